@@ -1,0 +1,4 @@
+#include "hostinfo.h"
+
+const char* cadhostName() { return "cadhost"; }
+const char* cadhostVersion() { return "1.0"; }

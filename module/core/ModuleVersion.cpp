@@ -1,0 +1,6 @@
+#include "core/ModuleVersion.h"
+
+QString moduleVersion()
+{
+    return QStringLiteral(VELKA_VERSION);
+}

@@ -1,0 +1,93 @@
+# Shared by scripts/test and scripts/run: packages, build, and a private PostgreSQL cluster.
+# shellcheck shell=bash
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD_DIR="${VELKA_BUILD_DIR:-$ROOT/build}"
+PG_BIN="/usr/lib/postgresql/15/bin"
+
+PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config
+  qtbase5-dev libqt5xml5 libqt5test5 libquazip1-qt5-dev libeigen3-dev zlib1g-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libqcustomplot-dev
+  libpq-dev postgresql-15 postgresql-15-postgis-3 postgresql-client-15
+  fonts-dejavu-core xvfb xauth
+)
+
+log() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
+
+install_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  log "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+build_all() {
+  local jobs
+  jobs="$(nproc)"
+  export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
+  log "Configuring in $BUILD_DIR"
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${VELKA_BUILD_TYPE:-Release}" >/dev/null
+  log "Building ($jobs jobs)"
+  cmake --build "$BUILD_DIR" -j "$jobs"
+}
+
+# Runs a command as the cluster's owner: the postgres user when we are root.
+as_pg() {
+  if [ "$(id -u)" -eq 0 ]; then
+    runuser -u postgres -- "$@"
+  else
+    "$@"
+  fi
+}
+
+port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+free_port() {
+  local port
+  for _ in $(seq 1 200); do
+    port=$(( 20000 + RANDOM % 30000 ))
+    port_in_use "$port" || { echo "$port"; return 0; }
+  done
+  return 1
+}
+
+# init_cluster DATADIR SUPERUSER PASSWORD_FILE: a scram-authenticated cluster
+# that listens on 127.0.0.1 only.
+init_cluster() {
+  local data="$1" user="$2" pwfile="$3"
+  as_pg "$PG_BIN/initdb" -D "$data" -U "$user" --pwfile="$pwfile" \
+    --auth=scram-sha-256 -E UTF8 --locale=C.UTF-8 >/dev/null
+}
+
+# start_cluster DATADIR PORT LOGFILE
+start_cluster() {
+  local data="$1" port="$2" logfile="$3"
+  as_pg "$PG_BIN/pg_ctl" -D "$data" -l "$logfile" -w -t 60 \
+    -o "-p $port -c listen_addresses=127.0.0.1 -k $data -c max_connections=200 -c fsync=off" start >/dev/null
+}
+
+stop_cluster() {
+  as_pg "$PG_BIN/pg_ctl" -D "$1" -m fast -w stop >/dev/null 2>&1 || true
+}
+
+# psql_as HOST PORT USER PASSWORD DB ARGS...
+psql_as() {
+  local host="$1" port="$2" user="$3" pass="$4" db="$5"
+  shift 5
+  PGPASSWORD="$pass" psql -X -q -v ON_ERROR_STOP=1 "hostaddr=$host port=$port user=$user dbname=$db" "$@"
+}
+
+# The template every project database is made from: resources/database.sql sent
+# as one simple query, as project creation sends it.
+create_template_db() {
+  local port="$1" user="$2" pass="$3" name="$4"
+  psql_as 127.0.0.1 "$port" "$user" "$pass" postgres -c "CREATE DATABASE \"$name\""
+  psql_as 127.0.0.1 "$port" "$user" "$pass" "$name" -c "$(cat "$ROOT/resources/database.sql")"
+}

@@ -1,0 +1,145 @@
+#include "support/TestDatabase.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+QAtomicInt g_counter;
+
+PGconn* connectTo(const TestDatabase::Server& s, const QString& db)
+{
+    const QByteArray host = s.host.toUtf8(), port = s.port.toUtf8(), user = s.user.toUtf8(),
+                     pass = s.password.toUtf8(), name = db.toUtf8();
+    const char* keys[] = {"hostaddr", "port", "user", "password", "dbname", "connect_timeout", nullptr};
+    const char* vals[] = {host.constData(), port.constData(), user.constData(), pass.constData(),
+                          name.constData(), "10", nullptr};
+    return PQconnectdbParams(keys, vals, 0);
+}
+
+QString quoteIdent(PGconn* c, const QString& name)
+{
+    const QByteArray utf8 = name.toUtf8();
+    char* q = PQescapeIdentifier(c, utf8.constData(), size_t(utf8.size()));
+    const QString out = QString::fromUtf8(q);
+    PQfreemem(q);
+    return out;
+}
+
+} // namespace
+
+bool TestDatabase::available()
+{
+    return !qEnvironmentVariableIsEmpty("VELKA_TEST_PGPORT");
+}
+
+TestDatabase::Server TestDatabase::server()
+{
+    Server s;
+    s.host = qEnvironmentVariable("VELKA_TEST_PGHOST", "127.0.0.1");
+    s.port = qEnvironmentVariable("VELKA_TEST_PGPORT");
+    s.user = qEnvironmentVariable("VELKA_TEST_PGUSER");
+    s.password = qEnvironmentVariable("VELKA_TEST_PGPASSWORD");
+    s.templateDb = qEnvironmentVariable("VELKA_TEST_TEMPLATE", "velka_template");
+    return s;
+}
+
+bool TestDatabase::execMaintenance(const QString& sql, QString* error)
+{
+    PGconn* c = connectTo(server(), "postgres");
+    bool ok = PQstatus(c) == CONNECTION_OK;
+    if (ok) {
+        PGresult* r = PQexec(c, sql.toUtf8().constData());
+        ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        if (!ok && error)
+            *error = QString::fromUtf8(PQresultErrorMessage(r));
+        PQclear(r);
+    } else if (error) {
+        *error = QString::fromUtf8(PQerrorMessage(c));
+    }
+    PQfinish(c);
+    return ok;
+}
+
+TestDatabase::TestDatabase()
+    : m_server(server())
+{
+    m_name = QStringLiteral("t_%1_%2_%3")
+                 .arg(QCoreApplication::applicationName().replace('-', '_').left(30))
+                 .arg(QCoreApplication::applicationPid())
+                 .arg(g_counter.fetchAndAddOrdered(1));
+    PGconn* c = connectTo(m_server, "postgres");
+    const QString sql = QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
+                            .arg(quoteIdent(c, m_name), quoteIdent(c, m_server.templateDb));
+    PQfinish(c);
+    QString error;
+    // A template that another session is copying at the same moment is briefly busy.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (execMaintenance(sql, &error)) {
+            error.clear();
+            break;
+        }
+
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    if (!error.isEmpty())
+        ADD_FAILURE() << "cannot create the test database: " << error.toStdString();
+}
+
+TestDatabase::~TestDatabase()
+{
+    if (m_conn)
+        PQfinish(m_conn);
+    execMaintenance(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(m_name));
+}
+
+PGconn* TestDatabase::conn()
+{
+    if (!m_conn)
+        m_conn = connectTo(m_server, m_name);
+    return m_conn;
+}
+
+void TestDatabase::exec(const QString& sql)
+{
+    PGresult* r = PQexec(conn(), sql.toUtf8().constData());
+    const auto st = PQresultStatus(r);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        ADD_FAILURE() << "statement failed: " << sql.toStdString() << "\n" << PQresultErrorMessage(r);
+    PQclear(r);
+}
+
+QString TestDatabase::scalar(const QString& sql)
+{
+    PGresult* r = PQexec(conn(), sql.toUtf8().constData());
+    QString out;
+    if (PQresultStatus(r) != PGRES_TUPLES_OK)
+        ADD_FAILURE() << "query failed: " << sql.toStdString() << "\n" << PQresultErrorMessage(r);
+    else if (PQntuples(r) > 0 && !PQgetisnull(r, 0, 0))
+        out = QString::fromUtf8(PQgetvalue(r, 0, 0));
+    else if (PQntuples(r) > 0)
+        out = QString();
+    PQclear(r);
+    return out;
+}
+
+QStringList TestDatabase::rows(const QString& sql)
+{
+    PGresult* r = PQexec(conn(), sql.toUtf8().constData());
+    QStringList out;
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+        ADD_FAILURE() << "query failed: " << sql.toStdString() << "\n" << PQresultErrorMessage(r);
+    } else {
+        for (int i = 0; i < PQntuples(r); ++i) {
+            QStringList cols;
+            for (int j = 0; j < PQnfields(r); ++j)
+                cols << QString::fromUtf8(PQgetvalue(r, i, j));
+            out << cols.join('|');
+        }
+    }
+    PQclear(r);
+    return out;
+}
