@@ -1,0 +1,37 @@
+// Cost of the connection probe that every database command runs first.
+// Run by hand against the test cluster (see scripts/test for the variables).
+#include "core/ProjectContext.h"
+#include "support/TestDatabase.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+
+static void BM_CheckConnectionLive(benchmark::State& state)
+{
+    if (!TestDatabase::available()) {
+        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
+        return;
+    }
+    TestDatabase db;
+    ProjectContext ctx;
+    ctx.SQLHost = db.srv().host;
+    ctx.SQLPort = db.srv().port;
+    ctx.SQLUser = db.srv().user;
+    ctx.SQLPass = db.srv().password;
+    ctx.SQLDatabase = db.name();
+    if (!ctx.checkConnection()) {
+        state.SkipWithError("cannot connect");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ctx.checkConnection());
+}
+BENCHMARK(BM_CheckConnectionLive);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

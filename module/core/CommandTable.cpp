@@ -1,0 +1,104 @@
+#include "core/CommandTable.h"
+
+#include "core/CoreCommands.h"
+
+#include <cstring>
+
+namespace {
+
+// Host command flags.
+constexpr int kTransparent = 1;
+constexpr int kUsePickSetAndRedraw = 6;
+
+} // namespace
+
+const std::vector<CommandEntry>& commandTable()
+{
+    static const std::vector<CommandEntry> table = {
+        {"HELLOQTMODALDLG", &helloQtModalDlg},
+        {"HELLOQTPALETTE", &helloQtPalette},
+        {"VELKA_PROJECT_SETTINGS", nullptr},
+        {"VELKA_LOADPROJECT", nullptr},
+        {"VELKA_NEW_PROJECT", nullptr},
+        {"VELKA_SAVEPROJECT", nullptr},
+        {"VELKA_SAVEPROJECT_AS", nullptr},
+        {"VELKA_PROJECT_EXPLORER", nullptr},
+        {"VELKA_SYNC_DWG_DB", nullptr},
+        {"VELKA_SYNC_DB_DWG", nullptr},
+        {"VELKA_ELEMENT_LIST", nullptr},
+        {"VELKA_INSERT_DM", nullptr},
+        {"VELKA_INSERT_DMT", nullptr},
+        {"VELKA_INSERT_DMGL", nullptr},
+        {"VELKA_INSERT_DMPV", nullptr},
+        {"VELKA_INSERT_DM_ENUMERATOR", nullptr},
+        {"VELKA_INSERT_TS", nullptr},
+        {"VELKA_INSERT_TT", nullptr},
+        {"VELKA_INSERT_TS_ENUMERATOR", nullptr},
+        {"VELKA_INSERT_TSS", nullptr},
+        {"VELKA_INSERT_TSS_ENUMERATOR", nullptr},
+        {"VELKA_ADMIN", nullptr},
+        {"VELKA_INSERT_GGS", nullptr},
+        {"VELKA_INSERT_GGS_ENUMERATOR", nullptr},
+        {"VELKA_INSERT_RPGL", nullptr},
+        {"VELKA_INSERT_RPGR", nullptr},
+        {"VELKA_INSERT_RPST", nullptr},
+        {"VELKA_INSERT_RPVR", nullptr},
+        {"VELKA_INSERT_RP_ENUMERATOR", nullptr},
+        {"VELKA_INSERT_IGS", nullptr},
+        {"VELKA_INSERT_IGS_ENUMERATOR", nullptr},
+        {"VELKA_IMPORT_DM_MEASURE", nullptr},
+        {"VELKA_IMPORT_TS_MEASURE", nullptr},
+        {"VELKA_IMPORT_RP_MEASURE", nullptr},
+        {"VELKA_IMPORT_TSS_MEASURE", nullptr},
+        {"VELKA_IMPORT_GGS_MEASURE", nullptr},
+        {"VELKA_IMPORT_ELEMENTS", nullptr},
+        {"VELKA_DEFORMATION_MAP", nullptr},
+        {"VELKA_TEMPERATURE_MAP", nullptr},
+        {"VELKA_TEMP_DIFF_MAP", nullptr},
+        {"VELKA_TEMP_DIFF_PROFILE", nullptr},
+        {"VELKA_TEMPERATURE_PROFILE", nullptr},
+        {"VELKA_MAP_LEGEND", nullptr},
+        {"VELKA_EGE", nullptr},
+        {"VELKA_OBJECT_INSPECTOR", nullptr},
+        {"VELKA_ALIGN_BY_UCS", nullptr},
+        {"VELKA_ALIGN_LABELS_BY_UCS", nullptr},
+        {"VELKA_ALIGN_BY_VP", nullptr},
+        {"VELKA_REPORTS", nullptr},
+        {"VELKA_MASK_ATTRIBUTES", nullptr},
+        {"VELKA_ABOUT", &velkaAbout},
+        {"VELKA_POSITION_PROPS", nullptr},
+        {"VELKA_SETTLEMENTS", nullptr},
+        {"VELKA_POSITION_ADD_DM_PROFILE", nullptr},
+        {"VELKA_POSITION_ADD_TS_PROFILE", nullptr},
+        {"VELKA_POSITION_ADD_CONTOUR", nullptr},
+        {"VELKA_POSITION_DRAW", nullptr},
+        {"VELKA_POSITION_SUMMARY", nullptr},
+        {"VELKA_GET_UCS", nullptr},
+        {"VELKA_SET_UCS", nullptr},
+        {"VELKA_RENUM", nullptr},
+        {"VELKA_DWG_TO_PG", nullptr},
+        {"VELKA_DWG_BACKGROUND", nullptr},
+        {"VELKA_DEF_LINES_PROFILE", nullptr},
+        {"VELKA_ELEMENT_INSPECTIONS", nullptr},
+        {"VELKA_ELEMENT_MEASURES", nullptr},
+        {"VELKA_TSG_CATALOG", nullptr},
+        {"VELKA_INSERT_TSGV", nullptr},
+        {"VELKA_INSERT_TSGN", nullptr},
+        {"VELKA_INSERT_TSGVN", nullptr},
+        {"VELKA_INSERT_TSG_ENUMERATOR", nullptr},
+        {"VELKA_IMPORT_TSG_MEASURE", nullptr},
+        {"VELKA_DEFORMATION_PREDICTION", nullptr},
+        {"VELKA_HELP", nullptr},
+        {"VELKA_DB_BACKUP", nullptr},
+        {"VELKA_IMPORT_INSPECTIONS", nullptr},
+        {"VELKA_IMPORT_GEOLOGY", nullptr},
+        {"VELKA_EXPORT_INSPECTIONS", nullptr},
+        {"VELKA_AUDIT_LOG", nullptr},
+    };
+    return table;
+}
+
+int commandFlags(const CommandEntry& entry)
+{
+    return std::strcmp(entry.name, "VELKA_OBJECT_INSPECTOR") == 0 ? kUsePickSetAndRedraw : kTransparent;
+}

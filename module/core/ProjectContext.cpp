@@ -1,0 +1,244 @@
+#include "core/ProjectContext.h"
+
+#include "contours/LevelMap.h"
+#include "core/HostOutput.h"
+#include "core/Sql.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <dlfcn.h>
+
+extern "C" bool _velka_module_id();
+
+ProjectContext& projectContext()
+{
+    static ProjectContext context;
+    return context;
+}
+
+QString& rememberedPgDumpPath()
+{
+    static QString path;
+    return path;
+}
+
+QString moduleFilePath()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&_velka_module_id), &info) == 0 || !info.dli_fname)
+        return QString();
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absoluteFilePath();
+}
+
+ProjectContext::ProjectContext()
+{
+    DefaultEnumerators = {{
+        {QStringLiteral("ДМ"), 1, 1},
+        {QStringLiteral("ТС"), 1, 1},
+        {QStringLiteral("RP"), 1, 1},
+        {QStringLiteral("ТСС"), 1, 1},
+        {QStringLiteral(" ГГС"), 1, 1},
+        {QStringLiteral("ТСГ"), 1, 1},
+        {QStringLiteral("СКВ"), 1, 1},
+    }};
+    for (int i = 0; i < FamilyCount; ++i)
+        Enumerators[size_t(i)] = new ElementEnumerator(DefaultEnumerators[size_t(i)]);
+    initModuleFolders();
+    loadLevelMaps();
+}
+
+ProjectContext::~ProjectContext()
+{
+    for (ElementEnumerator*& e : Enumerators) {
+        delete e;
+        e = nullptr;
+    }
+    closeConnection();
+}
+
+void ProjectContext::initModuleFolders()
+{
+    initModuleFolders(moduleFilePath());
+}
+
+void ProjectContext::initModuleFolders(const QString& moduleFile)
+{
+    // The folder of the module file, with its trailing separator; an unknown
+    // module file leaves the current folder.
+    const int cut = moduleFile.lastIndexOf(QLatin1Char('/'));
+    ModuleDir = cut >= 0 ? moduleFile.left(cut + 1) : QStringLiteral("./");
+    TemplateDir = ModuleDir + QStringLiteral("templates");
+}
+
+void ProjectContext::loadLevelMaps()
+{
+    LevelMapNames.clear();
+    for (int id : {int(LevelMap::Temperature), int(LevelMap::Deformation), int(LevelMap::User)})
+        LevelMapNames.insert(id, LevelMap(id).name());
+    if (!Connected)
+        return;
+    const sql::Result r = sql::exec(Connection, QStringLiteral("select levelmap_id, levelmap_name from levelmaps"));
+    if (!r.tuplesOk())
+        return;
+    for (int i = 0; i < r.rows(); ++i)
+        LevelMapNames.insert(r.toInt(i, 0), r.text(i, 1));
+}
+
+QString ProjectContext::connectionString() const
+{
+    return QStringLiteral("hostaddr=%1 port=%2 dbname=%3 user=%4 password=%5 ")
+        .arg(SQLHost, SQLPort, SQLDatabase, SQLUser, SQLPass);
+}
+
+QString ProjectContext::connectionStringForDisplay() const
+{
+    return QStringLiteral("hostaddr=%1 port=%2 dbname=%3 user=%4 password=%5 ")
+        .arg(SQLHost, SQLPort, SQLDatabase, SQLUser, SQLPass.isEmpty() ? QString() : QStringLiteral("*****"));
+}
+
+void ProjectContext::closeConnection()
+{
+    if (Connection)
+        PQfinish(Connection);
+    Connection = nullptr;
+}
+
+bool ProjectContext::reconnect()
+{
+    closeConnection();
+    // Without a server address there is nothing to connect to: libpq would fall
+    // back to a local socket and the system user and might reach another database.
+    if (SQLHost.isEmpty())
+        return false;
+    // The values travel as separate parameters, so a blank, a quote or "=" in
+    // one of them cannot turn into another key.
+    const QByteArray host = SQLHost.toUtf8(), port = SQLPort.toUtf8(), db = SQLDatabase.toUtf8(),
+                     user = SQLUser.toUtf8(), pass = SQLPass.toUtf8();
+    const char* keys[] = {"hostaddr", "port", "dbname", "user", "password", "connect_timeout", nullptr};
+    const char* values[] = {host.constData(), port.constData(), db.constData(), user.constData(),
+                            pass.constData(), "10", nullptr};
+    Connection = PQconnectdbParams(keys, values, 0);
+    return PQstatus(Connection) == CONNECTION_OK;
+}
+
+bool ProjectContext::checkConnection()
+{
+    if (Connection && PQstatus(Connection) == CONNECTION_OK) {
+        const sql::Result probe = sql::exec(Connection, QStringLiteral("select count(project_id) from projects"));
+        if (probe.tuplesOk()) {
+            Connected = true;
+            return true;
+        }
+    }
+    Connected = reconnect();
+    return Connected;
+}
+
+bool ProjectContext::connectDatabase()
+{
+    if (SQLType == 1 || SQLType == 2)
+        return false;
+    if (SQLType != 0) {
+        Connected = false;
+        return false;
+    }
+    if (!reconnect()) {
+        Connected = false;
+        return false;
+    }
+    if (ProjectID == -1) {
+        const sql::Result r = sql::exec(Connection, QStringLiteral("SELECT project_id, name, owner, location, code FROM projects;"));
+        if (r.tuplesOk()) {
+            for (int i = 0; i < r.rows(); ++i) {
+                ProjectName = r.text(i, 1);
+                ProjectOwner = r.text(i, 2);
+                ProjectLocation = r.text(i, 3);
+                ProjectCode = r.text(i, 4);
+                ProjectID = r.toInt(i, 0);
+            }
+        }
+    }
+    {
+        const sql::Result r = sql::exec(Connection,
+            QStringLiteral("SELECT coalesce (current_setting('app.audit_enabled', true),'on') AS audit_status;"));
+        if (r.tuplesOk() && r.rows() > 0)
+            AuditEnabled = r.text(0, 0) == QLatin1String("on");
+    }
+    {
+        const sql::Result r = sql::exec(Connection,
+            QStringLiteral("SELECT usesuper FROM pg_user WHERE usename = current_user;"));
+        if (r.tuplesOk() && r.rows() > 0)
+            Superuser = r.text(0, 0) == QLatin1String("t");
+    }
+    Connected = checkTableAccess({QStringLiteral("projects"), QStringLiteral("objects"),
+                                  QStringLiteral("subobjects"), QStringLiteral("positions")});
+    return Connected;
+}
+
+bool ProjectContext::checkTableAccess(const QStringList& tables)
+{
+    if (!Connection || PQstatus(Connection) != CONNECTION_OK)
+        return false;
+    for (const QString& table : tables) {
+        const sql::Result r = sql::exec(Connection,
+            QStringLiteral("SELECT 1 FROM %1 LIMIT 0;").arg(sql::identifier(Connection, table)));
+        if (!r.ok()) {
+            hostPrint(QStringLiteral("Проверка прав доступа к '%1': ОШИБКА (%2)\n").arg(table, r.error()));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ProjectContext::checkConnectionAndPosition()
+{
+    if (!checkConnection()) {
+        hostPrint(QStringLiteral("Не установлено соединение с базой данных"));
+        return false;
+    }
+    if (PositionID == -1) {
+        hostPrint(QStringLiteral("Не выбрана текущая позиция с базой данных"));
+        return false;
+    }
+    return true;
+}
+
+bool ProjectContext::setAuditEnabled()
+{
+    const QString value = AuditEnabled ? QStringLiteral("off") : QStringLiteral("on");
+    {
+        const sql::Result r = sql::exec(Connection, QStringLiteral("ALTER DATABASE %1 SET app.audit_enabled = %2")
+                                                        .arg(sql::identifier(Connection, SQLDatabase),
+                                                             sql::literal(Connection, value)));
+        if (!r.commandOk())
+            return false;
+    }
+    // A database setting applies to new connections only.
+    if (!reconnect())
+        return false;
+    AuditEnabled = !AuditEnabled;
+    return true;
+}
+
+void ProjectContext::saveProjectToDb()
+{
+    if (!checkConnection())
+        return;
+    const sql::Result ids = sql::exec(Connection, QStringLiteral("select project_id from projects"));
+    if (!ids.tuplesOk() || ids.rows() == 0) {
+        ProjectID = int(QDateTime::currentSecsSinceEpoch());
+        sql::exec(Connection,
+                  QStringLiteral("INSERT INTO projects (project_id, name, owner, location, code) "
+                                 "OVERRIDING SYSTEM VALUE VALUES (%1, %2, %3, %4, %5)")
+                      .arg(QString::number(ProjectID), sql::literal(Connection, ProjectName),
+                           sql::literal(Connection, ProjectOwner), sql::literal(Connection, ProjectLocation),
+                           sql::literal(Connection, ProjectCode)));
+    } else {
+        ProjectID = ids.toInt(0, 0);
+        sql::exec(Connection,
+                  QStringLiteral("UPDATE projects SET (name, owner, location, code) = (%1,%2,%3,%4) WHERE project_id = %5")
+                      .arg(sql::literal(Connection, ProjectName), sql::literal(Connection, ProjectOwner),
+                           sql::literal(Connection, ProjectLocation), sql::literal(Connection, ProjectCode),
+                           QString::number(ProjectID)));
+    }
+}

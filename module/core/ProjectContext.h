@@ -1,0 +1,146 @@
+#pragma once
+
+#include "elements/ElementEnumerator.h"
+
+#include <QMap>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <array>
+#include <libpq-fe.h>
+
+class QTreeWidgetItem;
+
+// Everything the module knows about the open project: the connection parameters
+// and the one database connection, the project's identity and folders, the
+// current position, the element enumerators, the chosen cycles and colour maps,
+// and the lists cached from the database.
+class ProjectContext
+{
+public:
+    // The element families, in the order of the enumerators.
+    enum Family { DM = 0, TS = 1, RP = 2, TSS = 3, GGS = 4, TSG = 5, IGS = 6, FamilyCount = 7 };
+
+    ProjectContext();
+    ~ProjectContext();
+    ProjectContext(const ProjectContext&) = delete;
+    ProjectContext& operator=(const ProjectContext&) = delete;
+
+    // Defaults and fallbacks.
+    std::array<ElementEnumerator, FamilyCount> DefaultEnumerators;
+    QString DefaultStateID = QStringLiteral("exist");
+    QString DefaultSQLHost = QStringLiteral("127.0.0.1");
+    QString DefaultSQLPort = QStringLiteral("5432");
+    QString DefaultSQLUser = QStringLiteral("postgres");
+    int DefaultPositionID = -1;
+    int DefaultFileID = -1;
+    int DefaultBaseCycleID = -1;
+    int DefaultCurrentCycleID = -1;
+    QRegularExpression NumberPattern{QStringLiteral("^[+-]?\\d*(\\.\\d*)?")};
+
+    // Project and connection.
+    int CurrentTsgCatalogID = 1;
+    int ProjectID = -1;
+    QString ProjectCode, ProjectName, ProjectOwner, ProjectLocation;
+    QString WorkDir, TempDir;
+    PGconn* Connection = nullptr;
+    int SQLType = 0;  // 0 PostgreSQL, 1 MS SQL, 2 MySQL/MariaDB; only PostgreSQL connects
+    QString SQLHost, SQLPort, SQLDatabase, SQLUser, SQLPass;
+    QTreeWidgetItem* CurrentPositionItem = nullptr;
+    QString ModuleDir;
+    double BlockScale = 1.0;
+    // Column indexes remembered by the element list import: name, x, y, z, h, e,
+    // height, position, rotation (-1: no column).
+    std::array<int, 9> ImportColumns{{0, 2, 1, -1, -1, -1, -1, -1, -1}};
+    std::array<ElementEnumerator*, FamilyCount> Enumerators{};
+
+    // Current position.
+    QString PositionDrawingPath;
+    int FileID = -1;
+    int PositionID = -1;
+    QString PositionName;
+    int SubobjectID = -1;
+    QString SubobjectName;
+    int ObjectID = -1;
+    QString ObjectName;
+
+    // State.
+    bool Connected = false;
+    bool InspectorOn = false;
+    int BaseCycleID = -1;
+    int CurrentCycleID = -1;
+    QString TemplateDir;
+    QString ProjectFilePath;
+    QString CurrentExportPath;
+    int DeformationColormapID = -2;
+    int TemperatureColormapID = -3;
+    int DynamicTemperatureColormapID = -3;
+    QString Proj4;
+
+    // Caches.
+    QMap<int, QString> LevelMapNames;
+    QMap<int, QStringList> Cycles;  // number, start date, end date, description
+    QVector<int> CycleOrder;
+    QMap<int, QStringList> Predictions;
+    QVector<int> PredictionOrder;
+    QMap<QString, QString> StateNotes;
+    QMap<QString, int> StateColors;
+
+    // Settings read from the project and the database.
+    QMap<QString, QString> StateFilter;
+    bool AuditEnabled = true;
+    bool Superuser = false;
+
+    // Sets ModuleDir (the module's folder, ending with a separator) and TemplateDir.
+    void initModuleFolders();
+    // The same from a known module file (tests and hosts that know the path).
+    void initModuleFolders(const QString& moduleFile);
+    void loadLevelMaps();
+
+    // True when the connection works, after reconnecting when needed.
+    bool checkConnection();
+    // Opens a new connection and reads the project row, the audit setting and
+    // the superuser flag, then checks access to the main tables.
+    bool connectDatabase();
+    bool checkTableAccess(const QStringList& tables);
+    bool checkConnectionAndPosition();
+    // Switches the database's audit setting and reconnects so that it applies.
+    bool setAuditEnabled();
+    void saveProjectToDb();
+
+    // The connection text with its five keys, as shown and compared.
+    QString connectionString() const;
+    // The same with the password hidden, for messages.
+    QString connectionStringForDisplay() const;
+    // Replaces the connection by a new one opened from the parameters.
+    bool reconnect();
+
+    // Accessors used across the module.
+    int currentPositionId() const { return PositionID; }
+    int currentTsgCatalogId() const { return CurrentTsgCatalogID; }
+    ElementEnumerator& enumerator(Family f) { return *Enumerators[f]; }
+    ElementEnumerator& tsgEnumerator() { return *Enumerators[TSG]; }
+    double blockScale() const { return BlockScale; }
+    QString moduleFolder() const { return ModuleDir; }
+    QString workDir() const { return WorkDir; }
+    const QRegularExpression& numberPattern() const { return NumberPattern; }
+    QString defaultStateId() const { return DefaultStateID; }
+    const QMap<int, QStringList>& cycles() const { return Cycles; }
+    const QVector<int>& cycleOrder() const { return CycleOrder; }
+    const QMap<QString, QString>& stateNotes() const { return StateNotes; }
+    const QMap<QString, QString>& stateFilter() const { return StateFilter; }
+    PGconn* connection() const { return Connection; }
+
+private:
+    void closeConnection();
+};
+
+// The module's one project context.
+ProjectContext& projectContext();
+
+// The folder of the module's own file, found from an address inside it.
+QString moduleFilePath();
+
+// Module-wide values kept beside the context.
+QString& rememberedPgDumpPath();

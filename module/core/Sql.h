@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <libpq-fe.h>
+
+// The one way the module talks SQL. Statements keep their fixed text; anything
+// that comes from outside (a user, a file, the drawing, the database) goes in as
+// a parameter, a literal escaped by libpq, or a quoted identifier.
+namespace sql {
+
+// 'text' with its quotes doubled as the server expects: safe to place in a statement.
+QString literal(PGconn* conn, const QString& value);
+// "name": a table, role or database name quoted as an identifier.
+QString identifier(PGconn* conn, const QString& name);
+
+// A query result that frees itself.
+class Result
+{
+public:
+    Result() = default;
+    explicit Result(PGresult* r) : m_res(r) {}
+    ~Result() { PQclear(m_res); }
+    Result(Result&& o) noexcept : m_res(o.m_res) { o.m_res = nullptr; }
+    Result& operator=(Result&& o) noexcept
+    {
+        if (this != &o) { PQclear(m_res); m_res = o.m_res; o.m_res = nullptr; }
+        return *this;
+    }
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+
+    PGresult* get() const { return m_res; }
+    ExecStatusType status() const { return m_res ? PQresultStatus(m_res) : PGRES_FATAL_ERROR; }
+    bool tuplesOk() const { return status() == PGRES_TUPLES_OK; }
+    bool commandOk() const { return status() == PGRES_COMMAND_OK; }
+    // A statement that ran: either a command or a query.
+    bool ok() const { return tuplesOk() || commandOk(); }
+
+    int rows() const { return m_res ? PQntuples(m_res) : 0; }
+    int columns() const { return m_res ? PQnfields(m_res) : 0; }
+    bool isNull(int row, int col) const { return PQgetisnull(m_res, row, col); }
+    QString text(int row, int col) const;
+    int toInt(int row, int col, int fallback = 0) const;
+    double toDouble(int row, int col, double fallback = 0) const;
+    // The raw bytes of a value (a binary result or bytea in binary format).
+    QByteArray bytes(int row, int col) const;
+    // The server's message, or an empty text when the statement succeeded.
+    QString error() const;
+
+private:
+    PGresult* m_res = nullptr;
+};
+
+// Runs a statement without parameters.
+Result exec(PGconn* conn, const QString& statement);
+
+// Runs a statement with $1..$n parameters: a null QVariant is NULL, a QByteArray
+// is sent as binary, anything else as its text. With binaryResult the values
+// come back in binary format.
+Result execParams(PGconn* conn, const QString& statement, const QVector<QVariant>& params,
+                  bool binaryResult = false);
+
+} // namespace sql

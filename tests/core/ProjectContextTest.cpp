@@ -1,0 +1,268 @@
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "support/HostTranscript.h"
+#include "support/TestDatabase.h"
+
+#include <QDateTime>
+
+namespace {
+
+void pointAt(ProjectContext& ctx, const TestDatabase& db)
+{
+    ctx.SQLHost = db.srv().host;
+    ctx.SQLPort = db.srv().port;
+    ctx.SQLUser = db.srv().user;
+    ctx.SQLPass = db.srv().password;
+    ctx.SQLDatabase = db.name();
+}
+
+int backendPid(ProjectContext& ctx)
+{
+    return ctx.Connection ? PQbackendPID(ctx.Connection) : 0;
+}
+
+// A login role of the test's own, dropped with the object.
+struct TestRole
+{
+    QString name;
+    explicit TestRole(const QString& n, const QString& password) : name(n)
+    {
+        TestDatabase::execMaintenance(QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(name));
+        TestDatabase::execMaintenance(QStringLiteral("CREATE ROLE \"%1\" LOGIN PASSWORD '%2'").arg(name, password));
+    }
+    ~TestRole()
+    {
+        TestDatabase::execMaintenance(QStringLiteral("DROP OWNED BY \"%1\" CASCADE").arg(name));
+        TestDatabase::execMaintenance(QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(name));
+    }
+};
+
+} // namespace
+
+TEST(ProjectContext, StartsDisconnectedWithBuiltInsAndDefaults)
+{
+    ProjectContext ctx;
+    EXPECT_FALSE(ctx.Connected);
+    EXPECT_EQ(ctx.LevelMapNames.keys(), (QList<int>{-3, -2, -1}));
+    EXPECT_EQ(ctx.LevelMapNames.value(-2), QStringLiteral("Карта деформаций"));
+    EXPECT_TRUE(ctx.ModuleDir.endsWith('/')) << ctx.ModuleDir.toStdString();
+    EXPECT_TRUE(ctx.TemplateDir.endsWith("templates"));
+    EXPECT_EQ(ctx.enumerator(ProjectContext::GGS).prefix, QStringLiteral(" ГГС"));
+    EXPECT_EQ(ctx.tsgEnumerator(), ElementEnumerator(QStringLiteral("ТСГ"), 1, 1));
+    EXPECT_NE(ctx.Enumerators[0], &ctx.DefaultEnumerators[0]);
+    EXPECT_EQ(ctx.DeformationColormapID, -2);
+    EXPECT_EQ(ctx.TemperatureColormapID, -3);
+    EXPECT_EQ(ctx.connectionString(), QStringLiteral("hostaddr= port= dbname= user= password= "));
+    EXPECT_TRUE(ctx.numberPattern().match("-12.5").hasMatch());
+}
+
+TEST(ProjectContext, ModuleFolderFromTheModuleFile)
+{
+    ProjectContext ctx;
+    ctx.initModuleFolders("/opt/velka/libvelka.so");
+    EXPECT_EQ(ctx.ModuleDir, "/opt/velka/");
+    EXPECT_EQ(ctx.TemplateDir, "/opt/velka/templates");
+}
+
+TEST(ProjectContext, EmptyParametersNeverConnect)
+{
+    // libpq would otherwise fall back to a local socket and the system user.
+    ProjectContext ctx;
+    HostTranscript out;
+    EXPECT_FALSE(ctx.checkConnection());
+    EXPECT_FALSE(ctx.connectDatabase());
+    EXPECT_EQ(ctx.Connection, nullptr);
+    EXPECT_FALSE(ctx.Connected);
+    EXPECT_EQ(out.text(), QString());
+}
+
+TEST(ProjectContext, ServerKindsOtherThanPostgresNeverConnect)
+{
+    ProjectContext ctx;
+    ctx.Connected = true;
+    ctx.SQLType = 1;
+    EXPECT_FALSE(ctx.connectDatabase());
+    EXPECT_TRUE(ctx.Connected);
+    ctx.SQLType = 5;
+    EXPECT_FALSE(ctx.connectDatabase());
+    EXPECT_FALSE(ctx.Connected);
+}
+
+TEST(ProjectContext, ConnectReadsProjectAuditAndSuperuser)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    db.exec("INSERT INTO projects (project_id, name, owner, location, code) OVERRIDING SYSTEM VALUE "
+            "VALUES (1, 'first', 'o1', 'l1', 'c1'), (2, 'Second', 'o2', 'l2', 'c2')");
+    ProjectContext ctx;
+    pointAt(ctx, db);
+    ASSERT_TRUE(ctx.connectDatabase());
+    EXPECT_TRUE(ctx.Connected);
+    EXPECT_EQ(ctx.ProjectID, 2);  // the last row read wins
+    EXPECT_EQ(ctx.ProjectName, "Second");
+    EXPECT_EQ(ctx.ProjectCode, "c2");
+    EXPECT_TRUE(ctx.AuditEnabled);  // unset means on
+    EXPECT_TRUE(ctx.Superuser);
+
+    ProjectContext known;
+    pointAt(known, db);
+    known.ProjectID = 7;
+    ASSERT_TRUE(known.connectDatabase());
+    EXPECT_EQ(known.ProjectID, 7);
+    EXPECT_EQ(known.ProjectName, QString());
+}
+
+TEST(ProjectContext, ValuesWithBlanksQuotesAndEqualsReachTheServerIntact)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    const QString password = QStringLiteral("p a's=s word");
+    TestRole role(QStringLiteral("velka ctx'role"), QStringLiteral("p a''s=s word"));
+    db.exec(QStringLiteral("GRANT SELECT ON projects TO \"velka ctx'role\""));
+    ProjectContext ctx;
+    pointAt(ctx, db);
+    ctx.SQLUser = role.name;
+    ctx.SQLPass = password;
+    EXPECT_TRUE(ctx.checkConnection());
+
+    ctx.SQLPass = "wrong";
+    ProjectContext wrong;
+    pointAt(wrong, db);
+    wrong.SQLUser = role.name;
+    wrong.SQLPass = "wrong password";
+    EXPECT_FALSE(wrong.checkConnection());
+    EXPECT_FALSE(wrong.Connected);
+}
+
+TEST(ProjectContext, ProbeKeepsALiveConnectionAndReplacesABrokenOne)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    ProjectContext ctx;
+    pointAt(ctx, db);
+    ASSERT_TRUE(ctx.checkConnection());
+    const int pid = backendPid(ctx);
+    EXPECT_TRUE(ctx.checkConnection());
+    EXPECT_EQ(backendPid(ctx), pid);
+
+    // The server drops the session, as it does when it restarts.
+    db.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+    EXPECT_TRUE(ctx.checkConnection());
+    EXPECT_NE(backendPid(ctx), pid);
+    EXPECT_TRUE(ctx.Connected);
+
+    // An unreachable server is reported, not waited on for ever.
+    ctx.SQLPort = "1";
+    db.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(backendPid(ctx)));
+    EXPECT_FALSE(ctx.checkConnection());
+    EXPECT_FALSE(ctx.Connected);
+}
+
+TEST(ProjectContext, TableAccessFailureNamesTheTable)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    TestRole role(QStringLiteral("velka_ctx_reader"), QStringLiteral("secret"));
+    db.exec("GRANT SELECT ON projects, subobjects TO velka_ctx_reader");
+    ProjectContext ctx;
+    pointAt(ctx, db);
+    ctx.SQLUser = role.name;
+    ctx.SQLPass = "secret";
+    HostTranscript out;
+    EXPECT_FALSE(ctx.connectDatabase());
+    EXPECT_FALSE(ctx.Connected);
+    EXPECT_NE(ctx.Connection, nullptr);
+    EXPECT_TRUE(out.text().startsWith(QStringLiteral("Проверка прав доступа к 'objects': ОШИБКА (")))
+        << out.text().toStdString();
+    EXPECT_TRUE(out.text().endsWith(")\n"));
+    EXPECT_FALSE(out.text().contains("'subobjects'"));
+}
+
+TEST(ProjectContext, AuditSwitchAppliesToNewConnections)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    ProjectContext ctx;
+    pointAt(ctx, db);
+    ASSERT_TRUE(ctx.connectDatabase());
+    ASSERT_TRUE(ctx.AuditEnabled);
+    const auto setting = [&] {
+        return sql::exec(ctx.Connection, "SELECT current_setting('app.audit_enabled', true)").text(0, 0);
+    };
+    ASSERT_TRUE(ctx.setAuditEnabled());
+    EXPECT_FALSE(ctx.AuditEnabled);
+    EXPECT_EQ(setting(), "off");
+    ASSERT_TRUE(ctx.setAuditEnabled());
+    EXPECT_TRUE(ctx.AuditEnabled);
+    EXPECT_EQ(setting(), "on");
+
+    ProjectContext reread;
+    pointAt(reread, db);
+    ASSERT_TRUE(reread.connectDatabase());
+    EXPECT_TRUE(reread.AuditEnabled);
+}
+
+TEST(ProjectContext, SaveProjectInsertsThenUpdatesWithQuotedTexts)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    ProjectContext ctx;
+    pointAt(ctx, db);
+    ctx.ProjectName = "O'Brien's site";
+    ctx.ProjectOwner = "%2 owner";
+    ctx.ProjectLocation = "back\\slash";
+    ctx.ProjectCode = "K-1";
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    ctx.saveProjectToDb();
+    EXPECT_GE(ctx.ProjectID, before);
+    EXPECT_EQ(db.rows("SELECT project_id, name, owner, location, code FROM projects"),
+              QStringList{QStringLiteral("%1|O'Brien's site|%2 owner|back\\slash|K-1").arg(ctx.ProjectID)});
+
+    ctx.ProjectName = "Новое 'имя'";
+    ctx.saveProjectToDb();
+    EXPECT_EQ(db.scalar("SELECT name FROM projects"), QStringLiteral("Новое 'имя'"));
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM projects"), "1");
+}
+
+TEST(ProjectContext, PositionCheckReportsTheConnectionFirst)
+{
+    ProjectContext ctx;
+    HostTranscript out;
+    EXPECT_FALSE(ctx.checkConnectionAndPosition());
+    EXPECT_EQ(out.text(), QStringLiteral("Не установлено соединение с базой данных"));
+}
+
+TEST(ProjectContext, PositionCheckWithConnection)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    ProjectContext ctx;
+    pointAt(ctx, db);
+    HostTranscript out;
+    EXPECT_FALSE(ctx.checkConnectionAndPosition());
+    EXPECT_EQ(out.text(), QStringLiteral("Не выбрана текущая позиция с базой данных"));
+    ctx.PositionID = 3;
+    EXPECT_TRUE(ctx.checkConnectionAndPosition());
+}
+
+TEST(ProjectContext, DatabaseWithoutProjectsTable)
+{
+    VELKA_REQUIRE_DB();
+    const QString name = QStringLiteral("t_noprojects_%1").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(TestDatabase::execMaintenance(QStringLiteral("CREATE DATABASE %1").arg(name)));
+    {
+        ProjectContext ctx;
+        const TestDatabase::Server s = TestDatabase::server();
+        ctx.SQLHost = s.host;
+        ctx.SQLPort = s.port;
+        ctx.SQLUser = s.user;
+        ctx.SQLPass = s.password;
+        ctx.SQLDatabase = name;
+        HostTranscript out;
+        EXPECT_FALSE(ctx.connectDatabase());
+        EXPECT_TRUE(out.text().startsWith(QStringLiteral("Проверка прав доступа к 'projects': ОШИБКА")));
+        // The probe fails, so the connection is replaced, but it does open.
+        EXPECT_TRUE(ctx.checkConnection());
+    }
+    TestDatabase::execMaintenance(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
+}

@@ -1,0 +1,43 @@
+#include "core/Sql.h"
+#include "support/TestDatabase.h"
+
+// Texts from outside reach the server as data, whatever they contain.
+TEST(Sql, LiteralsAndIdentifiersRoundTrip)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    const QStringList texts = {"plain", "O'Brien", "a''b", "back\\slash'", "%1 %2", "x); DROP TABLE projects; --",
+                               "Кириллица 'в кавычках'", "\"quoted\"", ""};
+    for (const QString& t : texts) {
+        EXPECT_EQ(sql::exec(db.conn(), "SELECT " + sql::literal(db.conn(), t)).text(0, 0), t) << t.toStdString();
+        EXPECT_EQ(sql::exec(nullptr, "SELECT 1").status(), PGRES_FATAL_ERROR);
+        // Without a connection the fallback quoting must be just as safe.
+        EXPECT_EQ(sql::exec(db.conn(), "SELECT " + sql::literal(nullptr, t)).text(0, 0), t) << t.toStdString();
+    }
+    for (const QString& name : {QStringLiteral("Table 'x'"), QStringLiteral("a\"b"), QStringLiteral("Схема")}) {
+        db.exec("CREATE TABLE " + sql::identifier(db.conn(), name) + " (v int)");
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM pg_class WHERE relname = " + sql::literal(db.conn(), name)), "1");
+        EXPECT_EQ(sql::identifier(nullptr, name), sql::identifier(db.conn(), name));
+    }
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM projects"), "0");
+}
+
+TEST(Sql, ParametersTextNullAndBinary)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    const QByteArray blob("\x00\x01\xff'\\", 5);
+    const sql::Result r = sql::execParams(db.conn(), "SELECT $1::text, $2::text IS NULL, $3::bytea, $4::float8",
+                                          {QStringLiteral("it's"), QVariant(), blob, 1.5}, true);
+    ASSERT_TRUE(r.tuplesOk()) << r.error().toStdString();
+    EXPECT_EQ(r.bytes(0, 0), QByteArray("it's"));
+    EXPECT_EQ(r.bytes(0, 2), blob);
+
+    const sql::Result t = sql::execParams(db.conn(), "SELECT $1::text IS NULL, $2::float8", {QVariant(), qInf()});
+    EXPECT_EQ(t.text(0, 0), "t");
+    EXPECT_EQ(t.text(0, 1), "Infinity");
+
+    const sql::Result bad = sql::exec(db.conn(), "SELECT * FROM no_such_table");
+    EXPECT_FALSE(bad.ok());
+    EXPECT_TRUE(bad.error().contains("no_such_table"));
+}
