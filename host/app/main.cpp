@@ -1,7 +1,50 @@
+#include "hostui/HostProgram.h"
+
 #include <QApplication>
+#include <QCommandLineParser>
+
+#include <cstring>
+
+namespace {
+
+bool wantsNoWindow(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--script") || !std::strcmp(argv[i], "--list-commands"))
+            return true;
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    // Script and list modes run without a display when there is none.
+    if (wantsNoWindow(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+        && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("cadhost"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("CAD host stand-in: loads a module and runs its commands."));
+    parser.addHelpOption();
+    const QCommandLineOption module(QStringLiteral("module"), QStringLiteral("Load the module PATH."),
+                                    QStringLiteral("PATH"));
+    const QCommandLineOption script(QStringLiteral("script"),
+                                    QStringLiteral("Run the script FILE and print the command line to stdout."),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption list(QStringLiteral("list-commands"),
+                                  QStringLiteral("Print the registered commands (group, global, local, flags)."));
+    parser.addOption(module);
+    parser.addOption(script);
+    parser.addOption(list);
+    parser.process(app);
+
+    HostProgramOptions options;
+    options.modulePath = parser.value(module);
+    options.scriptPath = parser.value(script);
+    options.listCommands = parser.isSet(list);
+    return runHostProgram(options);
 }

@@ -1,0 +1,66 @@
+#pragma once
+
+// The window's command line: the output log, the prompt and the input line
+// with a history (Up/Down). Enter submits the line: to the prompt waiting
+// for it, else as a command (an empty line repeats the last command). ESC
+// cancels the waiting prompt.
+
+#include "nrxhostgate/hostinput.h"
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+class HostCommandLine : public QWidget {
+    Q_OBJECT
+public:
+    explicit HostCommandLine(QWidget* parent = nullptr);
+    ~HostCommandLine() override;
+
+    QPlainTextEdit* logView() const { return m_log; }
+    QLabel* promptLabel() const { return m_prompt; }
+    QLineEdit* input() const { return m_input; }
+    const QStringList& history() const { return m_history; }
+
+    // As if typed and Enter pressed / ESC pressed.
+    void submit(const QString& text);
+    void cancel();
+    // The prompt text shown before the input line ("Команда:" when idle).
+    void setPromptText(const QString& text);
+
+    // Waits (nested event loop) for the next line or ESC; used by prompts.
+    // Returns false when cancelled.
+    bool waitForLine(const QString& prompt, QString* line);
+    bool isWaiting() const { return m_waiting; }
+
+signals:
+    void lineSubmitted(const QString& text);
+    void cancelled();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void appendLog(const QString& text);
+
+    QPlainTextEdit* m_log;
+    QLabel* m_prompt;
+    QLineEdit* m_input;
+    QStringList m_history;
+    int m_historyPos = 0;
+    QString m_lastCommand;
+    bool m_waiting = false;
+    int m_listener = 0;
+};
+
+// The input source that reads the window's command line.
+class HostCommandLineInput : public HostInputSource {
+public:
+    explicit HostCommandLineInput(HostCommandLine* commandLine) : m_commandLine(commandLine) {}
+    HostAnswer read(const HostPrompt& prompt) override;
+
+private:
+    HostCommandLine* m_commandLine;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+// Runs what is typed at the command prompt: a command name (global or local,
+// any case) runs the command; anything else prints the host's "unknown
+// command" line. The command line and the script runner both use it.
+
+#include <QString>
+
+namespace HostCommandRunner {
+
+enum class Result { Ran, Unknown, Empty };
+
+// Echoes "\nКоманда: <text>" to the command-line log, then runs the command.
+Result run(const QString& typed);
+// The line printed for an unknown command (without the leading line break).
+QString unknownCommandText(const QString& typed);
+
+} // namespace HostCommandRunner

@@ -1,0 +1,36 @@
+#pragma once
+
+// The host's main window: the drawing area in the centre (a QWidget named
+// "drawingArea" with an empty vertical layout, where the drawing view goes),
+// the command line docked at the bottom, and the dock areas for palette sets.
+// It registers itself as the host's main window (ndsw_ncadMainWnd) while it
+// lives, and its command line as the session's input source when asked.
+
+#include <QMainWindow>
+
+class HostCommandLine;
+class HostCommandLineInput;
+class QDockWidget;
+
+class HostMainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit HostMainWindow(QWidget* parent = nullptr);
+    ~HostMainWindow() override;
+
+    QWidget* drawingArea() const { return m_drawingArea; }
+    HostCommandLine* commandLine() const { return m_commandLine; }
+    QDockWidget* commandLineDock() const { return m_commandDock; }
+
+    // Makes the command line the session's input source.
+    void useCommandLineInput();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* m_drawingArea;
+    HostCommandLine* m_commandLine;
+    QDockWidget* m_commandDock;
+    HostCommandLineInput* m_input = nullptr;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+// The host program: the window, the module, the script. main() parses the
+// arguments into these options and calls runHostProgram.
+
+#include <QString>
+
+struct HostProgramOptions {
+    QString modulePath;   // --module
+    QString scriptPath;   // --script
+    bool listCommands = false; // --list-commands
+};
+
+// Needs a QApplication. Returns the process exit code.
+int runHostProgram(const HostProgramOptions& options);

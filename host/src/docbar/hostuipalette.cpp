@@ -1,0 +1,31 @@
+#include "docbar/hostuipalette.h"
+
+#include <QWidget>
+
+hostUiPalette::hostUiPalette() = default;
+hostUiPalette::~hostUiPalette() = default;
+
+BOOL hostUiPalette::Create(DWORD style, const wchar_t* name, hostUiPaletteSet* paletteSet, DWORD)
+{
+    if (widget())
+        return FALSE;
+    m_style = style;
+    m_name = name ? name : L"";
+    createWindow(paletteSet);
+    return TRUE;
+}
+
+void hostUiPalette::SetName(const wchar_t* name)
+{
+    m_name = name ? name : L"";
+    if (QWidget* w = widget())
+        w->setWindowTitle(QString::fromStdWString(m_name));
+}
+
+void hostUiPalette::createWindow(hostUiPaletteSet*)
+{
+    auto* page = new QWidget;
+    page->setObjectName(QString::fromStdWString(m_name));
+    page->setWindowTitle(QString::fromStdWString(m_name));
+    attachWidget(page);
+}

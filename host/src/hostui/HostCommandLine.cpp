@@ -1,0 +1,151 @@
+#include "hostui/HostCommandLine.h"
+
+#include "hostui/HostCommandRunner.h"
+#include "nrxhostgate/hostoutput.h"
+
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kIdlePrompt = QStringLiteral("Команда:");
+
+} // namespace
+
+HostCommandLine::HostCommandLine(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("commandLine"));
+    m_log = new QPlainTextEdit(this);
+    m_log->setObjectName(QStringLiteral("commandLog"));
+    m_log->setReadOnly(true);
+    m_log->setMaximumBlockCount(5000);
+    m_prompt = new QLabel(kIdlePrompt, this);
+    m_prompt->setObjectName(QStringLiteral("commandPrompt"));
+    m_input = new QLineEdit(this);
+    m_input->setObjectName(QStringLiteral("commandInput"));
+    m_input->installEventFilter(this);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_prompt);
+    row->addWidget(m_input, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(m_log, 1);
+    layout->addLayout(row);
+
+    connect(m_input, &QLineEdit::returnPressed, this, [this]() {
+        const QString text = m_input->text();
+        m_input->clear();
+        submit(text);
+    });
+    m_listener = HostOutput::instance().addListener([this](const QString& text) { appendLog(text); });
+}
+
+HostCommandLine::~HostCommandLine()
+{
+    HostOutput::instance().removeListener(m_listener);
+    if (m_waiting)
+        emit cancelled();
+}
+
+void HostCommandLine::appendLog(const QString& text)
+{
+    QTextCursor cursor(m_log->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+    m_log->verticalScrollBar()->setValue(m_log->verticalScrollBar()->maximum());
+}
+
+void HostCommandLine::setPromptText(const QString& text)
+{
+    m_prompt->setText(text.trimmed().isEmpty() ? kIdlePrompt : text.trimmed());
+}
+
+void HostCommandLine::submit(const QString& text)
+{
+    if (!text.trimmed().isEmpty() && (m_history.isEmpty() || m_history.last() != text))
+        m_history << text;
+    m_historyPos = m_history.size();
+    if (m_waiting) {
+        emit lineSubmitted(text);
+        return;
+    }
+    QString command = text.trimmed();
+    if (command.isEmpty())
+        command = m_lastCommand; // Enter repeats the last command
+    if (command.isEmpty())
+        return;
+    m_lastCommand = command;
+    QPointer<HostCommandLine> self(this);
+    HostCommandRunner::run(command);
+    if (self)
+        setPromptText(QString());
+}
+
+void HostCommandLine::cancel()
+{
+    if (m_waiting)
+        emit cancelled();
+}
+
+bool HostCommandLine::waitForLine(const QString& prompt, QString* line)
+{
+    setPromptText(prompt);
+    QEventLoop loop;
+    bool answered = false;
+    auto onLine = connect(this, &HostCommandLine::lineSubmitted, &loop, [&](const QString& text) {
+        *line = text;
+        answered = true;
+        loop.quit();
+    });
+    auto onCancel = connect(this, &HostCommandLine::cancelled, &loop, [&]() { loop.quit(); });
+    m_waiting = true;
+    QPointer<HostCommandLine> self(this);
+    loop.exec();
+    if (!self)
+        return false;
+    m_waiting = false;
+    disconnect(onLine);
+    disconnect(onCancel);
+    setPromptText(QString());
+    return answered;
+}
+
+bool HostCommandLine::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_input && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape) {
+            m_input->clear();
+            cancel();
+            return true;
+        }
+        if (key->key() == Qt::Key_Up && !m_history.isEmpty()) {
+            m_historyPos = std::max(0, m_historyPos - 1);
+            m_input->setText(m_history.value(m_historyPos));
+            return true;
+        }
+        if (key->key() == Qt::Key_Down && !m_history.isEmpty()) {
+            m_historyPos = std::min(int(m_history.size()), m_historyPos + 1);
+            m_input->setText(m_history.value(m_historyPos));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+HostAnswer HostCommandLineInput::read(const HostPrompt& prompt)
+{
+    QString line;
+    if (!m_commandLine || !m_commandLine->waitForLine(prompt.text, &line))
+        return HostAnswer::of(HostAnswer::Escape);
+    return HostAnswer::typed(line);
+}

@@ -1,0 +1,55 @@
+#include "hostui/HostMainWindow.h"
+
+#include "hostui/HostCommandLine.h"
+#include "nrxhostgate/hostinput.h"
+#include "nrxhostgate/mainwnd.h"
+
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QVBoxLayout>
+
+HostMainWindow::HostMainWindow(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("hostMainWindow"));
+    setWindowTitle(QStringLiteral("cadhost"));
+    resize(1200, 800);
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks | QMainWindow::AllowNestedDocks);
+
+    m_drawingArea = new QWidget(this);
+    m_drawingArea->setObjectName(QStringLiteral("drawingArea"));
+    auto* layout = new QVBoxLayout(m_drawingArea);
+    layout->setContentsMargins(0, 0, 0, 0);
+    setCentralWidget(m_drawingArea);
+
+    m_commandLine = new HostCommandLine;
+    m_commandDock = new QDockWidget(QStringLiteral("Командная строка"), this);
+    m_commandDock->setObjectName(QStringLiteral("commandLineDock"));
+    m_commandDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    m_commandDock->setWidget(m_commandLine);
+    addDockWidget(Qt::BottomDockWidgetArea, m_commandDock);
+
+    hostSetMainWindow(this);
+}
+
+HostMainWindow::~HostMainWindow()
+{
+    if (m_input && HostInput::source() == m_input)
+        HostInput::setSource(nullptr);
+    delete m_input;
+    if (hostMainWindow() == this)
+        hostSetMainWindow(nullptr);
+}
+
+void HostMainWindow::useCommandLineInput()
+{
+    if (!m_input)
+        m_input = new HostCommandLineInput(m_commandLine);
+    HostInput::setSource(m_input);
+}
+
+void HostMainWindow::closeEvent(QCloseEvent* event)
+{
+    // A prompt waiting on the command line is cancelled first.
+    m_commandLine->cancel();
+    QMainWindow::closeEvent(event);
+}

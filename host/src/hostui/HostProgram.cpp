@@ -1,0 +1,99 @@
+#include "hostui/HostProgram.h"
+
+#include "hostui/HostMainWindow.h"
+#include "hostui/HostModule.h"
+#include "hostui/HostScriptRunner.h"
+#include "nrxhostgate/edcommandstack.h"
+#include "nrxhostgate/hostoutput.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+void writeOut(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+void writeErr(const QString& text)
+{
+    const QByteArray bytes = (QStringLiteral("cadhost: ") + text + '\n').toUtf8();
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
+}
+
+void listCommands()
+{
+    for (const NcEdCommand* c : GetCommandStack()->allCommands())
+        writeOut(QStringLiteral("%1\t%2\t%3\t%4\n")
+                     .arg(QString::fromStdWString(c->groupName()), QString::fromStdWString(c->globalName()),
+                          QString::fromStdWString(c->localName()))
+                     .arg(c->commandFlags()));
+}
+
+} // namespace
+
+int runHostProgram(const HostProgramOptions& options)
+{
+    auto window = std::make_unique<HostMainWindow>();
+    const bool scripted = !options.scriptPath.isEmpty();
+    const bool interactive = !scripted && !options.listCommands;
+
+    QStringList lines;
+    if (scripted) {
+        QString error;
+        if (!HostScriptRunner::readFile(options.scriptPath, &lines, &error)) {
+            writeErr(error);
+            return 2;
+        }
+    }
+    if (scripted || interactive)
+        window->show();
+
+    int listener = 0;
+    if (scripted)
+        listener = HostOutput::instance().addListener(writeOut);
+
+    HostModule module;
+    if (!options.modulePath.isEmpty()) {
+        QString error;
+        if (!module.load(options.modulePath, &error)) {
+            writeErr(QStringLiteral("cannot load the module: %1").arg(error));
+            HostOutput::instance().removeListener(listener);
+            return 2;
+        }
+    }
+    if (options.listCommands)
+        listCommands();
+
+    int code = 0;
+    if (scripted) {
+        HostScriptRunner runner(lines);
+        QTimer::singleShot(0, qApp, [&]() {
+            code = runner.run();
+            QApplication::quit();
+        });
+        QApplication::exec();
+        if (runner.failed())
+            writeErr(runner.failure());
+    } else if (interactive) {
+        window->useCommandLineInput();
+        QApplication::exec();
+    }
+
+    module.unload();
+    if (scripted)
+        writeOut(QStringLiteral("\n"));
+    HostOutput::instance().removeListener(listener);
+    // The window (and whatever the module left in it) goes before the
+    // module's code is unmapped.
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    module.close();
+    return code;
+}

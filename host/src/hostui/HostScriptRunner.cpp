@@ -1,0 +1,270 @@
+#include "hostui/HostScriptRunner.h"
+
+#include "hostui/HostCommandRunner.h"
+#include "nrxhostgate/colordialogs.h"
+#include "nrxhostgate/hostdialogdriver.h"
+#include "nrxhostgate/hostfiledialogs.h"
+#include "nrxhostgate/hostoutput.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QPointer>
+
+namespace {
+
+// How long a dialog may wait for a fitting line before the run fails: a
+// dialog may close itself (a timer, a finished job) without any script line.
+constexpr qint64 kGraceMs = 500;
+
+bool isComment(const QString& line)
+{
+    const QString t = line.trimmed();
+    return t.compare(QLatin1String("@rem"), Qt::CaseInsensitive) == 0
+        || t.startsWith(QLatin1String("@rem "), Qt::CaseInsensitive);
+}
+
+bool hasDirective(const QString& line, const QString& directive)
+{
+    const QString t = line.trimmed();
+    return t.compare(directive, Qt::CaseInsensitive) == 0
+        || t.startsWith(directive + ' ', Qt::CaseInsensitive);
+}
+
+QString argumentOf(const QString& line, const QString& directive)
+{
+    return line.trimmed().mid(directive.size()).trimmed();
+}
+
+// Splits "NAME rest of the line" at the first blank.
+void splitFirst(const QString& text, QString* first, QString* rest)
+{
+    const int blank = text.indexOf(' ');
+    *first = blank < 0 ? text : text.left(blank);
+    *rest = blank < 0 ? QString() : text.mid(blank + 1);
+}
+
+struct DialogWait {
+    QPointer<QWidget> widget;
+    qint64 since = 0;
+};
+DialogWait g_wait;
+
+} // namespace
+
+HostScriptRunner::HostScriptRunner(const QStringList& lines)
+{
+    for (QString line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        m_lines << line;
+    }
+}
+
+bool HostScriptRunner::readFile(const QString& path, QStringList* lines, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    QString text = QString::fromUtf8(file.readAll());
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    *lines = text.split('\n');
+    if (!lines->isEmpty() && lines->last().isEmpty())
+        lines->removeLast(); // the file's last line break
+    return true;
+}
+
+bool HostScriptRunner::atEnd()
+{
+    while (m_pos < m_lines.size() && isComment(m_lines[m_pos]))
+        ++m_pos;
+    return m_pos >= m_lines.size();
+}
+
+QString HostScriptRunner::peek()
+{
+    return atEnd() ? QString() : m_lines[m_pos];
+}
+
+QString HostScriptRunner::take()
+{
+    return atEnd() ? QString() : m_lines[m_pos++];
+}
+
+void HostScriptRunner::fail(const QString& why)
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    m_failure = QStringLiteral("script line %1: %2").arg(m_pos).arg(why);
+}
+
+int HostScriptRunner::run()
+{
+    HostInputScope scope(this);
+    HostDialogDriver& driver = HostDialogDriver::instance();
+    driver.setHandler([this](QWidget* modal) { return handleDialog(modal); });
+    HostFileAnswers::instance().setProvider([this](const HostFileAnswers::Request& request, QString* path) {
+        path->clear();
+        if (m_failed)
+            return true;
+        if (atEnd() || !hasDirective(peek(), QStringLiteral("@file"))) {
+            fail(QStringLiteral("a file dialog \"%1\" waits for an \"@file\" line").arg(request.caption));
+            return true;
+        }
+        const QString answer = argumentOf(take(), QStringLiteral("@file"));
+        if (answer.compare(QLatin1String("cancel"), Qt::CaseInsensitive) != 0)
+            *path = answer;
+        return true;
+    });
+    HostColorAnswers::instance().setProvider([this](HostColorAnswers::Answer* answer) {
+        answer->ok = false;
+        if (m_failed)
+            return true;
+        if (atEnd() || !hasDirective(peek(), QStringLiteral("@color"))) {
+            fail(QStringLiteral("a colour dialog waits for a \"@color\" line"));
+            return true;
+        }
+        const QString value = argumentOf(take(), QStringLiteral("@color"));
+        if (value.compare(QLatin1String("cancel"), Qt::CaseInsensitive) == 0)
+            return true;
+        const QStringList rgb = value.split(',');
+        bool ok = true;
+        if (rgb.size() == 3) {
+            int c[3];
+            for (int i = 0; i < 3 && ok; ++i) {
+                c[i] = rgb[i].trimmed().toInt(&ok);
+                ok = ok && c[i] >= 0 && c[i] <= 255;
+            }
+            if (ok)
+                answer->color.setRGB(std::uint8_t(c[0]), std::uint8_t(c[1]), std::uint8_t(c[2]));
+        } else {
+            const int index = value.toInt(&ok);
+            ok = ok && answer->color.setColorIndex(short(index)) == 0;
+        }
+        if (!ok) {
+            fail(QStringLiteral("not a colour: %1").arg(value));
+            return true;
+        }
+        answer->ok = true;
+        return true;
+    });
+
+    while (!m_failed && !atEnd()) {
+        const QString line = take();
+        const QString command = line.trimmed();
+        if (command.isEmpty())
+            continue; // nothing waits for an empty answer at the command prompt
+        if (command.startsWith('@')) {
+            fail(QStringLiteral("nothing waits for \"%1\"").arg(command));
+            break;
+        }
+        if (HostCommandRunner::run(command) == HostCommandRunner::Result::Unknown)
+            fail(HostCommandRunner::unknownCommandText(command));
+    }
+
+    driver.setHandler(nullptr);
+    HostFileAnswers::instance().setProvider(nullptr);
+    HostColorAnswers::instance().setProvider(nullptr);
+    return m_failed ? 1 : 0;
+}
+
+HostAnswer HostScriptRunner::read(const HostPrompt& prompt)
+{
+    if (m_failed)
+        return HostAnswer::of(HostAnswer::Escape);
+    if (atEnd()) {
+        fail(QStringLiteral("the prompt \"%1\" waits with the script at its end").arg(prompt.text.trimmed()));
+        return HostAnswer::of(HostAnswer::Escape);
+    }
+    const QString line = peek();
+    if (hasDirective(line, QStringLiteral("@cancel"))) {
+        take();
+        return HostAnswer::of(HostAnswer::Escape);
+    }
+    if (line.trimmed().startsWith('@')) {
+        fail(QStringLiteral("the prompt \"%1\" waits, not a dialog").arg(prompt.text.trimmed()));
+        return HostAnswer::of(HostAnswer::Escape);
+    }
+    return HostAnswer::typed(take());
+}
+
+bool HostScriptRunner::handleDialog(QWidget* modal)
+{
+    if (m_failed) {
+        HostDialogActions::reject(modal);
+        return true;
+    }
+    if (atEnd() || !hasDirective(peek(), QStringLiteral("@dialog"))) {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (g_wait.widget != modal) {
+            g_wait.widget = modal;
+            g_wait.since = now;
+            return false;
+        }
+        if (now - g_wait.since < kGraceMs)
+            return false;
+        const QString what = QStringLiteral("the dialog \"%1\" (%2)").arg(modal->windowTitle(), modal->objectName());
+        fail(atEnd() ? what + QStringLiteral(" waits with the script at its end")
+                     : what + QStringLiteral(" waits, but the line is \"%1\"").arg(peek()));
+        HostDialogActions::reject(modal);
+        return true;
+    }
+    g_wait.widget = nullptr;
+    QPointer<QWidget> target(modal);
+    while (!m_failed && target && !atEnd() && hasDirective(peek(), QStringLiteral("@dialog"))) {
+        const bool ended = applyDialogLine(target, take());
+        if (m_failed) {
+            if (target)
+                HostDialogActions::reject(target);
+            return true;
+        }
+        if (ended || QApplication::activeModalWidget() != target.data())
+            return true;
+    }
+    return true;
+}
+
+// Applies one "@dialog" line; true when the line ends (or may end) the dialog.
+bool HostScriptRunner::applyDialogLine(QWidget* modal, const QString& line)
+{
+    QString verb, rest;
+    splitFirst(argumentOf(line, QStringLiteral("@dialog")), &verb, &rest);
+    verb = verb.toLower();
+    QString error;
+    bool ok = false;
+    bool ends = false;
+    if (verb == QLatin1String("set")) {
+        QString name, text;
+        splitFirst(rest, &name, &text);
+        ok = HostDialogActions::setText(modal, name, text, &error);
+    } else if (verb == QLatin1String("check")) {
+        QString name, state;
+        splitFirst(rest.trimmed(), &name, &state);
+        state = state.trimmed().toLower();
+        const bool on = state.isEmpty() || state == QLatin1String("on") || state == QLatin1String("1")
+            || state == QLatin1String("true");
+        ok = HostDialogActions::setChecked(modal, name, on, &error);
+    } else if (verb == QLatin1String("choose")) {
+        QString name, item;
+        splitFirst(rest, &name, &item);
+        ok = HostDialogActions::choose(modal, name, item, &error);
+    } else if (verb == QLatin1String("click")) {
+        ends = true;
+        ok = HostDialogActions::click(modal, rest.trimmed(), &error);
+    } else if (verb == QLatin1String("accept")) {
+        ends = true;
+        ok = HostDialogActions::accept(modal, &error);
+    } else if (verb == QLatin1String("reject")) {
+        ends = true;
+        ok = HostDialogActions::reject(modal, &error);
+    } else {
+        error = QStringLiteral("unknown dialog action \"%1\"").arg(verb);
+    }
+    if (!ok)
+        fail(QStringLiteral("%1 (dialog \"%2\")").arg(error, modal ? modal->windowTitle() : QString()));
+    return ends;
+}

@@ -1,0 +1,320 @@
+#include "hostdialogdriver.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTextEdit>
+
+namespace HostDialogActions {
+
+namespace {
+
+bool failWith(QString* error, const QString& why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
+QString plainText(QString text)
+{
+    return text.remove('&').trimmed();
+}
+
+bool parseDouble(const QString& text, double* value)
+{
+    bool ok = false;
+    *value = QLocale::c().toDouble(text.trimmed(), &ok);
+    if (!ok)
+        *value = text.trimmed().toDouble(&ok);
+    return ok;
+}
+
+int comboIndex(QComboBox* combo, const QString& item)
+{
+    if (item.startsWith('#')) {
+        bool ok = false;
+        const int i = item.mid(1).toInt(&ok);
+        return ok && i >= 0 && i < combo->count() ? i : -1;
+    }
+    int i = combo->findText(item, Qt::MatchExactly);
+    if (i < 0)
+        i = combo->findText(item, Qt::MatchFixedString); // ignoring case
+    return i;
+}
+
+// The English name of a standard button ("Ok", "Cancel", "Yes"...), whatever
+// its shown text. QMessageBox and QDialogButtonBox share the values.
+QString standardName(int button)
+{
+    switch (button) {
+    case QDialogButtonBox::Ok: return QStringLiteral("Ok");
+    case QDialogButtonBox::Save: return QStringLiteral("Save");
+    case QDialogButtonBox::SaveAll: return QStringLiteral("SaveAll");
+    case QDialogButtonBox::Open: return QStringLiteral("Open");
+    case QDialogButtonBox::Yes: return QStringLiteral("Yes");
+    case QDialogButtonBox::YesToAll: return QStringLiteral("YesToAll");
+    case QDialogButtonBox::No: return QStringLiteral("No");
+    case QDialogButtonBox::NoToAll: return QStringLiteral("NoToAll");
+    case QDialogButtonBox::Abort: return QStringLiteral("Abort");
+    case QDialogButtonBox::Retry: return QStringLiteral("Retry");
+    case QDialogButtonBox::Ignore: return QStringLiteral("Ignore");
+    case QDialogButtonBox::Close: return QStringLiteral("Close");
+    case QDialogButtonBox::Cancel: return QStringLiteral("Cancel");
+    case QDialogButtonBox::Discard: return QStringLiteral("Discard");
+    case QDialogButtonBox::Help: return QStringLiteral("Help");
+    case QDialogButtonBox::Apply: return QStringLiteral("Apply");
+    case QDialogButtonBox::Reset: return QStringLiteral("Reset");
+    case QDialogButtonBox::RestoreDefaults: return QStringLiteral("RestoreDefaults");
+    default: return QString();
+    }
+}
+
+QString standardButtonName(QDialogButtonBox* box, QAbstractButton* button)
+{
+    return standardName(int(box->standardButton(button)));
+}
+
+QString messageButtonName(QMessageBox* box, QAbstractButton* button)
+{
+    return standardName(int(box->standardButton(button)));
+}
+
+} // namespace
+
+QWidget* find(QWidget* dialog, const QString& name)
+{
+    if (!dialog)
+        return nullptr;
+    if (dialog->objectName() == name)
+        return dialog;
+    return dialog->findChild<QWidget*>(name);
+}
+
+bool setText(QWidget* dialog, const QString& name, const QString& text, QString* error)
+{
+    if (!dialog)
+        return failWith(error, QStringLiteral("no dialog"));
+    if (name == QLatin1String("*")) {
+        if (auto* input = qobject_cast<QInputDialog*>(dialog)) {
+            switch (input->inputMode()) {
+            case QInputDialog::IntInput: input->setIntValue(text.trimmed().toInt()); break;
+            case QInputDialog::DoubleInput: {
+                double v = 0;
+                parseDouble(text, &v);
+                input->setDoubleValue(v);
+                break;
+            }
+            case QInputDialog::TextInput: input->setTextValue(text); break;
+            }
+            return true;
+        }
+        QLineEdit* edit = dialog->findChild<QLineEdit*>();
+        if (!edit)
+            return failWith(error, QStringLiteral("no text field in the dialog"));
+        edit->setText(text);
+        emit edit->textEdited(text);
+        emit edit->editingFinished();
+        return true;
+    }
+    QWidget* w = find(dialog, name);
+    if (!w)
+        return failWith(error, QStringLiteral("no widget named %1").arg(name));
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        edit->setText(text);
+        emit edit->textEdited(text);
+        emit edit->editingFinished();
+    } else if (auto* te = qobject_cast<QTextEdit*>(w)) {
+        te->setPlainText(text);
+    } else if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) {
+        pe->setPlainText(text);
+    } else if (auto* spin = qobject_cast<QSpinBox*>(w)) {
+        bool ok = false;
+        const int v = text.trimmed().toInt(&ok);
+        if (!ok)
+            return failWith(error, QStringLiteral("not an integer: %1").arg(text));
+        spin->setValue(v);
+    } else if (auto* dspin = qobject_cast<QDoubleSpinBox*>(w)) {
+        double v = 0;
+        if (!parseDouble(text, &v))
+            return failWith(error, QStringLiteral("not a number: %1").arg(text));
+        dspin->setValue(v);
+    } else if (auto* dt = qobject_cast<QDateTimeEdit*>(w)) {
+        QDateTime value = QDateTime::fromString(text.trimmed(), Qt::ISODate);
+        if (!value.isValid())
+            value = QDateTime(QDate::fromString(text.trimmed(), Qt::ISODate), QTime(0, 0));
+        if (!value.isValid())
+            return failWith(error, QStringLiteral("not an ISO date: %1").arg(text));
+        dt->setDateTime(value);
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        if (combo->isEditable()) {
+            combo->setEditText(text);
+            if (combo->lineEdit())
+                emit combo->lineEdit()->editingFinished();
+        } else {
+            return choose(dialog, name, text, error);
+        }
+    } else {
+        return failWith(error, QStringLiteral("%1 takes no text").arg(name));
+    }
+    return true;
+}
+
+bool setChecked(QWidget* dialog, const QString& name, bool checked, QString* error)
+{
+    QWidget* w = find(dialog, name);
+    if (!w)
+        return failWith(error, QStringLiteral("no widget named %1").arg(name));
+    if (auto* group = qobject_cast<QGroupBox*>(w)) {
+        if (!group->isCheckable())
+            return failWith(error, QStringLiteral("%1 is not checkable").arg(name));
+        group->setChecked(checked);
+        return true;
+    }
+    auto* button = qobject_cast<QAbstractButton*>(w);
+    if (!button || !button->isCheckable())
+        return failWith(error, QStringLiteral("%1 is not checkable").arg(name));
+    if (button->isChecked() != checked)
+        button->click(); // as the user: clicked and toggled are emitted
+    if (button->isChecked() != checked) // an exclusive radio cannot be unchecked by a click
+        button->setChecked(checked);
+    return true;
+}
+
+bool choose(QWidget* dialog, const QString& name, const QString& item, QString* error)
+{
+    QWidget* w = find(dialog, name);
+    if (!w)
+        return failWith(error, QStringLiteral("no widget named %1").arg(name));
+    if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        const int i = comboIndex(combo, item);
+        if (i < 0)
+            return failWith(error, QStringLiteral("%1 has no item %2").arg(name, item));
+        combo->setCurrentIndex(i);
+        emit combo->activated(i);
+        return true;
+    }
+    if (auto* list = qobject_cast<QListWidget*>(w)) {
+        QListWidgetItem* found = nullptr;
+        if (item.startsWith('#'))
+            found = list->item(item.mid(1).toInt());
+        else {
+            const auto items = list->findItems(item, Qt::MatchFixedString);
+            found = items.isEmpty() ? nullptr : items.first();
+        }
+        if (!found)
+            return failWith(error, QStringLiteral("%1 has no item %2").arg(name, item));
+        list->setCurrentItem(found);
+        emit list->itemClicked(found);
+        return true;
+    }
+    if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+        for (int i = 0; i < tabs->count(); ++i)
+            if (plainText(tabs->tabText(i)).compare(item, Qt::CaseInsensitive) == 0
+                || item == QStringLiteral("#%1").arg(i)) {
+                tabs->setCurrentIndex(i);
+                return true;
+            }
+        return failWith(error, QStringLiteral("%1 has no tab %2").arg(name, item));
+    }
+    return failWith(error, QStringLiteral("%1 has no items").arg(name));
+}
+
+bool click(QWidget* dialog, const QString& nameOrText, QString* error)
+{
+    if (!dialog)
+        return failWith(error, QStringLiteral("no dialog"));
+    if (auto* named = qobject_cast<QAbstractButton*>(find(dialog, nameOrText))) {
+        named->click();
+        return true;
+    }
+    const QString wanted = plainText(nameOrText);
+    const auto buttons = dialog->findChildren<QAbstractButton*>();
+    QAbstractButton* hit = nullptr;
+    for (QAbstractButton* b : buttons)
+        if (b->isVisible() && plainText(b->text()).compare(wanted, Qt::CaseInsensitive) == 0) {
+            hit = b;
+            break;
+        }
+    if (!hit) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        for (QAbstractButton* b : buttons) {
+            QString role;
+            if (box)
+                role = messageButtonName(box, b);
+            if (role.isEmpty())
+                if (auto* bb = qobject_cast<QDialogButtonBox*>(b->parentWidget()))
+                    role = standardButtonName(bb, b);
+            if (!role.isEmpty() && role.compare(wanted, Qt::CaseInsensitive) == 0) {
+                hit = b;
+                break;
+            }
+        }
+    }
+    if (!hit)
+        return failWith(error, QStringLiteral("no button %1").arg(nameOrText));
+    hit->click();
+    return true;
+}
+
+bool accept(QWidget* dialog, QString* error)
+{
+    if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+        QAbstractButton* b = box->defaultButton();
+        if (!b)
+            for (QAbstractButton* candidate : box->buttons()) {
+                const auto role = box->buttonRole(candidate);
+                if (role == QMessageBox::AcceptRole || role == QMessageBox::YesRole) {
+                    b = candidate;
+                    break;
+                }
+            }
+        if (b) {
+            b->click();
+            return true;
+        }
+    }
+    if (auto* d = qobject_cast<QDialog*>(dialog)) {
+        d->accept();
+        return true;
+    }
+    return failWith(error, QStringLiteral("not a dialog"));
+}
+
+bool reject(QWidget* dialog, QString* error)
+{
+    if (auto* progress = qobject_cast<QProgressDialog*>(dialog)) {
+        progress->cancel();
+        return true;
+    }
+    if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+        if (QAbstractButton* b = box->escapeButton()) {
+            b->click();
+            return true;
+        }
+    }
+    if (auto* d = qobject_cast<QDialog*>(dialog)) {
+        d->reject();
+        return true;
+    }
+    if (dialog) {
+        dialog->close();
+        return true;
+    }
+    return failWith(error, QStringLiteral("no dialog"));
+}
+
+} // namespace HostDialogActions

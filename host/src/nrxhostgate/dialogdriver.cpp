@@ -1,0 +1,132 @@
+#include "hostdialogdriver.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDialog>
+#include <QEvent>
+#include <QProgressDialog>
+#include <QTimer>
+
+namespace {
+
+const char* const kShown = "_hostShown";
+const char* const kSeen = "_hostSeen";
+
+bool isOffscreen()
+{
+    return QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
+} // namespace
+
+HostDialogDriver& HostDialogDriver::instance()
+{
+    // Lives as long as the process: never destroyed after QApplication.
+    static HostDialogDriver* driver = new HostDialogDriver;
+    return *driver;
+}
+
+HostDialogDriver::HostDialogDriver()
+{
+    m_timer = new QTimer(this);
+    m_timer->setInterval(10);
+    connect(m_timer, &QTimer::timeout, this, &HostDialogDriver::tick);
+}
+
+void HostDialogDriver::watch()
+{
+    static bool installed = false;
+    if (!installed && qApp) {
+        qApp->installEventFilter(this);
+        installed = true;
+    }
+    if (!m_timer->isActive())
+        m_timer->start();
+}
+
+void HostDialogDriver::answerNext(std::function<void(QWidget*)> callback)
+{
+    m_answers.push_back(std::move(callback));
+    watch();
+}
+
+void HostDialogDriver::setHandler(std::function<bool(QWidget*)> handler)
+{
+    m_handler = std::move(handler);
+    if (m_handler)
+        watch();
+}
+
+bool HostDialogDriver::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->isWindow()) {
+            w->setProperty(kShown, w->property(kShown).toInt() + 1);
+            if (!m_timer->isActive())
+                m_timer->start();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// Decides on the active modal widget. Actions run from a zero-time single
+// shot, outside this timer's activation, so that a dialog they open (a
+// nested modal) is watched by the next ticks.
+void HostDialogDriver::tick()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) {
+        m_waiting = nullptr;
+        if (m_answers.empty())
+            m_timer->stop();
+        return;
+    }
+    if (m_depth > 0 || !modal->isVisible() || qobject_cast<QProgressDialog*>(modal))
+        return;
+
+    const bool fresh = modal->property(kShown).toInt() != modal->property(kSeen).toInt();
+    if (fresh) {
+        modal->setProperty(kSeen, modal->property(kShown));
+        m_seen << modal->windowTitle();
+    }
+    QPointer<QWidget> target(modal);
+    if (fresh && !m_answers.empty()) {
+        auto callback = std::move(m_answers.front());
+        m_answers.pop_front();
+        ++m_depth;
+        QTimer::singleShot(0, this, [this, target, callback]() {
+            --m_depth;
+            if (target)
+                callback(target);
+        });
+        m_waiting = nullptr;
+        return;
+    }
+    if (m_handler) {
+        ++m_depth;
+        QTimer::singleShot(0, this, [this, target]() {
+            --m_depth;
+            if (target && m_handler && m_handler(target))
+                m_waiting = nullptr;
+        });
+        return;
+    }
+    if (m_waiting != modal) {
+        m_waiting = modal;
+        m_waitingSince = QDateTime::currentMSecsSinceEpoch();
+        return;
+    }
+    if (m_timeoutMs > 0 && isOffscreen()
+        && QDateTime::currentMSecsSinceEpoch() - m_waitingSince >= m_timeoutMs) {
+        ++m_unanswered;
+        qWarning().noquote() << "host: nobody answered the dialog" << modal->metaObject()->className()
+                             << modal->objectName() << modal->windowTitle() << "- rejected";
+        m_waiting = nullptr;
+        QTimer::singleShot(0, this, [target]() {
+            if (target)
+                HostDialogActions::reject(target);
+        });
+    }
+}

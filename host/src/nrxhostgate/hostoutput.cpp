@@ -1,0 +1,43 @@
+#include "hostoutput.h"
+
+#include <algorithm>
+
+HostOutput& HostOutput::instance()
+{
+    static HostOutput output;
+    return output;
+}
+
+void HostOutput::print(const QString& text)
+{
+    m_transcript += text;
+    m_log += text;
+    toListeners(text);
+}
+
+void HostOutput::echo(const QString& text)
+{
+    m_log += text;
+    toListeners(text);
+}
+
+int HostOutput::addListener(std::function<void(const QString&)> listener)
+{
+    const int id = m_nextId++;
+    m_listeners.push_back({id, std::move(listener)});
+    return id;
+}
+
+void HostOutput::removeListener(int id)
+{
+    m_listeners.erase(std::remove_if(m_listeners.begin(), m_listeners.end(),
+                                     [id](const Listener& l) { return l.id == id; }),
+                      m_listeners.end());
+}
+
+void HostOutput::toListeners(const QString& text)
+{
+    const auto listeners = m_listeners; // a listener may remove itself
+    for (const Listener& l : listeners)
+        l.fn(text);
+}
