@@ -15,8 +15,8 @@ constexpr int kUsePickSetAndRedraw = 6;
 const std::vector<CommandEntry>& commandTable()
 {
     static const std::vector<CommandEntry> table = {
-        {"HELLOQTMODALDLG", &helloQtModalDlg},
-        {"HELLOQTPALETTE", &helloQtPalette},
+        {"HELLOQTMODALDLG", &cmdHelloQtModalDlg},
+        {"HELLOQTPALETTE", &cmdHelloQtPalette},
         {"VELKA_PROJECT_SETTINGS", nullptr},
         {"VELKA_LOADPROJECT", nullptr},
         {"VELKA_NEW_PROJECT", nullptr},
@@ -65,7 +65,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_ALIGN_BY_VP", nullptr},
         {"VELKA_REPORTS", nullptr},
         {"VELKA_MASK_ATTRIBUTES", nullptr},
-        {"VELKA_ABOUT", &velkaAbout},
+        {"VELKA_ABOUT", &cmdAbout},
         {"VELKA_POSITION_PROPS", nullptr},
         {"VELKA_SETTLEMENTS", nullptr},
         {"VELKA_POSITION_ADD_DM_PROFILE", nullptr},

@@ -1,6 +1,6 @@
 #pragma once
 
 // Command handlers of the module core.
-void helloQtModalDlg();
-void helloQtPalette();
-void velkaAbout();
+void cmdHelloQtModalDlg();
+void cmdHelloQtPalette();
+void cmdAbout();

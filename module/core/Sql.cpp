@@ -87,8 +87,8 @@ Result execParams(PGconn* conn, const QString& statement, const QVector<QVariant
     if (!conn)
         return Result();
     const int n = params.size();
-    std::vector<QByteArray> storage(size_t(n));
-    std::vector<const char*> values(size_t(n), nullptr);
+    std::vector<QByteArray> storage(static_cast<size_t>(n));
+    std::vector<const char*> values(static_cast<size_t>(n), nullptr);
     std::vector<int> lengths(size_t(n), 0);
     std::vector<int> formats(size_t(n), 0);
     for (int i = 0; i < n; ++i) {

@@ -3,6 +3,7 @@
 #include "support/HostTranscript.h"
 #include "support/TestDatabase.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 
 namespace {

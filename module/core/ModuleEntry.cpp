@@ -1,0 +1,93 @@
+#include "core/ModuleEntry.h"
+
+#include "core/CommandTable.h"
+#include "core/HostOutput.h"
+#include "core/ModuleSlots.h"
+#include "core/ProjectContext.h"
+
+#include "docbar/hostuipaletteset.h"
+#include "nrxhostgate/dynlinker.h"
+#include "nrxhostgate/edcommandstack.h"
+#include "nrxhostgate/editorreactor.h"
+
+#include <QString>
+#include <array>
+
+namespace {
+
+constexpr int kLoadMessage = 1;
+constexpr int kUnloadMessage = 2;
+
+std::wstring wide(const char* text)
+{
+    return QString::fromLatin1(text).toStdWString();
+}
+
+void destroySlot(hostUiPaletteSet*& set)
+{
+    if (!set)
+        return;
+    set->DestroyWindow();
+    delete set;
+    set = nullptr;
+}
+
+} // namespace
+
+ModuleSlots& moduleSlots()
+{
+    static ModuleSlots instance;
+    return instance;
+}
+
+void loadModule(void* appHandle)
+{
+    GetDynamicLinker()->unlockApplication(appHandle);
+    GetDynamicLinker()->registerAppMDIAware(appHandle);
+
+    // Before a project file is read the fields are empty and nothing is tried.
+    if (projectContext().connectDatabase())
+        hostPrint(QStringLiteral("\nСоединение с базой данных выполнено"));
+
+    const std::wstring group = wide(kCommandGroup);
+    for (const CommandEntry& entry : commandTable()) {
+        if (!entry.handler)
+            continue;  // its subsystem is not part of this build yet
+        const std::wstring local = wide(entry.name);
+        const std::wstring global = L"_" + local;
+        GetCommandStack()->addCommand(group.c_str(), global.c_str(), local.c_str(), commandFlags(entry),
+                                      entry.handler, nullptr, -1, nullptr, nullptr);
+    }
+}
+
+void unloadModule()
+{
+    GetCommandStack()->removeGroup(wide(kCommandGroup).c_str());
+
+    ModuleSlots& s = moduleSlots();
+    for (hostUiPaletteSet** slot : {&s.helloQtPaletteSet, &s.helloUiPaletteSet, &s.settingsPaletteSet,
+                                    &s.explorerPaletteSet, &s.inspectorPaletteSet,
+                                    &s.elementListPaletteSet})
+        destroySlot(*slot);
+
+    if (s.selectionReactor) {
+        NcEditor::instance()->removeReactor(s.selectionReactor);
+        delete s.selectionReactor;
+        s.selectionReactor = nullptr;
+    }
+}
+
+extern "C" int ncrxEntryPoint(int message, void* appHandle)
+{
+    switch (message) {
+    case kLoadMessage: loadModule(appHandle); break;
+    case kUnloadMessage: unloadModule(); break;
+    default: break;
+    }
+    return 0;
+}
+
+extern "C" bool _velka_module_id()
+{
+    return true;
+}
