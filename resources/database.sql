@@ -25,6 +25,23 @@
 --   It writes audit_log unless the database setting app.audit_enabled is set to
 --   something other than 'on' (unset or empty counts as on). Binary columns are
 --   logged as their size only.
+--
+-- Who uses what:
+-- * project and positions: projects, objects, subobjects, positions,
+--   positions_attributes, positions_files, positions_stat, positions_counts
+--   (view), contours, contours_points, ucs_data, norm_sp22_13330;
+-- * elements of the seven families (dm, ts, rp, tss, ggs, tsg, igs):
+--   <family>_elements, <family>_dynprops, <family>_types, and except igs
+--   <family>_meas, <family>_inspection, <family>_files (enum filetype);
+-- * measurement framework: cycles, devices, performers, states;
+-- * deformations: dm_predictions, dm_predictions_data, deformation_profiles,
+--   deformation_profiles_points, build_deformation_profile_geometry;
+-- * temperatures: termal_profiles, termal_profiles_points,
+--   build_termal_profile_geometry; maps: levelmaps, build_contour_geometry;
+-- * geology: geology_ege_catalog (its column comments drive the EGE form),
+--   igs_geology_layers, ts_geology_layers, geology_layers (view),
+--   igs_geology_elements; thermal stabilisers: tsg_catalog;
+-- * exchange and audit: geometries, audit_log, spatial_ref_sys (row 9999).
 
 CREATE EXTENSION IF NOT EXISTS postgis;
 

@@ -38,7 +38,7 @@ private:
     QMap<QString, QString> m_ids;
 };
 
-// Rows of the Part's project: a project with one object, subobject and two
+// Rows of a small project: a project with one object, subobject and two
 // positions, cycles, a device, a performer, spatial reference 9999 and one
 // element of every family with its dynamic properties. Ids are saved as
 // project, object, subobject, position, position2, cycle1, cycle2, device,
