@@ -1,0 +1,56 @@
+#include "StatementRunner.h"
+
+// The database logs changes of its tables unless app.audit_enabled says
+// otherwise; a database where the setting was never made logs them.
+TEST(AuditTrigger, FollowsTheSetting)
+{
+    VELKA_REQUIRE_DB();
+    const struct {
+        const char* setting; // nullptr: never set in the session
+        bool logged;
+    } cases[] = {{nullptr, true}, {"''", true}, {"'on'", true}, {"'off'", false}};
+
+    for (const auto& c : cases) {
+        TestDatabase db;
+        StatementRunner run(db);
+        if (c.setting)
+            run.run(QStringLiteral("SET app.audit_enabled = %1").arg(c.setting));
+        run.run("insert into devices (name, serial, description) values ('Нивелир','SN-1','') returning device_id", "device");
+        run.run("update devices set serial = 'SN-2' where device_id = {device}");
+        run.run("delete from devices where device_id = {device}");
+        const QStringList expected = c.logged ? QStringList({"devices|INSERT|f|t", "devices|UPDATE|t|t", "devices|DELETE|t|f"})
+                                              : QStringList();
+        EXPECT_EQ(run.run("select table_name, operation, old_data is not null, new_data is not null from audit_log "
+                          "order by audit_id"),
+                  expected)
+            << (c.setting ? c.setting : "unset");
+    }
+}
+
+TEST(AuditTrigger, RecordsTheRowAndSkipsBinaryContent)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    StatementRunner run(db);
+    buildProjectFixture(run);
+    run.run("TRUNCATE TABLE audit_log");
+
+    run.run("UPDATE positions SET position='Позиция 1' WHERE position_id={position}");
+    // Writing the same values again logs nothing.
+    run.run("UPDATE positions SET position='Позиция 1' WHERE position_id={position}");
+    EXPECT_EQ(run.run("select table_name, operation, changed_by = current_user, changed_at <= now(), "
+                      "old_data->>'position', new_data->>'position' from audit_log"),
+              QStringList({"positions|UPDATE|t|t|Новая позиция|Позиция 1"}));
+
+    run.run("TRUNCATE TABLE audit_log");
+    run.runParams("insert into positions_files (position_id, content) values ($1::integer,$2::bytea) returning file_id",
+                  {run.id("position").toUtf8(), QByteArray(1000, 'x')}, 1);
+    EXPECT_EQ(run.run("select new_data->>'content', new_data->>'position_id' from audit_log"),
+              QStringList({run.expand("<1000 байт>|{position}")}));
+
+    // Every table the module writes is logged; the log itself is not.
+    EXPECT_EQ(run.run("select c.relname from pg_class c join pg_namespace n on n.oid = c.relnamespace where "
+                      "n.nspname = 'public' and c.relkind = 'r' and not exists (select 1 from pg_trigger t where "
+                      "t.tgrelid = c.oid and t.tgname = c.relname || '_audit')"),
+              QStringList({"audit_log"}));
+}
