@@ -9,6 +9,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <ostream>
+
+// Readable test failures for Qt texts.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 // Builds small DOCX packages in code and reads parts of the packages the
 // engine writes.
 namespace fixture {
