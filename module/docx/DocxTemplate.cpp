@@ -158,6 +158,7 @@ QString DocxTemplate::addImage(const QImage& image)
     const QString path = nextAutoMediaPath(QStringLiteral("png"));
     m_auto_images[id] = image;
     m_auto_paths[id] = path;
+    m_auto_path_set.insert(path);
     return id;
 }
 
@@ -172,13 +173,11 @@ QString DocxTemplate::nextAutoRelId()
 
 QString DocxTemplate::nextAutoMediaPath(const QString& extension)
 {
-    const QList<QString> taken = m_auto_paths.values();
-    const QSet<QString> autoPaths(taken.begin(), taken.end());
     int n = m_auto_counter;
     QString path;
     do {
         path = QStringLiteral("word/media/image_auto_%1.%2").arg(n++).arg(extension);
-    } while (m_rels_ids.contains(path) || autoPaths.contains(path) || m_part_names.contains(path));
+    } while (m_rels_ids.contains(path) || m_auto_path_set.contains(path) || m_part_names.contains(path));
     return path;
 }
 
@@ -406,6 +405,7 @@ void DocxTemplate::close()
     m_rels_image.clear();
     m_auto_images.clear();
     m_auto_paths.clear();
+    m_auto_path_set.clear();
     m_part_names.clear();
     m_relationship_ids.clear();
     m_set_tags.clear();

@@ -72,6 +72,7 @@ private:
     QMap<QString, QImage> m_rels_image;
     QMap<QString, QImage> m_auto_images;
     QMap<QString, QString> m_auto_paths;
+    QSet<QString> m_auto_path_set; // the values of m_auto_paths
     int m_auto_counter = 0;
     QString m_rels_xml;
     QString m_content_types_xml;

@@ -193,9 +193,9 @@ void TemplateEditorDialog::applyTemplate()
         source = target;
     }
     const QString descriptionPath = target + QStringLiteral(".xml");
-    const bool replacesDescription = m_new_template
-        ? QFileInfo::exists(descriptionPath)
-        : QFileInfo::exists(descriptionPath) && !samePath(descriptionPath, m_template->m_description_path);
+    // A new template is described by "<docx name>.xml"; one already there
+    // belongs to another template of that name.
+    const bool replacesDescription = m_new_template && QFileInfo::exists(descriptionPath);
     if (replacesDescription
         && !ask(QStringLiteral("Описание шаблона '%1' уже существует в папке шаблонов (%2). \n Перезаписать его?")
                     .arg(name + QStringLiteral(".xml"), folder)))
