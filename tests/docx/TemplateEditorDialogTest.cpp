@@ -313,4 +313,35 @@ TEST_F(TemplateEditorDialogTest, EditModeShowsBindingsAndTheDelegateChoosesVaria
     EXPECT_EQ(t.m_descriptions.size(), 1);
 }
 
+TEST_F(TemplateEditorDialogTest, UnreadableFilesLeaveTheTableAsTheyMust)
+{
+    const QString docx = makeDocx(inFolder("good.docx"));
+    QFile broken(inFolder("broken.xml"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("<template><meta>");
+    broken.close();
+    QFile good(inFolder("good.xml"));
+    ASSERT_TRUE(good.open(QIODevice::WriteOnly));
+    good.write("<template><meta><template_type value=\"common\"/><template_name value=\"Good\"/>"
+               "<template_docx_path value=\"good.docx\"/></meta></template>");
+    good.close();
+    ExportTemplateClass t;
+    ASSERT_EQ(t.m_descriptions.size(), 1); // the broken description is not listed
+    t.m_descriptions.insert(1, inFolder("broken.xml"));
+    ASSERT_TRUE(t.selectTemplate(0));
+
+    // Editing a description that does not load shows the template current before.
+    TemplateEditorDialog d;
+    printed.clear();
+    d.setTemplate(&t, 1);
+    EXPECT_EQ(printed, QStringList{QStringLiteral("Ошибка разбора файла %1").arg(inFolder("broken.xml"))});
+    EXPECT_EQ(child<QLineEdit>(d, "TemplateName")->text(), "Good");
+    EXPECT_EQ(column(d, 0), (QStringList{"A", "B", "P"}));
+
+    // A file that is not a .docx gives an empty table.
+    d.loadDocx(inFolder("broken.xml"));
+    EXPECT_EQ(d.model()->rowCount(), 0);
+    EXPECT_EQ(child<QLineEdit>(d, "TemplateName")->text(), "broken.xml");
+}
+
 } // namespace
