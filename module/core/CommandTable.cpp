@@ -1,6 +1,7 @@
 #include "core/CommandTable.h"
 
 #include "core/CoreCommands.h"
+#include "elements/EnumeratorCommands.h"
 
 #include <cstring>
 
@@ -30,22 +31,22 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_INSERT_DMT", nullptr},
         {"VELKA_INSERT_DMGL", nullptr},
         {"VELKA_INSERT_DMPV", nullptr},
-        {"VELKA_INSERT_DM_ENUMERATOR", nullptr},
+        {"VELKA_INSERT_DM_ENUMERATOR", &cmdInsertDmEnumerator},
         {"VELKA_INSERT_TS", nullptr},
         {"VELKA_INSERT_TT", nullptr},
-        {"VELKA_INSERT_TS_ENUMERATOR", nullptr},
+        {"VELKA_INSERT_TS_ENUMERATOR", &cmdInsertTsEnumerator},
         {"VELKA_INSERT_TSS", nullptr},
-        {"VELKA_INSERT_TSS_ENUMERATOR", nullptr},
+        {"VELKA_INSERT_TSS_ENUMERATOR", &cmdInsertTssEnumerator},
         {"VELKA_ADMIN", nullptr},
         {"VELKA_INSERT_GGS", nullptr},
-        {"VELKA_INSERT_GGS_ENUMERATOR", nullptr},
+        {"VELKA_INSERT_GGS_ENUMERATOR", &cmdInsertGgsEnumerator},
         {"VELKA_INSERT_RPGL", nullptr},
         {"VELKA_INSERT_RPGR", nullptr},
         {"VELKA_INSERT_RPST", nullptr},
         {"VELKA_INSERT_RPVR", nullptr},
-        {"VELKA_INSERT_RP_ENUMERATOR", nullptr},
+        {"VELKA_INSERT_RP_ENUMERATOR", &cmdInsertRpEnumerator},
         {"VELKA_INSERT_IGS", nullptr},
-        {"VELKA_INSERT_IGS_ENUMERATOR", nullptr},
+        {"VELKA_INSERT_IGS_ENUMERATOR", &cmdInsertIgsEnumerator},
         {"VELKA_IMPORT_DM_MEASURE", nullptr},
         {"VELKA_IMPORT_TS_MEASURE", nullptr},
         {"VELKA_IMPORT_RP_MEASURE", nullptr},
