@@ -89,7 +89,8 @@ void HostDialogDriver::tick()
     const bool fresh = modal->property(kShown).toInt() != modal->property(kSeen).toInt();
     if (fresh) {
         modal->setProperty(kSeen, modal->property(kShown));
-        m_seen << modal->windowTitle();
+        const QString title = modal->windowTitle();
+        m_seen << QString(title.constData(), title.size()); // a copy: the module's literals go with it
     }
     QPointer<QWidget> target(modal);
     if (fresh && !m_answers.empty()) {
