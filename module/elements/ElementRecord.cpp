@@ -1,0 +1,174 @@
+#include "elements/ElementRecord.h"
+
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "elements/ElementKindDefaults.h"
+
+#include <QRegularExpression>
+#include <cmath>
+#include <limits>
+
+ElementRecord::ElementRecord(NoStateColors) {}
+
+ElementRecord::ElementRecord() : ElementRecord(NoStateColors{})
+{
+    loadStateColors();
+}
+
+ElementRecord::ElementRecord(int newKind) : ElementRecord(NoStateColors{})
+{
+    kind = newKind;
+    blockName = kindBlockDefName(newKind);
+    colorIndex = 5;
+    stateId = QStringLiteral("exist");
+    initKindDefaults();
+    loadStateColors();
+}
+
+void ElementRecord::initKindDefaults()
+{
+    const KindDefaults& d = kindDefaults(kind);
+    for (const KindDefaults::Attribute& a : d.attributes)
+        if (!attributes.contains(a.tag))
+            attributes.insert(a.tag, a.text);
+    for (const KindDefaults::Property& p : d.properties) {
+        if (p.allowed.isEmpty()) {
+            if (!dynProperties.contains(p.name))
+                dynProperties.insert(p.name, p.value);
+            continue;
+        }
+        if (!allowedValues.contains(p.name))
+            allowedValues.insert(p.name, p.allowed);
+        // The default is the first text of the list the record now holds.
+        if (!dynProperties.contains(p.name))
+            dynProperties.insert(p.name, allowedValues.value(p.name).value(0));
+    }
+    if (d.setsLayer)
+        layer = kindLayer(kind);
+}
+
+void ElementRecord::loadStateColors()
+{
+    ProjectContext& ctx = projectContext();
+    if (!ctx.checkConnection())
+        return;
+    const sql::Result r = sql::exec(ctx.connection(), QStringLiteral("select state_id, colorindex from states"));
+    if (!r.tuplesOk())
+        return;
+    stateColors.clear();
+    for (int i = 0; i < r.rows(); ++i)
+        stateColors.insert(r.text(i, 0), r.toInt(i, 1, 0));
+}
+
+void ElementRecord::setKind(int newKind)
+{
+    kind = newKind;
+    blockName = kindBlockDefName(newKind);
+    colorIndex = 5;
+    stateId = projectContext().defaultStateId();
+    blockRotation = 0;
+    scale = 1.0;
+    initKindDefaults();
+    loadStateColors();
+}
+
+bool ElementRecord::changeKind(int newKind)
+{
+    ElementRecord target(newKind);
+    for (auto it = attributes.constBegin(); it != attributes.constEnd(); ++it)
+        if (!target.setAttribute(it.key(), it.value()))
+            return false;
+    for (auto it = dynProperties.constBegin(); it != dynProperties.constEnd(); ++it)
+        target.setDynProperty(it.key(), it.value());
+    allowedValues = target.allowedValues;
+    attributes = target.attributes;
+    dynProperties = target.dynProperties;
+    kind = newKind;
+    blockName = kindBlockDefName(newKind);
+    return true;
+}
+
+bool ElementRecord::setAttribute(const QString& tag, const QString& text)
+{
+    auto it = attributes.find(tag);
+    if (it == attributes.end())
+        return false;
+    *it = text;
+    return true;
+}
+
+bool ElementRecord::setDynProperty(const QString& name, const QString& value)
+{
+    auto it = dynProperties.find(name);
+    if (it == dynProperties.end())
+        return false;
+    *it = value;
+    return true;
+}
+
+bool ElementRecord::setState(const QString& state)
+{
+    stateId = state;
+    colorIndex = stateColors.value(state, 5);
+    return true;
+}
+
+bool ElementRecord::elementId(int* id) const
+{
+    const auto it = attributes.constFind(QStringLiteral("element_id"));
+    return it != attributes.constEnd() && parseElementIdText(*it, id);
+}
+
+QString ElementRecord::dynPropsText() const
+{
+    QStringList parts;
+    for (auto it = dynProperties.constBegin(); it != dynProperties.constEnd(); ++it)
+        parts.append(it.key() + QLatin1Char(':') + it.value());
+    return parts.join(QLatin1Char('|'));
+}
+
+bool ElementRecord::parseDynProps(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('|'));
+    for (const QString& part : parts) {
+        const QStringList pieces = part.split(QLatin1Char(':'));
+        // A part without ":" names no value (the empty text is one); it is passed over.
+        if (pieces.size() < 2)
+            continue;
+        if (!setDynProperty(pieces.at(0), pieces.at(1)))
+            return false;
+    }
+    return true;
+}
+
+double ElementRecord::markerRotation() const
+{
+    const auto it = dynProperties.constFind(QStringLiteral("Угол1"));
+    if (it == dynProperties.constEnd())
+        return blockRotation;
+    bool ok = false;
+    double angle = it->toDouble(&ok);
+    if (!ok)
+        angle = 0;
+    double sum = angle + blockRotation;
+    const double fullTurn = 6.283185307179586;
+    if (sum > fullTurn)
+        sum -= fullTurn;
+    return sum;
+}
+
+QString elementIdText(int id) { return QString::number(id); }
+
+bool parseElementIdText(const QString& text, int* id)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\s*([+-]?[0-9]+)\\s*$"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch())
+        return false;
+    bool ok = false;
+    const qlonglong value = m.captured(1).toLongLong(&ok);
+    if (!ok || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return false;
+    *id = int(value);
+    return true;
+}

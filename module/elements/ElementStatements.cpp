@@ -1,0 +1,149 @@
+#include "elements/ElementStatements.h"
+
+#include "core/Sql.h"
+#include "elements/ElementKinds.h"
+#include "elements/ElementRecord.h"
+
+namespace elementsql {
+
+QString elementTable(int kind) { return kindElementTable(kind); }
+
+QString propsTable(int kind)
+{
+    QString table = kindElementTable(kind);
+    if (table.isEmpty())
+        return table;
+    table.chop(int(sizeof("elements") - 1));
+    return table + QStringLiteral("dynprops");
+}
+
+bool isTsgKind(int kind) { return kindFamily(kind) == ElementFamily::TSG; }
+
+QString real(double value) { return QString::number(value, 'f', 9); }
+
+QString substitute(const QString& pattern, const QStringList& args)
+{
+    QString out;
+    out.reserve(pattern.size() + 64 * args.size());
+    for (int i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c == QLatin1Char('%') && i + 1 < pattern.size() && pattern.at(i + 1).isDigit()) {
+            int n = pattern.at(i + 1).digitValue();
+            int used = 1;
+            if (i + 2 < pattern.size() && pattern.at(i + 2).isDigit()) {
+                const int two = n * 10 + pattern.at(i + 2).digitValue();
+                if (two >= 1 && two <= args.size()) {
+                    n = two;
+                    used = 2;
+                }
+            }
+            if (n >= 1 && n <= args.size()) {
+                out += args.at(n - 1);
+                i += used;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+namespace {
+
+QString text(PGconn* conn, const QString& value) { return sql::literal(conn, value); }
+
+QString attribute(PGconn* conn, const ElementRecord& r, const char* tag)
+{
+    return text(conn, r.attributes.value(QString::fromLatin1(tag)));
+}
+
+} // namespace
+
+QString load(int kind, int elementId)
+{
+    const QString table = elementTable(kind);
+    if (table.isEmpty())
+        return QString();
+    const QString pattern = isTsgKind(kind)
+        ? QStringLiteral("select element_id, element_name, state_id,(select colorindex from states where states.state_id = %1.state_id) as ci,x, y, z, h, block_rotation, marker_rotation, scale, props, position_id,e,catalog_id from %1 left join %2 using (element_id) where element_id = %3")
+        : QStringLiteral("select element_id, element_name, state_id,(select colorindex from states where states.state_id = %1.state_id) as ci,x, y, z, h, block_rotation, marker_rotation, scale, props, position_id  from %1 left join %2 using (element_id) where element_id = %3");
+    return substitute(pattern, {table, propsTable(kind), QString::number(elementId)});
+}
+
+QString elementInsert(PGconn* conn, const ElementRecord& r, double height, int position, double e, int catalog,
+                      const QString& tsgState)
+{
+    const QString table = elementTable(r.kind);
+    if (table.isEmpty())
+        return QString();
+    if (isTsgKind(r.kind)) {
+        return substitute(
+            QStringLiteral("INSERT INTO %14 (type_id,element_name,state_id,position_id,x, y, z, h,e, catalog_id, block_rotation, marker_rotation,scale) VALUES (%1,%2,%3,%4,%5,%6,%7,%8,%9,%10,%11,%12,%13) returning element_id"),
+            {text(conn, kindCode(r.kind)), attribute(conn, r, "name"), text(conn, tsgState), QString::number(position),
+             real(r.x), real(r.y), real(r.z), real(height), real(e), QString::number(catalog), real(r.blockRotation),
+             real(r.markerRotation()), real(r.scale), table});
+    }
+    return substitute(
+        QStringLiteral("INSERT INTO %12 (type_id,element_name,state_id,position_id,x , y, z, h,block_rotation, marker_rotation,scale) VALUES (%1,%2,%3,%4,%5,%6,%7,%8,%9,%10,%11) returning element_id"),
+        {text(conn, kindCode(r.kind)), attribute(conn, r, "name"), text(conn, QStringLiteral("exist")),
+         QString::number(position), real(r.x), real(r.y), real(r.z), real(height), real(r.blockRotation),
+         real(r.markerRotation()), real(r.scale), table});
+}
+
+QString propsInsert(PGconn* conn, const ElementRecord& r, int elementId)
+{
+    const QString table = propsTable(r.kind);
+    if (table.isEmpty())
+        return QString();
+    return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (element_id,props) VALUES (") +
+           QString::number(elementId) + QLatin1Char(',') + text(conn, r.dynPropsText()) + QLatin1Char(')');
+}
+
+QString elementUpdate(PGconn* conn, const ElementRecord& r, int elementId, bool withPosition)
+{
+    const QString table = elementTable(r.kind);
+    if (table.isEmpty())
+        return QString();
+    const QString code = text(conn, kindCode(r.kind));
+    const QString name = attribute(conn, r, "name");
+    const QString id = QString::number(elementId);
+    if (!withPosition) {
+        return substitute(
+            QStringLiteral("UPDATE %9 SET (type_id, element_name, x, y, block_rotation, marker_rotation,scale) = (%1,%2,%3,%4,%5,%6,%7) WHERE element_id = %8"),
+            {code, name, real(r.x), real(r.y), real(r.blockRotation), real(r.markerRotation()), real(r.scale), id, table});
+    }
+    const bool position = r.positionId != -1;
+    if (isTsgKind(r.kind)) {
+        if (!position) {
+            return substitute(
+                QStringLiteral("UPDATE %1 SET (type_id, element_name, x,  y,  z , h , e, catalog_id ,block_rotation, marker_rotation,scale) =(%2,%3, %4, %5, %6, %7, %8,%9, %10, %11, %12) WHERE element_id = %13"),
+                {table, code, name, real(r.x), real(r.y), real(r.z), real(r.h), real(r.e), QString::number(r.catalogId),
+                 real(r.blockRotation), real(r.markerRotation()), real(r.scale), id});
+        }
+        return substitute(
+            QStringLiteral("UPDATE %1 SET (type_id, element_name,position_id, x,  y,  z , h , e, catalog_id ,block_rotation, marker_rotation,scale) = (%2,%3,%4,%5,%6,%7,%8,%9,%10,%11,%12,%13) WHERE element_id = %14"),
+            {table, code, name, QString::number(r.positionId), real(r.x), real(r.y), real(r.z), real(r.h), real(r.e),
+             QString::number(r.catalogId), real(r.blockRotation), real(r.markerRotation()), real(r.scale), id});
+    }
+    if (!position) {
+        return substitute(
+            QStringLiteral("UPDATE %1 SET (type_id, element_name, x, y, z , h ,block_rotation, marker_rotation,scale) = (%2,%3,%4,%5,%6,%7,%8,%9,%10) WHERE element_id = %11"),
+            {table, code, name, real(r.x), real(r.y), real(r.z), real(r.h), real(r.blockRotation), real(r.markerRotation()),
+             real(r.scale), id});
+    }
+    return substitute(
+        QStringLiteral("UPDATE %1 SET (type_id, element_name,position_id, x, y, z , h ,block_rotation, marker_rotation,scale) = (%2,%3,%12,%4,%5,%6,%7,%8,%9,%10) WHERE element_id = %11"),
+        {table, code, name, real(r.x), real(r.y), real(r.z), real(r.h), real(r.blockRotation), real(r.markerRotation()),
+         real(r.scale), id, QString::number(r.positionId)});
+}
+
+QString propsUpdate(PGconn* conn, const ElementRecord& r, int elementId)
+{
+    const QString table = propsTable(r.kind);
+    if (table.isEmpty())
+        return QString();
+    return QStringLiteral("UPDATE ") + table + QStringLiteral(" SET props = ") + text(conn, r.dynPropsText()) +
+           QStringLiteral(" WHERE element_id = ") + QString::number(elementId);
+}
+
+} // namespace elementsql

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <libpq-fe.h>
+
+class ElementRecord;
+
+// The statements that read and write an element's two rows. Texts go in as
+// escaped literals, numbers as plain decimals; everything else is fixed text.
+// A kind without tables gives empty statements.
+namespace elementsql {
+
+// The element table and the props table of a kind ("" for kinds without tables).
+QString elementTable(int kind);
+QString propsTable(int kind);
+bool isTsgKind(int kind);
+
+// Reals as fixed-point with nine decimals.
+QString real(double value);
+
+// Replaces %1..%n in one pass: an argument is never read again as a placeholder.
+QString substitute(const QString& pattern, const QStringList& args);
+
+QString load(int kind, int elementId);
+// The element INSERT with the given height and position; TSG kinds also take
+// e and the catalogue id, and the state given.
+QString elementInsert(PGconn* conn, const ElementRecord& r, double height, int position, double e, int catalog,
+                      const QString& tsgState);
+QString propsInsert(PGconn* conn, const ElementRecord& r, int elementId);
+// updateInDb (plain) or updateInDbWithPosition.
+QString elementUpdate(PGconn* conn, const ElementRecord& r, int elementId, bool withPosition);
+QString propsUpdate(PGconn* conn, const ElementRecord& r, int elementId);
+
+} // namespace elementsql

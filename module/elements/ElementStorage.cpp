@@ -1,0 +1,193 @@
+// The element record's two database rows: load, insert and update.
+
+#include "core/HostOutput.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "elements/ElementRecord.h"
+#include "elements/ElementStatements.h"
+#include "elements/SqlTransaction.h"
+
+namespace {
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+double number(const QString& text)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok ? v : 0;
+}
+
+int integer(const QString& text)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    return ok ? v : 0;
+}
+
+QString noIdMessage(const ElementRecord& r)
+{
+    return QStringLiteral("Неверный идентификатор элемента \"%1\"").arg(r.attributes.value(QStringLiteral("element_id")));
+}
+
+// Rows changed by a command.
+int changedRows(const sql::Result& r) { return r.get() ? QByteArray(PQcmdTuples(r.get())).toInt() : 0; }
+
+struct InsertValues
+{
+    double height;
+    int position;
+    double e;
+    int catalog;
+};
+
+} // namespace
+
+bool ElementRecord::loadFromDb(int id)
+{
+    if (kind == NoElementKind)
+        return false;
+    const ElementFamily family = kindFamily(kind);
+    if (elementsql::elementTable(kind).isEmpty())
+        return false;
+    layer = familyLayer(family);
+    ProjectContext& ctx = projectContext();
+    const sql::Result r = sql::exec(ctx.connection(), elementsql::load(kind, id));
+    if (!r.tuplesOk() || r.rows() != 1)
+        return false;
+
+    setAttribute(QStringLiteral("element_id"), r.text(0, 0));
+    setAttribute(QStringLiteral("name"), r.text(0, 1));
+    stateId = r.text(0, 2);
+    colorIndex = integer(r.text(0, 3));
+    x = number(r.text(0, 4));
+    y = number(r.text(0, 5));
+    const QString zText = r.text(0, 6);
+    setAttribute(QStringLiteral("rp_z"), zText);
+    setAttribute(QStringLiteral("z"), zText);
+    z = number(zText);
+    const QString hText = r.text(0, 7);
+    h = number(hText);
+    setAttribute(QStringLiteral("h"), hText);
+    blockRotation = number(r.text(0, 8));
+    scale = number(r.text(0, 10));
+    parseDynProps(r.text(0, 11));
+    positionId = integer(r.text(0, 12));
+    if (r.columns() > 13) {
+        const QString eText = r.text(0, 13);
+        e = number(eText);
+        setAttribute(QStringLiteral("de"), eText);
+        catalogId = integer(r.text(0, 14));
+    }
+    return true;
+}
+
+namespace {
+
+// Writes the element row and its props row together. On success the record's
+// "element_id" holds the new id; on failure nothing is written, the attribute
+// keeps its text and the server's message goes to error.
+int insertRows(ElementRecord& rec, const InsertValues& v, bool echo, QString* error)
+{
+    setError(error, QString());
+    if (elementsql::elementTable(rec.kind).isEmpty())
+        return -1;
+    ProjectContext& ctx = projectContext();
+    PGconn* conn = ctx.connection();
+    const QString insert = elementsql::elementInsert(conn, rec, v.height, v.position, v.e, v.catalog, ctx.defaultStateId());
+    if (echo)
+        hostPrint(QStringLiteral("\n ") + insert + QStringLiteral(" \n"));
+
+    SqlTransaction tx(conn);
+    if (!tx.isOpen()) {
+        setError(error, conn ? QString::fromUtf8(PQerrorMessage(conn)) : QStringLiteral("нет соединения с базой данных"));
+        return -1;
+    }
+    const sql::Result row = sql::exec(conn, insert);
+    int id = -1;
+    if (!row.tuplesOk() || row.rows() < 1 || !parseElementIdText(row.text(0, 0), &id)) {
+        setError(error, row.error());
+        return -1;
+    }
+
+    const QString previousId = rec.attributes.value(QStringLiteral("element_id"));
+    rec.setAttribute(QStringLiteral("element_id"), elementIdText(id));
+    const QString props = elementsql::propsInsert(conn, rec, id);
+    const sql::Result propsRow = sql::exec(conn, props);
+    if (echo) {
+        if (propsRow.commandOk())
+            hostPrint(QStringLiteral("\nOK "));
+        hostPrint(QStringLiteral("\n ") + props + QStringLiteral(" \n"));
+    }
+    if (!propsRow.commandOk() || !tx.commit()) {
+        const QString message = propsRow.commandOk() ? QString::fromUtf8(PQerrorMessage(conn)) : propsRow.error();
+        tx.rollback();
+        rec.setAttribute(QStringLiteral("element_id"), previousId);
+        setError(error, message);
+        return -1;
+    }
+    return id;
+}
+
+bool updateRows(ElementRecord& rec, bool withPosition, QString* error)
+{
+    setError(error, QString());
+    if (elementsql::elementTable(rec.kind).isEmpty())
+        return false;
+    int id = 0;
+    if (!rec.elementId(&id)) {
+        setError(error, noIdMessage(rec));
+        return false;
+    }
+    PGconn* conn = projectContext().connection();
+    SqlTransaction tx(conn);
+    if (!tx.isOpen()) {
+        setError(error, conn ? QString::fromUtf8(PQerrorMessage(conn)) : QStringLiteral("нет соединения с базой данных"));
+        return false;
+    }
+    const sql::Result row = sql::exec(conn, elementsql::elementUpdate(conn, rec, id, withPosition));
+    if (!row.commandOk()) {
+        setError(error, row.error());
+        return false;
+    }
+    if (changedRows(row) != 1) {
+        setError(error, QStringLiteral("Элемент %1 не найден в базе данных").arg(id));
+        return false;
+    }
+    const sql::Result props = sql::exec(conn, elementsql::propsUpdate(conn, rec, id));
+    if (!props.commandOk()) {
+        setError(error, props.error());
+        return false;
+    }
+    if (!tx.commit()) {
+        setError(error, QString::fromUtf8(PQerrorMessage(conn)));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int ElementRecord::insertIntoDb(double height, QString* error)
+{
+    ProjectContext& ctx = projectContext();
+    return insertRows(*this, {height, ctx.currentPositionId(), 0, ctx.currentTsgCatalogId()}, true, error);
+}
+
+int ElementRecord::insertTsgIntoDb(double height, double eValue, int catalog, QString* error)
+{
+    return insertRows(*this, {height, projectContext().currentPositionId(), eValue, catalog}, true, error);
+}
+
+int ElementRecord::insertIntoDbForPosition(double height, int position, QString* error)
+{
+    return insertRows(*this, {height, position, 0, projectContext().currentTsgCatalogId()}, false, error);
+}
+
+bool ElementRecord::updateInDb(QString* error) { return updateRows(*this, false, error); }
+
+bool ElementRecord::updateInDbWithPosition(QString* error) { return updateRows(*this, true, error); }
