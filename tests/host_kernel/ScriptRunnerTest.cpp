@@ -205,4 +205,39 @@ TEST(CommandLine, TypedCommandsAndPromptAnswers)
     GetCommandStack()->removeGroup(L"CLTEST");
 }
 
+void pickOne()
+{
+    ads_name e;
+    ads_point p;
+    const int rc = ncedEntSel(L"Укажите линию контура", e, p);
+    ncutPrintf(L"\npick %d %ld %g,%g", rc, long(e[0]), p[0], p[1]);
+}
+
+TEST(CommandLine, TheDrawingViewAnswersAPickByOffering)
+{
+    GetCommandStack()->addCommand(L"CLTEST", L"_CL_PICK", L"CL_PICK", 1, pickOne);
+    HostMainWindow window;
+    window.useCommandLineInput();
+    ncutClearTranscript();
+    EXPECT_FALSE(HostInput::offer(HostAnswer::of(HostAnswer::Enter))); // nothing waits
+    HostAnswer pick = HostAnswer::of(HostAnswer::Entity);
+    pick.handle = 0x4D;
+    pick.point[0] = 1.5;
+    pick.point[1] = 2;
+    bool offered = false;
+    QTimer picker;
+    picker.setInterval(5);
+    QObject::connect(&picker, &QTimer::timeout, [&] {
+        const HostPrompt* waiting = HostInput::waitingPrompt();
+        if (waiting && waiting->kind == HostPrompt::Entity && !offered)
+            offered = HostInput::offer(pick);
+    });
+    picker.start();
+    window.commandLine()->submit("CL_PICK");
+    picker.stop();
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(ncutTranscript(), "\npick 5100 77 1.5,2");
+    GetCommandStack()->removeGroup(L"CLTEST");
+}
+
 } // namespace

@@ -2,7 +2,9 @@
 
 // Runs a script of commands and answers, one per line, as the session's
 // input source. At the command prompt a line is a command name; inside a
-// command the lines answer its prompts (an empty line is an empty answer).
+// command the lines answer its prompts (an empty line is an empty answer):
+// a point "x,y[,z]", a number, a keyword (local or global), a text, an
+// entity "HANDLE [x,y[,z]]" (handle in hex, "#" allowed before it).
 // Lines starting with "@" act on dialogs:
 //   @dialog set NAME TEXT      text of a line edit, spin box, date or editable combo
 //                              (NAME "*": the input dialog's value)

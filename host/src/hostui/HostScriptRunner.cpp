@@ -143,7 +143,7 @@ int HostScriptRunner::run()
                 answer->color.setRGB(std::uint8_t(c[0]), std::uint8_t(c[1]), std::uint8_t(c[2]));
         } else {
             const int index = value.toInt(&ok);
-            ok = ok && answer->color.setColorIndex(short(index)) == 0;
+            ok = ok && answer->color.setColorIndex(index);
         }
         if (!ok) {
             fail(QStringLiteral("not a colour: %1").arg(value));

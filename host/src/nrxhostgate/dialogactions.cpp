@@ -196,7 +196,14 @@ bool setChecked(QWidget* dialog, const QString& name, bool checked, QString* err
 
 bool choose(QWidget* dialog, const QString& name, const QString& item, QString* error)
 {
-    QWidget* w = find(dialog, name);
+    QWidget* w = nullptr;
+    if (name == QLatin1String("*") && dialog) {
+        w = dialog->findChild<QComboBox*>();
+        if (!w)
+            w = dialog->findChild<QListWidget*>();
+    } else {
+        w = find(dialog, name);
+    }
     if (!w)
         return failWith(error, QStringLiteral("no widget named %1").arg(name));
     if (auto* combo = qobject_cast<QComboBox*>(w)) {
