@@ -19,7 +19,16 @@ bool isOffscreen()
     return QGuiApplication::platformName() == QLatin1String("offscreen");
 }
 
+// Every program using the host library watches its dialogs from the start,
+// so that an unanswered dialog under the offscreen platform never hangs.
+void startWatching()
+{
+    HostDialogDriver::instance().watch();
+}
+
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(startWatching)
 
 HostDialogDriver& HostDialogDriver::instance()
 {
