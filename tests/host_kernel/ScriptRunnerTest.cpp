@@ -1,3 +1,5 @@
+#include "docbar/hostuipaletteset.h"
+#include "hostqt/hostqtpalette.h"
 #include "hostui/HostCommandLine.h"
 #include "hostui/HostMainWindow.h"
 #include "hostui/HostScriptRunner.h"
@@ -6,6 +8,7 @@
 #include "nrxhostgate/edprompts.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "nrxhostgate/hostoutput.h"
+#include "nrxhostgate/mainwnd.h"
 #include "nrxhostgate/ncutprint.h"
 
 #include <QApplication>
@@ -138,6 +141,37 @@ TEST_F(ScriptRunner, FileAndColourAnswers)
     EXPECT_EQ(ncutTranscript(), "\nopen [/tmp/a b.vlk]\nsave []\ncolor 1 3\ntrue 1 1,2,3");
 }
 
+TEST_F(ScriptRunner, ActsOnPaletteWidgetsOfTheMainWindow)
+{
+    HostMainWindow window;
+    window.show();
+    auto* set = new hostUiPaletteSet;
+    set->Create(L"Состав проекта", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 300), ndsw_ncadMainWnd(), 46);
+    auto* palette = new hostQtPalette;
+    palette->Create(WS_CHILD | WS_VISIBLE, L"Дерево", set);
+    set->AddPalette(palette);
+    auto* layout = new QVBoxLayout(palette->paletteWidget());
+    auto* edit = new QLineEdit;
+    edit->setObjectName("filterEdit");
+    auto* reload = new QPushButton("Обновить");
+    reload->setObjectName("reloadButton");
+    QObject::connect(reload, &QPushButton::clicked, [edit] {
+        ncutPrintf(L"\nreload %s", edit->text().toStdWString().c_str());
+        form(); // a modal dialog from a palette button
+    });
+    layout->addWidget(edit);
+    layout->addWidget(reload);
+
+    QString failure;
+    EXPECT_EQ(run({"@window set filterEdit ДМ", "@window click Обновить", "@dialog set nameEdit n",
+                   "@dialog reject"},
+                  &failure),
+              0)
+        << failure.toStdString();
+    EXPECT_EQ(ncutTranscript(), "\nreload ДМ\nform 0 n 0 ДМ");
+    delete set;
+}
+
 struct FailureCase {
     QStringList lines;
     QString reason;
@@ -155,6 +189,7 @@ TEST_F(ScriptRunner, FailsWhenTheScriptDoesNotFit)
         {{"ST_ASK", "@dialog accept"}, "waits, not a dialog"},
         {{"ST_FILES", "x"}, "waits for an \"@file\" line"},
         {{"@file /tmp/x"}, "nothing waits for"},
+        {{"@window click reloadButton"}, "there is no main window"},
     };
     for (const FailureCase& c : cases) {
         QString failure;

@@ -250,12 +250,12 @@ bool click(QWidget* dialog, const QString& nameOrText, QString* error)
     }
     const QString wanted = plainText(nameOrText);
     const auto buttons = dialog->findChildren<QAbstractButton*>();
+    // By text: a visible button first, else one not shown yet (just laid out).
     QAbstractButton* hit = nullptr;
     for (QAbstractButton* b : buttons)
-        if (b->isVisible() && plainText(b->text()).compare(wanted, Qt::CaseInsensitive) == 0) {
+        if (plainText(b->text()).compare(wanted, Qt::CaseInsensitive) == 0
+            && (!hit || (b->isVisible() && !hit->isVisible())))
             hit = b;
-            break;
-        }
     if (!hit) {
         auto* box = qobject_cast<QMessageBox*>(dialog);
         for (QAbstractButton* b : buttons) {
