@@ -28,6 +28,7 @@ HostMainWindow::HostMainWindow(QWidget* parent) : QMainWindow(parent)
     m_commandDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     m_commandDock->setWidget(m_commandLine);
     addDockWidget(Qt::BottomDockWidgetArea, m_commandDock);
+    resizeDocks({m_commandDock}, {160}, Qt::Vertical);
 
     // ESC cancels a waiting prompt wherever the focus is in the window.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
