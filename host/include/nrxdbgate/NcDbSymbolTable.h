@@ -331,6 +331,9 @@ public:
     NcDbObjectId ucsName() const { return NcDbObjectId(m_ucs); }
     void getUcs(NcGePoint3d& origin, NcGeVector3d& xAxis, NcGeVector3d& yAxis) const;
 
+protected:
+    bool acceptsStarNames() const override { return true; }   // "*ACTIVE"
+
 private:
     NcDbViewportTableRecord(const NcDbViewportTableRecord&) = default;
     NcGePoint2d m_center;
