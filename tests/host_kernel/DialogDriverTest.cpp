@@ -3,14 +3,17 @@
 #include "nrxhostgate/hostfiledialogs.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -120,6 +123,31 @@ TEST(DialogDriver, InputDialogsAndNestedDialogs)
     EXPECT_TRUE(boxAnswered);
 }
 
+TEST(DialogDriver, InputDialogComboAndProgressCancel)
+{
+    HostDialogDriver& driver = HostDialogDriver::instance();
+    driver.answerNext([](QWidget* d) {
+        HostDialogActions::choose(d, "*", "Слой 2");
+        HostDialogActions::accept(d);
+    });
+    bool ok = false;
+    EXPECT_EQ(QInputDialog::getItem(nullptr, "Слой", "Слой:", {"Слой 1", "Слой 2"}, 0, false, &ok), "Слой 2");
+    EXPECT_TRUE(ok);
+
+    QProgressDialog progress("Импорт", "Отмена", 0, 1000);
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(0);
+    driver.answerNextProgress([](QProgressDialog* p) { p->cancel(); });
+    int done = 0;
+    for (; done < 1000 && !progress.wasCanceled(); ++done) {
+        progress.setValue(done);
+        QThread::msleep(2);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(progress.wasCanceled());
+    EXPECT_LT(done, 1000);
+}
+
 TEST(DialogDriver, UnansweredDialogsAreRejectedUnderOffscreen)
 {
     HostDialogDriver& driver = HostDialogDriver::instance();
@@ -202,16 +230,16 @@ TEST(Colors, IndexPaletteAndMethods)
 {
     const std::uint32_t expected[] = {0x000000, 0xFF0000, 0xFFFF00, 0x00FF00, 0x00FFFF, 0x0000FF, 0xFF00FF, 0xFFFFFF};
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(ncColorIndexToRgb(i), expected[i]) << i;
+        EXPECT_EQ(NcCmColor::lookUpRGB(i), expected[i]) << i;
     for (int i = 1; i < 256; ++i)
-        EXPECT_EQ(ncColorIndexToRgb(ncRgbToColorIndex(ncColorIndexToRgb(i))), ncColorIndexToRgb(i)) << i;
+        EXPECT_EQ(NcCmColor::lookUpRGB(NcCmColor::nearestIndex(NcCmColor::lookUpRGB(i))), NcCmColor::lookUpRGB(i)) << i;
     NcCmColor c;
     EXPECT_TRUE(c.isByLayer());
     EXPECT_EQ(c.colorIndex(), 256);
-    EXPECT_EQ(c.setColorIndex(5), 0);
+    EXPECT_TRUE(c.setColorIndex(5));
     EXPECT_TRUE(c.isByACI());
     EXPECT_EQ(c.blue(), 255);
-    EXPECT_NE(c.setColorIndex(300), 0);
+    EXPECT_FALSE(c.setColorIndex(300));
     EXPECT_EQ(c.colorIndex(), 5);
     c.setRGB(255, 0, 0);
     EXPECT_TRUE(c.isByColor());

@@ -1,3 +1,5 @@
+#include "docbar/hostuipaletteset.h"
+#include "hostqt/hostqtpalette.h"
 #include "hostui/HostCommandLine.h"
 #include "hostui/HostMainWindow.h"
 #include "hostui/HostScriptRunner.h"
@@ -6,6 +8,7 @@
 #include "nrxhostgate/edprompts.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "nrxhostgate/hostoutput.h"
+#include "nrxhostgate/mainwnd.h"
 #include "nrxhostgate/ncutprint.h"
 
 #include <QApplication>
@@ -138,6 +141,37 @@ TEST_F(ScriptRunner, FileAndColourAnswers)
     EXPECT_EQ(ncutTranscript(), "\nopen [/tmp/a b.vlk]\nsave []\ncolor 1 3\ntrue 1 1,2,3");
 }
 
+TEST_F(ScriptRunner, ActsOnPaletteWidgetsOfTheMainWindow)
+{
+    HostMainWindow window;
+    window.show();
+    auto* set = new hostUiPaletteSet;
+    set->Create(L"Состав проекта", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 300), ndsw_ncadMainWnd(), 46);
+    auto* palette = new hostQtPalette;
+    palette->Create(WS_CHILD | WS_VISIBLE, L"Дерево", set);
+    set->AddPalette(palette);
+    auto* layout = new QVBoxLayout(palette->paletteWidget());
+    auto* edit = new QLineEdit;
+    edit->setObjectName("filterEdit");
+    auto* reload = new QPushButton("Обновить");
+    reload->setObjectName("reloadButton");
+    QObject::connect(reload, &QPushButton::clicked, [edit] {
+        ncutPrintf(L"\nreload %s", edit->text().toStdWString().c_str());
+        form(); // a modal dialog from a palette button
+    });
+    layout->addWidget(edit);
+    layout->addWidget(reload);
+
+    QString failure;
+    EXPECT_EQ(run({"@window set filterEdit ДМ", "@window click Обновить", "@dialog set nameEdit n",
+                   "@dialog reject"},
+                  &failure),
+              0)
+        << failure.toStdString();
+    EXPECT_EQ(ncutTranscript(), "\nreload ДМ\nform 0 n 0 ДМ");
+    delete set;
+}
+
 struct FailureCase {
     QStringList lines;
     QString reason;
@@ -155,6 +189,7 @@ TEST_F(ScriptRunner, FailsWhenTheScriptDoesNotFit)
         {{"ST_ASK", "@dialog accept"}, "waits, not a dialog"},
         {{"ST_FILES", "x"}, "waits for an \"@file\" line"},
         {{"@file /tmp/x"}, "nothing waits for"},
+        {{"@window click reloadButton"}, "there is no main window"},
     };
     for (const FailureCase& c : cases) {
         QString failure;
@@ -202,6 +237,41 @@ TEST(CommandLine, TypedCommandsAndPromptAnswers)
     line->submit("CL_ASK");
     canceller.stop();
     EXPECT_EQ(ncutTranscript(), "\nkw -5002 -\nname -5002 []");
+    GetCommandStack()->removeGroup(L"CLTEST");
+}
+
+void pickOne()
+{
+    ads_name e;
+    ads_point p;
+    const int rc = ncedEntSel(L"Укажите линию контура", e, p);
+    ncutPrintf(L"\npick %d %ld %g,%g", rc, long(e[0]), p[0], p[1]);
+}
+
+TEST(CommandLine, TheDrawingViewAnswersAPickByOffering)
+{
+    GetCommandStack()->addCommand(L"CLTEST", L"_CL_PICK", L"CL_PICK", 1, pickOne);
+    HostMainWindow window;
+    window.useCommandLineInput();
+    ncutClearTranscript();
+    EXPECT_FALSE(HostInput::offer(HostAnswer::of(HostAnswer::Enter))); // nothing waits
+    HostAnswer pick = HostAnswer::of(HostAnswer::Entity);
+    pick.handle = 0x4D;
+    pick.point[0] = 1.5;
+    pick.point[1] = 2;
+    bool offered = false;
+    QTimer picker;
+    picker.setInterval(5);
+    QObject::connect(&picker, &QTimer::timeout, [&] {
+        const HostPrompt* waiting = HostInput::waitingPrompt();
+        if (waiting && waiting->kind == HostPrompt::Entity && !offered)
+            offered = HostInput::offer(pick);
+    });
+    picker.start();
+    window.commandLine()->submit("CL_PICK");
+    picker.stop();
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(ncutTranscript(), "\npick 5100 77 1.5,2");
     GetCommandStack()->removeGroup(L"CLTEST");
 }
 
