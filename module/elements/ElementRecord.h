@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+class NcDbObjectId;
+class NcGePoint3d;
+
 // One monitoring element as the module holds it between its row in the
 // family's element table and its block reference in the position drawing.
 // A plain value: copy it, change it, then write it to the database and to the
@@ -37,6 +40,10 @@ public:
     // the state colours.
     explicit ElementRecord(int kind);
 
+    // The element drawn by a block reference of the working drawing; a record
+    // of kind 9999 when the reference is no element block.
+    static ElementRecord fromBlockReference(const NcDbObjectId& referenceId);
+
     // Gives the record a kind with its defaults; entries already held keep their values.
     void setKind(int newKind);
     // Switches to another kind keeping what both kinds have. False, with the
@@ -54,6 +61,8 @@ public:
     bool hasDynProperty(const QString& name) const { return dynProperties.contains(name); }
     // Sets the state and its colour (5 for a state without colour); always true.
     bool setState(const QString& state);
+
+    NcGePoint3d insertionPoint() const;
 
     // The element id held in the attribute "element_id", parsed strictly; false
     // when the attribute holds no integer (a new element, or anything else).

@@ -1,0 +1,320 @@
+#include "elements/ElementAlignment.h"
+
+#include "core/HostOutput.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "elements/ElementBlocks.h"
+#include "elements/ElementRecord.h"
+#include "mcgel/NcGeLinear2d.h"
+#include "nrxdbgate/NrxDbGate.h"
+#include "nrxhostgate/edprompts.h"
+
+#include <cmath>
+
+namespace {
+
+const QString kAngle = QStringLiteral("Угол1");
+
+double numberOf(const QString& text)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok ? v : 0;
+}
+
+// Turns the offset pair "<prefix> X", "<prefix> Y" counter-clockwise by angle
+// and scales it; a pair with a member missing stays as it is.
+void turnPair(ElementRecord& record, const QString& prefix, double angle, double scale)
+{
+    const QString xName = prefix + QStringLiteral(" X"), yName = prefix + QStringLiteral(" Y");
+    if (!record.hasDynProperty(xName) || !record.hasDynProperty(yName))
+        return;
+    const double x = numberOf(record.dynProperties.value(xName));
+    const double y = numberOf(record.dynProperties.value(yName));
+    const double c = std::cos(angle), s = std::sin(angle);
+    record.setDynProperty(xName, QString::number((x * c - y * s) * scale, 'f', 4));
+    record.setDynProperty(yName, QString::number((x * s + y * c) * scale, 'f', 4));
+}
+
+const char* const kPositionTables[] = {"dm_elements", "ts_elements", "rp_elements",
+                                       "tss_elements", "ggs_elements", "tsg_elements"};
+
+// The set of a kind's table; -1 for kinds that position mode never aligns.
+int positionSetOfKind(int kind)
+{
+    switch (kindFamily(kind)) {
+    case ElementFamily::DM: return 0;
+    case ElementFamily::TS: return 1;
+    case ElementFamily::RP: return 2;
+    case ElementFamily::TSS: return 3;
+    case ElementFamily::GGS: return 4;
+    case ElementFamily::TSG: return 5;
+    default: return -1;
+    }
+}
+
+enum class Scope { Stop, Position, Drawing };
+
+Scope askScope()
+{
+    ncedInitGet(0, L" Позиции Чертежу _ Position Drawing");
+    wchar_t keyword[NCED_MAX_INPUT] = {0};
+    bool positionMode = false;
+    if (ncedGetKword(L"Обрабатывать элементы по [Позиции/Чертежу]  <Позиции>", keyword) == RTNORM) {
+        const QString answer = QString::fromWCharArray(keyword);
+        hostPrint(QStringLiteral("\n Выбор '%1'").arg(answer));
+        positionMode = answer == QLatin1String("Position");
+    }
+    if (!positionMode)
+        return Scope::Drawing;
+    if (projectContext().currentPositionId() == -1) {
+        hostPrint(QStringLiteral("Не выбрана текущая позиция"));
+        return Scope::Stop;
+    }
+    for (int i = 0; i < 6; ++i)
+        positionElementIds()[size_t(i)] = elementIdsOfPosition(QString::fromLatin1(kPositionTables[i]));
+    return Scope::Position;
+}
+
+// The element blocks of model space; false when model space cannot be opened.
+bool modelSpaceEntities(std::vector<NcDbObjectId>& ids)
+{
+    NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
+    if (!db)
+        return false;
+    NcDbObjectPointer<NcDbBlockTableRecord> space(db->modelSpaceId(), NcDb::kForRead);
+    if (!space)
+        return false;
+    ids = space->entityIds();
+    return true;
+}
+
+void alignElements(const std::vector<NcDbObjectId>& ids, Scope scope, double a, AlignMode mode, double scale,
+                   const NcGePoint3dArray* boundary)
+{
+    for (const NcDbObjectId& id : ids) {
+        if (NcDbObjectId(id).isErased())
+            continue;
+        ElementRecord record = ElementRecord::fromBlockReference(id);
+        if (record.kind == NoElementKind)
+            continue;
+        if (boundary && !isPointInBoundary(record.insertionPoint(), *boundary))
+            continue;
+        if (scope == Scope::Position && !isElementOfCurrentPosition(record))
+            continue;
+        alignRecord(record, a, mode, scale);
+        updateElementBlock(id, record);
+    }
+}
+
+double angleOfAxis(const NcGeVector3d& axis) { return std::atan2(axis.y, axis.x); }
+
+void alignByCurrentUcs(AlignMode mode)
+{
+    if (!projectContext().checkConnection()) {
+        hostPrint(QStringLiteral("Не установлено соединение с базой данных"));
+        return;
+    }
+    const Scope scope = askScope();
+    if (scope == Scope::Stop)
+        return;
+    NcGeMatrix3d ucs;
+    if (ncedGetCurrentUCS(ucs) != Nc::eOk)
+        return;
+    NcGePoint3d origin;
+    NcGeVector3d xAxis, yAxis, zAxis;
+    ucs.getCoordSystem(origin, xAxis, yAxis, zAxis);
+    std::vector<NcDbObjectId> ids;
+    if (!modelSpaceEntities(ids)) {
+        hostPrint(QStringLiteral("\nerror opening model_space"));
+        return;
+    }
+    alignElements(ids, scope, angleOfAxis(xAxis), mode, 1.0, nullptr);
+}
+
+int systemVariable(const wchar_t* name)
+{
+    resbuf value;
+    value.rbnext = nullptr;
+    value.restype = RTSHORT;
+    value.resval.rint = 0;
+    if (ncedGetVar(name, &value) != RTNORM)
+        return -1;
+    return value.restype == RTLONG ? int(value.resval.rlong) : int(value.resval.rint);
+}
+
+} // namespace
+
+void alignRecord(ElementRecord& record, double a, AlignMode mode, double scale)
+{
+    const double r = record.blockRotation;
+    if (record.hasDynProperty(kAngle)) {
+        const double angle = mode == AlignMode::WholeBlock ? 0.0 : numberOf(record.dynProperties.value(kAngle)) + r - a;
+        record.setDynProperty(kAngle, QString::number(angle, 'f', 6));
+    }
+    const double pairScale = mode == AlignMode::Viewport ? scale : 1.0;
+    turnPair(record, QStringLiteral("Положение2"), r - a, pairScale);
+    turnPair(record, QStringLiteral("Заглубление"), r - a, pairScale);
+    record.blockRotation = a;
+}
+
+std::array<QSet<int>, 6>& positionElementIds()
+{
+    static std::array<QSet<int>, 6> sets;
+    return sets;
+}
+
+QSet<int> elementIdsOfPosition(const QString& table)
+{
+    QSet<int> ids;
+    const sql::Result r = sql::exec(projectContext().connection(),
+                                    QStringLiteral("select element_id from %1 where position_id=%2")
+                                        .arg(sql::identifier(projectContext().connection(), table),
+                                             QString::number(projectContext().currentPositionId())));
+    if (!r.tuplesOk())
+        return ids;
+    for (int i = 0; i < r.rows(); ++i)
+        ids.insert(r.toInt(i, 0, 0));
+    return ids;
+}
+
+bool isElementOfCurrentPosition(const ElementRecord& record)
+{
+    const int set = positionSetOfKind(record.kind);
+    int id = 0;
+    if (set < 0 || !record.elementId(&id))
+        return false;
+    return positionElementIds()[size_t(set)].contains(id);
+}
+
+int getViewportBoundary(const NcDbObjectId& viewportId, NcGePoint3dArray& boundary)
+{
+    boundary.setLogicalLength(0);
+    NcDbObjectPointer<NcDbViewport> viewport(viewportId, NcDb::kForRead);
+    if (!viewport)
+        return viewport.openStatus();
+    const NcGePoint3d c = viewport->centerPoint();
+    std::vector<NcGePoint3d> sheet;
+    if (!viewport->isNonRectClipOn() || viewport->nonRectClipEntityId().isNull()) {
+        const double w = viewport->width() / 2, h = viewport->height() / 2;
+        sheet = {{c.x - w, c.y - h, c.z}, {c.x + w, c.y - h, c.z}, {c.x + w, c.y + h, c.z}, {c.x - w, c.y + h, c.z}};
+    } else {
+        NcDbObjectPointer<NcDbEntity> clip(viewport->nonRectClipEntityId(), NcDb::kForRead);
+        if (!clip)
+            return clip.openStatus();
+        const NcDbPolyline* outline = NcDbPolyline::cast(clip.object());
+        if (!outline)
+            return 3;
+        for (unsigned i = 0; i < outline->numVerts(); ++i) {
+            NcGePoint3d p;
+            outline->getPointAt(i, p);
+            sheet.push_back(p);
+        }
+    }
+    if (sheet.empty())
+        return 5;
+    // A viewport without height shows nothing: there is no scale to map with.
+    if (viewport->height() == 0)
+        return Nc::eDegenerateGeometry;
+    const double k = viewport->viewHeight() / viewport->height();
+    const NcGePoint2d v = viewport->viewCenter();
+    const NcGeMatrix3d untwist = NcGeMatrix3d::rotation(-viewport->twistAngle(), NcGeVector3d::kZAxis);
+    const NcGeMatrix3d toWorld = NcGeMatrix3d::worldToPlane(viewport->viewDirection()).inverse();
+    const NcGeVector3d target = viewport->viewTarget().asVector();
+    for (const NcGePoint3d& p : sheet) {
+        NcGePoint3d q((p.x - c.x) * k + v.x, (p.y - c.y) * k + v.y, 0);
+        q.transformBy(untwist);
+        q.transformBy(toWorld);
+        boundary.append(q + target);
+    }
+    return 0;
+}
+
+bool isPointInBoundary(const NcGePoint3d& point, const NcGePoint3dArray& boundary)
+{
+    const int n = boundary.length();
+    if (n == 0)
+        return false;
+    const NcGePoint2d p = point.convert2d();
+    const NcGeRay2d ray(p, NcGeVector2d(100, 100));
+    const float nearEnd = 1e-6f;
+    int crossings = 0;
+    for (int i = 0; i < n; ++i) {
+        const NcGePoint2d a = boundary[i].convert2d(), b = boundary[(i + 1) % n].convert2d();
+        if (a.distanceTo(b) == 0)
+            continue;
+        if (p.distanceTo(a) < nearEnd || p.distanceTo(b) < nearEnd)
+            return true;
+        const NcGeLineSeg2d edge(a, b);
+        if (edge.isOn(p))
+            return true;
+        NcGePoint2d crossing;
+        if (ray.intersectWith(edge, crossing))
+            ++crossings;
+    }
+    return crossings % 2 == 1;
+}
+
+void alignByUcs() { alignByCurrentUcs(AlignMode::WholeBlock); }
+
+void alignLabelsByUcs() { alignByCurrentUcs(AlignMode::LabelsOnly); }
+
+void alignByViewport()
+{
+    if (!projectContext().checkConnection()) {
+        hostPrint(QStringLiteral("Не установлено соединение с базой данных"));
+        return;
+    }
+    const int tilemode = systemVariable(L"TILEMODE");
+    if (tilemode == 1) {
+        hostPrint(QStringLiteral("\n Необходимо переключиться в пространство листа."));
+        return;
+    }
+    NcDbObjectId viewportId;
+    if (tilemode == 0 && systemVariable(L"CVPORT") == 1) {
+        ads_name picked = {0, 0};
+        ads_point pickPoint = {0, 0, 0};
+        if (ncedEntSel(L"\nУкажите видовой экран", picked, pickPoint) != RTNORM) {
+            hostPrint(QStringLiteral("\nОшибка быбора"));
+            return;
+        }
+        if (ncdbGetObjectId(viewportId, picked) != Nc::eOk)
+            return;
+    } else {
+        viewportId = ncedGetCurViewportObjectId();
+        if (viewportId.isNull())
+            return;
+    }
+
+    NcGePoint3dArray boundary;
+    const int status = getViewportBoundary(viewportId, boundary);
+    if (status == 3) {
+        hostPrint(QStringLiteral("\n Данный тип граници не поддерживается."));
+        return;
+    }
+    if (status != 0) {
+        hostPrint(QStringLiteral("\nОшибка при вычислении координат границы."));
+        return;
+    }
+
+    double scale = 1.0, a = 0.0;
+    {
+        NcDbObjectPointer<NcDbViewport> viewport(viewportId, NcDb::kForRead);
+        if (viewport) {
+            scale = viewport->customScale();
+            NcGePoint3d origin;
+            NcGeVector3d xAxis, yAxis;
+            viewport->getUcs(origin, xAxis, yAxis);
+            a = angleOfAxis(xAxis);
+        }
+    }
+    const Scope scope = askScope();
+    if (scope == Scope::Stop)
+        return;
+    std::vector<NcDbObjectId> ids;
+    if (!modelSpaceEntities(ids)) {
+        hostPrint(QStringLiteral("\nОшибка открытия пространства модели"));
+        return;
+    }
+    alignElements(ids, scope, a, AlignMode::Viewport, scale, &boundary);
+}

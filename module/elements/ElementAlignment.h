@@ -1,0 +1,41 @@
+#pragma once
+
+#include "nrxdbgate/NcDbObjectId.h"
+#include "mcgel/NcGePoint.h"
+
+#include <QSet>
+#include <QString>
+#include <array>
+
+class ElementRecord;
+
+// Turning element blocks to the direction of a coordinate system.
+enum class AlignMode {
+    WholeBlock,  // the symbol turns with the block ("Угол1" becomes 0)
+    LabelsOnly,  // the symbol keeps its direction in the world
+    Viewport,    // as LabelsOnly, and the label offsets take the viewport's scale
+};
+
+// Turns a record read from its block to the angle a (radians): "Угол1", the
+// label offsets "Положение2 X/Y" and "Заглубление X/Y" are recomputed for the
+// new rotation (the viewport mode multiplies the offsets by scale), and the
+// block rotation becomes a.
+void alignRecord(ElementRecord& record, double a, AlignMode mode, double scale = 1.0);
+
+// The element ids of the current position, per element table, kept from the
+// last run in position mode: dm, ts, rp, tss, ggs, tsg.
+std::array<QSet<int>, 6>& positionElementIds();
+QSet<int> elementIdsOfPosition(const QString& table);
+bool isElementOfCurrentPosition(const ElementRecord& record);
+
+// The boundary of a paper-space viewport in world coordinates. 0 on success,
+// 3 for a clipping entity that is not a light polyline, 5 for no points, or
+// the host's status when the viewport or its clipping entity cannot be opened.
+int getViewportBoundary(const NcDbObjectId& viewportId, NcGePoint3dArray& boundary);
+// Inside or on the closed boundary (x and y only).
+bool isPointInBoundary(const NcGePoint3d& point, const NcGePoint3dArray& boundary);
+
+// The three commands.
+void alignByUcs();
+void alignLabelsByUcs();
+void alignByViewport();

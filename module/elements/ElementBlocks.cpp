@@ -1,0 +1,409 @@
+#include "elements/ElementBlocks.h"
+
+#include "core/HostOutput.h"
+#include "core/ProjectContext.h"
+#include "elements/ElementKinds.h"
+#include "elements/ElementRecord.h"
+#include "elements/ResbufText.h"
+#include "nrxdbgate/NrxDbGate.h"
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+std::wstring wide(const QString& text) { return text.toStdWString(); }
+
+NcDbDatabase* workingDb() { return ncdbHostApplicationServices()->workingDatabase(); }
+
+// The id of a block definition of the working drawing; null when it is missing.
+NcDbObjectId blockDefinitionId(const QString& name)
+{
+    NcDbDatabase* db = workingDb();
+    NcDbBlockTable* table = nullptr;
+    if (!db || db->getBlockTable(table, NcDb::kForRead) != Nc::eOk)
+        return NcDbObjectId();
+    NcDbObjectId id;
+    if (name.isEmpty() || table->getAt(wide(name).c_str(), id) != Nc::eOk)
+        id = NcDbObjectId();
+    table->close();
+    return id;
+}
+
+NcDbObjectId modelSpaceId()
+{
+    NcDbDatabase* db = workingDb();
+    return db ? db->modelSpaceId() : NcDbObjectId();
+}
+
+// Colour and layer of the reference and its attributes; refused values are skipped.
+void applyColorAndLayer(NcDbBlockReference* ref, const ElementRecord& record)
+{
+    ref->setColorIndex(record.colorIndex, true);
+    ref->setLayer(wide(record.layer).c_str(), true, false);
+}
+
+// The name of the (dynamic) definition a reference draws; "" when it cannot be read.
+QString dynamicBlockName(const NcDbObjectId& referenceId)
+{
+    const NcDbDynBlockReference dyn(referenceId);
+    NcDbObjectPointer<NcDbBlockTableRecord> def(dyn.dynamicBlockTableRecord(), NcDb::kForRead);
+    return def ? QString::fromStdWString(def->getName()) : QString();
+}
+
+double parseReal(const QString& text)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok ? v : 0;
+}
+
+qlonglong parseInteger(const QString& text)
+{
+    bool ok = false;
+    const qlonglong v = text.trimmed().toLongLong(&ok);
+    return ok ? v : 0;
+}
+
+// The record's text as a value of the property's type; a null variant for other types.
+NcDbEvalVariant typedValue(short type, const QString& text)
+{
+    switch (type) {
+    case NcDb::kDynText: return NcDbEvalVariant(wide(text).c_str());
+    case NcDb::kDynReal: return NcDbEvalVariant(parseReal(text));
+    case NcDb::kDynInt16: return NcDbEvalVariant(static_cast<short>(parseInteger(text)));
+    case NcDb::kDynInt32: return NcDbEvalVariant(static_cast<std::int32_t>(parseInteger(text)));
+    default: return NcDbEvalVariant();
+    }
+}
+
+} // namespace
+
+QStringList elementLayerNames()
+{
+    return {QStringLiteral("KVZ_DM"), QStringLiteral("KVZ_TS"), QStringLiteral("KVZ_TSS"), QStringLiteral("KVZ_RP"),
+            QStringLiteral("KVZ_GGS"), QStringLiteral("KVZ_TSG"), QStringLiteral("KVZ_GEO")};
+}
+
+void ensureLayer(const QString& name)
+{
+    NcDbDatabase* db = workingDb();
+    if (!db)
+        return;
+    NcDbLayerTable* table = nullptr;
+    if (db->getLayerTable(table, NcDb::kForRead) != Nc::eOk)
+        return;
+    const bool present = table->has(wide(name).c_str());
+    table->close();
+    if (present || db->getLayerTable(table, NcDb::kForWrite) != Nc::eOk)
+        return;
+    auto* layer = new NcDbLayerTableRecord;
+    if (layer->setName(wide(name).c_str()) != Nc::eOk) {
+        delete layer;
+        table->close();
+        return;
+    }
+    layer->setColorIndex(7);
+    if (table->add(layer) == Nc::eOk)
+        layer->close();
+    else
+        delete layer;
+    table->close();
+}
+
+void ensureElementLayers()
+{
+    for (const QString& name : elementLayerNames())
+        ensureLayer(name);
+}
+
+bool insertElementBlock(ElementRecord& record)
+{
+    ensureElementLayers();
+    const NcDbObjectId definitionId = blockDefinitionId(record.blockName);
+    if (definitionId.isNull()) {
+        hostPrint(QStringLiteral("\n Block %1 not found in current AcDbDatabase\n").arg(record.blockName));
+        return false;
+    }
+
+    auto* ref = new NcDbBlockReference;
+    ref->setBlockTableRecord(definitionId);
+    ref->setPosition(NcGePoint3d(record.x, record.y, record.z));
+    applyColorAndLayer(ref, record);
+
+    NcDbObjectId refId;
+    {
+        NcDbObjectPointer<NcDbBlockTableRecord> space(modelSpaceId(), NcDb::kForWrite);
+        if (!space || space->appendNcDbEntity(refId, ref) != Nc::eOk) {
+            delete ref;
+            return false;
+        }
+    }
+
+    {
+        NcDbObjectPointer<NcDbBlockTableRecord> definition(definitionId, NcDb::kForRead);
+        NcDbBlockTableRecordIterator* it = nullptr;
+        if (definition && definition->newIterator(it) == Nc::eOk) {
+            std::unique_ptr<NcDbBlockTableRecordIterator> walk(it);
+            for (walk->start(); !walk->done(); walk->step()) {
+                NcDbEntity* entity = nullptr;
+                if (walk->getEntity(entity, NcDb::kForRead) != Nc::eOk)
+                    continue;
+                const NcDbAttributeDefinition* def = NcDbAttributeDefinition::cast(entity);
+                if (def && !def->isConstant()) {
+                    const QString tag = QString::fromStdWString(def->tag());
+                    if (!record.attributes.contains(tag))
+                        record.attributes.insert(tag, QString());
+                    auto* attribute = new NcDbAttribute;
+                    attribute->setPropertiesFrom(def);
+                    attribute->setInvisible(def->isInvisible());
+                    attribute->setAttributeFromBlock(def, ref->blockTransform());
+                    attribute->setTag(def->tag().c_str());
+                    attribute->setFieldLength(25);
+                    attribute->setTextString(wide(record.attributes.value(tag)).c_str());
+                    if (ref->appendAttribute(attribute) == Nc::eOk)
+                        attribute->close();
+                    else
+                        delete attribute;
+                }
+                entity->close();
+            }
+        }
+    }
+    ref->close();
+    applyBlockScaleAndRotation(refId, record);
+    writeDynamicProperties(refId, record);
+    return true;
+}
+
+bool applyBlockScaleAndRotation(const NcDbObjectId& referenceId, const ElementRecord& record)
+{
+    NcDbObjectPointer<NcDbBlockReference> ref(referenceId, NcDb::kForWrite);
+    if (!ref)
+        return false;
+    const double r0 = ref->rotation();
+    const double s0 = ref->scaleFactors().sx;
+    const NcGePoint3d pivot(record.x, record.y, record.z);
+    // A reference without extent cannot be brought to a scale.
+    if (s0 != 0)
+        ref->transformBy(NcGeMatrix3d::scaling(record.scale / s0, pivot));
+    ref->transformBy(NcGeMatrix3d::rotation(record.blockRotation - r0, ref->normal(), pivot));
+    return true;
+}
+
+void writeDynamicProperties(const NcDbObjectId& referenceId, const ElementRecord& record)
+{
+    const NcDbDynBlockReference dyn(referenceId);
+    NcDbDynBlockReferencePropertyArray properties;
+    if (dyn.getBlockProperties(properties) != Nc::eOk)
+        return;
+    for (int i = 0; i < properties.length(); ++i) {
+        NcDbDynBlockReferenceProperty& property = properties[i];
+        const QString name = QString::fromStdWString(property.propertyName());
+        const auto text = record.dynProperties.constFind(name);
+        if (text == record.dynProperties.constEnd())
+            continue;
+        const NcDbEvalVariant value = typedValue(property.propertyType(), *text);
+        if (!value.isNull())
+            property.setValue(value);
+        if (!record.allowedValues.contains(name))
+            continue;
+        NcDbEvalVariantArray allowed;
+        if (property.getAllowedValues(allowed) != Nc::eOk)
+            continue;
+        for (int k = 0; k < allowed.length(); ++k)
+            if (resbufValueText(&allowed[k]) == *text)
+                property.setValue(allowed[k]);
+    }
+}
+
+bool updateElementBlock(const NcDbObjectId& referenceId, const ElementRecord& record)
+{
+    {
+        NcDbObjectPointer<NcDbBlockReference> ref(referenceId, NcDb::kForWrite);
+        if (!ref)
+            return false;
+        const NcGePoint3d target(record.x, record.y, record.z);
+        ref->transformBy(NcGeMatrix3d::translation(target - ref->position()));
+        applyColorAndLayer(ref.object(), record);
+        for (const NcDbObjectId& attributeId : ref->attributeIds()) {
+            NcDbObjectPointer<NcDbAttribute> attribute(attributeId, NcDb::kForWrite);
+            if (!attribute)
+                continue;
+            const auto text = record.attributes.constFind(QString::fromStdWString(attribute->tag()));
+            if (text != record.attributes.constEnd())
+                attribute->setTextString(wide(*text).c_str());
+        }
+    }
+    applyBlockScaleAndRotation(referenceId, record);
+    writeDynamicProperties(referenceId, record);
+    return true;
+}
+
+bool replaceElementBlock(const NcDbObjectId& referenceId, ElementRecord& record)
+{
+    NcDbObjectPointer<NcDbBlockReference> old(referenceId, NcDb::kForWrite);
+    if (old) {
+        record.scale = old->scaleFactors().sx;
+        record.blockRotation = old->rotation();
+        old->erase();
+    } else {
+        record.scale = 1.0;
+        record.blockRotation = 0;
+    }
+    return insertElementBlock(record);
+}
+
+NcDbObjectId findElementBlock(const QString& blockName, const QString& tag, const QString& value)
+{
+    NcDbObjectPointer<NcDbBlockTableRecord> space(modelSpaceId(), NcDb::kForRead);
+    if (!space)
+        return NcDbObjectId();
+    const std::wstring wantedTag = wide(tag), wantedValue = wide(value);
+    for (const NcDbObjectId& id : space->entityIds()) {
+        NcDbObjectPointer<NcDbBlockReference> ref(id, NcDb::kForRead);
+        if (!ref || dynamicBlockName(id) != blockName)
+            continue;
+        for (const NcDbObjectId& attributeId : ref->attributeIds()) {
+            NcDbObjectPointer<NcDbAttribute> attribute(attributeId, NcDb::kForRead);
+            if (attribute && attribute->tag() == wantedTag && attribute->textString() == wantedValue)
+                return id;
+        }
+    }
+    return NcDbObjectId();
+}
+
+QStringList elementBlockDefNames()
+{
+    QStringList names;
+    for (int kind = 0; kind < ElementKindCount; ++kind)
+        if (!kindBlockDefName(kind).isEmpty())
+            names.append(kindBlockDefName(kind));
+    names.sort();
+    return names;
+}
+
+QString blockDrawingPath(const QString& kindCode)
+{
+    QString path = projectContext().moduleFolder() + QStringLiteral("blocks\\") + kindCode + QStringLiteral(".dwg");
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return path;
+}
+
+bool ensureElementBlockDefs()
+{
+    NcDbDatabase* db = workingDb();
+    NcDbBlockTable* table = nullptr;
+    if (!db || db->getBlockTable(table, NcDb::kForRead) != Nc::eOk) {
+        hostPrint(QStringLiteral("Ошибка получения текущего AcDbDatabase"));
+        return false;
+    }
+    table->close();
+    // Each definition is looked up at its own turn: a block drawing loaded
+    // before may have brought it along.
+    for (const QString& name : elementBlockDefNames()) {
+        if (!blockDefinitionId(name).isNull())
+            continue;
+        const QString code = kindCode(kindIndexOfBlockDefName(name));
+        const QString path = blockDrawingPath(code);
+        if (!importBlockDefsFromDwg(path))
+            hostPrint(QStringLiteral("Ошибка загрузки %1 \n").arg(path));
+    }
+    return true;
+}
+
+bool importBlockDefsFromDwg(const QString& path)
+{
+    NcDbDatabase* db = workingDb();
+    auto side = std::make_unique<NcDbDatabase>(false, true);
+    if (side->readDwgFile(wide(path).c_str(), NcDb::kForReadAndReadShare, false, nullptr) != Nc::eOk) {
+        hostPrint(QStringLiteral("Неизвестные формат файла %1\n").arg(path));
+        return false;
+    }
+    NcDbTransactionManager* transactions = side->transactionManager();
+    transactions->startTransaction();
+    NcDbObject* tableObject = nullptr;
+    if (transactions->getObject(tableObject, side->blockTableId(), NcDb::kForRead) != Nc::eOk ||
+        !NcDbBlockTable::cast(tableObject)) {
+        hostPrint(QStringLiteral("Ошибка открытия BlockTable %1\n").arg(path));
+        transactions->endTransaction();
+        return false;
+    }
+    NcDbBlockTable* table = NcDbBlockTable::cast(tableObject);
+    NcDbBlockTableIterator* rawIterator = nullptr;
+    if (table->newIterator(rawIterator) != Nc::eOk || !rawIterator) {
+        hostPrint(QStringLiteral("Ошибка получения итератора BlockTable %1\n").arg(path));
+        transactions->endTransaction();
+        return false;
+    }
+    std::unique_ptr<NcDbBlockTableIterator> it(rawIterator);
+    NcDbObjectIdArray ids;
+    for (it->start(); !it->done(); it->step()) {
+        NcDbObjectId id;
+        if (it->getRecordId(id) != Nc::eOk)
+            continue;
+        NcDbObject* object = nullptr;
+        if (transactions->getObject(object, id, NcDb::kForRead) != Nc::eOk)
+            continue;
+        const NcDbBlockTableRecord* record = NcDbBlockTableRecord::cast(object);
+        if (record && !record->isAnonymous() && !record->isLayout())
+            ids.append(id);
+    }
+    transactions->endTransaction();
+
+    NcDbIdMapping mapping;
+    const bool cloned = db && side->wblockCloneObjects(ids, db->blockTableId(), mapping, NcDb::kDrcReplace) == Nc::eOk;
+    hostPrint(cloned ? QStringLiteral("Загрузка %1 завершена\n").arg(path) : QStringLiteral("Ошибка загрузки %1\n").arg(path));
+    return true;
+}
+
+void maskAttributes()
+{
+    double a = 0;
+    NcGeMatrix3d ucs;
+    if (ncedGetCurrentUCS(ucs) == Nc::eOk) {
+        NcGePoint3d origin;
+        NcGeVector3d xAxis, yAxis, zAxis;
+        ucs.getCoordSystem(origin, xAxis, yAxis, zAxis);
+        a = std::atan2(xAxis.y, xAxis.x);
+    }
+    NcDbObjectPointer<NcDbBlockTableRecord> space(modelSpaceId(), NcDb::kForRead);
+    if (!space)
+        return;
+    for (const NcDbObjectId& id : space->entityIds()) {
+        NcDbObjectPointer<NcDbBlockReference> ref(id, NcDb::kForRead);
+        if (!ref)
+            continue;
+        NcDbObjectPointer<NcDbBlockTableRecord> definition(NcDbDynBlockReference(id).dynamicBlockTableRecord(), NcDb::kForRead);
+        if (!definition)
+            continue;
+        const double s = ref->scaleFactors().sx;
+        for (const NcDbObjectId& attributeId : ref->attributeIds()) {
+            NcDbObjectPointer<NcDbAttribute> attribute(attributeId, NcDb::kForWrite);
+            if (!attribute || attribute->isInvisible())
+                continue;
+            attribute->convertIntoMTextAttribute(true);
+            std::unique_ptr<NcDbMText> text(attribute->getMTextAttribute());
+            if (!text)
+                continue;
+            NcGeVector3d shift;
+            switch (text->attachment()) {
+            case NcDbMText::kBottomLeft: case NcDbMText::kBottomCenter: case NcDbMText::kBottomRight:
+            case NcDbMText::kBottomAlign: case NcDbMText::kBottomFit: case NcDbMText::kBottomMid:
+                shift = NcGeVector3d(-0.4 * s * std::sin(a), 0.4 * s * std::cos(a), 0);
+                break;
+            case NcDbMText::kTopLeft: case NcDbMText::kTopCenter: case NcDbMText::kTopRight:
+            case NcDbMText::kTopAlign: case NcDbMText::kTopFit: case NcDbMText::kTopMid:
+                shift = NcGeVector3d(0.4 * s * std::sin(a), -0.4 * s * std::cos(a), 0);
+                break;
+            default:
+                break;
+            }
+            text->setBackgroundFill(true);
+            text->setBackgroundScaleFactor(1.1);
+            text->setUseBackgroundColor(true);
+            attribute->setMTextAttribute(text.get());
+            attribute->transformBy(NcGeMatrix3d::translation(shift));
+        }
+    }
+}

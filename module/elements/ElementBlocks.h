@@ -1,0 +1,54 @@
+#pragma once
+
+#include "nrxdbgate/NcDbObjectId.h"
+
+#include <QString>
+#include <QStringList>
+
+class ElementRecord;
+
+// Element block references in the working drawing: an element is one
+// reference in model space to its kind's dynamic block definition, on the
+// element's layer, coloured by its state, carrying the element's attributes
+// and dynamic properties.
+
+// Inserts a new reference for the record. False (with a message) when the
+// record's block definition is not in the drawing; callers load missing
+// definitions first with ensureElementBlockDefs. The record gains an empty
+// text under every attribute tag of the block it lacked.
+bool insertElementBlock(ElementRecord& record);
+// Writes the record into an existing reference: point, colour, layer, the
+// texts of the attributes it has tags for, scale, rotation and dynamic
+// properties. False when the id does not open as a block reference.
+bool updateElementBlock(const NcDbObjectId& referenceId, const ElementRecord& record);
+// Erases the reference and inserts a new one for the record, keeping the old
+// reference's scale and rotation (written into the record). Find the new
+// reference with findElementBlock.
+bool replaceElementBlock(const NcDbObjectId& referenceId, ElementRecord& record);
+// The first model-space reference of the named (dynamic) block whose
+// attribute of that tag holds exactly that text; the null id when none.
+NcDbObjectId findElementBlock(const QString& blockName, const QString& tag, const QString& value);
+
+// Loads every missing element block definition from the block drawings beside
+// the module. False only when the working drawing's block table cannot be read.
+bool ensureElementBlockDefs();
+// Copies the named block definitions of a drawing file into the working
+// drawing, replacing definitions of the same names.
+bool importBlockDefsFromDwg(const QString& path);
+// The element block definitions in the order they are looked for.
+QStringList elementBlockDefNames();
+// Where the block drawing of a kind code lives.
+QString blockDrawingPath(const QString& kindCode);
+
+// The seven element layers, created with colour 7 when missing.
+QStringList elementLayerNames();
+void ensureElementLayers();
+void ensureLayer(const QString& name);
+
+bool applyBlockScaleAndRotation(const NcDbObjectId& referenceId, const ElementRecord& record);
+void writeDynamicProperties(const NcDbObjectId& referenceId, const ElementRecord& record);
+
+// Masks the visible attributes of every model-space block reference: turns them
+// into multi-line attributes with a background and moves top- and bottom-
+// attached ones 0.4 block units off their base line along the UCS Y axis.
+void maskAttributes();

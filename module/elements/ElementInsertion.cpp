@@ -1,0 +1,201 @@
+#include "elements/ElementInsertion.h"
+
+#include "core/HostOutput.h"
+#include "core/Sql.h"
+#include "elements/ElementBlocks.h"
+#include "elements/ElementRecord.h"
+#include "elements/ElementStatements.h"
+#include "nrxdbgate/NrxDbGate.h"
+#include "nrxhostgate/edprompts.h"
+
+namespace {
+
+const QString kPlaceholderId = QStringLiteral("1001");
+const QString kPointPrompt = QStringLiteral("Точка вставки:");
+
+QString heightText(double h) { return QString::number(h, 'g', 2); }
+
+std::wstring wide(const QString& text) { return text.toStdWString(); }
+
+// Asks for a height with the shown default. False when the prompt was
+// cancelled; an empty answer keeps the height.
+bool askHeight(const QString& prompt, double& h)
+{
+    ads_real value = h;
+    const int status = ncedGetReal(wide(prompt + heightText(h) + QLatin1Char('>')).c_str(), &value);
+    if (status == RTNORM)
+        h = value;
+    return status == RTNORM || status == RTNONE;
+}
+
+// A picked point in world coordinates; the picked one when the conversion fails.
+NcGePoint3d toWorld(const ads_point picked)
+{
+    ads_point world = {picked[X], picked[Y], picked[Z]};
+    if (ncdbUcs2Wcs(picked, world, 0) != RTNORM)
+        return NcGePoint3d(picked[X], picked[Y], picked[Z]);
+    return NcGePoint3d(world[X], world[Y], world[Z]);
+}
+
+bool askPoint(NcGePoint3d& point)
+{
+    ads_point picked = {0, 0, 0};
+    if (ncedGetPoint(nullptr, wide(kPointPrompt).c_str(), picked) != RTNORM)
+        return false;
+    point = toWorld(picked);
+    hostPrint(QString::asprintf("X:%f  Y:%f  Z:%f \n", point.x, point.y, point.z));
+    return true;
+}
+
+// Drops an element row again (its props row goes with it).
+void deleteElementRow(int kind, int id)
+{
+    const QString table = elementsql::elementTable(kind);
+    if (!table.isEmpty())
+        sql::execParams(projectContext().connection(),
+                        QStringLiteral("DELETE FROM %1 WHERE element_id = $1").arg(table), {id});
+}
+
+// One element: its record, its rows, its block. Nothing reaches the drawing
+// unless its rows were written, so the two always agree.
+void insertElement(const InsertionFamily& family, int kind, const NcGePoint3d& point, const QString& name,
+                   double h, bool withRpZ)
+{
+    ElementRecord record(kind);
+    record.x = point.x;
+    record.y = point.y;
+    record.z = point.z;
+    if (family.usesBlockScale)
+        record.scale = projectContext().blockScale();
+    record.attributes.insert(QStringLiteral("name"), name);
+    record.attributes.insert(QStringLiteral("element_id"), kPlaceholderId);
+    if (withRpZ)
+        record.attributes.insert(QStringLiteral("rp_z"), QString::number(point.z, 'f', 2));
+
+    QString error;
+    const int id = record.insertIntoDb(h, &error);
+    if (id == -1) {
+        hostPrint(QStringLiteral("\n Элемент %1 не записан в базу данных: %2\n").arg(name, error.trimmed()));
+        return;
+    }
+    if (!insertElementBlock(record))
+        deleteElementRow(kind, id);
+}
+
+void cyclicMode(const InsertionFamily& family, int kind, double h)
+{
+    if (family.asksHeight && !askHeight(family.cyclicHeightPrompt, h))
+        return;
+    hostPrint(QStringLiteral("\n Выполняем циклическую вставку"));
+    NcGePoint3d point;
+    while (askPoint(point)) {
+        const QString name = projectContext().enumerator(family.enumerator).takeName();
+        hostPrint(name + QStringLiteral(" \n"));
+        insertElement(family, kind, point, name, h, family.writesRpZ);
+    }
+}
+
+void singleMode(const InsertionFamily& family, int kind, double h)
+{
+    hostPrint(QStringLiteral("\n Работаем поштучно"));
+    NcGePoint3d point;
+    if (!askPoint(point))
+        return;
+    ElementEnumerator& enumerator = projectContext().enumerator(family.enumerator);
+    wchar_t typed[NCED_MAX_INPUT] = {0};
+    const QString prompt = family.namePrompt + enumerator.formatName() + QLatin1Char('>');
+    if (ncedGetString(0, wide(prompt).c_str(), typed) != RTNORM)
+        return;
+    QString name = QString::fromWCharArray(typed);
+    if (name.isEmpty())
+        name = enumerator.takeName();
+    if (family.asksHeight && !askHeight(family.singleHeightPrompt, h))
+        return;
+    insertElement(family, kind, point, name, h, false);
+}
+
+} // namespace
+
+const InsertionFamily& InsertionFamily::dm()
+{
+    static const InsertionFamily f{ProjectContext::DM, true, 1.0, QStringLiteral("Высота марки по умолчанию <"),
+                                   QStringLiteral("Имя деформационной марки <"), QStringLiteral("Высота марки <"), true, false};
+    return f;
+}
+
+const InsertionFamily& InsertionFamily::ts()
+{
+    static const InsertionFamily f{ProjectContext::TS, true, 1.0, QStringLiteral("Высота устья термоскважины по умолчанию <"),
+                                   QStringLiteral("Имя термометрической скважины <"),
+                                   QStringLiteral("Высота устья термоскважины <"), false, false};
+    return f;
+}
+
+const InsertionFamily& InsertionFamily::tss()
+{
+    static const InsertionFamily f{ProjectContext::TSS, true, 1.0, QStringLiteral("Высота марки по умолчанию <"),
+                                   QStringLiteral("Имя точки снегомерной съемк <"),
+                                   QStringLiteral("Высота точки снегомерной съемки <"), true, false};
+    return f;
+}
+
+const InsertionFamily& InsertionFamily::ggs()
+{
+    static const InsertionFamily f{ProjectContext::GGS, true, 1.0, QStringLiteral("Высота ГГС умолчанию <"),
+                                   QStringLiteral("Имя гидрогеологической скважины <"), QStringLiteral("Высота ГГС <"), true, false};
+    return f;
+}
+
+const InsertionFamily& InsertionFamily::rp()
+{
+    static const InsertionFamily f{ProjectContext::RP, true, 1.0, QStringLiteral("Высота репера по умолчанию <"),
+                                   QStringLiteral("Имя репера <"), QStringLiteral("Высота репера <"), true, true};
+    return f;
+}
+
+const InsertionFamily& InsertionFamily::igs()
+{
+    static const InsertionFamily f{ProjectContext::IGS, false, 0.0, QString(), QStringLiteral("Имя скважины <"), QString(), true, false};
+    return f;
+}
+
+void insertElementsCyclic(const InsertionFamily& family, int kind)
+{
+    ensureElementBlockDefs();
+    // Without a drawing, or without the kind's block, no element could reach
+    // the drawing: write none to the database either.
+    if (!ncdbHostApplicationServices()->workingDatabase()) {
+        hostPrint(QStringLiteral("\n Отсутствует открытый чертеж."));
+        return;
+    }
+    NcDbBlockTable* table = nullptr;
+    bool hasBlock = false;
+    if (ncdbHostApplicationServices()->workingDatabase()->getBlockTable(table, NcDb::kForRead) == Nc::eOk) {
+        hasBlock = table->has(wide(kindBlockDefName(kind)).c_str());
+        table->close();
+    }
+    if (!hasBlock) {
+        hostPrint(QStringLiteral("\n Block %1 not found in current AcDbDatabase\n").arg(kindBlockDefName(kind)));
+        return;
+    }
+
+    ncedInitGet(0, L"Да Нет _ Yes No");
+    wchar_t keyword[NCED_MAX_INPUT] = {0};
+    if (ncedGetKword(L"Выполнять циклическую вставку [Да/Нет] <Да>", keyword) != RTNORM)
+        return;
+    const QString answer = QString::fromWCharArray(keyword);
+    hostPrint(QStringLiteral("\n Выбор '%1'").arg(answer));
+    if (answer == QLatin1String("Yes"))
+        cyclicMode(family, kind, family.defaultHeight);
+    else if (answer == QLatin1String("No"))
+        singleMode(family, kind, family.defaultHeight);
+}
+
+void insertElementsCommand(const InsertionFamily& family, int kind)
+{
+    if (projectContext().currentPositionId() == -1) {
+        hostPrint(QStringLiteral("\n Не установлена рабочая позиция в проекте"));
+        return;
+    }
+    insertElementsCyclic(family, kind);
+}
