@@ -10,6 +10,14 @@
 #include <QString>
 #include <QVector>
 
+#include <ostream>
+
+// Readable texts in test failures.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 // The module's project context pointed at a test database for one test and
 // disconnected again afterwards.
 class ContextOnDatabase
