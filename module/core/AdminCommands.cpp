@@ -9,8 +9,6 @@
 #include "nrxhostgate/hostfiledialogs.h"
 #include "nrxhostgate/mainwnd.h"
 
-#include <QMessageBox>
-
 void cmdDbBackup()
 {
     ProjectContext& context = projectContext();
@@ -25,18 +23,7 @@ void cmdDbBackup()
     if (file.isEmpty())
         return;
     hostPrint(QStringLiteral("\nВыполняется резервное копирование базы данных '%1'...\n").arg(context.SQLDatabase));
-    for (const QString& program : pgDumpCandidates())
-        if (runPgDump(file, &wrapper, program))
-            return;
-
-    QMessageBox::information(
-        &wrapper, QStringLiteral("Настройка pg_dump"),
-        QStringLiteral("Не удалось найти подходящую версию утилиты pg_dump автоматически.\nПожалуйста, выберите файл "
-                       "pg_dump.exe вручную из папки 'bin' вашей версии PostgreSQL (рекомендуется v15 или v16)."));
-    const QString chosen = hostGetOpenFileName(&wrapper, QStringLiteral("Найти pg_dump.exe"), pgDumpSearchFolder(),
-                                               QStringLiteral("pg_dump (pg_dump)"));
-    if (!chosen.isEmpty())
-        runPgDump(file, &wrapper, chosen);
+    backupWithPrograms(file, &wrapper, pgDumpCandidates());
 }
 
 void cmdAdmin()

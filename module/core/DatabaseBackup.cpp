@@ -1,6 +1,7 @@
 #include "core/DatabaseBackup.h"
 
 #include "core/HostOutput.h"
+#include "nrxhostgate/hostfiledialogs.h"
 #include "core/ProjectContext.h"
 
 #include <QDir>
@@ -188,4 +189,20 @@ bool runPgDump(const QString& filePath, QWidget* parent, const QString& program)
     QMessageBox::warning(parent, QStringLiteral("Ошибка pg_dump"),
                          QStringLiteral("Не удалось создать бэкап.\n\nДетали:\n") + details);
     return true;
+}
+
+void backupWithPrograms(const QString& filePath, QWidget* parent, const QStringList& programs)
+{
+    for (const QString& program : programs)
+        if (runPgDump(filePath, parent, program))
+            return;
+
+    QMessageBox::information(
+        parent, QStringLiteral("Настройка pg_dump"),
+        QStringLiteral("Не удалось найти подходящую версию утилиты pg_dump автоматически.\nПожалуйста, выберите файл "
+                       "pg_dump.exe вручную из папки 'bin' вашей версии PostgreSQL (рекомендуется v15 или v16)."));
+    const QString chosen = hostGetOpenFileName(parent, QStringLiteral("Найти pg_dump.exe"), pgDumpSearchFolder(),
+                                               QStringLiteral("pg_dump (pg_dump)"));
+    if (!chosen.isEmpty())
+        runPgDump(filePath, parent, chosen);
 }

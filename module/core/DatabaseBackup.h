@@ -50,6 +50,10 @@ struct PgDumpResult
 PgDumpResult dumpDatabase(const QString& program, const PgDumpConnection& connection,
                           const QString& filePath, QWidget* progressParent);
 
+// Tries the programs in order until one attempt is final; when none is, asks
+// the user for the program and tries that one once.
+void backupWithPrograms(const QString& filePath, QWidget* parent, const QStringList& programs);
+
 // One attempt with message boxes parented to parent. True when the attempt is
 // final (success, a reported failure, a cancellation); false when the next
 // program should be tried (it did not start, or does not fit the server).

@@ -247,6 +247,30 @@ TEST(Backup, ProgramsThatDoNotStartOrDoNotFitLetTheNextOneTry)
     EXPECT_EQ(rememberedPgDumpPath(), ok);
 }
 
+TEST(Backup, WhenNoProgramFitsTheUserChoosesOne)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("out.sql");
+    const QString mismatch =
+        fakeProgram(dir, "old_pg_dump", "echo 'pg_dump: error: server version mismatch' >&2; exit 1");
+    QVector<SeenBox> boxes;
+    answerBox(&boxes);
+    answerBox(&boxes);
+    HostFileAnswers::instance().clearRequests();
+    HostFileAnswers::instance().push(dir.filePath("not_a_program"));  // does not start: nothing more is said
+    HostDialogDriver::instance().resetUnanswered();
+    backupWithPrograms(file, nullptr, {dir.filePath("missing"), mismatch});
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0].title, "Конфликт версий");
+    EXPECT_EQ(boxes[1].title, "Настройка pg_dump");
+    EXPECT_TRUE(boxes[1].text.startsWith("Не удалось найти подходящую версию утилиты pg_dump автоматически.\n"));
+    ASSERT_EQ(HostFileAnswers::instance().requests().size(), 1u);
+    EXPECT_EQ(HostFileAnswers::instance().requests().front().caption, "Найти pg_dump.exe");
+    EXPECT_EQ(HostFileAnswers::instance().requests().front().dir, "/usr/lib/postgresql");
+    EXPECT_EQ(HostDialogDriver::instance().unanswered(), 0);
+    EXPECT_FALSE(QFile::exists(file));
+}
+
 TEST(Backup, CancellingStopsTheDumpAndLeavesNoFile)
 {
     QTemporaryDir dir;
