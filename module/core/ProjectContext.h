@@ -10,6 +10,7 @@
 #include <array>
 #include <libpq-fe.h>
 
+class QComboBox;
 class QTreeWidgetItem;
 
 // Everything the module knows about the open project: the connection parameters
@@ -115,6 +116,24 @@ public:
     QString connectionStringForDisplay() const;
     // Replaces the connection by a new one opened from the parameters.
     bool reconnect();
+
+    // ---- Caches and context utilities (ProjectContextCaches.cpp) ----
+    // Each loader replaces its cache only when the query succeeds.
+    bool loadCycles();       // checks the connection first
+    bool loadPredictions();  // after loadCycles: the labels name the cycles' numbers
+    bool loadStates();
+    // The cycle ids of CycleOrder from one cycle to the other, both included,
+    // whatever the order of the arguments; see the source for the -1 cases.
+    QVector<int> cyclesBetween(int first, int last) const;
+    void fillCyclesCombo(QComboBox* combo, const QString& separator) const;
+    void fillPredictionsCombo(QComboBox* combo, const QString& separator) const;
+    // Leaves the combo as it was while the state cache is empty.
+    void fillStatesCombo(QComboBox* combo) const;
+    // Stores Proj4 as the spatial reference 9999 of the project.
+    bool storeProjection();
+    // Recomputes the geometries of the elements, contours and profiles from
+    // their plane coordinates; true when every statement succeeded.
+    bool updateElementGeometries();
 
     // Accessors used across the module.
     int currentPositionId() const { return PositionID; }
