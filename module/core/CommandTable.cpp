@@ -1,7 +1,9 @@
 #include "core/CommandTable.h"
 
 #include "core/CoreCommands.h"
+#include "core/ProjectFileCommands.h"
 #include "elements/EnumeratorCommands.h"
+#include "palettes/PaletteRefresh.h"
 
 #include <cstring>
 
@@ -19,10 +21,10 @@ const std::vector<CommandEntry>& commandTable()
         {"HELLOQTMODALDLG", &cmdHelloQtModalDlg},
         {"HELLOQTPALETTE", &cmdHelloQtPalette},
         {"VELKA_PROJECT_SETTINGS", nullptr},
-        {"VELKA_LOADPROJECT", nullptr},
+        {"VELKA_LOADPROJECT", &cmdLoadProject},
         {"VELKA_NEW_PROJECT", nullptr},
-        {"VELKA_SAVEPROJECT", nullptr},
-        {"VELKA_SAVEPROJECT_AS", nullptr},
+        {"VELKA_SAVEPROJECT", &cmdSaveProject},
+        {"VELKA_SAVEPROJECT_AS", &cmdSaveProjectAs},
         {"VELKA_PROJECT_EXPLORER", nullptr},
         {"VELKA_SYNC_DWG_DB", nullptr},
         {"VELKA_SYNC_DB_DWG", nullptr},

@@ -135,6 +135,38 @@ public:
     // their plane coordinates; true when every statement succeeded.
     bool updateElementGeometries();
 
+    // ---- Project file (ProjectFileSave.cpp, ProjectFileLoad.cpp) ----
+    // Writes the context to ProjectFilePath, asking for a path when none is
+    // set; the password goes to the password file, not into the project file.
+    void saveProjectFile();
+    // Reads a project file: folders, connection (asking again until it
+    // connects or is cancelled), current position, caches. Reports on the
+    // command line; a failed load leaves the context as it was.
+    void loadProjectFile(const QString& path);
+    // Asks for a project file and loads it.
+    void openProjectFileDialog();
+
+    // ---- Current position and position drawings (ProjectContextPosition.cpp,
+    //      PositionDrawings.cpp) ----
+    // Makes a position current (-1: none) with its drawing, names and numbering.
+    bool setCurrentPosition(int positionId);
+    // Restarts an enumerator after the largest number in the position's names.
+    void resetEnumeratorFromPosition(const QString& table, const QString& prefix, int positionId,
+                                     ElementEnumerator& enumerator);
+    // The folder of the position drawings: TempDir, or a folder of the user's
+    // temporary area while TempDir is empty.
+    QString drawingFolder() const;
+    // drawingFolder()/positionID<N>.dwg
+    QString positionDrawingPath(int positionId) const;
+    bool storeCurrentPositionDrawing();
+    bool replacePositionDrawing(int positionId, const QString& filePath);
+    // Writes the stored drawing to the position's working drawing path; false
+    // (and no file) when the position has none stored.
+    bool fetchPositionDrawing(int positionId);
+    // The same into a copy beside the working drawing, named with a time stamp.
+    bool fetchPositionDrawingCopy();
+    bool exportPositionDrawingFile(int positionId, QString& outPath);
+
     // Accessors used across the module.
     int currentPositionId() const { return PositionID; }
     int currentTsgCatalogId() const { return CurrentTsgCatalogID; }
@@ -160,6 +192,13 @@ ProjectContext& projectContext();
 
 // The folder of the module's own file, found from an address inside it.
 QString moduleFilePath();
+
+// The largest number found in element names (the first run of digits of
+// each), 99 when none holds a digit.
+int maxElementNumber(const QStringList& names);
+
+// The user's temporary folder for position drawings when the project names none.
+QString fallbackDrawingFolder();
 
 // Module-wide values kept beside the context.
 QString& rememberedPgDumpPath();
