@@ -30,3 +30,50 @@ inline QStringList buildProjectTree(TestDatabase& db)
                                                     "'A/B:C') RETURNING position_id").arg(subobject));
     return {project, object, subobject, first, second};
 }
+
+// Gives back what a test changed of the module's one context. A connection
+// the test opened or replaced is closed: the context is left without one
+// rather than with a handle that may have been freed.
+struct ModuleContextGuard
+{
+    ProjectContext& ctx = projectContext();
+    int type = ctx.SQLType;
+    QString host = ctx.SQLHost, port = ctx.SQLPort, database = ctx.SQLDatabase, user = ctx.SQLUser,
+            pass = ctx.SQLPass, proj4 = ctx.Proj4, moduleDir = ctx.ModuleDir, projectFile = ctx.ProjectFilePath;
+    PGconn* connection = ctx.Connection;
+    bool connected = ctx.Connected;
+    int project = ctx.ProjectID, position = ctx.PositionID, base = ctx.BaseCycleID, current = ctx.CurrentCycleID;
+    QString projectName = ctx.ProjectName;
+    QMap<QString, QString> states = ctx.StateNotes;
+    QMap<int, QStringList> cycles = ctx.Cycles;
+    QVector<int> order = ctx.CycleOrder;
+
+    ~ModuleContextGuard()
+    {
+        if (ctx.Connection != connection) {
+            PQfinish(ctx.Connection);
+            ctx.Connection = nullptr;
+            ctx.Connected = false;
+        } else {
+            ctx.Connected = connected;
+        }
+        ctx.SQLType = type;
+        ctx.SQLHost = host;
+        ctx.SQLPort = port;
+        ctx.SQLDatabase = database;
+        ctx.SQLUser = user;
+        ctx.SQLPass = pass;
+        ctx.Proj4 = proj4;
+        ctx.ModuleDir = moduleDir;
+        ctx.ProjectFilePath = projectFile;
+        ctx.ProjectID = project;
+        ctx.ProjectName = projectName;
+        ctx.PositionID = position;
+        ctx.BaseCycleID = base;
+        ctx.CurrentCycleID = current;
+        ctx.StateNotes = states;
+        ctx.Cycles = cycles;
+        ctx.CycleOrder = order;
+        ctx.loadLevelMaps();
+    }
+};
