@@ -1,5 +1,6 @@
 #include "core/CommandTable.h"
 
+#include "core/AdminCommands.h"
 #include "core/CoreCommands.h"
 #include "core/ProjectFileCommands.h"
 #include "elements/EnumeratorCommands.h"
@@ -39,7 +40,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_INSERT_TS_ENUMERATOR", &cmdInsertTsEnumerator},
         {"VELKA_INSERT_TSS", nullptr},
         {"VELKA_INSERT_TSS_ENUMERATOR", &cmdInsertTssEnumerator},
-        {"VELKA_ADMIN", nullptr},
+        {"VELKA_ADMIN", &cmdAdmin},
         {"VELKA_INSERT_GGS", nullptr},
         {"VELKA_INSERT_GGS_ENUMERATOR", &cmdInsertGgsEnumerator},
         {"VELKA_INSERT_RPGL", nullptr},
@@ -92,11 +93,11 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_IMPORT_TSG_MEASURE", nullptr},
         {"VELKA_DEFORMATION_PREDICTION", nullptr},
         {"VELKA_HELP", nullptr},
-        {"VELKA_DB_BACKUP", nullptr},
+        {"VELKA_DB_BACKUP", &cmdDbBackup},
         {"VELKA_IMPORT_INSPECTIONS", nullptr},
         {"VELKA_IMPORT_GEOLOGY", nullptr},
         {"VELKA_EXPORT_INSPECTIONS", nullptr},
-        {"VELKA_AUDIT_LOG", nullptr},
+        {"VELKA_AUDIT_LOG", &cmdAuditLog},
     };
     return table;
 }
