@@ -2,6 +2,8 @@
 #include "core/PositionDocuments.h"
 #include "support/HostTranscript.h"
 
+#include "nrxdbgate/NcApDocManager.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -29,6 +31,7 @@ struct PositionFixture : ::testing::Test
         ctx.TempDir = temp.path();
         ASSERT_TRUE(ctx.connectDatabase());
     }
+    void TearDown() override { ncDocManagerPtr()->closeAllDocuments(); }
 
     void addElements(const char* table, int position, const QStringList& names)
     {
@@ -155,6 +158,7 @@ TEST_F(PositionFixture, EmptyProjectsTableLeavesNoProject)
 
 TEST(Position, WithoutAConnectionTheIdIsTakenAsItIs)
 {
+    ncDocManagerPtr()->closeAllDocuments();
     ProjectContext ctx;
     QTemporaryDir temp;
     ctx.TempDir = temp.path();
@@ -162,6 +166,7 @@ TEST(Position, WithoutAConnectionTheIdIsTakenAsItIs)
     EXPECT_EQ(ctx.PositionID, 42);
     EXPECT_EQ(ctx.PositionDrawingPath, temp.path() + "/positionID42.dwg");
     EXPECT_EQ(ctx.enumerator(ProjectContext::DM), ctx.DefaultEnumerators[ProjectContext::DM]);
+    EXPECT_EQ(ncDocManagerPtr()->documentCount(), 0);  // nothing opened without the database
     HostTranscript out;
     EXPECT_FALSE(ctx.storeCurrentPositionDrawing());
     EXPECT_FALSE(ctx.replacePositionDrawing(42, temp.filePath("x")));

@@ -1,7 +1,10 @@
 #include "ContextFixture.h"
 #include "core/PgPassFile.h"
 #include "core/ProjectFile.h"
+#include "core/PositionDocuments.h"
 #include "support/HostTranscript.h"
+
+#include "nrxdbgate/NrxDbGate.h"
 
 #include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/hostfiledialogs.h"
@@ -44,6 +47,7 @@ struct ProjectLoad : ::testing::Test
 
     void TearDown() override
     {
+        ncDocManagerPtr()->closeAllDocuments();
         if (previousPassFile.isNull())
             qunsetenv("PGPASSFILE");
         else
@@ -113,6 +117,16 @@ TEST_F(ProjectLoad, FullLoadWithAConnectionRetry)
 {
     VELKA_REQUIRE_DB();
     writeFile(data());
+    // The position's drawing is stored in the database.
+    {
+        NcDbDatabase drawing(true, true);
+        const QString source = dir.filePath("source.dwg");
+        ASSERT_EQ(drawing.saveAs(source.toStdWString().c_str()), Nc::eOk);
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        db.exec(QStringLiteral("INSERT INTO positions_files (position_id, content) VALUES (%1, decode('%2', 'hex'))")
+                    .arg(ids[3], QString::fromLatin1(f.readAll().toHex())));
+    }
     ProjectContext ctx;
     HostTranscript out;
     std::unique_ptr<QStringList> seen(answerRetry(db.srv().password));
@@ -125,6 +139,9 @@ TEST_F(ProjectLoad, FullLoadWithAConnectionRetry)
     EXPECT_EQ(ctx.PositionID, ids[3].toInt());
     EXPECT_EQ(ctx.PositionName, QStringLiteral("Позиция 1"));
     EXPECT_EQ(ctx.PositionDrawingPath, dir.filePath("tmp") + "/positionID" + ids[3] + ".dwg");
+    EXPECT_NE(ctx.FileID, -1);
+    EXPECT_EQ(currentDocumentFileName(), ctx.PositionDrawingPath);
+    EXPECT_EQ(documentCustomProperty(findOpenDocument(ctx.PositionDrawingPath), "position_id"), ids[3]);
     EXPECT_EQ(ctx.enumerator(ProjectContext::DM), ElementEnumerator(QStringLiteral("ДМ."), 104, 3));
     EXPECT_EQ(ctx.enumerator(ProjectContext::IGS), ElementEnumerator(QStringLiteral("СКВ-"), 17, 2));
     EXPECT_EQ(ctx.BaseCycleID, 5);
