@@ -345,3 +345,35 @@ TEST_F(ProjectLoad, EmptyTemporaryFolderUsesTheUsersTemporaryArea)
                                         .arg(fallbackDrawingFolder())));
     EXPECT_EQ(fileText(), before);
 }
+
+TEST_F(ProjectLoad, FileWithoutCurrentLoadsWithTheDefaults)
+{
+    VELKA_REQUIRE_DB();
+    ProjectFileData d = data();
+    d.sqlPass = db.srv().password;
+    QByteArray text = projectfile::write(d);
+    const int from = text.indexOf(" <Current>");
+    const int to = text.indexOf("</Current>\r\n") + int(strlen("</Current>\r\n"));
+    text.remove(from, to - from);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    ProjectContext ctx;
+    HostTranscript out;
+    ctx.loadProjectFile(file);
+    EXPECT_TRUE(out.text().startsWith(QStringLiteral("В файле проекта нет раздела Current: взяты значения по "
+                                                     "умолчанию\n\nПроверка путей проекта\n")))
+        << out.text().toStdString();
+    EXPECT_TRUE(out.text().contains(QStringLiteral("\nУстановлена текущая позичия проекта ID: -1 ''\n")));
+    EXPECT_EQ(ctx.PositionID, -1);
+    EXPECT_EQ(ctx.BaseCycleID, -1);
+    EXPECT_EQ(ctx.CurrentCycleID, -1);
+    EXPECT_EQ(ctx.DeformationColormapID, -2);
+    EXPECT_EQ(ctx.TemperatureColormapID, -3);
+    EXPECT_EQ(ctx.DynamicTemperatureColormapID, -3);
+    for (int i = 0; i < ProjectContext::FamilyCount; ++i)
+        EXPECT_EQ(*ctx.Enumerators[size_t(i)], ctx.DefaultEnumerators[size_t(i)]);
+    EXPECT_EQ(ncDocManagerPtr()->documentCount(), 0);
+}
