@@ -1,3 +1,8 @@
+#include "ContextFixture.h"
+#include "core/PgPassFile.h"
+#include "core/ProjectFile.h"
+
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -71,4 +76,50 @@ TEST(ProjectCommandsProgram, SaveAskOnceThenKeepsThePath)
                                     "@dialog set counter 33", "@dialog click ok_btn", "VELKA_SAVEPROJECT"});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     EXPECT_TRUE(readAll(path).contains("Counter=\"33\""));
+}
+
+TEST(ProjectCommandsProgram, LoadProjectFromAScript)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    const QStringList ids = buildProjectTree(db);
+    db.exec(QStringLiteral("INSERT INTO dm_elements (element_name, position_id) VALUES ('ДМ.41', %1)").arg(ids[3]));
+    QTemporaryDir dir;
+    for (const char* sub : {"work", "tmp", "templates"})
+        QDir(dir.path()).mkpath(QLatin1String(sub));
+    ProjectFileData d;
+    d.workDir = dir.filePath("work");
+    d.tempDir = dir.filePath("tmp");
+    d.templateDir = dir.filePath("templates");
+    d.sqlHost = db.srv().host;
+    d.sqlPort = db.srv().port;
+    d.sqlDatabase = db.name();
+    d.sqlUser = db.srv().user;
+    d.positionId = ids[3].toInt();
+    d.enumerators = ProjectContext().DefaultEnumerators;
+    const QString project = dir.filePath("p.velka");
+    {
+        QFile f(project);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(projectfile::write(d));
+    }
+    // The password is in the password file the program's libpq reads.
+    const QByteArray previous = qgetenv("PGPASSFILE");
+    qputenv("PGPASSFILE", dir.filePath("pgpass").toUtf8());
+    ASSERT_TRUE(pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password));
+    if (previous.isNull())
+        qunsetenv("PGPASSFILE");
+    else
+        qputenv("PGPASSFILE", previous);
+
+    const QString saved = dir.filePath("saved.velka");
+    const HostRun r = runHost(dir, {"VELKA_LOADPROJECT", "@file " + project, "VELKA_SAVEPROJECT_AS", "@file " + saved});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Успешная загрузка проекта %1").arg(project))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Установлена текущая позичия проекта ID: %1 'Позиция 1'").arg(ids[3])));
+    EXPECT_TRUE(QFile::exists(dir.filePath("tmp/positionID" + ids[3] + ".dwg")));
+    const QByteArray text = readAll(saved);
+    EXPECT_TRUE(text.contains(QStringLiteral("<DmEnumerator Prefix=\"ДМ.\" Counter=\"42\" Trailing=\"3\"/>").toUtf8()))
+        << text.constData();
+    EXPECT_TRUE(text.contains("<SQLPass Value=\"\"/>"));
 }
