@@ -2,8 +2,10 @@
 
 #include "core/AdminCommands.h"
 #include "core/CoreCommands.h"
+#include "core/ProjectFileCommands.h"
 #include "elements/ElementCommands.h"
 #include "elements/EnumeratorCommands.h"
+#include "palettes/PaletteRefresh.h"
 
 #include <cstring>
 
@@ -21,10 +23,10 @@ const std::vector<CommandEntry>& commandTable()
         {"HELLOQTMODALDLG", &cmdHelloQtModalDlg},
         {"HELLOQTPALETTE", &cmdHelloQtPalette},
         {"VELKA_PROJECT_SETTINGS", nullptr},
-        {"VELKA_LOADPROJECT", nullptr},
+        {"VELKA_LOADPROJECT", &cmdLoadProject},
         {"VELKA_NEW_PROJECT", nullptr},
-        {"VELKA_SAVEPROJECT", nullptr},
-        {"VELKA_SAVEPROJECT_AS", nullptr},
+        {"VELKA_SAVEPROJECT", &cmdSaveProject},
+        {"VELKA_SAVEPROJECT_AS", &cmdSaveProjectAs},
         {"VELKA_PROJECT_EXPLORER", nullptr},
         {"VELKA_SYNC_DWG_DB", nullptr},
         {"VELKA_SYNC_DB_DWG", nullptr},
