@@ -6,6 +6,7 @@
 #include "support/HostTranscript.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -410,4 +411,57 @@ TEST(ElementBlocks, MaskAttributesShiftsTopAndBottomTexts)
     check(0, NcGeVector3d(-1.6, 0, 0), true);
     check(1, NcGeVector3d(1.6, 0, 0), true);
     check(2, NcGeVector3d(), false);
+}
+
+// The block drawings that ship beside the module: every kind's block takes its
+// record and gives it back.
+TEST(ElementBlocks, ShippedBlockDrawingsRoundTrip)
+{
+    const QString moduleDir = QStringLiteral(VELKA_MODULE_DIR) + QLatin1Char('/');
+    if (!QFile::exists(moduleDir + "blocks/dm.dwg"))
+        GTEST_SKIP() << "no block drawings beside the module";
+    ProjectContext& ctx = projectContext();
+    const QString savedDir = ctx.ModuleDir;
+    ctx.ModuleDir = moduleDir;
+    WorkingDrawing drawing;
+    EXPECT_TRUE(ensureElementBlockDefs());
+    ctx.ModuleDir = savedDir;
+    for (int kind = 0; kind < ElementKindCount; ++kind) {
+        if (kindBlockDefName(kind).isEmpty())
+            continue;
+        SCOPED_TRACE(kind);
+        ElementRecord r(kind);
+        const QString id = QString::number(500 + kind);
+        r.attributes.insert("element_id", id);
+        r.setAttribute("name", QStringLiteral("Э-%1").arg(kind));
+        r.x = kind;
+        r.blockRotation = 0.1 * kind;
+        ASSERT_TRUE(insertElementBlock(r));
+        // The SV and PK blocks carry no "element_id": take the reference just made.
+        const NcDbObjectId ref = modelSpaceReferences(drawing.db()).back();
+        if (r.blockName != "sv_def" && r.blockName != "pk_def") {
+            EXPECT_EQ(findElementBlock(r.blockName, "element_id", id), ref);
+        }
+        const ElementRecord back = ElementRecord::fromBlockReference(ref);
+        // Blocks without dynamic properties (SV, PK) are never read back as elements.
+        if (!NcDbDynBlockReference(ref).isDynamicBlock()) {
+            EXPECT_EQ(back.kind, NoElementKind);
+            continue;
+        }
+        EXPECT_EQ(back.kind, kind);
+        EXPECT_EQ(back.layer, kindLayer(kind));
+        for (auto it = back.attributes.constBegin(); it != back.attributes.constEnd(); ++it)
+            EXPECT_EQ(it.value(), r.attributes.value(it.key())) << it.key().toStdString();
+        for (auto it = back.dynProperties.constBegin(); it != back.dynProperties.constEnd(); ++it) {
+            bool numeric = false;
+            const double expected = r.dynProperties.value(it.key()).toDouble(&numeric);
+            if (numeric)
+                EXPECT_NEAR(it.value().toDouble(), expected, 1e-5) << it.key().toStdString();
+            else
+                EXPECT_EQ(it.value(), r.dynProperties.value(it.key())) << it.key().toStdString();
+        }
+        if (kind == 0) {
+            EXPECT_EQ(back.dynPropsText(), r.dynPropsText());
+        }
+    }
 }

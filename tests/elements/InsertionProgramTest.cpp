@@ -1,0 +1,99 @@
+#include "QtPrinting.h"
+#include "core/PgPassFile.h"
+#include "core/ProjectContext.h"
+#include "core/ProjectFile.h"
+#include "support/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct HostRun
+{
+    int exitCode;
+    QString out;
+};
+
+HostRun runHost(const QTemporaryDir& dir, const QStringList& scriptLines)
+{
+    const QString script = dir.filePath("run.scr");
+    QFile f(script);
+    f.open(QIODevice::WriteOnly);
+    f.write(scriptLines.join('\n').toUtf8() + "\n");
+    f.close();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", dir.path());
+    env.insert("PGPASSFILE", dir.filePath("pgpass"));
+    p.setProcessEnvironment(env);
+    p.start(CADHOST_PROGRAM, {"--module", VELKA_MODULE_FILE, "--script", script});
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+}
+
+} // namespace
+
+// The real host program with the module: a project is loaded, its position made
+// current with its drawing, and a cyclic insertion of three deformation marks runs.
+TEST(InsertionProgram, CyclicDeformationMarksFromAScript)
+{
+    VELKA_REQUIRE_DB();
+    if (!QFile::exists(QStringLiteral(VELKA_MODULE_DIR "/blocks/dm.dwg")))
+        GTEST_SKIP() << "no block drawings beside the module";
+    TestDatabase db;
+    const QString project = db.scalar("INSERT INTO projects (name) VALUES ('Проект') RETURNING project_id");
+    const QString object = db.scalar(QStringLiteral("INSERT INTO objects (project_id, object) VALUES (%1, 'О') RETURNING object_id").arg(project));
+    const QString sub = db.scalar(QStringLiteral("INSERT INTO subobjects (object_id, subobject) VALUES (%1, 'П') RETURNING subobject_id").arg(object));
+    const QString position = db.scalar(QStringLiteral("INSERT INTO positions (subobject_id, position) VALUES (%1, 'Позиция') RETURNING position_id").arg(sub));
+
+    QTemporaryDir dir;
+    for (const char* folder : {"work", "tmp", "templates"})
+        QDir(dir.path()).mkpath(QLatin1String(folder));
+    ProjectFileData d;
+    d.workDir = dir.filePath("work");
+    d.tempDir = dir.filePath("tmp");
+    d.templateDir = dir.filePath("templates");
+    d.sqlHost = db.srv().host;
+    d.sqlPort = db.srv().port;
+    d.sqlDatabase = db.name();
+    d.sqlUser = db.srv().user;
+    d.positionId = position.toInt();
+    d.enumerators = ProjectContext().DefaultEnumerators;
+    const QString projectFile = dir.filePath("p.velka");
+    {
+        QFile f(projectFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(projectfile::write(d));
+    }
+    const QByteArray previous = qgetenv("PGPASSFILE");
+    qputenv("PGPASSFILE", dir.filePath("pgpass").toUtf8());
+    ASSERT_TRUE(pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password));
+    if (previous.isNull())
+        qunsetenv("PGPASSFILE");
+    else
+        qputenv("PGPASSFILE", previous);
+
+    const QString saved = dir.filePath("saved.velka");
+    const HostRun r = runHost(dir, {"VELKA_LOADPROJECT", "@file " + projectFile, "VELKA_INSERT_DM", QStringLiteral("Да"), "",
+                                    "1,2", "3,4", "5,6", "", "VELKA_SAVEPROJECT_AS", "@file " + saved});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Выбор 'Yes'"))) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("not found"))) << r.out.toStdString();
+
+    const QString props = QStringLiteral("Видимость1:Выноска видна|Длина полки:12.0461|Отраженное состояние1:0|"
+                                         "Положение1 X:1.39489|Положение1 Y:0.895453|Угол1:0");
+    EXPECT_EQ(db.rows("select element_name, type_id, state_id, h, position_id, x, y, props from dm_elements "
+                      "join dm_dynprops using (element_id) order by element_id"),
+              (QStringList{QStringLiteral("ДМ.100|dm|exist|1|%1|1|2|%2").arg(position, props),
+                           QStringLiteral("ДМ.101|dm|exist|1|%1|3|4|%2").arg(position, props),
+                           QStringLiteral("ДМ.102|dm|exist|1|%1|5|6|%2").arg(position, props)}));
+    QFile savedFile(saved);
+    ASSERT_TRUE(savedFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(savedFile.readAll().contains(QStringLiteral("<DmEnumerator Prefix=\"ДМ.\" Counter=\"103\" Trailing=\"3\"/>").toUtf8()));
+}
