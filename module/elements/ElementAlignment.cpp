@@ -93,7 +93,7 @@ void alignElements(const std::vector<NcDbObjectId>& ids, Scope scope, double a, 
                    const NcGePoint3dArray* boundary)
 {
     for (const NcDbObjectId& id : ids) {
-        if (NcDbObjectId(id).isErased())
+        if (id.isErased())
             continue;
         ElementRecord record = ElementRecord::fromBlockReference(id);
         if (record.kind == NoElementKind)
