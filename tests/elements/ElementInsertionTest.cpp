@@ -314,11 +314,16 @@ TEST_F(ElementInsertion, EveryCommandInsertsItsKind)
 // loop ended with Enter; the drawing saved and read by another program.
 TEST_F(ElementInsertion, HostScriptRunLeavesADrawingOthersRead)
 {
+    ProjectContext& ctx = projectContext();
+    const int project = ctx.ProjectID;
+    const QString moduleDir = ctx.ModuleDir;
     int handle = 0;
     ncrxEntryPoint(1, &handle);
     HostScriptRunner runner({"VELKA_INSERT_DM", QStringLiteral("Да"), "", "1,2", "3,4", "5,6", ""});
     const int status = runner.run();
     ncrxEntryPoint(2, nullptr);
+    ctx.ProjectID = project;
+    ctx.ModuleDir = moduleDir;
     ASSERT_EQ(status, 0) << runner.failure().toStdString();
 
     EXPECT_EQ(db().rows("select element_name, type_id, state_id, h from dm_elements order by element_id"),
