@@ -740,14 +740,15 @@ private:
             ent->setColorIndex(256, false);
     }
 
+    // Names are checked against this drawing, so the entity joins it first.
     void append(const Record& r, NcDbEntity* ent, NcDbBlockTableRecord* owner)
     {
-        commonProperties(r, ent);
-        if (!NcDbMText::cast(ent) && !NcDbAttribute::cast(ent))
-            takeOwnXData(r, ent);
         const NcDbObjectId id = m_db.addObject(ent, owner->objectId());
         owner->mutableEntityIds().push_back(id);
         rememberHandle(r, id);
+        commonProperties(r, ent);
+        if (!NcDbMText::cast(ent) && !NcDbAttribute::cast(ent))
+            takeOwnXData(r, ent);
     }
 
     void ensureLayer(const std::wstring& name)
@@ -918,10 +919,10 @@ private:
                 ref->mutableDynamicValues().push_back({prop, dynValue(own, i, r.line)});
             }
         }
-        commonProperties(r, ref);
         const NcDbObjectId refId = m_db.addObject(ref, owner->objectId());
         owner->mutableEntityIds().push_back(refId);
         rememberHandle(r, refId);
+        commonProperties(r, ref);
         readRecord(r);
         if (!hasAttributes)
             return;
@@ -935,14 +936,14 @@ private:
             }
             att->setInvisible(integer(r, 70) & 1);
             att->setFieldLength(int(integer(r, 73)));
-            commonProperties(r, att);
-            const std::vector<XItem> attOwn = takeOwnXData(r, att);
-            mtextExtras(attOwn, nullptr, att, r.line);
             NcDbObject::Internal::setWriteOpen(ref, true);
             NcDbObjectId attId;
             ref->appendAttribute(attId, att);
             NcDbObject::Internal::resetOpens(att);
             NcDbObject::Internal::resetOpens(ref);
+            commonProperties(r, att);
+            const std::vector<XItem> attOwn = takeOwnXData(r, att);
+            mtextExtras(attOwn, nullptr, att, r.line);
             rememberHandle(r, attId);
             readRecord(r);
         }
