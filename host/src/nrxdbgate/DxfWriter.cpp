@@ -25,13 +25,30 @@ public:
 
     void code(int c)
     {
-        char buf[16];
-        const int n = std::snprintf(buf, sizeof buf, "%3d\n", c);
-        out.append(buf, n);
+        // Group codes as the format writes them: right-aligned in three places.
+        static const std::vector<QByteArray> texts = [] {
+            std::vector<QByteArray> t;
+            for (int i = 0; i <= 1071; ++i)
+                t.push_back(QByteArray::number(i).rightJustified(3, ' ') + '\n');
+            return t;
+        }();
+        if (c >= 0 && c <= 1071)
+            out.append(texts[std::size_t(c)]);
+        else
+            out.append(QByteArray::number(c).rightJustified(3, ' ') + '\n');
     }
     void str(int c, const std::wstring& s)
     {
         code(c);
+        bool plain = true;
+        for (wchar_t ch : s)
+            plain = plain && ch >= 0x20 && ch < 0x80;
+        if (plain) {   // most names and numbers: no conversion needed
+            for (wchar_t ch : s)
+                out.append(char(ch));
+            out.append('\n');
+            return;
+        }
         // Line breaks cannot live inside a value: multi-line texts use "\P" instead.
         QString q = QString::fromStdWString(s);
         q.replace(QLatin1String("\r\n"), QLatin1String("\\P")).replace(QLatin1Char('\n'), QLatin1String("\\P"));
@@ -95,6 +112,7 @@ class Writer {
 public:
     explicit Writer(const NcDbDatabase& db) : m_db(db)
     {
+        e.out.reserve(int(std::min<std::size_t>(db.objectCount() * 300 + 65536, 1u << 30)));
         std::int64_t maxHandle = 0;
         for (std::size_t i = 0; i < db.objectCount(); ++i)
             maxHandle = std::max(maxHandle, db.objectAt(i)->objectId().handle());
