@@ -377,18 +377,28 @@ TEST_F(FullDrawing, LibreCadConvertsADrawingWrittenHere)
     if (librecad.isEmpty())
         GTEST_SKIP() << "LibreCAD is not installed";
     QTemporaryDir dir;
-    // LibreCAD recognises drawings by their file name.
-    const std::wstring path = save(dir, "position.dxf");
-    QProcess p;
-    p.setWorkingDirectory(dir.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-    p.setProcessEnvironment(env);
-    p.start(librecad, {QStringLiteral("dxf2pdf"), QStringLiteral("-o"), QStringLiteral("position.pdf"), QStringLiteral("position.dxf")});
-    ASSERT_TRUE(p.waitForFinished(60000)) << "LibreCAD did not finish";
-    EXPECT_EQ(0, p.exitCode()) << p.readAllStandardError().toStdString();
-    QFile pdf(QDir(dir.path()).filePath(QStringLiteral("position.pdf")));
-    ASSERT_TRUE(pdf.exists());
-    EXPECT_GT(pdf.size(), 500);
+    // LibreCAD recognises drawings by their file name; it hangs on files it cannot read.
+    auto convert = [&](const QString& name) -> qint64 {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+        p.setProcessEnvironment(env);
+        p.start(librecad, {QStringLiteral("dxf2pdf"), QStringLiteral("-o"), name + QStringLiteral(".pdf"), name + QStringLiteral(".dxf")});
+        if (!p.waitForFinished(60000)) {
+            ADD_FAILURE() << "LibreCAD did not finish with " << name.toStdString();
+            return -1;
+        }
+        EXPECT_EQ(0, p.exitCode()) << p.readAllStandardError().toStdString();
+        return QFileInfo(QDir(dir.path()).filePath(name + QStringLiteral(".pdf"))).size();
+    };
+    save(dir, "position.dxf");
+    NcDbDatabase empty;
+    ASSERT_EQ(Nc::eOk, empty.saveAs(QDir(dir.path()).filePath(QStringLiteral("empty.dxf")).toStdWString().c_str()));
+    const qint64 emptySize = convert(QStringLiteral("empty"));
+    const qint64 fullSize = convert(QStringLiteral("position"));
+    ASSERT_GT(emptySize, 0);
+    // The picture of the drawing holds more than the empty page: LibreCAD read the entities.
+    EXPECT_GT(fullSize, emptySize + 200);
 }
