@@ -1,9 +1,11 @@
 #include "DrawingFixture.h"
 #include "ElementBlockDrawings.h"
 #include "cadhost/DrawingRenderer.h"
+#include "cadhost/DrawingCommands.h"
 #include "cadhost/DrawingView.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -113,4 +115,41 @@ TEST_F(RenderedDrawing, ViewFollowsTheCurrentDocumentAndZooms)
     EXPECT_EQ(doc->database(), view.database());
     ncDocManagerPtr()->closeDocument(doc);
     EXPECT_EQ(db, view.database());
+}
+
+TEST_F(RenderedDrawing, ZoomAnswersAsModulesSendThem)
+{
+    DrawingView view;
+    view.resize(400, 200);
+    QString error;
+    ASSERT_TRUE(DrawingCommands::zoom(&view, {QStringLiteral("_Center"), QStringLiteral("10,0"), QStringLiteral("50")}, error));
+    EXPECT_NEAR(200, view.worldToScreen(10, 0).x(), 1e-9);
+    EXPECT_NEAR(200.0 / 50, view.worldToScreen(11, 0).x() - view.worldToScreen(10, 0).x(), 1e-9);
+    ASSERT_TRUE(DrawingCommands::zoom(&view, {QStringLiteral("2x")}, error));
+    EXPECT_NEAR(2 * 200.0 / 50, view.worldToScreen(11, 0).x() - view.worldToScreen(10, 0).x(), 1e-9);
+    EXPECT_TRUE(DrawingCommands::zoom(&view, {QStringLiteral("_E")}, error));
+    EXPECT_FALSE(DrawingCommands::zoom(&view, {QStringLiteral("_Center"), QStringLiteral("x")}, error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(DrawingCommands::zoom(&view, {QStringLiteral("_Window")}, error));
+}
+
+TEST(DrawingCommandsFiles, OpenSaveAndSaveAsWorkOnTheCurrentDocument)
+{
+    QTemporaryDir dir;
+    QString error;
+    EXPECT_FALSE(DrawingCommands::saveDrawing(error));
+    ASSERT_TRUE(DrawingCommands::newDrawing(QStringLiteral("Default.dwt"), error)) << error.toStdString();
+    EXPECT_FALSE(DrawingCommands::saveDrawing(error));   // no name yet
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("a.dwg"));
+    ASSERT_TRUE(DrawingCommands::saveDrawingAs(path, error)) << error.toStdString();
+    EXPECT_TRUE(DrawingCommands::saveDrawing(error));
+    ASSERT_TRUE(DrawingCommands::openDrawing(path, error));
+    EXPECT_EQ(2, ncDocManagerPtr()->documentCount());
+    QFile broken(QDir(dir.path()).filePath(QStringLiteral("b.dwg")));
+    broken.open(QIODevice::WriteOnly);
+    broken.write("  0\nSECTION\n");
+    broken.close();
+    EXPECT_FALSE(DrawingCommands::openDrawing(broken.fileName(), error));
+    EXPECT_TRUE(error.contains(QStringLiteral("unexpected end of file"))) << error.toStdString();
+    ncDocManagerPtr()->closeAllDocuments();
 }
