@@ -153,3 +153,24 @@ TEST(DrawingCommandsFiles, OpenSaveAndSaveAsWorkOnTheCurrentDocument)
     EXPECT_TRUE(error.contains(QStringLiteral("unexpected end of file"))) << error.toStdString();
     ncDocManagerPtr()->closeAllDocuments();
 }
+
+TEST_F(RenderedDrawing, ClicksGiveWorldPointsAndFindTheEntityThere)
+{
+    DrawingView view;
+    view.resize(600, 300);
+    view.zoomExtents();
+    double x = -1e9, y = -1e9;
+    QObject::connect(&view, &DrawingView::worldPointClicked, [&](double wx, double wy) { x = wx, y = wy; });
+    const QPointF at = view.worldToScreen(10, 0);   // the second symbol
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    EXPECT_NEAR(10, x, 0.2);
+    EXPECT_NEAR(0, y, 0.2);
+    const NcDbObjectId picked = ncedFindEntityAt(NcGePoint3d(x, y, 0), 0.5);
+    NcDbObjectPointer<NcDbBlockReference> ref(picked, NcDb::kForRead);
+    ASSERT_EQ(Nc::eOk, ref.openStatus());
+    EXPECT_NEAR(10, ref->position().x, 1e-9);
+    // On the frame polyline, nothing else near: the polyline.
+    const NcDbObjectId frame = ncedFindEntityAt(NcGePoint3d(30, 2, 0), 0.1);
+    EXPECT_TRUE(frame.objectClass()->isDerivedFrom(NcDbPolyline::desc()));
+    EXPECT_TRUE(ncedFindEntityAt(NcGePoint3d(100, 100, 0), 0.1).isNull());
+}

@@ -33,6 +33,10 @@ public slots:
     // Redraws after a command changed the drawing.
     void regen();
 
+signals:
+    // A click (press and release without dragging) of the left button, in world coordinates.
+    void worldPointClicked(double x, double y);
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
@@ -50,6 +54,6 @@ private:
     QTransform m_transform;
     bool m_fitted = false;
     bool m_panning = false;
-    QPointF m_lastMouse;
+    QPointF m_lastMouse, m_pressAt;
     int m_observer = 0;
 };

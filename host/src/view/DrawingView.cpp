@@ -116,7 +116,7 @@ void DrawingView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::MiddleButton || event->button() == Qt::LeftButton) {
         m_panning = true;
-        m_lastMouse = event->localPos();
+        m_lastMouse = m_pressAt = event->localPos();
         setCursor(Qt::ClosedHandCursor);
     }
 }
@@ -133,10 +133,16 @@ void DrawingView::mouseMoveEvent(QMouseEvent* event)
     update();
 }
 
-void DrawingView::mouseReleaseEvent(QMouseEvent*)
+void DrawingView::mouseReleaseEvent(QMouseEvent* event)
 {
+    const bool click = m_panning && event->button() == Qt::LeftButton
+                    && (event->localPos() - m_pressAt).manhattanLength() < 4;
     m_panning = false;
     unsetCursor();
+    if (click) {
+        const QPointF w = screenToWorld(event->localPos());
+        emit worldPointClicked(w.x(), w.y());
+    }
 }
 
 void DrawingView::mouseDoubleClickEvent(QMouseEvent*) { zoomExtents(); }
