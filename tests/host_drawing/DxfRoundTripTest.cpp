@@ -86,6 +86,12 @@ protected:
         appendToModelSpace(mtext);
         auto* arc = new NcDbArc(NcGePoint3d(0, 0, 0), 5, 0.1, 2.0);
         appendToModelSpace(arc);
+        NcGePoint3dArray corners;
+        corners.append(NcGePoint3d(0, 0, 4));
+        corners.append(NcGePoint3d(6, 0, 4));
+        corners.append(NcGePoint3d(6, 3, 4));
+        auto* heavy = new NcDb2dPolyline(corners, true);
+        appendToModelSpace(heavy);
 
         // Paper space: a viewport clipped by a polyline.
         NcDbObjectPointer<NcDbBlockTableRecord> ps(db->paperSpaceId(), NcDb::kForWrite);
@@ -255,6 +261,15 @@ TEST_F(FullDrawing, RoundTripKeepsEveryEntityAttributePropertyAndCustomProperty)
     EXPECT_EQ(NcDbMText::kTopAlign, mtext->attachment());
     NcDbObjectPointer<NcDbArc> arc(after[8], NcDb::kForRead);
     EXPECT_NEAR(2.0, arc->endAngle(), 1e-12);
+    NcDbObjectPointer<NcDb2dPolyline> heavy(after[9], NcDb::kForRead);
+    ASSERT_EQ(Nc::eOk, heavy.openStatus());
+    EXPECT_TRUE(heavy->isKindOf(NcDbCurve::desc()));
+    EXPECT_FALSE(heavy->isKindOf(NcDbPolyline::desc()));
+    EXPECT_EQ(3u, heavy->numVerts());
+    EXPECT_TRUE(heavy->isClosed());
+    NcGePoint3d mid;
+    heavy->getPointAtParam(2.5, mid);   // half way along the closing segment
+    EXPECT_TRUE(mid.isEqualTo(NcGePoint3d(3, 1.5, 4))) << mid.x << "," << mid.y << "," << mid.z;
 
     // Paper-space viewport with its clipping polyline.
     const auto paper = entityIds(side.paperSpaceId());

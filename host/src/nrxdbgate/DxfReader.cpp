@@ -725,6 +725,9 @@ private:
         } else if (type == "INSERT") {
             insert(r, owner);
             return;
+        } else if (type == "POLYLINE") {
+            polyline2d(r, owner);
+            return;
         } else if (type == "VIEWPORT") {
             ent = viewport(r);
         }
@@ -819,6 +822,33 @@ private:
             }
         }
         return pl;
+    }
+
+    // A heavy polyline and its vertices up to SEQEND; 3D polylines and meshes are passed over.
+    void polyline2d(Record& r, NcDbBlockTableRecord* owner)
+    {
+        const long long flags = integer(r, 70);
+        const bool kept = (flags & (8 | 16 | 64)) == 0;
+        NcDb2dPolyline* pl = nullptr;
+        if (kept) {
+            pl = make<NcDb2dPolyline>();
+            pl->setNormal(vector(r, 210, NcGeVector3d::kZAxis));
+            pl->setElevation(real(r, 30));
+            if (flags & 1)
+                pl->makeClosed();
+            append(r, pl, owner);
+        }
+        readRecord(r);
+        while (r.type == "VERTEX") {
+            if (pl && (integer(r, 70) & 16) == 0) {
+                const NcGePoint3d local(real(r, 10), real(r, 20), pl->elevation());
+                pl->appendVertex(ocsToWorld(pl->normal(), local), real(r, 42));
+            }
+            readRecord(r);
+        }
+        if (r.type != "SEQEND")
+            fail(r.line, QStringLiteral("SEQEND expected after the vertices"));
+        readRecord(r);
     }
 
     void textBody(const Record& r, NcDbText* t)

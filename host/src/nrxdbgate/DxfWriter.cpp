@@ -685,6 +685,9 @@ private:
             }
             if (!pline->normal().isEqualTo(NcGeVector3d::kZAxis))
                 e.vector(210, pline->normal());
+        } else if (auto* heavy = NcDb2dPolyline::cast(ent)) {
+            polyline2d(heavy, owner, paper);
+            return;
         } else if (auto* attdef = NcDbAttributeDefinition::cast(ent)) {
             common(ent, "ATTDEF", owner, paper);
             textBody(attdef);
@@ -784,6 +787,34 @@ private:
                 e.integer(67, 1);
             e.str(8, ref->layer());
         }
+    }
+
+    void polyline2d(const NcDb2dPolyline* pl, NcDbObjectId owner, bool paper)
+    {
+        common(pl, "POLYLINE", owner, paper);
+        e.str(100, "AcDb2dPolyline");
+        e.integer(66, 1);
+        e.point(10, NcGePoint3d(0, 0, pl->elevation()));
+        e.integer(70, pl->isClosed() ? 1 : 0);
+        if (!pl->normal().isEqualTo(NcGeVector3d::kZAxis))
+            e.vector(210, pl->normal());
+        xdata(pl);
+        for (const auto& v : pl->shape().vertices()) {
+            common(pl, "VERTEX", pl->objectId(), paper, synthetic());
+            e.str(100, "AcDbVertex");
+            e.str(100, "AcDb2dVertex");
+            e.point(10, NcGePoint3d(v.point.x, v.point.y, pl->elevation()));
+            if (v.bulge != 0)
+                e.real(42, v.bulge);
+            e.integer(70, 0);
+        }
+        e.str(0, "SEQEND");
+        e.handle(5, synthetic());
+        e.handle(330, pl->objectId().handle());
+        e.str(100, "AcDbEntity");
+        if (paper)
+            e.integer(67, 1);
+        e.str(8, pl->layer());
     }
 
     void viewport(const NcDbViewport* vp, NcDbObjectId owner, bool paper)

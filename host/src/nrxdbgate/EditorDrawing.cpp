@@ -53,6 +53,7 @@ const wchar_t* dxfName(const NcDbEntity* e)
     if (n == L"NcDbArc") return L"ARC";
     if (n == L"NcDbPoint") return L"POINT";
     if (n == L"NcDbPolyline") return L"LWPOLYLINE";
+    if (n == L"NcDb2dPolyline") return L"POLYLINE";
     if (n == L"NcDbText") return L"TEXT";
     if (n == L"NcDbMText") return L"MTEXT";
     if (n == L"NcDbAttributeDefinition") return L"ATTDEF";

@@ -218,6 +218,8 @@ private:
             curve(ctx, arc, 48);
         } else if (auto* pl = NcDbPolyline::cast(e)) {
             polyline(ctx, pl);
+        } else if (auto* heavy = NcDb2dPolyline::cast(e)) {
+            polyline(ctx, &heavy->shape());
         } else if (auto* pt = NcDbPoint::cast(e)) {
             const QPointF c = map(ctx, pt->position());
             m_p.drawLine(c - QPointF(3, 0), c + QPointF(3, 0));
