@@ -9,8 +9,8 @@
 
 namespace {
 
-using Attr = ElementBlockSpec::Attribute;
-using Prop = ElementBlockSpec::Property;
+using Attr = ElementBlockKind::Attribute;
+using Prop = ElementBlockKind::Property;
 
 const std::vector<std::wstring> kFlip = {L"0", L"1"};
 const std::vector<std::wstring> kLeader = {L"Выноска видна", L"Выноскаа скрыта"};
@@ -27,7 +27,7 @@ std::vector<Prop> labelProperties(const wchar_t* x, const wchar_t* y, const wcha
     return p;
 }
 
-std::vector<ElementBlockSpec> buildSpecs()
+std::vector<ElementBlockKind> buildKinds()
 {
     const std::vector<Attr> named = {{L"name", L" ", false}, {L"element_id", L" ", true}};
     const std::vector<Attr> tsg = {{L"name", L" ", false}, {L"element_id", L" ", true}, {L"h", L" ", false},
@@ -165,13 +165,13 @@ NcDbEvalVariant valueOf(short type, const std::wstring& text)
     }
 }
 
-bool buildBlockDrawing(const ElementBlockSpec& spec, NcDbDatabase& db, QString& error)
+bool buildBlockDrawing(const ElementBlockKind& kind, NcDbDatabase& db, QString& error)
 {
     NcDbBlockTable* table = nullptr;
     db.getBlockTable(table, NcDb::kForWrite);
     auto* btr = new NcDbBlockTableRecord;
-    btr->setName(spec.definition.c_str());
-    btr->setComments((L"Element symbol, kind " + spec.code).c_str());
+    btr->setName(kind.definition.c_str());
+    btr->setComments((L"Element symbol, kind " + kind.code).c_str());
     if (table->add(btr) != Nc::eOk) {
         error = QStringLiteral("cannot add the block");
         delete btr;
@@ -180,19 +180,19 @@ bool buildBlockDrawing(const ElementBlockSpec& spec, NcDbDatabase& db, QString& 
     }
     table->close();
     Sketch s(btr);
-    drawSymbol(spec.code, s);
-    if (!spec.attributes.empty() && spec.code != L"pk") {
+    drawSymbol(kind.code, s);
+    if (!kind.attributes.empty() && kind.code != L"pk") {
         // A leader from the symbol to the shelf the label stands on.
         s.line(0.35, 0.35, 1.39489, 0.895453);
         s.line(1.39489, 0.895453, 5.0, 0.895453);
     }
     double y = 1.0;
-    for (const Attr& a : spec.attributes) {
+    for (const Attr& a : kind.attributes) {
         s.attribute(a, 1.5, a.invisible ? -1.5 : y, a.invisible ? 0.3 : 0.6);
         if (!a.invisible)
             y -= 0.9;
     }
-    for (const Prop& p : spec.properties) {
+    for (const Prop& p : kind.properties) {
         NcDbDynBlockPropertyDefinition def;
         def.name = p.name;
         def.type = p.type;
@@ -211,10 +211,10 @@ bool buildBlockDrawing(const ElementBlockSpec& spec, NcDbDatabase& db, QString& 
 
 } // namespace
 
-const std::vector<ElementBlockSpec>& elementBlockSpecs()
+const std::vector<ElementBlockKind>& elementBlockKinds()
 {
-    static const std::vector<ElementBlockSpec> specs = buildSpecs();
-    return specs;
+    static const std::vector<ElementBlockKind> kinds = buildKinds();
+    return kinds;
 }
 
 const std::vector<std::wstring>& templateLayers()
@@ -231,11 +231,11 @@ bool writeElementResources(const QString& folder, QString& error)
         error = QStringLiteral("cannot make ") + dir.filePath(QStringLiteral("blocks"));
         return false;
     }
-    for (const ElementBlockSpec& spec : elementBlockSpecs()) {
+    for (const ElementBlockKind& kind : elementBlockKinds()) {
         NcDbDatabase db;
-        if (!buildBlockDrawing(spec, db, error))
+        if (!buildBlockDrawing(kind, db, error))
             return false;
-        const QString path = dir.filePath(QStringLiteral("blocks/%1.dwg").arg(QString::fromStdWString(spec.code)));
+        const QString path = dir.filePath(QStringLiteral("blocks/%1.dwg").arg(QString::fromStdWString(kind.code)));
         if (db.saveAs(path.toStdWString().c_str()) != Nc::eOk) {
             error = QString::fromStdWString(db.lastFileError());
             return false;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-struct ElementBlockSpec {
+struct ElementBlockKind {
     std::wstring code;
     std::wstring definition;
     // Tag, default text, invisible.
@@ -28,7 +28,7 @@ struct ElementBlockSpec {
     std::vector<Property> properties;
 };
 
-const std::vector<ElementBlockSpec>& elementBlockSpecs();
+const std::vector<ElementBlockKind>& elementBlockKinds();
 const std::vector<std::wstring>& templateLayers();
 
 // Writes blocks/<code>.dwg for every kind and Default.dwt into the folder; false with a message on failure.

@@ -34,17 +34,17 @@ TEST(ElementBlocks, RegenerateWhenAsked)
 
 TEST(ElementBlocks, EveryKindHasItsDrawingWithTagsAndDynamicProperties)
 {
-    ASSERT_EQ(19u, elementBlockSpecs().size());
-    for (const ElementBlockSpec& spec : elementBlockSpecs()) {
-        SCOPED_TRACE(QString::fromStdWString(spec.code).toStdString());
-        const QString path = resourcesDir() + QStringLiteral("/blocks/%1.dwg").arg(QString::fromStdWString(spec.code));
+    ASSERT_EQ(19u, elementBlockKinds().size());
+    for (const ElementBlockKind& kind : elementBlockKinds()) {
+        SCOPED_TRACE(QString::fromStdWString(kind.code).toStdString());
+        const QString path = resourcesDir() + QStringLiteral("/blocks/%1.dwg").arg(QString::fromStdWString(kind.code));
         NcDbDatabase side(false, true);
         ASSERT_EQ(Nc::eOk, side.readDwgFile(path.toStdWString().c_str()))
             << QString::fromStdWString(side.lastFileError()).toStdString();
         NcDbBlockTable* table = nullptr;
         side.getBlockTable(table);
         NcDbBlockTableRecord* btr = nullptr;
-        ASSERT_EQ(Nc::eOk, table->getAt(spec.definition.c_str(), btr, NcDb::kForRead));
+        ASSERT_EQ(Nc::eOk, table->getAt(kind.definition.c_str(), btr, NcDb::kForRead));
         table->close();
         std::vector<std::wstring> tags;
         NcDbBlockTableRecordIterator* it = nullptr;
@@ -61,12 +61,12 @@ TEST(ElementBlocks, EveryKindHasItsDrawingWithTagsAndDynamicProperties)
         }
         delete it;
         std::vector<std::wstring> expectedTags;
-        for (const auto& a : spec.attributes)
+        for (const auto& a : kind.attributes)
             expectedTags.push_back(a.tag);
         EXPECT_EQ(expectedTags, tags);
-        ASSERT_EQ(spec.properties.size(), btr->dynamicProperties().size());
-        for (std::size_t i = 0; i < spec.properties.size(); ++i) {
-            const auto& want = spec.properties[i];
+        ASSERT_EQ(kind.properties.size(), btr->dynamicProperties().size());
+        for (std::size_t i = 0; i < kind.properties.size(); ++i) {
+            const auto& want = kind.properties[i];
             const auto& got = btr->dynamicProperties()[i];
             EXPECT_EQ(want.name, got.name);
             EXPECT_EQ(want.type, got.type);
