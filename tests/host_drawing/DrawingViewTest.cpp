@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -173,4 +174,29 @@ TEST_F(RenderedDrawing, ClicksGiveWorldPointsAndFindTheEntityThere)
     const NcDbObjectId frame = ncedFindEntityAt(NcGePoint3d(30, 2, 0), 0.1);
     EXPECT_TRUE(frame.objectClass()->isDerivedFrom(NcDbPolyline::desc()));
     EXPECT_TRUE(ncedFindEntityAt(NcGePoint3d(100, 100, 0), 0.1).isNull());
+}
+
+// The program opens a saved drawing from a script and writes its picture.
+TEST_F(RenderedDrawing, HostProgramRendersTheDrawingItOpened)
+{
+    QTemporaryDir dir;
+    const QString drawing = dir.filePath(QStringLiteral("position.dwg"));
+    const QString picture = dir.filePath(QStringLiteral("position.png"));
+    const QString script = dir.filePath(QStringLiteral("render.scr"));
+    ASSERT_EQ(Nc::eOk, db->saveAs(drawing.toStdWString().c_str()));
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("OPEN\n@file %1\nZOOM\n_E\nREGEN\n").arg(drawing).toUtf8());
+    f.close();
+
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    host.setProcessEnvironment(env);
+    host.start(QStringLiteral(CADHOST_PROGRAM), {QStringLiteral("--script"), script, QStringLiteral("--render"), picture});
+    ASSERT_TRUE(host.waitForFinished(60000));
+    EXPECT_EQ(0, host.exitCode()) << host.readAllStandardError().toStdString();
+    const QImage image(picture);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(countPixels(image, [](QColor c) { return c.red() > 200 && c.green() < 80 && c.blue() < 80; }), 50);
 }
