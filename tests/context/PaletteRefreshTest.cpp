@@ -66,3 +66,18 @@ TEST(PaletteRefresh, ConnectionPageFollowsTheContext)
     cmdLoadProject();
     EXPECT_EQ(settings.form->findChild<QLineEdit*>("SQL_host")->text(), "10.9.9.9");
 }
+
+TEST(PaletteRefresh, ConnectWithoutAServerStillRefreshes)
+{
+    ModuleContextGuard keep;
+    SettingsSet settings;
+    ProjectContext& ctx = projectContext();
+    ctx.SQLHost = "127.0.0.1";
+    ctx.SQLPort = "1";  // nothing listens there
+    ctx.SQLDatabase = "none";
+    ctx.PositionID = 5;
+    settings.form->connectProject();
+    EXPECT_EQ(settings.form->findChild<QLineEdit*>("SQL_port")->text(), "1");
+    EXPECT_EQ(ctx.PositionID, 5);  // not connected: the position stays
+    EXPECT_FALSE(ctx.Connected);
+}
