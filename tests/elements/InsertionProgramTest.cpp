@@ -1,3 +1,4 @@
+#include "ElementDrawing.h"
 #include "QtPrinting.h"
 #include "core/PgPassFile.h"
 #include "core/ProjectContext.h"
@@ -6,7 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -40,7 +43,8 @@ HostRun runHost(const QTemporaryDir& dir, const QStringList& scriptLines)
 } // namespace
 
 // The real host program with the module: a project is loaded, its position made
-// current with its drawing, and a cyclic insertion of three deformation marks runs.
+// current with its drawing, a cyclic insertion of three deformation marks runs,
+// and the drawing is saved where another program reads it.
 TEST(InsertionProgram, CyclicDeformationMarksFromAScript)
 {
     VELKA_REQUIRE_DB();
@@ -80,8 +84,10 @@ TEST(InsertionProgram, CyclicDeformationMarksFromAScript)
         qputenv("PGPASSFILE", previous);
 
     const QString saved = dir.filePath("saved.velka");
+    const QString drawingFile = dir.filePath("position.dxf");
     const HostRun r = runHost(dir, {"VELKA_LOADPROJECT", "@file " + projectFile, "VELKA_INSERT_DM", QStringLiteral("Да"), "",
-                                    "1,2", "3,4", "5,6", "", "VELKA_SAVEPROJECT_AS", "@file " + saved});
+                                    "1,2", "3,4", "5,6", "", "VELKA_SAVEPROJECT_AS", "@file " + saved,
+                                    "SAVEAS", "@file " + drawingFile});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Выбор 'Yes'"))) << r.out.toStdString();
     EXPECT_FALSE(r.out.contains(QStringLiteral("not found"))) << r.out.toStdString();
@@ -96,4 +102,29 @@ TEST(InsertionProgram, CyclicDeformationMarksFromAScript)
     QFile savedFile(saved);
     ASSERT_TRUE(savedFile.open(QIODevice::ReadOnly));
     EXPECT_TRUE(savedFile.readAll().contains(QStringLiteral("<DmEnumerator Prefix=\"ДМ.\" Counter=\"103\" Trailing=\"3\"/>").toUtf8()));
+
+    NcDbDatabase drawing(false, true);
+    ASSERT_EQ(drawing.readDwgFile(drawingFile.toStdWString().c_str()), Nc::eOk);
+    const QStringList ids = db.rows("select element_id from dm_elements order by element_id");
+    const std::vector<NcDbObjectId> refs = modelSpaceReferences(&drawing);
+    ASSERT_EQ(refs.size(), 3u);
+    for (size_t i = 0; i < refs.size(); ++i) {
+        EXPECT_EQ(layerOf(refs[i]), "KVZ_DM");
+        EXPECT_EQ(attributeText(refs[i], "element_id"), ids[int(i)]);
+        EXPECT_EQ(attributeText(refs[i], "name"), QStringLiteral("ДМ.%1").arg(100 + i));
+    }
+
+    const QString librecad = QStandardPaths::findExecutable(QStringLiteral("librecad"));
+    if (librecad.isEmpty())
+        GTEST_SKIP() << "LibreCAD is not installed";
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    p.setProcessEnvironment(env);
+    p.start(librecad, {QStringLiteral("dxf2pdf"), QStringLiteral("-o"), QStringLiteral("position.pdf"), QStringLiteral("position.dxf")});
+    ASSERT_TRUE(p.waitForFinished(60000)) << "LibreCAD did not finish";
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_GT(QFileInfo(dir.filePath("position.pdf")).size(), 500);
 }
