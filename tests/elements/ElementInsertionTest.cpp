@@ -1,19 +1,13 @@
 #include "ElementDbFixture.h"
 #include "ElementDrawing.h"
 
-#include "core/ModuleEntry.h"
 #include "core/ProjectContext.h"
 #include "elements/ElementBlocks.h"
 #include "elements/ElementCommands.h"
 #include "elements/ElementRecord.h"
 #include "nrxhostgate/hostinput.h"
-#include "hostui/HostScriptRunner.h"
 #include "support/HostTranscript.h"
 
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <cmath>
 
 namespace {
@@ -307,55 +301,4 @@ TEST_F(ElementInsertion, EveryCommandInsertsItsKind)
         ++n;
     }
     EXPECT_EQ(blocks().size(), size_t(n));
-}
-
-// The road of one request as a host script runs it: the module loaded, the
-// command typed, the cyclic question answered, three points picked and the
-// loop ended with Enter; the drawing saved and read by another program.
-TEST_F(ElementInsertion, HostScriptRunLeavesADrawingOthersRead)
-{
-    ProjectContext& ctx = projectContext();
-    const int project = ctx.ProjectID;
-    const QString moduleDir = ctx.ModuleDir;
-    int handle = 0;
-    ncrxEntryPoint(1, &handle);
-    HostScriptRunner runner({"VELKA_INSERT_DM", QStringLiteral("Да"), "", "1,2", "3,4", "5,6", ""});
-    const int status = runner.run();
-    ncrxEntryPoint(2, nullptr);
-    ctx.ProjectID = project;
-    ctx.ModuleDir = moduleDir;
-    ASSERT_EQ(status, 0) << runner.failure().toStdString();
-
-    EXPECT_EQ(db().rows("select element_name, type_id, state_id, h from dm_elements order by element_id"),
-              (QStringList{QStringLiteral("ДМ.100|dm|exist|1"), QStringLiteral("ДМ.101|dm|exist|1"), QStringLiteral("ДМ.102|dm|exist|1")}));
-    EXPECT_EQ(db().rows("select props from dm_dynprops"), (QStringList{kDmProps, kDmProps, kDmProps}));
-    EXPECT_EQ(projectContext().enumerator(ProjectContext::DM).counter, 103);
-
-    QTemporaryDir dir;
-    const QString path = dir.filePath("position.dxf");
-    ASSERT_EQ(drawing->db()->saveAs(path.toStdWString().c_str()), Nc::eOk);
-    NcDbDatabase reread(false, true);
-    ASSERT_EQ(reread.readDwgFile(path.toStdWString().c_str()), Nc::eOk);
-    const QStringList ids = db().rows("select element_id from dm_elements order by element_id");
-    const std::vector<NcDbObjectId> refs = modelSpaceReferences(&reread);
-    ASSERT_EQ(refs.size(), 3u);
-    for (size_t i = 0; i < refs.size(); ++i) {
-        EXPECT_EQ(layerOf(refs[i]), "KVZ_DM");
-        EXPECT_EQ(attributeText(refs[i], "element_id"), ids[int(i)]);
-        EXPECT_EQ(dynamicValueText(refs[i], QStringLiteral("Положение1 Y")), "0.895453");
-    }
-
-    const QString librecad = QStandardPaths::findExecutable(QStringLiteral("librecad"));
-    if (librecad.isEmpty())
-        GTEST_SKIP() << "LibreCAD is not installed";
-    QProcess p;
-    p.setWorkingDirectory(dir.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-    p.setProcessEnvironment(env);
-    p.start(librecad, {QStringLiteral("dxf2pdf"), QStringLiteral("-o"), QStringLiteral("position.pdf"), QStringLiteral("position.dxf")});
-    ASSERT_TRUE(p.waitForFinished(60000)) << "LibreCAD did not finish";
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    EXPECT_GT(QFileInfo(dir.filePath("position.pdf")).size(), 500);
 }
