@@ -1,6 +1,7 @@
 #include "elements/ElementInsertion.h"
 
 #include "core/HostOutput.h"
+#include "core/PositionDocuments.h"
 #include "core/Sql.h"
 #include "elements/ElementBlocks.h"
 #include "elements/ElementRecord.h"
@@ -159,15 +160,37 @@ const InsertionFamily& InsertionFamily::igs()
     return f;
 }
 
+namespace {
+
+// The drawing the elements go into: the working one, which must be the
+// current position's drawing when the position has one.
+bool positionDrawingIsCurrent()
+{
+    NcDbDatabase* working = ncdbHostApplicationServices()->workingDatabase();
+    if (!working) {
+        hostPrint(QStringLiteral("\n Отсутствует открытый чертеж."));
+        return false;
+    }
+    const QString path = projectContext().PositionDrawingPath;
+    if (path.isEmpty())
+        return true;
+    const NcApDocument* doc = findOpenDocument(path);
+    if (!doc || doc->database() != working) {
+        hostPrint(QStringLiteral("\n Чертеж текущей позиции не открыт: %1").arg(path));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void insertElementsCyclic(const InsertionFamily& family, int kind)
 {
-    ensureElementBlockDefs();
-    // Without a drawing, or without the kind's block, no element could reach
-    // the drawing: write none to the database either.
-    if (!ncdbHostApplicationServices()->workingDatabase()) {
-        hostPrint(QStringLiteral("\n Отсутствует открытый чертеж."));
+    // Without the position's drawing, or without the kind's block, no element
+    // could reach the drawing: write none to the database either.
+    if (!positionDrawingIsCurrent())
         return;
-    }
+    ensureElementBlockDefs();
     NcDbBlockTable* table = nullptr;
     bool hasBlock = false;
     if (ncdbHostApplicationServices()->workingDatabase()->getBlockTable(table, NcDb::kForRead) == Nc::eOk) {

@@ -8,6 +8,7 @@
 #include "nrxhostgate/hostinput.h"
 #include "support/HostTranscript.h"
 
+#include <QTemporaryDir>
 #include <cmath>
 
 namespace {
@@ -255,8 +256,40 @@ TEST_F(ElementInsertion, NoDrawingInsertsNothing)
     input.keyword("Yes").enter().point(1, 1).escape();
     HostTranscript out;
     cmdInsertGgs();
-    EXPECT_EQ(out.text(), QStringLiteral("Ошибка получения текущего AcDbDatabase\n Отсутствует открытый чертеж."));
+    EXPECT_EQ(out.text(), QStringLiteral("\n Отсутствует открытый чертеж."));
     EXPECT_EQ(db().scalar("select count(*) from ggs_elements"), "0");
+    EXPECT_EQ(input.remaining(), 4);
+}
+
+TEST_F(ElementInsertion, OnlyIntoThePositionsDrawing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("positionID1.dwg");
+    ProjectContext& ctx = projectContext();
+    const QString savedPath = ctx.PositionDrawingPath;
+    ctx.PositionDrawingPath = path;
+
+    // The position's drawing is closed: the working drawing is another one.
+    input.keyword("Yes").enter().point(1, 1).escape();
+    HostTranscript out;
+    cmdInsertDm();
+    EXPECT_EQ(out.text(), QStringLiteral("\n Чертеж текущей позиции не открыт: ") + path);
+    EXPECT_EQ(db().scalar("select count(*) from dm_elements"), "0");
+    EXPECT_TRUE(blocks().empty());
+
+    // Open and current: the elements go into it.
+    auto positionDrawing = std::make_unique<NcDbDatabase>(true, true);
+    addAllKindBlockDefs(positionDrawing.get());
+    ASSERT_EQ(positionDrawing->saveAs(path.toStdWString().c_str()), Nc::eOk);
+    NcApDocument* doc = ncDocManagerPtr()->addDocument(std::move(positionDrawing), L"positionID1.dwg");
+    input.clear();
+    input.keyword("Yes").enter().point(1, 1).escape();
+    cmdInsertDm();
+    EXPECT_EQ(db().scalar("select count(*) from dm_elements"), "1");
+    EXPECT_EQ(modelSpaceReferences(doc->database()).size(), 1u);
+    EXPECT_TRUE(blocks().empty());
+    ncDocManagerPtr()->closeDocument(doc);
+    ctx.PositionDrawingPath = savedPath;
 }
 
 TEST_F(ElementInsertion, CancelInTheMiddleKeepsBothSidesInStep)
