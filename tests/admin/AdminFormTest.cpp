@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QThread>
 #include <QTableView>
 
 namespace {
@@ -383,6 +384,26 @@ TEST(AdminForm, GrantsOwnerAuditAndDeletionOfADatabaseWithAnOddName)
     EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
 }
 
+namespace {
+
+void waitUntilNoConnections(const QString& database)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString count;
+        PGconn* c = connectTo(TestDatabase::server().user, TestDatabase::server().password, "postgres");
+        PGresult* r = PQexec(c, QString("select count(*) from pg_stat_activity where datname = '%1'")
+                                    .arg(database).toUtf8().constData());
+        count = QString::fromUtf8(PQgetvalue(r, 0, 0));
+        PQclear(r);
+        PQfinish(c);
+        if (count == "0")
+            return;
+        QThread::msleep(50);
+    }
+}
+
+} // namespace
+
 TEST(AdminForm, AuditSwitchDecidesWhetherChangesAreLogged)
 {
     VELKA_REQUIRE_DB();
@@ -416,6 +437,8 @@ TEST(AdminForm, AuditSwitchDecidesWhetherChangesAreLogged)
                                      .arg(db.name(), s.user, s.host));
     EXPECT_FALSE(logged("off"));
 
+    // A closed connection leaves the server's list a moment later.
+    waitUntilNoConnections(db.name());
     ASSERT_TRUE(d.selectDb(db.name()));
     answerBox(&boxes);
     d.press("toggleLogBtn");
