@@ -14,11 +14,7 @@ static void BM_CheckConnectionLive(benchmark::State& state)
     }
     TestDatabase db;
     ProjectContext ctx;
-    ctx.SQLHost = db.srv().host;
-    ctx.SQLPort = db.srv().port;
-    ctx.SQLUser = db.srv().user;
-    ctx.SQLPass = db.srv().password;
-    ctx.SQLDatabase = db.name();
+    db.pointAt(ctx);
     if (!ctx.checkConnection()) {
         state.SkipWithError("cannot connect");
         return;

@@ -108,11 +108,7 @@ void BM_InsertDeformationMarks(benchmark::State& state)
         state.PauseTiming();
         TestDatabase db;
         ProjectContext& ctx = projectContext();
-        ctx.SQLHost = db.srv().host;
-        ctx.SQLPort = db.srv().port;
-        ctx.SQLUser = db.srv().user;
-        ctx.SQLPass = db.srv().password;
-        ctx.SQLDatabase = db.name();
+        db.pointAt(ctx);
         if (!ctx.reconnect()) {
             state.SkipWithError("cannot connect");
             return;

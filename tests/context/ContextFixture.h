@@ -6,12 +6,7 @@
 // Points a context's connection parameters at a test database.
 inline void pointAt(ProjectContext& ctx, const TestDatabase& db)
 {
-    ctx.SQLType = 0;
-    ctx.SQLHost = db.srv().host;
-    ctx.SQLPort = db.srv().port;
-    ctx.SQLUser = db.srv().user;
-    ctx.SQLPass = db.srv().password;
-    ctx.SQLDatabase = db.name();
+    db.pointAt(ctx);
 }
 
 // A project with one object, one subobject and two positions; returns the ids

@@ -110,11 +110,7 @@ TEST_F(ModuleEntryTest, LoadWithDatabasePrintsOnceBeforeRegistering)
     VELKA_REQUIRE_DB();
     TestDatabase db;
     ProjectContext& ctx = projectContext();
-    ctx.SQLHost = db.srv().host;
-    ctx.SQLPort = db.srv().port;
-    ctx.SQLUser = db.srv().user;
-    ctx.SQLPass = db.srv().password;
-    ctx.SQLDatabase = db.name();
+    db.pointAt(ctx);
 
     size_t registeredWhenPrinted = 99;
     const int listener = HostOutput::instance().addListener(

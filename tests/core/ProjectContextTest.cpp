@@ -8,15 +8,6 @@
 
 namespace {
 
-void pointAt(ProjectContext& ctx, const TestDatabase& db)
-{
-    ctx.SQLHost = db.srv().host;
-    ctx.SQLPort = db.srv().port;
-    ctx.SQLUser = db.srv().user;
-    ctx.SQLPass = db.srv().password;
-    ctx.SQLDatabase = db.name();
-}
-
 int backendPid(ProjectContext& ctx)
 {
     return ctx.Connection ? PQbackendPID(ctx.Connection) : 0;
@@ -96,7 +87,7 @@ TEST(ProjectContext, ConnectReadsProjectAuditAndSuperuser)
     db.exec("INSERT INTO projects (project_id, name, owner, location, code) OVERRIDING SYSTEM VALUE "
             "VALUES (1, 'first', 'o1', 'l1', 'c1'), (2, 'Second', 'o2', 'l2', 'c2')");
     ProjectContext ctx;
-    pointAt(ctx, db);
+    db.pointAt(ctx);
     ASSERT_TRUE(ctx.connectDatabase());
     EXPECT_TRUE(ctx.Connected);
     EXPECT_EQ(ctx.ProjectID, 2);  // the last row read wins
@@ -106,7 +97,7 @@ TEST(ProjectContext, ConnectReadsProjectAuditAndSuperuser)
     EXPECT_TRUE(ctx.Superuser);
 
     ProjectContext known;
-    pointAt(known, db);
+    db.pointAt(known);
     known.ProjectID = 7;
     ASSERT_TRUE(known.connectDatabase());
     EXPECT_EQ(known.ProjectID, 7);
@@ -121,14 +112,14 @@ TEST(ProjectContext, ValuesWithBlanksQuotesAndEqualsReachTheServerIntact)
     TestRole role(QStringLiteral("velka ctx'role"), QStringLiteral("p a''s=s word"));
     db.exec(QStringLiteral("GRANT SELECT ON projects TO \"velka ctx'role\""));
     ProjectContext ctx;
-    pointAt(ctx, db);
+    db.pointAt(ctx);
     ctx.SQLUser = role.name;
     ctx.SQLPass = password;
     EXPECT_TRUE(ctx.checkConnection());
 
     ctx.SQLPass = "wrong";
     ProjectContext wrong;
-    pointAt(wrong, db);
+    db.pointAt(wrong);
     wrong.SQLUser = role.name;
     wrong.SQLPass = "wrong password";
     EXPECT_FALSE(wrong.checkConnection());
@@ -140,7 +131,7 @@ TEST(ProjectContext, ProbeKeepsALiveConnectionAndReplacesABrokenOne)
     VELKA_REQUIRE_DB();
     TestDatabase db;
     ProjectContext ctx;
-    pointAt(ctx, db);
+    db.pointAt(ctx);
     ASSERT_TRUE(ctx.checkConnection());
     const int pid = backendPid(ctx);
     EXPECT_TRUE(ctx.checkConnection());
@@ -166,7 +157,7 @@ TEST(ProjectContext, TableAccessFailureNamesTheTable)
     TestRole role(QStringLiteral("velka_ctx_reader"), QStringLiteral("secret"));
     db.exec("GRANT SELECT ON projects, subobjects TO velka_ctx_reader");
     ProjectContext ctx;
-    pointAt(ctx, db);
+    db.pointAt(ctx);
     ctx.SQLUser = role.name;
     ctx.SQLPass = "secret";
     HostTranscript out;
@@ -184,7 +175,7 @@ TEST(ProjectContext, AuditSwitchAppliesToNewConnections)
     VELKA_REQUIRE_DB();
     TestDatabase db;
     ProjectContext ctx;
-    pointAt(ctx, db);
+    db.pointAt(ctx);
     ASSERT_TRUE(ctx.connectDatabase());
     ASSERT_TRUE(ctx.AuditEnabled);
     const auto setting = [&] {
@@ -198,7 +189,7 @@ TEST(ProjectContext, AuditSwitchAppliesToNewConnections)
     EXPECT_EQ(setting(), "on");
 
     ProjectContext reread;
-    pointAt(reread, db);
+    db.pointAt(reread);
     ASSERT_TRUE(reread.connectDatabase());
     EXPECT_TRUE(reread.AuditEnabled);
 }
@@ -208,7 +199,7 @@ TEST(ProjectContext, SaveProjectInsertsThenUpdatesWithQuotedTexts)
     VELKA_REQUIRE_DB();
     TestDatabase db;
     ProjectContext ctx;
-    pointAt(ctx, db);
+    db.pointAt(ctx);
     ctx.ProjectName = "O'Brien's site";
     ctx.ProjectOwner = "%2 owner";
     ctx.ProjectLocation = "back\\slash";
@@ -238,7 +229,7 @@ TEST(ProjectContext, PositionCheckWithConnection)
     VELKA_REQUIRE_DB();
     TestDatabase db;
     ProjectContext ctx;
-    pointAt(ctx, db);
+    db.pointAt(ctx);
     HostTranscript out;
     EXPECT_FALSE(ctx.checkConnectionAndPosition());
     EXPECT_EQ(out.text(), QStringLiteral("Не выбрана текущая позиция с базой данных"));

@@ -35,11 +35,7 @@ TEST(ServerRestart, ProbeReconnectsAfterTheServerRestarts)
         GTEST_SKIP() << "the test cluster's folder is not known";
     TestDatabase db;
     ProjectContext ctx;
-    ctx.SQLHost = db.srv().host;
-    ctx.SQLPort = db.srv().port;
-    ctx.SQLUser = db.srv().user;
-    ctx.SQLPass = db.srv().password;
-    ctx.SQLDatabase = db.name();
+    db.pointAt(ctx);
     ASSERT_TRUE(ctx.checkConnection());
     const int before = PQbackendPID(ctx.Connection);
 

@@ -1,5 +1,7 @@
 #include "support/TestDatabase.h"
 
+#include "core/ProjectContext.h"
+
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -94,6 +96,16 @@ TestDatabase::~TestDatabase()
     if (m_conn)
         PQfinish(m_conn);
     execMaintenance(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(m_name));
+}
+
+void TestDatabase::pointAt(ProjectContext& ctx) const
+{
+    ctx.SQLType = 0;
+    ctx.SQLHost = m_server.host;
+    ctx.SQLPort = m_server.port;
+    ctx.SQLUser = m_server.user;
+    ctx.SQLPass = m_server.password;
+    ctx.SQLDatabase = m_name;
 }
 
 PGconn* TestDatabase::conn()

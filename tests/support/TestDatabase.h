@@ -9,6 +9,8 @@
 // the test script builds from resources/database.sql on a throw-away cluster.
 // The cluster is described by VELKA_TEST_PG* variables; without them database
 // tests are skipped, unless VELKA_TEST_REQUIRE_DB says the cluster must be there.
+class ProjectContext;
+
 class TestDatabase
 {
 public:
@@ -25,6 +27,9 @@ public:
 
     QString name() const { return m_name; }
     const Server& srv() const { return m_server; }
+
+    // Points a project context's connection parameters at this database.
+    void pointAt(ProjectContext& ctx) const;
 
     // A connection of the test's own to the fresh database, for setting up and checking.
     PGconn* conn();
