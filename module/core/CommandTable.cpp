@@ -1,6 +1,7 @@
 #include "core/CommandTable.h"
 
 #include "core/CoreCommands.h"
+#include "projects/ProjectCommands.h"
 
 #include <cstring>
 
@@ -19,7 +20,7 @@ const std::vector<CommandEntry>& commandTable()
         {"HELLOQTPALETTE", &cmdHelloQtPalette},
         {"VELKA_PROJECT_SETTINGS", nullptr},
         {"VELKA_LOADPROJECT", nullptr},
-        {"VELKA_NEW_PROJECT", nullptr},
+        {"VELKA_NEW_PROJECT", &cmdNewProject},
         {"VELKA_SAVEPROJECT", nullptr},
         {"VELKA_SAVEPROJECT_AS", nullptr},
         {"VELKA_PROJECT_EXPLORER", nullptr},

@@ -1,0 +1,4 @@
+#pragma once
+
+// Command handlers of projects and positions.
+void cmdNewProject();
