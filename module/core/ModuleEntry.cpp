@@ -4,6 +4,7 @@
 #include "core/HostOutput.h"
 #include "core/ModuleSlots.h"
 #include "core/ProjectContext.h"
+#include "core/ReportEnvironmentSetup.h"
 
 #include "docbar/hostuipaletteset.h"
 #include "nrxhostgate/dynlinker.h"
@@ -44,6 +45,7 @@ void loadModule(void* appHandle)
 {
     GetDynamicLinker()->unlockApplication(appHandle);
     GetDynamicLinker()->registerAppMDIAware(appHandle);
+    installReportEnvironment();
 
     // Before a project file is read the fields are empty and nothing is tried.
     if (projectContext().connectDatabase())

@@ -5,6 +5,7 @@
 #include "core/ModuleSlots.h"
 #include "core/ProjectContext.h"
 #include "core/TestDialog.h"
+#include "docx/ReportEnvironment.h"
 #include "support/HostTranscript.h"
 #include "support/TestDatabase.h"
 
@@ -98,6 +99,7 @@ TEST_F(ModuleEntryTest, LoadWithoutDatabaseRegistersEveryBuiltCommandSilently)
     ASSERT_NE(byGlobal, nullptr);
     EXPECT_EQ(byGlobal, byLocal);
     EXPECT_EQ(byGlobal->functionAddr(), &cmdAbout);
+    EXPECT_EQ(ReportEnvironment::templateFolder(), projectContext().TemplateDir);
 }
 
 TEST_F(ModuleEntryTest, LoadWithDatabasePrintsOnceBeforeRegistering)

@@ -30,14 +30,13 @@ public:
     // The prompt text shown before the input line ("Команда:" when idle).
     void setPromptText(const QString& text);
 
-    // Waits (nested event loop) for the next line or ESC; used by prompts.
-    // Returns false when cancelled.
-    bool waitForLine(const QString& prompt, QString* line);
-    bool isWaiting() const { return m_waiting; }
-
-signals:
-    void lineSubmitted(const QString& text);
-    void cancelled();
+    // Waits (nested event loop) for the next line, an offered answer or ESC;
+    // used by prompts. A typed line comes as a Text answer, ESC as Escape.
+    HostAnswer waitForAnswer(const QString& prompt);
+    bool isWaiting() const { return m_loop != nullptr; }
+    // Answers the waiting prompt (a pick in the drawing view); false when
+    // nothing waits.
+    bool offerAnswer(const HostAnswer& answer);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -51,7 +50,8 @@ private:
     QStringList m_history;
     int m_historyPos = 0;
     QString m_lastCommand;
-    bool m_waiting = false;
+    class QEventLoop* m_loop = nullptr;
+    HostAnswer m_answer;
     int m_listener = 0;
 };
 
@@ -60,6 +60,7 @@ class HostCommandLineInput : public HostInputSource {
 public:
     explicit HostCommandLineInput(HostCommandLine* commandLine) : m_commandLine(commandLine) {}
     HostAnswer read(const HostPrompt& prompt) override;
+    bool offer(const HostAnswer& answer) override;
 
 private:
     HostCommandLine* m_commandLine;

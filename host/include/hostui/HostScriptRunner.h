@@ -2,7 +2,9 @@
 
 // Runs a script of commands and answers, one per line, as the session's
 // input source. At the command prompt a line is a command name; inside a
-// command the lines answer its prompts (an empty line is an empty answer).
+// command the lines answer its prompts (an empty line is an empty answer):
+// a point "x,y[,z]", a number, a keyword (local or global), a text, an
+// entity "HANDLE [x,y[,z]]" (handle in hex, "#" allowed before it).
 // Lines starting with "@" act on dialogs:
 //   @dialog set NAME TEXT      text of a line edit, spin box, date or editable combo
 //                              (NAME "*": the input dialog's value)
@@ -10,6 +12,8 @@
 //   @dialog choose NAME ITEM   combo box or list item by text, "#n" by index
 //   @dialog click NAME-OR-TEXT button by object name, else by its text
 //   @dialog accept | @dialog reject
+//   @window set|check|choose|click ...   the same on the main window and its
+//                              palette sets, at the command prompt
 //   @file PATH | @file cancel  answer of a file dialog
 //   @color INDEX | @color R,G,B | @color cancel   answer of a colour dialog
 //   @cancel                    ESC at a prompt
@@ -44,7 +48,7 @@ private:
     QString take();
     void fail(const QString& why);
     bool handleDialog(QWidget* modal);
-    bool applyDialogLine(QWidget* modal, const QString& line);
+    bool applyAction(QWidget* target, const QString& action);
 
     QStringList m_lines;
     int m_pos = 0;

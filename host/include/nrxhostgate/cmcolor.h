@@ -1,17 +1,15 @@
 #pragma once
 
-// Colours: by layer, by block, a colour index (1..255) or a true RGB colour.
-// Index colours have RGB values from the host's fixed 256-entry palette
-// (1 red, 2 yellow, 3 green, 4 cyan, 5 blue, 6 magenta, 7 white, ...).
+// Colours: by layer, by block, a palette index (1..255) or a true RGB colour.
+// The drawing database's NcCmColor.h declares the same class with the same
+// members; where both are in one tree this header only includes that one and
+// cmcolor.cpp goes.
 
 #include <cstdint>
 
 class NcCmColorBase {
 public:
-    enum ColorMethod { kByLayer = 0xC0, kByBlock = 0xC1, kByColor = 0xC2, kByACI = 0xC3, kNone = 0xC8 };
-
     virtual ~NcCmColorBase() = default;
-    virtual ColorMethod colorMethod() const = 0;
     virtual std::uint8_t red() const = 0;
     virtual std::uint8_t green() const = 0;
     virtual std::uint8_t blue() const = 0;
@@ -19,41 +17,35 @@ public:
 
 class NcCmColor : public NcCmColorBase {
 public:
-    enum : short { kByLayerIndex = 256, kByBlockIndex = 0 };
+    enum ColorMethod { kByLayer = 0xC0, kByBlock = 0xC1, kByColor = 0xC2, kByACI = 0xC3 };
 
-    NcCmColor() = default; // by layer
+    NcCmColor() = default;
+    static NcCmColor fromIndex(int index);
 
-    ColorMethod colorMethod() const override { return m_method; }
-    // Returns 0; refuses an index outside 0..256 (returns non-zero, no change).
-    int setColorIndex(short index);
-    // The index for index, by-layer (256) and by-block (0) colours; for an
-    // RGB colour the nearest palette index.
-    short colorIndex() const;
-    int setRGB(std::uint8_t r, std::uint8_t g, std::uint8_t b);
-    std::uint8_t red() const override;
-    std::uint8_t green() const override;
-    std::uint8_t blue() const override;
-    // The RGB packed as 0xRRGGBB.
-    std::uint32_t rgb() const;
-
-    void setByLayer() { m_method = kByLayer; m_index = kByLayerIndex; }
-    void setByBlock() { m_method = kByBlock; m_index = kByBlockIndex; }
+    ColorMethod colorMethod() const { return m_method; }
     bool isByLayer() const { return m_method == kByLayer; }
     bool isByBlock() const { return m_method == kByBlock; }
     bool isByColor() const { return m_method == kByColor; }
     bool isByACI() const { return m_method == kByACI; }
 
-    bool operator==(const NcCmColor& other) const;
-    bool operator!=(const NcCmColor& other) const { return !(*this == other); }
+    // 0 by block, 256 by layer, 1..255 palette; a true colour answers its nearest palette entry.
+    int colorIndex() const;
+    bool setColorIndex(int index);   // false for values outside 0..256
+    void setRGB(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+    std::uint8_t red() const override;
+    std::uint8_t green() const override;
+    std::uint8_t blue() const override;
+    std::uint32_t rgb() const { return (std::uint32_t(red()) << 16) | (std::uint32_t(green()) << 8) | blue(); }
+
+    bool operator==(const NcCmColor& o) const { return m_method == o.m_method && m_index == o.m_index && m_rgb == o.m_rgb; }
+    bool operator!=(const NcCmColor& o) const { return !(*this == o); }
+
+    // The palette: RGB (0xRRGGBB) of an index 0..255 (1 red, 2 yellow, 3 green, 4 cyan, 5 blue, 6 magenta, 7 white).
+    static std::uint32_t lookUpRGB(int index);
+    static int nearestIndex(std::uint32_t rgb);
 
 private:
     ColorMethod m_method = kByLayer;
-    short m_index = kByLayerIndex;
-    std::uint32_t m_rgb = 0xFFFFFF;
+    int m_index = 256;
+    std::uint32_t m_rgb = 0;
 };
-
-// RGB (0xRRGGBB) of a colour index 0..255 (0 and 256 give white's neighbour
-// conventions: 0 black, 256 white); other values give white.
-std::uint32_t ncColorIndexToRgb(int index);
-// The palette index 1..255 nearest to an RGB colour.
-int ncRgbToColorIndex(std::uint32_t rgb);

@@ -18,6 +18,7 @@
 #include <deque>
 #include <functional>
 
+class QProgressDialog;
 class QTimer;
 
 class HostDialogDriver : public QObject {
@@ -30,6 +31,11 @@ public:
     void answerNext(std::function<void(QWidget* dialog)> callback);
     int pendingAnswers() const { return int(m_answers.size()); }
     void clearAnswers() { m_answers.clear(); }
+
+    // The callback runs once with the next progress dialog that shows (modal
+    // or not), e.g. to cancel it. Progress dialogs never take answerNext
+    // callbacks: they do not wait for an answer.
+    void answerNextProgress(std::function<void(QProgressDialog* progress)> callback);
 
     // Called on every tick while a modal widget is active and no queued
     // answer applies; returns true when it acted. Null removes it.
@@ -52,8 +58,10 @@ protected:
 private:
     HostDialogDriver();
     void tick();
+    void answerProgress();
 
     std::deque<std::function<void(QWidget*)>> m_answers;
+    std::deque<std::function<void(QProgressDialog*)>> m_progressAnswers;
     std::function<bool(QWidget*)> m_handler;
     QTimer* m_timer = nullptr;
     QPointer<QWidget> m_waiting;   // modal widget waiting since m_waitingSince
@@ -74,7 +82,8 @@ namespace HostDialogActions {
 bool setText(QWidget* dialog, const QString& name, const QString& text, QString* error = nullptr);
 // QCheckBox, QRadioButton, a checkable QGroupBox or QAbstractButton.
 bool setChecked(QWidget* dialog, const QString& name, bool checked, QString* error = nullptr);
-// A QComboBox (or QListWidget) item by its text, or "#n" for the n-th (0-based).
+// A QComboBox (or QListWidget, QTabWidget) item by its text, or "#n" for the
+// n-th (0-based); name "*": the dialog's first combo box or list (an input dialog's).
 bool choose(QWidget* dialog, const QString& name, const QString& item, QString* error = nullptr);
 // A button by object name, else by its text without "&" (ignoring case);
 // standard buttons also by their role names "Ok", "Cancel", "Yes", "No"...

@@ -47,7 +47,7 @@ public:
 
     // Every request made, in order (for assertions).
     const std::deque<Request>& requests() const { return m_requests; }
-    void noteRequest(const Request& r) { m_requests.push_back(r); }
+    void noteRequest(const Request& r);
     void clearRequests() { m_requests.clear(); }
 
 private:

@@ -47,6 +47,9 @@ public:
     // Whether a refused answer asks again (interactive sources) or ends the
     // prompt with RTERROR (the test queue).
     virtual bool asksAgain() const { return true; }
+    // An answer given outside the typed input (a pick in the drawing view)
+    // while a prompt waits; false when the source takes none.
+    virtual bool offer(const HostAnswer& answer) { return false; }
 };
 
 // A test's queue of answers, consumed in order. A prompt that finds it empty
@@ -93,6 +96,10 @@ public:
     // The prompt waiting for an answer now (interactive sources), or null.
     static const HostPrompt* waitingPrompt();
     static void setWaitingPrompt(const HostPrompt* prompt);
+    // Gives the waiting prompt an answer from elsewhere: the drawing view
+    // offers a Point answer for a click, an Entity answer (handle and pick
+    // point) for a pick. False when nothing waits or the source takes none.
+    static bool offer(const HostAnswer& answer);
 
     // A pick validator for entity answers: false makes the pick an empty pick
     // (RTERROR). The drawing side installs one that knows the objects.

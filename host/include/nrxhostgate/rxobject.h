@@ -1,18 +1,15 @@
 #pragma once
 
-// Run-time class descriptors and the root object class of the host's SDK.
-// A class declares its descriptor with NCRX_DECLARE_MEMBERS in its body and
-// defines it with NCRX_DEFINE_MEMBERS(Class, Parent) in one source file.
+// Run-time class descriptors and the root object class, as far as the editor
+// reactors need them. The drawing database's NcRxObject.h declares the same
+// classes with the same members; when both are in one tree this header only
+// includes that one (see the merge note in rxobject.cpp).
 
 class NcRxClass {
 public:
-    NcRxClass(const wchar_t* name, const NcRxClass* parent);
-    NcRxClass(const NcRxClass&) = delete;
-    NcRxClass& operator=(const NcRxClass&) = delete;
-
+    NcRxClass(const wchar_t* name, const NcRxClass* parent) : m_name(name), m_parent(parent) {}
     const wchar_t* name() const { return m_name; }
     const NcRxClass* myParent() const { return m_parent; }
-    // True for this class and every class derived from it.
     bool isDerivedFrom(const NcRxClass* other) const;
 
 private:
@@ -20,27 +17,26 @@ private:
     const NcRxClass* m_parent;
 };
 
+#define NCRX_DECLARE_MEMBERS(CLASS)                                  \
+    static NcRxClass* desc();                                        \
+    NcRxClass* isA() const override;                                 \
+    static CLASS* cast(const NcRxObject* object)                     \
+    {                                                                \
+        return object && object->isKindOf(desc()) ? static_cast<CLASS*>(const_cast<NcRxObject*>(object)) : nullptr; \
+    }
+
+#define NCRX_DEFINE_MEMBERS(CLASS, PARENT)                           \
+    NcRxClass* CLASS::desc()                                         \
+    {                                                                \
+        static NcRxClass cls(L## #CLASS, PARENT::desc());            \
+        return &cls;                                                 \
+    }                                                                \
+    NcRxClass* CLASS::isA() const { return desc(); }
+
 class NcRxObject {
 public:
-    virtual ~NcRxObject();
-
+    virtual ~NcRxObject() = default;
     static NcRxClass* desc();
     virtual NcRxClass* isA() const;
     bool isKindOf(const NcRxClass* cls) const { return isA()->isDerivedFrom(cls); }
-
-    // Null when obj is null or not of the class T (T must declare its members).
-    template <class T>
-    static T* cast(NcRxObject* obj) { return obj && obj->isKindOf(T::desc()) ? static_cast<T*>(obj) : nullptr; }
 };
-
-#define NCRX_DECLARE_MEMBERS(CLASS) \
-    static NcRxClass* desc();       \
-    NcRxClass* isA() const override
-
-#define NCRX_DEFINE_MEMBERS(CLASS, PARENT)               \
-    NcRxClass* CLASS::desc()                             \
-    {                                                    \
-        static NcRxClass cls(L## #CLASS, PARENT::desc()); \
-        return &cls;                                     \
-    }                                                    \
-    NcRxClass* CLASS::isA() const { return CLASS::desc(); }

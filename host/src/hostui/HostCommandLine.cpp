@@ -52,8 +52,7 @@ HostCommandLine::HostCommandLine(QWidget* parent) : QWidget(parent)
 HostCommandLine::~HostCommandLine()
 {
     HostOutput::instance().removeListener(m_listener);
-    if (m_waiting)
-        emit cancelled();
+    cancel();
 }
 
 void HostCommandLine::appendLog(const QString& text)
@@ -74,10 +73,8 @@ void HostCommandLine::submit(const QString& text)
     if (!text.trimmed().isEmpty() && (m_history.isEmpty() || m_history.last() != text))
         m_history << text;
     m_historyPos = m_history.size();
-    if (m_waiting) {
-        emit lineSubmitted(text);
+    if (offerAnswer(HostAnswer::typed(text)))
         return;
-    }
     QString command = text.trimmed();
     if (command.isEmpty())
         command = m_lastCommand; // Enter repeats the last command
@@ -92,31 +89,34 @@ void HostCommandLine::submit(const QString& text)
 
 void HostCommandLine::cancel()
 {
-    if (m_waiting)
-        emit cancelled();
+    offerAnswer(HostAnswer::of(HostAnswer::Escape));
 }
 
-bool HostCommandLine::waitForLine(const QString& prompt, QString* line)
+bool HostCommandLine::offerAnswer(const HostAnswer& answer)
 {
+    if (!m_loop)
+        return false;
+    m_answer = answer;
+    m_loop->quit();
+    m_loop = nullptr; // one answer per wait
+    return true;
+}
+
+HostAnswer HostCommandLine::waitForAnswer(const QString& prompt)
+{
+    if (m_loop) // a prompt inside a prompt is not answered from here
+        return HostAnswer::of(HostAnswer::Escape);
     setPromptText(prompt);
     QEventLoop loop;
-    bool answered = false;
-    auto onLine = connect(this, &HostCommandLine::lineSubmitted, &loop, [&](const QString& text) {
-        *line = text;
-        answered = true;
-        loop.quit();
-    });
-    auto onCancel = connect(this, &HostCommandLine::cancelled, &loop, [&]() { loop.quit(); });
-    m_waiting = true;
+    m_loop = &loop;
+    m_answer = HostAnswer::of(HostAnswer::Escape);
     QPointer<HostCommandLine> self(this);
     loop.exec();
     if (!self)
-        return false;
-    m_waiting = false;
-    disconnect(onLine);
-    disconnect(onCancel);
+        return HostAnswer::of(HostAnswer::Escape);
+    m_loop = nullptr;
     setPromptText(QString());
-    return answered;
+    return m_answer;
 }
 
 bool HostCommandLine::eventFilter(QObject* watched, QEvent* event)
@@ -144,8 +144,10 @@ bool HostCommandLine::eventFilter(QObject* watched, QEvent* event)
 
 HostAnswer HostCommandLineInput::read(const HostPrompt& prompt)
 {
-    QString line;
-    if (!m_commandLine || !m_commandLine->waitForLine(prompt.text, &line))
-        return HostAnswer::of(HostAnswer::Escape);
-    return HostAnswer::typed(line);
+    return m_commandLine ? m_commandLine->waitForAnswer(prompt.text) : HostAnswer::of(HostAnswer::Escape);
+}
+
+bool HostCommandLineInput::offer(const HostAnswer& answer)
+{
+    return m_commandLine && m_commandLine->offerAnswer(answer);
 }

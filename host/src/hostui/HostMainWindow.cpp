@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 HostMainWindow::HostMainWindow(QWidget* parent) : QMainWindow(parent)
@@ -27,6 +28,12 @@ HostMainWindow::HostMainWindow(QWidget* parent) : QMainWindow(parent)
     m_commandDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     m_commandDock->setWidget(m_commandLine);
     addDockWidget(Qt::BottomDockWidgetArea, m_commandDock);
+    resizeDocks({m_commandDock}, {160}, Qt::Vertical);
+
+    // ESC cancels a waiting prompt wherever the focus is in the window.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, m_commandLine, &HostCommandLine::cancel);
 
     hostSetMainWindow(this);
 }

@@ -5,6 +5,7 @@
 #include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "nrxhostgate/hostoutput.h"
+#include "nrxhostgate/mainwnd.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -143,7 +144,7 @@ int HostScriptRunner::run()
                 answer->color.setRGB(std::uint8_t(c[0]), std::uint8_t(c[1]), std::uint8_t(c[2]));
         } else {
             const int index = value.toInt(&ok);
-            ok = ok && answer->color.setColorIndex(short(index)) == 0;
+            ok = ok && answer->color.setColorIndex(index);
         }
         if (!ok) {
             fail(QStringLiteral("not a colour: %1").arg(value));
@@ -158,6 +159,14 @@ int HostScriptRunner::run()
         const QString command = line.trimmed();
         if (command.isEmpty())
             continue; // nothing waits for an empty answer at the command prompt
+        if (hasDirective(command, QStringLiteral("@window"))) {
+            QWidget* window = hostMainWindow();
+            if (!window)
+                fail(QStringLiteral("there is no main window"));
+            else
+                applyAction(window, argumentOf(command, QStringLiteral("@window")));
+            continue;
+        }
         if (command.startsWith('@')) {
             fail(QStringLiteral("nothing waits for \"%1\"").arg(command));
             break;
@@ -216,7 +225,7 @@ bool HostScriptRunner::handleDialog(QWidget* modal)
     g_wait.widget = nullptr;
     QPointer<QWidget> target(modal);
     while (!m_failed && target && !atEnd() && hasDirective(peek(), QStringLiteral("@dialog"))) {
-        const bool ended = applyDialogLine(target, take());
+        const bool ended = applyAction(target, argumentOf(take(), QStringLiteral("@dialog")));
         if (m_failed) {
             if (target)
                 HostDialogActions::reject(target);
@@ -228,11 +237,12 @@ bool HostScriptRunner::handleDialog(QWidget* modal)
     return true;
 }
 
-// Applies one "@dialog" line; true when the line ends (or may end) the dialog.
-bool HostScriptRunner::applyDialogLine(QWidget* modal, const QString& line)
+// Applies one action ("set NAME TEXT", "click X"...) to the widgets of a
+// dialog or window; true when the action ends (or may end) the dialog.
+bool HostScriptRunner::applyAction(QWidget* modal, const QString& action)
 {
     QString verb, rest;
-    splitFirst(argumentOf(line, QStringLiteral("@dialog")), &verb, &rest);
+    splitFirst(action, &verb, &rest);
     verb = verb.toLower();
     QString error;
     bool ok = false;

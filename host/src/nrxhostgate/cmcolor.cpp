@@ -36,14 +36,14 @@ const std::array<std::uint32_t, 256>& palette()
 
 } // namespace
 
-std::uint32_t ncColorIndexToRgb(int index)
+std::uint32_t NcCmColor::lookUpRGB(int index)
 {
     if (index < 0 || index > 255)
         return 0xFFFFFF;
     return palette()[std::size_t(index)];
 }
 
-int ncRgbToColorIndex(std::uint32_t rgb)
+int NcCmColor::nearestIndex(std::uint32_t rgb)
 {
     int best = 7;
     long bestDistance = -1;
@@ -61,54 +61,50 @@ int ncRgbToColorIndex(std::uint32_t rgb)
     return best;
 }
 
-int NcCmColor::setColorIndex(short index)
+NcCmColor NcCmColor::fromIndex(int index)
+{
+    NcCmColor c;
+    c.setColorIndex(index);
+    return c;
+}
+
+bool NcCmColor::setColorIndex(int index)
 {
     if (index < 0 || index > 256)
-        return 1;
+        return false;
     m_index = index;
-    m_method = index == kByLayerIndex ? kByLayer : index == kByBlockIndex ? kByBlock : kByACI;
-    return 0;
+    m_rgb = 0;
+    m_method = index == 256 ? kByLayer : index == 0 ? kByBlock : kByACI;
+    return true;
 }
 
-short NcCmColor::colorIndex() const
+int NcCmColor::colorIndex() const
 {
-    if (m_method == kByColor)
-        return short(ncRgbToColorIndex(m_rgb));
-    return m_index;
+    return m_method == kByColor ? nearestIndex(m_rgb) : m_index;
 }
 
-int NcCmColor::setRGB(std::uint8_t r, std::uint8_t g, std::uint8_t b)
+void NcCmColor::setRGB(std::uint8_t r, std::uint8_t g, std::uint8_t b)
 {
     m_method = kByColor;
+    m_index = 0;
     m_rgb = (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | b;
-    return 0;
 }
 
-std::uint32_t NcCmColor::rgb() const
-{
-    if (m_method == kByColor)
-        return m_rgb;
-    return ncColorIndexToRgb(m_index == kByLayerIndex ? 7 : m_index);
-}
-
+// By layer and by block show as white.
 std::uint8_t NcCmColor::red() const
 {
-    return std::uint8_t((rgb() >> 16) & 0xFF);
+    const std::uint32_t c = m_method == kByColor ? m_rgb : lookUpRGB(m_method == kByACI ? m_index : 7);
+    return std::uint8_t((c >> 16) & 0xFF);
 }
 
 std::uint8_t NcCmColor::green() const
 {
-    return std::uint8_t((rgb() >> 8) & 0xFF);
+    const std::uint32_t c = m_method == kByColor ? m_rgb : lookUpRGB(m_method == kByACI ? m_index : 7);
+    return std::uint8_t((c >> 8) & 0xFF);
 }
 
 std::uint8_t NcCmColor::blue() const
 {
-    return std::uint8_t(rgb() & 0xFF);
-}
-
-bool NcCmColor::operator==(const NcCmColor& other) const
-{
-    if (m_method != other.m_method)
-        return false;
-    return m_method == kByColor ? m_rgb == other.m_rgb : m_index == other.m_index;
+    const std::uint32_t c = m_method == kByColor ? m_rgb : lookUpRGB(m_method == kByACI ? m_index : 7);
+    return std::uint8_t(c & 0xFF);
 }

@@ -25,7 +25,7 @@ bool scripted(HostColorAnswers::Answer* answer)
 
 void showSwatch(QLabel* swatch, int index)
 {
-    swatch->setStyleSheet(QStringLiteral("background-color: #%1").arg(ncColorIndexToRgb(index), 6, 16, QLatin1Char('0')));
+    swatch->setStyleSheet(QStringLiteral("background-color: #%1").arg(NcCmColor::lookUpRGB(index), 6, 16, QLatin1Char('0')));
 }
 
 } // namespace
@@ -39,7 +39,7 @@ HostColorAnswers& HostColorAnswers::instance()
 void HostColorAnswers::pushIndex(int index)
 {
     Answer a{true, NcCmColor()};
-    a.color.setColorIndex(short(index));
+    a.color.setColorIndex(index);
     m_answers.push_back(a);
 }
 

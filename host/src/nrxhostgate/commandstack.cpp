@@ -27,8 +27,11 @@ struct NcEdCommandStack::Impl {
     }
     void unindex(const NcEdCommand* c)
     {
-        for (auto it = byName.begin(); it != byName.end();)
-            it = it->second == c ? byName.erase(it) : std::next(it);
+        for (const QString& name : {key(c->globalName()), key(c->localName())}) {
+            auto it = byName.find(name);
+            if (it != byName.end() && it->second == c)
+                byName.erase(it);
+        }
     }
 };
 

@@ -196,7 +196,14 @@ bool setChecked(QWidget* dialog, const QString& name, bool checked, QString* err
 
 bool choose(QWidget* dialog, const QString& name, const QString& item, QString* error)
 {
-    QWidget* w = find(dialog, name);
+    QWidget* w = nullptr;
+    if (name == QLatin1String("*") && dialog) {
+        w = dialog->findChild<QComboBox*>();
+        if (!w)
+            w = dialog->findChild<QListWidget*>();
+    } else {
+        w = find(dialog, name);
+    }
     if (!w)
         return failWith(error, QStringLiteral("no widget named %1").arg(name));
     if (auto* combo = qobject_cast<QComboBox*>(w)) {
@@ -243,12 +250,12 @@ bool click(QWidget* dialog, const QString& nameOrText, QString* error)
     }
     const QString wanted = plainText(nameOrText);
     const auto buttons = dialog->findChildren<QAbstractButton*>();
+    // By text: a visible button first, else one not shown yet (just laid out).
     QAbstractButton* hit = nullptr;
     for (QAbstractButton* b : buttons)
-        if (b->isVisible() && plainText(b->text()).compare(wanted, Qt::CaseInsensitive) == 0) {
+        if (plainText(b->text()).compare(wanted, Qt::CaseInsensitive) == 0
+            && (!hit || (b->isVisible() && !hit->isVisible())))
             hit = b;
-            break;
-        }
     if (!hit) {
         auto* box = qobject_cast<QMessageBox*>(dialog);
         for (QAbstractButton* b : buttons) {

@@ -12,13 +12,23 @@ namespace {
 
 const char* const kShown = "_hostShown";
 const char* const kSeen = "_hostSeen";
+const char* const kProgressSeen = "_hostProgressSeen";
 
 bool isOffscreen()
 {
     return QGuiApplication::platformName() == QLatin1String("offscreen");
 }
 
+// Every program using the host library watches its dialogs from the start,
+// so that an unanswered dialog under the offscreen platform never hangs.
+void startWatching()
+{
+    HostDialogDriver::instance().watch();
+}
+
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(startWatching)
 
 HostDialogDriver& HostDialogDriver::instance()
 {
@@ -51,6 +61,31 @@ void HostDialogDriver::answerNext(std::function<void(QWidget*)> callback)
     watch();
 }
 
+void HostDialogDriver::answerNextProgress(std::function<void(QProgressDialog*)> callback)
+{
+    m_progressAnswers.push_back(std::move(callback));
+    watch();
+}
+
+void HostDialogDriver::answerProgress()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* progress = qobject_cast<QProgressDialog*>(w);
+        if (!progress || !progress->isVisible() || m_progressAnswers.empty())
+            continue;
+        if (progress->property(kShown).toInt() == progress->property(kProgressSeen).toInt())
+            continue;
+        progress->setProperty(kProgressSeen, progress->property(kShown));
+        auto callback = std::move(m_progressAnswers.front());
+        m_progressAnswers.pop_front();
+        QPointer<QProgressDialog> target(progress);
+        QTimer::singleShot(0, this, [target, callback]() {
+            if (target)
+                callback(target);
+        });
+    }
+}
+
 void HostDialogDriver::setHandler(std::function<bool(QWidget*)> handler)
 {
     m_handler = std::move(handler);
@@ -76,10 +111,12 @@ bool HostDialogDriver::eventFilter(QObject* watched, QEvent* event)
 // nested modal) is watched by the next ticks.
 void HostDialogDriver::tick()
 {
+    if (!m_progressAnswers.empty())
+        answerProgress();
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal) {
         m_waiting = nullptr;
-        if (m_answers.empty())
+        if (m_answers.empty() && m_progressAnswers.empty())
             m_timer->stop();
         return;
     }
@@ -89,7 +126,8 @@ void HostDialogDriver::tick()
     const bool fresh = modal->property(kShown).toInt() != modal->property(kSeen).toInt();
     if (fresh) {
         modal->setProperty(kSeen, modal->property(kShown));
-        m_seen << modal->windowTitle();
+        const QString title = modal->windowTitle();
+        m_seen << QString(title.constData(), title.size()); // a copy: the module's literals go with it
     }
     QPointer<QWidget> target(modal);
     if (fresh && !m_answers.empty()) {

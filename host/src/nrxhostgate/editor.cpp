@@ -34,7 +34,7 @@ void NcEditor::firePickfirstModified()
     for (NcEditorReactor* reactor : round) {
         if (!hasReactor(reactor))
             continue;
-        if (auto* r2 = NcRxObject::cast<NcEditorReactor2>(reactor))
+        if (auto* r2 = NcEditorReactor2::cast(reactor))
             r2->pickfirstModified();
     }
 }

@@ -29,6 +29,14 @@ void HostFileAnswers::push(const QString& path)
     m_answers.push_back(path);
 }
 
+// Texts kept past the call are copied: a module's string literals go away
+// with the module.
+void HostFileAnswers::noteRequest(const Request& r)
+{
+    auto own = [](const QString& s) { return QString(s.constData(), s.size()); };
+    m_requests.push_back(Request{r.kind, own(r.caption), own(r.dir), own(r.filter)});
+}
+
 QString HostFileAnswers::take()
 {
     if (m_answers.empty())

@@ -296,6 +296,11 @@ void HostInput::setWaitingPrompt(const HostPrompt* prompt)
     g_waiting = prompt;
 }
 
+bool HostInput::offer(const HostAnswer& answer)
+{
+    return g_source && g_waiting && g_source->offer(answer);
+}
+
 void HostInput::setEntityValidator(std::function<bool(std::int64_t)> validator)
 {
     g_entityValidator = std::move(validator);

@@ -8,16 +8,27 @@ HostOutput& HostOutput::instance()
     return output;
 }
 
+namespace {
+
+// Appends a copy of the characters: an empty QString would otherwise share
+// the text, which may be a literal of a module that is unloaded later.
+void appendCopy(QString& to, const QString& text)
+{
+    to.append(text.constData(), text.size());
+}
+
+} // namespace
+
 void HostOutput::print(const QString& text)
 {
-    m_transcript += text;
-    m_log += text;
+    appendCopy(m_transcript, text);
+    appendCopy(m_log, text);
     toListeners(text);
 }
 
 void HostOutput::echo(const QString& text)
 {
-    m_log += text;
+    appendCopy(m_log, text);
     toListeners(text);
 }
 

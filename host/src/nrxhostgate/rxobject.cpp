@@ -1,6 +1,8 @@
-#include "rxobject.h"
+// NcRxClass and NcRxObject for the editor reactors. The drawing database
+// defines the same two classes; where both are present, this file goes and
+// rxobject.h includes the drawing database's NcRxObject.h instead.
 
-NcRxClass::NcRxClass(const wchar_t* name, const NcRxClass* parent) : m_name(name), m_parent(parent) {}
+#include "rxobject.h"
 
 bool NcRxClass::isDerivedFrom(const NcRxClass* other) const
 {
@@ -9,8 +11,6 @@ bool NcRxClass::isDerivedFrom(const NcRxClass* other) const
             return true;
     return false;
 }
-
-NcRxObject::~NcRxObject() = default;
 
 NcRxClass* NcRxObject::desc()
 {

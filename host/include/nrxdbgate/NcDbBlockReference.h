@@ -1,0 +1,112 @@
+#pragma once
+
+// Block references (inserts) with their attributes, and paper-space viewports.
+
+#include "NcDbEvalVariant.h"
+#include "NcDbObject.h"
+
+class NcDbAttribute;
+
+class NcDbBlockReference : public NcDbEntity {
+public:
+    NCRX_DECLARE_MEMBERS(NcDbBlockReference)
+    NCDB_DECLARE_CLONE(NcDbBlockReference)
+    NcDbBlockReference() = default;
+    NcDbBlockReference(const NcGePoint3d& position, NcDbObjectId blockTableRecord);
+
+    NcDbObjectId blockTableRecord() const { return NcDbObjectId(m_block); }
+    Nc::ErrorStatus setBlockTableRecord(NcDbObjectId id);
+    NcGePoint3d position() const { return m_position; }
+    Nc::ErrorStatus setPosition(const NcGePoint3d& p);
+    double rotation() const { return m_rotation; }
+    Nc::ErrorStatus setRotation(double angle);
+    NcGeScale3d scaleFactors() const { return m_scale; }
+    Nc::ErrorStatus setScaleFactors(const NcGeScale3d& scale);
+    NcGeVector3d normal() const { return m_normal; }
+    Nc::ErrorStatus setNormal(const NcGeVector3d& n);
+    // Block coordinates to world: base point to position, then scale, rotation and normal.
+    NcGeMatrix3d blockTransform() const;
+
+    // Needs the reference in a database and open for write; the attribute is then open for write.
+    Nc::ErrorStatus appendAttribute(NcDbObjectId& id, NcDbAttribute* attribute);
+    Nc::ErrorStatus appendAttribute(NcDbAttribute* attribute);
+    NcDbObjectIterator* attributeIterator() const;   // the caller deletes it
+    const std::vector<NcDbObjectId>& attributeIds() const { return m_attributes; }
+
+    // Moves, scales and turns the reference and its attributes.
+    Nc::ErrorStatus transformBy(const NcGeMatrix3d& xform) override;
+    Nc::ErrorStatus getGeomExtents(NcDbExtents& extents) const override;
+
+    // Dynamic property values that differ from the definition's defaults (NcDbDynBlockReference).
+    struct DynValue {
+        std::wstring name;
+        NcDbEvalVariant value;
+    };
+    const std::vector<DynValue>& dynamicValues() const { return m_dynValues; }
+    std::vector<DynValue>& mutableDynamicValues() { return m_dynValues; }
+
+protected:
+    void applyToSubents(int properties) override;
+    void onErase(bool erasing) override;
+
+private:
+    NcDbBlockReference(const NcDbBlockReference& other);
+    std::int64_t m_block = 0;
+    NcGePoint3d m_position;
+    double m_rotation = 0;
+    NcGeScale3d m_scale;
+    NcGeVector3d m_normal = NcGeVector3d::kZAxis;
+    std::vector<NcDbObjectId> m_attributes;
+    std::vector<DynValue> m_dynValues;
+};
+
+// A window of paper space onto model space.
+class NcDbViewport : public NcDbEntity {
+public:
+    NCRX_DECLARE_MEMBERS(NcDbViewport)
+    NCDB_DECLARE_CLONE(NcDbViewport)
+    NcDbViewport() = default;
+
+    NcGePoint3d centerPoint() const { return m_center; }
+    void setCenterPoint(const NcGePoint3d& p) { m_center = p; }
+    double width() const { return m_width; }
+    void setWidth(double w) { m_width = w; }
+    double height() const { return m_height; }
+    void setHeight(double h) { m_height = h; }
+    double viewHeight() const { return m_viewHeight; }
+    void setViewHeight(double h) { m_viewHeight = h; }
+    NcGePoint2d viewCenter() const { return m_viewCenter; }
+    void setViewCenter(const NcGePoint2d& p) { m_viewCenter = p; }
+    double twistAngle() const { return m_twist; }
+    void setTwistAngle(double a) { m_twist = a; }
+    NcGeVector3d viewDirection() const { return m_viewDirection; }
+    void setViewDirection(const NcGeVector3d& v) { m_viewDirection = v; }
+    NcGePoint3d viewTarget() const { return m_viewTarget; }
+    void setViewTarget(const NcGePoint3d& p) { m_viewTarget = p; }
+    // Paper units per model unit: height / view height.
+    double customScale() const;
+    Nc::ErrorStatus setCustomScale(double scale);
+    bool isNonRectClipOn() const { return m_nonRectClip; }
+    void setNonRectClipOn() { m_nonRectClip = true; }
+    void setNonRectClipOff() { m_nonRectClip = false; }
+    NcDbObjectId nonRectClipEntityId() const { return NcDbObjectId(m_clipEntity); }
+    Nc::ErrorStatus setNonRectClipEntityId(NcDbObjectId id) { m_clipEntity = id.handle(); return Nc::eOk; }
+    // The coordinate system saved with the viewport.
+    void getUcs(NcGePoint3d& origin, NcGeVector3d& xAxis, NcGeVector3d& yAxis) const;
+    Nc::ErrorStatus setUcs(const NcGePoint3d& origin, const NcGeVector3d& xAxis, const NcGeVector3d& yAxis);
+
+    Nc::ErrorStatus transformBy(const NcGeMatrix3d& xform) override;
+    Nc::ErrorStatus getGeomExtents(NcDbExtents& extents) const override;
+
+private:
+    NcDbViewport(const NcDbViewport&) = default;
+    NcGePoint3d m_center;
+    double m_width = 0, m_height = 0, m_viewHeight = 0, m_twist = 0;
+    NcGePoint2d m_viewCenter;
+    NcGeVector3d m_viewDirection = NcGeVector3d::kZAxis;
+    NcGePoint3d m_viewTarget;
+    bool m_nonRectClip = false;
+    std::int64_t m_clipEntity = 0;
+    NcGePoint3d m_ucsOrigin;
+    NcGeVector3d m_ucsX = NcGeVector3d::kXAxis, m_ucsY = NcGeVector3d::kYAxis;
+};

@@ -1,0 +1,216 @@
+#pragma once
+
+// Curves and points: lines, circles, arcs, light polylines, points.
+// Curve parameters: a line runs from 0 to its length's end 1; circles and arcs use the angle in
+// radians; a light polyline uses the vertex index plus the fraction along the segment.
+
+#include "NcDbObject.h"
+#include "NcGeCurve3d.h"
+#include "NcGeLinear2d.h"
+
+class NcDbCurve : public NcDbEntity {
+public:
+    NCRX_DECLARE_MEMBERS(NcDbCurve)
+
+    virtual bool isClosed() const { return false; }
+    virtual Nc::ErrorStatus getStartParam(double& param) const = 0;
+    virtual Nc::ErrorStatus getEndParam(double& param) const = 0;
+    virtual Nc::ErrorStatus getPointAtParam(double param, NcGePoint3d& point) const = 0;
+    virtual Nc::ErrorStatus getParamAtPoint(const NcGePoint3d& point, double& param) const;
+    virtual Nc::ErrorStatus getDistAtParam(double param, double& dist) const = 0;
+    Nc::ErrorStatus getDistAtPoint(const NcGePoint3d& point, double& dist) const;
+    Nc::ErrorStatus getStartPoint(NcGePoint3d& point) const;
+    Nc::ErrorStatus getEndPoint(NcGePoint3d& point) const;
+    // Never extends the curve; fails for an empty curve.
+    virtual Nc::ErrorStatus getClosestPointTo(const NcGePoint3d& given, NcGePoint3d& closest, bool extend = false) const = 0;
+
+protected:
+    NcDbCurve() = default;
+    NcDbCurve(const NcDbCurve&) = default;
+};
+
+class NcDbLine : public NcDbCurve {
+public:
+    NCRX_DECLARE_MEMBERS(NcDbLine)
+    NCDB_DECLARE_CLONE(NcDbLine)
+    NcDbLine() = default;
+    NcDbLine(const NcGePoint3d& start, const NcGePoint3d& end) : m_start(start), m_end(end) {}
+
+    NcGePoint3d startPoint() const { return m_start; }
+    NcGePoint3d endPoint() const { return m_end; }
+    Nc::ErrorStatus setStartPoint(const NcGePoint3d& p) { m_start = p; return Nc::eOk; }
+    Nc::ErrorStatus setEndPoint(const NcGePoint3d& p) { m_end = p; return Nc::eOk; }
+    NcGeVector3d normal() const { return m_normal; }
+    void setNormal(const NcGeVector3d& n) { m_normal = n; }
+    double thickness() const { return m_thickness; }
+    void setThickness(double t) { m_thickness = t; }
+
+    Nc::ErrorStatus getStartParam(double& param) const override;
+    Nc::ErrorStatus getEndParam(double& param) const override;
+    Nc::ErrorStatus getPointAtParam(double param, NcGePoint3d& point) const override;
+    Nc::ErrorStatus getDistAtParam(double param, double& dist) const override;
+    Nc::ErrorStatus getClosestPointTo(const NcGePoint3d& given, NcGePoint3d& closest, bool extend = false) const override;
+    Nc::ErrorStatus transformBy(const NcGeMatrix3d& xform) override;
+    Nc::ErrorStatus getGeomExtents(NcDbExtents& extents) const override;
+
+private:
+    NcDbLine(const NcDbLine&) = default;
+    NcGePoint3d m_start, m_end;
+    NcGeVector3d m_normal = NcGeVector3d::kZAxis;
+    double m_thickness = 0;
+};
+
+class NcDbCircle : public NcDbCurve {
+public:
+    NCRX_DECLARE_MEMBERS(NcDbCircle)
+    NCDB_DECLARE_CLONE(NcDbCircle)
+    NcDbCircle() = default;
+    NcDbCircle(const NcGePoint3d& center, const NcGeVector3d& normal, double radius)
+        : m_center(center), m_normal(normal), m_radius(radius) {}
+
+    NcGePoint3d center() const { return m_center; }
+    Nc::ErrorStatus setCenter(const NcGePoint3d& p) { m_center = p; return Nc::eOk; }
+    double radius() const { return m_radius; }
+    Nc::ErrorStatus setRadius(double r);
+    NcGeVector3d normal() const { return m_normal; }
+    Nc::ErrorStatus setNormal(const NcGeVector3d& n) { m_normal = n; return Nc::eOk; }
+
+    bool isClosed() const override { return true; }
+    Nc::ErrorStatus getStartParam(double& param) const override;
+    Nc::ErrorStatus getEndParam(double& param) const override;
+    Nc::ErrorStatus getPointAtParam(double param, NcGePoint3d& point) const override;
+    Nc::ErrorStatus getDistAtParam(double param, double& dist) const override;
+    Nc::ErrorStatus getClosestPointTo(const NcGePoint3d& given, NcGePoint3d& closest, bool extend = false) const override;
+    Nc::ErrorStatus transformBy(const NcGeMatrix3d& xform) override;
+    Nc::ErrorStatus getGeomExtents(NcDbExtents& extents) const override;
+
+private:
+    NcDbCircle(const NcDbCircle&) = default;
+    NcGePoint3d m_center;
+    NcGeVector3d m_normal = NcGeVector3d::kZAxis;
+    double m_radius = 0;
+};
+
+class NcDbArc : public NcDbCurve {
+public:
+    NCRX_DECLARE_MEMBERS(NcDbArc)
+    NCDB_DECLARE_CLONE(NcDbArc)
+    NcDbArc() = default;
+    NcDbArc(const NcGePoint3d& center, double radius, double startAngle, double endAngle)
+        : m_center(center), m_radius(radius), m_start(startAngle), m_end(endAngle) {}
+
+    NcGePoint3d center() const { return m_center; }
+    Nc::ErrorStatus setCenter(const NcGePoint3d& p) { m_center = p; return Nc::eOk; }
+    double radius() const { return m_radius; }
+    Nc::ErrorStatus setRadius(double r) { m_radius = r; return Nc::eOk; }
+    double startAngle() const { return m_start; }
+    Nc::ErrorStatus setStartAngle(double a) { m_start = a; return Nc::eOk; }
+    double endAngle() const { return m_end; }
+    Nc::ErrorStatus setEndAngle(double a) { m_end = a; return Nc::eOk; }
+    NcGeVector3d normal() const { return m_normal; }
+    Nc::ErrorStatus setNormal(const NcGeVector3d& n) { m_normal = n; return Nc::eOk; }
+    NcGeCircArc3d geArc() const;
+
+    Nc::ErrorStatus getStartParam(double& param) const override;
+    Nc::ErrorStatus getEndParam(double& param) const override;
+    Nc::ErrorStatus getPointAtParam(double param, NcGePoint3d& point) const override;
+    Nc::ErrorStatus getDistAtParam(double param, double& dist) const override;
+    Nc::ErrorStatus getClosestPointTo(const NcGePoint3d& given, NcGePoint3d& closest, bool extend = false) const override;
+    Nc::ErrorStatus transformBy(const NcGeMatrix3d& xform) override;
+    Nc::ErrorStatus getGeomExtents(NcDbExtents& extents) const override;
+
+private:
+    NcDbArc(const NcDbArc&) = default;
+    NcGePoint3d m_center;
+    NcGeVector3d m_normal = NcGeVector3d::kZAxis;
+    double m_radius = 0, m_start = 0, m_end = 0;
+};
+
+class NcDbPoint : public NcDbEntity {
+public:
+    NCRX_DECLARE_MEMBERS(NcDbPoint)
+    NCDB_DECLARE_CLONE(NcDbPoint)
+    NcDbPoint() = default;
+    explicit NcDbPoint(const NcGePoint3d& position) : m_position(position) {}
+    NcGePoint3d position() const { return m_position; }
+    Nc::ErrorStatus setPosition(const NcGePoint3d& p) { m_position = p; return Nc::eOk; }
+    Nc::ErrorStatus transformBy(const NcGeMatrix3d& xform) override;
+    Nc::ErrorStatus getGeomExtents(NcDbExtents& extents) const override;
+
+private:
+    NcDbPoint(const NcDbPoint&) = default;
+    NcGePoint3d m_position;
+};
+
+// A light polyline: 2D vertices with bulges and widths in the plane of its normal at its elevation.
+class NcDbPolyline : public NcDbCurve {
+public:
+    NCRX_DECLARE_MEMBERS(NcDbPolyline)
+    NCDB_DECLARE_CLONE(NcDbPolyline)
+    NcDbPolyline() = default;
+    explicit NcDbPolyline(unsigned int reservedVertices) { m_vertices.reserve(reservedVertices); }
+
+    struct Vertex {
+        NcGePoint2d point;
+        double bulge = 0;
+        double startWidth = 0;
+        double endWidth = 0;
+    };
+
+    // index 0 prepends, numVerts() appends; widths below 0 take the constant width.
+    Nc::ErrorStatus addVertexAt(unsigned int index, const NcGePoint2d& point, double bulge = 0.0,
+                                double startWidth = -1.0, double endWidth = -1.0);
+    Nc::ErrorStatus removeVertexAt(unsigned int index);
+    unsigned int numVerts() const { return unsigned(m_vertices.size()); }
+    Nc::ErrorStatus getPointAt(unsigned int index, NcGePoint2d& point) const;
+    Nc::ErrorStatus getPointAt(unsigned int index, NcGePoint3d& point) const;   // in world coordinates
+    Nc::ErrorStatus setPointAt(unsigned int index, const NcGePoint2d& point);
+    Nc::ErrorStatus getBulgeAt(unsigned int index, double& bulge) const;
+    Nc::ErrorStatus setBulgeAt(unsigned int index, double bulge);
+    Nc::ErrorStatus getWidthsAt(unsigned int index, double& startWidth, double& endWidth) const;
+    Nc::ErrorStatus setWidthsAt(unsigned int index, double startWidth, double endWidth);
+    Nc::ErrorStatus getConstantWidth(double& width) const;   // eNotApplicable when widths differ
+    Nc::ErrorStatus setConstantWidth(double width);
+    const std::vector<Vertex>& vertices() const { return m_vertices; }
+    void reset(bool reuse, unsigned int numVerts);   // keeps the first numVerts vertices when reuse
+
+    bool isClosed() const override { return m_closed; }
+    void setClosed(bool closed) { m_closed = closed; }
+    double elevation() const { return m_elevation; }
+    void setElevation(double e) { m_elevation = e; }
+    NcGeVector3d normal() const { return m_normal; }
+    void setNormal(const NcGeVector3d& n) { m_normal = n; }
+    double thickness() const { return m_thickness; }
+    void setThickness(double t) { m_thickness = t; }
+
+    // Segment i runs from vertex i to vertex i+1 (to vertex 0 for the closing one). A segment that
+    // does not exist (the closing segment of an open polyline) answers kEmpty.
+    NcDb::SegType segType(unsigned int index) const;
+    Nc::ErrorStatus getLineSegAt(unsigned int index, NcGeLineSeg3d& segment) const;
+    Nc::ErrorStatus getLineSegAt(unsigned int index, NcGeLineSeg2d& segment) const;
+    Nc::ErrorStatus getArcSegAt(unsigned int index, NcGeCircArc3d& arc) const;
+
+    Nc::ErrorStatus getStartParam(double& param) const override;
+    Nc::ErrorStatus getEndParam(double& param) const override;
+    Nc::ErrorStatus getPointAtParam(double param, NcGePoint3d& point) const override;
+    Nc::ErrorStatus getParamAtPoint(const NcGePoint3d& point, double& param) const override;
+    Nc::ErrorStatus getDistAtParam(double param, double& dist) const override;
+    Nc::ErrorStatus getClosestPointTo(const NcGePoint3d& given, NcGePoint3d& closest, bool extend = false) const override;
+    Nc::ErrorStatus transformBy(const NcGeMatrix3d& xform) override;
+    Nc::ErrorStatus getGeomExtents(NcDbExtents& extents) const override;
+
+private:
+    NcDbPolyline(const NcDbPolyline&) = default;
+    unsigned int numSegments() const;
+    NcGePoint3d toWorld(const NcGePoint2d& p) const;
+    NcGePoint2d toPlane(const NcGePoint3d& p) const;
+    // Point and length of segment i at fraction t.
+    NcGePoint2d segmentPoint(unsigned int i, double t) const;
+    double segmentLength(unsigned int i) const;
+    double segmentParamOf(unsigned int i, const NcGePoint2d& p, double& distance) const;
+
+    std::vector<Vertex> m_vertices;
+    bool m_closed = false;
+    double m_elevation = 0, m_thickness = 0, m_constantWidth = 0;
+    NcGeVector3d m_normal = NcGeVector3d::kZAxis;
+};

@@ -1,0 +1,170 @@
+#pragma once
+
+// A drawing: the object table, symbol tables, header settings and summary information.
+// Files are read and written as DXF text, whatever their names end with.
+
+#include "NcDbObject.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class NcDbBlockTable;
+class NcDbLayerTable;
+class NcDbLinetypeTable;
+class NcDbUCSTable;
+class NcDbViewportTable;
+class NcDbSymbolTable;
+class NcDbDatabaseSummaryInfo;
+class NcDbTransactionManager;
+
+// Old and new ids of a clone operation.
+class NcDbIdMapping {
+public:
+    void assign(NcDbObjectId from, NcDbObjectId to) { m_map[from] = to; }
+    bool compute(NcDbObjectId from, NcDbObjectId& to) const;
+    int numPairs() const { return int(m_map.size()); }
+    const std::map<NcDbObjectId, NcDbObjectId>& pairs() const { return m_map; }
+
+private:
+    std::map<NcDbObjectId, NcDbObjectId> m_map;
+};
+
+class NcDbDatabase {
+public:
+    // buildDefaultDrawing: model and paper space, layer "0", line types, "*ACTIVE" viewport.
+    // Without it the database is empty until a file is read into it.
+    explicit NcDbDatabase(bool buildDefaultDrawing = true, bool noDocument = false);
+    ~NcDbDatabase();
+    NcDbDatabase(const NcDbDatabase&) = delete;
+    NcDbDatabase& operator=(const NcDbDatabase&) = delete;
+
+    // Reads a drawing into this database (its previous contents are dropped). A damaged file leaves an
+    // empty drawing and eBadDwgFile, a missing one eFileNotFound; lastFileError() says what went wrong.
+    Nc::ErrorStatus readDwgFile(const wchar_t* fileName, int shareMode = NcDb::kForReadAndReadShare,
+                                bool allowCPConversion = false, const wchar_t* password = nullptr);
+    // Writes the drawing atomically (temporary file renamed into place) and takes the new name.
+    Nc::ErrorStatus saveAs(const wchar_t* fileName, const void* securityParams = nullptr);
+    Nc::ErrorStatus save();
+    Nc::ErrorStatus getFilename(const wchar_t*& fileName) const;
+    std::wstring filename() const { return m_fileName; }
+    std::wstring lastFileError() const { return m_lastError; }
+
+    Nc::ErrorStatus getSymbolTable(NcDbBlockTable*& table, NcDb::OpenMode mode = NcDb::kForRead);
+    Nc::ErrorStatus getSymbolTable(NcDbLayerTable*& table, NcDb::OpenMode mode = NcDb::kForRead);
+    Nc::ErrorStatus getSymbolTable(NcDbLinetypeTable*& table, NcDb::OpenMode mode = NcDb::kForRead);
+    Nc::ErrorStatus getSymbolTable(NcDbUCSTable*& table, NcDb::OpenMode mode = NcDb::kForRead);
+    Nc::ErrorStatus getSymbolTable(NcDbViewportTable*& table, NcDb::OpenMode mode = NcDb::kForRead);
+    Nc::ErrorStatus getBlockTable(NcDbBlockTable*& table, NcDb::OpenMode mode = NcDb::kForRead);
+    Nc::ErrorStatus getLayerTable(NcDbLayerTable*& table, NcDb::OpenMode mode = NcDb::kForRead);
+    Nc::ErrorStatus getLinetypeTable(NcDbLinetypeTable*& table, NcDb::OpenMode mode = NcDb::kForRead);
+    Nc::ErrorStatus getUCSTable(NcDbUCSTable*& table, NcDb::OpenMode mode = NcDb::kForRead);
+    Nc::ErrorStatus getViewportTable(NcDbViewportTable*& table, NcDb::OpenMode mode = NcDb::kForRead);
+
+    NcDbObjectId blockTableId() const { return m_blockTable; }
+    NcDbObjectId layerTableId() const { return m_layerTable; }
+    NcDbObjectId linetypeTableId() const { return m_linetypeTable; }
+    NcDbObjectId UCSTableId() const { return m_ucsTable; }
+    NcDbObjectId viewportTableId() const { return m_viewportTable; }
+    NcDbObjectId modelSpaceId() const;
+    NcDbObjectId paperSpaceId() const;
+    NcDbObjectId currentSpaceId() const;   // model space when TILEMODE is 1, else paper space
+    NcDbObjectId layerZero() const;
+    NcDbObjectId byLayerLinetype() const;
+    NcDbObjectId byBlockLinetype() const;
+    NcDbObjectId continuousLinetype() const;
+
+    // Header settings.
+    NcDbObjectId clayer() const;
+    Nc::ErrorStatus setClayer(NcDbObjectId layerId);
+    std::wstring clayerName() const { return m_clayer; }
+    int tilemode() const { return m_tilemode; }
+    void setTilemode(int mode) { m_tilemode = mode; }
+    int cvport() const { return m_cvport; }
+    void setCvport(int viewport) { m_cvport = viewport; }
+    // The current user coordinate system.
+    void getUcs(NcGePoint3d& origin, NcGeVector3d& xAxis, NcGeVector3d& yAxis) const;
+    void setUcs(const NcGePoint3d& origin, const NcGeVector3d& xAxis, const NcGeVector3d& yAxis);
+    // The paper-space viewport the user works in (null when none).
+    NcDbObjectId currentViewportId() const { return NcDbObjectId(m_currentViewport); }
+    void setCurrentViewportId(NcDbObjectId id) { m_currentViewport = id.handle(); }
+
+    // Adds an object that is owned by no symbol table or block (dictionaries and the like).
+    Nc::ErrorStatus addNcDbObject(NcDbObjectId& id, NcDbObject* object);
+
+    // Clones block table records of this database into the block table of another (owner),
+    // with their entities; kDrcReplace replaces same-named records there, kDrcIgnore keeps them.
+    Nc::ErrorStatus wblockCloneObjects(const NcDbObjectIdArray& ids, NcDbObjectId owner, NcDbIdMapping& idMap,
+                                       NcDb::DuplicateRecordCloning drc);
+
+    NcDbTransactionManager* transactionManager();
+
+    // Summary information lives with the database (see NcDbSummaryInfo.h).
+    NcDbDatabaseSummaryInfo& summaryInfo();
+
+    // Every object of the drawing in creation order, erased ones included.
+    std::size_t objectCount() const { return m_objects.size(); }
+    NcDbObject* objectAt(std::size_t index) const { return m_objects[index].get(); }
+
+    // Internal: adds an object to the object table, owned by the owner given.
+    NcDbObjectId addObject(NcDbObject* object, NcDbObjectId owner);
+    // Internal: drops everything (before a file is read into the database).
+    void clear();
+    // Internal: the next anonymous block name ("*U1", "*U2", ...).
+    std::wstring nextAnonymousBlockName();
+    void setFilenameInternal(const std::wstring& name) { m_fileName = name; }
+    // Internal: the five symbol tables, empty (the file reader fills them).
+    void createEmptyTables();
+    // Internal: anonymous names made later continue after this number.
+    void noteAnonymousNumber(int n) { m_anonymousCounter = std::max(m_anonymousCounter, n); }
+
+private:
+    void buildDefaults();
+    NcDbObjectId addTable(NcDbSymbolTable* table);
+    template <class T>
+    Nc::ErrorStatus openTable(T*& table, NcDbObjectId id, NcDb::OpenMode mode);
+
+    std::vector<std::unique_ptr<NcDbObject>> m_objects;
+    NcDbObjectId m_blockTable, m_layerTable, m_linetypeTable, m_ucsTable, m_viewportTable;
+    std::wstring m_fileName, m_lastError;
+    std::wstring m_clayer = L"0";
+    int m_tilemode = 1, m_cvport = 2, m_anonymousCounter = 0;
+    NcGePoint3d m_ucsOrigin;
+    NcGeVector3d m_ucsX = NcGeVector3d::kXAxis, m_ucsY = NcGeVector3d::kYAxis;
+    std::int64_t m_currentViewport = 0;
+    std::unique_ptr<NcDbDatabaseSummaryInfo> m_summary;
+    std::unique_ptr<NcDbTransactionManager> m_transactions;
+};
+
+// Transactions over one database: objects got through a transaction are closed when it ends.
+class NcDbTransaction;
+class NcDbTransactionManager {
+public:
+    explicit NcDbTransactionManager(NcDbDatabase* db) : m_db(db) {}
+    ~NcDbTransactionManager();
+    NcDbTransaction* startTransaction();
+    Nc::ErrorStatus endTransaction();
+    Nc::ErrorStatus abortTransaction();
+    int numActiveTransactions() const { return int(m_stack.size()); }
+    NcDbTransaction* topTransaction() const { return m_stack.empty() ? nullptr : m_stack.back(); }
+    Nc::ErrorStatus getObject(NcDbObject*& object, NcDbObjectId id, NcDb::OpenMode mode, bool openErased = false);
+
+private:
+    NcDbDatabase* m_db;
+    std::vector<NcDbTransaction*> m_stack;
+};
+
+class NcDbTransaction {
+public:
+    Nc::ErrorStatus getObject(NcDbObject*& object, NcDbObjectId id, NcDb::OpenMode mode, bool openErased = false);
+    int numOpenedObjects() const { return int(m_opened.size()); }
+
+private:
+    friend class NcDbTransactionManager;
+    NcDbTransaction() = default;
+    void closeAll();
+    std::vector<NcDbObject*> m_opened;
+};

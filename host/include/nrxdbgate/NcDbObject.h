@@ -1,0 +1,209 @@
+#pragma once
+
+// Drawing objects and entities: identity, the open/close discipline, layer, colour and line type.
+
+#include "NcCmColor.h"
+#include "NcDbObjectId.h"
+#include "NcGeMatrix3d.h"
+#include "NcRxObject.h"
+#include "ncdb.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class NcDbDatabase;
+struct resbuf;
+
+// The bounding box of an entity.
+class NcDbExtents {
+public:
+    NcDbExtents();
+    NcDbExtents(const NcGePoint3d& minPoint, const NcGePoint3d& maxPoint) : m_min(minPoint), m_max(maxPoint) {}
+    NcGePoint3d minPoint() const { return m_min; }
+    NcGePoint3d maxPoint() const { return m_max; }
+    bool isValid() const { return m_min.x <= m_max.x; }
+    void addPoint(const NcGePoint3d& p);
+    void addExt(const NcDbExtents& e);
+    void expandBy(const NcGeVector3d& v);
+    void transformBy(const NcGeMatrix3d& m);
+
+private:
+    NcGePoint3d m_min, m_max;
+};
+
+class NcDbObject : public NcRxObject {
+public:
+    NCRX_DECLARE_MEMBERS(NcDbObject)
+    NcDbObject();
+    ~NcDbObject() override;
+
+    NcDbObjectId objectId() const { return NcDbObjectId(m_handle); }
+    NcDbObjectId ownerId() const { return NcDbObjectId(m_owner); }
+    NcDbDatabase* database() const { return m_db; }
+    bool isErased() const { return m_erased; }
+    bool isReadEnabled() const { return !m_db || m_readers > 0 || m_writer; }
+    bool isWriteEnabled() const { return !m_db || m_writer; }
+    bool isNewObject() const { return !m_db; }
+
+    // Ends one open; an object that belongs to no database is the caller's and is left alone.
+    Nc::ErrorStatus close();
+    // Needs a write open; erasing a block reference erases its attributes too.
+    Nc::ErrorStatus erase(bool erasing = true);
+    Nc::ErrorStatus upgradeOpen();
+    Nc::ErrorStatus downgradeOpen();
+
+    // Extended data: a list of items that starts with 1001 and the application name.
+    resbuf* xData(const wchar_t* appName = nullptr) const;   // caller releases with ncutRelRb
+    Nc::ErrorStatus setXData(const resbuf* xdata);
+
+    // A copy of the object outside any database (used by cloning).
+    virtual NcDbObject* clone() const = 0;
+
+    // Internal bookkeeping of the database; not for callers.
+    struct XDataItem {
+        short code = 0;
+        std::wstring text;
+        double values[3] = {0, 0, 0};
+        std::int64_t integer = 0;
+    };
+    struct Internal;
+    const std::vector<XDataItem>& xDataItems() const { return m_xdata; }
+    void setXDataItems(std::vector<XDataItem> items) { m_xdata = std::move(items); }
+
+protected:
+    NcDbObject(const NcDbObject& other);
+    NcDbObject& operator=(const NcDbObject&) = delete;
+    virtual void onErase(bool erasing);
+
+private:
+    friend struct Internal;
+    NcDbDatabase* m_db = nullptr;
+    std::int64_t m_handle = 0;
+    std::int64_t m_owner = 0;
+    int m_readers = 0;
+    bool m_writer = false;
+    bool m_erased = false;
+    std::vector<XDataItem> m_xdata;
+};
+
+class NcDbEntity : public NcDbObject {
+public:
+    NCRX_DECLARE_MEMBERS(NcDbEntity)
+    NcDbEntity() = default;
+
+    std::wstring layer() const { return m_layer; }
+    NcDbObjectId layerId() const;
+    // Refuses a layer that the drawing (the entity's own, else the working one) does not have.
+    Nc::ErrorStatus setLayer(const wchar_t* name, bool doSubents = true, bool allowHiddenLayer = false);
+    Nc::ErrorStatus setLayer(NcDbObjectId layerId, bool doSubents = true, bool allowHiddenLayer = false);
+
+    int colorIndex() const;   // 256 (by layer) until set
+    Nc::ErrorStatus setColorIndex(int color, bool doSubents = true);   // 0..256
+    NcCmColor color() const { return m_color; }
+    Nc::ErrorStatus setColor(const NcCmColor& color, bool doSubents = true);
+
+    std::wstring linetype() const { return m_linetype.empty() ? std::wstring(L"ByLayer") : m_linetype; }
+    NcDbObjectId linetypeId() const;
+    Nc::ErrorStatus setLinetype(const wchar_t* name, bool doSubents = true);
+    Nc::ErrorStatus setLinetype(NcDbObjectId linetypeId, bool doSubents = true);
+
+    bool visibility() const { return m_visible; }
+    void setVisibility(bool visible) { m_visible = visible; }
+
+    // Current layer, colour by layer, line type by layer of the database (the working one when null).
+    void setDatabaseDefaults(NcDbDatabase* db = nullptr);
+    // Layer, colour, line type and visibility of another entity.
+    Nc::ErrorStatus setPropertiesFrom(const NcDbEntity* other, bool doSubents = true);
+
+    virtual Nc::ErrorStatus transformBy(const NcGeMatrix3d& xform);
+    virtual Nc::ErrorStatus getGeomExtents(NcDbExtents& extents) const;
+
+    // True until a colour or layer was given: appending then applies the database defaults.
+    bool hasLayer() const { return !m_layer.empty(); }
+    bool hasColor() const { return m_colorSet; }
+
+protected:
+    NcDbEntity(const NcDbEntity& other) = default;
+    // Passes layer, colour or line type on to the entity's own parts (attributes of a block reference).
+    enum SubentProperty { kSubentLayer = 1, kSubentColor = 2, kSubentLinetype = 4 };
+    virtual void applyToSubents(int /*properties*/) {}
+
+private:
+    std::wstring m_layer;
+    std::wstring m_linetype;
+    NcCmColor m_color;
+    bool m_colorSet = false;
+    bool m_visible = true;
+};
+
+// Walks the objects an object owns (the attributes of a block reference).
+class NcDbObjectIterator {
+public:
+    explicit NcDbObjectIterator(std::vector<NcDbObjectId> ids) : m_ids(std::move(ids)) {}
+    void start(bool atEnd = false);
+    void step(bool backwards = false, bool skipErased = true);
+    bool done() const { return m_pos < 0 || m_pos >= int(m_ids.size()); }
+    NcDbObjectId objectId() const { return done() ? NcDbObjectId() : m_ids[m_pos]; }
+    NcDbEntity* entity() const;   // without opening: for a quick look only
+    bool seek(NcDbObjectId id);
+
+private:
+    void skipErasedForward();
+    void skipErasedBackward();
+    std::vector<NcDbObjectId> m_ids;
+    int m_pos = 0;
+};
+
+// Opens an object by id. Fails with eNotThatKindOfClass when it is not of the class asked for,
+// eWasErased for erased objects (unless openErased), eOnLockedLayer for a write open of an entity on
+// a locked layer, eWasOpenForWrite / eWasOpenForRead when the opens would conflict.
+Nc::ErrorStatus ncdbOpenObjectOfClass(NcDbObject*& object, NcDbObjectId id, NcDb::OpenMode mode, bool openErased,
+                                      const NcRxClass* cls);
+
+template <class T>
+inline Nc::ErrorStatus ncdbOpenNcDbObject(T*& object, NcDbObjectId id, NcDb::OpenMode mode, bool openErased = false)
+{
+    NcDbObject* opened = nullptr;
+    const Nc::ErrorStatus es = ncdbOpenObjectOfClass(opened, id, mode, openErased, T::desc());
+    object = es == Nc::eOk ? static_cast<T*>(opened) : nullptr;
+    return es;
+}
+
+inline Nc::ErrorStatus ncdbOpenObject(NcDbObject*& object, NcDbObjectId id, NcDb::OpenMode mode, bool openErased = false)
+{
+    return ncdbOpenNcDbObject(object, id, mode, openErased);
+}
+
+inline Nc::ErrorStatus ncdbOpenNcDbEntity(NcDbEntity*& entity, NcDbObjectId id, NcDb::OpenMode mode, bool openErased = false)
+{
+    return ncdbOpenNcDbObject(entity, id, mode, openErased);
+}
+
+// Closes an open object when it goes out of scope.
+template <class T>
+class NcDbObjectPointer {
+public:
+    NcDbObjectPointer(NcDbObjectId id, NcDb::OpenMode mode, bool openErased = false)
+    {
+        m_status = ncdbOpenNcDbObject(m_object, id, mode, openErased);
+    }
+    ~NcDbObjectPointer()
+    {
+        if (m_object)
+            m_object->close();
+    }
+    NcDbObjectPointer(const NcDbObjectPointer&) = delete;
+    NcDbObjectPointer& operator=(const NcDbObjectPointer&) = delete;
+    Nc::ErrorStatus openStatus() const { return m_status; }
+    T* object() const { return m_object; }
+    T* operator->() const { return m_object; }
+    explicit operator bool() const { return m_object != nullptr; }
+
+private:
+    T* m_object = nullptr;
+    Nc::ErrorStatus m_status = Nc::eNullObjectId;
+};
+
+#define NCDB_DECLARE_CLONE(CLASS) \
+    NcDbObject* clone() const override { return new CLASS(*this); }

@@ -1,0 +1,183 @@
+#pragma once
+
+// Texts: single-line texts, multi-line texts, attribute definitions and attributes.
+
+#include "NcDbObject.h"
+
+#include <memory>
+
+class NcDbText : public NcDbEntity {
+public:
+    NCRX_DECLARE_MEMBERS(NcDbText)
+    NCDB_DECLARE_CLONE(NcDbText)
+    NcDbText() = default;
+    NcDbText(const NcGePoint3d& position, const wchar_t* text, double height = 2.5, double rotation = 0.0);
+
+    NcGePoint3d position() const { return m_position; }
+    Nc::ErrorStatus setPosition(const NcGePoint3d& p) { m_position = p; return Nc::eOk; }
+    // Where a text of any justification but left/baseline is placed.
+    NcGePoint3d alignmentPoint() const { return m_alignment; }
+    Nc::ErrorStatus setAlignmentPoint(const NcGePoint3d& p) { m_alignment = p; return Nc::eOk; }
+    bool isDefaultAlignment() const { return m_hmode == NcDb::kTextLeft && m_vmode == NcDb::kTextBase; }
+    double height() const { return m_height; }
+    Nc::ErrorStatus setHeight(double h);
+    double rotation() const { return m_rotation; }
+    Nc::ErrorStatus setRotation(double r) { m_rotation = r; return Nc::eOk; }
+    double widthFactor() const { return m_widthFactor; }
+    Nc::ErrorStatus setWidthFactor(double w) { m_widthFactor = w; return Nc::eOk; }
+    double oblique() const { return m_oblique; }
+    Nc::ErrorStatus setOblique(double o) { m_oblique = o; return Nc::eOk; }
+    NcGeVector3d normal() const { return m_normal; }
+    Nc::ErrorStatus setNormal(const NcGeVector3d& n) { m_normal = n; return Nc::eOk; }
+    double thickness() const { return m_thickness; }
+    Nc::ErrorStatus setThickness(double t) { m_thickness = t; return Nc::eOk; }
+    virtual std::wstring textString() const { return m_text; }
+    virtual Nc::ErrorStatus setTextString(const wchar_t* text);
+    NcDb::TextHorzMode horizontalMode() const { return m_hmode; }
+    Nc::ErrorStatus setHorizontalMode(NcDb::TextHorzMode mode) { m_hmode = mode; return Nc::eOk; }
+    NcDb::TextVertMode verticalMode() const { return m_vmode; }
+    Nc::ErrorStatus setVerticalMode(NcDb::TextVertMode mode) { m_vmode = mode; return Nc::eOk; }
+    std::wstring textStyleName() const { return m_style; }
+    void setTextStyleName(const wchar_t* name) { m_style = name ? name : L"Standard"; }
+
+    // The point the text hangs on: the alignment point for justified texts, else the position.
+    NcGePoint3d anchorPoint() const { return isDefaultAlignment() ? m_position : m_alignment; }
+    Nc::ErrorStatus transformBy(const NcGeMatrix3d& xform) override;
+    Nc::ErrorStatus getGeomExtents(NcDbExtents& extents) const override;
+
+protected:
+    NcDbText(const NcDbText&) = default;
+
+private:
+    NcGePoint3d m_position, m_alignment;
+    double m_height = 2.5, m_rotation = 0, m_widthFactor = 1, m_oblique = 0, m_thickness = 0;
+    NcGeVector3d m_normal = NcGeVector3d::kZAxis;
+    std::wstring m_text;
+    NcDb::TextHorzMode m_hmode = NcDb::kTextLeft;
+    NcDb::TextVertMode m_vmode = NcDb::kTextBase;
+    std::wstring m_style = L"Standard";
+};
+
+class NcDbMText : public NcDbEntity {
+public:
+    NCRX_DECLARE_MEMBERS(NcDbMText)
+    NCDB_DECLARE_CLONE(NcDbMText)
+    NcDbMText() = default;
+
+    enum AttachmentPoint {
+        kTopLeft = 1, kTopCenter = 2, kTopRight = 3,
+        kMiddleLeft = 4, kMiddleCenter = 5, kMiddleRight = 6,
+        kBottomLeft = 7, kBottomCenter = 8, kBottomRight = 9,
+        kBaseLeft = 10, kBaseCenter = 11, kBaseRight = 12,
+        kBaseAlign = 13, kBottomAlign = 14, kMiddleAlign = 15, kTopAlign = 16,
+        kBaseFit = 17, kBottomFit = 18, kMiddleFit = 19, kTopFit = 20,
+        kBaseMid = 21, kBottomMid = 22, kMiddleMid = 23, kTopMid = 24,
+    };
+    // The attachment of a single-line text of these modes.
+    static AttachmentPoint attachmentOf(NcDb::TextHorzMode h, NcDb::TextVertMode v);
+
+    NcGePoint3d location() const { return m_location; }
+    Nc::ErrorStatus setLocation(const NcGePoint3d& p) { m_location = p; return Nc::eOk; }
+    NcGeVector3d normal() const { return m_normal; }
+    Nc::ErrorStatus setNormal(const NcGeVector3d& n) { m_normal = n; return Nc::eOk; }
+    double rotation() const { return m_rotation; }
+    Nc::ErrorStatus setRotation(double r) { m_rotation = r; return Nc::eOk; }
+    double width() const { return m_width; }
+    Nc::ErrorStatus setWidth(double w) { m_width = w; return Nc::eOk; }
+    double textHeight() const { return m_height; }
+    Nc::ErrorStatus setTextHeight(double h);
+    std::wstring contents() const { return m_contents; }
+    int setContents(const wchar_t* text);
+    AttachmentPoint attachment() const { return m_attachment; }
+    Nc::ErrorStatus setAttachment(AttachmentPoint a) { m_attachment = a; return Nc::eOk; }
+    bool backgroundFillOn() const { return m_bgFill; }
+    Nc::ErrorStatus setBackgroundFill(bool on) { m_bgFill = on; return Nc::eOk; }
+    double backgroundScaleFactor() const { return m_bgScale; }
+    Nc::ErrorStatus setBackgroundScaleFactor(double s);
+    bool useBackgroundColorOn() const { return m_bgUseDrawingColor; }
+    Nc::ErrorStatus setUseBackgroundColor(bool on) { m_bgUseDrawingColor = on; return Nc::eOk; }
+    std::wstring textStyleName() const { return m_style; }
+    void setTextStyleName(const wchar_t* name) { m_style = name ? name : L"Standard"; }
+
+    Nc::ErrorStatus transformBy(const NcGeMatrix3d& xform) override;
+    Nc::ErrorStatus getGeomExtents(NcDbExtents& extents) const override;
+
+private:
+    NcDbMText(const NcDbMText&) = default;
+    NcGePoint3d m_location;
+    NcGeVector3d m_normal = NcGeVector3d::kZAxis;
+    double m_rotation = 0, m_width = 0, m_height = 2.5, m_bgScale = 1.5;
+    std::wstring m_contents;
+    AttachmentPoint m_attachment = kTopLeft;
+    bool m_bgFill = false, m_bgUseDrawingColor = false;
+    std::wstring m_style = L"Standard";
+};
+
+class NcDbAttributeDefinition : public NcDbText {
+public:
+    NCRX_DECLARE_MEMBERS(NcDbAttributeDefinition)
+    NCDB_DECLARE_CLONE(NcDbAttributeDefinition)
+    NcDbAttributeDefinition() = default;
+    NcDbAttributeDefinition(const NcGePoint3d& position, const wchar_t* text, const wchar_t* tag,
+                            const wchar_t* prompt, double height = 2.5);
+
+    std::wstring tag() const { return m_tag; }
+    Nc::ErrorStatus setTag(const wchar_t* tag);   // refuses empty tags and tags with blanks
+    std::wstring prompt() const { return m_prompt; }
+    Nc::ErrorStatus setPrompt(const wchar_t* prompt) { m_prompt = prompt ? prompt : L""; return Nc::eOk; }
+    bool isConstant() const { return m_constant; }
+    void setConstant(bool on) { m_constant = on; }
+    bool isInvisible() const { return m_invisible; }
+    void setInvisible(bool on) { m_invisible = on; }
+    bool isVerifiable() const { return m_verify; }
+    void setVerifiable(bool on) { m_verify = on; }
+    bool isPreset() const { return m_preset; }
+    void setPreset(bool on) { m_preset = on; }
+    int fieldLength() const { return m_fieldLength; }
+    void setFieldLength(int length) { m_fieldLength = length; }
+
+private:
+    NcDbAttributeDefinition(const NcDbAttributeDefinition&) = default;
+    std::wstring m_tag, m_prompt;
+    bool m_constant = false, m_invisible = false, m_verify = false, m_preset = false;
+    int m_fieldLength = 0;
+};
+
+class NcDbAttribute : public NcDbText {
+public:
+    NCRX_DECLARE_MEMBERS(NcDbAttribute)
+    NCDB_DECLARE_CLONE(NcDbAttribute)
+    NcDbAttribute() = default;
+    NcDbAttribute(const NcGePoint3d& position, const wchar_t* text, const wchar_t* tag, double height = 2.5);
+
+    std::wstring tag() const { return m_tag; }
+    Nc::ErrorStatus setTag(const wchar_t* tag);
+    bool isInvisible() const { return m_invisible; }
+    Nc::ErrorStatus setInvisible(bool on) { m_invisible = on; return Nc::eOk; }
+    bool isConstant() const { return m_constant; }
+    int fieldLength() const { return m_fieldLength; }
+    Nc::ErrorStatus setFieldLength(int length) { m_fieldLength = length; return Nc::eOk; }
+
+    // Text, placement and modes of the definition, placed by the reference's block transform.
+    Nc::ErrorStatus setAttributeFromBlock(const NcDbAttributeDefinition* definition, const NcGeMatrix3d& blockTransform);
+
+    std::wstring textString() const override;
+    Nc::ErrorStatus setTextString(const wchar_t* text) override;
+
+    // Multi-line attributes keep their text in a multi-line text object.
+    bool isMTextAttribute() const { return m_mtext != nullptr; }
+    Nc::ErrorStatus convertIntoMTextAttribute(bool on = true);
+    NcDbMText* getMTextAttribute() const;   // a copy that belongs to the caller
+    Nc::ErrorStatus setMTextAttribute(const NcDbMText* mtext);
+    Nc::ErrorStatus updateMTextAttribute() { return Nc::eOk; }
+
+    Nc::ErrorStatus transformBy(const NcGeMatrix3d& xform) override;
+    Nc::ErrorStatus getGeomExtents(NcDbExtents& extents) const override;
+
+private:
+    NcDbAttribute(const NcDbAttribute& other);
+    std::wstring m_tag;
+    bool m_invisible = false, m_constant = false;
+    int m_fieldLength = 0;
+    std::unique_ptr<NcDbMText> m_mtext;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+// Editor calls that answer from the working drawing: entity names, coordinate systems, system
+// variables, viewports and selection sets. ads-style calls answer RTNORM (5100) on success.
+
+#include "adsdefs.h"
+#include "NcDbObjectId.h"
+#include "NcGeMatrix3d.h"
+#include "ncdb.h"
+
+// An entity name carries the object id's handle in its first word.
+Nc::ErrorStatus ncdbGetObjectId(NcDbObjectId& id, const ads_name name);
+Nc::ErrorStatus ncdbGetAdsName(ads_name name, NcDbObjectId id);
+
+// The current UCS of the working drawing as a matrix (UCS to world); fails without a drawing.
+Nc::ErrorStatus ncedGetCurrentUCS(NcGeMatrix3d& matrix);
+Nc::ErrorStatus ncedSetCurrentUCS(const NcGeMatrix3d& matrix);
+// A UCS point (disp false) or vector (disp true) to world coordinates, and back; RTNORM or RTERROR.
+int ncdbUcs2Wcs(const ads_point from, ads_point to, int disp);
+int ncdbWcs2Ucs(const ads_point from, ads_point to, int disp);
+
+// System variables of the working drawing: "TILEMODE", "CVPORT", "CLAYER" (RTSHORT / RTSTR items).
+int ncedGetVar(const wchar_t* name, resbuf* result);
+int ncedSetVar(const wchar_t* name, const resbuf* value);
+
+// The paper-space viewport the user works in; null when none.
+NcDbObjectId ncedGetCurViewportObjectId();
+// The views of the window into the viewport table ("*ACTIVE") and back.
+Nc::ErrorStatus ncedVports2VportTableRecords();
+Nc::ErrorStatus ncedVportTableRecords2Vports();
+
+// Selection sets. "X" takes every entity of the working drawing's model space, filtered by the list
+// (group code 8: layer name, exact but ignoring case; 0: entity type such as "INSERT"), in drawing order.
+int ncedSSGet(const wchar_t* mode, const void* pt1, const void* pt2, const resbuf* filter, ads_name ss);
+int ncedSSLength(const ads_name ss, std::int32_t* length);
+int ncedSSName(const ads_name ss, std::int32_t index, ads_name entity);
+int ncedSSFree(const ads_name ss);
+int ncedSSAdd(const ads_name entity, const ads_name ss, ads_name result);

@@ -1,0 +1,233 @@
+#include "NcDbBlockReference.h"
+#include "NcDbDatabase.h"
+#include "NcDbSymbolTable.h"
+#include "NcDbTexts.h"
+#include "ObjectRegistry.h"
+
+#include <cmath>
+
+NCRX_DEFINE_MEMBERS(NcDbBlockReference, NcDbEntity)
+NCRX_DEFINE_MEMBERS(NcDbViewport, NcDbEntity)
+
+namespace {
+
+double normalizedAngle(double a)
+{
+    a = std::fmod(a, 2 * M_PI);
+    if (a < 0)
+        a += 2 * M_PI;
+    if (a < 1e-12 || 2 * M_PI - a < 1e-12)
+        a = 0;
+    return a;
+}
+
+} // namespace
+
+NcDbBlockReference::NcDbBlockReference(const NcGePoint3d& position, NcDbObjectId blockTableRecord)
+    : m_block(blockTableRecord.handle()), m_position(position)
+{
+}
+
+NcDbBlockReference::NcDbBlockReference(const NcDbBlockReference& other)
+    : NcDbEntity(other), m_block(other.m_block), m_position(other.m_position), m_rotation(other.m_rotation),
+      m_scale(other.m_scale), m_normal(other.m_normal), m_dynValues(other.m_dynValues)
+{
+    // Attributes are separate objects: cloning copies them explicitly.
+}
+
+Nc::ErrorStatus NcDbBlockReference::setBlockTableRecord(NcDbObjectId id)
+{
+    if (!NcDbBlockTableRecord::cast(ncdbregistry::find(id.handle())))
+        return Nc::eInvalidInput;
+    m_block = id.handle();
+    return Nc::eOk;
+}
+
+Nc::ErrorStatus NcDbBlockReference::setPosition(const NcGePoint3d& p)
+{
+    m_position = p;
+    return Nc::eOk;
+}
+
+Nc::ErrorStatus NcDbBlockReference::setRotation(double angle)
+{
+    m_rotation = normalizedAngle(angle);
+    return Nc::eOk;
+}
+
+Nc::ErrorStatus NcDbBlockReference::setScaleFactors(const NcGeScale3d& scale)
+{
+    if (scale.sx == 0 || scale.sy == 0 || scale.sz == 0)
+        return Nc::eInvalidInput;
+    m_scale = scale;
+    return Nc::eOk;
+}
+
+Nc::ErrorStatus NcDbBlockReference::setNormal(const NcGeVector3d& n)
+{
+    if (n.isZeroLength())
+        return Nc::eInvalidInput;
+    m_normal = n.normal();
+    return Nc::eOk;
+}
+
+NcGeMatrix3d NcDbBlockReference::blockTransform() const
+{
+    NcGePoint3d base;
+    if (auto* btr = NcDbBlockTableRecord::cast(ncdbregistry::find(m_block)))
+        base = btr->origin();
+    NcGeMatrix3d scale;
+    scale.entry[0][0] = m_scale.sx;
+    scale.entry[1][1] = m_scale.sy;
+    scale.entry[2][2] = m_scale.sz;
+    return NcGeMatrix3d::translation(m_position.asVector()) * NcGeMatrix3d::planeToWorld(m_normal)
+         * NcGeMatrix3d::rotation(m_rotation, NcGeVector3d::kZAxis) * scale
+         * NcGeMatrix3d::translation(-base.asVector());
+}
+
+Nc::ErrorStatus NcDbBlockReference::appendAttribute(NcDbAttribute* attribute)
+{
+    NcDbObjectId id;
+    return appendAttribute(id, attribute);
+}
+
+Nc::ErrorStatus NcDbBlockReference::appendAttribute(NcDbObjectId& id, NcDbAttribute* attribute)
+{
+    if (!attribute)
+        return Nc::eNullObjectPointer;
+    if (!database())
+        return Nc::eNoDatabase;
+    if (!isWriteEnabled())
+        return Nc::eNotOpenForWrite;
+    if (attribute->database())
+        return Nc::eAlreadyInDb;
+    if (!attribute->hasLayer())
+        attribute->setDatabaseDefaults(database());
+    id = database()->addObject(attribute, objectId());
+    m_attributes.push_back(id);
+    NcDbObject::Internal::setWriteOpen(attribute, true);
+    return Nc::eOk;
+}
+
+NcDbObjectIterator* NcDbBlockReference::attributeIterator() const
+{
+    auto* it = new NcDbObjectIterator(m_attributes);
+    it->start();
+    return it;
+}
+
+Nc::ErrorStatus NcDbBlockReference::transformBy(const NcGeMatrix3d& m)
+{
+    const NcGeMatrix3d n = m * blockTransform();
+    NcGeVector3d x = n * NcGeVector3d::kXAxis, y = n * NcGeVector3d::kYAxis, z = n * NcGeVector3d::kZAxis;
+    const double sx = x.length(), sy = y.length(), sz = z.length();
+    if (sx == 0 || sy == 0 || sz == 0)
+        return Nc::eInvalidInput;
+    const bool mirrored = n.det() < 0;
+    m_normal = (m * m_normal).normal();
+    const NcGeVector3d unitX = x * ((mirrored ? -1.0 : 1.0) / sx);
+    const NcGeVector3d local = NcGeMatrix3d::worldToPlane(m_normal) * unitX;
+    m_rotation = normalizedAngle(std::atan2(local.y, local.x));
+    m_scale = NcGeScale3d(mirrored ? -sx : sx, sy, sz);
+    m_position.transformBy(m);
+    for (const NcDbObjectId& id : m_attributes)
+        if (auto* att = NcDbAttribute::cast(ncdbregistry::find(id.handle())))
+            att->transformBy(m);
+    return Nc::eOk;
+}
+
+Nc::ErrorStatus NcDbBlockReference::getGeomExtents(NcDbExtents& e) const
+{
+    e = NcDbExtents();
+    auto* btr = NcDbBlockTableRecord::cast(ncdbregistry::find(m_block));
+    if (btr) {
+        const NcGeMatrix3d xform = blockTransform();
+        for (const NcDbObjectId& id : btr->entityIds()) {
+            auto* entity = NcDbEntity::cast(ncdbregistry::find(id.handle()));
+            if (!entity || entity->isErased() || NcDbAttributeDefinition::cast(entity))
+                continue;
+            NcDbExtents part;
+            if (entity->getGeomExtents(part) == Nc::eOk) {
+                part.transformBy(xform);
+                e.addExt(part);
+            }
+        }
+    }
+    for (const NcDbObjectId& id : m_attributes) {
+        auto* att = NcDbAttribute::cast(ncdbregistry::find(id.handle()));
+        NcDbExtents part;
+        if (att && !att->isErased() && !att->isInvisible() && att->getGeomExtents(part) == Nc::eOk)
+            e.addExt(part);
+    }
+    if (!e.isValid())
+        e.addPoint(m_position);
+    return Nc::eOk;
+}
+
+void NcDbBlockReference::applyToSubents(int properties)
+{
+    for (const NcDbObjectId& id : m_attributes) {
+        auto* att = NcDbAttribute::cast(ncdbregistry::find(id.handle()));
+        if (!att)
+            continue;
+        if (properties & kSubentLayer)
+            att->setLayer(layer().c_str(), false, true);
+        if (properties & kSubentColor)
+            att->setColor(color(), false);
+        if (properties & kSubentLinetype)
+            att->setLinetype(linetype().c_str(), false);
+    }
+}
+
+void NcDbBlockReference::onErase(bool erasing)
+{
+    for (const NcDbObjectId& id : m_attributes)
+        if (NcDbObject* att = ncdbregistry::find(id.handle()))
+            NcDbObject::Internal::setErased(att, erasing);
+}
+
+// ---------------------------------------------------------------- viewport
+
+double NcDbViewport::customScale() const { return m_viewHeight > 0 ? m_height / m_viewHeight : 1.0; }
+
+Nc::ErrorStatus NcDbViewport::setCustomScale(double scale)
+{
+    if (!(scale > 0))
+        return Nc::eInvalidInput;
+    m_viewHeight = m_height / scale;
+    return Nc::eOk;
+}
+
+void NcDbViewport::getUcs(NcGePoint3d& origin, NcGeVector3d& xAxis, NcGeVector3d& yAxis) const
+{
+    origin = m_ucsOrigin;
+    xAxis = m_ucsX;
+    yAxis = m_ucsY;
+}
+
+Nc::ErrorStatus NcDbViewport::setUcs(const NcGePoint3d& origin, const NcGeVector3d& xAxis, const NcGeVector3d& yAxis)
+{
+    if (xAxis.isZeroLength() || yAxis.isZeroLength())
+        return Nc::eInvalidInput;
+    m_ucsOrigin = origin;
+    m_ucsX = xAxis.normal();
+    m_ucsY = yAxis.normal();
+    return Nc::eOk;
+}
+
+Nc::ErrorStatus NcDbViewport::transformBy(const NcGeMatrix3d& m)
+{
+    const double s = (m * NcGeVector3d::kXAxis).length();
+    m_center.transformBy(m);
+    m_width *= s;
+    m_height *= s;
+    return Nc::eOk;
+}
+
+Nc::ErrorStatus NcDbViewport::getGeomExtents(NcDbExtents& e) const
+{
+    e = NcDbExtents();
+    e.addPoint(m_center - NcGeVector3d(m_width / 2, m_height / 2, 0));
+    e.addPoint(m_center + NcGeVector3d(m_width / 2, m_height / 2, 0));
+    return Nc::eOk;
+}

@@ -1,0 +1,1041 @@
+#include "DxfReader.h"
+#include "NcDbBlockReference.h"
+#include "NcDbCurves.h"
+#include "NcDbDatabase.h"
+#include "NcDbSummaryInfo.h"
+#include "NcDbSymbolTable.h"
+#include "NcDbTexts.h"
+#include "ObjectRegistry.h"
+
+#include <QString>
+#include <QTextCodec>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+constexpr double kDegToRad = M_PI / 180.0;
+
+struct DxfError {
+    std::wstring message;
+};
+
+struct Pair {
+    int code = 0;
+    std::string_view value;
+    int line = 0;
+};
+
+std::string_view trimmed(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+[[noreturn]] void fail(int line, const QString& what)
+{
+    throw DxfError{(QStringLiteral("line %1: ").arg(line) + what).toStdWString()};
+}
+
+// Pulls group code / value pairs out of the text, one ahead.
+class PairStream {
+public:
+    explicit PairStream(const QByteArray& bytes) : m_data(bytes.constData()), m_size(std::size_t(bytes.size()))
+    {
+        // A byte-order mark before the first group code is allowed.
+        if (m_size >= 3 && std::memcmp(m_data, "\xEF\xBB\xBF", 3) == 0)
+            m_pos = 3;
+        advance();
+    }
+
+    bool atEnd() const { return !m_hasNext; }
+    const Pair& peek() const
+    {
+        if (!m_hasNext)
+            fail(m_line, QStringLiteral("unexpected end of file"));
+        return m_next;
+    }
+    Pair take()
+    {
+        Pair p = peek();
+        advance();
+        return p;
+    }
+
+private:
+    bool readLine(std::string_view& out)
+    {
+        if (m_pos >= m_size)
+            return false;
+        const char* start = m_data + m_pos;
+        const void* nl = std::memchr(start, '\n', m_size - m_pos);
+        std::size_t len = nl ? std::size_t(static_cast<const char*>(nl) - start) : m_size - m_pos;
+        m_pos += len + (nl ? 1 : 0);
+        if (len > 0 && start[len - 1] == '\r')
+            --len;
+        out = std::string_view(start, len);
+        ++m_line;
+        return true;
+    }
+
+    void advance()
+    {
+        std::string_view codeLine, valueLine;
+        if (!readLine(codeLine)) {
+            m_hasNext = false;
+            return;
+        }
+        const std::string_view c = trimmed(codeLine);
+        if (c.empty() && m_pos >= m_size) {   // a final empty line
+            m_hasNext = false;
+            return;
+        }
+        int code = 0;
+        auto res = std::from_chars(c.data(), c.data() + c.size(), code);
+        if (c.empty() || res.ec != std::errc() || res.ptr != c.data() + c.size() || code < -5 || code > 1071)
+            fail(m_line, QStringLiteral("bad group code \"%1\"").arg(QString::fromUtf8(c.data(), int(std::min<std::size_t>(c.size(), 40)))));
+        const int line = m_line;
+        if (!readLine(valueLine))
+            fail(line, QStringLiteral("unexpected end of file after group code %1").arg(code));
+        m_next = Pair{code, valueLine, line};
+        m_hasNext = true;
+    }
+
+    const char* m_data;
+    std::size_t m_size;
+    std::size_t m_pos = 0;
+    int m_line = 0;
+    Pair m_next;
+    bool m_hasNext = false;
+};
+
+double toReal(const Pair& p)
+{
+    const std::string_view s = trimmed(p.value);
+    double v = 0;
+    auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(v))
+        fail(p.line, QStringLiteral("bad number for group code %1").arg(p.code));
+    return v;
+}
+
+long long toInt(const Pair& p)
+{
+    std::string_view s = trimmed(p.value);
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    long long v = 0;
+    auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size())
+        fail(p.line, QStringLiteral("bad integer for group code %1").arg(p.code));
+    return v;
+}
+
+std::int64_t toHandle(const Pair& p)
+{
+    const std::string_view s = trimmed(p.value);
+    std::uint64_t v = 0;
+    auto res = std::from_chars(s.data(), s.data() + s.size(), v, 16);
+    if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size())
+        fail(p.line, QStringLiteral("bad handle for group code %1").arg(p.code));
+    return std::int64_t(v & 0x7FFFFFFFFFFFFFFFULL);
+}
+
+bool is(const Pair& p, int code, const char* value) { return p.code == code && p.value == value; }
+
+// One record: the type (the value of group 0) and its pairs up to the next group 0.
+struct Record {
+    std::string_view type;
+    int line = 0;
+    std::vector<Pair> pairs;
+    std::size_t xdataStart = 0;   // index of the first 1001 pair, pairs.size() when none
+
+    const Pair* find(int code) const
+    {
+        for (std::size_t i = 0; i < xdataStart; ++i)
+            if (pairs[i].code == code)
+                return &pairs[i];
+        return nullptr;
+    }
+};
+
+struct XItem {
+    int code;
+    std::wstring text;
+    double values[3] = {0, 0, 0};
+    long long integer = 0;
+};
+
+class Reader {
+public:
+    Reader(const QByteArray& bytes, NcDbDatabase& db) : m_in(bytes), m_db(db) {}
+
+    void run()
+    {
+        createTables();
+        while (true) {
+            const Pair p = m_in.take();
+            if (is(p, 0, "EOF"))
+                break;
+            if (!is(p, 0, "SECTION"))
+                fail(p.line, QStringLiteral("SECTION expected"));
+            const Pair name = m_in.take();
+            if (name.code != 2)
+                fail(name.line, QStringLiteral("section name expected"));
+            if (name.value == "HEADER")
+                header();
+            else if (name.value == "TABLES")
+                tables();
+            else if (name.value == "BLOCKS")
+                blocks();
+            else if (name.value == "ENTITIES")
+                entities();
+            else
+                skipSection();
+        }
+        finish();
+    }
+
+private:
+    // ------------------------------------------------------------ text
+
+    std::wstring text(const Pair& p) const
+    {
+        QString s = m_codec ? m_codec->toUnicode(p.value.data(), int(p.value.size()))
+                            : QString::fromUtf8(p.value.data(), int(p.value.size()));
+        // "\U+XXXX" escapes of characters outside the code page.
+        int at = s.indexOf(QLatin1String("\\U+"));
+        while (at >= 0) {
+            bool ok = false;
+            const uint cp = s.mid(at + 3, 4).toUInt(&ok, 16);
+            if (ok && s.size() >= at + 7) {
+                s.replace(at, 7, QChar(cp));
+                at = s.indexOf(QLatin1String("\\U+"), at + 1);
+            } else {
+                at = s.indexOf(QLatin1String("\\U+"), at + 3);
+            }
+        }
+        return s.toStdWString();
+    }
+
+    // ------------------------------------------------------------ records
+
+    bool readRecord(Record& r)
+    {
+        const Pair head = m_in.take();
+        if (head.code != 0)
+            fail(head.line, QStringLiteral("group code 0 expected"));
+        r.type = head.value;
+        r.line = head.line;
+        r.pairs.clear();
+        while (m_in.peek().code != 0)
+            r.pairs.push_back(m_in.take());
+        r.xdataStart = r.pairs.size();
+        for (std::size_t i = 0; i < r.pairs.size(); ++i)
+            if (r.pairs[i].code == 1001) {
+                r.xdataStart = i;
+                break;
+            }
+        return true;
+    }
+
+    std::vector<XItem> xitems(const Record& r) const
+    {
+        std::vector<XItem> items;
+        for (std::size_t i = r.xdataStart; i < r.pairs.size(); ++i) {
+            const Pair& p = r.pairs[i];
+            XItem item{p.code, {}};
+            if ((p.code >= 1000 && p.code <= 1005 && p.code != 1004) || p.code == 1001)
+                item.text = text(p);
+            else if (p.code >= 1010 && p.code <= 1013) {
+                item.values[0] = toReal(p);
+                for (int k = 1; k <= 2; ++k)
+                    if (i + 1 < r.pairs.size() && r.pairs[i + 1].code == p.code + 10 * k) {
+                        ++i;
+                        item.values[k] = toReal(r.pairs[i]);
+                    }
+            } else if (p.code >= 1040 && p.code <= 1042)
+                item.values[0] = toReal(p);
+            else if (p.code == 1070 || p.code == 1071)
+                item.integer = toInt(p);
+            else
+                continue;   // binary chunks and the like are not kept
+            items.push_back(item);
+        }
+        return items;
+    }
+
+    // Splits extended data into ours and the rest (kept on the object).
+    std::vector<XItem> takeOwnXData(const Record& r, NcDbObject* object) const
+    {
+        std::vector<XItem> own;
+        std::vector<NcDbObject::XDataItem> others;
+        bool inOwn = false;
+        for (const XItem& item : xitems(r)) {
+            if (item.code == 1001)
+                inOwn = item.text == L"CADHOST_DYN";
+            if (inOwn) {
+                if (item.code != 1001)
+                    own.push_back(item);
+                continue;
+            }
+            NcDbObject::XDataItem x;
+            x.code = short(item.code);
+            x.text = item.text;
+            std::memcpy(x.values, item.values, sizeof x.values);
+            x.integer = item.integer;
+            others.push_back(x);
+        }
+        if (object && !others.empty())
+            object->setXDataItems(std::move(others));
+        return own;
+    }
+
+    double real(const Record& r, int code, double fallback = 0) const
+    {
+        const Pair* p = r.find(code);
+        return p ? toReal(*p) : fallback;
+    }
+    long long integer(const Record& r, int code, long long fallback = 0) const
+    {
+        const Pair* p = r.find(code);
+        return p ? toInt(*p) : fallback;
+    }
+    std::wstring str(const Record& r, int code, const std::wstring& fallback = {}) const
+    {
+        const Pair* p = r.find(code);
+        return p ? text(*p) : fallback;
+    }
+    NcGePoint3d point(const Record& r, int code, const NcGePoint3d& fallback = NcGePoint3d::kOrigin) const
+    {
+        if (!r.find(code))
+            return fallback;
+        return {real(r, code), real(r, code + 10), real(r, code + 20)};
+    }
+    NcGeVector3d vector(const Record& r, int code, const NcGeVector3d& fallback) const
+    {
+        if (!r.find(code))
+            return fallback;
+        NcGeVector3d v(real(r, code), real(r, code + 10), real(r, code + 20));
+        return v.isZeroLength() ? fallback : v;
+    }
+
+    // ------------------------------------------------------------ tables
+
+    void createTables()
+    {
+        m_db.createEmptyTables();
+    }
+
+    template <class T>
+    T* table(NcDbObjectId id) const
+    {
+        return T::cast(ncdbregistry::find(id.handle()));
+    }
+
+    // Adds a record to a table; a duplicate name is damage.
+    NcDbObjectId addRecord(NcDbObjectId tableId, NcDbSymbolTableRecord* record, const std::wstring& name, int line)
+    {
+        if (record->setName(name.c_str()) != Nc::eOk) {
+            delete record;
+            fail(line, QStringLiteral("invalid name \"%1\"").arg(QString::fromStdWString(name)));
+        }
+        auto* t = table<NcDbSymbolTable>(tableId);
+        NcDbObject::Internal::setWriteOpen(t, true);
+        NcDbObjectId id;
+        const Nc::ErrorStatus es = t->add(id, record);
+        NcDbObject::Internal::resetOpens(t);
+        if (es != Nc::eOk) {
+            delete record;
+            fail(line, QStringLiteral("duplicate name \"%1\"").arg(QString::fromStdWString(name)));
+        }
+        NcDbObject::Internal::resetOpens(record);
+        return id;
+    }
+
+    void rememberHandle(const Record& r, NcDbObjectId id, int handleCode = 5)
+    {
+        if (const Pair* h = r.find(handleCode))
+            m_handles[toHandle(*h)] = id;
+    }
+
+    void tables()
+    {
+        Record r;
+        while (true) {
+            readRecord(r);
+            if (r.type == "ENDSEC")
+                return;
+            if (r.type != "TABLE")
+                fail(r.line, QStringLiteral("TABLE expected"));
+            const std::wstring name = str(r, 2);
+            while (true) {
+                readRecord(r);
+                if (r.type == "ENDTAB")
+                    break;
+                if (r.type == "ENDSEC" || r.type == "TABLE")
+                    fail(r.line, QStringLiteral("ENDTAB expected"));
+                tableRecord(r);
+            }
+        }
+    }
+
+    void tableRecord(const Record& r)
+    {
+        const std::wstring name = str(r, 2);
+        if (r.type == "LAYER") {
+            auto* layer = new NcDbLayerTableRecord;
+            const long long flags = integer(r, 70);
+            long long color = integer(r, 62, 7);
+            layer->setIsOff(color < 0);
+            color = std::llabs(color);
+            layer->setColorIndex(color >= 1 && color <= 255 ? int(color) : 7);
+            if (const Pair* tc = r.find(420)) {
+                const long long rgb = toInt(*tc);
+                NcCmColor c;
+                c.setRGB(std::uint8_t((rgb >> 16) & 0xFF), std::uint8_t((rgb >> 8) & 0xFF), std::uint8_t(rgb & 0xFF));
+                layer->setColor(c);
+            }
+            layer->setIsFrozen(flags & 1);
+            layer->setIsLocked(flags & 4);
+            for (const XItem& x : takeOwnXData(r, layer))
+                if (x.text == L"HIDDEN")
+                    layer->setIsHidden(true);
+            m_layerLinetypes.emplace_back(layer, str(r, 6, L"Continuous"));
+            rememberHandle(r, addRecord(m_db.layerTableId(), layer, name, r.line));
+        } else if (r.type == "LTYPE") {
+            auto* lt = new NcDbLinetypeTableRecord;
+            lt->setComments(str(r, 3).c_str());
+            takeOwnXData(r, lt);
+            rememberHandle(r, addRecord(m_db.linetypeTableId(), lt, name, r.line));
+        } else if (r.type == "UCS") {
+            auto* ucs = new NcDbUCSTableRecord;
+            ucs->setOrigin(point(r, 10));
+            ucs->setXAxis(vector(r, 11, NcGeVector3d::kXAxis));
+            ucs->setYAxis(vector(r, 12, NcGeVector3d::kYAxis));
+            takeOwnXData(r, ucs);
+            rememberHandle(r, addRecord(m_db.UCSTableId(), ucs, name, r.line));
+        } else if (r.type == "VPORT") {
+            auto* t = table<NcDbViewportTable>(m_db.viewportTableId());
+            if (t->has(name.c_str()))
+                return;   // several "*ACTIVE" entries describe tiled views: the first one is kept
+            auto* vp = new NcDbViewportTableRecord;
+            vp->setCenterPoint(NcGePoint2d(real(r, 12), real(r, 22)));
+            vp->setHeight(real(r, 40, 100));
+            vp->setWidth(real(r, 41, 1) * vp->height());
+            vp->setViewDirection(vector(r, 16, NcGeVector3d::kZAxis));
+            vp->setTarget(point(r, 17));
+            vp->setUcs(point(r, 110), vector(r, 111, NcGeVector3d::kXAxis), vector(r, 112, NcGeVector3d::kYAxis));
+            takeOwnXData(r, vp);
+            const NcDbObjectId id = addRecord(m_db.viewportTableId(), vp, name, r.line);
+            if (const Pair* ucs = r.find(345))
+                m_viewportUcs.emplace_back(vp, toHandle(*ucs));
+            rememberHandle(r, id);
+        } else if (r.type == "BLOCK_RECORD") {
+            auto* btr = new NcDbBlockTableRecord;
+            const std::vector<XItem> own = takeOwnXData(r, btr);
+            const NcDbObjectId id = addRecord(m_db.blockTableId(), btr, name, r.line);
+            rememberHandle(r, id);
+            dynamicDefinition(own, btr, r.line);
+        }
+        // Text styles, views, applications and dimension styles are written fresh on save.
+    }
+
+    NcDbEvalVariant dynValue(const std::vector<XItem>& items, std::size_t& i, int line) const
+    {
+        if (i >= items.size())
+            fail(line, QStringLiteral("dynamic block data cut short"));
+        const XItem& x = items[i++];
+        switch (x.code) {
+        case 1000: return NcDbEvalVariant(x.text.c_str());
+        case 1040: return NcDbEvalVariant(x.values[0]);
+        case 1070: return NcDbEvalVariant(short(x.integer));
+        case 1071: return NcDbEvalVariant(std::int32_t(x.integer));
+        default: fail(line, QStringLiteral("bad dynamic block value"));
+        }
+    }
+
+    const XItem& item(const std::vector<XItem>& items, std::size_t& i, int code, int line) const
+    {
+        if (i >= items.size() || items[i].code != code)
+            fail(line, QStringLiteral("bad dynamic block data"));
+        return items[i++];
+    }
+
+    void dynamicDefinition(const std::vector<XItem>& items, NcDbBlockTableRecord* btr, int line)
+    {
+        std::size_t i = 0;
+        while (i < items.size()) {
+            const std::wstring key = item(items, i, 1000, line).text;
+            if (key == L"INSTANCE") {
+                m_instances.emplace_back(btr, item(items, i, 1000, line).text);
+            } else if (key == L"DEFINITION") {
+                while (i < items.size() && items[i].code == 1002 && items[i].text == L"{") {
+                    ++i;
+                    NcDbDynBlockPropertyDefinition def;
+                    def.name = item(items, i, 1000, line).text;
+                    def.type = short(item(items, i, 1070, line).integer);
+                    def.readOnly = item(items, i, 1070, line).integer != 0;
+                    def.description = item(items, i, 1000, line).text;
+                    def.defaultValue = dynValue(items, i, line);
+                    const long long count = item(items, i, 1071, line).integer;
+                    if (count < 0 || count > (long long)(items.size() - i))
+                        fail(line, QStringLiteral("bad dynamic block data"));
+                    for (long long k = 0; k < count; ++k)
+                        def.allowedValues.push_back(dynValue(items, i, line));
+                    const XItem& close = item(items, i, 1002, line);
+                    if (close.text != L"}")
+                        fail(line, QStringLiteral("bad dynamic block data"));
+                    if (btr->addDynamicProperty(def) != Nc::eOk)
+                        fail(line, QStringLiteral("invalid dynamic property \"%1\"").arg(QString::fromStdWString(def.name)));
+                }
+            } else {
+                fail(line, QStringLiteral("bad dynamic block data"));
+            }
+        }
+    }
+
+    // ------------------------------------------------------------ header
+
+    void header()
+    {
+        std::wstring pendingTag;
+        while (true) {
+            const Pair p = m_in.take();
+            if (is(p, 0, "ENDSEC"))
+                return;
+            if (p.code != 9)
+                fail(p.line, QStringLiteral("header variable expected"));
+            const std::string_view name = trimmed(p.value);
+            std::vector<Pair> values;
+            while (m_in.peek().code != 9 && m_in.peek().code != 0)
+                values.push_back(m_in.take());
+            auto first = [&](int code) -> const Pair* {
+                for (const Pair& v : values)
+                    if (v.code == code)
+                        return &v;
+                return nullptr;
+            };
+            auto pointOf = [&]() {
+                const Pair *x = first(10), *y = first(20), *z = first(30);
+                return NcGePoint3d(x ? toReal(*x) : 0, y ? toReal(*y) : 0, z ? toReal(*z) : 0);
+            };
+            if (name == "$ACADVER" && first(1)) {
+                m_version = std::string(trimmed(first(1)->value));
+                if (m_version >= "AC1021")
+                    m_codec = nullptr;
+            } else if (name == "$DWGCODEPAGE" && first(3)) {
+                const std::string page(trimmed(first(3)->value));
+                if (m_version < "AC1021") {
+                    QByteArray codecName = "Windows-1252";
+                    if (page.rfind("ANSI_", 0) == 0)
+                        codecName = QByteArray("Windows-") + QByteArray::fromStdString(page.substr(5));
+                    m_codec = QTextCodec::codecForName(codecName);
+                }
+            } else if (name == "$CLAYER" && first(8)) {
+                m_clayer = text(*first(8));
+            } else if (name == "$TILEMODE" && first(70)) {
+                m_db.setTilemode(toInt(*first(70)) == 0 ? 0 : 1);
+            } else if (name == "$CVPORT" && first(70)) {
+                m_db.setCvport(int(toInt(*first(70))));
+            } else if (name == "$UCSORG") {
+                m_ucsOrigin = pointOf();
+            } else if (name == "$UCSXDIR") {
+                m_ucsX = pointOf().asVector();
+            } else if (name == "$UCSYDIR") {
+                m_ucsY = pointOf().asVector();
+            } else if (name == "$CADHOST_CURRENTVIEWPORT" && first(5)) {
+                m_currentViewport = toHandle(*first(5));
+            } else if (name == "$CUSTOMPROPERTYTAG" && first(1)) {
+                pendingTag = text(*first(1));
+            } else if (name == "$CUSTOMPROPERTY" && first(1)) {
+                if (!pendingTag.empty())
+                    m_db.summaryInfo().addCustomSummaryInfo(pendingTag.c_str(), text(*first(1)).c_str());
+                pendingTag.clear();
+            } else if (first(1)) {
+                auto& info = m_db.summaryInfo();
+                const std::wstring v = text(*first(1));
+                if (name == "$CADHOST_TITLE") info.setTitle(v.c_str());
+                else if (name == "$CADHOST_SUBJECT") info.setSubject(v.c_str());
+                else if (name == "$CADHOST_AUTHOR") info.setAuthor(v.c_str());
+                else if (name == "$CADHOST_KEYWORDS") info.setKeywords(v.c_str());
+                else if (name == "$CADHOST_COMMENTS") info.setComments(v.c_str());
+            }
+        }
+    }
+
+    void skipSection()
+    {
+        while (true) {
+            const Pair p = m_in.take();
+            if (is(p, 0, "ENDSEC"))
+                return;
+            if (is(p, 0, "SECTION") || is(p, 0, "EOF"))
+                fail(p.line, QStringLiteral("ENDSEC expected"));
+        }
+    }
+
+    // ------------------------------------------------------------ blocks and entities
+
+    NcDbBlockTableRecord* blockNamed(const std::wstring& name)
+    {
+        NcDbObjectId id;
+        if (table<NcDbBlockTable>(m_db.blockTableId())->getAt(name.c_str(), id) != Nc::eOk)
+            return nullptr;
+        return NcDbBlockTableRecord::cast(ncdbregistry::find(id.handle()));
+    }
+
+    void blocks()
+    {
+        Record r;
+        readRecord(r);
+        while (true) {
+            if (r.type == "ENDSEC")
+                return;
+            if (r.type != "BLOCK")
+                fail(r.line, QStringLiteral("BLOCK expected"));
+            const std::wstring name = str(r, 2);
+            NcDbBlockTableRecord* btr = blockNamed(name);
+            if (!btr) {
+                btr = new NcDbBlockTableRecord;
+                addRecord(m_db.blockTableId(), btr, name, r.line);
+            }
+            if (m_blocksSeen.count(btr))
+                fail(r.line, QStringLiteral("block \"%1\" defined twice").arg(QString::fromStdWString(name)));
+            m_blocksSeen[btr] = true;
+            btr->setOrigin(point(r, 10));
+            btr->setComments(str(r, 4).c_str());
+            readRecord(r);
+            while (r.type != "ENDBLK") {
+                if (r.type == "ENDSEC" || r.type == "BLOCK")
+                    fail(r.line, QStringLiteral("ENDBLK expected"));
+                entity(r, btr);
+            }
+            readRecord(r);
+        }
+    }
+
+    void entities()
+    {
+        Record r;
+        readRecord(r);
+        NcDbBlockTableRecord* model = blockNamed(NCDB_MODEL_SPACE);
+        NcDbBlockTableRecord* paper = blockNamed(NCDB_PAPER_SPACE);
+        if (!model)
+            model = ensureBlock(NCDB_MODEL_SPACE);
+        if (!paper)
+            paper = ensureBlock(NCDB_PAPER_SPACE);
+        while (r.type != "ENDSEC")
+            entity(r, integer(r, 67) == 1 ? paper : model);
+    }
+
+    NcDbBlockTableRecord* ensureBlock(const wchar_t* name)
+    {
+        auto* btr = new NcDbBlockTableRecord;
+        addRecord(m_db.blockTableId(), btr, name, 0);
+        return btr;
+    }
+
+    // Reads one entity (and, for an insert, its attributes); leaves the next record in r.
+    void entity(Record& r, NcDbBlockTableRecord* owner)
+    {
+        NcDbEntity* ent = nullptr;
+        const std::string_view type = r.type;
+        if (type == "LINE") {
+            auto* line = new NcDbLine(point(r, 10), point(r, 11));
+            line->setThickness(real(r, 39));
+            line->setNormal(vector(r, 210, NcGeVector3d::kZAxis));
+            ent = line;
+        } else if (type == "CIRCLE" || type == "ARC") {
+            const NcGeVector3d n = vector(r, 210, NcGeVector3d::kZAxis);
+            const NcGePoint3d c = ocsToWorld(n, point(r, 10));
+            const double radius = real(r, 40);
+            if (!(radius > 0))
+                fail(r.line, QStringLiteral("circle without a radius"));
+            if (type == "CIRCLE")
+                ent = new NcDbCircle(c, n, radius);
+            else {
+                auto* arc = new NcDbArc(c, radius, real(r, 50) * kDegToRad, real(r, 51) * kDegToRad);
+                arc->setNormal(n);
+                ent = arc;
+            }
+        } else if (type == "POINT") {
+            ent = new NcDbPoint(point(r, 10));
+        } else if (type == "LWPOLYLINE") {
+            ent = polyline(r);
+        } else if (type == "TEXT") {
+            auto* t = new NcDbText;
+            textBody(r, t);
+            t->setVerticalMode(NcDb::TextVertMode(std::clamp<long long>(integer(r, 73), 0, 3)));
+            ent = t;
+        } else if (type == "MTEXT") {
+            auto* m = new NcDbMText;
+            mtextBody(r, m);
+            mtextExtras(takeOwnXData(r, m), m, nullptr, r.line);
+            ent = m;
+        } else if (type == "ATTDEF") {
+            auto* d = new NcDbAttributeDefinition;
+            textBody(r, d);
+            d->setVerticalMode(NcDb::TextVertMode(std::clamp<long long>(integer(r, 74), 0, 3)));
+            if (d->setTag(str(r, 2).c_str()) != Nc::eOk) {
+                delete d;
+                fail(r.line, QStringLiteral("attribute definition without a tag"));
+            }
+            d->setPrompt(str(r, 3).c_str());
+            const long long flags = integer(r, 70);
+            d->setInvisible(flags & 1);
+            d->setConstant(flags & 2);
+            d->setVerifiable(flags & 4);
+            d->setPreset(flags & 8);
+            d->setFieldLength(int(integer(r, 73)));
+            ent = d;
+        } else if (type == "INSERT") {
+            insert(r, owner);
+            return;
+        } else if (type == "VIEWPORT") {
+            ent = viewport(r);
+        }
+        if (!ent) {
+            readRecord(r);   // other entity types are not kept
+            return;
+        }
+        append(r, ent, owner);
+        readRecord(r);
+    }
+
+    static NcGePoint3d ocsToWorld(const NcGeVector3d& n, const NcGePoint3d& p)
+    {
+        return n.isEqualTo(NcGeVector3d::kZAxis) ? p : NcGeMatrix3d::planeToWorld(n) * p;
+    }
+
+    // Layer, colour, line type and visibility; then the entity joins its block.
+    void commonProperties(const Record& r, NcDbEntity* ent)
+    {
+        const std::wstring layer = str(r, 8, L"0");
+        ensureLayer(layer.empty() ? std::wstring(L"0") : layer);
+        ent->setLayer(layer.empty() ? L"0" : layer.c_str(), false, true);
+        if (const Pair* c = r.find(62)) {
+            const long long index = toInt(*c);
+            if (index >= 0 && index <= 256)
+                ent->setColorIndex(int(index), false);
+        }
+        if (const Pair* tc = r.find(420)) {
+            const long long rgb = toInt(*tc);
+            NcCmColor c;
+            c.setRGB(std::uint8_t((rgb >> 16) & 0xFF), std::uint8_t((rgb >> 8) & 0xFF), std::uint8_t(rgb & 0xFF));
+            ent->setColor(c, false);
+        }
+        if (const Pair* lt = r.find(6))
+            ent->setLinetype(text(*lt).c_str(), false);
+        if (integer(r, 60) == 1)
+            ent->setVisibility(false);
+        if (!ent->hasColor())
+            ent->setColorIndex(256, false);
+    }
+
+    void append(const Record& r, NcDbEntity* ent, NcDbBlockTableRecord* owner)
+    {
+        commonProperties(r, ent);
+        if (!NcDbMText::cast(ent) && !NcDbAttribute::cast(ent))
+            takeOwnXData(r, ent);
+        const NcDbObjectId id = m_db.addObject(ent, owner->objectId());
+        owner->mutableEntityIds().push_back(id);
+        rememberHandle(r, id);
+    }
+
+    void ensureLayer(const std::wstring& name)
+    {
+        auto* layers = table<NcDbLayerTable>(m_db.layerTableId());
+        if (layers->has(name.c_str()))
+            return;
+        auto* layer = new NcDbLayerTableRecord;
+        addRecord(m_db.layerTableId(), layer, name, 0);
+    }
+
+    NcDbPolyline* polyline(const Record& r)
+    {
+        auto* pl = new NcDbPolyline;
+        pl->setClosed(integer(r, 70) & 1);
+        pl->setElevation(real(r, 38));
+        pl->setThickness(real(r, 39));
+        pl->setNormal(vector(r, 210, NcGeVector3d::kZAxis));
+        const double constantWidth = real(r, 43);
+        if (constantWidth > 0)
+            pl->setConstantWidth(constantWidth);
+        int index = -1;
+        double x = 0;
+        bool haveX = false;
+        for (std::size_t i = 0; i < r.xdataStart; ++i) {
+            const Pair& p = r.pairs[i];
+            if (p.code == 10) {
+                x = toReal(p);
+                haveX = true;
+            } else if (p.code == 20 && haveX) {
+                pl->addVertexAt(pl->numVerts(), NcGePoint2d(x, toReal(p)));
+                index = int(pl->numVerts()) - 1;
+                haveX = false;
+            } else if (index >= 0 && (p.code == 40 || p.code == 41)) {
+                double s = 0, e = 0;
+                pl->getWidthsAt(unsigned(index), s, e);
+                const double w = std::fabs(toReal(p));
+                pl->setWidthsAt(unsigned(index), p.code == 40 ? w : s, p.code == 41 ? w : e);
+            } else if (index >= 0 && p.code == 42) {
+                pl->setBulgeAt(unsigned(index), toReal(p));
+            }
+        }
+        return pl;
+    }
+
+    void textBody(const Record& r, NcDbText* t)
+    {
+        const NcGeVector3d n = vector(r, 210, NcGeVector3d::kZAxis);
+        t->setNormal(n);
+        t->setPosition(ocsToWorld(n, point(r, 10)));
+        t->setAlignmentPoint(r.find(11) ? ocsToWorld(n, point(r, 11)) : t->position());
+        const double h = real(r, 40, 2.5);
+        t->setHeight(h > 0 ? h : 2.5);
+        t->NcDbText::setTextString(str(r, 1).c_str());
+        t->setRotation(real(r, 50) * kDegToRad);
+        const double wf = real(r, 41, 1);
+        t->setWidthFactor(wf > 0 ? wf : 1);
+        t->setOblique(real(r, 51) * kDegToRad);
+        t->setTextStyleName(str(r, 7, L"Standard").c_str());
+        t->setHorizontalMode(NcDb::TextHorzMode(std::clamp<long long>(integer(r, 72), 0, 5)));
+    }
+
+    void mtextBody(const Record& r, NcDbMText* m)
+    {
+        m->setLocation(point(r, 10));
+        const double h = real(r, 40, 2.5);
+        m->setTextHeight(h > 0 ? h : 2.5);
+        m->setWidth(real(r, 41));
+        m->setAttachment(NcDbMText::AttachmentPoint(std::clamp<long long>(integer(r, 71, 1), 1, 9)));
+        std::wstring contents;
+        for (std::size_t i = 0; i < r.xdataStart; ++i)
+            if (r.pairs[i].code == 3)
+                contents += text(r.pairs[i]);
+        contents += str(r, 1);
+        QString q = QString::fromStdWString(contents);
+        q.replace(QLatin1String("\\P"), QLatin1String("\n"));
+        m->setContents(q.toStdWString().c_str());
+        m->setTextStyleName(str(r, 7, L"Standard").c_str());
+        m->setNormal(vector(r, 210, NcGeVector3d::kZAxis));
+        m->setRotation(real(r, 50));
+        const long long fill = integer(r, 90);
+        m->setBackgroundFill(fill & 1);
+        m->setUseBackgroundColor(fill & 2);
+        const double scale = real(r, 45, 1.5);
+        if (scale >= 1 && scale <= 5)
+            m->setBackgroundScaleFactor(scale);
+    }
+
+    void mtextExtras(const std::vector<XItem>& own, NcDbMText* m, NcDbAttribute* attribute, int line)
+    {
+        std::size_t i = 0;
+        while (i < own.size()) {
+            const std::wstring key = item(own, i, 1000, line).text;
+            if (key != L"MTEXT" && key != L"MTEXTATTRIBUTE")
+                fail(line, QStringLiteral("bad multi-line text data"));
+            std::unique_ptr<NcDbMText> made;
+            if (key == L"MTEXTATTRIBUTE") {
+                if (!attribute)
+                    fail(line, QStringLiteral("bad multi-line text data"));
+                attribute->convertIntoMTextAttribute(true);
+                made.reset(attribute->getMTextAttribute());
+                m = made.get();
+            } else if (!m) {
+                fail(line, QStringLiteral("bad multi-line text data"));
+            }
+            const long long attachment = item(own, i, 1070, line).integer;
+            if (attachment >= 1 && attachment <= 24)
+                m->setAttachment(NcDbMText::AttachmentPoint(attachment));
+            if (key == L"MTEXTATTRIBUTE") {
+                m->setWidth(item(own, i, 1040, line).values[0]);
+                const double h = item(own, i, 1041, line).values[0];
+                if (h > 0)
+                    m->setTextHeight(h);
+                m->setRotation(item(own, i, 1042, line).values[0]);
+                const XItem& loc = item(own, i, 1010, line);
+                m->setLocation(NcGePoint3d(loc.values[0], loc.values[1], loc.values[2]));
+            }
+            m->setBackgroundFill(item(own, i, 1070, line).integer != 0);
+            const double scale = item(own, i, 1040, line).values[0];
+            if (scale >= 1 && scale <= 5)
+                m->setBackgroundScaleFactor(scale);
+            m->setUseBackgroundColor(item(own, i, 1070, line).integer != 0);
+            if (attribute)
+                attribute->setMTextAttribute(m);
+        }
+    }
+
+    NcDbViewport* viewport(const Record& r)
+    {
+        auto* vp = new NcDbViewport;
+        vp->setCenterPoint(point(r, 10));
+        vp->setWidth(real(r, 40));
+        vp->setHeight(real(r, 41));
+        vp->setViewCenter(NcGePoint2d(real(r, 12), real(r, 22)));
+        vp->setViewDirection(vector(r, 16, NcGeVector3d::kZAxis));
+        vp->setViewTarget(point(r, 17));
+        vp->setViewHeight(real(r, 45));
+        vp->setTwistAngle(real(r, 51) * kDegToRad);
+        if (integer(r, 90) & 0x10000)
+            vp->setNonRectClipOn();
+        if (const Pair* clip = r.find(340))
+            m_viewportClips.emplace_back(vp, toHandle(*clip));
+        vp->setUcs(point(r, 110), vector(r, 111, NcGeVector3d::kXAxis), vector(r, 112, NcGeVector3d::kYAxis));
+        return vp;
+    }
+
+    void insert(Record& r, NcDbBlockTableRecord* owner)
+    {
+        const std::wstring name = str(r, 2);
+        NcDbBlockTableRecord* btr = blockNamed(name);
+        if (!btr)
+            fail(r.line, QStringLiteral("insert of a missing block \"%1\"").arg(QString::fromStdWString(name)));
+        const NcGeVector3d n = vector(r, 210, NcGeVector3d::kZAxis);
+        auto* ref = new NcDbBlockReference(ocsToWorld(n, point(r, 10)), btr->objectId());
+        ref->setNormal(n);
+        const double sx = real(r, 41, 1), sy = real(r, 42, 1), sz = real(r, 43, 1);
+        ref->setScaleFactors(NcGeScale3d(sx != 0 ? sx : 1, sy != 0 ? sy : 1, sz != 0 ? sz : 1));
+        ref->setRotation(real(r, 50) * kDegToRad);
+        const bool hasAttributes = integer(r, 66) == 1;
+        const std::vector<XItem> own = takeOwnXData(r, ref);
+        // Values of dynamic properties.
+        std::size_t i = 0;
+        while (i < own.size()) {
+            if (item(own, i, 1000, r.line).text != L"VALUES")
+                fail(r.line, QStringLiteral("bad dynamic block values"));
+            while (i < own.size()) {
+                const std::wstring prop = item(own, i, 1000, r.line).text;
+                ref->mutableDynamicValues().push_back({prop, dynValue(own, i, r.line)});
+            }
+        }
+        commonProperties(r, ref);
+        const NcDbObjectId refId = m_db.addObject(ref, owner->objectId());
+        owner->mutableEntityIds().push_back(refId);
+        rememberHandle(r, refId);
+        readRecord(r);
+        if (!hasAttributes)
+            return;
+        while (r.type == "ATTRIB") {
+            auto* att = new NcDbAttribute;
+            textBody(r, att);
+            att->setVerticalMode(NcDb::TextVertMode(std::clamp<long long>(integer(r, 74), 0, 3)));
+            if (att->setTag(str(r, 2).c_str()) != Nc::eOk) {
+                delete att;
+                fail(r.line, QStringLiteral("attribute without a tag"));
+            }
+            att->setInvisible(integer(r, 70) & 1);
+            att->setFieldLength(int(integer(r, 73)));
+            commonProperties(r, att);
+            const std::vector<XItem> attOwn = takeOwnXData(r, att);
+            mtextExtras(attOwn, nullptr, att, r.line);
+            NcDbObject::Internal::setWriteOpen(ref, true);
+            NcDbObjectId attId;
+            ref->appendAttribute(attId, att);
+            NcDbObject::Internal::resetOpens(att);
+            NcDbObject::Internal::resetOpens(ref);
+            rememberHandle(r, attId);
+            readRecord(r);
+        }
+        if (r.type != "SEQEND")
+            fail(r.line, QStringLiteral("SEQEND expected after the attributes"));
+        readRecord(r);
+    }
+
+    // ------------------------------------------------------------ after the last section
+
+    NcDbObjectId mapped(std::int64_t handle) const
+    {
+        auto it = m_handles.find(handle);
+        return it == m_handles.end() ? NcDbObjectId() : it->second;
+    }
+
+    void finish()
+    {
+        // The standard contents, when the file lacked them.
+        auto* lts = table<NcDbLinetypeTable>(m_db.linetypeTableId());
+        for (const wchar_t* name : {L"ByBlock", L"ByLayer", L"Continuous"})
+            if (!lts->has(name))
+                addRecord(m_db.linetypeTableId(), new NcDbLinetypeTableRecord, name, 0);
+        ensureLayer(L"0");
+        if (!blockNamed(NCDB_MODEL_SPACE))
+            ensureBlock(NCDB_MODEL_SPACE);
+        if (!blockNamed(NCDB_PAPER_SPACE))
+            ensureBlock(NCDB_PAPER_SPACE);
+        if (!table<NcDbViewportTable>(m_db.viewportTableId())->has(L"*ACTIVE"))
+            addRecord(m_db.viewportTableId(), new NcDbViewportTableRecord, L"*Active", 0);
+
+        for (auto& [layer, linetype] : m_layerLinetypes) {
+            NcDbObjectId id;
+            lts->getAt(linetype.c_str(), id);
+            layer->setLinetypeObjectId(id.isNull() ? m_db.continuousLinetype() : id);
+        }
+        for (auto& [btr, name] : m_instances) {
+            NcDbBlockTableRecord* def = blockNamed(name);
+            if (!def || !def->isDynamicBlock())
+                throw DxfError{L"anonymous block instance of a missing dynamic block \"" + name + L"\""};
+            btr->setDynamicBlockDefinitionId(def->objectId());
+        }
+        for (auto& [vp, handle] : m_viewportClips)
+            vp->setNonRectClipEntityId(mapped(handle));
+        for (auto& [vp, handle] : m_viewportUcs)
+            if (!mapped(handle).isNull())
+                vp->setUcs(mapped(handle));
+        if (m_currentViewport)
+            m_db.setCurrentViewportId(mapped(m_currentViewport));
+        NcDbObjectId clayer;
+        if (table<NcDbLayerTable>(m_db.layerTableId())->getAt(m_clayer.c_str(), clayer) == Nc::eOk)
+            m_db.setClayer(clayer);
+        if (!m_ucsX.isZeroLength() && !m_ucsY.isZeroLength())
+            m_db.setUcs(m_ucsOrigin, m_ucsX, m_ucsY);
+        // Anonymous names continue after the highest "*U" number read.
+        for (const NcDbObjectId& id : table<NcDbBlockTable>(m_db.blockTableId())->recordIds()) {
+            auto* btr = NcDbBlockTableRecord::cast(ncdbregistry::find(id.handle()));
+            const std::wstring name = btr->getName();
+            if (name.size() > 2 && (name[1] == L'U' || name[1] == L'u') && name[0] == L'*')
+                m_db.noteAnonymousNumber(QString::fromStdWString(name.substr(2)).toInt());
+        }
+        // Nothing read is left open.
+        for (std::size_t k = 0; k < m_db.objectCount(); ++k)
+            NcDbObject::Internal::resetOpens(m_db.objectAt(k));
+    }
+
+    PairStream m_in;
+    NcDbDatabase& m_db;
+    QTextCodec* m_codec = nullptr;
+    std::string m_version = "AC1021";
+    std::wstring m_clayer = L"0";
+    NcGePoint3d m_ucsOrigin;
+    NcGeVector3d m_ucsX = NcGeVector3d::kXAxis, m_ucsY = NcGeVector3d::kYAxis;
+    std::int64_t m_currentViewport = 0;
+    std::unordered_map<std::int64_t, NcDbObjectId> m_handles;
+    std::vector<std::pair<NcDbLayerTableRecord*, std::wstring>> m_layerLinetypes;
+    std::vector<std::pair<NcDbBlockTableRecord*, std::wstring>> m_instances;
+    std::vector<std::pair<NcDbViewport*, std::int64_t>> m_viewportClips;
+    std::vector<std::pair<NcDbViewportTableRecord*, std::int64_t>> m_viewportUcs;
+    std::unordered_map<const NcDbBlockTableRecord*, bool> m_blocksSeen;
+};
+
+} // namespace
+
+bool NcDbDxfReader::read(const QByteArray& bytes, NcDbDatabase& db, std::wstring& error)
+{
+    try {
+        Reader(bytes, db).run();
+        return true;
+    } catch (const DxfError& e) {
+        error = e.message;
+    } catch (const std::exception& e) {
+        error = QString::fromLocal8Bit(e.what()).toStdWString();
+    }
+    return false;
+}

@@ -1,0 +1,842 @@
+#include "DxfWriter.h"
+#include "NcDbBlockReference.h"
+#include "NcDbCurves.h"
+#include "NcDbDatabase.h"
+#include "NcDbSummaryInfo.h"
+#include "NcDbSymbolTable.h"
+#include "NcDbTexts.h"
+#include "ObjectRegistry.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <charconv>
+#include <cmath>
+#include <set>
+
+namespace {
+
+constexpr double kRadToDeg = 180.0 / M_PI;
+
+class Emitter {
+public:
+    QByteArray out;
+
+    void code(int c)
+    {
+        char buf[16];
+        const int n = std::snprintf(buf, sizeof buf, "%3d\n", c);
+        out.append(buf, n);
+    }
+    void str(int c, const std::wstring& s)
+    {
+        code(c);
+        // Line breaks cannot live inside a value: multi-line texts use "\P" instead.
+        QString q = QString::fromStdWString(s);
+        q.replace(QLatin1String("\r\n"), QLatin1String("\\P")).replace(QLatin1Char('\n'), QLatin1String("\\P"));
+        q.remove(QLatin1Char('\r'));
+        out.append(q.toUtf8());
+        out.append('\n');
+    }
+    void str(int c, const char* s)
+    {
+        code(c);
+        out.append(s);
+        out.append('\n');
+    }
+    void real(int c, double v)
+    {
+        code(c);
+        if (!std::isfinite(v))
+            v = 0;
+        char buf[64];
+        auto res = std::to_chars(buf, buf + sizeof buf, v);
+        std::string s(buf, res.ptr);
+        if (s.find_first_of(".eE") == std::string::npos)
+            s += ".0";
+        out.append(s.data(), int(s.size()));
+        out.append('\n');
+    }
+    void integer(int c, long long v)
+    {
+        code(c);
+        out.append(QByteArray::number(v));
+        out.append('\n');
+    }
+    void handle(int c, std::int64_t h)
+    {
+        code(c);
+        out.append(QByteArray::number(qlonglong(h), 16).toUpper());
+        out.append('\n');
+    }
+    void point(int c, const NcGePoint3d& p)
+    {
+        real(c, p.x);
+        real(c + 10, p.y);
+        real(c + 20, p.z);
+    }
+    void vector(int c, const NcGeVector3d& v)
+    {
+        real(c, v.x);
+        real(c + 10, v.y);
+        real(c + 20, v.z);
+    }
+};
+
+NcGePoint3d toOcs(const NcGeVector3d& normal, const NcGePoint3d& p)
+{
+    if (normal.isEqualTo(NcGeVector3d::kZAxis))
+        return p;
+    return NcGeMatrix3d::worldToPlane(normal) * p;
+}
+
+class Writer {
+public:
+    explicit Writer(const NcDbDatabase& db) : m_db(db)
+    {
+        std::int64_t maxHandle = 0;
+        for (std::size_t i = 0; i < db.objectCount(); ++i)
+            maxHandle = std::max(maxHandle, db.objectAt(i)->objectId().handle());
+        m_nextHandle = maxHandle + 1;
+        for (std::size_t i = 0; i < db.objectCount(); ++i)
+            for (const auto& item : db.objectAt(i)->xDataItems())
+                if (item.code == 1001)
+                    m_apps.insert(item.text);
+    }
+
+    QByteArray run()
+    {
+        header();
+        e.str(0, "SECTION");
+        e.str(2, "CLASSES");
+        e.str(0, "ENDSEC");
+        tables();
+        blocks();
+        entities();
+        objects();
+        e.str(0, "EOF");
+        return e.out;
+    }
+
+private:
+    std::int64_t synthetic() { return m_nextHandle++; }
+
+    template <class T>
+    T* object(NcDbObjectId id) const
+    {
+        return T::cast(ncdbregistry::find(id.handle()));
+    }
+
+    template <class Record>
+    std::vector<Record*> records(NcDbObjectId tableId) const
+    {
+        std::vector<Record*> r;
+        if (auto* table = object<NcDbSymbolTable>(tableId))
+            for (const NcDbObjectId& id : table->recordIds())
+                if (auto* rec = object<Record>(id); rec && !rec->isErased())
+                    r.push_back(rec);
+        return r;
+    }
+
+    void header()
+    {
+        e.str(0, "SECTION");
+        e.str(2, "HEADER");
+        e.str(9, "$ACADVER");
+        e.str(1, "AC1021");
+        e.str(9, "$DWGCODEPAGE");
+        e.str(3, "ANSI_1252");
+        e.str(9, "$INSBASE");
+        e.point(10, NcGePoint3d::kOrigin);
+        NcDbExtents ext;
+        if (auto* ms = object<NcDbBlockTableRecord>(m_db.modelSpaceId()))
+            for (const NcDbObjectId& id : ms->entityIds()) {
+                NcDbExtents part;
+                auto* ent = object<NcDbEntity>(id);
+                if (ent && !ent->isErased() && ent->getGeomExtents(part) == Nc::eOk)
+                    ext.addExt(part);
+            }
+        if (!ext.isValid())
+            ext = NcDbExtents(NcGePoint3d::kOrigin, NcGePoint3d(100, 100, 0));
+        e.str(9, "$EXTMIN");
+        e.point(10, ext.minPoint());
+        e.str(9, "$EXTMAX");
+        e.point(10, ext.maxPoint());
+        e.str(9, "$CLAYER");
+        e.str(8, m_db.clayerName());
+        e.str(9, "$TILEMODE");
+        e.integer(70, m_db.tilemode());
+        e.str(9, "$CVPORT");
+        e.integer(70, m_db.cvport());
+        NcGePoint3d o;
+        NcGeVector3d x, y;
+        m_db.getUcs(o, x, y);
+        e.str(9, "$UCSORG");
+        e.point(10, o);
+        e.str(9, "$UCSXDIR");
+        e.vector(10, x);
+        e.str(9, "$UCSYDIR");
+        e.vector(10, y);
+        if (!m_db.currentViewportId().isNull() && m_db.currentViewportId().isValid()) {
+            e.str(9, "$CADHOST_CURRENTVIEWPORT");
+            e.handle(5, m_db.currentViewportId().handle());
+        }
+        auto& info = const_cast<NcDbDatabase&>(m_db).summaryInfo();
+        const std::pair<const char*, std::wstring> fields[] = {{"$CADHOST_TITLE", info.title()},
+                                                               {"$CADHOST_SUBJECT", info.subject()},
+                                                               {"$CADHOST_AUTHOR", info.author()},
+                                                               {"$CADHOST_KEYWORDS", info.keywords()},
+                                                               {"$CADHOST_COMMENTS", info.comments()}};
+        for (const auto& [name, value] : fields)
+            if (!value.empty()) {
+                e.str(9, name);
+                e.str(1, value);
+            }
+        for (const auto& [key, value] : info.customInfo()) {
+            e.str(9, "$CUSTOMPROPERTYTAG");
+            e.str(1, key);
+            e.str(9, "$CUSTOMPROPERTY");
+            e.str(1, value);
+        }
+        m_handseedPos = e.out.size();
+        e.str(0, "ENDSEC");
+    }
+
+    void tableStart(const char* name, std::int64_t handle, int count)
+    {
+        e.str(0, "TABLE");
+        e.str(2, name);
+        e.handle(5, handle);
+        e.handle(330, 0);
+        e.str(100, "AcDbSymbolTable");
+        e.integer(70, count);
+    }
+
+    void recordStart(const char* type, std::int64_t handle, std::int64_t owner, const char* subclass, const std::wstring& name,
+                     int flags = 0)
+    {
+        e.str(0, type);
+        e.handle(5, handle);
+        e.handle(330, owner);
+        e.str(100, "AcDbSymbolTableRecord");
+        e.str(100, subclass);
+        e.str(2, name);
+        e.integer(70, flags);
+    }
+
+    void tables()
+    {
+        e.str(0, "SECTION");
+        e.str(2, "TABLES");
+
+        // Viewports.
+        const auto vports = records<NcDbViewportTableRecord>(m_db.viewportTableId());
+        tableStart("VPORT", m_db.viewportTableId().handle(), int(vports.size()));
+        for (auto* vp : vports) {
+            recordStart("VPORT", vp->objectId().handle(), m_db.viewportTableId().handle(), "AcDbViewportTableRecord",
+                        vp->getName());
+            e.real(10, 0);
+            e.real(20, 0);
+            e.real(11, 1);
+            e.real(21, 1);
+            e.real(12, vp->centerPoint().x);
+            e.real(22, vp->centerPoint().y);
+            e.real(13, 0);
+            e.real(23, 0);
+            e.real(14, 10);
+            e.real(24, 10);
+            e.real(15, 10);
+            e.real(25, 10);
+            e.vector(16, vp->viewDirection());
+            e.point(17, vp->target());
+            e.real(40, vp->height());
+            e.real(41, vp->height() > 0 ? vp->width() / vp->height() : 1.0);
+            e.real(42, 50);
+            e.real(43, 0);
+            e.real(44, 0);
+            e.real(50, 0);
+            e.real(51, 0);
+            e.integer(71, 0);
+            e.integer(72, 100);
+            e.integer(73, 1);
+            e.integer(74, 3);
+            e.integer(75, 0);
+            e.integer(76, 0);
+            e.integer(77, 0);
+            e.integer(78, 0);
+            NcGePoint3d o;
+            NcGeVector3d x, y;
+            vp->getUcs(o, x, y);
+            e.point(110, o);
+            e.vector(111, x);
+            e.vector(112, y);
+            e.integer(79, 0);
+            e.real(146, 0);
+            if (!vp->ucsName().isNull() && vp->ucsName().isValid() && !vp->ucsName().isErased())
+                e.handle(345, vp->ucsName().handle());
+        }
+        e.str(0, "ENDTAB");
+
+        // Line types.
+        const auto ltypes = records<NcDbLinetypeTableRecord>(m_db.linetypeTableId());
+        tableStart("LTYPE", m_db.linetypeTableId().handle(), int(ltypes.size()));
+        for (auto* lt : ltypes) {
+            recordStart("LTYPE", lt->objectId().handle(), m_db.linetypeTableId().handle(), "AcDbLinetypeTableRecord",
+                        lt->getName());
+            e.str(3, lt->comments());
+            e.integer(72, 65);
+            e.integer(73, 0);
+            e.real(40, 0);
+        }
+        e.str(0, "ENDTAB");
+
+        // Layers.
+        const auto layers = records<NcDbLayerTableRecord>(m_db.layerTableId());
+        tableStart("LAYER", m_db.layerTableId().handle(), int(layers.size()));
+        for (auto* layer : layers) {
+            int flags = 0;
+            if (layer->isFrozen())
+                flags |= 1;
+            if (layer->isLocked())
+                flags |= 4;
+            recordStart("LAYER", layer->objectId().handle(), m_db.layerTableId().handle(), "AcDbLayerTableRecord",
+                        layer->getName(), flags);
+            const NcCmColor c = layer->color();
+            const int index = c.isByACI() ? c.colorIndex() : c.isByColor() ? NcCmColor::nearestIndex(c.rgb()) : 7;
+            e.integer(62, layer->isOff() ? -index : index);
+            if (c.isByColor())
+                e.integer(420, c.rgb());
+            auto* lt = object<NcDbLinetypeTableRecord>(layer->linetypeObjectId());
+            e.str(6, lt ? lt->getName() : std::wstring(L"Continuous"));
+            e.integer(370, -3);
+            if (layer->isHidden()) {
+                e.str(1001, "CADHOST_DYN");
+                e.str(1000, "HIDDEN");
+            }
+        }
+        e.str(0, "ENDTAB");
+
+        // Text styles: the standard one.
+        tableStart("STYLE", synthetic(), 1);
+        recordStart("STYLE", synthetic(), 0, "AcDbTextStyleTableRecord", L"Standard");
+        e.real(40, 0);
+        e.real(41, 1);
+        e.real(50, 0);
+        e.integer(71, 0);
+        e.real(42, 2.5);
+        e.str(3, "txt");
+        e.str(4, "");
+        e.str(0, "ENDTAB");
+
+        tableStart("VIEW", synthetic(), 0);
+        e.str(0, "ENDTAB");
+
+        // Named coordinate systems.
+        const auto ucss = records<NcDbUCSTableRecord>(m_db.UCSTableId());
+        tableStart("UCS", m_db.UCSTableId().handle(), int(ucss.size()));
+        for (auto* ucs : ucss) {
+            recordStart("UCS", ucs->objectId().handle(), m_db.UCSTableId().handle(), "AcDbUCSTableRecord", ucs->getName());
+            e.point(10, ucs->origin());
+            e.vector(11, ucs->xAxis());
+            e.vector(12, ucs->yAxis());
+            e.integer(79, 0);
+            e.real(146, 0);
+        }
+        e.str(0, "ENDTAB");
+
+        std::set<std::wstring> apps = m_apps;
+        apps.insert(L"ACAD");
+        apps.insert(NcDbDxfWriter::appName());
+        tableStart("APPID", synthetic(), int(apps.size()));
+        for (const std::wstring& app : apps)
+            recordStart("APPID", synthetic(), 0, "AcDbRegAppTableRecord", app);
+        e.str(0, "ENDTAB");
+
+        const std::int64_t dimTable = synthetic();
+        e.str(0, "TABLE");
+        e.str(2, "DIMSTYLE");
+        e.handle(5, dimTable);
+        e.handle(330, 0);
+        e.str(100, "AcDbSymbolTable");
+        e.integer(70, 1);
+        e.str(100, "AcDbDimStyleTable");
+        e.integer(71, 0);
+        e.str(0, "DIMSTYLE");
+        e.handle(105, synthetic());
+        e.handle(330, dimTable);
+        e.str(100, "AcDbSymbolTableRecord");
+        e.str(100, "AcDbDimStyleTableRecord");
+        e.str(2, "Standard");
+        e.integer(70, 0);
+        e.str(0, "ENDTAB");
+
+        // Block records, with the dynamic-block declarations.
+        const auto blocks = records<NcDbBlockTableRecord>(m_db.blockTableId());
+        tableStart("BLOCK_RECORD", m_db.blockTableId().handle(), int(blocks.size()));
+        for (auto* btr : blocks) {
+            recordStart("BLOCK_RECORD", btr->objectId().handle(), m_db.blockTableId().handle(), "AcDbBlockTableRecord",
+                        btr->getName());
+            e.handle(340, 0);
+            e.integer(280, 1);
+            e.integer(281, 0);
+            dynamicDefinitionXData(btr);
+        }
+        e.str(0, "ENDTAB");
+        e.str(0, "ENDSEC");
+    }
+
+    void dynValue(const NcDbEvalVariant& v)
+    {
+        if (v.isText())
+            e.str(1000, v.text());
+        else if (v.isReal())
+            e.real(1040, v.realValue());
+        else if (v.isInt16())
+            e.integer(1070, v.intValue());
+        else if (v.isInt32())
+            e.integer(1071, v.intValue());
+        else
+            e.str(1000, "");
+    }
+
+    void dynamicDefinitionXData(const NcDbBlockTableRecord* btr)
+    {
+        const bool dynamic = btr->isDynamicBlock();
+        auto* def = object<NcDbBlockTableRecord>(btr->dynamicBlockDefinitionId());
+        if (!dynamic && !def)
+            return;
+        e.str(1001, "CADHOST_DYN");
+        if (def) {
+            e.str(1000, "INSTANCE");
+            e.str(1000, def->getName());
+        }
+        if (dynamic) {
+            e.str(1000, "DEFINITION");
+            for (const auto& p : btr->dynamicProperties()) {
+                e.str(1002, "{");
+                e.str(1000, p.name);
+                e.integer(1070, p.type);
+                e.integer(1070, p.readOnly ? 1 : 0);
+                e.str(1000, p.description);
+                dynValue(p.defaultValue);
+                e.integer(1071, long(p.allowedValues.size()));
+                for (const auto& v : p.allowedValues)
+                    dynValue(v);
+                e.str(1002, "}");
+            }
+        }
+    }
+
+    void blocks()
+    {
+        e.str(0, "SECTION");
+        e.str(2, "BLOCKS");
+        for (auto* btr : records<NcDbBlockTableRecord>(m_db.blockTableId())) {
+            const bool paper = btr->objectId() == m_db.paperSpaceId();
+            e.str(0, "BLOCK");
+            e.handle(5, synthetic());
+            e.handle(330, btr->objectId().handle());
+            e.str(100, "AcDbEntity");
+            if (paper)
+                e.integer(67, 1);
+            e.str(8, "0");
+            e.str(100, "AcDbBlockBegin");
+            e.str(2, btr->getName());
+            int flags = 0;
+            if (btr->isAnonymous())
+                flags |= 1;
+            if (btr->hasAttributeDefinitions())
+                flags |= 2;
+            e.integer(70, flags);
+            e.point(10, btr->origin());
+            e.str(3, btr->getName());
+            e.str(1, "");
+            if (!btr->comments().empty())
+                e.str(4, btr->comments());
+            if (!btr->isLayout())
+                for (const NcDbObjectId& id : btr->entityIds())
+                    entity(object<NcDbEntity>(id), btr->objectId(), false);
+            e.str(0, "ENDBLK");
+            e.handle(5, synthetic());
+            e.handle(330, btr->objectId().handle());
+            e.str(100, "AcDbEntity");
+            if (paper)
+                e.integer(67, 1);
+            e.str(8, "0");
+            e.str(100, "AcDbBlockEnd");
+        }
+        e.str(0, "ENDSEC");
+    }
+
+    void entities()
+    {
+        e.str(0, "SECTION");
+        e.str(2, "ENTITIES");
+        for (NcDbObjectId spaceId : {m_db.modelSpaceId(), m_db.paperSpaceId()})
+            if (auto* space = object<NcDbBlockTableRecord>(spaceId))
+                for (const NcDbObjectId& id : space->entityIds())
+                    entity(object<NcDbEntity>(id), spaceId, spaceId == m_db.paperSpaceId());
+        e.str(0, "ENDSEC");
+    }
+
+    void objects()
+    {
+        e.str(0, "SECTION");
+        e.str(2, "OBJECTS");
+        const std::int64_t root = synthetic(), groups = synthetic();
+        e.str(0, "DICTIONARY");
+        e.handle(5, root);
+        e.handle(330, 0);
+        e.str(100, "AcDbDictionary");
+        e.integer(281, 1);
+        e.str(3, "ACAD_GROUP");
+        e.handle(350, groups);
+        e.str(0, "DICTIONARY");
+        e.handle(5, groups);
+        e.handle(330, root);
+        e.str(100, "AcDbDictionary");
+        e.integer(281, 1);
+        e.str(0, "ENDSEC");
+        // The handle seed is known only now.
+        Emitter seed;
+        seed.str(9, "$HANDSEED");
+        seed.handle(5, m_nextHandle);
+        e.out.insert(m_handseedPos, seed.out);
+    }
+
+    void common(const NcDbEntity* ent, const char* type, NcDbObjectId owner, bool paper, std::int64_t handle = 0)
+    {
+        e.str(0, type);
+        e.handle(5, handle ? handle : ent->objectId().handle());
+        e.handle(330, owner.handle());
+        e.str(100, "AcDbEntity");
+        if (paper)
+            e.integer(67, 1);
+        e.str(8, ent->layer().empty() ? std::wstring(L"0") : ent->layer());
+        if (ent->linetype() != L"ByLayer")
+            e.str(6, ent->linetype());
+        const NcCmColor c = ent->color();
+        if (c.isByColor()) {
+            e.integer(62, NcCmColor::nearestIndex(c.rgb()));
+            e.integer(420, c.rgb());
+        } else if (c.colorIndex() != 256) {
+            e.integer(62, c.colorIndex());
+        }
+        if (!ent->visibility())
+            e.integer(60, 1);
+    }
+
+    void xdata(const NcDbObject* o)
+    {
+        for (const auto& item : o->xDataItems()) {
+            if (item.code == 1001 || item.code == 1000 || item.code == 1002 || item.code == 1003 || item.code == 1005)
+                e.str(item.code, item.text);
+            else if (item.code >= 1010 && item.code <= 1013) {
+                e.real(item.code, item.values[0]);
+                e.real(item.code + 10, item.values[1]);
+                e.real(item.code + 20, item.values[2]);
+            } else if (item.code >= 1040 && item.code <= 1042)
+                e.real(item.code, item.values[0]);
+            else if (item.code == 1070 || item.code == 1071)
+                e.integer(item.code, item.integer);
+        }
+    }
+
+    void textBody(const NcDbText* t)
+    {
+        e.str(100, "AcDbText");
+        e.point(10, toOcs(t->normal(), t->position()));
+        e.real(40, t->height());
+        e.str(1, t->NcDbText::textString());
+        if (t->rotation() != 0)
+            e.real(50, t->rotation() * kRadToDeg);
+        if (t->widthFactor() != 1)
+            e.real(41, t->widthFactor());
+        if (t->oblique() != 0)
+            e.real(51, t->oblique() * kRadToDeg);
+        e.str(7, t->textStyleName());
+        if (t->horizontalMode() != NcDb::kTextLeft)
+            e.integer(72, t->horizontalMode());
+        if (!t->isDefaultAlignment())
+            e.point(11, toOcs(t->normal(), t->alignmentPoint()));
+        if (!t->normal().isEqualTo(NcGeVector3d::kZAxis))
+            e.vector(210, t->normal());
+    }
+
+    void mtextBody(const NcDbMText* m)
+    {
+        e.str(100, "AcDbMText");
+        e.point(10, m->location());
+        e.real(40, m->textHeight());
+        e.real(41, m->width());
+        e.integer(71, m->attachment() >= 1 && m->attachment() <= 9 ? m->attachment() : 1);
+        e.integer(72, 1);
+        std::wstring text = m->contents();
+        while (text.size() > 250) {
+            e.str(3, text.substr(0, 250));
+            text.erase(0, 250);
+        }
+        e.str(1, text);
+        e.str(7, m->textStyleName());
+        if (!m->normal().isEqualTo(NcGeVector3d::kZAxis))
+            e.vector(210, m->normal());
+        e.real(50, m->rotation());
+        if (m->backgroundFillOn()) {
+            e.integer(90, m->useBackgroundColorOn() ? 3 : 1);
+            e.real(45, m->backgroundScaleFactor());
+            e.integer(63, 256);
+            e.integer(441, 0);
+        }
+    }
+
+    // Attachment values beyond 9 and the background settings of multi-line attributes, kept for ourselves.
+    void mtextExtras(const NcDbMText* m, bool asAttribute)
+    {
+        e.str(1001, "CADHOST_DYN");
+        e.str(1000, asAttribute ? "MTEXTATTRIBUTE" : "MTEXT");
+        e.integer(1070, m->attachment());
+        if (asAttribute) {
+            e.real(1040, m->width());
+            e.real(1041, m->textHeight());
+            e.real(1042, m->rotation());
+            e.real(1010, m->location().x);
+            e.real(1020, m->location().y);
+            e.real(1030, m->location().z);
+        }
+        e.integer(1070, m->backgroundFillOn() ? 1 : 0);
+        e.real(1040, m->backgroundScaleFactor());
+        e.integer(1070, m->useBackgroundColorOn() ? 1 : 0);
+    }
+
+    void entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
+    {
+        if (!ent || ent->isErased())
+            return;
+        if (auto* line = NcDbLine::cast(ent)) {
+            common(ent, "LINE", owner, paper);
+            e.str(100, "AcDbLine");
+            if (line->thickness() != 0)
+                e.real(39, line->thickness());
+            e.point(10, line->startPoint());
+            e.point(11, line->endPoint());
+            if (!line->normal().isEqualTo(NcGeVector3d::kZAxis))
+                e.vector(210, line->normal());
+        } else if (auto* circle = NcDbCircle::cast(ent)) {
+            common(ent, "CIRCLE", owner, paper);
+            e.str(100, "AcDbCircle");
+            e.point(10, toOcs(circle->normal(), circle->center()));
+            e.real(40, circle->radius());
+            if (!circle->normal().isEqualTo(NcGeVector3d::kZAxis))
+                e.vector(210, circle->normal());
+        } else if (auto* arc = NcDbArc::cast(ent)) {
+            common(ent, "ARC", owner, paper);
+            e.str(100, "AcDbCircle");
+            e.point(10, toOcs(arc->normal(), arc->center()));
+            e.real(40, arc->radius());
+            if (!arc->normal().isEqualTo(NcGeVector3d::kZAxis))
+                e.vector(210, arc->normal());
+            e.str(100, "AcDbArc");
+            e.real(50, arc->startAngle() * kRadToDeg);
+            e.real(51, arc->endAngle() * kRadToDeg);
+        } else if (auto* point = NcDbPoint::cast(ent)) {
+            common(ent, "POINT", owner, paper);
+            e.str(100, "AcDbPoint");
+            e.point(10, point->position());
+        } else if (auto* pline = NcDbPolyline::cast(ent)) {
+            common(ent, "LWPOLYLINE", owner, paper);
+            e.str(100, "AcDbPolyline");
+            e.integer(90, pline->numVerts());
+            e.integer(70, pline->isClosed() ? 1 : 0);
+            double cw = 0;
+            const bool constant = pline->getConstantWidth(cw) == Nc::eOk;
+            e.real(43, constant ? cw : 0.0);
+            if (pline->elevation() != 0)
+                e.real(38, pline->elevation());
+            if (pline->thickness() != 0)
+                e.real(39, pline->thickness());
+            for (const auto& v : pline->vertices()) {
+                e.real(10, v.point.x);
+                e.real(20, v.point.y);
+                if (!constant || v.startWidth != 0 || v.endWidth != 0) {
+                    e.real(40, v.startWidth);
+                    e.real(41, v.endWidth);
+                }
+                if (v.bulge != 0)
+                    e.real(42, v.bulge);
+            }
+            if (!pline->normal().isEqualTo(NcGeVector3d::kZAxis))
+                e.vector(210, pline->normal());
+        } else if (auto* attdef = NcDbAttributeDefinition::cast(ent)) {
+            common(ent, "ATTDEF", owner, paper);
+            textBody(attdef);
+            e.str(100, "AcDbAttributeDefinition");
+            e.integer(280, 0);
+            e.str(3, attdef->prompt());
+            e.str(2, attdef->tag());
+            int flags = 0;
+            if (attdef->isInvisible()) flags |= 1;
+            if (attdef->isConstant()) flags |= 2;
+            if (attdef->isVerifiable()) flags |= 4;
+            if (attdef->isPreset()) flags |= 8;
+            e.integer(70, flags);
+            e.integer(73, attdef->fieldLength());
+            if (attdef->verticalMode() != NcDb::kTextBase)
+                e.integer(74, attdef->verticalMode());
+        } else if (auto* text = NcDbText::cast(ent); text && !NcDbAttribute::cast(ent)) {
+            common(ent, "TEXT", owner, paper);
+            textBody(text);
+            e.str(100, "AcDbText");
+            if (text->verticalMode() != NcDb::kTextBase)
+                e.integer(73, text->verticalMode());
+        } else if (auto* mtext = NcDbMText::cast(ent)) {
+            common(ent, "MTEXT", owner, paper);
+            mtextBody(mtext);
+            xdata(ent);
+            mtextExtras(mtext, false);
+            return;
+        } else if (auto* ref = NcDbBlockReference::cast(ent)) {
+            insert(ref, owner, paper);
+            return;
+        } else if (auto* vp = NcDbViewport::cast(ent)) {
+            viewport(vp, owner, paper);
+        } else {
+            return;
+        }
+        xdata(ent);
+    }
+
+    void insert(const NcDbBlockReference* ref, NcDbObjectId owner, bool paper)
+    {
+        auto* btr = object<NcDbBlockTableRecord>(ref->blockTableRecord());
+        if (!btr || btr->isErased())
+            return;
+        std::vector<const NcDbAttribute*> atts;
+        for (const NcDbObjectId& id : ref->attributeIds())
+            if (auto* att = object<NcDbAttribute>(id); att && !att->isErased())
+                atts.push_back(att);
+        common(ref, "INSERT", owner, paper);
+        e.str(100, "AcDbBlockReference");
+        if (!atts.empty())
+            e.integer(66, 1);
+        e.str(2, btr->getName());
+        e.point(10, toOcs(ref->normal(), ref->position()));
+        const NcGeScale3d s = ref->scaleFactors();
+        if (s.sx != 1) e.real(41, s.sx);
+        if (s.sy != 1) e.real(42, s.sy);
+        if (s.sz != 1) e.real(43, s.sz);
+        if (ref->rotation() != 0)
+            e.real(50, ref->rotation() * kRadToDeg);
+        if (!ref->normal().isEqualTo(NcGeVector3d::kZAxis))
+            e.vector(210, ref->normal());
+        xdata(ref);
+        if (!ref->dynamicValues().empty()) {
+            e.str(1001, "CADHOST_DYN");
+            e.str(1000, "VALUES");
+            for (const auto& v : ref->dynamicValues()) {
+                e.str(1000, v.name);
+                dynValue(v.value);
+            }
+        }
+        for (const NcDbAttribute* att : atts) {
+            common(att, "ATTRIB", ref->objectId(), paper);
+            textBody(att);
+            e.str(100, "AcDbAttribute");
+            e.integer(280, 0);
+            e.str(2, att->tag());
+            int flags = 0;
+            if (att->isInvisible()) flags |= 1;
+            if (att->isConstant()) flags |= 2;
+            e.integer(70, flags);
+            e.integer(73, att->fieldLength());
+            if (att->verticalMode() != NcDb::kTextBase)
+                e.integer(74, att->verticalMode());
+            xdata(att);
+            if (att->isMTextAttribute()) {
+                std::unique_ptr<NcDbMText> m(att->getMTextAttribute());
+                mtextExtras(m.get(), true);
+            }
+        }
+        if (!atts.empty()) {
+            e.str(0, "SEQEND");
+            e.handle(5, synthetic());
+            e.handle(330, ref->objectId().handle());
+            e.str(100, "AcDbEntity");
+            if (paper)
+                e.integer(67, 1);
+            e.str(8, ref->layer());
+        }
+    }
+
+    void viewport(const NcDbViewport* vp, NcDbObjectId owner, bool paper)
+    {
+        common(vp, "VIEWPORT", owner, paper);
+        e.str(100, "AcDbViewport");
+        e.point(10, vp->centerPoint());
+        e.real(40, vp->width());
+        e.real(41, vp->height());
+        e.integer(68, 1);
+        e.integer(69, 2);
+        e.real(12, vp->viewCenter().x);
+        e.real(22, vp->viewCenter().y);
+        e.real(13, 0);
+        e.real(23, 0);
+        e.real(14, 10);
+        e.real(24, 10);
+        e.real(15, 10);
+        e.real(25, 10);
+        e.vector(16, vp->viewDirection());
+        e.point(17, vp->viewTarget());
+        e.real(42, 50);
+        e.real(43, 0);
+        e.real(44, 0);
+        e.real(45, vp->viewHeight());
+        e.real(50, 0);
+        e.real(51, vp->twistAngle() * kRadToDeg);
+        e.integer(72, 1000);
+        e.integer(90, vp->isNonRectClipOn() ? 0x10000 : 0);
+        if (!vp->nonRectClipEntityId().isNull())
+            e.handle(340, vp->nonRectClipEntityId().handle());
+        e.integer(281, 0);
+        e.integer(71, 1);
+        e.integer(74, 0);
+        NcGePoint3d o;
+        NcGeVector3d x, y;
+        vp->getUcs(o, x, y);
+        e.point(110, o);
+        e.vector(111, x);
+        e.vector(112, y);
+        e.integer(79, 0);
+        e.real(146, 0);
+    }
+
+    const NcDbDatabase& m_db;
+    Emitter e;
+    std::int64_t m_nextHandle = 1;
+    int m_handseedPos = 0;
+    std::set<std::wstring> m_apps;
+};
+
+} // namespace
+
+QByteArray NcDbDxfWriter::write(const NcDbDatabase& db) { return Writer(db).run(); }
+
+bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::wstring& error)
+{
+    const QByteArray bytes = write(db);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = (QStringLiteral("Cannot write file ") + path + QStringLiteral(": ") + file.errorString()).toStdWString();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        error = (QStringLiteral("Cannot write file ") + path + QStringLiteral(": ") + file.errorString()).toStdWString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        error = (QStringLiteral("Cannot write file ") + path + QStringLiteral(": ") + file.errorString()).toStdWString();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+// Writes a drawing as DXF text (AutoCAD 2007 dialect: UTF-8, handles, subclass markers), so that
+// other CAD programs open it. Dynamic-block data and multi-line attribute details travel as
+// extended data of the application "CADHOST_DYN".
+
+#include <QByteArray>
+#include <QString>
+#include <string>
+
+class NcDbDatabase;
+
+namespace NcDbDxfWriter {
+
+QByteArray write(const NcDbDatabase& db);
+// Writes to a temporary file beside the target and renames it into place: a failed save leaves the
+// previous file untouched.
+bool writeFile(const NcDbDatabase& db, const QString& path, std::wstring& error);
+
+inline const wchar_t* appName() { return L"CADHOST_DYN"; }
+
+} // namespace NcDbDxfWriter

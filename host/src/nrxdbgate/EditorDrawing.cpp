@@ -1,0 +1,297 @@
+#include "ncedDrawing.h"
+#include "NcDbBlockReference.h"
+#include "NcDbDatabase.h"
+#include "NcDbHostApplicationServices.h"
+#include "NcDbSymbolTable.h"
+#include "ObjectRegistry.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <cwctype>
+#include <map>
+#include <vector>
+
+namespace {
+
+NcDbDatabase* working() { return ncdbHostApplicationServices()->workingDatabase(); }
+
+NcGeMatrix3d ucsMatrix(NcDbDatabase* db)
+{
+    NcGePoint3d o;
+    NcGeVector3d x, y;
+    db->getUcs(o, x, y);
+    const NcGeVector3d z = x.crossProduct(y).normal();
+    return NcGeMatrix3d().setCoordSystem(o, x, y, z);
+}
+
+bool equalsIgnoringCase(const std::wstring& a, const wchar_t* b)
+{
+    if (!b || a.size() != std::wcslen(b))
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::towupper(a[i]) != std::towupper(b[i]))
+            return false;
+    return true;
+}
+
+// Selection sets by number; the number is the set's name.
+std::map<std::int64_t, std::vector<NcDbObjectId>>& selectionSets()
+{
+    static std::map<std::int64_t, std::vector<NcDbObjectId>> sets;
+    return sets;
+}
+std::int64_t g_nextSet = 1;
+
+const wchar_t* dxfName(const NcDbEntity* e)
+{
+    const std::wstring n = e->isA()->name();
+    if (n == L"NcDbBlockReference") return L"INSERT";
+    if (n == L"NcDbLine") return L"LINE";
+    if (n == L"NcDbCircle") return L"CIRCLE";
+    if (n == L"NcDbArc") return L"ARC";
+    if (n == L"NcDbPoint") return L"POINT";
+    if (n == L"NcDbPolyline") return L"LWPOLYLINE";
+    if (n == L"NcDbText") return L"TEXT";
+    if (n == L"NcDbMText") return L"MTEXT";
+    if (n == L"NcDbAttributeDefinition") return L"ATTDEF";
+    if (n == L"NcDbViewport") return L"VIEWPORT";
+    return L"";
+}
+
+bool matches(const NcDbEntity* e, const resbuf* filter)
+{
+    for (const resbuf* rb = filter; rb; rb = rb->rbnext) {
+        if (rb->restype == 8 && !equalsIgnoringCase(e->layer(), rb->resval.rstring))
+            return false;
+        if (rb->restype == 0 && !equalsIgnoringCase(dxfName(e), rb->resval.rstring))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Nc::ErrorStatus ncdbGetObjectId(NcDbObjectId& id, const ads_name name)
+{
+    id = NcDbObjectId(name[0]);
+    return id.isNull() ? Nc::eNullObjectId : Nc::eOk;
+}
+
+Nc::ErrorStatus ncdbGetAdsName(ads_name name, NcDbObjectId id)
+{
+    name[0] = id.handle();
+    name[1] = 0;
+    return id.isNull() ? Nc::eNullObjectId : Nc::eOk;
+}
+
+Nc::ErrorStatus ncedGetCurrentUCS(NcGeMatrix3d& matrix)
+{
+    NcDbDatabase* db = working();
+    if (!db)
+        return Nc::eNoDatabase;
+    matrix = ucsMatrix(db);
+    return Nc::eOk;
+}
+
+Nc::ErrorStatus ncedSetCurrentUCS(const NcGeMatrix3d& matrix)
+{
+    NcDbDatabase* db = working();
+    if (!db)
+        return Nc::eNoDatabase;
+    NcGePoint3d o;
+    NcGeVector3d x, y, z;
+    matrix.getCoordSystem(o, x, y, z);
+    if (x.isZeroLength() || y.isZeroLength())
+        return Nc::eInvalidInput;
+    db->setUcs(o, x, y);
+    return Nc::eOk;
+}
+
+int ncdbUcs2Wcs(const ads_point from, ads_point to, int disp)
+{
+    NcDbDatabase* db = working();
+    if (!db)
+        return RTERROR;
+    const NcGeMatrix3d m = ucsMatrix(db);
+    if (disp) {
+        const NcGeVector3d v = m * NcGeVector3d(from[0], from[1], from[2]);
+        to[0] = v.x, to[1] = v.y, to[2] = v.z;
+    } else {
+        const NcGePoint3d p = m * NcGePoint3d(from[0], from[1], from[2]);
+        to[0] = p.x, to[1] = p.y, to[2] = p.z;
+    }
+    return RTNORM;
+}
+
+int ncdbWcs2Ucs(const ads_point from, ads_point to, int disp)
+{
+    NcDbDatabase* db = working();
+    if (!db)
+        return RTERROR;
+    const NcGeMatrix3d m = ucsMatrix(db).inverse();
+    if (disp) {
+        const NcGeVector3d v = m * NcGeVector3d(from[0], from[1], from[2]);
+        to[0] = v.x, to[1] = v.y, to[2] = v.z;
+    } else {
+        const NcGePoint3d p = m * NcGePoint3d(from[0], from[1], from[2]);
+        to[0] = p.x, to[1] = p.y, to[2] = p.z;
+    }
+    return RTNORM;
+}
+
+int ncedGetVar(const wchar_t* name, resbuf* result)
+{
+    NcDbDatabase* db = working();
+    if (!name || !result || !db)
+        return RTERROR;
+    if (equalsIgnoringCase(L"TILEMODE", name)) {
+        result->restype = RTSHORT;
+        result->resval.rint = short(db->tilemode());
+        return RTNORM;
+    }
+    if (equalsIgnoringCase(L"CVPORT", name)) {
+        result->restype = RTSHORT;
+        result->resval.rint = short(db->cvport());
+        return RTNORM;
+    }
+    if (equalsIgnoringCase(L"CLAYER", name)) {
+        const std::wstring layer = db->clayerName();
+        result->restype = RTSTR;
+        result->resval.rstring = static_cast<wchar_t*>(std::malloc((layer.size() + 1) * sizeof(wchar_t)));
+        std::wmemcpy(result->resval.rstring, layer.c_str(), layer.size() + 1);
+        return RTNORM;
+    }
+    return RTERROR;
+}
+
+int ncedSetVar(const wchar_t* name, const resbuf* value)
+{
+    NcDbDatabase* db = working();
+    if (!name || !value || !db)
+        return RTERROR;
+    const bool number = value->restype == RTSHORT || value->restype == RTLONG;
+    const int n = value->restype == RTSHORT ? value->resval.rint : value->resval.rlong;
+    if (equalsIgnoringCase(L"TILEMODE", name) && number && (n == 0 || n == 1)) {
+        db->setTilemode(n);
+        return RTNORM;
+    }
+    if (equalsIgnoringCase(L"CVPORT", name) && number && n >= 1) {
+        db->setCvport(n);
+        return RTNORM;
+    }
+    if (equalsIgnoringCase(L"CLAYER", name) && value->restype == RTSTR && value->resval.rstring) {
+        NcDbObjectId id;
+        auto* layers = NcDbLayerTable::cast(ncdbregistry::find(db->layerTableId().handle()));
+        if (layers && layers->getAt(value->resval.rstring, id) == Nc::eOk && db->setClayer(id) == Nc::eOk)
+            return RTNORM;
+    }
+    return RTERROR;
+}
+
+NcDbObjectId ncedGetCurViewportObjectId()
+{
+    NcDbDatabase* db = working();
+    if (!db || db->tilemode() == 1)
+        return NcDbObjectId();
+    const NcDbObjectId id = db->currentViewportId();
+    return id.isValid() && !id.isErased() ? id : NcDbObjectId();
+}
+
+Nc::ErrorStatus ncedVports2VportTableRecords()
+{
+    // The window keeps no views of its own: the table already holds them.
+    return working() ? Nc::eOk : Nc::eNoDatabase;
+}
+
+Nc::ErrorStatus ncedVportTableRecords2Vports()
+{
+    NcDbDatabase* db = working();
+    if (!db)
+        return Nc::eNoDatabase;
+    // The "*ACTIVE" record's coordinate system becomes the current one.
+    auto* table = NcDbViewportTable::cast(ncdbregistry::find(db->viewportTableId().handle()));
+    NcDbObjectId id;
+    if (table && table->getAt(L"*ACTIVE", id) == Nc::eOk) {
+        auto* vp = NcDbViewportTableRecord::cast(ncdbregistry::find(id.handle()));
+        NcGePoint3d o;
+        NcGeVector3d x, y;
+        vp->getUcs(o, x, y);
+        db->setUcs(o, x, y);
+    }
+    return Nc::eOk;
+}
+
+int ncedSSGet(const wchar_t* mode, const void*, const void*, const resbuf* filter, ads_name ss)
+{
+    NcDbDatabase* db = working();
+    if (!db || !mode || !ss)
+        return RTERROR;
+    if (std::wcscmp(mode, L"X") != 0 && std::wcscmp(mode, L"_X") != 0)
+        return RTERROR;
+    std::vector<NcDbObjectId> ids;
+    for (NcDbObjectId spaceId : {db->modelSpaceId(), db->paperSpaceId()}) {
+        auto* space = NcDbBlockTableRecord::cast(ncdbregistry::find(spaceId.handle()));
+        if (!space)
+            continue;
+        for (const NcDbObjectId& id : space->entityIds()) {
+            auto* e = NcDbEntity::cast(ncdbregistry::find(id.handle()));
+            if (e && !e->isErased() && matches(e, filter))
+                ids.push_back(id);
+        }
+    }
+    if (ids.empty())
+        return RTERROR;
+    const std::int64_t n = g_nextSet++;
+    selectionSets()[n] = std::move(ids);
+    ss[0] = n;
+    ss[1] = 0;
+    return RTNORM;
+}
+
+int ncedSSLength(const ads_name ss, std::int32_t* length)
+{
+    auto it = selectionSets().find(ss[0]);
+    if (it == selectionSets().end() || !length)
+        return RTERROR;
+    *length = std::int32_t(it->second.size());
+    return RTNORM;
+}
+
+int ncedSSName(const ads_name ss, std::int32_t index, ads_name entity)
+{
+    auto it = selectionSets().find(ss[0]);
+    if (it == selectionSets().end() || index < 0 || index >= std::int32_t(it->second.size()))
+        return RTERROR;
+    entity[0] = it->second[index].handle();
+    entity[1] = 0;
+    return RTNORM;
+}
+
+int ncedSSFree(const ads_name ss) { return selectionSets().erase(ss[0]) ? RTNORM : RTERROR; }
+
+int ncedSSAdd(const ads_name entity, const ads_name ss, ads_name result)
+{
+    std::vector<NcDbObjectId> ids;
+    if (ss) {
+        auto it = selectionSets().find(ss[0]);
+        if (it == selectionSets().end())
+            return RTERROR;
+        ids = it->second;
+    }
+    if (entity && entity[0] != 0) {
+        if (!NcDbObjectId(entity[0]).isValid())
+            return RTERROR;
+        ids.push_back(NcDbObjectId(entity[0]));
+    }
+    if (ss) {
+        selectionSets()[ss[0]] = ids;
+        result[0] = ss[0];
+    } else {
+        const std::int64_t n = g_nextSet++;
+        selectionSets()[n] = ids;
+        result[0] = n;
+    }
+    result[1] = 0;
+    return RTNORM;
+}

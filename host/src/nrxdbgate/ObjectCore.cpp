@@ -1,0 +1,375 @@
+#include "NcDbObject.h"
+#include "NcDbDatabase.h"
+#include "NcDbHostApplicationServices.h"
+#include "NcDbSymbolTable.h"
+#include "ObjectRegistry.h"
+#include "adsdefs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <limits>
+#include <unordered_map>
+
+// ---------------------------------------------------------------- registry
+
+namespace ncdbregistry {
+namespace {
+std::unordered_map<std::int64_t, NcDbObject*>& table()
+{
+    static std::unordered_map<std::int64_t, NcDbObject*> objects;
+    return objects;
+}
+std::int64_t g_nextHandle = 0x100;
+} // namespace
+
+std::int64_t newHandle() { return g_nextHandle++; }
+void add(std::int64_t handle, NcDbObject* object) { table()[handle] = object; }
+void remove(std::int64_t handle) { table().erase(handle); }
+NcDbObject* find(std::int64_t handle)
+{
+    auto& t = table();
+    auto it = t.find(handle);
+    return it == t.end() ? nullptr : it->second;
+}
+
+} // namespace ncdbregistry
+
+// ---------------------------------------------------------------- classes
+
+bool NcRxClass::isDerivedFrom(const NcRxClass* other) const
+{
+    for (const NcRxClass* c = this; c; c = c->m_parent)
+        if (c == other)
+            return true;
+    return false;
+}
+
+NcRxClass* NcRxObject::desc()
+{
+    static NcRxClass cls(L"NcRxObject", nullptr);
+    return &cls;
+}
+NcRxClass* NcRxObject::isA() const { return desc(); }
+
+NCRX_DEFINE_MEMBERS(NcDbObject, NcRxObject)
+NCRX_DEFINE_MEMBERS(NcDbEntity, NcDbObject)
+
+// ---------------------------------------------------------------- ids
+
+const NcDbObjectId NcDbObjectId::kNull;
+
+bool NcDbObjectId::isValid() const { return ncdbregistry::find(m_handle) != nullptr; }
+
+bool NcDbObjectId::isErased() const
+{
+    NcDbObject* o = ncdbregistry::find(m_handle);
+    return o && o->isErased();
+}
+
+NcDbDatabase* NcDbObjectId::database() const
+{
+    NcDbObject* o = ncdbregistry::find(m_handle);
+    return o ? o->database() : nullptr;
+}
+
+NcRxClass* NcDbObjectId::objectClass() const
+{
+    NcDbObject* o = ncdbregistry::find(m_handle);
+    return o ? o->isA() : nullptr;
+}
+
+// ---------------------------------------------------------------- extents
+
+NcDbExtents::NcDbExtents()
+    : m_min(std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), std::numeric_limits<double>::max()),
+      m_max(-std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(), -std::numeric_limits<double>::max())
+{
+}
+
+void NcDbExtents::addPoint(const NcGePoint3d& p)
+{
+    m_min = {std::fmin(m_min.x, p.x), std::fmin(m_min.y, p.y), std::fmin(m_min.z, p.z)};
+    m_max = {std::fmax(m_max.x, p.x), std::fmax(m_max.y, p.y), std::fmax(m_max.z, p.z)};
+}
+
+void NcDbExtents::addExt(const NcDbExtents& e)
+{
+    if (!e.isValid())
+        return;
+    addPoint(e.m_min);
+    addPoint(e.m_max);
+}
+
+void NcDbExtents::expandBy(const NcGeVector3d& v)
+{
+    addPoint(m_min + v);
+    addPoint(m_max + v);
+}
+
+void NcDbExtents::transformBy(const NcGeMatrix3d& m)
+{
+    if (!isValid())
+        return;
+    const NcGePoint3d a = m_min, b = m_max;
+    *this = NcDbExtents();
+    for (int i = 0; i < 8; ++i)
+        addPoint(m * NcGePoint3d((i & 1) ? b.x : a.x, (i & 2) ? b.y : a.y, (i & 4) ? b.z : a.z));
+}
+
+// ---------------------------------------------------------------- objects
+
+NcDbObject::NcDbObject() = default;
+
+NcDbObject::NcDbObject(const NcDbObject& other) : NcRxObject(other), m_xdata(other.m_xdata) {}
+
+NcDbObject::~NcDbObject() = default;
+
+Nc::ErrorStatus NcDbObject::close()
+{
+    if (!m_db)
+        return Nc::eOk;
+    if (m_writer) {
+        m_writer = false;
+        return Nc::eOk;
+    }
+    if (m_readers > 0) {
+        --m_readers;
+        return Nc::eOk;
+    }
+    return Nc::eWasNotOpen;
+}
+
+void NcDbObject::onErase(bool) {}
+
+Nc::ErrorStatus NcDbObject::erase(bool erasing)
+{
+    if (!m_db)
+        return Nc::eNotInDatabase;
+    if (!m_writer)
+        return Nc::eNotOpenForWrite;
+    if (m_erased == erasing)
+        return erasing ? Nc::eWasErased : Nc::eOk;
+    m_erased = erasing;
+    onErase(erasing);
+    if (auto* table = NcDbSymbolTable::cast(ncdbregistry::find(m_owner)))
+        table->reindex();
+    return Nc::eOk;
+}
+
+Nc::ErrorStatus NcDbObject::upgradeOpen()
+{
+    if (!m_db)
+        return Nc::eOk;
+    if (m_writer)
+        return Nc::eWasOpenForWrite;
+    if (m_readers != 1)
+        return m_readers == 0 ? Nc::eWasNotOpen : Nc::eWasOpenForRead;
+    m_readers = 0;
+    m_writer = true;
+    return Nc::eOk;
+}
+
+Nc::ErrorStatus NcDbObject::downgradeOpen()
+{
+    if (!m_db)
+        return Nc::eOk;
+    if (!m_writer)
+        return Nc::eNotOpenForWrite;
+    m_writer = false;
+    m_readers = 1;
+    return Nc::eOk;
+}
+
+namespace {
+
+bool isStringCode(short code) { return code == 1000 || code == 1001 || code == 1002 || code == 1003 || code == 1005; }
+bool isPointCode(short code) { return code >= 1010 && code <= 1013; }
+bool isRealCode(short code) { return code >= 1040 && code <= 1042; }
+
+wchar_t* dupString(const std::wstring& s)
+{
+    auto* p = static_cast<wchar_t*>(std::malloc((s.size() + 1) * sizeof(wchar_t)));
+    std::wmemcpy(p, s.c_str(), s.size() + 1);
+    return p;
+}
+
+} // namespace
+
+resbuf* NcDbObject::xData(const wchar_t* appName) const
+{
+    resbuf* head = nullptr;
+    resbuf** tail = &head;
+    bool inApp = false;
+    for (const XDataItem& item : m_xdata) {
+        if (item.code == 1001)
+            inApp = !appName || item.text == appName;
+        if (!inApp)
+            continue;
+        resbuf* rb = ncutNewRb(item.code);
+        if (isStringCode(item.code))
+            rb->resval.rstring = dupString(item.text);
+        else if (isPointCode(item.code))
+            std::memcpy(rb->resval.rpoint, item.values, sizeof(item.values));
+        else if (isRealCode(item.code))
+            rb->resval.rreal = item.values[0];
+        else if (item.code == 1070)
+            rb->resval.rint = short(item.integer);
+        else if (item.code == 1071)
+            rb->resval.rlong = std::int32_t(item.integer);
+        *tail = rb;
+        tail = &rb->rbnext;
+    }
+    return head;
+}
+
+Nc::ErrorStatus NcDbObject::setXData(const resbuf* xdata)
+{
+    // Replaces the items of each application named in the list.
+    std::vector<XDataItem> incoming;
+    for (const resbuf* rb = xdata; rb; rb = rb->rbnext) {
+        XDataItem item;
+        item.code = rb->restype;
+        if (item.code < 1000 || item.code > 1071)
+            return Nc::eInvalidInput;
+        if (incoming.empty() && item.code != 1001)
+            return Nc::eInvalidInput;
+        if (isStringCode(item.code))
+            item.text = rb->resval.rstring ? rb->resval.rstring : L"";
+        else if (isPointCode(item.code))
+            std::memcpy(item.values, rb->resval.rpoint, sizeof(item.values));
+        else if (isRealCode(item.code))
+            item.values[0] = rb->resval.rreal;
+        else if (item.code == 1070)
+            item.integer = rb->resval.rint;
+        else if (item.code == 1071)
+            item.integer = rb->resval.rlong;
+        incoming.push_back(item);
+    }
+    std::vector<std::wstring> apps;
+    for (const XDataItem& i : incoming)
+        if (i.code == 1001)
+            apps.push_back(i.text);
+    std::vector<XDataItem> kept;
+    bool drop = false;
+    for (const XDataItem& i : m_xdata) {
+        if (i.code == 1001)
+            drop = std::find(apps.begin(), apps.end(), i.text) != apps.end();
+        if (!drop)
+            kept.push_back(i);
+    }
+    // An application given with no items after its name is removed.
+    for (std::size_t k = 0; k < incoming.size(); ++k) {
+        if (incoming[k].code == 1001 && (k + 1 == incoming.size() || incoming[k + 1].code == 1001))
+            continue;
+        kept.push_back(incoming[k]);
+    }
+    m_xdata = std::move(kept);
+    return Nc::eOk;
+}
+
+// ---------------------------------------------------------------- opening
+
+namespace {
+
+bool isOnLockedLayer(const NcDbObject* object)
+{
+    const NcDbEntity* entity = NcDbEntity::cast(object);
+    if (!entity || !entity->database())
+        return false;
+    NcDbLayerTable* table = NcDbLayerTable::cast(ncdbregistry::find(entity->database()->layerTableId().handle()));
+    if (!table)
+        return false;
+    NcDbObjectId layerId;
+    if (table->getAt(entity->layer().c_str(), layerId) != Nc::eOk)
+        return false;
+    auto* layer = NcDbLayerTableRecord::cast(ncdbregistry::find(layerId.handle()));
+    return layer && layer->isLocked();
+}
+
+} // namespace
+
+Nc::ErrorStatus ncdbOpenObjectOfClass(NcDbObject*& object, NcDbObjectId id, NcDb::OpenMode mode, bool openErased,
+                                      const NcRxClass* cls)
+{
+    object = nullptr;
+    if (id.isNull())
+        return Nc::eNullObjectId;
+    NcDbObject* found = ncdbregistry::find(id.handle());
+    if (!found)
+        return Nc::eUnknownHandle;
+    if (found->isErased() && !openErased)
+        return Nc::eWasErased;
+    if (!found->isKindOf(cls))
+        return Nc::eNotThatKindOfClass;
+    if (mode == NcDb::kForWrite) {
+        if (NcDbObject::Internal::isOpenForWrite(found))
+            return Nc::eWasOpenForWrite;
+        if (NcDbObject::Internal::readers(found) > 0)
+            return Nc::eWasOpenForRead;
+        if (isOnLockedLayer(found))
+            return Nc::eOnLockedLayer;
+        NcDbObject::Internal::setWriteOpen(found, true);
+    } else {
+        if (NcDbObject::Internal::isOpenForWrite(found))
+            return Nc::eWasOpenForWrite;
+        NcDbObject::Internal::addReader(found);
+    }
+    object = found;
+    return Nc::eOk;
+}
+
+// ---------------------------------------------------------------- owned-object iterator
+
+void NcDbObjectIterator::start(bool atEnd)
+{
+    if (atEnd) {
+        m_pos = int(m_ids.size()) - 1;
+        skipErasedBackward();
+    } else {
+        m_pos = 0;
+        skipErasedForward();
+    }
+}
+
+void NcDbObjectIterator::step(bool backwards, bool skipErased)
+{
+    if (backwards) {
+        --m_pos;
+        if (skipErased)
+            skipErasedBackward();
+    } else {
+        ++m_pos;
+        if (skipErased)
+            skipErasedForward();
+    }
+}
+
+void NcDbObjectIterator::skipErasedForward()
+{
+    while (m_pos >= 0 && m_pos < int(m_ids.size()) && m_ids[m_pos].isErased())
+        ++m_pos;
+}
+
+void NcDbObjectIterator::skipErasedBackward()
+{
+    while (m_pos >= 0 && m_pos < int(m_ids.size()) && m_ids[m_pos].isErased())
+        --m_pos;
+}
+
+NcDbEntity* NcDbObjectIterator::entity() const
+{
+    return done() ? nullptr : NcDbEntity::cast(ncdbregistry::find(m_ids[m_pos].handle()));
+}
+
+bool NcDbObjectIterator::seek(NcDbObjectId id)
+{
+    for (int i = 0; i < int(m_ids.size()); ++i)
+        if (m_ids[i] == id) {
+            m_pos = i;
+            return true;
+        }
+    return false;
+}

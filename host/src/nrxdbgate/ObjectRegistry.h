@@ -1,0 +1,41 @@
+#pragma once
+
+// Every database object of the process by handle. Handles are never reused, so an id stays
+// unambiguous across databases (cloning between drawings relies on it).
+
+#include "NcDbObject.h"
+
+#include <cstdint>
+
+class NcDbObject;
+
+namespace ncdbregistry {
+
+std::int64_t newHandle();
+void add(std::int64_t handle, NcDbObject* object);
+void remove(std::int64_t handle);
+NcDbObject* find(std::int64_t handle);
+
+} // namespace ncdbregistry
+
+// Access to the private bookkeeping of NcDbObject for the database code.
+struct NcDbObject::Internal {
+    static void attach(NcDbObject* o, NcDbDatabase* db, std::int64_t handle, std::int64_t owner)
+    {
+        o->m_db = db;
+        o->m_handle = handle;
+        o->m_owner = owner;
+    }
+    static void setOwner(NcDbObject* o, std::int64_t owner) { o->m_owner = owner; }
+    static void setErased(NcDbObject* o, bool erased) { o->m_erased = erased; }
+    static void setWriteOpen(NcDbObject* o, bool open) { o->m_writer = open; }
+    static void addReader(NcDbObject* o) { ++o->m_readers; }
+    static bool isOpen(const NcDbObject* o) { return o->m_writer || o->m_readers > 0; }
+    static bool isOpenForWrite(const NcDbObject* o) { return o->m_writer; }
+    static int readers(const NcDbObject* o) { return o->m_readers; }
+    static void resetOpens(NcDbObject* o)
+    {
+        o->m_writer = false;
+        o->m_readers = 0;
+    }
+};

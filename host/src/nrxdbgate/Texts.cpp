@@ -1,0 +1,248 @@
+#include "NcDbTexts.h"
+
+#include <cmath>
+#include <cwchar>
+
+NCRX_DEFINE_MEMBERS(NcDbText, NcDbEntity)
+NCRX_DEFINE_MEMBERS(NcDbMText, NcDbEntity)
+NCRX_DEFINE_MEMBERS(NcDbAttributeDefinition, NcDbText)
+NCRX_DEFINE_MEMBERS(NcDbAttribute, NcDbText)
+
+namespace {
+
+// Rotation of a text's X direction after a transformation, in the plane of the new normal.
+double transformedRotation(double rotation, const NcGeVector3d& normal, const NcGeMatrix3d& m, NcGeVector3d& newNormal,
+                           double& scale)
+{
+    const NcGeMatrix3d toWorld = NcGeMatrix3d::planeToWorld(normal);
+    const NcGeVector3d dir = toWorld * NcGeVector3d(std::cos(rotation), std::sin(rotation), 0);
+    const NcGeVector3d newDir = m * dir;
+    scale = newDir.length();
+    newNormal = (m * normal).normal();
+    const NcGeVector3d local = NcGeMatrix3d::worldToPlane(newNormal) * newDir;
+    return std::atan2(local.y, local.x);
+}
+
+} // namespace
+
+NcDbText::NcDbText(const NcGePoint3d& position, const wchar_t* text, double height, double rotation)
+    : m_position(position), m_alignment(position), m_height(height), m_rotation(rotation), m_text(text ? text : L"")
+{
+}
+
+Nc::ErrorStatus NcDbText::setHeight(double h)
+{
+    if (!(h > 0))
+        return Nc::eInvalidInput;
+    m_height = h;
+    return Nc::eOk;
+}
+
+Nc::ErrorStatus NcDbText::setTextString(const wchar_t* text)
+{
+    m_text = text ? text : L"";
+    return Nc::eOk;
+}
+
+Nc::ErrorStatus NcDbText::transformBy(const NcGeMatrix3d& m)
+{
+    double scale = 1;
+    NcGeVector3d n;
+    m_rotation = transformedRotation(m_rotation, m_normal, m, n, scale);
+    m_normal = n;
+    m_position.transformBy(m);
+    m_alignment.transformBy(m);
+    m_height *= scale;
+    return Nc::eOk;
+}
+
+Nc::ErrorStatus NcDbText::getGeomExtents(NcDbExtents& e) const
+{
+    // An estimate: average glyph width of 0.7 of the height.
+    e = NcDbExtents();
+    const double w = m_height * 0.7 * m_widthFactor * double(textString().size());
+    const NcGePoint3d p = anchorPoint();
+    const NcGeVector3d dx(std::cos(m_rotation) * w, std::sin(m_rotation) * w, 0);
+    const NcGeVector3d dy(-std::sin(m_rotation) * m_height, std::cos(m_rotation) * m_height, 0);
+    e.addPoint(p);
+    e.addPoint(p + dx);
+    e.addPoint(p + dy);
+    e.addPoint(p + dx + dy);
+    return Nc::eOk;
+}
+
+NcDbMText::AttachmentPoint NcDbMText::attachmentOf(NcDb::TextHorzMode h, NcDb::TextVertMode v)
+{
+    static const AttachmentPoint table[4][6] = {
+        // left, center, right, aligned, middle, fit
+        {kBaseLeft, kBaseCenter, kBaseRight, kBaseAlign, kBaseMid, kBaseFit},            // baseline
+        {kBottomLeft, kBottomCenter, kBottomRight, kBottomAlign, kBottomMid, kBottomFit},  // bottom
+        {kMiddleLeft, kMiddleCenter, kMiddleRight, kMiddleAlign, kMiddleMid, kMiddleFit},  // middle
+        {kTopLeft, kTopCenter, kTopRight, kTopAlign, kTopMid, kTopFit},                    // top
+    };
+    const int hi = (h >= 0 && h <= 5) ? int(h) : 0;
+    const int vi = (v >= 0 && v <= 3) ? int(v) : 0;
+    return table[vi][hi];
+}
+
+Nc::ErrorStatus NcDbMText::setTextHeight(double h)
+{
+    if (!(h > 0))
+        return Nc::eInvalidInput;
+    m_height = h;
+    return Nc::eOk;
+}
+
+int NcDbMText::setContents(const wchar_t* text)
+{
+    m_contents = text ? text : L"";
+    return int(m_contents.size());
+}
+
+Nc::ErrorStatus NcDbMText::setBackgroundScaleFactor(double s)
+{
+    if (s < 1.0 || s > 5.0)
+        return Nc::eInvalidInput;
+    m_bgScale = s;
+    return Nc::eOk;
+}
+
+Nc::ErrorStatus NcDbMText::transformBy(const NcGeMatrix3d& m)
+{
+    double scale = 1;
+    NcGeVector3d n;
+    m_rotation = transformedRotation(m_rotation, m_normal, m, n, scale);
+    m_normal = n;
+    m_location.transformBy(m);
+    m_height *= scale;
+    m_width *= scale;
+    return Nc::eOk;
+}
+
+Nc::ErrorStatus NcDbMText::getGeomExtents(NcDbExtents& e) const
+{
+    e = NcDbExtents();
+    const double w = m_width > 0 ? m_width : m_height * 0.7 * double(m_contents.size());
+    e.addPoint(m_location);
+    e.addPoint(m_location + NcGeVector3d(w, -m_height, 0));
+    return Nc::eOk;
+}
+
+// ---------------------------------------------------------------- attribute definitions and attributes
+
+NcDbAttributeDefinition::NcDbAttributeDefinition(const NcGePoint3d& position, const wchar_t* text, const wchar_t* tag,
+                                                 const wchar_t* prompt, double height)
+    : NcDbText(position, text, height), m_tag(tag ? tag : L""), m_prompt(prompt ? prompt : L"")
+{
+}
+
+Nc::ErrorStatus NcDbAttributeDefinition::setTag(const wchar_t* tag)
+{
+    if (!tag || !*tag || std::wcschr(tag, L' '))
+        return Nc::eInvalidInput;
+    m_tag = tag;
+    return Nc::eOk;
+}
+
+NcDbAttribute::NcDbAttribute(const NcGePoint3d& position, const wchar_t* text, const wchar_t* tag, double height)
+    : NcDbText(position, text, height), m_tag(tag ? tag : L"")
+{
+}
+
+NcDbAttribute::NcDbAttribute(const NcDbAttribute& other)
+    : NcDbText(other), m_tag(other.m_tag), m_invisible(other.m_invisible), m_constant(other.m_constant),
+      m_fieldLength(other.m_fieldLength),
+      m_mtext(other.m_mtext ? static_cast<NcDbMText*>(other.m_mtext->clone()) : nullptr)
+{
+}
+
+Nc::ErrorStatus NcDbAttribute::setTag(const wchar_t* tag)
+{
+    if (!tag || !*tag || std::wcschr(tag, L' '))
+        return Nc::eInvalidInput;
+    m_tag = tag;
+    return Nc::eOk;
+}
+
+Nc::ErrorStatus NcDbAttribute::setAttributeFromBlock(const NcDbAttributeDefinition* def, const NcGeMatrix3d& xform)
+{
+    if (!def)
+        return Nc::eNullObjectPointer;
+    setPosition(def->position());
+    setAlignmentPoint(def->alignmentPoint());
+    setHeight(def->height());
+    setRotation(def->rotation());
+    setWidthFactor(def->widthFactor());
+    setOblique(def->oblique());
+    setNormal(def->normal());
+    setThickness(def->thickness());
+    setHorizontalMode(def->horizontalMode());
+    setVerticalMode(def->verticalMode());
+    setTextStyleName(def->textStyleName().c_str());
+    NcDbText::setTextString(def->textString().c_str());
+    m_tag = def->tag();
+    m_invisible = def->isInvisible();
+    m_constant = def->isConstant();
+    m_fieldLength = def->fieldLength();
+    m_mtext.reset();
+    return transformBy(xform);
+}
+
+std::wstring NcDbAttribute::textString() const { return m_mtext ? m_mtext->contents() : NcDbText::textString(); }
+
+Nc::ErrorStatus NcDbAttribute::setTextString(const wchar_t* text)
+{
+    if (m_mtext)
+        m_mtext->setContents(text);
+    return NcDbText::setTextString(text);
+}
+
+Nc::ErrorStatus NcDbAttribute::convertIntoMTextAttribute(bool on)
+{
+    if (!on) {
+        if (m_mtext)
+            NcDbText::setTextString(m_mtext->contents().c_str());
+        m_mtext.reset();
+        return Nc::eOk;
+    }
+    if (m_mtext)
+        return Nc::eOk;
+    m_mtext = std::make_unique<NcDbMText>();
+    m_mtext->setPropertiesFrom(this, false);
+    m_mtext->setLocation(anchorPoint());
+    m_mtext->setNormal(normal());
+    m_mtext->setRotation(rotation());
+    m_mtext->setTextHeight(height());
+    m_mtext->setContents(NcDbText::textString().c_str());
+    m_mtext->setAttachment(NcDbMText::attachmentOf(horizontalMode(), verticalMode()));
+    m_mtext->setTextStyleName(textStyleName().c_str());
+    return Nc::eOk;
+}
+
+NcDbMText* NcDbAttribute::getMTextAttribute() const
+{
+    return m_mtext ? static_cast<NcDbMText*>(m_mtext->clone()) : nullptr;
+}
+
+Nc::ErrorStatus NcDbAttribute::setMTextAttribute(const NcDbMText* mtext)
+{
+    if (!mtext)
+        return Nc::eNullObjectPointer;
+    m_mtext.reset(static_cast<NcDbMText*>(mtext->clone()));
+    NcDbText::setTextString(m_mtext->contents().c_str());
+    return Nc::eOk;
+}
+
+Nc::ErrorStatus NcDbAttribute::transformBy(const NcGeMatrix3d& m)
+{
+    if (m_mtext)
+        m_mtext->transformBy(m);
+    return NcDbText::transformBy(m);
+}
+
+Nc::ErrorStatus NcDbAttribute::getGeomExtents(NcDbExtents& e) const
+{
+    if (m_mtext)
+        return m_mtext->getGeomExtents(e);
+    return NcDbText::getGeomExtents(e);
+}

@@ -1,0 +1,410 @@
+#include "docx/DocxTable.h"
+
+#include "docx/DocxXml.h"
+
+namespace {
+
+const QString Tr = QStringLiteral("w:tr");
+const QString Tc = QStringLiteral("w:tc");
+const QString P = QStringLiteral("w:p");
+const QString R = QStringLiteral("w:r");
+const QString T = QStringLiteral("w:t");
+const QString TcPr = QStringLiteral("w:tcPr");
+const QString Val = QStringLiteral("w:val");
+
+// The last element of the name below root in document order, found from the
+// end so that appending rows to a long table stays cheap.
+QDomElement lastDescendant(const QDomElement& root, const QString& name)
+{
+    for (QDomElement child = root.lastChildElement(); !child.isNull(); child = child.previousSiblingElement()) {
+        const QDomElement inner = lastDescendant(child, name);
+        if (!inner.isNull())
+            return inner;
+        if (child.nodeName() == name)
+            return child;
+    }
+    return {};
+}
+
+// The cell's own properties, created as its first child when missing.
+QDomElement cellProperties(QDomElement& cell, bool create)
+{
+    QDomElement tcPr = cell.firstChildElement(TcPr);
+    if (tcPr.isNull() && create) {
+        tcPr = cell.ownerDocument().createElement(TcPr);
+        cell.insertBefore(tcPr, QDomNode());
+    }
+    return tcPr;
+}
+
+QDomElement cellProperty(const QDomElement& cell, const QString& name)
+{
+    return cell.firstChildElement(TcPr).firstChildElement(name);
+}
+
+QDomElement ensureChild(QDomElement& parent, const QString& name, const QStringList& order)
+{
+    QDomElement e = parent.firstChildElement(name);
+    if (e.isNull()) {
+        e = parent.ownerDocument().createElement(name);
+        DocxXml::insertOrdered(parent, e, order);
+    }
+    return e;
+}
+
+QDomElement appendNew(QDomElement& parent, const QString& name)
+{
+    QDomElement e = parent.ownerDocument().createElement(name);
+    parent.appendChild(e);
+    return e;
+}
+
+QDomElement addChild(QDomDocument& doc, QDomElement& parent, const QString& name,
+                     std::initializer_list<std::pair<const char*, QString>> attributes = {})
+{
+    QDomElement e = doc.createElement(name);
+    for (const auto& a : attributes)
+        e.setAttribute(QLatin1String(a.first), a.second);
+    parent.appendChild(e);
+    return e;
+}
+
+} // namespace
+
+int DocxTable::pictureIdCounter = 1;
+
+DocxTable::DocxTable(const QDomElement& table)
+    : m_document(table.ownerDocument())
+    , m_tbl(table)
+    , m_tbl_pr(DocxXml::firstDescendant(table, QStringLiteral("w:tblPr")))
+    , m_tbl_grid(DocxXml::firstDescendant(table, QStringLiteral("w:tblGrid")))
+{
+}
+
+bool DocxTable::hasTag(const QString& tag) const
+{
+    for (const QDomElement& sdt : DocxXml::descendants(m_tbl, QStringLiteral("w:sdt"))) {
+        const QDomElement t = DocxXml::firstDescendant(sdt, QStringLiteral("w:tag"));
+        if (t.isNull())
+            return false;
+        if (t.attribute(Val) == tag)
+            return true;
+    }
+    return false;
+}
+
+int DocxTable::rowCount() const
+{
+    return DocxXml::descendants(m_tbl, Tr).size();
+}
+
+int DocxTable::columnCount() const
+{
+    return DocxXml::descendants(m_tbl_grid, QStringLiteral("w:gridCol")).size();
+}
+
+QDomElement DocxTable::row(int index) const
+{
+    if (index < 0)
+        return {};
+    return DocxXml::descendants(m_tbl, Tr).value(index);
+}
+
+QDomElement DocxTable::appendRow()
+{
+    const QDomElement last = lastDescendant(m_tbl, Tr);
+    if (last.isNull())
+        return {};
+    const QDomElement copy = last.cloneNode(true).toElement();
+    m_tbl.appendChild(copy);
+    return copy;
+}
+
+void DocxTable::appendColumn()
+{
+    const QDomElement lastCol = lastDescendant(m_tbl_grid, QStringLiteral("w:gridCol"));
+    if (!lastCol.isNull())
+        m_tbl_grid.appendChild(lastCol.cloneNode(true));
+    for (QDomElement r : DocxXml::descendants(m_tbl, Tr)) {
+        const QDomElement lastCell = lastDescendant(r, Tc);
+        if (!lastCell.isNull())
+            r.appendChild(lastCell.cloneNode(true));
+    }
+}
+
+void DocxTable::insertColumnAfter(int gridColumn)
+{
+    const QList<QDomElement> cols = DocxXml::descendants(m_tbl_grid, QStringLiteral("w:gridCol"));
+    if (gridColumn >= 0 && gridColumn < cols.size()) {
+        QDomElement col = cols[gridColumn];
+        col.parentNode().insertAfter(col.cloneNode(true), col);
+    }
+    for (const QDomElement& r : DocxXml::descendants(m_tbl, Tr)) {
+        const int i = cellIndexForGridColumn(r, gridColumn);
+        if (i < 0)
+            break;
+        QDomElement c = cellAt(r, i);
+        QDomElement span = cellProperty(c, QStringLiteral("w:gridSpan"));
+        if (!span.isNull())
+            span.setAttribute(Val, QString::number(span.attribute(Val).toInt() + 1));
+        else
+            c.parentNode().insertAfter(c.cloneNode(true), c);
+    }
+}
+
+void DocxTable::mergeCellsInRow(const int& rowIndex, const int& firstGridColumn, const int& lastGridColumn)
+{
+    const QDomElement r = row(rowIndex);
+    if (r.isNull())
+        return;
+    const QList<QDomElement> cells = DocxXml::descendants(r, Tc);
+    const int i = cellIndexForGridColumn(r, firstGridColumn);
+    if (i < 0)
+        return;
+    int j = cellIndexForGridColumn(r, lastGridColumn);
+    // A last column beyond the row merges up to the row's last cell.
+    if (j < 0)
+        j = cells.size() - 1;
+    if (j <= i)
+        return;
+    // The merged cell covers every grid column of the cells it replaces.
+    int span = 0;
+    for (int k = i; k <= j; ++k)
+        span += cellSpan(cells[k]);
+    QDomElement first = cells[i];
+    QDomElement tcPr = cellProperties(first, true);
+    ensureChild(tcPr, QStringLiteral("w:gridSpan"), DocxXml::cellPropertyOrder()).setAttribute(Val, QString::number(span));
+    for (int k = j; k > i; --k)
+        cells[k].parentNode().removeChild(cells[k]);
+}
+
+int DocxTable::cellSpan(const QDomElement& cell)
+{
+    const QDomElement span = cellProperty(cell, QStringLiteral("w:gridSpan"));
+    if (span.isNull())
+        return 1;
+    return span.attribute(Val).toInt();
+}
+
+QDomElement DocxTable::cellAt(const QDomElement& row, int cellIndex)
+{
+    if (row.isNull() || cellIndex < 0)
+        return {};
+    return DocxXml::descendants(row, Tc).value(cellIndex);
+}
+
+int DocxTable::cellIndexForGridColumn(const QDomElement& row, int gridColumn) const
+{
+    if (row.isNull())
+        return -1;
+    int sum = 0;
+    int index = 0;
+    for (const QDomElement& c : DocxXml::descendants(row, Tc)) {
+        sum += cellSpan(c);
+        if (sum > gridColumn)
+            return index;
+        ++index;
+    }
+    return -1;
+}
+
+int DocxTable::mergeOriginRow(int rowIndex, int cellIndex) const
+{
+    for (int r = rowIndex; r >= 0; --r) {
+        const QDomElement c = cellAt(row(r), cellIndex);
+        const QDomElement merge = cellProperty(c, QStringLiteral("w:vMerge"));
+        if (c.isNull() || merge.isNull())
+            return r;
+        if (merge.hasAttribute(Val))
+            return merge.attribute(Val) == QLatin1String("restart") ? r : -1;
+    }
+    return -1;
+}
+
+QDomElement DocxTable::cell(int rowIndex, int gridColumn) const
+{
+    const QDomElement r = row(rowIndex);
+    if (r.isNull() || DocxXml::firstDescendant(r, Tc).isNull())
+        return {};
+    const int i = cellIndexForGridColumn(r, gridColumn);
+    if (i < 0)
+        return {};
+    const int origin = mergeOriginRow(rowIndex, i);
+    if (origin < 0)
+        return {};
+    return cellAt(row(origin), i);
+}
+
+QDomElement DocxTable::firstParagraph(QDomElement& cell)
+{
+    QDomElement p = DocxXml::firstDescendant(cell, P);
+    return p.isNull() ? appendNew(cell, P) : p;
+}
+
+bool DocxTable::setNodeText(QDomElement cell, const QString& text)
+{
+    if (cell.isNull())
+        return false;
+    QDomElement p = firstParagraph(cell);
+    QDomElement r = DocxXml::firstDescendant(p, R);
+    if (r.isNull())
+        r = appendNew(p, R);
+    QDomElement t = DocxXml::firstDescendant(r, T);
+    if (t.isNull())
+        t = appendNew(r, T);
+    DocxXml::setRunText(t, text);
+    return true;
+}
+
+bool DocxTable::clearNodeText(QDomElement cell)
+{
+    if (cell.isNull())
+        return false;
+    QList<QDomElement> paragraphs = DocxXml::descendants(cell, P);
+    if (paragraphs.isEmpty())
+        paragraphs.append(appendNew(cell, P));
+    for (QDomElement p : paragraphs) {
+        for (QDomElement r = p.firstChildElement(R); !r.isNull();) {
+            const QDomElement next = r.nextSiblingElement(R);
+            p.removeChild(r);
+            r = next;
+        }
+        QDomElement r = appendNew(p, R);
+        appendNew(r, T).appendChild(cell.ownerDocument().createTextNode(QString()));
+    }
+    return true;
+}
+
+bool DocxTable::setCellText(int rowIndex, int gridColumn, const QString& text)
+{
+    return setNodeText(cell(rowIndex, gridColumn), text);
+}
+
+bool DocxTable::setRowCellText(const QDomElement& row, int cellIndex, const QString& text)
+{
+    return setNodeText(cellAt(row, cellIndex), text);
+}
+
+bool DocxTable::clearRowCell(const QDomElement& row, int cellIndex)
+{
+    return clearNodeText(cellAt(row, cellIndex));
+}
+
+QString DocxTable::colourText(unsigned red, unsigned green, unsigned blue)
+{
+    return QStringLiteral("%1%2%3")
+        .arg(red, 2, 16, QLatin1Char('0'))
+        .arg(green, 2, 16, QLatin1Char('0'))
+        .arg(blue, 2, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+bool DocxTable::setNodeShading(QDomElement cell, const QString& colour)
+{
+    if (cell.isNull())
+        return false;
+    QDomElement tcPr = cellProperties(cell, true);
+    QDomElement shd = ensureChild(tcPr, QStringLiteral("w:shd"), DocxXml::cellPropertyOrder());
+    shd.setAttribute(QStringLiteral("w:fill"), colour);
+    shd.setAttribute(Val, QStringLiteral("clear"));
+    shd.setAttribute(QStringLiteral("w:color"), QStringLiteral("auto"));
+    return true;
+}
+
+bool DocxTable::setCellShading(int rowIndex, int gridColumn, unsigned red, unsigned green, unsigned blue)
+{
+    return setNodeShading(cell(rowIndex, gridColumn), colourText(red, green, blue));
+}
+
+bool DocxTable::setRowCellShading(const QDomElement& row, int cellIndex, unsigned red, unsigned green,
+                                  unsigned blue)
+{
+    return setNodeShading(cellAt(row, cellIndex), colourText(red, green, blue));
+}
+
+bool DocxTable::setParagraphProperty(int rowIndex, const QString& elementName, const QString& attributeName,
+                                     const QString& value)
+{
+    QDomElement c = cell(rowIndex, 0);
+    if (c.isNull())
+        return false;
+    QDomElement p = firstParagraph(c);
+    QDomElement pPr = DocxXml::firstDescendant(p, QStringLiteral("w:pPr"));
+    if (pPr.isNull()) {
+        pPr = m_document.createElement(QStringLiteral("w:pPr"));
+        p.insertBefore(pPr, QDomNode());
+    }
+    QDomElement property = DocxXml::firstDescendant(pPr, elementName);
+    if (property.isNull()) {
+        property = m_document.createElement(elementName);
+        DocxXml::insertOrdered(pPr, property, DocxXml::paragraphPropertyOrder());
+    }
+    if (attributeName.isEmpty() || value.isEmpty())
+        return false;
+    property.setAttribute(attributeName, value);
+    return true;
+}
+
+bool DocxTable::setAlignment(int rowIndex, const QString& value)
+{
+    return setParagraphProperty(rowIndex, QStringLiteral("w:jc"), Val, value);
+}
+
+bool DocxTable::setCellImage(QDomElement cell, const QString& relationshipId, const QSize& size, bool, int, int)
+{
+    if (cell.isNull() || relationshipId.isEmpty() || size.width() < 1 || size.height() < 1)
+        return false;
+    // 9525 EMU per pixel at 96 pixels per inch.
+    const qint64 cx = qint64(double(size.width()) * 914400.0 / 96.0);
+    const qint64 cy = qint64(double(size.height()) * 914400.0 / 96.0);
+    if (cx <= 0 || cy <= 0)
+        return false;
+    QDomElement p = firstParagraph(cell);
+    QDomElement r = DocxXml::firstDescendant(p, R);
+    if (r.isNull())
+        r = appendNew(p, R);
+    for (QDomElement e = r.firstChildElement(); !e.isNull();) {
+        const QDomElement next = e.nextSiblingElement();
+        if (e.nodeName() == T || e.nodeName() == QLatin1String("w:drawing"))
+            r.removeChild(e);
+        e = next;
+    }
+    const QDomElement drawing = createInlinePicture(relationshipId, cx, cy, cell.ownerDocument());
+    if (drawing.isNull())
+        return false;
+    r.appendChild(drawing);
+    return true;
+}
+
+QDomElement DocxTable::createInlinePicture(const QString& relationshipId, qint64 cx, qint64 cy, QDomDocument doc)
+{
+    if (doc.isNull())
+        return {};
+    const QString x = QString::number(cx);
+    const QString y = QString::number(cy);
+    const QString picture = QLatin1String(DocxXml::DrawingPictureNs);
+    QDomElement drawing = doc.createElement(QStringLiteral("w:drawing"));
+    QDomElement inl = addChild(doc, drawing, QStringLiteral("wp:inline"),
+                               {{"xmlns:wp", QLatin1String(DocxXml::WordprocessingDrawingNs)},
+                                {"distT", "0"}, {"distB", "0"}, {"distL", "0"}, {"distR", "0"}});
+    addChild(doc, inl, QStringLiteral("wp:extent"), {{"cx", x}, {"cy", y}});
+    addChild(doc, inl, QStringLiteral("wp:docPr"),
+             {{"id", QString::number(pictureIdCounter++)}, {"name", QStringLiteral("Picture")}});
+    QDomElement graphic = addChild(doc, inl, QStringLiteral("a:graphic"), {{"xmlns:a", QLatin1String(DocxXml::DrawingMainNs)}});
+    QDomElement data = addChild(doc, graphic, QStringLiteral("a:graphicData"), {{"uri", picture}});
+    QDomElement pic = addChild(doc, data, QStringLiteral("pic:pic"), {{"xmlns:pic", picture}});
+    QDomElement nv = addChild(doc, pic, QStringLiteral("pic:nvPicPr"));
+    addChild(doc, nv, QStringLiteral("pic:cNvPr"), {{"id", "0"}, {"name", QStringLiteral("Picture")}});
+    addChild(doc, nv, QStringLiteral("pic:cNvPicPr"));
+    QDomElement fill = addChild(doc, pic, QStringLiteral("pic:blipFill"));
+    addChild(doc, fill, QStringLiteral("a:blip"), {{"r:embed", relationshipId}});
+    QDomElement stretch = addChild(doc, fill, QStringLiteral("a:stretch"));
+    addChild(doc, stretch, QStringLiteral("a:fillRect"));
+    QDomElement sp = addChild(doc, pic, QStringLiteral("pic:spPr"));
+    QDomElement xfrm = addChild(doc, sp, QStringLiteral("a:xfrm"));
+    addChild(doc, xfrm, QStringLiteral("a:off"), {{"x", "0"}, {"y", "0"}});
+    addChild(doc, xfrm, QStringLiteral("a:ext"), {{"cx", x}, {"cy", y}});
+    QDomElement geometry = addChild(doc, sp, QStringLiteral("a:prstGeom"), {{"prst", "rect"}});
+    addChild(doc, geometry, QStringLiteral("a:avLst"));
+    return drawing;
+}

@@ -1,0 +1,413 @@
+#include "docx/DocxTemplate.h"
+
+#include "docx/DocxXml.h"
+#include "docx/DocxZip.h"
+
+#include <QBuffer>
+#include <QDebug>
+#include <QFile>
+
+#include <quazip/quazip.h>
+
+namespace {
+
+const QString DocumentPart = QStringLiteral("word/document.xml");
+const QString RelationshipsPart = QStringLiteral("word/_rels/document.xml.rels");
+const QString ContentTypesPart = QStringLiteral("[Content_Types].xml");
+
+ContentControlKind kindOf(const QDomElement& sdtPr)
+{
+    if (!sdtPr.firstChildElement(QStringLiteral("w:text")).isNull())
+        return TextControl;
+    if (!sdtPr.firstChildElement(QStringLiteral("w:picture")).isNull())
+        return PictureControl;
+    return OtherControl;
+}
+
+QByteArray pngBytes(const QImage& image, bool* ok)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    *ok = image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+DocxTemplate::DocxTemplate() = default;
+
+DocxTemplate::~DocxTemplate()
+{
+    close();
+}
+
+bool DocxTemplate::fail(const QString& message)
+{
+    qDebug().noquote() << message;
+    close();
+    return false;
+}
+
+bool DocxTemplate::open(const QString& path)
+{
+    close();
+    m_zip = std::make_unique<QuaZip>(path);
+    if (!m_zip->open(QuaZip::mdUnzip))
+        return fail(QStringLiteral("Failed to open DOCX package: %1").arg(path));
+    const QStringList entries = m_zip->getFileNameList();
+    m_part_names = QSet<QString>(entries.begin(), entries.end());
+
+    QByteArray bytes;
+    if (!DocxZip::readEntry(*m_zip, DocumentPart, bytes))
+        return fail(QStringLiteral("Package has no readable %1: %2").arg(DocumentPart, path));
+    QString error;
+    if (!DocxXml::parse(bytes, m_document, &error))
+        return fail(QStringLiteral("Failed to parse %1 of %2: %3").arg(DocumentPart, path, error));
+
+    for (const QDomElement& sdt : DocxXml::descendants(m_document.documentElement(), QStringLiteral("w:sdt"))) {
+        const QDomElement sdtPr = sdt.firstChildElement(QStringLiteral("w:sdtPr"));
+        const QDomElement content = sdt.firstChildElement(QStringLiteral("w:sdtContent"));
+        const QString tag = sdtPr.firstChildElement(QStringLiteral("w:tag")).attribute(QStringLiteral("w:val"));
+        const ContentControlKind kind = kindOf(sdtPr);
+        m_tag_kinds[tag] = kind;
+        if (kind == TextControl) {
+            const QList<QDomElement> texts = DocxXml::descendants(content, QStringLiteral("w:t"));
+            if (!texts.isEmpty()) {
+                QString value;
+                for (const QDomElement& t : texts)
+                    value += t.text();
+                m_tag_values[tag] = value;
+            }
+        } else if (kind == PictureControl) {
+            const QDomElement blip = DocxXml::firstDescendant(content, QStringLiteral("a:blip"));
+            if (!blip.isNull())
+                m_tag_values[tag] = blip.attribute(QStringLiteral("r:embed"));
+        }
+        m_tag_aliases[tag] = sdtPr.firstChildElement(QStringLiteral("w:alias")).attribute(QStringLiteral("w:val"));
+        m_tag_elements[tag] = sdt;
+        m_tag_controls[tag].append(sdt);
+    }
+    if (m_tag_kinds.isEmpty())
+        qDebug().noquote() << QStringLiteral("Template has no content controls: %1").arg(path);
+
+    if (!DocxZip::readEntry(*m_zip, RelationshipsPart, bytes))
+        return fail(QStringLiteral("Package has no readable %1: %2").arg(RelationshipsPart, path));
+    QDomDocument rels;
+    if (!DocxXml::parse(bytes, rels, &error))
+        return fail(QStringLiteral("Failed to parse %1 of %2: %3").arg(RelationshipsPart, path, error));
+    for (const QDomElement& r : DocxXml::descendants(rels.documentElement(), QStringLiteral("Relationship"))) {
+        const QString id = r.attribute(QStringLiteral("Id"));
+        m_relationship_ids.insert(id);
+        if (r.attribute(QStringLiteral("Type")) != QLatin1String(DocxXml::ImageRelationshipType))
+            continue;
+        const QString part = QStringLiteral("word/") + r.attribute(QStringLiteral("Target"));
+        m_rels_targets[id] = part;
+        m_rels_ids[part] = id;
+    }
+    m_auto_counter = m_rels_ids.size() + 1;
+
+    for (auto it = m_rels_targets.cbegin(); it != m_rels_targets.cend(); ++it) {
+        if (!DocxZip::readEntry(*m_zip, it.value(), bytes))
+            return fail(QStringLiteral("Failed to open image file: %1").arg(it.value()));
+        m_rels_image[it.key()] = QImage::fromData(bytes, "PNG");
+    }
+    qDebug() << "m_rels_image: " << m_rels_image.keys();
+    m_opened = true;
+    return true;
+}
+
+QStringList DocxTemplate::tags() const
+{
+    return m_opened ? m_tag_kinds.keys() : QStringList();
+}
+
+ContentControlKind DocxTemplate::kind(const QString& tag) const
+{
+    return m_tag_kinds.value(tag, OtherControl);
+}
+
+bool DocxTemplate::setValue(const QString& tag, const QString& value)
+{
+    if (!m_opened || !m_tag_kinds.contains(tag))
+        return false;
+    switch (m_tag_kinds.value(tag)) {
+    case PictureControl: {
+        const QImage image(value);
+        if (image.isNull()) {
+            qDebug().noquote() << "Failed to load image: " + value;
+            return false;
+        }
+        m_rels_image[tag] = image;
+        return true;
+    }
+    case TextControl:
+        m_tag_values[tag] = value;
+        m_set_tags.insert(tag);
+        return true;
+    default:
+        return true;
+    }
+}
+
+QString DocxTemplate::addImage(const QImage& image)
+{
+    if (!m_opened || image.isNull())
+        return QString();
+    const QString id = nextAutoRelId();
+    const QString path = nextAutoMediaPath(QStringLiteral("png"));
+    m_auto_images[id] = image;
+    m_auto_paths[id] = path;
+    m_auto_path_set.insert(path);
+    return id;
+}
+
+QString DocxTemplate::nextAutoRelId()
+{
+    QString id;
+    do {
+        id = QStringLiteral("rId_auto_%1").arg(m_auto_counter++);
+    } while (m_rels_targets.contains(id) || m_auto_paths.contains(id) || m_relationship_ids.contains(id));
+    return id;
+}
+
+QString DocxTemplate::nextAutoMediaPath(const QString& extension)
+{
+    int n = m_auto_counter;
+    QString path;
+    do {
+        path = QStringLiteral("word/media/image_auto_%1.%2").arg(n++).arg(extension);
+    } while (m_rels_ids.contains(path) || m_auto_path_set.contains(path) || m_part_names.contains(path));
+    return path;
+}
+
+bool DocxTemplate::applyText(const QString& tag)
+{
+    if (!m_opened || !m_tag_kinds.contains(tag) || m_tag_kinds.value(tag) != TextControl)
+        return false;
+    const bool set = m_set_tags.contains(tag);
+    bool applied = false;
+    for (const QDomElement& sdt : m_tag_controls.value(tag)) {
+        // A value spread over several runs is written whole into the first
+        // "w:t"; the others are emptied so that no old text trails it.
+        QList<QDomElement> texts = DocxXml::descendants(sdt, QStringLiteral("w:t"));
+        if (texts.isEmpty())
+            continue;
+        QString value;
+        if (set) {
+            value = m_tag_values.value(tag);
+        } else {
+            for (const QDomElement& t : texts)
+                value += t.text();
+        }
+        DocxXml::setRunText(texts[0], value);
+        for (int i = 1; i < texts.size(); ++i)
+            while (texts[i].hasChildNodes())
+                texts[i].removeChild(texts[i].firstChild());
+        applied = true;
+    }
+    return applied;
+}
+
+void DocxTemplate::updateImageEmbeds(const QMap<QString, QString>& idByTag)
+{
+    for (auto it = idByTag.cbegin(); it != idByTag.cend(); ++it) {
+        for (const QDomElement& sdt : m_tag_controls.value(it.key())) {
+            QDomElement blip = DocxXml::firstDescendant(sdt, QStringLiteral("a:blip"));
+            if (blip.isNull()) {
+                qDebug() << "Warning: a:blip element not found for tag" << it.key();
+                continue;
+            }
+            blip.setAttribute(QStringLiteral("r:embed"), it.value());
+            qDebug() << "Updated r:embed for tag" << it.key() << "to" << it.value();
+        }
+    }
+}
+
+bool DocxTemplate::buildRelationships(const QMap<QString, QString>& partByKey,
+                                      const QMap<QString, QString>& idByKey)
+{
+    QByteArray bytes;
+    if (!DocxZip::readEntry(*m_zip, RelationshipsPart, bytes)) {
+        qDebug() << "Failed to open relationships file";
+        return false;
+    }
+    QDomDocument rels;
+    if (!DocxXml::parse(bytes, rels)) {
+        qDebug() << "Failed to parse relationships file";
+        return false;
+    }
+    QDomElement root = rels.documentElement();
+    for (auto it = partByKey.cbegin(); it != partByKey.cend(); ++it) {
+        QDomElement r = rels.createElement(QStringLiteral("Relationship"));
+        r.setAttribute(QStringLiteral("Id"), idByKey.value(it.key()));
+        r.setAttribute(QStringLiteral("Type"), QLatin1String(DocxXml::ImageRelationshipType));
+        r.setAttribute(QStringLiteral("Target"), it.value().mid(5));
+        root.appendChild(r);
+    }
+    m_rels_xml = rels.toString(1);
+    return true;
+}
+
+bool DocxTemplate::updateContentTypes()
+{
+    QByteArray bytes;
+    if (!DocxZip::readEntry(*m_zip, ContentTypesPart, bytes)) {
+        qDebug() << "Failed to open [Content_Types].xml";
+        return false;
+    }
+    QDomDocument types;
+    if (!DocxXml::parse(bytes, types)) {
+        qDebug() << "Failed to parse [Content_Types].xml";
+        return false;
+    }
+    QDomElement root = types.documentElement();
+    addDefaultContentType(root, QStringLiteral("png"), QStringLiteral("image/png"));
+    addDefaultContentType(root, QStringLiteral("jpg"), QStringLiteral("image/jpeg"));
+    addDefaultContentType(root, QStringLiteral("jpeg"), QStringLiteral("image/jpeg"));
+    m_content_types_xml = types.toString(1);
+    return true;
+}
+
+void DocxTemplate::addDefaultContentType(QDomElement& root, const QString& extension,
+                                         const QString& contentType)
+{
+    for (QDomElement d = root.firstChildElement(QStringLiteral("Default")); !d.isNull();
+         d = d.nextSiblingElement(QStringLiteral("Default")))
+        if (d.attribute(QStringLiteral("Extension")) == extension)
+            return;
+    QDomElement d = root.ownerDocument().createElement(QStringLiteral("Default"));
+    d.setAttribute(QStringLiteral("Extension"), extension);
+    d.setAttribute(QStringLiteral("ContentType"), contentType);
+    root.appendChild(d);
+}
+
+bool DocxTemplate::save(const QString& outputPath)
+{
+    if (!m_opened)
+        return false;
+
+    QMap<QString, QString> idByTag;
+    QMap<QString, QString> partByKey;
+    QMap<QString, QString> idByKey;
+    QSet<QString> usedPaths = m_part_names;
+    for (const QString& p : m_auto_paths)
+        usedPaths.insert(p);
+    QSet<QString> usedIds = m_relationship_ids;
+    for (auto it = m_auto_paths.cbegin(); it != m_auto_paths.cend(); ++it)
+        usedIds.insert(it.key());
+
+    int pictureCounter = 0;
+    for (auto it = m_tag_kinds.cbegin(); it != m_tag_kinds.cend(); ++it) {
+        const QString& tag = it.key();
+        if (it.value() != PictureControl || !m_rels_image.contains(tag))
+            continue;
+        // Tags may hold any character; part names and ids take a safe form.
+        const QString token = DocxXml::safeToken(tag);
+        QString path;
+        do {
+            path = QStringLiteral("word/media/%1")
+                       .arg(QStringLiteral("tag_image_%1_%2.png").arg(token).arg(pictureCounter++));
+        } while (usedPaths.contains(path));
+        usedPaths.insert(path);
+        QString id;
+        for (int i = 0;; ++i) {
+            id = QStringLiteral("rId_tag_%1_%2").arg(token).arg(i);
+            if (!m_rels_targets.contains(id) && !usedIds.contains(id))
+                break;
+        }
+        usedIds.insert(id);
+        idByTag[tag] = id;
+        partByKey[tag] = path;
+        idByKey[tag] = id;
+    }
+    for (auto it = m_auto_paths.cbegin(); it != m_auto_paths.cend(); ++it) {
+        partByKey[it.key()] = it.value();
+        idByKey[it.key()] = it.key();
+    }
+
+    updateImageEmbeds(idByTag);
+    if (!buildRelationships(partByKey, idByKey))
+        return false;
+    if (!updateContentTypes())
+        m_content_types_xml.clear();
+
+    const QString temporary = DocxZip::temporaryPathFor(outputPath);
+    if (!writePackage(temporary, partByKey)) {
+        QFile::remove(temporary);
+        qDebug().noquote() << QStringLiteral("Failed to write DOCX package: %1").arg(outputPath);
+        return false;
+    }
+    if (!DocxZip::replaceFile(temporary, outputPath)) {
+        qDebug().noquote() << QStringLiteral("Failed to replace DOCX package: %1").arg(outputPath);
+        return false;
+    }
+    return true;
+}
+
+bool DocxTemplate::writePackage(const QString& path, const QMap<QString, QString>& partByKey)
+{
+    QuaZip out(path);
+    if (!out.open(QuaZip::mdCreate))
+        return false;
+    bool ok = true;
+    for (bool more = m_zip->goToFirstFile(); more && ok; more = m_zip->goToNextFile()) {
+        const QString name = m_zip->getCurrentFileName();
+        QByteArray bytes;
+        if (name == DocumentPart) {
+            for (auto it = m_tag_values.cbegin(); it != m_tag_values.cend(); ++it)
+                applyText(it.key());
+            DocxXml::makeDrawingIdsUnique(m_document.documentElement());
+            bytes = DocxXml::serialise(m_document);
+        } else if (name == RelationshipsPart) {
+            bytes = m_rels_xml.toUtf8();
+        } else if (name == ContentTypesPart && !m_content_types_xml.isEmpty()) {
+            bytes = m_content_types_xml.toUtf8();
+        } else {
+            ok = DocxZip::readEntry(*m_zip, name, bytes);
+        }
+        ok = ok && DocxZip::writeEntry(out, name, bytes, false);
+    }
+    for (auto it = partByKey.cbegin(); it != partByKey.cend() && ok; ++it) {
+        const QString& key = it.key();
+        const bool isTag = m_rels_image.contains(key);
+        const QImage image = isTag ? m_rels_image.value(key) : m_auto_images.value(key);
+        const char* what = isTag ? "for tag" : "for rId";
+        qDebug() << "Adding new image file:" << it.value() << what << key;
+        bool encoded = false;
+        const QByteArray bytes = pngBytes(image, &encoded);
+        if (encoded && DocxZip::writeEntry(out, it.value(), bytes, false)) {
+            qDebug() << (isTag ? "Successfully saved image for tag" : "Successfully saved image for rId") << key;
+        } else {
+            qDebug() << (isTag ? "Failed to save image for tag" : "Failed to save image for rId") << key;
+            ok = false;
+        }
+    }
+    out.close();
+    return ok && out.getZipError() == ZIP_OK;
+}
+
+void DocxTemplate::close()
+{
+    m_document.clear();
+    if (m_zip) {
+        if (m_zip->isOpen())
+            m_zip->close();
+        m_zip.reset();
+    }
+    m_tag_kinds.clear();
+    m_tag_aliases.clear();
+    m_tag_values.clear();
+    m_tag_elements.clear();
+    m_tag_controls.clear();
+    m_rels_targets.clear();
+    m_rels_ids.clear();
+    m_rels_image.clear();
+    m_auto_images.clear();
+    m_auto_paths.clear();
+    m_auto_path_set.clear();
+    m_part_names.clear();
+    m_relationship_ids.clear();
+    m_set_tags.clear();
+    m_opened = false;
+}

@@ -1,0 +1,240 @@
+#include "docx/DocxXml.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+namespace DocxXml {
+
+const char* const ImageRelationshipType =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+const char* const WordprocessingDrawingNs =
+    "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
+const char* const DrawingMainNs = "http://schemas.openxmlformats.org/drawingml/2006/main";
+const char* const DrawingPictureNs = "http://schemas.openxmlformats.org/drawingml/2006/picture";
+
+namespace {
+
+// Blanks of a blank-only "w:t" are moved into a private-use range before
+// parsing and moved back afterwards.
+constexpr ushort BlankShift = 0xE000;
+
+bool isShiftedBlank(QChar c)
+{
+    const ushort u = c.unicode();
+    return u == BlankShift + ' ' || u == BlankShift + '\t' || u == BlankShift + '\n'
+        || u == BlankShift + '\r';
+}
+
+void restoreBlanks(const QDomElement& root)
+{
+    for (QDomElement t : descendants(root, QStringLiteral("w:t"))) {
+        QDomNode node = t.firstChild();
+        if (!node.isText())
+            continue;
+        QString data = node.toText().data();
+        if (data.isEmpty() || !std::all_of(data.begin(), data.end(), isShiftedBlank))
+            continue;
+        for (QChar& c : data)
+            c = QChar(ushort(c.unicode() - BlankShift));
+        node.toText().setData(data);
+    }
+}
+
+} // namespace
+
+bool parse(const QByteArray& bytes, QDomDocument& document, QString* error)
+{
+    static const QRegularExpression blankText(QStringLiteral("(<w:t(?:\\s[^>]*)?>)([ \\t\\r\\n]+)(</w:t>)"));
+    QString text = QString::fromUtf8(bytes);
+    bool shifted = false;
+    if (text.contains(blankText)) {
+        QString out;
+        out.reserve(text.size());
+        int last = 0;
+        auto it = blankText.globalMatch(text);
+        while (it.hasNext()) {
+            const auto m = it.next();
+            out += text.midRef(last, m.capturedStart(2) - last);
+            for (QChar c : m.capturedRef(2))
+                out += QChar(ushort(c.unicode() + BlankShift));
+            last = m.capturedEnd(2);
+        }
+        out += text.midRef(last);
+        text = out;
+        shifted = true;
+    }
+    QString message;
+    int line = 0;
+    int column = 0;
+    // Parsing the original bytes keeps the declared encoding; only a shifted
+    // text is handed over as a string.
+    const bool ok = shifted ? document.setContent(text, false, &message, &line, &column)
+                            : document.setContent(bytes, false, &message, &line, &column);
+    if (!ok) {
+        if (error)
+            *error = QStringLiteral("%1 (line %2, column %3)").arg(message).arg(line).arg(column);
+        document.clear();
+        return false;
+    }
+    if (shifted)
+        restoreBlanks(document.documentElement());
+    return true;
+}
+
+QByteArray serialise(const QDomDocument& document)
+{
+    return document.toByteArray(1);
+}
+
+QDomElement firstDescendant(const QDomElement& root, const QString& name)
+{
+    if (root.isNull())
+        return {};
+    QDomNode node = root.firstChild();
+    while (!node.isNull()) {
+        if (node.isElement() && node.nodeName() == name)
+            return node.toElement();
+        if (node.hasChildNodes()) {
+            node = node.firstChild();
+            continue;
+        }
+        while (!node.isNull() && node.nextSibling().isNull()) {
+            node = node.parentNode();
+            if (node == root)
+                return {};
+        }
+        if (!node.isNull())
+            node = node.nextSibling();
+    }
+    return {};
+}
+
+QList<QDomElement> descendants(const QDomElement& root, const QString& name)
+{
+    QList<QDomElement> result;
+    if (root.isNull())
+        return result;
+    QDomNode node = root.firstChild();
+    while (!node.isNull()) {
+        if (node.isElement() && node.nodeName() == name)
+            result.append(node.toElement());
+        if (node.hasChildNodes()) {
+            node = node.firstChild();
+            continue;
+        }
+        while (!node.isNull() && node.nextSibling().isNull()) {
+            node = node.parentNode();
+            if (node == root)
+                return result;
+        }
+        if (!node.isNull())
+            node = node.nextSibling();
+    }
+    return result;
+}
+
+QDomElement firstChild(const QDomElement& parent, const QString& name)
+{
+    return parent.firstChildElement(name);
+}
+
+void insertOrdered(QDomElement& parent, const QDomElement& child, const QStringList& order)
+{
+    const int rank = order.indexOf(child.nodeName());
+    if (rank >= 0) {
+        for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+            const int other = order.indexOf(e.nodeName());
+            if (other > rank) {
+                parent.insertBefore(child, e);
+                return;
+            }
+        }
+    }
+    parent.appendChild(child);
+}
+
+const QStringList& cellPropertyOrder()
+{
+    static const QStringList order = {
+        "w:cnfStyle", "w:tcW", "w:gridSpan", "w:hMerge", "w:vMerge", "w:tcBorders", "w:shd",
+        "w:noWrap", "w:tcMar", "w:textDirection", "w:tcFitText", "w:vAlign", "w:hideMark",
+        "w:headers", "w:cellIns", "w:cellDel", "w:cellMerge", "w:tcPrChange"};
+    return order;
+}
+
+const QStringList& paragraphPropertyOrder()
+{
+    static const QStringList order = {
+        "w:pStyle", "w:keepNext", "w:keepLines", "w:pageBreakBefore", "w:framePr",
+        "w:widowControl", "w:numPr", "w:suppressLineNumbers", "w:pBdr", "w:shd", "w:tabs",
+        "w:suppressAutoHyphens", "w:kinsoku", "w:wordWrap", "w:overflowPunct",
+        "w:topLinePunct", "w:autoSpaceDE", "w:autoSpaceDN", "w:bidi", "w:adjustRightInd",
+        "w:snapToGrid", "w:spacing", "w:ind", "w:contextualSpacing", "w:mirrorIndents",
+        "w:suppressOverlap", "w:jc", "w:textDirection", "w:textAlignment",
+        "w:textboxTightWrap", "w:outlineLvl", "w:divId", "w:cnfStyle", "w:rPr", "w:sectPr",
+        "w:pPrChange"};
+    return order;
+}
+
+void setRunText(QDomElement& t, const QString& text)
+{
+    QDomDocument doc = t.ownerDocument();
+    QDomNode first = t.firstChild();
+    const QDomText node = doc.createTextNode(text);
+    if (first.isText())
+        t.replaceChild(node, first);
+    else if (first.isNull())
+        t.appendChild(node);
+    else
+        t.insertBefore(node, first);
+    if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
+        t.setAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+}
+
+int makeDrawingIdsUnique(const QDomElement& root)
+{
+    QList<QDomElement> pictures;
+    QDomNode node = root;
+    // Walk once, collecting every *:docPr.
+    QList<QDomNode> stack{root};
+    while (!stack.isEmpty()) {
+        node = stack.takeLast();
+        if (node.isElement() && node.nodeName().endsWith(QLatin1String(":docPr")))
+            pictures.append(node.toElement());
+        for (QDomNode c = node.lastChild(); !c.isNull(); c = c.previousSibling())
+            if (c.isElement())
+                stack.append(c);
+    }
+    qint64 highest = 0;
+    for (const QDomElement& e : pictures)
+        highest = std::max(highest, e.attribute(QStringLiteral("id")).toLongLong());
+    QSet<QString> seen;
+    int changed = 0;
+    for (QDomElement e : pictures) {
+        const QString id = e.attribute(QStringLiteral("id"));
+        if (!id.isEmpty() && !seen.contains(id)) {
+            seen.insert(id);
+            continue;
+        }
+        const QString fresh = QString::number(++highest);
+        e.setAttribute(QStringLiteral("id"), fresh);
+        seen.insert(fresh);
+        ++changed;
+    }
+    return changed;
+}
+
+QString safeToken(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        const ushort u = c.unicode();
+        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
+            || u == '_' || u == '-';
+        if (!ok)
+            c = QLatin1Char('_');
+    }
+    return out;
+}
+
+} // namespace DocxXml

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QString>
+#include <QStringList>
+
+// Small DOM helpers shared by the DOCX template, table and merger code. The DOM
+// is built without namespace processing, so every name carries its prefix.
+namespace DocxXml {
+
+extern const char* const ImageRelationshipType;
+extern const char* const WordprocessingDrawingNs;
+extern const char* const DrawingMainNs;
+extern const char* const DrawingPictureNs;
+
+// Parses a package part. Runs of blanks that are the whole text of a "w:t"
+// survive (the Qt DOM drops whitespace-only text otherwise).
+bool parse(const QByteArray& bytes, QDomDocument& document, QString* error = nullptr);
+
+// Serialises with an indentation of one space, as UTF-8.
+QByteArray serialise(const QDomDocument& document);
+
+// First descendant element with the name, document order; null when none.
+QDomElement firstDescendant(const QDomElement& root, const QString& name);
+// All descendant elements with the name, document order.
+QList<QDomElement> descendants(const QDomElement& root, const QString& name);
+// First child element (direct) with the name.
+QDomElement firstChild(const QDomElement& parent, const QString& name);
+
+// Inserts child into parent where the order list puts it: before the first
+// existing child that the list orders after it; at the end otherwise.
+void insertOrdered(QDomElement& parent, const QDomElement& child, const QStringList& order);
+
+// The schema order of the children of "w:tcPr" and of "w:pPr".
+const QStringList& cellPropertyOrder();
+const QStringList& paragraphPropertyOrder();
+
+// Replaces the text of a "w:t"; xml:space="preserve" is set when the text
+// starts or ends with a blank so that readers keep those blanks.
+void setRunText(QDomElement& t, const QString& text);
+
+// Gives every element whose name ends in ":docPr" an "id" not used by an
+// earlier one in document order; returns the number of ids changed.
+int makeDrawingIdsUnique(const QDomElement& root);
+
+// A token safe inside a part name and a relationship id: every character
+// outside [A-Za-z0-9_-] becomes "_".
+QString safeToken(const QString& text);
+
+} // namespace DocxXml

@@ -1,0 +1,153 @@
+#include "docx/ExportTemplateClass.h"
+
+#include "docx/DocxTemplate.h"
+#include "docx/ReportEnvironment.h"
+#include "docx/TemplateDescriptionFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <memory>
+
+ExportTemplateClass::ExportTemplateClass()
+{
+    const ReportProjectInfo info = ReportEnvironment::projectInfo();
+    const bool position = info.positionId != -1;
+    addVariable(m_key_project_name, QStringLiteral("Наименование проекта"), info.projectName, TextVariable);
+    addVariable(m_key_project_code, QStringLiteral("Шифр проекта"), info.projectCode, TextVariable);
+    addVariable(m_key_project_owner, QStringLiteral("Владелец проекта"), info.projectOwner, TextVariable);
+    addVariable(m_key_project_location, QStringLiteral("Местоположение проекта"), info.projectLocation, TextVariable);
+    addVariable(m_key_object_name, QStringLiteral("Наименование объекта"), position ? info.objectName : QString(), TextVariable);
+    addVariable(m_key_subobject_name, QStringLiteral("Наименование подобъекта"), position ? info.subobjectName : QString(),
+                TextVariable);
+    addVariable(m_key_position_name, QStringLiteral("Наименование позиции"), position ? info.positionName : QString(),
+                TextVariable);
+    addVariable(QStringLiteral("07_separator"), QStringLiteral("separator"), QString(), SeparatorVariable);
+    scanTemplates();
+}
+
+ExportTemplateClass::~ExportTemplateClass() = default;
+
+void ExportTemplateClass::exportBatch()
+{
+}
+
+void ExportTemplateClass::addVariable(const QString& key, const QString& caption, const QString& value, int kind)
+{
+    if (m_kinds.contains(key))
+        return;
+    m_captions.insert(key, caption);
+    m_values.insert(key, value);
+    m_kinds.insert(key, kind);
+}
+
+bool ExportTemplateClass::setText(const QString& key, const QString& text)
+{
+    if (m_kinds.value(key, -1) != TextVariable)
+        return false;
+    m_values[key] = text;
+    return true;
+}
+
+bool ExportTemplateClass::setImage(const QString& key, const QPixmap& picture)
+{
+    if (m_kinds.value(key, -1) != ImageVariable)
+        return false;
+    m_pictures[key] = picture;
+    m_values[key] = QStringLiteral("image");
+    return true;
+}
+
+QString ExportTemplateClass::value(const QString& tag) const
+{
+    return m_tag_variables.value(tag);
+}
+
+void ExportTemplateClass::scanTemplates()
+{
+    m_descriptions.clear();
+    const QString folder = ReportEnvironment::templateFolder();
+    if (folder.isEmpty())
+        return;
+    const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.xml"), QStringLiteral("*.XML")}, QDir::Files,
+                                                           QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& file : files) {
+        const QString path = file.absoluteFilePath();
+        if (readTemplateType(path))
+            m_descriptions.insert(m_descriptions.size(), path);
+    }
+}
+
+bool ExportTemplateClass::readTemplateType(const QString& path) const
+{
+    QDomDocument doc;
+    if (!TemplateDescriptionFile::read(path, doc))
+        return false;
+    const QDomElement type = doc.elementsByTagName(QStringLiteral("template_type")).item(0).toElement();
+    return !type.isNull() && type.hasAttribute(QStringLiteral("value"))
+        && type.attribute(QStringLiteral("value")) == m_type;
+}
+
+QString ExportTemplateClass::readTemplateName(int index) const
+{
+    QDomDocument doc;
+    if (!m_descriptions.contains(index) || !TemplateDescriptionFile::read(m_descriptions.value(index), doc))
+        return QString();
+    return doc.elementsByTagName(QStringLiteral("template_name")).item(0).toElement().attribute(QStringLiteral("value"));
+}
+
+QMap<int, QString> ExportTemplateClass::templateNames() const
+{
+    QMap<int, QString> names;
+    for (auto it = m_descriptions.cbegin(); it != m_descriptions.cend(); ++it)
+        names.insert(it.key(), readTemplateName(it.key()));
+    return names;
+}
+
+bool ExportTemplateClass::selectTemplate(int index)
+{
+    if (index < 0 || index >= m_descriptions.size())
+        return false;
+    const int keptIndex = m_current_index;
+    const QString keptPath = m_description_path;
+    m_current_index = index;
+    m_description_path = m_descriptions.value(index);
+    if (loadDescription())
+        return true;
+    m_current_index = keptIndex;
+    m_description_path = keptPath;
+    loadDescription();
+    return false;
+}
+
+void ExportTemplateClass::addTemplate(const QString& descriptionPath, bool makeCurrent)
+{
+    const int n = m_descriptions.size();
+    m_descriptions.insert(n, descriptionPath);
+    if (makeCurrent) {
+        m_current_index = n;
+        m_description_path = descriptionPath;
+    }
+}
+
+void ExportTemplateClass::fill(DocxTemplate* document)
+{
+    if (!document)
+        return;
+    for (const QString& tag : document->tags()) {
+        if (m_tag_variables.contains(tag))
+            document->setValue(tag, m_values.value(m_tag_variables.value(tag)));
+        else if (m_tag_texts.contains(tag))
+            document->setValue(tag, m_tag_texts.value(tag));
+    }
+}
+
+void ExportTemplateClass::exportTo(const QString& outputPath)
+{
+    auto document = std::make_unique<DocxTemplate>();
+    if (!document->open(m_docx_path))
+        return;
+    fill(document.get());
+    document->save(outputPath);
+    document->close();
+}

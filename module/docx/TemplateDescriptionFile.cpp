@@ -1,0 +1,51 @@
+#include "docx/TemplateDescriptionFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace TemplateDescriptionFile {
+
+bool read(const QString& path, QDomDocument& document, int* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = 1;
+        return false;
+    }
+    // The bytes go to the parser, which decodes them as the declaration says
+    // (UTF-8 without one).
+    if (!document.setContent(file.readAll(), false)) {
+        if (error)
+            *error = 2;
+        return false;
+    }
+    return true;
+}
+
+bool write(const QString& path, const QDomDocument& document)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    QByteArray bytes = document.toString(1).toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QString storedPath(const QString& path, const QString& templateFolder)
+{
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    const QString templates = QDir(templateFolder).canonicalPath();
+    if (!folder.isEmpty() && !templateFolder.isEmpty() && folder == templates)
+        return info.fileName();
+    return path;
+}
+
+} // namespace TemplateDescriptionFile

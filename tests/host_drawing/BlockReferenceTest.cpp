@@ -1,0 +1,151 @@
+#include "DrawingFixture.h"
+
+#include <cmath>
+
+using BlockReference = DrawingTest;
+
+namespace {
+
+void expectPoint(const NcGePoint3d& expected, const NcGePoint3d& actual)
+{
+    EXPECT_NEAR(expected.x, actual.x, 1e-9);
+    EXPECT_NEAR(expected.y, actual.y, 1e-9);
+    EXPECT_NEAR(expected.z, actual.z, 1e-9);
+}
+
+} // namespace
+
+TEST_F(BlockReference, AttributesFollowTheDefinitionsAndTheBlockTransform)
+{
+    const NcDbObjectId block = addBlock(L"dm_def", {{L"name", L" "}, {L"element_id", L" "}});
+    // A constant definition gives no attribute.
+    {
+        NcDbObjectPointer<NcDbBlockTableRecord> btr(block, NcDb::kForWrite);
+        auto* constant = new NcDbAttributeDefinition(NcGePoint3d(0, 0, 0), L"C", L"kind", L"", 0.5);
+        constant->setConstant(true);
+        btr->appendNcDbEntity(constant);
+        constant->close();
+        EXPECT_TRUE(btr->hasAttributeDefinitions());
+    }
+    const NcDbObjectId refId = insert(block, NcGePoint3d(10, 20, 0));
+    NcDbObjectPointer<NcDbBlockReference> ref(refId, NcDb::kForRead);
+    ASSERT_EQ(2u, ref->attributeIds().size());
+    NcDbObjectPointer<NcDbAttribute> att(ref->attributeIds()[0], NcDb::kForRead);
+    EXPECT_EQ(L"name", att->tag());
+    EXPECT_EQ(L" ", att->textString());
+    EXPECT_EQ(25, att->fieldLength());
+    expectPoint(NcGePoint3d(11.5, 21.5, 0), att->position());
+}
+
+TEST_F(BlockReference, TransformByScalesAndTurnsAboutAPointAndMovesAttributes)
+{
+    const NcDbObjectId block = addBlock(L"ts_def", {{L"name", L"T1"}});
+    const NcDbObjectId refId = insert(block, NcGePoint3d(10, 0, 0));
+    const NcGePoint3d pivot(10, 0, 0);
+    {
+        NcDbObjectPointer<NcDbBlockReference> ref(refId, NcDb::kForWrite);
+        ASSERT_EQ(Nc::eOk, ref.openStatus());
+        const double s0 = ref->scaleFactors().sx, r0 = ref->rotation();
+        ref->transformBy(NcGeMatrix3d::scaling(2.5 / s0, pivot));
+        ref->transformBy(NcGeMatrix3d::rotation(0.7 - r0, ref->normal(), pivot));
+        EXPECT_NEAR(2.5, ref->scaleFactors().sx, 1e-12);
+        EXPECT_NEAR(0.7, ref->rotation(), 1e-12);
+        expectPoint(pivot, ref->position());
+        // Once more with the same targets: nothing changes.
+        ref->transformBy(NcGeMatrix3d::scaling(2.5 / ref->scaleFactors().sx, pivot));
+        ref->transformBy(NcGeMatrix3d::rotation(0.7 - ref->rotation(), ref->normal(), pivot));
+        EXPECT_NEAR(0.7, ref->rotation(), 1e-12);
+        ref->transformBy(NcGeMatrix3d::translation(NcGeVector3d(1, 2, 0)));
+        expectPoint(NcGePoint3d(11, 2, 0), ref->position());
+        // A point of the block lands where the block transform says.
+        expectPoint(NcGePoint3d(11 + 2.5 * std::cos(0.7), 2 + 2.5 * std::sin(0.7), 0),
+                    NcGePoint3d(1, 0, 0).transformBy(ref->blockTransform()));
+    }
+    NcDbObjectPointer<NcDbBlockReference> ref(refId, NcDb::kForRead);
+    NcDbObjectPointer<NcDbAttribute> att(ref->attributeIds()[0], NcDb::kForRead);
+    // The definition sits at (1.5, 1.5) in the block.
+    expectPoint(NcGePoint3d(1.5, 1.5, 0).transformBy(ref->blockTransform()), att->position());
+    EXPECT_NEAR(0.5 * 2.5, att->height(), 1e-12);
+    EXPECT_NEAR(0.7, att->rotation(), 1e-12);
+}
+
+TEST_F(BlockReference, NegativeTurnsGiveRotationsBetweenZeroAndTwoPi)
+{
+    const NcDbObjectId refId = insert(addBlock(L"b"), NcGePoint3d(0, 0, 0));
+    NcDbObjectPointer<NcDbBlockReference> ref(refId, NcDb::kForWrite);
+    ref->transformBy(NcGeMatrix3d::rotation(-0.5, NcGeVector3d::kZAxis, NcGePoint3d(0, 0, 0)));
+    EXPECT_NEAR(2 * M_PI - 0.5, ref->rotation(), 1e-12);
+    ref->transformBy(NcGeMatrix3d::rotation(0.5, NcGeVector3d::kZAxis, NcGePoint3d(0, 0, 0)));
+    EXPECT_EQ(0.0, ref->rotation());
+}
+
+TEST_F(BlockReference, ColourAndLayerReachTheAttributes)
+{
+    addLayer(L"KVZ_DM");
+    const NcDbObjectId refId = insert(addBlock(L"dm_def", {{L"name", L"x"}}), NcGePoint3d(0, 0, 0));
+    NcDbObjectPointer<NcDbBlockReference> ref(refId, NcDb::kForWrite);
+    EXPECT_EQ(Nc::eOk, ref->setColorIndex(3, true));
+    EXPECT_EQ(Nc::eOk, ref->setLayer(L"KVZ_DM", true, false));
+    EXPECT_EQ(Nc::eKeyNotFound, ref->setLayer(L"KVZ_NONE", true, false));
+    NcDbObjectPointer<NcDbAttribute> att(ref->attributeIds()[0], NcDb::kForRead);
+    EXPECT_EQ(3, att->colorIndex());
+    EXPECT_EQ(L"KVZ_DM", att->layer());
+}
+
+TEST_F(BlockReference, ErasingAReferenceErasesItsAttributes)
+{
+    const NcDbObjectId refId = insert(addBlock(L"b", {{L"name", L"x"}}), NcGePoint3d(0, 0, 0));
+    NcDbObjectId attId;
+    {
+        NcDbObjectPointer<NcDbBlockReference> ref(refId, NcDb::kForWrite);
+        attId = ref->attributeIds()[0];
+        EXPECT_EQ(Nc::eOk, ref->erase());
+    }
+    EXPECT_TRUE(attId.isErased());
+    EXPECT_TRUE(modelSpaceIds().empty());
+}
+
+TEST_F(BlockReference, AppendingAnAttributeNeedsAWriteOpenReference)
+{
+    const NcDbObjectId refId = insert(addBlock(L"b"), NcGePoint3d(0, 0, 0));
+    NcDbObjectPointer<NcDbBlockReference> ref(refId, NcDb::kForRead);
+    auto* att = new NcDbAttribute(NcGePoint3d(0, 0, 0), L"v", L"tag");
+    EXPECT_EQ(Nc::eNotOpenForWrite, ref->appendAttribute(att));
+    delete att;   // a failed append leaves it with the caller
+    NcDbBlockReference loose;
+    auto* att2 = new NcDbAttribute(NcGePoint3d(0, 0, 0), L"v", L"tag");
+    EXPECT_EQ(Nc::eNoDatabase, loose.appendAttribute(att2));
+    delete att2;
+}
+
+TEST_F(BlockReference, MultiLineAttributeKeepsAttachmentAndBackground)
+{
+    struct Case {
+        NcDb::TextHorzMode h;
+        NcDb::TextVertMode v;
+        int attachment;
+    };
+    const Case cases[] = {{NcDb::kTextLeft, NcDb::kTextBottom, 7},  {NcDb::kTextCenter, NcDb::kTextBottom, 8},
+                          {NcDb::kTextRight, NcDb::kTextTop, 3},    {NcDb::kTextAlign, NcDb::kTextBottom, 14},
+                          {NcDb::kTextFit, NcDb::kTextTop, 20},     {NcDb::kTextMid, NcDb::kTextBottom, 22},
+                          {NcDb::kTextMid, NcDb::kTextTop, 24},     {NcDb::kTextLeft, NcDb::kTextBase, 10},
+                          {NcDb::kTextCenter, NcDb::kTextVertMid, 5}};
+    for (const Case& c : cases) {
+        NcDbAttribute att(NcGePoint3d(1, 2, 0), L"ДМ.101", L"name");
+        att.setHorizontalMode(c.h);
+        att.setVerticalMode(c.v);
+        ASSERT_EQ(Nc::eOk, att.convertIntoMTextAttribute());
+        std::unique_ptr<NcDbMText> m(att.getMTextAttribute());
+        EXPECT_EQ(c.attachment, m->attachment());
+        EXPECT_EQ(L"ДМ.101", m->contents());
+        m->setBackgroundFill(true);
+        EXPECT_EQ(Nc::eOk, m->setBackgroundScaleFactor(1.1));
+        m->setUseBackgroundColor(true);
+        att.setMTextAttribute(m.get());
+        att.transformBy(NcGeMatrix3d::translation(NcGeVector3d(0, 0.4, 0)));
+        std::unique_ptr<NcDbMText> back(att.getMTextAttribute());
+        EXPECT_TRUE(back->backgroundFillOn());
+        EXPECT_DOUBLE_EQ(1.1, back->backgroundScaleFactor());
+        EXPECT_NEAR(2.4, back->location().y, 1e-12);
+    }
+}

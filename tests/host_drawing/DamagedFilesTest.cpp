@@ -1,0 +1,141 @@
+#include "DrawingFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <random>
+
+namespace {
+
+// A valid drawing of a few element blocks, as bytes.
+class DamagedFiles : public DrawingTest {
+protected:
+    void SetUp() override
+    {
+        DrawingTest::SetUp();
+        addLayer(L"KVZ_DM");
+        const NcDbObjectId block = addBlock(L"dm_def", {{L"name", L"ДМ.1"}, {L"element_id", L"7"}});
+        addDynamicProperty(block, realProperty(L"Угол1", 0));
+        addDynamicProperty(block, textProperty(L"Видимость1", L"a", {L"a", L"b"}));
+        for (int i = 0; i < 3; ++i)
+            insert(block, NcGePoint3d(i, i, 0), L"KVZ_DM");
+        auto* pl = new NcDbPolyline;
+        pl->addVertexAt(0, NcGePoint2d(0, 0), 0.3);
+        pl->addVertexAt(1, NcGePoint2d(5, 5));
+        appendToModelSpace(pl);
+        db->summaryInfo().addCustomSummaryInfo(L"project", L"P");
+        path = QDir(dir.path()).filePath(QStringLiteral("valid.dwg"));
+        EXPECT_EQ(Nc::eOk, db->saveAs(path.toStdWString().c_str()));
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        valid = f.readAll();
+    }
+
+    // Reads bytes through a file, as the host does; the database is empty after any failure.
+    Nc::ErrorStatus readBytes(const QByteArray& bytes, NcDbDatabase& side)
+    {
+        const QString damaged = QDir(dir.path()).filePath(QStringLiteral("damaged.dwg"));
+        QFile f(damaged);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(bytes);
+        f.close();
+        return side.readDwgFile(damaged.toStdWString().c_str());
+    }
+
+    static void expectEmpty(const NcDbDatabase& side) { EXPECT_EQ(0u, side.objectCount()); }
+
+    QTemporaryDir dir;
+    QString path;
+    QByteArray valid;
+};
+
+} // namespace
+
+TEST_F(DamagedFiles, TruncatedFilesFailWithAMessageAndLeaveAnEmptyDrawing)
+{
+    for (int cut : {0, 10, valid.size() / 3, valid.size() / 2, valid.size() - 20, valid.size() - 5}) {
+        NcDbDatabase side(false, true);
+        const Nc::ErrorStatus es = readBytes(valid.left(cut), side);
+        EXPECT_EQ(Nc::eBadDwgFile, es) << cut;
+        EXPECT_FALSE(side.lastFileError().empty());
+        expectEmpty(side);
+    }
+}
+
+TEST_F(DamagedFiles, KnownDamageGivesItsMessage)
+{
+    struct Case {
+        QByteArray from, to;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"  2\ndm_def\n 10\n0.0", "  2\nno_such_block\n 10\n0.0", "missing block"},
+        {"AcDbLine", "AcDbLine", ""},   // placeholder to keep the table shape when no line exists
+        {" 90\n3\n", " 90\nthree\n", "bad integer"},
+        {"  0\nEOF\n", "", "unexpected end of file"},
+    };
+    for (const Case& c : cases) {
+        if (!*c.message || !valid.contains(c.from))
+            continue;
+        QByteArray bytes = valid;
+        bytes.replace(bytes.indexOf(c.from), c.from.size(), c.to);
+        NcDbDatabase side(false, true);
+        EXPECT_EQ(Nc::eBadDwgFile, readBytes(bytes, side)) << c.message;
+        EXPECT_NE(std::wstring::npos, side.lastFileError().find(QString::fromLatin1(c.message).toStdWString()))
+            << QString::fromStdWString(side.lastFileError()).toStdString();
+        expectEmpty(side);
+    }
+    NcDbDatabase side(false, true);
+    EXPECT_EQ(Nc::eBadDwgFile, readBytes("garbage\nmore garbage\n", side));
+    EXPECT_NE(std::wstring::npos, side.lastFileError().find(L"bad group code"));
+    // A file with a BOM and CR LF line ends reads.
+    QByteArray crlf = valid;
+    crlf.replace("\n", "\r\n");
+    EXPECT_EQ(Nc::eOk, readBytes("\xEF\xBB\xBF" + crlf, side));
+}
+
+TEST_F(DamagedFiles, MutatedFilesNeverCrashTheReader)
+{
+    // A bounded, deterministic mutation run: flips, deletions, duplications and number swaps.
+    std::mt19937 random(20261212);
+    const QByteArray tokens[] = {"0", "-1", "1e308", "nan", "  0\nSECTION\n", "  0\nENDSEC\n", " 66\n1\n",
+                                 "  2\n*U1\n", "1001\nCADHOST_DYN\n", "1000\nVALUES\n", "1071\n999999\n", "\n", "{"};
+    int failures = 0, successes = 0;
+    for (int round = 0; round < 1500; ++round) {
+        QByteArray bytes = valid;
+        const int edits = 1 + int(random() % 4);
+        for (int k = 0; k < edits && !bytes.isEmpty(); ++k) {
+            const int at = int(random() % unsigned(bytes.size()));
+            switch (random() % 5) {
+            case 0: bytes[at] = char(random() % 256); break;
+            case 1: bytes.remove(at, 1 + int(random() % 40)); break;
+            case 2: bytes.insert(at, bytes.mid(int(random() % unsigned(bytes.size())), int(random() % 200))); break;
+            case 3: bytes.insert(at, tokens[random() % (sizeof tokens / sizeof tokens[0])]); break;
+            case 4: bytes.truncate(at); break;
+            }
+        }
+        NcDbDatabase side(false, true);
+        std::wstring error;
+        if (readBytes(bytes, side) == Nc::eOk) {
+            ++successes;
+            // Whatever was read can be walked and written again.
+            NcDbObjectPointer<NcDbBlockTableRecord> ms(side.modelSpaceId(), NcDb::kForRead);
+            ASSERT_EQ(Nc::eOk, ms.openStatus());
+            for (const auto& id : ms->entityIds()) {
+                NcDbObjectPointer<NcDbEntity> e(id, NcDb::kForRead);
+                NcDbExtents ext;
+                if (e)
+                    e->getGeomExtents(ext);
+            }
+            const QString again = QDir(dir.path()).filePath(QStringLiteral("again.dwg"));
+            EXPECT_EQ(Nc::eOk, side.saveAs(again.toStdWString().c_str()));
+        } else {
+            ++failures;
+            EXPECT_FALSE(side.lastFileError().empty());
+            EXPECT_EQ(0u, side.objectCount());
+        }
+    }
+    EXPECT_GT(failures, 0);
+    EXPECT_GT(successes, 0);
+}

@@ -1,0 +1,140 @@
+#include "DrawingFixture.h"
+
+using DynamicBlock = DrawingTest;
+
+namespace {
+
+NcDbDynBlockReferenceProperty propertyNamed(NcDbObjectId ref, const std::wstring& name)
+{
+    NcDbDynBlockReferencePropertyArray props;
+    NcDbDynBlockReference(ref).getBlockProperties(props);
+    for (const auto& p : props)
+        if (p.propertyName() == name)
+            return p;
+    ADD_FAILURE() << "no property";
+    return {};
+}
+
+} // namespace
+
+class DynamicDm : public DrawingTest {
+protected:
+    void SetUp() override
+    {
+        DrawingTest::SetUp();
+        block = addBlock(L"dm_def", {{L"name", L" "}, {L"element_id", L" "}});
+        addDynamicProperty(block, realProperty(L"Положение1 X", 1.39489));
+        addDynamicProperty(block, realProperty(L"Угол1", 0));
+        addDynamicProperty(block, int16Property(L"Отраженное состояние1", 0, {0, 1}));
+        addDynamicProperty(block, textProperty(L"Видимость1", L"Выноска видна", {L"Выноска видна", L"Выноскаа скрыта"}));
+        ref = insert(block, NcGePoint3d(5, 5, 0));
+    }
+    NcDbObjectId block, ref;
+};
+
+TEST_F(DynamicDm, PropertiesComeInDefinitionOrderWithTypesAndDefaults)
+{
+    NcDbDynBlockReference view(ref);
+    ASSERT_TRUE(view.isDynamicBlock());
+    EXPECT_EQ(block, view.dynamicBlockTableRecord());
+    NcDbDynBlockReferencePropertyArray props;
+    ASSERT_EQ(Nc::eOk, view.getBlockProperties(props));
+    ASSERT_EQ(4, props.length());
+    EXPECT_EQ(L"Положение1 X", props[0].propertyName());
+    EXPECT_EQ(40, props[0].propertyType());
+    EXPECT_EQ(40, props[0].value().restype);
+    EXPECT_DOUBLE_EQ(1.39489, props[0].value().resval.rreal);
+    EXPECT_EQ(70, props[2].propertyType());
+    EXPECT_EQ(1, props[3].propertyType());
+    EXPECT_EQ(L"Выноска видна", props[3].value().text());
+    NcDbEvalVariantArray allowed;
+    props[3].getAllowedValues(allowed);
+    ASSERT_EQ(2, allowed.length());
+    EXPECT_EQ(L"Выноскаа скрыта", allowed[1].text());
+    props[0].getAllowedValues(allowed);
+    EXPECT_EQ(0, allowed.length());
+}
+
+TEST_F(DynamicDm, SetValueRefusesValuesOutsideTheListAndOfAnotherType)
+{
+    auto flip = propertyNamed(ref, L"Отраженное состояние1");
+    EXPECT_EQ(Nc::eNotAllowedValue, flip.setValue(NcDbEvalVariant(short(2))));
+    EXPECT_EQ(0, flip.value().resval.rint);
+    EXPECT_EQ(Nc::eOk, flip.setValue(NcDbEvalVariant(short(1))));
+    EXPECT_EQ(1, propertyNamed(ref, L"Отраженное состояние1").value().resval.rint);
+
+    auto leader = propertyNamed(ref, L"Видимость1");
+    EXPECT_EQ(Nc::eNotAllowedValue, leader.setValue(NcDbEvalVariant(L"Выноска")));
+    EXPECT_EQ(Nc::eInvalidInput, leader.setValue(NcDbEvalVariant(1.0)));
+    EXPECT_EQ(Nc::eOk, leader.setValue(NcDbEvalVariant(L"Выноскаа скрыта")));
+
+    auto angle = propertyNamed(ref, L"Угол1");
+    EXPECT_EQ(Nc::eInvalidInput, angle.setValue(NcDbEvalVariant(L"0.5")));
+    EXPECT_EQ(Nc::eOk, angle.setValue(NcDbEvalVariant(std::int32_t(2))));   // numbers become reals
+    EXPECT_EQ(40, propertyNamed(ref, L"Угол1").value().restype);
+    EXPECT_DOUBLE_EQ(2.0, propertyNamed(ref, L"Угол1").value().resval.rreal);
+}
+
+TEST_F(DynamicDm, ValuesBelongToEachReference)
+{
+    const NcDbObjectId other = insert(block, NcGePoint3d(9, 9, 0));
+    ASSERT_EQ(Nc::eOk, propertyNamed(ref, L"Положение1 X").setValue(NcDbEvalVariant(3.5)));
+    EXPECT_DOUBLE_EQ(3.5, propertyNamed(ref, L"Положение1 X").value().resval.rreal);
+    EXPECT_DOUBLE_EQ(1.39489, propertyNamed(other, L"Положение1 X").value().resval.rreal);
+    NcDbDynBlockReference(ref).resetBlock();
+    EXPECT_DOUBLE_EQ(1.39489, propertyNamed(ref, L"Положение1 X").value().resval.rreal);
+}
+
+TEST_F(DynamicDm, ReadOnlyPropertiesAndLockedLayersRefuseChanges)
+{
+    auto ro = realProperty(L"Длина полки", 12.0461);
+    ro.readOnly = true;
+    addDynamicProperty(block, ro);
+    EXPECT_EQ(Nc::eReadOnly, propertyNamed(ref, L"Длина полки").setValue(NcDbEvalVariant(1.0)));
+
+    addLayer(L"LOCKED", 7, true);
+    const NcDbObjectId locked = insert(block, NcGePoint3d(0, 0, 0), L"LOCKED");
+    EXPECT_EQ(Nc::eOnLockedLayer, propertyNamed(locked, L"Угол1").setValue(NcDbEvalVariant(1.0)));
+}
+
+TEST_F(DynamicDm, AnonymousInstanceStillReportsItsDefinition)
+{
+    ASSERT_EQ(Nc::eOk, propertyNamed(ref, L"Угол1").setValue(NcDbEvalVariant(0.25)));
+    NcDbDynBlockReference view(ref);
+    ASSERT_EQ(Nc::eOk, view.makeAnonymousInstance());
+    NcDbObjectId anonymous;
+    {
+        NcDbObjectPointer<NcDbBlockReference> r(ref, NcDb::kForRead);
+        anonymous = r->blockTableRecord();
+    }
+    EXPECT_NE(block, anonymous);
+    EXPECT_EQ(anonymous, view.anonymousBlockTableRecord());
+    EXPECT_EQ(block, view.dynamicBlockTableRecord());
+    EXPECT_TRUE(view.isDynamicBlock());
+    EXPECT_DOUBLE_EQ(0.25, propertyNamed(ref, L"Угол1").value().resval.rreal);
+    NcDbObjectPointer<NcDbBlockTableRecord> btr(anonymous, NcDb::kForRead);
+    EXPECT_TRUE(btr->isAnonymous());
+    EXPECT_FALSE(btr->isLayout());
+    EXPECT_EQ(L"*U1", btr->getName());
+    EXPECT_EQ(4u, btr->entityIds().size());   // circle, line and both attribute definitions
+}
+
+TEST_F(DynamicBlock, PlainBlocksAreNotDynamicAndDefinitionsAreChecked)
+{
+    const NcDbObjectId block = addBlock(L"plain");
+    const NcDbObjectId ref = insert(block, NcGePoint3d(0, 0, 0));
+    NcDbDynBlockReference view(ref);
+    EXPECT_FALSE(view.isDynamicBlock());
+    EXPECT_EQ(block, view.dynamicBlockTableRecord());
+    NcDbDynBlockReferencePropertyArray props;
+    EXPECT_NE(Nc::eOk, view.getBlockProperties(props));
+    EXPECT_EQ(0, props.length());
+
+    NcDbObjectPointer<NcDbBlockTableRecord> btr(block, NcDb::kForWrite);
+    EXPECT_EQ(Nc::eNotAllowedValue, btr->addDynamicProperty(int16Property(L"f", 5, {0, 1})));
+    auto wrongType = realProperty(L"r", 1);
+    wrongType.defaultValue = NcDbEvalVariant(L"x");
+    EXPECT_EQ(Nc::eInvalidInput, btr->addDynamicProperty(wrongType));
+    EXPECT_EQ(Nc::eOk, btr->addDynamicProperty(realProperty(L"r", 1)));
+    EXPECT_EQ(Nc::eDuplicateKey, btr->addDynamicProperty(realProperty(L"r", 2)));
+}

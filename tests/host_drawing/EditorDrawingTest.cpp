@@ -1,0 +1,100 @@
+#include "DrawingFixture.h"
+
+#include <cmath>
+#include <cwchar>
+
+using EditorDrawing = DrawingTest;
+
+TEST_F(EditorDrawing, EntityNamesCarryTheHandle)
+{
+    const NcDbObjectId id = appendToModelSpace(new NcDbPoint(NcGePoint3d(0, 0, 0)));
+    ads_name name;
+    ASSERT_EQ(Nc::eOk, ncdbGetAdsName(name, id));
+    EXPECT_EQ(id.handle(), name[0]);
+    NcDbObjectId back;
+    ASSERT_EQ(Nc::eOk, ncdbGetObjectId(back, name));
+    EXPECT_EQ(id, back);
+}
+
+TEST_F(EditorDrawing, UcsConvertsPointsAndFollowsTheDrawing)
+{
+    NcGeMatrix3d m;
+    const NcGeVector3d x = NcGeVector3d(0, 1, 0), y = NcGeVector3d(-1, 0, 0);
+    m.setCoordSystem(NcGePoint3d(100, 0, 0), x, y, NcGeVector3d::kZAxis);
+    ASSERT_EQ(Nc::eOk, ncedSetCurrentUCS(m));
+    NcGeMatrix3d got;
+    ASSERT_EQ(Nc::eOk, ncedGetCurrentUCS(got));
+    EXPECT_TRUE(got.isEqualTo(m));
+    ads_point in = {1, 0, 0}, out;
+    ASSERT_EQ(RTNORM, ncdbUcs2Wcs(in, out, 0));
+    EXPECT_NEAR(100, out[0], 1e-12);
+    EXPECT_NEAR(1, out[1], 1e-12);
+    ads_point back;
+    ncdbWcs2Ucs(out, back, 0);
+    EXPECT_NEAR(1, back[0], 1e-12);
+
+    ncdbHostApplicationServices()->setWorkingDatabase(nullptr);
+    EXPECT_NE(Nc::eOk, ncedGetCurrentUCS(got));
+    EXPECT_EQ(RTERROR, ncdbUcs2Wcs(in, out, 0));
+}
+
+TEST_F(EditorDrawing, SystemVariablesAndCurrentViewport)
+{
+    resbuf rb{};
+    ASSERT_EQ(RTNORM, ncedGetVar(L"TILEMODE", &rb));
+    EXPECT_EQ(RTSHORT, rb.restype);
+    EXPECT_EQ(1, rb.resval.rint);
+    EXPECT_TRUE(ncedGetCurViewportObjectId().isNull());
+
+    auto* vp = new NcDbViewport;
+    vp->setCenterPoint(NcGePoint3d(100, 100, 0));
+    NcDbBlockTableRecord* ps = nullptr;
+    ASSERT_EQ(Nc::eOk, ncdbOpenNcDbObject(ps, db->paperSpaceId(), NcDb::kForWrite));
+    NcDbObjectId vpId;
+    ps->appendNcDbEntity(vpId, vp);
+    vp->close();
+    ps->close();
+    db->setCurrentViewportId(vpId);
+    resbuf set{};
+    set.restype = RTSHORT;
+    set.resval.rint = 0;
+    ASSERT_EQ(RTNORM, ncedSetVar(L"TILEMODE", &set));
+    set.resval.rint = 1;
+    ASSERT_EQ(RTNORM, ncedSetVar(L"cvport", &set));
+    ncedGetVar(L"CVPORT", &rb);
+    EXPECT_EQ(1, rb.resval.rint);
+    EXPECT_EQ(vpId, ncedGetCurViewportObjectId());
+    EXPECT_EQ(db->paperSpaceId(), db->currentSpaceId());
+    EXPECT_EQ(RTERROR, ncedGetVar(L"NO_SUCH_VAR", &rb));
+}
+
+TEST_F(EditorDrawing, SelectAllByLayerInDrawingOrder)
+{
+    addLayer(L"VELKA_ERROR_SYNC", 1);
+    std::vector<NcDbObjectId> marks;
+    for (int i = 0; i < 3; ++i) {
+        auto* c = new NcDbCircle(NcGePoint3d(i, 0, 0), NcGeVector3d::kZAxis, 1);
+        c->setLayer(L"VELKA_ERROR_SYNC");
+        marks.push_back(appendToModelSpace(c));
+        appendToModelSpace(new NcDbLine(NcGePoint3d(0, 0, 0), NcGePoint3d(1, 1, 0)));
+    }
+    resbuf* filter = ncutNewRb(8);
+    const wchar_t* layer = L"velka_error_sync";
+    filter->resval.rstring = static_cast<wchar_t*>(std::malloc((std::wcslen(layer) + 1) * sizeof(wchar_t)));
+    std::wcscpy(filter->resval.rstring, layer);
+    ads_name ss;
+    ASSERT_EQ(RTNORM, ncedSSGet(L"X", nullptr, nullptr, filter, ss));
+    std::int32_t n = 0;
+    ncedSSLength(ss, &n);
+    ASSERT_EQ(3, n);
+    for (std::int32_t i = 0; i < n; ++i) {
+        ads_name e;
+        ASSERT_EQ(RTNORM, ncedSSName(ss, i, e));
+        EXPECT_EQ(marks[i].handle(), e[0]);
+    }
+    EXPECT_EQ(RTNORM, ncedSSFree(ss));
+    EXPECT_EQ(RTERROR, ncedSSFree(ss));
+    std::wcscpy(filter->resval.rstring, L"NONE");
+    EXPECT_NE(RTNORM, ncedSSGet(L"X", nullptr, nullptr, filter, ss));
+    ncutRelRb(filter);
+}

@@ -1,0 +1,124 @@
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the real host program with the test module and a script.
+ProgramRun cadhost(const QStringList& scriptLines, QStringList extraArgs = {})
+{
+    QTemporaryDir dir;
+    const QString scriptPath = dir.filePath("test.scr");
+    QFile script(scriptPath);
+    EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(scriptLines.join('\n').toUtf8() + '\n');
+    script.close();
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    QStringList args = {"--module", CADHOST_TEST_MODULE};
+    if (!scriptLines.isEmpty())
+        args << "--script" << scriptPath;
+    args << extraArgs;
+    process.start(CADHOST_PROGRAM, args);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    ProgramRun run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+TEST(CadhostProgram, RunsAScriptWithPromptsAndDialogs)
+{
+    const ProgramRun run = cadhost({"HK_HELLO", "hk_prompts", "нет", "1,2", "", "Имя", "_HK_DIALOG",
+                             "@dialog set nameEdit Тест", "@dialog check flagBox", "@dialog choose kindCombo второй",
+                             "@dialog click Готово", "@dialog click Yes", "HK_FILE", "@file /tmp/x.vlk"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString expected = "\nМодуль загружен"
+                             "\nКоманда: HK_HELLO"
+                             "\nПривет, мир! 42"
+                             "\nКоманда: hk_prompts"
+                             "\nПродолжить [Да/Нет] <Да>нет"
+                             "\nkword 5100 No"
+                             "\nТочка:1,2"
+                             "\npoint 5100 1 2"
+                             "\nВысота <1.5>"
+                             "\nreal 5000 1.5"
+                             "\nИмя:Имя"
+                             "\nstring 5100 [Имя]"
+                             "\nКоманда: _HK_DIALOG"
+                             "\nдиалог: Тест 1 второй"
+                             "\nответ: да"
+                             "\nКоманда: HK_FILE"
+                             "\nфайл: [/tmp/x.vlk]"
+                             "\nМодуль выгружен\n";
+    EXPECT_EQ(run.out, expected);
+}
+
+TEST(CadhostProgram, PaletteToggles)
+{
+    const ProgramRun run = cadhost({"HK_PALETTE", "HK_PALETTE", "HK_PALETTE"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("\nпалитра создана\nКоманда: HK_PALETTE\nпалитра скрыта\nКоманда: HK_PALETTE\nпалитра показана"))
+        << run.out.toStdString();
+}
+
+TEST(CadhostProgram, ListsTheRegisteredCommands)
+{
+    const ProgramRun run = cadhost({}, {"--list-commands"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "HKTEST\t_HK_HELLO\tHK_HELLO\t1\n"
+                       "HKTEST\t_HK_PROMPTS\tHK_PROMPTS\t1\n"
+                       "HKTEST\t_HK_DIALOG\tHK_DIALOG\t1\n"
+                       "HKTEST\t_HK_FILE\tHK_FILE\t1\n"
+                       "HKTEST\t_HK_PALETTE\tHK_PALETTE\t6\n");
+}
+
+TEST(CadhostProgram, FailsOnScriptsThatDoNotFit)
+{
+    struct Case {
+        QStringList lines;
+        QString message;
+    };
+    const Case cases[] = {
+        {{"HK_HELLO", "HK_NOPE", "HK_HELLO"}, "Неизвестная команда \"HK_NOPE\"."},
+        {{"HK_PROMPTS", "Да"}, "waits with the script at its end"},
+        {{"HK_DIALOG"}, "waits with the script at its end"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = cadhost(c.lines);
+        EXPECT_EQ(run.exitCode, 1) << c.lines.join('|').toStdString();
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+        EXPECT_TRUE(run.out.endsWith("\nМодуль выгружен\n")) << run.out.toStdString();
+    }
+    EXPECT_TRUE(cadhost({"HK_HELLO", "HK_NOPE"}).out.contains("\nНеизвестная команда \"HK_NOPE\"."));
+}
+
+TEST(CadhostProgram, RefusesAMissingModuleOrScript)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.start(CADHOST_PROGRAM, {"--module", "/nonexistent/module.so", "--list-commands"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 2);
+    EXPECT_TRUE(QString::fromUtf8(process.readAllStandardError()).contains("cannot load the module"));
+
+    process.start(CADHOST_PROGRAM, {"--script", "/nonexistent/script.scr"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 2);
+}
+
+} // namespace

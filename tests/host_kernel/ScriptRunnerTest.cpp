@@ -1,0 +1,278 @@
+#include "docbar/hostuipaletteset.h"
+#include "hostqt/hostqtpalette.h"
+#include "hostui/HostCommandLine.h"
+#include "hostui/HostMainWindow.h"
+#include "hostui/HostScriptRunner.h"
+#include "nrxhostgate/colordialogs.h"
+#include "nrxhostgate/edcommandstack.h"
+#include "nrxhostgate/edprompts.h"
+#include "nrxhostgate/hostfiledialogs.h"
+#include "nrxhostgate/hostoutput.h"
+#include "nrxhostgate/mainwnd.h"
+#include "nrxhostgate/ncutprint.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+void askAll()
+{
+    wchar_t kw[NCED_MAX_INPUT];
+    ncedInitGet(0, L" Позиции Чертежу _ Position Drawing");
+    const int rc = ncedGetKword(L"Обрабатывать элементы по [Позиции/Чертежу]  <Позиции>", kw);
+    ncutPrintf(L"\nkw %d %s", rc, rc == RTNORM ? kw : L"-");
+    ads_point p;
+    while (ncedGetPoint(nullptr, L"Точка вставки:", p) == RTNORM)
+        ncutPrintf(L"\nX:%f  Y:%f", p[0], p[1]);
+    wchar_t name[NCED_MAX_INPUT];
+    const int rs = ncedGetString(0, L"Имя:", name);
+    ncutPrintf(L"\nname %d [%s]", rs, rs == RTNORM ? name : L"");
+}
+
+void form()
+{
+    QDialog d;
+    d.setObjectName("scriptForm");
+    d.setWindowTitle("Форма");
+    auto* layout = new QVBoxLayout(&d);
+    auto* edit = new QLineEdit(&d);
+    edit->setObjectName("nameEdit");
+    auto* box = new QCheckBox("Флаг", &d);
+    box->setObjectName("flagBox");
+    auto* combo = new QComboBox(&d);
+    combo->setObjectName("kindCombo");
+    combo->addItems({"ДМ", "ТС"});
+    auto* ok = new QPushButton("Сохранить", &d);
+    ok->setObjectName("saveButton");
+    QObject::connect(ok, &QPushButton::clicked, &d, [&d] {
+        if (QMessageBox::question(&d, "Сохранение", "Сохранить?") == QMessageBox::Yes)
+            d.accept();
+    });
+    for (QWidget* w : std::initializer_list<QWidget*>{edit, box, combo, ok})
+        layout->addWidget(w);
+    const int result = d.exec();
+    ncutPrintf(L"\nform %d %s %d %s", result, edit->text().toStdWString().c_str(), box->isChecked() ? 1 : 0,
+               combo->currentText().toStdWString().c_str());
+}
+
+void files()
+{
+    ncutPrintf(L"\nopen [%s]", hostGetOpenFileName(nullptr, "Открыть").toStdWString().c_str());
+    ncutPrintf(L"\nsave [%s]", hostGetSaveFileName(nullptr, "Сохранить").toStdWString().c_str());
+    int index = 1;
+    const bool ok = ncedSetColorDialog(index, false, 0);
+    ncutPrintf(L"\ncolor %d %d", ok ? 1 : 0, index);
+    NcCmColor color;
+    const bool ok2 = ncedSetColorDialogTrueColor(color, false, NcCmColor());
+    ncutPrintf(L"\ntrue %d %d,%d,%d", ok2 ? 1 : 0, color.red(), color.green(), color.blue());
+}
+
+class ScriptRunner : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NcEdCommandStack* stack = GetCommandStack();
+        stack->addCommand(L"SCRIPTTEST", L"_ST_ASK", L"ST_ASK", 1, askAll);
+        stack->addCommand(L"SCRIPTTEST", L"_ST_FORM", L"ST_FORM", 1, form);
+        stack->addCommand(L"SCRIPTTEST", L"_ST_FILES", L"ST_FILES", 1, files);
+        ncutClearTranscript();
+        HostOutput::instance().clearLog();
+    }
+    void TearDown() override { GetCommandStack()->removeGroup(L"SCRIPTTEST"); }
+
+    static int run(const QStringList& lines, QString* failure = nullptr)
+    {
+        HostScriptRunner runner(lines);
+        const int rc = runner.run();
+        if (failure)
+            *failure = runner.failure();
+        return rc;
+    }
+};
+
+TEST_F(ScriptRunner, AnswersPromptsLineByLine)
+{
+    QString failure;
+    EXPECT_EQ(run({"st_ask", "ч", "1,2", "3.5,4", "", "ТСГ 12", "@rem done", "_ST_ASK", "@cancel", "", "x"},
+                  &failure),
+              0)
+        << failure.toStdString();
+    EXPECT_EQ(ncutTranscript(), "\nkw 5100 Drawing\nX:1.000000  Y:2.000000\nX:3.500000  Y:4.000000\nname 5100 [ТСГ]"
+                                "\nkw -5002 -\nname 5100 [x]");
+    EXPECT_TRUE(HostOutput::instance().log().contains("\nКоманда: st_ask"));
+    EXPECT_TRUE(HostOutput::instance().log().contains("\nТочка вставки:3.5,4"));
+}
+
+TEST_F(ScriptRunner, RefusedAnswersAreAskedAgain)
+{
+    EXPECT_EQ(run({"ST_ASK", "может", "Позиции", "", "a"}), 0);
+    EXPECT_TRUE(ncutTranscript().startsWith("\nkw 5100 Position"));
+    EXPECT_TRUE(HostOutput::instance().log().contains("Неверный выбор ключевого слова."));
+}
+
+TEST_F(ScriptRunner, DrivesDialogsByObjectName)
+{
+    QString failure;
+    EXPECT_EQ(run({"ST_FORM", "@dialog set nameEdit Имя с пробелом", "@dialog check flagBox",
+                   "@dialog choose kindCombo ТС", "@dialog click Сохранить", "@dialog click No",
+                   "@dialog check flagBox off", "@dialog click saveButton", "@dialog click Yes"},
+                  &failure),
+              0)
+        << failure.toStdString();
+    EXPECT_EQ(ncutTranscript(), "\nform 1 Имя с пробелом 0 ТС");
+}
+
+TEST_F(ScriptRunner, FileAndColourAnswers)
+{
+    QString failure;
+    EXPECT_EQ(run({"ST_FILES", "@file /tmp/a b.vlk", "@file cancel", "@color 3", "@color 1,2,3"}, &failure), 0)
+        << failure.toStdString();
+    EXPECT_EQ(ncutTranscript(), "\nopen [/tmp/a b.vlk]\nsave []\ncolor 1 3\ntrue 1 1,2,3");
+}
+
+TEST_F(ScriptRunner, ActsOnPaletteWidgetsOfTheMainWindow)
+{
+    HostMainWindow window;
+    window.show();
+    auto* set = new hostUiPaletteSet;
+    set->Create(L"Состав проекта", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 300), ndsw_ncadMainWnd(), 46);
+    auto* palette = new hostQtPalette;
+    palette->Create(WS_CHILD | WS_VISIBLE, L"Дерево", set);
+    set->AddPalette(palette);
+    auto* layout = new QVBoxLayout(palette->paletteWidget());
+    auto* edit = new QLineEdit;
+    edit->setObjectName("filterEdit");
+    auto* reload = new QPushButton("Обновить");
+    reload->setObjectName("reloadButton");
+    QObject::connect(reload, &QPushButton::clicked, [edit] {
+        ncutPrintf(L"\nreload %s", edit->text().toStdWString().c_str());
+        form(); // a modal dialog from a palette button
+    });
+    layout->addWidget(edit);
+    layout->addWidget(reload);
+
+    QString failure;
+    EXPECT_EQ(run({"@window set filterEdit ДМ", "@window click Обновить", "@dialog set nameEdit n",
+                   "@dialog reject"},
+                  &failure),
+              0)
+        << failure.toStdString();
+    EXPECT_EQ(ncutTranscript(), "\nreload ДМ\nform 0 n 0 ДМ");
+    delete set;
+}
+
+struct FailureCase {
+    QStringList lines;
+    QString reason;
+};
+
+TEST_F(ScriptRunner, FailsWhenTheScriptDoesNotFit)
+{
+    const FailureCase cases[] = {
+        {{"NO_SUCH_COMMAND", "ST_ASK"}, "Неизвестная команда \"NO_SUCH_COMMAND\"."},
+        {{"ST_ASK", "Да"}, "waits with the script at its end"},
+        {{"ST_FORM", "@dialog set nameEdit x"}, "waits with the script at its end"},
+        {{"ST_FORM", "ST_ASK"}, "waits, but the line is \"ST_ASK\""},
+        {{"ST_FORM", "@dialog click noSuchButton"}, "no button noSuchButton"},
+        {{"ST_FORM", "@dialog frobnicate"}, "unknown dialog action"},
+        {{"ST_ASK", "@dialog accept"}, "waits, not a dialog"},
+        {{"ST_FILES", "x"}, "waits for an \"@file\" line"},
+        {{"@file /tmp/x"}, "nothing waits for"},
+        {{"@window click reloadButton"}, "there is no main window"},
+    };
+    for (const FailureCase& c : cases) {
+        QString failure;
+        EXPECT_EQ(run(c.lines, &failure), 1) << c.lines.join('|').toStdString();
+        EXPECT_TRUE(failure.contains(c.reason)) << failure.toStdString() << " / " << c.reason.toStdString();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+TEST(CommandLine, TypedCommandsAndPromptAnswers)
+{
+    GetCommandStack()->addCommand(L"CLTEST", L"_CL_ASK", L"CL_ASK", 1, askAll);
+    HostMainWindow window;
+    window.show();
+    window.useCommandLineInput();
+    HostCommandLine* line = window.commandLine();
+    ncutClearTranscript();
+
+    // The answers are typed while the command waits in its prompts.
+    const QStringList typed = {"Чертежу", "5,6", "", "имя"};
+    int next = 0;
+    QTimer typist;
+    typist.setInterval(5);
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        if (line->isWaiting() && next < typed.size())
+            line->submit(typed[next++]);
+    });
+    typist.start();
+    line->submit("cl_ask");
+    typist.stop();
+    EXPECT_EQ(ncutTranscript(), "\nkw 5100 Drawing\nX:5.000000  Y:6.000000\nname 5100 [имя]");
+    EXPECT_EQ(line->promptLabel()->text(), "Команда:");
+    EXPECT_TRUE(line->logView()->toPlainText().contains("Точка вставки:5,6"));
+
+    line->submit("NO_SUCH");
+    EXPECT_TRUE(line->logView()->toPlainText().endsWith("Неизвестная команда \"NO_SUCH\"."));
+    EXPECT_EQ(line->history().last(), "NO_SUCH");
+
+    // ESC cancels the waiting prompt.
+    ncutClearTranscript();
+    QTimer canceller;
+    canceller.setInterval(5);
+    QObject::connect(&canceller, &QTimer::timeout, [line] { line->cancel(); });
+    canceller.start();
+    line->submit("CL_ASK");
+    canceller.stop();
+    EXPECT_EQ(ncutTranscript(), "\nkw -5002 -\nname -5002 []");
+    GetCommandStack()->removeGroup(L"CLTEST");
+}
+
+void pickOne()
+{
+    ads_name e;
+    ads_point p;
+    const int rc = ncedEntSel(L"Укажите линию контура", e, p);
+    ncutPrintf(L"\npick %d %ld %g,%g", rc, long(e[0]), p[0], p[1]);
+}
+
+TEST(CommandLine, TheDrawingViewAnswersAPickByOffering)
+{
+    GetCommandStack()->addCommand(L"CLTEST", L"_CL_PICK", L"CL_PICK", 1, pickOne);
+    HostMainWindow window;
+    window.useCommandLineInput();
+    ncutClearTranscript();
+    EXPECT_FALSE(HostInput::offer(HostAnswer::of(HostAnswer::Enter))); // nothing waits
+    HostAnswer pick = HostAnswer::of(HostAnswer::Entity);
+    pick.handle = 0x4D;
+    pick.point[0] = 1.5;
+    pick.point[1] = 2;
+    bool offered = false;
+    QTimer picker;
+    picker.setInterval(5);
+    QObject::connect(&picker, &QTimer::timeout, [&] {
+        const HostPrompt* waiting = HostInput::waitingPrompt();
+        if (waiting && waiting->kind == HostPrompt::Entity && !offered)
+            offered = HostInput::offer(pick);
+    });
+    picker.start();
+    window.commandLine()->submit("CL_PICK");
+    picker.stop();
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(ncutTranscript(), "\npick 5100 77 1.5,2");
+    GetCommandStack()->removeGroup(L"CLTEST");
+}
+
+} // namespace
