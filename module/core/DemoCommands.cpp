@@ -8,6 +8,7 @@
 
 #include "docbar/hostuipaletteset.h"
 #include "hostqt/afxhost.h"
+#include "nrxdbgate/NcApDocManager.h"
 #include "hostqt/qwinwidget.h"
 #include "nrxhostgate/mainwnd.h"
 
@@ -53,7 +54,12 @@ void fitToSet(hostQtPalette* palette, hostUiPaletteSet* set)
     palette->SetWindowPos(nullptr, 0, 0, client.Width(), client.Height(), SWP_NOZORDER);
 }
 
-QString currentDrawingName();
+// The file name of the host's current document, empty without one.
+QString currentDrawingName()
+{
+    const NcApDocument* doc = ncDocManagerPtr()->curDocument();
+    return doc ? QString::fromStdWString(doc->fileName()) : QString();
+}
 
 } // namespace
 
@@ -129,12 +135,3 @@ extern "C" bool HelloUIDialogcmd()
     fitToSet(palette, slot);
     return true;
 }
-
-namespace {
-
-QString currentDrawingName()
-{
-    return QString();
-}
-
-} // namespace

@@ -11,12 +11,15 @@
 
 #include "docbar/hostuipaletteset.h"
 #include "hostqt/hostqtpalette.h"
+#include "nrxdbgate/NcApDocManager.h"
+#include "nrxdbgate/NcDbDatabase.h"
 #include "nrxhostgate/dynlinker.h"
 #include "nrxhostgate/edcommandstack.h"
 #include "nrxhostgate/editorreactor.h"
 #include "nrxhostgate/hostdialogdriver.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
@@ -161,6 +164,7 @@ TEST_F(ModuleEntryTest, UnloadRemovesTheGroupPalettesAndReactor)
 TEST_F(ModuleEntryTest, DemoPaletteCreatesThenHidesThenShows)
 {
     ncrxEntryPoint(1, &dummyHandle);
+    NcApDocument* doc = ncDocManagerPtr()->addDocument(std::make_unique<NcDbDatabase>(), L"/tmp/positionID7.dwg");
     const int guards = CNcModuleResourceOverride::totalCount();
     GetCommandStack()->invokeCommand(L"HELLOQTPALETTE");
     hostUiPaletteSet* set = moduleSlots().helloQtPaletteSet;
@@ -173,6 +177,8 @@ TEST_F(ModuleEntryTest, DemoPaletteCreatesThenHidesThenShows)
     EXPECT_EQ(set->GetPalette(1)->GetName(), L"Another Qt Palette1");
     EXPECT_EQ(set->GetActivePalette(), set->GetPalette(0));
     EXPECT_TRUE(set->IsWindowVisible());
+    auto* first = static_cast<hostQtPalette*>(set->GetPalette(0));
+    EXPECT_EQ(first->paletteWidget()->findChild<QLineEdit*>("project_name")->text(), "/tmp/positionID7.dwg");
 
     GetCommandStack()->invokeCommand(L"_HELLOQTPALETTE");
     EXPECT_EQ(moduleSlots().helloQtPaletteSet, set);
@@ -180,6 +186,7 @@ TEST_F(ModuleEntryTest, DemoPaletteCreatesThenHidesThenShows)
     GetCommandStack()->invokeCommand(L"HELLOQTPALETTE");
     EXPECT_TRUE(set->IsWindowVisible());
     EXPECT_EQ(CNcModuleResourceOverride::totalCount(), guards + 1);
+    ncDocManagerPtr()->closeDocument(doc);
 }
 
 TEST_F(ModuleEntryTest, AboutBoxShowsTheVersionAndCloses)
