@@ -43,6 +43,10 @@ public:
     // existsForPosition, then update or insert.
     bool save();
 
+    // A new closed polyline through the vertices on the drawing's current layer,
+    // owned by the caller; null unless the contour was loaded with its points.
+    NcDbPolyline* createPolyline() const;
+
     // The well-known text of the outline: LINESTRING(x y,...), three decimals,
     // the first vertex repeated at the end unless the ring is already closed.
     QString geometryText() const;
