@@ -2,3 +2,5 @@
 
 // Command handlers of projects and positions.
 void cmdNewProject();
+void cmdGetUcs();
+void cmdSetUcs();
