@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libqcustomplot-dev
   libpq-dev postgresql-15 postgresql-15-postgis-3 postgresql-client-15
   fonts-dejavu-core xvfb xauth
+  librecad
 )
 
 log() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }

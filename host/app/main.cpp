@@ -10,7 +10,8 @@ namespace {
 bool wantsNoWindow(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
-        if (!std::strcmp(argv[i], "--script") || !std::strcmp(argv[i], "--list-commands"))
+        if (!std::strcmp(argv[i], "--script") || !std::strcmp(argv[i], "--list-commands")
+            || !std::strcmp(argv[i], "--render"))
             return true;
     return false;
 }
@@ -37,6 +38,10 @@ int main(int argc, char** argv)
                                     QStringLiteral("FILE"));
     const QCommandLineOption list(QStringLiteral("list-commands"),
                                   QStringLiteral("Print the registered commands (group, global, local, flags)."));
+    const QCommandLineOption render(QStringLiteral("render"),
+                                    QStringLiteral("At the end, write the current drawing as a PNG picture FILE."),
+                                    QStringLiteral("FILE"));
+    parser.addOption(render);
     parser.addOption(module);
     parser.addOption(script);
     parser.addOption(list);
@@ -46,5 +51,6 @@ int main(int argc, char** argv)
     options.modulePath = parser.value(module);
     options.scriptPath = parser.value(script);
     options.listCommands = parser.isSet(list);
+    options.renderPath = parser.value(render);
     return runHostProgram(options);
 }

@@ -1,6 +1,10 @@
 #include "core/CommandTable.h"
 
+#include "core/AdminCommands.h"
 #include "core/CoreCommands.h"
+#include "core/ProjectFileCommands.h"
+#include "elements/EnumeratorCommands.h"
+#include "palettes/PaletteRefresh.h"
 #include "projects/ProjectCommands.h"
 
 #include <cstring>
@@ -19,10 +23,10 @@ const std::vector<CommandEntry>& commandTable()
         {"HELLOQTMODALDLG", &cmdHelloQtModalDlg},
         {"HELLOQTPALETTE", &cmdHelloQtPalette},
         {"VELKA_PROJECT_SETTINGS", nullptr},
-        {"VELKA_LOADPROJECT", nullptr},
+        {"VELKA_LOADPROJECT", &cmdLoadProject},
         {"VELKA_NEW_PROJECT", &cmdNewProject},
-        {"VELKA_SAVEPROJECT", nullptr},
-        {"VELKA_SAVEPROJECT_AS", nullptr},
+        {"VELKA_SAVEPROJECT", &cmdSaveProject},
+        {"VELKA_SAVEPROJECT_AS", &cmdSaveProjectAs},
         {"VELKA_PROJECT_EXPLORER", nullptr},
         {"VELKA_SYNC_DWG_DB", nullptr},
         {"VELKA_SYNC_DB_DWG", nullptr},
@@ -31,22 +35,22 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_INSERT_DMT", nullptr},
         {"VELKA_INSERT_DMGL", nullptr},
         {"VELKA_INSERT_DMPV", nullptr},
-        {"VELKA_INSERT_DM_ENUMERATOR", nullptr},
+        {"VELKA_INSERT_DM_ENUMERATOR", &cmdInsertDmEnumerator},
         {"VELKA_INSERT_TS", nullptr},
         {"VELKA_INSERT_TT", nullptr},
-        {"VELKA_INSERT_TS_ENUMERATOR", nullptr},
+        {"VELKA_INSERT_TS_ENUMERATOR", &cmdInsertTsEnumerator},
         {"VELKA_INSERT_TSS", nullptr},
-        {"VELKA_INSERT_TSS_ENUMERATOR", nullptr},
-        {"VELKA_ADMIN", nullptr},
+        {"VELKA_INSERT_TSS_ENUMERATOR", &cmdInsertTssEnumerator},
+        {"VELKA_ADMIN", &cmdAdmin},
         {"VELKA_INSERT_GGS", nullptr},
-        {"VELKA_INSERT_GGS_ENUMERATOR", nullptr},
+        {"VELKA_INSERT_GGS_ENUMERATOR", &cmdInsertGgsEnumerator},
         {"VELKA_INSERT_RPGL", nullptr},
         {"VELKA_INSERT_RPGR", nullptr},
         {"VELKA_INSERT_RPST", nullptr},
         {"VELKA_INSERT_RPVR", nullptr},
-        {"VELKA_INSERT_RP_ENUMERATOR", nullptr},
+        {"VELKA_INSERT_RP_ENUMERATOR", &cmdInsertRpEnumerator},
         {"VELKA_INSERT_IGS", nullptr},
-        {"VELKA_INSERT_IGS_ENUMERATOR", nullptr},
+        {"VELKA_INSERT_IGS_ENUMERATOR", &cmdInsertIgsEnumerator},
         {"VELKA_IMPORT_DM_MEASURE", nullptr},
         {"VELKA_IMPORT_TS_MEASURE", nullptr},
         {"VELKA_IMPORT_RP_MEASURE", nullptr},
@@ -90,11 +94,11 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_IMPORT_TSG_MEASURE", nullptr},
         {"VELKA_DEFORMATION_PREDICTION", nullptr},
         {"VELKA_HELP", nullptr},
-        {"VELKA_DB_BACKUP", nullptr},
+        {"VELKA_DB_BACKUP", &cmdDbBackup},
         {"VELKA_IMPORT_INSPECTIONS", nullptr},
         {"VELKA_IMPORT_GEOLOGY", nullptr},
         {"VELKA_EXPORT_INSPECTIONS", nullptr},
-        {"VELKA_AUDIT_LOG", nullptr},
+        {"VELKA_AUDIT_LOG", &cmdAuditLog},
     };
     return table;
 }

@@ -10,6 +10,7 @@
 #include <array>
 #include <libpq-fe.h>
 
+class QComboBox;
 class QTreeWidgetItem;
 
 // Everything the module knows about the open project: the connection parameters
@@ -116,6 +117,56 @@ public:
     // Replaces the connection by a new one opened from the parameters.
     bool reconnect();
 
+    // ---- Caches and context utilities (ProjectContextCaches.cpp) ----
+    // Each loader replaces its cache only when the query succeeds.
+    bool loadCycles();       // checks the connection first
+    bool loadPredictions();  // after loadCycles: the labels name the cycles' numbers
+    bool loadStates();
+    // The cycle ids of CycleOrder from one cycle to the other, both included,
+    // whatever the order of the arguments; see the source for the -1 cases.
+    QVector<int> cyclesBetween(int first, int last) const;
+    void fillCyclesCombo(QComboBox* combo, const QString& separator) const;
+    void fillPredictionsCombo(QComboBox* combo, const QString& separator) const;
+    // Leaves the combo as it was while the state cache is empty.
+    void fillStatesCombo(QComboBox* combo) const;
+    // Stores Proj4 as the spatial reference 9999 of the project.
+    bool storeProjection();
+    // Recomputes the geometries of the elements, contours and profiles from
+    // their plane coordinates; true when every statement succeeded.
+    bool updateElementGeometries();
+
+    // ---- Project file (ProjectFileSave.cpp, ProjectFileLoad.cpp) ----
+    // Writes the context to ProjectFilePath, asking for a path when none is
+    // set; the password goes to the password file, not into the project file.
+    void saveProjectFile();
+    // Reads a project file: folders, connection (asking again until it
+    // connects or is cancelled), current position, caches. Reports on the
+    // command line; a failed load leaves the context as it was.
+    void loadProjectFile(const QString& path);
+    // Asks for a project file and loads it.
+    void openProjectFileDialog();
+
+    // ---- Current position and position drawings (ProjectContextPosition.cpp,
+    //      PositionDrawings.cpp) ----
+    // Makes a position current (-1: none) with its drawing, names and numbering.
+    bool setCurrentPosition(int positionId);
+    // Restarts an enumerator after the largest number in the position's names.
+    void resetEnumeratorFromPosition(const QString& table, const QString& prefix, int positionId,
+                                     ElementEnumerator& enumerator);
+    // The folder of the position drawings: TempDir, or a folder of the user's
+    // temporary area while TempDir is empty.
+    QString drawingFolder() const;
+    // drawingFolder()/positionID<N>.dwg
+    QString positionDrawingPath(int positionId) const;
+    bool storeCurrentPositionDrawing();
+    bool replacePositionDrawing(int positionId, const QString& filePath);
+    // Writes the stored drawing to the position's working drawing path; false
+    // (and no file) when the position has none stored.
+    bool fetchPositionDrawing(int positionId);
+    // The same into a copy beside the working drawing, named with a time stamp.
+    bool fetchPositionDrawingCopy();
+    bool exportPositionDrawingFile(int positionId, QString& outPath);
+
     // Accessors used across the module.
     int currentPositionId() const { return PositionID; }
     int currentTsgCatalogId() const { return CurrentTsgCatalogID; }
@@ -141,6 +192,13 @@ ProjectContext& projectContext();
 
 // The folder of the module's own file, found from an address inside it.
 QString moduleFilePath();
+
+// The largest number found in element names (the first run of digits of
+// each), 99 when none holds a digit.
+int maxElementNumber(const QStringList& names);
+
+// The user's temporary folder for position drawings when the project names none.
+QString fallbackDrawingFolder();
 
 // Module-wide values kept beside the context.
 QString& rememberedPgDumpPath();

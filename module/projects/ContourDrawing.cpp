@@ -14,9 +14,8 @@ NcDbPolyline* polylineThrough(const QVector<ContourPoint>& points)
     return polyline;
 }
 
-} // namespace
-
-QString currentLayerName()
+// The name of the working drawing's current layer, "0" when it cannot be read.
+QString currentLayerOrZero()
 {
     NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
     if (!db)
@@ -29,11 +28,13 @@ QString currentLayerName()
     return name;
 }
 
+} // namespace
+
 NcDbPolyline* ContourClass::createPolyline() const
 {
     if (!loaded || !hasGeometry || points.isEmpty())
         return nullptr;
-    const std::wstring layer = currentLayerName().toStdWString();
+    const std::wstring layer = currentLayerOrZero().toStdWString();
     NcDbPolyline* polyline = polylineThrough(points);
     polyline->setLayer(layer.c_str());
     return polyline;

@@ -8,6 +8,3 @@ class ContourClass;
 // space of the working drawing; unlocks the layer first. Nothing is drawn
 // when the drawing has no such layer.
 void appendContourToModelSpace(const ContourClass& contour, const QString& layerName);
-
-// The name of the working drawing's current layer, "0" when it cannot be read.
-QString currentLayerName();

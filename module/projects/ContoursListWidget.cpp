@@ -1,5 +1,6 @@
 #include "projects/ContoursListWidget.h"
 
+#include "core/PositionDocuments.h"
 #include "core/ProjectContext.h"
 #include "hostqt/qwinwidget.h"
 #include "nrxhostgate/mainwnd.h"

@@ -4,6 +4,7 @@
 #include "core/Sql.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "nrxhostgate/mainwnd.h"
+#include "palettes/PaletteRefresh.h"
 #include "projects/ProjectCreation.h"
 #include "hostqt/qwinwidget.h"
 #include "ui_CreateProjectForm.h"
@@ -381,5 +382,20 @@ bool CreateProjectForm::createProjectSteps()
 
 bool CreateProjectForm::writeAndLoadProjectFile()
 {
+    ProjectContext& ctx = *m_context;
+    log(QStringLiteral("Запись файла проекта\n ") + ctx.ProjectFilePath);
+    ctx.CurrentExportPath = ctx.WorkDir;
+    ctx.saveProjectFile();
+    if (!QFileInfo(ctx.ProjectFilePath).isFile()) {
+        log(QStringLiteral("\n") + kError + QStringLiteral("Не удалось записать файл проекта\n"));
+        return false;
+    }
+    ProjectContext& global = projectContext();
+    global.loadProjectFile(ctx.ProjectFilePath);
+    refreshAllPalettes();
+    if (!global.Connected || global.SQLDatabase != ctx.SQLDatabase) {
+        log(QStringLiteral("\n") + kError + QStringLiteral("Не удалось открыть созданный проект\n"));
+        return false;
+    }
     return true;
 }

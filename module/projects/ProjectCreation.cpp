@@ -1,5 +1,6 @@
 #include "projects/ProjectCreation.h"
 
+#include "core/SQLForm.h"
 #include "core/Sql.h"
 
 #include <QDir>
@@ -181,17 +182,7 @@ QVector<QPair<QString, QString>> readProjectionList(const QString& path, bool* f
         *found = opened;
     if (!opened)
         return out;
-    const QString text = QString::fromUtf8(file.readAll());
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        if (line.isEmpty())
-            continue;
-        QStringList parts = line.split(QLatin1Char('\t'));
-        if (parts.size() != 2)
-            parts = line.split(QLatin1Char(';'));
-        if (parts.size() == 2)
-            out.append({parts[0], parts[1]});
-    }
-    return out;
+    return parseProjectionList(QString::fromUtf8(file.readAll()));
 }
 
 } // namespace projectCreation

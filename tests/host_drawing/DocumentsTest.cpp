@@ -53,6 +53,13 @@ TEST_F(Documents, NewAndOpenedDrawingsBecomeCurrentBeforeTheServiceReturns)
     NcApDocument* first = dm->curDocument();
     ASSERT_NE(nullptr, first);
     EXPECT_EQ(first->database(), ncdbHostApplicationServices()->workingDatabase());
+    // The template shipped beside the module was found: its element layers are there.
+    EXPECT_FALSE(dm->findTemplate(L"Default.dwt").empty());
+    NcDbLayerTable* layers = nullptr;
+    first->database()->getLayerTable(layers);
+    EXPECT_TRUE(layers->has(L"KVZ_GEO"));
+    layers->close();
+    EXPECT_TRUE(first->database()->filename().empty());
     const std::wstring saved = path(dir, "positionID7.dwg");
     ASSERT_EQ(Nc::eOk, first->database()->saveAs(saved.c_str()));
     const wchar_t* name = nullptr;

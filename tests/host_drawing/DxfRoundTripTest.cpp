@@ -86,6 +86,12 @@ protected:
         appendToModelSpace(mtext);
         auto* arc = new NcDbArc(NcGePoint3d(0, 0, 0), 5, 0.1, 2.0);
         appendToModelSpace(arc);
+        NcGePoint3dArray corners;
+        corners.append(NcGePoint3d(0, 0, 4));
+        corners.append(NcGePoint3d(6, 0, 4));
+        corners.append(NcGePoint3d(6, 3, 4));
+        auto* heavy = new NcDb2dPolyline(corners, true);
+        appendToModelSpace(heavy);
 
         // Paper space: a viewport clipped by a polyline.
         NcDbObjectPointer<NcDbBlockTableRecord> ps(db->paperSpaceId(), NcDb::kForWrite);
@@ -255,6 +261,15 @@ TEST_F(FullDrawing, RoundTripKeepsEveryEntityAttributePropertyAndCustomProperty)
     EXPECT_EQ(NcDbMText::kTopAlign, mtext->attachment());
     NcDbObjectPointer<NcDbArc> arc(after[8], NcDb::kForRead);
     EXPECT_NEAR(2.0, arc->endAngle(), 1e-12);
+    NcDbObjectPointer<NcDb2dPolyline> heavy(after[9], NcDb::kForRead);
+    ASSERT_EQ(Nc::eOk, heavy.openStatus());
+    EXPECT_TRUE(heavy->isKindOf(NcDbCurve::desc()));
+    EXPECT_FALSE(heavy->isKindOf(NcDbPolyline::desc()));
+    EXPECT_EQ(3u, heavy->numVerts());
+    EXPECT_TRUE(heavy->isClosed());
+    NcGePoint3d mid;
+    heavy->getPointAtParam(2.5, mid);   // half way along the closing segment
+    EXPECT_TRUE(mid.isEqualTo(NcGePoint3d(3, 1.5, 4))) << mid.x << "," << mid.y << "," << mid.z;
 
     // Paper-space viewport with its clipping polyline.
     const auto paper = entityIds(side.paperSpaceId());
@@ -377,18 +392,28 @@ TEST_F(FullDrawing, LibreCadConvertsADrawingWrittenHere)
     if (librecad.isEmpty())
         GTEST_SKIP() << "LibreCAD is not installed";
     QTemporaryDir dir;
-    // LibreCAD recognises drawings by their file name.
-    const std::wstring path = save(dir, "position.dxf");
-    QProcess p;
-    p.setWorkingDirectory(dir.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-    p.setProcessEnvironment(env);
-    p.start(librecad, {QStringLiteral("dxf2pdf"), QStringLiteral("-o"), QStringLiteral("position.pdf"), QStringLiteral("position.dxf")});
-    ASSERT_TRUE(p.waitForFinished(60000)) << "LibreCAD did not finish";
-    EXPECT_EQ(0, p.exitCode()) << p.readAllStandardError().toStdString();
-    QFile pdf(QDir(dir.path()).filePath(QStringLiteral("position.pdf")));
-    ASSERT_TRUE(pdf.exists());
-    EXPECT_GT(pdf.size(), 500);
+    // LibreCAD recognises drawings by their file name; it hangs on files it cannot read.
+    auto convert = [&](const QString& name) -> qint64 {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+        p.setProcessEnvironment(env);
+        p.start(librecad, {QStringLiteral("dxf2pdf"), QStringLiteral("-o"), name + QStringLiteral(".pdf"), name + QStringLiteral(".dxf")});
+        if (!p.waitForFinished(60000)) {
+            ADD_FAILURE() << "LibreCAD did not finish with " << name.toStdString();
+            return -1;
+        }
+        EXPECT_EQ(0, p.exitCode()) << p.readAllStandardError().toStdString();
+        return QFileInfo(QDir(dir.path()).filePath(name + QStringLiteral(".pdf"))).size();
+    };
+    save(dir, "position.dxf");
+    NcDbDatabase empty;
+    ASSERT_EQ(Nc::eOk, empty.saveAs(QDir(dir.path()).filePath(QStringLiteral("empty.dxf")).toStdWString().c_str()));
+    const qint64 emptySize = convert(QStringLiteral("empty"));
+    const qint64 fullSize = convert(QStringLiteral("position"));
+    ASSERT_GT(emptySize, 0);
+    // The picture of the drawing holds more than the empty page: LibreCAD read the entities.
+    EXPECT_GT(fullSize, emptySize + 200);
 }

@@ -98,3 +98,20 @@ TEST_F(EditorDrawing, SelectAllByLayerInDrawingOrder)
     EXPECT_NE(RTNORM, ncedSSGet(L"X", nullptr, nullptr, filter, ss));
     ncutRelRb(filter);
 }
+
+TEST_F(EditorDrawing, DumpListsEntitiesInDrawingOrder)
+{
+    addLayer(L"KVZ_DM", 7);
+    const NcDbObjectId block = addBlock(L"dm_def", {{L"name", L"ДМ.1"}});
+    addDynamicProperty(block, realProperty(L"Угол1", 0.5));
+    auto* line = new NcDbLine(NcGePoint3d(0, 0, 0), NcGePoint3d(1.0 / 3, 2, 0));
+    line->setColorIndex(1);
+    appendToModelSpace(line);
+    insert(block, NcGePoint3d(5, 5, 0), L"KVZ_DM");
+    const std::wstring dump = ncdbDumpEntities(db);
+    EXPECT_EQ(L"LINE layer=0 color=1 (0,0,0)-(0.333333,2,0)\n"
+              L"INSERT layer=KVZ_DM color=256 block=dm_def at=(5,5,0) rot=0 scale=1\n"
+              L"  ATTRIB layer=0 color=256 tag=name \"ДМ.1\" at=(6.5,6.5,0) h=0.5 rot=0 hmode=0 vmode=0\n"
+              L"  Угол1=0.5\n",
+              dump);
+}

@@ -78,7 +78,10 @@ TEST(CadhostProgram, ListsTheRegisteredCommands)
 {
     const ProgramRun run = cadhost({}, {"--list-commands"});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out, "HKTEST\t_HK_HELLO\tHK_HELLO\t1\n"
+    // The host's own commands come first, then the module's, in registration order.
+    EXPECT_TRUE(run.out.startsWith("CADHOST\t_OPEN\tOPEN\t0\n")) << run.out.toStdString();
+    const QString moduleLines = run.out.mid(run.out.indexOf("HKTEST"));
+    EXPECT_EQ(moduleLines, "HKTEST\t_HK_HELLO\tHK_HELLO\t1\n"
                        "HKTEST\t_HK_PROMPTS\tHK_PROMPTS\t1\n"
                        "HKTEST\t_HK_DIALOG\tHK_DIALOG\t1\n"
                        "HKTEST\t_HK_FILE\tHK_FILE\t1\n"

@@ -1,5 +1,6 @@
 #include "ProjectFixture.h"
 
+#include "NcApDocManager.h"
 #include "NrxDbGate.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "projects/ContourClass.h"
@@ -15,10 +16,26 @@ namespace {
 // A fresh drawing that is the working one while the object lives.
 struct WorkingDrawing
 {
-    NcDbDatabase* db = new NcDbDatabase(true, true);
-    WorkingDrawing() { ncdbHostApplicationServices()->setWorkingDatabase(db); }
+    NcDbDatabase* db = nullptr;
+    NcApDocument* doc = nullptr;
+    // A drawing of its own, or (asDocument) an open document that is current.
+    explicit WorkingDrawing(bool asDocument = false)
+    {
+        if (asDocument) {
+            auto owned = std::make_unique<NcDbDatabase>();
+            db = owned.get();
+            doc = ncDocManagerPtr()->addDocument(std::move(owned), L"Контуры.dwg");
+        } else {
+            db = new NcDbDatabase(true, true);
+            ncdbHostApplicationServices()->setWorkingDatabase(db);
+        }
+    }
     ~WorkingDrawing()
     {
+        if (doc) {
+            ncDocManagerPtr()->closeDocument(doc);
+            return;
+        }
         ncdbHostApplicationServices()->setWorkingDatabase(nullptr);
         delete db;
     }
@@ -110,7 +127,7 @@ TEST(ContoursList, ShowsRenamesDrawsAndDeletes)
 {
     VELKA_REQUIRE_DB();
     ProjectFixture f;
-    WorkingDrawing drawing;
+    WorkingDrawing drawing(true);
     ContourClass a = square();
     ASSERT_TRUE(a.insert());
     ContourClass b = square();

@@ -13,9 +13,8 @@
 namespace {
 
 // Runs the real host program with the module and a script; returns its exit code.
-int runHostScript(const QStringList& lines, QString* output)
+int runHostScript(const QTemporaryDir& dir, const QStringList& lines, QString* output)
 {
-    QTemporaryDir dir;
     QFile f(dir.filePath("run.scr"));
     if (!f.open(QIODevice::WriteOnly))
         return -1;
@@ -24,6 +23,9 @@ int runHostScript(const QStringList& lines, QString* output)
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    // Whatever the module writes beside the user's files stays in the test's folder.
+    env.insert("HOME", dir.path());
+    env.insert("PGPASSFILE", dir.filePath("pgpass"));
     p.setProcessEnvironment(env);
     p.start(CADHOST_PROGRAM, {"--module", VELKA_MODULE_FILE, "--script", f.fileName()});
     p.waitForFinished(120000);
@@ -43,7 +45,7 @@ TEST(CreateProjectScript, TheWizardRunsFromAHostScript)
     QTemporaryDir dir;
     const QString projectFile = dir.filePath("script.velka");
     QString output;
-    const int rc = runHostScript(
+    const int rc = runHostScript(dir,
         {
             "VELKA_NEW_PROJECT",
             "@dialog set SQL_host " + s.host,
@@ -62,9 +64,17 @@ TEST(CreateProjectScript, TheWizardRunsFromAHostScript)
             "@dialog check CopyTemplateCB off",
             "@dialog click CreateBtn",
             QStringLiteral("@dialog click Закрыть"),
+            // The module now works in the new project: saving writes it again.
+            "VELKA_SAVEPROJECT",
         },
         &output);
     EXPECT_EQ(rc, 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Успешная загрузка проекта %1").arg(projectFile))) << output.toStdString();
+    QFile written(projectFile);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray fileText = written.readAll();
+    EXPECT_TRUE(fileText.contains(name.toUtf8())) << fileText.constData();
+    EXPECT_TRUE(fileText.contains(QStringLiteral("Скриптовый проект").toUtf8()));
 
     ProjectContext check;
     check.SQLHost = s.host;

@@ -27,10 +27,30 @@ QString uniqueName(const QString& stem)
                                           QString::number(QRandomGenerator::global()->bounded(100000)));
 }
 
+// The created database is dropped at the end; the module's context, which
+// loads the new project, lets go of it first. Passwords written on the way go
+// to a file of the test's own.
 struct DroppedAtEnd
 {
     QString name;
-    ~DroppedAtEnd() { TestDatabase::execMaintenance(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name)); }
+    QTemporaryDir passDir;
+    QByteArray previousPassFile = qgetenv("PGPASSFILE");
+    explicit DroppedAtEnd(const QString& n) : name(n) { qputenv("PGPASSFILE", passDir.filePath("pgpass").toUtf8()); }
+    ~DroppedAtEnd()
+    {
+        ProjectContext& ctx = projectContext();
+        ctx.SQLHost.clear();
+        ctx.SQLDatabase.clear();
+        ctx.reconnect();
+        ctx.Connected = false;
+        ctx.ProjectID = ctx.PositionID = ctx.ObjectID = ctx.SubobjectID = -1;
+        ctx.ProjectFilePath.clear();
+        TestDatabase::execMaintenance(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
+        if (previousPassFile.isNull())
+            qunsetenv("PGPASSFILE");
+        else
+            qputenv("PGPASSFILE", previousPassFile);
+    }
 };
 
 void fillServerPage(QWidget* d, const QString& database)
@@ -75,7 +95,7 @@ void expectWarning(QStringList* seen)
 TEST(CreateProjectWizard, CreatesTheProjectEndToEnd)
 {
     VELKA_REQUIRE_DB();
-    DroppedAtEnd db{uniqueName("velka_new")};
+    DroppedAtEnd db(uniqueName("velka_new"));
     QTemporaryDir dir;
     const QString projectFile = dir.filePath("proj/new.velka");
     QDir().mkpath(dir.filePath("proj"));
@@ -130,7 +150,21 @@ TEST(CreateProjectWizard, CreatesTheProjectEndToEnd)
                                               "Папка временных файлов:  Создаём ОК\n"
                                               "Папка шаблонов:  Создаём ОК\n Копируем шаблоны ОК\n")))
         << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Запись файла проекта\n ") + projectFile)) << log.toStdString();
     EXPECT_EQ(closeText, QStringLiteral("Закрыть"));
+
+    // The project file was written and the module now works in the new project.
+    QFile written(projectFile);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray fileText = written.readAll();
+    EXPECT_TRUE(fileText.startsWith("<VelkaProject>")) << fileText.constData();
+    EXPECT_TRUE(fileText.contains(db.name.toUtf8()));
+    const ProjectContext& global = projectContext();
+    EXPECT_TRUE(global.Connected);
+    EXPECT_EQ(global.SQLDatabase, db.name);
+    EXPECT_EQ(global.ProjectName, QStringLiteral("Мост O'Brien"));
+    EXPECT_EQ(global.WorkDir, dir.filePath("proj"));
+    EXPECT_EQ(global.PositionID, -1);
 
     // Folders and the copied templates.
     EXPECT_TRUE(QFileInfo(dir.filePath("proj/temp")).isDir());
@@ -189,7 +223,7 @@ TEST(CreateProjectWizard, ExistingDatabaseAndEmptyFieldsStopTheTest)
 TEST(CreateProjectWizard, FailedSchemaStopsWithTheServerMessage)
 {
     VELKA_REQUIRE_DB();
-    DroppedAtEnd db{uniqueName("velka_badschema")};
+    DroppedAtEnd db(uniqueName("velka_badschema"));
     QTemporaryDir dir;
     QFile script(dir.filePath("bad.sql"));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
@@ -225,7 +259,7 @@ TEST(CreateProjectWizard, FailedSchemaStopsWithTheServerMessage)
 TEST(CreateProjectWizard, EmptyProjectionIsReportedNotSuccess)
 {
     VELKA_REQUIRE_DB();
-    DroppedAtEnd db{uniqueName("velka_noproj")};
+    DroppedAtEnd db(uniqueName("velka_noproj"));
     QTemporaryDir dir;
     QString log;
     HostDialogDriver::instance().answerNext([&](QWidget* d) {

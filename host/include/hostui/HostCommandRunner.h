@@ -6,12 +6,16 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace HostCommandRunner {
 
 enum class Result { Ran, Unknown, Empty };
 
 // Echoes "\nКоманда: <text>" to the command-line log, then runs the command.
 Result run(const QString& typed);
+// Called after every command that ran (the window redraws its drawing).
+void setAfterCommand(std::function<void()> callback);
 // The line printed for an unknown command (without the leading line break).
 QString unknownCommandText(const QString& typed);
 

@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 
+class DrawingView;
 class HostCommandLine;
 class HostCommandLineInput;
 class QDockWidget;
@@ -19,6 +20,7 @@ public:
     ~HostMainWindow() override;
 
     QWidget* drawingArea() const { return m_drawingArea; }
+    DrawingView* drawingView() const { return m_view; }
     HostCommandLine* commandLine() const { return m_commandLine; }
     QDockWidget* commandLineDock() const { return m_commandDock; }
 
@@ -30,6 +32,7 @@ protected:
 
 private:
     QWidget* m_drawingArea;
+    DrawingView* m_view;
     HostCommandLine* m_commandLine;
     QDockWidget* m_commandDock;
     HostCommandLineInput* m_input = nullptr;

@@ -9,6 +9,7 @@ struct HostProgramOptions {
     QString modulePath;   // --module
     QString scriptPath;   // --script
     bool listCommands = false; // --list-commands
+    QString renderPath;   // --render: the current drawing as a PNG picture at the end
 };
 
 // Needs a QApplication. Returns the process exit code.

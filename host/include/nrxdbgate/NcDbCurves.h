@@ -200,6 +200,7 @@ public:
     Nc::ErrorStatus getGeomExtents(NcDbExtents& extents) const override;
 
 private:
+    friend class NcDb2dPolyline;
     NcDbPolyline(const NcDbPolyline&) = default;
     unsigned int numSegments() const;
     NcGePoint3d toWorld(const NcGePoint2d& p) const;
@@ -213,4 +214,44 @@ private:
     bool m_closed = false;
     double m_elevation = 0, m_thickness = 0, m_constantWidth = 0;
     NcGeVector3d m_normal = NcGeVector3d::kZAxis;
+};
+
+// A heavy 2D polyline: vertices with bulges in the plane of its normal at its elevation. Curve
+// queries follow the light polyline's (parameter = vertex index + fraction).
+class NcDb2dPolyline : public NcDbCurve {
+public:
+    NCRX_DECLARE_MEMBERS(NcDb2dPolyline)
+    NCDB_DECLARE_CLONE(NcDb2dPolyline)
+    NcDb2dPolyline() = default;
+    // Vertices in world coordinates (their heights are taken from the first one).
+    NcDb2dPolyline(const NcGePoint3dArray& vertices, bool closed = false);
+
+    Nc::ErrorStatus appendVertex(const NcGePoint3d& point, double bulge = 0.0);
+    unsigned int numVerts() const { return m_shape.numVerts(); }
+    Nc::ErrorStatus getPointAt(unsigned int index, NcGePoint3d& point) const { return m_shape.getPointAt(index, point); }
+    Nc::ErrorStatus getBulgeAt(unsigned int index, double& bulge) const { return m_shape.getBulgeAt(index, bulge); }
+    bool isClosed() const override { return m_shape.isClosed(); }
+    void makeClosed() { m_shape.setClosed(true); }
+    void makeOpen() { m_shape.setClosed(false); }
+    double elevation() const { return m_shape.elevation(); }
+    void setElevation(double e) { m_shape.setElevation(e); }
+    NcGeVector3d normal() const { return m_shape.normal(); }
+    void setNormal(const NcGeVector3d& n) { m_shape.setNormal(n); }
+    const NcDbPolyline& shape() const { return m_shape; }
+
+    Nc::ErrorStatus getStartParam(double& p) const override { return m_shape.getStartParam(p); }
+    Nc::ErrorStatus getEndParam(double& p) const override { return m_shape.getEndParam(p); }
+    Nc::ErrorStatus getPointAtParam(double param, NcGePoint3d& point) const override { return m_shape.getPointAtParam(param, point); }
+    Nc::ErrorStatus getParamAtPoint(const NcGePoint3d& point, double& param) const override { return m_shape.getParamAtPoint(point, param); }
+    Nc::ErrorStatus getDistAtParam(double param, double& dist) const override { return m_shape.getDistAtParam(param, dist); }
+    Nc::ErrorStatus getClosestPointTo(const NcGePoint3d& given, NcGePoint3d& closest, bool extend = false) const override
+    {
+        return m_shape.getClosestPointTo(given, closest, extend);
+    }
+    Nc::ErrorStatus transformBy(const NcGeMatrix3d& xform) override { return m_shape.transformBy(xform); }
+    Nc::ErrorStatus getGeomExtents(NcDbExtents& extents) const override { return m_shape.getGeomExtents(extents); }
+
+private:
+    NcDb2dPolyline(const NcDb2dPolyline&) = default;
+    NcDbPolyline m_shape;
 };

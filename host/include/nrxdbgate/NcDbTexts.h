@@ -4,6 +4,7 @@
 
 #include "NcDbObject.h"
 
+#include <cwchar>
 #include <memory>
 
 class NcDbText : public NcDbEntity {
@@ -37,8 +38,9 @@ public:
     Nc::ErrorStatus setHorizontalMode(NcDb::TextHorzMode mode) { m_hmode = mode; return Nc::eOk; }
     NcDb::TextVertMode verticalMode() const { return m_vmode; }
     Nc::ErrorStatus setVerticalMode(NcDb::TextVertMode mode) { m_vmode = mode; return Nc::eOk; }
-    std::wstring textStyleName() const { return m_style; }
-    void setTextStyleName(const wchar_t* name) { m_style = name ? name : L"Standard"; }
+    // The standard style is kept as an empty name: most texts use it.
+    std::wstring textStyleName() const { return m_style.empty() ? std::wstring(L"Standard") : m_style; }
+    void setTextStyleName(const wchar_t* name) { m_style = name && std::wcscmp(name, L"Standard") != 0 ? name : L""; }
 
     // The point the text hangs on: the alignment point for justified texts, else the position.
     NcGePoint3d anchorPoint() const { return isDefaultAlignment() ? m_position : m_alignment; }
@@ -55,7 +57,7 @@ private:
     std::wstring m_text;
     NcDb::TextHorzMode m_hmode = NcDb::kTextLeft;
     NcDb::TextVertMode m_vmode = NcDb::kTextBase;
-    std::wstring m_style = L"Standard";
+    std::wstring m_style;
 };
 
 class NcDbMText : public NcDbEntity {
@@ -96,8 +98,9 @@ public:
     Nc::ErrorStatus setBackgroundScaleFactor(double s);
     bool useBackgroundColorOn() const { return m_bgUseDrawingColor; }
     Nc::ErrorStatus setUseBackgroundColor(bool on) { m_bgUseDrawingColor = on; return Nc::eOk; }
-    std::wstring textStyleName() const { return m_style; }
-    void setTextStyleName(const wchar_t* name) { m_style = name ? name : L"Standard"; }
+    // The standard style is kept as an empty name: most texts use it.
+    std::wstring textStyleName() const { return m_style.empty() ? std::wstring(L"Standard") : m_style; }
+    void setTextStyleName(const wchar_t* name) { m_style = name && std::wcscmp(name, L"Standard") != 0 ? name : L""; }
 
     Nc::ErrorStatus transformBy(const NcGeMatrix3d& xform) override;
     Nc::ErrorStatus getGeomExtents(NcDbExtents& extents) const override;
@@ -110,7 +113,7 @@ private:
     std::wstring m_contents;
     AttachmentPoint m_attachment = kTopLeft;
     bool m_bgFill = false, m_bgUseDrawingColor = false;
-    std::wstring m_style = L"Standard";
+    std::wstring m_style;
 };
 
 class NcDbAttributeDefinition : public NcDbText {

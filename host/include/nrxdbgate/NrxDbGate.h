@@ -17,3 +17,4 @@
 #include "NcDbHostApplicationServices.h"
 #include "NcApDocManager.h"
 #include "ncedDrawing.h"
+#include "NcDbDump.h"

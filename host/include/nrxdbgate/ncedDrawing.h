@@ -29,6 +29,10 @@ NcDbObjectId ncedGetCurViewportObjectId();
 Nc::ErrorStatus ncedVports2VportTableRecords();
 Nc::ErrorStatus ncedVportTableRecords2Vports();
 
+// The entity of the working drawing's model space at a world point (the last drawn, so the one on
+// top): curves within the tolerance, other entities by their extents grown by it. Null when none.
+NcDbObjectId ncedFindEntityAt(const NcGePoint3d& point, double tolerance);
+
 // Selection sets. "X" takes every entity of the working drawing's model space, filtered by the list
 // (group code 8: layer name, exact but ignoring case; 0: entity type such as "INSERT"), in drawing order.
 int ncedSSGet(const wchar_t* mode, const void* pt1, const void* pt2, const resbuf* filter, ads_name ss);

@@ -5,6 +5,19 @@
 
 namespace HostCommandRunner {
 
+namespace {
+std::function<void()>& afterCommand()
+{
+    static std::function<void()> callback;
+    return callback;
+}
+} // namespace
+
+void setAfterCommand(std::function<void()> callback)
+{
+    afterCommand() = std::move(callback);
+}
+
 QString unknownCommandText(const QString& typed)
 {
     return QStringLiteral("Неизвестная команда \"%1\".").arg(typed.toUpper());
@@ -21,6 +34,8 @@ Result run(const QString& typed)
         out.echo('\n' + unknownCommandText(name));
         return Result::Unknown;
     }
+    if (afterCommand())
+        afterCommand()();
     return Result::Ran;
 }
 

@@ -1,5 +1,6 @@
 #include "hostui/HostMainWindow.h"
 
+#include "cadhost/DrawingView.h"
 #include "hostui/HostCommandLine.h"
 #include "nrxhostgate/hostinput.h"
 #include "nrxhostgate/mainwnd.h"
@@ -20,6 +21,9 @@ HostMainWindow::HostMainWindow(QWidget* parent) : QMainWindow(parent)
     m_drawingArea->setObjectName(QStringLiteral("drawingArea"));
     auto* layout = new QVBoxLayout(m_drawingArea);
     layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new DrawingView(m_drawingArea);
+    m_view->setObjectName(QStringLiteral("drawingView"));
+    layout->addWidget(m_view);
     setCentralWidget(m_drawingArea);
 
     m_commandLine = new HostCommandLine;

@@ -1,6 +1,11 @@
 #include "hostui/HostProgram.h"
 
+#include "cadhost/DrawingRenderer.h"
+#include "cadhost/DrawingView.h"
+#include "hostui/HostCommandRunner.h"
+#include "hostui/HostDrawingCommands.h"
 #include "hostui/HostMainWindow.h"
+#include "nrxdbgate/NcApDocManager.h"
 #include "hostui/HostModule.h"
 #include "hostui/HostScriptRunner.h"
 #include "nrxhostgate/edcommandstack.h"
@@ -55,6 +60,10 @@ int runHostProgram(const HostProgramOptions& options)
     if (scripted || interactive)
         window->show();
 
+    registerHostDrawingCommands(window->drawingView());
+    DrawingView* view = window->drawingView();
+    HostCommandRunner::setAfterCommand([view] { view->regen(); });
+
     int listener = 0;
     if (scripted)
         listener = HostOutput::instance().addListener(writeOut);
@@ -86,7 +95,18 @@ int runHostProgram(const HostProgramOptions& options)
         QApplication::exec();
     }
 
+    if (!options.renderPath.isEmpty()) {
+        const NcApDocument* doc = ncDocManagerPtr()->curDocument();
+        if (!doc || !renderDrawingToPng(doc->database(), options.renderPath, QSize(1600, 1200))) {
+            writeErr(QStringLiteral("cannot render the current drawing to %1").arg(options.renderPath));
+            if (code == 0)
+                code = 1;
+        }
+    }
+
     module.unload();
+    HostCommandRunner::setAfterCommand(nullptr);
+    unregisterHostDrawingCommands();
     if (scripted)
         writeOut(QStringLiteral("\n"));
     HostOutput::instance().removeListener(listener);

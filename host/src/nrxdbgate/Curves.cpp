@@ -9,6 +9,7 @@ NCRX_DEFINE_MEMBERS(NcDbCircle, NcDbCurve)
 NCRX_DEFINE_MEMBERS(NcDbArc, NcDbCurve)
 NCRX_DEFINE_MEMBERS(NcDbPoint, NcDbEntity)
 NCRX_DEFINE_MEMBERS(NcDbPolyline, NcDbCurve)
+NCRX_DEFINE_MEMBERS(NcDb2dPolyline, NcDbCurve)
 
 // ---------------------------------------------------------------- curve
 
@@ -596,4 +597,24 @@ Nc::ErrorStatus NcDbPolyline::getGeomExtents(NcDbExtents& e) const
         for (int k = 1; k <= (std::fabs(m_vertices[i].bulge) > 1e-12 ? 16 : 1); ++k)
             e.addPoint(toWorld(segmentPoint(i, k / (std::fabs(m_vertices[i].bulge) > 1e-12 ? 16.0 : 1.0))));
     return Nc::eOk;
+}
+
+// ---------------------------------------------------------------- heavy 2D polyline
+
+NcDb2dPolyline::NcDb2dPolyline(const NcGePoint3dArray& vertices, bool closed)
+{
+    if (!vertices.isEmpty())
+        m_shape.setElevation(vertices[0].z);
+    for (const NcGePoint3d& p : vertices)
+        appendVertex(p);
+    m_shape.setClosed(closed);
+}
+
+Nc::ErrorStatus NcDb2dPolyline::appendVertex(const NcGePoint3d& point, double bulge)
+{
+    // Into the polyline's plane; the height comes from the elevation.
+    NcGePoint3d local = point;
+    if (!m_shape.normal().isEqualTo(NcGeVector3d::kZAxis))
+        local = NcGeMatrix3d::worldToPlane(m_shape.normal()) * point;
+    return m_shape.addVertexAt(m_shape.numVerts(), NcGePoint2d(local.x, local.y), bulge);
 }

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <set>
 #include <unordered_map>
 
 namespace {
@@ -176,6 +177,13 @@ struct XItem {
 class Reader {
 public:
     Reader(const QByteArray& bytes, NcDbDatabase& db) : m_in(bytes), m_db(db) {}
+    ~Reader()
+    {
+        for (NcDbObject* o : m_loose)
+            delete o;
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
 
     void run()
     {
@@ -204,6 +212,24 @@ public:
     }
 
 private:
+    // ------------------------------------------------------------ objects not yet in the drawing
+
+    // Objects made here belong to the reader until the drawing takes them, so that damage found
+    // half-way through an entity loses nothing.
+    template <class T, class... Args>
+    T* make(Args&&... args)
+    {
+        T* o = new T(std::forward<Args>(args)...);
+        m_loose.insert(o);
+        return o;
+    }
+    void adopted(NcDbObject* o) { m_loose.erase(o); }
+    void discard(NcDbObject* o)
+    {
+        m_loose.erase(o);
+        delete o;
+    }
+
     // ------------------------------------------------------------ text
 
     std::wstring text(const Pair& p) const
@@ -344,7 +370,7 @@ private:
     NcDbObjectId addRecord(NcDbObjectId tableId, NcDbSymbolTableRecord* record, const std::wstring& name, int line)
     {
         if (record->setName(name.c_str()) != Nc::eOk) {
-            delete record;
+            discard(record);
             fail(line, QStringLiteral("invalid name \"%1\"").arg(QString::fromStdWString(name)));
         }
         auto* t = table<NcDbSymbolTable>(tableId);
@@ -353,9 +379,10 @@ private:
         const Nc::ErrorStatus es = t->add(id, record);
         NcDbObject::Internal::resetOpens(t);
         if (es != Nc::eOk) {
-            delete record;
+            discard(record);
             fail(line, QStringLiteral("duplicate name \"%1\"").arg(QString::fromStdWString(name)));
         }
+        adopted(record);
         NcDbObject::Internal::resetOpens(record);
         return id;
     }
@@ -391,7 +418,7 @@ private:
     {
         const std::wstring name = str(r, 2);
         if (r.type == "LAYER") {
-            auto* layer = new NcDbLayerTableRecord;
+            auto* layer = make<NcDbLayerTableRecord>();
             const long long flags = integer(r, 70);
             long long color = integer(r, 62, 7);
             layer->setIsOff(color < 0);
@@ -411,12 +438,12 @@ private:
             m_layerLinetypes.emplace_back(layer, str(r, 6, L"Continuous"));
             rememberHandle(r, addRecord(m_db.layerTableId(), layer, name, r.line));
         } else if (r.type == "LTYPE") {
-            auto* lt = new NcDbLinetypeTableRecord;
+            auto* lt = make<NcDbLinetypeTableRecord>();
             lt->setComments(str(r, 3).c_str());
             takeOwnXData(r, lt);
             rememberHandle(r, addRecord(m_db.linetypeTableId(), lt, name, r.line));
         } else if (r.type == "UCS") {
-            auto* ucs = new NcDbUCSTableRecord;
+            auto* ucs = make<NcDbUCSTableRecord>();
             ucs->setOrigin(point(r, 10));
             ucs->setXAxis(vector(r, 11, NcGeVector3d::kXAxis));
             ucs->setYAxis(vector(r, 12, NcGeVector3d::kYAxis));
@@ -426,7 +453,7 @@ private:
             auto* t = table<NcDbViewportTable>(m_db.viewportTableId());
             if (t->has(name.c_str()))
                 return;   // several "*ACTIVE" entries describe tiled views: the first one is kept
-            auto* vp = new NcDbViewportTableRecord;
+            auto* vp = make<NcDbViewportTableRecord>();
             vp->setCenterPoint(NcGePoint2d(real(r, 12), real(r, 22)));
             vp->setHeight(real(r, 40, 100));
             vp->setWidth(real(r, 41, 1) * vp->height());
@@ -439,7 +466,7 @@ private:
                 m_viewportUcs.emplace_back(vp, toHandle(*ucs));
             rememberHandle(r, id);
         } else if (r.type == "BLOCK_RECORD") {
-            auto* btr = new NcDbBlockTableRecord;
+            auto* btr = make<NcDbBlockTableRecord>();
             const std::vector<XItem> own = takeOwnXData(r, btr);
             const NcDbObjectId id = addRecord(m_db.blockTableId(), btr, name, r.line);
             rememberHandle(r, id);
@@ -604,7 +631,7 @@ private:
             const std::wstring name = str(r, 2);
             NcDbBlockTableRecord* btr = blockNamed(name);
             if (!btr) {
-                btr = new NcDbBlockTableRecord;
+                btr = make<NcDbBlockTableRecord>();
                 addRecord(m_db.blockTableId(), btr, name, r.line);
             }
             if (m_blocksSeen.count(btr))
@@ -638,7 +665,7 @@ private:
 
     NcDbBlockTableRecord* ensureBlock(const wchar_t* name)
     {
-        auto* btr = new NcDbBlockTableRecord;
+        auto* btr = make<NcDbBlockTableRecord>();
         addRecord(m_db.blockTableId(), btr, name, 0);
         return btr;
     }
@@ -649,7 +676,7 @@ private:
         NcDbEntity* ent = nullptr;
         const std::string_view type = r.type;
         if (type == "LINE") {
-            auto* line = new NcDbLine(point(r, 10), point(r, 11));
+            auto* line = make<NcDbLine>(point(r, 10), point(r, 11));
             line->setThickness(real(r, 39));
             line->setNormal(vector(r, 210, NcGeVector3d::kZAxis));
             ent = line;
@@ -660,32 +687,31 @@ private:
             if (!(radius > 0))
                 fail(r.line, QStringLiteral("circle without a radius"));
             if (type == "CIRCLE")
-                ent = new NcDbCircle(c, n, radius);
+                ent = make<NcDbCircle>(c, n, radius);
             else {
-                auto* arc = new NcDbArc(c, radius, real(r, 50) * kDegToRad, real(r, 51) * kDegToRad);
+                auto* arc = make<NcDbArc>(c, radius, real(r, 50) * kDegToRad, real(r, 51) * kDegToRad);
                 arc->setNormal(n);
                 ent = arc;
             }
         } else if (type == "POINT") {
-            ent = new NcDbPoint(point(r, 10));
+            ent = make<NcDbPoint>(point(r, 10));
         } else if (type == "LWPOLYLINE") {
             ent = polyline(r);
         } else if (type == "TEXT") {
-            auto* t = new NcDbText;
+            auto* t = make<NcDbText>();
             textBody(r, t);
             t->setVerticalMode(NcDb::TextVertMode(std::clamp<long long>(integer(r, 73), 0, 3)));
             ent = t;
         } else if (type == "MTEXT") {
-            auto* m = new NcDbMText;
+            auto* m = make<NcDbMText>();
             mtextBody(r, m);
             mtextExtras(takeOwnXData(r, m), m, nullptr, r.line);
             ent = m;
         } else if (type == "ATTDEF") {
-            auto* d = new NcDbAttributeDefinition;
+            auto* d = make<NcDbAttributeDefinition>();
             textBody(r, d);
             d->setVerticalMode(NcDb::TextVertMode(std::clamp<long long>(integer(r, 74), 0, 3)));
             if (d->setTag(str(r, 2).c_str()) != Nc::eOk) {
-                delete d;
                 fail(r.line, QStringLiteral("attribute definition without a tag"));
             }
             d->setPrompt(str(r, 3).c_str());
@@ -698,6 +724,9 @@ private:
             ent = d;
         } else if (type == "INSERT") {
             insert(r, owner);
+            return;
+        } else if (type == "POLYLINE") {
+            polyline2d(r, owner);
             return;
         } else if (type == "VIEWPORT") {
             ent = viewport(r);
@@ -740,14 +769,16 @@ private:
             ent->setColorIndex(256, false);
     }
 
+    // Names are checked against this drawing, so the entity joins it first.
     void append(const Record& r, NcDbEntity* ent, NcDbBlockTableRecord* owner)
     {
+        const NcDbObjectId id = m_db.addObject(ent, owner->objectId());
+        adopted(ent);
+        owner->mutableEntityIds().push_back(id);
+        rememberHandle(r, id);
         commonProperties(r, ent);
         if (!NcDbMText::cast(ent) && !NcDbAttribute::cast(ent))
             takeOwnXData(r, ent);
-        const NcDbObjectId id = m_db.addObject(ent, owner->objectId());
-        owner->mutableEntityIds().push_back(id);
-        rememberHandle(r, id);
     }
 
     void ensureLayer(const std::wstring& name)
@@ -755,13 +786,13 @@ private:
         auto* layers = table<NcDbLayerTable>(m_db.layerTableId());
         if (layers->has(name.c_str()))
             return;
-        auto* layer = new NcDbLayerTableRecord;
+        auto* layer = make<NcDbLayerTableRecord>();
         addRecord(m_db.layerTableId(), layer, name, 0);
     }
 
     NcDbPolyline* polyline(const Record& r)
     {
-        auto* pl = new NcDbPolyline;
+        auto* pl = make<NcDbPolyline>();
         pl->setClosed(integer(r, 70) & 1);
         pl->setElevation(real(r, 38));
         pl->setThickness(real(r, 39));
@@ -791,6 +822,33 @@ private:
             }
         }
         return pl;
+    }
+
+    // A heavy polyline and its vertices up to SEQEND; 3D polylines and meshes are passed over.
+    void polyline2d(Record& r, NcDbBlockTableRecord* owner)
+    {
+        const long long flags = integer(r, 70);
+        const bool kept = (flags & (8 | 16 | 64)) == 0;
+        NcDb2dPolyline* pl = nullptr;
+        if (kept) {
+            pl = make<NcDb2dPolyline>();
+            pl->setNormal(vector(r, 210, NcGeVector3d::kZAxis));
+            pl->setElevation(real(r, 30));
+            if (flags & 1)
+                pl->makeClosed();
+            append(r, pl, owner);
+        }
+        readRecord(r);
+        while (r.type == "VERTEX") {
+            if (pl && (integer(r, 70) & 16) == 0) {
+                const NcGePoint3d local(real(r, 10), real(r, 20), pl->elevation());
+                pl->appendVertex(ocsToWorld(pl->normal(), local), real(r, 42));
+            }
+            readRecord(r);
+        }
+        if (r.type != "SEQEND")
+            fail(r.line, QStringLiteral("SEQEND expected after the vertices"));
+        readRecord(r);
     }
 
     void textBody(const Record& r, NcDbText* t)
@@ -877,7 +935,7 @@ private:
 
     NcDbViewport* viewport(const Record& r)
     {
-        auto* vp = new NcDbViewport;
+        auto* vp = make<NcDbViewport>();
         vp->setCenterPoint(point(r, 10));
         vp->setWidth(real(r, 40));
         vp->setHeight(real(r, 41));
@@ -901,7 +959,7 @@ private:
         if (!btr)
             fail(r.line, QStringLiteral("insert of a missing block \"%1\"").arg(QString::fromStdWString(name)));
         const NcGeVector3d n = vector(r, 210, NcGeVector3d::kZAxis);
-        auto* ref = new NcDbBlockReference(ocsToWorld(n, point(r, 10)), btr->objectId());
+        auto* ref = make<NcDbBlockReference>(ocsToWorld(n, point(r, 10)), btr->objectId());
         ref->setNormal(n);
         const double sx = real(r, 41, 1), sy = real(r, 42, 1), sz = real(r, 43, 1);
         ref->setScaleFactors(NcGeScale3d(sx != 0 ? sx : 1, sy != 0 ? sy : 1, sz != 0 ? sz : 1));
@@ -918,31 +976,32 @@ private:
                 ref->mutableDynamicValues().push_back({prop, dynValue(own, i, r.line)});
             }
         }
-        commonProperties(r, ref);
         const NcDbObjectId refId = m_db.addObject(ref, owner->objectId());
+        adopted(ref);
         owner->mutableEntityIds().push_back(refId);
         rememberHandle(r, refId);
+        commonProperties(r, ref);
         readRecord(r);
         if (!hasAttributes)
             return;
         while (r.type == "ATTRIB") {
-            auto* att = new NcDbAttribute;
+            auto* att = make<NcDbAttribute>();
             textBody(r, att);
             att->setVerticalMode(NcDb::TextVertMode(std::clamp<long long>(integer(r, 74), 0, 3)));
             if (att->setTag(str(r, 2).c_str()) != Nc::eOk) {
-                delete att;
                 fail(r.line, QStringLiteral("attribute without a tag"));
             }
             att->setInvisible(integer(r, 70) & 1);
             att->setFieldLength(int(integer(r, 73)));
-            commonProperties(r, att);
-            const std::vector<XItem> attOwn = takeOwnXData(r, att);
-            mtextExtras(attOwn, nullptr, att, r.line);
             NcDbObject::Internal::setWriteOpen(ref, true);
             NcDbObjectId attId;
             ref->appendAttribute(attId, att);
+            adopted(att);
             NcDbObject::Internal::resetOpens(att);
             NcDbObject::Internal::resetOpens(ref);
+            commonProperties(r, att);
+            const std::vector<XItem> attOwn = takeOwnXData(r, att);
+            mtextExtras(attOwn, nullptr, att, r.line);
             rememberHandle(r, attId);
             readRecord(r);
         }
@@ -965,14 +1024,14 @@ private:
         auto* lts = table<NcDbLinetypeTable>(m_db.linetypeTableId());
         for (const wchar_t* name : {L"ByBlock", L"ByLayer", L"Continuous"})
             if (!lts->has(name))
-                addRecord(m_db.linetypeTableId(), new NcDbLinetypeTableRecord, name, 0);
+                addRecord(m_db.linetypeTableId(), make<NcDbLinetypeTableRecord>(), name, 0);
         ensureLayer(L"0");
         if (!blockNamed(NCDB_MODEL_SPACE))
             ensureBlock(NCDB_MODEL_SPACE);
         if (!blockNamed(NCDB_PAPER_SPACE))
             ensureBlock(NCDB_PAPER_SPACE);
         if (!table<NcDbViewportTable>(m_db.viewportTableId())->has(L"*ACTIVE"))
-            addRecord(m_db.viewportTableId(), new NcDbViewportTableRecord, L"*Active", 0);
+            addRecord(m_db.viewportTableId(), make<NcDbViewportTableRecord>(), L"*Active", 0);
 
         for (auto& [layer, linetype] : m_layerLinetypes) {
             NcDbObjectId id;
@@ -1023,6 +1082,7 @@ private:
     std::vector<std::pair<NcDbViewport*, std::int64_t>> m_viewportClips;
     std::vector<std::pair<NcDbViewportTableRecord*, std::int64_t>> m_viewportUcs;
     std::unordered_map<const NcDbBlockTableRecord*, bool> m_blocksSeen;
+    std::set<NcDbObject*> m_loose;
 };
 
 } // namespace

@@ -25,13 +25,30 @@ public:
 
     void code(int c)
     {
-        char buf[16];
-        const int n = std::snprintf(buf, sizeof buf, "%3d\n", c);
-        out.append(buf, n);
+        // Group codes as the format writes them: right-aligned in three places.
+        static const std::vector<QByteArray> texts = [] {
+            std::vector<QByteArray> t;
+            for (int i = 0; i <= 1071; ++i)
+                t.push_back(QByteArray::number(i).rightJustified(3, ' ') + '\n');
+            return t;
+        }();
+        if (c >= 0 && c <= 1071)
+            out.append(texts[std::size_t(c)]);
+        else
+            out.append(QByteArray::number(c).rightJustified(3, ' ') + '\n');
     }
     void str(int c, const std::wstring& s)
     {
         code(c);
+        bool plain = true;
+        for (wchar_t ch : s)
+            plain = plain && ch >= 0x20 && ch < 0x80;
+        if (plain) {   // most names and numbers: no conversion needed
+            for (wchar_t ch : s)
+                out.append(char(ch));
+            out.append('\n');
+            return;
+        }
         // Line breaks cannot live inside a value: multi-line texts use "\P" instead.
         QString q = QString::fromStdWString(s);
         q.replace(QLatin1String("\r\n"), QLatin1String("\\P")).replace(QLatin1Char('\n'), QLatin1String("\\P"));
@@ -95,6 +112,7 @@ class Writer {
 public:
     explicit Writer(const NcDbDatabase& db) : m_db(db)
     {
+        e.out.reserve(int(std::min<std::size_t>(db.objectCount() * 300 + 65536, 1u << 30)));
         std::int64_t maxHandle = 0;
         for (std::size_t i = 0; i < db.objectCount(); ++i)
             maxHandle = std::max(maxHandle, db.objectAt(i)->objectId().handle());
@@ -667,6 +685,9 @@ private:
             }
             if (!pline->normal().isEqualTo(NcGeVector3d::kZAxis))
                 e.vector(210, pline->normal());
+        } else if (auto* heavy = NcDb2dPolyline::cast(ent)) {
+            polyline2d(heavy, owner, paper);
+            return;
         } else if (auto* attdef = NcDbAttributeDefinition::cast(ent)) {
             common(ent, "ATTDEF", owner, paper);
             textBody(attdef);
@@ -766,6 +787,34 @@ private:
                 e.integer(67, 1);
             e.str(8, ref->layer());
         }
+    }
+
+    void polyline2d(const NcDb2dPolyline* pl, NcDbObjectId owner, bool paper)
+    {
+        common(pl, "POLYLINE", owner, paper);
+        e.str(100, "AcDb2dPolyline");
+        e.integer(66, 1);
+        e.point(10, NcGePoint3d(0, 0, pl->elevation()));
+        e.integer(70, pl->isClosed() ? 1 : 0);
+        if (!pl->normal().isEqualTo(NcGeVector3d::kZAxis))
+            e.vector(210, pl->normal());
+        xdata(pl);
+        for (const auto& v : pl->shape().vertices()) {
+            common(pl, "VERTEX", pl->objectId(), paper, synthetic());
+            e.str(100, "AcDbVertex");
+            e.str(100, "AcDb2dVertex");
+            e.point(10, NcGePoint3d(v.point.x, v.point.y, pl->elevation()));
+            if (v.bulge != 0)
+                e.real(42, v.bulge);
+            e.integer(70, 0);
+        }
+        e.str(0, "SEQEND");
+        e.handle(5, synthetic());
+        e.handle(330, pl->objectId().handle());
+        e.str(100, "AcDbEntity");
+        if (paper)
+            e.integer(67, 1);
+        e.str(8, pl->layer());
     }
 
     void viewport(const NcDbViewport* vp, NcDbObjectId owner, bool paper)

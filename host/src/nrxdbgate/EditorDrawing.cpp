@@ -1,5 +1,6 @@
 #include "ncedDrawing.h"
 #include "NcDbBlockReference.h"
+#include "NcDbCurves.h"
 #include "NcDbDatabase.h"
 #include "NcDbHostApplicationServices.h"
 #include "NcDbSymbolTable.h"
@@ -52,6 +53,7 @@ const wchar_t* dxfName(const NcDbEntity* e)
     if (n == L"NcDbArc") return L"ARC";
     if (n == L"NcDbPoint") return L"POINT";
     if (n == L"NcDbPolyline") return L"LWPOLYLINE";
+    if (n == L"NcDb2dPolyline") return L"POLYLINE";
     if (n == L"NcDbText") return L"TEXT";
     if (n == L"NcDbMText") return L"MTEXT";
     if (n == L"NcDbAttributeDefinition") return L"ATTDEF";
@@ -294,4 +296,33 @@ int ncedSSAdd(const ads_name entity, const ads_name ss, ads_name result)
     }
     result[1] = 0;
     return RTNORM;
+}
+
+NcDbObjectId ncedFindEntityAt(const NcGePoint3d& point, double tolerance)
+{
+    NcDbDatabase* db = working();
+    auto* ms = db ? NcDbBlockTableRecord::cast(ncdbregistry::find(db->modelSpaceId().handle())) : nullptr;
+    if (!ms)
+        return NcDbObjectId();
+    const NcGePoint3d flat(point.x, point.y, 0);
+    const auto& ids = ms->entityIds();
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+        auto* e = NcDbEntity::cast(ncdbregistry::find(it->handle()));
+        if (!e || e->isErased() || !e->visibility())
+            continue;
+        if (auto* curve = NcDbCurve::cast(e)) {
+            NcGePoint3d closest;
+            if (curve->getClosestPointTo(point, closest) == Nc::eOk
+                && NcGePoint3d(closest.x, closest.y, 0).distanceTo(flat) <= tolerance)
+                return *it;
+            continue;
+        }
+        NcDbExtents ext;
+        if (e->getGeomExtents(ext) != Nc::eOk || !ext.isValid())
+            continue;
+        if (point.x >= ext.minPoint().x - tolerance && point.x <= ext.maxPoint().x + tolerance
+            && point.y >= ext.minPoint().y - tolerance && point.y <= ext.maxPoint().y + tolerance)
+            return *it;
+    }
+    return NcDbObjectId();
 }

@@ -17,10 +17,11 @@
 
 namespace ncdbregistry {
 namespace {
+// Never destroyed: databases that live until the process ends may still look objects up.
 std::unordered_map<std::int64_t, NcDbObject*>& table()
 {
-    static std::unordered_map<std::int64_t, NcDbObject*> objects;
-    return objects;
+    static auto* objects = new std::unordered_map<std::int64_t, NcDbObject*>;
+    return *objects;
 }
 std::int64_t g_nextHandle = 0x100;
 } // namespace

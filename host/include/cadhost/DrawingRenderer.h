@@ -1,0 +1,38 @@
+#pragma once
+
+// Draws a drawing's model space with QPainter: lines, circles, arcs, points, light polylines, texts,
+// multi-line texts and block references with their definitions and attribute texts, in the colours
+// of their layers (a plan view: x to the right, y up).
+
+#include "NcDbObject.h"
+
+#include <QColor>
+#include <QSize>
+#include <QString>
+#include <QTransform>
+
+class NcDbDatabase;
+class QPainter;
+
+class DrawingRenderer {
+public:
+    explicit DrawingRenderer(NcDbDatabase* db) : m_db(db) {}
+
+    // The extents of everything visible in model space; invalid for an empty drawing.
+    NcDbExtents extents() const;
+    // A transform from world to pixels that shows the extents in a window of this size, with a margin.
+    static QTransform fitTransform(const NcDbExtents& extents, QSize size, double margin = 0.05);
+
+    // Colour index 7 (and 0/256 that resolve to it) is drawn in the foreground colour.
+    void setBackground(const QColor& background);
+    QColor background() const { return m_background; }
+    void render(QPainter& painter, const QTransform& worldToScreen) const;
+
+private:
+    NcDbDatabase* m_db;
+    QColor m_background = QColor(33, 40, 48);
+    QColor m_foreground = Qt::white;
+};
+
+// Writes the model space of a drawing as a PNG picture on white, zoomed to its extents.
+bool renderDrawingToPng(NcDbDatabase* db, const QString& path, QSize size);

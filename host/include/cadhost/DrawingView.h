@@ -1,0 +1,59 @@
+#pragma once
+
+// The host window's drawing view: shows a drawing (by default the current document's), pans with
+// the middle or left mouse button, zooms with the wheel about the cursor, zooms to extents on a
+// double click, and redraws when the documents change or regen() is asked for.
+
+#include <QPointF>
+#include <QTransform>
+#include <QWidget>
+
+class NcDbDatabase;
+
+class DrawingView : public QWidget {
+    Q_OBJECT
+public:
+    explicit DrawingView(QWidget* parent = nullptr);
+    ~DrawingView() override;
+
+    // A fixed drawing to show; null follows the current document.
+    void setDatabase(NcDbDatabase* db);
+    NcDbDatabase* database() const;
+
+    void zoomExtents();
+    // Zooms by a factor about a point of the window (the centre when omitted).
+    void zoomBy(double factor, const QPointF& anchor = QPointF(-1, -1));
+    // The "_.zoom _Center" form: a world point in the middle, a world height across the window.
+    void zoomCenter(double x, double y, double height);
+    QPointF worldToScreen(double x, double y) const;
+    QPointF screenToWorld(const QPointF& p) const;
+    QTransform worldTransform() const { return m_transform; }
+
+public slots:
+    // Redraws after a command changed the drawing.
+    void regen();
+
+signals:
+    // A click (press and release without dragging) of the left button, in world coordinates.
+    void worldPointClicked(double x, double y);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
+
+private:
+    void documentsChanged();
+
+    NcDbDatabase* m_fixed = nullptr;
+    NcDbDatabase* m_shown = nullptr;
+    QTransform m_transform;
+    bool m_fitted = false;
+    bool m_panning = false;
+    QPointF m_lastMouse, m_pressAt;
+    int m_observer = 0;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+// The host's own drawing commands (group "CADHOST"): OPEN, NEW, QSAVE,
+// SAVEAS, REGEN, ZOOM; and the command strings that modules send to the
+// current document ("_regen\n", "_.zoom _Center x,y 50").
+
+class DrawingView;
+
+// Registers the commands and the document command-string handler; the view
+// is redrawn and zoomed by them.
+void registerHostDrawingCommands(DrawingView* view);
+void unregisterHostDrawingCommands();

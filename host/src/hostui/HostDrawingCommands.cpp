@@ -1,0 +1,131 @@
+#include "hostui/HostDrawingCommands.h"
+
+#include "cadhost/DrawingCommands.h"
+#include "cadhost/DrawingView.h"
+#include "nrxdbgate/NcApDocManager.h"
+#include "nrxhostgate/edcommandstack.h"
+#include "nrxhostgate/edprompts.h"
+#include "nrxhostgate/hostfiledialogs.h"
+#include "nrxhostgate/hostoutput.h"
+#include "nrxhostgate/mainwnd.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr const wchar_t* kGroup = L"CADHOST";
+
+QPointer<DrawingView>& theView()
+{
+    static QPointer<DrawingView> view;
+    return view;
+}
+
+void report(bool ok, const QString& error)
+{
+    if (!ok)
+        HostOutput::instance().print(QStringLiteral("\n") + error + QStringLiteral("\n"));
+}
+
+const QString kDrawingFilter = QStringLiteral("Чертежи (*.dwg *.dxf *.dwt);;Все файлы (*)");
+
+void cmdOpen()
+{
+    const QString path = hostGetOpenFileName(hostMainWindow(), QStringLiteral("Открыть чертеж"), QString(), kDrawingFilter);
+    if (path.isEmpty())
+        return;
+    QString error;
+    report(DrawingCommands::openDrawing(path, error), error);
+}
+
+void cmdNew()
+{
+    QString error;
+    report(DrawingCommands::newDrawing(QStringLiteral("Default.dwt"), error), error);
+}
+
+void cmdSave()
+{
+    QString error;
+    report(DrawingCommands::saveDrawing(error), error);
+}
+
+void cmdSaveAs()
+{
+    const QString path = hostGetSaveFileName(hostMainWindow(), QStringLiteral("Сохранить чертеж как"), QString(), kDrawingFilter);
+    if (path.isEmpty())
+        return;
+    QString error;
+    report(DrawingCommands::saveDrawingAs(path, error), error);
+}
+
+void cmdRegen()
+{
+    DrawingCommands::regen(theView());
+}
+
+void cmdZoom()
+{
+    wchar_t answer[NCED_MAX_INPUT] = {};
+    if (ncedGetString(1, L"\nМасштаб [Границы(_E)/Центр(_C)/коэффициент]: ", answer) != RTNORM)
+        return;
+    QStringList answers{QString::fromWCharArray(answer).trimmed()};
+    const QString first = answers.first().toLower();
+    if (first == QLatin1String("_c") || first == QLatin1String("_center") || first == QLatin1String("центр")) {
+        answers[0] = QStringLiteral("_Center");
+        for (const wchar_t* prompt : {L"\nЦентр: ", L"\nВысота: "}) {
+            wchar_t value[NCED_MAX_INPUT] = {};
+            if (ncedGetString(1, prompt, value) != RTNORM)
+                return;
+            answers << QString::fromWCharArray(value).trimmed();
+        }
+    }
+    QString error;
+    report(DrawingCommands::zoom(theView(), answers, error), error);
+}
+
+// "_regen\n" and "_.zoom _Center x,y 50" sent to a document by a module.
+void runCommandString(NcApDocument*, const std::wstring& text)
+{
+    QStringList words = QString::fromStdWString(text).split(QRegularExpression(QStringLiteral("\\s+")),
+                                                             Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return;
+    const QString command = words.takeFirst().remove(QRegularExpression(QStringLiteral("^[_.]+"))).toLower();
+    QString error;
+    if (command == QLatin1String("regen"))
+        DrawingCommands::regen(theView());
+    else if (command == QLatin1String("zoom"))
+        report(DrawingCommands::zoom(theView(), words, error), error);
+}
+
+struct HostCommand
+{
+    const wchar_t* name;
+    void (*handler)();
+};
+
+const HostCommand kCommands[] = {
+    {L"OPEN", &cmdOpen}, {L"NEW", &cmdNew}, {L"QSAVE", &cmdSave},
+    {L"SAVEAS", &cmdSaveAs}, {L"REGEN", &cmdRegen}, {L"ZOOM", &cmdZoom},
+};
+
+} // namespace
+
+void registerHostDrawingCommands(DrawingView* view)
+{
+    theView() = view;
+    for (const HostCommand& c : kCommands) {
+        const std::wstring global = std::wstring(L"_") + c.name;
+        GetCommandStack()->addCommand(kGroup, global.c_str(), c.name, NCRX_CMD_MODAL, c.handler);
+    }
+    ncDocManagerPtr()->setCommandStringHandler(&runCommandString);
+}
+
+void unregisterHostDrawingCommands()
+{
+    GetCommandStack()->removeGroup(kGroup);
+    ncDocManagerPtr()->setCommandStringHandler(nullptr);
+    theView() = nullptr;
+}

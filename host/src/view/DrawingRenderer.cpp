@@ -1,0 +1,375 @@
+#include "cadhost/DrawingRenderer.h"
+
+#include "NcDbBlockReference.h"
+#include "NcDbCurves.h"
+#include "NcDbDatabase.h"
+#include "NcDbSymbolTable.h"
+#include "NcDbTexts.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+#include <unordered_map>
+
+namespace {
+
+// What a nested drawing call needs: the block transform so far and what ByBlock / layer "0" resolve to.
+struct Context {
+    NcGeMatrix3d xform;
+    QColor blockColor;
+    QString blockLayer;
+    int depth = 0;
+};
+
+class Painter {
+public:
+    Painter(NcDbDatabase* db, QPainter& p, const QTransform& t, QColor fg) : m_db(db), m_p(p), m_t(t), m_fg(fg)
+    {
+        NcDbLayerTable* layers = nullptr;
+        if (db->getLayerTable(layers) == Nc::eOk) {
+            for (const NcDbObjectId& id : layers->recordIds()) {
+                NcDbObjectPointer<NcDbLayerTableRecord> layer(id, NcDb::kForRead);
+                if (!layer)
+                    continue;
+                LayerLook look;
+                look.color = colorOf(layer->color());
+                look.visible = !layer->isOff() && !layer->isFrozen();
+                m_layers[QString::fromStdWString(layer->getName()).toUpper()] = look;
+            }
+            layers->close();
+        }
+        m_scale = std::sqrt(std::fabs(t.determinant()));
+    }
+
+    void drawBlock(NcDbObjectId blockId, const Context& ctx)
+    {
+        NcDbBlockTableRecord* btr = nullptr;
+        if (ncdbOpenNcDbObject(btr, blockId, NcDb::kForRead) != Nc::eOk)
+            return;
+        const std::vector<NcDbObjectId> ids = btr->entityIds();
+        btr->close();
+        for (const NcDbObjectId& id : ids) {
+            NcDbEntity* e = nullptr;
+            if (ncdbOpenNcDbObject(e, id, NcDb::kForRead) != Nc::eOk)
+                continue;
+            drawEntity(e, ctx);
+            e->close();
+        }
+    }
+
+private:
+    struct LayerLook {
+        QColor color;
+        bool visible = true;
+    };
+
+    QColor colorOf(const NcCmColor& c) const
+    {
+        if (c.isByColor())
+            return QColor(c.red(), c.green(), c.blue());
+        const int index = c.colorIndex();
+        if (index == 7 || index == 0 || index == 256)
+            return m_fg;
+        const std::uint32_t rgb = NcCmColor::lookUpRGB(index);
+        return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+    }
+
+    // Layer "0" inside a block takes the reference's layer; ByBlock the reference's colour.
+    bool resolve(const NcDbEntity* e, const Context& ctx, QColor& color, QString& layer) const
+    {
+        layer = QString::fromStdWString(e->layer()).toUpper();
+        if (layer == QLatin1String("0") && !ctx.blockLayer.isEmpty())
+            layer = ctx.blockLayer;
+        auto it = m_layers.find(layer);
+        const LayerLook look = it == m_layers.end() ? LayerLook{m_fg, true} : it->second;
+        if (!look.visible || !e->visibility())
+            return false;
+        const NcCmColor c = e->color();
+        if (c.isByLayer())
+            color = look.color;
+        else if (c.isByBlock())
+            color = ctx.blockColor.isValid() ? ctx.blockColor : m_fg;
+        else
+            color = colorOf(c);
+        return true;
+    }
+
+    QPointF map(const Context& ctx, const NcGePoint3d& p) const
+    {
+        const NcGePoint3d w = ctx.xform * p;
+        return m_t.map(QPointF(w.x, w.y));
+    }
+
+    void pen(const QColor& color, double worldWidth = 0)
+    {
+        QPen p(color);
+        p.setWidthF(std::max(1.0, worldWidth * m_scale));
+        p.setCapStyle(Qt::RoundCap);
+        p.setJoinStyle(Qt::RoundJoin);
+        m_p.setPen(p);
+        m_p.setBrush(Qt::NoBrush);
+    }
+
+    void curve(const Context& ctx, const NcDbCurve* c, int samples)
+    {
+        double a = 0, b = 0;
+        if (c->getStartParam(a) != Nc::eOk || c->getEndParam(b) != Nc::eOk)
+            return;
+        QPolygonF poly;
+        for (int i = 0; i <= samples; ++i) {
+            NcGePoint3d p;
+            if (c->getPointAtParam(a + (b - a) * i / samples, p) == Nc::eOk)
+                poly << map(ctx, p);
+        }
+        m_p.drawPolyline(poly);
+    }
+
+    void polyline(const Context& ctx, const NcDbPolyline* pl)
+    {
+        double end = 0;
+        if (pl->getEndParam(end) != Nc::eOk)
+            return;
+        QPolygonF poly;
+        const int n = int(std::lround(end));
+        for (int seg = 0; seg <= n; ++seg) {
+            const bool arc = seg < n && pl->segType(unsigned(seg)) == NcDb::kArc;
+            const int steps = arc ? 24 : 1;
+            for (int k = 0; k < steps && (seg < n || k == 0); ++k) {
+                NcGePoint3d p;
+                if (pl->getPointAtParam(std::min(end, seg + double(k) / steps), p) == Nc::eOk)
+                    poly << map(ctx, p);
+            }
+        }
+        double width = 0;
+        pl->getConstantWidth(width);
+        const double scale = (ctx.xform * NcGeVector3d::kXAxis).length();
+        QPen p = m_p.pen();
+        p.setWidthF(std::max(1.0, width * scale * m_scale));
+        m_p.setPen(p);
+        m_p.drawPolyline(poly);
+    }
+
+    // Text along a direction in world space; (0, 0) of the text box at the anchor, adjusted by the modes.
+    void text(const Context& ctx, const QString& s, const NcGePoint3d& anchor, double rotation, double height,
+              double widthFactor, int hmode, int vmode, bool background = false, double bgScale = 1.5)
+    {
+        if (s.isEmpty() || !(height > 0))
+            return;
+        const QPointF origin = map(ctx, anchor);
+        const NcGeVector3d dir = ctx.xform * NcGeVector3d(std::cos(rotation), std::sin(rotation), 0);
+        const NcGeVector3d up = ctx.xform * NcGeVector3d(-std::sin(rotation), std::cos(rotation), 0);
+        const QPointF sdir = m_t.map(QPointF(dir.x, dir.y)) - m_t.map(QPointF(0, 0));
+        const QPointF sup = m_t.map(QPointF(up.x, up.y)) - m_t.map(QPointF(0, 0));
+        const double pixelHeight = height * std::hypot(sup.x(), sup.y());
+        if (pixelHeight < 1.5) {   // too small to read: a stroke where the text is
+            return;
+        }
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(100);
+        const QFontMetricsF fm(font);
+        const double k = height / fm.capHeight();
+        const double width = fm.horizontalAdvance(s) * k * widthFactor;
+        double dx = 0, dy = 0;   // text box offset in world units along dir / up
+        if (hmode == NcDb::kTextCenter || hmode == NcDb::kTextMid)
+            dx = -width / 2;
+        else if (hmode == NcDb::kTextRight)
+            dx = -width;
+        if (vmode == NcDb::kTextBottom)
+            dy = fm.descent() * k;
+        else if (vmode == NcDb::kTextVertMid || hmode == NcDb::kTextMid)
+            dy = -height / 2;
+        else if (vmode == NcDb::kTextTop)
+            dy = -height;
+        const double dl = std::hypot(dir.x, dir.y), ul = std::hypot(up.x, up.y);
+        if (dl == 0 || ul == 0)
+            return;
+        // Maps text units (x right, y down) to pixels.
+        const QTransform t(sdir.x() / dl * k * widthFactor, sdir.y() / dl * k * widthFactor, -sup.x() / ul * k,
+                           -sup.y() / ul * k, origin.x(), origin.y());
+        m_p.save();
+        m_p.setTransform(t, false);
+        m_p.translate(dx / (k * widthFactor), -dy / k);
+        m_p.setFont(font);
+        if (background) {
+            const double margin = (bgScale - 1) * 100 / 2;
+            m_p.fillRect(QRectF(-margin, -fm.ascent() - margin, fm.horizontalAdvance(s) + 2 * margin,
+                                fm.height() + 2 * margin),
+                         m_bg);
+        }
+        m_p.drawText(QPointF(0, 0), s);
+        m_p.restore();
+    }
+
+    void drawEntity(const NcDbEntity* e, const Context& ctx)
+    {
+        QColor color;
+        QString layer;
+        if (!resolve(e, ctx, color, layer))
+            return;
+        pen(color);
+        if (auto* line = NcDbLine::cast(e)) {
+            m_p.drawLine(map(ctx, line->startPoint()), map(ctx, line->endPoint()));
+        } else if (auto* circle = NcDbCircle::cast(e)) {
+            curve(ctx, circle, 72);
+        } else if (auto* arc = NcDbArc::cast(e)) {
+            curve(ctx, arc, 48);
+        } else if (auto* pl = NcDbPolyline::cast(e)) {
+            polyline(ctx, pl);
+        } else if (auto* heavy = NcDb2dPolyline::cast(e)) {
+            polyline(ctx, &heavy->shape());
+        } else if (auto* pt = NcDbPoint::cast(e)) {
+            const QPointF c = map(ctx, pt->position());
+            m_p.drawLine(c - QPointF(3, 0), c + QPointF(3, 0));
+            m_p.drawLine(c - QPointF(0, 3), c + QPointF(0, 3));
+        } else if (NcDbAttributeDefinition::cast(e)) {
+            // Definitions show through the attributes of each reference.
+        } else if (auto* att = NcDbAttribute::cast(e)) {
+            if (att->isInvisible())
+                return;
+            if (att->isMTextAttribute()) {
+                std::unique_ptr<NcDbMText> m(att->getMTextAttribute());
+                mtext(ctx, m.get());
+            } else {
+                textEntity(ctx, att);
+            }
+        } else if (auto* t = NcDbText::cast(e)) {
+            textEntity(ctx, t);
+        } else if (auto* m = NcDbMText::cast(e)) {
+            mtext(ctx, m);
+        } else if (auto* ref = NcDbBlockReference::cast(e)) {
+            if (ctx.depth > 16)
+                return;
+            Context inner;
+            inner.xform = ctx.xform * ref->blockTransform();
+            inner.blockColor = color;
+            inner.blockLayer = layer;
+            inner.depth = ctx.depth + 1;
+            drawBlock(ref->blockTableRecord(), inner);
+            for (const NcDbObjectId& id : ref->attributeIds()) {
+                NcDbAttribute* a = nullptr;
+                if (ncdbOpenNcDbObject(a, id, NcDb::kForRead) != Nc::eOk)
+                    continue;
+                Context attCtx = ctx;   // attributes are already placed in world coordinates
+                attCtx.blockColor = color;
+                attCtx.blockLayer = layer;
+                drawEntity(a, attCtx);
+                a->close();
+            }
+        }
+    }
+
+    void textEntity(const Context& ctx, const NcDbText* t)
+    {
+        text(ctx, QString::fromStdWString(t->textString()), t->anchorPoint(), t->rotation(), t->height(),
+             t->widthFactor(), t->horizontalMode(), t->verticalMode());
+    }
+
+    void mtext(const Context& ctx, const NcDbMText* m)
+    {
+        const QStringList lines = QString::fromStdWString(m->contents()).split(QLatin1Char('\n'));
+        const int a = m->attachment();
+        // Horizontal: left, centre, right by column; vertical: top, middle, bottom by row.
+        const int column = a <= 9 ? (a - 1) % 3 : 0;
+        const int row = a <= 9 ? (a - 1) / 3 : (a == 16 || a == 20 || a == 24 ? 0 : a == 15 || a == 19 || a == 23 ? 1 : 2);
+        const double h = m->textHeight(), gap = h * 1.667;
+        const double total = h + gap * (lines.size() - 1);
+        double top = row == 0 ? 0 : row == 1 ? total / 2 : total;
+        const int hmode = column == 0 ? NcDb::kTextLeft : column == 1 ? NcDb::kTextCenter : NcDb::kTextRight;
+        for (int i = 0; i < lines.size(); ++i) {
+            const double offset = top - h - gap * i;   // baseline below the top line
+            const NcGePoint3d at = m->location()
+                                 + NcGeVector3d(-std::sin(m->rotation()), std::cos(m->rotation()), 0) * offset;
+            text(ctx, lines[i], at, m->rotation(), h, 1.0, hmode, NcDb::kTextBase, m->backgroundFillOn(),
+                 m->backgroundScaleFactor());
+        }
+    }
+
+public:
+    QColor m_bg;
+
+private:
+    NcDbDatabase* m_db;
+    QPainter& m_p;
+    QTransform m_t;
+    QColor m_fg;
+    double m_scale = 1;
+    std::unordered_map<QString, LayerLook> m_layers;
+};
+
+} // namespace
+
+NcDbExtents DrawingRenderer::extents() const
+{
+    NcDbExtents all;
+    if (!m_db)
+        return all;
+    NcDbBlockTableRecord* ms = nullptr;
+    if (ncdbOpenNcDbObject(ms, m_db->modelSpaceId(), NcDb::kForRead) != Nc::eOk)
+        return all;
+    for (const NcDbObjectId& id : ms->entityIds()) {
+        NcDbEntity* e = nullptr;
+        if (ncdbOpenNcDbObject(e, id, NcDb::kForRead) != Nc::eOk)
+            continue;
+        NcDbExtents part;
+        if (e->visibility() && e->getGeomExtents(part) == Nc::eOk)
+            all.addExt(part);
+        e->close();
+    }
+    ms->close();
+    return all;
+}
+
+QTransform DrawingRenderer::fitTransform(const NcDbExtents& extents, QSize size, double margin)
+{
+    NcGePoint3d lo(0, 0, 0), hi(100, 100, 0);
+    if (extents.isValid()) {
+        lo = extents.minPoint();
+        hi = extents.maxPoint();
+    }
+    double w = hi.x - lo.x, h = hi.y - lo.y;
+    if (w <= 0 && h <= 0)
+        w = h = 10;   // a single point: some room around it
+    const double usableW = size.width() * (1 - 2 * margin), usableH = size.height() * (1 - 2 * margin);
+    const double scale = std::min(w > 0 ? usableW / w : 1e300, h > 0 ? usableH / h : 1e300);
+    const double cx = (lo.x + hi.x) / 2, cy = (lo.y + hi.y) / 2;
+    QTransform t;
+    t.translate(size.width() / 2.0, size.height() / 2.0);
+    t.scale(scale, -scale);
+    t.translate(-cx, -cy);
+    return t;
+}
+
+void DrawingRenderer::setBackground(const QColor& background)
+{
+    m_background = background;
+    m_foreground = background.lightness() > 128 ? Qt::black : Qt::white;
+}
+
+void DrawingRenderer::render(QPainter& painter, const QTransform& worldToScreen) const
+{
+    if (!m_db)
+        return;
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    Painter p(m_db, painter, worldToScreen, m_foreground);
+    p.m_bg = m_background;
+    p.drawBlock(m_db->modelSpaceId(), Context());
+}
+
+bool renderDrawingToPng(NcDbDatabase* db, const QString& path, QSize size)
+{
+    if (!db || size.isEmpty())
+        return false;
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    DrawingRenderer renderer(db);
+    renderer.setBackground(Qt::white);
+    image.fill(renderer.background());
+    {
+        QPainter painter(&image);
+        renderer.render(painter, DrawingRenderer::fitTransform(renderer.extents(), size));
+    }
+    return image.save(path, "PNG");
+}

@@ -1,0 +1,148 @@
+#include "cadhost/DrawingView.h"
+
+#include "cadhost/DrawingRenderer.h"
+#include "NcApDocManager.h"
+#include "NcDbDatabase.h"
+#include "NcDbHostApplicationServices.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <cmath>
+
+DrawingView::DrawingView(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(false);
+    setMinimumSize(200, 150);
+    m_observer = ncDocManagerPtr()->addObserver([this] { documentsChanged(); });
+    documentsChanged();
+}
+
+DrawingView::~DrawingView() { ncDocManagerPtr()->removeObserver(m_observer); }
+
+void DrawingView::setDatabase(NcDbDatabase* db)
+{
+    m_fixed = db;
+    documentsChanged();
+}
+
+NcDbDatabase* DrawingView::database() const
+{
+    return m_fixed ? m_fixed : ncdbHostApplicationServices()->workingDatabase();
+}
+
+void DrawingView::documentsChanged()
+{
+    NcDbDatabase* now = database();
+    if (now != m_shown) {
+        m_shown = now;
+        m_fitted = false;
+    }
+    update();
+}
+
+void DrawingView::regen()
+{
+    documentsChanged();
+    update();
+}
+
+void DrawingView::zoomExtents()
+{
+    m_transform = DrawingRenderer::fitTransform(DrawingRenderer(database()).extents(), size());
+    m_fitted = true;
+    update();
+}
+
+void DrawingView::zoomBy(double factor, const QPointF& anchor)
+{
+    if (!(factor > 0))
+        return;
+    const QPointF a = anchor.x() < 0 ? QPointF(width() / 2.0, height() / 2.0) : anchor;
+    const QPointF w = screenToWorld(a);
+    QTransform t = m_transform;
+    t.translate(w.x(), w.y());
+    t.scale(factor, factor);
+    t.translate(-w.x(), -w.y());
+    m_transform = t;
+    m_fitted = true;
+    update();
+}
+
+void DrawingView::zoomCenter(double x, double y, double height)
+{
+    if (!(height > 0))
+        return;
+    const double scale = this->height() / height;
+    QTransform t;
+    t.translate(width() / 2.0, this->height() / 2.0);
+    t.scale(scale, -scale);
+    t.translate(-x, -y);
+    m_transform = t;
+    m_fitted = true;
+    update();
+}
+
+QPointF DrawingView::worldToScreen(double x, double y) const { return m_transform.map(QPointF(x, y)); }
+
+QPointF DrawingView::screenToWorld(const QPointF& p) const { return m_transform.inverted().map(p); }
+
+void DrawingView::paintEvent(QPaintEvent*)
+{
+    if (!m_fitted)
+        zoomExtents();
+    QPainter painter(this);
+    DrawingRenderer renderer(database());
+    painter.fillRect(rect(), renderer.background());
+    renderer.render(painter, m_transform);
+}
+
+void DrawingView::resizeEvent(QResizeEvent*)
+{
+    if (!m_fitted || m_transform.isIdentity())
+        m_fitted = false;
+}
+
+void DrawingView::wheelEvent(QWheelEvent* event)
+{
+    const double steps = event->angleDelta().y() / 120.0;
+    zoomBy(std::pow(1.25, steps), event->position());
+    event->accept();
+}
+
+void DrawingView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton || event->button() == Qt::LeftButton) {
+        m_panning = true;
+        m_lastMouse = m_pressAt = event->localPos();
+        setCursor(Qt::ClosedHandCursor);
+    }
+}
+
+void DrawingView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_panning)
+        return;
+    const QPointF delta = event->localPos() - m_lastMouse;
+    m_lastMouse = event->localPos();
+    QTransform shift;
+    shift.translate(delta.x(), delta.y());
+    m_transform = m_transform * shift;
+    update();
+}
+
+void DrawingView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool click = m_panning && event->button() == Qt::LeftButton
+                    && (event->localPos() - m_pressAt).manhattanLength() < 4;
+    m_panning = false;
+    unsetCursor();
+    if (click) {
+        const QPointF w = screenToWorld(event->localPos());
+        emit worldPointClicked(w.x(), w.y());
+    }
+}
+
+void DrawingView::mouseDoubleClickEvent(QMouseEvent*) { zoomExtents(); }

@@ -1,0 +1,50 @@
+#include "core/AdminCommands.h"
+
+#include "core/AdminForm.h"
+#include "core/AuditLogViewerForm.h"
+#include "core/DatabaseBackup.h"
+#include "core/HostOutput.h"
+#include "core/ProjectContext.h"
+#include "hostqt/qwinwidget.h"
+#include "nrxhostgate/hostfiledialogs.h"
+#include "nrxhostgate/mainwnd.h"
+
+void cmdDbBackup()
+{
+    ProjectContext& context = projectContext();
+    if (!context.checkConnection()) {
+        hostPrint(QStringLiteral("\nОшибка: База данных не подключена.\n"));
+        return;
+    }
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    wrapper.showCentered();
+    const QString file = hostGetSaveFileName(&wrapper, QStringLiteral("Сохранить резервную копию базы данных"),
+                                             QString(), QStringLiteral("SQL Dump (*.sql)"));
+    if (file.isEmpty())
+        return;
+    hostPrint(QStringLiteral("\nВыполняется резервное копирование базы данных '%1'...\n").arg(context.SQLDatabase));
+    backupWithPrograms(file, &wrapper, pgDumpCandidates());
+}
+
+void cmdAdmin()
+{
+    const HWND mainWindow = ndsw_ncadMainWnd();
+    if (!mainWindow)
+        return;
+    QWinWidget wrapper(mainWindow);
+    wrapper.showCentered();
+    AdminForm form(&wrapper);
+    form.exec();
+}
+
+void cmdAuditLog()
+{
+    if (!projectContext().checkConnection()) {
+        hostPrint(QStringLiteral("\n Не установлено соединение с базой данных"));
+        return;
+    }
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    wrapper.showCentered();
+    AuditLogViewerForm form(&wrapper);
+    form.exec();
+}

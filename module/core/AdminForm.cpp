@@ -1,0 +1,280 @@
+#include "core/AdminForm.h"
+
+#include "core/ProjectContext.h"
+#include "ui_AdminForm.h"
+
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QStandardItemModel>
+
+namespace {
+
+const char* const kRedStatus = "color: red; font-weight: bold;";
+const char* const kGreenStatus = "color: green; font-weight: bold;";
+
+bool present(const QModelIndex& index)
+{
+    return index.row() >= 0 && index.column() >= 0 && index.model();
+}
+
+QStandardItem* readOnlyItem(const QString& text)
+{
+    auto* item = new QStandardItem(text);
+    item->setEditable(false);
+    return item;
+}
+
+} // namespace
+
+AdminForm::AdminForm(QWidget* parent)
+    : QDialog(parent), ui(new Ui::AdminForm)
+{
+    ui->setupUi(this);
+    usersModel = new QStandardItemModel(this);
+    databasesModel = new QStandardItemModel(this);
+    ui->usersList->setModel(usersModel);
+    ui->dbTable->setModel(databasesModel);
+    ui->usersList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    ui->hostEdit->setText(projectContext().SQLHost);
+    ui->portEdit->setText(projectContext().SQLPort);
+    ui->userEdit->setText(QStringLiteral("postgres"));
+
+    connect(ui->connectBtn, &QPushButton::clicked, this, &AdminForm::onConnectClicked);
+    connect(ui->addUserBtn, &QPushButton::clicked, this, &AdminForm::onCreateUserClicked);
+    connect(ui->deleteUserBtn, &QPushButton::clicked, this, &AdminForm::onDeleteUserClicked);
+    connect(ui->deleteDbBtn, &QPushButton::clicked, this, &AdminForm::onDeleteDbClicked);
+    connect(ui->grantDbBtn, &QPushButton::clicked, this, &AdminForm::onGrantDbClicked);
+    connect(ui->ownerDbBtn, &QPushButton::clicked, this, &AdminForm::onOwnerDbClicked);
+    connect(ui->toggleLogBtn, &QPushButton::clicked, this, &AdminForm::onToggleLogClicked);
+    connect(ui->usersList->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &AdminForm::updateGroupTitle);
+    connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    ui->tabWidget->setEnabled(false);
+    ui->statusLabel->setStyleSheet(QString::fromLatin1(kRedStatus));
+}
+
+AdminForm::~AdminForm()
+{
+    ui->usersList->selectionModel()->blockSignals(true);
+    ui->dbTable->selectionModel()->blockSignals(true);
+}
+
+void AdminForm::showDbError(const QString& text)
+{
+    QMessageBox::critical(this, QStringLiteral("Ошибка БД"), text, QMessageBox::Ok);
+}
+
+QString AdminForm::selectedUser() const
+{
+    const QModelIndex index = ui->usersList->currentIndex();
+    return present(index) ? index.data().toString() : QString();
+}
+
+QString AdminForm::selectedDbCell(int column) const
+{
+    const QModelIndex index = ui->dbTable->currentIndex();
+    if (!present(index))
+        return QString();
+    const QString text = databasesModel->index(index.row(), column).data().toString();
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+void AdminForm::updateGroupTitle()
+{
+    const QModelIndex index = ui->usersList->currentIndex();
+    ui->dbOpsGroup->setTitle(index.isValid()
+                                 ? QStringLiteral("Операции с выбранной БД → ") + index.data().toString()
+                                 : QStringLiteral("Операции с выбранной БД"));
+}
+
+void AdminForm::onConnectClicked()
+{
+    QString error;
+    if (!admin.connect({ui->hostEdit->text(), ui->portEdit->text(), ui->userEdit->text(), ui->passEdit->text()},
+                       &error)) {
+        showDbError(error);
+        clearLists();
+        ui->tabWidget->setEnabled(false);
+        ui->statusLabel->setText(QStringLiteral("Не подключено"));
+        ui->statusLabel->setStyleSheet(QString::fromLatin1(kRedStatus));
+        return;
+    }
+    ui->tabWidget->setEnabled(true);
+    ui->statusLabel->setText(QStringLiteral("Подключено ✓"));
+    ui->statusLabel->setStyleSheet(QString::fromLatin1(kGreenStatus));
+    loadLists();
+}
+
+void AdminForm::clearLists()
+{
+    ui->usersList->selectionModel()->blockSignals(true);
+    usersModel->clear();
+    databasesModel->clear();
+    ui->usersList->selectionModel()->blockSignals(false);
+}
+
+void AdminForm::loadLists()
+{
+    if (!admin.connected())
+        return;
+    clearLists();
+    for (const QString& role : admin.roles())
+        usersModel->appendRow(readOnlyItem(role));
+    databasesModel->setHorizontalHeaderLabels({QStringLiteral("БД"), QStringLiteral("Владелец"),
+                                               QStringLiteral("Таблиц"), QStringLiteral("Строк"),
+                                               QStringLiteral("Аудит")});
+    for (const ServerAdmin::Database& db : admin.databases())
+        databasesModel->appendRow({readOnlyItem(db.name), readOnlyItem(db.owner), readOnlyItem(db.tables),
+                                   readOnlyItem(db.rows), readOnlyItem(db.audit)});
+    ui->dbTable->horizontalHeader()->setStretchLastSection(true);
+    ui->dbTable->resizeColumnsToContents();
+}
+
+void AdminForm::onCreateUserClicked()
+{
+    if (!admin.connected())
+        return;
+    const QString name = ui->newUserNameEdit->text().trimmed();
+    const QString password = ui->newUserPassEdit->text().trimmed();
+    if (name.isEmpty() || password.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Имя и пароль не могут быть пустыми"));
+        return;
+    }
+    QString error;
+    if (!admin.createRole(name, password, &error)) {
+        showDbError(error);
+        return;
+    }
+    QMessageBox::information(this, QStringLiteral("Успех"), QStringLiteral("Пользователь создан"));
+    loadLists();
+}
+
+void AdminForm::onDeleteUserClicked()
+{
+    const QString name = selectedUser();
+    if (!admin.connected() || name.isNull())
+        return;
+    for (const char* reserved : {"postgres", "reader", "edb"}) {
+        if (name.compare(QLatin1String(reserved), Qt::CaseInsensitive) == 0) {
+            QMessageBox::warning(this, QStringLiteral("Ошибка"),
+                                 QStringLiteral("Нельзя удалить суперпользователя postgres,reader,edb"));
+            return;
+        }
+    }
+    if (name.compare(ui->userEdit->text(), Qt::CaseInsensitive) == 0) {
+        QMessageBox::warning(this, QStringLiteral("Ошибка"),
+                             QStringLiteral("Нельзя удалить пользователя, под которым выполнено подключение"));
+        return;
+    }
+    if (QMessageBox::question(this, QStringLiteral("Удаление"),
+                              QStringLiteral("Удалить пользователя ") + name + QStringLiteral("?"),
+                              QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    QStringList warnings;
+    QString error;
+    if (!admin.dropRole(name, &warnings, &error)) {
+        showDbError(error);
+        return;
+    }
+    if (!warnings.isEmpty())
+        QMessageBox::warning(this, QStringLiteral("Внимание"),
+                             QStringLiteral("Пользователь удалён, но были предупреждения:\n")
+                                 + warnings.join(QLatin1Char('\n')));
+    loadLists();
+}
+
+void AdminForm::onDeleteDbClicked()
+{
+    const QString name = selectedDbCell(0);
+    if (!admin.connected() || name.isNull())
+        return;
+    for (const char* system : {"template0", "template1", "postgres"}) {
+        if (name.compare(QLatin1String(system), Qt::CaseInsensitive) == 0) {
+            QMessageBox::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Нельзя удалить системную БД"));
+            return;
+        }
+    }
+    QMessageBox ask(QMessageBox::Warning, QStringLiteral("Удаление БД"),
+                    QStringLiteral("В БД '%1 содержится %2 записей.\nУдалить?").arg(name, selectedDbCell(3)),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    ask.setDefaultButton(QMessageBox::No);
+    if (ask.exec() != QMessageBox::Yes)
+        return;
+    QString error;
+    if (!admin.dropDatabase(name, &error)) {
+        showDbError(error);
+        return;
+    }
+    loadLists();
+}
+
+void AdminForm::onGrantDbClicked()
+{
+    if (!admin.connected())
+        return;
+    const QString user = selectedUser();
+    const QString database = selectedDbCell(0);
+    if (user.isNull() || database.isNull()) {
+        QMessageBox::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Выберите пользователя и БД"));
+        return;
+    }
+    QStringList errors;
+    QString error;
+    if (!admin.grantAll(database, user, &errors, &error)) {
+        showDbError(error);
+        return;
+    }
+    if (errors.isEmpty())
+        QMessageBox::information(this, QStringLiteral("Успех"), QStringLiteral("Права назначены"));
+    else
+        showDbError(QStringLiteral("Некоторые команды завершились с ошибками:\n") + errors.join(QLatin1Char('\n')));
+}
+
+void AdminForm::onOwnerDbClicked()
+{
+    if (!admin.connected())
+        return;
+    const QString user = selectedUser();
+    const QString database = selectedDbCell(0);
+    if (user.isNull() || database.isNull()) {
+        QMessageBox::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Выберите пользователя и БД"));
+        return;
+    }
+    QString error;
+    if (!admin.setOwner(database, user, &error)) {
+        showDbError(error);
+        return;
+    }
+    QMessageBox::information(this, QStringLiteral("Успех"), QStringLiteral("Владелец изменен"));
+}
+
+void AdminForm::onToggleLogClicked()
+{
+    if (!admin.connected()) {
+        QMessageBox::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Нет подключения"));
+        return;
+    }
+    const QString database = selectedDbCell(0);
+    if (database.isNull()) {
+        QMessageBox::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Выберите БД"));
+        return;
+    }
+    const bool on = selectedDbCell(4).compare(QLatin1String("on"), Qt::CaseInsensitive) != 0;
+    QStringList others;
+    QString error;
+    if (!admin.setAudit(database, on, &others, &error)) {
+        showDbError(error);
+        return;
+    }
+    QString message = QStringLiteral("Аудит для '%1' установлен: %2")
+                          .arg(database, on ? QStringLiteral("on") : QStringLiteral("off"));
+    if (!others.isEmpty())
+        message += QStringLiteral("\n%nДля вступления  в силу необходимо  переоткрыть проект:\n")
+                   + others.join(QLatin1Char('\n'));
+    QMessageBox::information(this, QStringLiteral("Успех"), message);
+    loadLists();
+}

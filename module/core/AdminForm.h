@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/ServerAdmin.h"
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui { class AdminForm; }
+class QStandardItemModel;
+
+// Administration of the database server with credentials typed into the
+// dialog: login roles, databases, privileges, owners and the audit switch.
+// Needs no loaded project; only the server address and port come from it.
+class AdminForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit AdminForm(QWidget* parent = nullptr);
+    ~AdminForm() override;
+
+private slots:
+    void onConnectClicked();
+    void onCreateUserClicked();
+    void onDeleteUserClicked();
+    void onDeleteDbClicked();
+    void onGrantDbClicked();
+    void onOwnerDbClicked();
+    void onToggleLogClicked();
+
+private:
+    void loadLists();
+    void clearLists();
+    void showDbError(const QString& text);
+    void updateGroupTitle();
+    QString selectedUser() const;
+    // The text of a column of dbTable's current row; null without a current row.
+    QString selectedDbCell(int column) const;
+
+    std::unique_ptr<Ui::AdminForm> ui;
+    ServerAdmin admin;
+    QStandardItemModel* usersModel = nullptr;
+    QStandardItemModel* databasesModel = nullptr;
+};

@@ -1,0 +1,208 @@
+#include "core/DatabaseBackup.h"
+
+#include "core/HostOutput.h"
+#include "nrxhostgate/hostfiledialogs.h"
+#include "core/ProjectContext.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QSaveFile>
+#include <QVersionNumber>
+
+#include <algorithm>
+
+namespace {
+
+const int kStartTimeoutMs = 30000;
+const char* const kVersionsFolder = "/usr/lib/postgresql";
+
+// A value of a libpq connection string: in single quotes, with quotes and
+// backslashes escaped.
+QString conninfoValue(QString value)
+{
+    value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    value.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + value + QLatin1Char('\'');
+}
+
+} // namespace
+
+PgDumpConnection pgDumpConnectionOf(const ProjectContext& context)
+{
+    return {context.SQLHost, context.SQLPort, context.SQLUser, context.SQLPass, context.SQLDatabase};
+}
+
+QStringList pgDumpArguments(const PgDumpConnection& connection)
+{
+    return {QStringLiteral("-h"), connection.host, QStringLiteral("-p"), connection.port,
+            QStringLiteral("-U"), connection.user, QStringLiteral("--inserts"),
+            QStringLiteral("--dbname=dbname=") + conninfoValue(connection.database)};
+}
+
+QProcessEnvironment pgDumpEnvironment(const QString& password)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), password);
+    return env;
+}
+
+QStringList pgDumpCandidates()
+{
+    QStringList candidates;
+    if (!rememberedPgDumpPath().isEmpty())
+        candidates << rememberedPgDumpPath();
+    candidates << QStringLiteral("pg_dump");
+
+    QStringList versions = QDir(QString::fromLatin1(kVersionsFolder)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    std::sort(versions.begin(), versions.end(), [](const QString& a, const QString& b) {
+        return QVersionNumber::fromString(a) > QVersionNumber::fromString(b);
+    });
+    for (const QString& version : versions) {
+        const QString program = QStringLiteral("%1/%2/bin/pg_dump").arg(QString::fromLatin1(kVersionsFolder), version);
+        if (QFileInfo(program).isExecutable())
+            candidates << program;
+    }
+    return candidates;
+}
+
+QString pgDumpSearchFolder()
+{
+    return QString::fromLatin1(kVersionsFolder);
+}
+
+PgDumpResult dumpDatabase(const QString& program, const PgDumpConnection& connection,
+                          const QString& filePath, QWidget* progressParent)
+{
+    PgDumpResult result;
+    QSaveFile out(filePath);
+    if (!out.open(QIODevice::WriteOnly)) {
+        result.status = PgDumpStatus::WriteFailed;
+        result.writeError = out.errorString();
+        return result;
+    }
+
+    QProcess process;
+    process.setProcessEnvironment(pgDumpEnvironment(connection.password));
+    process.setProgram(program);
+    process.setArguments(pgDumpArguments(connection));
+    bool writeFailed = false;
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, [&]() {
+        if (!writeFailed && out.write(process.readAllStandardOutput()) < 0)
+            writeFailed = true;
+    });
+
+    process.start(QIODevice::ReadOnly);
+    if (!process.waitForStarted(kStartTimeoutMs)) {
+        process.kill();
+        process.waitForFinished(1000);
+        out.cancelWriting();
+        return result;  // NotStarted
+    }
+
+    // A dump with many photographs takes long: wait for it as long as it
+    // runs, with a dialog the user may cancel.
+    QProgressDialog progress(
+        QStringLiteral("Выполняется резервное копирование базы данных '%1'...").arg(connection.database),
+        QStringLiteral("Отмена"), 0, 0, progressParent);
+    progress.setWindowTitle(QStringLiteral("Резервное копирование"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+
+    bool cancelled = false;
+    QEventLoop loop;
+    QObject::connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
+                     &QEventLoop::quit);
+    const auto cancel = [&]() {
+        cancelled = true;
+        loop.quit();
+    };
+    // The cancel button or closing the window; Escape only rejects the dialog.
+    QObject::connect(&progress, &QProgressDialog::canceled, &loop, cancel);
+    QObject::connect(&progress, &QDialog::rejected, &loop, cancel);
+    if (process.state() != QProcess::NotRunning) {
+        progress.show();
+        loop.exec();
+    }
+    progress.hide();
+
+    if (cancelled && process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+        out.cancelWriting();
+        result.status = PgDumpStatus::Cancelled;
+        return result;
+    }
+
+    if (!writeFailed && out.write(process.readAllStandardOutput()) < 0)
+        writeFailed = true;
+    result.errorOutput = process.readAllStandardError();
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    if (result.exitCode != 0) {
+        out.cancelWriting();
+        result.status = PgDumpStatus::Failed;
+        return result;
+    }
+    if (writeFailed || !out.commit()) {
+        result.status = PgDumpStatus::WriteFailed;
+        result.writeError = out.errorString();
+        return result;
+    }
+    result.status = PgDumpStatus::Succeeded;
+    return result;
+}
+
+bool runPgDump(const QString& filePath, QWidget* parent, const QString& program)
+{
+    const PgDumpResult r = dumpDatabase(program, pgDumpConnectionOf(projectContext()), filePath, parent);
+    switch (r.status) {
+    case PgDumpStatus::NotStarted:
+        return false;
+    case PgDumpStatus::Cancelled:
+        hostPrint(QStringLiteral("\nРезервное копирование отменено.\n"));
+        return true;
+    case PgDumpStatus::WriteFailed:
+        QMessageBox::critical(parent, QStringLiteral("Ошибка"),
+                              QStringLiteral("Не удалось записать файл резервной копии:\n%1\n%2")
+                                  .arg(filePath, r.writeError));
+        return true;
+    case PgDumpStatus::Succeeded:
+        QMessageBox::information(parent, QStringLiteral("Успех"),
+                                 QStringLiteral("Резервное копирование успешно завершено.\nФайл: ") + filePath);
+        hostPrint(QStringLiteral("\nБэкап создан: %1\n").arg(filePath));
+        rememberedPgDumpPath() = program;
+        return true;
+    case PgDumpStatus::Failed:
+        break;
+    }
+    const QString details = QString::fromLocal8Bit(r.errorOutput);
+    if (details.contains(QLatin1String("version mismatch"), Qt::CaseInsensitive)) {
+        QMessageBox::warning(parent, QStringLiteral("Конфликт версий"),
+                             QStringLiteral("Версия pg_dump не подходит для этого сервера.\n\nДетали:\n") + details);
+        return false;
+    }
+    QMessageBox::warning(parent, QStringLiteral("Ошибка pg_dump"),
+                         QStringLiteral("Не удалось создать бэкап.\n\nДетали:\n") + details);
+    return true;
+}
+
+void backupWithPrograms(const QString& filePath, QWidget* parent, const QStringList& programs)
+{
+    for (const QString& program : programs)
+        if (runPgDump(filePath, parent, program))
+            return;
+
+    QMessageBox::information(
+        parent, QStringLiteral("Настройка pg_dump"),
+        QStringLiteral("Не удалось найти подходящую версию утилиты pg_dump автоматически.\nПожалуйста, выберите файл "
+                       "pg_dump.exe вручную из папки 'bin' вашей версии PostgreSQL (рекомендуется v15 или v16)."));
+    const QString chosen = hostGetOpenFileName(parent, QStringLiteral("Найти pg_dump.exe"), pgDumpSearchFolder(),
+                                               QStringLiteral("pg_dump (pg_dump)"));
+    if (!chosen.isEmpty())
+        runPgDump(filePath, parent, chosen);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+class ProjectContext;
+class QWidget;
+
+// Backup of the project database with PostgreSQL's pg_dump, run as a child
+// process: plain SQL with INSERT statements, written to the chosen file only
+// when the dump succeeds.
+
+struct PgDumpConnection
+{
+    QString host, port, user, password, database;
+};
+
+PgDumpConnection pgDumpConnectionOf(const ProjectContext& context);
+
+// -h host -p port -U user --inserts --dbname=dbname='...': the database name
+// travels quoted inside a connection string, so that neither a leading "-" nor
+// a "key=value" in it can be read as anything but the name.
+QStringList pgDumpArguments(const PgDumpConnection& connection);
+
+// The host's environment with PGPASSWORD set (also when the password is empty).
+QProcessEnvironment pgDumpEnvironment(const QString& password);
+
+// The programs to try, in order: the one remembered from the last successful
+// backup, "pg_dump" from the program search path, then the pg_dump of every
+// installed PostgreSQL version, newest first.
+QStringList pgDumpCandidates();
+// Where the user is sent to look for pg_dump when no candidate worked.
+QString pgDumpSearchFolder();
+
+enum class PgDumpStatus { NotStarted, Succeeded, Failed, Cancelled, WriteFailed };
+
+struct PgDumpResult
+{
+    PgDumpStatus status = PgDumpStatus::NotStarted;
+    int exitCode = -1;
+    QByteArray errorOutput;  // pg_dump's standard error
+    QString writeError;      // why the file could not be written
+};
+
+// One run of a program as pg_dump into filePath. A cancellable progress dialog
+// (parented to progressParent) shows while it runs; a run that fails, is
+// cancelled or cannot be written leaves no file behind (an existing file at
+// that path stays as it was).
+PgDumpResult dumpDatabase(const QString& program, const PgDumpConnection& connection,
+                          const QString& filePath, QWidget* progressParent);
+
+// Tries the programs in order until one attempt is final; when none is, asks
+// the user for the program and tries that one once.
+void backupWithPrograms(const QString& filePath, QWidget* parent, const QStringList& programs);
+
+// One attempt with message boxes parented to parent. True when the attempt is
+// final (success, a reported failure, a cancellation); false when the next
+// program should be tried (it did not start, or does not fit the server).
+bool runPgDump(const QString& filePath, QWidget* parent, const QString& program);

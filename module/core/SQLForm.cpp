@@ -1,0 +1,207 @@
+#include "core/SQLForm.h"
+
+#include "core/ProjectContext.h"
+#include "core/ProjectFile.h"
+#include "core/Sql.h"
+#include "palettes/PaletteRefresh.h"
+#include "ui_SQLForm.h"
+
+#include <QFile>
+#include <QTextCodec>
+
+const QString defaultPorts[3] = {QStringLiteral("5432"), QStringLiteral("3306"), QStringLiteral("1434")};
+
+namespace {
+
+// Server messages come as UTF-8, or as Windows-1251 from servers set up so.
+QString decodeServerMessage(const char* message)
+{
+    const QByteArray bytes(message);
+    QTextCodec::ConverterState state;
+    const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars == 0)
+        return text;
+    return QTextCodec::codecForName("Windows-1251")->toUnicode(bytes);
+}
+
+} // namespace
+
+QVector<QPair<QString, QString>> parseProjectionList(const QString& text)
+{
+    QVector<QPair<QString, QString>> entries;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (line.isEmpty())
+            continue;
+        QStringList parts = line.split(QLatin1Char('\t'));
+        if (parts.size() != 2)
+            parts = line.split(QLatin1Char(';'));
+        if (parts.size() == 2)
+            entries.append({parts[0], parts[1]});
+    }
+    return entries;
+}
+
+SQLForm::SQLForm(QWidget* parent)
+    : QWidget(parent), ui(new Ui::SQLform)
+{
+    ui->setupUi(this);
+    fillFromContext();
+    loadProjection();
+    loadProjectionList();
+    ui->btn_saveparams->setEnabled(false);
+    ui->ConnectBTN->setEnabled(false);
+    connect(ui->btn_testconnect, &QPushButton::clicked, this, &SQLForm::testConnection);
+    connect(ui->btn_saveparams, &QPushButton::clicked, this, &SQLForm::saveParameters);
+    connect(ui->btn_updategeom, &QPushButton::clicked, this, &SQLForm::updateGeometry);
+    connect(ui->SQL_type, QOverload<int>::of(&QComboBox::activated), this, &SQLForm::serverKindChanged);
+    connect(ui->ConnectBTN, &QPushButton::clicked, this, &SQLForm::connectProject);
+}
+
+SQLForm::~SQLForm() = default;
+
+void SQLForm::fillFromContext()
+{
+    ProjectContext& ctx = projectContext();
+    ui->SQL_host->setText(ctx.SQLHost);
+    ui->SQL_port->setText(ctx.SQLPort);
+    ui->SQL_type->setCurrentIndex(ctx.SQLType);
+    ui->Database->setText(ctx.SQLDatabase);
+    ui->Username->setText(ctx.SQLUser);
+    ui->Password->setText(ctx.SQLPass);
+    ui->btn_updategeom->setEnabled(ctx.checkConnection());
+}
+
+void SQLForm::loadFromContext()
+{
+    fillFromContext();
+    loadProjection();
+}
+
+void SQLForm::serverKindChanged(int index)
+{
+    if (index >= 0 && index < 3)
+        ui->SQL_port->setText(defaultPorts[index]);
+    ui->ConnOutput->clear();
+}
+
+void SQLForm::testConnection()
+{
+    if (ui->SQL_type->currentIndex() != 0)
+        return;
+    ui->ConnOutput->clear();
+    // A context of its own for the trial: the project's connection stays as it is.
+    ProjectContext trial;
+    trial.SQLHost = ui->SQL_host->text();
+    trial.SQLPort = ui->SQL_port->text();
+    trial.SQLDatabase = ui->Database->text();
+    trial.SQLUser = ui->Username->text();
+    trial.SQLPass = ui->Password->text();
+    // The password is never shown.
+    QString output = trial.connectionStringForDisplay();
+    if (!trial.reconnect()) {
+        output += QLatin1Char('\n') + (trial.Connection ? decodeServerMessage(PQerrorMessage(trial.Connection))
+                                                          : QStringLiteral("Не указан адрес сервера"));
+        ui->ConnOutput->setPlainText(output);
+        return;
+    }
+    output += QStringLiteral("\nOK\n");
+    ui->ConnOutput->setPlainText(output);
+    ui->btn_saveparams->setEnabled(true);
+    ui->ConnectBTN->setEnabled(true);
+
+    // The tested parameters become the project's, and so does a connection
+    // made with them.
+    ProjectContext& ctx = projectContext();
+    ctx.SQLType = 0;
+    ctx.SQLDatabase = trial.SQLDatabase;
+    ctx.SQLHost = trial.SQLHost;
+    ctx.SQLPort = trial.SQLPort;
+    ctx.SQLUser = trial.SQLUser;
+    ctx.SQLPass = trial.SQLPass;
+    ctx.Connected = ctx.reconnect();
+}
+
+void SQLForm::saveParameters()
+{
+    ProjectContext& ctx = projectContext();
+    ctx.SQLType = ui->SQL_type->currentIndex();
+    ctx.SQLHost = ui->SQL_host->text();
+    ctx.SQLPort = ui->SQL_port->text();
+    ctx.SQLDatabase = ui->Database->text();
+    ctx.SQLUser = ui->Username->text();
+    ctx.SQLPass = ui->Password->text();
+    if (ctx.SQLType != 0 || !ctx.reconnect())
+        return;
+    ctx.Connected = true;
+    saveProjection();
+    ctx.saveProjectFile();
+}
+
+void SQLForm::updateGeometry()
+{
+    saveProjection();
+    projectContext().updateElementGeometries();
+}
+
+void SQLForm::connectProject()
+{
+    ProjectContext& ctx = projectContext();
+    if (ctx.checkConnection()) {
+        ctx.connectDatabase();
+        loadProjection();
+        ctx.setCurrentPosition(-1);
+        ctx.BaseCycleID = -1;
+        ctx.CurrentCycleID = -1;
+        ctx.loadCycles();
+        ctx.loadStates();
+        ctx.loadPredictions();
+        ctx.loadLevelMaps();
+    }
+    refreshAllPalettes();
+}
+
+void SQLForm::loadProjection()
+{
+    ProjectContext& ctx = projectContext();
+    const sql::Result r = sql::exec(ctx.Connection,
+                                    QStringLiteral("select proj4text from spatial_ref_sys where srid = 9999"));
+    if (r.tuplesOk() && r.rows() > 0) {
+        ctx.Proj4 = r.text(0, 0);
+        ui->Proj4Text->setPlainText(ctx.Proj4);
+    }
+}
+
+void SQLForm::saveProjection()
+{
+    ProjectContext& ctx = projectContext();
+    ctx.Proj4 = ui->Proj4Text->toPlainText();
+    if (ctx.storeProjection()) {
+        ui->ConnOutput->appendPlainText(QStringLiteral("Параметры проекции сохранены"));
+        ctx.updateElementGeometries();
+    }
+}
+
+void SQLForm::loadProjectionList()
+{
+    QString folder = projectContext().ModuleDir;
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QFile file(folder + QStringLiteral("config/msk_proj.csv"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        ui->ProjectionCombo->hide();
+        return;
+    }
+    ui->ProjectionCombo->show();
+    ui->ProjectionCombo->clear();
+    ui->ProjectionCombo->addItem(QStringLiteral("-- Выберите проекцию --"));
+    for (const auto& entry : parseProjectionList(QString::fromUtf8(file.readAll())))
+        ui->ProjectionCombo->addItem(entry.first, entry.second);
+    connect(ui->ProjectionCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &SQLForm::projectionChosen, Qt::UniqueConnection);
+}
+
+void SQLForm::projectionChosen(int index)
+{
+    if (index <= 0)
+        return;
+    ui->Proj4Text->setPlainText(ui->ProjectionCombo->itemData(index).toString());
+}

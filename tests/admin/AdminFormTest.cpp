@@ -1,0 +1,430 @@
+#include "AdminTestSupport.h"
+
+#include "core/AdminCommands.h"
+#include "core/AdminForm.h"
+#include "hostqt/qwinwidget.h"
+#include "nrxhostgate/mainwnd.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+
+namespace {
+
+// The administration dialog, shown without a modal loop of its own so that
+// the test presses its buttons; message boxes are answered by the driver.
+struct AdminDialog
+{
+    AdminDialog() : wrapper(nullptr), form(&wrapper) { form.show(); }
+
+    template <typename T> T* get(const char* name) { return form.findChild<T*>(QString::fromLatin1(name)); }
+    void set(const char* name, const QString& text) { get<QLineEdit>(name)->setText(text); }
+    void press(const char* name) { get<QPushButton>(name)->click(); }
+
+    void connectAs(const QString& user, const QString& password)
+    {
+        const TestDatabase::Server s = TestDatabase::server();
+        set("hostEdit", s.host);
+        set("portEdit", s.port);
+        set("userEdit", user);
+        set("passEdit", password);
+        press("connectBtn");
+    }
+    void connectAsTestUser() { connectAs(TestDatabase::server().user, TestDatabase::server().password); }
+
+    QStringList users()
+    {
+        QStringList out;
+        QAbstractItemModel* m = get<QListView>("usersList")->model();
+        for (int i = 0; i < m->rowCount(); ++i)
+            out << m->index(i, 0).data().toString();
+        return out;
+    }
+    bool selectUser(const QString& name)
+    {
+        QListView* list = get<QListView>("usersList");
+        const int row = users().indexOf(name);
+        if (row >= 0)
+            list->setCurrentIndex(list->model()->index(row, 0));
+        return row >= 0;
+    }
+    int dbRowOf(const QString& name)
+    {
+        QAbstractItemModel* m = get<QTableView>("dbTable")->model();
+        for (int i = 0; i < m->rowCount(); ++i)
+            if (m->index(i, 0).data().toString() == name)
+                return i;
+        return -1;
+    }
+    // The five cells of a database's row; empty when it is not listed.
+    QStringList dbRow(const QString& name)
+    {
+        const int row = dbRowOf(name);
+        QStringList out;
+        QAbstractItemModel* m = get<QTableView>("dbTable")->model();
+        for (int c = 0; row >= 0 && c < 5; ++c)
+            out << m->index(row, c).data().toString();
+        return out;
+    }
+    bool selectDb(const QString& name)
+    {
+        QTableView* table = get<QTableView>("dbTable");
+        const int row = dbRowOf(name);
+        if (row >= 0)
+            table->setCurrentIndex(table->model()->index(row, 0));
+        return row >= 0;
+    }
+
+    QWinWidget wrapper;
+    AdminForm form;
+};
+
+PGconn* connectTo(const QString& user, const QString& password, const QString& database)
+{
+    const TestDatabase::Server s = TestDatabase::server();
+    const QByteArray host = s.host.toUtf8(), port = s.port.toUtf8(), u = user.toUtf8(), p = password.toUtf8(),
+                     d = database.toUtf8();
+    const char* keys[] = {"hostaddr", "port", "user", "password", "dbname", nullptr};
+    const char* values[] = {host.constData(), port.constData(), u.constData(), p.constData(), d.constData(), nullptr};
+    return PQconnectdbParams(keys, values, 0);
+}
+
+QString maintenanceScalar(const QString& query)
+{
+    const TestDatabase::Server s = TestDatabase::server();
+    PGconn* c = connectTo(s.user, s.password, "postgres");
+    PGresult* r = PQexec(c, query.toUtf8().constData());
+    const QString out = PQntuples(r) > 0 ? QString::fromUtf8(PQgetvalue(r, 0, 0)) : QString();
+    PQclear(r);
+    PQfinish(c);
+    return out;
+}
+
+QString literal(QString text)
+{
+    return QLatin1Char('\'') + text.replace('\'', QLatin1String("''")) + QLatin1Char('\'');
+}
+
+// A database with a name of the test's choice, dropped at the end.
+struct NamedDatabase
+{
+    explicit NamedDatabase(const QString& n) : name(n)
+    {
+        EXPECT_TRUE(TestDatabase::execMaintenance(QString("CREATE DATABASE %1 TEMPLATE template0").arg(TestRole::quote(name))));
+    }
+    ~NamedDatabase() { TestDatabase::execMaintenance(QString("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(TestRole::quote(name))); }
+    const QString name;
+};
+
+QString pid()
+{
+    return QString::number(QCoreApplication::applicationPid());
+}
+
+} // namespace
+
+TEST(AdminForm, CommandOpensTheDialogWithTheProjectServer)
+{
+    hostSetMainWindow(nullptr);
+    HostDialogDriver::instance().clearSeen();
+    cmdAdmin();  // no host window: nothing opens
+    EXPECT_TRUE(HostDialogDriver::instance().seenTitles().isEmpty());
+
+    QWidget mainWindow;
+    hostSetMainWindow(&mainWindow);
+    projectContext().SQLHost = "10.1.2.3";
+    projectContext().SQLPort = "5999";
+    QStringList texts;
+    HostDialogDriver::instance().answerNext([&](QWidget* dialog) {
+        for (const char* name : {"hostEdit", "portEdit", "userEdit", "passEdit"})
+            texts << dialog->findChild<QLineEdit*>(name)->text();
+        texts << dialog->windowTitle() << dialog->findChild<QLabel*>("statusLabel")->text()
+              << dialog->findChild<QLabel*>("statusLabel")->styleSheet();
+        EXPECT_FALSE(dialog->findChild<QTabWidget*>("tabWidget")->isEnabled());
+        EXPECT_EQ(dialog->findChild<QLineEdit*>("passEdit")->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(dialog->findChild<QLineEdit*>("newUserPassEdit")->echoMode(), QLineEdit::Password);
+        HostDialogActions::click(dialog, "Close");
+    });
+    cmdAdmin();
+    hostSetMainWindow(nullptr);
+    projectContext().SQLHost.clear();
+    projectContext().SQLPort.clear();
+    EXPECT_EQ(texts, QStringList({"10.1.2.3", "5999", "postgres", "", "Администрирование СУБД Velka", "Не подключено",
+                                  "color: red; font-weight: bold;"}));
+}
+
+TEST(AdminForm, ConnectsWithANumericAddressOnly)
+{
+    VELKA_REQUIRE_DB();
+    AdminDialog d;
+    EXPECT_EQ(d.get<QLineEdit>("hostEdit")->text(), "");  // no project server yet
+    QVector<SeenBox> boxes;
+    answerBox(&boxes);
+    d.connectAsTestUser();
+    d.set("hostEdit", "localhost");
+    d.press("connectBtn");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].title, "Ошибка БД");
+    EXPECT_FALSE(boxes[0].text.isEmpty());
+    EXPECT_FALSE(d.get<QTabWidget>("tabWidget")->isEnabled());
+    EXPECT_EQ(d.get<QLabel>("statusLabel")->text(), "Не подключено");
+    EXPECT_TRUE(d.users().isEmpty());
+}
+
+TEST(AdminForm, ListsRolesAndDatabasesWithTheirState)
+{
+    VELKA_REQUIRE_DB();
+    TestRole limited("velka_limited");
+    TestDatabase db;
+    db.exec("INSERT INTO devices (name, serial, description) VALUES ('Нивелир', 'SN-1', '')");
+    const QString expectedRows = db.scalar(
+        "SELECT coalesce(sum(cnt),0)::bigint FROM (SELECT (xpath('/row/cnt/text()', query_to_xml('SELECT count(*) AS "
+        "cnt FROM ' || quote_ident(schemaname) || '.' || quote_ident(relname), false, true, '')))[1]::text::bigint AS "
+        "cnt FROM pg_stat_user_tables WHERE relname NOT IN ('spatial_ref_sys','geometry_columns','geography_columns',"
+        "'raster_columns','raster_overviews')) t");
+    const QString tables = db.scalar("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'public'");
+    db.exec(QString("REVOKE CONNECT ON DATABASE %1 FROM PUBLIC").arg(TestRole::quote(db.name())));
+
+    AdminDialog d;
+    d.connectAsTestUser();
+    EXPECT_TRUE(d.get<QTabWidget>("tabWidget")->isEnabled());
+    EXPECT_EQ(d.get<QLabel>("statusLabel")->text(), "Подключено ✓");
+    EXPECT_EQ(d.get<QLabel>("statusLabel")->styleSheet(), "color: green; font-weight: bold;");
+    EXPECT_TRUE(d.users().contains(TestDatabase::server().user));
+    EXPECT_TRUE(d.users().contains(limited.name));
+    EXPECT_EQ(d.dbRow(db.name()), QStringList({db.name(), TestDatabase::server().user, tables, expectedRows, "on"}));
+    QAbstractItemModel* m = d.get<QTableView>("dbTable")->model();
+    QStringList headers;
+    for (int c = 0; c < m->columnCount(); ++c)
+        headers << m->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, QStringList({"БД", "Владелец", "Таблиц", "Строк", "Аудит"}));
+
+    // An administrator who may not open a database still sees it listed.
+    AdminDialog weaker;
+    weaker.connectAs(limited.name, "secret");
+    EXPECT_EQ(weaker.dbRow(db.name()), QStringList({db.name(), TestDatabase::server().user, "-", "-", "-"}));
+
+    // The group title tells which role the grant and owner buttons apply to.
+    ASSERT_TRUE(d.selectUser(limited.name));
+    EXPECT_EQ(d.get<QGroupBox>("dbOpsGroup")->title(), "Операции с выбранной БД → " + limited.name);
+}
+
+TEST(AdminForm, CreatesAndDeletesRolesWhoseNamesNeedQuoting)
+{
+    VELKA_REQUIRE_DB();
+    const QString name = QString("Роль \"x\"; DROP ROLE postgres; -- %1").arg(pid());
+    const QString password = "pa'ss\\word \"1\"";
+    struct Cleanup { QString n; ~Cleanup() { TestRole::dropRole(n); } } cleanup{name};
+
+    AdminDialog d;
+    d.connectAsTestUser();
+    QVector<SeenBox> boxes;
+    for (const auto& empty : {QPair<QString, QString>{"", "x"}, {"  ", "x"}, {"name", "   "}}) {
+        d.set("newUserNameEdit", empty.first);
+        d.set("newUserPassEdit", empty.second);
+        answerBox(&boxes);
+        d.press("addUserBtn");
+        ASSERT_FALSE(boxes.isEmpty());
+        EXPECT_EQ(boxes.last().title, "Ошибка");
+        EXPECT_EQ(boxes.last().text, "Имя и пароль не могут быть пустыми");
+    }
+
+    d.set("newUserNameEdit", "  " + name + " ");
+    d.set("newUserPassEdit", " " + password + "  ");
+    answerBox(&boxes);
+    d.press("addUserBtn");
+    EXPECT_EQ(boxes.last().title, "Успех");
+    EXPECT_EQ(boxes.last().text, "Пользователь создан");
+    EXPECT_EQ(d.get<QLineEdit>("newUserNameEdit")->text(), "  " + name + " ");  // the fields keep their texts
+    EXPECT_TRUE(d.users().contains(name));
+    EXPECT_EQ(maintenanceScalar("select rolcanlogin::text || rolcreatedb::text from pg_roles where rolname = "
+                                + literal(name)),
+              "truetrue");
+    PGconn* login = connectTo(name, password, "postgres");
+    EXPECT_EQ(PQstatus(login), CONNECTION_OK) << PQerrorMessage(login);
+    PQfinish(login);
+
+    // The same name again: the server's message.
+    answerBox(&boxes);
+    d.press("addUserBtn");
+    EXPECT_EQ(boxes.last().title, "Ошибка БД");
+    EXPECT_TRUE(boxes.last().text.contains("already exists")) << boxes.last().text.toStdString();
+
+    ASSERT_TRUE(d.selectUser(name));
+    answerBox(&boxes, "No");
+    d.press("deleteUserBtn");
+    EXPECT_EQ(boxes.last().title, "Удаление");
+    EXPECT_EQ(boxes.last().text, "Удалить пользователя " + name + "?");
+    EXPECT_TRUE(d.users().contains(name));
+
+    answerBox(&boxes, "Yes");
+    d.press("deleteUserBtn");
+    EXPECT_FALSE(d.users().contains(name));
+    EXPECT_EQ(maintenanceScalar("select count(*) from pg_roles where rolname = " + literal(name)), "0");
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+}
+
+TEST(AdminForm, RefusesToDeleteProtectedRolesAndTheConnectedOne)
+{
+    VELKA_REQUIRE_DB();
+    // Roles are shared by the cluster: these two exist only for this test.
+    TestDatabase::execMaintenance("CREATE ROLE \"Edb\" LOGIN");
+    TestDatabase::execMaintenance("CREATE ROLE \"READER\" LOGIN");
+    struct Cleanup { ~Cleanup() { TestRole::dropRole("Edb"); TestRole::dropRole("READER"); } } cleanup;
+
+    AdminDialog d;
+    d.connectAsTestUser();
+    const struct {
+        QString role;
+        QString text;
+    } cases[] = {
+        {"Edb", "Нельзя удалить суперпользователя postgres,reader,edb"},
+        {"READER", "Нельзя удалить суперпользователя postgres,reader,edb"},
+        {TestDatabase::server().user, "Нельзя удалить пользователя, под которым выполнено подключение"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(d.selectUser(c.role)) << c.role.toStdString();
+        QVector<SeenBox> boxes;
+        answerBox(&boxes);
+        d.press("deleteUserBtn");
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0].title, "Ошибка");
+        EXPECT_EQ(boxes[0].text, c.text);
+        EXPECT_TRUE(d.users().contains(c.role));
+    }
+}
+
+TEST(AdminForm, DeletingARoleHandsItsObjectsToTheAdministrator)
+{
+    VELKA_REQUIRE_DB();
+    TestRole owner("velka_owner");
+    TestDatabase db;
+    db.exec(QString("CREATE TABLE kept (a int); INSERT INTO kept VALUES (1); ALTER TABLE kept OWNER TO %1")
+                .arg(owner.quoted()));
+    AdminDialog d;
+    d.connectAsTestUser();
+    ASSERT_TRUE(d.selectUser(owner.name));
+    QVector<SeenBox> boxes;
+    answerBox(&boxes, "Yes");
+    d.press("deleteUserBtn");
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+    EXPECT_FALSE(d.users().contains(owner.name));
+    EXPECT_EQ(db.scalar("select tableowner || ':' || (select count(*) from kept) from pg_tables where tablename = 'kept'"),
+              TestDatabase::server().user + ":1");
+}
+
+TEST(AdminForm, GrantsOwnerAuditAndDeletionOfADatabaseWithAnOddName)
+{
+    VELKA_REQUIRE_DB();
+    TestRole role("velka \"grantee\"");
+    NamedDatabase odd(QString("База \"x\"; -- %1").arg(pid()));
+    AdminDialog d;
+    d.connectAsTestUser();
+    QVector<SeenBox> boxes;
+
+    answerBox(&boxes);
+    d.press("grantDbBtn");
+    EXPECT_EQ(boxes.last().text, "Выберите пользователя и БД");
+    ASSERT_TRUE(d.selectDb(odd.name));
+    answerBox(&boxes);
+    d.press("ownerDbBtn");
+    EXPECT_EQ(boxes.last().title, "Ошибка");
+    EXPECT_EQ(boxes.last().text, "Выберите пользователя и БД");
+
+    ASSERT_TRUE(d.selectUser(role.name));
+    answerBox(&boxes);
+    d.press("grantDbBtn");
+    EXPECT_EQ(boxes.last().title, "Успех");
+    EXPECT_EQ(boxes.last().text, "Права назначены");
+    EXPECT_EQ(maintenanceScalar(QString("select has_database_privilege(%1, %2, 'CREATE')")
+                                    .arg(literal(role.name), literal(odd.name))),
+              "t");
+
+    answerBox(&boxes);
+    d.press("ownerDbBtn");
+    EXPECT_EQ(boxes.last().text, "Владелец изменен");
+    EXPECT_EQ(maintenanceScalar("select pg_get_userbyid(datdba) from pg_database where datname = " + literal(odd.name)),
+              role.name);
+    EXPECT_EQ(d.dbRow(odd.name).value(1), TestDatabase::server().user) << "shown after the next reload";
+
+    // Audit: never set means on; the switch turns it off, then on again.
+    EXPECT_EQ(d.dbRow(odd.name).value(4), "on");
+    for (const char* next : {"off", "on"}) {
+        ASSERT_TRUE(d.selectDb(odd.name));
+        answerBox(&boxes);
+        d.press("toggleLogBtn");
+        EXPECT_EQ(boxes.last().title, "Успех");
+        EXPECT_EQ(boxes.last().text, QString("Аудит для '%1' установлен: %2").arg(odd.name, next));
+        EXPECT_EQ(d.dbRow(odd.name).value(4), next);
+    }
+    EXPECT_EQ(d.dbRow(odd.name).value(1), role.name);
+
+    ASSERT_TRUE(d.selectDb(odd.name));
+    answerBox(&boxes, "No");
+    d.press("deleteDbBtn");
+    EXPECT_EQ(boxes.last().title, "Удаление БД");
+    EXPECT_EQ(boxes.last().text, QString("В БД '%1 содержится 0 записей.\nУдалить?").arg(odd.name));
+    EXPECT_FALSE(d.dbRow(odd.name).isEmpty());
+    answerBox(&boxes, "Yes");
+    d.press("deleteDbBtn");
+    EXPECT_TRUE(d.dbRow(odd.name).isEmpty());
+    EXPECT_EQ(maintenanceScalar("select count(*) from pg_database where datname = " + literal(odd.name)), "0");
+
+    ASSERT_TRUE(d.selectDb("postgres"));
+    answerBox(&boxes);
+    d.press("deleteDbBtn");
+    EXPECT_EQ(boxes.last().text, "Нельзя удалить системную БД");
+    EXPECT_FALSE(d.dbRow("postgres").isEmpty());
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+}
+
+TEST(AdminForm, AuditSwitchDecidesWhetherChangesAreLogged)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    const TestDatabase::Server s = db.srv();
+    const auto logged = [&](const QString& serial) {
+        // A new connection, as the setting applies to connections made afterwards.
+        PGconn* c = connectTo(s.user, s.password, db.name());
+        PQclear(PQexec(c, QString("insert into devices (name, serial, description) values ('Нивелир', '%1', '')")
+                              .arg(serial).toUtf8().constData()));
+        PGresult* r = PQexec(c, QString("select count(*) from audit_log where new_data->>'serial' = '%1'")
+                                    .arg(serial).toUtf8().constData());
+        const bool yes = QByteArray(PQgetvalue(r, 0, 0)) == "1";
+        PQclear(r);
+        PQfinish(c);
+        return yes;
+    };
+    EXPECT_TRUE(logged("unset"));
+
+    AdminDialog d;
+    d.connectAsTestUser();
+    QVector<SeenBox> boxes;
+    d.form.findChild<QTabWidget*>("tabWidget")->setCurrentIndex(1);
+    PGconn* other = connectTo(s.user, s.password, db.name());  // a project left open elsewhere
+    ASSERT_TRUE(d.selectDb(db.name()));
+    answerBox(&boxes);
+    d.press("toggleLogBtn");
+    PQfinish(other);
+    EXPECT_EQ(boxes.last().text, QString("Аудит для '%1' установлен: off\n%nДля вступления  в силу необходимо  "
+                                         "переоткрыть проект:\nПользователь %2  Адрес %3/32")
+                                     .arg(db.name(), s.user, s.host));
+    EXPECT_FALSE(logged("off"));
+
+    ASSERT_TRUE(d.selectDb(db.name()));
+    answerBox(&boxes);
+    d.press("toggleLogBtn");
+    EXPECT_EQ(boxes.last().text, QString("Аудит для '%1' установлен: on").arg(db.name()));
+    EXPECT_TRUE(logged("on"));
+
+    // Without a connection (the tab pages are disabled then) the switch says so.
+    AdminDialog idle;
+    answerBox(&boxes);
+    QMetaObject::invokeMethod(&idle.form, "onToggleLogClicked");
+    EXPECT_EQ(boxes.last().text, "Нет подключения");
+}

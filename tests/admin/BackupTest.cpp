@@ -1,0 +1,311 @@
+#include "AdminTestSupport.h"
+
+#include "core/AdminCommands.h"
+#include "core/DatabaseBackup.h"
+#include "nrxhostgate/hostfiledialogs.h"
+#include "support/HostTranscript.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A shell script standing in for pg_dump.
+QString fakeProgram(const QTemporaryDir& dir, const QString& name, const QByteArray& body)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("#!/bin/sh\n" + body + "\n");
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    return path;
+}
+
+class RememberedProgram
+{
+public:
+    explicit RememberedProgram(const QString& program) : saved(rememberedPgDumpPath())
+    {
+        rememberedPgDumpPath() = program;
+    }
+    ~RememberedProgram() { rememberedPgDumpPath() = saved; }
+    const QString saved;
+};
+
+// Runs psql on a script file against a database; the exit code.
+int restoreWithPsql(const TestDatabase::Server& s, const QString& database, const QString& file, QByteArray* errors)
+{
+    QProcess psql;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PGPASSWORD", s.password);
+    psql.setProcessEnvironment(env);
+    psql.start("psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", s.host, "-p", s.port, "-U", s.user,
+                        "--dbname=dbname=" + database, "-f", file});
+    psql.waitForFinished(120000);
+    *errors = psql.readAllStandardError();
+    return psql.exitStatus() == QProcess::NormalExit ? psql.exitCode() : -1;
+}
+
+QStringList rowsOf(PGconn* conn, const QString& query)
+{
+    QStringList out;
+    PGresult* r = PQexec(conn, query.toUtf8().constData());
+    for (int i = 0; i < PQntuples(r); ++i) {
+        QStringList cols;
+        for (int j = 0; j < PQnfields(r); ++j)
+            cols << QString::fromUtf8(PQgetvalue(r, i, j));
+        out << cols.join('|');
+    }
+    PQclear(r);
+    return out;
+}
+
+} // namespace
+
+TEST(Backup, ArgumentsKeepTheDatabaseNameAName)
+{
+    const PgDumpConnection c{"127.0.0.1", "5433", "admin", "pw", "-x host=evil'q\\"};
+    EXPECT_EQ(pgDumpArguments(c), QStringList({"-h", "127.0.0.1", "-p", "5433", "-U", "admin", "--inserts",
+                                               "--dbname=dbname='-x host=evil\\'q\\\\'"}));
+    const QProcessEnvironment env = pgDumpEnvironment(QString());
+    EXPECT_TRUE(env.contains("PGPASSWORD"));
+    EXPECT_EQ(env.value("PGPASSWORD"), QString());
+    EXPECT_EQ(pgDumpEnvironment("s3cret").value("PGPASSWORD"), "s3cret");
+    EXPECT_FALSE(qEnvironmentVariableIsSet("PGPASSWORD") && qEnvironmentVariable("PGPASSWORD") == "s3cret");
+}
+
+TEST(Backup, CandidatesStartWithTheRememberedProgram)
+{
+    {
+        RememberedProgram none{QString()};
+        const QStringList c = pgDumpCandidates();
+        ASSERT_FALSE(c.isEmpty());
+        EXPECT_EQ(c.first(), "pg_dump");
+        for (int i = 1; i < c.size(); ++i)
+            EXPECT_TRUE(c[i].startsWith("/usr/lib/postgresql/") && c[i].endsWith("/bin/pg_dump")) << c[i].toStdString();
+    }
+    RememberedProgram remembered{"/opt/pg/bin/pg_dump"};
+    EXPECT_EQ(pgDumpCandidates().mid(0, 2), QStringList({"/opt/pg/bin/pg_dump", "pg_dump"}));
+}
+
+TEST(Backup, WithoutConnectionNothingIsAsked)
+{
+    HostTranscript out;
+    HostFileAnswers::instance().clearRequests();
+    cmdDbBackup();
+    EXPECT_EQ(out.text(), "\nОшибка: База данных не подключена.\n");
+    EXPECT_TRUE(HostFileAnswers::instance().requests().empty());
+}
+
+TEST(Backup, DumpRestoresIntoAFreshDatabaseWithTheSameRows)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    db.exec("INSERT INTO projects (project_id, name, owner, location, code) OVERRIDING SYSTEM VALUE "
+            "VALUES (7, 'Проект ''Север''', 'Иванов', 'Якутск', 'P-7')");
+    db.exec("INSERT INTO devices (name, serial, description) VALUES ('Нивелир', 'SN-1', 'строка\nвторая'), "
+            "('Тахеометр', 'SN-2', 'с \\ обратной чертой')");
+    ContextOnDatabase context(db);
+    ASSERT_TRUE(context.connected);
+    RememberedProgram none{QString()};
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("копия.sql");
+    HostFileAnswers::instance().clearRequests();
+    HostFileAnswers::instance().push(file);
+    QVector<SeenBox> boxes;
+    answerBox(&boxes);
+    HostTranscript out;
+    cmdDbBackup();
+
+    ASSERT_EQ(HostFileAnswers::instance().requests().size(), 1u);
+    EXPECT_EQ(HostFileAnswers::instance().requests().front().caption, "Сохранить резервную копию базы данных");
+    EXPECT_EQ(HostFileAnswers::instance().requests().front().filter, "SQL Dump (*.sql)");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].title, "Успех");
+    EXPECT_EQ(boxes[0].text, "Резервное копирование успешно завершено.\nФайл: " + file);
+    EXPECT_EQ(out.text(), QString("\nВыполняется резервное копирование базы данных '%1'...\n\nБэкап создан: %2\n")
+                              .arg(db.name(), file));
+    EXPECT_EQ(rememberedPgDumpPath(), "pg_dump");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"копия.sql"}));  // no temporary left
+    const QByteArray dump = readFile(file);
+    EXPECT_TRUE(dump.startsWith("--")) << dump.left(200).toStdString();
+    EXPECT_TRUE(dump.contains("INSERT INTO public.devices")) << "plain SQL with INSERT statements";
+
+    const QString fresh = db.name() + "_restored";
+    ASSERT_TRUE(TestDatabase::execMaintenance(QString("CREATE DATABASE \"%1\" TEMPLATE template0").arg(fresh)));
+    QByteArray errors;
+    EXPECT_EQ(restoreWithPsql(db.srv(), fresh, file, &errors), 0) << errors.toStdString();
+    const TestDatabase::Server s = db.srv();
+    const QByteArray conninfo = QString("hostaddr=%1 port=%2 user=%3 password=%4 dbname=%5")
+                                    .arg(s.host, s.port, s.user, s.password, fresh).toUtf8();
+    PGconn* restored = PQconnectdb(conninfo.constData());
+    ASSERT_EQ(PQstatus(restored), CONNECTION_OK);
+    for (const char* query : {"select project_id, name, owner, location, code from projects order by 1",
+                              "select device_id, name, serial, description from devices order by 1",
+                              "select table_name, operation, old_data::text, new_data::text from audit_log order by audit_id",
+                              "select srid, auth_name, proj4text from spatial_ref_sys where srid = 9999"}) {
+        EXPECT_EQ(rowsOf(restored, query), db.rows(query)) << query;
+    }
+    EXPECT_EQ(rowsOf(restored, "select count(*) from audit_log"), QStringList({"3"}));
+    PQfinish(restored);
+    TestDatabase::execMaintenance(QString("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(fresh));
+}
+
+TEST(Backup, WrongPasswordReportsPgDumpErrorAndKeepsTheOldFile)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    ContextOnDatabase context(db);
+    ASSERT_TRUE(context.connected);
+    projectContext().SQLPass = "wrong password";  // the open connection keeps working
+    RememberedProgram none{QString()};
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("backup.sql");
+    writeFile(file, "previous backup");
+    const QString fresh = dir.filePath("new.sql");
+    for (const QString& target : {file, fresh}) {
+        HostFileAnswers::instance().push(target);
+        QVector<SeenBox> boxes;
+        answerBox(&boxes);
+        cmdDbBackup();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0].title, "Ошибка pg_dump");
+        EXPECT_TRUE(boxes[0].text.startsWith("Не удалось создать бэкап.\n\nДетали:\npg_dump: error:"))
+            << boxes[0].text.toStdString();
+        EXPECT_TRUE(boxes[0].text.contains("password authentication failed")) << boxes[0].text.toStdString();
+    }
+    EXPECT_EQ(readFile(file), "previous backup");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"backup.sql"}));
+    EXPECT_EQ(rememberedPgDumpPath(), QString());
+}
+
+TEST(Backup, DatabaseNameThatLooksLikeOptionsIsDumped)
+{
+    VELKA_REQUIRE_DB();
+    const TestDatabase::Server s = TestDatabase::server();
+    const QString name = QString("-t x host=nowhere dbname='q' %1").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(TestDatabase::execMaintenance(
+        QString("CREATE DATABASE %1 TEMPLATE template0").arg(TestRole::quote(name))));
+    QTemporaryDir dir;
+    const QString file = dir.filePath("odd.sql");
+    const PgDumpResult r = dumpDatabase("pg_dump", {s.host, s.port, s.user, s.password, name}, file, nullptr);
+    EXPECT_EQ(r.status, PgDumpStatus::Succeeded) << r.errorOutput.toStdString();
+    EXPECT_TRUE(readFile(file).contains("PostgreSQL database dump complete"));
+    TestDatabase::execMaintenance(QString("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(TestRole::quote(name)));
+}
+
+TEST(Backup, ProgramsThatDoNotStartOrDoNotFitLetTheNextOneTry)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("out.sql");
+    const QString mismatch = fakeProgram(
+        dir, "old_pg_dump",
+        "echo 'partial' ; echo 'pg_dump: error: aborting because of server Version Mismatch' >&2; exit 1");
+    QVector<SeenBox> boxes;
+
+    EXPECT_FALSE(runPgDump(file, nullptr, dir.filePath("missing_pg_dump")));
+    EXPECT_TRUE(boxes.isEmpty());
+
+    answerBox(&boxes);
+    EXPECT_FALSE(runPgDump(file, nullptr, mismatch));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].title, "Конфликт версий");
+    EXPECT_EQ(boxes[0].text, "Версия pg_dump не подходит для этого сервера.\n\nДетали:\n"
+                             "pg_dump: error: aborting because of server Version Mismatch\n");
+    EXPECT_FALSE(QFile::exists(file));
+
+    // Only standard output reaches the file.
+    const QString ok = fakeProgram(dir, "good_pg_dump", "echo 'to stderr' >&2; printf 'SELECT 1;\\n'; exit 0");
+    RememberedProgram none{QString()};
+    answerBox(&boxes);
+    EXPECT_TRUE(runPgDump(file, nullptr, ok));
+    EXPECT_EQ(boxes.last().title, "Успех");
+    EXPECT_EQ(readFile(file), "SELECT 1;\n");
+    EXPECT_EQ(rememberedPgDumpPath(), ok);
+}
+
+TEST(Backup, WhenNoProgramFitsTheUserChoosesOne)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("out.sql");
+    const QString mismatch =
+        fakeProgram(dir, "old_pg_dump", "echo 'pg_dump: error: server version mismatch' >&2; exit 1");
+    QVector<SeenBox> boxes;
+    answerBox(&boxes);
+    answerBox(&boxes);
+    HostFileAnswers::instance().clearRequests();
+    HostFileAnswers::instance().push(dir.filePath("not_a_program"));  // does not start: nothing more is said
+    HostDialogDriver::instance().resetUnanswered();
+    backupWithPrograms(file, nullptr, {dir.filePath("missing"), mismatch});
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0].title, "Конфликт версий");
+    EXPECT_EQ(boxes[1].title, "Настройка pg_dump");
+    EXPECT_TRUE(boxes[1].text.startsWith("Не удалось найти подходящую версию утилиты pg_dump автоматически.\n"));
+    ASSERT_EQ(HostFileAnswers::instance().requests().size(), 1u);
+    EXPECT_EQ(HostFileAnswers::instance().requests().front().caption, "Найти pg_dump.exe");
+    EXPECT_EQ(HostFileAnswers::instance().requests().front().dir, "/usr/lib/postgresql");
+    EXPECT_EQ(HostDialogDriver::instance().unanswered(), 0);
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST(Backup, CancellingStopsTheDumpAndLeavesNoFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("slow.sql");
+    const QString slow = fakeProgram(dir, "slow_pg_dump", "echo 'first rows'; exec sleep 60");
+    QTimer canceller;
+    canceller.setInterval(50);
+    QObject::connect(&canceller, &QTimer::timeout, [&]() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(w); progress && progress->isVisible()) {
+                EXPECT_EQ(progress->labelText(), "Выполняется резервное копирование базы данных 'slowdb'...");
+                if (auto* button = progress->findChild<QPushButton*>()) {
+                    EXPECT_EQ(button->text(), "Отмена");
+                    button->click();
+                }
+            }
+    });
+    canceller.start();
+    QElapsedTimer clock;
+    clock.start();
+    const PgDumpResult r = dumpDatabase(slow, {"127.0.0.1", "1", "u", "p", "slowdb"}, file, nullptr);
+    EXPECT_EQ(r.status, PgDumpStatus::Cancelled);
+    EXPECT_LT(clock.elapsed(), 30000);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).filter(".sql").isEmpty())
+        << QDir(dir.path()).entryList(QDir::Files).join(',').toStdString();
+}
+
+TEST(Backup, UnwritableFolderIsReportedWithoutRunningPgDump)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("no/such/folder/out.sql");
+    QVector<SeenBox> boxes;
+    answerBox(&boxes);
+    EXPECT_TRUE(runPgDump(file, nullptr, "pg_dump"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].title, "Ошибка");
+    EXPECT_TRUE(boxes[0].text.startsWith("Не удалось записать файл резервной копии:\n" + file));
+}

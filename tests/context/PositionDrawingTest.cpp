@@ -1,0 +1,172 @@
+#include "ContextFixture.h"
+#include "core/PositionDocuments.h"
+#include "support/HostTranscript.h"
+
+#include "nrxdbgate/NrxDbGate.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A connected context on a project with two positions; the drawings live in a
+// temporary folder and every document opened is closed afterwards.
+struct PositionDrawing : ::testing::Test
+{
+    TestDatabase db;
+    QStringList ids;
+    ProjectContext ctx;
+    QTemporaryDir temp;
+    int first = -1, second = -1;
+
+    void SetUp() override
+    {
+        ncDocManagerPtr()->closeAllDocuments();
+        if (!TestDatabase::available())
+            return;
+        ids = buildProjectTree(db);
+        first = ids[3].toInt();
+        second = ids[4].toInt();
+        pointAt(ctx, db);
+        ctx.TempDir = temp.path();
+        ASSERT_TRUE(ctx.connectDatabase());
+    }
+    void TearDown() override { ncDocManagerPtr()->closeAllDocuments(); }
+
+    // A drawing file's bytes with one layer of its own, to recognise it when opened.
+    QByteArray drawingWithLayer(const wchar_t* layerName)
+    {
+        NcDbDatabase drawing(true, true);
+        NcDbLayerTable* layers = nullptr;
+        EXPECT_EQ(drawing.getLayerTable(layers, NcDb::kForWrite), Nc::eOk);
+        auto* layer = new NcDbLayerTableRecord;
+        layer->setName(layerName);
+        NcDbObjectId id;
+        layers->add(id, layer);
+        layer->close();
+        layers->close();
+        drawing.setClayer(id);
+        const QString path = temp.filePath("source.dwg");
+        EXPECT_EQ(drawing.saveAs(path.toStdWString().c_str()), Nc::eOk);
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+
+    void storeDrawing(int position, const QByteArray& bytes)
+    {
+        db.exec(QStringLiteral("INSERT INTO positions_files (position_id, content) VALUES (%1, decode('%2', 'hex'))")
+                    .arg(QString::number(position), QString::fromLatin1(bytes.toHex())));
+    }
+
+    QString property(const char* key)
+    {
+        return documentCustomProperty(findOpenDocument(ctx.PositionDrawingPath), QLatin1String(key));
+    }
+};
+
+} // namespace
+
+TEST_F(PositionDrawing, NewPositionGetsItsDrawingFromTheTemplate)
+{
+    VELKA_REQUIRE_DB();
+    ASSERT_TRUE(ctx.setCurrentPosition(first));
+    EXPECT_EQ(ctx.FileID, -1);
+    EXPECT_TRUE(QFile::exists(ctx.PositionDrawingPath));
+    NcApDocument* doc = findOpenDocument(ctx.PositionDrawingPath);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(ncDocManagerPtr()->curDocument(), doc);
+    EXPECT_EQ(currentDocumentFileName(), ctx.PositionDrawingPath);
+    EXPECT_EQ(currentLayerName(), "0");
+    EXPECT_EQ(property("project"), QStringLiteral("Проект"));
+    EXPECT_EQ(property("position_id"), QString::number(first));
+    EXPECT_EQ(property("missing"), "");
+
+    // The first store inserts a row and takes its id; the next one updates it.
+    ASSERT_TRUE(saveDocumentAs(ctx.PositionDrawingPath));
+    ASSERT_TRUE(ctx.storeCurrentPositionDrawing());
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM positions_files"), "1");
+    EXPECT_EQ(db.scalar("SELECT file_id FROM positions_files"), QString::number(ctx.FileID));
+    ASSERT_TRUE(ctx.storeCurrentPositionDrawing());
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM positions_files"), "1");
+}
+
+TEST_F(PositionDrawing, StoredDrawingIsFetchedAndOpened)
+{
+    VELKA_REQUIRE_DB();
+    storeDrawing(second, drawingWithLayer(L"Стена"));
+    ASSERT_TRUE(ctx.setCurrentPosition(first));
+    const QString firstPath = ctx.PositionDrawingPath;
+    ASSERT_TRUE(ctx.setCurrentPosition(second));
+    EXPECT_NE(ctx.FileID, -1);
+    // The previous drawing was closed; the stored one is current.
+    EXPECT_EQ(findOpenDocument(firstPath), nullptr);
+    EXPECT_EQ(ncDocManagerPtr()->documentCount(), 1);
+    EXPECT_EQ(currentDocumentFileName(), ctx.PositionDrawingPath);
+    EXPECT_EQ(currentLayerName(), QStringLiteral("Стена"));
+    EXPECT_EQ(property("position_id"), QString::number(second));
+
+    // Made current again, the drawing is fetched again over the working file.
+    {
+        QFile f(ctx.PositionDrawingPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("local edits");
+    }
+    ASSERT_TRUE(ctx.setCurrentPosition(second));
+    EXPECT_EQ(currentLayerName(), QStringLiteral("Стена"));
+    EXPECT_EQ(ncDocManagerPtr()->documentCount(), 1);
+}
+
+TEST_F(PositionDrawing, UnreadableStoredDrawingStillMakesThePositionCurrent)
+{
+    VELKA_REQUIRE_DB();
+    storeDrawing(first, "this is not a drawing");
+    HostTranscript out;
+    ASSERT_TRUE(ctx.setCurrentPosition(first));
+    EXPECT_EQ(ctx.PositionID, first);
+    EXPECT_EQ(ctx.PositionName, QStringLiteral("Позиция 1"));
+    EXPECT_EQ(findOpenDocument(ctx.PositionDrawingPath), nullptr);
+    EXPECT_EQ(out.text(), QStringLiteral("\nНе удалось открыть чертеж позиции %1\n").arg(ctx.PositionDrawingPath));
+    EXPECT_EQ(db.rows("SELECT convert_from(content, 'UTF8') FROM positions_files"),
+              QStringList{"this is not a drawing"});
+}
+
+TEST_F(PositionDrawing, NoPositionLeavesTheDrawingOpen)
+{
+    VELKA_REQUIRE_DB();
+    ASSERT_TRUE(ctx.setCurrentPosition(first));
+    const QString path = ctx.PositionDrawingPath;
+    EXPECT_TRUE(ctx.setCurrentPosition(-1));
+    EXPECT_NE(findOpenDocument(path), nullptr);
+    EXPECT_EQ(ctx.PositionDrawingPath, path);
+}
+
+TEST_F(PositionDrawing, DocumentsAreFoundByTheirExactPath)
+{
+    VELKA_REQUIRE_DB();
+    ASSERT_TRUE(ctx.setCurrentPosition(first));
+    const QString path = ctx.PositionDrawingPath;
+    EXPECT_EQ(findOpenDocument(path.toUpper()), nullptr);
+    EXPECT_EQ(findOpenDocument(QString(path).replace("/positionID", "//positionID")), nullptr);
+    EXPECT_FALSE(closeDocument(path + "x"));
+    EXPECT_FALSE(saveDocumentAs(path + "x"));
+    EXPECT_TRUE(closeDocument(path));
+    EXPECT_EQ(ncDocManagerPtr()->documentCount(), 0);
+    EXPECT_EQ(currentLayerName(), "");
+    EXPECT_EQ(currentDocumentFileName(), "");
+}
+
+TEST_F(PositionDrawing, NothingIsStampedWithoutAProject)
+{
+    VELKA_REQUIRE_DB();
+    ASSERT_TRUE(ctx.setCurrentPosition(first));
+    NcApDocument* doc = findOpenDocument(ctx.PositionDrawingPath);
+    ASSERT_NE(doc, nullptr);
+    ProjectContext none;
+    EXPECT_FALSE(setDocumentCustomProperty(doc, "position_id", "999", none));
+    EXPECT_FALSE(stampProjectProperty(doc, none));
+    EXPECT_EQ(documentCustomProperty(doc, "position_id"), QString::number(first));
+    EXPECT_TRUE(setDocumentCustomProperty(doc, "position_id", "5", ctx));
+    EXPECT_EQ(documentCustomProperty(doc, "position_id"), "5");
+}

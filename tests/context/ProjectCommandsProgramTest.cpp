@@ -1,0 +1,125 @@
+#include "ContextFixture.h"
+#include "core/PgPassFile.h"
+#include "core/ProjectFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct HostRun
+{
+    int exitCode;
+    QString out;
+};
+
+// Runs the real host program with the module and a script.
+HostRun runHost(const QTemporaryDir& dir, const QStringList& scriptLines)
+{
+    const QString script = dir.filePath("run.scr");
+    QFile f(script);
+    f.open(QIODevice::WriteOnly);
+    f.write(scriptLines.join('\n').toUtf8() + "\n");
+    f.close();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    // Whatever the module would write beside the user's files stays in the test's folder.
+    env.insert("HOME", dir.path());
+    env.insert("PGPASSFILE", dir.filePath("pgpass"));
+    p.setProcessEnvironment(env);
+    p.start(CADHOST_PROGRAM, {"--module", VELKA_MODULE_FILE, "--script", script});
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(ProjectCommandsProgram, SaveAsWritesTheChosenFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("новый проект.velka"));
+    const HostRun r = runHost(dir, {"VELKA_INSERT_DM_ENUMERATOR", "@dialog set constpart Марка.",
+                                    "@dialog set counter 5", "@dialog click ok_btn",
+                                    "VELKA_SAVEPROJECT_AS", "@file " + path});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const QByteArray text = readAll(path);
+    EXPECT_TRUE(text.startsWith("<VelkaProject>\r\n <Meta>\r\n")) << text.constData();
+    EXPECT_TRUE(text.contains(QStringLiteral("<Filename Value=\"%1\"/>").arg(path).toUtf8()));
+    EXPECT_TRUE(text.contains(QStringLiteral("<DmEnumerator Prefix=\"Марка.\" Counter=\"5\" Trailing=\"1\"/>").toUtf8()));
+}
+
+TEST(ProjectCommandsProgram, CancelledDialogsWriteNothing)
+{
+    QTemporaryDir dir;
+    const HostRun r = runHost(dir, {"VELKA_SAVEPROJECT_AS", "@file cancel", "VELKA_SAVEPROJECT", "@file cancel",
+                                    "VELKA_LOADPROJECT", "@file cancel"});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.velka"}), QStringList());
+}
+
+TEST(ProjectCommandsProgram, SaveAskOnceThenKeepsThePath)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.velka");
+    const HostRun r = runHost(dir, {"VELKA_SAVEPROJECT", "@file " + path, "VELKA_INSERT_IGS_ENUMERATOR",
+                                    "@dialog set counter 33", "@dialog click ok_btn", "VELKA_SAVEPROJECT"});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(readAll(path).contains("Counter=\"33\""));
+}
+
+TEST(ProjectCommandsProgram, LoadProjectFromAScript)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    const QStringList ids = buildProjectTree(db);
+    db.exec(QStringLiteral("INSERT INTO dm_elements (element_name, position_id) VALUES ('ДМ.41', %1)").arg(ids[3]));
+    QTemporaryDir dir;
+    for (const char* sub : {"work", "tmp", "templates"})
+        QDir(dir.path()).mkpath(QLatin1String(sub));
+    ProjectFileData d;
+    d.workDir = dir.filePath("work");
+    d.tempDir = dir.filePath("tmp");
+    d.templateDir = dir.filePath("templates");
+    d.sqlHost = db.srv().host;
+    d.sqlPort = db.srv().port;
+    d.sqlDatabase = db.name();
+    d.sqlUser = db.srv().user;
+    d.positionId = ids[3].toInt();
+    d.enumerators = ProjectContext().DefaultEnumerators;
+    const QString project = dir.filePath("p.velka");
+    {
+        QFile f(project);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(projectfile::write(d));
+    }
+    // The password is in the password file the program's libpq reads.
+    const QByteArray previous = qgetenv("PGPASSFILE");
+    qputenv("PGPASSFILE", dir.filePath("pgpass").toUtf8());
+    ASSERT_TRUE(pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password));
+    if (previous.isNull())
+        qunsetenv("PGPASSFILE");
+    else
+        qputenv("PGPASSFILE", previous);
+
+    const QString saved = dir.filePath("saved.velka");
+    const HostRun r = runHost(dir, {"VELKA_LOADPROJECT", "@file " + project, "VELKA_SAVEPROJECT_AS", "@file " + saved});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Успешная загрузка проекта %1").arg(project))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Установлена текущая позичия проекта ID: %1 'Позиция 1'").arg(ids[3])));
+    EXPECT_TRUE(QFile::exists(dir.filePath("tmp/positionID" + ids[3] + ".dwg")));
+    const QByteArray text = readAll(saved);
+    EXPECT_TRUE(text.contains(QStringLiteral("<DmEnumerator Prefix=\"ДМ.\" Counter=\"42\" Trailing=\"3\"/>").toUtf8()))
+        << text.constData();
+    EXPECT_TRUE(text.contains("<SQLPass Value=\"\"/>"));
+}

@@ -1,0 +1,379 @@
+#include "ContextFixture.h"
+#include "core/PgPassFile.h"
+#include "core/ProjectFile.h"
+#include "core/PositionDocuments.h"
+#include "support/HostTranscript.h"
+
+#include "nrxdbgate/NrxDbGate.h"
+
+#include "nrxhostgate/hostdialogdriver.h"
+#include "nrxhostgate/hostfiledialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A project database with a position holding DM elements, the project's
+// folders, and libpq's password file pointed at a file of the test's own.
+struct ProjectLoad : ::testing::Test
+{
+    TestDatabase db;
+    QStringList ids;
+    QTemporaryDir dir;
+    QByteArray previousPassFile;
+    QString file;
+
+    void SetUp() override
+    {
+        previousPassFile = qgetenv("PGPASSFILE");
+        qputenv("PGPASSFILE", dir.filePath("pgpass").toUtf8());
+        HostFileAnswers::instance().clear();
+        if (!TestDatabase::available())
+            return;
+        ids = buildProjectTree(db);
+        db.exec(QStringLiteral("INSERT INTO dm_elements (element_name, position_id) VALUES ('ДМ.7', %1), "
+                               "('ДМ.103', %1), ('X', %1)").arg(ids[3]));
+        db.exec("INSERT INTO states (state_id, note, colorindex) VALUES ('lost', 'Утрачен', 8)");
+        db.exec("INSERT INTO cycles (number, date_start, date_end) VALUES (1, '2024-01-01', '2024-01-31')");
+        for (const char* sub : {"work", "tmp", "templates"})
+            QDir(dir.path()).mkpath(QLatin1String(sub));
+        file = dir.filePath(QStringLiteral("проект.velka"));
+    }
+
+    void TearDown() override
+    {
+        ncDocManagerPtr()->closeAllDocuments();
+        if (previousPassFile.isNull())
+            qunsetenv("PGPASSFILE");
+        else
+            qputenv("PGPASSFILE", previousPassFile);
+        HostFileAnswers::instance().clear();
+        HostDialogDriver::instance().clearAnswers();
+    }
+
+    // The values of a project file pointing at the test database, without its password.
+    ProjectFileData data()
+    {
+        ProjectFileData d;
+        d.projectName = QStringLiteral("Проект из файла");
+        d.workDir = dir.filePath("work");
+        d.tempDir = dir.filePath("tmp");
+        d.templateDir = dir.filePath("templates");
+        d.sqlHost = db.srv().host;
+        d.sqlPort = db.srv().port;
+        d.sqlDatabase = db.name();
+        d.sqlUser = db.srv().user;
+        d.positionId = ids[3].toInt();
+        d.baseCycleId = 5;
+        d.currentCycleId = 6;
+        d.deformationColormapId = 9;
+        ProjectContext defaults;
+        d.enumerators = defaults.DefaultEnumerators;
+        d.enumerators[ProjectContext::DM] = ElementEnumerator("FILE", 1, 1);
+        d.enumerators[ProjectContext::IGS] = ElementEnumerator(QStringLiteral("СКВ-"), 17, 2);
+        d.stateFilter = {{"lost", QStringLiteral("Из файла")}, {"gone", QStringLiteral("Нет в базе")}};
+        return d;
+    }
+
+    void writeFile(const ProjectFileData& d)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(projectfile::write(d));
+    }
+
+    QByteArray fileText()
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // Answers the retry dialog with a password (or cancels it with a null one).
+    QStringList* answerRetry(const QString& password)
+    {
+        auto* seen = new QStringList;
+        HostDialogDriver::instance().answerNext([seen, password](QWidget* d) {
+            for (const char* name : {"hostEdit", "portEdit", "databaseEdit", "userEdit", "passwordEdit"})
+                *seen << d->findChild<QLineEdit*>(QLatin1String(name))->text();
+            if (password.isNull()) {
+                HostDialogActions::click(d, QStringLiteral("Отмена"));
+            } else {
+                HostDialogActions::setText(d, "passwordEdit", password);
+                HostDialogActions::click(d, QStringLiteral("Подключиться"));
+            }
+        });
+        return seen;
+    }
+};
+
+} // namespace
+
+TEST_F(ProjectLoad, FullLoadWithAConnectionRetry)
+{
+    VELKA_REQUIRE_DB();
+    writeFile(data());
+    // The position's drawing is stored in the database.
+    {
+        NcDbDatabase drawing(true, true);
+        const QString source = dir.filePath("source.dwg");
+        ASSERT_EQ(drawing.saveAs(source.toStdWString().c_str()), Nc::eOk);
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        db.exec(QStringLiteral("INSERT INTO positions_files (position_id, content) VALUES (%1, decode('%2', 'hex'))")
+                    .arg(ids[3], QString::fromLatin1(f.readAll().toHex())));
+    }
+    ProjectContext ctx;
+    HostTranscript out;
+    std::unique_ptr<QStringList> seen(answerRetry(db.srv().password));
+    ctx.loadProjectFile(file);
+
+    EXPECT_EQ(*seen, (QStringList{db.srv().host, db.srv().port, db.name(), db.srv().user, ""}));
+    EXPECT_TRUE(ctx.Connected);
+    EXPECT_EQ(ctx.ProjectFilePath, file);
+    EXPECT_EQ(ctx.ProjectName, QStringLiteral("Проект"));  // read back with the position
+    EXPECT_EQ(ctx.PositionID, ids[3].toInt());
+    EXPECT_EQ(ctx.PositionName, QStringLiteral("Позиция 1"));
+    EXPECT_EQ(ctx.PositionDrawingPath, dir.filePath("tmp") + "/positionID" + ids[3] + ".dwg");
+    EXPECT_NE(ctx.FileID, -1);
+    EXPECT_EQ(currentDocumentFileName(), ctx.PositionDrawingPath);
+    EXPECT_EQ(documentCustomProperty(findOpenDocument(ctx.PositionDrawingPath), "position_id"), ids[3]);
+    EXPECT_EQ(ctx.enumerator(ProjectContext::DM), ElementEnumerator(QStringLiteral("ДМ."), 104, 3));
+    EXPECT_EQ(ctx.enumerator(ProjectContext::IGS), ElementEnumerator(QStringLiteral("СКВ-"), 17, 2));
+    EXPECT_EQ(ctx.BaseCycleID, 5);
+    EXPECT_EQ(ctx.CurrentCycleID, 6);
+    EXPECT_EQ(ctx.DeformationColormapID, 9);
+    EXPECT_EQ(ctx.CycleOrder.size(), 1);
+    EXPECT_EQ(ctx.StateNotes.keys(), (QStringList{"exist", "lost"}));
+    EXPECT_EQ(ctx.StateFilter, (QMap<QString, QString>{{"lost", QStringLiteral("Из файла")}}));
+
+    const QString text = out.text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("\nПроверка путей проекта\n"
+                                               "Рабочая папка проекта:   Ок\n"
+                                               "Временная папка проекта :   Ок\n"
+                                               "Шаблоны проекта :   Ок\n"
+                                               "Соединение с БД: Ошибка соединения \n"
+                                               "Повторная попытка соединения...\n"
+                                               "Успешно \n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nУстановлена текущая позичия проекта ID: %1 'Позиция 1'\n").arg(ids[3])));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\nУспешная загрузка проекта %1 \n"
+                                             "Файл проекта обновлен с новыми параметрами.\n").arg(file)))
+        << text.toStdString();
+
+    // The new password went to the password file, not into the project file.
+    EXPECT_TRUE(fileText().contains("<SQLPass Value=\"\"/>"));
+    EXPECT_FALSE(fileText().contains(db.srv().password.toUtf8()));
+    EXPECT_EQ(pgpass::lookup(db.srv().host, db.srv().port, db.name(), db.srv().user), db.srv().password);
+
+    // Loading again takes the password from the password file.
+    ProjectContext again;
+    const QByteArray before = fileText();
+    again.loadProjectFile(file);
+    EXPECT_TRUE(again.Connected);
+    EXPECT_EQ(again.SQLPass, "");
+    EXPECT_EQ(fileText(), before);
+    EXPECT_EQ(HostDialogDriver::instance().unanswered(), 0);
+}
+
+TEST_F(ProjectLoad, OlderFileWithABase64PasswordStillConnects)
+{
+    VELKA_REQUIRE_DB();
+    ProjectFileData d = data();
+    d.sqlPass = db.srv().password;
+    writeFile(d);
+    const QByteArray before = fileText();
+    ProjectContext ctx;
+    HostTranscript out;
+    ctx.loadProjectFile(file);
+    EXPECT_TRUE(ctx.Connected);
+    EXPECT_EQ(ctx.SQLPass, db.srv().password);
+    EXPECT_FALSE(out.text().contains(QStringLiteral("Ошибка соединения")));
+    EXPECT_EQ(fileText(), before);
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+}
+
+TEST_F(ProjectLoad, CancelledRetryKeepsThePreviousProjectAndConnection)
+{
+    VELKA_REQUIRE_DB();
+    ProjectFileData good = data();
+    good.sqlPass = db.srv().password;
+    writeFile(good);
+    ProjectContext ctx;
+    ctx.loadProjectFile(file);
+    ASSERT_TRUE(ctx.Connected);
+    PGconn* const connection = ctx.Connection;
+
+    const QString other = dir.filePath("other.velka");
+    ProjectFileData bad = data();
+    bad.sqlDatabase = "no_such_database";
+    bad.workDir = dir.filePath("elsewhere");
+    {
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(projectfile::write(bad));
+    }
+    HostFileAnswers::instance().push(dir.filePath("work"));
+    std::unique_ptr<QStringList> seen(answerRetry(QString()));
+    QString box;
+    HostDialogDriver::instance().answerNext([&](QWidget* d) {
+        box = d->windowTitle() + ": " + static_cast<QMessageBox*>(d)->text();
+        HostDialogActions::accept(d);
+    });
+    HostTranscript out;
+    ctx.loadProjectFile(other);
+
+    EXPECT_EQ(box, QStringLiteral("Внимание: При открытии проекта '%1' возникли ошибки\n Проверьте командную строку "
+                                  "для информации.").arg(other));
+    EXPECT_TRUE(out.text().endsWith(QStringLiteral("Соединение с БД: Ошибка соединения \n"
+                                                   "\nЧто-то пошло не так! Проект не открыт.\n")))
+        << out.text().toStdString();
+    EXPECT_EQ(ctx.ProjectFilePath, file);
+    EXPECT_EQ(ctx.SQLDatabase, db.name());
+    EXPECT_EQ(ctx.WorkDir, dir.filePath("work"));
+    EXPECT_EQ(ctx.Connection, connection);
+    EXPECT_TRUE(ctx.Connected);
+    EXPECT_TRUE(ctx.checkConnection());
+    EXPECT_EQ(ctx.Connection, connection);
+}
+
+TEST_F(ProjectLoad, UnreadableFilesChangeNothing)
+{
+    VELKA_REQUIRE_DB();
+    ProjectContext ctx;
+    HostTranscript out;
+    ctx.loadProjectFile(dir.filePath("missing.velka"));
+    EXPECT_EQ(out.text(), QStringLiteral("Ошибка загрузки файла %1").arg(dir.filePath("missing.velka")));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not xml at all");
+    }
+    out.clear();
+    ctx.loadProjectFile(file);
+    EXPECT_EQ(out.text(), QStringLiteral("Ошибка разбора файла %1").arg(file));
+    EXPECT_EQ(fileText(), QByteArray("not xml at all"));
+    EXPECT_EQ(ctx.ProjectFilePath, "");
+    EXPECT_FALSE(ctx.Connected);
+    out.clear();
+    ctx.loadProjectFile(QString());
+    EXPECT_EQ(out.text(), "");
+}
+
+TEST_F(ProjectLoad, MissingTemporaryFolderIsCreatedWithoutRewritingTheFile)
+{
+    VELKA_REQUIRE_DB();
+    ProjectFileData d = data();
+    d.sqlPass = db.srv().password;
+    d.tempDir = dir.filePath("new/tmp");
+    writeFile(d);
+    const QByteArray before = fileText();
+    ProjectContext ctx;
+    HostTranscript out;
+    ctx.loadProjectFile(file);
+    EXPECT_TRUE(out.text().contains(QStringLiteral("Временная папка проекта :   Отсутствует. Пытаюсь создать...\n"
+                                                   "  Создана успешно\n  Ок\n")))
+        << out.text().toStdString();
+    EXPECT_TRUE(QFileInfo(dir.filePath("new/tmp")).isDir());
+    EXPECT_EQ(fileText(), before);
+}
+
+TEST_F(ProjectLoad, ChosenWorkFolderRewritesTheFile)
+{
+    VELKA_REQUIRE_DB();
+    ProjectFileData d = data();
+    d.sqlPass = db.srv().password;
+    d.workDir = dir.filePath("gone");
+    d.stateFilter.clear();
+    writeFile(d);
+    ProjectContext ctx;
+    HostFileAnswers::instance().push(dir.filePath("work"));
+    HostTranscript out;
+    ctx.loadProjectFile(file);
+    EXPECT_TRUE(out.text().contains(QStringLiteral("Рабочая папка проекта:   Отсутствует\nВыбран новый путь: %1\n  Ок\n")
+                                        .arg(dir.filePath("work"))));
+    EXPECT_EQ(ctx.WorkDir, dir.filePath("work"));
+    EXPECT_TRUE(fileText().contains(QStringLiteral("<WorkDir Value=\"%1\"/>").arg(dir.filePath("work")).toUtf8()));
+    // The legacy password moved to the password file with the rewrite.
+    EXPECT_TRUE(fileText().contains("<SQLPass Value=\"\"/>"));
+    // An empty filter shows every state of the database.
+    EXPECT_EQ(ctx.StateFilter, ctx.StateNotes);
+    EXPECT_EQ(ctx.StateFilter.size(), 2);
+}
+
+TEST_F(ProjectLoad, CancelledFolderChooserStillTriesTheConnection)
+{
+    VELKA_REQUIRE_DB();
+    ProjectFileData d = data();
+    d.sqlPass = db.srv().password;
+    d.templateDir = "";
+    writeFile(d);
+    const QByteArray before = fileText();
+    ProjectContext ctx;
+    HostFileAnswers::instance().pushCancel();
+    HostDialogDriver::instance().answerNext([](QWidget* box) { HostDialogActions::accept(box); });
+    HostTranscript out;
+    ctx.loadProjectFile(file);
+    EXPECT_TRUE(out.text().contains(QStringLiteral("Шаблоны проекта :   Отсутствует\n"
+                                                   "Загрузка проекта невозможна. Проверьте пути и права доступа."
+                                                   "Соединение с БД: \nЧто-то пошло не так! Проект не открыт.\n")))
+        << out.text().toStdString();
+    EXPECT_EQ(ctx.ProjectFilePath, "");
+    EXPECT_FALSE(ctx.Connected);
+    EXPECT_EQ(ctx.Connection, nullptr);
+    EXPECT_EQ(fileText(), before);
+}
+
+TEST_F(ProjectLoad, EmptyTemporaryFolderUsesTheUsersTemporaryArea)
+{
+    VELKA_REQUIRE_DB();
+    ProjectFileData d = data();
+    d.sqlPass = db.srv().password;
+    d.tempDir = "";
+    writeFile(d);
+    const QByteArray before = fileText();
+    ProjectContext ctx;
+    HostTranscript out;
+    ctx.loadProjectFile(file);
+    EXPECT_EQ(ctx.TempDir, fallbackDrawingFolder());
+    EXPECT_TRUE(ctx.PositionDrawingPath.startsWith(fallbackDrawingFolder() + "/"));
+    EXPECT_TRUE(out.text().contains(QStringLiteral("Временная папка проекта :   Не задана, используется %1\n")
+                                        .arg(fallbackDrawingFolder())));
+    EXPECT_EQ(fileText(), before);
+}
+
+TEST_F(ProjectLoad, FileWithoutCurrentLoadsWithTheDefaults)
+{
+    VELKA_REQUIRE_DB();
+    ProjectFileData d = data();
+    d.sqlPass = db.srv().password;
+    QByteArray text = projectfile::write(d);
+    const int from = text.indexOf(" <Current>");
+    const int to = text.indexOf("</Current>\r\n") + int(strlen("</Current>\r\n"));
+    text.remove(from, to - from);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    ProjectContext ctx;
+    HostTranscript out;
+    ctx.loadProjectFile(file);
+    EXPECT_TRUE(out.text().startsWith(QStringLiteral("В файле проекта нет раздела Current: взяты значения по "
+                                                     "умолчанию\n\nПроверка путей проекта\n")))
+        << out.text().toStdString();
+    EXPECT_TRUE(out.text().contains(QStringLiteral("\nУстановлена текущая позичия проекта ID: -1 ''\n")));
+    EXPECT_EQ(ctx.PositionID, -1);
+    EXPECT_EQ(ctx.BaseCycleID, -1);
+    EXPECT_EQ(ctx.CurrentCycleID, -1);
+    EXPECT_EQ(ctx.DeformationColormapID, -2);
+    EXPECT_EQ(ctx.TemperatureColormapID, -3);
+    EXPECT_EQ(ctx.DynamicTemperatureColormapID, -3);
+    for (int i = 0; i < ProjectContext::FamilyCount; ++i)
+        EXPECT_EQ(*ctx.Enumerators[size_t(i)], ctx.DefaultEnumerators[size_t(i)]);
+    EXPECT_EQ(ncDocManagerPtr()->documentCount(), 0);
+}

@@ -1,0 +1,164 @@
+#include "ContextFixture.h"
+#include "core/SQLConnectionDialog.h"
+#include "core/SQLForm.h"
+#include "support/HostTranscript.h"
+
+#include "nrxhostgate/hostdialogdriver.h"
+#include "nrxhostgate/hostfiledialogs.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+template <class W>
+W* child(QWidget* form, const char* name)
+{
+    return form->findChild<W*>(QLatin1String(name));
+}
+
+} // namespace
+
+TEST(SQLForm, ServerKindSetsThePort)
+{
+    ModuleContextGuard keep;
+    projectContext().SQLPort = "6000";
+    projectContext().SQLType = 1;
+    SQLForm form;
+    EXPECT_EQ(form.objectName(), "SQLform");
+    EXPECT_EQ(child<QLineEdit>(&form, "SQL_port")->text(), "6000");  // opening the page keeps the port
+    EXPECT_EQ(child<QComboBox>(&form, "SQL_type")->currentIndex(), 1);
+    EXPECT_FALSE(child<QPushButton>(&form, "btn_saveparams")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(&form, "ConnectBTN")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(&form, "btn_updategeom")->isEnabled());
+    EXPECT_EQ(child<QLineEdit>(&form, "Password")->echoMode(), QLineEdit::Password);
+
+    child<QPlainTextEdit>(&form, "ConnOutput")->setPlainText("old");
+    const QStringList ports{"5432", "3306", "1434"};
+    auto* kind = child<QComboBox>(&form, "SQL_type");
+    for (int i = 0; i < 3; ++i) {
+        kind->setCurrentIndex(i);
+        emit kind->activated(i);
+        EXPECT_EQ(child<QLineEdit>(&form, "SQL_port")->text(), ports[i]);
+        EXPECT_EQ(child<QPlainTextEdit>(&form, "ConnOutput")->toPlainText(), "");
+    }
+}
+
+TEST(SQLForm, SuccessfulTestMasksThePasswordAndConnectsTheProject)
+{
+    VELKA_REQUIRE_DB();
+    ModuleContextGuard keep;
+    TestDatabase db;
+    SQLForm form;
+    HostDialogActions::setText(&form, "SQL_host", db.srv().host);
+    HostDialogActions::setText(&form, "SQL_port", db.srv().port);
+    HostDialogActions::setText(&form, "Database", db.name());
+    HostDialogActions::setText(&form, "Username", db.srv().user);
+    HostDialogActions::setText(&form, "Password", db.srv().password);
+    child<QPushButton>(&form, "btn_testconnect")->click();
+
+    const QString output = child<QPlainTextEdit>(&form, "ConnOutput")->toPlainText();
+    EXPECT_EQ(output, QStringLiteral("hostaddr=%1 port=%2 dbname=%3 user=%4 password=***** \nOK\n")
+                          .arg(db.srv().host, db.srv().port, db.name(), db.srv().user));
+    EXPECT_FALSE(output.contains(db.srv().password));
+    EXPECT_TRUE(child<QPushButton>(&form, "btn_saveparams")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(&form, "ConnectBTN")->isEnabled());
+    ProjectContext& ctx = projectContext();
+    EXPECT_EQ(ctx.SQLDatabase, db.name());
+    EXPECT_TRUE(ctx.Connected);
+    EXPECT_EQ(PQstatus(ctx.Connection), CONNECTION_OK);
+}
+
+TEST(SQLForm, FailedTestShowsTheServersMessage)
+{
+    VELKA_REQUIRE_DB();
+    ModuleContextGuard keep;
+    TestDatabase db;
+    SQLForm form;
+    HostDialogActions::setText(&form, "SQL_host", db.srv().host);
+    HostDialogActions::setText(&form, "SQL_port", db.srv().port);
+    HostDialogActions::setText(&form, "Database", db.name());
+    HostDialogActions::setText(&form, "Username", db.srv().user);
+    HostDialogActions::setText(&form, "Password", "wrong");
+    child<QPushButton>(&form, "btn_testconnect")->click();
+    const QString output = child<QPlainTextEdit>(&form, "ConnOutput")->toPlainText();
+    EXPECT_TRUE(output.contains("password authentication failed")) << output.toStdString();
+    EXPECT_FALSE(child<QPushButton>(&form, "ConnectBTN")->isEnabled());
+    EXPECT_FALSE(projectContext().Connected);
+}
+
+TEST(SQLForm, ConnectSaveAndProjection)
+{
+    VELKA_REQUIRE_DB();
+    ModuleContextGuard keep;
+    TestDatabase db;
+    db.exec("INSERT INTO cycles (number, date_start) VALUES (1, '2024-01-01')");
+    ProjectContext& ctx = projectContext();
+    pointAt(ctx, db);
+    ctx.PositionID = 77;
+    ctx.BaseCycleID = 3;
+    SQLForm form;
+    EXPECT_TRUE(child<QPushButton>(&form, "btn_updategeom")->isEnabled());
+
+    // Saving stores the projection and connects; the project file needs a path.
+    const QString proj4 = "+proj=longlat +datum=WGS84 +no_defs";
+    HostDialogActions::setText(&form, "Proj4Text", proj4);
+    HostFileAnswers::instance().pushCancel();
+    form.saveParameters();
+    EXPECT_EQ(db.scalar("SELECT proj4text FROM spatial_ref_sys WHERE srid = 9999"), proj4);
+    EXPECT_TRUE(child<QPlainTextEdit>(&form, "ConnOutput")->toPlainText().contains(
+        QStringLiteral("Параметры проекции сохранены")));
+
+    form.connectProject();
+    EXPECT_EQ(ctx.PositionID, -1);
+    EXPECT_EQ(ctx.BaseCycleID, -1);
+    EXPECT_EQ(ctx.CycleOrder.size(), 1);
+    EXPECT_EQ(ctx.Proj4, proj4);
+    EXPECT_EQ(HostFileAnswers::instance().hasAnswer(), false);
+}
+
+TEST(SQLForm, ProjectionList)
+{
+    const auto entries = parseProjectionList(QStringLiteral("Первая\t+proj=a\nВторая;+proj=b\n\nТри\tполя\tздесь\n"
+                                                            "a;b;c\nбез разделителя\n Пробел \t +proj=c \n"));
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0], qMakePair(QStringLiteral("Первая"), QStringLiteral("+proj=a")));
+    EXPECT_EQ(entries[1], qMakePair(QStringLiteral("Вторая"), QStringLiteral("+proj=b")));
+    EXPECT_EQ(entries[2], qMakePair(QStringLiteral(" Пробел "), QStringLiteral(" +proj=c ")));
+
+    ModuleContextGuard keep;
+    projectContext().ModuleDir = QStringLiteral(VELKA_MODULE_DIR) + "/";
+    SQLForm form;
+    auto* combo = child<QComboBox>(&form, "ProjectionCombo");
+    ASSERT_GT(combo->count(), 1);
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("-- Выберите проекцию --"));
+    auto* text = child<QPlainTextEdit>(&form, "Proj4Text");
+    const QString initial = text->toPlainText();
+    EXPECT_TRUE(initial.startsWith("+proj=tmerc +lat_0=0 +lon_0=78.05"));
+    combo->setCurrentIndex(2);
+    EXPECT_EQ(text->toPlainText(), combo->itemData(2).toString());
+    combo->setCurrentIndex(0);
+    EXPECT_EQ(text->toPlainText(), combo->itemData(2).toString());
+
+    projectContext().ModuleDir = "/nonexistent/";
+    SQLForm without;
+    EXPECT_TRUE(child<QComboBox>(&without, "ProjectionCombo")->isHidden());
+}
+
+TEST(SQLConnectionDialog, ResultOfEachWayOut)
+{
+    SQLConnectionDialog dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Параметры подключения к БД"));
+    EXPECT_EQ(dialog.passwordEdit->echoMode(), QLineEdit::Password);
+    HostDialogDriver::instance().answerNext([](QWidget* d) { HostDialogActions::click(d, QStringLiteral("Подключиться")); });
+    EXPECT_EQ(dialog.exec(), 1);
+    HostDialogDriver::instance().answerNext([](QWidget* d) { HostDialogActions::click(d, QStringLiteral("Отмена")); });
+    EXPECT_EQ(dialog.exec(), 0);
+    HostDialogDriver::instance().answerNext([](QWidget* d) { d->close(); });
+    EXPECT_EQ(dialog.exec(), 0);
+}

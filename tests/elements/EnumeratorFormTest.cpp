@@ -1,0 +1,114 @@
+#include "core/ProjectContext.h"
+#include "elements/EnumeratorCommands.h"
+#include "elements/EnumeratorForm.h"
+
+#include "nrxhostgate/hostdialogdriver.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString exampleOf(QWidget* dialog) { return dialog->findChild<QLabel*>("example")->text(); }
+
+// Restores the DM enumerator of the module's context after a test.
+struct KeepDmEnumerator
+{
+    ElementEnumerator saved = projectContext().enumerator(ProjectContext::DM);
+    ~KeepDmEnumerator() { projectContext().enumerator(ProjectContext::DM) = saved; }
+};
+
+} // namespace
+
+TEST(EnumeratorForm, ExampleFollowsTheWidgets)
+{
+    EnumeratorForm form;
+    EXPECT_EQ(form.objectName(), "EnumeratorFormClass");
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Настройка нумерации"));
+    form.setEnumerator(ElementEnumerator(QStringLiteral("ДМ."), 5, 3));
+    EXPECT_EQ(exampleOf(&form), QStringLiteral("ДМ.005"));
+
+    struct Case { QString prefix, counter, trailing, example; };
+    const Case cases[] = {
+        {"ДМ.", "1000", "3", "ДМ.1000"},
+        {"ДМ.", "7", "0", "ДМ.7"},
+        {"ДМ.", "-5", "3", "ДМ.0-5"},
+        {"ДМ.", "abc", "3", "ДМ.000"},
+        {"", "12", "4", "0012"},
+    };
+    for (const Case& c : cases) {
+        HostDialogActions::setText(&form, "constpart", c.prefix);
+        HostDialogActions::setText(&form, "counter", c.counter);
+        HostDialogActions::setText(&form, "trailing", c.trailing);
+        EXPECT_EQ(exampleOf(&form), c.example) << c.example.toStdString();
+    }
+}
+
+TEST(EnumeratorForm, DigitCountOutsideTheRangeShowsTheNearestBound)
+{
+    EnumeratorForm form;
+    form.setEnumerator(ElementEnumerator(QStringLiteral("X"), 1, 150));
+    EXPECT_EQ(form.enumerator().trailing, 99);
+    form.setEnumerator(ElementEnumerator(QStringLiteral("X"), 1, -4));
+    EXPECT_EQ(form.enumerator().trailing, 0);
+}
+
+TEST(EnumeratorCommands, OkStoresTheDialogValues)
+{
+    KeepDmEnumerator keep;
+    projectContext().enumerator(ProjectContext::DM) = ElementEnumerator(QStringLiteral("ДМ."), 5, 3);
+    QString shown;
+    HostDialogDriver::instance().answerNext([&](QWidget* d) {
+        shown = exampleOf(d);
+        HostDialogActions::setText(d, "constpart", QStringLiteral("Марка-"));
+        HostDialogActions::setText(d, "counter", "letters");
+        HostDialogActions::setText(d, "trailing", "2");
+        HostDialogActions::click(d, "ok_btn");
+    });
+    cmdInsertDmEnumerator();
+    EXPECT_EQ(shown, QStringLiteral("ДМ.005"));
+    EXPECT_EQ(projectContext().enumerator(ProjectContext::DM), ElementEnumerator(QStringLiteral("Марка-"), 0, 2));
+}
+
+TEST(EnumeratorCommands, CancelLeavesTheEnumerator)
+{
+    KeepDmEnumerator keep;
+    const ElementEnumerator before(QStringLiteral("ДМ."), 42, 3);
+    projectContext().enumerator(ProjectContext::DM) = before;
+    HostDialogDriver::instance().answerNext([&](QWidget* d) {
+        HostDialogActions::setText(d, "counter", "77");
+        HostDialogActions::click(d, "cancel_btn");
+    });
+    cmdInsertDmEnumerator();
+    EXPECT_EQ(projectContext().enumerator(ProjectContext::DM), before);
+}
+
+TEST(EnumeratorCommands, EachCommandEditsItsOwnFamily)
+{
+    struct Case { void (*command)(); ProjectContext::Family family; };
+    const Case cases[] = {
+        {&cmdInsertDmEnumerator, ProjectContext::DM},   {&cmdInsertTsEnumerator, ProjectContext::TS},
+        {&cmdInsertTssEnumerator, ProjectContext::TSS}, {&cmdInsertGgsEnumerator, ProjectContext::GGS},
+        {&cmdInsertRpEnumerator, ProjectContext::RP},   {&cmdInsertIgsEnumerator, ProjectContext::IGS},
+    };
+    ProjectContext& ctx = projectContext();
+    for (int i = 0; i < ProjectContext::FamilyCount; ++i)
+        ASSERT_NE(ctx.Enumerators[size_t(i)]->counter, 500);
+    std::array<ElementEnumerator, ProjectContext::FamilyCount> saved;
+    for (int i = 0; i < ProjectContext::FamilyCount; ++i)
+        saved[size_t(i)] = *ctx.Enumerators[size_t(i)];
+    for (const Case& c : cases) {
+        HostDialogDriver::instance().answerNext([](QWidget* d) {
+            HostDialogActions::setText(d, "counter", "500");
+            HostDialogActions::click(d, "ok_btn");
+        });
+        c.command();
+        EXPECT_EQ(ctx.enumerator(c.family).counter, 500);
+        EXPECT_EQ(ctx.enumerator(c.family).prefix, saved[size_t(c.family)].prefix);
+    }
+    EXPECT_EQ(ctx.tsgEnumerator(), saved[ProjectContext::TSG]);
+    for (int i = 0; i < ProjectContext::FamilyCount; ++i)
+        *ctx.Enumerators[size_t(i)] = saved[size_t(i)];
+}
