@@ -1,6 +1,7 @@
 #include "ProjectFixture.h"
 
 #include "core/Sql.h"
+#include "projects/ProjectCreation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,6 +54,8 @@ TEST(CreateProjectScript, TheWizardRunsFromAHostScript)
             "@dialog set Username " + s.user,
             "@dialog set Password " + s.password,
             "@dialog set Database " + name,
+            // The module's projection list: the second projection replaces the default text.
+            "@dialog choose ProjectionCombo #2",
             "@dialog click btn_testconnect",
             "@dialog click NextBtn",
             QStringLiteral("@dialog set ProjectName Скриптовый проект"),
@@ -84,7 +87,10 @@ TEST(CreateProjectScript, TheWizardRunsFromAHostScript)
     check.SQLDatabase = name;
     ASSERT_TRUE(check.reconnect()) << output.toStdString();
     EXPECT_EQ(sql::exec(check.Connection, "select count(*) from information_schema.tables where table_name='positions'").text(0, 0), "1");
-    EXPECT_EQ(sql::exec(check.Connection, "select proj4text like '+proj=tmerc%' from spatial_ref_sys where srid=9999").text(0, 0), "t");
+    const auto projections = projectCreation::readProjectionList(QStringLiteral(VELKA_MODULE_DIR "/config/msk_proj.csv"));
+    ASSERT_GE(projections.size(), 2);
+    EXPECT_EQ(sql::exec(check.Connection, "select proj4text from spatial_ref_sys where srid=9999").text(0, 0),
+              projections[1].second);
     EXPECT_EQ(sql::exec(check.Connection, "select name from projects").text(0, 0), QStringLiteral("Скриптовый проект"));
     EXPECT_TRUE(QFileInfo(dir.filePath("temp")).isDir());
     EXPECT_TRUE(QFileInfo(dir.filePath("templates")).isDir());
