@@ -6,6 +6,7 @@
 #include "elements/ElementCommands.h"
 #include "elements/EnumeratorCommands.h"
 #include "palettes/PaletteRefresh.h"
+#include "projects/ProjectCommands.h"
 
 #include <cstring>
 
@@ -24,7 +25,7 @@ const std::vector<CommandEntry>& commandTable()
         {"HELLOQTPALETTE", &cmdHelloQtPalette},
         {"VELKA_PROJECT_SETTINGS", nullptr},
         {"VELKA_LOADPROJECT", &cmdLoadProject},
-        {"VELKA_NEW_PROJECT", nullptr},
+        {"VELKA_NEW_PROJECT", &cmdNewProject},
         {"VELKA_SAVEPROJECT", &cmdSaveProject},
         {"VELKA_SAVEPROJECT_AS", &cmdSaveProjectAs},
         {"VELKA_PROJECT_EXPLORER", nullptr},
@@ -78,8 +79,8 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_POSITION_ADD_CONTOUR", nullptr},
         {"VELKA_POSITION_DRAW", nullptr},
         {"VELKA_POSITION_SUMMARY", nullptr},
-        {"VELKA_GET_UCS", nullptr},
-        {"VELKA_SET_UCS", nullptr},
+        {"VELKA_GET_UCS", &cmdGetUcs},
+        {"VELKA_SET_UCS", &cmdSetUcs},
         {"VELKA_RENUM", nullptr},
         {"VELKA_DWG_TO_PG", nullptr},
         {"VELKA_DWG_BACKGROUND", nullptr},

@@ -1,0 +1,401 @@
+#include "projects/CreateProjectForm.h"
+
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "nrxhostgate/hostfiledialogs.h"
+#include "nrxhostgate/mainwnd.h"
+#include "palettes/PaletteRefresh.h"
+#include "projects/ProjectCreation.h"
+#include "hostqt/qwinwidget.h"
+#include "ui_CreateProjectForm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QRegularExpressionValidator>
+#include <QTabBar>
+
+using namespace projectCreation;
+
+namespace {
+
+const QString kOk = QStringLiteral("ОК\n");
+const QString kOkBlank = QStringLiteral("ОК \n");
+const QString kEmptyField = QStringLiteral("Поле не должно быть пустым\n");
+const QString kFailed = QStringLiteral("Ошибка !\n");
+const QString kError = QStringLiteral("Ошибка \n");
+
+// Restores the cursor however the creation ends.
+struct WaitCursor
+{
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+CreateProjectForm::CreateProjectForm(QWidget* parent)
+    : QDialog(parent), ui(new Ui::CreateProjectFormClass), m_context(new ProjectContext)
+{
+    ui->setupUi(this);
+    setWindowTitle(QStringLiteral("Создание проекта"));
+    ui->tabWidget->setCurrentIndex(0);
+    m_context->initModuleFolders();
+
+    m_nameValidator = new QRegularExpressionValidator(QRegularExpression(QLatin1String(kDatabaseNamePattern)), this);
+    ui->Database->setValidator(m_nameValidator);
+
+    const QString schema = m_context->ModuleDir + QStringLiteral("database.sql");
+    if (QFileInfo::exists(schema)) {
+        m_schemaPath = QString(schema).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        ui->SchemaPath->setText(m_schemaPath);
+    }
+
+    const ProjectContext& global = projectContext();
+    ui->SQL_host->setText(global.SQLHost.isEmpty() ? QStringLiteral("127.0.0.1") : global.SQLHost);
+    ui->SQL_port->setText(global.SQLPort.isEmpty() ? QStringLiteral("5432") : global.SQLPort);
+    ui->Username->setText(global.SQLUser.isEmpty() ? QStringLiteral("postgres") : global.SQLUser);
+    ui->Proj4Text->setPlainText(QLatin1String(kDefaultProj4));
+
+    connect(ui->btn_OpenProject, &QToolButton::clicked, this, &CreateProjectForm::chooseProjectFile);
+    connect(ui->btn_selectWorkPath, &QToolButton::clicked, this, &CreateProjectForm::chooseWorkFolder);
+    connect(ui->btn_SelectTempPath, &QToolButton::clicked, this, &CreateProjectForm::chooseTempFolder);
+    connect(ui->btn_SelectTemplatePath, &QToolButton::clicked, this, &CreateProjectForm::chooseTemplateFolder);
+    connect(ui->btn_testconnect, &QPushButton::clicked, this, &CreateProjectForm::testConnection);
+    connect(ui->CreateBtn, &QPushButton::clicked, this, &CreateProjectForm::createProject);
+    connect(ui->SelectShemaBtn, &QToolButton::clicked, this, &CreateProjectForm::chooseSchemaFile);
+    connect(ui->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->NextBtn, &QPushButton::clicked, this, &CreateProjectForm::nextPage);
+    connect(ui->BackBtn, &QPushButton::clicked, this, &CreateProjectForm::previousPage);
+    for (QLineEdit* edit : {ui->SQL_host, ui->SQL_port, ui->Database, ui->Username, ui->Password})
+        connect(edit, &QLineEdit::editingFinished, this, &CreateProjectForm::invalidateConnectionTest);
+    connect(ui->ProjectionCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &CreateProjectForm::onProjectionChosen);
+
+    ui->tabWidget->tabBar()->hide();
+    updatePageButtons();
+    loadProjectionList();
+}
+
+CreateProjectForm::~CreateProjectForm() = default;
+
+void CreateProjectForm::warn(const QString& text)
+{
+    QMessageBox::warning(this, QStringLiteral("Внимание"), text, QMessageBox::Ok);
+}
+
+void CreateProjectForm::log(const QString& text)
+{
+    QTextCursor cursor = ui->CreateLog->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+    ui->CreateLog->setTextCursor(cursor);
+}
+
+void CreateProjectForm::updatePageButtons()
+{
+    const int p = ui->tabWidget->currentIndex();
+    ui->BackBtn->setVisible(p == 1 || p == 2);
+    ui->NextBtn->setVisible(p == 0 || p == 1);
+    ui->CreateBtn->setVisible(p == 2);
+    ui->CancelBtn->setVisible(true);
+}
+
+void CreateProjectForm::nextPage()
+{
+    const int p = ui->tabWidget->currentIndex();
+    if (p == 0 && !m_connectionTested) {
+        warn(QStringLiteral("Пожалуйста, выполните успешный тест соединения с базой данных перед переходом к следующему шагу."));
+        return;
+    }
+    if (p == 1 && (ui->ProjectName->text().isEmpty() || ui->ProjectCode->text().isEmpty()
+                   || ui->ProjectOrganization->text().isEmpty())) {
+        warn(QStringLiteral("Пожалуйста, заполните все обязательные поля (Наименование, Шифр, Организация)."));
+        return;
+    }
+    if (p + 1 < ui->tabWidget->count()) {
+        ui->tabWidget->setCurrentIndex(p + 1);
+        updatePageButtons();
+    }
+}
+
+void CreateProjectForm::previousPage()
+{
+    const int p = ui->tabWidget->currentIndex();
+    if (p > 0)
+        ui->tabWidget->setCurrentIndex(p - 1);
+    updatePageButtons();
+}
+
+void CreateProjectForm::invalidateConnectionTest()
+{
+    m_connectionTested = false;
+    m_context->Connected = false;
+}
+
+void CreateProjectForm::chooseProjectFile()
+{
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    QString selected = QStringLiteral("*.velka");
+    const QString path = hostGetSaveFileName(&wrapper, QStringLiteral("Файл проекта"), QString(),
+                                             QStringLiteral("*.velka"), &selected);
+    if (path.isEmpty())
+        return;
+    ui->ProjectFile->setText(path);
+    const QString folder = QDir::fromNativeSeparators(QFileInfo(path).absolutePath());
+    ui->WorkingDir->setText(folder);
+    ui->TemplateDir->setText(folder + QStringLiteral("/templates"));
+    ui->TempDir->setText(folder + QStringLiteral("/temp"));
+}
+
+void CreateProjectForm::chooseWorkFolder()
+{
+    const QString start = ui->WorkingDir->text().isEmpty() ? QStringLiteral("/work") : ui->WorkingDir->text();
+    const QString dir = hostGetExistingDirectory(this, QStringLiteral("Рабочая папка проекта"), start,
+                                                 QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    if (!dir.isEmpty())
+        ui->WorkingDir->setText(dir);
+}
+
+void CreateProjectForm::chooseTempFolder()
+{
+    const QString start = ui->TempDir->text().isEmpty() ? QStringLiteral("/temp") : ui->TempDir->text();
+    const QString dir = hostGetExistingDirectory(this, QStringLiteral("Временные файлы проекта"), start,
+                                                 QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    if (!dir.isEmpty())
+        ui->TempDir->setText(dir);
+}
+
+void CreateProjectForm::chooseTemplateFolder()
+{
+    const QString start = ui->TemplateDir->text().isEmpty() ? QStringLiteral("/work") : ui->WorkingDir->text();
+    const QString dir = hostGetExistingDirectory(this, QStringLiteral("Папка шаблонов проекта"), start,
+                                                 QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    if (!dir.isEmpty())
+        ui->TemplateDir->setText(dir);
+}
+
+void CreateProjectForm::chooseSchemaFile()
+{
+    const QString path = hostGetOpenFileName(this, QStringLiteral("Файл схемы БД"), ui->SchemaPath->text(),
+                                             QStringLiteral("*.sql"));
+    if (path.isEmpty())
+        return;
+    ui->SchemaPath->setText(path);
+    m_schemaPath = path;
+}
+
+void CreateProjectForm::loadProjectionList()
+{
+    bool found = false;
+    const auto list = readProjectionList(m_context->ModuleDir + QStringLiteral("config/msk_proj.csv"), &found);
+    if (!found) {
+        ui->ProjectionCombo->hide();
+        return;
+    }
+    ui->ProjectionCombo->show();
+    const QSignalBlocker block(ui->ProjectionCombo);
+    ui->ProjectionCombo->clear();
+    ui->ProjectionCombo->addItem(QStringLiteral("-- Выберите проекцию --"));
+    for (const auto& entry : list)
+        ui->ProjectionCombo->addItem(entry.first, entry.second);
+}
+
+void CreateProjectForm::onProjectionChosen(int index)
+{
+    if (index <= 0)
+        return;
+    ui->Proj4Text->clear();
+    ui->Proj4Text->setPlainText(ui->ProjectionCombo->itemData(index).toString());
+}
+
+void CreateProjectForm::testConnection()
+{
+    ui->ConnOutput->clear();
+    invalidateConnectionTest();
+    const ServerLogin login{ui->SQL_host->text(), ui->SQL_port->text(), ui->Username->text(), ui->Password->text()};
+    const QString database = ui->Database->text();
+    if (login.host.isEmpty() || login.port.isEmpty() || database.isEmpty() || login.user.isEmpty()) {
+        warn(QStringLiteral("Поля не должны быть пустыми."));
+        return;
+    }
+    if (!isValidDatabaseName(database)) {
+        warn(QStringLiteral("Некорректно задано имя базы данных."));
+        return;
+    }
+    const TestOutcome outcome = testServer(login, database);
+    for (const QString& paragraph : outcome.paragraphs)
+        ui->ConnOutput->appendPlainText(paragraph);
+    if (!outcome.ok)
+        return;
+    m_context->SQLType = 0;
+    m_context->SQLHost = login.host;
+    m_context->SQLPort = login.port;
+    m_context->SQLDatabase = database;
+    m_context->SQLUser = login.user;
+    m_context->SQLPass = login.password;
+    m_context->Connected = true;
+    m_connectionTested = true;
+}
+
+bool CreateProjectForm::folderStep(const QString& label, const QString& path, QString& target, bool copyTemplates)
+{
+    log(label);
+    if (path.isEmpty()) {
+        log(kEmptyField);
+        return false;
+    }
+    const bool existed = QFileInfo(path).isDir();
+    if (!existed) {
+        log(QStringLiteral(" Создаём "));
+        if (!createFolder(path)) {
+            log(kFailed);
+            return false;
+        }
+    }
+    target = path;
+    log(kOk);
+    if (copyTemplates && !existed && ui->CopyTemplateCB->isChecked()) {
+        log(QStringLiteral(" Копируем шаблоны "));
+        if (!copyFolder(projectContext().TemplateDir, path)) {
+            log(kFailed);
+            return false;
+        }
+        log(kOk);
+    }
+    return true;
+}
+
+void CreateProjectForm::createProject()
+{
+    if (!m_connectionTested) {
+        warn(QStringLiteral("Пожалуйста, выполните успешный тест соединения с базой данных."));
+        return;
+    }
+    ui->tabWidget->setCurrentIndex(3);
+    updatePageButtons();
+    QApplication::processEvents();
+    const WaitCursor cursor;
+    ui->CreateLog->clear();
+    if (!createProjectSteps())
+        return;
+    log(QStringLiteral("\n\nПроект успешно создан!"));
+    ui->CancelBtn->setText(QStringLiteral("Закрыть"));
+}
+
+bool CreateProjectForm::createProjectSteps()
+{
+    ProjectContext& ctx = *m_context;
+    const struct { const char* label; QLineEdit* edit; QString* target; } required[] = {
+        {"Наименование проекта: ", ui->ProjectName, &ctx.ProjectName},
+        {"Шифр проекта: ", ui->ProjectCode, &ctx.ProjectCode},
+        {"Организация: ", ui->ProjectOrganization, &ctx.ProjectOwner},
+    };
+    for (const auto& field : required) {
+        log(QString::fromUtf8(field.label));
+        if (field.edit->text().isEmpty()) {
+            log(kEmptyField);
+            return false;
+        }
+        *field.target = field.edit->text();
+        log(kOk);
+    }
+
+    log(QStringLiteral("Описание проекта: "));
+    ctx.ProjectLocation = ui->ProjectDescriprion->toPlainText();
+    log(ctx.ProjectLocation.isEmpty() ? QStringLiteral(" не заполнено!\n") : kOk);
+
+    if (!folderStep(QStringLiteral("Рабочая папка проекта: "), ui->WorkingDir->text(), ctx.WorkDir, false)
+        || !folderStep(QStringLiteral("Папка временных файлов: "), ui->TempDir->text(), ctx.TempDir, false)
+        || !folderStep(QStringLiteral("Папка шаблонов: "), ui->TemplateDir->text(), ctx.TemplateDir, true))
+        return false;
+
+    log(QStringLiteral("Файл проекта: "));
+    if (ui->ProjectFile->text().isEmpty()) {
+        log(kEmptyField);
+        return false;
+    }
+    ctx.ProjectFilePath = ui->ProjectFile->text();
+    log(kOk);
+
+    log(QStringLiteral("Проверка соединения: "));
+    if (!m_connectionTested) {
+        log(QStringLiteral("Не проходила\n"));
+        return false;
+    }
+    log(QStringLiteral("Проходила \n"));
+
+    log(QStringLiteral("Схема БД: "));
+    if (!QFileInfo(ui->SchemaPath->text()).isFile()) {
+        log(QStringLiteral("Не найдена\n"));
+        return false;
+    }
+    m_schemaPath = ui->SchemaPath->text();
+    log(kOkBlank);
+
+    const ServerLogin login{ctx.SQLHost, ctx.SQLPort, ctx.SQLUser, ctx.SQLPass};
+    QString error;
+    log(QStringLiteral("Все готово к созданию проекта! "));
+    log(QStringLiteral("Создание БД (подождите...)\n"));
+    QApplication::processEvents();
+    if (!createDatabase(login, ctx.SQLDatabase, &error)) {
+        log(kError + error);
+        return false;
+    }
+    log(kOkBlank);
+
+    log(QStringLiteral("Развертывание БД (подождите...)\n"));
+    QApplication::processEvents();
+    if (!runSchemaScript(login, ctx.SQLDatabase, m_schemaPath, &error)) {
+        log(kError + error);
+        return false;
+    }
+    log(kOkBlank);
+
+    log(QStringLiteral("Соединение с БД "));
+    if (!ctx.connectDatabase()) {
+        log(kError);
+        return false;
+    }
+    log(kOkBlank);
+
+    log(QStringLiteral("Обновление данных проекта\n "));
+    ctx.saveProjectToDb();
+    const sql::Result row = sql::exec(ctx.connection(), QStringLiteral("select count(*) from projects"));
+    if (!row.tuplesOk() || row.toInt(0, 0) != 1) {
+        log(kError + QStringLiteral("Не удалось записать данные проекта\n"));
+        return false;
+    }
+    ctx.Proj4 = ui->Proj4Text->toPlainText();
+    if (ctx.Proj4.isEmpty()) {
+        log(kError + QStringLiteral("Не заданы параметры проекции (proj4)\n"));
+        return false;
+    }
+    if (!storeProjectProjection(ctx.connection(), ctx.Proj4)) {
+        log(kError + QStringLiteral("Не удалось записать проекцию\n"));
+        return false;
+    }
+
+    return writeAndLoadProjectFile();
+}
+
+bool CreateProjectForm::writeAndLoadProjectFile()
+{
+    ProjectContext& ctx = *m_context;
+    log(QStringLiteral("Запись файла проекта\n ") + ctx.ProjectFilePath);
+    ctx.CurrentExportPath = ctx.WorkDir;
+    ctx.saveProjectFile();
+    if (!QFileInfo(ctx.ProjectFilePath).isFile()) {
+        log(QStringLiteral("\n") + kError + QStringLiteral("Не удалось записать файл проекта\n"));
+        return false;
+    }
+    ProjectContext& global = projectContext();
+    global.loadProjectFile(ctx.ProjectFilePath);
+    refreshAllPalettes();
+    if (!global.Connected || global.SQLDatabase != ctx.SQLDatabase) {
+        log(QStringLiteral("\n") + kError + QStringLiteral("Не удалось открыть созданный проект\n"));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+class ProjectContext;
+class QRegularExpressionValidator;
+namespace Ui { class CreateProjectFormClass; }
+
+// The new-project wizard: server and projection, project data, folders, and a
+// last page that logs the creation of the database, its schema, the
+// projection, the folders, the project row and the project file.
+class CreateProjectForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CreateProjectForm(QWidget* parent = nullptr);
+    ~CreateProjectForm() override;
+
+    // The temporary context the creation fills (tests read it).
+    ProjectContext& temporaryContext() { return *m_context; }
+    bool connectionTested() const { return m_connectionTested; }
+
+    void chooseProjectFile();
+    void chooseWorkFolder();
+    void chooseTempFolder();
+    void chooseTemplateFolder();
+    void chooseSchemaFile();
+    void testConnection();
+    void createProject();
+    void nextPage();
+    void previousPage();
+    void invalidateConnectionTest();
+    void onProjectionChosen(int index);
+
+private:
+    void loadProjectionList();
+    void updatePageButtons();
+    void warn(const QString& text);
+    void log(const QString& text);
+    bool createProjectSteps();
+    bool folderStep(const QString& label, const QString& path, QString& target, bool copyTemplates);
+    bool writeAndLoadProjectFile();
+
+    std::unique_ptr<Ui::CreateProjectFormClass> ui;
+    std::unique_ptr<ProjectContext> m_context;
+    QString m_schemaPath;
+    bool m_connectionTested = false;
+    QRegularExpressionValidator* m_nameValidator = nullptr;
+};

@@ -1,0 +1,129 @@
+#include "projects/PositionAttributes.h"
+
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+
+#include <cmath>
+
+namespace {
+
+QString fixedOrEmpty(double v, int decimals)
+{
+    return std::isinf(v) ? QString() : QString::number(v, 'f', decimals);
+}
+
+// Doubles go out in fixed notation with six decimals; +inf becomes "inf".
+QString sixDecimals(double v)
+{
+    return QString::number(v, 'f', 6);
+}
+
+const char* const kColumns =
+    "attr_id, position_id, temperature_deep_min, temperature_deep_max, temperature_h, relativediff, "
+    "averagediff, roll, constr_height, norm_id,temperature_bf,base_depth";
+
+} // namespace
+
+double parseOptionalNumber(const QString& text)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (ok)
+        return v;
+    // The server writes infinite doubles as words.
+    const QString t = text.trimmed().toLower();
+    if (t == QLatin1String("infinity") || t == QLatin1String("+infinity"))
+        return std::numeric_limits<double>::infinity();
+    if (t == QLatin1String("-infinity") || t == QLatin1String("-inf"))
+        return -std::numeric_limits<double>::infinity();
+    return std::numeric_limits<double>::infinity();
+}
+
+PositionAttributes::PositionAttributes(int positionId)
+{
+    load(-1, positionId);
+}
+
+bool PositionAttributes::load(int attrId, int positionId)
+{
+    const QString statement = positionId != -1
+        ? QStringLiteral("select %1 from positions_attributes where position_id = %2")
+              .arg(QLatin1String(kColumns), QString::number(positionId))
+        : QStringLiteral("select %1 from positions_attributes where attr_id = %2")
+              .arg(QLatin1String(kColumns), QString::number(attrId));
+    const sql::Result r = sql::exec(projectContext().connection(), statement);
+    if (!r.tuplesOk() || r.rows() != 1)
+        return false;
+    attr_id = r.toInt(0, 0);
+    position_id = r.toInt(0, 1);
+    temperature_deep_min = parseOptionalNumber(r.text(0, 2));
+    temperature_deep_max = parseOptionalNumber(r.text(0, 3));
+    temperature_h = parseOptionalNumber(r.text(0, 4));
+    relativediff = parseOptionalNumber(r.text(0, 5));
+    averagediff = parseOptionalNumber(r.text(0, 6));
+    roll = parseOptionalNumber(r.text(0, 7));
+    constr_height = parseOptionalNumber(r.text(0, 8));
+    norm_id = r.toInt(0, 9);
+    temperature_bf = parseOptionalNumber(r.text(0, 10));
+    base_depth = parseOptionalNumber(r.text(0, 11));
+    if (std::isinf(base_depth))
+        base_depth = temperature_deep_max;
+    loaded = true;
+    return true;
+}
+
+bool PositionAttributes::exists(int attrId, int positionId) const
+{
+    QString statement;
+    if (positionId == -1)
+        statement = QStringLiteral("select attr_id, position_id  from positions_attributes where attr_id = %1")
+                        .arg(attrId);
+    else if (attrId == -1)
+        statement = QStringLiteral("select attr_id, position_id  from positions_attributes where position_id = %1")
+                        .arg(positionId);
+    else
+        statement = QStringLiteral("select attr_id, position_id  from positions_attributes where position_id = %1 and attr_id=%2")
+                        .arg(QString::number(positionId), QString::number(attrId));
+    const sql::Result r = sql::exec(projectContext().connection(), statement);
+    return r.tuplesOk() && r.rows() == 1;
+}
+
+bool PositionAttributes::insert()
+{
+    const sql::Result r = sql::execParams(projectContext().connection(),
+        QStringLiteral("insert into positions_attributes (position_id, temperature_deep_min,temperature_deep_max,"
+                       "temperature_h,relativediff,averagediff,roll,constr_height,norm_id,temperature_bf,base_depth)"
+                       "values ($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11) returning attr_id"),
+        {QString::number(position_id), sixDecimals(temperature_deep_min), sixDecimals(temperature_deep_max),
+         sixDecimals(temperature_h), sixDecimals(relativediff), sixDecimals(averagediff), sixDecimals(roll),
+         sixDecimals(constr_height), QString::number(norm_id), sixDecimals(temperature_bf), sixDecimals(base_depth)});
+    if (!r.tuplesOk() || r.rows() != 1)
+        return false;
+    attr_id = r.toInt(0, 0);
+    loaded = true;
+    return true;
+}
+
+bool PositionAttributes::update()
+{
+    const sql::Result r = sql::execParams(projectContext().connection(),
+        QStringLiteral("update positions_attributes set (position_id, temperature_deep_min,temperature_deep_max,"
+                       "temperature_h,relativediff,averagediff,roll,constr_height,norm_id,temperature_bf,base_depth) "
+                       "=($1,$2,$3,$4,$5,$6,$7,$8,$9,$11,$12) where attr_id=$10"),
+        {QString::number(position_id), sixDecimals(temperature_deep_min), sixDecimals(temperature_deep_max),
+         sixDecimals(temperature_h), sixDecimals(relativediff), sixDecimals(averagediff), sixDecimals(roll),
+         sixDecimals(constr_height), QString::number(norm_id), QString::number(attr_id),
+         sixDecimals(temperature_bf), sixDecimals(base_depth)});
+    if (!r.commandOk())
+        return false;
+    loaded = true;
+    return true;
+}
+
+QString PositionAttributes::deepMinText() const { return fixedOrEmpty(temperature_deep_min, 2); }
+QString PositionAttributes::deepMaxText() const { return fixedOrEmpty(temperature_deep_max, 2); }
+QString PositionAttributes::temperatureHText() const { return fixedOrEmpty(temperature_h, 2); }
+QString PositionAttributes::relativeDiffText() const { return fixedOrEmpty(relativediff, 6); }
+QString PositionAttributes::averageDiffText() const { return fixedOrEmpty(averagediff, 2); }
+QString PositionAttributes::rollText() const { return fixedOrEmpty(roll, 6); }
+QString PositionAttributes::constrHeightText() const { return fixedOrEmpty(constr_height, 2); }

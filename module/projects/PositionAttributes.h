@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <limits>
+
+// The text as a number (C locale), or +inf when it does not read as one; an
+// empty text (a NULL column) is unset too.
+double parseOptionalNumber(const QString& text);
+
+// A position's norms and evaluation parameters: one row of positions_attributes.
+// Every measure that is not set is +inf.
+class PositionAttributes
+{
+public:
+    static constexpr double unset = std::numeric_limits<double>::infinity();
+
+    PositionAttributes() = default;
+    // Loads the row of the position (when there is one).
+    explicit PositionAttributes(int positionId);
+
+    int attr_id = -1;
+    int position_id = -1;
+    double temperature_deep_min = unset;
+    double temperature_deep_max = unset;
+    double temperature_h = unset;
+    double relativediff = unset;
+    double averagediff = unset;
+    double roll = unset;
+    double constr_height = unset;
+    int norm_id = -1;
+    bool loaded = false;
+    double temperature_bf = unset;
+    double base_depth = unset;
+
+    // The row of the position, or with position id -1 the row with that attr id.
+    bool load(int attrId, int positionId);
+    // Exactly one row matches (either id may be -1 for "any").
+    bool exists(int attrId, int positionId) const;
+    bool insert();
+    bool update();
+
+    QString deepMinText() const;
+    QString deepMaxText() const;
+    QString temperatureHText() const;
+    QString relativeDiffText() const;
+    QString averageDiffText() const;
+    QString rollText() const;
+    QString constrHeightText() const;
+};

@@ -1,0 +1,6 @@
+#pragma once
+
+// Command handlers of projects and positions.
+void cmdNewProject();
+void cmdGetUcs();
+void cmdSetUcs();

@@ -1,0 +1,188 @@
+#include "projects/ProjectCreation.h"
+
+#include "core/SQLForm.h"
+#include "core/Sql.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextCodec>
+
+namespace projectCreation {
+
+const char* const kDatabaseNamePattern = "^[a-z_][a-z0-9_]{0,62}$";
+
+const char* const kDefaultProj4 =
+    "+proj=tmerc +lat_0=0 +lon_0=78.05 +k=1 +x_0=4500000 +y_0=-5811057.63 +ellps=krass "
+    "+towgs84=23.57,-140.95,-79.8,0,0.35,0.79,-0.22 +units=m +no_defs +type=crs";
+
+namespace {
+
+// A connection that finishes itself.
+struct Connection
+{
+    PGconn* conn;
+    explicit Connection(PGconn* c) : conn(c) {}
+    ~Connection() { PQfinish(conn); }
+    bool ok() const { return conn && PQstatus(conn) == CONNECTION_OK; }
+    QString error() const { return decodeServerText(QByteArray(PQerrorMessage(conn))); }
+};
+
+} // namespace
+
+QString decodeServerText(const QByteArray& bytes)
+{
+    QTextCodec::ConverterState state;
+    const QString utf8 = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars == 0)
+        return utf8;
+    if (QTextCodec* cp1251 = QTextCodec::codecForName("Windows-1251"))
+        return cp1251->toUnicode(bytes);
+    return utf8;
+}
+
+PGconn* connectTo(const ServerLogin& login, const QString& database)
+{
+    const QByteArray host = login.host.toUtf8(), port = login.port.toUtf8(), db = database.toUtf8(),
+                     user = login.user.toUtf8(), pass = login.password.toUtf8();
+    const char* keys[] = {"hostaddr", "port", "dbname", "user", "password", "connect_timeout", "client_encoding", nullptr};
+    const char* values[] = {host.constData(), port.constData(), db.constData(), user.constData(),
+                            pass.constData(), "3", "UTF8", nullptr};
+    return PQconnectdbParams(keys, values, 0);
+}
+
+QString connectionTextForDisplay(const ServerLogin& login, const QString& database)
+{
+    return QStringLiteral("hostaddr=%1 port=%2 dbname=%3 user=%4 password=%5 connect_timeout=3")
+        .arg(login.host, login.port, database, login.user,
+             login.password.isEmpty() ? QString() : QStringLiteral("*****"));
+}
+
+bool isValidDatabaseName(const QString& name)
+{
+    static const QRegularExpression pattern{QString::fromLatin1(kDatabaseNamePattern)};
+    return pattern.match(name).hasMatch();
+}
+
+TestOutcome testServer(const ServerLogin& login, const QString& database)
+{
+    TestOutcome out;
+    out.paragraphs << connectionTextForDisplay(login, QStringLiteral("postgres"));
+    const Connection c(connectTo(login, QStringLiteral("postgres")));
+    if (!c.ok()) {
+        out.paragraphs << QStringLiteral("\n") << QStringLiteral("Ошибка подключения: \n") + c.error();
+        return out;
+    }
+    out.paragraphs << QStringLiteral("Подключение успешно. \n");
+    {
+        const sql::Result r = sql::exec(c.conn, QStringLiteral("SELECT usesuper FROM pg_user WHERE usename = current_user;"));
+        if (!(r.tuplesOk() && r.rows() > 0 && r.text(0, 0) == QLatin1String("t"))) {
+            out.paragraphs << QStringLiteral("Пользователь не является суперпользователем.\n"
+                                             "Для создания базы данных необходимы права суперпользователя.\n");
+            return out;
+        }
+    }
+    {
+        const sql::Result r = sql::exec(c.conn, QStringLiteral("SELECT 1 FROM pg_available_extensions WHERE name = 'postgis';"));
+        if (!(r.tuplesOk() && r.rows() > 0)) {
+            out.paragraphs << QStringLiteral("Расширение PostGIS не установлено на сервере.\n"
+                                             "Установите PostGIS перед созданием проекта.\n");
+            return out;
+        }
+    }
+    const sql::Result r = sql::execParams(c.conn, QStringLiteral("select datname from pg_database where datname=$1"), {database});
+    if (!r.tuplesOk())
+        return out;
+    if (r.rows() > 0) {
+        out.paragraphs << QStringLiteral("База данных уже существует. \n");
+        return out;
+    }
+    out.paragraphs << QStringLiteral("База данных свободна. \n") << QStringLiteral("Всё хорошо, можно создавать базу данных. \n");
+    out.ok = true;
+    return out;
+}
+
+bool createDatabase(const ServerLogin& login, const QString& database, QString* error)
+{
+    const Connection c(connectTo(login, QStringLiteral("postgres")));
+    if (!c.ok()) {
+        *error = c.error();
+        return false;
+    }
+    const sql::Result r = sql::exec(c.conn, QStringLiteral("CREATE DATABASE %1 WITH OWNER = %2 ENCODING = 'UTF8';")
+                                                .arg(sql::identifier(c.conn, database), sql::identifier(c.conn, login.user)));
+    if (r.commandOk())
+        return true;
+    *error = decodeServerText(QByteArray(PQresultErrorMessage(r.get())));
+    return false;
+}
+
+bool runSchemaScript(const ServerLogin& login, const QString& database, const QString& scriptPath, QString* error)
+{
+    QFile file(scriptPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Не могу открыть файл '%1'").arg(scriptPath);
+        return false;
+    }
+    const QByteArray script = file.readAll();
+    const Connection c(connectTo(login, database));
+    if (!c.ok()) {
+        *error = c.error();
+        return false;
+    }
+    const sql::Result r(PQexec(c.conn, script.constData()));
+    if (r.ok())
+        return true;
+    *error = c.error();
+    return false;
+}
+
+bool storeProjectProjection(PGconn* conn, const QString& proj4)
+{
+    if (proj4.isEmpty())
+        return false;
+    const sql::Result found = sql::exec(conn, QStringLiteral("select srid, auth_name, auth_srid from spatial_ref_sys where srid = 9999"));
+    if (!found.tuplesOk())
+        return false;
+    const QString statement = found.rows() > 0
+        ? QStringLiteral("update spatial_ref_sys set (srid, auth_name, auth_srid, proj4text) = (9999,'VELKA',9999,$1) where srid=9999")
+        : QStringLiteral("insert into spatial_ref_sys (srid, auth_name, auth_srid, proj4text) values (9999,'VELKA',9999,$1)");
+    return sql::execParams(conn, statement, {proj4}).commandOk();
+}
+
+bool createFolder(const QString& path)
+{
+    if (QFileInfo(path).isDir())
+        return true;
+    return QDir().mkdir(path);
+}
+
+bool copyFolder(const QString& source, const QString& target)
+{
+    const QDir from(source);
+    if (!from.exists())
+        return false;
+    const QString sep = QDir::separator();
+    for (const QString& name : from.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)) {
+        QDir().mkpath(target + sep + name);
+        copyFolder(source + sep + name, target + sep + name);
+    }
+    for (const QString& name : from.entryList(QDir::Files, QDir::Unsorted))
+        QFile::copy(source + sep + name, target + sep + name);  // an existing target stays
+    return true;
+}
+
+QVector<QPair<QString, QString>> readProjectionList(const QString& path, bool* found)
+{
+    QVector<QPair<QString, QString>> out;
+    QFile file(path);
+    const bool opened = file.open(QIODevice::ReadOnly | QIODevice::Text);
+    if (found)
+        *found = opened;
+    if (!opened)
+        return out;
+    return parseProjectionList(QString::fromUtf8(file.readAll()));
+}
+
+} // namespace projectCreation

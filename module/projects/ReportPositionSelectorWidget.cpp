@@ -1,0 +1,205 @@
+#include "projects/ReportPositionSelectorWidget.h"
+
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "projects/ItemData.h"
+#include "ui_ReportPositionSelectorWidget.h"
+
+#include <QStandardItemModel>
+
+namespace {
+
+enum Level { ProjectLevel = 0, ObjectLevel = 1, SubobjectLevel = 2, PositionLevel = 3 };
+
+int levelOf(const QStandardItem* item)
+{
+    return itemDataFrom(item->data(kItemDataRole)).level;
+}
+
+} // namespace
+
+ReportPositionSelectorWidget::ReportPositionSelectorWidget(QWidget* parent)
+    : QWidget(parent), ui(new Ui::ReportPositionSelectorWidgetClass)
+{
+    registerItemData();
+    ui->setupUi(this);
+    m_model = new QStandardItemModel(ui->ProjectTree);
+    ui->ProjectTree->setModel(m_model);
+    ui->ProjectTree->setHeaderHidden(true);
+    loadTree();
+    connect(ui->SelectAllBtn, &QToolButton::clicked, this, &ReportPositionSelectorWidget::selectAll);
+    connect(ui->ClearAllBtn, &QToolButton::clicked, this, &ReportPositionSelectorWidget::clearAll);
+    connect(ui->InvertSelBtn, &QToolButton::clicked, this, &ReportPositionSelectorWidget::invertSelection);
+    connect(m_model, &QStandardItemModel::itemChanged, this, &ReportPositionSelectorWidget::onItemChanged);
+}
+
+ReportPositionSelectorWidget::~ReportPositionSelectorWidget() = default;
+
+QStandardItem* ReportPositionSelectorWidget::makeItem(const QString& text, int id, int level, int appearence,
+                                                      int currentId)
+{
+    auto* item = new QStandardItem(text);
+    item->setData(id, kItemIdRole);
+    item->setData(QVariant::fromValue(ItemData{id, level, appearence}), kItemDataRole);
+    item->setEditable(false);
+    item->setCheckable(multiSelect);
+    if (multiSelect)
+        item->setCheckState(Qt::Unchecked);
+    item->setSelectable(level == PositionLevel || !positionsOnlySelectable);
+    if (level != ProjectLevel && id == currentId) {
+        QFont font = item->font();
+        font.setUnderline(true);
+        item->setFont(font);
+        if (level == PositionLevel && multiSelect)
+            item->setCheckState(Qt::Checked);
+    }
+    return item;
+}
+
+void ReportPositionSelectorWidget::loadTree()
+{
+    ProjectContext& ctx = projectContext();
+    if (!ctx.checkConnection())
+        return;
+    PGconn* c = ctx.connection();
+    m_model->clear();
+
+    const sql::Result projects = sql::exec(c, QStringLiteral("SELECT project_id, name, owner, location, code FROM projects;"));
+    for (int p = 0; projects.tuplesOk() && p < projects.rows(); ++p) {
+        const int projectId = projects.toInt(p, 0);
+        QStandardItem* projectItem = makeItem(projects.text(p, 1), projectId, ProjectLevel, 0, -1);
+
+        const sql::Result objects = sql::exec(c,
+            QStringLiteral("SELECT object_id,project_id,object,appearence FROM objects WHERE project_id=%1 ORDER BY appearence")
+                .arg(projectId));
+        for (int o = 0; objects.tuplesOk() && o < objects.rows(); ++o) {
+            const int objectId = objects.toInt(o, 0);
+            QStandardItem* objectItem =
+                makeItem(objects.text(o, 2), objectId, ObjectLevel, objects.toInt(o, 3), ctx.ObjectID);
+
+            const sql::Result subobjects = sql::exec(c,
+                QStringLiteral("SELECT subobject_id, object_id,subobject,appearence FROM subobjects WHERE object_id=%1  ORDER BY appearence")
+                    .arg(objectId));
+            for (int s = 0; subobjects.tuplesOk() && s < subobjects.rows(); ++s) {
+                const int subobjectId = subobjects.toInt(s, 0);
+                QStandardItem* subobjectItem =
+                    makeItem(subobjects.text(s, 2), subobjectId, SubobjectLevel, subobjects.toInt(s, 3), ctx.SubobjectID);
+
+                const sql::Result positions = sql::exec(c,
+                    QStringLiteral("SELECT position_id,subobject_id,position,appearence FROM positions WHERE subobject_id=%1  ORDER BY appearence")
+                        .arg(subobjectId));
+                for (int i = 0; positions.tuplesOk() && i < positions.rows(); ++i)
+                    subobjectItem->appendRow(makeItem(positions.text(i, 2), positions.toInt(i, 0), PositionLevel,
+                                                      positions.toInt(i, 3), ctx.PositionID));
+                objectItem->appendRow(subobjectItem);
+            }
+            projectItem->appendRow(objectItem);
+        }
+        m_model->appendRow(projectItem);
+    }
+}
+
+void ReportPositionSelectorWidget::checkSubtree(QStandardItem* item)
+{
+    if (item->isCheckable()) {
+        item->setCheckState(Qt::Checked);
+        if (levelOf(item) == PositionLevel)
+            return;
+    }
+    for (int r = 0; r < item->rowCount(); ++r)
+        checkSubtree(item->child(r, 0));
+}
+
+void ReportPositionSelectorWidget::uncheckSubtree(QStandardItem* item)
+{
+    if (item->isCheckable()) {
+        item->setCheckState(Qt::Unchecked);
+        if (levelOf(item) == PositionLevel)
+            return;
+    }
+    for (int r = 0; r < item->rowCount(); ++r)
+        uncheckSubtree(item->child(r, 0));
+}
+
+void ReportPositionSelectorWidget::invertSubtree(QStandardItem* item)
+{
+    if (item->isCheckable()) {
+        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        if (levelOf(item) == PositionLevel)
+            return;
+    }
+    for (int r = 0; r < item->rowCount(); ++r)
+        invertSubtree(item->child(r, 0));
+}
+
+void ReportPositionSelectorWidget::repaintTree()
+{
+    ui->ProjectTree->viewport()->update();
+}
+
+void ReportPositionSelectorWidget::selectAll()
+{
+    const bool was = m_model->blockSignals(true);
+    checkSubtree(m_model->invisibleRootItem());
+    m_model->blockSignals(was);
+    repaintTree();
+}
+
+void ReportPositionSelectorWidget::clearAll()
+{
+    const bool was = m_model->blockSignals(true);
+    uncheckSubtree(m_model->invisibleRootItem());
+    m_model->blockSignals(was);
+    repaintTree();
+}
+
+void ReportPositionSelectorWidget::invertSelection()
+{
+    const bool was = m_model->blockSignals(true);
+    invertSubtree(m_model->invisibleRootItem());
+    m_model->blockSignals(was);
+    repaintTree();
+}
+
+void ReportPositionSelectorWidget::onItemChanged(QStandardItem* item)
+{
+    if (!item || !item->isCheckable())
+        return;
+    const Qt::CheckState state = item->checkState();
+    if (state == Qt::PartiallyChecked)
+        return;
+    const bool was = m_model->blockSignals(true);
+    if (state == Qt::Checked)
+        checkSubtree(item);
+    else
+        uncheckSubtree(item);
+    m_model->blockSignals(was);
+    repaintTree();
+}
+
+void ReportPositionSelectorWidget::collectCheckedPositions(QStandardItem* item, QList<int>& out) const
+{
+    if (item->isCheckable() && levelOf(item) == PositionLevel) {
+        if (item->checkState() == Qt::Checked)
+            out.append(itemDataFrom(item->data(kItemDataRole)).id);
+        return;
+    }
+    for (int r = 0; r < item->rowCount(); ++r)
+        collectCheckedPositions(item->child(r, 0), out);
+}
+
+QList<int> ReportPositionSelectorWidget::selectedPositions() const
+{
+    QList<int> out;
+    if (multiSelect) {
+        collectCheckedPositions(m_model->invisibleRootItem(), out);
+        return out;
+    }
+    const QModelIndexList selected = ui->ProjectTree->selectionModel()->selectedIndexes();
+    if (selected.isEmpty() || !selected.first().isValid())
+        return out;
+    const ItemData data = itemDataFrom(selected.first().data(kItemDataRole));
+    if (data.level == PositionLevel)
+        out.append(data.id);
+    return out;
+}

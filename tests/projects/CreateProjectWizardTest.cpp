@@ -1,0 +1,283 @@
+#include "ProjectFixture.h"
+
+#include "core/Sql.h"
+#include "nrxhostgate/hostdialogdriver.h"
+#include "nrxhostgate/hostfiledialogs.h"
+#include "projects/CreateProjectForm.h"
+#include "projects/ProjectCommands.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+using A = QWidget*;
+namespace act = HostDialogActions;
+
+namespace {
+
+QString uniqueName(const QString& stem)
+{
+    return QStringLiteral("%1_%2_%3").arg(stem, QString::number(QCoreApplication::applicationPid()),
+                                          QString::number(QRandomGenerator::global()->bounded(100000)));
+}
+
+// The created database is dropped at the end; the module's context, which
+// loads the new project, lets go of it first. Passwords written on the way go
+// to a file of the test's own.
+struct DroppedAtEnd
+{
+    QString name;
+    QTemporaryDir passDir;
+    QByteArray previousPassFile = qgetenv("PGPASSFILE");
+    explicit DroppedAtEnd(const QString& n) : name(n) { qputenv("PGPASSFILE", passDir.filePath("pgpass").toUtf8()); }
+    ~DroppedAtEnd()
+    {
+        ProjectContext& ctx = projectContext();
+        ctx.SQLHost.clear();
+        ctx.SQLDatabase.clear();
+        ctx.reconnect();
+        ctx.Connected = false;
+        ctx.ProjectID = ctx.PositionID = ctx.ObjectID = ctx.SubobjectID = -1;
+        ctx.ProjectFilePath.clear();
+        TestDatabase::execMaintenance(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
+        if (previousPassFile.isNull())
+            qunsetenv("PGPASSFILE");
+        else
+            qputenv("PGPASSFILE", previousPassFile);
+    }
+};
+
+void fillServerPage(QWidget* d, const QString& database)
+{
+    const TestDatabase::Server s = TestDatabase::server();
+    act::setText(d, "SQL_host", s.host);
+    act::setText(d, "SQL_port", s.port);
+    act::setText(d, "Username", s.user);
+    act::setText(d, "Password", s.password);
+    act::setText(d, "Database", database);
+    act::setText(d, "SchemaPath", QStringLiteral(VELKA_SOURCE_DIR "/resources/database.sql"));
+}
+
+QString textOf(QWidget* d, const char* name)
+{
+    QWidget* w = act::find(d, name);
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
+        return plain->toPlainText();
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        return edit->text();
+    if (auto* button = qobject_cast<QPushButton*>(w))
+        return button->text();
+    return QString();
+}
+
+int pageOf(QWidget* d)
+{
+    return d->findChild<QTabWidget*>("tabWidget")->currentIndex();
+}
+
+// The next modal box: its text is recorded and it is closed.
+void expectWarning(QStringList* seen)
+{
+    HostDialogDriver::instance().answerNext([seen](QWidget* box) {
+        *seen << box->windowTitle() + ": " + box->property("text").toString();
+        act::accept(box);
+    });
+}
+
+} // namespace
+
+TEST(CreateProjectWizard, CreatesTheProjectEndToEnd)
+{
+    VELKA_REQUIRE_DB();
+    DroppedAtEnd db(uniqueName("velka_new"));
+    QTemporaryDir dir;
+    const QString projectFile = dir.filePath("proj/new.velka");
+    QDir().mkpath(dir.filePath("proj"));
+    QDir().mkpath(dir.filePath("module_templates/reports"));
+    QFile sample(dir.filePath("module_templates/reports/sample.docx"));
+    ASSERT_TRUE(sample.open(QIODevice::WriteOnly));
+    sample.write("docx");
+    sample.close();
+    projectContext().TemplateDir = dir.filePath("module_templates");
+
+    QString log, closeText, connOutput;
+    QStringList warnings;
+    int pageAfterTest = -1;
+    HostDialogDriver::instance().answerNext([&](QWidget* d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Создание проекта"));
+        EXPECT_EQ(textOf(d, "Proj4Text").left(11), "+proj=tmerc");
+        // Moving on without a test is refused.
+        expectWarning(&warnings);
+        act::click(d, "NextBtn");
+        fillServerPage(d, db.name);
+        act::click(d, "btn_testconnect");
+        connOutput = textOf(d, "ConnOutput");
+        act::click(d, "NextBtn");
+        pageAfterTest = pageOf(d);
+        // Page 1 needs name, code and organisation.
+        expectWarning(&warnings);
+        act::click(d, "NextBtn");
+        act::setText(d, "ProjectName", QStringLiteral("Мост O'Brien"));
+        act::setText(d, "ProjectCode", "M-1");
+        act::setText(d, "ProjectOrganization", QStringLiteral("Изыскатель"));
+        act::setText(d, "ProjectDescriprion", QStringLiteral("Тестовый участок"));
+        act::click(d, "NextBtn");
+        HostFileAnswers::instance().push(projectFile);
+        act::click(d, "btn_OpenProject");
+        act::click(d, "CreateBtn");
+        log = textOf(d, "CreateLog");
+        closeText = textOf(d, "CancelBtn");
+        act::click(d, "CancelBtn");
+    });
+    cmdNewProject();
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+
+    EXPECT_EQ(warnings, (QStringList{
+        QStringLiteral("Внимание: Пожалуйста, выполните успешный тест соединения с базой данных перед переходом к следующему шагу."),
+        QStringLiteral("Внимание: Пожалуйста, заполните все обязательные поля (Наименование, Шифр, Организация).")}));
+    EXPECT_TRUE(connOutput.contains(QStringLiteral("Всё хорошо, можно создавать базу данных."))) << connOutput.toStdString();
+    EXPECT_FALSE(connOutput.contains(TestDatabase::server().password));
+    EXPECT_EQ(pageAfterTest, 1);
+    EXPECT_TRUE(log.endsWith(QStringLiteral("\n\nПроект успешно создан!"))) << log.toStdString();
+    EXPECT_TRUE(log.startsWith(QStringLiteral("Наименование проекта: ОК\nШифр проекта: ОК\nОрганизация: ОК\n"
+                                              "Описание проекта: ОК\nРабочая папка проекта: ОК\n"
+                                              "Папка временных файлов:  Создаём ОК\n"
+                                              "Папка шаблонов:  Создаём ОК\n Копируем шаблоны ОК\n")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Запись файла проекта\n ") + projectFile)) << log.toStdString();
+    EXPECT_EQ(closeText, QStringLiteral("Закрыть"));
+
+    // The project file was written and the module now works in the new project.
+    QFile written(projectFile);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray fileText = written.readAll();
+    EXPECT_TRUE(fileText.startsWith("<VelkaProject>")) << fileText.constData();
+    EXPECT_TRUE(fileText.contains(db.name.toUtf8()));
+    const ProjectContext& global = projectContext();
+    EXPECT_TRUE(global.Connected);
+    EXPECT_EQ(global.SQLDatabase, db.name);
+    EXPECT_EQ(global.ProjectName, QStringLiteral("Мост O'Brien"));
+    EXPECT_EQ(global.WorkDir, dir.filePath("proj"));
+    EXPECT_EQ(global.PositionID, -1);
+
+    // Folders and the copied templates.
+    EXPECT_TRUE(QFileInfo(dir.filePath("proj/temp")).isDir());
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("proj/templates/reports/sample.docx")));
+
+    // The new database: the schema, the projection and the project row.
+    TestDatabase::Server s = TestDatabase::server();
+    ProjectContext check;
+    check.SQLHost = s.host;
+    check.SQLPort = s.port;
+    check.SQLUser = s.user;
+    check.SQLPass = s.password;
+    check.SQLDatabase = db.name;
+    ASSERT_TRUE(check.reconnect());
+    EXPECT_EQ(sql::exec(check.Connection, "select count(*) from information_schema.tables where table_name in "
+                                          "('positions','contours','ucs_data','dm_elements')").text(0, 0), "4");
+    EXPECT_EQ(sql::exec(check.Connection, "select auth_name from spatial_ref_sys where srid=9999").text(0, 0), "VELKA");
+    const sql::Result project = sql::exec(check.Connection, "select name, code, owner, location from projects");
+    ASSERT_EQ(project.rows(), 1);
+    EXPECT_EQ(project.text(0, 0), QStringLiteral("Мост O'Brien"));
+    EXPECT_EQ(project.text(0, 1), "M-1");
+    EXPECT_EQ(project.text(0, 2), QStringLiteral("Изыскатель"));
+    EXPECT_EQ(project.text(0, 3), QStringLiteral("Тестовый участок"));
+    EXPECT_EQ(sql::exec(check.Connection, "select pg_catalog.pg_get_userbyid(datdba) from pg_database "
+                                          "where datname = current_database()").text(0, 0), s.user);
+}
+
+TEST(CreateProjectWizard, ExistingDatabaseAndEmptyFieldsStopTheTest)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase existing;
+    QStringList warnings;
+    QString output;
+    bool tested = true;
+    HostDialogDriver::instance().answerNext([&](QWidget* d) {
+        auto* form = static_cast<CreateProjectForm*>(d);
+        fillServerPage(d, existing.name());
+        act::click(d, "btn_testconnect");
+        output = textOf(d, "ConnOutput");
+        tested = form->connectionTested();
+        act::setText(d, "Database", "");
+        expectWarning(&warnings);
+        act::click(d, "btn_testconnect");
+        // Creation without a successful test is refused too.
+        expectWarning(&warnings);
+        form->createProject();
+        act::click(d, "CancelBtn");
+    });
+    cmdNewProject();
+    EXPECT_FALSE(tested);
+    EXPECT_TRUE(output.endsWith(QStringLiteral("База данных уже существует. \n"))) << output.toStdString();
+    EXPECT_EQ(warnings, (QStringList{QStringLiteral("Внимание: Поля не должны быть пустыми."),
+                                     QStringLiteral("Внимание: Пожалуйста, выполните успешный тест соединения с базой данных.")}));
+}
+
+TEST(CreateProjectWizard, FailedSchemaStopsWithTheServerMessage)
+{
+    VELKA_REQUIRE_DB();
+    DroppedAtEnd db(uniqueName("velka_badschema"));
+    QTemporaryDir dir;
+    QFile script(dir.filePath("bad.sql"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("create table projects (project_id int);\nselect no_such_function();\n");
+    script.close();
+    QString log, closeText;
+    HostDialogDriver::instance().answerNext([&](QWidget* d) {
+        fillServerPage(d, db.name);
+        act::setText(d, "SchemaPath", dir.filePath("bad.sql"));
+        act::click(d, "btn_testconnect");
+        act::setText(d, "ProjectName", "P");
+        act::setText(d, "ProjectCode", "C");
+        act::setText(d, "ProjectOrganization", "O");
+        act::setText(d, "ProjectFile", dir.filePath("p.velka"));
+        act::setText(d, "WorkingDir", dir.path());
+        act::setText(d, "TempDir", dir.filePath("temp"));
+        act::setText(d, "TemplateDir", dir.filePath("templates"));
+        act::setChecked(d, "CopyTemplateCB", false);
+        static_cast<CreateProjectForm*>(d)->createProject();
+        log = textOf(d, "CreateLog");
+        closeText = textOf(d, "CancelBtn");
+        act::click(d, "CancelBtn");
+    });
+    cmdNewProject();
+    EXPECT_TRUE(log.contains(QStringLiteral("Описание проекта:  не заполнено!\n"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Развертывание БД (подождите...)\nОшибка \n"))) << log.toStdString();
+    EXPECT_TRUE(log.contains("no_such_function")) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("успешно")));
+    EXPECT_EQ(closeText, QStringLiteral("Отмена"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("templates/reports")));
+}
+
+TEST(CreateProjectWizard, EmptyProjectionIsReportedNotSuccess)
+{
+    VELKA_REQUIRE_DB();
+    DroppedAtEnd db(uniqueName("velka_noproj"));
+    QTemporaryDir dir;
+    QString log;
+    HostDialogDriver::instance().answerNext([&](QWidget* d) {
+        fillServerPage(d, db.name);
+        act::setText(d, "Proj4Text", "");
+        act::click(d, "btn_testconnect");
+        act::setText(d, "ProjectName", "P");
+        act::setText(d, "ProjectCode", "C");
+        act::setText(d, "ProjectOrganization", "O");
+        act::setText(d, "ProjectFile", dir.filePath("p.velka"));
+        act::setText(d, "WorkingDir", dir.path());
+        act::setText(d, "TempDir", dir.path());
+        act::setText(d, "TemplateDir", dir.path());
+        static_cast<CreateProjectForm*>(d)->createProject();
+        log = textOf(d, "CreateLog");
+        act::click(d, "CancelBtn");
+    });
+    cmdNewProject();
+    EXPECT_TRUE(log.endsWith(QStringLiteral("Ошибка \nНе заданы параметры проекции (proj4)\n"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("успешно")));
+}

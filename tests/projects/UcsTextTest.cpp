@@ -1,0 +1,61 @@
+#include "ProjectFixture.h"
+
+#include "projects/UcsText.h"
+
+TEST(UcsText, FormatsTenFieldsWithSixDecimals)
+{
+    UcsText u;
+    u.name = "AB-C1";
+    u.origin = {{100.5, -2, 0}};
+    u.xAxis = {{1, 0, 0}};
+    u.yAxis = {{0, 1, 0}};
+    EXPECT_EQ(u.format(), "AB-C1&100.500000&-2.000000&0.000000&1.000000&0.000000&0.000000&0.000000&1.000000&0.000000");
+    const UcsText back = UcsText::parse(u.format());
+    EXPECT_EQ(back.name, "AB-C1");
+    EXPECT_EQ(back.origin, u.origin);
+    EXPECT_EQ(back.xAxis, u.xAxis);
+    EXPECT_EQ(back.yAxis, u.yAxis);
+}
+
+TEST(UcsText, ParsingShortOrBadTexts)
+{
+    const struct { const char* text; const char* name; double ox, xx, yz; } cases[] = {
+        {"n&1&2&3&4&5&6&7&8&9", "n", 1, 4, 9},
+        {"n&&x&3", "n", 0, 0, 0},     // empty and non-numeric fields read as 0, missing ones too
+        {"", "", 0, 0, 0},
+        {"n&1.5e1", "n", 15, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const UcsText u = UcsText::parse(QString::fromUtf8(c.text));
+        EXPECT_EQ(u.name, QString::fromUtf8(c.name)) << c.text;
+        EXPECT_EQ(u.origin[0], c.ox) << c.text;
+        EXPECT_EQ(u.xAxis[0], c.xx) << c.text;
+        EXPECT_EQ(u.yAxis[2], c.yz) << c.text;
+    }
+    EXPECT_EQ(UcsText::renamed("old&1&2&3&4&5&6&7&8&9", "x y"), "x y&1&2&3&4&5&6&7&8&9");
+}
+
+TEST(UcsText, KeyAndNameRules)
+{
+    const struct { const char* position; const char* ucs; const char* key; } keys[] = {
+        {"A/B", "C:1", "AB-C1"},
+        {"", "C:1", "-C1"},
+        {" П-1 ", "Север ", "П-1 -Север"},
+        {"<>\\/\"'", ":?*|,=", "-"},
+        {"A&B", "C", "AB-C"},
+    };
+    for (const auto& k : keys)
+        EXPECT_EQ(ucsKey(QString::fromUtf8(k.position), QString::fromUtf8(k.ucs)), QString::fromUtf8(k.key)) << k.position;
+
+    const struct { const char* typed; const char* removed; const char* replaced; } names[] = {
+        {"x,y", "xy", "x y"},
+        {"  O'Brien  ", "OBrien", "O Brien"},
+        {"a=b|c", "abc", "a b c"},
+        {"Север 2", "Север 2", "Север 2"},
+        {",x,", "x", "x"},
+    };
+    for (const auto& n : names) {
+        EXPECT_EQ(ucsNameRemovingForbidden(QString::fromUtf8(n.typed)), QString::fromUtf8(n.removed)) << n.typed;
+        EXPECT_EQ(ucsNameReplacingForbidden(QString::fromUtf8(n.typed)), QString::fromUtf8(n.replaced)) << n.typed;
+    }
+}
