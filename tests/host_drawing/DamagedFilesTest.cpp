@@ -139,3 +139,29 @@ TEST_F(DamagedFiles, MutatedFilesNeverCrashTheReader)
     EXPECT_GT(failures, 0);
     EXPECT_GT(successes, 0);
 }
+
+TEST_F(DamagedFiles, BlocksThatInsertThemselvesDoNotExhaustTheStack)
+{
+    // "loop" holds a line and three references to itself; model space references it.
+    const QByteArray bytes = "  0\nSECTION\n  2\nBLOCKS\n"
+                             "  0\nBLOCK\n  2\nloop\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                             "  0\nLINE\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n1.0\n 31\n0.0\n"
+                             "  0\nINSERT\n  2\nloop\n 10\n1.0\n 20\n1.0\n 30\n0.0\n"
+                             "  0\nINSERT\n  2\nloop\n 10\n2.0\n 20\n1.0\n 30\n0.0\n"
+                             "  0\nINSERT\n  2\nloop\n 10\n3.0\n 20\n1.0\n 30\n0.0\n"
+                             "  0\nENDBLK\n  0\nENDSEC\n"
+                             "  0\nSECTION\n  2\nENTITIES\n"
+                             "  0\nINSERT\n  2\nloop\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                             "  0\nENDSEC\n  0\nEOF\n";
+    NcDbDatabase side(false, true);
+    ASSERT_EQ(Nc::eOk, readBytes(bytes, side));
+    NcDbObjectPointer<NcDbBlockTableRecord> ms(side.modelSpaceId(), NcDb::kForRead);
+    ASSERT_EQ(1u, ms->entityIds().size());
+    NcDbObjectPointer<NcDbBlockReference> ref(ms->entityIds()[0], NcDb::kForRead);
+    NcDbExtents ext;
+    EXPECT_EQ(Nc::eOk, ref->getGeomExtents(ext));
+    EXPECT_TRUE(ext.isValid());
+    EXPECT_LE(ext.minPoint().x, 0.0);
+    const QString again = QDir(dir.path()).filePath(QStringLiteral("again.dwg"));
+    EXPECT_EQ(Nc::eOk, side.saveAs(again.toStdWString().c_str()));
+}
