@@ -308,6 +308,45 @@ TEST_F(FullDrawing, RoundTripKeepsEveryEntityAttributePropertyAndCustomProperty)
     EXPECT_TRUE(first.endsWith("  0\nEOF\n"));
 }
 
+TEST_F(FullDrawing, LineBreaksAndBackslashesInTextsSurviveTheRoundTrip)
+{
+    const std::wstring texts[] = {L"первая\nвторая", L"C:\\Projects\\Север", L"a \\U+0041 b", L"tail\n"};
+    std::vector<NcDbObjectId> ids;
+    for (const std::wstring& t : texts)
+        ids.push_back(appendToModelSpace(new NcDbText(NcGePoint3d(0, 0, 0), t.c_str(), 1.0)));
+    {
+        NcDbObjectPointer<NcDbBlockReference> r(ref, NcDb::kForWrite);
+        NcDbObjectPointer<NcDbAttribute> a(r->attributeIds()[1], NcDb::kForWrite);
+        a->setTextString(texts[0].c_str());
+    }
+    db->summaryInfo().addCustomSummaryInfo(L"note", texts[0].c_str());
+    db->summaryInfo().addCustomSummaryInfo(L"folder", texts[1].c_str());
+    QTemporaryDir dir;
+    const std::wstring path = save(dir);
+    NcDbDatabase side(false, true);
+    ASSERT_EQ(Nc::eOk, side.readDwgFile(path.c_str())) << QString::fromStdWString(side.lastFileError()).toStdString();
+    const auto after = entityIds(side.modelSpaceId());
+    const auto before = entityIds(db->modelSpaceId());
+    ASSERT_EQ(before.size(), after.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        NcDbObjectPointer<NcDbText> t(after[after.size() - ids.size() + i], NcDb::kForRead);
+        ASSERT_EQ(Nc::eOk, t.openStatus());
+        EXPECT_EQ(texts[i], t->textString()) << i;
+    }
+    NcDbObjectPointer<NcDbBlockReference> r(after[0], NcDb::kForRead);
+    NcDbObjectPointer<NcDbAttribute> a(r->attributeIds()[1], NcDb::kForRead);
+    EXPECT_EQ(texts[0], a->textString());
+    std::wstring v;
+    side.summaryInfo().getCustomSummaryInfo(L"note", v);
+    EXPECT_EQ(texts[0], v);
+    side.summaryInfo().getCustomSummaryInfo(L"folder", v);
+    EXPECT_EQ(texts[1], v);
+    // Multi-line texts keep their own line breaks.
+    NcDbObjectPointer<NcDbMText> m(after[after.size() - ids.size() - 3], NcDb::kForRead);
+    ASSERT_EQ(Nc::eOk, m.openStatus());
+    EXPECT_EQ(L"строка 1\nстрока 2", m->contents());
+}
+
 TEST_F(FullDrawing, SavingIsAtomicAndAFailedSaveKeepsTheOldFile)
 {
     QTemporaryDir dir;
