@@ -218,6 +218,22 @@ TEST_F(Open, RenamingARecordOntoAnotherNameIsRefused)
     layers->close();
 }
 
+TEST_F(Open, TypedTableIteratorsAreOfTheirOwnClass)
+{
+    NcDbLayerTable* layers = nullptr;
+    ASSERT_EQ(Nc::eOk, db->getLayerTable(layers));
+    NcDbLayerTableIterator* it = nullptr;
+    ASSERT_EQ(Nc::eOk, layers->newIterator(it));
+    NcDbSymbolTableIterator* base = it;
+    EXPECT_EQ(it, dynamic_cast<NcDbLayerTableIterator*>(base));
+    NcDbLayerTableRecord* zero = nullptr;
+    ASSERT_EQ(Nc::eOk, it->getRecord(zero));
+    EXPECT_EQ(L"0", zero->getName());
+    zero->close();
+    delete it;
+    layers->close();
+}
+
 TEST_F(Open, ObjectPointerClosesOnScopeExit)
 {
     const NcDbObjectId id = appendToModelSpace(new NcDbPoint(NcGePoint3d(1, 1, 0)));
