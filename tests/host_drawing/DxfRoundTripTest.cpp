@@ -347,6 +347,34 @@ TEST_F(FullDrawing, LineBreaksAndBackslashesInTextsSurviveTheRoundTrip)
     EXPECT_EQ(L"строка 1\nстрока 2", m->contents());
 }
 
+TEST_F(FullDrawing, AttributesWithTagsTheSettersRefuseStillReadBack)
+{
+    // Tags given to the constructors are not checked: what was saved must read again.
+    {
+        NcDbObjectPointer<NcDbBlockTableRecord> btr(block, NcDb::kForWrite);
+        auto* def = new NcDbAttributeDefinition(NcGePoint3d(0, 0, 0), L"x", L"two words", L"", 0.5);
+        btr->appendNcDbEntity(def);
+        def->close();
+        NcDbObjectPointer<NcDbBlockReference> r(ref, NcDb::kForWrite);
+        auto* untagged = new NcDbAttribute;
+        untagged->setTextString(L"без тега");
+        ASSERT_EQ(Nc::eOk, r->appendAttribute(untagged));
+        untagged->close();
+    }
+    QTemporaryDir dir;
+    const std::wstring path = save(dir);
+    NcDbDatabase side(false, true);
+    ASSERT_EQ(Nc::eOk, side.readDwgFile(path.c_str())) << QString::fromStdWString(side.lastFileError()).toStdString();
+    NcDbObjectPointer<NcDbBlockReference> r(entityIds(side.modelSpaceId())[0], NcDb::kForRead);
+    NcDbObjectPointer<NcDbAttribute> a(r->attributeIds().back(), NcDb::kForRead);
+    EXPECT_EQ(L"", a->tag());
+    EXPECT_EQ(L"без тега", a->textString());
+    const auto defs = entityIds(recordId(side, L"dm_def"));
+    NcDbObjectPointer<NcDbAttributeDefinition> d(defs.back(), NcDb::kForRead);
+    ASSERT_EQ(Nc::eOk, d.openStatus());
+    EXPECT_EQ(L"two words", d->tag());
+}
+
 TEST_F(FullDrawing, SavingIsAtomicAndAFailedSaveKeepsTheOldFile)
 {
     QTemporaryDir dir;
