@@ -484,3 +484,40 @@ TEST_F(FullDrawing, LibreCadConvertsADrawingWrittenHere)
     // The picture of the drawing holds more than the empty page: LibreCAD read the entities.
     EXPECT_GT(fullSize, emptySize + 200);
 }
+
+TEST_F(FullDrawing, CloningBringsTheAnonymousBlocksThatClonedBlocksReference)
+{
+    // In the side drawing, "outer" holds a reference to an anonymous instance of the dynamic "dm_def".
+    NcDbDatabase side(true, true);
+    NcDbObjectId anonymous, outer;
+    {
+        NcDbObjectPointer<NcDbBlockTable> table(side.blockTableId(), NcDb::kForWrite);
+        auto* instance = new NcDbBlockTableRecord;
+        ASSERT_EQ(Nc::eOk, instance->setName(L"*U7"));
+        table->add(anonymous, instance);
+        auto* circle = new NcDbCircle(NcGePoint3d(0, 0, 0), NcGeVector3d::kZAxis, 2);
+        instance->appendNcDbEntity(circle);
+        circle->close();
+        instance->close();
+        auto* holder = new NcDbBlockTableRecord;
+        holder->setName(L"outer");
+        table->add(outer, holder);
+        auto* ref = new NcDbBlockReference(NcGePoint3d(1, 1, 0), anonymous);
+        holder->appendNcDbEntity(ref);
+        ref->close();
+        holder->close();
+    }
+    NcDbObjectIdArray ids;
+    ids.append(outer);
+    NcDbIdMapping map;
+    ASSERT_EQ(Nc::eOk, side.wblockCloneObjects(ids, db->blockTableId(), map, NcDb::kDrcReplace));
+    const auto inside = entityIds(recordId(*db, L"outer"));
+    ASSERT_EQ(1u, inside.size());
+    NcDbObjectPointer<NcDbBlockReference> ref(inside[0], NcDb::kForRead);
+    ASSERT_EQ(Nc::eOk, ref.openStatus());
+    NcDbObjectPointer<NcDbBlockTableRecord> nested(ref->blockTableRecord(), NcDb::kForRead);
+    ASSERT_EQ(Nc::eOk, nested.openStatus());
+    EXPECT_EQ(db, nested->database());
+    EXPECT_TRUE(nested->isAnonymous());
+    EXPECT_EQ(1u, entityIds(nested->objectId()).size());
+}
