@@ -1,6 +1,9 @@
 #include "DrawingFixture.h"
 
+#include "cadhost/DrawingRenderer.h"
+
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -138,4 +141,50 @@ TEST_F(DamagedFiles, MutatedFilesNeverCrashTheReader)
     }
     EXPECT_GT(failures, 0);
     EXPECT_GT(successes, 0);
+}
+
+namespace {
+
+// "loop" holds a line and three references to itself; model space references it.
+const QByteArray kSelfInsertingBlock = "  0\nSECTION\n  2\nBLOCKS\n"
+                             "  0\nBLOCK\n  2\nloop\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                             "  0\nLINE\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n1.0\n 31\n0.0\n"
+                             "  0\nINSERT\n  2\nloop\n 10\n1.0\n 20\n1.0\n 30\n0.0\n"
+                             "  0\nINSERT\n  2\nloop\n 10\n2.0\n 20\n1.0\n 30\n0.0\n"
+                             "  0\nINSERT\n  2\nloop\n 10\n3.0\n 20\n1.0\n 30\n0.0\n"
+                             "  0\nENDBLK\n  0\nENDSEC\n"
+                             "  0\nSECTION\n  2\nENTITIES\n"
+                             "  0\nINSERT\n  2\nloop\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                             "  0\nENDSEC\n  0\nEOF\n";
+
+} // namespace
+
+TEST_F(DamagedFiles, BlocksThatInsertThemselvesDoNotExhaustTheStack)
+{
+    NcDbDatabase side(false, true);
+    ASSERT_EQ(Nc::eOk, readBytes(kSelfInsertingBlock, side));
+    NcDbObjectPointer<NcDbBlockTableRecord> ms(side.modelSpaceId(), NcDb::kForRead);
+    ASSERT_EQ(1u, ms->entityIds().size());
+    NcDbObjectPointer<NcDbBlockReference> ref(ms->entityIds()[0], NcDb::kForRead);
+    NcDbExtents ext;
+    EXPECT_EQ(Nc::eOk, ref->getGeomExtents(ext));
+    EXPECT_TRUE(ext.isValid());
+    EXPECT_LE(ext.minPoint().x, 0.0);
+    const QString again = QDir(dir.path()).filePath(QStringLiteral("again.dwg"));
+    EXPECT_EQ(Nc::eOk, side.saveAs(again.toStdWString().c_str()));
+}
+
+TEST_F(DamagedFiles, BlocksThatInsertThemselvesAreDrawnOnce)
+{
+    NcDbDatabase side(false, true);
+    ASSERT_EQ(Nc::eOk, readBytes(kSelfInsertingBlock, side));
+    // Each nesting level would triple the work: drawing a block inside itself again never ends in time.
+    const QString picture = QDir(dir.path()).filePath(QStringLiteral("loop.png"));
+    ASSERT_TRUE(renderDrawingToPng(&side, picture, QSize(200, 200)));
+    const QImage image(picture);
+    bool drawn = false;
+    for (int y = 0; y < image.height() && !drawn; ++y)
+        for (int x = 0; x < image.width() && !drawn; ++x)
+            drawn = image.pixel(x, y) != qRgb(255, 255, 255);
+    EXPECT_TRUE(drawn);
 }

@@ -132,6 +132,12 @@ TEST_F(RenderedDrawing, ZoomAnswersAsModulesSendThem)
     EXPECT_FALSE(DrawingCommands::zoom(&view, {QStringLiteral("_Center"), QStringLiteral("x")}, error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(DrawingCommands::zoom(&view, {QStringLiteral("_Window")}, error));
+    // Numbers that are not finite leave the view as it was.
+    const QPointF before = view.worldToScreen(11, 0);
+    EXPECT_FALSE(DrawingCommands::zoom(&view, {QStringLiteral("infx")}, error));
+    EXPECT_FALSE(DrawingCommands::zoom(&view, {QStringLiteral("_Center"), QStringLiteral("nan,0"), QStringLiteral("50")}, error));
+    EXPECT_FALSE(DrawingCommands::zoom(&view, {QStringLiteral("_Center"), QStringLiteral("0,0"), QStringLiteral("inf")}, error));
+    EXPECT_EQ(before, view.worldToScreen(11, 0));
 }
 
 TEST(DrawingCommandsFiles, OpenSaveAndSaveAsWorkOnTheCurrentDocument)

@@ -308,6 +308,73 @@ TEST_F(FullDrawing, RoundTripKeepsEveryEntityAttributePropertyAndCustomProperty)
     EXPECT_TRUE(first.endsWith("  0\nEOF\n"));
 }
 
+TEST_F(FullDrawing, LineBreaksAndBackslashesInTextsSurviveTheRoundTrip)
+{
+    const std::wstring texts[] = {L"первая\nвторая", L"C:\\Projects\\Север", L"a \\U+0041 b", L"tail\n"};
+    std::vector<NcDbObjectId> ids;
+    for (const std::wstring& t : texts)
+        ids.push_back(appendToModelSpace(new NcDbText(NcGePoint3d(0, 0, 0), t.c_str(), 1.0)));
+    {
+        NcDbObjectPointer<NcDbBlockReference> r(ref, NcDb::kForWrite);
+        NcDbObjectPointer<NcDbAttribute> a(r->attributeIds()[1], NcDb::kForWrite);
+        a->setTextString(texts[0].c_str());
+    }
+    db->summaryInfo().addCustomSummaryInfo(L"note", texts[0].c_str());
+    db->summaryInfo().addCustomSummaryInfo(L"folder", texts[1].c_str());
+    QTemporaryDir dir;
+    const std::wstring path = save(dir);
+    NcDbDatabase side(false, true);
+    ASSERT_EQ(Nc::eOk, side.readDwgFile(path.c_str())) << QString::fromStdWString(side.lastFileError()).toStdString();
+    const auto after = entityIds(side.modelSpaceId());
+    const auto before = entityIds(db->modelSpaceId());
+    ASSERT_EQ(before.size(), after.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        NcDbObjectPointer<NcDbText> t(after[after.size() - ids.size() + i], NcDb::kForRead);
+        ASSERT_EQ(Nc::eOk, t.openStatus());
+        EXPECT_EQ(texts[i], t->textString()) << i;
+    }
+    NcDbObjectPointer<NcDbBlockReference> r(after[0], NcDb::kForRead);
+    NcDbObjectPointer<NcDbAttribute> a(r->attributeIds()[1], NcDb::kForRead);
+    EXPECT_EQ(texts[0], a->textString());
+    std::wstring v;
+    side.summaryInfo().getCustomSummaryInfo(L"note", v);
+    EXPECT_EQ(texts[0], v);
+    side.summaryInfo().getCustomSummaryInfo(L"folder", v);
+    EXPECT_EQ(texts[1], v);
+    // Multi-line texts keep their own line breaks.
+    NcDbObjectPointer<NcDbMText> m(after[after.size() - ids.size() - 3], NcDb::kForRead);
+    ASSERT_EQ(Nc::eOk, m.openStatus());
+    EXPECT_EQ(L"строка 1\nстрока 2", m->contents());
+}
+
+TEST_F(FullDrawing, AttributesWithTagsTheSettersRefuseStillReadBack)
+{
+    // Tags given to the constructors are not checked: what was saved must read again.
+    {
+        NcDbObjectPointer<NcDbBlockTableRecord> btr(block, NcDb::kForWrite);
+        auto* def = new NcDbAttributeDefinition(NcGePoint3d(0, 0, 0), L"x", L"two words", L"", 0.5);
+        btr->appendNcDbEntity(def);
+        def->close();
+        NcDbObjectPointer<NcDbBlockReference> r(ref, NcDb::kForWrite);
+        auto* untagged = new NcDbAttribute;
+        untagged->setTextString(L"без тега");
+        ASSERT_EQ(Nc::eOk, r->appendAttribute(untagged));
+        untagged->close();
+    }
+    QTemporaryDir dir;
+    const std::wstring path = save(dir);
+    NcDbDatabase side(false, true);
+    ASSERT_EQ(Nc::eOk, side.readDwgFile(path.c_str())) << QString::fromStdWString(side.lastFileError()).toStdString();
+    NcDbObjectPointer<NcDbBlockReference> r(entityIds(side.modelSpaceId())[0], NcDb::kForRead);
+    NcDbObjectPointer<NcDbAttribute> a(r->attributeIds().back(), NcDb::kForRead);
+    EXPECT_EQ(L"", a->tag());
+    EXPECT_EQ(L"без тега", a->textString());
+    const auto defs = entityIds(recordId(side, L"dm_def"));
+    NcDbObjectPointer<NcDbAttributeDefinition> d(defs.back(), NcDb::kForRead);
+    ASSERT_EQ(Nc::eOk, d.openStatus());
+    EXPECT_EQ(L"two words", d->tag());
+}
+
 TEST_F(FullDrawing, SavingIsAtomicAndAFailedSaveKeepsTheOldFile)
 {
     QTemporaryDir dir;
@@ -416,4 +483,41 @@ TEST_F(FullDrawing, LibreCadConvertsADrawingWrittenHere)
     ASSERT_GT(emptySize, 0);
     // The picture of the drawing holds more than the empty page: LibreCAD read the entities.
     EXPECT_GT(fullSize, emptySize + 200);
+}
+
+TEST_F(FullDrawing, CloningBringsTheAnonymousBlocksThatClonedBlocksReference)
+{
+    // In the side drawing, "outer" holds a reference to an anonymous instance of the dynamic "dm_def".
+    NcDbDatabase side(true, true);
+    NcDbObjectId anonymous, outer;
+    {
+        NcDbObjectPointer<NcDbBlockTable> table(side.blockTableId(), NcDb::kForWrite);
+        auto* instance = new NcDbBlockTableRecord;
+        ASSERT_EQ(Nc::eOk, instance->setName(L"*U7"));
+        table->add(anonymous, instance);
+        auto* circle = new NcDbCircle(NcGePoint3d(0, 0, 0), NcGeVector3d::kZAxis, 2);
+        instance->appendNcDbEntity(circle);
+        circle->close();
+        instance->close();
+        auto* holder = new NcDbBlockTableRecord;
+        holder->setName(L"outer");
+        table->add(outer, holder);
+        auto* ref = new NcDbBlockReference(NcGePoint3d(1, 1, 0), anonymous);
+        holder->appendNcDbEntity(ref);
+        ref->close();
+        holder->close();
+    }
+    NcDbObjectIdArray ids;
+    ids.append(outer);
+    NcDbIdMapping map;
+    ASSERT_EQ(Nc::eOk, side.wblockCloneObjects(ids, db->blockTableId(), map, NcDb::kDrcReplace));
+    const auto inside = entityIds(recordId(*db, L"outer"));
+    ASSERT_EQ(1u, inside.size());
+    NcDbObjectPointer<NcDbBlockReference> ref(inside[0], NcDb::kForRead);
+    ASSERT_EQ(Nc::eOk, ref.openStatus());
+    NcDbObjectPointer<NcDbBlockTableRecord> nested(ref->blockTableRecord(), NcDb::kForRead);
+    ASSERT_EQ(Nc::eOk, nested.openStatus());
+    EXPECT_EQ(db, nested->database());
+    EXPECT_TRUE(nested->isAnonymous());
+    EXPECT_EQ(1u, entityIds(nested->objectId()).size());
 }

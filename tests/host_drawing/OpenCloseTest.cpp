@@ -199,6 +199,41 @@ TEST_F(Open, ErasedRecordLeavesIteratorAndNameFree)
     addLayer(L"TEMP", 2);   // the name can be used again
 }
 
+TEST_F(Open, RenamingARecordOntoAnotherNameIsRefused)
+{
+    const NcDbObjectId id = addLayer(L"KVZ_TS");
+    NcDbLayerTableRecord* layer = nullptr;
+    ASSERT_EQ(Nc::eOk, ncdbOpenNcDbObject(layer, id, NcDb::kForWrite));
+    EXPECT_EQ(Nc::eDuplicateRecordName, layer->setName(L"0"));
+    EXPECT_EQ(L"KVZ_TS", layer->getName());
+    EXPECT_EQ(Nc::eOk, layer->setName(L"Kvz_Ts"));   // its own name in other letters
+    layer->close();
+    NcDbLayerTable* layers = nullptr;
+    db->getLayerTable(layers);
+    NcDbObjectId zero, renamed;
+    EXPECT_EQ(Nc::eOk, layers->getAt(L"0", zero));
+    EXPECT_NE(id, zero);
+    EXPECT_EQ(Nc::eOk, layers->getAt(L"KVZ_TS", renamed));
+    EXPECT_EQ(id, renamed);
+    layers->close();
+}
+
+TEST_F(Open, TypedTableIteratorsAreOfTheirOwnClass)
+{
+    NcDbLayerTable* layers = nullptr;
+    ASSERT_EQ(Nc::eOk, db->getLayerTable(layers));
+    NcDbLayerTableIterator* it = nullptr;
+    ASSERT_EQ(Nc::eOk, layers->newIterator(it));
+    NcDbSymbolTableIterator* base = it;
+    EXPECT_EQ(it, dynamic_cast<NcDbLayerTableIterator*>(base));
+    NcDbLayerTableRecord* zero = nullptr;
+    ASSERT_EQ(Nc::eOk, it->getRecord(zero));
+    EXPECT_EQ(L"0", zero->getName());
+    zero->close();
+    delete it;
+    layers->close();
+}
+
 TEST_F(Open, ObjectPointerClosesOnScopeExit)
 {
     const NcDbObjectId id = appendToModelSpace(new NcDbPoint(NcGePoint3d(1, 1, 0)));

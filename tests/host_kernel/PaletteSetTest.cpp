@@ -147,6 +147,25 @@ TEST(PaletteSet, SurvivesTheMainWindowGoingFirst)
     delete set;
 }
 
+TEST(PaletteSet, APaletteDeletedByItsOwnerLeavesTheSet)
+{
+    hostUiPaletteSet* set = makeSet(nullptr);
+    SizeLog log;
+    auto* kept = new RecordingPalette(&log);
+    kept->Create(WS_CHILD | WS_VISIBLE, L"kept", set);
+    set->AddPalette(kept);
+    auto* gone = new RecordingPalette(&log);
+    gone->Create(WS_CHILD | WS_VISIBLE, L"gone", set);
+    set->AddPalette(gone);
+    delete gone;
+    EXPECT_EQ(1, set->GetPaletteCount());
+    EXPECT_EQ(kept, set->GetPalette(0));
+    EXPECT_EQ(1, set->tabWidget()->count());
+    set->DestroyWindow();   // deletes the palette still in the set, and only that one
+    EXPECT_EQ(2, log.destroyed);
+    delete set;
+}
+
 TEST(QWinWidgetTest, ParentsDialogsOnTheMainWindow)
 {
     HostMainWindow window;

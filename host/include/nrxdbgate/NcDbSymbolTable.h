@@ -85,6 +85,9 @@ protected:
     bool m_skipDeleted = true;
 };
 
+template <class Record, class Iterator>
+class NcDbTypedSymbolTable;
+
 template <class Record>
 class NcDbTypedSymbolTableIterator : public NcDbSymbolTableIterator {
 public:
@@ -99,6 +102,11 @@ public:
         }
         return ncdbOpenNcDbObject(record, id, mode, openErased);
     }
+
+protected:
+    template <class, class>
+    friend class NcDbTypedSymbolTable;
+    explicit NcDbTypedSymbolTableIterator(const NcDbSymbolTable* table) : NcDbSymbolTableIterator(table) {}
 };
 
 template <class Record, class Iterator>
@@ -118,10 +126,10 @@ public:
     }
     Nc::ErrorStatus newIterator(Iterator*& iterator, bool atBeginning = true, bool skipDeleted = true) const
     {
-        NcDbSymbolTableIterator* it = nullptr;
-        const Nc::ErrorStatus es = NcDbSymbolTable::newIterator(it, atBeginning, skipDeleted);
-        iterator = static_cast<Iterator*>(it);
-        return es;
+        // Made as the typed iterator itself: a base iterator must not be cast down to it.
+        iterator = new Iterator(this);
+        iterator->start(atBeginning, skipDeleted);
+        return Nc::eOk;
     }
     const NcRxClass* recordClass() const override { return Record::desc(); }
 

@@ -1,9 +1,15 @@
 #include "docbar/hostuipalette.h"
+#include "docbar/hostuipaletteset.h"
 
 #include <QWidget>
 
 hostUiPalette::hostUiPalette() = default;
-hostUiPalette::~hostUiPalette() = default;
+hostUiPalette::~hostUiPalette()
+{
+    // A palette deleted by its owner leaves its set, which would otherwise delete it again.
+    if (m_set)
+        m_set->RemovePalette(this);
+}
 
 BOOL hostUiPalette::Create(DWORD style, const wchar_t* name, hostUiPaletteSet* paletteSet, DWORD)
 {

@@ -4,6 +4,7 @@
 #include "NcDbTexts.h"
 #include "ObjectRegistry.h"
 
+#include <algorithm>
 #include <cmath>
 
 NCRX_DEFINE_MEMBERS(NcDbBlockReference, NcDbEntity)
@@ -139,8 +140,12 @@ Nc::ErrorStatus NcDbBlockReference::transformBy(const NcGeMatrix3d& m)
 Nc::ErrorStatus NcDbBlockReference::getGeomExtents(NcDbExtents& e) const
 {
     e = NcDbExtents();
+    // A block that (through others) references itself would recurse without end: a block already
+    // being measured further up is not entered again.
+    static thread_local std::vector<const NcDbBlockTableRecord*> measuring;
     auto* btr = NcDbBlockTableRecord::cast(ncdbregistry::find(m_block));
-    if (btr) {
+    if (btr && std::find(measuring.begin(), measuring.end(), btr) == measuring.end()) {
+        measuring.push_back(btr);
         const NcGeMatrix3d xform = blockTransform();
         for (const NcDbObjectId& id : btr->entityIds()) {
             auto* entity = NcDbEntity::cast(ncdbregistry::find(id.handle()));
@@ -152,6 +157,7 @@ Nc::ErrorStatus NcDbBlockReference::getGeomExtents(NcDbExtents& e) const
                 e.addExt(part);
             }
         }
+        measuring.pop_back();
     }
     for (const NcDbObjectId& id : m_attributes) {
         auto* att = NcDbAttribute::cast(ncdbregistry::find(id.handle()));

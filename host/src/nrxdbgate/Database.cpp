@@ -342,6 +342,44 @@ Nc::ErrorStatus NcDbDatabase::wblockCloneObjects(const NcDbObjectIdArray& ids, N
                 cloneEntityInto(entity, target, idMap);
         }
     }
+    // Blocks that the cloned ones reference but that were not asked for (anonymous instances above all)
+    // come along, so that no reference is left pointing into this drawing.
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        const std::vector<NcDbObjectId> entities = pairs[k].second->entityIds();
+        for (const NcDbObjectId& entityId : entities) {
+            auto* ref = NcDbBlockReference::cast(ncdbregistry::find(entityId.handle()));
+            NcDbObjectId mapped;
+            if (!ref || idMap.compute(ref->blockTableRecord(), mapped))
+                continue;
+            auto* nested = NcDbBlockTableRecord::cast(ncdbregistry::find(ref->blockTableRecord().handle()));
+            if (!nested || nested->database() != this || nested->isErased() || nested->isLayout())
+                continue;
+            NcDbObjectId existingId;
+            if (!nested->isAnonymous() && destTable->getAt(nested->getName().c_str(), existingId) == Nc::eOk) {
+                idMap.assign(nested->objectId(), existingId);
+                continue;
+            }
+            auto* copy = static_cast<NcDbBlockTableRecord*>(nested->clone());
+            if (nested->isAnonymous())
+                copy->setName(dest->nextAnonymousBlockName().c_str());
+            NcDbObject::Internal::setWriteOpen(destTable, true);
+            NcDbObjectId copyId;
+            const Nc::ErrorStatus es = destTable->add(copyId, copy);
+            NcDbObject::Internal::resetOpens(destTable);
+            if (es != Nc::eOk) {
+                delete copy;
+                return es;
+            }
+            NcDbObject::Internal::resetOpens(copy);
+            idMap.assign(nested->objectId(), copyId);
+            pairs.emplace_back(nested, copy);
+            for (const NcDbObjectId& id : nested->entityIds()) {
+                auto* entity = NcDbEntity::cast(ncdbregistry::find(id.handle()));
+                if (entity && !entity->isErased())
+                    cloneEntityInto(entity, copy, idMap);
+            }
+        }
+    }
     // Nested references and anonymous instances point at the clones; missing layers are created.
     for (auto& [source, target] : pairs) {
         NcDbObjectId mapped;

@@ -708,13 +708,10 @@ private:
             mtextExtras(takeOwnXData(r, m), m, nullptr, r.line);
             ent = m;
         } else if (type == "ATTDEF") {
-            auto* d = make<NcDbAttributeDefinition>();
+            // The tag as it was saved: the constructor takes tags that setTag would refuse.
+            auto* d = make<NcDbAttributeDefinition>(NcGePoint3d::kOrigin, L"", str(r, 2).c_str(), str(r, 3).c_str());
             textBody(r, d);
             d->setVerticalMode(NcDb::TextVertMode(std::clamp<long long>(integer(r, 74), 0, 3)));
-            if (d->setTag(str(r, 2).c_str()) != Nc::eOk) {
-                fail(r.line, QStringLiteral("attribute definition without a tag"));
-            }
-            d->setPrompt(str(r, 3).c_str());
             const long long flags = integer(r, 70);
             d->setInvisible(flags & 1);
             d->setConstant(flags & 2);
@@ -985,12 +982,9 @@ private:
         if (!hasAttributes)
             return;
         while (r.type == "ATTRIB") {
-            auto* att = make<NcDbAttribute>();
+            auto* att = make<NcDbAttribute>(NcGePoint3d::kOrigin, L"", str(r, 2).c_str());
             textBody(r, att);
             att->setVerticalMode(NcDb::TextVertMode(std::clamp<long long>(integer(r, 74), 0, 3)));
-            if (att->setTag(str(r, 2).c_str()) != Nc::eOk) {
-                fail(r.line, QStringLiteral("attribute without a tag"));
-            }
             att->setInvisible(integer(r, 70) & 1);
             att->setFieldLength(int(integer(r, 73)));
             NcDbObject::Internal::setWriteOpen(ref, true);

@@ -40,7 +40,7 @@ public:
     void str(int c, const std::wstring& s)
     {
         code(c);
-        bool plain = true;
+        bool plain = s.find(L"\\U+") == std::wstring::npos;
         for (wchar_t ch : s)
             plain = plain && ch >= 0x20 && ch < 0x80;
         if (plain) {   // most names and numbers: no conversion needed
@@ -49,9 +49,12 @@ public:
             out.append('\n');
             return;
         }
-        // Line breaks cannot live inside a value: multi-line texts use "\P" instead.
+        // Line breaks cannot live inside a value: they are written as the escape "\U+000A", which the
+        // reader turns back into a line break ("\P" means one only in multi-line texts). A "\U+" that
+        // is part of the text has its backslash escaped, so that it is not read as an escape.
         QString q = QString::fromStdWString(s);
-        q.replace(QLatin1String("\r\n"), QLatin1String("\\P")).replace(QLatin1Char('\n'), QLatin1String("\\P"));
+        q.replace(QLatin1String("\\U+"), QLatin1String("\\U+005CU+"));
+        q.replace(QLatin1String("\r\n"), QLatin1String("\\U+000A")).replace(QLatin1Char('\n'), QLatin1String("\\U+000A"));
         q.remove(QLatin1Char('\r'));
         out.append(q.toUtf8());
         out.append('\n');
@@ -590,7 +593,9 @@ private:
         e.real(41, m->width());
         e.integer(71, m->attachment() >= 1 && m->attachment() <= 9 ? m->attachment() : 1);
         e.integer(72, 1);
-        std::wstring text = m->contents();
+        QString contents = QString::fromStdWString(m->contents());
+        contents.replace(QLatin1String("\r\n"), QLatin1String("\\P")).replace(QLatin1Char('\n'), QLatin1String("\\P"));
+        std::wstring text = contents.toStdWString();
         while (text.size() > 250) {
             e.str(3, text.substr(0, 250));
             text.erase(0, 250);

@@ -63,8 +63,12 @@ Nc::ErrorStatus NcDbSymbolTableRecord::setName(const wchar_t* name)
     }
     if (isWriteEnabled() == false)
         return Nc::eNotOpenForWrite;
+    auto* table = NcDbSymbolTable::cast(ncdbregistry::find(ownerId().handle()));
+    NcDbObjectId other;
+    if (table && !isErased() && table->getAt(name, other) == Nc::eOk && other != objectId())
+        return Nc::eDuplicateRecordName;
     m_name = n;
-    if (auto* table = NcDbSymbolTable::cast(ncdbregistry::find(ownerId().handle())))
+    if (table)
         table->reindex();
     return Nc::eOk;
 }

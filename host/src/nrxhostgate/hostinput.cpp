@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace {
 
 HostInputSource* g_source = nullptr;
@@ -19,9 +21,11 @@ bool parseReal(const QString& text, double* value)
 {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
-    if (ok)
-        *value = v;
-    return ok;
+    // "nan" and "inf" read as numbers, but no prompt answers with them.
+    if (!ok || !std::isfinite(v))
+        return false;
+    *value = v;
+    return true;
 }
 
 bool parsePoint(const QString& text, double point[3])

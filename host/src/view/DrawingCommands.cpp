@@ -4,6 +4,8 @@
 #include "NcApDocManager.h"
 #include "NcDbDatabase.h"
 
+#include <cmath>
+
 namespace {
 
 struct Request {
@@ -23,7 +25,7 @@ bool readNumber(const QString& text, double& value)
 {
     bool ok = false;
     value = text.trimmed().toDouble(&ok);
-    return ok;
+    return ok && std::isfinite(value);   // "inf" and "nan" read as numbers too
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -46,11 +47,15 @@ public:
 
     void drawBlock(NcDbObjectId blockId, const Context& ctx)
     {
+        // A block that (through others) references itself is not drawn inside itself again.
+        if (std::find(m_drawing.begin(), m_drawing.end(), blockId) != m_drawing.end())
+            return;
         NcDbBlockTableRecord* btr = nullptr;
         if (ncdbOpenNcDbObject(btr, blockId, NcDb::kForRead) != Nc::eOk)
             return;
         const std::vector<NcDbObjectId> ids = btr->entityIds();
         btr->close();
+        m_drawing.push_back(blockId);
         for (const NcDbObjectId& id : ids) {
             NcDbEntity* e = nullptr;
             if (ncdbOpenNcDbObject(e, id, NcDb::kForRead) != Nc::eOk)
@@ -58,6 +63,7 @@ public:
             drawEntity(e, ctx);
             e->close();
         }
+        m_drawing.pop_back();
     }
 
 private:
@@ -297,6 +303,7 @@ private:
     QColor m_fg;
     double m_scale = 1;
     std::unordered_map<QString, LayerLook> m_layers;
+    std::vector<NcDbObjectId> m_drawing;   // the blocks being drawn, outermost first
 };
 
 } // namespace
