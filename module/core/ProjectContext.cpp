@@ -161,8 +161,13 @@ bool ProjectContext::connectDatabase()
     {
         const sql::Result r = sql::exec(Connection,
             QStringLiteral("SELECT coalesce (current_setting('app.audit_enabled', true),'on') AS audit_status;"));
-        if (r.tuplesOk() && r.rows() > 0)
-            AuditEnabled = r.text(0, 0) == QLatin1String("on");
+        // Read as the audit trigger reads it: blanks and case do not count,
+        // and an empty setting means on.
+        if (r.tuplesOk() && r.rows() > 0) {
+            static const QRegularExpression outerBlanks(QStringLiteral("^ +| +$"));
+            const QString setting = r.text(0, 0).remove(outerBlanks).toLower();
+            AuditEnabled = setting.isEmpty() || setting == QLatin1String("on");
+        }
     }
     {
         const sql::Result r = sql::exec(Connection,

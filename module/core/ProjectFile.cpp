@@ -14,6 +14,9 @@ namespace projectfile {
 
 namespace {
 
+// The largest digit count of an enumerator, as in the numbering dialog.
+constexpr int kMostDigits = 99;
+
 // Enumerator elements in the order written, with their family.
 struct EnumeratorTag { const char* name; ProjectContext::Family family; };
 constexpr EnumeratorTag kEnumeratorTags[] = {
@@ -206,7 +209,9 @@ bool read(const QByteArray& text, const ProjectContext& defaults, ProjectFileDat
         ElementEnumerator& target = d.enumerators[size_t(tag.family)];
         target.prefix = orDefault(e.attribute(QStringLiteral("Prefix")), fallback.prefix);
         target.counter = intOr(e.attribute(QStringLiteral("Counter")), fallback.counter);
-        target.trailing = intOr(e.attribute(QStringLiteral("Trailing")), fallback.trailing);
+        // Never more digits than the numbering dialog can set: a damaged
+        // value would make every later name too long to build.
+        target.trailing = qMin(intOr(e.attribute(QStringLiteral("Trailing")), fallback.trailing), kMostDigits);
     }
 
     const QDomElement filter = section("StateFilter");

@@ -14,6 +14,30 @@ const char* const DrawingPictureNs = "http://schemas.openxmlformats.org/drawingm
 
 namespace {
 
+// Visits the nodes below root in document order until visit returns false.
+template <typename Visit>
+void walkDescendants(const QDomElement& root, Visit visit)
+{
+    if (root.isNull())
+        return;
+    QDomNode node = root.firstChild();
+    while (!node.isNull()) {
+        if (!visit(node))
+            return;
+        if (node.hasChildNodes()) {
+            node = node.firstChild();
+            continue;
+        }
+        while (!node.isNull() && node.nextSibling().isNull()) {
+            node = node.parentNode();
+            if (node == root)
+                return;
+        }
+        if (!node.isNull())
+            node = node.nextSibling();
+    }
+}
+
 // Blanks of a blank-only "w:t" are moved into a private-use range before
 // parsing and moved back afterwards.
 constexpr ushort BlankShift = 0xE000;
@@ -88,48 +112,24 @@ QByteArray serialise(const QDomDocument& document)
 
 QDomElement firstDescendant(const QDomElement& root, const QString& name)
 {
-    if (root.isNull())
-        return {};
-    QDomNode node = root.firstChild();
-    while (!node.isNull()) {
-        if (node.isElement() && node.nodeName() == name)
-            return node.toElement();
-        if (node.hasChildNodes()) {
-            node = node.firstChild();
-            continue;
-        }
-        while (!node.isNull() && node.nextSibling().isNull()) {
-            node = node.parentNode();
-            if (node == root)
-                return {};
-        }
-        if (!node.isNull())
-            node = node.nextSibling();
-    }
-    return {};
+    QDomElement found;
+    walkDescendants(root, [&](const QDomNode& node) {
+        if (!node.isElement() || node.nodeName() != name)
+            return true;
+        found = node.toElement();
+        return false;
+    });
+    return found;
 }
 
 QList<QDomElement> descendants(const QDomElement& root, const QString& name)
 {
     QList<QDomElement> result;
-    if (root.isNull())
-        return result;
-    QDomNode node = root.firstChild();
-    while (!node.isNull()) {
+    walkDescendants(root, [&](const QDomNode& node) {
         if (node.isElement() && node.nodeName() == name)
             result.append(node.toElement());
-        if (node.hasChildNodes()) {
-            node = node.firstChild();
-            continue;
-        }
-        while (!node.isNull() && node.nextSibling().isNull()) {
-            node = node.parentNode();
-            if (node == root)
-                return result;
-        }
-        if (!node.isNull())
-            node = node.nextSibling();
-    }
+        return true;
+    });
     return result;
 }
 

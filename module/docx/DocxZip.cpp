@@ -50,11 +50,17 @@ QString temporaryPathFor(const QString& target)
         return info.absoluteFilePath() + QStringLiteral(".tmp");
     const QString path = probe.fileName();
     probe.close();
+    // Only the name is wanted: the file itself is made by its writer, with
+    // the permissions of any new file rather than the probe's owner-only ones.
+    QFile::remove(path);
     return path;
 }
 
 bool replaceFile(const QString& source, const QString& target)
 {
+    // The new file takes the place of the old one with its permissions.
+    if (QFileInfo::exists(target))
+        QFile::setPermissions(source, QFile::permissions(target));
     // rename(2) swaps the name atomically, so target is never missing.
     if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
         return true;

@@ -188,7 +188,8 @@ TEST_F(PositionFixture, StoreInsertsThenUpdatesAndFetchWritesTheBytes)
     VELKA_REQUIRE_DB();
     ASSERT_TRUE(ctx.setCurrentPosition(first));
     EXPECT_EQ(ctx.FileID, -1);
-    const QByteArray drawing("0\r\nSECTION\r\n\x00\xff binary \xd0\x94", 27);
+    static const char bytes[] = "0\r\nSECTION\r\n\x00\xff binary \xd0\x94";
+    const QByteArray drawing(bytes, int(sizeof bytes) - 1);
     {
         QFile f(ctx.PositionDrawingPath);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

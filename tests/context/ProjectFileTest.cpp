@@ -167,6 +167,21 @@ TEST(ProjectFile, EachEnumeratorAttributeFallsBackAlone)
     EXPECT_EQ(d.enumerators[ProjectContext::IGS], ElementEnumerator("S", 1, 1));
 }
 
+// A damaged file must not make every later name billions of zeros long: the
+// digit count is kept within what the numbering dialog allows.
+TEST(ProjectFile, DigitCountAboveTheDialogsRangeReadsAsItsLargest)
+{
+    ProjectContext defaults;
+    ProjectFileData d;
+    ASSERT_TRUE(projectfile::read("<VelkaProject><Current>"
+                                  "<DmEnumerator Prefix=\"ДМ.\" Counter=\"5\" Trailing=\"2147483647\"/>"
+                                  "<IgsEnumerator Prefix=\"S\" Counter=\"5\" Trailing=\"99\"/></Current></VelkaProject>",
+                                  defaults, &d));
+    EXPECT_EQ(d.enumerators[ProjectContext::DM].trailing, 99);
+    EXPECT_EQ(d.enumerators[ProjectContext::DM].formatName().size(), 3 + 99);
+    EXPECT_EQ(d.enumerators[ProjectContext::IGS].trailing, 99);
+}
+
 TEST(ProjectFile, NotXml)
 {
     ProjectContext defaults;

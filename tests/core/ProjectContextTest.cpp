@@ -194,6 +194,25 @@ TEST(ProjectContext, AuditSwitchAppliesToNewConnections)
     EXPECT_TRUE(reread.AuditEnabled);
 }
 
+// The context reads the setting as the database's audit trigger does: an empty
+// value means on, and so do capitals and blanks around "on".
+TEST(ProjectContext, AuditSettingReadsAsTheTriggerReadsIt)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    const struct { const char* setting; bool on; } cases[] = {
+        {"''", true}, {"'on'", true}, {"'ON'", true}, {"' on '", true}, {"'off'", false}, {"'Off'", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        db.exec(QStringLiteral("ALTER DATABASE \"%1\" SET app.audit_enabled = %2").arg(db.name(), c.setting));
+        ProjectContext ctx;
+        pointAt(ctx, db);
+        ctx.AuditEnabled = !c.on;
+        ASSERT_TRUE(ctx.connectDatabase());
+        EXPECT_EQ(ctx.AuditEnabled, c.on);
+    }
+}
+
 TEST(ProjectContext, SaveProjectInsertsThenUpdatesWithQuotedTexts)
 {
     VELKA_REQUIRE_DB();
