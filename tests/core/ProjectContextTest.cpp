@@ -206,7 +206,7 @@ TEST(ProjectContext, AuditSettingReadsAsTheTriggerReadsIt)
         SCOPED_TRACE(c.setting);
         db.exec(QStringLiteral("ALTER DATABASE \"%1\" SET app.audit_enabled = %2").arg(db.name(), c.setting));
         ProjectContext ctx;
-        pointAt(ctx, db);
+        db.pointAt(ctx);
         ctx.AuditEnabled = !c.on;
         ASSERT_TRUE(ctx.connectDatabase());
         EXPECT_EQ(ctx.AuditEnabled, c.on);
