@@ -74,6 +74,8 @@ int runHostProgram(const HostProgramOptions& options)
         if (!module.load(options.modulePath, &error)) {
             writeErr(QStringLiteral("cannot load the module: %1").arg(error));
             HostOutput::instance().removeListener(listener);
+            HostCommandRunner::setAfterCommand(nullptr);
+            unregisterHostDrawingCommands();
             return 2;
         }
     }
