@@ -212,16 +212,24 @@ void AdminForm::onDeleteDbClicked()
     loadLists();
 }
 
-void AdminForm::onGrantDbClicked()
+bool AdminForm::selectedUserAndDatabase(QString* user, QString* database)
 {
     if (!admin.connected())
-        return;
-    const QString user = selectedUser();
-    const QString database = selectedDbCell(0);
-    if (user.isNull() || database.isNull()) {
+        return false;
+    *user = selectedUser();
+    *database = selectedDbCell(0);
+    if (user->isNull() || database->isNull()) {
         QMessageBox::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Выберите пользователя и БД"));
-        return;
+        return false;
     }
+    return true;
+}
+
+void AdminForm::onGrantDbClicked()
+{
+    QString user, database;
+    if (!selectedUserAndDatabase(&user, &database))
+        return;
     QStringList errors;
     QString error;
     if (!admin.grantAll(database, user, &errors, &error)) {
@@ -236,14 +244,9 @@ void AdminForm::onGrantDbClicked()
 
 void AdminForm::onOwnerDbClicked()
 {
-    if (!admin.connected())
+    QString user, database;
+    if (!selectedUserAndDatabase(&user, &database))
         return;
-    const QString user = selectedUser();
-    const QString database = selectedDbCell(0);
-    if (user.isNull() || database.isNull()) {
-        QMessageBox::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Выберите пользователя и БД"));
-        return;
-    }
     QString error;
     if (!admin.setOwner(database, user, &error)) {
         showDbError(error);

@@ -35,6 +35,9 @@ private:
     QString selectedUser() const;
     // The text of a column of dbTable's current row; null without a current row.
     QString selectedDbCell(int column) const;
+    // The selected role and database for grant and owner; false (after a
+    // warning when something is not selected) when there are none.
+    bool selectedUserAndDatabase(QString* user, QString* database);
 
     std::unique_ptr<Ui::AdminForm> ui;
     ServerAdmin admin;

@@ -138,7 +138,8 @@ public:
     // ---- Project file (ProjectFileSave.cpp, ProjectFileLoad.cpp) ----
     // Writes the context to ProjectFilePath, asking for a path when none is
     // set; the password goes to the password file, not into the project file.
-    void saveProjectFile();
+    // True when the file was written; a failure is not reported here.
+    bool saveProjectFile();
     // Reads a project file: folders, connection (asking again until it
     // connects or is cancelled), current position, caches. Reports on the
     // command line; a failed load leaves the context as it was.

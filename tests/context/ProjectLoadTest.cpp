@@ -113,6 +113,30 @@ struct ProjectLoad : ::testing::Test
 
 } // namespace
 
+// The file is rewritten after the retry dialog changed the password; when that
+// write fails the command line must not say the file was updated.
+TEST_F(ProjectLoad, ARewriteThatFailsIsNotReportedAsDone)
+{
+    VELKA_REQUIRE_DB();
+    const QString folder = dir.filePath("project");
+    ASSERT_TRUE(QDir(dir.path()).mkpath("project"));
+    file = folder + "/p.velka";
+    writeFile(data());
+    // The folder of the project file disappears while the dialog is open.
+    HostDialogDriver::instance().answerNext([&](QWidget* d) {
+        QDir(folder).removeRecursively();
+        HostDialogActions::setText(d, "passwordEdit", db.srv().password);
+        HostDialogActions::click(d, QStringLiteral("Подключиться"));
+    });
+    ProjectContext ctx;
+    HostTranscript out;
+    ctx.loadProjectFile(file);
+    ASSERT_TRUE(ctx.Connected);
+    const QString text = out.text();
+    EXPECT_FALSE(text.contains(QStringLiteral("Файл проекта обновлен"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("Не удалось записать файл проекта %1\n").arg(file))) << text.toStdString();
+}
+
 TEST_F(ProjectLoad, FullLoadWithAConnectionRetry)
 {
     VELKA_REQUIRE_DB();
