@@ -4,10 +4,10 @@
 #include "docx/DocxZip.h"
 #include "docx/ReportEnvironment.h"
 #include "docx/VariableListItemDelegate.h"
+#include "nrxhostgate/hostfiledialogs.h"
 #include "ui_TemplateEditorDialog.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -129,8 +129,8 @@ void TemplateEditorDialog::setTemplate(ExportTemplateClass* templ, int index)
 
 void TemplateEditorDialog::chooseDocx()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QString(), ReportEnvironment::templateFolder(),
-                                                      m_docx_filters.join(QStringLiteral(";;")));
+    const QString path = hostGetOpenFileName(this, QString(), ReportEnvironment::templateFolder(),
+                                             m_docx_filters.join(QStringLiteral(";;")));
     if (!path.isEmpty())
         loadDocx(path);
 }

@@ -2,6 +2,7 @@
 
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
+#include "core/TextNumbers.h"
 #include "core/Sql.h"
 #include "elements/ElementBlocks.h"
 #include "elements/ElementRecord.h"
@@ -15,13 +16,6 @@ namespace {
 
 const QString kAngle = QStringLiteral("Угол1");
 
-double numberOf(const QString& text)
-{
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    return ok ? v : 0;
-}
-
 // Turns the offset pair "<prefix> X", "<prefix> Y" counter-clockwise by angle
 // and scales it; a pair with a member missing stays as it is.
 void turnPair(ElementRecord& record, const QString& prefix, double angle, double scale)
@@ -29,8 +23,8 @@ void turnPair(ElementRecord& record, const QString& prefix, double angle, double
     const QString xName = prefix + QStringLiteral(" X"), yName = prefix + QStringLiteral(" Y");
     if (!record.hasDynProperty(xName) || !record.hasDynProperty(yName))
         return;
-    const double x = numberOf(record.dynProperties.value(xName));
-    const double y = numberOf(record.dynProperties.value(yName));
+    const double x = realOrZero(record.dynProperties.value(xName));
+    const double y = realOrZero(record.dynProperties.value(yName));
     const double c = std::cos(angle), s = std::sin(angle);
     record.setDynProperty(xName, QString::number((x * c - y * s) * scale, 'f', 4));
     record.setDynProperty(yName, QString::number((x * s + y * c) * scale, 'f', 4));
@@ -149,7 +143,7 @@ void alignRecord(ElementRecord& record, double a, AlignMode mode, double scale)
 {
     const double r = record.blockRotation;
     if (record.hasDynProperty(kAngle)) {
-        const double angle = mode == AlignMode::WholeBlock ? 0.0 : numberOf(record.dynProperties.value(kAngle)) + r - a;
+        const double angle = mode == AlignMode::WholeBlock ? 0.0 : realOrZero(record.dynProperties.value(kAngle)) + r - a;
         record.setDynProperty(kAngle, QString::number(angle, 'f', 6));
     }
     const double pairScale = mode == AlignMode::Viewport ? scale : 1.0;

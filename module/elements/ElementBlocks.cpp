@@ -2,6 +2,7 @@
 
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
+#include "core/TextNumbers.h"
 #include "elements/ElementKinds.h"
 #include "elements/ElementRecord.h"
 #include "elements/ResbufText.h"
@@ -51,13 +52,6 @@ QString dynamicBlockName(const NcDbObjectId& referenceId)
     return def ? QString::fromStdWString(def->getName()) : QString();
 }
 
-double parseReal(const QString& text)
-{
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    return ok ? v : 0;
-}
-
 qlonglong parseInteger(const QString& text)
 {
     bool ok = false;
@@ -70,7 +64,7 @@ NcDbEvalVariant typedValue(short type, const QString& text)
 {
     switch (type) {
     case NcDb::kDynText: return NcDbEvalVariant(wide(text).c_str());
-    case NcDb::kDynReal: return NcDbEvalVariant(parseReal(text));
+    case NcDb::kDynReal: return NcDbEvalVariant(realOrZero(text));
     case NcDb::kDynInt16: return NcDbEvalVariant(static_cast<short>(parseInteger(text)));
     case NcDb::kDynInt32: return NcDbEvalVariant(static_cast<std::int32_t>(parseInteger(text)));
     default: return NcDbEvalVariant();

@@ -3,6 +3,7 @@
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "core/TextNumbers.h"
 #include "elements/ElementRecord.h"
 #include "elements/ElementStatements.h"
 #include "elements/SqlTransaction.h"
@@ -13,13 +14,6 @@ void setError(QString* error, const QString& text)
 {
     if (error)
         *error = text;
-}
-
-double number(const QString& text)
-{
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    return ok ? v : 0;
 }
 
 int integer(const QString& text)
@@ -64,22 +58,22 @@ bool ElementRecord::loadFromDb(int id)
     setAttribute(QStringLiteral("name"), r.text(0, 1));
     stateId = r.text(0, 2);
     colorIndex = integer(r.text(0, 3));
-    x = number(r.text(0, 4));
-    y = number(r.text(0, 5));
+    x = realOrZero(r.text(0, 4));
+    y = realOrZero(r.text(0, 5));
     const QString zText = r.text(0, 6);
     setAttribute(QStringLiteral("rp_z"), zText);
     setAttribute(QStringLiteral("z"), zText);
-    z = number(zText);
+    z = realOrZero(zText);
     const QString hText = r.text(0, 7);
-    h = number(hText);
+    h = realOrZero(hText);
     setAttribute(QStringLiteral("h"), hText);
-    blockRotation = number(r.text(0, 8));
-    scale = number(r.text(0, 10));
+    blockRotation = realOrZero(r.text(0, 8));
+    scale = realOrZero(r.text(0, 10));
     parseDynProps(r.text(0, 11));
     positionId = integer(r.text(0, 12));
     if (r.columns() > 13) {
         const QString eText = r.text(0, 13);
-        e = number(eText);
+        e = realOrZero(eText);
         setAttribute(QStringLiteral("de"), eText);
         catalogId = integer(r.text(0, 14));
     }
