@@ -93,7 +93,8 @@ Result execParams(PGconn* conn, const QString& statement, const QVector<QVariant
     std::vector<int> formats(size_t(n), 0);
     for (int i = 0; i < n; ++i) {
         const QVariant& p = params[i];
-        if (p.isNull())
+        // Only an empty QVariant is NULL: a null text is still the empty text.
+        if (!p.isValid())
             continue;
         if (p.type() == QVariant::ByteArray) {
             storage[size_t(i)] = p.toByteArray();

@@ -58,8 +58,9 @@ private:
 // Runs a statement without parameters.
 Result exec(PGconn* conn, const QString& statement);
 
-// Runs a statement with $1..$n parameters: a null QVariant is NULL, a QByteArray
-// is sent as binary, anything else as its text. With binaryResult the values
+// Runs a statement with $1..$n parameters: an empty QVariant() is NULL, a
+// QByteArray is sent as binary, anything else as its text (a null QString is
+// the empty text). With binaryResult the values
 // come back in binary format.
 Result execParams(PGconn* conn, const QString& statement, const QVector<QVariant>& params,
                   bool binaryResult = false);

@@ -33,9 +33,12 @@ TEST(Sql, ParametersTextNullAndBinary)
     EXPECT_EQ(r.bytes(0, 0), QByteArray("it's"));
     EXPECT_EQ(r.bytes(0, 2), blob);
 
-    const sql::Result t = sql::execParams(db.conn(), "SELECT $1::text IS NULL, $2::float8", {QVariant(), qInf()});
+    const sql::Result t = sql::execParams(db.conn(), "SELECT $1::text IS NULL, $2::float8, $3::text IS NULL, $4::bytea IS NULL",
+                                          {QVariant(), qInf(), QString(), QByteArray()});
     EXPECT_EQ(t.text(0, 0), "t");
     EXPECT_EQ(t.text(0, 1), "Infinity");
+    EXPECT_EQ(t.text(0, 2), "f");  // a null text is the empty text
+    EXPECT_EQ(t.text(0, 3), "f");
 
     const sql::Result bad = sql::exec(db.conn(), "SELECT * FROM no_such_table");
     EXPECT_FALSE(bad.ok());
