@@ -110,14 +110,7 @@ bool ProjectContext::reconnect()
     // back to a local socket and the system user and might reach another database.
     if (SQLHost.isEmpty())
         return false;
-    // The values travel as separate parameters, so a blank, a quote or "=" in
-    // one of them cannot turn into another key.
-    const QByteArray host = SQLHost.toUtf8(), port = SQLPort.toUtf8(), db = SQLDatabase.toUtf8(),
-                     user = SQLUser.toUtf8(), pass = SQLPass.toUtf8();
-    const char* keys[] = {"hostaddr", "port", "dbname", "user", "password", "connect_timeout", nullptr};
-    const char* values[] = {host.constData(), port.constData(), db.constData(), user.constData(),
-                            pass.constData(), "10", nullptr};
-    Connection = PQconnectdbParams(keys, values, 0);
+    Connection = sql::connect(SQLHost, SQLPort, SQLDatabase, SQLUser, SQLPass);
     return PQstatus(Connection) == CONNECTION_OK;
 }
 

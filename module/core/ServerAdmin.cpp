@@ -6,13 +6,7 @@ namespace {
 
 PGconn* connectTo(const ServerAdmin::Credentials& c, const QString& database)
 {
-    // Separate parameters: a blank or "=" in a field cannot add another key.
-    const QByteArray host = c.host.toUtf8(), port = c.port.toUtf8(), db = database.toUtf8(),
-                     user = c.user.toUtf8(), pass = c.password.toUtf8();
-    const char* keys[] = {"hostaddr", "port", "dbname", "user", "password", "connect_timeout", nullptr};
-    const char* values[] = {host.constData(), port.constData(), db.constData(), user.constData(),
-                            pass.constData(), "10", nullptr};
-    return PQconnectdbParams(keys, values, 0);
+    return sql::connect(c.host, c.port, database, c.user, c.password);
 }
 
 QString connectionError(PGconn* conn)

@@ -4,6 +4,18 @@
 
 namespace sql {
 
+PGconn* connect(const QString& hostaddr, const QString& port, const QString& database, const QString& user,
+                const QString& password, int connectTimeoutSeconds)
+{
+    const QByteArray host = hostaddr.toUtf8(), portText = port.toUtf8(), db = database.toUtf8(),
+                     login = user.toUtf8(), pass = password.toUtf8(),
+                     timeout = QByteArray::number(connectTimeoutSeconds);
+    const char* keys[] = {"hostaddr", "port", "dbname", "user", "password", "connect_timeout", "client_encoding", nullptr};
+    const char* values[] = {host.constData(), portText.constData(), db.constData(), login.constData(),
+                            pass.constData(), timeout.constData(), "UTF8", nullptr};
+    return PQconnectdbParams(keys, values, 0);
+}
+
 QString literal(PGconn* conn, const QString& value)
 {
     const QByteArray utf8 = value.toUtf8();

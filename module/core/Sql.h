@@ -12,6 +12,12 @@
 // a parameter, a literal escaped by libpq, or a quoted identifier.
 namespace sql {
 
+// Opens a connection with the five values passed apart, so a blank, a quote or
+// "=" in one of them cannot turn into another key. Never null; the caller
+// checks PQstatus and finishes it.
+PGconn* connect(const QString& hostaddr, const QString& port, const QString& database, const QString& user,
+                const QString& password, int connectTimeoutSeconds = 10);
+
 // 'text' with its quotes doubled as the server expects: safe to place in a statement.
 QString literal(PGconn* conn, const QString& value);
 // "name": a table, role or database name quoted as an identifier.

@@ -44,12 +44,7 @@ QString decodeServerText(const QByteArray& bytes)
 
 PGconn* connectTo(const ServerLogin& login, const QString& database)
 {
-    const QByteArray host = login.host.toUtf8(), port = login.port.toUtf8(), db = database.toUtf8(),
-                     user = login.user.toUtf8(), pass = login.password.toUtf8();
-    const char* keys[] = {"hostaddr", "port", "dbname", "user", "password", "connect_timeout", "client_encoding", nullptr};
-    const char* values[] = {host.constData(), port.constData(), db.constData(), user.constData(),
-                            pass.constData(), "3", "UTF8", nullptr};
-    return PQconnectdbParams(keys, values, 0);
+    return sql::connect(login.host, login.port, database, login.user, login.password, 3);
 }
 
 QString connectionTextForDisplay(const ServerLogin& login, const QString& database)
