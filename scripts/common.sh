@@ -5,22 +5,23 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${VELKA_BUILD_DIR:-$ROOT/build}"
 PG_BIN="/usr/lib/postgresql/15/bin"
 
-# librecad, LibreOffice and pdftotext only serve the tests: they check that
-# drawings and reports written here open in other programs.
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qtbase5-dev libqt5xml5 libqt5test5 libquazip1-qt5-dev libeigen3-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libqcustomplot-dev
   libpq-dev postgresql-15 postgresql-15-postgis-3 postgresql-client-15
   fonts-dejavu-core xvfb xauth
-  librecad libreoffice-writer-nogui poppler-utils
 )
+# Only the tests need these: they check that drawings and reports written
+# here open in other programs.
+TEST_PACKAGES=(librecad libreoffice-writer-nogui poppler-utils)
 
 log() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
 
+# install_packages PACKAGE...: installs those that are missing.
 install_packages() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
