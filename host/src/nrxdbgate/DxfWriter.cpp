@@ -783,15 +783,20 @@ private:
                 mtextExtras(m.get(), true);
             }
         }
-        if (!atts.empty()) {
-            e.str(0, "SEQEND");
-            e.handle(5, synthetic());
-            e.handle(330, ref->objectId().handle());
-            e.str(100, "AcDbEntity");
-            if (paper)
-                e.integer(67, 1);
-            e.str(8, ref->layer());
-        }
+        if (!atts.empty())
+            seqend(ref, paper);
+    }
+
+    // Ends the attributes of an insert or the vertices of a polyline.
+    void seqend(const NcDbEntity* owner, bool paper)
+    {
+        e.str(0, "SEQEND");
+        e.handle(5, synthetic());
+        e.handle(330, owner->objectId().handle());
+        e.str(100, "AcDbEntity");
+        if (paper)
+            e.integer(67, 1);
+        e.str(8, owner->layer());
     }
 
     void polyline2d(const NcDb2dPolyline* pl, NcDbObjectId owner, bool paper)
@@ -813,13 +818,7 @@ private:
                 e.real(42, v.bulge);
             e.integer(70, 0);
         }
-        e.str(0, "SEQEND");
-        e.handle(5, synthetic());
-        e.handle(330, pl->objectId().handle());
-        e.str(100, "AcDbEntity");
-        if (paper)
-            e.integer(67, 1);
-        e.str(8, pl->layer());
+        seqend(pl, paper);
     }
 
     void viewport(const NcDbViewport* vp, NcDbObjectId owner, bool paper)
