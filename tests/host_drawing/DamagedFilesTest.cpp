@@ -188,3 +188,23 @@ TEST_F(DamagedFiles, BlocksThatInsertThemselvesAreDrawnOnce)
             drawn = image.pixel(x, y) != qRgb(255, 255, 255);
     EXPECT_TRUE(drawn);
 }
+
+TEST_F(DamagedFiles, ArcsWithHugeAnglesDoNotHang)
+{
+    const QByteArray bytes = "  0\nSECTION\n  2\nENTITIES\n"
+                             "  0\nARC\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n1.0\n 50\n1e300\n 51\n0.0\n"
+                             "  0\nENDSEC\n  0\nEOF\n";
+    NcDbDatabase side(false, true);
+    ASSERT_EQ(Nc::eOk, readBytes(bytes, side));
+    NcDbObjectPointer<NcDbBlockTableRecord> ms(side.modelSpaceId(), NcDb::kForRead);
+    ASSERT_EQ(1u, ms->entityIds().size());
+    NcDbObjectPointer<NcDbArc> arc(ms->entityIds()[0], NcDb::kForRead);
+    ASSERT_EQ(Nc::eOk, arc.openStatus());
+    NcDbExtents ext;
+    EXPECT_EQ(Nc::eOk, arc->getGeomExtents(ext));
+    NcGePoint3d closest;
+    EXPECT_EQ(Nc::eOk, arc->getClosestPointTo(NcGePoint3d(5, 0, 0), closest));
+    EXPECT_NEAR(1.0, closest.distanceTo(NcGePoint3d::kOrigin), 1e-9);
+    const QString again = QDir(dir.path()).filePath(QStringLiteral("again.dwg"));
+    EXPECT_EQ(Nc::eOk, side.saveAs(again.toStdWString().c_str()));
+}

@@ -29,8 +29,11 @@ NcGeCircArc3d::NcGeCircArc3d(const NcGePoint3d& center, const NcGeVector3d& norm
     : m_center(center), m_normal(normal.normal()), m_ref(refVec.normal()), m_radius(radius),
       m_startAngle(startAngle), m_endAngle(endAngle)
 {
-    while (m_endAngle < m_startAngle)
-        m_endAngle += 2 * M_PI;
+    // Whole turns at once: adding one turn at a time never ends for huge angles.
+    if (m_endAngle < m_startAngle)
+        m_endAngle += 2 * M_PI * std::ceil((m_startAngle - m_endAngle) / (2 * M_PI));
+    if (m_endAngle < m_startAngle)
+        m_endAngle = m_startAngle + 2 * M_PI;
 }
 
 NcGeCircArc3d::NcGeCircArc3d(const NcGePoint3d& start, const NcGePoint3d& mid, const NcGePoint3d& end)
@@ -65,9 +68,9 @@ double NcGeCircArc3d::paramOf(const NcGePoint3d& point, const NcGeTol&) const
     const NcGeVector3d v = point - m_center;
     const NcGeVector3d y = m_normal.crossProduct(m_ref);
     double a = std::atan2(v.dotProduct(y), v.dotProduct(m_ref));
-    while (a < m_startAngle)
-        a += 2 * M_PI;
-    while (a > m_startAngle + 2 * M_PI)
-        a -= 2 * M_PI;
-    return a;
+    if (a < m_startAngle)
+        a += 2 * M_PI * std::ceil((m_startAngle - a) / (2 * M_PI));
+    if (a > m_startAngle + 2 * M_PI)
+        a -= 2 * M_PI * std::ceil((a - m_startAngle - 2 * M_PI) / (2 * M_PI));
+    return std::clamp(a, m_startAngle, m_startAngle + 2 * M_PI);
 }
