@@ -1,5 +1,6 @@
 #include "hostui/HostProgram.h"
 
+#include "cadhost/DrawingCommands.h"
 #include "cadhost/DrawingRenderer.h"
 #include "cadhost/DrawingView.h"
 #include "hostui/HostCommandRunner.h"
@@ -93,6 +94,10 @@ int runHostProgram(const HostProgramOptions& options)
         if (runner.failed())
             writeErr(runner.failure());
     } else if (interactive) {
+        // Like any CAD program, a session starts with a new drawing.
+        QString error;
+        if (!ncDocManagerPtr()->curDocument() && !DrawingCommands::newDrawing(QStringLiteral("Default.dwt"), error))
+            writeErr(error);
         window->useCommandLineInput();
         QApplication::exec();
     }
