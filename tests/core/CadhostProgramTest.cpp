@@ -1,35 +1,14 @@
-#include <QProcess>
+#include "support/HostProgramRun.h"
+
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct HostRun
-{
-    int exitCode;
-    QString out;
-};
-
-// Runs the real host program with the module and a script.
-HostRun runHost(const QStringList& scriptLines, const QStringList& extra = {})
+HostRun runHost(const QStringList& lines, const QStringList& extra = {})
 {
     QTemporaryDir dir;
-    const QString script = dir.filePath("run.scr");
-    QFile f(script);
-    f.open(QIODevice::WriteOnly);
-    f.write(scriptLines.join('\n').toUtf8() + "\n");
-    f.close();
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    QStringList args{"--module", VELKA_MODULE_FILE};
-    if (!scriptLines.isEmpty())
-        args << "--script" << script;
-    p.start(CADHOST_PROGRAM, args + extra);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput())};
+    return runHostScript(dir.path(), lines, extra);
 }
 
 } // namespace

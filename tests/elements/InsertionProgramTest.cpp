@@ -3,6 +3,7 @@
 #include "core/PgPassFile.h"
 #include "core/ProjectContext.h"
 #include "core/ProjectFile.h"
+#include "support/HostProgramRun.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -12,35 +13,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-namespace {
-
-struct HostRun
-{
-    int exitCode;
-    QString out;
-};
-
-HostRun runHost(const QTemporaryDir& dir, const QStringList& scriptLines)
-{
-    const QString script = dir.filePath("run.scr");
-    QFile f(script);
-    f.open(QIODevice::WriteOnly);
-    f.write(scriptLines.join('\n').toUtf8() + "\n");
-    f.close();
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", dir.path());
-    env.insert("PGPASSFILE", dir.filePath("pgpass"));
-    p.setProcessEnvironment(env);
-    p.start(CADHOST_PROGRAM, {"--module", VELKA_MODULE_FILE, "--script", script});
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
-}
-
-} // namespace
 
 // The real host program with the module: a project is loaded, its position made
 // current with its drawing, a cyclic insertion of three deformation marks runs,
@@ -85,7 +57,7 @@ TEST(InsertionProgram, CyclicDeformationMarksFromAScript)
 
     const QString saved = dir.filePath("saved.velka");
     const QString drawingFile = dir.filePath("position.dxf");
-    const HostRun r = runHost(dir, {"VELKA_LOADPROJECT", "@file " + projectFile, "VELKA_INSERT_DM", QStringLiteral("Да"), "",
+    const HostRun r = runHostScript(dir.path(), {"VELKA_LOADPROJECT", "@file " + projectFile, "VELKA_INSERT_DM", QStringLiteral("Да"), "",
                                     "1,2", "3,4", "5,6", "", "VELKA_SAVEPROJECT_AS", "@file " + saved,
                                     "SAVEAS", "@file " + drawingFile});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();

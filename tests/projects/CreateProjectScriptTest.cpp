@@ -2,39 +2,14 @@
 
 #include "core/Sql.h"
 #include "projects/ProjectCreation.h"
+#include "support/HostProgramRun.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-
-namespace {
-
-// Runs the real host program with the module and a script; returns its exit code.
-int runHostScript(const QTemporaryDir& dir, const QStringList& lines, QString* output)
-{
-    QFile f(dir.filePath("run.scr"));
-    if (!f.open(QIODevice::WriteOnly))
-        return -1;
-    f.write(lines.join('\n').toUtf8() + "\n");
-    f.close();
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    // Whatever the module writes beside the user's files stays in the test's folder.
-    env.insert("HOME", dir.path());
-    env.insert("PGPASSFILE", dir.filePath("pgpass"));
-    p.setProcessEnvironment(env);
-    p.start(CADHOST_PROGRAM, {"--module", VELKA_MODULE_FILE, "--script", f.fileName()});
-    p.waitForFinished(120000);
-    *output = QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
-
-} // namespace
 
 TEST(CreateProjectScript, TheWizardRunsFromAHostScript)
 {
@@ -45,8 +20,7 @@ TEST(CreateProjectScript, TheWizardRunsFromAHostScript)
                                   QString::number(QRandomGenerator::global()->bounded(100000)));
     QTemporaryDir dir;
     const QString projectFile = dir.filePath("script.velka");
-    QString output;
-    const int rc = runHostScript(dir,
+    const HostRun r = runHostScript(dir.path(),
         {
             "VELKA_NEW_PROJECT",
             "@dialog set SQL_host " + s.host,
@@ -69,9 +43,9 @@ TEST(CreateProjectScript, TheWizardRunsFromAHostScript)
             QStringLiteral("@dialog click Закрыть"),
             // The module now works in the new project: saving writes it again.
             "VELKA_SAVEPROJECT",
-        },
-        &output);
-    EXPECT_EQ(rc, 0) << output.toStdString();
+        });
+    const QString& output = r.out;
+    EXPECT_EQ(r.exitCode, 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("Успешная загрузка проекта %1").arg(projectFile))) << output.toStdString();
     QFile written(projectFile);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));

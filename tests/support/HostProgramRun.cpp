@@ -1,0 +1,32 @@
+#include "support/HostProgramRun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+HostRun runHostScript(const QString& folder, const QStringList& lines, const QStringList& extraArguments,
+                      int timeoutMs)
+{
+    QStringList arguments{QStringLiteral("--module"), QStringLiteral(VELKA_MODULE_FILE)};
+    if (!lines.isEmpty()) {
+        const QString script = QDir(folder).filePath(QStringLiteral("run.scr"));
+        QFile f(script);
+        if (!f.open(QIODevice::WriteOnly))
+            return {-1, QStringLiteral("cannot write the script ") + script};
+        f.write(lines.join('\n').toUtf8() + "\n");
+        f.close();
+        arguments << QStringLiteral("--script") << script;
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), folder);
+    env.insert(QStringLiteral("PGPASSFILE"), QDir(folder).filePath(QStringLiteral("pgpass")));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(CADHOST_PROGRAM), arguments + extraArguments);
+    const bool finished = p.waitForFinished(timeoutMs);
+    if (!finished)
+        p.kill();
+    return {finished && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+}
