@@ -263,12 +263,7 @@ private:
             e.real(21, 1);
             e.real(12, vp->centerPoint().x);
             e.real(22, vp->centerPoint().y);
-            e.real(13, 0);
-            e.real(23, 0);
-            e.real(14, 10);
-            e.real(24, 10);
-            e.real(15, 10);
-            e.real(25, 10);
+            snapAndGrid();
             e.vector(16, vp->viewDirection());
             e.point(17, vp->target());
             e.real(40, vp->height());
@@ -787,6 +782,18 @@ private:
             seqend(ref, paper);
     }
 
+    // Snap base, snap spacing and grid spacing: the same defaults for table
+    // viewports and paper-space viewports.
+    void snapAndGrid()
+    {
+        e.real(13, 0);
+        e.real(23, 0);
+        e.real(14, 10);
+        e.real(24, 10);
+        e.real(15, 10);
+        e.real(25, 10);
+    }
+
     // Ends the attributes of an insert or the vertices of a polyline.
     void seqend(const NcDbEntity* owner, bool paper)
     {
@@ -832,12 +839,7 @@ private:
         e.integer(69, 2);
         e.real(12, vp->viewCenter().x);
         e.real(22, vp->viewCenter().y);
-        e.real(13, 0);
-        e.real(23, 0);
-        e.real(14, 10);
-        e.real(24, 10);
-        e.real(15, 10);
-        e.real(25, 10);
+        snapAndGrid();
         e.vector(16, vp->viewDirection());
         e.point(17, vp->viewTarget());
         e.real(42, 50);
