@@ -161,14 +161,14 @@ void ProjectContext::loadProjectFile(const QString& path)
     }
     if (connected && loadable)
         hostPrint(QStringLiteral("Успешно \n"));
-    SQLType = keptType;
-    SQLHost = keptHost;
-    SQLPort = keptPort;
-    SQLDatabase = keptDatabase;
-    SQLUser = keptUser;
-    SQLPass = keptPass;
 
     if (!loadable) {
+        SQLType = keptType;
+        SQLHost = keptHost;
+        SQLPort = keptPort;
+        SQLDatabase = keptDatabase;
+        SQLUser = keptUser;
+        SQLPass = keptPass;
         closeConnection();
         Connection = previousConnection;
         Connected = previousConnected;
@@ -192,12 +192,7 @@ void ProjectContext::loadProjectFile(const QString& path)
     WorkDir = pending.workDir;
     TempDir = pending.tempDir;
     TemplateDir = pending.templateDir;
-    SQLType = pending.sqlType;
-    SQLHost = pending.sqlHost;
-    SQLPort = pending.sqlPort;
-    SQLDatabase = pending.sqlDatabase;
-    SQLUser = pending.sqlUser;
-    SQLPass = pending.sqlPass;
+    // The connection fields already hold what connected.
     ProjectName = pending.projectName;
     ProjectCode = pending.projectCode;
     ProjectOwner = pending.projectOwner;
