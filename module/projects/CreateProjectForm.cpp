@@ -69,7 +69,7 @@ CreateProjectForm::CreateProjectForm(QWidget* parent)
     connect(ui->NextBtn, &QPushButton::clicked, this, &CreateProjectForm::nextPage);
     connect(ui->BackBtn, &QPushButton::clicked, this, &CreateProjectForm::previousPage);
     for (QLineEdit* edit : {ui->SQL_host, ui->SQL_port, ui->Database, ui->Username, ui->Password})
-        connect(edit, &QLineEdit::editingFinished, this, &CreateProjectForm::invalidateConnectionTest);
+        connect(edit, &QLineEdit::textChanged, this, &CreateProjectForm::invalidateConnectionTest);
     connect(ui->ProjectionCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &CreateProjectForm::onProjectionChosen);
 

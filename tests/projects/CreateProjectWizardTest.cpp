@@ -6,6 +6,7 @@
 #include "projects/CreateProjectForm.h"
 #include "projects/ProjectCommands.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -261,11 +262,17 @@ TEST(CreateProjectWizard, EmptyProjectionIsReportedNotSuccess)
     VELKA_REQUIRE_DB();
     DroppedAtEnd db(uniqueName("velka_noproj"));
     QTemporaryDir dir;
-    QString log;
+    QString log, connOutput;
+    bool testedBeforeEdit = false, testedAfterEdit = true;
     HostDialogDriver::instance().answerNext([&](QWidget* d) {
+        auto* form = static_cast<CreateProjectForm*>(d);
         fillServerPage(d, db.name);
         act::setText(d, "Proj4Text", "");
+        // The server fields keep the focus: leaving their page must not undo the test.
+        QApplication::setActiveWindow(d);
+        act::find(d, "SQL_host")->setFocus();
         act::click(d, "btn_testconnect");
+        connOutput = textOf(d, "ConnOutput");
         act::setText(d, "ProjectName", "P");
         act::setText(d, "ProjectCode", "C");
         act::setText(d, "ProjectOrganization", "O");
@@ -273,11 +280,18 @@ TEST(CreateProjectWizard, EmptyProjectionIsReportedNotSuccess)
         act::setText(d, "WorkingDir", dir.path());
         act::setText(d, "TempDir", dir.path());
         act::setText(d, "TemplateDir", dir.path());
-        static_cast<CreateProjectForm*>(d)->createProject();
+        form->createProject();
         log = textOf(d, "CreateLog");
+        // A changed server field asks for a new test.
+        testedBeforeEdit = form->connectionTested();
+        act::setText(d, "SQL_port", "1");
+        testedAfterEdit = form->connectionTested();
         act::click(d, "CancelBtn");
     });
     cmdNewProject();
-    EXPECT_TRUE(log.endsWith(QStringLiteral("Ошибка \nНе заданы параметры проекции (proj4)\n"))) << log.toStdString();
+    EXPECT_TRUE(log.endsWith(QStringLiteral("Ошибка \nНе заданы параметры проекции (proj4)\n")))
+        << log.toStdString() << connOutput.toStdString();
+    EXPECT_TRUE(testedBeforeEdit);
+    EXPECT_FALSE(testedAfterEdit);
     EXPECT_FALSE(log.contains(QStringLiteral("успешно")));
 }
