@@ -126,6 +126,21 @@ QString pid()
     return QString::number(QCoreApplication::applicationPid());
 }
 
+void waitUntilNoConnections(const QString& database)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString count;
+        PGconn* c = connectTo(TestDatabase::server().user, TestDatabase::server().password, "postgres");
+        PGresult* r = PQexec(c, ("select count(*) from pg_stat_activity where datname = " + literal(database)).toUtf8().constData());
+        count = QString::fromUtf8(PQgetvalue(r, 0, 0));
+        PQclear(r);
+        PQfinish(c);
+        if (count == "0")
+            return;
+        QThread::msleep(50);
+    }
+}
+
 } // namespace
 
 TEST(AdminForm, CommandOpensTheDialogWithTheProjectServer)
@@ -356,6 +371,7 @@ TEST(AdminForm, GrantsOwnerAuditAndDeletionOfADatabaseWithAnOddName)
     // Audit: never set means on; the switch turns it off, then on again.
     EXPECT_EQ(d.dbRow(odd.name).value(4), "on");
     for (const char* next : {"off", "on"}) {
+        waitUntilNoConnections(odd.name);  // the statements above closed theirs a moment ago
         ASSERT_TRUE(d.selectDb(odd.name));
         answerBox(&boxes);
         d.press("toggleLogBtn");
@@ -384,25 +400,6 @@ TEST(AdminForm, GrantsOwnerAuditAndDeletionOfADatabaseWithAnOddName)
     EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
 }
 
-namespace {
-
-void waitUntilNoConnections(const QString& database)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QString count;
-        PGconn* c = connectTo(TestDatabase::server().user, TestDatabase::server().password, "postgres");
-        PGresult* r = PQexec(c, QString("select count(*) from pg_stat_activity where datname = '%1'")
-                                    .arg(database).toUtf8().constData());
-        count = QString::fromUtf8(PQgetvalue(r, 0, 0));
-        PQclear(r);
-        PQfinish(c);
-        if (count == "0")
-            return;
-        QThread::msleep(50);
-    }
-}
-
-} // namespace
 
 TEST(AdminForm, AuditSwitchDecidesWhetherChangesAreLogged)
 {
@@ -427,6 +424,7 @@ TEST(AdminForm, AuditSwitchDecidesWhetherChangesAreLogged)
     d.connectAsTestUser();
     QVector<SeenBox> boxes;
     d.form.findChild<QTabWidget*>("tabWidget")->setCurrentIndex(1);
+    waitUntilNoConnections(db.name());  // only the one opened next is to be listed
     PGconn* other = connectTo(s.user, s.password, db.name());  // a project left open elsewhere
     ASSERT_TRUE(d.selectDb(db.name()));
     answerBox(&boxes);

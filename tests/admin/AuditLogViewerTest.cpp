@@ -227,10 +227,20 @@ TEST(AuditLogViewer, SwitchingTheAuditDecidesWhetherChangesAreLogged)
     const auto addDevice = [&](const QString& serial) {
         onContext(QString("insert into devices (name, serial, description) values ('Нивелир', '%1', '')").arg(serial));
     };
+    // A closed connection leaves the server's list a little after PQfinish returns.
+    const auto waitUntilAlone = [&]() {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            if (onContext("select count(*) from pg_stat_activity where datname = current_database() "
+                          "and pid <> pg_backend_pid()") == QStringList({"0"}))
+                return;
+            QTest::qWait(50);
+        }
+    };
     Viewer v;
     QPushButton* toggle = v.get<QPushButton>("ToggleLogBtn");
     EXPECT_FALSE(toggle->isHidden());
     EXPECT_EQ(toggle->text(), "Отключить запись журнала");
+    waitUntilAlone();
 
     // Another user of the project database is told to reopen the project.
     const TestDatabase::Server s = db.srv();
@@ -252,7 +262,7 @@ TEST(AuditLogViewer, SwitchingTheAuditDecidesWhetherChangesAreLogged)
     EXPECT_EQ(onContext("select new_data->>'serial' from audit_log"), QStringList());
 
     // Without other connections there is no message.
-    QTest::qWait(200);  // the other backend is gone
+    waitUntilAlone();
     toggle->click();
     EXPECT_EQ(boxes.size(), 1);
     EXPECT_TRUE(projectContext().AuditEnabled);
