@@ -13,8 +13,8 @@ PACKAGES=(
   fonts-dejavu-core xvfb xauth
 )
 # Only the tests need these: they check that drawings and reports written
-# here open in other programs.
-TEST_PACKAGES=(librecad libreoffice-writer-nogui poppler-utils)
+# here open in other programs, and fuzz the drawing reader (clang's libFuzzer).
+TEST_PACKAGES=(librecad libreoffice-writer-nogui poppler-utils clang libclang-rt-14-dev)
 
 log() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
 
