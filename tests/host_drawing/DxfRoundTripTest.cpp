@@ -375,6 +375,20 @@ TEST_F(FullDrawing, AttributesWithTagsTheSettersRefuseStillReadBack)
     EXPECT_EQ(L"two words", d->tag());
 }
 
+TEST_F(FullDrawing, FurtherLayoutsKeepTheirEntities)
+{
+    // Only model space and the active paper space write their entities in the ENTITIES section.
+    const NcDbObjectId layout = addBlock(L"*Paper_Space0", {{L"note", L"лист 2"}});
+    const std::wstring before = ncdbDumpEntities(db, layout);
+    ASSERT_FALSE(before.empty());
+    QTemporaryDir dir;
+    const std::wstring path = save(dir);
+    NcDbDatabase side(false, true);
+    ASSERT_EQ(Nc::eOk, side.readDwgFile(path.c_str())) << QString::fromStdWString(side.lastFileError()).toStdString();
+    EXPECT_EQ(before, ncdbDumpEntities(&side, recordId(side, L"*Paper_Space0")));
+    EXPECT_EQ(db->objectCount(), side.objectCount());
+}
+
 TEST_F(FullDrawing, SavingIsAtomicAndAFailedSaveKeepsTheOldFile)
 {
     QTemporaryDir dir;

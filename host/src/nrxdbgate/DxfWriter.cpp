@@ -470,7 +470,9 @@ private:
             e.str(1, "");
             if (!btr->comments().empty())
                 e.str(4, btr->comments());
-            if (!btr->isLayout())
+            // Model space and the active paper space keep their entities in the ENTITIES
+            // section; every other block, further layouts included, keeps them here.
+            if (btr->objectId() != m_db.modelSpaceId() && !paper)
                 for (const NcDbObjectId& id : btr->entityIds())
                     entity(object<NcDbEntity>(id), btr->objectId(), false);
             e.str(0, "ENDBLK");
