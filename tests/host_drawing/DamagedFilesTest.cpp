@@ -98,6 +98,33 @@ TEST_F(DamagedFiles, KnownDamageGivesItsMessage)
     EXPECT_EQ(Nc::eOk, readBytes("\xEF\xBB\xBF" + crlf, side));
 }
 
+TEST_F(DamagedFiles, APlainMultiLineTextItemInAnAttributesDataIsRefused)
+{
+    // An attribute's extended data may describe its own multi-line text only: a plain
+    // multi-line text item after it has no text to apply to.
+    {
+        NcDbObjectPointer<NcDbBlockReference> reference(modelSpaceIds().front(), NcDb::kForWrite);
+        ASSERT_EQ(Nc::eOk, reference.openStatus());
+        NcDbObjectPointer<NcDbAttribute> attribute(reference->attributeIds().front(), NcDb::kForWrite);
+        ASSERT_EQ(Nc::eOk, attribute->convertIntoMTextAttribute());
+    }
+    ASSERT_EQ(Nc::eOk, db->saveAs(path.toStdWString().c_str()));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    NcDbDatabase intact(false, true);
+    ASSERT_EQ(Nc::eOk, readBytes(bytes, intact));
+
+    const int own = bytes.indexOf("1000\nMTEXTATTRIBUTE\n");
+    ASSERT_GE(own, 0);
+    bytes.insert(bytes.indexOf("  0\n", own), "1000\nMTEXT\n1070\n1\n1070\n0\n1040\n1.5\n1070\n0\n");
+    NcDbDatabase side(false, true);
+    EXPECT_EQ(Nc::eBadDwgFile, readBytes(bytes, side));
+    EXPECT_NE(std::wstring::npos, side.lastFileError().find(L"bad multi-line text data"))
+        << QString::fromStdWString(side.lastFileError()).toStdString();
+    expectEmpty(side);
+}
+
 TEST_F(DamagedFiles, MutatedFilesNeverCrashTheReader)
 {
     // A bounded, deterministic mutation run: flips, deletions, duplications and number swaps.

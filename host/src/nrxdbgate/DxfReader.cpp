@@ -898,35 +898,37 @@ private:
             const std::wstring key = item(own, i, 1000, line).text;
             if (key != L"MTEXT" && key != L"MTEXTATTRIBUTE")
                 fail(line, QStringLiteral("bad multi-line text data"));
+            // An attribute's multi-line text is a copy that lives for this item only.
             std::unique_ptr<NcDbMText> made;
+            NcDbMText* target = m;
             if (key == L"MTEXTATTRIBUTE") {
                 if (!attribute)
                     fail(line, QStringLiteral("bad multi-line text data"));
                 attribute->convertIntoMTextAttribute(true);
                 made.reset(attribute->getMTextAttribute());
-                m = made.get();
+                target = made.get();
             } else if (!m) {
                 fail(line, QStringLiteral("bad multi-line text data"));
             }
             const long long attachment = item(own, i, 1070, line).integer;
             if (attachment >= 1 && attachment <= 24)
-                m->setAttachment(NcDbMText::AttachmentPoint(attachment));
+                target->setAttachment(NcDbMText::AttachmentPoint(attachment));
             if (key == L"MTEXTATTRIBUTE") {
-                m->setWidth(item(own, i, 1040, line).values[0]);
+                target->setWidth(item(own, i, 1040, line).values[0]);
                 const double h = item(own, i, 1041, line).values[0];
                 if (h > 0)
-                    m->setTextHeight(h);
-                m->setRotation(item(own, i, 1042, line).values[0]);
+                    target->setTextHeight(h);
+                target->setRotation(item(own, i, 1042, line).values[0]);
                 const XItem& loc = item(own, i, 1010, line);
-                m->setLocation(NcGePoint3d(loc.values[0], loc.values[1], loc.values[2]));
+                target->setLocation(NcGePoint3d(loc.values[0], loc.values[1], loc.values[2]));
             }
-            m->setBackgroundFill(item(own, i, 1070, line).integer != 0);
+            target->setBackgroundFill(item(own, i, 1070, line).integer != 0);
             const double scale = item(own, i, 1040, line).values[0];
             if (scale >= 1 && scale <= 5)
-                m->setBackgroundScaleFactor(scale);
-            m->setUseBackgroundColor(item(own, i, 1070, line).integer != 0);
+                target->setBackgroundScaleFactor(scale);
+            target->setUseBackgroundColor(item(own, i, 1070, line).integer != 0);
             if (attribute)
-                attribute->setMTextAttribute(m);
+                attribute->setMTextAttribute(target);
         }
     }
 
