@@ -16,6 +16,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // A form like the module's: named widgets and two buttons.
@@ -146,6 +148,33 @@ TEST(DialogDriver, InputDialogComboAndProgressCancel)
     }
     EXPECT_TRUE(progress.wasCanceled());
     EXPECT_LT(done, 1000);
+}
+
+TEST(DialogDriver, AnActionThatPumpsEventsIsNotAnsweredAgainMeanwhile)
+{
+    // A click may start a long job that keeps the window responsive (project creation does):
+    // the next answer waits until that action has returned.
+    HostDialogDriver& driver = HostDialogDriver::instance();
+    int depth = 0, deepest = 0, calls = 0;
+    driver.setHandler([&](QWidget* modal) {
+        ++calls;
+        deepest = std::max(deepest, ++depth);
+        if (calls == 1) {
+            for (int i = 0; i < 10; ++i) {
+                QThread::msleep(15);
+                QCoreApplication::processEvents();
+            }
+        } else {
+            HostDialogActions::reject(modal);
+        }
+        --depth;
+        return true;
+    });
+    Form form;
+    EXPECT_EQ(form.dialog.exec(), QDialog::Rejected);
+    driver.setHandler(nullptr);
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(calls, 2);
 }
 
 TEST(DialogDriver, UnansweredDialogsAreRejectedUnderOffscreen)

@@ -17,6 +17,7 @@
 
 #include <deque>
 #include <functional>
+#include <vector>
 
 class QProgressDialog;
 class QTimer;
@@ -59,6 +60,8 @@ private:
     HostDialogDriver();
     void tick();
     void answerProgress();
+    // Runs an action on a modal widget; the widget counts as busy meanwhile.
+    void actOn(QWidget* modal, const std::function<void()>& action);
 
     std::deque<std::function<void(QWidget*)>> m_answers;
     std::deque<std::function<void(QProgressDialog*)>> m_progressAnswers;
@@ -69,6 +72,9 @@ private:
     int m_unanswered = 0;
     int m_timeoutMs = 3000;
     int m_depth = 0;
+    // Modal widgets whose action is still running: an action that pumps events (a long
+    // job with a progress text) must not be followed by the next answer meanwhile.
+    std::vector<QPointer<QWidget>> m_busy;
     QStringList m_seen;
 };
 

@@ -8,6 +8,8 @@
 #include <QProgressDialog>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const char* const kShown = "_hostShown";
@@ -86,6 +88,14 @@ void HostDialogDriver::answerProgress()
     }
 }
 
+void HostDialogDriver::actOn(QWidget* modal, const std::function<void()>& action)
+{
+    // Actions nest (an action may answer a dialog it opened), so the last one in ends first.
+    m_busy.emplace_back(modal);
+    action();
+    m_busy.pop_back();
+}
+
 void HostDialogDriver::setHandler(std::function<bool(QWidget*)> handler)
 {
     m_handler = std::move(handler);
@@ -122,6 +132,8 @@ void HostDialogDriver::tick()
     }
     if (m_depth > 0 || !modal->isVisible() || qobject_cast<QProgressDialog*>(modal))
         return;
+    if (std::find(m_busy.begin(), m_busy.end(), modal) != m_busy.end())
+        return;
 
     const bool fresh = modal->property(kShown).toInt() != modal->property(kSeen).toInt();
     if (fresh) {
@@ -137,7 +149,7 @@ void HostDialogDriver::tick()
         QTimer::singleShot(0, this, [this, target, callback]() {
             --m_depth;
             if (target)
-                callback(target);
+                actOn(target, [&]() { callback(target); });
         });
         m_waiting = nullptr;
         return;
@@ -146,8 +158,11 @@ void HostDialogDriver::tick()
         ++m_depth;
         QTimer::singleShot(0, this, [this, target]() {
             --m_depth;
-            if (target && m_handler && m_handler(target))
-                m_waiting = nullptr;
+            if (target && m_handler)
+                actOn(target, [&]() {
+                    if (m_handler(target))
+                        m_waiting = nullptr;
+                });
         });
         return;
     }
