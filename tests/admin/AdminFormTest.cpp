@@ -129,10 +129,11 @@ QString pid()
 void waitUntilNoConnections(const QString& database)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QString count;
         PGconn* c = connectTo(TestDatabase::server().user, TestDatabase::server().password, "postgres");
-        PGresult* r = PQexec(c, ("select count(*) from pg_stat_activity where datname = " + literal(database)).toUtf8().constData());
-        count = QString::fromUtf8(PQgetvalue(r, 0, 0));
+        PGresult* r = PQexec(c, ("select count(*) from pg_stat_activity where datname = " + literal(database))
+                                    .toUtf8()
+                                    .constData());
+        const QString count = QString::fromUtf8(PQgetvalue(r, 0, 0));
         PQclear(r);
         PQfinish(c);
         if (count == "0")
@@ -399,7 +400,6 @@ TEST(AdminForm, GrantsOwnerAuditAndDeletionOfADatabaseWithAnOddName)
     EXPECT_FALSE(d.dbRow("postgres").isEmpty());
     EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
 }
-
 
 TEST(AdminForm, AuditSwitchDecidesWhetherChangesAreLogged)
 {
