@@ -1,4 +1,5 @@
 #include "ContextFixture.h"
+#include "support/ScopedPassFile.h"
 #include "core/PgPassFile.h"
 #include "core/ProjectFile.h"
 #include "support/HostProgramRun.h"
@@ -77,13 +78,10 @@ TEST(ProjectCommandsProgram, LoadProjectFromAScript)
         f.write(projectfile::write(d));
     }
     // The password is in the password file the program's libpq reads.
-    const QByteArray previous = qgetenv("PGPASSFILE");
-    qputenv("PGPASSFILE", dir.filePath("pgpass").toUtf8());
-    ASSERT_TRUE(pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password));
-    if (previous.isNull())
-        qunsetenv("PGPASSFILE");
-    else
-        qputenv("PGPASSFILE", previous);
+    {
+        const ScopedPassFile passFile(dir.filePath("pgpass"));
+        ASSERT_TRUE(pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password));
+    }
 
     const QString saved = dir.filePath("saved.velka");
     const HostRun r = runHostScript(dir.path(), {"VELKA_LOADPROJECT", "@file " + project, "VELKA_SAVEPROJECT_AS", "@file " + saved});

@@ -1,4 +1,5 @@
 #include "core/PgPassFile.h"
+#include "support/ScopedPassFile.h"
 #include "core/ProjectContext.h"
 #include "core/ProjectFile.h"
 
@@ -193,8 +194,7 @@ TEST(ProjectFile, NotXml)
 TEST(PasswordFile, StoredReplacedAndRemoved)
 {
     QTemporaryDir dir;
-    const QByteArray previous = qgetenv("PGPASSFILE");
-    qputenv("PGPASSFILE", dir.filePath("pgpass").toUtf8());
+    const ScopedPassFile passFile(dir.filePath("pgpass"));
     QFile existing(dir.filePath("pgpass"));
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
     existing.write("# a comment\n*:*:*:other:secret\n");
@@ -214,9 +214,4 @@ TEST(PasswordFile, StoredReplacedAndRemoved)
 
     EXPECT_TRUE(pgpass::store("10.0.0.5", "5432", "db:1", "user", ""));
     EXPECT_TRUE(pgpass::lookup("10.0.0.5", "5432", "db:1", "user").isNull());
-
-    if (previous.isNull())
-        qunsetenv("PGPASSFILE");
-    else
-        qputenv("PGPASSFILE", previous);
 }

@@ -1,4 +1,5 @@
 #include "ContextFixture.h"
+#include "support/ScopedPassFile.h"
 #include "core/PgPassFile.h"
 #include "core/ProjectFile.h"
 #include "core/PositionDocuments.h"
@@ -25,13 +26,11 @@ struct ProjectLoad : ::testing::Test
     TestDatabase db;
     QStringList ids;
     QTemporaryDir dir;
-    QByteArray previousPassFile;
+    ScopedPassFile passFile{dir.filePath("pgpass")};
     QString file;
 
     void SetUp() override
     {
-        previousPassFile = qgetenv("PGPASSFILE");
-        qputenv("PGPASSFILE", dir.filePath("pgpass").toUtf8());
         HostFileAnswers::instance().clear();
         if (!TestDatabase::available())
             return;
@@ -48,10 +47,6 @@ struct ProjectLoad : ::testing::Test
     void TearDown() override
     {
         ncDocManagerPtr()->closeAllDocuments();
-        if (previousPassFile.isNull())
-            qunsetenv("PGPASSFILE");
-        else
-            qputenv("PGPASSFILE", previousPassFile);
         HostFileAnswers::instance().clear();
         HostDialogDriver::instance().clearAnswers();
     }

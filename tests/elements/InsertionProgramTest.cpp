@@ -1,4 +1,5 @@
 #include "ElementDrawing.h"
+#include "support/ScopedPassFile.h"
 #include "QtPrinting.h"
 #include "core/PgPassFile.h"
 #include "core/ProjectContext.h"
@@ -47,13 +48,10 @@ TEST(InsertionProgram, CyclicDeformationMarksFromAScript)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(projectfile::write(d));
     }
-    const QByteArray previous = qgetenv("PGPASSFILE");
-    qputenv("PGPASSFILE", dir.filePath("pgpass").toUtf8());
-    ASSERT_TRUE(pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password));
-    if (previous.isNull())
-        qunsetenv("PGPASSFILE");
-    else
-        qputenv("PGPASSFILE", previous);
+    {
+        const ScopedPassFile passFile(dir.filePath("pgpass"));
+        ASSERT_TRUE(pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password));
+    }
 
     const QString saved = dir.filePath("saved.velka");
     const QString drawingFile = dir.filePath("position.dxf");

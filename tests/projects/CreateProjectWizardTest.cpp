@@ -1,4 +1,5 @@
 #include "ProjectFixture.h"
+#include "support/ScopedPassFile.h"
 
 #include "core/Sql.h"
 #include "nrxhostgate/hostdialogdriver.h"
@@ -35,8 +36,8 @@ struct DroppedAtEnd
 {
     QString name;
     QTemporaryDir passDir;
-    QByteArray previousPassFile = qgetenv("PGPASSFILE");
-    explicit DroppedAtEnd(const QString& n) : name(n) { qputenv("PGPASSFILE", passDir.filePath("pgpass").toUtf8()); }
+    ScopedPassFile passFile{passDir.filePath("pgpass")};
+    explicit DroppedAtEnd(const QString& n) : name(n) {}
     ~DroppedAtEnd()
     {
         ProjectContext& ctx = projectContext();
@@ -47,10 +48,6 @@ struct DroppedAtEnd
         ctx.ProjectID = ctx.PositionID = ctx.ObjectID = ctx.SubobjectID = -1;
         ctx.ProjectFilePath.clear();
         TestDatabase::execMaintenance(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
-        if (previousPassFile.isNull())
-            qunsetenv("PGPASSFILE");
-        else
-            qputenv("PGPASSFILE", previousPassFile);
     }
 };
 
