@@ -34,7 +34,7 @@ install_packages() {
 
 build_all() {
   local jobs
-  jobs="$(nproc)"
+  jobs="${VELKA_JOBS:-$(nproc)}"
   export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
   log "Configuring in $BUILD_DIR"
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${VELKA_BUILD_TYPE:-Release}" >/dev/null
