@@ -5,6 +5,7 @@
 #include "core/ProjectFileCommands.h"
 #include "elements/ElementCommands.h"
 #include "elements/EnumeratorCommands.h"
+#include "kinds/geology/EGECatalogForm.h"
 #include "palettes/PaletteRefresh.h"
 #include "projects/ProjectCommands.h"
 
@@ -64,7 +65,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_TEMP_DIFF_PROFILE", nullptr},
         {"VELKA_TEMPERATURE_PROFILE", nullptr},
         {"VELKA_MAP_LEGEND", nullptr},
-        {"VELKA_EGE", nullptr},
+        {"VELKA_EGE", &cmdEge},
         {"VELKA_OBJECT_INSPECTOR", nullptr},
         {"VELKA_ALIGN_BY_UCS", &cmdAlignByUcs},
         {"VELKA_ALIGN_LABELS_BY_UCS", &cmdAlignLabelsByUcs},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ProjectContext.h"
+#include "elements/QtPrinting.h"
 #include "kinds/geology/HatchPatterns.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "support/TestDatabase.h"
@@ -9,6 +10,9 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
+
+inline void PrintTo(const QStringList& list, std::ostream* out) { *out << '[' << list.join(" | ").toStdString() << ']'; }
 
 // A fresh database holding a project, a position and one geology well and
 // one thermometric well in it; the module's context points at it, with the

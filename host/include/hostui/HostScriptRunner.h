@@ -9,7 +9,12 @@
 //   @dialog set NAME TEXT      text of a line edit, spin box, date or editable combo
 //                              (NAME "*": the input dialog's value)
 //   @dialog check NAME [on|off]
-//   @dialog choose NAME ITEM   combo box or list item by text, "#n" by index
+//   @dialog check VIEW ITEM on|off   a checkable item of a table or tree view:
+//                              "#row[,column]" or the first column's text
+//   @dialog choose NAME ITEM   combo box or list item by text, "#n" by index;
+//                              in a table or tree view the row whose first
+//                              column shows ITEM ("#row[,column]" by number)
+//                              becomes current and selected, as a click
 //   @dialog click NAME-OR-TEXT button by object name, else by its text
 //   @dialog accept | @dialog reject
 //   @window set|check|choose|click ...   the same on the main window and its

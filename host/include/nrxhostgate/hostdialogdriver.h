@@ -90,7 +90,12 @@ bool setText(QWidget* dialog, const QString& name, const QString& text, QString*
 bool setChecked(QWidget* dialog, const QString& name, bool checked, QString* error = nullptr);
 // A QComboBox (or QListWidget, QTabWidget) item by its text, or "#n" for the
 // n-th (0-based); name "*": the dialog's first combo box or list (an input dialog's).
+// In a list, table or tree view: "#row[,column]" or the first column's display
+// text becomes current and selected, and the view's pressed and clicked fire.
 bool choose(QWidget* dialog, const QString& name, const QString& item, QString* error = nullptr);
+// Ticks or clears a checkable item of a view ("#row[,column]" or a first-column
+// text) through the model, as a user's click does (dataChanged fires).
+bool checkItem(QWidget* dialog, const QString& name, const QString& item, bool checked, QString* error = nullptr);
 // A button by object name, else by its text without "&" (ignoring case);
 // standard buttons also by their role names "Ok", "Cancel", "Yes", "No"...
 bool click(QWidget* dialog, const QString& nameOrText, QString* error = nullptr);

@@ -7,6 +7,7 @@
 #include "nrxhostgate/hostoutput.h"
 #include "nrxhostgate/mainwnd.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
@@ -254,10 +255,21 @@ bool HostScriptRunner::applyAction(QWidget* modal, const QString& action)
     } else if (verb == QLatin1String("check")) {
         QString name, state;
         splitFirst(rest.trimmed(), &name, &state);
-        state = state.trimmed().toLower();
-        const bool on = state.isEmpty() || state == QLatin1String("on") || state == QLatin1String("1")
-            || state == QLatin1String("true");
-        ok = HostDialogActions::setChecked(modal, name, on, &error);
+        state = state.trimmed();
+        if (qobject_cast<QAbstractItemView*>(HostDialogActions::find(modal, name))) {
+            // "VIEW ITEM on|off": the item is everything before the last word.
+            const int cut = state.lastIndexOf(' ');
+            const QString item = cut < 0 ? state : state.left(cut).trimmed();
+            const QString onOff = cut < 0 ? QString() : state.mid(cut + 1).toLower();
+            const bool on = onOff.isEmpty() || onOff == QLatin1String("on") || onOff == QLatin1String("1")
+                || onOff == QLatin1String("true");
+            ok = HostDialogActions::checkItem(modal, name, item, on, &error);
+        } else {
+            state = state.toLower();
+            const bool on = state.isEmpty() || state == QLatin1String("on") || state == QLatin1String("1")
+                || state == QLatin1String("true");
+            ok = HostDialogActions::setChecked(modal, name, on, &error);
+        }
     } else if (verb == QLatin1String("choose")) {
         QString name, item;
         splitFirst(rest, &name, &item);

@@ -1,6 +1,7 @@
 #include "hostdialogdriver.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialog>
@@ -27,6 +28,28 @@ bool failWith(QString* error, const QString& why)
     if (error)
         *error = why;
     return false;
+}
+
+// "#row[,column]" or the display text of a row's first column (searched through
+// the whole tree); the first column unless a column is given.
+QModelIndex viewItem(QAbstractItemView* view, const QString& item)
+{
+    QAbstractItemModel* model = view->model();
+    if (!model)
+        return QModelIndex();
+    const QString spec = item.trimmed();
+    if (spec.startsWith('#')) {
+        const QStringList parts = spec.mid(1).split(',');
+        bool rowOk = false, columnOk = true;
+        const int row = parts.value(0).trimmed().toInt(&rowOk);
+        const int column = parts.size() > 1 ? parts[1].trimmed().toInt(&columnOk) : 0;
+        if (!rowOk || !columnOk)
+            return QModelIndex();
+        return model->index(row, column, view->rootIndex());
+    }
+    const QModelIndexList hits = model->match(model->index(0, 0, view->rootIndex()), Qt::DisplayRole, spec, 1,
+                                              Qt::MatchFixedString | Qt::MatchCaseSensitive | Qt::MatchRecursive);
+    return hits.isEmpty() ? QModelIndex() : hits.first();
 }
 
 QString plainText(QString text)
@@ -228,6 +251,20 @@ bool choose(QWidget* dialog, const QString& name, const QString& item, QString* 
         emit list->itemClicked(found);
         return true;
     }
+    if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+        const QModelIndex index = viewItem(view, item);
+        if (!index.isValid())
+            return failWith(error, QStringLiteral("%1 has no item %2").arg(name, item));
+        view->setCurrentIndex(index);
+        if (view->selectionModel())
+            view->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect
+                                                      | (view->selectionBehavior() == QAbstractItemView::SelectRows
+                                                             ? QItemSelectionModel::Rows
+                                                             : QItemSelectionModel::NoUpdate));
+        emit view->pressed(index);
+        emit view->clicked(index);
+        return true;
+    }
     if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
         for (int i = 0; i < tabs->count(); ++i)
             if (plainText(tabs->tabText(i)).compare(item, Qt::CaseInsensitive) == 0
@@ -238,6 +275,21 @@ bool choose(QWidget* dialog, const QString& name, const QString& item, QString* 
         return failWith(error, QStringLiteral("%1 has no tab %2").arg(name, item));
     }
     return failWith(error, QStringLiteral("%1 has no items").arg(name));
+}
+
+bool checkItem(QWidget* dialog, const QString& name, const QString& item, bool checked, QString* error)
+{
+    auto* view = qobject_cast<QAbstractItemView*>(find(dialog, name));
+    if (!view)
+        return failWith(error, QStringLiteral("no item view named %1").arg(name));
+    const QModelIndex index = viewItem(view, item);
+    if (!index.isValid())
+        return failWith(error, QStringLiteral("%1 has no item %2").arg(name, item));
+    if (!(index.flags() & Qt::ItemIsUserCheckable))
+        return failWith(error, QStringLiteral("%1 %2 is not checkable").arg(name, item));
+    if (!view->model()->setData(index, checked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole))
+        return failWith(error, QStringLiteral("%1 %2 refused the check").arg(name, item));
+    return true;
 }
 
 bool click(QWidget* dialog, const QString& nameOrText, QString* error)
