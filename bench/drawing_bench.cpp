@@ -221,6 +221,7 @@ void resetPeak()
 struct Footprint {
     int count = 0;
     double heldKb = 0, peakKb = 0;             // resident growth over the start
+    double savePeakKb = 0;                     // the peak until the drawing was saved
     double buildMs = 0, saveMs = 0, readMs = 0, freeMs = 0;   // medians
     double coldBuildMs = 0, coldSaveMs = 0, coldReadMs = 0;   // the first round, on fresh memory
 };
@@ -251,6 +252,7 @@ Footprint measure(int count, int rounds)
         const long held = statusKb("VmRSS") - start;
         db->saveAs(path.c_str());
         auto t2 = Clock::now();
+        const long savePeak = statusKb("VmHWM") - start;
         db.reset();
         auto t3 = Clock::now();
         auto side = std::make_unique<NcDbDatabase>(false, true);
@@ -264,6 +266,7 @@ Footprint measure(int count, int rounds)
         if (round == 0) {
             f.heldKb = double(held);
             f.peakKb = double(peak);
+            f.savePeakKb = double(savePeak);
             f.coldBuildMs = ms(t0, t1);
             f.coldSaveMs = ms(t1, t2);
             f.coldReadMs = ms(t3, t4);
@@ -282,8 +285,8 @@ Footprint measure(int count, int rounds)
 
 void printChildLine(const Footprint& f)
 {
-    std::printf("%d %.1f %.1f %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", f.count, f.heldKb, f.peakKb, f.buildMs, f.saveMs,
-                f.readMs, f.freeMs, f.coldBuildMs, f.coldSaveMs, f.coldReadMs);
+    std::printf("%d %.1f %.1f %.1f %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", f.count, f.heldKb, f.savePeakKb, f.peakKb,
+                f.buildMs, f.saveMs, f.readMs, f.freeMs, f.coldBuildMs, f.coldSaveMs, f.coldReadMs);
 }
 
 bool runChild(const char* self, int count, Footprint& f)
@@ -292,9 +295,10 @@ bool runChild(const char* self, int count, Footprint& f)
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return false;
-    const int read = std::fscanf(pipe, "%d %lf %lf %lf %lf %lf %lf %lf %lf %lf", &f.count, &f.heldKb, &f.peakKb,
-                                 &f.buildMs, &f.saveMs, &f.readMs, &f.freeMs, &f.coldBuildMs, &f.coldSaveMs, &f.coldReadMs);
-    return pclose(pipe) == 0 && read == 10;
+    const int read = std::fscanf(pipe, "%d %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &f.count, &f.heldKb, &f.savePeakKb,
+                                 &f.peakKb, &f.buildMs, &f.saveMs, &f.readMs, &f.freeMs, &f.coldBuildMs, &f.coldSaveMs,
+                                 &f.coldReadMs);
+    return pclose(pipe) == 0 && read == 11;
 }
 
 int footprintReport(const char* self)
@@ -305,11 +309,12 @@ int footprintReport(const char* self)
         return 1;
     }
     std::printf("Footprint of a position drawing (a fresh process per size, median of 5 rounds)\n");
-    std::printf("%9s %14s %14s %10s %10s %10s %10s\n", "elements", "held B/elem", "peak B/elem", "build ms",
-                "save ms", "read ms", "free ms");
+    std::printf("%9s %12s %12s %12s %9s %9s %9s %9s\n", "elements", "held B/el", "save pk B/el", "peak B/el",
+                "build ms", "save ms", "read ms", "free ms");
     for (const Footprint* f : {&small, &large})
-        std::printf("%9d %14.0f %14.0f %10.1f %10.1f %10.1f %10.1f\n", f->count, f->heldKb * 1024 / f->count,
-                    f->peakKb * 1024 / f->count, f->buildMs, f->saveMs, f->readMs, f->freeMs);
+        std::printf("%9d %12.0f %12.0f %12.0f %9.1f %9.1f %9.1f %9.1f\n", f->count, f->heldKb * 1024 / f->count,
+                    f->savePeakKb * 1024 / f->count, f->peakKb * 1024 / f->count, f->buildMs, f->saveMs, f->readMs,
+                    f->freeMs);
     auto ratio = [&](double Footprint::*ms) { return (large.*ms / large.count) / (small.*ms / small.count); };
     std::printf("per-element time ratio 100k/10k: build %.2f  save %.2f  read %.2f  free %.2f\n",
                 ratio(&Footprint::buildMs), ratio(&Footprint::saveMs), ratio(&Footprint::readMs), ratio(&Footprint::freeMs));
