@@ -1,0 +1,16 @@
+#pragma once
+
+// What a dialog shows, as plain text for the script mode's transcript.
+
+#include <QString>
+
+class QWidget;
+
+// "\n[Title]\ntext" for a message box (its informative text on a further
+// line); empty for any other widget.
+QString messageBoxText(QWidget* widget);
+
+// "\n[Title]" followed by the texts of the dialog's visible labels and
+// read-only text views (logs), one per line, in the dialog's order; for a
+// popup menu, the texts of its items.
+QString dialogText(QWidget* dialog);
