@@ -98,6 +98,7 @@ void messages()
     auto* text = new QPlainTextEdit("Копируем шаблоны Ошибка !");
     text->setReadOnly(true);
     layout->addWidget(text);
+    layout->addWidget(new QPlainTextEdit("could not connect to server")); // a test's output, not read-only
     layout->addWidget(new QLineEdit("поле ввода"));
     log.exec();
 }
@@ -205,7 +206,7 @@ TEST_F(ScriptRunner, WritesMessagesAndUnansweredDialogsToTheLog)
     const QString log = HostOutput::instance().log();
     EXPECT_TRUE(log.contains("\n[Сведения]\nПроект создан\nafter information"
                              "\n[Соединение]\nОшибка соединения\nсервер не отвечает"
-                             "\n[Журнал]\nСервер: 127.0.0.1\nКопируем шаблоны Ошибка !"))
+                             "\n[Журнал]\nСервер: 127.0.0.1\nКопируем шаблоны Ошибка !\ncould not connect to server"))
         << log.toStdString();
     EXPECT_FALSE(log.contains("скрытая метка"));
     EXPECT_FALSE(log.contains("поле ввода"));

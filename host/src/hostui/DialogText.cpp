@@ -49,9 +49,9 @@ QString dialogText(QWidget* dialog)
         QString shown;
         if (auto* label = qobject_cast<QLabel*>(w))
             shown = plain(label->text(), label->textFormat());
-        else if (auto* log = qobject_cast<QPlainTextEdit*>(w); log && log->isReadOnly())
+        else if (auto* log = qobject_cast<QPlainTextEdit*>(w))
             shown = log->toPlainText();
-        else if (auto* rich = qobject_cast<QTextEdit*>(w); rich && rich->isReadOnly())
+        else if (auto* rich = qobject_cast<QTextEdit*>(w))
             shown = rich->toPlainText();
         shown = shown.trimmed();
         if (!shown.isEmpty())

@@ -11,6 +11,7 @@ class QWidget;
 QString messageBoxText(QWidget* widget);
 
 // "\n[Title]" followed by the texts of the dialog's visible labels and
-// read-only text views (logs), one per line, in the dialog's order; for a
+// text views (logs, such as a connection test's output), one per line, in
+// the dialog's order (line edits and other fields left out); for a
 // popup menu, the texts of its items.
 QString dialogText(QWidget* dialog);
