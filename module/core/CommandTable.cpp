@@ -6,6 +6,7 @@
 #include "elements/ElementCommands.h"
 #include "elements/EnumeratorCommands.h"
 #include "elements/SyncDbToDrawing.h"
+#include "elements/SyncDrawingToDb.h"
 #include "palettes/PaletteRefresh.h"
 #include "projects/ProjectCommands.h"
 
@@ -30,7 +31,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_SAVEPROJECT", &cmdSaveProject},
         {"VELKA_SAVEPROJECT_AS", &cmdSaveProjectAs},
         {"VELKA_PROJECT_EXPLORER", nullptr},
-        {"VELKA_SYNC_DWG_DB", nullptr},
+        {"VELKA_SYNC_DWG_DB", &syncDrawingToDatabase},
         {"VELKA_SYNC_DB_DWG", &cmdSyncDbToDrawing},
         {"VELKA_ELEMENT_LIST", nullptr},
         {"VELKA_INSERT_DM", &cmdInsertDm},
