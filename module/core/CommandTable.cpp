@@ -4,6 +4,7 @@
 #include "core/CoreCommands.h"
 #include "core/ProjectFileCommands.h"
 #include "elements/ElementCommands.h"
+#include "elements/ElementRenumbering.h"
 #include "elements/EnumeratorCommands.h"
 #include "elements/SyncDbToDrawing.h"
 #include "elements/SyncDrawingToDb.h"
@@ -83,7 +84,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_POSITION_SUMMARY", nullptr},
         {"VELKA_GET_UCS", &cmdGetUcs},
         {"VELKA_SET_UCS", &cmdSetUcs},
-        {"VELKA_RENUM", nullptr},
+        {"VELKA_RENUM", &ElementRenumbering::run},
         {"VELKA_DWG_TO_PG", nullptr},
         {"VELKA_DWG_BACKGROUND", nullptr},
         {"VELKA_DEF_LINES_PROFILE", nullptr},
