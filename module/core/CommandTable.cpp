@@ -5,6 +5,7 @@
 #include "core/ProjectFileCommands.h"
 #include "elements/ElementCommands.h"
 #include "elements/EnumeratorCommands.h"
+#include "elements/SyncDbToDrawing.h"
 #include "palettes/PaletteRefresh.h"
 #include "projects/ProjectCommands.h"
 
@@ -30,7 +31,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_SAVEPROJECT_AS", &cmdSaveProjectAs},
         {"VELKA_PROJECT_EXPLORER", nullptr},
         {"VELKA_SYNC_DWG_DB", nullptr},
-        {"VELKA_SYNC_DB_DWG", nullptr},
+        {"VELKA_SYNC_DB_DWG", &cmdSyncDbToDrawing},
         {"VELKA_ELEMENT_LIST", nullptr},
         {"VELKA_INSERT_DM", &cmdInsertDm},
         {"VELKA_INSERT_DMT", &cmdInsertDmt},
