@@ -7,6 +7,7 @@
 #include "nrxhostgate/hostoutput.h"
 #include "nrxhostgate/mainwnd.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
@@ -43,6 +44,19 @@ void splitFirst(const QString& text, QString* first, QString* rest)
     const int blank = text.indexOf(' ');
     *first = blank < 0 ? text : text.left(blank);
     *rest = blank < 0 ? QString() : text.mid(blank + 1);
+}
+
+bool isCheckState(const QString& word)
+{
+    static const QStringList states = {"on", "off", "1", "0", "true", "false"};
+    return states.contains(word.toLower());
+}
+
+// "on" when empty, as "@dialog check NAME" ticks.
+bool checkedBy(const QString& state)
+{
+    const QString s = state.trimmed().toLower();
+    return s.isEmpty() || s == QLatin1String("on") || s == QLatin1String("1") || s == QLatin1String("true");
 }
 
 struct DialogWait {
@@ -254,14 +268,35 @@ bool HostScriptRunner::applyAction(QWidget* modal, const QString& action)
     } else if (verb == QLatin1String("check")) {
         QString name, state;
         splitFirst(rest.trimmed(), &name, &state);
-        state = state.trimmed().toLower();
-        const bool on = state.isEmpty() || state == QLatin1String("on") || state == QLatin1String("1")
-            || state == QLatin1String("true");
-        ok = HostDialogActions::setChecked(modal, name, on, &error);
-    } else if (verb == QLatin1String("choose")) {
+        state = state.trimmed();
+        if (qobject_cast<QAbstractItemView*>(HostDialogActions::find(modal, name))) {
+            // "check VIEW ITEM [on|off]": the item's text may hold blanks.
+            QString item = state;
+            state.clear();
+            const int blank = item.lastIndexOf(' ');
+            if (blank > 0 && isCheckState(item.mid(blank + 1))) {
+                state = item.mid(blank + 1);
+                item.truncate(blank);
+            }
+            ok = HostDialogActions::checkItem(modal, name, item, checkedBy(state), &error);
+        } else {
+            ok = HostDialogActions::setChecked(modal, name, checkedBy(state), &error);
+        }
+    } else if (verb == QLatin1String("choose") || verb == QLatin1String("dclick")
+               || verb == QLatin1String("menu")) {
         QString name, item;
         splitFirst(rest, &name, &item);
-        ok = HostDialogActions::choose(modal, name, item, &error);
+        if (verb == QLatin1String("choose"))
+            ok = HostDialogActions::choose(modal, name, item, &error);
+        else if (verb == QLatin1String("dclick"))
+            ok = HostDialogActions::doubleClick(modal, name, item, &error);
+        else
+            ok = HostDialogActions::contextMenu(modal, name, item, &error);
+    } else if (verb == QLatin1String("edit")) {
+        QString name, cellAndText, cell, text;
+        splitFirst(rest, &name, &cellAndText);
+        splitFirst(cellAndText, &cell, &text);
+        ok = HostDialogActions::editCell(modal, name, cell, text, &error);
     } else if (verb == QLatin1String("click")) {
         ends = true;
         ok = HostDialogActions::click(modal, rest.trimmed(), &error);
