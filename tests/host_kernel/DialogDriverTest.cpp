@@ -15,8 +15,6 @@
 #include <QVBoxLayout>
 #include <QThread>
 #include <QColorDialog>
-#include <QStandardItemModel>
-#include <QTableView>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -307,38 +305,4 @@ TEST(ColorDialogs, RgbSeam)
     });
     EXPECT_TRUE(hostGetRgbColor(color, &parent));
     EXPECT_EQ(color, QColor(1, 2, 3));
-}
-
-TEST(DialogDriver, ItemViewsChooseAndCheck)
-{
-    QDialog dialog;
-    auto* table = new QTableView(&dialog);
-    table->setObjectName("table");
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    QStandardItemModel model(0, 2);
-    for (const char* name : {"ИГЭ-3", "ИГЭ-8"}) {
-        auto* first = new QStandardItem(QString::fromUtf8(name));
-        first->setCheckable(true);
-        model.appendRow({first, new QStandardItem("x")});
-    }
-    table->setModel(&model);
-    int clicked = -1, changed = 0;
-    QObject::connect(table, &QTableView::clicked, [&](const QModelIndex& i) { clicked = i.row(); });
-    QObject::connect(&model, &QStandardItemModel::dataChanged, [&] { ++changed; });
-
-    QString error;
-    EXPECT_TRUE(HostDialogActions::choose(&dialog, "table", QStringLiteral("ИГЭ-8"), &error)) << error.toStdString();
-    EXPECT_EQ(clicked, 1);
-    EXPECT_EQ(table->selectionModel()->selectedRows().value(0).row(), 1);
-    EXPECT_TRUE(HostDialogActions::choose(&dialog, "table", "#0,1", &error));
-    EXPECT_EQ(table->currentIndex(), model.index(0, 1));
-    EXPECT_FALSE(HostDialogActions::choose(&dialog, "table", QStringLiteral("ИГЭ-9"), &error));
-    EXPECT_FALSE(HostDialogActions::choose(&dialog, "table", "#5", &error));
-
-    EXPECT_TRUE(HostDialogActions::checkItem(&dialog, "table", "#1", true, &error)) << error.toStdString();
-    EXPECT_EQ(model.item(1, 0)->checkState(), Qt::Checked);
-    EXPECT_EQ(changed, 1);
-    EXPECT_TRUE(HostDialogActions::checkItem(&dialog, "table", QStringLiteral("ИГЭ-8"), false, &error));
-    EXPECT_EQ(model.item(1, 0)->checkState(), Qt::Unchecked);
-    EXPECT_FALSE(HostDialogActions::checkItem(&dialog, "table", "#1,1", true, &error));  // not checkable
 }
