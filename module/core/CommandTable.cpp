@@ -5,6 +5,7 @@
 #include "core/ProjectFileCommands.h"
 #include "elements/ElementCommands.h"
 #include "elements/EnumeratorCommands.h"
+#include "kinds/dm/DMCommands.h"
 #include "elements/SyncDbToDrawing.h"
 #include "palettes/PaletteRefresh.h"
 #include "projects/ProjectCommands.h"
@@ -53,7 +54,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_INSERT_RP_ENUMERATOR", &cmdInsertRpEnumerator},
         {"VELKA_INSERT_IGS", &cmdInsertIgs},
         {"VELKA_INSERT_IGS_ENUMERATOR", &cmdInsertIgsEnumerator},
-        {"VELKA_IMPORT_DM_MEASURE", nullptr},
+        {"VELKA_IMPORT_DM_MEASURE", &cmdImportDmMeasure},
         {"VELKA_IMPORT_TS_MEASURE", nullptr},
         {"VELKA_IMPORT_RP_MEASURE", nullptr},
         {"VELKA_IMPORT_TSS_MEASURE", nullptr},
