@@ -95,7 +95,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_INSERT_TSGVN", nullptr},
         {"VELKA_INSERT_TSG_ENUMERATOR", nullptr},
         {"VELKA_IMPORT_TSG_MEASURE", nullptr},
-        {"VELKA_DEFORMATION_PREDICTION", nullptr},
+        {"VELKA_DEFORMATION_PREDICTION", &cmdDeformationPrediction},
         {"VELKA_HELP", nullptr},
         {"VELKA_DB_BACKUP", &cmdDbBackup},
         {"VELKA_IMPORT_INSPECTIONS", nullptr},
