@@ -342,3 +342,40 @@ TEST_F(SyncProgram, RenumberingFromAScript)
         names << attributeText(findElementBlock("dm_def", "element_id", QString::number(id)), "name");
     EXPECT_EQ(names, expected);
 }
+
+TEST_F(SyncProgram, DwgModeMakesAnotherOpenDrawingThePositionsDrawing)
+{
+    const int a = addRow("dm_elements", "dm", QStringLiteral("ДМ.001"), 1, 2);
+    storeDrawing([&] { placeBlock(0, a, QStringLiteral("ДМ.001"), 1, 2); });
+    const QByteArray former = db->rows("select encode(content, 'hex') from positions_files").value(0).toLatin1();
+    const QString other = dir.filePath("other.dxf");
+    {
+        NcDbDatabase drawing(true, true);
+        ncdbHostApplicationServices()->setWorkingDatabase(&drawing);
+        addAllKindBlockDefs(&drawing);
+        placeBlock(0, a, QStringLiteral("ДМ.001"), 42, 43);
+        ASSERT_EQ(drawing.saveAs(other.toStdWString().c_str()), Nc::eOk);
+        ncdbHostApplicationServices()->setWorkingDatabase(nullptr);
+    }
+    // The other drawing names no project and no position: both boxes are answered Yes.
+    const HostRun r = run({"OPEN", "@file " + other, "VELKA_SYNC_DWG_DB", "@dialog click Yes", "@dialog click Yes", "Dwg",
+                           "@dialog click Yes"});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Обновление чертежа в БД.\n"))) << r.out.toStdString();
+    const QString stored = db->rows("select encode(content, 'hex') from positions_files").value(0);
+    EXPECT_EQ(stored, QString::fromLatin1(readFile(other).toHex()));
+    EXPECT_NE(stored.toLatin1(), former);
+    const QString drawingName = QStringLiteral("positionID%1.dwg").arg(position);
+    const QDir temp(dir.filePath("tmp"));
+    EXPECT_EQ(QString::fromLatin1(readFile(temp.filePath(drawingName)).toHex()), stored);
+    // The former drawing survives as the copy.
+    bool formerKept = false;
+    for (const QString& copy : temp.entryList({drawingName + ".*"}, QDir::Files)) {
+        SavedDrawing kept(temp.filePath(copy));
+        formerKept = formerKept || (kept.ok && pointOf(findElementBlock("dm_def", "element_id", QString::number(a))) == "1,2,0");
+    }
+    EXPECT_TRUE(formerKept) << temp.entryList().join(", ").toStdString();
+    SavedDrawing saved(temp.filePath(drawingName));
+    ASSERT_TRUE(saved.ok);
+    EXPECT_EQ(pointOf(findElementBlock("dm_def", "element_id", QString::number(a))), "42,43,0");
+}
