@@ -10,6 +10,7 @@
 #include "elements/SyncDbToDrawing.h"
 #include "elements/SyncDrawingToDb.h"
 #include "kinds/geology/EGECatalogForm.h"
+#include "kinds/geology/IGSGeologyImportDialog.h"
 #include "palettes/PaletteRefresh.h"
 #include "projects/ProjectCommands.h"
 
@@ -102,7 +103,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_HELP", nullptr},
         {"VELKA_DB_BACKUP", &cmdDbBackup},
         {"VELKA_IMPORT_INSPECTIONS", nullptr},
-        {"VELKA_IMPORT_GEOLOGY", nullptr},
+        {"VELKA_IMPORT_GEOLOGY", &cmdImportGeology},
         {"VELKA_EXPORT_INSPECTIONS", nullptr},
         {"VELKA_AUDIT_LOG", &cmdAuditLog},
     };
