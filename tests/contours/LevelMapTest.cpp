@@ -181,8 +181,9 @@ TEST(LevelMaps, StoredPalettesTakeHostileNamesAsTyped)
     ASSERT_TRUE(read.load(db.conn()));
     EXPECT_EQ(map.name(), read.name());
     EXPECT_EQ(16, read.entries.size());
-    EXPECT_EQ(QStringLiteral("-100.0000|-50.0000|130|100|180&-50.0000|-20.0000|170|170|220"),
-              db.scalar(QStringLiteral("select data from levelmaps where levelmap_id = %1").arg(map.id())).left(61));
+    const QString data = db.scalar(QStringLiteral("select data from levelmaps where levelmap_id = %1").arg(map.id()));
+    EXPECT_TRUE(data.startsWith(QStringLiteral("-100.0000|-50.0000|130|100|180&-50.0000|-20.0000|170|170|220&")))
+        << data.toStdString();
     read.setName(QStringLiteral("Temp's"));
     read.makeEvenLevels(0, 10, 2);
     read.setId(map.id());

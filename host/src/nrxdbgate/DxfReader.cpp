@@ -1246,7 +1246,7 @@ private:
                     if (key == L"ACAD_GROUP")
                         groupDictionary = h;
         for (const DictionaryRecord& d : dictionaries) {
-            if (d.handle != groupDictionary || groupDictionary == 0)
+            if (d.handle != groupDictionary || groupDictionary == 0 || d.entries.empty())
                 continue;
             auto* dict = make<NcDbDictionary>();
             NcDbObjectId dictId;
