@@ -1,0 +1,54 @@
+#include "elements/ElementBlockIndex.h"
+
+#include "nrxdbgate/NrxDbGate.h"
+
+namespace {
+
+QString dynamicDefinitionName(const NcDbObjectId& referenceId)
+{
+    const NcDbDynBlockReference dyn(referenceId);
+    NcDbObjectPointer<NcDbBlockTableRecord> def(dyn.dynamicBlockTableRecord(), NcDb::kForRead);
+    return def ? QString::fromStdWString(def->getName()) : QString();
+}
+
+} // namespace
+
+ElementBlockIndex::ElementBlockIndex(const QStringList& blockDefs, const QString& tag)
+{
+    NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
+    if (!db)
+        return;
+    NcDbObjectPointer<NcDbBlockTableRecord> space(db->modelSpaceId(), NcDb::kForRead);
+    if (!space)
+        return;
+    const std::wstring wantedTag = tag.toStdWString();
+    for (const NcDbObjectId& id : space->entityIds()) {
+        NcDbObjectPointer<NcDbBlockReference> ref(id, NcDb::kForRead);
+        if (!ref)
+            continue;
+        const QString def = dynamicDefinitionName(id);
+        if (!blockDefs.contains(def))
+            continue;
+        for (const NcDbObjectId& attributeId : ref->attributeIds()) {
+            NcDbObjectPointer<NcDbAttribute> attribute(attributeId, NcDb::kForRead);
+            if (attribute && attribute->tag() == wantedTag) {
+                std::vector<NcDbObjectId>& ids = m_blocks[qMakePair(def, QString::fromStdWString(attribute->textString()))];
+                if (ids.empty() || ids.back() != id)
+                    ids.push_back(id);
+            }
+        }
+    }
+}
+
+NcDbObjectId ElementBlockIndex::find(const QString& blockDef, const QString& value) const
+{
+    const auto it = m_blocks.constFind(qMakePair(blockDef, value));
+    if (it == m_blocks.constEnd())
+        return NcDbObjectId();
+    for (const NcDbObjectId& id : *it) {
+        NcDbObjectPointer<NcDbBlockReference> ref(id, NcDb::kForRead);
+        if (ref)
+            return id;
+    }
+    return NcDbObjectId();
+}

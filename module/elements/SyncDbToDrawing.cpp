@@ -1,0 +1,237 @@
+#include "elements/SyncDbToDrawing.h"
+
+#include "core/HostOutput.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "elements/ElementBlockIndex.h"
+#include "elements/ElementBlocks.h"
+#include "elements/ElementRecord.h"
+#include "elements/SyncErrorMarks.h"
+#include "nrxdbgate/NrxDbGate.h"
+
+#include <QHash>
+
+namespace {
+
+QString scopeJoinsAndCondition(int scopeId, int scopeLevel)
+{
+    QString text = QStringLiteral("left join positions using(position_id) ");
+    if (scopeLevel <= 2)
+        text += QStringLiteral("left join subobjects using (subobject_id) ");
+    if (scopeLevel <= 1)
+        text += QStringLiteral("left join objects using (object_id) ");
+    if (scopeLevel == 0)
+        text += QStringLiteral("left join projects using (project_id) ");
+    static const char* const conditions[] = {"where project_id =", "where object_id =", "where subobject_id =",
+                                             "where position_id ="};
+    return text + QLatin1String(conditions[scopeLevel]) + QString::number(scopeId);
+}
+
+bool validScopeLevel(int scopeLevel) { return scopeLevel >= 0 && scopeLevel <= 3; }
+
+QString twoDecimals(double value) { return QString::number(value, 'f', 2); }
+
+// A new record of a kind, copied from one made once per run: the state
+// colours are read once, not per row.
+class RecordFactory
+{
+public:
+    ElementRecord make(int kind)
+    {
+        auto it = m_made.find(kind);
+        if (it == m_made.end())
+            it = m_made.insert(kind, ElementRecord(kind));
+        return *it;
+    }
+
+private:
+    QHash<int, ElementRecord> m_made;
+};
+
+} // namespace
+
+const QVector<ElementSyncKind>& elementSyncKinds()
+{
+    static const QVector<ElementSyncKind> kinds = {
+        {ElementFamily::DM, QStringLiteral("Обработка деформационных марок\n"), QStringLiteral("dm_elements"),
+         QStringLiteral("dm_dynprops"), false,
+         {QStringLiteral("dm_def"), QStringLiteral("dm_gl_def"), QStringLiteral("dm_pv_def"), QStringLiteral("dm_t_def")},
+         QStringLiteral("\n Имена деформационных марок с ID=%1,не совпадают (Чертеж:%2, БД:%3) Имя будет заменено"),
+         QStringLiteral("\n Деформационная марка %2 с ID=%1, не найдена в чертеже. Будет выполнена вставка"), true},
+        {ElementFamily::TS, QStringLiteral("Обработка термоскважин \n"), QStringLiteral("ts_elements"),
+         QStringLiteral("ts_dynprops"), false, {QStringLiteral("ts_def"), QStringLiteral("tt_def")},
+         QStringLiteral("\n Имена термометрических скважин с ID=%1,не совпадают (Чертеж:%2, БД:%3) Имя будет заменено"),
+         QStringLiteral("\n Термометрическая скважина с ID=%1, не найдена в чертеже. Будет выполнена вставка"), true},
+        {ElementFamily::RP, QStringLiteral("Обработка реперов \n"), QStringLiteral("rp_elements"),
+         QStringLiteral("rp_dynprops"), false,
+         {QStringLiteral("rp_gl_def"), QStringLiteral("rp_gr_def"), QStringLiteral("rp_st_def"), QStringLiteral("rp_vr_def")},
+         QStringLiteral("\n Имена реперов с ID=%1,не совпадают (Чертеж:%2, БД:%3) Имя будет заменено"),
+         QStringLiteral("\n Репер с ID=%1, не найдена в чертеже. Будет выполнена вставка"), true},
+        {ElementFamily::TSS, QStringLiteral("Обработка точек снегомерной съемки \n"), QStringLiteral("tss_elements"),
+         QStringLiteral("tss_dynprops"), false, {QStringLiteral("tss_h_def"), QStringLiteral("tss_p_def")},
+         QStringLiteral("\n Имена точек снегомерной съемки с ID=%1,не совпадают (Чертеж:%2, БД:%3) Имя будет заменено"),
+         QStringLiteral("\n Точка снегомерной съемки с ID=%1, не найдена в чертеже. Будет выполнена вставка"), true},
+        {ElementFamily::GGS, QStringLiteral("Обработка ГГС \n"), QStringLiteral("ggs_elements"),
+         QStringLiteral("ggs_dynprops"), false, {QStringLiteral("ggs_def")},
+         QStringLiteral("\n Имена гидрогеологических скважин с ID=%1,не совпадают (Чертеж:%2, БД:%3) Имя будет заменено"),
+         QStringLiteral("\n Гидрогеологическая скважина с ID=%1, не найдена в чертеже. Будет выполнена вставка"), true},
+        {ElementFamily::TSG, QStringLiteral("Обработка СОУ \n"), QStringLiteral("tsg_elements"),
+         QStringLiteral("tsg_dynprops"), true,
+         {QStringLiteral("tsg_def"), QStringLiteral("tsg_g_def"), QStringLiteral("tsg_vs_def")},
+         QStringLiteral("\n Имена ТСГ с ID=%1,не совпадают (Чертеж:%2, БД:%3) Имя будет заменено"),
+         QStringLiteral("\n ТСГ с ID=%1, не найден в чертеже. Будет выполнена вставка"), true},
+        {ElementFamily::IGS, QStringLiteral("\nОбработка геологических скважин"), QStringLiteral("igs_elements"),
+         QStringLiteral("igs_dynprops"), false, {QStringLiteral("skv_def")},
+         QStringLiteral("\n Имена инженерно геологических скважин с ID=%1,не совпадают (Чертеж:%2, БД:%3) Имя будет заменено"),
+         QStringLiteral("\n Инженерно геологическая скважина %2 с ID=%1, не найдена в чертеже. Будет выполнена вставка"),
+         false},
+    };
+    return kinds;
+}
+
+QString buildElementSyncQuery(int scopeId, int scopeLevel, const QString& elementTable, const QString& propsTable)
+{
+    if (!validScopeLevel(scopeLevel))
+        return QString();
+    const QString blanks = scopeLevel >= 2 ? QStringLiteral(" ") : QStringLiteral("  ");
+    return QStringLiteral("select element_id, type_id, element_name, state_id, position_id, x, y,z, "
+                          "h,block_rotation,marker_rotation,scale, props from ") +
+           elementTable + blanks + QStringLiteral("left join ") + propsTable + QStringLiteral(" using (element_id) ") +
+           scopeJoinsAndCondition(scopeId, scopeLevel);
+}
+
+QString buildTsgSyncQuery(int scopeId, int scopeLevel, const QString& elementTable, const QString& propsTable)
+{
+    if (!validScopeLevel(scopeLevel))
+        return QString();
+    const QString blanks = scopeLevel >= 2 ? QStringLiteral(" ") : QStringLiteral("  ");
+    const QString he = scopeLevel == 0 ? QStringLiteral("h, e,") : QStringLiteral("h,e,");
+    return QStringLiteral("select element_id, type_id, element_name, state_id, position_id, x, y,z, ") + he +
+           QStringLiteral("block_rotation,marker_rotation,scale, props from ") + elementTable + blanks +
+           QStringLiteral("join ") + propsTable + QStringLiteral(" using (element_id) ") +
+           scopeJoinsAndCondition(scopeId, scopeLevel);
+}
+
+void syncElementsToDrawing(const ElementSyncKind& kind, const QString& query)
+{
+    ProjectContext& ctx = projectContext();
+    const sql::Result r = sql::exec(ctx.connection(), query);
+    if (!r.tuplesOk())
+        return;
+    const QString elementIdTag = QStringLiteral("element_id");
+    const ElementBlockIndex blocks(kind.blockDefs, elementIdTag);
+    RecordFactory records;
+    const int extra = kind.tsgColumns ? 1 : 0;
+    for (int row = 0; row < r.rows(); ++row) {
+        const int id = r.toInt(row, 0, 0);
+        const QString idText = QString::number(id);
+        const QString typeId = r.text(row, 1);
+        const QString name = r.text(row, 2);
+        const double x = r.toDouble(row, 5), y = r.toDouble(row, 6), z = r.toDouble(row, 7);
+        const NcGePoint3d point(x, y, z);
+
+        const int dbKind = kindIndexOfBlockDefName(blockDefNameOfCode(typeId));
+        if (kindBlockDefName(dbKind).isEmpty()) {
+            // Such a record has no block to draw: it must not replace one.
+            hostPrint(QStringLiteral("\n Неизвестный тип элемента '%1' с ID=%2. Элемент пропущен").arg(typeId, idText));
+            markErrorCircle(point, 10);
+            continue;
+        }
+        ElementRecord record = records.make(dbKind);
+        record.setAttribute(elementIdTag, idText);
+        record.setAttribute(QStringLiteral("name"), name);
+        if (kind.family == ElementFamily::RP)
+            record.setAttribute(QStringLiteral("rp_z"), twoDecimals(z));
+        if (kind.family == ElementFamily::TSG) {
+            record.setAttribute(QStringLiteral("h"), twoDecimals(r.toDouble(row, 8)));
+            record.setAttribute(QStringLiteral("de"), twoDecimals(r.toDouble(row, 9)));
+            record.setAttribute(QStringLiteral("z"), twoDecimals(z));
+        }
+        record.x = x;
+        record.y = y;
+        record.z = z;
+        record.blockRotation = r.toDouble(row, 9 + extra);
+        record.scale = r.toDouble(row, 11 + extra);
+        const QString props = r.text(row, 12 + extra);
+        if (kind.parseEmptyProps || !props.isEmpty())
+            record.parseDynProps(props);
+        record.setState(r.text(row, 3));
+
+        NcDbObjectId found;
+        for (const QString& def : kind.blockDefs) {
+            found = blocks.find(def, idText);
+            if (!found.isNull())
+                break;
+        }
+        if (found.isNull()) {
+            hostPrint(kind.notFoundText.contains(QLatin1String("%2")) ? kind.notFoundText.arg(idText, name)
+                                                                      : kind.notFoundText.arg(idText));
+            insertElementBlock(record);
+            markErrorCircle(point, 10);
+            continue;
+        }
+        const ElementRecord drawn = ElementRecord::fromBlockReference(found);
+        if (drawn.kind == record.kind) {
+            const QString drawnName = drawn.attributes.value(QStringLiteral("name"));
+            const QString dbName = record.attributes.value(QStringLiteral("name"));
+            if (drawnName != dbName) {
+                hostPrint(kind.namesDifferText.arg(idText, drawnName, dbName));
+                markErrorCircle(point, 10);
+            }
+            updateElementBlock(found, record);
+        } else {
+            hostPrint(QStringLiteral("\n Определения блоков с ID=%1,не совпадают (Чертеж:%2, БД:%3) Будет выполнена замена.")
+                          .arg(idText, drawn.blockName, record.blockName));
+            markErrorCircle(point, 10);
+            markErrorCircle(point, 9);
+            replaceElementBlock(found, record);
+        }
+    }
+}
+
+void syncDbToDrawing(int scopeId, int scopeLevel, ElementSyncFlags flags)
+{
+    hostPrint(QStringLiteral("Инициальзация слоев КВЗ\n"));
+    ensureElementLayers();
+    if (!projectContext().checkConnection()) {
+        hostPrint(QStringLiteral("Не установлено соединение с базой данных\n"));
+        return;
+    }
+    hostPrint(QStringLiteral("Инициальзация блоков КВЗ\n"));
+    ensureElementBlockDefs();
+    for (const ElementSyncKind& kind : elementSyncKinds()) {
+        if (!(flags & familyFlag(kind.family)))
+            continue;
+        hostPrint(kind.header);
+        const QString query = kind.tsgColumns
+                                  ? buildTsgSyncQuery(scopeId, scopeLevel, kind.elementTable, kind.propsTable)
+                                  : buildElementSyncQuery(scopeId, scopeLevel, kind.elementTable, kind.propsTable);
+        syncElementsToDrawing(kind, query);
+    }
+}
+
+bool drawingIsOpenForSync()
+{
+    if (ncdbHostApplicationServices()->workingDatabase())
+        return true;
+    hostPrint(QStringLiteral("\n Отсутствует открытый чертеж."));
+    return false;
+}
+
+void cmdSyncDbToDrawing()
+{
+    ProjectContext& ctx = projectContext();
+    if (!ctx.checkConnection()) {
+        hostPrint(QStringLiteral("Не установлено соединение с базой данных"));
+        return;
+    }
+    if (ctx.currentPositionId() == -1) {
+        hostPrint(QStringLiteral("Не выбрана текущая позиция с базой данных"));
+        return;
+    }
+    if (!drawingIsOpenForSync())
+        return;
+    ensureErrorSyncLayer();
+    clearErrorSyncLayer();
+    syncDbToDrawing(ctx.currentPositionId(), 3, SyncAllFamilies);
+}

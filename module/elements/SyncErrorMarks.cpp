@@ -1,0 +1,168 @@
+#include "elements/SyncErrorMarks.h"
+
+#include "core/HostOutput.h"
+#include "nrxdbgate/NrxDbGate.h"
+
+#include <cmath>
+
+const wchar_t* const kErrorSyncLayer = L"VELKA_ERROR_SYNC";
+
+namespace {
+
+NcDbDatabase* workingDb() { return ncdbHostApplicationServices()->workingDatabase(); }
+
+// Locks or unlocks the error layer; false when its record cannot be opened.
+bool setErrorLayerLocked(bool locked)
+{
+    NcDbDatabase* db = workingDb();
+    NcDbLayerTable* table = nullptr;
+    if (!db || db->getLayerTable(table, NcDb::kForRead) != Nc::eOk)
+        return false;
+    NcDbLayerTableRecord* layer = nullptr;
+    const bool opened = table->getAt(kErrorSyncLayer, layer, NcDb::kForWrite) == Nc::eOk;
+    if (opened) {
+        layer->setIsLocked(locked);
+        layer->close();
+    }
+    table->close();
+    return opened;
+}
+
+void putOnErrorLayer(NcDbEntity* entity)
+{
+    if (entity->setLayer(kErrorSyncLayer, true, false) != Nc::eOk)
+        hostPrint(QStringLiteral("Error set layer \n"));
+}
+
+// Appends a mark; a refused one is deleted and the mark is then missing.
+void appendMark(NcDbEntity* entity)
+{
+    NcDbObjectId id;
+    if (appendToModelSpace(entity, id) != Nc::eOk)
+        delete entity;
+}
+
+} // namespace
+
+void ensureErrorSyncLayer()
+{
+    NcDbDatabase* db = workingDb();
+    NcDbLayerTable* table = nullptr;
+    if (!db || db->getLayerTable(table, NcDb::kForRead) != Nc::eOk)
+        return;
+    const bool present = table->has(kErrorSyncLayer);
+    table->close();
+    if (present || db->getLayerTable(table, NcDb::kForWrite) != Nc::eOk)
+        return;
+    auto* layer = new NcDbLayerTableRecord;
+    layer->setName(kErrorSyncLayer);
+    layer->setColorIndex(1);
+    if (table->add(layer) == Nc::eOk)
+        layer->close();
+    else
+        delete layer;
+    table->close();
+}
+
+void markErrorCircle(const NcGePoint3d& point, double radius)
+{
+    ensureErrorSyncLayer();
+    if (!setErrorLayerLocked(false))
+        return;
+    auto* circle = new NcDbCircle(point, NcGeVector3d(0, 0, 1), radius);
+    putOnErrorLayer(circle);
+    appendMark(circle);
+    setErrorLayerLocked(true);
+}
+
+void markErrorCross(const NcGePoint3d& point, double size)
+{
+    ensureErrorSyncLayer();
+    const double d = std::sqrt(size);
+    auto* rising = new NcDbLine(NcGePoint3d(point.x - d, point.y - d, 0), NcGePoint3d(point.x + d, point.y + d, 0));
+    auto* falling = new NcDbLine(NcGePoint3d(point.x - d, point.y + d, 0), NcGePoint3d(point.x + d, point.y - d, 0));
+    putOnErrorLayer(rising);
+    putOnErrorLayer(falling);
+    setErrorLayerLocked(false);
+    appendMark(rising);
+    appendMark(falling);
+    setErrorLayerLocked(true);
+}
+
+void markNotInDatabase(const NcGePoint3d& point) { markErrorCross(point, 5); }
+
+void markNotInPosition(const NcGePoint3d& point)
+{
+    markErrorCross(point, 5);
+    markErrorCircle(point, 5);
+}
+
+void markDuplicateName(const NcGePoint3d& point)
+{
+    markErrorCircle(point, 5);
+    markErrorCircle(point, 5.5);
+}
+
+void markDuplicateId(const NcGePoint3d& point)
+{
+    markErrorCircle(point, 5);
+    markErrorCircle(point, 5.5);
+    markErrorCircle(point, 6);
+}
+
+void clearErrorSyncLayer()
+{
+    ensureErrorSyncLayer();
+    // Entities of a locked layer do not open for writing.
+    const bool unlocked = setErrorLayerLocked(false);
+    resbuf* filter = ncutNewRb(8);
+    filter->resval.rstring = wcsdup(kErrorSyncLayer);
+    ads_name ss = {0, 0};
+    if (ncedSSGet(L"X", nullptr, nullptr, filter, ss) == RTNORM) {
+        std::int32_t length = 0;
+        if (ncedSSLength(ss, &length) == RTNORM) {
+            for (std::int32_t i = 0; i < length; ++i) {
+                ads_name name = {0, 0};
+                NcDbObjectId id;
+                if (ncedSSName(ss, i, name) != RTNORM || ncdbGetObjectId(id, name) != Nc::eOk)
+                    break;
+                NcDbEntity* entity = nullptr;
+                if (ncdbOpenNcDbEntity(entity, id, NcDb::kForWrite) != Nc::eOk)
+                    break;
+                entity->erase();
+                entity->close();
+            }
+        }
+        ncedSSFree(ss);
+    }
+    ncutRelRb(filter);
+    if (unlocked)
+        setErrorLayerLocked(true);
+}
+
+Nc::ErrorStatus appendToModelSpace(NcDbEntity* entity, NcDbObjectId& id)
+{
+    NcDbDatabase* db = workingDb();
+    if (!db)
+        return Nc::eNoDatabase;
+    NcDbBlockTable* table = nullptr;
+    Nc::ErrorStatus es = db->getBlockTable(table, NcDb::kForRead);
+    if (es != Nc::eOk)
+        return es;
+    NcDbBlockTableRecord* space = nullptr;
+    es = table->getAt(NCDB_MODEL_SPACE, space, NcDb::kForWrite);
+    const Nc::ErrorStatus closed = table->close();
+    if (es != Nc::eOk)
+        return es;
+    if (closed != Nc::eOk) {
+        space->close();
+        return closed;
+    }
+    es = space->appendNcDbEntity(id, entity);
+    const Nc::ErrorStatus spaceClosed = space->close();
+    if (es != Nc::eOk)
+        return es;
+    if (spaceClosed != Nc::eOk)
+        return spaceClosed;
+    return entity->close();
+}

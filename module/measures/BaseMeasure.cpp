@@ -1,0 +1,250 @@
+#include "measures/BaseMeasure.h"
+
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "measures/LookalikeName.h"
+
+namespace {
+
+int indexOfId(const LookupList& list, int id)
+{
+    for (int i = 0; i < list.size(); ++i) {
+        if (list[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+BaseMeasure::BaseMeasure(const QString& measTable, const QString& idColumn, const QString& elementTable)
+    : positionId(projectContext().currentPositionId()), measTable(measTable), idColumn(idColumn),
+      elementTable(elementTable)
+{
+    loadElements(false);
+    loadCycles();
+    loadDevices();
+    loadPerformers();
+}
+
+BaseMeasure::BaseMeasure(const QString& measTable, const QString& idColumn, const QString& elementTable,
+                         const LookupList& elements, const LookupList& devices, const LookupList& performers,
+                         const LookupList& cycles)
+    : positionId(projectContext().currentPositionId()), elements(elements), performers(performers),
+      devices(devices), measTable(measTable), idColumn(idColumn), elementTable(elementTable)
+{
+    setCycles(cycles);
+}
+
+BaseMeasure::BaseMeasure(const QString& measTable, const QString& idColumn, const QString& elementTable,
+                         const MeasureLookupSet& lookups)
+    : positionId(projectContext().currentPositionId()), elements(lookups.elements), cycles(lookups.cycles),
+      performers(lookups.performers), devices(lookups.devices), measTable(measTable), idColumn(idColumn),
+      elementTable(elementTable), cycleRanges(lookups.cycleRanges)
+{
+}
+
+BaseMeasure::~BaseMeasure() = default;
+
+int BaseMeasure::loadElements(bool wholeTable)
+{
+    return loadMeasureElements(elementTable, positionId, wholeTable, &elements);
+}
+
+int BaseMeasure::loadCycles()
+{
+    return loadMeasureCycles(&cycles, &cycleRanges);
+}
+
+int BaseMeasure::loadDevices()
+{
+    return loadMeasureDevices(&devices);
+}
+
+int BaseMeasure::loadPerformers()
+{
+    return loadMeasurePerformers(&performers);
+}
+
+void BaseMeasure::setCycles(const LookupList& cycleList)
+{
+    cycles = cycleList;
+    cycleRanges = cycleRangesOf(cycleList);
+}
+
+int BaseMeasure::setElementByName(const QString& name)
+{
+    elementName = name;
+    int found = -1;
+    for (int i = 0; i < elements.size() && found < 0; ++i) {
+        if (matchLookalikeName(elements[i].text, name))
+            found = i;
+    }
+    for (int i = 0; i < elements.size() && found < 0; ++i) {
+        if (matchLookalikeName(name, elements[i].text))
+            found = i;
+    }
+    if (found < 0)
+        return MeasureLookupNoElement;
+    elementId = elements[found].id;
+    elementIndex = found;
+    return MeasureLookupDone;
+}
+
+int BaseMeasure::setElementById(int id)
+{
+    elementId = id;
+    const int i = indexOfId(elements, id);
+    if (i < 0)
+        return MeasureLookupNoId;
+    elementIndex = i;
+    elementName = elements[i].text;
+    return MeasureLookupDone;
+}
+
+bool BaseMeasure::takeCycle(int id)
+{
+    const int i = indexOfId(cycles, id);
+    if (i < 0)
+        return false;
+    cycleId = id;
+    cycleIndex = i;
+    return true;
+}
+
+int BaseMeasure::setCycleByDate(const QDateTime& dateTime)
+{
+    const QDate d = dateTime.date();
+    const CycleRange* holding = nullptr;
+    for (const CycleRange& range : cycleRanges) {
+        if (range.date_start <= d && d <= range.date_end) {
+            holding = &range;
+            break;
+        }
+    }
+    if (holding && holding->cycle_id != -1) {
+        if (!takeCycle(holding->cycle_id)) {
+            cycleId = -1;
+            return MeasureLookupNoCycle;
+        }
+        date = dateTime;
+        return MeasureLookupDone;
+    }
+
+    // Outside every cached range: the server decides (no connection check).
+    date = dateTime;
+    const sql::Result r = sql::exec(projectContext().connection(),
+        QStringLiteral("select cycle_id from cycles where to_date('%1', 'yyyy.mm.dd') between date_start and date_end")
+            .arg(dateTime.toString(QStringLiteral("yyyy.MM.dd"))));
+    const int id = r.tuplesOk() && r.rows() > 0 ? r.toInt(0, 0) : 0;
+    if (!r.tuplesOk() || !takeCycle(id)) {
+        cycleId = -1;
+        return MeasureLookupNoCycle;
+    }
+    return MeasureLookupDone;
+}
+
+int BaseMeasure::setCycleById(int id)
+{
+    if (id == -1) {
+        cycleId = -1;
+        cycleIndex = 0;
+        return MeasureLookupDone;
+    }
+    return takeCycle(id) ? MeasureLookupDone : MeasureLookupNoId;
+}
+
+int BaseMeasure::setDeviceBySerial(const QString& serial)
+{
+    deviceSerial = serial;
+    const QString wanted = serial.trimmed();
+    for (int i = 0; i < devices.size(); ++i) {
+        if (devices[i].text.split(kLookupSeparator).first().trimmed() == wanted) {
+            deviceId = devices[i].id;
+            deviceIndex = i;
+            return MeasureLookupDone;
+        }
+    }
+    return MeasureLookupNoDevice;
+}
+
+int BaseMeasure::setDeviceById(int id)
+{
+    if (id == -1) {
+        deviceId = -1;
+        deviceIndex = 0;
+        return MeasureLookupDone;
+    }
+    const int i = indexOfId(devices, id);
+    if (i < 0)
+        return MeasureLookupNoId;
+    deviceId = id;
+    deviceIndex = i;
+    deviceSerial = devices[i].text.split(kLookupSeparator).first();
+    return MeasureLookupDone;
+}
+
+int BaseMeasure::setPerformerById(int id)
+{
+    if (id == -1) {
+        performerId = -1;
+        performerIndex = 0;
+        return MeasureLookupDone;
+    }
+    const int i = indexOfId(performers, id);
+    if (i < 0)
+        return MeasureLookupNoId;
+    performerId = id;
+    performerIndex = i;
+    return MeasureLookupDone;
+}
+
+bool BaseMeasure::isValid()
+{
+    valid = elementId != -1 && deviceId != -1 && cycleId != -1 && performerId != -1;
+    return valid;
+}
+
+QString BaseMeasure::validationMessage(const QString& separator)
+{
+    QStringList missing;
+    if (elementId == -1)
+        missing << QStringLiteral("Имя %1 не найдено.").arg(elementName);
+    if (deviceId == -1)
+        missing << QStringLiteral("Устройство SN %1 не найдено.").arg(deviceSerial);
+    if (cycleId == -1)
+        missing << QStringLiteral("Не определен цикл. ");
+    if (performerId == -1)
+        missing << QStringLiteral("Не определен исполнитель. ");
+    valid = missing.isEmpty();
+    return valid ? QStringLiteral("OK") : missing.join(separator);
+}
+
+int BaseMeasure::findExistingMeasureId()
+{
+    const sql::Result r = sql::exec(projectContext().connection(),
+        QStringLiteral("SELECT %3 FROM %4 WHERE element_id =%1 AND cycle_id = %2")
+            .arg(elementId)
+            .arg(cycleId)
+            .arg(idColumn, measTable));
+    if (!r.tuplesOk() || r.rows() == 0 || r.isNull(0, 0))
+        return -1;
+    const int id = r.toInt(0, 0, -1);
+    if (id < 1)
+        return -1;
+    exists = true;
+    return id;
+}
+
+QDateTime BaseMeasure::cycleMidDate() const
+{
+    if (cycleId == -1)
+        return QDateTime();
+    for (const CycleRange& range : cycleRanges) {
+        if (range.cycle_id != cycleId)
+            continue;
+        const qint64 middle = (range.date_start.toJulianDay() + range.date_end.toJulianDay() + 1) / 2;
+        return QDateTime(QDate::fromJulianDay(middle), QTime(12, 0));
+    }
+    return QDateTime();
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "measures/LookupItem.h"
+#include "measures/MeasureLookups.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVector>
+
+// The common part of one measurement row (<kind>_meas): one element measured
+// in one cycle with one device by one performer on one date. It resolves the
+// raw values of a file line or an edit dialog against its four lookup lists
+// and reports what is missing; each kind derives its record from it, adds the
+// value fields and builds the statements of its table.
+class BaseMeasure
+{
+public:
+    // Reads the four lists (four queries) for the current position of the
+    // project context; a list whose load fails stays empty.
+    BaseMeasure(const QString& measTable, const QString& idColumn, const QString& elementTable);
+    // Takes the lists from the caller and touches no database.
+    BaseMeasure(const QString& measTable, const QString& idColumn, const QString& elementTable,
+                const LookupList& elements, const LookupList& devices, const LookupList& performers,
+                const LookupList& cycles);
+    // Shares a set read once (an import's records, one per file line): no
+    // database access, nothing copied or parsed per record.
+    BaseMeasure(const QString& measTable, const QString& idColumn, const QString& elementTable,
+                const MeasureLookupSet& lookups);
+    // Virtual, so that the cross-kind managers may delete any kind's record
+    // through the base.
+    virtual ~BaseMeasure();
+
+    BaseMeasure(const BaseMeasure&) = default;
+    BaseMeasure& operator=(const BaseMeasure&) = default;
+
+    // Reads the row of that id; 0, or 11 when it cannot and nothing changed.
+    virtual int load(int measId) = 0;
+    // The INSERT … RETURNING of the record, or an empty text (and valid false)
+    // while the element, device, cycle or performer is missing.
+    virtual QString insertSql() = 0;
+    // The UPDATE of the row of that id; checks nothing.
+    virtual QString updateSql(int measId) = 0;
+
+    // Loaders: 0, or 5 without a connection or when the query fails (the
+    // list, and for cycles the ranges, keep what they held).
+    int loadElements(bool wholeTable);
+    int loadCycles();
+    int loadDevices();
+    int loadPerformers();
+    // Takes the cycle list and rebuilds the ranges from its texts.
+    void setCycles(const LookupList& cycleList);
+
+    // Setters: 0, or 7, 8, 9, 11 as MeasureLookupStatus says.
+    int setElementByName(const QString& name);
+    int setElementById(int id);
+    int setCycleByDate(const QDateTime& dateTime);
+    int setCycleById(int id);
+    int setDeviceBySerial(const QString& serial);
+    int setDeviceById(int id);
+    int setPerformerById(int id);
+
+    // True when element, device, cycle and performer are all set (kept in valid).
+    bool isValid();
+    // What is missing, joined with the separator, or "OK" (kept in valid).
+    QString validationMessage(const QString& separator);
+    // The id of the row of this element and cycle, or -1 (sets exists when found).
+    int findExistingMeasureId();
+    // Noon of the middle day of the record's cycle (the later of two), or an
+    // invalid date-time without a known cycle.
+    QDateTime cycleMidDate() const;
+
+    int positionId;
+    int measId = -1;
+    int elementId = -1;
+    QString elementName;
+    int elementIndex = 0;
+    LookupList elements;
+    int cycleId = -1;
+    QDateTime date;
+    int cycleIndex = 0;
+    LookupList cycles;
+    LookupList performers;
+    int performerId = -1;
+    int performerIndex = 0;
+    int deviceId = -1;
+    int deviceIndex = 0;
+    QString deviceSerial;
+    LookupList devices;
+    bool exists = false;
+    bool valid = false;
+    QString measTable;
+    QString idColumn;
+    QString elementTable;
+    QVector<CycleRange> cycleRanges;
+
+private:
+    // Sets cycleId and cycleIndex from the cycle list; false when the id is not there.
+    bool takeCycle(int id);
+};

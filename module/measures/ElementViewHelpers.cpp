@@ -1,0 +1,219 @@
+#include "measures/ElementViewHelpers.h"
+
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "measures/BaseMeasure.h"
+#include "measures/InspectionRecord.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QStandardItem>
+#include <QStandardItemModel>
+#include <QTableView>
+
+#include <functional>
+
+namespace {
+
+sql::Result run(const QString& statement)
+{
+    return sql::exec(projectContext().connection(), statement);
+}
+
+bool fillComboFrom(QComboBox* combo, const QString& statement, bool idAsText)
+{
+    if (!combo)
+        return false;
+    const sql::Result r = run(statement);
+    if (!r.tuplesOk())
+        return false;
+    combo->clear();
+    for (int i = 0; i < r.rows(); ++i)
+        combo->addItem(r.text(i, 1), idAsText ? QVariant(r.text(i, 0)) : QVariant(r.toInt(i, 0)));
+    return true;
+}
+
+const QString kPositionsStatement = QStringLiteral("select position_id, position from positions order by position_id");
+
+// Fills the map, then the combo with one item per key in ascending id order.
+bool fillEditCombo(QComboBox* combo, QMap<int, QStringList>* map, const QString& statement,
+                   const std::function<QString(const QStringList&)>& text)
+{
+    QMap<int, QStringList> own;
+    QMap<int, QStringList>* target = map ? map : &own;
+    if (!queryIdListMap(statement, target))
+        return false;
+    if (!combo)
+        return true;
+    combo->clear();
+    for (auto it = target->cbegin(); it != target->cend(); ++it)
+        combo->addItem(text(it.value()), it.key());
+    return true;
+}
+
+} // namespace
+
+bool fillInspectorPositionsCombo(QComboBox* combo)
+{
+    return fillComboFrom(combo, kPositionsStatement, false);
+}
+
+bool fillPassportPositionsCombo(QComboBox* combo)
+{
+    return fillComboFrom(combo, kPositionsStatement, false);
+}
+
+bool fillInspectorTypesCombo(QComboBox* combo, const QString& typesTable)
+{
+    return fillComboFrom(combo, QStringLiteral("select type_id, name from %1").arg(typesTable), true);
+}
+
+bool fillPassportTypesCombo(QComboBox* combo, const QString& typesTable)
+{
+    return fillComboFrom(combo, QStringLiteral("select type_id,name from %1").arg(typesTable), true);
+}
+
+void setMeasuresTableHeader(QTableView* view, QStandardItemModel* model)
+{
+    if (!view || !model)
+        return;
+    model->setColumnCount(2);
+    model->setHorizontalHeaderLabels({QStringLiteral("Цикл измерений"), QStringLiteral("Дата измерений")});
+    view->setModel(model);
+    view->setColumnWidth(0, 220);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+QList<QStandardItem*> makeMeasureRowItems(const BaseMeasure* record)
+{
+    if (!record)
+        return {};
+    // A record without cycles shows an empty cycle cell.
+    const bool hasCycle = record->cycleIndex >= 0 && record->cycleIndex < record->cycles.size();
+    auto* cycle = new QStandardItem(
+        hasCycle ? QString(record->cycles[record->cycleIndex].text).replace(QLatin1Char('|'), QLatin1Char('-'))
+                 : QString());
+    cycle->setEditable(false);
+    if (hasCycle)
+        cycle->setData(record->cycles[record->cycleIndex].id, Qt::UserRole + 1);
+    cycle->setData(record->measId, Qt::UserRole);
+    auto* date = new QStandardItem(record->date.toString(QStringLiteral("dd.MM.yyyy")));
+    date->setEditable(false);
+    date->setData(record->date, Qt::UserRole + 1);
+    return {cycle, date};
+}
+
+QStandardItem* makeReadOnlyItem(const QString& text, const QVariant& value)
+{
+    auto* item = new QStandardItem(text);
+    item->setData(value, Qt::UserRole);
+    item->setEditable(false);
+    return item;
+}
+
+bool queryIdListMap(const QString& statement, QMap<int, QStringList>* map)
+{
+    const sql::Result r = run(statement);
+    if (!r.tuplesOk())
+        return false;
+    if (!map)
+        return true;
+    map->clear();
+    for (int i = 0; i < r.rows(); ++i) {
+        QStringList values;
+        for (int c = 1; c < r.columns(); ++c)
+            values << r.text(i, c);
+        map->insert(r.toInt(i, 0), values);
+    }
+    return true;
+}
+
+bool elementNamesInPosition(const QString& name, int positionId, const QString& elementTable)
+{
+    const sql::Result r =
+        run(QStringLiteral("select element_name from %2 where position_id=%1").arg(positionId).arg(elementTable));
+    if (!r.tuplesOk())
+        return false;
+    for (int i = 0; i < r.rows(); ++i) {
+        if (r.text(i, 0) == name)
+            return true;
+    }
+    return false;
+}
+
+int findElementFileId(const QString& fileType, const QString& filesTable, const int& elementId)
+{
+    // The file type is one of the enum's fixed values; it still goes in as a
+    // parameter so that no text reaches the statement.
+    const sql::Result r = sql::execParams(projectContext().connection(),
+        QStringLiteral("select file_id from %1 where element_id=$1::integer and file_type=$2::filetype").arg(filesTable),
+        {QString::number(elementId), fileType});
+    return r.tuplesOk() && r.rows() > 0 ? r.toInt(0, 0, -1) : -1;
+}
+
+QPixmap* loadElementFilePixmap(const QString& fileType, const int& elementId, const QString& filesTable)
+{
+    const sql::Result r = sql::execParams(projectContext().connection(),
+        QStringLiteral("select content from %1 where element_id=$1::integer and file_type=$2::filetype").arg(filesTable),
+        {QString::number(elementId), fileType}, true);
+    if (!r.tuplesOk() || r.rows() == 0 || r.isNull(0, 0))
+        return nullptr;
+    const QPixmap pixmap = pixmapFromPng(r.bytes(0, 0));
+    return pixmap.isNull() ? nullptr : new QPixmap(pixmap);
+}
+
+bool saveElementFilePixmap(const QPixmap& pixmap, const QString& fileType, int& fileId, const int& elementId,
+                           const QString& filesTable)
+{
+    const QVector<QVariant> params = {QString::number(elementId), fileType, pngBytes(pixmap)};
+    if (fileId == -1) {
+        const sql::Result r = sql::execParams(projectContext().connection(),
+            QStringLiteral("insert into %1 (element_id , file_type, content) values ($1::integer, $2::filetype, "
+                           "$3::bytea) returning file_id").arg(filesTable),
+            params);
+        if (!r.tuplesOk() || r.rows() == 0)
+            return false;
+        fileId = r.toInt(0, 0, -1);
+        return true;
+    }
+    const sql::Result r = sql::execParams(projectContext().connection(),
+        QStringLiteral("update %2 set (element_id , file_type, content) = ($1::integer, $2::filetype, $3::bytea) "
+                       "where file_id=%1").arg(fileId).arg(filesTable),
+        params);
+    return r.commandOk();
+}
+
+bool measureExistsForCycle(const int& elementId, const int& cycleId, const QString& measTable)
+{
+    const sql::Result r = run(QStringLiteral("select cycle_id from %3 where cycle_id=%1 and element_id=%2")
+                                  .arg(cycleId)
+                                  .arg(elementId)
+                                  .arg(measTable));
+    return r.tuplesOk() && r.rows() > 0;
+}
+
+bool fillEditDevicesCombo(QComboBox* combo, QMap<int, QStringList>* devices)
+{
+    return fillEditCombo(combo, devices, QStringLiteral("select device_id, name,serial,description from devices"),
+                         [](const QStringList& v) {
+                             return QStringLiteral("%1 %2 %3").arg(v.value(0), v.value(1), v.value(2));
+                         });
+}
+
+bool fillEditPerformersCombo(QComboBox* combo, QMap<int, QStringList>* performers)
+{
+    return fillEditCombo(combo, performers, QStringLiteral("select performer_id, fullname,name,post from performers"),
+                         [](const QStringList& v) { return QStringLiteral("%1  %2").arg(v.value(0), v.value(2)); });
+}
+
+bool fillEditCyclesCombo(QComboBox* combo, QMap<int, QStringList>* cycles)
+{
+    return fillEditCombo(combo, cycles,
+                         QStringLiteral("select cycle_id, number, TO_CHAR(date_start::date, 'dd.mm.yy') as date_start, "
+                                        "TO_CHAR(date_end::date, 'dd.mm.yy') as date_end, description, date_start as ds "
+                                        "from cycles order by ds"),
+                         [](const QStringList& v) {
+                             return QStringLiteral("Цикл %1 от %2 до %3 (%4)")
+                                 .arg(v.value(0), v.value(1), v.value(2), v.value(3));
+                         });
+}

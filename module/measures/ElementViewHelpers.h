@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class BaseMeasure;
+class QComboBox;
+class QStandardItem;
+class QStandardItemModel;
+class QTableView;
+
+// Pieces shared by the kinds' inspectors, passports and measurement edit
+// dialogs. None checks the connection; failures show in the results.
+
+// Positions (id as int) and element types (type id kept as text). True when
+// the query succeeded and the combo was refilled; else the combo is untouched.
+bool fillInspectorPositionsCombo(QComboBox* combo);
+bool fillPassportPositionsCombo(QComboBox* combo);
+bool fillInspectorTypesCombo(QComboBox* combo, const QString& typesTable);
+bool fillPassportTypesCombo(QComboBox* combo, const QString& typesTable);
+
+// Two columns "Цикл измерений" (220 pixels) and "Дата измерений", the model in
+// the view and a custom context menu.
+void setMeasuresTableHeader(QTableView* view, QStandardItemModel* model);
+// The cycle cell (measurement id under Qt::UserRole, cycle id under
+// Qt::UserRole + 1) and the date cell of a record, both read-only; empty for
+// no record. The caller owns the items.
+QList<QStandardItem*> makeMeasureRowItems(const BaseMeasure* record);
+QStandardItem* makeReadOnlyItem(const QString& text, const QVariant& value);
+
+// Runs the statement and fills the map: first column -> the other columns'
+// texts. False (map untouched) when it fails.
+bool queryIdListMap(const QString& statement, QMap<int, QStringList>* map);
+// True when the position holds an element of exactly that name.
+bool elementNamesInPosition(const QString& name, int positionId, const QString& elementTable);
+
+// Element pictures (PNG) in the kind's files table, by file type
+// ('abris', 'photo', 'geocol').
+int findElementFileId(const QString& fileType, const QString& filesTable, const int& elementId);
+// A new pixmap owned by the caller, or null.
+QPixmap* loadElementFilePixmap(const QString& fileType, const int& elementId, const QString& filesTable);
+// Inserts (fileId -1, which then receives the new id) or updates the row.
+bool saveElementFilePixmap(const QPixmap& pixmap, const QString& fileType, int& fileId, const int& elementId,
+                           const QString& filesTable);
+
+// True when the element already has a measurement in the cycle.
+bool measureExistsForCycle(const int& elementId, const int& cycleId, const QString& measTable);
+// The edit dialogs' combos, items in ascending id order, maps filled through
+// queryIdListMap; false (combo untouched) when the query fails.
+bool fillEditDevicesCombo(QComboBox* combo, QMap<int, QStringList>* devices);
+bool fillEditPerformersCombo(QComboBox* combo, QMap<int, QStringList>* performers);
+bool fillEditCyclesCombo(QComboBox* combo, QMap<int, QStringList>* cycles);

@@ -1,0 +1,210 @@
+#include "SyncFixture.h"
+
+#include "core/ProjectContext.h"
+#include "elements/ElementBlocks.h"
+#include "elements/ElementRecord.h"
+#include "elements/SyncDbToDrawing.h"
+#include "elements/SyncErrorMarks.h"
+#include "support/HostTranscript.h"
+
+#include <gtest/gtest.h>
+
+TEST(SyncDbToDrawingQuery, TextsOfEveryLevel)
+{
+    const QString dmPosition = QStringLiteral(
+        "select element_id, type_id, element_name, state_id, position_id, x, y,z, h,block_rotation,marker_rotation,scale, "
+        "props from dm_elements left join dm_dynprops using (element_id) left join positions using(position_id) "
+        "where position_id =17");
+    EXPECT_EQ(buildElementSyncQuery(17, 3, "dm_elements", "dm_dynprops"), dmPosition);
+
+    const QString list = QStringLiteral("select element_id, type_id, element_name, state_id, position_id, x, y,z, "
+                                        "h,block_rotation,marker_rotation,scale, props from t");
+    const QString tsgList = QStringLiteral("select element_id, type_id, element_name, state_id, position_id, x, y,z, "
+                                           "h,e,block_rotation,marker_rotation,scale, props from t");
+    const QString tsgProjectList = QStringLiteral("select element_id, type_id, element_name, state_id, position_id, "
+                                                  "x, y,z, h, e,block_rotation,marker_rotation,scale, props from t");
+    const QString pos = QStringLiteral("left join positions using(position_id) ");
+    const QString sub = QStringLiteral("left join subobjects using (subobject_id) ");
+    const QString obj = QStringLiteral("left join objects using (object_id) ");
+    const QString prj = QStringLiteral("left join projects using (project_id) ");
+    struct Case
+    {
+        int level;
+        QString tail;    // joins and condition after the props join
+        QString blanks;  // after the element table
+    };
+    const std::vector<Case> cases = {
+        {3, pos + "where position_id =5", " "},
+        {2, pos + sub + "where subobject_id =5", " "},
+        {1, pos + sub + obj + "where object_id =5", "  "},
+        {0, pos + sub + obj + prj + "where project_id =5", "  "},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(buildElementSyncQuery(5, c.level, "t", "p"), list + c.blanks + "left join p using (element_id) " + c.tail)
+            << c.level;
+        EXPECT_EQ(buildTsgSyncQuery(5, c.level, "t", "p"),
+                  (c.level == 0 ? tsgProjectList : tsgList) + c.blanks + "join p using (element_id) " + c.tail)
+            << c.level;
+    }
+    for (int level : {-1, 4}) {
+        EXPECT_EQ(buildElementSyncQuery(5, level, "t", "p"), "");
+        EXPECT_EQ(buildTsgSyncQuery(5, level, "t", "p"), "");
+    }
+}
+
+namespace {
+
+class SyncDbToDrawingTest : public SyncFixture
+{
+};
+
+} // namespace
+
+TEST_F(SyncDbToDrawingTest, PositionRunUpdatesReplacesInsertsAndMarks)
+{
+    WorkingDrawing drawing;
+    addAllKindBlockDefs(drawing.db());
+    db().exec("INSERT INTO states (state_id, note, colorindex) VALUES ('broken', 'Разрушен', 3)");
+    const int a = addRow("dm_elements", "dm", QStringLiteral("ДМ.001"), 1, 2, 3);
+    const int b = addRow("dm_elements", "dm", QStringLiteral("ДМ.002"), 10, 20, 30, "broken", -1,
+                         QStringLiteral("Угол1:0.5"));
+    const int c = addRow("dm_elements", "dm", QStringLiteral("ДМ.003"), 40, 50, 0);
+    const int d = addRow("dm_elements", "dm", QStringLiteral("ДМ.004"), 60, 70, 0);
+    const int e = addRow("dm_elements", "zz", QStringLiteral("ДМ.005"), 80, 90, 0);
+    const int t = addRow("ts_elements", "ts", QStringLiteral("ТС.1"), 5, 5, 0);
+    addRow("dm_elements", "dm", QStringLiteral("ДМ.other"), 0, 0, 0, "exist", otherPosition());
+
+    const NcDbObjectId bBlock = placeBlock(0, b, QStringLiteral("ДМ.002"), 100, 100);
+    const NcDbObjectId cBlock = placeBlock(0, c, QStringLiteral("ДМ.3"), 40, 50);
+    const NcDbObjectId dBlock = placeBlock(kindIndexOfBlockDefName(QStringLiteral("dm_t_def")), d, QStringLiteral("ДМ.004"),
+                                           60, 70, 2, 0.3);
+    const NcDbObjectId eBlock = placeBlock(0, e, QStringLiteral("ДМ.old"), 1, 1);
+    placeBlock(kindIndexOfBlockDefName(QStringLiteral("ts_def")), t, QStringLiteral("ТС.1"), 5, 5);
+    const QString rowsBefore = db().rows("select * from dm_elements order by element_id").join("\n");
+
+    HostTranscript out;
+    syncDbToDrawing(position(), 3, SyncAllFamilies);
+    EXPECT_EQ(out.text(),
+              QStringLiteral("Инициальзация слоев КВЗ\nИнициальзация блоков КВЗ\nОбработка деформационных марок\n"
+                             "\n Деформационная марка ДМ.001 с ID=%1, не найдена в чертеже. Будет выполнена вставка"
+                             "\n Имена деформационных марок с ID=%2,не совпадают (Чертеж:ДМ.3, БД:ДМ.003) Имя будет заменено"
+                             "\n Определения блоков с ID=%3,не совпадают (Чертеж:dm_t_def, БД:dm_def) Будет выполнена замена."
+                             "\n Неизвестный тип элемента 'zz' с ID=%4. Элемент пропущен"
+                             "Обработка термоскважин \nОбработка реперов \nОбработка точек снегомерной съемки \n"
+                             "Обработка ГГС \nОбработка СОУ \n\nОбработка геологических скважин")
+                  .arg(a)
+                  .arg(c)
+                  .arg(d)
+                  .arg(e));
+
+    // A: inserted at its point.
+    const NcDbObjectId aBlock = findElementBlock("dm_def", "element_id", QString::number(a));
+    ASSERT_FALSE(aBlock.isNull());
+    {
+        NcDbObjectPointer<NcDbBlockReference> ref(aBlock, NcDb::kForRead);
+        EXPECT_TRUE(ref->position().isEqualTo(NcGePoint3d(1, 2, 3)));
+        EXPECT_EQ(ref->layer(), L"KVZ_DM");
+    }
+    EXPECT_EQ(attributeText(aBlock, "name"), QStringLiteral("ДМ.001"));
+    // B: moved to the database point, its state's colour and properties applied, no mark.
+    {
+        NcDbObjectPointer<NcDbBlockReference> ref(bBlock, NcDb::kForRead);
+        ASSERT_TRUE(ref.object());
+        EXPECT_TRUE(ref->position().isEqualTo(NcGePoint3d(10, 20, 30)));
+        EXPECT_EQ(ref->colorIndex(), 3);
+    }
+    EXPECT_EQ(dynamicValueText(bBlock, QStringLiteral("Угол1")), "0.5");
+    // C: renamed in place.
+    EXPECT_EQ(attributeText(cBlock, "name"), QStringLiteral("ДМ.003"));
+    // D: the dm_t_def block gave way to a dm_def block with the old scale and rotation.
+    {
+        NcDbObjectPointer<NcDbBlockReference> old(dBlock, NcDb::kForRead);
+        EXPECT_FALSE(old.object());
+        const NcDbObjectId replaced = findElementBlock("dm_def", "element_id", QString::number(d));
+        ASSERT_FALSE(replaced.isNull());
+        NcDbObjectPointer<NcDbBlockReference> ref(replaced, NcDb::kForRead);
+        EXPECT_NEAR(ref->scaleFactors().sx, 2, 1e-9);
+        EXPECT_NEAR(ref->rotation(), 0.3, 1e-9);
+        EXPECT_TRUE(ref->position().isEqualTo(NcGePoint3d(60, 70, 0)));
+        EXPECT_TRUE(findElementBlock("dm_t_def", "element_id", QString::number(d)).isNull());
+    }
+    // E: a row of no known kind leaves its block alone.
+    {
+        NcDbObjectPointer<NcDbBlockReference> ref(eBlock, NcDb::kForRead);
+        ASSERT_TRUE(ref.object());
+        EXPECT_TRUE(ref->position().isEqualTo(NcGePoint3d(1, 1, 0)));
+    }
+    EXPECT_EQ(attributeText(eBlock, "name"), QStringLiteral("ДМ.old"));
+    // The other position's row is not part of the run.
+    EXPECT_EQ(modelSpaceReferences(drawing.db()).size(), 6u);
+
+    const auto marks = circles(drawing.db());
+    ASSERT_EQ(marks.size(), 5u);
+    const std::vector<std::pair<NcGePoint3d, double>> expected = {{NcGePoint3d(1, 2, 3), 10},
+                                                                  {NcGePoint3d(40, 50, 0), 10},
+                                                                  {NcGePoint3d(60, 70, 0), 10},
+                                                                  {NcGePoint3d(60, 70, 0), 9},
+                                                                  {NcGePoint3d(80, 90, 0), 10}};
+    for (size_t i = 0; i < marks.size(); ++i) {
+        EXPECT_TRUE(marks[i].first.isEqualTo(expected[i].first)) << i;
+        EXPECT_EQ(marks[i].second, expected[i].second) << i;
+    }
+    EXPECT_EQ(db().rows("select * from dm_elements order by element_id").join("\n"), rowsBefore);
+}
+
+TEST_F(SyncDbToDrawingTest, WiderScopesTakeEveryPositionAndClearBitsSkipFamilies)
+{
+    const int dm1 = addRow("dm_elements", "dm", QStringLiteral("ДМ.1"), 1, 1, 0);
+    const int dm2 = addRow("dm_elements", "dm", QStringLiteral("ДМ.2"), 2, 2, 0, "exist", otherPosition());
+    addRow("ts_elements", "ts", QStringLiteral("ТС.1"), 3, 3, 0);
+    const QString subobject = db().scalar(QStringLiteral("select subobject_id from positions where position_id = %1").arg(position()));
+    const QString object = db().scalar(QStringLiteral("select object_id from subobjects where subobject_id = %1").arg(subobject));
+    const QString project = db().scalar(QStringLiteral("select project_id from objects where object_id = %1").arg(object));
+    const std::vector<std::pair<int, QString>> scopes = {{2, subobject}, {1, object}, {0, project}};
+    for (const auto& scope : scopes) {
+        WorkingDrawing drawing;
+        addAllKindBlockDefs(drawing.db());
+        HostTranscript out;
+        syncDbToDrawing(scope.second.toInt(), scope.first, SyncDM | SyncTSG);
+        EXPECT_EQ(modelSpaceReferences(drawing.db()).size(), 2u) << scope.first;
+        EXPECT_FALSE(findElementBlock("dm_def", "element_id", QString::number(dm1)).isNull());
+        EXPECT_FALSE(findElementBlock("dm_def", "element_id", QString::number(dm2)).isNull());
+        EXPECT_FALSE(out.text().contains(QStringLiteral("термоскважин")));
+        EXPECT_TRUE(out.text().contains(QStringLiteral("Обработка СОУ \n")));
+    }
+    // A TSG element without its props row is not part of the query.
+    db().exec(QStringLiteral("INSERT INTO tsg_elements (type_id, element_name, state_id, position_id, x, y, z) "
+                             "VALUES ('tsg', 'СОУ.1', 'exist', %1, 1, 1, 1)").arg(position()));
+    const int tsg = addRow("tsg_elements", "tsg", QStringLiteral("СОУ.2"), 2, 2, 1.5);
+    db().exec(QStringLiteral("UPDATE tsg_elements SET h = 12.3, e = -0.5 WHERE element_id = %1").arg(tsg));
+    WorkingDrawing drawing;
+    addAllKindBlockDefs(drawing.db());
+    syncDbToDrawing(position(), 3, SyncTSG);
+    const auto refs = modelSpaceReferences(drawing.db());
+    ASSERT_EQ(refs.size(), 1u);
+    EXPECT_EQ(attributeText(refs[0], "h"), "12.30");
+    EXPECT_EQ(attributeText(refs[0], "de"), "-0.50");
+    EXPECT_EQ(attributeText(refs[0], "z"), "1.50");
+}
+
+TEST_F(SyncDbToDrawingTest, CommandChecksThenClearsTheEarlierMarks)
+{
+    HostTranscript out;
+    projectContext().PositionID = -1;
+    cmdSyncDbToDrawing();
+    EXPECT_EQ(out.text(), QStringLiteral("Не выбрана текущая позиция с базой данных"));
+    projectContext().PositionID = position();
+    out.clear();
+    cmdSyncDbToDrawing();  // no drawing
+    EXPECT_EQ(out.text(), QStringLiteral("\n Отсутствует открытый чертеж."));
+
+    WorkingDrawing drawing;
+    addAllKindBlockDefs(drawing.db());
+    markErrorCircle(NcGePoint3d(500, 500, 0), 3);
+    const int a = addRow("dm_elements", "dm", QStringLiteral("ДМ.1"), 7, 8, 0);
+    cmdSyncDbToDrawing();
+    const auto marks = circles(drawing.db());
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_TRUE(marks[0].first.isEqualTo(NcGePoint3d(7, 8, 0)));
+    EXPECT_FALSE(findElementBlock("dm_def", "element_id", QString::number(a)).isNull());
+}
