@@ -7,6 +7,7 @@
 #include "elements/EnumeratorCommands.h"
 #include "elements/SyncDbToDrawing.h"
 #include "palettes/PaletteRefresh.h"
+#include "palettes/ProjectExplorer.h"
 #include "projects/ProjectCommands.h"
 
 #include <cstring>
@@ -29,7 +30,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_NEW_PROJECT", &cmdNewProject},
         {"VELKA_SAVEPROJECT", &cmdSaveProject},
         {"VELKA_SAVEPROJECT_AS", &cmdSaveProjectAs},
-        {"VELKA_PROJECT_EXPLORER", nullptr},
+        {"VELKA_PROJECT_EXPLORER", &cmdProjectExplorer},
         {"VELKA_SYNC_DWG_DB", nullptr},
         {"VELKA_SYNC_DB_DWG", &cmdSyncDbToDrawing},
         {"VELKA_ELEMENT_LIST", nullptr},
