@@ -2,11 +2,11 @@
 
 #include "core/HostOutput.h"
 #include "core/Sql.h"
+#include "core/WorkingDrawingFiles.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace {
 
@@ -24,17 +24,6 @@ bool readDrawingFile(const QString& path, QByteArray* bytes)
     *bytes = file.readAll();
     if (bytes->size() < size) {
         hostPrint(QStringLiteral("\n Ошибка чтения  %1").arg(path));
-        return false;
-    }
-    return true;
-}
-
-// Writes the bytes whole (a temporary file renamed into place).
-bool writeDrawingFile(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        hostPrint(QStringLiteral("\n Не удается создать файл %1").arg(path));
         return false;
     }
     return true;
@@ -106,7 +95,10 @@ bool storedDrawing(PGconn* conn, int positionId, QByteArray* bytes)
 bool ProjectContext::fetchPositionDrawing(int positionId)
 {
     QByteArray bytes;
-    return storedDrawing(Connection, positionId, &bytes) && writeDrawingFile(positionDrawingPath(positionId), bytes);
+    if (!storedDrawing(Connection, positionId, &bytes))
+        return false;
+    const QString path = positionDrawingPath(positionId);
+    return keepReplacedDrawing(path, &bytes) && writeDrawingFile(path, bytes);
 }
 
 bool ProjectContext::fetchPositionDrawingCopy()

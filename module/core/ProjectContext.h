@@ -162,7 +162,8 @@ public:
     bool storeCurrentPositionDrawing();
     bool replacePositionDrawing(int positionId, const QString& filePath);
     // Writes the stored drawing to the position's working drawing path; false
-    // (and no file) when the position has none stored.
+    // (and no file) when the position has none stored. A working drawing that
+    // differs from the stored one is kept as "<path>.bak" first.
     bool fetchPositionDrawing(int positionId);
     // The same into a copy beside the working drawing, named with a time stamp.
     bool fetchPositionDrawingCopy();

@@ -3,8 +3,10 @@
 #include "core/HostOutput.h"
 #include "core/PositionDocuments.h"
 #include "core/Sql.h"
+#include "core/WorkingDrawingFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -102,7 +104,12 @@ bool ProjectContext::setCurrentPosition(int id)
         bool opened;
         if (found.isNull(0, 1)) {
             FileID = -1;
-            opened = createDrawingFromTemplate(PositionDrawingPath, *this);
+            // A working copy not stored yet is the position's drawing: the
+            // template replaces only a file that does not read as a drawing,
+            // and that file is kept beside it.
+            opened = (QFileInfo::exists(PositionDrawingPath) && openDrawingDocument(PositionDrawingPath, *this))
+                     || (keepReplacedDrawing(PositionDrawingPath)
+                         && createDrawingFromTemplate(PositionDrawingPath, *this));
         } else {
             FileID = found.toInt(0, 1);
             opened = fetchPositionDrawing(id) && openDrawingDocument(PositionDrawingPath, *this);

@@ -344,7 +344,26 @@ bool CreateProjectForm::createProjectSteps()
         return false;
     }
     log(kOkBlank);
+    // Once the database is deployed and the project file written, the project
+    // is complete: a failure to open it leaves both for the user to load later.
+    if (deployCreatedDatabase(login))
+        return loadCreatedProject();
 
+    // The database is this attempt's own and holds nothing else: a new attempt
+    // must find the name free again.
+    log(QStringLiteral("Удаление созданной БД %1 ").arg(ctx.SQLDatabase));
+    QApplication::processEvents();
+    if (dropDatabase(login, ctx.SQLDatabase, &error))
+        log(kOkBlank);
+    else
+        log(kError + error);
+    return false;
+}
+
+bool CreateProjectForm::deployCreatedDatabase(const ServerLogin& login)
+{
+    ProjectContext& ctx = *m_context;
+    QString error;
     log(QStringLiteral("Развертывание БД (подождите...)\n"));
     QApplication::processEvents();
     if (!runSchemaScript(login, ctx.SQLDatabase, m_schemaPath, &error)) {
@@ -377,12 +396,6 @@ bool CreateProjectForm::createProjectSteps()
         return false;
     }
 
-    return writeAndLoadProjectFile();
-}
-
-bool CreateProjectForm::writeAndLoadProjectFile()
-{
-    ProjectContext& ctx = *m_context;
     log(QStringLiteral("Запись файла проекта\n ") + ctx.ProjectFilePath);
     ctx.CurrentExportPath = ctx.WorkDir;
     ctx.saveProjectFile();
@@ -390,6 +403,12 @@ bool CreateProjectForm::writeAndLoadProjectFile()
         log(QStringLiteral("\n") + kError + QStringLiteral("Не удалось записать файл проекта\n"));
         return false;
     }
+    return true;
+}
+
+bool CreateProjectForm::loadCreatedProject()
+{
+    const ProjectContext& ctx = *m_context;
     ProjectContext& global = projectContext();
     global.loadProjectFile(ctx.ProjectFilePath);
     refreshAllPalettes();

@@ -6,6 +6,7 @@
 class ProjectContext;
 class QRegularExpressionValidator;
 namespace Ui { class CreateProjectFormClass; }
+namespace projectCreation { struct ServerLogin; }
 
 // The new-project wizard: server and projection, project data, folders, and a
 // last page that logs the creation of the database, its schema, the
@@ -40,7 +41,10 @@ private:
     void log(const QString& text);
     bool createProjectSteps();
     bool folderStep(const QString& label, const QString& path, QString& target, bool copyTemplates);
-    bool writeAndLoadProjectFile();
+    // The steps after CREATE DATABASE up to the project file; false leaves
+    // the new database to be dropped again.
+    bool deployCreatedDatabase(const projectCreation::ServerLogin& login);
+    bool loadCreatedProject();
 
     std::unique_ptr<Ui::CreateProjectFormClass> ui;
     std::unique_ptr<ProjectContext> m_context;

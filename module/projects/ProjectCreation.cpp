@@ -113,6 +113,21 @@ bool createDatabase(const ServerLogin& login, const QString& database, QString* 
     return false;
 }
 
+bool dropDatabase(const ServerLogin& login, const QString& database, QString* error)
+{
+    const Connection c(connectTo(login, QStringLiteral("postgres")));
+    if (!c.ok()) {
+        *error = c.error();
+        return false;
+    }
+    const sql::Result r = sql::exec(c.conn, QStringLiteral("DROP DATABASE %1 WITH (FORCE);")
+                                                .arg(sql::identifier(c.conn, database)));
+    if (r.commandOk())
+        return true;
+    *error = decodeServerText(QByteArray(PQresultErrorMessage(r.get())));
+    return false;
+}
+
 bool runSchemaScript(const ServerLogin& login, const QString& database, const QString& scriptPath, QString* error)
 {
     QFile file(scriptPath);

@@ -42,6 +42,9 @@ TestOutcome testServer(const ServerLogin& login, const QString& database);
 
 // CREATE DATABASE with the user as owner; names go in as quoted identifiers.
 bool createDatabase(const ServerLogin& login, const QString& database, QString* error);
+// DROP DATABASE, closing any session still in it: only for a database that
+// the caller created itself and that nothing else uses yet.
+bool dropDatabase(const ServerLogin& login, const QString& database, QString* error);
 // Sends the whole script, unchanged, as one simple query in the new database.
 bool runSchemaScript(const ServerLogin& login, const QString& database, const QString& scriptPath, QString* error);
 // Writes spatial reference 9999 with the proj4 text (a parameter). False for an

@@ -60,6 +60,18 @@ struct PositionDrawing : ::testing::Test
                     .arg(QString::number(position), QString::fromLatin1(bytes.toHex())));
     }
 
+    static void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static QByteArray readFile(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    }
+
     QString property(const char* key)
     {
         return documentCustomProperty(findOpenDocument(ctx.PositionDrawingPath), QLatin1String(key));
@@ -107,15 +119,53 @@ TEST_F(PositionDrawing, StoredDrawingIsFetchedAndOpened)
     EXPECT_EQ(currentLayerName(), QStringLiteral("Стена"));
     EXPECT_EQ(property("position_id"), QString::number(second));
 
-    // Made current again, the drawing is fetched again over the working file.
-    {
-        QFile f(ctx.PositionDrawingPath);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("local edits");
-    }
+    // Made current again, the drawing is fetched again over the working file,
+    // whose changes are kept beside it.
+    writeFile(ctx.PositionDrawingPath, "local edits");
+    HostTranscript out;
     ASSERT_TRUE(ctx.setCurrentPosition(second));
     EXPECT_EQ(currentLayerName(), QStringLiteral("Стена"));
     EXPECT_EQ(ncDocManagerPtr()->documentCount(), 1);
+    const QString kept = ctx.PositionDrawingPath + ".bak";
+    EXPECT_EQ(readFile(kept), "local edits");
+    EXPECT_EQ(out.text(), QStringLiteral("\nПредыдущий чертеж позиции сохранен как %1\n").arg(kept));
+
+    // A working file equal to the stored drawing is replaced without a copy.
+    out.clear();
+    ASSERT_TRUE(ctx.setCurrentPosition(second));
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(readFile(kept), "local edits");
+}
+
+TEST_F(PositionDrawing, WorkingCopyIsOpenedWhileNothingIsStored)
+{
+    VELKA_REQUIRE_DB();
+    const QString path = ctx.positionDrawingPath(first);
+    const QByteArray work = drawingWithLayer(L"Стена");
+    writeFile(path, work);
+    HostTranscript out;
+    ASSERT_TRUE(ctx.setCurrentPosition(first));
+    EXPECT_EQ(ctx.FileID, -1);
+    EXPECT_EQ(currentDocumentFileName(), path);
+    EXPECT_EQ(currentLayerName(), QStringLiteral("Стена"));
+    EXPECT_EQ(property("position_id"), QString::number(first));
+    EXPECT_EQ(readFile(path), work);
+    EXPECT_FALSE(QFile::exists(path + ".bak"));
+    EXPECT_EQ(out.text(), "");
+}
+
+TEST_F(PositionDrawing, UnreadableWorkingCopyIsKeptBesideTheNewDrawing)
+{
+    VELKA_REQUIRE_DB();
+    const QString path = ctx.positionDrawingPath(first);
+    writeFile(path + ".bak", "older copy");
+    writeFile(path, "half-written drawing");
+    HostTranscript out;
+    ASSERT_TRUE(ctx.setCurrentPosition(first));
+    EXPECT_EQ(currentDocumentFileName(), path);
+    EXPECT_EQ(currentLayerName(), "0");
+    EXPECT_EQ(readFile(path + ".bak"), "half-written drawing");
+    EXPECT_EQ(out.text(), QStringLiteral("\nПредыдущий чертеж позиции сохранен как %1.bak\n").arg(path));
 }
 
 TEST_F(PositionDrawing, UnreadableStoredDrawingStillMakesThePositionCurrent)

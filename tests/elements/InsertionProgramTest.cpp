@@ -15,6 +15,46 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace {
+
+// A project file on a test database with one position, its password in a
+// password file of the folder, as a user's project is found by the host.
+struct ProgramProject
+{
+    TestDatabase db;
+    QTemporaryDir dir;
+    QString position;
+    QString projectFile;
+
+    bool make()
+    {
+        const QString project = db.scalar("INSERT INTO projects (name) VALUES ('Проект') RETURNING project_id");
+        const QString object = db.scalar(QStringLiteral("INSERT INTO objects (project_id, object) VALUES (%1, 'О') RETURNING object_id").arg(project));
+        const QString sub = db.scalar(QStringLiteral("INSERT INTO subobjects (object_id, subobject) VALUES (%1, 'П') RETURNING subobject_id").arg(object));
+        position = db.scalar(QStringLiteral("INSERT INTO positions (subobject_id, position) VALUES (%1, 'Позиция') RETURNING position_id").arg(sub));
+        for (const char* folder : {"work", "tmp", "templates"})
+            QDir(dir.path()).mkpath(QLatin1String(folder));
+        ProjectFileData d;
+        d.workDir = dir.filePath("work");
+        d.tempDir = dir.filePath("tmp");
+        d.templateDir = dir.filePath("templates");
+        d.sqlHost = db.srv().host;
+        d.sqlPort = db.srv().port;
+        d.sqlDatabase = db.name();
+        d.sqlUser = db.srv().user;
+        d.positionId = position.toInt();
+        d.enumerators = ProjectContext().DefaultEnumerators;
+        projectFile = dir.filePath("p.velka");
+        QFile f(projectFile);
+        if (!f.open(QIODevice::WriteOnly) || f.write(projectfile::write(d)) <= 0)
+            return false;
+        const ScopedPassFile passFile(dir.filePath("pgpass"));
+        return pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password);
+    }
+};
+
+} // namespace
+
 // The real host program with the module: a project is loaded, its position made
 // current with its drawing, a cyclic insertion of three deformation marks runs,
 // and the drawing is saved where another program reads it.
@@ -23,35 +63,12 @@ TEST(InsertionProgram, CyclicDeformationMarksFromAScript)
     VELKA_REQUIRE_DB();
     if (!QFile::exists(QStringLiteral(VELKA_MODULE_DIR "/blocks/dm.dwg")))
         GTEST_SKIP() << "no block drawings beside the module";
-    TestDatabase db;
-    const QString project = db.scalar("INSERT INTO projects (name) VALUES ('Проект') RETURNING project_id");
-    const QString object = db.scalar(QStringLiteral("INSERT INTO objects (project_id, object) VALUES (%1, 'О') RETURNING object_id").arg(project));
-    const QString sub = db.scalar(QStringLiteral("INSERT INTO subobjects (object_id, subobject) VALUES (%1, 'П') RETURNING subobject_id").arg(object));
-    const QString position = db.scalar(QStringLiteral("INSERT INTO positions (subobject_id, position) VALUES (%1, 'Позиция') RETURNING position_id").arg(sub));
-
-    QTemporaryDir dir;
-    for (const char* folder : {"work", "tmp", "templates"})
-        QDir(dir.path()).mkpath(QLatin1String(folder));
-    ProjectFileData d;
-    d.workDir = dir.filePath("work");
-    d.tempDir = dir.filePath("tmp");
-    d.templateDir = dir.filePath("templates");
-    d.sqlHost = db.srv().host;
-    d.sqlPort = db.srv().port;
-    d.sqlDatabase = db.name();
-    d.sqlUser = db.srv().user;
-    d.positionId = position.toInt();
-    d.enumerators = ProjectContext().DefaultEnumerators;
-    const QString projectFile = dir.filePath("p.velka");
-    {
-        QFile f(projectFile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(projectfile::write(d));
-    }
-    {
-        const ScopedPassFile passFile(dir.filePath("pgpass"));
-        ASSERT_TRUE(pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password));
-    }
+    ProgramProject project;
+    ASSERT_TRUE(project.make());
+    TestDatabase& db = project.db;
+    QTemporaryDir& dir = project.dir;
+    const QString& position = project.position;
+    const QString& projectFile = project.projectFile;
 
     const QString saved = dir.filePath("saved.velka");
     const QString drawingFile = dir.filePath("position.dxf");
@@ -97,4 +114,29 @@ TEST(InsertionProgram, CyclicDeformationMarksFromAScript)
     ASSERT_TRUE(p.waitForFinished(60000)) << "LibreCAD did not finish";
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_GT(QFileInfo(dir.filePath("position.pdf")).size(), 500);
+}
+
+// Work saved in the position's drawing but not stored in the database yet is
+// what the position shows when the project is loaded again.
+TEST(InsertionProgram, SavedDrawingSurvivesLoadingTheProjectAgain)
+{
+    VELKA_REQUIRE_DB();
+    if (!QFile::exists(QStringLiteral(VELKA_MODULE_DIR "/blocks/dm.dwg")))
+        GTEST_SKIP() << "no block drawings beside the module";
+    ProgramProject p;
+    ASSERT_TRUE(p.make());
+    const QString drawingFile = p.dir.filePath("reloaded.dxf");
+    const HostRun r = runHostScript(p.dir.path(), {"VELKA_LOADPROJECT", "@file " + p.projectFile, "VELKA_INSERT_DM",
+                                    QStringLiteral("Да"), "", "1,2", "3,4", "", "QSAVE",
+                                    "VELKA_LOADPROJECT", "@file " + p.projectFile, "SAVEAS", "@file " + drawingFile});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_EQ(p.db.scalar("select count(*) from positions_files"), "0");
+
+    NcDbDatabase drawing(false, true);
+    ASSERT_EQ(drawing.readDwgFile(drawingFile.toStdWString().c_str()), Nc::eOk);
+    const std::vector<NcDbObjectId> refs = modelSpaceReferences(&drawing);
+    ASSERT_EQ(refs.size(), 2u) << r.out.toStdString();
+    EXPECT_EQ(attributeText(refs[0], "name"), QStringLiteral("ДМ.100"));
+    EXPECT_EQ(attributeText(refs[1], "name"), QStringLiteral("ДМ.101"));
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Предыдущий чертеж"))) << r.out.toStdString();
 }

@@ -18,7 +18,10 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
+#include <QTableWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -78,6 +81,28 @@ void files()
     ncutPrintf(L"\ntrue %d %d,%d,%d", ok2 ? 1 : 0, color.red(), color.green(), color.blue());
 }
 
+void messages()
+{
+    QMessageBox::information(nullptr, "Сведения", "Проект создан");
+    ncutPrintf(L"\nafter information");
+    QMessageBox box(QMessageBox::Warning, "Соединение", "<b>Ошибка</b> соединения", QMessageBox::Ok);
+    box.setInformativeText("сервер не отвечает");
+    box.exec();
+    QDialog log;
+    log.setWindowTitle("Журнал");
+    auto* layout = new QVBoxLayout(&log);
+    layout->addWidget(new QLabel("Сервер: 127.0.0.1"));
+    auto* hidden = new QLabel("скрытая метка");
+    hidden->hide();
+    layout->addWidget(hidden);
+    auto* text = new QPlainTextEdit("Копируем шаблоны Ошибка !");
+    text->setReadOnly(true);
+    layout->addWidget(text);
+    layout->addWidget(new QPlainTextEdit("could not connect to server")); // a test's output, not read-only
+    layout->addWidget(new QLineEdit("поле ввода"));
+    log.exec();
+}
+
 class ScriptRunner : public ::testing::Test {
 protected:
     void SetUp() override
@@ -86,6 +111,7 @@ protected:
         stack->addCommand(L"SCRIPTTEST", L"_ST_ASK", L"ST_ASK", 1, askAll);
         stack->addCommand(L"SCRIPTTEST", L"_ST_FORM", L"ST_FORM", 1, form);
         stack->addCommand(L"SCRIPTTEST", L"_ST_FILES", L"ST_FILES", 1, files);
+        stack->addCommand(L"SCRIPTTEST", L"_ST_MESSAGES", L"ST_MESSAGES", 1, messages);
         ncutClearTranscript();
         HostOutput::instance().clearLog();
     }
@@ -172,10 +198,135 @@ TEST_F(ScriptRunner, ActsOnPaletteWidgetsOfTheMainWindow)
     delete set;
 }
 
+TEST_F(ScriptRunner, WritesMessagesAndUnansweredDialogsToTheLog)
+{
+    QString failure;
+    EXPECT_EQ(run({"ST_MESSAGES", "@dialog accept", "@dialog click Ok", "@dialog click Закрыть"}, &failure), 1);
+    EXPECT_TRUE(failure.contains("no button Закрыть")) << failure.toStdString();
+    const QString log = HostOutput::instance().log();
+    EXPECT_TRUE(log.contains("\n[Сведения]\nПроект создан\nafter information"
+                             "\n[Соединение]\nОшибка соединения\nсервер не отвечает"
+                             "\n[Журнал]\nСервер: 127.0.0.1\nКопируем шаблоны Ошибка !\ncould not connect to server"))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains("скрытая метка"));
+    EXPECT_FALSE(log.contains("поле ввода"));
+
+    // A message box the script never reaches is written too.
+    HostOutput::instance().clearLog();
+    EXPECT_EQ(run({"ST_MESSAGES"}, &failure), 1);
+    EXPECT_TRUE(failure.contains("the dialog \"Сведения\" () waits with the script at its end")) << failure.toStdString();
+    EXPECT_EQ(HostOutput::instance().log().count("[Сведения]"), 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 struct FailureCase {
     QStringList lines;
     QString reason;
 };
+
+// A form with an editable grid whose rows have a context menu.
+void gridForm(const QString& row)
+{
+    QDialog d;
+    d.setWindowTitle("Сетка " + row);
+    auto* layout = new QVBoxLayout(&d);
+    auto* grid = new QTableWidget(2, 2, &d);
+    grid->setObjectName("grid");
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c)
+            grid->setItem(r, c, new QTableWidgetItem(QStringLiteral("%1%2").arg(r).arg(c)));
+    grid->item(0, 0)->setFlags(grid->item(0, 0)->flags() | Qt::ItemIsUserCheckable);
+    grid->item(0, 0)->setCheckState(Qt::Unchecked);
+    QObject::connect(grid, &QTableWidget::cellDoubleClicked,
+                     [](int r, int c) { ncutPrintf(L"\ndouble %d,%d", r, c); });
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(grid, &QWidget::customContextMenuRequested, [grid](const QPoint& pos) {
+        QMenu menu;
+        QAction* clear = menu.addAction("Очистить");
+        QTableWidgetItem* under = grid->itemAt(pos);
+        if (menu.exec(grid->viewport()->mapToGlobal(pos)) == clear && under)
+            under->setText(QString());
+    });
+    auto* ok = new QPushButton("Ok", &d);
+    QObject::connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
+    layout->addWidget(grid);
+    layout->addWidget(ok);
+    const int result = d.exec();
+    QStringList cells;
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c)
+            cells << grid->item(r, c)->text();
+    ncutPrintf(L"\ngrid %d %d [%s]", result, grid->item(0, 0)->checkState() == Qt::Checked ? 1 : 0,
+               cells.join('|').toStdWString().c_str());
+}
+
+// A palette page with a list and a "CreateBTN", as the module's list forms have.
+QListWidget* addListPalette(hostUiPaletteSet* set, const wchar_t* name, const QStringList& items)
+{
+    auto* palette = new hostQtPalette;
+    palette->Create(WS_CHILD | WS_VISIBLE, name, set);
+    set->AddPalette(palette);
+    auto* layout = new QVBoxLayout(palette->paletteWidget());
+    auto* list = new QListWidget;
+    list->setObjectName("listView");
+    list->addItems(items);
+    auto* create = new QPushButton("Создать");
+    create->setObjectName("CreateBTN");
+    const QString title = QString::fromWCharArray(name);
+    QObject::connect(create, &QPushButton::clicked, [list, title] {
+        ncutPrintf(L"\ncreate %s %s", title.toStdWString().c_str(),
+                   list->currentItem() ? list->currentItem()->text().toStdWString().c_str() : L"-");
+    });
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(list, &QWidget::customContextMenuRequested, [list](const QPoint& pos) {
+        QMenu menu;
+        menu.addAction("Изменить");
+        QListWidgetItem* under = list->itemAt(pos);
+        if (menu.exec(list->viewport()->mapToGlobal(pos)) && under)
+            gridForm(under->text());
+    });
+    layout->addWidget(list);
+    layout->addWidget(create);
+    return list;
+}
+
+TEST_F(ScriptRunner, DrivesViewsAndMenusOfPalettesAndDialogs)
+{
+    HostMainWindow window;
+    window.show();
+    auto* set = new hostUiPaletteSet;
+    set->Create(L"Справочники", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 300), ndsw_ncadMainWnd(), 47);
+    addListPalette(set, L"Приборы", {"П-1", "П-2"});
+    addListPalette(set, L"Циклы", {"Цикл 1", "Цикл 2"});
+
+    QString failure;
+    EXPECT_EQ(run({"@window choose Циклы/listView Цикл 2", "@window click Циклы/CreateBTN",
+                   "@window choose Приборы/listView #1", "@window menu Приборы/listView Изменить",
+                   "@dialog edit grid #0,1 новое значение", "@dialog check grid #0 on", "@dialog dclick grid #1,0",
+                   "@dialog menu grid Очистить", "@dialog click Ok", "@window click Приборы/CreateBTN"},
+                  &failure),
+              0)
+        << failure.toStdString();
+    EXPECT_EQ(ncutTranscript(), "\ncreate Циклы Цикл 2\ndouble 1,0\ngrid 1 1 [00|новое значение||11]"
+                                "\ncreate Приборы П-2");
+
+    const FailureCase cases[] = {
+        {{"@window menu Приборы/listView Удалить"}, "the menu has no item Удалить"},
+        {{"@window menu Приборы/CreateBTN Изменить"}, "no context menu opens on Приборы/CreateBTN"},
+        {{"@window choose Приборы/listView П-9"}, "has no item П-9"},
+        {{"@window choose Склады/listView П-1"}, "no widget named Склады/listView"},
+        {{"@window menu Приборы/listView Изменить", "@dialog edit grid #0,5 x"}, "has no item #0,5"},
+    };
+    for (const FailureCase& c : cases) {
+        ncutClearTranscript();
+        EXPECT_EQ(run(c.lines, &failure), 1) << c.lines.join('|').toStdString();
+        EXPECT_TRUE(failure.contains(c.reason)) << failure.toStdString() << " / " << c.reason.toStdString();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
+    EXPECT_EQ(ncutTranscript(), "\ngrid 0 0 [00|01|10|11]"); // the last form was rejected, unchanged
+    delete set;
+}
 
 TEST_F(ScriptRunner, FailsWhenTheScriptDoesNotFit)
 {

@@ -51,6 +51,12 @@ struct DroppedAtEnd
     }
 };
 
+bool databaseExists(const QString& name)
+{
+    TestDatabase probe;
+    return probe.scalar(QStringLiteral("select count(*) from pg_database where datname = '%1'").arg(name)) == "1";
+}
+
 void fillServerPage(QWidget* d, const QString& database)
 {
     const TestDatabase::Server s = TestDatabase::server();
@@ -252,6 +258,37 @@ TEST(CreateProjectWizard, FailedSchemaStopsWithTheServerMessage)
     EXPECT_FALSE(log.contains(QStringLiteral("успешно")));
     EXPECT_EQ(closeText, QStringLiteral("Отмена"));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("templates/reports")));
+    // The attempt's own database is gone again, so the name is free for the next one.
+    EXPECT_TRUE(log.endsWith(QStringLiteral("Удаление созданной БД %1 ОК \n").arg(db.name))) << log.toStdString();
+    EXPECT_FALSE(databaseExists(db.name));
+}
+
+TEST(CreateProjectWizard, DatabaseMadeMeanwhileByAnotherIsLeftAlone)
+{
+    VELKA_REQUIRE_DB();
+    DroppedAtEnd db(uniqueName("velka_taken"));
+    QTemporaryDir dir;
+    QString log;
+    HostDialogDriver::instance().answerNext([&](QWidget* d) {
+        fillServerPage(d, db.name);
+        act::click(d, "btn_testconnect");
+        act::setText(d, "ProjectName", "P");
+        act::setText(d, "ProjectCode", "C");
+        act::setText(d, "ProjectOrganization", "O");
+        act::setText(d, "ProjectFile", dir.filePath("p.velka"));
+        act::setText(d, "WorkingDir", dir.path());
+        act::setText(d, "TempDir", dir.path());
+        act::setText(d, "TemplateDir", dir.path());
+        // Someone else takes the name between the test and the creation.
+        EXPECT_TRUE(TestDatabase::execMaintenance(QStringLiteral("CREATE DATABASE \"%1\"").arg(db.name)));
+        static_cast<CreateProjectForm*>(d)->createProject();
+        log = textOf(d, "CreateLog");
+        act::click(d, "CancelBtn");
+    });
+    cmdNewProject();
+    EXPECT_TRUE(log.contains(QStringLiteral("Создание БД (подождите...)\nОшибка \n"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Удаление"))) << log.toStdString();
+    EXPECT_TRUE(databaseExists(db.name));
 }
 
 TEST(CreateProjectWizard, EmptyProjectionIsReportedNotSuccess)
@@ -286,8 +323,10 @@ TEST(CreateProjectWizard, EmptyProjectionIsReportedNotSuccess)
         act::click(d, "CancelBtn");
     });
     cmdNewProject();
-    EXPECT_TRUE(log.endsWith(QStringLiteral("Ошибка \nНе заданы параметры проекции (proj4)\n")))
+    EXPECT_TRUE(log.endsWith(QStringLiteral("Ошибка \nНе заданы параметры проекции (proj4)\n"
+                                            "Удаление созданной БД %1 ОК \n").arg(db.name)))
         << log.toStdString() << connOutput.toStdString();
+    EXPECT_FALSE(databaseExists(db.name));
     EXPECT_TRUE(testedBeforeEdit);
     EXPECT_FALSE(testedAfterEdit);
     EXPECT_FALSE(log.contains(QStringLiteral("успешно")));

@@ -9,15 +9,40 @@
 //   @dialog set NAME TEXT      text of a line edit, spin box, date or editable combo
 //                              (NAME "*": the input dialog's value)
 //   @dialog check NAME [on|off]
-//   @dialog choose NAME ITEM   combo box or list item by text, "#n" by index
+//   @dialog choose NAME ITEM   combo box item or tab by text, "#n" by index
 //   @dialog click NAME-OR-TEXT button by object name, else by its text
+//                              (on an open popup menu: its item with that text)
 //   @dialog accept | @dialog reject
-//   @window set|check|choose|click ...   the same on the main window and its
-//                              palette sets, at the command prompt
+// On list, tree and table views (item widgets included) ITEM is the item's
+// text (any column, the whole tree; exact, else ignoring case) or
+// "#row[,col]" (0-based, col 0 when left out):
+//   @dialog choose VIEW ITEM   a click: the item becomes current and selected,
+//                              the view emits pressed and clicked
+//   @dialog dclick VIEW ITEM   a double click: as choose, then doubleClicked and
+//                              the cell's editor or activated
+//   @dialog check VIEW ITEM on|off   ticks or unticks a checkable item
+//   @dialog edit VIEW #row,col TEXT  edits the cell through the view's delegate
+//                              (TEXT as "set" gives it to the delegate's editor)
+//   @dialog menu NAME ITEM     requests the context menu of NAME as a right click
+//                              does (at a view's current item, else at the
+//                              centre) and triggers its item with the text ITEM;
+//                              fails when no menu opens or it has no such item
+//   @window set|check|choose|dclick|edit|menu|click ...   the same on the main
+//                              window and its docked palettes, at the command
+//                              prompt
+// A NAME may be qualified as PLACE/NAME: the widget NAME below the ancestor
+// whose object name or window title is PLACE, or below the palette (tab)
+// named PLACE; e.g. "@window click Приборы/CreateBTN". The dialog driver
+// answers a popup menu as a modal dialog: "@dialog click ITEM" triggers it.
+// Other lines:
 //   @file PATH | @file cancel  answer of a file dialog
 //   @color INDEX | @color R,G,B | @color cancel   answer of a colour dialog
 //   @cancel                    ESC at a prompt
 //   @rem ...                   comment (ignored anywhere)
+// Every message box met is written to the command-line log (the script
+// mode's standard output) as "[Title]" and its text before it is answered.
+// A dialog the script leaves unanswered (the run fails meanwhile) is written
+// likewise: its title and the texts of its visible labels and logs.
 // The run fails (non-zero) on an unknown command, when a prompt or a dialog
 // waits with the script at its end, or when the next line does not fit what
 // waits (a dialog line for a prompt, a prompt answer for a dialog...).
@@ -48,6 +73,7 @@ private:
     QString take();
     void fail(const QString& why);
     bool handleDialog(QWidget* modal);
+    void leaveDialog(QWidget* modal);
     bool applyAction(QWidget* target, const QString& action);
 
     QStringList m_lines;

@@ -1,5 +1,6 @@
 #include "hostui/HostScriptRunner.h"
 
+#include "DialogText.h"
 #include "hostui/HostCommandRunner.h"
 #include "nrxhostgate/colordialogs.h"
 #include "nrxhostgate/hostdialogdriver.h"
@@ -7,6 +8,7 @@
 #include "nrxhostgate/hostoutput.h"
 #include "nrxhostgate/mainwnd.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
@@ -43,6 +45,19 @@ void splitFirst(const QString& text, QString* first, QString* rest)
     const int blank = text.indexOf(' ');
     *first = blank < 0 ? text : text.left(blank);
     *rest = blank < 0 ? QString() : text.mid(blank + 1);
+}
+
+bool isCheckState(const QString& word)
+{
+    static const QStringList states = {"on", "off", "1", "0", "true", "false"};
+    return states.contains(word.toLower());
+}
+
+// "on" when empty, as "@dialog check NAME" ticks.
+bool checkedBy(const QString& state)
+{
+    const QString s = state.trimmed().toLower();
+    return s.isEmpty() || s == QLatin1String("on") || s == QLatin1String("1") || s == QLatin1String("true");
 }
 
 struct DialogWait {
@@ -201,10 +216,41 @@ HostAnswer HostScriptRunner::read(const HostPrompt& prompt)
     return HostAnswer::typed(take());
 }
 
+namespace {
+
+const char* const kEchoed = "_scriptEchoed";
+
+// True the first time a message box is handled after it was shown.
+bool firstSight(QWidget* modal)
+{
+    const int shown = HostDialogDriver::shownCount(modal);
+    if (modal->property(kEchoed).toInt() == shown)
+        return false;
+    modal->setProperty(kEchoed, shown);
+    return true;
+}
+
+} // namespace
+
+// A dialog the script leaves: what it showed goes to the transcript (a
+// message box's text is there already), then it is rejected.
+void HostScriptRunner::leaveDialog(QWidget* modal)
+{
+    if (!modal)
+        return;
+    if (messageBoxText(modal).isEmpty())
+        HostOutput::instance().echo(dialogText(modal));
+    HostDialogActions::reject(modal);
+}
+
 bool HostScriptRunner::handleDialog(QWidget* modal)
 {
+    // The user of a script sees every message before it is answered.
+    const QString message = messageBoxText(modal);
+    if (!message.isEmpty() && firstSight(modal))
+        HostOutput::instance().echo(message);
     if (m_failed) {
-        HostDialogActions::reject(modal);
+        leaveDialog(modal);
         return true;
     }
     if (atEnd() || !hasDirective(peek(), QStringLiteral("@dialog"))) {
@@ -219,7 +265,7 @@ bool HostScriptRunner::handleDialog(QWidget* modal)
         const QString what = QStringLiteral("the dialog \"%1\" (%2)").arg(modal->windowTitle(), modal->objectName());
         fail(atEnd() ? what + QStringLiteral(" waits with the script at its end")
                      : what + QStringLiteral(" waits, but the line is \"%1\"").arg(peek()));
-        HostDialogActions::reject(modal);
+        leaveDialog(modal);
         return true;
     }
     g_wait.widget = nullptr;
@@ -227,8 +273,7 @@ bool HostScriptRunner::handleDialog(QWidget* modal)
     while (!m_failed && target && !atEnd() && hasDirective(peek(), QStringLiteral("@dialog"))) {
         const bool ended = applyAction(target, argumentOf(take(), QStringLiteral("@dialog")));
         if (m_failed) {
-            if (target)
-                HostDialogActions::reject(target);
+            leaveDialog(target);
             return true;
         }
         if (ended || QApplication::activeModalWidget() != target.data())
@@ -254,14 +299,35 @@ bool HostScriptRunner::applyAction(QWidget* modal, const QString& action)
     } else if (verb == QLatin1String("check")) {
         QString name, state;
         splitFirst(rest.trimmed(), &name, &state);
-        state = state.trimmed().toLower();
-        const bool on = state.isEmpty() || state == QLatin1String("on") || state == QLatin1String("1")
-            || state == QLatin1String("true");
-        ok = HostDialogActions::setChecked(modal, name, on, &error);
-    } else if (verb == QLatin1String("choose")) {
+        state = state.trimmed();
+        if (qobject_cast<QAbstractItemView*>(HostDialogActions::find(modal, name))) {
+            // "check VIEW ITEM [on|off]": the item's text may hold blanks.
+            QString item = state;
+            state.clear();
+            const int blank = item.lastIndexOf(' ');
+            if (blank > 0 && isCheckState(item.mid(blank + 1))) {
+                state = item.mid(blank + 1);
+                item.truncate(blank);
+            }
+            ok = HostDialogActions::checkItem(modal, name, item, checkedBy(state), &error);
+        } else {
+            ok = HostDialogActions::setChecked(modal, name, checkedBy(state), &error);
+        }
+    } else if (verb == QLatin1String("choose") || verb == QLatin1String("dclick")
+               || verb == QLatin1String("menu")) {
         QString name, item;
         splitFirst(rest, &name, &item);
-        ok = HostDialogActions::choose(modal, name, item, &error);
+        if (verb == QLatin1String("choose"))
+            ok = HostDialogActions::choose(modal, name, item, &error);
+        else if (verb == QLatin1String("dclick"))
+            ok = HostDialogActions::doubleClick(modal, name, item, &error);
+        else
+            ok = HostDialogActions::contextMenu(modal, name, item, &error);
+    } else if (verb == QLatin1String("edit")) {
+        QString name, cellAndText, cell, text;
+        splitFirst(rest, &name, &cellAndText);
+        splitFirst(cellAndText, &cell, &text);
+        ok = HostDialogActions::editCell(modal, name, cell, text, &error);
     } else if (verb == QLatin1String("click")) {
         ends = true;
         ok = HostDialogActions::click(modal, rest.trimmed(), &error);

@@ -1,5 +1,7 @@
 #include "hostdialogdriver.h"
 
+#include "dialogactionsupport.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -9,7 +11,8 @@
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QAbstractItemView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
@@ -21,18 +24,6 @@
 namespace HostDialogActions {
 
 namespace {
-
-bool failWith(QString* error, const QString& why)
-{
-    if (error)
-        *error = why;
-    return false;
-}
-
-QString plainText(QString text)
-{
-    return text.remove('&').trimmed();
-}
 
 bool parseDouble(const QString& text, double* value)
 {
@@ -95,12 +86,59 @@ QString messageButtonName(QMessageBox* box, QAbstractButton* button)
 
 } // namespace
 
+namespace {
+
+// The text of the tab whose page is w, when w is a tab widget's page.
+QString tabTextOf(QWidget* w)
+{
+    QWidget* stack = w->parentWidget();
+    auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+    const int index = tabs ? tabs->indexOf(w) : -1;
+    return index < 0 ? QString() : plainText(tabs->tabText(index));
+}
+
+bool isPlace(QWidget* w, const QString& place)
+{
+    return w->objectName() == place || w->windowTitle() == place || tabTextOf(w) == place;
+}
+
+bool isBelowPlace(QWidget* w, QWidget* root, const QString& place)
+{
+    for (QWidget* a = w->parentWidget(); a; a = a->parentWidget()) {
+        if (isPlace(a, place))
+            return true;
+        if (a == root)
+            break;
+    }
+    return false;
+}
+
+QWidget* findQualified(QWidget* root, const QString& place, const QString& name)
+{
+    QWidget* hit = nullptr;
+    for (QWidget* w : root->findChildren<QWidget*>(name)) {
+        if (!isBelowPlace(w, root, place))
+            continue;
+        if (w->isVisibleTo(root))
+            return w;
+        if (!hit)
+            hit = w;
+    }
+    return hit;
+}
+
+} // namespace
+
 QWidget* find(QWidget* dialog, const QString& name)
 {
     if (!dialog)
         return nullptr;
     if (dialog->objectName() == name)
         return dialog;
+    const int slash = name.lastIndexOf('/');
+    if (slash > 0 && slash + 1 < name.size())
+        if (QWidget* w = findQualified(dialog, name.left(slash), name.mid(slash + 1)))
+            return w;
     return dialog->findChild<QWidget*>(name);
 }
 
@@ -133,6 +171,12 @@ bool setText(QWidget* dialog, const QString& name, const QString& text, QString*
     QWidget* w = find(dialog, name);
     if (!w)
         return failWith(error, QStringLiteral("no widget named %1").arg(name));
+    return setWidgetText(w, text, error);
+}
+
+bool setWidgetText(QWidget* w, const QString& text, QString* error)
+{
+    const QString name = w->objectName();
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         edit->setText(text);
         emit edit->textEdited(text);
@@ -165,7 +209,7 @@ bool setText(QWidget* dialog, const QString& name, const QString& text, QString*
             if (combo->lineEdit())
                 emit combo->lineEdit()->editingFinished();
         } else {
-            return choose(dialog, name, text, error);
+            return chooseInCombo(combo, text, error);
         }
     } else {
         return failWith(error, QStringLiteral("%1 takes no text").arg(name));
@@ -194,40 +238,32 @@ bool setChecked(QWidget* dialog, const QString& name, bool checked, QString* err
     return true;
 }
 
+bool chooseInCombo(QComboBox* combo, const QString& item, QString* error)
+{
+    const int i = comboIndex(combo, item);
+    if (i < 0)
+        return failWith(error, QStringLiteral("%1 has no item %2").arg(combo->objectName(), item));
+    combo->setCurrentIndex(i);
+    emit combo->activated(i);
+    return true;
+}
+
 bool choose(QWidget* dialog, const QString& name, const QString& item, QString* error)
 {
     QWidget* w = nullptr;
     if (name == QLatin1String("*") && dialog) {
         w = dialog->findChild<QComboBox*>();
         if (!w)
-            w = dialog->findChild<QListWidget*>();
+            w = dialog->findChild<QAbstractItemView*>();
     } else {
         w = find(dialog, name);
     }
     if (!w)
         return failWith(error, QStringLiteral("no widget named %1").arg(name));
-    if (auto* combo = qobject_cast<QComboBox*>(w)) {
-        const int i = comboIndex(combo, item);
-        if (i < 0)
-            return failWith(error, QStringLiteral("%1 has no item %2").arg(name, item));
-        combo->setCurrentIndex(i);
-        emit combo->activated(i);
-        return true;
-    }
-    if (auto* list = qobject_cast<QListWidget*>(w)) {
-        QListWidgetItem* found = nullptr;
-        if (item.startsWith('#'))
-            found = list->item(item.mid(1).toInt());
-        else {
-            const auto items = list->findItems(item, Qt::MatchFixedString);
-            found = items.isEmpty() ? nullptr : items.first();
-        }
-        if (!found)
-            return failWith(error, QStringLiteral("%1 has no item %2").arg(name, item));
-        list->setCurrentItem(found);
-        emit list->itemClicked(found);
-        return true;
-    }
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+        return chooseInCombo(combo, item, error);
+    if (auto* view = qobject_cast<QAbstractItemView*>(w))
+        return clickItem(view, item, error);
     if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
         for (int i = 0; i < tabs->count(); ++i)
             if (plainText(tabs->tabText(i)).compare(item, Qt::CaseInsensitive) == 0
@@ -244,6 +280,8 @@ bool click(QWidget* dialog, const QString& nameOrText, QString* error)
 {
     if (!dialog)
         return failWith(error, QStringLiteral("no dialog"));
+    if (auto* menu = qobject_cast<QMenu*>(dialog))
+        return triggerMenuItem(menu, nameOrText, error);
     if (auto* named = qobject_cast<QAbstractButton*>(find(dialog, nameOrText))) {
         named->click();
         return true;

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QDialog>
 #include <QEvent>
+#include <QMenu>
 #include <QProgressDialog>
 #include <QTimer>
 
@@ -57,6 +58,11 @@ void HostDialogDriver::watch()
         m_timer->start();
 }
 
+int HostDialogDriver::shownCount(const QWidget* window)
+{
+    return window ? window->property(kShown).toInt() : 0;
+}
+
 void HostDialogDriver::answerNext(std::function<void(QWidget*)> callback)
 {
     m_answers.push_back(std::move(callback));
@@ -66,6 +72,12 @@ void HostDialogDriver::answerNext(std::function<void(QWidget*)> callback)
 void HostDialogDriver::answerNextProgress(std::function<void(QProgressDialog*)> callback)
 {
     m_progressAnswers.push_back(std::move(callback));
+    watch();
+}
+
+void HostDialogDriver::answerNextMenu(std::function<void(QMenu*)> callback)
+{
+    m_menuAnswers.push_back(std::move(callback));
     watch();
 }
 
@@ -123,10 +135,13 @@ void HostDialogDriver::tick()
 {
     if (!m_progressAnswers.empty())
         answerProgress();
-    QWidget* modal = QApplication::activeModalWidget();
+    // An open popup menu waits for its answer as a modal dialog does.
+    QWidget* modal = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!modal)
+        modal = QApplication::activeModalWidget();
     if (!modal) {
         m_waiting = nullptr;
-        if (m_answers.empty() && m_progressAnswers.empty())
+        if (m_answers.empty() && m_progressAnswers.empty() && m_menuAnswers.empty())
             m_timer->stop();
         return;
     }
@@ -139,10 +154,24 @@ void HostDialogDriver::tick()
     if (fresh) {
         modal->setProperty(kSeen, modal->property(kShown));
         const QString title = modal->windowTitle();
-        m_seen << QString(title.constData(), title.size()); // a copy: the module's literals go with it
+        if (!qobject_cast<QMenu*>(modal))
+            m_seen << QString(title.constData(), title.size()); // a copy: the module's literals go with it
     }
     QPointer<QWidget> target(modal);
-    if (fresh && !m_answers.empty()) {
+    if (auto* menu = qobject_cast<QMenu*>(modal); menu && fresh && !m_menuAnswers.empty()) {
+        auto callback = std::move(m_menuAnswers.front());
+        m_menuAnswers.pop_front();
+        QPointer<QMenu> popup(menu);
+        ++m_depth;
+        QTimer::singleShot(0, this, [this, popup, callback]() {
+            --m_depth;
+            if (popup)
+                actOn(popup, [&]() { callback(popup); });
+        });
+        m_waiting = nullptr;
+        return;
+    }
+    if (fresh && !m_answers.empty() && !qobject_cast<QMenu*>(modal)) {
         auto callback = std::move(m_answers.front());
         m_answers.pop_front();
         ++m_depth;

@@ -1,0 +1,26 @@
+#pragma once
+
+// Small helpers shared by the dialog action files.
+
+#include <QString>
+
+namespace HostDialogActions {
+
+inline bool failWith(QString* error, const QString& why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
+// A button's or menu item's text as a script names it: without "&", without
+// the shortcut after a tab, trimmed.
+inline QString plainText(QString text)
+{
+    const int tab = text.indexOf('\t');
+    if (tab >= 0)
+        text.truncate(tab);
+    return text.remove('&').trimmed();
+}
+
+} // namespace HostDialogActions
