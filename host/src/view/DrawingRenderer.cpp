@@ -27,7 +27,9 @@ struct Context {
 
 class Painter {
 public:
-    Painter(NcDbDatabase* db, QPainter& p, const QTransform& t, QColor fg) : m_db(db), m_p(p), m_t(t), m_fg(fg)
+    // On the sheet, viewports show model space through their frames.
+    Painter(NcDbDatabase* db, QPainter& p, const QTransform& t, QColor fg, bool sheet = false)
+        : m_db(db), m_p(p), m_t(t), m_fg(fg), m_sheet(sheet)
     {
         NcDbLayerTable* layers = nullptr;
         if (db->getLayerTable(layers) == Nc::eOk) {
@@ -216,6 +218,10 @@ private:
         if (!resolve(e, ctx, color, layer))
             return;
         pen(color);
+        if (auto* vp = NcDbViewport::cast(e)) {
+            viewport(ctx, vp);
+            return;
+        }
         if (auto* line = NcDbLine::cast(e)) {
             m_p.drawLine(map(ctx, line->startPoint()), map(ctx, line->endPoint()));
         } else if (auto* circle = NcDbCircle::cast(e)) {
@@ -267,6 +273,48 @@ private:
         }
     }
 
+    // Model space as the viewport shows it on the sheet (a plan view): the view centre at the
+    // frame's centre, turned by the twist, view height across the frame's height.
+    static QTransform throughViewport(const NcDbViewport* vp)
+    {
+        const NcGePoint3d c = vp->centerPoint(), target = vp->viewTarget();
+        const NcGePoint2d v = vp->viewCenter();
+        const double k = vp->height() / vp->viewHeight();
+        QTransform t;
+        t.translate(c.x, c.y);
+        t.scale(k, k);
+        t.translate(-v.x, -v.y);
+        t.rotateRadians(vp->twistAngle());
+        t.translate(-target.x, -target.y);
+        return t;
+    }
+
+    // The frame, and on the sheet the model inside it; the current viewport's frame is bold.
+    void viewport(const Context& ctx, const NcDbViewport* vp)
+    {
+        const NcGePoint3d c = vp->centerPoint();
+        const double w = vp->width() / 2, h = vp->height() / 2;
+        QPolygonF frame;
+        for (auto [dx, dy] : {std::pair{-w, -h}, {w, -h}, {w, h}, {-w, h}})
+            frame << map(ctx, NcGePoint3d(c.x + dx, c.y + dy, c.z));
+        if (m_sheet && ctx.depth == 0 && vp->height() > 0 && vp->viewHeight() > 0) {
+            QPainterPath clip;
+            clip.addPolygon(frame);
+            clip.closeSubpath();
+            m_p.save();
+            m_p.setClipPath(clip, Qt::IntersectClip);
+            Painter model(m_db, m_p, throughViewport(vp) * m_t, m_fg);
+            model.m_bg = m_bg;
+            model.drawBlock(m_db->modelSpaceId(), Context());
+            m_p.restore();
+        }
+        const bool current = m_db->tilemode() == 0 && m_db->cvport() >= 2 && vp->objectId() == m_db->currentViewportId();
+        QPen p = m_p.pen();
+        p.setWidthF(current ? 3 : 1);
+        m_p.setPen(p);
+        m_p.drawPolygon(frame);
+    }
+
     void textEntity(const Context& ctx, const NcDbText* t)
     {
         text(ctx, QString::fromStdWString(t->textString()), t->anchorPoint(), t->rotation(), t->height(),
@@ -301,6 +349,7 @@ private:
     QPainter& m_p;
     QTransform m_t;
     QColor m_fg;
+    bool m_sheet = false;
     double m_scale = 1;
     std::unordered_map<QString, LayerLook> m_layers;
     std::vector<NcDbObjectId> m_drawing;   // the blocks being drawn, outermost first
@@ -314,7 +363,7 @@ NcDbExtents DrawingRenderer::extents() const
     if (!m_db)
         return all;
     NcDbBlockTableRecord* ms = nullptr;
-    if (ncdbOpenNcDbObject(ms, m_db->modelSpaceId(), NcDb::kForRead) != Nc::eOk)
+    if (ncdbOpenNcDbObject(ms, m_db->currentSpaceId(), NcDb::kForRead) != Nc::eOk)
         return all;
     for (const NcDbObjectId& id : ms->entityIds()) {
         NcDbEntity* e = nullptr;
@@ -361,9 +410,10 @@ void DrawingRenderer::render(QPainter& painter, const QTransform& worldToScreen)
         return;
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    Painter p(m_db, painter, worldToScreen, m_foreground);
+    const bool sheet = m_db->tilemode() == 0;
+    Painter p(m_db, painter, worldToScreen, m_foreground, sheet);
     p.m_bg = m_background;
-    p.drawBlock(m_db->modelSpaceId(), Context());
+    p.drawBlock(m_db->currentSpaceId(), Context());
 }
 
 bool renderDrawingToPng(NcDbDatabase* db, const QString& path, QSize size)
