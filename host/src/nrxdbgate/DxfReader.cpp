@@ -11,9 +11,11 @@
 #include "NcDbTexts.h"
 #include "ObjectRegistry.h"
 
+#include <QIODevice>
 #include <QString>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -49,15 +51,25 @@ std::string_view trimmed(std::string_view s)
     throw DxfError{(QStringLiteral("line %1: ").arg(line) + what).toStdWString()};
 }
 
-// Pulls group code / value pairs out of the text, one ahead.
+// Pulls group code / value pairs out of the text, one ahead: out of a text in memory, or out of a
+// device piece by piece, so that a large file is never held whole. The values point into the
+// pieces; a piece read past stays until the second release() after it (see Reader::readRecord).
 class PairStream {
 public:
     explicit PairStream(const QByteArray& bytes) : m_data(bytes.constData()), m_size(std::size_t(bytes.size()))
     {
-        // A byte-order mark before the first group code is allowed.
-        if (m_size >= 3 && std::memcmp(m_data, "\xEF\xBB\xBF", 3) == 0)
-            m_pos = 3;
-        advance();
+        start();
+    }
+    explicit PairStream(QIODevice& device) : m_device(&device)
+    {
+        refill();
+        start();
+    }
+
+    void release()
+    {
+        m_retiredEarlier.clear();
+        m_retiredEarlier.swap(m_retired);
     }
 
     bool atEnd() const { return !m_hasNext; }
@@ -75,12 +87,53 @@ public:
     }
 
 private:
+    static constexpr int kPiece = 1 << 20;
+
+    void start()
+    {
+        // A byte-order mark before the first group code is allowed.
+        if (m_size >= 3 && std::memcmp(m_data, "\xEF\xBB\xBF", 3) == 0)
+            m_pos = 3;
+        advance();
+    }
+
+    // The next piece of the device, after the unread rest of the current one; false at the end.
+    bool refill()
+    {
+        if (!m_device)
+            return false;
+        const QByteArray piece = m_device->read(kPiece);
+        if (piece.isEmpty()) {
+            if (!m_device->atEnd())
+                fail(m_line, QStringLiteral("cannot read the file: %1").arg(m_device->errorString()));
+            return false;
+        }
+        QByteArray next;
+        next.reserve(int(m_size - m_pos) + piece.size());
+        next.append(m_data + m_pos, int(m_size - m_pos));
+        next.append(piece);
+        if (!m_piece.isEmpty())
+            m_retired.push_back(std::move(m_piece));
+        m_piece = std::move(next);
+        m_data = m_piece.constData();
+        m_size = std::size_t(m_piece.size());
+        m_pos = 0;
+        return true;
+    }
+
+    bool exhausted() { return m_pos >= m_size && !refill(); }
+
     bool readLine(std::string_view& out)
     {
-        if (m_pos >= m_size)
-            return false;
+        const void* nl = nullptr;
+        while (true) {
+            if (exhausted())
+                return false;
+            nl = std::memchr(m_data + m_pos, '\n', m_size - m_pos);
+            if (nl || !refill())   // a line that goes on in the next piece is read whole
+                break;
+        }
         const char* start = m_data + m_pos;
-        const void* nl = std::memchr(start, '\n', m_size - m_pos);
         std::size_t len = nl ? std::size_t(static_cast<const char*>(nl) - start) : m_size - m_pos;
         m_pos += len + (nl ? 1 : 0);
         if (len > 0 && start[len - 1] == '\r')
@@ -98,7 +151,7 @@ private:
             return;
         }
         const std::string_view c = trimmed(codeLine);
-        if (c.empty() && m_pos >= m_size) {   // a final empty line
+        if (c.empty() && exhausted()) {   // a final empty line
             m_hasNext = false;
             return;
         }
@@ -113,9 +166,12 @@ private:
         m_hasNext = true;
     }
 
-    const char* m_data;
-    std::size_t m_size;
+    const char* m_data = nullptr;
+    std::size_t m_size = 0;
     std::size_t m_pos = 0;
+    QIODevice* m_device = nullptr;
+    QByteArray m_piece;
+    std::vector<QByteArray> m_retired, m_retiredEarlier;
     int m_line = 0;
     Pair m_next;
     bool m_hasNext = false;
@@ -155,7 +211,8 @@ std::int64_t toHandle(const Pair& p)
 
 bool is(const Pair& p, int code, const char* value) { return p.code == code && p.value == value; }
 
-// One record: the type (the value of group 0) and its pairs up to the next group 0.
+// One record: the type (the value of group 0) and its pairs up to the next group 0. Its texts point
+// into the file's text and stay valid until the second readRecord after it.
 struct Record {
     std::string_view type;
     int line = 0;
@@ -181,6 +238,7 @@ struct XItem {
 class Reader {
 public:
     Reader(const QByteArray& bytes, NcDbDatabase& db) : m_in(bytes), m_db(db) {}
+    Reader(QIODevice& device, NcDbDatabase& db) : m_in(device), m_db(db) {}
     ~Reader()
     {
         for (NcDbObject* o : m_loose)
@@ -261,6 +319,7 @@ private:
 
     bool readRecord(Record& r)
     {
+        m_in.release();
         const Pair head = m_in.take();
         if (head.code != 0)
             fail(head.line, QStringLiteral("group code 0 expected"));
@@ -395,8 +454,10 @@ private:
 
     void rememberHandle(const Record& r, NcDbObjectId id, int handleCode = 5)
     {
-        if (const Pair* h = r.find(handleCode))
-            m_handles[toHandle(*h)] = id;
+        if (const Pair* h = r.find(handleCode)) {
+            m_handles.emplace_back(toHandle(*h), id);
+            m_handlesSorted = false;
+        }
     }
 
     void tables()
@@ -1311,10 +1372,18 @@ private:
 
     // ------------------------------------------------------------ after the last section
 
-    NcDbObjectId mapped(std::int64_t handle) const
+    // The object read with this handle (the last one, should the file repeat a handle).
+    NcDbObjectId mapped(std::int64_t handle)
     {
-        auto it = m_handles.find(handle);
-        return it == m_handles.end() ? NcDbObjectId() : it->second;
+        auto byHandle = [](const std::pair<std::int64_t, NcDbObjectId>& a, const std::pair<std::int64_t, NcDbObjectId>& b) {
+            return a.first < b.first;
+        };
+        if (!m_handlesSorted) {
+            std::stable_sort(m_handles.begin(), m_handles.end(), byHandle);
+            m_handlesSorted = true;
+        }
+        auto it = std::upper_bound(m_handles.begin(), m_handles.end(), std::make_pair(handle, NcDbObjectId()), byHandle);
+        return it == m_handles.begin() || std::prev(it)->first != handle ? NcDbObjectId() : std::prev(it)->second;
     }
 
     void finish()
@@ -1375,7 +1444,8 @@ private:
     NcGePoint3d m_ucsOrigin;
     NcGeVector3d m_ucsX = NcGeVector3d::kXAxis, m_ucsY = NcGeVector3d::kYAxis;
     std::int64_t m_currentViewport = 0;
-    std::unordered_map<std::int64_t, NcDbObjectId> m_handles;
+    std::vector<std::pair<std::int64_t, NcDbObjectId>> m_handles;   // in reading order until mapped() sorts
+    bool m_handlesSorted = true;
     std::vector<std::pair<NcDbLayerTableRecord*, std::wstring>> m_layerLinetypes;
     std::vector<std::pair<NcDbBlockTableRecord*, std::wstring>> m_instances;
     std::vector<std::pair<NcDbViewport*, std::int64_t>> m_viewportClips;
@@ -1390,6 +1460,19 @@ bool NcDbDxfReader::read(const QByteArray& bytes, NcDbDatabase& db, std::wstring
 {
     try {
         Reader(bytes, db).run();
+        return true;
+    } catch (const DxfError& e) {
+        error = e.message;
+    } catch (const std::exception& e) {
+        error = QString::fromLocal8Bit(e.what()).toStdWString();
+    }
+    return false;
+}
+
+bool NcDbDxfReader::read(QIODevice& device, NcDbDatabase& db, std::wstring& error)
+{
+    try {
+        Reader(device, db).run();
         return true;
     } catch (const DxfError& e) {
         error = e.message;
