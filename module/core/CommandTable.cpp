@@ -12,6 +12,7 @@
 #include "kinds/geology/EGECatalogForm.h"
 #include "kinds/geology/IGSGeologyImportDialog.h"
 #include "palettes/PaletteRefresh.h"
+#include "palettes/ProjectExplorer.h"
 #include "projects/ProjectCommands.h"
 
 #include <cstring>
@@ -34,7 +35,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_NEW_PROJECT", &cmdNewProject},
         {"VELKA_SAVEPROJECT", &cmdSaveProject},
         {"VELKA_SAVEPROJECT_AS", &cmdSaveProjectAs},
-        {"VELKA_PROJECT_EXPLORER", nullptr},
+        {"VELKA_PROJECT_EXPLORER", &cmdProjectExplorer},
         {"VELKA_SYNC_DWG_DB", &syncDrawingToDatabase},
         {"VELKA_SYNC_DB_DWG", &cmdSyncDbToDrawing},
         {"VELKA_ELEMENT_LIST", nullptr},
