@@ -13,6 +13,8 @@
 #include "kinds/dm/DMMeasureEditDialog.h"
 #include "kinds/dm/PolynomialTrend.h"
 #include "measures/ElementViewHelpers.h"
+#include "measures/ImageCropper.h"
+#include "measures/ImageUploader.h"
 #include "measures/MeasureNumber.h"
 #include "palettes/QLabelClickable.h"
 #include "ui_DMElementPassport.h"
@@ -293,7 +295,21 @@ bool DMElementPassport::loadImages()
     return true;
 }
 
-void DMElementPassport::uploadElementImage(const QString& fileType) {}
+void DMElementPassport::uploadElementImage(const QString& fileType)
+{
+    QLabel* label = imageLabel(fileType);
+    auto uploader = std::make_unique<ImageUploader>(this);
+    const QPixmap* shown = label->pixmap();
+    if (shown && !shown->isNull())
+        uploader->cropper()->setPicture(*shown);
+    uploader->setCropSize(label->size());
+    if (uploader->exec() != QDialog::Accepted)
+        return;
+    const QPixmap picture = uploader->cropper()->croppedPixmap;
+    label->setScaledContents(true);
+    label->setPixmap(picture);
+    saveImage(picture, fileType);
+}
 
 bool DMElementPassport::readNumber(const QLineEdit* edit, double loaded, int decimals, double* value)
 {

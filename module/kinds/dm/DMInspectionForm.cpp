@@ -1,5 +1,7 @@
 #include "kinds/dm/DMInspectionForm.h"
 
+#include "measures/ImageCropper.h"
+#include "measures/ImageUploader.h"
 #include "measures/InspectionSheetChecks.h"
 #include "palettes/QLabelClickable.h"
 #include "ui_DMInspectionForm.h"
@@ -139,4 +141,14 @@ void DMInspectionForm::save()
     accept();
 }
 
-void DMInspectionForm::editPhoto() {}
+void DMInspectionForm::editPhoto()
+{
+    auto uploader = std::make_unique<ImageUploader>(this);
+    const QPixmap* shown = ui->PhotoLabel->pixmap();
+    if (shown && !shown->isNull())
+        uploader->cropper()->setPicture(*shown);
+    uploader->setCropSize(ui->PhotoLabel->size());
+    // The database is written by Save only.
+    if (uploader->exec() == QDialog::Accepted)
+        setPhoto(uploader->cropper()->croppedPixmap);
+}
