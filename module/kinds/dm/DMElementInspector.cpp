@@ -10,6 +10,7 @@
 #include "kinds/dm/DMMeasure.h"
 #include "kinds/dm/DMMeasureEditDialog.h"
 #include "measures/ElementViewHelpers.h"
+#include "measures/FieldNumber.h"
 #include "measures/MeasureNumber.h"
 #include "nrxhostgate/mainwnd.h"
 #include "ui_DMElementInspector.h"
@@ -19,6 +20,7 @@
 #include <QStandardItemModel>
 
 namespace {
+
 
 QString shown(double value)
 {
@@ -124,13 +126,9 @@ bool DMElementInspector::loadMeasures()
     return true;
 }
 
-bool DMElementInspector::readNumber(const QLineEdit* edit, double loaded, double* value)
+bool DMElementInspector::readNumber(const QLineEdit* edit, double loaded, FieldNumber* value)
 {
-    if (edit->text() == shown(loaded)) {
-        *value = loaded;  // shown rounded, written as stored
-        return true;
-    }
-    if (measurenumber::read(edit->text(), *value))
+    if (readFieldNumber(edit->text(), shown(loaded), loaded, value))
         return true;
     QMessageBox::warning(this, QStringLiteral("Внимание"),
                          QStringLiteral("Неверное числовое значение: %1").arg(edit->text()));
@@ -144,7 +142,7 @@ bool DMElementInspector::applyChanges()
     const QString typeId = ui->TypeCombo->currentData().toString();
     const QString stateId = ui->StateCombo->currentData().toString();
     const int positionId = ui->PositionCombo->currentData().toInt();
-    double x, y, z, h;
+    FieldNumber x, y, z, h;
     if (!readNumber(ui->CoordX, m_x, &x) || !readNumber(ui->CoordY, m_y, &y) || !readNumber(ui->CoordZ, m_z, &z) ||
         !readNumber(ui->HeightGround, m_h, &h))
         return false;
@@ -167,9 +165,9 @@ bool DMElementInspector::applyChanges()
         }
         changed.setAttribute(QStringLiteral("name"), name);
     }
-    changed.x = x;
-    changed.y = y;
-    changed.z = z;
+    changed.x = x.value;
+    changed.y = y.value;
+    changed.z = z.value;
     changed.setState(stateId);
 
     // The row first, the drawing only when the row was written; a drawing
@@ -179,8 +177,7 @@ bool DMElementInspector::applyChanges()
         QStringLiteral("update dm_elements set(type_id, element_name, state_id, position_id , x, y, z, h) = "
                        "($1, $2, $3,%1, %2, %3, %4, %5) where element_id = %6")
             .arg(positionId)
-            .arg(QString::number(x, 'f', 4), QString::number(y, 'f', 4), QString::number(z, 'f', 4),
-                 QString::number(h, 'f', 4))
+            .arg(x.sql(), y.sql(), z.sql(), h.sql())
             .arg(elementId),
         {typeId, name, stateId});
     if (!update.commandOk()) {
@@ -203,10 +200,10 @@ bool DMElementInspector::applyChanges()
     }
     record = changed;
     blockId = newBlock;
-    m_x = x;
-    m_y = y;
-    m_z = z;
-    m_h = h;
+    m_x = x.value;
+    m_y = y.value;
+    m_z = z.value;
+    m_h = h.value;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "elements/ElementRecord.h"
+#include "measures/FieldNumber.h"
 #include "nrxdbgate/NcDbObjectId.h"
 
 #include <QString>
@@ -48,7 +49,7 @@ private:
     // The field's number: the loaded value while the text is as shown, else
     // the typed text read like a file value; false (with a warning) when the
     // text holds no number.
-    bool readNumber(const class QLineEdit* edit, double loaded, double* value);
+    bool readNumber(const class QLineEdit* edit, double loaded, FieldNumber* value);
     int currentMeasureId() const;
 
     std::unique_ptr<Ui::DMElementInspectorClass> ui;

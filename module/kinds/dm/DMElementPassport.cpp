@@ -13,6 +13,7 @@
 #include "kinds/dm/DMMeasureEditDialog.h"
 #include "kinds/dm/PolynomialTrend.h"
 #include "measures/ElementViewHelpers.h"
+#include "measures/FieldNumber.h"
 #include "measures/ImageCropper.h"
 #include "measures/ImageUploader.h"
 #include "measures/MeasureNumber.h"
@@ -26,6 +27,7 @@
 #include <QStandardItemModel>
 
 namespace {
+
 
 const QString kFilesTable = QStringLiteral("dm_files");
 
@@ -311,13 +313,9 @@ void DMElementPassport::uploadElementImage(const QString& fileType)
     saveImage(picture, fileType);
 }
 
-bool DMElementPassport::readNumber(const QLineEdit* edit, double loaded, int decimals, double* value)
+bool DMElementPassport::readNumber(const QLineEdit* edit, double loaded, int decimals, FieldNumber* value)
 {
-    if (edit->text() == QString::number(loaded, 'f', decimals)) {
-        *value = loaded;  // shown rounded, written as stored
-        return true;
-    }
-    if (measurenumber::read(edit->text(), *value))
+    if (readFieldNumber(edit->text(), QString::number(loaded, 'f', decimals), loaded, value))
         return true;
     QMessageBox::warning(this, QStringLiteral("Внимание"),
                          QStringLiteral("Неверное числовое значение: %1").arg(edit->text()));
@@ -330,7 +328,7 @@ bool DMElementPassport::applyChanges()
     const int positionId = ui->PositionCombo->currentData().toInt();
     const QString typeId = ui->TypeCombo->currentData().toString();
     const QString stateId = ui->StateCombo->currentData().toString();
-    double x, y, z, h;
+    FieldNumber x, y, z, h;
     if (!readNumber(ui->XText, m_x, 3, &x) || !readNumber(ui->YText, m_y, 3, &y) || !readNumber(ui->ZText, m_z, 4, &z) ||
         !readNumber(ui->HeightText, m_h, 4, &h))
         return false;
@@ -342,8 +340,7 @@ bool DMElementPassport::applyChanges()
         QStringLiteral("update dm_elements set (type_id, element_name, state_id, position_id, x, y, z, h) = "
                        "($1,$2,$3,%1,%2,%3,%4,%5) where element_id=%6")
             .arg(positionId)
-            .arg(QString::number(x, 'f', 4), QString::number(y, 'f', 4), QString::number(z, 'f', 4),
-                 QString::number(h, 'f', 4))
+            .arg(x.sql(), y.sql(), z.sql(), h.sql())
             .arg(m_elementId),
         {typeId, name, stateId});
     if (!r.commandOk()) {
@@ -355,10 +352,10 @@ bool DMElementPassport::applyChanges()
     m_name = name;
     m_typeId = typeId;
     m_stateId = stateId;
-    m_x = x;
-    m_y = y;
-    m_z = z;
-    m_h = h;
+    m_x = x.value;
+    m_y = y.value;
+    m_z = z.value;
+    m_h = h.value;
     m_positionId = positionId;
     refreshInspectorPages();
     accept();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "measures/FieldNumber.h"
+
 #include <QDialog>
 #include <QMap>
 #include <QPixmap>
@@ -59,7 +61,7 @@ private:
     int currentInspectionId() const;
     void afterInspectionChange(const QString& message);
     class QLabel* imageLabel(const QString& fileType) const;
-    bool readNumber(const class QLineEdit* edit, double loaded, int decimals, double* value);
+    bool readNumber(const class QLineEdit* edit, double loaded, int decimals, FieldNumber* value);
 
     std::unique_ptr<Ui::DMElementPassportClass> ui;
     int m_positionId = -1;
