@@ -9,7 +9,9 @@
 #include "kinds/dm/DMCommands.h"
 #include "elements/SyncDbToDrawing.h"
 #include "elements/SyncDrawingToDb.h"
+#include "kinds/geology/EGECatalogForm.h"
 #include "palettes/PaletteRefresh.h"
+#include "palettes/ProjectExplorer.h"
 #include "projects/ProjectCommands.h"
 
 #include <cstring>
@@ -32,7 +34,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_NEW_PROJECT", &cmdNewProject},
         {"VELKA_SAVEPROJECT", &cmdSaveProject},
         {"VELKA_SAVEPROJECT_AS", &cmdSaveProjectAs},
-        {"VELKA_PROJECT_EXPLORER", nullptr},
+        {"VELKA_PROJECT_EXPLORER", &cmdProjectExplorer},
         {"VELKA_SYNC_DWG_DB", &syncDrawingToDatabase},
         {"VELKA_SYNC_DB_DWG", &cmdSyncDbToDrawing},
         {"VELKA_ELEMENT_LIST", nullptr},
@@ -68,7 +70,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_TEMP_DIFF_PROFILE", nullptr},
         {"VELKA_TEMPERATURE_PROFILE", nullptr},
         {"VELKA_MAP_LEGEND", nullptr},
-        {"VELKA_EGE", nullptr},
+        {"VELKA_EGE", &cmdEge},
         {"VELKA_OBJECT_INSPECTOR", nullptr},
         {"VELKA_ALIGN_BY_UCS", &cmdAlignByUcs},
         {"VELKA_ALIGN_LABELS_BY_UCS", &cmdAlignLabelsByUcs},
