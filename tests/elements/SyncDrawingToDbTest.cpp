@@ -59,6 +59,7 @@ protected:
         placeBlock(0, x, QStringLiteral("ДМ.020"), 9, 9);
         placeBlock(0, QStringLiteral("12abc"), QStringLiteral("ДМ.bad"), 10, 10);
         placeBlock(kindIndexOfBlockDefName(QStringLiteral("sv_def")), a, QStringLiteral("СВ"), 11, 11);
+        placeBlock(kindIndexOfBlockDefName(QStringLiteral("pk_def")), 999, QStringLiteral("ПК"), 11, 12);
         placeBlock(kindIndexOfBlockDefName(QStringLiteral("ts_def")), t, QStringLiteral("ТС.1"), 12, 12);
         placeBlock(kindIndexOfBlockDefName(QStringLiteral("ggs_def")), g, QStringLiteral("ГГС.1"), 13, 13);
         placeBlock(kindIndexOfBlockDefName(QStringLiteral("ggs_def")), g, QStringLiteral("ГГС.2"), 14, 14);
