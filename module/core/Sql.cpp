@@ -1,5 +1,7 @@
 #include "core/Sql.h"
 
+#include <QTextCodec>
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -8,6 +10,24 @@
 #include <vector>
 
 namespace sql {
+
+QString serverText(const QByteArray& bytes)
+{
+    QTextCodec::ConverterState state;
+    const QString utf8 = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars == 0)
+        return utf8;
+    if (QTextCodec* cp1251 = QTextCodec::codecForName("Windows-1251"))
+        return cp1251->toUnicode(bytes);
+    return utf8;
+}
+
+QString connectionError(PGconn* conn)
+{
+    if (!conn || PQstatus(conn) == CONNECTION_OK)
+        return QString();
+    return serverText(QByteArray(PQerrorMessage(conn))).trimmed();
+}
 
 QString numericHostAddress(const QString& host)
 {

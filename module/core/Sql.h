@@ -25,6 +25,12 @@ QString literal(PGconn* conn, const QString& value);
 // "name": a table, role or database name quoted as an identifier.
 QString identifier(PGconn* conn, const QString& name);
 
+// A server's message: UTF-8, or Windows-1251 from servers set up so.
+QString serverText(const QByteArray& bytes);
+// Why a connection failed, in libpq's or the server's words, without the
+// trailing line break; empty for a working connection.
+QString connectionError(PGconn* conn);
+
 // The first IPv4 address of a host name as text, the text itself when it is
 // a numeric address already (IPv4 or IPv6), empty when the name is unknown.
 QString numericHostAddress(const QString& host);
