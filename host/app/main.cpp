@@ -9,10 +9,12 @@ namespace {
 
 bool wantsNoWindow(int argc, char** argv)
 {
+    static const char* const noWindow[] = {"--script", "--list-commands", "--render", "--help", "-h",
+                                           "--help-all", "-?", "--version", "-v"};
     for (int i = 1; i < argc; ++i)
-        if (!std::strcmp(argv[i], "--script") || !std::strcmp(argv[i], "--list-commands")
-            || !std::strcmp(argv[i], "--render"))
-            return true;
+        for (const char* option : noWindow)
+            if (!std::strcmp(argv[i], option))
+                return true;
     return false;
 }
 
@@ -20,7 +22,7 @@ bool wantsNoWindow(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    // Script and list modes run without a display when there is none.
+    // Script, list and help modes run without a display when there is none.
     if (wantsNoWindow(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
         && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -4,8 +4,10 @@
 #include "core/CoreCommands.h"
 #include "core/ProjectFileCommands.h"
 #include "elements/ElementCommands.h"
+#include "elements/ElementRenumbering.h"
 #include "elements/EnumeratorCommands.h"
 #include "elements/SyncDbToDrawing.h"
+#include "elements/SyncDrawingToDb.h"
 #include "palettes/PaletteRefresh.h"
 #include "projects/ProjectCommands.h"
 
@@ -30,7 +32,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_SAVEPROJECT", &cmdSaveProject},
         {"VELKA_SAVEPROJECT_AS", &cmdSaveProjectAs},
         {"VELKA_PROJECT_EXPLORER", nullptr},
-        {"VELKA_SYNC_DWG_DB", nullptr},
+        {"VELKA_SYNC_DWG_DB", &syncDrawingToDatabase},
         {"VELKA_SYNC_DB_DWG", &cmdSyncDbToDrawing},
         {"VELKA_ELEMENT_LIST", nullptr},
         {"VELKA_INSERT_DM", &cmdInsertDm},
@@ -82,7 +84,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_POSITION_SUMMARY", nullptr},
         {"VELKA_GET_UCS", &cmdGetUcs},
         {"VELKA_SET_UCS", &cmdSetUcs},
-        {"VELKA_RENUM", nullptr},
+        {"VELKA_RENUM", &ElementRenumbering::run},
         {"VELKA_DWG_TO_PG", nullptr},
         {"VELKA_DWG_BACKGROUND", nullptr},
         {"VELKA_DEF_LINES_PROFILE", nullptr},

@@ -1,5 +1,4 @@
-#include "ElementDbFixture.h"
-#include "ElementDrawing.h"
+#include "SyncFixture.h"
 
 #include "core/ProjectContext.h"
 #include "elements/ElementBlocks.h"
@@ -55,50 +54,8 @@ TEST(SyncDbToDrawingQuery, TextsOfEveryLevel)
 
 namespace {
 
-class SyncDbToDrawingTest : public ElementDbFixture
+class SyncDbToDrawingTest : public SyncFixture
 {
-protected:
-    int addRow(const QString& table, const QString& type, const QString& name, double x, double y, double z,
-               const QString& state = "exist", int positionId = -1, const QString& props = QString())
-    {
-        const int id = db().scalar(QStringLiteral("INSERT INTO %1 (type_id, element_name, state_id, position_id, x, y, z) "
-                                                  "VALUES ('%2', '%3', '%4', %5, %6, %7, %8) RETURNING element_id")
-                                       .arg(table, type, name, state)
-                                       .arg(positionId == -1 ? position() : positionId)
-                                       .arg(x)
-                                       .arg(y)
-                                       .arg(z))
-                           .toInt();
-        const QString propsTable = QString(table).replace("_elements", "_dynprops");
-        db().exec(QStringLiteral("INSERT INTO %1 (element_id, props) VALUES (%2, '%3')").arg(propsTable).arg(id).arg(props));
-        return id;
-    }
-
-    static NcDbObjectId placeBlock(int kind, int id, const QString& name, double x, double y, double scale = 1,
-                                   double rotation = 0)
-    {
-        ElementRecord r(kind);
-        r.setAttribute("element_id", QString::number(id));
-        r.setAttribute("name", name);
-        r.x = x;
-        r.y = y;
-        r.scale = scale;
-        r.blockRotation = rotation;
-        EXPECT_TRUE(insertElementBlock(r));
-        return findElementBlock(r.blockName, "element_id", QString::number(id));
-    }
-
-    static std::vector<std::pair<NcGePoint3d, double>> circles(NcDbDatabase* db)
-    {
-        std::vector<std::pair<NcGePoint3d, double>> found;
-        NcDbObjectPointer<NcDbBlockTableRecord> space(db->modelSpaceId(), NcDb::kForRead);
-        for (const NcDbObjectId& id : space->entityIds()) {
-            NcDbObjectPointer<NcDbCircle> circle(id, NcDb::kForRead);
-            if (circle && circle->layer() == std::wstring(kErrorSyncLayer))
-                found.emplace_back(circle->center(), circle->radius());
-        }
-        return found;
-    }
 };
 
 } // namespace

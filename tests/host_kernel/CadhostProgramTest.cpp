@@ -59,6 +59,7 @@ TEST(CadhostProgram, RunsAScriptWithPromptsAndDialogs)
                              "\nstring 5100 [Имя]"
                              "\nКоманда: _HK_DIALOG"
                              "\nдиалог: Тест 1 второй"
+                             "\n[Вопрос]\nСохранить?" // a message box is written before it is answered
                              "\nответ: да"
                              "\nКоманда: HK_FILE"
                              "\nфайл: [/tmp/x.vlk]"
@@ -106,6 +107,30 @@ TEST(CadhostProgram, FailsOnScriptsThatDoNotFit)
         EXPECT_TRUE(run.out.endsWith("\nМодуль выгружен\n")) << run.out.toStdString();
     }
     EXPECT_TRUE(cadhost({"HK_HELLO", "HK_NOPE"}).out.contains("\nНеизвестная команда \"HK_NOPE\"."));
+}
+
+// Help and script mode need no display and no platform variable.
+TEST(CadhostProgram, HelpAndScriptsRunWithoutADisplay)
+{
+    QTemporaryDir dir;
+    QFile script(dir.filePath("hello.scr"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("HK_HELLO\n");
+    script.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(name);
+    const QStringList runs[] = {{"--help"}, {"-h"}, {"--module", CADHOST_TEST_MODULE, "--script", script.fileName()}};
+    for (const QStringList& args : runs) {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(CADHOST_PROGRAM, args);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << args.join(' ').toStdString();
+        EXPECT_EQ(process.exitCode(), 0) << QString::fromUtf8(process.readAllStandardError()).toStdString();
+        EXPECT_TRUE(out.contains(args.size() == 1 ? "--script <FILE>" : "Привет, мир! 42")) << out.toStdString();
+    }
 }
 
 TEST(CadhostProgram, RefusesAMissingModuleOrScript)

@@ -81,6 +81,28 @@ void files()
     ncutPrintf(L"\ntrue %d %d,%d,%d", ok2 ? 1 : 0, color.red(), color.green(), color.blue());
 }
 
+void messages()
+{
+    QMessageBox::information(nullptr, "Сведения", "Проект создан");
+    ncutPrintf(L"\nafter information");
+    QMessageBox box(QMessageBox::Warning, "Соединение", "<b>Ошибка</b> соединения", QMessageBox::Ok);
+    box.setInformativeText("сервер не отвечает");
+    box.exec();
+    QDialog log;
+    log.setWindowTitle("Журнал");
+    auto* layout = new QVBoxLayout(&log);
+    layout->addWidget(new QLabel("Сервер: 127.0.0.1"));
+    auto* hidden = new QLabel("скрытая метка");
+    hidden->hide();
+    layout->addWidget(hidden);
+    auto* text = new QPlainTextEdit("Копируем шаблоны Ошибка !");
+    text->setReadOnly(true);
+    layout->addWidget(text);
+    layout->addWidget(new QPlainTextEdit("could not connect to server")); // a test's output, not read-only
+    layout->addWidget(new QLineEdit("поле ввода"));
+    log.exec();
+}
+
 class ScriptRunner : public ::testing::Test {
 protected:
     void SetUp() override
@@ -89,6 +111,7 @@ protected:
         stack->addCommand(L"SCRIPTTEST", L"_ST_ASK", L"ST_ASK", 1, askAll);
         stack->addCommand(L"SCRIPTTEST", L"_ST_FORM", L"ST_FORM", 1, form);
         stack->addCommand(L"SCRIPTTEST", L"_ST_FILES", L"ST_FILES", 1, files);
+        stack->addCommand(L"SCRIPTTEST", L"_ST_MESSAGES", L"ST_MESSAGES", 1, messages);
         ncutClearTranscript();
         HostOutput::instance().clearLog();
     }
@@ -173,6 +196,27 @@ TEST_F(ScriptRunner, ActsOnPaletteWidgetsOfTheMainWindow)
         << failure.toStdString();
     EXPECT_EQ(ncutTranscript(), "\nreload ДМ\nform 0 n 0 ДМ");
     delete set;
+}
+
+TEST_F(ScriptRunner, WritesMessagesAndUnansweredDialogsToTheLog)
+{
+    QString failure;
+    EXPECT_EQ(run({"ST_MESSAGES", "@dialog accept", "@dialog click Ok", "@dialog click Закрыть"}, &failure), 1);
+    EXPECT_TRUE(failure.contains("no button Закрыть")) << failure.toStdString();
+    const QString log = HostOutput::instance().log();
+    EXPECT_TRUE(log.contains("\n[Сведения]\nПроект создан\nafter information"
+                             "\n[Соединение]\nОшибка соединения\nсервер не отвечает"
+                             "\n[Журнал]\nСервер: 127.0.0.1\nКопируем шаблоны Ошибка !\ncould not connect to server"))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains("скрытая метка"));
+    EXPECT_FALSE(log.contains("поле ввода"));
+
+    // A message box the script never reaches is written too.
+    HostOutput::instance().clearLog();
+    EXPECT_EQ(run({"ST_MESSAGES"}, &failure), 1);
+    EXPECT_TRUE(failure.contains("the dialog \"Сведения\" () waits with the script at its end")) << failure.toStdString();
+    EXPECT_EQ(HostOutput::instance().log().count("[Сведения]"), 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 struct FailureCase {

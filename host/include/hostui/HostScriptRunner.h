@@ -39,6 +39,10 @@
 //   @color INDEX | @color R,G,B | @color cancel   answer of a colour dialog
 //   @cancel                    ESC at a prompt
 //   @rem ...                   comment (ignored anywhere)
+// Every message box met is written to the command-line log (the script
+// mode's standard output) as "[Title]" and its text before it is answered.
+// A dialog the script leaves unanswered (the run fails meanwhile) is written
+// likewise: its title and the texts of its visible labels and logs.
 // The run fails (non-zero) on an unknown command, when a prompt or a dialog
 // waits with the script at its end, or when the next line does not fit what
 // waits (a dialog line for a prompt, a prompt answer for a dialog...).
@@ -69,6 +73,7 @@ private:
     QString take();
     void fail(const QString& why);
     bool handleDialog(QWidget* modal);
+    void leaveDialog(QWidget* modal);
     bool applyAction(QWidget* target, const QString& action);
 
     QStringList m_lines;

@@ -39,7 +39,7 @@ public:
 
     // Dynamic property values that differ from the definition's defaults (NcDbDynBlockReference).
     struct DynValue {
-        std::wstring name;
+        NcDbSharedName name;
         NcDbEvalVariant value;
     };
     const std::vector<DynValue>& dynamicValues() const { return m_dynValues; }

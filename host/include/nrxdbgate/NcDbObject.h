@@ -4,6 +4,7 @@
 
 #include "NcCmColor.h"
 #include "NcDbObjectId.h"
+#include "NcDbSharedName.h"
 #include "NcGeMatrix3d.h"
 #include "NcRxObject.h"
 #include "ncdb.h"
@@ -68,8 +69,11 @@ public:
         std::int64_t integer = 0;
     };
     struct Internal;
-    const std::vector<XDataItem>& xDataItems() const { return m_xdata; }
-    void setXDataItems(std::vector<XDataItem> items) { m_xdata = std::move(items); }
+    const std::vector<XDataItem>& xDataItems() const { return m_xdata ? *m_xdata : noXData(); }
+    void setXDataItems(std::vector<XDataItem> items)
+    {
+        m_xdata = items.empty() ? nullptr : std::make_unique<std::vector<XDataItem>>(std::move(items));
+    }
 
 protected:
     NcDbObject(const NcDbObject& other);
@@ -78,13 +82,14 @@ protected:
 
 private:
     friend struct Internal;
+    static const std::vector<XDataItem>& noXData();
     NcDbDatabase* m_db = nullptr;
     std::int64_t m_handle = 0;
     std::int64_t m_owner = 0;
     int m_readers = 0;
     bool m_writer = false;
     bool m_erased = false;
-    std::vector<XDataItem> m_xdata;
+    std::unique_ptr<std::vector<XDataItem>> m_xdata;   // most objects have none
 };
 
 class NcDbEntity : public NcDbObject {
@@ -103,7 +108,7 @@ public:
     NcCmColor color() const { return m_color; }
     Nc::ErrorStatus setColor(const NcCmColor& color, bool doSubents = true);
 
-    std::wstring linetype() const { return m_linetype.empty() ? std::wstring(L"ByLayer") : m_linetype; }
+    std::wstring linetype() const { return m_linetype.empty() ? std::wstring(L"ByLayer") : m_linetype.str(); }
     NcDbObjectId linetypeId() const;
     Nc::ErrorStatus setLinetype(const wchar_t* name, bool doSubents = true);
     Nc::ErrorStatus setLinetype(NcDbObjectId linetypeId, bool doSubents = true);
@@ -130,8 +135,8 @@ protected:
     virtual void applyToSubents(int /*properties*/) {}
 
 private:
-    std::wstring m_layer;
-    std::wstring m_linetype;
+    NcDbSharedName m_layer;
+    NcDbSharedName m_linetype;
     NcCmColor m_color;
     bool m_colorSet = false;
     bool m_visible = true;

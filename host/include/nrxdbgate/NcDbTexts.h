@@ -3,6 +3,7 @@
 // Texts: single-line texts, multi-line texts, attribute definitions and attributes.
 
 #include "NcDbObject.h"
+#include "NcDbSharedName.h"
 
 #include <cwchar>
 #include <memory>
@@ -39,7 +40,7 @@ public:
     NcDb::TextVertMode verticalMode() const { return m_vmode; }
     Nc::ErrorStatus setVerticalMode(NcDb::TextVertMode mode) { m_vmode = mode; return Nc::eOk; }
     // The standard style is kept as an empty name: most texts use it.
-    std::wstring textStyleName() const { return m_style.empty() ? std::wstring(L"Standard") : m_style; }
+    std::wstring textStyleName() const { return m_style.empty() ? std::wstring(L"Standard") : m_style.str(); }
     void setTextStyleName(const wchar_t* name) { m_style = name && std::wcscmp(name, L"Standard") != 0 ? name : L""; }
 
     // The point the text hangs on: the alignment point for justified texts, else the position.
@@ -57,7 +58,7 @@ private:
     std::wstring m_text;
     NcDb::TextHorzMode m_hmode = NcDb::kTextLeft;
     NcDb::TextVertMode m_vmode = NcDb::kTextBase;
-    std::wstring m_style;
+    NcDbSharedName m_style;
 };
 
 class NcDbMText : public NcDbEntity {
@@ -99,7 +100,7 @@ public:
     bool useBackgroundColorOn() const { return m_bgUseDrawingColor; }
     Nc::ErrorStatus setUseBackgroundColor(bool on) { m_bgUseDrawingColor = on; return Nc::eOk; }
     // The standard style is kept as an empty name: most texts use it.
-    std::wstring textStyleName() const { return m_style.empty() ? std::wstring(L"Standard") : m_style; }
+    std::wstring textStyleName() const { return m_style.empty() ? std::wstring(L"Standard") : m_style.str(); }
     void setTextStyleName(const wchar_t* name) { m_style = name && std::wcscmp(name, L"Standard") != 0 ? name : L""; }
 
     Nc::ErrorStatus transformBy(const NcGeMatrix3d& xform) override;
@@ -113,7 +114,7 @@ private:
     std::wstring m_contents;
     AttachmentPoint m_attachment = kTopLeft;
     bool m_bgFill = false, m_bgUseDrawingColor = false;
-    std::wstring m_style;
+    NcDbSharedName m_style;
 };
 
 class NcDbAttributeDefinition : public NcDbText {
@@ -141,7 +142,8 @@ public:
 
 private:
     NcDbAttributeDefinition(const NcDbAttributeDefinition&) = default;
-    std::wstring m_tag, m_prompt;
+    NcDbSharedName m_tag;
+    std::wstring m_prompt;
     bool m_constant = false, m_invisible = false, m_verify = false, m_preset = false;
     int m_fieldLength = 0;
 };
@@ -179,7 +181,7 @@ public:
 
 private:
     NcDbAttribute(const NcDbAttribute& other);
-    std::wstring m_tag;
+    NcDbSharedName m_tag;
     bool m_invisible = false, m_constant = false;
     int m_fieldLength = 0;
     std::unique_ptr<NcDbMText> m_mtext;

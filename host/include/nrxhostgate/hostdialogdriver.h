@@ -68,6 +68,8 @@ public:
 
     // Makes sure the driver watches (called by the host where dialogs start).
     void watch();
+    // How many times the window has been shown while the driver watched.
+    static int shownCount(const QWidget* window);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,6 @@
 #include "hostui/HostScriptRunner.h"
 
+#include "DialogText.h"
 #include "hostui/HostCommandRunner.h"
 #include "nrxhostgate/colordialogs.h"
 #include "nrxhostgate/hostdialogdriver.h"
@@ -215,10 +216,41 @@ HostAnswer HostScriptRunner::read(const HostPrompt& prompt)
     return HostAnswer::typed(take());
 }
 
+namespace {
+
+const char* const kEchoed = "_scriptEchoed";
+
+// True the first time a message box is handled after it was shown.
+bool firstSight(QWidget* modal)
+{
+    const int shown = HostDialogDriver::shownCount(modal);
+    if (modal->property(kEchoed).toInt() == shown)
+        return false;
+    modal->setProperty(kEchoed, shown);
+    return true;
+}
+
+} // namespace
+
+// A dialog the script leaves: what it showed goes to the transcript (a
+// message box's text is there already), then it is rejected.
+void HostScriptRunner::leaveDialog(QWidget* modal)
+{
+    if (!modal)
+        return;
+    if (messageBoxText(modal).isEmpty())
+        HostOutput::instance().echo(dialogText(modal));
+    HostDialogActions::reject(modal);
+}
+
 bool HostScriptRunner::handleDialog(QWidget* modal)
 {
+    // The user of a script sees every message before it is answered.
+    const QString message = messageBoxText(modal);
+    if (!message.isEmpty() && firstSight(modal))
+        HostOutput::instance().echo(message);
     if (m_failed) {
-        HostDialogActions::reject(modal);
+        leaveDialog(modal);
         return true;
     }
     if (atEnd() || !hasDirective(peek(), QStringLiteral("@dialog"))) {
@@ -233,7 +265,7 @@ bool HostScriptRunner::handleDialog(QWidget* modal)
         const QString what = QStringLiteral("the dialog \"%1\" (%2)").arg(modal->windowTitle(), modal->objectName());
         fail(atEnd() ? what + QStringLiteral(" waits with the script at its end")
                      : what + QStringLiteral(" waits, but the line is \"%1\"").arg(peek()));
-        HostDialogActions::reject(modal);
+        leaveDialog(modal);
         return true;
     }
     g_wait.widget = nullptr;
@@ -241,8 +273,7 @@ bool HostScriptRunner::handleDialog(QWidget* modal)
     while (!m_failed && target && !atEnd() && hasDirective(peek(), QStringLiteral("@dialog"))) {
         const bool ended = applyAction(target, argumentOf(take(), QStringLiteral("@dialog")));
         if (m_failed) {
-            if (target)
-                HostDialogActions::reject(target);
+            leaveDialog(target);
             return true;
         }
         if (ended || QApplication::activeModalWidget() != target.data())

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <charconv>
 #include <cmath>
@@ -22,9 +23,28 @@ constexpr double kRadToDeg = 180.0 / M_PI;
 class Emitter {
 public:
     QByteArray out;
+    // When set, the text goes on to this device whenever a chunk has gathered, so that a large
+    // drawing never holds its whole text in memory.
+    QIODevice* sink = nullptr;
+    bool sinkFailed = false;
+
+    static constexpr int kChunk = 1 << 20;
+
+    void spillIfFull()
+    {
+        if (sink && out.size() >= kChunk)
+            spill();
+    }
+    void spill()
+    {
+        if (!sinkFailed && !out.isEmpty() && sink->write(out) != out.size())
+            sinkFailed = true;
+        out.resize(0);
+    }
 
     void code(int c)
     {
+        spillIfFull();
         // Group codes as the format writes them: right-aligned in three places.
         static const std::vector<QByteArray> texts = [] {
             std::vector<QByteArray> t;
@@ -113,9 +133,11 @@ NcGePoint3d toOcs(const NcGeVector3d& normal, const NcGePoint3d& p)
 
 class Writer {
 public:
-    explicit Writer(const NcDbDatabase& db) : m_db(db)
+    // With a sink, everything after the header goes there as it is written; the header stays in
+    // memory until the handle seed is known (see head()).
+    Writer(const NcDbDatabase& db, QIODevice* sink) : m_db(db), m_sink(sink)
     {
-        e.out.reserve(int(std::min<std::size_t>(db.objectCount() * 300 + 65536, 1u << 30)));
+        e.out.reserve(sink ? Emitter::kChunk + 65536 : int(std::min<std::size_t>(db.objectCount() * 300 + 65536, 1u << 30)));
         std::int64_t maxHandle = 0;
         for (std::size_t i = 0; i < db.objectCount(); ++i)
             maxHandle = std::max(maxHandle, db.objectAt(i)->objectId().handle());
@@ -126,9 +148,13 @@ public:
                     m_apps.insert(item.text);
     }
 
+    // The whole text without a sink; the rest after the header with one.
     QByteArray run()
     {
         header();
+        m_head = QByteArray(e.out.constData(), e.out.size());
+        e.out.resize(0);
+        e.sink = m_sink;
         e.str(0, "SECTION");
         e.str(2, "CLASSES");
         e.str(0, "ENDSEC");
@@ -137,8 +163,16 @@ public:
         entities();
         objects();
         e.str(0, "EOF");
-        return e.out;
+        if (e.sink) {
+            e.spill();
+            return QByteArray();
+        }
+        return m_head + e.out;
     }
+
+    // The header section, with the handle seed: complete once run() has ended.
+    const QByteArray& head() const { return m_head; }
+    bool sinkFailed() const { return e.sinkFailed; }
 
 private:
     std::int64_t synthetic() { return m_nextHandle++; }
@@ -520,7 +554,7 @@ private:
         Emitter seed;
         seed.str(9, "$HANDSEED");
         seed.handle(5, m_nextHandle);
-        e.out.insert(m_handseedPos, seed.out);
+        m_head.insert(m_handseedPos, seed.out);
     }
 
     void common(const NcDbEntity* ent, const char* type, NcDbObjectId owner, bool paper, std::int64_t handle = 0)
@@ -871,29 +905,45 @@ private:
     Emitter e;
     std::int64_t m_nextHandle = 1;
     int m_handseedPos = 0;
+    QIODevice* m_sink = nullptr;
+    QByteArray m_head;
     std::set<std::wstring> m_apps;
 };
 
 } // namespace
 
-QByteArray NcDbDxfWriter::write(const NcDbDatabase& db) { return Writer(db).run(); }
+QByteArray NcDbDxfWriter::write(const NcDbDatabase& db) { return Writer(db, nullptr).run(); }
 
 bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::wstring& error)
 {
-    const QByteArray bytes = write(db);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = (QStringLiteral("Cannot write file ") + path + QStringLiteral(": ") + file.errorString()).toStdWString();
+    auto fail = [&](const QFileDevice& device) {
+        error = (QStringLiteral("Cannot write file ") + path + QStringLiteral(": ") + device.errorString()).toStdWString();
         return false;
+    };
+    // The header can only be written last (it holds the handle seed), so the rest waits in a
+    // scratch file beside the target until the header is known.
+    QTemporaryFile body(path + QStringLiteral(".body.XXXXXX"));
+    if (!body.open())
+        return fail(body);
+    Writer writer(db, &body);
+    writer.run();
+    if (writer.sinkFailed() || !body.flush() || !body.seek(0))
+        return fail(body);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file);
+    bool written = file.write(writer.head()) == writer.head().size();
+    QByteArray chunk;
+    while (written && !body.atEnd()) {
+        chunk = body.read(Emitter::kChunk);
+        written = !chunk.isEmpty() && file.write(chunk) == chunk.size();
     }
-    if (file.write(bytes) != bytes.size()) {
-        error = (QStringLiteral("Cannot write file ") + path + QStringLiteral(": ") + file.errorString()).toStdWString();
+    if (!written) {
+        fail(file);
         file.cancelWriting();
         return false;
     }
-    if (!file.commit()) {
-        error = (QStringLiteral("Cannot write file ") + path + QStringLiteral(": ") + file.errorString()).toStdWString();
-        return false;
-    }
+    if (!file.commit())
+        return fail(file);
     return true;
 }

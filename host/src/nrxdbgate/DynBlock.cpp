@@ -141,6 +141,10 @@ Nc::ErrorStatus NcDbDynBlockReferenceProperty::setValue(const NcDbEvalVariant& v
             existing.value = v;
             return Nc::eOk;
         }
+    // A reference usually gets a value for each property: room for all of them at once.
+    if (values.empty())
+        if (auto* def = recordOf(m_definition))
+            values.reserve(def->dynamicProperties().size());
     values.push_back({m_name, v});
     return Nc::eOk;
 }

@@ -11,29 +11,75 @@
 #include <cstring>
 #include <cwchar>
 #include <limits>
-#include <unordered_map>
+#include <memory>
+#include <vector>
 
 // ---------------------------------------------------------------- registry
 
 namespace ncdbregistry {
 namespace {
+
+// Handles are handed out in sequence, so the objects sit in pages indexed by handle: a slot per
+// object and no hashing. A page goes once its last object has gone.
+constexpr int kPageBits = 12;
+constexpr std::int64_t kPageSize = std::int64_t(1) << kPageBits;
+
+struct Page {
+    NcDbObject* slots[kPageSize] = {};
+    int live = 0;
+};
+
 // Never destroyed: databases that live until the process ends may still look objects up.
-std::unordered_map<std::int64_t, NcDbObject*>& table()
+std::vector<std::unique_ptr<Page>>& pages()
 {
-    static auto* objects = new std::unordered_map<std::int64_t, NcDbObject*>;
-    return *objects;
+    static auto* table = new std::vector<std::unique_ptr<Page>>;
+    return *table;
 }
 std::int64_t g_nextHandle = 0x100;
+
 } // namespace
 
 std::int64_t newHandle() { return g_nextHandle++; }
-void add(std::int64_t handle, NcDbObject* object) { table()[handle] = object; }
-void remove(std::int64_t handle) { table().erase(handle); }
+
+void add(std::int64_t handle, NcDbObject* object)
+{
+    if (handle < 0)
+        return;
+    auto& table = pages();
+    const std::size_t index = std::size_t(handle >> kPageBits);
+    if (index >= table.size())
+        table.resize(std::max(index + 1, table.size() * 2));
+    if (!table[index])
+        table[index] = std::make_unique<Page>();
+    Page& page = *table[index];
+    NcDbObject*& slot = page.slots[handle & (kPageSize - 1)];
+    if (!slot)
+        ++page.live;
+    slot = object;
+}
+
+void remove(std::int64_t handle)
+{
+    auto& table = pages();
+    const std::size_t index = std::size_t(handle >> kPageBits);
+    if (handle < 0 || index >= table.size() || !table[index])
+        return;
+    Page& page = *table[index];
+    NcDbObject*& slot = page.slots[handle & (kPageSize - 1)];
+    if (!slot)
+        return;
+    slot = nullptr;
+    if (--page.live == 0)
+        table[index].reset();
+}
+
 NcDbObject* find(std::int64_t handle)
 {
-    auto& t = table();
-    auto it = t.find(handle);
-    return it == t.end() ? nullptr : it->second;
+    const auto& table = pages();
+    const std::size_t index = std::size_t(handle >> kPageBits);
+    if (handle < 0 || index >= table.size() || !table[index])
+        return nullptr;
+    return table[index]->slots[handle & (kPageSize - 1)];
 }
 
 } // namespace ncdbregistry
@@ -124,7 +170,16 @@ void NcDbExtents::transformBy(const NcGeMatrix3d& m)
 
 NcDbObject::NcDbObject() = default;
 
-NcDbObject::NcDbObject(const NcDbObject& other) : NcRxObject(other), m_xdata(other.m_xdata) {}
+NcDbObject::NcDbObject(const NcDbObject& other) : NcRxObject(other)
+{
+    setXDataItems(other.xDataItems());
+}
+
+const std::vector<NcDbObject::XDataItem>& NcDbObject::noXData()
+{
+    static const auto* none = new std::vector<XDataItem>;
+    return *none;
+}
 
 NcDbObject::~NcDbObject() = default;
 
@@ -204,7 +259,7 @@ resbuf* NcDbObject::xData(const wchar_t* appName) const
     resbuf* head = nullptr;
     resbuf** tail = &head;
     bool inApp = false;
-    for (const XDataItem& item : m_xdata) {
+    for (const XDataItem& item : xDataItems()) {
         if (item.code == 1001)
             inApp = !appName || item.text == appName;
         if (!inApp)
@@ -255,7 +310,7 @@ Nc::ErrorStatus NcDbObject::setXData(const resbuf* xdata)
             apps.push_back(i.text);
     std::vector<XDataItem> kept;
     bool drop = false;
-    for (const XDataItem& i : m_xdata) {
+    for (const XDataItem& i : xDataItems()) {
         if (i.code == 1001)
             drop = std::find(apps.begin(), apps.end(), i.text) != apps.end();
         if (!drop)
@@ -267,7 +322,7 @@ Nc::ErrorStatus NcDbObject::setXData(const resbuf* xdata)
             continue;
         kept.push_back(incoming[k]);
     }
-    m_xdata = std::move(kept);
+    setXDataItems(std::move(kept));
     return Nc::eOk;
 }
 

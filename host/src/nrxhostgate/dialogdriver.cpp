@@ -58,6 +58,11 @@ void HostDialogDriver::watch()
         m_timer->start();
 }
 
+int HostDialogDriver::shownCount(const QWidget* window)
+{
+    return window ? window->property(kShown).toInt() : 0;
+}
+
 void HostDialogDriver::answerNext(std::function<void(QWidget*)> callback)
 {
     m_answers.push_back(std::move(callback));

@@ -1,0 +1,128 @@
+#include "ChartRenderer.h"
+
+#include "jkqtplotter.h"
+
+#include <qcustomplot.h>
+
+#include <QPainter>
+#include <cmath>
+
+namespace {
+
+QCPScatterStyle::ScatterShape shapeOf(JKQTPGraphSymbols symbol)
+{
+    switch (symbol) {
+    case JKQTPNoSymbol: return QCPScatterStyle::ssNone;
+    case JKQTPSymbolCross: return QCPScatterStyle::ssCross;
+    case JKQTPSymbolRect: return QCPScatterStyle::ssSquare;
+    case JKQTPSymbolTriangle: return QCPScatterStyle::ssTriangle;
+    default: return QCPScatterStyle::ssDisc;
+    }
+}
+
+// QCustomPlot's date ticker counts seconds; the columns hold milliseconds.
+double axisKey(const JKQTPCoordinateAxis& axis, double value)
+{
+    return axis.showsDateTimes() ? value / 1000.0 : value;
+}
+
+void setUpAxis(QCPAxis* target, const JKQTPCoordinateAxis& axis, const JKQTPRange& range)
+{
+    target->setLabel(axis.getAxisLabel());
+    QFont font = target->labelFont();
+    font.setPointSizeF(axis.getLabelFontSize());
+    target->setLabelFont(font);
+    target->setRangeReversed(axis.getInverted());
+    if (axis.showsDateTimes()) {
+        QSharedPointer<QCPAxisTickerDateTime> ticker(new QCPAxisTickerDateTime);
+        ticker->setDateTimeFormat(axis.getTickDateTimeFormat());
+        target->setTicker(ticker);
+    }
+    target->setRange(axisKey(axis, range.min), axisKey(axis, range.max));
+}
+
+Qt::Alignment keyCorner(JKQTPKeyPositions flags)
+{
+    switch (flags) {
+    case JKQTPKeyInsideTopRightFlags: return Qt::AlignTop | Qt::AlignRight;
+    case JKQTPKeyInsideBottomLeftFlags: return Qt::AlignBottom | Qt::AlignLeft;
+    default: return Qt::AlignTop | Qt::AlignLeft;
+    }
+}
+
+} // namespace
+
+QString plainChartTitle(const QString& title)
+{
+    QString text = title;
+    text.replace(QStringLiteral("\\_"), QStringLiteral("_"));
+    return text;
+}
+
+QImage renderChart(const JKQTBasePlotter& plot, const QSize& size)
+{
+    QCustomPlot canvas;
+    canvas.resize(size);
+    const JKQTPCoordinateAxis& xAxis = *plot.getXAxis();
+    const JKQTPCoordinateAxis& yAxis = *plot.getYAxis();
+    const JKQTPDatastore& store = *plot.getDatastore();
+    setUpAxis(canvas.xAxis, xAxis, JKQTPRange{plot.getXMin(), plot.getXMax()});
+    setUpAxis(canvas.yAxis, yAxis, JKQTPRange{plot.getYMin(), plot.getYMax()});
+
+    const JKQTPKey& key = *plot.getMainKey();
+    canvas.legend->setVisible(key.getVisible());
+    canvas.axisRect()->insetLayout()->setInsetAlignment(0, keyCorner(key.getPosition()));
+
+    for (int g = 0; g < plot.getGraphCount(); ++g) {
+        const JKQTPPlotElement* element = plot.getGraph(g);
+        const auto* xy = dynamic_cast<const JKQTPXYGraph*>(element);
+        if (!xy)
+            continue;
+        const QVector<double> xs = store.getColumn(xy->getXColumn());
+        const QVector<double> ys = store.getColumn(xy->getYColumn());
+        const int n = std::min(xs.size(), ys.size());
+
+        if (const auto* line = dynamic_cast<const JKQTPXYLineGraph*>(element)) {
+            QCPGraph* graph = canvas.addGraph();
+            QVector<double> keys(n), values(n);
+            for (int i = 0; i < n; ++i) {
+                keys[i] = axisKey(xAxis, xs[i]);
+                values[i] = ys[i];
+            }
+            graph->setData(keys, values, true);
+            QPen pen(line->getColor());
+            pen.setWidthF(line->getLineWidth());
+            pen.setStyle(line->getLineWidth() > 0 ? line->getLineStyle() : Qt::NoPen);
+            graph->setPen(pen);
+            graph->setScatterStyle(QCPScatterStyle(shapeOf(line->getSymbolType()), line->getColor(),
+                                                   line->getColor(), line->getSymbolSize() * 1.5));
+            graph->setName(plainChartTitle(line->getTitle()));
+            if (line->getTitle().isEmpty())
+                graph->removeFromLegend();
+        } else if (const auto* labels = dynamic_cast<const JKQTPXYGraphLabels*>(element)) {
+            QFont font = canvas.font();
+            font.setPointSizeF(labels->getTextFontSize());
+            for (int i = 0; i < n; ++i) {
+                if (!std::isfinite(xs[i]) || !std::isfinite(ys[i]))
+                    continue;
+                auto* text = new QCPItemText(&canvas);
+                text->setFont(font);
+                text->setColor(labels->getColor());
+                text->setText(labels->labelText(xs[i], ys[i]));
+                text->position->setCoords(axisKey(xAxis, xs[i]), ys[i]);
+                text->setPositionAlignment(labels->getLabelPosition() == JKQTPGraphLabelAbove
+                                               ? (Qt::AlignBottom | Qt::AlignHCenter)
+                                               : Qt::AlignCenter);
+                if (labels->getDrawLabelBoxFrame())
+                    text->setPen(QPen(labels->getColor()));
+            }
+        }
+    }
+
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QCPPainter painter(&image);
+    canvas.toPainter(&painter, size.width(), size.height());
+    painter.end();
+    return image;
+}

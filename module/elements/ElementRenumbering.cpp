@@ -1,0 +1,252 @@
+#include "elements/ElementRenumbering.h"
+
+#include "core/HostOutput.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "elements/ElementBlocks.h"
+#include "elements/ElementKinds.h"
+#include "elements/ElementRecord.h"
+#include "elements/SqlTransaction.h"
+#include "elements/SyncDbToDrawing.h"
+#include "nrxdbgate/NrxDbGate.h"
+#include "nrxhostgate/edprompts.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+template <class Item>
+void sortById(QVector<Item>& items)
+{
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.elementId < b.elementId; });
+}
+
+QString blockDefinitionName(const NcDbObjectId& definitionId)
+{
+    NcDbObjectPointer<NcDbBlockTableRecord> def(definitionId, NcDb::kForRead);
+    return def ? QString::fromStdWString(def->getName()) : QString();
+}
+
+int attributeIdOrZero(const ElementRecord& record)
+{
+    int id = 0;
+    return record.elementId(&id) ? id : 0;
+}
+
+} // namespace
+
+bool splitElementName(const QString& name, QString* prefix, int* number)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(.*?)(\\d+)$"));
+    const QRegularExpressionMatch m = pattern.match(name);
+    if (!m.hasMatch())
+        return false;
+    bool ok = false;
+    const int n = m.captured(2).toInt(&ok);
+    if (!ok)
+        return false;
+    *prefix = m.captured(1);
+    *number = n;
+    return true;
+}
+
+int ElementRenumbering::pickElementBlock(QString& blockName)
+{
+    blockName.clear();
+    ads_name entity = {0, 0};
+    ads_point picked = {0, 0, 0};
+    if (ncedEntSel(L"\nВыберите блок для перенумерования: ", entity, picked) != RTNORM)
+        return 0;
+    NcDbObjectId id;
+    if (ncdbGetObjectId(id, entity) != Nc::eOk)
+        return 0;
+    NcDbObjectPointer<NcDbBlockReference> ref(id, NcDb::kForRead);
+    if (!ref) {
+        if (ref.openStatus() == Nc::eNotThatKindOfClass)
+            hostPrint(QStringLiteral("\nIt is not block reference"));
+        return 0;
+    }
+    const NcDbDynBlockReference dyn(id);
+    if (dyn.isDynamicBlock()) {
+        blockName = blockDefinitionName(dyn.dynamicBlockTableRecord());
+        if (!blockName.isEmpty())
+            hostPrint(QStringLiteral("\nВыбран динамический блок: \"%1\"").arg(blockName));
+    } else {
+        blockName = blockDefinitionName(ref->blockTableRecord());
+        hostPrint(QStringLiteral("\nВыбран статический блок:: \"%1\"").arg(blockName));
+    }
+    QString idText;
+    for (const NcDbObjectId& attributeId : ref->attributeIds()) {
+        NcDbObjectPointer<NcDbAttribute> attribute(attributeId, NcDb::kForRead);
+        if (!attribute)
+            continue;
+        const QString tag = QString::fromStdWString(attribute->tag());
+        const QString text = QString::fromStdWString(attribute->textString());
+        if (tag == QLatin1String("name") || tag == QLatin1String("element_id"))
+            hostPrint(QStringLiteral("\nАтрибут: %1, Значение: %2").arg(tag, text));
+        if (tag == QLatin1String("element_id"))
+            idText = text;
+    }
+    int elementId = 0;
+    return parseElementIdText(idText, &elementId) ? elementId : 0;
+}
+
+bool ElementRenumbering::readDatabaseList(QVector<RenumberDbItem>& items, const QString& blockName)
+{
+    ProjectContext& ctx = projectContext();
+    if (ctx.PositionID == -1) {
+        hostPrint(QStringLiteral("\nНе установлена текущая позиция"));
+        return false;
+    }
+    PGconn* conn = ctx.connection();
+    const QString table = kindElementTable(kindIndexOfBlockDefName(blockName));
+    // A kind without a table names none: the server refuses the statement.
+    const QString query = QStringLiteral("select element_id, element_name from %2 where position_id = %1")
+                              .arg(QString::number(ctx.PositionID), sql::identifier(conn, table));
+    hostPrint(QStringLiteral("\nPosition ID: %1").arg(ctx.PositionID));
+    const sql::Result r = sql::exec(conn, query);
+    if (!r.tuplesOk()) {
+        hostPrint(QStringLiteral("\nQuery execution failed: %1")
+                      .arg(conn ? QString::fromUtf8(PQerrorMessage(conn)) : r.error()));
+        return false;
+    }
+    if (r.rows() == 0) {
+        hostPrint(QStringLiteral("\nNo elements found."));
+        return true;
+    }
+    for (int row = 0; row < r.rows(); ++row) {
+        RenumberDbItem item;
+        item.elementId = r.toInt(row, 0, 0);
+        item.name = r.text(row, 1);
+        if (splitElementName(item.name, &item.prefix, &item.number))
+            items.append(item);
+        else
+            hostPrint(QStringLiteral("\nWarning: Element ID: %1 has an invalid name: %2").arg(QString::number(item.elementId), item.name));
+    }
+    sortById(items);
+    return true;
+}
+
+bool ElementRenumbering::readDrawingList(const QString& blockName, QVector<RenumberBlockItem>& items)
+{
+    const int kind = kindIndexOfBlockDefName(blockName);
+    NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
+    std::vector<NcDbObjectId> entities;
+    {
+        NcDbObjectPointer<NcDbBlockTableRecord> space(db ? db->modelSpaceId() : NcDbObjectId(), NcDb::kForRead);
+        if (!space) {
+            hostPrint(QStringLiteral("\nerror opening model_space"));
+            return false;
+        }
+        entities = space->entityIds();
+    }
+    for (const NcDbObjectId& id : entities) {
+        {
+            NcDbObjectPointer<NcDbBlockReference> ref(id, NcDb::kForRead);
+            if (!ref)
+                continue;
+        }
+        const ElementRecord record = ElementRecord::fromBlockReference(id);
+        if (record.kind == NoElementKind || record.kind != kind)
+            continue;
+        items.append({attributeIdOrZero(record), record.attributes.value(QStringLiteral("name")), id});
+    }
+    sortById(items);
+    return true;
+}
+
+void ElementRenumbering::renumber(QVector<RenumberDbItem>& items, int pickedId, int number)
+{
+    for (RenumberDbItem& item : items) {
+        if (item.number < number)
+            continue;
+        if (item.elementId == pickedId)
+            item.number = number;
+        else if (item.elementId < pickedId)
+            ++item.number;
+    }
+}
+
+bool ElementRenumbering::applyNames(const QVector<RenumberBlockItem>& blocks, QVector<RenumberDbItem>& items)
+{
+    sortById(items);
+    std::vector<ElementRecord> records;
+    records.reserve(size_t(blocks.size()));
+    for (int i = 0; i < blocks.size(); ++i) {
+        ElementRecord record = ElementRecord::fromBlockReference(blocks[i].block);
+        record.setAttribute(QStringLiteral("name"), items[i].prefix + QString::number(items[i].number));
+        records.push_back(record);
+    }
+    if (records.empty())
+        return true;
+    PGconn* conn = projectContext().connection();
+    SqlTransaction tx(conn);
+    QString error;
+    bool written = tx.isOpen();
+    if (!written)
+        error = conn ? QString::fromUtf8(PQerrorMessage(conn)) : QString();
+    for (ElementRecord& record : records) {
+        if (!written)
+            break;
+        written = record.updateInDb(&error);
+    }
+    if (written && !tx.commit()) {
+        written = false;
+        error = QString::fromUtf8(PQerrorMessage(conn));
+    }
+    if (!written) {
+        hostPrint(QStringLiteral("\nОшибка записи в базу данных:\n%1").arg(error));
+        return false;
+    }
+    for (int i = 0; i < blocks.size(); ++i)
+        updateElementBlock(blocks[i].block, records[size_t(i)]);
+    return true;
+}
+
+void ElementRenumbering::run()
+{
+    if (!drawingIsOpenForSync())
+        return;
+    hostPrint(QStringLiteral("\nКоманда перенумеровывает элемент на выбранный индекс и прибавляет ко всем последующим 1\n"
+                             "Для исправления нумерации на этапе скалывания элементов на плане с автоинкрементом."));
+    QString blockName;
+    const int pickedId = pickElementBlock(blockName);
+    QVector<RenumberDbItem> rows;
+    if (!readDatabaseList(rows, blockName))
+        return;
+    QVector<RenumberBlockItem> blocks;
+    if (!readDrawingList(blockName, blocks))
+        return;
+    if (rows.size() != blocks.size()) {
+        hostPrint(QStringLiteral("\nКоличество элементов в БД и чертеже не совпадает! Синхронизируйте чертеж!"));
+        return;
+    }
+    for (int i = 0; i < rows.size(); ++i) {
+        if (blocks[i].name != rows[i].name) {
+            hostPrint(QStringLiteral("\nИмена в чертеже и БД не совпадают! Синхронизируйте чертеж!"));
+            return;
+        }
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const RenumberDbItem& a, const RenumberDbItem& b) { return a.number < b.number; });
+    int number = 0;
+    if (ncedGetInt(L"ВНИМАНИЕ!!! ДЕЙСТВИЕ НЕОБРАТИМО!!!\nВведите номер указанного элемента для перенумерации: ", &number) !=
+        RTNORM) {
+        hostPrint(QStringLiteral("Ошибка ввода.\n"));
+        return;
+    }
+    if (number == -1)
+        return;
+    for (int i = 1; i < rows.size(); ++i) {
+        if (rows[i].number != rows[i - 1].number + 1) {
+            hostPrint(QStringLiteral("\nНумерация элементов не последовательна!"));
+            return;
+        }
+    }
+    renumber(rows, pickedId, number);
+    if (!applyNames(blocks, rows))
+        return;
+    hostPrint(QStringLiteral("\nПеренумеровано!"));
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "nrxdbgate/NcDbObjectId.h"
+
+#include <QString>
+#include <QVector>
+
+// VELKA_RENUM: gives a picked element a typed number and moves up by one the
+// numbers at or above it of the elements placed before it (smaller ids), in
+// the position's rows and in the block attributes alike.
+
+struct RenumberDbItem
+{
+    int elementId = 0;
+    QString prefix;
+    int number = 0;
+    QString name;
+};
+
+struct RenumberBlockItem
+{
+    int elementId = 0;
+    QString name;
+    NcDbObjectId block;
+};
+
+// An element name split before its trailing digits; false when it has none.
+bool splitElementName(const QString& name, QString* prefix, int* number);
+
+class ElementRenumbering
+{
+public:
+    static void run();
+
+    // The picked element's id (0 for none) and its block definition name ("" for none).
+    static int pickElementBlock(QString& blockName);
+    // The current position's rows of the block's element table, by element id.
+    static bool readDatabaseList(QVector<RenumberDbItem>& items, const QString& blockName);
+    // The model-space blocks of exactly that definition, by element id.
+    static bool readDrawingList(const QString& blockName, QVector<RenumberBlockItem>& items);
+    // The numbering rule: the picked element takes the number, the elements
+    // placed before it at or above the number move up by one.
+    static void renumber(QVector<RenumberDbItem>& items, int pickedId, int number);
+    // Writes every row in one transaction, then, once it committed, the blocks.
+    // False (with the server's message printed) leaves rows and blocks as they were.
+    static bool applyNames(const QVector<RenumberBlockItem>& blocks, QVector<RenumberDbItem>& items);
+};

@@ -1,0 +1,333 @@
+#include "elements/SyncDrawingToDb.h"
+
+#include "core/HostOutput.h"
+#include "core/PositionDocuments.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "elements/ElementRecord.h"
+#include "elements/SyncDbToDrawing.h"
+#include "elements/SyncErrorMarks.h"
+#include "hostqt/qwinwidget.h"
+#include "nrxdbgate/NrxDbGate.h"
+#include "nrxhostgate/edprompts.h"
+#include "nrxhostgate/mainwnd.h"
+
+#include <QMessageBox>
+
+namespace {
+
+// The position keyword begins with a Latin "a": users type it that way.
+const QString kPositionKeyword = QStringLiteral("a") + QStringLiteral("ттрибуты-по-Позиции");
+
+QMessageBox::StandardButton askAttention(QMessageBox::Icon icon, const QString& text)
+{
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    QMessageBox box(icon, QStringLiteral("Внимание"), text, QMessageBox::Yes | QMessageBox::No, &wrapper);
+    box.setDefaultButton(QMessageBox::No);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+bool confirmDocumentOfPosition()
+{
+    const ProjectContext& ctx = projectContext();
+    NcApDocument* doc = ncDocManagerPtr()->curDocument();
+    const QString project = documentCustomProperty(doc, QStringLiteral("project"));
+    if (project != ctx.ProjectName &&
+        askAttention(QMessageBox::Critical,
+                     QStringLiteral("Наименование текущего проекта:\n\n«%1»\n\n и проекта в документе:\n\n«%2»\n\nне "
+                                    "совпадают!\nДальнейшее выполнение команды может  привести к непредсказуемым "
+                                    "последствиям.\n Все равно продолжить? ")
+                         .arg(ctx.ProjectName, project)) != QMessageBox::Yes)
+        return false;
+    bool ok = false;
+    int documentPosition = documentCustomProperty(doc, QStringLiteral("position_id")).toInt(&ok);
+    if (!ok)
+        documentPosition = -2;
+    if (documentPosition != ctx.PositionID &&
+        askAttention(QMessageBox::Critical,
+                     QStringLiteral("Идентификатор текущей позиции :«%1» и идентификатор позиции в документе:«%2» не "
+                                    "совпадают!\nДальнейшее выполнение команды может  привести к непредсказуемым "
+                                    "последствиям.\n Все равно продолжить? ")
+                         .arg(QString::number(ctx.PositionID),
+                              documentPosition == -2 ? QStringLiteral(" не задано ") : QString::number(documentPosition))) !=
+            QMessageBox::Yes)
+        return false;
+    return true;
+}
+
+bool askSyncMode(DrawingSyncMode* mode)
+{
+    const QString keywords = QStringLiteral("Чертеж ") + kPositionKeyword +
+                             QStringLiteral(" Аттрибуты-по-чертежу _ Dwg Position Drawing");
+    const QString prompt = QStringLiteral("Синхронизировать [Чертеж/") + kPositionKeyword +
+                           QStringLiteral("/Аттрибуты-по-чертежу]  <") + kPositionKeyword + QStringLiteral(">");
+    ncedInitGet(0, keywords.toStdWString().c_str());
+    wchar_t answer[NCED_MAX_INPUT] = {0};
+    if (ncedGetKword(prompt.toStdWString().c_str(), answer, NCED_MAX_INPUT) != RTNORM)
+        return false;
+    const QString keyword = QString::fromWCharArray(answer);
+    if (keyword == QLatin1String("Position"))
+        *mode = DrawingSyncMode::Position;
+    else if (keyword == QLatin1String("Drawing"))
+        *mode = DrawingSyncMode::Drawing;
+    else if (keyword == QLatin1String("Dwg"))
+        *mode = DrawingSyncMode::Dwg;
+    else
+        return false;
+    return true;
+}
+
+const DrawingSyncFamily* familyOf(ElementFamily family)
+{
+    for (const DrawingSyncFamily& f : drawingSyncFamilies())
+        if (f.family == family)
+            return &f;
+    return nullptr;
+}
+
+void reportWriteFailure(const QString& error)
+{
+    hostPrint(QStringLiteral("Ошибка записи в базу данных:\n%1\n").arg(error));
+}
+
+} // namespace
+
+const QVector<DrawingSyncFamily>& drawingSyncFamilies()
+{
+    static const QVector<DrawingSyncFamily> families = {
+        {ElementFamily::DM, QStringLiteral("dm_elements"),
+         QStringLiteral("Деформационная марка с аттрибутом element_id=%1 не найдена в базе данных \n"),
+         QStringLiteral("Деформационная марка с аттрибутом element_id=%1 не найдена в позиции \n"),
+         QStringLiteral("Обнаружена деформационная марка с дубликатом аттрибута element_id=%1 \n"),
+         QStringLiteral("Обнаружена деформационная марка с дубликатом аттрибута element_id=%1 \n"),
+         QStringLiteral("Обнаружена деформационная марка с дубликатом имени %1 \n"),
+         QStringLiteral("В базе данных найдено %1 деформационных марок, отсутсвующих в чертеже \n Выполнить их удаление "
+                        "из базы данных")},
+        {ElementFamily::TS, QStringLiteral("ts_elements"),
+         QStringLiteral("Термосвкажина  аттрибутом element_id=%1 не найдена в базе данных \n"),
+         QStringLiteral("Термосвкажина  аттрибутом element_id=%1 не найдена в позиции \n"),
+         QStringLiteral("Обнаружена термоскважина  с дубликатом аттрибута element_id=%1 \n"),
+         QStringLiteral("Обнаружена термоскважина  с дубликатом аттрибута element_id=%1 \n"),
+         QStringLiteral("Обнаружена термоскважина с дубликатом имени %1 \n"),
+         QStringLiteral("В базе данных найдено %1 термоскважин, отсутсвующих в чертеже \n  Выполнить их удаление из "
+                        "базы данных")},
+        {ElementFamily::TSS, QStringLiteral("tss_elements"),
+         QStringLiteral("Точка снегомерной съемки element_id=%1 не найдена в базе данных \n"),
+         QStringLiteral("Точка снегомерной съемки с аттрибутом element_id=%1 не найдена в позиции \n"),
+         QStringLiteral("Обнаружена точка снегомерной съемки  с дубликатом аттрибута element_id=%1 \n"),
+         QStringLiteral("Обнаружена точка снегомерной съемки  с дубликатом аттрибута element_id=%1 \n"),
+         QStringLiteral("Обнаружена точка снегомерной съемки с дубликатом имени %1 \n"),
+         QStringLiteral("В базе данных найдено %1 точек снегомерной съемки, отсутсвующих в чертеже \n  Выполнить их "
+                        "удаление из базы данных")},
+        {ElementFamily::GGS, QStringLiteral("ggs_elements"),
+         QStringLiteral("Гидрогеолдогическая скважина с аттрибутом element_id=%1 не найдена в базе данных \n"),
+         QStringLiteral("Гидрогеолдогическая скважина с аттрибутом element_id=%1 не найдена в позиции \n"),
+         QStringLiteral("Обнаружена гидрогеолдогическая скважина с дубликатом аттрибута element_id=%1 \n"),
+         QStringLiteral("Обнаружена гидрогеолдогическая скважина  с дубликатом аттрибута element_id=%1 \n"),
+         QStringLiteral("Обнаружена гидрогеолдогическая скважина с дубликатом имени %1 \n"),
+         QStringLiteral("В базе данных найдено %1 гидрогеологических скважин, отсутсвующих в чертеже \n  Выполнить их "
+                        "удаление из базы данных")},
+        {ElementFamily::TSG, QStringLiteral("tsg_elements"),
+         QStringLiteral("Термостабилизатор с аттрибутом element_id=%1 не найдена в базе данных \n"),
+         QStringLiteral("Термостабилизатор с аттрибутом element_id=%1 не найдена в позиции \n"),
+         QStringLiteral("Обнаружен термостабилизатор  с дубликатом аттрибута element_id=%1 \n"),
+         QStringLiteral("Обнаружен термостабилизатор с дубликатом аттрибута element_id=%1 \n"),
+         QStringLiteral("Обнаружен термостабилизатор с дубликатом имени %1 \n"),
+         QStringLiteral("В базе данных найдено %1 термостабилизаторов, отсутсвующих в чертеже \n  Выполнить их удаление "
+                        "из базы данных")},
+        {ElementFamily::IGS, QStringLiteral("igs_elements"),
+         QStringLiteral("Инженерно-геологическая скважина с аттрибутом element_id=%1 не найдена в базе данных \n"),
+         QStringLiteral("Инженерно-геологическая скважина с аттрибутом element_id=%1 не найдена в позиции \n"),
+         QStringLiteral("Обнаружена инженерно-геологическая с дубликатом аттрибута element_id=%1 \n"),
+         QStringLiteral("Обнаружена инженерно-геологическая скважина  с дубликатом аттрибута element_id=%1 \n"),
+         QStringLiteral("Обнаружена инженерно-геологическая скважина с дубликатом имени %1 \n"),
+         QStringLiteral("В базе данных найдено %1 инженерно-геологических скважин, отсутсвующих в чертеже \n  Выполнить "
+                        "их удаление из базы данных")},
+        {ElementFamily::RP, QStringLiteral("rp_elements"),
+         QStringLiteral("Репер с  аттрибутом element_id=%1 не найден в базе данных \n"),
+         QStringLiteral("Репер с  аттрибутом element_id=%1 не найден в позиции \n"),
+         QStringLiteral("Обнаружен репер  с дубликатом аттрибута element_id=%1 \n"),
+         QStringLiteral("Обнаружен репер  с дубликатом аттрибута element_id=%1 \n"),
+         QStringLiteral("Обнаружен репер с дубликатом имени %1 \n"),
+         QStringLiteral("В базе данных найдено %1 реперов, отсутсвующих в чертеже \n  Выполнить их удаление из базы "
+                        "данных")},
+    };
+    return families;
+}
+
+const QVector<ElementFamily>& drawingSyncDeletionOrder()
+{
+    static const QVector<ElementFamily> order = {ElementFamily::DM,  ElementFamily::TS,  ElementFamily::TSS,
+                                                 ElementFamily::RP,  ElementFamily::GGS, ElementFamily::IGS,
+                                                 ElementFamily::TSG};
+    return order;
+}
+
+bool loadElementIdSet(std::set<int>& ids, const QString& query)
+{
+    const sql::Result r = sql::exec(projectContext().connection(), query);
+    if (!r.tuplesOk())
+        return false;
+    for (int row = 0; row < r.rows(); ++row) {
+        const int id = r.toInt(row, 0, 0);
+        if (!ids.insert(id).second) {
+            hostPrint(QStringLiteral("В базе данных обнаружено несколько элементов с одинаковым ID (%1)\n").arg(id));
+            return false;
+        }
+    }
+    return true;
+}
+
+QMap<ElementFamily, DrawingSyncSets> loadDrawingSyncSets(int positionId)
+{
+    QMap<ElementFamily, DrawingSyncSets> sets;
+    for (const DrawingSyncFamily& f : drawingSyncFamilies()) {
+        DrawingSyncSets& s = sets[f.family];
+        const QString select = QStringLiteral("SELECT element_id, element_name FROM ") + f.table;
+        loadElementIdSet(s.positionIds, select + QStringLiteral(" WHERE position_id=") + QString::number(positionId));
+        loadElementIdSet(s.databaseIds, select);
+    }
+    return sets;
+}
+
+bool analyseDrawingBlocks(DrawingSyncMode mode, QMap<ElementFamily, DrawingSyncSets>& sets)
+{
+    hostPrint(QStringLiteral("\nАнализ чертежа:\n"));
+    NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
+    std::vector<NcDbObjectId> entities;
+    {
+        NcDbObjectPointer<NcDbBlockTableRecord> space(db ? db->modelSpaceId() : NcDbObjectId(), NcDb::kForRead);
+        if (!space) {
+            hostPrint(QStringLiteral("\nerror opening model_space"));
+            return false;
+        }
+        // The marks are appended to model space during the walk: it cannot stay open.
+        entities = space->entityIds();
+    }
+    for (const NcDbObjectId& id : entities) {
+        {
+            NcDbObjectPointer<NcDbBlockReference> ref(id, NcDb::kForRead);
+            if (!ref)
+                continue;
+        }
+        ElementRecord record = ElementRecord::fromBlockReference(id);
+        const DrawingSyncFamily* family = familyOf(kindFamily(record.kind));
+        if (!family)
+            continue;
+        DrawingSyncSets& s = sets[family->family];
+        const QString name = record.attributes.value(QStringLiteral("name"));
+        const NcGePoint3d point = record.insertionPoint();
+        int elementId = 0;
+        if (!record.elementId(&elementId)) {
+            hostPrint(QStringLiteral("Блок %1 не содержит числового аттрибута element_id \n").arg(name));
+            markNotInDatabase(point);
+            continue;
+        }
+        if (!s.databaseIds.count(elementId)) {
+            hostPrint(family->notInDatabaseText.arg(elementId));
+            markNotInDatabase(point);
+            continue;
+        }
+        if (mode == DrawingSyncMode::Dwg)
+            continue;
+        if (mode == DrawingSyncMode::Position && !s.positionIds.count(elementId)) {
+            hostPrint(family->notInPositionText.arg(elementId));
+            markNotInPosition(point);
+            continue;
+        }
+        if (s.seenIds.count(elementId)) {
+            hostPrint((mode == DrawingSyncMode::Drawing ? family->repeatedIdDrawingText : family->repeatedIdPositionText)
+                          .arg(elementId));
+            markDuplicateId(point);
+            continue;
+        }
+        if (s.seenNames.count(name)) {
+            hostPrint(family->repeatedNameText.arg(name));
+            markDuplicateName(point);
+            continue;
+        }
+        s.seenIds.insert(elementId);
+        s.seenNames.insert(name);
+        QString error;
+        const bool written = record.updateInDb(&error);
+        hostPrint(QStringLiteral("Обрабатываем блок %1 \n").arg(name));
+        if (!written)
+            reportWriteFailure(error);
+    }
+    return true;
+}
+
+void offerRowsWithoutBlocks(const QMap<ElementFamily, DrawingSyncSets>& sets)
+{
+    for (ElementFamily familyId : drawingSyncDeletionOrder()) {
+        const DrawingSyncFamily* family = familyOf(familyId);
+        const DrawingSyncSets s = sets.value(familyId);
+        std::vector<int> missing;
+        for (int id : s.positionIds)
+            if (!s.seenIds.count(id))
+                missing.push_back(id);
+        if (missing.empty())
+            continue;
+        if (askAttention(QMessageBox::Question, family->deleteQuestion.arg(missing.size())) != QMessageBox::Yes) {
+            for (int id : missing)
+                hostPrint(QStringLiteral("Пропускаем element_id=%1 \n").arg(id));
+            continue;
+        }
+        QStringList ids;
+        for (int id : missing)
+            ids.append(QString::number(id));
+        const sql::Result r = sql::exec(projectContext().connection(), QStringLiteral("DELETE FROM ") + family->table +
+                                                                            QStringLiteral(" WHERE element_id in (") +
+                                                                            ids.join(QLatin1Char(',')) +
+                                                                            QStringLiteral(")"));
+        if (!r.commandOk())
+            reportWriteFailure(r.error());
+    }
+}
+
+void storeDrawingOfPosition()
+{
+    ProjectContext& ctx = projectContext();
+    const QString path = ctx.positionDrawingPath(ctx.PositionID);
+    hostPrint(QStringLiteral("Обновление чертежа в БД.\n"));
+    if (currentDocumentFileName() == path) {
+        saveDocumentAs(path);
+        ctx.storeCurrentPositionDrawing();
+        ctx.fetchPositionDrawingCopy();
+        return;
+    }
+    if (askAttention(QMessageBox::Question, QStringLiteral("Активный документ не совпадает с документом позиции\n  "
+                                                           "Выполнить его замену в базе данных")) != QMessageBox::Yes)
+        return;
+    const QString activePath = currentDocumentFileName();
+    if (findOpenDocument(path)) {
+        saveDocumentAs(path);
+        closeDocument(path);
+    }
+    ctx.storeCurrentPositionDrawing();
+    ctx.fetchPositionDrawingCopy();
+    saveDocumentAs(activePath);
+    ctx.replacePositionDrawing(ctx.PositionID, activePath);
+    ctx.fetchPositionDrawing(ctx.PositionID);
+    openDrawingDocument(path);
+}
+
+void syncDrawingToDatabase()
+{
+    ProjectContext& ctx = projectContext();
+    if (!ctx.checkConnectionAndPosition() || !drawingIsOpenForSync())
+        return;
+    if (!confirmDocumentOfPosition())
+        return;
+    DrawingSyncMode mode = DrawingSyncMode::Position;
+    if (!askSyncMode(&mode))
+        return;
+    clearErrorSyncLayer();
+    QMap<ElementFamily, DrawingSyncSets> sets = loadDrawingSyncSets(ctx.PositionID);
+    if (!analyseDrawingBlocks(mode, sets))
+        return;
+    if (mode == DrawingSyncMode::Position)
+        offerRowsWithoutBlocks(sets);
+    else if (mode == DrawingSyncMode::Dwg)
+        storeDrawingOfPosition();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "elements/ElementKinds.h"
+
+#include <QMap>
+#include <QString>
+#include <QVector>
+#include <set>
+
+// Drawing to database: the element blocks of the open position drawing write
+// their values into their rows (Position and Drawing modes), or the drawing
+// itself is stored as the position's drawing (Dwg mode).
+
+enum class DrawingSyncMode { Position, Drawing, Dwg };
+
+// The texts and statements of one element family.
+struct DrawingSyncFamily
+{
+    ElementFamily family;
+    QString table;
+    QString notInDatabaseText;         // %1 id
+    QString notInPositionText;         // %1 id
+    QString repeatedIdDrawingText;     // %1 id
+    QString repeatedIdPositionText;    // %1 id
+    QString repeatedNameText;          // %1 name
+    QString deleteQuestion;            // %1 count
+};
+
+// The seven families in the order their sets are filled.
+const QVector<DrawingSyncFamily>& drawingSyncFamilies();
+// The families in the order rows without blocks are offered for deletion.
+const QVector<ElementFamily>& drawingSyncDeletionOrder();
+
+// The ids of one family for one run.
+struct DrawingSyncSets
+{
+    std::set<int> positionIds;
+    std::set<int> databaseIds;
+    std::set<int> seenIds;
+    std::set<QString> seenNames;
+};
+
+// Adds the ids of the query's first column to the set. False when the query
+// fails or repeats an id (reported; the ids read before it stay in the set).
+bool loadElementIdSet(std::set<int>& ids, const QString& query);
+
+// Fills the sets of every family for the current position.
+QMap<ElementFamily, DrawingSyncSets> loadDrawingSyncSets(int positionId);
+
+// Walks model space: reports and marks the blocks the mode refuses, writes the
+// accepted ones into their rows. False when model space cannot be read.
+bool analyseDrawingBlocks(DrawingSyncMode mode, QMap<ElementFamily, DrawingSyncSets>& sets);
+
+// Asks, family by family, whether the position's rows without an accepted
+// block are deleted.
+void offerRowsWithoutBlocks(const QMap<ElementFamily, DrawingSyncSets>& sets);
+
+// Stores the open drawing as the current position's drawing.
+void storeDrawingOfPosition();
+
+// VELKA_SYNC_DWG_DB.
+void syncDrawingToDatabase();

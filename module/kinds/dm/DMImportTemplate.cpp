@@ -1,0 +1,76 @@
+#include "kinds/dm/DMImportTemplate.h"
+
+DMImportTemplate::DMImportTemplate(int index)
+{
+    if (index != 0)
+        return;
+    name = Slot{QStringLiteral("Имя"), QString(), 0};
+    date = Slot{QStringLiteral("Дата"), QStringLiteral("dd.MM.yyyy;;dd.MM.yy"), 1};
+    time = Slot{QStringLiteral("Time"), QStringLiteral("hh:mm:ss"), -1};
+    serial = Slot{QStringLiteral("SN прибора"), QString(), 3};
+    dateTime = Slot{QString(), QString(), -1};
+    value = Slot{QStringLiteral("Отметка"), QString(), 2};
+    minimalLastField = 3;
+    combinedDateTime = false;
+}
+
+QString DMImportTemplate::field(const QStringList& fields, const Slot& slot) const
+{
+    return slot.column >= 0 && slot.column < fields.size() ? fields[slot.column] : QString();
+}
+
+bool DMImportTemplate::isHeaderRow(const QStringList& fields) const
+{
+    if (fields.size() - 1 < minimalLastField)
+        return false;
+    if (field(fields, name).trimmed() != name.caption || field(fields, serial).trimmed() != serial.caption)
+        return false;
+    if (combinedDateTime)
+        return field(fields, dateTime).trimmed() == dateTime.caption;
+    if (field(fields, date).trimmed() != date.caption)
+        return false;
+    if (time.column < 0)
+        return true;
+    return field(fields, time).trimmed() == time.caption;
+}
+
+bool DMImportTemplate::parseRow(const QStringList& fields)
+{
+    if (fields.size() - 1 < minimalLastField)
+        return false;
+    nameText = field(fields, name);
+    serialText = field(fields, serial);
+    valueText = field(fields, value);
+    // Every line starts without a date: a date that matches no format must not
+    // take the previous line's date (and with it the previous line's cycle).
+    parsedDateTime = QDateTime();
+
+    if (combinedDateTime) {
+        dateTimeText = field(fields, dateTime);
+        parsedDateTime = QDateTime::fromString(dateTimeText, dateTime.formats);
+        if (!dateTime.formats.contains(QLatin1String("yyyy")))
+            parsedDateTime = parsedDateTime.addYears(100);
+        return true;
+    }
+
+    dateText = field(fields, date);
+    for (const QString& format : date.formats.split(QStringLiteral(";;"))) {
+        const QDate d = QDate::fromString(dateText, format);
+        if (!d.isValid())
+            continue;
+        parsedDateTime = QDateTime(format.contains(QLatin1String("yyyy")) ? d : d.addYears(100), QTime(0, 0));
+        break;
+    }
+    if (time.column >= 0) {
+        timeText = field(fields, time);
+        for (const QString& format : time.formats.split(QStringLiteral(";;"))) {
+            const QTime t = QTime::fromString(timeText, format);
+            if (t.isValid()) {
+                if (parsedDateTime.isValid())
+                    parsedDateTime.setTime(t);
+                break;
+            }
+        }
+    }
+    return true;
+}

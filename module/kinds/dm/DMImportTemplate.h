@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// The column template of DM measurement files: where each column stands, which
+// captions make a header line and which date formats are accepted. Template 0
+// is the default layout "Имя;Дата;Отметка;SN прибора".
+class DMImportTemplate
+{
+public:
+    struct Slot
+    {
+        QString caption;
+        QString formats;  // alternatives joined by ";;"
+        int column = -1;  // -1: absent
+    };
+
+    explicit DMImportTemplate(int index = 0);
+
+    Slot name, date, time, serial, dateTime, value;
+    int minimalLastField = 0;
+    bool combinedDateTime = false;
+
+    // Texts of the last parsed line.
+    QString nameText, dateText, timeText, dateTimeText, serialText, valueText;
+    // Date and time of the last parsed line; null when its date matched no format.
+    QDateTime parsedDateTime;
+
+    // True for a header line: the trimmed name, date (or combined) and serial
+    // fields equal their captions exactly (the value caption is not compared).
+    bool isHeaderRow(const QStringList& fields) const;
+    // Reads one data line; false (nothing changed) when it has too few fields.
+    bool parseRow(const QStringList& fields);
+
+private:
+    QString field(const QStringList& fields, const Slot& slot) const;
+};

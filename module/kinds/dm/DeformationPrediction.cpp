@@ -1,0 +1,207 @@
+#include "kinds/dm/DeformationPrediction.h"
+
+#include "core/Sql.h"
+#include "elements/SqlTransaction.h"
+#include "kinds/dm/PolynomialTrend.h"
+
+#include <QSaveFile>
+#include <cmath>
+
+namespace dmprediction {
+
+namespace {
+
+const QString kNoPrognosis = QStringLiteral("--");
+
+QDateTime localMidnight(const QDate& date)
+{
+    return QDateTime(date, QTime(0, 0));
+}
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+} // namespace
+
+QString scopeWhere(const PredictionScope& scope)
+{
+    if (scope.id == -1)
+        return QString();
+    switch (scope.level) {
+    case 3: return QStringLiteral(" where position_id=%1 ").arg(scope.id);
+    case 2: return QStringLiteral(" where subobject_id=%1 ").arg(scope.id);
+    case 1: return QStringLiteral(" where object_id=%1 ").arg(scope.id);
+    default: return QStringLiteral(" where project_id=%1 ").arg(scope.id);
+    }
+}
+
+bool loadElements(PGconn* conn, const PredictionScope& scope, QVector<PredictionElement>& marks, QString* error)
+{
+    const QString from = QStringLiteral(
+        " from %1 left join positions using (position_id) left join subobjects using (subobject_id)"
+        " left join objects using (object_id) left join projects using (project_id) %2")
+                             .arg(QStringLiteral("dm_elements"), scopeWhere(scope));
+    const sql::Result list =
+        sql::exec(conn, QStringLiteral("select element_id, element_name ") + from + QStringLiteral("order by element_name;"));
+    if (!list.tuplesOk()) {
+        setError(error, list.error());
+        return false;
+    }
+    QVector<PredictionElement> loaded(list.rows());
+    QHash<int, int> rowOf;
+    for (int r = 0; r < list.rows(); ++r) {
+        loaded[r].elementId = list.toInt(r, 0);
+        loaded[r].name = list.text(r, 1);
+        rowOf.insert(loaded[r].elementId, r);
+    }
+
+    // One statement for the whole scope instead of one per mark: within a mark
+    // the rows come in the same order (date, then cycle id), so the maps match.
+    const sql::Result meas = sql::exec(conn,
+        QStringLiteral("select element_id, cycle_id, TO_CHAR(date::date, 'yyyy-mm-dd') as date, meas from dm_meas"
+                       " where element_id in (select element_id ") + from +
+            QStringLiteral(") order by element_id, date, cycle_id"));
+    if (meas.tuplesOk()) {
+        for (int r = 0; r < meas.rows(); ++r) {
+            const auto it = rowOf.constFind(meas.toInt(r, 0));
+            if (it == rowOf.cend() || meas.isNull(r, 3))
+                continue;  // a row without an elevation is no measurement
+            PredictionElement& mark = loaded[it.value()];
+            const int cycle = meas.toInt(r, 1);
+            const QDate date = QDate::fromString(meas.text(r, 2), QStringLiteral("yyyy-MM-dd"));
+            const double value = meas.text(r, 3).toDouble();
+            mark.byDate.insert(date, value);
+            mark.byCycle.insert(cycle, value);
+            mark.dateByCycle.insert(cycle, date);
+        }
+    }
+    marks = loaded;
+    return true;
+}
+
+QMap<QDateTime, double> rangeSeries(const PredictionElement& mark, const QVector<int>& range)
+{
+    QMap<QDateTime, double> series;
+    for (int cycle : range) {
+        const auto it = mark.byCycle.constFind(cycle);
+        if (it != mark.byCycle.cend())
+            series.insert(localMidnight(mark.dateByCycle.value(cycle)), it.value());
+    }
+    return series;
+}
+
+QMap<QDateTime, double> allMeasurements(const PredictionElement& mark)
+{
+    QMap<QDateTime, double> series;
+    for (auto it = mark.byDate.cbegin(); it != mark.byDate.cend(); ++it)
+        series.insert(localMidnight(it.key()), it.value());
+    return series;
+}
+
+PredictionResult calculate(const PredictionElement& mark, const QVector<int>& range, const QDate& predictionDate)
+{
+    PredictionResult result;
+    const QMap<QDateTime, double> series = rangeSeries(mark, range);
+    if (series.size() < 3)
+        return result;
+    PolynomialTrend trend;
+    trend.setData(series);
+    const Eigen::VectorXd c = trend.fit(1);
+    result.hasPrognosis = true;
+    // The base cycle's measurement, else the one of the smallest cycle id (even
+    // outside the range).
+    result.baseElevation = !range.isEmpty() && mark.byCycle.contains(range.first()) ? mark.byCycle.value(range.first())
+                                                                                    : mark.byCycle.first();
+    result.scatterMm = std::sqrt(trend.meanSquaredResidual(c)) * 1000.0;
+    const double t = static_cast<double>(localMidnight(predictionDate).toMSecsSinceEpoch());
+    result.predicted = PolynomialTrend::valueAt(c, t);
+    result.deformationMm = (result.predicted - result.baseElevation) * 1000.0;
+    return result;
+}
+
+QString exportText(const QVector<PredictedMark>& marks, const QDate& predictionDate, const QString& serial)
+{
+    QStringList lines;
+    lines << QStringList{QStringLiteral("Имя"), QStringLiteral("Дата"), QStringLiteral("Отметка"),
+                         QStringLiteral("SN прибора")}
+                 .join(QLatin1Char(';'));
+    const QString date = predictionDate.toString(QStringLiteral("dd.MM.yyyy"));
+    for (const PredictedMark& m : marks) {
+        if (m.predictedText != kNoPrognosis)
+            lines << QStringList{m.name, date, m.predictedText, serial}.join(QLatin1Char(';'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool writeTextFile(const QString& path, const QString& text, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        setError(error, file.errorString());
+        return false;
+    }
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        setError(error, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+bool storePrediction(PGconn* conn, const QString& name, const QDate& predictionDate, const QVector<int>& range,
+                     const QVector<PredictedMark>& marks, int* predictionId, QString* error)
+{
+    if (range.isEmpty()) {
+        setError(error, QStringLiteral("не выбраны исходный и текущий циклы"));
+        return false;
+    }
+    const QString date = predictionDate.toString(QStringLiteral("yyyy-MM-dd"));
+    QStringList values;
+    QVector<const PredictedMark*> stored;
+    for (const PredictedMark& m : marks) {
+        if (m.predictedText != kNoPrognosis)
+            stored << &m;
+    }
+    if (stored.isEmpty()) {
+        setError(error, QStringLiteral("нет элементов с прогнозом"));
+        return false;
+    }
+
+    SqlTransaction transaction(conn);
+    if (!transaction.isOpen()) {
+        setError(error, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+        return false;
+    }
+    const sql::Result header = sql::execParams(conn,
+        QStringLiteral("insert into dm_predictions (name, prediction_date, begin_cycle_id, end_cycle_id) "
+                       "VALUES ($1,'%1',%2,%3) returning prediction_id")
+            .arg(date).arg(range.first()).arg(range.last()),
+        {name});
+    if (!header.tuplesOk() || header.rows() < 1) {
+        setError(error, header.error());
+        return false;
+    }
+    const int id = header.toInt(0, 0);
+    for (const PredictedMark* m : stored)
+        values << QStringLiteral("('%1','%2','%3','%4')").arg(m->elementId).arg(id).arg(date, m->predictedText);
+    const sql::Result data = sql::exec(conn,
+        QStringLiteral("insert into dm_predictions_data (element_id,prediction_id,prediction_date,meas) VALUES %1")
+            .arg(values.join(QLatin1Char(','))));
+    if (!data.commandOk()) {
+        setError(error, data.error());
+        return false;
+    }
+    if (!transaction.commit()) {
+        setError(error, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+        return false;
+    }
+    if (predictionId)
+        *predictionId = id;
+    return true;
+}
+
+} // namespace dmprediction

@@ -1,0 +1,214 @@
+#include "SyncFixture.h"
+
+#include "elements/ElementRenumbering.h"
+#include "nrxhostgate/hostinput.h"
+#include "support/HostTranscript.h"
+
+#include <gtest/gtest.h>
+
+TEST(ElementRenumberingRules, NamesSplitBeforeTheTrailingDigits)
+{
+    struct Case
+    {
+        QString name;
+        bool splits;
+        QString prefix;
+        int number;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("ДМ.007"), true, QStringLiteral("ДМ."), 7},
+        {QStringLiteral("A1B23"), true, QStringLiteral("A1B"), 23},
+        {QStringLiteral("123"), true, QString(), 123},
+        {QStringLiteral("ДМ"), false, QString(), 0},
+        {QString(), false, QString(), 0},
+        {QStringLiteral("ДМ1 "), false, QString(), 0},
+        {QStringLiteral("ДМ99999999999"), false, QString(), 0},
+    };
+    for (const Case& c : cases) {
+        QString prefix;
+        int number = 0;
+        EXPECT_EQ(splitElementName(c.name, &prefix, &number), c.splits) << c.name.toStdString();
+        if (c.splits) {
+            EXPECT_EQ(prefix, c.prefix);
+            EXPECT_EQ(number, c.number);
+        }
+    }
+}
+
+TEST(ElementRenumberingRules, PickedTakesTheNumberAndEarlierPlacedMoveUp)
+{
+    struct Case
+    {
+        int pickedId;
+        int number;
+        std::vector<int> after;  // numbers by id 1..10, placed in id order with numbers 1..10
+    };
+    const std::vector<Case> cases = {
+        {10, 4, {1, 2, 3, 5, 6, 7, 8, 9, 10, 4}},
+        {10, 11, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {3, 5, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {5, 2, {1, 3, 4, 5, 2, 6, 7, 8, 9, 10}},
+    };
+    for (const Case& c : cases) {
+        QVector<RenumberDbItem> items;
+        for (int i = 1; i <= 10; ++i)
+            items.append({i, QStringLiteral("ДМ"), i, QStringLiteral("ДМ%1").arg(i)});
+        ElementRenumbering::renumber(items, c.pickedId, c.number);
+        std::vector<int> numbers;
+        for (const RenumberDbItem& item : items)
+            numbers.push_back(item.number);
+        EXPECT_EQ(numbers, c.after) << c.pickedId << " " << c.number;
+    }
+}
+
+namespace {
+
+class ElementRenumberingTest : public SyncFixture
+{
+protected:
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        drawing = std::make_unique<WorkingDrawing>();
+        addAllKindBlockDefs(drawing->db());
+        for (int i = 1; i <= 10; ++i) {
+            ids.push_back(addRow("dm_elements", "dm", QStringLiteral("ДМ%1").arg(i), i, 0, 0));
+            blocks.push_back(placeBlock(0, ids.back(), QStringLiteral("ДМ%1").arg(i), i, 0));
+        }
+    }
+    void TearDown() override
+    {
+        drawing.reset();
+        SyncFixture::TearDown();
+    }
+
+    static std::int64_t handleOf(const NcDbObjectId& id)
+    {
+        ads_name name = {0, 0};
+        ncdbGetAdsName(name, id);
+        return name[0];
+    }
+
+    QStringList rowNames() { return db().rows("select element_name from dm_elements order by element_id"); }
+    QStringList blockNames() const
+    {
+        QStringList names;
+        for (const NcDbObjectId& id : blocks)
+            names << attributeText(id, "name");
+        return names;
+    }
+    static QStringList names(std::initializer_list<int> numbers)
+    {
+        QStringList list;
+        for (int n : numbers)
+            list << QStringLiteral("ДМ%1").arg(n);
+        return list;
+    }
+
+    std::unique_ptr<WorkingDrawing> drawing;
+    std::vector<int> ids;
+    std::vector<NcDbObjectId> blocks;
+};
+
+} // namespace
+
+TEST_F(ElementRenumberingTest, LastPlacedTakesFourAndTheRestMoveUpInRowsAndBlocks)
+{
+    HostQueueInput input;
+    HostInputScope scope(&input);
+    input.entity(handleOf(blocks.back())).integer(4);
+    HostTranscript out;
+    ElementRenumbering::run();
+    const QStringList expected = names({1, 2, 3, 5, 6, 7, 8, 9, 10, 4});
+    EXPECT_EQ(rowNames(), expected);
+    EXPECT_EQ(blockNames(), expected);
+    EXPECT_TRUE(out.text().startsWith(QStringLiteral("\nКоманда перенумеровывает элемент на выбранный индекс и прибавляет "
+                                                     "ко всем последующим 1\nДля исправления нумерации на этапе скалывания "
+                                                     "элементов на плане с автоинкрементом.\nВыбран динамический блок: "
+                                                     "\"dm_def\"\nАтрибут: ")))
+        << out.text().toStdString();
+    EXPECT_TRUE(out.text().contains(QStringLiteral("\nАтрибут: name, Значение: ДМ10")));
+    EXPECT_TRUE(out.text().contains(QStringLiteral("\nАтрибут: element_id, Значение: %1").arg(ids.back())));
+    EXPECT_TRUE(out.text().endsWith(QStringLiteral("\nPosition ID: %1\nПеренумеровано!").arg(position())));
+}
+
+TEST_F(ElementRenumberingTest, EveryCheckEndsTheCommandBeforeAnyWrite)
+{
+    // The cases run one after the other on the same rows and blocks.
+    struct Case
+    {
+        const char* what;
+        std::function<void(HostQueueInput&)> answers;
+        std::function<void()> setUp;
+        QString ending;
+    };
+    NcDbObjectId line;
+    {
+        auto* l = new NcDbLine(NcGePoint3d(0, 0, 0), NcGePoint3d(1, 1, 0));
+        NcDbObjectPointer<NcDbBlockTableRecord> space(drawing->db()->modelSpaceId(), NcDb::kForWrite);
+        space->appendNcDbEntity(line, l);
+        l->close();
+    }
+    const std::int64_t picked = handleOf(blocks.back());
+    const std::vector<Case> cases = {
+        {"minus one", [&](HostQueueInput& in) { in.entity(picked).integer(-1); }, [] {}, QStringLiteral("\nPosition ID: %1").arg(position())},
+        {"no number", [&](HostQueueInput& in) { in.entity(picked).text("четыре"); }, [] {}, QStringLiteral("Ошибка ввода.\n")},
+        {"enter", [&](HostQueueInput& in) { in.entity(picked).enter(); }, [] {}, QStringLiteral("Ошибка ввода.\n")},
+        {"escape at the pick", [&](HostQueueInput& in) { in.escape(); }, [] {}, QStringLiteral("\nQuery execution failed: ")},
+        {"a line", [&](HostQueueInput& in) { in.entity(handleOf(line)); }, [] {}, QStringLiteral("\nQuery execution failed: ")},
+        {"numbers not consecutive",
+         [&](HostQueueInput& in) { in.entity(picked).integer(4); },
+         [&] {
+             db().exec(QStringLiteral("UPDATE dm_elements SET element_name = 'ДМ12' WHERE element_id = %1").arg(ids[4]));
+             ElementRecord r = ElementRecord::fromBlockReference(blocks[4]);
+             r.setAttribute("name", QStringLiteral("ДМ12"));
+             updateElementBlock(blocks[4], r);
+         },
+         QStringLiteral("\nНумерация элементов не последовательна!")},
+        {"names differ",
+         [&](HostQueueInput& in) { in.entity(picked).integer(4); },
+         [&] { db().exec(QStringLiteral("UPDATE dm_elements SET element_name = 'ДМ2' WHERE element_id = %1").arg(ids[2])); },
+         QStringLiteral("\nИмена в чертеже и БД не совпадают! Синхронизируйте чертеж!")},
+        {"a row of another definition",
+         [&](HostQueueInput& in) { in.entity(picked).integer(4); },
+         [&] { addRow("dm_elements", "dm_t", QStringLiteral("ДМ11"), 0, 0, 0); },
+         QStringLiteral("\nКоличество элементов в БД и чертеже не совпадает! Синхронизируйте чертеж!")},
+        {"a name without a number",
+         [&](HostQueueInput& in) { in.entity(picked).integer(4); },
+         [&] { addRow("dm_elements", "dm", QStringLiteral("ДМ"), 0, 0, 0); },
+         QStringLiteral("\nКоличество элементов в БД и чертеже не совпадает! Синхронизируйте чертеж!")},
+    };
+    for (const Case& c : cases) {
+        c.setUp();
+        const QStringList rows = rowNames(), shown = blockNames();
+        HostQueueInput input;
+        HostInputScope scope(&input);
+        c.answers(input);
+        HostTranscript out;
+        ElementRenumbering::run();
+        EXPECT_TRUE(out.text().endsWith(c.ending) || (c.ending.startsWith("\nQuery") && out.text().contains(c.ending)))
+            << c.what << ": " << out.text().toStdString();
+        EXPECT_FALSE(out.text().contains(QStringLiteral("Перенумеровано")));
+        EXPECT_EQ(rowNames(), rows) << c.what;
+        EXPECT_EQ(blockNames(), shown) << c.what;
+    }
+}
+
+TEST_F(ElementRenumberingTest, AFailedRowWriteLeavesRowsAndBlocksAsTheyWere)
+{
+    // The row that would become ДМ7 is refused by the server.
+    db().exec("ALTER TABLE dm_elements ADD CONSTRAINT no_seven CHECK (element_name <> 'ДМ7') NOT VALID");
+    HostQueueInput input;
+    HostInputScope scope(&input);
+    input.entity(handleOf(blocks.back())).integer(4);
+    HostTranscript out;
+    ElementRenumbering::run();
+    const QStringList before = names({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    EXPECT_EQ(rowNames(), before);
+    EXPECT_EQ(blockNames(), before);
+    EXPECT_TRUE(out.text().contains(QStringLiteral("\nОшибка записи в базу данных:\n"))) << out.text().toStdString();
+    EXPECT_TRUE(out.text().contains("no_seven"));
+    EXPECT_FALSE(out.text().contains(QStringLiteral("Перенумеровано")));
+}

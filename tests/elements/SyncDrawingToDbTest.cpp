@@ -1,0 +1,253 @@
+#include "SyncFixture.h"
+
+#include "core/PositionDocuments.h"
+#include "core/ProjectContext.h"
+#include "elements/SyncDrawingToDb.h"
+#include "nrxhostgate/hostdialogdriver.h"
+#include "nrxhostgate/hostinput.h"
+#include "support/HostTranscript.h"
+
+#include <QPushButton>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Answers the next message box with the button and keeps its title, text and default.
+struct BoxAnswer
+{
+    QString title, text;
+    bool defaultIsNo = false;
+    bool seen = false;
+};
+
+void answerNextBox(BoxAnswer& answer, QMessageBox::StandardButton button)
+{
+    HostDialogDriver::instance().answerNext([&answer, button](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        ASSERT_TRUE(box);
+        answer.seen = true;
+        answer.title = box->windowTitle();
+        answer.text = box->text();
+        answer.defaultIsNo = static_cast<QAbstractButton*>(box->defaultButton()) == box->button(QMessageBox::No);
+        box->button(button)->click();
+    });
+}
+
+class SyncDrawingToDbTest : public SyncFixture
+{
+protected:
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        drawing = std::make_unique<WorkingDrawing>();
+        addAllKindBlockDefs(drawing->db());
+        a = addRow("dm_elements", "dm", QStringLiteral("ДМ.001"), 1, 2, 3);
+        o1 = addRow("dm_elements", "dm", QStringLiteral("ДМ.010"), 0, 0, 0);
+        o2 = addRow("dm_elements", "dm", QStringLiteral("ДМ.011"), 0, 0, 0);
+        x = addRow("dm_elements", "dm", QStringLiteral("ДМ.020"), 0, 0, 0, "exist", otherPosition());
+        n = addRow("dm_elements", "dm", QStringLiteral("ДМ.030"), 0, 0, 0);
+        t = addRow("ts_elements", "ts", QStringLiteral("ТС.1"), 0, 0, 0);
+        g = addRow("ggs_elements", "ggs", QStringLiteral("ГГС.1"), 0, 0, 0);
+        placeBlock(0, 999, QStringLiteral("ДМ.999"), 100, 200);
+        placeBlock(0, a, QStringLiteral("ДМ.001"), 5, 6);
+        placeBlock(0, a, QStringLiteral("ДМ.001-копия"), 7, 7);
+        placeBlock(0, n, QStringLiteral("ДМ.001"), 8, 8);
+        placeBlock(0, x, QStringLiteral("ДМ.020"), 9, 9);
+        placeBlock(0, QStringLiteral("12abc"), QStringLiteral("ДМ.bad"), 10, 10);
+        placeBlock(kindIndexOfBlockDefName(QStringLiteral("sv_def")), a, QStringLiteral("СВ"), 11, 11);
+        placeBlock(kindIndexOfBlockDefName(QStringLiteral("ts_def")), t, QStringLiteral("ТС.1"), 12, 12);
+        placeBlock(kindIndexOfBlockDefName(QStringLiteral("ggs_def")), g, QStringLiteral("ГГС.1"), 13, 13);
+        placeBlock(kindIndexOfBlockDefName(QStringLiteral("ggs_def")), g, QStringLiteral("ГГС.2"), 14, 14);
+        // The 999 block stands at (100, 200, 7).
+        const NcDbObjectId orphan = findElementBlock("dm_def", "element_id", "999");
+        NcDbObjectPointer<NcDbBlockReference> ref(orphan, NcDb::kForWrite);
+        ref->setPosition(NcGePoint3d(100, 200, 7));
+    }
+
+    void TearDown() override
+    {
+        drawing.reset();
+        SyncFixture::TearDown();
+    }
+
+    QString analysisText(DrawingSyncMode mode) const
+    {
+        const QString notInPosition = mode == DrawingSyncMode::Position
+                                          ? QStringLiteral("Деформационная марка с аттрибутом element_id=%1 не найдена в позиции \n").arg(x)
+                                          : QString();
+        const QString acceptedX = mode == DrawingSyncMode::Drawing ? QStringLiteral("Обрабатываем блок ДМ.020 \n") : QString();
+        const QString ggsRepeat = mode == DrawingSyncMode::Drawing
+                                      ? QStringLiteral("Обнаружена гидрогеолдогическая скважина с дубликатом аттрибута element_id=%1 \n")
+                                      : QStringLiteral("Обнаружена гидрогеолдогическая скважина  с дубликатом аттрибута element_id=%1 \n");
+        return QStringLiteral("\nАнализ чертежа:\n"
+                              "Деформационная марка с аттрибутом element_id=999 не найдена в базе данных \n"
+                              "Обрабатываем блок ДМ.001 \n"
+                              "Обнаружена деформационная марка с дубликатом аттрибута element_id=%1 \n"
+                              "Обнаружена деформационная марка с дубликатом имени ДМ.001 \n")
+                   .arg(a) +
+               notInPosition + acceptedX +
+               QStringLiteral("Блок ДМ.bad не содержит числового аттрибута element_id \n"
+                              "Обрабатываем блок ТС.1 \n"
+                              "Обрабатываем блок ГГС.1 \n") +
+               ggsRepeat.arg(g);
+    }
+
+    std::unique_ptr<WorkingDrawing> drawing;
+    int a = 0, o1 = 0, o2 = 0, x = 0, n = 0, t = 0, g = 0;
+};
+
+} // namespace
+
+TEST_F(SyncDrawingToDbTest, IdSetsReportARepeatedIdAndKeepWhatWasRead)
+{
+    HostTranscript out;
+    std::set<int> ids{7};
+    EXPECT_FALSE(loadElementIdSet(ids, "select * from (values (1, 'a'), (2, 'b'), (2, 'c'), (3, 'd')) v"));
+    EXPECT_EQ(ids, (std::set<int>{1, 2, 7}));
+    EXPECT_EQ(out.text(), QStringLiteral("В базе данных обнаружено несколько элементов с одинаковым ID (2)\n"));
+    out.clear();
+    EXPECT_FALSE(loadElementIdSet(ids, "select element_id from no_such_table"));
+    EXPECT_EQ(ids, (std::set<int>{1, 2, 7}));
+    std::set<int> positionIds;
+    EXPECT_TRUE(loadElementIdSet(positionIds, QStringLiteral("SELECT element_id, element_name FROM dm_elements WHERE position_id=%1").arg(position())));
+    EXPECT_EQ(positionIds, (std::set<int>{a, o1, o2, n}));
+    EXPECT_EQ(out.text(), "");
+}
+
+TEST_F(SyncDrawingToDbTest, PositionModeWritesAcceptedBlocksMarksTheRestAndOffersDeletion)
+{
+    const QString rowsOfOthers = db().rows(QStringLiteral("select * from dm_elements where element_id <> %1 order by element_id").arg(a)).join("\n");
+    HostTranscript out;
+    auto sets = loadDrawingSyncSets(position());
+    ASSERT_TRUE(analyseDrawingBlocks(DrawingSyncMode::Position, sets));
+    EXPECT_EQ(out.text(), analysisText(DrawingSyncMode::Position));
+
+    EXPECT_EQ(db().scalar(QStringLiteral("select concat_ws('|', x, y, position_id, element_name) from dm_elements where element_id = %1").arg(a)),
+              QStringLiteral("5|6|%1|ДМ.001").arg(position()));
+    EXPECT_EQ(db().rows(QStringLiteral("select * from dm_elements where element_id <> %1 order by element_id").arg(a)).join("\n"),
+              rowsOfOthers);
+    EXPECT_EQ(errorLines(drawing->db()),
+              (QStringList{"97.764,197.764,0.000-102.236,202.236,0.000", "97.764,202.236,0.000-102.236,197.764,0.000",
+                           "6.764,6.764,0.000-11.236,11.236,0.000", "6.764,11.236,0.000-11.236,6.764,0.000",
+                           "7.764,7.764,0.000-12.236,12.236,0.000", "7.764,12.236,0.000-12.236,7.764,0.000"}));
+    std::vector<double> radii;
+    for (const auto& c : circles(drawing->db()))
+        radii.push_back(c.second);
+    EXPECT_EQ(radii, (std::vector<double>{5, 5.5, 6, 5, 5.5, 5, 5, 5.5, 6}));
+
+    // No keeps the rows; the question defaults to No. The block rejected for its
+    // name leaves its row among those offered.
+    BoxAnswer question;
+    answerNextBox(question, QMessageBox::No);
+    out.clear();
+    offerRowsWithoutBlocks(sets);
+    EXPECT_TRUE(question.seen);
+    EXPECT_EQ(question.title, QStringLiteral("Внимание"));
+    EXPECT_TRUE(question.defaultIsNo);
+    EXPECT_EQ(question.text, QStringLiteral("В базе данных найдено 3 деформационных марок, отсутсвующих в чертеже \n Выполнить "
+                                            "их удаление из базы данных"));
+    EXPECT_EQ(out.text(), QStringLiteral("Пропускаем element_id=%1 \nПропускаем element_id=%2 \nПропускаем element_id=%3 \n")
+                              .arg(o1)
+                              .arg(o2)
+                              .arg(n));
+    EXPECT_EQ(db().scalar("select count(*) from dm_elements"), "5");
+
+    answerNextBox(question, QMessageBox::Yes);
+    out.clear();
+    offerRowsWithoutBlocks(sets);
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(db().rows("select element_id from dm_elements order by element_id"),
+              (QStringList{QString::number(a), QString::number(x)}));
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from dm_dynprops where element_id in (%1, %2, %3)").arg(o1).arg(o2).arg(n)), "0");
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+}
+
+TEST_F(SyncDrawingToDbTest, DrawingModeTakesOtherPositionsAndDwgModeOnlyLooksForRows)
+{
+    HostTranscript out;
+    auto sets = loadDrawingSyncSets(position());
+    ASSERT_TRUE(analyseDrawingBlocks(DrawingSyncMode::Drawing, sets));
+    EXPECT_EQ(out.text(), analysisText(DrawingSyncMode::Drawing));
+    EXPECT_EQ(db().scalar(QStringLiteral("select concat_ws('|', x, y, position_id) from dm_elements where element_id = %1").arg(x)),
+              QStringLiteral("9|9|%1").arg(otherPosition()));
+
+    clearErrorSyncLayer();
+    out.clear();
+    sets = loadDrawingSyncSets(position());
+    ASSERT_TRUE(analyseDrawingBlocks(DrawingSyncMode::Dwg, sets));
+    EXPECT_EQ(out.text(), QStringLiteral("\nАнализ чертежа:\n"
+                                         "Деформационная марка с аттрибутом element_id=999 не найдена в базе данных \n"
+                                         "Блок ДМ.bad не содержит числового аттрибута element_id \n"));
+    EXPECT_EQ(errorLines(drawing->db()).size(), 4u);
+    EXPECT_TRUE(circles(drawing->db()).empty());
+}
+
+TEST_F(SyncDrawingToDbTest, CommandAsksAboutAForeignDrawingAndEndsOnEnter)
+{
+    QTemporaryDir dir;
+    drawing.reset();
+    ProjectContext& ctx = projectContext();
+    const QString keptName = ctx.ProjectName;
+    const int keptProject = ctx.ProjectID;
+    ctx.ProjectName = QStringLiteral("Проект");
+    ctx.ProjectID = 1;
+    ASSERT_TRUE(createDrawingFromTemplate(dir.filePath("other.dwg")));
+    struct CloseAll
+    {
+        ~CloseAll() { ncDocManagerPtr()->closeAllDocuments(); }
+    } closeAll;
+    markErrorCircle(NcGePoint3d(1, 1, 0), 10);
+
+    // The drawing has no position id: the second box says so; No ends the command.
+    HostQueueInput input;
+    HostInputScope scope(&input);
+    BoxAnswer box;
+    answerNextBox(box, QMessageBox::No);
+    syncDrawingToDatabase();
+    EXPECT_TRUE(box.seen);
+    EXPECT_TRUE(box.defaultIsNo);
+    EXPECT_EQ(box.text, QStringLiteral("Идентификатор текущей позиции :«%1» и идентификатор позиции в документе:« не задано » не "
+                                       "совпадают!\nДальнейшее выполнение команды может  привести к непредсказуемым "
+                                       "последствиям.\n Все равно продолжить? ").arg(position()));
+    EXPECT_TRUE(input.prompts().isEmpty());
+
+    // Another project's name: the first box.
+    ctx.ProjectName = QStringLiteral("Другой");
+    answerNextBox(box, QMessageBox::No);
+    syncDrawingToDatabase();
+    EXPECT_EQ(box.text, QStringLiteral("Наименование текущего проекта:\n\n«Другой»\n\n и проекта в документе:\n\n«Проект»\n\nне "
+                                       "совпадают!\nДальнейшее выполнение команды может  привести к непредсказуемым "
+                                       "последствиям.\n Все равно продолжить? "));
+    ctx.ProjectName = QStringLiteral("Проект");
+
+    // Yes to the box, then Enter at the keyword: nothing happens, the marks stay.
+    setDocumentCustomProperty(ncDocManagerPtr()->curDocument(), "position_id", QString::number(position()));
+    HostTranscript out;
+    input.enter();
+    syncDrawingToDatabase();
+    EXPECT_EQ(input.prompts().size(), 1);
+    EXPECT_EQ(input.prompts().value(0), QStringLiteral("Синхронизировать [Чертеж/aттрибуты-по-Позиции/Аттрибуты-по-чертежу]  "
+                                                       "<aттрибуты-по-Позиции>"));
+    EXPECT_EQ(circles(ncdbHostApplicationServices()->workingDatabase()).size(), 1u);
+    EXPECT_EQ(out.text(), "");
+
+    // The Latin-a keyword answers Position: with no blocks every row of the
+    // position is offered, family by family.
+    input.keyword(QStringLiteral("aттрибуты-по-Позиции"));
+    std::vector<BoxAnswer> questions(3);
+    for (BoxAnswer& q : questions)
+        answerNextBox(q, QMessageBox::No);
+    syncDrawingToDatabase();
+    EXPECT_TRUE(questions[0].text.startsWith(QStringLiteral("В базе данных найдено 4 деформационных марок")));
+    EXPECT_TRUE(questions[1].text.startsWith(QStringLiteral("В базе данных найдено 1 термоскважин")));
+    EXPECT_TRUE(questions[2].text.startsWith(QStringLiteral("В базе данных найдено 1 гидрогеологических скважин")));
+    HostDialogDriver::instance().clearAnswers();
+    EXPECT_TRUE(circles(ncdbHostApplicationServices()->workingDatabase()).empty());
+    EXPECT_TRUE(out.text().contains(QStringLiteral("\nАнализ чертежа:\n")));
+    ctx.ProjectName = keptName;
+    ctx.ProjectID = keptProject;
+}

@@ -1,0 +1,97 @@
+#include "kinds/dm/DMImportTemplate.h"
+#include "measures/MeasureNumber.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+const double kNoValue = std::numeric_limits<double>::infinity();
+
+} // namespace
+
+TEST(DMImportTemplate, DefaultTemplate)
+{
+    const DMImportTemplate t(0);
+    EXPECT_EQ(t.name.column, 0);
+    EXPECT_EQ(t.date.column, 1);
+    EXPECT_EQ(t.date.formats, QStringLiteral("dd.MM.yyyy;;dd.MM.yy"));
+    EXPECT_EQ(t.time.column, -1);
+    EXPECT_EQ(t.serial.column, 3);
+    EXPECT_EQ(t.serial.caption, QStringLiteral("SN прибора"));
+    EXPECT_EQ(t.value.column, 2);
+    EXPECT_EQ(t.minimalLastField, 3);
+    EXPECT_FALSE(t.combinedDateTime);
+    EXPECT_TRUE(t.parsedDateTime.isNull());
+
+    const DMImportTemplate other(1);
+    EXPECT_EQ(other.name.column, -1);
+    EXPECT_TRUE(other.name.caption.isEmpty());
+}
+
+// The lines of one file, read in order as the import reads them.
+TEST(DMImportTemplate, LinesOfAFile)
+{
+    struct Line
+    {
+        const char* text;
+        bool header;
+        bool data;
+        const char* name;
+        QDate date;  // null: no date
+        double value;
+        const char* serial;  // trimmed
+    };
+    const Line lines[] = {
+        {"Имя;Дата;Отметка;SN прибора\n", true, false, "", {}, 0, ""},
+        {"  Имя ; Дата ;что угодно; SN прибора ", true, false, "", {}, 0, ""},
+        {"DM-001;15.03.2024;101,2345;1234", false, true, "DM-001", QDate(2024, 3, 15), 101.2345, "1234"},
+        {"DM-002;15.03.24; 101.2345 м;1234\n", false, true, "DM-002", QDate(2024, 3, 15), 101.2345, "1234"},
+        {"DM-003;01.02.23;-0.5;77", false, true, "DM-003", QDate(2023, 2, 1), -0.5, "77"},
+        {"DM-004;01.02.2023;1.234.5;77", false, true, "DM-004", QDate(2023, 2, 1), 1.234, "77"},
+        {"DM-005;01.02.2023;;77", false, true, "DM-005", QDate(2023, 2, 1), kNoValue, "77"},
+        {"DM-006;2023-02-01;100;77", false, true, "DM-006", {}, 100, "77"},  // a bad date after a good one
+        {"Имя;Дата;Отметка", false, false, "", {}, 0, ""},                  // 3 fields: neither
+        {"Имя;Дата;Отметка;SN прибора", true, false, "", {}, 0, ""},        // a second header
+        {"ДМ;1;01.02.2023;100;77", false, true, "ДМ", {}, 1.02, "100"},  // the separator in a name shifts
+    };
+    DMImportTemplate t(0);
+    for (const Line& l : lines) {
+        const QStringList fields = QString::fromUtf8(l.text).split(QLatin1Char(';'), Qt::KeepEmptyParts);
+        SCOPED_TRACE(l.text);
+        EXPECT_EQ(t.isHeaderRow(fields), l.header);
+        if (l.header || !l.data) {
+            if (!l.data && !l.header)
+                EXPECT_FALSE(t.parseRow(fields));
+            continue;
+        }
+        ASSERT_TRUE(t.parseRow(fields));
+        EXPECT_EQ(t.nameText, QString::fromUtf8(l.name));
+        EXPECT_EQ(t.serialText.trimmed(), QString::fromUtf8(l.serial));
+        if (l.date.isNull()) {
+            EXPECT_FALSE(t.parsedDateTime.isValid());
+        } else {
+            EXPECT_EQ(t.parsedDateTime, QDateTime(l.date, QTime(0, 0)));
+        }
+        const double v = measurenumber::readOrNoValue(t.valueText);
+        if (std::isinf(l.value))
+            EXPECT_TRUE(std::isinf(v));
+        else
+            EXPECT_DOUBLE_EQ(v, l.value);
+    }
+}
+
+TEST(MeasureNumber, FirstNumberOfACell)
+{
+    struct Case { const char* text; bool found; double value; };
+    const Case cases[] = {
+        {"101,2345", true, 101.2345}, {" 101.2345 м", true, 101.2345}, {"-0.5", true, -0.5},
+        {"+3", true, 3},              {"1.234.5", true, 1.234},         {",5", true, 0.5},
+        {"", false, 0},               {"нет", false, 0},                {"м.", false, 0},
+    };
+    for (const Case& c : cases) {
+        double v = -42;
+        EXPECT_EQ(measurenumber::read(QString::fromUtf8(c.text), v), c.found) << c.text;
+        EXPECT_DOUBLE_EQ(v, c.found ? c.value : -42) << c.text;
+    }
+}
