@@ -70,11 +70,14 @@ init_cluster() {
     --auth=scram-sha-256 -E UTF8 --locale=C.UTF-8 >/dev/null
 }
 
-# start_cluster DATADIR PORT LOGFILE
+# start_cluster DATADIR PORT LOGFILE [SERVER_OPTION...]: the server keeps
+# PostgreSQL's durable defaults; only a throw-away cluster passes options that
+# trade durability for speed (such as -c fsync=off).
 start_cluster() {
   local data="$1" port="$2" logfile="$3"
+  shift 3
   as_pg "$PG_BIN/pg_ctl" -D "$data" -l "$logfile" -w -t 60 \
-    -o "-p $port -c listen_addresses=127.0.0.1 -k $data -c max_connections=200 -c fsync=off" start >/dev/null
+    -o "-p $port -c listen_addresses=127.0.0.1 -k $data -c max_connections=200 $*" start >/dev/null
 }
 
 stop_cluster() {
