@@ -13,8 +13,9 @@ PACKAGES=(
   fonts-dejavu-core xvfb xauth
 )
 # Only the tests need these: they check that drawings and reports written
-# here open in other programs, and fuzz the drawing reader (clang's libFuzzer).
-TEST_PACKAGES=(librecad libreoffice-writer-nogui poppler-utils clang libclang-rt-14-dev)
+# here open in other programs, fuzz the drawing reader (clang's libFuzzer) and
+# switch to a locale that writes numbers with a decimal comma.
+TEST_PACKAGES=(librecad libreoffice-writer-nogui poppler-utils clang libclang-rt-14-dev locales)
 
 log() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
 

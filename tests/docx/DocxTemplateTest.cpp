@@ -294,8 +294,10 @@ TEST_F(DocxTemplateTest, FuzzedPackagesNeverCrashOpenOrSave)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray original = f.readAll();
     QRandomGenerator random(20261212);
-    int opened = 0;
+    const QString output = path("fuzz-out.docx");
+    int opened = 0, filled = 0;
     for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE(round);
         QByteArray bytes = original;
         const int flips = 1 + random.bounded(8);
         for (int i = 0; i < flips; ++i)
@@ -307,14 +309,34 @@ TEST_F(DocxTemplateTest, FuzzedPackagesNeverCrashOpenOrSave)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(bytes);
         out.close();
+        QFile::remove(output);
         DocxTemplate t;
-        if (t.open(file)) {
-            ++opened;
-            t.setValue("A", "v");
-            t.save(path("fuzz-out.docx"));
+        if (!t.open(file)) {
+            EXPECT_FALSE(t.isOpen());
+            EXPECT_TRUE(t.tags().isEmpty());
+            continue;
+        }
+        ++opened;
+        const QStringList tags = t.tags();
+        const bool textA = tags.contains("A") && t.kind("A") == TextControl && t.m_tag_values.contains("A");
+        EXPECT_EQ(t.setValue("A", "v"), tags.contains("A"));
+        const bool saved = t.save(output);
+        EXPECT_EQ(saved, QFile::exists(output));
+        if (!saved)
+            continue;
+        // What a damaged but readable template gives is a package that opens
+        // again with the same controls and the value in place.
+        ++filled;
+        DocxTemplate back;
+        ASSERT_TRUE(back.open(output));
+        EXPECT_EQ(back.tags(), tags);
+        if (textA) {
+            EXPECT_EQ(back.m_tag_values.value("A"), "v");
         }
     }
-    SUCCEED() << opened << " damaged packages still opened";
+    // Some damage leaves a package readable: the checks above ran.
+    EXPECT_GT(opened, 0);
+    EXPECT_GT(filled, 0);
 }
 
 } // namespace
