@@ -6,9 +6,12 @@
 #include "elements/ElementCommands.h"
 #include "elements/ElementRenumbering.h"
 #include "elements/EnumeratorCommands.h"
+#include "kinds/dm/DMCommands.h"
 #include "elements/SyncDbToDrawing.h"
 #include "elements/SyncDrawingToDb.h"
+#include "kinds/geology/EGECatalogForm.h"
 #include "palettes/PaletteRefresh.h"
+#include "palettes/ProjectExplorer.h"
 #include "projects/ProjectCommands.h"
 
 #include <cstring>
@@ -31,7 +34,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_NEW_PROJECT", &cmdNewProject},
         {"VELKA_SAVEPROJECT", &cmdSaveProject},
         {"VELKA_SAVEPROJECT_AS", &cmdSaveProjectAs},
-        {"VELKA_PROJECT_EXPLORER", nullptr},
+        {"VELKA_PROJECT_EXPLORER", &cmdProjectExplorer},
         {"VELKA_SYNC_DWG_DB", &syncDrawingToDatabase},
         {"VELKA_SYNC_DB_DWG", &cmdSyncDbToDrawing},
         {"VELKA_ELEMENT_LIST", nullptr},
@@ -55,7 +58,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_INSERT_RP_ENUMERATOR", &cmdInsertRpEnumerator},
         {"VELKA_INSERT_IGS", &cmdInsertIgs},
         {"VELKA_INSERT_IGS_ENUMERATOR", &cmdInsertIgsEnumerator},
-        {"VELKA_IMPORT_DM_MEASURE", nullptr},
+        {"VELKA_IMPORT_DM_MEASURE", &cmdImportDmMeasure},
         {"VELKA_IMPORT_TS_MEASURE", nullptr},
         {"VELKA_IMPORT_RP_MEASURE", nullptr},
         {"VELKA_IMPORT_TSS_MEASURE", nullptr},
@@ -67,7 +70,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_TEMP_DIFF_PROFILE", nullptr},
         {"VELKA_TEMPERATURE_PROFILE", nullptr},
         {"VELKA_MAP_LEGEND", nullptr},
-        {"VELKA_EGE", nullptr},
+        {"VELKA_EGE", &cmdEge},
         {"VELKA_OBJECT_INSPECTOR", nullptr},
         {"VELKA_ALIGN_BY_UCS", &cmdAlignByUcs},
         {"VELKA_ALIGN_LABELS_BY_UCS", &cmdAlignLabelsByUcs},
@@ -96,7 +99,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_INSERT_TSGVN", nullptr},
         {"VELKA_INSERT_TSG_ENUMERATOR", nullptr},
         {"VELKA_IMPORT_TSG_MEASURE", nullptr},
-        {"VELKA_DEFORMATION_PREDICTION", nullptr},
+        {"VELKA_DEFORMATION_PREDICTION", &cmdDeformationPrediction},
         {"VELKA_HELP", nullptr},
         {"VELKA_DB_BACKUP", &cmdDbBackup},
         {"VELKA_IMPORT_INSPECTIONS", nullptr},

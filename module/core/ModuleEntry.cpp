@@ -5,6 +5,7 @@
 #include "core/ModuleSlots.h"
 #include "core/ProjectContext.h"
 #include "core/ReportEnvironmentSetup.h"
+#include "kinds/geology/HatchPatterns.h"
 
 #include "docbar/hostuipaletteset.h"
 #include "nrxhostgate/dynlinker.h"
@@ -77,6 +78,7 @@ void unloadModule()
         delete s.selectionReactor;
         s.selectionReactor = nullptr;
     }
+    clearHatchPatterns();
 }
 
 extern "C" int ncrxEntryPoint(int message, void* appHandle)

@@ -43,6 +43,8 @@ public:
     // The element drawn by a block reference of the working drawing; a record
     // of kind 9999 when the reference is no element block.
     static ElementRecord fromBlockReference(const NcDbObjectId& referenceId);
+    // The same with state colours already read (a run over many blocks reads them once).
+    static ElementRecord fromBlockReference(const NcDbObjectId& referenceId, const QMap<QString, int>& stateColors);
 
     // Gives the record a kind with its defaults; entries already held keep their values.
     void setKind(int newKind);
@@ -92,6 +94,7 @@ public:
 private:
     struct NoStateColors {};
     explicit ElementRecord(NoStateColors);
+    static ElementRecord readBlockReference(const NcDbObjectId& referenceId, const QMap<QString, int>* stateColors);
 };
 
 // The text of an element id as it goes into the attribute "element_id".

@@ -9,6 +9,16 @@ NcGePoint3d ElementRecord::insertionPoint() const { return NcGePoint3d(x, y, z);
 
 ElementRecord ElementRecord::fromBlockReference(const NcDbObjectId& referenceId)
 {
+    return readBlockReference(referenceId, nullptr);
+}
+
+ElementRecord ElementRecord::fromBlockReference(const NcDbObjectId& referenceId, const QMap<QString, int>& stateColors)
+{
+    return readBlockReference(referenceId, &stateColors);
+}
+
+ElementRecord ElementRecord::readBlockReference(const NcDbObjectId& referenceId, const QMap<QString, int>* stateColors)
+{
     ElementRecord record{NoStateColors{}};
     NcDbObjectPointer<NcDbBlockReference> ref(referenceId, NcDb::kForRead);
     if (!ref)
@@ -28,7 +38,10 @@ ElementRecord ElementRecord::fromBlockReference(const NcDbObjectId& referenceId)
     record.blockName = kindBlockDefName(record.kind);
     record.layer = kindLayer(record.kind);
     record.initKindDefaults();
-    record.loadStateColors();
+    if (stateColors)
+        record.stateColors = *stateColors;
+    else
+        record.loadStateColors();
 
     const NcGePoint3d position = ref->position();
     record.x = position.x;

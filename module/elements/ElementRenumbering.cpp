@@ -142,13 +142,14 @@ bool ElementRenumbering::readDrawingList(const QString& blockName, QVector<Renum
         }
         entities = space->entityIds();
     }
+    const QMap<QString, int> stateColors = ElementRecord().stateColors;
     for (const NcDbObjectId& id : entities) {
         {
             NcDbObjectPointer<NcDbBlockReference> ref(id, NcDb::kForRead);
             if (!ref)
                 continue;
         }
-        const ElementRecord record = ElementRecord::fromBlockReference(id);
+        const ElementRecord record = ElementRecord::fromBlockReference(id, stateColors);
         if (record.kind == NoElementKind || record.kind != kind)
             continue;
         items.append({attributeIdOrZero(record), record.attributes.value(QStringLiteral("name")), id});
@@ -174,8 +175,9 @@ bool ElementRenumbering::applyNames(const QVector<RenumberBlockItem>& blocks, QV
     sortById(items);
     std::vector<ElementRecord> records;
     records.reserve(size_t(blocks.size()));
+    const QMap<QString, int> stateColors = blocks.isEmpty() ? QMap<QString, int>() : ElementRecord().stateColors;
     for (int i = 0; i < blocks.size(); ++i) {
-        ElementRecord record = ElementRecord::fromBlockReference(blocks[i].block);
+        ElementRecord record = ElementRecord::fromBlockReference(blocks[i].block, stateColors);
         record.setAttribute(QStringLiteral("name"), items[i].prefix + QString::number(items[i].number));
         records.push_back(record);
     }

@@ -170,7 +170,7 @@ void syncElementsToDrawing(const ElementSyncKind& kind, const QString& query)
             markErrorCircle(point, 10);
             continue;
         }
-        const ElementRecord drawn = ElementRecord::fromBlockReference(found);
+        const ElementRecord drawn = ElementRecord::fromBlockReference(found, record.stateColors);
         if (drawn.kind == record.kind) {
             const QString drawnName = drawn.attributes.value(QStringLiteral("name"));
             const QString dbName = record.attributes.value(QStringLiteral("name"));

@@ -204,13 +204,14 @@ bool analyseDrawingBlocks(DrawingSyncMode mode, QMap<ElementFamily, DrawingSyncS
         // The marks are appended to model space during the walk: it cannot stay open.
         entities = space->entityIds();
     }
+    const QMap<QString, int> stateColors = ElementRecord().stateColors;
     for (const NcDbObjectId& id : entities) {
         {
             NcDbObjectPointer<NcDbBlockReference> ref(id, NcDb::kForRead);
             if (!ref)
                 continue;
         }
-        ElementRecord record = ElementRecord::fromBlockReference(id);
+        ElementRecord record = ElementRecord::fromBlockReference(id, stateColors);
         const DrawingSyncFamily* family = familyOf(kindFamily(record.kind));
         if (!family)
             continue;

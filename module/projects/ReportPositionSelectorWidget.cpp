@@ -3,6 +3,7 @@
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "projects/ItemData.h"
+#include "projects/ProjectTreeLoader.h"
 #include "ui_ReportPositionSelectorWidget.h"
 
 #include <QStandardItemModel>
@@ -61,42 +62,15 @@ void ReportPositionSelectorWidget::loadTree()
     ProjectContext& ctx = projectContext();
     if (!ctx.checkConnection())
         return;
-    PGconn* c = ctx.connection();
     m_model->clear();
-
-    const sql::Result projects = sql::exec(c, QStringLiteral("SELECT project_id, name, owner, location, code FROM projects;"));
-    for (int p = 0; projects.tuplesOk() && p < projects.rows(); ++p) {
-        const int projectId = projects.toInt(p, 0);
-        QStandardItem* projectItem = makeItem(projects.text(p, 1), projectId, ProjectLevel, 0, -1);
-
-        const sql::Result objects = sql::exec(c,
-            QStringLiteral("SELECT object_id,project_id,object,appearence FROM objects WHERE project_id=%1 ORDER BY appearence")
-                .arg(projectId));
-        for (int o = 0; objects.tuplesOk() && o < objects.rows(); ++o) {
-            const int objectId = objects.toInt(o, 0);
-            QStandardItem* objectItem =
-                makeItem(objects.text(o, 2), objectId, ObjectLevel, objects.toInt(o, 3), ctx.ObjectID);
-
-            const sql::Result subobjects = sql::exec(c,
-                QStringLiteral("SELECT subobject_id, object_id,subobject,appearence FROM subobjects WHERE object_id=%1  ORDER BY appearence")
-                    .arg(objectId));
-            for (int s = 0; subobjects.tuplesOk() && s < subobjects.rows(); ++s) {
-                const int subobjectId = subobjects.toInt(s, 0);
-                QStandardItem* subobjectItem =
-                    makeItem(subobjects.text(s, 2), subobjectId, SubobjectLevel, subobjects.toInt(s, 3), ctx.SubobjectID);
-
-                const sql::Result positions = sql::exec(c,
-                    QStringLiteral("SELECT position_id,subobject_id,position,appearence FROM positions WHERE subobject_id=%1  ORDER BY appearence")
-                        .arg(subobjectId));
-                for (int i = 0; positions.tuplesOk() && i < positions.rows(); ++i)
-                    subobjectItem->appendRow(makeItem(positions.text(i, 2), positions.toInt(i, 0), PositionLevel,
-                                                      positions.toInt(i, 3), ctx.PositionID));
-                objectItem->appendRow(subobjectItem);
-            }
-            projectItem->appendRow(objectItem);
-        }
-        m_model->appendRow(projectItem);
-    }
+    appendProjectTreeItems(m_model->invisibleRootItem(), loadProjectTree(ctx.connection()),
+                           [&](const ProjectTreeNode& n) {
+                               const int currentId = n.level == ObjectLevel      ? ctx.ObjectID
+                                                     : n.level == SubobjectLevel ? ctx.SubobjectID
+                                                     : n.level == PositionLevel  ? ctx.PositionID
+                                                                                 : -1;
+                               return makeItem(n.text, n.id, n.level, n.appearence, currentId);
+                           });
 }
 
 void ReportPositionSelectorWidget::checkSubtree(QStandardItem* item)

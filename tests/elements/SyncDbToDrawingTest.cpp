@@ -208,3 +208,34 @@ TEST_F(SyncDbToDrawingTest, CommandChecksThenClearsTheEarlierMarks)
     EXPECT_TRUE(marks[0].first.isEqualTo(NcGePoint3d(7, 8, 0)));
     EXPECT_FALSE(findElementBlock("dm_def", "element_id", QString::number(a)).isNull());
 }
+
+TEST_F(SyncDbToDrawingTest, FirstOfTwoBlocksWinsAndNullCoordinatesAreZero)
+{
+    WorkingDrawing drawing;
+    addAllKindBlockDefs(drawing.db());
+    const int a = addRow("dm_elements", "dm", QStringLiteral("ДМ.1"), 7, 8, 9);
+    const int b = addRow("dm_elements", "dm", QStringLiteral("ДМ.2"), 0, 0, 0);
+    db().exec(QStringLiteral("UPDATE dm_elements SET x = NULL, y = 5, z = NULL WHERE element_id = %1").arg(b));
+    const NcDbObjectId first = placeBlock(0, a, QStringLiteral("ДМ.1"), 1, 1);
+    // Same id in a second block, drawn after the first.
+    ElementRecord second(0);
+    second.setAttribute("element_id", QString::number(a));
+    second.setAttribute("name", QStringLiteral("ДМ.1"));
+    second.x = 2;
+    second.y = 2;
+    ASSERT_TRUE(insertElementBlock(second));
+    const std::vector<NcDbObjectId> before = modelSpaceReferences(drawing.db());
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_EQ(before[0], first);
+
+    syncDbToDrawing(position(), 3, SyncDM);
+    const auto pointOf = [](const NcDbObjectId& id) {
+        NcDbObjectPointer<NcDbBlockReference> ref(id, NcDb::kForRead);
+        return ref->position();
+    };
+    EXPECT_TRUE(pointOf(first).isEqualTo(NcGePoint3d(7, 8, 9)));
+    EXPECT_TRUE(pointOf(before[1]).isEqualTo(NcGePoint3d(2, 2, 0)));
+    const NcDbObjectId inserted = findElementBlock("dm_def", "element_id", QString::number(b));
+    ASSERT_FALSE(inserted.isNull());
+    EXPECT_TRUE(pointOf(inserted).isEqualTo(NcGePoint3d(0, 5, 0)));
+}

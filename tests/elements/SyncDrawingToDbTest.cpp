@@ -59,6 +59,7 @@ protected:
         placeBlock(0, x, QStringLiteral("ДМ.020"), 9, 9);
         placeBlock(0, QStringLiteral("12abc"), QStringLiteral("ДМ.bad"), 10, 10);
         placeBlock(kindIndexOfBlockDefName(QStringLiteral("sv_def")), a, QStringLiteral("СВ"), 11, 11);
+        placeBlock(kindIndexOfBlockDefName(QStringLiteral("pk_def")), 999, QStringLiteral("ПК"), 11, 12);
         placeBlock(kindIndexOfBlockDefName(QStringLiteral("ts_def")), t, QStringLiteral("ТС.1"), 12, 12);
         placeBlock(kindIndexOfBlockDefName(QStringLiteral("ggs_def")), g, QStringLiteral("ГГС.1"), 13, 13);
         placeBlock(kindIndexOfBlockDefName(QStringLiteral("ggs_def")), g, QStringLiteral("ГГС.2"), 14, 14);
@@ -250,4 +251,34 @@ TEST_F(SyncDrawingToDbTest, CommandAsksAboutAForeignDrawingAndEndsOnEnter)
     EXPECT_TRUE(out.text().contains(QStringLiteral("\nАнализ чертежа:\n")));
     ctx.ProjectName = keptName;
     ctx.ProjectID = keptProject;
+}
+
+TEST_F(SyncDrawingToDbTest, AttributeTextsNeverReachAStatementRaw)
+{
+    drawing.reset();
+    drawing = std::make_unique<WorkingDrawing>();
+    addAllKindBlockDefs(drawing->db());
+    const QString hostile = QStringLiteral("O'Brien \\ %1 %% \"; drop table dm_elements; --") + QString(300, QChar(0x0416));
+    placeBlock(0, o1, hostile, 1, 1);
+    placeBlock(0, o2, QString(), 2, 2);
+    struct Bad
+    {
+        QString idText;
+        QString name;
+    };
+    const std::vector<Bad> bad = {{"", "empty"}, {"-", "sign"}, {"12abc", "suffix"}, {"99999999999", "wide"},
+                                  {"1;drop", "statement"}};
+    for (const Bad& b : bad)
+        placeBlock(0, b.idText, b.name, 3, 3);
+    HostTranscript out;
+    auto sets = loadDrawingSyncSets(position());
+    ASSERT_TRUE(analyseDrawingBlocks(DrawingSyncMode::Position, sets));
+    for (const Bad& b : bad)
+        EXPECT_TRUE(out.text().contains(QStringLiteral("Блок %1 не содержит числового аттрибута element_id \n").arg(b.name)))
+            << b.name.toStdString();
+    EXPECT_TRUE(out.text().contains(QStringLiteral("Обрабатываем блок %1 \n").arg(hostile)));
+    EXPECT_EQ(db().scalar(QStringLiteral("select element_name from dm_elements where element_id = %1").arg(o1)), hostile);
+    EXPECT_EQ(db().scalar(QStringLiteral("select element_name from dm_elements where element_id = %1").arg(o2)), "");
+    EXPECT_EQ(db().scalar("select count(*) from dm_elements"), "5");
+    EXPECT_EQ(errorLines(drawing->db()).size(), 2 * bad.size());
 }

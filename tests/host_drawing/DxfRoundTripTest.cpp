@@ -535,3 +535,45 @@ TEST_F(FullDrawing, CloningBringsTheAnonymousBlocksThatClonedBlocksReference)
     EXPECT_TRUE(nested->isAnonymous());
     EXPECT_EQ(1u, entityIds(nested->objectId()).size());
 }
+
+// A file of several megabytes is written and read piece by piece: every element, texts that
+// straddle the pieces and a text longer than a piece included, comes back as it was.
+TEST_F(DrawingTest, LargeDrawingSurvivesTheRoundTripPieceByPiece)
+{
+    const NcDbObjectId block = addBlock(L"dm_def", {{L"name", L" "}, {L"element_id", L" "}});
+    addDynamicProperty(block, realProperty(L"Угол1", 0));
+    const int count = 4000;
+    const std::wstring longText(3'000'000, L'Ж');
+    for (int i = 0; i < count; ++i) {
+        const NcDbObjectId ref = insert(block, NcGePoint3d(i * 10.0, i % 7, 0));
+        NcDbObjectPointer<NcDbBlockReference> r(ref, NcDb::kForWrite);
+        for (int k = 0; k < 2; ++k) {
+            NcDbObjectPointer<NcDbAttribute> a(r->attributeIds()[std::size_t(k)], NcDb::kForWrite);
+            const std::wstring text = k == 0 ? L"ДМ." + std::to_wstring(i) : i == count / 2 ? longText : std::to_wstring(i);
+            a->setTextString(text.c_str());
+        }
+        NcDbDynBlockReferencePropertyArray props;
+        NcDbDynBlockReference(ref).getBlockProperties(props);
+        ASSERT_EQ(Nc::eOk, props[0].setValue(NcDbEvalVariant(0.001 * i)));
+    }
+    QTemporaryDir dir;
+    const std::wstring path = QDir(dir.path()).filePath(QStringLiteral("positionID7.dwg")).toStdWString();
+    ASSERT_EQ(Nc::eOk, db->saveAs(path.c_str()));
+    ASSERT_GT(QFileInfo(QString::fromStdWString(path)).size(), 6 << 20);   // several pieces
+    EXPECT_EQ(1, QDir(dir.path()).entryList(QDir::Files).size());   // no scratch file left
+
+    NcDbDatabase side(false, true);
+    ASSERT_EQ(Nc::eOk, side.readDwgFile(path.c_str())) << QString::fromStdWString(side.lastFileError()).toStdString();
+    const auto refs = entityIds(recordId(side, NCDB_MODEL_SPACE));
+    ASSERT_EQ(std::size_t(count), refs.size());
+    for (int i = 0; i < count; ++i) {
+        NcDbObjectPointer<NcDbBlockReference> r(refs[std::size_t(i)], NcDb::kForRead);
+        ASSERT_EQ(Nc::eOk, r.openStatus());
+        ASSERT_EQ(NcGePoint3d(i * 10.0, i % 7, 0), r->position()) << i;
+        ASSERT_EQ(L"ДМ." + std::to_wstring(i), attributeText(r->objectId(), L"name")) << i;
+        ASSERT_EQ(i == count / 2 ? longText : std::to_wstring(i), attributeText(r->objectId(), L"element_id")) << i;
+        NcDbDynBlockReferencePropertyArray props;
+        NcDbDynBlockReference(r->objectId()).getBlockProperties(props);
+        ASSERT_DOUBLE_EQ(0.001 * i, props[0].value().realValue()) << i;
+    }
+}

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QThread>
+#include <QColorDialog>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -279,3 +280,29 @@ TEST(Colors, IndexPaletteAndMethods)
 }
 
 } // namespace
+
+TEST(ColorDialogs, RgbSeam)
+{
+    HostColorAnswers& answers = HostColorAnswers::instance();
+    answers.clear();
+    answers.pushRgb(160, 120, 80);
+    answers.pushCancel();
+    QColor color(Qt::white);
+    EXPECT_TRUE(hostGetRgbColor(color, nullptr));
+    EXPECT_EQ(color, QColor(160, 120, 80));
+    EXPECT_FALSE(hostGetRgbColor(color, nullptr));
+    EXPECT_EQ(color, QColor(160, 120, 80));
+
+    // Nothing queued: Qt's colour dialog, parented to the caller and opened on the colour.
+    QWidget parent;
+    HostDialogDriver::instance().answerNext([&](QWidget* d) {
+        auto* dialog = qobject_cast<QColorDialog*>(d);
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->parentWidget(), &parent);
+        EXPECT_EQ(dialog->currentColor(), QColor(160, 120, 80));
+        dialog->setCurrentColor(QColor(1, 2, 3));
+        HostDialogActions::accept(d);
+    });
+    EXPECT_TRUE(hostGetRgbColor(color, &parent));
+    EXPECT_EQ(color, QColor(1, 2, 3));
+}

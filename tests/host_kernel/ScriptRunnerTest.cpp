@@ -270,6 +270,13 @@ QListWidget* addListPalette(hostUiPaletteSet* set, const wchar_t* name, const QS
     auto* list = new QListWidget;
     list->setObjectName("listView");
     list->addItems(items);
+    for (int i = 0; i < list->count(); ++i) {
+        list->item(i)->setFlags(list->item(i)->flags() | Qt::ItemIsUserCheckable);
+        list->item(i)->setCheckState(Qt::Unchecked);
+    }
+    QObject::connect(list, &QListWidget::itemChanged, [](QListWidgetItem* item) {
+        ncutPrintf(L"\nticked %s %d", item->text().toStdWString().c_str(), item->checkState() == Qt::Checked ? 1 : 0);
+    });
     auto* create = new QPushButton("Создать");
     create->setObjectName("CreateBTN");
     const QString title = QString::fromWCharArray(name);
@@ -303,12 +310,13 @@ TEST_F(ScriptRunner, DrivesViewsAndMenusOfPalettesAndDialogs)
     EXPECT_EQ(run({"@window choose Циклы/listView Цикл 2", "@window click Циклы/CreateBTN",
                    "@window choose Приборы/listView #1", "@window menu Приборы/listView Изменить",
                    "@dialog edit grid #0,1 новое значение", "@dialog check grid #0 on", "@dialog dclick grid #1,0",
-                   "@dialog menu grid Очистить", "@dialog click Ok", "@window click Приборы/CreateBTN"},
+                   "@dialog menu grid Очистить", "@dialog click Ok", "@window click Приборы/CreateBTN",
+                   "@window check Циклы/listView Цикл 1 on", "@window check Циклы/listView Цикл 1 off"},
                   &failure),
               0)
         << failure.toStdString();
     EXPECT_EQ(ncutTranscript(), "\ncreate Циклы Цикл 2\ndouble 1,0\ngrid 1 1 [00|новое значение||11]"
-                                "\ncreate Приборы П-2");
+                                "\ncreate Приборы П-2\nticked Цикл 1 1\nticked Цикл 1 0");
 
     const FailureCase cases[] = {
         {{"@window menu Приборы/listView Удалить"}, "the menu has no item Удалить"},

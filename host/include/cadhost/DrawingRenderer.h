@@ -1,8 +1,10 @@
 #pragma once
 
-// Draws a drawing's model space with QPainter: lines, circles, arcs, points, light polylines, texts,
+// Draws a drawing's current space with QPainter: lines, circles, arcs, points, light polylines, texts,
 // multi-line texts and block references with their definitions and attribute texts, in the colours
-// of their layers (a plan view: x to the right, y up).
+// of their layers (a plan view: x to the right, y up). With TILEMODE 0 that is the paper-space sheet:
+// each viewport is a frame showing model space inside it (a plan view, rectangular frames), the
+// current viewport's frame drawn bold.
 
 #include "NcDbObject.h"
 
@@ -18,7 +20,7 @@ class DrawingRenderer {
 public:
     explicit DrawingRenderer(NcDbDatabase* db) : m_db(db) {}
 
-    // The extents of everything visible in model space; invalid for an empty drawing.
+    // The extents of everything visible in the current space; invalid for an empty drawing.
     NcDbExtents extents() const;
     // A transform from world to pixels that shows the extents in a window of this size, with a margin.
     static QTransform fitTransform(const NcDbExtents& extents, QSize size, double margin = 0.05);
@@ -34,5 +36,5 @@ private:
     QColor m_foreground = Qt::white;
 };
 
-// Writes the model space of a drawing as a PNG picture on white, zoomed to its extents.
+// Writes the current space of a drawing as a PNG picture on white, zoomed to its extents.
 bool renderDrawingToPng(NcDbDatabase* db, const QString& path, QSize size);

@@ -1,6 +1,7 @@
 #pragma once
 
-// The host window's drawing view: shows a drawing (by default the current document's), pans with
+// The host window's drawing view: shows a drawing's current space, model space or the paper-space
+// sheet with its viewports (by default the current document's drawing), pans with
 // the middle or left mouse button, zooms with the wheel about the cursor, zooms to extents on a
 // double click, and redraws when the documents change or regen() is asked for.
 
@@ -53,6 +54,7 @@ private:
     NcDbDatabase* m_shown = nullptr;
     QTransform m_transform;
     bool m_fitted = false;
+    int m_shownSpace = 1;   // TILEMODE of the space last shown
     bool m_panning = false;
     QPointF m_lastMouse, m_pressAt;
     int m_observer = 0;

@@ -1,8 +1,11 @@
 #pragma once
 
 // The host's own drawing commands (group "CADHOST"): OPEN, NEW, QSAVE,
-// SAVEAS, REGEN, ZOOM; and the command strings that modules send to the
-// current document ("_regen\n", "_.zoom _Center x,y 50").
+// SAVEAS, REGEN, ZOOM; MODEL (model space), PSPACE (the paper-space sheet),
+// MSPACE (into the current, else the first, viewport of the sheet), TILEMODE
+// and CVPORT (the variables typed as values, see cadhost/SpaceSwitch.h); and
+// the command strings that modules send to the current document ("_regen\n",
+// "_.zoom _Center x,y 50").
 
 class DrawingView;
 

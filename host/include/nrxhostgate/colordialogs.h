@@ -16,6 +16,14 @@ bool ncedSetColorDialog(int& color, bool allowMetaColor, int currentLayerColor);
 bool ncedSetColorDialogTrueColor(NcCmColor& color, bool allowMetaColor,
                                  const NcCmColor& currentLayerColor, int tabs = 7);
 
+class QColor;
+class QWidget;
+
+// Plain RGB colour dialog (Qt's), parented to the caller and opened with the
+// colour given; on OK the colour takes the choice. The same queued or scripted
+// answers apply ("@color R,G,B", "@color cancel"). Returns true for OK.
+bool hostGetRgbColor(QColor& color, QWidget* parent);
+
 class HostColorAnswers {
 public:
     struct Answer {

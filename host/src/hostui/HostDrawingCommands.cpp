@@ -2,6 +2,9 @@
 
 #include "cadhost/DrawingCommands.h"
 #include "cadhost/DrawingView.h"
+#include "cadhost/SpaceSwitch.h"
+#include "nrxdbgate/NcDbDatabase.h"
+#include "nrxdbgate/NcDbHostApplicationServices.h"
 #include "nrxdbgate/NcApDocManager.h"
 #include "nrxhostgate/edcommandstack.h"
 #include "nrxhostgate/edprompts.h"
@@ -85,6 +88,49 @@ void cmdZoom()
     report(DrawingCommands::zoom(theView(), answers, error), error);
 }
 
+NcDbDatabase* workingDrawing() { return ncdbHostApplicationServices()->workingDatabase(); }
+
+void cmdModel()
+{
+    QString error;
+    report(SpaceSwitch::toModel(workingDrawing(), error), error);
+}
+
+void cmdPaperSpace()
+{
+    QString error;
+    report(SpaceSwitch::toSheet(workingDrawing(), error), error);
+}
+
+void cmdModelSpaceInViewport()
+{
+    QString error;
+    report(SpaceSwitch::enterViewport(workingDrawing(), 0, error), error);
+}
+
+// "TILEMODE" and "CVPORT" typed as commands: the new value, Enter keeps the current one.
+void askVariable(const wchar_t* name, int current, bool (*apply)(NcDbDatabase*, int, QString&))
+{
+    const std::wstring prompt = L"\nНовое значение " + std::wstring(name) + L" <" + std::to_wstring(current) + L">: ";
+    int value = current;
+    if (ncedGetInt(prompt.c_str(), &value) != RTNORM)
+        return;
+    QString error;
+    report(apply(workingDrawing(), value, error), error);
+}
+
+void cmdTilemode()
+{
+    NcDbDatabase* db = workingDrawing();
+    askVariable(L"TILEMODE", db ? db->tilemode() : 1, &SpaceSwitch::setTilemode);
+}
+
+void cmdCvport()
+{
+    NcDbDatabase* db = workingDrawing();
+    askVariable(L"CVPORT", db ? db->cvport() : 2, &SpaceSwitch::setCvport);
+}
+
 // "_regen\n" and "_.zoom _Center x,y 50" sent to a document by a module.
 void runCommandString(NcApDocument*, const std::wstring& text)
 {
@@ -109,6 +155,8 @@ struct HostCommand
 const HostCommand kCommands[] = {
     {L"OPEN", &cmdOpen}, {L"NEW", &cmdNew}, {L"QSAVE", &cmdSave},
     {L"SAVEAS", &cmdSaveAs}, {L"REGEN", &cmdRegen}, {L"ZOOM", &cmdZoom},
+    {L"MODEL", &cmdModel}, {L"PSPACE", &cmdPaperSpace}, {L"MSPACE", &cmdModelSpaceInViewport},
+    {L"TILEMODE", &cmdTilemode}, {L"CVPORT", &cmdCvport},
 };
 
 } // namespace

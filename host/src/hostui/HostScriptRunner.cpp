@@ -47,10 +47,11 @@ void splitFirst(const QString& text, QString* first, QString* rest)
     *rest = blank < 0 ? QString() : text.mid(blank + 1);
 }
 
+// The last word of "check VIEW ITEM on|off": only these two, as an item's text may end in a number.
 bool isCheckState(const QString& word)
 {
-    static const QStringList states = {"on", "off", "1", "0", "true", "false"};
-    return states.contains(word.toLower());
+    return word.compare(QLatin1String("on"), Qt::CaseInsensitive) == 0
+        || word.compare(QLatin1String("off"), Qt::CaseInsensitive) == 0;
 }
 
 // "on" when empty, as "@dialog check NAME" ticks.

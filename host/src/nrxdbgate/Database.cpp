@@ -205,15 +205,13 @@ Nc::ErrorStatus NcDbDatabase::readDwgFile(const wchar_t* fileName, int, bool, co
         m_lastError = (QStringLiteral("File not found: ") + path).toStdWString();
         return Nc::eFileNotFound;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         m_lastError = (QStringLiteral("Cannot open file: ") + path).toStdWString();
         return Nc::eFileAccessErr;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
     clear();
     std::wstring error;
-    if (!NcDbDxfReader::read(bytes, *this, error)) {
+    if (!NcDbDxfReader::read(file, *this, error)) {
         clear();
         m_lastError = (path + QStringLiteral(": ")).toStdWString() + error;
         return Nc::eBadDwgFile;

@@ -2,14 +2,20 @@
 #include "NcDbBlockReference.h"
 #include "NcDbCurves.h"
 #include "NcDbDatabase.h"
+#include "NcDbGroup.h"
+#include "NcDbHatch.h"
+#include "NcDbSortentsTable.h"
+#include "NcDbTable.h"
 #include "NcDbSummaryInfo.h"
 #include "NcDbSymbolTable.h"
 #include "NcDbTexts.h"
 #include "ObjectRegistry.h"
 
+#include <QIODevice>
 #include <QString>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -45,15 +51,25 @@ std::string_view trimmed(std::string_view s)
     throw DxfError{(QStringLiteral("line %1: ").arg(line) + what).toStdWString()};
 }
 
-// Pulls group code / value pairs out of the text, one ahead.
+// Pulls group code / value pairs out of the text, one ahead: out of a text in memory, or out of a
+// device piece by piece, so that a large file is never held whole. The values point into the
+// pieces; a piece read past stays until the second release() after it (see Reader::readRecord).
 class PairStream {
 public:
     explicit PairStream(const QByteArray& bytes) : m_data(bytes.constData()), m_size(std::size_t(bytes.size()))
     {
-        // A byte-order mark before the first group code is allowed.
-        if (m_size >= 3 && std::memcmp(m_data, "\xEF\xBB\xBF", 3) == 0)
-            m_pos = 3;
-        advance();
+        start();
+    }
+    explicit PairStream(QIODevice& device) : m_device(&device)
+    {
+        refill();
+        start();
+    }
+
+    void release()
+    {
+        m_retiredEarlier.clear();
+        m_retiredEarlier.swap(m_retired);
     }
 
     bool atEnd() const { return !m_hasNext; }
@@ -71,12 +87,53 @@ public:
     }
 
 private:
+    static constexpr int kPiece = 1 << 20;
+
+    void start()
+    {
+        // A byte-order mark before the first group code is allowed.
+        if (m_size >= 3 && std::memcmp(m_data, "\xEF\xBB\xBF", 3) == 0)
+            m_pos = 3;
+        advance();
+    }
+
+    // The next piece of the device, after the unread rest of the current one; false at the end.
+    bool refill()
+    {
+        if (!m_device)
+            return false;
+        const QByteArray piece = m_device->read(kPiece);
+        if (piece.isEmpty()) {
+            if (!m_device->atEnd())
+                fail(m_line, QStringLiteral("cannot read the file: %1").arg(m_device->errorString()));
+            return false;
+        }
+        QByteArray next;
+        next.reserve(int(m_size - m_pos) + piece.size());
+        next.append(m_data + m_pos, int(m_size - m_pos));
+        next.append(piece);
+        if (!m_piece.isEmpty())
+            m_retired.push_back(std::move(m_piece));
+        m_piece = std::move(next);
+        m_data = m_piece.constData();
+        m_size = std::size_t(m_piece.size());
+        m_pos = 0;
+        return true;
+    }
+
+    bool exhausted() { return m_pos >= m_size && !refill(); }
+
     bool readLine(std::string_view& out)
     {
-        if (m_pos >= m_size)
-            return false;
+        const void* nl = nullptr;
+        while (true) {
+            if (exhausted())
+                return false;
+            nl = std::memchr(m_data + m_pos, '\n', m_size - m_pos);
+            if (nl || !refill())   // a line that goes on in the next piece is read whole
+                break;
+        }
         const char* start = m_data + m_pos;
-        const void* nl = std::memchr(start, '\n', m_size - m_pos);
         std::size_t len = nl ? std::size_t(static_cast<const char*>(nl) - start) : m_size - m_pos;
         m_pos += len + (nl ? 1 : 0);
         if (len > 0 && start[len - 1] == '\r')
@@ -94,7 +151,7 @@ private:
             return;
         }
         const std::string_view c = trimmed(codeLine);
-        if (c.empty() && m_pos >= m_size) {   // a final empty line
+        if (c.empty() && exhausted()) {   // a final empty line
             m_hasNext = false;
             return;
         }
@@ -109,9 +166,12 @@ private:
         m_hasNext = true;
     }
 
-    const char* m_data;
-    std::size_t m_size;
+    const char* m_data = nullptr;
+    std::size_t m_size = 0;
     std::size_t m_pos = 0;
+    QIODevice* m_device = nullptr;
+    QByteArray m_piece;
+    std::vector<QByteArray> m_retired, m_retiredEarlier;
     int m_line = 0;
     Pair m_next;
     bool m_hasNext = false;
@@ -151,7 +211,8 @@ std::int64_t toHandle(const Pair& p)
 
 bool is(const Pair& p, int code, const char* value) { return p.code == code && p.value == value; }
 
-// One record: the type (the value of group 0) and its pairs up to the next group 0.
+// One record: the type (the value of group 0) and its pairs up to the next group 0. Its texts point
+// into the file's text and stay valid until the second readRecord after it.
 struct Record {
     std::string_view type;
     int line = 0;
@@ -177,6 +238,7 @@ struct XItem {
 class Reader {
 public:
     Reader(const QByteArray& bytes, NcDbDatabase& db) : m_in(bytes), m_db(db) {}
+    Reader(QIODevice& device, NcDbDatabase& db) : m_in(device), m_db(db) {}
     ~Reader()
     {
         for (NcDbObject* o : m_loose)
@@ -205,6 +267,8 @@ public:
                 blocks();
             else if (name.value == "ENTITIES")
                 entities();
+            else if (name.value == "OBJECTS")
+                objects();
             else
                 skipSection();
         }
@@ -255,6 +319,7 @@ private:
 
     bool readRecord(Record& r)
     {
+        m_in.release();
         const Pair head = m_in.take();
         if (head.code != 0)
             fail(head.line, QStringLiteral("group code 0 expected"));
@@ -389,8 +454,10 @@ private:
 
     void rememberHandle(const Record& r, NcDbObjectId id, int handleCode = 5)
     {
-        if (const Pair* h = r.find(handleCode))
-            m_handles[toHandle(*h)] = id;
+        if (const Pair* h = r.find(handleCode)) {
+            m_handles.emplace_back(toHandle(*h), id);
+            m_handlesSorted = false;
+        }
     }
 
     void tables()
@@ -727,6 +794,10 @@ private:
             return;
         } else if (type == "VIEWPORT") {
             ent = viewport(r);
+        } else if (type == "HATCH") {
+            ent = hatch(r);
+        } else if (type == "ACAD_TABLE") {
+            ent = table(r);
         }
         if (!ent) {
             readRecord(r);   // other entity types are not kept
@@ -1006,12 +1077,313 @@ private:
         readRecord(r);
     }
 
+    // ------------------------------------------------------------ hatches and tables
+
+    // Polyline boundary paths, and edge paths of lines and arcs; other edges leave the hatch out.
+    NcDbHatch* hatch(const Record& r)
+    {
+        auto* h = make<NcDbHatch>();
+        std::size_t i = 0;
+        const std::size_t end = r.xdataStart;
+        auto at = [&](std::size_t k) -> const Pair& {
+            if (k >= end)
+                fail(r.line, QStringLiteral("hatch boundary cut short"));
+            return r.pairs[k];
+        };
+        auto expect = [&](int code) -> const Pair& {
+            const Pair& p = at(i++);
+            if (p.code != code)
+                fail(p.line, QStringLiteral("hatch boundary: group %1 expected").arg(code));
+            return p;
+        };
+        auto count = [&](int code, long long limit) {
+            const long long n = toInt(expect(code));
+            if (n < 0 || n > limit)
+                fail(r.pairs[i - 1].line, QStringLiteral("hatch boundary: bad count %1").arg(n));
+            return int(n);
+        };
+        while (i < end && r.pairs[i].code != 100)
+            ++i;
+        while (i < end && !(r.pairs[i].code == 100 && r.pairs[i].value == "AcDbHatch"))
+            ++i;
+        h->setNormal(vector(r, 210, NcGeVector3d::kZAxis));
+        h->setElevation(real(r, 30));
+        h->setAssociative(integer(r, 71) != 0);
+        const std::wstring pattern = str(r, 2, L"SOLID");
+        h->setPattern(NcDbHatch::HatchPatternType(std::clamp<long long>(integer(r, 76, 1), 0, 2)),
+                      pattern.empty() ? L"SOLID" : pattern.c_str());
+        h->setHatchStyle(NcDbHatch::HatchStyle(std::clamp<long long>(integer(r, 75), 0, 2)));
+        while (i < end && r.pairs[i].code != 91)
+            ++i;
+        if (i >= end) {
+            discard(h);
+            fail(r.line, QStringLiteral("hatch without boundary paths"));
+        }
+        const int loops = count(91, 100000);
+        bool kept = true;
+        for (int l = 0; l < loops; ++l) {
+            const int flags = int(toInt(expect(92)));
+            NcGePoint2dArray vertices;
+            NcGeDoubleArray bulges;
+            if (flags & NcDbHatch::kPolyline) {
+                const bool bulged = toInt(expect(72)) != 0;
+                expect(73);
+                const int n = count(93, 10000000);
+                for (int v = 0; v < n; ++v) {
+                    const double x = toReal(expect(10));
+                    const double y = toReal(expect(20));
+                    vertices.append(NcGePoint2d(x, y));
+                    bulges.append(bulged ? toReal(expect(42)) : 0.0);
+                }
+            } else {
+                const int edges = count(93, 10000000);
+                for (int k = 0; k < edges; ++k) {
+                    const long long type = toInt(expect(72));
+                    if (type == 1) {
+                        const double x = toReal(expect(10)), y = toReal(expect(20));
+                        expect(11);
+                        expect(21);
+                        vertices.append(NcGePoint2d(x, y));
+                        bulges.append(0.0);
+                    } else if (type == 2) {
+                        const double cx = toReal(expect(10)), cy = toReal(expect(20)), radius = toReal(expect(40));
+                        const double a0 = toReal(expect(50)) * kDegToRad, a1 = toReal(expect(51)) * kDegToRad;
+                        const bool ccw = toInt(expect(73)) != 0;
+                        double sweep = ccw ? a1 - a0 : -(a1 - a0);
+                        vertices.append(NcGePoint2d(cx + radius * std::cos(ccw ? a0 : -a0), cy + radius * std::sin(ccw ? a0 : -a0)));
+                        bulges.append(std::tan(sweep / 4));
+                    } else {
+                        kept = false;   // ellipses and splines: not kept
+                        while (i < end && r.pairs[i].code != 97 && r.pairs[i].code != 92)
+                            ++i;
+                        break;
+                    }
+                }
+            }
+            const int sources = count(97, 10000000);
+            for (int k = 0; k < sources; ++k)
+                expect(330);
+            if (kept && h->appendLoop(flags & ~NcDbHatch::kPolyline, vertices, bulges) != Nc::eOk)
+                fail(r.line, QStringLiteral("hatch boundary with fewer than two vertices"));
+        }
+        if (!kept || h->numLoops() == 0) {
+            discard(h);
+            return nullptr;
+        }
+        h->evaluateHatch();
+        return h;
+    }
+
+    NcDbTable* table(const Record& r)
+    {
+        auto* t = make<NcDbTable>();
+        t->setPosition(point(r, 10));
+        if (t->setDirection(NcGeVector3d(real(r, 11, 1), real(r, 21), real(r, 31))) != Nc::eOk
+            || t->setNormal(vector(r, 210, NcGeVector3d::kZAxis)) != Nc::eOk)
+            fail(r.line, QStringLiteral("table with a zero direction"));
+        const long long rows = integer(r, 91), columns = integer(r, 92);
+        if (rows < 1 || columns < 1 || rows * columns > 1000000)
+            fail(r.line, QStringLiteral("table with %1 rows and %2 columns").arg(rows).arg(columns));
+        t->setSize(int(rows), int(columns));
+        int row = 0, column = 0, cell = -1;
+        std::vector<std::pair<int, int>> spans;   // (columns, rows) of merge starts, per cell
+        spans.assign(std::size_t(rows * columns), {0, 0});
+        for (std::size_t i = 0; i < r.xdataStart; ++i) {
+            const Pair& p = r.pairs[i];
+            if (p.code == 141 || p.code == 142) {
+                const int index = p.code == 141 ? row++ : column++;
+                if (index >= (p.code == 141 ? rows : columns) || !(toReal(p) > 0))
+                    fail(p.line, QStringLiteral("bad table row height or column width"));
+                if (p.code == 141)
+                    t->setRowHeight(index, toReal(p));
+                else
+                    t->setColumnWidth(index, toReal(p));
+                continue;
+            }
+            if (p.code == 171) {
+                if (++cell >= rows * columns)
+                    fail(p.line, QStringLiteral("more table cells than rows and columns"));
+                continue;
+            }
+            if (cell < 0)
+                continue;
+            const int cr = int(cell / columns), cc = int(cell % columns);
+            NcDbTable::Cell& c = t->mutableCell(cr, cc);
+            if (p.code == 175)
+                spans[std::size_t(cell)].first = int(toInt(p));
+            else if (p.code == 176)
+                spans[std::size_t(cell)].second = int(toInt(p));
+            else if (p.code == 170)
+                c.alignment = NcDbTable::CellAlignment(std::clamp<long long>(toInt(p), 1, 9));
+            else if (p.code == 140) {
+                if (!(toReal(p) > 0))
+                    fail(p.line, QStringLiteral("bad table text height"));
+                c.textHeight = toReal(p);
+            } else if (p.code == 283)
+                c.backgroundNone = toInt(p) == 0;
+            else if (p.code == 63)
+                c.background.setColorIndex(int(std::clamp<long long>(toInt(p), 0, 256)));
+            else if (p.code == 421) {
+                const long long rgb = toInt(p);
+                c.background.setRGB(std::uint8_t((rgb >> 16) & 0xFF), std::uint8_t((rgb >> 8) & 0xFF), std::uint8_t(rgb & 0xFF));
+            } else if (p.code == 1 || p.code == 3)
+                c.text += text(p);
+        }
+        if (row != rows || column != columns)
+            fail(r.line, QStringLiteral("table sizes do not match its rows and columns"));
+        for (int k = 0; k < rows * columns; ++k) {
+            const auto [spanColumns, spanRows] = spans[std::size_t(k)];
+            const int cr = int(k / columns), cc = int(k % columns);
+            if ((spanColumns > 1 || spanRows > 1)
+                && t->mergeCells(cr, cr + std::max(spanRows, 1) - 1, cc, cc + std::max(spanColumns, 1) - 1) != Nc::eOk)
+                fail(r.line, QStringLiteral("bad merged table cells"));
+        }
+        return t;
+    }
+
+    // ------------------------------------------------------------ groups and draw orders
+
+    struct DictionaryRecord {
+        std::int64_t handle = 0, owner = 0;
+        std::vector<std::pair<std::wstring, std::int64_t>> entries;
+        int line = 0;
+    };
+    struct GroupRecord {
+        std::wstring description;
+        bool selectable = true;
+        std::vector<std::int64_t> members;
+        int line = 0;
+    };
+
+    void objects()
+    {
+        std::vector<DictionaryRecord> dictionaries;
+        std::unordered_map<std::int64_t, GroupRecord> groups;
+        Record r;
+        readRecord(r);
+        while (r.type != "ENDSEC") {
+            if (r.type == "EOF" || r.type == "SECTION")
+                fail(r.line, QStringLiteral("ENDSEC expected"));
+            const Pair* own = r.find(5);
+            const std::int64_t handle = own ? toHandle(*own) : 0;
+            if (r.type == "DICTIONARY") {
+                DictionaryRecord d;
+                d.handle = handle;
+                d.line = r.line;
+                if (const Pair* o = r.find(330))
+                    d.owner = toHandle(*o);
+                std::wstring key;
+                bool haveKey = false;
+                for (std::size_t i = 0; i < r.xdataStart; ++i) {
+                    const Pair& p = r.pairs[i];
+                    if (p.code == 3) {
+                        key = text(p);
+                        haveKey = true;
+                    } else if ((p.code == 350 || p.code == 360) && haveKey) {
+                        d.entries.emplace_back(key, toHandle(p));
+                        haveKey = false;
+                    }
+                }
+                dictionaries.push_back(std::move(d));
+            } else if (r.type == "GROUP") {
+                GroupRecord g;
+                g.line = r.line;
+                g.description = str(r, 300);
+                g.selectable = integer(r, 71, 1) != 0;
+                for (std::size_t i = 0; i < r.xdataStart; ++i)
+                    if (r.pairs[i].code == 340)
+                        g.members.push_back(toHandle(r.pairs[i]));
+                groups[handle] = std::move(g);
+            } else if (r.type == "SORTENTSTABLE") {
+                sortentsTable(r);
+            }
+            readRecord(r);
+        }
+        // The group dictionary: the "ACAD_GROUP" entry of the root dictionary.
+        std::int64_t groupDictionary = 0;
+        for (const DictionaryRecord& d : dictionaries)
+            if (d.owner == 0)
+                for (const auto& [key, h] : d.entries)
+                    if (key == L"ACAD_GROUP")
+                        groupDictionary = h;
+        for (const DictionaryRecord& d : dictionaries) {
+            if (d.handle != groupDictionary || groupDictionary == 0 || d.entries.empty())
+                continue;
+            auto* dict = make<NcDbDictionary>();
+            NcDbObjectId dictId;
+            m_db.addNcDbObject(dictId, dict);
+            adopted(dict);
+            m_db.setGroupDictionaryIdInternal(dictId);
+            for (const auto& [key, h] : d.entries) {
+                auto it = groups.find(h);
+                if (it == groups.end())
+                    fail(d.line, QStringLiteral("group \"%1\" without its group object").arg(QString::fromStdWString(key)));
+                if (key.empty() || dict->has(key.c_str()))
+                    fail(it->second.line, QStringLiteral("duplicate or empty group name \"%1\"").arg(QString::fromStdWString(key)));
+                auto* group = make<NcDbGroup>(it->second.description.c_str(), it->second.selectable);
+                NcDbObjectId groupId;
+                dict->setAt(key.c_str(), group, groupId);
+                adopted(group);
+                for (std::int64_t member : it->second.members) {
+                    const NcDbObjectId id = mapped(member);
+                    if (id.isNull() || !NcDbEntity::cast(ncdbregistry::find(id.handle())))
+                        fail(it->second.line, QStringLiteral("group \"%1\" refers to a missing entity").arg(QString::fromStdWString(key)));
+                    if (group->append(id) != Nc::eOk)
+                        fail(it->second.line, QStringLiteral("group \"%1\" lists an entity twice").arg(QString::fromStdWString(key)));
+                }
+            }
+            break;
+        }
+    }
+
+    void sortentsTable(const Record& r)
+    {
+        std::int64_t block = 0;
+        bool afterSubclass = false;
+        std::vector<NcDbObjectId> order;
+        for (std::size_t i = 0; i < r.xdataStart; ++i) {
+            const Pair& p = r.pairs[i];
+            if (p.code == 100 && p.value == "AcDbSortentsTable")
+                afterSubclass = true;
+            else if (afterSubclass && p.code == 330 && block == 0)
+                block = toHandle(p);
+            else if (afterSubclass && p.code == 331) {
+                const NcDbObjectId id = mapped(toHandle(p));
+                if (id.isNull())
+                    fail(p.line, QStringLiteral("draw order of a missing entity"));
+                order.push_back(id);
+            }
+        }
+        auto* btr = NcDbBlockTableRecord::cast(ncdbregistry::find(mapped(block).handle()));
+        if (!btr)
+            fail(r.line, QStringLiteral("draw order of a missing block"));
+        for (const NcDbObjectId& id : order)
+            if (std::find(btr->entityIds().begin(), btr->entityIds().end(), id) == btr->entityIds().end())
+                fail(r.line, QStringLiteral("draw order of an entity of another block"));
+        if (!btr->sortentsTableId().isNull())
+            fail(r.line, QStringLiteral("second draw order of one block"));
+        auto* table = make<NcDbSortentsTable>();
+        table->setBlockIdInternal(btr->objectId());
+        table->setOrderInternal(std::move(order));
+        const NcDbObjectId id = m_db.addObject(table, btr->objectId());
+        adopted(table);
+        btr->setSortentsTableIdInternal(id);
+    }
+
     // ------------------------------------------------------------ after the last section
 
-    NcDbObjectId mapped(std::int64_t handle) const
+    // The object read with this handle (the last one, should the file repeat a handle).
+    NcDbObjectId mapped(std::int64_t handle)
     {
-        auto it = m_handles.find(handle);
-        return it == m_handles.end() ? NcDbObjectId() : it->second;
+        auto byHandle = [](const std::pair<std::int64_t, NcDbObjectId>& a, const std::pair<std::int64_t, NcDbObjectId>& b) {
+            return a.first < b.first;
+        };
+        if (!m_handlesSorted) {
+            std::stable_sort(m_handles.begin(), m_handles.end(), byHandle);
+            m_handlesSorted = true;
+        }
+        auto it = std::upper_bound(m_handles.begin(), m_handles.end(), std::make_pair(handle, NcDbObjectId()), byHandle);
+        return it == m_handles.begin() || std::prev(it)->first != handle ? NcDbObjectId() : std::prev(it)->second;
     }
 
     void finish()
@@ -1072,7 +1444,8 @@ private:
     NcGePoint3d m_ucsOrigin;
     NcGeVector3d m_ucsX = NcGeVector3d::kXAxis, m_ucsY = NcGeVector3d::kYAxis;
     std::int64_t m_currentViewport = 0;
-    std::unordered_map<std::int64_t, NcDbObjectId> m_handles;
+    std::vector<std::pair<std::int64_t, NcDbObjectId>> m_handles;   // in reading order until mapped() sorts
+    bool m_handlesSorted = true;
     std::vector<std::pair<NcDbLayerTableRecord*, std::wstring>> m_layerLinetypes;
     std::vector<std::pair<NcDbBlockTableRecord*, std::wstring>> m_instances;
     std::vector<std::pair<NcDbViewport*, std::int64_t>> m_viewportClips;
@@ -1087,6 +1460,19 @@ bool NcDbDxfReader::read(const QByteArray& bytes, NcDbDatabase& db, std::wstring
 {
     try {
         Reader(bytes, db).run();
+        return true;
+    } catch (const DxfError& e) {
+        error = e.message;
+    } catch (const std::exception& e) {
+        error = QString::fromLocal8Bit(e.what()).toStdWString();
+    }
+    return false;
+}
+
+bool NcDbDxfReader::read(QIODevice& device, NcDbDatabase& db, std::wstring& error)
+{
+    try {
+        Reader(device, db).run();
         return true;
     } catch (const DxfError& e) {
         error = e.message;

@@ -8,8 +8,11 @@
 #include <string>
 
 class NcDbDatabase;
+class QIODevice;
 
 class NcDbDxfReader {
 public:
     static bool read(const QByteArray& bytes, NcDbDatabase& db, std::wstring& error);
+    // Reads the device piece by piece, as a large file is best read.
+    static bool read(QIODevice& device, NcDbDatabase& db, std::wstring& error);
 };

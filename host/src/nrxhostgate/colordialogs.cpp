@@ -133,3 +133,23 @@ bool ncedSetColorDialogTrueColor(NcCmColor& color, bool allowMetaColor, const Nc
     color.setRGB(std::uint8_t(chosen.red()), std::uint8_t(chosen.green()), std::uint8_t(chosen.blue()));
     return true;
 }
+
+bool hostGetRgbColor(QColor& color, QWidget* parent)
+{
+    HostColorAnswers::Answer answer{false, NcCmColor()};
+    if (scripted(&answer)) {
+        if (!answer.ok)
+            return false;
+        color = QColor(answer.color.red(), answer.color.green(), answer.color.blue());
+        return true;
+    }
+
+    HostDialogDriver::instance().watch();
+    QColorDialog dialog(color, parent ? parent : hostMainWindow());
+    dialog.setObjectName(QStringLiteral("rgbColorDialog"));
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    color = dialog.selectedColor();
+    return true;
+}

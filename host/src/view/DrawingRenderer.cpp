@@ -3,6 +3,9 @@
 #include "NcDbBlockReference.h"
 #include "NcDbCurves.h"
 #include "NcDbDatabase.h"
+#include "NcDbHatch.h"
+#include "NcDbSortentsTable.h"
+#include "NcDbTable.h"
 #include "NcDbSymbolTable.h"
 #include "NcDbTexts.h"
 
@@ -27,7 +30,9 @@ struct Context {
 
 class Painter {
 public:
-    Painter(NcDbDatabase* db, QPainter& p, const QTransform& t, QColor fg) : m_db(db), m_p(p), m_t(t), m_fg(fg)
+    // On the sheet, viewports show model space through their frames.
+    Painter(NcDbDatabase* db, QPainter& p, const QTransform& t, QColor fg, bool sheet = false)
+        : m_db(db), m_p(p), m_t(t), m_fg(fg), m_sheet(sheet)
     {
         NcDbLayerTable* layers = nullptr;
         if (db->getLayerTable(layers) == Nc::eOk) {
@@ -53,8 +58,9 @@ public:
         NcDbBlockTableRecord* btr = nullptr;
         if (ncdbOpenNcDbObject(btr, blockId, NcDb::kForRead) != Nc::eOk)
             return;
-        const std::vector<NcDbObjectId> ids = btr->entityIds();
         btr->close();
+        // Drawn in the block's draw order: a sort-entities table puts some beneath others.
+        const std::vector<NcDbObjectId> ids = ncdbDrawOrder(blockId);
         m_drawing.push_back(blockId);
         for (const NcDbObjectId& id : ids) {
             NcDbEntity* e = nullptr;
@@ -216,6 +222,10 @@ private:
         if (!resolve(e, ctx, color, layer))
             return;
         pen(color);
+        if (auto* vp = NcDbViewport::cast(e)) {
+            viewport(ctx, vp);
+            return;
+        }
         if (auto* line = NcDbLine::cast(e)) {
             m_p.drawLine(map(ctx, line->startPoint()), map(ctx, line->endPoint()));
         } else if (auto* circle = NcDbCircle::cast(e)) {
@@ -230,6 +240,10 @@ private:
             const QPointF c = map(ctx, pt->position());
             m_p.drawLine(c - QPointF(3, 0), c + QPointF(3, 0));
             m_p.drawLine(c - QPointF(0, 3), c + QPointF(0, 3));
+        } else if (auto* h = NcDbHatch::cast(e)) {
+            hatch(ctx, h, color);
+        } else if (auto* t = NcDbTable::cast(e)) {
+            table(ctx, t, color);
         } else if (NcDbAttributeDefinition::cast(e)) {
             // Definitions show through the attributes of each reference.
         } else if (auto* att = NcDbAttribute::cast(e)) {
@@ -267,6 +281,128 @@ private:
         }
     }
 
+    // Solid fills of every pattern; loops by the even-odd rule, arcs of bulged segments sampled.
+    void hatch(const Context& ctx, const NcDbHatch* h, const QColor& color)
+    {
+        QPainterPath path;
+        path.setFillRule(Qt::OddEvenFill);
+        for (const auto& loop : h->loops()) {
+            const std::size_t n = loop.vertices.size();
+            QPolygonF poly;
+            for (std::size_t i = 0; i < n; ++i) {
+                const NcGePoint2d a = loop.vertices[i], b = loop.vertices[(i + 1) % n];
+                const double bulge = loop.bulges[i];
+                poly << map(ctx, h->toWorld(a));
+                if (bulge == 0)
+                    continue;
+                // Points along the arc from a to b: the bulge is tan(angle / 4).
+                const double angle = 4 * std::atan(bulge);
+                const double chord = a.distanceTo(b);
+                if (chord == 0)
+                    continue;
+                const double radius = chord / (2 * std::sin(std::fabs(angle) / 2));
+                const NcGeVector2d along = (b - a) * (1 / chord);
+                const NcGeVector2d left(-along.y, along.x);
+                const double sagittaToCentre = radius * std::cos(angle / 2) * (bulge > 0 ? 1 : -1);
+                const NcGePoint2d mid(a.x + (b.x - a.x) / 2, a.y + (b.y - a.y) / 2);
+                const NcGePoint2d centre = mid + left * sagittaToCentre;
+                const double start = std::atan2(a.y - centre.y, a.x - centre.x);
+                for (int k = 1; k < 24; ++k) {
+                    const double t = start + angle * k / 24;
+                    poly << map(ctx, h->toWorld(NcGePoint2d(centre.x + radius * std::cos(t), centre.y + radius * std::sin(t))));
+                }
+            }
+            poly << poly.first();
+            path.addPolygon(poly);
+        }
+        m_p.setPen(Qt::NoPen);
+        m_p.setBrush(color);
+        m_p.drawPath(path);
+        m_p.setBrush(Qt::NoBrush);
+        pen(color);
+    }
+
+    // Filled cells, the grid of cells (merged ones as one) and their texts.
+    void table(const Context& ctx, const NcDbTable* t, const QColor& color)
+    {
+        const double angle = std::atan2(t->direction().y, t->direction().x);
+        for (int r = 0; r < t->numRows(); ++r)
+            for (int c = 0; c < t->numColumns(); ++c) {
+                int r0 = r, c0 = c;
+                if (t->isMergedCell(r, c, &r0, nullptr, &c0, nullptr) && (r0 != r || c0 != c))
+                    continue;
+                NcGePoint3d k[4];
+                t->cellCorners(r, c, k);
+                QPolygonF cell;
+                for (const auto& p : k)
+                    cell << map(ctx, p);
+                if (!t->isBackgroundColorNone(r, c)) {
+                    const NcCmColor bg = t->backgroundColor(r, c);
+                    m_p.setPen(Qt::NoPen);
+                    m_p.setBrush(QColor(bg.red(), bg.green(), bg.blue()));
+                    m_p.drawPolygon(cell);
+                    m_p.setBrush(Qt::NoBrush);
+                }
+                pen(color);
+                m_p.drawPolygon(cell);
+                const QString s = QString::fromStdWString(NcDbTable::displayText(t->textString(r, c)));
+                if (s.isEmpty())
+                    continue;
+                const int a = int(t->alignment(r, c));
+                const int column = (a - 1) % 3, row = (a - 1) / 3;
+                const double margin = t->textHeight(r, c) * 0.3;
+                const NcGeVector3d across = (k[1] - k[0]), down = (k[3] - k[0]);
+                NcGePoint3d at = k[0] + across * (column * 0.5) + down * (row * 0.5);
+                at += t->direction() * (column == 0 ? margin : column == 2 ? -margin : 0.0);
+                at += down.normal() * (row == 0 ? margin : row == 2 ? -margin : 0.0);
+                const int hmode = column == 0 ? NcDb::kTextLeft : column == 1 ? NcDb::kTextCenter : NcDb::kTextRight;
+                const int vmode = row == 0 ? NcDb::kTextTop : row == 1 ? NcDb::kTextVertMid : NcDb::kTextBottom;
+                text(ctx, s, at, angle, t->textHeight(r, c), 1.0, hmode, vmode);
+            }
+    }
+
+    // Model space as the viewport shows it on the sheet (a plan view): the view centre at the
+    // frame's centre, turned by the twist, view height across the frame's height.
+    static QTransform throughViewport(const NcDbViewport* vp)
+    {
+        const NcGePoint3d c = vp->centerPoint(), target = vp->viewTarget();
+        const NcGePoint2d v = vp->viewCenter();
+        const double k = vp->height() / vp->viewHeight();
+        QTransform t;
+        t.translate(c.x, c.y);
+        t.scale(k, k);
+        t.translate(-v.x, -v.y);
+        t.rotateRadians(vp->twistAngle());
+        t.translate(-target.x, -target.y);
+        return t;
+    }
+
+    // The frame, and on the sheet the model inside it; the current viewport's frame is bold.
+    void viewport(const Context& ctx, const NcDbViewport* vp)
+    {
+        const NcGePoint3d c = vp->centerPoint();
+        const double w = vp->width() / 2, h = vp->height() / 2;
+        QPolygonF frame;
+        for (auto [dx, dy] : {std::pair{-w, -h}, {w, -h}, {w, h}, {-w, h}})
+            frame << map(ctx, NcGePoint3d(c.x + dx, c.y + dy, c.z));
+        if (m_sheet && ctx.depth == 0 && vp->height() > 0 && vp->viewHeight() > 0) {
+            QPainterPath clip;
+            clip.addPolygon(frame);
+            clip.closeSubpath();
+            m_p.save();
+            m_p.setClipPath(clip, Qt::IntersectClip);
+            Painter model(m_db, m_p, throughViewport(vp) * m_t, m_fg);
+            model.m_bg = m_bg;
+            model.drawBlock(m_db->modelSpaceId(), Context());
+            m_p.restore();
+        }
+        const bool current = m_db->tilemode() == 0 && m_db->cvport() >= 2 && vp->objectId() == m_db->currentViewportId();
+        QPen p = m_p.pen();
+        p.setWidthF(current ? 3 : 1);
+        m_p.setPen(p);
+        m_p.drawPolygon(frame);
+    }
+
     void textEntity(const Context& ctx, const NcDbText* t)
     {
         text(ctx, QString::fromStdWString(t->textString()), t->anchorPoint(), t->rotation(), t->height(),
@@ -301,6 +437,7 @@ private:
     QPainter& m_p;
     QTransform m_t;
     QColor m_fg;
+    bool m_sheet = false;
     double m_scale = 1;
     std::unordered_map<QString, LayerLook> m_layers;
     std::vector<NcDbObjectId> m_drawing;   // the blocks being drawn, outermost first
@@ -314,7 +451,7 @@ NcDbExtents DrawingRenderer::extents() const
     if (!m_db)
         return all;
     NcDbBlockTableRecord* ms = nullptr;
-    if (ncdbOpenNcDbObject(ms, m_db->modelSpaceId(), NcDb::kForRead) != Nc::eOk)
+    if (ncdbOpenNcDbObject(ms, m_db->currentSpaceId(), NcDb::kForRead) != Nc::eOk)
         return all;
     for (const NcDbObjectId& id : ms->entityIds()) {
         NcDbEntity* e = nullptr;
@@ -361,9 +498,10 @@ void DrawingRenderer::render(QPainter& painter, const QTransform& worldToScreen)
         return;
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    Painter p(m_db, painter, worldToScreen, m_foreground);
+    const bool sheet = m_db->tilemode() == 0;
+    Painter p(m_db, painter, worldToScreen, m_foreground, sheet);
     p.m_bg = m_background;
-    p.drawBlock(m_db->modelSpaceId(), Context());
+    p.drawBlock(m_db->currentSpaceId(), Context());
 }
 
 bool renderDrawingToPng(NcDbDatabase* db, const QString& path, QSize size)

@@ -91,6 +91,13 @@ QPointF DrawingView::screenToWorld(const QPointF& p) const { return m_transform.
 
 void DrawingView::paintEvent(QPaintEvent*)
 {
+    // Model space and the sheet have their own coordinates: a switch shows the new one whole.
+    NcDbDatabase* db = database();
+    const int space = db ? db->tilemode() : 1;
+    if (space != m_shownSpace) {
+        m_shownSpace = space;
+        m_fitted = false;
+    }
     if (!m_fitted)
         zoomExtents();
     QPainter painter(this);

@@ -1,0 +1,207 @@
+// Cost of the two synchronisation directions on one position of N deformation
+// marks (rows with their props, blocks with two attributes and six dynamic
+// properties): database to drawing when every block is there (update path)
+// and when none is (insertion path), and drawing to database in the Position
+// mode with every block accepted. Reports the time and the statements sent per
+// element; both must stay flat as the count grows.
+// Run by hand against the test cluster (see scripts/test for the variables):
+//   build/bench/sync_bench
+#include "core/ProjectContext.h"
+#include "elements/ElementBlocks.h"
+#include "elements/ElementKindDefaults.h"
+#include "elements/ElementKinds.h"
+#include "elements/ElementRecord.h"
+#include "elements/SyncDbToDrawing.h"
+#include "elements/SyncDrawingToDb.h"
+#include "nrxdbgate/NrxDbGate.h"
+#include "nrxhostgate/hostoutput.h"
+#include "support/TestDatabase.h"
+
+#include <QApplication>
+#include <QFile>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// The DM block definition, for a build without the block drawings: its
+// attributes and typed dynamic properties as the kind's defaults give them.
+void addDmBlockDef(NcDbDatabase* db)
+{
+    NcDbBlockTable* table = nullptr;
+    db->getBlockTable(table, NcDb::kForWrite);
+    auto* block = new NcDbBlockTableRecord;
+    block->setName(L"dm_def");
+    table->add(block);
+    table->close();
+    auto* circle = new NcDbCircle(NcGePoint3d(), NcGeVector3d::kZAxis, 0.5);
+    block->appendNcDbEntity(circle);
+    circle->close();
+    const KindDefaults& d = kindDefaults(0);
+    double y = 0;
+    for (const KindDefaults::Attribute& a : d.attributes) {
+        auto* def = new NcDbAttributeDefinition(NcGePoint3d(0.5, y += 1, 0), L" ", a.tag.toStdWString().c_str(),
+                                                a.tag.toStdWString().c_str(), 0.5);
+        block->appendNcDbEntity(def);
+        def->close();
+    }
+    for (const KindDefaults::Property& p : d.properties) {
+        NcDbDynBlockPropertyDefinition def;
+        def.name = p.name.toStdWString();
+        if (p.allowed.isEmpty()) {
+            def.type = 40;
+            def.defaultValue = NcDbEvalVariant(p.value.toDouble());
+        } else {
+            def.type = 1;
+            def.defaultValue = NcDbEvalVariant(p.allowed.first().toStdWString().c_str());
+            for (const QString& v : p.allowed)
+                def.allowedValues.push_back(NcDbEvalVariant(v.toStdWString().c_str()));
+        }
+        block->addDynamicProperty(def);
+    }
+    block->close();
+}
+
+// Counts the statements a connection sends, from libpq's protocol trace.
+class StatementCounter
+{
+public:
+    explicit StatementCounter(PGconn* conn) : m_conn(conn), m_file(std::tmpfile())
+    {
+        PQtrace(m_conn, m_file);
+        PQsetTraceFlags(m_conn, PQTRACE_SUPPRESS_TIMESTAMPS);
+    }
+    ~StatementCounter()
+    {
+        PQuntrace(m_conn);
+        std::fclose(m_file);
+    }
+    long count()
+    {
+        std::fflush(m_file);
+        std::rewind(m_file);
+        long n = 0;
+        char line[256];
+        bool lineStart = true;
+        while (std::fgets(line, sizeof line, m_file)) {
+            if (lineStart && line[0] == 'F' && (std::strstr(line, "\tQuery\t") || std::strstr(line, "\tParse\t")))
+                ++n;
+            lineStart = std::strchr(line, '\n') != nullptr;
+        }
+        std::fseek(m_file, 0, SEEK_END);
+        return n;
+    }
+
+private:
+    PGconn* m_conn;
+    FILE* m_file;
+};
+
+
+enum class Run { DbToDrawingUpdate, DbToDrawingInsert, DrawingToDbPosition };
+
+void runSync(benchmark::State& state, Run what)
+{
+    if (!TestDatabase::available()) {
+        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
+        return;
+    }
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        TestDatabase db;
+        ProjectContext& ctx = projectContext();
+        db.pointAt(ctx);
+        if (!ctx.reconnect()) {
+            state.SkipWithError("cannot connect");
+            return;
+        }
+        const QString project = db.scalar("INSERT INTO projects (name) VALUES ('bench') RETURNING project_id");
+        const QString object = db.scalar(QStringLiteral("INSERT INTO objects (project_id) VALUES (%1) RETURNING object_id").arg(project));
+        const QString sub = db.scalar(QStringLiteral("INSERT INTO subobjects (object_id) VALUES (%1) RETURNING subobject_id").arg(object));
+        ctx.PositionID = db.scalar(QStringLiteral("INSERT INTO positions (subobject_id) VALUES (%1) RETURNING position_id").arg(sub)).toInt();
+
+        NcDbDatabase drawing(true, true);
+        ncdbHostApplicationServices()->setWorkingDatabase(&drawing);
+        const QString shipped = QStringLiteral(VELKA_MODULE_DIR) + QStringLiteral("/blocks/dm.dwg");
+        if (QFile::exists(shipped))
+            importBlockDefsFromDwg(shipped);
+        else
+            addDmBlockDef(&drawing);
+        for (const QString& name : elementBlockDefNames()) {
+            NcDbBlockTable* table = nullptr;
+            drawing.getBlockTable(table, NcDb::kForWrite);
+            if (!table->has(name.toStdWString().c_str())) {
+                auto* block = new NcDbBlockTableRecord;
+                block->setName(name.toStdWString().c_str());
+                table->add(block);
+                block->close();
+            }
+            table->close();
+        }
+
+        const QString props = ElementRecord(0).dynPropsText();
+        db.exec(QStringLiteral("INSERT INTO dm_elements (type_id, element_name, state_id, position_id, x, y, z) "
+                               "SELECT 'dm', 'ДМ.' || i, 'exist', %1, i % 100, i / 100, 0 FROM generate_series(1, %2) i")
+                    .arg(ctx.PositionID)
+                    .arg(count));
+        db.exec(QStringLiteral("INSERT INTO dm_dynprops (element_id, props) SELECT element_id, '%1' FROM dm_elements").arg(props));
+        if (what != Run::DbToDrawingInsert) {
+            // Blocks where the rows say, written by an insertion run.
+            syncDbToDrawing(ctx.PositionID, 3, SyncDM);
+        }
+        HostOutput::instance().clearTranscript();
+        HostOutput::instance().clearLog();
+        StatementCounter statements(ctx.connection());
+        state.ResumeTiming();
+
+        const auto start = std::chrono::steady_clock::now();
+        if (what == Run::DrawingToDbPosition) {
+            auto sets = loadDrawingSyncSets(ctx.PositionID);
+            analyseDrawingBlocks(DrawingSyncMode::Position, sets);
+            offerRowsWithoutBlocks(sets);
+        } else {
+            cmdSyncDbToDrawing();
+        }
+        const auto end = std::chrono::steady_clock::now();
+
+        state.PauseTiming();
+        const long sent = statements.count();
+        const double seconds = std::chrono::duration<double>(end - start).count();
+        state.counters["elements_per_second"] = count / seconds;
+        state.counters["us_per_element"] = seconds * 1e6 / count;
+        state.counters["statements_per_element"] = double(sent) / count;
+        const QString log = HostOutput::instance().transcript();
+        if (what == Run::DrawingToDbPosition && log.count(QStringLiteral("Обрабатываем блок")) != count)
+            state.SkipWithError("not every block was accepted");
+        if (what == Run::DbToDrawingUpdate && log.contains(QStringLiteral("не найдена")))
+            state.SkipWithError("a block was missing on the update path");
+        ncdbHostApplicationServices()->setWorkingDatabase(nullptr);
+        ctx.SQLHost.clear();
+        ctx.reconnect();
+        ctx.PositionID = -1;
+        state.ResumeTiming();
+    }
+}
+
+void BM_SyncDbToDrawingUpdate(benchmark::State& state) { runSync(state, Run::DbToDrawingUpdate); }
+void BM_SyncDbToDrawingInsert(benchmark::State& state) { runSync(state, Run::DbToDrawingInsert); }
+void BM_SyncDrawingToDbPosition(benchmark::State& state) { runSync(state, Run::DrawingToDbPosition); }
+BENCHMARK(BM_SyncDbToDrawingUpdate)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyncDbToDrawingInsert)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyncDrawingToDbPosition)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

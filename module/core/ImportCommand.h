@@ -1,0 +1,12 @@
+#pragma once
+
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+// The opener of the import commands: checks the connection (printing
+// "\n Не установлено соединение с базой данных" and returning -1 without one),
+// builds the dialog on the centred window wrapper of the host's main window,
+// runs it modally and destroys it. Returns the dialog's result.
+int runImportCommand(const std::function<QDialog*(QWidget* parent)>& makeDialog);

@@ -1,0 +1,33 @@
+#include "kinds/dm/DMCommands.h"
+
+#include "core/HostOutput.h"
+#include "core/ImportCommand.h"
+#include "core/ProjectContext.h"
+#include "hostqt/qwinwidget.h"
+#include "kinds/dm/DMPredictionForm.h"
+#include "nrxhostgate/mainwnd.h"
+#include "kinds/dm/DMImportCmdDialog.h"
+
+void cmdImportDmMeasure()
+{
+    runImportCommand([](QWidget* parent) { return new DMImportCmdDialog(parent); });
+}
+
+void cmdDeformationPrediction()
+{
+    ProjectContext& ctx = projectContext();
+    if (!ctx.checkConnection()) {
+        hostPrint(QStringLiteral("Не установлено соединение с базой данных"));
+        return;
+    }
+    if (ctx.currentPositionId() == -1) {
+        hostPrint(QStringLiteral("Не выбрана текущая позиция с базой данных"));
+        return;
+    }
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    wrapper.showCentered();
+    auto* form = new DMPredictionForm(&wrapper);
+    if (form->exec() == QDialog::Accepted)
+        ctx.loadPredictions();
+    delete form;
+}

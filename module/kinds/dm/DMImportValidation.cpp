@@ -1,0 +1,113 @@
+#include "kinds/dm/DMImportValidation.h"
+
+#include "core/Sql.h"
+#include "kinds/dm/DMMeasure.h"
+#include "projects/PositionAttributes.h"
+
+#include <cmath>
+#include <limits>
+
+QString dmValidationText(int state)
+{
+    switch (state) {
+    case DMValidationCorrect: return QStringLiteral("Корректно");
+    case DMValidationExceeded: return QStringLiteral("Превышение значения");
+    case DMValidationNoComparison: return QStringLiteral("Нет данных сревнения");
+    case DMValidationNoCriterion: return QStringLiteral("Не задан критерий");
+    case DMValidationError: return QStringLiteral("Неизвестная ошибка");
+    default: return QStringLiteral("Неизвестно");
+    }
+}
+
+DMImportValidator::DMImportValidator(PGconn* conn, const QMap<int, QList<int>>* elementsByPosition)
+    : m_conn(conn), m_elementsByPosition(elementsByPosition)
+{
+}
+
+void DMImportValidator::clearCache()
+{
+    m_positionOf.clear();
+    m_indexed = false;
+    m_limitOf.clear();
+}
+
+int DMImportValidator::positionOfElement(int elementId)
+{
+    if (!m_indexed) {
+        // Walked in descending order so that the smallest position id holding a mark wins.
+        if (m_elementsByPosition) {
+            for (auto it = m_elementsByPosition->cend(); it != m_elementsByPosition->cbegin();) {
+                --it;
+                for (int id : it.value())
+                    m_positionOf.insert(id, it.key());
+            }
+        }
+        m_indexed = true;
+    }
+    return m_positionOf.value(elementId, -1);
+}
+
+int DMImportValidator::validate(const DMMeasure* record)
+{
+    if (!record || record->elementId < 0)
+        return DMValidationError;
+    const int position = positionOfElement(record->elementId);
+    if (position == -1)
+        return DMValidationError;
+
+    auto cached = m_limitOf.constFind(position);
+    if (cached == m_limitOf.cend()) {
+        const PositionAttributes attributes(position);
+        const double limit = attributes.loaded && !std::isinf(attributes.averagediff)
+                                 ? attributes.averagediff / 100
+                                 : std::numeric_limits<double>::quiet_NaN();
+        cached = m_limitOf.insert(position, limit);
+    }
+    const double limit = cached.value();
+    if (std::isnan(limit))
+        return DMValidationNoCriterion;
+
+    const sql::Result previous = sql::exec(m_conn,
+        QStringLiteral("SELECT dm.meas, dm.meas_dm_id FROM dm_meas dm JOIN cycles c ON dm.cycle_id = c.cycle_id "
+                       "WHERE dm.element_id = %1 AND c.date_end < (SELECT date_end FROM cycles WHERE cycle_id = %2) "
+                       "AND dm.meas IS NOT NULL ORDER BY c.date_end DESC LIMIT 1 ")
+            .arg(record->elementId)
+            .arg(record->cycleId));
+    if (!previous.tuplesOk() || previous.rows() < 1)
+        return DMValidationNoComparison;
+    bool ok = false;
+    const double before = previous.text(0, 0).toDouble(&ok);
+    if (!ok)
+        return DMValidationNoComparison;
+    if (std::isinf(before) || std::isinf(record->meas))
+        return DMValidationError;
+    return std::fabs(before - record->meas) > limit ? DMValidationExceeded : DMValidationCorrect;
+}
+
+QString dmImportSummary(const QList<DMMeasure*>& records)
+{
+    int withoutData = 0, verified = 0, valid = 0, warnings = 0, errors = 0;
+    for (DMMeasure* r : records) {
+        const bool finite = std::isfinite(r->meas);
+        if (!finite)
+            ++withoutData;
+        if (!r->isValid() || !finite)
+            continue;
+        ++verified;
+        if (r->validationState == DMValidationCorrect)
+            ++valid;
+        else if (r->validationState == DMValidationExceeded)
+            ++warnings;
+        else
+            ++errors;
+    }
+    if (verified > 0)
+        return QStringLiteral("Всего: %1 | Без данных: %2 | Верифицированных: %3 (из них валидных %4, с предупреждениями %5, с ошибками %6)")
+            .arg(records.size())
+            .arg(withoutData)
+            .arg(verified)
+            .arg(valid)
+            .arg(warnings)
+            .arg(errors);
+    return QStringLiteral("Всего: %1 | Без данных: %2 | Верифицированных: %3").arg(records.size()).arg(withoutData).arg(0);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <libpq-fe.h>
+
+class DMMeasure;
+
+// The result of checking one imported measurement against the mark's previous
+// measurement and its position's criterion.
+enum DMValidationState : int {
+    DMValidationUnknown = 0,       // "Неизвестно": not validated
+    DMValidationCorrect = 1,       // "Корректно"
+    DMValidationExceeded = 2,      // "Превышение значения"
+    DMValidationNoComparison = 3,  // "Нет данных сревнения"
+    DMValidationNoCriterion = 4,   // "Не задан критерий"
+    DMValidationError = 5,         // "Неизвестная ошибка"
+};
+
+QString dmValidationText(int state);
+
+// Validates records of one import: each validation reads the position's
+// criterion and runs one query for the previous measurement. The criteria are
+// kept for one pass (clearCache starts the next).
+class DMImportValidator
+{
+public:
+    DMImportValidator(PGconn* conn, const QMap<int, QList<int>>* elementsByPosition);
+
+    int validate(const DMMeasure* record);
+    // The first position (ascending id) whose marks hold the element, or -1.
+    int positionOfElement(int elementId);
+    // Forgets the criteria and the position index (the marks or the database may have changed).
+    void clearCache();
+
+private:
+    PGconn* m_conn;
+    const QMap<int, QList<int>>* m_elementsByPosition;
+    QHash<int, int> m_positionOf;
+    bool m_indexed = false;
+    QHash<int, double> m_limitOf;  // position -> metres; NaN: no criterion
+};
+
+// "Всего: … | Без данных: … | Верифицированных: …" over the records; incomplete
+// records get their valid flag cleared.
+QString dmImportSummary(const QList<DMMeasure*>& records);

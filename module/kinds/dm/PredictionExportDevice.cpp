@@ -1,0 +1,22 @@
+#include "kinds/dm/PredictionExportDevice.h"
+
+#include <QDialog>
+#include <QGridLayout>
+#include <QPushButton>
+
+QString askPredictionExportSerial(QWidget* parent)
+{
+    QString serial = QStringLiteral("00000");
+    auto* dialog = new QDialog(parent);
+    dialog->setWindowTitle(QStringLiteral("Укажите оборудование"));
+    auto* layout = new QGridLayout(dialog);
+    auto* ok = new QPushButton(QStringLiteral("ОК"), dialog);
+    auto* cancel = new QPushButton(QStringLiteral("Отмена"), dialog);
+    layout->addWidget(ok, 1, 2);
+    layout->addWidget(cancel, 1, 3);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    dialog->exec();
+    delete dialog;
+    return serial;
+}

@@ -1,0 +1,170 @@
+#include "kinds/geology/EGECatalogCsv.h"
+
+#include "core/Sql.h"
+#include "kinds/geology/EGEColumns.h"
+
+#include <QDebug>
+#include <QMap>
+#include <QSaveFile>
+#include <QStringList>
+#include <QTextCodec>
+
+namespace {
+
+// The file's text, or a null text when it has no BOM and is not valid UTF-8.
+QString decodeCsv(const QByteArray& bytes)
+{
+    if (QTextCodec* bom = QTextCodec::codecForUtfText(bytes, nullptr)) {
+        QString text = bom->toUnicode(bytes);
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        return text;
+    }
+    QTextCodec::ConverterState state;
+    const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars != 0 || state.remainingChars != 0)
+        return QString();
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+QStringList csvLines(const QString& text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    return lines;
+}
+
+} // namespace
+
+EgeCsvImport importEgeCatalogCsv(PGconn* conn, const QByteArray& bytes, int projectId)
+{
+    EgeCsvImport result;
+    const QString text = decodeCsv(bytes);
+    if (text.isNull()) {
+        result.status = EgeCsvImport::NotUtf8;
+        return result;
+    }
+    const QList<EGEColumnInfo> columns = loadEgeColumns(conn);
+    if (columns.isEmpty()) {
+        result.status = EgeCsvImport::NoMetadata;
+        return result;
+    }
+    const QStringList lines = csvLines(text);
+    const QStringList header = lines.value(0).split(QLatin1Char(';'));
+    int codeCell = -1;
+    QMap<int, EGEColumnInfo> mapped;  // cell position -> column
+    for (int i = 0; i < header.size(); ++i) {
+        const QString cell = header[i].trimmed();
+        if (cell.compare(QLatin1String("code"), Qt::CaseInsensitive) == 0)
+            codeCell = i;
+        for (const EGEColumnInfo& c : columns)
+            if (cell.compare(c.name, Qt::CaseInsensitive) == 0) {
+                mapped.insert(i, c);
+                break;
+            }
+    }
+    if (codeCell < 0) {
+        result.status = EgeCsvImport::NoCodeColumn;
+        return result;
+    }
+    for (int n = 1; n < lines.size(); ++n) {
+        if (lines[n].trimmed().isEmpty())
+            continue;
+        const QStringList cells = lines[n].split(QLatin1Char(';'));
+        if (codeCell >= cells.size() || cells[codeCell].trimmed().isEmpty())
+            continue;
+        const QString code = cells[codeCell].trimmed();
+        int match = -1;
+        {
+            const sql::Result r = sql::execParams(
+                conn, QStringLiteral("SELECT ege_id FROM geology_ege_catalog WHERE TRIM(code) = TRIM($1)"), {code});
+            if (r.tuplesOk() && r.rows() > 0)
+                match = r.toInt(0, 0, -1);
+        }
+        QStringList names;
+        QVector<QVariant> values;
+        for (auto it = mapped.constBegin(); it != mapped.constEnd(); ++it) {
+            if (it.key() >= cells.size())
+                continue;
+            const QString cell = cells[it.key()].trimmed();
+            names << sql::identifier(conn, it.value().name);
+            if (cell.isEmpty())
+                values << QVariant();
+            else if (isTextColumnType(it.value().dataType))
+                values << cell;
+            else
+                values << QString(cell).replace(QLatin1Char(','), QLatin1Char('.'));
+        }
+        QString statement;
+        if (match > 0) {
+            QStringList assignments;
+            for (int i = 0; i < names.size(); ++i)
+                assignments << QStringLiteral("%1 = $%2").arg(names[i]).arg(i + 1);
+            statement = QStringLiteral("UPDATE geology_ege_catalog SET %1 WHERE ege_id = $%2")
+                            .arg(assignments.join(QStringLiteral(", ")))
+                            .arg(values.size() + 1);
+            values << match;
+        } else {
+            names << QStringLiteral("project_id");
+            values << projectId;
+            QStringList placeholders;
+            for (int i = 0; i < values.size(); ++i)
+                placeholders << QStringLiteral("$%1").arg(i + 1);
+            statement = QStringLiteral("INSERT INTO geology_ege_catalog (%1) VALUES (%2)")
+                            .arg(names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")));
+        }
+        const sql::Result r = sql::execParams(conn, statement, values);
+        if (!r.commandOk()) {
+            qDebug().noquote() << "Import SQL Error:" << r.error();
+            qDebug().noquote() << "Query:" << statement;
+            ++result.failed;
+            continue;
+        }
+        if (match > 0)
+            ++result.updated;
+        else
+            ++result.inserted;
+    }
+    return result;
+}
+
+EgeCsvExport exportEgeCatalogCsv(PGconn* conn, const QVector<int>& egeIds, const QString& path)
+{
+    EgeCsvExport result;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        result.status = EgeCsvExport::OpenFailed;
+        return result;
+    }
+    const QList<EGEColumnInfo> columns = loadEgeColumns(conn);
+    if (columns.isEmpty()) {
+        file.cancelWriting();
+        result.status = EgeCsvExport::NoMetadata;
+        return result;
+    }
+    QStringList names, quoted;
+    for (const EGEColumnInfo& c : columns) {
+        names << c.name;
+        quoted << sql::identifier(conn, c.name);
+    }
+    QByteArray out = names.join(QLatin1Char(';')).toUtf8() + "\r\n";
+    const QString select =
+        QStringLiteral("SELECT %1 FROM geology_ege_catalog WHERE ege_id = $1").arg(quoted.join(QStringLiteral(", ")));
+    for (int id : egeIds) {
+        const sql::Result r = sql::execParams(conn, select, {id});
+        if (!r.tuplesOk() || r.rows() < 1)
+            continue;
+        QStringList cells;
+        for (int c = 0; c < r.columns(); ++c)
+            cells << (r.isNull(0, c) ? QString() : r.text(0, c));
+        out += cells.join(QLatin1Char(';')).toUtf8() + "\r\n";
+        ++result.lines;
+    }
+    if (file.write(out) != out.size() || !file.commit()) {
+        result.status = EgeCsvExport::WriteFailed;
+        result.lines = 0;
+    }
+    return result;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+#include <libpq-fe.h>
+
+// The exchange file of the EGE catalogue: UTF-8, ";" between cells, no
+// quoting, a header of column names, an empty cell for NULL.
+
+struct EgeCsvImport
+{
+    enum Status { Done, NotUtf8, NoMetadata, NoCodeColumn };
+    Status status = Done;
+    int inserted = 0;
+    int updated = 0;
+    int failed = 0;  // lines whose statement the server refused
+};
+
+// Updates the entry of each line's code (both sides trimmed) or inserts a new
+// entry of the project. A file without a BOM must be valid UTF-8.
+EgeCsvImport importEgeCatalogCsv(PGconn* conn, const QByteArray& bytes, int projectId);
+
+struct EgeCsvExport
+{
+    enum Status { Done, OpenFailed, NoMetadata, WriteFailed };
+    Status status = Done;
+    int lines = 0;
+};
+
+// Writes the entries in the given order into a temporary file beside the
+// path and renames it into place at the end: a stopped export leaves the
+// path as it was.
+EgeCsvExport exportEgeCatalogCsv(PGconn* conn, const QVector<int>& egeIds, const QString& path);

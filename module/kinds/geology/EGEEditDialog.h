@@ -1,0 +1,61 @@
+#pragma once
+
+#include "kinds/geology/EGEColumns.h"
+
+#include <QColor>
+#include <QDialog>
+#include <QList>
+#include <QMap>
+#include <QVariant>
+
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QValidator;
+
+// Creates or edits one entry of the EGE catalogue. Its fields come from the
+// commented columns of geology_ege_catalog, one tab per comment group.
+class EGEEditDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit EGEEditDialog(QWidget* parent = nullptr);
+    ~EGEEditDialog() override;
+
+    void prepareNewEntry();
+    void loadEntry(int egeId);
+    int entryId() const { return m_entryId; }
+
+    void onSaveClicked();
+    bool validateFields();
+    bool isCodeUnique(const QString& code) const;
+    bool saveEntry();
+
+    QVariant fieldValue(const QString& column) const;
+    void setFieldValue(const QString& column, const QVariant& value);
+    QWidget* field(const QString& column) const { return m_fields.value(column); }
+    const QList<EGEColumnInfo>& columns() const { return m_columns; }
+    QTabWidget* tabs() const { return m_tabs; }
+    QColor currentColor() const { return m_color; }
+
+    void updateHatchPreview();
+    void updateColorButton();
+    void pickColor();
+
+    static QString tabTitle(const QString& group);
+
+private:
+    void buildForm();
+    QWidget* makeField(const EGEColumnInfo& column, QWidget* parent);
+    QValidator* numberValidator();
+
+    QList<EGEColumnInfo> m_columns;
+    QMap<QString, QWidget*> m_fields;
+    int m_entryId = -1;
+    QColor m_color = Qt::white;
+    QLabel* m_preview = nullptr;
+    QList<QValidator*> m_validators;
+    QTabWidget* m_tabs = nullptr;
+    QPushButton* m_saveButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "kinds/geology/GeologyLayer.h"
+
+#include <QMap>
+#include <QString>
+#include <libpq-fe.h>
+
+// The catalogue entries as the layer editors offer them, by ege_id.
+struct EgeLookups
+{
+    QMap<int, QString> display;  // code, then " - " and the name when there is one
+    QMap<int, QString> code;
+    QMap<int, QString> name;
+    QMap<int, QString> pattern;
+    QMap<int, double> scale;
+    QMap<int, QString> color;
+
+    bool contains(int id) const { return display.contains(id); }
+    // Copies the catalogue fields of an entry into a layer.
+    void applyTo(int id, GeologyLayer& layer) const;
+};
+
+QString egeDisplayText(const QString& code, const QString& name);
+
+// Reads the whole catalogue; false (lookups untouched) when the query fails.
+bool loadEgeLookups(PGconn* conn, EgeLookups* lookups);
+
+// The stored layers of a well in the given layer table, by depth_from; false
+// when the query fails.
+bool loadGeologyLayers(PGconn* conn, const QString& table, int elementId, QVector<GeologyLayer>* layers);
+
+struct LayerSaveResult
+{
+    enum Status { Saved, InvalidEge, Refused };
+    Status status = Saved;
+    int egeId = 0;   // the layer that stopped the save
+    QString error;   // the server's message
+};
+
+// Replaces the stored layers of a well: every EGE id is checked first, then
+// the delete and the inserts run in one transaction, so the well keeps either
+// its old layers or all the new ones.
+LayerSaveResult saveGeologyLayers(PGconn* conn, const QString& table, int elementId,
+                                  const QVector<GeologyLayer>& layers);

@@ -1,0 +1,42 @@
+#include "measures/CatalogDialogs.h"
+
+#include "measures/CatalogStorage.h"
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+bool runCatalogListDialog(QWidget* parent, const QString& title, QWidget* form)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(form);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    layout->addWidget(ok);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    dialog.resize(form->width(), form->height() + ok->sizeHint().height());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool deleteCatalogEntry(QWidget* parent, const QString& table, const QString& column, int id, const QString& refusal,
+                        const QString& question)
+{
+    if (measurementsUsing(column, id) != 0) {
+        QMessageBox::information(parent, QStringLiteral("Внимание"), refusal, QMessageBox::Ok);
+        return false;
+    }
+    if (QMessageBox::question(parent, QStringLiteral("Внимание"), question, QMessageBox::Yes | QMessageBox::No) ==
+        QMessageBox::Yes) {
+        QString error;
+        if (!deleteCatalogRow(table, column, id, &error))
+            reportWriteFailure(error);
+    }
+    return true;
+}
+
+QString recordNotLoadedText()
+{
+    return QStringLiteral("Запись не найдена в базе данных.");
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Runs a catalogue list form as a modal dialog: the form above a button "OK"
+// that accepts; the dialog, sized to the form plus the button, is deleted
+// with the form afterwards. True when it was accepted.
+bool runCatalogListDialog(QWidget* parent, const QString& title, QWidget* form);
+
+// The delete step of the catalogue lists: refuses with an information box
+// "Внимание" when DM or TS measurements use the row (column = id), else asks
+// the question and on Yes deletes it, reporting a refusal of the database on
+// the command line. False when the guard stopped it (nothing to reload).
+bool deleteCatalogEntry(QWidget* parent, const QString& table, const QString& column, int id, const QString& refusal,
+                        const QString& question);
+
+// The message of an edit dialog whose row cannot be read.
+QString recordNotLoadedText();

@@ -1,0 +1,141 @@
+#include "measures/CatalogStorage.h"
+
+#include "core/HostOutput.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+
+namespace {
+
+PGconn* connection()
+{
+    return projectContext().connection();
+}
+
+bool succeeded(const sql::Result& r, QString* error)
+{
+    if (r.ok())
+        return true;
+    if (error)
+        *error = r.error().trimmed();
+    return false;
+}
+
+} // namespace
+
+bool readCycleRow(int id, CycleRow* row)
+{
+    const sql::Result r = sql::exec(connection(),
+        QStringLiteral("select cycle_id, number,date_start,date_end, description from cycles where cycle_id=%1").arg(id));
+    if (!r.tuplesOk() || r.rows() != 1)
+        return false;
+    row->id = r.toInt(0, 0);
+    row->number = r.toInt(0, 1);
+    row->start = QDate::fromString(r.text(0, 2), QStringLiteral("yyyy-MM-dd"));
+    row->end = QDate::fromString(r.text(0, 3), QStringLiteral("yyyy-MM-dd"));
+    row->description = r.text(0, 4);
+    return true;
+}
+
+bool readCycleStatus(int id, int* status)
+{
+    const sql::Result r =
+        sql::exec(connection(), QStringLiteral("select cycle_status from cycles where cycle_id=%1").arg(id));
+    if (!r.tuplesOk() || r.rows() != 1)
+        return false;
+    *status = r.toInt(0, 0);
+    return true;
+}
+
+bool writeCycleRow(CycleRow* row, bool update, QString* error)
+{
+    const QVector<QVariant> params = {row->number, row->start.toString(QStringLiteral("yyyy-MM-dd")),
+                                      row->end.toString(QStringLiteral("yyyy-MM-dd")), row->description};
+    if (update) {
+        const sql::Result r = sql::execParams(connection(),
+            QStringLiteral("UPDATE cycles SET(number, date_start, date_end, description) = ($1::integer, $2::date, "
+                           "$3::date, $4) WHERE cycle_id = %1").arg(row->id),
+            params);
+        return succeeded(r, error);
+    }
+    const sql::Result r = sql::execParams(connection(),
+        QStringLiteral("INSERT INTO cycles (number, date_start, date_end, description) VALUES ($1::integer, $2::date, "
+                       "$3::date, $4) returning cycle_id "),
+        params);
+    if (!succeeded(r, error))
+        return false;
+    if (r.rows() == 1)
+        row->id = r.toInt(0, 0);
+    return true;
+}
+
+bool writeCycleStatus(int id, int status, QString* error)
+{
+    return succeeded(sql::exec(connection(),
+                               QStringLiteral("UPDATE cycles SET cycle_status = %1 WHERE cycle_id = %2").arg(status).arg(id)),
+                     error);
+}
+
+bool readDeviceRow(int id, DeviceRow* row, bool* found)
+{
+    const sql::Result r = sql::exec(connection(),
+        QStringLiteral("select device_id, name, serial, description from devices where device_id=%1").arg(id));
+    if (!r.tuplesOk())
+        return false;
+    *found = r.rows() > 0;
+    if (*found)
+        *row = {r.toInt(0, 0), r.text(0, 1), r.text(0, 2), r.text(0, 3)};
+    return true;
+}
+
+bool writeDeviceRow(const DeviceRow& row, bool update, QString* error)
+{
+    const QVector<QVariant> params = {row.name, row.serial, row.description};
+    const QString statement =
+        update ? QStringLiteral("UPDATE devices SET(name, serial, description) = ($1, $2, $3) WHERE device_id = %1").arg(row.id)
+               : QStringLiteral("INSERT INTO devices (name, serial, description) VALUES ($1, $2, $3)");
+    return succeeded(sql::execParams(connection(), statement, params), error);
+}
+
+bool readPerformerRow(int id, PerformerRow* row, bool* found)
+{
+    const sql::Result r = sql::exec(connection(),
+        QStringLiteral("select performer_id,fullname,name,post from performers where performer_id=%1").arg(id));
+    if (!r.tuplesOk())
+        return false;
+    *found = r.rows() > 0;
+    if (*found)
+        *row = {r.toInt(0, 0), r.text(0, 1), r.text(0, 2), r.text(0, 3)};
+    return true;
+}
+
+bool writePerformerRow(const PerformerRow& row, bool update, QString* error)
+{
+    const QVector<QVariant> params = {row.fullName, row.name, row.post};
+    const QString statement =
+        update ? QStringLiteral("UPDATE performers SET(fullname, name, post) = ($1, $2, $3) WHERE performer_id = %1").arg(row.id)
+               : QStringLiteral("INSERT INTO performers (fullname, name, post) VALUES ($1, $2, $3)");
+    return succeeded(sql::execParams(connection(), statement, params), error);
+}
+
+int measurementsUsing(const QString& column, int id)
+{
+    int total = 0;
+    for (const char* table : {"dm_meas", "ts_meas"}) {
+        const sql::Result r = sql::exec(connection(),
+            QStringLiteral("select count(%2) from %3 where %2=%1").arg(id).arg(column, QLatin1String(table)));
+        if (r.tuplesOk() && r.rows() > 0)
+            total += r.toInt(0, 0);
+    }
+    return total;
+}
+
+bool deleteCatalogRow(const QString& table, const QString& column, int id, QString* error)
+{
+    return succeeded(sql::exec(connection(), QStringLiteral("delete from %2 where %3=%1").arg(id).arg(table, column)),
+                     error);
+}
+
+void reportWriteFailure(const QString& error)
+{
+    hostPrint(QStringLiteral("\nОшибка записи в базу данных:\n%1\n").arg(error));
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+// Rows of the catalogues of measurement cycles, devices and performers, read
+// and written on the module's connection. Texts go in as parameters and are
+// stored exactly as typed. A write returns false with the server's message.
+
+struct CycleRow
+{
+    int id = -1;
+    int number = 0;
+    QDate start;
+    QDate end;
+    QString description;
+    int status = 0;
+};
+
+// The cycle's row; false when the statement does not give exactly one row.
+bool readCycleRow(int id, CycleRow* row);
+// The cycle's status; false when the statement does not give exactly one row.
+bool readCycleStatus(int id, int* status);
+// Updates the row of row->id, or inserts one and sets row->id from it.
+bool writeCycleRow(CycleRow* row, bool update, QString* error);
+bool writeCycleStatus(int id, int status, QString* error);
+
+struct DeviceRow
+{
+    int id = -1;
+    QString name;
+    QString serial;
+    QString description;
+};
+
+// False when the statement fails; a missing row gives true and *found false.
+bool readDeviceRow(int id, DeviceRow* row, bool* found);
+bool writeDeviceRow(const DeviceRow& row, bool update, QString* error);
+
+struct PerformerRow
+{
+    int id = -1;
+    QString fullName;
+    QString name;
+    QString post;
+};
+
+bool readPerformerRow(int id, PerformerRow* row, bool* found);
+bool writePerformerRow(const PerformerRow& row, bool update, QString* error);
+
+// How many DM and TS measurements use the row (column cycle_id, device_id or
+// performer_id); the delete guards of the catalogues count only these two.
+int measurementsUsing(const QString& column, int id);
+// Deletes one catalogue row; false with the server's message when it refuses.
+bool deleteCatalogRow(const QString& table, const QString& column, int id, QString* error);
+
+// "Ошибка записи в базу данных:\n<message>" on the command line.
+void reportWriteFailure(const QString& error);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QMap>
+#include <QStringList>
+#include <QWidget>
+
+namespace Ui {
+class DeviceSelectorWidgetClass;
+}
+
+// A device pick list ("name serial description") with a button that opens
+// the device list dialog "Оборудование".
+class DeviceSelectorWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DeviceSelectorWidget(QWidget* parent = nullptr);
+    ~DeviceSelectorWidget() override;
+
+    // Refills the combo and the map; a failed statement leaves both as they were.
+    void reload();
+    // The serial of the selected device; empty when nothing is selected.
+    QString selectedSerial() const;
+    // The device list dialog; the combo is refilled only when it is accepted.
+    void showDevicesList();
+
+private:
+    Ui::DeviceSelectorWidgetClass* ui;
+    QMap<int, QStringList> m_devices;  // id -> name, serial, description
+};

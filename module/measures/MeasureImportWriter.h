@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <libpq-fe.h>
+
+// Writes the rows of one press of an import's "Импорт" in one transaction, each
+// row under its own savepoint so that a failing row is undone alone and the
+// others still land. Without commit() everything is rolled back.
+class MeasureImportWriter
+{
+public:
+    explicit MeasureImportWriter(PGconn* conn);
+    ~MeasureImportWriter();
+    MeasureImportWriter(const MeasureImportWriter&) = delete;
+    MeasureImportWriter& operator=(const MeasureImportWriter&) = delete;
+
+    // Runs one row's statement; false with the server's message when it failed
+    // (the row is then undone and the transaction goes on).
+    bool writeRow(const QString& statement, QString* error = nullptr);
+    // Commits the rows written; false with the server's message when it cannot.
+    bool commit(QString* error = nullptr);
+
+private:
+    PGconn* m_conn;
+    bool m_open = false;
+};

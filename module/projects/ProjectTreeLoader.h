@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+#include <functional>
+#include <libpq-fe.h>
+
+class QStandardItem;
+
+// One entry of the project hierarchy: level 0 project, 1 object, 2 subobject,
+// 3 position; appearence is the display order among siblings (0 for projects).
+struct ProjectTreeNode
+{
+    QString text;
+    int id = -1;
+    int level = 0;
+    int appearence = 0;
+    QVector<ProjectTreeNode> children;
+};
+
+// Reads the project hierarchy with the four statements every project tree
+// uses (projects, then objects, subobjects and positions by appearence). A
+// query that fails adds nothing below its parent.
+QVector<ProjectTreeNode> loadProjectTree(PGconn* conn);
+
+// Builds items for the nodes with the factory and appends them (with their
+// children) below the parent item.
+void appendProjectTreeItems(QStandardItem* parent, const QVector<ProjectTreeNode>& nodes,
+                            const std::function<QStandardItem*(const ProjectTreeNode&)>& makeItem);

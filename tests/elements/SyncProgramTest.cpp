@@ -1,0 +1,381 @@
+#include "ElementDrawing.h"
+#include "QtPrinting.h"
+#include "core/PgPassFile.h"
+#include "core/ProjectContext.h"
+#include "core/ProjectFile.h"
+#include "elements/ElementBlocks.h"
+#include "elements/ElementRecord.h"
+#include "elements/SyncErrorMarks.h"
+#include "support/HostProgramRun.h"
+#include "support/ScopedPassFile.h"
+#include "support/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+// The synchronisation commands in the real host program: a project whose
+// position drawing is stored in the database is loaded from a script.
+namespace {
+
+class SyncProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VELKA_REQUIRE_DB();
+        db = std::make_unique<TestDatabase>();
+        const QString project = db->scalar("INSERT INTO projects (name) VALUES ('Проект') RETURNING project_id");
+        const QString object = db->scalar(QStringLiteral("INSERT INTO objects (project_id, object) VALUES (%1, 'О') RETURNING object_id").arg(project));
+        const QString sub = db->scalar(QStringLiteral("INSERT INTO subobjects (object_id, subobject) VALUES (%1, 'П') RETURNING subobject_id").arg(object));
+        position = db->scalar(QStringLiteral("INSERT INTO positions (subobject_id, position) VALUES (%1, 'Позиция') RETURNING position_id").arg(sub)).toInt();
+        for (const char* folder : {"work", "tmp", "templates"})
+            QDir(dir.path()).mkpath(QLatin1String(folder));
+        ProjectFileData d;
+        d.projectName = QStringLiteral("Проект");
+        d.workDir = dir.filePath("work");
+        d.tempDir = dir.filePath("tmp");
+        d.templateDir = dir.filePath("templates");
+        d.sqlHost = db->srv().host;
+        d.sqlPort = db->srv().port;
+        d.sqlDatabase = db->name();
+        d.sqlUser = db->srv().user;
+        d.positionId = position;
+        d.enumerators = ProjectContext().DefaultEnumerators;
+        projectFile = dir.filePath("p.velka");
+        QFile f(projectFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(projectfile::write(d));
+        f.close();
+        const ScopedPassFile passFile(dir.filePath("pgpass"));
+        ASSERT_TRUE(pgpass::store(db->srv().host, db->srv().port, db->name(), db->srv().user, db->srv().password));
+    }
+
+    int addRow(const QString& table, const QString& type, const QString& name, double x, double y, double z = 0)
+    {
+        const int id = db->scalar(QStringLiteral("INSERT INTO %1 (type_id, element_name, state_id, position_id, x, y, z) "
+                                                 "VALUES ('%2', '%3', 'exist', %4, %5, %6, %7) RETURNING element_id")
+                                      .arg(table, type, name)
+                                      .arg(position)
+                                      .arg(x)
+                                      .arg(y)
+                                      .arg(z))
+                           .toInt();
+        db->exec(QStringLiteral("INSERT INTO %1 (element_id, props) VALUES (%2, '')")
+                     .arg(QString(table).replace("_elements", "_dynprops"))
+                     .arg(id));
+        return id;
+    }
+
+    static void placeBlock(int kind, int id, const QString& name, double x, double y, double z = 0, double scale = 1,
+                           double rotation = 0)
+    {
+        ElementRecord r(kind);
+        r.setAttribute("element_id", QString::number(id));
+        r.setAttribute("name", name);
+        r.x = x;
+        r.y = y;
+        r.z = z;
+        r.scale = scale;
+        r.blockRotation = rotation;
+        EXPECT_TRUE(insertElementBlock(r));
+    }
+
+    // Draws the position's drawing and stores it in the database.
+    void storeDrawing(const std::function<void()>& draw)
+    {
+        NcDbDatabase drawing(true, true);
+        ncdbHostApplicationServices()->setWorkingDatabase(&drawing);
+        addAllKindBlockDefs(&drawing);
+        draw();
+        const QString path = dir.filePath("stored.dxf");
+        EXPECT_EQ(drawing.saveAs(path.toStdWString().c_str()), Nc::eOk);
+        ncdbHostApplicationServices()->setWorkingDatabase(nullptr);
+        db->exec(QStringLiteral("INSERT INTO positions_files (position_id, content) VALUES (%1, decode('%2', 'hex'))")
+                     .arg(QString::number(position), QString::fromLatin1(readFile(path).toHex())));
+    }
+
+    HostRun run(const QStringList& lines)
+    {
+        return runHostScript(dir.path(), QStringList{"VELKA_LOADPROJECT", "@file " + projectFile} + lines);
+    }
+
+    static QByteArray readFile(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // A saved drawing made the working drawing for the checks.
+    struct SavedDrawing
+    {
+        explicit SavedDrawing(const QString& path) : db(false, true)
+        {
+            ok = db.readDwgFile(path.toStdWString().c_str()) == Nc::eOk;
+            ncdbHostApplicationServices()->setWorkingDatabase(&db);
+        }
+        ~SavedDrawing() { ncdbHostApplicationServices()->setWorkingDatabase(nullptr); }
+        NcDbDatabase db;
+        bool ok = false;
+    };
+
+    static QStringList errorLayerEntities(NcDbDatabase* db)
+    {
+        QStringList found;
+        NcDbObjectPointer<NcDbBlockTableRecord> space(db->modelSpaceId(), NcDb::kForRead);
+        for (const NcDbObjectId& id : space->entityIds()) {
+            NcDbObjectPointer<NcDbEntity> entity(id, NcDb::kForRead);
+            if (!entity || entity->layer() != std::wstring(kErrorSyncLayer))
+                continue;
+            const auto p = [](const NcGePoint3d& q) {
+                return QStringLiteral("(%1, %2, %3)").arg(q.x, 0, 'f', 3).arg(q.y, 0, 'f', 3).arg(q.z, 0, 'f', 3);
+            };
+            if (auto* c = NcDbCircle::cast(entity.object()))
+                found << QStringLiteral("circle %1 r%2").arg(p(c->center())).arg(c->radius());
+            else if (auto* l = NcDbLine::cast(entity.object()))
+                found << QStringLiteral("line %1-%2").arg(p(l->startPoint()), p(l->endPoint()));
+            else
+                found << QStringLiteral("other");
+        }
+        return found;
+    }
+
+    static void expectErrorLayerRedAndLocked(NcDbDatabase* db)
+    {
+        NcDbLayerTable* table = nullptr;
+        ASSERT_EQ(db->getLayerTable(table, NcDb::kForRead), Nc::eOk);
+        NcDbLayerTableRecord* layer = nullptr;
+        ASSERT_EQ(table->getAt(kErrorSyncLayer, layer, NcDb::kForRead), Nc::eOk);
+        EXPECT_EQ(layer->colorIndex(), 1);
+        EXPECT_TRUE(layer->isLocked());
+        layer->close();
+        table->close();
+    }
+
+    std::unique_ptr<TestDatabase> db;
+    QTemporaryDir dir;
+    QString projectFile;
+    int position = -1;
+};
+
+QString pointOf(const NcDbObjectId& id)
+{
+    NcDbObjectPointer<NcDbBlockReference> ref(id, NcDb::kForRead);
+    if (!ref)
+        return QStringLiteral("<none>");
+    const NcGePoint3d p = ref->position();
+    return QStringLiteral("%1,%2,%3").arg(p.x).arg(p.y).arg(p.z);
+}
+
+} // namespace
+
+TEST_F(SyncProgram, DatabaseToDrawing)
+{
+    const int a = addRow("dm_elements", "dm", QStringLiteral("ДМ.001"), 1, 2, 3);
+    const int b = addRow("dm_elements", "dm", QStringLiteral("ДМ.002"), 10, 20);
+    const int c = addRow("dm_elements", "dm", QStringLiteral("ДМ.003"), 30, 40);
+    const int d = addRow("dm_elements", "dm", QStringLiteral("ДМ.004"), 50, 60);
+    const int t = addRow("ts_elements", "ts", QStringLiteral("ТС.1"), 70, 80);
+    storeDrawing([&] {
+        placeBlock(0, b, QStringLiteral("ДМ.002"), 11, 22);
+        placeBlock(0, c, QStringLiteral("ДМ.3"), 30, 40);
+        placeBlock(kindIndexOfBlockDefName(QStringLiteral("dm_t_def")), d, QStringLiteral("ДМ.004"), 50, 60, 0, 2, 0.3);
+        placeBlock(kindIndexOfBlockDefName(QStringLiteral("ts_def")), t, QStringLiteral("ТС.1"), 70, 80);
+    });
+    const QStringList rowsBefore = db->rows("select * from dm_elements order by element_id");
+    const QString out = dir.filePath("out.dxf");
+    const HostRun r = run({"VELKA_SYNC_DB_DWG", "SAVEAS", "@file " + out});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const QString expected =
+        QStringLiteral("Инициальзация слоев КВЗ\nИнициальзация блоков КВЗ\nОбработка деформационных марок\n"
+                       "\n Деформационная марка ДМ.001 с ID=%1, не найдена в чертеже. Будет выполнена вставка"
+                       "\n Имена деформационных марок с ID=%2,не совпадают (Чертеж:ДМ.3, БД:ДМ.003) Имя будет заменено"
+                       "\n Определения блоков с ID=%3,не совпадают (Чертеж:dm_t_def, БД:dm_def) Будет выполнена замена."
+                       "Обработка термоскважин \nОбработка реперов \nОбработка точек снегомерной съемки \nОбработка ГГС \n"
+                       "Обработка СОУ \n\nОбработка геологических скважин")
+            .arg(a)
+            .arg(c)
+            .arg(d);
+    const int start = r.out.indexOf(QStringLiteral("Инициальзация слоев КВЗ\n"));
+    ASSERT_GE(start, 0) << r.out.toStdString();
+    EXPECT_EQ(r.out.mid(start, expected.size()), expected) << r.out.toStdString();
+    EXPECT_EQ(db->rows("select * from dm_elements order by element_id"), rowsBefore);
+
+    SavedDrawing saved(out);
+    ASSERT_TRUE(saved.ok);
+    EXPECT_EQ(pointOf(findElementBlock("dm_def", "element_id", QString::number(a))), "1,2,3");
+    EXPECT_EQ(pointOf(findElementBlock("dm_def", "element_id", QString::number(b))), "10,20,0");
+    EXPECT_EQ(attributeText(findElementBlock("dm_def", "element_id", QString::number(c)), "name"), QStringLiteral("ДМ.003"));
+    const NcDbObjectId replaced = findElementBlock("dm_def", "element_id", QString::number(d));
+    ASSERT_FALSE(replaced.isNull());
+    {
+        NcDbObjectPointer<NcDbBlockReference> ref(replaced, NcDb::kForRead);
+        EXPECT_NEAR(ref->scaleFactors().sx, 2, 1e-9);
+        EXPECT_NEAR(ref->rotation(), 0.3, 1e-9);
+    }
+    for (const NcDbObjectId& id : modelSpaceReferences(&saved.db)) {
+        const NcDbDynBlockReference dyn(id);
+        NcDbObjectPointer<NcDbBlockTableRecord> def(dyn.dynamicBlockTableRecord(), NcDb::kForRead);
+        EXPECT_NE(def->getName(), L"dm_t_def");
+    }
+    expectErrorLayerRedAndLocked(&saved.db);
+    EXPECT_EQ(errorLayerEntities(&saved.db),
+              (QStringList{"circle (1.000, 2.000, 3.000) r10", "circle (30.000, 40.000, 0.000) r10",
+                           "circle (50.000, 60.000, 0.000) r10", "circle (50.000, 60.000, 0.000) r9"}));
+
+    const QString librecad = QStandardPaths::findExecutable(QStringLiteral("librecad"));
+    if (librecad.isEmpty())
+        GTEST_SKIP() << "LibreCAD is not installed";
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    p.setProcessEnvironment(env);
+    p.start(librecad, {QStringLiteral("dxf2pdf"), QStringLiteral("-o"), QStringLiteral("out.pdf"), QStringLiteral("out.dxf")});
+    ASSERT_TRUE(p.waitForFinished(60000)) << "LibreCAD did not finish";
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_GT(QFileInfo(dir.filePath("out.pdf")).size(), 500);
+}
+
+TEST_F(SyncProgram, DrawingToDatabaseInPositionMode)
+{
+    const int a = addRow("dm_elements", "dm", QStringLiteral("ДМ.001"), 1, 2);
+    const int o1 = addRow("dm_elements", "dm", QStringLiteral("ДМ.010"), 0, 0);
+    const int o2 = addRow("dm_elements", "dm", QStringLiteral("ДМ.011"), 0, 0);
+    storeDrawing([&] {
+        placeBlock(0, 999, QStringLiteral("ДМ.999"), 100, 200, 7);
+        placeBlock(0, a, QStringLiteral("ДМ.001"), 5, 6);
+    });
+
+    // No keeps the rows.
+    HostRun r = run({"VELKA_SYNC_DWG_DB", "Position", "@dialog click No"});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const QString skipped = QStringLiteral("Пропускаем element_id=%1 \nПропускаем element_id=%2 \n").arg(o1).arg(o2);
+    EXPECT_TRUE(r.out.contains(skipped)) << r.out.toStdString();
+    EXPECT_EQ(db->scalar("select count(*) from dm_elements"), "3");
+
+    const QString out = dir.filePath("out.dxf");
+    r = run({"VELKA_SYNC_DWG_DB", "Position", "@dialog click Yes", "SAVEAS", "@file " + out});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const QString analysis = QStringLiteral("\nАнализ чертежа:\n"
+                                            "Деформационная марка с аттрибутом element_id=999 не найдена в базе данных \n"
+                                            "Обрабатываем блок ДМ.001 \n");
+    EXPECT_TRUE(r.out.contains(analysis)) << r.out.toStdString();
+    // The question's text is checked in-process (SyncDrawingToDbTest).
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Пропускаем")));
+    EXPECT_EQ(db->rows("select element_id from dm_elements"), QStringList{QString::number(a)});
+    EXPECT_EQ(db->scalar("select count(*) from dm_dynprops"), "1");
+    EXPECT_EQ(db->scalar(QStringLiteral("select concat_ws('|', x, y, position_id) from dm_elements where element_id = %1").arg(a)),
+              QStringLiteral("5|6|%1").arg(position));
+
+    SavedDrawing saved(out);
+    ASSERT_TRUE(saved.ok);
+    EXPECT_EQ(errorLayerEntities(&saved.db),
+              (QStringList{"line (97.764, 197.764, 0.000)-(102.236, 202.236, 0.000)",
+                           "line (97.764, 202.236, 0.000)-(102.236, 197.764, 0.000)"}));
+    expectErrorLayerRedAndLocked(&saved.db);
+}
+
+TEST_F(SyncProgram, DwgModeStoresThePositionsOwnDrawing)
+{
+    const int a = addRow("dm_elements", "dm", QStringLiteral("ДМ.001"), 1, 2);
+    storeDrawing([&] { placeBlock(0, a, QStringLiteral("ДМ.001"), 1, 2); });
+    const HostRun r = run({"VELKA_SYNC_DWG_DB", "Dwg"});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\nАнализ чертежа:\nОбновление чертежа в БД.\n"))) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Активный документ")));
+    const QString drawingName = QStringLiteral("positionID%1.dwg").arg(position);
+    const QByteArray file = readFile(QDir(dir.filePath("tmp")).filePath(drawingName));
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_EQ(db->scalar("select count(*) from positions_files"), "1");
+    EXPECT_EQ(db->scalar("select encode(content, 'hex') from positions_files"), QString::fromLatin1(file.toHex()));
+    const QStringList copies = QDir(dir.filePath("tmp")).entryList({drawingName + ".*"}, QDir::Files);
+    EXPECT_FALSE(copies.isEmpty()) << QDir(dir.filePath("tmp")).entryList().join(", ").toStdString();
+}
+
+TEST_F(SyncProgram, RenumberingFromAScript)
+{
+    std::vector<int> ids;
+    for (int i = 1; i <= 10; ++i)
+        ids.push_back(addRow("dm_elements", "dm", QStringLiteral("ДМ%1").arg(i), i, 0));
+    storeDrawing([&] {
+        for (int i = 1; i <= 10; ++i)
+            placeBlock(0, ids[size_t(i - 1)], QStringLiteral("ДМ%1").arg(i), i, 0);
+    });
+    // Handles are given by the host as it loads the drawing, the same way in
+    // every run: a first run saves the drawing to learn the handle of ДМ10.
+    const QString first = dir.filePath("first.dxf");
+    HostRun r = run({"SAVEAS", "@file " + first});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    QString handle;
+    {
+        const QStringList lines = QString::fromUtf8(readFile(first)).split(QRegularExpression("\r?\n"));
+        QString insertHandle, entity;
+        for (int i = 0; i + 1 < lines.size(); i += 2) {
+            const QString code = lines[i].trimmed(), value = lines[i + 1];
+            if (code == "0")
+                entity = value.trimmed();
+            if (code == "5" && entity == "INSERT")
+                insertHandle = value.trimmed();
+            if (code == "1" && entity == "ATTRIB" && value == QStringLiteral("ДМ10"))
+                handle = insertHandle;
+        }
+    }
+    ASSERT_FALSE(handle.isEmpty());
+    r = run({"VELKA_RENUM", handle, "4", "SAVEAS", "@file " + dir.filePath("out.dxf")});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\nПеренумеровано!"))) << r.out.toStdString();
+    const QStringList expected = {QStringLiteral("ДМ1"), QStringLiteral("ДМ2"), QStringLiteral("ДМ3"), QStringLiteral("ДМ5"),
+                                  QStringLiteral("ДМ6"), QStringLiteral("ДМ7"), QStringLiteral("ДМ8"), QStringLiteral("ДМ9"),
+                                  QStringLiteral("ДМ10"), QStringLiteral("ДМ4")};
+    EXPECT_EQ(db->rows("select element_name from dm_elements order by element_id"), expected);
+    SavedDrawing saved(dir.filePath("out.dxf"));
+    ASSERT_TRUE(saved.ok);
+    QStringList names;
+    for (int id : ids)
+        names << attributeText(findElementBlock("dm_def", "element_id", QString::number(id)), "name");
+    EXPECT_EQ(names, expected);
+}
+
+TEST_F(SyncProgram, DwgModeMakesAnotherOpenDrawingThePositionsDrawing)
+{
+    const int a = addRow("dm_elements", "dm", QStringLiteral("ДМ.001"), 1, 2);
+    storeDrawing([&] { placeBlock(0, a, QStringLiteral("ДМ.001"), 1, 2); });
+    const QByteArray former = db->rows("select encode(content, 'hex') from positions_files").value(0).toLatin1();
+    const QString other = dir.filePath("other.dxf");
+    {
+        NcDbDatabase drawing(true, true);
+        ncdbHostApplicationServices()->setWorkingDatabase(&drawing);
+        addAllKindBlockDefs(&drawing);
+        placeBlock(0, a, QStringLiteral("ДМ.001"), 42, 43);
+        ASSERT_EQ(drawing.saveAs(other.toStdWString().c_str()), Nc::eOk);
+        ncdbHostApplicationServices()->setWorkingDatabase(nullptr);
+    }
+    // The other drawing names no project and no position: both boxes are answered Yes.
+    const HostRun r = run({"OPEN", "@file " + other, "VELKA_SYNC_DWG_DB", "@dialog click Yes", "@dialog click Yes", "Dwg",
+                           "@dialog click Yes"});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Обновление чертежа в БД.\n"))) << r.out.toStdString();
+    const QString stored = db->rows("select encode(content, 'hex') from positions_files").value(0);
+    EXPECT_EQ(stored, QString::fromLatin1(readFile(other).toHex()));
+    EXPECT_NE(stored.toLatin1(), former);
+    const QString drawingName = QStringLiteral("positionID%1.dwg").arg(position);
+    const QDir temp(dir.filePath("tmp"));
+    EXPECT_EQ(QString::fromLatin1(readFile(temp.filePath(drawingName)).toHex()), stored);
+    // The former drawing survives as the copy.
+    bool formerKept = false;
+    for (const QString& copy : temp.entryList({drawingName + ".*"}, QDir::Files)) {
+        SavedDrawing kept(temp.filePath(copy));
+        formerKept = formerKept || (kept.ok && pointOf(findElementBlock("dm_def", "element_id", QString::number(a))) == "1,2,0");
+    }
+    EXPECT_TRUE(formerKept) << temp.entryList().join(", ").toStdString();
+    SavedDrawing saved(temp.filePath(drawingName));
+    ASSERT_TRUE(saved.ok);
+    EXPECT_EQ(pointOf(findElementBlock("dm_def", "element_id", QString::number(a))), "42,43,0");
+}

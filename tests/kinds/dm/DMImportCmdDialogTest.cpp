@@ -1,0 +1,242 @@
+#include "DmDbFixture.h"
+
+#include "kinds/dm/DMImportCmdDialog.h"
+#include "kinds/dm/DMMeasure.h"
+#include "nrxhostgate/hostdialogdriver.h"
+#include "support/HostTranscript.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QStandardItemModel>
+#include <QToolButton>
+#include <cmath>
+
+namespace {
+
+const QString kHeader = QStringLiteral("Имя;Дата;Отметка;SN прибора\n");
+
+struct Row
+{
+    QString status;
+    bool checked;
+    bool enabled;
+    QString validity;
+};
+
+Row rowOf(QStandardItemModel* m, int r)
+{
+    QStandardItem* s = m->item(r, 0);
+    return {s->text(), s->checkState() == Qt::Checked, s->isEnabled(), m->item(r, 6)->text()};
+}
+
+QString summaryOf(DMImportCmdDialog& d)
+{
+    return d.findChild<QProgressBar*>(QStringLiteral("ReadProgress"))->format();
+}
+
+void givePerformerToAll(DMImportCmdDialog& d)
+{
+    auto* combo = d.findChild<QComboBox*>(QStringLiteral("OperatorCombo"));
+    combo->setCurrentIndex(combo->findData(1));
+    d.findChild<QToolButton*>(QStringLiteral("BTNOperatorToAll"))->click();
+}
+
+// Answers the next message box with the button of that text, remembering its text.
+void answerBox(const QString& button, QStringList* texts)
+{
+    HostDialogDriver::instance().answerNext([button, texts](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_TRUE(box);
+        if (texts)
+            *texts << box->windowTitle() + QLatin1Char('|') + box->text();
+        for (QAbstractButton* b : box->buttons()) {
+            if (b->text() == button) {
+                b->click();
+                return;
+            }
+        }
+        FAIL() << "no button " << button.toStdString();
+    });
+}
+
+} // namespace
+
+TEST_F(DmDbTest, PreviewRowsBeforeAndAfterThePerformer)
+{
+    struct Case
+    {
+        const char* line;
+        Row before;
+        Row after;
+    };
+    const QString noPerformer = QStringLiteral("Не определен исполнитель. ");
+    const Case cases[] = {
+        {"DM-001;15.03.24;100,021;1234", {noPerformer, false, false, "Неизвестно"}, {"OK", true, true, "Превышение значения"}},
+        {"DM-001;15.03.24;100,020;1234", {noPerformer, false, false, "Неизвестно"}, {"OK", true, true, "Корректно"}},
+        {"ДМ.002;15.03.2024;10;1234", {noPerformer, false, false, "Неизвестно"}, {"OK", true, true, "Нет данных сревнения"}},
+        {"ДМ.001;15.03.2024;;1234", {noPerformer, false, false, "Неизвестно"}, {"Нет данных", false, false, "Неизвестная ошибка"}},
+        {"XX-9;15.03.2024;10;1234", {"Имя XX-9 не найдено.\n" + noPerformer, false, false, "Неизвестно"},
+         {"Имя XX-9 не найдено.", false, false, "Неизвестная ошибка"}},
+        {"ДМ.001;15.03.2024;100,01;999", {"Устройство SN 999 не найдено.\n" + noPerformer, false, false, "Неизвестно"},
+         {"Устройство SN 999 не найдено.", false, false, "Корректно"}},
+        {"ДМ.001;2024-03-15;10;1234", {"Не определен цикл. \n" + noPerformer, false, false, "Неизвестно"},
+         {"Не определен цикл. ", false, false, "Нет данных сревнения"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        DMImportCmdDialog dialog;
+        dialog.openFile(writeFile(kHeader + QString::fromUtf8(c.line)));
+        ASSERT_EQ(dialog.records().size(), 1);
+        const Row before = rowOf(dialog.previewModel(), 0);
+        EXPECT_EQ(before.status.trimmed(), QString(c.before.status).trimmed());
+        EXPECT_EQ(before.checked, c.before.checked);
+        EXPECT_EQ(before.enabled, c.before.enabled);
+        EXPECT_EQ(before.validity, QString::fromUtf8(c.before.validity.toUtf8()));
+        givePerformerToAll(dialog);
+        const Row after = rowOf(dialog.previewModel(), 0);
+        EXPECT_EQ(after.status.trimmed(), QString(c.after.status).trimmed());
+        EXPECT_EQ(after.checked, c.after.checked);
+        EXPECT_EQ(after.enabled, c.after.enabled);
+        EXPECT_EQ(after.validity, c.after.validity);
+    }
+}
+
+TEST_F(DmDbTest, SummaryBeforeAndAfterThePerformer)
+{
+    DMImportCmdDialog dialog;
+    dialog.openFile(writeFile(kHeader + "DM-001;15.03.24;100,021;1234"));
+    EXPECT_EQ(summaryOf(dialog), QStringLiteral("Всего: 1 | Без данных: 0 | Верифицированных: 0"));
+    givePerformerToAll(dialog);
+    EXPECT_EQ(summaryOf(dialog),
+              QStringLiteral("Всего: 1 | Без данных: 0 | Верифицированных: 1 (из них валидных 0, с предупреждениями 1, с ошибками 0)"));
+}
+
+TEST_F(DmDbTest, APositionWithoutCriterionAndAnUnreadableFile)
+{
+    DMImportCmdDialog dialog;
+    dialog.findChild<QCheckBox*>(QStringLiteral("AllDatabase"))->click();  // ДМ.003 lies in position 2
+    dialog.openFile(writeFile(kHeader + "ДМ.003;15.03.2024;50,01;1234"));
+    ASSERT_EQ(dialog.records().size(), 1);
+    givePerformerToAll(dialog);
+    EXPECT_EQ(rowOf(dialog.previewModel(), 0).validity, QStringLiteral("Не задан критерий"));
+
+    dialog.openFile(QStringLiteral("/no/such/file.csv"));
+    EXPECT_EQ(dialog.records().size(), 0);
+    EXPECT_EQ(dialog.rawModel()->rowCount(), 0);
+    EXPECT_EQ(summaryOf(dialog), QStringLiteral("Всего: 0 | Без данных: 0 | Верифицированных: 0"));
+}
+
+TEST_F(DmDbTest, ImportWritesTheRowAndASecondImportMeetsTheOverwriteQuestion)
+{
+    HostTranscript transcript;
+    DMImportCmdDialog dialog;
+    dialog.openFile(writeFile(kHeader + "DM-001;15.03.24;100,021;1234"));
+    givePerformerToAll(dialog);
+
+    QStringList asked;
+    answerBox(QStringLiteral("Да"), &asked);
+    dialog.ImportBtn_clicked();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Внимание|Деформационная марка DM-001 содержит невалидные данные .\n Импортировать их? ")});
+    EXPECT_EQ(db().rows("select element_id, cycle_id, device_id, date, meas, performer_id from dm_meas where cycle_id = 2"),
+              QStringList{QStringLiteral("11|2|1|2024-03-15|100.021|1")});
+    EXPECT_EQ(transcript.text(), QStringLiteral("\nИмпорт измерений для деформационной марки DM-001 завершен"
+                                                "Импорт измерений завершен. В базе данных создано (обновлено) измерений - 1 "));
+
+    // Again: the invalid-data question, then the overwrite question; "Нет" writes nothing.
+    transcript.clear();
+    asked.clear();
+    answerBox(QStringLiteral("Да"), &asked);
+    answerBox(QStringLiteral("Нет"), &asked);
+    dialog.ImportBtn_clicked();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[1], QStringLiteral("Внимание|Деформационная марка DM-001 уже содержит измерения для заданного цикла.\n Перезаписать данные измерений? "));
+    EXPECT_EQ(transcript.text(), QStringLiteral("Импорт измерений завершен. Ничего не изменилось"));
+    EXPECT_EQ(db().scalar("select count(*) from dm_meas"), QStringLiteral("3"));
+}
+
+TEST_F(DmDbTest, ForAllAnswersLastOnePress)
+{
+    // Two invalid rows (no earlier measurement for ДМ.002, and ДМ.001 exceeding), one correct row.
+    const QString file = kHeader + "ДМ.002;15.03.2024;10;1234\nДМ.001;15.03.2024;100,5;1234\nДМ.001;16.03.2024;100,01;1234";
+    // "Нет для всех" skips both invalid rows and still writes the correct one; "Да для всех"
+    // writes both invalid rows, and the correct row then meets the overwrite question.
+    struct Case { QString invalidAnswer; bool overwriteAsked; int written; };
+    const Case cases[] = {
+        {QStringLiteral("Нет для всех"), false, 1},
+        {QStringLiteral("Да для всех"), true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.invalidAnswer.toStdString());
+        db().exec("delete from dm_meas where cycle_id = 2");
+        DMImportCmdDialog dialog;
+        dialog.openFile(writeFile(file));
+        givePerformerToAll(dialog);
+        ASSERT_EQ(dialog.previewModel()->item(2, 6)->text(), QStringLiteral("Корректно"));
+        QStringList asked;
+        answerBox(c.invalidAnswer, &asked);
+        if (c.overwriteAsked)
+            answerBox(QStringLiteral("Нет"), &asked);
+        dialog.ImportBtn_clicked();
+        EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+        EXPECT_EQ(asked.size(), c.overwriteAsked ? 2 : 1);
+        EXPECT_EQ(db().scalar("select count(*) from dm_meas where cycle_id = 2"), QString::number(c.written));
+    }
+}
+
+TEST_F(DmDbTest, RowsUntickedByHandStayUntickedAndAreListedAsErrors)
+{
+    DMImportCmdDialog dialog;
+    dialog.openFile(writeFile(kHeader + "ДМ.001;15.03.2024;100,01;1234\nXX;15.03.2024;1;1234"));
+    givePerformerToAll(dialog);
+    QStandardItemModel* m = dialog.previewModel();
+    m->item(0, 0)->setCheckState(Qt::Unchecked);
+    givePerformerToAll(dialog);
+    EXPECT_EQ(m->item(0, 0)->checkState(), Qt::Unchecked);
+
+    const QString errors = dialog.errorsText();
+    const QStringList lines = errors.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3);  // two rows, each ending in a line feed
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("OK\tДМ.001 (ID: 11)\t"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Имя XX не найдено.\t"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].isEmpty());
+
+    m->item(0, 0)->setCheckState(Qt::Checked);
+    EXPECT_EQ(dialog.errorsText().count(QLatin1Char('\n')), 1);
+
+    HostTranscript transcript;
+    dialog.ImportBtn_clicked();  // the only checked row is correct: no question
+    EXPECT_EQ(db().scalar("select meas from dm_meas where cycle_id = 2"), QStringLiteral("100.01"));
+}
+
+TEST_F(DmDbTest, AnEditedValueCellIsReadLikeAFileValue)
+{
+    DMImportCmdDialog dialog;
+    dialog.openFile(writeFile(kHeader + "ДМ.001;15.03.2024;100,5;1234"));
+    givePerformerToAll(dialog);
+    QStandardItemModel* m = dialog.previewModel();
+    EXPECT_EQ(m->item(0, 6)->text(), QStringLiteral("Превышение значения"));
+    m->item(0, 5)->setText(QStringLiteral("100,01"));
+    EXPECT_DOUBLE_EQ(dialog.records()[0]->meas, 100.01);
+    EXPECT_EQ(m->item(0, 6)->text(), QStringLiteral("Корректно"));
+    m->item(0, 5)->setText(QStringLiteral("нет"));
+    EXPECT_TRUE(std::isinf(dialog.records()[0]->meas));
+    EXPECT_EQ(m->item(0, 0)->text(), QStringLiteral("Нет данных"));
+    EXPECT_EQ(m->item(0, 0)->checkState(), Qt::Unchecked);
+}
+
+TEST_F(DmDbTest, ARowWithoutDateIsWrittenWithItsCyclesMiddleDate)
+{
+    DMImportCmdDialog dialog;
+    dialog.openFile(writeFile(kHeader + "ДМ.001;15.03.2024;100,01;1234\nДМ.002;bad;7;1234"));
+    givePerformerToAll(dialog);
+    auto* cycles = dialog.findChild<QComboBox*>(QStringLiteral("CyclesCombo"));
+    cycles->setCurrentIndex(cycles->findData(2));
+    dialog.findChild<QToolButton*>(QStringLiteral("BTNCyclesToAll"))->click();
+    answerBox(QStringLiteral("Да для всех"), nullptr);
+    dialog.ImportBtn_clicked();
+    EXPECT_EQ(db().rows("select element_id, date from dm_meas where cycle_id = 2 order by element_id"),
+              (QStringList{QStringLiteral("11|2024-03-15"), QStringLiteral("12|2024-03-16")}));
+}

@@ -1,0 +1,377 @@
+#include "MeasuresFixture.h"
+#include "hostqt/iconlibrary.h"
+#include "measures/CycleForm.h"
+#include "measures/CyclesListForm.h"
+#include "measures/DeviceForm.h"
+#include "measures/DevicesListForm.h"
+#include "measures/PerformerForm.h"
+#include "measures/PerformersListForm.h"
+#include "nrxhostgate/hostdialogdriver.h"
+#include "support/HostTranscript.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace act = HostDialogActions;
+
+namespace {
+
+QStringList entries(QWidget* form, const char* list)
+{
+    QStringList texts;
+    auto* widget = form->findChild<QListWidget*>(list);
+    for (int i = 0; i < widget->count(); ++i)
+        texts << widget->item(i)->text() + (widget->item(i)->font().underline() && widget->item(i)->font().weight() == 75
+                                                ? QStringLiteral(" [bold]")
+                                                : QString());
+    return texts;
+}
+
+void selectEntry(QWidget* form, const char* list, int row)
+{
+    form->findChild<QListWidget*>(list)->setCurrentRow(row);
+}
+
+QString labelText(QWidget* form, const char* name)
+{
+    return form->findChild<QLabel*>(name)->text();
+}
+
+void reloadList(QWidget* form)
+{
+    if (auto* cycles = qobject_cast<CyclesListForm*>(form))
+        cycles->reload();
+    if (auto* devices = qobject_cast<DevicesListForm*>(form))
+        devices->reload();
+    if (auto* performers = qobject_cast<PerformersListForm*>(form))
+        performers->reload();
+}
+
+struct Box
+{
+    QString title, text;
+};
+
+// Answers the next modal box with the button and notes what it said.
+void answerBox(QVector<Box>* seen, const QString& button)
+{
+    HostDialogDriver::instance().answerNext([seen, button](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        seen->push_back({dialog->windowTitle(), box ? box->text() : QStringLiteral("<no box>")});
+        act::click(dialog, button);
+    });
+}
+
+
+} // namespace
+
+class CatalogFormsTest : public MeasuresDbTest
+{
+protected:
+    void SetUp() override
+    {
+        MeasuresDbTest::SetUp();
+        ctx().ModuleDir = QStringLiteral(VELKA_MODULE_DIR "/");
+        ctx().BaseCycleID = ctx().CurrentCycleID = -1;
+        HostDialogDriver::instance().resetUnanswered();
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+        EXPECT_EQ(HostDialogDriver::instance().unanswered(), 0);
+        HostDialogDriver::instance().clearAnswers();
+        setIconLibrariesMissing(false);
+        MeasuresDbTest::TearDown();
+    }
+};
+
+TEST_F(CatalogFormsTest, CyclesListShowsBaseAndCurrentBoldInBothCaptions)
+{
+    db().exec("insert into cycles (number, date_start, date_end, description) values (3, '2024-01-01', '2024-01-31', NULL)");
+    CyclesListForm form;
+    EXPECT_EQ(entries(&form, "Cycles"),
+              (QStringList{"1 - 01.03.23 - 31.03.23 - весна", "2 - 01.09.23 - 30.09.23 - осень", "3 - 01.01.24 - 31.01.24 - "}));
+    EXPECT_EQ(labelText(&form, "SourceCycle"), "");
+    EXPECT_EQ(form.findChild<QListWidget*>("Cycles")->item(0)->data(Qt::UserRole).toInt(), 1);
+
+    selectEntry(&form, "Cycles", 1);
+    form.SetSourceId_triggered();
+    selectEntry(&form, "Cycles", 1);
+    form.SetCurrentId_Triggered();
+    EXPECT_EQ(ctx().BaseCycleID, 2);
+    EXPECT_EQ(ctx().CurrentCycleID, 2);
+    EXPECT_EQ(entries(&form, "Cycles")[1], "2 - 01.09.23 - 30.09.23 - осень [bold]");
+    EXPECT_EQ(entries(&form, "Cycles")[0], "1 - 01.03.23 - 31.03.23 - весна");
+    EXPECT_EQ(labelText(&form, "SourceCycle"), "2 - 01.09.23 - 30.09.23 - осень");
+    EXPECT_EQ(labelText(&form, "CurrentCycle"), "2 - 01.09.23 - 30.09.23 - осень");
+
+    // The base cycle goes: its id and caption stay, no entry is bold for it.
+    db().exec("delete from cycles where cycle_id = 2");
+    form.reload();
+    EXPECT_EQ(ctx().BaseCycleID, 2);
+    EXPECT_EQ(labelText(&form, "SourceCycle"), "2 - 01.09.23 - 30.09.23 - осень");
+    EXPECT_EQ(entries(&form, "Cycles").filter("[bold]").size(), 0);
+
+    db().exec("delete from cycles");
+    form.reload();
+    EXPECT_TRUE(entries(&form, "Cycles").isEmpty());
+}
+
+TEST_F(CatalogFormsTest, CyclesContextMenu)
+{
+    CyclesListForm form;
+    auto texts = std::make_shared<QStringList>();
+    QTimer::singleShot(50, [texts] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* a : menu->actions())
+                *texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            menu->close();
+        }
+    });
+    form.prepare_context(QPoint(5, 5));
+    EXPECT_EQ(*texts, (QStringList{"Установить исходным", "Установить текущим", "-", "Создать", "Редактировать", "-",
+                                   "Удалить"}));
+}
+
+TEST_F(CatalogFormsTest, CreateAndEditACycle)
+{
+    ctx().Cycles.clear();
+    CyclesListForm form;
+    HostDialogDriver::instance().answerNext([](QWidget* d) {
+        EXPECT_EQ(d->windowTitle(), "Цикл измерений");
+        EXPECT_EQ(d->findChild<QDateEdit*>("DateEnd")->date(), QDate::currentDate().addMonths(1));
+        EXPECT_EQ(act::find(d, "CycleStatus")->property("currentText").toString(), "План");
+        act::setText(d, "CycleNumber", "7");
+        act::setText(d, "DateBegin", "2024-03-01");
+        act::setText(d, "DateEnd", "2024-03-31");
+        act::choose(d, "CycleStatus", "Активный");
+        act::setText(d, "Description", "весна'24 \\ %1 $1");
+        act::click(d, "SaveBtn");
+    });
+    form.CreateBtn_clicked();
+    EXPECT_EQ(db().rows("select number, date_start, date_end, description, cycle_status from cycles where number = 7"),
+              QStringList{"7|2024-03-01|2024-03-31|весна'24 \\ %1 $1|1"});
+    EXPECT_EQ(entries(&form, "Cycles").last(), "7 - 01.03.24 - 31.03.24 - весна'24 \\ %1 $1");
+    EXPECT_EQ(ctx().Cycles.size(), 3);  // the cache follows
+
+    // Edit: a number outside 0–99 written elsewhere is shown and kept.
+    db().exec("update cycles set number = 150, cycle_status = 2 where number = 7");
+    selectEntry(&form, "Cycles", 2);
+    HostDialogDriver::instance().answerNext([](QWidget* d) {
+        EXPECT_EQ(act::find(d, "CycleNumber")->property("value").toInt(), 150);
+        EXPECT_EQ(act::find(d, "CycleStatus")->property("currentText").toString(), "Завершен");
+        EXPECT_EQ(d->findChild<QPlainTextEdit*>("Description")->toPlainText(), "весна'24 \\ %1 $1");
+        act::setText(d, "Description", "O'Brien");
+        act::click(d, "SaveBtn");
+    });
+    form.EditBtn_clicked();
+    EXPECT_EQ(db().rows("select number, description, cycle_status from cycles where number = 150"),
+              QStringList{"150|O'Brien|2"});
+
+    // Cancelled: nothing changes.
+    HostDialogDriver::instance().answerNext([](QWidget* d) {
+        act::setText(d, "Description", "x");
+        act::click(d, "CancelBtn");
+    });
+    form.CreateBtn_clicked();
+    EXPECT_EQ(db().scalar("select count(*) from cycles"), "3");
+}
+
+TEST_F(CatalogFormsTest, EditingADeletedCycleCannotSave)
+{
+    CyclesListForm form;
+    selectEntry(&form, "Cycles", 0);
+    db().exec("delete from cycles where cycle_id = 1");
+    HostDialogDriver::instance().answerNext([](QWidget* d) {
+        EXPECT_FALSE(act::find(d, "SaveBtn")->isEnabled());
+        EXPECT_EQ(d->findChild<QLabel*>("LoadError")->text(), "Запись не найдена в базе данных.");
+        act::click(d, "CancelBtn");
+    });
+    form.EditBtn_clicked();
+    EXPECT_EQ(db().scalar("select count(*) from cycles"), "1");
+}
+
+TEST_F(CatalogFormsTest, FailedCycleWriteIsReportedAndKeepsTheDialogOpen)
+{
+    db().exec("alter table cycles add constraint short_description check (length(description) < 10)");
+    CyclesListForm form;
+    HostTranscript out;
+    HostDialogDriver::instance().answerNext([](QWidget* d) {
+        act::setText(d, "Description", "слишком длинно");
+        act::click(d, "SaveBtn");
+        EXPECT_TRUE(d->isVisible());  // still open
+        act::click(d, "CancelBtn");
+    });
+    form.CreateBtn_clicked();
+    EXPECT_TRUE(out.text().contains("Ошибка записи в базу данных:\n")) << out.text().toStdString();
+    EXPECT_TRUE(out.text().contains("short_description"));
+    EXPECT_EQ(db().scalar("select count(*) from cycles"), "2");
+}
+
+TEST_F(CatalogFormsTest, DeleteGuardsAndQuestions)
+{
+    db().exec("insert into dm_meas (element_id, cycle_id, device_id, date, meas, performer_id) values (11, 1, 1, '2023-03-05', 1, 1);"
+              "insert into rp_elements (element_id, element_name, position_id) overriding system value values (21, 'РП1', 1);"
+              "insert into rp_meas (element_id, cycle_id, device_id, date, meas, performer_id) values (21, 2, 2, '2023-09-05', 1, 2)");
+    struct Case
+    {
+        std::function<QWidget*()> make;
+        const char* list;
+        int usedRow;       // used by dm_meas: refused
+        int rpOnlyRow;     // used only by rp_meas: the question, then the schema refuses
+        QString refusal;
+        QString question;  // of rpOnlyRow
+        QString table;
+    };
+    const Case cases[] = {
+        {[] { return new CyclesListForm; }, "Cycles", 0, 1, "Цикл содержит измерения. Удаление невозможно!",
+         "Удалить цикл измерений 2 - 01.09.23 - 30.09.23 - осень ?", "cycles"},
+        {[] { return new DevicesListForm; }, "Devices", 0, 1, "Устройстро содержит измерения. Удаление невозможно!",
+         "Удалить устройство Тахеометр - 5678 - тахеометр ?", "devices"},
+        {[] { return new PerformersListForm; }, "Performers", 0, 1,
+         "Исполнителем выполнены измерения. Удаление невозможно!", "Удалить исполнителя Петров - техник ?", "performers"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QWidget> form(c.make());
+        const auto remove = [&] { QMetaObject::invokeMethod(form.get(), "DeleteBtn_clicked"); };
+        QVector<Box> seen;
+
+        selectEntry(form.get(), c.list, c.usedRow);
+        answerBox(&seen, "Ok");
+        remove();
+        ASSERT_EQ(seen.size(), 1);
+        EXPECT_EQ(seen[0].title, "Внимание");
+        EXPECT_EQ(seen[0].text, c.refusal);
+
+        selectEntry(form.get(), c.list, c.rpOnlyRow);
+        answerBox(&seen, "No");
+        remove();
+        ASSERT_EQ(seen.size(), 2);
+        EXPECT_EQ(seen[1].text, c.question);
+
+        HostTranscript out;
+        selectEntry(form.get(), c.list, c.rpOnlyRow);
+        answerBox(&seen, "Yes");
+        remove();
+        EXPECT_TRUE(out.text().contains("Ошибка записи в базу данных:\n")) << c.table.toStdString();
+        EXPECT_EQ(db().scalar("select count(*) from " + c.table), "2");
+
+        // A row nobody uses goes.
+        db().exec("insert into " + c.table + " default values");
+        reloadList(form.get());
+        selectEntry(form.get(), c.list, 2);
+        answerBox(&seen, "Yes");
+        remove();
+        EXPECT_EQ(db().scalar("select count(*) from " + c.table), "2") << c.table.toStdString();
+        EXPECT_EQ(entries(form.get(), c.list).size(), 2);
+    }
+}
+
+TEST_F(CatalogFormsTest, DevicesAndPerformersCreateAndEdit)
+{
+    DevicesListForm devices;
+    EXPECT_EQ(entries(&devices, "Devices"), (QStringList{"Нивелир - 1234 - нивелир", "Тахеометр - 5678 - тахеометр"}));
+    HostDialogDriver::instance().answerNext([](QWidget* d) {
+        EXPECT_EQ(d->windowTitle(), "DeviceForm");
+        act::setText(d, "Name", "O'Brien \"GPS\"");
+        act::setText(d, "Serial", "1234");  // a duplicate serial is accepted
+        act::click(d, "SaveBtn");
+    });
+    devices.CreateBtn_clicked();
+    EXPECT_EQ(entries(&devices, "Devices").last(), "O'Brien \"GPS\" - 1234 - ");
+    selectEntry(&devices, "Devices", 2);
+    HostDialogDriver::instance().answerNext([](QWidget* d) {
+        act::setText(d, "Description", "%1 \\ $1");
+        act::click(d, "SaveBtn");
+    });
+    devices.EditBtn_clicked();
+    EXPECT_EQ(db().rows("select name, serial, description from devices where device_id > 2"),
+              QStringList{"O'Brien \"GPS\"|1234|%1 \\ $1"});
+
+    PerformersListForm performers;
+    EXPECT_EQ(entries(&performers, "Performers"), (QStringList{"Иванов - геодезист", "Петров - техник"}));
+    HostDialogDriver::instance().answerNext([](QWidget* d) {
+        EXPECT_EQ(d->windowTitle(), "PerformerForm");
+        act::setText(d, "Name", "O'Brien");
+        act::setText(d, "FullName", "Patrick O'Brien");
+        act::click(d, "SaveBtn");
+    });
+    performers.CreateBtn_clicked();
+    EXPECT_EQ(entries(&performers, "Performers").last(), "O'Brien - ");
+    selectEntry(&performers, "Performers", 2);
+    HostDialogDriver::instance().answerNext([](QWidget* d) {
+        EXPECT_EQ(act::find(d, "FullName")->property("text").toString(), "Patrick O'Brien");
+        act::setText(d, "Post", "инженер");
+        act::click(d, "SaveBtn");
+    });
+    performers.EditBtn_clicked();
+    EXPECT_EQ(db().rows("select fullname, name, post from performers where performer_id > 2"),
+              QStringList{"Patrick O'Brien|O'Brien|инженер"});
+
+    // A performer deleted meanwhile cannot be saved over.
+    selectEntry(&performers, "Performers", 2);
+    db().exec("delete from performers where performer_id > 2");
+    HostDialogDriver::instance().answerNext([](QWidget* d) {
+        EXPECT_FALSE(act::find(d, "SaveBtn")->isEnabled());
+        EXPECT_EQ(act::find(d, "Name")->property("text").toString(), "");
+        act::click(d, "CancelBtn");
+    });
+    performers.EditBtn_clicked();
+    EXPECT_EQ(db().scalar("select count(*) from performers"), "2");
+}
+
+TEST_F(CatalogFormsTest, ListsWithoutConnectionKeepWhatTheyShow)
+{
+    DevicesListForm devices;
+    PerformersListForm performers;
+    CyclesListForm cycles;
+    dropConnection();
+    HostTranscript out;
+    devices.reload();
+    performers.reload();
+    cycles.reload();
+    EXPECT_EQ(out.text().count("\nНе установлено соединение с базой данных\n"), 3);
+    EXPECT_EQ(entries(&devices, "Devices").size(), 2);
+    EXPECT_EQ(entries(&performers, "Performers").size(), 2);
+    EXPECT_EQ(entries(&cycles, "Cycles").size(), 2);
+}
+
+TEST_F(CatalogFormsTest, IconsFromTheLibraryOrThreeDots)
+{
+    {
+        DevicesListForm form;
+        auto* create = form.findChild<QToolButton*>("CreateBTN");
+        EXPECT_FALSE(create->icon().isNull());
+        EXPECT_EQ(create->iconSize(), QSize(16, 16));
+        EXPECT_FALSE(form.findChild<QToolButton*>("DeleteBTN")->icon().isNull());
+        EXPECT_FALSE(form.findChild<QToolButton*>("EditBTN")->icon().isNull());
+    }
+    HostIconLibrary* library = loadIconLibrary(QStringLiteral(VELKA_MODULE_DIR "/PE_RESOURCES.dll"));
+    ASSERT_NE(library, nullptr);
+    for (int id : {101, 103, 106})
+        EXPECT_EQ(icon(library, id).size(), QSize(16, 16)) << id;
+    EXPECT_TRUE(icon(library, 999).isNull());
+    EXPECT_EQ(loadIconLibrary(QStringLiteral(VELKA_MODULE_DIR "/../module/PE_RESOURCES.dll")), library);
+
+    setIconLibrariesMissing(true);
+    for (QWidget* form : std::initializer_list<QWidget*>{new CyclesListForm, new DevicesListForm, new PerformersListForm}) {
+        for (const char* name : {"CreateBTN", "EditBTN", "DeleteBTN"}) {
+            auto* button = form->findChild<QToolButton*>(name);
+            EXPECT_TRUE(button->icon().isNull()) << name;
+            EXPECT_EQ(button->text(), "...");
+        }
+        delete form;
+    }
+    ctx().ModuleDir = "/nonexistent/";
+    setIconLibrariesMissing(false);
+    CyclesListForm elsewhere;
+    EXPECT_TRUE(elsewhere.findChild<QToolButton*>("CreateBTN")->icon().isNull());
+}
