@@ -1,12 +1,290 @@
 #include "contours/LevelMap.h"
 
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+#include <QTextStream>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+struct PresetLevel {
+    double min, max;
+    int r, g, b;
+};
+
+const PresetLevel kDeformation[] = {
+    {-100, -50, 130, 100, 180}, {-50, -20, 170, 170, 220}, {-20, -10, 10, 120, 220}, {-10, -5, 60, 160, 250},
+    {-5, -2, 100, 200, 250},    {-2, -1, 50, 220, 240},    {-1, -0.5, 80, 250, 250}, {-0.5, 0, 200, 250, 250},
+    {0, 0.5, 250, 250, 100},    {0.5, 1, 250, 220, 50},    {1, 2, 250, 170, 80},     {2, 5, 250, 130, 70},
+    {5, 10, 250, 100, 100},     {10, 20, 250, 50, 50},     {20, 50, 250, 130, 200},  {50, 100, 250, 50, 250},
+};
+
+const PresetLevel kTemperature[] = {
+    {-20, -15, 130, 100, 180}, {-15, -10, 170, 170, 220}, {-10, -7, 10, 120, 220},  {-7, -5, 60, 160, 250},
+    {-5, -3, 100, 200, 250},   {-3, -1.5, 50, 220, 240},  {-1.5, -0.5, 80, 250, 250}, {-0.5, -0.0, 200, 250, 250},
+    {0, 0.5, 250, 250, 100},   {0.5, 1.5, 250, 220, 50},  {1.5, 3, 250, 170, 80},   {3, 5, 250, 130, 70},
+    {5, 7, 250, 100, 100},     {7, 10, 250, 50, 50},
+};
+
+PGconn* contextConnection() { return projectContext().Connection; }
+
+} // namespace
+
+NcCmColor LevelMap::rgb(int r, int g, int b)
+{
+    NcCmColor c;
+    c.setRGB(std::uint8_t(r & 0xFF), std::uint8_t(g & 0xFF), std::uint8_t(b & 0xFF));
+    return c;
+}
+
 LevelMap::LevelMap(int id)
-    : m_id(id)
 {
     switch (id) {
-    case Temperature: m_name = QStringLiteral("Карта температур"); break;
-    case Deformation: m_name = QStringLiteral("Карта деформаций"); break;
-    case User: m_name = QStringLiteral("Пользовательская"); break;
+    case Temperature: loadPreset(LevelMapPreset::Temperature); return;
+    case Deformation: loadPreset(LevelMapPreset::Deformation); return;
+    case User: loadPreset(LevelMapPreset::Custom); return;
     default: break;
     }
+    m_id = id;
+    if (load())
+        updateRange();
+}
+
+void LevelMap::loadPreset(LevelMapPreset preset)
+{
+    entries.clear();
+    auto fill = [&](const PresetLevel* levels, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            entries.append({levels[i].min, levels[i].max, rgb(levels[i].r, levels[i].g, levels[i].b)});
+    };
+    switch (preset) {
+    case LevelMapPreset::Temperature:
+        fill(kTemperature, std::size(kTemperature));
+        m_name = QStringLiteral("Карта температур");
+        m_id = Temperature;
+        break;
+    case LevelMapPreset::Deformation:
+        fill(kDeformation, std::size(kDeformation));
+        m_name = QStringLiteral("Карта деформаций");
+        m_id = Deformation;
+        break;
+    case LevelMapPreset::Custom:
+        m_name = QStringLiteral("Пользовательская");
+        m_id = User;
+        break;
+    }
+    updateRange();
+}
+
+void LevelMap::makeEvenLevels(double lower, double upper, int count)
+{
+    entries.clear();
+    const double step = (upper - lower) / double(count);
+    const double dt = 1.0 / double(count);
+    double c = lower, s = 0;
+    int r = 0, g = 0, b = 0;
+    if (upper > lower && count > 0) {
+        while (upper > c) {
+            LevelEntry e;
+            e.min = c;
+            c = c + step;
+            e.max = c;
+            const double t = dt * 0.5 + s;
+            if (t >= 0 && t <= 1) {
+                if (t < 0.5) {
+                    const double m = 2 * t;
+                    if (m <= 0) { r = 0; g = 0; b = 255; }
+                    else if (m >= 1) { r = 0; g = 255; b = 0; }
+                    else { r = 0; g = int(255 * m); b = int(255 * (1 - m)); }
+                } else {
+                    const double u = 2 * (t - 0.5);
+                    if (u <= 0) { r = 0; g = 255; b = 0; }
+                    else if (u >= 1) { r = 255; g = 0; b = 0; }
+                    else { r = int(255 * u); g = int(255 * (1 - u)); b = 0; }
+                }
+            }
+            e.color = rgb(r, g, b);
+            entries.append(e);
+            s = s + dt;
+        }
+        if (entries.size() > count)
+            entries.removeLast();
+    }
+    updateRange();
+    m_id = User;
+}
+
+void LevelMap::setEntries(const QList<LevelEntry>& list)
+{
+    entries = list;
+    updateRange();
+}
+
+QList<double> LevelMap::levelValues() const
+{
+    QList<double> values;
+    if (entries.isEmpty())
+        return values;
+    values.append(entries.first().min);
+    for (const LevelEntry& e : entries)
+        values.append(e.max);
+    return values;
+}
+
+void LevelMap::updateRange()
+{
+    min = std::numeric_limits<double>::infinity();
+    max = -std::numeric_limits<double>::infinity();
+    for (const LevelEntry& e : entries) {
+        min = std::min(min, e.min);
+        max = std::max(max, e.max);
+    }
+}
+
+// ---------------------------------------------------------------- database
+
+bool LevelMap::load() { return load(contextConnection()); }
+bool LevelMap::existsInDb() const { return existsInDb(contextConnection()); }
+bool LevelMap::update() const { return update(contextConnection()); }
+bool LevelMap::insert() { return insert(contextConnection()); }
+bool LevelMap::remove() const { return remove(contextConnection()); }
+
+bool LevelMap::load(PGconn* conn)
+{
+    const sql::Result r = sql::execParams(conn, QStringLiteral("select levelmap_name, data from levelmaps where levelmap_id=$1"),
+                                          {m_id});
+    if (!r.tuplesOk() || r.rows() != 1) {
+        m_lastError = r.error();
+        return false;
+    }
+    m_name = r.text(0, 0);
+    return fromDataText(r.text(0, 1), QStringLiteral("|"), QStringLiteral("&"));
+}
+
+bool LevelMap::existsInDb(PGconn* conn) const
+{
+    const sql::Result r = sql::execParams(conn, QStringLiteral("select levelmap_id from levelmaps where levelmap_id=$1"), {m_id});
+    return r.tuplesOk() && r.rows() == 1;
+}
+
+bool LevelMap::update(PGconn* conn) const
+{
+    const sql::Result r = sql::execParams(conn, QStringLiteral("update levelmaps set (levelmap_name,data) = ($1, $2) where levelmap_id=$3"),
+                                          {m_name, toDataText(QStringLiteral("|"), QStringLiteral("&")), m_id});
+    m_lastError = r.commandOk() ? QString() : r.error();
+    return r.commandOk();
+}
+
+bool LevelMap::insert(PGconn* conn)
+{
+    const sql::Result r = sql::execParams(conn, QStringLiteral("insert into levelmaps (levelmap_name,data) values ($1, $2) returning levelmap_id"),
+                                          {m_name, toDataText(QStringLiteral("|"), QStringLiteral("&"))});
+    if (!r.tuplesOk() || r.rows() < 1) {
+        m_lastError = r.error();
+        return false;
+    }
+    bool ok = false;
+    const int id = r.text(0, 0).toInt(&ok, 10);
+    if (ok)
+        m_id = id;
+    return true;
+}
+
+bool LevelMap::remove(PGconn* conn) const
+{
+    const sql::Result r = sql::execParams(conn, QStringLiteral("delete from levelmaps  where levelmap_id = $1"), {m_id});
+    m_lastError = r.commandOk() ? QString() : r.error();
+    return r.commandOk();
+}
+
+// ---------------------------------------------------------------- texts and files
+
+QString LevelMap::toDataText(const QString& fieldSeparator, const QString& entrySeparator) const
+{
+    QStringList records;
+    for (const LevelEntry& e : entries)
+        records << QStringList{QString::number(e.min, 'f', 4), QString::number(e.max, 'f', 4),
+                               QString::number(e.color.red()), QString::number(e.color.green()),
+                               QString::number(e.color.blue())}
+                       .join(fieldSeparator);
+    return records.join(entrySeparator);
+}
+
+bool LevelMap::fromDataText(const QString& text, const QString& fieldSeparator, const QString& entrySeparator)
+{
+    entries.clear();
+    for (const QString& part : text.split(entrySeparator)) {
+        const QStringList f = part.split(fieldSeparator);
+        if (f.size() != 5)
+            return false;
+        LevelEntry e;
+        e.min = f[0].toDouble();
+        e.max = f[1].toDouble();
+        e.color = rgb(f[2].toInt(), f[3].toInt(), f[4].toInt());
+        entries.append(e);
+    }
+    return true;
+}
+
+bool LevelMap::saveCmp(const QString& path, int radix, QString* error) const
+{
+    QByteArray bytes;
+    for (const LevelEntry& e : entries)
+        bytes += QStringLiteral("%1, %2, %3, %4, %5\n")
+                     .arg(QString::number(e.min, 'f', 2), QString::number(e.max, 'f', 2),
+                          QString::number(e.color.red(), radix), QString::number(e.color.green(), radix),
+                          QString::number(e.color.blue(), radix))
+                     .toLatin1();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+bool LevelMap::loadCmp(const QString& path, int radix)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QByteArray all = file.readAll();
+    if (all.startsWith("\xEF\xBB\xBF"))
+        all.remove(0, 3);
+    QList<LevelEntry> read;
+    if (!all.isEmpty()) {
+        QList<QByteArray> lines = all.split('\n');
+        // Every line ends with a line break: the part after the last one is empty.
+        if (lines.last().isEmpty())
+            lines.removeLast();
+        for (QByteArray line : lines) {
+            if (line.endsWith('\r'))
+                line.chop(1);
+            const QList<QByteArray> f = line.split(',');
+            if (f.size() != 5)
+                return false;
+            bool ok[5] = {false, false, false, false, false};
+            LevelEntry e;
+            e.min = f[0].trimmed().toDouble(&ok[0]);
+            e.max = f[1].trimmed().toDouble(&ok[1]);
+            const int r = f[2].trimmed().toInt(&ok[2], radix);
+            const int g = f[3].trimmed().toInt(&ok[3], radix);
+            const int b = f[4].trimmed().toInt(&ok[4], radix);
+            if (!(ok[0] && ok[1] && ok[2] && ok[3] && ok[4]))
+                return false;
+            e.color = rgb(r, g, b);
+            read.append(e);
+        }
+    }
+    entries = read;
+    updateRange();
+    return true;
 }

@@ -1,21 +1,74 @@
 #pragma once
 
+#include "NcCmColor.h"
+
+#include <QList>
 #include <QString>
 
-// A level palette. The three built-in palettes need no database:
-// -3 temperatures, -2 deformations, -1 the empty user palette.
+#include <libpq-fe.h>
+
+// One level of a palette: an interval of values and its fill colour (a true colour).
+struct LevelEntry {
+    double min = 0;
+    double max = 0;
+    NcCmColor color;
+};
+
+enum class LevelMapPreset { Temperature = 0, Deformation = 1, Custom = 2 };
+
+// A palette of value intervals with colours. The three built-in palettes need no database:
+// -3 temperatures, -2 deformations, -1 the user's custom palette; any other id is a stored palette
+// (table levelmaps). Stored palettes are read and written on the project context's connection.
 class LevelMap
 {
 public:
     enum BuiltIn { Temperature = -3, Deformation = -2, User = -1 };
 
+    LevelMap() = default;
     explicit LevelMap(int id);
 
     int id() const { return m_id; }
+    void setId(int id) { m_id = id; }
     QString name() const { return m_name; }
+    void setName(const QString& name) { m_name = name; }
     static bool isBuiltIn(int id) { return id >= Temperature && id <= User; }
 
+    QList<LevelEntry> entries;
+    double min = 0;
+    double max = 0;
+
+    void loadPreset(LevelMapPreset preset);
+    void makeEvenLevels(double lower, double upper, int count);
+    void setEntries(const QList<LevelEntry>& list);
+    // The first entry's min, then every entry's max; empty for a palette without levels.
+    QList<double> levelValues() const;
+    void updateRange();
+    void clearEntries() { entries.clear(); }
+
+    bool load();
+    bool existsInDb() const;
+    bool update() const;
+    bool insert();
+    bool remove() const;
+    // The statements on another connection than the project context's (tests).
+    bool load(PGconn* conn);
+    bool existsInDb(PGconn* conn) const;
+    bool update(PGconn* conn) const;
+    bool insert(PGconn* conn);
+    bool remove(PGconn* conn) const;
+    // The server's message of the last failed statement of this palette.
+    QString lastError() const { return m_lastError; }
+
+    QString toDataText(const QString& fieldSeparator, const QString& entrySeparator) const;
+    bool fromDataText(const QString& text, const QString& fieldSeparator, const QString& entrySeparator);
+    // Writes through a temporary file renamed into place; error says why it failed.
+    bool saveCmp(const QString& path, int radix, QString* error = nullptr) const;
+    bool loadCmp(const QString& path, int radix);
+
+    static NcCmColor rgb(int r, int g, int b);
+
 private:
-    int m_id;
+    int m_id = 0;
     QString m_name;
+    mutable QString m_lastError;
 };

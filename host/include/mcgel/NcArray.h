@@ -36,6 +36,8 @@ public:
     const T& operator[](int i) const { return m_items[i]; }
     T& first() { return m_items.front(); }
     T& last() { return m_items.back(); }
+    const T& first() const { return m_items.front(); }
+    const T& last() const { return m_items.back(); }
 
     const T* asArrayPtr() const { return m_items.data(); }
     typename std::vector<T>::iterator begin() { return m_items.begin(); }

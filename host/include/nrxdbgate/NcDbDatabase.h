@@ -13,6 +13,7 @@
 #include <vector>
 
 class NcDbBlockTable;
+class NcDbDictionary;
 class NcDbLayerTable;
 class NcDbLinetypeTable;
 class NcDbUCSTable;
@@ -92,6 +93,11 @@ public:
     NcDbObjectId currentViewportId() const { return NcDbObjectId(m_currentViewport); }
     void setCurrentViewportId(NcDbObjectId id) { m_currentViewport = id.handle(); }
 
+    // The drawing's dictionary of groups, created when missing.
+    Nc::ErrorStatus getGroupDictionary(NcDbDictionary*& dictionary, NcDb::OpenMode mode = NcDb::kForRead);
+    NcDbObjectId groupDictionaryId() const;   // null while the drawing has none
+    void setGroupDictionaryIdInternal(NcDbObjectId id) { m_groupDictionary = id.handle(); }
+
     // Adds an object that is owned by no symbol table or block (dictionaries and the like).
     Nc::ErrorStatus addNcDbObject(NcDbObjectId& id, NcDbObject* object);
 
@@ -135,6 +141,7 @@ private:
     NcGePoint3d m_ucsOrigin;
     NcGeVector3d m_ucsX = NcGeVector3d::kXAxis, m_ucsY = NcGeVector3d::kYAxis;
     std::int64_t m_currentViewport = 0;
+    std::int64_t m_groupDictionary = 0;
     std::unique_ptr<NcDbDatabaseSummaryInfo> m_summary;
     std::unique_ptr<NcDbTransactionManager> m_transactions;
 };

@@ -10,6 +10,7 @@
 
 class NcDbEntity;
 class NcDbBlockTableRecordIterator;
+class NcDbSortentsTable;
 
 class NcDbSymbolTableRecord : public NcDbObject {
 public:
@@ -175,6 +176,11 @@ public:
     NcDbObjectId dynamicBlockDefinitionId() const { return NcDbObjectId(m_dynDefinition); }
     void setDynamicBlockDefinitionId(NcDbObjectId id) { m_dynDefinition = id.handle(); }
 
+    // The draw order of the block; creating it needs a write open of the record.
+    Nc::ErrorStatus getSortentsTable(NcDbSortentsTable*& table, NcDb::OpenMode mode, bool createIfNecessary = false);
+    NcDbObjectId sortentsTableId() const;   // null while the block has none
+    void setSortentsTableIdInternal(NcDbObjectId id) { m_sortents = id.handle(); }
+
     // Internal: the database keeps the list of entities.
     std::vector<NcDbObjectId>& mutableEntityIds() { return m_entities; }
 
@@ -188,6 +194,7 @@ private:
     std::wstring m_comments;
     std::vector<NcDbDynBlockPropertyDefinition> m_dynProperties;
     std::int64_t m_dynDefinition = 0;
+    std::int64_t m_sortents = 0;
 };
 
 class NcDbBlockTableRecordIterator {

@@ -3,12 +3,17 @@
 #include "NcDbCurves.h"
 #include "NcDbDatabase.h"
 #include "NcDbDynBlock.h"
+#include "NcDbGroup.h"
+#include "NcDbHatch.h"
+#include "NcDbSortentsTable.h"
+#include "NcDbTable.h"
 #include "NcDbSymbolTable.h"
 #include "NcDbTexts.h"
 #include "ObjectRegistry.h"
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -37,6 +42,52 @@ QString text(const NcDbText* t)
         .arg(QString::fromStdWString(t->textString()), pt(t->anchorPoint()), num(t->height()), num(t->rotation()))
         .arg(int(t->horizontalMode()))
         .arg(int(t->verticalMode()));
+}
+
+QString hatch(const QString& head, const NcDbHatch* h)
+{
+    QString s = QStringLiteral("HATCH %1 pattern=%2 style=%3 elev=%4 loops=%5")
+                    .arg(head, QString::fromStdWString(h->patternName()))
+                    .arg(int(h->hatchStyle()))
+                    .arg(num(h->elevation()))
+                    .arg(h->numLoops());
+    for (const auto& loop : h->loops()) {
+        s += QStringLiteral("\n  loop type=%1").arg(loop.type);
+        for (std::size_t i = 0; i < loop.vertices.size(); ++i) {
+            s += QStringLiteral(" (%1,%2)").arg(num(loop.vertices[i].x), num(loop.vertices[i].y));
+            if (loop.bulges[i] != 0)
+                s += QStringLiteral("b%1").arg(num(loop.bulges[i]));
+        }
+    }
+    return s;
+}
+
+QString table(const QString& head, const NcDbTable* t)
+{
+    QString s = QStringLiteral("TABLE %1 at=%2 dir=%3 rows=%4 cols=%5")
+                    .arg(head, pt(t->position()), pt(NcGePoint3d::kOrigin + t->direction()))
+                    .arg(t->numRows())
+                    .arg(t->numColumns());
+    s += QStringLiteral("\n  widths");
+    for (int c = 0; c < t->numColumns(); ++c)
+        s += QLatin1Char(' ') + num(t->columnWidth(c));
+    s += QStringLiteral("\n  heights");
+    for (int r = 0; r < t->numRows(); ++r)
+        s += QLatin1Char(' ') + num(t->rowHeight(r));
+    for (const auto& m : t->mergedRanges())
+        s += QStringLiteral("\n  merged %1-%2,%3-%4").arg(m.minRow).arg(m.maxRow).arg(m.minColumn).arg(m.maxColumn);
+    for (int r = 0; r < t->numRows(); ++r)
+        for (int c = 0; c < t->numColumns(); ++c) {
+            const bool fill = !t->isBackgroundColorNone(r, c);
+            if (t->textString(r, c).empty() && !fill)
+                continue;
+            s += QStringLiteral("\n  [%1,%2] \"%3\" h=%4 align=%5").arg(r).arg(c)
+                     .arg(QString::fromStdWString(t->textString(r, c)), num(t->textHeight(r, c)))
+                     .arg(int(t->alignment(r, c)));
+            if (fill)
+                s += QStringLiteral(" fill=%1").arg(t->backgroundColor(r, c).rgb(), 6, 16, QLatin1Char('0'));
+        }
+    return s;
 }
 
 QString line(const NcDbEntity* e)
@@ -102,9 +153,45 @@ QString line(const NcDbEntity* e)
             s += QStringLiteral("\n  %1=%2").arg(QString::fromStdWString(p.propertyName()), value(p.value()));
         return s;
     }
+    if (auto* h = NcDbHatch::cast(e))
+        return hatch(head, h);
+    if (auto* t = NcDbTable::cast(e))
+        return table(head, t);
     if (auto* v = NcDbViewport::cast(e))
         return QStringLiteral("VIEWPORT %1 center=%2 w=%3 h=%4").arg(head, pt(v->centerPoint()), num(v->width()), num(v->height()));
     return QStringLiteral("%1 %2").arg(QString::fromWCharArray(e->isA()->name()), head);
+}
+
+// The draw order (when the block has one) and the groups, by the entities' places in the listing.
+QString drawOrderAndGroups(NcDbDatabase* db, const NcDbBlockTableRecord* btr)
+{
+    std::vector<NcDbObjectId> listed;
+    for (const NcDbObjectId& id : btr->entityIds())
+        if (auto* e = NcDbEntity::cast(ncdbregistry::find(id.handle())); e && !e->isErased())
+            listed.push_back(id);
+    auto place = [&](NcDbObjectId id) {
+        auto it = std::find(listed.begin(), listed.end(), id);
+        return it == listed.end() ? QStringLiteral("?") : QString::number(it - listed.begin() + 1);
+    };
+    QString out;
+    if (!btr->sortentsTableId().isNull()) {
+        out += QStringLiteral("DRAWORDER");
+        for (const NcDbObjectId& id : ncdbDrawOrder(btr->objectId()))
+            out += QLatin1Char(' ') + place(id);
+        out += QLatin1Char('\n');
+    }
+    auto* groups = NcDbDictionary::cast(ncdbregistry::find(db->groupDictionaryId().handle()));
+    if (groups)
+        for (const auto& [name, id] : groups->entries())
+            if (auto* g = NcDbGroup::cast(ncdbregistry::find(id.handle()))) {
+                QString members;
+                for (const NcDbObjectId& m : g->ids())
+                    if (std::find(listed.begin(), listed.end(), m) != listed.end())
+                        members += QLatin1Char(' ') + place(m);
+                if (!members.isEmpty() || g->ids().empty())
+                    out += QStringLiteral("GROUP %1:%2\n").arg(QString::fromStdWString(name), members);
+            }
+    return out;
 }
 
 } // namespace
@@ -124,5 +211,6 @@ std::wstring ncdbDumpEntities(NcDbDatabase* db, NcDbObjectId block)
         if (e && !e->isErased())
             out += line(e) + QLatin1Char('\n');
     }
+    out += drawOrderAndGroups(db, btr);
     return out.toStdWString();
 }

@@ -2,6 +2,10 @@
 #include "NcDbBlockReference.h"
 #include "NcDbCurves.h"
 #include "NcDbDatabase.h"
+#include "NcDbGroup.h"
+#include "NcDbHatch.h"
+#include "NcDbSortentsTable.h"
+#include "NcDbTable.h"
 #include "NcDbSummaryInfo.h"
 #include "NcDbSymbolTable.h"
 #include "NcDbTexts.h"
@@ -263,6 +267,8 @@ public:
                 blocks();
             else if (name.value == "ENTITIES")
                 entities();
+            else if (name.value == "OBJECTS")
+                objects();
             else
                 skipSection();
         }
@@ -290,8 +296,41 @@ private:
 
     // ------------------------------------------------------------ text
 
+    // Plain UTF-8 without escapes, as most values are: decoded here. False for anything else
+    // (escapes, a byte-order mark, bytes that are no plain character), which Qt decodes.
+    static bool plainUtf8(std::string_view bytes, std::wstring& out)
+    {
+        out.clear();
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        const auto* end = p + bytes.size();
+        while (p != end) {
+            const unsigned b = *p;
+            if (b < 0x80) {
+                if (b == '\\')
+                    return false;
+                out += wchar_t(b);
+                ++p;
+            } else if (b >= 0xC2 && b < 0xE0 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+                out += wchar_t(((b & 0x1F) << 6) | (p[1] & 0x3F));
+                p += 2;
+            } else if (b >= 0xE0 && b < 0xF0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+                const unsigned cp = ((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+                if (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000) || cp >= 0xFDD0)
+                    return false;
+                out += wchar_t(cp);
+                p += 3;
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
+
     std::wstring text(const Pair& p) const
     {
+        std::wstring plain;
+        if (!m_codec && plainUtf8(p.value, plain))
+            return plain;
         QString s = m_codec ? m_codec->toUnicode(p.value.data(), int(p.value.size()))
                             : QString::fromUtf8(p.value.data(), int(p.value.size()));
         // "\U+XXXX" escapes of characters outside the code page.
@@ -352,7 +391,7 @@ private:
                 item.integer = toInt(p);
             else
                 continue;   // binary chunks and the like are not kept
-            items.push_back(item);
+            items.push_back(std::move(item));
         }
         return items;
     }
@@ -363,12 +402,12 @@ private:
         std::vector<XItem> own;
         std::vector<NcDbObject::XDataItem> others;
         bool inOwn = false;
-        for (const XItem& item : xitems(r)) {
+        for (XItem& item : xitems(r)) {
             if (item.code == 1001)
                 inOwn = item.text == L"CADHOST_DYN";
             if (inOwn) {
                 if (item.code != 1001)
-                    own.push_back(item);
+                    own.push_back(std::move(item));
                 continue;
             }
             NcDbObject::XDataItem x;
@@ -788,6 +827,10 @@ private:
             return;
         } else if (type == "VIEWPORT") {
             ent = viewport(r);
+        } else if (type == "HATCH") {
+            ent = hatch(r);
+        } else if (type == "ACAD_TABLE") {
+            ent = table(r);
         }
         if (!ent) {
             readRecord(r);   // other entity types are not kept
@@ -1065,6 +1108,299 @@ private:
         if (r.type != "SEQEND")
             fail(r.line, QStringLiteral("SEQEND expected after the attributes"));
         readRecord(r);
+    }
+
+    // ------------------------------------------------------------ hatches and tables
+
+    // Polyline boundary paths, and edge paths of lines and arcs; other edges leave the hatch out.
+    NcDbHatch* hatch(const Record& r)
+    {
+        auto* h = make<NcDbHatch>();
+        std::size_t i = 0;
+        const std::size_t end = r.xdataStart;
+        auto at = [&](std::size_t k) -> const Pair& {
+            if (k >= end)
+                fail(r.line, QStringLiteral("hatch boundary cut short"));
+            return r.pairs[k];
+        };
+        auto expect = [&](int code) -> const Pair& {
+            const Pair& p = at(i++);
+            if (p.code != code)
+                fail(p.line, QStringLiteral("hatch boundary: group %1 expected").arg(code));
+            return p;
+        };
+        auto count = [&](int code, long long limit) {
+            const long long n = toInt(expect(code));
+            if (n < 0 || n > limit)
+                fail(r.pairs[i - 1].line, QStringLiteral("hatch boundary: bad count %1").arg(n));
+            return int(n);
+        };
+        while (i < end && r.pairs[i].code != 100)
+            ++i;
+        while (i < end && !(r.pairs[i].code == 100 && r.pairs[i].value == "AcDbHatch"))
+            ++i;
+        h->setNormal(vector(r, 210, NcGeVector3d::kZAxis));
+        h->setElevation(real(r, 30));
+        h->setAssociative(integer(r, 71) != 0);
+        const std::wstring pattern = str(r, 2, L"SOLID");
+        h->setPattern(NcDbHatch::HatchPatternType(std::clamp<long long>(integer(r, 76, 1), 0, 2)),
+                      pattern.empty() ? L"SOLID" : pattern.c_str());
+        h->setHatchStyle(NcDbHatch::HatchStyle(std::clamp<long long>(integer(r, 75), 0, 2)));
+        while (i < end && r.pairs[i].code != 91)
+            ++i;
+        if (i >= end) {
+            discard(h);
+            fail(r.line, QStringLiteral("hatch without boundary paths"));
+        }
+        const int loops = count(91, 100000);
+        bool kept = true;
+        for (int l = 0; l < loops; ++l) {
+            const int flags = int(toInt(expect(92)));
+            NcGePoint2dArray vertices;
+            NcGeDoubleArray bulges;
+            if (flags & NcDbHatch::kPolyline) {
+                const bool bulged = toInt(expect(72)) != 0;
+                expect(73);
+                const int n = count(93, 10000000);
+                for (int v = 0; v < n; ++v) {
+                    const double x = toReal(expect(10));
+                    const double y = toReal(expect(20));
+                    vertices.append(NcGePoint2d(x, y));
+                    bulges.append(bulged ? toReal(expect(42)) : 0.0);
+                }
+            } else {
+                const int edges = count(93, 10000000);
+                for (int k = 0; k < edges; ++k) {
+                    const long long type = toInt(expect(72));
+                    if (type == 1) {
+                        const double x = toReal(expect(10)), y = toReal(expect(20));
+                        expect(11);
+                        expect(21);
+                        vertices.append(NcGePoint2d(x, y));
+                        bulges.append(0.0);
+                    } else if (type == 2) {
+                        const double cx = toReal(expect(10)), cy = toReal(expect(20)), radius = toReal(expect(40));
+                        const double a0 = toReal(expect(50)) * kDegToRad, a1 = toReal(expect(51)) * kDegToRad;
+                        const bool ccw = toInt(expect(73)) != 0;
+                        double sweep = ccw ? a1 - a0 : -(a1 - a0);
+                        vertices.append(NcGePoint2d(cx + radius * std::cos(ccw ? a0 : -a0), cy + radius * std::sin(ccw ? a0 : -a0)));
+                        bulges.append(std::tan(sweep / 4));
+                    } else {
+                        kept = false;   // ellipses and splines: not kept
+                        while (i < end && r.pairs[i].code != 97 && r.pairs[i].code != 92)
+                            ++i;
+                        break;
+                    }
+                }
+            }
+            const int sources = count(97, 10000000);
+            for (int k = 0; k < sources; ++k)
+                expect(330);
+            if (kept && h->appendLoop(flags & ~NcDbHatch::kPolyline, vertices, bulges) != Nc::eOk)
+                fail(r.line, QStringLiteral("hatch boundary with fewer than two vertices"));
+        }
+        if (!kept || h->numLoops() == 0) {
+            discard(h);
+            return nullptr;
+        }
+        h->evaluateHatch();
+        return h;
+    }
+
+    NcDbTable* table(const Record& r)
+    {
+        auto* t = make<NcDbTable>();
+        t->setPosition(point(r, 10));
+        if (t->setDirection(NcGeVector3d(real(r, 11, 1), real(r, 21), real(r, 31))) != Nc::eOk
+            || t->setNormal(vector(r, 210, NcGeVector3d::kZAxis)) != Nc::eOk)
+            fail(r.line, QStringLiteral("table with a zero direction"));
+        const long long rows = integer(r, 91), columns = integer(r, 92);
+        if (rows < 1 || columns < 1 || rows * columns > 1000000)
+            fail(r.line, QStringLiteral("table with %1 rows and %2 columns").arg(rows).arg(columns));
+        t->setSize(int(rows), int(columns));
+        int row = 0, column = 0, cell = -1;
+        std::vector<std::pair<int, int>> spans;   // (columns, rows) of merge starts, per cell
+        spans.assign(std::size_t(rows * columns), {0, 0});
+        for (std::size_t i = 0; i < r.xdataStart; ++i) {
+            const Pair& p = r.pairs[i];
+            if (p.code == 141 || p.code == 142) {
+                const int index = p.code == 141 ? row++ : column++;
+                if (index >= (p.code == 141 ? rows : columns) || !(toReal(p) > 0))
+                    fail(p.line, QStringLiteral("bad table row height or column width"));
+                if (p.code == 141)
+                    t->setRowHeight(index, toReal(p));
+                else
+                    t->setColumnWidth(index, toReal(p));
+                continue;
+            }
+            if (p.code == 171) {
+                if (++cell >= rows * columns)
+                    fail(p.line, QStringLiteral("more table cells than rows and columns"));
+                continue;
+            }
+            if (cell < 0)
+                continue;
+            const int cr = int(cell / columns), cc = int(cell % columns);
+            NcDbTable::Cell& c = t->mutableCell(cr, cc);
+            if (p.code == 175)
+                spans[std::size_t(cell)].first = int(toInt(p));
+            else if (p.code == 176)
+                spans[std::size_t(cell)].second = int(toInt(p));
+            else if (p.code == 170)
+                c.alignment = NcDbTable::CellAlignment(std::clamp<long long>(toInt(p), 1, 9));
+            else if (p.code == 140) {
+                if (!(toReal(p) > 0))
+                    fail(p.line, QStringLiteral("bad table text height"));
+                c.textHeight = toReal(p);
+            } else if (p.code == 283)
+                c.backgroundNone = toInt(p) == 0;
+            else if (p.code == 63)
+                c.background.setColorIndex(int(std::clamp<long long>(toInt(p), 0, 256)));
+            else if (p.code == 421) {
+                const long long rgb = toInt(p);
+                c.background.setRGB(std::uint8_t((rgb >> 16) & 0xFF), std::uint8_t((rgb >> 8) & 0xFF), std::uint8_t(rgb & 0xFF));
+            } else if (p.code == 1 || p.code == 3)
+                c.text += text(p);
+        }
+        if (row != rows || column != columns)
+            fail(r.line, QStringLiteral("table sizes do not match its rows and columns"));
+        for (int k = 0; k < rows * columns; ++k) {
+            const auto [spanColumns, spanRows] = spans[std::size_t(k)];
+            const int cr = int(k / columns), cc = int(k % columns);
+            if ((spanColumns > 1 || spanRows > 1)
+                && t->mergeCells(cr, cr + std::max(spanRows, 1) - 1, cc, cc + std::max(spanColumns, 1) - 1) != Nc::eOk)
+                fail(r.line, QStringLiteral("bad merged table cells"));
+        }
+        return t;
+    }
+
+    // ------------------------------------------------------------ groups and draw orders
+
+    struct DictionaryRecord {
+        std::int64_t handle = 0, owner = 0;
+        std::vector<std::pair<std::wstring, std::int64_t>> entries;
+        int line = 0;
+    };
+    struct GroupRecord {
+        std::wstring description;
+        bool selectable = true;
+        std::vector<std::int64_t> members;
+        int line = 0;
+    };
+
+    void objects()
+    {
+        std::vector<DictionaryRecord> dictionaries;
+        std::unordered_map<std::int64_t, GroupRecord> groups;
+        Record r;
+        readRecord(r);
+        while (r.type != "ENDSEC") {
+            if (r.type == "EOF" || r.type == "SECTION")
+                fail(r.line, QStringLiteral("ENDSEC expected"));
+            const Pair* own = r.find(5);
+            const std::int64_t handle = own ? toHandle(*own) : 0;
+            if (r.type == "DICTIONARY") {
+                DictionaryRecord d;
+                d.handle = handle;
+                d.line = r.line;
+                if (const Pair* o = r.find(330))
+                    d.owner = toHandle(*o);
+                std::wstring key;
+                bool haveKey = false;
+                for (std::size_t i = 0; i < r.xdataStart; ++i) {
+                    const Pair& p = r.pairs[i];
+                    if (p.code == 3) {
+                        key = text(p);
+                        haveKey = true;
+                    } else if ((p.code == 350 || p.code == 360) && haveKey) {
+                        d.entries.emplace_back(key, toHandle(p));
+                        haveKey = false;
+                    }
+                }
+                dictionaries.push_back(std::move(d));
+            } else if (r.type == "GROUP") {
+                GroupRecord g;
+                g.line = r.line;
+                g.description = str(r, 300);
+                g.selectable = integer(r, 71, 1) != 0;
+                for (std::size_t i = 0; i < r.xdataStart; ++i)
+                    if (r.pairs[i].code == 340)
+                        g.members.push_back(toHandle(r.pairs[i]));
+                groups[handle] = std::move(g);
+            } else if (r.type == "SORTENTSTABLE") {
+                sortentsTable(r);
+            }
+            readRecord(r);
+        }
+        // The group dictionary: the "ACAD_GROUP" entry of the root dictionary.
+        std::int64_t groupDictionary = 0;
+        for (const DictionaryRecord& d : dictionaries)
+            if (d.owner == 0)
+                for (const auto& [key, h] : d.entries)
+                    if (key == L"ACAD_GROUP")
+                        groupDictionary = h;
+        for (const DictionaryRecord& d : dictionaries) {
+            if (d.handle != groupDictionary || groupDictionary == 0 || d.entries.empty())
+                continue;
+            auto* dict = make<NcDbDictionary>();
+            NcDbObjectId dictId;
+            m_db.addNcDbObject(dictId, dict);
+            adopted(dict);
+            m_db.setGroupDictionaryIdInternal(dictId);
+            for (const auto& [key, h] : d.entries) {
+                auto it = groups.find(h);
+                if (it == groups.end())
+                    fail(d.line, QStringLiteral("group \"%1\" without its group object").arg(QString::fromStdWString(key)));
+                if (key.empty() || dict->has(key.c_str()))
+                    fail(it->second.line, QStringLiteral("duplicate or empty group name \"%1\"").arg(QString::fromStdWString(key)));
+                auto* group = make<NcDbGroup>(it->second.description.c_str(), it->second.selectable);
+                NcDbObjectId groupId;
+                dict->setAt(key.c_str(), group, groupId);
+                adopted(group);
+                for (std::int64_t member : it->second.members) {
+                    const NcDbObjectId id = mapped(member);
+                    if (id.isNull() || !NcDbEntity::cast(ncdbregistry::find(id.handle())))
+                        fail(it->second.line, QStringLiteral("group \"%1\" refers to a missing entity").arg(QString::fromStdWString(key)));
+                    if (group->append(id) != Nc::eOk)
+                        fail(it->second.line, QStringLiteral("group \"%1\" lists an entity twice").arg(QString::fromStdWString(key)));
+                }
+            }
+            break;
+        }
+    }
+
+    void sortentsTable(const Record& r)
+    {
+        std::int64_t block = 0;
+        bool afterSubclass = false;
+        std::vector<NcDbObjectId> order;
+        for (std::size_t i = 0; i < r.xdataStart; ++i) {
+            const Pair& p = r.pairs[i];
+            if (p.code == 100 && p.value == "AcDbSortentsTable")
+                afterSubclass = true;
+            else if (afterSubclass && p.code == 330 && block == 0)
+                block = toHandle(p);
+            else if (afterSubclass && p.code == 331) {
+                const NcDbObjectId id = mapped(toHandle(p));
+                if (id.isNull())
+                    fail(p.line, QStringLiteral("draw order of a missing entity"));
+                order.push_back(id);
+            }
+        }
+        auto* btr = NcDbBlockTableRecord::cast(ncdbregistry::find(mapped(block).handle()));
+        if (!btr)
+            fail(r.line, QStringLiteral("draw order of a missing block"));
+        for (const NcDbObjectId& id : order)
+            if (std::find(btr->entityIds().begin(), btr->entityIds().end(), id) == btr->entityIds().end())
+                fail(r.line, QStringLiteral("draw order of an entity of another block"));
+        if (!btr->sortentsTableId().isNull())
+            fail(r.line, QStringLiteral("second draw order of one block"));
+        auto* table = make<NcDbSortentsTable>();
+        table->setBlockIdInternal(btr->objectId());
+        table->setOrderInternal(std::move(order));
+        const NcDbObjectId id = m_db.addObject(table, btr->objectId());
+        adopted(table);
+        btr->setSortentsTableIdInternal(id);
     }
 
     // ------------------------------------------------------------ after the last section

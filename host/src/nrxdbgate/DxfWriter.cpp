@@ -2,6 +2,10 @@
 #include "NcDbBlockReference.h"
 #include "NcDbCurves.h"
 #include "NcDbDatabase.h"
+#include "NcDbGroup.h"
+#include "NcDbHatch.h"
+#include "NcDbSortentsTable.h"
+#include "NcDbTable.h"
 #include "NcDbSummaryInfo.h"
 #include "NcDbSymbolTable.h"
 #include "NcDbTexts.h"
@@ -14,6 +18,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -60,24 +65,38 @@ public:
     void str(int c, const std::wstring& s)
     {
         code(c);
-        bool plain = s.find(L"\\U+") == std::wstring::npos;
-        for (wchar_t ch : s)
-            plain = plain && ch >= 0x20 && ch < 0x80;
-        if (plain) {   // most names and numbers: no conversion needed
-            for (wchar_t ch : s)
-                out.append(char(ch));
-            out.append('\n');
-            return;
-        }
         // Line breaks cannot live inside a value: they are written as the escape "\U+000A", which the
-        // reader turns back into a line break ("\P" means one only in multi-line texts). A "\U+" that
-        // is part of the text has its backslash escaped, so that it is not read as an escape.
-        QString q = QString::fromStdWString(s);
-        q.replace(QLatin1String("\\U+"), QLatin1String("\\U+005CU+"));
-        q.replace(QLatin1String("\r\n"), QLatin1String("\\U+000A")).replace(QLatin1Char('\n'), QLatin1String("\\U+000A"));
-        q.remove(QLatin1Char('\r'));
-        out.append(q.toUtf8());
-        out.append('\n');
+        // reader turns back into a line break ("\P" means one only in multi-line texts); a lone
+        // carriage return is dropped. A "\U+" that is part of the text has its backslash escaped,
+        // so that it is not read as an escape.
+        std::string& t = m_scratch;
+        t.clear();
+        const std::size_t n = s.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const wchar_t ch = s[i];
+            if (ch >= 0x20 && ch < 0x80 && ch != L'\\') {
+                t += char(ch);
+            } else if (ch == L'\\') {
+                if (i + 2 < n && s[i + 1] == L'U' && s[i + 2] == L'+') {
+                    t += "\\U+005CU+";
+                    i += 2;
+                } else {
+                    t += '\\';
+                }
+            } else if (ch == L'\r') {
+                if (i + 1 < n && s[i + 1] == L'\n') {
+                    t += "\\U+000A";
+                    ++i;
+                }
+            } else if (ch == L'\n') {
+                t += "\\U+000A";
+            } else if (!appendUtf8(t, ch)) {
+                strThroughQString(s);
+                return;
+            }
+        }
+        t += '\n';
+        out.append(t.data(), int(t.size()));
     }
     void str(int c, const char* s)
     {
@@ -91,24 +110,33 @@ public:
         if (!std::isfinite(v))
             v = 0;
         char buf[64];
-        auto res = std::to_chars(buf, buf + sizeof buf, v);
-        std::string s(buf, res.ptr);
-        if (s.find_first_of(".eE") == std::string::npos)
-            s += ".0";
-        out.append(s.data(), int(s.size()));
-        out.append('\n');
+        char* end = std::to_chars(buf, buf + sizeof buf - 3, v).ptr;
+        if (std::find_if(buf, end, [](char ch) { return ch == '.' || ch == 'e' || ch == 'E'; }) == end) {
+            *end++ = '.';
+            *end++ = '0';
+        }
+        *end++ = '\n';
+        out.append(buf, int(end - buf));
     }
     void integer(int c, long long v)
     {
         code(c);
-        out.append(QByteArray::number(v));
-        out.append('\n');
+        char buf[32];
+        char* end = std::to_chars(buf, buf + sizeof buf - 1, v).ptr;
+        *end++ = '\n';
+        out.append(buf, int(end - buf));
     }
     void handle(int c, std::int64_t h)
     {
         code(c);
-        out.append(QByteArray::number(qlonglong(h), 16).toUpper());
-        out.append('\n');
+        // As a signed number in upper-case hexadecimal.
+        char buf[32];
+        char* end = std::to_chars(buf, buf + sizeof buf - 1, h, 16).ptr;
+        for (char* p = buf; p != end; ++p)
+            if (*p >= 'a' && *p <= 'f')
+                *p = char(*p - 'a' + 'A');
+        *end++ = '\n';
+        out.append(buf, int(end - buf));
     }
     void point(int c, const NcGePoint3d& p)
     {
@@ -122,6 +150,46 @@ public:
         real(c + 10, v.y);
         real(c + 20, v.z);
     }
+
+private:
+    // False for what is no character (a surrogate half, a value beyond Unicode).
+    static bool appendUtf8(std::string& t, wchar_t wide)
+    {
+        const auto ch = std::uint32_t(wide);
+        if (ch < 0x80) {
+            t += char(ch);
+        } else if (ch < 0x800) {
+            t += char(0xC0 | (ch >> 6));
+            t += char(0x80 | (ch & 0x3F));
+        } else if (ch >= 0xD800 && ch <= 0xDFFF) {
+            return false;
+        } else if (ch < 0x10000) {
+            t += char(0xE0 | (ch >> 12));
+            t += char(0x80 | ((ch >> 6) & 0x3F));
+            t += char(0x80 | (ch & 0x3F));
+        } else if (ch <= 0x10FFFF) {
+            t += char(0xF0 | (ch >> 18));
+            t += char(0x80 | ((ch >> 12) & 0x3F));
+            t += char(0x80 | ((ch >> 6) & 0x3F));
+            t += char(0x80 | (ch & 0x3F));
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // What is no character is left to Qt's conversion (its replacement characters).
+    void strThroughQString(const std::wstring& s)
+    {
+        QString q = QString::fromStdWString(s);
+        q.replace(QLatin1String("\\U+"), QLatin1String("\\U+005CU+"));
+        q.replace(QLatin1String("\r\n"), QLatin1String("\\U+000A")).replace(QLatin1Char('\n'), QLatin1String("\\U+000A"));
+        q.remove(QLatin1Char('\r'));
+        out.append(q.toUtf8());
+        out.append('\n');
+    }
+
+    std::string m_scratch;
 };
 
 NcGePoint3d toOcs(const NcGeVector3d& normal, const NcGePoint3d& p)
@@ -536,25 +604,93 @@ private:
     {
         e.str(0, "SECTION");
         e.str(2, "OBJECTS");
-        const std::int64_t root = synthetic(), groups = synthetic();
+        auto* groups = object<NcDbDictionary>(const_cast<NcDbDatabase&>(m_db).groupDictionaryId());
+        const std::int64_t root = synthetic(), groupsHandle = groups ? groups->objectId().handle() : synthetic();
         e.str(0, "DICTIONARY");
         e.handle(5, root);
         e.handle(330, 0);
         e.str(100, "AcDbDictionary");
         e.integer(281, 1);
         e.str(3, "ACAD_GROUP");
-        e.handle(350, groups);
+        e.handle(350, groupsHandle);
         e.str(0, "DICTIONARY");
-        e.handle(5, groups);
+        e.handle(5, groupsHandle);
         e.handle(330, root);
         e.str(100, "AcDbDictionary");
         e.integer(281, 1);
+        std::vector<const NcDbGroup*> written;
+        if (groups)
+            for (const auto& [name, id] : groups->entries())
+                if (auto* g = object<NcDbGroup>(id)) {
+                    e.str(3, name);
+                    e.handle(350, id.handle());
+                    written.push_back(g);
+                }
+        for (const NcDbGroup* g : written)
+            group(g, groupsHandle);
+        for (auto* btr : records<NcDbBlockTableRecord>(m_db.blockTableId()))
+            if (auto* table = object<NcDbSortentsTable>(btr->sortentsTableId()))
+                sortents(btr, table);
         e.str(0, "ENDSEC");
         // The handle seed is known only now.
         Emitter seed;
         seed.str(9, "$HANDSEED");
         seed.handle(5, m_nextHandle);
         m_head.insert(m_handseedPos, seed.out);
+    }
+
+    bool written(NcDbObjectId id) const
+    {
+        auto* ent = object<NcDbEntity>(id);
+        return ent && !ent->isErased() && (NcDbHatch::cast(ent) || NcDbTable::cast(ent) || NcDbLine::cast(ent) || NcDbCircle::cast(ent)
+                                           || NcDbArc::cast(ent) || NcDbPoint::cast(ent) || NcDbPolyline::cast(ent)
+                                           || NcDb2dPolyline::cast(ent) || NcDbText::cast(ent) || NcDbMText::cast(ent)
+                                           || NcDbBlockReference::cast(ent) || NcDbViewport::cast(ent));
+    }
+
+    void group(const NcDbGroup* g, std::int64_t owner)
+    {
+        e.str(0, "GROUP");
+        e.handle(5, g->objectId().handle());
+        e.handle(330, owner);
+        e.str(100, "AcDbGroup");
+        e.str(300, g->description());
+        e.integer(70, 0);
+        e.integer(71, g->isSelectable() ? 1 : 0);
+        for (const NcDbObjectId& id : g->ids())
+            if (written(id))
+                e.handle(340, id.handle());
+    }
+
+    // The draw order lives in the block's extension dictionary under "ACAD_SORTENTS". Each entity is
+    // listed with the handle of the entity whose place in the append order it takes.
+    void sortents(const NcDbBlockTableRecord* btr, const NcDbSortentsTable* table)
+    {
+        std::vector<NcDbObjectId> appended;
+        for (const NcDbObjectId& id : btr->entityIds())
+            if (written(id))
+                appended.push_back(id);
+        std::vector<NcDbObjectId> order;
+        for (const NcDbObjectId& id : ncdbDrawOrder(btr->objectId()))
+            if (written(id))
+                order.push_back(id);
+        const std::int64_t dict = synthetic();
+        e.str(0, "DICTIONARY");
+        e.handle(5, dict);
+        e.handle(330, btr->objectId().handle());
+        e.str(100, "AcDbDictionary");
+        e.integer(281, 1);
+        e.str(3, "ACAD_SORTENTS");
+        e.handle(360, table->objectId().handle());
+        e.str(0, "SORTENTSTABLE");
+        e.handle(5, table->objectId().handle());
+        e.handle(330, dict);
+        e.str(100, "AcDbSortentsTable");
+        e.handle(330, btr->objectId().handle());
+        for (std::size_t i = 0; i < order.size() && i < appended.size(); ++i) {
+            e.handle(331, order[i].handle());
+            e.handle(5, appended[i].handle());
+        }
     }
 
     void common(const NcDbEntity* ent, const char* type, NcDbObjectId owner, bool paper, std::int64_t handle = 0)
@@ -757,6 +893,10 @@ private:
             return;
         } else if (auto* vp = NcDbViewport::cast(ent)) {
             viewport(vp, owner, paper);
+        } else if (auto* h = NcDbHatch::cast(ent)) {
+            hatch(h, owner, paper);
+        } else if (auto* t = NcDbTable::cast(ent)) {
+            table(t, owner, paper);
         } else {
             return;
         }
@@ -899,6 +1039,86 @@ private:
         e.vector(112, y);
         e.integer(79, 0);
         e.real(146, 0);
+    }
+
+    // Polyline boundary paths; the fill as a solid with the true colour of the entity (group 420).
+    void hatch(const NcDbHatch* h, NcDbObjectId owner, bool paper)
+    {
+        common(h, "HATCH", owner, paper);
+        e.str(100, "AcDbHatch");
+        e.point(10, NcGePoint3d(0, 0, h->elevation()));
+        e.vector(210, h->normal());
+        e.str(2, h->patternName());
+        e.integer(70, h->isSolidFill() ? 1 : 0);
+        e.integer(71, h->associative() ? 1 : 0);
+        e.integer(91, h->numLoops());
+        for (const auto& loop : h->loops()) {
+            const bool bulged = std::any_of(loop.bulges.begin(), loop.bulges.end(), [](double b) { return b != 0; });
+            e.integer(92, (loop.type | NcDbHatch::kPolyline) & 0xFF);
+            e.integer(72, bulged ? 1 : 0);
+            e.integer(73, 1);
+            e.integer(93, int(loop.vertices.size()));
+            for (std::size_t i = 0; i < loop.vertices.size(); ++i) {
+                e.real(10, loop.vertices[i].x);
+                e.real(20, loop.vertices[i].y);
+                if (bulged)
+                    e.real(42, loop.bulges[i]);
+            }
+            e.integer(97, 0);
+        }
+        e.integer(75, h->hatchStyle());
+        e.integer(76, h->patternType());
+        if (!h->isSolidFill()) {
+            e.real(52, 0);
+            e.real(41, 1);
+            e.integer(77, 0);
+            e.integer(78, 0);
+        }
+        e.integer(98, 0);
+    }
+
+    // Rows, columns, sizes and cells in the groups of the table entity; other programs may leave it out.
+    void table(const NcDbTable* t, NcDbObjectId owner, bool paper)
+    {
+        common(t, "ACAD_TABLE", owner, paper);
+        e.str(100, "AcDbBlockReference");
+        e.point(10, t->position());
+        e.str(100, "AcDbTable");
+        e.integer(280, 0);
+        e.vector(11, t->direction());
+        if (!t->normal().isEqualTo(NcGeVector3d::kZAxis))
+            e.vector(210, t->normal());
+        e.integer(90, 22);
+        e.integer(91, t->numRows());
+        e.integer(92, t->numColumns());
+        for (int r = 0; r < t->numRows(); ++r)
+            e.real(141, t->rowHeight(r));
+        for (int c = 0; c < t->numColumns(); ++c)
+            e.real(142, t->columnWidth(c));
+        for (int r = 0; r < t->numRows(); ++r)
+            for (int c = 0; c < t->numColumns(); ++c) {
+                int r0 = r, r1 = r, c0 = c, c1 = c;
+                const bool merged = t->isMergedCell(r, c, &r0, &r1, &c0, &c1);
+                const bool topLeft = r0 == r && c0 == c;
+                e.integer(171, 1);
+                e.integer(172, 0);
+                e.integer(173, merged ? 1 : 0);
+                e.integer(174, 0);
+                e.integer(175, merged && topLeft ? c1 - c0 + 1 : merged ? 0 : 1);
+                e.integer(176, merged && topLeft ? r1 - r0 + 1 : merged ? 0 : 1);
+                e.integer(170, t->alignment(r, c));
+                e.real(140, t->textHeight(r, c));
+                const bool fill = !t->isBackgroundColorNone(r, c);
+                e.integer(283, fill ? 1 : 0);
+                if (fill) {
+                    const NcCmColor bg = t->backgroundColor(r, c);
+                    e.integer(63, bg.isByColor() ? NcCmColor::nearestIndex(bg.rgb()) : bg.colorIndex());
+                    if (bg.isByColor())
+                        e.integer(421, bg.rgb());
+                }
+                e.str(7, "Standard");
+                e.str(1, t->textString(r, c));
+            }
     }
 
     const NcDbDatabase& m_db;

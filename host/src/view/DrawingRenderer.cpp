@@ -3,6 +3,9 @@
 #include "NcDbBlockReference.h"
 #include "NcDbCurves.h"
 #include "NcDbDatabase.h"
+#include "NcDbHatch.h"
+#include "NcDbSortentsTable.h"
+#include "NcDbTable.h"
 #include "NcDbSymbolTable.h"
 #include "NcDbTexts.h"
 
@@ -55,8 +58,9 @@ public:
         NcDbBlockTableRecord* btr = nullptr;
         if (ncdbOpenNcDbObject(btr, blockId, NcDb::kForRead) != Nc::eOk)
             return;
-        const std::vector<NcDbObjectId> ids = btr->entityIds();
         btr->close();
+        // Drawn in the block's draw order: a sort-entities table puts some beneath others.
+        const std::vector<NcDbObjectId> ids = ncdbDrawOrder(blockId);
         m_drawing.push_back(blockId);
         for (const NcDbObjectId& id : ids) {
             NcDbEntity* e = nullptr;
@@ -236,6 +240,10 @@ private:
             const QPointF c = map(ctx, pt->position());
             m_p.drawLine(c - QPointF(3, 0), c + QPointF(3, 0));
             m_p.drawLine(c - QPointF(0, 3), c + QPointF(0, 3));
+        } else if (auto* h = NcDbHatch::cast(e)) {
+            hatch(ctx, h, color);
+        } else if (auto* t = NcDbTable::cast(e)) {
+            table(ctx, t, color);
         } else if (NcDbAttributeDefinition::cast(e)) {
             // Definitions show through the attributes of each reference.
         } else if (auto* att = NcDbAttribute::cast(e)) {
@@ -271,6 +279,86 @@ private:
                 a->close();
             }
         }
+    }
+
+    // Solid fills of every pattern; loops by the even-odd rule, arcs of bulged segments sampled.
+    void hatch(const Context& ctx, const NcDbHatch* h, const QColor& color)
+    {
+        QPainterPath path;
+        path.setFillRule(Qt::OddEvenFill);
+        for (const auto& loop : h->loops()) {
+            const std::size_t n = loop.vertices.size();
+            QPolygonF poly;
+            for (std::size_t i = 0; i < n; ++i) {
+                const NcGePoint2d a = loop.vertices[i], b = loop.vertices[(i + 1) % n];
+                const double bulge = loop.bulges[i];
+                poly << map(ctx, h->toWorld(a));
+                if (bulge == 0)
+                    continue;
+                // Points along the arc from a to b: the bulge is tan(angle / 4).
+                const double angle = 4 * std::atan(bulge);
+                const double chord = a.distanceTo(b);
+                if (chord == 0)
+                    continue;
+                const double radius = chord / (2 * std::sin(std::fabs(angle) / 2));
+                const NcGeVector2d along = (b - a) * (1 / chord);
+                const NcGeVector2d left(-along.y, along.x);
+                const double sagittaToCentre = radius * std::cos(angle / 2) * (bulge > 0 ? 1 : -1);
+                const NcGePoint2d mid(a.x + (b.x - a.x) / 2, a.y + (b.y - a.y) / 2);
+                const NcGePoint2d centre = mid + left * sagittaToCentre;
+                const double start = std::atan2(a.y - centre.y, a.x - centre.x);
+                for (int k = 1; k < 24; ++k) {
+                    const double t = start + angle * k / 24;
+                    poly << map(ctx, h->toWorld(NcGePoint2d(centre.x + radius * std::cos(t), centre.y + radius * std::sin(t))));
+                }
+            }
+            poly << poly.first();
+            path.addPolygon(poly);
+        }
+        m_p.setPen(Qt::NoPen);
+        m_p.setBrush(color);
+        m_p.drawPath(path);
+        m_p.setBrush(Qt::NoBrush);
+        pen(color);
+    }
+
+    // Filled cells, the grid of cells (merged ones as one) and their texts.
+    void table(const Context& ctx, const NcDbTable* t, const QColor& color)
+    {
+        const double angle = std::atan2(t->direction().y, t->direction().x);
+        for (int r = 0; r < t->numRows(); ++r)
+            for (int c = 0; c < t->numColumns(); ++c) {
+                int r0 = r, c0 = c;
+                if (t->isMergedCell(r, c, &r0, nullptr, &c0, nullptr) && (r0 != r || c0 != c))
+                    continue;
+                NcGePoint3d k[4];
+                t->cellCorners(r, c, k);
+                QPolygonF cell;
+                for (const auto& p : k)
+                    cell << map(ctx, p);
+                if (!t->isBackgroundColorNone(r, c)) {
+                    const NcCmColor bg = t->backgroundColor(r, c);
+                    m_p.setPen(Qt::NoPen);
+                    m_p.setBrush(QColor(bg.red(), bg.green(), bg.blue()));
+                    m_p.drawPolygon(cell);
+                    m_p.setBrush(Qt::NoBrush);
+                }
+                pen(color);
+                m_p.drawPolygon(cell);
+                const QString s = QString::fromStdWString(NcDbTable::displayText(t->textString(r, c)));
+                if (s.isEmpty())
+                    continue;
+                const int a = int(t->alignment(r, c));
+                const int column = (a - 1) % 3, row = (a - 1) / 3;
+                const double margin = t->textHeight(r, c) * 0.3;
+                const NcGeVector3d across = (k[1] - k[0]), down = (k[3] - k[0]);
+                NcGePoint3d at = k[0] + across * (column * 0.5) + down * (row * 0.5);
+                at += t->direction() * (column == 0 ? margin : column == 2 ? -margin : 0.0);
+                at += down.normal() * (row == 0 ? margin : row == 2 ? -margin : 0.0);
+                const int hmode = column == 0 ? NcDb::kTextLeft : column == 1 ? NcDb::kTextCenter : NcDb::kTextRight;
+                const int vmode = row == 0 ? NcDb::kTextTop : row == 1 ? NcDb::kTextVertMid : NcDb::kTextBottom;
+                text(ctx, s, at, angle, t->textHeight(r, c), 1.0, hmode, vmode);
+            }
     }
 
     // Model space as the viewport shows it on the sheet (a plan view): the view centre at the

@@ -1,0 +1,143 @@
+#include "contours/ContourOutput.h"
+
+#include "NcApDocManager.h"
+#include "NcDbCurves.h"
+#include "NcDbDatabase.h"
+#include "NcDbGroupNames.h"
+#include "NcDbHatch.h"
+#include "NcDbHostApplicationServices.h"
+#include "NcDbSortentsTable.h"
+#include "NcDbSymbolTable.h"
+
+namespace {
+
+// The layer exists: it is unlocked and true comes back.
+bool prepareLayer(NcDbDatabase* db, const QString& layer)
+{
+    if (!db)
+        return false;
+    NcDbLayerTable* layers = nullptr;
+    if (db->getLayerTable(layers, NcDb::kForRead) != Nc::eOk)
+        return false;
+    NcDbObjectId id;
+    const bool found = layers->getAt(layer.toStdWString().c_str(), id) == Nc::eOk;
+    layers->close();
+    if (!found)
+        return false;
+    NcDbLayerTableRecord* record = nullptr;
+    if (ncdbOpenNcDbObject(record, id, NcDb::kForWrite) == Nc::eOk) {
+        record->setIsLocked(false);
+        record->close();
+    }
+    return true;
+}
+
+NcCmColor bandColor(double g, const LevelMap& map)
+{
+    NcCmColor white = LevelMap::rgb(255, 255, 255);
+    if (!(g >= map.min && g <= map.max))
+        return white;
+    for (const LevelEntry& e : map.entries) {
+        const double middle = g + (e.max - e.min) / 2;
+        if (e.min <= middle && middle < e.max)
+            return e.color;
+    }
+    return white;
+}
+
+} // namespace
+
+NcDbObjectIdArray drawContourPolylines(const QString& layer, const std::vector<NcGePoint3dArray>& lines)
+{
+    NcDbObjectIdArray ids;
+    NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
+    if (!prepareLayer(db, layer))
+        return ids;
+    NcDbBlockTableRecord* space = nullptr;
+    if (ncdbOpenNcDbObject(space, db->modelSpaceId(), NcDb::kForWrite) != Nc::eOk)
+        return ids;
+    const std::wstring layerName = layer.toStdWString();
+    for (const NcGePoint3dArray& line : lines) {
+        auto* pl = new NcDbPolyline;
+        pl->setElevation(line.isEmpty() ? 0 : line.first().z);
+        for (const NcGePoint3d& p : line)
+            pl->addVertexAt(0, NcGePoint2d(p.x, p.y));
+        pl->setLayer(layerName.c_str());
+        NcDbObjectId id;
+        if (space->appendNcDbEntity(id, pl) != Nc::eOk) {
+            delete pl;
+            continue;
+        }
+        ids.append(id);
+        pl->close();
+    }
+    space->close();
+    return ids;
+}
+
+NcDbObjectIdArray drawBandHatches(const ContourSet& set, const std::vector<std::vector<NcGePoint3dArray>>& groups,
+                                  const QString& layer, const LevelMap& levelMap)
+{
+    NcDbObjectIdArray ids;
+    NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
+    if (!prepareLayer(db, layer))
+        return ids;
+    NcDbBlockTableRecord* space = nullptr;
+    if (ncdbOpenNcDbObject(space, db->modelSpaceId(), NcDb::kForWrite) != Nc::eOk)
+        return ids;
+    const std::wstring layerName = layer.toStdWString();
+    for (std::size_t i = 0; i < groups.size() && i < set.levels.size(); ++i) {
+        const std::vector<NcGePoint3dArray>& group = groups[i];
+        if (group.empty())
+            continue;
+        auto* h = new NcDbHatch;
+        h->setNormal(NcGeVector3d(0, 0, 1));
+        h->setElevation(0);
+        h->setAssociative(false);
+        h->setPattern(NcDbHatch::kPreDefined, L"SOLID");
+        h->setHatchStyle(NcDbHatch::kNormal);
+        bool first = true;
+        for (const NcGePoint3dArray& outline : group) {
+            NcGePoint2dArray vertices;
+            NcGeDoubleArray bulges;
+            for (int k = 0; k < outline.length(); ++k) {
+                if (k > 0 && outline[k].x == outline[k - 1].x && outline[k].y == outline[k - 1].y)
+                    continue;
+                vertices.append(NcGePoint2d(outline[k].x, outline[k].y));
+                bulges.append(0);
+            }
+            h->appendLoop(first ? NcDbHatch::kExternal : NcDbHatch::kDefault, vertices, bulges);
+            first = false;
+        }
+        h->evaluateHatch();
+        h->setLayer(layerName.c_str());
+        h->setColor(bandColor(set.levels[i], levelMap));
+        NcDbObjectId id;
+        if (space->appendNcDbEntity(id, h) != Nc::eOk) {
+            delete h;
+            continue;
+        }
+        ids.append(id);
+        h->close();
+    }
+    space->close();
+    groupHatches(ids);
+    NcDbBlockTableRecord* model = nullptr;
+    if (ncdbOpenNcDbObject(model, db->modelSpaceId(), NcDb::kForWrite) == Nc::eOk) {
+        NcDbSortentsTable* order = nullptr;
+        if (model->getSortentsTable(order, NcDb::kForWrite, true) == Nc::eOk) {
+            order->moveToBottom(ids);
+            order->close();
+        }
+        model->close();
+    }
+    if (NcApDocManager* docs = ncDocManagerPtr())
+        docs->sendStringToExecute(docs->curDocument(), L"_regen\n", false, false, true);
+    return ids;
+}
+
+bool groupHatches(const NcDbObjectIdArray& ids)
+{
+    ncdbAddNamedGroup(ncdbHostApplicationServices()->workingDatabase(), L"VELKA_HATCH_", false, ids);
+    return false;
+}

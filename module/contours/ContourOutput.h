@@ -1,0 +1,18 @@
+#pragma once
+
+// Writing a plan map into the working drawing: iso-lines and band outlines as light polylines, the
+// level bands as solid hatches coloured from the palette, grouped and put beneath everything else.
+// A missing layer draws nothing of that kind; an existing one is unlocked first.
+
+#include "contours/ContourSet.h"
+#include "contours/LevelMap.h"
+
+#include "NcDbObjectId.h"
+
+#include <QString>
+
+NcDbObjectIdArray drawContourPolylines(const QString& layer, const std::vector<NcGePoint3dArray>& lines);
+NcDbObjectIdArray drawBandHatches(const ContourSet& set, const std::vector<std::vector<NcGePoint3dArray>>& groups,
+                                  const QString& layer, const LevelMap& levelMap);
+// Stores the group "VELKA_HATCH_<base-36 time>" (or "…_2", … when that name is taken); returns false.
+bool groupHatches(const NcDbObjectIdArray& ids);

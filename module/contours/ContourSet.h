@@ -1,0 +1,77 @@
+#pragma once
+
+// The iso-lines of one plan-map build: thinning, splitting and smoothing of the traced lines, the
+// probe values between the levels, and the closing of the lines into level-band outlines.
+
+#include "NcArray.h"
+#include "NcGePoint.h"
+
+#include <utility>
+#include <vector>
+
+// One end of an open line on the boundary, or a boundary vertex, on the way round the boundary.
+struct ContourEvent {
+    NcGePoint3d point;
+    double parameter = 0;
+    int line = -1;
+    int partner = -1;
+};
+
+// A cardinal spline through the points of one line.
+class CardinalSpline
+{
+public:
+    CardinalSpline(const NcGePoint3dArray& line, double tension, int segmentsPerSpan);
+    // False (out untouched) for a line of 3 points or fewer.
+    bool compute(NcGePoint3dArray& out) const;
+    NcGePoint3dArray span(const NcGePoint3d& p0, const NcGePoint3d& p1, const NcGePoint3d& p2, const NcGePoint3d& p3) const;
+
+    NcGePoint3dArray points;
+    double z = 0;
+    bool closed = false;
+    double tension = 0.5;
+    int segments = 10;
+};
+
+class ContourSet
+{
+public:
+    ContourSet(const std::vector<NcGePoint3dArray>& traced, const NcGePoint3dArray& boundaryPoints);
+
+    void setLevels(const std::vector<double>& values);
+    std::vector<double> probeValues() const;
+    bool filterLines(double distance);
+    bool refineLines(double maxLength, int parts);
+    bool smoothLines(double tension, int segmentsPerSpan);
+    bool applySmoothing();
+
+    bool closeContours();
+    bool islandContoursFromClosedLines();
+    static bool findProbe(const NcGePoint3dArray& outline, const NcGePoint3dArray& samples, NcGePoint3d& found);
+    // The outlines per level interval [Li, Li+1), largest first; empty before the closing.
+    std::vector<std::vector<NcGePoint3dArray>> bandGroups() const;
+
+    // The interval k with Lk <= v < Lk+1, or -1.
+    int intervalOf(double v) const;
+
+    std::vector<std::pair<NcGePoint3dArray, NcGePoint3dArray>> lineVersions;
+    std::vector<NcGePoint3dArray> lines;
+    std::vector<NcGePoint3dArray> smoothedLines;
+    std::vector<NcGePoint3dArray> closedContours;
+    std::vector<NcGePoint3dArray> islandContours;
+    NcGePoint3dArray boundary;
+    NcGePoint3dArray probePoints;
+    NcGePoint3dArray surfacePoints;
+    bool closedReady = false;
+    bool smoothedReady = false;
+    bool levelsSet = false;
+    std::vector<double> levels;
+
+private:
+    // The value an outline takes for a level index outside the list: below every level or at the
+    // highest one, so that it lies in no band.
+    double levelOrOutside(int index) const;
+};
+
+// The plan area of the closed polygon of a line's x, y.
+double planArea(const NcGePoint3dArray& line);

@@ -1,0 +1,735 @@
+#include "contours/TinSurface.h"
+
+#include "NcDbCurves.h"
+#include "NcDbDatabase.h"
+#include "NcDbHostApplicationServices.h"
+#include "NcDbSymbolTable.h"
+#include "NcGeLinear2d.h"
+#include "adsdefs.h"
+#include "ncedDrawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <limits>
+#include <unordered_map>
+
+namespace {
+
+constexpr double kTol = TinSurface::kTolerance;
+constexpr double kFar = 10000000.0;
+
+double planDistance(const NcGePoint3d& a, const NcGePoint3d& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// Points by cells of a plan grid a little larger than the tolerance: a point within the tolerance of
+// another lies in one of the nine cells around it.
+class PointHash {
+public:
+    explicit PointHash(double cell = 1e-5) : m_cell(cell) {}
+    void add(const NcGePoint3d& p, int index) { m_cells[key(cellOf(p.x), cellOf(p.y))].push_back(index); }
+    template <class F>
+    bool anyNear(const NcGePoint3d& p, F&& matches) const
+    {
+        const long long cx = cellOf(p.x), cy = cellOf(p.y);
+        for (long long dx = -1; dx <= 1; ++dx)
+            for (long long dy = -1; dy <= 1; ++dy) {
+                auto it = m_cells.find(key(cx + dx, cy + dy));
+                if (it == m_cells.end())
+                    continue;
+                for (int index : it->second)
+                    if (matches(index))
+                        return true;
+            }
+        return false;
+    }
+
+private:
+    long long cellOf(double v) const { return (long long)std::floor(v / m_cell); }
+    static unsigned long long key(long long x, long long y) { return (unsigned long long)(x * 73856093LL) ^ (unsigned long long)(y * 19349663LL) ^ ((unsigned long long)x << 32); }
+    double m_cell;
+    std::unordered_map<unsigned long long, std::vector<int>> m_cells;
+};
+
+std::vector<NcDbObjectId> entitiesOnLayer(const QString& layer)
+{
+    std::vector<NcDbObjectId> ids;
+    NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
+    if (!db)
+        return ids;
+    NcDbLayerTable* layers = nullptr;
+    if (db->getLayerTable(layers, NcDb::kForRead) != Nc::eOk)
+        return ids;
+    const bool exists = layers->has(layer.toStdWString().c_str());
+    layers->close();
+    if (!exists)
+        return ids;
+    resbuf* filter = ncutNewRb(8);
+    const std::wstring name = layer.toStdWString();
+    filter->resval.rstring = static_cast<wchar_t*>(std::malloc((name.size() + 1) * sizeof(wchar_t)));
+    std::wcscpy(filter->resval.rstring, name.c_str());
+    ads_name ss;
+    if (ncedSSGet(L"X", nullptr, nullptr, filter, ss) == RTNORM) {
+        std::int32_t n = 0;
+        ncedSSLength(ss, &n);
+        for (std::int32_t i = 0; i < n; ++i) {
+            ads_name ent;
+            NcDbObjectId id;
+            if (ncedSSName(ss, i, ent) == RTNORM && ncdbGetObjectId(id, ent) == Nc::eOk)
+                ids.push_back(id);
+        }
+        ncedSSFree(ss);
+    }
+    ncutRelRb(filter);
+    return ids;
+}
+
+// A closed light polyline through the boundary's vertices in reverse order (each inserted at the
+// front), as the walks along the boundary use it.
+void reversedBoundaryPolyline(const NcGePoint3dArray& boundary, NcDbPolyline& pl)
+{
+    for (const NcGePoint3d& p : boundary)
+        pl.addVertexAt(0, NcGePoint2d(p.x, p.y));
+    pl.setClosed(true);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- points and vertices
+
+void TinSurface::clearAll()
+{
+    points.removeAll();
+    boundary.removeAll();
+    vertices.clear();
+    triangles.clear();
+    vertexCount = 0;
+    triangleCount = 0;
+    triangulated = false;
+}
+
+void TinSurface::setPoints(const NcGePoint3dArray& given)
+{
+    points.removeAll();
+    loadedPoints.removeAll();
+    for (const NcGePoint3d& p : given) {
+        points.append(p);
+        loadedPoints.append(p);
+    }
+    prepareVertices();
+    triangulated = false;
+}
+
+bool TinSurface::loadPointsFromLayer(const QString& layer)
+{
+    points.removeAll();
+    NcGePoint3dArray found;
+    for (const NcDbObjectId& id : entitiesOnLayer(layer)) {
+        NcDbPoint* p = nullptr;
+        if (ncdbOpenNcDbObject(p, id, NcDb::kForRead) == Nc::eOk) {
+            found.append(p->position());
+            p->close();
+        }
+    }
+    if (found.length() <= 2)
+        return false;
+    // A second layer replaces the first one's points.
+    loadedPoints.removeAll();
+    for (const NcGePoint3d& p : found) {
+        points.append(p);
+        loadedPoints.append(p);
+    }
+    prepareVertices();
+    triangulated = false;
+    return true;
+}
+
+bool TinSurface::loadBoundaryFromLayer(const QString& layer)
+{
+    for (const NcDbObjectId& id : entitiesOnLayer(layer)) {
+        NcDbPolyline* pl = nullptr;
+        if (ncdbOpenNcDbObject(pl, id, NcDb::kForRead) != Nc::eOk)
+            continue;
+        // A new boundary replaces the old one, and the samples of the old one go with it.
+        boundary.removeAll();
+        for (unsigned i = 0; i < pl->numVerts(); ++i) {
+            NcGePoint3d p;
+            pl->getPointAt(i, p);
+            boundary.append(p);
+        }
+        pl->close();
+        points = loadedPoints;
+        if (!points.isEmpty())
+            addBoundarySamples();
+        triangulated = false;
+        return true;
+    }
+    return false;
+}
+
+void TinSurface::removeDuplicatePoints()
+{
+    // A point goes when an earlier kept point lies within the tolerance (three-dimensional).
+    PointHash hash;
+    NcGePoint3dArray kept;
+    for (const NcGePoint3d& p : points) {
+        const bool near = hash.anyNear(p, [&](int k) { return kept[k].distanceTo(p) < kTol; });
+        if (near)
+            continue;
+        hash.add(p, kept.length());
+        kept.append(p);
+    }
+    points = kept;
+}
+
+bool TinSurface::prepareVertices()
+{
+    removeDuplicatePoints();
+    // Vertices are unique in plan: of points at one x, y the first keeps its value.
+    PointHash hash;
+    vertices.clear();
+    vertices.reserve(std::size_t(points.length()) + 3);
+    for (const NcGePoint3d& p : points) {
+        const bool near = hash.anyNear(p, [&](int k) {
+            return std::hypot(vertices[std::size_t(k)].x - p.x, vertices[std::size_t(k)].y - p.y) < kTol;
+        });
+        if (near)
+            continue;
+        hash.add(p, int(vertices.size()));
+        vertices.push_back({p.x, p.y, p.z});
+    }
+    vertexCount = int(vertices.size());
+    vertices.resize(std::size_t(vertexCount) + 3);
+    triangles.assign(std::size_t(3) * std::size_t(vertexCount), TinTriangle());
+    triangleCount = 0;
+    std::qsort(vertices.data(), std::size_t(vertexCount), sizeof(TinVertex), compareVertexX);
+    return true;
+}
+
+bool TinSurface::triangulateVertices()
+{
+    triangleCount = 0;
+    triangulated = false;
+    if (vertexCount < 3)
+        return false;
+    int count = 0;
+    if (triangulate(vertexCount, vertices.data(), triangles.data(), count) != 0)
+        return false;
+    triangleCount = count;
+    triangulated = true;
+    return true;
+}
+
+bool TinSurface::buildTriangulation()
+{
+    prepareVertices();
+    if (vertexCount < 3)
+        return false;
+    return triangulateVertices();
+}
+
+bool TinSurface::pointBounds(NcGePoint3d& minimum, NcGePoint3d& maximum) const
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    minimum = NcGePoint3d(inf, inf, inf);
+    maximum = NcGePoint3d(-inf, -inf, -inf);
+    for (const NcGePoint3d& p : points) {
+        minimum = NcGePoint3d(std::min(minimum.x, p.x), std::min(minimum.y, p.y), std::min(minimum.z, p.z));
+        maximum = NcGePoint3d(std::max(maximum.x, p.x), std::max(maximum.y, p.y), std::max(maximum.z, p.z));
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- boundary
+
+bool TinSurface::boundaryFromOuterEdges()
+{
+    if (!triangulated || boundary.length() > 3)
+        return false;
+    std::vector<TinEdge> edges;
+    std::unordered_map<unsigned long long, int> seen;
+    auto key = [](int a, int b) { return (unsigned long long)(unsigned(std::min(a, b))) << 32 | unsigned(std::max(a, b)); };
+    for (int i = 0; i < triangleCount; ++i) {
+        const TinTriangle& t = triangles[std::size_t(i)];
+        for (const TinEdge& e : {TinEdge{t.p1, t.p2}, TinEdge{t.p2, t.p3}, TinEdge{t.p3, t.p1}}) {
+            edges.push_back(e);
+            ++seen[key(e.p1, e.p2)];
+        }
+    }
+    std::vector<TinEdge> outer;
+    for (const TinEdge& e : edges)
+        if (seen[key(e.p1, e.p2)] == 1)
+            outer.push_back(e);
+    if (outer.empty())
+        return true;
+    std::vector<int> chain{outer.front().p1, outer.front().p2};
+    outer.erase(outer.begin());
+    while (!outer.empty()) {
+        bool attached = false;
+        for (int k = int(outer.size()) - 1; k >= 0; --k) {
+            const int g = outer[std::size_t(k)].p1, f = outer[std::size_t(k)].p2;
+            if (f == chain.front() || g == chain.front()) {
+                chain.insert(chain.begin(), f == chain.front() ? g : f);
+            } else if (f == chain.back() || g == chain.back()) {
+                chain.push_back(f == chain.back() ? g : f);
+            } else {
+                continue;
+            }
+            outer.erase(outer.begin() + k);
+            attached = true;
+            break;
+        }
+        // Edges that touch neither end of the chain (another outline) are dropped.
+        if (!attached)
+            break;
+    }
+    if (chain.size() > 1 && chain.front() == chain.back())
+        chain.pop_back();
+    for (int index : chain)
+        boundary.append(NcGePoint3d(vertices[std::size_t(index)].x, vertices[std::size_t(index)].y, 0));
+    return true;
+}
+
+bool TinSurface::addBoundarySamples()
+{
+    if (boundary.length() < 3 || points.isEmpty())
+        return false;
+    NcDbPolyline pl;
+    reversedBoundaryPolyline(boundary, pl);
+    NcGePoint3dArray vertexSamples, walkSamples;
+    for (unsigned i = 0; i < pl.numVerts(); ++i) {
+        NcGePoint3d v;
+        pl.getPointAt(i, v);
+        int index = -1;
+        const NcGePoint3d nearest = nearestPoint(v, index);
+        if (index >= 0)
+            vertexSamples.append(NcGePoint3d(v.x, v.y, nearest.z));
+    }
+    double s = 0, e = 0;
+    pl.getStartParam(s);
+    pl.getEndParam(e);
+    auto at = [&](double t, NcGePoint3d& position, NcGePoint3d& nearest) {
+        pl.getPointAtParam(t, position);
+        position.z = 0;
+        int index = -1;
+        nearest = nearestPoint(position, index);
+        return position.distanceTo(nearest);
+    };
+    NcGePoint3d position, nearestAtS;
+    const double c0 = at(s, position, nearestAtS);
+    NcGePoint3d next;
+    pl.getPointAtParam(s + 0.001, next);
+    next.z = 0;
+    double c = c0, d = next.distanceTo(nearestAtS);
+    for (double t = s + 0.002; t < e; t += 0.001) {
+        NcGePoint3d nearest;
+        const double g = at(t, position, nearest);
+        if (c > d && g > d)
+            walkSamples.append(NcGePoint3d(position.x, position.y, nearest.z));
+        c = d;
+        d = g;
+    }
+    for (const NcGePoint3d& p : vertexSamples)
+        points.append(p);
+    for (const NcGePoint3d& p : walkSamples)
+        points.append(p);
+    return true;
+}
+
+void TinSurface::setBoundary(const NcGePoint3dArray& given, bool nearestValueSamples)
+{
+    boundary = given;
+    // Samples of an earlier boundary are dropped: the new ones start from the loaded points.
+    points = loadedPoints;
+    if (!nearestValueSamples) {
+        addBoundarySamples();
+        triangulated = false;
+        return;
+    }
+    for (const NcGePoint3d& v : boundary) {
+        int index = -1;
+        const NcGePoint3d nearest = nearestPoint(v, index);
+        if (index >= 0)
+            points.append(NcGePoint3d(v.x, v.y, nearest.z));
+    }
+    prepareVertices();
+    std::vector<std::pair<NcGePoint3d, NcGePoint3d>> edges3d;
+    if (vertexCount > 2 && triangulateVertices())
+        for (int i = 0; i < triangleCount; ++i) {
+            const TinTriangle& t = triangles[std::size_t(i)];
+            const int idx[4] = {t.p1, t.p2, t.p3, t.p1};
+            for (int k = 0; k < 3; ++k) {
+                const TinVertex& a = vertices[std::size_t(idx[k])];
+                const TinVertex& b = vertices[std::size_t(idx[k + 1])];
+                edges3d.emplace_back(NcGePoint3d(a.x, a.y, a.z), NcGePoint3d(b.x, b.y, b.z));
+            }
+        }
+    for (int k = 0; k + 1 < boundary.length(); ++k) {
+        const NcGePoint2d a(boundary[k].x, boundary[k].y), b(boundary[k + 1].x, boundary[k + 1].y);
+        if (a.distanceTo(b) < kTol)
+            continue;
+        const NcGeLineSeg2d side(a, b);
+        for (const auto& [S, E] : edges3d) {
+            NcGePoint2d crossing;
+            if (!side.intersectWith(NcGeLineSeg2d(NcGePoint2d(S.x, S.y), NcGePoint2d(E.x, E.y)), crossing))
+                continue;
+            double t = (crossing.x - S.x) / (E.x - S.x);
+            if (!std::isfinite(t))
+                t = (crossing.y - S.y) / (E.y - S.y);
+            if (t > 0 && t < 1)
+                points.append(NcGePoint3d(crossing.x, crossing.y, S.z + (E.z - S.z) * t));
+        }
+    }
+    triangulated = false;
+}
+
+// ---------------------------------------------------------------- nearest values
+
+double TinSurface::maxEdgeLength() const
+{
+    double longest = -std::numeric_limits<double>::infinity();
+    for (int i = 0; i < triangleCount; ++i) {
+        const TinTriangle& t = triangles[std::size_t(i)];
+        const int idx[4] = {t.p1, t.p2, t.p3, t.p1};
+        for (int k = 0; k < 3; ++k) {
+            const TinVertex& a = vertices[std::size_t(idx[k])];
+            const TinVertex& b = vertices[std::size_t(idx[k + 1])];
+            longest = std::max(longest, std::hypot(a.x - b.x, a.y - b.y));
+        }
+    }
+    return longest;
+}
+
+NcGePoint3d TinSurface::nearestPoint(const NcGePoint3d& location, int& index) const
+{
+    index = -1;
+    double best = kFar;
+    for (int i = 0; i < points.length(); ++i) {
+        const double d = planDistance(points[i], location);
+        if (d < best) {
+            best = d;
+            index = i;
+        }
+    }
+    return index >= 0 ? points[index] : NcGePoint3d(0, 0, 0);
+}
+
+std::vector<std::pair<double, int>> TinSurface::nearestNeighbours(const NcGePoint3d& location, int k) const
+{
+    std::vector<std::pair<double, int>> list;
+    list.reserve(std::size_t(points.length()));
+    for (int i = 0; i < points.length(); ++i)
+        list.emplace_back(std::fabs(location.x - points[i].x) + std::fabs(location.y - points[i].y), i);
+    auto byDistance = [](const std::pair<double, int>& a, const std::pair<double, int>& b) { return a.first < b.first; };
+    if (k > 0 && k < int(list.size())) {
+        std::nth_element(list.begin(), list.begin() + k, list.end(), byDistance);
+        list.resize(std::size_t(k));
+    }
+    std::sort(list.begin(), list.end(), byDistance);
+    return list;
+}
+
+double TinSurface::idwValue(const NcGePoint3d& location, double power, int k) const
+{
+    if (points.isEmpty())
+        return 0;
+    const auto neighbours = nearestNeighbours(location, k);
+    if (neighbours.front().first < kTol)
+        return points[neighbours.front().second].z;
+    double sum = 0, weighted = 0;
+    for (const auto& [manhattan, i] : neighbours) {
+        const double d = planDistance(location, points[i]);
+        if (d < kTol)
+            return points[i].z;
+        const double w = power == 2 ? d * d : std::pow(d, power);
+        sum += 1 / w;
+        weighted += points[i].z / w;
+    }
+    if (sum < kTol)
+        return points[neighbours.front().second].z;
+    return weighted / sum;
+}
+
+NcGePoint3dArray TinSurface::interpolationGrid(double power, int k)
+{
+    NcGePoint3dArray grid;
+    if (points.isEmpty())
+        return grid;
+    if (boundary.length() < 3 && triangulated)
+        boundaryFromOuterEdges();
+    double xmin, xmax, ymin, ymax;
+    if (boundary.length() > 2) {
+        xmin = ymin = std::numeric_limits<double>::infinity();
+        xmax = ymax = -std::numeric_limits<double>::infinity();
+        for (const NcGePoint3d& p : boundary) {
+            xmin = std::min(xmin, p.x);
+            xmax = std::max(xmax, p.x);
+            ymin = std::min(ymin, p.y);
+            ymax = std::max(ymax, p.y);
+        }
+    } else {
+        NcGePoint3d lo, hi;
+        pointBounds(lo, hi);
+        xmin = lo.x;
+        ymin = lo.y;
+        xmax = hi.x;
+        ymax = hi.y;
+    }
+    const double w = xmax - xmin, h = ymax - ymin;
+    if (w <= 0 || h <= 0)
+        return grid;
+    const double m = std::min(w, h);
+    const double step = std::min(m / 50, 0.2 * m / std::sqrt(double(points.length())));
+    for (double x = xmin; x <= xmax; x += step)
+        for (double y = ymin; y <= ymax; y += step) {
+            const NcGePoint3d node(x, y, 0);
+            if (boundary.length() < 3 || isInsideBoundary(node, boundary))
+                grid.append(NcGePoint3d(x, y, idwValue(node, power, k)));
+        }
+    return grid;
+}
+
+// ---------------------------------------------------------------- trimming and crossings
+
+std::vector<TinTriangle> TinSurface::trimmedTriangles() const
+{
+    std::vector<TinTriangle> kept;
+    const int n = boundary.length();
+    if (n == 0)
+        return kept;
+    for (int i = 0; i < triangleCount; ++i) {
+        const TinTriangle& t = triangles[std::size_t(i)];
+        const TinVertex &a = vertices[std::size_t(t.p1)], &b = vertices[std::size_t(t.p2)], &c = vertices[std::size_t(t.p3)];
+        const double cx = (a.x + b.x + c.x) / 3, cy = (a.y + b.y + c.y) / 3;
+        bool odd = false;
+        for (int j = 0, e = n - 1; j < n; e = j++) {
+            const NcGePoint3d &pj = boundary[j], &pe = boundary[e];
+            if ((pj.y > cy) != (pe.y > cy) && cx < (pe.x - pj.x) * (cy - pj.y) / (pe.y - pj.y) + pj.x)
+                odd = !odd;
+        }
+        if (odd)
+            kept.push_back(t);
+    }
+    return kept;
+}
+
+void TinSurface::useTrimmedTriangles()
+{
+    std::vector<TinTriangle> kept = trimmedTriangles();
+    triangleCount = int(kept.size());
+    triangles = std::move(kept);
+}
+
+bool TinSurface::edgeCrossing(int i, int j, NcGePoint3d& point, double level) const
+{
+    const TinVertex &a = vertices[std::size_t(i)], &b = vertices[std::size_t(j)];
+    if (std::fabs(b.z - a.z) < kTol)
+        return false;
+    if (level < std::min(a.z, b.z) || level > std::max(a.z, b.z))
+        return false;
+    const double t = (level - a.z) / (b.z - a.z);
+    point = NcGePoint3d(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, level);
+    return true;
+}
+
+bool TinSurface::triangleCrossing(const TinTriangle& t, NcGePoint3d& first, NcGePoint3d& second, double level) const
+{
+    NcGePoint3d p12, p23, p31;
+    const bool has12 = edgeCrossing(t.p1, t.p2, p12, level);
+    const bool has23 = edgeCrossing(t.p2, t.p3, p23, level);
+    const bool has31 = edgeCrossing(t.p3, t.p1, p31, level);
+    if (has23) {
+        if (has12) {
+            first = p12;
+            second = p23;
+            return true;
+        }
+        if (has31) {
+            first = p23;
+            second = p31;
+            return true;
+        }
+        return false;
+    }
+    if (has31 && has12) {
+        first = p31;
+        second = p12;
+        return true;
+    }
+    return false;
+}
+
+double TinSurface::levelOffSamples(double level) const
+{
+    // A level that keeps meeting sample values gives up after 1,000 moves.
+    for (int moves = 0; moves < 1000; ++moves) {
+        bool met = false;
+        for (const NcGePoint3d& p : points)
+            if (std::fabs(p.z - level) < kTol) {
+                met = true;
+                break;
+            }
+        if (!met)
+            break;
+        if (level == 0)
+            level = 0.002;
+        else if (level > 0)
+            level -= 0.001;
+        else
+            level += 0.001;
+    }
+    return level;
+}
+
+std::vector<std::pair<NcGePoint3d, NcGePoint3d>> TinSurface::levelSegments(std::vector<double>& levels) const
+{
+    for (double& level : levels)
+        level = levelOffSamples(level);
+    std::vector<std::pair<NcGePoint3d, NcGePoint3d>> segments;
+    for (double level : levels)
+        for (int i = 0; i < triangleCount; ++i) {
+            NcGePoint3d a, b;
+            if (triangleCrossing(triangles[std::size_t(i)], a, b, level))
+                segments.emplace_back(a, b);
+        }
+    return segments;
+}
+
+std::vector<NcGePoint3dArray> TinSurface::traceLevelLines(std::vector<double>& levels) const
+{
+    return chainSegments(levelSegments(levels));
+}
+
+NcGePoint3dArray TinSurface::levelCrossingPoints(double level) const
+{
+    NcGePoint3dArray found;
+    PointHash hash;
+    auto add = [&](const NcGePoint3d& p) {
+        if (hash.anyNear(p, [&](int k) { return found[k].distanceTo(p) < kTol; }))
+            return;
+        hash.add(p, found.length());
+        found.append(p);
+    };
+    for (int i = 0; i < triangleCount; ++i) {
+        NcGePoint3d a, b;
+        if (triangleCrossing(triangles[std::size_t(i)], a, b, level)) {
+            add(a);
+            add(b);
+        }
+    }
+    return found;
+}
+
+// ---------------------------------------------------------------- chaining
+
+std::vector<NcGePoint3dArray> chainSegmentsPlain(std::vector<std::pair<NcGePoint3d, NcGePoint3d>> segments)
+{
+    std::vector<NcGePoint3dArray> lines;
+    while (!segments.empty()) {
+        NcGePoint3dArray line;
+        line.append(segments.front().first);
+        line.append(segments.front().second);
+        segments.erase(segments.begin());
+        bool closed = line.first().distanceTo(line.last()) < kTol;
+        for (int k = int(segments.size()) - 1; k >= 0 && !closed; --k) {
+            const NcGePoint3d S = segments[std::size_t(k)].first, E = segments[std::size_t(k)].second;
+            if (line.first().distanceTo(S) < kTol)
+                line.insertAt(0, E);
+            else if (line.first().distanceTo(E) < kTol)
+                line.insertAt(0, S);
+            else if (line.last().distanceTo(E) < kTol)
+                line.append(S);
+            else if (line.last().distanceTo(S) < kTol)
+                line.append(E);
+            else
+                continue;
+            segments.erase(segments.begin() + k);
+            closed = line.first().distanceTo(line.last()) < kTol;
+            k = int(segments.size());
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The plain chaining's choice without its rescans: of the remaining segments that attach to either
+// end of the line, the one with the highest index, found through a hash of the segments' ends.
+std::vector<NcGePoint3dArray> chainSegments(std::vector<std::pair<NcGePoint3d, NcGePoint3d>> segments)
+{
+    std::vector<NcGePoint3dArray> lines;
+    const int n = int(segments.size());
+    std::vector<char> used(std::size_t(n), 0);
+    PointHash ends;
+    for (int i = 0; i < n; ++i) {
+        ends.add(segments[std::size_t(i)].first, i);
+        ends.add(segments[std::size_t(i)].second, i);
+    }
+    auto touches = [&](int k, const NcGePoint3d& p) {
+        return segments[std::size_t(k)].first.distanceTo(p) < kTol || segments[std::size_t(k)].second.distanceTo(p) < kTol;
+    };
+    auto highestAt = [&](const NcGePoint3d& p) {
+        int best = -1;
+        ends.anyNear(p, [&](int k) {
+            if (!used[std::size_t(k)] && k > best && touches(k, p))
+                best = k;
+            return false;
+        });
+        return best;
+    };
+    std::deque<NcGePoint3d> line;
+    for (int first = 0; first < n; ++first) {
+        if (used[std::size_t(first)])
+            continue;
+        used[std::size_t(first)] = 1;
+        line.clear();
+        line.push_back(segments[std::size_t(first)].first);
+        line.push_back(segments[std::size_t(first)].second);
+        while (line.front().distanceTo(line.back()) >= kTol) {
+            const int k = std::max(highestAt(line.front()), highestAt(line.back()));
+            if (k < 0)
+                break;
+            used[std::size_t(k)] = 1;
+            const NcGePoint3d S = segments[std::size_t(k)].first, E = segments[std::size_t(k)].second;
+            if (line.front().distanceTo(S) < kTol)
+                line.push_front(E);
+            else if (line.front().distanceTo(E) < kTol)
+                line.push_front(S);
+            else if (line.back().distanceTo(E) < kTol)
+                line.push_back(S);
+            else
+                line.push_back(E);
+        }
+        NcGePoint3dArray out;
+        for (const NcGePoint3d& p : line)
+            out.append(p);
+        lines.push_back(std::move(out));
+    }
+    return lines;
+}
+
+// ---------------------------------------------------------------- point in polygon
+
+bool isInsideBoundary(const NcGePoint3d& location, const NcGePoint3dArray& polygon)
+{
+    const int n = polygon.length();
+    if (n == 0)
+        return false;
+    const NcGePoint2d p(location.x, location.y);
+    const NcGeRay2d ray(p, NcGeVector2d(100, 100));
+    int crossings = 0;
+    for (int i = 0; i < n; ++i) {
+        const NcGePoint2d a(polygon[i].x, polygon[i].y), b(polygon[(i + 1) % n].x, polygon[(i + 1) % n].y);
+        if (a.distanceTo(b) == 0)
+            continue;
+        if (p.distanceTo(a) < kTol || p.distanceTo(b) < kTol)
+            return true;
+        const NcGeLineSeg2d edge(a, b);
+        if (edge.isOn(p))
+            return true;
+        NcGePoint2d crossing;
+        if (ray.intersectWith(edge, crossing))
+            ++crossings;
+    }
+    return crossings % 2 == 1;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+// The triangulated surface of one plan map: the measured points (x, y, value), the boundary of the
+// mapped area, the Delaunay triangulation of the points, the inverse-distance grid, the trimming to
+// the boundary and the level crossings from which iso-lines are traced.
+
+#include "contours/Triangulation.h"
+
+#include "NcArray.h"
+#include "NcGePoint.h"
+
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+class TinSurface
+{
+public:
+    // The surface's tolerance: 1e-6 held in single precision.
+    static constexpr double kTolerance = double(1e-6f);
+
+    TinSurface() = default;
+    TinSurface(const TinSurface&) = delete;
+    TinSurface& operator=(const TinSurface&) = delete;
+
+    void setPoints(const NcGePoint3dArray& points);
+    bool loadPointsFromLayer(const QString& layer);
+    bool loadBoundaryFromLayer(const QString& layer);
+    void setBoundary(const NcGePoint3dArray& boundary, bool nearestValueSamples);
+    bool prepareVertices();
+    bool buildTriangulation();
+    bool pointBounds(NcGePoint3d& minimum, NcGePoint3d& maximum) const;
+    bool boundaryFromOuterEdges();
+    bool addBoundarySamples();
+    double maxEdgeLength() const;
+    NcGePoint3d nearestPoint(const NcGePoint3d& location, int& index) const;
+    std::vector<std::pair<double, int>> nearestNeighbours(const NcGePoint3d& location, int k) const;
+    double idwValue(const NcGePoint3d& location, double power, int k) const;
+    NcGePoint3dArray interpolationGrid(double power, int k);
+    std::vector<TinTriangle> trimmedTriangles() const;
+    bool edgeCrossing(int i, int j, NcGePoint3d& point, double level) const;
+    bool triangleCrossing(const TinTriangle& triangle, NcGePoint3d& first, NcGePoint3d& second, double level) const;
+    std::vector<std::pair<NcGePoint3d, NcGePoint3d>> levelSegments(std::vector<double>& levels) const;
+    std::vector<NcGePoint3dArray> traceLevelLines(std::vector<double>& levels) const;
+    NcGePoint3dArray levelCrossingPoints(double level) const;
+
+    // Moves one level off the sample values (Part of levelSegments); at most 1,000 moves.
+    double levelOffSamples(double level) const;
+    // The triangulation of the current vertices; false (and no triangles) when it overflowed.
+    bool triangulateVertices();
+    // Replaces the triangles by the ones kept by trimmedTriangles.
+    void useTrimmedTriangles();
+    // Forgets points, boundary, vertices and triangles.
+    void clearAll();
+
+    NcGePoint3dArray points;
+    NcGePoint3dArray loadedPoints;
+    NcGePoint3dArray boundary;
+    std::vector<TinTriangle> triangles;
+    std::vector<TinVertex> vertices;
+    int vertexCount = 0;
+    int triangleCount = 0;
+    bool triangulated = false;
+
+private:
+    void removeDuplicatePoints();
+};
+
+bool isInsideBoundary(const NcGePoint3d& location, const NcGePoint3dArray& polygon);
+// Chains level segments into polylines as the surface's tracing does (exposed for the benchmark).
+std::vector<NcGePoint3dArray> chainSegments(std::vector<std::pair<NcGePoint3d, NcGePoint3d>> segments);
+std::vector<NcGePoint3dArray> chainSegmentsPlain(std::vector<std::pair<NcGePoint3d, NcGePoint3d>> segments);

@@ -1,0 +1,167 @@
+// Post-processing of iso-lines and their closing into level-band outlines.
+
+#include "contours/ContourSet.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+NcGePoint3dArray line(std::initializer_list<NcGePoint3d> list)
+{
+    NcGePoint3dArray a;
+    for (const auto& p : list)
+        a.append(p);
+    return a;
+}
+
+const NcGePoint3dArray kSquare = line({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
+
+TEST(ContourSet, ProbeValues)
+{
+    ContourSet five({}, {});
+    five.setLevels({4, 0, 2, 1, 3});
+    const std::vector<double> expected{0.9, 1.1, 1.5, 1.9, 2.1, 2.5, 2.9, 3.1};
+    const std::vector<double> probes = five.probeValues();
+    ASSERT_EQ(expected.size(), probes.size());
+    for (std::size_t i = 0; i < probes.size(); ++i)
+        EXPECT_NEAR(expected[i], probes[i], 1e-12) << i;
+    ContourSet two({}, {});
+    two.setLevels({0, 10});
+    EXPECT_EQ((std::vector<double>{9.9, 0.1}), two.probeValues());
+}
+
+TEST(ContourSet, ThinningAndSplitting)
+{
+    ContourSet set({line({{0, 0, 1}, {0.05, 0, 1}, {1, 0, 1}, {1.05, 0, 1}}), line({{0, 0, 2}, {100, 0, 2}})}, kSquare);
+    set.filterLines(0.1);
+    ASSERT_EQ(3, set.lines[0].length());
+    EXPECT_EQ(1.05, set.lines[0][2].x);   // the last point stays
+    set.refineLines(50, 5);
+    const double xs[] = {100, 100, 80, 60, 40, 20, 0};
+    ASSERT_EQ(7, set.lines[1].length());
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_NEAR(xs[i], set.lines[1][i].x, 1e-9) << i;
+        EXPECT_EQ(2, set.lines[1][i].z);
+    }
+    EXPECT_EQ(2, set.lineVersions[1].first.length());   // the traced line is kept as it was
+}
+
+TEST(ContourSet, SplineCounts)
+{
+    const NcGePoint3dArray closed = line({{0, 0, 3}, {10, 0, 3}, {10, 10, 3}, {0, 10, 3}, {0, 0, 3}});
+    NcGePoint3dArray out;
+    ASSERT_TRUE(CardinalSpline(closed, 0.5, 5).compute(out));
+    ASSERT_EQ(21, out.length());
+    EXPECT_EQ(10, out.first().x);   // starts and ends at p1
+    EXPECT_EQ(0, out.first().y);
+    EXPECT_TRUE(out.first().distanceTo(out.last()) == 0);
+    EXPECT_EQ(3, out[7].z);
+    ASSERT_TRUE(CardinalSpline(closed, 0.5, 10).compute(out));
+    EXPECT_EQ(4 * 11 + 1, out.length());
+    const NcGePoint3dArray open = line({{0, 0, 1}, {10, 0, 1}, {20, 5, 1}, {30, 5, 1}});
+    ASSERT_TRUE(CardinalSpline(open, 0.5, 5).compute(out));
+    EXPECT_EQ(1 + 5 + 1 + 5 + 5 + 1, out.length());
+    EXPECT_EQ(30, out.last().x);
+    NcGePoint3dArray untouched = line({{7, 7, 7}});
+    EXPECT_FALSE(CardinalSpline(line({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}), 0.5, 5).compute(untouched));
+    EXPECT_EQ(1, untouched.length());
+    ContourSet set({open, line({{0, 0, 2}, {1, 1, 2}})}, kSquare);
+    set.smoothLines(0.37, 5);
+    EXPECT_TRUE(set.smoothedReady);
+    set.applySmoothing();
+    EXPECT_FALSE(set.smoothedReady);
+    EXPECT_EQ(18, set.lines[0].length());
+    EXPECT_EQ(2, set.lines[1].length());
+}
+
+TEST(ContourSet, AllLinesClosedGiveTheBoundaryAndTwoOutlinesPerRing)
+{
+    const NcGePoint3dArray ring = line({{4, 4, 1}, {6, 4, 1}, {6, 6, 1}, {4, 6, 1}, {4, 4, 1}});
+    ContourSet set({ring}, kSquare);
+    set.setLevels({0, 1, 2});
+    set.surfacePoints = line({{0, 0, 0.5}, {10, 0, 0.6}, {10, 10, 0.7}, {0, 10, 0.8}, {5, 5, 1.5}});
+    ASSERT_TRUE(set.closeContours());
+    ASSERT_EQ(3u, set.closedContours.size());
+    EXPECT_EQ(0.5, set.closedContours[0].first().z);   // the whole boundary, at its lowest sample
+    EXPECT_EQ(5, set.closedContours[0].length());
+    EXPECT_EQ(1, set.closedContours[1].first().z);     // the ring at its level ...
+    EXPECT_EQ(0, set.closedContours[2].first().z);     // ... and at the one below
+    const auto groups = set.bandGroups();
+    ASSERT_EQ(3u, groups.size());
+    EXPECT_EQ(2u, groups[0].size());   // the boundary and the ring's lower outline
+    EXPECT_EQ(1u, groups[1].size());
+    EXPECT_TRUE(groups[2].empty());
+    EXPECT_GT(planArea(groups[0][0]), planArea(groups[0][1]));
+}
+
+TEST(ContourSet, ALineAcrossTheSquareBoundsTwoOutlines)
+{
+    ContourSet set({line({{0, 5, 1}, {5, 5.2, 1}, {10, 5, 1}})}, kSquare);
+    set.setLevels({0, 1, 2});
+    set.surfacePoints = line({{5, 1, 0.5}, {5, 9, 1.5}});
+    ASSERT_TRUE(set.closeContours());
+    ASSERT_EQ(2u, set.closedContours.size());
+    double values[2];
+    for (int i = 0; i < 2; ++i) {
+        const NcGePoint3dArray& outline = set.closedContours[std::size_t(i)];
+        EXPECT_TRUE(outline.first().distanceTo(outline.last()) == 0);
+        values[i] = outline.first().z;
+    }
+    // Both outlines meet only the level-1 line: one holds the lower, one the upper probe.
+    EXPECT_EQ(1.0, std::max(values[0], values[1]));
+    EXPECT_EQ(0.0, std::min(values[0], values[1]));
+}
+
+TEST(ContourSet, OutlineOfOneLevelTakesItsBandFromTheProbeInside)
+{
+    // Two lines of level 2 cut a strip out of the square; the strip's value comes from a probe.
+    const std::pair<double, double> cases[] = {{2.7, 2}, {3.4, 3}, {1.5, 1}};
+    for (const auto& [probe, band] : cases) {
+        ContourSet set({line({{0, 3, 2}, {10, 3, 2}}), line({{10, 7, 2}, {0, 7, 2}})}, kSquare);
+        set.setLevels({0, 1, 2, 3, 4});
+        set.surfacePoints = line({{5, 5, probe}, {5, 1, 0.1}, {5, 9, 0.1}});
+        ASSERT_TRUE(set.closeContours());
+        bool found = false;
+        for (const NcGePoint3dArray& outline : set.closedContours) {
+            double ymin = 1e9, ymax = -1e9;
+            for (const auto& p : outline) {
+                ymin = std::min(ymin, p.y);
+                ymax = std::max(ymax, p.y);
+            }
+            if (ymin == 3 && ymax == 7) {
+                EXPECT_EQ(band, outline.first().z) << probe;
+                found = true;
+            }
+        }
+        EXPECT_TRUE(found) << probe;
+    }
+}
+
+TEST(ContourSet, OutOfListLevelsLeaveOutlinesWithoutABand)
+{
+    // A ring at the lowest level: its outline below takes a value under every level (no band).
+    ContourSet low({line({{4, 4, 0}, {6, 4, 0}, {6, 6, 0}, {4, 4, 0}})}, kSquare);
+    low.setLevels({0, 1, 2});
+    low.surfacePoints = line({{0, 0, 0.5}});
+    ASSERT_TRUE(low.closeContours());
+    EXPECT_EQ(-1, low.intervalOf(low.closedContours.back().first().z));
+    // A strip at the highest level with lower values inside takes the band just below the top.
+    ContourSet top({line({{0, 3, 2}, {10, 3, 2}}), line({{10, 7, 2}, {0, 7, 2}})}, kSquare);
+    top.setLevels({0, 1, 2});
+    top.surfacePoints = line({{5, 5, 1.5}});
+    ASSERT_TRUE(top.closeContours());
+    bool strip = false;
+    for (const NcGePoint3dArray& outline : top.closedContours)
+        if (outline.length() == 5 && outline[0].y == 3) {
+            EXPECT_EQ(1, outline.first().z);
+            strip = true;
+        }
+    EXPECT_TRUE(strip);
+    ContourSet none({}, {});
+    EXPECT_TRUE(none.bandGroups().empty());
+    EXPECT_THROW(none.closeContours(), std::exception);   // no boundary: the build reports it
+}
+
+} // namespace

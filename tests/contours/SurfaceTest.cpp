@@ -1,0 +1,153 @@
+// The triangulated surface: de-duplication, vertices unique in plan, inverse-distance values, the
+// grid, trimming, outer edges, level moves and tracing.
+
+#include "contours/TinSurface.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+NcGePoint3dArray pts(std::initializer_list<NcGePoint3d> list)
+{
+    NcGePoint3dArray a;
+    for (const auto& p : list)
+        a.append(p);
+    return a;
+}
+
+TEST(Surface, DuplicatesGoButPointsAtOneSpotWithOtherValuesStayOutOfTheVertices)
+{
+    TinSurface s;
+    s.setPoints(pts({{0, 0, 1}, {5e-7, 0, 1}, {10, 0, 1}, {0, 10, 1}}));
+    EXPECT_EQ(3, s.points.length());
+    EXPECT_EQ(3, s.vertexCount);
+    s.setPoints(pts({{0, 0, 1}, {5e-7, 0, 2}, {10, 0, 1}, {0, 10, 1}}));
+    EXPECT_EQ(4, s.points.length());   // three-dimensional: both stay among the points
+    EXPECT_EQ(3, s.vertexCount);       // but only the first becomes a vertex
+    EXPECT_EQ(4, s.loadedPoints.length());
+    EXPECT_EQ(0, s.triangleCount);
+    ASSERT_TRUE(s.buildTriangulation());
+    EXPECT_EQ(1, s.triangleCount);
+    // A grid node on a corner sampled twice no longer breaks the triangulation.
+    NcGePoint3dArray many;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(0, 100);
+    for (int i = 0; i < 300; ++i) {
+        const double x = u(rng), y = u(rng);
+        many.append(NcGePoint3d(x, y, 1));
+        many.append(NcGePoint3d(x, y, 2));
+    }
+    s.setPoints(many);
+    EXPECT_TRUE(s.buildTriangulation());
+    EXPECT_GT(s.triangleCount, 500);
+}
+
+TEST(Surface, InverseDistanceValues)
+{
+    TinSurface s;
+    s.setPoints(pts({{0, 0, 10}, {100, 0, 20}, {0, 100, 30}, {100, 100, 40}}));
+    EXPECT_EQ(20, s.idwValue(NcGePoint3d(100, 0, 0), 2, 15));
+    EXPECT_DOUBLE_EQ(25, s.idwValue(NcGePoint3d(50, 50, 0), 2, 15));
+    // Fifteen neighbours all farther than 3873 units: the weights sum below 1e-6, the nearest wins.
+    NcGePoint3dArray far;
+    for (int i = 0; i < 15; ++i)
+        far.append(NcGePoint3d(3880 + i, 0, i));
+    s.setPoints(far);
+    EXPECT_EQ(0, s.idwValue(NcGePoint3d(0, 0, 0), 2, 15));
+    TinSurface empty;
+    EXPECT_EQ(0, empty.idwValue(NcGePoint3d(0, 0, 0), 2, 15));
+}
+
+TEST(Surface, LevelsMoveOffSampleValues)
+{
+    TinSurface s;
+    s.setPoints(pts({{0, 0, 5.0}, {1, 0, 0}, {0, 1, -3}, {2, 2, 7}}));
+    const std::pair<double, double> cases[] = {{5.0, 4.999}, {0, 0.002}, {-3, -2.999}, {1, 1}};
+    for (const auto& [level, moved] : cases)
+        EXPECT_NEAR(moved, s.levelOffSamples(level), 1e-12) << level;
+    // Samples at 0, 0.001 and 0.002 keep a level moving; it stops after 1,000 moves.
+    s.setPoints(pts({{0, 0, 0}, {1, 0, 0.001}, {0, 1, 0.002}, {3, 3, 9}}));
+    const double level = s.levelOffSamples(0.001);
+    EXPECT_TRUE(std::isfinite(level));
+}
+
+TEST(Surface, GridStepAndTrimming)
+{
+    TinSurface s;
+    NcGePoint3dArray sixteen;
+    for (int i = 0; i < 16; ++i)
+        sixteen.append(NcGePoint3d(5 + (i % 4) * 25, 5 + (i / 4) * 10, i));
+    s.setPoints(sixteen);
+    s.boundary = pts({{0, 0, 0}, {100, 0, 0}, {100, 40, 0}, {0, 40, 0}});
+    const NcGePoint3dArray grid = s.interpolationGrid(2, 15);
+    ASSERT_GT(grid.length(), 2);
+    EXPECT_NEAR(0.8, grid[1].y - grid[0].y, 1e-9);   // min(40 / 50, 0.2 × 40 / 4)
+
+    // Trimming: nothing without a boundary; a concave boundary drops the triangle in its notch.
+    s.setPoints(pts({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {5, 5, 1}}));
+    ASSERT_TRUE(s.buildTriangulation());
+    s.boundary.removeAll();
+    EXPECT_TRUE(s.trimmedTriangles().empty());
+    s.boundary = pts({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
+    EXPECT_EQ(std::size_t(s.triangleCount), s.trimmedTriangles().size());
+    s.boundary = pts({{0, 0, 0}, {10, 0, 0}, {5, 5, 0}, {10, 10, 0}, {0, 10, 0}});
+    EXPECT_EQ(std::size_t(s.triangleCount - 1), s.trimmedTriangles().size());
+}
+
+TEST(Surface, OuterEdgesOfASquareAndOfTwoSeparateGroups)
+{
+    TinSurface s;
+    s.setPoints(pts({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}));
+    ASSERT_TRUE(s.buildTriangulation());
+    ASSERT_TRUE(s.boundaryFromOuterEdges());
+    ASSERT_EQ(4, s.boundary.length());
+    for (int i = 0; i < 4; ++i)   // neighbours along the chain are sides of the square
+        EXPECT_NEAR(10, s.boundary[i].distanceTo(s.boundary[(i + 1) % 4]), 1e-9) << i;
+    // Two groups far apart: the chain stops at the end of one outline.
+    TinSurface two;
+    two.setPoints(pts({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {100, 100, 0}, {101, 100, 0}, {100, 101, 0}, {50, 49.9, 0}}));
+    ASSERT_TRUE(two.buildTriangulation());
+    EXPECT_TRUE(two.boundaryFromOuterEdges());
+    EXPECT_GE(two.boundary.length(), 3);
+    EXPECT_FALSE(two.boundaryFromOuterEdges());   // a boundary is there now
+}
+
+TEST(Surface, PointInPolygon)
+{
+    const NcGePoint3dArray square = pts({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
+    EXPECT_TRUE(isInsideBoundary(NcGePoint3d(4, 5, 0), square));
+    EXPECT_TRUE(isInsideBoundary(NcGePoint3d(10, 5, 0), square));   // on an edge
+    EXPECT_TRUE(isInsideBoundary(NcGePoint3d(0, 0, 0), square));    // at a corner
+    EXPECT_FALSE(isInsideBoundary(NcGePoint3d(15, 5, 0), square));
+    EXPECT_FALSE(isInsideBoundary(NcGePoint3d(5, 5, 0), NcGePoint3dArray()));
+}
+
+TEST(Surface, TracingChainsSegmentsLikeThePlainScan)
+{
+    // A cone sampled on a grid: every level gives closed rings; the chaining with its index of ends
+    // gives the same polylines as the plain scan.
+    TinSurface s;
+    NcGePoint3dArray grid;
+    for (int x = 0; x <= 30; ++x)
+        for (int y = 0; y <= 30; ++y)
+            grid.append(NcGePoint3d(x, y, 20 - std::hypot(x - 15.2, y - 14.7) + 0.3 * std::sin(x * 0.7)));
+    s.setPoints(grid);
+    ASSERT_TRUE(s.buildTriangulation());
+    std::vector<double> levels{0, 5, 10, 15};
+    const auto segments = s.levelSegments(levels);
+    const auto fast = chainSegments(segments), plain = chainSegmentsPlain(segments);
+    ASSERT_EQ(plain.size(), fast.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        ASSERT_EQ(plain[i].length(), fast[i].length()) << i;
+        for (int k = 0; k < plain[i].length(); ++k)
+            EXPECT_TRUE(plain[i][k].distanceTo(fast[i][k]) == 0) << i << " " << k;
+    }
+    std::vector<double> again{0, 5, 10, 15};
+    EXPECT_EQ(fast.size(), s.traceLevelLines(again).size());
+    EXPECT_GT(s.levelCrossingPoints(10).length(), 10);
+}
+
+} // namespace
