@@ -7,6 +7,7 @@
 #include "elements/ElementRenumbering.h"
 #include "elements/EnumeratorCommands.h"
 #include "kinds/dm/DMCommands.h"
+#include "kinds/ggs/GGSCommands.h"
 #include "elements/SyncDbToDrawing.h"
 #include "elements/SyncDrawingToDb.h"
 #include "kinds/geology/EGECatalogForm.h"
@@ -63,7 +64,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_IMPORT_TS_MEASURE", nullptr},
         {"VELKA_IMPORT_RP_MEASURE", nullptr},
         {"VELKA_IMPORT_TSS_MEASURE", nullptr},
-        {"VELKA_IMPORT_GGS_MEASURE", nullptr},
+        {"VELKA_IMPORT_GGS_MEASURE", &cmdImportGgsMeasure},
         {"VELKA_IMPORT_ELEMENTS", nullptr},
         {"VELKA_DEFORMATION_MAP", nullptr},
         {"VELKA_TEMPERATURE_MAP", nullptr},
