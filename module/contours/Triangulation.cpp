@@ -1,11 +1,11 @@
 #include "contours/Triangulation.h"
+#include "contours/TriangulationParts.h"
 
 #include <cmath>
 #include <vector>
 
-namespace {
+namespace triangulation {
 
-constexpr double EPSILON = 1e-6;
 
 void superTriangle(int nv, TinVertex* v)
 {
@@ -59,12 +59,6 @@ void appendEdges(std::vector<TinEdge>& edges, int& nedge, const TinTriangle& t)
     edges[nedge++] = {t.p3, t.p1};
 }
 
-// The circumcircle of a triangle, computed once: it does not depend on the point tested.
-struct Circle {
-    bool valid = false;
-    double xc = 0, yc = 0, r = 0, rsqr = 0;
-};
-
 Circle circleOf(const TinVertex* v, const TinTriangle& t)
 {
     Circle c;
@@ -81,7 +75,9 @@ Circle circleOf(const TinVertex* v, const TinTriangle& t)
     return c;
 }
 
-} // namespace
+} // namespace triangulation
+
+using namespace triangulation;
 
 bool circumCircle(double xp, double yp, double x1, double y1, double x2, double y2, double x3, double y3, double& xc,
                   double& yc, double& r)
@@ -184,7 +180,7 @@ int triangulatePlain(int nv, TinVertex* v, TinTriangle* t, int& ntri)
 // The same sweep over a list of the open (not complete) slots in ascending order, with each
 // triangle's circumcircle computed once. A complete triangle is never tested again, so the list
 // visits exactly the slots the plain sweep tests, in the same order, and makes the same moves.
-int triangulate(int nv, TinVertex* v, TinTriangle* t, int& ntri)
+int triangulateOpenSlots(int nv, TinVertex* v, TinTriangle* t, int& ntri)
 {
     ntri = 0;
     if (nv < 1)
