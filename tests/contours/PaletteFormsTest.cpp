@@ -236,7 +236,7 @@ TEST(ColorMapWidget, StoredPalettesAreWrittenAndDeletedWithTheProjectIds)
     w.onWriteDbClicked();
     EXPECT_EQ(QStringLiteral("Сохранить палитру"), title);
     EXPECT_EQ(QStringLiteral("Имя"), label);
-    EXPECT_EQ(QSize(400, 80), size);
+    EXPECT_EQ(400, size.width());   // the height grows to what the form needs
     const int stored = db.scalar(QStringLiteral("select levelmap_id from levelmaps")).toInt();
     EXPECT_EQ(stored, w.currentId);
     EXPECT_EQ(QStringLiteral("Осадки O'Brien"), w.currentMap->name());
