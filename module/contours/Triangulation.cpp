@@ -1,6 +1,7 @@
 #include "contours/Triangulation.h"
 #include "contours/TriangulationParts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -30,6 +31,27 @@ void superTriangle(int nv, TinVertex* v)
 // Tags every edge that occurs twice (in either direction), so that only the cavity's rim stays.
 void tagSharedEdges(std::vector<TinEdge>& edges, int nedge)
 {
+    // Each pair j < k of equal edges (either direction) is tagged. When no edge occurs more than twice
+    // the pairs are disjoint and a lookup finds them; otherwise the pairs are taken in the plain order.
+    auto key = [](const TinEdge& e) {
+        return (unsigned long long)(unsigned(std::min(e.p1, e.p2))) << 32 | unsigned(std::max(e.p1, e.p2));
+    };
+    std::vector<std::pair<unsigned long long, int>> sorted(std::size_t(nedge) + 0);
+    for (int j = 0; j < nedge; ++j)
+        sorted[std::size_t(j)] = {key(edges[j]), j};
+    std::sort(sorted.begin(), sorted.end());
+    bool simple = true;
+    for (std::size_t i = 0; i + 2 < sorted.size() && simple; ++i)
+        simple = !(sorted[i].first == sorted[i + 1].first && sorted[i + 1].first == sorted[i + 2].first);
+    if (simple) {
+        for (std::size_t i = 0; i + 1 < sorted.size(); ++i)
+            if (sorted[i].first == sorted[i + 1].first) {
+                edges[sorted[i].second] = {-1, -1};
+                edges[sorted[i + 1].second] = {-1, -1};
+                ++i;
+            }
+        return;
+    }
     for (int j = 0; j < nedge - 1; ++j)
         for (int k = j + 1; k < nedge; ++k)
             if ((edges[j].p1 == edges[k].p2 && edges[j].p2 == edges[k].p1)

@@ -32,20 +32,21 @@ int triangulate(int nv, TinVertex* v, TinTriangle* t, int& ntri)
     // covers, or in the short list of big ones.
     const int side = std::max(1, int(std::sqrt(double(nv) / 2)));
     const double cw = xmax > xmin ? (xmax - xmin) / side : 1.0, ch = ymax > ymin ? (ymax - ymin) / side : 1.0;
-    std::vector<std::vector<int>> buckets(std::size_t(side) * std::size_t(side));
-    std::vector<int> big;
-    struct Tri {
-        Circle circle;
-        int slot = 0;
-        bool alive = true;
+    // The lists hold each circle beside the triangle's number, so that a scan reads them in order.
+    struct Entry {
+        double xc, yc, rsqr;
+        int id;
     };
-    std::vector<Tri> tris;
-    tris.reserve(std::size_t(capacity) * 3);
+    std::vector<std::vector<Entry>> buckets(std::size_t(side) * std::size_t(side));
+    std::vector<Entry> big;
+    std::vector<char> alive;
+    std::vector<int> slotOf;
+    alive.reserve(std::size_t(capacity) * 3);
+    slotOf.reserve(std::size_t(capacity) * 3);
     std::vector<int> idAt(std::size_t(capacity) + 1, -1);
     auto cellX = [&](double x) { return std::clamp(int(std::floor((x - xmin) / cw)), 0, side - 1); };
     auto cellY = [&](double y) { return std::clamp(int(std::floor((y - ymin) / ch)), 0, side - 1); };
-    auto enlist = [&](int id) {
-        const Circle& c = tris[std::size_t(id)].circle;
+    auto enlist = [&](int id, const Circle& c) {
         if (!c.valid)
             return;   // never holds a point
         const double pad = 1e-9 * (c.r + std::fabs(c.xc) + std::fabs(c.yc) + 1);
@@ -54,21 +55,20 @@ int triangulate(int nv, TinVertex* v, TinTriangle* t, int& ntri)
             return;   // reaches no vertex
         const int i0 = cellX(x0), i1 = cellX(x1), j0 = cellY(y0), j1 = cellY(y1);
         if ((long long)(i1 - i0 + 1) * (j1 - j0 + 1) > 64) {
-            big.push_back(id);
+            big.push_back({c.xc, c.yc, c.rsqr, id});
             return;
         }
         for (int i = i0; i <= i1; ++i)
             for (int j = j0; j <= j1; ++j)
-                buckets[std::size_t(i) * std::size_t(side) + std::size_t(j)].push_back(id);
+                buckets[std::size_t(i) * std::size_t(side) + std::size_t(j)].push_back({c.xc, c.yc, c.rsqr, id});
     };
     auto add = [&](int slot, const TinTriangle& tri) {
         t[slot] = tri;
-        Tri entry;
-        entry.circle = circleOf(v, tri);
-        entry.slot = slot;
-        tris.push_back(entry);
-        idAt[std::size_t(slot)] = int(tris.size()) - 1;
-        enlist(int(tris.size()) - 1);
+        const int id = int(alive.size());
+        alive.push_back(1);
+        slotOf.push_back(slot);
+        idAt[std::size_t(slot)] = id;
+        enlist(id, circleOf(v, tri));
     };
 
     add(0, {nv, nv + 1, nv + 2});
@@ -78,17 +78,18 @@ int triangulate(int nv, TinVertex* v, TinTriangle* t, int& ntri)
     for (int i = 0; i < nv; ++i) {
         const double xp = v[i].x, yp = v[i].y;
         cavity.clear();
-        auto test = [&](std::vector<int>& list) {
+        auto test = [&](std::vector<Entry>& list) {
             std::size_t keep = 0;
             for (std::size_t k = 0; k < list.size(); ++k) {
-                const int id = list[k];
-                const Tri& tri = tris[std::size_t(id)];
-                if (!tri.alive)
+                const Entry& e = list[k];
+                if (!alive[std::size_t(e.id)])
                     continue;   // dropped from the list
-                list[keep++] = id;
-                const double ex = xp - tri.circle.xc, ey = yp - tri.circle.yc;
-                if (ex * ex + ey * ey <= tri.circle.rsqr)
-                    cavity.push_back(id);
+                const double ex = xp - e.xc, ey = yp - e.yc;
+                if (ex * ex + ey * ey <= e.rsqr)
+                    cavity.push_back(e.id);
+                if (keep != k)
+                    list[keep] = e;
+                ++keep;
             }
             list.resize(keep);
         };
@@ -100,19 +101,19 @@ int triangulate(int nv, TinVertex* v, TinTriangle* t, int& ntri)
         while (!cavity.empty()) {
             std::size_t lowest = 0;
             for (std::size_t k = 1; k < cavity.size(); ++k)
-                if (tris[std::size_t(cavity[k])].slot < tris[std::size_t(cavity[lowest])].slot)
+                if (slotOf[std::size_t(cavity[k])] < slotOf[std::size_t(cavity[lowest])])
                     lowest = k;
             const int id = cavity[lowest];
             cavity.erase(cavity.begin() + std::ptrdiff_t(lowest));
-            const int j = tris[std::size_t(id)].slot;
+            const int j = slotOf[std::size_t(id)];
             appendEdges(edges, nedge, t[j]);
-            tris[std::size_t(id)].alive = false;
+            alive[std::size_t(id)] = 0;
             const int last = count - 1;
             if (last != j) {
                 t[j] = t[last];
                 const int moved = idAt[std::size_t(last)];
                 idAt[std::size_t(j)] = moved;
-                tris[std::size_t(moved)].slot = j;
+                slotOf[std::size_t(moved)] = j;
             }
             --count;
         }
