@@ -296,8 +296,41 @@ private:
 
     // ------------------------------------------------------------ text
 
+    // Plain UTF-8 without escapes, as most values are: decoded here. False for anything else
+    // (escapes, a byte-order mark, bytes that are no plain character), which Qt decodes.
+    static bool plainUtf8(std::string_view bytes, std::wstring& out)
+    {
+        out.clear();
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        const auto* end = p + bytes.size();
+        while (p != end) {
+            const unsigned b = *p;
+            if (b < 0x80) {
+                if (b == '\\')
+                    return false;
+                out += wchar_t(b);
+                ++p;
+            } else if (b >= 0xC2 && b < 0xE0 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+                out += wchar_t(((b & 0x1F) << 6) | (p[1] & 0x3F));
+                p += 2;
+            } else if (b >= 0xE0 && b < 0xF0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+                const unsigned cp = ((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+                if (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000) || cp >= 0xFDD0)
+                    return false;
+                out += wchar_t(cp);
+                p += 3;
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
+
     std::wstring text(const Pair& p) const
     {
+        std::wstring plain;
+        if (!m_codec && plainUtf8(p.value, plain))
+            return plain;
         QString s = m_codec ? m_codec->toUnicode(p.value.data(), int(p.value.size()))
                             : QString::fromUtf8(p.value.data(), int(p.value.size()));
         // "\U+XXXX" escapes of characters outside the code page.
@@ -358,7 +391,7 @@ private:
                 item.integer = toInt(p);
             else
                 continue;   // binary chunks and the like are not kept
-            items.push_back(item);
+            items.push_back(std::move(item));
         }
         return items;
     }
@@ -369,12 +402,12 @@ private:
         std::vector<XItem> own;
         std::vector<NcDbObject::XDataItem> others;
         bool inOwn = false;
-        for (const XItem& item : xitems(r)) {
+        for (XItem& item : xitems(r)) {
             if (item.code == 1001)
                 inOwn = item.text == L"CADHOST_DYN";
             if (inOwn) {
                 if (item.code != 1001)
-                    own.push_back(item);
+                    own.push_back(std::move(item));
                 continue;
             }
             NcDbObject::XDataItem x;

@@ -65,24 +65,38 @@ public:
     void str(int c, const std::wstring& s)
     {
         code(c);
-        bool plain = s.find(L"\\U+") == std::wstring::npos;
-        for (wchar_t ch : s)
-            plain = plain && ch >= 0x20 && ch < 0x80;
-        if (plain) {   // most names and numbers: no conversion needed
-            for (wchar_t ch : s)
-                out.append(char(ch));
-            out.append('\n');
-            return;
-        }
         // Line breaks cannot live inside a value: they are written as the escape "\U+000A", which the
-        // reader turns back into a line break ("\P" means one only in multi-line texts). A "\U+" that
-        // is part of the text has its backslash escaped, so that it is not read as an escape.
-        QString q = QString::fromStdWString(s);
-        q.replace(QLatin1String("\\U+"), QLatin1String("\\U+005CU+"));
-        q.replace(QLatin1String("\r\n"), QLatin1String("\\U+000A")).replace(QLatin1Char('\n'), QLatin1String("\\U+000A"));
-        q.remove(QLatin1Char('\r'));
-        out.append(q.toUtf8());
-        out.append('\n');
+        // reader turns back into a line break ("\P" means one only in multi-line texts); a lone
+        // carriage return is dropped. A "\U+" that is part of the text has its backslash escaped,
+        // so that it is not read as an escape.
+        std::string& t = m_scratch;
+        t.clear();
+        const std::size_t n = s.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const wchar_t ch = s[i];
+            if (ch >= 0x20 && ch < 0x80 && ch != L'\\') {
+                t += char(ch);
+            } else if (ch == L'\\') {
+                if (i + 2 < n && s[i + 1] == L'U' && s[i + 2] == L'+') {
+                    t += "\\U+005CU+";
+                    i += 2;
+                } else {
+                    t += '\\';
+                }
+            } else if (ch == L'\r') {
+                if (i + 1 < n && s[i + 1] == L'\n') {
+                    t += "\\U+000A";
+                    ++i;
+                }
+            } else if (ch == L'\n') {
+                t += "\\U+000A";
+            } else if (!appendUtf8(t, ch)) {
+                strThroughQString(s);
+                return;
+            }
+        }
+        t += '\n';
+        out.append(t.data(), int(t.size()));
     }
     void str(int c, const char* s)
     {
@@ -96,24 +110,33 @@ public:
         if (!std::isfinite(v))
             v = 0;
         char buf[64];
-        auto res = std::to_chars(buf, buf + sizeof buf, v);
-        std::string s(buf, res.ptr);
-        if (s.find_first_of(".eE") == std::string::npos)
-            s += ".0";
-        out.append(s.data(), int(s.size()));
-        out.append('\n');
+        char* end = std::to_chars(buf, buf + sizeof buf - 3, v).ptr;
+        if (std::find_if(buf, end, [](char ch) { return ch == '.' || ch == 'e' || ch == 'E'; }) == end) {
+            *end++ = '.';
+            *end++ = '0';
+        }
+        *end++ = '\n';
+        out.append(buf, int(end - buf));
     }
     void integer(int c, long long v)
     {
         code(c);
-        out.append(QByteArray::number(v));
-        out.append('\n');
+        char buf[32];
+        char* end = std::to_chars(buf, buf + sizeof buf - 1, v).ptr;
+        *end++ = '\n';
+        out.append(buf, int(end - buf));
     }
     void handle(int c, std::int64_t h)
     {
         code(c);
-        out.append(QByteArray::number(qlonglong(h), 16).toUpper());
-        out.append('\n');
+        // As a signed number in upper-case hexadecimal.
+        char buf[32];
+        char* end = std::to_chars(buf, buf + sizeof buf - 1, h, 16).ptr;
+        for (char* p = buf; p != end; ++p)
+            if (*p >= 'a' && *p <= 'f')
+                *p = char(*p - 'a' + 'A');
+        *end++ = '\n';
+        out.append(buf, int(end - buf));
     }
     void point(int c, const NcGePoint3d& p)
     {
@@ -127,6 +150,46 @@ public:
         real(c + 10, v.y);
         real(c + 20, v.z);
     }
+
+private:
+    // False for what is no character (a surrogate half, a value beyond Unicode).
+    static bool appendUtf8(std::string& t, wchar_t wide)
+    {
+        const auto ch = std::uint32_t(wide);
+        if (ch < 0x80) {
+            t += char(ch);
+        } else if (ch < 0x800) {
+            t += char(0xC0 | (ch >> 6));
+            t += char(0x80 | (ch & 0x3F));
+        } else if (ch >= 0xD800 && ch <= 0xDFFF) {
+            return false;
+        } else if (ch < 0x10000) {
+            t += char(0xE0 | (ch >> 12));
+            t += char(0x80 | ((ch >> 6) & 0x3F));
+            t += char(0x80 | (ch & 0x3F));
+        } else if (ch <= 0x10FFFF) {
+            t += char(0xF0 | (ch >> 18));
+            t += char(0x80 | ((ch >> 12) & 0x3F));
+            t += char(0x80 | ((ch >> 6) & 0x3F));
+            t += char(0x80 | (ch & 0x3F));
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // What is no character is left to Qt's conversion (its replacement characters).
+    void strThroughQString(const std::wstring& s)
+    {
+        QString q = QString::fromStdWString(s);
+        q.replace(QLatin1String("\\U+"), QLatin1String("\\U+005CU+"));
+        q.replace(QLatin1String("\r\n"), QLatin1String("\\U+000A")).replace(QLatin1Char('\n'), QLatin1String("\\U+000A"));
+        q.remove(QLatin1Char('\r'));
+        out.append(q.toUtf8());
+        out.append('\n');
+    }
+
+    std::string m_scratch;
 };
 
 NcGePoint3d toOcs(const NcGeVector3d& normal, const NcGePoint3d& p)
