@@ -1,5 +1,6 @@
 #include "core/CommandTable.h"
 
+#include "contours/MapLegendForm.h"
 #include "core/AdminCommands.h"
 #include "core/CoreCommands.h"
 #include "core/ProjectFileCommands.h"
@@ -11,6 +12,7 @@
 #include "elements/SyncDbToDrawing.h"
 #include "elements/SyncDrawingToDb.h"
 #include "kinds/geology/EGECatalogForm.h"
+#include "kinds/geology/IGSGeologyImportDialog.h"
 #include "palettes/PaletteRefresh.h"
 #include "palettes/ProjectExplorer.h"
 #include "projects/ProjectCommands.h"
@@ -70,7 +72,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_TEMP_DIFF_MAP", nullptr},
         {"VELKA_TEMP_DIFF_PROFILE", nullptr},
         {"VELKA_TEMPERATURE_PROFILE", nullptr},
-        {"VELKA_MAP_LEGEND", nullptr},
+        {"VELKA_MAP_LEGEND", &cmdMapLegend},
         {"VELKA_EGE", &cmdEge},
         {"VELKA_OBJECT_INSPECTOR", nullptr},
         {"VELKA_ALIGN_BY_UCS", &cmdAlignByUcs},
@@ -104,7 +106,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_HELP", nullptr},
         {"VELKA_DB_BACKUP", &cmdDbBackup},
         {"VELKA_IMPORT_INSPECTIONS", nullptr},
-        {"VELKA_IMPORT_GEOLOGY", nullptr},
+        {"VELKA_IMPORT_GEOLOGY", &cmdImportGeology},
         {"VELKA_EXPORT_INSPECTIONS", nullptr},
         {"VELKA_AUDIT_LOG", &cmdAuditLog},
     };
