@@ -12,6 +12,8 @@
 #include "elements/SyncDrawingToDb.h"
 #include "kinds/geology/EGECatalogForm.h"
 #include "kinds/geology/IGSGeologyImportDialog.h"
+#include "kinds/tsg/TSGCatalogForm.h"
+#include "kinds/tsg/TSGCommands.h"
 #include "palettes/PaletteRefresh.h"
 #include "palettes/ProjectExplorer.h"
 #include "projects/ProjectCommands.h"
@@ -95,11 +97,11 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_DEF_LINES_PROFILE", nullptr},
         {"VELKA_ELEMENT_INSPECTIONS", nullptr},
         {"VELKA_ELEMENT_MEASURES", nullptr},
-        {"VELKA_TSG_CATALOG", nullptr},
-        {"VELKA_INSERT_TSGV", nullptr},
-        {"VELKA_INSERT_TSGN", nullptr},
-        {"VELKA_INSERT_TSGVN", nullptr},
-        {"VELKA_INSERT_TSG_ENUMERATOR", nullptr},
+        {"VELKA_TSG_CATALOG", &cmdTsgCatalog},
+        {"VELKA_INSERT_TSGV", &cmdInsertTsgv},
+        {"VELKA_INSERT_TSGN", &cmdInsertTsgn},
+        {"VELKA_INSERT_TSGVN", &cmdInsertTsgvn},
+        {"VELKA_INSERT_TSG_ENUMERATOR", &cmdInsertTsgEnumerator},
         {"VELKA_IMPORT_TSG_MEASURE", nullptr},
         {"VELKA_DEFORMATION_PREDICTION", &cmdDeformationPrediction},
         {"VELKA_HELP", nullptr},
