@@ -14,6 +14,7 @@
 #include "kinds/geology/IGSGeologyImportDialog.h"
 #include "kinds/tsg/TSGCatalogForm.h"
 #include "kinds/tsg/TSGCommands.h"
+#include "kinds/tsg/TSGImportCmdDialog.h"
 #include "palettes/PaletteRefresh.h"
 #include "palettes/ProjectExplorer.h"
 #include "projects/ProjectCommands.h"
@@ -102,7 +103,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_INSERT_TSGN", &cmdInsertTsgn},
         {"VELKA_INSERT_TSGVN", &cmdInsertTsgvn},
         {"VELKA_INSERT_TSG_ENUMERATOR", &cmdInsertTsgEnumerator},
-        {"VELKA_IMPORT_TSG_MEASURE", nullptr},
+        {"VELKA_IMPORT_TSG_MEASURE", &cmdImportTsgMeasure},
         {"VELKA_DEFORMATION_PREDICTION", &cmdDeformationPrediction},
         {"VELKA_HELP", nullptr},
         {"VELKA_DB_BACKUP", &cmdDbBackup},

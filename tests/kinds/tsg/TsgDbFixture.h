@@ -72,6 +72,31 @@ protected:
         m_db->exec("select setval(pg_get_serial_sequence('tsg_catalog', 'catalog_id'), (select max(catalog_id) from tsg_catalog))");
     }
 
+    // Stabilisers 7 «ТСГ.100» and 8 «ТСГ.101» in position 1; cycle 1 (2024-03-01..2024-03-31);
+    // device 1 SN1; performer 1 «Иванов Иван» / «Иванов И.».
+    void addMeasureLookups()
+    {
+        m_db->exec(
+            "insert into tsg_elements (element_id, type_id, element_name, state_id, position_id, x, y, z, h, e, catalog_id)"
+            " overriding system value values (7, 'tsg', 'ТСГ.100', 'exist', 1, 0, 0, 0, 1, 5, 1),"
+            " (8, 'tsg_g', 'ТСГ.101', 'exist', 1, 1, 1, 0, 1, 5, 1);"
+            "insert into cycles (cycle_id, number, date_start, date_end, description) overriding system value values"
+            " (1, 1, '2024-03-01', '2024-03-31', 'весна');"
+            "insert into devices (device_id, name, serial, description) overriding system value values (1, 'Термометр', 'SN1', '');"
+            "insert into performers (performer_id, fullname, name, post) overriding system value values"
+            " (1, 'Иванов Иван', 'Иванов И.', 'техник');"
+            "select setval(pg_get_serial_sequence(t, c), 100) from (values ('tsg_elements', 'element_id'),"
+            " ('cycles', 'cycle_id'), ('devices', 'device_id'), ('performers', 'performer_id')) s(t, c);");
+    }
+
+    QString writeFile(const QString& text, const QString& name = QStringLiteral("temps.csv"))
+    {
+        QFile f(m_dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(text.toUtf8());
+        return f.fileName();
+    }
+
     // Answers the next message box, keeping its title and text.
     void answerMessageBox(QString* seen)
     {
