@@ -1,5 +1,6 @@
 #include "core/CommandTable.h"
 
+#include "contours/MapLegendForm.h"
 #include "core/AdminCommands.h"
 #include "core/CoreCommands.h"
 #include "core/ProjectFileCommands.h"
@@ -7,9 +8,13 @@
 #include "elements/ElementRenumbering.h"
 #include "elements/EnumeratorCommands.h"
 #include "kinds/dm/DMCommands.h"
+#include "kinds/ggs/GGSCommands.h"
 #include "elements/SyncDbToDrawing.h"
 #include "elements/SyncDrawingToDb.h"
 #include "kinds/geology/EGECatalogForm.h"
+#include "kinds/geology/IGSGeologyImportDialog.h"
+#include "maps/deformation/DeformationLinesForm.h"
+#include "maps/deformation/SettlementsMapForm.h"
 #include "palettes/PaletteRefresh.h"
 #include "palettes/ProjectExplorer.h"
 #include "projects/ProjectCommands.h"
@@ -62,14 +67,14 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_IMPORT_TS_MEASURE", nullptr},
         {"VELKA_IMPORT_RP_MEASURE", nullptr},
         {"VELKA_IMPORT_TSS_MEASURE", nullptr},
-        {"VELKA_IMPORT_GGS_MEASURE", nullptr},
+        {"VELKA_IMPORT_GGS_MEASURE", &cmdImportGgsMeasure},
         {"VELKA_IMPORT_ELEMENTS", nullptr},
         {"VELKA_DEFORMATION_MAP", nullptr},
         {"VELKA_TEMPERATURE_MAP", nullptr},
         {"VELKA_TEMP_DIFF_MAP", nullptr},
         {"VELKA_TEMP_DIFF_PROFILE", nullptr},
         {"VELKA_TEMPERATURE_PROFILE", nullptr},
-        {"VELKA_MAP_LEGEND", nullptr},
+        {"VELKA_MAP_LEGEND", &cmdMapLegend},
         {"VELKA_EGE", &cmdEge},
         {"VELKA_OBJECT_INSPECTOR", nullptr},
         {"VELKA_ALIGN_BY_UCS", &cmdAlignByUcs},
@@ -79,7 +84,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_MASK_ATTRIBUTES", &cmdMaskAttributes},
         {"VELKA_ABOUT", &cmdAbout},
         {"VELKA_POSITION_PROPS", nullptr},
-        {"VELKA_SETTLEMENTS", nullptr},
+        {"VELKA_SETTLEMENTS", &settlementsCommand},
         {"VELKA_POSITION_ADD_DM_PROFILE", nullptr},
         {"VELKA_POSITION_ADD_TS_PROFILE", nullptr},
         {"VELKA_POSITION_ADD_CONTOUR", nullptr},
@@ -90,7 +95,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_RENUM", &ElementRenumbering::run},
         {"VELKA_DWG_TO_PG", nullptr},
         {"VELKA_DWG_BACKGROUND", nullptr},
-        {"VELKA_DEF_LINES_PROFILE", nullptr},
+        {"VELKA_DEF_LINES_PROFILE", &defLinesProfileCommand},
         {"VELKA_ELEMENT_INSPECTIONS", nullptr},
         {"VELKA_ELEMENT_MEASURES", nullptr},
         {"VELKA_TSG_CATALOG", nullptr},
@@ -103,7 +108,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_HELP", nullptr},
         {"VELKA_DB_BACKUP", &cmdDbBackup},
         {"VELKA_IMPORT_INSPECTIONS", nullptr},
-        {"VELKA_IMPORT_GEOLOGY", nullptr},
+        {"VELKA_IMPORT_GEOLOGY", &cmdImportGeology},
         {"VELKA_EXPORT_INSPECTIONS", nullptr},
         {"VELKA_AUDIT_LOG", &cmdAuditLog},
     };
