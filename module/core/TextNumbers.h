@@ -10,3 +10,8 @@ inline double realOrZero(const QString& text)
     const double v = text.toDouble(&ok);
     return ok ? v : 0;
 }
+
+// Reads a number in C-locale notation (blanks around it, a sign, a point, an
+// exponent, "inf", "nan"; a comma is no decimal point) without building a
+// QString; false when the text is not one. For the hot loops over stored series.
+bool readCNumber(const QStringRef& text, double& value);
