@@ -16,9 +16,16 @@ MeasureImportWriter::~MeasureImportWriter()
 
 bool MeasureImportWriter::writeRow(const QString& statement, QString* error)
 {
+    sql::Result result;
+    return writeRows(statement, &result, error);
+}
+
+bool MeasureImportWriter::writeRows(const QString& statement, sql::Result* out, QString* error)
+{
     if (m_open)
         sql::exec(m_conn, QStringLiteral("SAVEPOINT import_row"));
-    const sql::Result result = sql::exec(m_conn, statement);
+    sql::Result& result = *out;
+    result = sql::exec(m_conn, statement);
     if (result.ok()) {
         if (m_open)
             sql::exec(m_conn, QStringLiteral("RELEASE SAVEPOINT import_row"));

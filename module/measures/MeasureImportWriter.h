@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Sql.h"
+
 #include <QString>
 #include <libpq-fe.h>
 
@@ -17,6 +19,9 @@ public:
     // Runs one row's statement; false with the server's message when it failed
     // (the row is then undone and the transaction goes on).
     bool writeRow(const QString& statement, QString* error = nullptr);
+    // The same for a statement whose rows the caller reads (a batch of rows
+    // with RETURNING): on success the result is in `result`.
+    bool writeRows(const QString& statement, sql::Result* result, QString* error = nullptr);
     // Commits the rows written; false with the server's message when it cannot.
     bool commit(QString* error = nullptr);
 

@@ -1,0 +1,95 @@
+#include "kinds/rp/RPMeasure.h"
+
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString kMeasTable = QStringLiteral("rp_meas");
+const QString kIdColumn = QStringLiteral("meas_rp_id");
+const QString kElementTable = QStringLiteral("rp_elements");
+constexpr double kNoValue = std::numeric_limits<double>::infinity();
+
+QString valuesText(const RPMeasure& m)
+{
+    return QStringLiteral("%1,%2,%3,'%4',%5,%6,%7")
+        .arg(m.elementId)
+        .arg(m.cycleId)
+        .arg(m.deviceId)
+        .arg(m.date.date().toString(QStringLiteral("yyyy-MM-dd")))
+        .arg(QString::number(m.meas, 'f', 4))
+        .arg(QString::number(m.precis, 'f', 6))
+        .arg(m.performerId);
+}
+
+} // namespace
+
+RPMeasure::RPMeasure() : BaseMeasure(kMeasTable, kIdColumn, kElementTable), meas(kNoValue), precis(kNoValue)
+{
+}
+
+RPMeasure::RPMeasure(const LookupList& elements, const LookupList& devices, const LookupList& performers,
+                     const LookupList& cycles)
+    : BaseMeasure(kMeasTable, kIdColumn, kElementTable, elements, devices, performers, cycles),
+      meas(kNoValue),
+      precis(kNoValue)
+{
+}
+
+RPMeasure::RPMeasure(const MeasureLookupSet& lookups)
+    : BaseMeasure(kMeasTable, kIdColumn, kElementTable, lookups), meas(kNoValue), precis(kNoValue)
+{
+}
+
+int RPMeasure::load(int measId)
+{
+    const sql::Result r = sql::exec(projectContext().connection(),
+        QStringLiteral("select element_id, cycle_id,device_id, date ,  meas, precis, performer_id from rp_meas "
+                       "where meas_rp_id=%1")
+            .arg(measId));
+    if (!r.tuplesOk() || r.rows() < 1)
+        return MeasureLookupNoId;
+    setElementById(r.toInt(0, 0));
+    setCycleById(r.toInt(0, 1));
+    setDeviceById(r.toInt(0, 2));
+    date = QDateTime(QDate::fromString(r.text(0, 3), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    meas = r.toDouble(0, 4);
+    precis = r.toDouble(0, 5);
+    setPerformerById(r.toInt(0, 6));
+    this->measId = measId;
+    return MeasureLookupDone;
+}
+
+bool RPMeasure::hasWritableValues() const
+{
+    return std::isfinite(meas) && std::isfinite(precis) && date.date().isValid();
+}
+
+QString RPMeasure::insertSql()
+{
+    if (elementId == -1 || deviceId == -1 || cycleId == -1 || performerId == -1) {
+        valid = false;
+        return QString();
+    }
+    valid = true;
+    if (!hasWritableValues())
+        return QString();
+    return QStringLiteral("INSERT INTO rp_meas (element_id,cycle_id,device_id,date,meas,precis,performer_id) VALUES (") +
+           valuesText(*this) + QStringLiteral(") RETURNING meas_rp_id");
+}
+
+QString RPMeasure::updateSql(int measId)
+{
+    if (!hasWritableValues())
+        return QString();
+    return QStringLiteral("UPDATE rp_meas SET (element_id,cycle_id,device_id,date,meas,precis,performer_id) = (") +
+           valuesText(*this) + QStringLiteral(") WHERE meas_rp_id=") + QString::number(measId);
+}
+
+void registerRPMeasureMetaType()
+{
+    qRegisterMetaType<RPMeasure*>("RPMeasure*");
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "measures/BaseMeasure.h"
+
+#include <QMetaType>
+
+// One row of rp_meas: the levelled elevation of a reference point in one cycle
+// and its precision. Both values are +infinity while missing.
+class RPMeasure : public BaseMeasure
+{
+public:
+    // Reads the four lookup lists for the current position.
+    RPMeasure();
+    // Takes the lists ready-made, in the order elements, devices, performers, cycles.
+    RPMeasure(const LookupList& elements, const LookupList& devices, const LookupList& performers,
+              const LookupList& cycles);
+    // Shares a set read once (the import's records).
+    explicit RPMeasure(const MeasureLookupSet& lookups);
+
+    // 0 when the row was read; 11 (record unchanged) when the statement failed
+    // or no row has that id.
+    int load(int measId) override;
+    // "INSERT INTO rp_meas (...) VALUES (5,7,3,'2024-05-17',12.3000,0.002000,2)
+    // RETURNING meas_rp_id"; empty (valid false) while an id is missing, and
+    // empty as well while a value is missing or the date is unset, so that
+    // neither "inf" nor an empty date ever reaches the server.
+    QString insertSql() override;
+    QString updateSql(int measId) override;
+
+    // True when both values are finite and the date is set: the statements can be built.
+    bool hasWritableValues() const;
+
+    double meas;
+    double precis;
+};
+
+Q_DECLARE_METATYPE(RPMeasure*)
+
+// Registers "RPMeasure*" (the import's cells carry record pointers).
+void registerRPMeasureMetaType();

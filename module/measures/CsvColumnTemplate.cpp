@@ -1,0 +1,118 @@
+#include "measures/CsvColumnTemplate.h"
+
+#include "measures/MeasureNumber.h"
+
+namespace {
+
+CsvColumnTemplate defaultTemplate(int templateIndex, const QString& value1, const QString& value2, int lastIndex)
+{
+    CsvColumnTemplate t;
+    t.templateIndex = templateIndex;
+    if (templateIndex != 0)
+        return t;
+    t.name = {QStringLiteral("Имя"), QString(), 0};
+    t.date = {QStringLiteral("Дата"), QStringLiteral("dd.MM.yyyy;;dd.MM.yy"), 1};
+    t.value1 = {value1, QString(), 2};
+    t.value2 = {value2, QString(), 3};
+    t.serial = {QStringLiteral("SN прибора"), QString(), 4};
+    t.time = {QStringLiteral("Time"), QStringLiteral("hh:mm:ss"), -1};
+    t.dateTime = {QString(), QString(), -1};
+    t.lastIndex = lastIndex;
+    t.combinedDateTime = false;
+    return t;
+}
+
+} // namespace
+
+CsvColumnTemplate RPImportTemplate(int templateIndex)
+{
+    return defaultTemplate(templateIndex, QStringLiteral("Отметка"), QStringLiteral("Точность"), 4);
+}
+
+CsvColumnTemplate TSGImportTemplate(int templateIndex)
+{
+    return defaultTemplate(templateIndex, QStringLiteral("Температура воздуха"),
+                           QStringLiteral("Температура конденсатора"), 4);
+}
+
+CsvColumnTemplate TSSImportTemplate(int templateIndex)
+{
+    return defaultTemplate(templateIndex, QStringLiteral("Плотность"), QStringLiteral("Высота"), 3);
+}
+
+QString CsvColumnTemplate::field(const QStringList& fields, const CsvColumnSlot& slot)
+{
+    return slot.column >= 0 && slot.column < fields.size() ? fields[slot.column] : QString();
+}
+
+bool CsvColumnTemplate::isHeaderRow(const QStringList& fields) const
+{
+    if (!hasColumns() || fields.size() - 1 < lastIndex)
+        return false;
+    const auto matches = [&fields](const CsvColumnSlot& slot) {
+        return slot.column < fields.size() && fields[slot.column].trimmed() == slot.caption;
+    };
+    if (!matches(name) || !matches(serial) || !matches(value1) || !matches(value2))
+        return false;
+    if (combinedDateTime)
+        return matches(dateTime);
+    if (!matches(date))
+        return false;
+    return time.column < 0 || matches(time);
+}
+
+bool CsvColumnTemplate::parseRow(const QStringList& fields)
+{
+    if (!hasColumns() || fields.size() - 1 < lastIndex)
+        return false;
+    nameText = field(fields, name);
+    serialText = field(fields, serial);
+    value1Text = field(fields, value1);
+    value2Text = field(fields, value2);
+
+    if (combinedDateTime) {
+        dateTimeText = field(fields, dateTime);
+        parsedDateTime = QDateTime::fromString(dateTimeText, dateTime.formats);
+        if (!dateTime.formats.contains(QLatin1String("yyyy")))
+            parsedDateTime = parsedDateTime.addYears(100);
+        return true;
+    }
+
+    dateText = field(fields, date);
+    // An empty date keeps the previous line's; a date that fits no format is
+    // no date at all, never another line's.
+    if (!dateText.trimmed().isEmpty()) {
+        QDateTime found;
+        for (const QString& format : date.formats.split(QStringLiteral(";;"))) {
+            const QDate d = QDate::fromString(dateText, format);
+            if (!d.isValid())
+                continue;
+            const QTime keep = parsedDateTime.isValid() ? parsedDateTime.time() : QTime(0, 0);
+            found = QDateTime(format.contains(QLatin1String("yyyy")) ? d : d.addYears(100), keep);
+            break;
+        }
+        parsedDateTime = found;
+    }
+    if (time.column >= 0) {
+        timeText = field(fields, time);
+        for (const QString& format : time.formats.split(QStringLiteral(";;"))) {
+            const QTime t = QTime::fromString(timeText, format);
+            if (t.isValid()) {
+                if (parsedDateTime.isValid())
+                    parsedDateTime.setTime(t);
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+double CsvColumnTemplate::value1Number() const
+{
+    return measurenumber::readOrNoValue(value1Text);
+}
+
+double CsvColumnTemplate::value2Number() const
+{
+    return measurenumber::readOrNoValue(value2Text);
+}

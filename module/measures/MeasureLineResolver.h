@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+
+class BaseMeasure;
+
+// Resolves the name, date and serial of an import's file lines against a
+// record's lookup lists as BaseMeasure's setElementByName, setCycleByDate and
+// setDeviceBySerial do, each distinct text or date once per read: a file that
+// names a thousand points a hundred times over compares each name once, and
+// asks the server at most once per date outside the cached cycle ranges.
+// All records resolved by one resolver must share the same lookup lists.
+class MeasureLineResolver
+{
+public:
+    void resolve(BaseMeasure& record, const QString& name, const QDateTime& date, const QString& serial);
+
+private:
+    struct Hit
+    {
+        bool found = false;
+        int id = -1;
+        int index = 0;
+    };
+    QHash<QString, Hit> m_elements;
+    QHash<QString, Hit> m_devices;
+    QHash<qint64, Hit> m_cycles;  // by Julian day
+};
