@@ -147,19 +147,20 @@ bool TinSurface::loadPointsFromLayer(const QString& layer)
 
 bool TinSurface::loadBoundaryFromLayer(const QString& layer)
 {
+    // A new boundary replaces the old one, and the samples of the old one go with it.
+    boundary.removeAll();
+    points = loadedPoints;
+    triangulated = false;
     for (const NcDbObjectId& id : entitiesOnLayer(layer)) {
         NcDbPolyline* pl = nullptr;
         if (ncdbOpenNcDbObject(pl, id, NcDb::kForRead) != Nc::eOk)
             continue;
-        // A new boundary replaces the old one, and the samples of the old one go with it.
-        boundary.removeAll();
         for (unsigned i = 0; i < pl->numVerts(); ++i) {
             NcGePoint3d p;
             pl->getPointAt(i, p);
             boundary.append(p);
         }
         pl->close();
-        points = loadedPoints;
         if (!points.isEmpty())
             addBoundarySamples();
         triangulated = false;

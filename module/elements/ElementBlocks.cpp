@@ -111,6 +111,11 @@ void ensureElementLayers()
         ensureLayer(name);
 }
 
+bool hasBlockDefinition(const QString& name)
+{
+    return !blockDefinitionId(name).isNull();
+}
+
 bool insertElementBlock(ElementRecord& record)
 {
     ensureElementLayers();
