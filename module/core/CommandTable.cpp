@@ -9,6 +9,7 @@
 #include "elements/EnumeratorCommands.h"
 #include "kinds/dm/DMCommands.h"
 #include "kinds/ggs/GGSCommands.h"
+#include "kinds/ts/TSCommands.h"
 #include "elements/SyncDbToDrawing.h"
 #include "elements/SyncDrawingToDb.h"
 #include "kinds/geology/EGECatalogForm.h"
@@ -62,7 +63,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_INSERT_IGS", &cmdInsertIgs},
         {"VELKA_INSERT_IGS_ENUMERATOR", &cmdInsertIgsEnumerator},
         {"VELKA_IMPORT_DM_MEASURE", &cmdImportDmMeasure},
-        {"VELKA_IMPORT_TS_MEASURE", nullptr},
+        {"VELKA_IMPORT_TS_MEASURE", &cmdImportTsMeasure},
         {"VELKA_IMPORT_RP_MEASURE", nullptr},
         {"VELKA_IMPORT_TSS_MEASURE", nullptr},
         {"VELKA_IMPORT_GGS_MEASURE", &cmdImportGgsMeasure},
