@@ -3,7 +3,7 @@
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
-#include "core/TextNumbers.h"
+#include "measures/MeasureNumber.h"
 #include "ui_ColorMapWidget.h"
 
 #include "NcDbDatabase.h"
@@ -182,7 +182,7 @@ void ColorMapWidget::onColorItemChanged(QStandardItem* item)
     if (item->row() == 0 || item->row() == 1) {
         double& bound = item->row() == 0 ? e.min : e.max;
         double value = 0;
-        if (readTypedNumber(item->text(), value))
+        if (measurenumber::read(item->text(), value))
             bound = value;
         const QSignalBlocker block(m_model);
         item->setText(twoDecimals(bound));
@@ -215,9 +215,14 @@ void ColorMapWidget::boundEdited(bool lower)
     if (currentId != LevelMap::User || !currentMap)
         return;
     double value = 0;
-    const bool reads = readTypedNumber(field->text(), value);
+    const bool reads = measurenumber::read(field->text(), value);
     if (reads && value == stored)
         return;
+    if (!reads) {
+        QMessageBox::warning(this, kWarning, QStringLiteral("Неверное числовое значение: %1").arg(field->text()));
+        field->setText(twoDecimals(stored));
+        return;
+    }
     if (modified) {
         if (confirmDiscardChanges() != QMessageBox::Yes || !reads) {
             field->setText(twoDecimals(stored));

@@ -14,6 +14,8 @@
 #include "elements/SyncDrawingToDb.h"
 #include "kinds/geology/EGECatalogForm.h"
 #include "kinds/geology/IGSGeologyImportDialog.h"
+#include "maps/deformation/DeformationLinesForm.h"
+#include "maps/deformation/SettlementsMapForm.h"
 #include "palettes/PaletteRefresh.h"
 #include "palettes/ProjectExplorer.h"
 #include "projects/ProjectCommands.h"
@@ -83,7 +85,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_MASK_ATTRIBUTES", &cmdMaskAttributes},
         {"VELKA_ABOUT", &cmdAbout},
         {"VELKA_POSITION_PROPS", nullptr},
-        {"VELKA_SETTLEMENTS", nullptr},
+        {"VELKA_SETTLEMENTS", &settlementsCommand},
         {"VELKA_POSITION_ADD_DM_PROFILE", nullptr},
         {"VELKA_POSITION_ADD_TS_PROFILE", nullptr},
         {"VELKA_POSITION_ADD_CONTOUR", nullptr},
@@ -94,7 +96,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_RENUM", &ElementRenumbering::run},
         {"VELKA_DWG_TO_PG", nullptr},
         {"VELKA_DWG_BACKGROUND", nullptr},
-        {"VELKA_DEF_LINES_PROFILE", nullptr},
+        {"VELKA_DEF_LINES_PROFILE", &defLinesProfileCommand},
         {"VELKA_ELEMENT_INSPECTIONS", nullptr},
         {"VELKA_ELEMENT_MEASURES", nullptr},
         {"VELKA_TSG_CATALOG", nullptr},

@@ -15,16 +15,3 @@ inline double realOrZero(const QString& text)
 // exponent, "inf", "nan"; a comma is no decimal point) without building a
 // QString; false when the text is not one. For the hot loops over stored series.
 bool readCNumber(const QStringRef& text, double& value);
-
-// A number typed by a user into a field or a cell: blanks around it ignored, a decimal comma taken as
-// a point. False (value untouched) when the text holds no number.
-inline bool readTypedNumber(const QString& text, double& value)
-{
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (ok)
-        value = v;
-    return ok;
-}

@@ -22,19 +22,41 @@ bool MeasureImportWriter::writeRow(const QString& statement, QString* error)
 
 bool MeasureImportWriter::writeRows(const QString& statement, sql::Result* out, QString* error)
 {
-    if (m_open)
-        sql::exec(m_conn, QStringLiteral("SAVEPOINT import_row"));
     sql::Result& result = *out;
-    result = sql::exec(m_conn, statement);
-    if (result.ok()) {
-        if (m_open)
-            sql::exec(m_conn, QStringLiteral("RELEASE SAVEPOINT import_row"));
-        return true;
+    if (!m_open) {
+        result = sql::exec(m_conn, statement);
+        if (!result.ok() && error)
+            *error = result.error();
+        return result.ok();
     }
+    // The savepoint, the row and the release travel in one round trip; the
+    // row's own result is the second of the three.
+    const QByteArray text =
+        (QStringLiteral("SAVEPOINT import_row; ") + statement + QStringLiteral("; RELEASE SAVEPOINT import_row")).toUtf8();
+    if (!PQsendQuery(m_conn, text.constData())) {
+        if (error)
+            *error = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        return false;
+    }
+    bool failed = false;
+    QString failure;
+    int index = 0;
+    while (PGresult* part = PQgetResult(m_conn)) {
+        sql::Result piece(part);
+        if (!piece.ok()) {
+            if (!failed)
+                failure = piece.error();
+            failed = true;
+        } else if (index == 1) {
+            result = std::move(piece);
+        }
+        ++index;
+    }
+    if (!failed)
+        return true;
     if (error)
-        *error = result.error();
-    if (m_open)
-        sql::exec(m_conn, QStringLiteral("ROLLBACK TO SAVEPOINT import_row"));
+        *error = failure;
+    sql::exec(m_conn, QStringLiteral("ROLLBACK TO SAVEPOINT import_row; RELEASE SAVEPOINT import_row"));
     return false;
 }
 

@@ -149,6 +149,14 @@ TEST(ColorMapWidget, CustomPaletteEditsAndTheDiscardQuestion)
     EXPECT_EQ(4, w.currentMap->entries.size());
     EXPECT_EQ(-50, w.currentMap->entries[0].max);
 
+    // Text without a number is refused and the field shows the bound again.
+    Box refused;
+    answerBox(refused, QMessageBox::Ok);
+    typeInto(child<QLineEdit>(&w, "LevelMax"), QStringLiteral("много"));
+    EXPECT_EQ(QStringLiteral("Неверное числовое значение: много"), refused.text);
+    EXPECT_EQ(QStringLiteral("100.00"), child<QLineEdit>(&w, "LevelMax")->text());
+    EXPECT_EQ(4, w.currentMap->entries.size());
+
     // Unchanged Enter does nothing; then a real change takes effect at once (not modified now).
     typeInto(child<QLineEdit>(&w, "LevelMin"), QStringLiteral("-100.00"));
     typeInto(child<QLineEdit>(&w, "LevelMin"), QStringLiteral("100"));

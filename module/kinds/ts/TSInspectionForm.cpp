@@ -2,9 +2,9 @@
 
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
-#include "core/TextNumbers.h"
 #include "measures/ImageCropper.h"
 #include "measures/ImageUploader.h"
+#include "measures/MeasureNumber.h"
 #include "measures/InspectionSheetChecks.h"
 #include "palettes/QLabelClickable.h"
 #include "ui_TSInspectionForm.h"
@@ -23,7 +23,7 @@ bool readLength(const QString& text, double& value)
         value = 0;
         return true;
     }
-    return readTypedNumber(text, value);
+    return measurenumber::read(text, value);
 }
 
 } // namespace

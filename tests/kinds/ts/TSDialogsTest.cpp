@@ -208,7 +208,7 @@ TEST_F(TsDialogTest, InspectionFormNewEditCopyAndChecks)
         expectBox();
         child<QPushButton>(f, "ApplyBTN")->click();
         EXPECT_EQ(boxes.size(), 1);
-        child<QLineEdit>(f, "Depth")->setText(QStringLiteral("x1"));
+        child<QLineEdit>(f, "Depth")->setText(QStringLiteral("abc"));
         cycles->setCurrentIndex(cycles->findData(1));
         expectBox();
         child<QPushButton>(f, "ApplyBTN")->click();
