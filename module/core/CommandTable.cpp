@@ -7,6 +7,7 @@
 #include "elements/ElementRenumbering.h"
 #include "elements/EnumeratorCommands.h"
 #include "kinds/dm/DMCommands.h"
+#include "kinds/rp/RPCommands.h"
 #include "elements/SyncDbToDrawing.h"
 #include "elements/SyncDrawingToDb.h"
 #include "kinds/geology/EGECatalogForm.h"
@@ -60,7 +61,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_INSERT_IGS_ENUMERATOR", &cmdInsertIgsEnumerator},
         {"VELKA_IMPORT_DM_MEASURE", &cmdImportDmMeasure},
         {"VELKA_IMPORT_TS_MEASURE", nullptr},
-        {"VELKA_IMPORT_RP_MEASURE", nullptr},
+        {"VELKA_IMPORT_RP_MEASURE", &cmdImportRpMeasure},
         {"VELKA_IMPORT_TSS_MEASURE", nullptr},
         {"VELKA_IMPORT_GGS_MEASURE", nullptr},
         {"VELKA_IMPORT_ELEMENTS", nullptr},

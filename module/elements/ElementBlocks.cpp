@@ -284,6 +284,11 @@ QString blockDrawingPath(const QString& kindCode)
     return path;
 }
 
+bool hasElementBlockDef(const QString& name)
+{
+    return !blockDefinitionId(name).isNull();
+}
+
 bool ensureElementBlockDefs()
 {
     NcDbDatabase* db = workingDb();

@@ -29,6 +29,8 @@ bool replaceElementBlock(const NcDbObjectId& referenceId, ElementRecord& record)
 // attribute of that tag holds exactly that text; the null id when none.
 NcDbObjectId findElementBlock(const QString& blockName, const QString& tag, const QString& value);
 
+// True when the working drawing holds the named block definition.
+bool hasElementBlockDef(const QString& name);
 // Loads every missing element block definition from the block drawings beside
 // the module. False only when the working drawing's block table cannot be read.
 bool ensureElementBlockDefs();
