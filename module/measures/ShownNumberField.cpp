@@ -22,6 +22,16 @@ bool ShownNumberField::read(double* value) const
     return measurenumber::read(typed, *value);
 }
 
+bool ShownNumberField::isAsShown() const
+{
+    return text() == m_shown;
+}
+
+QString ShownNumberField::statementText(double value, bool asShown, int decimals)
+{
+    return asShown ? QString::number(value, 'g', 17) : QString::number(value, 'f', decimals);
+}
+
 QString ShownNumberField::text() const
 {
     return m_edit ? m_edit->text() : QString();

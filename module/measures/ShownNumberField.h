@@ -16,6 +16,11 @@ public:
     void show(double value, int decimals);
     // False (value untouched) when a changed text holds no number.
     bool read(double* value) const;
+    // True while the text is the one shown.
+    bool isAsShown() const;
+    // The value for a statement: unrounded while the text is as shown, else
+    // with the given decimals.
+    static QString statementText(double value, bool asShown, int decimals);
     // The typed text, for messages.
     QString text() const;
 

@@ -120,6 +120,9 @@ bool RPElementInspector::apply()
             warn(QStringLiteral("Неверное числовое значение: %1").arg(n.field->text()));
             return false;
         }
+        // A typed value is stored with four decimals, and the block goes where the row says.
+        if (!n.field->isAsShown())
+            *n.value = QString::number(*n.value, 'f', 4).toDouble();
     }
 
     PGconn* conn = projectContext().connection();
@@ -167,15 +170,16 @@ bool RPElementInspector::apply()
         QStringLiteral("update rp_elements set(type_id, element_name, state_id,position_id, x, y, z, h) = "
                        "($1, $2, $3, %1, %2, %3, %4,%5) where element_id = %6")
             .arg(positionId)
-            .arg(QString::number(x, 'f', 4), QString::number(y, 'f', 4), QString::number(z, 'f', 4),
-                 QString::number(h, 'f', 4))
+            .arg(ShownNumberField::statementText(x, m_x.isAsShown(), 4),
+                 ShownNumberField::statementText(y, m_y.isAsShown(), 4),
+                 ShownNumberField::statementText(z, m_z.isAsShown(), 4),
+                 ShownNumberField::statementText(h, m_h.isAsShown(), 4))
             .arg(elementId),
         {typeId, name, stateId});
     if (!written.commandOk()) {
         warn(QStringLiteral("Элемент %1 не обновлен:\n%2").arg(name, written.error()));
         return false;
     }
-    // The stored row keeps the typed values; the fields now show them.
     m_x.show(x, 3);
     m_y.show(y, 3);
     m_z.show(z, 3);

@@ -368,8 +368,10 @@ bool RPElementPassport::apply()
         QStringLiteral("update rp_elements set (type_id, element_name, state_id, position_id, x, y, z, h) = "
                        "($1,$2,$3,%1,%2,%3,%4,%5) where element_id=%6")
             .arg(positionId)
-            .arg(QString::number(values[0], 'f', 4), QString::number(values[1], 'f', 4),
-                 QString::number(values[2], 'f', 4), QString::number(values[3], 'f', 4))
+            .arg(ShownNumberField::statementText(values[0], m_x.isAsShown(), 4),
+                 ShownNumberField::statementText(values[1], m_y.isAsShown(), 4),
+                 ShownNumberField::statementText(values[2], m_z.isAsShown(), 4),
+                 ShownNumberField::statementText(values[3], m_h.isAsShown(), 4))
             .arg(m_elementId),
         {typeId, name, stateId});
     if (!r.commandOk() || QByteArray(PQcmdTuples(r.get())) == "0") {

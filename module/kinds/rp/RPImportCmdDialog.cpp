@@ -4,11 +4,15 @@
 #include "core/ProjectContext.h"
 #include "kinds/rp/RPMeasure.h"
 #include "kinds/rp/RPMeasureImport.h"
+#include "measures/CatalogDialogs.h"
 #include "measures/CsvColumnTemplate.h"
+#include "measures/CyclesListForm.h"
+#include "measures/DevicesListForm.h"
 #include "measures/ImportHelpers.h"
 #include "measures/MeasureFileLines.h"
 #include "measures/MeasureLineResolver.h"
 #include "measures/MeasureNumber.h"
+#include "measures/PerformersListForm.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "palettes/ElementListProxyFilterModel.h"
 #include "ui_RPImportCmdDialog.h"
@@ -80,10 +84,7 @@ RPImportCmdDialog::RPImportCmdDialog(QWidget* parent)
     m_proxy->setSourceModel(m_measures);
     m_proxy->setSortRole(Qt::DisplayRole);
     loadElementLookups();
-    loadDeviceLookups(&m_lookups.devices);
-    loadPerformerLookups(&m_lookups.performers);
-    loadCycleLookups(&m_lookups.cycles);
-    m_lookups.cycleRanges = cycleRangesOf(m_lookups.cycles);
+    loadCatalogLookups();
     ui->RawInput->setModel(m_raw);
     ui->measuresView->setModel(m_proxy);
     ui->measuresView->setWordWrap(true);
@@ -106,6 +107,9 @@ RPImportCmdDialog::RPImportCmdDialog(QWidget* parent)
     connect(ui->BTNToolToAll, &QToolButton::clicked, this, &RPImportCmdDialog::applyDeviceToAll);
     connect(ui->BTNCyclesToAll, &QToolButton::clicked, this, &RPImportCmdDialog::applyCycleToAll);
     connect(ui->ImportBtn, &QPushButton::clicked, this, &RPImportCmdDialog::importMeasures);
+    connect(ui->BTNCycleList, &QToolButton::clicked, this, &RPImportCmdDialog::showCyclesPicker);
+    connect(ui->BTNDevicesList, &QToolButton::clicked, this, &RPImportCmdDialog::showDevicesPicker);
+    connect(ui->BTNPerformersList, &QToolButton::clicked, this, &RPImportCmdDialog::showPerformersPicker);
     connect(ui->CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -132,6 +136,46 @@ void RPImportCmdDialog::loadElementLookups()
 {
     loadImportElements(ui->PositionCombo, ui->AllDatabase, QStringLiteral("rp_elements"), &m_lookups.elements, nullptr,
                        [this] { installDelegates(); });
+}
+
+void RPImportCmdDialog::loadCatalogLookups()
+{
+    loadDeviceLookups(&m_lookups.devices);
+    loadPerformerLookups(&m_lookups.performers);
+    loadCycleLookups(&m_lookups.cycles);
+    m_lookups.cycleRanges = cycleRangesOf(m_lookups.cycles);
+    installDelegates();
+}
+
+void RPImportCmdDialog::showCyclesPicker()
+{
+    if (!runCatalogListDialog(this, QStringLiteral("Циклы измерений"), new CyclesListForm))
+        return;
+    fillImportCyclesCombo(ui->CyclesCombo);
+    afterPicker();
+}
+
+void RPImportCmdDialog::showDevicesPicker()
+{
+    if (!runCatalogListDialog(this, QStringLiteral("Оборудование"), new DevicesListForm))
+        return;
+    fillImportDevicesCombo(ui->DeviceCombo);
+    afterPicker();
+}
+
+void RPImportCmdDialog::showPerformersPicker()
+{
+    if (!runCatalogListDialog(this, QStringLiteral("Исполнители"), new PerformersListForm))
+        return;
+    fillImportPerformersCombo(ui->OperatorCombo);
+    afterPicker();
+}
+
+void RPImportCmdDialog::afterPicker()
+{
+    // The table's captions and editors follow the catalogue the user just changed.
+    loadCatalogLookups();
+    rereadFile();
 }
 
 void RPImportCmdDialog::setupMeasuresTable()

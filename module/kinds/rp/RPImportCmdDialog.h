@@ -52,6 +52,11 @@ private:
     void applyDeviceToAll();
     void applyCycleToAll();
     void importMeasures();
+    void showCyclesPicker();
+    void showDevicesPicker();
+    void showPerformersPicker();
+    void afterPicker();
+    void loadCatalogLookups();
 
     void loadElementLookups();
     void installDelegates();
