@@ -13,8 +13,9 @@ PACKAGES=(
   fonts-dejavu-core xvfb xauth
 )
 # Only the tests need these: they check that drawings and reports written
-# here open in other programs, and fuzz the drawing reader (clang's libFuzzer).
-TEST_PACKAGES=(librecad libreoffice-writer-nogui poppler-utils clang libclang-rt-14-dev)
+# here open in other programs, fuzz the drawing reader (clang's libFuzzer) and
+# switch to a locale that writes numbers with a decimal comma.
+TEST_PACKAGES=(librecad libreoffice-writer-nogui poppler-utils clang libclang-rt-14-dev locales)
 
 log() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
 
@@ -70,11 +71,14 @@ init_cluster() {
     --auth=scram-sha-256 -E UTF8 --locale=C.UTF-8 >/dev/null
 }
 
-# start_cluster DATADIR PORT LOGFILE
+# start_cluster DATADIR PORT LOGFILE [SERVER_OPTION...]: the server keeps
+# PostgreSQL's durable defaults; only a throw-away cluster passes options that
+# trade durability for speed (such as -c fsync=off).
 start_cluster() {
   local data="$1" port="$2" logfile="$3"
+  shift 3
   as_pg "$PG_BIN/pg_ctl" -D "$data" -l "$logfile" -w -t 60 \
-    -o "-p $port -c listen_addresses=127.0.0.1 -k $data -c max_connections=200 -c fsync=off" start >/dev/null
+    -o "-p $port -c listen_addresses=127.0.0.1 -k $data -c max_connections=200 $*" start >/dev/null
 }
 
 stop_cluster() {

@@ -7,10 +7,12 @@
 #include "elements/ElementRenumbering.h"
 #include "elements/EnumeratorCommands.h"
 #include "kinds/dm/DMCommands.h"
+#include "kinds/ggs/GGSCommands.h"
 #include "kinds/rp/RPCommands.h"
 #include "elements/SyncDbToDrawing.h"
 #include "elements/SyncDrawingToDb.h"
 #include "kinds/geology/EGECatalogForm.h"
+#include "kinds/geology/IGSGeologyImportDialog.h"
 #include "palettes/PaletteRefresh.h"
 #include "palettes/ProjectExplorer.h"
 #include "projects/ProjectCommands.h"
@@ -63,7 +65,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_IMPORT_TS_MEASURE", nullptr},
         {"VELKA_IMPORT_RP_MEASURE", &cmdImportRpMeasure},
         {"VELKA_IMPORT_TSS_MEASURE", nullptr},
-        {"VELKA_IMPORT_GGS_MEASURE", nullptr},
+        {"VELKA_IMPORT_GGS_MEASURE", &cmdImportGgsMeasure},
         {"VELKA_IMPORT_ELEMENTS", nullptr},
         {"VELKA_DEFORMATION_MAP", nullptr},
         {"VELKA_TEMPERATURE_MAP", nullptr},
@@ -104,7 +106,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_HELP", nullptr},
         {"VELKA_DB_BACKUP", &cmdDbBackup},
         {"VELKA_IMPORT_INSPECTIONS", nullptr},
-        {"VELKA_IMPORT_GEOLOGY", nullptr},
+        {"VELKA_IMPORT_GEOLOGY", &cmdImportGeology},
         {"VELKA_EXPORT_INSPECTIONS", nullptr},
         {"VELKA_AUDIT_LOG", &cmdAuditLog},
     };

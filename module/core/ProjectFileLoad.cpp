@@ -3,6 +3,7 @@
 #include "core/HostOutput.h"
 #include "core/ProjectFile.h"
 #include "core/SQLConnectionDialog.h"
+#include "core/Sql.h"
 
 #include "hostqt/qwinwidget.h"
 #include "nrxhostgate/hostfiledialogs.h"
@@ -140,6 +141,10 @@ void ProjectContext::loadProjectFile(const QString& path)
     bool connected = connectDatabase();
     while (!connected) {
         hostPrint(QStringLiteral("Ошибка соединения \n"));
+        // libpq's and the server's messages never hold the password.
+        const QString why = sql::connectionError(Connection);
+        if (!why.isEmpty())
+            hostPrint(why + QLatin1Char('\n'));
         SQLConnectionDialog dialog(&wrapper);
         dialog.hostEdit->setText(SQLHost);
         dialog.portEdit->setText(SQLPort);

@@ -7,24 +7,8 @@
 #include "ui_SQLForm.h"
 
 #include <QFile>
-#include <QTextCodec>
 
 const QString defaultPorts[3] = {QStringLiteral("5432"), QStringLiteral("3306"), QStringLiteral("1434")};
-
-namespace {
-
-// Server messages come as UTF-8, or as Windows-1251 from servers set up so.
-QString decodeServerMessage(const char* message)
-{
-    const QByteArray bytes(message);
-    QTextCodec::ConverterState state;
-    const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars == 0)
-        return text;
-    return QTextCodec::codecForName("Windows-1251")->toUnicode(bytes);
-}
-
-} // namespace
 
 QVector<QPair<QString, QString>> parseProjectionList(const QString& text)
 {
@@ -99,7 +83,7 @@ void SQLForm::testConnection()
     // The password is never shown.
     QString output = trial.connectionStringForDisplay();
     if (!trial.reconnect()) {
-        output += QLatin1Char('\n') + (trial.Connection ? decodeServerMessage(PQerrorMessage(trial.Connection))
+        output += QLatin1Char('\n') + (trial.Connection ? sql::connectionError(trial.Connection)
                                                           : QStringLiteral("Не указан адрес сервера"));
         ui->ConnOutput->setPlainText(output);
         return;

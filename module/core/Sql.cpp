@@ -1,19 +1,82 @@
 #include "core/Sql.h"
 
+#include <QTextCodec>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <vector>
 
 namespace sql {
 
+QString serverText(const QByteArray& bytes)
+{
+    QTextCodec::ConverterState state;
+    const QString utf8 = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars == 0)
+        return utf8;
+    if (QTextCodec* cp1251 = QTextCodec::codecForName("Windows-1251"))
+        return cp1251->toUnicode(bytes);
+    return utf8;
+}
+
+QString connectionError(PGconn* conn)
+{
+    if (!conn || PQstatus(conn) == CONNECTION_OK)
+        return QString();
+    return serverText(QByteArray(PQerrorMessage(conn))).trimmed();
+}
+
+QString numericHostAddress(const QString& host)
+{
+    const QByteArray name = host.toUtf8();
+    unsigned char probe[sizeof(in6_addr)];
+    if (inet_pton(AF_INET, name.constData(), probe) == 1 || inet_pton(AF_INET6, name.constData(), probe) == 1)
+        return host;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (name.isEmpty() || getaddrinfo(name.constData(), nullptr, &hints, &found) != 0 || !found)
+        return QString();
+    char text[INET_ADDRSTRLEN] = {};
+    const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    const bool ok = inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) != nullptr;
+    freeaddrinfo(found);
+    return ok ? QString::fromLatin1(text) : QString();
+}
+
 PGconn* connect(const QString& hostaddr, const QString& port, const QString& database, const QString& user,
                 const QString& password, int connectTimeoutSeconds)
 {
-    const QByteArray host = hostaddr.toUtf8(), portText = port.toUtf8(), db = database.toUtf8(),
-                     login = user.toUtf8(), pass = password.toUtf8(),
+    const QString numeric = hostaddr.isEmpty() ? hostaddr : numericHostAddress(hostaddr);
+    const bool named = numeric != hostaddr;
+    // A name that does not resolve goes to libpq as the host alone: its
+    // message then says that the name is unknown.
+    const QByteArray address = numeric.toUtf8(), name = hostaddr.toUtf8(), portText = port.toUtf8(),
+                     db = database.toUtf8(), login = user.toUtf8(), pass = password.toUtf8(),
                      timeout = QByteArray::number(connectTimeoutSeconds);
-    const char* keys[] = {"hostaddr", "port", "dbname", "user", "password", "connect_timeout", "client_encoding", nullptr};
-    const char* values[] = {host.constData(), portText.constData(), db.constData(), login.constData(),
-                            pass.constData(), timeout.constData(), "UTF8", nullptr};
-    return PQconnectdbParams(keys, values, 0);
+    std::vector<const char*> keys, values;
+    const auto add = [&](const char* key, const QByteArray& value) {
+        keys.push_back(key);
+        values.push_back(value.constData());
+    };
+    if (named)
+        add("host", name);
+    if (!named || !numeric.isEmpty())
+        add("hostaddr", named ? address : name);
+    add("port", portText);
+    add("dbname", db);
+    add("user", login);
+    add("password", pass);
+    add("connect_timeout", timeout);
+    keys.push_back("client_encoding");
+    values.push_back("UTF8");
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    return PQconnectdbParams(keys.data(), values.data(), 0);
 }
 
 QString literal(PGconn* conn, const QString& value)

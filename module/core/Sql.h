@@ -13,8 +13,10 @@
 namespace sql {
 
 // Opens a connection with the five values passed apart, so a blank, a quote or
-// "=" in one of them cannot turn into another key. Never null; the caller
-// checks PQstatus and finishes it.
+// "=" in one of them cannot turn into another key. The server is a numeric
+// address or a host name, which is resolved to its first IPv4 address (libpq
+// takes only numbers as hostaddr; the name stays the host that the password
+// file is matched by). Never null; the caller checks PQstatus and finishes it.
 PGconn* connect(const QString& hostaddr, const QString& port, const QString& database, const QString& user,
                 const QString& password, int connectTimeoutSeconds = 10);
 
@@ -22,6 +24,16 @@ PGconn* connect(const QString& hostaddr, const QString& port, const QString& dat
 QString literal(PGconn* conn, const QString& value);
 // "name": a table, role or database name quoted as an identifier.
 QString identifier(PGconn* conn, const QString& name);
+
+// A server's message: UTF-8, or Windows-1251 from servers set up so.
+QString serverText(const QByteArray& bytes);
+// Why a connection failed, in libpq's or the server's words, without the
+// trailing line break; empty for a working connection.
+QString connectionError(PGconn* conn);
+
+// The first IPv4 address of a host name as text, the text itself when it is
+// a numeric address already (IPv4 or IPv6), empty when the name is unknown.
+QString numericHostAddress(const QString& host);
 
 // A query result that frees itself.
 class Result

@@ -24,6 +24,32 @@ ContentControlKind kindOf(const QDomElement& sdtPr)
     return OtherControl;
 }
 
+// A control given a value no longer shows its placeholder: Word would still
+// draw the value in the placeholder style and treat it as placeholder text.
+void clearShowingPlaceholder(const QDomElement& sdt)
+{
+    QDomElement sdtPr = sdt.firstChildElement(QStringLiteral("w:sdtPr"));
+    for (QDomElement flag = sdtPr.firstChildElement(QStringLiteral("w:showingPlcHdr")); !flag.isNull();
+         flag = sdtPr.firstChildElement(QStringLiteral("w:showingPlcHdr")))
+        sdtPr.removeChild(flag);
+}
+
+// The run of a text loses the placeholder character style; its other
+// properties stay.
+void clearPlaceholderStyle(const QDomElement& text)
+{
+    const QDomElement run = text.parentNode().toElement();
+    if (run.tagName() != QLatin1String("w:r"))
+        return;
+    QDomElement rPr = run.firstChildElement(QStringLiteral("w:rPr"));
+    const QDomElement style = rPr.firstChildElement(QStringLiteral("w:rStyle"));
+    if (style.isNull() || style.attribute(QStringLiteral("w:val")) != QLatin1String("PlaceholderText"))
+        return;
+    rPr.removeChild(style);
+    if (!rPr.hasChildNodes())
+        rPr.parentNode().removeChild(rPr);
+}
+
 QByteArray pngBytes(const QImage& image, bool* ok)
 {
     QByteArray bytes;
@@ -185,7 +211,9 @@ bool DocxTemplate::applyText(const QString& tag)
 {
     if (!m_opened || !m_tag_kinds.contains(tag) || m_tag_kinds.value(tag) != TextControl)
         return false;
-    const bool set = m_set_tags.contains(tag);
+    // A control given no value keeps its content as the template has it.
+    if (!m_set_tags.contains(tag))
+        return false;
     bool applied = false;
     for (const QDomElement& sdt : m_tag_controls.value(tag)) {
         // A value spread over several runs is written whole into the first
@@ -193,17 +221,13 @@ bool DocxTemplate::applyText(const QString& tag)
         QList<QDomElement> texts = DocxXml::descendants(sdt, QStringLiteral("w:t"));
         if (texts.isEmpty())
             continue;
-        QString value;
-        if (set) {
-            value = m_tag_values.value(tag);
-        } else {
-            for (const QDomElement& t : texts)
-                value += t.text();
-        }
-        DocxXml::setRunText(texts[0], value);
+        DocxXml::setRunText(texts[0], m_tag_values.value(tag));
         for (int i = 1; i < texts.size(); ++i)
             while (texts[i].hasChildNodes())
                 texts[i].removeChild(texts[i].firstChild());
+        for (const QDomElement& t : texts)
+            clearPlaceholderStyle(t);
+        clearShowingPlaceholder(sdt);
         applied = true;
     }
     return applied;
@@ -219,6 +243,7 @@ void DocxTemplate::updateImageEmbeds(const QMap<QString, QString>& idByTag)
                 continue;
             }
             blip.setAttribute(QStringLiteral("r:embed"), it.value());
+            clearShowingPlaceholder(sdt);
             qDebug() << "Updated r:embed for tag" << it.key() << "to" << it.value();
         }
     }

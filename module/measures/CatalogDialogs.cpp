@@ -3,6 +3,7 @@
 #include "measures/CatalogStorage.h"
 
 #include <QDialog>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -39,4 +40,16 @@ bool deleteCatalogEntry(QWidget* parent, const QString& table, const QString& co
 QString recordNotLoadedText()
 {
     return QStringLiteral("Запись не найдена в базе данных.");
+}
+
+void restoreCurrentEntry(QListWidget* list, const QVariant& id)
+{
+    if (!id.isValid())
+        return;
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->item(row)->data(Qt::UserRole) == id) {
+            list->setCurrentRow(row);
+            return;
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 class QWidget;
 
@@ -18,3 +19,9 @@ bool deleteCatalogEntry(QWidget* parent, const QString& table, const QString& co
 
 // The message of an edit dialog whose row cannot be read.
 QString recordNotLoadedText();
+
+class QListWidget;
+
+// Makes the entry with that id (user data) current again after a refill, so
+// that a reload does not lose the user's place; nothing when it is gone.
+void restoreCurrentEntry(QListWidget* list, const QVariant& id);

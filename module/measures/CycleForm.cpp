@@ -52,13 +52,17 @@ bool CycleForm::loadCycle(int cycleId)
 
     int status = 0;
     if (readCycleStatus(m_cycleId, &status)) {
-        const int index = ui->CycleStatus->findData(status, Qt::UserRole, Qt::MatchExactly);
-        if (index >= 0) {
-            ui->CycleStatus->show();
-            ui->StatusLabel->show();
-            ui->CycleStatus->setCurrentIndex(index);
-            m_withStatus = true;
+        int index = ui->CycleStatus->findData(status, Qt::UserRole, Qt::MatchExactly);
+        if (index < 0) {
+            // A status written by other means is shown as its number and kept
+            // unless the user picks another one.
+            ui->CycleStatus->addItem(QString::number(status), status);
+            index = ui->CycleStatus->count() - 1;
         }
+        ui->CycleStatus->show();
+        ui->StatusLabel->show();
+        ui->CycleStatus->setCurrentIndex(index);
+        m_withStatus = true;
     } else {
         m_withStatus = false;
         ui->StatusLabel->hide();

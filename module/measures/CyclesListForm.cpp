@@ -40,6 +40,7 @@ void CyclesListForm::reload()
         hostPrint(QStringLiteral("\nНе установлено соединение с базой данных\n"));
         return;
     }
+    const QVariant current = ui->Cycles->currentItem() ? ui->Cycles->currentItem()->data(Qt::UserRole) : QVariant();
     ui->Cycles->clear();
     const sql::Result r = sql::exec(ctx.connection(),
         QStringLiteral("select cycle_id, number, TO_CHAR(date_start::date, 'dd.mm.yy') as date_start, "
@@ -63,6 +64,7 @@ void CyclesListForm::reload()
         if (id == ctx.CurrentCycleID)
             ui->CurrentCycle->setText(item->text());
     }
+    restoreCurrentEntry(ui->Cycles, current);
 }
 
 void CyclesListForm::prepare_context(const QPoint& position)

@@ -39,6 +39,7 @@ void DevicesListForm::reload()
         hostPrint(QStringLiteral("\nНе установлено соединение с базой данных\n"));
         return;
     }
+    const QVariant current = ui->Devices->currentItem() ? ui->Devices->currentItem()->data(Qt::UserRole) : QVariant();
     ui->Devices->clear();
     const sql::Result r = sql::exec(projectContext().connection(),
         QStringLiteral("select device_id, name, serial, description from devices order by device_id"));
@@ -49,6 +50,7 @@ void DevicesListForm::reload()
                                          ui->Devices);
         item->setData(Qt::UserRole, r.toInt(i, 0));
     }
+    restoreCurrentEntry(ui->Devices, current);
 }
 
 void DevicesListForm::prepare_context(const QPoint& position)

@@ -37,6 +37,7 @@ void PerformersListForm::reload()
         hostPrint(QStringLiteral("\nНе установлено соединение с базой данных\n"));
         return;
     }
+    const QVariant current = ui->Performers->currentItem() ? ui->Performers->currentItem()->data(Qt::UserRole) : QVariant();
     ui->Performers->clear();
     const sql::Result r = sql::exec(projectContext().connection(),
         QStringLiteral("select performer_id,fullname,name,post from performers order by performer_id;"));
@@ -47,6 +48,7 @@ void PerformersListForm::reload()
                                          ui->Performers);
         item->setData(Qt::UserRole, r.toInt(i, 0));
     }
+    restoreCurrentEntry(ui->Performers, current);
 }
 
 void PerformersListForm::prepare_context(const QPoint& position)

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTextCodec>
 
 namespace projectCreation {
 
@@ -33,13 +32,7 @@ struct Connection
 
 QString decodeServerText(const QByteArray& bytes)
 {
-    QTextCodec::ConverterState state;
-    const QString utf8 = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars == 0)
-        return utf8;
-    if (QTextCodec* cp1251 = QTextCodec::codecForName("Windows-1251"))
-        return cp1251->toUnicode(bytes);
-    return utf8;
+    return sql::serverText(bytes);
 }
 
 PGconn* connectTo(const ServerLogin& login, const QString& database)

@@ -1,14 +1,29 @@
 #include "projects/UcsText.h"
 
-#include <QRegularExpression>
+#include "nrxdbgate/NcDbSymbolTable.h"
+
 #include <QStringList>
 
 namespace {
 
-const QRegularExpression& forbidden()
+// The characters the stored names keep out ("&" separates the fields of the
+// stored text), and every character the drawing's symbol names refuse.
+bool forbidden(QChar c)
 {
-    static const QRegularExpression re(QStringLiteral("[\\<\\>\\\\\\/\\\"\\'\\:\\?\\*\\|\\,\\=\\&]"));
-    return re;
+    return QStringLiteral("<>\\/\"':?*|,=&").contains(c) || ncdbSymbolNameRefuses(wchar_t(c.unicode()));
+}
+
+QString filtered(const QString& name, const QString& replacement)
+{
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : name) {
+        if (forbidden(c))
+            out += replacement;
+        else
+            out += c;
+    }
+    return out.trimmed();
 }
 
 QString number(double v)
@@ -58,12 +73,12 @@ QString UcsText::renamed(const QString& text, const QString& name)
 
 QString ucsNameRemovingForbidden(const QString& name)
 {
-    return QString(name).remove(forbidden()).trimmed();
+    return filtered(name, QString());
 }
 
 QString ucsNameReplacingForbidden(const QString& name)
 {
-    return QString(name).replace(forbidden(), QStringLiteral(" ")).trimmed();
+    return filtered(name, QStringLiteral(" "));
 }
 
 QString ucsKey(const QString& positionName, const QString& ucsName)

@@ -23,7 +23,9 @@ struct UcsText
 };
 
 // Names of stored coordinate systems keep none of < > \ / " ' : ? * | , =
-// (nor "&", which separates the fields of the stored text).
+// (nor "&", which separates the fields of the stored text), nor any other
+// character that the drawing's symbol names refuse (";", "`", control
+// characters), so that a stored system can always be added to a drawing.
 // Taken out (as the drawing's names are copied), then trimmed:
 QString ucsNameRemovingForbidden(const QString& name);
 // Each replaced by a blank (as the user renames), then trimmed:

@@ -174,15 +174,24 @@ TEST(AdminForm, CommandOpensTheDialogWithTheProjectServer)
                                   "color: red; font-weight: bold;"}));
 }
 
-TEST(AdminForm, ConnectsWithANumericAddressOnly)
+// The server field takes a host name as well as a numeric address: the name
+// is resolved before libpq, which takes only numbers as hostaddr, sees it.
+TEST(AdminForm, ConnectsByHostNameAndReportsAnUnknownOne)
 {
     VELKA_REQUIRE_DB();
+    {
+        AdminDialog d;
+        d.connectAsTestUser();
+        d.set("hostEdit", "localhost");
+        d.press("connectBtn");
+        EXPECT_TRUE(d.get<QTabWidget>("tabWidget")->isEnabled());
+    }
     AdminDialog d;
     EXPECT_EQ(d.get<QLineEdit>("hostEdit")->text(), "");  // no project server yet
     QVector<SeenBox> boxes;
     answerBox(&boxes);
     d.connectAsTestUser();
-    d.set("hostEdit", "localhost");
+    d.set("hostEdit", "no-such-host.invalid");
     d.press("connectBtn");
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].title, "Ошибка БД");

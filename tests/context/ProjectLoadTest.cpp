@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -175,9 +176,11 @@ TEST_F(ProjectLoad, FullLoadWithAConnectionRetry)
                                                "Рабочая папка проекта:   Ок\n"
                                                "Временная папка проекта :   Ок\n"
                                                "Шаблоны проекта :   Ок\n"
-                                               "Соединение с БД: Ошибка соединения \n"
-                                               "Повторная попытка соединения...\n"
-                                               "Успешно \n")))
+                                               "Соединение с БД: Ошибка соединения \n")))
+        << text.toStdString();
+    // libpq's reason follows on a line of its own.
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Ошибка соединения \n[^\n]*no password supplied\n"
+                                                                "Повторная попытка соединения...\nУспешно \n"))))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\nУстановлена текущая позичия проекта ID: %1 'Позиция 1'\n").arg(ids[3])));
     EXPECT_TRUE(text.endsWith(QStringLiteral("\nУспешная загрузка проекта %1 \n"
@@ -248,8 +251,8 @@ TEST_F(ProjectLoad, CancelledRetryKeepsThePreviousProjectAndConnection)
 
     EXPECT_EQ(box, QStringLiteral("Внимание: При открытии проекта '%1' возникли ошибки\n Проверьте командную строку "
                                   "для информации.").arg(other));
-    EXPECT_TRUE(out.text().endsWith(QStringLiteral("Соединение с БД: Ошибка соединения \n"
-                                                   "\nЧто-то пошло не так! Проект не открыт.\n")))
+    EXPECT_TRUE(out.text().contains(QRegularExpression(QStringLiteral(
+        "Соединение с БД: Ошибка соединения \n[^\n]*no password supplied\n\nЧто-то пошло не так! Проект не открыт.\n$"))))
         << out.text().toStdString();
     EXPECT_EQ(ctx.ProjectFilePath, file);
     EXPECT_EQ(ctx.SQLDatabase, db.name());
@@ -258,6 +261,37 @@ TEST_F(ProjectLoad, CancelledRetryKeepsThePreviousProjectAndConnection)
     EXPECT_TRUE(ctx.Connected);
     EXPECT_TRUE(ctx.checkConnection());
     EXPECT_EQ(ctx.Connection, connection);
+}
+
+// Each failed attempt says why in the server's or libpq's words; the
+// password never shows.
+TEST_F(ProjectLoad, FailedConnectionsSayWhy)
+{
+    VELKA_REQUIRE_DB();
+    const struct { const char* what; QString database, port, password, reason; } cases[] = {
+        {"wrong password", db.name(), db.srv().port, "not-the-Password-1", "password authentication failed"},
+        {"unknown database", "no_such_database", db.srv().port, db.srv().password, "\"no_such_database\" does not exist"},
+        {"nothing listening", db.name(), "1", db.srv().password, "Connection refused"},
+    };
+    for (const auto& c : cases) {
+        ProjectFileData d = data();
+        d.sqlDatabase = c.database;
+        d.sqlPort = c.port;
+        d.sqlPass = c.password;
+        writeFile(d);
+        std::unique_ptr<QStringList> seen(answerRetry(QString()));
+        HostDialogDriver::instance().answerNext([](QWidget* box) { HostDialogActions::accept(box); });
+        ProjectContext ctx;
+        HostTranscript out;
+        ctx.loadProjectFile(file);
+        const QString text = out.text();
+        const int line = text.indexOf(QStringLiteral("Соединение с БД: Ошибка соединения \n"));
+        ASSERT_NE(line, -1) << c.what << "\n" << text.toStdString();
+        const QString reason = text.mid(line).section('\n', 1, 1);
+        EXPECT_TRUE(reason.contains(c.reason)) << c.what << ": " << reason.toStdString();
+        EXPECT_FALSE(text.contains(c.password)) << c.what;
+        EXPECT_FALSE(ctx.Connected) << c.what;
+    }
 }
 
 TEST_F(ProjectLoad, UnreadableFilesChangeNothing)

@@ -1,5 +1,9 @@
+#include "core/PgPassFile.h"
 #include "core/Sql.h"
+#include "support/ScopedPassFile.h"
 #include "support/TestDatabase.h"
+
+#include <QTemporaryDir>
 
 // Texts from outside reach the server as data, whatever they contain.
 TEST(Sql, LiteralsAndIdentifiersRoundTrip)
@@ -43,4 +47,40 @@ TEST(Sql, ParametersTextNullAndBinary)
     const sql::Result bad = sql::exec(db.conn(), "SELECT * FROM no_such_table");
     EXPECT_FALSE(bad.ok());
     EXPECT_TRUE(bad.error().contains("no_such_table"));
+}
+
+TEST(Sql, ServerFieldTakesAddressesAndHostNames)
+{
+    const struct { const char* field; const char* address; } cases[] = {
+        {"127.0.0.1", "127.0.0.1"}, {"::1", "::1"}, {"localhost", "127.0.0.1"}, {"no-such-host.invalid", ""}, {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sql::numericHostAddress(QString::fromLatin1(c.field)), QString::fromLatin1(c.address)) << c.field;
+}
+
+TEST(Sql, ConnectsToAServerNamedByItsHostName)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    const TestDatabase::Server& s = db.srv();
+    {
+        PGconn* conn = sql::connect(QStringLiteral("localhost"), s.port, db.name(), s.user, s.password);
+        EXPECT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
+        PQfinish(conn);
+    }
+    {
+        // The password file is matched by the name typed, as the module stores it.
+        QTemporaryDir dir;
+        const ScopedPassFile passFile(dir.filePath("pgpass"));
+        ASSERT_TRUE(pgpass::store(QStringLiteral("localhost"), s.port, db.name(), s.user, s.password));
+        PGconn* conn = sql::connect(QStringLiteral("localhost"), s.port, db.name(), s.user, QString());
+        EXPECT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
+        PQfinish(conn);
+    }
+    PGconn* conn = sql::connect(QStringLiteral("no-such-host.invalid"), s.port, db.name(), s.user, s.password, 3);
+    EXPECT_NE(PQstatus(conn), CONNECTION_OK);
+    const QString error = QString::fromUtf8(PQerrorMessage(conn));
+    EXPECT_TRUE(error.contains("no-such-host.invalid")) << error.toStdString();
+    EXPECT_FALSE(error.contains("could not parse network address")) << error.toStdString();
+    PQfinish(conn);
 }

@@ -1,4 +1,5 @@
 #include "DocxFixture.h"
+#include "OfficeConversion.h"
 
 #include "docx/DocxTemplate.h"
 #include "docx/DocxXml.h"
@@ -8,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 #include <gtest/gtest.h>
 
@@ -66,7 +68,7 @@ TEST_F(DocxTemplateTest, FillsSplitRunsWholeAndEveryControlOfATag)
     struct Case { const char* name; bool set; QString value; QStringList first; QStringList second; };
     const QList<Case> cases = {
         {"value over split runs", true, "X", {"X", ""}, {"X"}},
-        {"value read by open", false, QString(), {"HelloWorld", ""}, {"Again"}},
+        {"no value: kept as the template has it", false, QString(), {"Hello", "World"}, {"Again"}},
         {"blanks kept", true, " a b ", {" a b ", ""}, {" a b "}},
     };
     for (const Case& c : cases) {
@@ -87,9 +89,130 @@ TEST_F(DocxTemplateTest, FillsSplitRunsWholeAndEveryControlOfATag)
         EXPECT_EQ(texts(sdtOf(doc, 2)), QStringList{"keep"});
         const QDomElement firstT = DocxXml::firstDescendant(sdtOf(doc, 0), "w:t");
         EXPECT_EQ(firstT.attribute("xml:space"), c.value.startsWith(' ') ? "preserve" : "");
-        // The placeholder style of the run stays.
-        EXPECT_FALSE(DocxXml::firstDescendant(sdtOf(doc, 0), "w:rStyle").isNull());
+        // A filled control loses the placeholder style of its runs; the others keep it.
+        EXPECT_EQ(DocxXml::firstDescendant(sdtOf(doc, 0), "w:rStyle").isNull(), c.set);
+        EXPECT_FALSE(DocxXml::firstDescendant(sdtOf(doc, 2), "w:rStyle").isNull());
     }
+}
+
+// Controls as Word makes them: the placeholder showing (w:showingPlcHdr), its
+// runs in the PlaceholderText style, the text split by a proofing mark, one tag
+// used twice, a multi-line control holding a paragraph, a picture control.
+class WordMadeTemplate : public DocxTemplateTest
+{
+protected:
+    static QString placeholderRun(const QString& text, const QString& more = QString())
+    {
+        return QStringLiteral("<w:r><w:rPr><w:rStyle w:val=\"PlaceholderText\"/>%2</w:rPr><w:t xml:space=\"preserve\">%1</w:t></w:r>").arg(text, more);
+    }
+    static QString textSdt(const QString& tag, const QString& content, const QString& textElement = "<w:text/>")
+    {
+        return "<w:sdt><w:sdtPr><w:rPr><w:rStyle w:val=\"PlaceholderText\"/></w:rPr><w:alias w:val=\"" + tag
+               + "\"/><w:tag w:val=\"" + tag + "\"/><w:id w:val=\"-1\"/><w:placeholder><w:docPart "
+                 "w:val=\"DefaultPlaceholder_-1854013440\"/></w:placeholder><w:showingPlcHdr/>" + textElement
+               + "</w:sdtPr><w:sdtContent>" + content + "</w:sdtContent></w:sdt>";
+    }
+
+    QString wordTemplate()
+    {
+        const QString name = textSdt("name", placeholderRun("Click or tap here to enter ", "<w:b/>")
+                                                 + "<w:proofErr w:type=\"spellStart\"/>" + placeholderRun("txt")
+                                                 + "<w:proofErr w:type=\"spellEnd\"/>");
+        const QString picture =
+            "<w:sdt><w:sdtPr><w:tag w:val=\"photo\"/><w:id w:val=\"7\"/><w:showingPlcHdr/><w:picture/></w:sdtPr>"
+            "<w:sdtContent><w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"952500\" cy=\"952500\"/>"
+            "<wp:docPr id=\"1\" name=\"P\"/><a:graphic><a:graphicData "
+            "uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic><pic:blipFill>"
+            "<a:blip r:embed=\"rId5\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline>"
+            "</w:drawing></w:r></w:p></w:sdtContent></w:sdt>";
+        const QString body = paragraph("<w:r><w:t xml:space=\"preserve\">Name: </w:t></w:r>" + name)
+            + paragraph("<w:r><w:t xml:space=\"preserve\">Again: </w:t></w:r>"
+                        + textSdt("name", placeholderRun("Enter the name")))
+            + textSdt("notes", "<w:p>" + placeholderRun("Notes go here") + "</w:p>", "<w:text w:multiLine=\"1\"/>")
+            + paragraph(textSdt("untouched", placeholderRun("Nobody fills ") + placeholderRun("this")))
+            + picture + "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr>";
+        return makeTemplate(body, imageRelationship("rId5", "media/image1.png"),
+                            {{"word/media/image1.png", pngBytes(4, 4)}});
+    }
+
+    QString filled(const QString& source)
+    {
+        DocxTemplate t;
+        EXPECT_TRUE(t.open(source));
+        EXPECT_TRUE(t.setValue("name", QStringLiteral("Мост через реку")));
+        EXPECT_TRUE(t.setValue("notes", "Cracks in the east pier"));
+        EXPECT_TRUE(t.setValue("photo", writeImage(path("photo.png"), 10, 10)));
+        const QString out = path("filled.docx");
+        EXPECT_TRUE(t.save(out));
+        return out;
+    }
+
+    QDomElement control(const QDomDocument& doc, const QString& tag, int nth = 0) const
+    {
+        int seen = 0;
+        for (const QDomElement& sdt : DocxXml::descendants(doc.documentElement(), "w:sdt"))
+            if (DocxXml::firstDescendant(sdt.firstChildElement("w:sdtPr"), "w:tag").attribute("w:val") == tag && seen++ == nth)
+                return sdt;
+        return QDomElement();
+    }
+
+    static QString xmlOf(const QDomElement& e)
+    {
+        QString text;
+        QTextStream stream(&text);
+        e.save(stream, 0);
+        return text;
+    }
+
+    // The run styles inside a control's content.
+    static QStringList contentRunStyles(const QDomElement& sdt)
+    {
+        QStringList styles;
+        for (const QDomElement& s : DocxXml::descendants(sdt.firstChildElement("w:sdtContent"), "w:rStyle"))
+            styles << s.attribute("w:val");
+        return styles;
+    }
+};
+
+TEST_F(WordMadeTemplate, FilledControlsNoLongerShowAsPlaceholders)
+{
+    const QString source = wordTemplate();
+    const QDomDocument before = readXml(source, "word/document.xml");
+    const QDomDocument after = readXml(filled(source), "word/document.xml");
+    const struct { const char* tag; int nth; QStringList texts; } controls[] = {
+        {"name", 0, {QStringLiteral("Мост через реку"), ""}},
+        {"name", 1, {QStringLiteral("Мост через реку")}},
+        {"notes", 0, {"Cracks in the east pier"}},
+    };
+    for (const auto& c : controls) {
+        SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(c.nth));
+        const QDomElement sdt = control(after, c.tag, c.nth);
+        ASSERT_FALSE(sdt.isNull());
+        EXPECT_EQ(texts(sdt), c.texts);
+        EXPECT_TRUE(DocxXml::firstDescendant(sdt, "w:showingPlcHdr").isNull());
+        EXPECT_EQ(contentRunStyles(sdt), QStringList());
+        // The rest of the control's properties stay.
+        EXPECT_FALSE(DocxXml::firstDescendant(sdt.firstChildElement("w:sdtPr"), "w:placeholder").isNull());
+    }
+    // Other run properties of the value's run stay.
+    const QDomElement firstRun = DocxXml::firstDescendant(control(after, "name").firstChildElement("w:sdtContent"), "w:r");
+    EXPECT_FALSE(firstRun.firstChildElement("w:rPr").firstChildElement("w:b").isNull());
+    // The picture control shows its picture, not a placeholder.
+    EXPECT_TRUE(DocxXml::firstDescendant(control(after, "photo"), "w:showingPlcHdr").isNull());
+    // A control that received nothing is exactly as the template has it.
+    EXPECT_EQ(xmlOf(control(after, "untouched")), xmlOf(control(before, "untouched")));
+    EXPECT_EQ(contentRunStyles(control(after, "untouched")), (QStringList{"PlaceholderText", "PlaceholderText"}));
+}
+
+TEST_F(WordMadeTemplate, LibreOfficeShowsTheValues)
+{
+    if (officeProgram().isEmpty())
+        GTEST_SKIP() << "LibreOffice or pdftotext is not installed";
+    const QString content = officeText(filled(wordTemplate()), dir.path());
+    for (const QString& value : {QStringLiteral("Name: Мост через реку"), QStringLiteral("Again: Мост через реку"),
+                                 QStringLiteral("Cracks in the east pier"), QStringLiteral("Nobody fills this")})
+        EXPECT_TRUE(content.contains(value)) << value.toStdString() << "\n" << content.toStdString();
+    EXPECT_FALSE(content.contains("Click or tap")) << content.toStdString();
 }
 
 TEST_F(DocxTemplateTest, FillsAControlWhoseFirstTextIsEmptyAndKeepsBlankOnlyTexts)
@@ -294,8 +417,10 @@ TEST_F(DocxTemplateTest, FuzzedPackagesNeverCrashOpenOrSave)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray original = f.readAll();
     QRandomGenerator random(20261212);
-    int opened = 0;
+    const QString output = path("fuzz-out.docx");
+    int opened = 0, filled = 0;
     for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE(round);
         QByteArray bytes = original;
         const int flips = 1 + random.bounded(8);
         for (int i = 0; i < flips; ++i)
@@ -307,14 +432,34 @@ TEST_F(DocxTemplateTest, FuzzedPackagesNeverCrashOpenOrSave)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(bytes);
         out.close();
+        QFile::remove(output);
         DocxTemplate t;
-        if (t.open(file)) {
-            ++opened;
-            t.setValue("A", "v");
-            t.save(path("fuzz-out.docx"));
+        if (!t.open(file)) {
+            EXPECT_FALSE(t.isOpen());
+            EXPECT_TRUE(t.tags().isEmpty());
+            continue;
+        }
+        ++opened;
+        const QStringList tags = t.tags();
+        const bool textA = tags.contains("A") && t.kind("A") == TextControl && t.m_tag_values.contains("A");
+        EXPECT_EQ(t.setValue("A", "v"), tags.contains("A"));
+        const bool saved = t.save(output);
+        EXPECT_EQ(saved, QFile::exists(output));
+        if (!saved)
+            continue;
+        // What a damaged but readable template gives is a package that opens
+        // again with the same controls and the value in place.
+        ++filled;
+        DocxTemplate back;
+        ASSERT_TRUE(back.open(output));
+        EXPECT_EQ(back.tags(), tags);
+        if (textA) {
+            EXPECT_EQ(back.m_tag_values.value("A"), "v");
         }
     }
-    SUCCEED() << opened << " damaged packages still opened";
+    // Some damage leaves a package readable: the checks above ran.
+    EXPECT_GT(opened, 0);
+    EXPECT_GT(filled, 0);
 }
 
 } // namespace

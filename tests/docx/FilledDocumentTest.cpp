@@ -1,4 +1,5 @@
 #include "DocxFixture.h"
+#include "OfficeConversion.h"
 #include "PackageCheck.h"
 
 #include "docx/DocxMerger.h"
@@ -6,8 +7,6 @@
 #include "docx/DocxTemplate.h"
 #include "docx/DocxXml.h"
 
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -109,10 +108,7 @@ TEST_F(FilledDocumentTest, PackageCheckSeesFaults)
 // a merged document into PDF with their texts.
 TEST_F(FilledDocumentTest, LibreOfficeConvertsFilledAndMergedDocuments)
 {
-    QString office = QStandardPaths::findExecutable("soffice");
-    if (office.isEmpty())
-        office = QStandardPaths::findExecutable("libreoffice");
-    if (office.isEmpty() || QStandardPaths::findExecutable("pdftotext").isEmpty())
+    if (officeProgram().isEmpty())
         GTEST_SKIP() << "LibreOffice or pdftotext is not installed";
     const QString source = reportTemplate(dir.path(), "template.docx");
     const QString logo = writeImage(dir.filePath("logo.png"), 20, 20);
@@ -121,16 +117,7 @@ TEST_F(FilledDocumentTest, LibreOfficeConvertsFilledAndMergedDocuments)
     const QString merged = dir.filePath("merged.docx");
     ASSERT_TRUE(DocxMerger::merge({first, second}, merged, false));
     for (const QString& docx : {first, merged}) {
-        QProcess convert;
-        convert.setWorkingDirectory(dir.path());
-        convert.start(office, {"-env:UserInstallation=file://" + dir.filePath("profile"), "--headless", "--convert-to", "pdf",
-                               "--outdir", dir.path(), docx});
-        ASSERT_TRUE(convert.waitForFinished(180000));
-        const QString pdf = docx.chopped(5) + ".pdf";
-        QProcess text;
-        text.start("pdftotext", {pdf, "-"});
-        ASSERT_TRUE(text.waitForFinished(60000));
-        const QString content = QString::fromUtf8(text.readAllStandardOutput());
+        const QString content = officeText(docx, dir.path());
         EXPECT_TRUE(content.contains("Alpha report")) << docx.toStdString();
         EXPECT_TRUE(content.contains(QStringLiteral("Марка 2"))) << docx.toStdString();
         EXPECT_EQ(content.contains("Beta report"), docx == merged);

@@ -74,13 +74,12 @@ TEST_F(DamagedFiles, KnownDamageGivesItsMessage)
     };
     const Case cases[] = {
         {"  2\ndm_def\n 10\n0.0", "  2\nno_such_block\n 10\n0.0", "missing block"},
-        {"AcDbLine", "AcDbLine", ""},   // placeholder to keep the table shape when no line exists
-        {" 90\n3\n", " 90\nthree\n", "bad integer"},
+        {"AcDbPolyline\n 90\n2\n 70\n0\n", "AcDbPolyline\n 90\n2\n 70\nclosed\n", "bad integer"},
         {"  0\nEOF\n", "", "unexpected end of file"},
     };
     for (const Case& c : cases) {
-        if (!*c.message || !valid.contains(c.from))
-            continue;
+        // Each case damages text the valid drawing holds.
+        ASSERT_TRUE(valid.contains(c.from)) << c.message;
         QByteArray bytes = valid;
         bytes.replace(bytes.indexOf(c.from), c.from.size(), c.to);
         NcDbDatabase side(false, true);

@@ -1,5 +1,5 @@
 #include "DrawingFixture.h"
-#include "ElementBlockDrawings.h"
+#include "support/ElementBlockDrawings.h"
 #include "cadhost/DrawingRenderer.h"
 #include "cadhost/DrawingCommands.h"
 #include "cadhost/DrawingView.h"

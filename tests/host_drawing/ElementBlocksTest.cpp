@@ -1,5 +1,5 @@
 #include "DrawingFixture.h"
-#include "ElementBlockDrawings.h"
+#include "support/ElementBlockDrawings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,15 +21,40 @@ std::wstring valueText(const NcDbEvalVariant& v)
     return std::to_wstring(v.intValue());
 }
 
+// A drawing file's group codes and values, with every handle (and handle
+// reference) written as "H": handles depend on what the process made before.
+QStringList groupsWithoutHandles(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {QStringLiteral("cannot read ") + path};
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    QStringList groups;
+    for (int i = 0; i + 1 < lines.size(); i += 2) {
+        const int code = lines[i].trimmed().toInt();
+        const bool handle = code == 5 || code == 105 || code == 1005 || (code >= 320 && code <= 369)
+                            || (code >= 390 && code <= 399) || code == 480 || code == 481;
+        groups << lines[i].trimmed() + QLatin1Char('=') + (handle ? QStringLiteral("H") : lines[i + 1]);
+    }
+    return groups;
+}
+
 } // namespace
 
-TEST(ElementBlocks, RegenerateWhenAsked)
+// The shipped drawings are the ones the description above makes.
+TEST(ElementBlocks, ShippedDrawingsAreWhatTheWriterMakes)
 {
-    const QByteArray target = qgetenv("CADHOST_WRITE_RESOURCES");
-    if (target.isEmpty())
-        GTEST_SKIP() << "set CADHOST_WRITE_RESOURCES to the resources folder to write the drawings again";
+    QTemporaryDir dir;
     QString error;
-    ASSERT_TRUE(writeElementResources(QString::fromLocal8Bit(target), error)) << error.toStdString();
+    ASSERT_TRUE(writeElementResources(dir.path(), error)) << error.toStdString();
+    QStringList files{QStringLiteral("Default.dwt")};
+    for (const ElementBlockKind& kind : elementBlockKinds())
+        files << QStringLiteral("blocks/%1.dwg").arg(QString::fromStdWString(kind.code));
+    for (const QString& file : files) {
+        const QStringList written = groupsWithoutHandles(dir.filePath(file));
+        EXPECT_GT(written.size(), 100) << file.toStdString();
+        EXPECT_TRUE(written == groupsWithoutHandles(resourcesDir() + "/" + file)) << file.toStdString();
+    }
 }
 
 TEST(ElementBlocks, EveryKindHasItsDrawingWithTagsAndDynamicProperties)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGlobal>
+
 #include <clocale>
 
 namespace {
@@ -42,13 +44,20 @@ TEST(NcutFormat, Table)
         EXPECT_EQ(QString::fromStdWString(c.formatted), QString::fromStdWString(c.expected));
 }
 
+// scripts/test generates the locale (and names it in VELKA_TEST_LOCALES);
+// elsewhere the test needs one installed.
 TEST(NcutFormat, NumbersIgnoreTheProcessLocale)
 {
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    if (!std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-        GTEST_SKIP() << "no locale with a decimal comma installed";
+    if (!std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+        if (!qEnvironmentVariableIsEmpty("VELKA_TEST_LOCALES"))
+            FAIL() << "the test script's locale ru_RU.UTF-8 is not installed";
+        GTEST_SKIP() << "no locale with a decimal comma installed (scripts/test generates one)";
+    }
+    const char decimalPoint = std::localeconv()->decimal_point[0];
     const std::wstring text = ncutFormat(L"%.1f", 2.5);
     std::setlocale(LC_NUMERIC, previous.c_str());
+    EXPECT_EQ(decimalPoint, ',');
     EXPECT_EQ(QString::fromStdWString(text), "2.5");
 }
 

@@ -176,6 +176,15 @@ TEST_F(CatalogFormsTest, CreateAndEditACycle)
     EXPECT_EQ(db().rows("select number, description, cycle_status from cycles where number = 150"),
               QStringList{"150|O'Brien|2"});
 
+    // A status none of the three captions names is kept as it is.
+    db().exec("update cycles set cycle_status = 7 where number = 150");
+    HostDialogDriver::instance().answerNext([](QWidget* d) {
+        EXPECT_EQ(act::find(d, "CycleStatus")->property("currentText").toString(), "7");
+        act::click(d, "SaveBtn");
+    });
+    form.EditBtn_clicked();
+    EXPECT_EQ(db().scalar("select cycle_status from cycles where number = 150"), "7");
+
     // Cancelled: nothing changes.
     HostDialogDriver::instance().answerNext([](QWidget* d) {
         act::setText(d, "Description", "x");

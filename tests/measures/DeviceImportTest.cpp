@@ -6,7 +6,9 @@
 #include "nrxhostgate/hostfiledialogs.h"
 #include "support/HostTranscript.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -220,6 +222,18 @@ TEST_F(DeviceImportDbTest, DialogRolesPreviewAndImport)
     EXPECT_EQ(form.roles().description, -1);
     EXPECT_EQ(tableRows(preview),
               (QStringList{"Нивелир|Описание|Устройство|ОК", "Тахеометр||Устройство|Ошибка", "Пустой||Устройство|Ошибка"}));
+
+    // The header menu offers only the roles no column holds.
+    auto menuTexts = std::make_shared<QStringList>();
+    QTimer::singleShot(50, [menuTexts] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* a : menu->actions())
+                *menuTexts << (a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isEnabled() ? "" : " (off)"));
+            menu->close();
+        }
+    });
+    form.showColumnMenu(QPoint(5, 5));
+    EXPECT_EQ(*menuTexts, (QStringList{"Имя (off)", "Серийный номер (off)", "Описание", "-", "Убрать"}));
 
     // Back to column 2, then import through the dialog.
     raw->setCurrentIndex(raw->model()->index(0, 2));

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QMouseEvent>
 #include <QWheelEvent>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -116,6 +117,28 @@ TEST(ImageUploader, WheelOverTheFrameScalesFrameAndPen)
     // Away from the frame: the frame stays.
     u.wheel({1500, 1500}, 3);
     EXPECT_NEAR(u.cropper->frame()->rect().width(), 200, 1e-6);
+}
+
+TEST(ImageUploader, DraggingTheFrameAddsBothMovements)
+{
+    Uploader u;
+    u.cropper->setPicture(picture(1000, 800));
+    const QRectF before = u.cropper->frame()->sceneBoundingRect();
+    const QPoint start = u.cropper->mapFromScene(QPointF(100, 100));
+    const QPoint end = start + QPoint(30, 20);
+    const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, u.cropper->viewport()->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(u.cropper->viewport(), &event);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    send(QEvent::MouseMove, end, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, end, Qt::NoButton);
+    // The view moves the item and the cropper moves its rectangle: the frame
+    // travels twice the pointer's way (the picture is shown at scale 1).
+    const QPointF moved = u.cropper->frame()->sceneBoundingRect().topLeft() - before.topLeft();
+    EXPECT_NEAR(moved.x(), 60, 1e-6);
+    EXPECT_NEAR(moved.y(), 40, 1e-6);
+    EXPECT_EQ(u.frameSize(), QSize(200, 200));
 }
 
 TEST(ImageUploader, KeysAndSources)

@@ -38,7 +38,7 @@ TEST(CreateProjectScript, TheWizardRunsFromAHostScript)
             "@dialog click NextBtn",
             "@dialog click btn_OpenProject",
             "@file " + projectFile,
-            "@dialog check CopyTemplateCB off",
+            // Everything else as the wizard proposes it, report templates copied.
             "@dialog click CreateBtn",
             QStringLiteral("@dialog click Закрыть"),
             // The module now works in the new project: saving writes it again.
@@ -68,6 +68,9 @@ TEST(CreateProjectScript, TheWizardRunsFromAHostScript)
     EXPECT_EQ(sql::exec(check.Connection, "select name from projects").text(0, 0), QStringLiteral("Скриптовый проект"));
     EXPECT_TRUE(QFileInfo(dir.filePath("temp")).isDir());
     EXPECT_TRUE(QFileInfo(dir.filePath("templates")).isDir());
+    const QStringList shipped = QDir(QStringLiteral(VELKA_MODULE_DIR "/templates")).entryList(QDir::Files);
+    EXPECT_TRUE(shipped.contains("title_page.docx.xml")) << shipped.join(' ').toStdString();
+    EXPECT_EQ(QDir(dir.filePath("templates")).entryList(QDir::Files), shipped);
     check.SQLHost.clear();
     check.reconnect();
     TestDatabase::execMaintenance(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));

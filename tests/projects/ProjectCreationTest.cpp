@@ -129,9 +129,12 @@ TEST(ProjectCreation, ServerTestVerdicts)
     EXPECT_FALSE(refused.ok);
     EXPECT_TRUE(refused.paragraphs.last().startsWith("Ошибка подключения: \n")) << refused.paragraphs.last().toStdString();
 
+    // A host name is resolved before libpq, which takes only numbers as hostaddr, sees it.
     ServerLogin byName = testLogin();
-    byName.host = "localhost";  // hostaddr takes numeric addresses only
-    EXPECT_FALSE(testServer(byName, "whatever").ok);
+    byName.host = "localhost";
+    const TestOutcome named = testServer(byName, "whatever");
+    EXPECT_TRUE(named.ok) << named.paragraphs.join("").toStdString();
+    EXPECT_EQ(named.paragraphs[0].left(19), "hostaddr=localhost ");
 }
 
 TEST(ProjectCreation, NonSuperuserIsRefused)

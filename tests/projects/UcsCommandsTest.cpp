@@ -210,3 +210,32 @@ TEST(UcsCommands, SetAddsTheChosenSystemAndAppliesItToTheActiveViewport)
     EXPECT_EQ(out.text(), QString());
     EXPECT_EQ(drawing.ucsCount(), 2);
 }
+
+// A position name holding characters the drawing's names refuse: the system
+// stored from it can be added to a drawing again.
+TEST(UcsCommands, SystemStoredFromAnOddPositionNameAppliesAgain)
+{
+    VELKA_REQUIRE_DB();
+    ProjectFixture f;
+    f.ctx.PositionName = QStringLiteral("Блок;1`");
+    UcsDrawing drawing;
+    drawing.addUcs(L"Север", NcGePoint3d(1, 2, 0), NcGeVector3d(1, 0, 0), NcGeVector3d(0, 1, 0));
+    QStringList offered;
+    HostDialogDriver::instance().answerNext([&](QWidget* d) {
+        offered = qobject_cast<QInputDialog*>(d)->comboBoxItems();
+        act::accept(d);
+    });
+    cmdGetUcs();
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Блок1-Север")});
+    EXPECT_EQ(f.db.scalar("select ucs_name from ucs_data"), QStringLiteral("Блок1-Север"));
+
+    HostDialogDriver::instance().answerNext([](QWidget* d) {
+        auto* list = d->findChild<QListView*>("UCSList");
+        list->setCurrentIndex(list->model()->index(0, 0));
+        act::click(d, "OkBtn");
+    });
+    HostTranscript out;
+    cmdSetUcs();
+    EXPECT_EQ(out.text(), QStringLiteral("\nПСК 'Блок1-Север' успешно добавлен и применен"));
+    EXPECT_FALSE(drawing.ucsId(L"Блок1-Север").isNull());
+}

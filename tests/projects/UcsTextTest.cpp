@@ -2,6 +2,8 @@
 
 #include "projects/UcsText.h"
 
+#include "nrxdbgate/NcDbSymbolTable.h"
+
 TEST(UcsText, FormatsTenFieldsWithSixDecimals)
 {
     UcsText u;
@@ -58,4 +60,37 @@ TEST(UcsText, KeyAndNameRules)
         EXPECT_EQ(ucsNameRemovingForbidden(QString::fromUtf8(n.typed)), QString::fromUtf8(n.removed)) << n.typed;
         EXPECT_EQ(ucsNameReplacingForbidden(QString::fromUtf8(n.typed)), QString::fromUtf8(n.replaced)) << n.typed;
     }
+}
+
+// Every character the drawing's symbol names refuse is kept out of stored
+// names, so that the host accepts each name the filters make.
+TEST(UcsText, FiltersKeepOutEveryCharacterTheDrawingRefuses)
+{
+    QString refused;
+    for (ushort c = 1; c < 0x800; ++c)
+        if (ncdbSymbolNameRefuses(wchar_t(c)))
+            refused += QChar(c);
+    EXPECT_EQ(refused.mid(31), QStringLiteral("\"*,/:;<=>?\\`|"));
+    for (ushort c = 1; c < 32; ++c)
+        EXPECT_TRUE(refused.contains(QChar(c))) << c;
+
+    for (const QChar c : refused + QStringLiteral("'&")) {
+        const QString typed = QStringLiteral("Поз%1 1").arg(c);
+        const QString removed = ucsNameRemovingForbidden(typed);
+        const QString replaced = ucsNameReplacingForbidden(typed);
+        const QString key = ucsKey(typed, QStringLiteral("Север%1").arg(c));
+        EXPECT_EQ(removed, QStringLiteral("Поз 1")) << int(c.unicode());
+        EXPECT_EQ(replaced, QStringLiteral("Поз  1")) << int(c.unicode());
+        EXPECT_EQ(key, QStringLiteral("Поз 1-Север")) << int(c.unicode());
+        for (const QString& name : {removed, replaced, key})
+            EXPECT_TRUE(ncdbIsValidSymbolName(name.toStdWString().c_str())) << int(c.unicode());
+    }
+    // The rule's other parts.
+    EXPECT_FALSE(ncdbIsValidSymbolName(L""));
+    EXPECT_FALSE(ncdbIsValidSymbolName(L" a"));
+    EXPECT_FALSE(ncdbIsValidSymbolName(std::wstring(256, L'a').c_str()));
+    EXPECT_TRUE(ncdbIsValidSymbolName(std::wstring(255, L'a').c_str()));
+    EXPECT_FALSE(ncdbIsValidSymbolName(L"*Model_Space"));
+    EXPECT_TRUE(ncdbIsValidSymbolName(L"*Model_Space", true));
+    EXPECT_FALSE(ncdbIsValidSymbolName(L"a*b", true));
 }

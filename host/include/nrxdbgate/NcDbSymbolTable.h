@@ -12,6 +12,15 @@ class NcDbEntity;
 class NcDbBlockTableRecordIterator;
 class NcDbSortentsTable;
 
+// The one rule for the names of symbol table records, for every table and for
+// the code that builds names for them.
+// A character no name may hold: a control character or one of < > / \ " : ; ? * | , = `
+// ("*" only begins the names of layouts and anonymous blocks).
+bool ncdbSymbolNameRefuses(wchar_t c);
+// A valid name: not empty, at most 255 characters, no blank at either end and
+// no refused character, except a leading "*" where starNames allows it.
+bool ncdbIsValidSymbolName(const wchar_t* name, bool starNames = false);
+
 class NcDbSymbolTableRecord : public NcDbObject {
 public:
     NCRX_DECLARE_MEMBERS(NcDbSymbolTableRecord)
@@ -19,8 +28,8 @@ public:
     Nc::ErrorStatus getName(const wchar_t*& name) const;
     Nc::ErrorStatus getName(std::wstring& name) const;
     std::wstring getName() const { return m_name; }
-    // Refuses an empty name, one longer than 255 characters, and the characters < > / \ " : ; ? * | , = `
-    // (block records also take the "*" names of layouts and anonymous blocks).
+    // Refuses a name that ncdbIsValidSymbolName refuses (block records also
+    // take the "*" names of layouts and anonymous blocks).
     Nc::ErrorStatus setName(const wchar_t* name);
     bool isDependent() const { return false; }
 

@@ -33,6 +33,26 @@ std::wstring upper(const wchar_t* s)
 
 } // namespace
 
+// ---------------------------------------------------------------- names
+
+bool ncdbSymbolNameRefuses(wchar_t c)
+{
+    return c < 32 || std::wcschr(L"<>/\\\":;?*|,=`", c) != nullptr;
+}
+
+bool ncdbIsValidSymbolName(const wchar_t* name, bool starNames)
+{
+    if (!name || !*name)
+        return false;
+    const std::size_t size = std::wcslen(name);
+    if (size > 255 || name[0] == L' ' || name[size - 1] == L' ')
+        return false;
+    for (std::size_t i = 0; i < size; ++i)
+        if (ncdbSymbolNameRefuses(name[i]) && !(name[i] == L'*' && i == 0 && starNames))
+            return false;
+    return true;
+}
+
 // ---------------------------------------------------------------- records
 
 Nc::ErrorStatus NcDbSymbolTableRecord::getName(const wchar_t*& name) const
@@ -49,18 +69,9 @@ Nc::ErrorStatus NcDbSymbolTableRecord::getName(std::wstring& name) const
 
 Nc::ErrorStatus NcDbSymbolTableRecord::setName(const wchar_t* name)
 {
-    if (!name || !*name)
+    if (!ncdbIsValidSymbolName(name, acceptsStarNames()))
         return Nc::eInvalidSymbolTableName;
     const std::wstring n(name);
-    if (n.size() > 255 || n.front() == L' ' || n.back() == L' ')
-        return Nc::eInvalidSymbolTableName;
-    for (std::size_t i = 0; i < n.size(); ++i) {
-        const wchar_t c = n[i];
-        if (c < 32 || std::wcschr(L"<>/\\\":;?|,=`", c))
-            return Nc::eInvalidSymbolTableName;
-        if (c == L'*' && !(i == 0 && acceptsStarNames()))
-            return Nc::eInvalidSymbolTableName;
-    }
     if (isWriteEnabled() == false)
         return Nc::eNotOpenForWrite;
     auto* table = NcDbSymbolTable::cast(ncdbregistry::find(ownerId().handle()));

@@ -4,7 +4,11 @@
 #include "core/ProjectContext.h"
 #include "kinds/dm/DMImportTemplate.h"
 #include "kinds/dm/DMMeasure.h"
+#include "measures/CatalogDialogs.h"
+#include "measures/CyclesListForm.h"
+#include "measures/DevicesListForm.h"
 #include "measures/ImportHelpers.h"
+#include "measures/PerformersListForm.h"
 #include "measures/MeasureImportWriter.h"
 #include "measures/MeasureNumber.h"
 #include "nrxhostgate/hostfiledialogs.h"
@@ -610,8 +614,29 @@ void DMImportCmdDialog::ImportBtn_clicked()
         hostPrint(QStringLiteral("Импорт измерений завершен. Ничего не изменилось"));
 }
 
-void DMImportCmdDialog::CycleListBTN_clicked() {}
+void DMImportCmdDialog::CycleListBTN_clicked()
+{
+    if (!runCatalogListDialog(this, QStringLiteral("Циклы измерений"), new CyclesListForm))
+        return;
+    reloadCycles();
+    fillImportCyclesCombo(ui->CyclesCombo);
+    reload();
+}
 
-void DMImportCmdDialog::DevicesListBTN_clicked() {}
+void DMImportCmdDialog::DevicesListBTN_clicked()
+{
+    if (!runCatalogListDialog(this, QStringLiteral("Оборудование"), new DevicesListForm))
+        return;
+    reloadDevices();
+    fillImportDevicesCombo(ui->DeviceCombo);
+    reload();
+}
 
-void DMImportCmdDialog::PerformersListBTN_clicked() {}
+void DMImportCmdDialog::PerformersListBTN_clicked()
+{
+    if (!runCatalogListDialog(this, QStringLiteral("Исполнители"), new PerformersListForm))
+        return;
+    reloadPerformers();
+    fillImportPerformersCombo(ui->OperatorCombo);
+    reload();
+}

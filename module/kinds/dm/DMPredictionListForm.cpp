@@ -3,6 +3,7 @@
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "measures/ListFormIcons.h"
 #include "palettes/ElementListProxyFilterModel.h"
 #include "ui_DMPredictionListForm.h"
 
@@ -70,6 +71,9 @@ DMPredictionListForm::~DMPredictionListForm()
 
 void DMPredictionListForm::createActions()
 {
+    const ListFormIcons icons = loadListFormIcons();
+    if (icons.loaded)
+        m_deleteIcon = icons.remove;
     m_deleteAction = new QAction(QStringLiteral("Удалить выбранные"), this);
     if (!m_deleteIcon.isNull()) {
         m_deleteAction->setIcon(m_deleteIcon);

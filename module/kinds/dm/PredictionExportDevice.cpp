@@ -1,5 +1,7 @@
 #include "kinds/dm/PredictionExportDevice.h"
 
+#include "measures/DeviceSelectorWidget.h"
+
 #include <QDialog>
 #include <QGridLayout>
 #include <QPushButton>
@@ -10,13 +12,16 @@ QString askPredictionExportSerial(QWidget* parent)
     auto* dialog = new QDialog(parent);
     dialog->setWindowTitle(QStringLiteral("Укажите оборудование"));
     auto* layout = new QGridLayout(dialog);
+    auto* selector = new DeviceSelectorWidget(dialog);
+    layout->addWidget(selector, 0, 0, 1, 4);
     auto* ok = new QPushButton(QStringLiteral("ОК"), dialog);
     auto* cancel = new QPushButton(QStringLiteral("Отмена"), dialog);
     layout->addWidget(ok, 1, 2);
     layout->addWidget(cancel, 1, 3);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    dialog->exec();
+    if (dialog->exec() == QDialog::Accepted)
+        serial = selector->selectedSerial();
     delete dialog;
     return serial;
 }

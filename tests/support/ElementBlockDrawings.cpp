@@ -1,4 +1,4 @@
-#include "ElementBlockDrawings.h"
+#include "support/ElementBlockDrawings.h"
 
 #include "NrxDbGate.h"
 

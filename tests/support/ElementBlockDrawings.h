@@ -1,8 +1,7 @@
 #pragma once
 
 // The element block drawings shipped in resources/blocks and the template drawing: what each holds,
-// and how to make them (set CADHOST_WRITE_RESOURCES to the resources folder and run the tests to
-// write them again).
+// and how to make them (bench/write_element_resources writes them again).
 
 #include <QString>
 

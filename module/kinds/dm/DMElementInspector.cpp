@@ -1,0 +1,261 @@
+#include "kinds/dm/DMElementInspector.h"
+
+#include "core/HostOutput.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "elements/ElementBlocks.h"
+#include "elements/SqlTransaction.h"
+#include "hostqt/qwinwidget.h"
+#include "kinds/dm/DMElementPassport.h"
+#include "kinds/dm/DMMeasure.h"
+#include "kinds/dm/DMMeasureEditDialog.h"
+#include "measures/ElementViewHelpers.h"
+#include "measures/FieldNumber.h"
+#include "measures/MeasureNumber.h"
+#include "nrxhostgate/mainwnd.h"
+#include "ui_DMElementInspector.h"
+
+#include <QMenu>
+#include <QMessageBox>
+#include <QStandardItemModel>
+
+namespace {
+
+
+QString shown(double value)
+{
+    return QString::number(value, 'f', 3);
+}
+
+void selectData(QComboBox* combo, const QVariant& data)
+{
+    combo->setCurrentIndex(combo->findData(data));
+}
+
+} // namespace
+
+void deleteMeasures(QVector<DMMeasure*>& measures)
+{
+    for (DMMeasure* m : measures)
+        delete m;
+}
+
+DMElementInspector::DMElementInspector() : ui(new Ui::DMElementInspectorClass)
+{
+    ui->setupUi(this);
+    projectContext().fillStatesCombo(ui->StateCombo);
+    fillInspectorTypesCombo(ui->TypeCombo, QStringLiteral("dm_types"));
+    fillInspectorPositionsCombo(ui->PositionCombo);
+    createMeasureMenu();
+    m_model = new QStandardItemModel(this);
+    setMeasuresTableHeader(ui->MeasTable, m_model);
+    connect(ui->ApplyBtn, &QPushButton::clicked, this, [this] { applyChanges(); });
+    connect(ui->MeasDetailBTN, &QPushButton::clicked, this, &DMElementInspector::openPassport);
+    connect(ui->MeasTable, &QWidget::customContextMenuRequested, this, &DMElementInspector::showMeasureMenu);
+}
+
+DMElementInspector::~DMElementInspector()
+{
+    delete m_editAction;
+    delete m_deleteAction;
+    delete m_menu;
+    ui->MeasTable->setModel(nullptr);
+    delete m_model;
+    deleteMeasures(m_measures);
+    m_measures.clear();
+}
+
+void DMElementInspector::createMeasureMenu()
+{
+    m_editAction = new QAction(QStringLiteral("Редактировать данные"), this);
+    m_deleteAction = new QAction(QStringLiteral("Удалить измерение"), this);
+    connect(m_editAction, &QAction::triggered, this, &DMElementInspector::editMeasure);
+    connect(m_deleteAction, &QAction::triggered, this, &DMElementInspector::deleteMeasure);
+    m_menu = new QMenu(this);
+    m_menu->addAction(m_editAction);
+    m_menu->addSeparator();
+    m_menu->addAction(m_deleteAction);
+}
+
+bool DMElementInspector::loadElement(int elementId)
+{
+    const sql::Result r = sql::exec(projectContext().connection(),
+        QStringLiteral("select type_id, element_name, state_id, position_id, x,y,z,h from dm_elements where element_id=%1")
+            .arg(elementId));
+    if (!r.tuplesOk() || r.rows() < 1)
+        return false;
+    m_elementId = elementId;
+    ui->element_id->setText(QString::number(elementId));
+    selectData(ui->TypeCombo, r.text(0, 0));
+    selectData(ui->StateCombo, r.text(0, 2));
+    selectData(ui->PositionCombo, r.toInt(0, 3));
+    ui->Name->setText(r.text(0, 1));
+    m_x = r.toDouble(0, 4);
+    m_y = r.toDouble(0, 5);
+    m_z = r.toDouble(0, 6);
+    m_h = r.toDouble(0, 7);
+    ui->CoordX->setText(shown(m_x));
+    ui->CoordY->setText(shown(m_y));
+    ui->CoordZ->setText(shown(m_z));
+    ui->HeightGround->setText(shown(m_h));
+    loadMeasures();
+    return true;
+}
+
+bool DMElementInspector::loadMeasures()
+{
+    const sql::Result r = sql::exec(projectContext().connection(),
+        QStringLiteral("select meas_dm_id from dm_meas where element_id=%1 order by date").arg(m_elementId));
+    if (!r.tuplesOk())
+        return false;
+    deleteMeasures(m_measures);
+    m_measures.clear();
+    m_model->setRowCount(0);
+    // One read of the lookup lists for all rows instead of one per measurement.
+    MeasureLookupSet lookups;
+    lookups.load(QStringLiteral("dm_elements"), projectContext().currentPositionId(), true);
+    for (int i = 0; i < r.rows(); ++i) {
+        auto* m = new DMMeasure(lookups);
+        if (m->load(r.toInt(i, 0)) != 0) {
+            delete m;
+            continue;
+        }
+        m_model->appendRow(makeMeasureRowItems(m));
+        m_measures.append(m);
+    }
+    return true;
+}
+
+bool DMElementInspector::readNumber(const QLineEdit* edit, double loaded, FieldNumber* value)
+{
+    if (readFieldNumber(edit->text(), shown(loaded), loaded, value))
+        return true;
+    QMessageBox::warning(this, QStringLiteral("Внимание"),
+                         QStringLiteral("Неверное числовое значение: %1").arg(edit->text()));
+    return false;
+}
+
+bool DMElementInspector::applyChanges()
+{
+    const int elementId = ui->element_id->text().toInt();
+    const QString name = ui->Name->text().trimmed();
+    const QString typeId = ui->TypeCombo->currentData().toString();
+    const QString stateId = ui->StateCombo->currentData().toString();
+    const int positionId = ui->PositionCombo->currentData().toInt();
+    FieldNumber x, y, z, h;
+    if (!readNumber(ui->CoordX, m_x, &x) || !readNumber(ui->CoordY, m_y, &y) || !readNumber(ui->CoordZ, m_z, &z) ||
+        !readNumber(ui->HeightGround, m_h, &h))
+        return false;
+
+    PGconn* conn = projectContext().connection();
+    ElementRecord changed = record;
+    if (name != record.attributes.value(QStringLiteral("name"))) {
+        const sql::Result names = sql::exec(conn, QStringLiteral("select element_name from dm_elements "));
+        if (!names.tuplesOk()) {
+            QMessageBox::warning(this, QStringLiteral("Внимание"),
+                                 QStringLiteral("Ошибка записи в базу данных:\n%1").arg(names.error()));
+            return false;
+        }
+        for (int i = 0; i < names.rows(); ++i) {
+            if (names.text(i, 0) == name) {
+                QMessageBox::warning(this, QStringLiteral("Внимание"),
+                                     QStringLiteral("Изменяемое имя '%1' уже есть в базе").arg(name));
+                return false;
+            }
+        }
+        changed.setAttribute(QStringLiteral("name"), name);
+    }
+    changed.x = x.value;
+    changed.y = y.value;
+    changed.z = z.value;
+    changed.setState(stateId);
+
+    // The row first, the drawing only when the row was written; a drawing
+    // that cannot take the change undoes the row.
+    SqlTransaction transaction(conn);
+    const sql::Result update = sql::execParams(conn,
+        QStringLiteral("update dm_elements set(type_id, element_name, state_id, position_id , x, y, z, h) = "
+                       "($1, $2, $3,%1, %2, %3, %4, %5) where element_id = %6")
+            .arg(positionId)
+            .arg(x.sql(), y.sql(), z.sql(), h.sql())
+            .arg(elementId),
+        {typeId, name, stateId});
+    if (!update.commandOk()) {
+        hostPrint(QStringLiteral("Ошибка записи в базу данных:\n%1").arg(update.error()));
+        return false;
+    }
+    NcDbObjectId newBlock = blockId;
+    bool drawn = false;
+    if (typeId == QString::fromStdWString(kindCodes[changed.kind < ElementKindCount ? changed.kind : 1])) {
+        drawn = updateElementBlock(blockId, changed);
+    } else if (changed.changeKind(kindIndexOfCode(typeId)) && replaceElementBlock(blockId, changed)) {
+        newBlock = findElementBlock(changed.blockName, QStringLiteral("element_id"), QString::number(elementId));
+        drawn = !newBlock.isNull();
+    }
+    if (!drawn || !transaction.commit()) {
+        hostPrint(QStringLiteral("Ошибка записи в базу данных:\n%1")
+                      .arg(drawn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed()
+                                 : QStringLiteral("блок элемента не записан в чертеж")));
+        return false;
+    }
+    record = changed;
+    blockId = newBlock;
+    m_x = x.value;
+    m_y = y.value;
+    m_z = z.value;
+    m_h = h.value;
+    return true;
+}
+
+int DMElementInspector::currentMeasureId() const
+{
+    const QModelIndex current = ui->MeasTable->currentIndex();
+    if (!current.isValid())
+        return -1;
+    return m_model->index(current.row(), 0).data(Qt::UserRole).toInt();
+}
+
+void DMElementInspector::openPassport()
+{
+    const int elementId = ui->element_id->text().toInt();
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    auto* passport = new DMElementPassport(&wrapper);
+    passport->loadElement(elementId);
+    wrapper.showCentered();
+    passport->exec();
+    loadMeasures();
+    delete passport;
+}
+
+void DMElementInspector::editMeasure()
+{
+    const int measId = currentMeasureId();
+    if (measId < 0)
+        return;
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    wrapper.showCentered();
+    auto* dialog = new DMMeasureEditDialog(&wrapper);
+    dialog->loadMeasure(measId);
+    if (dialog->exec() == QDialog::Accepted) {
+        hostPrint(QStringLiteral("Измерение с  id=%1 обновлено").arg(measId));
+        loadMeasures();
+    }
+    delete dialog;
+}
+
+void DMElementInspector::deleteMeasure()
+{
+    const int measId = currentMeasureId();
+    if (measId < 0)
+        return;
+    if (QMessageBox::question(this, QStringLiteral("Внимание"), QStringLiteral("Измерение будет удалено"),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    sql::exec(projectContext().connection(), QStringLiteral("delete from dm_meas where meas_dm_id=%1").arg(measId));
+    loadMeasures();
+}
+
+void DMElementInspector::showMeasureMenu(const QPoint& point)
+{
+    m_menu->exec(ui->MeasTable->viewport()->mapToGlobal(point));
+}

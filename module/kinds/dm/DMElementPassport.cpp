@@ -1,0 +1,492 @@
+#include "kinds/dm/DMElementPassport.h"
+
+#include "core/HostOutput.h"
+#include "core/ModuleSlots.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "docbar/hostuipaletteset.h"
+#include "hostqt/hostqtpalette.h"
+#include "kinds/dm/DMDeformationChartJK.h"
+#include "kinds/dm/DMElementInspector.h"
+#include "kinds/dm/DMInspectionForm.h"
+#include "kinds/dm/DMMeasure.h"
+#include "kinds/dm/DMMeasureEditDialog.h"
+#include "kinds/dm/PolynomialTrend.h"
+#include "measures/ElementViewHelpers.h"
+#include "measures/FieldNumber.h"
+#include "measures/ImageCropper.h"
+#include "measures/ImageUploader.h"
+#include "measures/MeasureNumber.h"
+#include "palettes/QLabelClickable.h"
+#include "ui_DMElementPassport.h"
+
+#include <QLayout>
+#include <QMenu>
+#include <QMessageBox>
+#include <QRegularExpressionValidator>
+#include <QStandardItemModel>
+
+namespace {
+
+
+const QString kFilesTable = QStringLiteral("dm_files");
+
+QString yesNo(int value)
+{
+    return value != 0 ? QStringLiteral("Да") : QStringLiteral("Нет");
+}
+
+QStandardItem* readOnly(const QString& text)
+{
+    auto* item = new QStandardItem(text);
+    item->setEditable(false);
+    return item;
+}
+
+} // namespace
+
+DMElementPassport::DMElementPassport(QWidget* parent) : QDialog(parent), ui(new Ui::DMElementPassportClass)
+{
+    ui->setupUi(this);
+    ui->ExportDocBtn->hide();
+    for (QLabelClickable* label : {ui->AbrisLabel, ui->PhotoLabel, ui->ColumnLabel})
+        label->setText(QStringLiteral("Двойной клик \n для загрузки"));
+    QLineEdit* numbers[4] = {ui->XText, ui->YText, ui->ZText, ui->HeightText};
+    for (int i = 0; i < 4; ++i) {
+        m_validators[i] = new QRegularExpressionValidator(projectContext().numberPattern(), this);
+        numbers[i]->setValidator(m_validators[i]);
+    }
+    fillPassportPositionsCombo(ui->PositionCombo);
+    projectContext().fillStatesCombo(ui->StateCombo);
+    fillPassportTypesCombo(ui->TypeCombo, QStringLiteral("dm_types"));
+    queryIdListMap(QStringLiteral("select cycle_id, number, TO_CHAR(date_start::date, 'dd.mm.yy') as date_start, "
+                                  "TO_CHAR(date_end::date, 'dd.mm.yy') as date_end, description, date_start as ds "
+                                  "from cycles order by ds"),
+                   &m_cycles);
+    queryIdListMap(QStringLiteral("select device_id, name,serial,description from devices"), &m_devices);
+    queryIdListMap(QStringLiteral("select performer_id, fullname,name,post from performers"), &m_performers);
+
+    createMeasureMenu();
+    m_measuresModel = new QStandardItemModel(this);
+    ui->MeasuresView->setModel(m_measuresModel);
+    ui->MeasuresView->setContextMenuPolicy(Qt::CustomContextMenu);
+    createInspectionMenu();
+    m_inspectionsModel = new QStandardItemModel(this);
+    ui->InspectionView->setModel(m_inspectionsModel);
+    ui->InspectionView->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    connect(ui->CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->AbrisLabel, &QLabelClickable::doubleClicked, this, [this] { uploadElementImage(QStringLiteral("abris")); });
+    connect(ui->PhotoLabel, &QLabelClickable::doubleClicked, this, [this] { uploadElementImage(QStringLiteral("photo")); });
+    connect(ui->ColumnLabel, &QLabelClickable::doubleClicked, this, [this] { uploadElementImage(QStringLiteral("geocol")); });
+    connect(ui->ApplyBtn, &QPushButton::clicked, this, [this] { applyChanges(); });
+    connect(ui->MeasuresView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { m_measureMenu->exec(ui->MeasuresView->viewport()->mapToGlobal(p)); });
+    connect(ui->InspectionView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { m_inspectionMenu->exec(ui->InspectionView->viewport()->mapToGlobal(p)); });
+}
+
+DMElementPassport::~DMElementPassport()
+{
+    ui->MeasuresView->setModel(nullptr);
+    ui->InspectionView->setModel(nullptr);
+    delete m_chart;
+    for (DMMeasure* m : m_measures)
+        delete m;
+}
+
+void DMElementPassport::createMeasureMenu()
+{
+    m_measureMenu = new QMenu(this);
+    m_editMeasure = m_measureMenu->addAction(QStringLiteral("Редактировать данные"));
+    m_measureMenu->addSeparator();
+    m_deleteMeasure = m_measureMenu->addAction(QStringLiteral("Удалить измерение"));
+    connect(m_editMeasure, &QAction::triggered, this, &DMElementPassport::editMeasure);
+    connect(m_deleteMeasure, &QAction::triggered, this, &DMElementPassport::deleteMeasure);
+}
+
+void DMElementPassport::createInspectionMenu()
+{
+    m_inspectionMenu = new QMenu(this);
+    m_createSheet = m_inspectionMenu->addAction(QStringLiteral("Создать ведомость обследования"));
+    m_editSheet = m_inspectionMenu->addAction(QStringLiteral("Редактировать ведомость обследования"));
+    m_copySheet = m_inspectionMenu->addAction(QStringLiteral("Копировать ведомость обследования"));
+    m_inspectionMenu->addSeparator();
+    m_deleteSheet = m_inspectionMenu->addAction(QStringLiteral("Удалить ведомость обследования"));
+    connect(m_createSheet, &QAction::triggered, this, &DMElementPassport::createInspection);
+    connect(m_editSheet, &QAction::triggered, this, &DMElementPassport::editInspection);
+    connect(m_copySheet, &QAction::triggered, this, &DMElementPassport::copyInspection);
+    connect(m_deleteSheet, &QAction::triggered, this, &DMElementPassport::deleteInspection);
+}
+
+bool DMElementPassport::setStateId(const QString& stateId)
+{
+    const int i = ui->StateCombo->findData(stateId);
+    if (i < 0)
+        return false;
+    ui->StateCombo->setCurrentIndex(i);
+    m_stateId = stateId;
+    return true;
+}
+
+bool DMElementPassport::loadElement(int elementId)
+{
+    const sql::Result r = sql::exec(projectContext().connection(),
+        QStringLiteral("select element_id, type_id, element_name, state_id, position_id, x,y,z,h from dm_elements where element_id=%1")
+            .arg(elementId));
+    if (!r.tuplesOk() || r.rows() < 1)
+        return false;
+    m_elementId = r.toInt(0, 0);
+    ui->ID_Label->setText(QString::number(m_elementId));
+    const int type = ui->TypeCombo->findData(r.text(0, 1));
+    if (type >= 0) {
+        ui->TypeCombo->setCurrentIndex(type);
+        m_typeId = r.text(0, 1);
+    }
+    m_name = r.text(0, 2);
+    ui->ElementName->setText(m_name);
+    setStateId(r.text(0, 3));
+    const int position = ui->PositionCombo->findData(r.toInt(0, 4));
+    if (position >= 0) {
+        ui->PositionCombo->setCurrentIndex(position);
+        m_positionId = r.toInt(0, 4);
+    }
+    m_x = r.toDouble(0, 5);
+    m_y = r.toDouble(0, 6);
+    m_z = r.toDouble(0, 7);
+    m_h = r.toDouble(0, 8);
+    ui->XText->setText(QString::number(m_x, 'f', 3));
+    ui->YText->setText(QString::number(m_y, 'f', 3));
+    ui->ZText->setText(QString::number(m_z, 'f', 4));
+    ui->HeightText->setText(QString::number(m_h, 'f', 4));
+    setWindowTitle(QStringLiteral("Паспорт деформационной марки %1").arg(m_name));
+    loadMeasures();
+    loadInspections();
+    loadImages();
+    return true;
+}
+
+bool DMElementPassport::loadMeasures()
+{
+    const sql::Result r = sql::exec(projectContext().connection(),
+        QStringLiteral("select meas_dm_id, cycle_id, device_id, date,  meas from dm_meas where element_id=%1 order by date")
+            .arg(m_elementId));
+    if (!r.tuplesOk())
+        return false;
+    for (DMMeasure* m : m_measures)
+        delete m;
+    m_measures.clear();
+    m_measuresModel->clear();
+    MeasureLookupSet lookups;
+    lookups.load(QStringLiteral("dm_elements"), projectContext().currentPositionId(), true);
+    for (int i = 0; i < r.rows(); ++i) {
+        auto* m = new DMMeasure(lookups);
+        if (m->load(r.toInt(i, 0)) == 0)
+            m_measures.append(m);
+        else
+            delete m;
+    }
+    if (!m_measures.isEmpty())
+        m_measuresModel->setHorizontalHeaderLabels({QStringLiteral("Цикл"), QStringLiteral("Абсолютная \n отметка"),
+                                                    QStringLiteral("Дата"), QStringLiteral("Прибор"),
+                                                    QStringLiteral("Исполнитель")});
+    QMap<QDateTime, double> series;
+    for (DMMeasure* m : m_measures) {
+        // A cycle, device or performer missing from the maps shows an empty cell.
+        const auto cycle = m_cycles.constFind(m->cycleId);
+        const auto device = m_devices.constFind(m->deviceId);
+        const auto performer = m_performers.constFind(m->performerId);
+        m_measuresModel->appendRow(
+            {makeReadOnlyItem(cycle == m_cycles.cend() ? QString() : QStringLiteral("Цикл %1").arg(cycle->value(0)), m->measId),
+             readOnly(QString::number(m->meas, 'f', 4)), readOnly(m->date.toString(QStringLiteral("dd.MM.yyyy"))),
+             readOnly(device == m_devices.cend() ? QString() : QStringLiteral("%1 (%2)").arg(device->value(0), device->value(1))),
+             readOnly(performer == m_performers.cend() ? QString() : performer->value(0))});
+        series.insert(m->date, m->meas);
+    }
+    if (series.isEmpty())
+        return true;
+    const double first = series.first();
+    for (double& v : series)
+        v -= first;
+
+    delete m_chart;  // one chart at a time
+    m_chart = new DMDeformationChartJK(this);
+    m_chart->size = ui->ChartLabel->size();
+    m_chart->plotter.resize(m_chart->size);
+    m_chart->setSeries(series);
+    if (series.size() > 2) {
+        PolynomialTrend trend;
+        trend.setData(series);
+        const QDateTime from = series.firstKey();
+        const qint64 span = from.msecsTo(series.lastKey());
+        m_chart->setTrend(trend.evaluate(1, from, series.lastKey().addMSecs(span / 2), 100));
+    }
+    ui->ChartLabel->setPixmap(m_chart->grabImage());
+    return true;
+}
+
+void DMElementPassport::loadInspections()
+{
+    const sql::Result r = sql::exec(projectContext().connection(),
+        QStringLiteral("select inspect_id, cycle_id from dm_inspection where element_id = %1").arg(m_elementId));
+    if (!r.tuplesOk())
+        return;
+    m_inspectionsModel->clear();
+    m_inspectionsModel->setColumnCount(0);
+    if (r.rows() > 0) {
+        m_inspectionsModel->setRowCount(8);
+        m_inspectionsModel->setVerticalHeaderLabels(
+            {QStringLiteral("Маркировка номера"), QStringLiteral("Маркикировка марки"),
+             QStringLiteral("Целостность конструкции ДМ"), QStringLiteral("Установка рейки"), QStringLiteral("Высокая рейка"),
+             QStringLiteral("Удовлетворительное состояние ДМ"), QStringLiteral("Примечание"), QStringLiteral("Состояние")});
+    }
+    QMap<int, std::shared_ptr<DMInspectionRecord>> byCycle;
+    for (int i = 0; i < r.rows(); ++i) {
+        auto record = std::make_shared<DMInspectionRecord>();
+        if (record->load(r.toInt(i, 0)))
+            byCycle.insert(r.toInt(i, 1), record);
+    }
+    const QMap<QString, QString>& states = projectContext().stateNotes();
+    for (int cycle : projectContext().cycleOrder()) {
+        const auto it = byCycle.constFind(cycle);
+        if (it == byCycle.cend())
+            continue;
+        const DMInspectionRecord& s = **it;
+        const int column = m_inspectionsModel->columnCount();
+        m_inspectionsModel->insertColumn(column, {readOnly(yesNo(s.marknumber)), readOnly(yesNo(s.markmark)),
+                                                  readOnly(yesNo(s.constructintegrity)), readOnly(yesNo(s.railset)),
+                                                  readOnly(yesNo(s.h_railset)), readOnly(yesNo(s.inspectresult)),
+                                                  readOnly(s.note), readOnly(states.value(s.state_id))});
+        auto* header = new QStandardItem(s.cycleCaption());
+        header->setData(s.inspectId, Qt::UserRole);
+        m_inspectionsModel->setHorizontalHeaderItem(column, header);
+    }
+}
+
+QLabel* DMElementPassport::imageLabel(const QString& fileType) const
+{
+    if (fileType == QLatin1String("abris"))
+        return ui->AbrisLabel;
+    if (fileType == QLatin1String("photo"))
+        return ui->PhotoLabel;
+    return ui->ColumnLabel;
+}
+
+QPixmap DMElementPassport::loadImage(const QString& fileType)
+{
+    std::unique_ptr<QPixmap> picture(loadElementFilePixmap(fileType, m_elementId, kFilesTable));
+    return picture ? *picture : QPixmap();
+}
+
+void DMElementPassport::saveImage(const QPixmap& picture, const QString& fileType)
+{
+    int fileId = findElementFileId(fileType, kFilesTable, m_elementId);
+    saveElementFilePixmap(picture, fileType, fileId, m_elementId, kFilesTable);
+}
+
+bool DMElementPassport::loadImages()
+{
+    for (const QString& type : {QStringLiteral("abris"), QStringLiteral("photo"), QStringLiteral("geocol")}) {
+        const QPixmap picture = loadImage(type);
+        if (picture.isNull())
+            continue;
+        QLabel* label = imageLabel(type);
+        label->setScaledContents(true);
+        label->setPixmap(picture);
+    }
+    return true;
+}
+
+void DMElementPassport::uploadElementImage(const QString& fileType)
+{
+    QLabel* label = imageLabel(fileType);
+    auto uploader = std::make_unique<ImageUploader>(this);
+    const QPixmap* shown = label->pixmap();
+    if (shown && !shown->isNull())
+        uploader->cropper()->setPicture(*shown);
+    uploader->setCropSize(label->size());
+    if (uploader->exec() != QDialog::Accepted)
+        return;
+    const QPixmap picture = uploader->cropper()->croppedPixmap;
+    label->setScaledContents(true);
+    label->setPixmap(picture);
+    saveImage(picture, fileType);
+}
+
+bool DMElementPassport::readNumber(const QLineEdit* edit, double loaded, int decimals, FieldNumber* value)
+{
+    if (readFieldNumber(edit->text(), QString::number(loaded, 'f', decimals), loaded, value))
+        return true;
+    QMessageBox::warning(this, QStringLiteral("Внимание"),
+                         QStringLiteral("Неверное числовое значение: %1").arg(edit->text()));
+    return false;
+}
+
+bool DMElementPassport::applyChanges()
+{
+    const QString name = ui->ElementName->text();
+    const int positionId = ui->PositionCombo->currentData().toInt();
+    const QString typeId = ui->TypeCombo->currentData().toString();
+    const QString stateId = ui->StateCombo->currentData().toString();
+    FieldNumber x, y, z, h;
+    if (!readNumber(ui->XText, m_x, 3, &x) || !readNumber(ui->YText, m_y, 3, &y) || !readNumber(ui->ZText, m_z, 4, &z) ||
+        !readNumber(ui->HeightText, m_h, 4, &h))
+        return false;
+    if (name != m_name && elementNamesInPosition(name, positionId, QStringLiteral("dm_elements"))) {
+        QMessageBox::warning(this, QStringLiteral("Внимание"), QStringLiteral("Имя \"%1\" уже есть в базе данных").arg(name));
+        return false;
+    }
+    const sql::Result r = sql::execParams(projectContext().connection(),
+        QStringLiteral("update dm_elements set (type_id, element_name, state_id, position_id, x, y, z, h) = "
+                       "($1,$2,$3,%1,%2,%3,%4,%5) where element_id=%6")
+            .arg(positionId)
+            .arg(x.sql(), y.sql(), z.sql(), h.sql())
+            .arg(m_elementId),
+        {typeId, name, stateId});
+    if (!r.commandOk()) {
+        QMessageBox::warning(this, QStringLiteral("Внимание"),
+                             QStringLiteral("Ошибка записи в базу данных:\n%1").arg(r.error()));
+        return false;
+    }
+    hostPrint(QStringLiteral("Элемент %1 успешно обновлен").arg(name));
+    m_name = name;
+    m_typeId = typeId;
+    m_stateId = stateId;
+    m_x = x.value;
+    m_y = y.value;
+    m_z = z.value;
+    m_h = h.value;
+    m_positionId = positionId;
+    refreshInspectorPages();
+    accept();
+    return true;
+}
+
+void DMElementPassport::refreshInspectorPages()
+{
+    hostUiPaletteSet* set = moduleSlots().inspectorPaletteSet;
+    if (!set || set->GetPaletteCount() < 1)
+        return;
+    auto* palette = dynamic_cast<hostQtPalette*>(set->GetPalette(0));
+    QWidget* widget = palette ? palette->paletteWidget() : nullptr;
+    QLayout* layout = widget ? widget->layout() : nullptr;
+    if (!layout)
+        return;
+    for (int i = 0; i < layout->count(); ++i) {
+        // Each page is reloaded with its own mark, never with this passport's.
+        if (auto* page = dynamic_cast<DMElementInspector*>(layout->itemAt(i)->widget()))
+            page->loadElement(page->elementId());
+    }
+}
+
+QString DMElementPassport::recomputeState()
+{
+    const QString fallback = projectContext().defaultStateId();
+    const sql::Result r = sql::exec(projectContext().connection(),
+        QStringLiteral("update dm_elements set state_id = coalesce((select state_id from(select state_id, cycle_id from "
+                       "dm_inspection where element_id = %1) as elleft join cycles using (cycle_id)order by date_start DESC "
+                       "limit 1), %2)where element_id = %1 returning state_id;")
+            .arg(m_elementId)
+            .arg(sql::literal(projectContext().connection(), fallback)));
+    if (!r.tuplesOk() || r.rows() < 1)
+        return fallback;
+    const QString state = r.text(0, 0);
+    setStateId(state);
+    return state;
+}
+
+int DMElementPassport::currentInspectionId() const
+{
+    const QModelIndex current = ui->InspectionView->currentIndex();
+    if (!current.isValid())
+        return -1;
+    QStandardItem* header = m_inspectionsModel->horizontalHeaderItem(current.column());
+    return header ? header->data(Qt::UserRole).toInt() : -1;
+}
+
+void DMElementPassport::afterInspectionChange(const QString& message)
+{
+    loadInspections();
+    recomputeState();
+    refreshInspectorPages();
+    hostPrint(message.arg(m_name));
+}
+
+void DMElementPassport::createInspection()
+{
+    auto form = std::make_unique<DMInspectionForm>(this);
+    form->record.elementId = m_elementId;
+    form->record.loadElementName(m_elementId);
+    form->showRecord();
+    form->newSheet = true;
+    form->selectState(m_stateId);
+    if (form->exec() == QDialog::Accepted)
+        afterInspectionChange(QStringLiteral("Для деформационной марки %1 успешно создана ведомость обследования"));
+}
+
+void DMElementPassport::editInspection()
+{
+    const int id = currentInspectionId();
+    if (id < 0)
+        return;
+    auto form = std::make_unique<DMInspectionForm>(this);
+    if (form->record.load(id)) {
+        form->showRecord();
+        form->newSheet = false;
+    }
+    form->selectState(m_stateId);
+    if (form->exec() == QDialog::Accepted)
+        afterInspectionChange(QStringLiteral("Для деформационной марки %1 обновлена ведомость обследования"));
+}
+
+void DMElementPassport::copyInspection()
+{
+    const int id = currentInspectionId();
+    if (id < 0)
+        return;
+    auto form = std::make_unique<DMInspectionForm>(this);
+    if (form->record.load(id)) {
+        form->showRecord();
+        form->newSheet = true;
+    }
+    form->selectState(m_stateId);
+    if (form->exec() == QDialog::Accepted)
+        afterInspectionChange(QStringLiteral("Для деформационной марки %1 создана ведомость обследования"));
+}
+
+void DMElementPassport::deleteInspection()
+{
+    const int id = currentInspectionId();
+    if (id < 0)
+        return;
+    DMInspectionRecord record;
+    if (record.load(id) && record.remove())
+        afterInspectionChange(QStringLiteral("Для деформационной марки %1 удалена ведомость обследования"));
+}
+
+void DMElementPassport::editMeasure()
+{
+    const QModelIndex current = ui->MeasuresView->currentIndex();
+    if (!current.isValid())
+        return;
+    const int measId = m_measuresModel->index(current.row(), 0).data(Qt::UserRole).toInt();
+    auto dialog = std::make_unique<DMMeasureEditDialog>(this);
+    dialog->loadMeasure(measId);
+    if (dialog->exec() == QDialog::Accepted) {
+        hostPrint(QStringLiteral("Измерение с  id=%1 обновлено").arg(measId));
+        loadMeasures();
+    }
+}
+
+void DMElementPassport::deleteMeasure()
+{
+    const QModelIndex current = ui->MeasuresView->currentIndex();
+    if (!current.isValid())
+        return;
+    const int measId = m_measuresModel->index(current.row(), 0).data(Qt::UserRole).toInt();
+    if (QMessageBox::question(this, QStringLiteral("Внимание"), QStringLiteral("Измерение будет удалено"),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    sql::exec(projectContext().connection(), QStringLiteral("delete from dm_meas where meas_dm_id=%1").arg(measId));
+    loadMeasures();
+}

@@ -1,0 +1,154 @@
+#include "kinds/dm/DMInspectionForm.h"
+
+#include "measures/ImageCropper.h"
+#include "measures/ImageUploader.h"
+#include "measures/InspectionSheetChecks.h"
+#include "palettes/QLabelClickable.h"
+#include "ui_DMInspectionForm.h"
+
+#include <QMessageBox>
+
+namespace {
+
+const QString kTable = QStringLiteral("dm_inspection");
+
+} // namespace
+
+DMInspectionForm::DMInspectionForm(QWidget* parent) : QDialog(parent), ui(new Ui::DMInspectionFormClass)
+{
+    ui->setupUi(this);
+    fillCycleCombo();
+    fillStateCombo();
+    inspectionchecks::install(this);
+    setWindowTitle(QStringLiteral("Ведомость обследования ДМ"));
+    connect(ui->CancelBTN, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->ApplyBTN, &QPushButton::clicked, this, &DMInspectionForm::save);
+    connect(ui->PhotoLabel, &QLabelClickable::doubleClicked, this, &DMInspectionForm::editPhoto);
+}
+
+DMInspectionForm::~DMInspectionForm() = default;
+
+void DMInspectionForm::fillCycleCombo()
+{
+    ui->CycleCombo->clear();
+    for (auto it = record.cycles.cbegin(); it != record.cycles.cend(); ++it) {
+        const QStringList& c = it.value();
+        ui->CycleCombo->addItem(QStringLiteral("Цикл %1 от %2 до %3 (%4) ")
+                                    .arg(c.value(0), c.value(1), c.value(2), c.value(3)),
+                                it.key());
+    }
+}
+
+void DMInspectionForm::fillStateCombo()
+{
+    ui->StateCombo->clear();
+    for (auto it = record.states.cbegin(); it != record.states.cend(); ++it)
+        ui->StateCombo->addItem(it.value(), it.key());
+}
+
+bool DMInspectionForm::selectState(const QString& stateId)
+{
+    const int i = ui->StateCombo->findData(stateId, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (i < 0)
+        return false;
+    ui->StateCombo->setCurrentIndex(i);
+    return true;
+}
+
+void DMInspectionForm::showRecord()
+{
+    const int cycle = ui->CycleCombo->findData(record.cycleId);
+    if (cycle >= 0)
+        ui->CycleCombo->setCurrentIndex(cycle);
+    ui->MarkNumber->setChecked(record.marknumber != 0);
+    ui->MarkMark->setChecked(record.markmark != 0);
+    ui->ConstructIntegrity->setChecked(record.constructintegrity != 0);
+    ui->RailSet->setChecked(record.railset != 0);
+    ui->InspectResult->setChecked(record.inspectresult != 0);
+    ui->HRailSet->setChecked(record.h_railset != 0);
+    ui->Note->setText(record.note);
+    ui->InspectionID->setText(record.inspectId == -1 ? QStringLiteral("--") : QString::number(record.inspectId));
+    ui->ElementName->setText(record.elementName);
+    selectState(record.state_id);
+    if (record.loadPhoto(kTable))
+        showPhoto();
+}
+
+bool DMInspectionForm::loadInspection(int inspectId)
+{
+    if (!record.load(inspectId))
+        return false;
+    showRecord();
+    newSheet = false;
+    return true;
+}
+
+void DMInspectionForm::showPhoto()
+{
+    ui->PhotoLabel->setScaledContents(true);
+    ui->PhotoLabel->setPixmap(record.photo.scaled(ui->PhotoLabel->size()));
+}
+
+void DMInspectionForm::setPhoto(const QPixmap& photo)
+{
+    record.photo = photo;
+    showPhoto();
+}
+
+void DMInspectionForm::applyFormToRecord()
+{
+    record.cycleId = ui->CycleCombo->currentData().toInt();
+    record.marknumber = ui->MarkNumber->isChecked() ? 1 : 0;
+    record.markmark = ui->MarkMark->isChecked() ? 1 : 0;
+    record.constructintegrity = ui->ConstructIntegrity->isChecked() ? 1 : 0;
+    record.railset = ui->RailSet->isChecked() ? 1 : 0;
+    record.inspectresult = ui->InspectResult->isChecked() ? 1 : 0;
+    record.h_railset = ui->HRailSet->isChecked() ? 1 : 0;
+    record.note = ui->Note->text();
+    const QString state = ui->StateCombo->currentData().toString();
+    if (record.states.contains(state))
+        record.state_id = state;
+}
+
+void DMInspectionForm::save()
+{
+    const int cycle = ui->CycleCombo->currentData().toInt();
+    if (record.elementId == -1) {
+        // The managers' common sheet: they write it for each chosen mark themselves.
+        applyFormToRecord();
+        accept();
+        return;
+    }
+    const int previousId = record.inspectId;
+    const bool exists = record.findForCycle(cycle);
+    if (exists && (newSheet || cycle != record.cycleId)) {
+        record.inspectId = previousId;
+        QMessageBox::warning(this, QStringLiteral("Внимание"),
+                             QStringLiteral("Выбранный  выбранный цикл уже содержит ведомость обследования"));
+        return;
+    }
+    applyFormToRecord();
+    QString error;
+    const bool written = newSheet ? record.insert(&error) : record.update(&error);
+    if (!written) {
+        // A copy whose insert failed still holds its source's id: its photograph must not be written.
+        record.inspectId = previousId;
+        QMessageBox::warning(this, QStringLiteral("Внимание"),
+                             QStringLiteral("Ошибка записи в базу данных:\n%1").arg(error));
+        return;
+    }
+    record.savePhoto(kTable);
+    accept();
+}
+
+void DMInspectionForm::editPhoto()
+{
+    auto uploader = std::make_unique<ImageUploader>(this);
+    const QPixmap* shown = ui->PhotoLabel->pixmap();
+    if (shown && !shown->isNull())
+        uploader->cropper()->setPicture(*shown);
+    uploader->setCropSize(ui->PhotoLabel->size());
+    // The database is written by Save only.
+    if (uploader->exec() == QDialog::Accepted)
+        setPhoto(uploader->cropper()->croppedPixmap);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <libpq-fe.h>
+
+// Logs of geology wells from a CSV file, one well per line:
+// name; drilling date; elevation; code; thickness; code; thickness; ...
+
+struct GeologyImportLayer
+{
+    int ege_id = -1;
+    double depth_from = 0;
+    double depth_to = 0;
+    double thickness = 0;
+    QString code;
+};
+
+// Well names and EGE codes, trimmed and lower-cased, to their ids (the first
+// of each name in the order the database gave them).
+struct GeologyImportLookups
+{
+    QHash<QString, int> wells;
+    QHash<QString, int> codes;
+    static QString key(const QString& text) { return text.trimmed().toLower(); }
+    void addWell(const QString& name, int id) { if (!wells.contains(key(name))) wells.insert(key(name), id); }
+    void addCode(const QString& code, int id) { if (!codes.contains(key(code))) codes.insert(key(code), id); }
+};
+
+class GeologyImportWell
+{
+public:
+    explicit GeologyImportWell(const GeologyImportLookups& lookups = GeologyImportLookups()) : m_lookups(lookups) {}
+
+    // True when the line gave at least one layer.
+    bool parseRow(const QString& line, const QString& separator);
+    void addLayer(const QString& code, double thickness);
+    // Finds the well and the layers' EGE; false when the well was not found
+    // (the caller reports it).
+    bool resolveIds();
+    bool isValid() const;
+    // The statements replacing the well's geology; only numbers, ids and a
+    // formatted date, never a file's text.
+    QString buildSql() const;
+
+    QString name;
+    int element_id = -1;
+    double elevation = 0;
+    bool hasElevation = false;
+    QDateTime drillingDate;
+    QVector<GeologyImportLayer> layers;
+
+private:
+    GeologyImportLookups m_lookups;
+};
+
+bool isGeologyHeaderLine(const QString& line, const QString& separator);
+
+// A number of a geology file: trimmed, a comma read as the decimal point.
+bool readGeologyNumber(const QString& cell, double* value);
+
+struct GeologyImportFailure
+{
+    QString error;
+    QString statement;
+};
+
+// Writes the wells in one transaction, each inside its own savepoint: a well
+// the server refuses is left as it was and reported, the others go on. The
+// count of written wells (0 when the final commit fails, which is reported too).
+int writeGeologyWells(PGconn* conn, const QVector<const GeologyImportWell*>& wells,
+                      QVector<GeologyImportFailure>* failures);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// A number field of an inspector page or passport. A field left as shown
+// writes the stored value unrounded (it was only shown rounded); a typed
+// field is read like a file value (a decimal comma accepted) and written
+// with the Part's decimals.
+struct FieldNumber
+{
+    double value = 0;
+    bool typed = false;
+
+    // The value as it goes into a statement.
+    QString sql(int decimals = 4) const
+    {
+        return typed ? QString::number(value, 'f', decimals) : QString::number(value, 'g', 17);
+    }
+};
+
+// Reads a field whose text was `shown` for the stored value; false when a
+// typed text holds no number (the caller refuses it with
+// "Неверное числовое значение: %1").
+bool readFieldNumber(const QString& text, const QString& shown, double stored, FieldNumber* out);

@@ -1,0 +1,85 @@
+#include "measures/KindMeasure.h"
+
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+
+#include <cmath>
+
+KindMeasure::KindMeasure(const MeasureTableSpec& spec)
+    : BaseMeasure(spec.measTable, spec.idColumn, spec.elementTable), m_spec(spec)
+{
+}
+
+KindMeasure::KindMeasure(const MeasureTableSpec& spec, const MeasureLookupSet& lookups)
+    : BaseMeasure(spec.measTable, spec.idColumn, spec.elementTable, lookups), m_spec(spec)
+{
+}
+
+QString measureValueText(double value)
+{
+    return QString::number(value, 'f', 4);
+}
+
+bool KindMeasure::hasValues() const
+{
+    for (int i = 0; i < valueCount(); ++i) {
+        if (!std::isfinite(value(i)))
+            return false;
+    }
+    return true;
+}
+
+int KindMeasure::load(int measId)
+{
+    const sql::Result r = sql::exec(projectContext().connection(), m_spec.loadQuery.arg(measId));
+    if (!r.tuplesOk() || r.rows() < 1)
+        return MeasureLookupNoId;
+    const int element = r.toInt(0, 0);
+    setElementById(element);
+    setCycleById(r.toInt(0, 1));
+    setDeviceById(r.toInt(0, 2));
+    date = QDateTime(QDate::fromString(r.text(0, 3), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    const int values = valueCount();
+    for (int i = 0; i < values; ++i)
+        setValue(i, r.text(0, 4 + i).toDouble());
+    setPerformerById(r.toInt(0, 4 + values));
+    this->measId = measId;
+    elementId = element;
+    return MeasureLookupDone;
+}
+
+QString KindMeasure::columnsText() const
+{
+    return QStringLiteral("element_id,cycle_id,device_id,date,") + m_spec.valueColumns.join(QLatin1Char(',')) +
+           QStringLiteral(",performer_id");
+}
+
+QString KindMeasure::valuesText() const
+{
+    QString text = QStringLiteral("%1,%2,%3,'%4',")
+                       .arg(elementId)
+                       .arg(cycleId)
+                       .arg(deviceId)
+                       .arg(date.date().toString(QStringLiteral("yyyy-MM-dd")));
+    for (int i = 0; i < valueCount(); ++i)
+        text += measureValueText(value(i)) + QLatin1Char(',');
+    return text + QString::number(performerId);
+}
+
+QString KindMeasure::insertSql()
+{
+    if (elementId == -1 || deviceId == -1 || cycleId == -1 || performerId == -1) {
+        valid = false;
+        return QString();
+    }
+    valid = true;
+    return QStringLiteral("INSERT INTO ") + m_spec.measTable + QStringLiteral(" (") + columnsText() +
+           QStringLiteral(") VALUES (") + valuesText() + QStringLiteral(") RETURNING ") + m_spec.idColumn;
+}
+
+QString KindMeasure::updateSql(int measId)
+{
+    return QStringLiteral("UPDATE ") + m_spec.measTable + QStringLiteral(" SET (") + columnsText() +
+           QStringLiteral(") = (") + valuesText() + QStringLiteral(") WHERE ") + m_spec.idColumn +
+           QLatin1Char('=') + QString::number(measId);
+}

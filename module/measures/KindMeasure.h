@@ -1,0 +1,56 @@
+#pragma once
+
+#include "measures/BaseMeasure.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// What tells one kind's measurement table from another's: the three names of
+// the base, the value columns (in table order, between the date and the
+// performer) and the kind's own text of the row query.
+struct MeasureTableSpec
+{
+    QString measTable;
+    QString idColumn;
+    QString elementTable;
+    QStringList valueColumns;
+    // "select element_id, cycle_id,device_id, date , <values>, performer_id from … where …=%1"
+    QString loadQuery;
+};
+
+// A measurement record whose statements are built from its table spec: the
+// record of every kind with one or more real values. The kind keeps its
+// values in its own named fields and gives them through value/setValue.
+class KindMeasure : public BaseMeasure
+{
+public:
+    explicit KindMeasure(const MeasureTableSpec& spec);
+    KindMeasure(const MeasureTableSpec& spec, const MeasureLookupSet& lookups);
+
+    // 0 when the row was read; 11 (record unchanged) when the query failed or
+    // no row has that id. A NULL value reads as 0.
+    int load(int measId) override;
+    // "INSERT INTO t (element_id,cycle_id,device_id,date,<values>,performer_id) VALUES (…) RETURNING id",
+    // or empty (valid false) while an id is -1.
+    QString insertSql() override;
+    // "UPDATE t SET (…) = (…) WHERE id=<measId>"; checks nothing.
+    QString updateSql(int measId) override;
+
+    int valueCount() const { return m_spec.valueColumns.size(); }
+    virtual double value(int index) const = 0;
+    virtual void setValue(int index, double value) = 0;
+    // True when every value is set (finite).
+    bool hasValues() const;
+
+    const MeasureTableSpec& spec() const { return m_spec; }
+
+private:
+    QString columnsText() const;
+    QString valuesText() const;
+
+    MeasureTableSpec m_spec;
+};
+
+// A value as the statements write it: 4 decimals, a point, no grouping.
+QString measureValueText(double value);

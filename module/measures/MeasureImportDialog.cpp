@@ -1,0 +1,572 @@
+#include "measures/MeasureImportDialog.h"
+
+#include "core/HostOutput.h"
+#include "core/ProjectContext.h"
+#include "measures/CatalogDialogs.h"
+#include "measures/CyclesListForm.h"
+#include "measures/DevicesListForm.h"
+#include "measures/ImportHelpers.h"
+#include "measures/KindMeasure.h"
+#include "measures/MeasureImportWriter.h"
+#include "measures/MeasureLineReader.h"
+#include "measures/MeasureNumber.h"
+#include "measures/PerformersListForm.h"
+#include "nrxhostgate/hostfiledialogs.h"
+#include "palettes/ElementListProxyFilterModel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTextCodec>
+#include <QToolButton>
+
+namespace {
+
+// Holds off HandleMeasureDataChanged while the dialog writes cells itself.
+class QuietWrites
+{
+public:
+    explicit QuietWrites(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
+    ~QuietWrites() { m_flag = m_old; }
+
+private:
+    bool& m_flag;
+    bool m_old;
+};
+
+enum class Answer { Ask, YesToAll, NoToAll };
+
+// The overwrite question; false when the row is skipped. A box closed without
+// a button counts as "Нет".
+bool askOverwrite(QWidget* parent, const QString& text, Answer& remembered)
+{
+    if (remembered == Answer::YesToAll)
+        return true;
+    if (remembered == Answer::NoToAll)
+        return false;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Внимание"), text,
+                    QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll, parent);
+    box.setButtonText(QMessageBox::Yes, QStringLiteral("Да"));
+    box.setButtonText(QMessageBox::YesToAll, QStringLiteral("Да для всех"));
+    box.setButtonText(QMessageBox::No, QStringLiteral("Нет"));
+    box.setButtonText(QMessageBox::NoToAll, QStringLiteral("Нет для всех"));
+    switch (box.exec()) {
+    case QMessageBox::Yes: return true;
+    case QMessageBox::YesToAll: remembered = Answer::YesToAll; return true;
+    case QMessageBox::NoToAll: remembered = Answer::NoToAll; return false;
+    default: return false;
+    }
+}
+
+} // namespace
+
+MeasureImportDialog::MeasureImportDialog(const MeasureImportKind& kind, QWidget* parent)
+    : QDialog(parent), m_kind(kind)
+{
+}
+
+void MeasureImportDialog::setupImport(const MeasureImportWidgets& widgets)
+{
+    w = widgets;
+    setWindowTitle(m_kind.windowTitle);
+    w.ImportTemplate->addItems(m_kind.templateNames);
+    w.ImportTemplate->setCurrentIndex(m_templateIndex);
+    w.CustomSepValue->setText(QStringLiteral("|"));
+    w.CustomSepValue->setEnabled(w.SeparatorCustom->isChecked());
+    w.ReadProgress->setAlignment(Qt::AlignCenter);
+
+    showPositionPath(w.ProjectPosition);
+    fillImportCyclesCombo(w.CyclesCombo);
+    fillImportPerformersCombo(w.OperatorCombo);
+    fillImportDevicesCombo(w.DeviceCombo);
+    fillImportPositionsCombo(w.PositionCombo, &m_positionNames);
+
+    m_raw = new QStandardItemModel;
+    m_preview = new QStandardItemModel;
+    m_proxy = new ElementListProxyFilterModel(m_preview);
+    m_proxy->setSourceModel(m_preview);
+    w.RawInput->setModel(m_raw);
+    w.measuresView->setModel(m_proxy);
+    w.measuresView->setWordWrap(true);
+    w.measuresView->setTextElideMode(Qt::ElideNone);
+    setupMeasuresHeader();
+    reloadLookups();
+
+    connect(w.OpenFileBtn, &QPushButton::clicked, this, &MeasureImportDialog::OpenFileBtn_clicked);
+    for (QRadioButton* b : {w.SeparatorSemi, w.SeparatorComma, w.SeparatorTab, w.SeparatorSpace, w.SeparatorCustom})
+        connect(b, &QRadioButton::clicked, this, &MeasureImportDialog::SeparatorChange_clicked);
+    connect(w.EncodingCP1251, &QRadioButton::clicked, this, &MeasureImportDialog::ConditionChanged);
+    connect(w.EncodingUTF8, &QRadioButton::clicked, this, &MeasureImportDialog::ConditionChanged);
+    connect(w.PositionCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &MeasureImportDialog::ConditionChanged);
+    connect(w.AllDatabase, &QCheckBox::clicked, this, &MeasureImportDialog::AllDatabase_clicked);
+    connect(w.ImportTemplate, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &MeasureImportDialog::ImportTemplate_changed);
+    connect(w.BTNCycleList, &QToolButton::clicked, this, &MeasureImportDialog::BTNCycleList_clicked);
+    connect(w.BTNDevicesList, &QToolButton::clicked, this, &MeasureImportDialog::BTNDevicesList_clicked);
+    connect(w.BTNPerformersList, &QToolButton::clicked, this, &MeasureImportDialog::BTNPerformersList_clicked);
+    connect(w.BTNCyclesToAll, &QToolButton::clicked, this, &MeasureImportDialog::BTNCyclesToAll_clicked);
+    connect(w.BTNToolToAll, &QToolButton::clicked, this, &MeasureImportDialog::BTNToolToAll_clicked);
+    connect(w.BTNOperatorToAll, &QToolButton::clicked, this, &MeasureImportDialog::BTNOperatorToAll_clicked);
+    connect(m_preview, &QStandardItemModel::dataChanged, this, &MeasureImportDialog::HandleMeasureDataChanged);
+    connect(w.ImportBtn, &QPushButton::clicked, this, &MeasureImportDialog::importMeasures);
+    connect(w.CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+MeasureImportDialog::~MeasureImportDialog()
+{
+    if (w.measuresView)
+        w.measuresView->setModel(nullptr);
+    if (w.RawInput)
+        w.RawInput->setModel(nullptr);
+    delete m_raw;
+    qDeleteAll(m_records);
+    delete m_proxy;
+    delete m_preview;
+}
+
+void MeasureImportDialog::setupMeasuresHeader()
+{
+    QStringList captions{QStringLiteral("Импорт"), QStringLiteral("Имя элемента"), QStringLiteral("Цикл измерений"),
+                         QStringLiteral("Прибор"), QStringLiteral("Исполнитель")};
+    captions += m_kind.valueCaptions;
+    m_preview->setColumnCount(captions.size());
+    m_preview->setHorizontalHeaderLabels(captions);
+    QTableView* view = w.measuresView;
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->horizontalHeader()->setDefaultSectionSize(m_kind.columnWidth);
+    view->setSortingEnabled(true);
+    view->setAlternatingRowColors(false);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    installDelegates();
+}
+
+void MeasureImportDialog::installDelegates()
+{
+    setImportLookupDelegates(w.measuresView, m_preview, m_lookups.elements, m_lookups.cycles, m_lookups.devices,
+                             m_lookups.performers);
+}
+
+// The dialog's own lists: the captions and drop-down lists of columns 1 to 4,
+// and the lists every row record of the next reading shares.
+void MeasureImportDialog::reloadLookups()
+{
+    loadImportElements(w.PositionCombo, w.AllDatabase, m_kind.elementTable, &m_lookups.elements, nullptr, [] {});
+    loadDeviceLookups(&m_lookups.devices);
+    loadPerformerLookups(&m_lookups.performers);
+    loadCycleLookups(&m_lookups.cycles);
+    m_lookups.cycleRanges = cycleRangesOf(m_lookups.cycles);
+    installDelegates();
+}
+
+void MeasureImportDialog::OpenFileBtn_clicked()
+{
+    QString selected = m_kind.templateNames.value(m_templateIndex);
+    const QString path = hostGetOpenFileName(this, QString(), QString(),
+                                             m_kind.templateNames.join(QStringLiteral(";;")), &selected);
+    if (path.isEmpty())
+        return;
+    m_templateIndex = qMax(0, m_kind.templateNames.indexOf(selected));
+    openFile(path);
+}
+
+void MeasureImportDialog::openFile(const QString& fileName)
+{
+    m_fileName = fileName;
+    w.FileName->setText(fileName);
+    {
+        const QSignalBlocker block(w.ImportTemplate);
+        w.ImportTemplate->setCurrentIndex(m_templateIndex);
+    }
+    if (m_templateIndex == 0) {
+        w.EncodingUTF8->setChecked(true);
+        w.SeparatorSemi->setChecked(true);
+        m_separator = QStringLiteral(";");
+    }
+    loadFile(fileName);
+}
+
+void MeasureImportDialog::reread()
+{
+    if (m_fileName.isEmpty())
+        return;
+    clearMeasures();
+    loadFile(m_fileName);
+}
+
+void MeasureImportDialog::SeparatorChange_clicked()
+{
+    w.CustomSepValue->setEnabled(w.SeparatorCustom->isChecked());
+    w.ReadProgress->setAlignment(Qt::AlignCenter);
+    QString separator = m_separator;
+    if (w.SeparatorSemi->isChecked())
+        separator = QStringLiteral(";");
+    else if (w.SeparatorComma->isChecked())
+        separator = QStringLiteral(",");
+    else if (w.SeparatorTab->isChecked())
+        separator = QStringLiteral("\t");
+    else if (w.SeparatorSpace->isChecked())
+        separator = QStringLiteral(" ");
+    else if (w.SeparatorCustom->isChecked())
+        separator = w.CustomSepValue->text();
+    // An empty custom separator is not applied: the previous one stays.
+    if (separator.isEmpty())
+        return;
+    m_separator = separator;
+    reread();
+}
+
+void MeasureImportDialog::ConditionChanged()
+{
+    if (sender() == w.PositionCombo)
+        reloadLookups();
+    reread();
+}
+
+void MeasureImportDialog::AllDatabase_clicked()
+{
+    w.PositionCombo->setEnabled(!w.AllDatabase->isChecked());
+    reloadLookups();
+    reread();
+}
+
+void MeasureImportDialog::ImportTemplate_changed(int index)
+{
+    m_templateIndex = index;
+    reread();
+}
+
+QStringList MeasureImportDialog::readLines(const QString& fileName) const
+{
+    QStringList lines;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    QTextCodec* codec = QTextCodec::codecForName(w.EncodingCP1251->isChecked() ? "Windows-1251" : "UTF-8");
+    while (!file.atEnd()) {
+        QString line = codec->toUnicode(file.readLine());
+        // Line ends and a byte-order mark are never part of a cell.
+        while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (lines.isEmpty() && line.startsWith(QChar(0xFEFF)))
+            line.remove(0, 1);
+        lines << line;
+    }
+    return lines;
+}
+
+QStringList MeasureImportDialog::splitLine(const QString& line) const
+{
+    if (m_separator.isEmpty())
+        return {line};
+    return line.split(m_separator, Qt::KeepEmptyParts);
+}
+
+void MeasureImportDialog::loadFile(const QString& fileName)
+{
+    m_raw->clear();
+    QList<QStringList> rows;
+    int columns = 0;
+    for (const QString& line : readLines(fileName)) {
+        rows << splitLine(line);
+        columns = qMax(columns, rows.last().size());
+    }
+    m_raw->setColumnCount(columns);
+    for (const QStringList& cells : rows) {
+        QList<QStandardItem*> items;
+        for (const QString& cell : cells)
+            items << new QStandardItem(cell);
+        m_raw->appendRow(items);
+    }
+    readFile(fileName);
+}
+
+void MeasureImportDialog::readFile(const QString& fileName)
+{
+    const int positionId = w.PositionCombo->currentData().toInt();
+    const QStringList lines = readLines(fileName);
+    const std::unique_ptr<MeasureLineReader> reader = m_kind.makeReader(m_templateIndex);
+    clearMeasures();
+    updateCounters();
+    w.ReadProgress->setMaximum(lines.size());
+    w.ReadProgress->setFormat(QStringLiteral("%p% (%v / %m)"));
+    // Sorting once after the reading instead of once per row.
+    m_proxy->setDynamicSortFilter(false);
+
+    bool headerSeen = false;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList cells = splitLine(lines[i]);
+        if (reader->isHeader(cells)) {
+            headerSeen = true;
+            continue;
+        }
+        if (!headerSeen || !reader->readLine(cells) || reader->lineName().isEmpty())
+            continue;
+        // The rows share the dialog's lists, read for the chosen position (or
+        // the whole table): the same lists the record's own loaders would read.
+        KindMeasure* record = m_kind.makeRecord(m_lookups);
+        if (!w.AllDatabase->isChecked())
+            record->positionId = positionId;
+        record->setElementByName(reader->lineName());
+        if (reader->lineDateTime().isValid())
+            record->setCycleByDate(reader->lineDateTime());
+        record->setDeviceBySerial(reader->lineSerial());
+        const QStringList values = reader->lineValues();
+        for (int v = 0; v < record->valueCount(); ++v)
+            record->setValue(v, measurenumber::readOrNoValue(values.value(v)));
+        addMeasureRow(record);
+        if (i % 64 == 0)
+            w.ReadProgress->setValue(i);
+    }
+    w.ReadProgress->setValue(lines.size());
+    m_proxy->setDynamicSortFilter(true);
+    m_proxy->invalidate();
+    updateCounters();
+    w.measuresView->resizeRowsToContents();
+}
+
+QList<QStandardItem*> MeasureImportDialog::rowItems(KindMeasure* record) const
+{
+    QList<QStandardItem*> items;
+    auto* status = new QStandardItem(record->validationMessage(m_kind.validationSeparator));
+    status->setCheckable(true);
+    status->setEditable(false);
+    status->setData(m_kind.recordVariant(record), Qt::UserRole);
+    items << status;
+    auto add = [&items](const QString& text, const QVariant& data) {
+        auto* item = new QStandardItem(text);
+        item->setData(data, Qt::UserRole);
+        items << item;
+    };
+    add(record->elementName, record->elementId);
+    add(lookupCaption(m_lookups.cycles, record->cycleId), record->cycleId);
+    add(lookupCaption(m_lookups.devices, record->deviceId), record->deviceId);
+    add(lookupCaption(m_lookups.performers, record->performerId), record->performerId);
+    for (int v = 0; v < record->valueCount(); ++v)
+        add(measureValueText(record->value(v)), record->value(v));
+    return items;
+}
+
+void MeasureImportDialog::addMeasureRow(KindMeasure* record)
+{
+    const QuietWrites quiet(m_quiet);
+    QList<QStandardItem*> items = rowItems(record);
+    const bool valid = record->isValid();
+    items[ImportColumn]->setCheckState(valid ? Qt::Checked : Qt::Unchecked);
+    items[ImportColumn]->setEnabled(valid);
+    m_preview->appendRow(items);
+    m_records.append(record);
+}
+
+void MeasureImportDialog::refreshMeasureRow(int row)
+{
+    if (row < 0 || row >= m_records.size() || row >= m_preview->rowCount())
+        return;
+    KindMeasure* record = m_records[row];
+    const QuietWrites quiet(m_quiet);
+    const QList<QStandardItem*> fresh = rowItems(record);
+    for (int col = 0; col < fresh.size(); ++col) {
+        QStandardItem* cell = m_preview->item(row, col);
+        if (!cell) {
+            m_preview->setItem(row, col, fresh[col]);
+            continue;
+        }
+        cell->setText(fresh[col]->text());
+        cell->setData(fresh[col]->data(Qt::UserRole), Qt::UserRole);
+        delete fresh[col];
+    }
+    const bool valid = record->isValid();
+    QStandardItem* status = m_preview->item(row, ImportColumn);
+    // A row the user unticked stays unticked until the user ticks it again.
+    status->setCheckState(valid && !m_untickedByUser.contains(record) ? Qt::Checked : Qt::Unchecked);
+    status->setEnabled(valid);
+}
+
+void MeasureImportDialog::updateCounters()
+{
+    int empty = 0;
+    int verified = 0;
+    for (KindMeasure* record : m_records) {
+        const bool hasValues = record->hasValues();
+        if (!hasValues)
+            ++empty;
+        if (record->isValid() && hasValues)
+            ++verified;
+    }
+    w.ReadProgress->setFormat(QStringLiteral("Всего: %1 | Без данных: %2 | Верифицированных: %3")
+                                  .arg(m_records.size())
+                                  .arg(empty)
+                                  .arg(verified));
+}
+
+QString MeasureImportDialog::countersText() const
+{
+    return w.ReadProgress->format();
+}
+
+void MeasureImportDialog::clearMeasures()
+{
+    {
+        const QuietWrites quiet(m_quiet);
+        m_preview->removeRows(0, m_preview->rowCount());
+    }
+    setupMeasuresHeader();
+    qDeleteAll(m_records);
+    m_records.clear();
+    m_untickedByUser.clear();
+    updateCounters();
+}
+
+void MeasureImportDialog::HandleMeasureDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight)
+{
+    if (m_quiet || m_records.isEmpty())
+        return;
+    const int first = qMax(topLeft.row(), 0);
+    const int last = qMin(bottomRight.row(), m_records.size() - 1);
+    for (int row = first; row <= last; ++row) {
+        KindMeasure* record = m_records[row];
+        for (int col = topLeft.column(); col <= bottomRight.column(); ++col) {
+            QStandardItem* cell = m_preview->item(row, col);
+            if (!cell)
+                continue;
+            const int id = cell->data(Qt::UserRole).toInt();
+            switch (col) {
+            case ImportColumn:
+                if (cell->checkState() == Qt::Checked)
+                    m_untickedByUser.remove(record);
+                else if (cell->isEnabled())
+                    m_untickedByUser.insert(record);
+                break;
+            case ElementColumn: record->setElementById(id); break;
+            case CycleColumn: record->setCycleById(id); break;
+            case DeviceColumn: record->setDeviceById(id); break;
+            case PerformerColumn: record->setPerformerById(id); break;
+            default:
+                // Read like a file value; a cell without a number has no data.
+                if (col - FirstValueColumn < record->valueCount())
+                    record->setValue(col - FirstValueColumn, measurenumber::readOrNoValue(cell->text()));
+                break;
+            }
+        }
+        refreshMeasureRow(row);
+    }
+    updateCounters();
+}
+
+void MeasureImportDialog::giveToAll(int column, QComboBox* combo)
+{
+    const int id = combo->currentData().toInt();
+    m_proxy->setDynamicSortFilter(false);
+    for (int row = 0; row < m_records.size(); ++row) {
+        KindMeasure* record = m_records[row];
+        if (column == PerformerColumn)
+            record->setPerformerById(id);
+        else if (column == DeviceColumn)
+            record->setDeviceById(id);
+        else
+            record->setCycleById(id);
+        refreshMeasureRow(row);
+    }
+    m_proxy->setDynamicSortFilter(true);
+    m_proxy->invalidate();
+    updateCounters();
+}
+
+void MeasureImportDialog::BTNOperatorToAll_clicked()
+{
+    giveToAll(PerformerColumn, w.OperatorCombo);
+}
+
+void MeasureImportDialog::BTNToolToAll_clicked()
+{
+    giveToAll(DeviceColumn, w.DeviceCombo);
+}
+
+void MeasureImportDialog::BTNCyclesToAll_clicked()
+{
+    giveToAll(CycleColumn, w.CyclesCombo);
+}
+
+bool MeasureImportDialog::runPicker(const QString& title, QWidget* form)
+{
+    if (!runCatalogListDialog(this, title, form))
+        return false;
+    fillImportCyclesCombo(w.CyclesCombo);
+    fillImportDevicesCombo(w.DeviceCombo);
+    fillImportPerformersCombo(w.OperatorCombo);
+    reloadLookups();
+    reread();
+    return true;
+}
+
+void MeasureImportDialog::BTNCycleList_clicked()
+{
+    runPicker(QStringLiteral("Циклы измерений"), new CyclesListForm);
+}
+
+void MeasureImportDialog::BTNDevicesList_clicked()
+{
+    runPicker(QStringLiteral("Оборудование"), new DevicesListForm);
+}
+
+void MeasureImportDialog::BTNPerformersList_clicked()
+{
+    runPicker(QStringLiteral("Исполнители"), new PerformersListForm);
+}
+
+void MeasureImportDialog::importMeasures()
+{
+    if (m_records.isEmpty()) {
+        hostPrint(QStringLiteral("Импорт измерений завершен. Ничего не изменилось"));
+        return;
+    }
+    Answer overwrite = Answer::Ask;
+    int count = 0;
+    MeasureImportWriter writer(projectContext().connection());
+    for (int row = 0; row < m_preview->rowCount() && row < m_records.size(); ++row) {
+        QStandardItem* status = m_preview->item(row, ImportColumn);
+        if (!status || status->checkState() != Qt::Checked)
+            continue;
+        KindMeasure* record = m_records[row];
+        if (!record->isValid())
+            continue;
+        if ((record->date.isNull() || !record->date.isValid()) && record->cycleId != -1)
+            record->date = record->cycleMidDate();
+        const int existing = record->findExistingMeasureId();
+        QString statement;
+        if (existing == -1)
+            statement = record->insertSql();
+        else if (askOverwrite(this,
+                              m_kind.overwriteQuestionStart + record->elementName +
+                                  QStringLiteral(" уже содержит измерения для заданного цикла.\n Перезаписать данные измерений? "),
+                              overwrite))
+            statement = record->updateSql(existing);
+        if (statement.isEmpty())
+            continue;
+        if (writer.writeRow(statement)) {
+            hostPrint(m_kind.rowDoneLine.arg(record->elementName));
+            ++count;
+        } else {
+            hostPrint(m_kind.rowFailedLine.arg(record->elementName));
+        }
+    }
+    QString error;
+    if (!writer.commit(&error)) {
+        hostPrint(QStringLiteral("\nОшибка записи измерений в базу данных: ") + error);
+        count = 0;
+    }
+    if (count > 0)
+        hostPrint(QStringLiteral("Импорт измерений завершен. В базе данных создано (обновлено) измерений - %1 ").arg(count));
+    else
+        hostPrint(QStringLiteral("Импорт измерений завершен. Ничего не изменилось"));
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// One kind's reading of measurement file lines for the import dialog: which
+// line is a header, and the name, serial, date-time and value cells of a data
+// line. Each kind puts its column template behind it.
+class MeasureLineReader
+{
+public:
+    virtual ~MeasureLineReader() = default;
+
+    virtual bool isHeader(const QStringList& cells) const = 0;
+    // False (a line that gives no row) when the line has too few cells.
+    virtual bool readLine(const QStringList& cells) = 0;
+
+    // Cells of the last line read.
+    virtual QString lineName() const = 0;
+    virtual QString lineSerial() const = 0;
+    // Invalid when the line gave no date.
+    virtual QDateTime lineDateTime() const = 0;
+    // The value cells in the order of the record's values.
+    virtual QStringList lineValues() const = 0;
+};

@@ -1,0 +1,34 @@
+#include "OfficeConversion.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+QString officeProgram()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        return QString();
+    QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (office.isEmpty())
+        office = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
+    return office;
+}
+
+QString officeText(const QString& document, const QString& workFolder)
+{
+    const QDir dir(workFolder);
+    QProcess convert;
+    convert.setWorkingDirectory(workFolder);
+    convert.start(officeProgram(), {"-env:UserInstallation=file://" + dir.filePath(QStringLiteral("profile")),
+                                    QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                                    QStringLiteral("--outdir"), workFolder, document});
+    if (!convert.waitForFinished(180000))
+        return QString();
+    const QString pdf = dir.filePath(QFileInfo(document).completeBaseName() + QStringLiteral(".pdf"));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!text.waitForFinished(60000))
+        return QString();
+    return QString::fromUtf8(text.readAllStandardOutput());
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// What LibreOffice makes of a document: it converts it to PDF and pdftotext
+// reads the text back.
+
+// The LibreOffice program, empty when it or pdftotext is not installed.
+QString officeProgram();
+
+// The text of the document as LibreOffice lays it out; the PDF goes into
+// workFolder. Empty when the conversion fails.
+QString officeText(const QString& document, const QString& workFolder);

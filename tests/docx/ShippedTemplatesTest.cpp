@@ -1,0 +1,118 @@
+#include "DocxFixture.h"
+#include "OfficeConversion.h"
+#include "PackageCheck.h"
+#include "ReportTemplateSupport.h"
+
+#include "docx/DocxTemplate.h"
+#include "docx/ExportTemplateClass.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+using namespace fixture;
+
+namespace {
+
+const QString ShippedFolder = QStringLiteral(VELKA_MODULE_DIR "/templates");
+const QString SourceFolder = QStringLiteral(VELKA_SOURCE_DIR "/resources/templates");
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The templates beside the module, as a new project copies them.
+class ShippedTemplatesTest : public ReportTemplateTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportTemplateTest::SetUp();
+        folder = ShippedFolder;
+    }
+
+    // The title page filled for the fixture's project and position.
+    QString filledTitlePage()
+    {
+        ExportTemplateClass common;
+        const QMap<int, QString> names = common.templateNames();
+        const int index = names.key(QStringLiteral("Титульный лист"), -1);
+        EXPECT_NE(index, -1) << "no title page among the shipped templates";
+        EXPECT_TRUE(common.selectTemplate(index));
+        const QString out = elsewhere.filePath("title.docx");
+        common.exportTo(out);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(ShippedTemplatesTest, EveryDescriptionBindsTagsOfItsTemplate)
+{
+    const QStringList descriptions = QDir(ShippedFolder).entryList({"*.xml"}, QDir::Files);
+    ASSERT_FALSE(descriptions.isEmpty()) << "the build put no templates beside the module";
+    ExportTemplateClass common;
+    ASSERT_EQ(common.m_descriptions.size(), descriptions.size());
+    for (int i = 0; i < descriptions.size(); ++i) {
+        ASSERT_TRUE(common.selectTemplate(i)) << common.m_descriptions.value(i).toStdString();
+        EXPECT_TRUE(QFile::exists(common.m_docx_path));
+        EXPECT_EQ(packageProblems(common.m_docx_path), QStringList());
+        DocxTemplate docx;
+        ASSERT_TRUE(docx.open(common.m_docx_path));
+        for (const QString& tag : common.m_substituted_tags) {
+            EXPECT_TRUE(docx.tags().contains(tag)) << tag.toStdString();
+            EXPECT_EQ(docx.kind(tag), TextControl) << tag.toStdString();
+            const QString variable = common.m_tag_variables.value(tag);
+            EXPECT_TRUE(variable.isEmpty() || common.m_kinds.contains(variable)) << variable.toStdString();
+        }
+        docx.close();
+    }
+    EXPECT_EQ(printed, QStringList());
+}
+
+TEST_F(ShippedTemplatesTest, TitlePageIsFilledWithTheProject)
+{
+    const QString out = filledTitlePage();
+    EXPECT_EQ(packageProblems(out), QStringList());
+    const QStringList all = texts(readXml(out, "word/document.xml").documentElement());
+    for (const QString& value : {QStringLiteral("Проект"), QStringLiteral("P-1"), QStringLiteral("Owner"),
+                                 QStringLiteral("Place"), QStringLiteral("Obj"), QStringLiteral("Sub"), QStringLiteral("Pos"),
+                                 QStringLiteral("Отчет о геотехническом мониторинге")})
+        EXPECT_TRUE(all.contains(value)) << value.toStdString();
+    EXPECT_TRUE(all.filter("[").isEmpty()) << all.join('|').toStdString();
+}
+
+TEST_F(ShippedTemplatesTest, LibreOfficeShowsTheFilledTitlePage)
+{
+    if (officeProgram().isEmpty())
+        GTEST_SKIP() << "LibreOffice or pdftotext is not installed";
+    const QString content = officeText(filledTitlePage(), elsewhere.path());
+    for (const QString& value : {QStringLiteral("Проект"), QStringLiteral("Шифр: P-1"), QStringLiteral("Подобъект"),
+                                 QStringLiteral("Pos")})
+        EXPECT_TRUE(content.contains(value)) << value.toStdString() << "\n" << content.toStdString();
+}
+
+// The packages beside the module are made from the unpacked sources, and the
+// same sources always give the same bytes.
+TEST_F(ShippedTemplatesTest, PackagesArePackedReproduciblyFromTheirSources)
+{
+    const QStringList sources = QDir(SourceFolder).entryList({"*.docx"}, QDir::Dirs);
+    ASSERT_FALSE(sources.isEmpty());
+    for (const QString& name : sources) {
+        for (const char* copy : {"a", "b"}) {
+            const QString out = elsewhere.filePath(QLatin1String(copy) + "/" + name);
+            QProcess pack;
+            pack.start(QStringLiteral(DOCX_PACK_PROGRAM), {SourceFolder + "/" + name, out});
+            ASSERT_TRUE(pack.waitForFinished(60000));
+            ASSERT_EQ(pack.exitCode(), 0) << pack.readAllStandardError().toStdString();
+        }
+        const QByteArray shipped = readAll(ShippedFolder + "/" + name);
+        EXPECT_FALSE(shipped.isEmpty()) << name.toStdString();
+        EXPECT_EQ(readAll(elsewhere.filePath("a/" + name)), shipped) << name.toStdString();
+        EXPECT_EQ(readAll(elsewhere.filePath("b/" + name)), shipped) << name.toStdString();
+        EXPECT_EQ(entryNames(ShippedFolder + "/" + name).value(0), "[Content_Types].xml");
+        EXPECT_TRUE(QFile::exists(ShippedFolder + "/" + name + ".xml")) << "no description of " << name.toStdString();
+    }
+}

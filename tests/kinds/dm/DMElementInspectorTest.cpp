@@ -1,0 +1,138 @@
+#include "DmDbFixture.h"
+
+#include "elements/ElementBlocks.h"
+#include "elements/ElementRecord.h"
+#include "kinds/dm/DMElementInspector.h"
+#include "kinds/dm/DMMeasure.h"
+#include "nrxdbgate/NrxDbGate.h"
+#include "nrxhostgate/hostdialogdriver.h"
+#include "support/StatementCounter.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QStandardItemModel>
+
+// From the element tests' drawing helpers (ElementDrawing.cpp).
+void addAllKindBlockDefs(NcDbDatabase* db);
+QString attributeText(const NcDbObjectId& referenceId, const QString& tag);
+
+namespace {
+
+class InspectorTest : public DmDbTest
+{
+protected:
+    void SetUp() override
+    {
+        DmDbTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        db().exec("insert into dm_types (type_id, name) values ('dm', 'ДМ'), ('dm_t', 'ДМ Т') on conflict do nothing;"
+                  "insert into states (state_id, note) values ('exist', 'Существует'), ('lost', 'Утрачена') on conflict do nothing;"
+                  "update dm_elements set x = 1.23456, y = 2.5, z = 100.00049, h = 0.3 where element_id = 11;");
+        ASSERT_TRUE(projectContext().loadStates());
+        m_drawing = std::make_unique<NcDbDatabase>(true, true);
+        ncdbHostApplicationServices()->setWorkingDatabase(m_drawing.get());
+        addAllKindBlockDefs(m_drawing.get());
+        ElementRecord r(0);
+        r.setAttribute(QStringLiteral("name"), QStringLiteral("ДМ.001"));
+        r.setAttribute(QStringLiteral("element_id"), QStringLiteral("11"));
+        r.x = 1.23456;
+        r.y = 2.5;
+        ASSERT_TRUE(insertElementBlock(r));
+        m_block = findElementBlock(r.blockName, QStringLiteral("element_id"), QStringLiteral("11"));
+        ASSERT_FALSE(m_block.isNull());
+
+        page = std::make_unique<DMElementInspector>();
+        ASSERT_TRUE(page->loadElement(11));
+        page->record = ElementRecord::fromBlockReference(m_block);
+        page->blockId = m_block;
+    }
+    void TearDown() override
+    {
+        page.reset();
+        ncdbHostApplicationServices()->setWorkingDatabase(nullptr);
+        m_drawing.reset();
+        DmDbTest::TearDown();
+    }
+    QLineEdit* edit(const char* name) { return page->findChild<QLineEdit*>(QString::fromLatin1(name)); }
+    QComboBox* combo(const char* name) { return page->findChild<QComboBox*>(QString::fromLatin1(name)); }
+    QStringList m_warnings;
+    void expectWarning()
+    {
+        HostDialogDriver::instance().answerNext([this](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_TRUE(box);
+            m_warnings << box->text();
+            box->accept();
+        });
+    }
+    QString row() { return db().rows("select type_id, element_name, state_id, position_id, x, y, z, h from dm_elements where element_id = 11").value(0); }
+
+    std::unique_ptr<DMElementInspector> page;
+    std::unique_ptr<NcDbDatabase> m_drawing;
+    NcDbObjectId m_block;
+};
+
+} // namespace
+
+TEST_F(InspectorTest, ShowsTheRowRoundedAndWritesUnchangedFieldsAsStored)
+{
+    EXPECT_EQ(edit("CoordX")->text(), QStringLiteral("1.235"));
+    EXPECT_EQ(edit("CoordZ")->text(), QStringLiteral("100.000"));
+    ASSERT_EQ(page->measures().size(), 1);
+    EXPECT_EQ(page->measuresModel()->rowCount(), 1);
+
+    edit("CoordY")->setText(QStringLiteral("5,5"));
+    ASSERT_TRUE(page->applyChanges());
+    EXPECT_EQ(row(), QStringLiteral("dm|ДМ.001|exist|1|1.23456|5.5|100.00049|0.3"));
+    NcDbObjectPointer<NcDbBlockReference> ref(page->blockId, NcDb::kForRead);
+    EXPECT_NEAR(ref->position().y, 5.5, 1e-9);
+}
+
+TEST_F(InspectorTest, NoNameQueryWithoutARenameAndANameOfAnotherPositionIsRefused)
+{
+    StatementCounter counter(projectContext().connection());
+    ASSERT_TRUE(page->applyChanges());
+    const long unchanged = counter.count();
+    edit("Name")->setText(QStringLiteral("ДМ.050"));
+    ASSERT_TRUE(page->applyChanges());
+    EXPECT_EQ(counter.count() - unchanged, unchanged + 1);
+    EXPECT_EQ(attributeText(page->blockId, QStringLiteral("name")), QStringLiteral("ДМ.050"));
+
+    edit("Name")->setText(QStringLiteral("ДМ.003"));  // a mark of position 2
+    expectWarning();
+    EXPECT_FALSE(page->applyChanges());
+    EXPECT_EQ(m_warnings, QStringList{QStringLiteral("Изменяемое имя 'ДМ.003' уже есть в базе")});
+    EXPECT_TRUE(row().contains(QStringLiteral("|ДМ.050|")));
+}
+
+TEST_F(InspectorTest, ANonNumericCoordinateIsRefused)
+{
+    edit("CoordX")->setText(QStringLiteral("abc"));
+    edit("Name")->setText(QStringLiteral("ДМ.077"));
+    expectWarning();
+    EXPECT_FALSE(page->applyChanges());
+    EXPECT_EQ(m_warnings, QStringList{QStringLiteral("Неверное числовое значение: abc")});
+    EXPECT_TRUE(row().contains(QStringLiteral("|ДМ.001|")));
+}
+
+TEST_F(InspectorTest, ATypeChangeReplacesTheBlock)
+{
+    combo("TypeCombo")->setCurrentIndex(combo("TypeCombo")->findData(QStringLiteral("dm_t")));
+    const NcDbObjectId before = page->blockId;
+    ASSERT_TRUE(page->applyChanges());
+    EXPECT_NE(page->blockId, before);
+    EXPECT_TRUE(row().startsWith(QStringLiteral("dm_t|")));
+    EXPECT_EQ(page->record.blockName, QString::fromStdWString(kindBlockDefNames[kindIndexOfCode(QStringLiteral("dm_t"))]));
+    EXPECT_EQ(attributeText(page->blockId, QStringLiteral("element_id")), QStringLiteral("11"));
+}
+
+TEST_F(InspectorTest, ARowThatCannotBeDrawnIsNotWritten)
+{
+    // The block is gone: the row change is undone.
+    page->blockId = NcDbObjectId();
+    edit("Name")->setText(QStringLiteral("ДМ.099"));
+    EXPECT_FALSE(page->applyChanges());
+    EXPECT_TRUE(row().contains(QStringLiteral("|ДМ.001|")));
+}

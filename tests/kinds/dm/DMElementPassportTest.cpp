@@ -1,0 +1,166 @@
+#include "DmDbFixture.h"
+
+#include "kinds/dm/DMDeformationChartJK.h"
+#include "kinds/dm/DMElementPassport.h"
+#include "nrxhostgate/hostdialogdriver.h"
+#include "support/HostTranscript.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QTableView>
+
+namespace {
+
+class PassportTest : public DmDbTest
+{
+protected:
+    void SetUp() override
+    {
+        DmDbTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        db().exec("insert into states (state_id, note) values ('exist', 'Существует'), ('lost', 'Утрачена'),"
+                  " ('bad', 'Повреждена') on conflict do nothing;"
+                  "insert into cycles (cycle_id, number, date_start, date_end, description) overriding system value values"
+                  " (3, 3, '2023-06-01', '2023-06-30', '');");  // the earliest cycle, with the highest id
+        ASSERT_TRUE(projectContext().loadStates());
+        ASSERT_TRUE(projectContext().loadCycles());
+    }
+    template <class T> T* child(QDialog& d, const char* name) { return d.findChild<T*>(QString::fromLatin1(name)); }
+    // A measurement of ДМ.002 (element 12).
+    void measure(int cycle, const char* date, double meas)
+    {
+        db().exec(QStringLiteral("insert into dm_meas (element_id, cycle_id, device_id, date, meas, performer_id) "
+                                 "values (12, %1, 1, '%2', %3, 1)").arg(cycle).arg(QLatin1String(date)).arg(meas));
+    }
+};
+
+} // namespace
+
+TEST_F(PassportTest, WithoutMeasurementsTheTableHasNoHeaderAndTheChartLabelItsText)
+{
+    DMElementPassport passport;
+    EXPECT_EQ(passport.windowTitle(), QStringLiteral("Пасспорт деформмационной марки"));
+    EXPECT_TRUE(passport.loadElement(12));
+    EXPECT_EQ(passport.windowTitle(), QStringLiteral("Паспорт деформационной марки ДМ.002"));
+    EXPECT_EQ(passport.measuresModel()->rowCount(), 0);
+    EXPECT_EQ(passport.measuresModel()->columnCount(), 0);
+    EXPECT_EQ(child<QLabel>(passport, "ChartLabel")->text(), QStringLiteral("QChartDiagramm"));
+    EXPECT_EQ(passport.chart(), nullptr);
+    EXPECT_FALSE(child<QWidget>(passport, "ExportDocBtn")->isVisibleTo(&passport));
+}
+
+TEST_F(PassportTest, OneOrTwoMeasurementsChartWithoutTrendThreeWithIt)
+{
+    measure(1, "2024-01-10", 10.000);
+    measure(2, "2024-03-10", 9.990);
+    {
+        DMElementPassport passport;
+        passport.loadElement(12);
+        ASSERT_TRUE(passport.chart());
+        EXPECT_EQ(passport.chart()->plotter.getPlotter()->getGraphCount(), 2);  // series and its labels
+        QStandardItemModel* m = passport.measuresModel();
+        ASSERT_EQ(m->rowCount(), 2);
+        EXPECT_EQ(m->horizontalHeaderItem(1)->text(), QStringLiteral("Абсолютная \n отметка"));
+        EXPECT_EQ(m->item(0, 0)->text(), QStringLiteral("Цикл 1"));
+        EXPECT_EQ(m->item(1, 1)->text(), QStringLiteral("9.9900"));
+        EXPECT_EQ(m->item(0, 3)->text(), QStringLiteral("Нивелир (1234)"));
+        EXPECT_EQ(m->item(0, 4)->text(), QStringLiteral("Иванов Иван"));
+    }
+    measure(3, "2023-06-10", 10.010);
+    DMElementPassport passport;
+    passport.loadElement(12);
+    ASSERT_TRUE(passport.chart());
+    JKQTBasePlotter* plot = passport.chart()->plotter.getPlotter();
+    ASSERT_EQ(plot->getGraphCount(), 3);
+    EXPECT_EQ(plot->getGraph(2)->getTitle(), QStringLiteral("Тренд"));
+    // Relative to the earliest date, in millimetres; the trend runs half the span past the last date.
+    const auto* line = dynamic_cast<const JKQTPXYLineGraph*>(plot->getGraph(0));
+    EXPECT_EQ(plot->getDatastore()->getColumn(line->getYColumn()).first(), 0.0);
+    const QDateTime first(QDate(2023, 6, 10), QTime(0, 0)), last(QDate(2024, 3, 10), QTime(0, 0));
+    const qint64 end = last.toMSecsSinceEpoch() + first.msecsTo(last) / 2;
+    const qint64 step = (end - first.toMSecsSinceEpoch()) / 100;
+    EXPECT_DOUBLE_EQ(passport.chart()->xMax, static_cast<double>(first.toMSecsSinceEpoch() + 99 * step));
+    EXPECT_EQ(child<QLabel>(passport, "ChartLabel")->pixmap()->size(), QSize(800, 300));
+}
+
+TEST_F(PassportTest, SheetsInCycleOrderAndTheStateAfterDeletingTheOnlyOne)
+{
+    db().exec("insert into dm_inspection (inspect_id, element_id, cycle_id, marknumber, markmark, note, state_id)"
+              " overriding system value values (80, 12, 1, 1, 0, 'первая', 'lost'), (81, 12, 3, 0, 0, 'ранняя', 'bad');"
+              "update dm_elements set state_id = 'lost' where element_id = 12;");
+    DMElementPassport passport;
+    passport.loadElement(12);
+    QStandardItemModel* m = passport.inspectionsModel();
+    ASSERT_EQ(m->columnCount(), 2);
+    EXPECT_EQ(m->horizontalHeaderItem(0)->text(), QStringLiteral("Цикл 3"));  // cycle 3 starts first
+    EXPECT_EQ(m->horizontalHeaderItem(0)->data(Qt::UserRole).toInt(), 81);
+    EXPECT_EQ(m->verticalHeaderItem(1)->text(), QStringLiteral("Маркикировка марки"));
+    EXPECT_EQ(m->item(0, 1)->text(), QStringLiteral("Да"));
+    EXPECT_EQ(m->item(7, 0)->text(), QStringLiteral("Повреждена"));
+
+    auto* view = child<QTableView>(passport, "InspectionView");
+    HostTranscript transcript;
+    view->setCurrentIndex(m->index(0, 1));
+    passport.deleteInspection();
+    EXPECT_EQ(db().scalar("select state_id from dm_elements where element_id = 12"), QStringLiteral("bad"));
+    view->setCurrentIndex(m->index(0, 0));
+    passport.deleteInspection();
+    EXPECT_EQ(db().scalar("select state_id from dm_elements where element_id = 12"), QStringLiteral("exist"));
+    EXPECT_EQ(transcript.text(), QStringLiteral("Для деформационной марки ДМ.002 удалена ведомость обследования"
+                                                "Для деформационной марки ДМ.002 удалена ведомость обследования"));
+    EXPECT_EQ(m->columnCount(), 0);
+}
+
+TEST_F(PassportTest, PicturesAreStoredAndReplacedPerFileType)
+{
+    DMElementPassport passport;
+    passport.loadElement(12);
+    QPixmap red(10, 10), blue(12, 12);
+    red.fill(Qt::red);
+    blue.fill(Qt::blue);
+    passport.saveImage(red, QStringLiteral("abris"));
+    passport.saveImage(red, QStringLiteral("photo"));
+    passport.saveImage(blue, QStringLiteral("abris"));
+    EXPECT_EQ(db().rows("select file_type from dm_files where element_id = 12 order by file_type"),
+              (QStringList{QStringLiteral("abris"), QStringLiteral("photo")}));
+    EXPECT_EQ(passport.loadImage(QStringLiteral("abris")).size(), QSize(12, 12));
+    EXPECT_TRUE(passport.loadImage(QStringLiteral("geocol")).isNull());
+}
+
+TEST_F(PassportTest, ApplyChecksTheNameInThePositionAndKeepsTheDialogOpenOnFailure)
+{
+    DMElementPassport passport;
+    passport.loadElement(12);
+    QStringList warnings;
+    const auto expectWarning = [&warnings] {
+        HostDialogDriver::instance().answerNext([&warnings](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_TRUE(box);
+            warnings << box->text();
+            box->accept();
+        });
+    };
+    child<QLineEdit>(passport, "ElementName")->setText(QStringLiteral("ДМ.001"));  // same position
+    expectWarning();
+    EXPECT_FALSE(passport.applyChanges());
+    child<QLineEdit>(passport, "ElementName")->setText(QStringLiteral("ДМ.003"));  // another position: allowed
+    db().exec("create function refuse() returns trigger language plpgsql as $$ begin raise exception 'нельзя'; end $$;"
+              "create trigger refuse before update on dm_elements for each row execute function refuse();");
+    HostTranscript transcript;
+    expectWarning();
+    EXPECT_FALSE(passport.applyChanges());
+    EXPECT_NE(passport.result(), QDialog::Accepted);
+    ASSERT_EQ(warnings.size(), 2);
+    EXPECT_EQ(warnings[0], QStringLiteral("Имя \"ДМ.001\" уже есть в базе данных"));
+    EXPECT_TRUE(warnings[1].contains(QStringLiteral("нельзя")));
+    EXPECT_EQ(transcript.text(), QString());
+
+    db().exec("drop trigger refuse on dm_elements");
+    EXPECT_TRUE(passport.applyChanges());
+    EXPECT_EQ(transcript.text(), QStringLiteral("Элемент ДМ.003 успешно обновлен"));
+    EXPECT_EQ(db().scalar("select element_name from dm_elements where element_id = 12"), QStringLiteral("ДМ.003"));
+}

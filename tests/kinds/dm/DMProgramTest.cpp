@@ -1,0 +1,118 @@
+#include "core/PgPassFile.h"
+#include "core/ProjectContext.h"
+#include "core/ProjectFile.h"
+#include "support/HostProgramRun.h"
+#include "support/ScopedPassFile.h"
+#include "support/ScopedTimeZone.h"
+#include "support/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A project file for the test database with position 1 current, and the
+// password where the program's libpq finds it.
+QString writeProject(TestDatabase& db, const QTemporaryDir& dir, int baseCycle = -1, int currentCycle = -1)
+{
+    for (const char* sub : {"work", "tmp", "templates"})
+        QDir(dir.path()).mkpath(QLatin1String(sub));
+    ProjectFileData d;
+    d.workDir = dir.filePath("work");
+    d.tempDir = dir.filePath("tmp");
+    d.templateDir = dir.filePath("templates");
+    d.sqlHost = db.srv().host;
+    d.sqlPort = db.srv().port;
+    d.sqlDatabase = db.name();
+    d.sqlUser = db.srv().user;
+    d.positionId = 1;
+    d.baseCycleId = baseCycle;
+    d.currentCycleId = currentCycle;
+    d.enumerators = ProjectContext().DefaultEnumerators;
+    const QString project = dir.filePath("p.velka");
+    QFile f(project);
+    f.open(QIODevice::WriteOnly);
+    f.write(projectfile::write(d));
+    f.close();
+    const ScopedPassFile passFile(dir.filePath("pgpass"));
+    pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password);
+    return project;
+}
+
+void buildPosition(TestDatabase& db)
+{
+    db.exec("insert into projects (project_id, name) overriding system value values (1, 'Проект');"
+            "insert into objects (object_id, project_id, object, appearence) overriding system value values (1, 1, 'Объект', 1);"
+            "insert into subobjects (subobject_id, object_id, subobject, appearence) overriding system value values (1, 1, 'Подобъект', 1);"
+            "insert into positions (position_id, subobject_id, position, appearence) overriding system value values (1, 1, 'Позиция 1', 1);"
+            "insert into performers (performer_id, fullname, name, post) overriding system value values (1, 'Иванов Иван', 'Иванов И.', '');");
+}
+
+} // namespace
+
+TEST(DMProgram, ImportFromAHostScript)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    buildPosition(db);
+    db.exec("insert into positions_attributes (position_id, averagediff) values (1, 2);"
+            "insert into dm_elements (element_id, type_id, element_name, state_id, position_id) overriding system value"
+            " values (21, 'dm', 'ДМ.001', 'exist', 1);"
+            "insert into cycles (cycle_id, number, date_start, date_end, description) overriding system value values"
+            " (1, 1, '2024-01-01', '2024-01-31', ''), (2, 2, '2024-03-01', '2024-03-31', '');"
+            "insert into dm_meas (element_id, cycle_id, date, meas, performer_id) values (21, 1, '2024-01-15', 100.000, 1);");
+    QTemporaryDir dir;
+    const QString project = writeProject(db, dir);
+    const QString csv = dir.filePath("dm.csv");
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("Имя;Дата;Отметка;SN прибора\nDM-001;15.03.24;100,021;1234").toUtf8());
+    }
+    const HostRun r = runHostScript(dir.path(),
+        {"VELKA_LOADPROJECT", "@file " + project, "VELKA_IMPORT_DM_MEASURE", "@dialog click OpenFileBtn", "@file " + csv,
+         "@dialog click BTNDevicesList", "@dialog click CreateBTN", "@dialog set Name Нивелир", "@dialog set Serial 1234",
+         "@dialog click SaveBtn", "@dialog click OK", "@dialog choose OperatorCombo Иванов Иван - Иванов И.",
+         "@dialog click BTNOperatorToAll", "@dialog click ImportBtn", "@dialog click Да", "@dialog click CloseBtn"});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_EQ(db.rows("select name, serial from devices"), QStringList{QStringLiteral("Нивелир|1234")});
+    const QString device = db.scalar("select device_id from devices");
+    EXPECT_EQ(db.rows("select element_id, cycle_id, device_id, date, meas, performer_id from dm_meas order by cycle_id"),
+              (QStringList{QStringLiteral("21|1||2024-01-15|100|1"),
+                           QStringLiteral("21|2|%1|2024-03-15|100.021|1").arg(device)}));
+    const int done = r.out.indexOf(QStringLiteral("\nИмпорт измерений для деформационной марки DM-001 завершен"));
+    EXPECT_GE(done, 0) << r.out.toStdString();
+    EXPECT_GT(r.out.indexOf(QStringLiteral("Импорт измерений завершен. В базе данных создано (обновлено) измерений - 1 ")), done);
+}
+
+TEST(DMProgram, PredictionFromAHostScript)
+{
+    VELKA_REQUIRE_DB();
+    const velkatest::ScopedTimeZone zone("Europe/Moscow");
+    TestDatabase db;
+    buildPosition(db);
+    db.exec("insert into dm_elements (element_id, type_id, element_name, state_id, position_id) overriding system value"
+            " values (21, 'dm', 'ДМ.001', 'exist', 1), (22, 'dm', 'ДМ.002', 'exist', 1);"
+            "insert into cycles (cycle_id, number, date_start, date_end, description) overriding system value values"
+            " (1, 1, '2024-01-01', '2024-01-15', ''), (2, 2, '2024-01-16', '2024-02-15', ''), (3, 3, '2024-02-16', '2024-03-15', '');"
+            "insert into dm_meas (element_id, cycle_id, date, meas) values (21, 1, '2024-01-01', 100.000),"
+            " (21, 2, '2024-01-31', 99.997), (21, 3, '2024-03-01', 99.994), (22, 1, '2024-01-01', 50), (22, 3, '2024-03-01', 50);");
+    QTemporaryDir dir;
+    const QString project = writeProject(db, dir, 1, 3);
+    const QString out = dir.filePath("out.csv");
+    const HostRun r = runHostScript(dir.path(),
+        {"VELKA_LOADPROJECT", "@file " + project, "VELKA_DEFORMATION_PREDICTION", "@dialog set PredictionDate 2024-03-31",
+         "@dialog click ExportBTN", "@dialog click Отмена", "@file " + out, "@dialog click WriteBTN",
+         "@dialog set * Прогноз А", "@dialog accept", "@dialog click CloseBtn"});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << r.out.toStdString();
+    EXPECT_EQ(f.readAll(), QStringLiteral("Имя;Дата;Отметка;SN прибора\nДМ.001;31.03.2024;99.9910;00000").toUtf8());
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Прогоз 'Прогноз А' сохранен в БД"))) << r.out.toStdString();
+    EXPECT_EQ(db.rows("select name, prediction_date, begin_cycle_id, end_cycle_id from dm_predictions"),
+              QStringList{QStringLiteral("Прогноз А|2024-03-31|1|3")});
+    EXPECT_EQ(db.rows("select e.element_name, d.prediction_date, d.meas from dm_predictions_data d join dm_elements e using (element_id)"),
+              QStringList{QStringLiteral("ДМ.001|2024-03-31|99.991")});
+}

@@ -1,0 +1,340 @@
+#include "GgsDbFixture.h"
+
+#include "core/CommandTable.h"
+#include "kinds/ggs/GGSImportCmdDialog.h"
+#include "kinds/ggs/GGSMeasure.h"
+#include "nrxhostgate/hostdialogdriver.h"
+#include "support/HostTranscript.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTextCodec>
+#include <QToolButton>
+#include <cmath>
+
+namespace {
+
+const QString kHeader = QStringLiteral("Имя;Дата;Уровень ГВ;SN прибора\n");
+
+template <class T>
+T* child(QWidget& w, const char* name)
+{
+    T* found = w.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_TRUE(found) << name;
+    return found;
+}
+
+void giveToAll(GGSImportCmdDialog& d, const char* combo, const char* button, int id)
+{
+    auto* c = child<QComboBox>(d, combo);
+    c->setCurrentIndex(c->findData(id));
+    child<QToolButton>(d, button)->click();
+}
+
+void givePerformerToAll(GGSImportCmdDialog& d, int id = 1)
+{
+    giveToAll(d, "OperatorCombo", "BTNOperatorToAll", id);
+}
+
+// Answers the next message box with the button of that text, remembering its title and text.
+void answerBox(const QString& button, QStringList* texts)
+{
+    HostDialogDriver::instance().answerNext([button, texts](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_TRUE(box);
+        if (texts)
+            *texts << box->windowTitle() + QLatin1Char('|') + box->text();
+        for (QAbstractButton* b : box->buttons()) {
+            if (b->text() == button) {
+                b->click();
+                return;
+            }
+        }
+        FAIL() << "no button " << button.toStdString();
+    });
+}
+
+QStringList previewRows(QStandardItemModel* m)
+{
+    QStringList rows;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < m->columnCount(); ++c)
+            cells << m->item(r, c)->text().replace(QLatin1Char('\n'), QLatin1Char('/'));
+        cells << (m->item(r, 0)->checkState() == Qt::Checked ? "on" : "off");
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+const QString kOverwrite = QStringLiteral(
+    "Внимание|Гидрогеологическая скважина G1 уже содержит измерения для заданного цикла.\n Перезаписать данные измерений? ");
+
+} // namespace
+
+TEST_F(GgsDbTest, TheFormAsOpened)
+{
+    GGSImportCmdDialog d;
+    EXPECT_EQ(d.objectName(), QStringLiteral("GGSImportCmdDialogClass"));
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Импорт измерений гидрогеологических скважин"));
+    EXPECT_EQ(child<QRadioButton>(d, "SeparatorSemi")->text(), QStringLiteral("Тoчка с запятой (;)"));
+    EXPECT_EQ(child<QLineEdit>(d, "CustomSepValue")->text(), QStringLiteral("|"));
+    EXPECT_FALSE(child<QLineEdit>(d, "CustomSepValue")->isEnabled());
+    EXPECT_EQ(child<QRadioButton>(d, "EncodingCP1251")->text(), QStringLiteral("Windows 1251"));
+    EXPECT_EQ(child<QComboBox>(d, "ImportTemplate")->currentText(), QStringLiteral("По умолчанию(*.csv)"));
+    EXPECT_EQ(child<QComboBox>(d, "CyclesCombo")->currentData().toInt(), 2);
+    EXPECT_EQ(child<QComboBox>(d, "OperatorCombo")->currentData().toInt(), -1);
+    QStandardItemModel* m = d.previewModel();
+    ASSERT_EQ(m->columnCount(), 6);
+    QStringList captions;
+    for (int c = 0; c < 6; ++c)
+        captions << m->horizontalHeaderItem(c)->text();
+    EXPECT_EQ(captions, (QStringList{"Импорт", "Имя элемента", "Цикл измерений", "Прибор", "Исполнитель", "Уровень воды"}));
+    EXPECT_TRUE(child<QTableView>(d, "measuresView")->isSortingEnabled());
+}
+
+TEST_F(GgsDbTest, ReadingFindsWellsCyclesAndDevices)
+{
+    GGSImportCmdDialog d;
+    d.openFile(writeFile(QStringLiteral("заголовок;не;тот;\nG1;01.01.24;9;SN1\n") + kHeader +
+                         "G1;05.03.24;-1,25 м;SN1\n"
+                         "ГГC.2;05.03.2024;1.234,5;SN1\n"      // a Latin C in the name
+                         "G3;05.03.2024;2;SN1\n"               // another position's well
+                         "G1;;нет;SN2\n"                       // carried date, no level, unknown device
+                         "Имя;Дата;Уровень ГВ;SN прибора\n"    // a repeated header
+                         ";05.03.2024;1;SN1\n"                 // no name
+                         "G1;05.03.2024;1\n"));                // too few cells
+    EXPECT_EQ(previewRows(d.previewModel()),
+              (QStringList{
+                  "Не определен исполнитель. |G1|01.03.24 - 31.03.24 - весна|SN1 - |Не установлено|-1.2500|off",
+                  "Не определен исполнитель. |ГГC.2|01.03.24 - 31.03.24 - весна|SN1 - |Не установлено|1.2340|off",
+                  "Имя G3 не найдено./Не определен исполнитель. |G3|01.03.24 - 31.03.24 - весна|SN1 - |Не установлено|2.0000|off",
+                  "Устройство SN SN2 не найдено./Не определен исполнитель. |G1|01.03.24 - 31.03.24 - весна|Не установлено|Не установлено|inf|off",
+              }));
+    EXPECT_EQ(d.records()[1]->elementId, 22);
+    EXPECT_EQ(d.records()[3]->date, QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+    EXPECT_EQ(d.rawModel()->rowCount(), 10);
+    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 4 | Без данных: 1 | Верифицированных: 0"));
+    EXPECT_EQ(d.previewModel()->item(0, 0)->data(Qt::UserRole).value<GGSMeasure*>(), d.records()[0]);
+
+    givePerformerToAll(d);
+    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 4 | Без данных: 1 | Верифицированных: 2"));
+    EXPECT_EQ(previewRows(d.previewModel())[0], QStringLiteral("OK|G1|01.03.24 - 31.03.24 - весна|SN1 - |Иванов Иван - Иванов И.|-1.2500|on"));
+
+    // The whole table finds G3.
+    child<QCheckBox>(d, "AllDatabase")->click();
+    EXPECT_FALSE(child<QComboBox>(d, "PositionCombo")->isEnabled());
+    EXPECT_EQ(d.records()[2]->elementId, 23);
+    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 4 | Без данных: 1 | Верифицированных: 0"));
+}
+
+TEST_F(GgsDbTest, LineEndsByteOrderMarkEncodingAndSeparators)
+{
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+        const char* encoding;   // button clicked after opening, or null
+        const char* separator;  // button clicked after opening, or null
+        QString name;
+        QString serialCell;
+    };
+    const QString text = QStringLiteral("Имя;Дата;Уровень ГВ;SN прибора\r\nГГС.2;05.03.24;1;SN1\r\n");
+    QString tabbed = text;
+    tabbed.replace(QLatin1Char(';'), QLatin1Char('\t'));
+    const Case cases[] = {
+        {"CR LF", text.toUtf8(), nullptr, nullptr, "ГГС.2", "SN1 - "},
+        {"byte-order mark", "\xEF\xBB\xBF" + text.toUtf8(), nullptr, nullptr, "ГГС.2", "SN1 - "},
+        {"Windows-1251", QTextCodec::codecForName("Windows-1251")->fromUnicode(text), "EncodingCP1251", nullptr, "ГГС.2", "SN1 - "},
+        {"tab", tabbed.toUtf8(), nullptr, "SeparatorTab", "ГГС.2", "SN1 - "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GGSImportCmdDialog d;
+        d.openFile(writeBytes(c.bytes));
+        if (c.encoding)
+            child<QRadioButton>(d, c.encoding)->click();
+        if (c.separator)
+            child<QRadioButton>(d, c.separator)->click();
+        ASSERT_EQ(d.records().size(), 1);
+        EXPECT_EQ(d.records()[0]->elementName, c.name);
+        EXPECT_EQ(d.records()[0]->elementId, 22);
+        EXPECT_EQ(d.previewModel()->item(0, 3)->text(), c.serialCell);
+    }
+
+    // Windows-1251 read as UTF-8 finds nothing; an empty custom separator changes nothing.
+    GGSImportCmdDialog d;
+    d.openFile(writeBytes(QTextCodec::codecForName("Windows-1251")->fromUnicode(text)));
+    EXPECT_EQ(d.records().size(), 0);
+    child<QRadioButton>(d, "EncodingCP1251")->click();
+    ASSERT_EQ(d.records().size(), 1);
+    child<QLineEdit>(d, "CustomSepValue")->clear();
+    child<QRadioButton>(d, "SeparatorCustom")->click();
+    EXPECT_EQ(d.records().size(), 1);
+
+    // A file that cannot be opened: both views empty, zero counters.
+    d.openFile(QStringLiteral("/no/such/file.csv"));
+    EXPECT_EQ(d.rawModel()->rowCount(), 0);
+    EXPECT_EQ(d.previewModel()->rowCount(), 0);
+    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 0 | Без данных: 0 | Верифицированных: 0"));
+}
+
+TEST_F(GgsDbTest, CellEditsAndUnticking)
+{
+    GGSImportCmdDialog d;
+    d.openFile(writeFile(kHeader + "G1;05.03.24;1;SN1\nГГС.2;05.03.24;2;SN1"));
+    givePerformerToAll(d);
+    QStandardItemModel* m = d.previewModel();
+    ASSERT_EQ(m->rowCount(), 2);
+
+    struct Case
+    {
+        QString typed;
+        double level;
+        QString counters;
+    };
+    const Case cases[] = {
+        {"1,5", 1.5, "Всего: 2 | Без данных: 0 | Верифицированных: 2"},
+        {"", std::numeric_limits<double>::infinity(), "Всего: 2 | Без данных: 1 | Верифицированных: 1"},
+        {" -0.25 м", -0.25, "Всего: 2 | Без данных: 0 | Верифицированных: 2"},
+    };
+    for (const Case& c : cases) {
+        m->item(0, 5)->setText(c.typed);
+        EXPECT_EQ(d.records()[0]->value(0), c.level) << c.typed.toStdString();
+        EXPECT_EQ(d.countersText(), c.counters);
+    }
+    EXPECT_EQ(m->item(0, 5)->text(), QStringLiteral("-0.2500"));
+
+    // "Не установлено" in a drop-down list unchecks the row.
+    m->item(1, 4)->setData(-1, Qt::UserRole);
+    EXPECT_EQ(d.records()[1]->performerId, -1);
+    EXPECT_EQ(m->item(1, 0)->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(m->item(1, 0)->isEnabled());
+    EXPECT_EQ(m->item(1, 4)->text(), QStringLiteral("Не установлено"));
+
+    // A row the user unticks stays unticked through a later "Все".
+    m->item(0, 0)->setCheckState(Qt::Unchecked);
+    givePerformerToAll(d, 2);
+    EXPECT_EQ(m->item(0, 0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(m->item(1, 0)->checkState(), Qt::Checked);
+    HostTranscript transcript;
+    d.importMeasures();
+    EXPECT_EQ(db().rows("select element_id, performer_id from ggs_meas where cycle_id = 2"), QStringList{"22|2"});
+}
+
+TEST_F(GgsDbTest, WritingNewRowsAndTheOverwriteAnswers)
+{
+    HostTranscript transcript;
+    GGSImportCmdDialog d;
+    d.importMeasures();
+    EXPECT_EQ(transcript.text(), QStringLiteral("Импорт измерений завершен. Ничего не изменилось"));
+
+    d.openFile(writeFile(kHeader + "G1;05.03.24;-1,25 м;SN1"));
+    givePerformerToAll(d);
+    transcript.clear();
+    d.importMeasures();
+    EXPECT_EQ(db().rows("select element_id, cycle_id, device_id, date, meas, performer_id from ggs_meas where cycle_id = 2"),
+              QStringList{"21|2|1|2024-03-05|-1.25|1"});
+    EXPECT_EQ(transcript.text(), QStringLiteral("\nИмпорт измерений для гидрогеологической скважины G1 завершен"
+                                                "Импорт измерений завершен. В базе данных создано (обновлено) измерений - 1 "));
+
+    struct Case
+    {
+        QString answer;
+        QString stored;
+        QString closing;
+    };
+    const Case cases[] = {
+        {"Нет для всех", "-1.25", "Импорт измерений завершен. Ничего не изменилось"},
+        {"Нет", "-1.25", "Импорт измерений завершен. Ничего не изменилось"},
+        {"Да", "3", "Импорт измерений завершен. В базе данных создано (обновлено) измерений - 1 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        d.previewModel()->item(0, 5)->setText(QStringLiteral("3"));
+        QStringList asked;
+        answerBox(c.answer, &asked);
+        transcript.clear();
+        d.importMeasures();
+        EXPECT_EQ(asked, QStringList{kOverwrite});
+        EXPECT_TRUE(transcript.text().endsWith(c.closing));
+        EXPECT_EQ(db().rows("select meas from ggs_meas where cycle_id = 2"), QStringList{c.stored});
+    }
+}
+
+TEST_F(GgsDbTest, TwoLinesOfOneWellAndARowWithoutLevel)
+{
+    // The second line of G1 meets the first; "Да для всех" updates it. ГГС.2 has no level:
+    // the server refuses it, it is reported, and the others are written.
+    HostTranscript transcript;
+    GGSImportCmdDialog d;
+    d.openFile(writeFile(kHeader + "G1;05.03.24;1;SN1\nГГС.2;06.03.24;нет;SN1\nG1;07.03.24;2;SN1"));
+    givePerformerToAll(d);
+    QStringList asked;
+    answerBox(QStringLiteral("Да для всех"), &asked);
+    d.importMeasures();
+    EXPECT_EQ(asked, QStringList{kOverwrite});
+    EXPECT_EQ(db().rows("select element_id, date, meas from ggs_meas where cycle_id = 2"), QStringList{"21|2024-03-07|2"});
+    EXPECT_EQ(transcript.text(), QStringLiteral("\nИмпорт измерений для гидрогеологической скважины G1 завершен"
+                                                "\nОшибка импорта измерений для гидрогеологической скважины ГГС.2"
+                                                "\nИмпорт измерений для гидрогеологической скважины G1 завершен"
+                                                "Импорт измерений завершен. В базе данных создано (обновлено) измерений - 2 "));
+}
+
+TEST_F(GgsDbTest, ARowWithoutDateIsWrittenAtItsCyclesMiddleAndAFailedCommitWritesNothing)
+{
+    GGSImportCmdDialog d;
+    d.openFile(writeFile(kHeader + "G1;bad;1;SN1"));
+    givePerformerToAll(d);
+    giveToAll(d, "CyclesCombo", "BTNCyclesToAll", 2);
+    HostTranscript transcript;
+    d.importMeasures();
+    EXPECT_EQ(db().rows("select date from ggs_meas where cycle_id = 2"), QStringList{"2024-03-16"});
+
+    // A check the server runs at commit refuses the transaction.
+    db().exec("delete from ggs_meas where cycle_id = 2;"
+              "create function refuse() returns trigger language plpgsql as $$ begin raise exception 'refused at commit'; end $$;"
+              "create constraint trigger refuse_late after insert on ggs_meas deferrable initially deferred"
+              " for each row execute function refuse();");
+    transcript.clear();
+    d.importMeasures();
+    EXPECT_TRUE(transcript.text().contains(QStringLiteral("\nОшибка записи измерений в базу данных: ")));
+    EXPECT_TRUE(transcript.text().contains(QStringLiteral("refused at commit")));
+    EXPECT_TRUE(transcript.text().endsWith(QStringLiteral("Импорт измерений завершен. Ничего не изменилось")));
+    EXPECT_EQ(db().scalar("select count(*) from ggs_meas"), QStringLiteral("1"));
+}
+
+TEST_F(GgsDbTest, ThePositionChoiceReloadsTheElementList)
+{
+    GGSImportCmdDialog d;
+    d.openFile(writeFile(kHeader + "G3;05.03.24;1;SN1"));
+    EXPECT_EQ(d.records()[0]->elementId, -1);
+    auto* positions = child<QComboBox>(d, "PositionCombo");
+    positions->setCurrentIndex(positions->findData(2));
+    ASSERT_EQ(d.records().size(), 1);
+    EXPECT_EQ(d.records()[0]->elementId, 23);
+    EXPECT_EQ(d.previewModel()->item(0, 1)->text(), QStringLiteral("G3"));
+}
+
+TEST_F(GgsDbTest, TheCommandWithoutConnection)
+{
+    projectContext().SQLHost.clear();
+    projectContext().reconnect();
+    projectContext().Connected = false;
+    HostTranscript transcript;
+    const CommandEntry* entry = nullptr;
+    for (const CommandEntry& e : commandTable()) {
+        if (std::string(e.name) == "VELKA_IMPORT_GGS_MEASURE")
+            entry = &e;
+    }
+    ASSERT_TRUE(entry && entry->handler);
+    entry->handler();
+    EXPECT_EQ(transcript.text(), QStringLiteral("\n Не установлено соединение с базой данных"));
+}
