@@ -10,6 +10,7 @@
 #include "kinds/rp/RPMeasure.h"
 #include "kinds/rp/RPMeasureEditDialog.h"
 #include "measures/ElementViewHelpers.h"
+#include "measures/FieldNumber.h"
 #include "nrxhostgate/mainwnd.h"
 #include "ui_RPElementInspector.h"
 
@@ -29,10 +30,6 @@ void selectData(QComboBox* combo, const QVariant& value)
 RPElementInspector::RPElementInspector() : ui(new Ui::RPElementInspectorClass)
 {
     ui->setupUi(this);
-    m_x = ShownNumberField(ui->CoordX);
-    m_y = ShownNumberField(ui->CoordY);
-    m_z = ShownNumberField(ui->CoordZ);
-    m_h = ShownNumberField(ui->HeightGround);
     projectContext().fillStatesCombo(ui->StateCombo);
     fillInspectorTypesCombo(ui->TypeCombo, QStringLiteral("rp_types"));
     fillInspectorPositionsCombo(ui->PositionCombo);
@@ -70,10 +67,8 @@ bool RPElementInspector::loadElement(int elementId)
     selectData(ui->StateCombo, row ? r.text(0, 2) : QString());
     selectData(ui->PositionCombo, row ? QVariant(r.toInt(0, 3)) : QVariant());
     ui->Name->setText(row ? r.text(0, 1) : QString());
-    m_x.show(row ? r.toDouble(0, 4) : 0, 3);
-    m_y.show(row ? r.toDouble(0, 5) : 0, 3);
-    m_z.show(row ? r.toDouble(0, 6) : 0, 3);
-    m_h.show(row ? r.toDouble(0, 7) : 0, 3);
+    for (int i = 0; i < 4; ++i)
+        showNumber(i, row ? r.toDouble(0, 4 + i) : 0);
     loadMeasures();
     return true;
 }
@@ -112,18 +107,17 @@ bool RPElementInspector::apply()
     const QString stateId = ui->StateCombo->currentData().toString();
     const int positionId = ui->PositionCombo->currentData().toInt();
 
-    double x = 0, y = 0, z = 0, h = 0;
-    const struct { const ShownNumberField* field; double* value; } numbers[] = {
-        {&m_x, &x}, {&m_y, &y}, {&m_z, &z}, {&m_h, &h}};
-    for (const auto& n : numbers) {
-        if (!n.field->read(n.value)) {
-            warn(QStringLiteral("Неверное числовое значение: %1").arg(n.field->text()));
+    FieldNumber numbers[4];
+    for (int i = 0; i < 4; ++i) {
+        if (!readFieldNumber(numberEdit(i)->text(), m_shown[i], m_loaded[i], &numbers[i])) {
+            warn(QStringLiteral("Неверное числовое значение: %1").arg(numberEdit(i)->text()));
             return false;
         }
         // A typed value is stored with four decimals, and the block goes where the row says.
-        if (!n.field->isAsShown())
-            *n.value = QString::number(*n.value, 'f', 4).toDouble();
+        if (numbers[i].typed)
+            numbers[i].value = QString::number(numbers[i].value, 'f', 4).toDouble();
     }
+    const double x = numbers[0].value, y = numbers[1].value, z = numbers[2].value, h = numbers[3].value;
 
     PGconn* conn = projectContext().connection();
     const bool renamed = name != elementRecord.attributes.value(QStringLiteral("name"));
@@ -170,20 +164,15 @@ bool RPElementInspector::apply()
         QStringLiteral("update rp_elements set(type_id, element_name, state_id,position_id, x, y, z, h) = "
                        "($1, $2, $3, %1, %2, %3, %4,%5) where element_id = %6")
             .arg(positionId)
-            .arg(ShownNumberField::statementText(x, m_x.isAsShown(), 4),
-                 ShownNumberField::statementText(y, m_y.isAsShown(), 4),
-                 ShownNumberField::statementText(z, m_z.isAsShown(), 4),
-                 ShownNumberField::statementText(h, m_h.isAsShown(), 4))
+            .arg(numbers[0].sql(), numbers[1].sql(), numbers[2].sql(), numbers[3].sql())
             .arg(elementId),
         {typeId, name, stateId});
     if (!written.commandOk()) {
         warn(QStringLiteral("Элемент %1 не обновлен:\n%2").arg(name, written.error()));
         return false;
     }
-    m_x.show(x, 3);
-    m_y.show(y, 3);
-    m_z.show(z, 3);
-    m_h.show(h, 3);
+    for (int i = 0; i < 4; ++i)
+        showNumber(i, numbers[i].value);
 
     if (!kindChanges) {
         updateElementBlock(blockId, next);
@@ -193,6 +182,19 @@ bool RPElementInspector::apply()
     }
     elementRecord = next;
     return true;
+}
+
+QLineEdit* RPElementInspector::numberEdit(int i) const
+{
+    QLineEdit* const edits[4] = {ui->CoordX, ui->CoordY, ui->CoordZ, ui->HeightGround};
+    return edits[i];
+}
+
+void RPElementInspector::showNumber(int i, double value)
+{
+    m_loaded[i] = value;
+    m_shown[i] = QString::number(value, 'f', 3);
+    numberEdit(i)->setText(m_shown[i]);
 }
 
 int RPElementInspector::currentMeasureId() const

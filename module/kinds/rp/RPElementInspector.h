@@ -1,13 +1,13 @@
 #pragma once
 
 #include "elements/ElementRecord.h"
-#include "measures/ShownNumberField.h"
 #include "nrxdbgate/NcDbObjectId.h"
 
 #include <QList>
 #include <QWidget>
 #include <memory>
 
+class QLineEdit;
 class QMenu;
 class QStandardItemModel;
 class RPMeasure;
@@ -44,6 +44,8 @@ public slots:
 
 private:
     int currentMeasureId() const;
+    QLineEdit* numberEdit(int i) const;
+    void showNumber(int i, double value);
     void warn(const QString& text);
 
     std::unique_ptr<Ui::RPElementInspectorClass> ui;
@@ -51,5 +53,7 @@ private:
     QList<RPMeasure*> m_records;
     QMenu* m_menu = nullptr;
     int m_elementId = -1;
-    ShownNumberField m_x, m_y, m_z, m_h;
+    // X, Y, Z and the height as loaded and as shown.
+    double m_loaded[4] = {0, 0, 0, 0};
+    QString m_shown[4];
 };

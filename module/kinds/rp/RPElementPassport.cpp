@@ -13,6 +13,7 @@
 #include "kinds/rp/RPMeasure.h"
 #include "kinds/rp/RPMeasureEditDialog.h"
 #include "measures/ElementViewHelpers.h"
+#include "measures/FieldNumber.h"
 #include "measures/ImageCropper.h"
 #include "measures/ImageUploader.h"
 #include "ui_RPElementPassport.h"
@@ -58,10 +59,6 @@ RPElementPassport::RPElementPassport(QWidget* parent) : QDialog(parent), ui(new 
         const QString pattern = projectContext().numberPattern().pattern();
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern + QStringLiteral("$")), this));
     }
-    m_x = ShownNumberField(ui->XText);
-    m_y = ShownNumberField(ui->YText);
-    m_z = ShownNumberField(ui->ZText);
-    m_h = ShownNumberField(ui->HeightText);
     for (QLabel* label : {static_cast<QLabel*>(ui->AbrisLabel), static_cast<QLabel*>(ui->PhotoLabel),
                           static_cast<QLabel*>(ui->ColumnLabel)})
         label->setText(kImageHint);
@@ -152,10 +149,10 @@ bool RPElementPassport::loadElement(int elementId)
     ui->ElementName->setText(m_name);
     setStateId(r.text(0, 3));
     selectData(ui->PositionCombo, r.toInt(0, 4));
-    m_x.show(r.toDouble(0, 5), 3);
-    m_y.show(r.toDouble(0, 6), 3);
-    m_z.show(r.toDouble(0, 7), 4);
-    m_h.show(r.toDouble(0, 8), 4);
+    showNumber(0, r.toDouble(0, 5), 3);
+    showNumber(1, r.toDouble(0, 6), 3);
+    showNumber(2, r.toDouble(0, 7), 4);
+    showNumber(3, r.toDouble(0, 8), 4);
     setWindowTitle(QStringLiteral("Паспорт репера %1").arg(m_name));
     loadMeasures();
     loadInspections();
@@ -269,6 +266,19 @@ void RPElementPassport::showPicture(QLabel* label, const QPixmap& picture)
     label->setPixmap(picture.scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
+QLineEdit* RPElementPassport::numberEdit(int i) const
+{
+    QLineEdit* const edits[4] = {ui->XText, ui->YText, ui->ZText, ui->HeightText};
+    return edits[i];
+}
+
+void RPElementPassport::showNumber(int i, double value, int decimals)
+{
+    m_loaded[i] = value;
+    m_shown[i] = QString::number(value, 'f', decimals);
+    numberEdit(i)->setText(m_shown[i]);
+}
+
 QPixmap RPElementPassport::loadFile(const QString& fileType)
 {
     std::unique_ptr<QPixmap> picture(loadElementFilePixmap(fileType, m_elementId, kFiles));
@@ -354,11 +364,10 @@ bool RPElementPassport::apply()
     const int positionId = ui->PositionCombo->currentData().toInt();
     const QString typeId = ui->TypeCombo->currentData().toString();
     const QString stateId = ui->StateCombo->currentData().toString();
-    double values[4] = {0, 0, 0, 0};
-    const ShownNumberField* fields[4] = {&m_x, &m_y, &m_z, &m_h};
+    FieldNumber numbers[4];
     for (int i = 0; i < 4; ++i) {
-        if (!fields[i]->read(&values[i]))
-            values[i] = 0;  // an empty or unfinished field
+        if (!readFieldNumber(numberEdit(i)->text(), m_shown[i], m_loaded[i], &numbers[i]))
+            numbers[i].value = 0;  // an empty or unfinished field
     }
     if (name != m_name && elementNamesInPosition(name, positionId, QStringLiteral("rp_elements"))) {
         QMessageBox::warning(this, QStringLiteral("Внимание"), QStringLiteral("Имя \"%1\" уже есть в базе данных").arg(name));
@@ -368,10 +377,7 @@ bool RPElementPassport::apply()
         QStringLiteral("update rp_elements set (type_id, element_name, state_id, position_id, x, y, z, h) = "
                        "($1,$2,$3,%1,%2,%3,%4,%5) where element_id=%6")
             .arg(positionId)
-            .arg(ShownNumberField::statementText(values[0], m_x.isAsShown(), 4),
-                 ShownNumberField::statementText(values[1], m_y.isAsShown(), 4),
-                 ShownNumberField::statementText(values[2], m_z.isAsShown(), 4),
-                 ShownNumberField::statementText(values[3], m_h.isAsShown(), 4))
+            .arg(numbers[0].sql(), numbers[1].sql(), numbers[2].sql(), numbers[3].sql())
             .arg(m_elementId),
         {typeId, name, stateId});
     if (!r.commandOk() || QByteArray(PQcmdTuples(r.get())) == "0") {

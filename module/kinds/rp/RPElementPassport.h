@@ -1,6 +1,5 @@
 #pragma once
 
-#include "measures/ShownNumberField.h"
 
 #include <QDialog>
 #include <QList>
@@ -11,6 +10,7 @@
 
 class DMDeformationChartJK;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QStandardItemModel;
 class RPMeasure;
@@ -67,6 +67,8 @@ private:
     void runInspectionForm(int inspectId, bool newSheet, const char* message);
     void afterSheetChange(const QString& message);
     void showPicture(QLabel* label, const QPixmap& picture);
+    QLineEdit* numberEdit(int i) const;
+    void showNumber(int i, double value, int decimals);
 
     std::unique_ptr<Ui::RPElementPassportClass> ui;
     int m_elementId = -1;
@@ -79,5 +81,7 @@ private:
     QMenu* m_measureMenu = nullptr;
     QMenu* m_inspectionMenu = nullptr;
     DMDeformationChartJK* m_chart = nullptr;
-    ShownNumberField m_x, m_y, m_z, m_h;
+    // X, Y, Z and the height as loaded and as shown.
+    double m_loaded[4] = {0, 0, 0, 0};
+    QString m_shown[4];
 };
