@@ -16,6 +16,8 @@
 #include <limits>
 #include <unordered_map>
 
+#include <nanoflann.hpp>
+
 namespace {
 
 constexpr double kTol = TinSurface::kTolerance;
@@ -51,6 +53,17 @@ private:
     double m_cell;
     std::unordered_map<unsigned long long, std::vector<int>> m_cells;
 };
+
+// The points' plan positions for the k-d tree of the neighbour search.
+struct PlanCloud {
+    const NcGePoint3dArray* points;
+    std::size_t kdtree_get_point_count() const { return std::size_t(points->length()); }
+    double kdtree_get_pt(std::size_t i, std::size_t dim) const { return dim == 0 ? (*points)[int(i)].x : (*points)[int(i)].y; }
+    template <class Box>
+    bool kdtree_get_bbox(Box&) const { return false; }
+};
+// Manhattan distance, as the neighbours are chosen.
+using ManhattanTree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L1_Adaptor<double, PlanCloud>, PlanCloud, 2>;
 
 std::vector<NcDbObjectId> entitiesOnLayer(const QString& layer)
 {
@@ -147,19 +160,20 @@ bool TinSurface::loadPointsFromLayer(const QString& layer)
 
 bool TinSurface::loadBoundaryFromLayer(const QString& layer)
 {
+    // A new boundary replaces the old one, and the samples of the old one go with it.
+    boundary.removeAll();
+    points = loadedPoints;
+    triangulated = false;
     for (const NcDbObjectId& id : entitiesOnLayer(layer)) {
         NcDbPolyline* pl = nullptr;
         if (ncdbOpenNcDbObject(pl, id, NcDb::kForRead) != Nc::eOk)
             continue;
-        // A new boundary replaces the old one, and the samples of the old one go with it.
-        boundary.removeAll();
         for (unsigned i = 0; i < pl->numVerts(); ++i) {
             NcGePoint3d p;
             pl->getPointAt(i, p);
             boundary.append(p);
         }
         pl->close();
-        points = loadedPoints;
         if (!points.isEmpty())
             addBoundarySamples();
         triangulated = false;
@@ -434,7 +448,14 @@ double TinSurface::idwValue(const NcGePoint3d& location, double power, int k) co
 {
     if (points.isEmpty())
         return 0;
-    const auto neighbours = nearestNeighbours(location, k);
+    return idwFromNeighbours(location, power, nearestNeighbours(location, k));
+}
+
+double TinSurface::idwFromNeighbours(const NcGePoint3d& location, double power,
+                                     const std::vector<std::pair<double, int>>& neighbours) const
+{
+    if (neighbours.empty())
+        return 0;
     if (neighbours.front().first < kTol)
         return points[neighbours.front().second].z;
     double sum = 0, weighted = 0;
@@ -481,12 +502,37 @@ NcGePoint3dArray TinSurface::interpolationGrid(double power, int k)
         return grid;
     const double m = std::min(w, h);
     const double step = std::min(m / 50, 0.2 * m / std::sqrt(double(points.length())));
+    // The neighbours come from a k-d tree with the Manhattan metric: the same points, nearest first,
+    // as the scan over all points chooses (only the order among equal distances is open).
+    PlanCloud cloud{&points};
+    ManhattanTree tree(2, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+    tree.buildIndex();
+    const int n = points.length();
+    const std::size_t wanted = std::size_t(k > 0 && k < n ? k : n);
+    std::vector<unsigned> index(wanted);
+    std::vector<double> distance(wanted);
+    std::vector<std::pair<double, int>> neighbours;
     for (double x = xmin; x <= xmax; x += step)
         for (double y = ymin; y <= ymax; y += step) {
             const NcGePoint3d node(x, y, 0);
-            if (boundary.length() < 3 || isInsideBoundary(node, boundary))
-                grid.append(NcGePoint3d(x, y, idwValue(node, power, k)));
+            if (boundary.length() >= 3 && !isInsideBoundary(node, boundary))
+                continue;
+            const double query[2] = {x, y};
+            const std::size_t found = tree.knnSearch(query, wanted, index.data(), distance.data());
+            neighbours.clear();
+            for (std::size_t i = 0; i < found; ++i)
+                neighbours.emplace_back(distance[i], int(index[i]));
+            grid.append(NcGePoint3d(x, y, idwFromNeighbours(node, power, neighbours)));
         }
+    return grid;
+}
+
+NcGePoint3dArray TinSurface::interpolationGridByScan(double power, int k)
+{
+    NcGePoint3dArray grid;
+    const NcGePoint3dArray nodes = interpolationGrid(power, k);
+    for (const NcGePoint3d& node : nodes)
+        grid.append(NcGePoint3d(node.x, node.y, idwValue(NcGePoint3d(node.x, node.y, 0), power, k)));
     return grid;
 }
 

@@ -38,6 +38,9 @@ public:
     std::vector<std::pair<double, int>> nearestNeighbours(const NcGePoint3d& location, int k) const;
     double idwValue(const NcGePoint3d& location, double power, int k) const;
     NcGePoint3dArray interpolationGrid(double power, int k);
+    // The same grid with every node's neighbours found by the scan over all points (for comparisons).
+    NcGePoint3dArray interpolationGridByScan(double power, int k);
+    double idwFromNeighbours(const NcGePoint3d& location, double power, const std::vector<std::pair<double, int>>& neighbours) const;
     std::vector<TinTriangle> trimmedTriangles() const;
     bool edgeCrossing(int i, int j, NcGePoint3d& point, double level) const;
     bool triangleCrossing(const TinTriangle& triangle, NcGePoint3d& first, NcGePoint3d& second, double level) const;

@@ -1,11 +1,12 @@
 #include "contours/Triangulation.h"
+#include "contours/TriangulationParts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
-namespace {
+namespace triangulation {
 
-constexpr double EPSILON = 1e-6;
 
 void superTriangle(int nv, TinVertex* v)
 {
@@ -30,6 +31,27 @@ void superTriangle(int nv, TinVertex* v)
 // Tags every edge that occurs twice (in either direction), so that only the cavity's rim stays.
 void tagSharedEdges(std::vector<TinEdge>& edges, int nedge)
 {
+    // Each pair j < k of equal edges (either direction) is tagged. When no edge occurs more than twice
+    // the pairs are disjoint and a lookup finds them; otherwise the pairs are taken in the plain order.
+    auto key = [](const TinEdge& e) {
+        return (unsigned long long)(unsigned(std::min(e.p1, e.p2))) << 32 | unsigned(std::max(e.p1, e.p2));
+    };
+    std::vector<std::pair<unsigned long long, int>> sorted(std::size_t(nedge) + 0);
+    for (int j = 0; j < nedge; ++j)
+        sorted[std::size_t(j)] = {key(edges[j]), j};
+    std::sort(sorted.begin(), sorted.end());
+    bool simple = true;
+    for (std::size_t i = 0; i + 2 < sorted.size() && simple; ++i)
+        simple = !(sorted[i].first == sorted[i + 1].first && sorted[i + 1].first == sorted[i + 2].first);
+    if (simple) {
+        for (std::size_t i = 0; i + 1 < sorted.size(); ++i)
+            if (sorted[i].first == sorted[i + 1].first) {
+                edges[sorted[i].second] = {-1, -1};
+                edges[sorted[i + 1].second] = {-1, -1};
+                ++i;
+            }
+        return;
+    }
     for (int j = 0; j < nedge - 1; ++j)
         for (int k = j + 1; k < nedge; ++k)
             if ((edges[j].p1 == edges[k].p2 && edges[j].p2 == edges[k].p1)
@@ -59,12 +81,6 @@ void appendEdges(std::vector<TinEdge>& edges, int& nedge, const TinTriangle& t)
     edges[nedge++] = {t.p3, t.p1};
 }
 
-// The circumcircle of a triangle, computed once: it does not depend on the point tested.
-struct Circle {
-    bool valid = false;
-    double xc = 0, yc = 0, r = 0, rsqr = 0;
-};
-
 Circle circleOf(const TinVertex* v, const TinTriangle& t)
 {
     Circle c;
@@ -81,7 +97,9 @@ Circle circleOf(const TinVertex* v, const TinTriangle& t)
     return c;
 }
 
-} // namespace
+} // namespace triangulation
+
+using namespace triangulation;
 
 bool circumCircle(double xp, double yp, double x1, double y1, double x2, double y2, double x3, double y3, double& xc,
                   double& yc, double& r)
@@ -184,7 +202,7 @@ int triangulatePlain(int nv, TinVertex* v, TinTriangle* t, int& ntri)
 // The same sweep over a list of the open (not complete) slots in ascending order, with each
 // triangle's circumcircle computed once. A complete triangle is never tested again, so the list
 // visits exactly the slots the plain sweep tests, in the same order, and makes the same moves.
-int triangulate(int nv, TinVertex* v, TinTriangle* t, int& ntri)
+int triangulateOpenSlots(int nv, TinVertex* v, TinTriangle* t, int& ntri)
 {
     ntri = 0;
     if (nv < 1)

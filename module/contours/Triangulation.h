@@ -23,10 +23,14 @@ bool circumCircle(double xp, double yp, double x1, double y1, double x2, double 
 // For qsort over TinVertex records: by x only.
 int compareVertexX(const void* a, const void* b);
 
+// Finds the triangles to replace through an index of circumcircles (see TriangulationIndexed.cpp).
 // vertices: nv sorted by x, then three spare entries that receive the super-triangle.
 // triangles: room for 3 × nv. Returns 0; should the triangles ever outgrow that room the routine
 // stops, leaves ntri at 0 and returns -1.
 int triangulate(int nv, TinVertex* vertices, TinTriangle* triangles, int& ntri);
+
+// The same triangles in the same slots, found by a visit of the open (not complete) slots only.
+int triangulateOpenSlots(int nv, TinVertex* vertices, TinTriangle* triangles, int& ntri);
 
 // The same triangles in the same slots, found by visiting every triangle slot for every vertex as
 // the plain sweep does; kept as the reference for the tests and the benchmark.

@@ -1,5 +1,6 @@
 #include "core/CommandTable.h"
 
+#include "contours/MapLegendForm.h"
 #include "core/AdminCommands.h"
 #include "core/CoreCommands.h"
 #include "core/ProjectFileCommands.h"
@@ -72,7 +73,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_TEMP_DIFF_MAP", nullptr},
         {"VELKA_TEMP_DIFF_PROFILE", nullptr},
         {"VELKA_TEMPERATURE_PROFILE", nullptr},
-        {"VELKA_MAP_LEGEND", nullptr},
+        {"VELKA_MAP_LEGEND", &cmdMapLegend},
         {"VELKA_EGE", &cmdEge},
         {"VELKA_OBJECT_INSPECTOR", nullptr},
         {"VELKA_ALIGN_BY_UCS", &cmdAlignByUcs},

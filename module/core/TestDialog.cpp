@@ -1,5 +1,7 @@
 #include "core/TestDialog.h"
 
+#include "contours/ColorMapWidget.h"
+
 #include <QComboBox>
 #include <QDialog>
 #include <QGridLayout>
@@ -19,6 +21,10 @@ testdialog::testdialog(QWidget* parent)
     m_table = new QTableWidget(3, 3, this);
     m_table->setObjectName(QStringLiteral("tableWidget"));
     column->addWidget(m_table);
+    auto* colors = new ColorMapWidget(this);
+    colors->setObjectName(QStringLiteral("TestWidget"));
+    colors->setFixedHeight(120);
+    column->addWidget(colors);
     m_button = new QPushButton(QStringLiteral("OK"), this);
     m_button->setObjectName(QStringLiteral("pushButton"));
     column->addWidget(m_button);

@@ -10,3 +10,4 @@ inline double realOrZero(const QString& text)
     const double v = text.toDouble(&ok);
     return ok ? v : 0;
 }
+

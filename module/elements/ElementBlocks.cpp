@@ -111,6 +111,11 @@ void ensureElementLayers()
         ensureLayer(name);
 }
 
+bool hasBlockDefinition(const QString& name)
+{
+    return !blockDefinitionId(name).isNull();
+}
+
 bool insertElementBlock(ElementRecord& record)
 {
     ensureElementLayers();
@@ -282,11 +287,6 @@ QString blockDrawingPath(const QString& kindCode)
     QString path = projectContext().moduleFolder() + QStringLiteral("blocks\\") + kindCode + QStringLiteral(".dwg");
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return path;
-}
-
-bool hasElementBlockDef(const QString& name)
-{
-    return !blockDefinitionId(name).isNull();
 }
 
 bool ensureElementBlockDefs()

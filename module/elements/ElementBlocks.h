@@ -30,7 +30,7 @@ bool replaceElementBlock(const NcDbObjectId& referenceId, ElementRecord& record)
 NcDbObjectId findElementBlock(const QString& blockName, const QString& tag, const QString& value);
 
 // True when the working drawing holds the named block definition.
-bool hasElementBlockDef(const QString& name);
+bool hasBlockDefinition(const QString& name);
 // Loads every missing element block definition from the block drawings beside
 // the module. False only when the working drawing's block table cannot be read.
 bool ensureElementBlockDefs();

@@ -5,7 +5,8 @@
 #include "projects/ContourClass.h"
 #include "projects/PositionAttributes.h"
 #include "projects/PositionFileRecord.h"
-#include "projects/StoredProfiles.h"
+#include "maps/deformation/DeformationProfile.h"
+#include "maps/deformation/TermalProfile.h"
 
 #include <QVector>
 
@@ -27,6 +28,11 @@ bool readIds(const QString& statement, QVector<int>& ids)
     return true;
 }
 
+// Whether a record built for a list is kept in it: a deformation profile only with points.
+template <typename Record>
+bool isListed(const Record* record) { return record->loaded; }
+bool isListed(const DeformationProfileClass* profile) { return profile->hasPoints; }
+
 // Fills a list with records built by make(id), keeping those that loaded.
 template <typename Record, typename Make>
 bool reloadList(const QString& statement, QList<Record*>& list, Make make)
@@ -38,7 +44,7 @@ bool reloadList(const QString& statement, QList<Record*>& list, Make make)
     list.clear();
     for (int id : ids) {
         Record* record = make(id);
-        if (record->loaded)
+        if (isListed(record))
             list.append(record);
         else
             delete record;

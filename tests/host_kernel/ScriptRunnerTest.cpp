@@ -304,18 +304,19 @@ TEST_F(ScriptRunner, DrivesViewsAndMenusOfPalettesAndDialogs)
     auto* set = new hostUiPaletteSet;
     set->Create(L"Справочники", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 300), ndsw_ncadMainWnd(), 47);
     addListPalette(set, L"Приборы", {"П-1", "П-2"});
-    addListPalette(set, L"Циклы", {"Цикл 1", "Цикл 2"});
+    addListPalette(set, L"Циклы измерений", {"Цикл 1", "Цикл 2"});
 
     QString failure;
-    EXPECT_EQ(run({"@window choose Циклы/listView Цикл 2", "@window click Циклы/CreateBTN",
+    EXPECT_EQ(run({"@window choose Циклы измерений/listView Цикл 2", "@window click Циклы измерений/CreateBTN",
                    "@window choose Приборы/listView #1", "@window menu Приборы/listView Изменить",
                    "@dialog edit grid #0,1 новое значение", "@dialog check grid #0 on", "@dialog dclick grid #1,0",
                    "@dialog menu grid Очистить", "@dialog click Ok", "@window click Приборы/CreateBTN",
-                   "@window check Циклы/listView Цикл 1 on", "@window check Циклы/listView Цикл 1 off"},
+                   "@window check Циклы измерений/listView Цикл 1 on",
+                   "@window check Циклы измерений/listView Цикл 1 off"},
                   &failure),
               0)
         << failure.toStdString();
-    EXPECT_EQ(ncutTranscript(), "\ncreate Циклы Цикл 2\ndouble 1,0\ngrid 1 1 [00|новое значение||11]"
+    EXPECT_EQ(ncutTranscript(), "\ncreate Циклы измерений Цикл 2\ndouble 1,0\ngrid 1 1 [00|новое значение||11]"
                                 "\ncreate Приборы П-2\nticked Цикл 1 1\nticked Цикл 1 0");
 
     const FailureCase cases[] = {

@@ -4,7 +4,8 @@
 #include "projects/Position.h"
 #include "projects/PositionAttributes.h"
 #include "projects/PositionFileRecord.h"
-#include "projects/StoredProfiles.h"
+#include "maps/deformation/DeformationProfile.h"
+#include "maps/deformation/TermalProfile.h"
 
 #include <cmath>
 

@@ -32,7 +32,9 @@
 //                              prompt
 // A NAME may be qualified as PLACE/NAME: the widget NAME below the ancestor
 // whose object name or window title is PLACE, or below the palette (tab)
-// named PLACE; e.g. "@window click Приборы/CreateBTN". The dialog driver
+// named PLACE; e.g. "@window click Приборы/CreateBTN". PLACE may hold blanks
+// ("@window menu Циклы измерений/Cycles Установить текущим"): the shortest
+// start of the line that names a widget is the name. The dialog driver
 // answers a popup menu as a modal dialog: "@dialog click ITEM" triggers it.
 // Other lines:
 //   @file PATH | @file cancel  answer of a file dialog

@@ -28,7 +28,8 @@ public:
     NcGeVector3d direction() const { return m_direction; }
     Nc::ErrorStatus setDirection(const NcGeVector3d& direction);
 
-    // New cells are empty; existing cells keep their contents.
+    // New cells are empty; existing cells keep their contents. New rows and columns take the height and
+    // width last set for all rows or all columns.
     Nc::ErrorStatus setSize(int rows, int columns);
     int numRows() const { return m_rows; }
     int numColumns() const { return m_columns; }
@@ -96,4 +97,5 @@ private:
     std::vector<double> m_widths, m_heights;
     std::vector<Cell> m_cells;
     std::vector<Range> m_merged;
+    double m_rowHeight = 0.5, m_columnWidth = 2.5;   // of rows and columns a resize adds
 };

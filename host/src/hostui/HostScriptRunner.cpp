@@ -47,6 +47,28 @@ void splitFirst(const QString& text, QString* first, QString* rest)
     *rest = blank < 0 ? QString() : text.mid(blank + 1);
 }
 
+// Splits "NAME rest of the line" where NAME may be "PLACE/NAME" with blanks in
+// PLACE (a palette such as "Циклы измерений"): the shortest start of the line
+// that names a widget wins; a plain first word is tried first.
+void splitWidgetName(QWidget* root, const QString& text, QString* name, QString* rest)
+{
+    splitFirst(text, name, rest);
+    if (!root || HostDialogActions::find(root, *name) || !text.contains('/'))
+        return;
+    for (int blank = text.indexOf(' '); blank >= 0; blank = text.indexOf(' ', blank + 1)) {
+        const QString candidate = text.left(blank);
+        if (candidate.contains('/') && HostDialogActions::find(root, candidate)) {
+            *name = candidate;
+            *rest = text.mid(blank + 1);
+            return;
+        }
+    }
+    if (HostDialogActions::find(root, text)) {
+        *name = text;
+        rest->clear();
+    }
+}
+
 // The last word of "check VIEW ITEM on|off": only these two, as an item's text may end in a number.
 bool isCheckState(const QString& word)
 {
@@ -295,11 +317,11 @@ bool HostScriptRunner::applyAction(QWidget* modal, const QString& action)
     bool ends = false;
     if (verb == QLatin1String("set")) {
         QString name, text;
-        splitFirst(rest, &name, &text);
+        splitWidgetName(modal, rest, &name, &text);
         ok = HostDialogActions::setText(modal, name, text, &error);
     } else if (verb == QLatin1String("check")) {
         QString name, state;
-        splitFirst(rest.trimmed(), &name, &state);
+        splitWidgetName(modal, rest.trimmed(), &name, &state);
         state = state.trimmed();
         if (qobject_cast<QAbstractItemView*>(HostDialogActions::find(modal, name))) {
             // "check VIEW ITEM [on|off]": the item's text may hold blanks.
@@ -317,7 +339,7 @@ bool HostScriptRunner::applyAction(QWidget* modal, const QString& action)
     } else if (verb == QLatin1String("choose") || verb == QLatin1String("dclick")
                || verb == QLatin1String("menu")) {
         QString name, item;
-        splitFirst(rest, &name, &item);
+        splitWidgetName(modal, rest, &name, &item);
         if (verb == QLatin1String("choose"))
             ok = HostDialogActions::choose(modal, name, item, &error);
         else if (verb == QLatin1String("dclick"))
@@ -326,7 +348,7 @@ bool HostScriptRunner::applyAction(QWidget* modal, const QString& action)
             ok = HostDialogActions::contextMenu(modal, name, item, &error);
     } else if (verb == QLatin1String("edit")) {
         QString name, cellAndText, cell, text;
-        splitFirst(rest, &name, &cellAndText);
+        splitWidgetName(modal, rest, &name, &cellAndText);
         splitFirst(cellAndText, &cell, &text);
         ok = HostDialogActions::editCell(modal, name, cell, text, &error);
     } else if (verb == QLatin1String("click")) {

@@ -30,10 +30,8 @@ Nc::ErrorStatus NcDbTable::setSize(int rows, int columns)
         for (int c = 0; c < std::min(columns, m_columns); ++c)
             cells[std::size_t(r * columns + c)] = cell(r, c);
     m_cells = std::move(cells);
-    const double lastWidth = m_widths.empty() ? 2.5 : m_widths.back();
-    const double lastHeight = m_heights.empty() ? 0.5 : m_heights.back();
-    m_widths.resize(std::size_t(columns), lastWidth);
-    m_heights.resize(std::size_t(rows), lastHeight);
+    m_widths.resize(std::size_t(columns), m_columnWidth);
+    m_heights.resize(std::size_t(rows), m_rowHeight);
     m_rows = rows;
     m_columns = columns;
     m_merged.erase(std::remove_if(m_merged.begin(), m_merged.end(),
@@ -47,6 +45,7 @@ Nc::ErrorStatus NcDbTable::setColumnWidth(double width)
     if (!(width > 0))
         return Nc::eInvalidInput;
     std::fill(m_widths.begin(), m_widths.end(), width);
+    m_columnWidth = width;
     return Nc::eOk;
 }
 
@@ -70,6 +69,7 @@ Nc::ErrorStatus NcDbTable::setRowHeight(double height)
     if (!(height > 0))
         return Nc::eInvalidInput;
     std::fill(m_heights.begin(), m_heights.end(), height);
+    m_rowHeight = height;
     return Nc::eOk;
 }
 

@@ -144,9 +144,9 @@ bool RPElementInspector::apply()
                             kind == kindIndexOfCode(QStringLiteral("rp_st")) || kind == kindIndexOfCode(QStringLiteral("rp_vr"));
         bool known = kind != NoElementKind && rpKind && next.changeKind(kind);
         // The new kind's definition is loaded into the drawing as insertion does.
-        if (known && !hasElementBlockDef(next.blockName)) {
+        if (known && !hasBlockDefinition(next.blockName)) {
             ensureElementBlockDefs();
-            known = hasElementBlockDef(next.blockName);
+            known = hasBlockDefinition(next.blockName);
         }
         if (!known) {
             warn(QStringLiteral("Неизвестный тип элемента: %1").arg(ui->TypeCombo->currentText()));

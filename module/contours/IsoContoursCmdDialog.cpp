@@ -1,0 +1,367 @@
+#include "contours/IsoContoursCmdDialog.h"
+
+#include "contours/ColorMapWidget.h"
+#include "contours/ContourOutput.h"
+#include "contours/ContourSet.h"
+#include "core/HostOutput.h"
+#include "core/ProjectContext.h"
+#include "core/TextNumbers.h"
+#include "ui_IsoContoursCmdDialog.h"
+
+#include "NcDbDatabase.h"
+#include "NcDbHostApplicationServices.h"
+#include "NcDbSymbolTable.h"
+
+#include <QMessageBox>
+#include <QRegularExpressionValidator>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString kWarning = QStringLiteral("Внимание");
+
+QString twoDecimals(double v) { return QString::number(v, 'f', 2); }
+
+QStringList drawingLayerNames()
+{
+    QStringList names;
+    NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
+    if (!db)
+        return names;
+    NcDbLayerTable* layers = nullptr;
+    if (db->getLayerTable(layers, NcDb::kForRead) != Nc::eOk)
+        return names;
+    for (const NcDbObjectId& id : layers->recordIds()) {
+        NcDbLayerTableRecord* layer = nullptr;
+        if (ncdbOpenNcDbObject(layer, id, NcDb::kForRead) == Nc::eOk) {
+            names << QString::fromStdWString(layer->getName());
+            layer->close();
+        }
+    }
+    layers->close();
+    return names;
+}
+
+} // namespace
+
+IsoContoursCmdDialog::IsoContoursCmdDialog(QWidget* parent)
+    : QDialog(parent), ui(new Ui::IsoContoursCmdDialogClass)
+{
+    methodNames = {{0, QStringLiteral("Триангуляция")}, {1, QStringLiteral("IDW (Долго)")}};
+    paramOneVisible = {{0, false}, {1, true}};
+    paramTwoVisible = {{0, false}, {1, true}};
+    paramThreeVisible = {{0, false}, {1, false}};
+    paramOneLabels = {{0, QString()}, {1, QStringLiteral("Степень")}};
+    paramTwoLabels = {{0, QString()}, {1, QStringLiteral("Точки")}};
+    paramThreeLabels = {{0, QString()}, {1, QString()}};
+    const double inf = std::numeric_limits<double>::infinity();
+    const double initial[6] = {inf, -inf, inf, -inf, inf, -inf};
+    std::copy(initial, initial + 6, box);
+
+    ui->setupUi(this);
+    setWindowTitle(QStringLiteral("Построение изоконтуров"));
+    SetupMethodCombo();
+    MethodComboChanged(0);
+    const QStringList layers = drawingLayerNames();
+    for (QComboBox* combo : {ui->PointLayer, ui->BoundLayer, ui->IsoLineOutLayer, ui->IsoContoursOutLayer, ui->HatchOutLayer})
+        combo->addItems(layers);
+    ui->PreviewBTN->hide();
+    ui->HatchOutChek->setChecked(true);
+    for (QLineEdit* field : {ui->MethodParamOne, ui->MethodParamTwo, ui->MethodParamThree}) {
+        auto* validator = new QRegularExpressionValidator(projectContext().NumberPattern, nullptr);
+        validators.append(validator);
+        field->setValidator(validator);
+    }
+    connect(ui->okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->TauSlider, &QSlider::valueChanged, this, &IsoContoursCmdDialog::TauSliderChanged);
+    connect(ui->CalculateBoundCheck, &QCheckBox::stateChanged, this, &IsoContoursCmdDialog::CalcBoundChange);
+    connect(ui->SelectPointBtn, &QPushButton::clicked, this, &IsoContoursCmdDialog::SelectPointBtn_Clicked);
+    connect(ui->SelectBoundBth, &QPushButton::clicked, this, &IsoContoursCmdDialog::SelectBoundBtn_Clicked);
+    connect(ui->PreviewBTN, &QPushButton::clicked, this, &IsoContoursCmdDialog::PreviewBTN_Clicked);
+}
+
+IsoContoursCmdDialog::~IsoContoursCmdDialog()
+{
+    for (QLineEdit* field : {ui->MethodParamOne, ui->MethodParamTwo, ui->MethodParamThree})
+        field->setValidator(nullptr);
+    qDeleteAll(validators);
+}
+
+void IsoContoursCmdDialog::TauSliderChanged()
+{
+    ui->TauValue->setText(twoDecimals(double(ui->TauSlider->value()) / ui->TauSlider->maximum()));
+}
+
+void IsoContoursCmdDialog::showSurfaceCounts()
+{
+    ui->TriangCount->setText(QString::number(surface.triangulated ? surface.triangleCount : 0));
+    ui->EdgeLength->setText(twoDecimals(surface.maxEdgeLength()));
+    ui->PointCount->setText(QString::number(surface.points.length()));
+}
+
+void IsoContoursCmdDialog::SelectPointBtn_Clicked()
+{
+    ui->SelectPointBtn->clearFocus();
+    const QString layer = ui->PointLayer->currentText();
+    surface.clearAll();
+    const bool found = surface.loadPointsFromLayer(layer);
+    // The boundary read earlier stays the surface's: the samples below need it.
+    if (boundsLoaded)
+        surface.boundary = bounds;
+    if (ui->CalculateBoundCheck->isChecked()) {
+        points = surface.points;
+        surface.prepareVertices();
+        if (surface.vertexCount < 3) {
+            ui->TriangCount->setText(QString::number(surface.triangulated ? surface.triangleCount : 0));
+            ui->EdgeLength->clear();
+            ui->PointCount->setText(QString::number(surface.points.length()));
+        } else {
+            surface.triangulateVertices();
+            surface.boundaryFromOuterEdges();
+            showSurfaceCounts();
+        }
+    } else if (boundsLoaded) {
+        surface.addBoundarySamples();
+        surface.prepareVertices();
+        if (surface.vertexCount >= 3)
+            surface.triangulateVertices();
+        showSurfaceCounts();
+    }
+    ui->PointCount->setText(QString::number(surface.points.length()));
+    pointsLoaded = !surface.points.isEmpty();
+    NcGePoint3d lo, hi;
+    surface.pointBounds(lo, hi);
+    ui->XMin->setText(twoDecimals(lo.x));
+    ui->XMax->setText(twoDecimals(hi.x));
+    ui->YMin->setText(twoDecimals(lo.y));
+    ui->YMax->setText(twoDecimals(hi.y));
+    ui->ZMin->setText(twoDecimals(lo.z));
+    ui->ZMax->setText(twoDecimals(hi.z));
+    if (!found)
+        QMessageBox::warning(this, kWarning, QStringLiteral("На слое ") + layer + QStringLiteral(" не найдено ни одной точки"));
+}
+
+void IsoContoursCmdDialog::SelectBoundBtn_Clicked()
+{
+    const QString layer = ui->BoundLayer->currentText();
+    ui->SelectBoundBth->clearFocus();
+    if (surface.loadBoundaryFromLayer(layer)) {
+        bounds = surface.boundary;
+        if (pointsLoaded && surface.addBoundarySamples() && surface.buildTriangulation())
+            showSurfaceCounts();
+    }
+    boundsLoaded = !surface.boundary.isEmpty();
+    if (!boundsLoaded)
+        hostPrint(QStringLiteral("Внимание. На слое  %1  не найдено ни одной полилинии").arg(layer));
+}
+
+void IsoContoursCmdDialog::PreviewBTN_Clicked()
+{
+    const int method = ui->MethodCombo->currentData().toInt();
+    if (!pointsLoaded) {
+        QMessageBox::warning(this, kWarning, QStringLiteral("Не загружены точки!"));
+        return;
+    }
+    bool compute = false;
+    if (!boundsLoaded) {
+        if (!ui->CalculateBoundCheck->isChecked()) {
+            QMessageBox::warning(this, kWarning, QStringLiteral("Не загружены границы!"));
+            return;
+        }
+        compute = true;
+    }
+    bool overflow = false;
+    auto triangulateSurface = [&] {
+        surface.prepareVertices();
+        if (surface.vertexCount > 2 && !surface.triangulateVertices())
+            overflow = true;
+    };
+    if (method == 0) {
+        triangulateSurface();
+        if (compute)
+            surface.boundaryFromOuterEdges();
+    } else if (method == 1) {
+        const double power = realOrZero(ui->MethodParamOne->text());
+        const int k = int(realOrZero(ui->MethodParamTwo->text()));
+        if (compute) {
+            surface.buildTriangulation();
+            surface.boundaryFromOuterEdges();
+        }
+        NcGePoint3dArray all = surface.loadedPoints;
+        for (const NcGePoint3d& node : surface.interpolationGrid(power, k))
+            all.append(node);
+        surface.setPoints(all);
+        surface.addBoundarySamples();
+        triangulateSurface();
+    }
+    if (overflow) {
+        hostPrint(QStringLiteral("Что-то пошло не так!"));
+        return;
+    }
+    surface.useTrimmedTriangles();
+
+    if (ui->ColorMap->currentMap)
+        levelMap = *ui->ColorMap->currentMap;
+    if (levelMap.entries.isEmpty()) {
+        QMessageBox::warning(this, kWarning, QStringLiteral("В палитре нет ни одного уровня"));
+        return;
+    }
+    const QList<double> values = levelMap.levelValues();
+    std::vector<double> levels(values.begin(), values.end());
+    const std::vector<NcGePoint3dArray> lines = surface.traceLevelLines(levels);
+
+    ContourSet set(lines, surface.boundary);
+    set.setLevels(levels);
+    const std::vector<double> probes = set.probeValues();
+    if (ui->IsolineFilterCheck->isChecked())
+        set.filterLines(realOrZero(ui->FilterLinesDistance->text()));
+    if (ui->RefineLine->isChecked())
+        set.refineLines(realOrZero(ui->RefineLineDist->text()), ui->RefineLineCount->value());
+    if (ui->SplineLine->isChecked()) {
+        set.smoothLines(realOrZero(ui->TauValue->text()), ui->SplinePointNum->value());
+        set.applySmoothing();
+    }
+    for (double probe : probes) {
+        const NcGePoint3dArray found = surface.levelCrossingPoints(probe);
+        if (!found.isEmpty())
+            set.probePoints = found;
+    }
+    set.surfacePoints = surface.points;
+    try {
+        set.closeContours();
+    } catch (...) {
+        hostPrint(QStringLiteral("Что-то пошло не так!"));
+        return;
+    }
+    if (ui->IsoLineOutCheck->isChecked())
+        isoLineIds = drawContourPolylines(ui->IsoLineOutLayer->currentText(), set.lines);
+    if (ui->IsoContoursOutCheck->isChecked())
+        closedContourIds = set.closedReady ? drawContourPolylines(ui->IsoContoursOutLayer->currentText(), set.closedContours)
+                                           : NcDbObjectIdArray();
+    if (ui->HatchOutChek->isChecked())
+        hatchIds = set.closedReady ? drawBandHatches(set, set.bandGroups(), ui->HatchOutLayer->currentText(), levelMap)
+                                   : NcDbObjectIdArray();
+}
+
+void IsoContoursCmdDialog::SetPoints(AcGePoint3dArray given)
+{
+    points = given;
+    for (const NcGePoint3d& p : points)
+        BoxUpdate(p);
+    pointsLoaded = true;
+    FormBoxUpdate();
+    surface.setPoints(points);
+}
+
+void IsoContoursCmdDialog::SetBounds(AcGePoint3dArray given, bool no_calc)
+{
+    bounds = given;
+    boundsLoaded = true;
+    surface.setBoundary(bounds, no_calc);
+}
+
+void IsoContoursCmdDialog::SetBoundLayer(QString layer_name)
+{
+    for (int i = 0; i < ui->BoundLayer->count(); ++i)
+        if (ui->BoundLayer->itemText(i) == layer_name) {
+            if (i > 0)
+                ui->BoundLayer->setCurrentIndex(i);
+            break;
+        }
+    if (pointsLoaded)
+        SelectBoundBtn_Clicked();
+}
+
+void IsoContoursCmdDialog::SetMapType(IsoContoursCmdDialog::MapType type)
+{
+    const ProjectContext& ctx = projectContext();
+    switch (int(type)) {
+    case Temperature: ui->ColorMap->selectLevelMap(ctx.TemperatureColormapID); break;
+    case Deformation: ui->ColorMap->selectLevelMap(ctx.DeformationColormapID); break;
+    case TemperatureDynamics: ui->ColorMap->selectLevelMap(ctx.DynamicTemperatureColormapID); break;
+    default: break;
+    }
+}
+
+void IsoContoursCmdDialog::SetLevelMapID(int id) { ui->ColorMap->selectLevelMap(id); }
+
+void IsoContoursCmdDialog::DisablePointsControl()
+{
+    ui->PointLayer->setEnabled(false);
+    ui->SelectPointBtn->setEnabled(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->label, ui->label_2, ui->PointLayer, ui->SelectPointBtn})
+        w->hide();
+}
+
+void IsoContoursCmdDialog::DisableBoundsControl()
+{
+    ui->BoundLayer->setEnabled(false);
+    ui->SelectBoundBth->setEnabled(false);
+    ui->CalculateBoundCheck->setEnabled(false);
+    HideBoundSelection(true);
+}
+
+void IsoContoursCmdDialog::SetupMethodCombo()
+{
+    ui->MethodCombo->clear();
+    for (auto it = methodNames.cbegin(); it != methodNames.cend(); ++it)
+        ui->MethodCombo->addItem(it.value(), it.key());
+    connect(ui->MethodCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, &IsoContoursCmdDialog::MethodComboChanged,
+            Qt::UniqueConnection);
+}
+
+void IsoContoursCmdDialog::MethodComboChanged(int)
+{
+    const int method = ui->MethodCombo->currentData().toInt();
+    ui->MethodParamOne->setVisible(paramOneVisible.value(method));
+    ui->MethodParamOneLabel->setVisible(paramOneVisible.value(method));
+    ui->MethodParamTwo->setVisible(paramTwoVisible.value(method));
+    ui->MethodParamTwoLabel->setVisible(paramTwoVisible.value(method));
+    ui->MethodParamThree->setVisible(paramThreeVisible.value(method));
+    ui->MethodParamThreeLabel->setVisible(paramThreeVisible.value(method));
+    ui->MethodParamOneLabel->setText(paramOneLabels.value(method));
+    ui->MethodParamTwoLabel->setText(paramTwoLabels.value(method));
+    ui->MethodParamThreeLabel->setText(paramThreeLabels.value(method));
+}
+
+void IsoContoursCmdDialog::BoxUpdate(AcGePoint3d pt)
+{
+    box[0] = std::min(box[0], pt.x);
+    box[1] = std::max(box[1], pt.x);
+    box[2] = std::min(box[2], pt.y);
+    box[3] = std::max(box[3], pt.y);
+    box[4] = std::min(box[4], pt.z);
+    box[5] = std::max(box[5], pt.z);
+}
+
+void IsoContoursCmdDialog::FormBoxUpdate()
+{
+    ui->XMin->setText(twoDecimals(box[0]));
+    ui->XMax->setText(twoDecimals(box[1]));
+    ui->YMin->setText(twoDecimals(box[2]));
+    ui->YMax->setText(twoDecimals(box[3]));
+    ui->ZMin->setText(twoDecimals(box[4]));
+    ui->ZMax->setText(twoDecimals(box[5]));
+}
+
+void IsoContoursCmdDialog::HidePointSelection(bool isHidden)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->label, ui->label_2, ui->PointLayer, ui->SelectPointBtn})
+        w->setVisible(!isHidden);
+}
+
+void IsoContoursCmdDialog::HideBoundSelection(bool isHidden)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->label_3, ui->label_4, ui->BoundLayer, ui->CalculateBoundCheck, ui->SelectBoundBth})
+        w->setVisible(!isHidden);
+}
+
+void IsoContoursCmdDialog::CalcBoundChange()
+{
+    const bool free = !ui->CalculateBoundCheck->isChecked();
+    ui->BoundLayer->setEnabled(free);
+    ui->SelectBoundBth->setEnabled(free);
+}

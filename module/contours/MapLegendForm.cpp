@@ -1,0 +1,129 @@
+#include "contours/MapLegendForm.h"
+
+#include "contours/ColorMapWidget.h"
+#include "core/HostOutput.h"
+#include "ui_MapLegendForm.h"
+
+#include "NcDbDatabase.h"
+#include "NcDbHostApplicationServices.h"
+#include "NcDbSymbolTable.h"
+#include "NcDbTable.h"
+#include "edprompts.h"
+#include "mainwnd.h"
+#include "ncedDrawing.h"
+#include "qwinwidget.h"
+
+#include <cmath>
+
+QString legendBoundText(double value)
+{
+    const QString text = QString::number(value, 'f', 1);
+    return value > 0 ? QLatin1Char('+') + text : text;
+}
+
+MapLegendForm::MapLegendForm(QWidget* parent)
+    : QDialog(parent), ui(new Ui::MapLegendFormClass)
+{
+    ui->setupUi(this);
+    setWindowTitle(QStringLiteral("Вставка легенды"));
+    ui->ColorMap->selectLevelMap(LevelMap::Deformation);
+    connect(ui->okButton, &QPushButton::clicked, this, [this] {
+        drawLegend();
+        accept();
+    });
+    connect(ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+MapLegendForm::~MapLegendForm() = default;
+
+ColorMapWidget* MapLegendForm::colorMap() const { return ui->ColorMap; }
+
+void MapLegendForm::drawLegend()
+{
+    if (ui->ColorMap->currentMap)
+        legendMap = *ui->ColorMap->currentMap;
+    NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
+    if (!db)
+        return;
+    NcDbBlockTableRecord* space = nullptr;
+    if (ncdbOpenNcDbObject(space, db->currentSpaceId(), NcDb::kForWrite) != Nc::eOk)
+        return;
+    auto* created = new NcDbTable;
+    created->setDatabaseDefaults(db);
+    NcDbObjectId id;
+    if (space->appendNcDbEntity(id, created) != Nc::eOk) {
+        delete created;
+        space->close();
+        return;
+    }
+    created->close();
+    space->close();
+    NcDbTable* table = nullptr;
+    if (ncdbOpenNcDbObject(table, id, NcDb::kForWrite) != Nc::eOk)
+        return;
+    const NcGeMatrix3d rotation = NcGeMatrix3d::rotation(rotationAngle, table->normal(), insertionPoint);
+    const int n = legendMap.entries.size();
+    const auto middle = NcDbTable::kMiddleCenter;
+    table->setPosition(insertionPoint);
+    table->setAlignment(middle, NcDbTable::kAllRowTypes);
+    table->setRowHeight(10);
+    table->setSize(n + 2, 4);
+    const double widths[4] = {15, 20, 20, 20};
+    for (int c = 0; c < 4; ++c)
+        table->setColumnWidth(c, widths[c]);
+    table->mergeCells(0, 0, 0, 3);
+    table->setRowHeight(0, 10);
+    table->setTextHeight(2.0, NcDbTable::kAllRowTypes);
+    auto cell = [&](int row, int column, const QString& text) {
+        table->setTextString(row, column, text.toStdWString().c_str());
+        table->setTextHeight(row, column, 2.0);
+        table->setAlignment(row, column, middle);
+    };
+    cell(0, 0, ui->DeformationOut->isChecked() ? QStringLiteral("Величина вертикальных перемещений, мм")
+                                               : QStringLiteral("Температура, %%dС"));
+    table->setRowHeight(0, 10);
+    const QString header[4] = {QStringLiteral("Номер"), QStringLiteral("От"), QStringLiteral("До"), QStringLiteral("Цвет")};
+    for (int c = 0; c < 4; ++c)
+        cell(1, c, header[c]);
+    for (int k = 1; k <= n; ++k) {
+        const LevelEntry& e = legendMap.entries[k - 1];
+        cell(k + 1, 0, QString::number(k));
+        cell(k + 1, 1, legendBoundText(e.min));
+        cell(k + 1, 2, legendBoundText(e.max));
+        table->setBackgroundColor(k + 1, 3, e.color);
+    }
+    table->recomputeTableBlock(true);
+    table->transformBy(rotation);
+    table->close();
+}
+
+void cmdMapLegend()
+{
+    if (!ncdbHostApplicationServices()->workingDatabase()) {
+        hostPrint(QStringLiteral("\n Отсутствует открытый чертеж."));
+        return;
+    }
+    ads_point picked;
+    if (ncedGetPoint(nullptr, L"Точка вставки легенды:", picked) != RTNORM) {
+        hostPrint(QStringLiteral("Необходимо указать точку вставки легенды"));
+        return;
+    }
+    ads_point world;
+    NcGePoint3d at(picked[0], picked[1], picked[2]);
+    if (ncdbUcs2Wcs(picked, world, 0) == RTNORM)
+        at = NcGePoint3d(world[0], world[1], world[2]);
+    double angle = 0;
+    NcGeMatrix3d ucs;
+    if (ncedGetCurrentUCS(ucs) == Nc::eOk) {
+        NcGePoint3d origin;
+        NcGeVector3d x, y, z;
+        ucs.getCoordSystem(origin, x, y, z);
+        angle = std::atan2(x.y, x.x);
+    }
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    auto* form = new MapLegendForm(&wrapper);
+    form->insertionPoint = at;
+    form->rotationAngle = angle;
+    form->exec();
+    delete form;
+}

@@ -1,0 +1,200 @@
+#include "kinds/geology/IGSElementInspector.h"
+
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "elements/ElementBlocks.h"
+#include "elements/ElementKinds.h"
+#include "elements/SqlTransaction.h"
+#include "hostqt/qwinwidget.h"
+#include "kinds/geology/IGSElementPassport.h"
+#include "kinds/geology/StoredComboValue.h"
+#include "measures/ElementViewHelpers.h"
+#include "measures/FieldNumber.h"
+#include "measures/MeasureNumber.h"
+#include "nrxhostgate/mainwnd.h"
+#include "ui_IGSElementInspector.h"
+
+#include <QMessageBox>
+#include <cmath>
+
+namespace {
+
+QString shown(double value)
+{
+    return QString::number(value, 'f', 3);
+}
+
+} // namespace
+
+IGSElementInspector::IGSElementInspector() : ui(new Ui::IGSElementInspectorClass)
+{
+    ui->setupUi(this);
+    projectContext().fillStatesCombo(ui->StateCombo);
+    fillInspectorTypesCombo(ui->TypeCombo, QStringLiteral("igs_types"));
+    fillInspectorPositionsCombo(ui->PositionCombo);
+    connect(ui->ApplyBtn, &QPushButton::clicked, this, [this] { applyChanges(); });
+    connect(ui->ColumnBTN, &QPushButton::clicked, this, &IGSElementInspector::openPassport);
+}
+
+IGSElementInspector::~IGSElementInspector() = default;
+
+bool IGSElementInspector::loadElement(int elementId)
+{
+    const sql::Result r = sql::execParams(
+        projectContext().connection(),
+        QStringLiteral("select type_id, element_name, state_id, position_id, x,y,z,h from igs_elements where element_id=$1"),
+        {elementId});
+    // A well gone from the database leaves the page empty.
+    if (!r.tuplesOk() || r.rows() < 1)
+        return false;
+    m_elementId = elementId;
+    ui->element_id->setText(QString::number(elementId));
+    selectStoredValue(ui->TypeCombo, r.text(0, 0));
+    selectStoredValue(ui->StateCombo, r.text(0, 2));
+    selectStoredValue(ui->PositionCombo, r.toInt(0, 3));
+    ui->Name->setText(r.text(0, 1));
+    m_x = r.toDouble(0, 4);
+    m_y = r.toDouble(0, 5);
+    m_z = r.toDouble(0, 6);
+    m_h = r.toDouble(0, 7);
+    ui->CoordX->setText(shown(m_x));
+    ui->CoordY->setText(shown(m_y));
+    ui->CoordZ->setText(shown(m_z));
+    if (loadGeology()) {
+        if (!m_geology.description.isEmpty())
+            ui->Description->setPlainText(m_geology.description);
+        if (m_geology.drillingDate.isValid())
+            ui->DrillingDate->setText(m_geology.drillingDate.toString(QStringLiteral("dd.MM.yyyy")));
+        if (m_geology.hasLevel())
+            ui->GroundWaterLevel->setText(QString::number(m_geology.groundWaterLevel, 'f', 2));
+    }
+    return true;
+}
+
+bool IGSElementInspector::loadGeology()
+{
+    return m_geology.load(projectContext().connection(), m_elementId);
+}
+
+bool IGSElementInspector::findGeologyId()
+{
+    return m_geology.findId(projectContext().connection(), m_elementId);
+}
+
+bool IGSElementInspector::insertGeology()
+{
+    return m_geology.insert(projectContext().connection(), m_elementId, &m_error);
+}
+
+bool IGSElementInspector::updateGeology()
+{
+    return m_geology.update(projectContext().connection(), m_elementId, &m_error);
+}
+
+bool IGSElementInspector::readNumber(const QLineEdit* edit, double loaded, FieldNumber* value)
+{
+    if (readFieldNumber(edit->text(), shown(loaded), loaded, value))
+        return true;
+    QMessageBox::warning(this, QStringLiteral("Внимание"),
+                         QStringLiteral("Неверное числовое значение: %1").arg(edit->text()));
+    return false;
+}
+
+bool IGSElementInspector::applyChanges()
+{
+    if (m_elementId < 1)
+        return false;  // no well loaded
+    const int elementId = m_elementId;
+    const QString name = ui->Name->text().trimmed();
+    const QString typeId = ui->TypeCombo->currentData().toString();
+    const QString stateId = ui->StateCombo->currentData().toString();
+    const int positionId = ui->PositionCombo->currentData().toInt();
+    FieldNumber x, y, z;
+    if (!readNumber(ui->CoordX, m_x, &x) || !readNumber(ui->CoordY, m_y, &y) || !readNumber(ui->CoordZ, m_z, &z))
+        return false;
+    IGSGeology geology = m_geology;
+    if (!ui->Description->toPlainText().isEmpty())
+        geology.description = ui->Description->toPlainText();
+    if (!ui->DrillingDate->text().isEmpty())
+        geology.drillingDate = QDate::fromString(ui->DrillingDate->text(), QStringLiteral("dd.MM.yyyy"));
+    if (!ui->GroundWaterLevel->text().isEmpty()) {
+        double level = 0;
+        geology.groundWaterLevel = measurenumber::read(ui->GroundWaterLevel->text(), level)
+            ? level
+            : std::numeric_limits<double>::infinity();
+    }
+
+    PGconn* conn = projectContext().connection();
+    auto refuse = [this](const QString& message) {
+        QMessageBox::critical(this, QStringLiteral("Ошибка базы данных"),
+                              QStringLiteral("Не удалось сохранить данные:\n\n%1").arg(message));
+        return false;
+    };
+    ElementRecord changed = record;
+    if (name != record.attributes.value(QStringLiteral("name"))) {
+        const sql::Result names = sql::exec(conn, QStringLiteral("select element_name from igs_elements "));
+        if (!names.tuplesOk())
+            return refuse(names.error());
+        for (int i = 0; i < names.rows(); ++i)
+            if (names.text(i, 0) == name) {
+                QMessageBox::warning(this, QStringLiteral("Внимание"),
+                                     QStringLiteral("Изменяемое имя '%1' уже есть в базе").arg(name), QMessageBox::Ok);
+                return false;
+            }
+        changed.setAttribute(QStringLiteral("name"), name);
+    }
+    const QString kindCode =
+        changed.kind >= 0 && changed.kind < ElementKindCount ? QString::fromStdWString(kindCodes[changed.kind]) : QString();
+    changed.x = x.value;
+    changed.y = y.value;
+    changed.z = z.value;
+    changed.setState(stateId);
+
+    // The rows first, then the block; the rows are committed only when the block was written.
+    SqlTransaction transaction(conn);
+    const sql::Result update = sql::execParams(
+        conn,
+        QStringLiteral("update igs_elements set(type_id, element_name, state_id, position_id, x, y, z, h) = "
+                       "($1, $2, $3, $4, %1, %2, %3, %4) where element_id = $5")
+            .arg(x.sql(), y.sql(), z.sql(), FieldNumber{m_h, false}.sql()),
+        {typeId, name, stateId, positionId, elementId});
+    if (!update.commandOk())
+        return refuse(update.error());
+    m_error.clear();
+    const bool found = geology.findId(conn, elementId);
+    const bool written = found ? geology.update(conn, elementId, &m_error) : geology.insert(conn, elementId, &m_error);
+    if (!written)
+        return refuse(m_error);
+    NcDbObjectId newBlock = blockId;
+    bool drawn = false;
+    if (typeId == kindCode) {
+        drawn = updateElementBlock(blockId, changed);
+    } else if (changed.changeKind(kindIndexOfCode(typeId)) && replaceElementBlock(blockId, changed)) {
+        newBlock = findElementBlock(changed.blockName, QStringLiteral("element_id"), QString::number(elementId));
+        drawn = !newBlock.isNull();
+    }
+    if (!drawn) {
+        transaction.rollback();
+        QMessageBox::critical(this, QStringLiteral("Ошибка базы данных"),
+                              QStringLiteral("Не удалось изменить блок элемента в чертеже"));
+        return false;
+    }
+    if (!transaction.commit())
+        return refuse(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+    record = changed;
+    blockId = newBlock;
+    m_geology = geology;
+    return true;
+}
+
+void IGSElementInspector::openPassport()
+{
+    if (m_elementId < 1)
+        return;
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    auto* passport = new IGSElementPassport(&wrapper);
+    passport->loadElement(m_elementId);
+    wrapper.showCentered();
+    passport->exec();
+    delete passport;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "elements/ElementRecord.h"
+#include "kinds/geology/IGSGeology.h"
+#include "nrxdbgate/NcDbObjectId.h"
+
+#include <QWidget>
+#include <memory>
+
+class QLineEdit;
+struct FieldNumber;
+namespace Ui { class IGSElementInspectorClass; }
+
+// The object inspector's page of a geology well: its row of igs_elements and
+// its geology row. "Применить" writes both and the well's block as one unit.
+// The palette builds the page without a parent, calls loadElement with the
+// block's "element_id", then sets `record` and `blockId`.
+class IGSElementInspector : public QWidget
+{
+    Q_OBJECT
+public:
+    IGSElementInspector();
+    ~IGSElementInspector() override;
+
+    bool loadElement(int elementId);
+    bool loadGeology();
+    bool findGeologyId();
+    bool insertGeology();
+    bool updateGeology();
+    // Writes the page; false (after a message) when nothing was written.
+    bool applyChanges();
+    void openPassport();
+
+    int elementId() const { return m_elementId; }
+    const IGSGeology& geology() const { return m_geology; }
+
+    ElementRecord record;
+    NcDbObjectId blockId;
+
+private:
+    bool readNumber(const QLineEdit* edit, double loaded, FieldNumber* value);
+
+    std::unique_ptr<Ui::IGSElementInspectorClass> ui;
+    int m_elementId = -1;
+    IGSGeology m_geology;
+    double m_x = 0, m_y = 0, m_z = 0, m_h = 0;  // as loaded
+    QString m_error;
+};

@@ -1,0 +1,292 @@
+#include "kinds/geology/IGSElementPassport.h"
+
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "elements/SqlTransaction.h"
+#include "kinds/geology/BaseLayerEditorDialog.h"
+#include "kinds/geology/GeologyLayerStorage.h"
+#include "kinds/geology/IGSLayerEditorDialog.h"
+#include "kinds/geology/IGSLayerHatchDelegate.h"
+#include "kinds/geology/StoredComboValue.h"
+#include "measures/ElementViewHelpers.h"
+#include "measures/FieldNumber.h"
+#include "measures/MeasureNumber.h"
+#include "ui_IGSElementPassport.h"
+
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QRegularExpressionValidator>
+#include <QStandardItemModel>
+#include <cmath>
+
+int igsLayerRowHeight(double thickness, double scale)
+{
+    const double factor = 1000.0 / scale * 2.834645669291339;
+    const double height = std::trunc(thickness * factor);
+    return height < 10 ? 10 : int(height);
+}
+
+IGSElementPassport::IGSElementPassport(QWidget* parent) : QDialog(parent), ui(new Ui::IGSElementPassportClass)
+{
+    ui->setupUi(this);
+    for (QLineEdit* edit : {ui->XText, ui->YText, ui->ZText, ui->HeightText}) {
+        auto* validator = new QRegularExpressionValidator(projectContext().numberPattern(), nullptr);
+        m_validators << validator;
+        edit->setValidator(validator);
+    }
+    fillPositions();
+    projectContext().fillStatesCombo(ui->StateCombo);
+    fillTypes();
+    ui->ScaleCombo->addItem(QStringLiteral("1:100"), 100.0);
+    ui->ScaleCombo->addItem(QStringLiteral("1:200"), 200.0);
+    m_scale = 100.0;
+    connect(ui->CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->ApplyBtn, &QPushButton::clicked, this, [this] { applyChanges(); });
+    connect(ui->LayerEditorBtn, &QPushButton::clicked, this, &IGSElementPassport::editLayers);
+    connect(ui->ScaleCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &IGSElementPassport::onScaleChanged);
+    connect(ui->DrillingDate, &QDateEdit::dateChanged, this, [this] { m_dateTouched = true; });
+    m_model = new QStandardItemModel(this);
+    QTableView* table = ui->LayersTable;
+    table->setModel(m_model);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->horizontalHeader()->setStretchLastSection(false);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setMinimumSectionSize(1);  // thin layers stay 10 pixels high
+}
+
+IGSElementPassport::~IGSElementPassport()
+{
+    for (QLineEdit* edit : {ui->XText, ui->YText, ui->ZText, ui->HeightText})
+        edit->setValidator(nullptr);
+    qDeleteAll(m_validators);
+}
+
+bool IGSElementPassport::fillPositions()
+{
+    return fillInspectorPositionsCombo(ui->PositionCombo);
+}
+
+bool IGSElementPassport::fillTypes()
+{
+    return fillInspectorTypesCombo(ui->TypeCombo, QStringLiteral("igs_types"));
+}
+
+bool IGSElementPassport::loadElement(int elementId)
+{
+    const sql::Result r = sql::execParams(
+        projectContext().connection(),
+        QStringLiteral("select element_id, type_id, element_name, state_id, position_id, x,y,z,h from igs_elements "
+                       "where element_id=$1"),
+        {elementId});
+    if (!r.tuplesOk())
+        return false;
+    if (r.rows() < 1)
+        return true;
+    m_elementId = r.toInt(0, 0);
+    ui->ID_Label->setText(QString::number(m_elementId));
+    m_typeId = r.text(0, 1);
+    selectStoredValue(ui->TypeCombo, m_typeId);
+    m_name = r.text(0, 2);
+    ui->ElementName->setText(m_name);
+    m_stateId = r.text(0, 3);
+    selectStoredValue(ui->StateCombo, m_stateId);
+    m_positionId = r.isNull(0, 4) ? -1 : r.toInt(0, 4);
+    selectStoredValue(ui->PositionCombo, m_positionId);
+    m_x = r.toDouble(0, 5);
+    m_y = r.toDouble(0, 6);
+    m_z = r.toDouble(0, 7);
+    m_h = r.toDouble(0, 8);
+    ui->XText->setText(QString::number(m_x, 'f', 3));
+    ui->YText->setText(QString::number(m_y, 'f', 3));
+    ui->ZText->setText(QString::number(m_z, 'f', 4));
+    ui->HeightText->setText(QString::number(m_h, 'f', 4));
+    setWindowTitle(QStringLiteral("Паспорт геологической скважины: %1").arg(m_name));
+    loadGeology();
+    if (!m_geology.description.isEmpty())
+        ui->Description->setPlainText(m_geology.description);
+    if (m_geology.drillingDate.isValid())
+        ui->DrillingDate->setDate(m_geology.drillingDate);
+    if (m_geology.hasLevel())
+        ui->GroundWaterLevel->setText(QString::number(m_geology.groundWaterLevel, 'f', 2));
+    m_dateTouched = false;  // what loading showed is no user's change
+    loadLayers();
+    refreshLayerTable();
+    return true;
+}
+
+bool IGSElementPassport::loadGeology()
+{
+    return m_elementId >= 1 && m_geology.load(projectContext().connection(), m_elementId);
+}
+
+bool IGSElementPassport::findGeologyId()
+{
+    return m_elementId >= 1 && m_geology.findId(projectContext().connection(), m_elementId);
+}
+
+bool IGSElementPassport::insertGeology()
+{
+    return m_geology.insert(projectContext().connection(), m_elementId, &m_error);
+}
+
+bool IGSElementPassport::updateGeology()
+{
+    return m_geology.update(projectContext().connection(), m_elementId, &m_error);
+}
+
+bool IGSElementPassport::loadLayers()
+{
+    if (m_elementId < 1)
+        return false;
+    m_layers.clear();
+    return loadGeologyLayers(projectContext().connection(), QStringLiteral("igs_geology_layers"), m_elementId, &m_layers);
+}
+
+void IGSElementPassport::refreshLayerTable()
+{
+    if (!m_model)
+        return;
+    if (m_model->columnCount() == 0) {
+        m_model->setHorizontalHeaderLabels({QStringLiteral("Номер ИГЭ"), QStringLiteral("Гл. от,\nм"),
+                                            QStringLiteral("Гл. до,\nм"), QStringLiteral("Мощность,\nм"),
+                                            QStringLiteral("Абс. отм.\nподошвы\nслоя, м"),
+                                            QStringLiteral("Описание грунтов"), QStringLiteral("Лит. колонка")});
+        ui->LayersTable->setItemDelegateForColumn(
+            6, new IGSLayerHatchDelegate(this, BaseLayerEditorDialog::patternFolder()));
+    }
+    m_model->setRowCount(0);
+    auto cell = [](const QString& text, bool centred) {
+        auto* item = new QStandardItem(text);
+        if (centred)
+            item->setTextAlignment(Qt::AlignCenter);
+        item->setBackground(Qt::white);
+        item->setForeground(Qt::black);
+        return item;
+    };
+    auto fixed = [](double v) { return QString::number(v, 'f', 2); };
+    for (int i = 0; i < m_layers.size(); ++i) {
+        const GeologyLayer& l = m_layers[i];
+        QString description = l.ege_name;
+        if (!l.description.isEmpty())
+            description += QStringLiteral(", ") + l.description;
+        QStandardItem* hatch = cell(QString(), false);
+        hatch->setData(l.hatch_pattern_name, Qt::UserRole + 1);
+        hatch->setData(l.hatch_scale, Qt::UserRole + 2);
+        hatch->setData(l.color_hex, Qt::UserRole + 3);
+        m_model->appendRow({cell(l.ege_code, true), cell(fixed(l.depth_from), true), cell(fixed(l.depth_to), true),
+                            cell(fixed(l.thickness()), true), cell(fixed(m_z - m_h - l.depth_to), true),
+                            cell(description, false), hatch});
+    }
+    for (int i = 0; i < m_layers.size(); ++i)
+        ui->LayersTable->setRowHeight(i, igsLayerRowHeight(m_layers[i].thickness(), m_scale));
+    ui->LayersTable->resizeColumnsToContents();
+    ui->LayersTable->setColumnWidth(6, 100);
+}
+
+void IGSElementPassport::onScaleChanged(int index)
+{
+    m_scale = ui->ScaleCombo->itemData(index).toDouble();
+    refreshLayerTable();
+}
+
+void IGSElementPassport::editLayers()
+{
+    if (m_elementId < 1)
+        return;
+    auto* editor = new IGSLayerEditorDialog(this);
+    editor->setElementId(m_elementId);
+    editor->loadLayers();
+    editor->refreshTable();
+    if (editor->exec() == QDialog::Accepted) {
+        loadLayers();
+        refreshLayerTable();
+    }
+    delete editor;
+}
+
+bool IGSElementPassport::isNameFree(const QString& name, int positionId) const
+{
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = positionId < 1
+        ? sql::execParams(conn, QStringLiteral("select element_id from igs_elements where element_name=$1 and element_id!=$2"),
+                          {name, m_elementId})
+        : sql::execParams(conn,
+                          QStringLiteral("select element_id from igs_elements where element_name=$1 and position_id=$2 "
+                                         "and element_id!=$3"),
+                          {name, positionId, m_elementId});
+    return !r.tuplesOk() || r.rows() == 0;
+}
+
+bool IGSElementPassport::readNumber(const QLineEdit* edit, const QString& shown, double loaded, FieldNumber* value)
+{
+    if (readFieldNumber(edit->text(), shown, loaded, value))
+        return true;
+    QMessageBox::warning(this, QStringLiteral("Внимание"),
+                         QStringLiteral("Неверное числовое значение: %1").arg(edit->text()));
+    return false;
+}
+
+bool IGSElementPassport::applyChanges()
+{
+    if (m_elementId < 1)
+        return false;
+    const QString name = ui->ElementName->text().trimmed();
+    if (name.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Внимание"), QStringLiteral("Название скважины не может быть пустым"),
+                             QMessageBox::Ok);
+        return false;
+    }
+    if (!isNameFree(name, m_positionId)) {
+        QMessageBox::warning(this, QStringLiteral("Внимание"),
+                             QStringLiteral("Скважина с таким названием уже существует в данной позиции"), QMessageBox::Ok);
+        return false;
+    }
+    const QString typeId = ui->TypeCombo->currentData().toString();
+    const QString stateId = ui->StateCombo->currentData().toString();
+    const int positionId = ui->PositionCombo->currentData().toInt();
+    FieldNumber x, y, z, h;
+    if (!readNumber(ui->XText, QString::number(m_x, 'f', 3), m_x, &x)
+        || !readNumber(ui->YText, QString::number(m_y, 'f', 3), m_y, &y)
+        || !readNumber(ui->ZText, QString::number(m_z, 'f', 4), m_z, &z)
+        || !readNumber(ui->HeightText, QString::number(m_h, 'f', 4), m_h, &h))
+        return false;
+    IGSGeology geology = m_geology;
+    geology.description = ui->Description->toPlainText();
+    // The date edit shows a date even for a well without one: only a date the user set is stored.
+    if (m_dateTouched)
+        geology.drillingDate = ui->DrillingDate->date();
+    double level = 0;
+    geology.groundWaterLevel = measurenumber::read(ui->GroundWaterLevel->text(), level)
+        ? level
+        : std::numeric_limits<double>::infinity();
+
+    PGconn* conn = projectContext().connection();
+    auto refuse = [this](const QString& message) {
+        QMessageBox::critical(this, QStringLiteral("Ошибка базы данных"),
+                              QStringLiteral("Не удалось сохранить данные:\n\n%1").arg(message));
+        return false;
+    };
+    SqlTransaction transaction(conn);
+    const sql::Result update = sql::execParams(
+        conn,
+        QStringLiteral("update igs_elements set(type_id, element_name, state_id, position_id, x, y, z, h) = "
+                       "($1, $2, $3, $4, %1, %2, %3, %4) where element_id = $5")
+            .arg(x.sql(), y.sql(), z.sql(), h.sql()),
+        {typeId, name, stateId, positionId, m_elementId});
+    if (!update.commandOk())
+        return refuse(update.error());
+    QString error;
+    const bool written = geology.findId(conn, m_elementId) ? geology.update(conn, m_elementId, &error)
+                                                            : geology.insert(conn, m_elementId, &error);
+    if (!written)
+        return refuse(error);
+    if (!transaction.commit())
+        return refuse(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+    m_geology = geology;
+    QMessageBox::information(this, QStringLiteral("Успех"), QStringLiteral("Данные сохранены"), QMessageBox::Ok);
+    return true;
+}

@@ -1,0 +1,73 @@
+#include "maps/MapDrawing.h"
+
+#include "NrxDbGate.h"
+
+#include <cmath>
+
+bool unlockExistingLayer(const QString& layer)
+{
+    NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
+    NcDbLayerTable* layers = nullptr;
+    if (!db || db->getLayerTable(layers, NcDb::kForRead) != Nc::eOk)
+        return false;
+    const std::wstring name = layer.toStdWString();
+    NcDbObjectId id;
+    const bool found = layers->getAt(name.c_str(), id) == Nc::eOk;
+    layers->close();
+    if (!found)
+        return false;
+    NcDbLayerTableRecord* record = nullptr;
+    if (ncdbOpenNcDbObject(record, id, NcDb::kForWrite) == Nc::eOk) {
+        record->setIsLocked(false);
+        record->close();
+    }
+    return true;
+}
+
+QStringList drawingLayerNames()
+{
+    QStringList names;
+    NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
+    NcDbLayerTable* layers = nullptr;
+    if (!db || db->getLayerTable(layers, NcDb::kForRead) != Nc::eOk)
+        return names;
+    NcDbLayerTableIterator* it = nullptr;
+    if (layers->newIterator(it) == Nc::eOk && it) {
+        for (it->start(); !it->done(); it->step()) {
+            NcDbLayerTableRecord* record = nullptr;
+            if (it->getRecord(record, NcDb::kForRead) != Nc::eOk)
+                continue;
+            if (!record->isErased())
+                names << QString::fromStdWString(record->getName());
+            record->close();
+        }
+        delete it;
+    }
+    layers->close();
+    return names;
+}
+
+double currentUcsAngle()
+{
+    NcGeMatrix3d ucs;
+    if (ncedGetCurrentUCS(ucs) != Nc::eOk)
+        return 0;
+    NcGePoint3d origin;
+    NcGeVector3d xAxis, yAxis, zAxis;
+    ucs.getCoordSystem(origin, xAxis, yAxis, zAxis);
+    return std::atan2(xAxis.y, xAxis.x);
+}
+
+void moveToBottomOfDrawOrder(const NcDbObjectIdArray& ids)
+{
+    NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
+    NcDbBlockTableRecord* model = nullptr;
+    if (!db || ncdbOpenNcDbObject(model, db->modelSpaceId(), NcDb::kForWrite) != Nc::eOk)
+        return;
+    NcDbSortentsTable* order = nullptr;
+    if (model->getSortentsTable(order, NcDb::kForWrite, true) == Nc::eOk) {
+        order->moveToBottom(ids);
+        order->close();
+    }
+    model->close();
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Output layers of maps and profiles are chosen among the layers of the
+// drawing and never created: true when the working drawing has the layer,
+// which is then unlocked for drawing.
+bool unlockExistingLayer(const QString& layer);
+
+// The names of the working drawing's layers in layer-table order, erased ones left out.
+QStringList drawingLayerNames();
+
+#include "NcDbObject.h"
+
+// The angle of the current user coordinate system's X axis from the world X
+// axis (radians); 0 when the host cannot give the system.
+double currentUcsAngle();
+
+// Puts the entities beneath everything else in model space's draw order.
+void moveToBottomOfDrawOrder(const NcDbObjectIdArray& ids);

@@ -1,0 +1,314 @@
+#include "maps/deformation/DeformationProfile.h"
+
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "elements/SqlTransaction.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+const int registeredProfilePointer = qRegisterMetaType<DeformationProfileClass*>("DeformationProfileClass*");
+
+PGconn* conn() { return projectContext().connection(); }
+
+const char* const kPointsFromCycle =
+    "select element_id, element_name, x, y, z, h, meas_base, meas_current, meas_current - meas_base as delta, "
+    "param, dist from deformation_profiles_points left join deformation_profiles using(profile_id) "
+    "left join dm_elements using(element_id) "
+    "left join(select element_id, meas as meas_base from dm_meas where cycle_id = %1) as msbase using (element_id) "
+    "left join(select element_id, meas as meas_current from dm_meas where cycle_id = %2) as mscurr using (element_id) "
+    "where profile_id = %3 order by param ";
+
+const char* const kPointsFromPrediction =
+    "select element_id, element_name, x, y, z, h, meas_base, meas_current, meas_current - meas_base as delta, "
+    "param, dist from deformation_profiles_points left join deformation_profiles using(profile_id) "
+    "left join dm_elements using(element_id) "
+    "left join(select element_id, meas as meas_base from dm_meas where cycle_id = %1) as msbase using (element_id) "
+    "left join(select element_id, meas as meas_current from dm_predictions_data where prediction_id = %2) as mscurr "
+    "using (element_id) where profile_id = %3 order by param ";
+
+bool bothHaveValues(const DeformationProfilePoint& a, const DeformationProfilePoint& b)
+{
+    return a.hasValue && b.hasValue;
+}
+
+} // namespace
+
+double planeDistance(const DeformationProfilePoint& a, const DeformationProfilePoint& b)
+{
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
+
+double relativeSettlementDiff(const DeformationProfilePoint& a, const DeformationProfilePoint& b)
+{
+    const double distance = planeDistance(a, b);
+    return distance == 0 ? 0.0 : std::fabs(b.delta - a.delta) / distance;
+}
+
+bool DeformationProfileClass::load()
+{
+    if (profile_id == -1)
+        return false;
+    {
+        const sql::Result header = sql::exec(
+            conn(), QStringLiteral("select profile_id,position_id,profile_name from deformation_profiles where profile_id=%1 ")
+                        .arg(profile_id));
+        if (!header.tuplesOk() || header.rows() == 0)
+            return false;
+        position_id = header.toInt(0, 1, -1);
+        name = header.text(0, 2);
+    }
+    const QString statement = QString::fromLatin1(usePrediction ? kPointsFromPrediction : kPointsFromCycle)
+                                  .arg(baseCycleId)
+                                  .arg(usePrediction ? predictionId : currentCycleId)
+                                  .arg(profile_id);
+    const sql::Result r = sql::exec(conn(), statement);
+    if (r.tuplesOk()) {
+        points.clear();
+        for (int i = 0; i < r.rows(); ++i) {
+            DeformationProfilePoint p;
+            p.element_id = r.toInt(i, 0, -1);
+            p.name = r.text(i, 1);
+            p.x = r.toDouble(i, 2);
+            p.y = r.toDouble(i, 3);
+            p.z = r.toDouble(i, 4);
+            p.h = r.toDouble(i, 5);
+            p.hasValue = true;
+            double* values[] = {&p.meas_base, &p.meas_current, &p.delta};
+            for (int c = 0; c < 3; ++c) {
+                if (r.isNull(i, 6 + c))
+                    p.hasValue = false;
+                else
+                    *values[c] = r.toDouble(i, 6 + c);
+            }
+            p.param = r.toDouble(i, 9);
+            p.dist = r.toDouble(i, 10);
+            points.append(p);
+        }
+        if (!points.isEmpty())
+            hasPoints = true;
+    }
+    // Started afresh so that the drawing scales its wedges to the values now loaded.
+    minSettlementDiff = inf;
+    maxSettlementDiff = -inf;
+    widenSettlementDiffs();
+    return hasPoints;
+}
+
+void DeformationProfileClass::widenSettlementDiffs()
+{
+    for (int i = 0; i + 1 < points.size(); ++i) {
+        if (!bothHaveValues(points[i], points[i + 1]))
+            continue;
+        const double d = points[i + 1].delta - points[i].delta;
+        if (std::isinf(d))
+            continue;
+        maxSettlementDiff = std::max(maxSettlementDiff, d);
+        minSettlementDiff = std::min(minSettlementDiff, d);
+    }
+}
+
+void DeformationProfileClass::setCycles(int baseCycle, int currentCycle)
+{
+    baseCycleId = baseCycle;
+    currentCycleId = currentCycle;
+    const QVector<int>& order = projectContext().cycleOrder();
+    const int b = order.indexOf(baseCycle);
+    const int c = order.indexOf(currentCycle);
+    if (b < 0 || c < 0)
+        return;
+    cycleIds.clear();
+    for (int i = std::min(b, c); i <= std::max(b, c); ++i)
+        cycleIds.append(order[i]);
+    load();
+}
+
+void DeformationProfileClass::loadProjectCycles()
+{
+    cycles = projectContext().cycles();
+}
+
+void DeformationProfileClass::computeSettlements()
+{
+    int n = 0;
+    double sum = 0;
+    double maximum = -inf;
+    for (const DeformationProfilePoint& p : points) {
+        if (!p.hasValue)
+            continue;
+        ++n;
+        sum += std::fabs(p.delta);
+        maximum = std::max(maximum, std::fabs(p.delta));
+    }
+    meanSettlement = n > 0 ? sum / n : 0.0;
+    maxSettlement = std::isinf(maximum) ? 0.0 : maximum;
+}
+
+void DeformationProfileClass::computeStatistics()
+{
+    load();
+    minSettlementDiff = inf;
+    maxSettlementDiff = -inf;
+    minRelativeDiff = inf;
+    maxRelativeDiff = -inf;
+    maxSettlement = 0;
+    meanSettlement = 0;
+    computeSettlements();
+    for (int i = 0; i + 1 < points.size(); ++i) {
+        const DeformationProfilePoint& a = points[i];
+        const DeformationProfilePoint& b = points[i + 1];
+        if (!bothHaveValues(a, b))
+            continue;
+        const double d = b.delta - a.delta;
+        const double r = relativeSettlementDiff(a, b);
+        maxSettlementDiff = std::max(d, maxSettlementDiff);
+        minSettlementDiff = std::min(d, minSettlementDiff);
+        maxRelativeDiff = std::max(maxRelativeDiff, r);
+        minRelativeDiff = std::min(minRelativeDiff, r);
+    }
+}
+
+bool DeformationProfileClass::writePoints(const QString& table)
+{
+    const sql::Result r = sql::exec(conn(), QStringLiteral("insert into %1(profile_id, element_id, param, dist) values ")
+                                                .arg(table) + profilePointValues(profile_id, points));
+    if (!r.commandOk()) {
+        m_lastError = r.error();
+        return false;
+    }
+    return true;
+}
+
+bool DeformationProfileClass::insert()
+{
+    m_lastError.clear();
+    if (position_id == -1)
+        return false;
+    if (points.isEmpty()) {
+        m_lastError = QStringLiteral("В профиле нет ни одного элемента");
+        return false;
+    }
+    SqlTransaction transaction(conn());
+    if (!transaction.isOpen())
+        return false;
+    const sql::Result r = sql::execParams(
+        conn(),
+        QStringLiteral("insert into deformation_profiles (position_id,profile_name,geom) values (%1,$1,"
+                       "ST_GeomFromText('LINESTRING(%3)',9999)) returning profile_id")
+            .arg(position_id)
+            .arg(lineStringCoordinates(points)),
+        {name});
+    if (!r.tuplesOk() || r.rows() == 0) {
+        m_lastError = r.error();
+        return false;
+    }
+    const int id = r.toInt(0, 0, -1);
+    if (id == -1)
+        return false;
+    const int previousId = profile_id;
+    profile_id = id;
+    if (!writePoints(QStringLiteral("deformation_profiles_points")) || !transaction.commit()) {
+        profile_id = previousId;
+        return false;
+    }
+    return true;
+}
+
+bool DeformationProfileClass::update()
+{
+    m_lastError.clear();
+    if (points.isEmpty()) {
+        m_lastError = QStringLiteral("В профиле нет ни одного элемента");
+        return false;
+    }
+    SqlTransaction transaction(conn());
+    if (!transaction.isOpen())
+        return false;
+    const sql::Result r = sql::execParams(
+        conn(),
+        QStringLiteral("update deformation_profiles set (position_id,profile_name,geom) = (%1,$1,"
+                       "ST_GeomFromText('LINESTRING(%4)',9999)) where profile_id=%3")
+            .arg(position_id)
+            .arg(profile_id)
+            .arg(lineStringCoordinates(points)),
+        {name});
+    if (!r.commandOk()) {
+        m_lastError = r.error();
+        return false;
+    }
+    const sql::Result cleared = sql::exec(
+        conn(), QStringLiteral("delete from deformation_profiles_points where profile_id = %1").arg(profile_id));
+    if (!cleared.commandOk()) {
+        m_lastError = cleared.error();
+        return false;
+    }
+    return writePoints(QStringLiteral("deformation_profiles_points")) && transaction.commit();
+}
+
+bool DeformationProfileClass::remove()
+{
+    return sql::exec(conn(), QStringLiteral("delete from  deformation_profiles where profile_id = %1").arg(profile_id))
+        .commandOk();
+}
+
+bool DeformationProfileClass::existsInPosition() const
+{
+    if (position_id == -1)
+        return false;
+    const sql::Result r = sql::exec(
+        conn(), QStringLiteral("select profile_id from deformation_profiles where profile_id=%1 and position_id=%2")
+                    .arg(profile_id)
+                    .arg(position_id));
+    return r.tuplesOk() && r.rows() == 1 && r.toInt(0, 0, -1) == profile_id;
+}
+
+void DeformationProfileClass::sortPointsByParam(DeformationProfilePoint* first, DeformationProfilePoint* last)
+{
+    // Quicksort on param, the pivot the median of the first, middle and last record; [first, last] inclusive.
+    while (first < last) {
+        const auto count = last - first + 1;
+        if (count <= 3) {
+            if (first->param > (first + 1)->param)
+                std::swap(*first, *(first + 1));
+            if (count == 3) {
+                if ((first + 1)->param > last->param)
+                    std::swap(*(first + 1), *last);
+                if (first->param > (first + 1)->param)
+                    std::swap(*first, *(first + 1));
+            }
+            return;
+        }
+        DeformationProfilePoint* middle = first + count / 2;
+        if (middle->param < first->param)
+            std::swap(*middle, *first);
+        if (last->param < first->param)
+            std::swap(*last, *first);
+        if (last->param < middle->param)
+            std::swap(*last, *middle);
+        const double pivot = middle->param;
+        DeformationProfilePoint* i = first;
+        DeformationProfilePoint* j = last;
+        while (i <= j) {
+            while (i->param < pivot)
+                ++i;
+            while (j->param > pivot)
+                --j;
+            if (i <= j) {
+                std::swap(*i, *j);
+                ++i;
+                --j;
+            }
+        }
+        // Recurse into the smaller side, loop over the larger one.
+        if (j - first < last - i) {
+            sortPointsByParam(first, j);
+            first = i;
+        } else {
+            sortPointsByParam(i, last);
+            last = j;
+        }
+    }
+}

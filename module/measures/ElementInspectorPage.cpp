@@ -1,0 +1,277 @@
+#include "measures/ElementInspectorPage.h"
+
+#include "core/HostOutput.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "elements/ElementBlocks.h"
+#include "hostqt/qwinwidget.h"
+#include "measures/ElementPassportDialog.h"
+#include "measures/ElementViewHelpers.h"
+#include "measures/KindMeasure.h"
+#include "measures/MeasureEditDialog.h"
+#include "measures/FieldNumber.h"
+#include "nrxdbgate/NrxDbGate.h"
+#include "nrxhostgate/mainwnd.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <memory>
+
+ElementInspectorPage::ElementInspectorPage(const InspectorPageKind& kind, QWidget* parent)
+    : QWidget(parent), m_kind(kind)
+{
+}
+
+ElementInspectorPage::~ElementInspectorPage()
+{
+    qDeleteAll(m_records);
+}
+
+void ElementInspectorPage::setupPage(const InspectorPageWidgets& widgets)
+{
+    w = widgets;
+    setWindowTitle(m_kind.title);
+    projectContext().fillStatesCombo(w.StateCombo);
+    fillInspectorTypesCombo(w.TypeCombo, m_kind.typesTable);
+    fillInspectorPositionsCombo(w.PositionCombo);
+    m_menu = new QMenu(this);
+    connect(m_menu->addAction(QStringLiteral("Редактировать данные")), &QAction::triggered, this,
+            &ElementInspectorPage::editMeasure);
+    m_menu->addSeparator();
+    connect(m_menu->addAction(QStringLiteral("Удалить измерение")), &QAction::triggered, this,
+            &ElementInspectorPage::deleteMeasure);
+    m_model = new QStandardItemModel(this);
+    setMeasuresTableHeader(w.MeasTable, m_model);
+    // Nothing can be written before an element is loaded.
+    w.ApplyBtn->setEnabled(false);
+    connect(w.ApplyBtn, &QPushButton::clicked, this, &ElementInspectorPage::applyChanges);
+    connect(w.MeasDetailBTN, &QPushButton::clicked, this, &ElementInspectorPage::openPassport);
+    connect(w.MeasTable, &QWidget::customContextMenuRequested, this, &ElementInspectorPage::showMeasuresMenu);
+}
+
+bool ElementInspectorPage::loadElement(int elementId)
+{
+    const sql::Result r = sql::exec(projectContext().connection(), m_kind.loadQuery.arg(elementId));
+    if (!r.tuplesOk() || r.rows() < 1)
+        return false;
+    m_elementId = elementId;
+    w.element_id->setText(QString::number(elementId));
+    m_typeId = r.text(0, 0);
+    w.TypeCombo->setCurrentIndex(w.TypeCombo->findData(m_typeId));
+    w.Name->setText(r.text(0, 1));
+    m_stateId = r.text(0, 2);
+    w.StateCombo->setCurrentIndex(w.StateCombo->findData(m_stateId));
+    m_positionId = r.toInt(0, 3);
+    w.PositionCombo->setCurrentIndex(w.PositionCombo->findData(m_positionId));
+    m_x = r.toDouble(0, 4);
+    m_y = r.toDouble(0, 5);
+    m_z = r.toDouble(0, 6);
+    m_h = r.toDouble(0, 7);
+    m_shownX = QString::number(m_x, 'f', 3);
+    m_shownY = QString::number(m_y, 'f', 3);
+    m_shownZ = QString::number(m_z, 'f', 3);
+    m_shownH = QString::number(m_h, 'f', 3);
+    w.CoordX->setText(m_shownX);
+    w.CoordY->setText(m_shownY);
+    w.CoordZ->setText(m_shownZ);
+    w.HeightGround->setText(m_shownH);
+    w.ApplyBtn->setEnabled(true);
+    loadMeasures();
+    return true;
+}
+
+bool ElementInspectorPage::loadMeasures()
+{
+    const sql::Result r = sql::exec(projectContext().connection(), m_kind.measuresQuery.arg(m_elementId));
+    if (!r.tuplesOk())
+        return false;
+    qDeleteAll(m_records);
+    m_records.clear();
+    m_model->setRowCount(0);
+    for (int row = 0; row < r.rows(); ++row) {
+        KindMeasure* record = makeMeasure();
+        if (record->load(r.toInt(row, 0)) != 0) {
+            delete record;
+            continue;
+        }
+        m_model->appendRow(makeMeasureRowItems(record));
+        m_records.append(record);
+    }
+    return true;
+}
+
+void ElementInspectorPage::warn(const QString& text)
+{
+    QMessageBox::warning(this, QStringLiteral("Внимание"), text, QMessageBox::Ok);
+}
+
+bool ElementInspectorPage::readNumber(QLineEdit* field, const QString& shown, double stored, FieldNumber& value)
+{
+    if (readFieldNumber(field->text(), shown, stored, &value))
+        return true;
+    warn(QStringLiteral("Неверное числовое значение: %1").arg(field->text()));
+    return false;
+}
+
+bool ElementInspectorPage::nameTaken(const QString& name, bool* failed)
+{
+    const sql::Result r = sql::exec(projectContext().connection(), m_kind.namesQuery);
+    *failed = !r.tuplesOk();
+    if (*failed) {
+        warn(QStringLiteral("Элемент не обновлен:\n") + r.error());
+        return false;
+    }
+    for (int row = 0; row < r.rows(); ++row) {
+        if (r.text(row, 0) == name)
+            return true;
+    }
+    return false;
+}
+
+void ElementInspectorPage::applyChanges()
+{
+    if (m_elementId == -1)
+        return;
+    // Everything is checked before the database or the drawing changes.
+    FieldNumber x, y, z, h;
+    if (!readNumber(w.CoordX, m_shownX, m_x, x) || !readNumber(w.CoordY, m_shownY, m_y, y) ||
+        !readNumber(w.CoordZ, m_shownZ, m_z, z) || !readNumber(w.HeightGround, m_shownH, m_h, h))
+        return;
+    const QString name = w.Name->text().trimmed();
+    // A combo without a current item stands for the loaded value.
+    const QString typeId = w.TypeCombo->currentIndex() < 0 ? m_typeId : w.TypeCombo->currentData().toString();
+    const QString stateId = w.StateCombo->currentIndex() < 0 ? m_stateId : w.StateCombo->currentData().toString();
+    const int positionId = w.PositionCombo->currentIndex() < 0 ? m_positionId : w.PositionCombo->currentData().toInt();
+
+    const int newKind = kindIndexOfCode(typeId);
+    ElementRecord record = elementRecord;
+    const QString currentCode = kindCode(record.kind);
+    const bool kindChange = typeId != currentCode;
+    if (typeId.isEmpty() || kindFamily(newKind) != m_kind.family || (kindChange && !record.changeKind(newKind))) {
+        const int shown = w.TypeCombo->findData(typeId);
+        warn(QStringLiteral("Тип \"%1\" нельзя применить к элементу").arg(shown < 0 ? typeId : w.TypeCombo->itemText(shown)));
+        return;
+    }
+    if (kindChange) {
+        ensureElementBlockDefs();
+        if (!hasBlockDefinition(record.blockName)) {
+            hostPrint(QStringLiteral("\n Block %1 not found in current AcDbDatabase\n").arg(record.blockName));
+            return;
+        }
+        if (!blockId.isNull()) {
+            NcDbObjectPointer<NcDbBlockReference> old(blockId, NcDb::kForWrite);
+            if (!old) {
+                warn(QStringLiteral("Блок элемента не может быть изменен"));
+                return;
+            }
+        }
+    }
+    if (name != elementRecord.attributes.value(QStringLiteral("name"))) {
+        bool failed = false;
+        if (nameTaken(name, &failed)) {
+            warn(QStringLiteral("Изменяемое имя '%1' уже есть в базе").arg(name));
+            return;
+        }
+        if (failed)
+            return;
+        record.setAttribute(QStringLiteral("name"), name);
+    }
+    record.x = x.value;
+    record.y = y.value;
+    record.z = z.value;
+    record.setState(stateId);
+
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::exec(conn, m_kind.updateTemplate.arg(sql::literal(conn, typeId), sql::literal(conn, name),
+                                                                    sql::literal(conn, stateId), QString::number(positionId),
+                                                                    x.sql(), y.sql(), z.sql(), h.sql(),
+                                                                    QString::number(m_elementId)));
+    if (!r.commandOk()) {
+        warn(QStringLiteral("Элемент не обновлен:\n") + r.error());
+        return;
+    }
+    // The row is written: now the drawing follows.
+    elementRecord = record;
+    if (!kindChange) {
+        updateElementBlock(blockId, elementRecord);
+    } else {
+        replaceElementBlock(blockId, elementRecord);
+        blockId = findElementBlock(elementRecord.blockName, QStringLiteral("element_id"), QString::number(m_elementId));
+    }
+    m_typeId = typeId;
+    m_stateId = stateId;
+    m_positionId = positionId;
+    m_x = x.value;
+    m_y = y.value;
+    m_z = z.value;
+    m_h = h.value;
+    m_shownX = w.CoordX->text();
+    m_shownY = w.CoordY->text();
+    m_shownZ = w.CoordZ->text();
+    m_shownH = w.HeightGround->text();
+}
+
+void ElementInspectorPage::openPassport()
+{
+    if (m_elementId == -1)
+        return;
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    std::unique_ptr<ElementPassportDialog> passport(makePassport(&wrapper));
+    passport->move(pos());
+    passport->loadElement(m_elementId);
+    wrapper.showCentered();
+    passport->exec();
+    loadMeasures();
+}
+
+int ElementInspectorPage::currentMeasureId() const
+{
+    const QModelIndex current = w.MeasTable->currentIndex();
+    if (!current.isValid())
+        return -1;
+    QStandardItem* cell = m_model->item(current.row(), 0);
+    return cell ? cell->data(Qt::UserRole).toInt() : -1;
+}
+
+void ElementInspectorPage::editMeasure()
+{
+    const int id = currentMeasureId();
+    if (id == -1)
+        return;
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    wrapper.showCentered();
+    std::unique_ptr<MeasureEditDialog> dialog(makeEditDialog(&wrapper));
+    dialog->loadMeasure(id);
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    hostPrint(QStringLiteral("Измерение с  id=%1 обновлено").arg(id));
+    loadMeasures();
+}
+
+void ElementInspectorPage::deleteMeasure()
+{
+    const int id = currentMeasureId();
+    if (id == -1)
+        return;
+    if (QMessageBox::question(this, QStringLiteral("Внимание"), QStringLiteral("Измерение будет удалено"),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    const sql::Result r = sql::exec(projectContext().connection(),
+                                    QStringLiteral("delete from %1 where meas_id=%2").arg(m_kind.measTable).arg(id));
+    if (!r.commandOk()) {
+        warn(QStringLiteral("Измерение не удалено:\n") + r.error());
+        return;
+    }
+    loadMeasures();
+}
+
+void ElementInspectorPage::showMeasuresMenu(const QPoint& pos)
+{
+    m_menu->exec(w.MeasTable->mapToGlobal(pos));
+}

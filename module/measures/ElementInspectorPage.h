@@ -1,0 +1,108 @@
+#pragma once
+
+#include "elements/ElementKinds.h"
+#include "elements/ElementRecord.h"
+#include "nrxdbgate/NcDbObjectId.h"
+
+#include <QList>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+class ElementPassportDialog;
+class KindMeasure;
+struct FieldNumber;
+class MeasureEditDialog;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStandardItemModel;
+class QTableView;
+
+// The widgets every kind's inspector page has, by their object names.
+struct InspectorPageWidgets
+{
+    QLabel* element_id;
+    QLineEdit* Name;
+    QComboBox *PositionCombo, *TypeCombo, *StateCombo;
+    QLineEdit *CoordX, *CoordY, *CoordZ, *HeightGround;
+    QPushButton *MeasDetailBTN, *ApplyBtn;
+    QTableView* MeasTable;
+};
+
+template <class Form>
+InspectorPageWidgets inspectorPageWidgetsOf(Form& f)
+{
+    return {f.element_id, f.Name, f.PositionCombo, f.TypeCombo, f.StateCombo, f.CoordX, f.CoordY,
+            f.CoordZ, f.HeightGround, f.MeasDetailBTN, f.ApplyBtn, f.MeasTable};
+}
+
+// What one kind's page differs in.
+struct InspectorPageKind
+{
+    QString title;
+    QString typesTable;
+    QString measTable;
+    ElementFamily family = ElementFamily::None;
+    QString loadQuery;      // type_id, element_name, state_id, position_id, x,y,z,h; %1 the id
+    QString measuresQuery;  // meas_id; %1 the id
+    QString namesQuery;     // every element name of the kind's table
+    // %1 type id, %2 name, %3 state id (literals with their quotes), %4 position id, %5-%8 x, y, z, h, %9 the id
+    QString updateTemplate;
+};
+
+// The object inspector's page of one element: its row, written back to the
+// database and then to its block reference, its measurements, and the way to
+// its passport and the measurement edit dialog. The palette constructs it,
+// loads the element and assigns `elementRecord` and `blockId`.
+class ElementInspectorPage : public QWidget
+{
+    Q_OBJECT
+public:
+    ~ElementInspectorPage() override;
+
+    // Fills the page; false (nothing changed) when the query fails or the id has no row.
+    bool loadElement(int elementId);
+    bool loadMeasures();
+    // The element shown, -1 before a load succeeded.
+    int elementId() const { return m_elementId; }
+
+    QStandardItemModel* measuresModel() const { return m_model; }
+
+    ElementRecord elementRecord;
+    NcDbObjectId blockId;
+
+public slots:
+    void applyChanges();
+    void openPassport();
+    void editMeasure();
+    void deleteMeasure();
+    void showMeasuresMenu(const QPoint& pos);
+
+protected:
+    ElementInspectorPage(const InspectorPageKind& kind, QWidget* parent);
+    void setupPage(const InspectorPageWidgets& widgets);
+
+    virtual KindMeasure* makeMeasure() const = 0;
+    virtual MeasureEditDialog* makeEditDialog(QWidget* parent) = 0;
+    virtual ElementPassportDialog* makePassport(QWidget* parent) = 0;
+
+private:
+    bool readNumber(QLineEdit* field, const QString& shown, double stored, FieldNumber& value);
+    bool nameTaken(const QString& name, bool* failed);
+    int currentMeasureId() const;
+    void warn(const QString& text);
+
+    InspectorPageKind m_kind;
+    InspectorPageWidgets w{};
+    int m_elementId = -1;
+    QString m_typeId, m_stateId;
+    int m_positionId = -1;
+    double m_x = 0, m_y = 0, m_z = 0, m_h = 0;
+    QString m_shownX, m_shownY, m_shownZ, m_shownH;
+    QStandardItemModel* m_model = nullptr;
+    QList<KindMeasure*> m_records;
+    QMenu* m_menu = nullptr;
+};

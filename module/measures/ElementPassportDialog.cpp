@@ -1,0 +1,468 @@
+#include "measures/ElementPassportDialog.h"
+
+#include "core/HostOutput.h"
+#include "core/ModuleSlots.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "docbar/hostuipaletteset.h"
+#include "hostqt/hostqtpalette.h"
+#include "measures/ElementViewHelpers.h"
+#include "measures/ImageCropper.h"
+#include "measures/ImageUploader.h"
+#include "measures/InspectionSheetForm.h"
+#include "measures/KindInspectionRecord.h"
+#include "measures/KindMeasure.h"
+#include "measures/MeasureEditDialog.h"
+#include "measures/FieldNumber.h"
+#include "palettes/QLabelClickable.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <memory>
+
+namespace {
+
+const QString kUploadText = QStringLiteral("Двойной клик \n для загрузки");
+
+void warn(QWidget* parent, const QString& text)
+{
+    QMessageBox::warning(parent, QStringLiteral("Внимание"), text, QMessageBox::Ok);
+}
+
+// Selects the item of that data; with none, the combo is left without a current item.
+void selectData(QComboBox* combo, const QVariant& data)
+{
+    combo->setCurrentIndex(combo->findData(data));
+}
+
+} // namespace
+
+ElementPassportDialog::ElementPassportDialog(const PassportKind& kind, QWidget* parent)
+    : QDialog(parent), m_kind(kind)
+{
+}
+
+ElementPassportDialog::~ElementPassportDialog()
+{
+    qDeleteAll(m_records);
+}
+
+void ElementPassportDialog::setupPassport(const PassportWidgets& widgets)
+{
+    w = widgets;
+    setWindowTitle(m_kind.titleEmpty);
+    w.ExportDocBtn->hide();
+    for (QLineEdit* field : {w.XText, w.YText, w.ZText, w.HeightText})
+        field->setValidator(new QRegularExpressionValidator(projectContext().numberPattern(), field));
+    for (QLabelClickable* label : {w.ColumnLabel, w.AbrisLabel, w.PhotoLabel})
+        label->setText(kUploadText);
+    fillPassportPositionsCombo(w.PositionCombo);
+    projectContext().fillStatesCombo(w.StateCombo);
+    fillPassportTypesCombo(w.TypeCombo, m_kind.typesTable);
+    queryIdListMap(QStringLiteral("select cycle_id, number, TO_CHAR(date_start::date, 'dd.mm.yy') as date_start, "
+                                  "TO_CHAR(date_end::date, 'dd.mm.yy') as date_end, description, date_start as ds "
+                                  "from cycles order by ds"),
+                   &m_cycles);
+    queryIdListMap(QStringLiteral("select device_id, name,serial,description from devices"), &m_devices);
+    queryIdListMap(QStringLiteral("select performer_id, fullname,name,post from performers"), &m_performers);
+    w.tabWidget->setCurrentIndex(0);
+    // Nothing can be written before an element is loaded.
+    w.ApplyBtn->setEnabled(false);
+
+    m_measureMenu = new QMenu(this);
+    connect(m_measureMenu->addAction(QStringLiteral("Редактировать данные")), &QAction::triggered, this,
+            &ElementPassportDialog::editMeasure);
+    m_measureMenu->addSeparator();
+    connect(m_measureMenu->addAction(QStringLiteral("Удалить измерение")), &QAction::triggered, this,
+            &ElementPassportDialog::deleteMeasure);
+    m_measures = new QStandardItemModel(this);
+    w.MeasuresView->setModel(m_measures);
+    w.MeasuresView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(w.MeasuresView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { m_measureMenu->popup(w.MeasuresView->viewport()->mapToGlobal(pos)); });
+
+    m_sheetMenu = new QMenu(this);
+    connect(m_sheetMenu->addAction(QStringLiteral("Создать ведомость обследования")), &QAction::triggered, this,
+            &ElementPassportDialog::createSheet);
+    connect(m_sheetMenu->addAction(QStringLiteral("Редактировать ведомость обследования")), &QAction::triggered, this,
+            &ElementPassportDialog::editSheet);
+    connect(m_sheetMenu->addAction(QStringLiteral("Копировать ведомость обследования")), &QAction::triggered, this,
+            &ElementPassportDialog::copySheet);
+    m_sheetMenu->addSeparator();
+    connect(m_sheetMenu->addAction(QStringLiteral("Удалить ведомость обследования")), &QAction::triggered, this,
+            &ElementPassportDialog::deleteSheet);
+    m_inspections = new QStandardItemModel(this);
+    w.InspectionView->setModel(m_inspections);
+    w.InspectionView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(w.InspectionView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { m_sheetMenu->popup(w.InspectionView->viewport()->mapToGlobal(pos)); });
+
+    connect(w.CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(w.AbrisLabel, &QLabelClickable::doubleClicked, this, [this] { uploadFile(w.AbrisLabel, QStringLiteral("abris")); });
+    connect(w.PhotoLabel, &QLabelClickable::doubleClicked, this, [this] { uploadFile(w.PhotoLabel, QStringLiteral("photo")); });
+    connect(w.ColumnLabel, &QLabelClickable::doubleClicked, this, [this] { uploadFile(w.ColumnLabel, QStringLiteral("geocol")); });
+    connect(w.ApplyBtn, &QPushButton::clicked, this, &ElementPassportDialog::applyChanges);
+}
+
+bool ElementPassportDialog::setStateId(const QString& stateId)
+{
+    const int index = w.StateCombo->findData(stateId);
+    if (index < 0)
+        return false;
+    w.StateCombo->setCurrentIndex(index);
+    m_stateId = stateId;
+    return true;
+}
+
+bool ElementPassportDialog::loadElement(int elementId)
+{
+    const sql::Result r = sql::exec(projectContext().connection(), m_kind.loadQuery.arg(elementId));
+    if (!r.tuplesOk() || r.rows() < 1)
+        return false;
+    m_elementId = r.toInt(0, 0);
+    w.ID_Label->setText(QString::number(m_elementId));
+    m_typeId = r.text(0, 1);
+    selectData(w.TypeCombo, m_typeId);
+    m_name = r.text(0, 2);
+    w.ElementName->setText(m_name);
+    m_stateId = r.text(0, 3);
+    selectData(w.StateCombo, m_stateId);
+    m_positionId = r.toInt(0, 4);
+    selectData(w.PositionCombo, m_positionId);
+    m_x = r.toDouble(0, 5);
+    m_y = r.toDouble(0, 6);
+    m_z = r.toDouble(0, 7);
+    m_h = r.toDouble(0, 8);
+    m_shownX = QString::number(m_x, 'f', 3);
+    m_shownY = QString::number(m_y, 'f', 3);
+    m_shownZ = QString::number(m_z, 'f', 4);
+    m_shownH = QString::number(m_h, 'f', 4);
+    w.XText->setText(m_shownX);
+    w.YText->setText(m_shownY);
+    w.ZText->setText(m_shownZ);
+    w.HeightText->setText(m_shownH);
+    setWindowTitle(m_kind.titleLoaded.arg(m_name));
+    w.ApplyBtn->setEnabled(true);
+    loadMeasures();
+    loadInspections();
+    loadFiles();
+    return true;
+}
+
+void ElementPassportDialog::clearMeasures()
+{
+    qDeleteAll(m_records);
+    m_records.clear();
+    m_measures->clear();
+    m_measures->setRowCount(0);
+}
+
+void ElementPassportDialog::loadMeasures()
+{
+    const sql::Result r = sql::exec(projectContext().connection(), m_kind.measuresQuery.arg(m_elementId));
+    if (!r.tuplesOk())
+        return;
+    clearMeasures();
+    for (int row = 0; row < r.rows(); ++row) {
+        KindMeasure* record = makeMeasure();
+        if (record->load(r.toInt(row, 0)) == 0)
+            m_records.append(record);
+        else
+            delete record;
+    }
+    if (m_records.isEmpty())
+        return;
+    QStringList headers{QStringLiteral("Цикл")};
+    headers += m_kind.valueCaptions;
+    headers << QStringLiteral("Дата") << QStringLiteral("Прибор") << QStringLiteral("Исполнитель");
+    m_measures->setHorizontalHeaderLabels(headers);
+    for (KindMeasure* record : m_records) {
+        QList<QStandardItem*> items;
+        // A cycle, device or performer missing from the maps shows an empty cell.
+        const QStringList cycle = m_cycles.value(record->cycleId);
+        items << makeReadOnlyItem(cycle.isEmpty() ? QString() : QStringLiteral("Цикл %1").arg(cycle.value(0)),
+                                  record->measId);
+        for (int v = 0; v < record->valueCount(); ++v)
+            items << makeReadOnlyItem(measureValueText(record->value(v)), QVariant());
+        items << makeReadOnlyItem(record->date.toString(QStringLiteral("dd.MM.yyyy")), QVariant());
+        const QStringList device = m_devices.value(record->deviceId);
+        items << makeReadOnlyItem(device.isEmpty() ? QString()
+                                                   : QStringLiteral("%1 (%2)").arg(device.value(0), device.value(1)),
+                                  QVariant());
+        items << makeReadOnlyItem(m_performers.value(record->performerId).value(0), QVariant());
+        m_measures->appendRow(items);
+    }
+    const QPixmap image = chartImage(m_records, w.ChartLabel->size());
+    if (!image.isNull())
+        w.ChartLabel->setPixmap(image);
+}
+
+void ElementPassportDialog::loadInspections()
+{
+    const sql::Result r = sql::exec(projectContext().connection(), m_kind.inspectionsQuery.arg(m_elementId));
+    if (!r.tuplesOk())
+        return;
+    m_inspections->clear();
+    m_inspections->setColumnCount(0);
+    if (r.rows() > 0) {
+        m_inspections->setRowCount(m_kind.inspectionRowLabels.size());
+        m_inspections->setVerticalHeaderLabels(m_kind.inspectionRowLabels);
+    }
+    QMap<int, std::shared_ptr<KindInspectionRecord>> byCycle;
+    for (int row = 0; row < r.rows(); ++row) {
+        std::shared_ptr<KindInspectionRecord> record(makeInspectionRecord());
+        if (record->load(r.toInt(row, 0)))
+            byCycle[r.toInt(row, 1)] = record;
+    }
+    for (int cycleId : projectContext().CycleOrder) {
+        const auto found = byCycle.constFind(cycleId);
+        if (found == byCycle.constEnd())
+            continue;
+        const KindInspectionRecord& record = **found;
+        QList<QStandardItem*> column;
+        for (const QString& text : inspectionCells(record))
+            column << makeReadOnlyItem(text, QVariant());
+        m_inspections->appendColumn(column);
+        auto* header = new QStandardItem(record.cycleCaption());
+        header->setData(record.inspectId, Qt::UserRole);
+        m_inspections->setHorizontalHeaderItem(m_inspections->columnCount() - 1, header);
+    }
+}
+
+void ElementPassportDialog::loadFiles()
+{
+    const QList<QPair<QString, QLabelClickable*>> files{{QStringLiteral("abris"), w.AbrisLabel},
+                                                        {QStringLiteral("photo"), w.PhotoLabel},
+                                                        {QStringLiteral("geocol"), w.ColumnLabel}};
+    for (const auto& file : files) {
+        const QPixmap picture = loadFile(file.first);
+        if (!picture.isNull())
+            file.second->setPixmap(picture.scaled(file.second->size()));
+    }
+}
+
+QPixmap ElementPassportDialog::loadFile(const QString& fileType) const
+{
+    std::unique_ptr<QPixmap> picture(loadElementFilePixmap(fileType, m_elementId, m_kind.filesTable));
+    return picture ? *picture : QPixmap();
+}
+
+bool ElementPassportDialog::saveFile(const QPixmap& picture, const QString& fileType)
+{
+    int fileId = findElementFileId(fileType, m_kind.filesTable, m_elementId);
+    if (saveElementFilePixmap(picture, fileType, fileId, m_elementId, m_kind.filesTable))
+        return true;
+    warn(this, QStringLiteral("Изображение не сохранено:\n") +
+                   QString::fromUtf8(PQerrorMessage(projectContext().connection())));
+    return false;
+}
+
+void ElementPassportDialog::uploadFile(QLabelClickable* label, const QString& fileType)
+{
+    if (m_elementId == -1)
+        return;
+    ImageUploader uploader(this);
+    const QPixmap shown = label->pixmap(Qt::ReturnByValue);
+    if (!shown.isNull())
+        uploader.cropper()->setPicture(shown);
+    uploader.setCropSize(label->size());
+    if (uploader.exec() != QDialog::Accepted)
+        return;
+    const QPixmap picture = uploader.cropper()->croppedPixmap;
+    // The label shows a new picture only once it is stored.
+    if (saveFile(picture, fileType))
+        label->setPixmap(picture.scaled(label->size()));
+}
+
+bool ElementPassportDialog::readNumber(QLineEdit* field, const QString& shown, double stored, FieldNumber& value)
+{
+    if (readFieldNumber(field->text(), shown, stored, &value))
+        return true;
+    warn(this, QStringLiteral("Неверное числовое значение: %1").arg(field->text()));
+    return false;
+}
+
+void ElementPassportDialog::applyChanges()
+{
+    if (m_elementId == -1)
+        return;
+    const QString name = w.ElementName->text();
+    // A combo without a current item stands for the loaded value.
+    const int positionId = w.PositionCombo->currentIndex() < 0 ? m_positionId : w.PositionCombo->currentData().toInt();
+    const QString typeId = w.TypeCombo->currentIndex() < 0 ? m_typeId : w.TypeCombo->currentData().toString();
+    const QString stateId = w.StateCombo->currentIndex() < 0 ? m_stateId : w.StateCombo->currentData().toString();
+    FieldNumber x, y, z, h;
+    if (!readNumber(w.XText, m_shownX, m_x, x) || !readNumber(w.YText, m_shownY, m_y, y) ||
+        !readNumber(w.ZText, m_shownZ, m_z, z) || !readNumber(w.HeightText, m_shownH, m_h, h))
+        return;
+    if (name != m_name && elementNamesInPosition(name, positionId, m_kind.elementTable)) {
+        warn(this, QStringLiteral("Имя \"%1\" уже есть в базе данных").arg(name));
+        return;
+    }
+    PGconn* conn = projectContext().connection();
+    const QString statement = m_kind.updateTemplate.arg(sql::literal(conn, typeId), sql::literal(conn, name),
+                                                        sql::literal(conn, stateId), QString::number(positionId),
+                                                        x.sql(), y.sql(), z.sql(), h.sql(),
+                                                        QString::number(m_elementId));
+    const sql::Result r = sql::exec(conn, statement);
+    if (!r.commandOk()) {
+        warn(this, QStringLiteral("Элемент не обновлен:\n") + r.error());
+        return;
+    }
+    hostPrint(QStringLiteral("Элемент %1 успешно обновлен").arg(name));
+    m_name = name;
+    m_typeId = typeId;
+    m_stateId = stateId;
+    m_x = x.value;
+    m_y = y.value;
+    m_z = z.value;
+    m_h = h.value;
+    m_positionId = positionId;
+    refreshInspectorPages();
+    accept();
+}
+
+int ElementPassportDialog::currentSheetId() const
+{
+    const QModelIndex current = w.InspectionView->currentIndex();
+    if (!current.isValid())
+        return -1;
+    QStandardItem* header = m_inspections->horizontalHeaderItem(current.column());
+    return header ? header->data(Qt::UserRole).toInt() : -1;
+}
+
+void ElementPassportDialog::runSheet(bool fromStored, bool asNew, const QString& line)
+{
+    std::unique_ptr<InspectionSheetForm> sheet(makeSheet());
+    KindInspectionRecord* record = sheet->sheetRecord();
+    if (fromStored) {
+        const int id = currentSheetId();
+        if (id == -1)
+            return;
+        // A sheet that cannot be read opens nothing; the table shows what is there now.
+        if (!record->load(id)) {
+            loadInspections();
+            return;
+        }
+    } else {
+        record->elementId = m_elementId;
+        record->loadElementName(m_elementId);
+    }
+    sheet->showRecord();
+    sheet->newSheet = asNew;
+    if (sheet->exec() != QDialog::Accepted)
+        return;
+    loadInspections();
+    recomputeState();
+    refreshInspectorPages();
+    hostPrint(line.arg(m_name));
+}
+
+void ElementPassportDialog::createSheet()
+{
+    runSheet(false, true, m_kind.sheetCreated);
+}
+
+void ElementPassportDialog::editSheet()
+{
+    runSheet(true, false, m_kind.sheetUpdated);
+}
+
+void ElementPassportDialog::copySheet()
+{
+    runSheet(true, true, m_kind.sheetCopied);
+}
+
+void ElementPassportDialog::deleteSheet()
+{
+    const int id = currentSheetId();
+    if (id == -1)
+        return;
+    std::unique_ptr<KindInspectionRecord> record(makeInspectionRecord());
+    if (!record->load(id))
+        return;
+    QString error;
+    if (!record->remove(&error)) {
+        warn(this, QStringLiteral("Ведомость обследования не удалена:\n") + error);
+        return;
+    }
+    loadInspections();
+    recomputeState();
+    refreshInspectorPages();
+    hostPrint(m_kind.sheetDeleted.arg(m_name));
+}
+
+void ElementPassportDialog::recomputeState()
+{
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::exec(conn, m_kind.recomputeTemplate.arg(QString::number(m_elementId),
+                                                                       sql::literal(conn, projectContext().defaultStateId())));
+    if (r.tuplesOk() && r.rows() > 0)
+        setStateId(r.text(0, 0));
+}
+
+void ElementPassportDialog::refreshInspectorPages()
+{
+    hostUiPaletteSet* set = moduleSlots().inspectorPaletteSet;
+    if (!set || set->GetPaletteCount() < 1)
+        return;
+    auto* palette = dynamic_cast<hostQtPalette*>(set->GetPalette(0));
+    QWidget* page = palette ? palette->paletteWidget() : nullptr;
+    QLayout* layout = page ? page->layout() : nullptr;
+    if (!layout)
+        return;
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QWidget* widget = layout->itemAt(i)->widget())
+            refreshPage(widget, m_elementId);
+    }
+}
+
+int ElementPassportDialog::currentMeasureId() const
+{
+    const QModelIndex current = w.MeasuresView->currentIndex();
+    if (!current.isValid())
+        return -1;
+    QStandardItem* cell = m_measures->item(current.row(), 0);
+    return cell ? cell->data(Qt::UserRole).toInt() : -1;
+}
+
+void ElementPassportDialog::editMeasure()
+{
+    const int id = currentMeasureId();
+    if (id == -1)
+        return;
+    std::unique_ptr<MeasureEditDialog> dialog(makeEditDialog());
+    dialog->loadMeasure(id);
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    hostPrint(QStringLiteral("Измерение с  id=%1 обновлено").arg(id));
+    loadMeasures();
+}
+
+void ElementPassportDialog::deleteMeasure()
+{
+    const int id = currentMeasureId();
+    if (id == -1)
+        return;
+    if (QMessageBox::question(this, QStringLiteral("Внимание"), QStringLiteral("Измерение будет удалено"),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    const sql::Result r = sql::exec(projectContext().connection(),
+                                    QStringLiteral("delete from %1 where %2=%3")
+                                        .arg(m_kind.measTable, QStringLiteral("meas_id"), QString::number(id)));
+    if (!r.commandOk()) {
+        warn(this, QStringLiteral("Измерение не удалено:\n") + r.error());
+        return;
+    }
+    loadMeasures();
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QMap>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class InspectionSheetForm;
+class KindInspectionRecord;
+class KindMeasure;
+struct FieldNumber;
+class MeasureChartJK;
+class MeasureEditDialog;
+class QComboBox;
+class QLabel;
+class QLabelClickable;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStandardItemModel;
+class QTabWidget;
+class QTableView;
+
+// The widgets every kind's passport has, by their object names.
+struct PassportWidgets
+{
+    QPushButton *ApplyBtn, *ExportDocBtn, *CloseBtn;
+    QTabWidget* tabWidget;
+    QLabel* ID_Label;
+    QLineEdit* ElementName;
+    QComboBox *TypeCombo, *StateCombo, *PositionCombo;
+    QLineEdit *XText, *YText, *ZText, *HeightText;
+    QTableView *InspectionView, *MeasuresView;
+    QLabel* ChartLabel;
+    QLabelClickable *AbrisLabel, *PhotoLabel, *ColumnLabel;
+};
+
+template <class Form>
+PassportWidgets passportWidgetsOf(Form& f)
+{
+    return {f.ApplyBtn, f.ExportDocBtn, f.CloseBtn, f.tabWidget, f.ID_Label, f.ElementName, f.TypeCombo,
+            f.StateCombo, f.PositionCombo, f.XText, f.YText, f.ZText, f.HeightText, f.InspectionView,
+            f.MeasuresView, f.ChartLabel, f.AbrisLabel, f.PhotoLabel, f.ColumnLabel};
+}
+
+// What one kind's passport differs in: its tables, statements and texts.
+struct PassportKind
+{
+    QString elementTable, typesTable, filesTable, measTable, inspectionTable;
+    QString titleEmpty;    // before a load
+    QString titleLoaded;   // %1: the element name
+    QString loadQuery;     // element_id, type_id, element_name, state_id, position_id, x,y,z,h; %1 the id
+    // %1 type id, %2 name, %3 state id (literals with their quotes), %4 position id, %5-%8 x, y, z, h, %9 the id
+    QString updateTemplate;
+    QString measuresQuery;     // meas_id first; %1 the element id
+    QStringList valueCaptions; // the measurement table's value columns
+    QString inspectionsQuery;  // inspect_id, cycle_id; %1 the element id
+    QStringList inspectionRowLabels;
+    // %1 the element id, %2 the default state (a literal with its quotes)
+    QString recomputeTemplate;
+    // Command-line lines, %1 the element name.
+    QString sheetCreated, sheetUpdated, sheetCopied, sheetDeleted;
+};
+
+// The passport of one element: its attributes, inspection sheets by cycle,
+// measurements with a chart, and three pictures. Attributes are written by
+// "Применить" only (row first; nothing is stored or refreshed when it fails);
+// sheets, measurements and pictures are written at once by their actions.
+class ElementPassportDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    ~ElementPassportDialog() override;
+
+    // Loads the element and fills every tab; false (nothing changed) when the
+    // query fails or the id has no row.
+    bool loadElement(int elementId);
+    int elementId() const { return m_elementId; }
+
+    // The stored picture of that file type ("abris", "photo", "geocol"), or a null one.
+    QPixmap loadFile(const QString& fileType) const;
+    // Inserts the first picture of a type and updates it afterwards; false
+    // (with a warning) when it could not be stored.
+    bool saveFile(const QPixmap& picture, const QString& fileType);
+
+    QStandardItemModel* measuresModel() const { return m_measures; }
+    QStandardItemModel* inspectionsModel() const { return m_inspections; }
+
+public slots:
+    void applyChanges();
+    void createSheet();
+    void editSheet();
+    void copySheet();
+    void deleteSheet();
+    void editMeasure();
+    void deleteMeasure();
+
+protected:
+    ElementPassportDialog(const PassportKind& kind, QWidget* parent);
+    void setupPassport(const PassportWidgets& widgets);
+
+    virtual KindMeasure* makeMeasure() const = 0;
+    virtual MeasureEditDialog* makeEditDialog() = 0;
+    virtual InspectionSheetForm* makeSheet() = 0;
+    virtual KindInspectionRecord* makeInspectionRecord() const = 0;
+    // The column of one sheet, in the order of the row labels.
+    virtual QStringList inspectionCells(const KindInspectionRecord& record) const = 0;
+    // Draws the kind's chart of the measurements (not empty) at the label's size.
+    virtual QPixmap chartImage(const QList<KindMeasure*>& measures, const QSize& size) = 0;
+    // Reloads an inspector page of the palette when it is the kind's page
+    // showing this element.
+    virtual void refreshPage(QWidget* page, int elementId) = 0;
+
+    void loadMeasures();
+    void loadInspections();
+    void loadFiles();
+    bool setStateId(const QString& stateId);
+    void recomputeState();
+    void refreshInspectorPages();
+    void uploadFile(QLabelClickable* label, const QString& fileType);
+
+private:
+    void runSheet(bool fromStored, bool asNew, const QString& line);
+    int currentSheetId() const;
+    int currentMeasureId() const;
+    bool readNumber(QLineEdit* field, const QString& shown, double stored, FieldNumber& value);
+    void clearMeasures();
+
+    PassportKind m_kind;
+    PassportWidgets w{};
+    int m_positionId = -1;
+    QString m_typeId;
+    QString m_stateId;
+    int m_elementId = -1;
+    QString m_name;
+    double m_x = 0, m_y = 0, m_z = 0, m_h = 0;
+    QString m_shownX, m_shownY, m_shownZ, m_shownH;
+    QMap<int, QStringList> m_cycles, m_performers, m_devices;
+    QStandardItemModel* m_measures = nullptr;
+    QStandardItemModel* m_inspections = nullptr;
+    QList<KindMeasure*> m_records;
+    QMenu* m_sheetMenu = nullptr;
+    QMenu* m_measureMenu = nullptr;
+};

@@ -1,0 +1,183 @@
+#include "measures/InspectionSheetForm.h"
+
+#include "core/ProjectContext.h"
+#include "elements/SqlTransaction.h"
+#include "measures/ImageCropper.h"
+#include "measures/ImageUploader.h"
+#include "measures/InspectionSheetChecks.h"
+#include "measures/KindInspectionRecord.h"
+#include "palettes/QLabelClickable.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+InspectionSheetForm::InspectionSheetForm(KindInspectionRecord* record, QWidget* parent)
+    : QDialog(parent), m_record(record)
+{
+}
+
+InspectionSheetForm::~InspectionSheetForm() = default;
+
+void InspectionSheetForm::setupSheet(const InspectionSheetWidgets& widgets, const QString& title)
+{
+    w = widgets;
+    setWindowTitle(title);
+    fillCycles();
+    fillStates();
+    inspectionchecks::install(this);
+    connect(w.CancelBTN, &QPushButton::clicked, this, &QDialog::reject);
+    connect(w.ApplyBTN, &QPushButton::clicked, this, &InspectionSheetForm::save);
+    if (w.PhotoLabel)
+        connect(w.PhotoLabel, &QLabelClickable::doubleClicked, this, &InspectionSheetForm::uploadPhoto);
+}
+
+void InspectionSheetForm::setNumberField(QLineEdit* field)
+{
+    field->setValidator(new QRegularExpressionValidator(projectContext().numberPattern(), field));
+}
+
+QString InspectionSheetForm::numberText(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+double InspectionSheetForm::numberOf(const QLineEdit* field)
+{
+    bool ok = false;
+    const double value = field->text().toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+void InspectionSheetForm::fillCycles()
+{
+    w.CycleCombo->clear();
+    for (auto it = m_record->cycles.cbegin(); it != m_record->cycles.cend(); ++it) {
+        const QStringList& c = it.value();
+        w.CycleCombo->addItem(QStringLiteral("Цикл %1 от %2 до %3 (%4) ")
+                                  .arg(c.value(0), c.value(1), c.value(2), c.value(3)),
+                              it.key());
+    }
+}
+
+void InspectionSheetForm::fillStates()
+{
+    w.StateCombo->clear();
+    for (auto it = m_record->states.cbegin(); it != m_record->states.cend(); ++it)
+        w.StateCombo->addItem(it.value(), it.key());
+}
+
+bool InspectionSheetForm::setStateId(const QString& stateId)
+{
+    const int index = w.StateCombo->findData(stateId);
+    if (index < 0)
+        return false;
+    w.StateCombo->setCurrentIndex(index);
+    return true;
+}
+
+bool InspectionSheetForm::loadInspection(int inspectId)
+{
+    if (!m_record->load(inspectId))
+        return false;
+    showRecord();
+    newSheet = false;
+    return true;
+}
+
+void InspectionSheetForm::showRecord()
+{
+    const int cycle = w.CycleCombo->findData(m_record->cycleId);
+    if (cycle >= 0)
+        w.CycleCombo->setCurrentIndex(cycle);
+    w.InspectResult->setChecked(m_record->inspectresult != 0);
+    w.Note->setText(m_record->note);
+    w.InspectionID->setText(m_record->inspectId == -1 ? QStringLiteral("--") : QString::number(m_record->inspectId));
+    w.ElementName->setText(m_record->elementName);
+    setStateId(m_record->state_id);
+    showKindFields();
+    if (w.PhotoLabel && m_record->loadPhoto(m_record->spec().table))
+        w.PhotoLabel->setPixmap(m_record->photo.scaled(w.PhotoLabel->size()));
+}
+
+void InspectionSheetForm::fillRecord()
+{
+    m_record->cycleId = w.CycleCombo->currentData().toInt();
+    m_record->inspectresult = w.InspectResult->isChecked() ? 1 : 0;
+    m_record->note = w.Note->text();
+    const QString state = w.StateCombo->currentData().toString();
+    if (m_record->states.contains(state))
+        m_record->state_id = state;
+    fillKindFields();
+}
+
+// The row and its photo land together or not at all.
+bool InspectionSheetForm::writeSheet(QString* error)
+{
+    PGconn* conn = projectContext().connection();
+    SqlTransaction transaction(conn);
+    if (!transaction.isOpen()) {
+        *error = QString::fromUtf8(PQerrorMessage(conn));
+        return false;
+    }
+    const bool written = newSheet ? m_record->insert(error) : m_record->update(error);
+    if (!written)
+        return false;
+    if (w.PhotoLabel && !m_record->photo.isNull() && !m_record->savePhoto(m_record->spec().table)) {
+        *error = QString::fromUtf8(PQerrorMessage(conn));
+        return false;
+    }
+    if (!transaction.commit()) {
+        *error = QString::fromUtf8(PQerrorMessage(conn));
+        return false;
+    }
+    return true;
+}
+
+void InspectionSheetForm::save()
+{
+    const int chosen = w.CycleCombo->currentData().toInt();
+    const int ownId = m_record->inspectId;
+    const bool taken = m_record->findForCycle(chosen);
+    // A stored sheet is always written back under its own id.
+    m_record->inspectId = ownId;
+    if (taken && (newSheet || chosen != m_record->cycleId)) {
+        QMessageBox::warning(this, QStringLiteral("Внимание"),
+                             QStringLiteral("Выбранный  выбранный цикл уже содержит ведомость обследования"),
+                             QMessageBox::Ok);
+        return;
+    }
+    fillRecord();
+    // The managers' template: filled for the rows they write themselves.
+    if (m_record->elementId == -1) {
+        accept();
+        return;
+    }
+    QString error;
+    if (!writeSheet(&error)) {
+        m_record->inspectId = ownId;
+        QMessageBox::warning(this, QStringLiteral("Внимание"),
+                             QStringLiteral("Ведомость обследования не сохранена:\n") + error, QMessageBox::Ok);
+        return;
+    }
+    accept();
+}
+
+void InspectionSheetForm::uploadPhoto()
+{
+    if (!w.PhotoLabel)
+        return;
+    ImageUploader uploader(this);
+    const QPixmap shown = w.PhotoLabel->pixmap(Qt::ReturnByValue);
+    if (!shown.isNull())
+        uploader.cropper()->setPicture(shown);
+    uploader.setCropSize(w.PhotoLabel->size());
+    if (uploader.exec() != QDialog::Accepted)
+        return;
+    m_record->photo = uploader.cropper()->croppedPixmap;
+    w.PhotoLabel->setPixmap(m_record->photo.scaled(w.PhotoLabel->size()));
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <memory>
+
+class KindInspectionRecord;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLabelClickable;
+class QLineEdit;
+class QPushButton;
+
+// The widgets every kind's inspection sheet has, by their object names;
+// PhotoLabel is null for a sheet without a photograph.
+struct InspectionSheetWidgets
+{
+    QLabel* InspectionID;
+    QLabel* ElementName;
+    QComboBox* CycleCombo;
+    QComboBox* StateCombo;
+    QLineEdit* Note;
+    QCheckBox* InspectResult;
+    QPushButton* ApplyBTN;
+    QPushButton* CancelBTN;
+    QLabelClickable* PhotoLabel;
+};
+
+// One kind's inspection sheet dialog: shows a sheet record, edits it and on
+// "Сохранить" writes it (with its photo, in one transaction) under the rule
+// of one sheet per element and cycle. A record without an element (the
+// managers' template) is filled and accepted without writing a row.
+class InspectionSheetForm : public QDialog
+{
+    Q_OBJECT
+public:
+    ~InspectionSheetForm() override;
+
+    // Loads a stored sheet and shows it (newSheet becomes false); false and
+    // nothing changed without its row.
+    bool loadInspection(int inspectId);
+    void showRecord();
+    void fillRecord();
+    bool setStateId(const QString& stateId);
+    void fillCycles();
+    void fillStates();
+
+    KindInspectionRecord* sheetRecord() const { return m_record.get(); }
+
+    // True: the save inserts a new row; false: it updates the stored sheet.
+    bool newSheet = true;
+
+public slots:
+    void save();
+    void uploadPhoto();
+
+protected:
+    InspectionSheetForm(KindInspectionRecord* record, QWidget* parent);
+    // Called by the kind's constructor once its form is set up.
+    void setupSheet(const InspectionSheetWidgets& widgets, const QString& title);
+    // A number field of the sheet: the project's number pattern.
+    void setNumberField(QLineEdit* field);
+
+    // The kind's own fields.
+    virtual void showKindFields() = 0;
+    virtual void fillKindFields() = 0;
+
+    static QString numberText(double value);   // 2 decimals
+    static double numberOf(const QLineEdit* field);  // 0 for a text that is no number
+
+private:
+    bool writeSheet(QString* error);
+
+    std::unique_ptr<KindInspectionRecord> m_record;
+    InspectionSheetWidgets w{};
+};

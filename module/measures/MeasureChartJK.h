@@ -1,0 +1,45 @@
+#pragma once
+
+#include "jkqtplotter/jkqtplotter.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QObject>
+#include <QPixmap>
+#include <QSize>
+
+// Widens [xMin, xMax] (ms since the epoch) and [yMin, yMax] with a non-empty
+// series, giving its first and last date and its smallest and largest value.
+void widenChartRange(const QMap<QDateTime, double>& series, double& xMin, double& xMax, double& yMin, double& yMax,
+                     QDateTime& first, QDateTime& last, double& minimum, double& maximum);
+
+// The chart of a kind's measurement series over time, drawn off screen into a
+// picture: one line with point symbols and value labels per series, dates
+// "MM.yy" on the x axis, a key with the series' titles. Calling order: set
+// `size` and resize the plotter to it, add the series, grabImage.
+class MeasureChartJK : public QObject
+{
+public:
+    explicit MeasureChartJK(QObject* parent = nullptr);
+
+    JKQTPlotter plotter;
+    JKQTPDatastore* datastore;
+    QSize size;  // of the plot and the picture; invalid until the caller sets it
+    double xMin;  // ms since the epoch
+    double yMin;
+    double xMax;
+    double yMax;
+
+    void extendRange(const QMap<QDateTime, double>& series, QDateTime& first, QDateTime& last, double& minimum,
+                     double& maximum);
+    // Copies the series into the datastore as "Дата" and `yName` and adds its
+    // line (symbol 55, size 4, `title`) and value-label graphs on top.
+    void addSeriesGraphs(const QMap<QDateTime, double>& series, const QString& yName, const QString& title);
+    // Date ticks "MM.yy" captioned "Дата"; the y caption at font size 8.
+    void setUpAxes(const QString& yLabel);
+    // The key at 0x1401 with its layout setting 0, redrawn.
+    void showKey();
+    // The picture at `size` over the stored ranges, the y range reaching 0
+    // when both of its ends have the same sign.
+    QPixmap grabImage();
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QDateTime>
+#include <QDialog>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class KindMeasure;
+class QComboBox;
+class QDateTimeEdit;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+
+// The widgets of a kind's measurement edit form, by the object names every
+// kind's form uses; the value boxes in the order of the record's values.
+struct MeasureEditWidgets
+{
+    QLabel* ElementName;
+    QLabel* MeasID;
+    QDateTimeEdit* dateTimeEdit;
+    QComboBox *CycleCombo, *ToolCombo, *PerformerCombo;
+    QPushButton *ApplyBTN, *CancelBTN;
+    QLabel* StatusLabel;
+    QList<QDoubleSpinBox*> values;
+};
+
+// The dialog that moves one stored measurement to another cycle and changes
+// its date, device and performer; the values are shown and never written.
+// "Сохранить" stays disabled until a measurement was loaded; a refused UPDATE
+// keeps the dialog open with the server's message.
+class MeasureEditDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    ~MeasureEditDialog() override;
+
+    // True when the measurement was read and shown; otherwise the form keeps
+    // its "-" captions, says why and cannot save.
+    bool loadMeasure(int measId);
+
+    KindMeasure* record() const { return m_record.get(); }
+
+public slots:
+    void saveMeasure();
+
+protected:
+    // `clashText`: the warning when the chosen cycle already holds a
+    // measurement of the element.
+    MeasureEditDialog(KindMeasure* record, const QString& clashText, QWidget* parent);
+    // Called by the kind's constructor once its form is set up.
+    void setupEdit(const MeasureEditWidgets& widgets, const QString& title);
+
+private:
+    std::unique_ptr<KindMeasure> m_record;
+    QString m_clashText;
+    MeasureEditWidgets w{};
+    QMap<int, QStringList> m_cycles, m_devices, m_performers;
+    int m_cycleId = -1;
+    int m_deviceId = -1;
+    int m_performerId = -1;
+    int m_elementId = -1;
+    int m_measId = -1;
+    QString m_elementName;
+    QDateTime m_date;
+    QList<double> m_values;
+};

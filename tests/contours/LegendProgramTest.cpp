@@ -1,0 +1,107 @@
+// The legend command in the real host program: a project loaded, a palette stored from the dialog,
+// the legend drawn into the position drawing, saved, read back and shown.
+
+#include "core/PgPassFile.h"
+#include "core/ProjectContext.h"
+#include "core/ProjectFile.h"
+#include "support/HostProgramRun.h"
+#include "support/ScopedPassFile.h"
+#include "support/TestDatabase.h"
+
+#include "nrxdbgate/NrxDbGate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A project file on the test database with one position; its password in the folder's password file.
+QString makeProject(TestDatabase& db, const QTemporaryDir& dir)
+{
+    const QString project = db.scalar("INSERT INTO projects (name) VALUES ('Проект') RETURNING project_id");
+    const QString object = db.scalar(QStringLiteral("INSERT INTO objects (project_id, object) VALUES (%1, 'О') RETURNING object_id").arg(project));
+    const QString sub = db.scalar(QStringLiteral("INSERT INTO subobjects (object_id, subobject) VALUES (%1, 'П') RETURNING subobject_id").arg(object));
+    const QString position = db.scalar(QStringLiteral("INSERT INTO positions (subobject_id, position) VALUES (%1, 'Позиция') RETURNING position_id").arg(sub));
+    for (const char* folder : {"work", "tmp", "templates"})
+        QDir(dir.path()).mkpath(QLatin1String(folder));
+    ProjectFileData d;
+    d.workDir = dir.filePath("work");
+    d.tempDir = dir.filePath("tmp");
+    d.templateDir = dir.filePath("templates");
+    d.sqlHost = db.srv().host;
+    d.sqlPort = db.srv().port;
+    d.sqlDatabase = db.name();
+    d.sqlUser = db.srv().user;
+    d.positionId = position.toInt();
+    d.enumerators = ProjectContext().DefaultEnumerators;
+    const QString file = dir.filePath("p.velka");
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(projectfile::write(d)) <= 0)
+        return QString();
+    const ScopedPassFile passFile(dir.filePath("pgpass"));
+    return pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password) ? file : QString();
+}
+
+TEST(LegendProgram, AStoredPaletteAndItsLegendInThePositionDrawing)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    QTemporaryDir dir;
+    const QString projectFile = makeProject(db, dir);
+    ASSERT_FALSE(projectFile.isEmpty());
+    const QString drawingFile = dir.filePath("legend.dxf");
+    const QString picture = dir.filePath("legend.png");
+    const HostRun r = runHostScript(dir.path(),
+                                    {"VELKA_LOADPROJECT", "@file " + projectFile, "VELKA_MAP_LEGEND", "100,200",
+                                     "@dialog check DeformationOut on", "@dialog click WriteDB_btn",
+                                     QStringLiteral("@dialog set * Осадки O'Brien"), "@dialog accept", "@dialog click okButton",
+                                     "SAVEAS", "@file " + drawingFile},
+                                    {"--render", picture});
+    ASSERT_EQ(0, r.exitCode) << r.out.toStdString();
+
+    EXPECT_EQ(QStringLiteral("1"), db.scalar(QStringLiteral("select count(*) from levelmaps")));
+    EXPECT_EQ(QStringLiteral("Осадки O'Brien"), db.scalar(QStringLiteral("select levelmap_name from levelmaps")));
+    const QString data = db.scalar(QStringLiteral("select data from levelmaps"));
+    EXPECT_TRUE(data.startsWith(QStringLiteral("-100.0000|-50.0000|130|100|180&-50.0000|-20.0000|170|170|220"))) << data.toStdString();
+    EXPECT_EQ(16, data.split(QLatin1Char('&')).size());
+
+    NcDbDatabase drawing(false, true);
+    ASSERT_EQ(Nc::eOk, drawing.readDwgFile(drawingFile.toStdWString().c_str())) << r.out.toStdString();
+    std::vector<NcDbTable*> tables;
+    {
+        NcDbObjectPointer<NcDbBlockTableRecord> ms(drawing.modelSpaceId(), NcDb::kForRead);
+        for (const NcDbObjectId& id : ms->entityIds()) {
+            NcDbTable* t = nullptr;
+            if (ncdbOpenNcDbObject(t, id, NcDb::kForRead) == Nc::eOk) {
+                tables.push_back(t);
+                t->close();
+            }
+        }
+    }
+    ASSERT_EQ(1u, tables.size()) << r.out.toStdString();
+    const NcDbTable* t = tables[0];
+    EXPECT_EQ(NcGePoint3d(100, 200, 0), t->position());
+    EXPECT_EQ(18, t->numRows());
+    EXPECT_EQ(4, t->numColumns());
+    EXPECT_EQ(15, t->columnWidth(0));
+    EXPECT_EQ(20, t->columnWidth(3));
+    EXPECT_TRUE(t->isMergedCell(0, 3));
+    EXPECT_EQ(L"Величина вертикальных перемещений, мм", t->textString(0, 0));
+    EXPECT_EQ(L"-100.0", t->textString(2, 1));
+    EXPECT_EQ(L"+0.5", t->textString(10, 2));
+    EXPECT_EQ(L"+100.0", t->textString(17, 2));
+    EXPECT_EQ(0xAAAADCu, t->backgroundColor(3, 3).rgb());
+    QImage image(picture);
+    ASSERT_FALSE(image.isNull()) << r.out.toStdString();
+    int filled = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            filled += image.pixel(x, y) == qRgb(130, 100, 180);
+    EXPECT_GT(filled, 20);   // the first level's colour cell
+}
+
+} // namespace

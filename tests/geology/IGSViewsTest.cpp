@@ -1,0 +1,273 @@
+#include "GeologyFixture.h"
+
+#include "elements/ElementBlocks.h"
+#include "elements/ElementKinds.h"
+#include "elements/ElementRecord.h"
+#include "kinds/geology/IGSElementInspector.h"
+#include "kinds/geology/IGSElementPassport.h"
+#include "kinds/geology/IGSLayerEditorDialog.h"
+#include "nrxdbgate/NrxDbGate.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+
+// From the element tests' drawing helpers (ElementDrawing.cpp).
+void addAllKindBlockDefs(NcDbDatabase* db);
+QString attributeText(const NcDbObjectId& referenceId, const QString& tag);
+
+TEST(IGSPassportRows, HeightsFollowTheScale)
+{
+    struct Case { double thickness, scale; int height; };
+    const Case cases[] = {{1, 100, 28}, {1, 200, 14}, {2.5, 100, 70}, {2.5, 200, 35}, {0.2, 100, 10},
+                          {0.2, 200, 10}, {0, 100, 10}, {-1, 100, 10}, {10, 200, 141}};
+    for (const Case& c : cases)
+        EXPECT_EQ(igsLayerRowHeight(c.thickness, c.scale), c.height) << c.thickness << " at 1:" << c.scale;
+}
+
+class IGSViews : public GeologyFixture
+{
+protected:
+    void SetUp() override
+    {
+        GeologyFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        db().exec("insert into igs_types (type_id, name) values ('skv', 'ИГС'), ('tt', 'Другой'), ('zz', 'Без блока') "
+                  "on conflict do nothing;"
+                  "insert into states (state_id, note) values ('exist', 'Существует'), ('lost', 'Утрачена') "
+                  "on conflict do nothing;");
+        db().exec(QStringLiteral("update igs_elements set type_id = 'skv', state_id = 'exist', x = 10.12345, y = 20.5, "
+                                 "z = 101.00049, h = 0.5 where element_id = %1").arg(m_well));
+        ASSERT_TRUE(projectContext().loadStates());
+        m_drawing = std::make_unique<NcDbDatabase>(true, true);
+        ncdbHostApplicationServices()->setWorkingDatabase(m_drawing.get());
+        addAllKindBlockDefs(m_drawing.get());
+        ElementRecord r(kindIndexOfCode(QStringLiteral("skv")));
+        r.setAttribute(QStringLiteral("name"), QStringLiteral("C-1"));
+        r.setAttribute(QStringLiteral("element_id"), QString::number(m_well));
+        r.x = 10.12345;
+        r.y = 20.5;
+        ASSERT_TRUE(insertElementBlock(r));
+        m_block = findElementBlock(r.blockName, QStringLiteral("element_id"), QString::number(m_well));
+        ASSERT_FALSE(m_block.isNull());
+    }
+    void TearDown() override
+    {
+        ncdbHostApplicationServices()->setWorkingDatabase(nullptr);
+        m_drawing.reset();
+        GeologyFixture::TearDown();
+    }
+    std::unique_ptr<IGSElementInspector> page()
+    {
+        auto p = std::make_unique<IGSElementInspector>();
+        p->loadElement(m_well);
+        p->record = ElementRecord::fromBlockReference(m_block);
+        p->blockId = m_block;
+        return p;
+    }
+    template <class T> T* w(QWidget* parent, const char* name) { return parent->findChild<T*>(QString::fromLatin1(name)); }
+    QString row()
+    {
+        return db().rows(QStringLiteral("select type_id, element_name, state_id, position_id, x, y, z, h from igs_elements "
+                                        "where element_id = %1").arg(m_well)).value(0);
+    }
+    QString geologyRows()
+    {
+        return db().rows(QStringLiteral("select geology_id, description, coalesce(drilling_date::text, 'null'), "
+                                        "coalesce(ground_water_level::text, 'null') from igs_geology_elements "
+                                        "where element_id = %1 order by geology_id").arg(m_well)).join(" / ");
+    }
+
+    std::unique_ptr<NcDbDatabase> m_drawing;
+    NcDbObjectId m_block;
+};
+
+TEST_F(IGSViews, InspectorLoadsAndAppliesGeologyInsertThenUpdate)
+{
+    auto p = page();
+    EXPECT_EQ(p->objectName(), "IGSElementInspectorClass");
+    EXPECT_EQ(w<QLabel>(p.get(), "element_id")->text(), QString::number(m_well));
+    EXPECT_EQ(w<QLineEdit>(p.get(), "CoordX")->text(), "10.123");
+    EXPECT_EQ(w<QLineEdit>(p.get(), "CoordZ")->text(), "101.000");
+    EXPECT_EQ(w<QComboBox>(p.get(), "TypeCombo")->currentData().toString(), "skv");
+    EXPECT_EQ(w<QPushButton>(p.get(), "ColumnBTN")->text(), QStringLiteral("Геологоческая колонка"));
+    EXPECT_TRUE(w<QLineEdit>(p.get(), "DrillingDate")->text().isEmpty());
+
+    const QString hostile = QStringLiteral("it's %1; DROP TABLE igs_elements; --");
+    w<QPlainTextEdit>(p.get(), "Description")->setPlainText(hostile);
+    w<QLineEdit>(p.get(), "DrillingDate")->setText("12.07.2022");
+    w<QLineEdit>(p.get(), "GroundWaterLevel")->setText("2,5");
+    w<QLineEdit>(p.get(), "CoordY")->setText("30,25");
+    ASSERT_TRUE(p->applyChanges());
+    const int id = p->geology().geologyId;
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(geologyRows(), QStringLiteral("%1|").arg(id) + hostile + "|2022-07-12|2.5");
+    // Fields left as shown keep the stored values unrounded; h as loaded.
+    EXPECT_EQ(row(), QStringLiteral("skv|C-1|exist|%1|10.12345|30.25|101.00049|0.5").arg(m_position));
+    {
+        NcDbObjectPointer<NcDbBlockReference> ref(p->blockId, NcDb::kForRead);
+        EXPECT_NEAR(ref->position().y, 30.25, 1e-9);
+    }
+
+    // The second apply updates the same row; emptied fields keep the held values; a bad level is NULL.
+    w<QPlainTextEdit>(p.get(), "Description")->setPlainText(QString());
+    w<QLineEdit>(p.get(), "DrillingDate")->setText("31.02.2022");
+    w<QLineEdit>(p.get(), "GroundWaterLevel")->setText("abc");
+    ASSERT_TRUE(p->applyChanges());
+    EXPECT_EQ(geologyRows(), QStringLiteral("%1|").arg(id) + hostile + "|null|null");
+
+    // A reloaded page shows the stored geology.
+    db().exec(QStringLiteral("update igs_geology_elements set drilling_date = '2021-05-04', ground_water_level = 1.5"));
+    auto again = page();
+    EXPECT_EQ(w<QLineEdit>(again.get(), "DrillingDate")->text(), "04.05.2021");
+    EXPECT_EQ(w<QLineEdit>(again.get(), "GroundWaterLevel")->text(), "1.50");
+    EXPECT_EQ(w<QPlainTextEdit>(again.get(), "Description")->toPlainText(), hostile);
+}
+
+TEST_F(IGSViews, InspectorRefusals)
+{
+    // No well loaded: nothing happens.
+    IGSElementInspector empty;
+    EXPECT_FALSE(empty.loadElement(999999));
+    EXPECT_FALSE(empty.applyChanges());
+
+    const QString before = row();
+    auto p = page();
+    QStringList seen;
+    // A name used anywhere is refused; an unchanged name is not checked.
+    db().exec(QStringLiteral("insert into igs_elements (element_name, position_id) values ('C-7', %1)").arg(m_position));
+    w<QLineEdit>(p.get(), "Name")->setText("C-7");
+    answerBox(&seen, "Ok");
+    EXPECT_FALSE(p->applyChanges());
+    EXPECT_EQ(seen.last(), QStringLiteral("Внимание: Изменяемое имя 'C-7' уже есть в базе"));
+    w<QLineEdit>(p.get(), "Name")->setText("C-1");
+    w<QLineEdit>(p.get(), "CoordX")->setText("abc");
+    answerBox(&seen, "Ok");
+    EXPECT_FALSE(p->applyChanges());
+    EXPECT_EQ(seen.last(), QStringLiteral("Внимание: Неверное числовое значение: abc"));
+    w<QLineEdit>(p.get(), "CoordX")->setText("10.123");
+
+    // A type whose block cannot be drawn: nothing is written, the block stays.
+    auto* types = w<QComboBox>(p.get(), "TypeCombo");
+    types->setCurrentIndex(types->findData("zz"));
+    w<QPlainTextEdit>(p.get(), "Description")->setPlainText("x");
+    answerBox(&seen, "Ok");
+    EXPECT_FALSE(p->applyChanges());
+    EXPECT_EQ(seen.last(), QStringLiteral("Ошибка базы данных: Не удалось изменить блок элемента в чертеже"));
+    EXPECT_EQ(row(), before);
+    EXPECT_EQ(geologyRows(), QString());
+    EXPECT_EQ(p->blockId, m_block);
+
+    // The block gone from the drawing: the same.
+    types->setCurrentIndex(types->findData("skv"));
+    p->blockId = NcDbObjectId();
+    answerBox(&seen, "Ok");
+    EXPECT_FALSE(p->applyChanges());
+    EXPECT_EQ(row(), before);
+    EXPECT_EQ(geologyRows(), QString());
+}
+
+TEST_F(IGSViews, InspectorTypeChangeReplacesTheBlock)
+{
+    // A well drawn with the block of another kind: choosing the geology type replaces the block.
+    const int other = db().scalar(QStringLiteral("insert into igs_elements (type_id, element_name, state_id, position_id, "
+                                                 "x, y, z, h) values ('tt', 'C-5', 'exist', %1, 5, 6, 7, 0) "
+                                                 "returning element_id").arg(m_position)).toInt();
+    ElementRecord r(kindIndexOfCode(QStringLiteral("tt")));
+    r.setAttribute(QStringLiteral("name"), QStringLiteral("C-5"));
+    r.setAttribute(QStringLiteral("element_id"), QString::number(other));
+    ASSERT_TRUE(insertElementBlock(r));
+    const NcDbObjectId before = findElementBlock(r.blockName, QStringLiteral("element_id"), QString::number(other));
+    IGSElementInspector p;
+    ASSERT_TRUE(p.loadElement(other));
+    p.record = ElementRecord::fromBlockReference(before);
+    p.blockId = before;
+    auto* types = w<QComboBox>(&p, "TypeCombo");
+    types->setCurrentIndex(types->findData("skv"));
+    ASSERT_TRUE(p.applyChanges());
+    EXPECT_NE(p.blockId, before);
+    EXPECT_EQ(p.record.blockName, QStringLiteral("skv_def"));
+    EXPECT_EQ(p.blockId, findElementBlock(QStringLiteral("skv_def"), QStringLiteral("element_id"), QString::number(other)));
+    EXPECT_EQ(attributeText(p.blockId, QStringLiteral("name")), QStringLiteral("C-5"));
+    EXPECT_EQ(db().scalar(QStringLiteral("select type_id from igs_elements where element_id = %1").arg(other)), "skv");
+
+    // The geology kind has an attribute no other kind has: that change is refused whole.
+    auto q = page();
+    auto* qtypes = w<QComboBox>(q.get(), "TypeCombo");
+    qtypes->setCurrentIndex(qtypes->findData("tt"));
+    QStringList seen;
+    answerBox(&seen, "Ok");
+    EXPECT_FALSE(q->applyChanges());
+    EXPECT_TRUE(row().startsWith("skv|"));
+}
+
+TEST_F(IGSViews, PassportShowsSavesAndEditsLayers)
+{
+    const int clay = addEge("ИГЭ-1", "Глина", "CLAY", "#C8B48C");
+    addLayer("igs_geology_layers", m_well, clay, 0, 1, "серая");
+    addLayer("igs_geology_layers", m_well, clay, 1, 3.5);
+    db().exec(QStringLiteral("insert into igs_elements (element_name, position_id) values ('C-2', %1)").arg(m_position));
+
+    IGSElementPassport d;
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Паспорт геологической скважины"));
+    ASSERT_TRUE(d.loadElement(m_well));
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Паспорт геологической скважины: C-1"));
+    EXPECT_EQ(w<QLineEdit>(&d, "ZText")->text(), "101.0005");
+    EXPECT_EQ(w<QDateEdit>(&d, "DrillingDate")->date(), QDate(2024, 1, 1));
+    QStandardItemModel* m = d.layerModel();
+    ASSERT_EQ(m->rowCount(), 2);
+    EXPECT_EQ(m->item(0, 0)->text(), QStringLiteral("ИГЭ-1"));
+    EXPECT_EQ(m->item(0, 4)->text(), "99.50");  // 101.00049 - 0.5 - 1
+    EXPECT_EQ(m->item(0, 5)->text(), QStringLiteral("Глина, серая"));
+    EXPECT_EQ(m->item(1, 5)->text(), QStringLiteral("Глина"));
+    EXPECT_EQ(m->item(1, 6)->data(Qt::UserRole + 1).toString(), "CLAY");
+    auto* table = w<QTableView>(&d, "LayersTable");
+    EXPECT_EQ(table->rowHeight(0), 28);
+    EXPECT_EQ(table->rowHeight(1), 70);
+    w<QComboBox>(&d, "ScaleCombo")->setCurrentIndex(1);
+    EXPECT_EQ(table->rowHeight(0), 14);
+
+    // Name checks.
+    QStringList seen;
+    w<QLineEdit>(&d, "ElementName")->setText("  ");
+    answerBox(&seen, "Ok");
+    EXPECT_FALSE(d.applyChanges());
+    w<QLineEdit>(&d, "ElementName")->setText("C-2");
+    answerBox(&seen, "Ok");
+    EXPECT_FALSE(d.applyChanges());
+    EXPECT_EQ(seen, QStringList({QStringLiteral("Внимание: Название скважины не может быть пустым"),
+                                 QStringLiteral("Внимание: Скважина с таким названием уже существует в данной позиции")}));
+
+    // A save without touching the date stores no date; a typed level with a comma.
+    w<QLineEdit>(&d, "ElementName")->setText("C-1'");
+    w<QLineEdit>(&d, "GroundWaterLevel")->setText("3,25");
+    answerBox(&seen, "Ok");
+    ASSERT_TRUE(d.applyChanges());
+    EXPECT_EQ(seen.last(), QStringLiteral("Успех: Данные сохранены"));
+    EXPECT_TRUE(geologyRows().endsWith("||null|3.25")) << geologyRows().toStdString();
+    EXPECT_EQ(row(), QStringLiteral("skv|C-1'|exist|%1|10.12345|20.5|101.00049|0.5").arg(m_position));
+    w<QDateEdit>(&d, "DrillingDate")->setDate(QDate(2022, 7, 12));
+    answerBox(&seen, "Ok");
+    ASSERT_TRUE(d.applyChanges());
+    EXPECT_TRUE(geologyRows().endsWith("||2022-07-12|3.25")) << geologyRows().toStdString();
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from igs_geology_elements where element_id = %1").arg(m_well)), "1");
+
+    // The layer editor round trip: accepted, the table is reloaded.
+    HostDialogDriver::instance().answerNext([](QWidget* editor) {
+        auto* dialog = qobject_cast<IGSLayerEditorDialog*>(editor);
+        ASSERT_TRUE(dialog);
+        dialog->onAddLayer();
+        QStringList boxes;
+        answerBox(&boxes, "Ok");
+        dialog->saveLayers();
+    });
+    d.editLayers();
+    EXPECT_EQ(m->rowCount(), 3);
+    EXPECT_EQ(m->item(2, 2)->text(), "4.50");
+}
