@@ -71,3 +71,15 @@ void moveToBottomOfDrawOrder(const NcDbObjectIdArray& ids)
     }
     model->close();
 }
+
+void rotateEntitiesToUcs(const NcDbObjectIdArray& ids, const NcGePoint3d& base)
+{
+    const NcGeMatrix3d turn = NcGeMatrix3d::rotation(currentUcsAngle(), NcGeVector3d::kZAxis, base);
+    for (const NcDbObjectId& id : ids) {
+        NcDbEntity* entity = nullptr;
+        if (ncdbOpenNcDbObject(entity, id, NcDb::kForWrite) != Nc::eOk)
+            continue;
+        entity->transformBy(turn);
+        entity->close();
+    }
+}

@@ -19,3 +19,7 @@ double currentUcsAngle();
 
 // Puts the entities beneath everything else in model space's draw order.
 void moveToBottomOfDrawOrder(const NcDbObjectIdArray& ids);
+
+// Turns the entities about the world Z axis through the base point by the
+// current UCS's X-axis angle; an entity that cannot be opened is skipped.
+void rotateEntitiesToUcs(const NcDbObjectIdArray& ids, const NcGePoint3d& base);

@@ -2,12 +2,15 @@
 
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
+#include "core/Sql.h"
 #include "measures/CatalogDialogs.h"
 #include "measures/CyclesListForm.h"
 #include "measures/DevicesListForm.h"
 #include "measures/ImportHelpers.h"
 #include "measures/KindMeasure.h"
+#include "measures/MeasureFileLines.h"
 #include "measures/MeasureImportWriter.h"
+#include "measures/MeasureLineResolver.h"
 #include "measures/MeasureLineReader.h"
 #include "measures/MeasureNumber.h"
 #include "measures/PerformersListForm.h"
@@ -16,7 +19,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,9 +26,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QTextCodec>
 #include <QToolButton>
 
 namespace {
@@ -44,6 +46,9 @@ private:
 };
 
 enum class Answer { Ask, YesToAll, NoToAll };
+
+// Rows written in one round trip.
+constexpr int kImportBatch = 500;
 
 // The overwrite question; false when the row is skipped. A box closed without
 // a button counts as "Нет".
@@ -248,28 +253,12 @@ void MeasureImportDialog::ImportTemplate_changed(int index)
 
 QStringList MeasureImportDialog::readLines(const QString& fileName) const
 {
-    QStringList lines;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return lines;
-    QTextCodec* codec = QTextCodec::codecForName(w.EncodingCP1251->isChecked() ? "Windows-1251" : "UTF-8");
-    while (!file.atEnd()) {
-        QString line = codec->toUnicode(file.readLine());
-        // Line ends and a byte-order mark are never part of a cell.
-        while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (lines.isEmpty() && line.startsWith(QChar(0xFEFF)))
-            line.remove(0, 1);
-        lines << line;
-    }
-    return lines;
+    return readMeasureFileLines(fileName, w.EncodingCP1251->isChecked());
 }
 
 QStringList MeasureImportDialog::splitLine(const QString& line) const
 {
-    if (m_separator.isEmpty())
-        return {line};
-    return line.split(m_separator, Qt::KeepEmptyParts);
+    return splitMeasureLine(line, m_separator);
 }
 
 void MeasureImportDialog::loadFile(const QString& fileName)
@@ -303,6 +292,8 @@ void MeasureImportDialog::readFile(const QString& fileName)
     // Sorting once after the reading instead of once per row.
     m_proxy->setDynamicSortFilter(false);
 
+    // Each distinct name, date and serial is looked up once per reading.
+    MeasureLineResolver resolver;
     bool headerSeen = false;
     for (int i = 0; i < lines.size(); ++i) {
         const QStringList cells = splitLine(lines[i]);
@@ -317,10 +308,7 @@ void MeasureImportDialog::readFile(const QString& fileName)
         KindMeasure* record = m_kind.makeRecord(m_lookups);
         if (!w.AllDatabase->isChecked())
             record->positionId = positionId;
-        record->setElementByName(reader->lineName());
-        if (reader->lineDateTime().isValid())
-            record->setCycleByDate(reader->lineDateTime());
-        record->setDeviceBySerial(reader->lineSerial());
+        resolver.resolve(*record, reader->lineName(), reader->lineDateTime(), reader->lineSerial());
         const QStringList values = reader->lineValues();
         for (int v = 0; v < record->valueCount(); ++v)
             record->setValue(v, measurenumber::readOrNoValue(values.value(v)));
@@ -524,42 +512,115 @@ void MeasureImportDialog::BTNPerformersList_clicked()
     runPicker(QStringLiteral("Исполнители"), new PerformersListForm);
 }
 
+// The stored measurement ids of the records' element and cycle pairs, the
+// lowest of each pair, in one query.
+QHash<QPair<int, int>, int> MeasureImportDialog::existingMeasures(const QList<KindMeasure*>& records) const
+{
+    QHash<QPair<int, int>, int> existing;
+    QStringList elements, cycles;
+    for (const KindMeasure* r : records) {
+        elements << QString::number(r->elementId);
+        cycles << QString::number(r->cycleId);
+    }
+    if (records.isEmpty())
+        return existing;
+    const KindMeasure* first = records.first();
+    const sql::Result r = sql::execParams(projectContext().connection(),
+        QStringLiteral("select m.element_id, m.cycle_id, min(m.%1) from %2 m"
+                       " join unnest($1::integer[], $2::integer[]) as p(element_id, cycle_id)"
+                       " on m.element_id = p.element_id and m.cycle_id = p.cycle_id"
+                       " where m.%1 >= 1 group by m.element_id, m.cycle_id")
+            .arg(first->idColumn, first->measTable),
+        {QLatin1Char('{') + elements.join(QLatin1Char(',')) + QLatin1Char('}'),
+         QLatin1Char('{') + cycles.join(QLatin1Char(',')) + QLatin1Char('}')});
+    for (int i = 0; i < r.rows(); ++i)
+        existing.insert(qMakePair(r.toInt(i, 0), r.toInt(i, 1)), r.toInt(i, 2));
+    return existing;
+}
+
 void MeasureImportDialog::importMeasures()
 {
     if (m_records.isEmpty()) {
         hostPrint(QStringLiteral("Импорт измерений завершен. Ничего не изменилось"));
         return;
     }
-    Answer overwrite = Answer::Ask;
-    int count = 0;
-    MeasureImportWriter writer(projectContext().connection());
+    QList<KindMeasure*> toWrite;
     for (int row = 0; row < m_preview->rowCount() && row < m_records.size(); ++row) {
         QStandardItem* status = m_preview->item(row, ImportColumn);
-        if (!status || status->checkState() != Qt::Checked)
-            continue;
         KindMeasure* record = m_records[row];
-        if (!record->isValid())
+        if (!status || status->checkState() != Qt::Checked || !record->isValid())
             continue;
         if ((record->date.isNull() || !record->date.isValid()) && record->cycleId != -1)
             record->date = record->cycleMidDate();
-        const int existing = record->findExistingMeasureId();
-        QString statement;
-        if (existing == -1)
-            statement = record->insertSql();
-        else if (askOverwrite(this,
-                              m_kind.overwriteQuestionStart + record->elementName +
-                                  QStringLiteral(" уже содержит измерения для заданного цикла.\n Перезаписать данные измерений? "),
-                              overwrite))
-            statement = record->updateSql(existing);
-        if (statement.isEmpty())
-            continue;
-        if (writer.writeRow(statement)) {
+        toWrite << record;
+    }
+    Answer overwrite = Answer::Ask;
+    int count = 0;
+    MeasureImportWriter writer(projectContext().connection());
+    // Read inside the run's transaction; rows written earlier in this run are
+    // met as a row-by-row run meets them.
+    QHash<QPair<int, int>, int> existing = existingMeasures(toWrite);
+
+    // Rows go in batches; a batch is sent before a question is asked and
+    // before a row meets a pair the batch writes, so that the questions, the
+    // lines printed and the rows stored are those of a row-by-row run.
+    struct Pending
+    {
+        KindMeasure* record;
+        bool insert;
+    };
+    QVector<Pending> pending;
+    QStringList statements;
+    QSet<QPair<int, int>> pendingPairs;
+    const auto flush = [&] {
+        if (statements.isEmpty())
+            return;
+        std::vector<sql::Result> results;
+        QVector<bool> ok;
+        QStringList errors;
+        writer.writeBatch(statements, &results, &ok, &errors);
+        for (int i = 0; i < pending.size(); ++i) {
+            KindMeasure* record = pending[i].record;
+            if (!ok[i]) {
+                hostPrint(m_kind.rowFailedLine.arg(record->elementName));
+                continue;
+            }
+            const QPair<int, int> pair(record->elementId, record->cycleId);
+            if (pending[i].insert && results[size_t(i)].rows() > 0 && !existing.contains(pair))
+                existing.insert(pair, results[size_t(i)].toInt(0, 0));
             hostPrint(m_kind.rowDoneLine.arg(record->elementName));
             ++count;
-        } else {
-            hostPrint(m_kind.rowFailedLine.arg(record->elementName));
         }
+        pending.clear();
+        statements.clear();
+        pendingPairs.clear();
+    };
+    for (KindMeasure* record : qAsConst(toWrite)) {
+        const QPair<int, int> pair(record->elementId, record->cycleId);
+        if (pendingPairs.contains(pair))
+            flush();
+        const int existingId = existing.value(pair, -1);
+        QString statement;
+        if (existingId == -1) {
+            statement = record->insertSql();
+        } else {
+            if (overwrite == Answer::Ask)
+                flush();
+            if (askOverwrite(this,
+                             m_kind.overwriteQuestionStart + record->elementName +
+                                 QStringLiteral(" уже содержит измерения для заданного цикла.\n Перезаписать данные измерений? "),
+                             overwrite))
+                statement = record->updateSql(existingId);
+        }
+        if (statement.isEmpty())
+            continue;
+        pending.append({record, existingId == -1});
+        statements << statement;
+        pendingPairs.insert(pair);
+        if (statements.size() >= kImportBatch)
+            flush();
     }
+    flush();
     QString error;
     if (!writer.commit(&error)) {
         hostPrint(QStringLiteral("\nОшибка записи измерений в базу данных: ") + error);

@@ -3,7 +3,9 @@
 #include "measures/MeasureLookups.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QMap>
 #include <QModelIndex>
 #include <QSet>
@@ -133,6 +135,7 @@ private:
     void installDelegates();
     void giveToAll(int column, QComboBox* combo);
     bool runPicker(const QString& title, QWidget* form);
+    QHash<QPair<int, int>, int> existingMeasures(const QList<KindMeasure*>& records) const;
 
     MeasureImportKind m_kind;
     MeasureImportWidgets w{};

@@ -1,0 +1,169 @@
+// The measurement imports on a real database, per kind: (a) reading a file
+// into the preview, (b) "Все" with a performer, (c) writing every row as a new
+// measurement, (d) writing them again answering "Да для всех". Each figure is
+// reported as microseconds and statements per line, for files of 1,000 and
+// 10,000 lines (some names in Latin look-alikes).
+// Run by hand against the test cluster (see scripts/test for the variables):
+//   build/bench/measure_import_bench
+#include "core/ProjectContext.h"
+#include "kinds/ggs/GGSImportCmdDialog.h"
+#include "nrxhostgate/hostdialogdriver.h"
+#include "support/StatementCounter.h"
+#include "support/TestDatabase.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QMessageBox>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <functional>
+
+namespace {
+
+// 1,000 wells on the current position and 1,000 on another, 20 cycles,
+// 10 devices, 5 performers.
+struct BenchDatabase
+{
+    TestDatabase db;
+    bool ok = false;
+
+    BenchDatabase()
+    {
+        db.exec("insert into projects (project_id, name) overriding system value values (1, 'bench');"
+                "insert into objects (object_id, project_id) overriding system value values (1, 1);"
+                "insert into subobjects (subobject_id, object_id) overriding system value values (1, 1);"
+                "insert into positions (position_id, subobject_id, position) overriding system value values"
+                " (1, 1, 'П1'), (2, 1, 'П2');"
+                "insert into ggs_elements (element_name, type_id, state_id, position_id)"
+                "  select 'ГГС.' || lpad(i::text, 4, '0'), 'ggs', 'exist', 1 from generate_series(1, 1000) i;"
+                "insert into ggs_elements (element_name, type_id, state_id, position_id)"
+                "  select 'ГГС.' || lpad(i::text, 4, '0'), 'ggs', 'exist', 2 from generate_series(1, 1000) i;"
+                "insert into cycles (number, date_start, date_end) select i, date '2023-01-01' + (i - 1) * interval '1 month',"
+                "  date '2023-01-01' + i * interval '1 month' - interval '1 day' from generate_series(1, 20) i;"
+                "insert into devices (name, serial) select 'уровнемер', 'SN' || i from generate_series(1, 10) i;"
+                "insert into performers (fullname, name) select 'И' || i, 'И' || i from generate_series(1, 5) i;");
+        ProjectContext& ctx = projectContext();
+        db.pointAt(ctx);
+        ok = ctx.reconnect();
+        ctx.Connected = ok;
+        ctx.PositionID = 1;
+    }
+    ~BenchDatabase()
+    {
+        ProjectContext& ctx = projectContext();
+        ctx.SQLHost.clear();
+        ctx.reconnect();
+        ctx.Connected = false;
+        ctx.PositionID = -1;
+    }
+};
+
+// lines rows: every well once per 1,000 lines, each 1,000-line block in its
+// own monthly cycle, every seventh name in Latin look-alikes ("TTC" is not a
+// look-alike of "ГГС", so the Latin names keep the Cyrillic "ГГС" and differ
+// in the separator: a hyphen for the point).
+QString writeGgsFile(const QString& dir, int lines)
+{
+    QString text = QStringLiteral("Имя;Дата;Уровень ГВ;SN прибора\n");
+    for (int i = 0; i < lines; ++i) {
+        const int well = i % 1000 + 1;
+        const QDate day = QDate(2023, 1, 1).addMonths(i / 1000 % 20).addDays(well % 27);
+        const QString number = QStringLiteral("%1").arg(well, 4, 10, QLatin1Char('0'));
+        const QString name = (i % 7 == 0 ? QStringLiteral("ГГC-") : QStringLiteral("ГГС.")) + number;
+        text += QStringLiteral("%1;%2;-%3,%4 м;SN%5\n")
+                    .arg(name, day.toString(QStringLiteral("dd.MM.yy")))
+                    .arg(well % 10)
+                    .arg(i % 100, 2, 10, QLatin1Char('0'))
+                    .arg(i % 10 + 1);
+    }
+    const QString path = dir + QStringLiteral("/levels.csv");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(text.toUtf8());
+    return path;
+}
+
+struct Step
+{
+    double seconds = 0;
+    long statements = 0;
+};
+
+Step measure(const std::function<void()>& step)
+{
+    StatementCounter statements(projectContext().connection());
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), statements.count()};
+}
+
+void report(benchmark::State& state, const char* name, const Step& step, int lines)
+{
+    state.counters[std::string(name) + "_us_per_line"] = step.seconds * 1e6 / lines;
+    state.counters[std::string(name) + "_stmts_per_line"] = double(step.statements) / lines;
+}
+
+void BM_GgsImport(benchmark::State& state)
+{
+    if (!TestDatabase::available()) {
+        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
+        return;
+    }
+    const int lines = int(state.range(0));
+    for (auto _ : state) {
+        BenchDatabase bench;
+        if (!bench.ok) {
+            state.SkipWithError("cannot connect");
+            return;
+        }
+        QTemporaryDir dir;
+        const QString file = writeGgsFile(dir.path(), lines);
+        GGSImportCmdDialog dialog;
+        const Step read = measure([&] { dialog.openFile(file); });
+        auto* performers = dialog.findChild<QComboBox*>(QStringLiteral("OperatorCombo"));
+        performers->setCurrentIndex(1);
+        const Step all = measure([&] { dialog.findChild<QToolButton*>(QStringLiteral("BTNOperatorToAll"))->click(); });
+        int checked = 0;
+        for (int r = 0; r < dialog.previewModel()->rowCount(); ++r)
+            checked += dialog.previewModel()->item(r, 0)->checkState() == Qt::Checked;
+        if (checked != lines) {
+            state.SkipWithError("not every line was resolved");
+            return;
+        }
+        // Lines beyond the first thousand meet their well in their own cycle only once.
+        const Step write = measure([&] { dialog.importMeasures(); });
+        HostDialogDriver::instance().answerNext([](QWidget* w) {
+            if (auto* box = qobject_cast<QMessageBox*>(w))
+                box->button(QMessageBox::YesToAll)->click();
+        });
+        const Step again = measure([&] { dialog.importMeasures(); });
+        const QString stored = bench.db.scalar(QStringLiteral("select count(*) from ggs_meas"));
+        if (stored.toInt() != lines) {
+            state.SkipWithError("wrong number of stored measurements");
+            return;
+        }
+        report(state, "a_read", read, lines);
+        report(state, "b_all", all, lines);
+        report(state, "c_write", write, lines);
+        report(state, "d_rewrite", again, lines);
+        state.counters["c_rows_per_s"] = lines / write.seconds;
+        state.counters["d_rows_per_s"] = lines / again.seconds;
+    }
+}
+BENCHMARK(BM_GgsImport)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

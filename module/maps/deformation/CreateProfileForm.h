@@ -1,0 +1,60 @@
+#pragma once
+
+#include "maps/deformation/ProfileLine.h"
+#include "mcgel/NcGePoint.h"
+
+#include <QDialog>
+
+class DeformationProfileClass;
+class NcDbPolyline;
+class QStandardItemModel;
+class TermalProfileClass;
+
+namespace Ui {
+class CreateProfileFormClass;
+}
+
+// "Создание профиля": a deformation profile (DM marks) or a temperature
+// profile (TS wells) of the current position along a picked polyline.
+class CreateProfileForm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit CreateProfileForm(QWidget* parent = nullptr);
+    ~CreateProfileForm() override;
+
+    // 0 deformation profile, 1 temperature profile.
+    void setKind(int kind);
+    bool setProfileLine(const NcDbPolyline* picked);
+    void setInsertionPoint(const NcGePoint3d& point);
+
+    void collectMarks();
+    void collectWells();
+    void proposeName();
+    void updateLineInfo();
+    // False (and the dialog stays open, with a warning) when the profile could not be stored.
+    bool save();
+
+    Ui::CreateProfileFormClass* ui() const { return m_ui; }
+    QStandardItemModel* model() const { return m_model; }
+    DeformationProfileClass* deformationProfile() const { return m_deformation; }
+    TermalProfileClass* termalProfile() const { return m_termal; }
+    int kind() const { return m_kind; }
+
+private:
+    void recollect();
+    void fillTable();
+    QString candidateStatement(const char* table) const;
+
+    Ui::CreateProfileFormClass* m_ui;
+    DeformationProfileClass* m_deformation = nullptr;
+    TermalProfileClass* m_termal = nullptr;
+    int m_positionId = -1;
+    int m_kind = 2;
+    ProfileLine m_line;
+    QStandardItemModel* m_model = nullptr;
+    double m_corridor = 0.000001;
+    bool m_wholeDatabase = true;
+    NcGePoint3d m_insertionPoint{0, 0, 0};
+};

@@ -1,0 +1,330 @@
+#include "maps/deformation/DeformationLinesForm.h"
+
+#include "core/HostOutput.h"
+#include "core/PositionDocuments.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "maps/deformation/DeformationProfile.h"
+#include "projects/Position.h"
+#include "ui_DeformationLinesForm.h"
+
+#include <QStandardItemModel>
+
+#include <cmath>
+
+namespace {
+
+const char* const kMarksOfCycle =
+    "select element_name,element_id,x,y,z,h,meas_base,meas_current from dm_elements left join (select element_id, "
+    "meas as meas_base from dm_meas where cycle_id = %1) as msbase using (element_id)left join (select element_id, "
+    "meas as meas_current from dm_meas where cycle_id = %2) as mscurr using (element_id)where (x between %3 and %4) "
+    "and (y between %5 and %6) ";
+
+void fillScaleCombo(QComboBox* combo, const QList<QPair<QString, double>>& items)
+{
+    combo->clear();
+    for (const auto& item : items)
+        combo->addItem(item.first, item.second);
+    combo->setCurrentIndex(1);
+}
+
+QStandardItem* centredItem(const QString& text)
+{
+    auto* item = new QStandardItem(text);
+    item->setTextAlignment(Qt::AlignCenter);
+    return item;
+}
+
+} // namespace
+
+DeformationLinesForm::DeformationLinesForm(QWidget* parent)
+    : QDialog(parent), m_ui(new Ui::DeformationLinesFormClass)
+{
+    m_ui->setupUi(this);
+    setWindowTitle(QStringLiteral("Эпюры деформаций"));
+    ProjectContext& ctx = projectContext();
+    m_positionId = ctx.currentPositionId();
+    fillCycles();
+    fillScales();
+    if (!ctx.checkConnection())
+        hostPrint(QStringLiteral("Не установлено соединение с базой данных"));
+    else if (ctx.currentPositionId() == -1)
+        hostPrint(QStringLiteral("Не выбрана текущая позиция с базой данных"));
+    else
+        m_ui->Position->setText(ctx.PositionName);
+
+    Position position(ctx.currentPositionId());
+    if (position.loaded) {
+        m_ui->PositionProfileCombo->clear();
+        for (const DeformationProfileClass* p : position.deformationProfiles)
+            m_ui->PositionProfileCombo->addItem(p->name, p->profile_id);
+    }
+    m_model = new QStandardItemModel(this);
+    m_ui->LinesView->setModel(m_model);
+    collectProfiles();
+
+    const auto changed = QOverload<int>::of(&QComboBox::currentIndexChanged);
+    connect(m_ui->BaseCyclesCombo, changed, this, &DeformationLinesForm::onCyclesChanged);
+    connect(m_ui->CurrentCyclesCombo, changed, this, &DeformationLinesForm::onCyclesChanged);
+    connect(m_ui->PositionProfileCombo, changed, this, &DeformationLinesForm::onCyclesChanged);
+    connect(m_ui->MatchPreciss, &QRadioButton::clicked, this, [this] {
+        m_ui->Tolerance->setEnabled(false);
+        m_tolerance = ProfileLine::exactCorridor;
+        collectProfiles();
+    });
+    connect(m_ui->MatcTolerance, &QRadioButton::clicked, this, [this] {
+        m_ui->Tolerance->setEnabled(true);
+        m_tolerance = m_ui->Tolerance->value();
+        collectProfiles();
+    });
+    connect(m_ui->Tolerance, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this](double value) {
+        m_tolerance = value;
+        collectProfiles();
+    });
+    connect(m_ui->SelectByPosition, &QRadioButton::clicked, this, [this] {
+        m_byDatabase = false;
+        collectProfiles();
+    });
+    connect(m_ui->SelectByDataBase, &QRadioButton::clicked, this, [this] {
+        m_byDatabase = true;
+        collectProfiles();
+    });
+    connect(m_ui->OkBtn, &QPushButton::clicked, this, &DeformationLinesForm::acceptSelection);
+    connect(m_ui->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+DeformationLinesForm::~DeformationLinesForm()
+{
+    clearProfiles();
+    delete m_ui;
+}
+
+void DeformationLinesForm::clearProfiles()
+{
+    qDeleteAll(m_profiles);
+    m_profiles.clear();
+}
+
+void DeformationLinesForm::fillCycles()
+{
+    const ProjectContext& ctx = projectContext();
+    m_projectCycles = ctx.cycles();
+    m_listedCycles = ctx.cyclesBetween(ctx.BaseCycleID, ctx.CurrentCycleID).toList();
+    ctx.fillCyclesCombo(m_ui->BaseCyclesCombo, QStringLiteral("-"));
+    ctx.fillCyclesCombo(m_ui->CurrentCyclesCombo, QStringLiteral("-"));
+    m_ui->BaseCyclesCombo->setCurrentIndex(m_ui->BaseCyclesCombo->findData(ctx.BaseCycleID));
+    m_ui->CurrentCyclesCombo->setCurrentIndex(m_ui->CurrentCyclesCombo->findData(ctx.CurrentCycleID));
+}
+
+void DeformationLinesForm::fillScales()
+{
+    fillScaleCombo(m_ui->HScaleCombo, {{"1:500", 2.0}, {"1:1000", 1.0}, {"1:2000", 0.5}, {"1:5000", 0.2}, {"1:10000", 0.1}});
+    fillScaleCombo(m_ui->VScaleCombo, {{"1:50", 20}, {"1:100", 10}, {"1:200", 5}, {"1:500", 2}, {"1:1000", 1}});
+}
+
+void DeformationLinesForm::onCyclesChanged()
+{
+    m_baseCycleId = m_ui->BaseCyclesCombo->currentData().toInt();
+    m_currentCycleId = m_ui->CurrentCyclesCombo->currentData().toInt();
+    m_listedCycles = projectContext().cyclesBetween(m_baseCycleId, m_currentCycleId).toList();
+    collectProfiles();
+}
+
+bool DeformationLinesForm::setProfileLine(const NcDbPolyline* picked)
+{
+    if (!picked)
+        return false;
+    m_line.setFrom(*picked);
+    layerName = m_line.layer();
+    m_ui->ProfVertexCount->setText(QString::number(m_line.vertexCount()));
+    m_ui->ProfLength->setText(QString::number(m_line.length(), 'f', 2));
+    m_linePicked = true;
+    useStoredProfile(false);
+    collectProfiles();
+    return true;
+}
+
+void DeformationLinesForm::useStoredProfile(bool enable)
+{
+    m_ui->PositionProfileCombo->setEnabled(enable);
+    if (enable)
+        layerName = currentLayerName();
+}
+
+void DeformationLinesForm::setOrigin(const NcGePoint3d& point)
+{
+    origin = point;
+    m_ui->XOrigib->setText(QString::number(point.x, 'f', 2));
+    m_ui->YOrigin->setText(QString::number(point.y, 'f', 2));
+}
+
+DeformationProfileClass* DeformationLinesForm::collectAlongLine(int baseCycle, int cycle)
+{
+    const ProfileLine::Box box = m_line.searchBox(m_tolerance);
+    QString statement = QString::fromLatin1(kMarksOfCycle)
+                            .arg(baseCycle)
+                            .arg(cycle)
+                            .arg(box.minX, 0, 'f', 2)
+                            .arg(box.maxX, 0, 'f', 2)
+                            .arg(box.minY, 0, 'f', 2)
+                            .arg(box.maxY, 0, 'f', 2);
+    if (!m_byDatabase)
+        statement += QStringLiteral(" and position_id =%1").arg(m_positionId);
+    const sql::Result r = sql::exec(projectContext().connection(), statement);
+    if (!r.tuplesOk())
+        return nullptr;
+    auto* profile = new DeformationProfileClass;
+    profile->setCycles(baseCycle, cycle);
+    QVector<DeformationProfilePoint>& points = profile->points;
+    for (int i = 0; i < r.rows(); ++i) {
+        DeformationProfilePoint p;
+        p.name = r.text(i, 0);
+        p.element_id = r.toInt(i, 1, -1);
+        p.x = r.toDouble(i, 2);
+        p.y = r.toDouble(i, 3);
+        if (!m_line.project(p.x, p.y, m_tolerance, p.param, p.dist))
+            continue;
+        p.z = r.toDouble(i, 4);
+        p.h = r.toDouble(i, 5);
+        p.hasValue = !r.isNull(i, 6) && !r.isNull(i, 7);
+        if (!r.isNull(i, 6))
+            p.meas_base = r.toDouble(i, 6);
+        if (!r.isNull(i, 7))
+            p.meas_current = r.toDouble(i, 7);
+        if (p.hasValue)
+            p.delta = p.meas_current - p.meas_base;
+        points.append(p);
+        DeformationProfileClass::sortPointsByParam(points.data(), points.data() + points.size() - 1);
+    }
+    if (!points.isEmpty() && m_line.runsBackToStart()) {
+        DeformationProfilePoint back = points.first();
+        const DeformationProfilePoint& last = points.last();
+        back.param = last.param + 1;
+        back.dist = last.dist + std::hypot(back.x - last.x, back.y - last.y);
+        points.append(back);
+    }
+    profile->computeStatistics();
+    return profile;
+}
+
+void DeformationLinesForm::collectProfiles()
+{
+    clearProfiles();
+    if (m_listedCycles.isEmpty())
+        return;
+    const int base = m_listedCycles.first();
+    QList<int> collected;
+    if (m_linePicked) {
+        for (int cycle : m_listedCycles)
+            if (DeformationProfileClass* profile = collectAlongLine(base, cycle)) {
+                m_profiles.insert(cycle, profile);
+                collected << cycle;
+            }
+    } else {
+        const int stored = m_ui->PositionProfileCombo->currentData().toInt();
+        for (int cycle : m_listedCycles) {
+            auto* profile = new DeformationProfileClass;
+            profile->profile_id = stored;
+            profile->loadProjectCycles();
+            profile->load();
+            profile->setCycles(base, cycle);
+            profile->computeStatistics();
+            m_profiles.insert(cycle, profile);
+            collected << cycle;
+        }
+        if (!m_profiles.isEmpty()) {
+            const DeformationProfileClass* last = m_profiles.last();
+            m_ui->ProfVertexCount->setText(QString::number(last->points.size()));
+            m_ui->ProfLength->setText(last->points.isEmpty() ? QStringLiteral("0.00")
+                                                             : QString::number(last->points.last().dist, 'f', 2));
+        }
+    }
+    // A cycle whose marks could not be read is left out of the table and the drawing.
+    m_listedCycles = collected;
+    fillValueTable();
+}
+
+void DeformationLinesForm::fillValueTable()
+{
+    if (m_profiles.isEmpty() || m_listedCycles.isEmpty())
+        return;
+    m_model->clear();
+    QStringList rows{QStringLiteral("Расстояние, м")};
+    for (int cycle : m_listedCycles)
+        rows << QStringLiteral("Цикл %1").arg(m_projectCycles.value(cycle).value(0));
+    const QVector<DeformationProfilePoint>& first = m_profiles.value(m_listedCycles.first())->points;
+    QStringList columns{QStringLiteral("Выводить")};
+    for (const DeformationProfilePoint& p : first)
+        columns << p.name;
+    m_model->setColumnCount(columns.size());
+    m_model->setRowCount(rows.size());
+    m_model->setHorizontalHeaderLabels(columns);
+    m_model->setVerticalHeaderLabels(rows);
+    const Qt::ItemFlags valueFlags = Qt::ItemIsEnabled;
+    for (int j = 0; j < first.size(); ++j) {
+        QStandardItem* item = centredItem(QString::number(first[j].dist, 'f', 2));
+        item->setData(first[j].dist, Qt::UserRole);
+        item->setFlags(valueFlags);
+        m_model->setItem(0, j + 1, item);
+    }
+    minValue = std::numeric_limits<double>::infinity();
+    maxValue = -std::numeric_limits<double>::infinity();
+    for (int r = 0; r < m_listedCycles.size(); ++r) {
+        const int cycle = m_listedCycles[r];
+        QStandardItem* check = centredItem(QStringLiteral("Выводить"));
+        check->setCheckable(true);
+        check->setCheckState(Qt::Checked);
+        check->setData(cycle, Qt::UserRole);
+        m_model->setItem(r + 1, 0, check);
+        const QVector<DeformationProfilePoint>& points = m_profiles.value(cycle)->points;
+        for (int k = 0; k < points.size(); ++k) {
+            QStandardItem* item;
+            if (points[k].hasValue) {
+                maxValue = std::max(maxValue, points[k].delta);
+                minValue = std::min(minValue, points[k].delta);
+                item = centredItem(QString::number(points[k].delta * 1000, 'f', 2));
+                item->setData(points[k].delta * 1000, Qt::UserRole);
+            } else {
+                item = centredItem(QStringLiteral("--"));
+                item->setData(std::numeric_limits<double>::infinity(), Qt::UserRole);
+            }
+            item->setFlags(valueFlags);
+            m_model->setItem(r + 1, k + 1, item);
+        }
+    }
+}
+
+void DeformationLinesForm::recomputeRange()
+{
+    minValue = std::numeric_limits<double>::infinity();
+    maxValue = -std::numeric_limits<double>::infinity();
+    for (int cycle : m_listedCycles)
+        if (const DeformationProfileClass* profile = m_profiles.value(cycle))
+            for (const DeformationProfilePoint& p : profile->points)
+                if (p.hasValue) {
+                    minValue = std::min(minValue, p.delta);
+                    maxValue = std::max(maxValue, p.delta);
+                }
+}
+
+void DeformationLinesForm::acceptSelection()
+{
+    if (m_model->rowCount() > 1) {
+        QList<int> chosen;
+        for (int r = 1; r < m_model->rowCount(); ++r) {
+            QStandardItem* check = m_model->item(r, 0);
+            if (check && check->checkState() == Qt::Checked)
+                chosen << check->data(Qt::UserRole).toInt();
+        }
+        m_listedCycles = chosen;
+        recomputeRange();
+    }
+    accept();
+}
+
+NcGePoint3d DeformationLinesForm::diagramPoint(double station, double value, double yOffset, double factor) const
+{
+    const double hs = m_ui->HScaleCombo->currentData().toDouble();
+    const double vs = m_ui->VScaleCombo->currentData().toDouble();
+    return NcGePoint3d(hs * station + origin.x, vs * value * factor + origin.y + yOffset, 0);
+}

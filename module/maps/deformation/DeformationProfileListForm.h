@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QMap>
+#include <QStringList>
+
+class DeformationProfileClass;
+class DeformationProfileListWidget;
+class Position;
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+class QStandardItemModel;
+class QTabWidget;
+class QTableView;
+
+// "Профили деформаций": the stored profiles of the current position with their
+// settlement tables for the chosen cycles; OK draws the checked ones.
+class DeformationProfileListForm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit DeformationProfileListForm(QWidget* parent = nullptr);
+    ~DeformationProfileListForm() override;
+
+    QTabWidget* ProfileTabs = nullptr;
+    QComboBox* BaseCyclesCombo = nullptr;
+    QComboBox* CurrentCyclesCombo = nullptr;
+    QCheckBox* UsePredictionCheck = nullptr;
+    QComboBox* PredictionsList = nullptr;
+    QComboBox* LayerCombo = nullptr;
+    QCheckBox* LabelsEnabled = nullptr;
+    DeformationProfileListWidget* ProfilesList = nullptr;
+    QPushButton* OkBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+
+    const QList<QStandardItemModel*>& tabModels() const { return m_models; }
+    Position* position() const { return m_position; }
+
+public slots:
+    void updateProfileTables();
+    void onUsePredictionClicked();
+    void onProfileNameChanged(int row, const QString& name);
+    void rebuildProfileTabs();
+    void drawCheckedProfiles();
+
+private:
+    void buildForm();
+    void fillLayers();
+    void fillCycles();
+    void addProfileTab(DeformationProfileClass* profile);
+    void applyChoice(DeformationProfileClass* profile) const;
+
+    QString m_layerName;
+    int m_baseCycleId = -1;
+    int m_currentCycleId = -1;
+    QMap<int, QStringList> m_cycles;
+    Position* m_position = nullptr;
+    QList<QStandardItemModel*> m_models;
+    QList<QTableView*> m_views;
+    int m_predictionId = -1;
+    bool m_usePrediction = false;
+};

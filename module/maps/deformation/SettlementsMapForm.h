@@ -1,0 +1,87 @@
+#pragma once
+
+#include "maps/deformation/ProfileLine.h"
+
+#include <QDialog>
+#include <QMap>
+#include <QStringList>
+
+class DeformationProfileClass;
+class NcDbPolyline;
+class Position;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QStandardItemModel;
+class QTableView;
+
+// "Профиль деформаций": the settlements of the marks along a picked line
+// between two cycles (or a prediction), exported, saved as a deformation
+// profile of the current position and drawn.
+class SettlementsMapForm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit SettlementsMapForm(QWidget* parent = nullptr);
+    ~SettlementsMapForm() override;
+
+    bool setLine(const NcDbPolyline* picked);
+    // The table rows as text: header line, then one line per row.
+    QString exportText(const QString& separator, bool commaEverywhere) const;
+
+    DeformationProfileClass* profile() const { return m_profile; }
+    QStandardItemModel* model() const { return m_model; }
+    const ProfileLine& line() const { return m_line; }
+
+    QLabel* PositionLabel = nullptr;
+    QComboBox* BaseCyclesCombo = nullptr;
+    QComboBox* CurrentCyclesCombo = nullptr;
+    QCheckBox* UsePredictionCheck = nullptr;
+    QComboBox* PredictionsList = nullptr;
+    QPushButton* WriteDBbtn = nullptr;
+    QRadioButton* MatchPreciss = nullptr;
+    QRadioButton* MatcTolerance = nullptr;
+    QDoubleSpinBox* Tolerance = nullptr;
+    QPushButton* CSVExpBtn = nullptr;
+    QLabel* ProfVertexCount = nullptr;
+    QLabel* ProfLength = nullptr;
+    QRadioButton* SelectByPosition = nullptr;
+    QRadioButton* SelectByDataBase = nullptr;
+    QPushButton* ClipExpBtn = nullptr;
+    QCheckBox* LabelsEnabled = nullptr;
+    QTableView* SettlesTable = nullptr;
+    QPushButton* OkBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+
+public slots:
+    void loadMarks();
+    void onPredictionToggled();
+    void exportCsv();
+    void copyToClipboard();
+    void saveProfile();
+    void drawProfile();
+
+private:
+    void buildForm();
+    void fillCycleCombos();
+
+    ProfileLine m_line;
+    double m_corridor = ProfileLine::exactCorridor;
+    QStandardItemModel* m_model = nullptr;
+    bool m_wholeDatabase = true;
+    int m_baseCycleId = -1;
+    int m_currentCycleId = -1;
+    QMap<int, QStringList> m_cycles;
+    int m_positionId = -1;
+    Position* m_position = nullptr;
+    DeformationProfileClass* m_profile = nullptr;
+    bool m_usePrediction = false;
+    int m_predictionId = -1;
+};
+
+// VELKA_SETTLEMENTS
+void settlementsCommand();

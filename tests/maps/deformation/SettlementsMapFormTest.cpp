@@ -1,0 +1,197 @@
+// The settlement profile along a picked line: marks, corridor, scope, exports, saving and drawing.
+
+#include "DeformationFixture.h"
+#include "DialogAnswers.h"
+#include "maps/deformation/DeformationProfile.h"
+#include "maps/deformation/SettlementsMapForm.h"
+#include "nrxdbgate/NrxDbGate.h"
+#include "nrxhostgate/hostfiledialogs.h"
+#include "support/HostTranscript.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<NcDbPolyline> polyline(std::initializer_list<NcGePoint2d> vertices, bool closed = false)
+{
+    std::unique_ptr<NcDbPolyline> line(new NcDbPolyline);
+    for (const NcGePoint2d& v : vertices)
+        line->addVertexAt(line->numVerts(), v);
+    line->setClosed(closed);
+    line->setLayer(L"PROFILE");
+    return line;
+}
+
+QStringList names(const DeformationProfileClass& p)
+{
+    QStringList n;
+    for (const DeformationProfilePoint& point : p.points)
+        n << point.name;
+    return n;
+}
+
+class Settlements : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VELKA_REQUIRE_DB();
+        fixture.reset(new DeformationFixture);
+        fixture->ctx.BaseCycleID = 1;
+        fixture->ctx.CurrentCycleID = 2;
+        ncDocManagerPtr()->executeInApplicationContext(
+            [](void*) { ncDocManagerPtr()->appContextNewDocument(L"no such template"); }, nullptr);
+        doc = ncDocManagerPtr()->curDocument();
+        db = doc->database();
+        NcDbLayerTable* layers = nullptr;
+        db->getLayerTable(layers, NcDb::kForWrite);
+        auto* layer = new NcDbLayerTableRecord;
+        layer->setName(L"PROFILE");
+        layers->add(layer);
+        layer->close();
+        layers->close();
+    }
+    void TearDown() override
+    {
+        if (doc)
+            ncDocManagerPtr()->closeDocument(doc);
+    }
+    QString dump() const { return QString::fromStdWString(ncdbDumpEntities(db)); }
+
+    std::unique_ptr<DeformationFixture> fixture;
+    NcApDocument* doc = nullptr;
+    NcDbDatabase* db = nullptr;
+};
+
+TEST_F(Settlements, MarksOnTheLineInOrderWithCorridorAndScope)
+{
+    fixture->db.exec(
+        "insert into dm_elements (element_id, element_name, position_id, x, y) overriding system value values"
+        " (5, 'Б.1', 1000, 15, 0.5), (6, 'Ч.1', 1001, 25, 0), (7, 'Д.1', 1000, 15, 5), (8, 'К.1', 1000, -0.5, 0)");
+    SettlementsMapForm form;
+    EXPECT_EQ(form.windowTitle(), "Профиль деформаций");
+    EXPECT_EQ(form.BaseCyclesCombo->currentText(), "Цикл 1 01.01.24-10.01.24");
+    EXPECT_EQ(form.CurrentCyclesCombo->currentData().toInt(), 2);
+    // The line runs from x = 30 back to x = 0: marks come out ordered along it.
+    const auto line = polyline({{30, 0}, {0, 0}});
+    ASSERT_TRUE(form.setLine(line.get()));
+    EXPECT_EQ(form.ProfLength->text(), "30.00");
+    EXPECT_EQ(form.ProfVertexCount->text(), "2");
+    form.loadMarks();
+    EXPECT_EQ(names(*form.profile()), (QStringList{"М.4", "Ч.1", "М.3", "М.2", "М.1"}));
+    EXPECT_DOUBLE_EQ(form.profile()->points[1].dist, 5.0);
+    EXPECT_FALSE(form.profile()->points[0].hasValue);  // no elevation in cycle 2
+    EXPECT_EQ(form.model()->item(0, 3)->text(), "--");
+
+    // A corridor of 0.6 m takes the mark 0.5 m off the line and the one 0.5 m beyond its end.
+    form.MatcTolerance->click();
+    form.Tolerance->setValue(0.6);
+    const QStringList wide = names(*form.profile());
+    EXPECT_EQ(wide.size(), 7);
+    EXPECT_EQ(wide.mid(0, 5), (QStringList{"М.4", "Ч.1", "М.3", "Б.1", "М.2"}));
+    EXPECT_TRUE(wide.contains("К.1"));
+    // A corridor above 1 m reaches marks beyond the line's extent grown by 1 m.
+    form.Tolerance->setValue(10);
+    EXPECT_TRUE(names(*form.profile()).contains("Д.1"));
+    form.SelectByPosition->click();
+    EXPECT_FALSE(names(*form.profile()).contains("Ч.1"));
+    form.MatchPreciss->click();
+    EXPECT_EQ(names(*form.profile()), (QStringList{"М.4", "М.3", "М.2", "М.1"}));
+
+    form.UsePredictionCheck->click();
+    EXPECT_FALSE(form.CurrentCyclesCombo->isEnabled());
+    EXPECT_NEAR(form.profile()->points[0].delta, -0.05, 1e-9);
+}
+
+TEST_F(Settlements, ClosedLineReturnsToItsFirstMark)
+{
+    SettlementsMapForm form;
+    const auto line = polyline({{0, 0}, {10, 0}, {20, 0}, {10, 5}}, true);
+    form.setLine(line.get());
+    form.loadMarks();
+    ASSERT_EQ(names(*form.profile()), (QStringList{"М.1", "М.2", "М.3", "М.1"}));
+    EXPECT_DOUBLE_EQ(form.profile()->points[3].param, form.profile()->points[2].param + 1);
+    EXPECT_DOUBLE_EQ(form.profile()->points[3].dist, 0.0);
+}
+
+TEST_F(Settlements, ExportsWriteCommasAsThePartSays)
+{
+    SettlementsMapForm form;
+    QStandardItemModel* m = form.model();
+    m->clear();
+    m->setHorizontalHeaderLabels({"Имя", "Разность \n осадок"});
+    m->setItem(0, 0, new QStandardItem("A.1"));
+    m->setItem(0, 1, new QStandardItem("0.0123"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.csv");
+    HostFileAnswers::instance().push(path);
+    form.CSVExpBtn->click();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), "Имя;Разность   осадок\nA.1;0,0123\n");
+    form.ClipExpBtn->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), "Имя\tРазность   осадок\nA,1\t0,0123\n");
+
+    // A file that cannot be written is reported, and nothing is left behind.
+    const QString blocked = dir.filePath("missing/out.csv");
+    HostFileAnswers::instance().push(blocked);
+    MessageBoxAnswer ok(QMessageBox::Ok);
+    form.CSVExpBtn->click();
+    ASSERT_EQ(ok.texts.size(), 1);
+    EXPECT_TRUE(ok.texts[0].startsWith("Внимание|Не удалось записать файл:\n" + blocked + "\n")) << ok.texts[0].toStdString();
+    EXPECT_FALSE(QFile::exists(blocked));
+}
+
+TEST_F(Settlements, SaveStoresTheProfileAndOkDrawsIt)
+{
+    SettlementsMapForm form;
+    const auto line = polyline({{0, 0}, {30, 0}});
+    form.setLine(line.get());
+    form.loadMarks();
+    HostTranscript transcript;
+    {
+        InputAnswer cancel{QString()};
+        form.WriteDBbtn->click();
+        EXPECT_EQ(cancel.proposed, QStringList{"Имя профиля|Профиль М.1-М.2-М.3-М.4"});
+    }
+    EXPECT_EQ(fixture->db.scalar("select count(*) from deformation_profiles"), "0");
+    {
+        InputAnswer name("Профиль O'Brien");
+        form.WriteDBbtn->click();
+    }
+    EXPECT_EQ(transcript.text(), "Профиль Профиль O'Brien записан в базу данных");
+    EXPECT_EQ(fixture->db.rows("select profile_name, position_id, ST_AsText(geom) from deformation_profiles"),
+              QStringList{"Профиль O'Brien|1000|LINESTRING(0 0,10 0,20 0,30 0)"});
+    EXPECT_EQ(fixture->db.scalar("select count(*) from deformation_profiles_points"), "4");
+
+    // A second save after a change of corridor rewrites the stored marks.
+    form.MatcTolerance->click();
+    fixture->db.exec("insert into dm_elements (element_id, element_name, position_id, x, y) overriding system value values (5, 'Б.1', 1000, 15, 0.5)");
+    form.Tolerance->setValue(1);
+    {
+        InputAnswer again("Профиль O'Brien");
+        form.WriteDBbtn->click();
+    }
+    EXPECT_EQ(fixture->db.scalar("select count(*) from deformation_profiles"), "1");
+    EXPECT_EQ(fixture->db.scalar("select count(*) from deformation_profiles_points"), "5");
+
+    form.LabelsEnabled->setChecked(true);
+    form.OkBtn->click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    const QString d = dump();
+    EXPECT_TRUE(d.contains("GROUP VELKA_DEF_")) << d.toStdString();
+    EXPECT_TRUE(d.contains("CIRCLE layer=PROFILE color=1 center=(20,0,0)")) << d.toStdString();
+}
+
+} // namespace
