@@ -26,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QToolButton>
@@ -45,6 +46,9 @@ private:
 };
 
 enum class Answer { Ask, YesToAll, NoToAll };
+
+// Rows written in one round trip.
+constexpr int kImportBatch = 500;
 
 // The overwrite question; false when the row is skipped. A box closed without
 // a button counts as "Нет".
@@ -553,32 +557,70 @@ void MeasureImportDialog::importMeasures()
     Answer overwrite = Answer::Ask;
     int count = 0;
     MeasureImportWriter writer(projectContext().connection());
-    // Read inside the run's transaction: rows written earlier in this run are
+    // Read inside the run's transaction; rows written earlier in this run are
     // met as a row-by-row run meets them.
     QHash<QPair<int, int>, int> existing = existingMeasures(toWrite);
-    for (KindMeasure* record : qAsConst(toWrite)) {
-        const QPair<int, int> pair(record->elementId, record->cycleId);
-        const int existingId = existing.value(pair, -1);
-        QString statement;
-        if (existingId == -1)
-            statement = record->insertSql();
-        else if (askOverwrite(this,
-                              m_kind.overwriteQuestionStart + record->elementName +
-                                  QStringLiteral(" уже содержит измерения для заданного цикла.\n Перезаписать данные измерений? "),
-                              overwrite))
-            statement = record->updateSql(existingId);
-        if (statement.isEmpty())
-            continue;
-        sql::Result result;
-        if (writer.writeRows(statement, &result)) {
-            if (existingId == -1 && result.rows() > 0)
-                existing.insert(pair, result.toInt(0, 0));
+
+    // Rows go in batches; a batch is sent before a question is asked and
+    // before a row meets a pair the batch writes, so that the questions, the
+    // lines printed and the rows stored are those of a row-by-row run.
+    struct Pending
+    {
+        KindMeasure* record;
+        bool insert;
+    };
+    QVector<Pending> pending;
+    QStringList statements;
+    QSet<QPair<int, int>> pendingPairs;
+    const auto flush = [&] {
+        if (statements.isEmpty())
+            return;
+        std::vector<sql::Result> results;
+        QVector<bool> ok;
+        QStringList errors;
+        writer.writeBatch(statements, &results, &ok, &errors);
+        for (int i = 0; i < pending.size(); ++i) {
+            KindMeasure* record = pending[i].record;
+            if (!ok[i]) {
+                hostPrint(m_kind.rowFailedLine.arg(record->elementName));
+                continue;
+            }
+            const QPair<int, int> pair(record->elementId, record->cycleId);
+            if (pending[i].insert && results[size_t(i)].rows() > 0 && !existing.contains(pair))
+                existing.insert(pair, results[size_t(i)].toInt(0, 0));
             hostPrint(m_kind.rowDoneLine.arg(record->elementName));
             ++count;
-        } else {
-            hostPrint(m_kind.rowFailedLine.arg(record->elementName));
         }
+        pending.clear();
+        statements.clear();
+        pendingPairs.clear();
+    };
+    for (KindMeasure* record : qAsConst(toWrite)) {
+        const QPair<int, int> pair(record->elementId, record->cycleId);
+        if (pendingPairs.contains(pair))
+            flush();
+        const int existingId = existing.value(pair, -1);
+        QString statement;
+        if (existingId == -1) {
+            statement = record->insertSql();
+        } else {
+            if (overwrite == Answer::Ask)
+                flush();
+            if (askOverwrite(this,
+                             m_kind.overwriteQuestionStart + record->elementName +
+                                 QStringLiteral(" уже содержит измерения для заданного цикла.\n Перезаписать данные измерений? "),
+                             overwrite))
+                statement = record->updateSql(existingId);
+        }
+        if (statement.isEmpty())
+            continue;
+        pending.append({record, existingId == -1});
+        statements << statement;
+        pendingPairs.insert(pair);
+        if (statements.size() >= kImportBatch)
+            flush();
     }
+    flush();
     QString error;
     if (!writer.commit(&error)) {
         hostPrint(QStringLiteral("\nОшибка записи измерений в базу данных: ") + error);

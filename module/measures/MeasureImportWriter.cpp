@@ -60,6 +60,59 @@ bool MeasureImportWriter::writeRows(const QString& statement, sql::Result* out, 
     return false;
 }
 
+void MeasureImportWriter::writeBatch(const QStringList& statements, std::vector<sql::Result>* results,
+                                     QVector<bool>* ok, QStringList* errors)
+{
+    const int n = statements.size();
+    results->clear();
+    results->resize(size_t(n));
+    *ok = QVector<bool>(n, false);
+    *errors = QStringList();
+    for (int i = 0; i < n; ++i)
+        errors->append(QString());
+    if (!m_open) {
+        for (int i = 0; i < n; ++i)
+            (*ok)[i] = writeRows(statements[i], &(*results)[size_t(i)], &(*errors)[i]);
+        return;
+    }
+    int start = 0;
+    while (start < n) {
+        QString text;
+        for (int i = start; i < n; ++i)
+            text += QStringLiteral("SAVEPOINT import_row; ") + statements[i] + QStringLiteral("; RELEASE SAVEPOINT import_row; ");
+        if (!PQsendQuery(m_conn, text.toUtf8().constData())) {
+            const QString error = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+            for (int i = start; i < n; ++i)
+                (*errors)[i] = error;
+            return;
+        }
+        // Three results a row: savepoint, the row, release. The server skips
+        // everything after a refused statement.
+        int failedAt = -1;
+        int index = 0;
+        while (PGresult* part = PQgetResult(m_conn)) {
+            sql::Result piece(part);
+            const int row = start + index / 3;
+            if (!piece.ok()) {
+                if (failedAt == -1 && row < n) {
+                    failedAt = row;
+                    (*errors)[row] = piece.error();
+                }
+            } else if (failedAt == -1 && index % 3 == 1 && row < n) {
+                (*results)[size_t(row)] = std::move(piece);
+            }
+            ++index;
+        }
+        const int done = failedAt == -1 ? n : failedAt;
+        for (int i = start; i < done; ++i)
+            (*ok)[i] = true;
+        if (failedAt == -1)
+            return;
+        sql::exec(m_conn, QStringLiteral("ROLLBACK TO SAVEPOINT import_row; RELEASE SAVEPOINT import_row"));
+        start = failedAt + 1;
+    }
+}
+
 bool MeasureImportWriter::commit(QString* error)
 {
     if (!m_open)

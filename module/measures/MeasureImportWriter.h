@@ -3,6 +3,9 @@
 #include "core/Sql.h"
 
 #include <QString>
+#include <QStringList>
+#include <QVector>
+#include <vector>
 #include <libpq-fe.h>
 
 // Writes the rows of one press of an import's "Импорт" in one transaction, each
@@ -22,6 +25,12 @@ public:
     // The same for a statement whose rows the caller reads (a batch of rows
     // with RETURNING): on success the result is in `result`.
     bool writeRows(const QString& statement, sql::Result* result, QString* error = nullptr);
+    // Several rows' statements in one round trip, each under its own
+    // savepoint: a refused row is undone alone and the rows after it are sent
+    // again. ok[i] tells whether statement i was written; results[i] holds its
+    // result and errors[i] the server's message when it was refused.
+    void writeBatch(const QStringList& statements, std::vector<sql::Result>* results, QVector<bool>* ok,
+                    QStringList* errors);
     // Commits the rows written; false with the server's message when it cannot.
     bool commit(QString* error = nullptr);
 

@@ -1,5 +1,7 @@
 #include "kinds/dm/DMDeformationChartJK.h"
 
+#include "measures/MeasureChartJK.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -55,18 +57,7 @@ DMDeformationChartJK::DMDeformationChartJK(QObject* parent)
 void DMDeformationChartJK::extendRange(const QMap<QDateTime, double>& series, QDateTime& first, QDateTime& last,
                                        double& minimum, double& maximum)
 {
-    first = series.firstKey();
-    last = series.lastKey();
-    minimum = std::numeric_limits<double>::infinity();
-    maximum = -std::numeric_limits<double>::infinity();
-    for (double v : series) {
-        minimum = std::min(minimum, v);
-        maximum = std::max(maximum, v);
-    }
-    xMin = std::min(xMin, static_cast<double>(first.toMSecsSinceEpoch()));
-    yMin = std::min(yMin, minimum);
-    xMax = std::max(xMax, static_cast<double>(last.toMSecsSinceEpoch()));
-    yMax = std::max(yMax, maximum);
+    widenChartRange(series, xMin, xMax, yMin, yMax, first, last, minimum, maximum);
 }
 
 void DMDeformationChartJK::setSeries(const QMap<QDateTime, double>& series)

@@ -1,0 +1,151 @@
+#include "core/PgPassFile.h"
+#include "core/ProjectContext.h"
+#include "core/ProjectFile.h"
+#include "elements/QtPrinting.h"
+#include "support/HostProgramRun.h"
+#include "support/ScopedPassFile.h"
+#include "support/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <gtest/gtest.h>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The catalogue and the well import driven from a host script, as a site
+// engineer would: a CSV import, a new entry with a pattern and a colour, a
+// delete and a refused delete (two layers of C-1 and one of C-3), an export;
+// then the geology of three wells
+// from a Windows-1251 file.
+TEST(GeologyProgram, CatalogueAndWellImportFromAScript)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    db.exec("insert into projects (project_id, name) overriding system value values (1, 'Проект');"
+            "insert into objects (object_id, project_id, object) overriding system value values (1, 1, 'Объект');"
+            "insert into subobjects (subobject_id, object_id, subobject) overriding system value values (1, 1, 'Подобъект');"
+            "insert into positions (position_id, subobject_id, position) overriding system value values (1, 1, 'Позиция 1');"
+            "insert into igs_elements (element_id, element_name, position_id, z) overriding system value "
+            " values (1, 'C-1', 1, 90), (2, 'C-2', 1, 91), (3, 'C-3', 1, 92);"
+            "insert into geology_ege_catalog (ege_id, project_id, code, name) overriding system value "
+            " values (3, 1, 'ИГЭ-3', 'Старое'), (8, 1, 'ИГЭ-8', 'Лишнее');"
+            "select setval(pg_get_serial_sequence('geology_ege_catalog', 'ege_id'), 10);"
+            "insert into igs_geology_elements (element_id, description, ground_water_level) values (1, 'старое', 2.5);"
+            "insert into igs_geology_layers (element_id, ege_id, depth_from, depth_to) values (1, 3, 0, 1), (1, 3, 1, 2);"
+            "insert into igs_geology_layers (element_id, ege_id, depth_from, depth_to) values (3, 3, 0, 5);");
+    QTemporaryDir dir;
+    for (const char* sub : {"work", "tmp", "templates"})
+        QDir(dir.path()).mkpath(QLatin1String(sub));
+    ProjectFileData d;
+    d.workDir = dir.filePath("work");
+    d.tempDir = dir.filePath("tmp");
+    d.templateDir = dir.filePath("templates");
+    d.sqlHost = db.srv().host;
+    d.sqlPort = db.srv().port;
+    d.sqlDatabase = db.name();
+    d.sqlUser = db.srv().user;
+    d.positionId = 1;
+    d.enumerators = ProjectContext().DefaultEnumerators;
+    const QString project = dir.filePath("p.velka");
+    writeFile(project, projectfile::write(d));
+    {
+        const ScopedPassFile passFile(dir.filePath("pgpass"));
+        ASSERT_TRUE(pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password));
+    }
+    const QString ege = dir.filePath("ege.csv");
+    writeFile(ege, QStringLiteral("code;name;hatch_pattern_name;hatch_scale;color_hex;t_bf\n"
+                                  "ИГЭ-1;Суглинок;LOAM;1;#C8B48C;-0,2\n"
+                                  "ИГЭ-2;Песок мелкий;SAND;1,5;#F0E68C;-0.1\n"
+                                  "ИГЭ-3;Глина;CLAY;;;\n").toUtf8());
+    const QString exported = dir.filePath("export.csv");
+    const QString wells = dir.filePath("wells.csv");
+    writeFile(wells, QTextCodec::codecForName("Windows-1251")->fromUnicode(QStringLiteral(
+                         "Имя скважины;Дата бурения;Отметка;ИГЭ;Мощность;ИГЭ;Мощность\r\n"
+                         "C-1;12.07.2022;101,25;ИГЭ-1;2,5;ИГЭ-2;1.75\r\n"
+                         "C-2;13.07.2022;99.8;ИГЭ-5;3\r\n"
+                         "C-9;13.07.2022;98;ИГЭ-1;1\r\n"
+                         "C-3;14.07.2022;100;ИГЭ-7;1\r\n")));
+
+    const HostRun run = runHostScript(dir.path(), {
+        "VELKA_LOADPROJECT", "@file " + project,
+        "VELKA_EGE",
+        "@dialog click ImportCsvBtn",
+        "@file " + ege,
+        "@dialog accept",
+        "@dialog click CreateBtn",
+        "@dialog set code ИГЭ-5",
+        "@dialog set name Торф",
+        "@dialog choose hatch_pattern_name PEAT - Торф",
+        "@dialog set hatch_scale 2.50",
+        "@dialog click color_hex_btn",
+        "@color 160,120,80",
+        "@dialog click Сохранить",
+        "@dialog choose CatalogTable ИГЭ-8",
+        "@dialog click DeleteBtn",
+        "@dialog choose CatalogTable ИГЭ-3",
+        "@dialog click DeleteBtn",
+        "@dialog accept",
+        "@dialog click ExportCsvBtn",
+        "@file " + exported,
+        "@dialog accept",
+        "@dialog click CloseBtn",
+        "VELKA_IMPORT_GEOLOGY",
+        "@dialog click OpenFileBtn",
+        "@file " + wells,
+        "@dialog check EncodingCP1251",
+        "@dialog click ImportBtn",
+    });
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Невозможно удалить ИГЭ. Он используется в 3 слоях."))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("\n [DEBUG] Не найден element_id для скважины: C-9")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("\n Импортировано скважин: 2\n Импорт геологии завершен")))
+        << run.out.toStdString();
+
+    EXPECT_EQ(db.rows("select code, name, coalesce(hatch_pattern_name, '-'), coalesce(hatch_scale::text, '-'), "
+                      "coalesce(color_hex, '-'), coalesce(t_bf::text, '-'), coalesce(salinization_type, '-'), "
+                      "coalesce(d_sal::text, '-'), coalesce(rho::text, '-'), project_id from geology_ege_catalog order by code"),
+              (QStringList{QStringLiteral("ИГЭ-1|Суглинок|LOAM|1|#C8B48C|-0.2|-|-|-|1"),
+                           QStringLiteral("ИГЭ-2|Песок мелкий|SAND|1.5|#F0E68C|-0.1|-|-|-|1"),
+                           QStringLiteral("ИГЭ-3|Глина|CLAY|-|-|-|-|-|-|1"),
+                           QStringLiteral("ИГЭ-5|Торф|PEAT|2.5|#A07850|-|NON_SALINE|0|-|1")}));
+
+    const QString out = QString::fromUtf8(readAll(exported));
+    const QStringList lines = out.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 6) << out.toStdString();
+    EXPECT_FALSE(out.startsWith(QChar(0xFEFF)));
+    EXPECT_EQ(lines[0].split(';').size(), 34);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("code;name;description;hatch_pattern_name;hatch_scale;color_hex;rho;")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("ИГЭ-1;")));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("ИГЭ-2;")));
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("ИГЭ-3;")));
+    EXPECT_EQ(lines[4], QStringLiteral("ИГЭ-5;Торф;;PEAT;2.5;#A07850") + QString(20, ';') + QStringLiteral(";NON_SALINE;0")
+                            + QString(6, ';'));
+    EXPECT_EQ(lines[5], QString());
+
+    EXPECT_EQ(db.rows("select element_id, coalesce(drilling_date::text, '-'), coalesce(description, '-'), "
+                      "coalesce(ground_water_level::text, '-') from igs_geology_elements order by element_id"),
+              (QStringList{"1|2022-07-12|-|-", "2|2022-07-13|-|-"}));
+    EXPECT_EQ(db.rows("select element_id, c.code, depth_from, depth_to, coalesce(l.description, '-') from igs_geology_layers l "
+                      "join geology_ege_catalog c using (ege_id) order by element_id, depth_from"),
+              (QStringList{QStringLiteral("1|ИГЭ-1|0|2.5|-"), QStringLiteral("1|ИГЭ-2|2.5|4.25|-"),
+                           QStringLiteral("2|ИГЭ-5|0|3|-"), QStringLiteral("3|ИГЭ-3|0|5|-")}));
+    EXPECT_EQ(db.rows("select element_id, z from igs_elements order by element_id"),
+              (QStringList{"1|101.25", "2|99.8", "3|92"}));
+}
