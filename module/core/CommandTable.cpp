@@ -19,6 +19,7 @@
 #include "kinds/tsg/TSGCommands.h"
 #include "kinds/tsg/TSGImportCmdDialog.h"
 #include "maps/deformation/DeformationLinesForm.h"
+#include "maps/deformation/DeformationMapForm.h"
 #include "maps/deformation/SettlementsMapForm.h"
 #include "palettes/PaletteRefresh.h"
 #include "palettes/ProjectExplorer.h"
@@ -74,7 +75,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_IMPORT_TSS_MEASURE", nullptr},
         {"VELKA_IMPORT_GGS_MEASURE", &cmdImportGgsMeasure},
         {"VELKA_IMPORT_ELEMENTS", nullptr},
-        {"VELKA_DEFORMATION_MAP", nullptr},
+        {"VELKA_DEFORMATION_MAP", &deformationMapCommand},
         {"VELKA_TEMPERATURE_MAP", nullptr},
         {"VELKA_TEMP_DIFF_MAP", nullptr},
         {"VELKA_TEMP_DIFF_PROFILE", nullptr},
