@@ -9,10 +9,14 @@
 #include "elements/EnumeratorCommands.h"
 #include "kinds/dm/DMCommands.h"
 #include "kinds/ggs/GGSCommands.h"
+#include "kinds/ts/TSCommands.h"
 #include "elements/SyncDbToDrawing.h"
 #include "elements/SyncDrawingToDb.h"
 #include "kinds/geology/EGECatalogForm.h"
 #include "kinds/geology/IGSGeologyImportDialog.h"
+#include "kinds/tsg/TSGCatalogForm.h"
+#include "kinds/tsg/TSGCommands.h"
+#include "kinds/tsg/TSGImportCmdDialog.h"
 #include "maps/deformation/DeformationLinesForm.h"
 #include "maps/deformation/SettlementsMapForm.h"
 #include "palettes/PaletteRefresh.h"
@@ -64,7 +68,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_INSERT_IGS", &cmdInsertIgs},
         {"VELKA_INSERT_IGS_ENUMERATOR", &cmdInsertIgsEnumerator},
         {"VELKA_IMPORT_DM_MEASURE", &cmdImportDmMeasure},
-        {"VELKA_IMPORT_TS_MEASURE", nullptr},
+        {"VELKA_IMPORT_TS_MEASURE", &cmdImportTsMeasure},
         {"VELKA_IMPORT_RP_MEASURE", nullptr},
         {"VELKA_IMPORT_TSS_MEASURE", nullptr},
         {"VELKA_IMPORT_GGS_MEASURE", &cmdImportGgsMeasure},
@@ -98,12 +102,12 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_DEF_LINES_PROFILE", &defLinesProfileCommand},
         {"VELKA_ELEMENT_INSPECTIONS", nullptr},
         {"VELKA_ELEMENT_MEASURES", nullptr},
-        {"VELKA_TSG_CATALOG", nullptr},
-        {"VELKA_INSERT_TSGV", nullptr},
-        {"VELKA_INSERT_TSGN", nullptr},
-        {"VELKA_INSERT_TSGVN", nullptr},
-        {"VELKA_INSERT_TSG_ENUMERATOR", nullptr},
-        {"VELKA_IMPORT_TSG_MEASURE", nullptr},
+        {"VELKA_TSG_CATALOG", &cmdTsgCatalog},
+        {"VELKA_INSERT_TSGV", &cmdInsertTsgv},
+        {"VELKA_INSERT_TSGN", &cmdInsertTsgn},
+        {"VELKA_INSERT_TSGVN", &cmdInsertTsgvn},
+        {"VELKA_INSERT_TSG_ENUMERATOR", &cmdInsertTsgEnumerator},
+        {"VELKA_IMPORT_TSG_MEASURE", &cmdImportTsgMeasure},
         {"VELKA_DEFORMATION_PREDICTION", &cmdDeformationPrediction},
         {"VELKA_HELP", nullptr},
         {"VELKA_DB_BACKUP", &cmdDbBackup},

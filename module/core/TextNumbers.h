@@ -11,3 +11,7 @@ inline double realOrZero(const QString& text)
     return ok ? v : 0;
 }
 
+// Reads a number in C-locale notation (blanks around it, a sign, a point, an
+// exponent, "inf", "nan"; a comma is no decimal point) without building a
+// QString; false when the text is not one. For the hot loops over stored series.
+bool readCNumber(const QStringRef& text, double& value);

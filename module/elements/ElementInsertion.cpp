@@ -18,9 +18,9 @@ QString heightText(double h) { return QString::number(h, 'g', 2); }
 
 std::wstring wide(const QString& text) { return text.toStdWString(); }
 
-// Asks for a height with the shown default. False when the prompt was
-// cancelled; an empty answer keeps the height.
-bool askHeight(const QString& prompt, double& h)
+} // namespace
+
+bool askInsertionHeight(const QString& prompt, double& h)
 {
     ads_real value = h;
     const int status = ncedGetReal(wide(prompt + heightText(h) + QLatin1Char('>')).c_str(), &value);
@@ -28,6 +28,8 @@ bool askHeight(const QString& prompt, double& h)
         h = value;
     return status == RTNORM || status == RTNONE;
 }
+
+namespace {
 
 // A picked point in world coordinates; the picked one when the conversion fails.
 NcGePoint3d toWorld(const ads_point picked)
@@ -38,7 +40,9 @@ NcGePoint3d toWorld(const ads_point picked)
     return NcGePoint3d(world[X], world[Y], world[Z]);
 }
 
-bool askPoint(NcGePoint3d& point)
+} // namespace
+
+bool askInsertionPoint(NcGePoint3d& point)
 {
     ads_point picked = {0, 0, 0};
     if (ncedGetPoint(nullptr, wide(kPointPrompt).c_str(), picked) != RTNORM)
@@ -47,6 +51,8 @@ bool askPoint(NcGePoint3d& point)
     hostPrint(QString::asprintf("X:%f  Y:%f  Z:%f \n", point.x, point.y, point.z));
     return true;
 }
+
+namespace {
 
 // Drops an element row again (its props row goes with it).
 void deleteElementRow(int kind, int id)
@@ -57,39 +63,55 @@ void deleteElementRow(int kind, int id)
                         QStringLiteral("DELETE FROM %1 WHERE element_id = $1").arg(table), {id});
 }
 
-// One element: its record, its rows, its block. Nothing reaches the drawing
-// unless its rows were written, so the two always agree.
-void insertElement(const InsertionFamily& family, int kind, const NcGePoint3d& point, const QString& name,
-                   double h, bool withRpZ)
+} // namespace
+
+ElementRecord newInsertedRecord(int kind, const NcGePoint3d& point, const QString& name, bool withBlockScale)
 {
     ElementRecord record(kind);
     record.x = point.x;
     record.y = point.y;
     record.z = point.z;
-    if (family.usesBlockScale)
+    if (withBlockScale)
         record.scale = projectContext().blockScale();
     record.attributes.insert(QStringLiteral("name"), name);
     record.attributes.insert(QStringLiteral("element_id"), kPlaceholderId);
+    return record;
+}
+
+void placeWrittenElement(ElementRecord& record, int id, const QString& error)
+{
+    if (id == -1) {
+        hostPrint(QStringLiteral("\n Элемент %1 не записан в базу данных: %2\n")
+                      .arg(record.attributes.value(QStringLiteral("name")), error.trimmed()));
+        return;
+    }
+    if (!insertElementBlock(record))
+        deleteElementRow(record.kind, id);
+}
+
+namespace {
+
+// One element: its record, its rows, its block. Nothing reaches the drawing
+// unless its rows were written, so the two always agree.
+void insertElement(const InsertionFamily& family, int kind, const NcGePoint3d& point, const QString& name,
+                   double h, bool withRpZ)
+{
+    ElementRecord record = newInsertedRecord(kind, point, name, family.usesBlockScale);
     if (withRpZ)
         record.attributes.insert(QStringLiteral("rp_z"), QString::number(point.z, 'f', 2));
 
     QString error;
     const int id = record.insertIntoDb(h, &error);
-    if (id == -1) {
-        hostPrint(QStringLiteral("\n Элемент %1 не записан в базу данных: %2\n").arg(name, error.trimmed()));
-        return;
-    }
-    if (!insertElementBlock(record))
-        deleteElementRow(kind, id);
+    placeWrittenElement(record, id, error);
 }
 
 void cyclicMode(const InsertionFamily& family, int kind, double h)
 {
-    if (family.asksHeight && !askHeight(family.cyclicHeightPrompt, h))
+    if (family.asksHeight && !askInsertionHeight(family.cyclicHeightPrompt, h))
         return;
     hostPrint(QStringLiteral("\n Выполняем циклическую вставку"));
     NcGePoint3d point;
-    while (askPoint(point)) {
+    while (askInsertionPoint(point)) {
         const QString name = projectContext().enumerator(family.enumerator).takeName();
         hostPrint(name + QStringLiteral(" \n"));
         insertElement(family, kind, point, name, h, family.writesRpZ);
@@ -100,7 +122,7 @@ void singleMode(const InsertionFamily& family, int kind, double h)
 {
     hostPrint(QStringLiteral("\n Работаем поштучно"));
     NcGePoint3d point;
-    if (!askPoint(point))
+    if (!askInsertionPoint(point))
         return;
     ElementEnumerator& enumerator = projectContext().enumerator(family.enumerator);
     wchar_t typed[NCED_MAX_INPUT] = {0};
@@ -110,7 +132,7 @@ void singleMode(const InsertionFamily& family, int kind, double h)
     QString name = QString::fromWCharArray(typed);
     if (name.isEmpty())
         name = enumerator.takeName();
-    if (family.asksHeight && !askHeight(family.singleHeightPrompt, h))
+    if (family.asksHeight && !askInsertionHeight(family.singleHeightPrompt, h))
         return;
     insertElement(family, kind, point, name, h, false);
 }
@@ -184,12 +206,12 @@ bool positionDrawingIsCurrent()
 
 } // namespace
 
-void insertElementsCyclic(const InsertionFamily& family, int kind)
+bool insertionTargetReady(int kind)
 {
     // Without the position's drawing, or without the kind's block, no element
     // could reach the drawing: write none to the database either.
     if (!positionDrawingIsCurrent())
-        return;
+        return false;
     ensureElementBlockDefs();
     NcDbBlockTable* table = nullptr;
     bool hasBlock = false;
@@ -199,15 +221,27 @@ void insertElementsCyclic(const InsertionFamily& family, int kind)
     }
     if (!hasBlock) {
         hostPrint(QStringLiteral("\n Block %1 not found in current AcDbDatabase\n").arg(kindBlockDefName(kind)));
-        return;
+        return false;
     }
+    return true;
+}
 
+QString askInsertionMode()
+{
     ncedInitGet(0, L"Да Нет _ Yes No");
     wchar_t keyword[NCED_MAX_INPUT] = {0};
     if (ncedGetKword(L"Выполнять циклическую вставку [Да/Нет] <Да>", keyword) != RTNORM)
-        return;
+        return QString();
     const QString answer = QString::fromWCharArray(keyword);
     hostPrint(QStringLiteral("\n Выбор '%1'").arg(answer));
+    return answer;
+}
+
+void insertElementsCyclic(const InsertionFamily& family, int kind)
+{
+    if (!insertionTargetReady(kind))
+        return;
+    const QString answer = askInsertionMode();
     if (answer == QLatin1String("Yes"))
         cyclicMode(family, kind, family.defaultHeight);
     else if (answer == QLatin1String("No"))

@@ -4,6 +4,9 @@
 
 #include <QString>
 
+class ElementRecord;
+class NcGePoint3d;
+
 // The element families that the insertion commands serve: the enumerator that
 // names new elements, the height with its prompts, whether the project's
 // block scale applies, and the RP elevation attribute.
@@ -34,3 +37,22 @@ void insertElementsCyclic(const InsertionFamily& family, int kind);
 
 // The command handler's part: the current position check, then the worker.
 void insertElementsCommand(const InsertionFamily& family, int kind);
+
+// The steps of the worker, for workers of their own (thermal stabilisers).
+// The checks before the mode question: the position's drawing is the working
+// one and holds the kind's block definition (reported when not).
+bool insertionTargetReady(int kind);
+// "Выполнять циклическую вставку [Да/Нет] <Да>": the global keyword ("Yes",
+// "No") printed and returned; empty when the answer was not a keyword.
+QString askInsertionMode();
+// A height asked with the prompt text up to "<" and the default in general
+// notation; false when cancelled or failed, an empty answer keeps h.
+bool askInsertionHeight(const QString& prompt, double& h);
+// "Точка вставки:" in world coordinates, echoed; false unless a point was picked.
+bool askInsertionPoint(NcGePoint3d& point);
+// A new element record at the point with its name and the placeholder id.
+ElementRecord newInsertedRecord(int kind, const NcGePoint3d& point, const QString& name, bool withBlockScale);
+// After the record's rows were written (id, or -1 with the server's message):
+// the block goes into the drawing, or the rows go again when it cannot.
+// Nothing reaches the drawing when the rows were not written.
+void placeWrittenElement(ElementRecord& record, int id, const QString& error);

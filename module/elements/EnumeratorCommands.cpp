@@ -9,3 +9,4 @@ void cmdInsertTssEnumerator() { editEnumerator(projectContext().enumerator(Proje
 void cmdInsertGgsEnumerator() { editEnumerator(projectContext().enumerator(ProjectContext::GGS)); }
 void cmdInsertRpEnumerator() { editEnumerator(projectContext().enumerator(ProjectContext::RP)); }
 void cmdInsertIgsEnumerator() { editEnumerator(projectContext().enumerator(ProjectContext::IGS)); }
+void cmdInsertTsgEnumerator() { editEnumerator(projectContext().tsgEnumerator()); }

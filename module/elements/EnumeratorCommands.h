@@ -8,3 +8,4 @@ void cmdInsertTssEnumerator();
 void cmdInsertGgsEnumerator();
 void cmdInsertRpEnumerator();
 void cmdInsertIgsEnumerator();
+void cmdInsertTsgEnumerator();

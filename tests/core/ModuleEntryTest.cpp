@@ -1,3 +1,4 @@
+#include "contours/ColorMapWidget.h"
 #include "core/AboutForm.h"
 #include "core/CommandTable.h"
 #include "core/CoreCommands.h"
@@ -18,6 +19,8 @@
 #include "nrxhostgate/editorreactor.h"
 #include "nrxhostgate/hostdialogdriver.h"
 
+#include <QBoxLayout>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -221,4 +224,29 @@ TEST_F(ModuleEntryTest, TestWidgetGreetsTwiceEvenWhenCancelled)
     widget->okButton()->click();
     EXPECT_EQ(seen, (QStringList{"MoveTo", "QMessageBox: Hello, signals and slots!",
                                  "QMessageBox: Hello, signals and slots!"}));
+}
+
+TEST_F(ModuleEntryTest, UiPaletteShowsThePaletteEditorBetweenTableAndButton)
+{
+    ncrxEntryPoint(1, &dummyHandle);
+    ASSERT_TRUE(HelloUIDialogcmd());
+    auto* palette = static_cast<hostQtPalette*>(moduleSlots().helloUiPaletteSet->GetPalette(0));
+    auto* widget = palette->paletteWidget()->findChild<testdialog*>();
+    ASSERT_NE(widget, nullptr);
+    auto* colors = widget->findChild<ColorMapWidget*>(QStringLiteral("TestWidget"));
+    ASSERT_NE(colors, nullptr);
+    EXPECT_EQ(120, colors->minimumHeight());
+    EXPECT_EQ(120, colors->maximumHeight());
+    auto* combo = colors->findChild<QComboBox*>(QStringLiteral("LevelMapType"));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_GE(combo->count(), 3);
+    EXPECT_EQ(QStringLiteral("Карта деформаций"), combo->itemText(0));
+    EXPECT_EQ(QStringLiteral("Карта температур"), combo->itemText(1));
+    EXPECT_EQ(QStringLiteral("Пользовательская"), combo->itemText(2));
+    // In the column: the table, the palette editor, the button.
+    auto* column = qobject_cast<QBoxLayout*>(widget->layout()->itemAt(0)->layout());
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(QStringLiteral("tableWidget"), column->itemAt(0)->widget()->objectName());
+    EXPECT_EQ(colors, column->itemAt(1)->widget());
+    EXPECT_EQ(QStringLiteral("pushButton"), column->itemAt(2)->widget()->objectName());
 }

@@ -9,6 +9,10 @@
 #include "nrxdbgate/NrxDbGate.h"
 
 #include <QComboBox>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -196,6 +200,23 @@ TEST_F(IGSViews, InspectorTypeChangeReplacesTheBlock)
     EXPECT_EQ(p.blockId, findElementBlock(QStringLiteral("skv_def"), QStringLiteral("element_id"), QString::number(other)));
     EXPECT_EQ(attributeText(p.blockId, QStringLiteral("name")), QStringLiteral("C-5"));
     EXPECT_EQ(db().scalar(QStringLiteral("select type_id from igs_elements where element_id = %1").arg(other)), "skv");
+
+    // The drawing with the replaced block opens in another CAD program.
+    const QString librecad = QStandardPaths::findExecutable(QStringLiteral("librecad"));
+    ASSERT_FALSE(librecad.isEmpty()) << "LibreCAD is installed by the test script";
+    QTemporaryDir dir;
+    ASSERT_EQ(m_drawing->saveAs(dir.filePath(QStringLiteral("position.dxf")).toStdWString().c_str()), Nc::eOk);
+    QProcess cad;
+    cad.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    cad.setProcessEnvironment(env);
+    cad.start(librecad, {QStringLiteral("dxf2pdf"), QStringLiteral("-o"), QStringLiteral("position.pdf"),
+                         QStringLiteral("position.dxf")});
+    ASSERT_TRUE(cad.waitForFinished(60000));
+    EXPECT_EQ(cad.exitCode(), 0);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("position.pdf"))));
 
     // The geology kind has an attribute no other kind has: that change is refused whole.
     auto q = page();

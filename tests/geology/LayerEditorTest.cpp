@@ -347,3 +347,21 @@ TEST(GeologyHatchDelegate, PaintsColourAndPattern)
     }
     clearHatchPatterns();
 }
+
+TEST_F(LayerEditor, EmptyCatalogueGivesALayerTheSaveRefuses)
+{
+    auto d = open(m_well);
+    d->onAddLayer();
+    ASSERT_EQ(d->layers().size(), 1);
+    const GeologyLayer& l = d->layers()[0];
+    EXPECT_EQ(l.ege_id, 0);
+    EXPECT_TRUE(l.ege_code.isEmpty() && l.hatch_pattern_name.isEmpty());
+    EXPECT_DOUBLE_EQ(l.hatch_scale, 1.0);
+    EXPECT_EQ(l.color_hex, "#FFFFFF");
+    EXPECT_EQ(model(*d)->item(0, 4)->text(), QString());
+    QStringList seen;
+    answerBox(&seen, "Ok");
+    d->saveLayers();
+    EXPECT_EQ(seen, QStringList(QStringLiteral("Ошибка: Ошибка: слой имеет невалидный ИГЭ (ege_id = 0)")));
+    EXPECT_EQ(stored(m_well), QString());
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+
 #include "jkqtpenums.h"
 
 #include <QColor>
@@ -44,10 +46,15 @@ public:
     void setYColumn(size_t column) { m_yColumn = column; }
     size_t getXColumn() const { return m_xColumn; }
     size_t getYColumn() const { return m_yColumn; }
+    // The y axis the graph is drawn against: -1 the primary one, else the
+    // index addSecondaryYAxis returned.
+    void setYAxisRef(int ref) { m_yAxisRef = ref; }
+    int getYAxisRef() const { return m_yAxisRef; }
 
 private:
     size_t m_xColumn = static_cast<size_t>(-1);
     size_t m_yColumn = static_cast<size_t>(-1);
+    int m_yAxisRef = -1;
 };
 
 // Points joined by a line, each with a symbol.
@@ -102,4 +109,77 @@ private:
     double m_fontSize = 10;
     bool m_frame = true;
     JKQTPGraphLabelConverterType m_converter = JKQTPGraphLabelDefaultConverter;
+};
+
+// A rectangle in plot coordinates, given by its centre and size.
+class JKQTPGeoRectangle : public JKQTPPlotElement
+{
+public:
+    explicit JKQTPGeoRectangle(QObject* parent = nullptr) : JKQTPPlotElement(parent) { setColor(Qt::black); }
+    const char* graphClassName() const override { return "JKQTPGeoRectangle"; }
+
+    void setCenter(double x, double y) { m_x = x; m_y = y; }
+    void setSize(double width, double height) { m_width = width; m_height = height; }
+    double getCenterX() const { return m_x; }
+    double getCenterY() const { return m_y; }
+    double getWidth() const { return m_width; }
+    double getHeight() const { return m_height; }
+    void setDrawMode(int mode) { m_drawMode = mode; }
+    int getDrawMode() const { return m_drawMode; }
+    void setFillColor(const QColor& color) { m_fill = color; }
+    QColor getFillColor() const { return m_fill; }
+    // The outline; a transparent colour draws none.
+    void setLineColor(const QColor& color) { setColor(color); }
+    QColor getLineColor() const { return getColor(); }
+
+private:
+    double m_x = 0, m_y = 0, m_width = 0, m_height = 0;
+    int m_drawMode = 0;
+    QColor m_fill = Qt::transparent;
+};
+
+// A picture in plot coordinates: (x, y) is its lower left corner, and its
+// first row lies at the lower edge. Transparent pixels show what lies below.
+class JKQTPImage : public JKQTPPlotElement
+{
+public:
+    explicit JKQTPImage(QObject* parent = nullptr) : JKQTPPlotElement(parent) { setColor(Qt::transparent); }
+    const char* graphClassName() const override { return "JKQTPImage"; }
+
+    void setImage(const QImage& image) { m_image = image; }
+    QImage getImage() const { return m_image; }
+    void setX(double x) { m_x = x; }
+    void setY(double y) { m_y = y; }
+    void setWidth(double width) { m_width = width; }
+    void setHeight(double height) { m_height = height; }
+    double getX() const { return m_x; }
+    double getY() const { return m_y; }
+    double getWidth() const { return m_width; }
+    double getHeight() const { return m_height; }
+
+private:
+    QImage m_image;
+    double m_x = 0, m_y = 0, m_width = 0, m_height = 0;
+};
+
+// A text centred at a point in plot coordinates.
+class JKQTPGeoText : public JKQTPPlotElement
+{
+public:
+    explicit JKQTPGeoText(QObject* parent = nullptr) : JKQTPPlotElement(parent) { setColor(Qt::black); }
+    const char* graphClassName() const override { return "JKQTPGeoText"; }
+
+    void setText(const QString& text) { m_text = text; }
+    QString getText() const { return m_text; }
+    void setX(double x) { m_x = x; }
+    void setY(double y) { m_y = y; }
+    double getX() const { return m_x; }
+    double getY() const { return m_y; }
+    void setFontSize(double size) { m_fontSize = size; }
+    double getFontSize() const { return m_fontSize; }
+
+private:
+    QString m_text;
+    double m_x = 0, m_y = 0;
+    double m_fontSize = 10;
 };

@@ -63,6 +63,40 @@ private:
     int m_redraws = 0;
 };
 
+// A secondary y axis at the right of the plot, with its own range; graphs
+// are bound to it by the index JKQTBasePlotter::addSecondaryYAxis gives.
+class JKQTPVerticalAxis : public QObject
+{
+public:
+    explicit JKQTPVerticalAxis(QObject* parent = nullptr) : QObject(parent) {}
+
+    void setAxisLabel(const QString& label) { m_label = label; }
+    QString getAxisLabel() const { return m_label; }
+    void setMin(double min) { m_min = min; }
+    void setMax(double max) { m_max = max; }
+    double getMin() const { return m_min; }
+    double getMax() const { return m_max; }
+    void setInverted(bool inverted) { m_inverted = inverted; }
+    bool getInverted() const { return m_inverted; }
+    void setShowGrid(bool show) { m_grid = show; }
+    bool getShowGrid() const { return m_grid; }
+    void setShowZeroAxis(bool show) { m_zeroAxis = show; }
+    bool getShowZeroAxis() const { return m_zeroAxis; }
+    void setAutoAxisSpacing(bool automatic) { m_autoSpacing = automatic; }
+    bool getAutoAxisSpacing() const { return m_autoSpacing; }
+    // What the axis draws on its three sides (line, ticks, labels as bits).
+    void setDrawMode0(int mode) { m_drawMode[0] = mode; }
+    void setDrawMode1(int mode) { m_drawMode[1] = mode; }
+    void setDrawMode2(int mode) { m_drawMode[2] = mode; }
+    int getDrawMode(int which) const { return which >= 0 && which < 3 ? m_drawMode[which] : 0; }
+
+private:
+    QString m_label;
+    double m_min = 0, m_max = 10;
+    bool m_inverted = false, m_grid = true, m_zeroAxis = true, m_autoSpacing = true;
+    int m_drawMode[3] = {0, 0, 15};
+};
+
 // A plot range: minimum and maximum of one axis.
 struct JKQTPRange
 {
@@ -113,6 +147,16 @@ public:
     void zoomToFit(bool zoomX = true, bool zoomY = true, bool includeX0 = false, bool includeY0 = false,
                    double scaleX = 1.05, double scaleY = 1.05);
 
+    // Adds a secondary y axis (the plotter owns it) and returns its index.
+    int addSecondaryYAxis(JKQTPVerticalAxis* axis);
+    int getSecondaryYAxisCount() const { return m_secondaryY.size(); }
+    JKQTPVerticalAxis* getSecondaryYAxis(int index) const { return m_secondaryY.value(index); }
+
+    // Pixel positions of plot coordinates on the primary axes, as a picture
+    // of the widget's current size lays them out.
+    double x2p(double x) const;
+    double y2p(double y) const;
+
     // Size of the widget the plot belongs to (400 x 300 without one).
     QSize getWidgetSize() const;
 
@@ -124,6 +168,7 @@ public:
 private:
     JKQTPDatastore m_datastore;
     QVector<JKQTPPlotElement*> m_graphs;
+    QVector<JKQTPVerticalAxis*> m_secondaryY;
     JKQTPCoordinateAxis m_xAxis;
     JKQTPCoordinateAxis m_yAxis;
     JKQTPKey m_key;

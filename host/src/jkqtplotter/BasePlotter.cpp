@@ -52,7 +52,8 @@ void JKQTBasePlotter::addGraphOnTop(JKQTPPlotElement* graph)
         return;
     if (!graph->parent())
         graph->setParent(this);
-    if (!graph->getColor().isValid()) {
+    // Only the data graphs take colours of the default sequence.
+    if (!graph->getColor().isValid() && dynamic_cast<JKQTPXYGraph*>(graph)) {
         const int count = static_cast<int>(sizeof(kDefaultColors) / sizeof(kDefaultColors[0]));
         graph->setColor(kDefaultColors[m_nextColor++ % count]);
     }
@@ -99,6 +100,26 @@ void JKQTBasePlotter::zoomToFit(bool zoomX, bool zoomY, bool includeX0, bool inc
         m_x = fitted(xs, includeX0, scaleX);
     if (zoomY && ys.valid())
         m_y = fitted(ys, includeY0, scaleY);
+}
+
+int JKQTBasePlotter::addSecondaryYAxis(JKQTPVerticalAxis* axis)
+{
+    if (!axis)
+        return -1;
+    if (!axis->parent())
+        axis->setParent(this);
+    m_secondaryY.append(axis);
+    return m_secondaryY.size() - 1;
+}
+
+double JKQTBasePlotter::x2p(double x) const
+{
+    return chartPixel(*this, getWidgetSize(), Qt::Horizontal, x);
+}
+
+double JKQTBasePlotter::y2p(double y) const
+{
+    return chartPixel(*this, getWidgetSize(), Qt::Vertical, y);
 }
 
 QSize JKQTBasePlotter::getWidgetSize() const

@@ -59,10 +59,13 @@ QString plainChartTitle(const QString& title)
     return text;
 }
 
-QImage renderChart(const JKQTBasePlotter& plot, const QSize& size)
+namespace {
+
+// Builds the plot on the canvas: axes, key and every element in adding order.
+void buildCanvas(QCustomPlot& canvas, const JKQTBasePlotter& plot, const QSize& size)
 {
-    QCustomPlot canvas;
     canvas.resize(size);
+    canvas.setViewport(QRect(QPoint(0, 0), size));
     const JKQTPCoordinateAxis& xAxis = *plot.getXAxis();
     const JKQTPCoordinateAxis& yAxis = *plot.getYAxis();
     const JKQTPDatastore& store = *plot.getDatastore();
@@ -73,8 +76,50 @@ QImage renderChart(const JKQTBasePlotter& plot, const QSize& size)
     canvas.legend->setVisible(key.getVisible());
     canvas.axisRect()->insetLayout()->setInsetAlignment(0, keyCorner(key.getPosition()));
 
+    QVector<QCPAxis*> secondary;
+    for (int i = 0; i < plot.getSecondaryYAxisCount(); ++i) {
+        const JKQTPVerticalAxis* a = plot.getSecondaryYAxis(i);
+        QCPAxis* target = canvas.axisRect()->addAxis(QCPAxis::atRight);
+        target->setLabel(a->getAxisLabel());
+        target->setRange(a->getMin(), a->getMax());
+        target->setRangeReversed(a->getInverted());
+        target->grid()->setVisible(a->getShowGrid());
+        target->grid()->setZeroLinePen(a->getShowZeroAxis() ? target->grid()->zeroLinePen() : Qt::NoPen);
+        secondary.append(target);
+    }
+
     for (int g = 0; g < plot.getGraphCount(); ++g) {
         const JKQTPPlotElement* element = plot.getGraph(g);
+        if (const auto* rect = dynamic_cast<const JKQTPGeoRectangle*>(element)) {
+            auto* item = new QCPItemRect(&canvas);
+            item->topLeft->setCoords(rect->getCenterX() - rect->getWidth() / 2, rect->getCenterY() + rect->getHeight() / 2);
+            item->bottomRight->setCoords(rect->getCenterX() + rect->getWidth() / 2,
+                                         rect->getCenterY() - rect->getHeight() / 2);
+            item->setBrush(QBrush(rect->getFillColor()));
+            item->setPen(rect->getLineColor().alpha() == 0 ? QPen(Qt::NoPen) : QPen(rect->getLineColor()));
+            item->setClipToAxisRect(true);
+            continue;
+        }
+        if (const auto* image = dynamic_cast<const JKQTPImage*>(element)) {
+            auto* item = new QCPItemPixmap(&canvas);
+            // The first row lies at the lower edge.
+            item->setPixmap(QPixmap::fromImage(image->getImage().mirrored(false, true)));
+            item->setScaled(true, Qt::IgnoreAspectRatio);
+            item->topLeft->setCoords(image->getX(), image->getY() + image->getHeight());
+            item->bottomRight->setCoords(image->getX() + image->getWidth(), image->getY());
+            continue;
+        }
+        if (const auto* geoText = dynamic_cast<const JKQTPGeoText*>(element)) {
+            auto* item = new QCPItemText(&canvas);
+            QFont font = canvas.font();
+            font.setPointSizeF(geoText->getFontSize());
+            item->setFont(font);
+            item->setColor(geoText->getColor());
+            item->setText(geoText->getText());
+            item->position->setCoords(geoText->getX(), geoText->getY());
+            item->setPositionAlignment(Qt::AlignCenter);
+            continue;
+        }
         const auto* xy = dynamic_cast<const JKQTPXYGraph*>(element);
         if (!xy)
             continue;
@@ -83,7 +128,8 @@ QImage renderChart(const JKQTBasePlotter& plot, const QSize& size)
         const int n = std::min(xs.size(), ys.size());
 
         if (const auto* line = dynamic_cast<const JKQTPXYLineGraph*>(element)) {
-            QCPGraph* graph = canvas.addGraph();
+            QCPAxis* valueAxis = secondary.value(xy->getYAxisRef(), canvas.yAxis);
+            QCPGraph* graph = canvas.addGraph(canvas.xAxis, valueAxis);
             QVector<double> keys(n), values(n);
             for (int i = 0; i < n; ++i) {
                 keys[i] = axisKey(xAxis, xs[i]);
@@ -119,6 +165,22 @@ QImage renderChart(const JKQTBasePlotter& plot, const QSize& size)
         }
     }
 
+}
+
+} // namespace
+
+double chartPixel(const JKQTBasePlotter& plot, const QSize& size, Qt::Orientation axis, double value)
+{
+    QCustomPlot canvas;
+    buildCanvas(canvas, plot, size);
+    canvas.replot(QCustomPlot::rpImmediateRefresh);  // lays the plot out at that size
+    return axis == Qt::Horizontal ? canvas.xAxis->coordToPixel(value) : canvas.yAxis->coordToPixel(value);
+}
+
+QImage renderChart(const JKQTBasePlotter& plot, const QSize& size)
+{
+    QCustomPlot canvas;
+    buildCanvas(canvas, plot, size);
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QCPPainter painter(&image);

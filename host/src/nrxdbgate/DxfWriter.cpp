@@ -225,6 +225,7 @@ public:
         e.sink = m_sink;
         e.str(0, "SECTION");
         e.str(2, "CLASSES");
+        classes();
         e.str(0, "ENDSEC");
         tables();
         blocks();
@@ -1039,6 +1040,33 @@ private:
         e.vector(112, y);
         e.integer(79, 0);
         e.real(146, 0);
+    }
+
+    // The classes of the tables and draw orders the drawing holds, as other programs expect them.
+    void classes()
+    {
+        int tables = 0, orders = 0;
+        for (std::size_t i = 0; i < m_db.objectCount(); ++i) {
+            const NcDbObject* o = m_db.objectAt(i);
+            if (o->isErased())
+                continue;
+            tables += NcDbTable::cast(o) ? 1 : 0;
+            orders += NcDbSortentsTable::cast(o) ? 1 : 0;
+        }
+        auto declare = [this](const char* dxfName, const char* cppName, int flags, int count, bool entity) {
+            e.str(0, "CLASS");
+            e.str(1, dxfName);
+            e.str(2, cppName);
+            e.str(3, "ObjectDBX Classes");
+            e.integer(90, flags);
+            e.integer(91, count);
+            e.integer(280, 0);
+            e.integer(281, entity ? 1 : 0);
+        };
+        if (tables)
+            declare("ACAD_TABLE", "AcDbTable", 1025, tables, true);
+        if (orders)
+            declare("SORTENTSTABLE", "AcDbSortentsTable", 0, orders, false);
     }
 
     // Polyline boundary paths; the fill as a solid with the true colour of the entity (group 420).

@@ -58,6 +58,9 @@ public:
 
 protected:
     explicit BaseLayerEditorDialog(QWidget* parent = nullptr);
+    // Replaces the layers held (an editor that fills them from elsewhere); the
+    // caller refreshes the table.
+    void setLayers(const QVector<GeologyLayer>& layers) { m_layers = layers; }
 
 private:
     int selectedRow() const;

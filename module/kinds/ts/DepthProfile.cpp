@@ -1,0 +1,130 @@
+#include "kinds/ts/DepthProfile.h"
+
+#include "core/TextNumbers.h"
+
+#include <QVector>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double lerp(DepthProfile::const_iterator lo, DepthProfile::const_iterator hi, double depth)
+{
+    const double d0 = lo.key(), t0 = lo.value();
+    const double d1 = hi.key(), t1 = hi.value();
+    return (t1 - t0) * (depth - d0) / (d1 - d0) + t0;
+}
+
+// The step [lo, hi] the interpolation uses, with `strict` choosing the upper bound rule.
+bool interpolate(const DepthProfile& profile, double depth, double& value, bool strict)
+{
+    if (profile.size() < 2 || std::isnan(depth))
+        return false;
+    if (depth < profile.firstKey() || depth > profile.lastKey())
+        return false;
+    auto lo = profile.constBegin();
+    for (auto hi = std::next(lo); hi != profile.constEnd(); lo = hi, ++hi) {
+        const bool inside = strict ? (lo.key() <= depth && depth < hi.key())
+                                   : (lo.key() <= depth && depth <= hi.key());
+        if (!inside)
+            continue;
+        if (!std::isfinite(lo.value()) || !std::isfinite(hi.value()))
+            return false;
+        value = lerp(lo, hi, depth);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool parseDepthProfile(DepthProfile& profile, const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    profile.clear();
+    for (int start = 0, bar = 0; bar >= 0; start = bar + 1) {
+        bar = text.indexOf(QLatin1Char('|'), start);
+        const QStringRef part = text.midRef(start, bar < 0 ? -1 : bar - start);
+        const int colon = part.indexOf(QLatin1Char(':'));
+        if (colon < 0 || part.indexOf(QLatin1Char(':'), colon + 1) >= 0)
+            continue;
+        double depth = 0, value = 0;
+        if (!readCNumber(part.left(colon), depth) || !readCNumber(part.mid(colon + 1), value))
+            continue;
+        // A depth that is not a number has no place in an ordered series.
+        if (std::isinf(value) || std::isnan(depth))
+            continue;
+        profile.insert(depth, value);
+    }
+    return !profile.isEmpty();
+}
+
+bool interpolateDepthProfile(const DepthProfile& profile, double depth, double& value)
+{
+    return interpolate(profile, depth, value, false);
+}
+
+bool interpolateDepthProfileStrict(const DepthProfile& profile, double depth, double& value)
+{
+    return interpolate(profile, depth, value, true);
+}
+
+bool weightedMeanDepthProfile(double& mean, const DepthProfile& profile, double from, double to)
+{
+    if (std::isnan(from) || std::isnan(to))
+        return false;
+    if (from == to)
+        return interpolateDepthProfile(profile, from, mean);
+    if (profile.isEmpty())
+        return false;
+    const double a = std::max(from, profile.firstKey());
+    const double b = std::min(to, profile.lastKey());
+    if (!(a < b))
+        return false;
+
+    double sum = 0;
+    auto lo = profile.constBegin();
+    for (auto hi = std::next(lo); hi != profile.constEnd(); lo = hi, ++hi) {
+        const double top = std::max(a, lo.key());
+        const double bottom = std::min(b, hi.key());
+        if (!(top < bottom))
+            continue;  // the step lies outside [a, b] or only touches it
+        // A cut inside a step needs both of its ends, so does a whole step.
+        if (!std::isfinite(lo.value()) || !std::isfinite(hi.value()))
+            return false;
+        const double vTop = top == lo.key() ? lo.value() : lerp(lo, hi, top);
+        const double vBottom = bottom == hi.key() ? hi.value() : lerp(lo, hi, bottom);
+        sum += (vTop + vBottom) / 2.0 * (bottom - top);
+    }
+    mean = sum / (b - a);
+    return true;
+}
+
+void dropNonFiniteDepthValues(DepthProfile& profile)
+{
+    for (auto it = profile.begin(); it != profile.end();) {
+        if (std::isfinite(it.value()))
+            ++it;
+        else
+            it = profile.erase(it);
+    }
+}
+
+QList<double> unionDepthProfileKeys(const QList<DepthProfile>& profiles)
+{
+    QVector<double> depths;
+    for (const DepthProfile& p : profiles)
+        for (auto it = p.constBegin(); it != p.constEnd(); ++it)
+            if (!std::isnan(it.key()))
+                depths.append(it.key() == 0 ? 0.0 : it.key());
+    std::sort(depths.begin(), depths.end());
+    depths.erase(std::unique(depths.begin(), depths.end()), depths.end());
+    return QList<double>(depths.cbegin(), depths.cend());
+}
+
+QList<double> unionDepthProfileKeys(const QMap<int, DepthProfile>& profiles)
+{
+    return unionDepthProfileKeys(profiles.values());
+}

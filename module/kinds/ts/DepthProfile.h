@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+// One series measured along a well: a value (for a thermometric well the
+// ground temperature, °C) at each depth (metres below the head), in ascending
+// order of depth. +infinity stands for a value that was not measured.
+// Stored as text: "0.50:-1.20|1.00:-1.35" (see TSMeasure).
+using DepthProfile = QMap<double, double>;
+
+// Reads the text form into the profile. An empty text returns false and leaves
+// the profile as it was; otherwise the profile is cleared and refilled. Pairs
+// that do not split into exactly a depth and a value, that do not read as
+// numbers, whose value is infinite or whose depth is not a number are skipped;
+// a later pair of the same depth wins. True when the profile holds an entry.
+bool parseDepthProfile(DepthProfile& profile, const QString& text);
+
+// Linear interpolation at a depth, on the first step [d(i), d(i+1)] holding it
+// (at an inner depth, the step that ends there). False outside the depths, with
+// fewer than two depths, for a non-finite value at either end of that step and
+// for a depth that is not a number; `value` is written only on success.
+bool interpolateDepthProfile(const DepthProfile& profile, double depth, double& value);
+
+// As above, but on the first step with d(i) <= depth < d(i+1): at an inner
+// depth the step that starts there, and the last depth itself gives false.
+bool interpolateDepthProfileStrict(const DepthProfile& profile, double depth, double& value);
+
+// The depth-weighted (trapezoid) mean of the interpolated series from `from`
+// (shallower) down to `to`, clipped to the depths of the series. Equal ends
+// give the interpolation there. False for an empty profile, an interval that
+// collapses or is reversed after clipping, a depth that is not a number, or a
+// non-finite value at an end of any step the interval overlaps.
+bool weightedMeanDepthProfile(double& mean, const DepthProfile& profile, double from, double to);
+
+// Removes the entries whose value is infinite or not a number.
+void dropNonFiniteDepthValues(DepthProfile& profile);
+
+// Every depth of the given profiles once (0 and -0 count as one), ascending.
+QList<double> unionDepthProfileKeys(const QMap<int, DepthProfile>& profiles);
+QList<double> unionDepthProfileKeys(const QList<DepthProfile>& profiles);

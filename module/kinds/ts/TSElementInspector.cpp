@@ -1,0 +1,268 @@
+#include "kinds/ts/TSElementInspector.h"
+
+#include "core/HostOutput.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "core/TextNumbers.h"
+#include "elements/ElementBlocks.h"
+#include "elements/ElementKinds.h"
+#include "elements/SqlTransaction.h"
+#include "hostqt/qwinwidget.h"
+#include "kinds/ts/TSMeasure.h"
+#include "kinds/ts/TSMeasureEditDialog.h"
+#include "measures/ElementViewHelpers.h"
+#include "measures/MeasureNumber.h"
+#include "nrxhostgate/mainwnd.h"
+#include "ui_TSElementInspector.h"
+
+#include <QMenu>
+#include <QMessageBox>
+#include <QStandardItemModel>
+
+namespace {
+
+void selectData(QComboBox* combo, const QVariant& data)
+{
+    combo->setCurrentIndex(combo->findData(data));
+}
+
+bool isNumber(const QString& text)
+{
+    bool ok = false;
+    text.toDouble(&ok);
+    return ok;
+}
+
+} // namespace
+
+TSElementInspector::TSElementInspector() : ui(new Ui::TSElementInspectorClass)
+{
+    ui->setupUi(this);
+    projectContext().fillStatesCombo(ui->StateCombo);
+    fillInspectorTypesCombo(ui->TypeCombo, QStringLiteral("ts_types"));
+    fillInspectorPositionsCombo(ui->PositionCombo);
+    m_menu = new QMenu(this);
+    connect(m_menu->addAction(QStringLiteral("Редактировать данные")), &QAction::triggered, this,
+            &TSElementInspector::editMeasure);
+    m_menu->addSeparator();
+    connect(m_menu->addAction(QStringLiteral("Удалить измерение")), &QAction::triggered, this,
+            &TSElementInspector::deleteMeasure);
+    m_model = new QStandardItemModel(this);
+    setMeasuresTableHeader(ui->MeasTable, m_model);
+    ui->MeasTable->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->ApplyBtn, &QPushButton::clicked, this, [this] { applyChanges(); });
+    connect(ui->MeasDetailBTN, &QPushButton::clicked, this, &TSElementInspector::openPassport);
+    ui->MeasDetailBTN->setEnabled(false);  // no passport of a thermometric well yet
+    connect(ui->MeasTable, &QWidget::customContextMenuRequested, this, &TSElementInspector::showMeasureMenu);
+}
+
+TSElementInspector::~TSElementInspector()
+{
+    ui->MeasTable->setModel(nullptr);
+    qDeleteAll(m_measures);
+}
+
+bool TSElementInspector::loadElement(int id)
+{
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::execParams(conn,
+        QStringLiteral("select type_id, element_name, state_id, position_id, x,y,z,h from ts_elements where element_id=$1"),
+        {id});
+    if (!r.tuplesOk())
+        return false;
+    m_elementId = id;
+    ui->element_id->setText(QString::number(id));
+    const bool row = r.rows() > 0;
+    selectData(ui->TypeCombo, row ? r.text(0, 0) : QString());
+    ui->Name->setText(row ? r.text(0, 1) : QString());
+    selectData(ui->StateCombo, row ? r.text(0, 2) : QString());
+    selectData(ui->PositionCombo, row ? r.toInt(0, 3) : -1);
+    QLineEdit* coords[] = {ui->CoordX, ui->CoordY, ui->CoordZ, ui->HeightGround};
+    for (int i = 0; i < 4; ++i)
+        coords[i]->setText(QString::number(row ? realOrZero(r.text(0, 4 + i)) : 0.0, 'f', 3));
+    loadMeasures();
+
+    const sql::Result depths = sql::execParams(conn,
+        QStringLiteral("select depth_proj, depth from ts_elements where element_id=$1"), {id});
+    if (!depths.tuplesOk())
+        return false;
+    const bool depthRow = depths.rows() > 0;
+    ui->ProjectDepth->setText(QString::number(depthRow ? realOrZero(depths.text(0, 0)) : 0.0, 'f', 2));
+    ui->Depth->setText(QString::number(depthRow ? realOrZero(depths.text(0, 1)) : 0.0, 'f', 2));
+    return true;
+}
+
+bool TSElementInspector::loadMeasures()
+{
+    const sql::Result r = sql::execParams(projectContext().connection(),
+        QStringLiteral("select meas_ts_id from ts_meas where element_id=$1 order by date"), {m_elementId});
+    if (!r.tuplesOk())
+        return false;
+    qDeleteAll(m_measures);
+    m_measures.clear();
+    m_model->setRowCount(0);
+    // One read of the lookup lists for all rows instead of one per measurement.
+    MeasureLookupSet lookups;
+    lookups.load(QStringLiteral("ts_elements"), projectContext().currentPositionId(), true);
+    for (int i = 0; i < r.rows(); ++i) {
+        auto* m = new TSMeasure(lookups);
+        if (m->load(r.toInt(i, 0)) != 0) {
+            delete m;
+            continue;
+        }
+        m_model->appendRow(makeMeasureRowItems(m));
+        m_measures.append(m);
+    }
+    return true;
+}
+
+bool TSElementInspector::readField(const QLineEdit* edit, const QString& caption, double* value)
+{
+    if (measurenumber::read(edit->text(), *value))
+        return true;
+    QMessageBox::warning(this, QStringLiteral("Внимание"),
+                         QStringLiteral("Значение поля '%1' не является числом").arg(caption));
+    return false;
+}
+
+void TSElementInspector::failed(const QString& error)
+{
+    QMessageBox::critical(this, QStringLiteral("Ошибка базы данных"),
+                          QStringLiteral("Не удалось сохранить данные:\n\n%1").arg(error));
+}
+
+bool TSElementInspector::applyChanges()
+{
+    if (m_elementId < 0)
+        return false;
+    const int elementId = ui->element_id->text().toInt();
+    const QString name = ui->Name->text().trimmed();
+    const QString typeId = ui->TypeCombo->currentData().toString();
+    const QString stateId = ui->StateCombo->currentData().toString();
+    const int positionId = ui->PositionCombo->currentData().toInt();
+    double x = 0, y = 0, z = 0, h = 0;
+    if (!readField(ui->CoordX, QStringLiteral("Координата X"), &x) ||
+        !readField(ui->CoordY, QStringLiteral("Координата Y"), &y) ||
+        !readField(ui->CoordZ, QStringLiteral("Абс. отметка"), &z) ||
+        !readField(ui->HeightGround, QStringLiteral("Высота над землей"), &h))
+        return false;
+
+    PGconn* conn = projectContext().connection();
+    ElementRecord changed = record;
+    if (name != record.attributes.value(QStringLiteral("name"))) {
+        const sql::Result names = sql::exec(conn, QStringLiteral("select element_name from ts_elements "));
+        if (!names.tuplesOk()) {
+            failed(names.error());
+            return false;
+        }
+        for (int i = 0; i < names.rows(); ++i) {
+            if (names.text(i, 0) == name) {
+                QMessageBox::warning(this, QStringLiteral("Внимание"),
+                                     QStringLiteral("Изменяемое имя '%1' уже есть в базе").arg(name));
+                return false;
+            }
+        }
+        changed.setAttribute(QStringLiteral("name"), name);
+    }
+    changed.x = x;
+    changed.y = y;
+    changed.z = z;
+    changed.setState(stateId);
+
+    // The row and the drawing land together: a drawing that cannot take the
+    // change undoes the row.
+    SqlTransaction transaction(conn);
+    const sql::Result update = sql::execParams(conn,
+        QStringLiteral("update ts_elements set(type_id, element_name, state_id, position_id, x, y, z, h) = "
+                       "($1, $2, $3, $4, %1, %2, %3, %4) where element_id = $5")
+            .arg(QString::number(x, 'f', 4), QString::number(y, 'f', 4), QString::number(z, 'f', 4),
+                 QString::number(h, 'f', 4)),
+        {typeId, name, stateId, positionId, elementId});
+    if (!update.commandOk()) {
+        failed(update.error());
+        return false;
+    }
+    if (isNumber(ui->ProjectDepth->text()) && isNumber(ui->Depth->text())) {
+        const sql::Result depths = sql::execParams(conn,
+            QStringLiteral("update ts_elements set(depth_proj, depth) = ('%1', '%2') where element_id = $1")
+                .arg(QString::number(ui->ProjectDepth->text().toDouble(), 'f', 2),
+                     QString::number(ui->Depth->text().toDouble(), 'f', 2)),
+            {elementId});
+        if (!depths.commandOk()) {
+            failed(depths.error());
+            return false;
+        }
+    }
+    NcDbObjectId newBlock = blockId;
+    bool drawn = false;
+    const QString ownCode =
+        changed.kind >= 0 && changed.kind < ElementKindCount ? QString::fromWCharArray(kindCodes[changed.kind]) : QString();
+    if (typeId == ownCode) {
+        drawn = updateElementBlock(blockId, changed);
+    } else if (changed.changeKind(kindIndexOfCode(typeId)) && replaceElementBlock(blockId, changed)) {
+        newBlock = findElementBlock(changed.blockName, QStringLiteral("element_id"), QString::number(elementId));
+        drawn = !newBlock.isNull();
+    }
+    if (!drawn) {
+        failed(QStringLiteral("Не удалось изменить блок элемента в чертеже"));
+        return false;
+    }
+    if (!transaction.commit()) {
+        failed(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+        return false;
+    }
+    record = changed;
+    blockId = newBlock;
+    return true;
+}
+
+int TSElementInspector::currentMeasureId() const
+{
+    const QModelIndex current = ui->MeasTable->currentIndex();
+    if (!current.isValid())
+        return -1;
+    return m_model->index(current.row(), 0).data(Qt::UserRole).toInt();
+}
+
+void TSElementInspector::openPassport()
+{
+    // The passport of a thermometric well is not part of this module yet.
+}
+
+void TSElementInspector::editMeasure()
+{
+    const int measId = currentMeasureId();
+    if (measId < 0)
+        return;
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    wrapper.showCentered();
+    auto* dialog = new TSMeasureEditDialog(&wrapper);
+    dialog->loadMeasure(measId);
+    if (dialog->exec() == QDialog::Accepted) {
+        hostPrint(QStringLiteral("Измерение с  id=%1 обновлено").arg(measId));
+        loadMeasures();
+    }
+    delete dialog;
+}
+
+void TSElementInspector::deleteMeasure()
+{
+    const int measId = currentMeasureId();
+    if (measId < 0)
+        return;
+    if (QMessageBox::question(this, QStringLiteral("Внимание"), QStringLiteral("Измерение будет удалено"),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    const sql::Result r = sql::execParams(projectContext().connection(),
+                                          QStringLiteral("delete from ts_meas where meas_ts_id=$1"), {measId});
+    if (!r.commandOk()) {
+        failed(r.error());
+        return;
+    }
+    loadMeasures();
+}
+
+void TSElementInspector::showMeasureMenu(const QPoint& point)
+{
+    m_menu->exec(ui->MeasTable->viewport()->mapToGlobal(point));
+}

@@ -1,0 +1,682 @@
+#include "kinds/ts/TSImportCmdDialog.h"
+
+#include "core/HostOutput.h"
+#include "core/ProjectContext.h"
+#include "kinds/ts/ButtonDelegate.h"
+#include "kinds/ts/TSDataViewer.h"
+#include "kinds/ts/TSImportTemplate.h"
+#include "kinds/ts/TSMeasure.h"
+#include "measures/CatalogDialogs.h"
+#include "measures/CyclesListForm.h"
+#include "measures/DevicesListForm.h"
+#include "measures/ImportHelpers.h"
+#include "measures/MeasureImportWriter.h"
+#include "measures/MeasureNumber.h"
+#include "measures/PerformersListForm.h"
+#include "nrxhostgate/hostfiledialogs.h"
+#include "palettes/ElementListProxyFilterModel.h"
+#include "ui_TSImportCmdDialog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QStandardItemModel>
+#include <QTextCodec>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kButtonTextRole = Qt::UserRole + 1;
+
+// Holds off HandleMeasureDataChanged while the dialog writes cells itself.
+class QuietWrites
+{
+public:
+    explicit QuietWrites(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
+    ~QuietWrites() { m_flag = m_old; }
+
+private:
+    bool& m_flag;
+    bool m_old;
+};
+
+enum class Answer { Ask, YesToAll, NoToAll };
+
+// One of the two questions of the import; false when the row is skipped.
+bool askGoOn(QWidget* parent, const QString& text, Answer& remembered)
+{
+    if (remembered == Answer::YesToAll)
+        return true;
+    if (remembered == Answer::NoToAll)
+        return false;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Внимание"), text,
+                    QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll, parent);
+    box.setButtonText(QMessageBox::Yes, QStringLiteral("Да"));
+    box.setButtonText(QMessageBox::YesToAll, QStringLiteral("Да для всех"));
+    box.setButtonText(QMessageBox::No, QStringLiteral("Нет"));
+    box.setButtonText(QMessageBox::NoToAll, QStringLiteral("Нет для всех"));
+    switch (box.exec()) {
+    case QMessageBox::Yes: return true;
+    case QMessageBox::YesToAll: remembered = Answer::YesToAll; return true;
+    case QMessageBox::NoToAll: remembered = Answer::NoToAll; return false;
+    default: return false;
+    }
+}
+
+QString comboText(const QComboBox* combo, int id)
+{
+    const int i = combo->findData(id);
+    return i < 0 ? QString() : combo->itemText(i);
+}
+
+bool hasData(const TSMeasure* m)
+{
+    return std::isfinite(m->airTemperature) && !m->points.isEmpty();
+}
+
+} // namespace
+
+QString tsImportStatistics(const QList<TSMeasure*>& records)
+{
+    int total = 0, withoutData = 0, verified = 0, valid = 0, warnings = 0, errors = 0;
+    for (TSMeasure* m : records) {
+        if (!m)
+            continue;
+        ++total;
+        const bool complete = m->isValid();
+        if (!hasData(m)) {
+            ++withoutData;
+            continue;
+        }
+        if (!complete)
+            continue;
+        ++verified;
+        if (m->validity & ValidData)
+            ++valid;
+        if (m->validity & (Outliers | HighChangeRate | MeanChangeExceeded))
+            ++warnings;
+        if (m->validity & (NoCriterion | NoComparisonData | ElementError))
+            ++errors;
+    }
+    if (verified > 0)
+        return QStringLiteral("Всего: %1 | Без данных: %2 | Верифицированных: %3 (из них валидных %4, с "
+                              "предупреждениями %5, с ошибками %6)")
+            .arg(total).arg(withoutData).arg(verified).arg(valid).arg(warnings).arg(errors);
+    return QStringLiteral("Всего: %1 | Без данных: %2 | Верифицированных: %3").arg(total).arg(withoutData).arg(0);
+}
+
+TSImportCmdDialog::TSImportCmdDialog(QWidget* parent)
+    : QDialog(parent),
+      ui(new Ui::TSImportCmdDialogClass),
+      templateNames(TSImportTemplate::templateNames()),
+      templateIndex(TSImportTemplate::kDefaultFormat),
+      validator(&positionElements)
+{
+    registerTSMeasureMetaType();
+    ui->setupUi(this);
+    setWindowTitle(QStringLiteral("Импорт измерений термоскважин"));
+    ui->ImportTemplate->addItems(templateNames);
+    ui->ImportTemplate->setCurrentIndex(templateIndex);
+    ui->CustomSepValue->setEnabled(ui->SeparatorCustom->isChecked());
+    ui->EnvTempSpin->setRange(-100, 100);
+    ui->EnvTempSpin->setSingleStep(0.1);
+    ui->ReadProgress->setValue(0);
+    ui->ReadProgress->setAlignment(Qt::AlignCenter);
+
+    showPositionPath(ui->ProjectPosition);
+    fillImportCyclesCombo(ui->CyclesCombo);
+    fillImportPerformersCombo(ui->OperatorCombo);
+    fillImportDevicesCombo(ui->DeviceCombo);
+    fillImportPositionsCombo(ui->PositionCombo, &positionNames);
+    reloadElements();
+    loadDeviceLookups(&deviceLookups);
+    loadPerformerLookups(&performerLookups);
+    loadCycleLookups(&cycleLookups);
+
+    rawModel = new QStandardItemModel;
+    measuresModel = new QStandardItemModel;
+    proxyModel = new ElementListProxyFilterModel(measuresModel);
+    proxyModel->setSourceModel(measuresModel);
+    proxyModel->setSortRole(Qt::DisplayRole);
+    ui->RawInput->setModel(rawModel);
+    ui->measuresView->setModel(proxyModel);
+    ui->measuresView->setWordWrap(true);
+    ui->measuresView->setSortingEnabled(true);
+    setupMeasuresModel();
+
+    connect(ui->OpenFileBtn, &QPushButton::clicked, this, &TSImportCmdDialog::OpenFileBtn_clicked);
+    connect(ui->BTNOperatorToAll, &QToolButton::clicked, this, &TSImportCmdDialog::BTNOperatorToAll_clicked);
+    connect(ui->BTNToolToAll, &QToolButton::clicked, this, &TSImportCmdDialog::BTNToolToAll_clicked);
+    connect(ui->BTNCyclesToAll, &QToolButton::clicked, this, &TSImportCmdDialog::BTNCyclesToAll_clicked);
+    connect(ui->BTNEnvTempToAll, &QToolButton::clicked, this, &TSImportCmdDialog::BTNEnvTempToAll_clicked);
+    connect(ui->ImportBtn, &QPushButton::clicked, this, &TSImportCmdDialog::ImportBtn_clicked);
+    connect(ui->CycleListBTN, &QToolButton::clicked, this, &TSImportCmdDialog::CycleListBTN_clicked);
+    connect(ui->DeviceListBTN, &QToolButton::clicked, this, &TSImportCmdDialog::DeviceListBTN_clicked);
+    connect(ui->PerformersListBTN, &QToolButton::clicked, this, &TSImportCmdDialog::PerformersListBTN_clicked);
+    connect(ui->PositionCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &TSImportCmdDialog::ConditionChanged);
+    connect(ui->AllDatabase, &QCheckBox::clicked, this, &TSImportCmdDialog::AllDadabase_clicked);
+    connect(ui->EncodingCP1251, &QRadioButton::clicked, this, &TSImportCmdDialog::EncodingChange_clicked);
+    connect(ui->EncodingUTF8, &QRadioButton::clicked, this, &TSImportCmdDialog::EncodingChange_clicked);
+    for (QRadioButton* b : {ui->SeparatorSemi, ui->SeparatorComma, ui->SeparatorTab, ui->SeparatorSpace,
+                            ui->SeparatorCustom})
+        connect(b, &QRadioButton::clicked, this, &TSImportCmdDialog::SeparatorChange_clicked);
+    connect(ui->ImportTemplate, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &TSImportCmdDialog::ImportTemplate_changed);
+    connect(measuresModel, &QStandardItemModel::dataChanged, this, &TSImportCmdDialog::HandleMeasureDataChanged);
+    connect(ui->CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->CopyErrorsBtn, &QPushButton::clicked, this, &TSImportCmdDialog::copyErrors);
+}
+
+TSImportCmdDialog::~TSImportCmdDialog()
+{
+    ui->measuresView->setModel(nullptr);
+    ui->RawInput->setModel(nullptr);
+    delete rawModel;
+    qDeleteAll(measures);
+    measures.clear();
+    delete proxyModel;
+    delete measuresModel;
+}
+
+void TSImportCmdDialog::setupMeasuresModel()
+{
+    measuresModel->setColumnCount(8);
+    measuresModel->setHorizontalHeaderLabels(
+        {QStringLiteral("Статус"), QStringLiteral("Имя элемента"), QStringLiteral("Цикл измерений"),
+         QStringLiteral("Прибор"), QStringLiteral("Исполнитель"), QStringLiteral("Температура\n воздуха"),
+         QStringLiteral("Данные"), QStringLiteral("Валидность")});
+    QTableView* view = ui->measuresView;
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->horizontalHeader()->setDefaultSectionSize(160);
+    view->setSortingEnabled(true);
+    view->setAlternatingRowColors(false);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    installDelegates();
+}
+
+void TSImportCmdDialog::installDelegates()
+{
+    if (!measuresModel)
+        return;
+    setImportLookupDelegates(ui->measuresView, measuresModel, elementLookups, cycleLookups, deviceLookups,
+                             performerLookups);
+    QAbstractItemDelegate* old = ui->measuresView->itemDelegateForColumn(DataColumn);
+    auto* buttons = new ButtonDelegate(ui->measuresView);
+    connect(buttons, &ButtonDelegate::btnClicked, this, &TSImportCmdDialog::showMeasureData);
+    ui->measuresView->setItemDelegateForColumn(DataColumn, buttons);
+    delete old;
+}
+
+void TSImportCmdDialog::reloadElements()
+{
+    loadImportElements(ui->PositionCombo, ui->AllDatabase, QStringLiteral("ts_elements"), &elementLookups,
+                       &positionElements, [this] { installDelegates(); });
+    validator.clearCache();
+}
+
+int TSImportCmdDialog::validateMeasure(TSMeasure* record)
+{
+    return validator.validate(record);
+}
+
+int TSImportCmdDialog::positionOfElement(int elementId)
+{
+    return validator.positionOfElement(elementId);
+}
+
+void TSImportCmdDialog::reload()
+{
+    if (filePath.isEmpty())
+        return;
+    clearMeasures();
+    reloadElements();
+    installDelegates();
+    loadFile(filePath);
+}
+
+void TSImportCmdDialog::OpenFileBtn_clicked()
+{
+    QString selected = templateNames.value(templateIndex);
+    const QString path = hostGetOpenFileName(this, QString(), QString(), templateNames.join(QStringLiteral(";;")),
+                                             &selected);
+    if (path.isEmpty())
+        return;
+    filePath = path;
+    templateIndex = qMax(0, templateNames.indexOf(selected));
+    {
+        const QSignalBlocker block(ui->ImportTemplate);
+        ui->ImportTemplate->setCurrentIndex(templateIndex);
+    }
+    ui->EncodingUTF8->setChecked(true);
+    ui->SeparatorSemi->setChecked(true);
+    separator = QStringLiteral(";");
+    ui->FileName->setText(filePath);
+    ui->CustomSepValue->setEnabled(ui->SeparatorCustom->isChecked());
+    loadFile(filePath);
+}
+
+void TSImportCmdDialog::ConditionChanged(int)
+{
+    reload();
+}
+
+void TSImportCmdDialog::AllDadabase_clicked()
+{
+    ui->PositionCombo->setEnabled(!ui->AllDatabase->isChecked());
+    reloadElements();
+    reload();
+}
+
+void TSImportCmdDialog::EncodingChange_clicked()
+{
+    reload();
+}
+
+void TSImportCmdDialog::SeparatorChange_clicked()
+{
+    ui->CustomSepValue->setEnabled(ui->SeparatorCustom->isChecked());
+    if (ui->SeparatorSemi->isChecked())
+        separator = QStringLiteral(";");
+    else if (ui->SeparatorComma->isChecked())
+        separator = QStringLiteral(",");
+    else if (ui->SeparatorTab->isChecked())
+        separator = QStringLiteral("\t");
+    else if (ui->SeparatorSpace->isChecked())
+        separator = QStringLiteral(" ");
+    else if (ui->SeparatorCustom->isChecked())
+        separator = ui->CustomSepValue->text();
+    reload();
+}
+
+void TSImportCmdDialog::ImportTemplate_changed(int index)
+{
+    templateIndex = index;
+    reload();
+}
+
+QStringList TSImportCmdDialog::readLines(const QString& path) const
+{
+    QStringList lines;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    QTextCodec* codec = QTextCodec::codecForName(ui->EncodingCP1251->isChecked() ? "Windows-1251" : "UTF-8");
+    while (!file.atEnd()) {
+        QString line = codec->toUnicode(file.readLine());  // the line break stays
+        if (lines.isEmpty() && line.startsWith(QChar(0xFEFF)))
+            line.remove(0, 1);
+        lines << line;
+    }
+    return lines;
+}
+
+QStringList TSImportCmdDialog::splitLine(const QString& line) const
+{
+    if (separator.isEmpty())
+        return {line};
+    return line.split(separator, Qt::KeepEmptyParts);
+}
+
+void TSImportCmdDialog::loadFile(const QString& path)
+{
+    rawModel->clear();
+    const QStringList lines = readLines(path);
+    QList<QStringList> rows;
+    int columns = 0;
+    for (const QString& line : lines) {
+        rows << splitLine(line);
+        columns = qMax(columns, rows.last().size());
+    }
+    rawModel->setColumnCount(columns);
+    for (const QStringList& cells : rows) {
+        QList<QStandardItem*> items;
+        items.reserve(cells.size());
+        for (const QString& c : cells)
+            items << new QStandardItem(c);
+        rawModel->appendRow(items);
+    }
+    readFile(path);
+}
+
+void TSImportCmdDialog::readFile(const QString& path)
+{
+    const int positionId = ui->PositionCombo->currentData().toInt();
+    const QStringList lines = readLines(path);
+    TSImportTemplate tpl(templateIndex);
+    clearMeasures();
+    updateStatistics();
+    ui->ReadProgress->setMaximum(lines.size());
+    ui->ReadProgress->setFormat(QStringLiteral("%p% (%v / %m)"));
+    validator.clearCache();
+
+    // One set of lookups for every record of the read: the wells of the chosen
+    // position (or of the whole table), cycles, devices and performers.
+    MeasureLookupSet lookups;
+    const bool wholeTable = ui->AllDatabase->isChecked();
+    lookups.load(QStringLiteral("ts_elements"), positionId, wholeTable);
+
+    proxyModel->setDynamicSortFilter(false);
+    int header = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (tpl.isHeaderRow(lines[i], separator)) {
+            header = i;
+            continue;
+        }
+        if (header < 0 || !tpl.parseRow(splitLine(lines[i])) || tpl.name().isEmpty())
+            continue;
+        auto* record = new TSMeasure(lookups);
+        if (!wholeTable)
+            record->positionId = positionId;
+        record->setElementByName(tpl.name());
+        if (tpl.dateTime().isValid())
+            record->setCycleByDate(tpl.dateTime());
+        record->setDeviceBySerial(tpl.serial());
+        double air = 0;
+        record->airTemperature = measurenumber::read(tpl.airTemperature(), air) ? air : 0;
+        // A series that does not read is previewed without data.
+        if (tpl.readSeries(*record, lines[header], lines[i], separator) != 0)
+            record->points.clear();
+        addMeasureRow(record);
+        if (i % 64 == 0)
+            ui->ReadProgress->setValue(i);
+    }
+    ui->ReadProgress->setValue(lines.size());
+    proxyModel->setDynamicSortFilter(true);
+    proxyModel->invalidate();
+    updateStatistics();
+    ui->measuresView->resizeRowsToContents();
+}
+
+void TSImportCmdDialog::addMeasureRow(TSMeasure* record)
+{
+    const QuietWrites hold(quiet);
+    const bool complete = record->isValid();
+    auto* status = new QStandardItem(record->validationMessage(QStringLiteral("\n")));
+    status->setCheckable(true);
+    status->setEditable(false);
+    status->setCheckState(complete ? Qt::Checked : Qt::Unchecked);
+    status->setEnabled(complete);
+    status->setData(QVariant::fromValue(record), Qt::UserRole);
+
+    auto* element =
+        new QStandardItem(QStringLiteral("%1 (ID: %2)").arg(record->elementName, QString::number(record->elementId)));
+    element->setData(record->elementId, Qt::UserRole);
+    auto* cycle = new QStandardItem(comboText(ui->CyclesCombo, record->cycleId));
+    cycle->setData(record->cycleId, Qt::UserRole);
+    auto* device = new QStandardItem(comboText(ui->DeviceCombo, record->deviceId));
+    device->setData(record->deviceId, Qt::UserRole);
+    auto* performer = new QStandardItem(comboText(ui->OperatorCombo, record->performerId));
+    performer->setData(record->performerId, Qt::UserRole);
+    auto* air = new QStandardItem(QString::number(record->airTemperature, 'g', 6));
+    air->setData(record->airTemperature, Qt::UserRole);
+
+    const QString dataText = record->points.isEmpty() ? QStringLiteral("Нет данных") : QStringLiteral("Просмотр");
+    auto* data = new QStandardItem(dataText);
+    data->setData(dataText, kButtonTextRole);
+    data->setData(QVariant::fromValue(record->points.isEmpty() ? nullptr : record), Qt::UserRole);
+    data->setEditable(false);
+
+    const int flags = complete ? validateMeasure(record) : 0;
+    auto* validity = new QStandardItem(TSMeasure::validityText(flags, QStringLiteral("\n")));
+    validity->setData(flags, Qt::UserRole);
+    validity->setEditable(false);
+
+    measuresModel->appendRow({status, element, cycle, device, performer, air, data, validity});
+    measures.append(record);
+}
+
+TSMeasure* TSImportCmdDialog::recordAt(int row) const
+{
+    if (row < 0 || row >= measures.size() || row >= measuresModel->rowCount())
+        return nullptr;
+    QStandardItem* status = measuresModel->item(row, StatusColumn);
+    return status ? status->data(Qt::UserRole).value<TSMeasure*>() : nullptr;
+}
+
+void TSImportCmdDialog::refreshRow(int row)
+{
+    TSMeasure* record = recordAt(row);
+    if (!record)
+        return;
+    {
+        const QuietWrites hold(quiet);
+        QStandardItem* status = measuresModel->item(row, StatusColumn);
+        const bool complete = record->isValid();
+        const bool noData = !std::isfinite(record->airTemperature) || record->points.isEmpty();
+        status->setText(complete && noData ? QStringLiteral("Нет данных")
+                                           : record->validationMessage(QStringLiteral("\n")));
+        const bool writable = complete && std::isfinite(record->airTemperature);
+        status->setCheckState(writable ? Qt::Checked : Qt::Unchecked);
+        status->setEnabled(writable);
+        if (QStandardItem* validity = measuresModel->item(row, ValidityColumn)) {
+            const int flags = validateMeasure(record);
+            validity->setText(TSMeasure::validityText(record->validity, QStringLiteral("\n")));
+            validity->setData(flags, Qt::UserRole);
+        }
+    }
+    ui->measuresView->resizeRowToContents(proxyModel->mapFromSource(measuresModel->index(row, 0)).row());
+}
+
+void TSImportCmdDialog::HandleMeasureDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight)
+{
+    if (quiet || measures.isEmpty())
+        return;
+    const int first = qMax(topLeft.row(), 0);
+    const int last = qMin(bottomRight.row(), measures.size() - 1);
+    for (int row = first; row <= last; ++row) {
+        TSMeasure* record = recordAt(row);
+        if (!record)
+            continue;
+        for (int col = topLeft.column(); col <= bottomRight.column(); ++col) {
+            QStandardItem* cell = measuresModel->item(row, col);
+            if (!cell)
+                continue;
+            const int id = cell->data(Qt::UserRole).toInt();
+            switch (col) {
+            case ElementColumn: record->setElementById(id); break;
+            case CycleColumn: record->setCycleById(id); break;
+            case DeviceColumn: record->setDeviceById(id); break;
+            case PerformerColumn: record->setPerformerById(id); break;
+            case AirColumn: {
+                double air = 0;
+                if (measurenumber::read(cell->text(), air))
+                    record->airTemperature = air;
+                break;
+            }
+            default: break;
+            }
+        }
+        refreshRow(row);
+    }
+    updateStatistics();
+}
+
+void TSImportCmdDialog::giveToAll(int column, QComboBox* combo)
+{
+    const int id = combo ? combo->currentData().toInt() : -1;
+    const QString text = combo ? combo->currentText() : QString();
+    const double air = ui->EnvTempSpin->value();
+    proxyModel->setDynamicSortFilter(false);
+    {
+        const QuietWrites hold(quiet);
+        for (int row = 0; row < measuresModel->rowCount(); ++row) {
+            QStandardItem* cell = measuresModel->item(row, column);
+            if (!cell)
+                continue;
+            if (column == AirColumn) {
+                cell->setText(QString::number(air, 'f', 2));
+                cell->setData(air, Qt::UserRole);
+            } else {
+                cell->setText(text);
+                cell->setData(id, Qt::UserRole);
+            }
+            TSMeasure* record = recordAt(row);
+            if (!record)
+                continue;
+            switch (column) {
+            case PerformerColumn: record->setPerformerById(id); break;
+            case DeviceColumn: record->setDeviceById(id); break;
+            case CycleColumn: record->setCycleById(id); break;
+            case AirColumn: record->airTemperature = air; break;
+            default: break;
+            }
+            refreshRow(row);
+        }
+    }
+    proxyModel->setDynamicSortFilter(true);
+    proxyModel->invalidate();
+    updateStatistics();
+}
+
+void TSImportCmdDialog::BTNOperatorToAll_clicked()
+{
+    giveToAll(PerformerColumn, ui->OperatorCombo);
+}
+
+void TSImportCmdDialog::BTNToolToAll_clicked()
+{
+    giveToAll(DeviceColumn, ui->DeviceCombo);
+}
+
+void TSImportCmdDialog::BTNCyclesToAll_clicked()
+{
+    giveToAll(CycleColumn, ui->CyclesCombo);
+}
+
+void TSImportCmdDialog::BTNEnvTempToAll_clicked()
+{
+    giveToAll(AirColumn, nullptr);
+}
+
+void TSImportCmdDialog::CycleListBTN_clicked()
+{
+    if (!runCatalogListDialog(this, QStringLiteral("Циклы измерений"), new CyclesListForm))
+        return;
+    fillImportCyclesCombo(ui->CyclesCombo);
+    reload();
+}
+
+void TSImportCmdDialog::DeviceListBTN_clicked()
+{
+    if (!runCatalogListDialog(this, QStringLiteral("Оборудование"), new DevicesListForm))
+        return;
+    fillImportDevicesCombo(ui->DeviceCombo);
+    reload();
+}
+
+void TSImportCmdDialog::PerformersListBTN_clicked()
+{
+    if (!runCatalogListDialog(this, QStringLiteral("Исполнители"), new PerformersListForm))
+        return;
+    fillImportPerformersCombo(ui->OperatorCombo);
+    reload();
+}
+
+void TSImportCmdDialog::clearMeasures()
+{
+    {
+        const QuietWrites hold(quiet);
+        measuresModel->removeRows(0, measuresModel->rowCount());
+    }
+    qDeleteAll(measures);
+    measures.clear();
+    updateStatistics();
+}
+
+void TSImportCmdDialog::updateStatistics()
+{
+    ui->ReadProgress->setFormat(tsImportStatistics(measures));
+}
+
+QString TSImportCmdDialog::errorsText() const
+{
+    QString text;
+    for (int row = 0; row < measuresModel->rowCount(); ++row) {
+        QStandardItem* status = measuresModel->item(row, StatusColumn);
+        QStandardItem* validity = measuresModel->item(row, ValidityColumn);
+        const bool checked = status && status->checkState() == Qt::Checked;
+        const bool valid = validity && validity->data(Qt::UserRole).toInt() == ValidData;
+        if (checked && valid)
+            continue;
+        QStringList cells;
+        for (int col = 0; col < measuresModel->columnCount(); ++col) {
+            QString cell = measuresModel->index(row, col).data().toString();
+            cell.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            cell.replace(QLatin1Char('\r'), QLatin1Char(' '));
+            cells << cell;
+        }
+        text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+void TSImportCmdDialog::copyErrors()
+{
+    QApplication::clipboard()->setText(errorsText());
+}
+
+void TSImportCmdDialog::showMeasureData(TSMeasure* record)
+{
+    if (!record)
+        return;
+    auto* viewer = new TSDataViewer(this);
+    viewer->showMeasure(record);
+    viewer->exec();
+    delete viewer;
+}
+
+void TSImportCmdDialog::ImportBtn_clicked()
+{
+    Answer invalidData = Answer::Ask;
+    Answer overwrite = Answer::Ask;
+    int count = 0;
+    MeasureImportWriter writer(projectContext().connection());
+    for (int row = 0; row < measuresModel->rowCount(); ++row) {
+        TSMeasure* record = recordAt(row);
+        if (!record)
+            continue;
+        if ((record->date.isNull() || !record->date.isValid()) && record->cycleId != -1)
+            record->date = record->cycleMidDate();
+        QStandardItem* status = measuresModel->item(row, StatusColumn);
+        if (!status || status->checkState() != Qt::Checked)
+            continue;
+        if (!(record->validity & ValidData) &&
+            !askGoOn(this,
+                     QStringLiteral("Термоскважина ") + record->elementName +
+                         QStringLiteral(" содержит невалидные данные .\n Импортировать их? "),
+                     invalidData))
+            continue;
+        const int existing = record->findExistingMeasureId();
+        QString statement;
+        if (existing == -1)
+            statement = record->insertSql();
+        else if (askGoOn(this,
+                         QStringLiteral("Термоскважина ") + record->elementName +
+                             QStringLiteral(" уже содержит измерения для заданного цикла.\n Перезаписать данные измерений? "),
+                         overwrite))
+            statement = record->updateSql(existing);
+        if (statement.isEmpty())
+            continue;
+        if (writer.writeRow(statement)) {
+            hostPrint(QStringLiteral("\nИмпорт измерений для термоскважины %1 завершен").arg(record->elementName));
+            ++count;
+        } else {
+            hostPrint(QStringLiteral("\nОшибка импорта измерений термоскважины  %1").arg(record->elementName));
+        }
+    }
+    QString error;
+    if (!writer.commit(&error)) {
+        hostPrint(QStringLiteral("\n") + error);
+        count = 0;
+    }
+    validator.clearCache();
+    if (count > 0)
+        hostPrint(QStringLiteral("Импорт измерений завершен. В базе данных создано (обновлено) измерений - %1 ").arg(count));
+    else
+        hostPrint(QStringLiteral("Импорт измерений завершен. Ничего не изменилось"));
+}

@@ -1,0 +1,134 @@
+#include "kinds/ts/TSImportTemplate.h"
+
+#include "kinds/ts/TSMeasure.h"
+
+namespace {
+
+const QString kDatePatterns = QStringLiteral("dd.MM.yy;;dd.MM.yyyy");
+const QString kPatternSeparator = QStringLiteral(";;");
+
+TSImportTemplate::Slot slot(const QString& caption, int column, const QString& formats = QString())
+{
+    TSImportTemplate::Slot s;
+    s.caption = caption;
+    s.column = column;
+    s.formats = formats;
+    return s;
+}
+
+} // namespace
+
+QStringList TSImportTemplate::templateNames()
+{
+    return {QStringLiteral("Термостатика CSV(*.csv)"), QStringLiteral("РусГеоТех CSV(*.csv)"),
+            QStringLiteral("Velka CSV(*.csv)")};
+}
+
+TSImportTemplate::TSImportTemplate(int formatIndex)
+{
+    switch (formatIndex) {
+    case 0:
+        nameSlot = slot(QStringLiteral("Label"), 0);
+        airTemperatureSlot = slot(QStringLiteral("Temp"), 1);
+        dateSlot = slot(QStringLiteral("Date"), 4, kDatePatterns);
+        timeSlot = slot(QStringLiteral("Time"), 5, QStringLiteral("hh:mm:ss;;hh:mm"));
+        serialSlot = slot(QStringLiteral("SN"), 8);
+        firstDepthColumn = 13;
+        trailingColumns = 1;
+        minimumLastIndex = 12;
+        break;
+    case 1:
+        dateSlot = slot(QStringLiteral("Дата замера"), 0, kDatePatterns);
+        timeSlot = slot(QStringLiteral("Время замера"), 1, QStringLiteral("hh:mm;;hh:mm:ss"));
+        nameSlot = slot(QStringLiteral("№ Объекта"), 2);
+        serialSlot = slot(QStringLiteral("Зав.№ косы"), 3);
+        firstDepthColumn = 4;
+        trailingColumns = 2;
+        minimumLastIndex = 3;
+        break;
+    case 2:
+        nameSlot = slot(QStringLiteral("Имя"), 0);
+        serialSlot = slot(QStringLiteral("Серийный номер"), 1);
+        dateSlot = slot(QStringLiteral("Дата замера"), 2, kDatePatterns);
+        timeSlot = slot(QStringLiteral("Время замера"), 3, QStringLiteral("hh:mm;;hh:mm:ss"));
+        airTemperatureSlot = slot(QStringLiteral("Темп.возд"), 4);
+        firstDepthColumn = 5;
+        trailingColumns = 0;
+        minimumLastIndex = 4;
+        break;
+    default:
+        break;  // every column -1: never used
+    }
+}
+
+QString TSImportTemplate::cell(const QStringList& cells, const Slot& slot)
+{
+    return slot.column >= 0 && slot.column < cells.size() ? cells.at(slot.column) : QString();
+}
+
+bool TSImportTemplate::isHeaderRow(const QString& line, const QString& separator) const
+{
+    if (nameSlot.column < 0)
+        return false;
+    const QStringList cells = line.split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
+    if (cells.size() < minimumLastIndex + 1)
+        return false;
+    const auto matches = [&cells](const Slot& s) { return cell(cells, s) == s.caption; };
+    if (!matches(nameSlot) || !matches(serialSlot))
+        return false;
+    if (combinedDateTime ? !matches(dateTimeSlot) : !(matches(dateSlot) && matches(timeSlot)))
+        return false;
+    return airTemperatureSlot.column < 0 || matches(airTemperatureSlot);
+}
+
+bool TSImportTemplate::parseRow(const QStringList& cells)
+{
+    if (nameSlot.column < 0 || cells.size() < minimumLastIndex + 1)
+        return false;
+    nameText = cell(cells, nameSlot);
+    serialText = cell(cells, serialSlot);
+    airTemperatureText = cell(cells, airTemperatureSlot);
+    if (combinedDateTime) {
+        dateTimeText = cell(cells, dateTimeSlot);
+        const QDateTime value = QDateTime::fromString(dateTimeText, dateTimeSlot.formats);
+        if (value.isValid())
+            parsedDateTime = dateTimeSlot.formats.contains(QLatin1String("yyyy")) ? value : value.addYears(100);
+        return true;
+    }
+    dateText = cell(cells, dateSlot);
+    timeText = cell(cells, timeSlot);
+    takeDate(dateText);
+    takeTime(timeText);
+    return true;
+}
+
+void TSImportTemplate::takeDate(const QString& text)
+{
+    for (const QString& pattern : dateSlot.formats.split(kPatternSeparator)) {
+        const QDate date = QDate::fromString(text, pattern);
+        if (!date.isValid())
+            continue;
+        parsedDateTime.setDate(date);  // a value without a time of day gets midnight
+        if (!pattern.contains(QLatin1String("yyyy")))
+            parsedDateTime = parsedDateTime.addYears(100);  // "yy" reads as 19yy
+        return;
+    }
+}
+
+void TSImportTemplate::takeTime(const QString& text)
+{
+    for (const QString& pattern : timeSlot.formats.split(kPatternSeparator)) {
+        const QTime time = QTime::fromString(text, pattern);
+        if (time.isValid()) {
+            parsedDateTime.setTime(time);
+            return;
+        }
+    }
+}
+
+int TSImportTemplate::readSeries(TSMeasure& measure, const QString& headerLine, const QString& dataLine,
+                                 const QString& separator) const
+{
+    const QChar sep = separator.isEmpty() ? QLatin1Char(';') : separator.at(0);
+    return measure.parseSeries(headerLine.trimmed(), dataLine.trimmed(), sep, firstDepthColumn, trailingColumns);
+}

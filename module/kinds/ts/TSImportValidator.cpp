@@ -1,0 +1,189 @@
+#include "kinds/ts/TSImportValidator.h"
+
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "kinds/ts/TSMeasure.h"
+#include "projects/PositionAttributes.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+} // namespace
+
+TSImportValidator::TSImportValidator(const QMap<int, QList<int>>* positionElements)
+    : m_positionElements(positionElements)
+{
+}
+
+void TSImportValidator::clearCache()
+{
+    m_positionOf.clear();
+    m_indexed = false;
+    m_criteria.clear();
+    m_cycleEnds.clear();
+    m_cycleEndsLoaded = false;
+    m_earlier.clear();
+}
+
+int TSImportValidator::positionOfElement(int elementId)
+{
+    if (!m_positionElements || m_positionElements->isEmpty() || elementId < 0)
+        return -1;
+    if (!m_indexed) {
+        m_positionOf.clear();
+        // ascending position ids: the first position holding a well wins
+        for (auto it = m_positionElements->constBegin(); it != m_positionElements->constEnd(); ++it)
+            for (int id : it.value())
+                if (!m_positionOf.contains(id))
+                    m_positionOf.insert(id, it.key());
+        m_indexed = true;
+    }
+    return m_positionOf.value(elementId, -1);
+}
+
+TSImportValidator::Criterion TSImportValidator::criterionOf(int positionId)
+{
+    auto it = m_criteria.constFind(positionId);
+    if (it != m_criteria.constEnd())
+        return it.value();
+    PositionAttributes attributes;
+    Criterion c;
+    c.read = attributes.load(-1, positionId);
+    c.minimum = attributes.temperature_deep_min;
+    c.maximum = attributes.temperature_deep_max;
+    m_criteria.insert(positionId, c);
+    return c;
+}
+
+bool TSImportValidator::loadCycleEnds()
+{
+    if (m_cycleEndsLoaded)
+        return true;
+    const sql::Result r = sql::exec(projectContext().connection(),
+                                    QStringLiteral("SELECT cycle_id, date_end FROM cycles WHERE date_end IS NOT NULL"));
+    if (!r.tuplesOk())
+        return false;
+    for (int row = 0; row < r.rows(); ++row)
+        m_cycleEnds.insert(r.toInt(row, 0), QDate::fromString(r.text(row, 1), Qt::ISODate));
+    m_cycleEndsLoaded = true;
+    return true;
+}
+
+bool TSImportValidator::earlierOf(int elementId, const QVector<Earlier>** out)
+{
+    auto it = m_earlier.constFind(elementId);
+    if (it == m_earlier.constEnd()) {
+        const sql::Result r = sql::execParams(projectContext().connection(),
+            QStringLiteral("SELECT ts.meas, c.date_end FROM ts_meas ts JOIN cycles c ON ts.cycle_id = c.cycle_id "
+                           "WHERE ts.element_id = $1 AND c.date_end IS NOT NULL AND ts.meas IS NOT NULL "
+                           "ORDER BY c.date_end DESC, ts.meas_ts_id DESC"),
+            {elementId});
+        if (!r.tuplesOk())
+            return false;
+        QVector<Earlier> list;
+        list.reserve(r.rows());
+        for (int row = 0; row < r.rows(); ++row)
+            list.append({QDate::fromString(r.text(row, 1), Qt::ISODate), r.text(row, 0)});
+        it = m_earlier.insert(elementId, list);
+    }
+    *out = &it.value();
+    return true;
+}
+
+bool TSImportValidator::isOutlier(double depthBefore, double before, double depth, double value, double depthAfter,
+                                  double after, double minimum, double maximum)
+{
+    if (!(depthBefore >= minimum && depthAfter <= maximum))
+        return false;
+    const double expected = (after - before) * (depth - depthBefore) / (depthAfter - depthBefore) + before;
+    return std::fabs(value - expected) > outlierLimit;
+}
+
+int TSImportValidator::validate(TSMeasure* measure)
+{
+    if (!measure)
+        return ElementError;
+    TSMeasure& m = *measure;
+    m.validity = 0;
+    m.currentMean = kInf;
+    m.previousMean = kInf;
+    const DepthProfile series = m.seriesMap();
+
+    const int positionId = m.elementId < 0 ? -1 : positionOfElement(m.elementId);
+    if (positionId < 0) {
+        m.validity = ElementError;
+        return m.validity;
+    }
+
+    const Criterion criterion = criterionOf(positionId);
+    double minimum = kInf, maximum = kInf;
+    if (criterion.read) {
+        minimum = criterion.minimum;
+        maximum = criterion.maximum;
+        m.criterionFrom = minimum;
+        m.criterionTo = maximum;
+    }
+    if (!criterion.read || std::isinf(minimum) || std::isinf(maximum))
+        m.validity |= NoCriterion;
+
+    DepthProfile outliers, gradients;
+    if (!(m.validity & NoCriterion)) {
+        // The latest measurement of a cycle that ends before this record's cycle.
+        const QVector<Earlier>* earlier = nullptr;
+        if (!loadCycleEnds() || !earlierOf(m.elementId, &earlier)) {
+            m.validity |= NoComparisonData;
+            return m.validity;
+        }
+        const QDate end = m.cycleId >= 0 ? m_cycleEnds.value(m.cycleId) : QDate();
+        const Earlier* previous = nullptr;
+        if (end.isValid())
+            for (const Earlier& e : *earlier)
+                if (e.cycleEnd < end) {
+                    previous = &e;
+                    break;
+                }
+        DepthProfile previousSeries;
+        if (!previous) {
+            m.validity |= NoComparisonData;
+        } else if (previous->meas.isEmpty() || !parseDepthProfile(previousSeries, previous->meas)) {
+            m.validity |= NoComparisonData;
+            weightedMeanDepthProfile(m.currentMean, series, minimum, maximum);
+        } else {
+            weightedMeanDepthProfile(m.currentMean, series, minimum, maximum);
+            weightedMeanDepthProfile(m.previousMean, previousSeries, minimum, maximum);
+            if (std::isinf(m.currentMean) || std::isinf(m.previousMean))
+                m.validity |= NoComparisonData;
+            else if (std::fabs(m.currentMean - m.previousMean) > meanChangeLimit)
+                m.validity |= MeanChangeExceeded;
+        }
+
+        const QList<double> depths = series.keys();
+        const QList<double> values = series.values();
+        for (int j = 1; j + 1 < depths.size(); ++j) {
+            if (isOutlier(depths[j - 1], values[j - 1], depths[j], values[j], depths[j + 1], values[j + 1], minimum,
+                          maximum)) {
+                m.validity |= Outliers;
+                outliers.insert(depths[j], values[j]);
+            }
+        }
+        for (int j = 1; j < depths.size(); ++j) {
+            if (!(depths[j - 1] >= minimum && depths[j] <= maximum))
+                continue;
+            const double gradient = (values[j] - values[j - 1]) / (depths[j] - depths[j - 1]);
+            if (std::fabs(gradient) > gradientLimit) {
+                m.validity |= HighChangeRate;
+                gradients.insert(depths[j], values[j]);
+            }
+        }
+    }
+    m.outliers = outliers;
+    m.steepGradients = gradients;
+    if (m.validity == 0)
+        m.validity = ValidData;
+    m.validated = true;
+    return m.validity;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "kinds/ts/DepthProfile.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVector>
+
+class TSMeasure;
+
+// Checks imported thermometric measurements against the criterion depth range
+// of the well's position and against the well's latest measurement of an
+// earlier cycle, and looks for outliers and steep changes inside that range.
+// Within one read it keeps the position criteria, the cycle ends and each
+// well's earlier series (one query per position and per well, not per row);
+// clearCache forgets them after an import or a reload.
+class TSImportValidator
+{
+public:
+    static constexpr double meanChangeLimit = 1.0;  // °C
+    static constexpr double outlierLimit = 0.2;     // °C
+    static constexpr double gradientLimit = 0.2;    // °C per metre
+
+    // The map (position id -> ids of its wells) belongs to the caller.
+    explicit TSImportValidator(const QMap<int, QList<int>>* positionElements);
+
+    // The TSMeasureValidity flags, also stored in the record with the means,
+    // the criterion range and the outlier and gradient maps.
+    int validate(TSMeasure* measure);
+    // The first position (ascending id) whose wells hold the element, or -1.
+    int positionOfElement(int elementId);
+    void clearCache();
+
+    // The outlier decision for an interior point: tested only when both
+    // neighbours lie inside [minimum, maximum]; an outlier when it departs by
+    // more than outlierLimit from the line between its neighbours.
+    static bool isOutlier(double depthBefore, double before, double depth, double value, double depthAfter,
+                          double after, double minimum, double maximum);
+
+private:
+    struct Criterion
+    {
+        bool read = false;
+        double minimum = 0;
+        double maximum = 0;
+    };
+    struct Earlier
+    {
+        QDate cycleEnd;
+        QString meas;
+    };
+
+    Criterion criterionOf(int positionId);
+    bool loadCycleEnds();
+    // The well's measurements with a series, latest cycle end first; false when the query failed.
+    bool earlierOf(int elementId, const QVector<Earlier>** out);
+
+    const QMap<int, QList<int>>* m_positionElements;
+    QHash<int, int> m_positionOf;
+    bool m_indexed = false;
+    QHash<int, Criterion> m_criteria;
+    QHash<int, QDate> m_cycleEnds;
+    bool m_cycleEndsLoaded = false;
+    QHash<int, QVector<Earlier>> m_earlier;
+};

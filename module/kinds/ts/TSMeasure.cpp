@@ -1,0 +1,253 @@
+#include "kinds/ts/TSMeasure.h"
+
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "core/TextNumbers.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString kMeasTable = QStringLiteral("ts_meas");
+const QString kIdColumn = QStringLiteral("meas_ts_id");
+const QString kElementTable = QStringLiteral("ts_elements");
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+const QRegularExpression& depthPattern()
+{
+    static const QRegularExpression re(QStringLiteral("((\\d*[\\.\\,])?\\d+)"));
+    return re;
+}
+
+const QRegularExpression& temperaturePattern()
+{
+    static const QRegularExpression re(QStringLiteral("([+-]?(\\d*[\\.\\,])?\\d+)"));
+    return re;
+}
+
+bool firstNumber(const QRegularExpression& re, const QString& cell, double& out)
+{
+    const QRegularExpressionMatch m = re.match(cell);
+    if (!m.hasMatch())
+        return false;
+    out = m.captured(1).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    return true;
+}
+
+void dropTrailingEmpty(QStringList& cells)
+{
+    while (!cells.isEmpty() && cells.constLast().isEmpty())
+        cells.removeLast();
+}
+
+// The cells [first, count - trailing) of a line, or false when first lies beyond its cells.
+bool seriesCells(const QString& line, QChar separator, int first, int trailing, QStringList& out)
+{
+    const QStringList cells = line.split(separator, Qt::KeepEmptyParts);
+    if (first > cells.size())
+        return false;
+    const int end = cells.size() - trailing;
+    out = end > first ? cells.mid(first, end - first) : QStringList();
+    return true;
+}
+
+QString twoDecimals(double v)
+{
+    return QString::number(v, 'f', 2);
+}
+
+} // namespace
+
+TSMeasure::TSMeasure()
+    : BaseMeasure(kMeasTable, kIdColumn, kElementTable), airTemperature(kInf), currentMean(kInf),
+      previousMean(kInf), criterionFrom(kInf), criterionTo(kInf)
+{
+}
+
+TSMeasure::TSMeasure(const LookupList& elements, const LookupList& devices, const LookupList& performers,
+                     const LookupList& cycles)
+    : BaseMeasure(kMeasTable, kIdColumn, kElementTable, elements, devices, performers, cycles),
+      airTemperature(kInf), currentMean(kInf), previousMean(kInf), criterionFrom(kInf), criterionTo(kInf)
+{
+}
+
+TSMeasure::TSMeasure(const MeasureLookupSet& lookups)
+    : BaseMeasure(kMeasTable, kIdColumn, kElementTable, lookups), airTemperature(kInf), currentMean(kInf),
+      previousMean(kInf), criterionFrom(kInf), criterionTo(kInf)
+{
+}
+
+int TSMeasure::load(int measId)
+{
+    if (measId == -1)
+        return MeasureLookupNoId;
+    const sql::Result r = sql::exec(projectContext().connection(),
+        QStringLiteral("select element_id, cycle_id, device_id, date, t_vozd, meas, performer_id from ts_meas "
+                       "where meas_ts_id = %1").arg(measId));
+    if (!r.tuplesOk() || r.rows() < 1)
+        return MeasureLookupNoId;
+    const int element = r.toInt(0, 0);
+    setElementById(element);
+    elementId = element;
+    setCycleById(r.toInt(0, 1));
+    setDeviceById(r.toInt(0, 2));
+    date = QDateTime(QDate::fromString(r.text(0, 3), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    airTemperature = r.text(0, 4).toDouble();  // NULL or unreadable: 0
+    setSeriesText(r.text(0, 5));
+    setPerformerById(r.toInt(0, 6));
+    this->measId = measId;
+    return MeasureLookupDone;
+}
+
+QString TSMeasure::seriesText() const
+{
+    QString text;
+    text.reserve(points.size() * 12);
+    for (int i = 0; i < points.size(); ++i) {
+        if (i > 0)
+            text += QLatin1Char('|');
+        text += twoDecimals(points[i].first);
+        text += QLatin1Char(':');
+        text += twoDecimals(points[i].second);
+    }
+    return text;
+}
+
+QString TSMeasure::valuesText() const
+{
+    const QString air = std::isfinite(airTemperature) ? twoDecimals(airTemperature) : QStringLiteral("NULL");
+    return QString::number(elementId) + QLatin1Char(',') + QString::number(cycleId) + QLatin1Char(',') +
+           QString::number(deviceId) + QStringLiteral(",'") + date.date().toString(QStringLiteral("yyyy-MM-dd")) +
+           QStringLiteral("',") + air + QStringLiteral(",'") + seriesText() + QStringLiteral("',") +
+           QString::number(performerId);
+}
+
+QString TSMeasure::insertSql()
+{
+    if (elementId == -1 || deviceId == -1 || cycleId == -1 || performerId == -1) {
+        valid = false;
+        return QString();
+    }
+    valid = true;
+    return QStringLiteral("INSERT INTO ts_meas (element_id,cycle_id,device_id,date,t_vozd,meas,performer_id) VALUES (") +
+           valuesText() + QStringLiteral(") RETURNING meas_ts_id");
+}
+
+QString TSMeasure::updateSql(int measId)
+{
+    return QStringLiteral("UPDATE ts_meas SET (element_id,cycle_id,device_id,date,t_vozd,meas,performer_id) = (") +
+           valuesText() + QStringLiteral(") WHERE meas_ts_id=") + QString::number(measId);
+}
+
+int TSMeasure::parseSeries(const QString& header, const QString& data, QChar separator, int first, int trailing)
+{
+    QStringList depthCells, temperatureCells;
+    if (!seriesCells(header, separator, first, trailing, depthCells))
+        return 3;
+    if (!seriesCells(data, separator, first, trailing, temperatureCells))
+        return 3;
+    const int depthCode = parseDepths(depthCells);
+    if (depthCode != 0)
+        return depthCode;
+    const int code = parseTemperatures(temperatureCells);
+    dropNonFiniteTemperatures();
+    return code;
+}
+
+int TSMeasure::parseDepths(QStringList cells)
+{
+    dropTrailingEmpty(cells);
+    for (const QString& cell : cells) {
+        double depth = 0;
+        if (firstNumber(depthPattern(), cell, depth)) {
+            points.append(TSPoint(depth, kInf));
+            continue;
+        }
+        if (!cell.isEmpty())
+            return 3;
+    }
+    return 0;
+}
+
+int TSMeasure::parseTemperatures(QStringList cells)
+{
+    if (cells.isEmpty())
+        return 3;
+    dropTrailingEmpty(cells);
+    if (cells.isEmpty())
+        return 3;
+    if (cells.size() > points.size())
+        return 4;
+    for (int i = 0; i < cells.size(); ++i) {
+        double t = 0;
+        if (firstNumber(temperaturePattern(), cells[i], t)) {
+            points[i].second = t;
+            continue;
+        }
+        const QString& cell = cells[i];
+        if (!cell.isEmpty() && !cell.contains(QLatin1Char('\r')) && !cell.contains(QLatin1Char('\n')))
+            return 3;
+    }
+    return 0;
+}
+
+void TSMeasure::dropNonFiniteTemperatures()
+{
+    QVector<TSPoint> kept;
+    kept.reserve(points.size());
+    for (const TSPoint& p : qAsConst(points))
+        if (std::isfinite(p.second))
+            kept.append(p);
+    points = kept;
+}
+
+void TSMeasure::setSeriesText(const QString& text)
+{
+    points.clear();
+    for (const QStringRef& part : text.splitRef(QLatin1Char('|'))) {
+        const QVector<QStringRef> pieces = part.split(QLatin1Char(':'));
+        if (pieces.size() < 2)
+            continue;
+        double depth = 0, temperature = 0;  // a piece that does not read is 0
+        readCNumber(pieces[0], depth);
+        readCNumber(pieces[1], temperature);
+        points.append(TSPoint(depth, temperature));
+    }
+}
+
+DepthProfile TSMeasure::seriesMap() const
+{
+    DepthProfile map;
+    for (const TSPoint& p : points)
+        map.insert(p.first, p.second);
+    return map;
+}
+
+QString TSMeasure::validityText(int flags, const QString& separator)
+{
+    if (flags & ValidData)
+        return QStringLiteral("Данные валидны");
+    static const struct { int flag; const char* text; } kOrder[] = {
+        {ElementError, "Неизвестная ошибка"},
+        {NoCriterion, "Не задан критерий"},
+        {NoComparisonData, "Не заданы данные сравнения"},
+        {Outliers, "Выбросы данных"},
+        {HighChangeRate, "Высокая скорость изменения"},
+        {MeanChangeExceeded, "Превышение изменения ср.взвеш."},
+    };
+    QStringList texts;
+    for (const auto& entry : kOrder)
+        if (flags & entry.flag)
+            texts << QString::fromUtf8(entry.text);
+    if (texts.isEmpty())
+        return QStringLiteral("Неизвестно");
+    return texts.join(separator);
+}
+
+void registerTSMeasureMetaType()
+{
+    qRegisterMetaType<TSMeasure*>("TSMeasure*");
+}

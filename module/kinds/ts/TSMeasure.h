@@ -1,0 +1,89 @@
+#pragma once
+
+#include "kinds/ts/DepthProfile.h"
+#include "measures/BaseMeasure.h"
+
+#include <QChar>
+#include <QMetaType>
+#include <QPair>
+#include <QStringList>
+#include <QVector>
+
+// The verdict of the import validation (bits; several may be set).
+enum TSMeasureValidity : int {
+    ValidData = 0x01,
+    Outliers = 0x02,
+    HighChangeRate = 0x04,
+    MeanChangeExceeded = 0x08,
+    NoCriterion = 0x10,
+    NoComparisonData = 0x20,
+    ElementError = 0x40,
+};
+
+using TSPoint = QPair<double, double>;  // depth (m), temperature (°C)
+
+// One row of ts_meas: the air temperature and the series of ground
+// temperatures of one thermometric well in one cycle. The figures from
+// `validity` on are written by the import validation only.
+class TSMeasure : public BaseMeasure
+{
+public:
+    // Reads the four lookup lists for the current position.
+    TSMeasure();
+    // Takes the lists ready-made, in the order elements, devices, performers, cycles.
+    TSMeasure(const LookupList& elements, const LookupList& devices, const LookupList& performers,
+              const LookupList& cycles);
+    // Shares a set read once (the records of one file, of one well's list).
+    explicit TSMeasure(const MeasureLookupSet& lookups);
+
+    // 0 when the row was read; 11 (record unchanged) when the statement failed
+    // or no row has that id. A NULL or unreadable t_vozd reads as 0.
+    int load(int measId) override;
+    // "INSERT INTO ts_meas (...) VALUES (12,3,5,'2024-02-01',-12.50,'0.50:-1.20|1.00:-1.35',2)
+    // RETURNING meas_ts_id", or empty (valid false) while an id is missing.
+    // A non-finite air temperature is written as NULL.
+    QString insertSql() override;
+    QString updateSql(int measId) override;
+
+    // Reads the depths from the header line and the temperatures from the
+    // data line, both split at `separator`, over the cells from `first` up to
+    // the last `trailing` ones. 0 read, 3 malformed, 4 more temperatures than
+    // depths; pairs without a temperature are dropped whatever the code.
+    int parseSeries(const QString& header, const QString& data, QChar separator, int first, int trailing);
+    // Appends (depth, +inf) per header cell; 0, or 3 at a non-empty cell without a number.
+    int parseDepths(QStringList cells);
+    // Fills the temperatures of the pairs in order; 0, 3 or 4 (see parseSeries).
+    int parseTemperatures(QStringList cells);
+    void dropNonFiniteTemperatures();
+
+    // Replaces the series by the pairs of a stored text, in their order; pairs
+    // with fewer than two pieces are skipped, a piece that does not read is 0.
+    void setSeriesText(const QString& text);
+    // The stored text: "0.50:-1.20|1.00:-1.35"; empty for no pairs.
+    QString seriesText() const;
+    QVector<TSPoint> series() const { return points; }
+    // The series by depth; of two pairs with the same depth the later wins.
+    DepthProfile seriesMap() const;
+
+    // The texts of the flags, joined by the separator (see TSMeasureValidity).
+    static QString validityText(int flags, const QString& separator);
+
+    QVector<TSPoint> points;
+    double airTemperature;
+    int validity = 0;
+    double currentMean;
+    double previousMean;
+    bool validated = false;
+    DepthProfile outliers;
+    DepthProfile steepGradients;
+    double criterionFrom;
+    double criterionTo;
+
+private:
+    QString valuesText() const;
+};
+
+Q_DECLARE_METATYPE(TSMeasure*)
+
+// Registers "TSMeasure*" (the import's status cells carry record pointers).
+void registerTSMeasureMetaType();

@@ -1,0 +1,454 @@
+#include "kinds/tsg/TSGCatalogForm.h"
+
+#include "core/HostOutput.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "hostqt/iconlibrary.h"
+#include "hostqt/qwinwidget.h"
+#include "kinds/tsg/TSGHeatExchangeCsv.h"
+#include "measures/FieldNumber.h"
+#include "measures/MeasureNumber.h"
+#include "nrxhostgate/hostfiledialogs.h"
+#include "nrxhostgate/mainwnd.h"
+#include "palettes/ElementListProxyFilterModel.h"
+#include "ui_TSGCatalogForm.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QRegularExpressionValidator>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
+
+namespace {
+
+QStandardItem* centredItem(const QString& text)
+{
+    auto* item = new QStandardItem(text);
+    item->setTextAlignment(Qt::AlignCenter);
+    return item;
+}
+
+QStandardItem* listItem(const QString& text, int catalogId)
+{
+    QStandardItem* item = centredItem(text);
+    item->setData(catalogId, Qt::UserRole);
+    item->setEditable(false);
+    return item;
+}
+
+} // namespace
+
+TSGCatalogForm::TSGCatalogForm(QWidget* parent)
+    : QDialog(parent), ui(new Ui::TSGCatalogFormClass), m_listModel(new QStandardItemModel(this)),
+      m_sortModel(new ElementListProxyFilterModel(this)), m_heatModel(new QStandardItemModel(this))
+{
+    ui->setupUi(this);
+
+    m_sortModel->setSourceModel(m_listModel);
+    QTableView* list = ui->TSGRecordsList;
+    list->setModel(m_sortModel);
+    list->setSortingEnabled(true);
+    list->sortByColumn(0, Qt::AscendingOrder);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    list->verticalHeader()->hide();
+    list->verticalHeader()->setDefaultSectionSize(22);
+
+    ui->HeatExchangeView->setModel(m_heatModel);
+    ui->HeatExchangeView->horizontalHeader()->hide();
+    ui->HeatExchangeView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    ui->HeatExchangeView->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    ui->HeatExchangeView->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_heatModel->setVerticalHeaderLabels({QStringLiteral("Скорость"), QStringLiteral("α конд.")});
+
+    m_numbers = {{ui->CondensatorArea, &TSGCatalogRecord::condensator_area, 2},
+                 {ui->CondensatorRadius, &TSGCatalogRecord::condensator_radius, 6},
+                 {ui->CondensatorEff, &TSGCatalogRecord::condensatot_eff, 1},
+                 {ui->VaporizerArea, &TSGCatalogRecord::vaporizer_area, 2},
+                 {ui->VaporizerLength, &TSGCatalogRecord::vaporizer_length, 1},
+                 {ui->VaporizerRadius, &TSGCatalogRecord::vaporizer_radius, 6},
+                 {ui->VaporizerEff, &TSGCatalogRecord::vaporizer_eff, 1},
+                 {ui->ExchangerArea, &TSGCatalogRecord::exchanger_area, 2},
+                 {ui->ExchangerLength, &TSGCatalogRecord::exchanger_length, 1},
+                 {ui->ExchangerRadius, &TSGCatalogRecord::exchanger_radius, 6},
+                 {ui->ExchangerSwitch, &TSGCatalogRecord::exchanger_switch, 1}};
+
+    setupValidators();
+    loadIcons();
+    createHeatExchangeActions();
+    setWindowTitle(QStringLiteral("Типовые элементы ТСГ"));
+    if (loadCatalog())
+        fillList();
+    else
+        m_listModel->setHorizontalHeaderLabels({QStringLiteral("Наименование"), QStringLiteral("Примечание")});
+
+    connect(ui->CreateBTN, &QToolButton::clicked, this, &TSGCatalogForm::onCreateClicked);
+    connect(ui->CopyBTN, &QToolButton::clicked, this, &TSGCatalogForm::onCopyClicked);
+    connect(ui->DeleteBTN, &QToolButton::clicked, this, &TSGCatalogForm::onDeleteClicked);
+    connect(ui->SaveBtn, &QPushButton::clicked, this, &TSGCatalogForm::onSaveClicked);
+    connect(ui->CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TSGCatalogForm::onSelectionChanged);
+    connect(ui->HeatExchangeView, &QWidget::customContextMenuRequested, this,
+            &TSGCatalogForm::onHeatExchangeMenuRequested);
+}
+
+TSGCatalogForm::~TSGCatalogForm()
+{
+    delete ui;
+}
+
+void TSGCatalogForm::setupValidators()
+{
+    for (const NumberField& f : m_numbers)
+        f.edit->setValidator(new QRegularExpressionValidator(projectContext().numberPattern(), f.edit));
+}
+
+void TSGCatalogForm::loadIcons()
+{
+    HostIconLibrary* library = loadIconLibrary(projectContext().moduleFolder() + QStringLiteral("PE_RESOURCES.dll"));
+    if (!library)
+        return;
+    const struct { QToolButton* button; int id; const char* tip; } icons[] = {
+        {ui->DeleteBTN, 101, "Удалить"}, {ui->CreateBTN, 103, "Новый"}, {ui->CopyBTN, 104, "Копировать"}};
+    for (const auto& i : icons) {
+        i.button->setIcon(QIcon(icon(library, i.id)));
+        i.button->setToolTip(QString::fromUtf8(i.tip));
+    }
+}
+
+void TSGCatalogForm::createHeatExchangeActions()
+{
+    const QList<QPair<QString, void (TSGCatalogForm::*)()>> actions = {
+        {QStringLiteral("Создать столбец"), &TSGCatalogForm::insertHeatExchangeColumn},
+        {QStringLiteral("Удалить столбец"), &TSGCatalogForm::removeHeatExchangeColumn},
+        {QStringLiteral("Очистить"), &TSGCatalogForm::clearHeatExchange},
+        {QStringLiteral("Экспорт CSV"), &TSGCatalogForm::exportHeatExchangeCsv},
+        {QStringLiteral("Импорт CSV"), &TSGCatalogForm::importHeatExchangeCsv}};
+    for (const auto& a : actions) {
+        auto* action = new QAction(a.first, this);
+        connect(action, &QAction::triggered, this, a.second);
+        m_heatActions << action;
+    }
+}
+
+bool TSGCatalogForm::loadCatalog()
+{
+    const sql::Result r = sql::exec(projectContext().connection(), QStringLiteral("select catalog_id from tsg_catalog"));
+    if (!r.tuplesOk())
+        return false;
+    for (int i = 0; i < r.rows(); ++i) {
+        const int id = r.toInt(i, 0);
+        auto record = std::make_unique<TSGCatalogRecord>();
+        record->load(id);
+        m_entries.emplace_back(id, std::move(record));
+    }
+    return true;
+}
+
+void TSGCatalogForm::fillList()
+{
+    m_listModel->clear();
+    m_listModel->setHorizontalHeaderLabels({QStringLiteral("Наименование"), QStringLiteral("Примечание")});
+    for (const auto& entry : m_entries)
+        appendListRow(*entry.second);
+}
+
+void TSGCatalogForm::appendListRow(const TSGCatalogRecord& record)
+{
+    m_listModel->appendRow({listItem(record.name, record.catalog_id), listItem(record.note, record.catalog_id)});
+}
+
+int TSGCatalogForm::indexOfCatalogId(int catalogId) const
+{
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].first == catalogId)
+            return int(i);
+    return -1;
+}
+
+int TSGCatalogForm::listRowOf(int catalogId) const
+{
+    for (int row = 0; row < m_listModel->rowCount(); ++row)
+        if (m_listModel->item(row, 0)->data(Qt::UserRole).toInt() == catalogId)
+            return row;
+    return -1;
+}
+
+QList<int> TSGCatalogForm::selectedSourceRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : ui->TSGRecordsList->selectionModel()->selectedIndexes()) {
+        const int row = m_sortModel->mapToSource(index).row();
+        if (!rows.contains(row))
+            rows << row;
+    }
+    return rows;
+}
+
+void TSGCatalogForm::selectListRowOf(int catalogId)
+{
+    const int row = listRowOf(catalogId);
+    if (row < 0)
+        return;
+    const QModelIndex index = m_sortModel->mapFromSource(m_listModel->index(row, 0));
+    ui->TSGRecordsList->selectionModel()->select(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ui->TSGRecordsList->setCurrentIndex(index);
+}
+
+void TSGCatalogForm::onSelectionChanged()
+{
+    const QList<int> rows = selectedSourceRows();
+    if (rows.size() != 1)
+        return;
+    const int at = indexOfCatalogId(m_listModel->item(rows.first(), 0)->data(Qt::UserRole).toInt());
+    if (at < 0)
+        return;
+    m_current = m_entries[size_t(at)].second.get();
+    m_deletedCurrent.reset();
+    showRecord(*m_current);
+}
+
+void TSGCatalogForm::showRecord(const TSGCatalogRecord& record)
+{
+    setWindowTitle(QStringLiteral("СОУ: %1").arg(record.name));
+    ui->Name->setText(record.name);
+    ui->Note->setText(record.note);
+    m_shownNumbers.clear();
+    for (const NumberField& f : m_numbers) {
+        const QString text = QString::number(record.*f.value, 'f', f.decimals);
+        f.edit->setText(text);
+        m_shownNumbers << text;
+    }
+    showHeatExchange(record);
+}
+
+void TSGCatalogForm::showHeatExchange(const TSGCatalogRecord& record)
+{
+    m_heatModel->clear();
+    m_heatModel->setVerticalHeaderLabels({QStringLiteral("Скорость"), QStringLiteral("α конд.")});
+    for (auto it = record.heatExchange.cbegin(); it != record.heatExchange.cend(); ++it)
+        m_heatModel->appendColumn(
+            {centredItem(QString::number(it.key(), 'f', 2)), centredItem(QString::number(it.value(), 'f', 2))});
+}
+
+QVector<QPair<double, double>> TSGCatalogForm::heatExchangePairs() const
+{
+    QVector<QPair<double, double>> pairs;
+    for (int column = 0; column < m_heatModel->columnCount(); ++column) {
+        double speed = 0, coef = 0;
+        if (measurenumber::read(m_heatModel->index(0, column).data().toString(), speed)
+            && measurenumber::read(m_heatModel->index(1, column).data().toString(), coef))
+            pairs.append({speed, coef});
+    }
+    return pairs;
+}
+
+QMap<double, double> TSGCatalogForm::readHeatExchange() const
+{
+    QMap<double, double> map;
+    for (const auto& p : heatExchangePairs())
+        map.insert(p.first, p.second);
+    return map;
+}
+
+bool TSGCatalogForm::readRecord(TSGCatalogRecord& record)
+{
+    QVector<double> values;
+    for (int i = 0; i < m_numbers.size(); ++i) {
+        const NumberField& f = m_numbers[i];
+        FieldNumber number;
+        if (!readFieldNumber(f.edit->text(), m_shownNumbers.value(i), record.*f.value, &number)) {
+            QMessageBox::warning(this, QStringLiteral("Внимание"),
+                                 QStringLiteral("Неверное числовое значение: %1").arg(f.edit->text()));
+            return false;
+        }
+        values << number.value;
+    }
+    record.name = ui->Name->text();
+    record.note = ui->Note->text();
+    for (int i = 0; i < m_numbers.size(); ++i)
+        record.*m_numbers[i].value = values[i];
+    record.heatExchange = readHeatExchange();
+    return true;
+}
+
+void TSGCatalogForm::reportFailure(const QString& error)
+{
+    QMessageBox::warning(this, QStringLiteral("Внимание"), QStringLiteral("Каталог не изменен:\n") + error);
+}
+
+void TSGCatalogForm::onSaveClicked()
+{
+    if (!m_current) {
+        QMessageBox::information(this, QStringLiteral("Внимание"), QStringLiteral("Ничего не выбрано!"), QMessageBox::Ok);
+        return;
+    }
+    if (m_current->catalog_id == -1)
+        return;  // deleted meanwhile: there is no row to write
+    TSGCatalogRecord edited = *m_current;
+    if (!readRecord(edited))
+        return;
+    if (!edited.update()) {
+        reportFailure(edited.lastError());
+        return;
+    }
+    *m_current = edited;
+    const int row = listRowOf(m_current->catalog_id);
+    if (row >= 0) {
+        m_listModel->item(row, 0)->setText(m_current->name);
+        m_listModel->item(row, 1)->setText(m_current->note);
+    }
+    // The fields now show what is stored.
+    m_shownNumbers.clear();
+    for (const NumberField& f : m_numbers)
+        m_shownNumbers << f.edit->text();
+}
+
+void TSGCatalogForm::onCreateClicked()
+{
+    auto record = std::make_unique<TSGCatalogRecord>();
+    record->load(projectContext().currentTsgCatalogId());
+    record->catalog_id = -1;
+    record->name = record->note = QStringLiteral("Новый СОУ");
+    if (record->nameExists(record->name)) {
+        for (const auto& entry : m_entries)
+            if (entry.second->name == record->name) {
+                selectListRowOf(entry.first);
+                break;
+            }
+        return;
+    }
+    const int id = record->insert();
+    if (id == -1) {
+        reportFailure(record->lastError());
+        return;
+    }
+    appendListRow(*record);
+    m_entries.emplace_back(id, std::move(record));
+    selectListRowOf(id);
+}
+
+void TSGCatalogForm::onCopyClicked()
+{
+    const QList<int> rows = selectedSourceRows();
+    if (rows.size() != 1)
+        return;
+    const int at = indexOfCatalogId(m_listModel->item(rows.first(), 0)->data(Qt::UserRole).toInt());
+    if (at < 0)
+        return;
+    auto record = std::make_unique<TSGCatalogRecord>(*m_entries[size_t(at)].second);
+    record->catalog_id = -1;
+    record->name.prepend(QStringLiteral("(копия)"));
+    record->note.prepend(QStringLiteral("(копия)"));
+    if (record->nameExists(record->name))
+        return;
+    const int id = record->insert();
+    if (id == -1) {
+        reportFailure(record->lastError());
+        return;
+    }
+    appendListRow(*record);
+    m_entries.emplace_back(id, std::move(record));
+}
+
+void TSGCatalogForm::onDeleteClicked()
+{
+    const QList<int> rows = selectedSourceRows();
+    if (rows.size() != 1)
+        return;
+    const int id = m_listModel->item(rows.first(), 0)->data(Qt::UserRole).toInt();
+    if (id == projectContext().currentTsgCatalogId())
+        return;
+    const int at = indexOfCatalogId(id);
+    if (at < 0)
+        return;
+    TSGCatalogRecord* record = m_entries[size_t(at)].second.get();
+    if (!record->remove()) {
+        reportFailure(record->lastError());
+        return;
+    }
+    if (record == m_current)
+        m_deletedCurrent = std::move(m_entries[size_t(at)].second);
+    m_entries.erase(m_entries.begin() + at);
+    // The deleted entry stays shown until another row is selected.
+    const QSignalBlocker quiet(ui->TSGRecordsList->selectionModel());
+    m_listModel->removeRow(rows.first());
+    ui->TSGRecordsList->selectionModel()->clearSelection();
+}
+
+void TSGCatalogForm::onHeatExchangeMenuRequested(const QPoint& pos)
+{
+    if (!m_current)
+        return;
+    QMenu menu(this);
+    menu.addActions(m_heatActions);
+    menu.exec(ui->HeatExchangeView->viewport()->mapToGlobal(pos));
+}
+
+void TSGCatalogForm::insertHeatExchangeColumn()
+{
+    const QModelIndex current = ui->HeatExchangeView->currentIndex();
+    if (current.isValid())
+        m_heatModel->insertColumn(current.column(), {centredItem(QString()), centredItem(QString())});
+}
+
+void TSGCatalogForm::removeHeatExchangeColumn()
+{
+    const QModelIndex current = ui->HeatExchangeView->currentIndex();
+    if (current.isValid())
+        m_heatModel->removeColumn(current.column());
+}
+
+void TSGCatalogForm::clearHeatExchange()
+{
+    m_heatModel->removeColumns(0, m_heatModel->columnCount());
+    m_heatModel->insertColumn(0, {centredItem(QString()), centredItem(QString())});
+}
+
+QString TSGCatalogForm::csvStartPath() const
+{
+    return QDir(projectContext().workDir()).filePath(tsgcsv::proposedFileName(m_current ? m_current->name : QString()));
+}
+
+void TSGCatalogForm::exportHeatExchangeCsv()
+{
+    const QString path = hostGetSaveFileName(this, QString(), csvStartPath(), QStringLiteral("csv (*.csv)"));
+    if (path.isEmpty())
+        return;
+    if (!tsgcsv::writeFile(path, heatExchangePairs()))
+        QMessageBox::warning(this, QStringLiteral("Внимание"), QStringLiteral("Не удалось записать файл %1").arg(path));
+}
+
+void TSGCatalogForm::importHeatExchangeCsv()
+{
+    if (!m_current)
+        return;
+    const QString path = hostGetOpenFileName(this, QString(), csvStartPath(), QStringLiteral("csv (*.csv)"));
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    m_current->heatExchange = tsgcsv::parse(file.readAll());
+    showHeatExchange(*m_current);
+}
+
+void cmdTsgCatalog()
+{
+    ProjectContext& ctx = projectContext();
+    if (!ctx.checkConnection() || !ctx.connection()) {
+        hostPrint(QStringLiteral("\n Не установлено соединение с базой данных"));
+        return;
+    }
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    wrapper.showCentered();
+    TSGCatalogForm* form = new TSGCatalogForm(&wrapper);
+    form->exec();
+    delete form;
+}

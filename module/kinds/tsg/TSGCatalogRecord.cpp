@@ -1,0 +1,126 @@
+#include "kinds/tsg/TSGCatalogRecord.h"
+
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+
+#include <QStringList>
+
+namespace {
+
+const QString kColumns = QStringLiteral(
+    "(name, note,   condensator_area, condensator_radius, condensatot_eff,  vaporizer_area, vaporizer_length, "
+    "vaporizer_radius, vaporizer_eff,   exchanger_area, exchanger_length, exchanger_radius, exchanger_switch,  "
+    "heat_exchange_params)");
+
+QString number(double v) { return QString::number(v, 'f', 7); }
+
+// Parses a number by the C-locale rules, blanks around allowed.
+bool cNumber(const QString& text, double* value)
+{
+    bool ok = false;
+    *value = text.toDouble(&ok);
+    return ok;
+}
+
+} // namespace
+
+bool TSGCatalogRecord::load(int id)
+{
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::exec(
+        conn, QStringLiteral("select catalog_id, name, note, condensator_area, condensator_radius, condensatot_eff,"
+                             "vaporizer_area, vaporizer_length, vaporizer_radius, vaporizer_eff,exchanger_area, "
+                             "exchanger_length, exchanger_radius, exchanger_switch,heat_exchange_params from tsg_catalog "
+                             "where catalog_id = %1")
+                  .arg(id));
+    if (!r.tuplesOk() || r.rows() != 1) {
+        m_error = r.error();
+        return false;
+    }
+    catalog_id = r.toInt(0, 0);
+    name = r.text(0, 1);
+    note = r.text(0, 2);
+    double* numbers[] = {&condensator_area, &condensator_radius, &condensatot_eff, &vaporizer_area,
+                         &vaporizer_length, &vaporizer_radius,   &vaporizer_eff,   &exchanger_area,
+                         &exchanger_length, &exchanger_radius,   &exchanger_switch};
+    for (int i = 0; i < 11; ++i)
+        *numbers[i] = r.toDouble(0, 3 + i, 0);
+    parseHeatExchange(r.text(0, 14));
+    return true;
+}
+
+QString TSGCatalogRecord::valuesText() const
+{
+    PGconn* conn = projectContext().connection();
+    QStringList values{sql::literal(conn, name), sql::literal(conn, note)};
+    for (double v : {condensator_area, condensator_radius, condensatot_eff, vaporizer_area, vaporizer_length,
+                     vaporizer_radius, vaporizer_eff, exchanger_area, exchanger_length, exchanger_radius,
+                     exchanger_switch})
+        values << number(v);
+    values << sql::literal(conn, heatExchangeText());
+    return values.join(QStringLiteral(", "));
+}
+
+int TSGCatalogRecord::insert()
+{
+    const sql::Result r = sql::exec(projectContext().connection(),
+                                    QStringLiteral(" insert into tsg_catalog  ") + kColumns + QStringLiteral(" VALUES(") +
+                                        valuesText() + QStringLiteral(") returning catalog_id"));
+    if (!r.tuplesOk() || r.rows() != 1) {
+        m_error = r.error();
+        return -1;
+    }
+    catalog_id = r.toInt(0, 0);
+    return catalog_id;
+}
+
+bool TSGCatalogRecord::update()
+{
+    const sql::Result r = sql::exec(projectContext().connection(),
+                                    QStringLiteral(" update  tsg_catalog set  ") + kColumns + QStringLiteral(" =  (") +
+                                        valuesText() + QStringLiteral(") where catalog_id=%1").arg(catalog_id));
+    m_error = r.error();
+    return r.commandOk();
+}
+
+bool TSGCatalogRecord::remove()
+{
+    if (catalog_id == projectContext().currentTsgCatalogId())
+        return false;
+    const sql::Result r = sql::exec(projectContext().connection(),
+                                    QStringLiteral("delete from tsg_catalog where catalog_id=%1").arg(catalog_id));
+    m_error = r.error();
+    if (!r.commandOk())
+        return false;
+    catalog_id = -1;
+    return true;
+}
+
+bool TSGCatalogRecord::nameExists(const QString& wanted) const
+{
+    const sql::Result r = sql::execParams(projectContext().connection(),
+                                          QStringLiteral("select catalog_id from  tsg_catalog where name=$1"), {wanted});
+    return r.tuplesOk() && r.rows() >= 1;
+}
+
+bool TSGCatalogRecord::parseHeatExchange(const QString& text)
+{
+    QMap<double, double> parsed;
+    for (const QString& part : text.split(QLatin1Char('|'))) {
+        const QStringList pieces = part.split(QLatin1Char(':'));
+        double speed = 0, coef = 0;
+        if (pieces.size() != 2 || !cNumber(pieces[0], &speed) || !cNumber(pieces[1], &coef))
+            return false;
+        parsed.insert(speed, coef);
+    }
+    heatExchange = parsed;
+    return true;
+}
+
+QString TSGCatalogRecord::heatExchangeText() const
+{
+    QStringList pairs;
+    for (auto it = heatExchange.cbegin(); it != heatExchange.cend(); ++it)
+        pairs << QString::number(it.key(), 'f', 2) + QLatin1Char(':') + QString::number(it.value(), 'f', 2);
+    return pairs.join(QLatin1Char('|'));
+}

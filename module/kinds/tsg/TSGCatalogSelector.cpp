@@ -1,0 +1,81 @@
+#include "kinds/tsg/TSGCatalogSelector.h"
+
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "hostqt/qwinwidget.h"
+#include "nrxhostgate/mainwnd.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TSGCatalogSelector::TSGCatalogSelector(QWidget* parent) : QDialog(parent)
+{
+    m_label = new QLabel(QStringLiteral("Тип СОУ"), this);
+    m_label->setObjectName(QStringLiteral("label"));
+    m_list = new QComboBox(this);
+    m_list->setObjectName(QStringLiteral("CatalogList"));
+    m_list->setMinimumWidth(250);
+    m_ok = new QPushButton(QStringLiteral("Ок"), this);
+    m_ok->setObjectName(QStringLiteral("OkBtn"));
+    m_cancel = new QPushButton(QStringLiteral("Отмена"), this);
+    m_cancel->setObjectName(QStringLiteral("CancelBTn"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_label);
+    layout->addWidget(m_list);
+    layout->addLayout(buttons);
+
+    if (loadCatalog())
+        fillCatalogList();
+    m_ok->setEnabled(m_list->count() > 0);
+    setWindowTitle(QStringLiteral("Укажите тип конструкции СОУ"));
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ok, &QPushButton::clicked, this, &TSGCatalogSelector::onOkClicked);
+}
+
+bool TSGCatalogSelector::loadCatalog()
+{
+    const sql::Result r = sql::exec(projectContext().connection(),
+                                    QStringLiteral("select catalog_id,name,note from tsg_catalog order by catalog_id,name"));
+    if (!r.tuplesOk())
+        return false;
+    m_catalog.clear();
+    for (int i = 0; i < r.rows(); ++i)
+        m_catalog.insert(r.toInt(i, 0), QStringLiteral("%1 (%2)").arg(r.text(i, 1), r.text(i, 2)));
+    return r.rows() > 0;
+}
+
+void TSGCatalogSelector::fillCatalogList()
+{
+    m_list->clear();
+    for (auto it = m_catalog.cbegin(); it != m_catalog.cend(); ++it)
+        m_list->addItem(it.value(), it.key());
+    const int current = m_list->findData(projectContext().currentTsgCatalogId());
+    if (current >= 0)
+        m_list->setCurrentIndex(current);
+}
+
+void TSGCatalogSelector::onOkClicked()
+{
+    if (m_list->currentIndex() < 0)
+        return;  // an empty list has nothing to choose
+    catalogId = m_list->currentData().toInt();
+    accept();
+}
+
+int chooseTsgCatalogId()
+{
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    wrapper.showCentered();
+    TSGCatalogSelector* selector = new TSGCatalogSelector(&wrapper);
+    const int id = selector->exec() == QDialog::Accepted ? selector->catalogId : -1;
+    delete selector;
+    return id;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDialog>
+#include <QMap>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+// The modal choice of a catalogue entry before thermal stabilisers are placed.
+// Without entries (or when the catalogue cannot be read) the list is empty and
+// "Ок" is disabled, so no element is ever placed without an entry.
+class TSGCatalogSelector : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TSGCatalogSelector(QWidget* parent = nullptr);
+
+    // The chosen entry; -1 until "Ок" is pressed.
+    int catalogId = -1;
+
+    bool loadCatalog();
+    void fillCatalogList();
+
+public slots:
+    void onOkClicked();
+
+private:
+    QMap<int, QString> m_catalog;  // catalog_id -> "name (note)"
+    QLabel* m_label;
+    QComboBox* m_list;
+    QPushButton* m_ok;
+    QPushButton* m_cancel;
+};
+
+// Shows the selector over the host's main window; the chosen id, -1 when cancelled.
+int chooseTsgCatalogId();

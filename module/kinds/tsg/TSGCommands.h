@@ -1,0 +1,6 @@
+#pragma once
+
+// VELKA_INSERT_TSGV, VELKA_INSERT_TSGN, VELKA_INSERT_TSGVN
+void cmdInsertTsgv();
+void cmdInsertTsgn();
+void cmdInsertTsgvn();

@@ -1,0 +1,55 @@
+#include "kinds/tsg/TSGHeatExchangeCsv.h"
+
+#include <QList>
+#include <QSaveFile>
+#include <QStringList>
+#include <QTextCodec>
+
+namespace tsgcsv {
+
+QString proposedFileName(const QString& entryName)
+{
+    QString name = entryName;
+    for (const QChar c : {QLatin1Char('\\'), QLatin1Char('/'), QLatin1Char('*'), QLatin1Char('.')})
+        name.replace(c, QLatin1Char('_'));
+    return QStringLiteral("Параметры теплообмена СОУ %1.csv").arg(name);
+}
+
+QByteArray exportBytes(const QVector<QPair<double, double>>& pairs)
+{
+    QStringList lines{QStringLiteral("Скорость ветра м/с") + QLatin1Char(';') + QStringLiteral(" a конд.")};
+    for (const auto& p : pairs)
+        lines << QStringLiteral("%1;%2").arg(QString::number(p.first, 'f', 2), QString::number(p.second, 'f', 2));
+    return QTextCodec::codecForName("Windows-1251")->fromUnicode(lines.join(QLatin1Char('\n')));
+}
+
+bool writeFile(const QString& path, const QVector<QPair<double, double>>& pairs)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = exportBytes(pairs);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QMap<double, double> parse(const QByteArray& bytes)
+{
+    QMap<double, double> pairs;
+    for (const QByteArray& line : bytes.split('\n')) {
+        const QList<QByteArray> fields = line.split(';');
+        if (fields.size() < 2)
+            continue;
+        bool speedOk = false, coefOk = false;
+        const double speed = QString::fromLatin1(fields[0]).toDouble(&speedOk);
+        const double coef = QString::fromLatin1(fields[1]).toDouble(&coefOk);
+        if (speedOk && coefOk)
+            pairs.insert(speed, coef);
+    }
+    return pairs;
+}
+
+} // namespace tsgcsv

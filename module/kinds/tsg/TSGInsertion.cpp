@@ -1,0 +1,86 @@
+#include "kinds/tsg/TSGInsertion.h"
+
+#include "core/HostOutput.h"
+#include "core/ProjectContext.h"
+#include "elements/ElementInsertion.h"
+#include "elements/ElementRecord.h"
+#include "kinds/tsg/TSGCatalogSelector.h"
+#include "nrxdbgate/NrxDbGate.h"
+#include "nrxhostgate/edprompts.h"
+
+namespace {
+
+struct TsgRun
+{
+    int kind;
+    int catalogId = -1;
+    double h = 1.0;
+    double e = 5.0;
+};
+
+QString twoDecimals(double v) { return QString::number(v, 'f', 2); }
+
+void insertTsgElement(const TsgRun& run, const NcGePoint3d& point, const QString& name)
+{
+    ElementRecord record = newInsertedRecord(run.kind, point, name, true);
+    record.setAttribute(QStringLiteral("h"), twoDecimals(run.h));
+    record.setAttribute(QStringLiteral("de"), twoDecimals(run.e));
+    record.setAttribute(QStringLiteral("z"), twoDecimals(point.z));
+    QString error;
+    const int id = record.insertTsgIntoDb(run.h, run.e, run.catalogId, &error);
+    placeWrittenElement(record, id, error);
+}
+
+void cyclicTsgMode(TsgRun& run)
+{
+    run.catalogId = chooseTsgCatalogId();
+    if (run.catalogId == -1)
+        return;
+    if (!askInsertionHeight(QStringLiteral("Высота ТСГ по умолчанию <"), run.h)
+        || !askInsertionHeight(QStringLiteral("Заглубление ТСГ по умолчанию <"), run.e))
+        return;
+    hostPrint(QStringLiteral("\n Выполняем циклическую вставку"));
+    NcGePoint3d point;
+    while (askInsertionPoint(point)) {
+        const QString name = projectContext().tsgEnumerator().takeName();
+        hostPrint(name + QStringLiteral(" \n"));
+        insertTsgElement(run, point, name);
+    }
+}
+
+void singleTsgMode(TsgRun& run)
+{
+    hostPrint(QStringLiteral("\n Работаем поштучно"));
+    run.catalogId = chooseTsgCatalogId();
+    if (run.catalogId == -1)
+        return;
+    ElementEnumerator& enumerator = projectContext().tsgEnumerator();
+    wchar_t typed[NCED_MAX_INPUT] = {0};
+    const QString prompt = QStringLiteral("Имя ТСГ <") + enumerator.formatName() + QLatin1Char('>');
+    if (ncedGetString(0, prompt.toStdWString().c_str(), typed) != RTNORM)
+        return;
+    QString name = QString::fromWCharArray(typed);
+    if (name.isEmpty())
+        name = enumerator.takeName();
+    if (!askInsertionHeight(QStringLiteral("Высота ТСГ <"), run.h)
+        || !askInsertionHeight(QStringLiteral("Заглубление ТСГ  <"), run.e))
+        return;
+    NcGePoint3d point;
+    if (!askInsertionPoint(point))
+        return;
+    insertTsgElement(run, point, name);
+}
+
+} // namespace
+
+void insertTsgElements(int kind)
+{
+    if (!insertionTargetReady(kind))
+        return;
+    TsgRun run{kind};
+    const QString answer = askInsertionMode();
+    if (answer == QLatin1String("Yes"))
+        cyclicTsgMode(run);
+    else if (answer == QLatin1String("No"))
+        singleTsgMode(run);
+}

@@ -1,0 +1,411 @@
+#include "TsDbFixture.h"
+
+#include "kinds/ts/TSDataChartJK.h"
+#include "kinds/ts/TSDataViewer.h"
+#include "kinds/ts/TSImportCmdDialog.h"
+#include "kinds/ts/TSMeasure.h"
+#include "nrxhostgate/hostdialogdriver.h"
+#include "nrxhostgate/hostfiledialogs.h"
+#include "support/HostTranscript.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTextCodec>
+#include <QToolButton>
+
+namespace {
+
+const QByteArray kHeader2 = "Имя;Серийный номер;Дата замера;Время замера;Темп.возд;0.5;1;2;3\n";
+const QByteArray kAcceptanceFile = "Отчёт логгера\n" + kHeader2 +
+                                   "TS-1;SN-7;05.03.23;07:05;-12.5;-1,2;-1.3;-0.9;-0.5\n"
+                                   "TS-2;SN-7;05.03.2023;07:40;-12,0;-2;-1.75;;\n"
+                                   "TS-1;SN-7;06.03.23;07:05;-10.5;-1.1;-1.2;-0.8;-0.4\n";
+
+template <class W>
+W* child(QWidget& d, const char* name)
+{
+    W* w = d.findChild<W*>(QString::fromLatin1(name));
+    EXPECT_TRUE(w) << name;
+    return w;
+}
+
+void openThrough(TSImportCmdDialog& d, const QString& path)
+{
+    HostFileAnswers::instance().push(path);
+    child<QPushButton>(d, "OpenFileBtn")->click();
+}
+
+void givePerformerToAll(TSImportCmdDialog& d, int id = 1)
+{
+    auto* combo = child<QComboBox>(d, "OperatorCombo");
+    combo->setCurrentIndex(combo->findData(id));
+    child<QToolButton>(d, "BTNOperatorToAll")->click();
+}
+
+QString statistics(TSImportCmdDialog& d)
+{
+    return child<QProgressBar>(d, "ReadProgress")->format();
+}
+
+// Answers the next message box with the button of that text, remembering its text.
+void answerBox(const QString& button, QStringList* texts = nullptr)
+{
+    HostDialogDriver::instance().answerNext([button, texts](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_TRUE(box);
+        if (texts)
+            *texts << box->text();
+        for (QAbstractButton* b : box->buttons()) {
+            if (b->text() == button) {
+                b->click();
+                return;
+            }
+        }
+        FAIL() << "no button " << button.toStdString();
+    });
+}
+
+QString cell(TSImportCmdDialog& d, int row, int column)
+{
+    return d.previewModel()->item(row, column)->text();
+}
+
+bool checked(TSImportCmdDialog& d, int row)
+{
+    return d.previewModel()->item(row, 0)->checkState() == Qt::Checked;
+}
+
+} // namespace
+
+TEST_F(TsDbTest, AcceptanceFileReadsIntoThePreview)
+{
+    TSImportCmdDialog d;
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Импорт измерений термоскважин"));
+    for (const char* name : {"RawInput", "measuresView", "FileName", "OpenFileBtn", "ImportTemplate", "EncodingCP1251",
+                             "EncodingUTF8", "CustomSepValue", "AllDatabase", "OperatorCombo", "DeviceCombo",
+                             "CyclesCombo", "EnvTempSpin", "ReadProgress", "BTNOperatorToAll", "BTNToolToAll",
+                             "BTNCyclesToAll", "BTNEnvTempToAll", "ImportBtn", "CycleListBTN", "DeviceListBTN",
+                             "PerformersListBTN", "SeparatorSemi", "SeparatorComma", "SeparatorTab", "SeparatorSpace",
+                             "SeparatorCustom", "PositionCombo", "CopyErrorsBtn", "CloseBtn"})
+        EXPECT_TRUE(d.findChild<QWidget*>(QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(child<QRadioButton>(d, "EncodingUTF8")->isChecked());
+    EXPECT_EQ(child<QComboBox>(d, "ImportTemplate")->currentIndex(), 2);
+
+    openThrough(d, writeFile(kAcceptanceFile));
+    EXPECT_TRUE(child<QRadioButton>(d, "EncodingUTF8")->isChecked());
+    EXPECT_TRUE(child<QRadioButton>(d, "SeparatorSemi")->isChecked());
+    EXPECT_EQ(d.rawInputModel()->rowCount(), 5);
+    EXPECT_EQ(d.rawInputModel()->columnCount(), 9);
+    ASSERT_EQ(d.records().size(), 3);
+    const QString noPerformer = QStringLiteral("Не определен исполнитель.");
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_TRUE(cell(d, r, 0).contains(noPerformer)) << r;
+        EXPECT_FALSE(checked(d, r)) << r;
+        EXPECT_EQ(cell(d, r, 7), QStringLiteral("Неизвестно")) << r;
+        EXPECT_EQ(cell(d, r, 6), QStringLiteral("Просмотр")) << r;
+    }
+    EXPECT_EQ(cell(d, 0, 1), QStringLiteral("TS-1 (ID: 21)"));
+    EXPECT_EQ(cell(d, 1, 5), QStringLiteral("-12"));  // the comma is a decimal point
+    EXPECT_EQ(cell(d, 0, 5), QStringLiteral("-12.5"));
+    EXPECT_EQ(d.records()[1]->series(), (QVector<TSPoint>{{0.5, -2}, {1, -1.75}}));
+    EXPECT_EQ(d.records()[0]->cycleId, 1);
+    EXPECT_EQ(d.records()[2]->cycleId, 2);
+    EXPECT_EQ(d.records()[0]->date, QDateTime(QDate(2023, 3, 5), QTime(7, 5)));
+    EXPECT_EQ(statistics(d), QStringLiteral("Всего: 3 | Без данных: 0 | Верифицированных: 0"));
+
+    givePerformerToAll(d);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(cell(d, r, 0), QStringLiteral("OK")) << r;
+        EXPECT_TRUE(checked(d, r)) << r;
+        EXPECT_EQ(cell(d, r, 4), QStringLiteral("Иванов Иван Иванович - Иванов И.И.")) << r;
+        EXPECT_EQ(cell(d, r, 7), QStringLiteral("Не задан критерий")) << r;
+    }
+    EXPECT_EQ(statistics(d), QStringLiteral("Всего: 3 | Без данных: 0 | Верифицированных: 3 (из них валидных 0, с "
+                                            "предупреждениями 0, с ошибками 3)"));
+    // the rule decides the check box, a click included
+    d.previewModel()->item(0, 0)->setCheckState(Qt::Unchecked);
+    EXPECT_TRUE(checked(d, 0));
+}
+
+TEST_F(TsDbTest, ImportWritesAndAsksBothQuestions)
+{
+    const QString file = writeFile(kAcceptanceFile);
+    HostTranscript transcript;
+    {
+        TSImportCmdDialog d;
+        openThrough(d, file);
+        givePerformerToAll(d);
+        QStringList asked;
+        answerBox(QStringLiteral("Да для всех"), &asked);
+        child<QPushButton>(d, "ImportBtn")->click();
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0], QStringLiteral("Термоскважина TS-1 содержит невалидные данные .\n Импортировать их? "));
+    }
+    EXPECT_EQ(transcript.text(), QStringLiteral("\nИмпорт измерений для термоскважины TS-1 завершен"
+                                                "\nИмпорт измерений для термоскважины TS-2 завершен"
+                                                "\nИмпорт измерений для термоскважины TS-1 завершен"
+                                                "Импорт измерений завершен. В базе данных создано (обновлено) измерений - 3 "));
+    const QStringList rows{
+        QStringLiteral("21|1|1|2023-03-05|-12.5|0.50:-1.20|1.00:-1.30|2.00:-0.90|3.00:-0.50|1"),
+        QStringLiteral("22|1|1|2023-03-05|-12|0.50:-2.00|1.00:-1.75|1"),
+        QStringLiteral("21|2|1|2023-03-06|-10.5|0.50:-1.10|1.00:-1.20|2.00:-0.80|3.00:-0.40|1"),
+    };
+    const QString query = QStringLiteral(
+        "select element_id, cycle_id, device_id, date, t_vozd, meas, performer_id from ts_meas order by meas_ts_id");
+    EXPECT_EQ(db().rows(query), rows);
+
+    transcript.clear();
+    {
+        TSImportCmdDialog d;
+        openThrough(d, file);
+        givePerformerToAll(d);
+        QStringList asked;
+        answerBox(QStringLiteral("Да для всех"), &asked);
+        answerBox(QStringLiteral("Нет для всех"), &asked);
+        child<QPushButton>(d, "ImportBtn")->click();
+        ASSERT_EQ(asked.size(), 2);
+        EXPECT_EQ(asked[1], QStringLiteral("Термоскважина TS-1 уже содержит измерения для заданного цикла.\n "
+                                           "Перезаписать данные измерений? "));
+    }
+    EXPECT_EQ(transcript.text(), QStringLiteral("Импорт измерений завершен. Ничего не изменилось"));
+    EXPECT_EQ(db().rows(query), rows);
+}
+
+TEST_F(TsDbTest, AnswersToTheQuestions)
+{
+    // Three complete rows, all invalid (no criterion); TS-2's cycle-1 measurement exists already.
+    struct Case { QStringList answers; int asked; QString tail; QStringList meas; };
+    const Case cases[] = {
+        // invalid question row 1, invalid row 2, overwrite row 2, invalid row 3
+        {{"Да", "Да", "Да", "Да"}, 4, "измерений - 3 ", {"0.50:-1.20", "0.50:-2.00", "0.50:-1.10"}},
+        {{"Нет", "Да", "Нет", "Нет"}, 4, "Ничего не изменилось", {"0.50:9.00"}},
+        {{"Нет для всех"}, 1, "Ничего не изменилось", {"0.50:9.00"}},
+        {{"Да для всех", "Нет"}, 2, "измерений - 2 ", {"0.50:-1.20", "0.50:9.00", "0.50:-1.10"}},
+        {{"Да для всех", "Да для всех"}, 2, "измерений - 3 ", {"0.50:-1.20", "0.50:-2.00", "0.50:-1.10"}},
+        {{"Да", "Нет для всех"}, 2, "измерений - 1 ", {"0.50:-1.20", "0.50:9.00"}},
+    };
+    const QByteArray file = kHeader2 + "TS-1;SN-7;05.03.23;07:05;1;-1,2\n"
+                                       "TS-2;SN-7;05.03.23;07:05;1;-2\n"
+                                       "TS-1;SN-7;06.03.23;07:05;1;-1.1\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answers.join(QLatin1Char(',')).toStdString());
+        db().exec("delete from ts_meas;"
+                  "insert into ts_meas (element_id, cycle_id, device_id, date, t_vozd, meas, performer_id) values"
+                  " (22, 1, 1, '2023-03-01', 1, '0.50:9.00', 1)");
+        TSImportCmdDialog d;
+        openThrough(d, writeFile(file));
+        givePerformerToAll(d);
+        QStringList asked;
+        for (const QString& a : c.answers)
+            answerBox(a, &asked);
+        HostTranscript transcript;
+        child<QPushButton>(d, "ImportBtn")->click();
+        HostDialogDriver::instance().clearAnswers();
+        EXPECT_EQ(asked.size(), c.asked) << asked.join(QLatin1Char('#')).toStdString() << " // " << transcript.text().toStdString();
+        EXPECT_TRUE(transcript.text().endsWith(c.tail)) << transcript.text().toStdString();
+        QStringList meas = db().rows("select meas from ts_meas order by element_id, cycle_id");
+        std::sort(meas.begin(), meas.end());
+        QStringList expected = c.meas;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(meas, expected);
+    }
+}
+
+TEST_F(TsDbTest, ARefusedRowIsUndoneAloneAndTheOthersLand)
+{
+    db().exec("create function refuse_ts2() returns trigger language plpgsql as $$ begin"
+              " if new.element_id = 22 then raise exception 'refused'; end if; return new; end $$;"
+              "create trigger refuse_ts2 before insert on ts_meas for each row execute function refuse_ts2();");
+    TSImportCmdDialog d;
+    openThrough(d, writeFile(kAcceptanceFile));
+    givePerformerToAll(d);
+    answerBox(QStringLiteral("Да для всех"));
+    HostTranscript transcript;
+    child<QPushButton>(d, "ImportBtn")->click();
+    EXPECT_EQ(transcript.text(), QStringLiteral("\nИмпорт измерений для термоскважины TS-1 завершен"
+                                                "\nОшибка импорта измерений термоскважины  TS-2"
+                                                "\nИмпорт измерений для термоскважины TS-1 завершен"
+                                                "Импорт измерений завершен. В базе данных создано (обновлено) измерений - 2 "));
+    EXPECT_EQ(db().rows("select element_id, cycle_id from ts_meas order by meas_ts_id"),
+              (QStringList{"21|1", "21|2"}));
+
+    transcript.clear();
+    TSImportCmdDialog empty;
+    child<QPushButton>(empty, "ImportBtn")->click();
+    EXPECT_EQ(transcript.text(), QStringLiteral("Импорт измерений завершен. Ничего не изменилось"));
+}
+
+TEST_F(TsDbTest, RowsWithoutDataStatisticsAndErrors)
+{
+    const QByteArray file = "junk before\n"
+                            "TS-1;SN-7;05.03.23;07:05;1;1\n" +  // before the first header: nothing
+                            kHeader2 +
+                            "\n"
+                            "TS-1;SN-7;05.03.23;07:05;-1;n/a;2\n"   // a temperature that is no number
+                            "TS-2;SN-7;05.03.23;07:05;-1;1;2;3;4;5\n"  // more temperatures than depths
+                            ";SN-7;05.03.23;07:05;-1;1\n"           // no name
+                            "TS-9;SN-0;05.03.23;07:05;-1;1\n"       // unknown well and device
+                            "TS-2;SN-7;06.03.23;07:05\n"            // too few cells
+                            "TS-2;SN-7;06.03.23;07:05;;-0.5\n";     // no air temperature: 0
+    TSImportCmdDialog d;
+    openThrough(d, writeFile(file));
+    ASSERT_EQ(d.records().size(), 4);
+    EXPECT_EQ(cell(d, 0, 6), QStringLiteral("Нет данных"));
+    EXPECT_EQ(cell(d, 1, 6), QStringLiteral("Нет данных"));
+    EXPECT_TRUE(d.records()[0]->points.isEmpty());
+    EXPECT_TRUE(d.records()[1]->points.isEmpty());
+    EXPECT_FALSE(d.previewModel()->item(0, 6)->data(Qt::UserRole).value<TSMeasure*>());
+    EXPECT_EQ(d.previewModel()->item(2, 6)->data(Qt::UserRole).value<TSMeasure*>(), d.records()[2]);
+    EXPECT_TRUE(cell(d, 2, 0).contains(QStringLiteral("TS-9")));
+    EXPECT_EQ(cell(d, 3, 5), QStringLiteral("0"));
+    EXPECT_EQ(statistics(d), QStringLiteral("Всего: 4 | Без данных: 2 | Верифицированных: 0"));
+
+    givePerformerToAll(d);
+    EXPECT_EQ(cell(d, 0, 0), QStringLiteral("Нет данных"));
+    EXPECT_TRUE(checked(d, 0));  // the air temperature is there: the rule checks it
+    EXPECT_FALSE(checked(d, 2));
+    EXPECT_FALSE(d.previewModel()->item(2, 0)->isEnabled());
+    EXPECT_EQ(statistics(d), QStringLiteral("Всего: 4 | Без данных: 2 | Верифицированных: 1 (из них валидных 0, с "
+                                            "предупреждениями 0, с ошибками 1)"));
+
+    const QStringList lines = d.errorsText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);  // every row: none is both checked and valid
+    EXPECT_FALSE(d.errorsText().contains(QLatin1Char('\r')));
+    EXPECT_EQ(lines[0].split(QLatin1Char('\t')).size(), 8);
+    EXPECT_TRUE(lines[2].startsWith(cell(d, 2, 0).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char('\t')));
+    child<QPushButton>(d, "CopyErrorsBtn")->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), d.errorsText());
+
+    // the air temperature for all rows, and an edit of one cell
+    child<QDoubleSpinBox>(d, "EnvTempSpin")->setValue(-7.3);
+    child<QToolButton>(d, "BTNEnvTempToAll")->click();
+    EXPECT_EQ(cell(d, 3, 5), QStringLiteral("-7.30"));
+    EXPECT_DOUBLE_EQ(d.records()[3]->airTemperature, -7.3);
+    d.previewModel()->item(3, 5)->setText(QStringLiteral("-2,5"));
+    EXPECT_DOUBLE_EQ(d.records()[3]->airTemperature, -2.5);
+    d.previewModel()->item(3, 5)->setText(QStringLiteral("abc"));
+    EXPECT_DOUBLE_EQ(d.records()[3]->airTemperature, -2.5);
+
+    // a device cell set to "Не установлено" unchecks and disables the row
+    QStandardItem* device = d.previewModel()->item(3, 3);
+    device->setData(-1, Qt::UserRole);
+    EXPECT_FALSE(checked(d, 3));
+    EXPECT_FALSE(d.previewModel()->item(3, 0)->isEnabled());
+    EXPECT_TRUE(cell(d, 3, 0).contains(QStringLiteral("прибор"), Qt::CaseInsensitive) ||
+                cell(d, 3, 0).contains(QStringLiteral("Устройство"))) << cell(d, 3, 0).toStdString();
+}
+
+TEST_F(TsDbTest, PositionMatchingEncodingsAndFormats)
+{
+    const QByteArray line3 = "TS-3;SN-7;05.03.23;07:05;-1;-1\n";
+    {
+        // TS-3 lies in position 2: not found in position 1, found with the combo on position 2 or "По всей базе"
+        TSImportCmdDialog d;
+        openThrough(d, writeFile(kHeader2 + line3));
+        ASSERT_EQ(d.records().size(), 1);
+        EXPECT_EQ(d.records()[0]->elementId, -1);
+        auto* positions = child<QComboBox>(d, "PositionCombo");
+        positions->setCurrentIndex(positions->findData(2));
+        ASSERT_EQ(d.records().size(), 1);
+        EXPECT_EQ(d.records()[0]->elementId, 23);
+        positions->setCurrentIndex(positions->findData(1));
+        EXPECT_EQ(d.records()[0]->elementId, -1);
+        child<QCheckBox>(d, "AllDatabase")->click();
+        EXPECT_FALSE(positions->isEnabled());
+        EXPECT_EQ(d.records()[0]->elementId, 23);
+        givePerformerToAll(d);
+        EXPECT_EQ(d.positionOfElement(23), 2);
+        EXPECT_EQ(cell(d, 0, 7), QStringLiteral("Не задан критерий"));
+    }
+    {
+        // Windows-1251: garbled as UTF-8, read again when "Windows 1251" is clicked
+        const QByteArray cp = QTextCodec::codecForName("Windows-1251")->fromUnicode(
+            QString::fromUtf8(kHeader2 + "TS-1;SN-7;05.03.23;07:05;-1;-1\n"));
+        TSImportCmdDialog d;
+        openThrough(d, writeFile(cp, QStringLiteral("cp.csv")));
+        EXPECT_TRUE(d.records().isEmpty());  // the header's captions do not match
+        child<QRadioButton>(d, "EncodingCP1251")->click();
+        ASSERT_EQ(d.records().size(), 1);
+        EXPECT_EQ(d.records()[0]->elementId, 21);
+    }
+    {
+        // a custom separator, taken from the field at the click
+        QByteArray piped = kHeader2 + "TS-1;SN-7;05.03.23;07:05;-1;-1\n";
+        piped.replace(';', '|');
+        TSImportCmdDialog d;
+        openThrough(d, writeFile(piped, QStringLiteral("piped.csv")));
+        EXPECT_TRUE(d.records().isEmpty());
+        child<QRadioButton>(d, "SeparatorCustom")->click();
+        EXPECT_TRUE(child<QLineEdit>(d, "CustomSepValue")->isEnabled());
+        ASSERT_EQ(d.records().size(), 1);
+        EXPECT_EQ(d.records()[0]->series(), (QVector<TSPoint>{{0.5, -1}}));
+    }
+    {
+        // format 0 and format 1 files, chosen in the format combo
+        const QByteArray f0 = "Label;Temp;c;c;Date;Time;c;c;SN;c;c;c;c;0.5;1;end\n"
+                              "TS-1;-4,5;;;05.03.23;07:05:30;;;SN-7;;;;;-1;-2;x\n";
+        const QByteArray f1 = "Дата замера;Время замера;№ Объекта;Зав.№ косы;0.5;1;a;b\n"
+                              "06.03.2023;07:05;TS-2;SN-7;-3;-4;a;b\n";
+        TSImportCmdDialog d;
+        auto* format = child<QComboBox>(d, "ImportTemplate");
+        format->setCurrentIndex(0);
+        openThrough(d, writeFile(f0, QStringLiteral("f0.csv")));
+        ASSERT_EQ(d.records().size(), 1);
+        EXPECT_EQ(d.records()[0]->elementId, 21);
+        EXPECT_DOUBLE_EQ(d.records()[0]->airTemperature, -4.5);
+        EXPECT_EQ(d.records()[0]->series(), (QVector<TSPoint>{{0.5, -1}, {1, -2}}));
+        format->setCurrentIndex(1);
+        openThrough(d, writeFile(f1, QStringLiteral("f1.csv")));
+        ASSERT_EQ(d.records().size(), 1);
+        EXPECT_EQ(d.records()[0]->elementId, 22);
+        EXPECT_EQ(d.records()[0]->cycleId, 2);
+        EXPECT_DOUBLE_EQ(d.records()[0]->airTemperature, 0);
+        EXPECT_EQ(d.records()[0]->series(), (QVector<TSPoint>{{0.5, -3}, {1, -4}}));
+    }
+}
+
+TEST_F(TsDbTest, DataViewerShowsTheRowsMeasurement)
+{
+    db().exec("insert into positions_attributes (position_id, temperature_deep_min, temperature_deep_max) values (1, 0.5, 3);"
+              "insert into ts_meas (element_id, cycle_id, device_id, date, meas, performer_id) values"
+              " (21, 1, 1, '2023-03-02', '0.50:-1.00|3.00:-1.00', 1)");
+    TSImportCmdDialog d;
+    openThrough(d, writeFile(kHeader2 + "TS-1;SN-7;06.03.23;07:05;-1;-1,2;-1.3;-0.1;-0.5\n"));
+    givePerformerToAll(d);
+    TSMeasure* m = d.records()[0];
+    EXPECT_TRUE(m->validity & HighChangeRate);
+    EXPECT_FALSE(m->steepGradients.isEmpty());
+
+    TSDataViewer viewer;
+    viewer.showMeasure(m);
+    EXPECT_EQ(viewer.windowTitle(), QStringLiteral("Просмотр данных измерения: TS-1"));
+    ASSERT_EQ(viewer.dataModel()->rowCount(), 4);
+    EXPECT_EQ(viewer.dataModel()->item(2, 0)->text(), QStringLiteral("2.00"));
+    EXPECT_EQ(viewer.dataModel()->item(2, 1)->text(), QStringLiteral("-0.10"));
+    const JKQTBasePlotter* base = viewer.dataChart()->plotter.getPlotter();
+    QStringList titles;
+    for (int i = 0; i < base->getGraphCount(); ++i)
+        titles << base->getGraph(i)->getTitle();
+    EXPECT_EQ(titles, (QStringList{"Т", "", "Пр.пик.знач.", "Пр.Ск.Изм.", "", "", "Т_{ср.взв}^{Тек.}",
+                                   "Т_{ср.взв }^{Пред.}"}));
+    EXPECT_EQ(viewer.dataChart()->imageSize, QSize(440, 700));
+
+    TSMeasure empty(LookupList{}, {}, {}, {});
+    empty.elementName = QStringLiteral("TS-0");
+    TSDataViewer none;
+    none.showMeasure(&empty);
+    EXPECT_EQ(none.findChild<QLabel*>(QStringLiteral("Diagramm"))->text(), QStringLiteral("Нет данных для отображения"));
+    none.showMeasure(nullptr);
+    EXPECT_EQ(none.windowTitle(), QStringLiteral("Просмотр данных измерения: TS-0"));
+}
