@@ -9,6 +9,7 @@
 #include "elements/EnumeratorCommands.h"
 #include "kinds/dm/DMCommands.h"
 #include "kinds/ggs/GGSCommands.h"
+#include "kinds/rp/RPCommands.h"
 #include "kinds/ts/TSCommands.h"
 #include "elements/SyncDbToDrawing.h"
 #include "elements/SyncDrawingToDb.h"
@@ -18,6 +19,7 @@
 #include "kinds/tsg/TSGCommands.h"
 #include "kinds/tsg/TSGImportCmdDialog.h"
 #include "maps/deformation/DeformationLinesForm.h"
+#include "maps/deformation/DeformationMapForm.h"
 #include "maps/deformation/SettlementsMapForm.h"
 #include "palettes/PaletteRefresh.h"
 #include "palettes/ProjectExplorer.h"
@@ -69,11 +71,11 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_INSERT_IGS_ENUMERATOR", &cmdInsertIgsEnumerator},
         {"VELKA_IMPORT_DM_MEASURE", &cmdImportDmMeasure},
         {"VELKA_IMPORT_TS_MEASURE", &cmdImportTsMeasure},
-        {"VELKA_IMPORT_RP_MEASURE", nullptr},
+        {"VELKA_IMPORT_RP_MEASURE", &cmdImportRpMeasure},
         {"VELKA_IMPORT_TSS_MEASURE", nullptr},
         {"VELKA_IMPORT_GGS_MEASURE", &cmdImportGgsMeasure},
         {"VELKA_IMPORT_ELEMENTS", nullptr},
-        {"VELKA_DEFORMATION_MAP", nullptr},
+        {"VELKA_DEFORMATION_MAP", &deformationMapCommand},
         {"VELKA_TEMPERATURE_MAP", nullptr},
         {"VELKA_TEMP_DIFF_MAP", nullptr},
         {"VELKA_TEMP_DIFF_PROFILE", nullptr},

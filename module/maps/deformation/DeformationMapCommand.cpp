@@ -1,0 +1,147 @@
+// VELKA_DEFORMATION_MAP and the value labels of plan maps.
+
+#include "maps/deformation/DeformationMapForm.h"
+
+#include "NrxDbGate.h"
+#include "contours/IsoContoursCmdDialog.h"
+#include "core/HostOutput.h"
+#include "core/PositionDocuments.h"
+#include "core/ProjectContext.h"
+#include "hostqt/qwinwidget.h"
+#include "maps/MapDrawing.h"
+#include "nrxhostgate/edprompts.h"
+#include "nrxhostgate/mainwnd.h"
+#include "projects/ContourClass.h"
+#include "ui_DeformationMapForm.h"
+
+#include <memory>
+
+namespace {
+
+// Appends texts at the points, turned with the UCS about each point, and groups them.
+void writeLabels(const NcGePoint3dArray& points, const QList<QPair<QStringList, NcDb::TextVertMode>>& rows)
+{
+    NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
+    if (!db)
+        return;
+    const std::wstring layer = currentLayerName().toStdWString();
+    const double angle = currentUcsAngle();
+    NcDbBlockTableRecord* space = nullptr;
+    if (ncdbOpenNcDbObject(space, db->modelSpaceId(), NcDb::kForWrite) != Nc::eOk)
+        return;
+    NcDbObjectIdArray ids;
+    for (int i = 0; i < points.length(); ++i) {
+        const NcGeMatrix3d turn = NcGeMatrix3d::rotation(angle, NcGeVector3d::kZAxis, points[i]);
+        for (const auto& row : rows) {
+            auto* text = new NcDbText;
+            text->setPosition(points[i]);
+            text->setAlignmentPoint(points[i]);
+            text->setHorizontalMode(NcDb::kTextCenter);
+            text->setVerticalMode(row.second);
+            text->setTextString(row.first[i].toStdWString().c_str());
+            if (!layer.empty())
+                text->setLayer(layer.c_str());
+            text->setHeight(1.8);
+            text->transformBy(turn);
+            NcDbObjectId id;
+            if (space->appendNcDbEntity(id, text) != Nc::eOk) {
+                delete text;
+                continue;
+            }
+            text->close();
+            ids.append(id);
+        }
+    }
+    space->close();
+    ncdbAddNamedGroup(db, L"VELKA_VALS_", false, ids);
+}
+
+} // namespace
+
+void drawPointLabels(const NcGePoint3dArray& points, const QStringList& lower, const QStringList& upper)
+{
+    if (points.length() != lower.size() || points.length() != upper.size())
+        return;
+    writeLabels(points, {{lower, NcDb::kTextTop}, {upper, NcDb::kTextBottom}});
+}
+
+void drawValueLabels(const NcGePoint3dArray& points, const QStringList& texts)
+{
+    if (points.length() != texts.size())
+        return;
+    writeLabels(points, {{texts, NcDb::kTextVertMid}});
+}
+
+void deformationMapCommand()
+{
+    if (!ncdbHostApplicationServices()->workingDatabase() || !ncDocManagerPtr()->curDocument()) {
+        hostPrint(QStringLiteral("\n Отсутствует открытый чертеж."));
+        return;
+    }
+    ProjectContext& ctx = projectContext();
+    if (!ctx.checkConnection()) {
+        hostPrint(QStringLiteral("Не установлено соединение с базой данных"));
+        return;
+    }
+    if (ctx.currentPositionId() == -1) {
+        hostPrint(QStringLiteral("Не выбрана текущая позиция с базой данных"));
+        return;
+    }
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    DeformationMapForm form(&wrapper);
+    Ui::DeformationMapFormClass* ui = form.ui();
+
+    ads_name entity = {0, 0};
+    ads_point picked = {0, 0, 0};
+    NcDbObjectId id;
+    if (ncedEntSel(L"Укажите линию границы (ESC список в позиции)", entity, picked) == RTNORM) {
+        NcDbPolyline* polyline = nullptr;
+        if (ncdbGetObjectId(id, entity) == Nc::eOk && ncdbOpenNcDbObject(polyline, id, NcDb::kForRead) == Nc::eOk) {
+            form.setBoundary(polyline);
+            ui->PositionContourList->setEnabled(false);
+            polyline->close();
+            form.loadSamples();
+        }
+    } else {
+        ui->PositionContourList->setEnabled(true);
+        {
+            const QSignalBlocker quiet(ui->PositionContourList);
+            ui->PositionContourList->setCurrentIndex(ui->PositionContourList->count() > 0 ? 0 : -1);
+        }
+        if (ContourClass* contour = form.positionContour(ui->PositionContourList->currentData().toInt())) {
+            std::unique_ptr<NcDbPolyline> polyline(contour->createPolyline());
+            if (polyline)
+                form.setBoundary(polyline.get());
+        }
+        form.loadSamples();
+    }
+
+    wrapper.showCentered();
+    if (form.exec() != QDialog::Accepted)
+        return;
+    const NcGePoint3dArray points = form.mapPoints();
+    const QString layer = form.boundaryLayerName();
+    if (points.isEmpty())
+        return;
+
+    QWinWidget dialogWrapper(ndsw_ncadMainWnd());
+    dialogWrapper.showCentered();
+    IsoContoursCmdDialog dialog(&dialogWrapper);
+    dialog.SetPoints(points);
+    dialog.DisablePointsControl();
+    if (form.boundaryLoaded()) {
+        dialog.SetBoundLayer(layer);
+        dialog.SetBounds(form.boundary(), false);
+        dialog.DisableBoundsControl();
+    }
+    dialog.SetLevelMapID(ctx.DeformationColormapID);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    dialog.PreviewBTN_Clicked();
+
+    if (form.textOutput()) {
+        QStringList elevations, displacements;
+        const NcGePoint3dArray labelled = form.labelPoints(elevations, displacements);
+        drawPointLabels(labelled, elevations, displacements);
+    }
+}

@@ -1,0 +1,514 @@
+#include "maps/deformation/DeformationMapForm.h"
+
+#include "NrxDbGate.h"
+#include "core/HostOutput.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "elements/StateFilterForm.h"
+#include "elements/StateFilterText.h"
+#include "kinds/dm/DeformationPrediction.h"
+#include "maps/MapDrawing.h"
+#include "maps/PointInPolygon.h"
+#include "nrxhostgate/hostfiledialogs.h"
+#include "palettes/ElementListProxyFilterModel.h"
+#include "projects/ContourClass.h"
+#include "projects/Position.h"
+#include "ui_DeformationMapForm.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTimer>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const int registeredSample = qRegisterMetaType<DMSample>("DMSample");
+
+const double inf = std::numeric_limits<double>::infinity();
+
+QString fixedOrDashes(double v, int decimals)
+{
+    return std::isinf(v) ? QStringLiteral("--") : QString::number(v, 'f', decimals);
+}
+
+QStandardItem* readOnly(const QString& text)
+{
+    auto* item = new QStandardItem(text);
+    item->setEditable(false);
+    return item;
+}
+
+// "Цикл <number> (м)" from a cycle combo's text ("number-start-end-description").
+QString cycleHeader(const QComboBox* combo)
+{
+    return QStringLiteral("Цикл %1 (м)").arg(combo->currentText().section(QLatin1Char('-'), 0, 0));
+}
+
+void selectAboveFirst(QComboBox* combo, int id)
+{
+    const int index = combo->findData(id);
+    if (index > 0)
+        combo->setCurrentIndex(index);
+}
+
+} // namespace
+
+DeformationMapForm::DeformationMapForm(QWidget* parent)
+    : QDialog(parent), m_ui(new Ui::DeformationMapFormClass)
+{
+    m_ui->setupUi(this);
+    m_ui->tabWidget->setCurrentWidget(m_ui->SourceTab);
+    ProjectContext& ctx = projectContext();
+
+    if (!ctx.checkConnection()) {
+        hostPrint(QStringLiteral("Ошибка соединения с базой данных"));
+    } else {
+        ctx.fillCyclesCombo(m_ui->BaseCyclesCombo, QStringLiteral("-"));
+        ctx.fillCyclesCombo(m_ui->CurrentCycleCombo, QStringLiteral("-"));
+        selectAboveFirst(m_ui->BaseCyclesCombo, ctx.BaseCycleID);
+        selectAboveFirst(m_ui->CurrentCycleCombo, ctx.CurrentCycleID);
+    }
+    if (!ctx.checkConnection()) {
+        hostPrint(QStringLiteral("Ошибка соединения с базой данных"));
+    } else {
+        ctx.fillPredictionsCombo(m_ui->PredictionsList, QStringLiteral(" "));
+        selectAboveFirst(m_ui->PredictionsList, m_predictionId);
+        if (ctx.Predictions.isEmpty())
+            m_ui->UsePredictionCheck->setEnabled(false);
+    }
+    if (!ctx.checkConnection()) {
+        hostPrint(QStringLiteral("Не установлено соединение с базой данных"));
+    } else if (ctx.currentPositionId() == -1) {
+        hostPrint(QStringLiteral("Не выбрана текущая позиция с базой данных"));
+    } else {
+        const std::unique_ptr<Position> position(new Position(ctx.currentPositionId()));
+        if (position->loaded) {
+            m_ui->Position->setText(position->name);
+            if (position->loadContours()) {
+                qDeleteAll(m_positionContours);
+                m_positionContours.clear();
+                m_ui->PositionContourList->clear();
+                for (const ContourClass* listed : position->contours) {
+                    auto* contour = new ContourClass;
+                    contour->contour_id = listed->contour_id;
+                    contour->load();
+                    m_positionContours.insert(contour->contour_id, contour);
+                    m_ui->PositionContourList->addItem(listed->name, listed->contour_id);
+                }
+            }
+        }
+    }
+    m_baseCycleId = ctx.BaseCycleID;
+    m_currentCycleId = ctx.CurrentCycleID;
+
+    setWindowTitle(QStringLiteral("Построение карты деформаций"));
+    m_ui->BoundLayer->clear();
+    m_ui->BoundLayer->addItem(QStringLiteral("Укажите слой"));
+    m_ui->BoundLayer->addItems(drawingLayerNames());
+    m_ui->BoundLayer->setCurrentIndex(0);
+    m_ui->BoundStatus->setText(QStringLiteral("Не загружена"));
+    m_boundaryLoaded = false;
+
+    m_measModel = new QStandardItemModel(this);
+    m_pointModel = new QStandardItemModel(this);
+    m_measProxy = new ElementListProxyFilterModel(this);
+    m_pointProxy = new ElementListProxyFilterModel(this);
+    m_measProxy->setSourceModel(m_measModel);
+    m_pointProxy->setSourceModel(m_pointModel);
+    m_ui->MeasData->setModel(m_measProxy);
+    m_ui->PointData->setModel(m_pointProxy);
+    m_ui->MeasData->setSortingEnabled(true);
+    m_ui->PointData->setSortingEnabled(true);
+    m_ui->BoundLayer->setEnabled(false);
+
+    m_stateFilter = ctx.stateFilter();
+    updateSelectedStates();
+    m_stateForm = new StateFilterForm(this);
+    loadSamples();
+
+    connect(m_ui->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    auto sourceChanged = [this] {
+        m_byPosition = m_ui->ByPosition->isChecked();
+        loadSamples();
+    };
+    connect(m_ui->ByDataBase, &QRadioButton::clicked, this, sourceChanged);
+    connect(m_ui->ByPosition, &QRadioButton::clicked, this, sourceChanged);
+    const auto changed = QOverload<int>::of(&QComboBox::currentIndexChanged);
+    connect(m_ui->BaseCyclesCombo, changed, this, &DeformationMapForm::loadSamples);
+    connect(m_ui->CurrentCycleCombo, changed, this, &DeformationMapForm::loadSamples);
+    connect(m_ui->PredictionsList, changed, this, &DeformationMapForm::loadSamples);
+    connect(m_ui->PositionContourList, changed, this, &DeformationMapForm::onContourChanged);
+    connect(m_ui->UsePredictionCheck, &QCheckBox::clicked, this, &DeformationMapForm::onPredictionToggled);
+    connect(m_ui->CopyClipBTN, &QPushButton::clicked, this, &DeformationMapForm::copyToClipboard);
+    connect(m_ui->ExportCSVBTN, &QPushButton::clicked, this, &DeformationMapForm::exportCsv);
+    connect(m_ui->OkBtn, &QPushButton::clicked, this, &DeformationMapForm::onOk);
+    connect(m_ui->StateFilterBtn, &QPushButton::clicked, this, &DeformationMapForm::onStateFilter);
+    connect(m_pointModel, &QStandardItemModel::itemChanged, this, &DeformationMapForm::onPointItemChanged);
+}
+
+DeformationMapForm::~DeformationMapForm()
+{
+    qDeleteAll(m_positionContours);
+    delete m_ui;
+}
+
+QString DeformationMapForm::stateCondition() const
+{
+    return stateFilterText(m_stateFilter, StateFilterStyle::MapDialog, projectContext().connection());
+}
+
+void DeformationMapForm::updateSelectedStates()
+{
+    const QMap<QString, QString>& all = projectContext().stateNotes();
+    if (!m_stateFilter.isEmpty() && m_stateFilter.size() == all.size()) {
+        m_ui->SelectedStatesLb->setText(QStringLiteral("Все"));
+        return;
+    }
+    m_ui->SelectedStatesLb->setText(QStringList(m_stateFilter.values()).join(QStringLiteral(", ")));
+}
+
+QMap<int, double> DeformationMapForm::elevations(const QString& table, const QString& key, int keyId,
+                                                 const QVector<int>& ids) const
+{
+    // One statement for all marks; a mark keeps the first row the server returns for it, NULL as missing.
+    QMap<int, double> values;
+    QStringList idTexts;
+    for (int id : ids)
+        idTexts << QString::number(id);
+    const sql::Result r = sql::execParams(
+        projectContext().connection(),
+        QStringLiteral("select element_id, meas from %1 where %2 = %3 and element_id = any($1::integer[])")
+            .arg(table, key)
+            .arg(keyId),
+        {QStringLiteral("{%1}").arg(idTexts.join(QLatin1Char(',')))});
+    if (!r.tuplesOk())
+        return values;
+    for (int i = 0; i < r.rows(); ++i) {
+        const int id = r.toInt(i, 0, -1);
+        if (!values.contains(id))
+            values.insert(id, r.isNull(i, 1) ? inf : r.toDouble(i, 1));
+    }
+    return values;
+}
+
+bool DeformationMapForm::computeValue(DMSample& sample) const
+{
+    PGconn* conn = projectContext().connection();
+    auto first = [](const sql::Result& r) {
+        return r.tuplesOk() && r.rows() > 0 && !r.isNull(0, 0) ? r.toDouble(0, 0) : inf;
+    };
+    sample.meas_base = first(sql::exec(
+        conn, QStringLiteral("select meas from dm_meas where element_id = %1 and cycle_id = %2").arg(sample.element_id).arg(m_baseCycleId)));
+    sample.meas_current = first(sql::exec(
+        conn, m_usePrediction ? QStringLiteral("select meas from dm_predictions_data where element_id = %1 and prediction_id = %2")
+                                    .arg(sample.element_id)
+                                    .arg(m_predictionId)
+                              : QStringLiteral("select meas from dm_meas where element_id = %1 and cycle_id = %2")
+                                    .arg(sample.element_id)
+                                    .arg(m_currentCycleId)));
+    sample.valid = !std::isinf(sample.meas_base) && !std::isinf(sample.meas_current);
+    sample.value = sample.valid ? (sample.meas_current - sample.meas_base) * 1000 : inf;
+    return sample.valid;
+}
+
+void DeformationMapForm::loadSamples()
+{
+    const ProjectContext& ctx = projectContext();
+    m_baseCycleId = m_ui->BaseCyclesCombo->currentData().toInt();
+    const QString baseHeader = cycleHeader(m_ui->BaseCyclesCombo);
+    m_currentCycleId = m_ui->CurrentCycleCombo->currentData().toInt();
+    const QString currentHeader = cycleHeader(m_ui->CurrentCycleCombo);
+    m_predictionId = m_ui->PredictionsList->currentData().toInt();
+    const QString predictionHeader =
+        ctx.Predictions.contains(m_predictionId)
+            ? QStringLiteral("Прогноз \n %1").arg(ctx.Predictions.value(m_predictionId).value(0))
+            : QStringLiteral("Прогноз");
+
+    QString statement =
+        m_byPosition
+            ? QStringLiteral("select element_id,element_name,x,y,z,h from dm_elements where position_id = %1")
+                  .arg(ctx.currentPositionId())
+            : QStringLiteral("select element_id,element_name,x,y,z,h from dm_elements where x between %2 and %3 and y "
+                             "between %4 and %5")
+                  .arg(m_boxMinX, 0, 'f', 2)
+                  .arg(m_boxMaxX, 0, 'f', 2)
+                  .arg(m_boxMinY, 0, 'f', 2)
+                  .arg(m_boxMaxY, 0, 'f', 2);
+    statement += stateCondition();
+    const sql::Result r = sql::exec(ctx.connection(), statement);
+    if (r.tuplesOk()) {
+        m_samples.clear();
+        for (int i = 0; i < r.rows(); ++i) {
+            DMSample s;
+            s.element_id = r.toInt(i, 0, -1);
+            s.name = r.text(i, 1);
+            s.x = r.toDouble(i, 2);
+            s.y = r.toDouble(i, 3);
+            if (m_boundaryLoaded && !isPointInPolygon(NcGePoint3d(s.x, s.y, 0), m_boundary))
+                continue;
+            m_samples.append(s);
+        }
+    }
+
+    QVector<int> ids;
+    for (const DMSample& s : m_samples)
+        ids << s.element_id;
+    const QMap<int, double> base = elevations(QStringLiteral("dm_meas"), QStringLiteral("cycle_id"), m_baseCycleId, ids);
+    const QMap<int, double> current =
+        m_usePrediction ? elevations(QStringLiteral("dm_predictions_data"), QStringLiteral("prediction_id"), m_predictionId, ids)
+                        : elevations(QStringLiteral("dm_meas"), QStringLiteral("cycle_id"), m_currentCycleId, ids);
+    m_usedIds.clear();
+    for (DMSample& s : m_samples) {
+        s.meas_base = base.value(s.element_id, inf);
+        s.meas_current = current.value(s.element_id, inf);
+        s.valid = !std::isinf(s.meas_base) && !std::isinf(s.meas_current);
+        s.value = s.valid ? (s.meas_current - s.meas_base) * 1000 : inf;
+        if (s.valid)
+            m_usedIds.append(s.element_id);
+    }
+
+    m_measModel->clear();
+    m_measModel->setHorizontalHeaderLabels({QStringLiteral("Имя"), QStringLiteral("X"), QStringLiteral("Y"), baseHeader,
+                                            m_usePrediction ? predictionHeader : currentHeader,
+                                            QStringLiteral("Перемещение(мм)")});
+    for (const DMSample& s : m_samples)
+        m_measModel->appendRow({readOnly(s.name), readOnly(QString::number(s.x, 'f', 2)),
+                                readOnly(QString::number(s.y, 'f', 2)), readOnly(fixedOrDashes(s.meas_base, 4)),
+                                readOnly(fixedOrDashes(s.meas_current, 4)), readOnly(fixedOrDashes(s.value, 4))});
+    m_degenerateIds = findDegeneratePoints(m_samples);
+    fillPointData();
+}
+
+QList<int> DeformationMapForm::findDegeneratePoints(const QList<DMSample>& samples) const
+{
+    QList<int> marked;
+    if (samples.size() < 2)
+        return marked;
+    for (int i = 0; i < samples.size(); ++i) {
+        if (marked.contains(samples[i].element_id))
+            continue;
+        for (int j = i + 1; j < samples.size(); ++j) {
+            if (marked.contains(samples[i].element_id) || marked.contains(samples[j].element_id))
+                continue;
+            if (std::hypot(samples[j].x - samples[i].x, samples[j].y - samples[i].y) < m_degenerateDistance) {
+                marked << samples[i].element_id << samples[j].element_id;
+            }
+        }
+    }
+    return marked;
+}
+
+void DeformationMapForm::fillPointData()
+{
+    m_pointModel->clear();
+    m_pointModel->setHorizontalHeaderLabels({QStringLiteral("Имя"), QStringLiteral("X"), QStringLiteral("Y"),
+                                             QStringLiteral("Абс.отметка"), QStringLiteral("Перемещение(мм)"),
+                                             QStringLiteral("Использовать")});
+    for (const DMSample& s : m_samples) {
+        if (!s.valid)
+            continue;
+        QStandardItem* name = readOnly(s.name);
+        name->setData(QVariant::fromValue(s), Qt::UserRole);
+        QList<QStandardItem*> row{name};
+        const double numbers[] = {s.x, s.y, s.meas_base, s.value};
+        const int decimals[] = {2, 2, 2, 4};
+        for (int k = 0; k < 4; ++k) {
+            QStandardItem* item = readOnly(QString::number(numbers[k], 'f', decimals[k]));
+            item->setData(numbers[k], Qt::UserRole);
+            row << item;
+        }
+        auto* use = new QStandardItem;
+        use->setCheckable(true);
+        use->setEditable(false);
+        use->setTextAlignment(Qt::AlignCenter);
+        use->setCheckState(m_usedIds.contains(s.element_id) ? Qt::Checked : Qt::Unchecked);
+        row << use;
+        if (m_degenerateIds.contains(s.element_id))
+            for (QStandardItem* item : row)
+                item->setForeground(QBrush(QColor(255, 0, 0)));
+        m_pointModel->appendRow(row);
+    }
+    const int widths[] = {60, 80, 80, 80, 80};
+    for (int c = 0; c < 5; ++c)
+        m_ui->PointData->setColumnWidth(c, widths[c]);
+}
+
+void DeformationMapForm::onPointItemChanged(QStandardItem* item)
+{
+    if (!item || !item->isCheckable())
+        return;
+    // The refill replaces the very item being reported: it runs once the report is done.
+    if (m_refillQueued)
+        return;
+    m_refillQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refillQueued = false;
+        refreshUsedMarks();
+    });
+}
+
+void DeformationMapForm::refreshUsedMarks()
+{
+    m_usedIds.clear();
+    QList<DMSample> used;
+    for (int r = 0; r < m_pointModel->rowCount(); ++r) {
+        QStandardItem* check = m_pointModel->item(r, 5);
+        if (!check || check->checkState() != Qt::Checked)
+            continue;
+        const QVariant data = m_pointModel->item(r, 0)->data(Qt::UserRole);
+        const DMSample s = data.canConvert<DMSample>() ? data.value<DMSample>() : DMSample();
+        used << s;
+        m_usedIds << s.element_id;
+    }
+    m_degenerateIds = findDegeneratePoints(used);
+    fillPointData();
+}
+
+void DeformationMapForm::setBoundary(const NcDbPolyline* polyline)
+{
+    if (!polyline)
+        return;
+    m_boundary.setLogicalLength(0);
+    m_boxMinX = m_boxMinY = inf;
+    m_boxMaxX = m_boxMaxY = -inf;
+    for (unsigned i = 0; i < polyline->numVerts(); ++i) {
+        NcGePoint3d p;
+        polyline->getPointAt(i, p);
+        m_boundary.append(p);
+        m_boxMinX = std::min(m_boxMinX, p.x);
+        m_boxMaxX = std::max(m_boxMaxX, p.x);
+        m_boxMinY = std::min(m_boxMinY, p.y);
+        m_boxMaxY = std::max(m_boxMaxY, p.y);
+    }
+    m_boundaryLayer = QString::fromStdWString(polyline->layer());
+    m_ui->BoundStatus->setText(QStringLiteral("Загружена"));
+    m_ui->BoundLayer->setCurrentIndex(m_ui->BoundLayer->findText(m_boundaryLayer, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    m_boundaryLoaded = true;
+    m_ui->SelectionGroup->setEnabled(true);
+}
+
+void DeformationMapForm::onContourChanged()
+{
+    if (ContourClass* contour = m_positionContours.value(m_ui->PositionContourList->currentData().toInt())) {
+        std::unique_ptr<NcDbPolyline> polyline(contour->createPolyline());
+        if (polyline)
+            setBoundary(polyline.get());
+    }
+    loadSamples();
+}
+
+void DeformationMapForm::onPredictionToggled()
+{
+    m_usePrediction = m_ui->UsePredictionCheck->isChecked();
+    m_ui->PredictionsList->setEnabled(m_usePrediction);
+    m_ui->CurrentCycleCombo->setEnabled(!m_usePrediction);
+    if (!m_usePrediction)
+        m_currentCycleId = m_ui->CurrentCycleCombo->currentData().toInt();
+    loadSamples();
+}
+
+void DeformationMapForm::onStateFilter()
+{
+    if (m_stateForm->exec() != QDialog::Accepted)
+        return;
+    m_stateFilter = m_stateForm->selectedStates();
+    updateSelectedStates();
+    loadSamples();
+}
+
+void DeformationMapForm::onOk()
+{
+    if (!m_degenerateIds.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Внимание"),
+                        QStringLiteral("Набор данных содержит вырожденные точки, их использование может привести к "
+                                       "непредсказуемым результатам\n Снимите отключите выделенные точки для корректной "
+                                       "работы.\n<Игнорировать> Продолжить выполнение.\n<Возврат> Отключить точки. "
+                                       "\n<Закрыть> Закрыть окно."),
+                        QMessageBox::Ignore | QMessageBox::Discard | QMessageBox::Cancel, this);
+        box.button(QMessageBox::Ignore)->setText(QStringLiteral("Игнорировать"));
+        box.button(QMessageBox::Discard)->setText(QStringLiteral("Возврат"));
+        box.button(QMessageBox::Cancel)->setText(QStringLiteral("Закрыть"));
+        box.setEscapeButton(QMessageBox::Cancel);
+        box.exec();
+        QAbstractButton* clicked = box.clickedButton();
+        if (clicked == box.button(QMessageBox::Discard))
+            return;
+        if (clicked != box.button(QMessageBox::Ignore)) {
+            reject();
+            return;
+        }
+    }
+    if (m_ui->BoundLayer->currentIndex() == 0)
+        m_boundaryLoaded = false;
+    accept();
+}
+
+QString DeformationMapForm::exportText(const QString& separator) const
+{
+    QString text;
+    for (int r = 0; r < m_pointModel->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < m_pointModel->columnCount(); ++c) {
+            QStandardItem* item = m_pointModel->item(r, c);
+            cells << (item ? item->text() : QString());
+        }
+        text += cells.join(separator) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+void DeformationMapForm::copyToClipboard()
+{
+    QApplication::clipboard()->setText(exportText(QStringLiteral("\t")));
+}
+
+void DeformationMapForm::exportCsv()
+{
+    const QString path = hostGetSaveFileName(this, QStringLiteral("Экспорт в csv"), QString(), QStringLiteral("*.csv"));
+    if (path.isEmpty())
+        return;
+    QString reason;
+    if (!dmprediction::writeTextFile(path, exportText(QStringLiteral(";")), &reason))
+        QMessageBox::warning(this, QStringLiteral("Внимание"),
+                             QStringLiteral("Не удалось записать файл:\n%1\n%2").arg(path, reason));
+}
+
+NcGePoint3dArray DeformationMapForm::mapPoints() const
+{
+    QStringList elevations, displacements;
+    return labelPoints(elevations, displacements);
+}
+
+NcGePoint3dArray DeformationMapForm::labelPoints(QStringList& elevations, QStringList& displacements) const
+{
+    elevations.clear();
+    displacements.clear();
+    NcGePoint3dArray points;
+    for (int r = 0; r < m_pointModel->rowCount(); ++r) {
+        QStandardItem* check = m_pointModel->item(r, 5);
+        if (!check || check->checkState() != Qt::Checked)
+            continue;
+        const DMSample s = m_pointModel->item(r, 0)->data(Qt::UserRole).value<DMSample>();
+        if (std::isinf(s.value))
+            continue;
+        points.append(NcGePoint3d(s.x, s.y, s.value));
+        elevations << QString::number(s.meas_base, 'f', 4);
+        displacements << QString::number(s.value, 'f', 2);
+    }
+    return points;
+}
+
+QString DeformationMapForm::boundaryLayerName() const
+{
+    return m_ui->BoundLayer->currentIndex() >= 0 ? m_ui->BoundLayer->currentText() : QString();
+}
+
+bool DeformationMapForm::textOutput() const
+{
+    return m_ui->TextOutCheck->isChecked();
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "maps/deformation/DMSample.h"
+#include "mcgel/NcGePoint.h"
+
+#include <QDialog>
+#include <QList>
+#include <QMap>
+#include <QStringList>
+#include <QVector>
+#include <limits>
+
+class ContourClass;
+class ElementListProxyFilterModel;
+class NcDbPolyline;
+class QStandardItem;
+class QStandardItemModel;
+class StateFilterForm;
+
+namespace Ui {
+class DeformationMapFormClass;
+}
+
+// "Построение карты деформаций": the marks of the current position (or of the
+// whole database inside a boundary) with their displacement between two cycles
+// or against a prediction, the choice of the marks to use and their exports.
+class DeformationMapForm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit DeformationMapForm(QWidget* parent = nullptr);
+    ~DeformationMapForm() override;
+
+    void setBoundary(const NcDbPolyline* polyline);
+    void loadSamples();
+    // Fills the sample's elevations and displacement; true when it has one.
+    bool computeValue(DMSample& sample) const;
+    QList<int> findDegeneratePoints(const QList<DMSample>& samples) const;
+    NcGePoint3dArray mapPoints() const;
+    NcGePoint3dArray labelPoints(QStringList& elevations, QStringList& displacements) const;
+
+    bool boundaryLoaded() const { return m_boundaryLoaded; }
+    const NcGePoint3dArray& boundary() const { return m_boundary; }
+    QString boundaryLayerName() const;
+    bool textOutput() const;
+    ContourClass* positionContour(int contourId) const { return m_positionContours.value(contourId); }
+    const QList<DMSample>& samples() const { return m_samples; }
+    const QList<int>& degenerateIds() const { return m_degenerateIds; }
+    QStandardItemModel* measModel() const { return m_measModel; }
+    QStandardItemModel* pointModel() const { return m_pointModel; }
+    Ui::DeformationMapFormClass* ui() const { return m_ui; }
+    // The state condition of the marks query ("" with no filter).
+    QString stateCondition() const;
+    // The text the clipboard and the CSV file get: separator between cells.
+    QString exportText(const QString& separator) const;
+
+public slots:
+    void onPointItemChanged(QStandardItem* item);
+    void onContourChanged();
+    void onOk();
+    void exportCsv();
+    void copyToClipboard();
+    void onStateFilter();
+    void onPredictionToggled();
+
+private:
+    void updateSelectedStates();
+    void fillPointData();
+    QMap<int, double> elevations(const QString& table, const QString& key, int keyId, const QVector<int>& ids) const;
+    void refreshUsedMarks();
+
+    Ui::DeformationMapFormClass* m_ui;
+    NcGePoint3dArray m_boundary;
+    QString m_boundaryLayer;
+    bool m_boundaryLoaded = false;
+    double m_boxMinX = std::numeric_limits<double>::infinity();
+    double m_boxMaxX = -std::numeric_limits<double>::infinity();
+    double m_boxMinY = std::numeric_limits<double>::infinity();
+    double m_boxMaxY = -std::numeric_limits<double>::infinity();
+    bool m_byPosition = true;
+    int m_baseCycleId = -1;
+    int m_currentCycleId = -1;
+    int m_predictionId = -1;
+    bool m_usePrediction = false;
+    QList<DMSample> m_samples;
+    QList<int> m_usedIds;
+    QList<int> m_degenerateIds;
+    double m_degenerateDistance = 0.1;
+    QMap<int, ContourClass*> m_positionContours;
+    QMap<QString, QString> m_stateFilter;
+    QStandardItemModel* m_measModel = nullptr;
+    QStandardItemModel* m_pointModel = nullptr;
+    ElementListProxyFilterModel* m_measProxy = nullptr;
+    ElementListProxyFilterModel* m_pointProxy = nullptr;
+    StateFilterForm* m_stateForm = nullptr;
+    bool m_refillQueued = false;
+};
+
+// VELKA_DEFORMATION_MAP
+void deformationMapCommand();
+
+// Two texts per point: the lower one hanging below it, the upper one standing
+// above it, turned with the UCS; one group "VELKA_VALS_…" per call. Lists of
+// another length than the points write nothing.
+void drawPointLabels(const NcGePoint3dArray& points, const QStringList& lower, const QStringList& upper);
+// One text centred on each point, grouped the same way.
+void drawValueLabels(const NcGePoint3dArray& points, const QStringList& texts);

@@ -1,0 +1,283 @@
+// The deformation map form: marks, values, states, boundaries, degenerate marks, exports;
+// the point-in-polygon test and the value labels.
+
+#include "DeformationFixture.h"
+#include "DialogAnswers.h"
+#include "maps/PointInPolygon.h"
+#include "maps/deformation/DeformationMapForm.h"
+#include "nrxdbgate/NrxDbGate.h"
+#include "nrxhostgate/hostfiledialogs.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+template <typename T>
+T* child(QObject& parent, const char* name)
+{
+    T* found = parent.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+NcGePoint3dArray polygon(std::initializer_list<NcGePoint3d> points)
+{
+    NcGePoint3dArray a;
+    for (const NcGePoint3d& p : points)
+        a.append(p);
+    return a;
+}
+
+QStringList column(QStandardItemModel* m, int c)
+{
+    QStringList texts;
+    for (int r = 0; r < m->rowCount(); ++r)
+        texts << (m->item(r, c) ? m->item(r, c)->text() : QString());
+    return texts;
+}
+
+TEST(PointInPolygon, VerticesEdgesAndRepeatedVertices)
+{
+    const NcGePoint3dArray square = polygon({{0, 0, 0}, {10, 0, 0}, {10, 0, 0}, {10, 10, 5}, {0, 10, 0}});
+    const struct { NcGePoint3d p; bool inside; } cases[] = {
+        {{5, 5, 0}, true},      {{0, 0, 0}, true},        {{10, 10, 0}, true}, {{5, 0, 0}, true},
+        {{0, 5, 0}, true},      {{10.0000001, 5, 0}, false}, {{-1, -1, 0}, false}, {{15, 5, 0}, false},
+        {{5, 11, 0}, false},    {{9.9999999, 10, 0}, true},
+        // The ray (1, 1) through the corner (10, 10): the centre and the diagonal are inside.
+        {{2, 2, 0}, true},      {{-2, -2, 0}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isPointInPolygon(c.p, square), c.inside) << c.p.x << "," << c.p.y;
+    EXPECT_FALSE(isPointInPolygon({0, 0, 0}, NcGePoint3dArray()));
+}
+
+class MapForm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VELKA_REQUIRE_DB();
+        fixture.reset(new DeformationFixture);
+        fixture->ctx.BaseCycleID = 1;
+        fixture->ctx.CurrentCycleID = 2;
+        fixture->ctx.StateFilter.clear();
+        ncDocManagerPtr()->executeInApplicationContext(
+            [](void*) { ncDocManagerPtr()->appContextNewDocument(L"no such template"); }, nullptr);
+        doc = ncDocManagerPtr()->curDocument();
+        db = doc->database();
+        NcDbLayerTable* layers = nullptr;
+        db->getLayerTable(layers, NcDb::kForWrite);
+        auto* layer = new NcDbLayerTableRecord;
+        layer->setName(L"MAP");
+        layers->add(layer);
+        layer->close();
+        layers->close();
+    }
+    void TearDown() override
+    {
+        if (fixture)
+            fixture->ctx.StateFilter.clear();
+        if (doc)
+            ncDocManagerPtr()->closeDocument(doc);
+    }
+    QString dump() const { return QString::fromStdWString(ncdbDumpEntities(db)); }
+
+    std::unique_ptr<DeformationFixture> fixture;
+    NcApDocument* doc = nullptr;
+    NcDbDatabase* db = nullptr;
+};
+
+TEST_F(MapForm, ValuesInBothTablesAndTheLabelTexts)
+{
+    fixture->db.exec("update dm_meas set meas = 101.2500 where element_id = 2 and cycle_id = 1;"
+                     "update dm_meas set meas = 101.2431 where element_id = 2 and cycle_id = 2;"
+                     "insert into dm_meas (element_id, cycle_id, meas) values (4, 2, null)");
+    DeformationMapForm form;
+    EXPECT_EQ(form.windowTitle(), "Построение карты деформаций");
+    QStandardItemModel* meas = form.measModel();
+    ASSERT_EQ(meas->rowCount(), 4);
+    EXPECT_EQ(meas->horizontalHeaderItem(3)->text(), "Цикл 1 (м)");
+    const int row = column(meas, 0).indexOf("М.2");
+    EXPECT_EQ(meas->item(row, 3)->text(), "101.2500");
+    EXPECT_EQ(meas->item(row, 5)->text(), "-6.9000");
+    // A NULL elevation is missing, not 0.
+    const int missing = column(meas, 0).indexOf("М.4");
+    EXPECT_EQ(meas->item(missing, 3)->text(), "100.0000");
+    EXPECT_EQ(meas->item(missing, 4)->text(), "--");
+    EXPECT_EQ(meas->item(missing, 5)->text(), "--");
+    QStandardItemModel* points = form.pointModel();
+    ASSERT_EQ(points->rowCount(), 3);
+    EXPECT_FALSE(column(points, 0).contains("М.4"));
+    EXPECT_EQ(points->item(column(points, 0).indexOf("М.2"), 4)->text(), "-6.9000");
+    QStringList lower, upper;
+    const NcGePoint3dArray labelled = form.labelPoints(lower, upper);
+    ASSERT_EQ(labelled.length(), 3);
+    EXPECT_TRUE(lower.contains("101.2500"));
+    EXPECT_TRUE(upper.contains("-6.90"));
+
+    // The prediction replaces the current cycle.
+    child<QAbstractButton>(form, "UsePredictionCheck")->click();
+    EXPECT_TRUE(meas->horizontalHeaderItem(4)->text().startsWith("Прогноз \n "));
+    EXPECT_EQ(form.pointModel()->rowCount(), 4);
+}
+
+TEST_F(MapForm, StateFilterNarrowsTheQuery)
+{
+    fixture->db.exec("insert into states (state_id, note) values ('lost', 'Утрачен');"
+                     "update dm_elements set state_id = 'lost' where element_id = 3");
+    fixture->ctx.loadStates();
+    {
+        DeformationMapForm form;
+        EXPECT_EQ(form.stateCondition(), "");
+        EXPECT_EQ(child<QLabel>(form, "SelectedStatesLb")->text(), "");
+        EXPECT_EQ(form.measModel()->rowCount(), 4);
+    }
+    fixture->ctx.StateFilter = {{"exist", "Существующий"}, {"lost", "Утрачен"}};
+    {
+        DeformationMapForm form;
+        EXPECT_EQ(form.stateCondition(), " and ( state_id='exist'  or  state_id='lost' ) ");
+        EXPECT_EQ(child<QLabel>(form, "SelectedStatesLb")->text(), "Все");
+    }
+    fixture->ctx.StateFilter = {{"lost", "Утрачен"}};
+    {
+        DeformationMapForm form;
+        EXPECT_EQ(column(form.measModel(), 0), QStringList{"М.3"});
+        EXPECT_EQ(child<QLabel>(form, "SelectedStatesLb")->text(), "Утрачен");
+    }
+    // A state id from the project file that is no plain id only narrows the query to nothing.
+    fixture->ctx.StateFilter = {{"x' or '1'='1", "?"}};
+    DeformationMapForm form;
+    EXPECT_EQ(form.measModel()->rowCount(), 0);
+}
+
+TEST_F(MapForm, DegenerateMarksDependOnTheOrderAndOnTheCheckedOnes)
+{
+    DeformationMapForm form;
+    auto sample = [](int id, double x) {
+        DMSample s;
+        s.element_id = id;
+        s.x = x;
+        return s;
+    };
+    const QList<DMSample> abc{sample(1, 0), sample(2, 0.08), sample(3, 0.16)};
+    EXPECT_EQ(form.findDegeneratePoints(abc), (QList<int>{1, 2}));
+    const QList<DMSample> cba{abc[2], abc[1], abc[0]};
+    EXPECT_EQ(form.findDegeneratePoints(cba), (QList<int>{3, 2}));
+
+    fixture->db.exec("update dm_elements set x = 10.05 where element_id = 3");
+    form.loadSamples();
+    QStandardItemModel* points = form.pointModel();
+    const int m2 = column(points, 0).indexOf("М.2");
+    const int m3 = column(points, 0).indexOf("М.3");
+    EXPECT_EQ(points->item(m2, 0)->foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(form.degenerateIds().size(), 2);
+
+    // "Возврат" keeps the form open, "Закрыть" rejects it.
+    form.show();
+    {
+        MessageBoxAnswer back(QMessageBox::Discard);
+        child<QAbstractButton>(form, "OkBtn")->click();
+        ASSERT_EQ(back.texts.size(), 1);
+        EXPECT_TRUE(back.texts[0].startsWith("Внимание|Набор данных содержит вырожденные точки")) << back.texts[0].toStdString();
+    }
+    EXPECT_TRUE(form.isVisible());
+
+    // Unchecking one mark of the pair: the checked marks are no longer degenerate.
+    points->item(m3, 5)->setCheckState(Qt::Unchecked);
+    QApplication::processEvents();
+    EXPECT_TRUE(form.degenerateIds().isEmpty());
+    EXPECT_EQ(form.pointModel()->item(m3, 5)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(form.mapPoints().length(), 2);
+    child<QAbstractButton>(form, "OkBtn")->click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_FALSE(form.boundaryLoaded());
+
+    DeformationMapForm closing;
+    closing.show();
+    MessageBoxAnswer close(QMessageBox::Cancel);
+    child<QAbstractButton>(closing, "OkBtn")->click();
+    EXPECT_EQ(closing.result(), QDialog::Rejected);
+}
+
+TEST_F(MapForm, BoundaryContourAndWholeDatabase)
+{
+    fixture->db.exec(
+        "insert into dm_elements (element_id, element_name, position_id, x, y) overriding system value values (9, 'Ч.1', 1001, 5, 0);"
+        "insert into dm_meas (element_id, cycle_id, meas) values (9, 1, 1), (9, 2, 1);"
+        "insert into contours (contour_id, position_id, contour_name) overriding system value values (50, 1000, 'Запад');"
+        "insert into contours_points (contour_id, x, y, param, dist) values (50, -1, -1, 0, 0), (50, 12, -1, 1, 13), (50, 12, 1, 2, 15), (50, -1, 1, 3, 28)");
+    DeformationMapForm form;
+    EXPECT_EQ(child<QComboBox>(form, "PositionContourList")->currentText(), "Запад");
+    EXPECT_FALSE(child<QWidget>(form, "SelectionGroup")->isEnabled());
+    form.onContourChanged();
+    EXPECT_TRUE(form.boundaryLoaded());
+    EXPECT_EQ(child<QLabel>(form, "BoundStatus")->text(), "Загружена");
+    EXPECT_EQ(column(form.measModel(), 0), (QStringList{"М.1", "М.2"}));
+
+    child<QAbstractButton>(form, "ByDataBase")->click();
+    EXPECT_EQ(column(form.measModel(), 0).size(), 3);
+    EXPECT_TRUE(column(form.measModel(), 0).contains("Ч.1"));
+
+    NcDbPolyline picked;
+    for (const NcGePoint2d& v : {NcGePoint2d(15, -1), NcGePoint2d(35, -1), NcGePoint2d(35, 1), NcGePoint2d(15, 1)})
+        picked.addVertexAt(picked.numVerts(), v);
+    picked.setLayer(L"MAP");
+    form.setBoundary(&picked);
+    form.loadSamples();
+    EXPECT_EQ(column(form.measModel(), 0), (QStringList{"М.3", "М.4"}));
+    EXPECT_EQ(form.boundaryLayerName(), "MAP");
+}
+
+TEST_F(MapForm, SortingLeavesExportsAndPointsInModelOrder)
+{
+    fixture->db.exec("update dm_elements set element_name = 'A.1' where element_id = 1");
+    DeformationMapForm form;
+    const QString before = form.exportText(";");
+    const NcGePoint3dArray pointsBefore = form.mapPoints();
+    child<QTableView>(form, "PointData")->sortByColumn(0, Qt::DescendingOrder);
+    EXPECT_EQ(form.exportText(";"), before);
+    EXPECT_EQ(form.mapPoints().length(), pointsBefore.length());
+    EXPECT_EQ(form.mapPoints()[0].x, pointsBefore[0].x);
+    EXPECT_TRUE(before.startsWith("A.1;0.00;0.00;100.00;0.0000;\n")) << before.toStdString();
+
+    QTemporaryDir dir;
+    HostFileAnswers::instance().push(dir.filePath("map.csv"));
+    child<QAbstractButton>(form, "ExportCSVBTN")->click();
+    QFile file(dir.filePath("map.csv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), before);
+    child<QAbstractButton>(form, "CopyClipBTN")->click();
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith("A.1\t0.00\t0.00\t100.00\t0.0000\t\n"));
+}
+
+TEST_F(MapForm, LabelsBelowAndAboveEachMarkTurnedWithTheUcs)
+{
+    ncdbGroupNames::setClock([] { return std::int64_t(1700000000); });
+    NcGePoint3dArray points = polygon({{10, 20, -6.9}});
+    drawPointLabels(points, {"101.2500"}, {"-6.90", "x"});
+    EXPECT_EQ(dump(), "");
+    ncedSetCurrentUCS(NcGeMatrix3d::rotation(M_PI / 6, NcGeVector3d::kZAxis));
+    drawPointLabels(points, {"101.2500"}, {"-6.90"});
+    drawValueLabels(points, {"5.0"});
+    ncedSetCurrentUCS(NcGeMatrix3d());
+    ncdbGroupNames::setClock({});
+    const QString d = dump();
+    EXPECT_TRUE(d.contains("\"101.2500\" at=(10,20,-6.9) h=1.8 rot=0.523599 hmode=1 vmode=3")) << d.toStdString();
+    EXPECT_TRUE(d.contains("\"-6.90\" at=(10,20,-6.9) h=1.8 rot=0.523599 hmode=1 vmode=1")) << d.toStdString();
+    EXPECT_TRUE(d.contains("\"5.0\" at=(10,20,-6.9) h=1.8 rot=0.523599 hmode=1 vmode=2")) << d.toStdString();
+    EXPECT_TRUE(d.contains("GROUP VELKA_VALS_s44we8: 1 2\n")) << d.toStdString();
+    EXPECT_TRUE(d.contains("GROUP VELKA_VALS_s44we8_2: 3\n")) << d.toStdString();
+}
+
+} // namespace
