@@ -36,7 +36,8 @@ void tagSharedEdges(std::vector<TinEdge>& edges, int nedge)
     auto key = [](const TinEdge& e) {
         return (unsigned long long)(unsigned(std::min(e.p1, e.p2))) << 32 | unsigned(std::max(e.p1, e.p2));
     };
-    std::vector<std::pair<unsigned long long, int>> sorted(std::size_t(nedge) + 0);
+    static thread_local std::vector<std::pair<unsigned long long, int>> sorted;
+    sorted.resize(std::size_t(nedge));
     for (int j = 0; j < nedge; ++j)
         sorted[std::size_t(j)] = {key(edges[j]), j};
     std::sort(sorted.begin(), sorted.end());

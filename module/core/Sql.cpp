@@ -184,4 +184,22 @@ Result execParams(PGconn* conn, const QString& statement, const QVector<QVariant
                                lengths.data(), formats.data(), binaryResult ? 1 : 0));
 }
 
+QString fillPlaceholders(const QString& statement, const QStringList& values)
+{
+    QString text;
+    for (int i = 0; i < statement.size(); ++i) {
+        if (statement[i] == QLatin1Char('%') && i + 1 < statement.size() && statement[i + 1].isDigit()) {
+            int j = i + 1;
+            while (j < statement.size() && statement[j].isDigit())
+                ++j;
+            const int n = statement.mid(i + 1, j - i - 1).toInt();
+            text += values.value(n - 1);
+            i = j - 1;
+            continue;
+        }
+        text += statement[i];
+    }
+    return text;
+}
+
 } // namespace sql

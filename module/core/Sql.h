@@ -73,6 +73,10 @@ private:
     PGresult* m_res = nullptr;
 };
 
+// Fills %1, %2, … of a statement in one pass, so a value that holds "%1"
+// stays as it is; a placeholder without a value becomes empty.
+QString fillPlaceholders(const QString& statement, const QStringList& values);
+
 // Runs a statement without parameters.
 Result exec(PGconn* conn, const QString& statement);
 

@@ -81,6 +81,7 @@ bool ElementInspectorPage::loadElement(int elementId)
     w.CoordY->setText(m_shownY);
     w.CoordZ->setText(m_shownZ);
     w.HeightGround->setText(m_shownH);
+    showExtraColumns(r, 8);
     w.ApplyBtn->setEnabled(true);
     loadMeasures();
     return true;
@@ -143,6 +144,9 @@ void ElementInspectorPage::applyChanges()
     if (!readNumber(w.CoordX, m_shownX, m_x, x) || !readNumber(w.CoordY, m_shownY, m_y, y) ||
         !readNumber(w.CoordZ, m_shownZ, m_z, z) || !readNumber(w.HeightGround, m_shownH, m_h, h))
         return;
+    QStringList extra;
+    if (!readExtraValues(&extra))
+        return;
     const QString name = w.Name->text().trimmed();
     // A combo without a current item stands for the loaded value.
     const QString typeId = w.TypeCombo->currentIndex() < 0 ? m_typeId : w.TypeCombo->currentData().toString();
@@ -188,10 +192,10 @@ void ElementInspectorPage::applyChanges()
     record.setState(stateId);
 
     PGconn* conn = projectContext().connection();
-    const sql::Result r = sql::exec(conn, m_kind.updateTemplate.arg(sql::literal(conn, typeId), sql::literal(conn, name),
-                                                                    sql::literal(conn, stateId), QString::number(positionId),
-                                                                    x.sql(), y.sql(), z.sql(), h.sql(),
-                                                                    QString::number(m_elementId)));
+    QStringList values{sql::literal(conn, typeId), sql::literal(conn, name), sql::literal(conn, stateId),
+                       QString::number(positionId), x.sql(), y.sql(), z.sql(), h.sql()};
+    values << extra << QString::number(m_elementId);
+    const sql::Result r = sql::exec(conn, sql::fillPlaceholders(m_kind.updateTemplate, values));
     if (!r.commandOk()) {
         warn(QStringLiteral("Элемент не обновлен:\n") + r.error());
         return;
@@ -207,6 +211,7 @@ void ElementInspectorPage::applyChanges()
     m_typeId = typeId;
     m_stateId = stateId;
     m_positionId = positionId;
+    keepExtraValues();
     m_x = x.value;
     m_y = y.value;
     m_z = z.value;

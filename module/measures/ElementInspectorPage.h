@@ -20,6 +20,7 @@ class QMenu;
 class QPushButton;
 class QStandardItemModel;
 class QTableView;
+namespace sql { class Result; }
 
 // The widgets every kind's inspector page has, by their object names.
 struct InspectorPageWidgets
@@ -49,7 +50,8 @@ struct InspectorPageKind
     QString loadQuery;      // type_id, element_name, state_id, position_id, x,y,z,h; %1 the id
     QString measuresQuery;  // meas_id; %1 the id
     QString namesQuery;     // every element name of the kind's table
-    // %1 type id, %2 name, %3 state id (literals with their quotes), %4 position id, %5-%8 x, y, z, h, %9 the id
+    // %1 type id, %2 name, %3 state id (literals with their quotes), %4 position id, %5-%8 x, y, z, h,
+    // then the kind's own values (readExtraValues), then the id
     QString updateTemplate;
 };
 
@@ -89,8 +91,16 @@ protected:
     virtual MeasureEditDialog* makeEditDialog(QWidget* parent) = 0;
     virtual ElementPassportDialog* makePassport(QWidget* parent) = 0;
 
-private:
+    // A kind with columns of its own after h (the load query's, from `first` on)
+    // shows them, gives their statement values for the update (false refuses
+    // the apply before anything is written) and keeps them once the row was
+    // written. They go into the row only, never into the block.
+    virtual void showExtraColumns(const sql::Result& row, int first) { Q_UNUSED(row) Q_UNUSED(first) }
+    virtual bool readExtraValues(QStringList* values) { Q_UNUSED(values) return true; }
+    virtual void keepExtraValues() {}
     bool readNumber(QLineEdit* field, const QString& shown, double stored, FieldNumber& value);
+
+private:
     bool nameTaken(const QString& name, bool* failed);
     int currentMeasureId() const;
     void warn(const QString& text);

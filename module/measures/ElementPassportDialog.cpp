@@ -151,6 +151,7 @@ bool ElementPassportDialog::loadElement(int elementId)
     w.YText->setText(m_shownY);
     w.ZText->setText(m_shownZ);
     w.HeightText->setText(m_shownH);
+    showExtraColumns(r, 9);
     setWindowTitle(m_kind.titleLoaded.arg(m_name));
     w.ApplyBtn->setEnabled(true);
     loadMeasures();
@@ -305,15 +306,18 @@ void ElementPassportDialog::applyChanges()
     if (!readNumber(w.XText, m_shownX, m_x, x) || !readNumber(w.YText, m_shownY, m_y, y) ||
         !readNumber(w.ZText, m_shownZ, m_z, z) || !readNumber(w.HeightText, m_shownH, m_h, h))
         return;
+    QStringList extra;
+    if (!readExtraValues(&extra))
+        return;
     if (name != m_name && elementNamesInPosition(name, positionId, m_kind.elementTable)) {
         warn(this, QStringLiteral("Имя \"%1\" уже есть в базе данных").arg(name));
         return;
     }
     PGconn* conn = projectContext().connection();
-    const QString statement = m_kind.updateTemplate.arg(sql::literal(conn, typeId), sql::literal(conn, name),
-                                                        sql::literal(conn, stateId), QString::number(positionId),
-                                                        x.sql(), y.sql(), z.sql(), h.sql(),
-                                                        QString::number(m_elementId));
+    QStringList values{sql::literal(conn, typeId), sql::literal(conn, name), sql::literal(conn, stateId),
+                       QString::number(positionId), x.sql(), y.sql(), z.sql(), h.sql()};
+    values << extra << QString::number(m_elementId);
+    const QString statement = sql::fillPlaceholders(m_kind.updateTemplate, values);
     const sql::Result r = sql::exec(conn, statement);
     if (!r.commandOk()) {
         warn(this, QStringLiteral("Элемент не обновлен:\n") + r.error());
@@ -328,6 +332,7 @@ void ElementPassportDialog::applyChanges()
     m_z = z.value;
     m_h = h.value;
     m_positionId = positionId;
+    keepExtraValues();
     refreshInspectorPages();
     accept();
 }

@@ -23,6 +23,7 @@ class QPushButton;
 class QStandardItemModel;
 class QTabWidget;
 class QTableView;
+namespace sql { class Result; }
 
 // The widgets every kind's passport has, by their object names.
 struct PassportWidgets
@@ -53,7 +54,8 @@ struct PassportKind
     QString titleEmpty;    // before a load
     QString titleLoaded;   // %1: the element name
     QString loadQuery;     // element_id, type_id, element_name, state_id, position_id, x,y,z,h; %1 the id
-    // %1 type id, %2 name, %3 state id (literals with their quotes), %4 position id, %5-%8 x, y, z, h, %9 the id
+    // %1 type id, %2 name, %3 state id (literals with their quotes), %4 position id, %5-%8 x, y, z, h,
+    // then the kind's own values (readExtraValues), then the id
     QString updateTemplate;
     QString measuresQuery;     // meas_id first; %1 the element id
     QStringList valueCaptions; // the measurement table's value columns
@@ -114,6 +116,16 @@ protected:
     // showing this element.
     virtual void refreshPage(QWidget* page, int elementId) = 0;
 
+    // A kind with columns of its own after h (the load query's, from `first` on)
+    // shows them, gives their statement values for the update (false refuses
+    // the apply, nothing written) and keeps them once the row was written.
+    virtual void showExtraColumns(const sql::Result& row, int first) { Q_UNUSED(row) Q_UNUSED(first) }
+    virtual bool readExtraValues(QStringList* values) { Q_UNUSED(values) return true; }
+    virtual void keepExtraValues() {}
+    // Reads a number field: the stored value when left as shown, else the
+    // typed one; false (with the warning) for a text without a number.
+    bool readNumber(QLineEdit* field, const QString& shown, double stored, FieldNumber& value);
+
     void loadMeasures();
     void loadInspections();
     void loadFiles();
@@ -126,7 +138,6 @@ private:
     void runSheet(bool fromStored, bool asNew, const QString& line);
     int currentSheetId() const;
     int currentMeasureId() const;
-    bool readNumber(QLineEdit* field, const QString& shown, double stored, FieldNumber& value);
     void clearMeasures();
 
     PassportKind m_kind;

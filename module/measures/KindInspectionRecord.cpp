@@ -65,21 +65,7 @@ bool KindInspectionRecord::findForCycle(int cycle)
 
 QString KindInspectionRecord::fill(const QString& statement, const QStringList& values) const
 {
-    // One pass over the placeholders: a value that holds "%1" stays as it is.
-    QString text;
-    for (int i = 0; i < statement.size(); ++i) {
-        if (statement[i] == QLatin1Char('%') && i + 1 < statement.size() && statement[i + 1].isDigit()) {
-            int j = i + 1;
-            while (j < statement.size() && statement[j].isDigit())
-                ++j;
-            const int n = statement.mid(i + 1, j - i - 1).toInt();
-            text += values.value(n - 1);
-            i = j - 1;
-            continue;
-        }
-        text += statement[i];
-    }
-    return text;
+    return sql::fillPlaceholders(statement, values);
 }
 
 QString KindInspectionRecord::insertSql() const

@@ -379,3 +379,30 @@ TEST_F(ContourEntities, LibreCadConvertsADrawingWithAllOfThem)
 }
 
 } // namespace
+
+TEST_F(ContourEntities, ASecondGroupDictionaryIsRefusedInsteadOfLostOnTheNextSave)
+{
+    // A file repeating its OBJECTS section would otherwise give two group dictionaries, of
+    // which a save keeps one: what was read would not be what is written.
+    NcDbObjectIdArray ids;
+    ids.append(appendToModelSpace(new NcDbLine(NcGePoint3d(0, 0, 0), NcGePoint3d(5, 5, 0))));
+    std::wstring name;
+    ASSERT_EQ(Nc::eOk, ncdbAddNamedGroup(db, L"VELKA_HATCH_", false, ids, &name));
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("groups.dxf"));
+    ASSERT_EQ(Nc::eOk, db->saveAs(path.toStdWString().c_str()));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const int start = bytes.indexOf("  0\nSECTION\n  2\nOBJECTS\n");
+    const int end = bytes.indexOf("ENDSEC\n", start) + 7;
+    ASSERT_GT(start, 0);
+    bytes.insert(end, bytes.mid(start, end - start));
+    f.resize(0);
+    f.write(bytes);
+    f.close();
+    NcDbDatabase read(false, true);
+    EXPECT_EQ(Nc::eBadDwgFile, read.readDwgFile(path.toStdWString().c_str()));
+    EXPECT_NE(std::wstring::npos, read.lastFileError().find(L"second group dictionary"))
+        << QString::fromStdWString(read.lastFileError()).toStdString();
+}

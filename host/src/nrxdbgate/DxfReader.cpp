@@ -1342,6 +1342,8 @@ private:
         for (const DictionaryRecord& d : dictionaries) {
             if (d.handle != groupDictionary || groupDictionary == 0 || d.entries.empty())
                 continue;
+            if (!m_db.groupDictionaryId().isNull())
+                fail(d.line, QStringLiteral("second group dictionary"));
             auto* dict = make<NcDbDictionary>();
             NcDbObjectId dictId;
             m_db.addNcDbObject(dictId, dict);

@@ -1,0 +1,110 @@
+#include "kinds/tsg/TSGElementInspector.h"
+
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "hostqt/qwinwidget.h"
+#include "kinds/tsg/TSGCatalogForm.h"
+#include "kinds/tsg/TSGElementPassport.h"
+#include "kinds/tsg/TSGMeasure.h"
+#include "kinds/tsg/TSGMeasureEditDialog.h"
+#include "nrxhostgate/mainwnd.h"
+#include "ui_TSGElementInspector.h"
+
+namespace {
+
+InspectorPageKind tsgPageKind()
+{
+    InspectorPageKind kind;
+    kind.title = QStringLiteral("Паспорт термостабилитзационного элемента");
+    kind.typesTable = QStringLiteral("tsg_types");
+    kind.measTable = QStringLiteral("tsg_meas");
+    kind.family = ElementFamily::TSG;
+    kind.loadQuery = QStringLiteral(
+        "select type_id, element_name, state_id, position_id, x,y,z,h,e,catalog_id from tsg_elements where element_id=%1");
+    kind.measuresQuery = QStringLiteral("select meas_id from tsg_meas where element_id=%1 order by date");
+    kind.namesQuery = QStringLiteral("select element_name from tsg_elements ");
+    // The texts arrive as literals, quotes included.
+    kind.updateTemplate = QStringLiteral("update tsg_elements set(type_id, element_name, state_id, position_id, x, y, z, "
+                                         "h,e,catalog_id) = (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10) where element_id = %11");
+    return kind;
+}
+
+} // namespace
+
+TSGElementInspector::TSGElementInspector(QWidget* parent)
+    : ElementInspectorPage(tsgPageKind(), parent), ui(new Ui::TSGElementInspectorClass)
+{
+    ui->setupUi(this);
+    setupPage(inspectorPageWidgetsOf(*ui));
+    loadCatalog();
+    connect(ui->CatalogBTN, &QToolButton::clicked, this, &TSGElementInspector::openCatalog);
+}
+
+TSGElementInspector::~TSGElementInspector() = default;
+
+bool TSGElementInspector::loadCatalog()
+{
+    const sql::Result r = sql::exec(projectContext().connection(),
+                                    QStringLiteral("select catalog_id, name, note from tsg_catalog order by catalog_id,name"));
+    if (!r.tuplesOk())
+        return false;
+    ui->CatalogCombo->clear();
+    for (int i = 0; i < r.rows(); ++i)
+        ui->CatalogCombo->addItem(QStringLiteral("%1 - %2").arg(r.text(i, 1), r.text(i, 2)), r.toInt(i, 0));
+    return true;
+}
+
+void TSGElementInspector::openCatalog()
+{
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    TSGCatalogForm* form = new TSGCatalogForm(&wrapper);
+    form->move(mapToGlobal(QPoint(0, 0)));
+    wrapper.showCentered();
+    const int result = form->exec();
+    delete form;
+    if (result != QDialog::Rejected)
+        return;
+    const QVariant shown = ui->CatalogCombo->currentIndex() < 0 ? QVariant() : ui->CatalogCombo->currentData();
+    loadCatalog();
+    ui->CatalogCombo->setCurrentIndex(shown.isValid() ? ui->CatalogCombo->findData(shown) : -1);
+}
+
+void TSGElementInspector::showExtraColumns(const sql::Result& r, int first)
+{
+    m_e = r.toDouble(0, first);
+    m_shownE = QString::number(m_e, 'f', 3);
+    ui->CoordE->setText(m_shownE);
+    m_catalogId = r.toInt(0, first + 1);
+    ui->CatalogCombo->setCurrentIndex(ui->CatalogCombo->findData(m_catalogId));
+}
+
+bool TSGElementInspector::readExtraValues(QStringList* values)
+{
+    if (!readNumber(ui->CoordE, m_shownE, m_e, m_newE))
+        return false;
+    // A combo without a current item stands for the loaded entry.
+    m_newCatalogId = ui->CatalogCombo->currentIndex() < 0 ? m_catalogId : ui->CatalogCombo->currentData().toInt();
+    *values << m_newE.sql() << QString::number(m_newCatalogId);
+    return true;
+}
+
+void TSGElementInspector::keepExtraValues()
+{
+    m_e = m_newE.value;
+    m_catalogId = m_newCatalogId;
+}
+
+KindMeasure* TSGElementInspector::makeMeasure() const
+{
+    return new TSGMeasure;
+}
+
+MeasureEditDialog* TSGElementInspector::makeEditDialog(QWidget* parent)
+{
+    return new TSGMeasureEditDialog(parent);
+}
+
+ElementPassportDialog* TSGElementInspector::makePassport(QWidget* parent)
+{
+    return new TSGElementPassport(parent);
+}

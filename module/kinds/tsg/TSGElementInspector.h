@@ -1,0 +1,41 @@
+#pragma once
+
+#include "measures/ElementInspectorPage.h"
+#include "measures/FieldNumber.h"
+
+#include <memory>
+
+namespace Ui { class TSGElementInspectorClass; }
+
+// The object inspector's page of a thermal stabiliser: the common page with
+// the burial depth and the catalogue entry, which go into the row only.
+class TSGElementInspector : public ElementInspectorPage
+{
+    Q_OBJECT
+public:
+    explicit TSGElementInspector(QWidget* parent = nullptr);
+    ~TSGElementInspector() override;
+
+    // The catalogue entries as "name - note"; false (combo unchanged) when the query fails.
+    bool loadCatalog();
+
+public slots:
+    // The catalogue dialog; afterwards the entries are read again, the shown one kept.
+    void openCatalog();
+
+protected:
+    KindMeasure* makeMeasure() const override;
+    MeasureEditDialog* makeEditDialog(QWidget* parent) override;
+    ElementPassportDialog* makePassport(QWidget* parent) override;
+    void showExtraColumns(const sql::Result& row, int first) override;
+    bool readExtraValues(QStringList* values) override;
+    void keepExtraValues() override;
+
+private:
+    std::unique_ptr<Ui::TSGElementInspectorClass> ui;
+    double m_e = 0;
+    QString m_shownE;
+    int m_catalogId = -1;
+    FieldNumber m_newE;
+    int m_newCatalogId = -1;
+};

@@ -1,0 +1,158 @@
+#include "kinds/tsg/TSGElementPassport.h"
+
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "kinds/tsg/TSGElementInspector.h"
+#include "kinds/tsg/TSGInspectionForm.h"
+#include "kinds/tsg/TSGInspectionRecord.h"
+#include "kinds/tsg/TSGMeasure.h"
+#include "kinds/tsg/TSGMeasureEditDialog.h"
+#include "kinds/tsg/TSGMeasuresChartJK.h"
+#include "ui_TSGElementPassport.h"
+
+#include <QRegularExpressionValidator>
+
+namespace {
+
+PassportKind tsgPassportKind()
+{
+    PassportKind kind;
+    kind.elementTable = QStringLiteral("tsg_elements");
+    kind.typesTable = QStringLiteral("tsg_types");
+    kind.filesTable = QStringLiteral("tsg_files");
+    kind.measTable = QStringLiteral("tsg_meas");
+    kind.inspectionTable = QStringLiteral("tsg_inspection");
+    kind.titleEmpty = QStringLiteral("TSGElementPassport");
+    kind.titleLoaded = QStringLiteral("Паспорт термостабилизационного элемента %1");
+    kind.loadQuery = QStringLiteral(
+        "select element_id, type_id, element_name, state_id, position_id, x,y,z,h,e,catalog_id from tsg_elements "
+        "where element_id=%1");
+    // The texts arrive as literals, quotes included.
+    kind.updateTemplate = QStringLiteral("update tsg_elements set (type_id, element_name, state_id, position_id, x, y, z, "
+                                         "h,e,catalog_id) = (%1,%2,%3,%4,%5,%6,%7,%8,%9,%10) where element_id=%11");
+    kind.measuresQuery = QStringLiteral("select meas_id, cycle_id, device_id, date,  env_temp, exchanger_temp from tsg_meas "
+                                        "where element_id=%1 order by date");
+    kind.valueCaptions = QStringList{QStringLiteral("Температура воздуха"), QStringLiteral("Температура обменника")};
+    kind.inspectionsQuery = QStringLiteral("select inspect_id, cycle_id from tsg_inspection where element_id = %1");
+    kind.inspectionRowLabels = QStringList{QStringLiteral("Целостность конструкции ТСГ"),
+                                           QStringLiteral("Удовлетворительное состояние ТСГ"),
+                                           QStringLiteral("Примечание"), QStringLiteral("Состояние")};
+    kind.recomputeTemplate = QStringLiteral(
+        "update tsg_elements set state_id = coalesce((select state_id from(select state_id, cycle_id from tsg_inspection"
+        " where element_id = %1) as elleft join cycles using (cycle_id)order by date_start DESC limit 1), %2)where"
+        " element_id = %1 returning state_id;");
+    kind.sheetCreated = QStringLiteral("Для ТСГ %1 успешно создана ведомость обследования");
+    kind.sheetUpdated = QStringLiteral("Для ТСГ %1 обновлена ведомость обследования");
+    kind.sheetCopied = QStringLiteral("Для ТСГ %1 создана ведомость обследования");
+    kind.sheetDeleted = QStringLiteral("Для ТСГ %1 удалена ведомость обследования");
+    return kind;
+}
+
+QString yesNo(int flag)
+{
+    return flag ? QStringLiteral("Да") : QStringLiteral("Нет");
+}
+
+} // namespace
+
+TSGElementPassport::TSGElementPassport(QWidget* parent)
+    : ElementPassportDialog(tsgPassportKind(), parent), ui(new Ui::TSGElementPassportClass)
+{
+    ui->setupUi(this);
+    ui->EText->setValidator(new QRegularExpressionValidator(projectContext().numberPattern(), ui->EText));
+    setupPassport(passportWidgetsOf(*ui));
+    loadCatalogue();
+}
+
+TSGElementPassport::~TSGElementPassport() = default;
+
+bool TSGElementPassport::loadCatalogue()
+{
+    const sql::Result r = sql::exec(projectContext().connection(),
+                                    QStringLiteral("select catalog_id,name,note from tsg_catalog order by catalog_id,name"));
+    if (!r.tuplesOk())
+        return false;
+    ui->CatalogList->clear();
+    QMap<int, QString> entries;
+    for (int i = 0; i < r.rows(); ++i)
+        entries.insert(r.toInt(i, 0), QStringLiteral("%1 -%2").arg(r.text(i, 1), r.text(i, 2)));
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        ui->CatalogList->addItem(it.value(), it.key());
+    return true;
+}
+
+void TSGElementPassport::showExtraColumns(const sql::Result& r, int first)
+{
+    m_e = r.toDouble(0, first);
+    m_shownE = QString::number(m_e, 'f', 4);
+    ui->EText->setText(m_shownE);
+    m_catalogId = r.toInt(0, first + 1);
+    // An entry no longer listed leaves no current item (the stored id is kept).
+    ui->CatalogList->setCurrentIndex(ui->CatalogList->findData(m_catalogId));
+}
+
+bool TSGElementPassport::readExtraValues(QStringList* values)
+{
+    if (!readNumber(ui->EText, m_shownE, m_e, m_newE))
+        return false;
+    // A list without a current item stands for the loaded entry.
+    m_newCatalogId = ui->CatalogList->currentIndex() < 0 ? m_catalogId : ui->CatalogList->currentData().toInt();
+    *values << m_newE.sql() << QString::number(m_newCatalogId);
+    return true;
+}
+
+void TSGElementPassport::keepExtraValues()
+{
+    m_e = m_newE.value;
+    m_catalogId = m_newCatalogId;
+}
+
+KindMeasure* TSGElementPassport::makeMeasure() const
+{
+    return new TSGMeasure;
+}
+
+MeasureEditDialog* TSGElementPassport::makeEditDialog()
+{
+    return new TSGMeasureEditDialog(this);
+}
+
+InspectionSheetForm* TSGElementPassport::makeSheet()
+{
+    return new TSGInspectionForm(this);
+}
+
+KindInspectionRecord* TSGElementPassport::makeInspectionRecord() const
+{
+    return new TSGInspectionRecord;
+}
+
+QStringList TSGElementPassport::inspectionCells(const KindInspectionRecord& base) const
+{
+    const auto& r = static_cast<const TSGInspectionRecord&>(base);
+    return {yesNo(r.integrity), yesNo(r.inspectresult), r.note, projectContext().stateNotes().value(r.state_id)};
+}
+
+QPixmap TSGElementPassport::chartImage(const QList<KindMeasure*>& measures, const QSize& size)
+{
+    QMap<QDateTime, double> air, exchanger;
+    for (const KindMeasure* m : measures) {
+        air.insert(m->date, m->value(0));
+        exchanger.insert(m->date, m->value(1));
+    }
+    // Made for one picture and gone with it.
+    TSGMeasuresChartJK chart(this);
+    chart.size = size;
+    chart.plotter.resize(size);
+    chart.setAirTemperatureSeries(air);
+    chart.setExchangerTemperatureSeries(exchanger);
+    return chart.grabImage();
+}
+
+void TSGElementPassport::refreshPage(QWidget* widget, int elementId)
+{
+    // A page showing another stabiliser keeps it.
+    auto* page = qobject_cast<TSGElementInspector*>(widget);
+    if (page && page->elementId() == elementId)
+        page->loadElement(elementId);
+}

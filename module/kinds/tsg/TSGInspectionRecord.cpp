@@ -1,0 +1,35 @@
+#include "kinds/tsg/TSGInspectionRecord.h"
+
+#include "core/Sql.h"
+
+const InspectionTableSpec& TSGInspectionRecord::tableSpec()
+{
+    // The note and the state id arrive as literals, quotes included.
+    static const InspectionTableSpec spec{
+        QStringLiteral("tsg_inspection"), QStringLiteral("tsg_elements"),
+        QStringLiteral("select inspect_id,element_id,cycle_id,integrity,inspectresult,note,state_id from tsg_inspection "
+                       "where inspect_id = %1"),
+        QStringLiteral("insert into tsg_inspection (element_id,cycle_id,integrity,inspectresult,note,state_id) "
+                       "VALUES (%1,%2, %3,%4, %5,%6)  returning inspect_id"),
+        QStringLiteral("update tsg_inspection set (element_id,cycle_id,integrity,inspectresult,note,state_id) = "
+                       "(%1,%2, %3,%4,%5,%6)  where inspect_id=%7")};
+    return spec;
+}
+
+TSGInspectionRecord::TSGInspectionRecord() : KindInspectionRecord(tableSpec())
+{
+}
+
+void TSGInspectionRecord::readColumns(const sql::Result& r, int c)
+{
+    integrity = r.toInt(0, c);
+    inspectresult = r.toInt(0, c + 1);
+    note = r.text(0, c + 2);
+    state_id = r.text(0, c + 3);
+}
+
+QStringList TSGInspectionRecord::statementValues() const
+{
+    return {QString::number(elementId), QString::number(cycleId), QString::number(integrity),
+            QString::number(inspectresult), textLiteral(note), textLiteral(state_id)};
+}
