@@ -9,6 +9,7 @@
 #include "elements/EnumeratorCommands.h"
 #include "kinds/dm/DMCommands.h"
 #include "kinds/ggs/GGSCommands.h"
+#include "kinds/rp/RPCommands.h"
 #include "kinds/ts/TSCommands.h"
 #include "elements/SyncDbToDrawing.h"
 #include "elements/SyncDrawingToDb.h"
@@ -20,6 +21,8 @@
 #include "maps/deformation/DeformationLinesForm.h"
 #include "maps/deformation/DeformationMapForm.h"
 #include "maps/deformation/SettlementsMapForm.h"
+#include "palettes/ElementListPalette.h"
+#include "palettes/ObjectInspector.h"
 #include "palettes/PaletteRefresh.h"
 #include "palettes/ProjectExplorer.h"
 #include "projects/ProjectCommands.h"
@@ -47,7 +50,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_PROJECT_EXPLORER", &cmdProjectExplorer},
         {"VELKA_SYNC_DWG_DB", &syncDrawingToDatabase},
         {"VELKA_SYNC_DB_DWG", &cmdSyncDbToDrawing},
-        {"VELKA_ELEMENT_LIST", nullptr},
+        {"VELKA_ELEMENT_LIST", &cmdElementList},
         {"VELKA_INSERT_DM", &cmdInsertDm},
         {"VELKA_INSERT_DMT", &cmdInsertDmt},
         {"VELKA_INSERT_DMGL", &cmdInsertDmgl},
@@ -70,7 +73,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_INSERT_IGS_ENUMERATOR", &cmdInsertIgsEnumerator},
         {"VELKA_IMPORT_DM_MEASURE", &cmdImportDmMeasure},
         {"VELKA_IMPORT_TS_MEASURE", &cmdImportTsMeasure},
-        {"VELKA_IMPORT_RP_MEASURE", nullptr},
+        {"VELKA_IMPORT_RP_MEASURE", &cmdImportRpMeasure},
         {"VELKA_IMPORT_TSS_MEASURE", nullptr},
         {"VELKA_IMPORT_GGS_MEASURE", &cmdImportGgsMeasure},
         {"VELKA_IMPORT_ELEMENTS", nullptr},
@@ -81,7 +84,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_TEMPERATURE_PROFILE", nullptr},
         {"VELKA_MAP_LEGEND", &cmdMapLegend},
         {"VELKA_EGE", &cmdEge},
-        {"VELKA_OBJECT_INSPECTOR", nullptr},
+        {"VELKA_OBJECT_INSPECTOR", &ObjectInspectorToggle},
         {"VELKA_ALIGN_BY_UCS", &cmdAlignByUcs},
         {"VELKA_ALIGN_LABELS_BY_UCS", &cmdAlignLabelsByUcs},
         {"VELKA_ALIGN_BY_VP", &cmdAlignByVp},

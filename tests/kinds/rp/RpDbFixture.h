@@ -9,7 +9,7 @@
 //   "Проект/Объект/Подобъект/P1" and "P2";
 //   RP 21 «RP1», 22 «RP2» (rp_gl, exist) in P1 and 23 «RP3» in P2;
 //   cycle 1 «C1» (2024-05-01..2024-05-31) and 2 «C2» (2024-06-01..2024-06-30);
-//   device 1 «Нивелир» SN1; performer 1 «Иванов Иван» / «Иванов И.».
+//   states exist and broken (colour 1); device 1 «Нивелир» SN1; performer 1 «Иванов Иван» / «Иванов И.».
 class RpDbTest : public ::testing::Test
 {
 protected:
@@ -30,6 +30,7 @@ protected:
             "insert into cycles (cycle_id, number, date_start, date_end, description) overriding system value values"
             " (1, 1, '2024-05-01', '2024-05-31', 'C1'), (2, 2, '2024-06-01', '2024-06-30', 'C2');"
             "insert into devices (device_id, name, serial, description) overriding system value values (1, 'Нивелир', 'SN1', '');"
+            "insert into states (state_id, note, colorindex) values ('broken', 'Поврежден', 1);"
             "insert into performers (performer_id, fullname, name, post) overriding system value values (1, 'Иванов Иван', 'Иванов И.', '');"
             "select setval(pg_get_serial_sequence(t, c), 100) from (values ('rp_elements', 'element_id'),"
             " ('cycles', 'cycle_id'), ('devices', 'device_id'), ('performers', 'performer_id'), ('positions', 'position_id')) s(t, c);");
@@ -37,6 +38,8 @@ protected:
         ASSERT_TRUE(projectContext().reconnect());
         projectContext().Connected = true;
         projectContext().PositionID = 1;
+        projectContext().loadCycles();
+        projectContext().loadStates();
     }
     void TearDown() override
     {

@@ -1,0 +1,165 @@
+// The RP measurement import on a real database: files of 1,000, 10,000 and
+// 100,000 lines naming 1,000 reference points of one position in 50 cycles.
+// Reports the read (parse, resolve, both tables) per line, the statements per
+// read, the memory the read keeps per line, and the write of the file's
+// measurements (first into an empty table, then again with "Да для всех") in
+// rows per second with the statements sent.
+// Run by hand against the test cluster (see scripts/test for the variables):
+//   build/bench/rp_import_bench
+#include "core/ProjectContext.h"
+#include "kinds/rp/RPImportCmdDialog.h"
+#include "kinds/rp/RPMeasure.h"
+#include "kinds/rp/RPMeasureImport.h"
+#include "support/StatementCounter.h"
+#include "support/TestDatabase.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <benchmark/benchmark.h>
+#include <chrono>
+
+namespace {
+
+// Kilobytes of a line of /proc/self/status ("VmRSS", "VmHWM").
+long statusKb(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key)) + 1).trimmed().split(' ').first().toLong();
+    }
+    return 0;
+}
+
+struct BenchDatabase
+{
+    TestDatabase db;
+    bool ok = false;
+
+    BenchDatabase()
+    {
+        db.exec("insert into projects (project_id, name) overriding system value values (1, 'bench');"
+                "insert into objects (object_id, project_id) overriding system value values (1, 1);"
+                "insert into subobjects (subobject_id, object_id) overriding system value values (1, 1);"
+                "insert into positions (position_id, subobject_id, position) overriding system value values (1, 1, 'P');"
+                "insert into rp_elements (element_name, type_id, state_id, position_id) "
+                "  select 'RP' || lpad(i::text, 4, '0'), 'rp_gl', 'exist', 1 from generate_series(1, 1000) i;"
+                "insert into cycles (number, date_start, date_end, description) select i, date '2020-01-01' + (i - 1) * interval '1 month',"
+                "  date '2020-01-01' + i * interval '1 month' - interval '1 day', 'C' || i from generate_series(1, 50) i;"
+                "insert into devices (name, serial) values ('Нивелир', 'SN1');"
+                "insert into performers (performer_id, fullname, name) overriding system value values (1, 'Иванов', 'И');");
+        ProjectContext& ctx = projectContext();
+        db.pointAt(ctx);
+        ok = ctx.reconnect();
+        ctx.Connected = ok;
+        ctx.PositionID = 1;
+    }
+    ~BenchDatabase()
+    {
+        ProjectContext& ctx = projectContext();
+        ctx.SQLHost.clear();
+        ctx.reconnect();
+        ctx.PositionID = -1;
+    }
+};
+
+// Line i: point i % 1000 in cycle (i / 1000) % 50, on the 10th of that month.
+QString writeFile(const QTemporaryDir& dir, int lines)
+{
+    QByteArray text = "Ведомость\nИмя;Дата;Отметка;Точность;SN прибора\n";
+    text.reserve(lines * 40);
+    for (int i = 0; i < lines; ++i) {
+        const QDate day = QDate(2020, 1, 10).addMonths((i / 1000) % 50);
+        text += QStringLiteral("RP%1;%2;%3,%4 м;0.002;SN1\n")
+                    .arg(i % 1000 + 1, 4, 10, QLatin1Char('0'))
+                    .arg(day.toString(QStringLiteral("dd.MM.yyyy")))
+                    .arg(100 + i % 7)
+                    .arg(i % 10000, 4, 10, QLatin1Char('0'))
+                    .toUtf8();
+    }
+    const QString path = dir.filePath(QStringLiteral("rp_%1.csv").arg(lines));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text);
+    return path;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_RpImport(benchmark::State& state)
+{
+    if (!TestDatabase::available()) {
+        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
+        return;
+    }
+    const int lines = int(state.range(0));
+    BenchDatabase bench;
+    if (!bench.ok) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, lines);
+    for (auto _ : state) {
+        RPImportCmdDialog dialog;
+        const long rssBefore = statusKb("VmRSS:");
+        long readStatements = 0;
+        auto start = std::chrono::steady_clock::now();
+        {
+            StatementCounter statements(projectContext().connection());
+            dialog.openFile(path);
+            readStatements = statements.count();
+        }
+        const double read = secondsSince(start);
+        const long kept = statusKb("VmHWM:") - rssBefore;
+        if (dialog.records().size() != lines) {
+            state.SkipWithError("not every line was read");
+            return;
+        }
+        auto* performers = dialog.findChild<QComboBox*>(QStringLiteral("OperatorCombo"));
+        performers->setCurrentIndex(performers->findData(1));
+        dialog.findChild<QToolButton*>(QStringLiteral("BTNOperatorToAll"))->click();
+
+        QList<RPMeasure*> records;
+        for (RPMeasure* r : dialog.records())
+            if (r->isValid())
+                records << r;
+        RPMeasureImport first(projectContext().connection(), [](const QString&) { return RPMeasureImport::YesToAll; });
+        start = std::chrono::steady_clock::now();
+        first.run(records);
+        const double written = secondsSince(start);
+        RPMeasureImport again(projectContext().connection(), [](const QString&) { return RPMeasureImport::YesToAll; });
+        start = std::chrono::steady_clock::now();
+        again.run(records);
+        const double rewritten = secondsSince(start);
+
+        state.counters["read_us_per_line"] = read * 1e6 / lines;
+        state.counters["read_s"] = read;
+        state.counters["read_statements"] = double(readStatements);
+        state.counters["read_kb_per_line"] = double(kept) / lines;
+        state.counters["write_rows_per_s"] = lines / written;
+        state.counters["write_statements"] = first.statements();
+        state.counters["rewrite_rows_per_s"] = lines / rewritten;
+        state.counters["rewrite_statements"] = again.statements();
+    }
+}
+BENCHMARK(BM_RpImport)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
