@@ -21,6 +21,8 @@
 #include "maps/deformation/DeformationLinesForm.h"
 #include "maps/deformation/DeformationMapForm.h"
 #include "maps/deformation/SettlementsMapForm.h"
+#include "palettes/ElementListPalette.h"
+#include "palettes/ObjectInspector.h"
 #include "palettes/PaletteRefresh.h"
 #include "palettes/ProjectExplorer.h"
 #include "projects/ProjectCommands.h"
@@ -48,7 +50,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_PROJECT_EXPLORER", &cmdProjectExplorer},
         {"VELKA_SYNC_DWG_DB", &syncDrawingToDatabase},
         {"VELKA_SYNC_DB_DWG", &cmdSyncDbToDrawing},
-        {"VELKA_ELEMENT_LIST", nullptr},
+        {"VELKA_ELEMENT_LIST", &cmdElementList},
         {"VELKA_INSERT_DM", &cmdInsertDm},
         {"VELKA_INSERT_DMT", &cmdInsertDmt},
         {"VELKA_INSERT_DMGL", &cmdInsertDmgl},
@@ -82,7 +84,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_TEMPERATURE_PROFILE", nullptr},
         {"VELKA_MAP_LEGEND", &cmdMapLegend},
         {"VELKA_EGE", &cmdEge},
-        {"VELKA_OBJECT_INSPECTOR", nullptr},
+        {"VELKA_OBJECT_INSPECTOR", &ObjectInspectorToggle},
         {"VELKA_ALIGN_BY_UCS", &cmdAlignByUcs},
         {"VELKA_ALIGN_LABELS_BY_UCS", &cmdAlignLabelsByUcs},
         {"VELKA_ALIGN_BY_VP", &cmdAlignByVp},

@@ -3,6 +3,7 @@
 #include "core/CommandTable.h"
 #include "core/HostOutput.h"
 #include "core/ModuleSlots.h"
+#include "palettes/KindPages.h"
 #include "core/ProjectContext.h"
 #include "core/ReportEnvironmentSetup.h"
 #include "kinds/geology/HatchPatterns.h"
@@ -47,6 +48,7 @@ void loadModule(void* appHandle)
     GetDynamicLinker()->unlockApplication(appHandle);
     GetDynamicLinker()->registerAppMDIAware(appHandle);
     installReportEnvironment();
+    registerKindPalettePages();
 
     // Before a project file is read the fields are empty and nothing is tried.
     if (projectContext().connectDatabase())

@@ -3,6 +3,7 @@
 #include "core/ModuleSlots.h"
 #include "core/ProjectContext.h"
 #include "core/SQLForm.h"
+#include "palettes/ElementListPalette.h"
 #include "palettes/PalettePages.h"
 #include "palettes/ProjectExplorer.h"
 
@@ -18,6 +19,7 @@ void refreshAllPalettes()
     if (SQLForm* form = pageForm<SQLForm>(sets.settingsPaletteSet, 1))
         form->loadFromContext();
     reloadExplorerPages();
+    reloadElementListPage();
 }
 
 void cmdLoadProject()

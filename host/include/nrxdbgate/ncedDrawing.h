@@ -8,6 +8,9 @@
 #include "NcGeMatrix3d.h"
 #include "ncdb.h"
 
+#include <string>
+#include <vector>
+
 // An entity name carries the object id's handle in its first word.
 Nc::ErrorStatus ncdbGetObjectId(NcDbObjectId& id, const ads_name name);
 Nc::ErrorStatus ncdbGetAdsName(ads_name name, NcDbObjectId id);
@@ -40,3 +43,23 @@ int ncedSSLength(const ads_name ss, std::int32_t* length);
 int ncedSSName(const ads_name ss, std::int32_t index, ads_name entity);
 int ncedSSFree(const ads_name ss);
 int ncedSSAdd(const ads_name entity, const ads_name ss, ads_name result);
+
+// The pick-first set of the working drawing (the entities the user selected while no command ran).
+// ncedSSGet("_I") gives a new set holding it, or RTERROR when it is empty. ncedSSSetFirst(set, null)
+// makes the set's entities the pick-first set (null clears it) and then notifies every editor
+// reactor, after ncedSSGet("_I") already sees the new set.
+int ncedSSSetFirst(const ads_name pset, const ads_name unused);
+// The pick-first set of the working drawing, erased entities left out.
+std::vector<NcDbObjectId> pickfirstIds();
+// What the user does in the window: the ids become the pick-first set (empty: clears it); the
+// reactors are notified as for ncedSSSetFirst.
+void setPickfirstIds(const std::vector<NcDbObjectId>& ids);
+
+// Runs a host command with its answers, given as type-coded items ending with RTNONE
+// (RTSTR wide text, RTREAL double, RTSHORT int, RTPOINT / RT3DPOINT a point), for example
+// ncedCommand(RTSTR, L"_.zoom", RTSTR, L"_Center", RTSTR, L"10,20", RTSTR, L"50", RTNONE).
+// The command runs before the call returns; every call is recorded. RTNORM, or RTERROR for an
+// item type it does not know or without a current document.
+int ncedCommand(int rtype, ...);
+// The commands run by ncedCommand, each as its items' texts joined by blanks.
+std::vector<std::wstring>& ncedCommandLog();

@@ -5,6 +5,10 @@
 #include "NcDbHostApplicationServices.h"
 #include "NcDbSymbolTable.h"
 #include "ObjectRegistry.h"
+#include "NcApDocManager.h"
+#include "editorreactor.h"
+
+#include <cstdarg>
 
 #include <cstdlib>
 #include <cstring>
@@ -229,6 +233,16 @@ int ncedSSGet(const wchar_t* mode, const void*, const void*, const resbuf* filte
     NcDbDatabase* db = working();
     if (!db || !mode || !ss)
         return RTERROR;
+    if (std::wcscmp(mode, L"_I") == 0 || std::wcscmp(mode, L"I") == 0) {
+        std::vector<NcDbObjectId> picked = pickfirstIds();
+        if (picked.empty())
+            return RTERROR;
+        const std::int64_t n = g_nextSet++;
+        selectionSets()[n] = std::move(picked);
+        ss[0] = n;
+        ss[1] = 0;
+        return RTNORM;
+    }
     if (std::wcscmp(mode, L"X") != 0 && std::wcscmp(mode, L"_X") != 0)
         return RTERROR;
     std::vector<NcDbObjectId> ids;
@@ -325,4 +339,96 @@ NcDbObjectId ncedFindEntityAt(const NcGePoint3d& point, double tolerance)
             return *it;
     }
     return NcDbObjectId();
+}
+
+namespace {
+
+std::map<const NcDbDatabase*, std::vector<NcDbObjectId>>& pickfirstSets()
+{
+    static std::map<const NcDbDatabase*, std::vector<NcDbObjectId>> sets;
+    return sets;
+}
+
+} // namespace
+
+std::vector<NcDbObjectId> pickfirstIds()
+{
+    std::vector<NcDbObjectId> ids;
+    NcDbDatabase* db = working();
+    if (!db)
+        return ids;
+    auto it = pickfirstSets().find(db);
+    if (it == pickfirstSets().end())
+        return ids;
+    for (const NcDbObjectId& id : it->second) {
+        auto* e = NcDbEntity::cast(ncdbregistry::find(id.handle()));
+        if (e && !e->isErased())
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+void setPickfirstIds(const std::vector<NcDbObjectId>& ids)
+{
+    if (NcDbDatabase* db = working()) {
+        if (ids.empty())
+            pickfirstSets().erase(db);
+        else
+            pickfirstSets()[db] = ids;
+    }
+    NcEditor::instance()->firePickfirstModified();
+}
+
+int ncedSSSetFirst(const ads_name pset, const ads_name)
+{
+    std::vector<NcDbObjectId> ids;
+    if (pset) {
+        auto it = selectionSets().find(pset[0]);
+        if (it == selectionSets().end())
+            return RTERROR;
+        ids = it->second;
+    }
+    setPickfirstIds(ids);
+    return RTNORM;
+}
+
+std::vector<std::wstring>& ncedCommandLog()
+{
+    static std::vector<std::wstring> log;
+    return log;
+}
+
+int ncedCommand(int rtype, ...)
+{
+    std::vector<std::wstring> items;
+    va_list args;
+    va_start(args, rtype);
+    bool known = true;
+    for (int type = rtype; type != RTNONE && type != 0; type = va_arg(args, int)) {
+        if (type == RTSTR) {
+            const wchar_t* text = va_arg(args, const wchar_t*);
+            items.push_back(text ? text : L"");
+        } else if (type == RTREAL) {
+            items.push_back(std::to_wstring(va_arg(args, double)));
+        } else if (type == RTSHORT) {
+            items.push_back(std::to_wstring(va_arg(args, int)));
+        } else if (type == RTPOINT || type == RT3DPOINT) {
+            const double* p = va_arg(args, const double*);
+            items.push_back(std::to_wstring(p[0]) + L"," + std::to_wstring(p[1]));
+        } else {
+            known = false;
+            break;
+        }
+    }
+    va_end(args);
+    if (!known || items.empty())
+        return RTERROR;
+    std::wstring line;
+    for (const std::wstring& item : items)
+        line += (line.empty() ? L"" : L" ") + item;
+    ncedCommandLog().push_back(line);
+    NcApDocument* doc = ncDocManagerPtr()->curDocument();
+    if (!doc)
+        return RTERROR;
+    return ncDocManagerPtr()->sendStringToExecute(doc, line.c_str(), false) == Nc::eOk ? RTNORM : RTERROR;
 }

@@ -8,6 +8,7 @@
 #include "elements/ElementKinds.h"
 #include "elements/SqlTransaction.h"
 #include "hostqt/qwinwidget.h"
+#include "kinds/ts/TSElementPassport.h"
 #include "kinds/ts/TSMeasure.h"
 #include "kinds/ts/TSMeasureEditDialog.h"
 #include "measures/ElementViewHelpers.h"
@@ -52,7 +53,6 @@ TSElementInspector::TSElementInspector() : ui(new Ui::TSElementInspectorClass)
     ui->MeasTable->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->ApplyBtn, &QPushButton::clicked, this, [this] { applyChanges(); });
     connect(ui->MeasDetailBTN, &QPushButton::clicked, this, &TSElementInspector::openPassport);
-    ui->MeasDetailBTN->setEnabled(false);  // no passport of a thermometric well yet
     connect(ui->MeasTable, &QWidget::customContextMenuRequested, this, &TSElementInspector::showMeasureMenu);
 }
 
@@ -226,7 +226,14 @@ int TSElementInspector::currentMeasureId() const
 
 void TSElementInspector::openPassport()
 {
-    // The passport of a thermometric well is not part of this module yet.
+    const int id = ui->element_id->text().toInt();
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    auto* passport = new TSElementPassport(&wrapper);
+    passport->loadElement(id);
+    wrapper.showCentered();
+    passport->exec();
+    loadMeasures();
+    delete passport;
 }
 
 void TSElementInspector::editMeasure()

@@ -6,9 +6,14 @@
 #include "kinds/dm/DMMeasure.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "nrxhostgate/hostdialogdriver.h"
+#include "support/HostTranscript.h"
 #include "support/StatementCounter.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QStandardItemModel>
@@ -135,4 +140,33 @@ TEST_F(InspectorTest, ARowThatCannotBeDrawnIsNotWritten)
     edit("Name")->setText(QStringLiteral("ДМ.099"));
     EXPECT_FALSE(page->applyChanges());
     EXPECT_TRUE(row().contains(QStringLiteral("|ДМ.001|")));
+}
+
+TEST_F(InspectorTest, MeasurementMenuEditsAndDeletesTheCurrentRowOnly)
+{
+    HostTranscript transcript;
+    page->editMeasure();  // no current row: nothing
+    page->deleteMeasure();
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+    ASSERT_EQ(page->measuresModel()->rowCount(), 1);
+
+    auto* table = page->findChild<QTableView*>(QStringLiteral("MeasTable"));
+    table->setCurrentIndex(page->measuresModel()->index(0, 1));
+    const int id = page->measuresModel()->index(0, 0).data(Qt::UserRole).toInt();
+    HostDialogDriver::instance().answerNext([](QWidget* w) {
+        w->findChild<QPushButton*>(QStringLiteral("ApplyBTN"))->click();
+    });
+    page->editMeasure();
+    EXPECT_EQ(transcript.text(), QStringLiteral("Измерение с  id=%1 обновлено").arg(id));
+
+    table->setCurrentIndex(page->measuresModel()->index(0, 0));  // the list was read again
+    HostDialogDriver::instance().answerNext([](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); });
+    page->deleteMeasure();
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+    EXPECT_EQ(page->measuresModel()->rowCount(), 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from dm_meas where meas_dm_id = %1").arg(id)), QStringLiteral("0"));
+    const QList<QAction*> actions = page->measureMenu()->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Редактировать данные"));
+    EXPECT_EQ(actions[2]->text(), QStringLiteral("Удалить измерение"));
 }

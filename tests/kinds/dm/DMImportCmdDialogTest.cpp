@@ -11,7 +11,9 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QToolButton>
+#include <memory>
 #include <cmath>
 
 namespace {
@@ -239,4 +241,41 @@ TEST_F(DmDbTest, ARowWithoutDateIsWrittenWithItsCyclesMiddleDate)
     dialog.ImportBtn_clicked();
     EXPECT_EQ(db().rows("select element_id, date from dm_meas where cycle_id = 2 order by element_id"),
               (QStringList{QStringLiteral("11|2024-03-15"), QStringLiteral("12|2024-03-16")}));
+}
+
+TEST_F(DmDbTest, OverwriteForAllAnswersAndACellEditedThroughItsDelegate)
+{
+    db().exec("insert into dm_meas (element_id, cycle_id, device_id, date, meas, performer_id) values"
+              " (11, 2, 1, '2024-03-02', 100.001, 1), (12, 2, 1, '2024-03-02', 7, 1)");
+    DMImportCmdDialog dialog;
+    dialog.openFile(writeFile(kHeader + "ДМ.001;15.03.2024;100,01;1234\nXX;15.03.2024;100,015;1234"));
+    givePerformerToAll(dialog);
+
+    // The second row's mark is chosen in its cell: ДМ.001 is given through the element delegate.
+    auto* view = dialog.findChild<QTableView*>(QStringLiteral("measuresView"));
+    QAbstractItemDelegate* delegate = view->itemDelegateForColumn(1);
+    ASSERT_TRUE(delegate);
+    QStandardItemModel* m = dialog.previewModel();
+    const QModelIndex cell = m->index(1, 1);
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> editor(delegate->createEditor(view, option, cell));
+    auto* combo = qobject_cast<QComboBox*>(editor.get());
+    ASSERT_TRUE(combo);
+    combo->setCurrentIndex(combo->findData(12));
+    delegate->setModelData(combo, m, cell);
+    EXPECT_EQ(dialog.records()[1]->elementId, 12);
+    EXPECT_EQ(m->item(1, 0)->checkState(), Qt::Checked);
+    EXPECT_EQ(m->item(1, 6)->text(), QStringLiteral("Нет данных сревнения"));
+
+    QStringList asked;
+    answerBox(QStringLiteral("Да для всех"), &asked);   // row 1 (correct): overwrite, and for every later row
+    answerBox(QStringLiteral("Да"), &asked);            // row 2: invalid data; its overwrite is already answered
+    HostTranscript transcript;
+    dialog.ImportBtn_clicked();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("уже содержит измерения")));
+    EXPECT_TRUE(asked[1].contains(QStringLiteral("невалидные данные")));
+    EXPECT_EQ(db().rows("select element_id, meas from dm_meas where cycle_id = 2 order by element_id"),
+              (QStringList{QStringLiteral("11|100.01"), QStringLiteral("12|100.015")}));
+    EXPECT_TRUE(transcript.text().endsWith(QStringLiteral("измерений - 2 ")));
 }

@@ -1,0 +1,160 @@
+// The logger import of thermometric wells on a real database: 50 wells x 365
+// one-day cycles x 30 depths (18,250 data rows, format "Velka CSV"), criterion
+// depths 0.5-10 m and one earlier measurement per well, so every row is
+// validated in full. Reports (a) reading the file into the preview, (b) "Все"
+// with the performer, (c) writing every row, (d) writing them again with both
+// questions answered "Да для всех", as seconds and rows per second, for
+// 5 wells (1,825 rows) and 50 wells.
+// Run by hand against the test cluster (see scripts/test for the variables):
+//   build/bench/ts_import_bench
+#include "core/ProjectContext.h"
+#include "kinds/ts/TSImportCmdDialog.h"
+#include "nrxhostgate/hostdialogdriver.h"
+#include "nrxhostgate/hostfiledialogs.h"
+#include "support/TestDatabase.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <functional>
+
+namespace {
+
+struct BenchDatabase
+{
+    TestDatabase db;
+    bool ok = false;
+
+    explicit BenchDatabase(int wells)
+    {
+        db.exec(QStringLiteral(
+            "insert into projects (project_id, name) overriding system value values (1, 'bench');"
+            "insert into objects (object_id, project_id) overriding system value values (1, 1);"
+            "insert into subobjects (subobject_id, object_id) overriding system value values (1, 1);"
+            "insert into positions (position_id, subobject_id, position) overriding system value values (1, 1, 'П1');"
+            "insert into positions_attributes (position_id, temperature_deep_min, temperature_deep_max) values (1, 0.5, 10);"
+            "insert into ts_elements (element_name, type_id, state_id, position_id)"
+            "  select 'TS-' || lpad(i::text, 3, '0'), 'ts', 'exist', 1 from generate_series(1, %1) i;"
+            "insert into cycles (number, date_start, date_end) select 0, date '2022-12-31', date '2022-12-31';"
+            "insert into cycles (number, date_start, date_end) select i, date '2023-01-01' + (i - 1), date '2023-01-01' + (i - 1)"
+            "  from generate_series(1, 365) i;"
+            "insert into devices (name, serial) values ('логгер', 'SN-1');"
+            "insert into performers (fullname, name) values ('Иванов Иван', 'Иванов И.');"
+            "insert into ts_meas (element_id, cycle_id, device_id, date, meas, performer_id)"
+            "  select e.element_id, (select cycle_id from cycles where number = 0), 1, date '2022-12-31',"
+            "  (select string_agg(to_char(d * 0.5, 'FM990.00') || ':-1.00', '|') from generate_series(1, 30) d), 1"
+            "  from ts_elements e;").arg(wells));
+        ProjectContext& ctx = projectContext();
+        db.pointAt(ctx);
+        ok = ctx.reconnect();
+        ctx.Connected = ok;
+        ctx.PositionID = 1;
+    }
+    ~BenchDatabase()
+    {
+        ProjectContext& ctx = projectContext();
+        ctx.SQLHost.clear();
+        ctx.reconnect();
+        ctx.Connected = false;
+        ctx.PositionID = -1;
+    }
+};
+
+QString writeFile(const QString& dir, int wells)
+{
+    QString text = QStringLiteral("Имя;Серийный номер;Дата замера;Время замера;Темп.возд");
+    for (int d = 1; d <= 30; ++d)
+        text += QStringLiteral(";%1").arg(d * 0.5);
+    text += QLatin1Char('\n');
+    for (int day = 0; day < 365; ++day) {
+        const QString date = QDate(2023, 1, 1).addDays(day).toString(QStringLiteral("dd.MM.yyyy"));
+        for (int w = 1; w <= wells; ++w) {
+            text += QStringLiteral("TS-%1;SN-1;%2;07:05;-12,5").arg(w, 3, 10, QLatin1Char('0')).arg(date);
+            for (int d = 1; d <= 30; ++d)
+                text += QStringLiteral(";-%1").arg(1.0 + 0.001 * ((day + d + w) % 50), 0, 'f', 3);
+            text += QLatin1Char('\n');
+        }
+    }
+    const QString path = dir + QStringLiteral("/ts.csv");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(text.toUtf8());
+    return path;
+}
+
+double seconds(const std::function<void()>& step)
+{
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void answerYesToAll(int times)
+{
+    for (int i = 0; i < times; ++i)
+        HostDialogDriver::instance().answerNext([](QWidget* w) {
+            if (auto* box = qobject_cast<QMessageBox*>(w))
+                box->button(QMessageBox::YesToAll)->click();
+        });
+}
+
+void BM_TsImport(benchmark::State& state)
+{
+    if (!TestDatabase::available()) {
+        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
+        return;
+    }
+    const int wells = int(state.range(0));
+    const int rows = wells * 365;
+    for (auto _ : state) {
+        BenchDatabase bench(wells);
+        if (!bench.ok) {
+            state.SkipWithError("cannot connect");
+            return;
+        }
+        QTemporaryDir dir;
+        const QString file = writeFile(dir.path(), wells);
+        TSImportCmdDialog dialog;
+        const double read = seconds([&] {
+            HostFileAnswers::instance().push(file);
+            dialog.findChild<QPushButton*>(QStringLiteral("OpenFileBtn"))->click();
+        });
+        auto* performers = dialog.findChild<QComboBox*>(QStringLiteral("OperatorCombo"));
+        performers->setCurrentIndex(1);
+        const double all = seconds([&] { dialog.findChild<QToolButton*>(QStringLiteral("BTNOperatorToAll"))->click(); });
+        if (dialog.records().size() != rows) {
+            state.SkipWithError("not every row was read");
+            return;
+        }
+        answerYesToAll(1);
+        const double write = seconds([&] { dialog.ImportBtn_clicked(); });
+        answerYesToAll(2);
+        const double again = seconds([&] { dialog.ImportBtn_clicked(); });
+        HostDialogDriver::instance().clearAnswers();
+        state.counters["rows"] = rows;
+        state.counters["a_read_s"] = read;
+        state.counters["a_read_us_per_row"] = read * 1e6 / rows;
+        state.counters["b_all_s"] = all;
+        state.counters["c_insert_rows_per_s"] = rows / write;
+        state.counters["d_overwrite_rows_per_s"] = rows / again;
+    }
+}
+BENCHMARK(BM_TsImport)->Arg(5)->Arg(50)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,799 @@
+#include "kinds/ts/TSElementPassport.h"
+
+#include "core/HostOutput.h"
+#include "core/ModuleSlots.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "core/TextNumbers.h"
+#include "docbar/hostuipaletteset.h"
+#include "hostqt/hostqtpalette.h"
+#include "kinds/geology/BaseLayerEditorDialog.h"
+#include "kinds/geology/IGSLayerHatchDelegate.h"
+#include "kinds/ts/TSElementInspector.h"
+#include "kinds/ts/TSInspectionForm.h"
+#include "kinds/ts/TSLayerEditorDialog.h"
+#include "kinds/ts/TSMeasure.h"
+#include "kinds/ts/TSMeasureEditDialog.h"
+#include "kinds/ts/TSTemperatureChartJK.h"
+#include "measures/ElementViewHelpers.h"
+#include "measures/ImageCropper.h"
+#include "measures/ImageUploader.h"
+#include "measures/MeasureNumber.h"
+#include "palettes/QLabelClickable.h"
+#include "projects/PositionAttributes.h"
+#include "ui_TSElementPassport.h"
+
+#include <QHeaderView>
+#include <QLayout>
+#include <QMenu>
+#include <QMessageBox>
+#include <QRegularExpressionValidator>
+#include <QStandardItemModel>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+const QString kFilesTable = QStringLiteral("ts_files");
+
+QString yesNo(int value)
+{
+    return value != 0 ? QStringLiteral("Да") : QStringLiteral("Нет");
+}
+
+QStandardItem* readOnly(const QString& text)
+{
+    auto* item = new QStandardItem(text);
+    item->setEditable(false);
+    return item;
+}
+
+QString layersStatement()
+{
+    return QStringLiteral("SELECT tgl.depth_from, tgl.depth_to, tgl.ege_id, tgl.description, gec.code as ege_code, "
+                          "gec.name as ege_name, gec.hatch_pattern_name, gec.hatch_scale, gec.color_hex FROM "
+                          "ts_geology_layers tgl LEFT JOIN geology_ege_catalog gec ON tgl.ege_id = gec.ege_id WHERE "
+                          "tgl.element_id = $1 ORDER BY tgl.depth_from");
+}
+
+bool selectData(QComboBox* combo, const QVariant& data)
+{
+    const int i = combo->findData(data);
+    if (i < 0)
+        return false;
+    combo->setCurrentIndex(i);
+    return true;
+}
+
+} // namespace
+
+TSElementPassport::TSElementPassport(QWidget* parent) : QDialog(parent), ui(new Ui::TSElementPassportClass)
+{
+    ui->setupUi(this);
+    ui->ExportDocBtn->hide();
+    QLineEdit* numbers[6] = {ui->XText, ui->YText, ui->ZText, ui->HeightText, ui->ProjectDepth, ui->Depth};
+    for (int i = 0; i < 6; ++i) {
+        m_validators[i] = new QRegularExpressionValidator(projectContext().numberPattern(), this);
+        numbers[i]->setValidator(m_validators[i]);
+    }
+    for (QLabelClickable* label : {ui->ColumnLabel, ui->AbrisLabel, ui->PhotoLabel})
+        label->setText(QStringLiteral("Двойной клик \n для загрузки"));
+    fillPassportPositionsCombo(ui->PositionCombo);
+    projectContext().fillStatesCombo(ui->StateCombo);
+    fillPassportTypesCombo(ui->TypeCombo, QStringLiteral("ts_types"));
+    queryIdListMap(QStringLiteral("select cycle_id, number, TO_CHAR(date_start::date, 'dd.mm.yy') as date_start, "
+                                  "TO_CHAR(date_end::date, 'dd.mm.yy') as date_end, description, date_start as ds "
+                                  "from cycles order by ds"),
+                   &m_cycles);
+    queryIdListMap(QStringLiteral("select device_id, name,serial,description from devices"), &m_devices);
+    queryIdListMap(QStringLiteral("select performer_id, fullname,name,post from performers"), &m_performers);
+    ui->tabWidget->setCurrentIndex(0);
+
+    createMeasureMenu();
+    m_measuresModel = new QStandardItemModel(this);
+    ui->MeasuresView->setModel(m_measuresModel);
+    ui->MeasuresView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->MeasuresView, &QWidget::customContextMenuRequested, this, &TSElementPassport::showMeasureMenu);
+    createInspectionMenu();
+    m_inspectionsModel = new QStandardItemModel(this);
+    ui->InspectionView->setModel(m_inspectionsModel);
+    ui->InspectionView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->InspectionView, &QWidget::customContextMenuRequested, this, &TSElementPassport::showInspectionMenu);
+
+    connect(ui->CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->AbrisLabel, &QLabelClickable::doubleClicked, this, &TSElementPassport::uploadAbris);
+    connect(ui->PhotoLabel, &QLabelClickable::doubleClicked, this, &TSElementPassport::uploadPhoto);
+    connect(ui->ColumnLabel, &QLabelClickable::doubleClicked, this, &TSElementPassport::uploadGeoColumn);
+    connect(ui->ApplyBtn, &QPushButton::clicked, this, &TSElementPassport::applyChanges);
+
+    ui->GeologyScaleCombo->addItem(QStringLiteral("1:100"), 100);
+    ui->GeologyScaleCombo->addItem(QStringLiteral("1:200"), 200);
+    ui->GeologyScaleCombo->setCurrentIndex(0);
+    m_layersModel = new QStandardItemModel(this);
+    ui->GeologyLayersTable->setModel(m_layersModel);
+    ui->GeologyLayersTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    ui->GeologyLayersTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui->GeologyLayersTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui->GeologyLayersTable->horizontalHeader()->setStretchLastSection(false);
+    ui->GeologyLayersTable->verticalHeader()->setMinimumSectionSize(1);  // thin layers keep their scaled height
+    m_hatchDelegate = new IGSLayerHatchDelegate(this, BaseLayerEditorDialog::patternFolder());
+    ui->GeologyLayersTable->setItemDelegateForColumn(6, m_hatchDelegate);
+    connect(ui->GeologyScaleCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &TSElementPassport::changeGeologyScale);
+    connect(ui->GeologyLayerEditorBtn, &QPushButton::clicked, this, &TSElementPassport::editLayers);
+
+    ui->ShowLegend->setChecked(true);
+    connect(ui->GeologyLayersCheckBox, &QCheckBox::toggled, this, &TSElementPassport::showGeologyToggled);
+    connect(ui->ShowLegend, &QCheckBox::toggled, this, &TSElementPassport::showLegendToggled);
+}
+
+TSElementPassport::~TSElementPassport()
+{
+    ui->MeasuresView->setModel(nullptr);
+    ui->InspectionView->setModel(nullptr);
+    ui->GeologyLayersTable->setModel(nullptr);
+    qDeleteAll(m_measures);
+}
+
+void TSElementPassport::failed(const QString& error)
+{
+    QMessageBox::critical(this, QStringLiteral("Ошибка базы данных"),
+                          QStringLiteral("Не удалось сохранить данные:\n\n%1").arg(error));
+}
+
+bool TSElementPassport::setStateId(const QString& stateId)
+{
+    if (!selectData(ui->StateCombo, stateId))
+        return false;
+    m_stateId = stateId;
+    return true;
+}
+
+void TSElementPassport::loadElement(int id)
+{
+    const sql::Result r = sql::execParams(projectContext().connection(),
+        QStringLiteral("select element_id, type_id, element_name, state_id, position_id, x,y,z,h,depth_proj,depth "
+                       "from ts_elements where element_id=$1"),
+        {id});
+    if (!r.tuplesOk() || r.rows() < 1)
+        return;
+    m_elementId = id;
+    ui->ID_Label->setText(QString::number(id));
+    if (selectData(ui->TypeCombo, r.text(0, 1)))
+        m_typeId = r.text(0, 1);
+    m_name = r.text(0, 2);
+    ui->ElementName->setText(m_name);
+    setStateId(r.text(0, 3));
+    if (selectData(ui->PositionCombo, r.toInt(0, 4)))
+        m_positionId = r.toInt(0, 4);
+    m_x = realOrZero(r.text(0, 5));
+    m_y = realOrZero(r.text(0, 6));
+    m_z = realOrZero(r.text(0, 7));
+    m_h = realOrZero(r.text(0, 8));
+    m_designDepth = realOrZero(r.text(0, 9));
+    m_depth = realOrZero(r.text(0, 10));
+    ui->XText->setText(QString::number(m_x, 'f', 3));
+    ui->YText->setText(QString::number(m_y, 'f', 3));
+    ui->ZText->setText(QString::number(m_z, 'f', 4));
+    ui->HeightText->setText(QString::number(m_h, 'f', 4));
+    ui->ProjectDepth->setText(QString::number(m_designDepth, 'f', 2));
+    ui->Depth->setText(QString::number(m_depth, 'f', 2));
+    setWindowTitle(QStringLiteral("Паспорт термоскважины %1").arg(m_name));
+    m_groundElevation = m_z - m_h;
+    ui->GrounnElevationLabel->setText(
+        QStringLiteral(" Абсольтная отметка земли %1 м.").arg(QString::number(m_groundElevation, 'f', 2)));
+    loadMeasures();
+    loadInspections();
+    loadFiles();
+    loadGeologyLayers();
+}
+
+bool TSElementPassport::readCoordinate(const QLineEdit* edit, const QString& caption, double* value)
+{
+    if (measurenumber::read(edit->text(), *value))
+        return true;
+    QMessageBox::warning(this, QStringLiteral("Внимание"),
+                         QStringLiteral("Значение поля '%1' не является числом").arg(caption));
+    return false;
+}
+
+void TSElementPassport::applyChanges()
+{
+    if (m_elementId < 0)
+        return;
+    const QString name = ui->ElementName->text();
+    const int positionId = ui->PositionCombo->currentData().toInt();
+    const QString typeId = ui->TypeCombo->currentData().toString();
+    const QString stateId = ui->StateCombo->currentData().toString();
+    double x = 0, y = 0, z = 0, h = 0;
+    if (!readCoordinate(ui->XText, QStringLiteral("X"), &x) || !readCoordinate(ui->YText, QStringLiteral("Y"), &y) ||
+        !readCoordinate(ui->ZText, QStringLiteral("Абс. Отметка"), &z) ||
+        !readCoordinate(ui->HeightText, QStringLiteral("Высота на землей"), &h))
+        return;
+    const double designDepth = realOrZero(ui->ProjectDepth->text());
+    const double depth = realOrZero(ui->Depth->text());
+    if (name != m_name && elementNamesInPosition(name, positionId, QStringLiteral("ts_elements"))) {
+        QMessageBox::warning(this, QStringLiteral("Внимание"), QStringLiteral("Имя \"%1\" уже есть в базе данных").arg(name));
+        return;
+    }
+    const auto number = [](double v) { return QString::number(v, 'f', 4); };
+    const sql::Result r = sql::execParams(projectContext().connection(),
+        QStringLiteral("update ts_elements set (type_id, element_name, state_id, position_id, x, y, z, h,depth_proj,depth) "
+                       "= ($1,$2,$3,$4,%1,%2,%3,%4,'%5','%6') where element_id=$5")
+            .arg(number(x), number(y), number(z), number(h), number(designDepth), number(depth)),
+        {typeId, name, stateId, positionId, m_elementId});
+    if (!r.commandOk()) {
+        failed(r.error());
+        return;
+    }
+    hostPrint(QStringLiteral("Элемент %1 успешно обновлен").arg(name));
+    m_name = name;
+    m_typeId = typeId;
+    m_stateId = stateId;
+    m_positionId = positionId;
+    m_x = x;
+    m_y = y;
+    m_z = z;
+    m_h = h;
+    m_designDepth = designDepth;
+    m_depth = depth;
+    refreshInspectorPages();
+    accept();
+}
+
+void TSElementPassport::refreshInspectorPages()
+{
+    hostUiPaletteSet* set = moduleSlots().inspectorPaletteSet;
+    if (!set || set->GetPaletteCount() < 1)
+        return;
+    auto* palette = dynamic_cast<hostQtPalette*>(set->GetPalette(0));
+    QWidget* widget = palette ? palette->paletteWidget() : nullptr;
+    QLayout* layout = widget ? widget->layout() : nullptr;
+    if (!layout)
+        return;
+    for (int i = 0; i < layout->count(); ++i) {
+        // Each page is reloaded with its own well, never with this passport's.
+        if (auto* page = dynamic_cast<TSElementInspector*>(layout->itemAt(i)->widget()))
+            page->loadElement(page->elementId());
+    }
+}
+
+void TSElementPassport::createMeasureMenu()
+{
+    m_measureMenu = new QMenu(this);
+    connect(m_measureMenu->addAction(QStringLiteral("Редактировать данные")), &QAction::triggered, this,
+            &TSElementPassport::editMeasure);
+    m_measureMenu->addSeparator();
+    connect(m_measureMenu->addAction(QStringLiteral("Удалить измерение")), &QAction::triggered, this,
+            &TSElementPassport::deleteMeasure);
+}
+
+void TSElementPassport::showMeasureMenu(const QPoint& point)
+{
+    m_measureMenu->exec(ui->MeasuresView->viewport()->mapToGlobal(point));
+}
+
+void TSElementPassport::loadMeasures()
+{
+    const sql::Result r = sql::execParams(projectContext().connection(),
+        QStringLiteral("select meas_ts_id, cycle_id, device_id, date, t_vozd, meas from ts_meas where element_id=$1 "
+                       "order by date"),
+        {m_elementId});
+    if (!r.tuplesOk())
+        return;
+    qDeleteAll(m_measures);
+    m_measures.clear();
+    m_depthMaps.clear();
+    m_elevationMaps.clear();
+    m_depthRows.clear();
+    MeasureLookupSet lookups;
+    lookups.load(QStringLiteral("ts_elements"), projectContext().currentPositionId(), true);
+    const double ground = m_z - m_h;
+    for (int i = 0; i < r.rows(); ++i) {
+        auto* m = new TSMeasure(lookups);
+        if (m->load(r.toInt(i, 0)) != 0) {
+            delete m;
+            continue;
+        }
+        m_measures.append(m);
+        DepthProfile depths, elevations;
+        for (const TSPoint& p : m->series()) {
+            if (!std::isinf(p.second) && !m_depthRows.contains(p.first))
+                m_depthRows.append(p.first);
+            depths.insert(p.first, p.second);
+            elevations.insert(ground - p.first, p.second);
+        }
+        m_depthMaps.append(depths);
+        m_elevationMaps.append(elevations);
+    }
+    std::sort(m_depthRows.begin(), m_depthRows.end());
+
+    disconnect(m_measuresModel, &QStandardItemModel::dataChanged, this, &TSElementPassport::measureCheckChanged);
+    if (!m_depthRows.isEmpty()) {
+        m_measuresModel->setRowCount(m_depthRows.size() + 5);
+        QStringList rows{QStringLiteral("Абс.Отметка\n (Глубина), м.")};
+        for (double d : qAsConst(m_depthRows))
+            rows << QStringLiteral("%1 (%2)").arg(QString::number(ground - d, 'f', 1), QString::number(d, 'f', 1));
+        rows << QStringLiteral("Т. возд") << QStringLiteral("Дата") << QStringLiteral("Исполнитель")
+             << QStringLiteral("Прибор");
+        m_measuresModel->setVerticalHeaderLabels(rows);
+    }
+    m_measuresModel->setColumnCount(0);
+    m_chartFlags = QVector<bool>(m_measures.size(), false);
+    const int base = projectContext().BaseCycleID, current = projectContext().CurrentCycleID;
+    for (int c = 0; c < m_measures.size(); ++c) {
+        const TSMeasure* m = m_measures[c];
+        QList<QStandardItem*> column;
+        auto* cycle = readOnly(QStringLiteral("Цикл %1").arg(m_cycles.value(m->cycleId).value(0)));
+        cycle->setData(m->measId, Qt::UserRole);
+        cycle->setData(c, Qt::UserRole + 1);
+        cycle->setCheckable(true);
+        const bool shown = m->cycleId == base || m->cycleId == current;
+        cycle->setCheckState(shown ? Qt::Checked : Qt::Unchecked);
+        m_chartFlags[c] = shown;
+        column << cycle;
+        for (double d : qAsConst(m_depthRows)) {
+            const auto it = m_depthMaps[c].constFind(d);
+            auto* cell = readOnly(it == m_depthMaps[c].constEnd() ? QStringLiteral("--") : QString::number(*it, 'f', 1));
+            cell->setTextAlignment(Qt::AlignCenter);
+            column << cell;
+        }
+        column << readOnly(QString::number(m->airTemperature, 'f', 1))
+               << readOnly(m->date.date().toString(QStringLiteral("dd.MM.yyyy")))
+               << readOnly(m_performers.value(m->performerId).value(1))
+               << readOnly(m_devices.value(m->deviceId).value(1));
+        m_measuresModel->appendColumn(column);
+    }
+    connect(m_measuresModel, &QStandardItemModel::dataChanged, this, &TSElementPassport::measureCheckChanged);
+    drawChart();
+}
+
+void TSElementPassport::measureCheckChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                            const QVector<int>& roles)
+{
+    if (topLeft.row() != 0 || !roles.contains(Qt::CheckStateRole))
+        return;
+    for (int c = topLeft.column(); c <= bottomRight.column(); ++c) {
+        QStandardItem* item = m_measuresModel->item(0, c);
+        if (!item || !item->isCheckable())
+            continue;
+        const int index = item->data(Qt::UserRole + 1).toInt();
+        if (index >= 0 && index < m_chartFlags.size())
+            m_chartFlags[index] = item->checkState() == Qt::Checked;
+    }
+    drawChart();
+}
+
+void TSElementPassport::drawChart()
+{
+    double smallest = kInf, largest = -kInf;
+    for (const DepthProfile& map : qAsConst(m_elevationMaps))
+        for (double t : map)
+            if (!std::isinf(t)) {
+                smallest = std::min(smallest, t);
+                largest = std::max(largest, t);
+            }
+    double lower = kInf, upper = kInf;
+    if (smallest <= largest) {
+        const double margin = largest == smallest ? 1.0 : 0.1 * (largest - smallest);
+        lower = smallest - margin;
+        upper = largest + margin;
+        if (lower <= 0 && upper >= 0) {
+            const double m = std::max(std::fabs(lower), std::fabs(upper));
+            lower = -m;
+            upper = m;
+        }
+    }
+    QList<DepthProfile> series;
+    QStringList captions;
+    for (int i = 0; i < m_measures.size() && i < m_chartFlags.size(); ++i) {
+        if (!m_chartFlags[i])
+            continue;
+        series << m_elevationMaps[i];
+        captions << QStringLiteral("Цикл %1").arg(m_cycles.value(m_measures[i]->cycleId).value(0));
+    }
+    if (series.isEmpty())
+        return;
+    // One chart at a time: the previous one goes with its successor's arrival.
+    m_chart = std::make_unique<TSTemperatureChartJK>();
+    m_chart->imageSize = ui->ColumnLabel->size();
+    m_chart->plotter.resize(m_chart->imageSize);
+
+    double th = kInf, tbf = kInf, hz = kInf, h1 = kInf, h2 = kInf;
+    const double ground = m_z - m_h;
+    PositionAttributes attributes;
+    if (m_positionId >= 1 && attributes.load(-1, m_positionId)) {
+        th = attributes.temperature_h;
+        tbf = attributes.temperature_bf;
+        hz = std::isinf(attributes.base_depth) ? kInf : ground - attributes.base_depth;
+        h1 = std::isinf(attributes.temperature_deep_min) ? kInf : ground - attributes.temperature_deep_min;
+        h2 = std::isinf(attributes.temperature_deep_max) ? kInf : ground - attributes.temperature_deep_max;
+    }
+    if (m_showGeology) {
+        const sql::Result r = sql::execParams(projectContext().connection(),
+            QStringLiteral("SELECT tgl.depth_from, tgl.depth_to, gec.hatch_pattern_name, gec.hatch_scale, gec.color_hex, "
+                           "gec.code FROM ts_geology_layers tgl LEFT JOIN geology_ege_catalog gec ON tgl.ege_id = "
+                           "gec.ege_id WHERE tgl.element_id = $1 ORDER BY tgl.depth_from"),
+            {m_elementId});
+        QList<GeologyLayerBand> bands;
+        for (int i = 0; r.tuplesOk() && i < r.rows(); ++i) {
+            GeologyLayerBand band;
+            band.depth_from = realOrZero(r.text(i, 0));
+            band.depth_to = realOrZero(r.text(i, 1));
+            band.hatch_pattern_name = r.text(i, 2);
+            band.hatch_scale = r.isNull(i, 3) ? 1.0 : realOrZero(r.text(i, 3));  // no scale: the catalogue's 1.0
+            band.color_hex = r.text(i, 4);
+            band.code = r.text(i, 5);
+            bands << band;
+        }
+        if (!bands.isEmpty())
+            m_chart->setGeologyLayers(bands, m_z, m_h, BaseLayerEditorDialog::patternFolder());
+    }
+    m_chart->showKey = m_showLegend;
+    m_chart->plotMeasures(series, captions, th, tbf, hz, h1, h2, lower, upper);
+    if (!m_depthRows.isEmpty())
+        m_chart->addDepthAxis(m_depthRows);
+    m_chart->plotter.resize(m_chart->imageSize);
+    ui->ChartLabel->setPixmap(QPixmap::fromImage(m_chart->plotter.getPlotter()->grabPixelImage(m_chart->imageSize)));
+}
+
+void TSElementPassport::showGeologyToggled(bool on)
+{
+    m_showGeology = on;
+    drawChart();
+}
+
+void TSElementPassport::showLegendToggled(bool on)
+{
+    m_showLegend = on;
+    drawChart();
+}
+
+int TSElementPassport::currentMeasureId() const
+{
+    const QModelIndex current = ui->MeasuresView->currentIndex();
+    if (!current.isValid())
+        return -1;
+    QStandardItem* cycle = m_measuresModel->item(0, current.column());
+    return cycle ? cycle->data(Qt::UserRole).toInt() : -1;
+}
+
+void TSElementPassport::editMeasure()
+{
+    const int measId = currentMeasureId();
+    if (measId < 0)
+        return;
+    auto* dialog = new TSMeasureEditDialog(this);
+    dialog->loadMeasure(measId);
+    if (dialog->exec() == QDialog::Accepted) {
+        hostPrint(QStringLiteral("Измерение с  id=%1 обновлено").arg(measId));
+        loadMeasures();
+    }
+    delete dialog;
+}
+
+void TSElementPassport::deleteMeasure()
+{
+    const int measId = currentMeasureId();
+    if (measId < 0)
+        return;
+    if (QMessageBox::question(this, QStringLiteral("Внимание"), QStringLiteral("Измерение будет удалено"),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    const sql::Result r = sql::execParams(projectContext().connection(),
+                                          QStringLiteral("delete from ts_meas where meas_ts_id=$1"), {measId});
+    if (!r.commandOk())
+        failed(r.error());
+    loadMeasures();
+}
+
+void TSElementPassport::createInspectionMenu()
+{
+    m_inspectionMenu = new QMenu(this);
+    connect(m_inspectionMenu->addAction(QStringLiteral("Создать ведомость обследования")), &QAction::triggered, this,
+            &TSElementPassport::createInspection);
+    connect(m_inspectionMenu->addAction(QStringLiteral("Редактировать ведомость обследования")), &QAction::triggered,
+            this, &TSElementPassport::editInspection);
+    connect(m_inspectionMenu->addAction(QStringLiteral("Копировать ведомость обследования")), &QAction::triggered, this,
+            &TSElementPassport::copyInspection);
+    m_inspectionMenu->addSeparator();
+    connect(m_inspectionMenu->addAction(QStringLiteral("Удалить ведомость обследования")), &QAction::triggered, this,
+            &TSElementPassport::deleteInspection);
+}
+
+void TSElementPassport::showInspectionMenu(const QPoint& point)
+{
+    m_inspectionMenu->exec(ui->InspectionView->viewport()->mapToGlobal(point));
+}
+
+void TSElementPassport::loadInspections()
+{
+    const sql::Result r = sql::execParams(projectContext().connection(),
+        QStringLiteral("select inspect_id, cycle_id from ts_inspection where element_id = $1"), {m_elementId});
+    if (!r.tuplesOk())
+        return;
+    m_inspectionsModel->clear();
+    if (r.rows() > 0)
+        m_inspectionsModel->setVerticalHeaderLabels(
+            {QStringLiteral("Маркировка имени"), QStringLiteral("Защитный кожух"), QStringLiteral("Крышка защитного кожуха"),
+             QStringLiteral("Крышка термотрубки"), QStringLiteral("Утеплитель"),
+             QStringLiteral("Наличие ледяной пробки в ТТ"), QStringLiteral("Наличие воды в ТТ"),
+             QStringLiteral("Удовлетворительное состояние ТС"), QStringLiteral("Глубина, м"),
+             QStringLiteral("Высота над землей(h), м"), QStringLiteral("Примечание"), QStringLiteral("Состояние")});
+    QMap<int, TSInspectionRecord> sheets;
+    for (int i = 0; i < r.rows(); ++i) {
+        TSInspectionRecord sheet;
+        if (sheet.load(r.toInt(i, 0)))
+            sheets.insert(sheet.cycleId, sheet);
+    }
+    const QMap<QString, QString>& notes = projectContext().stateNotes();
+    for (int cycle : projectContext().cycleOrder()) {
+        const auto it = sheets.constFind(cycle);
+        if (it == sheets.constEnd())
+            continue;
+        const TSInspectionRecord& s = it.value();
+        QList<QStandardItem*> column;
+        for (int flag : {s.namemarked, s.protectcase, s.casecover, s.ttcover, s.insulation, s.iceinpipe, s.waterinpipe,
+                         s.inspectresult})
+            column << readOnly(yesNo(flag));
+        column << readOnly(QString::number(s.depth, 'f', 2)) << readOnly(QString::number(s.h, 'f', 2))
+               << readOnly(s.note) << readOnly(notes.value(s.state_id));
+        m_inspectionsModel->appendColumn(column);
+        auto* header = readOnly(s.cycleCaption());
+        header->setData(s.inspectId, Qt::UserRole);
+        m_inspectionsModel->setHorizontalHeaderItem(m_inspectionsModel->columnCount() - 1, header);
+    }
+}
+
+int TSElementPassport::currentInspectionId() const
+{
+    const QModelIndex current = ui->InspectionView->currentIndex();
+    if (!current.isValid())
+        return -1;
+    QStandardItem* header = m_inspectionsModel->horizontalHeaderItem(current.column());
+    return header ? header->data(Qt::UserRole).toInt() : -1;
+}
+
+void TSElementPassport::afterInspectionChange(const QString& line)
+{
+    loadInspections();
+    updateStateFromInspections();
+    refreshInspectorPages();
+    hostPrint(line.arg(m_name));
+}
+
+void TSElementPassport::createInspection()
+{
+    auto form = std::make_unique<TSInspectionForm>(this);
+    form->record.elementId = m_elementId;
+    form->record.loadElementName(m_elementId);
+    form->showRecord();
+    form->isNewSheet = true;
+    form->setStateId(m_stateId);
+    if (form->exec() == QDialog::Accepted)
+        afterInspectionChange(QStringLiteral("Для термоскважины %1 успешно создана ведомость обследования"));
+}
+
+void TSElementPassport::runInspectionForm(bool copy)
+{
+    const int inspectId = currentInspectionId();
+    if (inspectId < 0)
+        return;
+    auto form = std::make_unique<TSInspectionForm>(this);
+    if (!form->loadInspection(inspectId))
+        return;
+    form->isNewSheet = copy;
+    form->setStateId(m_stateId);
+    form->findChild<QLineEdit*>(QStringLiteral("Depth"))->setText(QString::number(m_depth, 'f', 2));
+    form->findChild<QLineEdit*>(QStringLiteral("Heigth"))->setText(QString::number(m_h, 'f', 2));
+    if (form->exec() == QDialog::Accepted)
+        afterInspectionChange(copy ? QStringLiteral("Для термоскважины %1 создана ведомость обследования")
+                                   : QStringLiteral("Для термоскважины %1 обновлена ведомость обследования"));
+}
+
+void TSElementPassport::editInspection()
+{
+    runInspectionForm(false);
+}
+
+void TSElementPassport::copyInspection()
+{
+    runInspectionForm(true);
+}
+
+void TSElementPassport::deleteInspection()
+{
+    const int inspectId = currentInspectionId();
+    if (inspectId < 0)
+        return;
+    TSInspectionRecord sheet;
+    if (!sheet.load(inspectId))
+        return;
+    QString error;
+    if (!sheet.remove(&error)) {
+        failed(error);
+        return;
+    }
+    afterInspectionChange(QStringLiteral("Для термоскважины %1 удалена ведомость обследования"));
+}
+
+QString TSElementPassport::updateStateFromInspections()
+{
+    PGconn* conn = projectContext().connection();
+    const QString fallback = projectContext().defaultStateId();
+    const sql::Result state = sql::execParams(conn,
+        QStringLiteral("update ts_elements set state_id = coalesce((select state_id from(select state_id, cycle_id from "
+                       "ts_inspection where element_id = $1) as elleft join cycles using (cycle_id)order by date_start "
+                       "DESC limit 1), $2)where element_id = $1 returning state_id;"),
+        {m_elementId, fallback});
+    if (!state.tuplesOk()) {
+        failed(state.error());
+        return fallback;
+    }
+    if (state.rows() < 1)
+        return fallback;
+    const QString stateId = state.text(0, 0);
+    setStateId(stateId);
+    const sql::Result found = sql::execParams(conn,
+        QStringLiteral("update ts_elements set(depth, h) = ( select depth, h  from(select depth, h from ts_inspection "
+                       "left join cycles using (cycle_id) where element_id = $1 order by date_start DESC  limit 1) as "
+                       "found_data union all select 0.0, 0.0 limit 1) where element_id = $1 returning depth, h;"),
+        {m_elementId});
+    if (!found.tuplesOk()) {
+        failed(found.error());
+        return stateId;
+    }
+    if (found.rows() > 0) {
+        bool ok = false;
+        const double depth = found.text(0, 0).toDouble(&ok);
+        if (ok) {
+            m_depth = depth;
+            ui->Depth->setText(QString::number(depth, 'f', 2));
+        }
+        const double h = found.text(0, 1).toDouble(&ok);
+        if (ok) {
+            m_h = h;
+            ui->HeightText->setText(QString::number(h, 'f', 4));
+        }
+    }
+    return stateId;
+}
+
+QPixmap TSElementPassport::loadFile(const QString& fileType)
+{
+    std::unique_ptr<QPixmap> picture(loadElementFilePixmap(fileType, m_elementId, kFilesTable));
+    return picture ? *picture : QPixmap();
+}
+
+void TSElementPassport::loadFiles()
+{
+    const QPair<QString, QLabel*> files[] = {{QStringLiteral("abris"), ui->AbrisLabel},
+                                             {QStringLiteral("photo"), ui->PhotoLabel},
+                                             {QStringLiteral("geocol"), ui->ColumnLabel}};
+    for (const auto& f : files) {
+        const QPixmap picture = loadFile(f.first);
+        if (!picture.isNull())
+            f.second->setPixmap(picture.scaled(f.second->size()));
+    }
+}
+
+bool TSElementPassport::saveFile(const QPixmap& picture, const QString& fileType)
+{
+    int fileId = findElementFileId(fileType, kFilesTable, m_elementId);
+    return saveElementFilePixmap(picture, fileType, fileId, m_elementId, kFilesTable);
+}
+
+void TSElementPassport::uploadImage(QLabel* label, const QString& fileType)
+{
+    auto uploader = std::make_unique<ImageUploader>(this);
+    const QPixmap* shown = label->pixmap();
+    if (shown && !shown->isNull())
+        uploader->cropper()->setPicture(*shown);
+    uploader->setCropSize(label->size());
+    if (uploader->exec() != QDialog::Accepted)
+        return;
+    const QPixmap picture = uploader->cropper()->croppedPixmap;
+    if (!saveFile(picture, fileType)) {
+        failed(QString::fromUtf8(PQerrorMessage(projectContext().connection())).trimmed());
+        return;  // the label keeps its previous image
+    }
+    label->setPixmap(picture.scaled(label->size()));
+}
+
+void TSElementPassport::uploadAbris()
+{
+    uploadImage(ui->AbrisLabel, QStringLiteral("abris"));
+}
+
+void TSElementPassport::uploadPhoto()
+{
+    uploadImage(ui->PhotoLabel, QStringLiteral("photo"));
+}
+
+void TSElementPassport::uploadGeoColumn()
+{
+    uploadImage(ui->ColumnLabel, QStringLiteral("geocol"));
+}
+
+bool TSElementPassport::loadGeologyLayers()
+{
+    if (m_elementId < 1)
+        return false;
+    const sql::Result r = sql::execParams(projectContext().connection(), layersStatement(), {m_elementId});
+    if (!r.tuplesOk())
+        return false;
+    fillGeologyTable();
+    return true;
+}
+
+void TSElementPassport::fillGeologyTable()
+{
+    if (m_elementId < 1)
+        return;
+    m_layersModel->clear();
+    const sql::Result r = sql::execParams(projectContext().connection(), layersStatement(), {m_elementId});
+    if (!r.tuplesOk())
+        return;
+    m_layersModel->setHorizontalHeaderLabels({QStringLiteral("№"), QStringLiteral("Глубина от (м)"),
+                                              QStringLiteral("Глубина до (м)"), QStringLiteral("Толщина (м)"),
+                                              QStringLiteral("Абс. отметки (м)"), QStringLiteral("Описание"),
+                                              QStringLiteral("Штриховка")});
+    const double ground = m_z - m_h;
+    const auto cell = [](const QString& text) {
+        auto* item = readOnly(text);
+        item->setBackground(Qt::white);
+        item->setForeground(Qt::black);
+        return item;
+    };
+    for (int i = 0; i < r.rows(); ++i) {
+        const double from = realOrZero(r.text(i, 0));
+        const double to = realOrZero(r.text(i, 1));
+        const QString description = r.text(i, 3);
+        QString text = r.text(i, 5);
+        if (!description.isEmpty())
+            text += QStringLiteral(", ") + description;
+        auto* hatch = cell(QString());
+        hatch->setData(r.text(i, 6), Qt::UserRole + 1);
+        hatch->setData(r.isNull(i, 7) ? 1.0 : realOrZero(r.text(i, 7)), Qt::UserRole + 2);
+        hatch->setData(r.isNull(i, 8) || r.text(i, 8).isEmpty() ? QStringLiteral("#FFFFFF") : r.text(i, 8),
+                       Qt::UserRole + 3);
+        m_layersModel->appendRow({cell(QString::number(i + 1)), cell(QString::number(from, 'f', 2)),
+                                  cell(QString::number(to, 'f', 2)), cell(QString::number(to - from, 'f', 2)),
+                                  cell(QStringLiteral("%1 - %2").arg(QString::number(ground - from, 'f', 2),
+                                                                     QString::number(ground - to, 'f', 2))),
+                                  cell(text), hatch});
+        const int height = std::max(10, int(1000.0 / m_geologyScale * 2.834645669291339 * (to - from)));
+        ui->GeologyLayersTable->setRowHeight(i, height);
+    }
+    ui->GeologyLayersTable->resizeColumnsToContents();
+    ui->GeologyLayersTable->setColumnWidth(6, 100);
+}
+
+void TSElementPassport::changeGeologyScale()
+{
+    m_geologyScale = ui->GeologyScaleCombo->currentData().toDouble();
+    fillGeologyTable();
+}
+
+void TSElementPassport::editLayers()
+{
+    if (m_elementId < 1)
+        return;
+    auto editor = std::make_unique<TSLayerEditorDialog>(this);
+    editor->setElementId(m_elementId);
+    editor->loadLayers();
+    editor->refreshTable();
+    editor->x = m_x;
+    editor->y = m_y;
+    editor->groundElevation = m_groundElevation;
+    editor->findNearbyWells();
+    if (editor->exec() != QDialog::Accepted)
+        return;
+    loadGeologyLayers();
+    fillGeologyTable();
+    if (ui->GeologyLayersCheckBox->isChecked())
+        drawChart();
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QMap>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+
+#include "kinds/ts/DepthProfile.h"
+
+class IGSLayerHatchDelegate;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QRegularExpressionValidator;
+class QStandardItemModel;
+class TSMeasure;
+class TSTemperatureChartJK;
+namespace Ui { class TSElementPassportClass; }
+
+// Everything about one thermometric well: its row, its inspection sheets
+// (the well's state, depth and height follow the latest one), all its
+// measurements by depth and cycle with a temperature chart, its geology
+// layers and three pictures. Changes are written to the database only.
+class TSElementPassport : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TSElementPassport(QWidget* parent = nullptr);
+    ~TSElementPassport() override;
+
+    void loadElement(int elementId);
+    // Writes the row and closes; warns and stays open when nothing was written.
+    void applyChanges();
+    bool setStateId(const QString& stateId);
+    void loadMeasures();
+    void drawChart();
+    void measureCheckChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QVector<int>& roles);
+    void showGeologyToggled(bool on);
+    void showLegendToggled(bool on);
+    void showMeasureMenu(const QPoint& point);
+    void editMeasure();
+    void deleteMeasure();
+    // Reloads the thermometric pages of the object inspector, each with its own well.
+    void refreshInspectorPages();
+
+    void loadInspections();
+    void showInspectionMenu(const QPoint& point);
+    void createInspection();
+    void editInspection();
+    void copyInspection();
+    void deleteInspection();
+    QString updateStateFromInspections();
+    void loadFiles();
+    QPixmap loadFile(const QString& fileType);
+    bool saveFile(const QPixmap& picture, const QString& fileType);
+    void uploadAbris();
+    void uploadPhoto();
+    void uploadGeoColumn();
+    bool loadGeologyLayers();
+    void fillGeologyTable();
+    void changeGeologyScale();
+    void editLayers();
+
+    int elementId() const { return m_elementId; }
+    QStandardItemModel* measuresModel() const { return m_measuresModel; }
+    QStandardItemModel* inspectionsModel() const { return m_inspectionsModel; }
+    QStandardItemModel* layersModel() const { return m_layersModel; }
+    TSTemperatureChartJK* chart() const { return m_chart.get(); }
+    const QVector<bool>& chartFlags() const { return m_chartFlags; }
+    const QList<double>& depthRows() const { return m_depthRows; }
+
+private:
+    void createMeasureMenu();
+    void createInspectionMenu();
+    void runInspectionForm(bool copy);
+    void afterInspectionChange(const QString& line);
+    void uploadImage(QLabel* label, const QString& fileType);
+    int currentMeasureId() const;
+    int currentInspectionId() const;
+    void failed(const QString& error);
+    bool readCoordinate(const QLineEdit* edit, const QString& caption, double* value);
+
+    std::unique_ptr<Ui::TSElementPassportClass> ui;
+    int m_positionId = -1;
+    QString m_typeId, m_stateId;
+    int m_elementId = -1;
+    QString m_name;
+    double m_x = 0, m_y = 0, m_z = 0, m_h = 0, m_groundElevation = 0, m_designDepth = 0, m_depth = 0;
+    QMap<int, QStringList> m_cycles, m_performers, m_devices;
+    QStandardItemModel* m_measuresModel = nullptr;
+    QStandardItemModel* m_inspectionsModel = nullptr;
+    QStandardItemModel* m_layersModel = nullptr;
+    QVector<TSMeasure*> m_measures;
+    QVector<DepthProfile> m_depthMaps, m_elevationMaps;
+    QVector<bool> m_chartFlags;
+    QList<double> m_depthRows;
+    QMenu* m_inspectionMenu = nullptr;
+    QMenu* m_measureMenu = nullptr;
+    QRegularExpressionValidator* m_validators[6] = {};
+    IGSLayerHatchDelegate* m_hatchDelegate = nullptr;
+    std::unique_ptr<TSTemperatureChartJK> m_chart;
+    double m_geologyScale = 100.0;
+    bool m_showGeology = false;
+    bool m_showLegend = true;
+};

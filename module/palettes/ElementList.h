@@ -1,0 +1,98 @@
+#pragma once
+
+#include "palettes/ElementMaps.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QMap>
+#include <QSet>
+#include <QStringList>
+#include <QVector>
+#include <QWidget>
+#include <memory>
+
+class ElementListProxyFilterModel;
+class QAction;
+class QStandardItemModel;
+class QTreeView;
+namespace Ui { class ElementListClass; }
+
+// The page of the element list palette: the monitoring elements of one kind
+// or of all seven in a chosen scope (the database, a project, object,
+// subobject or position), with their measured cycles and stored pictures.
+// Rows filter by name and sort in natural order; a context menu zooms to an
+// element, copies cells and reaches the edit operations.
+class ElementList : public QWidget
+{
+    Q_OBJECT
+public:
+    enum Column { IdCol, NameCol, TypeCol, StateCol, PositionCol, XCol, YCol, ZCol, HCol, MeasuresCol,
+                  PhotoCol, AbrisCol, GeocolCol, ColumnCount };
+
+    explicit ElementList(QWidget* parent = nullptr);
+    ~ElementList() override;
+
+    // Re-reads the selectors and the table keeping the kind (by index), the
+    // scope (by text) and the cycle (by row); the table is loaded once.
+    void reload();
+    void loadTable();
+    void applyHeader();
+    void applyColumnVisibility();
+    // Distinct rows of the table model holding a selected cell, in no set order.
+    QVector<int> selectedSourceRows() const;
+    void zoomToElement();
+    void copySelection();
+    // Makes the first scope item with that text current; false when none has it.
+    bool selectScopeByText(const QString& text);
+    void openPassport();
+
+    QStandardItemModel* tableModel() const { return m_model; }
+    ElementListProxyFilterModel* proxyModel() const { return m_proxy; }
+    QStandardItemModel* scopeModel() const { return m_scopeModel; }
+    const QList<QAction*>& actions() const { return m_actions; }
+    // The menu the table shows for its current cell (for the caller to exec).
+    QList<QAction*> tableMenuActions() const;
+
+    // The element tables the list knows: a table name read back from a cell
+    // is used only when it is one of these.
+    static const QStringList& elementTables();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    struct KindTables {
+        QString elementTable, measureTable, measureIdColumn, fileTable;
+        const StringMap* typeNames;
+        bool hasMeasures, hasFiles;
+    };
+
+    void loadPositionNames();
+    void fillKindCombo();
+    void loadTypeAndStateNames();
+    void fillCyclesCombo();
+    void loadScopeTree();
+    void loadElements(const KindTables& kind);
+    void loadIcons();
+    void createActions();
+    void onSelectorChanged();
+    void onFilterChanged(const QString& text);
+    void onSelectionChanged();
+    void showTableMenu(const QPoint& point);
+    void showHeaderMenu(const QPoint& point);
+    QString measuresText(const QString& cycles) const;
+
+    std::unique_ptr<Ui::ElementListClass> ui;
+    StringMap m_dmTypes, m_tsTypes, m_rpTypes, m_tssTypes, m_ggsTypes, m_tsgTypes, m_igsTypes, m_states;
+    ComboData m_positions;
+    QMap<int, QStringList> m_cycles;
+    QStandardItemModel* m_model = nullptr;
+    ElementListProxyFilterModel* m_proxy = nullptr;
+    QStandardItemModel* m_scopeModel = nullptr;
+    QTreeView* m_scopeView = nullptr;
+    QList<QAction*> m_actions;
+    QIcon m_deleteIcon, m_zoomIcon, m_reloadIcon, m_passportIcon, m_positionIcon;
+    QStringList m_headers;
+    QVector<int> m_widths;
+    QVector<bool> m_visible;
+};

@@ -1,0 +1,143 @@
+#include "palettes/ObjectInspector.h"
+
+#include "core/HostOutput.h"
+#include "core/ModuleSlots.h"
+#include "core/ProjectContext.h"
+#include "elements/ElementRecord.h"
+#include "palettes/KindPages.h"
+
+#include "docbar/hostuipaletteset.h"
+#include "hostqt/afxhost.h"
+#include "nrxdbgate/ncedDrawing.h"
+#include "nrxhostgate/mainwnd.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace {
+
+CNcExtensionModule& inspectorResources()
+{
+    static CNcExtensionModule module;
+    return module;
+}
+
+hostUiPaletteSet* createInspectorSet(QWidget* page)
+{
+    CNcModuleResourceOverride resources(inspectorResources().ModuleResourceInstance());
+    auto* set = new hostUiQtPaletteSet;
+    set->Create(L"Элемент КВЗ", WS_CHILD | WS_VISIBLE | WS_DLGFRAME | WS_TABSTOP, CRect(30, 50, 270, 300),
+                ndsw_ncadMainWnd(), 46);
+    set->EnableDocking(CBRS_ALIGN_ANY);
+    set->RestoreControlBar(AFX_IDW_DOCKBAR_LEFT, nullptr);
+    auto* palette = new OI_Palette;
+    palette->Create(WS_CHILD | WS_VISIBLE, L"Объект", set);
+    set->AddPalette(palette);
+    QWidget* widget = palette->paletteWidget();
+    auto* layout = new QVBoxLayout(widget);
+    layout->addWidget(page);
+    widget->setWindowState(widget->windowState() | Qt::WindowActive);
+    widget->resize(page->size());
+    widget->show();
+    return set;
+}
+
+QLabel* newLabel(const QString& text) { return new QLabel(text); }
+
+} // namespace
+
+void OI_Palette::OnSize(UINT, int cx, int cy)
+{
+    if (QWidget* widget = paletteWidget())
+        widget->setGeometry(0, 0, cx, cy);
+}
+
+void showInObjectInspector(QWidget* page)
+{
+    hostUiPaletteSet*& set = moduleSlots().inspectorPaletteSet;
+    if (!set) {
+        set = createInspectorSet(page);
+    } else {
+        auto* palette = dynamic_cast<hostQtPalette*>(set->GetPalette(0));
+        QWidget* widget = palette ? palette->paletteWidget() : nullptr;
+        QLayout* layout = widget ? widget->layout() : nullptr;
+        if (!layout) {
+            delete page;
+            return;
+        }
+        while (QLayoutItem* item = layout->takeAt(0)) {
+            if (QWidget* old = item->widget()) {
+                old->hide();
+                old->deleteLater();
+            }
+            delete item;
+        }
+        layout->addWidget(page);
+    }
+    set->SetActivePalette(0);
+    set->Show(true);
+    CRect client;
+    set->GetClientRect(client);
+    if (hostUiPalette* palette = set->GetPalette(0))
+        palette->SetWindowPos(nullptr, 0, 0, client.Width(), client.Height(), SWP_NOZORDER);
+}
+
+AcPFMReactor::~AcPFMReactor() = default;
+
+void AcPFMReactor::pickfirstModified()
+{
+    ads_name picked;
+    if (ncedSSGet(L"_I", nullptr, nullptr, nullptr, picked) != RTNORM) {
+        hostUiPaletteSet* set = moduleSlots().inspectorPaletteSet;
+        if (set && set->IsWindowVisible())
+            showInObjectInspector(newLabel(QStringLiteral("Не выбран элемент КВЗ")));
+        NcEditorReactor2::pickfirstModified();
+        return;
+    }
+    ads_name entity;
+    NcDbObjectId id;
+    if (ncedSSName(picked, 0, entity) == RTNORM)
+        ncdbGetObjectId(id, entity);
+    const ElementRecord record = ElementRecord::fromBlockReference(id);
+    const QString family = kindpages::inspectorFamilyOfKind(record.kind);
+    if (family == QLatin1String("NONE")) {
+        showInObjectInspector(newLabel(QStringLiteral("NONE")));
+    } else if (!family.isEmpty()) {
+        bool ok = false;
+        int elementId = record.attributes.value(QStringLiteral("element_id")).toInt(&ok);
+        if (!ok)
+            elementId = 0;
+        if (QWidget* page = kindpages::makeInspector(family, elementId, record, id))
+            showInObjectInspector(page);
+    }
+    NcEditorReactor2::pickfirstModified();
+    ncedSSFree(picked);
+}
+
+void ObjectInspectorToggle()
+{
+    ProjectContext& ctx = projectContext();
+    NcEditorReactor2*& reactor = moduleSlots().selectionReactor;
+    if (ctx.InspectorOn) {
+        if (!reactor)
+            return;
+        NcEditor::instance()->removeReactor(reactor);
+        delete reactor;
+        reactor = nullptr;
+        ctx.InspectorOn = false;
+        hostPrint(QStringLiteral("\n Инспектор объектов отключен."));
+        showInObjectInspector(newLabel(QStringLiteral("Не выбран элемент КВЗ")));
+        moduleSlots().inspectorPaletteSet->Show(false);
+        return;
+    }
+    if (reactor)
+        return;
+    reactor = new AcPFMReactor;
+    NcEditor::instance()->addReactor(reactor);
+    ctx.InspectorOn = true;
+    hostPrint(QStringLiteral("\n Инспектор объектов включен."));
+    showInObjectInspector(newLabel(QStringLiteral("Не выбран элемент КВЗ")));
+    moduleSlots().inspectorPaletteSet->Show(true);
+}

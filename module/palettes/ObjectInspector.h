@@ -1,0 +1,33 @@
+#pragma once
+
+#include "hostqt/hostqtpalette.h"
+#include "nrxhostgate/editorreactor.h"
+
+class QWidget;
+
+// The palette "Объект" of the set "Элемент КВЗ"; a resize sizes its Qt widget
+// to the new size at (0, 0). The element list palette resizes the same way.
+class OI_Palette : public hostQtPalette
+{
+public:
+    void OnSize(UINT type, int cx, int cy) override;
+};
+
+// Follows the pick-first set: shows the inspector page of the first selected
+// element block, "NONE" for anything else, and "Не выбран элемент КВЗ" when
+// the selection became empty while the set is visible.
+class AcPFMReactor : public NcEditorReactor2
+{
+public:
+    ~AcPFMReactor() override;
+    void pickfirstModified() override;
+};
+
+// Makes the widget the only page of the object inspector (creating the set
+// "Элемент КВЗ" on first use) and shows the set. The palette owns the widget;
+// the page it replaces is deleted once control is back in the event loop, so
+// a page whose own action changed the selection is never deleted under it.
+void showInObjectInspector(QWidget* page);
+
+// VELKA_OBJECT_INSPECTOR: switches the inspector on or off.
+void ObjectInspectorToggle();

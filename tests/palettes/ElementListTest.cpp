@@ -1,0 +1,245 @@
+#include "PalettesFixture.h"
+
+#include "palettes/ElementList.h"
+#include "palettes/ElementListProxyFilterModel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStandardItemModel>
+#include <QTableView>
+
+namespace {
+
+class ElementListTest : public PalettesDbTest
+{
+protected:
+    void SetUp() override
+    {
+        PalettesDbTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        page = std::make_unique<ElementList>();
+    }
+    void TearDown() override
+    {
+        page.reset();
+        PalettesDbTest::TearDown();
+    }
+    QComboBox* combo(const char* name) { return page->findChild<QComboBox*>(QString::fromLatin1(name)); }
+    QTableView* view() { return page->findChild<QTableView*>(QStringLiteral("ElementsModel")); }
+    QStandardItemModel* model() { return page->tableModel(); }
+    void chooseKind(const char* code)
+    {
+        QComboBox* kinds = combo("ElementCombo");
+        kinds->setCurrentIndex(kinds->findData(QString::fromLatin1(code)));
+    }
+    void chooseScope(const QString& text)
+    {
+        ASSERT_TRUE(page->selectScopeByText(text));
+        page->loadTable();
+    }
+    // The row of the element with that name in the table model, -1 when absent.
+    int rowOf(const QString& name)
+    {
+        for (int row = 0; row < model()->rowCount(); ++row)
+            if (model()->item(row, ElementList::NameCol)->text() == name)
+                return row;
+        return -1;
+    }
+    QString cell(const QString& name, int column) { return model()->item(rowOf(name), column)->text(); }
+    QStringList shownNames()
+    {
+        QStringList names;
+        ElementListProxyFilterModel* proxy = page->proxyModel();
+        for (int row = 0; row < proxy->rowCount(); ++row)
+            names << proxy->index(row, ElementList::NameCol).data().toString();
+        return names;
+    }
+    void selectCells(const QVector<QPair<int, int>>& cells)
+    {
+        view()->selectionModel()->clearSelection();
+        for (const auto& c : cells)
+            view()->selectionModel()->select(page->proxyModel()->index(c.first, c.second), QItemSelectionModel::Select);
+    }
+
+    std::unique_ptr<ElementList> page;
+};
+
+TEST_F(ElementListTest, SelectorsAndScopeTreeFromTheDatabase)
+{
+    QComboBox* kinds = combo("ElementCombo");
+    ASSERT_EQ(kinds->count(), 8);
+    EXPECT_EQ(kinds->itemText(1), QStringLiteral("Репера"));
+    EXPECT_EQ(kinds->itemData(7).toString(), QStringLiteral("IGS"));
+    QComboBox* cycles = combo("CyclesCombo");
+    ASSERT_EQ(cycles->count(), 3);
+    EXPECT_EQ(cycles->itemData(0).toInt(), -1);
+    EXPECT_EQ(cycles->itemText(1), QStringLiteral("Цикл 1: 01.03.23-31.03.23 (весна)"));
+    // The current position is chosen and underlined; "Все" leads the tree.
+    EXPECT_EQ(combo("PositionCombo")->currentText(), QStringLiteral("Поз.1"));
+    QStandardItemModel* scopes = page->scopeModel();
+    EXPECT_EQ(scopes->item(0)->text(), QStringLiteral("Все"));
+    const QStandardItem* position = scopes->item(1)->child(0)->child(0)->child(0);
+    EXPECT_EQ(position->text(), QStringLiteral("Поз.1"));
+    EXPECT_TRUE(position->font().underline());
+    EXPECT_FALSE(scopes->item(1)->child(0)->child(0)->child(1)->font().underline());
+}
+
+TEST_F(ElementListTest, CellsAndRolesOfEveryKind)
+{
+    chooseScope(QStringLiteral("Все"));
+    // RP first, IGS last, every kind appended in its fixed order.
+    ASSERT_EQ(model()->rowCount(), 5);
+    EXPECT_EQ(model()->item(0, ElementList::NameCol)->text(), QStringLiteral("Р1"));
+    EXPECT_EQ(model()->item(4, ElementList::NameCol)->text(), QStringLiteral("ИГС1"));
+
+    const int dm2 = rowOf(QStringLiteral("ДМ2"));
+    QStandardItem* id = model()->item(dm2, ElementList::IdCol);
+    EXPECT_EQ(id->text(), QStringLiteral("11"));
+    EXPECT_EQ(id->data(Qt::UserRole).toInt(), 11);
+    EXPECT_EQ(id->data(Qt::UserRole + 1).toString(), QStringLiteral("dm_elements"));
+    EXPECT_EQ(id->data(Qt::UserRole + 2).toString(), QStringLiteral("position_id"));
+    EXPECT_FALSE(id->isEditable());
+    QStandardItem* type = model()->item(dm2, ElementList::TypeCol);
+    const QString typeName = db().scalar("select name from dm_types where type_id = 'dm'");
+    EXPECT_EQ(type->text(), typeName);
+    EXPECT_EQ(type->data(Qt::UserRole).toString(), QStringLiteral("dm"));
+    EXPECT_EQ(type->data(Qt::UserRole + 2).value<StringMap>().value(QStringLiteral("dm")), typeName);
+    EXPECT_EQ(cell(QStringLiteral("ДМ2"), ElementList::StateCol),
+              db().scalar("select note from states where state_id = 'exist'"));
+    QStandardItem* position = model()->item(dm2, ElementList::PositionCol);
+    EXPECT_EQ(position->text(), QStringLiteral("Поз.1"));
+    EXPECT_EQ(position->data(Qt::UserRole).toInt(), 1);
+    EXPECT_EQ(position->data(Qt::UserRole + 1).toInt(), 1);
+    EXPECT_EQ(cell(QStringLiteral("ДМ2"), ElementList::XCol), QStringLiteral("10.12"));
+    EXPECT_EQ(cell(QStringLiteral("ДМ2"), ElementList::YCol), QStringLiteral("20.57"));
+    EXPECT_EQ(cell(QStringLiteral("ДМ2"), ElementList::ZCol), QStringLiteral("0.0000"));
+    EXPECT_EQ(cell(QStringLiteral("ДМ2"), ElementList::HCol), QStringLiteral("1.0000"));
+    EXPECT_EQ(model()->item(dm2, ElementList::XCol)->textAlignment(), Qt::AlignCenter);
+    // Cycle numbers sorted, a cycle with two measurements twice; three photos.
+    EXPECT_EQ(cell(QStringLiteral("ДМ2"), ElementList::MeasuresCol), QStringLiteral("Цикл: 1,2,2"));
+    EXPECT_EQ(cell(QStringLiteral("ДМ2"), ElementList::PhotoCol), QStringLiteral("загр."));
+    EXPECT_EQ(cell(QStringLiteral("ДМ2"), ElementList::AbrisCol), QStringLiteral("нет"));
+    EXPECT_EQ(cell(QStringLiteral("ДМ10"), ElementList::MeasuresCol), QStringLiteral("Нет"));
+    // A state missing from the states table is added with an empty name.
+    EXPECT_EQ(cell(QStringLiteral("ДМ10"), ElementList::StateCol), QString());
+    const StringMap states = model()->item(rowOf(QStringLiteral("ДМ10")), ElementList::StateCol)
+                                 ->data(Qt::UserRole + 2).value<StringMap>();
+    EXPECT_TRUE(states.contains(QStringLiteral("gone")));
+    // Geology wells: no measurements, no files.
+    EXPECT_EQ(cell(QStringLiteral("ИГС1"), ElementList::MeasuresCol), QStringLiteral("Нет"));
+    for (int column : {ElementList::PhotoCol, ElementList::AbrisCol, ElementList::GeocolCol})
+        EXPECT_EQ(cell(QStringLiteral("ИГС1"), column), QStringLiteral("-"));
+}
+
+TEST_F(ElementListTest, ScopeAndCycleNarrowTheTable)
+{
+    chooseKind("DM");
+    // The current position is the scope at first.
+    EXPECT_EQ(model()->rowCount(), 2);
+    chooseScope(QStringLiteral("Поз.2"));
+    EXPECT_EQ(model()->rowCount(), 1);
+    chooseScope(QStringLiteral("Объект"));
+    EXPECT_EQ(model()->rowCount(), 3);
+    combo("CyclesCombo")->setCurrentIndex(1);  // cycle 1
+    EXPECT_EQ(model()->rowCount(), 3);
+    EXPECT_EQ(cell(QStringLiteral("ДМ2"), ElementList::MeasuresCol), QStringLiteral("Цикл: 1"));
+    EXPECT_EQ(cell(QStringLiteral("ДМ1a"), ElementList::MeasuresCol), QStringLiteral("Нет"));
+}
+
+TEST_F(ElementListTest, NaturalSortAndNameFilter)
+{
+    chooseKind("DM");
+    chooseScope(QStringLiteral("Все"));
+    model()->item(rowOf(QStringLiteral("ДМ1a")), ElementList::NameCol)->setText(QString());
+    page->proxyModel()->sort(ElementList::NameCol);
+    EXPECT_EQ(shownNames(), (QStringList{QString(), QStringLiteral("ДМ2"), QStringLiteral("ДМ10")}));
+
+    auto* filter = page->findChild<QLineEdit*>(QStringLiteral("filter"));
+    filter->setText(QStringLiteral("дм1."));
+    EXPECT_EQ(shownNames(), (QStringList{QStringLiteral("ДМ10")}));
+    filter->setText(QStringLiteral("(["));
+    EXPECT_TRUE(shownNames().isEmpty());
+    // Erased: rows without a name stay hidden from now on.
+    filter->setText(QString());
+    EXPECT_EQ(shownNames(), (QStringList{QStringLiteral("ДМ2"), QStringLiteral("ДМ10")}));
+}
+
+TEST_F(ElementListTest, SelectionCounterAndCopy)
+{
+    chooseKind("DM");
+    chooseScope(QStringLiteral("Все"));
+    page->proxyModel()->sort(ElementList::NameCol);
+    auto* status = page->findChild<QLabel*>(QStringLiteral("StatusLabel"));
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    selectCells({});
+    page->copySelection();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+    selectCells({{0, 0}, {0, 1}, {0, 5}});
+    EXPECT_EQ(status->text(), QStringLiteral("Выбрано: 1"));
+    selectCells({{0, 1}, {0, 5}, {1, 1}});
+    EXPECT_EQ(status->text(), QStringLiteral("Выбрано: 2"));
+    page->copySelection();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("ДМ1a\t50.00\nДМ2"));
+    selectCells({});
+    EXPECT_EQ(status->text(), QString());
+}
+
+TEST_F(ElementListTest, TableMenuDependsOnTheColumn)
+{
+    chooseScope(QStringLiteral("Все"));
+    const struct {
+        int column;
+        const char* extra;
+    } cases[] = {{ElementList::TypeCol, "Сменить тип"}, {ElementList::StateCol, "Сменить состояние"},
+                 {ElementList::PositionCol, "Переместить в позицию"}, {ElementList::XCol, nullptr}};
+    for (const auto& c : cases) {
+        view()->setCurrentIndex(page->proxyModel()->index(0, c.column));
+        QStringList texts;
+        for (QAction* action : page->tableMenuActions())
+            texts << (action ? action->text() : QStringLiteral("-"));
+        QStringList expected{QStringLiteral("Показать в координатах")};
+        if (c.extra)
+            expected << QString::fromUtf8(c.extra);
+        expected << QStringLiteral("Копировать в буфер") << QStringLiteral("Паспорт элемента") << QStringLiteral("-")
+                 << QStringLiteral("Удалить");
+        EXPECT_EQ(texts, expected) << c.column;
+    }
+}
+
+TEST_F(ElementListTest, ReloadKeepsKindScopeTextAndCycleRow)
+{
+    chooseKind("DM");
+    chooseScope(QStringLiteral("Поз.2"));
+    combo("CyclesCombo")->setCurrentIndex(2);  // cycle 2
+    // A cycle dated before cycle 2 now stands at row 2.
+    db().exec("insert into cycles (cycle_id, number, date_start, date_end, description) overriding system value "
+              "values (3, 3, '2023-06-01', '2023-06-30', 'лето')");
+    ASSERT_TRUE(projectContext().loadCycles());
+    page->reload();
+    EXPECT_EQ(combo("ElementCombo")->currentData().toString(), QStringLiteral("DM"));
+    EXPECT_EQ(combo("PositionCombo")->currentText(), QStringLiteral("Поз.2"));
+    EXPECT_EQ(combo("CyclesCombo")->currentIndex(), 2);
+    EXPECT_EQ(combo("CyclesCombo")->currentData().toInt(), 3);
+    ASSERT_EQ(model()->rowCount(), 1);
+    EXPECT_EQ(cell(QStringLiteral("ДМ1a"), ElementList::NameCol), QStringLiteral("ДМ1a"));
+}
+
+TEST_F(ElementListTest, WithoutConnectionOnlyTheFixedChoices)
+{
+    page.reset();
+    projectContext().SQLHost = QStringLiteral("127.0.0.1");
+    projectContext().SQLPort = QStringLiteral("1");
+    projectContext().reconnect();
+    page = std::make_unique<ElementList>();
+    EXPECT_EQ(combo("ElementCombo")->count(), 8);
+    EXPECT_EQ(combo("CyclesCombo")->count(), 3);  // "Все" and the context's cycles
+    EXPECT_EQ(page->scopeModel()->rowCount(), 1);
+    EXPECT_EQ(model()->rowCount(), 0);
+}
+
+} // namespace
