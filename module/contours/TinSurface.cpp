@@ -608,15 +608,27 @@ bool TinSurface::triangleCrossing(const TinTriangle& t, NcGePoint3d& first, NcGe
 
 double TinSurface::levelOffSamples(double level) const
 {
+    // The sample values in order: only those near the level need the exact test.
+    std::vector<double> values;
+    values.reserve(std::size_t(points.length()));
+    for (const NcGePoint3d& p : points)
+        values.push_back(p.z);
+    std::sort(values.begin(), values.end());
+    return levelOffSortedValues(level, values);
+}
+
+double TinSurface::levelOffSortedValues(double level, const std::vector<double>& values) const
+{
+    auto meets = [&](double l) {
+        auto it = std::lower_bound(values.begin(), values.end(), l - 4 * kTol);
+        for (; it != values.end() && *it <= l + 4 * kTol; ++it)
+            if (std::fabs(*it - l) < kTol)
+                return true;
+        return false;
+    };
     // A level that keeps meeting sample values gives up after 1,000 moves.
     for (int moves = 0; moves < 1000; ++moves) {
-        bool met = false;
-        for (const NcGePoint3d& p : points)
-            if (std::fabs(p.z - level) < kTol) {
-                met = true;
-                break;
-            }
-        if (!met)
+        if (!meets(level))
             break;
         if (level == 0)
             level = 0.002;
@@ -630,11 +642,25 @@ double TinSurface::levelOffSamples(double level) const
 
 std::vector<std::pair<NcGePoint3d, NcGePoint3d>> TinSurface::levelSegments(std::vector<double>& levels) const
 {
+    std::vector<double> values;
+    values.reserve(std::size_t(points.length()));
+    for (const NcGePoint3d& p : points)
+        values.push_back(p.z);
+    std::sort(values.begin(), values.end());
     for (double& level : levels)
-        level = levelOffSamples(level);
+        level = levelOffSortedValues(level, values);
+    // A triangle whose values all lie above or all below a level has no crossing there.
+    std::vector<std::pair<double, double>> range(static_cast<std::size_t>(triangleCount));
+    for (int i = 0; i < triangleCount; ++i) {
+        const TinTriangle& t = triangles[std::size_t(i)];
+        const double a = vertices[std::size_t(t.p1)].z, b = vertices[std::size_t(t.p2)].z, c = vertices[std::size_t(t.p3)].z;
+        range[std::size_t(i)] = {std::min({a, b, c}), std::max({a, b, c})};
+    }
     std::vector<std::pair<NcGePoint3d, NcGePoint3d>> segments;
     for (double level : levels)
         for (int i = 0; i < triangleCount; ++i) {
+            if (level < range[std::size_t(i)].first || level > range[std::size_t(i)].second)
+                continue;
             NcGePoint3d a, b;
             if (triangleCrossing(triangles[std::size_t(i)], a, b, level))
                 segments.emplace_back(a, b);

@@ -50,6 +50,7 @@ public:
 
     // Moves one level off the sample values (Part of levelSegments); at most 1,000 moves.
     double levelOffSamples(double level) const;
+    double levelOffSortedValues(double level, const std::vector<double>& sortedValues) const;
     // The triangulation of the current vertices; false (and no triangles) when it overflowed.
     bool triangulateVertices();
     // Replaces the triangles by the ones kept by trimmedTriangles.
