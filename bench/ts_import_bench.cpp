@@ -33,6 +33,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -101,6 +102,13 @@ QString writeFile(const QString& dir, int wells)
     file.open(QIODevice::WriteOnly);
     file.write(text.toUtf8());
     return path;
+}
+
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec * 1e-9;
 }
 
 double seconds(const std::function<void()>& step)
@@ -172,9 +180,12 @@ void BM_TsImport(benchmark::State& state)
             return;
         }
         answerYesToAll(1);
+        const double cpu0 = cpuSeconds();
         const double write = seconds([&] { dialog.ImportBtn_clicked(); });
+        const double cpu1 = cpuSeconds();
         answerYesToAll(2);
         const double again = seconds([&] { dialog.ImportBtn_clicked(); });
+        const double cpu2 = cpuSeconds();
         HostDialogDriver::instance().clearAnswers();
         state.counters["rows"] = rows;
         state.counters["a_read_s"] = read;
@@ -183,6 +194,9 @@ void BM_TsImport(benchmark::State& state)
         state.counters["b_all_s"] = all;
         state.counters["c_insert_rows_per_s"] = rows / write;
         state.counters["d_overwrite_rows_per_s"] = rows / again;
+        // The program's own processor time in the two writes; the rest is the server's.
+        state.counters["e_insert_client_cpu_s"] = cpu1 - cpu0;
+        state.counters["e_overwrite_client_cpu_s"] = cpu2 - cpu1;
     }
 }
 BENCHMARK(BM_TsImport)->Arg(5)->Arg(50)->Iterations(1)->Unit(benchmark::kSecond);

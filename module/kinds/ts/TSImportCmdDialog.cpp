@@ -330,20 +330,20 @@ QStringList TSImportCmdDialog::splitLine(const QString& line) const
 void TSImportCmdDialog::loadFile(const QString& path)
 {
     rawModel->clear();
-    const QStringList lines = readLines(path);
-    QList<QStringList> rows;
-    int columns = 0;
-    for (const QString& line : lines) {
-        rows << splitLine(line);
-        columns = qMax(columns, rows.last().size());
-    }
-    rawModel->setColumnCount(columns);
-    for (const QStringList& cells : rows) {
-        QList<QStandardItem*> items;
-        items.reserve(cells.size());
-        for (const QString& c : cells)
-            items << new QStandardItem(c);
-        rawModel->appendRow(items);
+    {
+        // Line by line: the split cells of the whole file are never held at once.
+        const QStringList lines = readLines(path);
+        int columns = 0;
+        for (const QString& line : lines) {
+            const QStringList cells = splitLine(line);
+            columns = qMax(columns, cells.size());
+            QList<QStandardItem*> items;
+            items.reserve(cells.size());
+            for (const QString& c : cells)
+                items << new QStandardItem(c);
+            rawModel->appendRow(items);
+        }
+        rawModel->setColumnCount(columns);
     }
     readFile(path);
 }
