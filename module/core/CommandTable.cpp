@@ -18,6 +18,7 @@
 #include "kinds/tsg/TSGCatalogForm.h"
 #include "kinds/tsg/TSGCommands.h"
 #include "kinds/tsg/TSGImportCmdDialog.h"
+#include "kinds/tss/TSSImportCmdDialog.h"
 #include "maps/deformation/DeformationLinesForm.h"
 #include "maps/deformation/DeformationMapForm.h"
 #include "maps/deformation/SettlementsMapForm.h"
@@ -75,7 +76,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_IMPORT_DM_MEASURE", &cmdImportDmMeasure},
         {"VELKA_IMPORT_TS_MEASURE", &cmdImportTsMeasure},
         {"VELKA_IMPORT_RP_MEASURE", &cmdImportRpMeasure},
-        {"VELKA_IMPORT_TSS_MEASURE", nullptr},
+        {"VELKA_IMPORT_TSS_MEASURE", &cmdImportTssMeasure},
         {"VELKA_IMPORT_GGS_MEASURE", &cmdImportGgsMeasure},
         {"VELKA_IMPORT_ELEMENTS", nullptr},
         {"VELKA_DEFORMATION_MAP", &deformationMapCommand},
