@@ -12,6 +12,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -221,6 +224,21 @@ TEST_F(DeformationProgram, MapProfileAndDiagramFromOneScript)
     EXPECT_TRUE(d.contains("\"0.0\"")) << d.toStdString();
     EXPECT_GE(d.count(QRegularExpression("GROUP VELKA_DEF_\\w+: ")), 3) << d.right(3000).toStdString();
     EXPECT_FALSE(QImage(picture).isNull());
+
+    // The saved drawing opens in LibreCAD.
+    const QString librecad = QStandardPaths::findExecutable(QStringLiteral("librecad"));
+    if (librecad.isEmpty())
+        GTEST_SKIP() << "LibreCAD is not installed";
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    p.setProcessEnvironment(env);
+    p.start(librecad, {QStringLiteral("dxf2pdf"), QStringLiteral("-o"), QStringLiteral("out.pdf"), QStringLiteral("out.dxf")});
+    ASSERT_TRUE(p.waitForFinished(60000)) << "LibreCAD did not finish";
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_GT(QFileInfo(dir.filePath("out.pdf")).size(), 500);
 }
 
 } // namespace
