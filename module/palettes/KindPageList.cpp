@@ -4,6 +4,8 @@
 void registerDmPalettePages();
 void registerGgsPalettePages();
 void registerIgsPalettePages();
+void registerRpPalettePages();
+void registerTsPalettePages();
 void registerTsgPalettePages();
 
 void registerKindPalettePages()
@@ -11,5 +13,7 @@ void registerKindPalettePages()
     registerDmPalettePages();
     registerGgsPalettePages();
     registerIgsPalettePages();
+    registerRpPalettePages();
+    registerTsPalettePages();
     registerTsgPalettePages();
 }
