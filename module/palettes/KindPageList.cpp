@@ -4,10 +4,12 @@
 void registerDmPalettePages();
 void registerGgsPalettePages();
 void registerIgsPalettePages();
+void registerTssPalettePages();
 
 void registerKindPalettePages()
 {
     registerDmPalettePages();
     registerGgsPalettePages();
     registerIgsPalettePages();
+    registerTssPalettePages();
 }
