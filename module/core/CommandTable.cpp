@@ -25,6 +25,7 @@
 #include "palettes/ElementListPalette.h"
 #include "palettes/ObjectInspector.h"
 #include "palettes/PaletteRefresh.h"
+#include "palettes/ProjectSettingsPalette.h"
 #include "palettes/ProjectExplorer.h"
 #include "projects/ProjectCommands.h"
 
@@ -43,7 +44,7 @@ const std::vector<CommandEntry>& commandTable()
     static const std::vector<CommandEntry> table = {
         {"HELLOQTMODALDLG", &cmdHelloQtModalDlg},
         {"HELLOQTPALETTE", &cmdHelloQtPalette},
-        {"VELKA_PROJECT_SETTINGS", nullptr},
+        {"VELKA_PROJECT_SETTINGS", &cmdProjectSettings},
         {"VELKA_LOADPROJECT", &cmdLoadProject},
         {"VELKA_NEW_PROJECT", &cmdNewProject},
         {"VELKA_SAVEPROJECT", &cmdSaveProject},

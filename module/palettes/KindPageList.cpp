@@ -4,6 +4,7 @@
 void registerDmPalettePages();
 void registerGgsPalettePages();
 void registerIgsPalettePages();
+void registerTsgPalettePages();
 void registerTssPalettePages();
 
 void registerKindPalettePages()
@@ -11,5 +12,6 @@ void registerKindPalettePages()
     registerDmPalettePages();
     registerGgsPalettePages();
     registerIgsPalettePages();
+    registerTsgPalettePages();
     registerTssPalettePages();
 }
