@@ -778,21 +778,38 @@ std::vector<NcGePoint3dArray> chainSegments(std::vector<std::pair<NcGePoint3d, N
     std::vector<NcGePoint3dArray> lines;
     const int n = int(segments.size());
     std::vector<char> used(std::size_t(n), 0);
-    PointHash ends;
+    // The segment ends in one sorted array by cell: each end is listed in every cell its tolerance
+    // square reaches, so that the cell of a point holds every end near it (and maybe others).
+    constexpr double cellSize = 1e-5;
+    auto cellOf = [](double c) { return (long long)std::floor(c / cellSize); };
+    auto cellKey = [](long long x, long long y) {
+        return (unsigned long long)(x * 73856093LL) ^ (unsigned long long)(y * 19349663LL) ^ ((unsigned long long)x << 32);
+    };
+    std::vector<std::pair<unsigned long long, int>> ends;
+    ends.reserve(std::size_t(n) * 2);
+    auto list = [&](const NcGePoint3d& p, int index) {
+        const long long x0 = cellOf(p.x - kTol), x1 = cellOf(p.x + kTol), y0 = cellOf(p.y - kTol), y1 = cellOf(p.y + kTol);
+        for (long long x = x0; x <= x1; ++x)
+            for (long long y = y0; y <= y1; ++y)
+                ends.emplace_back(cellKey(x, y), index);
+    };
     for (int i = 0; i < n; ++i) {
-        ends.add(segments[std::size_t(i)].first, i);
-        ends.add(segments[std::size_t(i)].second, i);
+        list(segments[std::size_t(i)].first, i);
+        list(segments[std::size_t(i)].second, i);
     }
+    std::sort(ends.begin(), ends.end());
     auto touches = [&](int k, const NcGePoint3d& p) {
         return segments[std::size_t(k)].first.distanceTo(p) < kTol || segments[std::size_t(k)].second.distanceTo(p) < kTol;
     };
     auto highestAt = [&](const NcGePoint3d& p) {
         int best = -1;
-        ends.anyNear(p, [&](int k) {
+        const unsigned long long key = cellKey(cellOf(p.x), cellOf(p.y));
+        auto it = std::lower_bound(ends.begin(), ends.end(), std::make_pair(key, std::numeric_limits<int>::min()));
+        for (; it != ends.end() && it->first == key; ++it) {
+            const int k = it->second;
             if (!used[std::size_t(k)] && k > best && touches(k, p))
                 best = k;
-            return false;
-        });
+        }
         return best;
     };
     std::deque<NcGePoint3d> line;

@@ -47,22 +47,18 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
     }
     superTriangle(nv, v);
 
-    // Per triangle (by the number it was made with): corners, circle, neighbours across
-    // (p1, p2), (p2, p3), (p3, p1), -1 where none.
-    std::vector<TinTriangle> corners;
-    std::vector<Circle> circles;
-    std::vector<std::array<int, 3>> next;
-    std::vector<char> alive;
-    std::vector<int> slotOf;
-    std::vector<unsigned> inStamp, outStamp;
-    const std::size_t made = std::size_t(capacity) + 1;
-    corners.reserve(made);
-    circles.reserve(made);
-    next.reserve(made);
-    alive.reserve(made);
-    slotOf.reserve(made);
-    inStamp.reserve(made);
-    outStamp.reserve(made);
+    // Per triangle (by its number): corners, circle, neighbours across (p1, p2), (p2, p3), (p3, p1)
+    // (-1 where none), whether it lives, its slot, and the marks of the cavity search, in one record.
+    struct Record {
+        TinTriangle c;
+        std::array<int, 3> next;
+        Circle circle;
+        int slot;
+        unsigned in, out;
+        bool alive;
+    };
+    std::vector<Record> rec;
+    rec.reserve(std::size_t(capacity) + 1);
     std::vector<int> idAt(std::size_t(capacity) + 1, -1);
 
     // The last triangle made in each cell of a coarse grid: where walks start.
@@ -72,6 +68,9 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
     auto cellX = [&](double x) { return std::clamp(int(std::floor((x - xmin) / cw)), 0, side - 1); };
     auto cellY = [&](double y) { return std::clamp(int(std::floor((y - ymin) / ch)), 0, side - 1); };
     auto cell = [&](int cx, int cy) -> int& { return recent[std::size_t(cx) * std::size_t(side) + std::size_t(cy)]; };
+    std::vector<std::size_t> cellOfVertex(static_cast<std::size_t>(nv));
+    for (int i = 0; i < nv; ++i)
+        cellOfVertex[std::size_t(i)] = std::size_t(cellX(v[i].x)) * std::size_t(side) + std::size_t(cellY(v[i].y));
 
     // Numbers of removed triangles are given again, which keeps the records compact; a walk may start
     // from any living triangle, and no living triangle keeps a removed one as its neighbour.
@@ -82,22 +81,10 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
         if (!freed.empty()) {
             id = freed.back();
             freed.pop_back();
-            corners[std::size_t(id)] = tri;
-            circles[std::size_t(id)] = circleOf(v, tri);
-            next[std::size_t(id)] = {-1, -1, -1};
-            alive[std::size_t(id)] = 1;
-            slotOf[std::size_t(id)] = slot;
-            inStamp[std::size_t(id)] = 0;
-            outStamp[std::size_t(id)] = 0;
+            rec[std::size_t(id)] = {tri, {-1, -1, -1}, circleOf(v, tri), slot, 0, 0, true};
         } else {
-            id = int(alive.size());
-            corners.push_back(tri);
-            circles.push_back(circleOf(v, tri));
-            next.push_back({-1, -1, -1});
-            alive.push_back(1);
-            slotOf.push_back(slot);
-            inStamp.push_back(0);
-            outStamp.push_back(0);
+            id = int(rec.size());
+            rec.push_back({tri, {-1, -1, -1}, circleOf(v, tri), slot, 0, 0, true});
         }
         idAt[std::size_t(slot)] = id;
         return id;
@@ -116,7 +103,7 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
     for (int i = 0; i < nv; ++i) {
         const double xp = v[i].x, yp = v[i].y;
         auto holds = [&](int id) {
-            const Circle& c = circles[std::size_t(id)];
+            const Circle& c = rec[std::size_t(id)].circle;
             if (!c.valid)
                 return false;
             const double ex = xp - c.xc, ey = yp - c.yc;
@@ -131,7 +118,7 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
             if (ax < 0 || ay < 0 || ay >= side)
                 continue;
             const int id = cell(ax, ay);
-            if (id >= 0 && alive[std::size_t(id)]) {
+            if (id >= 0 && rec[std::size_t(id)].alive) {
                 cur = id;
                 break;
             }
@@ -141,7 +128,7 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
         for (long long steps = 0;; ++steps) {
             if (steps > walkLimit)
                 return false;
-            const TinTriangle& c = corners[std::size_t(cur)];
+            const TinTriangle& c = rec[std::size_t(cur)].c;
             const int p[3] = {c.p1, c.p2, c.p3};
             int across = -1;
             for (int m = 0; m < 3; ++m) {
@@ -158,7 +145,7 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
             }
             if (across < 0)
                 break;
-            cur = next[std::size_t(cur)][std::size_t(across)];
+            cur = rec[std::size_t(cur)].next[std::size_t(across)];
             if (cur < 0)
                 return false;
         }
@@ -169,7 +156,7 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
         // neighbour outside whose circle passes within rounding of the vertex (or that has no circle)
         // is looked beyond as well, so that no triangle joined to the cavity only through it is missed.
         auto nearTie = [&](int id) {
-            const Circle& c = circles[std::size_t(id)];
+            const Circle& c = rec[std::size_t(id)].circle;
             if (!c.valid || !std::isfinite(c.xc) || !std::isfinite(c.yc) || !std::isfinite(c.rsqr))
                 return true;
             const double ex = xp - c.xc, ey = yp - c.yc;
@@ -181,21 +168,21 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
         visit.clear();
         visit.push_back(cur);
         cavity.push_back(cur);
-        inStamp[std::size_t(cur)] = stamp;
+        rec[std::size_t(cur)].in = stamp;
         for (std::size_t q = 0; q < visit.size(); ++q) {
             const int id = visit[q];
             for (int k = 0; k < 3; ++k) {
-                const int n = next[std::size_t(id)][std::size_t(k)];
-                if (n >= 0 && inStamp[std::size_t(n)] == stamp)
+                const int n = rec[std::size_t(id)].next[std::size_t(k)];
+                if (n >= 0 && rec[std::size_t(n)].in == stamp)
                     continue;
-                if (n >= 0 && outStamp[std::size_t(n)] != stamp) {
+                if (n >= 0 && rec[std::size_t(n)].out != stamp) {
                     if (holds(n)) {
-                        inStamp[std::size_t(n)] = stamp;
+                        rec[std::size_t(n)].in = stamp;
                         cavity.push_back(n);
                         visit.push_back(n);
                         continue;
                     }
-                    outStamp[std::size_t(n)] = stamp;
+                    rec[std::size_t(n)].out = stamp;
                     if (nearTie(n))
                         visit.push_back(n);
                 }
@@ -205,23 +192,23 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
         // Removal in the sweep's order: the lowest slot first; the last triangle takes the freed slot
         // (when it belongs to the cavity it is then the lowest). The rim's edges are kept in the order
         // the removed triangles' edges come in, as the sweep's list of edges leaves them.
-        std::sort(cavity.begin(), cavity.end(), [&](int a, int b) { return slotOf[std::size_t(a)] < slotOf[std::size_t(b)]; });
+        std::sort(cavity.begin(), cavity.end(), [&](int a, int b) { return rec[std::size_t(a)].slot < rec[std::size_t(b)].slot; });
         rim.clear();
         std::size_t front = 0, back = cavity.size();
         while (front < back) {
             const int id = cavity[front];
-            const int j = slotOf[std::size_t(id)];
-            const TinTriangle& c = corners[std::size_t(id)];
+            const int j = rec[std::size_t(id)].slot;
+            const TinTriangle& c = rec[std::size_t(id)].c;
             const int p[3] = {c.p1, c.p2, c.p3};
             for (int k = 0; k < 3; ++k) {
-                const int n = next[std::size_t(id)][std::size_t(k)];
-                if (n >= 0 && inStamp[std::size_t(n)] == stamp)
+                const int n = rec[std::size_t(id)].next[std::size_t(k)];
+                if (n >= 0 && rec[std::size_t(n)].in == stamp)
                     continue;
                 if (n < 0 && p[k] < nv && p[(k + 1) % 3] < nv)
                     return false;   // only the super-triangle's sides have nothing beyond
                 rim.push_back({p[k], p[(k + 1) % 3], n});
             }
-            alive[std::size_t(id)] = 0;
+            rec[std::size_t(id)].alive = false;
             freed.push_back(id);
             const int last = count - 1;
             --count;
@@ -229,7 +216,7 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
                 t[j] = t[last];
                 const int moved = idAt[std::size_t(last)];
                 idAt[std::size_t(j)] = moved;
-                slotOf[std::size_t(moved)] = j;
+                rec[std::size_t(moved)].slot = j;
                 if (back - 1 > front && cavity[back - 1] == moved) {
                     cavity[front] = moved;
                     --back;
@@ -246,14 +233,14 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
             const int id = add(count, {a, b, i});
             ++count;
             lastMade = id;
-            next[std::size_t(id)][0] = r.outside;
+            rec[std::size_t(id)].next[0] = r.outside;
             if (r.outside >= 0) {
-                const TinTriangle& o = corners[std::size_t(r.outside)];
+                const TinTriangle& o = rec[std::size_t(r.outside)].c;
                 const int q[3] = {o.p1, o.p2, o.p3};
                 bool linked = false;
                 for (int m = 0; m < 3 && !linked; ++m)
                     if (sameEdge(q[m], q[(m + 1) % 3], a, b)) {
-                        next[std::size_t(r.outside)][std::size_t(m)] = id;
+                        rec[std::size_t(r.outside)].next[std::size_t(m)] = id;
                         linked = true;
                     }
                 if (!linked)
@@ -267,19 +254,14 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
                     continue;
                 }
                 const int other = partner->second / 3, otherEdge = partner->second % 3;
-                next[std::size_t(id)][std::size_t(edge)] = other;
-                next[std::size_t(other)][std::size_t(otherEdge)] = id;
+                rec[std::size_t(id)].next[std::size_t(edge)] = other;
+                rec[std::size_t(other)].next[std::size_t(otherEdge)] = id;
                 open.erase(partner);
             }
-            // Walks start from the newest triangle at the rim's corners and at the centre.
+            // Walks start from the newest triangle at the rim's corners (each is the first corner of
+            // one new triangle).
             if (a < nv)
-                cell(cellX(v[a].x), cellY(v[a].y)) = id;
-            if (b < nv)
-                cell(cellX(v[b].x), cellY(v[b].y)) = id;
-            if (a < nv && b < nv) {
-                const double gx = (v[a].x + v[b].x + xp) / 3, gy = (v[a].y + v[b].y + yp) / 3;
-                cell(cellX(gx), cellY(gy)) = id;
-            }
+                recent[cellOfVertex[std::size_t(a)]] = id;
         }
         if (!open.empty())
             return false;
