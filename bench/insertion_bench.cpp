@@ -9,6 +9,8 @@
 #include "elements/ElementKindDefaults.h"
 #include "elements/ElementKinds.h"
 #include "nrxdbgate/NrxDbGate.h"
+#include "kinds/tsg/TSGCommands.h"
+#include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/hostinput.h"
 #include "nrxhostgate/hostoutput.h"
 #include "support/StatementCounter.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -138,6 +141,84 @@ void BM_InsertDeformationMarks(benchmark::State& state)
     }
 }
 BENCHMARK(BM_InsertDeformationMarks)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same for thermal stabilisers (VELKA_INSERT_TSGV): one catalogue entry
+// chosen in the selector, the default height and depth, then the points.
+void BM_InsertThermalStabilisers(benchmark::State& state)
+{
+    if (!TestDatabase::available()) {
+        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
+        return;
+    }
+    const QString shipped = QStringLiteral(VELKA_MODULE_DIR) + QStringLiteral("/blocks/tsg.dwg");
+    if (!QFile::exists(shipped)) {
+        state.SkipWithError("no block drawings beside the module");
+        return;
+    }
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        TestDatabase db;
+        ProjectContext& ctx = projectContext();
+        db.pointAt(ctx);
+        if (!ctx.reconnect()) {
+            state.SkipWithError("cannot connect");
+            return;
+        }
+        const QString project = db.scalar("INSERT INTO projects (name) VALUES ('bench') RETURNING project_id");
+        const QString object = db.scalar(QStringLiteral("INSERT INTO objects (project_id) VALUES (%1) RETURNING object_id").arg(project));
+        const QString sub = db.scalar(QStringLiteral("INSERT INTO subobjects (object_id) VALUES (%1) RETURNING subobject_id").arg(object));
+        ctx.PositionID = db.scalar(QStringLiteral("INSERT INTO positions (subobject_id) VALUES (%1) RETURNING position_id").arg(sub)).toInt();
+        db.exec("insert into tsg_catalog (name, note) values ('Тип 1', '')");
+        ctx.tsgEnumerator() = ElementEnumerator(QStringLiteral("ТСГ."), 1, 5);
+
+        NcDbDatabase drawing(true, true);
+        ncdbHostApplicationServices()->setWorkingDatabase(&drawing);
+        importBlockDefsFromDwg(shipped);
+        for (const QString& name : elementBlockDefNames()) {
+            NcDbBlockTable* table = nullptr;
+            drawing.getBlockTable(table, NcDb::kForWrite);
+            if (!table->has(name.toStdWString().c_str())) {
+                auto* block = new NcDbBlockTableRecord;
+                block->setName(name.toStdWString().c_str());
+                table->add(block);
+                block->close();
+            }
+            table->close();
+        }
+
+        HostQueueInput input;
+        input.keyword("Yes").enter().enter();
+        for (int i = 0; i < count; ++i)
+            input.point(i % 100, i / 100, 0);
+        input.escape();
+        HostInputScope scope(&input);
+        HostDialogDriver::instance().answerNext(
+            [](QWidget* w) { w->findChild<QPushButton*>(QStringLiteral("OkBtn"))->click(); });
+        HostOutput::instance().clearTranscript();
+        HostOutput::instance().clearLog();
+        StatementCounter statements(ctx.connection());
+        state.ResumeTiming();
+
+        const auto start = std::chrono::steady_clock::now();
+        cmdInsertTsgv();
+        const auto end = std::chrono::steady_clock::now();
+
+        state.PauseTiming();
+        const long sent = statements.count();
+        const long rows = db.scalar("select count(*) from tsg_elements").toLong();
+        if (rows != count)
+            state.SkipWithError("not every element was written");
+        state.counters["us_per_element"] = std::chrono::duration<double, std::micro>(end - start).count() / count;
+        state.counters["statements_per_element"] = double(sent) / count;
+        ncdbHostApplicationServices()->setWorkingDatabase(nullptr);
+        ctx.SQLHost.clear();
+        ctx.reconnect();
+        ctx.PositionID = -1;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_InsertThermalStabilisers)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -7,6 +7,7 @@
 //   build/bench/measure_import_bench
 #include "core/ProjectContext.h"
 #include "kinds/ggs/GGSImportCmdDialog.h"
+#include "kinds/tsg/TSGImportCmdDialog.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "support/StatementCounter.h"
 #include "support/TestDatabase.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-// 1,000 wells on the current position and 1,000 on another, 20 cycles,
+// 1,000 wells and 1,000 stabilisers on the current position and as many on another, 20 cycles,
 // 10 devices, 5 performers.
 struct BenchDatabase
 {
@@ -43,6 +44,9 @@ struct BenchDatabase
                 "  select 'ГГС.' || lpad(i::text, 4, '0'), 'ggs', 'exist', 1 from generate_series(1, 1000) i;"
                 "insert into ggs_elements (element_name, type_id, state_id, position_id)"
                 "  select 'ГГС.' || lpad(i::text, 4, '0'), 'ggs', 'exist', 2 from generate_series(1, 1000) i;"
+                "insert into tsg_elements (element_name, type_id, state_id, position_id)"
+                "  select 'ТСГ.' || lpad(i::text, 4, '0'), 'tsg', 'exist', p from generate_series(1, 1000) i,"
+                "  generate_series(1, 2) p;"
                 "insert into cycles (number, date_start, date_end) select i, date '2023-01-01' + (i - 1) * interval '1 month',"
                 "  date '2023-01-01' + i * interval '1 month' - interval '1 day' from generate_series(1, 20) i;"
                 "insert into devices (name, serial) select 'уровнемер', 'SN' || i from generate_series(1, 10) i;"
@@ -88,6 +92,30 @@ QString writeGgsFile(const QString& dir, int lines)
     return path;
 }
 
+// The same lines for stabilisers: air and exchanger temperatures, every
+// seventh name in Latin look-alikes as for the wells ("ТCГ-0001", a Latin C).
+QString writeTsgFile(const QString& dir, int lines)
+{
+    QString text = QStringLiteral("Имя;Дата;Температура воздуха;Температура конденсатора;SN прибора\n");
+    for (int i = 0; i < lines; ++i) {
+        const int element = i % 1000 + 1;
+        const QDate day = QDate(2023, 1, 1).addMonths(i / 1000 % 20).addDays(element % 27);
+        const QString number = QStringLiteral("%1").arg(element, 4, 10, QLatin1Char('0'));
+        const QString name = (i % 7 == 0 ? QStringLiteral("ТCГ-") : QStringLiteral("ТСГ.")) + number;
+        text += QStringLiteral("%1;%2;-%3,%4;-%5.5;SN%6\n")
+                    .arg(name, day.toString(QStringLiteral("dd.MM.yy")))
+                    .arg(element % 30)
+                    .arg(i % 100, 2, 10, QLatin1Char('0'))
+                    .arg(element % 20)
+                    .arg(i % 10 + 1);
+    }
+    const QString path = dir + QStringLiteral("/temperatures.csv");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(text.toUtf8());
+    return path;
+}
+
 struct Step
 {
     double seconds = 0;
@@ -108,7 +136,8 @@ void report(benchmark::State& state, const char* name, const Step& step, int lin
     state.counters[std::string(name) + "_stmts_per_line"] = double(step.statements) / lines;
 }
 
-void BM_GgsImport(benchmark::State& state)
+template <class Dialog>
+void runImport(benchmark::State& state, const std::function<QString(const QString&, int)>& writeFile, const char* measTable)
 {
     if (!TestDatabase::available()) {
         state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
@@ -122,12 +151,12 @@ void BM_GgsImport(benchmark::State& state)
             return;
         }
         QTemporaryDir dir;
-        const QString file = writeGgsFile(dir.path(), lines);
-        GGSImportCmdDialog dialog;
+        const QString file = writeFile(dir.path(), lines);
+        Dialog dialog;
         const Step read = measure([&] { dialog.openFile(file); });
-        auto* performers = dialog.findChild<QComboBox*>(QStringLiteral("OperatorCombo"));
+        auto* performers = dialog.template findChild<QComboBox*>(QStringLiteral("OperatorCombo"));
         performers->setCurrentIndex(1);
-        const Step all = measure([&] { dialog.findChild<QToolButton*>(QStringLiteral("BTNOperatorToAll"))->click(); });
+        const Step all = measure([&] { dialog.template findChild<QToolButton*>(QStringLiteral("BTNOperatorToAll"))->click(); });
         int checked = 0;
         for (int r = 0; r < dialog.previewModel()->rowCount(); ++r)
             checked += dialog.previewModel()->item(r, 0)->checkState() == Qt::Checked;
@@ -142,7 +171,7 @@ void BM_GgsImport(benchmark::State& state)
                 box->button(QMessageBox::YesToAll)->click();
         });
         const Step again = measure([&] { dialog.importMeasures(); });
-        const QString stored = bench.db.scalar(QStringLiteral("select count(*) from ggs_meas"));
+        const QString stored = bench.db.scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(measTable)));
         if (stored.toInt() != lines) {
             state.SkipWithError("wrong number of stored measurements");
             return;
@@ -155,7 +184,17 @@ void BM_GgsImport(benchmark::State& state)
         state.counters["d_rows_per_s"] = lines / again.seconds;
     }
 }
+void BM_GgsImport(benchmark::State& state)
+{
+    runImport<GGSImportCmdDialog>(state, writeGgsFile, "ggs_meas");
+}
 BENCHMARK(BM_GgsImport)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_TsgImport(benchmark::State& state)
+{
+    runImport<TSGImportCmdDialog>(state, writeTsgFile, "tsg_meas");
+}
+BENCHMARK(BM_TsgImport)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

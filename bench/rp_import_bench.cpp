@@ -153,6 +153,31 @@ void BM_RpImport(benchmark::State& state)
 }
 BENCHMARK(BM_RpImport)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// What the server itself takes for the same rows: one INSERT … SELECT and one
+// UPDATE over 100,000 rows with the table's foreign keys, no client in between.
+void BM_ServerBaseline(benchmark::State& state)
+{
+    if (!TestDatabase::available()) {
+        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
+        return;
+    }
+    BenchDatabase bench;
+    const int rows = int(state.range(0));
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        bench.db.exec(QStringLiteral("insert into rp_meas (element_id, cycle_id, device_id, date, meas, precis, performer_id) "
+                                     "select i %% 1000 + 1, (i / 1000) %% 50 + 1, 1, date '2020-01-10', 100.1234, 0.002, 1 "
+                                     "from generate_series(0, %1) i").arg(rows - 1).replace("%%", "%"));
+        const double inserted = secondsSince(start);
+        start = std::chrono::steady_clock::now();
+        bench.db.exec(QStringLiteral("update rp_meas set meas = meas + 1, device_id = 1, performer_id = 1"));
+        const double updated = secondsSince(start);
+        state.counters["insert_rows_per_s"] = rows / inserted;
+        state.counters["update_rows_per_s"] = rows / updated;
+    }
+}
+BENCHMARK(BM_ServerBaseline)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

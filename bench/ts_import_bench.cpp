@@ -4,10 +4,18 @@
 // validated in full. Reports (a) reading the file into the preview, (b) "Все"
 // with the performer, (c) writing every row, (d) writing them again with both
 // questions answered "Да для всех", as seconds and rows per second, for
-// 5 wells (1,825 rows) and 50 wells.
+// 5 wells (1,825 rows) and 50 wells, and the growth of the peak resident
+// memory while the file is read. BM_TsOpenWell opens the passport and the
+// inspector page of a well with 365 measurements and reports the seconds and
+// the statements each opening sends. Pass --audit=off to run with the audit
+// trigger switched off on the benchmark's connection.
 // Run by hand against the test cluster (see scripts/test for the variables):
 //   build/bench/ts_import_bench
 #include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "core/SqlStatementCount.h"
+#include "kinds/ts/TSElementInspector.h"
+#include "kinds/ts/TSElementPassport.h"
 #include "kinds/ts/TSImportCmdDialog.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/hostfiledialogs.h"
@@ -24,9 +32,13 @@
 #include <QToolButton>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstring>
+#include <ctime>
 #include <functional>
 
 namespace {
+
+bool auditOff = false;
 
 struct BenchDatabase
 {
@@ -55,6 +67,8 @@ struct BenchDatabase
         ProjectContext& ctx = projectContext();
         db.pointAt(ctx);
         ok = ctx.reconnect();
+        if (ok && auditOff)
+            ok = sql::exec(ctx.connection(), QStringLiteral("SET app.audit_enabled = off")).commandOk();
         ctx.Connected = ok;
         ctx.PositionID = 1;
     }
@@ -90,11 +104,39 @@ QString writeFile(const QString& dir, int wells)
     return path;
 }
 
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
 double seconds(const std::function<void()>& step)
 {
     const auto start = std::chrono::steady_clock::now();
     step();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A figure of /proc/self/status in kB ("VmRSS", "VmHWM").
+long statusKb(const char* field)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Sets the peak resident size back to the current one.
+void resetPeak()
+{
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write("5");
 }
 
 void answerYesToAll(int times)
@@ -123,10 +165,13 @@ void BM_TsImport(benchmark::State& state)
         QTemporaryDir dir;
         const QString file = writeFile(dir.path(), wells);
         TSImportCmdDialog dialog;
+        resetPeak();
+        const long before = statusKb("VmRSS");
         const double read = seconds([&] {
             HostFileAnswers::instance().push(file);
             dialog.findChild<QPushButton*>(QStringLiteral("OpenFileBtn"))->click();
         });
+        const long peakGrowth = statusKb("VmHWM") - before;
         auto* performers = dialog.findChild<QComboBox*>(QStringLiteral("OperatorCombo"));
         performers->setCurrentIndex(1);
         const double all = seconds([&] { dialog.findChild<QToolButton*>(QStringLiteral("BTNOperatorToAll"))->click(); });
@@ -135,25 +180,94 @@ void BM_TsImport(benchmark::State& state)
             return;
         }
         answerYesToAll(1);
+        const double cpu0 = cpuSeconds();
         const double write = seconds([&] { dialog.ImportBtn_clicked(); });
+        const double cpu1 = cpuSeconds();
         answerYesToAll(2);
         const double again = seconds([&] { dialog.ImportBtn_clicked(); });
+        const double cpu2 = cpuSeconds();
         HostDialogDriver::instance().clearAnswers();
         state.counters["rows"] = rows;
         state.counters["a_read_s"] = read;
         state.counters["a_read_us_per_row"] = read * 1e6 / rows;
+        state.counters["a_read_peak_growth_MB"] = peakGrowth / 1024.0;
         state.counters["b_all_s"] = all;
         state.counters["c_insert_rows_per_s"] = rows / write;
         state.counters["d_overwrite_rows_per_s"] = rows / again;
+        // The program's own processor time in the two writes; the rest is the server's.
+        state.counters["e_insert_client_cpu_s"] = cpu1 - cpu0;
+        state.counters["e_overwrite_client_cpu_s"] = cpu2 - cpu1;
     }
 }
 BENCHMARK(BM_TsImport)->Arg(5)->Arg(50)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Opening: building the window, loading the well and showing it once.
+template <class Window> void open(int elementId, double* secs, long long* statements)
+{
+    const long long sent = sql::statementsSent();
+    *secs = seconds([&] {
+        Window window;
+        window.loadElement(elementId);
+        window.show();
+        QApplication::processEvents();
+    });
+    *statements = sql::statementsSent() - sent;
+}
+
+void BM_TsOpenWell(benchmark::State& state)
+{
+    if (!TestDatabase::available()) {
+        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
+        return;
+    }
+    for (auto _ : state) {
+        BenchDatabase bench(1);
+        if (!bench.ok) {
+            state.SkipWithError("cannot connect");
+            return;
+        }
+        // The earlier measurement of the setup and 364 more: 365 in all.
+        PGconn* conn = projectContext().connection();
+        const sql::Result added = sql::exec(conn, QStringLiteral(
+            "insert into ts_meas (element_id, cycle_id, device_id, date, t_vozd, meas, performer_id)"
+            " select e.element_id, c.cycle_id, 1, c.date_start, -5,"
+            " (select string_agg(to_char(d * 0.5, 'FM990.00') || ':' || to_char(-1 - 0.01 * ((c.number + d) % 50), 'FM990.00'), '|')"
+            "  from generate_series(1, 30) d), 1"
+            " from ts_elements e, cycles c where c.number between 1 and 364"));
+        const sql::Result well = sql::exec(conn, QStringLiteral(
+            "select min(e.element_id), count(*) from ts_elements e join ts_meas m using (element_id)"));
+        if (!added.commandOk() || well.toInt(0, 1) != 365 || !projectContext().loadStates() ||
+            !projectContext().loadCycles()) {
+            state.SkipWithError("cannot set up the well");
+            return;
+        }
+        const int id = well.toInt(0, 0);
+        double passportSecs = 0, inspectorSecs = 0;
+        long long passportStatements = 0, inspectorStatements = 0;
+        open<TSElementPassport>(id, &passportSecs, &passportStatements);
+        open<TSElementInspector>(id, &inspectorSecs, &inspectorStatements);
+        state.counters["measurements"] = 365;
+        state.counters["passport_s"] = passportSecs;
+        state.counters["passport_statements"] = double(passportStatements);
+        state.counters["inspector_s"] = inspectorSecs;
+        state.counters["inspector_statements"] = double(inspectorStatements);
+    }
+}
+BENCHMARK(BM_TsOpenWell)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--audit=off") == 0) {
+            auditOff = true;
+            for (int j = i; j + 1 < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            break;
+        }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -18,12 +18,14 @@
 #include "kinds/tsg/TSGCatalogForm.h"
 #include "kinds/tsg/TSGCommands.h"
 #include "kinds/tsg/TSGImportCmdDialog.h"
+#include "kinds/tss/TSSImportCmdDialog.h"
 #include "maps/deformation/DeformationLinesForm.h"
 #include "maps/deformation/DeformationMapForm.h"
 #include "maps/deformation/SettlementsMapForm.h"
 #include "palettes/ElementListPalette.h"
 #include "palettes/ObjectInspector.h"
 #include "palettes/PaletteRefresh.h"
+#include "palettes/ProjectSettingsPalette.h"
 #include "palettes/ProjectExplorer.h"
 #include "projects/ProjectCommands.h"
 
@@ -42,7 +44,7 @@ const std::vector<CommandEntry>& commandTable()
     static const std::vector<CommandEntry> table = {
         {"HELLOQTMODALDLG", &cmdHelloQtModalDlg},
         {"HELLOQTPALETTE", &cmdHelloQtPalette},
-        {"VELKA_PROJECT_SETTINGS", nullptr},
+        {"VELKA_PROJECT_SETTINGS", &cmdProjectSettings},
         {"VELKA_LOADPROJECT", &cmdLoadProject},
         {"VELKA_NEW_PROJECT", &cmdNewProject},
         {"VELKA_SAVEPROJECT", &cmdSaveProject},
@@ -74,7 +76,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_IMPORT_DM_MEASURE", &cmdImportDmMeasure},
         {"VELKA_IMPORT_TS_MEASURE", &cmdImportTsMeasure},
         {"VELKA_IMPORT_RP_MEASURE", &cmdImportRpMeasure},
-        {"VELKA_IMPORT_TSS_MEASURE", nullptr},
+        {"VELKA_IMPORT_TSS_MEASURE", &cmdImportTssMeasure},
         {"VELKA_IMPORT_GGS_MEASURE", &cmdImportGgsMeasure},
         {"VELKA_IMPORT_ELEMENTS", nullptr},
         {"VELKA_DEFORMATION_MAP", &deformationMapCommand},

@@ -1,8 +1,10 @@
 #include "core/Sql.h"
+#include "core/SqlStatementCount.h"
 
 #include <QTextCodec>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -149,10 +151,20 @@ QString Result::error() const
     return QString::fromUtf8(PQresultErrorMessage(m_res));
 }
 
+namespace {
+std::atomic<long long> sentCount{0};
+}
+
+long long statementsSent()
+{
+    return sentCount.load();
+}
+
 Result exec(PGconn* conn, const QString& statement)
 {
     if (!conn)
         return Result();
+    ++sentCount;
     return Result(PQexec(conn, statement.toUtf8().constData()));
 }
 
@@ -161,6 +173,7 @@ Result execParams(PGconn* conn, const QString& statement, const QVector<QVariant
 {
     if (!conn)
         return Result();
+    ++sentCount;
     const int n = params.size();
     std::vector<QByteArray> storage(static_cast<size_t>(n));
     std::vector<const char*> values(static_cast<size_t>(n), nullptr);

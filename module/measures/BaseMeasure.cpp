@@ -77,16 +77,16 @@ int BaseMeasure::setElementByName(const QString& name)
     elementName = name;
     int found = -1;
     for (int i = 0; i < elements.size() && found < 0; ++i) {
-        if (matchLookalikeName(elements[i].text, name))
+        if (matchLookalikeName(elements.at(i).text, name))
             found = i;
     }
     for (int i = 0; i < elements.size() && found < 0; ++i) {
-        if (matchLookalikeName(name, elements[i].text))
+        if (matchLookalikeName(name, elements.at(i).text))
             found = i;
     }
     if (found < 0)
         return MeasureLookupNoElement;
-    elementId = elements[found].id;
+    elementId = elements.at(found).id;
     elementIndex = found;
     return MeasureLookupDone;
 }
@@ -98,7 +98,7 @@ int BaseMeasure::setElementById(int id)
     if (i < 0)
         return MeasureLookupNoId;
     elementIndex = i;
-    elementName = elements[i].text;
+    elementName = elements.at(i).text;
     return MeasureLookupDone;
 }
 
@@ -116,7 +116,7 @@ int BaseMeasure::setCycleByDate(const QDateTime& dateTime)
 {
     const QDate d = dateTime.date();
     const CycleRange* holding = nullptr;
-    for (const CycleRange& range : cycleRanges) {
+    for (const CycleRange& range : qAsConst(cycleRanges)) {
         if (range.date_start <= d && d <= range.date_end) {
             holding = &range;
             break;
@@ -159,8 +159,8 @@ int BaseMeasure::setDeviceBySerial(const QString& serial)
     deviceSerial = serial;
     const QString wanted = serial.trimmed();
     for (int i = 0; i < devices.size(); ++i) {
-        if (devices[i].text.split(kLookupSeparator).first().trimmed() == wanted) {
-            deviceId = devices[i].id;
+        if (devices.at(i).text.split(kLookupSeparator).first().trimmed() == wanted) {
+            deviceId = devices.at(i).id;
             deviceIndex = i;
             return MeasureLookupDone;
         }
@@ -180,7 +180,7 @@ int BaseMeasure::setDeviceById(int id)
         return MeasureLookupNoId;
     deviceId = id;
     deviceIndex = i;
-    deviceSerial = devices[i].text.split(kLookupSeparator).first();
+    deviceSerial = devices.at(i).text.split(kLookupSeparator).first();
     return MeasureLookupDone;
 }
 
@@ -240,7 +240,7 @@ QDateTime BaseMeasure::cycleMidDate() const
 {
     if (cycleId == -1)
         return QDateTime();
-    for (const CycleRange& range : cycleRanges) {
+    for (const CycleRange& range : qAsConst(cycleRanges)) {
         if (range.cycle_id != cycleId)
             continue;
         const qint64 middle = (range.date_start.toJulianDay() + range.date_end.toJulianDay() + 1) / 2;

@@ -2,6 +2,7 @@
 
 #include "core/ProjectContext.h"
 #include "elements/SqlTransaction.h"
+#include "measures/FieldNumber.h"
 #include "measures/ImageCropper.h"
 #include "measures/ImageUploader.h"
 #include "measures/InspectionSheetChecks.h"
@@ -46,11 +47,16 @@ QString InspectionSheetForm::numberText(double value)
     return QString::number(value, 'f', 2);
 }
 
-double InspectionSheetForm::numberOf(const QLineEdit* field)
+bool InspectionSheetForm::readNumberField(const QLineEdit* field, const QString& shown, double stored, double* value)
 {
-    bool ok = false;
-    const double value = field->text().toDouble(&ok);
-    return ok ? value : 0.0;
+    FieldNumber number;
+    if (readFieldNumber(field->text(), shown, stored, &number)) {
+        *value = number.value;
+        return true;
+    }
+    QMessageBox::warning(this, QStringLiteral("Внимание"), QStringLiteral("Неверное числовое значение: %1").arg(field->text()),
+                         QMessageBox::Ok);
+    return false;
 }
 
 void InspectionSheetForm::fillCycles()
@@ -104,15 +110,17 @@ void InspectionSheetForm::showRecord()
         w.PhotoLabel->setPixmap(m_record->photo.scaled(w.PhotoLabel->size()));
 }
 
-void InspectionSheetForm::fillRecord()
+bool InspectionSheetForm::fillRecord()
 {
+    if (!fillKindFields())
+        return false;
     m_record->cycleId = w.CycleCombo->currentData().toInt();
     m_record->inspectresult = w.InspectResult->isChecked() ? 1 : 0;
     m_record->note = w.Note->text();
     const QString state = w.StateCombo->currentData().toString();
     if (m_record->states.contains(state))
         m_record->state_id = state;
-    fillKindFields();
+    return true;
 }
 
 // The row and its photo land together or not at all.
@@ -151,7 +159,8 @@ void InspectionSheetForm::save()
                              QMessageBox::Ok);
         return;
     }
-    fillRecord();
+    if (!fillRecord())
+        return;
     // The managers' template: filled for the rows they write themselves.
     if (m_record->elementId == -1) {
         accept();

@@ -42,7 +42,9 @@ public:
     // nothing changed without its row.
     bool loadInspection(int inspectId);
     void showRecord();
-    void fillRecord();
+    // Takes the widgets into the record; false (with a warning, record
+    // unchanged) when a number field holds no number.
+    bool fillRecord();
     bool setStateId(const QString& stateId);
     void fillCycles();
     void fillStates();
@@ -63,12 +65,16 @@ protected:
     // A number field of the sheet: the project's number pattern.
     void setNumberField(QLineEdit* field);
 
-    // The kind's own fields.
+    // The kind's own fields; fillKindFields is false (nothing taken) when a
+    // number field is refused.
     virtual void showKindFields() = 0;
-    virtual void fillKindFields() = 0;
+    virtual bool fillKindFields() = 0;
 
     static QString numberText(double value);   // 2 decimals
-    static double numberOf(const QLineEdit* field);  // 0 for a text that is no number
+    // A number field shown as `shown` for the stored value: left as shown it
+    // keeps the stored value unrounded; typed, it is read like a file value;
+    // false with the warning "Неверное числовое значение: %1" without a number.
+    bool readNumberField(const QLineEdit* field, const QString& shown, double stored, double* value);
 
 private:
     bool writeSheet(QString* error);

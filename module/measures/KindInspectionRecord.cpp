@@ -17,7 +17,11 @@ QString KindInspectionRecord::textLiteral(const QString& text)
 
 QString KindInspectionRecord::numberLiteral(double value)
 {
-    return QLatin1Char('\'') + QString::number(value, 'f', 4) + QLatin1Char('\'');
+    // Four decimals as the statements give them; a stored value with more
+    // digits (kept as loaded, never rounded by the sheet) goes in full.
+    const QString fixed = QString::number(value, 'f', 4);
+    const QString text = fixed.toDouble() == value ? fixed : QString::number(value, 'g', 17);
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
 bool KindInspectionRecord::load(int inspectId)

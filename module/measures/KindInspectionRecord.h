@@ -61,7 +61,7 @@ protected:
     virtual QStringList statementValues() const = 0;
     // A text as a statement literal (quotes included).
     static QString textLiteral(const QString& text);
-    // A number as the statements send it: '1.5000'.
+    // A number as the statements send it: '1.5000' (in full when it has more digits).
     static QString numberLiteral(double value);
 
 private:

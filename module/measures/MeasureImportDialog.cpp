@@ -6,6 +6,7 @@
 #include "measures/CatalogDialogs.h"
 #include "measures/CyclesListForm.h"
 #include "measures/DevicesListForm.h"
+#include "measures/ExistingMeasureIds.h"
 #include "measures/ImportHelpers.h"
 #include "measures/KindMeasure.h"
 #include "measures/MeasureFileLines.h"
@@ -516,26 +517,13 @@ void MeasureImportDialog::BTNPerformersList_clicked()
 // lowest of each pair, in one query.
 QHash<QPair<int, int>, int> MeasureImportDialog::existingMeasures(const QList<KindMeasure*>& records) const
 {
-    QHash<QPair<int, int>, int> existing;
-    QStringList elements, cycles;
-    for (const KindMeasure* r : records) {
-        elements << QString::number(r->elementId);
-        cycles << QString::number(r->cycleId);
-    }
     if (records.isEmpty())
-        return existing;
+        return {};
+    QVector<QPair<int, int>> pairs;
+    for (const KindMeasure* r : records)
+        pairs.append(qMakePair(r->elementId, r->cycleId));
     const KindMeasure* first = records.first();
-    const sql::Result r = sql::execParams(projectContext().connection(),
-        QStringLiteral("select m.element_id, m.cycle_id, min(m.%1) from %2 m"
-                       " join unnest($1::integer[], $2::integer[]) as p(element_id, cycle_id)"
-                       " on m.element_id = p.element_id and m.cycle_id = p.cycle_id"
-                       " where m.%1 >= 1 group by m.element_id, m.cycle_id")
-            .arg(first->idColumn, first->measTable),
-        {QLatin1Char('{') + elements.join(QLatin1Char(',')) + QLatin1Char('}'),
-         QLatin1Char('{') + cycles.join(QLatin1Char(',')) + QLatin1Char('}')});
-    for (int i = 0; i < r.rows(); ++i)
-        existing.insert(qMakePair(r.toInt(i, 0), r.toInt(i, 1)), r.toInt(i, 2));
-    return existing;
+    return existingMeasureIds(projectContext().connection(), first->idColumn, first->measTable, pairs);
 }
 
 void MeasureImportDialog::importMeasures()

@@ -4,7 +4,12 @@
 #include "core/Sql.h"
 #include "elements/ElementBlocks.h"
 #include "elements/ElementKinds.h"
+#include "elements/SqlTransaction.h"
+#include "core/HostOutput.h"
+#include "measures/FieldNumber.h"
+#include "palettes/ElementListChanger.h"
 #include "palettes/ElementListProxyFilterModel.h"
+#include "palettes/ElementOperations.h"
 #include "palettes/KindPages.h"
 #include "palettes/TreeComboSelection.h"
 #include "projects/ItemData.h"
@@ -23,16 +28,26 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+#include <QGridLayout>
+#include <QPushButton>
+#include <QSpacerItem>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <algorithm>
+#include <functional>
+#include <QLabel>
+#include <QTableView>
 
 namespace {
 
 constexpr int kRole = Qt::UserRole;
 constexpr int kRole1 = Qt::UserRole + 1;
 constexpr int kRole2 = Qt::UserRole + 2;
+// The coordinate as stored (a double, or null), so that an untouched cell writes it back unrounded.
+constexpr int kStoredRole = Qt::UserRole + 3;
 
 PGconn* connection() { return projectContext().connection(); }
 
@@ -51,15 +66,6 @@ QStandardItem* readOnly(QStandardItem* item)
 
 } // namespace
 
-const QStringList& ElementList::elementTables()
-{
-    static const QStringList tables = {
-        QStringLiteral("rp_elements"), QStringLiteral("dm_elements"), QStringLiteral("ts_elements"),
-        QStringLiteral("tss_elements"), QStringLiteral("ggs_elements"), QStringLiteral("tsg_elements"),
-        QStringLiteral("igs_elements")};
-    return tables;
-}
-
 ElementList::ElementList(QWidget* parent) : QWidget(parent), ui(new Ui::ElementListClass)
 {
     registerItemData();
@@ -77,6 +83,7 @@ ElementList::ElementList(QWidget* parent) : QWidget(parent), ui(new Ui::ElementL
     fillKindCombo();
     loadTypeAndStateNames();
     fillCyclesCombo();
+    initPurgeTables();
 
     m_model = new QStandardItemModel(10, 10, this);
     m_scopeModel = new QStandardItemModel(this);
@@ -112,6 +119,7 @@ ElementList::ElementList(QWidget* parent) : QWidget(parent), ui(new Ui::ElementL
             &ElementList::onSelectionChanged);
     connect(ui->ReloadBtn, &QToolButton::clicked, this, &ElementList::reload);
     connect(ui->filter, &QLineEdit::textChanged, this, &ElementList::onFilterChanged);
+    connect(m_model, &QStandardItemModel::itemChanged, this, &ElementList::onItemChanged);
 }
 
 ElementList::~ElementList() = default;
@@ -139,12 +147,12 @@ void ElementList::createActions()
     };
     const Entry entries[] = {
         {"Показать в координатах", &m_zoomIcon, &ElementList::zoomToElement},
-        {"Переместить в позицию", nullptr, nullptr},
+        {"Переместить в позицию", nullptr, &ElementList::moveSelectedToPosition},
         {"Копировать в буфер", nullptr, &ElementList::copySelection},
-        {"Удалить", &m_deleteIcon, nullptr},
-        {"Сменить тип", nullptr, nullptr},
-        {"Сменить состояние", nullptr, nullptr},
-        {"Показать/Скрыть столбцы", nullptr, nullptr},
+        {"Удалить", &m_deleteIcon, &ElementList::deleteSelected},
+        {"Сменить тип", nullptr, &ElementList::changeSelectedType},
+        {"Сменить состояние", nullptr, &ElementList::changeSelectedState},
+        {"Показать/Скрыть столбцы", nullptr, &ElementList::chooseColumns},
         {"Паспорт элемента", &m_passportIcon, &ElementList::openPassport},
     };
     for (const Entry& entry : entries) {
@@ -420,6 +428,7 @@ void ElementList::loadElements(const KindTables& kind)
             const QString text = QString::number(res.toDouble(row, 5 + c), 'f', decimals[c]);
             auto* cell = centred(text);
             cell->setData(text, kRole);
+            cell->setData(res.isNull(row, 5 + c) ? QVariant() : QVariant(res.toDouble(row, 5 + c)), kStoredRole);
             cells << cell;
         }
         const QString measures = !kind.hasMeasures || res.isNull(row, 9) ? QStringLiteral("Нет")
@@ -561,7 +570,7 @@ void ElementList::openPassport()
         return;
     const QStandardItem* idCell = m_model->item(current.row(), IdCol);
     const QString table = idCell->data(kRole1).toString();
-    if (!elementTables().contains(table))
+    if (!isElementTable(table))
         return;
     QWinWidget wrapper(ndsw_ncadMainWnd());
     QDialog* dialog = kindpages::makePassport(table, &wrapper, idCell->text().toInt());
@@ -570,6 +579,333 @@ void ElementList::openPassport()
     wrapper.showCentered();
     dialog->exec();
     delete dialog;
+}
+
+void ElementList::initPurgeTables()
+{
+    m_purgeTables.clear();
+    for (const char* kind : {"rp", "ts", "tss", "dm", "ggs", "tsg"}) {
+        const QString prefix = QString::fromLatin1(kind);
+        m_purgeTables.insert(prefix + QStringLiteral("_elements"),
+                             {prefix + QStringLiteral("_dynprops"), prefix + QStringLiteral("_files"),
+                              prefix + QStringLiteral("_inspection"), prefix + QStringLiteral("_meas")});
+    }
+    m_purgeTables.insert(QStringLiteral("igs_elements"), {QStringLiteral("igs_dynprops")});
+}
+
+ElementList::PurgeResult ElementList::purgeAndDeleteElement(int elementId, const QString& table)
+{
+    PGconn* conn = connection();
+    const auto it = m_purgeTables.constFind(table);
+    if (!conn || it == m_purgeTables.constEnd())
+        return PurgeFailed;
+    SqlTransaction transaction(conn);
+    if (!transaction.isOpen())
+        return PurgeFailed;
+    for (const QString& dependent : *it) {
+        if (!sql::execParams(conn, QStringLiteral("delete from %1 where element_id = $1").arg(dependent), {elementId})
+                 .commandOk())
+            return PurgeFailed;
+    }
+    if (!deleteElement(conn, elementId, table))
+        return DeleteFailed;
+    return transaction.commit() ? Deleted : DeleteFailed;
+}
+
+void ElementList::information(const QString& text)
+{
+    QMessageBox::information(this, QStringLiteral("Внимание"), text, QMessageBox::Ok);
+}
+
+bool ElementList::ask(const QString& text)
+{
+    return QMessageBox::question(this, QStringLiteral("Внимание"), text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+QVector<ElementList::Selected> ElementList::selectedElements() const
+{
+    QVector<Selected> elements;
+    for (int row : selectedSourceRows()) {
+        const QStandardItem* id = m_model->item(row, IdCol);
+        elements.append({id->text().toInt(), id->data(kRole1).toString(), m_model->item(row, NameCol)->text()});
+    }
+    return elements;
+}
+
+void ElementList::onItemChanged(QStandardItem* item)
+{
+    if (m_writingCell)
+        return;
+    const int row = item->row();
+    const int column = item->column();
+    QStandardItem* idCell = m_model->item(row, IdCol);
+    QStandardItem* nameCell = m_model->item(row, NameCol);
+    QStandardItem* positionCell = m_model->item(row, PositionCol);
+    if (!idCell || !nameCell || !positionCell)
+        return;
+    const QString table = idCell->data(kRole1).toString();
+    if (!isElementTable(table))
+        return;
+    PGconn* conn = connection();
+    auto quietly = [this](const std::function<void()>& change) {
+        m_writingCell = true;
+        change();
+        m_writingCell = false;
+    };
+    auto nameTaken = [&](const QString& name, int position) {
+        return elementNameExistsInPosition(conn, name, table, position);
+    };
+    if (column == NameCol) {
+        const QString old = nameCell->data(kRole).toString();
+        const QString name = item->text();
+        if (nameTaken(name, positionCell->data(kRole).toInt())) {
+            information(QStringLiteral("Такое имя уже есть в базе данных"));
+            quietly([&] { nameCell->setText(old); });
+            return;
+        }
+        quietly([&] { nameCell->setData(name, kRole); });
+    }
+    if (column == PositionCol) {
+        const int before = positionCell->data(kRole1).toInt();
+        const int chosen = positionCell->data(kRole).toInt();
+        if (chosen == before)
+            return;
+        const ComboData names = positionCell->data(kRole2).value<ComboData>();
+        if (nameTaken(nameCell->text(), chosen)) {
+            information(QStringLiteral("Такое имя уже есть в базе данных"));
+            quietly([&] {
+                positionCell->setText(names.value(before));
+                positionCell->setData(before, kRole);
+            });
+            return;
+        }
+        quietly([&] {
+            positionCell->setData(chosen, kRole);
+            positionCell->setText(names.value(chosen));
+            positionCell->setData(chosen, kRole1);
+        });
+    }
+    if (column >= XCol && column <= HCol) {
+        FieldNumber number;
+        QStandardItem* cell = m_model->item(row, column);
+        if (!readFieldNumber(cell->text(), cell->data(kRole).toString(), cell->data(kStoredRole).toDouble(), &number)) {
+            information(QStringLiteral("Неверное число: %1").arg(cell->text()));
+            quietly([&] { cell->setText(cell->data(kRole).toString()); });
+            return;
+        }
+    }
+    writeRow(row);
+}
+
+void ElementList::writeRow(int row)
+{
+    QStandardItem* idCell = m_model->item(row, IdCol);
+    const QString table = idCell->data(kRole1).toString();
+    QVector<QVariant> values{m_model->item(row, TypeCol)->data(kRole).toString(), m_model->item(row, NameCol)->text(),
+                             m_model->item(row, StateCol)->data(kRole).toString(),
+                             m_model->item(row, PositionCol)->data(kRole).toInt()};
+    for (int column = XCol; column <= HCol; ++column) {
+        const QStandardItem* cell = m_model->item(row, column);
+        const QVariant stored = cell->data(kStoredRole);
+        FieldNumber number;
+        readFieldNumber(cell->text(), cell->data(kRole).toString(), stored.toDouble(), &number);
+        if (!number.typed && stored.isNull())
+            values.append(QVariant());
+        else
+            values.append(number.sql(4));
+    }
+    values.append(idCell->text().toInt());
+    const sql::Result res = sql::execParams(
+        connection(),
+        QStringLiteral("update  %1 set (type_id, element_name, state_id, position_id,x,y,z,h) "
+                       "=($1,$2,$3,$4,$5,$6,$7,$8) where element_id=$9").arg(table),
+        values);
+    if (!res.commandOk()) {
+        information(QStringLiteral("Не удалось сохранить элемент %1:\n%2")
+                        .arg(m_model->item(row, NameCol)->text(), connection() ? res.error() : QString()));
+        // Not under the item that is still being changed.
+        QTimer::singleShot(0, this, &ElementList::reload);
+        return;
+    }
+    // What was written is now the stored value of every coordinate cell.
+    m_writingCell = true;
+    for (int column = XCol; column <= HCol; ++column) {
+        QStandardItem* cell = m_model->item(row, column);
+        const QVariant written = values[4 + column - XCol];
+        cell->setData(written.isNull() ? QVariant() : QVariant(written.toString().toDouble()), kStoredRole);
+        cell->setData(cell->text(), kRole);
+    }
+    m_writingCell = false;
+}
+
+void ElementList::deleteSelected()
+{
+    const QVector<Selected> elements = selectedElements();
+    if (elements.isEmpty())
+        return;
+    QStringList names;
+    for (const Selected& e : elements)
+        names << e.name;
+    if (ask(QStringLiteral("Будет выполнено удаление следующих елементов: \n %1 \n Продолжить?").arg(names.join(QStringLiteral(", "))))) {
+        PGconn* conn = connection();
+        for (const Selected& e : elements) {
+            if (deleteElement(conn, e.id, e.table)) {
+                hostPrint(QStringLiteral("Удален элемент %1").arg(e.name));
+                continue;
+            }
+            if (!ask(QStringLiteral("Не удалось удалить %1\n  Возможно, элемент %1 содержит файлы, измерения, и другие "
+                                    "данные. \n Очистить их и повторить.").arg(e.name)))
+                continue;
+            // One transaction: a purge that fails half-way, or a delete still
+            // refused after it, leaves every row as it was.
+            switch (purgeAndDeleteElement(e.id, e.table)) {
+            case Deleted: hostPrint(QStringLiteral("Удален элемент %1").arg(e.name)); break;
+            case PurgeFailed: hostPrint(QStringLiteral("Ошибка очистки данных для элемента %1").arg(e.name)); break;
+            case DeleteFailed: hostPrint(QStringLiteral("Ошибка удаления элемента %1").arg(e.name)); break;
+            }
+        }
+    }
+    reload();
+}
+
+void ElementList::changeSelectedType()
+{
+    const QVector<Selected> elements = selectedElements();
+    if (elements.isEmpty())
+        return;
+    const QString table = elements.first().table;
+    for (const Selected& e : elements) {
+        if (e.table != table) {
+            information(QStringLiteral("Выбрано несколько основных типов элементов.\nНужно выбрать отдельно ДМ, ТС,TCC, или RP."));
+            return;
+        }
+    }
+    const QMap<QString, QPair<QString, const StringMap*>> kinds = {
+        {QStringLiteral("rp_elements"), {QStringLiteral("Тип PR"), &m_rpTypes}},
+        {QStringLiteral("dm_elements"), {QStringLiteral("Тип ДМ"), &m_dmTypes}},
+        {QStringLiteral("ts_elements"), {QStringLiteral("Тип ТС"), &m_tsTypes}},
+        {QStringLiteral("tss_elements"), {QStringLiteral("Тип ТCС"), &m_tssTypes}},
+        {QStringLiteral("ggs_elements"), {QStringLiteral("Тип ГГС"), &m_ggsTypes}},
+        {QStringLiteral("tsg_elements"), {QStringLiteral("Тип ТСГ"), &m_tsgTypes}},
+        {QStringLiteral("igs_elements"), {QStringLiteral("Тип ИГС"), &m_igsTypes}}};
+    if (!kinds.contains(table))
+        return;
+    ElementListChanger chooser(this);
+    chooser.setChoices(*kinds[table].second);
+    chooser.label()->setText(kinds[table].first);
+    if (chooser.exec() != QDialog::Accepted || chooser.value.isNull())
+        return;
+    const QString typeId = chooser.value.toString();
+    for (const Selected& e : elements) {
+        if (updateElementType(connection(), e.id, e.table, typeId))
+            hostPrint(QStringLiteral("Тип элемента %1 обновлен").arg(e.name));
+        else
+            hostPrint(QStringLiteral("Ошибка обновления типа элемента %1").arg(e.name));
+    }
+    reload();
+}
+
+void ElementList::changeSelectedState()
+{
+    const QVector<Selected> elements = selectedElements();
+    if (elements.isEmpty())
+        return;
+    ElementListChanger chooser(this);
+    chooser.setChoices(m_states);
+    chooser.label()->setText(QStringLiteral("Состояние элемента"));
+    chooser.setWindowTitle(QStringLiteral("Состояние элемента"));
+    if (chooser.exec() != QDialog::Accepted || chooser.value.isNull())
+        return;
+    const QString stateId = chooser.value.toString();
+    for (const Selected& e : elements) {
+        if (updateElementState(connection(), e.id, e.table, stateId))
+            hostPrint(QStringLiteral("Состояние элемента %1 обновлено").arg(e.name));
+        else
+            hostPrint(QStringLiteral("Ошибка обновления состояния элемента %1").arg(e.name));
+    }
+    reload();
+}
+
+void ElementList::moveSelectedToPosition()
+{
+    const QVector<Selected> elements = selectedElements();
+    if (elements.isEmpty())
+        return;
+    ElementListChanger chooser(this);
+    auto* tree = new QTreeView(&chooser);
+    tree->header()->hide();
+    chooser.combo()->setModel(m_scopeModel);
+    chooser.combo()->setView(tree);
+    chooser.combo()->setMaxVisibleItems(30);
+    tree->expandAll();
+    chooser.label()->setText(QStringLiteral("Позиция"));
+    chooser.setWindowTitle(QStringLiteral("Позиция"));
+    const int accepted = chooser.exec();
+    // The combo shares the page's scope model: give it back before the chooser goes.
+    const QVariant chosenData = chooser.combo()->currentData(kItemDataRole);
+    chooser.combo()->setModel(new QStandardItemModel(&chooser));
+    if (accepted != QDialog::Accepted)
+        return;
+    const ItemData chosen = itemDataFrom(chosenData);
+    if (chooser.value.isNull() || chosen.level != 3 || chosen.id < 0) {
+        information(QStringLiteral("Необходимо выбрать позицию"));
+        return;
+    }
+    const int target = chooser.value.toInt();
+    for (const Selected& e : elements) {
+        if (elementNameExistsInPosition(connection(), e.name, e.table, target)) {
+            hostPrint(QStringLiteral("Элемент с именем '%1' уже есть в позиции и будет пропущен").arg(e.name));
+        } else if (updateElementPosition(connection(), e.id, e.table, target)) {
+            hostPrint(QStringLiteral("Позиция элемента %1 обновлена").arg(e.name));
+        } else {
+            hostPrint(QStringLiteral("Ну удалось обновить позицию элемента %1").arg(e.name));
+        }
+    }
+    reload();
+}
+
+void ElementList::chooseColumns()
+{
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Выбрать столбцы"));
+    auto* layout = new QGridLayout(&dialog);
+    auto* view = new QTableView(&dialog);
+    auto* model = new QStandardItemModel(&dialog);
+    for (int column = 0; column < m_headers.size(); ++column) {
+        auto* item = new QStandardItem(m_headers[column]);
+        item->setEditable(false);
+        item->setCheckable(true);
+        item->setCheckState(m_visible.value(column) ? Qt::Checked : Qt::Unchecked);
+        if (column == NameCol)
+            item->setEnabled(false);
+        model->appendRow(item);
+    }
+    view->setModel(model);
+    view->horizontalHeader()->hide();
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->setFrameShape(QFrame::NoFrame);
+    int height = 4;
+    for (int row = 0; row < model->rowCount(); ++row)
+        height += view->rowHeight(row);
+    view->setMinimumHeight(std::min(height, 600));
+    layout->addWidget(view, 0, 0, 1, 3);
+    layout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 1, 0);
+    auto* ok = new QPushButton(QStringLiteral("Ок"), &dialog);
+    auto* cancel = new QPushButton(QStringLiteral("Отмена"), &dialog);
+    layout->addWidget(ok, 1, 1);
+    layout->addWidget(cancel, 1, 2);
+    connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    dialog.setMinimumWidth(300);
+    dialog.adjustSize();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    for (int column = 0; column < m_headers.size(); ++column)
+        m_visible[column] = column == NameCol || model->item(column)->checkState() == Qt::Checked;
+    applyColumnVisibility();
 }
 
 void ElementList::keyPressEvent(QKeyEvent* event)

@@ -13,6 +13,7 @@
 
 class ElementListProxyFilterModel;
 class QAction;
+class QStandardItem;
 class QStandardItemModel;
 class QTreeView;
 namespace Ui { class ElementListClass; }
@@ -46,6 +47,19 @@ public:
     bool selectScopeByText(const QString& text);
     void openPassport();
 
+    // The edit operations of the context menu; each acts on the selected rows.
+    void deleteSelected();
+    void changeSelectedType();
+    void changeSelectedState();
+    void moveSelectedToPosition();
+    void chooseColumns();
+    // Clears the element's dependent rows (dynamic properties, files,
+    // inspections, measurements) and deletes the element, all or nothing.
+    enum PurgeResult { Deleted, PurgeFailed, DeleteFailed };
+    PurgeResult purgeAndDeleteElement(int elementId, const QString& table);
+    const QMap<QString, QStringList>& purgeTables() const { return m_purgeTables; }
+    QVector<bool>& columnVisibility() { return m_visible; }
+
     QStandardItemModel* tableModel() const { return m_model; }
     ElementListProxyFilterModel* proxyModel() const { return m_proxy; }
     QStandardItemModel* scopeModel() const { return m_scopeModel; }
@@ -53,9 +67,6 @@ public:
     // The menu the table shows for its current cell (for the caller to exec).
     QList<QAction*> tableMenuActions() const;
 
-    // The element tables the list knows: a table name read back from a cell
-    // is used only when it is one of these.
-    static const QStringList& elementTables();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -74,6 +85,17 @@ private:
     void loadScopeTree();
     void loadElements(const KindTables& kind);
     void loadIcons();
+    void initPurgeTables();
+    void onItemChanged(QStandardItem* item);
+    void writeRow(int row);
+    void information(const QString& text);
+    bool ask(const QString& text);
+    // The selected rows' element ids, tables and names.
+    struct Selected {
+        int id;
+        QString table, name;
+    };
+    QVector<Selected> selectedElements() const;
     void createActions();
     void onSelectorChanged();
     void onFilterChanged(const QString& text);
@@ -95,4 +117,6 @@ private:
     QStringList m_headers;
     QVector<int> m_widths;
     QVector<bool> m_visible;
+    QMap<QString, QStringList> m_purgeTables;
+    bool m_writingCell = false;  // the page's own writes to cells are no edits
 };

@@ -4,10 +4,12 @@
 void registerDmPalettePages();
 void registerGgsPalettePages();
 void registerIgsPalettePages();
+void registerTsgPalettePages();
 
 void registerKindPalettePages()
 {
     registerDmPalettePages();
     registerGgsPalettePages();
     registerIgsPalettePages();
+    registerTsgPalettePages();
 }

@@ -5,6 +5,7 @@
 #include "core/SQLForm.h"
 #include "palettes/ElementListPalette.h"
 #include "palettes/PalettePages.h"
+#include "palettes/ProjectSettingsPalette.h"
 #include "palettes/ProjectExplorer.h"
 
 #include "docbar/hostuipaletteset.h"
@@ -12,12 +13,9 @@
 
 void refreshAllPalettes()
 {
-    const ModuleSlots& sets = moduleSlots();
-    // Project settings: page 1 is the connection page. Pages 0, 2 and 3
-    // (project properties, folders, placement), the explorer's tree and the
-    // element list set join here as their forms are built.
-    if (SQLForm* form = pageForm<SQLForm>(sets.settingsPaletteSet, 1))
-        form->loadFromContext();
+    // Project settings (properties, connection, folders; the placement page
+    // joins when it is built), the explorer, the element list.
+    refreshSettingsPages();
     reloadExplorerPages();
     reloadElementListPage();
 }

@@ -92,6 +92,7 @@ TEST(EnumeratorCommands, EachCommandEditsItsOwnFamily)
         {&cmdInsertDmEnumerator, ProjectContext::DM},   {&cmdInsertTsEnumerator, ProjectContext::TS},
         {&cmdInsertTssEnumerator, ProjectContext::TSS}, {&cmdInsertGgsEnumerator, ProjectContext::GGS},
         {&cmdInsertRpEnumerator, ProjectContext::RP},   {&cmdInsertIgsEnumerator, ProjectContext::IGS},
+        {&cmdInsertTsgEnumerator, ProjectContext::TSG},
     };
     ProjectContext& ctx = projectContext();
     for (int i = 0; i < ProjectContext::FamilyCount; ++i)
@@ -107,8 +108,10 @@ TEST(EnumeratorCommands, EachCommandEditsItsOwnFamily)
         c.command();
         EXPECT_EQ(ctx.enumerator(c.family).counter, 500);
         EXPECT_EQ(ctx.enumerator(c.family).prefix, saved[size_t(c.family)].prefix);
+        // The families whose command has not run yet are untouched.
+        for (const Case* later = &c + 1; later != std::end(cases); ++later)
+            EXPECT_EQ(ctx.enumerator(later->family), saved[size_t(later->family)]);
     }
-    EXPECT_EQ(ctx.tsgEnumerator(), saved[ProjectContext::TSG]);
     for (int i = 0; i < ProjectContext::FamilyCount; ++i)
         *ctx.Enumerators[size_t(i)] = saved[size_t(i)];
 }

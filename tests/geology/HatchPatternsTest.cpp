@@ -252,3 +252,15 @@ TEST(HatchDrawing, CapsKeepPreviewsPrompt)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(seconds, 10.0);
 }
+
+TEST(HatchDrawing, FarOffOriginEndsPromptly)
+{
+    // An origin so far off that line indices are beyond whole-number steps of a double.
+    for (const QVector<double>& dashes : {QVector<double>{}, QVector<double>{0.05, -0.09}}) {
+        for (double angle : {0.0, 45.0}) {
+            HatchLineFamily far = family(angle, 0.14, dashes);
+            far.originY = 6.7e25;
+            EXPECT_LE(recordFamily(far).size(), kHatchMaxDashStepsPerFamily) << angle;
+        }
+    }
+}

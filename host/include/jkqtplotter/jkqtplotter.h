@@ -72,6 +72,11 @@ public:
 
     void setAxisLabel(const QString& label) { m_label = label; }
     QString getAxisLabel() const { return m_label; }
+    void setLabelFontSize(double size) { m_labelFontSize = size; }
+    double getLabelFontSize() const { return m_labelFontSize; }
+    // The axis line, ticks and label in this colour (black by default).
+    void setColor(const QColor& color) { m_color = color; }
+    QColor getColor() const { return m_color; }
     void setMin(double min) { m_min = min; }
     void setMax(double max) { m_max = max; }
     double getMin() const { return m_min; }
@@ -92,6 +97,8 @@ public:
 
 private:
     QString m_label;
+    double m_labelFontSize = 10;
+    QColor m_color = Qt::black;
     double m_min = 0, m_max = 10;
     bool m_inverted = false, m_grid = true, m_zeroAxis = true, m_autoSpacing = true;
     int m_drawMode[3] = {0, 0, 15};

@@ -81,6 +81,14 @@ void buildCanvas(QCustomPlot& canvas, const JKQTBasePlotter& plot, const QSize& 
         const JKQTPVerticalAxis* a = plot.getSecondaryYAxis(i);
         QCPAxis* target = canvas.axisRect()->addAxis(QCPAxis::atRight);
         target->setLabel(a->getAxisLabel());
+        QFont labelFont = target->labelFont();
+        labelFont.setPointSizeF(a->getLabelFontSize());
+        target->setLabelFont(labelFont);
+        target->setBasePen(QPen(a->getColor()));
+        target->setTickPen(QPen(a->getColor()));
+        target->setSubTickPen(QPen(a->getColor()));
+        target->setLabelColor(a->getColor());
+        target->setTickLabelColor(a->getColor());
         target->setRange(a->getMin(), a->getMax());
         target->setRangeReversed(a->getInverted());
         target->grid()->setVisible(a->getShowGrid());

@@ -162,6 +162,37 @@ private:
         p.setWidthF(std::max(1.0, width * scale * m_scale));
         m_p.setPen(p);
         m_p.drawPolyline(poly);
+        taperedSegments(ctx, pl);
+    }
+
+    // Straight segments with their own start and end widths (wedges) as filled shapes.
+    void taperedSegments(const Context& ctx, const NcDbPolyline* pl)
+    {
+        const unsigned n = pl->numVerts();
+        const unsigned segments = pl->isClosed() ? n : (n > 0 ? n - 1 : 0);
+        for (unsigned i = 0; i < segments; ++i) {
+            double startWidth = 0, endWidth = 0;
+            if (pl->getWidthsAt(i, startWidth, endWidth) != Nc::eOk || (startWidth <= 0 && endWidth <= 0))
+                continue;
+            if (pl->segType(i) == NcDb::kArc)
+                continue;
+            NcGePoint3d a, b;
+            if (pl->getPointAt(i, a) != Nc::eOk || pl->getPointAt((i + 1) % n, b) != Nc::eOk)
+                continue;
+            const double length = std::hypot(b.x - a.x, b.y - a.y);
+            if (length == 0)
+                continue;
+            const double nx = -(b.y - a.y) / length, ny = (b.x - a.x) / length;
+            QPolygonF shape;
+            shape << map(ctx, NcGePoint3d(a.x + nx * startWidth / 2, a.y + ny * startWidth / 2, a.z))
+                  << map(ctx, NcGePoint3d(b.x + nx * endWidth / 2, b.y + ny * endWidth / 2, b.z))
+                  << map(ctx, NcGePoint3d(b.x - nx * endWidth / 2, b.y - ny * endWidth / 2, b.z))
+                  << map(ctx, NcGePoint3d(a.x - nx * startWidth / 2, a.y - ny * startWidth / 2, a.z));
+            const QBrush old = m_p.brush();
+            m_p.setBrush(m_p.pen().color());
+            m_p.drawPolygon(shape);
+            m_p.setBrush(old);
+        }
     }
 
     // Text along a direction in world space; (0, 0) of the text box at the anchor, adjusted by the modes.

@@ -80,8 +80,8 @@ void drawHatchLineFamily(QPainter& painter, const HatchLineFamily& family, const
     // Checked in double before anything becomes an integer.
     if (!std::isfinite(first) || !std::isfinite(last) || !std::isfinite(o) || !std::isfinite(du))
         return;
-    if (last - first + 1 > kHatchMaxLinesPerFamily)
-        last = first + kHatchMaxLinesPerFamily - 1;
+    // Counted in integers: far from the origin a double line index no longer steps by one.
+    const int lineCount = int(std::min(last - first + 1, double(kHatchMaxLinesPerFamily)));
 
     bool dashed = false;
     double period = 0;
@@ -92,7 +92,8 @@ void drawHatchLineFamily(QPainter& painter, const HatchLineFamily& family, const
     }
     long dashSteps = 0;
     const double phase0 = oy * s + ox * c;
-    for (double i = first; i <= last; i += 1) {
+    for (int n = 0; n < lineCount; ++n) {
+        const double i = first + n;
         const double vi = i * dv + o;
         const double fx = -s * vi, fy = c * vi;
         const double ui = i * du + phase0;

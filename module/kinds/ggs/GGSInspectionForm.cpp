@@ -27,12 +27,19 @@ void GGSInspectionForm::showKindFields()
     ui->Insulation->setChecked(record->insulation != 0);
     ui->IceInPipe->setChecked(record->iceinpipe != 0);
     ui->WaterInPipe->setChecked(record->waterinpipe != 0);
-    ui->Depth->setText(numberText(record->meas));
-    ui->Heigth->setText(numberText(record->h));
+    m_shownMeas = numberText(record->meas);
+    m_shownH = numberText(record->h);
+    ui->Depth->setText(m_shownMeas);
+    ui->Heigth->setText(m_shownH);
 }
 
-void GGSInspectionForm::fillKindFields()
+bool GGSInspectionForm::fillKindFields()
 {
+    double meas = 0;
+    double h = 0;
+    if (!readNumberField(ui->Depth, m_shownMeas, record->meas, &meas) ||
+        !readNumberField(ui->Heigth, m_shownH, record->h, &h))
+        return false;
     record->namemarked = ui->NameMarked->isChecked() ? 1 : 0;
     record->protectcase = ui->ProtectCase->isChecked() ? 1 : 0;
     record->casecover = ui->CaseCover->isChecked() ? 1 : 0;
@@ -40,6 +47,7 @@ void GGSInspectionForm::fillKindFields()
     record->insulation = ui->Insulation->isChecked() ? 1 : 0;
     record->iceinpipe = ui->IceInPipe->isChecked() ? 1 : 0;
     record->waterinpipe = ui->WaterInPipe->isChecked() ? 1 : 0;
-    record->meas = numberOf(ui->Depth);
-    record->h = numberOf(ui->Heigth);
+    record->meas = meas;
+    record->h = h;
+    return true;
 }

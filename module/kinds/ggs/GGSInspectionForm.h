@@ -20,8 +20,9 @@ public:
 
 protected:
     void showKindFields() override;
-    void fillKindFields() override;
+    bool fillKindFields() override;
 
 private:
     std::unique_ptr<Ui::GGSInspectionFormClass> ui;
+    QString m_shownH, m_shownMeas;
 };

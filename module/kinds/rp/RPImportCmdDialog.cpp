@@ -268,6 +268,7 @@ void RPImportCmdDialog::loadFile(const QString& path)
 {
     // The file is read once per re-read; the raw table and the records share the lines.
     const QStringList lines = readMeasureFileLines(path, ui->EncodingCP1251->isChecked());
+    ui->RawInput->setModel(nullptr);
     m_raw->clear();
     QList<QStringList> rows;
     rows.reserve(lines.size());
@@ -284,6 +285,7 @@ void RPImportCmdDialog::loadFile(const QString& path)
             cells << new QStandardItem(f);
         m_raw->appendRow(cells);
     }
+    ui->RawInput->setModel(m_raw);
     readFile(path, lines);
 }
 
@@ -307,7 +309,9 @@ void RPImportCmdDialog::readFile(const QString&, const QStringList& lines)
     updateCounters();
     ui->ReadProgress->setMaximum(lines.size());
     ui->ReadProgress->setFormat(QStringLiteral("%p% (%v / %m)"));
-    holdSorting();
+    // The rows join the model unseen; the proxy maps and sorts them once at the end.
+    ui->measuresView->setModel(nullptr);
+    m_proxy->setSourceModel(nullptr);
 
     MeasureLineResolver resolver;
     bool headerSeen = false;
@@ -331,7 +335,9 @@ void RPImportCmdDialog::readFile(const QString&, const QStringList& lines)
             ui->ReadProgress->setValue(i);
     }
     ui->ReadProgress->setValue(lines.size());
-    resumeSorting();
+    m_proxy->setSourceModel(m_measures);
+    ui->measuresView->setModel(m_proxy);
+    setupMeasuresTable();
     updateCounters();
     ui->measuresView->resizeRowsToContents();
 }
@@ -345,28 +351,35 @@ void RPImportCmdDialog::addMeasureRow(RPMeasure* record)
     cells[ImportColumn]->setCheckable(true);
     cells[ImportColumn]->setEditable(false);
     cells[ImportColumn]->setData(QVariant::fromValue(record), Qt::UserRole);
+    // Filled before they join the model: no change notifications per cell.
+    writeRowCells(cells, record);
     m_measures->appendRow(cells);
     m_records.append(record);
-    refreshMeasureRow(m_records.size() - 1);
 }
 
 void RPImportCmdDialog::refreshMeasureRow(int row)
 {
     if (row < 0 || row >= m_records.size() || row >= m_measures->rowCount())
         return;
-    RPMeasure* record = m_records[row];
     const QuietWrites quiet(m_quiet);
+    QList<QStandardItem*> cells;
+    for (int c = 0; c < 7; ++c)
+        cells << m_measures->item(row, c);
+    writeRowCells(cells, m_records[row]);
+}
+
+void RPImportCmdDialog::writeRowCells(const QList<QStandardItem*>& cells, RPMeasure* record)
+{
     const bool valid = record->isValid();
-    QStandardItem* status = m_measures->item(row, ImportColumn);
+    QStandardItem* status = cells[ImportColumn];
     status->setText(record->validationMessage(QStringLiteral(" ")));
     // A row the user unticked stays unticked until the user ticks it again.
     status->setCheckState(valid && !m_untickedByUser.contains(record) ? Qt::Checked : Qt::Unchecked);
     status->setEnabled(valid);
 
-    const auto set = [this, row](int column, const QString& text, const QVariant& data) {
-        QStandardItem* cell = m_measures->item(row, column);
-        cell->setText(text);
-        cell->setData(data, Qt::UserRole);
+    const auto set = [&cells](int column, const QString& text, const QVariant& data) {
+        cells[column]->setText(text);
+        cells[column]->setData(data, Qt::UserRole);
     };
     set(ElementColumn, record->elementName, record->elementId);
     set(CycleColumn, lookupCaption(m_lookups.cycles, record->cycleId), record->cycleId);

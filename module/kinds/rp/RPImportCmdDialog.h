@@ -12,6 +12,7 @@
 
 class ElementListProxyFilterModel;
 class QComboBox;
+class QStandardItem;
 class QStandardItemModel;
 class RPMeasure;
 namespace Ui { class RPImportCmdDialogClass; }
@@ -65,6 +66,7 @@ private:
     void setupMeasuresTable();
     void addMeasureRow(RPMeasure* record);
     void refreshMeasureRow(int row);
+    void writeRowCells(const QList<QStandardItem*>& cells, RPMeasure* record);
     void updateCounters();
     void clearRecords();
     void applyToAll(int column, QComboBox* combo);

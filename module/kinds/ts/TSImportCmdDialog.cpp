@@ -9,6 +9,7 @@
 #include "measures/CatalogDialogs.h"
 #include "measures/CyclesListForm.h"
 #include "measures/DevicesListForm.h"
+#include "measures/ExistingMeasureIds.h"
 #include "measures/ImportHelpers.h"
 #include "measures/MeasureImportWriter.h"
 #include "measures/MeasureNumber.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QSet>
 #include <QStandardItemModel>
 #include <QTextCodec>
 
@@ -44,6 +46,9 @@ private:
 };
 
 enum class Answer { Ask, YesToAll, NoToAll };
+
+// Rows written in one round trip.
+constexpr int kImportBatch = 500;
 
 // One of the two questions of the import; false when the row is skipped.
 bool askGoOn(QWidget* parent, const QString& text, Answer& remembered)
@@ -325,20 +330,20 @@ QStringList TSImportCmdDialog::splitLine(const QString& line) const
 void TSImportCmdDialog::loadFile(const QString& path)
 {
     rawModel->clear();
-    const QStringList lines = readLines(path);
-    QList<QStringList> rows;
-    int columns = 0;
-    for (const QString& line : lines) {
-        rows << splitLine(line);
-        columns = qMax(columns, rows.last().size());
-    }
-    rawModel->setColumnCount(columns);
-    for (const QStringList& cells : rows) {
-        QList<QStandardItem*> items;
-        items.reserve(cells.size());
-        for (const QString& c : cells)
-            items << new QStandardItem(c);
-        rawModel->appendRow(items);
+    {
+        // Line by line: the split cells of the whole file are never held at once.
+        const QStringList lines = readLines(path);
+        int columns = 0;
+        for (const QString& line : lines) {
+            const QStringList cells = splitLine(line);
+            columns = qMax(columns, cells.size());
+            QList<QStandardItem*> items;
+            items.reserve(cells.size());
+            for (const QString& c : cells)
+                items << new QStandardItem(c);
+            rawModel->appendRow(items);
+        }
+        rawModel->setColumnCount(columns);
     }
     readFile(path);
 }
@@ -635,7 +640,50 @@ void TSImportCmdDialog::ImportBtn_clicked()
     Answer invalidData = Answer::Ask;
     Answer overwrite = Answer::Ask;
     int count = 0;
-    MeasureImportWriter writer(projectContext().connection());
+    PGconn* conn = projectContext().connection();
+    MeasureImportWriter writer(conn);
+
+    QVector<QPair<int, int>> pairs;
+    for (const TSMeasure* record : qAsConst(measures))
+        pairs.append(qMakePair(record->elementId, record->cycleId));
+    QHash<QPair<int, int>, int> existing = existingMeasureIds(conn, QStringLiteral("meas_ts_id"), QStringLiteral("ts_meas"), pairs);
+
+    // Rows go in batches of one round trip. A batch is sent before a question
+    // is asked and before a row meets a pair the batch writes, so that the
+    // questions, the lines printed and the rows stored are those of a
+    // row-by-row run.
+    struct Pending
+    {
+        TSMeasure* record;
+        bool insert;
+    };
+    QVector<Pending> pending;
+    QStringList statements;
+    QSet<QPair<int, int>> pendingPairs;
+    const auto flush = [&] {
+        if (statements.isEmpty())
+            return;
+        std::vector<sql::Result> results;
+        QVector<bool> ok;
+        QStringList errors;
+        writer.writeBatch(statements, &results, &ok, &errors);
+        for (int i = 0; i < pending.size(); ++i) {
+            TSMeasure* record = pending[i].record;
+            if (!ok[i]) {
+                hostPrint(QStringLiteral("\nОшибка импорта измерений термоскважины  %1").arg(record->elementName));
+                continue;
+            }
+            const QPair<int, int> pair(record->elementId, record->cycleId);
+            if (pending[i].insert && results[size_t(i)].rows() > 0 && !existing.contains(pair))
+                existing.insert(pair, results[size_t(i)].toInt(0, 0));
+            hostPrint(QStringLiteral("\nИмпорт измерений для термоскважины %1 завершен").arg(record->elementName));
+            ++count;
+        }
+        pending.clear();
+        statements.clear();
+        pendingPairs.clear();
+    };
+
     for (int row = 0; row < measuresModel->rowCount(); ++row) {
         TSMeasure* record = recordAt(row);
         if (!record)
@@ -645,30 +693,41 @@ void TSImportCmdDialog::ImportBtn_clicked()
         QStandardItem* status = measuresModel->item(row, StatusColumn);
         if (!status || status->checkState() != Qt::Checked)
             continue;
-        if (!(record->validity & ValidData) &&
-            !askGoOn(this,
-                     QStringLiteral("Термоскважина ") + record->elementName +
-                         QStringLiteral(" содержит невалидные данные .\n Импортировать их? "),
-                     invalidData))
-            continue;
-        const int existing = record->findExistingMeasureId();
-        QString statement;
-        if (existing == -1)
-            statement = record->insertSql();
-        else if (askGoOn(this,
+        if (!(record->validity & ValidData)) {
+            if (invalidData == Answer::Ask)
+                flush();
+            if (!askGoOn(this,
                          QStringLiteral("Термоскважина ") + record->elementName +
-                             QStringLiteral(" уже содержит измерения для заданного цикла.\n Перезаписать данные измерений? "),
-                         overwrite))
-            statement = record->updateSql(existing);
+                             QStringLiteral(" содержит невалидные данные .\n Импортировать их? "),
+                         invalidData))
+                continue;
+        }
+        const QPair<int, int> pair(record->elementId, record->cycleId);
+        if (pendingPairs.contains(pair))
+            flush();
+        const int existingId = existing.value(pair, -1);
+        QString statement;
+        if (existingId == -1) {
+            statement = record->insertSql();
+        } else {
+            record->exists = true;
+            if (overwrite == Answer::Ask)
+                flush();
+            if (askGoOn(this,
+                        QStringLiteral("Термоскважина ") + record->elementName +
+                            QStringLiteral(" уже содержит измерения для заданного цикла.\n Перезаписать данные измерений? "),
+                        overwrite))
+                statement = record->updateSql(existingId);
+        }
         if (statement.isEmpty())
             continue;
-        if (writer.writeRow(statement)) {
-            hostPrint(QStringLiteral("\nИмпорт измерений для термоскважины %1 завершен").arg(record->elementName));
-            ++count;
-        } else {
-            hostPrint(QStringLiteral("\nОшибка импорта измерений термоскважины  %1").arg(record->elementName));
-        }
+        pending.append({record, existingId == -1});
+        statements << statement;
+        pendingPairs.insert(pair);
+        if (statements.size() >= kImportBatch)
+            flush();
     }
+    flush();
     QString error;
     if (!writer.commit(&error)) {
         hostPrint(QStringLiteral("\n") + error);

@@ -21,7 +21,8 @@ void TSGInspectionForm::showKindFields()
     ui->Integrity->setChecked(record->integrity != 0);
 }
 
-void TSGInspectionForm::fillKindFields()
+bool TSGInspectionForm::fillKindFields()
 {
     record->integrity = ui->Integrity->isChecked() ? 1 : 0;
+    return true;
 }

@@ -20,7 +20,7 @@ public:
 
 protected:
     void showKindFields() override;
-    void fillKindFields() override;
+    bool fillKindFields() override;
 
 private:
     std::unique_ptr<Ui::TSGInspectionFormClass> ui;

@@ -20,6 +20,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QHash>
+#include <QSet>
 #include <QTimer>
 
 #include <cmath>
@@ -272,6 +274,8 @@ void DeformationMapForm::loadSamples()
             m_usedIds.append(s.element_id);
     }
 
+    // Refilled while detached from its sorting proxy, which then sorts once instead of per row.
+    m_measProxy->setSourceModel(nullptr);
     m_measModel->clear();
     m_measModel->setHorizontalHeaderLabels({QStringLiteral("Имя"), QStringLiteral("X"), QStringLiteral("Y"), baseHeader,
                                             m_usePrediction ? predictionHeader : currentHeader,
@@ -280,35 +284,56 @@ void DeformationMapForm::loadSamples()
         m_measModel->appendRow({readOnly(s.name), readOnly(QString::number(s.x, 'f', 2)),
                                 readOnly(QString::number(s.y, 'f', 2)), readOnly(fixedOrDashes(s.meas_base, 4)),
                                 readOnly(fixedOrDashes(s.meas_current, 4)), readOnly(fixedOrDashes(s.value, 4))});
+    m_measProxy->setSourceModel(m_measModel);
     m_degenerateIds = findDegeneratePoints(m_samples);
     fillPointData();
 }
 
 QList<int> DeformationMapForm::findDegeneratePoints(const QList<DMSample>& samples) const
 {
+    // In list order, each unmarked mark is paired with the first later unmarked mark closer than
+    // the distance; a grid of cells of that size keeps the search to neighbouring cells.
     QList<int> marked;
     if (samples.size() < 2)
         return marked;
+    const double cell = m_degenerateDistance;
+    auto key = [cell](double x, double y) {
+        return qMakePair(qint64(std::floor(x / cell)), qint64(std::floor(y / cell)));
+    };
+    QHash<QPair<qint64, qint64>, QVector<int>> grid;
+    for (int i = 0; i < samples.size(); ++i)
+        grid[key(samples[i].x, samples[i].y)].append(i);
+    QSet<int> markedIds;
     for (int i = 0; i < samples.size(); ++i) {
-        if (marked.contains(samples[i].element_id))
+        if (markedIds.contains(samples[i].element_id))
             continue;
-        for (int j = i + 1; j < samples.size(); ++j) {
-            if (marked.contains(samples[i].element_id) || marked.contains(samples[j].element_id))
-                continue;
-            if (std::hypot(samples[j].x - samples[i].x, samples[j].y - samples[i].y) < m_degenerateDistance) {
-                marked << samples[i].element_id << samples[j].element_id;
-            }
-        }
+        const auto home = key(samples[i].x, samples[i].y);
+        int partner = -1;
+        for (qint64 dx = -1; dx <= 1; ++dx)
+            for (qint64 dy = -1; dy <= 1; ++dy)
+                for (int j : grid.value(qMakePair(home.first + dx, home.second + dy))) {
+                    if (j <= i || (partner != -1 && j >= partner) || markedIds.contains(samples[j].element_id))
+                        continue;
+                    if (std::hypot(samples[j].x - samples[i].x, samples[j].y - samples[i].y) < m_degenerateDistance)
+                        partner = j;
+                }
+        if (partner == -1)
+            continue;
+        markedIds << samples[i].element_id << samples[partner].element_id;
+        marked << samples[i].element_id << samples[partner].element_id;
     }
     return marked;
 }
 
 void DeformationMapForm::fillPointData()
 {
+    m_pointProxy->setSourceModel(nullptr);
     m_pointModel->clear();
     m_pointModel->setHorizontalHeaderLabels({QStringLiteral("Имя"), QStringLiteral("X"), QStringLiteral("Y"),
                                              QStringLiteral("Абс.отметка"), QStringLiteral("Перемещение(мм)"),
                                              QStringLiteral("Использовать")});
+    const QSet<int> used(m_usedIds.begin(), m_usedIds.end());
+    const QSet<int> degenerate(m_degenerateIds.begin(), m_degenerateIds.end());
     for (const DMSample& s : m_samples) {
         if (!s.valid)
             continue;
@@ -326,13 +351,14 @@ void DeformationMapForm::fillPointData()
         use->setCheckable(true);
         use->setEditable(false);
         use->setTextAlignment(Qt::AlignCenter);
-        use->setCheckState(m_usedIds.contains(s.element_id) ? Qt::Checked : Qt::Unchecked);
+        use->setCheckState(used.contains(s.element_id) ? Qt::Checked : Qt::Unchecked);
         row << use;
-        if (m_degenerateIds.contains(s.element_id))
+        if (degenerate.contains(s.element_id))
             for (QStandardItem* item : row)
                 item->setForeground(QBrush(QColor(255, 0, 0)));
         m_pointModel->appendRow(row);
     }
+    m_pointProxy->setSourceModel(m_pointModel);
     const int widths[] = {60, 80, 80, 80, 80};
     for (int c = 0; c < 5; ++c)
         m_ui->PointData->setColumnWidth(c, widths[c]);

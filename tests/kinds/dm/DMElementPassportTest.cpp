@@ -5,7 +5,9 @@
 #include "nrxhostgate/hostdialogdriver.h"
 #include "support/HostTranscript.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
@@ -163,4 +165,41 @@ TEST_F(PassportTest, ApplyChecksTheNameInThePositionAndKeepsTheDialogOpenOnFailu
     EXPECT_TRUE(passport.applyChanges());
     EXPECT_EQ(transcript.text(), QStringLiteral("Элемент ДМ.003 успешно обновлен"));
     EXPECT_EQ(db().scalar("select element_name from dm_elements where element_id = 12"), QStringLiteral("ДМ.003"));
+}
+
+TEST_F(PassportTest, SheetsCreatedEditedAndCopiedFromTheMenuRecomputeTheState)
+{
+    DMElementPassport passport;
+    passport.loadElement(12);
+    HostTranscript transcript;
+    // Each run of the sheet: choose the cycle, the state, and save.
+    const auto saveSheet = [](int cycle, const QString& state) {
+        HostDialogDriver::instance().answerNext([cycle, state](QWidget* w) {
+            auto* cycles = w->findChild<QComboBox*>(QStringLiteral("CycleCombo"));
+            cycles->setCurrentIndex(cycles->findData(cycle));
+            auto* states = w->findChild<QComboBox*>(QStringLiteral("StateCombo"));
+            states->setCurrentIndex(states->findData(state));
+            w->findChild<QPushButton*>(QStringLiteral("ApplyBTN"))->click();
+        });
+    };
+    saveSheet(1, QStringLiteral("bad"));
+    passport.createInspection();
+    EXPECT_EQ(db().scalar("select state_id from dm_elements where element_id = 12"), QStringLiteral("bad"));
+    QStandardItemModel* m = passport.inspectionsModel();
+    ASSERT_EQ(m->columnCount(), 1);
+
+    auto* view = child<QTableView>(passport, "InspectionView");
+    view->setCurrentIndex(m->index(0, 0));
+    saveSheet(2, QStringLiteral("lost"));  // a copy into the later cycle decides the state
+    passport.copyInspection();
+    EXPECT_EQ(m->columnCount(), 2);
+    EXPECT_EQ(db().scalar("select state_id from dm_elements where element_id = 12"), QStringLiteral("lost"));
+
+    view->setCurrentIndex(m->index(0, 1));
+    saveSheet(2, QStringLiteral("exist"));
+    passport.editInspection();
+    EXPECT_EQ(db().scalar("select state_id from dm_elements where element_id = 12"), QStringLiteral("exist"));
+    EXPECT_EQ(transcript.text(), QStringLiteral("Для деформационной марки ДМ.002 успешно создана ведомость обследования"
+                                                "Для деформационной марки ДМ.002 создана ведомость обследования"
+                                                "Для деформационной марки ДМ.002 обновлена ведомость обследования"));
 }

@@ -120,7 +120,14 @@ TEST_F(GgsSheetTest, ANewSheetIsRefusedInATakenCycleAndInsertedInAFreeOne)
     EXPECT_EQ(f.record->inspectId, -1);
 
     choose(f, "CycleCombo", 2);
+    // A field without a number is refused; nothing is written.
     child<QLineEdit>(f, "Heigth")->setText(QStringLiteral("-"));
+    asked.clear();
+    answerOk(&asked);
+    f.save();
+    EXPECT_EQ(asked, QStringList{"Внимание|Неверное числовое значение: -"});
+    EXPECT_EQ(db().scalar("select count(*) from ggs_inspection"), QStringLiteral("1"));
+    child<QLineEdit>(f, "Heigth")->setText(QStringLiteral(".5"));
     child<QLineEdit>(f, "Depth")->setText(QStringLiteral("1.5"));
     child<QLineEdit>(f, "Note")->setText(QStringLiteral("O'Brien %1"));
     child<QCheckBox>(f, "IceInPipe")->setChecked(true);
@@ -130,7 +137,7 @@ TEST_F(GgsSheetTest, ANewSheetIsRefusedInATakenCycleAndInsertedInAFreeOne)
     EXPECT_NE(f.record->inspectId, 45);
     EXPECT_EQ(db().rows(QStringLiteral("select cycle_id, note, iceinpipe, h, meas, photos is null from ggs_inspection"
                                        " where inspect_id = %1").arg(f.record->inspectId)),
-              QStringList{"2|O'Brien %1|1|0|1.5|t"});
+              QStringList{"2|O'Brien %1|1|0.5|1.5|t"});
 }
 
 TEST_F(GgsSheetTest, AStoredSheetUpdatesInPlaceMovesToAFreeCycleAndIsRefusedInATakenOne)
@@ -149,7 +156,8 @@ TEST_F(GgsSheetTest, AStoredSheetUpdatesInPlaceMovesToAFreeCycleAndIsRefusedInAT
         EXPECT_FALSE(child<QLabelClickable>(f, "PhotoLabel")->pixmap(Qt::ReturnByValue).isNull());
         f.save();
         EXPECT_EQ(f.result(), QDialog::Accepted);
-        EXPECT_EQ(db().rows("select cycle_id, h, note from ggs_inspection where inspect_id = 45"), QStringList{"1|1.23|старая"});
+        // Shown as 1.23 and left as shown: the stored value stays unrounded.
+        EXPECT_EQ(db().rows("select cycle_id, h, note from ggs_inspection where inspect_id = 45"), QStringList{"1|1.23456|старая"});
     }
     {
         GGSInspectionForm f;
@@ -185,7 +193,7 @@ TEST_F(GgsSheetTest, ACopyCarriesThePhotoAndAFailedInsertKeepsTheSheetOpen)
         EXPECT_NE(f.record->inspectId, 45);
         EXPECT_EQ(db().rows(QStringLiteral("select namemarked, casecover, waterinpipe, note, state_id, h from ggs_inspection"
                                            " where inspect_id = %1").arg(f.record->inspectId)),
-                  QStringList{"1|1|1|старая|damaged|1.23"});
+                  QStringList{"1|1|1|старая|damaged|1.23456"});
         GGSInspectionRecord copy;
         copy.inspectId = f.record->inspectId;
         ASSERT_TRUE(copy.loadPhoto(QStringLiteral("ggs_inspection")));

@@ -17,6 +17,9 @@
 #include "support/HostTranscript.h"
 
 #include <QAbstractButton>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -209,6 +212,23 @@ TEST_F(RpViewsTest, InspectorKindChangeReplacesTheBlockOnce)
     EXPECT_TRUE(page.apply());
     EXPECT_TRUE(stateOf(page.blockId).position.isEqualTo(NcGePoint3d(11, 20, 152.34567), NcGeTol(1e-9, 1e-9)));
     EXPECT_EQ(modelSpaceCount(m_drawing.get()), blocks);
+
+    // The drawing with the new block opens in another program.
+    QTemporaryDir out;
+    ASSERT_EQ(m_drawing->saveAs(out.filePath("rp.dxf").toStdWString().c_str()), Nc::eOk);
+    const QString librecad = QStandardPaths::findExecutable(QStringLiteral("librecad"));
+    if (librecad.isEmpty())
+        GTEST_SKIP() << "LibreCAD is not installed";
+    QProcess p;
+    p.setWorkingDirectory(out.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), out.path());
+    p.setProcessEnvironment(env);
+    p.start(librecad, {QStringLiteral("dxf2pdf"), QStringLiteral("-o"), QStringLiteral("rp.pdf"), QStringLiteral("rp.dxf")});
+    ASSERT_TRUE(p.waitForFinished(60000)) << "LibreCAD did not finish";
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_GT(QFileInfo(out.filePath("rp.pdf")).size(), 500);
 }
 
 TEST_F(RpViewsTest, InspectorRefusesATypeThatIsNoRpKind)

@@ -1,5 +1,9 @@
 #include "TsDbFixture.h"
 
+#include "core/ModuleSlots.h"
+#include "docbar/hostuipaletteset.h"
+#include "hostqt/hostqtpalette.h"
+#include "kinds/ts/TSElementInspector.h"
 #include "kinds/ts/TSElementPassport.h"
 #include "kinds/ts/TSTemperatureChartJK.h"
 #include "nrxhostgate/hostdialogdriver.h"
@@ -13,6 +17,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -198,4 +203,31 @@ TEST_F(TsPassportTest, GeologyTableAndImages)
     EXPECT_EQ(db().scalar("select count(*) from ts_files where element_id = 21"), QStringLiteral("1"));
     EXPECT_EQ(p.loadFile(QStringLiteral("abris")).size(), QSize(30, 20));
     EXPECT_TRUE(p.loadFile(QStringLiteral("photo")).isNull());
+}
+
+TEST_F(TsPassportTest, RefreshReloadsEachInspectorPageWithItsOwnWell)
+{
+    hostUiPaletteSet*& set = moduleSlots().inspectorPaletteSet;
+    set = new hostUiPaletteSet;
+    set->Create(L"Элемент КВЗ", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 300), nullptr, 47);
+    auto* palette = new hostQtPalette;
+    palette->Create(WS_CHILD | WS_VISIBLE, L"Элемент", set);
+    set->AddPalette(palette);
+    auto* layout = new QVBoxLayout(palette->paletteWidget());
+    auto* same = new TSElementInspector;
+    auto* other = new TSElementInspector;
+    ASSERT_TRUE(same->loadElement(21));
+    ASSERT_TRUE(other->loadElement(22));
+    layout->addWidget(same);
+    layout->addWidget(other);
+    db().exec("update ts_elements set element_name = 'TS-1-new' where element_id = 21;"
+              "update ts_elements set element_name = 'TS-2-new' where element_id = 22;");
+    TSElementPassport p;
+    p.loadElement(21);
+    p.refreshInspectorPages();
+    EXPECT_EQ(same->findChild<QLineEdit*>(QStringLiteral("Name"))->text(), QStringLiteral("TS-1-new"));
+    EXPECT_EQ(other->findChild<QLineEdit*>(QStringLiteral("Name"))->text(), QStringLiteral("TS-2-new"));
+    EXPECT_EQ(other->elementId(), 22);
+    delete set;
+    set = nullptr;
 }

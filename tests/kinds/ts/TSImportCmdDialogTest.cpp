@@ -222,6 +222,33 @@ TEST_F(TsDbTest, AnswersToTheQuestions)
     }
 }
 
+TEST_F(TsDbTest, ARowMeetsTheMeasurementWrittenByAnEarlierRowOfTheSameRun)
+{
+    // TS-2's cycle-1 measurement exists; TS-1 gets two rows of cycle 1: the
+    // second overwrites what the first wrote, after "Да для всех".
+    db().exec("insert into ts_meas (element_id, cycle_id, device_id, date, t_vozd, meas, performer_id) values"
+              " (22, 1, 1, '2023-03-01', 1, '0.50:9.00', 1)");
+    const QByteArray file = kHeader2 + "TS-2;SN-7;05.03.23;07:05;1;-2\n"
+                                       "TS-1;SN-7;05.03.23;07:05;1;-1,2\n"
+                                       "TS-1;SN-7;04.03.23;07:05;1;-1,3\n";
+    TSImportCmdDialog d;
+    openThrough(d, writeFile(file));
+    givePerformerToAll(d);
+    QStringList asked;
+    answerBox(QStringLiteral("Да для всех"), &asked);
+    answerBox(QStringLiteral("Да для всех"), &asked);
+    HostTranscript transcript;
+    child<QPushButton>(d, "ImportBtn")->click();
+    HostDialogDriver::instance().clearAnswers();
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(transcript.text(), QStringLiteral("\nИмпорт измерений для термоскважины TS-2 завершен"
+                                                "\nИмпорт измерений для термоскважины TS-1 завершен"
+                                                "\nИмпорт измерений для термоскважины TS-1 завершен"
+                                                "Импорт измерений завершен. В базе данных создано (обновлено) измерений - 3 "));
+    EXPECT_EQ(db().rows("select element_id, cycle_id, meas from ts_meas order by element_id"),
+              (QStringList{"21|1|0.50:-1.30", "22|1|0.50:-2.00"}));
+}
+
 TEST_F(TsDbTest, ARefusedRowIsUndoneAloneAndTheOthersLand)
 {
     db().exec("create function refuse_ts2() returns trigger language plpgsql as $$ begin"

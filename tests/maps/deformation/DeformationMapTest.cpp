@@ -174,6 +174,28 @@ TEST_F(MapForm, DegenerateMarksDependOnTheOrderAndOnTheCheckedOnes)
     EXPECT_EQ(form.findDegeneratePoints(abc), (QList<int>{1, 2}));
     const QList<DMSample> cba{abc[2], abc[1], abc[0]};
     EXPECT_EQ(form.findDegeneratePoints(cba), (QList<int>{3, 2}));
+    // The search by cells gives what the pairwise scan in list order gives.
+    auto pairwise = [](const QList<DMSample>& list) {
+        QList<int> marked;
+        for (int i = 0; i < list.size(); ++i)
+            for (int j = i + 1; j < list.size(); ++j)
+                if (!marked.contains(list[i].element_id) && !marked.contains(list[j].element_id) &&
+                    std::hypot(list[j].x - list[i].x, list[j].y - list[i].y) < 0.1)
+                    marked << list[i].element_id << list[j].element_id;
+        return marked;
+    };
+    for (int seed = 1; seed <= 20; ++seed) {
+        QList<DMSample> scattered;
+        unsigned state = unsigned(seed);
+        for (int k = 0; k < 150; ++k) {
+            state = state * 1103515245u + 12345u;
+            DMSample s = sample(k, (state >> 8) % 1000 / 1000.0 * 1.5);
+            state = state * 1103515245u + 12345u;
+            s.y = (state >> 8) % 1000 / 1000.0 * 1.5 - 0.7;
+            scattered << s;
+        }
+        EXPECT_EQ(form.findDegeneratePoints(scattered), pairwise(scattered)) << seed;
+    }
 
     fixture->db.exec("update dm_elements set x = 10.05 where element_id = 3");
     form.loadSamples();

@@ -1,0 +1,44 @@
+#include "kinds/tss/TSSImportCmdDialog.h"
+
+#include "core/ImportCommand.h"
+#include "kinds/tss/TSSMeasure.h"
+#include "measures/CsvColumnLineReader.h"
+#include "ui_TSSImportCmdDialog.h"
+
+namespace {
+
+MeasureImportKind tssImportKind()
+{
+    MeasureImportKind kind;
+    kind.windowTitle = QStringLiteral("Импорт измерений точек снегомерной съемки");
+    kind.elementTable = QStringLiteral("tss_elements");
+    kind.templateNames = QStringList{QStringLiteral("По умолчанию(*.csv)")};
+    kind.valueCaptions = QStringList{QStringLiteral("Плотность снега"), QStringLiteral("Высота снега")};
+    // The reasons of an incomplete row stand on one line.
+    kind.validationSeparator = QStringLiteral(" ");
+    kind.columnWidth = 120;
+    kind.overwriteQuestionStart = QStringLiteral("Точка снегомерной съемки ");
+    kind.rowDoneLine = QStringLiteral("\nИмпорт измерений для точки снегомерной съемки %1 завершен");
+    kind.rowFailedLine = QStringLiteral("\nОшибка импорта измерений для точки снегомерной съемки %1");
+    kind.makeReader = [](int index) { return std::make_unique<CsvColumnLineReader>(TSSImportTemplate(index)); };
+    kind.makeRecord = [](const MeasureLookupSet& lookups) -> KindMeasure* { return new TSSMeasure(lookups); };
+    kind.recordVariant = [](KindMeasure* record) { return QVariant::fromValue(static_cast<TSSMeasure*>(record)); };
+    return kind;
+}
+
+} // namespace
+
+TSSImportCmdDialog::TSSImportCmdDialog(QWidget* parent)
+    : MeasureImportDialog(tssImportKind(), parent), ui(new Ui::TSSImportCmdDialogClass)
+{
+    registerTSSMeasureMetaType();
+    ui->setupUi(this);
+    setupImport(measureImportWidgetsOf(*ui));
+}
+
+TSSImportCmdDialog::~TSSImportCmdDialog() = default;
+
+void cmdImportTssMeasure()
+{
+    runImportCommand([](QWidget* parent) { return new TSSImportCmdDialog(parent); });
+}

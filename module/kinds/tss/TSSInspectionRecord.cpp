@@ -1,0 +1,34 @@
+#include "kinds/tss/TSSInspectionRecord.h"
+
+#include "core/Sql.h"
+
+const InspectionTableSpec& TSSInspectionRecord::tableSpec()
+{
+    // The note and the state id arrive as literals, quotes included.
+    static const InspectionTableSpec spec{
+        QStringLiteral("tss_inspection"), QStringLiteral("tss_elements"),
+        QStringLiteral("select inspect_id,element_id,cycle_id,inspectresult,note,state_id from tss_inspection "
+                       "where inspect_id = %1"),
+        QStringLiteral("insert into tss_inspection (element_id,cycle_id,inspectresult,note,state_id) "
+                       "VALUES (%1,%2, %3, %4,%5)  returning inspect_id"),
+        QStringLiteral("update tss_inspection set (element_id,cycle_id,inspectresult,note,state_id) = "
+                       "(%1,%2, %3,%4,%5)  where inspect_id=%6")};
+    return spec;
+}
+
+TSSInspectionRecord::TSSInspectionRecord() : KindInspectionRecord(tableSpec())
+{
+}
+
+void TSSInspectionRecord::readColumns(const sql::Result& r, int c)
+{
+    inspectresult = r.toInt(0, c);
+    note = r.text(0, c + 1);
+    state_id = r.text(0, c + 2);
+}
+
+QStringList TSSInspectionRecord::statementValues() const
+{
+    return {QString::number(elementId), QString::number(cycleId), QString::number(inspectresult), textLiteral(note),
+            textLiteral(state_id)};
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "measures/KindInspectionRecord.h"
+
+// One inspection sheet of a snow-survey point (tss_inspection): the overall
+// result, a note and the state it gives the point. No photograph, no values.
+class TSSInspectionRecord : public KindInspectionRecord
+{
+public:
+    TSSInspectionRecord();
+
+    static const InspectionTableSpec& tableSpec();
+
+protected:
+    void readColumns(const sql::Result& row, int first) override;
+    QStringList statementValues() const override;
+};

@@ -1,0 +1,50 @@
+#include "kinds/tss/TSSMeasuresChartJK.h"
+
+#include "kinds/dm/DMDeformationChartJK.h"
+
+TSSMeasuresChartJK::TSSMeasuresChartJK(QObject* parent) : MeasureChartJK(parent)
+{
+}
+
+void TSSMeasuresChartJK::setDensitySeries(const QMap<QDateTime, double>& series)
+{
+    const QString name = QStringLiteral("Плотность СП");
+    QDateTime first, last;
+    double minimum, maximum;
+    extendRange(series, first, last, minimum, maximum);
+    addSeriesGraphs(series, name, name);
+    JKQTBasePlotter* base = plotter.getPlotter();
+    // The line graph is the one before its value labels.
+    auto* line = static_cast<JKQTPXYLineGraph*>(base->getGraph(base->getGraphCount() - 2));
+
+    auto* axis = new JKQTPVerticalAxis(base);
+    axis->setShowGrid(false);
+    axis->setDrawMode1(0);
+    axis->setDrawMode2(0x0F);
+    axis->setDrawMode0(0);
+    axis->setShowZeroAxis(false);
+    axis->setAxisLabel(name);
+    axis->setLabelFontSize(8);
+    axis->setMin(0);
+    axis->setMax(maximum);
+    axis->setColor(line->getColor());
+    line->setYAxisRef(base->addSecondaryYAxis(axis));
+
+    dmchart::setUpDateAxis(plotter);
+    plotter.setX(static_cast<double>(first.toMSecsSinceEpoch()), static_cast<double>(last.toMSecsSinceEpoch()));
+    plotter.setY(yMin, yMax);
+    showKey();
+}
+
+void TSSMeasuresChartJK::setHeightSeries(const QMap<QDateTime, double>& series)
+{
+    const QString name = QStringLiteral("Высота СП,мм.");
+    QDateTime first, last;
+    double minimum, maximum;
+    extendRange(series, first, last, minimum, maximum);
+    addSeriesGraphs(series, name, name);
+    setUpAxes(name);
+    plotter.setX(static_cast<double>(first.toMSecsSinceEpoch()), static_cast<double>(last.toMSecsSinceEpoch()));
+    plotter.setY(yMin, yMax);
+    showKey();
+}

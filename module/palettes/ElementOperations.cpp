@@ -1,0 +1,62 @@
+#include "palettes/ElementOperations.h"
+
+#include "core/Sql.h"
+
+namespace {
+
+bool changedRows(const sql::Result& res) { return res.commandOk() && QByteArray(PQcmdTuples(res.get())).toInt() > 0; }
+
+} // namespace
+
+const QStringList& elementTableNames()
+{
+    static const QStringList tables = {
+        QStringLiteral("rp_elements"), QStringLiteral("dm_elements"), QStringLiteral("ts_elements"),
+        QStringLiteral("tss_elements"), QStringLiteral("ggs_elements"), QStringLiteral("tsg_elements"),
+        QStringLiteral("igs_elements")};
+    return tables;
+}
+
+bool isElementTable(const QString& table) { return elementTableNames().contains(table); }
+
+bool deleteElement(PGconn* conn, int elementId, const QString& table)
+{
+    if (!conn || !isElementTable(table))
+        return false;
+    return sql::execParams(conn, QStringLiteral("delete from %1 where element_id=$1").arg(table), {elementId})
+        .commandOk();
+}
+
+bool updateElementType(PGconn* conn, int elementId, const QString& table, const QString& typeId)
+{
+    if (!conn || !isElementTable(table))
+        return false;
+    return changedRows(sql::execParams(conn, QStringLiteral("update %1 set type_id=$1 where element_id=$2").arg(table),
+                                       {typeId, elementId}));
+}
+
+bool updateElementState(PGconn* conn, int elementId, const QString& table, const QString& stateId)
+{
+    if (!conn || !isElementTable(table))
+        return false;
+    return changedRows(sql::execParams(conn, QStringLiteral("update %1 set state_id=$1 where element_id=$2").arg(table),
+                                       {stateId, elementId}));
+}
+
+bool updateElementPosition(PGconn* conn, int elementId, const QString& table, int positionId)
+{
+    if (!conn || !isElementTable(table))
+        return false;
+    return changedRows(sql::execParams(
+        conn, QStringLiteral("update %1 set position_id=$1 where element_id = $2").arg(table), {positionId, elementId}));
+}
+
+bool elementNameExistsInPosition(PGconn* conn, const QString& name, const QString& table, int positionId)
+{
+    if (!conn || !isElementTable(table))
+        return false;
+    const sql::Result res = sql::execParams(
+        conn, QStringLiteral("select element_id from %1 where position_id=$1 and element_name=$2 ").arg(table),
+        {positionId, name});
+    return res.tuplesOk() && res.rows() > 0;
+}

@@ -1,0 +1,78 @@
+#include "palettes/ProjectPathForm.h"
+
+#include "core/ProjectContext.h"
+#include "ui_ProjectPathForm.h"
+
+#include "nrxhostgate/hostfiledialogs.h"
+
+namespace {
+
+constexpr QFileDialog::Options kFolderOptions = QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks;
+
+} // namespace
+
+ProjectPathForm::ProjectPathForm(QWidget* parent) : QWidget(parent), ui(new Ui::ProjectPathForm)
+{
+    ui->setupUi(this);
+    connect(ui->pushButton, &QPushButton::clicked, this, &ProjectPathForm::btnApplyClick);
+    connect(ui->btn_SelectTempPath, &QToolButton::clicked, this, &ProjectPathForm::btn_selectTempPathClick);
+    connect(ui->btn_selectWorkPath, &QToolButton::clicked, this, &ProjectPathForm::btn_selectWorkPathClick);
+    connect(ui->btn_SelectTemplatePath, &QToolButton::clicked, this, &ProjectPathForm::btn_SelectTemplatePathClick);
+    connect(ui->btn_OpenProject, &QToolButton::clicked, this, &ProjectPathForm::btn_OpenProjectClick);
+    refresh();
+}
+
+ProjectPathForm::~ProjectPathForm() = default;
+
+void ProjectPathForm::refresh()
+{
+    const ProjectContext& ctx = projectContext();
+    ui->FileName->setText(ctx.ProjectFilePath);
+    ui->TempDir->setText(ctx.TempDir);
+    ui->WorkingDir->setText(ctx.WorkDir);
+    ui->TemplateDir->setText(ctx.TemplateDir);
+}
+
+void ProjectPathForm::btnApplyClick()
+{
+    ProjectContext& ctx = projectContext();
+    if (!ui->TempDir->text().isEmpty())
+        ctx.TempDir = ui->TempDir->text();
+    if (!ui->WorkingDir->text().isEmpty())
+        ctx.WorkDir = ui->WorkingDir->text();
+    if (!ui->TemplateDir->text().isEmpty())
+        ctx.TemplateDir = ui->TemplateDir->text();
+    ctx.saveProjectFile();
+}
+
+void ProjectPathForm::btn_selectTempPathClick()
+{
+    const QString start = ui->TempDir->text().isEmpty() ? QStringLiteral("/temp") : ui->TempDir->text();
+    const QString folder = hostGetExistingDirectory(this, QStringLiteral("Временные файлы проекта"), start, kFolderOptions);
+    if (!folder.isEmpty())
+        ui->TempDir->setText(folder);
+}
+
+void ProjectPathForm::btn_selectWorkPathClick()
+{
+    const QString start = ui->WorkingDir->text().isEmpty() ? QStringLiteral("/work") : ui->WorkingDir->text();
+    const QString folder = hostGetExistingDirectory(this, QStringLiteral("Рабочая папка проекта"), start, kFolderOptions);
+    if (!folder.isEmpty())
+        ui->WorkingDir->setText(folder);
+}
+
+void ProjectPathForm::btn_SelectTemplatePathClick()
+{
+    const QString start = ui->TemplateDir->text().isEmpty() ? QStringLiteral("/work") : ui->WorkingDir->text();
+    const QString folder = hostGetExistingDirectory(this, QStringLiteral("Папка шаблонов проекта"), start, kFolderOptions);
+    if (!folder.isEmpty())
+        ui->TemplateDir->setText(folder);
+}
+
+void ProjectPathForm::btn_OpenProjectClick()
+{
+    QString filter = QStringLiteral("*.velka");
+    const QString path = hostGetOpenFileName(this, QStringLiteral("Файл проекта"), projectContext().ProjectFilePath,
+                                             QStringLiteral("*.velka"), &filter);
+    ui->FileName->setText(path);
+}

@@ -1,0 +1,108 @@
+#include "TssDbFixture.h"
+
+#include "kinds/tss/TSSInspectionForm.h"
+#include "kinds/tss/TSSInspectionRecord.h"
+#include "measures/InspectionSheetChecks.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+template <class T> T* child(QWidget& w, const char* name)
+{
+    T* found = w.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_TRUE(found) << name;
+    return found;
+}
+
+} // namespace
+
+// Т.1 (7) with sheet 45 in cycle 1; cycle 2 free.
+class TssSheetTest : public TssDbTest
+{
+protected:
+    void SetUp() override
+    {
+        TssDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        addMeasureLookups();
+        db().exec("insert into cycles (cycle_id, number, date_start, date_end, description) overriding system value values"
+                  " (2, 2, '2024-04-01', '2024-04-30', 'апрель');"
+                  "insert into tss_inspection (inspect_id, element_id, cycle_id, inspectresult, note, state_id)"
+                  " overriding system value values (45, 7, 1, 1, 'старая', 'damaged')");
+        ProjectContext& ctx = projectContext();
+        ctx.Cycles = {{1, {"1", "01.03.24", "31.03.24", "весна"}}, {2, {"2", "01.04.24", "30.04.24", "апрель"}}};
+        ctx.StateNotes = {{"exist", "Существует"}, {"damaged", "Повреждена"}};
+    }
+};
+
+TEST_F(TssSheetTest, StatementsAndRoundTrip)
+{
+    TSSInspectionRecord r;
+    r.elementId = 7;
+    r.cycleId = 2;
+    r.inspectresult = 1;
+    r.note = QStringLiteral("O'Brien");
+    r.state_id = QStringLiteral("exist");
+    EXPECT_EQ(r.insertSql(), QStringLiteral("insert into tss_inspection (element_id,cycle_id,inspectresult,note,state_id) "
+                                            "VALUES (7,2, 1, 'O''Brien','exist')  returning inspect_id"));
+    r.inspectId = 9;
+    EXPECT_EQ(r.updateSql(), QStringLiteral("update tss_inspection set (element_id,cycle_id,inspectresult,note,state_id) = "
+                                            "(7,2, 1,'O''Brien','exist')  where inspect_id=9"));
+    r.inspectId = -1;
+    ASSERT_TRUE(r.insert());
+    TSSInspectionRecord read;
+    ASSERT_TRUE(read.load(r.inspectId));
+    EXPECT_EQ(read.elementName, QStringLiteral("Т.1"));
+    EXPECT_EQ(read.cycleId, 2);
+    EXPECT_EQ(read.inspectresult, 1);
+    EXPECT_EQ(read.note, QStringLiteral("O'Brien"));
+    EXPECT_EQ(read.state_id, QStringLiteral("exist"));
+    EXPECT_TRUE(read.findForCycle(1));
+    EXPECT_EQ(read.inspectId, 45);
+    EXPECT_FALSE(read.load(999));
+}
+
+TEST_F(TssSheetTest, ANewSheetAndOneSheetPerCycle)
+{
+    TSSInspectionForm f;
+    EXPECT_EQ(f.objectName(), QStringLiteral("TSSInspectionFormClass"));
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Ведомость обследования ТСС"));
+    EXPECT_EQ(f.findChildren<QCheckBox*>().size(), 1);
+    EXPECT_EQ(child<QCheckBox>(f, "InspectResult")->text(), QStringLiteral("Удовлетворительное состояние ТСС"));
+    EXPECT_EQ(child<QLabel>(f, "label_5")->text(), QStringLiteral("Имя точки снегомерной съемки"));
+    f.record->elementId = 7;
+    f.record->loadElementName(7);
+    f.showRecord();
+    EXPECT_EQ(child<QLabel>(f, "InspectionID")->text(), QStringLiteral("--"));
+    EXPECT_EQ(child<QLabel>(f, "ElementName")->text(), QStringLiteral("Т.1"));
+    EXPECT_EQ(child<QComboBox>(f, "CycleCombo")->currentData().toInt(), 1);
+    EXPECT_EQ(child<QComboBox>(f, "StateCombo")->currentData().toString(), QStringLiteral("exist"));
+    EXPECT_FALSE(child<QCheckBox>(f, "InspectResult")->isChecked());
+    inspectionchecks::setAllChecked(&f, true);
+    EXPECT_TRUE(child<QCheckBox>(f, "InspectResult")->isChecked());
+
+    QString seen;
+    answerMessageBox(&seen);
+    f.save();
+    EXPECT_EQ(seen, QStringLiteral("Внимание|Выбранный  выбранный цикл уже содержит ведомость обследования"));
+    EXPECT_EQ(db().scalar("select count(*) from tss_inspection"), "1");
+
+    auto* cycles = child<QComboBox>(f, "CycleCombo");
+    cycles->setCurrentIndex(cycles->findData(2));
+    child<QLineEdit>(f, "Note")->setText(QStringLiteral("новая"));
+    f.save();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(db().rows("select cycle_id, inspectresult, note, state_id from tss_inspection where inspect_id <> 45"),
+              QStringList{QStringLiteral("2|1|новая|exist")});
+
+    TSSInspectionForm stored;
+    ASSERT_TRUE(stored.loadInspection(45));
+    EXPECT_TRUE(child<QCheckBox>(stored, "InspectResult")->isChecked());
+    EXPECT_EQ(child<QLineEdit>(stored, "Note")->text(), QStringLiteral("старая"));
+    EXPECT_EQ(child<QComboBox>(stored, "StateCombo")->currentData().toString(), QStringLiteral("damaged"));
+}

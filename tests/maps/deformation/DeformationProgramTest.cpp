@@ -1,0 +1,244 @@
+// The deformation map, the settlement profile and the deformation diagram in the real host
+// program, run from one script on a project with a stored position drawing.
+
+#include "core/PgPassFile.h"
+#include "core/ProjectContext.h"
+#include "core/ProjectFile.h"
+#include "support/HostProgramRun.h"
+#include "support/ScopedPassFile.h"
+#include "support/TestDatabase.h"
+
+#include "nrxdbgate/NrxDbGate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void addLayer(NcDbDatabase* db, const wchar_t* name)
+{
+    NcDbLayerTable* layers = nullptr;
+    db->getLayerTable(layers, NcDb::kForWrite);
+    if (!layers->has(name)) {
+        auto* layer = new NcDbLayerTableRecord;
+        layer->setName(name);
+        layers->add(layer);
+        layer->close();
+    }
+    layers->close();
+}
+
+// The handle of the first light polyline on the layer in a saved DXF file.
+QString polylineHandle(const QString& path, const QString& layer)
+{
+    const QStringList lines = QString::fromUtf8(readFile(path)).split(QRegularExpression("\r?\n"));
+    QString entity, handle;
+    for (int i = 0; i + 1 < lines.size(); i += 2) {
+        const QString code = lines[i].trimmed(), value = lines[i + 1].trimmed();
+        if (code == "0") {
+            entity = value;
+            handle.clear();
+        }
+        if (code == "5" && entity == "LWPOLYLINE")
+            handle = value;
+        if (code == "8" && entity == "LWPOLYLINE" && value == layer && !handle.isEmpty())
+            return handle;
+    }
+    return QString();
+}
+
+class DeformationProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VELKA_REQUIRE_DB();
+        db.reset(new TestDatabase);
+        const QString project = db->scalar("INSERT INTO projects (name) VALUES ('Проект') RETURNING project_id");
+        const QString object = db->scalar(QStringLiteral("INSERT INTO objects (project_id, object) VALUES (%1, 'О') RETURNING object_id").arg(project));
+        const QString sub = db->scalar(QStringLiteral("INSERT INTO subobjects (object_id, subobject) VALUES (%1, 'П') RETURNING subobject_id").arg(object));
+        position = db->scalar(QStringLiteral("INSERT INTO positions (subobject_id, position) VALUES (%1, 'Позиция') RETURNING position_id").arg(sub)).toInt();
+        db->exec(QStringLiteral(
+            "insert into positions_attributes (position_id, averagediff) values (%1, 2);"
+            "insert into cycles (cycle_id, number, date_start, date_end) overriding system value values"
+            " (1, 1, '2024-01-01', '2024-01-10'), (2, 2, '2024-02-01', '2024-02-10');"
+            "insert into contours (contour_id, position_id, contour_name) overriding system value values (7, %1, 'Контур');"
+            "insert into contours_points (contour_id, x, y, param, dist) values"
+            " (7, 0, 0, 0, 0), (7, 100, 0, 1, 100), (7, 100, 100, 2, 200), (7, 0, 100, 3, 300);").arg(position));
+        // 25 marks on a 20 m grid; the settlement grows with x + y (4 mm at (10, 10), 36 mm at (90, 90)).
+        int id = 100;
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 5; ++j) {
+                const int x = 10 + 20 * i, y = 10 + 20 * j;
+                ++id;
+                QString base = "100.0", current = QString::number(100.0 - (x + y) / 5000.0, 'f', 4);
+                if (x == 10 && y == 30) {
+                    base = "101.2500";
+                    current = "101.2431";
+                }
+                if (x == 90 && y == 10)
+                    current = "null";
+                db->exec(QStringLiteral("insert into dm_elements (element_id, element_name, type_id, state_id, position_id, x, y) "
+                                        "overriding system value values (%1, 'М%1', 'dm', 'exist', %2, %3, %4);"
+                                        "insert into dm_meas (element_id, cycle_id, meas) values (%1, 1, %5), (%1, 2, %6)")
+                             .arg(id)
+                             .arg(position)
+                             .arg(x)
+                             .arg(y)
+                             .arg(base, current));
+            }
+
+        NcDbDatabase drawing(true, true);
+        ncdbHostApplicationServices()->setWorkingDatabase(&drawing);
+        addLayer(&drawing, L"MAP");
+        addLayer(&drawing, L"PROFILE");
+        {
+            NcDbBlockTableRecord* space = nullptr;
+            ncdbOpenNcDbObject(space, drawing.modelSpaceId(), NcDb::kForWrite);
+            auto* line = new NcDbPolyline;
+            line->addVertexAt(0, NcGePoint2d(0, 50));
+            line->addVertexAt(1, NcGePoint2d(100, 50));
+            line->setLayer(L"PROFILE");
+            space->appendNcDbEntity(line);
+            line->close();
+            space->close();
+        }
+        const QString stored = dir.filePath("stored.dxf");
+        EXPECT_EQ(drawing.saveAs(stored.toStdWString().c_str()), Nc::eOk);
+        ncdbHostApplicationServices()->setWorkingDatabase(nullptr);
+        db->exec(QStringLiteral("INSERT INTO positions_files (position_id, content) VALUES (%1, decode('%2', 'hex'))")
+                     .arg(QString::number(position), QString::fromLatin1(readFile(stored).toHex())));
+
+        for (const char* folder : {"work", "tmp", "templates"})
+            QDir(dir.path()).mkpath(QLatin1String(folder));
+        ProjectFileData d;
+        d.workDir = dir.filePath("work");
+        d.tempDir = dir.filePath("tmp");
+        d.templateDir = dir.filePath("templates");
+        d.sqlHost = db->srv().host;
+        d.sqlPort = db->srv().port;
+        d.sqlDatabase = db->name();
+        d.sqlUser = db->srv().user;
+        d.positionId = position;
+        d.baseCycleId = 1;
+        d.currentCycleId = 2;
+        d.enumerators = ProjectContext().DefaultEnumerators;
+        projectFile = dir.filePath("p.velka");
+        QFile f(projectFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(projectfile::write(d)) > 0);
+        f.close();
+        const ScopedPassFile passFile(dir.filePath("pgpass"));
+        ASSERT_TRUE(pgpass::store(db->srv().host, db->srv().port, db->name(), db->srv().user, db->srv().password));
+    }
+
+    std::unique_ptr<TestDatabase> db;
+    QTemporaryDir dir;
+    QString projectFile;
+    int position = -1;
+};
+
+struct SavedDrawing
+{
+    explicit SavedDrawing(const QString& path) : db(false, true)
+    {
+        ok = db.readDwgFile(path.toStdWString().c_str()) == Nc::eOk;
+        text = QString::fromStdWString(ncdbDumpEntities(&db));
+    }
+    NcDbDatabase db;
+    bool ok = false;
+    QString text;
+};
+
+TEST_F(DeformationProgram, MapProfileAndDiagramFromOneScript)
+{
+    const QString first = dir.filePath("first.dxf");
+    HostRun r = runHostScript(dir.path(), {"VELKA_LOADPROJECT", "@file " + projectFile, "SAVEAS", "@file " + first});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const QString handle = polylineHandle(first, "PROFILE");
+    ASSERT_FALSE(handle.isEmpty()) << readFile(first).left(2000).toStdString();
+    const QString before = db->scalar("select count(*) from deformation_profiles");
+
+    const QString out = dir.filePath("out.dxf");
+    const QString picture = dir.filePath("out.png");
+    r = runHostScript(dir.path(),
+                      {"VELKA_LOADPROJECT", "@file " + projectFile,
+                       // The map: ESC takes the position's contour.
+                       "VELKA_DEFORMATION_MAP", "@cancel", "@dialog check TextOutCheck on", "@dialog click OkBtn",
+                       "@dialog choose HatchOutLayer MAP", "@dialog click okButton", "QSAVE",
+                       // The settlement profile along the picked line, saved and drawn.
+                       "VELKA_SETTLEMENTS", handle, "@dialog click WriteDBbtn",
+                       QStringLiteral("@dialog set * Профиль O'Brien"), "@dialog accept",
+                       "@dialog check LabelsEnabled on", "@dialog click OkBtn", "QSAVE",
+                       // The saved profiles, drawn again.
+                       "VELKA_SETTLEMENTS", "@cancel", "@dialog click OkBtn", "QSAVE",
+                       // The diagram of the stored profile.
+                       "VELKA_DEF_LINES_PROFILE", "@cancel", "100,-50", "@dialog click OkBtn", "QSAVE",
+                       "SAVEAS", "@file " + out},
+                      {"--render", picture});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_EQ(before, "0");
+
+    // Database: the profile and its five marks.
+    EXPECT_EQ(db->rows(QStringLiteral("select profile_name, position_id, ST_AsText(geom) from deformation_profiles")),
+              QStringList{QStringLiteral("Профиль O'Brien|%1|LINESTRING(10 50,30 50,50 50,70 50,90 50)").arg(position)});
+    EXPECT_EQ(db->rows("select param, dist from deformation_profiles_points order by param"),
+              (QStringList{"0.1|10", "0.3|30", "0.5|50", "0.7|70", "0.9|90"}));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Профиль Профиль O'Brien записан в базу данных"))) << r.out.toStdString();
+
+    SavedDrawing saved(out);
+    ASSERT_TRUE(saved.ok);
+    const QString& d = saved.text;
+    // The map: hatches on MAP in one group, 48 labels in another.
+    EXPECT_TRUE(d.contains("HATCH layer=MAP")) << d.left(3000).toStdString();
+    EXPECT_TRUE(d.contains(QRegularExpression("GROUP VELKA_HATCH_\\w+: "))) << d.right(3000).toStdString();
+    const QRegularExpressionMatch vals = QRegularExpression("GROUP VELKA_VALS_\\w+:((?: \\d+)*)\n").match(d);
+    ASSERT_TRUE(vals.hasMatch()) << d.right(3000).toStdString();
+    EXPECT_EQ(vals.captured(1).split(QLatin1Char(32), Qt::SkipEmptyParts).size(), 48);
+    EXPECT_TRUE(d.contains("\"101.2500\" at=(10,30,-6.9) h=1.8 rot=0 hmode=1 vmode=3")) << d.toStdString();
+    EXPECT_TRUE(d.contains("\"-6.90\" at=(10,30,-6.9) h=1.8 rot=0 hmode=1 vmode=1")) << d.toStdString();
+    EXPECT_FALSE(d.contains("at=(90,10,")) << d.toStdString();
+    // The settlement profile on PROFILE: four wedges, the widest 2 units, circles for 20 mm and more.
+    EXPECT_EQ(d.count(QRegularExpression("LWPOLYLINE layer=PROFILE color=[13] closed=0 elev=0 \\(\\d+,50\\)w")), 4) << d.toStdString();
+    EXPECT_TRUE(d.contains("w2/0")) << d.toStdString();
+    EXPECT_TRUE(d.contains("CIRCLE layer=PROFILE color=1 center=(90,50,0) r=0.5")) << d.toStdString();
+    EXPECT_FALSE(d.contains("CIRCLE layer=PROFILE color=1 center=(10,50,0)")) << d.toStdString();
+    // The diagram: names turned by pi/2, the cycle labels, the zero line text.
+    EXPECT_TRUE(d.contains("\"М103\" at=(110,-52,0) h=2 rot=1.5708 hmode=2 vmode=2")) << d.toStdString();
+    EXPECT_TRUE(d.contains("\" Цикл 1\"")) << d.toStdString();
+    EXPECT_TRUE(d.contains("\" Цикл 2\"")) << d.toStdString();
+    EXPECT_TRUE(d.contains("\"0.0\"")) << d.toStdString();
+    EXPECT_GE(d.count(QRegularExpression("GROUP VELKA_DEF_\\w+: ")), 3) << d.right(3000).toStdString();
+    EXPECT_FALSE(QImage(picture).isNull());
+
+    // The saved drawing opens in LibreCAD.
+    const QString librecad = QStandardPaths::findExecutable(QStringLiteral("librecad"));
+    if (librecad.isEmpty())
+        GTEST_SKIP() << "LibreCAD is not installed";
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    p.setProcessEnvironment(env);
+    p.start(librecad, {QStringLiteral("dxf2pdf"), QStringLiteral("-o"), QStringLiteral("out.pdf"), QStringLiteral("out.dxf")});
+    ASSERT_TRUE(p.waitForFinished(60000)) << "LibreCAD did not finish";
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_GT(QFileInfo(dir.filePath("out.pdf")).size(), 500);
+}
+
+} // namespace

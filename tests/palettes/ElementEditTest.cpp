@@ -1,0 +1,242 @@
+#include "PalettesFixture.h"
+
+#include "palettes/ElementList.h"
+#include "palettes/ElementListChanger.h"
+#include "palettes/ElementListProxyFilterModel.h"
+#include "palettes/ElementOperations.h"
+#include "support/HostTranscript.h"
+
+#include "nrxhostgate/hostdialogdriver.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+
+namespace {
+
+class ElementEditTest : public PalettesDbTest
+{
+protected:
+    void SetUp() override
+    {
+        PalettesDbTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        page = std::make_unique<ElementList>();
+        ASSERT_TRUE(page->selectScopeByText(QStringLiteral("Все")));
+        page->loadTable();
+    }
+    void TearDown() override
+    {
+        page.reset();
+        HostDialogDriver::instance().clearAnswers();
+        PalettesDbTest::TearDown();
+    }
+    QStandardItem* item(const QString& name, int column)
+    {
+        QStandardItemModel* m = page->tableModel();
+        for (int row = 0; row < m->rowCount(); ++row)
+            if (m->item(row, ElementList::NameCol)->text() == name)
+                return m->item(row, column);
+        ADD_FAILURE() << "no row " << name.toStdString();
+        return nullptr;
+    }
+    void select(const QStringList& names, int column)
+    {
+        auto* view = page->findChild<QTableView*>(QStringLiteral("ElementsModel"));
+        view->selectionModel()->clearSelection();
+        for (const QString& name : names)
+            view->selectionModel()->select(page->proxyModel()->mapFromSource(item(name, column)->index()),
+                                           QItemSelectionModel::Select);
+    }
+    // Answers the next message box with the button and records its text.
+    void answerBox(QMessageBox::StandardButton button)
+    {
+        HostDialogDriver::instance().answerNext([this, button](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            boxes << box->windowTitle() + QLatin1Char('|') + box->text();
+            box->button(button)->click();
+        });
+    }
+    // Answers the next chooser with the item of that text.
+    void answerChooser(const QString& text, QStringList* choices = nullptr)
+    {
+        HostDialogDriver::instance().answerNext([text, choices](QWidget* w) {
+            auto* chooser = qobject_cast<ElementListChanger*>(w);
+            ASSERT_NE(chooser, nullptr);
+            if (choices)
+                for (int i = 0; i < chooser->combo()->count(); ++i)
+                    *choices << chooser->combo()->itemText(i);
+            chooser->combo()->setCurrentIndex(chooser->combo()->findText(text));
+            chooser->findChild<QPushButton*>(QStringLiteral("OkBtn"))->click();
+        });
+    }
+
+    std::unique_ptr<ElementList> page;
+    QStringList boxes;
+};
+
+TEST_F(ElementEditTest, RenameKeepsStoredCoordinatesAndRefusesATakenName)
+{
+    item(QStringLiteral("ДМ2"), ElementList::NameCol)->setText(QStringLiteral("ДМ'2 %1\\"));
+    EXPECT_EQ(db().rows("select element_name, x, y, z, h from dm_elements where element_id = 11"),
+              QStringList{QStringLiteral("ДМ'2 %1\\|10.1234|20.5678||1")});
+
+    // ДМ10 stands in the same position: refused, the old name comes back.
+    answerBox(QMessageBox::Ok);
+    item(QStringLiteral("ДМ'2 %1\\"), ElementList::NameCol)->setText(QStringLiteral("ДМ10"));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Внимание|Такое имя уже есть в базе данных")});
+    EXPECT_EQ(db().scalar("select element_name from dm_elements where element_id = 11"), QStringLiteral("ДМ'2 %1\\"));
+    EXPECT_EQ(page->tableModel()->rowCount(), 5);
+    EXPECT_NE(item(QStringLiteral("ДМ'2 %1\\"), ElementList::NameCol), nullptr);
+    // The same name in another position is accepted.
+    item(QStringLiteral("ДМ1a"), ElementList::NameCol)->setText(QStringLiteral("ДМ10"));
+    EXPECT_EQ(db().scalar("select element_name from dm_elements where element_id = 13"), QStringLiteral("ДМ10"));
+}
+
+TEST_F(ElementEditTest, TypedCoordinatesAreReadOrRefused)
+{
+    item(QStringLiteral("ДМ2"), ElementList::XCol)->setText(QStringLiteral("12,5"));
+    EXPECT_EQ(db().rows("select x, y, z from dm_elements where element_id = 11"), QStringList{"12.5|20.5678|"});
+    answerBox(QMessageBox::Ok);
+    item(QStringLiteral("ДМ2"), ElementList::YCol)->setText(QStringLiteral("север"));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Внимание|Неверное число: север")});
+    EXPECT_EQ(item(QStringLiteral("ДМ2"), ElementList::YCol)->text(), QStringLiteral("20.57"));
+    EXPECT_EQ(db().scalar("select y from dm_elements where element_id = 11"), QStringLiteral("20.5678"));
+}
+
+TEST_F(ElementEditTest, DeletePurgesInOneTransactionWhenRefused)
+{
+    // The first delete of a measured mark is refused; the purge clears the way.
+    db().exec("create function refuse_measured() returns trigger language plpgsql as $$ begin "
+              " if exists (select 1 from dm_meas where element_id = old.element_id) then "
+              "   raise exception 'measured'; end if; return old; end $$;"
+              "create trigger refuse_measured before delete on dm_elements for each row execute function refuse_measured();");
+    HostTranscript transcript;
+    select({QStringLiteral("ДМ2")}, ElementList::NameCol);
+    answerBox(QMessageBox::Yes);
+    answerBox(QMessageBox::Yes);
+    page->deleteSelected();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0], QStringLiteral("Внимание|Будет выполнено удаление следующих елементов: \n ДМ2 \n Продолжить?"));
+    EXPECT_EQ(boxes[1], QStringLiteral("Внимание|Не удалось удалить ДМ2\n  Возможно, элемент ДМ2 содержит файлы, "
+                                       "измерения, и другие данные. \n Очистить их и повторить."));
+    EXPECT_EQ(transcript.text(), QStringLiteral("Удален элемент ДМ2"));
+    EXPECT_EQ(db().scalar("select count(*) from dm_elements where element_id = 11"), QStringLiteral("0"));
+
+    // A delete still refused after the purge leaves every row as it was.
+    db().exec("insert into dm_meas (element_id, cycle_id, device_id, date, meas, performer_id) values (12, 1, 1, '2023-03-05', 1, 1);"
+              "insert into dm_files (element_id, file_type, content) values (12, 'photo', '');"
+              "create or replace function refuse_measured() returns trigger language plpgsql as $$ begin "
+              " raise exception 'never'; end $$;");
+    page->reload();
+    transcript.clear();
+    boxes.clear();
+    select({QStringLiteral("ДМ10")}, ElementList::IdCol);
+    answerBox(QMessageBox::Yes);
+    answerBox(QMessageBox::Yes);
+    page->deleteSelected();
+    EXPECT_EQ(transcript.text(), QStringLiteral("Ошибка удаления элемента ДМ10"));
+    EXPECT_EQ(db().rows("select (select count(*) from dm_elements where element_id = 12), "
+                        "(select count(*) from dm_meas where element_id = 12), "
+                        "(select count(*) from dm_files where element_id = 12)"),
+              QStringList{"1|1|1"});
+    // Answered No: the element stays, no line.
+    transcript.clear();
+    answerBox(QMessageBox::Yes);
+    answerBox(QMessageBox::No);
+    select({QStringLiteral("ДМ10")}, ElementList::IdCol);
+    page->deleteSelected();
+    EXPECT_EQ(transcript.text(), QString());
+}
+
+TEST_F(ElementEditTest, StateAcrossKindsTypeOnlyWithinOne)
+{
+    HostTranscript transcript;
+    select({QStringLiteral("ДМ2"), QStringLiteral("ИГС1")}, ElementList::StateCol);
+    answerChooser(QStringLiteral("Утрачен"));
+    page->changeSelectedState();
+    EXPECT_TRUE(transcript.text().contains(QStringLiteral("Состояние элемента ДМ2 обновлено")));
+    EXPECT_TRUE(transcript.text().contains(QStringLiteral("Состояние элемента ИГС1 обновлено")));
+    EXPECT_EQ(db().rows("select state_id from dm_elements where element_id = 11 union all "
+                        "select state_id from igs_elements where element_id = 31"),
+              (QStringList{"lost", "lost"}));
+
+    select({QStringLiteral("ДМ2"), QStringLiteral("ИГС1")}, ElementList::TypeCol);
+    answerBox(QMessageBox::Ok);
+    page->changeSelectedType();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Внимание|Выбрано несколько основных типов элементов.\nНужно выбрать "
+                                                "отдельно ДМ, ТС,TCC, или RP.")});
+    EXPECT_EQ(db().scalar("select type_id from igs_elements where element_id = 31"), QStringLiteral("igs"));
+}
+
+TEST_F(ElementEditTest, MoveRefusesANonPositionAndSkipsTakenNames)
+{
+    HostTranscript transcript;
+    HostDialogDriver::instance().answerNext([](QWidget* w) {
+        auto* chooser = qobject_cast<ElementListChanger*>(w);
+        ASSERT_NE(chooser, nullptr);
+        chooser->combo()->setCurrentIndex(0);  // "Все"
+        chooser->findChild<QPushButton*>(QStringLiteral("OkBtn"))->click();
+    });
+    answerBox(QMessageBox::Ok);
+    select({QStringLiteral("ДМ1a")}, ElementList::PositionCol);
+    page->moveSelectedToPosition();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Внимание|Необходимо выбрать позицию")});
+    EXPECT_EQ(db().scalar("select position_id from dm_elements where element_id = 13"), QStringLiteral("2"));
+}
+
+TEST(ElementListChanger, KeysInTextOrderAndNullUntilOk)
+{
+    ElementListChanger chooser;
+    EXPECT_EQ(chooser.windowTitle(), QString());
+    chooser.setChoices(StringMap{{QStringLiteral("9"), QStringLiteral("девять")}, {QStringLiteral("10"), QStringLiteral("десять")}});
+    ASSERT_EQ(chooser.combo()->count(), 2);
+    EXPECT_EQ(chooser.combo()->itemText(0), QStringLiteral("десять"));
+    EXPECT_TRUE(chooser.value.isNull());
+    chooser.findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
+    EXPECT_TRUE(chooser.value.isNull());
+    chooser.combo()->setCurrentIndex(1);
+    chooser.findChild<QPushButton*>(QStringLiteral("OkBtn"))->click();
+    EXPECT_EQ(chooser.value.toString(), QStringLiteral("9"));
+}
+
+TEST_F(ElementEditTest, ColumnChooserNeverHidesTheName)
+{
+    HostDialogDriver::instance().answerNext([](QWidget* w) {
+        auto* view = w->findChild<QTableView*>();
+        ASSERT_NE(view, nullptr);
+        auto* model = qobject_cast<QStandardItemModel*>(view->model());
+        EXPECT_FALSE(model->item(ElementList::NameCol)->isEnabled());
+        for (int row = 0; row < model->rowCount(); ++row)
+            model->item(row)->setCheckState(row == ElementList::XCol ? Qt::Checked : Qt::Unchecked);
+        for (auto* button : w->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Ок"))
+                button->click();
+    });
+    page->chooseColumns();
+    auto* view = page->findChild<QTableView*>(QStringLiteral("ElementsModel"));
+    EXPECT_FALSE(view->isColumnHidden(ElementList::NameCol));
+    EXPECT_FALSE(view->isColumnHidden(ElementList::XCol));
+    EXPECT_TRUE(view->isColumnHidden(ElementList::IdCol));
+    page->reload();
+    EXPECT_TRUE(view->isColumnHidden(ElementList::IdCol));
+}
+
+TEST_F(PalettesDbTest, ElementStatementsTakeOnlyElementTables)
+{
+    PGconn* conn = projectContext().connection();
+    EXPECT_FALSE(deleteElement(conn, 11, QStringLiteral("states")));
+    EXPECT_TRUE(deleteElement(conn, 999, QStringLiteral("dm_elements")));  // no row: still ran
+    EXPECT_FALSE(updateElementState(conn, 999, QStringLiteral("dm_elements"), QStringLiteral("lost")));
+    EXPECT_TRUE(elementNameExistsInPosition(conn, QStringLiteral("ДМ2"), QStringLiteral("dm_elements"), 1));
+    EXPECT_FALSE(elementNameExistsInPosition(conn, QStringLiteral("ДМ2"), QStringLiteral("igs_elements"), 1));
+    EXPECT_TRUE(updateElementPosition(conn, 11, QStringLiteral("dm_elements"), 2));
+}
+
+} // namespace
