@@ -1,6 +1,8 @@
 #include "DrawingFixture.h"
 
 #include "editorreactor.h"
+#include "hostinput.h"
+#include "hostui/HostDrawingCommands.h"
 
 namespace {
 
@@ -70,6 +72,30 @@ TEST_F(Pickfirst, CommandItemsRunTheZoomAndAreRecorded)
     EXPECT_EQ(handled, std::vector<std::wstring>{L"_.zoom _Center 10.12,20.57 50"});
     ncDocManagerPtr()->setCommandStringHandler(nullptr);
     ncDocManagerPtr()->closeAllDocuments();
+}
+
+TEST_F(Pickfirst, CommandPicksTheEntitiesAtThePoints)
+{
+    const NcDbObjectId a = appendToModelSpace(new NcDbPoint(NcGePoint3d(0, 0, 0)));
+    const NcDbObjectId b = appendToModelSpace(new NcDbPoint(NcGePoint3d(10, 0, 0)));
+    PickfirstProbe probe;
+    NcEditor::instance()->addReactor(&probe);
+    {
+        HostQueueInput input;
+        input.point(10, 0).point(0, 0).point(10, 0).point(50, 50).enter();
+        HostInputScope scope(&input);
+        cmdPickfirst();
+    }
+    {
+        HostQueueInput input;
+        input.enter();
+        HostInputScope scope(&input);
+        cmdPickfirst();
+    }
+    NcEditor::instance()->removeReactor(&probe);
+    ASSERT_EQ(probe.seen.size(), 2u);
+    EXPECT_EQ(probe.seen[0], (std::vector<NcDbObjectId>{b, a}));
+    EXPECT_TRUE(probe.seen[1].empty());
 }
 
 } // namespace

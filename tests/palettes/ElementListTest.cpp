@@ -3,6 +3,8 @@
 #include "palettes/ElementList.h"
 #include "palettes/ElementListProxyFilterModel.h"
 
+#include "hostqt/iconlibrary.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -243,3 +245,11 @@ TEST_F(ElementListTest, WithoutConnectionOnlyTheFixedChoices)
 }
 
 } // namespace
+
+TEST(ElementListIcons, LibraryHoldsTheListPictures)
+{
+    HostIconLibrary* library = loadIconLibrary(QStringLiteral(VELKA_MODULE_DIR "/PE_RESOURCES.dll"));
+    ASSERT_NE(library, nullptr);
+    for (int id : {101, 107, 108, 109, 110})
+        EXPECT_EQ(icon(library, id).size(), QSize(16, 16)) << id;
+}

@@ -12,4 +12,8 @@ class DrawingView;
 // Registers the commands and the document command-string handler; the view
 // is redrawn and zoomed by them.
 void registerHostDrawingCommands(DrawingView* view);
+
+// PICKFIRST: reads points until an empty answer; the entities at those points
+// become the pick-first set (an immediate empty answer clears it).
+void cmdPickfirst();
 void unregisterHostDrawingCommands();

@@ -6,6 +6,7 @@
 #include "nrxdbgate/NcDbDatabase.h"
 #include "nrxdbgate/NcDbHostApplicationServices.h"
 #include "nrxdbgate/NcApDocManager.h"
+#include "nrxdbgate/ncedDrawing.h"
 #include "nrxhostgate/edcommandstack.h"
 #include "nrxhostgate/edprompts.h"
 #include "nrxhostgate/hostfiledialogs.h"
@@ -13,6 +14,7 @@
 #include "nrxhostgate/mainwnd.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <QRegularExpression>
 
 namespace {
@@ -146,6 +148,30 @@ void runCommandString(NcApDocument*, const std::wstring& text)
         report(DrawingCommands::zoom(theView(), words, error), error);
 }
 
+} // namespace
+
+void cmdPickfirst()
+{
+    std::vector<NcDbObjectId> ids;
+    for (;;) {
+        ads_point at;
+        if (ncedGetPoint(nullptr, L"\nТочка объекта: ", at) != RTNORM)
+            break;
+        ads_point world;
+        if (ncdbUcs2Wcs(at, world, 0) != RTNORM) {
+            world[0] = at[0];
+            world[1] = at[1];
+            world[2] = at[2];
+        }
+        const NcDbObjectId id = ncedFindEntityAt(NcGePoint3d(world[0], world[1], world[2]), 0.5);
+        if (!id.isNull() && std::find(ids.begin(), ids.end(), id) == ids.end())
+            ids.push_back(id);
+    }
+    setPickfirstIds(ids);
+}
+
+namespace {
+
 struct HostCommand
 {
     const wchar_t* name;
@@ -156,7 +182,7 @@ const HostCommand kCommands[] = {
     {L"OPEN", &cmdOpen}, {L"NEW", &cmdNew}, {L"QSAVE", &cmdSave},
     {L"SAVEAS", &cmdSaveAs}, {L"REGEN", &cmdRegen}, {L"ZOOM", &cmdZoom},
     {L"MODEL", &cmdModel}, {L"PSPACE", &cmdPaperSpace}, {L"MSPACE", &cmdModelSpaceInViewport},
-    {L"TILEMODE", &cmdTilemode}, {L"CVPORT", &cmdCvport},
+    {L"TILEMODE", &cmdTilemode}, {L"CVPORT", &cmdCvport}, {L"PICKFIRST", &cmdPickfirst},
 };
 
 } // namespace
