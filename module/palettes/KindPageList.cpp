@@ -7,6 +7,7 @@ void registerIgsPalettePages();
 void registerRpPalettePages();
 void registerTsPalettePages();
 void registerTsgPalettePages();
+void registerTssPalettePages();
 
 void registerKindPalettePages()
 {
@@ -16,4 +17,5 @@ void registerKindPalettePages()
     registerRpPalettePages();
     registerTsPalettePages();
     registerTsgPalettePages();
+    registerTssPalettePages();
 }
