@@ -68,6 +68,18 @@ void report(int n)
     std::printf("grid %4d²: %zu segments, %zu polylines; levels %.3f s, chaining %.3f s, %.1f ns per segment", n, segments.size(),
                 lines.size(), seconds(t0, t1), seconds(t1, t2), 1e9 * seconds(t0, t2) / double(std::max<std::size_t>(segments.size(), 1)));
     if (n <= 200) {
+        // The segments against the visit of every triangle at every level.
+        std::vector<std::pair<NcGePoint3d, NcGePoint3d>> every;
+        for (double level : lv)
+            for (int i = 0; i < s.triangleCount; ++i) {
+                NcGePoint3d a, b;
+                if (s.triangleCrossing(s.triangles[std::size_t(i)], a, b, level))
+                    every.emplace_back(a, b);
+            }
+        bool sameSegments = every.size() == segments.size();
+        for (std::size_t i = 0; sameSegments && i < every.size(); ++i)
+            sameSegments = every[i].first.distanceTo(segments[i].first) == 0 && every[i].second.distanceTo(segments[i].second) == 0;
+        std::printf("; %s", sameSegments ? "segments as the visit of every triangle" : "DIFFERENT segments");
         const auto p0 = std::chrono::steady_clock::now();
         const auto plain = chainSegmentsPlain(segments);
         const auto p1 = std::chrono::steady_clock::now();

@@ -642,27 +642,73 @@ double TinSurface::levelOffSortedValues(double level, const std::vector<double>&
 
 std::vector<std::pair<NcGePoint3d, NcGePoint3d>> TinSurface::levelSegments(std::vector<double>& levels) const
 {
+    // Only sample values near a level can stop it: a level moves by at most 1,000 steps of 0.001
+    // (towards zero, or about it), so values farther than that from every level are left out of the
+    // sorted list the moves search.
+    std::vector<double> sortedLevels(levels);
+    std::sort(sortedLevels.begin(), sortedLevels.end());
+    const bool ordered = std::none_of(levels.begin(), levels.end(), [](double l) { return std::isnan(l); });
+    constexpr double kReach = 1.2;
+    auto nearLevel = [&](double z) {
+        if (!ordered)
+            return true;
+        auto it = std::lower_bound(sortedLevels.begin(), sortedLevels.end(), z - kReach);
+        return it != sortedLevels.end() && *it <= z + kReach;
+    };
     std::vector<double> values;
     values.reserve(std::size_t(points.length()));
     for (const NcGePoint3d& p : points)
-        values.push_back(p.z);
+        if (nearLevel(p.z))
+            values.push_back(p.z);
     std::sort(values.begin(), values.end());
     for (double& level : levels)
         level = levelOffSortedValues(level, values);
-    // A triangle whose values all lie above or all below a level has no crossing there.
-    std::vector<std::pair<double, double>> range(static_cast<std::size_t>(triangleCount));
+
+    // Each triangle is listed under the levels its lowest..highest value spans (found by a search in
+    // the sorted levels), in triangle order, so that every level visits only the triangles it may
+    // cross and the segments come out in the order of the visit of all triangles for every level.
+    std::vector<std::pair<NcGePoint3d, NcGePoint3d>> segments;
+    const std::size_t nlevels = levels.size();
+    if (std::any_of(levels.begin(), levels.end(), [](double l) { return std::isnan(l); })) {
+        for (double level : levels)
+            for (int i = 0; i < triangleCount; ++i) {
+                NcGePoint3d a, b;
+                if (triangleCrossing(triangles[std::size_t(i)], a, b, level))
+                    segments.emplace_back(a, b);
+            }
+        return segments;
+    }
+    std::vector<std::size_t> order(nlevels);
+    for (std::size_t k = 0; k < nlevels; ++k)
+        order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return levels[a] < levels[b]; });
+    std::vector<double> sorted(nlevels);
+    for (std::size_t k = 0; k < nlevels; ++k)
+        sorted[k] = levels[order[k]];
+    std::vector<std::pair<int, int>> span(static_cast<std::size_t>(triangleCount));
+    std::vector<std::size_t> start(nlevels + 1, 0);
     for (int i = 0; i < triangleCount; ++i) {
         const TinTriangle& t = triangles[std::size_t(i)];
         const double a = vertices[std::size_t(t.p1)].z, b = vertices[std::size_t(t.p2)].z, c = vertices[std::size_t(t.p3)].z;
-        range[std::size_t(i)] = {std::min({a, b, c}), std::max({a, b, c})};
+        // The levels l with lowest <= l <= highest (a bound that is not a number excludes none).
+        const double lowest = std::min({a, b, c}), highest = std::max({a, b, c});
+        const int first = std::isnan(lowest) ? 0 : int(std::lower_bound(sorted.begin(), sorted.end(), lowest) - sorted.begin());
+        const int last = std::isnan(highest) ? int(nlevels) : int(std::upper_bound(sorted.begin(), sorted.end(), highest) - sorted.begin());
+        span[std::size_t(i)] = {first, std::max(first, last)};
+        for (int k = first; k < last; ++k)
+            ++start[order[std::size_t(k)] + 1];
     }
-    std::vector<std::pair<NcGePoint3d, NcGePoint3d>> segments;
-    for (double level : levels)
-        for (int i = 0; i < triangleCount; ++i) {
-            if (level < range[std::size_t(i)].first || level > range[std::size_t(i)].second)
-                continue;
+    for (std::size_t k = 0; k < nlevels; ++k)
+        start[k + 1] += start[k];
+    std::vector<int> listed(start[nlevels]);
+    std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+    for (int i = 0; i < triangleCount; ++i)
+        for (int k = span[std::size_t(i)].first; k < span[std::size_t(i)].second; ++k)
+            listed[fill[order[std::size_t(k)]]++] = i;
+    for (std::size_t k = 0; k < nlevels; ++k)
+        for (std::size_t m = start[k]; m < start[k + 1]; ++m) {
             NcGePoint3d a, b;
-            if (triangleCrossing(triangles[std::size_t(i)], a, b, level))
+            if (triangleCrossing(triangles[std::size_t(listed[m])], a, b, levels[k]))
                 segments.emplace_back(a, b);
         }
     return segments;
@@ -732,21 +778,38 @@ std::vector<NcGePoint3dArray> chainSegments(std::vector<std::pair<NcGePoint3d, N
     std::vector<NcGePoint3dArray> lines;
     const int n = int(segments.size());
     std::vector<char> used(std::size_t(n), 0);
-    PointHash ends;
+    // The segment ends in one sorted array by cell: each end is listed in every cell its tolerance
+    // square reaches, so that the cell of a point holds every end near it (and maybe others).
+    constexpr double cellSize = 1e-5;
+    auto cellOf = [](double c) { return (long long)std::floor(c / cellSize); };
+    auto cellKey = [](long long x, long long y) {
+        return (unsigned long long)(x * 73856093LL) ^ (unsigned long long)(y * 19349663LL) ^ ((unsigned long long)x << 32);
+    };
+    std::vector<std::pair<unsigned long long, int>> ends;
+    ends.reserve(std::size_t(n) * 2);
+    auto list = [&](const NcGePoint3d& p, int index) {
+        const long long x0 = cellOf(p.x - kTol), x1 = cellOf(p.x + kTol), y0 = cellOf(p.y - kTol), y1 = cellOf(p.y + kTol);
+        for (long long x = x0; x <= x1; ++x)
+            for (long long y = y0; y <= y1; ++y)
+                ends.emplace_back(cellKey(x, y), index);
+    };
     for (int i = 0; i < n; ++i) {
-        ends.add(segments[std::size_t(i)].first, i);
-        ends.add(segments[std::size_t(i)].second, i);
+        list(segments[std::size_t(i)].first, i);
+        list(segments[std::size_t(i)].second, i);
     }
+    std::sort(ends.begin(), ends.end());
     auto touches = [&](int k, const NcGePoint3d& p) {
         return segments[std::size_t(k)].first.distanceTo(p) < kTol || segments[std::size_t(k)].second.distanceTo(p) < kTol;
     };
     auto highestAt = [&](const NcGePoint3d& p) {
         int best = -1;
-        ends.anyNear(p, [&](int k) {
+        const unsigned long long key = cellKey(cellOf(p.x), cellOf(p.y));
+        auto it = std::lower_bound(ends.begin(), ends.end(), std::make_pair(key, std::numeric_limits<int>::min()));
+        for (; it != ends.end() && it->first == key; ++it) {
+            const int k = it->second;
             if (!used[std::size_t(k)] && k > best && touches(k, p))
                 best = k;
-            return false;
-        });
+        }
         return best;
     };
     std::deque<NcGePoint3d> line;

@@ -23,7 +23,9 @@ bool circumCircle(double xp, double yp, double x1, double y1, double x2, double 
 // For qsort over TinVertex records: by x only.
 int compareVertexX(const void* a, const void* b);
 
-// Finds the triangles to replace through an index of circumcircles (see TriangulationIndexed.cpp).
+// Finds the triangles to replace by a search of each cavity from the triangle that holds the new
+// vertex (see TriangulationCavity.cpp), or, where rounding could decide a tie, through an index of
+// circumcircles (see TriangulationIndexed.cpp).
 // vertices: nv sorted by x, then three spare entries that receive the super-triangle.
 // triangles: room for 3 × nv. Returns 0; should the triangles ever outgrow that room the routine
 // stops, leaves ntri at 0 and returns -1.

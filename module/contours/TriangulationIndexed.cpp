@@ -13,7 +13,9 @@
 
 using namespace triangulation;
 
-int triangulate(int nv, TinVertex* v, TinTriangle* t, int& ntri)
+namespace {
+
+int triangulateByCircleIndex(int nv, TinVertex* v, TinTriangle* t, int& ntri)
 {
     ntri = 0;
     if (nv < 1)
@@ -132,4 +134,13 @@ int triangulate(int nv, TinVertex* v, TinTriangle* t, int& ntri)
     removeSuperTriangle(nv, t, count);
     ntri = count;
     return 0;
+}
+
+} // namespace
+
+int triangulate(int nv, TinVertex* v, TinTriangle* t, int& ntri)
+{
+    if (triangulateByCavitySearch(nv, v, t, ntri))
+        return 0;
+    return triangulateByCircleIndex(nv, v, t, ntri);
 }

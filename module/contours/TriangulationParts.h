@@ -21,5 +21,8 @@ void tagSharedEdges(std::vector<TinEdge>& edges, int nedge);
 void removeSuperTriangle(int nv, TinTriangle* t, int& count);
 void appendEdges(std::vector<TinEdge>& edges, int& nedge, const TinTriangle& t);
 Circle circleOf(const TinVertex* v, const TinTriangle& t);
+// The sweep's triangles through a search of each cavity (see TriangulationCavity.cpp); false, with
+// the arrays left undefined, where it cannot vouch for the sweep's result.
+bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri);
 
 } // namespace triangulation
