@@ -690,7 +690,7 @@ void ElementList::onItemChanged(QStandardItem* item)
         FieldNumber number;
         QStandardItem* cell = m_model->item(row, column);
         if (!readFieldNumber(cell->text(), cell->data(kRole).toString(), cell->data(kStoredRole).toDouble(), &number)) {
-            information(QStringLiteral("Неверное число: %1").arg(cell->text()));
+            information(QStringLiteral("Неверное числовое значение: %1").arg(cell->text()));
             quietly([&] { cell->setText(cell->data(kRole).toString()); });
             return;
         }

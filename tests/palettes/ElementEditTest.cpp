@@ -105,7 +105,7 @@ TEST_F(ElementEditTest, TypedCoordinatesAreReadOrRefused)
     EXPECT_EQ(db().rows("select x, y, z from dm_elements where element_id = 11"), QStringList{"12.5|20.5678|"});
     answerBox(QMessageBox::Ok);
     item(QStringLiteral("ДМ2"), ElementList::YCol)->setText(QStringLiteral("север"));
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("Внимание|Неверное число: север")});
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Внимание|Неверное числовое значение: север")});
     EXPECT_EQ(item(QStringLiteral("ДМ2"), ElementList::YCol)->text(), QStringLiteral("20.57"));
     EXPECT_EQ(db().scalar("select y from dm_elements where element_id = 11"), QStringLiteral("20.5678"));
 }
