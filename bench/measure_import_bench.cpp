@@ -8,6 +8,7 @@
 #include "core/ProjectContext.h"
 #include "kinds/ggs/GGSImportCmdDialog.h"
 #include "kinds/tsg/TSGImportCmdDialog.h"
+#include "kinds/tss/TSSImportCmdDialog.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "support/StatementCounter.h"
 #include "support/TestDatabase.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-// 1,000 wells and 1,000 stabilisers on the current position and as many on another, 20 cycles,
+// 1,000 wells, 1,000 stabilisers and 1,000 snow-survey points on the current position and as many on another, 20 cycles,
 // 10 devices, 5 performers.
 struct BenchDatabase
 {
@@ -46,6 +47,9 @@ struct BenchDatabase
                 "  select 'ГГС.' || lpad(i::text, 4, '0'), 'ggs', 'exist', 2 from generate_series(1, 1000) i;"
                 "insert into tsg_elements (element_name, type_id, state_id, position_id)"
                 "  select 'ТСГ.' || lpad(i::text, 4, '0'), 'tsg', 'exist', p from generate_series(1, 1000) i,"
+                "  generate_series(1, 2) p;"
+                "insert into tss_elements (element_name, type_id, state_id, position_id)"
+                "  select 'Т.' || lpad(i::text, 4, '0'), 'tss_p', 'exist', p from generate_series(1, 1000) i,"
                 "  generate_series(1, 2) p;"
                 "insert into cycles (number, date_start, date_end) select i, date '2023-01-01' + (i - 1) * interval '1 month',"
                 "  date '2023-01-01' + i * interval '1 month' - interval '1 day' from generate_series(1, 20) i;"
@@ -110,6 +114,29 @@ QString writeTsgFile(const QString& dir, int lines)
                     .arg(i % 10 + 1);
     }
     const QString path = dir + QStringLiteral("/temperatures.csv");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(text.toUtf8());
+    return path;
+}
+
+// The same lines for snow-survey points: density and height, every seventh
+// name in a Latin look-alike ("T-0001", a Latin T).
+QString writeTssFile(const QString& dir, int lines)
+{
+    QString text = QStringLiteral("Имя;Дата;Плотность;Высота;SN прибора\n");
+    for (int i = 0; i < lines; ++i) {
+        const int element = i % 1000 + 1;
+        const QDate day = QDate(2023, 1, 1).addMonths(i / 1000 % 20).addDays(element % 27);
+        const QString number = QStringLiteral("%1").arg(element, 4, 10, QLatin1Char('0'));
+        const QString name = (i % 7 == 0 ? QStringLiteral("T-") : QStringLiteral("Т.")) + number;
+        text += QStringLiteral("%1;%2;0,%3;0.%4;SN%5\n")
+                    .arg(name, day.toString(QStringLiteral("dd.MM.yy")))
+                    .arg(element % 40 + 10)
+                    .arg(i % 90 + 10)
+                    .arg(i % 10 + 1);
+    }
+    const QString path = dir + QStringLiteral("/snow.csv");
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     file.write(text.toUtf8());
@@ -195,6 +222,12 @@ void BM_TsgImport(benchmark::State& state)
     runImport<TSGImportCmdDialog>(state, writeTsgFile, "tsg_meas");
 }
 BENCHMARK(BM_TsgImport)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_TssImport(benchmark::State& state)
+{
+    runImport<TSSImportCmdDialog>(state, writeTssFile, "tss_meas");
+}
+BENCHMARK(BM_TssImport)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

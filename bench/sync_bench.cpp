@@ -15,6 +15,7 @@
 #include "elements/SyncDrawingToDb.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "nrxhostgate/hostoutput.h"
+#include "support/StatementCounter.h"
 #include "support/TestDatabase.h"
 
 #include <QApplication>
@@ -65,42 +66,6 @@ void addDmBlockDef(NcDbDatabase* db)
     }
     block->close();
 }
-
-// Counts the statements a connection sends, from libpq's protocol trace.
-class StatementCounter
-{
-public:
-    explicit StatementCounter(PGconn* conn) : m_conn(conn), m_file(std::tmpfile())
-    {
-        PQtrace(m_conn, m_file);
-        PQsetTraceFlags(m_conn, PQTRACE_SUPPRESS_TIMESTAMPS);
-    }
-    ~StatementCounter()
-    {
-        PQuntrace(m_conn);
-        std::fclose(m_file);
-    }
-    long count()
-    {
-        std::fflush(m_file);
-        std::rewind(m_file);
-        long n = 0;
-        char line[256];
-        bool lineStart = true;
-        while (std::fgets(line, sizeof line, m_file)) {
-            if (lineStart && line[0] == 'F' && (std::strstr(line, "\tQuery\t") || std::strstr(line, "\tParse\t")))
-                ++n;
-            lineStart = std::strchr(line, '\n') != nullptr;
-        }
-        std::fseek(m_file, 0, SEEK_END);
-        return n;
-    }
-
-private:
-    PGconn* m_conn;
-    FILE* m_file;
-};
-
 
 enum class Run { DbToDrawingUpdate, DbToDrawingInsert, DrawingToDbPosition };
 

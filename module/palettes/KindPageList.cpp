@@ -4,12 +4,18 @@
 void registerDmPalettePages();
 void registerGgsPalettePages();
 void registerIgsPalettePages();
+void registerRpPalettePages();
+void registerTsPalettePages();
 void registerTsgPalettePages();
+void registerTssPalettePages();
 
 void registerKindPalettePages()
 {
     registerDmPalettePages();
     registerGgsPalettePages();
     registerIgsPalettePages();
+    registerRpPalettePages();
+    registerTsPalettePages();
     registerTsgPalettePages();
+    registerTssPalettePages();
 }

@@ -198,3 +198,12 @@ TEST_F(ObjectInspectorTest, KindIndexesOfThePages)
 }
 
 } // namespace
+
+TEST(KindPages, TheBuiltKindsRegisterTheirPages)
+{
+    kindpages::unregisterAll();
+    registerKindPalettePages();
+    for (const char* family : {"DM", "GGS", "IGS", "RP", "TS", "TSG"})
+        EXPECT_TRUE(kindpages::hasInspector(QString::fromLatin1(family))) << family;
+    kindpages::unregisterAll();
+}

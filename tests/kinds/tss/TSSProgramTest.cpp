@@ -1,0 +1,109 @@
+#include "../../elements/ElementDrawing.h"
+#include "core/PgPassFile.h"
+#include "core/ProjectContext.h"
+#include "core/ProjectFile.h"
+#include "nrxdbgate/NrxDbGate.h"
+#include "support/HostProgramRun.h"
+#include "support/ScopedPassFile.h"
+#include "support/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A project file for the test database with position 1 current, and the
+// password where the program's libpq finds it.
+QString writeProject(TestDatabase& db, const QTemporaryDir& dir)
+{
+    for (const char* sub : {"work", "tmp", "templates"})
+        QDir(dir.path()).mkpath(QLatin1String(sub));
+    ProjectFileData d;
+    d.workDir = dir.filePath("work");
+    d.tempDir = dir.filePath("tmp");
+    d.templateDir = dir.filePath("templates");
+    d.sqlHost = db.srv().host;
+    d.sqlPort = db.srv().port;
+    d.sqlDatabase = db.name();
+    d.sqlUser = db.srv().user;
+    d.positionId = 1;
+    d.enumerators = ProjectContext().DefaultEnumerators;
+    const QString project = dir.filePath("p.velka");
+    QFile f(project);
+    f.open(QIODevice::WriteOnly);
+    f.write(projectfile::write(d));
+    f.close();
+    const ScopedPassFile passFile(dir.filePath("pgpass"));
+    pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password);
+    return project;
+}
+
+} // namespace
+
+// The real host program: a point named with a Cyrillic Т is inserted, its
+// density and height imported from a file naming it with a Latin T, the
+// drawing saved.
+TEST(TSSProgram, InsertAPointAndImportItsSnowFromAHostScript)
+{
+    VELKA_REQUIRE_DB();
+    if (!QFile::exists(QStringLiteral(VELKA_MODULE_DIR "/blocks/tss_p.dwg")))
+        GTEST_SKIP() << "no block drawings beside the module";
+    TestDatabase db;
+    db.exec("insert into projects (project_id, name) overriding system value values (1, 'Проект');"
+            "insert into objects (object_id, project_id, object, appearence) overriding system value values (1, 1, 'Объект', 1);"
+            "insert into subobjects (subobject_id, object_id, subobject, appearence) overriding system value values (1, 1, 'Подобъект', 1);"
+            "insert into positions (position_id, subobject_id, position, appearence) overriding system value values (1, 1, 'Позиция 1', 1);"
+            "insert into performers (performer_id, fullname, name, post) overriding system value values (1, 'Иванов Иван', 'Иванов И.', '');"
+            "insert into devices (device_id, name, serial, description) overriding system value values (1, 'Плотномер', 'SN1', '');"
+            "insert into cycles (cycle_id, number, date_start, date_end, description) overriding system value values"
+            " (1, 1, '2024-03-01', '2024-03-31', '');");
+    QTemporaryDir dir;
+    const QString project = writeProject(db, dir);
+    const QString csv = dir.filePath("snow.csv");
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("Имя;Дата;Плотность;Высота;SN прибора\nT1;10.03.24;0,27;0,45;SN1\n").toUtf8());
+    }
+    const QString drawingFile = dir.filePath("position.dxf");
+    const HostRun r = runHostScript(
+        dir.path(), QStringList{"VELKA_LOADPROJECT", "@file " + project, "VELKA_INSERT_TSS", QStringLiteral("Нет"), "1,2",
+                                QStringLiteral("Т1"), "", "VELKA_IMPORT_TSS_MEASURE", "@dialog click OpenFileBtn",
+                                "@file " + csv, "@dialog choose OperatorCombo Иванов Иван - Иванов И.",
+                                "@dialog click BTNOperatorToAll", "@dialog click ImportBtn", "@dialog click CloseBtn",
+                                "QSAVE", "SAVEAS", "@file " + drawingFile});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const QString id = db.scalar(QStringLiteral("select element_id from tss_elements where element_name = 'Т1'"));
+    ASSERT_FALSE(id.isEmpty()) << r.out.toStdString();
+    EXPECT_EQ(db.rows("select element_id, cycle_id, device_id, date, meas_density, meas_heigth, performer_id from tss_meas"),
+              QStringList{QStringLiteral("%1|1|1|2024-03-10|0.27|0.45|1").arg(id)});
+    const int done = r.out.indexOf(QStringLiteral("\nИмпорт измерений для точки снегомерной съемки T1 завершен"));
+    EXPECT_GE(done, 0) << r.out.toStdString();
+    EXPECT_GT(r.out.indexOf(QStringLiteral("Импорт измерений завершен. В базе данных создано (обновлено) измерений - 1 ")), done);
+
+    NcDbDatabase drawing(false, true);
+    ASSERT_EQ(drawing.readDwgFile(drawingFile.toStdWString().c_str()), Nc::eOk);
+    const std::vector<NcDbObjectId> refs = modelSpaceReferences(&drawing);
+    ASSERT_EQ(refs.size(), 1u);
+    EXPECT_EQ(layerOf(refs[0]), "KVZ_TSS");
+    EXPECT_EQ(attributeText(refs[0], "element_id"), id);
+
+    const QString librecad = QStandardPaths::findExecutable(QStringLiteral("librecad"));
+    if (librecad.isEmpty())
+        GTEST_SKIP() << "LibreCAD is not installed";
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    p.setProcessEnvironment(env);
+    p.start(librecad, {QStringLiteral("dxf2pdf"), QStringLiteral("-o"), QStringLiteral("position.pdf"), QStringLiteral("position.dxf")});
+    ASSERT_TRUE(p.waitForFinished(60000)) << "LibreCAD did not finish";
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_GT(QFileInfo(dir.filePath("position.pdf")).size(), 500);
+}
