@@ -693,6 +693,10 @@ std::vector<std::pair<NcGePoint3d, NcGePoint3d>> TinSurface::levelSegments(std::
         // The levels l with lowest <= l <= highest (a bound that is not a number excludes none).
         const double lowest = std::min({a, b, c}), highest = std::max({a, b, c});
         const int first = std::isnan(lowest) ? 0 : int(std::lower_bound(sorted.begin(), sorted.end(), lowest) - sorted.begin());
+        if (!std::isnan(highest) && (first == int(nlevels) || sorted[std::size_t(first)] > highest)) {
+            span[std::size_t(i)] = {first, first};   // between two levels: the usual case
+            continue;
+        }
         const int last = std::isnan(highest) ? int(nlevels) : int(std::upper_bound(sorted.begin(), sorted.end(), highest) - sorted.begin());
         span[std::size_t(i)] = {first, std::max(first, last)};
         for (int k = first; k < last; ++k)
