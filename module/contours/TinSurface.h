@@ -48,7 +48,7 @@ public:
     std::vector<NcGePoint3dArray> traceLevelLines(std::vector<double>& levels) const;
     NcGePoint3dArray levelCrossingPoints(double level) const;
 
-    // Moves one level off the sample values (Part of levelSegments); at most 1,000 moves.
+    // Moves one level off the sample values (a step of levelSegments); at most 1,000 moves.
     double levelOffSamples(double level) const;
     double levelOffSortedValues(double level, const std::vector<double>& sortedValues) const;
     // The triangulation of the current vertices; false (and no triangles) when it overflowed.

@@ -5,7 +5,7 @@
 // A number field of an inspector page or passport. A field left as shown
 // writes the stored value unrounded (it was only shown rounded); a typed
 // field is read like a file value (a decimal comma accepted) and written
-// with the Part's decimals.
+// with the decimals of its statement.
 struct FieldNumber
 {
     double value = 0;
