@@ -116,12 +116,12 @@ bool TSElementInspector::loadMeasures()
     return true;
 }
 
-bool TSElementInspector::readField(const QLineEdit* edit, const QString& caption, double* value)
+bool TSElementInspector::readField(const QLineEdit* edit, double* value)
 {
     if (measurenumber::read(edit->text(), *value))
         return true;
     QMessageBox::warning(this, QStringLiteral("Внимание"),
-                         QStringLiteral("Значение поля '%1' не является числом").arg(caption));
+                         QStringLiteral("Неверное числовое значение: %1").arg(edit->text()));
     return false;
 }
 
@@ -141,10 +141,10 @@ bool TSElementInspector::applyChanges()
     const QString stateId = ui->StateCombo->currentData().toString();
     const int positionId = ui->PositionCombo->currentData().toInt();
     double x = 0, y = 0, z = 0, h = 0;
-    if (!readField(ui->CoordX, QStringLiteral("Координата X"), &x) ||
-        !readField(ui->CoordY, QStringLiteral("Координата Y"), &y) ||
-        !readField(ui->CoordZ, QStringLiteral("Абс. отметка"), &z) ||
-        !readField(ui->HeightGround, QStringLiteral("Высота над землей"), &h))
+    if (!readField(ui->CoordX, &x) ||
+        !readField(ui->CoordY, &y) ||
+        !readField(ui->CoordZ, &z) ||
+        !readField(ui->HeightGround, &h))
         return false;
 
     PGconn* conn = projectContext().connection();

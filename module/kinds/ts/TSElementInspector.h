@@ -45,7 +45,7 @@ public:
 
 private:
     // The typed number of a field; false (with a warning) when it holds none.
-    bool readField(const QLineEdit* edit, const QString& caption, double* value);
+    bool readField(const QLineEdit* edit, double* value);
     int currentMeasureId() const;
     void failed(const QString& error);
 

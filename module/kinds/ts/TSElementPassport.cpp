@@ -191,12 +191,12 @@ void TSElementPassport::loadElement(int id)
     loadGeologyLayers();
 }
 
-bool TSElementPassport::readCoordinate(const QLineEdit* edit, const QString& caption, double* value)
+bool TSElementPassport::readCoordinate(const QLineEdit* edit, double* value)
 {
     if (measurenumber::read(edit->text(), *value))
         return true;
     QMessageBox::warning(this, QStringLiteral("Внимание"),
-                         QStringLiteral("Значение поля '%1' не является числом").arg(caption));
+                         QStringLiteral("Неверное числовое значение: %1").arg(edit->text()));
     return false;
 }
 
@@ -209,9 +209,9 @@ void TSElementPassport::applyChanges()
     const QString typeId = ui->TypeCombo->currentData().toString();
     const QString stateId = ui->StateCombo->currentData().toString();
     double x = 0, y = 0, z = 0, h = 0;
-    if (!readCoordinate(ui->XText, QStringLiteral("X"), &x) || !readCoordinate(ui->YText, QStringLiteral("Y"), &y) ||
-        !readCoordinate(ui->ZText, QStringLiteral("Абс. Отметка"), &z) ||
-        !readCoordinate(ui->HeightText, QStringLiteral("Высота на землей"), &h))
+    if (!readCoordinate(ui->XText, &x) || !readCoordinate(ui->YText, &y) ||
+        !readCoordinate(ui->ZText, &z) ||
+        !readCoordinate(ui->HeightText, &h))
         return;
     const double designDepth = realOrZero(ui->ProjectDepth->text());
     const double depth = realOrZero(ui->Depth->text());

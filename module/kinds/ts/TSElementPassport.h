@@ -80,7 +80,7 @@ private:
     int currentMeasureId() const;
     int currentInspectionId() const;
     void failed(const QString& error);
-    bool readCoordinate(const QLineEdit* edit, const QString& caption, double* value);
+    bool readCoordinate(const QLineEdit* edit, double* value);
 
     std::unique_ptr<Ui::TSElementPassportClass> ui;
     int m_positionId = -1;

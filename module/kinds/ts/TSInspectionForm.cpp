@@ -104,14 +104,14 @@ bool TSInspectionForm::loadInspection(int inspectId)
 bool TSInspectionForm::readForm()
 {
     double depth = 0, h = 0;
-    const struct { const QLineEdit* field; const char* caption; double* value; } lengths[] = {
-        {ui->Depth, "Глубина", &depth},
-        {ui->Heigth, "Высота над поверхностью", &h},
+    const struct { const QLineEdit* field; double* value; } lengths[] = {
+        {ui->Depth, &depth},
+        {ui->Heigth, &h},
     };
     for (const auto& l : lengths) {
         if (!readLength(l.field->text(), *l.value)) {
             QMessageBox::warning(this, QStringLiteral("Внимание"),
-                                 QStringLiteral("Значение поля '%1' не является числом").arg(QString::fromUtf8(l.caption)));
+                                 QStringLiteral("Неверное числовое значение: %1").arg(l.field->text()));
             return false;
         }
     }

@@ -212,7 +212,7 @@ TEST_F(TsDialogTest, InspectionFormNewEditCopyAndChecks)
         cycles->setCurrentIndex(cycles->findData(1));
         expectBox();
         child<QPushButton>(f, "ApplyBTN")->click();
-        EXPECT_EQ(boxes.value(1), QStringLiteral("Внимание|Значение поля 'Глубина' не является числом"));
+        EXPECT_EQ(boxes.value(1), QStringLiteral("Внимание|Неверное числовое значение: abc"));
         EXPECT_EQ(f.result(), 0);
         child<QLineEdit>(f, "Depth")->setText(QStringLiteral("2.5"));
         child<QLineEdit>(f, "Note")->setText(QStringLiteral("о'к"));

@@ -128,7 +128,7 @@ TEST_F(TsInspectorTest, ApplyWritesRowAndBlockTogether)
     edit("CoordZ")->setText(QStringLiteral("abc"));
     answer(QMessageBox::Ok);
     EXPECT_FALSE(page->applyChanges());
-    EXPECT_EQ(boxes.value(1), QStringLiteral("Внимание|Значение поля 'Абс. отметка' не является числом"));
+    EXPECT_EQ(boxes.value(1), QStringLiteral("Внимание|Неверное числовое значение: abc"));
 }
 
 TEST_F(TsInspectorTest, TypeChangeReplacesTheBlockAndAMissingBlockWritesNothing)
