@@ -13,8 +13,8 @@
 
 void refreshAllPalettes()
 {
-    // Project settings (properties, connection, folders; the placement page
-    // joins when it is built), the explorer, the element list.
+    // Project settings (properties, connection, folders, placement), the
+    // explorer, the element list.
     refreshSettingsPages();
     reloadExplorerPages();
     reloadElementListPage();

@@ -4,6 +4,7 @@
 #include "core/SQLForm.h"
 #include "palettes/PalettePages.h"
 #include "palettes/ProjectPathForm.h"
+#include "palettes/ProjectPlacementProps.h"
 #include "palettes/ProjectPropsForm.h"
 
 #include "docbar/hostuipaletteset.h"
@@ -61,9 +62,8 @@ hostUiPaletteSet* createSettingsSet()
     placePage(sqlPalette, new SQLForm(sqlPalette->paletteWidget()));
     auto* paths = addPalette<ProjectPathPalette>(set, L"Пути");
     placePage(paths, new ProjectPathForm(paths->paletteWidget()));
-    // The placement page joins here when it is built; until then the tab is empty.
     auto* placement = addPalette<ProjectPlacementPropsPalette>(set, L"Расстановка");
-    placePage(placement, nullptr);
+    placePage(placement, new ProjectPlacementProps(placement->paletteWidget()));
 
     set->SetActivePalette(PropsPage);
     CRect client;
@@ -84,6 +84,8 @@ void refreshSettingsPages()
         form->loadFromContext();
     if (auto* form = pageForm<ProjectPathForm>(set, PathPage))
         form->refresh();
+    if (auto* form = pageForm<ProjectPlacementProps>(set, PlacementPage))
+        form->loadStatesTable();
 }
 
 void cmdProjectSettings()

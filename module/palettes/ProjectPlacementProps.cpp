@@ -1,0 +1,247 @@
+#include "palettes/ProjectPlacementProps.h"
+
+#include "contours/ColorMapWidget.h"
+#include "contours/LeveMapSelectorForm.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "elements/StateForm.h"
+#include "ui_ProjectPlacementProps.h"
+
+#include "hostqt/iconlibrary.h"
+#include "hostqt/qwinwidget.h"
+#include "nrxhostgate/cmcolor.h"
+#include "nrxhostgate/colordialogs.h"
+#include "nrxhostgate/mainwnd.h"
+
+#include <QHeaderView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTableWidget>
+
+#include <cstdint>
+
+namespace {
+
+constexpr int SecondRole = Qt::UserRole + 1;
+
+QColor colorOfIndex(int index)
+{
+    const std::uint32_t rgb = NcCmColor::lookUpRGB(index);
+    return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+// How many elements of the block kinds are in the state (the geology wells are not counted).
+int elementsInState(const QString& stateId)
+{
+    QStringList parts;
+    for (const char* table : {"dm_elements", "rp_elements", "ggs_elements", "ts_elements", "tss_elements",
+                              "tsg_elements"})
+        parts << QStringLiteral("select state_id from  %1 where state_id = $1").arg(QLatin1String(table));
+    const sql::Result r = sql::execParams(
+        projectContext().connection(),
+        QStringLiteral("select count(state_id) from (%1) as allelements").arg(parts.join(QStringLiteral(" union all "))),
+        {stateId});
+    return r.rows() > 0 ? r.text(0, 0).toInt() : 0;
+}
+
+} // namespace
+
+ProjectPlacementProps::ProjectPlacementProps(QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::ProjectPlacementPropsClass>())
+{
+    ui->setupUi(this);
+    loadStatesTable();
+    if (HostIconLibrary* library =
+            loadIconLibrary(projectContext().moduleFolder() + QStringLiteral("PE_RESOURCES.dll"))) {
+        m_createIcon = QIcon(icon(library, 103));
+        m_deleteIcon = QIcon(icon(library, 101));
+        m_editIcon = QIcon(icon(library, 106));
+    }
+    ui->ScaleFactor->setValue(projectContext().BlockScale);
+    ui->StatesTable->setContextMenuPolicy(Qt::CustomContextMenu);
+    ui->StatesTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    projectContext().loadLevelMaps();
+    showSchemeNames();
+
+    connect(ui->ApplyBtn, &QPushButton::clicked, this, &ProjectPlacementProps::applySettings);
+    connect(ui->DeformationMapBTN, &QPushButton::clicked, this, &ProjectPlacementProps::chooseDeformationScheme);
+    connect(ui->TemperatureBTN, &QPushButton::clicked, this, &ProjectPlacementProps::chooseTemperatureScheme);
+    connect(ui->DynTemperatureBNT, &QPushButton::clicked, this,
+            &ProjectPlacementProps::chooseDynamicTemperatureScheme);
+    connect(ui->StatesTable, &QWidget::customContextMenuRequested, this, &ProjectPlacementProps::prepare_context);
+    connect(ui->StatesTable, &QTableWidget::itemDoubleClicked, this,
+            &ProjectPlacementProps::StateTableItemDoubleClicked);
+}
+
+ProjectPlacementProps::~ProjectPlacementProps() = default;
+
+void ProjectPlacementProps::showSchemeNames()
+{
+    const ProjectContext& ctx = projectContext();
+    ui->DeformationMapBTN->setText(ctx.LevelMapNames.value(ctx.DeformationColormapID));
+    ui->TemperatureBTN->setText(ctx.LevelMapNames.value(ctx.TemperatureColormapID));
+    ui->DynTemperatureBNT->setText(ctx.LevelMapNames.value(ctx.DynamicTemperatureColormapID));
+}
+
+void ProjectPlacementProps::loadStatesTable()
+{
+    ProjectContext& ctx = projectContext();
+    ctx.loadLevelMaps();
+    ctx.loadStates();
+    showSchemeNames();
+
+    const sql::Result r = sql::exec(ctx.connection(), QStringLiteral("SELECT state_id, note , colorindex FROM states"));
+    if (!r.tuplesOk())
+        return;
+    QTableWidget* table = ui->StatesTable;
+    table->clear();
+    table->setColumnCount(2);
+    table->setColumnWidth(0, 160);
+    table->setColumnWidth(1, 100);
+    table->setRowCount(r.rows());
+    table->setHorizontalHeaderLabels({QStringLiteral("Состояние"), QStringLiteral("Цвет ")});
+    table->verticalHeader()->hide();
+    for (int row = 0; row < r.rows(); ++row) {
+        table->setRowHeight(row, 20);
+        const QString id = r.text(row, 0);
+        auto* state = new QTableWidgetItem(r.text(row, 1));
+        state->setData(SecondRole, id);
+        state->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        state->setCheckState(ctx.StateFilter.contains(id) ? Qt::Checked : Qt::Unchecked);
+        table->setItem(row, 0, state);
+
+        const int index = r.text(row, 2).toInt();
+        auto* color = new QTableWidgetItem;
+        color->setData(SecondRole, index);
+        color->setBackground(colorOfIndex(index));
+        color->setFlags(Qt::ItemIsEnabled);
+        table->setItem(row, 1, color);
+    }
+}
+
+void ProjectPlacementProps::applySettings()
+{
+    ProjectContext& ctx = projectContext();
+    ctx.BlockScale = ui->ScaleFactor->value();
+    QMap<QString, QString> filter;
+    for (int row = 0; row < ui->StatesTable->rowCount(); ++row) {
+        const QTableWidgetItem* state = ui->StatesTable->item(row, 0);
+        if (state && state->checkState() == Qt::Checked)
+            filter.insert(state->data(SecondRole).toString(), state->text());
+    }
+    ctx.StateFilter = filter;
+    ctx.saveProjectFile();
+}
+
+void ProjectPlacementProps::chooseScheme(int& schemeId, QPushButton* button)
+{
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    wrapper.showCentered();
+    auto* selector = new LeveMapSelectorForm(&wrapper);
+    selector->colorMapWidget->selectLevelMap(schemeId);
+    if (selector->exec() == QDialog::Accepted) {
+        const ColorMapWidget* maps = selector->colorMapWidget;
+        const int id = maps->currentMap ? maps->currentMap->id() : maps->currentId;
+        if (id == -1) {
+            QMessageBox::information(this, QStringLiteral("Внимание"),
+                                     QStringLiteral("Это служебная палитра. Её нельзя выбрать."));
+        } else {
+            projectContext().loadLevelMaps();
+            schemeId = id;
+            button->setText(projectContext().LevelMapNames.value(id));
+        }
+    }
+    delete selector;
+}
+
+void ProjectPlacementProps::chooseDeformationScheme()
+{
+    chooseScheme(projectContext().DeformationColormapID, ui->DeformationMapBTN);
+}
+
+void ProjectPlacementProps::chooseTemperatureScheme()
+{
+    chooseScheme(projectContext().TemperatureColormapID, ui->TemperatureBTN);
+}
+
+void ProjectPlacementProps::chooseDynamicTemperatureScheme()
+{
+    chooseScheme(projectContext().DynamicTemperatureColormapID, ui->DynTemperatureBNT);
+}
+
+void ProjectPlacementProps::prepare_context(const QPoint& pos)
+{
+    QMenu menu(this);
+    menu.addAction(m_createIcon, QStringLiteral("Создать"), this, &ProjectPlacementProps::createState);
+    menu.addAction(m_editIcon, QStringLiteral("Редактировать"), this, &ProjectPlacementProps::editState);
+    menu.addSeparator();
+    menu.addAction(m_deleteIcon, QStringLiteral("Удалить"), this, &ProjectPlacementProps::deleteState);
+    menu.exec(ui->StatesTable->mapToGlobal(pos));
+}
+
+void ProjectPlacementProps::StateTableItemDoubleClicked(QTableWidgetItem* item)
+{
+    if (!item)
+        return;
+    if (item->column() == 1)
+        changeColor(item);
+    else
+        editState();
+}
+
+void ProjectPlacementProps::changeColor(QTableWidgetItem* item)
+{
+    int index = item->data(SecondRole).toInt();
+    if (!ncedSetColorDialog(index, false, 0))
+        return;
+    item->setBackground(colorOfIndex(index));
+    item->setData(SecondRole, index);
+    const QTableWidgetItem* state = ui->StatesTable->item(item->row(), 0);
+    sql::execParams(projectContext().connection(), QStringLiteral("update states set colorindex=$1 where state_id=$2"),
+                    {QString::number(index), state ? state->data(SecondRole).toString() : QString()});
+    projectContext().loadStates();
+}
+
+void ProjectPlacementProps::createState()
+{
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    wrapper.showCentered();
+    StateForm form(&wrapper);
+    form.newState();
+    if (form.exec() == QDialog::Accepted)
+        loadStatesTable();
+}
+
+void ProjectPlacementProps::editState()
+{
+    const int row = ui->StatesTable->currentRow();
+    const QTableWidgetItem* state = row >= 0 ? ui->StatesTable->item(row, 0) : nullptr;
+    if (!state)
+        return;
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    wrapper.showCentered();
+    StateForm form(&wrapper);
+    form.loadState(state->data(SecondRole).toString());
+    if (form.exec() == QDialog::Accepted)
+        loadStatesTable();
+}
+
+void ProjectPlacementProps::deleteState()
+{
+    const int row = ui->StatesTable->currentRow();
+    const QTableWidgetItem* state = row >= 0 ? ui->StatesTable->item(row, 0) : nullptr;
+    if (!state)
+        return;
+    const QString id = state->data(SecondRole).toString();
+    if (elementsInState(id) != 0) {
+        QMessageBox::information(this, QStringLiteral("Внимание"),
+                                 QStringLiteral("В базе данных присутствуют элементы с указанным состоянием.\n "
+                                                "Его удалить невозможно."));
+        return;
+    }
+    if (QMessageBox::question(this, QStringLiteral("Внимание"),
+                              QStringLiteral("Удалить состояние обекта %1 ( %2 ) \n").arg(id, state->text()),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
+        sql::execParams(projectContext().connection(), QStringLiteral("DELETE FROM states WHERE state_id=$1"), {id});
+    loadStatesTable();
+}
