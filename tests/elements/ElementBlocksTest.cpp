@@ -1,4 +1,4 @@
-#include "ElementDrawing.h"
+#include "support/ElementDrawing.h"
 
 #include "core/ProjectContext.h"
 #include "elements/ElementBlocks.h"

@@ -1,4 +1,4 @@
-#include "ElementDrawing.h"
+#include "support/ElementDrawing.h"
 #include "support/ScopedPassFile.h"
 #include "QtPrinting.h"
 #include "core/PgPassFile.h"

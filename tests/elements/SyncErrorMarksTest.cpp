@@ -1,4 +1,4 @@
-#include "ElementDrawing.h"
+#include "support/ElementDrawing.h"
 
 #include "elements/SyncErrorMarks.h"
 #include "support/HostTranscript.h"

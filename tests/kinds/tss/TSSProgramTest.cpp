@@ -1,4 +1,4 @@
-#include "../../elements/ElementDrawing.h"
+#include "support/ElementDrawing.h"
 #include "core/PgPassFile.h"
 #include "core/ProjectContext.h"
 #include "core/ProjectFile.h"
