@@ -1,4 +1,5 @@
 #include "support/ElementDrawing.h"
+#include "support/QtPrinting.h"
 
 #include "core/ProjectContext.h"
 #include "elements/ElementBlocks.h"

@@ -1,4 +1,5 @@
 #include "support/ElementDrawing.h"
+#include "support/QtPrinting.h"
 
 #include "elements/SyncErrorMarks.h"
 #include "support/HostTranscript.h"
