@@ -1,4 +1,5 @@
-#include "ElementDrawing.h"
+#include "support/ElementDrawing.h"
+#include "support/QtPrinting.h"
 
 #include "core/ProjectContext.h"
 #include "elements/ElementBlocks.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QtPrinting.h"
+#include "support/QtPrinting.h"
 #include "support/TestDatabase.h"
 
 #include <QString>

@@ -1,5 +1,5 @@
 #include "ElementDbFixture.h"
-#include "ElementDrawing.h"
+#include "support/ElementDrawing.h"
 
 #include "core/ProjectContext.h"
 #include "elements/ElementBlocks.h"

@@ -1,6 +1,6 @@
-#include "ElementDrawing.h"
+#include "support/ElementDrawing.h"
 #include "support/ScopedPassFile.h"
-#include "QtPrinting.h"
+#include "support/QtPrinting.h"
 #include "core/PgPassFile.h"
 #include "core/ProjectContext.h"
 #include "core/ProjectFile.h"

@@ -1,4 +1,5 @@
-#include "ElementDrawing.h"
+#include "support/ElementDrawing.h"
+#include "support/QtPrinting.h"
 
 #include "elements/SyncErrorMarks.h"
 #include "support/HostTranscript.h"

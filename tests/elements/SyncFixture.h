@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ElementDbFixture.h"
-#include "ElementDrawing.h"
+#include "support/ElementDrawing.h"
 
 #include "elements/ElementBlocks.h"
 #include "elements/ElementRecord.h"

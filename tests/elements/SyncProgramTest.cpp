@@ -1,5 +1,5 @@
-#include "ElementDrawing.h"
-#include "QtPrinting.h"
+#include "support/ElementDrawing.h"
+#include "support/QtPrinting.h"
 #include "core/PgPassFile.h"
 #include "core/ProjectContext.h"
 #include "core/ProjectFile.h"

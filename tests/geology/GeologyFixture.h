@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ProjectContext.h"
-#include "elements/QtPrinting.h"
+#include "support/QtPrinting.h"
 #include "kinds/geology/HatchPatterns.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "support/TestDatabase.h"

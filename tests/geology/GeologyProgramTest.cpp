@@ -1,7 +1,7 @@
 #include "core/PgPassFile.h"
 #include "core/ProjectContext.h"
 #include "core/ProjectFile.h"
-#include "elements/QtPrinting.h"
+#include "support/QtPrinting.h"
 #include "support/HostProgramRun.h"
 #include "support/ScopedPassFile.h"
 #include "support/TestDatabase.h"

@@ -7,6 +7,7 @@
 #include "kinds/geology/IGSElementPassport.h"
 #include "kinds/geology/IGSLayerEditorDialog.h"
 #include "nrxdbgate/NrxDbGate.h"
+#include "support/ElementDrawing.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -20,10 +21,6 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
-
-// From the element tests' drawing helpers (ElementDrawing.cpp).
-void addAllKindBlockDefs(NcDbDatabase* db);
-QString attributeText(const NcDbObjectId& referenceId, const QString& tag);
 
 TEST(IGSPassportRows, HeightsFollowTheScale)
 {

@@ -7,6 +7,7 @@
 #include "palettes/ElementListProxyFilterModel.h"
 #include "palettes/KindPages.h"
 #include "palettes/ObjectInspector.h"
+#include "support/ElementDrawing.h"
 #include "support/HostTranscript.h"
 
 #include "docbar/hostuipaletteset.h"
@@ -18,9 +19,6 @@
 #include <QLayout>
 #include <QTableView>
 #include <QStandardItemModel>
-
-// From the element tests' drawing helpers (ElementDrawing.cpp).
-void addAllKindBlockDefs(NcDbDatabase* db);
 
 namespace {
 

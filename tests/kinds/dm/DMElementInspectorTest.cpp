@@ -6,6 +6,7 @@
 #include "kinds/dm/DMMeasure.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "nrxhostgate/hostdialogdriver.h"
+#include "support/ElementDrawing.h"
 #include "support/HostTranscript.h"
 #include "support/StatementCounter.h"
 
@@ -17,10 +18,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QStandardItemModel>
-
-// From the element tests' drawing helpers (ElementDrawing.cpp).
-void addAllKindBlockDefs(NcDbDatabase* db);
-QString attributeText(const NcDbObjectId& referenceId, const QString& tag);
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "kinds/ggs/GGSMeasureEditDialog.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "nrxhostgate/hostdialogdriver.h"
+#include "support/ElementDrawing.h"
 #include "support/HostTranscript.h"
 
 #include <QComboBox>
@@ -15,10 +16,6 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
-
-// From the element tests' drawing helpers (ElementDrawing.cpp).
-void addAllKindBlockDefs(NcDbDatabase* db);
-QString attributeText(const NcDbObjectId& referenceId, const QString& tag);
 
 namespace {
 

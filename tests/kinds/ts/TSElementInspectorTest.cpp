@@ -7,6 +7,7 @@
 #include "kinds/ts/TSMeasure.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "nrxhostgate/hostdialogdriver.h"
+#include "support/ElementDrawing.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -14,10 +15,6 @@
 #include <QMessageBox>
 #include <QStandardItemModel>
 #include <QTableView>
-
-// From the element tests' drawing helpers (ElementDrawing.cpp).
-void addAllKindBlockDefs(NcDbDatabase* db);
-QString attributeText(const NcDbObjectId& referenceId, const QString& tag);
 
 namespace {
 

@@ -4,15 +4,12 @@
 #include "elements/ElementRecord.h"
 #include "kinds/tsg/TSGElementInspector.h"
 #include "nrxdbgate/NrxDbGate.h"
+#include "support/ElementDrawing.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-
-// From the element tests' drawing helpers (ElementDrawing.cpp).
-void addAllKindBlockDefs(NcDbDatabase* db);
-QString attributeText(const NcDbObjectId& referenceId, const QString& tag);
 
 namespace {
 

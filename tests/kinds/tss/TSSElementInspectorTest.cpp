@@ -4,15 +4,12 @@
 #include "elements/ElementRecord.h"
 #include "kinds/tss/TSSElementInspector.h"
 #include "nrxdbgate/NrxDbGate.h"
+#include "support/ElementDrawing.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStandardItemModel>
-
-// From the element tests' drawing helpers (ElementDrawing.cpp).
-void addAllKindBlockDefs(NcDbDatabase* db);
-QString attributeText(const NcDbObjectId& referenceId, const QString& tag);
 
 namespace {
 

@@ -1,4 +1,5 @@
-#include "../../elements/ElementDrawing.h"
+#include "support/ElementDrawing.h"
+#include "support/QtPrinting.h"
 #include "core/PgPassFile.h"
 #include "core/ProjectContext.h"
 #include "core/ProjectFile.h"

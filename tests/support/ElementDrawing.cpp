@@ -1,4 +1,4 @@
-#include "ElementDrawing.h"
+#include "support/ElementDrawing.h"
 
 #include "elements/ElementKindDefaults.h"
 #include "elements/ElementKinds.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "QtPrinting.h"
 #include "nrxdbgate/NrxDbGate.h"
 
 #include <QString>
