@@ -8,6 +8,7 @@
 #include "core/HostOutput.h"
 #include "measures/FieldNumber.h"
 #include "palettes/ElementListChanger.h"
+#include "palettes/ElementListDelegates.h"
 #include "palettes/ElementListProxyFilterModel.h"
 #include "palettes/ElementOperations.h"
 #include "palettes/KindPages.h"
@@ -99,6 +100,10 @@ ElementList::ElementList(QWidget* parent) : QWidget(parent), ui(new Ui::ElementL
     m_proxy->setFilterKeyColumn(NameCol);
     m_proxy->setSourceModel(m_model);
     ui->ElementsModel->setModel(m_proxy);
+    auto* choiceEditor = new ElementListItemDelegate(this);
+    ui->ElementsModel->setItemDelegateForColumn(TypeCol, choiceEditor);
+    ui->ElementsModel->setItemDelegateForColumn(StateCol, choiceEditor);
+    ui->ElementsModel->setItemDelegateForColumn(PositionCol, new ElementPositionItemDelegate(this));
 
     ui->StatusLabel->clear();
     loadIcons();

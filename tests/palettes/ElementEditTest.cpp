@@ -15,6 +15,9 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QStyleOptionViewItem>
+
+#include <memory>
 
 namespace {
 
@@ -226,6 +229,42 @@ TEST_F(ElementEditTest, ColumnChooserNeverHidesTheName)
     EXPECT_TRUE(view->isColumnHidden(ElementList::IdCol));
     page->reload();
     EXPECT_TRUE(view->isColumnHidden(ElementList::IdCol));
+}
+
+// Runs the cell's combo editor as the view does and picks the entry with that id.
+QStringList editWithCombo(ElementList* page, QStandardItem* cell, const QVariant& id)
+{
+    auto* view = page->findChild<QTableView*>(QStringLiteral("ElementsModel"));
+    const QModelIndex index = page->proxyModel()->mapFromSource(cell->index());
+    QAbstractItemDelegate* delegate = view->itemDelegateForColumn(cell->column());
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> editor(delegate->createEditor(view->viewport(), option, index));
+    auto* combo = qobject_cast<QComboBox*>(editor.get());
+    if (!combo)
+        return {QStringLiteral("no combo")};
+    QStringList shown;
+    for (int i = 0; i < combo->count(); ++i)
+        shown << combo->itemText(i);
+    shown << QString::number(combo->currentIndex());
+    combo->setCurrentIndex(combo->findData(id));
+    delegate->setModelData(combo, page->proxyModel(), index);
+    return shown;
+}
+
+TEST_F(ElementEditTest, ComboEditorsWriteNameAndIdOfTheChoice)
+{
+    // States in id order, the missing state 'gone' offered with an empty name and current.
+    EXPECT_EQ(editWithCombo(page.get(), item(QStringLiteral("ДМ10"), ElementList::StateCol), QStringLiteral("lost")),
+              (QStringList{QStringLiteral("Существующий"), QString(), QStringLiteral("Утрачен"), QStringLiteral("1")}));
+    EXPECT_EQ(item(QStringLiteral("ДМ10"), ElementList::StateCol)->text(), QStringLiteral("Утрачен"));
+    EXPECT_EQ(db().rows("select state_id from dm_elements where element_id = 12"), QStringList{"lost"});
+
+    // Two moves without a reload: each compares with the position the previous one left.
+    editWithCombo(page.get(), item(QStringLiteral("ДМ2"), ElementList::PositionCol), 2);
+    EXPECT_EQ(db().rows("select position_id from dm_elements where element_id = 11"), QStringList{"2"});
+    editWithCombo(page.get(), item(QStringLiteral("ДМ2"), ElementList::PositionCol), 1);
+    EXPECT_EQ(db().rows("select position_id from dm_elements where element_id = 11"), QStringList{"1"});
+    EXPECT_EQ(item(QStringLiteral("ДМ2"), ElementList::PositionCol)->data(Qt::UserRole).toInt(), 1);
 }
 
 TEST_F(PalettesDbTest, ElementStatementsTakeOnlyElementTables)

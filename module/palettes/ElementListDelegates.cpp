@@ -1,0 +1,97 @@
+#include "palettes/ElementListDelegates.h"
+
+#include "palettes/ElementMaps.h"
+
+#include <QComboBox>
+#include <QSignalBlocker>
+
+namespace {
+
+constexpr int IdRole = Qt::UserRole;
+constexpr int PreviousRole = Qt::UserRole + 1;
+constexpr int ChoicesRole = Qt::UserRole + 2;
+
+template <class Map>
+QComboBox* comboOfChoices(QWidget* parent, const QModelIndex& index)
+{
+    auto* combo = new QComboBox(parent);
+    const Map choices = index.data(ChoicesRole).value<Map>();
+    for (auto it = choices.constBegin(); it != choices.constEnd(); ++it)
+        combo->addItem(it.value(), it.key());
+    return combo;
+}
+
+void selectId(QWidget* editor, const QVariant& id)
+{
+    auto* combo = qobject_cast<QComboBox*>(editor);
+    if (!combo)
+        return;
+    const int at = combo->findData(id);
+    if (at >= 0)
+        combo->setCurrentIndex(at);
+}
+
+void writeChoice(QComboBox* combo, QAbstractItemModel* model, const QModelIndex& index)
+{
+    {
+        const QSignalBlocker blocker(model);
+        model->setData(index, combo->currentText(), Qt::DisplayRole);
+    }
+    model->setData(index, combo->currentData(), IdRole);
+}
+
+} // namespace
+
+QWidget* ElementListItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                               const QModelIndex& index) const
+{
+    QComboBox* combo = comboOfChoices<StringMap>(parent, index);
+    combo->setCurrentIndex(combo->findData(index.data(IdRole).toString()));
+    return combo;
+}
+
+void ElementListItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    selectId(editor, index.data(IdRole).toString());
+}
+
+void ElementListItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    if (auto* combo = qobject_cast<QComboBox*>(editor))
+        writeChoice(combo, model, index);
+}
+
+void ElementListItemDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                                   const QModelIndex&) const
+{
+    editor->setGeometry(option.rect);
+}
+
+QWidget* ElementPositionItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                                   const QModelIndex& index) const
+{
+    QComboBox* combo = comboOfChoices<ComboData>(parent, index);
+    combo->setCurrentIndex(combo->findData(index.data(IdRole).toInt()));
+    return combo;
+}
+
+void ElementPositionItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    selectId(editor, index.data(IdRole).toInt());
+}
+
+void ElementPositionItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                               const QModelIndex& index) const
+{
+    auto* combo = qobject_cast<QComboBox*>(editor);
+    if (!combo)
+        return;
+    model->setData(index, index.data(IdRole).toInt(), PreviousRole);
+    writeChoice(combo, model, index);
+}
+
+void ElementPositionItemDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                                       const QModelIndex&) const
+{
+    editor->setGeometry(option.rect);
+}
