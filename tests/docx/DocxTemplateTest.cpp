@@ -3,6 +3,7 @@
 
 #include "docx/DocxTemplate.h"
 #include "docx/DocxXml.h"
+#include "support/RequiredTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -207,7 +208,7 @@ TEST_F(WordMadeTemplate, FilledControlsNoLongerShowAsPlaceholders)
 TEST_F(WordMadeTemplate, LibreOfficeShowsTheValues)
 {
     if (officeProgram().isEmpty())
-        GTEST_SKIP() << "LibreOffice or pdftotext is not installed";
+        VELKA_SKIP_OR_FAIL("LibreOffice or pdftotext is not installed");
     const QString content = officeText(filled(wordTemplate()), dir.path());
     for (const QString& value : {QStringLiteral("Name: Мост через реку"), QStringLiteral("Again: Мост через реку"),
                                  QStringLiteral("Cracks in the east pier"), QStringLiteral("Nobody fills this")})

@@ -6,6 +6,7 @@
 #include "docx/DocxTable.h"
 #include "docx/DocxTemplate.h"
 #include "docx/DocxXml.h"
+#include "support/RequiredTools.h"
 
 #include <QTemporaryDir>
 
@@ -109,7 +110,7 @@ TEST_F(FilledDocumentTest, PackageCheckSeesFaults)
 TEST_F(FilledDocumentTest, LibreOfficeConvertsFilledAndMergedDocuments)
 {
     if (officeProgram().isEmpty())
-        GTEST_SKIP() << "LibreOffice or pdftotext is not installed";
+        VELKA_SKIP_OR_FAIL("LibreOffice or pdftotext is not installed");
     const QString source = reportTemplate(dir.path(), "template.docx");
     const QString logo = writeImage(dir.filePath("logo.png"), 20, 20);
     const QString first = fill(source, dir.filePath("first.docx"), "Alpha report", 2, logo);

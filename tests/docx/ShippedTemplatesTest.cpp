@@ -5,6 +5,7 @@
 
 #include "docx/DocxTemplate.h"
 #include "docx/ExportTemplateClass.h"
+#include "support/RequiredTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,7 +88,7 @@ TEST_F(ShippedTemplatesTest, TitlePageIsFilledWithTheProject)
 TEST_F(ShippedTemplatesTest, LibreOfficeShowsTheFilledTitlePage)
 {
     if (officeProgram().isEmpty())
-        GTEST_SKIP() << "LibreOffice or pdftotext is not installed";
+        VELKA_SKIP_OR_FAIL("LibreOffice or pdftotext is not installed");
     const QString content = officeText(filledTitlePage(), elsewhere.path());
     for (const QString& value : {QStringLiteral("Проект"), QStringLiteral("Шифр: P-1"), QStringLiteral("Подобъект"),
                                  QStringLiteral("Pos")})

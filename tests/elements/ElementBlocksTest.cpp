@@ -5,6 +5,7 @@
 #include "elements/ElementBlocks.h"
 #include "elements/ElementRecord.h"
 #include "support/HostTranscript.h"
+#include "support/RequiredTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -420,7 +421,7 @@ TEST(ElementBlocks, ShippedBlockDrawingsRoundTrip)
 {
     const QString moduleDir = QStringLiteral(VELKA_MODULE_DIR) + QLatin1Char('/');
     if (!QFile::exists(moduleDir + "blocks/dm.dwg"))
-        GTEST_SKIP() << "no block drawings beside the module";
+        VELKA_SKIP_OR_FAIL("no block drawings beside the module");
     ProjectContext& ctx = projectContext();
     const QString savedDir = ctx.ModuleDir;
     ctx.ModuleDir = moduleDir;

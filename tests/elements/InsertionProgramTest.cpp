@@ -6,6 +6,7 @@
 #include "core/ProjectFile.h"
 #include "support/HostProgramRun.h"
 #include "support/TestDatabase.h"
+#include "support/RequiredTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,7 +63,7 @@ TEST(InsertionProgram, CyclicDeformationMarksFromAScript)
 {
     VELKA_REQUIRE_DB();
     if (!QFile::exists(QStringLiteral(VELKA_MODULE_DIR "/blocks/dm.dwg")))
-        GTEST_SKIP() << "no block drawings beside the module";
+        VELKA_SKIP_OR_FAIL("no block drawings beside the module");
     ProgramProject project;
     ASSERT_TRUE(project.make());
     TestDatabase& db = project.db;
@@ -103,7 +104,7 @@ TEST(InsertionProgram, CyclicDeformationMarksFromAScript)
 
     const QString librecad = QStandardPaths::findExecutable(QStringLiteral("librecad"));
     if (librecad.isEmpty())
-        GTEST_SKIP() << "LibreCAD is not installed";
+        VELKA_SKIP_OR_FAIL("LibreCAD is not installed");
     QProcess p;
     p.setWorkingDirectory(dir.path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -122,7 +123,7 @@ TEST(InsertionProgram, SavedDrawingSurvivesLoadingTheProjectAgain)
 {
     VELKA_REQUIRE_DB();
     if (!QFile::exists(QStringLiteral(VELKA_MODULE_DIR "/blocks/dm.dwg")))
-        GTEST_SKIP() << "no block drawings beside the module";
+        VELKA_SKIP_OR_FAIL("no block drawings beside the module");
     ProgramProject p;
     ASSERT_TRUE(p.make());
     const QString drawingFile = p.dir.filePath("reloaded.dxf");

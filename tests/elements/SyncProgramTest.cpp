@@ -9,6 +9,7 @@
 #include "support/HostProgramRun.h"
 #include "support/ScopedPassFile.h"
 #include "support/TestDatabase.h"
+#include "support/RequiredTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -230,7 +231,7 @@ TEST_F(SyncProgram, DatabaseToDrawing)
 
     const QString librecad = QStandardPaths::findExecutable(QStringLiteral("librecad"));
     if (librecad.isEmpty())
-        GTEST_SKIP() << "LibreCAD is not installed";
+        VELKA_SKIP_OR_FAIL("LibreCAD is not installed");
     QProcess p;
     p.setWorkingDirectory(dir.path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

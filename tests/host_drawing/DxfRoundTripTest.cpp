@@ -1,4 +1,5 @@
 #include "DrawingFixture.h"
+#include "support/RequiredTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -471,7 +472,7 @@ TEST_F(FullDrawing, LibreCadConvertsADrawingWrittenHere)
 {
     const QString librecad = QStandardPaths::findExecutable(QStringLiteral("librecad"));
     if (librecad.isEmpty())
-        GTEST_SKIP() << "LibreCAD is not installed";
+        VELKA_SKIP_OR_FAIL("LibreCAD is not installed");
     QTemporaryDir dir;
     // LibreCAD recognises drawings by their file name; it hangs on files it cannot read.
     auto convert = [&](const QString& name) -> qint64 {

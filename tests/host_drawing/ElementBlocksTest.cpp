@@ -1,5 +1,6 @@
 #include "DrawingFixture.h"
 #include "support/ElementBlockDrawings.h"
+#include "support/RequiredTools.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -132,7 +133,7 @@ TEST(ElementBlocks, LibreCadOpensABlockDrawing)
 {
     const QString librecad = QStandardPaths::findExecutable(QStringLiteral("librecad"));
     if (librecad.isEmpty())
-        GTEST_SKIP() << "LibreCAD is not installed";
+        VELKA_SKIP_OR_FAIL("LibreCAD is not installed");
     QTemporaryDir dir;
     ASSERT_TRUE(QFile::copy(resourcesDir() + QStringLiteral("/blocks/rp_st.dwg"), dir.filePath(QStringLiteral("rp_st.dxf"))));
     QProcess p;

@@ -1,5 +1,6 @@
 #include "core/ProjectContext.h"
 #include "support/TestDatabase.h"
+#include "support/RequiredTools.h"
 
 #include <QProcess>
 #include <unistd.h>
@@ -32,7 +33,7 @@ TEST(ServerRestart, ProbeReconnectsAfterTheServerRestarts)
 {
     VELKA_REQUIRE_DB();
     if (qEnvironmentVariableIsEmpty("VELKA_TEST_PGDATA"))
-        GTEST_SKIP() << "the test cluster's folder is not known";
+        VELKA_SKIP_OR_FAIL("the test cluster's folder is not known");
     TestDatabase db;
     ProjectContext ctx;
     db.pointAt(ctx);

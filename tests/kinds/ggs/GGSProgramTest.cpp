@@ -7,6 +7,7 @@
 #include "support/HostProgramRun.h"
 #include "support/ScopedPassFile.h"
 #include "support/TestDatabase.h"
+#include "support/RequiredTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +53,7 @@ TEST(GGSProgram, InsertAWellAndImportItsLevelFromAHostScript)
 {
     VELKA_REQUIRE_DB();
     if (!QFile::exists(QStringLiteral(VELKA_MODULE_DIR "/blocks/ggs.dwg")))
-        GTEST_SKIP() << "no block drawings beside the module";
+        VELKA_SKIP_OR_FAIL("no block drawings beside the module");
     TestDatabase db;
     db.exec("insert into projects (project_id, name) overriding system value values (1, 'Проект');"
             "insert into objects (object_id, project_id, object, appearence) overriding system value values (1, 1, 'Объект', 1);"
@@ -111,7 +112,7 @@ TEST(GGSProgram, InsertAWellAndImportItsLevelFromAHostScript)
 
     const QString librecad = QStandardPaths::findExecutable(QStringLiteral("librecad"));
     if (librecad.isEmpty())
-        GTEST_SKIP() << "LibreCAD is not installed";
+        VELKA_SKIP_OR_FAIL("LibreCAD is not installed");
     QProcess p;
     p.setWorkingDirectory(dir.path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -15,6 +15,7 @@
 #include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/mainwnd.h"
 #include "support/HostTranscript.h"
+#include "support/RequiredTools.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
@@ -218,7 +219,7 @@ TEST_F(RpViewsTest, InspectorKindChangeReplacesTheBlockOnce)
     ASSERT_EQ(m_drawing->saveAs(out.filePath("rp.dxf").toStdWString().c_str()), Nc::eOk);
     const QString librecad = QStandardPaths::findExecutable(QStringLiteral("librecad"));
     if (librecad.isEmpty())
-        GTEST_SKIP() << "LibreCAD is not installed";
+        VELKA_SKIP_OR_FAIL("LibreCAD is not installed");
     QProcess p;
     p.setWorkingDirectory(out.path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

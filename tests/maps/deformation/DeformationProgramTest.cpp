@@ -9,6 +9,7 @@
 #include "support/TestDatabase.h"
 
 #include "nrxdbgate/NrxDbGate.h"
+#include "support/RequiredTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -228,7 +229,7 @@ TEST_F(DeformationProgram, MapProfileAndDiagramFromOneScript)
     // The saved drawing opens in LibreCAD.
     const QString librecad = QStandardPaths::findExecutable(QStringLiteral("librecad"));
     if (librecad.isEmpty())
-        GTEST_SKIP() << "LibreCAD is not installed";
+        VELKA_SKIP_OR_FAIL("LibreCAD is not installed");
     QProcess p;
     p.setWorkingDirectory(dir.path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
