@@ -171,15 +171,20 @@ void DeformationProfileClass::computeStatistics()
     }
 }
 
-bool DeformationProfileClass::writePoints(const QString& table)
+bool insertProfilePointRows(const QString& table, const QString& values, QString* error)
 {
-    const sql::Result r = sql::exec(conn(), QStringLiteral("insert into %1(profile_id, element_id, param, dist) values ")
-                                                .arg(table) + profilePointValues(profile_id, points));
+    const sql::Result r =
+        sql::exec(conn(), QStringLiteral("insert into %1(profile_id, element_id, param, dist) values ").arg(table) + values);
     if (!r.commandOk()) {
-        m_lastError = r.error();
+        *error = r.error();
         return false;
     }
     return true;
+}
+
+bool DeformationProfileClass::writePoints(const QString& table)
+{
+    return insertProfilePointRows(table, profilePointValues(profile_id, points), &m_lastError);
 }
 
 bool DeformationProfileClass::insert()

@@ -114,6 +114,10 @@ QString profilePointValues(int profileId, const Points& points)
     return groups.join(QLatin1Char(','));
 }
 
+// Writes the point rows of a stored profile (deformation or temperature) in one
+// statement; false with the server's message in *error.
+bool insertProfilePointRows(const QString& table, const QString& values, QString* error);
+
 // The relative settlement difference of two marks: |difference| / plane distance, 0 at distance 0.
 double relativeSettlementDiff(const DeformationProfilePoint& a, const DeformationProfilePoint& b);
 double planeDistance(const DeformationProfilePoint& a, const DeformationProfilePoint& b);

@@ -93,14 +93,8 @@ QString TermalProfileClass::headerValues() const
 
 bool TermalProfileClass::writePoints()
 {
-    const sql::Result r = sql::exec(
-        conn(), QStringLiteral("insert into termal_profiles_points(profile_id, element_id, param, dist) values ") +
-                    profilePointValues(profile_id, points));
-    if (!r.commandOk()) {
-        m_lastError = r.error();
-        return false;
-    }
-    return true;
+    return insertProfilePointRows(QStringLiteral("termal_profiles_points"), profilePointValues(profile_id, points),
+                                  &m_lastError);
 }
 
 bool TermalProfileClass::insert()
