@@ -1,5 +1,7 @@
 #include "core/CommandTable.h"
 
+#include "analytics/PositionCommands.h"
+
 #include "contours/MapLegendForm.h"
 #include "core/AdminCommands.h"
 #include "core/CoreCommands.h"
@@ -95,13 +97,13 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_REPORTS", nullptr},
         {"VELKA_MASK_ATTRIBUTES", &cmdMaskAttributes},
         {"VELKA_ABOUT", &cmdAbout},
-        {"VELKA_POSITION_PROPS", nullptr},
+        {"VELKA_POSITION_PROPS", &positionPassportCommand},
         {"VELKA_SETTLEMENTS", &settlementsCommand},
-        {"VELKA_POSITION_ADD_DM_PROFILE", nullptr},
-        {"VELKA_POSITION_ADD_TS_PROFILE", nullptr},
-        {"VELKA_POSITION_ADD_CONTOUR", nullptr},
-        {"VELKA_POSITION_DRAW", nullptr},
-        {"VELKA_POSITION_SUMMARY", nullptr},
+        {"VELKA_POSITION_ADD_DM_PROFILE", &addDeformationProfileCommand},
+        {"VELKA_POSITION_ADD_TS_PROFILE", &addThermalProfileCommand},
+        {"VELKA_POSITION_ADD_CONTOUR", &addContourCommand},
+        {"VELKA_POSITION_DRAW", &drawPositionCommand},
+        {"VELKA_POSITION_SUMMARY", &positionSummaryCommand},
         {"VELKA_GET_UCS", &cmdGetUcs},
         {"VELKA_SET_UCS", &cmdSetUcs},
         {"VELKA_RENUM", &ElementRenumbering::run},
