@@ -5,6 +5,10 @@
 #include "core/CoreCommands.h"
 #include "core/ProjectFileCommands.h"
 #include "elements/ElementCommands.h"
+#include "exchange/BackgroundDrawing.h"
+#include "exchange/DrawingToPostgis.h"
+#include "exchange/InspectionExport.h"
+#include "exchange/InspectionImport.h"
 #include "elements/ElementRenumbering.h"
 #include "elements/EnumeratorCommands.h"
 #include "kinds/dm/DMCommands.h"
@@ -103,8 +107,8 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_GET_UCS", &cmdGetUcs},
         {"VELKA_SET_UCS", &cmdSetUcs},
         {"VELKA_RENUM", &ElementRenumbering::run},
-        {"VELKA_DWG_TO_PG", nullptr},
-        {"VELKA_DWG_BACKGROUND", nullptr},
+        {"VELKA_DWG_TO_PG", &cmdDrawingToPostgis},
+        {"VELKA_DWG_BACKGROUND", &cmdDrawingBackground},
         {"VELKA_DEF_LINES_PROFILE", &defLinesProfileCommand},
         {"VELKA_ELEMENT_INSPECTIONS", nullptr},
         {"VELKA_ELEMENT_MEASURES", nullptr},
@@ -117,9 +121,9 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_DEFORMATION_PREDICTION", &cmdDeformationPrediction},
         {"VELKA_HELP", nullptr},
         {"VELKA_DB_BACKUP", &cmdDbBackup},
-        {"VELKA_IMPORT_INSPECTIONS", nullptr},
+        {"VELKA_IMPORT_INSPECTIONS", &cmdImportInspections},
         {"VELKA_IMPORT_GEOLOGY", &cmdImportGeology},
-        {"VELKA_EXPORT_INSPECTIONS", nullptr},
+        {"VELKA_EXPORT_INSPECTIONS", &cmdExportInspections},
         {"VELKA_AUDIT_LOG", &cmdAuditLog},
     };
     return table;
