@@ -3,6 +3,7 @@
 #include "contours/MapLegendForm.h"
 #include "core/AdminCommands.h"
 #include "core/CoreCommands.h"
+#include "core/HelpCommand.h"
 #include "core/ProjectFileCommands.h"
 #include "elements/ElementCommands.h"
 #include "exchange/BackgroundDrawing.h"
@@ -121,7 +122,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_INSERT_TSG_ENUMERATOR", &cmdInsertTsgEnumerator},
         {"VELKA_IMPORT_TSG_MEASURE", &cmdImportTsgMeasure},
         {"VELKA_DEFORMATION_PREDICTION", &cmdDeformationPrediction},
-        {"VELKA_HELP", nullptr},
+        {"VELKA_HELP", &cmdHelp},
         {"VELKA_DB_BACKUP", &cmdDbBackup},
         {"VELKA_IMPORT_INSPECTIONS", &cmdImportInspections},
         {"VELKA_IMPORT_GEOLOGY", &cmdImportGeology},
