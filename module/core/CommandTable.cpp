@@ -22,6 +22,7 @@
 #include "maps/deformation/DeformationLinesForm.h"
 #include "maps/deformation/DeformationMapForm.h"
 #include "maps/deformation/SettlementsMapForm.h"
+#include "maps/temperature/TemperatureMapCommands.h"
 #include "palettes/ElementListPalette.h"
 #include "palettes/ObjectInspector.h"
 #include "palettes/PaletteRefresh.h"
@@ -80,8 +81,8 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_IMPORT_GGS_MEASURE", &cmdImportGgsMeasure},
         {"VELKA_IMPORT_ELEMENTS", nullptr},
         {"VELKA_DEFORMATION_MAP", &deformationMapCommand},
-        {"VELKA_TEMPERATURE_MAP", nullptr},
-        {"VELKA_TEMP_DIFF_MAP", nullptr},
+        {"VELKA_TEMPERATURE_MAP", &cmdTemperatureMap},
+        {"VELKA_TEMP_DIFF_MAP", &cmdTempDiffMap},
         {"VELKA_TEMP_DIFF_PROFILE", nullptr},
         {"VELKA_TEMPERATURE_PROFILE", nullptr},
         {"VELKA_MAP_LEGEND", &cmdMapLegend},
