@@ -28,6 +28,7 @@
 #include "palettes/ProjectSettingsPalette.h"
 #include "palettes/ProjectExplorer.h"
 #include "projects/ProjectCommands.h"
+#include "reports/ReportCommands.h"
 
 #include <cstring>
 
@@ -90,7 +91,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_ALIGN_BY_UCS", &cmdAlignByUcs},
         {"VELKA_ALIGN_LABELS_BY_UCS", &cmdAlignLabelsByUcs},
         {"VELKA_ALIGN_BY_VP", &cmdAlignByVp},
-        {"VELKA_REPORTS", nullptr},
+        {"VELKA_REPORTS", &cmdReports},
         {"VELKA_MASK_ATTRIBUTES", &cmdMaskAttributes},
         {"VELKA_ABOUT", &cmdAbout},
         {"VELKA_POSITION_PROPS", nullptr},
