@@ -2,11 +2,13 @@
 // current position, drawing a part of the project, a position's drawing.
 #include "palettes/ProjectExplorerWidget.h"
 
+#include "analytics/PositionGeometry.h"
 #include "core/HostOutput.h"
 #include "core/PositionDocuments.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "elements/ElementSyncFilter.h"
+#include "elements/GeometryDrawFilterForm.h"
 #include "elements/SyncDbToDrawing.h"
 
 #include "nrxdbgate/NcApDocManager.h"
@@ -70,4 +72,18 @@ void ProjectExplorerWidget::showPositionDrawing()
 
 void ProjectExplorerWidget::drawScopeGeometry()
 {
+    QStandardItem* item = currentItem();
+    if (!item)
+        return;
+    if (!ncDocManagerPtr()->curDocument()) {
+        hostPrint(QStringLiteral("Нет активного документа"));
+        return;
+    }
+    GeometryDrawFilterForm filter(this);
+    if (filter.exec() != QDialog::Accepted)
+        return;
+    QList<int> positions;
+    positionsOfScope(itemDataFrom(item->data(kItemDataRole)), positions);
+    for (int id : positions)
+        drawPositionGeometry(id, filter.drawDeformationProfiles(), filter.drawTermalProfiles(), filter.drawContours());
 }

@@ -6,6 +6,8 @@
 #include "support/HostTranscript.h"
 
 #include "core/PositionDocuments.h"
+#include "projects/ContourClass.h"
+#include "NrxDbGate.h"
 #include "nrxdbgate/NcApDocManager.h"
 #include "nrxhostgate/hostdialogdriver.h"
 
@@ -602,4 +604,58 @@ TEST_F(ProjectExplorerTest, PositionWithoutAStoredDrawingSaysSo)
     widget->showPositionDrawing();
     EXPECT_EQ(boxes, QStringList{"Внимание|Для данной позиции еще не загружены файлы"});
     EXPECT_EQ(projectContext().PositionID, 1);
+}
+
+TEST_F(ProjectExplorerTest, DrawGeometryOfEveryPositionOfTheScope)
+{
+    for (int position : {1, 2, 4}) {
+        ContourClass contour;
+        contour.position_id = position;
+        contour.name = QStringLiteral("Контур %1").arg(position);
+        for (int i = 0; i < 3; ++i) {
+            ContourPoint p;
+            p.x = position * 100 + i;
+            p.y = i * i;
+            p.param = i;
+            contour.points.append(p);
+        }
+        ASSERT_TRUE(contour.insert());
+    }
+    makeCurrent("Подобъект");
+    // Without a drawing: said on the command line, no dialog.
+    ncDocManagerPtr()->closeAllDocuments();
+    HostTranscript out;
+    widget->drawScopeGeometry();
+    EXPECT_EQ(out.text(), "Нет активного документа");
+
+    auto owned = std::make_unique<NcDbDatabase>();
+    NcDbDatabase* drawing = owned.get();
+    NcApDocument* doc = ncDocManagerPtr()->addDocument(std::move(owned), L"Геометрия.dwg");
+    auto polylines = [drawing] {
+        std::vector<double> firstX;
+        for (std::size_t i = 0; i < drawing->objectCount(); ++i) {
+            if (auto* p = NcDbPolyline::cast(drawing->objectAt(i)); p && !p->isErased()) {
+                NcGePoint2d start;
+                p->getPointAt(0, start);
+                firstX.push_back(start.x);
+            }
+        }
+        return firstX;
+    };
+    // Rejected: nothing drawn.
+    HostDialogDriver::instance().answerNext([](QWidget* w) { EXPECT_TRUE(HostDialogActions::click(w, "CancelBtn")); });
+    widget->drawScopeGeometry();
+    EXPECT_TRUE(polylines().empty());
+    // Only the contours: those of both positions of the subobject, none of the other project.
+    HostDialogDriver::instance().answerNext([](QWidget* w) {
+        EXPECT_TRUE(HostDialogActions::setChecked(w, "DrawContours", true));
+        EXPECT_TRUE(HostDialogActions::setChecked(w, "DrawTermal", false));
+        EXPECT_TRUE(HostDialogActions::setChecked(w, "DrawDeform", false));
+        EXPECT_TRUE(HostDialogActions::click(w, "OkBtn"));
+    });
+    widget->drawScopeGeometry();
+    std::vector<double> drawn = polylines();
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, (std::vector<double>{100, 200}));
+    ncDocManagerPtr()->closeDocument(doc);
 }
