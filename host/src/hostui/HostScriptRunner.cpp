@@ -346,6 +346,13 @@ bool HostScriptRunner::applyAction(QWidget* modal, const QString& action)
             ok = HostDialogActions::doubleClick(modal, name, item, &error);
         else
             ok = HostDialogActions::contextMenu(modal, name, item, &error);
+    } else if (verb == QLatin1String("select") || verb == QLatin1String("headermenu")) {
+        QString name, items;
+        splitWidgetName(modal, rest, &name, &items);
+        if (verb == QLatin1String("select"))
+            ok = HostDialogActions::selectItems(modal, name, items.split(QLatin1Char('|')), &error);
+        else
+            ok = HostDialogActions::headerMenu(modal, name, items, &error);
     } else if (verb == QLatin1String("edit")) {
         QString name, cellAndText, cell, text;
         splitWidgetName(modal, rest, &name, &cellAndText);
