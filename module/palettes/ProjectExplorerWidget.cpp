@@ -20,20 +20,9 @@ namespace {
 
 const QRegExp kEmptyFilter(QStringLiteral(".+"), Qt::CaseInsensitive, QRegExp::RegExp);
 
-// The counts of one position in the column order of the header.
-QVector<int> positionCounts(PGconn* conn, int positionId)
-{
-    QVector<int> counts;
-    const sql::Result r = sql::exec(conn,
-        QStringLiteral("select dm_count,rp_count,ts_count,tss_count,tsg_count,ggs_count,igs_count,def_prof_count,"
-                       "term_prof_count, contour_count from positions_counts where position_id=%1")
-            .arg(positionId));
-    if (r.tuplesOk() && r.rows() == 1) {
-        for (int c = 0; c < r.columns(); ++c)
-            counts << r.toInt(0, c);
-    }
-    return counts;
-}
+// The count columns of positions_counts in the order of the header.
+const char* const kCountColumns[] = {"dm_count",  "rp_count",  "ts_count",       "tss_count",       "tsg_count",
+                                     "ggs_count", "igs_count", "def_prof_count", "term_prof_count", "contour_count"};
 
 } // namespace
 
@@ -130,7 +119,7 @@ void ProjectExplorerWidget::appendNodes(QStandardItem* parent, const QVector<Pro
         appendNodes(item, node.children, withCounts);
         QList<QStandardItem*> row{item};
         if (withCounts && node.level == 3) {
-            for (int count : positionCounts(ctx.connection(), node.id))
+            for (int count : m_counts.value(node.id))
                 row << makeCountItem(count);
         }
         parent->appendRow(row);
@@ -139,9 +128,22 @@ void ProjectExplorerWidget::appendNodes(QStandardItem* parent, const QVector<Pro
 
 void ProjectExplorerWidget::setupHeader()
 {
+    // The same rows give every position its count cells: one statement
+    // instead of one per position.
+    m_counts.clear();
     const sql::Result r = sql::exec(projectContext().connection(), QStringLiteral("select * from positions_counts"));
-    if (r.tuplesOk() && r.rows() > 0)
+    if (r.tuplesOk() && r.rows() > 0) {
         m_statAvailable = true;
+        QVector<int> columns;
+        for (const char* name : kCountColumns)
+            columns << PQfnumber(r.get(), name);
+        const int idColumn = PQfnumber(r.get(), "position_id");
+        for (int row = 0; idColumn >= 0 && !columns.contains(-1) && row < r.rows(); ++row) {
+            QVector<int>& counts = m_counts[r.toInt(row, idColumn)];
+            for (int column : columns)
+                counts << r.toInt(row, column);
+        }
+    }
     QHeaderView* header = ui->ProjectTreeView->header();
     if (!(m_showStat && m_statAvailable)) {
         header->hide();

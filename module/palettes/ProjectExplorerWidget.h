@@ -2,7 +2,9 @@
 
 #include "projects/ItemData.h"
 
+#include <QHash>
 #include <QIcon>
+#include <QVector>
 #include <QWidget>
 #include <memory>
 
@@ -76,6 +78,8 @@ private:
     ProjectTreeProxyFilterModel* m_filterModel = nullptr;
     bool m_showStat = false;
     bool m_statAvailable = false;
+    // Counts by position id, read with the header.
+    QHash<int, QVector<int>> m_counts;
     QIcon m_createIcon, m_deleteIcon, m_upIcon, m_downIcon, m_moveIcon, m_currentIcon, m_collapseIcon,
         m_refreshIcon;
 };

@@ -4,6 +4,7 @@
 #include "palettes/ProjectTreeProxyFilterModel.h"
 #include "support/ElementDrawing.h"
 #include "support/HostTranscript.h"
+#include "support/StatementCounter.h"
 
 #include "core/PositionDocuments.h"
 #include "projects/ContourClass.h"
@@ -207,6 +208,17 @@ TEST_F(ProjectExplorerTest, CountsShowOnlyOnceTheViewHasRows)
     }
     EXPECT_EQ(counts, (QStringList{"2", "-", "-", "-", "-", "-", "1", "-", "-", "-"}));
     EXPECT_EQ(item("Подобъект")->columnCount(), 11);
+    EXPECT_EQ(item("Ангар")->parent()->child(item("Ангар")->row(), 1)->text(), "-");
+
+    // One statement reads the counts of every position.
+    {
+        StatementCounter trace(projectContext().connection());
+        widget->loadTree();
+        int countStatements = 0;
+        for (const std::string& sent : trace.statements())
+            countStatements += sent.find("positions_counts") != std::string::npos;
+        EXPECT_EQ(countStatements, 1);
+    }
     stat->setChecked(false);
     EXPECT_TRUE(view()->header()->isHidden());
     EXPECT_EQ(item("Поз.1")->parent()->child(0, 1), nullptr);
