@@ -23,11 +23,14 @@
 #include "maps/deformation/DeformationMapForm.h"
 #include "maps/deformation/SettlementsMapForm.h"
 #include "palettes/ElementListPalette.h"
+#include "palettes/ElementMeasuresForm.h"
+#include "palettes/ElementsInspectionsForm.h"
 #include "palettes/ObjectInspector.h"
 #include "palettes/PaletteRefresh.h"
 #include "palettes/ProjectSettingsPalette.h"
 #include "palettes/ProjectExplorer.h"
 #include "projects/ProjectCommands.h"
+#include "reports/ReportCommands.h"
 
 #include <cstring>
 
@@ -90,7 +93,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_ALIGN_BY_UCS", &cmdAlignByUcs},
         {"VELKA_ALIGN_LABELS_BY_UCS", &cmdAlignLabelsByUcs},
         {"VELKA_ALIGN_BY_VP", &cmdAlignByVp},
-        {"VELKA_REPORTS", nullptr},
+        {"VELKA_REPORTS", &cmdReports},
         {"VELKA_MASK_ATTRIBUTES", &cmdMaskAttributes},
         {"VELKA_ABOUT", &cmdAbout},
         {"VELKA_POSITION_PROPS", nullptr},
@@ -106,8 +109,8 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_DWG_TO_PG", nullptr},
         {"VELKA_DWG_BACKGROUND", nullptr},
         {"VELKA_DEF_LINES_PROFILE", &defLinesProfileCommand},
-        {"VELKA_ELEMENT_INSPECTIONS", nullptr},
-        {"VELKA_ELEMENT_MEASURES", nullptr},
+        {"VELKA_ELEMENT_INSPECTIONS", &showElementsInspectionsForm},
+        {"VELKA_ELEMENT_MEASURES", &showElementMeasuresForm},
         {"VELKA_TSG_CATALOG", &cmdTsgCatalog},
         {"VELKA_INSERT_TSGV", &cmdInsertTsgv},
         {"VELKA_INSERT_TSGN", &cmdInsertTsgn},
