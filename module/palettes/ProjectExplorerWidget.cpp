@@ -20,10 +20,6 @@ namespace {
 
 const QRegExp kEmptyFilter(QStringLiteral(".+"), Qt::CaseInsensitive, QRegExp::RegExp);
 
-// The count columns of positions_counts in the order of the header.
-const char* const kCountColumns[] = {"dm_count",  "rp_count",  "ts_count",       "tss_count",       "tsg_count",
-                                     "ggs_count", "igs_count", "def_prof_count", "term_prof_count", "contour_count"};
-
 } // namespace
 
 ProjectExplorerWidget::ProjectExplorerWidget(QWidget* parent)
@@ -106,7 +102,7 @@ void ProjectExplorerWidget::appendNodes(QStandardItem* parent, const QVector<Pro
 {
     const ProjectContext& ctx = projectContext();
     const int current[] = {-1, ctx.ObjectID, ctx.SubobjectID, ctx.PositionID};
-    for (const ProjectTreeNode& node : nodes) {
+    appendProjectTreeRows(parent, nodes, [&](const ProjectTreeNode& node) {
         const QString text = node.level == 3 && node.text.isEmpty() ? QStringLiteral(" ") : node.text;
         auto* item = new QStandardItem(text);
         item->setData(node.id, kItemIdRole);
@@ -116,34 +112,22 @@ void ProjectExplorerWidget::appendNodes(QStandardItem* parent, const QVector<Pro
             font.setUnderline(true);
             item->setFont(font);
         }
-        appendNodes(item, node.children, withCounts);
         QList<QStandardItem*> row{item};
         if (withCounts && node.level == 3) {
             for (int count : m_counts.value(node.id))
                 row << makeCountItem(count);
         }
-        parent->appendRow(row);
-    }
+        return row;
+    });
 }
 
 void ProjectExplorerWidget::setupHeader()
 {
-    // The same rows give every position its count cells: one statement
-    // instead of one per position.
-    m_counts.clear();
-    const sql::Result r = sql::exec(projectContext().connection(), QStringLiteral("select * from positions_counts"));
-    if (r.tuplesOk() && r.rows() > 0) {
+    // The same statement gives every position its count cells.
+    PositionCountsTable table = readPositionCountsTable(projectContext().connection());
+    m_counts = std::move(table.counts);
+    if (table.available)
         m_statAvailable = true;
-        QVector<int> columns;
-        for (const char* name : kCountColumns)
-            columns << PQfnumber(r.get(), name);
-        const int idColumn = PQfnumber(r.get(), "position_id");
-        for (int row = 0; idColumn >= 0 && !columns.contains(-1) && row < r.rows(); ++row) {
-            QVector<int>& counts = m_counts[r.toInt(row, idColumn)];
-            for (int column : columns)
-                counts << r.toInt(row, column);
-        }
-    }
     QHeaderView* header = ui->ProjectTreeView->header();
     if (!(m_showStat && m_statAvailable)) {
         header->hide();
