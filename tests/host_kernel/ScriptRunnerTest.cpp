@@ -309,7 +309,7 @@ TEST_F(ScriptRunner, DrivesViewsAndMenusOfPalettesAndDialogs)
     QString failure;
     EXPECT_EQ(run({"@window choose Циклы измерений/listView Цикл 2", "@window click Циклы измерений/CreateBTN",
                    "@window choose Приборы/listView #1", "@window menu Приборы/listView Изменить",
-                   "@dialog edit grid #0,1 новое значение", "@dialog check grid #0 on", "@dialog dclick grid #1,0",
+                   "@dialog edit grid #0,1 новое значение", "@dialog edit grid \"11\" одиннадцать", "@dialog check grid #0 on", "@dialog dclick grid #1,0",
                    "@dialog menu grid Очистить", "@dialog click Ok", "@window select Приборы/listView П-1",
                    "@window click Приборы/CreateBTN",
                    "@window check Циклы измерений/listView Цикл 1 on",
@@ -317,7 +317,7 @@ TEST_F(ScriptRunner, DrivesViewsAndMenusOfPalettesAndDialogs)
                   &failure),
               0)
         << failure.toStdString();
-    EXPECT_EQ(ncutTranscript(), "\ncreate Циклы измерений Цикл 2\ndouble 1,0\ngrid 1 1 [00|новое значение||11]"
+    EXPECT_EQ(ncutTranscript(), "\ncreate Циклы измерений Цикл 2\ndouble 1,0\ngrid 1 1 [00|новое значение||одиннадцать]"
                                 "\ncreate Приборы П-1\nticked Цикл 1 1\nticked Цикл 1 0");
 
     const FailureCase cases[] = {

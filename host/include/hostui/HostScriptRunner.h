@@ -22,7 +22,9 @@
 //                              the cell's editor or activated
 //   @dialog check VIEW ITEM on|off   ticks or unticks a checkable item
 //   @dialog edit VIEW #row,col TEXT  edits the cell through the view's delegate
-//                              (TEXT as "set" gives it to the delegate's editor)
+//                              (TEXT as "set" gives it to the delegate's editor);
+//                              the cell may also be an item's text, in double
+//                              quotes when it holds blanks: edit VIEW "Новый объект" TEXT
 //   @dialog select VIEW ITEM|ITEM...   selects the items as a click on the first
 //                              and Ctrl+clicks on the others (the first current)
 //   @dialog headermenu VIEW ITEM   the context menu of the view's horizontal
