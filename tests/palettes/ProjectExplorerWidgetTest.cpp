@@ -10,6 +10,7 @@
 #include "projects/ContourClass.h"
 #include "NrxDbGate.h"
 #include "nrxdbgate/NcApDocManager.h"
+#include "hostqt/iconlibrary.h"
 #include "nrxhostgate/hostdialogdriver.h"
 
 #include <QAbstractButton>
@@ -670,4 +671,46 @@ TEST_F(ProjectExplorerTest, DrawGeometryOfEveryPositionOfTheScope)
     std::sort(drawn.begin(), drawn.end());
     EXPECT_EQ(drawn, (std::vector<double>{100, 200}));
     ncDocManagerPtr()->closeDocument(doc);
+}
+
+TEST_F(ProjectExplorerTest, ButtonsShowTheLibraryIconsOrTheirTexts)
+{
+    HostIconLibrary* library = loadIconLibrary(QStringLiteral(VELKA_MODULE_DIR "/PE_RESOURCES.dll"));
+    ASSERT_NE(library, nullptr);
+    for (int id : {101, 102, 103, 104, 105, 107, 110})
+        EXPECT_EQ(icon(library, id).size(), QSize(16, 16)) << id;
+    EXPECT_EQ(icon(library, QStringLiteral("VELKA_TREE_COLLAPSE")).size(), QSize(16, 16));
+
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        const char* tip;
+    };
+    const Case cases[] = {{"create_btn", "+", "Создать"},
+                          {"delete_btn", "X", "Удалить"},
+                          {"move_btn", "M", "Переместить в раздел"},
+                          {"moveUp_btn", "UP", "Сдвинуть вверх"},
+                          {"moveDown_btn", "DN", "Сдвинуть вниз"},
+                          {"collapseAll_btn", "C", "Свернуть до подобъектов"},
+                          {"refresh_btn", "R", "Обновить"}};
+    // Without the library the buttons keep their texts.
+    ProjectContext& ctx = projectContext();
+    const QString moduleDir = ctx.ModuleDir;
+    ctx.ModuleDir = QStringLiteral("/nonexistent/");
+    ProjectExplorerWidget bare;
+    ctx.ModuleDir = QStringLiteral(VELKA_MODULE_DIR "/");
+    ProjectExplorerWidget dressed;
+    ctx.ModuleDir = moduleDir;
+    for (const Case& c : cases) {
+        auto* plain = bare.findChild<QToolButton*>(QString::fromLatin1(c.name));
+        auto* withIcon = dressed.findChild<QToolButton*>(QString::fromLatin1(c.name));
+        EXPECT_EQ(plain->text(), QString::fromUtf8(c.text));
+        EXPECT_TRUE(plain->icon().isNull()) << c.name;
+        EXPECT_FALSE(withIcon->icon().isNull()) << c.name;
+        EXPECT_EQ(withIcon->toolTip(), QStringLiteral("<html><head/><body><p>%1</p></body></html>").arg(QString::fromUtf8(c.tip)));
+    }
+    EXPECT_TRUE(bare.findChild<QLineEdit*>(QStringLiteral("filter"))->actions().isEmpty());
+    EXPECT_EQ(dressed.findChild<QLineEdit*>(QStringLiteral("filter"))->actions().size(), 1);
+    EXPECT_EQ(dressed.findChild<QCheckBox*>(QStringLiteral("ShowStatCB"))->text(), "Статистика");
 }
