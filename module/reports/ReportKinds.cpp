@@ -4,6 +4,8 @@
 #include "reports/DeformationExportTemplateClass.h"
 #include "reports/ElementListExportTemplateClass.h"
 #include "reports/InspectionsExportTemplateClass.h"
+#include "reports/TempDiffExportTemplateClass.h"
+#include "reports/TemperaturesExportTemplateClass.h"
 
 #include <QHash>
 #include <QSet>
@@ -14,6 +16,8 @@ std::vector<std::unique_ptr<ExportTemplateClass>> makeReportTemplates()
     kinds.push_back(std::make_unique<ExportTemplateClass>());
     kinds.push_back(std::make_unique<ElementListExportTemplateClass>());
     kinds.push_back(std::make_unique<DeformationExportTemplateClass>());
+    kinds.push_back(std::make_unique<TemperaturesExportTemplateClass>());
+    kinds.push_back(std::make_unique<TempDiffExportTemplateClass>());
     kinds.push_back(std::make_unique<InspectionsExportTemplateClass>());
     return kinds;
 }
