@@ -4,6 +4,7 @@
 #include "reports/DeformationExportTemplateClass.h"
 #include "reports/ElementListExportTemplateClass.h"
 #include "reports/InspectionsExportTemplateClass.h"
+#include "reports/PositionAnalyticExportTemplateClass.h"
 #include "reports/TempDiffExportTemplateClass.h"
 #include "reports/TemperaturesExportTemplateClass.h"
 
@@ -19,6 +20,7 @@ std::vector<std::unique_ptr<ExportTemplateClass>> makeReportTemplates()
     kinds.push_back(std::make_unique<TemperaturesExportTemplateClass>());
     kinds.push_back(std::make_unique<TempDiffExportTemplateClass>());
     kinds.push_back(std::make_unique<InspectionsExportTemplateClass>());
+    kinds.push_back(std::make_unique<PositionAnalyticExportTemplateClass>());
     return kinds;
 }
 
