@@ -22,6 +22,7 @@
 #include "maps/deformation/DeformationLinesForm.h"
 #include "maps/deformation/DeformationMapForm.h"
 #include "maps/deformation/SettlementsMapForm.h"
+#include "maps/temperature/TemperatureProfileCommand.h"
 #include "palettes/ElementListPalette.h"
 #include "palettes/ObjectInspector.h"
 #include "palettes/PaletteRefresh.h"
@@ -82,8 +83,8 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_DEFORMATION_MAP", &deformationMapCommand},
         {"VELKA_TEMPERATURE_MAP", nullptr},
         {"VELKA_TEMP_DIFF_MAP", nullptr},
-        {"VELKA_TEMP_DIFF_PROFILE", nullptr},
-        {"VELKA_TEMPERATURE_PROFILE", nullptr},
+        {"VELKA_TEMP_DIFF_PROFILE", &temperatureDiffProfileCommand},
+        {"VELKA_TEMPERATURE_PROFILE", &temperatureProfileCommand},
         {"VELKA_MAP_LEGEND", &cmdMapLegend},
         {"VELKA_EGE", &cmdEge},
         {"VELKA_OBJECT_INSPECTOR", &ObjectInspectorToggle},
