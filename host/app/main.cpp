@@ -43,7 +43,11 @@ int main(int argc, char** argv)
     const QCommandLineOption render(QStringLiteral("render"),
                                     QStringLiteral("At the end, write the current drawing as a PNG picture FILE."),
                                     QStringLiteral("FILE"));
+    const QCommandLineOption openedUrls(QStringLiteral("opened-urls"),
+                                        QStringLiteral("Append every URL the module opens to FILE."),
+                                        QStringLiteral("FILE"));
     parser.addOption(render);
+    parser.addOption(openedUrls);
     parser.addOption(module);
     parser.addOption(script);
     parser.addOption(list);
@@ -54,5 +58,6 @@ int main(int argc, char** argv)
     options.scriptPath = parser.value(script);
     options.listCommands = parser.isSet(list);
     options.renderPath = parser.value(render);
+    options.openedUrlsPath = parser.value(openedUrls);
     return runHostProgram(options);
 }

@@ -24,6 +24,8 @@
 #include "maps/deformation/SettlementsMapForm.h"
 #include "maps/temperature/TemperatureProfileCommand.h"
 #include "palettes/ElementListPalette.h"
+#include "palettes/ElementMeasuresForm.h"
+#include "palettes/ElementsInspectionsForm.h"
 #include "palettes/ObjectInspector.h"
 #include "palettes/PaletteRefresh.h"
 #include "palettes/ProjectSettingsPalette.h"
@@ -107,8 +109,8 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_DWG_TO_PG", nullptr},
         {"VELKA_DWG_BACKGROUND", nullptr},
         {"VELKA_DEF_LINES_PROFILE", &defLinesProfileCommand},
-        {"VELKA_ELEMENT_INSPECTIONS", nullptr},
-        {"VELKA_ELEMENT_MEASURES", nullptr},
+        {"VELKA_ELEMENT_INSPECTIONS", &showElementsInspectionsForm},
+        {"VELKA_ELEMENT_MEASURES", &showElementMeasuresForm},
         {"VELKA_TSG_CATALOG", &cmdTsgCatalog},
         {"VELKA_INSERT_TSGV", &cmdInsertTsgv},
         {"VELKA_INSERT_TSGN", &cmdInsertTsgn},

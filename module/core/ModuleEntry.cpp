@@ -3,6 +3,7 @@
 #include "core/CommandTable.h"
 #include "core/HostOutput.h"
 #include "core/ModuleSlots.h"
+#include "palettes/KindManagers.h"
 #include "palettes/KindPages.h"
 #include "core/ProjectContext.h"
 #include "core/ReportEnvironmentSetup.h"
@@ -49,6 +50,7 @@ void loadModule(void* appHandle)
     GetDynamicLinker()->registerAppMDIAware(appHandle);
     installReportEnvironment();
     registerKindPalettePages();
+    registerKindManagers();
 
     // Before a project file is read the fields are empty and nothing is tried.
     if (projectContext().connectDatabase())

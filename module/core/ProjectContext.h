@@ -123,7 +123,7 @@ public:
     bool loadPredictions();  // after loadCycles: the labels name the cycles' numbers
     bool loadStates();
     // The cycle ids of CycleOrder from one cycle to the other, both included,
-    // whatever the order of the arguments; see the source for the -1 cases.
+    // whatever the order of the arguments (cycleIdsBetween, core/CycleRange.h).
     QVector<int> cyclesBetween(int first, int last) const;
     void fillCyclesCombo(QComboBox* combo, const QString& separator) const;
     void fillPredictionsCombo(QComboBox* combo, const QString& separator) const;

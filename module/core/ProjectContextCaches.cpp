@@ -1,5 +1,6 @@
 #include "core/ProjectContext.h"
 
+#include "core/CycleRange.h"
 #include "core/HostOutput.h"
 #include "core/Sql.h"
 
@@ -73,21 +74,7 @@ bool ProjectContext::loadStates()
 // CycleOrder between the two, or the one found when the other is unknown.
 QVector<int> ProjectContext::cyclesBetween(int first, int last) const
 {
-    if (first == -1 && last == -1)
-        return {};
-    if (first == -1)
-        return {last};
-    if (last == -1)
-        return {first};
-    const int a = CycleOrder.indexOf(first);
-    const int b = CycleOrder.indexOf(last);
-    if (a < 0 && b < 0)
-        return {};
-    if (a < 0)
-        return {last};
-    if (b < 0)
-        return {first};
-    return CycleOrder.mid(qMin(a, b), qAbs(a - b) + 1);
+    return cycleIdsBetween(CycleOrder, first, last);
 }
 
 void ProjectContext::fillCyclesCombo(QComboBox* combo, const QString& separator) const

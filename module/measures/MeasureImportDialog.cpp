@@ -3,6 +3,7 @@
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "core/YesNoForAll.h"
 #include "measures/CatalogDialogs.h"
 #include "measures/CyclesListForm.h"
 #include "measures/DevicesListForm.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScopedValueRollback>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -34,44 +36,8 @@
 
 namespace {
 
-// Holds off HandleMeasureDataChanged while the dialog writes cells itself.
-class QuietWrites
-{
-public:
-    explicit QuietWrites(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~QuietWrites() { m_flag = m_old; }
-
-private:
-    bool& m_flag;
-    bool m_old;
-};
-
-enum class Answer { Ask, YesToAll, NoToAll };
-
 // Rows written in one round trip.
 constexpr int kImportBatch = 500;
-
-// The overwrite question; false when the row is skipped. A box closed without
-// a button counts as "Нет".
-bool askOverwrite(QWidget* parent, const QString& text, Answer& remembered)
-{
-    if (remembered == Answer::YesToAll)
-        return true;
-    if (remembered == Answer::NoToAll)
-        return false;
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Внимание"), text,
-                    QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll, parent);
-    box.setButtonText(QMessageBox::Yes, QStringLiteral("Да"));
-    box.setButtonText(QMessageBox::YesToAll, QStringLiteral("Да для всех"));
-    box.setButtonText(QMessageBox::No, QStringLiteral("Нет"));
-    box.setButtonText(QMessageBox::NoToAll, QStringLiteral("Нет для всех"));
-    switch (box.exec()) {
-    case QMessageBox::Yes: return true;
-    case QMessageBox::YesToAll: remembered = Answer::YesToAll; return true;
-    case QMessageBox::NoToAll: remembered = Answer::NoToAll; return false;
-    default: return false;
-    }
-}
 
 } // namespace
 
@@ -348,7 +314,7 @@ QList<QStandardItem*> MeasureImportDialog::rowItems(KindMeasure* record) const
 
 void MeasureImportDialog::addMeasureRow(KindMeasure* record)
 {
-    const QuietWrites quiet(m_quiet);
+    const QScopedValueRollback<bool> quiet(m_quiet, true);
     QList<QStandardItem*> items = rowItems(record);
     const bool valid = record->isValid();
     items[ImportColumn]->setCheckState(valid ? Qt::Checked : Qt::Unchecked);
@@ -362,7 +328,7 @@ void MeasureImportDialog::refreshMeasureRow(int row)
     if (row < 0 || row >= m_records.size() || row >= m_preview->rowCount())
         return;
     KindMeasure* record = m_records[row];
-    const QuietWrites quiet(m_quiet);
+    const QScopedValueRollback<bool> quiet(m_quiet, true);
     const QList<QStandardItem*> fresh = rowItems(record);
     for (int col = 0; col < fresh.size(); ++col) {
         QStandardItem* cell = m_preview->item(row, col);
@@ -406,7 +372,7 @@ QString MeasureImportDialog::countersText() const
 void MeasureImportDialog::clearMeasures()
 {
     {
-        const QuietWrites quiet(m_quiet);
+        const QScopedValueRollback<bool> quiet(m_quiet, true);
         m_preview->removeRows(0, m_preview->rowCount());
     }
     setupMeasuresHeader();
@@ -542,7 +508,7 @@ void MeasureImportDialog::importMeasures()
             record->date = record->cycleMidDate();
         toWrite << record;
     }
-    Answer overwrite = Answer::Ask;
+    ForAllAnswer overwrite = ForAllAnswer::Ask;
     int count = 0;
     MeasureImportWriter writer(projectContext().connection());
     // Read inside the run's transaction; rows written earlier in this run are
@@ -592,9 +558,9 @@ void MeasureImportDialog::importMeasures()
         if (existingId == -1) {
             statement = record->insertSql();
         } else {
-            if (overwrite == Answer::Ask)
+            if (overwrite == ForAllAnswer::Ask)
                 flush();
-            if (askOverwrite(this,
+            if (askYesNoForAll(this, QStringLiteral("Внимание"),
                              m_kind.overwriteQuestionStart + record->elementName +
                                  QStringLiteral(" уже содержит измерения для заданного цикла.\n Перезаписать данные измерений? "),
                              overwrite))

@@ -2,6 +2,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -75,6 +76,19 @@ TEST(CadhostProgram, PaletteToggles)
         << run.out.toStdString();
 }
 
+TEST(CadhostProgram, RecordsOpenedUrlsInTheGivenFile)
+{
+    QTemporaryDir dir;
+    const QString listPath = dir.filePath("opened.txt");
+    const ProgramRun run = cadhost({"HK_OPENURL", "HK_OPENURL"}, {"--opened-urls", listPath});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("адрес открыт")) << run.out.toStdString();
+    QFile list(listPath);
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QString url = QUrl::fromLocalFile("/tmp/руководство/index.html").toString();
+    EXPECT_EQ(QString::fromUtf8(list.readAll()), url + "\n" + url + "\n");
+}
+
 TEST(CadhostProgram, ListsTheRegisteredCommands)
 {
     const ProgramRun run = cadhost({}, {"--list-commands"});
@@ -86,6 +100,7 @@ TEST(CadhostProgram, ListsTheRegisteredCommands)
                        "HKTEST\t_HK_PROMPTS\tHK_PROMPTS\t1\n"
                        "HKTEST\t_HK_DIALOG\tHK_DIALOG\t1\n"
                        "HKTEST\t_HK_FILE\tHK_FILE\t1\n"
+                       "HKTEST\t_HK_OPENURL\tHK_OPENURL\t1\n"
                        "HKTEST\t_HK_PALETTE\tHK_PALETTE\t6\n");
 }
 

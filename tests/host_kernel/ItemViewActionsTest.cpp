@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -313,3 +314,33 @@ TEST(ItemViewActions, TheDriverClosesAnUnansweredMenu)
 }
 
 } // namespace
+
+TEST(ItemViewActions, ChooseFindsANestedItemOfATreePopupCombo)
+{
+    QWidget panel;
+    panel.setObjectName("panel");
+    auto* combo = new QComboBox(&panel);
+    combo->setObjectName("part");
+    auto* model = new QStandardItemModel(combo);
+    auto* project = new QStandardItem("Проект");
+    auto* object = new QStandardItem("Объект 1");
+    object->appendRow(new QStandardItem("Поз.1"));
+    object->appendRow(new QStandardItem("Поз.2"));
+    project->appendRow(object);
+    model->appendRow(project);
+    model->appendRow(new QStandardItem("Другой проект"));
+    combo->setModel(model);
+    combo->setView(new QTreeView);
+    QSignalSpy activated(combo, qOverload<int>(&QComboBox::activated));
+
+    QString error;
+    ASSERT_TRUE(choose(&panel, "part", "поз.2", &error)) << error.toStdString();
+    EXPECT_EQ(combo->currentText(), QString("Поз.2"));
+    EXPECT_FALSE(combo->rootModelIndex().isValid());
+    EXPECT_EQ(activated.count(), 1);
+
+    EXPECT_TRUE(choose(&panel, "part", "Другой проект", &error));
+    EXPECT_EQ(combo->currentText(), QString("Другой проект"));
+    EXPECT_FALSE(choose(&panel, "part", "Поз.9", &error));
+    EXPECT_EQ(combo->currentText(), QString("Другой проект"));
+}

@@ -10,6 +10,7 @@ struct HostProgramOptions {
     QString scriptPath;   // --script
     bool listCommands = false; // --list-commands
     QString renderPath;   // --render: the current drawing as a PNG picture at the end
+    QString openedUrlsPath; // --opened-urls: URLs the module asks to open are appended here
 };
 
 // Needs a QApplication. Returns the process exit code.

@@ -9,6 +9,7 @@
 #include "nrxdbgate/NcApDocManager.h"
 #include "hostui/HostModule.h"
 #include "hostui/HostScriptRunner.h"
+#include "hostqt/hostopenurl.h"
 #include "nrxhostgate/edcommandstack.h"
 #include "nrxhostgate/hostoutput.h"
 
@@ -49,6 +50,8 @@ int runHostProgram(const HostProgramOptions& options)
     auto window = std::make_unique<HostMainWindow>();
     const bool scripted = !options.scriptPath.isEmpty();
     const bool interactive = !scripted && !options.listCommands;
+    setHostOpenedUrlsFile(options.openedUrlsPath);
+    setHostOpenUrlRecordOnly(scripted);
 
     QStringList lines;
     if (scripted) {

@@ -20,6 +20,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTreeView>
 
 namespace HostDialogActions {
 
@@ -238,8 +239,43 @@ bool setChecked(QWidget* dialog, const QString& name, bool checked, QString* err
     return true;
 }
 
+// The item of a tree-popup combo with the text, anywhere in its model
+// (exact text first, then ignoring case), in tree order.
+QModelIndex findNestedComboItem(const QAbstractItemModel* model, const QModelIndex& parent, const QString& text,
+                                Qt::CaseSensitivity cs)
+{
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        if (index.data(Qt::DisplayRole).toString().compare(text, cs) == 0)
+            return index;
+        const QModelIndex below = findNestedComboItem(model, index, text, cs);
+        if (below.isValid())
+            return below;
+    }
+    return QModelIndex();
+}
+
+// A combo whose pop-up is a tree: the item becomes current wherever it sits,
+// as the module's own preselection makes it (root moved to its parent, row
+// chosen, root restored).
+bool chooseInTreeCombo(QComboBox* combo, const QString& item, QString* error)
+{
+    QModelIndex found = findNestedComboItem(combo->model(), QModelIndex(), item, Qt::CaseSensitive);
+    if (!found.isValid())
+        found = findNestedComboItem(combo->model(), QModelIndex(), item, Qt::CaseInsensitive);
+    if (!found.isValid())
+        return failWith(error, QStringLiteral("%1 has no item %2").arg(combo->objectName(), item));
+    combo->setRootModelIndex(found.parent());
+    combo->setCurrentIndex(found.row());
+    combo->setRootModelIndex(QModelIndex());
+    emit combo->activated(combo->currentIndex());
+    return true;
+}
+
 bool chooseInCombo(QComboBox* combo, const QString& item, QString* error)
 {
+    if (qobject_cast<QTreeView*>(combo->view()) && !item.startsWith('#'))
+        return chooseInTreeCombo(combo, item, error);
     const int i = comboIndex(combo, item);
     if (i < 0)
         return failWith(error, QStringLiteral("%1 has no item %2").arg(combo->objectName(), item));

@@ -2,6 +2,7 @@
 
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
+#include "core/YesNoForAll.h"
 #include "kinds/dm/DMImportTemplate.h"
 #include "kinds/dm/DMMeasure.h"
 #include "measures/CatalogDialogs.h"
@@ -20,46 +21,12 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QScopedValueRollback>
 #include <QStandardItemModel>
 #include <QTextCodec>
 #include <cmath>
 
 namespace {
-
-// Holds off HandleMeasureDataChanged while the dialog writes cells itself.
-class QuietWrites
-{
-public:
-    explicit QuietWrites(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~QuietWrites() { m_flag = m_old; }
-
-private:
-    bool& m_flag;
-    bool m_old;
-};
-
-enum class Answer { Ask, YesToAll, NoToAll };
-
-// One of the two questions of the import; false when the row is skipped.
-bool askGoOn(QWidget* parent, const QString& text, Answer& remembered)
-{
-    if (remembered == Answer::YesToAll)
-        return true;
-    if (remembered == Answer::NoToAll)
-        return false;
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Внимание"), text,
-                    QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll, parent);
-    box.setButtonText(QMessageBox::Yes, QStringLiteral("Да"));
-    box.setButtonText(QMessageBox::YesToAll, QStringLiteral("Да для всех"));
-    box.setButtonText(QMessageBox::No, QStringLiteral("Нет"));
-    box.setButtonText(QMessageBox::NoToAll, QStringLiteral("Нет для всех"));
-    switch (box.exec()) {
-    case QMessageBox::Yes: return true;
-    case QMessageBox::YesToAll: remembered = Answer::YesToAll; return true;
-    case QMessageBox::NoToAll: remembered = Answer::NoToAll; return false;
-    default: return false;
-    }
-}
 
 QString comboText(const QComboBox* combo, int id)
 {
@@ -351,7 +318,7 @@ void DMImportCmdDialog::parseFile(const QString& fileName)
 
 void DMImportCmdDialog::addMeasureRow(DMMeasure* record)
 {
-    const QuietWrites quiet(m_dataChangedConnected);
+    const QScopedValueRollback<bool> quiet(m_dataChangedConnected, true);
     const bool complete = record->isValid();
     auto* status = new QStandardItem(record->validationMessage(QStringLiteral("\n")));
     status->setCheckable(true);
@@ -394,7 +361,7 @@ void DMImportCmdDialog::refreshRow(int row)
     auto* record = status ? status->data(Qt::UserRole).value<DMMeasure*>() : nullptr;
     if (!record)
         return;
-    const QuietWrites quiet(m_dataChangedConnected);
+    const QScopedValueRollback<bool> quiet(m_dataChangedConnected, true);
     const bool complete = record->isValid();
     const bool hasValue = std::isfinite(record->meas);
     status->setText(complete && !hasValue ? QStringLiteral("Нет данных") : record->validationMessage(QStringLiteral(" ")));
@@ -465,7 +432,7 @@ void DMImportCmdDialog::giveToAll(int column, QComboBox* combo)
     detachProxy();
     m_validator.clearCache();
     {
-        const QuietWrites quiet(m_dataChangedConnected);
+        const QScopedValueRollback<bool> quiet(m_dataChangedConnected, true);
         for (int row = 0; row < m_preview->rowCount(); ++row) {
             QStandardItem* cell = m_preview->item(row, column);
             if (!cell)
@@ -523,7 +490,7 @@ void DMImportCmdDialog::updateSummary()
 void DMImportCmdDialog::clearPreview()
 {
     {
-        const QuietWrites quiet(m_dataChangedConnected);
+        const QScopedValueRollback<bool> quiet(m_dataChangedConnected, true);
         m_preview->removeRows(0, m_preview->rowCount());
     }
     qDeleteAll(m_records);
@@ -560,8 +527,8 @@ void DMImportCmdDialog::ImportBtn_clicked()
 {
     if (!m_preview)
         return;
-    Answer invalidData = Answer::Ask;
-    Answer overwrite = Answer::Ask;
+    ForAllAnswer invalidData = ForAllAnswer::Ask;
+    ForAllAnswer overwrite = ForAllAnswer::Ask;
     int count = 0;
     MeasureImportWriter writer(projectContext().connection());
     for (int row = 0; row < m_preview->rowCount() && row < m_records.size(); ++row) {
@@ -578,7 +545,7 @@ void DMImportCmdDialog::ImportBtn_clicked()
         if (!correct) {
             if (!record->isValid())
                 continue;
-            if (!askGoOn(this,
+            if (!askYesNoForAll(this, QStringLiteral("Внимание"),
                          QStringLiteral("Деформационная марка ") + record->elementName +
                              QStringLiteral(" содержит невалидные данные .\n Импортировать их? "),
                          invalidData))
@@ -588,7 +555,7 @@ void DMImportCmdDialog::ImportBtn_clicked()
         QString statement;
         if (existing == -1) {
             statement = record->insertSql();
-        } else if (askGoOn(this,
+        } else if (askYesNoForAll(this, QStringLiteral("Внимание"),
                            QStringLiteral("Деформационная марка ") + record->elementName +
                                QStringLiteral(" уже содержит измерения для заданного цикла.\n Перезаписать данные измерений? "),
                            overwrite)) {

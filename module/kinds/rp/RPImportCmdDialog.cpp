@@ -2,6 +2,7 @@
 
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
+#include "core/YesNoForAll.h"
 #include "kinds/rp/RPMeasure.h"
 #include "kinds/rp/RPMeasureImport.h"
 #include "measures/CatalogDialogs.h"
@@ -19,35 +20,17 @@
 
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QScopedValueRollback>
 #include <QStandardItemModel>
 #include <cmath>
 
 namespace {
 
-// Holds off HandleMeasureDataChanged while the dialog writes cells itself.
-class QuietWrites
-{
-public:
-    explicit QuietWrites(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~QuietWrites() { m_flag = m_old; }
-
-private:
-    bool& m_flag;
-    bool m_old;
-};
-
 RPMeasureImport::Answer askOverwrite(QWidget* parent, const QString& name)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Внимание"),
-                    QStringLiteral("Репер ") + name +
-                        QStringLiteral(" уже содержит измерения для заданного цикла.\n Перезаписать данные измерений? "),
-                    QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll, parent);
-    box.setButtonText(QMessageBox::Yes, QStringLiteral("Да"));
-    box.setButtonText(QMessageBox::YesToAll, QStringLiteral("Да для всех"));
-    box.setButtonText(QMessageBox::No, QStringLiteral("Нет"));
-    box.setButtonText(QMessageBox::NoToAll, QStringLiteral("Нет для всех"));
-    box.layout()->setSizeConstraint(QLayout::SetFixedSize);
-    switch (box.exec()) {
+    switch (askYesNoAll(parent, QStringLiteral("Внимание"),
+                        QStringLiteral("Репер ") + name +
+                            QStringLiteral(" уже содержит измерения для заданного цикла.\n Перезаписать данные измерений? "))) {
     case QMessageBox::Yes: return RPMeasureImport::Yes;
     case QMessageBox::YesToAll: return RPMeasureImport::YesToAll;
     case QMessageBox::NoToAll: return RPMeasureImport::NoToAll;
@@ -292,7 +275,7 @@ void RPImportCmdDialog::loadFile(const QString& path)
 void RPImportCmdDialog::clearRecords()
 {
     {
-        const QuietWrites quiet(m_quiet);
+        const QScopedValueRollback<bool> quiet(m_quiet, true);
         m_measures->removeRows(0, m_measures->rowCount());
     }
     qDeleteAll(m_records);
@@ -344,7 +327,7 @@ void RPImportCmdDialog::readFile(const QString&, const QStringList& lines)
 
 void RPImportCmdDialog::addMeasureRow(RPMeasure* record)
 {
-    const QuietWrites quiet(m_quiet);
+    const QScopedValueRollback<bool> quiet(m_quiet, true);
     QList<QStandardItem*> cells;
     for (int c = 0; c < 7; ++c)
         cells << new QStandardItem;
@@ -361,7 +344,7 @@ void RPImportCmdDialog::refreshMeasureRow(int row)
 {
     if (row < 0 || row >= m_records.size() || row >= m_measures->rowCount())
         return;
-    const QuietWrites quiet(m_quiet);
+    const QScopedValueRollback<bool> quiet(m_quiet, true);
     QList<QStandardItem*> cells;
     for (int c = 0; c < 7; ++c)
         cells << m_measures->item(row, c);

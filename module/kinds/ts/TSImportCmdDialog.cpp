@@ -2,6 +2,7 @@
 
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
+#include "core/YesNoForAll.h"
 #include "kinds/ts/ButtonDelegate.h"
 #include "kinds/ts/TSDataViewer.h"
 #include "kinds/ts/TSImportTemplate.h"
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QStandardItemModel>
 #include <QTextCodec>
@@ -33,43 +35,8 @@ namespace {
 
 constexpr int kButtonTextRole = Qt::UserRole + 1;
 
-// Holds off HandleMeasureDataChanged while the dialog writes cells itself.
-class QuietWrites
-{
-public:
-    explicit QuietWrites(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~QuietWrites() { m_flag = m_old; }
-
-private:
-    bool& m_flag;
-    bool m_old;
-};
-
-enum class Answer { Ask, YesToAll, NoToAll };
-
 // Rows written in one round trip.
 constexpr int kImportBatch = 500;
-
-// One of the two questions of the import; false when the row is skipped.
-bool askGoOn(QWidget* parent, const QString& text, Answer& remembered)
-{
-    if (remembered == Answer::YesToAll)
-        return true;
-    if (remembered == Answer::NoToAll)
-        return false;
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Внимание"), text,
-                    QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll, parent);
-    box.setButtonText(QMessageBox::Yes, QStringLiteral("Да"));
-    box.setButtonText(QMessageBox::YesToAll, QStringLiteral("Да для всех"));
-    box.setButtonText(QMessageBox::No, QStringLiteral("Нет"));
-    box.setButtonText(QMessageBox::NoToAll, QStringLiteral("Нет для всех"));
-    switch (box.exec()) {
-    case QMessageBox::Yes: return true;
-    case QMessageBox::YesToAll: remembered = Answer::YesToAll; return true;
-    case QMessageBox::NoToAll: remembered = Answer::NoToAll; return false;
-    default: return false;
-    }
-}
 
 QString comboText(const QComboBox* combo, int id)
 {
@@ -399,7 +366,7 @@ void TSImportCmdDialog::readFile(const QString& path)
 
 void TSImportCmdDialog::addMeasureRow(TSMeasure* record)
 {
-    const QuietWrites hold(quiet);
+    const QScopedValueRollback<bool> hold(quiet, true);
     const bool complete = record->isValid();
     auto* status = new QStandardItem(record->validationMessage(QStringLiteral("\n")));
     status->setCheckable(true);
@@ -449,7 +416,7 @@ void TSImportCmdDialog::refreshRow(int row)
     if (!record)
         return;
     {
-        const QuietWrites hold(quiet);
+        const QScopedValueRollback<bool> hold(quiet, true);
         QStandardItem* status = measuresModel->item(row, StatusColumn);
         const bool complete = record->isValid();
         const bool noData = !std::isfinite(record->airTemperature) || record->points.isEmpty();
@@ -508,7 +475,7 @@ void TSImportCmdDialog::giveToAll(int column, QComboBox* combo)
     const double air = ui->EnvTempSpin->value();
     proxyModel->setDynamicSortFilter(false);
     {
-        const QuietWrites hold(quiet);
+        const QScopedValueRollback<bool> hold(quiet, true);
         for (int row = 0; row < measuresModel->rowCount(); ++row) {
             QStandardItem* cell = measuresModel->item(row, column);
             if (!cell)
@@ -585,7 +552,7 @@ void TSImportCmdDialog::PerformersListBTN_clicked()
 void TSImportCmdDialog::clearMeasures()
 {
     {
-        const QuietWrites hold(quiet);
+        const QScopedValueRollback<bool> hold(quiet, true);
         measuresModel->removeRows(0, measuresModel->rowCount());
     }
     qDeleteAll(measures);
@@ -637,8 +604,8 @@ void TSImportCmdDialog::showMeasureData(TSMeasure* record)
 
 void TSImportCmdDialog::ImportBtn_clicked()
 {
-    Answer invalidData = Answer::Ask;
-    Answer overwrite = Answer::Ask;
+    ForAllAnswer invalidData = ForAllAnswer::Ask;
+    ForAllAnswer overwrite = ForAllAnswer::Ask;
     int count = 0;
     PGconn* conn = projectContext().connection();
     MeasureImportWriter writer(conn);
@@ -694,9 +661,9 @@ void TSImportCmdDialog::ImportBtn_clicked()
         if (!status || status->checkState() != Qt::Checked)
             continue;
         if (!(record->validity & ValidData)) {
-            if (invalidData == Answer::Ask)
+            if (invalidData == ForAllAnswer::Ask)
                 flush();
-            if (!askGoOn(this,
+            if (!askYesNoForAll(this, QStringLiteral("Внимание"),
                          QStringLiteral("Термоскважина ") + record->elementName +
                              QStringLiteral(" содержит невалидные данные .\n Импортировать их? "),
                          invalidData))
@@ -711,9 +678,9 @@ void TSImportCmdDialog::ImportBtn_clicked()
             statement = record->insertSql();
         } else {
             record->exists = true;
-            if (overwrite == Answer::Ask)
+            if (overwrite == ForAllAnswer::Ask)
                 flush();
-            if (askGoOn(this,
+            if (askYesNoForAll(this, QStringLiteral("Внимание"),
                         QStringLiteral("Термоскважина ") + record->elementName +
                             QStringLiteral(" уже содержит измерения для заданного цикла.\n Перезаписать данные измерений? "),
                         overwrite))

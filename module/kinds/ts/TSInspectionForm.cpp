@@ -135,6 +135,12 @@ bool TSInspectionForm::readForm()
 
 void TSInspectionForm::onApplyClicked()
 {
+    if (record.elementId == -1) {
+        // The managers' common sheet: they write it for each chosen well themselves.
+        if (readForm())
+            accept();
+        return;
+    }
     const int cycle = ui->CycleCombo->currentData().toInt();
     // The clash test must not move the record's own id.
     TSInspectionRecord probe;

@@ -2,6 +2,7 @@
 // that print, prompt, open dialogs, ask for a file and toggle a palette set.
 
 #include "docbar/hostuipaletteset.h"
+#include "hostqt/hostopenurl.h"
 #include "hostqt/hostqtpalette.h"
 #include "hostqt/qwinwidget.h"
 #include "nrxhostgate/dynlinker.h"
@@ -83,6 +84,12 @@ void file()
     ncutPrintf(L"\nфайл: [%s]", path.toStdWString().c_str());
 }
 
+void openUrl()
+{
+    hostOpenUrl(QUrl::fromLocalFile(QStringLiteral("/tmp/руководство/index.html")));
+    ncutPrintf(L"\nадрес открыт");
+}
+
 void palette()
 {
     if (g_set) {
@@ -115,6 +122,7 @@ extern "C" __attribute__((visibility("default"))) int ncrxEntryPoint(int message
         stack->addCommand(L"HKTEST", L"_HK_PROMPTS", L"HK_PROMPTS", NCRX_CMD_TRANSPARENT, prompts);
         stack->addCommand(L"HKTEST", L"_HK_DIALOG", L"HK_DIALOG", NCRX_CMD_TRANSPARENT, dialog);
         stack->addCommand(L"HKTEST", L"_HK_FILE", L"HK_FILE", NCRX_CMD_TRANSPARENT, file);
+        stack->addCommand(L"HKTEST", L"_HK_OPENURL", L"HK_OPENURL", NCRX_CMD_TRANSPARENT, openUrl);
         stack->addCommand(L"HKTEST", L"_HK_PALETTE", L"HK_PALETTE", NCRX_CMD_USEPICKSET | NCRX_CMD_REDRAW, palette);
         ncutPrintf(L"\nМодуль загружен");
     } else if (message == 2) {

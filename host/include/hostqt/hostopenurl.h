@@ -1,0 +1,21 @@
+#pragma once
+
+// Opens a document or page with the program the desktop associates with it
+// (a finished report, the user manual). Every request is recorded. Under a
+// script or without a display nothing is started: the URL is only recorded
+// and, when an opened-URL file is set (cadhost --opened-urls FILE), appended
+// to that file as one line.
+
+#include <QStringList>
+#include <QUrl>
+
+void hostOpenUrl(const QUrl& url);
+
+// The URLs asked for since the start (or the last clear), in order.
+QStringList hostOpenedUrls();
+void clearHostOpenedUrls();
+
+// The file the URLs are appended to; empty: none.
+void setHostOpenedUrlsFile(const QString& path);
+// True while URLs are recorded only (scripts, tests, the offscreen platform).
+void setHostOpenUrlRecordOnly(bool recordOnly);

@@ -1,0 +1,97 @@
+#include "analytics/AnalyticsState.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QStandardItem>
+
+#include <algorithm>
+
+namespace {
+
+const char* const kLabels[] = {"Р", "ОР I", "ОР II", "H", "НИ", "--"};
+const char* const kNames[] = {"isNormal", "isLimited", "isLimitedII", "isFail", "noMeas", "noAttr"};
+const char* const kElementNames[] = {"Normal", "Limited", "LimitedII", "Fail", "NoMeasures"};
+
+bool isAssessed(int state)
+{
+    return state >= Normal && state <= Fail;
+}
+
+} // namespace
+
+QString stateLabel(int state)
+{
+    return state >= 0 && state <= NoNorms ? QString::fromUtf8(kLabels[state]) : QString();
+}
+
+QMap<int, QString> stateLabels()
+{
+    QMap<int, QString> labels;
+    for (int s = Normal; s <= NoNorms; ++s)
+        labels.insert(s, stateLabel(s));
+    return labels;
+}
+
+QString stateName(int state)
+{
+    return state >= 0 && state <= NoNorms ? QString::fromLatin1(kNames[state]) : QString();
+}
+
+QString stateElementName(int state)
+{
+    return state >= 0 && state <= NoMeasures ? QString::fromLatin1(kElementNames[state]) : QString();
+}
+
+int combinePositionStates(int first, int second)
+{
+    if (first < Normal || first > NoNorms || second < Normal || second > NoMeasures)
+        return NoMeasures;
+    if (isAssessed(first))
+        return isAssessed(second) ? std::max(first, second) : first;
+    return second;  // first is 4 or 5: any second of 0..4 holds
+}
+
+int worstPositionState(std::initializer_list<int> states)
+{
+    // 5 outranks everything, then the severities from the worst down, then 4.
+    for (int rank : {int(NoNorms), int(Fail), int(LimitedII), int(Limited), int(Normal)})
+        for (int s : states)
+            if (s == rank)
+                return rank;
+    return NoMeasures;
+}
+
+void applyStateColors(QStandardItem* item, int state)
+{
+    if (!item)
+        return;
+    switch (state) {
+    case Normal:
+        item->setForeground(QBrush(QColor(0, 255, 0)));
+        break;
+    case Limited:
+        item->setForeground(QBrush(QColor(255, 0, 0)));
+        item->setBackground(QBrush(QColor(250, 250, 150)));
+        break;
+    case LimitedII:
+        item->setForeground(QBrush(QColor(255, 0, 0)));
+        item->setBackground(QBrush(QColor(250, 200, 50)));
+        break;
+    case Fail:
+        item->setForeground(QBrush(QColor(255, 0, 0)));
+        item->setBackground(QBrush(QColor(250, 100, 0)));
+        break;
+    default:
+        break;
+    }
+}
+
+QStandardItem* makeTableItem(const QVariant& display, const QVariant& userValue, Qt::Alignment alignment)
+{
+    auto* item = new QStandardItem;
+    item->setData(display, Qt::DisplayRole);
+    item->setData(userValue, Qt::UserRole);
+    item->setEditable(false);
+    item->setTextAlignment(alignment);
+    return item;
+}

@@ -1,0 +1,72 @@
+#include "analytics/PositionGeometry.h"
+
+#include "nrxdbgate/NcApDocManager.h"
+#include "core/HostOutput.h"
+#include "core/PositionDocuments.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "maps/deformation/DeformationProfile.h"
+#include "maps/deformation/TermalProfile.h"
+#include "projects/ContourClass.h"
+#include "projects/ContourDrawing.h"
+#include "projects/Position.h"
+
+void drawPositionGeometry(int positionId, bool deformationProfiles, bool thermalProfiles, bool contours)
+{
+    if (!ncDocManagerPtr()->curDocument()) {
+        hostPrint(QStringLiteral("Нет активного документа"));
+        return;
+    }
+    const QString layer = currentLayerName();
+    const Position position(positionId);
+    if (contours && position.loaded)
+        for (const ContourClass* contour : position.contours)
+            appendContourToModelSpace(*contour, layer);
+    if (deformationProfiles)
+        for (DeformationProfileClass* profile : position.deformationProfiles)
+            profile->drawPolyline(layer);
+    if (thermalProfiles)
+        for (const TermalProfileClass* profile : position.termalProfiles)
+            profile->drawPolyline(layer);
+}
+
+void positionsOfScope(const ItemData& item, QList<int>& positionIds)
+{
+    const QString id = QString::number(item.id);
+    switch (item.level) {
+    case 3:
+        positionIds.append(item.id);
+        break;
+    case 2:
+        appendPositionIds(QStringLiteral("select position_id, subobject_id from positions left join subobjects using "
+                                         "(subobject_id) where subobject_id = %1")
+                              .arg(id),
+                          positionIds);
+        break;
+    case 1:
+        appendPositionIds(QStringLiteral("select position_id, subobject_id from positions left join subobjects using "
+                                         "(subobject_id) left join objects using (object_id) where object_id = %1")
+                              .arg(id),
+                          positionIds);
+        break;
+    case 0:
+        appendPositionIds(QStringLiteral("select position_id, subobject_id from positions left join subobjects using "
+                                         "(subobject_id) left join objects using (object_id) left join projects using "
+                                         "(project_id) where project_id = %1")
+                              .arg(id),
+                          positionIds);
+        break;
+    default:
+        break;
+    }
+}
+
+void appendPositionIds(const QString& query, QList<int>& positionIds)
+{
+    const sql::Result r = sql::exec(projectContext().connection(), query);
+    if (!r.tuplesOk() || r.rows() == 0)
+        return;
+    positionIds.clear();
+    for (int i = 0; i < r.rows(); ++i)
+        positionIds.append(r.toInt(i, 0));
+}

@@ -1,0 +1,223 @@
+#include "palettes/ElementMeasuresForm.h"
+
+#include "ui_ElementMeasuresForm.h"
+
+#include "core/ProjectContext.h"
+#include "palettes/ElementListProxyFilterModel.h"
+#include "palettes/KindManagers.h"
+#include "palettes/MeasurementCsv.h"
+
+#include "hostqt/qwinwidget.h"
+#include "nrxhostgate/hostfiledialogs.h"
+#include "nrxhostgate/mainwnd.h"
+
+#include <QStandardItemModel>
+
+ElementMeasuresForm::ElementMeasuresForm(QWidget* parent)
+    : ManagerFrameForm(parent), ui(std::make_unique<Ui::ElementMeasuresFormClass>())
+{
+    ui->setupUi(this);
+    setWindowTitle(QStringLiteral("Управление измерениями элементов КВЗ"));
+    setupFrame({ui->ElementTypeCombo, ui->BaseCyclesCombo, ui->CurrentCyclesCombo, ui->PositionCombo, ui->MeasView,
+                ui->CloseBtn});
+    reloadCycleTable();
+    connectFrame();
+    connect(ui->CopyMeasBTN, &QPushButton::clicked, this, &ElementMeasuresForm::copyMeasurements);
+    connect(ui->DeleteMeasBTN, &QPushButton::clicked, this, &ElementMeasuresForm::deleteCycleMeasurements);
+    connect(ui->ExportMeasBTN, &QPushButton::clicked, this, &ElementMeasuresForm::exportMeasurements);
+    connect(ui->MeasView, &QTableView::doubleClicked, this, &ElementMeasuresForm::editMeasurement);
+}
+
+ElementMeasuresForm::~ElementMeasuresForm() = default;
+
+void ElementMeasuresForm::reloadCycleTable()
+{
+    const ManagerKind* kind = managerKind(currentKind());
+    PGconn* conn = projectContext().connection();
+    if (!kind || !conn || PQstatus(conn) != CONNECTION_OK)
+        return;
+    if (!loadElementMeasures(conn, *kind, scopeLevel(), scopeId(), &m_entries))
+        return;
+    m_model->clear();
+    m_model->setHorizontalHeaderLabels(QStringList{QStringLiteral("Имя")} + cycleCaptions());
+    for (const ElementCycleMeasures& entry : m_entries) {
+        QList<QStandardItem*> row;
+        auto* name = new QStandardItem(entry.elementName);
+        name->setData(entry.elementId, Qt::UserRole);
+        prepareCell(name);
+        name->setCheckable(true);
+        name->setCheckState(Qt::Checked);
+        row << name;
+        for (int cycle : shownCycles()) {
+            const auto id = entry.measIds.constFind(cycle);
+            const bool measured = id != entry.measIds.constEnd();
+            auto* cell = new QStandardItem(measured ? entry.dates.value(cycle).toString(QStringLiteral("dd.MM.yyyy"))
+                                                    : QStringLiteral("--"));
+            cell->setData(measured ? id.value() : -1, Qt::UserRole);
+            prepareCell(cell);
+            row << cell;
+        }
+        m_model->appendRow(row);
+    }
+}
+
+QVector<bool> ElementMeasuresForm::takingEntries() const
+{
+    QStringList names;
+    names.reserve(m_entries.size());
+    for (const ElementCycleMeasures& entry : m_entries)
+        names << entry.elementName;
+    return takingPart(names);
+}
+
+void ElementMeasuresForm::copyMeasurements()
+{
+    const ManagerKind* kind = managerKind(currentKind());
+    const kindmanagers::KindManager* manager = kindmanagers::findKind(currentKind());
+    if (!kind || !manager)
+        return;
+    int source = -1, destination = -1;
+    if (!chosenCycle(ui->BaseCyclesCombo, &source) || !chosenCycle(ui->CurrentCyclesCombo, &destination))
+        return;
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Внимание"),
+                         QStringLiteral("Для выделенных элементов будут скопированы измерения \n из цикла %1 в цикл %2")
+                             .arg(cycleNumber(source), cycleNumber(destination)),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    question.setDefaultButton(QMessageBox::NoButton);
+    if (question.exec() != QMessageBox::Yes)
+        return;
+
+    bool yesToAll = false, noToAll = false;
+    QVector<MeasureCopyRequest> requests;
+    const QVector<bool> taking = takingEntries();
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const ElementCycleMeasures& entry = m_entries.at(i);
+        if (!taking.at(i) || !entry.measIds.contains(source))
+            continue;
+        MeasureCopyRequest request{entry.elementName, entry.measIds.value(source), -1};
+        if (entry.measIds.contains(destination)) {
+            bool replace = yesToAll;
+            if (!yesToAll && !noToAll) {
+                const auto answer = askYesNoForAll(this, QStringLiteral("Внимание!"),
+                                                   QStringLiteral("Элемент уже содержит измерения, заменить их ? "));
+                yesToAll = answer == QMessageBox::YesToAll;
+                noToAll = answer == QMessageBox::NoToAll;
+                replace = answer == QMessageBox::Yes || yesToAll;
+            }
+            if (!replace)
+                continue;
+            request.replacedMeasId = entry.measIds.value(destination);
+        }
+        requests << request;
+    }
+    if (requests.isEmpty())
+        return;
+
+    PGconn* conn = projectContext().connection();
+    MeasureLookupSet lookups;
+    lookups.load(kind->elementTable, projectContext().currentPositionId());
+    const MeasureCopyOutcome outcome = ::copyMeasurements(conn, *kind, *manager, lookups, requests, destination);
+    if (!outcome.ok) {
+        QMessageBox::critical(this, QStringLiteral("Ошибка"),
+                              QStringLiteral("Не удалось перенести измерения:\n%1").arg(outcome.error));
+        return;
+    }
+    if (outcome.copied > 0)
+        reloadCycleTable();
+    if (!outcome.notCopied.isEmpty())
+        QMessageBox::warning(this, QStringLiteral("Внимание"),
+                             QStringLiteral("Не удалось перенести измерения элементов:\n%1")
+                                 .arg(outcome.notCopied.join(QStringLiteral(", "))));
+}
+
+void ElementMeasuresForm::deleteCycleMeasurements()
+{
+    const ManagerKind* kind = managerKind(currentKind());
+    if (!kind)
+        return;
+    int cycle = -1;
+    if (!askCycle(QStringLiteral("Укажите цикл измерений"), &cycle))
+        return;
+    if (QMessageBox::question(this, QStringLiteral("Внимание"),
+                              QStringLiteral("Для выделенных элементов будут удалены измерения\n для цикла %1 ")
+                                  .arg(cycleNumber(cycle)),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    QVector<int> ids;
+    const QVector<bool> taking = takingEntries();
+    for (int i = 0; i < m_entries.size(); ++i)
+        if (taking.at(i) && m_entries.at(i).measIds.contains(cycle))
+            ids << m_entries.at(i).measIds.value(cycle);
+    if (deleteMeasurements(projectContext().connection(), *kind, ids))
+        reloadCycleTable();
+}
+
+void ElementMeasuresForm::editMeasurement(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    const QModelIndex source = m_proxy->mapToSource(index);
+    const int measId = source.data(Qt::UserRole).toInt();
+    const kindmanagers::KindManager* manager = kindmanagers::findKind(currentKind());
+    if (source.column() == 0 || measId == -1 || !manager)
+        return;
+    if (manager->editMeasure(this, measId))
+        reloadCycleTable();
+}
+
+void ElementMeasuresForm::exportMeasurements()
+{
+    const kindmanagers::KindManager* manager = kindmanagers::findKind(currentKind());
+    const ManagerKind* kind = managerKind(currentKind());
+    if (!isExportableMeasureKind(currentKind()) || !manager || !kind) {
+        QMessageBox::warning(this, QStringLiteral("Внимание"),
+                             QStringLiteral("Экспорт в данный момент поддерживается только для термометрии (ts), "
+                                            "деформаций (dm), реперов (rp) и гидрогеологии (ggs)."));
+        return;
+    }
+    MeasureLookupSet lookups;
+    lookups.load(kind->elementTable, projectContext().currentPositionId());
+    QVector<MeasureExportRow> rows;
+    const QVector<bool> taking = takingEntries();
+    for (int i = 0; i < m_entries.size(); ++i) {
+        if (!taking.at(i))
+            continue;
+        const ElementCycleMeasures& entry = m_entries.at(i);
+        for (int cycle : shownCycles()) {
+            if (!entry.measIds.contains(cycle))
+                continue;
+            std::unique_ptr<BaseMeasure> record = manager->newMeasure(lookups);
+            if (record->load(entry.measIds.value(cycle)) != 0)
+                continue;
+            rows << MeasureExportRow{entry.elementName, entry.dates.value(cycle), manager->measureValues(*record)};
+        }
+    }
+    if (rows.isEmpty()) {
+        QMessageBox::information(this, QStringLiteral("Информация"), QStringLiteral("Нет данных для экспорта."));
+        return;
+    }
+    const QString path = hostGetSaveFileName(this, QStringLiteral("Сохранить измерения"), QString(),
+                                             QStringLiteral("CSV files (*.csv)"));
+    if (path.isEmpty())
+        return;
+    switch (writeCsvFile(path, measurementCsv(currentKind(), rows))) {
+    case CsvWriteStatus::CannotOpen:
+        QMessageBox::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось открыть файл для записи."));
+        return;
+    case CsvWriteStatus::WriteFailed:
+        QMessageBox::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось записать файл."));
+        return;
+    case CsvWriteStatus::Written:
+        QMessageBox::information(this, QStringLiteral("Успех"), QStringLiteral("Экспорт успешно завершен."));
+        return;
+    }
+}
+
+void showElementMeasuresForm()
+{
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    wrapper.showCentered();
+    auto* form = new ElementMeasuresForm(&wrapper);
+    form->exec();
+    delete form;
+}

@@ -1,0 +1,250 @@
+#include "palettes/ElementsInspectionsForm.h"
+
+#include "ui_ElementsInspectionsForm.h"
+
+#include "core/ProjectContext.h"
+#include "elements/SqlTransaction.h"
+#include "palettes/ElementStates.h"
+#include "palettes/ElementListProxyFilterModel.h"
+#include "palettes/KindManagers.h"
+
+#include "hostqt/qwinwidget.h"
+#include "nrxhostgate/mainwnd.h"
+
+#include <QStandardItemModel>
+
+namespace {
+
+const QString kSheetFailure = QStringLiteral("Не удалось сохранить ведомости обследования:\n%1");
+
+// Whether a sheet was written; a refusal without a message of its own gets the server's.
+bool noteWrite(bool ok, QString& error)
+{
+    if (!ok && error.isEmpty())
+        error = QString::fromUtf8(PQerrorMessage(projectContext().connection())).trimmed();
+    if (!ok && error.isEmpty())
+        error = QStringLiteral("?");
+    return ok;
+}
+
+} // namespace
+
+ElementsInspectionsForm::ElementsInspectionsForm(QWidget* parent)
+    : ManagerFrameForm(parent), ui(std::make_unique<Ui::ElementsInspectionsFormClass>())
+{
+    ui->setupUi(this);
+    setWindowTitle(QStringLiteral("Управление состоянием элементов КВЗ"));
+    m_stateNotes = projectContext().stateNotes();
+    setupFrame({ui->ElementTypeCombo, ui->BaseCyclesCombo, ui->CurrentCyclesCombo, ui->PositionCombo,
+                ui->InspectionsView, ui->CloseBtn});
+    reloadCycleTable();
+    connectFrame();
+    connect(ui->CreateInspectionBTN, &QPushButton::clicked, this, &ElementsInspectionsForm::createSheetsForCycle);
+    connect(ui->CopyInspectionsBTN, &QPushButton::clicked, this, &ElementsInspectionsForm::copySheets);
+    connect(ui->DeleteInspectionsBTN, &QPushButton::clicked, this, &ElementsInspectionsForm::deleteCycleSheets);
+    connect(ui->InspectionsView, &QTableView::doubleClicked, this, &ElementsInspectionsForm::editSheet);
+}
+
+ElementsInspectionsForm::~ElementsInspectionsForm() = default;
+
+void ElementsInspectionsForm::reloadCycleTable()
+{
+    const ManagerKind* kind = managerKind(currentKind());
+    PGconn* conn = projectContext().connection();
+    if (!kind || !conn || PQstatus(conn) != CONNECTION_OK)
+        return;
+    if (!loadElementSheets(conn, *kind, scopeLevel(), scopeId(), &m_entries))
+        return;
+    m_model->clear();
+    m_model->setHorizontalHeaderLabels(QStringList{QStringLiteral("Имя"), QStringLiteral("Тек.состояние")} +
+                                       cycleCaptions());
+    for (const ElementCycleSheets& entry : m_entries) {
+        QList<QStandardItem*> row;
+        auto* name = new QStandardItem(entry.elementName);
+        name->setData(entry.elementId, Qt::UserRole);
+        prepareCell(name);
+        name->setCheckable(true);
+        name->setCheckState(Qt::Checked);
+        auto* state = new QStandardItem(stateNote(entry.stateId));
+        state->setData(entry.stateId, Qt::UserRole);
+        prepareCell(state);
+        row << name << state;
+        for (int cycle : shownCycles()) {
+            const auto id = entry.sheetIds.constFind(cycle);
+            const bool found = id != entry.sheetIds.constEnd();
+            auto* cell = new QStandardItem(found ? stateNote(entry.sheetStates.value(cycle)) : QStringLiteral("--"));
+            cell->setData(found ? id.value() : -1, Qt::UserRole);
+            prepareCell(cell);
+            row << cell;
+        }
+        m_model->appendRow(row);
+    }
+}
+
+QVector<bool> ElementsInspectionsForm::takingEntries() const
+{
+    QStringList names;
+    names.reserve(m_entries.size());
+    for (const ElementCycleSheets& entry : m_entries)
+        names << entry.elementName;
+    return takingPart(names);
+}
+
+bool ElementsInspectionsForm::finishSheets(SqlTransaction& transaction, bool written, const QString& error)
+{
+    QString failure = error;
+    if (failure.isEmpty() && written) {
+        if (!recomputeKindStates(projectContext().connection(), *managerKind(currentKind()), &failure) ||
+            !transaction.commit()) {
+            if (failure.isEmpty())
+                failure = QString::fromUtf8(PQerrorMessage(projectContext().connection())).trimmed();
+        }
+    }
+    if (!failure.isEmpty()) {
+        transaction.rollback();
+        QMessageBox::critical(this, QStringLiteral("Ошибка"), kSheetFailure.arg(failure));
+        reloadCycleTable();
+        return false;
+    }
+    if (written)
+        reloadCycleTable();
+    return true;
+}
+
+void ElementsInspectionsForm::createSheetsForCycle()
+{
+    const ManagerKind* kind = managerKind(currentKind());
+    const kindmanagers::KindManager* manager = kindmanagers::findKind(currentKind());
+    if (!kind || !manager)
+        return;
+    std::unique_ptr<kindmanagers::ManagedSheetDialog> dialog = manager->newSheetDialog(this);
+    dialog->prepareTemplate(projectContext().defaultStateId());
+    if (dialog->dialog()->exec() != QDialog::Accepted)
+        return;
+    kindmanagers::ManagedSheet& sheet = dialog->sheet();
+    const int cycle = sheet.base().cycleId;
+
+    SqlTransaction transaction(projectContext().connection());
+    bool yesToAll = false, noToAll = false, written = false;
+    QString error;
+    for (int row = 0; row < m_model->rowCount() && error.isEmpty(); ++row) {
+        const QStandardItem* item = m_model->item(row, 0);
+        if (item->checkState() != Qt::Checked)
+            continue;
+        const int elementId = item->data(Qt::UserRole).toInt();
+        if (elementId == -1)
+            continue;  // no sheet ever belongs to the placeholder element
+        sheet.base().elementId = elementId;
+        sheet.loadElementName(elementId);
+        if (!sheet.findForCycle(cycle)) {
+            written = noteWrite(sheet.insert(&error), error) || written;
+            continue;
+        }
+        bool replace = yesToAll;
+        if (!yesToAll && !noToAll) {
+            const auto answer = askYesNoForAll(
+                this, QStringLiteral("Внимание!"),
+                kind->replaceSheetQuestion.arg(sheet.base().elementName, sheet.base().cycleCaption()));
+            yesToAll = answer == QMessageBox::YesToAll;
+            noToAll = answer == QMessageBox::NoToAll;
+            replace = answer == QMessageBox::Yes || yesToAll;
+        }
+        if (replace)
+            written = noteWrite(sheet.update(&error), error) || written;
+    }
+    dialog.reset();
+    finishSheets(transaction, written, error);
+}
+
+void ElementsInspectionsForm::copySheets()
+{
+    const kindmanagers::KindManager* manager = kindmanagers::findKind(currentKind());
+    if (!manager)
+        return;
+    int source = -1, destination = -1;
+    if (!chosenCycle(ui->BaseCyclesCombo, &source) || !chosenCycle(ui->CurrentCyclesCombo, &destination))
+        return;
+    if (QMessageBox::question(this, QStringLiteral("Внимание"),
+                              QStringLiteral("Для выделенных элементов будут скопированы ведомости обследования\n"
+                                             " из цикла %1 в цикл %2")
+                                  .arg(cycleNumber(source), cycleNumber(destination)),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    SqlTransaction transaction(projectContext().connection());
+    bool written = false;
+    QString error;
+    const QVector<bool> taking = takingEntries();
+    for (int i = 0; i < m_entries.size() && error.isEmpty(); ++i) {
+        const ElementCycleSheets& entry = m_entries.at(i);
+        if (!taking.at(i) || !entry.sheetIds.contains(source) || entry.sheetIds.contains(destination))
+            continue;
+        std::unique_ptr<kindmanagers::ManagedSheet> sheet = manager->newSheet();
+        if (!sheet->load(entry.sheetIds.value(source)))
+            continue;
+        sheet->base().cycleId = destination;
+        written = noteWrite(sheet->insert(&error), error) || written;
+    }
+    finishSheets(transaction, written, error);
+}
+
+void ElementsInspectionsForm::deleteCycleSheets()
+{
+    const kindmanagers::KindManager* manager = kindmanagers::findKind(currentKind());
+    if (!manager)
+        return;
+    int cycle = -1;
+    if (!askCycle(QStringLiteral("Укажите цикл обследования"), &cycle))
+        return;
+    if (QMessageBox::question(this, QStringLiteral("Внимание"),
+                              QStringLiteral("Для выделенных элементов будут удалены ведомости обследования\n"
+                                             " для цикла %1 ")
+                                  .arg(cycleNumber(cycle)),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    SqlTransaction transaction(projectContext().connection());
+    bool written = false;
+    QString error;
+    const QVector<bool> taking = takingEntries();
+    for (int i = 0; i < m_entries.size() && error.isEmpty(); ++i) {
+        const ElementCycleSheets& entry = m_entries.at(i);
+        if (!taking.at(i) || !entry.sheetIds.contains(cycle))
+            continue;
+        std::unique_ptr<kindmanagers::ManagedSheet> sheet = manager->newSheet();
+        if (!sheet->load(entry.sheetIds.value(cycle)))
+            continue;
+        written = noteWrite(sheet->remove(&error), error) || written;
+    }
+    finishSheets(transaction, written, error);
+}
+
+void ElementsInspectionsForm::editSheet(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    const QModelIndex source = m_proxy->mapToSource(index);
+    const int sheetId = source.data(Qt::UserRole).toInt();
+    const ManagerKind* kind = managerKind(currentKind());
+    const kindmanagers::KindManager* manager = kindmanagers::findKind(currentKind());
+    if (source.column() < 2 || sheetId == -1 || !kind || !manager)
+        return;
+    std::unique_ptr<kindmanagers::ManagedSheetDialog> dialog = manager->newSheetDialog(this);
+    dialog->loadInspection(sheetId);
+    if (dialog->dialog()->exec() != QDialog::Accepted)
+        return;
+    const ProjectContext& ctx = projectContext();
+    kindmanagers::ManagedSheet& sheet = dialog->sheet();
+    const QString state = recomputeElementState(ctx.connection(), *kind, sheet.base().elementId, ctx.defaultStateId());
+    m_model->itemFromIndex(source)->setText(stateNote(sheet.stateId()));
+    QStandardItem* current = m_model->item(source.row(), 1);
+    current->setText(stateNote(state));
+    current->setData(state, Qt::UserRole);
+}
+
+void showElementsInspectionsForm()
+{
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    wrapper.showCentered();
+    auto* form = new ElementsInspectionsForm(&wrapper);
+    form->exec();
+    delete form;
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QDialog>
+#include <QMap>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class ElementListProxyFilterModel;
+class QAction;
+class QComboBox;
+class QPushButton;
+class QStandardItemModel;
+class QTableView;
+class QTreeView;
+
+// The widgets of a manager's form, by their object names.
+struct ManagerFrameWidgets
+{
+    QComboBox* ElementTypeCombo;
+    QComboBox* BaseCyclesCombo;
+    QComboBox* CurrentCyclesCombo;
+    QComboBox* PositionCombo;
+    QTableView* view;
+    QPushButton* CloseBtn;
+};
+
+// The frame the measurement and inspection managers share: the kind
+// selector, the scope tree, the cycle range, the element table with its check
+// boxes and their menu, and the rule of which entries take part.
+class ManagerFrameForm : public QDialog
+{
+    Q_OBJECT
+public:
+    ~ManagerFrameForm() override;
+
+    QString currentKind() const { return m_kind; }
+    int scopeLevel() const { return m_scopeLevel; }
+    int scopeId() const { return m_scopeId; }
+    const QVector<int>& shownCycles() const { return m_shownCycles; }
+    QStandardItemModel* tableModel() const { return m_model; }
+    QStandardItemModel* positionModel() const { return m_positionModel; }
+
+    void checkAll();
+    void uncheckAll();
+    void invertChecks();
+    virtual void reloadCycleTable() = 0;
+
+protected:
+    explicit ManagerFrameForm(QWidget* parent);
+    // Builds the table, the cycle range, the kinds and the tree; the derived
+    // form then reloads its table and connects its own buttons.
+    void setupFrame(const ManagerFrameWidgets& widgets);
+    void connectFrame();
+
+    void onScopeChanged();
+    void onKindChanged();
+    void onCycleRangeChanged();
+    void showTableMenu(const QPoint& pos);
+
+    // Per entry name: whether it takes part (exactly one row carries the
+    // name, and that row is checked).
+    QVector<bool> takingPart(const QStringList& entryNames) const;
+    // "Цикл <number>", "Цикл ?" for a cycle the copy lacks.
+    QString cycleCaption(int cycleId) const;
+    QString cycleNumber(int cycleId) const;
+    // The cycle of the combo's current item; false, after the warning, without one.
+    bool chosenCycle(QComboBox* combo, int* cycleId);
+    // The cycle dialog with that title; false when rejected or without a cycle.
+    bool askCycle(const QString& title, int* cycleId);
+    // The table's header captions after the leading fixed ones.
+    QStringList cycleCaptions() const;
+    void prepareCell(class QStandardItem* item) const;
+
+    ManagerFrameWidgets w{};
+    QStandardItemModel* m_model = nullptr;
+    ElementListProxyFilterModel* m_proxy = nullptr;
+
+private:
+    void loadCycleRange();
+    void fillKindSelector();
+    void loadPositionTree();
+
+    QString m_kind;
+    int m_scopeLevel = 3;
+    int m_scopeId = -1;
+    QMap<int, QStringList> m_cycles;
+    QVector<int> m_cycleOrder;
+    QVector<int> m_shownCycles;
+    QStandardItemModel* m_positionModel = nullptr;
+    QTreeView* m_positionView = nullptr;
+    QAction* m_checkAll = nullptr;
+    QAction* m_uncheckAll = nullptr;
+    QAction* m_invert = nullptr;
+};
+
+// A question with "Да", "Да для всех", "Нет" and "Нет для всех"; the button pressed.
+QMessageBox::StandardButton askYesNoForAll(QWidget* parent, const QString& title, const QString& text);

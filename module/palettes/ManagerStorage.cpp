@@ -1,0 +1,167 @@
+#include "palettes/ManagerStorage.h"
+
+#include "core/Sql.h"
+#include "elements/SqlTransaction.h"
+#include "palettes/KindManagers.h"
+
+#include <QHash>
+
+namespace {
+
+QString scopedElements(const QString& columns, const ManagerKind& kind, int level, int id)
+{
+    return QStringLiteral("select %1 from %2 left join positions using (position_id) left join subobjects using "
+                          "(subobject_id) left join objects using (object_id) left join projects using (project_id) %3")
+        .arg(columns, kind.elementTable, managerScopeCondition(level, id));
+}
+
+} // namespace
+
+QString managerScopeCondition(int level, int id)
+{
+    if (id == -1)
+        return QString();
+    static const char* const columns[] = {"project_id", "object_id", "subobject_id", "position_id"};
+    const int clamped = qBound(0, level, 3);
+    return QStringLiteral(" where %1=%2 ").arg(QLatin1String(columns[clamped])).arg(id);
+}
+
+bool loadElementMeasures(PGconn* conn, const ManagerKind& kind, int level, int id,
+                         QVector<ElementCycleMeasures>* entries)
+{
+    const sql::Result elements = sql::exec(
+        conn, scopedElements(QStringLiteral("element_id, element_name"), kind, level, id) +
+                  QStringLiteral("order by element_name;"));
+    if (!elements.tuplesOk())
+        return false;
+    QVector<ElementCycleMeasures> loaded(elements.rows());
+    QHash<int, int> rowOf;
+    for (int r = 0; r < elements.rows(); ++r) {
+        loaded[r].elementId = elements.toInt(r, 0);
+        loaded[r].elementName = elements.text(r, 1);
+        rowOf.insert(loaded[r].elementId, r);
+    }
+    const sql::Result meas = sql::exec(
+        conn, QStringLiteral("select element_id, cycle_id, TO_CHAR(date::date, 'yyyy-mm-dd') as date, %1 from %2 "
+                             "where element_id in (%3) order by %1")
+                  .arg(kind.measIdColumn, kind.measTable, scopedElements(QStringLiteral("element_id"), kind, level, id)));
+    for (int r = 0; meas.tuplesOk() && r < meas.rows(); ++r) {
+        const auto it = rowOf.constFind(meas.toInt(r, 0));
+        if (it == rowOf.constEnd())
+            continue;
+        ElementCycleMeasures& entry = loaded[it.value()];
+        const int cycle = meas.toInt(r, 1);
+        entry.measIds.insert(cycle, meas.toInt(r, 3));
+        entry.dates.insert(cycle, QDate::fromString(meas.text(r, 2), QStringLiteral("yyyy-MM-dd")));
+    }
+    *entries = loaded;
+    return true;
+}
+
+bool loadElementSheets(PGconn* conn, const ManagerKind& kind, int level, int id, QVector<ElementCycleSheets>* entries)
+{
+    const sql::Result elements = sql::exec(
+        conn, scopedElements(QStringLiteral("element_id, element_name, state_id"), kind, level, id) +
+                  QStringLiteral("order by element_name;"));
+    if (!elements.tuplesOk())
+        return false;
+    QVector<ElementCycleSheets> loaded(elements.rows());
+    QHash<int, int> rowOf;
+    for (int r = 0; r < elements.rows(); ++r) {
+        loaded[r].elementId = elements.toInt(r, 0);
+        loaded[r].elementName = elements.text(r, 1);
+        loaded[r].stateId = elements.text(r, 2);
+        rowOf.insert(loaded[r].elementId, r);
+    }
+    // Of two sheets in one cycle the lowest id is the one the records find.
+    const sql::Result sheets = sql::exec(
+        conn, QStringLiteral("select element_id, cycle_id, state_id, inspect_id from %1 where element_id in (%2) "
+                             "order by inspect_id desc")
+                  .arg(kind.inspectionTable, scopedElements(QStringLiteral("element_id"), kind, level, id)));
+    for (int r = 0; sheets.tuplesOk() && r < sheets.rows(); ++r) {
+        const auto it = rowOf.constFind(sheets.toInt(r, 0));
+        if (it == rowOf.constEnd())
+            continue;
+        ElementCycleSheets& entry = loaded[it.value()];
+        const int cycle = sheets.toInt(r, 1);
+        entry.sheetStates.insert(cycle, sheets.text(r, 2));
+        entry.sheetIds.insert(cycle, sheets.toInt(r, 3));
+    }
+    *entries = loaded;
+    return true;
+}
+
+bool deleteMeasurements(PGconn* conn, const ManagerKind& kind, const QVector<int>& measIds, QString* error)
+{
+    if (measIds.isEmpty())
+        return false;
+    QStringList ids;
+    ids.reserve(measIds.size());
+    for (int id : measIds)
+        ids << QString::number(id);
+    const sql::Result r = sql::exec(conn, QStringLiteral("delete from %1 where %2 in (%3)")
+                                              .arg(kind.measTable, kind.measIdColumn, ids.join(QLatin1Char(','))));
+    if (!r.commandOk() && error)
+        *error = r.error();
+    return r.commandOk();
+}
+
+MeasureCopy copyMeasurement(PGconn* conn, const kindmanagers::KindManager& manager, const MeasureLookupSet& lookups,
+                            int measId, int cycleId, QString* error)
+{
+    std::unique_ptr<BaseMeasure> record = manager.newMeasure(lookups);
+    if (record->load(measId) != 0 || record->setCycleById(cycleId) != 0)
+        return MeasureCopy::NotCopied;
+    const QString statement = record->insertSql();
+    if (statement.isEmpty())
+        return MeasureCopy::NotCopied;
+    const sql::Result r = sql::exec(conn, statement);
+    if (!r.ok()) {
+        if (error)
+            *error = r.error();
+        return MeasureCopy::Failed;
+    }
+    return MeasureCopy::Written;
+}
+
+MeasureCopyOutcome copyMeasurements(PGconn* conn, const ManagerKind& kind, const kindmanagers::KindManager& manager,
+                                    const MeasureLookupSet& lookups, const QVector<MeasureCopyRequest>& requests,
+                                    int cycleId)
+{
+    MeasureCopyOutcome outcome;
+    SqlTransaction transaction(conn);
+    if (!transaction.isOpen()) {
+        outcome.ok = false;
+        outcome.error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        return outcome;
+    }
+    QVector<int> replaced;
+    for (const MeasureCopyRequest& request : requests) {
+        QString error;
+        switch (copyMeasurement(conn, manager, lookups, request.sourceMeasId, cycleId, &error)) {
+        case MeasureCopy::Written:
+            ++outcome.copied;
+            if (request.replacedMeasId != -1)
+                replaced << request.replacedMeasId;
+            break;
+        case MeasureCopy::NotCopied:
+            outcome.notCopied << request.elementName;
+            break;
+        case MeasureCopy::Failed:
+            outcome.ok = false;
+            outcome.error = error;
+            outcome.copied = 0;
+            return outcome;
+        }
+    }
+    QString error;
+    if (!replaced.isEmpty() && !deleteMeasurements(conn, kind, replaced, &error)) {
+        outcome = MeasureCopyOutcome{false, error, 0, {}};
+        return outcome;
+    }
+    if (!transaction.commit()) {
+        outcome = MeasureCopyOutcome{false, QString::fromUtf8(PQerrorMessage(conn)).trimmed(), 0, {}};
+        return outcome;
+    }
+    return outcome;
+}

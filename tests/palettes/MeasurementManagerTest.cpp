@@ -1,0 +1,283 @@
+#include "ManagersFixture.h"
+
+#include "palettes/ElementMeasuresForm.h"
+#include "palettes/KindManagers.h"
+#include "palettes/MeasurementCsv.h"
+
+#include "nrxhostgate/hostdialogdriver.h"
+#include "nrxhostgate/hostfiledialogs.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+class MeasurementManagerTest : public ManagersDbTest
+{
+protected:
+    std::unique_ptr<ElementMeasuresForm> openForm()
+    {
+        return std::make_unique<ElementMeasuresForm>();
+    }
+    QStringList measRows(const QString& where = QStringLiteral("true"))
+    {
+        return db().rows(QStringLiteral("select element_id, cycle_id, date, meas, device_id, performer_id from dm_meas "
+                                        "where %1 order by element_id, cycle_id, meas_dm_id")
+                             .arg(where));
+    }
+};
+
+TEST_F(MeasurementManagerTest, ShownCyclesFollowTheProjectCyclesAndTheCombos)
+{
+    const struct { int base, current; QStringList headers; } cases[] = {
+        {1, 2, {"Имя", "Цикл 1", "Цикл 2"}},
+        {2, 1, {"Имя", "Цикл 1", "Цикл 2"}},
+        {1, 1, {"Имя", "Цикл 1"}},
+        {-1, 2, {"Имя", "Цикл 2"}},
+        {-1, 77, {"Имя", "Цикл ?"}},
+        {-1, -1, {"Имя"}},
+    };
+    for (const auto& c : cases) {
+        projectContext().BaseCycleID = c.base;
+        projectContext().CurrentCycleID = c.current;
+        auto form = openForm();
+        EXPECT_EQ(headers(form->tableModel()), c.headers) << c.base << " " << c.current;
+    }
+
+    projectContext().BaseCycleID = 1;
+    projectContext().CurrentCycleID = 2;
+    auto form = openForm();
+    EXPECT_EQ(tableRows(form->tableModel()),
+              (QStringList{"ДМ10|05.03.2023|--", "ДМ2|02.03.2023|03.09.2023"}));
+    EXPECT_EQ(form->tableModel()->item(1, 2)->data(Qt::UserRole).toInt(), 1003);
+    EXPECT_EQ(form->tableModel()->item(0, 2)->data(Qt::UserRole).toInt(), -1);
+    EXPECT_EQ(form->tableModel()->item(0, 0)->checkState(), Qt::Checked);
+    // The source later than the destination: the columns still run from the earlier cycle.
+    auto* base = form->findChild<QComboBox*>(QStringLiteral("BaseCyclesCombo"));
+    auto* current = form->findChild<QComboBox*>(QStringLiteral("CurrentCyclesCombo"));
+    current->setCurrentIndex(current->findData(1));
+    EXPECT_EQ(headers(form->tableModel()), (QStringList{"Имя", "Цикл 1"}));
+    base->setCurrentIndex(base->findData(2));
+    EXPECT_EQ(headers(form->tableModel()), (QStringList{"Имя", "Цикл 1", "Цикл 2"}));
+    // "Все" lists the marks of every position.
+    auto* scope = form->findChild<QComboBox*>(QStringLiteral("PositionCombo"));
+    EXPECT_EQ(scope->currentText(), QStringLiteral("Поз.1"));
+    scope->setCurrentIndex(0);
+    EXPECT_EQ(form->tableModel()->rowCount(), 3);
+}
+
+TEST_F(MeasurementManagerTest, CopyWritesTheCopiesAndDeletesOnlyReplacedMeasurements)
+{
+    auto form = openForm();
+    answerBox(QMessageBox::Yes);
+    answerBox(QMessageBox::Yes);
+    form->copyMeasurements();
+    EXPECT_EQ(boxes, (QStringList{"Внимание|Для выделенных элементов будут скопированы измерения \n из цикла 1 в цикл 2",
+                                  "Внимание!|Элемент уже содержит измерения, заменить их ? "}));
+    EXPECT_EQ(measRows(QStringLiteral("cycle_id = 2")),
+              (QStringList{"11|2|2023-09-02|101.4|1|1", "11|2|2023-03-02|101.5|1|1", "12|2|2023-03-05|102.25|1|1"}));
+    EXPECT_EQ(db().scalar("select count(*) from dm_meas where meas_dm_id = 1003"), QStringLiteral("0"));
+    EXPECT_EQ(tableRows(form->tableModel()), (QStringList{"ДМ10|05.03.2023|05.03.2023", "ДМ2|02.03.2023|02.03.2023"}));
+}
+
+TEST_F(MeasurementManagerTest, AReplacementThatCannotBeWrittenKeepsTheDestination)
+{
+    db().exec("update dm_meas set performer_id = null where meas_dm_id = 1001");
+    auto form = openForm();
+    answerBox(QMessageBox::Yes);
+    answerBox(QMessageBox::YesToAll);
+    answerBox(QMessageBox::Ok);
+    form->copyMeasurements();
+    EXPECT_EQ(boxes.value(2), QStringLiteral("Внимание|Не удалось перенести измерения элементов:\nДМ2"));
+    EXPECT_EQ(measRows(QStringLiteral("cycle_id = 2")),
+              (QStringList{"11|2|2023-09-02|101.4|1|1", "11|2|2023-09-03|101.45|1|1", "12|2|2023-03-05|102.25|1|1"}));
+}
+
+TEST_F(MeasurementManagerTest, DuplicateNamesAndUncheckedRowsNeverTakePart)
+{
+    db().exec("insert into dm_elements (element_id, type_id, element_name, state_id, position_id, x, y) "
+              " overriding system value values (14, 'dm', 'ДМ2', 'exist', 1, 0, 0);"
+              "insert into dm_meas (element_id, cycle_id, device_id, date, meas, performer_id) "
+              " values (14, 1, 1, '2023-03-04', 7, 1)");
+    auto form = openForm();
+    ASSERT_EQ(form->tableModel()->rowCount(), 3);
+    form->tableModel()->item(0, 0)->setCheckState(Qt::Unchecked);  // ДМ10
+    const QStringList before = measRows();
+    answerBox(QMessageBox::Yes);
+    form->copyMeasurements();
+    answerCycleDialog(1);
+    answerBox(QMessageBox::Yes);
+    form->deleteCycleMeasurements();
+    EXPECT_EQ(measRows(), before);
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+
+    // The menu's actions: all checked, then inverted.
+    form->checkAll();
+    form->invertChecks();
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(form->tableModel()->item(row, 0)->checkState(), Qt::Unchecked);
+}
+
+TEST_F(MeasurementManagerTest, DeleteForACycleRemovesTheCheckedMeasurementsOfThatCycle)
+{
+    db().exec("insert into dm_meas (element_id, cycle_id, device_id, date, meas, performer_id) "
+              " values (13, 1, 1, '2023-03-04', 7, 1)");
+    auto form = openForm();
+    answerCycleDialog(1);
+    answerBox(QMessageBox::Yes);
+    form->deleteCycleMeasurements();
+    EXPECT_EQ(boxes, (QStringList{"Укажите цикл измерений",
+                                  "Внимание|Для выделенных элементов будут удалены измерения\n для цикла 1 "}));
+    // ДМ1a stands in the other position: outside the scope.
+    EXPECT_EQ(measRows(QStringLiteral("cycle_id = 1")), QStringList{"13|1|2023-03-04|7|1|1"});
+    EXPECT_EQ(measRows(QStringLiteral("cycle_id = 2")).size(), 2);
+    EXPECT_EQ(tableRows(form->tableModel()), (QStringList{"ДМ10|--|--", "ДМ2|--|03.09.2023"}));
+}
+
+TEST_F(MeasurementManagerTest, WithoutAChosenCycleNothingIsCopied)
+{
+    projectContext().BaseCycleID = 77;
+    auto form = openForm();
+    const QStringList before = measRows();
+    answerBox(QMessageBox::Ok);
+    form->copyMeasurements();
+    EXPECT_EQ(boxes, QStringList{"Внимание|Не выбран цикл измерений"});
+    EXPECT_EQ(measRows(), before);
+}
+
+TEST_F(MeasurementManagerTest, KindsDispatchThroughTheirRegistration)
+{
+    db().exec("insert into tss_elements (element_id, type_id, element_name, state_id, position_id, x, y) "
+              " overriding system value values (51, 'tss', 'СТ1', 'exist', 1, 0, 0);"
+              "insert into tss_meas (meas_id, element_id, cycle_id, device_id, date, meas_density, meas_heigth, "
+              " performer_id) overriding system value values (3001, 51, 1, 1, '2023-03-04', 0.3, 0.5, 1)");
+    QVector<int> edited;
+    kindmanagers::KindManager fake;
+    fake.editMeasure = [&edited](QWidget*, int measId) {
+        edited << measId;
+        return true;
+    };
+    kindmanagers::registerKind(QStringLiteral("tss"), fake);
+    kindmanagers::unregisterKind(QStringLiteral("rp"));
+
+    auto form = openForm();
+    auto* kinds = form->findChild<QComboBox*>(QStringLiteral("ElementTypeCombo"));
+    QStringList texts;
+    for (int i = 0; i < kinds->count(); ++i)
+        texts << kinds->itemText(i);
+    EXPECT_EQ(texts, (QStringList{"Деформационные марки", "Термометрические скважины", "Точки снегомерной съемки",
+                                  "Гидрогеологические скважины", "Термостабилизационные элементы"}));
+    kinds->setCurrentIndex(kinds->findData(QStringLiteral("tss")));
+    ASSERT_EQ(tableRows(form->tableModel()), QStringList{"СТ1|04.03.2023|--"});
+
+    auto* view = form->findChild<QTableView*>(QStringLiteral("MeasView"));
+    for (int column : {0, 1, 2})
+        emit view->doubleClicked(view->model()->index(0, column));
+    EXPECT_EQ(edited, QVector<int>{3001});
+
+    // No export layout for snow-survey points.
+    answerBox(QMessageBox::Ok);
+    form->exportMeasurements();
+    EXPECT_EQ(boxes, QStringList{"Внимание|Экспорт в данный момент поддерживается только для термометрии (ts), "
+                                 "деформаций (dm), реперов (rp) и гидрогеологии (ggs)."});
+}
+
+TEST_F(MeasurementManagerTest, ExportWritesTheCheckedMeasurementsOfTheShownCycles)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("meas.csv"));
+    db().exec("insert into dm_meas (element_id, cycle_id, device_id, date, meas, performer_id) "
+              " values (13, 1, 1, '2023-03-04', 7, 1)");
+    auto form = openForm();
+    HostFileAnswers::instance().clear();
+    HostFileAnswers::instance().push(path);
+    answerBox(QMessageBox::Ok);
+    form->exportMeasurements();
+    EXPECT_EQ(boxes, QStringList{"Успех|Экспорт успешно завершен."});
+    ASSERT_FALSE(HostFileAnswers::instance().requests().empty());
+    EXPECT_EQ(HostFileAnswers::instance().requests().back().caption, QStringLiteral("Сохранить измерения"));
+    EXPECT_EQ(HostFileAnswers::instance().requests().back().filter, QStringLiteral("CSV files (*.csv)"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()),
+              QStringLiteral("Имя;Дата;Отметка;SN прибора\nДМ10;05.03.2023;102.250;SN-77\n"
+                             "ДМ2;02.03.2023;101.500;SN-77\nДМ2;03.09.2023;101.450;SN-77\n"));
+    file.close();
+
+    // A file that cannot be opened: the message, the old file untouched elsewhere.
+    boxes.clear();
+    HostFileAnswers::instance().push(dir.filePath(QStringLiteral("missing/meas.csv")));
+    answerBox(QMessageBox::Ok);
+    form->exportMeasurements();
+    EXPECT_EQ(boxes, QStringList{"Ошибка|Не удалось открыть файл для записи."});
+
+    // Nothing checked: nothing to export.
+    boxes.clear();
+    form->uncheckAll();
+    answerBox(QMessageBox::Ok);
+    form->exportMeasurements();
+    EXPECT_EQ(boxes, QStringList{"Информация|Нет данных для экспорта."});
+}
+
+MeasureExportRow row(const QString& name, const QDate& date, QVector<double> values, const QString& serial,
+                     double air = 0, QMap<double, double> series = {})
+{
+    return MeasureExportRow{name, date, kindmanagers::MeasureValues{serial, values, air, series}};
+}
+
+TEST(MeasurementCsv, LayoutsOfTheFourKinds)
+{
+    const QDate d(2024, 5, 7);
+    const struct { const char* kind; QVector<MeasureExportRow> rows; const char* text; } cases[] = {
+        {"dm", {row("ДМ1", d, {101.23456}, "SN-77")}, "Имя;Дата;Отметка;SN прибора\nДМ1;07.05.2024;101.235;SN-77\n"},
+        {"rp", {row("Р1", d, {12.3, 0.0049}, "A")},
+         "Имя;Дата;Отметка;Точность;SN прибора\nР1;07.05.2024;12.3000;0.00;A\n"},
+        {"ggs", {row("Г1", d, {-1.234}, "")}, "Имя;Дата;Уровень ГВ;SN прибора\nГ1;07.05.2024;-1.23;\n"},
+        {"ts",
+         {row("Т1", d, {}, "S", -12.5, {{1.0, -1.2}, {1.5, -1.35}}),
+          row("Т1", d.addDays(1), {}, "S", -10, {{1.0, -1}, {1.5, -1}}),
+          row("Т2", d, {}, "S", 1, {{1.21, 2}, {1.24, 3}}),
+          row("Т3", d, {}, "S", 2, {{1.0, 4}, {1.5, 5}}),
+          row("Т4", d, {}, "S", 3, {})},
+         "Имя;Серийный номер;Дата замера;Время замера;Темп.возд;1;1.5\n"
+         "Т1;S;07.05.2024;12:00:00;-12.50;-1.20;-1.35\n"
+         "Т1;S;08.05.2024;12:00:00;-10.00;-1.00;-1.00\n"
+         "Имя;Серийный номер;Дата замера;Время замера;Темп.возд;1.2;1.2\n"
+         "Т2;S;07.05.2024;12:00:00;1.00;2.00;3.00\n"
+         "Имя;Серийный номер;Дата замера;Время замера;Темп.возд;1;1.5\n"
+         "Т3;S;07.05.2024;12:00:00;2.00;4.00;5.00\n"
+         "Имя;Серийный номер;Дата замера;Время замера;Темп.возд\n"
+         "Т4;S;07.05.2024;12:00:00;3.00\n"},
+        // A well without temperatures before any header gets none.
+        {"ts", {row("Т4", d, {}, "S", 3, {})}, "Т4;S;07.05.2024;12:00:00;3.00\n"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray bytes = measurementCsv(QString::fromLatin1(c.kind), c.rows);
+        EXPECT_EQ(QString::fromUtf8(bytes), QString::fromUtf8(c.text)) << c.kind;
+        EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+    }
+    EXPECT_TRUE(isExportableMeasureKind(QStringLiteral("ggs")));
+    EXPECT_FALSE(isExportableMeasureKind(QStringLiteral("tsg")));
+}
+
+TEST(MeasurementCsv, ReplacesTheFileWholeOrReportsWhy)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("old.csv"));
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    EXPECT_EQ(writeCsvFile(dir.filePath(QStringLiteral("no/such.csv")), "x"), CsvWriteStatus::CannotOpen);
+    EXPECT_EQ(writeCsvFile(path, "new;text\n"), CsvWriteStatus::Written);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("new;text\n"));
+}
+
+} // namespace
