@@ -22,6 +22,7 @@
 #include "maps/deformation/DeformationLinesForm.h"
 #include "maps/deformation/DeformationMapForm.h"
 #include "maps/deformation/SettlementsMapForm.h"
+#include "maps/temperature/TemperatureMapCommands.h"
 #include "maps/temperature/TemperatureProfileCommand.h"
 #include "palettes/ElementListPalette.h"
 #include "palettes/ElementMeasuresForm.h"
@@ -31,6 +32,7 @@
 #include "palettes/ProjectSettingsPalette.h"
 #include "palettes/ProjectExplorer.h"
 #include "projects/ProjectCommands.h"
+#include "reports/ReportCommands.h"
 
 #include <cstring>
 
@@ -83,8 +85,8 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_IMPORT_GGS_MEASURE", &cmdImportGgsMeasure},
         {"VELKA_IMPORT_ELEMENTS", nullptr},
         {"VELKA_DEFORMATION_MAP", &deformationMapCommand},
-        {"VELKA_TEMPERATURE_MAP", nullptr},
-        {"VELKA_TEMP_DIFF_MAP", nullptr},
+        {"VELKA_TEMPERATURE_MAP", &cmdTemperatureMap},
+        {"VELKA_TEMP_DIFF_MAP", &cmdTempDiffMap},
         {"VELKA_TEMP_DIFF_PROFILE", &temperatureDiffProfileCommand},
         {"VELKA_TEMPERATURE_PROFILE", &temperatureProfileCommand},
         {"VELKA_MAP_LEGEND", &cmdMapLegend},
@@ -93,7 +95,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_ALIGN_BY_UCS", &cmdAlignByUcs},
         {"VELKA_ALIGN_LABELS_BY_UCS", &cmdAlignLabelsByUcs},
         {"VELKA_ALIGN_BY_VP", &cmdAlignByVp},
-        {"VELKA_REPORTS", nullptr},
+        {"VELKA_REPORTS", &cmdReports},
         {"VELKA_MASK_ATTRIBUTES", &cmdMaskAttributes},
         {"VELKA_ABOUT", &cmdAbout},
         {"VELKA_POSITION_PROPS", nullptr},
