@@ -3,6 +3,7 @@
 #include "ui_ElementMeasuresForm.h"
 
 #include "core/ProjectContext.h"
+#include "core/YesNoForAll.h"
 #include "palettes/ElementListProxyFilterModel.h"
 #include "palettes/KindManagers.h"
 #include "palettes/MeasurementCsv.h"
@@ -87,7 +88,7 @@ void ElementMeasuresForm::copyMeasurements()
     if (question.exec() != QMessageBox::Yes)
         return;
 
-    bool yesToAll = false, noToAll = false;
+    ForAllAnswer replaceAll = ForAllAnswer::Ask;
     QVector<MeasureCopyRequest> requests;
     const QVector<bool> taking = takingEntries();
     for (int i = 0; i < m_entries.size(); ++i) {
@@ -96,15 +97,8 @@ void ElementMeasuresForm::copyMeasurements()
             continue;
         MeasureCopyRequest request{entry.elementName, entry.measIds.value(source), -1};
         if (entry.measIds.contains(destination)) {
-            bool replace = yesToAll;
-            if (!yesToAll && !noToAll) {
-                const auto answer = askYesNoForAll(this, QStringLiteral("Внимание!"),
-                                                   QStringLiteral("Элемент уже содержит измерения, заменить их ? "));
-                yesToAll = answer == QMessageBox::YesToAll;
-                noToAll = answer == QMessageBox::NoToAll;
-                replace = answer == QMessageBox::Yes || yesToAll;
-            }
-            if (!replace)
+            if (!askYesNoForAll(this, QStringLiteral("Внимание!"),
+                                QStringLiteral("Элемент уже содержит измерения, заменить их ? "), replaceAll))
                 continue;
             request.replacedMeasId = entry.measIds.value(destination);
         }
