@@ -39,6 +39,8 @@ void ElementMeasuresForm::reloadCycleTable()
         return;
     if (!loadElementMeasures(conn, *kind, scopeLevel(), scopeId(), &m_entries))
         return;
+    // Filled apart from the view: a proxy and a view that follow every row cost more than the rows.
+    m_proxy->setSourceModel(nullptr);
     m_model->clear();
     m_model->setHorizontalHeaderLabels(QStringList{QStringLiteral("Имя")} + cycleCaptions());
     for (const ElementCycleMeasures& entry : m_entries) {
@@ -60,6 +62,7 @@ void ElementMeasuresForm::reloadCycleTable()
         }
         m_model->appendRow(row);
     }
+    m_proxy->setSourceModel(m_model);
 }
 
 QVector<bool> ElementMeasuresForm::takingEntries() const

@@ -56,6 +56,8 @@ void ElementsInspectionsForm::reloadCycleTable()
         return;
     if (!loadElementSheets(conn, *kind, scopeLevel(), scopeId(), &m_entries))
         return;
+    // Filled apart from the view: a proxy and a view that follow every row cost more than the rows.
+    m_proxy->setSourceModel(nullptr);
     m_model->clear();
     m_model->setHorizontalHeaderLabels(QStringList{QStringLiteral("Имя"), QStringLiteral("Тек.состояние")} +
                                        cycleCaptions());
@@ -80,6 +82,7 @@ void ElementsInspectionsForm::reloadCycleTable()
         }
         m_model->appendRow(row);
     }
+    m_proxy->setSourceModel(m_model);
 }
 
 QVector<bool> ElementsInspectionsForm::takingEntries() const
