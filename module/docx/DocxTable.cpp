@@ -93,9 +93,70 @@ bool DocxTable::hasTag(const QString& tag) const
     return false;
 }
 
+void DocxTable::refreshIndex() const
+{
+    m_rows.clear();
+    for (const QDomElement& r : DocxXml::descendants(m_tbl, Tr))
+        m_rows.append(IndexedRow{r, {}, false});
+    m_rows_known = true;
+}
+
+const QVector<DocxTable::IndexedRow>& DocxTable::rows() const
+{
+    if (m_rows_known) {
+        bool fresh;
+        if (m_rows.isEmpty())
+            fresh = lastDescendant(m_tbl, Tr).isNull();
+        else if (m_tbl.lastChildElement() == m_rows.last().row)
+            fresh = true;
+        else
+            fresh = lastDescendant(m_tbl, Tr) == m_rows.last().row;
+        if (fresh)
+            return m_rows;
+    }
+    refreshIndex();
+    return m_rows;
+}
+
+const QVector<QDomElement>& DocxTable::cellsAt(int index) const
+{
+    static const QVector<QDomElement> none;
+    if (index < 0 || index >= rows().size())
+        return none;
+    // A row taken out of the table from outside: the whole index is stale.
+    if (m_rows[index].row.parentNode().isNull()) {
+        refreshIndex();
+        if (index >= m_rows.size())
+            return none;
+    }
+    const IndexedRow& entry = m_rows[index];
+    if (entry.cellsKnown) {
+        const bool fresh = entry.cells.isEmpty()
+            ? DocxXml::firstDescendant(entry.row, Tc).isNull()
+            : !entry.cells.last().parentNode().isNull()
+                && (entry.row.lastChildElement(Tc) == entry.cells.last()
+                    || lastDescendant(entry.row, Tc) == entry.cells.last());
+        if (fresh)
+            return entry.cells;
+    }
+    entry.cells = DocxXml::descendants(entry.row, Tc).toVector();
+    entry.cellsKnown = true;
+    return entry.cells;
+}
+
+QVector<QDomElement> DocxTable::cellsOf(const QDomElement& row) const
+{
+    if (row.isNull())
+        return {};
+    const QVector<IndexedRow>& all = rows();
+    if (!all.isEmpty() && all.last().row == row)
+        return cellsAt(all.size() - 1);
+    return DocxXml::descendants(row, Tc).toVector();
+}
+
 int DocxTable::rowCount() const
 {
-    return DocxXml::descendants(m_tbl, Tr).size();
+    return rows().size();
 }
 
 int DocxTable::columnCount() const
@@ -105,18 +166,27 @@ int DocxTable::columnCount() const
 
 QDomElement DocxTable::row(int index) const
 {
-    if (index < 0)
+    if (index < 0 || index >= rows().size())
         return {};
-    return DocxXml::descendants(m_tbl, Tr).value(index);
+    if (m_rows[index].row.parentNode().isNull()) {
+        refreshIndex();
+        if (index >= m_rows.size())
+            return {};
+    }
+    return m_rows[index].row;
 }
 
 QDomElement DocxTable::appendRow()
 {
-    const QDomElement last = lastDescendant(m_tbl, Tr);
-    if (last.isNull())
+    const QVector<IndexedRow>& all = rows();
+    if (all.isEmpty())
         return {};
-    const QDomElement copy = last.cloneNode(true).toElement();
+    const QDomElement copy = all.last().row.cloneNode(true).toElement();
     m_tbl.appendChild(copy);
+    m_rows.append(IndexedRow{copy, {}, false});
+    // Rows of a table nested in the copied row follow it in document order.
+    for (const QDomElement& nested : DocxXml::descendants(copy, Tr))
+        m_rows.append(IndexedRow{nested, {}, false});
     return copy;
 }
 
@@ -125,11 +195,15 @@ void DocxTable::appendColumn()
     const QDomElement lastCol = lastDescendant(m_tbl_grid, QStringLiteral("w:gridCol"));
     if (!lastCol.isNull())
         m_tbl_grid.appendChild(lastCol.cloneNode(true));
-    for (QDomElement r : DocxXml::descendants(m_tbl, Tr)) {
-        const QDomElement lastCell = lastDescendant(r, Tc);
-        if (!lastCell.isNull())
-            r.appendChild(lastCell.cloneNode(true));
+    const QVector<IndexedRow> all = rows();
+    for (int i = 0; i < all.size(); ++i) {
+        QDomElement r = all[i].row;
+        const QVector<QDomElement>& cells = cellsAt(i);
+        if (!cells.isEmpty())
+            r.appendChild(cells.last().cloneNode(true));
     }
+    // A copied cell may hold a nested table: rows and cells are read afresh.
+    m_rows_known = false;
 }
 
 void DocxTable::insertColumnAfter(int gridColumn)
@@ -139,17 +213,20 @@ void DocxTable::insertColumnAfter(int gridColumn)
         QDomElement col = cols[gridColumn];
         col.parentNode().insertAfter(col.cloneNode(true), col);
     }
-    for (const QDomElement& r : DocxXml::descendants(m_tbl, Tr)) {
-        const int i = cellIndexForGridColumn(r, gridColumn);
+    const QVector<IndexedRow> all = rows();
+    for (int r = 0; r < all.size(); ++r) {
+        const QVector<QDomElement> cells = cellsAt(r);
+        const int i = cellIndexIn(cells, gridColumn);
         if (i < 0)
             break;
-        QDomElement c = cellAt(r, i);
+        QDomElement c = cells[i];
         QDomElement span = cellProperty(c, QStringLiteral("w:gridSpan"));
         if (!span.isNull())
             span.setAttribute(Val, QString::number(span.attribute(Val).toInt() + 1));
         else
             c.parentNode().insertAfter(c.cloneNode(true), c);
     }
+    m_rows_known = false;
 }
 
 void DocxTable::mergeCellsInRow(const int& rowIndex, const int& firstGridColumn, const int& lastGridColumn)
@@ -157,11 +234,11 @@ void DocxTable::mergeCellsInRow(const int& rowIndex, const int& firstGridColumn,
     const QDomElement r = row(rowIndex);
     if (r.isNull())
         return;
-    const QList<QDomElement> cells = DocxXml::descendants(r, Tc);
-    const int i = cellIndexForGridColumn(r, firstGridColumn);
+    const QVector<QDomElement> cells = cellsAt(rowIndex);
+    const int i = cellIndexIn(cells, firstGridColumn);
     if (i < 0)
         return;
-    int j = cellIndexForGridColumn(r, lastGridColumn);
+    int j = cellIndexIn(cells, lastGridColumn);
     // A last column beyond the row merges up to the row's last cell.
     if (j < 0)
         j = cells.size() - 1;
@@ -174,8 +251,18 @@ void DocxTable::mergeCellsInRow(const int& rowIndex, const int& firstGridColumn,
     QDomElement first = cells[i];
     QDomElement tcPr = cellProperties(first, true);
     ensureChild(tcPr, QStringLiteral("w:gridSpan"), DocxXml::cellPropertyOrder()).setAttribute(Val, QString::number(span));
-    for (int k = j; k > i; --k)
-        cells[k].parentNode().removeChild(cells[k]);
+    bool nestedRowsRemoved = false;
+    for (int k = j; k > i; --k) {
+        nestedRowsRemoved = nestedRowsRemoved || !DocxXml::firstDescendant(cells[k], Tr).isNull();
+        QDomElement removed = cells[k];
+        removed.parentNode().removeChild(removed);
+    }
+    if (nestedRowsRemoved) {
+        m_rows_known = false;
+    } else {
+        m_rows[rowIndex].cells.clear();
+        m_rows[rowIndex].cellsKnown = false;
+    }
 }
 
 int DocxTable::cellSpan(const QDomElement& cell)
@@ -186,32 +273,35 @@ int DocxTable::cellSpan(const QDomElement& cell)
     return span.attribute(Val).toInt();
 }
 
-QDomElement DocxTable::cellAt(const QDomElement& row, int cellIndex)
+QDomElement DocxTable::cellAt(const QDomElement& row, int cellIndex) const
 {
     if (row.isNull() || cellIndex < 0)
         return {};
-    return DocxXml::descendants(row, Tc).value(cellIndex);
+    return cellsOf(row).value(cellIndex);
+}
+
+int DocxTable::cellIndexIn(const QVector<QDomElement>& cells, int gridColumn)
+{
+    int sum = 0;
+    for (int index = 0; index < cells.size(); ++index) {
+        sum += cellSpan(cells[index]);
+        if (sum > gridColumn)
+            return index;
+    }
+    return -1;
 }
 
 int DocxTable::cellIndexForGridColumn(const QDomElement& row, int gridColumn) const
 {
     if (row.isNull())
         return -1;
-    int sum = 0;
-    int index = 0;
-    for (const QDomElement& c : DocxXml::descendants(row, Tc)) {
-        sum += cellSpan(c);
-        if (sum > gridColumn)
-            return index;
-        ++index;
-    }
-    return -1;
+    return cellIndexIn(cellsOf(row), gridColumn);
 }
 
 int DocxTable::mergeOriginRow(int rowIndex, int cellIndex) const
 {
     for (int r = rowIndex; r >= 0; --r) {
-        const QDomElement c = cellAt(row(r), cellIndex);
+        const QDomElement c = cellsAt(r).value(cellIndex);
         const QDomElement merge = cellProperty(c, QStringLiteral("w:vMerge"));
         if (c.isNull() || merge.isNull())
             return r;
@@ -223,16 +313,16 @@ int DocxTable::mergeOriginRow(int rowIndex, int cellIndex) const
 
 QDomElement DocxTable::cell(int rowIndex, int gridColumn) const
 {
-    const QDomElement r = row(rowIndex);
-    if (r.isNull() || DocxXml::firstDescendant(r, Tc).isNull())
+    const QVector<QDomElement> cells = cellsAt(rowIndex);
+    if (cells.isEmpty())
         return {};
-    const int i = cellIndexForGridColumn(r, gridColumn);
+    const int i = cellIndexIn(cells, gridColumn);
     if (i < 0)
         return {};
     const int origin = mergeOriginRow(rowIndex, i);
     if (origin < 0)
         return {};
-    return cellAt(row(origin), i);
+    return cellsAt(origin).value(i);
 }
 
 QDomElement DocxTable::firstParagraph(QDomElement& cell)

@@ -2,6 +2,7 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QVector>
 #include <QSize>
 #include <QString>
 
@@ -9,6 +10,12 @@
 // vertical merges, cloned rows and columns, merged cells, texts, shading,
 // paragraph properties and inline cell pictures. The table owns nothing; the
 // document must outlive it.
+//
+// Rows (nested tables' rows included) and each row's cells are indexed, so a
+// report that appends and writes a row per element stays linear. The table's
+// own edits keep the index right; a change made to the DOM from outside is
+// noticed when it removes an indexed row or cell or appends after the last
+// one, and refreshIndex() rebuilds the index after any other outside edit.
 class DocxTable
 {
 public:
@@ -49,16 +56,31 @@ public:
     int cellIndexForGridColumn(const QDomElement& row, int gridColumn) const;
     int mergeOriginRow(int row, int cellIndex) const;
 
+    void refreshIndex() const;
+
     // The next "id" of "wp:docPr"; process-wide, from 1.
     static int pictureIdCounter;
 
 private:
     static int cellSpan(const QDomElement& cell);
-    static QDomElement cellAt(const QDomElement& row, int cellIndex);
+    QDomElement cellAt(const QDomElement& row, int cellIndex) const;
     static QDomElement firstParagraph(QDomElement& cell);
+
+    struct IndexedRow
+    {
+        QDomElement row;
+        mutable QVector<QDomElement> cells;
+        mutable bool cellsKnown = false;
+    };
+    const QVector<IndexedRow>& rows() const;
+    const QVector<QDomElement>& cellsAt(int rowIndex) const;
+    QVector<QDomElement> cellsOf(const QDomElement& row) const;
+    static int cellIndexIn(const QVector<QDomElement>& cells, int gridColumn);
 
     QDomDocument m_document;
     QDomElement m_tbl;
     QDomElement m_tbl_pr;
     QDomElement m_tbl_grid;
+    mutable QVector<IndexedRow> m_rows;
+    mutable bool m_rows_known = false;
 };

@@ -144,10 +144,20 @@ void ExportTemplateClass::fill(DocxTemplate* document)
 
 void ExportTemplateClass::exportTo(const QString& outputPath)
 {
+    m_export_written = false;
     auto document = std::make_unique<DocxTemplate>();
     if (!document->open(m_docx_path))
         return;
     fill(document.get());
-    document->save(outputPath);
+    m_export_written = document->save(outputPath);
     document->close();
+}
+
+QString ExportTemplateClass::tagOfVariable(const QString& key) const
+{
+    for (auto it = m_tag_variables.cbegin(); it != m_tag_variables.cend(); ++it) {
+        if (it.value() == key)
+            return it.key();
+    }
+    return QString();
 }

@@ -60,6 +60,13 @@ public:
     bool loadDescription();
     bool saveDescription();
 
+    // Whether the last exportTo (or exportBatch) wrote its document; the
+    // generator reports and opens only what was written.
+    bool lastExportWritten() const { return m_export_written; }
+    // The first tag, in ascending order, that the current description binds
+    // to the variable; empty when none.
+    QString tagOfVariable(const QString& key) const;
+
     int m_current_index = -1;
     QString m_description_path;
     QString m_template_name;
@@ -83,4 +90,7 @@ public:
     QMap<int, QString> m_descriptions;
     QString m_type = QStringLiteral("common");
     QString m_title = QString::fromUtf8("Основной шаблон");
+
+protected:
+    bool m_export_written = false;
 };

@@ -12,10 +12,11 @@ QString fixedOrEmpty(double v, int decimals)
     return std::isinf(v) ? QString() : QString::number(v, 'f', decimals);
 }
 
-// Doubles go out in fixed notation with six decimals; +inf becomes "inf".
-QString sixDecimals(double v)
+// Doubles go out with every digit they hold, so a value read and written
+// again stays the same; +inf becomes "inf".
+QString sqlNumber(double v)
 {
-    return QString::number(v, 'f', 6);
+    return QString::number(v, 'g', 17);
 }
 
 const char* const kColumns =
@@ -94,9 +95,9 @@ bool PositionAttributes::insert()
         QStringLiteral("insert into positions_attributes (position_id, temperature_deep_min,temperature_deep_max,"
                        "temperature_h,relativediff,averagediff,roll,constr_height,norm_id,temperature_bf,base_depth)"
                        "values ($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11) returning attr_id"),
-        {QString::number(position_id), sixDecimals(temperature_deep_min), sixDecimals(temperature_deep_max),
-         sixDecimals(temperature_h), sixDecimals(relativediff), sixDecimals(averagediff), sixDecimals(roll),
-         sixDecimals(constr_height), QString::number(norm_id), sixDecimals(temperature_bf), sixDecimals(base_depth)});
+        {QString::number(position_id), sqlNumber(temperature_deep_min), sqlNumber(temperature_deep_max),
+         sqlNumber(temperature_h), sqlNumber(relativediff), sqlNumber(averagediff), sqlNumber(roll),
+         sqlNumber(constr_height), QString::number(norm_id), sqlNumber(temperature_bf), sqlNumber(base_depth)});
     if (!r.tuplesOk() || r.rows() != 1)
         return false;
     attr_id = r.toInt(0, 0);
@@ -110,10 +111,10 @@ bool PositionAttributes::update()
         QStringLiteral("update positions_attributes set (position_id, temperature_deep_min,temperature_deep_max,"
                        "temperature_h,relativediff,averagediff,roll,constr_height,norm_id,temperature_bf,base_depth) "
                        "=($1,$2,$3,$4,$5,$6,$7,$8,$9,$11,$12) where attr_id=$10"),
-        {QString::number(position_id), sixDecimals(temperature_deep_min), sixDecimals(temperature_deep_max),
-         sixDecimals(temperature_h), sixDecimals(relativediff), sixDecimals(averagediff), sixDecimals(roll),
-         sixDecimals(constr_height), QString::number(norm_id), QString::number(attr_id),
-         sixDecimals(temperature_bf), sixDecimals(base_depth)});
+        {QString::number(position_id), sqlNumber(temperature_deep_min), sqlNumber(temperature_deep_max),
+         sqlNumber(temperature_h), sqlNumber(relativediff), sqlNumber(averagediff), sqlNumber(roll),
+         sqlNumber(constr_height), QString::number(norm_id), QString::number(attr_id),
+         sqlNumber(temperature_bf), sqlNumber(base_depth)});
     if (!r.commandOk())
         return false;
     loaded = true;

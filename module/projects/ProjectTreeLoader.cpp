@@ -55,3 +55,35 @@ void appendProjectTreeItems(QStandardItem* parent, const QVector<ProjectTreeNode
         parent->appendRow(item);
     }
 }
+
+void appendProjectTreeRows(QStandardItem* parent, const QVector<ProjectTreeNode>& nodes,
+                           const std::function<QList<QStandardItem*>(const ProjectTreeNode&)>& makeRow)
+{
+    for (const ProjectTreeNode& node : nodes) {
+        const QList<QStandardItem*> row = makeRow(node);
+        if (row.isEmpty())
+            continue;
+        appendProjectTreeRows(row.first(), node.children, makeRow);
+        parent->appendRow(row);
+    }
+}
+
+bool positionCountsAvailable(PGconn* conn)
+{
+    const sql::Result r = sql::exec(conn, QStringLiteral("select * from positions_counts"));
+    return r.tuplesOk() && r.rows() > 0;
+}
+
+QVector<int> positionCounts(PGconn* conn, int positionId)
+{
+    QVector<int> counts;
+    const sql::Result r = sql::exec(conn,
+        QStringLiteral("select dm_count,rp_count,ts_count,tss_count,tsg_count,ggs_count,igs_count,def_prof_count,"
+                       "term_prof_count, contour_count from positions_counts where position_id=%1")
+            .arg(positionId));
+    if (!r.tuplesOk() || r.rows() != 1 || r.columns() < 1)
+        return counts;
+    for (int c = 0; c < r.columns(); ++c)
+        counts << r.toInt(0, c);
+    return counts;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QVector>
 #include <functional>
@@ -27,3 +28,17 @@ QVector<ProjectTreeNode> loadProjectTree(PGconn* conn);
 // children) below the parent item.
 void appendProjectTreeItems(QStandardItem* parent, const QVector<ProjectTreeNode>& nodes,
                             const std::function<QStandardItem*(const ProjectTreeNode&)>& makeItem);
+
+// The same with one row per node: the first item of the row holds the
+// children, the others sit beside it (count cells, for example).
+void appendProjectTreeRows(QStandardItem* parent, const QVector<ProjectTreeNode>& nodes,
+                           const std::function<QList<QStandardItem*>(const ProjectTreeNode&)>& makeRow);
+
+// Whether positions_counts offers counts: "select * from positions_counts"
+// returns at least one row.
+bool positionCountsAvailable(PGconn* conn);
+
+// The ten counts of a position (DM, RP, TS, TSS, TSG, GGS, IGS, deformation
+// profiles, temperature profiles, contours) from positions_counts; empty
+// unless exactly one row with at least one column is found.
+QVector<int> positionCounts(PGconn* conn, int positionId);

@@ -54,9 +54,10 @@ TEST_F(ShippedTemplatesTest, EveryDescriptionBindsTagsOfItsTemplate)
 {
     const QStringList descriptions = QDir(ShippedFolder).entryList({"*.xml"}, QDir::Files);
     ASSERT_FALSE(descriptions.isEmpty()) << "the build put no templates beside the module";
+    // The common kind's; the report kinds' descriptions are checked with the reports.
     ExportTemplateClass common;
-    ASSERT_EQ(common.m_descriptions.size(), descriptions.size());
-    for (int i = 0; i < descriptions.size(); ++i) {
+    ASSERT_FALSE(common.m_descriptions.isEmpty());
+    for (int i = 0; i < common.m_descriptions.size(); ++i) {
         ASSERT_TRUE(common.selectTemplate(i)) << common.m_descriptions.value(i).toStdString();
         EXPECT_TRUE(QFile::exists(common.m_docx_path));
         EXPECT_EQ(packageProblems(common.m_docx_path), QStringList());

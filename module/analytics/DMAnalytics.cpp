@@ -1,0 +1,296 @@
+#include "analytics/DMAnalytics.h"
+
+#include "analytics/AnalyticsState.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "maps/deformation/DeformationProfile.h"
+#include "projects/Position.h"
+#include "projects/PositionAttributes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool hasLoadedAttributes(const Position* position)
+{
+    return position && position->attributes && position->attributes->loaded;
+}
+
+QString joinedIds(const QList<ElementPoint>& points)
+{
+    QStringList ids;
+    ids.reserve(points.size());
+    for (const ElementPoint& p : points)
+        ids << QString::number(p.element_id);
+    return ids.join(QLatin1Char(','));
+}
+
+} // namespace
+
+QList<int> elementIdsOfPoints(const QList<ElementPoint>& points)
+{
+    QList<int> ids;
+    ids.reserve(points.size());
+    for (const ElementPoint& p : points)
+        ids << p.element_id;
+    return ids;
+}
+
+// ---- DMCycleAnalytics ----
+
+DMCycleAnalytics::DMCycleAnalytics()
+{
+    for (int s : {Normal, Limited, Fail, NoMeasures})
+        marksByState.insert(s, {});
+}
+
+DMCycleAnalytics::DMCycleAnalytics(Position* p)
+    : DMCycleAnalytics()
+{
+    position = p;
+}
+
+void DMCycleAnalytics::classify(const QMap<int, double>& displacements)
+{
+    if (!position)
+        return;
+    if (position->attributes) {
+        const PositionAttributes& a = *position->attributes;
+        if (a.loaded && std::isfinite(a.averagediff)) {
+            limit = a.averagediff / 100.0;
+            upperLimit = limit * 1.1;
+        } else {
+            limit = inf;
+        }
+    }
+    for (const ElementPoint& mark : position->dm_points) {
+        int state = NoMeasures;
+        const auto it = displacements.constFind(mark.element_id);
+        if (it != displacements.constEnd() && !std::isinf(*it)) {
+            const double d = *it;
+            maxDisplacement = std::max(maxDisplacement, d);
+            minDisplacement = std::min(minDisplacement, d);
+            const double a = std::fabs(d);
+            state = a <= limit ? Normal : a <= upperLimit ? Limited : Fail;
+        }
+        marksByState[state].append(mark);
+    }
+}
+
+int DMCycleAnalytics::positionState() const
+{
+    if (!hasLoadedAttributes(position))
+        return NoNorms;
+    const int c0 = marksByState.value(Normal).size();
+    const int c1 = marksByState.value(Limited).size();
+    const int c3 = marksByState.value(Fail).size();
+    const int total = c0 + c1 + c3;
+    if (total == 0)
+        return NoMeasures;
+    const double x = double(c1 + c3) / total;
+    if (x > 0.5)
+        return Fail;
+    if (x > 0.25)
+        return LimitedII;
+    if (x > 0)
+        return Limited;
+    return Normal;
+}
+
+int DMCycleAnalytics::failCount() const
+{
+    return marksByState.value(Fail).size();
+}
+
+// ---- DMProfileAnalytics ----
+
+DMProfileAnalytics::DMProfileAnalytics()
+{
+    for (int s = Normal; s <= NoMeasures; ++s) {
+        stateCounts.insert(s, 0);
+        profileIdsByState.insert(s, {});
+    }
+}
+
+DMProfileAnalytics::DMProfileAnalytics(Position* p)
+    : DMProfileAnalytics()
+{
+    position = p;
+}
+
+void DMProfileAnalytics::evaluate(int baseCycleId, int currentCycleId, const CycleMap& cycleMap)
+{
+    if (!hasLoadedAttributes(position) || !position->loadDeformationProfiles()) {
+        state = NoNorms;
+        return;
+    }
+    if (std::isfinite(position->attributes->relativediff))
+        limit = position->attributes->relativediff;
+    for (DeformationProfileClass* profile : position->deformationProfiles) {
+        profile->cycles = cycleMap;
+        profile->setCycles(baseCycleId, currentCycleId);
+        profile->computeStatistics();
+        const double v = profile->maxRelativeDiff;
+        const int s = classifyRatio(v);
+        stateCounts[s] += 1;
+        profileIdsByState[s].append(profile->profile_id);
+        minRelative = std::min(minRelative, profile->minRelativeDiff);
+        maxRelative = std::max(maxRelative, v);
+    }
+    for (QList<int>& ids : profileIdsByState) {
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    }
+    state = NoMeasures;
+    for (int s : {Fail, LimitedII, Limited, Normal})
+        if (stateCounts.value(s) >= 1) {
+            state = s;
+            break;
+        }
+}
+
+int DMProfileAnalytics::classifyRatio(double relative)
+{
+    if (std::isinf(relative))
+        return NoMeasures;
+    if (limit == 0 || std::isinf(limit))
+        return NoMeasures;
+    maxRelative = std::max(maxRelative, relative);
+    minRelative = std::min(minRelative, relative);
+    const double r = relative / limit;
+    if (r <= 0.25)
+        return Normal;
+    if (r <= 0.8)
+        return Limited;
+    if (r <= 1.0)
+        return LimitedII;
+    if (r > 1.0)
+        return Fail;
+    return NoMeasures;  // not a number
+}
+
+// ---- DMPositionAnalytics ----
+
+DMPositionAnalytics::DMPositionAnalytics(Position* p)
+    : position(p)
+{
+}
+
+void DMPositionAnalytics::addCycleIds(const QList<int>& ids)
+{
+    cycleIds.append(ids);
+}
+
+void DMPositionAnalytics::addCycleIds(const QVector<int>& ids)
+{
+    for (int id : ids)
+        cycleIds.append(id);
+}
+
+void DMPositionAnalytics::load()
+{
+    elevationsByMark.clear();
+    const QList<ElementPoint> noMarks;
+    const QList<ElementPoint>& marks = position ? position->dm_points : noMarks;
+    // A position without marks has nothing to ask for; it goes on as a
+    // failed reading would, so every listed cycle still gets an empty map.
+    if (!marks.isEmpty()) {
+        const sql::Result r = sql::exec(projectContext().connection(),
+            QStringLiteral("SELECT element_id,cycle_id, meas FROM dm_meas WHERE element_id in(%1) order by element_id, cycle_id ;")
+                .arg(joinedIds(marks)));
+        if (r.tuplesOk()) {
+            if (r.rows() == 0) {
+                elevationsByCycle.clear();
+                return;
+            }
+            for (int i = 0; i < r.rows(); ++i) {
+                QMap<int, double>& cycles = elevationsByMark[r.toInt(i, 0)];
+                const int cycle = r.toInt(i, 1);
+                // The later of two rows of one cycle wins, also when it has no value.
+                if (r.isNull(i, 2))
+                    cycles.remove(cycle);
+                else
+                    cycles.insert(cycle, r.toDouble(i, 2));
+            }
+        }
+    }
+
+    elevationsByCycle.clear();
+    for (int cycle : qAsConst(cycleIds)) {
+        QMap<int, double> byMark;
+        for (const ElementPoint& mark : marks) {
+            const auto m = elevationsByMark.constFind(mark.element_id);
+            if (m == elevationsByMark.constEnd())
+                continue;
+            const auto e = m->constFind(cycle);
+            if (e != m->constEnd())
+                byMark.insert(mark.element_id, *e);
+        }
+        elevationsByCycle.insert(cycle, byMark);
+    }
+
+    displacementsByMark.clear();
+    for (const ElementPoint& mark : marks) {
+        const auto m = elevationsByMark.constFind(mark.element_id);
+        if (m == elevationsByMark.constEnd())
+            continue;
+        bool haveReference = false;
+        double reference = 0;
+        QMap<int, double> byCycle;
+        for (int cycle : qAsConst(cycleIds)) {
+            const auto e = m->constFind(cycle);
+            if (e == m->constEnd())
+                continue;
+            if (!haveReference) {
+                haveReference = true;
+                reference = *e;
+            }
+            byCycle.insert(cycle, *e - reference);
+        }
+        if (haveReference)
+            displacementsByMark.insert(mark.element_id, byCycle);
+    }
+
+    displacementsByCycle.clear();
+    for (int cycle : qAsConst(cycleIds)) {
+        QMap<int, double> byMark;
+        for (auto m = displacementsByMark.constBegin(); m != displacementsByMark.constEnd(); ++m) {
+            const auto d = m->constFind(cycle);
+            if (d != m->constEnd())
+                byMark.insert(m.key(), *d);
+        }
+        displacementsByCycle.insert(cycle, byMark);
+    }
+}
+
+void DMPositionAnalytics::classifyCycles()
+{
+    cycleStates.clear();
+    for (int cycle : qAsConst(cycleIds)) {
+        const auto d = displacementsByCycle.constFind(cycle);
+        if (d == displacementsByCycle.constEnd())
+            continue;
+        DMCycleAnalytics analytics(position);
+        analytics.classify(*d);
+        cycleStates.insert(cycle, analytics);
+    }
+}
+
+void DMPositionAnalytics::evaluateProfiles()
+{
+    profileStates.clear();
+    if (cycleIds.isEmpty())
+        return;
+    const int base = cycleIds.first();
+    for (int cycle : qAsConst(cycleIds))
+        profileStates.insert(cycle, makeProfileAnalytics(base, cycle, cycleMap));
+}
+
+DMProfileAnalytics DMPositionAnalytics::makeProfileAnalytics(int baseCycleId, int currentCycleId,
+                                                             const CycleMap& map) const
+{
+    DMProfileAnalytics analytics(position);
+    analytics.evaluate(baseCycleId, currentCycleId, map);
+    return analytics;
+}

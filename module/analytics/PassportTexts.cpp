@@ -1,0 +1,83 @@
+#include "analytics/PassportTexts.h"
+
+#include <cmath>
+
+namespace passporttexts {
+
+namespace {
+
+QString fixed(double v, int decimals)
+{
+    return QString::number(v, 'f', decimals);
+}
+
+QStringList unsetLimits()
+{
+    return {QStringLiteral("--"), QStringLiteral("--"), QStringLiteral("--")};
+}
+
+} // namespace
+
+QString elementListText(int count, const QStringList& names, int limit)
+{
+    if (count == 0)
+        return QStringLiteral("0");
+    QString full = names.join(QLatin1Char(' '));
+    if (full.size() > limit) {
+        const int n = names.size();
+        QStringList head, tail;
+        // Each side grows by one name from its end while the shortened text
+        // (both halves, the blanks beside them and " ... ") stays below the limit.
+        for (int i = 0; i <= n / 2; ++i) {
+            if (i == n - 1 - i)
+                break;
+            const QString& a = names.at(i);
+            const QString& b = names.at(n - 1 - i);
+            if (tail.join(QLatin1Char(' ')).size() + head.join(QLatin1Char(' ')).size() + 2 + a.size() + b.size() + 5
+                >= limit)
+                break;
+            head.append(a);
+            tail.prepend(b);
+        }
+        full = head.join(QLatin1Char(' ')) + QStringLiteral(" ... ") + tail.join(QLatin1Char(' '));
+    }
+    return QStringLiteral("%1 (%2) ").arg(QString::number(count), full);
+}
+
+QString deepIntervalText(const QString& deepMinText, const QString& deepMaxText)
+{
+    if (deepMinText == deepMaxText)
+        return QStringLiteral("Глубина %1 м.").arg(deepMinText);
+    const QString none = QStringLiteral(" -- ");
+    return QStringLiteral("Интервал от %1м. до %2м.")
+        .arg(deepMinText.isEmpty() ? none : deepMinText, deepMaxText.isEmpty() ? none : deepMaxText);
+}
+
+QStringList temperatureLimitTexts(double th, double tbf, bool stored)
+{
+    if (!stored)
+        return unsetLimits();
+    return {QStringLiteral("Менее %1 °C ").arg(fixed(th, 1)),
+            QStringLiteral("От %1 °C  до %2 °C").arg(fixed(th, 1), fixed(tbf, 1)),
+            QStringLiteral("Более %1 °C").arg(fixed(tbf, 1))};
+}
+
+QStringList averageDiffLimitTexts(double a)
+{
+    if (std::isinf(a) && a > 0)
+        return unsetLimits();
+    return {QStringLiteral("менее %1 см").arg(fixed(a, 2)),
+            QStringLiteral("от %1 см до %2 см").arg(fixed(a, 2), fixed(1.1 * a, 2)),
+            QStringLiteral("более %1 см").arg(fixed(1.1 * a, 2))};
+}
+
+QStringList relativeDiffLimitTexts(double r)
+{
+    if (std::isinf(r) && r > 0)
+        return unsetLimits();
+    return {QStringLiteral("менее %1 ").arg(fixed(r, 6)),
+            QStringLiteral("от %1 до  %2 ").arg(fixed(r, 6), fixed(1.1 * r, 6)),
+            QStringLiteral("более %1 ").arg(fixed(1.1 * r, 6))};
+}
+
+} // namespace passporttexts

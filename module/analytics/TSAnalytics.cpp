@@ -1,0 +1,192 @@
+#include "analytics/TSAnalytics.h"
+
+#include "analytics/AnalyticsState.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "projects/Position.h"
+#include "projects/PositionAttributes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool hasLoadedAttributes(const Position* position)
+{
+    return position && position->attributes && position->attributes->loaded;
+}
+
+// Reads rows of (key, subkey, meas) into map[key][subkey]; a later row of
+// the same pair replaces the earlier, a text that does not parse adds nothing.
+void readSeries(const sql::Result& r, QMap<int, QMap<int, DepthProfile>>& map)
+{
+    for (int i = 0; i < r.rows(); ++i) {
+        DepthProfile series;
+        if (!parseDepthProfile(series, r.text(i, 2)))
+            continue;
+        dropNonFiniteDepthValues(series);
+        map[r.toInt(i, 0)].insert(r.toInt(i, 1), series);
+    }
+}
+
+} // namespace
+
+// ---- TSCycleAnalytics ----
+
+TSCycleAnalytics::TSCycleAnalytics()
+{
+    for (int s = Normal; s <= NoMeasures; ++s)
+        wellsByState.insert(s, {});
+}
+
+TSCycleAnalytics::TSCycleAnalytics(Position* p)
+    : TSCycleAnalytics()
+{
+    position = p;
+}
+
+void TSCycleAnalytics::classify(const QMap<int, DepthProfile>& series)
+{
+    const QList<double> measured = unionDepthProfileKeys(series);
+    if (!measured.isEmpty()) {
+        depths = measured;
+        depthFrom = measured.first();
+        depthTo = measured.last();
+    }
+    if (!position)
+        return;
+    const PositionAttributes* a = position->attributes;
+    const bool attributesLoaded = a && a->loaded;
+    if (attributesLoaded) {
+        if (std::isfinite(a->temperature_deep_min))
+            depthFrom = a->temperature_deep_min;
+        if (std::isfinite(a->temperature_deep_max))
+            depthTo = a->temperature_deep_max;
+        lowerLimit = a->temperature_h;
+        upperLimit = a->temperature_bf;
+        if (std::isfinite(a->base_depth))
+            baseDepth = a->base_depth;
+        else if (std::isfinite(a->temperature_deep_max))
+            baseDepth = a->temperature_deep_max;
+    } else if (!measured.isEmpty()) {
+        depthFrom = measured.first();
+        depthTo = measured.last();
+        lowerLimit = upperLimit = inf;
+    }
+
+    for (const ElementPoint& well : position->ts_points) {
+        int state = NoMeasures;
+        const auto s = series.constFind(well.element_id);
+        double j = 0;
+        double m = 0;
+        // The mean is taken over the interval as stored, not over depthFrom..depthTo.
+        if (s != series.constEnd() && a && std::isfinite(lowerLimit) && std::isfinite(upperLimit)
+            && weightedMeanDepthProfile(j, *s, a->temperature_deep_min, a->temperature_deep_max)
+            && interpolateDepthProfile(*s, baseDepth, m)) {
+            minMean = std::min(minMean, j);
+            maxMean = std::max(maxMean, j);
+            const double h = a->temperature_h;
+            const double i = a->temperature_bf;
+            if (j <= h)
+                state = Normal;
+            else if (j <= i)
+                state = Limited;
+            else if (m < i)
+                state = LimitedII;
+            else if (m > i)
+                state = Fail;
+        }
+        wellsByState[state].append(well);
+    }
+}
+
+int TSCycleAnalytics::positionState() const
+{
+    if (!hasLoadedAttributes(position))
+        return NoNorms;
+    for (int s : {Fail, LimitedII, Limited, Normal})
+        if (!wellsByState.value(s).isEmpty())
+            return s;
+    return NoMeasures;
+}
+
+// ---- TSPositionAnalytics ----
+
+TSPositionAnalytics::TSPositionAnalytics(Position* p)
+    : position(p)
+{
+}
+
+void TSPositionAnalytics::setCycleIds(const QList<int>& ids)
+{
+    cycleIds = ids;
+}
+
+void TSPositionAnalytics::setCycleIds(const QVector<int>& ids)
+{
+    cycleIds.clear();
+    for (int id : ids)
+        cycleIds.append(id);
+}
+
+void TSPositionAnalytics::load()
+{
+    QStringList wells;
+    if (position)
+        for (const ElementPoint& w : position->ts_points)
+            wells << QString::number(w.element_id);
+    const QString wellList = wells.join(QLatin1Char(','));
+    PGconn* conn = projectContext().connection();
+
+    // Without wells or cycles a list of the statement would be empty and the
+    // server would refuse it: the maps then stay as they were.
+    if (!wells.isEmpty()) {
+        const sql::Result r = sql::exec(conn,
+            QStringLiteral("select element_id, cycle_id, meas from ts_meas where element_id in(%1) order by element_id,cycle_id;")
+                .arg(wellList));
+        if (r.tuplesOk()) {
+            seriesByWell.clear();
+            if (r.rows() == 0) {
+                seriesByCycle.clear();
+                return;
+            }
+            readSeries(r, seriesByWell);
+        }
+    }
+
+    if (wells.isEmpty() || cycleIds.isEmpty())
+        return;
+    QStringList cycles;
+    for (int id : qAsConst(cycleIds))
+        cycles << QString::number(id);
+    const sql::Result r = sql::exec(conn,
+        QStringLiteral("select cycle_id, element_id, meas from ts_meas where cycle_id in(%1) and element_id in(%2) "
+                       "order by cycle_id, element_id")
+            .arg(cycles.join(QLatin1Char(',')), wellList));
+    if (!r.tuplesOk())
+        return;
+    seriesByCycle.clear();
+    readSeries(r, seriesByCycle);
+}
+
+void TSPositionAnalytics::classifyCycles()
+{
+    cycleStates.clear();
+    const bool hasWells = position && !position->ts_points.isEmpty();
+    for (int cycle : qAsConst(cycleIds)) {
+        const auto s = seriesByCycle.constFind(cycle);
+        if (s != seriesByCycle.constEnd()) {
+            TSCycleAnalytics analytics(position);
+            analytics.classify(*s);
+            if (std::isfinite(analytics.maxMean))
+                maxMean = std::max(maxMean, analytics.maxMean);
+            if (std::isfinite(analytics.minMean))
+                minMean = std::min(minMean, analytics.minMean);
+            cycleStates.insert(cycle, analytics);
+        } else if (hasWells) {
+            TSCycleAnalytics analytics(position);
+            analytics.classify({});
+            cycleStates.insert(cycle, analytics);
+        }
+    }
+}

@@ -1,0 +1,186 @@
+#include "reports/ElementListExportTemplateClass.h"
+
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "docx/DocxTable.h"
+#include "docx/DocxTemplate.h"
+#include "reports/ReportTables.h"
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// Latitude and longitude of the stored point: geom is kept in the project's
+// plane system, so it is transformed here; a point that cannot be transformed
+// reads as NULL.
+const char* const ElementsStatement =
+    "select element_id, position, element_name,(select name from %3 where %3.type_id = %2.type_id) as type, "
+    "(select note from states where states.state_id = %2.state_id) as state, y, x, "
+    "(select ST_Y(ST_Transform(geom, 4326)) where exists (select 1 from spatial_ref_sys "
+    "where srid = ST_SRID(geom))) as b, "
+    "(select ST_X(ST_Transform(geom, 4326)) where exists (select 1 from spatial_ref_sys "
+    "where srid = ST_SRID(geom))) as l, z, h from %2 left join positions using (position_id) ";
+
+double numberOf(const sql::Result& r, int row, int column)
+{
+    bool ok = false;
+    const double value = r.text(row, column).toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+QString twoDecimals(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+} // namespace
+
+ElementListExportTemplateClass::ElementListExportTemplateClass()
+{
+    m_title = QStringLiteral("Ведомость элементов КВЗ");
+    m_type = QStringLiteral("lists");
+    scanTemplates();
+    m_element_kind = 3;
+    m_condition_mask = ConditionProjectPart;
+    addVariable(m_key_rp, QStringLiteral("Ведомость  RP"), QString(), TableVariable);
+    addVariable(m_key_dm, QStringLiteral("Ведомость  ДМ"), QString(), TableVariable);
+    addVariable(m_key_ts, QStringLiteral("Ведомость  ТС"), QString(), TableVariable);
+    addVariable(m_key_tss, QStringLiteral("Ведомость  ТСС"), QString(), TableVariable);
+    addVariable(m_key_ggs, QStringLiteral("Ведомость  ГГС"), QString(), TableVariable);
+    addVariable(m_key_tsg, QStringLiteral("Ведомость  ТСГ"), QString(), TableVariable);
+}
+
+void ElementListExportTemplateClass::exportTo(const QString& outputPath)
+{
+    m_export_written = false;
+    projectContext().updateElementGeometries();
+    auto document = std::make_unique<DocxTemplate>();
+    if (!document->open(m_docx_path))
+        return;
+    struct Kind
+    {
+        QString key;
+        QString elements;
+        QString types;
+        QList<ElementListRow>* rows;
+    };
+    const Kind kinds[] = {
+        {m_key_rp, QStringLiteral("rp_elements"), QStringLiteral("rp_types"), &rpRows},
+        {m_key_ts, QStringLiteral("ts_elements"), QStringLiteral("ts_types"), &tsRows},
+        {m_key_dm, QStringLiteral("dm_elements"), QStringLiteral("dm_types"), &dmRows},
+        {m_key_tss, QStringLiteral("tss_elements"), QStringLiteral("tss_types"), &tssRows},
+        {m_key_ggs, QStringLiteral("ggs_elements"), QStringLiteral("ggs_types"), &ggsRows},
+        {m_key_tsg, QStringLiteral("tsg_elements"), QStringLiteral("tsg_types"), &tsgRows},
+    };
+    for (const QDomElement& element : ReportTables::tablesOf(*document)) {
+        DocxTable table(element);
+        for (const Kind& kind : kinds) {
+            const QString tag = tagOfVariable(kind.key);
+            if (tag.isEmpty() || !table.hasTag(tag))
+                continue;
+            if (loadListRows(elementsQuery(kind.elements, kind.types), *kind.rows))
+                fillElementListTable(table, *kind.rows);
+            document->setValue(tag, QString());
+            break;
+        }
+    }
+    fill(document.get());
+    m_export_written = document->save(outputPath);
+    document->close();
+}
+
+QString ElementListExportTemplateClass::elementsQuery(const QString& elementTable, const QString& typesTable) const
+{
+    QString tail;
+    if (partTable == QLatin1String("projects"))
+        tail = QStringLiteral("left join subobjects using (subobject_id) left join objects using (object_id) "
+                              "left join projects using (project_id) where project_id = %1 "
+                              "order by objects.appearence,subobjects.appearence,positions.appearence, element_name; ");
+    else if (partTable == QLatin1String("objects"))
+        tail = QStringLiteral("left join subobjects using (subobject_id) left join objects using (object_id) "
+                              "where object_id = %1 order by subobjects.appearence,positions.appearence, element_name; ");
+    else if (partTable == QLatin1String("subobjects"))
+        tail = QStringLiteral("left join subobjects using (subobject_id) where subobject_id = %1 "
+                              "order by positions.appearence, element_name; ");
+    else if (partTable == QLatin1String("positions"))
+        tail = QStringLiteral("where position_id = %1 order by position, element_name; ");
+    else
+        return QString();
+    return sql::fillPlaceholders(QString::fromLatin1(ElementsStatement) + tail,
+                                 {QString::number(partId), elementTable, typesTable});
+}
+
+bool ElementListExportTemplateClass::loadListRows(const QString& statement, QList<ElementListRow>& rows) const
+{
+    const sql::Result r = sql::exec(projectContext().connection(), statement);
+    if (!r.tuplesOk())
+        return false;
+    rows.clear();
+    for (int i = 0; i < r.rows(); ++i) {
+        ElementListRow row;
+        row.elementId = r.text(i, 0).toInt();
+        row.positionName = r.text(i, 1);
+        row.name = r.text(i, 2);
+        row.typeName = r.text(i, 3);
+        row.stateNote = r.text(i, 4);
+        row.y = numberOf(r, i, 5);
+        row.x = numberOf(r, i, 6);
+        row.latitudeText = degreesMinutesSecondsText(numberOf(r, i, 7), 0);
+        row.longitudeText = degreesMinutesSecondsText(numberOf(r, i, 8), 1);
+        row.z = numberOf(r, i, 9);
+        row.h = numberOf(r, i, 10);
+        rows << row;
+    }
+    return true;
+}
+
+void ElementListExportTemplateClass::groupRowsByPosition(QList<ElementListRow>& rows)
+{
+    ReportTables::sortRunsByName(
+        rows, [](const ElementListRow& r) { return r.positionName; }, [](const ElementListRow& r) { return r.name; });
+}
+
+bool ElementListExportTemplateClass::fillElementListTable(DocxTable& table, QList<ElementListRow>& rows) const
+{
+    groupRowsByPosition(rows);
+    int r = 3;
+    QString group;
+    for (int k = 0; k < rows.size(); ++k) {
+        const ElementListRow& row = rows.at(k);
+        ReportTables::ensureRow(table, r);
+        if (row.positionName != group)
+            r = ReportTables::writeGroupRow(table, r, row.positionName);
+        table.setCellText(r, 0, QString::number(k + 1));
+        table.setCellText(r, 1, row.name);
+        table.setCellText(r, 2, row.typeName);
+        table.setCellText(r, 3, row.stateNote);
+        table.setCellText(r, 4, twoDecimals(row.y));
+        table.setCellText(r, 5, twoDecimals(row.x));
+        table.setCellText(r, 7, row.longitudeText);
+        table.setCellText(r, 6, row.latitudeText);
+        table.setCellText(r, 8, twoDecimals(row.z));
+        table.setCellText(r, 9, twoDecimals(row.h));
+        group = row.positionName;
+        ++r;
+    }
+    return true;
+}
+
+QString ElementListExportTemplateClass::degreesMinutesSecondsText(double degrees, int axis)
+{
+    QString letter;
+    if (axis == 0)
+        letter = degrees < 0 ? QStringLiteral("S") : QStringLiteral("N");
+    else if (axis == 1)
+        letter = degrees < 0 ? QStringLiteral("W") : QStringLiteral("E");
+    const double a = std::fabs(degrees);
+    const int d = int(a);
+    const double m = (a - d) * 60.0;
+    const int minutes = int(m);
+    const double seconds = (m - minutes) * 60.0;
+    return QStringLiteral("%1%2°%3'%4")
+               .arg(letter, QString::number(d), QStringLiteral("%1").arg(minutes, 2, 10, QLatin1Char('0')),
+                    QString::number(seconds, 'f', 2))
+        + QLatin1Char('"');
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "docx/ExportTemplateClass.h"
+#include "reports/ReportConditions.h"
+
+#include <QList>
+#include <QString>
+
+class DocxTable;
+
+// One element of a list table.
+struct ElementListRow
+{
+    int elementId = 0;
+    QString name;
+    QString positionName;
+    QString typeName;
+    QString stateNote;
+    double x = 0;
+    double y = 0;
+    QString latitudeText;
+    QString longitudeText;
+    double z = 0;
+    double h = 0;
+};
+
+// "Ведомость элементов КВЗ": the elements of one project part, one table per
+// kind (RP, TS, DM, TSS, GGS, TSG), grouped by position.
+class ElementListExportTemplateClass : public ExportTemplateClass, public ReportConditions
+{
+public:
+    ElementListExportTemplateClass();
+
+    void exportTo(const QString& outputPath) override;
+
+    QString elementsQuery(const QString& elementTable, const QString& typesTable) const;
+    bool loadListRows(const QString& statement, QList<ElementListRow>& rows) const;
+    bool fillElementListTable(DocxTable& table, QList<ElementListRow>& rows) const;
+    static void groupRowsByPosition(QList<ElementListRow>& rows);
+    // Degrees, minutes and seconds with the hemisphere letter (axis 0
+    // latitude N/S, 1 longitude E/W): 55.5 gives N55°30'0.00".
+    static QString degreesMinutesSecondsText(double degrees, int axis);
+
+    QString m_key_rp = QStringLiteral("31_rp_list_table");
+    QString m_key_ts = QStringLiteral("32_ts_list_table");
+    QString m_key_dm = QStringLiteral("33_dm_list_table");
+    QString m_key_tss = QStringLiteral("34_tss_list_table");
+    QString m_key_ggs = QStringLiteral("35_ggs_list_table");
+    QString m_key_tsg = QStringLiteral("36_tsg_list_table");
+
+    QList<ElementListRow> rpRows, dmRows, tsRows, tssRows, ggsRows, tsgRows;
+};

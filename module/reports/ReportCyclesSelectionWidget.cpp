@@ -1,0 +1,79 @@
+#include "reports/ReportCyclesSelectionWidget.h"
+
+#include "core/CycleRange.h"
+#include "core/HostOutput.h"
+#include "core/ProjectContext.h"
+#include "measures/CyclesListForm.h"
+#include "ui_ReportCyclesSelectionWidget.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+ReportCyclesSelectionWidget::ReportCyclesSelectionWidget(QWidget* parent)
+    : QDialog(parent), ui(new Ui::ReportCyclesSelectionWidgetClass)
+{
+    ui->setupUi(this);
+    reloadCycles();
+    connect(ui->CylesListBTN, &QToolButton::clicked, this, &ReportCyclesSelectionWidget::openCycleList);
+}
+
+ReportCyclesSelectionWidget::~ReportCyclesSelectionWidget() = default;
+
+void ReportCyclesSelectionWidget::copyCycleCache()
+{
+    ProjectContext& ctx = projectContext();
+    if (!ctx.checkConnection()) {
+        hostPrint(QStringLiteral("\nНе установлено соединение с базой данных\n"));
+        return;
+    }
+    cycleOrder = ctx.cycleOrder();
+    cycleTexts = ctx.cycles();
+}
+
+void ReportCyclesSelectionWidget::reloadCycles()
+{
+    copyCycleCache();
+    ui->BaseCycleCombo->clear();
+    ui->CurrentCycleCombo->clear();
+    for (int id : cycleOrder) {
+        const QString text = cycleTexts.value(id).mid(0, 4).join(QLatin1Char(' '));
+        ui->BaseCycleCombo->addItem(text, id);
+        ui->CurrentCycleCombo->addItem(text, id);
+    }
+    const ProjectContext& ctx = projectContext();
+    const int base = ui->BaseCycleCombo->findData(ctx.BaseCycleID);
+    if (base >= 0)
+        ui->BaseCycleCombo->setCurrentIndex(base);
+    const int current = ui->CurrentCycleCombo->findData(ctx.CurrentCycleID);
+    if (current >= 0)
+        ui->CurrentCycleCombo->setCurrentIndex(current);
+}
+
+QList<int> ReportCyclesSelectionWidget::cycleRange()
+{
+    range.clear();
+    if (ui->BaseCycleCombo->currentIndex() < 0 || ui->CurrentCycleCombo->currentIndex() < 0)
+        return range;
+    int first = ui->BaseCycleCombo->currentData().toInt();
+    int last = ui->CurrentCycleCombo->currentData().toInt();
+    if (ui->BaseCycleCombo->currentIndex() > ui->CurrentCycleCombo->currentIndex())
+        std::swap(first, last);
+    for (int id : cycleIdsBetween(cycleOrder, first, last))
+        range << id;
+    return range;
+}
+
+void ReportCyclesSelectionWidget::openCycleList()
+{
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Циклы измерений"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* list = new CyclesListForm(&dialog);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    layout->addWidget(list);
+    layout->addWidget(ok);
+    connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    dialog.resize(list->width(), list->height() + ok->sizeHint().height());
+    if (dialog.exec() == QDialog::Accepted)
+        reloadCycles();
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui { class ReportFolderSelectionWidgetClass; }
+
+// The output folder of a batch report with its overwrite and merge choices.
+class ReportFolderSelectionWidget : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ReportFolderSelectionWidget(QWidget* parent = nullptr);
+    ~ReportFolderSelectionWidget() override;
+
+    // Shows the remembered report folder (the working directory when none is
+    // remembered), or nothing when that folder is gone.
+    void showRememberedFolder();
+    void chooseFolder();
+    // The shown folder's absolute path when it exists; empty otherwise.
+    QString exportFolder() const;
+
+    std::unique_ptr<Ui::ReportFolderSelectionWidgetClass> ui;
+};

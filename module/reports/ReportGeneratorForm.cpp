@@ -1,0 +1,414 @@
+#include "reports/ReportGeneratorForm.h"
+
+#include "core/HostOutput.h"
+#include "core/ProjectContext.h"
+#include "docx/ExportTemplateClass.h"
+#include "docx/TemplateEditorDialog.h"
+#include "hostqt/hostopenurl.h"
+#include "hostqt/iconlibrary.h"
+#include "nrxhostgate/hostfiledialogs.h"
+#include "reports/ReportConditions.h"
+#include "reports/ReportCyclesSelectionWidget.h"
+#include "reports/ReportDefectOnliCheckWidget.h"
+#include "reports/ReportFolderSelectionWidget.h"
+#include "reports/ReportKinds.h"
+#include "reports/ReportTreeFilterElementsWidget.h"
+#include "reports/ReportTreeProjectPartWidget.h"
+#include "projects/ReportPositionSelectorWidget.h"
+#include "ui_ReportFolderSelectionWidget.h"
+#include "ui_ReportGeneratorForm.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QStandardItemModel>
+#include <QUrl>
+
+namespace {
+
+// The rows of the conditions list, top to bottom.
+const int ConditionOrder[] = {ConditionCycles,
+                              ConditionProjectPart,
+                              ConditionElementFilter,
+                              ConditionPositionSelector,
+                              ConditionSingleCycle,
+                              ConditionTemperatureColormap,
+                              ConditionDeformationColormap,
+                              ConditionTemperatureDifferenceColormap,
+                              ConditionOutputFolder,
+                              ConditionDefectsOnly};
+
+int templateObjectType()
+{
+    static const int id = qRegisterMetaType<ExportTemplateClass*>("ExportTemplateClass*");
+    return id;
+}
+
+} // namespace
+
+ReportGeneratorForm::ReportGeneratorForm(QWidget* parent) : QDialog(parent), ui(new Ui::ReportGeneratorFormClass)
+{
+    templateObjectType();
+    ui->setupUi(this);
+    setupTemplateActions();
+    setWindowTitle(QStringLiteral("Генератор отчетов"));
+    m_templates = makeReportTemplates();
+
+    m_documents = new QStandardItemModel(this);
+    ui->DocumentList->setSelectionMode(QAbstractItemView::SingleSelection);
+    ui->DocumentList->setModel(m_documents);
+    fillDocumentList();
+
+    m_template_model = new QStandardItemModel(this);
+    ui->TemplateList->setSelectionMode(QAbstractItemView::SingleSelection);
+    ui->TemplateList->setModel(m_template_model);
+
+    ui->ConditionsList->setFocusPolicy(Qt::NoFocus);
+    ui->ConditionsList->setStyleSheet(QStringLiteral("*:hover { background-color: transparent; }"));
+
+    connect(ui->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->DocumentList, &QListView::clicked, this, &ReportGeneratorForm::showConditions);
+    connect(ui->GenerateBTN, &QPushButton::clicked, this, &ReportGeneratorForm::generateReport);
+}
+
+ReportGeneratorForm::~ReportGeneratorForm()
+{
+    // The condition widgets go before the template objects they were made for.
+    ui->ConditionsList->clear();
+}
+
+void ReportGeneratorForm::loadIcons()
+{
+    HostIconLibrary* library = loadIconLibrary(projectContext().ModuleDir + QStringLiteral("PE_RESOURCES.dll"));
+    if (!library)
+        return;
+    const QPixmap create = icon(library, 103);
+    const QPixmap edit = icon(library, 106);
+    const QPixmap remove = icon(library, 101);
+    if (!create.isNull())
+        m_create_icon = QIcon(create);
+    if (!edit.isNull())
+        m_edit_icon = QIcon(edit);
+    if (!remove.isNull())
+        m_delete_icon = QIcon(remove);
+}
+
+void ReportGeneratorForm::setupTemplateActions()
+{
+    loadIcons();
+    if (!m_create_icon.isNull())
+        ui->CreateTemplateBTN->setIcon(m_create_icon);
+    if (!m_edit_icon.isNull())
+        ui->EditTemplateBTN->setIcon(m_edit_icon);
+    if (!m_delete_icon.isNull())
+        ui->DeleteTemplateBTN->setIcon(m_delete_icon);
+    connect(ui->CreateTemplateBTN, &QToolButton::clicked, this, &ReportGeneratorForm::createTemplate);
+    connect(ui->EditTemplateBTN, &QToolButton::clicked, this, &ReportGeneratorForm::editTemplate);
+    connect(ui->DeleteTemplateBTN, &QToolButton::clicked, this, &ReportGeneratorForm::deleteTemplate);
+    setupTemplateMenu();
+}
+
+void ReportGeneratorForm::setupTemplateMenu()
+{
+    m_menu = new QMenu(this);
+    m_create_action = m_menu->addAction(m_create_icon, QStringLiteral("Создать"));
+    m_edit_action = m_menu->addAction(m_edit_icon, QStringLiteral("Редактировать"));
+    m_menu->addSeparator();
+    m_delete_action = m_menu->addAction(m_delete_icon, QStringLiteral("Удалить"));
+    connect(m_create_action, &QAction::triggered, this, &ReportGeneratorForm::createTemplate);
+    connect(m_edit_action, &QAction::triggered, this, &ReportGeneratorForm::editTemplate);
+    connect(m_delete_action, &QAction::triggered, this, &ReportGeneratorForm::deleteTemplate);
+    ui->TemplateList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->TemplateList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& point) { m_menu->popup(ui->TemplateList->mapToGlobal(point)); });
+}
+
+void ReportGeneratorForm::fillDocumentList()
+{
+    for (const auto& object : m_templates) {
+        auto* item = new QStandardItem(object->m_title);
+        item->setData(object->m_type, Qt::UserRole);
+        item->setData(QVariant::fromValue(object.get()), Qt::UserRole + 1);
+        item->setEditable(false);
+        m_documents->appendRow(item);
+    }
+}
+
+ExportTemplateClass* ReportGeneratorForm::templateOf(const QModelIndex& index)
+{
+    templateObjectType();
+    return index.data(Qt::UserRole + 1).value<ExportTemplateClass*>();
+}
+
+QWidget* ReportGeneratorForm::conditionWidget(int bit) const
+{
+    for (int row = 0; row < ui->ConditionsList->count(); ++row) {
+        QListWidgetItem* item = ui->ConditionsList->item(row);
+        if (item->data(Qt::UserRole).toInt() == bit)
+            return ui->ConditionsList->itemWidget(item);
+    }
+    return nullptr;
+}
+
+void ReportGeneratorForm::showConditions(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    ExportTemplateClass* object = templateOf(index);
+    if (!object)
+        return;
+    const QMap<int, QString> names = object->templateNames();
+    m_template_model->clear();
+    for (auto it = names.cbegin(); it != names.cend(); ++it) {
+        auto* item = new QStandardItem(it.value());
+        item->setData(it.key(), Qt::UserRole);
+        item->setEditable(false);
+        m_template_model->appendRow(item);
+    }
+    if (m_template_model->rowCount() > 0)
+        ui->TemplateList->setCurrentIndex(m_template_model->index(0, 0));
+
+    ui->ConditionsList->clear();
+    for (int bit : ConditionOrder) {
+        if (!(object->m_condition_mask & bit))
+            continue;
+        QWidget* widget = makeConditionWidget(bit, object);
+        if (!widget)
+            continue;
+        auto* item = new QListWidgetItem();
+        item->setSizeHint(widget->size());
+        item->setData(Qt::UserRole, bit);
+        item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
+        ui->ConditionsList->addItem(item);
+        ui->ConditionsList->setItemWidget(item, widget);
+    }
+}
+
+QWidget* ReportGeneratorForm::makeConditionWidget(int bit, ExportTemplateClass* object)
+{
+    switch (bit) {
+    case ConditionCycles:
+        return new ReportCyclesSelectionWidget(this);
+    case ConditionProjectPart:
+        return new ReportTreeProjectPartWidget(this);
+    case ConditionElementFilter: {
+        auto* widget = new ReportTreeFilterElementsWidget(this);
+        widget->elementKind = object->m_element_kind;
+        widget->loadElements();
+        return widget;
+    }
+    case ConditionPositionSelector:
+        return new ReportPositionSelectorWidget(this);
+    case ConditionOutputFolder: {
+        auto* widget = new ReportFolderSelectionWidget(this);
+        widget->ui->ExportPath->setEnabled(false);
+        widget->showRememberedFolder();
+        connect(widget->ui->SelectBTN, &QPushButton::clicked, widget, &ReportFolderSelectionWidget::chooseFolder);
+        return widget;
+    }
+    case ConditionDefectsOnly:
+        return new ReportDefectOnliCheckWidget(this);
+    default:
+        // The widgets of the other conditions come with their document kinds.
+        return nullptr;
+    }
+}
+
+void ReportGeneratorForm::createTemplate()
+{
+    const QModelIndex kind = ui->DocumentList->currentIndex();
+    if (!kind.isValid())
+        return;
+    ExportTemplateClass* object = templateOf(kind);
+    TemplateEditorDialog dialog(this);
+    dialog.setNewTemplate(object);
+    if (dialog.exec() == QDialog::Accepted)
+        showConditions(ui->DocumentList->currentIndex());
+}
+
+void ReportGeneratorForm::editTemplate()
+{
+    const QModelIndex kind = ui->DocumentList->currentIndex();
+    const QModelIndex chosen = ui->TemplateList->currentIndex();
+    if (!kind.isValid() || !chosen.isValid())
+        return;
+    ExportTemplateClass* object = templateOf(kind);
+    const int index = chosen.data(Qt::UserRole).toInt();
+    object->selectTemplate(index);
+    TemplateEditorDialog dialog(this);
+    dialog.setTemplate(object, index);
+    if (dialog.exec() == QDialog::Accepted)
+        showConditions(ui->DocumentList->currentIndex());
+}
+
+void ReportGeneratorForm::deleteTemplate()
+{
+    const QModelIndex kind = ui->DocumentList->currentIndex();
+    const QModelIndex chosen = ui->TemplateList->currentIndex();
+    if (kind.isValid() && chosen.isValid()) {
+        ExportTemplateClass* object = templateOf(kind);
+        if (object && object->selectTemplate(chosen.data(Qt::UserRole).toInt())) {
+            const QString path = object->m_description_path;
+            const QString question = QStringLiteral("Сопоставление шаблона '%1' \n %2 \n будет удаленно?")
+                                         .arg(object->m_template_name, path);
+            if (QMessageBox::question(this, QStringLiteral("Внимание"), question, QMessageBox::Yes | QMessageBox::No)
+                == QMessageBox::Yes) {
+                if (!QFile::remove(path)) {
+                    QMessageBox::warning(this, QStringLiteral("Внимание"),
+                                         QStringLiteral("Файл '%1'  \n не удален").arg(path), QMessageBox::Ok);
+                    return;
+                }
+                object->scanTemplates();
+            }
+        }
+    }
+    showConditions(ui->DocumentList->currentIndex());
+}
+
+QString ReportGeneratorForm::askOutputPath(const QString& suggestedName, const QString& startFolder)
+{
+    const QString start = startFolder.isEmpty() ? suggestedName : QDir(startFolder).filePath(suggestedName);
+    const QString path = hostGetSaveFileName(this, QString(), start, QStringLiteral("Документ Word (*.docx)"), nullptr,
+                                             QFileDialog::DontConfirmOverwrite);
+    if (path.isEmpty())
+        return QString();
+    projectContext().CurrentExportPath = QFileInfo(path).absolutePath();
+    return path;
+}
+
+void ReportGeneratorForm::warn(const QString& text)
+{
+    QMessageBox::warning(this, QStringLiteral("Внимание"), text, QMessageBox::Ok);
+}
+
+bool ReportGeneratorForm::copyConditions(ExportTemplateClass* object)
+{
+    auto* conditions = dynamic_cast<ReportConditions*>(object);
+    if (!conditions)
+        return true;
+    const QString type = object->m_type;
+    m_single_cycle_chosen = true;
+    for (int row = 0; row < ui->ConditionsList->count(); ++row) {
+        QListWidgetItem* item = ui->ConditionsList->item(row);
+        const int bit = item->data(Qt::UserRole).toInt();
+        QWidget* widget = ui->ConditionsList->itemWidget(item);
+        if (!reportKindReadsRow(type, bit) || !widget)
+            continue;
+        if (auto* cycles = qobject_cast<ReportCyclesSelectionWidget*>(widget)) {
+            const QList<int> range = cycles->cycleRange();
+            if (type != QLatin1String("ts_passport"))
+                conditions->cycleTexts = cycles->cycleTexts;
+            if (type == QLatin1String("ts_temp_diff")) {
+                conditions->baseCycleId = range.isEmpty() ? -1 : range.first();
+                conditions->currentCycleId = range.isEmpty() ? -1 : range.last();
+            } else {
+                conditions->cycleIds = range;
+            }
+        } else if (auto* part = qobject_cast<ReportTreeProjectPartWidget*>(widget)) {
+            conditions->partTable = part->partTable();
+            conditions->partId = part->partId();
+        } else if (auto* elements = qobject_cast<ReportTreeFilterElementsWidget*>(widget)) {
+            conditions->elementIds = elements->checkedElementIds();
+        } else if (auto* positions = qobject_cast<ReportPositionSelectorWidget*>(widget)) {
+            conditions->positionIds = positions->selectedPositions();
+        } else if (auto* defects = qobject_cast<ReportDefectOnliCheckWidget*>(widget)) {
+            conditions->defectsOnly = defects->defectsOnly();
+        } else if (auto* folderRow = qobject_cast<ReportFolderSelectionWidget*>(widget)) {
+            const QString folder = folderRow->exportFolder();
+            if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+                warn(QStringLiteral("Необходимо указать папку для экспорта"));
+                return false;
+            }
+            conditions->exportFolder = folder;
+            conditions->overwriteFiles = folderRow->ui->FileOverWrite->isChecked();
+            conditions->mergeFiles = folderRow->ui->MergeFiles->isChecked();
+            const QString merged = type == QLatin1String("ts_passport") ? QStringLiteral("/Общий_паспорт_термоскважин.docx")
+                                                                        : QStringLiteral("/Общий_паспорт_позиций.docx");
+            conditions->mergedFilePath = conditions->mergeFiles ? folder + merged : QString();
+        }
+    }
+    return true;
+}
+
+bool ReportGeneratorForm::haveCycles(ExportTemplateClass* object) const
+{
+    const auto* conditions = dynamic_cast<const ReportConditions*>(object);
+    if (!conditions || !reportKindNeedsCycles(object->m_type))
+        return true;
+    const int mask = object->m_condition_mask;
+    if (mask & ConditionSingleCycle)
+        return m_single_cycle_chosen;
+    if (object->m_type == QLatin1String("ts_temp_diff"))
+        return conditions->baseCycleId != -1 && conditions->currentCycleId != -1;
+    return !conditions->cycleIds.isEmpty();
+}
+
+void ReportGeneratorForm::openDocument(const QString& path)
+{
+    hostOpenUrl(QUrl::fromLocalFile(path));
+}
+
+void ReportGeneratorForm::generateDocument(ExportTemplateClass* object)
+{
+    const QString path = askOutputPath(object->m_template_name, projectContext().CurrentExportPath);
+    if (path.isEmpty())
+        return;
+    const bool common = object->m_type == QLatin1String("common");
+    if (!common) {
+        copyConditions(object);
+        if (!haveCycles(object)) {
+            warn(QStringLiteral("Необходимо выбрать цикл измерений"));
+            return;
+        }
+        hostPrint(QStringLiteral("Начата генерация документа '%1'").arg(path));
+    }
+    object->exportTo(path);
+    if (object->lastExportWritten()) {
+        if (!common)
+            hostPrint(QStringLiteral("Генерация документа '%1' завершена").arg(path));
+        openDocument(path);
+    } else {
+        hostPrint(QStringLiteral("Документ '%1' не создан").arg(path));
+    }
+}
+
+void ReportGeneratorForm::generateBatch(ExportTemplateClass* object)
+{
+    if (!copyConditions(object))
+        return;
+    auto* conditions = dynamic_cast<ReportConditions*>(object);
+    const bool passports = object->m_type == QLatin1String("ts_passport");
+    if (passports)
+        hostPrint(QStringLiteral("Начата генерация пасспортов ТС (Папка '%1')").arg(conditions->exportFolder));
+    else
+        hostPrint(QStringLiteral("Начата генерация ведомостей технического состояния позиций"));
+    object->exportBatch();
+    if (passports)
+        hostPrint(QStringLiteral("Завершена генерация пасспортов ТС"));
+    else
+        hostPrint(QStringLiteral("Закончена генерация ведомостей технического состояния позиций"));
+    // A batch reports a written document only when it made the merged one.
+    if (conditions->mergeFiles && object->lastExportWritten())
+        openDocument(conditions->mergedFilePath);
+}
+
+void ReportGeneratorForm::generateReport()
+{
+    const QModelIndex kind = ui->DocumentList->currentIndex();
+    const QModelIndex chosen = ui->TemplateList->currentIndex();
+    if (!kind.isValid() || !chosen.isValid()) {
+        warn(QStringLiteral("Необходимо выбрать документ и шаблон"));
+        return;
+    }
+    ExportTemplateClass* object = templateOf(kind);
+    if (!object)
+        return;
+    object->selectTemplate(chosen.data(Qt::UserRole).toInt());
+    if (isBatchReportKind(object->m_type))
+        generateBatch(object);
+    else
+        generateDocument(object);
+}

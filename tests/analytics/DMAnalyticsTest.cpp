@@ -1,0 +1,270 @@
+#include "AnalyticsFixture.h"
+
+#include "analytics/AnalyticsState.h"
+#include "analytics/DMAnalytics.h"
+#include "projects/Position.h"
+#include "projects/PositionAttributes.h"
+#include "support/StatementCounter.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+ElementPoint mark(int id)
+{
+    ElementPoint p;
+    p.element_id = id;
+    p.name = QStringLiteral("М.%1").arg(id);
+    return p;
+}
+
+// A position record held in memory: attributes with averagediff (cm) and
+// relativediff, and marks 1..n.
+void giveAttributes(Position& position, double averagediff, double relativediff = inf)
+{
+    position.attributes = new PositionAttributes;
+    position.attributes->loaded = true;
+    position.attributes->averagediff = averagediff;
+    position.attributes->relativediff = relativediff;
+}
+
+QList<int> ids(const QList<ElementPoint>& points) { return elementIdsOfPoints(points); }
+
+} // namespace
+
+TEST(DMCycleAnalytics, ClassifiesMarksAgainstTheLimitAndItsTenthMore)
+{
+    Position position;
+    giveAttributes(position, 2);
+    for (int i = 1; i <= 6; ++i)
+        position.dm_points << mark(i);
+    const QMap<int, double> d{{1, 0.02}, {2, 0.021}, {3, 0.0221}, {4, -0.021}, {5, inf}};  // 6: none
+    DMCycleAnalytics c(&position);
+    c.classify(d);
+    EXPECT_DOUBLE_EQ(c.limit, 0.02);
+    EXPECT_DOUBLE_EQ(c.upperLimit, 0.022);
+    EXPECT_EQ(ids(c.marksByState[Normal]), QList<int>{1});
+    EXPECT_EQ(ids(c.marksByState[Limited]), (QList<int>{2, 4}));
+    EXPECT_EQ(ids(c.marksByState[Fail]), QList<int>{3});
+    EXPECT_EQ(ids(c.marksByState[NoMeasures]), (QList<int>{5, 6}));
+    EXPECT_FALSE(c.marksByState.contains(LimitedII));
+    EXPECT_DOUBLE_EQ(c.minDisplacement, -0.021);
+    EXPECT_DOUBLE_EQ(c.maxDisplacement, 0.0221);
+    EXPECT_EQ(c.failCount(), 1);
+
+    // Without an averagediff every measured mark is within the limit.
+    position.attributes->averagediff = inf;
+    DMCycleAnalytics unlimited(&position);
+    unlimited.classify(d);
+    EXPECT_EQ(unlimited.marksByState[Normal].size(), 4);
+    EXPECT_EQ(unlimited.positionState(), Normal);
+}
+
+TEST(DMCycleAnalytics, PositionStateFromTheShareOfMarksOutsideTheLimit)
+{
+    struct Case { QList<int> states; int expected; } cases[] = {
+        {{0, 0, 0, 0}, 0}, {{0, 0, 0, 1}, 1}, {{0, 0, 1, 3}, 2}, {{0, 1, 3, 3, 3}, 3},
+        {{4, 4, 4}, 4}, {{}, 4}, {{0, 0, 0, 1, 4, 4, 4}, 1},
+    };
+    Position position;
+    giveAttributes(position, 2);
+    for (const Case& c : cases) {
+        DMCycleAnalytics a(&position);
+        int id = 0;
+        for (int s : c.states)
+            a.marksByState[s] << mark(++id);
+        EXPECT_EQ(a.positionState(), c.expected) << QStringList([&] {
+            QStringList t;
+            for (int s : c.states) t << QString::number(s);
+            return t;
+        }()).join(',').toStdString();
+    }
+    EXPECT_EQ(DMCycleAnalytics().positionState(), NoNorms);
+    Position bare;
+    DMCycleAnalytics noAttributes(&bare);
+    noAttributes.marksByState[Normal] << mark(1);
+    EXPECT_EQ(noAttributes.positionState(), NoNorms);
+}
+
+TEST(DMProfileAnalytics, ClassifiesTheRatioToRelativediff)
+{
+    struct Case { double limit, v; int expected; } cases[] = {
+        {0.002, 0.0005, 0}, {0.002, 0.0016, 1}, {0.002, 0.002, 2}, {0.002, 0.00201, 3},
+        {0.002, inf, 4}, {0.002, -inf, 4}, {0.002, std::nan(""), 4}, {0, 0.0005, 4}, {inf, 0.0005, 4},
+    };
+    for (const Case& c : cases) {
+        DMProfileAnalytics a;
+        a.limit = c.limit;
+        EXPECT_EQ(a.classifyRatio(c.v), c.expected) << c.limit << " " << c.v;
+    }
+    DMProfileAnalytics widened;
+    widened.limit = 0.002;
+    widened.classifyRatio(0.0012);
+    widened.classifyRatio(-0.0005);
+    EXPECT_DOUBLE_EQ(widened.minRelative, -0.0005);
+    EXPECT_DOUBLE_EQ(widened.maxRelative, 0.0012);
+    DMProfileAnalytics untouched;
+    untouched.limit = 0;
+    untouched.classifyRatio(0.001);
+    EXPECT_TRUE(std::isinf(untouched.minRelative) && std::isinf(untouched.maxRelative));
+
+    DMProfileAnalytics fresh;
+    EXPECT_EQ(fresh.state, NoMeasures);
+    EXPECT_EQ(fresh.stateCounts.keys(), (QList<int>{0, 1, 2, 3, 4}));
+    EXPECT_TRUE(fresh.failProfileIds().isEmpty());
+    EXPECT_TRUE(elementIdsOfPoints({}).isEmpty());
+}
+
+TEST(DMPositionAnalytics, DisplacementsFromEachMarksFirstMeasuredListedCycle)
+{
+    VELKA_REQUIRE_DB();
+    AnalyticsFixture f;
+    // Mark 1 is also measured in cycle 2 (with a null reading in cycle 1),
+    // so its reference becomes cycle 2 when cycle 1 has no value.
+    f.db.exec("update dm_meas set meas = null where element_id = 1 and cycle_id = 1;"
+              "insert into dm_meas (element_id, cycle_id, meas) values (1, 2, 99.99);");
+    Position position(1000);
+    ASSERT_TRUE(position.loaded);
+    DMPositionAnalytics a(&position);
+    a.cycleMap = f.ctx.cycles();
+    a.addCycleIds(QList<int>{1, 2});
+    a.addCycleIds(QVector<int>{3});  // appends
+    ASSERT_EQ(a.cycleIds, (QList<int>{1, 2, 3}));
+    StatementCounter counter(f.ctx.connection());
+    a.load();
+    EXPECT_EQ(counter.count(), 1);
+    a.classifyCycles();
+
+    // Mark 1: no value in cycle 1, reference cycle 2.
+    EXPECT_EQ(a.displacementsByMark[1].keys(), (QList<int>{2, 3}));
+    EXPECT_DOUBLE_EQ(a.displacementsByMark[1][2], 0.0);
+    EXPECT_NEAR(a.displacementsByMark[1][3], 0.01, 1e-9);
+    EXPECT_NEAR(a.displacementsByMark[4][3], 0.03, 1e-9);
+    EXPECT_EQ(a.elevationsByCycle[2].keys(), QList<int>{1});
+    EXPECT_EQ(a.displacementsByCycle.keys(), (QList<int>{1, 2, 3}));
+
+    const QMap<int, DMCycleAnalytics> cycles = a.cycles();
+    ASSERT_EQ(cycles.keys(), (QList<int>{1, 2, 3}));
+    // Cycle 1: mark 1 has no reading (4), the others are their own reference (0).
+    EXPECT_EQ(ids(cycles[1].marksByState[NoMeasures]), QList<int>{1});
+    EXPECT_EQ(cycles[1].positionState(), Normal);
+    // Cycle 3: 0.01 (1), 0, 0.021, 0.03.
+    EXPECT_EQ(ids(cycles[3].marksByState[Normal]), (QList<int>{1, 2}));
+    EXPECT_EQ(ids(cycles[3].marksByState[Limited]), QList<int>{3});
+    EXPECT_EQ(ids(cycles[3].marksByState[Fail]), QList<int>{4});
+    EXPECT_EQ(cycles[3].positionState(), LimitedII);
+    // A cycle absent from the result gives a default record.
+    EXPECT_EQ(cycles.value(77).positionState(), NoNorms);
+    EXPECT_EQ(a.profileStatesByCycle().value(77).state, NoMeasures);
+}
+
+TEST(DMPositionAnalytics, NullReadingIsNoElevationNotZero)
+{
+    VELKA_REQUIRE_DB();
+    AnalyticsFixture f;
+    f.db.exec("update dm_meas set meas = null where element_id = 4 and cycle_id = 3");
+    Position position(1000);
+    DMPositionAnalytics a(&position);
+    a.addCycleIds(QList<int>{1, 3});
+    a.load();
+    a.classifyCycles();
+    const DMCycleAnalytics c3 = a.cycles().value(3);
+    EXPECT_EQ(ids(c3.marksByState[NoMeasures]), QList<int>{4});
+    EXPECT_EQ(c3.failCount(), 0);
+    EXPECT_FALSE(a.elevationsByCycle[3].contains(4));
+}
+
+TEST(DMPositionAnalytics, MissingMarksAndMissingReadingsAreTold)
+{
+    VELKA_REQUIRE_DB();
+    AnalyticsFixture f;
+    f.db.exec("insert into positions_attributes (position_id, averagediff) values (1001, 2), (1100, 2);"
+              "insert into dm_elements (element_id, element_name, type_id, state_id, position_id) overriding system value"
+              " values (9, 'М.9', 'dm', 'exist', 1100)");
+    // A position without marks sends no statement and gets 4 in every listed cycle.
+    {
+        Position position(1001);
+        DMPositionAnalytics a(&position);
+        a.addCycleIds(QList<int>{1, 3});
+        StatementCounter counter(f.ctx.connection());
+        a.load();
+        EXPECT_EQ(counter.count(), 0);
+        a.classifyCycles();
+        EXPECT_EQ(a.cycles().keys(), (QList<int>{1, 3}));
+        EXPECT_EQ(a.cycles().value(3).positionState(), NoMeasures);
+    }
+    // A mark that was never measured: no cycle state at all, so 5 on lookup.
+    {
+        Position position(1100);
+        DMPositionAnalytics a(&position);
+        a.addCycleIds(QList<int>{1, 3});
+        a.load();
+        a.classifyCycles();
+        EXPECT_TRUE(a.cycles().isEmpty());
+        EXPECT_EQ(a.cycles().value(3).positionState(), NoNorms);
+    }
+    // An empty cycle list: the reading is done, nothing is classified.
+    {
+        Position position(1000);
+        DMPositionAnalytics a(&position);
+        a.load();
+        a.classifyCycles();
+        a.evaluateProfiles();
+        EXPECT_EQ(a.elevationsByMark.size(), 4);
+        EXPECT_TRUE(a.elevationsByCycle.isEmpty());
+        EXPECT_TRUE(a.cycles().isEmpty());
+        EXPECT_TRUE(a.profileStatesByCycle().isEmpty());
+    }
+}
+
+TEST(DMProfileAnalytics, StoredProfilesBetweenTwoCycles)
+{
+    VELKA_REQUIRE_DB();
+    AnalyticsFixture f;
+    // Profile 50 over marks 1..4 (10 m apart): relative settlements between
+    // cycles 1 and 3 are 0.001, 0.0011 and 0.0009; profile 51 has one mark.
+    f.db.exec("insert into deformation_profiles (profile_id, position_id, profile_name) overriding system value values"
+              " (50, 1000, 'ДП-1'), (51, 1000, 'ДП-2');"
+              "insert into deformation_profiles_points (profile_id, element_id, param, dist) values"
+              " (50, 1, 0, 0), (50, 2, 1, 10), (50, 3, 2, 20), (50, 4, 3, 30), (51, 1, 0, 0);");
+    Position position(1000);
+    ASSERT_EQ(position.deformationProfiles.size(), 2);
+    DMPositionAnalytics a(&position);
+    a.cycleMap = f.ctx.cycles();
+    a.addCycleIds(QList<int>{1, 2, 3});
+    a.load();
+    a.classifyCycles();
+    a.evaluateProfiles();
+    const QMap<int, DMProfileAnalytics> profiles = a.profileStatesByCycle();
+    ASSERT_EQ(profiles.keys(), (QList<int>{1, 2, 3}));
+    const DMProfileAnalytics& p3 = profiles[3];
+    EXPECT_DOUBLE_EQ(p3.limit, 0.0020004);
+    EXPECT_EQ(p3.limitedProfileIds(), QList<int>{50});  // 0.0011 / 0.0020004 = 0.55
+    EXPECT_EQ(p3.noMeasuresProfileIds(), QList<int>{51});
+    EXPECT_EQ(p3.stateCounts.value(1), 1);
+    EXPECT_EQ(p3.stateCounts.value(4), 1);
+    EXPECT_EQ(p3.state, Limited);
+    EXPECT_NEAR(p3.minRelative, 0.0009, 1e-9);
+    EXPECT_NEAR(p3.maxRelative, 0.0011, 1e-9);
+    // Against itself the first cycle has no settlement: ratio 0.
+    EXPECT_EQ(profiles[1].normalProfileIds(), QList<int>{50});
+    EXPECT_EQ(profiles[1].state, Normal);
+
+    const DMProfileAnalytics pair = a.makeProfileAnalytics(1, 3, f.ctx.cycles());
+    EXPECT_EQ(pair.state, Limited);
+    EXPECT_EQ(pair.limitedProfileIds(), QList<int>{50});
+
+    // Without attributes: 5; with relativediff 0: every profile 4.
+    f.db.exec("update positions_attributes set relativediff = 0 where position_id = 1000");
+    Position zero(1000);
+    EXPECT_EQ(DMPositionAnalytics(&zero).makeProfileAnalytics(1, 3, f.ctx.cycles()).state, NoMeasures);
+    EXPECT_EQ(DMPositionAnalytics(&zero).makeProfileAnalytics(1, 3, f.ctx.cycles()).stateCounts.value(4), 2);
+    Position none(1001);
+    EXPECT_EQ(DMPositionAnalytics(&none).makeProfileAnalytics(1, 3, f.ctx.cycles()).state, NoNorms);
+    f.db.exec("delete from deformation_profiles");
+    f.db.exec("update positions_attributes set relativediff = 0.002 where position_id = 1000");
+    Position withoutProfiles(1000);
+    EXPECT_EQ(DMPositionAnalytics(&withoutProfiles).makeProfileAnalytics(1, 3, f.ctx.cycles()).state, NoMeasures);
+}

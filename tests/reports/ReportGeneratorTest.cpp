@@ -1,0 +1,230 @@
+#include "ReportsFixture.h"
+
+#include "docx/ExportTemplateClass.h"
+#include "hostqt/hostopenurl.h"
+#include "nrxhostgate/hostdialogdriver.h"
+#include "nrxhostgate/hostfiledialogs.h"
+#include "palettes/TreeComboSelection.h"
+#include "reports/ElementListExportTemplateClass.h"
+#include "reports/ReportGeneratorForm.h"
+#include "reports/ReportTreeProjectPartWidget.h"
+#include "support/HostTranscript.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QStandardItemModel>
+#include <QUrl>
+
+namespace {
+
+// Answers the next message box with the button, keeping "title|text".
+void answerBox(QMessageBox::StandardButton button, QStringList* seen)
+{
+    HostDialogDriver::instance().answerNext([button, seen](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_TRUE(box);
+        *seen << box->windowTitle() + "|" + box->text();
+        box->button(button)->click();
+    });
+}
+
+class ReportGeneratorTest : public ReportsDbTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportsDbTest::SetUp();
+        clearHostOpenedUrls();
+        setHostOpenUrlRecordOnly(true);
+        HostFileAnswers::instance().clear();
+        HostFileAnswers::instance().clearRequests();
+    }
+
+    void TearDown() override
+    {
+        HostFileAnswers::instance().clear();
+        HostDialogDriver::instance().clearAnswers();
+        ReportsDbTest::TearDown();
+    }
+
+    void chooseKind(ReportGeneratorForm& form, const QString& title)
+    {
+        const QList<QStandardItem*> found = form.documentModel()->findItems(title);
+        ASSERT_EQ(found.size(), 1) << title.toStdString();
+        const QModelIndex index = found.first()->index();
+        child<QListView>(form, "DocumentList")->setCurrentIndex(index);
+        form.showConditions(index);
+    }
+
+    QList<int> rowBits(ReportGeneratorForm& form)
+    {
+        QList<int> bits;
+        for (int row = 0; row < child<QListWidget>(form, "ConditionsList")->count(); ++row) {
+            QListWidgetItem* item = child<QListWidget>(form, "ConditionsList")->item(row);
+            EXPECT_FALSE(item->flags() & Qt::ItemIsSelectable);
+            bits << item->data(Qt::UserRole).toInt();
+        }
+        return bits;
+    }
+};
+
+} // namespace
+
+TEST_F(ReportGeneratorTest, KindsAreListedWithTheirObjectsAndConditionRows)
+{
+    ReportGeneratorForm form;
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Генератор отчетов"));
+    QStandardItemModel* kinds = form.documentModel();
+    ASSERT_GE(kinds->rowCount(), 2);
+    EXPECT_EQ(kinds->item(0)->text(), QStringLiteral("Основной шаблон"));
+    EXPECT_EQ(kinds->item(1)->text(), QStringLiteral("Ведомость элементов КВЗ"));
+    for (int row = 0; row < kinds->rowCount(); ++row) {
+        ExportTemplateClass* object = ReportGeneratorForm::templateOf(kinds->index(row, 0));
+        ASSERT_TRUE(object);
+        EXPECT_EQ(kinds->item(row)->data(Qt::UserRole).toString(), object->m_type);
+        EXPECT_FALSE(kinds->item(row)->isEditable());
+    }
+    EXPECT_EQ(QMetaType::type("ExportTemplateClass*"), qMetaTypeId<ExportTemplateClass*>());
+    EXPECT_EQ(form.templateModel()->rowCount(), 0);
+    EXPECT_EQ(child<QListWidget>(form, "ConditionsList")->count(), 0);
+
+    chooseKind(form, "Ведомость элементов КВЗ");
+    EXPECT_EQ(rowBits(form), QList<int>({0x40}));
+    EXPECT_TRUE(qobject_cast<ReportTreeProjectPartWidget*>(form.conditionWidget(0x40)));
+    ASSERT_EQ(form.templateModel()->rowCount(), 1);
+    EXPECT_EQ(child<QListView>(form, "TemplateList")->currentIndex().row(), 0);
+
+    QWidget* first = form.conditionWidget(0x40);
+    chooseKind(form, "Ведомость элементов КВЗ");
+    EXPECT_NE(form.conditionWidget(0x40), first);  // rebuilt from scratch
+
+    chooseKind(form, "Основной шаблон");
+    EXPECT_EQ(rowBits(form), QList<int>());
+    EXPECT_GE(form.templateModel()->rowCount(), 1);
+}
+
+TEST_F(ReportGeneratorTest, ListReportIsWrittenReportedAndOpened)
+{
+    ReportGeneratorForm form;
+    chooseKind(form, "Ведомость элементов КВЗ");
+    HostTranscript transcript;
+    const QString path = out("lists");  // typed without a suffix: used as it is
+    HostFileAnswers::instance().push(path);
+    form.generateReport();
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(transcript.text(), QStringLiteral("Начата генерация документа '%1'Генерация документа '%1' завершена").arg(path));
+    EXPECT_EQ(hostOpenedUrls(), QStringList({QUrl::fromLocalFile(path).toString()}));
+    EXPECT_EQ(ctx().CurrentExportPath, outFolder());
+    const auto& request = HostFileAnswers::instance().requests().back();
+    EXPECT_EQ(request.kind, HostFileAnswers::Kind::Save);
+    EXPECT_EQ(request.filter, QStringLiteral("Документ Word (*.docx)"));
+    EXPECT_TRUE(request.dir.endsWith(QStringLiteral("Ведомость элементов")));
+    // The current position: its three marks.
+    EXPECT_EQ(tableRows(path, "Ведомость деформационных марок (ДМ)").size(), 3 + 4);
+
+    // A second generation takes only its own conditions.
+    auto* part = qobject_cast<ReportTreeProjectPartWidget*>(form.conditionWidget(0x40));
+    ASSERT_TRUE(selectTreeComboItemByText(child<QComboBox>(*part, "PartSelector"), "Позиция 2"));
+    HostFileAnswers::instance().push(out("second.docx"));
+    form.generateReport();
+    EXPECT_EQ(tableRows(out("second.docx"), "Ведомость деформационных марок (ДМ)").size(), 3 + 2);
+    auto* object = dynamic_cast<ElementListExportTemplateClass*>(ReportGeneratorForm::templateOf(
+        child<QListView>(form, "DocumentList")->currentIndex()));
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->partId, 2);
+}
+
+TEST_F(ReportGeneratorTest, CommonReportPrintsNothingAndCancelWritesNothing)
+{
+    ReportGeneratorForm form;
+    chooseKind(form, "Основной шаблон");
+    HostTranscript transcript;
+    HostFileAnswers::instance().pushCancel();
+    form.generateReport();
+    EXPECT_EQ(hostOpenedUrls(), QStringList());
+    HostFileAnswers::instance().push(out("title.docx"));
+    form.generateReport();
+    EXPECT_TRUE(QFile::exists(out("title.docx")));
+    EXPECT_EQ(transcript.text(), QString());
+    EXPECT_EQ(hostOpenedUrls(), QStringList({QUrl::fromLocalFile(out("title.docx")).toString()}));
+}
+
+TEST_F(ReportGeneratorTest, NothingChosenIsWarnedAbout)
+{
+    ReportGeneratorForm form;
+    QStringList seen;
+    answerBox(QMessageBox::Ok, &seen);
+    form.generateReport();
+    EXPECT_EQ(seen, QStringList({"Внимание|Необходимо выбрать документ и шаблон"}));
+    EXPECT_EQ(HostFileAnswers::instance().requests().size(), 0u);
+}
+
+// A description naming a .docx that is not there: no document, and the
+// generator says so instead of reporting success.
+TEST_F(ReportGeneratorTest, UnwrittenDocumentIsReportedAndNotOpened)
+{
+    QTemporaryDir folder;
+    ctx().TemplateDir = folder.path();
+    QFile description(folder.filePath("broken.docx.xml"));
+    ASSERT_TRUE(description.open(QIODevice::WriteOnly));
+    description.write("<template><meta><template_type value=\"lists\"/><template_name value=\"Сломанный\"/>"
+                      "<template_path value=\"broken.docx.xml\"/><template_docx_path value=\"broken.docx\"/></meta>"
+                      "<substitutions/></template>");
+    description.close();
+    ReportGeneratorForm form;
+    chooseKind(form, "Ведомость элементов КВЗ");
+    HostTranscript transcript;
+    HostFileAnswers::instance().push(out("broken.docx"));
+    form.generateReport();
+    EXPECT_FALSE(QFile::exists(out("broken.docx")));
+    // Selecting the template prints the engine's own message first.
+    EXPECT_TRUE(transcript.text().startsWith(QStringLiteral("Ошибка файла шаблона broken.docx"))) << transcript.text().toStdString();
+    EXPECT_TRUE(transcript.text().endsWith(QStringLiteral("Начата генерация документа '%1'Документ '%1' не создан")
+                                               .arg(out("broken.docx"))));
+    EXPECT_EQ(hostOpenedUrls(), QStringList());
+}
+
+TEST_F(ReportGeneratorTest, DeletingATemplateAsksAndRemovesOnlyItsDescription)
+{
+    QTemporaryDir folder;
+    ctx().TemplateDir = folder.path();
+    for (const char* name : {"element_list.docx", "element_list.docx.xml"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELKA_MODULE_DIR "/templates/") + name, folder.filePath(name)));
+    ReportGeneratorForm form;
+    chooseKind(form, "Ведомость элементов КВЗ");
+    ASSERT_EQ(form.templateModel()->rowCount(), 1);
+    const QString description = folder.filePath("element_list.docx.xml");
+
+    QStringList seen;
+    answerBox(QMessageBox::No, &seen);
+    form.deleteTemplate();
+    EXPECT_EQ(seen, QStringList({QStringLiteral("Внимание|Сопоставление шаблона 'Ведомость элементов' \n %1 \n будет удаленно?")
+                                     .arg(description)}));
+    EXPECT_TRUE(QFile::exists(description));
+    EXPECT_EQ(form.templateModel()->rowCount(), 1);
+
+    answerBox(QMessageBox::Yes, &seen);
+    form.deleteTemplate();
+    EXPECT_FALSE(QFile::exists(description));
+    EXPECT_TRUE(QFile::exists(folder.filePath("element_list.docx")));
+    EXPECT_EQ(form.templateModel()->rowCount(), 0);
+    EXPECT_NE(form.conditionWidget(0x40), nullptr);  // the conditions are shown all the same
+}
+
+TEST_F(ReportGeneratorTest, TemplateButtonsWithoutAnIconLibraryShowTheirTexts)
+{
+    ctx().ModuleDir = out("nowhere/");
+    const int unanswered = HostDialogDriver::instance().unanswered();
+    ReportGeneratorForm form;
+    EXPECT_TRUE(child<QToolButton>(form, "CreateTemplateBTN")->icon().isNull());
+    EXPECT_EQ(child<QToolButton>(form, "CreateTemplateBTN")->text(), "+");
+    EXPECT_EQ(child<QToolButton>(form, "EditTemplateBTN")->text(), "E");
+    EXPECT_EQ(child<QToolButton>(form, "DeleteTemplateBTN")->text(), "D");
+    // Nothing happens without a chosen kind.
+    form.createTemplate();
+    form.editTemplate();
+    EXPECT_EQ(HostDialogDriver::instance().unanswered(), unanswered);
+}
