@@ -1,0 +1,298 @@
+#include "maps/temperature/TemperatureDiffMapForm.h"
+
+#include "core/HostOutput.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "maps/PointInPolygon.h"
+#include "maps/deformation/DeformationMapForm.h"
+#include "maps/temperature/SeriesTableModel.h"
+#include "maps/temperature/TemperatureTexts.h"
+#include "palettes/ElementListProxyFilterModel.h"
+#include "ui_TemperatureDiffMapForm.h"
+
+#include <QHash>
+#include <QHeaderView>
+#include <QStandardItemModel>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kDifferenceColumn = 4;
+constexpr int kUseColumn = 5;
+
+QStandardItem* centred(const QString& text)
+{
+    auto* item = new QStandardItem(text);
+    item->setEditable(false);
+    item->setTextAlignment(Qt::AlignCenter);
+    return item;
+}
+
+QStandardItem* centredNumber(const QString& text, double value)
+{
+    QStandardItem* item = centred(text);
+    item->setData(value, Qt::UserRole);
+    return item;
+}
+
+void sortUnique(QVector<double>& keys)
+{
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+}
+
+// One cycle's part of a preview cell: the reading at the key, else the value
+// interpolated there, else "~".
+QString previewPart(const TemperatureSeries& series, double key)
+{
+    const auto found = series.constFind(key);
+    if (found != series.constEnd())
+        return std::isfinite(found.value()) ? tableCellText(found.value()) : QStringLiteral("~");
+    const auto value = interpolateSeries(series, key);
+    return value ? tableCellText(*value) : QStringLiteral("~");
+}
+
+void selectIfPresent(QComboBox* combo, int id)
+{
+    const int index = combo->findData(id);
+    if (index >= 0)
+        combo->setCurrentIndex(index);
+}
+
+} // namespace
+
+TemperatureDiffMapForm::TemperatureDiffMapForm(QWidget* parent)
+    : TemperatureMapFormBase(parent), m_ui(new Ui::TemperatureDiffMapFormClass)
+{
+    m_ui->setupUi(this);
+    m_ui->tabWidget->setCurrentIndex(0);
+    ProjectContext& ctx = projectContext();
+    if (ctx.checkConnection()) {
+        ctx.fillCyclesCombo(m_ui->BaseCycleCombo, QStringLiteral("-"));
+        ctx.fillCyclesCombo(m_ui->CurrentCycleCombo, QStringLiteral("-"));
+        selectIfPresent(m_ui->CurrentCycleCombo, ctx.CurrentCycleID);
+        selectIfPresent(m_ui->BaseCycleCombo, ctx.BaseCycleID);
+    } else {
+        hostPrint(QStringLiteral("Ошибка соединения с базой данных"));
+    }
+    setWindowTitle(QStringLiteral("Построение карты разности температур"));
+    initCommon();
+
+    m_seriesModel = new SeriesTableModel(this);
+    m_ui->MeasData->setModel(m_seriesModel);
+    m_ui->MeasData->verticalHeader()->setMinimumSectionSize(10);
+    m_resultModel = new QStandardItemModel(this);
+    m_resultProxy = new ElementListProxyFilterModel(this);
+    m_resultProxy->setSourceModel(m_resultModel);
+    m_ui->PointData->setModel(m_resultProxy);
+    m_ui->PointData->setSortingEnabled(true);
+
+    selectWells();
+    connectCommon();
+    const auto changed = QOverload<int>::of(&QComboBox::currentIndexChanged);
+    connect(m_ui->BaseCycleCombo, changed, this, &TemperatureDiffMapForm::selectWells);
+    connect(m_ui->CurrentCycleCombo, changed, this, &TemperatureDiffMapForm::selectWells);
+}
+
+TemperatureDiffMapForm::~TemperatureDiffMapForm() = default;
+
+void TemperatureDiffMapForm::selectWells()
+{
+    const ProjectContext& ctx = projectContext();
+    QString statement =
+        byPosition()
+            ? QStringLiteral("select element_id,element_name,x,y,z,h from ts_elements where position_id = %1 ")
+                  .arg(ctx.currentPositionId())
+            : QStringLiteral("select element_id,element_name,x,y,z,h from ts_elements where  ") + boxCondition();
+    statement += stateClause();
+    const sql::Result r = sql::exec(ctx.connection(), statement);
+    // A failed query keeps the wells of the previous selection.
+    if (r.tuplesOk()) {
+        m_wells.clear();
+        m_depths.clear();
+        m_elevations.clear();
+        m_wells.reserve(r.rows());
+        for (int i = 0; i < r.rows(); ++i) {
+            TemperatureDiffWell well;
+            well.elementId = r.toInt(i, 0, -1);
+            well.name = r.text(i, 1);
+            well.x = r.toDouble(i, 2);
+            well.y = r.toDouble(i, 3);
+            well.z = r.toDouble(i, 4);
+            well.h = r.toDouble(i, 5);
+            if (boundaryLoaded() && !isPointInPolygon(NcGePoint3d(well.x, well.y, 0), boundary()))
+                continue;
+            m_wells.append(well);
+        }
+        loadSeries();
+    }
+    buildSeriesTable();
+}
+
+void TemperatureDiffMapForm::loadSeries()
+{
+    // One statement per cycle for all wells; a well measured twice in a cycle
+    // takes its first stored measurement.
+    QStringList ids;
+    ids.reserve(m_wells.size());
+    for (const TemperatureDiffWell& well : m_wells)
+        ids << QString::number(well.elementId);
+    const QString idArray = QStringLiteral("{%1}").arg(ids.join(QLatin1Char(',')));
+    auto cycleTexts = [&](QComboBox* combo) {
+        QHash<int, QString> texts;
+        const int cycleId = combo->count() > 0 ? combo->currentData().toInt() : 0;
+        const sql::Result r = sql::execParams(
+            projectContext().connection(),
+            QStringLiteral("select distinct on (element_id) element_id, meas from ts_meas where cycle_id = $1 and "
+                           "element_id = any($2::integer[]) order by element_id, meas_ts_id"),
+            {cycleId, idArray});
+        for (int i = 0; i < r.rows(); ++i)
+            texts.insert(r.toInt(i, 0, -1), r.text(i, 1));
+        return texts;
+    };
+    const QHash<int, QString> baseTexts = cycleTexts(m_ui->BaseCycleCombo);
+    const QHash<int, QString> currentTexts = cycleTexts(m_ui->CurrentCycleCombo);
+
+    const bool byElevation = mode() == TemperatureMode::Elevation;
+    for (TemperatureDiffWell& well : m_wells) {
+        auto read = [&](const QString& text) {
+            const QVector<SeriesReading> readings = parseSeriesReadings(text);
+            TemperatureSeries byDepth = seriesByDepth(readings);
+            TemperatureSeries byElev = seriesByElevation(readings, well.z, well.h);
+            for (auto it = byDepth.constBegin(); it != byDepth.constEnd(); ++it)
+                m_depths.append(it.key());
+            for (auto it = byElev.constBegin(); it != byElev.constEnd(); ++it)
+                m_elevations.append(it.key());
+            return byElevation ? byElev : byDepth;
+        };
+        well.baseSeries = read(baseTexts.value(well.elementId));
+        well.currentSeries = read(currentTexts.value(well.elementId));
+    }
+    sortUnique(m_depths);
+    sortUnique(m_elevations);
+}
+
+void TemperatureDiffMapForm::buildSeriesTable()
+{
+    const bool byElevation = mode() == TemperatureMode::Elevation;
+    QVector<double> keys = byElevation ? m_elevations : m_depths;
+    if (byElevation) {
+        std::reverse(keys.begin(), keys.end());
+        if (rememberedElevation() == 0)
+            setRememberedElevation(keys.isEmpty() ? 0 : keys.first());
+    }
+    QStringList names;
+    names.reserve(m_wells.size());
+    for (const TemperatureDiffWell& well : m_wells)
+        names << well.name;
+    m_seriesModel->reset(byElevation ? QStringLiteral("Абс. отметка") : QStringLiteral("Глубина"), names,
+                         std::move(keys),
+                         [this](int column, double key) {
+                             const TemperatureDiffWell& well = m_wells[column];
+                             return SeriesCell{previewPart(well.currentSeries, key) + QLatin1Char('/') +
+                                                   previewPart(well.baseSeries, key),
+                                               false};
+                         },
+                         byElevation ? Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
+    computeDifferences();
+}
+
+void TemperatureDiffMapForm::computeDifferences()
+{
+    const TemperatureMode current = mode();
+    const double at = spinValue();
+    const bool bottom = useBottom();
+    for (TemperatureDiffWell& well : m_wells) {
+        well.use = false;
+        well.base = well.current = well.difference = std::numeric_limits<double>::infinity();
+        std::optional<double> base, now;
+        if (current == TemperatureMode::Weighted) {
+            base = weightedMeanSeries(well.baseSeries, intervalBegin(), intervalEnd(), toEnd());
+            now = weightedMeanSeries(well.currentSeries, intervalBegin(), intervalEnd(), toEnd());
+        } else {
+            base = interpolateSeries(well.baseSeries, at);
+            now = interpolateSeries(well.currentSeries, at);
+        }
+        if (bottom) {
+            base.reset();
+            now.reset();
+            if (!well.baseSeries.isEmpty() && !well.currentSeries.isEmpty()) {
+                // The bottom of a well: its deepest depth, or its lowest elevation.
+                const bool byElevation = current == TemperatureMode::Elevation;
+                const auto baseBottom = byElevation ? well.baseSeries.constBegin() : std::prev(well.baseSeries.constEnd());
+                const auto nowBottom =
+                    byElevation ? well.currentSeries.constBegin() : std::prev(well.currentSeries.constEnd());
+                if (baseBottom.key() == nowBottom.key()) {
+                    base = baseBottom.value();
+                    now = nowBottom.value();
+                }
+            }
+        }
+        if (!base || !now)
+            continue;
+        well.base = *base;
+        well.current = *now;
+        well.difference = *now - *base;
+        // A reading without value at the bottom gives no usable difference.
+        well.use = std::isfinite(well.difference);
+    }
+
+    m_resultProxy->setSourceModel(nullptr);
+    m_resultModel->clear();
+    m_resultModel->setHorizontalHeaderLabels({QStringLiteral("Имя"), QStringLiteral("X"), QStringLiteral("Y"),
+                                              QStringLiteral("Исх. т-ра (°C)"), QStringLiteral("Δt (°C)"),
+                                              QStringLiteral("Использовать")});
+    for (const TemperatureDiffWell& well : m_wells) {
+        if (!well.use)
+            continue;
+        auto* use = new QStandardItem;
+        use->setCheckable(true);
+        use->setEditable(false);
+        use->setTextAlignment(Qt::AlignCenter);
+        use->setCheckState(Qt::Checked);
+        m_resultModel->appendRow(
+            {centred(well.name), centredNumber(tableCellText(well.x), well.x),
+             centredNumber(tableCellText(well.y), well.y),
+             centredNumber(std::isfinite(well.base) ? tableCellText(well.base) : QStringLiteral("--"), well.base),
+             centredNumber(tableCellText(well.difference), well.difference), use});
+    }
+    m_resultProxy->setSourceModel(m_resultModel);
+    const int widths[] = {60, 80, 80, 80, 80};
+    for (int c = 0; c < 5; ++c)
+        m_ui->PointData->setColumnWidth(c, widths[c]);
+}
+
+NcGePoint3dArray TemperatureDiffMapForm::points() const
+{
+    QStringList base, difference;
+    return pointsWithLabels(base, difference);
+}
+
+NcGePoint3dArray TemperatureDiffMapForm::pointsWithLabels(QStringList& baseLabels, QStringList& differenceLabels) const
+{
+    baseLabels.clear();
+    differenceLabels.clear();
+    NcGePoint3dArray result;
+    for (int r = 0; r < m_resultModel->rowCount(); ++r) {
+        const QStandardItem* use = m_resultModel->item(r, kUseColumn);
+        if (!use || use->checkState() != Qt::Checked)
+            continue;
+        const double difference = m_resultModel->item(r, kDifferenceColumn)->data(Qt::UserRole).toDouble();
+        if (!std::isfinite(difference))
+            continue;
+        result.append(NcGePoint3d(m_resultModel->item(r, 1)->data(Qt::UserRole).toDouble(),
+                                  m_resultModel->item(r, 2)->data(Qt::UserRole).toDouble(), difference));
+        baseLabels << diffBaseLabel(m_resultModel->item(r, 3)->data(Qt::UserRole).toDouble());
+        differenceLabels << diffDeltaLabel(difference);
+    }
+    return result;
+}
+
+void TemperatureDiffMapForm::drawLabels() const
+{
+    QStringList base, difference;
+    const NcGePoint3dArray labelled = pointsWithLabels(base, difference);
+    drawPointLabels(labelled, base, difference);
+}

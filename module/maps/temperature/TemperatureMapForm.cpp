@@ -1,0 +1,228 @@
+#include "maps/temperature/TemperatureMapForm.h"
+
+#include "core/HostOutput.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "maps/PointInPolygon.h"
+#include "maps/deformation/DeformationMapForm.h"
+#include "maps/temperature/SeriesTableModel.h"
+#include "maps/temperature/TemperatureTexts.h"
+#include "ui_TemperatureMapForm.h"
+
+#include <QStandardItemModel>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int kUseColumn = 4;
+
+QStandardItem* numberItem(const QString& text, double value)
+{
+    auto* item = new QStandardItem(text);
+    item->setData(value, Qt::UserRole);
+    item->setEditable(false);
+    return item;
+}
+
+void sortUnique(QVector<double>& keys)
+{
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+}
+
+} // namespace
+
+TemperatureMapForm::TemperatureMapForm(QWidget* parent)
+    : TemperatureMapFormBase(parent), m_ui(new Ui::TemperatureMapFormClass)
+{
+    m_ui->setupUi(this);
+    m_ui->tabWidget->setCurrentIndex(0);
+    setWindowTitle(QStringLiteral("Построение карты температур"));
+    ProjectContext& ctx = projectContext();
+    if (ctx.checkConnection()) {
+        ctx.fillCyclesCombo(m_ui->CyclesCombo, QStringLiteral("-"));
+        const int index = m_ui->CyclesCombo->findData(ctx.CurrentCycleID);
+        if (index > 0)
+            m_ui->CyclesCombo->setCurrentIndex(index);
+    } else {
+        hostPrint(QStringLiteral("Ошибка соединения с базой данных"));
+    }
+    initCommon();
+
+    m_seriesModel = new SeriesTableModel(this);
+    m_resultModel = new QStandardItemModel(this);
+    m_ui->MeasData->setModel(m_seriesModel);
+    m_ui->PointData->setModel(m_resultModel);
+    // The result table itself is sorted: its rows, and with them the points, change order.
+    m_ui->PointData->setSortingEnabled(true);
+
+    selectWells();
+    connectCommon();
+    connect(m_ui->CyclesCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &TemperatureMapForm::selectWells);
+}
+
+TemperatureMapForm::~TemperatureMapForm() = default;
+
+void TemperatureMapForm::selectWells()
+{
+    const ProjectContext& ctx = projectContext();
+    const int cycleId = m_ui->CyclesCombo->count() > 0 ? m_ui->CyclesCombo->currentData().toInt() : 0;
+    QString statement =
+        byPosition()
+            ? QStringLiteral("select element_name,x,y,z,h,meas from ts_elements left join  ts_meas using (element_id) "
+                             "where position_id = %1 and cycle_id = %2")
+                  .arg(ctx.currentPositionId())
+                  .arg(cycleId)
+            : QStringLiteral("select element_name,x,y,z,h,meas from ts_elements left join  ts_meas using (element_id) "
+                             "where cycle_id = %1 and ")
+                      .arg(cycleId) +
+                  boxCondition();
+    statement += stateClause();
+
+    m_seriesModel->clear();
+    m_wells.clear();
+    m_byDepth.clear();
+    m_byElevation.clear();
+    QVector<double> depths, elevations;
+    const sql::Result r = sql::exec(ctx.connection(), statement);
+    if (r.tuplesOk()) {
+        const TemperatureMode current = mode();
+        m_wells.reserve(r.rows());
+        for (int i = 0; i < r.rows(); ++i) {
+            TemperatureWell well;
+            well.name = r.text(i, 0);
+            well.x = r.toDouble(i, 1);
+            well.y = r.toDouble(i, 2);
+            if (boundaryLoaded() && !isPointInPolygon(NcGePoint3d(well.x, well.y, 0), boundary()))
+                continue;
+            const double z = r.toDouble(i, 3);
+            const double h = r.toDouble(i, 4);
+            const QVector<SeriesReading> readings = parseSeriesReadings(r.text(i, 5));
+            TemperatureSeries byDepth = seriesByDepth(readings);
+            TemperatureSeries byElevation = seriesByElevation(readings, z, h);
+            for (const SeriesReading& reading : readings)
+                depths.append(reading.depth);
+            for (auto it = byElevation.constBegin(); it != byElevation.constEnd(); ++it)
+                elevations.append(it.key());
+            well.series = current == TemperatureMode::Elevation ? byElevation : byDepth;
+            m_wells.append(well);
+            m_byDepth.append(std::move(byDepth));
+            m_byElevation.append(std::move(byElevation));
+        }
+        sortUnique(depths);
+        sortUnique(elevations);
+        if (rememberedElevation() == 0)
+            setRememberedElevation(elevations.isEmpty() ? 0 : elevations.last());
+        buildSeriesTable(depths, elevations);
+    }
+    computeValues();
+    buildResultTable();
+}
+
+void TemperatureMapForm::buildSeriesTable(QVector<double> depths, QVector<double> elevations)
+{
+    QStringList names;
+    names.reserve(m_wells.size());
+    for (const TemperatureWell& well : m_wells)
+        names << well.name;
+    const bool byElevation = mode() == TemperatureMode::Elevation;
+    if (byElevation)
+        std::reverse(elevations.begin(), elevations.end());
+    m_seriesModel->reset(byElevation ? QStringLiteral("Отметка") : QStringLiteral("Глубина"), names,
+                         byElevation ? elevations : depths,
+                         [this](int column, double key) { return seriesCellAt(m_wells[column].series, key); });
+}
+
+void TemperatureMapForm::computeValues()
+{
+    const TemperatureMode current = mode();
+    const double at = spinValue();
+    const bool bottom = useBottom();
+    for (int i = 0; i < m_wells.size(); ++i) {
+        TemperatureWell& well = m_wells[i];
+        const TemperatureSeries& byDepth = m_byDepth[i];
+        std::optional<double> value;
+        if (current == TemperatureMode::Depth)
+            value = interpolateSeries(byDepth, at);
+        else if (current == TemperatureMode::Elevation)
+            value = interpolateSeries(m_byElevation[i], at);
+        else
+            value = depthWeightedMeanTemperature(byDepth, intervalBegin(), intervalEnd(), toEnd());
+        if (bottom) {
+            // The deepest reading, whatever the value box says.
+            value.reset();
+            if (!byDepth.isEmpty() && std::isfinite(byDepth.last()))
+                value = byDepth.last();
+        }
+        well.hasValue = value.has_value();
+        well.value = value.value_or(0);
+    }
+}
+
+void TemperatureMapForm::buildResultTable()
+{
+    m_resultModel->clear();
+    m_resultModel->setHorizontalHeaderLabels({QStringLiteral("Имя"), QStringLiteral("X"), QStringLiteral("Y"),
+                                              QStringLiteral("t (°C)"), QStringLiteral("Использовать")});
+    // Filled while detached from the view, which then lays out once.
+    m_ui->PointData->setUpdatesEnabled(false);
+    for (const TemperatureWell& well : m_wells) {
+        auto* name = new QStandardItem(well.name);
+        name->setEditable(false);
+        auto* use = new QStandardItem;
+        use->setCheckable(true);
+        use->setEditable(false);
+        use->setTextAlignment(Qt::AlignCenter);
+        use->setCheckState(well.hasValue ? Qt::Checked : Qt::Unchecked);
+        m_resultModel->appendRow(
+            {name, numberItem(tableCellText(well.x), well.x), numberItem(tableCellText(well.y), well.y),
+             well.hasValue ? numberItem(tableCellText(well.value), well.value)
+                           : numberItem(QStringLiteral("--"), std::numeric_limits<double>::infinity()),
+             use});
+    }
+    m_ui->PointData->setUpdatesEnabled(true);
+    const int widths[] = {60, 80, 80, 60, 80};
+    for (int c = 0; c < 5; ++c)
+        m_ui->PointData->setColumnWidth(c, widths[c]);
+}
+
+void TemperatureMapForm::recompute()
+{
+    computeValues();
+    buildResultTable();
+}
+
+NcGePoint3dArray TemperatureMapForm::points() const
+{
+    QStringList labels;
+    return pointsWithLabels(labels);
+}
+
+NcGePoint3dArray TemperatureMapForm::pointsWithLabels(QStringList& labels) const
+{
+    labels.clear();
+    NcGePoint3dArray result;
+    for (int r = 0; r < m_resultModel->rowCount(); ++r) {
+        const QStandardItem* use = m_resultModel->item(r, kUseColumn);
+        if (!use || use->checkState() != Qt::Checked)
+            continue;
+        const double t = m_resultModel->item(r, 3)->data(Qt::UserRole).toDouble();
+        if (!std::isfinite(t))
+            continue;
+        result.append(NcGePoint3d(m_resultModel->item(r, 1)->data(Qt::UserRole).toDouble(),
+                                  m_resultModel->item(r, 2)->data(Qt::UserRole).toDouble(), t));
+        labels << mapValueLabel(t);
+    }
+    return result;
+}
+
+void TemperatureMapForm::drawLabels() const
+{
+    QStringList labels;
+    const NcGePoint3dArray labelled = pointsWithLabels(labels);
+    drawValueLabels(labelled, labels);
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "mcgel/NcGePoint.h"
+
+#include <QDialog>
+#include <QMap>
+#include <QString>
+
+#include <limits>
+
+class ContourClass;
+class NcDbPolyline;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QStandardItemModel;
+class StateFilterForm;
+
+// What one well's series is reduced to.
+enum class TemperatureMode { Depth, Elevation, Weighted };
+
+// What the two temperature map forms share: the boundary and the stored
+// contours of the position, the element-state filter, the source of the wells
+// (the position, or the whole database inside the boundary), the mode controls
+// with the remembered depth and elevation, the OK button and the exports of the
+// result table. Each form builds its own layout with the same object names and
+// gives its own well selection, values and tables.
+class TemperatureMapFormBase : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TemperatureMapFormBase(QWidget* parent = nullptr);
+    ~TemperatureMapFormBase() override;
+
+    // Takes the polyline's vertices as the boundary (the caller keeps the
+    // polyline) and selects its layer in BoundLayer; the wells are not reselected.
+    void setBoundary(const NcDbPolyline* polyline);
+    // Reads the wells again and rebuilds the tables.
+    virtual void selectWells() = 0;
+    // The points (x, y, value) of the checked rows with a value.
+    virtual NcGePoint3dArray points() const = 0;
+    // Writes the value labels of the points into the drawing.
+    virtual void drawLabels() const = 0;
+
+    bool boundaryLoaded() const { return m_boundaryLoaded; }
+    const NcGePoint3dArray& boundary() const { return m_boundary; }
+    // The text BoundLayer shows.
+    QString boundaryLayerText() const;
+    bool labelsOutEnabled() const;
+    QComboBox* contourList() const;
+    // The stored contour of the position with that id, or null.
+    ContourClass* positionContour(int contourId) const { return m_contours.value(contourId); }
+
+    TemperatureMode mode() const;
+    double rememberedDepth() const { return m_rememberedDepth; }
+    double rememberedElevation() const { return m_rememberedElevation; }
+
+    // The lines of the result table in its model's order: the shown texts of
+    // every column joined by the separator, each line ended by a line feed.
+    QString exportText(const QString& separator) const;
+    void exportCsv();
+    void copyToClipboard();
+
+protected:
+    // After the subclass's setupUi and cycle combos: the contours of the
+    // position, the layer list, the mode defaults and the state filter.
+    void initCommon();
+    // The user actions both forms share; made after the first selection.
+    void connectCommon();
+    // A number box changed: values and tables again, without a query.
+    virtual void recompute() = 0;
+    virtual QStandardItemModel* resultModel() const = 0;
+
+    // " and ( state_id='…'  or … ) " for the filter; "" when it is empty.
+    QString stateClause() const;
+    // The condition on x and y of the whole-database selection, the box of the
+    // boundary rounded outwards to two decimals.
+    QString boxCondition() const;
+    bool byPosition() const { return m_byPosition; }
+    double spinValue() const;
+    double intervalBegin() const;
+    double intervalEnd() const;
+    bool toEnd() const;
+    // "по забою" enabled and checked.
+    bool useBottom() const;
+    void setRememberedElevation(double value) { m_rememberedElevation = value; }
+
+    template <typename T>
+    T* widget(const char* name) const
+    {
+        return findChild<T*>(QString::fromLatin1(name));
+    }
+
+private:
+    void loadPositionContours();
+    void updateStatesLabel();
+    void onModeClicked();
+    void onContourChanged();
+    void onStateFilter();
+    void onOk();
+
+    NcGePoint3dArray m_boundary;
+    QString m_boundaryLayer;
+    bool m_boundaryLoaded = false;
+    double m_boxMinX = std::numeric_limits<double>::infinity();
+    double m_boxMaxX = -std::numeric_limits<double>::infinity();
+    double m_boxMinY = std::numeric_limits<double>::infinity();
+    double m_boxMaxY = -std::numeric_limits<double>::infinity();
+    bool m_byPosition = true;
+    double m_rememberedDepth = 0;
+    double m_rememberedElevation = 0;
+    // Whether DeepSpin stands for a depth or an elevation: the remembered
+    // values swap only when this changes.
+    bool m_spinHoldsElevation = false;
+    QMap<int, ContourClass*> m_contours;
+    QMap<QString, QString> m_stateFilter;
+    StateFilterForm* m_stateForm = nullptr;
+};

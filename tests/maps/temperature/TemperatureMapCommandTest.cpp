@@ -1,0 +1,202 @@
+// The two temperature map commands in process: checks, the boundary prompt, the
+// dialogs in turn, the map and its labels.
+
+#include "TemperatureMapFixture.h"
+#include "maps/temperature/TemperatureMapCommands.h"
+#include "nrxdbgate/NrxDbGate.h"
+#include "nrxdbgate/NcDbGroupNames.h"
+#include "nrxhostgate/hostdialogdriver.h"
+#include "nrxhostgate/hostinput.h"
+#include "support/HostTranscript.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+void click(QWidget* dialog, const char* name)
+{
+    auto* button = dialog->findChild<QPushButton*>(QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr) << name;
+    button->click();
+}
+
+// The form's answer: a depth, the labels, then OK (or Cancel).
+void answerForm(double depth, bool labels, bool accept = true, QStringList* seen = nullptr)
+{
+    HostDialogDriver::instance().answerNext([=](QWidget* form) {
+        if (seen)
+            *seen << form->windowTitle();
+        form->findChild<QDoubleSpinBox*>("DeepSpin")->setValue(depth);
+        form->findChild<QCheckBox*>("LabelsOutEnabled")->setChecked(labels);
+        click(form, accept ? "OkBtn" : "CancelBtn");
+    });
+}
+
+void answerIsoDialog(bool accept)
+{
+    HostDialogDriver::instance().answerNext(
+        [accept](QWidget* dialog) { click(dialog, accept ? "okButton" : "cancelButton"); });
+}
+
+class TemperatureMapCommandTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VELKA_REQUIRE_DB();
+        fixture.reset(new TemperatureMapFixture);
+        ncDocManagerPtr()->executeInApplicationContext(
+            [](void*) { ncDocManagerPtr()->appContextNewDocument(L"no such template"); }, nullptr);
+        doc = ncDocManagerPtr()->curDocument();
+        ASSERT_NE(doc, nullptr);
+        ncdbGroupNames::setClock([] { return std::int64_t(1700000000); });
+    }
+    void TearDown() override
+    {
+        ncdbGroupNames::setClock({});
+        HostDialogDriver::instance().clearAnswers();
+        if (doc)
+            ncDocManagerPtr()->closeDocument(doc);
+    }
+    QString dump() const { return QString::fromStdWString(ncdbDumpEntities(doc->database())); }
+    NcDbObjectId addEntity(NcDbEntity* entity)
+    {
+        NcDbObjectPointer<NcDbBlockTableRecord> ms(doc->database()->modelSpaceId(), NcDb::kForWrite);
+        NcDbObjectId id;
+        ms->appendNcDbEntity(id, entity);
+        entity->close();
+        return id;
+    }
+
+    std::unique_ptr<TemperatureMapFixture> fixture;
+    NcApDocument* doc = nullptr;
+};
+
+TEST_F(TemperatureMapCommandTest, NoConnectionOrNoPositionOnlyPrints)
+{
+    HostQueueInput input;
+    HostInputScope scope(&input);
+    HostTranscript transcript;
+    fixture->ctx.PositionID = -1;
+    cmdTemperatureMap();
+    EXPECT_TRUE(transcript.text().contains("Не выбрана текущая позиция с базой данных"));
+    const QString port = fixture->ctx.SQLPort;
+    fixture->ctx.SQLPort = QStringLiteral("1");
+    PQfinish(fixture->ctx.Connection);
+    fixture->ctx.Connection = nullptr;
+    cmdTempDiffMap();
+    fixture->ctx.SQLPort = port;
+    EXPECT_TRUE(transcript.text().contains("Не установлено соединение с базой данных"));
+    EXPECT_TRUE(input.prompts().isEmpty());
+    EXPECT_EQ(dump(), "");
+}
+
+TEST_F(TemperatureMapCommandTest, EscTakesTheFirstContourAndDrawsTheMapAndItsLabelsOnce)
+{
+    HostQueueInput input;
+    input.escape();
+    HostInputScope scope(&input);
+    HostTranscript transcript;
+    QStringList titles;
+    answerForm(2.5, true, true, &titles);
+    answerIsoDialog(true);
+    cmdTemperatureMap();
+    EXPECT_EQ(input.prompts(), (QStringList{"Укажите линию границы (ESC список в позиции)"}));
+    EXPECT_EQ(titles, (QStringList{"Построение карты температур"}));
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+    // The boundary's layer "0" holds no polyline: the dialog says so and uses the boundary handed to it.
+    EXPECT_TRUE(transcript.text().contains("Внимание. На слое  0  не найдено ни одной полилинии")) << transcript.text().toStdString();
+    const QString d = dump();
+    EXPECT_TRUE(d.contains("HATCH")) << d.toStdString();
+    EXPECT_TRUE(d.contains("\"-1.00\" at=(0,0,-1) h=1.8 rot=0 hmode=1 vmode=2")) << d.toStdString();
+    EXPECT_TRUE(d.contains("\"+0.50\" at=(50,0,0.5) h=1.8 rot=0 hmode=1 vmode=2")) << d.toStdString();
+    EXPECT_EQ(d.count("TEXT"), 2) << d.toStdString();
+    EXPECT_EQ(d.count("GROUP VELKA_VALS_"), 1) << d.toStdString();
+
+    // The difference map: two labels per well, in a group of its own.
+    input.escape();
+    answerForm(2.5, true);
+    answerIsoDialog(true);
+    cmdTempDiffMap();
+    const QString both = dump();
+    EXPECT_TRUE(both.contains("\"-1.50\" at=(0,0,0.5) h=1.8 rot=0 hmode=1 vmode=3")) << both.toStdString();
+    EXPECT_TRUE(both.contains("\"d+0.50\" at=(0,0,0.5) h=1.8 rot=0 hmode=1 vmode=1")) << both.toStdString();
+    EXPECT_EQ(both.count("GROUP VELKA_VALS_"), 2) << both.toStdString();
+    EXPECT_EQ(both.count("TEXT"), 6) << both.toStdString();
+}
+
+TEST_F(TemperatureMapCommandTest, CancelledDialogsAndEmptyPointsDrawNothing)
+{
+    HostQueueInput input;
+    HostInputScope scope(&input);
+    // Cancel in the form.
+    input.escape();
+    answerForm(2.5, true, false);
+    cmdTemperatureMap();
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+    // Cancel in the contouring dialog.
+    input.escape();
+    answerForm(2.5, true);
+    answerIsoDialog(false);
+    cmdTemperatureMap();
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+    // No well with a value: the contouring dialog never opens.
+    input.escape();
+    answerForm(50, true);
+    answerIsoDialog(true);
+    cmdTemperatureMap();
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 1);
+    HostDialogDriver::instance().clearAnswers();
+    EXPECT_EQ(dump(), "");
+}
+
+TEST_F(TemperatureMapCommandTest, APickedPolylineWinsAndOtherPicksLeaveNoBoundary)
+{
+    auto* circle = new NcDbCircle(NcGePoint3d(0, 0, 0), NcGeVector3d::kZAxis, 5);
+    const NcDbObjectId circleId = addEntity(circle);
+    auto* line = new NcDbPolyline;
+    for (const NcGePoint2d& v : {NcGePoint2d(-5, -5), NcGePoint2d(5, -5), NcGePoint2d(5, 5), NcGePoint2d(-5, 5)})
+        line->addVertexAt(line->numVerts(), v);
+    line->setClosed(true);
+    const NcDbObjectId lineId = addEntity(line);
+    const QString before = dump();
+
+    HostQueueInput input;
+    HostInputScope scope(&input);
+    QStringList wells;
+    bool contoursEnabled = false;
+    auto inspect = [&](QWidget* form) {
+        contoursEnabled = form->findChild<QWidget*>("PositionContourList")->isEnabled();
+        wells.clear();
+        auto* view = form->findChild<QAbstractItemView*>("PointData");
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            wells << view->model()->index(r, 0).data().toString();
+        wells.sort();
+        click(form, "CancelBtn");
+    };
+    input.entity(circleId.handle());
+    HostDialogDriver::instance().answerNext(inspect);
+    cmdTemperatureMap();
+    EXPECT_TRUE(contoursEnabled);
+    EXPECT_EQ(wells, (QStringList{"W1", "W2", "W3"}));
+
+    input.entity(lineId.handle());
+    HostDialogDriver::instance().answerNext(inspect);
+    cmdTempDiffMap();
+    EXPECT_FALSE(contoursEnabled);
+    EXPECT_EQ(wells, QStringList());  // only W1 inside, without a difference at depth 0
+
+    input.entity(lineId.handle());
+    HostDialogDriver::instance().answerNext(inspect);
+    cmdTemperatureMap();
+    EXPECT_EQ(wells, (QStringList{"W1"}));
+    EXPECT_EQ(dump(), before);
+}
+
+} // namespace
