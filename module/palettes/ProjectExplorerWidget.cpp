@@ -2,7 +2,6 @@
 #include "ui_ProjectExplorerWidget.h"
 
 #include "core/ProjectContext.h"
-#include "core/Sql.h"
 #include "palettes/CountItem.h"
 #include "palettes/ProjectTreeProxyFilterModel.h"
 #include "projects/ProjectTreeLoader.h"
