@@ -5,6 +5,7 @@
 #include "reports/ElementListExportTemplateClass.h"
 #include "reports/InspectionsExportTemplateClass.h"
 #include "reports/PositionAnalyticExportTemplateClass.h"
+#include "reports/PositionStateExportTemplate.h"
 #include "reports/TempDiffExportTemplateClass.h"
 #include "reports/TemperaturesExportTemplateClass.h"
 
@@ -20,6 +21,7 @@ std::vector<std::unique_ptr<ExportTemplateClass>> makeReportTemplates()
     kinds.push_back(std::make_unique<TemperaturesExportTemplateClass>());
     kinds.push_back(std::make_unique<TempDiffExportTemplateClass>());
     kinds.push_back(std::make_unique<InspectionsExportTemplateClass>());
+    kinds.push_back(std::make_unique<PositionStateExportTemplate>());
     kinds.push_back(std::make_unique<PositionAnalyticExportTemplateClass>());
     return kinds;
 }
