@@ -291,3 +291,30 @@ TEST_F(ReportGeneratorTest, CycleKindsWithoutACycleAreRefused)
     }
     EXPECT_EQ(hostOpenedUrls(), QStringList());
 }
+
+TEST_F(ReportGeneratorTest, PositionStateBatchWritesIntoTheFolderAndNeedsOne)
+{
+    ReportGeneratorForm form;
+    chooseKind(form, "Тех. состояние сооружения.");
+    EXPECT_EQ(rowBits(form), QList<int>({0x4, 0x100, 0x2}));
+    HostTranscript transcript;
+    form.generateReport();
+    EXPECT_TRUE(QFile::exists(out("Позиция 1.docx")));
+    EXPECT_EQ(transcript.text(), QStringLiteral("Начата генерация ведомостей технического состояния позиций"
+                                                "Закончена генерация ведомостей технического состояния позиций"));
+    // One document: nothing merged, nothing opened.
+    EXPECT_EQ(hostOpenedUrls(), QStringList());
+
+    // The folder removed after it was chosen.
+    QTemporaryDir gone;
+    const QString path = gone.path();
+    ctx().CurrentExportPath = path;
+    chooseKind(form, "Тех. состояние сооружения.");
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    QStringList seen;
+    answerBox(QMessageBox::Ok, &seen);
+    transcript.clear();
+    form.generateReport();
+    EXPECT_EQ(seen, QStringList({"Внимание|Необходимо указать папку для экспорта"}));
+    EXPECT_EQ(transcript.text(), QString());
+}
