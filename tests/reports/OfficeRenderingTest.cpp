@@ -9,6 +9,7 @@
 #include "reports/PositionStateExportTemplate.h"
 #include "reports/TempDiffExportTemplateClass.h"
 #include "reports/TemperaturesExportTemplateClass.h"
+#include "reports/TSPassportExportTemplate.h"
 #include "support/RequiredTools.h"
 
 #include <QDir>
@@ -50,6 +51,7 @@ TEST_F(ReportsDbTest, EveryKindsDocumentOpensInLibreOffice)
     db().exec("insert into dm_meas (element_id, cycle_id, meas) values (13, 1, 101.2345), (13, 2, 101.2301);"
               "insert into ts_elements (element_id, type_id, element_name, state_id, position_id) "
               " overriding system value values (41, 'ts', 'ТС.7', 'exist', 1);"
+              "update ts_elements set z = 100, h = 1 where element_id = 41;"
               "insert into ts_meas (element_id, cycle_id, date, t_vozd, meas) values "
               " (41, 2, '2024-06-10', -12.5, '0.5:-1|3:-2|5:-3.2'), (41, 3, '2024-09-10', 1, '0.5:-1|3:-2|5:-3');"
               "insert into rp_inspection (element_id, cycle_id, fence, inspectresult, note) values (21, 2, 1, 1, 'ок');"
@@ -107,6 +109,13 @@ TEST_F(ReportsDbTest, EveryKindsDocumentOpensInLibreOffice)
     state.exportBatch();
     documents << out("Позиция 1.docx");
     expected << "Менее 2.5 °C";
+    TSPassportExportTemplate passport;
+    passport.elementIds = {41};
+    passport.exportFolder = outFolder();
+    ASSERT_TRUE(passport.selectTemplate(0));
+    passport.exportBatch();
+    documents << out("ТС.7.docx");
+    expected << "98.50";
     // The templates beside the module (their PDF names differ from the reports').
     for (const QString& name : QDir(ctx().TemplateDir).entryList({"*.docx"}, QDir::Files)) {
         documents << ctx().TemplateDir + "/" + name;

@@ -1,5 +1,6 @@
 // The report generator in the real host program, run from one script on a
-// seeded project: a deformation report and a merged position state batch.
+// seeded project: a deformation report, a merged position state batch and a
+// merged batch of well passports.
 
 #include "core/PgPassFile.h"
 #include "core/ProjectContext.h"
@@ -46,7 +47,11 @@ protected:
             "insert into dm_elements (element_id, element_name, type_id, state_id, position_id) overriding system value"
             " values (1, 'ДМ.10', 'dm', 'exist', 1), (2, 'ДМ.2', 'dm', 'exist', 1), (3, 'ДМ.1', 'dm', 'exist', 1);"
             "insert into dm_meas (element_id, cycle_id, meas) values (3, 1, 101.2345), (3, 2, 101.2301),"
-            " (2, 1, 100), (2, 2, 100), (1, 1, 100), (1, 2, 100.001);"));
+            " (2, 1, 100), (2, 2, 100), (1, 1, 100), (1, 2, 100.001);"
+            "insert into ts_elements (element_id, element_name, type_id, state_id, position_id, z, h) overriding system value"
+            " values (11, 'ТС.1', 'ts', 'exist', 1, 100, 1), (12, 'ТС.2', 'ts', 'exist', 1, 100, 1);"
+            "insert into ts_meas (element_id, cycle_id, date, meas) values (11, 2, '2024-06-10', '0.5:-1|1:-2'),"
+            " (12, 2, '2024-06-11', '0.5:-1.5|1:-2.5');"));
         for (const char* folder : {"work", "tmp", "templates", "out"})
             QDir(dir.path()).mkpath(QLatin1String(folder));
         const QDir shipped(QStringLiteral(VELKA_MODULE_DIR "/templates"));
@@ -92,6 +97,9 @@ TEST_F(ReportsProgram, DeformationReportAndMergedPositionStatesFromOneScript)
         QStringLiteral("@dialog choose DocumentList Тех. состояние сооружения."),
         QStringLiteral("@dialog check ProjectTree Позиция 2 on"),
         "@dialog click GenerateBTN",
+        QStringLiteral("@dialog choose DocumentList Пасспорт термоскважины"),
+        "@dialog click ReportTreeFilterElementsWidgetClass/SelectAllBtn",
+        "@dialog click GenerateBTN",
         QStringLiteral("@dialog click Отмена")};
     const HostRun r = runHostScript(dir.path(), script, {"--opened-urls", urls});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
@@ -122,7 +130,16 @@ TEST_F(ReportsProgram, DeformationReportAndMergedPositionStatesFromOneScript)
     EXPECT_TRUE(QFile::exists(dir.filePath("out/Позиция 2.docx")));
     EXPECT_TRUE(QFile::exists(merged));
 
+    const QString passports = dir.filePath("out/Общий_паспорт_термоскважин.docx");
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Начата генерация пасспортов ТС (Папка '%1')").arg(dir.filePath("out"))))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Завершена генерация пасспортов ТС")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\nСоздан объединенный файл: '%1'").arg(passports)));
+    EXPECT_TRUE(QFile::exists(dir.filePath("out/ТС.1.docx")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("out/ТС.2.docx")));
+
     const QString opened = QString::fromUtf8(readFile(urls));
+    EXPECT_TRUE(opened.contains(QUrl::fromLocalFile(passports).toString())) << opened.toStdString();
     EXPECT_TRUE(opened.contains(QUrl::fromLocalFile(def).toString())) << opened.toStdString();
     EXPECT_TRUE(opened.contains(QUrl::fromLocalFile(merged).toString())) << opened.toStdString();
     EXPECT_EQ(db->rows("select element_id, cycle_id, meas from dm_meas order by 1, 2").join(';'), before);
