@@ -82,6 +82,9 @@ TEST_F(ReportGeneratorTest, KindsAreListedWithTheirObjectsAndConditionRows)
 {
     ReportGeneratorForm form;
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Генератор отчетов"));
+    // The icon library beside the module gives the three buttons their icons.
+    for (const char* button : {"CreateTemplateBTN", "EditTemplateBTN", "DeleteTemplateBTN"})
+        EXPECT_FALSE(child<QToolButton>(form, button)->icon().isNull()) << button;
     QStandardItemModel* kinds = form.documentModel();
     ASSERT_GE(kinds->rowCount(), 2);
     EXPECT_EQ(kinds->item(0)->text(), QStringLiteral("Основной шаблон"));
