@@ -1,6 +1,9 @@
 #include "ReportsFixture.h"
 
 #include "docx/ExportTemplateClass.h"
+#include "docx/TemplateEditorDialog.h"
+#include <QLabel>
+#include <QPushButton>
 #include "hostqt/hostopenurl.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/hostfiledialogs.h"
@@ -320,4 +323,49 @@ TEST_F(ReportGeneratorTest, PositionStateBatchWritesIntoTheFolderAndNeedsOne)
     form.generateReport();
     EXPECT_EQ(seen, QStringList({"Внимание|Необходимо указать папку для экспорта"}));
     EXPECT_EQ(transcript.text(), QString());
+}
+
+// "+" opens the editor for a new template of the kind; a saved one is listed,
+// a cancelled one changes nothing. "E" opens it on the current template.
+TEST_F(ReportGeneratorTest, TemplatesAreCreatedAndEditedThroughTheEditor)
+{
+    QTemporaryDir folder;
+    ctx().TemplateDir = folder.path();
+    for (const char* name : {"element_list.docx", "element_list.docx.xml"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELKA_MODULE_DIR "/templates/") + name, folder.filePath(name)));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELKA_MODULE_DIR "/templates/element_list.docx"), out("mine.docx")));
+    ReportGeneratorForm form;
+    chooseKind(form, "Ведомость элементов КВЗ");
+    ASSERT_EQ(form.templateModel()->rowCount(), 1);
+
+    HostDialogDriver::instance().answerNext([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    form.createTemplate();
+    EXPECT_EQ(form.templateModel()->rowCount(), 1);
+
+    QString kindShown;
+    HostDialogDriver::instance().answerNext([&](QWidget* w) {
+        auto* editor = qobject_cast<TemplateEditorDialog*>(w);
+        ASSERT_TRUE(editor);
+        kindShown = child<QLabel>(*editor, "TemplateType")->text();
+        editor->loadDocx(out("mine.docx"));
+        child<QLineEdit>(*editor, "TemplateName")->setText(QStringLiteral("Мой шаблон"));
+        child<QCheckBox>(*editor, "CopyFile")->setChecked(true);
+        child<QPushButton>(*editor, "ApplyBtn")->click();
+    });
+    form.createTemplate();
+    EXPECT_EQ(kindShown, QStringLiteral("Ведомость элементов КВЗ"));
+    QStringList names;
+    for (int row = 0; row < form.templateModel()->rowCount(); ++row)
+        names << form.templateModel()->item(row)->text();
+    names.sort();
+    EXPECT_EQ(names, QStringList({"Ведомость элементов", "Мой шаблон"}));
+    EXPECT_EQ(child<QListView>(form, "TemplateList")->currentIndex().row(), 0);
+
+    QString nameShown;
+    HostDialogDriver::instance().answerNext([&](QWidget* w) {
+        nameShown = child<QLineEdit>(*w, "TemplateName")->text();
+        qobject_cast<QDialog*>(w)->reject();
+    });
+    form.editTemplate();
+    EXPECT_EQ(nameShown, form.templateModel()->item(0)->text());
 }
