@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QHeaderView>
+#include <QAction>
 #include <QMenu>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -404,4 +405,52 @@ TEST_F(ExchangeDbTest, TogglingTheAttributeUpdateRefreshesThePreview)
     d.findChild<QCheckBox*>("AttribUpdate")->setChecked(false);
     EXPECT_EQ(d.rows().size(), 2);
     EXPECT_TRUE(d.records().isEmpty());
+}
+
+TEST_F(ExchangeDbTest, TsgTypesShowTheCatalogueAndTheBurialDepthRole)
+{
+    db().exec("insert into tsg_catalog (catalog_id, name, note) overriding system value values (1, 'ТС-1', 'a'), (2, 'ТС-2', 'b')");
+    projectContext().CurrentTsgCatalogID = 2;
+    const QString file = writeBytes("ТСГ.1;1;2;3\n", "tsg.csv");
+    ImportElementsDialog d;
+    auto* catalog = d.findChild<QComboBox*>("CatalogCombo");
+    EXPECT_TRUE(catalog->isHidden());
+    HostFileAnswers::instance().push(file);
+    d.openFile();
+    auto* type = d.findChild<QComboBox*>("ElTypeCombo");
+    type->setCurrentIndex(type->findData(QStringLiteral("tsg_g")));
+    EXPECT_TRUE(d.tsgMode());
+    EXPECT_FALSE(catalog->isHidden());
+    EXPECT_EQ(catalog->currentText(), QStringLiteral("ТС-2 - b"));
+    EXPECT_EQ(d.findChild<QTableWidget*>("ImportPrewiew")->columnCount(), 10);
+    EXPECT_EQ(d.rows().value(0).catalogId, 2);
+
+    QStringList items;
+    d.findChild<QTableView*>("RawInput")->setCurrentIndex(d.rawModel()->index(0, 3));
+    HostDialogDriver::instance().answerNextMenu([&](QMenu* menu) {
+        for (QAction* a : menu->actions())
+            items << a->text();
+        HostDialogActions::triggerMenuItem(menu, QStringLiteral("Заглубление"));
+    });
+    d.showColumnMenu(QPoint(1, 1));
+    EXPECT_EQ(items, (QStringList{"Имя", "Координата X", "Координата Y", "Абсолютная отметка", "Отметка земли", "Заглубление",
+                                  "Высота", "Позиция", "Поворот маркера", "", "Убрать"}));
+    EXPECT_EQ(d.rows().value(0).e, 3);
+
+    // Back to the placeholder: the catalogue stays and so does the mode.
+    type->setCurrentIndex(0);
+    EXPECT_TRUE(d.tsgMode());
+    EXPECT_FALSE(catalog->isHidden());
+}
+
+TEST_F(ExchangeDbTest, WithoutAConnectionTheDialogOpensEmpty)
+{
+    projectContext().SQLHost.clear();
+    projectContext().reconnect();
+    projectContext().Connected = false;
+    HostTranscript out;
+    ImportElementsDialog d;
+    EXPECT_EQ(out.text(), QStringLiteral("\n Не установлено соединение с базой данных\n Не установлено соединение с базой данных"));
+    EXPECT_EQ(d.findChild<QComboBox*>("ElTypeCombo")->count(), 1);
+    EXPECT_EQ(d.findChild<QComboBox*>("PositionsCombo")->count(), 0);
 }

@@ -45,6 +45,7 @@ protected:
         m_cycle = ctx.CurrentCycleID;
         m_columns = ctx.ImportColumns;
         m_subobject = ctx.SubobjectID;
+        m_catalog = ctx.CurrentTsgCatalogID;
         ctx.ImportColumns = {{0, 2, 1, -1, -1, -1, -1, -1, -1}};
         ctx.SubobjectID = 1;
         ctx.ProjectID = 1;
@@ -62,6 +63,7 @@ protected:
             projectContext().CurrentCycleID = m_cycle;
             projectContext().ImportColumns = m_columns;
             projectContext().SubobjectID = m_subobject;
+            projectContext().CurrentTsgCatalogID = m_catalog;
         }
         m_restore.reset();
         m_db.reset();
@@ -87,6 +89,7 @@ private:
     int m_projectId = -1;
     int m_cycle = -1;
     int m_subobject = -1;
+    int m_catalog = 1;
     std::array<int, 9> m_columns{};
     QString m_workDir;
 };
