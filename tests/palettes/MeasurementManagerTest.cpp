@@ -99,6 +99,23 @@ TEST_F(MeasurementManagerTest, AReplacementThatCannotBeWrittenKeepsTheDestinatio
               (QStringList{"11|2|2023-09-02|101.4|1|1", "11|2|2023-09-03|101.45|1|1", "12|2|2023-03-05|102.25|1|1"}));
 }
 
+TEST_F(MeasurementManagerTest, ARefusedCopyKeepsEveryMeasurement)
+{
+    db().exec("create function refuse_dm2() returns trigger language plpgsql as $$ begin "
+              " if new.element_id = 11 then raise exception 'refused'; end if; return new; end $$;"
+              "create trigger refuse_dm2 before insert on dm_meas for each row execute function refuse_dm2()");
+    auto form = openForm();
+    const QStringList before = measRows();
+    answerBox(QMessageBox::Yes);
+    answerBox(QMessageBox::Yes);
+    answerBox(QMessageBox::Ok);
+    form->copyMeasurements();
+    ASSERT_EQ(boxes.size(), 3);
+    EXPECT_TRUE(boxes.at(2).startsWith(QStringLiteral("Ошибка|Не удалось перенести измерения:\n")))
+        << boxes.at(2).toStdString();
+    EXPECT_EQ(measRows(), before);
+}
+
 TEST_F(MeasurementManagerTest, DuplicateNamesAndUncheckedRowsNeverTakePart)
 {
     db().exec("insert into dm_elements (element_id, type_id, element_name, state_id, position_id, x, y) "
