@@ -224,6 +224,9 @@ TEST_F(TemperatureMapFormTest, ExportsFollowTheSortedTableByteForByte)
     ui->CopyClipBTN->click();
     EXPECT_EQ(QApplication::clipboard()->text(),
               "W3\t200.00\t200.00\t--\t\nW2\t50.00\t0.00\t0.50\t\nW1\t0.00\t0.00\t-1.00\t\n");
+    // A rebuilt table lists the wells in their selection order again.
+    ui->DeepSpin->setValue(2.0);
+    EXPECT_EQ(resultColumn(form, 0), (QStringList{"W1", "W2", "W3"}));
 }
 
 TEST_F(TemperatureMapFormTest, StateFilterDialogNarrowsTheWells)
