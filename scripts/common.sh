@@ -81,6 +81,22 @@ start_cluster() {
     -o "-p $port -c listen_addresses=127.0.0.1 -k $data -c max_connections=200 $*" start >/dev/null
 }
 
+# start_cluster_on_free_port DATADIR LOGFILE ARGS...: starts the cluster on a
+# free port and prints it; a start that fails (a port taken meanwhile by a
+# parallel run) is tried again on another port. On failure the end of the
+# server's log goes to stderr.
+start_cluster_on_free_port() {
+  local data="$1" logfile="$2" port
+  shift 2
+  for _ in 1 2 3 4 5; do
+    port="$(free_port)" || break
+    if start_cluster "$data" "$port" "$logfile" "$@" 2>/dev/null; then echo "$port"; return 0; fi
+  done
+  echo "PostgreSQL did not start; the end of its log ($logfile):" >&2
+  tail -20 "$logfile" >&2
+  return 1
+}
+
 stop_cluster() {
   as_pg "$PG_BIN/pg_ctl" -D "$1" -m fast -w stop >/dev/null 2>&1 || true
 }

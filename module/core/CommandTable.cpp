@@ -1,10 +1,17 @@
 #include "core/CommandTable.h"
 
+#include "analytics/PositionCommands.h"
+
 #include "contours/MapLegendForm.h"
 #include "core/AdminCommands.h"
 #include "core/CoreCommands.h"
+#include "core/HelpCommand.h"
 #include "core/ProjectFileCommands.h"
 #include "elements/ElementCommands.h"
+#include "exchange/BackgroundDrawing.h"
+#include "exchange/DrawingToPostgis.h"
+#include "exchange/InspectionExport.h"
+#include "exchange/InspectionImport.h"
 #include "elements/ElementRenumbering.h"
 #include "elements/EnumeratorCommands.h"
 #include "kinds/dm/DMCommands.h"
@@ -23,6 +30,7 @@
 #include "maps/deformation/DeformationMapForm.h"
 #include "maps/deformation/SettlementsMapForm.h"
 #include "maps/temperature/TemperatureMapCommands.h"
+#include "maps/temperature/TemperatureProfileCommand.h"
 #include "palettes/ElementListPalette.h"
 #include "palettes/ElementMeasuresForm.h"
 #include "palettes/ElementsInspectionsForm.h"
@@ -86,8 +94,8 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_DEFORMATION_MAP", &deformationMapCommand},
         {"VELKA_TEMPERATURE_MAP", &cmdTemperatureMap},
         {"VELKA_TEMP_DIFF_MAP", &cmdTempDiffMap},
-        {"VELKA_TEMP_DIFF_PROFILE", nullptr},
-        {"VELKA_TEMPERATURE_PROFILE", nullptr},
+        {"VELKA_TEMP_DIFF_PROFILE", &temperatureDiffProfileCommand},
+        {"VELKA_TEMPERATURE_PROFILE", &temperatureProfileCommand},
         {"VELKA_MAP_LEGEND", &cmdMapLegend},
         {"VELKA_EGE", &cmdEge},
         {"VELKA_OBJECT_INSPECTOR", &ObjectInspectorToggle},
@@ -97,18 +105,18 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_REPORTS", &cmdReports},
         {"VELKA_MASK_ATTRIBUTES", &cmdMaskAttributes},
         {"VELKA_ABOUT", &cmdAbout},
-        {"VELKA_POSITION_PROPS", nullptr},
+        {"VELKA_POSITION_PROPS", &positionPassportCommand},
         {"VELKA_SETTLEMENTS", &settlementsCommand},
-        {"VELKA_POSITION_ADD_DM_PROFILE", nullptr},
-        {"VELKA_POSITION_ADD_TS_PROFILE", nullptr},
-        {"VELKA_POSITION_ADD_CONTOUR", nullptr},
-        {"VELKA_POSITION_DRAW", nullptr},
-        {"VELKA_POSITION_SUMMARY", nullptr},
+        {"VELKA_POSITION_ADD_DM_PROFILE", &addDeformationProfileCommand},
+        {"VELKA_POSITION_ADD_TS_PROFILE", &addThermalProfileCommand},
+        {"VELKA_POSITION_ADD_CONTOUR", &addContourCommand},
+        {"VELKA_POSITION_DRAW", &drawPositionCommand},
+        {"VELKA_POSITION_SUMMARY", &positionSummaryCommand},
         {"VELKA_GET_UCS", &cmdGetUcs},
         {"VELKA_SET_UCS", &cmdSetUcs},
         {"VELKA_RENUM", &ElementRenumbering::run},
-        {"VELKA_DWG_TO_PG", nullptr},
-        {"VELKA_DWG_BACKGROUND", nullptr},
+        {"VELKA_DWG_TO_PG", &cmdDrawingToPostgis},
+        {"VELKA_DWG_BACKGROUND", &cmdDrawingBackground},
         {"VELKA_DEF_LINES_PROFILE", &defLinesProfileCommand},
         {"VELKA_ELEMENT_INSPECTIONS", &showElementsInspectionsForm},
         {"VELKA_ELEMENT_MEASURES", &showElementMeasuresForm},
@@ -119,11 +127,11 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_INSERT_TSG_ENUMERATOR", &cmdInsertTsgEnumerator},
         {"VELKA_IMPORT_TSG_MEASURE", &cmdImportTsgMeasure},
         {"VELKA_DEFORMATION_PREDICTION", &cmdDeformationPrediction},
-        {"VELKA_HELP", nullptr},
+        {"VELKA_HELP", &cmdHelp},
         {"VELKA_DB_BACKUP", &cmdDbBackup},
-        {"VELKA_IMPORT_INSPECTIONS", nullptr},
+        {"VELKA_IMPORT_INSPECTIONS", &cmdImportInspections},
         {"VELKA_IMPORT_GEOLOGY", &cmdImportGeology},
-        {"VELKA_EXPORT_INSPECTIONS", nullptr},
+        {"VELKA_EXPORT_INSPECTIONS", &cmdExportInspections},
         {"VELKA_AUDIT_LOG", &cmdAuditLog},
     };
     return table;

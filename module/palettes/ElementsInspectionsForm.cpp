@@ -3,6 +3,7 @@
 #include "ui_ElementsInspectionsForm.h"
 
 #include "core/ProjectContext.h"
+#include "core/YesNoForAll.h"
 #include "elements/SqlTransaction.h"
 #include "palettes/ElementStates.h"
 #include "palettes/ElementListProxyFilterModel.h"
@@ -55,6 +56,8 @@ void ElementsInspectionsForm::reloadCycleTable()
         return;
     if (!loadElementSheets(conn, *kind, scopeLevel(), scopeId(), &m_entries))
         return;
+    // Filled apart from the view: a proxy and a view that follow every row cost more than the rows.
+    m_proxy->setSourceModel(nullptr);
     m_model->clear();
     m_model->setHorizontalHeaderLabels(QStringList{QStringLiteral("Имя"), QStringLiteral("Тек.состояние")} +
                                        cycleCaptions());
@@ -79,6 +82,7 @@ void ElementsInspectionsForm::reloadCycleTable()
         }
         m_model->appendRow(row);
     }
+    m_proxy->setSourceModel(m_model);
 }
 
 QVector<bool> ElementsInspectionsForm::takingEntries() const
@@ -125,7 +129,8 @@ void ElementsInspectionsForm::createSheetsForCycle()
     const int cycle = sheet.base().cycleId;
 
     SqlTransaction transaction(projectContext().connection());
-    bool yesToAll = false, noToAll = false, written = false;
+    ForAllAnswer replaceAll = ForAllAnswer::Ask;
+    bool written = false;
     QString error;
     for (int row = 0; row < m_model->rowCount() && error.isEmpty(); ++row) {
         const QStandardItem* item = m_model->item(row, 0);
@@ -140,15 +145,9 @@ void ElementsInspectionsForm::createSheetsForCycle()
             written = noteWrite(sheet.insert(&error), error) || written;
             continue;
         }
-        bool replace = yesToAll;
-        if (!yesToAll && !noToAll) {
-            const auto answer = askYesNoForAll(
-                this, QStringLiteral("Внимание!"),
-                kind->replaceSheetQuestion.arg(sheet.base().elementName, sheet.base().cycleCaption()));
-            yesToAll = answer == QMessageBox::YesToAll;
-            noToAll = answer == QMessageBox::NoToAll;
-            replace = answer == QMessageBox::Yes || yesToAll;
-        }
+        const bool replace = askYesNoForAll(
+            this, QStringLiteral("Внимание!"),
+            kind->replaceSheetQuestion.arg(sheet.base().elementName, sheet.base().cycleCaption()), replaceAll);
         if (replace)
             written = noteWrite(sheet.update(&error), error) || written;
     }

@@ -151,6 +151,18 @@ TEST_F(MeasurementManagerTest, WithoutAChosenCycleNothingIsCopied)
     EXPECT_EQ(measRows(), before);
 }
 
+TEST_F(MeasurementManagerTest, WithoutAConnectionOnlyAllAndAnEmptyTable)
+{
+    ProjectContext& ctx = projectContext();
+    ctx.SQLHost.clear();
+    ctx.reconnect();
+    auto form = openForm();
+    EXPECT_EQ(form->positionModel()->rowCount(), 1);
+    EXPECT_EQ(form->positionModel()->item(0)->text(), QStringLiteral("Все"));
+    EXPECT_EQ(form->tableModel()->rowCount(), 0);
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+}
+
 TEST_F(MeasurementManagerTest, KindsDispatchThroughTheirRegistration)
 {
     db().exec("insert into tss_elements (element_id, type_id, element_name, state_id, position_id, x, y) "

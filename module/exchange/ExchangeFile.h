@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Reading and writing the inspection exchange files.
+
+// The most text a file may give, compressed or not: 1 GiB.
+constexpr qint64 kExchangeFileLimit = qint64(1024) * 1024 * 1024;
+
+// The name the export writes to: ".gz" appended unless the name ends with
+// ".gz" (case-sensitive), so "data.GZ" becomes "data.GZ.gz".
+QString exportFileName(const QString& chosen);
+
+// True when a file is read through the gzip reader: the text after the last
+// dot is "gz" in any case.
+bool isGzipName(const QString& path);
+
+struct ExchangeRead {
+    enum Status { Ok, CannotOpen, TooLarge, GzipError };
+    Status status = Ok;
+    QByteArray data;
+    QString gzipMessage;  // GzipError: gzerror's message and code
+    int gzipCode = 0;
+};
+
+// The whole text of a file: gzip files in chunks of 4096 bytes through zlib,
+// other files as they are. Stops with TooLarge once more than limit bytes of
+// text would be held; a failing or truncated gzip stream is a GzipError.
+ExchangeRead readExchangeFile(const QString& path, qint64 limit = kExchangeFileLimit);
+
+// The message of a failed read, as the import prints it ("" for Ok).
+QString exchangeReadMessage(const ExchangeRead& read, const QString& path, qint64 limit = kExchangeFileLimit);
+
+struct GzipWrite {
+    enum Status { Ok, CannotOpen, WriteFailed, CloseFailed };
+    Status status = Ok;
+    QString message;  // WriteFailed: gzerror's message
+    int code = 0;     // WriteFailed: gzerror's code; CloseFailed: gzclose's result
+};
+
+// Writes data gzip-compressed (mode "wb", default level, one gzwrite) to a
+// temporary file beside path and renames it to path when the write and the
+// close succeeded; on any failure no file is left and an earlier file of that
+// name stays as it was.
+GzipWrite writeGzipFile(const QString& path, const QByteArray& data);

@@ -1,0 +1,73 @@
+#include "exchange/ExchangeValues.h"
+
+#include <QLocale>
+#include <cmath>
+#include <libpq-fe.h>
+
+namespace {
+
+bool isBinaryColumn(const QString& column)
+{
+    return column.contains(QLatin1String("photo")) || column.contains(QLatin1String("content"));
+}
+
+bool isIdColumn(const QString& column)
+{
+    return column.endsWith(QLatin1String("_id")) || column == QLatin1String("id");
+}
+
+bool onlyNumberCharacters(const QByteArray& text)
+{
+    for (const char c : text) {
+        if (!(c >= '0' && c <= '9') && c != '.' && c != '-')
+            return false;
+    }
+    return true;
+}
+
+QByteArray unescapedBytea(const QByteArray& text)
+{
+    size_t length = 0;
+    unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text.constData()), &length);
+    if (!bytes)
+        return text;
+    const QByteArray out(reinterpret_cast<const char*>(bytes), int(length));
+    PQfreemem(bytes);
+    return out;
+}
+
+} // namespace
+
+QJsonValue exportValue(const QString& column, const QByteArray& text, bool isNull)
+{
+    if (isNull)
+        return QJsonValue(QJsonValue::Null);
+    if (isBinaryColumn(column))
+        return QString::fromLatin1(unescapedBytea(text).toBase64());
+    const QString asText = QString::fromUtf8(text);
+    if (isIdColumn(column))
+        return asText;
+    if (!text.isEmpty() && onlyNumberCharacters(text)) {
+        bool ok = false;
+        const double number = asText.toDouble(&ok);
+        if (ok)
+            return number;
+    }
+    const QString lower = asText.toLower();
+    if (lower == QLatin1String("t") || lower == QLatin1String("true"))
+        return true;
+    if (lower == QLatin1String("f") || lower == QLatin1String("false"))
+        return false;
+    return asText;
+}
+
+QString exactNumberText(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("'NaN'");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("'Infinity'") : QStringLiteral("'-Infinity'");
+    if (value == std::floor(value) && std::fabs(value) < 1e18)
+        return QString::number(static_cast<long long>(value));
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+
+// The value encoding of the inspection export: one database value, given by
+// its result column's name and its text form, as a JSON value. The column's
+// SQL type plays no part:
+//   NULL                                  -> null
+//   name contains "photo" or "content"    -> base64 of the unescaped bytea text
+//   name ends with "_id" or is "id"       -> the text as a string
+//   digits, "." and "-" that read         -> a number
+//   t / true / f / false (any case)       -> a boolean
+//   anything else                         -> the text as a string
+QJsonValue exportValue(const QString& column, const QByteArray& text, bool isNull);
+
+// A number as SQL text that reads back as the same double: whole numbers as
+// integers, others in their shortest exact form. Infinite and undefined
+// values become the float texts 'Infinity', '-Infinity' and 'NaN'.
+QString exactNumberText(double value);

@@ -1,0 +1,292 @@
+#include "exchange/InspectionExport.h"
+
+#include "core/HostOutput.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "exchange/ExchangeFile.h"
+#include "exchange/ExchangeValues.h"
+#include "exchange/InspectionsBulkExportDialog.h"
+#include "hostqt/qwinwidget.h"
+#include "nrxhostgate/mainwnd.h"
+
+#include <QComboBox>
+#include <QHash>
+#include <QJsonDocument>
+#include <QMap>
+
+namespace {
+
+const QStringList kKinds = {QStringLiteral("ts"), QStringLiteral("dm"), QStringLiteral("rp"),
+                            QStringLiteral("tss"), QStringLiteral("ggs"), QStringLiteral("tsg")};
+
+QString analyticFilter(bool analyticOnly, const QString& text)
+{
+    return analyticOnly ? text : QString();
+}
+
+// The "coordinates" member of a GeoJSON text.
+QJsonValue geoJsonCoordinates(const QJsonValue& geojson)
+{
+    return QJsonDocument::fromJson(geojson.toString().toUtf8()).object().value(QStringLiteral("coordinates"));
+}
+
+QJsonArray subbases(PGconn* conn)
+{
+    QJsonArray out;
+    const QJsonArray rows = queryToJsonArray(
+        conn, QStringLiteral("SELECT id, ST_AsGeoJSON(ST_Transform(geom, 4326), 7) as geojson FROM public.geometries"));
+    for (const QJsonValue& row : rows) {
+        QJsonObject subbase;
+        subbase.insert(QStringLiteral("id"), row.toObject().value(QStringLiteral("id")));
+        const QJsonValue geojson = row.toObject().value(QStringLiteral("geojson"));
+        if (!geojson.isNull())
+            subbase.insert(QStringLiteral("coordinates"), geoJsonCoordinates(geojson));
+        out.append(subbase);
+    }
+    return out;
+}
+
+QHash<QString, QJsonValue> contours(PGconn* conn, int projectId, bool analyticOnly)
+{
+    QHash<QString, QJsonValue> out;
+    const QJsonArray rows = queryToJsonArray(
+        conn, QStringLiteral("SELECT position_id, ST_AsGeoJSON(ST_Transform(geom, 4326), 7) as geojson FROM public.contours "
+                             "JOIN public.positions USING(position_id) JOIN public.subobjects USING(subobject_id) "
+                             "JOIN public.objects USING(object_id) WHERE objects.project_id = %1")
+                      .arg(projectId) +
+                  analyticFilter(analyticOnly, QStringLiteral(" AND positions.position_type = 1")));
+    for (const QJsonValue& row : rows) {
+        const QJsonValue geojson = row.toObject().value(QStringLiteral("geojson"));
+        QJsonValue coordinates = geojson.isNull() ? QJsonValue(QJsonArray()) : geoJsonCoordinates(geojson);
+        if (coordinates.isUndefined())
+            coordinates = QJsonArray();
+        out.insert(row.toObject().value(QStringLiteral("position_id")).toString(), coordinates);
+    }
+    return out;
+}
+
+// Sheets of one kind in the cycle, by element id, with the element's files as "photos".
+QHash<QString, QJsonArray> sheetsOfKind(PGconn* conn, const QString& kind, int projectId, int cycleId, bool analyticOnly)
+{
+    QString columns = QStringLiteral("i.*");
+    QString source = QStringLiteral("FROM public.%1_inspection i ").arg(kind);
+    if (kind == QLatin1String("tss")) {
+        columns += QStringLiteral(", m.meas_density as snow_density, m.meas_heigth as snow_height");
+        source += QStringLiteral("LEFT JOIN public.tss_meas m ON i.element_id = m.element_id AND i.cycle_id = m.cycle_id ");
+    } else if (kind == QLatin1String("ggs")) {
+        columns += QStringLiteral(", m.meas as water_level");
+        source += QStringLiteral("LEFT JOIN public.ggs_meas m ON i.element_id = m.element_id AND i.cycle_id = m.cycle_id ");
+    }
+    const QString statement =
+        QStringLiteral("SELECT %1 %2 JOIN public.%3_elements e ON i.element_id = e.element_id "
+                       "JOIN public.positions p ON e.position_id = p.position_id JOIN public.subobjects s USING(subobject_id) "
+                       "JOIN public.objects o USING(object_id) WHERE o.project_id = %4 AND i.cycle_id = %5")
+            .arg(columns, source, kind)
+            .arg(projectId)
+            .arg(cycleId) +
+        analyticFilter(analyticOnly, QStringLiteral(" AND p.position_type = 1"));
+    const QString filesStatement = QStringLiteral("SELECT content as photo FROM public.%1_files WHERE element_id = $1::integer").arg(kind);
+
+    QHash<QString, QJsonArray> out;
+    const QJsonArray sheets = queryToJsonArray(conn, statement);
+    for (const QJsonValue& value : sheets) {
+        QJsonObject sheet = value.toObject();
+        const QString elementId = sheet.value(QStringLiteral("element_id")).toString();
+        const QJsonArray files = queryToJsonArray(conn, filesStatement, {elementId});
+        if (!files.isEmpty()) {
+            QJsonArray photos;
+            for (const QJsonValue& file : files)
+                photos.append(file.toObject().value(QStringLiteral("photo")));
+            sheet.insert(QStringLiteral("photos"), photos);
+        }
+        out[elementId].append(sheet);
+    }
+    return out;
+}
+
+// Elements by position id and kind, each with its sheets.
+using ElementsByPosition = QHash<QString, QMap<QString, QJsonArray>>;
+
+void addElementsOfKind(PGconn* conn, const QString& kind, int projectId, int cycleId, bool analyticOnly,
+                       ElementsByPosition& elements)
+{
+    QHash<QString, QJsonArray> sheets = sheetsOfKind(conn, kind, projectId, cycleId, analyticOnly);
+    // Latitude and longitude from the plane coordinates, as the geometry refresh stores them.
+    const QString statement =
+        QStringLiteral("SELECT e.element_id, e.position_id, e.element_name, e.state_id, "
+                       "ROUND(ST_X(ST_Transform(ST_SetSRID(ST_MakePoint(e.x, e.y), 9999), 4326))::numeric, 7) as lon, "
+                       "ROUND(ST_Y(ST_Transform(ST_SetSRID(ST_MakePoint(e.x, e.y), 9999), 4326))::numeric, 7) as lat, "
+                       "e.z, %1 FROM public.%2_elements e JOIN public.positions p USING(position_id) "
+                       "JOIN public.subobjects s USING(subobject_id) JOIN public.objects o USING(object_id) WHERE o.project_id = %3")
+            .arg(kind == QLatin1String("ts") ? QStringLiteral("e.h, e.depth, e.block_rotation as rotation")
+                                             : QStringLiteral("e.block_rotation as rotation"),
+                 kind)
+            .arg(projectId) +
+        analyticFilter(analyticOnly, QStringLiteral(" AND p.position_type = 1"));
+    const QJsonArray rows = queryToJsonArray(conn, statement);
+    for (const QJsonValue& value : rows) {
+        QJsonObject element = value.toObject();
+        const QString elementId = element.value(QStringLiteral("element_id")).toString();
+        element.insert(QStringLiteral("element_category"), kind);
+        element.insert(QStringLiteral("inspections"), sheets.value(elementId));
+        elements[element.value(QStringLiteral("position_id")).toString()][kind].append(element);
+    }
+}
+
+QJsonObject projectTree(PGconn* conn, int projectId, bool analyticOnly, const QHash<QString, QJsonValue>& contourOf,
+                        const ElementsByPosition& elements)
+{
+    const QJsonArray projectRows = queryToJsonArray(
+        conn, QStringLiteral("SELECT project_id as id, name, location as description FROM public.projects WHERE project_id = %1")
+                  .arg(projectId));
+    if (projectRows.isEmpty())
+        return QJsonObject();
+    QJsonObject project = projectRows.first().toObject();
+    project.insert(QStringLiteral("status"), QStringLiteral("normal"));
+
+    const QString filter = analyticFilter(analyticOnly, QStringLiteral("AND position_type = 1"));
+    const QString positionsOfProject =
+        QStringLiteral("SELECT position_id FROM positions JOIN subobjects USING(subobject_id) JOIN objects USING(object_id) "
+                       "WHERE project_id = %1 %2")
+            .arg(projectId)
+            .arg(filter);
+    const QJsonArray mean = queryToJsonArray(
+        conn, QStringLiteral("SELECT ROUND(AVG(ST_X(ST_Transform(geom, 4326)))::numeric, 7) as lon, "
+                             "ROUND(AVG(ST_Y(ST_Transform(geom, 4326)))::numeric, 7) as lat FROM ("
+                             "   SELECT ST_SetSRID(ST_MakePoint(e.x, e.y), 9999) as geom FROM ts_elements e JOIN public.positions p "
+                             "USING(position_id) WHERE position_id IN (%1)"
+                             "   UNION ALL"
+                             "   SELECT ST_SetSRID(ST_MakePoint(e.x, e.y), 9999) as geom FROM dm_elements e JOIN public.positions p "
+                             "USING(position_id) WHERE position_id IN (%1)"
+                             " ) as all_geoms")
+                  .arg(positionsOfProject));
+    if (!mean.isEmpty()) {
+        project.insert(QStringLiteral("latitude"), mean.first().toObject().value(QStringLiteral("lat")));
+        project.insert(QStringLiteral("longitude"), mean.first().toObject().value(QStringLiteral("lon")));
+    }
+
+    QJsonArray objects;
+    const QJsonArray objectRows = queryToJsonArray(
+        conn, QStringLiteral("SELECT object_id as id, object as name, appearence as appearance FROM public.objects WHERE project_id = %1")
+                  .arg(projectId));
+    for (const QJsonValue& objectValue : objectRows) {
+        QJsonObject object = objectValue.toObject();
+        QJsonArray subobjects;
+        const QJsonArray subobjectRows = queryToJsonArray(
+            conn, QStringLiteral("SELECT subobject_id as id, subobject as name, appearence as appearance FROM public.subobjects "
+                                 "WHERE object_id = $1::integer"),
+            {object.value(QStringLiteral("id")).toString()});
+        for (const QJsonValue& subobjectValue : subobjectRows) {
+            QJsonObject subobject = subobjectValue.toObject();
+            QJsonArray positions;
+            const QJsonArray positionRows = queryToJsonArray(
+                conn,
+                QStringLiteral("SELECT position_id as id, position as name, appearence as appearance, position_type "
+                               "FROM public.positions WHERE subobject_id = $1::integer") +
+                    analyticFilter(analyticOnly, QStringLiteral(" AND position_type = 1")),
+                {subobject.value(QStringLiteral("id")).toString()});
+            for (const QJsonValue& positionValue : positionRows) {
+                QJsonObject position = positionValue.toObject();
+                const QString id = position.value(QStringLiteral("id")).toString();
+                if (contourOf.contains(id))
+                    position.insert(QStringLiteral("coordinates"), contourOf.value(id));
+                const auto kinds = elements.value(id);
+                for (auto it = kinds.constBegin(); it != kinds.constEnd(); ++it)
+                    position.insert(it.key(), it.value());
+                positions.append(position);
+            }
+            subobject.insert(QStringLiteral("positions"), positions);
+            subobjects.append(subobject);
+        }
+        object.insert(QStringLiteral("subobjects"), subobjects);
+        objects.append(object);
+    }
+    project.insert(QStringLiteral("objects"), objects);
+    return project;
+}
+
+} // namespace
+
+QJsonArray queryToJsonArray(PGconn* conn, const QString& statement, const QVector<QVariant>& params)
+{
+    QJsonArray out;
+    const sql::Result r = params.isEmpty() ? sql::exec(conn, statement) : sql::execParams(conn, statement, params);
+    if (!r.tuplesOk()) {
+        hostPrint(QStringLiteral("Ошибка выполнения SQL: %1\n").arg(r.error()));
+        return out;
+    }
+    const int columns = r.columns();
+    QVector<QString> names(columns);
+    for (int c = 0; c < columns; ++c)
+        names[c] = QString::fromUtf8(PQfname(r.get(), c));
+    for (int row = 0; row < r.rows(); ++row) {
+        QJsonObject object;
+        for (int c = 0; c < columns; ++c) {
+            const QByteArray text = QByteArray::fromRawData(PQgetvalue(r.get(), row, c), PQgetlength(r.get(), row, c));
+            object.insert(names[c], exportValue(names[c], text, r.isNull(row, c)));
+        }
+        out.append(object);
+    }
+    return out;
+}
+
+QJsonObject buildExportDocument(PGconn* conn, int projectId, int cycleId, bool analyticOnly)
+{
+    QJsonObject root;
+    root.insert(QStringLiteral("version"), QStringLiteral("1.0"));
+    root.insert(QStringLiteral("cycles"),
+                queryToJsonArray(conn, QStringLiteral("SELECT cycle_id, number, date_start, date_end, (cycle_status = 1) as is_current "
+                                                      "FROM public.cycles ORDER BY number")));
+    root.insert(QStringLiteral("states"), queryToJsonArray(conn, QStringLiteral("SELECT state_id, note, colorindex FROM public.states")));
+    root.insert(QStringLiteral("subbases"), subbases(conn));
+    const QHash<QString, QJsonValue> contourOf = contours(conn, projectId, analyticOnly);
+    ElementsByPosition elements;
+    for (const QString& kind : kKinds)
+        addElementsOfKind(conn, kind, projectId, cycleId, analyticOnly, elements);
+    root.insert(QStringLiteral("project"), projectTree(conn, projectId, analyticOnly, contourOf, elements));
+    return root;
+}
+
+bool exportInspections(PGconn* conn, int projectId, int cycleId, bool analyticOnly, const QString& path)
+{
+    hostPrint(QStringLiteral("\nНачало экспорта (Иерархическая структура)...\n"));
+    QByteArray text = QJsonDocument(buildExportDocument(conn, projectId, cycleId, analyticOnly)).toJson(QJsonDocument::Indented);
+    const QString fileName = exportFileName(path);
+    const GzipWrite written = writeGzipFile(fileName, text);
+    text.clear();
+    switch (written.status) {
+    case GzipWrite::Ok:
+        hostPrint(QStringLiteral("\nЭкспорт (Tree) успешно завершен: %1\n").arg(fileName));
+        return true;
+    case GzipWrite::CannotOpen:
+        hostPrint(QStringLiteral("Ошибка: Не удалось открыть файл для записи: %1\n").arg(fileName));
+        return false;
+    case GzipWrite::WriteFailed:
+        hostPrint(QStringLiteral("Ошибка записи в GZIP: %1 (Код: %2)\n").arg(written.message).arg(written.code));
+        return false;
+    case GzipWrite::CloseFailed:
+        hostPrint(QStringLiteral("Ошибка при закрытии GZIP файла (Код: %1)\n").arg(written.code));
+        return false;
+    }
+    return false;
+}
+
+void cmdExportInspections()
+{
+    ProjectContext& ctx = projectContext();
+    if (!ctx.checkConnection()) {
+        hostPrint(QStringLiteral("\nОшибка: Нет соединения с базой данных.\n"));
+        return;
+    }
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    wrapper.showCentered();
+    InspectionsBulkExportDialog dialog(&wrapper);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const int cycleId = dialog.cycleCombo()->count() > 0 ? dialog.cycleCombo()->currentData().toInt() : 0;
+    if (cycleId <= 0) {
+        hostPrint(QStringLiteral("\nОшибка: Цикл не выбран.\n"));
+        return;
+    }
+    exportInspections(ctx.connection(), ctx.ProjectID, cycleId, dialog.analyticOnly(), dialog.path());
+}

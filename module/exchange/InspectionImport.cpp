@@ -1,0 +1,171 @@
+#include "exchange/InspectionImport.h"
+
+#include "core/HostOutput.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "elements/SqlTransaction.h"
+#include "exchange/ExchangeFile.h"
+#include "exchange/InspectionImportPlan.h"
+#include "exchange/InspectionsBulkImportDialog.h"
+#include "hostqt/qwinwidget.h"
+#include "nrxhostgate/mainwnd.h"
+
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+void print(const QString& text)
+{
+    hostPrint(text);
+}
+
+// The sheet of the record's element in the cycle, -1 when there is none (or the look-up failed).
+int existingSheet(PGconn* conn, const InspectionRecordPlan& plan, int cycleId)
+{
+    SqlTransaction unit(conn);
+    const sql::Result found = sql::exec(conn, findSheetStatement(conn, plan, cycleId));
+    if (!found.tuplesOk() || found.rows() == 0)
+        return -1;
+    unit.commit();
+    return found.toInt(0, 0, -1);
+}
+
+void updateWell(PGconn* conn, const InspectionRecordPlan& plan)
+{
+    const QString statement = wellUpdateStatement(plan);
+    if (statement.isEmpty())
+        return;
+    SqlTransaction unit(conn);
+    const sql::Result r = sql::exec(conn, statement);
+    if (r.commandOk() && unit.commit())
+        return;
+    print(QStringLiteral(" Ошибка обновления ts_elements (element_id: %1): %2\n").arg(plan.elementId).arg(r.error()));
+}
+
+void storePhoto(PGconn* conn, const InspectionRecordPlan& plan, int sheetId)
+{
+    if (plan.photo == InspectionRecordPlan::NoPhoto)
+        return;
+    print(QStringLiteral(" - Сохранение фото для inspect_id: %1... ").arg(sheetId));
+    if (plan.photo == InspectionRecordPlan::PhotoUndecodable) {
+        print(QStringLiteral(" ОШИБКА: Не удалось декодировать base64.\n"));
+        return;
+    }
+    SqlTransaction unit(conn);
+    const sql::Result r = sql::execParams(conn, photoStatement(conn, plan), {plan.photoBytes, QString::number(sheetId)});
+    if (r.commandOk() && unit.commit())
+        print(QStringLiteral("OK\n"));
+    else
+        print(QStringLiteral(" ОШИБКА: %1\n").arg(r.error()));
+}
+
+void importRecord(PGconn* conn, const QString& group, const QJsonObject& record, int cycleId,
+                  InspectionImportResult& result)
+{
+    const InspectionRecordPlan plan = planInspectionRecord(group, record, cycleId);
+    if (!plan.valid) {
+        print(QStringLiteral(" Ошибка в %1 (element_id: %2): %3\n").arg(group).arg(plan.elementId).arg(plan.refusal));
+        ++result.failed;
+        return;
+    }
+    const int sheetId = existingSheet(conn, plan, cycleId);
+    int writtenId = sheetId;
+    if (sheetId >= 0) {
+        const QString update = updateSheetStatement(conn, plan, sheetId);
+        if (update.isEmpty()) {
+            // Nothing but the photograph: stored, and the record counts as written.
+            if (plan.photo == InspectionRecordPlan::NoPhoto)
+                return;
+            ++result.written;
+            storePhoto(conn, plan, sheetId);
+            return;
+        }
+    }
+    {
+        SqlTransaction unit(conn);
+        const sql::Result r = sql::exec(conn, sheetId >= 0 ? updateSheetStatement(conn, plan, sheetId)
+                                                          : insertSheetStatement(conn, plan));
+        if (!r.tuplesOk() || !unit.commit()) {
+            print(QStringLiteral(" Ошибка в %1 (element_id: %2): %3\n").arg(group).arg(plan.elementId).arg(r.error()));
+            ++result.failed;
+            return;
+        }
+        if (r.rows() > 0)
+            writtenId = r.toInt(0, 0, sheetId);
+    }
+    ++result.written;
+    if (group == QLatin1String("ts"))
+        updateWell(conn, plan);
+    storePhoto(conn, plan, writtenId);
+}
+
+} // namespace
+
+InspectionImportResult importInspectionDocument(PGconn* conn, const QJsonObject& root, int cycleId)
+{
+    InspectionImportResult result;
+    SqlTransaction transaction(conn);
+    for (auto group = root.constBegin(); group != root.constEnd(); ++group) {
+        if (!group.value().isArray())
+            continue;
+        const QJsonArray records = group.value().toArray();
+        print(QStringLiteral("\nИмпорт группы: %1 (%2 записей)\n").arg(group.key()).arg(records.size()));
+        for (const QJsonValue& record : records) {
+            if (record.isObject())
+                importRecord(conn, group.key(), record.toObject(), cycleId, result);
+        }
+    }
+    if (!transaction.commit()) {
+        print(QStringLiteral("\nОшибка: Изменения не сохранены: %1\n").arg(sql::connectionError(conn)));
+        return result;
+    }
+    result.committed = true;
+    print(QStringLiteral("\nИмпорт завершен. Успешно вставлено записей: %1, Ошибок: %2\n")
+              .arg(result.written)
+              .arg(result.failed));
+    return result;
+}
+
+InspectionImportResult importInspectionFile(PGconn* conn, const QString& path, int cycleId)
+{
+    ExchangeRead read = readExchangeFile(path);
+    if (read.status != ExchangeRead::Ok) {
+        print(exchangeReadMessage(read, path));
+        return {};
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(read.data);
+    read.data.clear();
+    if (!document.isObject()) {
+        print(QStringLiteral("\nОшибка: Некорректный формат JSON или файл пуст.\n"));
+        return {};
+    }
+    return importInspectionDocument(conn, document.object(), cycleId);
+}
+
+void cmdImportInspections()
+{
+    ProjectContext& ctx = projectContext();
+    if (!ctx.checkConnection()) {
+        print(QStringLiteral("\nОшибка: Нет соединения с базой данных.\n"));
+        return;
+    }
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    wrapper.showCentered();
+    InspectionsBulkImportDialog dialog(&wrapper);
+    ctx.fillCyclesCombo(dialog.cycleCombo(), QStringLiteral(" | "));
+    if (ctx.CurrentCycleID > 0) {
+        const int index = dialog.cycleCombo()->findData(ctx.CurrentCycleID);
+        if (index >= 0)
+            dialog.cycleCombo()->setCurrentIndex(index);
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const int cycleId = dialog.cycleCombo()->count() > 0 ? dialog.cycleCombo()->currentData().toInt() : 0;
+    if (cycleId <= 0) {
+        print(QStringLiteral("\nОшибка: Цикл не выбран.\n"));
+        return;
+    }
+    importInspectionFile(ctx.connection(), dialog.path(), cycleId);
+}

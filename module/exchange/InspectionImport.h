@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <libpq-fe.h>
+
+struct InspectionImportResult {
+    int written = 0;
+    int failed = 0;
+    bool committed = false;
+};
+
+// Writes the groups of an import document into the inspection tables for the
+// cycle, printing each group, failure and photograph on the command line.
+// Runs in one transaction with a savepoint around each record's row, its well
+// update and its photograph; prints the final count after the commit, or
+// why nothing was saved.
+InspectionImportResult importInspectionDocument(PGconn* conn, const QJsonObject& root, int cycleId);
+
+// Reads an import file (gzip by its suffix, plain otherwise), parses it and
+// imports it; prints the file's failure and writes nothing when it cannot be
+// read or is no JSON object.
+InspectionImportResult importInspectionFile(PGconn* conn, const QString& path, int cycleId);
+
+// The command VELKA_IMPORT_INSPECTIONS.
+void cmdImportInspections();

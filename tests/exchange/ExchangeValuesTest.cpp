@@ -1,0 +1,164 @@
+#include "exchange/ExchangeFile.h"
+#include "exchange/ExchangeValues.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonValue>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+namespace {
+
+QByteArray gzipBytes(const QByteArray& data)
+{
+    QByteArray out(int(compressBound(uLong(data.size()))) + 64, '\0');
+    z_stream s{};
+    deflateInit2(&s, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    s.avail_in = uInt(data.size());
+    s.next_out = reinterpret_cast<Bytef*>(out.data());
+    s.avail_out = uInt(out.size());
+    deflate(&s, Z_FINISH);
+    out.resize(int(s.total_out));
+    deflateEnd(&s);
+    return out;
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+} // namespace
+
+TEST(ExchangeValues, EncodingRulesOneByOne)
+{
+    struct Case {
+        const char* column;
+        QByteArray text;
+        bool isNull;
+        QJsonValue expected;
+    };
+    const Case cases[] = {
+        {"note", QByteArray(), true, QJsonValue(QJsonValue::Null)},
+        {"photos", "\\x89504e47", false, QString::fromLatin1(QByteArray("\x89PNG").toBase64())},
+        {"content", "\\x00ff", false, QString::fromLatin1(QByteArray("\x00\xff", 2).toBase64())},
+        {"photo", "", false, QString()},
+        {"element_id", "12", false, QStringLiteral("12")},
+        {"id", "7", false, QStringLiteral("7")},
+        {"state_id", "true", false, QStringLiteral("true")},
+        {"number", "12", false, 12.0},
+        {"note", "100", false, 100.0},
+        {"h", "-1.25", false, -1.25},
+        {"note", "007", false, 7.0},
+        {"note", "+5", false, QStringLiteral("+5")},
+        {"note", "1e3", false, QStringLiteral("1e3")},
+        {"note", "100 mm", false, QStringLiteral("100 mm")},
+        {"note", "1.2.3", false, QStringLiteral("1.2.3")},
+        {"note", "-", false, QStringLiteral("-")},
+        {"is_current", "t", false, true},
+        {"flag", "FALSE", false, false},
+        {"note", "True", false, true},
+        {"note", "f", false, false},
+        {"element_name", "ДМ.1", false, QStringLiteral("ДМ.1")},
+        {"Photo", "abc", false, QStringLiteral("abc")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(exportValue(QString::fromLatin1(c.column), c.text, c.isNull), c.expected)
+            << c.column << " " << c.text.toStdString();
+}
+
+TEST(ExchangeValues, NumbersAreWrittenExactly)
+{
+    EXPECT_EQ(exactNumberText(1234567), QStringLiteral("1234567"));
+    EXPECT_EQ(exactNumberText(12.5), QStringLiteral("12.5"));
+    EXPECT_EQ(exactNumberText(0.0001), QStringLiteral("0.0001"));
+    EXPECT_EQ(exactNumberText(-0.0), QStringLiteral("0"));
+    EXPECT_EQ(exactNumberText(1.0 / 3).toDouble(), 1.0 / 3);
+    EXPECT_EQ(exactNumberText(123456.789012345).toDouble(), 123456.789012345);
+    EXPECT_EQ(exactNumberText(1e300).toDouble(), 1e300);
+    EXPECT_EQ(exactNumberText(std::numeric_limits<double>::infinity()), QStringLiteral("'Infinity'"));
+}
+
+TEST(ExchangeFile, SuffixRules)
+{
+    EXPECT_EQ(exportFileName(QStringLiteral("data.json")), QStringLiteral("data.json.gz"));
+    EXPECT_EQ(exportFileName(QStringLiteral("data.gz")), QStringLiteral("data.gz"));
+    EXPECT_EQ(exportFileName(QStringLiteral("data.GZ")), QStringLiteral("data.GZ.gz"));
+    EXPECT_TRUE(isGzipName(QStringLiteral("/a/data.GZ")));
+    EXPECT_TRUE(isGzipName(QStringLiteral("data.json.gz")));
+    EXPECT_FALSE(isGzipName(QStringLiteral("data.json")));
+    EXPECT_FALSE(isGzipName(QStringLiteral("data.md")));
+    EXPECT_FALSE(isGzipName(QStringLiteral("gz")));
+}
+
+TEST(ExchangeFile, ReadsGzipByItsSuffixAndPlainOtherwise)
+{
+    QTemporaryDir dir;
+    const QByteArray text = "{\"dm\": []}";
+    const QByteArray packed = gzipBytes(text);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        ExchangeRead::Status status;
+        QByteArray data;
+    };
+    const Case cases[] = {
+        {"a.GZ", packed, ExchangeRead::Ok, text},
+        {"b.json.gz", packed + packed, ExchangeRead::Ok, text + text},  // two members
+        {"c.json", packed, ExchangeRead::Ok, packed},                     // plain: the bytes as they are
+        {"d.gz", text, ExchangeRead::Ok, text},                           // a plain file named .gz
+        {"e.gz", packed.left(packed.size() - 6), ExchangeRead::GzipError, QByteArray()},
+        {"f.gz", QByteArray(), ExchangeRead::Ok, QByteArray()},
+    };
+    for (const Case& c : cases) {
+        const ExchangeRead read = readExchangeFile(writeFile(dir, QString::fromLatin1(c.name), c.bytes));
+        EXPECT_EQ(read.status, c.status) << c.name;
+        EXPECT_EQ(read.data, c.data) << c.name;
+    }
+    QByteArray badChecksum = packed;
+    badChecksum[badChecksum.size() - 8] = char(badChecksum[badChecksum.size() - 8] ^ 0x5a);
+    const QString badPath = writeFile(dir, QStringLiteral("g.gz"), badChecksum);
+    const ExchangeRead bad = readExchangeFile(badPath);
+    EXPECT_EQ(bad.status, ExchangeRead::GzipError);
+    EXPECT_TRUE(exchangeReadMessage(bad, badPath).startsWith(QStringLiteral("\nОшибка чтения GZIP: ")));
+    const ExchangeRead missing = readExchangeFile(dir.filePath(QStringLiteral("none.json")));
+    EXPECT_EQ(missing.status, ExchangeRead::CannotOpen);
+    EXPECT_EQ(exchangeReadMessage(missing, QStringLiteral("x.json")), QStringLiteral("\nОшибка: Не удалось открыть файл x.json\n"));
+}
+
+TEST(ExchangeFile, StopsAtTheLimitCompressedOrNot)
+{
+    QTemporaryDir dir;
+    const QByteArray big(100000, 'a');  // a small gzip bomb: 100 kB from a few hundred bytes
+    const QString gz = writeFile(dir, QStringLiteral("bomb.gz"), gzipBytes(big));
+    const QString plain = writeFile(dir, QStringLiteral("big.json"), big);
+    for (const QString& path : {gz, plain}) {
+        const ExchangeRead read = readExchangeFile(path, 50000);
+        EXPECT_EQ(read.status, ExchangeRead::TooLarge) << path.toStdString();
+        EXPECT_TRUE(read.data.isEmpty());
+        EXPECT_EQ(readExchangeFile(path, 100000).status, ExchangeRead::Ok);
+    }
+    EXPECT_EQ(exchangeReadMessage(ExchangeRead{ExchangeRead::TooLarge, {}, {}, 0}, QStringLiteral("f.gz")),
+              QStringLiteral("\nОшибка: Файл f.gz слишком велик (больше 1024 МБ).\n"));
+}
+
+TEST(ExchangeFile, WritesAtomicallyAndLeavesNoPartialFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.json.gz"));
+    ASSERT_EQ(writeGzipFile(path, "first").status, GzipWrite::Ok);
+    EXPECT_EQ(readExchangeFile(path).data, QByteArray("first"));
+    ASSERT_EQ(writeGzipFile(path, "second").status, GzipWrite::Ok);
+    EXPECT_EQ(readExchangeFile(path).data, QByteArray("second"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.json.gz")});
+
+    const GzipWrite failed = writeGzipFile(dir.filePath(QStringLiteral("missing/out.gz")), "x");
+    EXPECT_EQ(failed.status, GzipWrite::CannotOpen);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("out.json.gz")});
+}

@@ -1,0 +1,104 @@
+#include "ExchangeDbFixture.h"
+
+#include "exchange/ExchangeFile.h"
+#include "exchange/InspectionExport.h"
+#include "exchange/InspectionImport.h"
+#include "exchange/InspectionsBulkExportDialog.h"
+#include "exchange/InspectionsBulkImportDialog.h"
+#include "nrxhostgate/hostdialogdriver.h"
+#include "nrxhostgate/hostfiledialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+void act(const std::function<void(QWidget*)>& steps)
+{
+    HostDialogDriver::instance().answerNext(steps);
+}
+
+void click(QWidget* dialog, const QString& name)
+{
+    QString error;
+    EXPECT_TRUE(HostDialogActions::click(dialog, name, &error)) << error.toStdString();
+}
+
+} // namespace
+
+TEST_F(ExchangeDbTest, ExportDialogAndCommand)
+{
+    InspectionsBulkExportDialog dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Массовый экспорт инспекций"));
+    EXPECT_EQ(dialog.minimumWidth(), 400);
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("PathEdit")->text(), dir() + QStringLiteral("/inspections_export.json.gz"));
+    EXPECT_TRUE(dialog.findChild<QLineEdit*>("PathEdit")->isReadOnly());
+    EXPECT_EQ(dialog.cycleCombo()->count(), 2);
+    EXPECT_EQ(dialog.cycleCombo()->currentData().toInt(), 1);
+    EXPECT_EQ(dialog.cycleCombo()->currentText(), QStringLiteral("1 | 01.05.24 | 31.05.24 | C1"));
+    EXPECT_FALSE(dialog.findChild<QCheckBox*>("AnalyticCheck")->isChecked());
+    HostFileAnswers::instance().clearRequests();
+    HostFileAnswers::instance().pushCancel();
+    dialog.findChild<QPushButton*>("BrowseBtn")->click();
+    EXPECT_EQ(dialog.path(), dir() + QStringLiteral("/inspections_export.json.gz"));
+    const auto& request = HostFileAnswers::instance().requests().back();
+    EXPECT_EQ(request.caption, QStringLiteral("Сохранить экспорт"));
+    EXPECT_EQ(request.filter, QStringLiteral("GZIP Archive (*.gz);;JSON files (*.json);;All files (*.*)"));
+
+    const QString target = dir() + QStringLiteral("/out.json");
+    act([&](QWidget* w) {
+        HostFileAnswers::instance().push(target);
+        click(w, QStringLiteral("BrowseBtn"));
+        QString error;
+        EXPECT_TRUE(HostDialogActions::choose(w, QStringLiteral("CycleCombo"), QStringLiteral("#1"), &error));
+        click(w, QStringLiteral("ExportBtn"));
+    });
+    HostTranscript out;
+    cmdExportInspections();
+    EXPECT_TRUE(out.text().endsWith(QStringLiteral("\nЭкспорт (Tree) успешно завершен: %1.gz\n").arg(target)));
+    EXPECT_EQ(readExchangeFile(target + QStringLiteral(".gz")).status, ExchangeRead::Ok);
+
+    act([&](QWidget* w) { click(w, QStringLiteral("CancelBtn")); });
+    out.clear();
+    cmdExportInspections();
+    EXPECT_TRUE(out.text().isEmpty());
+
+    projectContext().Cycles.clear();
+    projectContext().CycleOrder.clear();
+    act([&](QWidget* w) { click(w, QStringLiteral("ExportBtn")); });
+    cmdExportInspections();
+    EXPECT_EQ(out.text(), QStringLiteral("\nОшибка: Цикл не выбран.\n"));
+}
+
+TEST_F(ExchangeDbTest, ImportDialogAndCommand)
+{
+    InspectionsBulkImportDialog dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Массовый импорт обследований"));
+    HostFileAnswers::instance().clearRequests();
+    HostFileAnswers::instance().pushCancel();
+    dialog.findChild<QPushButton*>("BrowseBtn")->click();
+    const auto& request = HostFileAnswers::instance().requests().back();
+    EXPECT_EQ(request.caption, QStringLiteral("Выберите JSON файл для импорта"));
+    EXPECT_EQ(request.filter, QStringLiteral("JSON Files (*.json *.md);;GZ files (*.gz);;All Files (*.*)"));
+    dialog.show();
+    dialog.findChild<QPushButton*>("ImportBtn")->click();
+    EXPECT_TRUE(dialog.isVisible());  // no file chosen yet
+
+    const QString file = writeBytes(R"({"dm": [{"element_id": 11, "note": "a"}, {"element_id": 12}, {"element_id": 13}]})",
+                                    QStringLiteral("data.md"));
+    int current = 0;
+    act([&](QWidget* w) {
+        current = w->findChild<QComboBox*>("CycleCombo")->currentData().toInt();
+        HostFileAnswers::instance().push(file);
+        click(w, QStringLiteral("BrowseBtn"));
+        click(w, QStringLiteral("ImportBtn"));
+    });
+    HostTranscript out;
+    cmdImportInspections();
+    EXPECT_EQ(current, 2);  // the current cycle
+    EXPECT_TRUE(out.text().endsWith(QStringLiteral("\nИмпорт завершен. Успешно вставлено записей: 3, Ошибок: 0\n")));
+    EXPECT_EQ(db().rows("select element_id, cycle_id from dm_inspection order by element_id"),
+              (QStringList{"11|2", "12|2", "13|2"}));
+}

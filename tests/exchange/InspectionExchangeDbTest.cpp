@@ -1,0 +1,197 @@
+#include "ExchangeDbFixture.h"
+
+#include "exchange/ExchangeFile.h"
+#include "exchange/InspectionExport.h"
+#include "exchange/InspectionImport.h"
+#include "exchange/InspectionImportPlan.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+QByteArray png(int seed)
+{
+    QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
+    for (int i = 0; i < 300; ++i)
+        bytes.append(char((i * 31 + seed * 17) & 0xff));
+    return bytes;
+}
+
+QJsonObject object(const QByteArray& json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+} // namespace
+
+TEST_F(ExchangeDbTest, ImportInsertsTwoUpdatesOneAndStoresPhotographsByteForByte)
+{
+    db().exec("insert into dm_inspection (inspect_id, element_id, cycle_id, note, marknumber) overriding system value values"
+              " (5, 12, 2, 'старое', 0), (6, 12, 1, 'другой цикл', 0)");
+    const QString b64 = QString::fromLatin1(png(1).toBase64());
+    const QJsonObject root = object(QStringLiteral(R"({"version": "1.0", "dm": [
+        {"element_id": 11, "cycle_id": 7, "inspect_id": "99", "note": "O'Brien", "marknumber": 1, "photos": "%1"},
+        {"element_id": 12, "cycle_id": 7, "note": "новое", "marknumber": true, "photos": "%1"},
+        {"element_id": 13, "note": 100, "photos": []},
+        "not a record"]})").arg(b64).toUtf8());
+    HostTranscript out;
+    const InspectionImportResult result = importInspectionDocument(conn(), root, 2);
+    EXPECT_EQ(result.written, 3);
+    EXPECT_EQ(result.failed, 0);
+    EXPECT_TRUE(out.text().startsWith(QStringLiteral("\nИмпорт группы: dm (4 записей)\n")));
+    EXPECT_TRUE(out.text().endsWith(QStringLiteral("\nИмпорт завершен. Успешно вставлено записей: 3, Ошибок: 0\n")));
+    EXPECT_TRUE(out.text().contains(QStringLiteral(" - Сохранение фото для inspect_id: 5... OK\n")));
+    EXPECT_EQ(db().rows("select element_id, cycle_id, note, marknumber from dm_inspection order by element_id, cycle_id"),
+              (QStringList{"11|2|O'Brien|1", "12|1|другой цикл|0", "12|2|новое|1", "13|2|100|"}));
+    EXPECT_EQ(db().scalar("select inspect_id from dm_inspection where element_id = 12 and cycle_id = 2"), QStringLiteral("5"));
+    EXPECT_EQ(db().scalar("select encode(photos, 'base64') from dm_inspection where element_id = 11").remove('\n'), b64);
+    EXPECT_EQ(db().scalar("select encode(photos, 'base64') from dm_inspection where inspect_id = 5").remove('\n'), b64);
+    EXPECT_EQ(db().scalar("select count(*) from dm_inspection where element_id = 13 and photos is null"), QStringLiteral("1"));
+}
+
+TEST_F(ExchangeDbTest, ImportFailuresAreCountedAndTheRestIsWritten)
+{
+    db().exec("insert into dm_inspection (inspect_id, element_id, cycle_id, note, photos) overriding system value values"
+              " (5, 12, 2, 'старое', '\\x0102')");
+    const QJsonObject root = object(R"({
+        "cycles": [{"cycle_id": "1"}],
+        "dm": [{"element_id": 999, "note": "нет элемента"}, {"element_id": "11"}, {"element_id": 11, "nocolumn": 1},
+               {"element_id": 11, "note": "ok"}, {"element_id": 12, "photos": "@@@"}, {"element_id": 12}],
+        "ts": [{"element_id": 21, "h": 2.5, "depth": null, "depth_proj": 13.5, "note": "скв"}]})");
+    HostTranscript out;
+    const InspectionImportResult result = importInspectionDocument(conn(), root, 2);
+    EXPECT_EQ(result.written, 3);
+    EXPECT_EQ(result.failed, 4);
+    const QString text = out.text();
+    EXPECT_TRUE(text.contains(QStringLiteral(" Ошибка в cycles (element_id: 0): element_id не является целым числом\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral(" Ошибка в dm (element_id: 999): ")));
+    EXPECT_TRUE(text.contains(QStringLiteral(" Ошибка в dm (element_id: 0): element_id не является целым числом\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral(" - Сохранение фото для inspect_id: 5...  ОШИБКА: Не удалось декодировать base64.\n")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\nИмпорт завершен. Успешно вставлено записей: 3, Ошибок: 4\n")));
+    EXPECT_EQ(db().rows("select element_id, note from dm_inspection order by element_id"), (QStringList{"11|ok", "12|старое"}));
+    EXPECT_EQ(db().scalar("select encode(photos, 'hex') from dm_inspection where inspect_id = 5"), QStringLiteral("0102"));
+    // h and depth go to the sheet, depth_proj only to the well; a null depth leaves the well's depth.
+    EXPECT_EQ(db().rows("select h, depth, note from ts_inspection"), QStringList{"2.5||скв"});
+    EXPECT_EQ(db().rows("select h, depth, depth_proj from ts_elements"), QStringList{"2.5|10|13.5"});
+}
+
+TEST_F(ExchangeDbTest, PlannedStatementsOfHostileNamesWriteOnlyTheirInspectionTable)
+{
+    const QString before = db().scalar("select count(*) from cycles") + db().scalar("select count(*) from dm_elements");
+    const QStringList groups = {"dm\"; DROP TABLE cycles; --", "dm' or 1=1 --", "cycles", "dm_elements; --", "dm\\"};
+    const QStringList members = {"note\"; DELETE FROM dm_elements; --", "note'", "element_id) VALUES (1); --", "a\\b"};
+    int failures = 0;
+    for (const QString& group : groups) {
+        for (const QString& member : members) {
+            QJsonObject record{{"element_id", 11}, {member, "x'); DELETE FROM cycles; --"}};
+            const InspectionImportResult r = importInspectionDocument(conn(), QJsonObject{{group, QJsonArray{record}}}, 2);
+            failures += r.failed;
+        }
+    }
+    EXPECT_EQ(failures, groups.size() * members.size());
+    QJsonObject record{{"element_id", 11}, {"note", "x'); DELETE FROM cycles; --\\"}};
+    EXPECT_EQ(importInspectionDocument(conn(), QJsonObject{{"dm", QJsonArray{record}}}, 2).written, 1);
+    EXPECT_EQ(db().scalar("select note from dm_inspection"), QStringLiteral("x'); DELETE FROM cycles; --\\"));
+    EXPECT_EQ(db().scalar("select count(*) from cycles") + db().scalar("select count(*) from dm_elements"), before);
+}
+
+TEST_F(ExchangeDbTest, ImportFileRefusesWhatIsNoJsonObject)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString message;
+    };
+    const QString notJson = QStringLiteral("\nОшибка: Некорректный формат JSON или файл пуст.\n");
+    const Case cases[] = {
+        {"a.json", "", notJson},
+        {"b.json", "[1, 2]", notJson},
+        {"c.md", "{\"dm\": [", notJson},
+    };
+    for (const Case& c : cases) {
+        HostTranscript out;
+        importInspectionFile(conn(), writeBytes(c.bytes, QString::fromLatin1(c.name)), 2);
+        EXPECT_EQ(out.text(), c.message) << c.name;
+    }
+    HostTranscript out;
+    importInspectionFile(conn(), dir() + QStringLiteral("/missing.json"), 2);
+    EXPECT_EQ(out.text(), QStringLiteral("\nОшибка: Не удалось открыть файл %1/missing.json\n").arg(dir()));
+    EXPECT_EQ(db().scalar("select count(*) from dm_inspection"), QStringLiteral("0"));
+}
+
+TEST_F(ExchangeDbTest, ExportWritesTheTreeAndAnExportFedBackWritesNothing)
+{
+    db().exec("insert into dm_inspection (inspect_id, element_id, cycle_id, note, photos) overriding system value values"
+              " (5, 11, 2, '100', '\\x0102'), (6, 12, 2, 'трещина', null), (7, 11, 1, 'старый цикл', null);"
+              "insert into dm_files (element_id, file_type, content) values (12, 'photo', '\\xffee'), (12, 'abris', '\\x00');"
+              "insert into geometries (geom) values (ST_GeomFromText('LINESTRING(500000 6000000, 500100 6000100)', 9999));"
+              "insert into states (state_id, note, colorindex) values ('broken', 'Поврежден', 1);");
+    HostTranscript out;
+    const QString path = dir() + QStringLiteral("/out.json");
+    ASSERT_TRUE(exportInspections(conn(), 1, 2, false, path));
+    EXPECT_EQ(out.text(), QStringLiteral("\nНачало экспорта (Иерархическая структура)...\n"
+                                         "\nЭкспорт (Tree) успешно завершен: %1.gz\n").arg(path));
+    const ExchangeRead read = readExchangeFile(path + QStringLiteral(".gz"));
+    ASSERT_EQ(read.status, ExchangeRead::Ok);
+    const QJsonObject root = QJsonDocument::fromJson(read.data).object();
+    EXPECT_EQ(root.keys(), (QStringList{"cycles", "project", "states", "subbases", "version"}));
+    EXPECT_EQ(root.value("version").toString(), QStringLiteral("1.0"));
+    EXPECT_TRUE(read.data.contains("\n    \"cycles\": [\n"));
+    const QJsonArray cycles = root.value("cycles").toArray();
+    ASSERT_EQ(cycles.size(), 2);
+    EXPECT_EQ(cycles[1].toObject().value("cycle_id"), QJsonValue("2"));
+    EXPECT_EQ(cycles[1].toObject().value("is_current"), QJsonValue(true));
+    EXPECT_EQ(cycles[1].toObject().value("number"), QJsonValue(2));
+    const QJsonArray line = root.value("subbases").toArray().first().toObject().value("coordinates").toArray();
+    ASSERT_EQ(line.size(), 2);
+    EXPECT_NEAR(line[0].toArray()[0].toDouble(), 39.0, 1e-6);  // the central meridian of zone 37
+
+    const QJsonObject project = root.value("project").toObject();
+    EXPECT_EQ(project.value("id"), QJsonValue("1"));
+    EXPECT_EQ(project.value("status"), QJsonValue("normal"));
+    EXPECT_EQ(project.value("description"), QJsonValue("Место"));
+    EXPECT_TRUE(project.value("latitude").isDouble());
+    const QJsonObject subobject = project.value("objects")[0].toObject().value("subobjects")[0].toObject();
+    const QJsonArray positions = subobject.value("positions").toArray();
+    ASSERT_EQ(positions.size(), 2);
+    const QJsonObject p1 = positions[0].toObject().value("id") == QJsonValue("1") ? positions[0].toObject() : positions[1].toObject();
+    EXPECT_EQ(p1.keys(), (QStringList{"appearance", "dm", "id", "name", "position_type", "ts"}));
+    QJsonObject mark11, mark12;
+    for (const QJsonValue& e : p1.value("dm").toArray())
+        (e.toObject().value("element_id") == QJsonValue("11") ? mark11 : mark12) = e.toObject();
+    EXPECT_EQ(mark11.value("element_category"), QJsonValue("dm"));
+    EXPECT_EQ(mark11.value("position_id"), QJsonValue("1"));
+    EXPECT_NEAR(mark11.value("lon").toDouble(), 39.0, 1e-6);
+    const QJsonArray sheets11 = mark11.value("inspections").toArray();
+    ASSERT_EQ(sheets11.size(), 1);
+    EXPECT_EQ(sheets11[0].toObject().value("note"), QJsonValue(100));
+    EXPECT_EQ(sheets11[0].toObject().value("inspect_id"), QJsonValue("5"));
+    EXPECT_EQ(sheets11[0].toObject().value("photos"), QJsonValue(QString::fromLatin1(QByteArray("\x01\x02").toBase64())));
+    const QJsonArray photos12 = mark12.value("inspections")[0].toObject().value("photos").toArray();
+    ASSERT_EQ(photos12.size(), 2);
+    EXPECT_EQ(p1.value("ts")[0].toObject().value("inspections"), QJsonValue(QJsonArray()));
+    EXPECT_EQ(p1.value("ts")[0].toObject().value("depth"), QJsonValue(10));
+
+    // The export document is no import document: its arrays fail record by record.
+    HostTranscript fedBack;
+    const InspectionImportResult result = importInspectionFile(conn(), path + QStringLiteral(".gz"), 1);
+    EXPECT_EQ(result.written, 0);
+    EXPECT_EQ(result.failed, 2 + 2 + 1);
+    EXPECT_EQ(db().scalar("select count(*) from dm_inspection"), QStringLiteral("3"));
+}
+
+TEST_F(ExchangeDbTest, ExportWithoutGeometriesOrProjectAndWithTheAnalyticFilter)
+{
+    db().exec("drop table geometries");
+    HostTranscript out;
+    const QJsonObject root = buildExportDocument(conn(), -1, 2, false);
+    EXPECT_EQ(out.text().count(QStringLiteral("Ошибка выполнения SQL: ")), 1);
+    EXPECT_EQ(root.value("subbases"), QJsonValue(QJsonArray()));
+    EXPECT_EQ(root.value("project"), QJsonValue(QJsonObject()));
+
+    const QJsonObject analytic = buildExportDocument(conn(), 1, 2, true).value("project").toObject();
+    const QJsonArray positions = analytic.value("objects")[0].toObject().value("subobjects")[0].toObject().value("positions").toArray();
+    ASSERT_EQ(positions.size(), 1);
+    EXPECT_EQ(positions[0].toObject().value("name"), QJsonValue("P1"));
+}
