@@ -30,6 +30,7 @@
 #include "maps/deformation/DeformationMapForm.h"
 #include "maps/deformation/SettlementsMapForm.h"
 #include "maps/temperature/TemperatureMapCommands.h"
+#include "maps/temperature/TemperatureProfileCommand.h"
 #include "palettes/ElementListPalette.h"
 #include "palettes/ElementMeasuresForm.h"
 #include "palettes/ElementsInspectionsForm.h"
@@ -93,8 +94,8 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_DEFORMATION_MAP", &deformationMapCommand},
         {"VELKA_TEMPERATURE_MAP", &cmdTemperatureMap},
         {"VELKA_TEMP_DIFF_MAP", &cmdTempDiffMap},
-        {"VELKA_TEMP_DIFF_PROFILE", nullptr},
-        {"VELKA_TEMPERATURE_PROFILE", nullptr},
+        {"VELKA_TEMP_DIFF_PROFILE", &temperatureDiffProfileCommand},
+        {"VELKA_TEMPERATURE_PROFILE", &temperatureProfileCommand},
         {"VELKA_MAP_LEGEND", &cmdMapLegend},
         {"VELKA_EGE", &cmdEge},
         {"VELKA_OBJECT_INSPECTOR", &ObjectInspectorToggle},
