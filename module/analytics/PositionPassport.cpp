@@ -1,8 +1,11 @@
 #include "analytics/PositionPassport.h"
 
+#include "analytics/AnalyticsState.h"
+#include "analytics/DMAnalytics.h"
 #include "analytics/NormSP.h"
 #include "analytics/PassportFields.h"
 #include "analytics/PassportTexts.h"
+#include "analytics/TSAnalytics.h"
 #include "core/CycleRange.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
@@ -20,8 +23,10 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QListView>
 #include <QMessageBox>
 #include <QRegularExpressionValidator>
+#include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTableWidgetItem>
 
@@ -41,13 +46,10 @@ bool isSet(double v)
     return std::isfinite(v);
 }
 
-QStandardItem* centredItem(const QString& text, const QVariant& userData = QVariant())
+QStandardItem* stateItem(const QMap<int, QString>& labels, int state)
 {
-    auto* item = new QStandardItem(text);
-    if (userData.isValid())
-        item->setData(userData, Qt::UserRole);
-    item->setEditable(false);
-    item->setTextAlignment(Qt::Alignment(kCentred));
+    QStandardItem* item = makeTableItem(labels.value(state));
+    applyStateColors(item, state);
     return item;
 }
 
@@ -100,6 +102,25 @@ void sortAgain(QTableView* view, const QPair<int, Qt::SortOrder>& sort)
         view->sortByColumn(sort.first, sort.second);
 }
 
+// While a table's model is filled, its sort proxy is detached: a proxy that
+// follows every new cell sorts again for each one, which grows with the
+// square of the rows. Attached again, it sorts once.
+class DetachedFromProxy
+{
+public:
+    DetachedFromProxy(QSortFilterProxyModel* proxy, QAbstractItemModel* source) : m_proxy(proxy), m_source(source)
+    {
+        m_proxy->setSourceModel(nullptr);
+    }
+    ~DetachedFromProxy() { m_proxy->setSourceModel(m_source); }
+    DetachedFromProxy(const DetachedFromProxy&) = delete;
+    DetachedFromProxy& operator=(const DetachedFromProxy&) = delete;
+
+private:
+    QSortFilterProxyModel* m_proxy;
+    QAbstractItemModel* m_source;
+};
+
 QLineEdit* fieldEdit(Ui::PositionPassportClass* ui, int index)
 {
     return ui->tabWidget->findChild<QLineEdit*>(QLatin1String(kPassportFields[size_t(index)].objectName));
@@ -112,6 +133,9 @@ PositionPassport::PositionPassport(QWidget* parent) : QDialog(parent), ui(new Ui
     registerItemData();
     registerNormSP();
     ui->setupUi(this);
+    auto* normList = new QListView(ui->NormCombo);
+    normList->setWordWrap(true);
+    ui->NormCombo->setView(normList);
     // Only a number (point or comma) or nothing can be typed.
     const QRegularExpression number(QStringLiteral("[+-]?\\d*([.,]\\d*)?"));
     for (size_t i = 0; i < kPassportFields.size(); ++i)
@@ -235,6 +259,7 @@ bool PositionPassport::switchToPosition(int positionId)
 void PositionPassport::pointGeometryListsAt(int positionId)
 {
     ui->DefListProfiles->setPosition(positionId);
+    ui->TempListProfiles->setPosition(positionId);
     ui->ContoursList->setPosition(positionId);
 }
 
@@ -517,14 +542,21 @@ void PositionPassport::fillCountTable(QStandardItemModel* model, const sql::Resu
     model->setVerticalHeaderLabels({QStringLiteral("Число измерений")});
     for (int c = 0; c < m_cycleIds.size(); ++c) {
         const int id = m_cycleIds.at(c);
-        model->setHorizontalHeaderItem(c, centredItem(cycleHeader(m_cycleTexts, id), id));
+        model->setHorizontalHeaderItem(c, makeTableItem(cycleHeader(m_cycleTexts, id), id));
         if (counts.contains(id))
-            model->setItem(0, c, centredItem(QString::number(counts.value(id))));
+            model->setItem(0, c, makeTableItem(QString::number(counts.value(id))));
     }
 }
 
 void PositionPassport::loadDMTable()
 {
+    fillDMModel();
+    sortAgain(ui->DmMeasTable, m_dmSort);
+}
+
+void PositionPassport::fillDMModel()
+{
+    const DetachedFromProxy detached(m_dmProxy, m_dmModel);
     m_dmModel->clear();
     if (!position)
         return;
@@ -534,7 +566,7 @@ void PositionPassport::loadDMTable()
     auto* nameHeader = new QStandardItem(QStringLiteral("Имя"));
     m_dmModel->setHorizontalHeaderItem(0, nameHeader);
     for (int c = 0; c < m_cycleIds.size(); ++c)
-        m_dmModel->setHorizontalHeaderItem(c + 1, centredItem(cycleHeader(m_cycleTexts, m_cycleIds.at(c)), m_cycleIds.at(c)));
+        m_dmModel->setHorizontalHeaderItem(c + 1, makeTableItem(cycleHeader(m_cycleTexts, m_cycleIds.at(c)), m_cycleIds.at(c)));
     if (marks.isEmpty())
         return;
 
@@ -555,15 +587,14 @@ void PositionPassport::loadDMTable()
     }
     for (int row = 0; row < marks.size(); ++row) {
         const ElementPoint& mark = marks.at(row);
-        m_dmModel->setItem(row, 0, centredItem(mark.name, mark.element_id));
+        m_dmModel->setItem(row, 0, makeTableItem(mark.name, mark.element_id));
         const QHash<int, double> measured = values.value(mark.element_id);
         for (int c = 0; c < m_cycleIds.size(); ++c) {
             const auto it = measured.constFind(m_cycleIds.at(c));
             if (it != measured.constEnd())
-                m_dmModel->setItem(row, c + 1, centredItem(QString::number(it.value(), 'f', 4)));
+                m_dmModel->setItem(row, c + 1, makeTableItem(QString::number(it.value(), 'f', 4)));
         }
     }
-    sortAgain(ui->DmMeasTable, m_dmSort);
 }
 
 void PositionPassport::onTSCountClicked(const QModelIndex& index)
@@ -611,6 +642,13 @@ void PositionPassport::fillDeformationLimits()
 
 void PositionPassport::loadTSTable()
 {
+    fillTSModel();
+    sortAgain(ui->TsMeasTable, m_tsSort);
+}
+
+void PositionPassport::fillTSModel()
+{
+    const DetachedFromProxy detached(m_tsProxy, m_tsModel);
     m_tsModel->clear();
     if (!position)
         return;
@@ -658,9 +696,9 @@ void PositionPassport::loadTSTable()
 
     for (int row = 0; row < wells.size(); ++row) {
         const ElementPoint& well = wells.at(row);
-        m_tsModel->setItem(row, 0, centredItem(well.name, well.element_id));
+        m_tsModel->setItem(row, 0, makeTableItem(well.name, well.element_id));
         if (dates.contains(well.element_id))
-            m_tsModel->setItem(row, 1, centredItem(dates.value(well.element_id)));
+            m_tsModel->setItem(row, 1, makeTableItem(dates.value(well.element_id)));
         const auto found = profiles.constFind(well.element_id);
         if (found == profiles.constEnd())
             continue;
@@ -670,24 +708,23 @@ void PositionPassport::loadTSTable()
             const auto value = profile.constFind(d);
             if (value == profile.constEnd())
                 continue;
-            QStandardItem* cell = centredItem(QString::number(value.value(), 'f', 1));
+            QStandardItem* cell = makeTableItem(QString::number(value.value(), 'f', 1));
             colorDepthCell(cell, d, value.value());
             m_tsModel->setItem(row, k + 2, cell);
         }
         double mean = 0;
         if (weightedMeanDepthProfile(mean, profile, from, to)) {
-            QStandardItem* cell = centredItem(QString::number(mean, 'f', 1));
+            QStandardItem* cell = makeTableItem(QString::number(mean, 'f', 1));
             colorTemperatureCell(cell, mean);
             m_tsModel->setItem(row, n + 2, cell);
         }
         double atBase = 0;
         if (interpolateDepthProfile(profile, base, atBase)) {
-            QStandardItem* cell = centredItem(QString::number(atBase, 'f', 1));
+            QStandardItem* cell = makeTableItem(QString::number(atBase, 'f', 1));
             colorTemperatureCell(cell, atBase);
             m_tsModel->setItem(row, n + 3, cell);
         }
     }
-    sortAgain(ui->TsMeasTable, m_tsSort);
 }
 
 void PositionPassport::colorDepthCell(QStandardItem* item, double depth, double temperature) const
@@ -737,12 +774,111 @@ QVector<int> PositionPassport::stateCycleRange() const
     return cycleIdsBetween(m_cycleIds, idOf(ui->BaseCyclesCombo), idOf(ui->CurrentCyclesCombo));
 }
 
+QStandardItem* PositionPassport::categoryItem(const QList<ElementPoint>& elements) const
+{
+    QStringList names;
+    names.reserve(elements.size());
+    for (const ElementPoint& e : elements)
+        names << e.name;
+    return makeTableItem(elementListText(names.size(), names), names);
+}
+
 void PositionPassport::loadThermalStates()
 {
+    if (!positionFound())
+        return;
+    const QVector<int> range = stateCycleRange();
+    TSPositionAnalytics analytics(position);
+    analytics.cycleMap = m_cycleTexts;
+    analytics.setCycleIds(range);
+    analytics.load();
+    analytics.classifyCycles();
+
+    m_thermalModel->clear();
+    m_thermalModel->setHorizontalHeaderLabels(
+        {QStringLiteral("Цикл"), QStringLiteral("Нет \nИзмерений"), QStringLiteral("Рабочие"),
+         QStringLiteral("Ограниченно \nРабочие I"), QStringLiteral("Ограниченно \nРабочие II"),
+         QStringLiteral("Нерабочие"), QStringLiteral("Т-ра °C"), QStringLiteral("Состояние\n грунтов")});
+    m_thermalModel->setRowCount(range.size());
+    const QMap<int, QString> labels = stateLabels();
+    const QMap<int, TSCycleAnalytics> states = analytics.cycles();
+    for (int row = 0; row < range.size(); ++row) {
+        const int cycleId = range.at(row);
+        const auto found = states.constFind(cycleId);
+        if (found == states.constEnd())
+            continue;
+        const TSCycleAnalytics& cycle = found.value();
+        m_thermalModel->setItem(row, 0, makeTableItem(cycleHeader(m_cycleTexts, cycleId)));
+        const int categories[] = {4, 0, 1, 2, 3};
+        for (int k = 0; k < 5; ++k)
+            m_thermalModel->setItem(row, k + 1, categoryItem(cycle.wellsByState.value(categories[k])));
+        const bool spanKnown = !std::isinf(cycle.minMean) && !std::isinf(cycle.maxMean);
+        m_thermalModel->setItem(row, 6, makeTableItem(spanKnown
+            ? QStringLiteral("от %1°C до %2°C").arg(QString::number(cycle.minMean, 'f', 1), QString::number(cycle.maxMean, 'f', 1))
+            : QStringLiteral("--")));
+        m_thermalModel->setItem(row, 7, stateItem(labels, cycle.positionState()));
+    }
 }
 
 void PositionPassport::loadDeformationStates()
 {
+    if (!positionFound())
+        return;
+    const QVector<int> range = stateCycleRange();
+    DMPositionAnalytics analytics(position);
+    analytics.cycleMap = m_cycleTexts;
+    analytics.addCycleIds(range);
+    analytics.load();
+    analytics.classifyCycles();
+    analytics.evaluateProfiles();
+    const QMap<int, DMCycleAnalytics> marks = analytics.cycles();
+    const QMap<int, DMProfileAnalytics> profiles = analytics.profileStatesByCycle();
+
+    m_deformationModel->clear();
+    m_deformationModel->setHorizontalHeaderLabels(
+        {QStringLiteral("Цикл"), QStringLiteral("Нет \nИзмерений"), QStringLiteral("Рабочие"),
+         QStringLiteral("Оограниченно \nРабочие"), QStringLiteral("Нерабочие"), QStringLiteral("Осадка, мм"),
+         QStringLiteral("Состояние"), QStringLiteral("Отн. осадка"), QStringLiteral("Состояние"),
+         QStringLiteral("Состояние \n деформ.")});
+    m_deformationModel->setRowCount(range.size());
+    const QMap<int, QString> labels = stateLabels();
+    const bool attributesLoaded = attributesStored();
+    for (int row = 0; row < range.size(); ++row) {
+        const int cycleId = range.at(row);
+        int markState = 4;
+        int profileState = 4;
+        const auto cycle = marks.constFind(cycleId);
+        if (cycle != marks.constEnd()) {
+            const DMCycleAnalytics& c = cycle.value();
+            m_deformationModel->setItem(row, 0, makeTableItem(cycleHeader(m_cycleTexts, cycleId)));
+            const int categories[] = {4, 0, 1};
+            for (int k = 0; k < 3; ++k)
+                m_deformationModel->setItem(row, k + 1, categoryItem(c.marksByState.value(categories[k])));
+            QStandardItem* failed = categoryItem(c.marksByState.value(3));
+            failed->setText(elementListText(c.failCount(), failed->data(Qt::UserRole).toStringList()));
+            m_deformationModel->setItem(row, 4, failed);
+            const bool spanKnown = !std::isinf(c.minDisplacement) && !std::isinf(c.maxDisplacement);
+            m_deformationModel->setItem(row, 5, makeTableItem(spanKnown
+                ? QStringLiteral("от %1 мм\nдо %2 мм")
+                      .arg(QString::number(c.minDisplacement * 1000, 'f', 2), QString::number(c.maxDisplacement * 1000, 'f', 2))
+                : QStringLiteral("--")));
+            markState = c.positionState();
+            m_deformationModel->setItem(row, 6, stateItem(labels, markState));
+        }
+        const auto profile = profiles.constFind(cycleId);
+        if (profile != profiles.constEnd()) {
+            const DMProfileAnalytics& p = profile.value();
+            m_deformationModel->setItem(row, 0, makeTableItem(cycleHeader(m_cycleTexts, cycleId)));
+            const bool spanKnown = !std::isinf(p.minRelative) && !std::isinf(p.maxRelative);
+            m_deformationModel->setItem(row, 7, makeTableItem(spanKnown
+                ? QStringLiteral("от %1\nдо %2 ").arg(QString::number(p.minRelative, 'f', 6), QString::number(p.maxRelative, 'f', 6))
+                : QStringLiteral("--")));
+            profileState = p.state;
+            m_deformationModel->setItem(row, 8, stateItem(labels, profileState));
+        }
+        const int combined = attributesLoaded ? combinePositionStates(profileState, markState) : 5;
+        m_deformationModel->setItem(row, 9, stateItem(labels, combined));
+    }
 }
 
 void PositionPassport::onStateCellDoubleClicked(const QModelIndex& index)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "projects/ElementPoint.h"
+
 #include <QDialog>
 #include <QList>
 #include <QMap>
@@ -9,7 +11,6 @@
 #include <array>
 #include <memory>
 
-class DMPositionAnalytics;
 class ElementListProxyFilterModel;
 class Position;
 class PositionAttributes;
@@ -77,6 +78,8 @@ public:
     void loadDeformationStates();
     void onStateCellDoubleClicked(const QModelIndex& index);
     QString elementListText(int count, const QStringList& names) const;
+    // A category cell: the count and names of the elements, the names in the user role.
+    QStandardItem* categoryItem(const QList<ElementPoint>& elements) const;
     // The cycles from the base to the current combo's cycle (either order),
     // in list order; an id missing from the list is left out.
     QVector<int> stateCycleRange() const;
@@ -96,6 +99,8 @@ public:
 private:
     void setUpViews();
     void connectWidgets();
+    void fillDMModel();
+    void fillTSModel();
     bool hasAttributes() const;
     bool attributesStored() const;
     // Reads the nine fields into a copy of the attributes; false (after

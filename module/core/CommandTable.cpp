@@ -1,5 +1,7 @@
 #include "core/CommandTable.h"
 
+#include "analytics/PositionCommands.h"
+
 #include "contours/MapLegendForm.h"
 #include "core/AdminCommands.h"
 #include "core/CoreCommands.h"
@@ -29,6 +31,7 @@
 #include "maps/deformation/DeformationMapForm.h"
 #include "maps/deformation/SettlementsMapForm.h"
 #include "maps/temperature/TemperatureMapCommands.h"
+#include "maps/temperature/TemperatureProfileCommand.h"
 #include "palettes/ElementListPalette.h"
 #include "palettes/ElementMeasuresForm.h"
 #include "palettes/ElementsInspectionsForm.h"
@@ -92,8 +95,8 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_DEFORMATION_MAP", &deformationMapCommand},
         {"VELKA_TEMPERATURE_MAP", &cmdTemperatureMap},
         {"VELKA_TEMP_DIFF_MAP", &cmdTempDiffMap},
-        {"VELKA_TEMP_DIFF_PROFILE", nullptr},
-        {"VELKA_TEMPERATURE_PROFILE", nullptr},
+        {"VELKA_TEMP_DIFF_PROFILE", &temperatureDiffProfileCommand},
+        {"VELKA_TEMPERATURE_PROFILE", &temperatureProfileCommand},
         {"VELKA_MAP_LEGEND", &cmdMapLegend},
         {"VELKA_EGE", &cmdEge},
         {"VELKA_OBJECT_INSPECTOR", &ObjectInspectorToggle},
@@ -103,13 +106,13 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_REPORTS", &cmdReports},
         {"VELKA_MASK_ATTRIBUTES", &cmdMaskAttributes},
         {"VELKA_ABOUT", &cmdAbout},
-        {"VELKA_POSITION_PROPS", nullptr},
+        {"VELKA_POSITION_PROPS", &positionPassportCommand},
         {"VELKA_SETTLEMENTS", &settlementsCommand},
-        {"VELKA_POSITION_ADD_DM_PROFILE", nullptr},
-        {"VELKA_POSITION_ADD_TS_PROFILE", nullptr},
-        {"VELKA_POSITION_ADD_CONTOUR", nullptr},
-        {"VELKA_POSITION_DRAW", nullptr},
-        {"VELKA_POSITION_SUMMARY", nullptr},
+        {"VELKA_POSITION_ADD_DM_PROFILE", &addDeformationProfileCommand},
+        {"VELKA_POSITION_ADD_TS_PROFILE", &addThermalProfileCommand},
+        {"VELKA_POSITION_ADD_CONTOUR", &addContourCommand},
+        {"VELKA_POSITION_DRAW", &drawPositionCommand},
+        {"VELKA_POSITION_SUMMARY", &positionSummaryCommand},
         {"VELKA_GET_UCS", &cmdGetUcs},
         {"VELKA_SET_UCS", &cmdSetUcs},
         {"VELKA_RENUM", &ElementRenumbering::run},

@@ -34,6 +34,11 @@ void ReportSingleCycleSelectionWidget::reload()
         ui->CurrentCycleCombo->setCurrentIndex(current);
 }
 
+QComboBox* ReportSingleCycleSelectionWidget::cycleCombo() const
+{
+    return ui->CurrentCycleCombo;
+}
+
 void ReportSingleCycleSelectionWidget::showCyclesList()
 {
     if (runCatalogListDialog(this, QStringLiteral("Циклы измерений"), new CyclesListForm))

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QWidget>
 
+class QComboBox;
+
 namespace Ui {
 class ReportSingleCycleSelectionWidgetClass;
 }
@@ -23,6 +25,10 @@ public:
     void reload();
     // The cycle list dialog "Циклы измерений"; the combo is refilled only after "OK".
     void showCyclesList();
+
+    // The copy of the cycle texts the combo was filled from, and the combo.
+    const QMap<int, QStringList>& cycleTexts() const { return m_cycles; }
+    QComboBox* cycleCombo() const;
 
 private:
     QMap<int, QStringList> m_cycles;

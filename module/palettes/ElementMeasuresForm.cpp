@@ -3,6 +3,7 @@
 #include "ui_ElementMeasuresForm.h"
 
 #include "core/ProjectContext.h"
+#include "core/YesNoForAll.h"
 #include "palettes/ElementListProxyFilterModel.h"
 #include "palettes/KindManagers.h"
 #include "palettes/MeasurementCsv.h"
@@ -38,6 +39,8 @@ void ElementMeasuresForm::reloadCycleTable()
         return;
     if (!loadElementMeasures(conn, *kind, scopeLevel(), scopeId(), &m_entries))
         return;
+    // Filled apart from the view: a proxy and a view that follow every row cost more than the rows.
+    m_proxy->setSourceModel(nullptr);
     m_model->clear();
     m_model->setHorizontalHeaderLabels(QStringList{QStringLiteral("Имя")} + cycleCaptions());
     for (const ElementCycleMeasures& entry : m_entries) {
@@ -59,6 +62,7 @@ void ElementMeasuresForm::reloadCycleTable()
         }
         m_model->appendRow(row);
     }
+    m_proxy->setSourceModel(m_model);
 }
 
 QVector<bool> ElementMeasuresForm::takingEntries() const
@@ -87,7 +91,7 @@ void ElementMeasuresForm::copyMeasurements()
     if (question.exec() != QMessageBox::Yes)
         return;
 
-    bool yesToAll = false, noToAll = false;
+    ForAllAnswer replaceAll = ForAllAnswer::Ask;
     QVector<MeasureCopyRequest> requests;
     const QVector<bool> taking = takingEntries();
     for (int i = 0; i < m_entries.size(); ++i) {
@@ -96,15 +100,8 @@ void ElementMeasuresForm::copyMeasurements()
             continue;
         MeasureCopyRequest request{entry.elementName, entry.measIds.value(source), -1};
         if (entry.measIds.contains(destination)) {
-            bool replace = yesToAll;
-            if (!yesToAll && !noToAll) {
-                const auto answer = askYesNoForAll(this, QStringLiteral("Внимание!"),
-                                                   QStringLiteral("Элемент уже содержит измерения, заменить их ? "));
-                yesToAll = answer == QMessageBox::YesToAll;
-                noToAll = answer == QMessageBox::NoToAll;
-                replace = answer == QMessageBox::Yes || yesToAll;
-            }
-            if (!replace)
+            if (!askYesNoForAll(this, QStringLiteral("Внимание!"),
+                                QStringLiteral("Элемент уже содержит измерения, заменить их ? "), replaceAll))
                 continue;
             request.replacedMeasId = entry.measIds.value(destination);
         }

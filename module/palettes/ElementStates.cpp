@@ -9,7 +9,7 @@ QString recomputeElementState(PGconn* conn, const ManagerKind& kind, int element
                        "where element_id = %1) as elleft join cycles using (cycle_id)order by date_start DESC limit 1), "
                        "$1)where element_id = %1 returning state_id;")
             .arg(elementId)
-            .arg(QStringLiteral("$1"), kind.elementTable, kind.inspectionTable);
+            .arg(kind.elementTable, kind.inspectionTable);
     const sql::Result r = sql::execParams(conn, statement, {defaultStateId});
     if (!r.tuplesOk() || r.rows() < 1)
         return defaultStateId;

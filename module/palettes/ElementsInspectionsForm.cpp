@@ -3,6 +3,7 @@
 #include "ui_ElementsInspectionsForm.h"
 
 #include "core/ProjectContext.h"
+#include "core/YesNoForAll.h"
 #include "elements/SqlTransaction.h"
 #include "palettes/ElementStates.h"
 #include "palettes/ElementListProxyFilterModel.h"
@@ -17,11 +18,16 @@ namespace {
 
 const QString kSheetFailure = QStringLiteral("Не удалось сохранить ведомости обследования:\n%1");
 
+QString connectionError()
+{
+    return QString::fromUtf8(PQerrorMessage(projectContext().connection())).trimmed();
+}
+
 // Whether a sheet was written; a refusal without a message of its own gets the server's.
 bool noteWrite(bool ok, QString& error)
 {
     if (!ok && error.isEmpty())
-        error = QString::fromUtf8(PQerrorMessage(projectContext().connection())).trimmed();
+        error = connectionError();
     if (!ok && error.isEmpty())
         error = QStringLiteral("?");
     return ok;
@@ -55,6 +61,8 @@ void ElementsInspectionsForm::reloadCycleTable()
         return;
     if (!loadElementSheets(conn, *kind, scopeLevel(), scopeId(), &m_entries))
         return;
+    // Filled apart from the view: a proxy and a view that follow every row cost more than the rows.
+    m_proxy->setSourceModel(nullptr);
     m_model->clear();
     m_model->setHorizontalHeaderLabels(QStringList{QStringLiteral("Имя"), QStringLiteral("Тек.состояние")} +
                                        cycleCaptions());
@@ -79,6 +87,7 @@ void ElementsInspectionsForm::reloadCycleTable()
         }
         m_model->appendRow(row);
     }
+    m_proxy->setSourceModel(m_model);
 }
 
 QVector<bool> ElementsInspectionsForm::takingEntries() const
@@ -97,7 +106,7 @@ bool ElementsInspectionsForm::finishSheets(SqlTransaction& transaction, bool wri
         if (!recomputeKindStates(projectContext().connection(), *managerKind(currentKind()), &failure) ||
             !transaction.commit()) {
             if (failure.isEmpty())
-                failure = QString::fromUtf8(PQerrorMessage(projectContext().connection())).trimmed();
+                failure = connectionError();
         }
     }
     if (!failure.isEmpty()) {
@@ -125,7 +134,12 @@ void ElementsInspectionsForm::createSheetsForCycle()
     const int cycle = sheet.base().cycleId;
 
     SqlTransaction transaction(projectContext().connection());
-    bool yesToAll = false, noToAll = false, written = false;
+    if (!transaction.isOpen()) {
+        QMessageBox::critical(this, QStringLiteral("Ошибка"), kSheetFailure.arg(connectionError()));
+        return;
+    }
+    ForAllAnswer replaceAll = ForAllAnswer::Ask;
+    bool written = false;
     QString error;
     for (int row = 0; row < m_model->rowCount() && error.isEmpty(); ++row) {
         const QStandardItem* item = m_model->item(row, 0);
@@ -140,15 +154,9 @@ void ElementsInspectionsForm::createSheetsForCycle()
             written = noteWrite(sheet.insert(&error), error) || written;
             continue;
         }
-        bool replace = yesToAll;
-        if (!yesToAll && !noToAll) {
-            const auto answer = askYesNoForAll(
-                this, QStringLiteral("Внимание!"),
-                kind->replaceSheetQuestion.arg(sheet.base().elementName, sheet.base().cycleCaption()));
-            yesToAll = answer == QMessageBox::YesToAll;
-            noToAll = answer == QMessageBox::NoToAll;
-            replace = answer == QMessageBox::Yes || yesToAll;
-        }
+        const bool replace = askYesNoForAll(
+            this, QStringLiteral("Внимание!"),
+            kind->replaceSheetQuestion.arg(sheet.base().elementName, sheet.base().cycleCaption()), replaceAll);
         if (replace)
             written = noteWrite(sheet.update(&error), error) || written;
     }
@@ -171,6 +179,10 @@ void ElementsInspectionsForm::copySheets()
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     SqlTransaction transaction(projectContext().connection());
+    if (!transaction.isOpen()) {
+        QMessageBox::critical(this, QStringLiteral("Ошибка"), kSheetFailure.arg(connectionError()));
+        return;
+    }
     bool written = false;
     QString error;
     const QVector<bool> taking = takingEntries();
@@ -202,6 +214,10 @@ void ElementsInspectionsForm::deleteCycleSheets()
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     SqlTransaction transaction(projectContext().connection());
+    if (!transaction.isOpen()) {
+        QMessageBox::critical(this, QStringLiteral("Ошибка"), kSheetFailure.arg(connectionError()));
+        return;
+    }
     bool written = false;
     QString error;
     const QVector<bool> taking = takingEntries();

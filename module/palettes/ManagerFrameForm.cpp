@@ -1,5 +1,6 @@
 #include "palettes/ManagerFrameForm.h"
 
+#include "core/CycleRange.h"
 #include "core/ProjectContext.h"
 #include "measures/ReportSingleCycleSelectionWidget.h"
 #include "palettes/ElementListProxyFilterModel.h"
@@ -162,11 +163,11 @@ void ManagerFrameForm::onKindChanged()
 
 void ManagerFrameForm::onCycleRangeChanged()
 {
-    const int a = m_cycleOrder.indexOf(w.BaseCyclesCombo->currentData().toInt());
-    const int b = m_cycleOrder.indexOf(w.CurrentCyclesCombo->currentData().toInt());
-    if (a < 0 || b < 0)
+    const int base = w.BaseCyclesCombo->currentData().toInt();
+    const int current = w.CurrentCyclesCombo->currentData().toInt();
+    if (!m_cycleOrder.contains(base) || !m_cycleOrder.contains(current))
         return;
-    m_shownCycles = m_cycleOrder.mid(qMin(a, b), qAbs(a - b) + 1);
+    m_shownCycles = cycleIdsBetween(m_cycleOrder, base, current);
     reloadCycleTable();
 }
 
@@ -268,14 +269,4 @@ bool ManagerFrameForm::askCycle(const QString& title, int* cycleId)
         return false;
     auto* combo = selector->findChild<QComboBox*>(QStringLiteral("CurrentCycleCombo"));
     return combo && chosenCycle(combo, cycleId);
-}
-
-QMessageBox::StandardButton askYesNoForAll(QWidget* parent, const QString& title, const QString& text)
-{
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
-    box.addButton(QMessageBox::Yes)->setText(QStringLiteral("Да"));
-    box.addButton(QMessageBox::YesToAll)->setText(QStringLiteral("Да для всех"));
-    box.addButton(QMessageBox::No)->setText(QStringLiteral("Нет"));
-    box.addButton(QMessageBox::NoToAll)->setText(QStringLiteral("Нет для всех"));
-    return static_cast<QMessageBox::StandardButton>(box.exec());
 }

@@ -94,6 +94,3 @@ private:
     QAction* m_uncheckAll = nullptr;
     QAction* m_invert = nullptr;
 };
-
-// A question with "Да", "Да для всех", "Нет" and "Нет для всех"; the button pressed.
-QMessageBox::StandardButton askYesNoForAll(QWidget* parent, const QString& title, const QString& text);

@@ -52,7 +52,8 @@ bool loadElementMeasures(PGconn* conn, const ManagerKind& kind, int level, int i
         ElementCycleMeasures& entry = loaded[it.value()];
         const int cycle = meas.toInt(r, 1);
         entry.measIds.insert(cycle, meas.toInt(r, 3));
-        entry.dates.insert(cycle, QDate::fromString(meas.text(r, 2), QStringLiteral("yyyy-MM-dd")));
+        // The ISO form is read without the local-time machinery of a format string (a file check per call).
+        entry.dates.insert(cycle, QDate::fromString(meas.text(r, 2), Qt::ISODate));
     }
     *entries = loaded;
     return true;

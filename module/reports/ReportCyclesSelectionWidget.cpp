@@ -3,11 +3,10 @@
 #include "core/CycleRange.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
+#include "measures/CatalogDialogs.h"
 #include "measures/CyclesListForm.h"
 #include "ui_ReportCyclesSelectionWidget.h"
 
-#include <QPushButton>
-#include <QVBoxLayout>
 
 ReportCyclesSelectionWidget::ReportCyclesSelectionWidget(QWidget* parent)
     : QDialog(parent), ui(new Ui::ReportCyclesSelectionWidgetClass)
@@ -65,15 +64,6 @@ QList<int> ReportCyclesSelectionWidget::cycleRange()
 
 void ReportCyclesSelectionWidget::openCycleList()
 {
-    QDialog dialog(this);
-    dialog.setWindowTitle(QStringLiteral("Циклы измерений"));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* list = new CyclesListForm(&dialog);
-    auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
-    layout->addWidget(list);
-    layout->addWidget(ok);
-    connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    dialog.resize(list->width(), list->height() + ok->sizeHint().height());
-    if (dialog.exec() == QDialog::Accepted)
+    if (runCatalogListDialog(this, QStringLiteral("Циклы измерений"), new CyclesListForm))
         reloadCycles();
 }

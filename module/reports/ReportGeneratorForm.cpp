@@ -15,10 +15,14 @@
 #include "reports/ReportTreeFilterElementsWidget.h"
 #include "reports/ReportTreeProjectPartWidget.h"
 #include "projects/ReportPositionSelectorWidget.h"
+#include "contours/ColorMapWidget.h"
+#include "measures/ReportSingleCycleSelectionWidget.h"
+#include "reports/ReportColorMapSelectionWidget.h"
 #include "ui_ReportFolderSelectionWidget.h"
 #include "ui_ReportGeneratorForm.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -202,6 +206,18 @@ QWidget* ReportGeneratorForm::makeConditionWidget(int bit, ExportTemplateClass* 
     }
     case ConditionPositionSelector:
         return new ReportPositionSelectorWidget(this);
+    case ConditionSingleCycle:
+        return new ReportSingleCycleSelectionWidget(this);
+    case ConditionTemperatureColormap:
+    case ConditionDeformationColormap:
+    case ConditionTemperatureDifferenceColormap: {
+        const ProjectContext& ctx = projectContext();
+        auto* widget = new ReportColorMapSelectionWidget(this);
+        widget->colorMap()->selectLevelMap(bit == ConditionTemperatureColormap    ? ctx.TemperatureColormapID
+                                           : bit == ConditionDeformationColormap ? ctx.DeformationColormapID
+                                                                                 : ctx.DynamicTemperatureColormapID);
+        return widget;
+    }
     case ConditionOutputFolder: {
         auto* widget = new ReportFolderSelectionWidget(this);
         widget->ui->ExportPath->setEnabled(false);
@@ -307,6 +323,12 @@ bool ReportGeneratorForm::copyConditions(ExportTemplateClass* object)
             } else {
                 conditions->cycleIds = range;
             }
+        } else if (auto* cycle = qobject_cast<ReportSingleCycleSelectionWidget*>(widget)) {
+            conditions->cycleTexts = cycle->cycleTexts();
+            m_single_cycle_chosen = cycle->cycleCombo()->currentIndex() >= 0;
+            conditions->cycleId = m_single_cycle_chosen ? cycle->cycleCombo()->currentData().toInt() : -1;
+        } else if (auto* colours = qobject_cast<ReportColorMapSelectionWidget*>(widget)) {
+            conditions->colorScale.setEntries(colours->selectedLevelMap().entries);
         } else if (auto* part = qobject_cast<ReportTreeProjectPartWidget*>(widget)) {
             conditions->partTable = part->partTable();
             conditions->partId = part->partId();

@@ -1,7 +1,12 @@
 #include "reports/ReportKinds.h"
 
 #include "docx/ExportTemplateClass.h"
+#include "reports/DeformationExportTemplateClass.h"
 #include "reports/ElementListExportTemplateClass.h"
+#include "reports/InspectionsExportTemplateClass.h"
+#include "reports/PositionAnalyticExportTemplateClass.h"
+#include "reports/TempDiffExportTemplateClass.h"
+#include "reports/TemperaturesExportTemplateClass.h"
 
 #include <QHash>
 #include <QSet>
@@ -11,6 +16,11 @@ std::vector<std::unique_ptr<ExportTemplateClass>> makeReportTemplates()
     std::vector<std::unique_ptr<ExportTemplateClass>> kinds;
     kinds.push_back(std::make_unique<ExportTemplateClass>());
     kinds.push_back(std::make_unique<ElementListExportTemplateClass>());
+    kinds.push_back(std::make_unique<DeformationExportTemplateClass>());
+    kinds.push_back(std::make_unique<TemperaturesExportTemplateClass>());
+    kinds.push_back(std::make_unique<TempDiffExportTemplateClass>());
+    kinds.push_back(std::make_unique<InspectionsExportTemplateClass>());
+    kinds.push_back(std::make_unique<PositionAnalyticExportTemplateClass>());
     return kinds;
 }
 

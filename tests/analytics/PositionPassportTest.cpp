@@ -2,6 +2,9 @@
 
 #include "analytics/NormSP.h"
 #include "analytics/PositionPassport.h"
+#include "maps/deformation/DeformationProfileListWidget.h"
+#include "maps/temperature/TemperatureProfileListWidget.h"
+#include "projects/ContoursListWidget.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "projects/Position.h"
 #include "projects/PositionAttributes.h"
@@ -9,8 +12,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -289,6 +294,8 @@ TEST_F(PositionPassportTest, WellTableOfTheChosenCycle)
     EXPECT_EQ(cell(p.tsModel(), 0, 1), QStringLiteral("<none>"));
 
     // A click on the count table's column of cycle 3 chooses that cycle.
+    p.onTSCountClicked(p.tsCountModel()->index(0, 1));
+    EXPECT_EQ(cycles->currentData().toInt(), 2);
     p.onTSCountHeaderClicked(2);
     EXPECT_EQ(cycles->currentData().toInt(), 3);
     QStandardItemModel* ts = p.tsModel();
@@ -364,6 +371,35 @@ TEST_F(PositionPassportTest, ReadOnlyProjectTreeSwitchesThePosition)
     EXPECT_EQ(text(p, "PositionID"), QStringLiteral("2"));
     EXPECT_EQ(p.dmModel()->rowCount(), 0);
     EXPECT_EQ(p.position->position_id, 2);
+    EXPECT_EQ(child<DeformationProfileListWidget>(p, "DefListProfiles")->positionId(), 2);
+    EXPECT_EQ(child<TemperatureProfileListWidget>(p, "TempListProfiles")->positionId(), 2);
+    EXPECT_EQ(child<ContoursListWidget>(p, "ContoursList")->positionId(), 2);
+}
+
+TEST_F(PositionPassportTest, SwitchingToAChosenPositionAndPainting)
+{
+    PositionPassport p;
+    EXPECT_FALSE(p.switchToPosition(99));
+    EXPECT_FALSE(p.positionFound());
+    EXPECT_TRUE(p.switchToPosition(2));
+    EXPECT_EQ(p.windowTitle(), QStringLiteral("Паспорт позиции: Поз.2"));
+    EXPECT_EQ(child<ContoursListWidget>(p, "ContoursList")->positionId(), 2);
+
+    // The norm combo draws its whole text; its list wraps long texts.
+    auto* norms = child<QComboBox>(p, "NormCombo");
+    EXPECT_TRUE(qobject_cast<QListView*>(norms->view())->wordWrap());
+    EXPECT_FALSE(norms->grab().isNull());
+}
+
+TEST_F(PositionPassportTest, TreeWithoutCountsHasNoHeaderAndOneColumn)
+{
+    db().exec("drop view positions_counts");
+    PositionPassport p;
+    EXPECT_TRUE(child<QTreeView>(p, "ProjectTree")->isHeaderHidden());
+    QStandardItem* subobject = p.treeModel()->item(0, 0)->child(0, 0)->child(0, 0);
+    ASSERT_TRUE(subobject);
+    EXPECT_EQ(subobject->rowCount(), 2);
+    EXPECT_EQ(subobject->columnCount(), 1);
 }
 
 TEST_F(PositionPassportTest, StateCycleRangeRunsBetweenTheCombosInListOrder)
@@ -387,4 +423,77 @@ TEST_F(PositionPassportTest, StateCycleRangeRunsBetweenTheCombosInListOrder)
     EXPECT_EQ(p.stateCycleRange(), (QVector<int>{3}));
     base->setItemData(2, 98);
     EXPECT_EQ(p.stateCycleRange(), QVector<int>());
+}
+
+TEST_F(PositionPassportTest, StateTablesCycleByCycle)
+{
+    PositionPassport p;
+    QStandardItemModel* thermal = p.thermalStatesModel();
+    EXPECT_EQ(headers(thermal), (QStringList{"Цикл", "Нет \nИзмерений", "Рабочие", "Ограниченно \nРабочие I",
+                                             "Ограниченно \nРабочие II", "Нерабочие", "Т-ра °C", "Состояние\n грунтов"}));
+    ASSERT_EQ(thermal->rowCount(), 3);
+    EXPECT_EQ(cell(thermal, 0, 0), QStringLiteral("Цикл 1"));
+    EXPECT_EQ(cell(thermal, 0, 1), QStringLiteral("2 (ТС-1 ТС-2) "));
+    EXPECT_EQ(cell(thermal, 0, 7), QStringLiteral("НИ"));
+    EXPECT_EQ(cell(thermal, 2, 1), QStringLiteral("0"));
+    EXPECT_EQ(cell(thermal, 2, 3), QStringLiteral("1 (ТС-1) "));
+    EXPECT_EQ(cell(thermal, 2, 5), QStringLiteral("1 (ТС-2) "));
+    EXPECT_EQ(cell(thermal, 2, 6), QStringLiteral("от -0.3°C до -0.0°C"));
+    EXPECT_EQ(cell(thermal, 2, 7), QStringLiteral("H"));
+    EXPECT_EQ(thermal->item(2, 7)->background().color(), QColor(250, 100, 0));
+    EXPECT_EQ(thermal->item(2, 5)->data(Qt::UserRole).toStringList(), QStringList{"ТС-2"});
+
+    QStandardItemModel* deformation = p.deformationStatesModel();
+    EXPECT_EQ(headers(deformation), (QStringList{"Цикл", "Нет \nИзмерений", "Рабочие", "Оограниченно \nРабочие",
+                                                 "Нерабочие", "Осадка, мм", "Состояние", "Отн. осадка", "Состояние",
+                                                 "Состояние \n деформ."}));
+    ASSERT_EQ(deformation->rowCount(), 3);
+    EXPECT_EQ(cell(deformation, 0, 6), QStringLiteral("Р"));
+    EXPECT_EQ(cell(deformation, 2, 2), QStringLiteral("2 (ДМ-1 ДМ-2) "));
+    EXPECT_EQ(cell(deformation, 2, 3), QStringLiteral("1 (ДМ-10) "));
+    EXPECT_EQ(cell(deformation, 2, 4), QStringLiteral("1 (ДМ-3) "));
+    EXPECT_EQ(cell(deformation, 2, 5), QStringLiteral("от 0.00 мм\nдо 30.00 мм"));
+    EXPECT_EQ(cell(deformation, 2, 6), QStringLiteral("ОР II"));
+    EXPECT_EQ(cell(deformation, 2, 7), QStringLiteral("--"));  // no stored profile
+    EXPECT_EQ(cell(deformation, 2, 9), QStringLiteral("ОР II"));
+    EXPECT_EQ(deformation->item(2, 9)->background().color(), QColor(250, 200, 50));
+    EXPECT_EQ(deformation->item(0, 6)->foreground().color(), QColor(0, 255, 0));
+
+    // The range follows the combos only when the tables are rebuilt.
+    child<QComboBox>(p, "BaseCyclesCombo")->setCurrentIndex(2);
+    EXPECT_EQ(deformation->rowCount(), 3);
+    child<QPushButton>(p, "ApplyBtn")->click();
+    EXPECT_EQ(p.deformationStatesModel()->rowCount(), 1);
+    EXPECT_EQ(p.thermalStatesModel()->rowCount(), 1);
+}
+
+TEST_F(PositionPassportTest, DoubleClickListsTheElementsOfACategory)
+{
+    PositionPassport p;
+    QStandardItemModel* deformation = p.deformationStatesModel();
+    QStringList shown;
+    HostDialogDriver::instance().answerNext([&shown](QWidget* w) {
+        auto* input = qobject_cast<QInputDialog*>(w);
+        ASSERT_TRUE(input);
+        shown << input->windowTitle() << input->labelText() << input->textValue();
+        input->reject();
+    });
+    p.onStateCellDoubleClicked(deformation->index(2, 2));
+    EXPECT_EQ(shown, (QStringList{"Список элементов", "Всего 2", "ДМ-1\nДМ-2"}));
+
+    // The thermal "Нерабочие" column and the columns from 5 on do nothing.
+    HostDialogDriver::instance().clearSeen();
+    p.onStateCellDoubleClicked(p.thermalStatesModel()->index(2, 5));
+    p.onStateCellDoubleClicked(deformation->index(2, 5));
+    EXPECT_TRUE(HostDialogDriver::instance().seenTitles().isEmpty());
+}
+
+TEST_F(PositionPassportTest, DeletedProfileRefillsTheDeformationTableAlone)
+{
+    PositionPassport p;
+    ASSERT_EQ(cell(p.deformationStatesModel(), 2, 6), QStringLiteral("ОР II"));
+    db().exec("delete from dm_meas where cycle_id = 3; delete from ts_meas;");
+    emit p.findChild<DeformationProfileListWidget*>(QStringLiteral("DefListProfiles"))->DeleteRequested();
+    EXPECT_EQ(cell(p.deformationStatesModel(), 2, 6), QStringLiteral("НИ"));
+    EXPECT_EQ(cell(p.thermalStatesModel(), 2, 7), QStringLiteral("H"));
 }

@@ -7,7 +7,12 @@
 #include "palettes/TreeComboSelection.h"
 #include "reports/ElementListExportTemplateClass.h"
 #include "reports/ReportGeneratorForm.h"
+#include "reports/ReportColorMapSelectionWidget.h"
+#include "reports/ReportCyclesSelectionWidget.h"
+#include "reports/DeformationExportTemplateClass.h"
 #include "reports/ReportTreeProjectPartWidget.h"
+#include "measures/ReportSingleCycleSelectionWidget.h"
+#include "contours/ColorMapWidget.h"
 #include "support/HostTranscript.h"
 
 #include <QAbstractButton>
@@ -227,4 +232,62 @@ TEST_F(ReportGeneratorTest, TemplateButtonsWithoutAnIconLibraryShowTheirTexts)
     form.createTemplate();
     form.editTemplate();
     EXPECT_EQ(HostDialogDriver::instance().unanswered(), unanswered);
+}
+
+TEST_F(ReportGeneratorTest, RowsFollowTheMaskOrderOfEachKind)
+{
+    ReportGeneratorForm form;
+    chooseKind(form, "Табл.верт.перемещений");
+    EXPECT_EQ(rowBits(form), QList<int>({0x4, 0x40, 0x10}));
+    auto* colours = qobject_cast<ReportColorMapSelectionWidget*>(form.conditionWidget(0x10));
+    ASSERT_TRUE(colours);
+    EXPECT_EQ(colours->colorMap()->currentId, ctx().DeformationColormapID);
+    chooseKind(form, "Ведомость обследования КВЗ");
+    EXPECT_EQ(rowBits(form), QList<int>({0x40, 0x80, 0x200}));
+}
+
+// The later cycle chosen as "Исходный цикл" still gives the range from the
+// earlier one; the colour scale takes the chosen palette's levels.
+TEST_F(ReportGeneratorTest, DeformationReportTakesTheCycleRangeInDateOrder)
+{
+    ctx().BaseCycleID = 3;
+    ctx().CurrentCycleID = 1;
+    ReportGeneratorForm form;
+    chooseKind(form, "Табл.верт.перемещений");
+    HostTranscript transcript;
+    HostFileAnswers::instance().push(out("def.docx"));
+    form.generateReport();
+    auto* object = dynamic_cast<DeformationExportTemplateClass*>(
+        ReportGeneratorForm::templateOf(child<QListView>(form, "DocumentList")->currentIndex()));
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->cycleIds, QList<int>({1, 2, 3}));
+    EXPECT_EQ(object->cycleTexts, ctx().Cycles);
+    EXPECT_EQ(object->partTable, "positions");
+    EXPECT_EQ(object->partId, 1);
+    auto* colours = qobject_cast<ReportColorMapSelectionWidget*>(form.conditionWidget(0x10));
+    EXPECT_EQ(object->colorScale.entries.size(), colours->colorMap()->currentMap->entries.size());
+    EXPECT_GT(object->colorScale.entries.size(), 0);
+    EXPECT_TRUE(transcript.text().startsWith(QStringLiteral("Начата генерация документа '%1'").arg(out("def.docx"))));
+    EXPECT_TRUE(transcript.text().endsWith(QStringLiteral("Генерация документа '%1' завершена").arg(out("def.docx"))));
+    EXPECT_EQ(hostOpenedUrls(), QStringList({QUrl::fromLocalFile(out("def.docx")).toString()}));
+}
+
+// Without a cycle the cycle-based kinds write nothing and say why.
+TEST_F(ReportGeneratorTest, CycleKindsWithoutACycleAreRefused)
+{
+    db().exec("delete from cycles");
+    ASSERT_TRUE(ctx().loadCycles());
+    ReportGeneratorForm form;
+    for (const char* kind : {"Табл.верт.перемещений", "Ведомость обследования КВЗ"}) {
+        chooseKind(form, QString::fromUtf8(kind));
+        QStringList seen;
+        answerBox(QMessageBox::Ok, &seen);
+        HostTranscript transcript;
+        HostFileAnswers::instance().push(out("nothing.docx"));
+        form.generateReport();
+        EXPECT_EQ(seen, QStringList({"Внимание|Необходимо выбрать цикл измерений"})) << kind;
+        EXPECT_EQ(transcript.text(), QString()) << kind;
+        EXPECT_FALSE(QFile::exists(out("nothing.docx"))) << kind;
+    }
+    EXPECT_EQ(hostOpenedUrls(), QStringList());
 }

@@ -105,6 +105,14 @@ QDomElement ReportsDbTest::tableWith(const QString& docx, const QString& text)
         if (fixture::texts(table).join(QLatin1Char('\n')).contains(text))
             return table;
     }
+    // A table under a paragraph holding the text.
+    for (const QDomElement& p : DocxXml::descendants(doc.documentElement(), "w:p")) {
+        if (p.parentNode().nodeName() == QLatin1String("w:body") && fixture::texts(p).join(QString()).contains(text)) {
+            const QDomElement next = p.nextSiblingElement();
+            if (next.nodeName() == QLatin1String("w:tbl"))
+                return next;
+        }
+    }
     return {};
 }
 

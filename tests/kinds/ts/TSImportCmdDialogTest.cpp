@@ -102,7 +102,7 @@ TEST_F(TsDbTest, AcceptanceFileReadsIntoThePreview)
     EXPECT_FALSE(child<QRadioButton>(d, "EncodingUTF8")->isChecked());
     EXPECT_EQ(child<QComboBox>(d, "ImportTemplate")->currentIndex(), 2);
 
-    openThrough(d, writeFile(kAcceptanceFile));
+    openThrough(d, writeBytes(kAcceptanceFile));
     EXPECT_TRUE(child<QRadioButton>(d, "EncodingUTF8")->isChecked());
     EXPECT_TRUE(child<QRadioButton>(d, "SeparatorSemi")->isChecked());
     EXPECT_EQ(d.rawInputModel()->rowCount(), 5);
@@ -140,7 +140,7 @@ TEST_F(TsDbTest, AcceptanceFileReadsIntoThePreview)
 
 TEST_F(TsDbTest, ImportWritesAndAsksBothQuestions)
 {
-    const QString file = writeFile(kAcceptanceFile);
+    const QString file = writeBytes(kAcceptanceFile);
     HostTranscript transcript;
     {
         TSImportCmdDialog d;
@@ -204,7 +204,7 @@ TEST_F(TsDbTest, AnswersToTheQuestions)
                   "insert into ts_meas (element_id, cycle_id, device_id, date, t_vozd, meas, performer_id) values"
                   " (22, 1, 1, '2023-03-01', 1, '0.50:9.00', 1)");
         TSImportCmdDialog d;
-        openThrough(d, writeFile(file));
+        openThrough(d, writeBytes(file));
         givePerformerToAll(d);
         QStringList asked;
         for (const QString& a : c.answers)
@@ -232,7 +232,7 @@ TEST_F(TsDbTest, ARowMeetsTheMeasurementWrittenByAnEarlierRowOfTheSameRun)
                                        "TS-1;SN-7;05.03.23;07:05;1;-1,2\n"
                                        "TS-1;SN-7;04.03.23;07:05;1;-1,3\n";
     TSImportCmdDialog d;
-    openThrough(d, writeFile(file));
+    openThrough(d, writeBytes(file));
     givePerformerToAll(d);
     QStringList asked;
     answerBox(QStringLiteral("Да для всех"), &asked);
@@ -255,7 +255,7 @@ TEST_F(TsDbTest, ARefusedRowIsUndoneAloneAndTheOthersLand)
               " if new.element_id = 22 then raise exception 'refused'; end if; return new; end $$;"
               "create trigger refuse_ts2 before insert on ts_meas for each row execute function refuse_ts2();");
     TSImportCmdDialog d;
-    openThrough(d, writeFile(kAcceptanceFile));
+    openThrough(d, writeBytes(kAcceptanceFile));
     givePerformerToAll(d);
     answerBox(QStringLiteral("Да для всех"));
     HostTranscript transcript;
@@ -286,7 +286,7 @@ TEST_F(TsDbTest, RowsWithoutDataStatisticsAndErrors)
                             "TS-2;SN-7;06.03.23;07:05\n"            // too few cells
                             "TS-2;SN-7;06.03.23;07:05;;-0.5\n";     // no air temperature: 0
     TSImportCmdDialog d;
-    openThrough(d, writeFile(file));
+    openThrough(d, writeBytes(file));
     ASSERT_EQ(d.records().size(), 4);
     EXPECT_EQ(cell(d, 0, 6), QStringLiteral("Нет данных"));
     EXPECT_EQ(cell(d, 1, 6), QStringLiteral("Нет данных"));
@@ -339,7 +339,7 @@ TEST_F(TsDbTest, PositionMatchingEncodingsAndFormats)
     {
         // TS-3 lies in position 2: not found in position 1, found with the combo on position 2 or "По всей базе"
         TSImportCmdDialog d;
-        openThrough(d, writeFile(kHeader2 + line3));
+        openThrough(d, writeBytes(kHeader2 + line3));
         ASSERT_EQ(d.records().size(), 1);
         EXPECT_EQ(d.records()[0]->elementId, -1);
         auto* positions = child<QComboBox>(d, "PositionCombo");
@@ -360,7 +360,7 @@ TEST_F(TsDbTest, PositionMatchingEncodingsAndFormats)
         const QByteArray cp = QTextCodec::codecForName("Windows-1251")->fromUnicode(
             QString::fromUtf8(kHeader2 + "TS-1;SN-7;05.03.23;07:05;-1;-1\n"));
         TSImportCmdDialog d;
-        openThrough(d, writeFile(cp, QStringLiteral("cp.csv")));
+        openThrough(d, writeBytes(cp, QStringLiteral("cp.csv")));
         EXPECT_TRUE(d.records().isEmpty());  // the header's captions do not match
         child<QRadioButton>(d, "EncodingCP1251")->click();
         ASSERT_EQ(d.records().size(), 1);
@@ -371,7 +371,7 @@ TEST_F(TsDbTest, PositionMatchingEncodingsAndFormats)
         QByteArray piped = kHeader2 + "TS-1;SN-7;05.03.23;07:05;-1;-1\n";
         piped.replace(';', '|');
         TSImportCmdDialog d;
-        openThrough(d, writeFile(piped, QStringLiteral("piped.csv")));
+        openThrough(d, writeBytes(piped, QStringLiteral("piped.csv")));
         EXPECT_TRUE(d.records().isEmpty());
         child<QRadioButton>(d, "SeparatorCustom")->click();
         EXPECT_TRUE(child<QLineEdit>(d, "CustomSepValue")->isEnabled());
@@ -387,13 +387,13 @@ TEST_F(TsDbTest, PositionMatchingEncodingsAndFormats)
         TSImportCmdDialog d;
         auto* format = child<QComboBox>(d, "ImportTemplate");
         format->setCurrentIndex(0);
-        openThrough(d, writeFile(f0, QStringLiteral("f0.csv")));
+        openThrough(d, writeBytes(f0, QStringLiteral("f0.csv")));
         ASSERT_EQ(d.records().size(), 1);
         EXPECT_EQ(d.records()[0]->elementId, 21);
         EXPECT_DOUBLE_EQ(d.records()[0]->airTemperature, -4.5);
         EXPECT_EQ(d.records()[0]->series(), (QVector<TSPoint>{{0.5, -1}, {1, -2}}));
         format->setCurrentIndex(1);
-        openThrough(d, writeFile(f1, QStringLiteral("f1.csv")));
+        openThrough(d, writeBytes(f1, QStringLiteral("f1.csv")));
         ASSERT_EQ(d.records().size(), 1);
         EXPECT_EQ(d.records()[0]->elementId, 22);
         EXPECT_EQ(d.records()[0]->cycleId, 2);
@@ -408,7 +408,7 @@ TEST_F(TsDbTest, DataViewerShowsTheRowsMeasurement)
               "insert into ts_meas (element_id, cycle_id, device_id, date, meas, performer_id) values"
               " (21, 1, 1, '2023-03-02', '0.50:-1.00|3.00:-1.00', 1)");
     TSImportCmdDialog d;
-    openThrough(d, writeFile(kHeader2 + "TS-1;SN-7;06.03.23;07:05;-1;-1,2;-1.3;-0.1;-0.5\n"));
+    openThrough(d, writeBytes(kHeader2 + "TS-1;SN-7;06.03.23;07:05;-1;-1,2;-1.3;-0.1;-0.5\n"));
     givePerformerToAll(d);
     TSMeasure* m = d.records()[0];
     EXPECT_TRUE(m->validity & HighChangeRate);

@@ -1,0 +1,154 @@
+// Cost of the deformation report on a real database: one project of 20
+// positions and 20 cycles, N deformation marks measured in every cycle and
+// N / 10 reference points, written with the shipped template through the
+// template class. Prints, per N, the time of the export split into the
+// statements, the table building and the saving, the statements per mark and
+// the peak resident memory so far. Run by hand against the test cluster:
+//   /work/benchrun.sh build-rel/bench/deformation_report_bench
+#include "core/ProjectContext.h"
+#include "core/ReportEnvironmentSetup.h"
+#include "core/Sql.h"
+#include "docx/DocxTemplate.h"
+#include "reports/DeformationExportTemplateClass.h"
+#include "support/StatementCounter.h"
+#include "support/TestDatabase.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+namespace {
+
+void fill(TestDatabase& db, int marks)
+{
+    db.exec("insert into spatial_ref_sys (srid, auth_name, auth_srid, proj4text) values "
+            " (9999, 'VELKA', 9999, '+proj=longlat +datum=WGS84 +no_defs');"
+            "insert into projects (project_id, name) overriding system value values (1, 'Проект');"
+            "insert into objects (object_id, project_id, object, appearence) overriding system value values (1, 1, 'Объект', 1);"
+            "insert into subobjects (subobject_id, object_id, subobject, appearence) overriding system value "
+            " values (1, 1, 'Подобъект', 1);"
+            "insert into positions (position_id, subobject_id, position, appearence) overriding system value "
+            " select p, 1, 'Позиция ' || p, p from generate_series(1, 20) p;"
+            "insert into cycles (cycle_id, number, date_start, date_end, description) overriding system value "
+            " select c, c, date '2020-01-01' + c * 30, date '2020-01-01' + c * 30 + 20, '' from generate_series(1, 20) c;");
+    db.exec(QStringLiteral("insert into dm_elements (element_id, type_id, element_name, state_id, position_id) "
+                           "overriding system value select e, 'dm', 'ДМ.' || e, 'exist', 1 + e % 20 "
+                           "from generate_series(1, %1) e;"
+                           "insert into dm_meas (element_id, cycle_id, meas) "
+                           "select e, c, 100 + ((e * 7 + c * 13) % 100) / 10000.0 "
+                           "from generate_series(1, %1) e, generate_series(1, 20) c;"
+                           "insert into rp_elements (element_id, type_id, element_name, state_id, position_id) "
+                           "overriding system value select e, 'rp_gr', 'Рп.' || e, 'exist', 1 + e % 20 "
+                           "from generate_series(1, %2) e;"
+                           "insert into rp_meas (element_id, cycle_id, meas) "
+                           "select e, c, 10 + ((e * 3 + c * 11) % 100) / 10000.0 "
+                           "from generate_series(1, %2) e, generate_series(1, 20) c;")
+                .arg(marks)
+                .arg(marks / 10));
+}
+
+DeformationExportTemplateClass* makeReport()
+{
+    auto* report = new DeformationExportTemplateClass;
+    report->selectTemplate(0);
+    report->cycleTexts = projectContext().Cycles;
+    for (int id : projectContext().CycleOrder)
+        report->cycleIds << id;
+    report->colorScale.loadPreset(LevelMapPreset::Deformation);
+    report->partTable = QStringLiteral("projects");
+    report->partId = 1;
+    return report;
+}
+
+long peakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The statements the report sends, replayed alone.
+double statementSeconds(PGconn* conn, int marks)
+{
+    QElapsedTimer timer;
+    timer.start();
+    sql::exec(conn, QStringLiteral("select element_id,element_name, position from dm_elements left join positions "
+                                   "using (position_id) left join subobjects using (subobject_id) left join objects "
+                                   "using (object_id) left join projects using (project_id) where project_id = 1 "
+                                   "order by objects.appearence,subobjects.appearence,positions.appearence, element_name; "));
+    QStringList ids;
+    for (int c = 1; c <= 20; ++c)
+        ids << QString::number(c);
+    for (int e = 1; e <= marks; ++e)
+        sql::exec(conn, QStringLiteral("select meas, cycle_id from dm_meas where element_id=%1 and cycle_id in (%2)")
+                            .arg(e)
+                            .arg(ids.join(',')));
+    for (int e = 1; e <= marks / 10; ++e)
+        for (int c = 1; c <= 20; ++c)
+            sql::exec(conn, QStringLiteral("select meas from rp_meas where element_id=%1 and cycle_id=%2").arg(e).arg(c));
+    return timer.nsecsElapsed() / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (!TestDatabase::available()) {
+        std::fprintf(stderr, "no test PostgreSQL cluster (VELKA_TEST_PG* variables)\n");
+        return 1;
+    }
+    ProjectContext& ctx = projectContext();
+    ctx.TemplateDir = QStringLiteral(VELKA_MODULE_DIR "/templates");
+    installReportEnvironment();
+    QTemporaryDir out;
+    std::printf("%6s %9s %9s %9s %9s %12s %10s %9s\n", "marks", "total_s", "stmts_s", "build_s", "save_s",
+                "stmts/mark", "ms/mark", "peak_MB");
+    for (int marks : {500, 1000, 2000, 4000}) {
+        TestDatabase db;
+        fill(db, marks);
+        db.pointAt(ctx);
+        ctx.reconnect();
+        ctx.Connected = true;
+        ctx.loadCycles();
+        const QString path = out.filePath(QStringLiteral("def_%1.docx").arg(marks));
+
+        std::unique_ptr<DeformationExportTemplateClass> report(makeReport());
+        QElapsedTimer timer;
+        timer.start();
+        report->exportTo(path);
+        const double total = timer.nsecsElapsed() / 1e9;
+
+        // Saving: the written document opened and saved again, less the opening.
+        DocxTemplate docx;
+        timer.restart();
+        docx.open(path);
+        const double opening = timer.nsecsElapsed() / 1e9;
+        timer.restart();
+        docx.save(out.filePath("again.docx"));
+        const double saving = timer.nsecsElapsed() / 1e9;
+        docx.close();
+        (void)opening;
+
+        const double statements = statementSeconds(ctx.connection(), marks);
+        long count = 0;
+        {
+            StatementCounter counter(ctx.connection());
+            std::unique_ptr<DeformationExportTemplateClass> traced(makeReport());
+            traced->exportTo(out.filePath("traced.docx"));
+            count = counter.count();
+        }
+        std::printf("%6d %9.3f %9.3f %9.3f %9.3f %12.2f %10.3f %9.1f\n", marks, total, statements,
+                    total - statements - saving, saving, double(count) / marks, total * 1000.0 / marks,
+                    peakKilobytes() / 1024.0);
+        std::fflush(stdout);
+        ctx.SQLHost.clear();
+        ctx.reconnect();
+        ctx.Connected = false;
+    }
+    return 0;
+}

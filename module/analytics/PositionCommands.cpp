@@ -1,0 +1,241 @@
+#include "analytics/PositionCommands.h"
+
+#include "NrxDbGate.h"
+#include "analytics/ContourPoints.h"
+#include "analytics/PositionGeometry.h"
+#include "analytics/PositionPassport.h"
+#include "analytics/PositionsAnalyticStatesForm.h"
+#include "core/HostOutput.h"
+#include "core/ProjectContext.h"
+#include "elements/GeometryDrawFilterForm.h"
+#include "hostqt/qwinwidget.h"
+#include "maps/deformation/CreateProfileForm.h"
+#include "nrxdbgate/ncedDrawing.h"
+#include "nrxhostgate/edprompts.h"
+#include "nrxhostgate/mainwnd.h"
+#include "projects/ContourClass.h"
+#include "projects/ReportPositionSelectorWidget.h"
+
+#include <QDialog>
+#include <QGridLayout>
+#include <QInputDialog>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace {
+
+// The picked entity opened for reading as a light polyline, closed again on
+// every way out of the command.
+class PickedPolyline
+{
+public:
+    explicit PickedPolyline(const ads_name entity)
+    {
+        NcDbObjectId id;
+        if (ncdbGetObjectId(id, entity) == Nc::eOk && ncdbOpenNcDbObject(m_polyline, id, NcDb::kForRead) != Nc::eOk)
+            m_polyline = nullptr;
+    }
+    ~PickedPolyline()
+    {
+        if (m_polyline)
+            m_polyline->close();
+    }
+    PickedPolyline(const PickedPolyline&) = delete;
+    PickedPolyline& operator=(const PickedPolyline&) = delete;
+
+    NcDbPolyline* get() const { return m_polyline; }
+
+private:
+    NcDbPolyline* m_polyline = nullptr;
+};
+
+bool requireCurrentPosition()
+{
+    if (projectContext().currentPositionId() != -1)
+        return true;
+    hostPrint(QStringLiteral("\nНе установлена текущая позиция"));
+    return false;
+}
+
+// The position chosen in a single-choice tree of the project; -1 when the
+// dialog was rejected, -2 when it was accepted without exactly one position.
+int choosePosition(QWidget* parent)
+{
+    QDialog dialog(parent);
+    auto* layout = new QGridLayout(&dialog);
+    auto* selector = new ReportPositionSelectorWidget(&dialog);
+    selector->multiSelect = false;
+    selector->positionsOnlySelectable = true;
+    if (auto* tree = selector->findChild<QTreeView*>(QStringLiteral("ProjectTree")))
+        tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    for (const char* name : {"SelectAllBtn", "InvertSelBtn", "ClearAllBtn"})
+        if (auto* button = selector->findChild<QToolButton*>(QLatin1String(name))) {
+            button->hide();
+            button->setEnabled(false);
+        }
+    selector->loadTree();
+    layout->addWidget(selector, 0, 0, 1, 3);
+    layout->addItem(new QSpacerItem(20, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 1, 0);
+    auto* ok = new QPushButton(QStringLiteral("Ок"), &dialog);
+    auto* cancel = new QPushButton(QStringLiteral("Отмена"), &dialog);
+    layout->addWidget(ok, 1, 1);
+    layout->addWidget(cancel, 1, 2);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    dialog.resize(500, 500);
+    if (dialog.exec() != QDialog::Accepted)
+        return -1;
+    const QList<int> chosen = selector->selectedPositions();
+    return chosen.size() == 1 ? chosen.first() : -2;
+}
+
+} // namespace
+
+void addContourCommand()
+{
+    if (!requireCurrentPosition())
+        return;
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+
+    ads_name entity = {0, 0};
+    ads_point picked = {0, 0, 0};
+    if (ncedEntSel(L"Укажите линию контура", entity, picked) != RTNORM)
+        return;
+    ncedInitGet(0, L"Текущая Выбор _ Current Select");
+    wchar_t keyword[NCED_MAX_INPUT] = {};
+    if (ncedGetKword(L"Позиция [Текущая/Выбор]  <Текущая>", keyword) != RTNORM)
+        return;
+    const QString answer = QString::fromWCharArray(keyword);
+    hostPrint(QStringLiteral("\n Выбор '%1'").arg(answer));
+
+    int positionId = -1;
+    if (answer == QLatin1String("Current")) {
+        positionId = projectContext().currentPositionId();
+    } else if (answer == QLatin1String("Select")) {
+        positionId = choosePosition(&wrapper);
+        if (positionId == -2)
+            hostPrint(QStringLiteral("Необходимо выбрать позицию"));
+        if (positionId < 0)
+            return;
+    } else {
+        return;
+    }
+
+    PickedPolyline polyline(entity);
+    if (!polyline.get()) {
+        hostPrint(QStringLiteral("Необходимо выбрать полилинию"));
+        return;
+    }
+
+    wrapper.showCentered();
+    QInputDialog input(&wrapper);
+    input.setInputMode(QInputDialog::TextInput);
+    input.setWindowTitle(QStringLiteral("Сохранить контур"));
+    input.setLabelText(QStringLiteral("Имя"));
+    input.setTextValue(QStringLiteral("Контур"));
+    input.setFixedSize(400, 80);
+    if (input.exec() != QDialog::Accepted)
+        return;
+    const QString name = input.textValue();
+    if (name.isEmpty())
+        return;
+
+    ContourClass contour;
+    contour.position_id = positionId;
+    contour.name = name;
+    contour.points = contourPointsOfPolyline(*polyline.get());
+    if (contour.insert())
+        hostPrint(QStringLiteral("\nКонтур '%1' сохранен в БД").arg(name));
+}
+
+void addDeformationProfileCommand()
+{
+    if (!requireCurrentPosition())
+        return;
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    ads_name entity = {0, 0};
+    ads_point picked = {0, 0, 0};
+    if (ncedEntSel(L"Укажите линию профиля", entity, picked) != RTNORM)
+        return;
+    PickedPolyline polyline(entity);
+    if (!polyline.get()) {
+        hostPrint(QStringLiteral("Необходимо выбрать полилинию"));
+        return;
+    }
+    CreateProfileForm form(&wrapper);
+    form.setKind(0);
+    form.setProfileLine(polyline.get());
+    wrapper.showCentered();
+    form.exec();  // the form stores the profile itself
+}
+
+void addThermalProfileCommand()
+{
+    if (!requireCurrentPosition())
+        return;
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    ads_name entity = {0, 0};
+    ads_point picked = {0, 0, 0};
+    if (ncedEntSel(L"Укажите линию профиля", entity, picked) != RTNORM) {
+        hostPrint(QStringLiteral("Необходимо выбрать полилинию"));
+        return;
+    }
+    ads_point entered = {0, 0, 0};
+    if (ncedGetPoint(nullptr, L"Точка вставки профиля:", entered) != RTNORM) {
+        hostPrint(QStringLiteral("Необходимо указать точку вставки профиля"));
+        return;
+    }
+    ads_point world = {entered[0], entered[1], entered[2]};
+    if (ncdbUcs2Wcs(entered, world, 0) != RTNORM) {
+        world[0] = entered[0];
+        world[1] = entered[1];
+        world[2] = entered[2];
+    }
+    PickedPolyline polyline(entity);
+    if (!polyline.get()) {
+        hostPrint(QStringLiteral("Необходимо выбрать полилинию"));
+        return;
+    }
+    CreateProfileForm form(&wrapper);
+    form.setKind(1);
+    form.setProfileLine(polyline.get());
+    form.setInsertionPoint(NcGePoint3d(world[0], world[1], world[2]));
+    form.updateLineInfo();
+    wrapper.showCentered();
+    form.exec();
+}
+
+void drawPositionCommand()
+{
+    if (!requireCurrentPosition())
+        return;
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    wrapper.showCentered();
+    GeometryDrawFilterForm form(&wrapper);
+    if (form.exec() == QDialog::Accepted)
+        drawPositionGeometry(projectContext().currentPositionId(), form.drawDeformationProfiles(),
+                             form.drawTermalProfiles(), form.drawContours());
+}
+
+void positionPassportCommand()
+{
+    if (!requireCurrentPosition())
+        return;
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    wrapper.showCentered();
+    runCurrentPositionPassport(&wrapper);
+}
+
+void positionSummaryCommand()
+{
+    if (!projectContext().checkConnection()) {
+        hostPrint(QStringLiteral("Не установлено соединение с базой данных"));
+        return;
+    }
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    wrapper.showCentered();
+    PositionsAnalyticStatesForm form(&wrapper);
+    form.exec();
+}

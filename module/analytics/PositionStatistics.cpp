@@ -1,0 +1,189 @@
+#include "analytics/PositionStatistics.h"
+
+#include "analytics/AnalyticsState.h"
+#include "analytics/TSAnalytics.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "maps/deformation/DeformationProfile.h"
+#include "projects/Position.h"
+#include "projects/PositionAttributes.h"
+
+#include <QDomDocument>
+#include <QDomElement>
+
+namespace {
+
+PGconn* conn()
+{
+    return projectContext().connection();
+}
+
+QDomElement appendElement(QDomDocument& document, QDomElement& parent, const QString& tag)
+{
+    QDomElement element = document.createElement(tag);
+    parent.appendChild(element);
+    return element;
+}
+
+template <typename T>
+void appendValue(QDomDocument& document, QDomElement& parent, const QString& tag, const T& value)
+{
+    appendElement(document, parent, tag).setAttribute(QStringLiteral("Value"), value);
+}
+
+// A class element with its count and one child per id.
+void appendClass(QDomDocument& document, QDomElement& parent, int state, const QList<int>& ids, const QString& idTag)
+{
+    QDomElement element = appendElement(document, parent, stateElementName(state));
+    element.setAttribute(QStringLiteral("Count"), ids.size());
+    appendIdElements(document, element, ids, idTag);
+}
+
+void appendElementCounts(QDomDocument& document, QDomElement& root, const Position& position)
+{
+    const struct {
+        const char* tag;
+        const QList<ElementPoint>& list;
+    } kinds[] = {
+        {"DMElements", position.dm_points},   {"GGSElements", position.ggs_points}, {"RPElements", position.rp_points},
+        {"TSElements", position.ts_points},   {"TSGElements", position.tsg_points}, {"TSSElements", position.tss_points},
+    };
+    QDomElement elements = appendElement(document, root, QStringLiteral("Elements"));
+    int total = 0;
+    for (const auto& kind : kinds)
+        total += kind.list.size();
+    elements.setAttribute(QStringLiteral("Count"), total);
+    for (const auto& kind : kinds)
+        appendElement(document, elements, QLatin1String(kind.tag)).setAttribute(QStringLiteral("Count"), kind.list.size());
+}
+
+} // namespace
+
+bool statisticsTableExists()
+{
+    const sql::Result r = sql::exec(conn(), QStringLiteral("select * from pg_tables where tablename='positions_stat'"));
+    return r.tuplesOk() && r.rows() == 1;
+}
+
+void appendAttributeElements(QDomDocument& document, QDomElement& attribute, const Position& position)
+{
+    if (!position.attributes)
+        return;
+    const PositionAttributes& a = *position.attributes;
+    appendValue(document, attribute, QStringLiteral("PositionID"), position.position_id);
+    appendValue(document, attribute, QStringLiteral("AttributeID"), a.attr_id);
+    appendValue(document, attribute, QStringLiteral("TemperatureDeepMin"), a.temperature_deep_min);
+    appendValue(document, attribute, QStringLiteral("TemperatureDeepMax"), a.temperature_deep_max);
+    appendValue(document, attribute, QStringLiteral("Temperature"), a.temperature_h);
+    appendValue(document, attribute, QStringLiteral("AverageDiff"), a.averageDiffText());
+    appendValue(document, attribute, QStringLiteral("AverageDiff"), a.relativeDiffText());
+    appendValue(document, attribute, QStringLiteral("Roll"), a.rollText());
+    appendValue(document, attribute, QStringLiteral("ConstructionHeigth"), a.constrHeightText());
+    appendValue(document, attribute, QStringLiteral("NormativeID"), a.norm_id);
+    appendValue(document, attribute, QStringLiteral("TemperatureH"), a.temperature_h);
+    appendValue(document, attribute, QStringLiteral("TemperatureBF"), a.temperature_bf);
+    appendValue(document, attribute, QStringLiteral("BaseDepth"), a.base_depth);
+}
+
+void appendIdElements(QDomDocument& document, QDomElement& parent, const QList<int>& ids, const QString& tag)
+{
+    for (int id : ids)
+        appendElement(document, parent, tag).setAttribute(QStringLiteral("ID"), id);
+}
+
+QString positionStatisticsXml(int positionId, const QVector<int>& cycleRange, const CycleMap& cycleMap)
+{
+    QDomDocument document;
+    QDomElement root = document.createElement(QStringLiteral("Position"));
+    root.setAttribute(QStringLiteral("ID"), positionId);
+    document.appendChild(root);
+
+    Position position(positionId);
+    if (position.loaded) {
+        const bool hasAttributes = position.attributes && position.attributes->loaded;
+        QDomElement attribute = appendElement(document, root, QStringLiteral("Attribute"));
+        attribute.setAttribute(QStringLiteral("Exist"), hasAttributes ? 1 : 0);
+        if (hasAttributes) {
+            const int base = cycleRange.isEmpty() ? -1 : cycleRange.first();
+            const int current = cycleRange.isEmpty() ? -1 : cycleRange.last();
+            appendAttributeElements(document, attribute, position);
+            appendElementCounts(document, root, position);
+            QDomElement cycles = appendElement(document, root, QStringLiteral("Cycles"));
+            appendElement(document, cycles, QStringLiteral("BaseCycle")).setAttribute(QStringLiteral("ID"), base);
+            appendElement(document, cycles, QStringLiteral("CurrentCycle")).setAttribute(QStringLiteral("ID"), current);
+
+            TSPositionAnalytics thermal(&position);
+            thermal.cycleMap = cycleMap;
+            thermal.setCycleIds(cycleRange);
+            thermal.load();
+            thermal.classifyCycles();
+            const TSCycleAnalytics wells = thermal.cycles().value(current);
+            QDomElement thermalStates = appendElement(document, root, QStringLiteral("ThermalStates"));
+            thermalStates.setAttribute(QStringLiteral("PositionState"), stateName(wells.positionState()));
+            for (int s : {NoMeasures, Normal, Limited, LimitedII, Fail})
+                appendClass(document, thermalStates, s, elementIdsOfPoints(wells.wellsByState.value(s)),
+                            QStringLiteral("TSElement"));
+
+            DMPositionAnalytics deformation(&position);
+            deformation.cycleMap = cycleMap;
+            deformation.addCycleIds(cycleRange);
+            deformation.load();
+            deformation.classifyCycles();
+            const DMCycleAnalytics marks = deformation.cycles().value(current);
+            QDomElement deformationStates = appendElement(document, root, QStringLiteral("DeformationStates"));
+            deformationStates.setAttribute(QStringLiteral("PositionState"), stateName(marks.positionState()));
+            for (int s : {NoMeasures, Normal, Limited, Fail})
+                appendClass(document, deformationStates, s, elementIdsOfPoints(marks.marksByState.value(s)),
+                            QStringLiteral("DMElement"));
+
+            const DMProfileAnalytics profiles = deformation.makeProfileAnalytics(base, current, cycleMap);
+            QDomElement relative = appendElement(document, root, QStringLiteral("RelativeDeformationStates"));
+            relative.setAttribute(QStringLiteral("PositionState"), stateName(profiles.state));
+            relative.setAttribute(QStringLiteral("Count"), position.deformationProfiles.size());
+            appendClass(document, relative, NoMeasures, profiles.noMeasuresProfileIds(), QStringLiteral("DeformationProfile"));
+            appendClass(document, relative, Normal, profiles.normalProfileIds(), QStringLiteral("DeformationProfile"));
+            appendClass(document, relative, Limited, profiles.limitedProfileIds(), QStringLiteral("DeformationProfile"));
+            appendClass(document, relative, LimitedII, profiles.limitedIIProfileIds(), QStringLiteral("DeformationProfile"));
+            appendClass(document, relative, Fail, profiles.failProfileIds(), QStringLiteral("DeformationProfile"));
+        }
+    }
+    return document.toString(-1);
+}
+
+bool findStatisticsId(int positionId, int baseCycleId, int currentCycleId, int& statId)
+{
+    const sql::Result r = sql::exec(conn(),
+        QStringLiteral("select stat_id from positions_stat where position_id=%1 and base_cycle_id=%2 and current_cycle_id=%3 ")
+            .arg(positionId)
+            .arg(baseCycleId)
+            .arg(currentCycleId));
+    if (!r.tuplesOk())
+        return false;
+    if (r.rows() == 0) {
+        statId = -1;
+        return false;
+    }
+    statId = r.toInt(0, 0);
+    return true;
+}
+
+bool storePositionStatistics(int positionId, int baseCycleId, int currentCycleId, const QString& content, QString* error)
+{
+    int statId = -1;
+    const QVector<QVariant> params{positionId, baseCycleId, currentCycleId, content};
+    const sql::Result r = findStatisticsId(positionId, baseCycleId, currentCycleId, statId)
+        ? sql::execParams(conn(),
+                          QStringLiteral("update positions_stat set (position_id,base_cycle_id,current_cycle_id, "
+                                         "created_at,content) = ($1,$2,$3,NOW(),$4) where stat_id=$5"),
+                          params + QVector<QVariant>{statId})
+        : sql::execParams(conn(),
+                          QStringLiteral("insert into positions_stat (position_id,base_cycle_id,current_cycle_id,content) "
+                                         "values ($1,$2,$3,$4)"),
+                          params);
+    if (!r.commandOk()) {
+        if (error)
+            *error = r.error();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,80 @@
+#include "analytics/PositionSummary.h"
+
+#include "analytics/AnalyticsState.h"
+#include "analytics/TSAnalytics.h"
+#include "projects/Position.h"
+#include "projects/PositionAttributes.h"
+
+#include <QAbstractItemModel>
+#include <QSaveFile>
+#include <QStringList>
+#include <QTextCodec>
+
+PositionSummaryStates assessPositionStates(int positionId, const QVector<int>& cycleRange, const CycleMap& cycleMap)
+{
+    PositionSummaryStates states;
+    Position position(positionId);
+    states.loaded = position.loaded;
+    states.hasAttributes = position.attributes && position.attributes->loaded;
+    if (!states.loaded || !states.hasAttributes)
+        return states;
+    const int base = cycleRange.isEmpty() ? -1 : cycleRange.first();
+    const int current = cycleRange.isEmpty() ? -1 : cycleRange.last();
+
+    if (!position.ts_points.isEmpty()) {
+        TSPositionAnalytics thermal(&position);
+        thermal.cycleMap = cycleMap;
+        thermal.setCycleIds(cycleRange);
+        thermal.load();
+        thermal.classifyCycles();
+        states.ground = thermal.cycles().value(current).positionState();
+    }
+
+    DMPositionAnalytics deformation(&position);
+    deformation.cycleMap = cycleMap;
+    deformation.addCycleIds(cycleRange);
+    deformation.load();
+    deformation.classifyCycles();
+
+    DMProfileAnalytics profiles(&position);
+    profiles.evaluate(base, current, cycleMap);
+    states.relative = profiles.state;
+
+    if (!position.dm_points.isEmpty())
+        states.settlement = deformation.cycles().value(current).positionState();
+
+    states.position = worstPositionState({states.ground, states.settlement, states.relative});
+    return states;
+}
+
+QString summaryTableText(const QAbstractItemModel* model, QChar separator)
+{
+    QString text;
+    if (!model)
+        return text;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStringList fields;
+        for (int column = 0; column < model->columnCount(); ++column)
+            fields << model->index(row, column).data(Qt::DisplayRole).toString();
+        text += fields.join(separator) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+bool writeWindows1251File(const QString& path, const QString& text, QString* error)
+{
+    QTextCodec* codec = QTextCodec::codecForName("Windows-1251");
+    QSaveFile file(path);
+    if (!codec || !file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = codec->fromUnicode(text);
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}

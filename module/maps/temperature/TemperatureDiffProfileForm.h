@@ -1,0 +1,47 @@
+#pragma once
+
+#include "maps/temperature/TemperatureProfileFormBase.h"
+
+#include <set>
+
+class QComboBox;
+
+namespace Ui {
+class TemperatureDiffProfileFormClass;
+}
+
+// "Профиль динамики температур.": the change of temperature between a base and
+// a current cycle along a profile line, by depth or by absolute elevation.
+// A well's `values` hold its difference series.
+class TemperatureDiffProfileForm : public TemperatureProfileFormBase
+{
+    Q_OBJECT
+
+public:
+    explicit TemperatureDiffProfileForm(QWidget* parent = nullptr);
+    ~TemperatureDiffProfileForm() override;
+
+    void fillCycles();
+    void reloadWells() override;
+    void buildSectionArrays() override;
+
+    QComboBox* BaseCyclesCombo = nullptr;
+    QComboBox* CurrentCyclesCombo = nullptr;
+
+    // Per well, in well order: the finite temperatures of the base and the current cycle.
+    QVector<TemperatureSeries> baseSeries;
+    QVector<TemperatureSeries> currentSeries;
+    // Every key met in the base and current series of the last reload.
+    std::set<double> keys;
+
+public slots:
+    void onCycleChanged(int index);
+
+protected:
+    QString sheetTitle() const override;
+
+private:
+    void fillSeries(int measId, const SectionWell& well, TemperatureSeries& series);
+
+    std::unique_ptr<Ui::TemperatureDiffProfileFormClass> ui;
+};

@@ -1,0 +1,123 @@
+#include "maps/temperature/TemperatureProfileCommand.h"
+
+#include "NrxDbGate.h"
+#include "contours/IsoContoursCmdDialog.h"
+#include "core/HostOutput.h"
+#include "core/ProjectContext.h"
+#include "hostqt/qwinwidget.h"
+#include "maps/MapDrawing.h"
+#include "maps/temperature/TemperatureDiffProfileForm.h"
+#include "maps/temperature/TemperatureProfileForm.h"
+#include "nrxdbgate/ncedDrawing.h"
+#include "nrxhostgate/edprompts.h"
+#include "nrxhostgate/mainwnd.h"
+
+#include <QComboBox>
+#include <QRadioButton>
+
+namespace {
+
+NcGePoint3dArray toArray(const QVector<NcGePoint3d>& points)
+{
+    NcGePoint3dArray array;
+    for (const NcGePoint3d& p : points)
+        array.append(p);
+    return array;
+}
+
+// One run of a profile command with its form and the level map of its contours.
+template <class Form>
+void runProfileCommand(int levelMapId)
+{
+    ProjectContext& ctx = projectContext();
+    if (!ctx.checkConnection()) {
+        hostPrint(QStringLiteral("Не установлено соединение с базой данных"));
+        return;
+    }
+    if (ctx.currentPositionId() == -1) {
+        hostPrint(QStringLiteral("Не выбрана текущая позиция с базой данных"));
+        return;
+    }
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    Form form(&wrapper);
+
+    bool storedProfile = false;
+    NcGePoint3d base(0, 0, 0);
+    ads_name entity = {0, 0};
+    ads_point picked = {0, 0, 0};
+    if (ncedEntSel(L"Укажите линию профиля (ESC список в позиции)", entity, picked) == RTNORM) {
+        NcDbObjectId id;
+        NcDbPolyline* polyline = nullptr;
+        if (ncdbGetObjectId(id, entity) == Nc::eOk && ncdbOpenNcDbObject(polyline, id, NcDb::kForRead) == Nc::eOk) {
+            form.setProfileLine(polyline);
+            form.PositionProfilesList->setEnabled(false);
+            form.reloadWells();
+            polyline->close();
+        }
+        ads_point point = {0, 0, 0};
+        if (ncedGetPoint(nullptr, L"Точка вставки профиля:", point) != RTNORM) {
+            hostPrint(QStringLiteral("Необходимо указать точку вставки профиля"));
+            return;
+        }
+        ads_point world = {point[0], point[1], point[2]};
+        if (ncdbUcs2Wcs(point, world, 0) != RTNORM) {
+            world[0] = point[0];
+            world[1] = point[1];
+            world[2] = point[2];
+        }
+        form.origin = NcGePoint3d(world[0], world[1], world[2]);
+        form.updateLineInfo();
+        base = form.origin;
+    } else {
+        form.PositionProfilesList->setEnabled(true);
+        {
+            const QSignalBlocker quiet(form.PositionProfilesList);
+            form.PositionProfilesList->setCurrentIndex(0);
+        }
+        form.onPositionProfileChanged(0);
+        storedProfile = true;
+    }
+
+    wrapper.showCentered();
+    if (form.exec() != QDialog::Accepted)
+        return;
+    // The scales, the origin and the footer option apply as they are now.
+    form.buildSectionArrays();
+    const NcGePoint3dArray points = toArray(form.sectionPoints);
+    const NcGePoint3dArray outline = toArray(form.sectionOutline);
+    if (storedProfile)
+        base = form.origin;
+    if (points.isEmpty())
+        return;
+
+    QWinWidget dialogWrapper(ndsw_ncadMainWnd());
+    dialogWrapper.showCentered();
+    IsoContoursCmdDialog dialog(&dialogWrapper);
+    dialog.SetPoints(points);
+    dialog.DisablePointsControl();
+    dialog.SetBounds(outline, true);
+    dialog.DisableBoundsControl();
+    dialog.SetLevelMapID(levelMapId);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    dialog.PreviewBTN_Clicked();
+    rotateEntitiesToUcs(dialog.hatchIds, base);
+    rotateEntitiesToUcs(dialog.isoLineIds, base);
+    rotateEntitiesToUcs(dialog.closedContourIds, base);
+    if (form.DeepSampling->isChecked())
+        rotateEntitiesToUcs(form.drawProfileByDepth(), base);
+    else if (form.HSampling->isChecked())
+        rotateEntitiesToUcs(form.drawProfileByElevation(), base);
+}
+
+} // namespace
+
+void temperatureProfileCommand()
+{
+    runProfileCommand<TemperatureProfileForm>(projectContext().TemperatureColormapID);
+}
+
+void temperatureDiffProfileCommand()
+{
+    runProfileCommand<TemperatureDiffProfileForm>(projectContext().DynamicTemperatureColormapID);
+}

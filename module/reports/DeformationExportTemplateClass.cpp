@@ -1,0 +1,292 @@
+#include "reports/DeformationExportTemplateClass.h"
+
+#include "core/HostOutput.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "docx/DocxTable.h"
+#include "docx/DocxTemplate.h"
+#include "reports/ReportLegend.h"
+#include "reports/ReportTables.h"
+
+#include <QMap>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// Writes a difference cell: the text and the scale's colour of d; a cell
+// without a level is white in the DM table and left unshaded in the RP table.
+void writeDifference(DocxTable& table, const QDomElement& row, int column, const QString& text, double d,
+                     const LevelMap& scale, bool whiteWithoutLevel)
+{
+    table.setRowCellText(row, column, text);
+    QColor colour;
+    if (text != QLatin1String("-") && ReportLegend::levelColour(scale, d, &colour))
+        table.setRowCellShading(row, column, colour.red(), colour.green(), colour.blue());
+    else if (whiteWithoutLevel)
+        table.setRowCellShading(row, column, 255, 255, 255);
+}
+
+void printProgress(int done, int step, int count)
+{
+    if (done % step == 0)
+        hostPrint(QStringLiteral("\n Обработка измерений: элемент %1 из %2").arg(done).arg(count));
+}
+
+} // namespace
+
+DeformationExportTemplateClass::DeformationExportTemplateClass()
+{
+    monthNames = QStringList{QString(),          QStringLiteral("Янв."), QStringLiteral("Фев."), QStringLiteral("Мар."),
+                             QStringLiteral("Апр."), QStringLiteral("Май."), QStringLiteral("Июн."), QStringLiteral("Июл."),
+                             QStringLiteral("Авг."), QStringLiteral("Сен."), QStringLiteral("Окт."), QStringLiteral("Ноя."),
+                             QStringLiteral("Дек.")};
+    m_type = QStringLiteral("deformations");
+    m_title = QStringLiteral("Табл.верт.перемещений");
+    scanTemplates();
+    m_element_kind = 1;
+    m_condition_mask = ConditionProjectPart | ConditionDeformationColormap | ConditionCycles;
+    addVariable(m_key_color_map, QStringLiteral("Цветовой градиент"), QString(), TableVariable);
+    addVariable(m_key_dm_table, QStringLiteral("Таблица верт. перемещений"), QString(), TableVariable);
+    addVariable(m_key_rp_table, QStringLiteral("Таблица верт. перемещений RP"), QString(), TableVariable);
+}
+
+void DeformationExportTemplateClass::exportTo(const QString& outputPath)
+{
+    m_export_written = false;
+    auto document = std::make_unique<DocxTemplate>();
+    if (!document->open(m_docx_path))
+        return;
+    for (const QDomElement& element : ReportTables::tablesOf(*document)) {
+        DocxTable table(element);
+        const QString legendTag = tagOfVariable(m_key_color_map);
+        const QString dmTag = tagOfVariable(m_key_dm_table);
+        const QString rpTag = tagOfVariable(m_key_rp_table);
+        if (!legendTag.isEmpty() && table.hasTag(legendTag)) {
+            fillColorMapTable(table);
+            document->setValue(legendTag, QString());
+        } else if (!dmTag.isEmpty() && table.hasTag(dmTag)) {
+            fillDeformationTable(table);
+            document->setValue(dmTag, QString());
+        } else if (!rpTag.isEmpty() && table.hasTag(rpTag)) {
+            fillRpDeformationTable(table);
+            document->setValue(rpTag, QString());
+        }
+    }
+    fill(document.get());
+    m_export_written = document->save(outputPath);
+    document->close();
+}
+
+void DeformationExportTemplateClass::fillColorMapTable(DocxTable& table)
+{
+    ReportLegend::writeLegend(table, colorScale);
+    hostPrint(QStringLiteral("\nГенерация карты градиентов завершена"));
+}
+
+QString DeformationExportTemplateClass::elementsQuery(const QString& elementTable) const
+{
+    QString text;
+    if (partTable == QLatin1String("projects"))
+        text = QStringLiteral("select element_id,element_name, position from %2 left join positions using (position_id) "
+                              "left join subobjects using (subobject_id) left join objects using (object_id) "
+                              "left join projects using (project_id) where project_id = %1 "
+                              "order by objects.appearence,subobjects.appearence,positions.appearence, element_name; ");
+    else if (partTable == QLatin1String("objects"))
+        text = QStringLiteral("select element_id,element_name, position from %2 left join positions using (position_id) "
+                              "left join subobjects using (subobject_id) left join objects using (object_id) "
+                              "where object_id = %1 order by subobjects.appearence,positions.appearence, element_name; ");
+    else if (partTable == QLatin1String("subobjects"))
+        text = QStringLiteral("select element_id,element_name, position from %2 left join positions using (position_id) "
+                              "left join subobjects using (subobject_id) where subobject_id = %1 "
+                              "order by positions.appearence, element_name; ");
+    else if (partTable == QLatin1String("positions"))
+        text = QStringLiteral("select element_id,element_name, position from %2 left join positions using (position_id) "
+                              "where position_id = %1 order by position, element_name; ");
+    else
+        return QString();
+    return sql::fillPlaceholders(text, {QString::number(partId), elementTable});
+}
+
+void DeformationExportTemplateClass::loadElements(const QString& elementTable, QList<ElementPoint>& elements)
+{
+    // A failed query lists nothing: the elements of an earlier export are not reused.
+    elements.clear();
+    const QString statement = elementsQuery(elementTable);
+    if (statement.isEmpty())
+        return;
+    const sql::Result r = sql::exec(projectContext().connection(), statement);
+    if (!r.tuplesOk())
+        return;
+    for (int i = 0; i < r.rows(); ++i) {
+        ElementPoint point;
+        point.element_id = r.text(i, 0).toInt();
+        point.name = r.text(i, 1);
+        point.group = r.text(i, 2);
+        elements << point;
+    }
+    groupRowsByPosition(elements);
+}
+
+void DeformationExportTemplateClass::groupRowsByPosition(QList<ElementPoint>& elements)
+{
+    ReportTables::sortRunsByName(
+        elements, [](const ElementPoint& e) { return e.group; }, [](const ElementPoint& e) { return e.name; });
+}
+
+QString DeformationExportTemplateClass::displacementDifferenceText(const QString& current, const QString& previous,
+                                                                   double& d)
+{
+    if (current == QLatin1String("-") || previous == QLatin1String("-"))
+        return QStringLiteral("-");
+    bool currentOk = false;
+    bool previousOk = false;
+    const double c = current.toDouble(&currentOk);
+    const double p = previous.toDouble(&previousOk);
+    if (!currentOk || !previousOk)
+        return QStringLiteral("-");
+    d = (c - p) * 1000.0;
+    const QString text = QString::number(d, 'f', 1);
+    return d > 0 ? QLatin1Char('+') + text : text;
+}
+
+QString DeformationExportTemplateClass::monthCaption(int cycle) const
+{
+    if (!cycleTexts.contains(cycle) || cycleTexts.value(cycle).size() < 2)
+        return QStringLiteral("-");
+    const QString start = cycleTexts.value(cycle).at(1);
+    const QStringList parts = start.split(QLatin1Char('.'));
+    bool ok = false;
+    const int month = parts.size() == 3 ? parts.at(1).toInt(&ok) : 0;
+    if (!ok || month < 1 || month > 12)
+        return start;
+    return QStringLiteral("%1 %2").arg(monthNames.value(month), parts.at(2));
+}
+
+void DeformationExportTemplateClass::writeHeader(DocxTable& table) const
+{
+    const int n = cycleIds.size();
+    for (int k = 0; k < n - 2; ++k) {
+        table.insertColumnAfter(table.columnCount() - 1);
+        table.insertColumnAfter(3);
+    }
+    for (int c = 0; c < table.columnCount(); ++c)
+        table.setCellText(3, c, QString::number(c + 1));
+    for (int i = 0; i < n; ++i) {
+        table.setCellText(1, 2 + i, QStringLiteral("%1-цикл").arg(cycleText(cycleIds.at(i), 0)));
+        table.setCellText(2, 2 + i, monthCaption(cycleIds.at(i)));
+    }
+    for (int i = 0; i + 1 < n; ++i)
+        table.setCellText(2, n + 2 + i,
+                          QStringLiteral("%2-%1").arg(cycleText(cycleIds.at(i), 0), cycleText(cycleIds.at(i + 1), 0)));
+    if (n > 0)
+        table.setCellText(2, 2 * n + 1,
+                          QStringLiteral("%2-%1").arg(cycleText(cycleIds.first(), 0), cycleText(cycleIds.last(), 0)));
+}
+
+void DeformationExportTemplateClass::fillDeformationTable(DocxTable& table)
+{
+    writeHeader(table);
+    loadElements(QStringLiteral("dm_elements"), dmElements);
+    const int n = cycleIds.size();
+    const int count = dmElements.size();
+    const int step = std::max(10, count / 10);
+    QStringList ids;
+    for (int id : cycleIds)
+        ids << QString::number(id);
+    int r = 4;
+    QString group;
+    QDomElement row = table.row(4);
+    int done = 0;
+    PGconn* conn = projectContext().connection();
+    for (int k = 0; k < count; ++k) {
+        const ElementPoint& element = dmElements.at(k);
+        if (r >= table.rowCount())
+            row = table.appendRow();
+        if (element.group != group) {
+            row = table.appendRow();
+            table.mergeCellsInRow(r, 0, table.columnCount() - 1);
+            table.setAlignment(r, QStringLiteral("center"));
+            table.setCellText(r, 0, element.group);
+            ++r;
+        }
+        table.setRowCellText(row, 0, QString::number(k + 1));
+        table.setRowCellText(row, 1, element.name);
+        group = element.group;
+
+        QMap<int, QString> values;
+        const sql::Result m = sql::exec(conn, QStringLiteral("select meas, cycle_id from dm_meas where element_id=%1 "
+                                                             "and cycle_id in (%2)")
+                                                  .arg(QString::number(element.element_id), ids.join(QLatin1Char(','))));
+        for (int i = 0; m.tuplesOk() && i < m.rows(); ++i)
+            values[m.text(i, 1).toInt()] = m.text(i, 0);
+        for (int i = 0; i < n; ++i)
+            table.setRowCellText(row, 2 + i, values.value(cycleIds.at(i)));
+        double d = 0;
+        for (int i = 1; i < n; ++i) {
+            const QString text =
+                displacementDifferenceText(values.value(cycleIds.at(i)), values.value(cycleIds.at(i - 1)), d);
+            writeDifference(table, row, n + 1 + i, text, d, colorScale, true);
+        }
+        if (n > 0) {
+            const QString text =
+                displacementDifferenceText(values.value(cycleIds.last()), values.value(cycleIds.first()), d);
+            writeDifference(table, row, 2 * n + 1, text, d, colorScale, true);
+        }
+        ++r;
+        printProgress(++done, step, count);
+    }
+    hostPrint(QStringLiteral("\nОбработка элементов  завершена"));
+}
+
+void DeformationExportTemplateClass::fillRpDeformationTable(DocxTable& table)
+{
+    writeHeader(table);
+    loadElements(QStringLiteral("rp_elements"), rpElements);
+    const int n = cycleIds.size();
+    const int count = rpElements.size();
+    int r = 4;
+    QString group;
+    QMap<int, int> rowOfElement;
+    for (int k = 0; k < count; ++k) {
+        const ElementPoint& element = rpElements.at(k);
+        if (r >= table.rowCount())
+            table.appendRow();
+        if (element.group != group)
+            r = ReportTables::writeGroupRow(table, r, element.group);
+        table.setCellText(r, 0, QString::number(k + 1));
+        table.setCellText(r, 1, element.name);
+        group = element.group;
+        rowOfElement.insert(element.element_id, r);
+        ++r;
+    }
+    hostPrint(QStringLiteral("\nОбработка элементов  завершена"));
+    hostPrint(QStringLiteral("\nНачата обработка измерений"));
+    const int step = std::max(10, count / 10);
+    int done = 0;
+    PGconn* conn = projectContext().connection();
+    for (auto it = rowOfElement.cbegin(); it != rowOfElement.cend(); ++it) {
+        const QDomElement row = table.row(it.value());
+        QStringList values;
+        for (int i = 0; i < n; ++i) {
+            const sql::Result m = sql::exec(conn, QStringLiteral("select meas from rp_meas where element_id=%1 and cycle_id=%2")
+                                                      .arg(it.key())
+                                                      .arg(cycleIds.at(i)));
+            values << (m.tuplesOk() && m.rows() == 1 ? m.text(0, 0) : QStringLiteral("-"));
+        }
+        for (int i = 0; i < n; ++i)
+            table.setCellText(it.value(), 2 + i, values.at(i));
+        double d = 0;
+        for (int i = 1; i < n; ++i) {
+            const QString text = displacementDifferenceText(values.at(i), values.at(i - 1), d);
+            writeDifference(table, row, n + 1 + i, text, d, colorScale, false);
+        }
+        if (n > 0) {
+            const QString text = displacementDifferenceText(values.last(), values.first(), d);
+            writeDifference(table, row, 2 * n + 1, text, d, colorScale, false);
+        }
+        printProgress(++done, step, count);
+    }
+    hostPrint(QStringLiteral("\nОбработка измерений завершена"));
+}

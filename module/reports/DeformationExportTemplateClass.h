@@ -1,0 +1,48 @@
+#pragma once
+
+#include "docx/ExportTemplateClass.h"
+#include "projects/ElementPoint.h"
+#include "reports/ReportConditions.h"
+
+#include <QList>
+#include <QStringList>
+
+class DocxTable;
+
+// "Табл.верт.перемещений": the elevations of the DM marks and RP points of a
+// project part in each cycle of a range, the displacements between
+// consecutive cycles and over the whole range, shaded by the deformation
+// scale, and the scale's legend.
+class DeformationExportTemplateClass : public ExportTemplateClass, public ReportConditions
+{
+public:
+    DeformationExportTemplateClass();
+
+    void exportTo(const QString& outputPath) override;
+
+    void fillColorMapTable(DocxTable& table);
+    void fillDeformationTable(DocxTable& table);
+    void fillRpDeformationTable(DocxTable& table);
+    QString elementsQuery(const QString& elementTable) const;
+    static void groupRowsByPosition(QList<ElementPoint>& elements);
+    // (current - previous) × 1000 with one decimal, "+" when positive; "-"
+    // when either text is "-" or no number (d is then left alone).
+    static QString displacementDifferenceText(const QString& current, const QString& previous, double& d);
+
+    // The header rows of a displacement table for the cycles of cycleIds.
+    void writeHeader(DocxTable& table) const;
+    // "Мар. 23" of the cycle's start date; the start date itself when it is
+    // not a date, "-" when the cycle has none.
+    QString monthCaption(int cycle) const;
+
+    QString m_key_color_map = QStringLiteral("31_color_map");
+    QString m_key_dm_table = QStringLiteral("32_deformation_table");
+    QString m_key_rp_table = QStringLiteral("33_rp_deformation_table");
+    QStringList monthNames;
+    QList<ElementPoint> dmElements;
+    QList<ElementPoint> rpElements;
+
+private:
+    // Reads the elements of the table into the list; a failed query leaves it empty.
+    void loadElements(const QString& elementTable, QList<ElementPoint>& elements);
+};

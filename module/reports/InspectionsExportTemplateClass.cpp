@@ -1,0 +1,277 @@
+#include "reports/InspectionsExportTemplateClass.h"
+
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "docx/DocxTable.h"
+#include "docx/DocxTemplate.h"
+#include "docx/DocxXml.h"
+#include "kinds/dm/DMInspectionRecord.h"
+#include "kinds/rp/RPInspectionRecord.h"
+#include "kinds/ts/TSInspectionRecord.h"
+#include "reports/ReportTables.h"
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QString flag(int value, const char* unset, const char* set)
+{
+    return QString::fromUtf8(value == 0 ? unset : set);
+}
+
+// Loads the sheet and gives its cells from column 2 on, with the record for
+// its photograph; null when it does not load.
+using SheetReader = std::function<std::unique_ptr<InspectionRecord>(int inspectId, QStringList& cells)>;
+
+std::unique_ptr<InspectionRecord> readRp(int inspectId, QStringList& cells)
+{
+    auto r = std::make_unique<RPInspectionRecord>();
+    if (!r->load(inspectId))
+        return nullptr;
+    const char* ok = "удовл.";
+    cells << flag(r->fence, "-", ok) << flag(r->protectPit, "-", ok) << flag(r->protectPitCover, "-", ok)
+          << flag(r->protectPipe, "-", ok) << flag(r->sealing, "-", ok) << flag(r->mark, "-", ok)
+          << flag(r->inspectResult, "неудовл.", "удовл.") << r->note;
+    return r;
+}
+
+std::unique_ptr<InspectionRecord> readTs(int inspectId, QStringList& cells)
+{
+    auto r = std::make_unique<TSInspectionRecord>();
+    if (!r->load(inspectId))
+        return nullptr;
+    cells << flag(r->namemarked, "-", "+") << flag(r->protectcase, "-", "+") << flag(r->casecover, "-", "+")
+          << flag(r->ttcover, "-", "+") << flag(r->insulation, "-", "+") << flag(r->iceinpipe, "нет", "да")
+          << flag(r->waterinpipe, "нет", "да") << flag(r->inspectresult, "неудовл.", "удовл.")
+          << QString::number(r->h, 'f', 2) << QString::number(r->depth, 'f', 2) << r->note;
+    return r;
+}
+
+std::unique_ptr<InspectionRecord> readDm(int inspectId, QStringList& cells)
+{
+    auto r = std::make_unique<DMInspectionRecord>();
+    if (!r->load(inspectId))
+        return nullptr;
+    cells << flag(r->marknumber, "-", "+") << flag(r->markmark, "-", "+") << flag(r->constructintegrity, "-", "+")
+          << flag(r->railset, "-", "+") << flag(r->h_railset, "-", "+")
+          << flag(r->inspectresult, "неудовл.", "удовл.") << r->note;
+    return r;
+}
+
+QString partQuery(const QString& partTable, const QString& head, const QString& tail)
+{
+    QString joins;
+    QString order;
+    QString where;
+    if (partTable == QLatin1String("projects")) {
+        joins = QStringLiteral(" left join subobjects using (subobject_id) left join objects using (object_id) "
+                               "left join projects using (project_id)");
+        where = QStringLiteral("project_id");
+        order = QStringLiteral("objects.appearence,subobjects.appearence,positions.appearence, element_name");
+    } else if (partTable == QLatin1String("objects")) {
+        joins = QStringLiteral(" left join subobjects using (subobject_id) left join objects using (object_id)");
+        where = QStringLiteral("object_id");
+        order = QStringLiteral("subobjects.appearence,positions.appearence, element_name");
+    } else if (partTable == QLatin1String("subobjects")) {
+        joins = QStringLiteral(" left join subobjects using (subobject_id)");
+        where = QStringLiteral("subobject_id");
+        order = QStringLiteral("positions.appearence, element_name");
+    } else if (partTable == QLatin1String("positions")) {
+        where = QStringLiteral("position_id");
+        order = QStringLiteral("position, element_name");
+    } else {
+        return QString();
+    }
+    return head + QStringLiteral(" left join positions using (position_id)") + joins + QStringLiteral(" where ") + where
+        + QStringLiteral(" = %PART order by ") + order + tail;
+}
+
+} // namespace
+
+struct InspectionsExportTemplateClass::Statement
+{
+    QString elementTable;
+    QString inspectionTable;
+    int firstRow;
+    int photoColumn;
+    SheetReader read;
+};
+
+InspectionsExportTemplateClass::InspectionsExportTemplateClass()
+{
+    m_type = QStringLiteral("inspections");
+    m_title = QStringLiteral("Ведомость обследования КВЗ");
+    scanTemplates();
+    m_element_kind = 3;
+    m_condition_mask = ConditionDefectsOnly | ConditionSingleCycle | ConditionProjectPart;
+    addVariable(m_key_rp_table, QStringLiteral("Ведомость обсл. RP"), QString(), TableVariable);
+    addVariable(m_key_dm_table, QStringLiteral("Ведомость обсл. ДМ"), QString(), TableVariable);
+    addVariable(m_key_ts_table, QStringLiteral("Ведомость обсл. ТС"), QString(), TableVariable);
+    addVariable(m_key_cycle_name, QStringLiteral("Наименование цикла"), QString(), TextVariable);
+}
+
+void InspectionsExportTemplateClass::exportTo(const QString& outputPath)
+{
+    m_export_written = false;
+    auto document = std::make_unique<DocxTemplate>();
+    if (!document->open(m_docx_path))
+        return;
+    for (const QDomElement& element : ReportTables::tablesOf(*document)) {
+        DocxTable table(element);
+        const QString rpTag = tagOfVariable(m_key_rp_table);
+        const QString tsTag = tagOfVariable(m_key_ts_table);
+        const QString dmTag = tagOfVariable(m_key_dm_table);
+        if (!rpTag.isEmpty() && table.hasTag(rpTag)) {
+            fillRpTable(*document, table);
+            document->setValue(rpTag, QString());
+        } else if (!tsTag.isEmpty() && table.hasTag(tsTag)) {
+            fillTsTable(*document, table);
+            document->setValue(tsTag, QString());
+        } else if (!dmTag.isEmpty() && table.hasTag(dmTag)) {
+            fillDmTable(*document, table);
+            document->setValue(dmTag, QString());
+        }
+    }
+    const QString cycleTag = tagOfVariable(m_key_cycle_name);
+    if (!cycleTag.isEmpty()) {
+        const QString caption = cycleCaption(cycleId);
+        setText(m_key_cycle_name, caption);
+        document->setValue(cycleTag, caption);
+    }
+    fill(document.get());
+    m_export_written = document->save(outputPath);
+    document->close();
+}
+
+QString InspectionsExportTemplateClass::elementsQuery(const QString& elementTable) const
+{
+    const QString text = partQuery(partTable, QStringLiteral("select element_id,element_name, position, state_id from %2"),
+                                   QStringLiteral("; "));
+    if (text.isEmpty())
+        return text;
+    return sql::fillPlaceholders(QString(text).replace(QStringLiteral("%PART"), QStringLiteral("%1")),
+                                 {QString::number(partId), elementTable});
+}
+
+QString InspectionsExportTemplateClass::defectElementsQuery(const QString& elementTable,
+                                                            const QString& inspectionTable) const
+{
+    // The worst sheet of the cycle stands for the element, so that it is listed once.
+    const QString text = partQuery(
+        partTable,
+        QStringLiteral("select element_id,element_name, position,state_id from( select element_id, element_name, "
+                       "position, state_id, coalesce(inspectresult, 0) as ir  from %1 left join(select "
+                       "min(coalesce(inspectresult, 0)) as inspectresult, element_id from %2 where cycle_id = %3 "
+                       "group by element_id) as dinsp  using (element_id)"),
+        QStringLiteral(") as all_ell where ir = 0 "));
+    if (text.isEmpty())
+        return text;
+    return sql::fillPlaceholders(QString(text).replace(QStringLiteral("%PART"), QStringLiteral("%4")),
+                                 {elementTable, inspectionTable, QString::number(cycleId), QString::number(partId)});
+}
+
+bool InspectionsExportTemplateClass::loadElements(QList<InspectedElement>& elements, const QString& statement) const
+{
+    const sql::Result r = sql::exec(projectContext().connection(), statement);
+    if (!r.tuplesOk())
+        return false;
+    elements.clear();
+    for (int i = 0; i < r.rows(); ++i)
+        elements << InspectedElement{r.text(i, 0).toInt(), r.text(i, 1), r.text(i, 2), r.text(i, 3)};
+    return true;
+}
+
+void InspectionsExportTemplateClass::sortRowsByName(QList<InspectedElement>& elements)
+{
+    ReportTables::sortRunsByName(
+        elements, [](const InspectedElement& e) { return e.positionName; },
+        [](const InspectedElement& e) { return e.name; });
+}
+
+void InspectionsExportTemplateClass::fillRpTable(DocxTemplate& document, DocxTable& table)
+{
+    fillTable(document, table, {QStringLiteral("rp_elements"), QStringLiteral("rp_inspection"), 2, 10, &readRp},
+              rpElements);
+}
+
+void InspectionsExportTemplateClass::fillTsTable(DocxTemplate& document, DocxTable& table)
+{
+    fillTable(document, table, {QStringLiteral("ts_elements"), QStringLiteral("ts_inspection"), 2, 13, &readTs},
+              tsElements);
+}
+
+void InspectionsExportTemplateClass::fillDmTable(DocxTemplate& document, DocxTable& table)
+{
+    fillTable(document, table, {QStringLiteral("dm_elements"), QStringLiteral("dm_inspection"), 3, 9, &readDm},
+              dmElements);
+}
+
+void InspectionsExportTemplateClass::fillTable(DocxTemplate& document, DocxTable& table, const Statement& statement,
+                                               QList<InspectedElement>& elements)
+{
+    const QString query = defectsOnly ? defectElementsQuery(statement.elementTable, statement.inspectionTable)
+                                      : elementsQuery(statement.elementTable);
+    if (!loadElements(elements, query))
+        return;
+    sortRowsByName(elements);
+    int row = statement.firstRow;
+    QDomElement dataRow = table.row(table.rowCount() - 1);
+    QString previous;
+    for (int k = 0; k < elements.size(); ++k) {
+        const InspectedElement& e = elements.at(k);
+        if (row >= table.rowCount())
+            dataRow = table.appendRow();
+        if (e.positionName != previous) {
+            dataRow = table.appendRow();
+            table.mergeCellsInRow(row, 0, table.columnCount() - 1);
+            table.setParagraphProperty(row, QStringLiteral("w:jc"), QStringLiteral("w:val"), QStringLiteral("center"));
+            table.setCellText(row, 0, e.positionName);
+            ++row;
+        }
+        table.setRowCellText(dataRow, 0, QString::number(k + 1));
+        table.setRowCellText(dataRow, 1, e.name);
+        previous = e.positionName;
+        writeSheet(document, table, dataRow, statement, e.elementId);
+        ++row;
+    }
+}
+
+void InspectionsExportTemplateClass::writeSheet(DocxTemplate& document, DocxTable& table, const QDomElement& row,
+                                                const Statement& statement, int elementId)
+{
+    const auto dashes = [&] {
+        for (int c = 2; c < table.columnCount(); ++c) {
+            table.clearRowCell(row, c);
+            table.setRowCellText(row, c, QStringLiteral("-"));
+        }
+    };
+    // The lowest sheet id stands for the cycle when a damaged database holds several.
+    const sql::Result r = sql::exec(projectContext().connection(),
+                                    QStringLiteral("select inspect_id from %1 where element_id = %2 and cycle_id = %3 "
+                                                   "order by inspect_id")
+                                        .arg(statement.inspectionTable)
+                                        .arg(elementId)
+                                        .arg(cycleId));
+    if (!r.tuplesOk() || r.rows() == 0) {
+        dashes();
+        return;
+    }
+    QStringList cells;
+    std::unique_ptr<InspectionRecord> record = statement.read(r.text(0, 0).toInt(), cells);
+    if (!record) {
+        dashes();
+        return;
+    }
+    for (int i = 0; i < cells.size(); ++i)
+        table.setRowCellText(row, 2 + i, cells.at(i));
+    const QDomElement photoCell = DocxXml::descendants(row, QStringLiteral("w:tc")).value(statement.photoColumn);
+    if (record->loadPhoto(statement.inspectionTable) && !record->photo.isNull()) {
+        const QString id = document.addImage(record->photo.toImage());
+        if (!photoCell.isNull())
+            DocxTable::setCellImage(photoCell, id, QSize(150, 150), false, 0, 0);
+    } else if (!photoCell.isNull()) {
+        table.clearRowCell(row, statement.photoColumn);
+        table.setRowCellText(row, statement.photoColumn, QString());
+    }
+}

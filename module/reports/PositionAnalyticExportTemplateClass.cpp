@@ -1,0 +1,161 @@
+#include "reports/PositionAnalyticExportTemplateClass.h"
+
+#include "analytics/AnalyticsState.h"
+#include "analytics/DMAnalytics.h"
+#include "analytics/TSAnalytics.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "docx/DocxTable.h"
+#include "docx/DocxTemplate.h"
+#include "projects/Position.h"
+#include "projects/PositionAttributes.h"
+#include "reports/ReportTables.h"
+
+#include <memory>
+
+int PositionSummaryStates::overall() const
+{
+    return worstPositionState({thermal, deformation, profiles});
+}
+
+PositionAnalyticExportTemplateClass::PositionAnalyticExportTemplateClass()
+{
+    m_type = QStringLiteral("position_summary");
+    m_title = QStringLiteral("ГТС сводная.");
+    scanTemplates();
+    m_condition_mask = ConditionCycles;
+    addVariable(m_key_table, QStringLiteral("Ведомость ГТС"), QString(), TableVariable);
+    addVariable(m_key_current_cycle, QStringLiteral("Текущий цикл измерений"), QString(), TextVariable);
+    addVariable(m_key_base_cycle, QStringLiteral("Исходный цикл измерений"), QString(), TextVariable);
+}
+
+QString PositionAnalyticExportTemplateClass::stateCode(int state)
+{
+    return stateLabel(state);
+}
+
+void PositionAnalyticExportTemplateClass::exportTo(const QString& outputPath)
+{
+    m_export_written = false;
+    auto document = std::make_unique<DocxTemplate>();
+    if (!document->open(m_docx_path))
+        return;
+    for (const QDomElement& element : ReportTables::tablesOf(*document)) {
+        DocxTable table(element);
+        const QString tag = tagOfVariable(m_key_table);
+        if (!tag.isEmpty() && table.hasTag(tag)) {
+            fillAnalyticTable(table);
+            document->setValue(tag, QString());
+        }
+    }
+    const int base = cycleIds.isEmpty() ? -1 : cycleIds.first();
+    const int current = cycleIds.isEmpty() ? -1 : cycleIds.last();
+    const QString baseTag = tagOfVariable(m_key_base_cycle);
+    if (!baseTag.isEmpty()) {
+        setText(m_key_base_cycle, cycleCaption(base));
+        document->setValue(baseTag, cycleCaption(base));
+    }
+    const QString currentTag = tagOfVariable(m_key_current_cycle);
+    if (!currentTag.isEmpty()) {
+        setText(m_key_current_cycle, cycleCaption(current));
+        document->setValue(currentTag, cycleCaption(current));
+    }
+    fill(document.get());
+    m_export_written = document->save(outputPath);
+    document->close();
+}
+
+bool PositionAnalyticExportTemplateClass::loadPositionRows()
+{
+    const sql::Result r = sql::exec(
+        projectContext().connection(),
+        QStringLiteral("select object_id, object, subobject_id, subobject, position_id,position from positions left "
+                       "join subobjects using (subobject_id) left join objects using (object_id) order by "
+                       "objects.appearence, subobjects.appearence, positions.appearence"));
+    if (!r.tuplesOk())
+        return false;
+    positionRows.clear();
+    for (int i = 0; i < r.rows(); ++i)
+        positionRows << PositionSummaryRow{r.text(i, 0).toInt(), r.text(i, 1), r.text(i, 2).toInt(),
+                                           r.text(i, 3),         r.text(i, 4).toInt(), r.text(i, 5)};
+    return true;
+}
+
+void PositionAnalyticExportTemplateClass::fillAnalyticTable(DocxTable& table)
+{
+    if (!loadPositionRows())
+        return;
+    int row = 2;
+    QString previous(QChar(0xFFFF));
+    QDomElement dataRow = table.row(table.rowCount() - 1);
+    for (int k = 0; k < positionRows.size(); ++k) {
+        const PositionSummaryRow& p = positionRows.at(k);
+        if (row >= table.rowCount())
+            dataRow = table.appendRow();
+        if (p.objectName != previous) {
+            dataRow = table.appendRow();
+            table.mergeCellsInRow(row, 0, table.columnCount() - 1);
+            table.setParagraphProperty(row, QStringLiteral("w:jc"), QStringLiteral("w:val"), QStringLiteral("center"));
+            table.setCellText(row, 0, p.objectName);
+            ++row;
+        }
+        table.setRowCellText(dataRow, 0, QString::number(k + 1));
+        table.setRowCellText(dataRow, 1, p.subobjectName);
+        table.setRowCellText(dataRow, 2, p.positionName);
+        writeStates(table, dataRow, p.positionId);
+        previous = p.objectName;
+        ++row;
+    }
+}
+
+PositionSummaryStates PositionAnalyticExportTemplateClass::positionStates(Position& position) const
+{
+    PositionSummaryStates states;
+    if (cycleIds.isEmpty())
+        return states;
+    const int base = cycleIds.first();
+    const int current = cycleIds.last();
+    {
+        TSPositionAnalytics thermal(&position);
+        thermal.cycleMap = cycleTexts;
+        thermal.setCycleIds(cycleIds);
+        thermal.load();
+        thermal.classifyCycles();
+        const QMap<int, TSCycleAnalytics> cycles = thermal.cycles();
+        states.thermal = cycles.contains(current) ? cycles.value(current).positionState() : 5;
+    }
+    {
+        DMPositionAnalytics deformation(&position);
+        deformation.cycleMap = cycleTexts;
+        deformation.addCycleIds(cycleIds);
+        deformation.load();
+        deformation.classifyCycles();
+        states.profiles = deformation.makeProfileAnalytics(base, current, cycleTexts).state;
+        const QMap<int, DMCycleAnalytics> cycles = deformation.cycles();
+        states.deformation = cycles.contains(current) ? cycles.value(current).positionState() : 5;
+    }
+    return states;
+}
+
+void PositionAnalyticExportTemplateClass::writeStates(DocxTable& table, const QDomElement& row, int positionId)
+{
+    const int last = table.columnCount() - 1;
+    Position position(positionId);
+    if (!position.loaded) {
+        for (int c = 3; c <= last; ++c)
+            table.setRowCellText(row, c, QStringLiteral("-"));
+        return;
+    }
+    const bool norms = position.attributes && position.attributes->loaded;
+    table.setRowCellText(row, 3, norms ? QStringLiteral("Да") : QStringLiteral("Нет"));
+    if (!norms) {
+        for (int c = 4; c <= last; ++c)
+            table.setRowCellText(row, c, QStringLiteral("--"));
+        return;
+    }
+    const PositionSummaryStates states = positionStates(position);
+    table.setRowCellText(row, 4, stateCode(states.thermal));
+    table.setRowCellText(row, 5, stateCode(states.deformation));
+    table.setRowCellText(row, 6, stateCode(states.profiles));
+    table.setRowCellText(row, 7, stateCode(states.overall()));
+}

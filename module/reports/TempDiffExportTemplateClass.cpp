@@ -1,0 +1,205 @@
+#include "reports/TempDiffExportTemplateClass.h"
+
+#include "core/HostOutput.h"
+#include "docx/DocxTable.h"
+#include "docx/DocxTemplate.h"
+#include "reports/ReportLegend.h"
+#include "reports/ReportTables.h"
+#include "reports/TemperatureReportTables.h"
+#include "reports/TemperatureWells.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+using namespace TemperatureReportTables;
+
+namespace {
+
+// The value of the series at the depth, interpolated between its neighbours;
+// infinity when it cannot be had.
+double valueAt(const DepthProfile& series, double depth)
+{
+    if (series.contains(depth))
+        return series.value(depth);
+    double value = 0;
+    return interpolateDepthProfileStrict(series, depth, value) ? value : std::numeric_limits<double>::infinity();
+}
+
+} // namespace
+
+TempDiffExportTemplateClass::TempDiffExportTemplateClass()
+{
+    m_type = QStringLiteral("ts_temp_diff");
+    m_title = QStringLiteral("Ведомость разницы т-р");
+    scanTemplates();
+    m_element_kind = 0;
+    m_condition_mask = ConditionProjectPart | ConditionTemperatureDifferenceColormap | ConditionCycles;
+    addVariable(m_key_color_map, QStringLiteral("Цветовой градиент"), QString(), TableVariable);
+    addVariable(m_key_table, QStringLiteral("Таблица измерения температур"), QString(), TableVariable);
+    addVariable(m_key_table_by_position, QStringLiteral("Таблица измерения т-р (по позиции) "), QString(), TableVariable);
+    addVariable(m_key_base_cycle, QStringLiteral("Наименование исх. цикла"), QString(), TextVariable);
+    addVariable(m_key_current_cycle, QStringLiteral("Наименование тек. цикла"), QString(), TextVariable);
+}
+
+void TempDiffExportTemplateClass::exportTo(const QString& outputPath)
+{
+    m_export_written = false;
+    auto document = std::make_unique<DocxTemplate>();
+    if (!document->open(m_docx_path))
+        return;
+    for (const QDomElement& element : ReportTables::tablesOf(*document)) {
+        DocxTable table(element);
+        const QString legendTag = tagOfVariable(m_key_color_map);
+        const QString tableTag = tagOfVariable(m_key_table);
+        const QString positionTag = tagOfVariable(m_key_table_by_position);
+        if (!legendTag.isEmpty() && table.hasTag(legendTag)) {
+            fillColorMapTable(table);
+            document->setValue(legendTag, QString());
+        } else if (!tableTag.isEmpty() && table.hasTag(tableTag)) {
+            fillTemperatureDiffTable(table);
+            document->setValue(tableTag, QString());
+        } else if (!positionTag.isEmpty() && table.hasTag(positionTag)) {
+            fillTemperatureDiffTableByPosition(table);
+            document->setValue(positionTag, QString());
+        }
+    }
+    const QString baseTag = tagOfVariable(m_key_base_cycle);
+    if (!baseTag.isEmpty()) {
+        setText(m_key_base_cycle, cycleCaption(baseCycleId));
+        document->setValue(baseTag, cycleCaption(baseCycleId));
+    }
+    const QString currentTag = tagOfVariable(m_key_current_cycle);
+    if (!currentTag.isEmpty()) {
+        setText(m_key_current_cycle, cycleCaption(currentCycleId));
+        document->setValue(currentTag, cycleCaption(currentCycleId));
+    }
+    fill(document.get());
+    m_export_written = document->save(outputPath);
+    document->close();
+}
+
+void TempDiffExportTemplateClass::fillColorMapTable(DocxTable& table)
+{
+    ReportLegend::writeLegend(table, colorScale);
+    hostPrint(QStringLiteral("\nГенерация карты градиентов завершена"));
+}
+
+QList<double> TempDiffExportTemplateClass::loadTemperatureDiffRows()
+{
+    wellRows.clear();
+    for (const TemperatureWellRow& well :
+         TemperatureWells::loadWells(TemperatureWells::elementsQuery(partTable, partId, false), false)) {
+        TemperatureDiffWellRow row;
+        row.elementId = well.elementId;
+        row.name = well.name;
+        row.positionName = well.positionName;
+        wellRows << row;
+    }
+    QSet<double> depths;
+    hostPrint(QStringLiteral("\nОбработка элементов  завершена"));
+    hostPrint(QStringLiteral("\nНачата обработка измерений исходного цикла"));
+    loadCycleSeries(baseCycleId, true, depths);
+    hostPrint(QStringLiteral("\nЗавершена обработка измерений исходного цикла"));
+    hostPrint(QStringLiteral("\nНачата обработка текущего исходного цикла"));
+    loadCycleSeries(currentCycleId, false, depths);
+    hostPrint(QStringLiteral("\nЗавершена обработка текущего цикла"));
+    QList<double> list = depths.values();
+    std::sort(list.begin(), list.end());
+    computeDifferences(list);
+    return list;
+}
+
+void TempDiffExportTemplateClass::loadCycleSeries(int cycle, bool base, QSet<double>& depths)
+{
+    const MeasureLookupSet lookups = TemperatureWells::measurementLookups();
+    for (int i = 0; i < wellRows.size(); ++i) {
+        TemperatureDiffWellRow& well = wellRows[i];
+        DepthProfile& series = base ? well.baseSeries : well.currentSeries;
+        const TemperatureWells::WellMeasurement m = TemperatureWells::readMeasurement(lookups, well.elementId, cycle);
+        for (const auto& point : m.points) {
+            depths.insert(point.first);
+            if (std::isfinite(point.second))
+                series[point.first] = point.second;
+        }
+        printProgress(i, wellRows.size());
+    }
+}
+
+void TempDiffExportTemplateClass::computeDifferences(const QList<double>& depths)
+{
+    for (TemperatureDiffWellRow& well : wellRows) {
+        if (well.baseSeries.isEmpty() || well.currentSeries.isEmpty())
+            continue;
+        for (double depth : depths) {
+            const double base = valueAt(well.baseSeries, depth);
+            const double current = valueAt(well.currentSeries, depth);
+            if (!std::isinf(base) && !std::isinf(current))
+                well.differenceSeries[depth] = current - base;
+        }
+        double baseMean = 0;
+        double currentMean = 0;
+        if (weightedMeanDepthRange(well.baseSeries, 3.0, 4.0, baseMean)
+            && weightedMeanDepthRange(well.currentSeries, 3.0, 4.0, currentMean))
+            well.meanDifference = currentMean - baseMean;
+    }
+}
+
+void TempDiffExportTemplateClass::writeDifferenceCell(DocxTable& table, int row, int column, double difference)
+{
+    const QString text = signedValueText(difference);
+    if (text == QLatin1String("+0.0") || text == QLatin1String("-0.0"))
+        writeScaledCell(table, row, column, QStringLiteral("0.0"), colorScale, 0.0);
+    else
+        writeScaledCell(table, row, column, text, colorScale, difference);
+}
+
+void TempDiffExportTemplateClass::writeWell(DocxTable& table, int row, int firstDepth, const QList<double>& depths,
+                                            const TemperatureDiffWellRow& well)
+{
+    const int last = table.columnCount() - 1;
+    if (well.differenceSeries.isEmpty()) {
+        for (int c = firstDepth; c <= last; ++c)
+            writeMissingCell(table, row, c);
+        return;
+    }
+    for (int k = 0; k < depths.size(); ++k) {
+        if (well.differenceSeries.contains(depths.at(k)))
+            writeDifferenceCell(table, row, firstDepth + k, well.differenceSeries.value(depths.at(k)));
+        else
+            writeMissingCell(table, row, firstDepth + k);
+    }
+    if (std::isinf(well.meanDifference))
+        writeNoMeanCell(table, row, last);
+    else
+        writeDifferenceCell(table, row, last, well.meanDifference);
+}
+
+void TempDiffExportTemplateClass::fillTemperatureDiffTable(DocxTable& table)
+{
+    const QList<double> depths = loadTemperatureDiffRows();
+    writeDepthColumns(table, 3, 1, depths);
+    PlainRows rows(table);
+    for (int i = 0; i < wellRows.size(); ++i) {
+        const TemperatureDiffWellRow& well = wellRows.at(i);
+        const int r = rows.rowOf(i);
+        table.setCellText(r, 0, QString::number(i + 1));
+        table.setCellText(r, 1, well.positionName);
+        table.setCellText(r, 2, well.name);
+        writeWell(table, r, 3, depths, well);
+    }
+}
+
+void TempDiffExportTemplateClass::fillTemperatureDiffTableByPosition(DocxTable& table)
+{
+    const QList<double> depths = loadTemperatureDiffRows();
+    writeDepthColumns(table, 2, 1, depths);
+    PositionRows rows(table);
+    for (int i = 0; i < wellRows.size(); ++i) {
+        const TemperatureDiffWellRow& well = wellRows.at(i);
+        const int r = rows.rowOf(i, well.positionName);
+        table.setCellText(r, 0, QString::number(i + 1));
+        table.setCellText(r, 1, well.name);
+        writeWell(table, r, 2, depths, well);
+    }
+}

@@ -1,0 +1,154 @@
+#include "reports/TemperatureReportTables.h"
+
+#include "contours/LevelMap.h"
+#include "core/HostOutput.h"
+#include "docx/DocxTable.h"
+#include "reports/ReportLegend.h"
+
+#include <cmath>
+
+namespace TemperatureReportTables {
+
+QString signedValueText(double value)
+{
+    const QString text = QString::number(value, 'f', 1);
+    return value < 0 ? text : QLatin1Char('+') + text;
+}
+
+bool weightedMeanDepthRange(const DepthProfile& series, double fromDepth, double toDepth, double& mean)
+{
+    if (series.isEmpty())
+        return false;
+    const QList<double> k = series.keys();
+    const QList<double> s = series.values();
+    const int m = k.size();
+    const double b = fromDepth < k.first() ? k.first() : fromDepth;
+    const double e = toDepth > k.last() ? k.last() : toDepth;
+    if (b == e)
+        return false;
+    for (int i = 0; i + 1 < m; ++i) {
+        // Both ends inside one reading step: the mean of the two ends.
+        if (k[i] < b && b < e && e < k[i + 1]) {
+            double vb = 0;
+            double ve = 0;
+            if (!interpolateDepthProfileStrict(series, b, vb) || !interpolateDepthProfileStrict(series, e, ve))
+                return false;
+            mean = (vb + ve) / 2;
+            return true;
+        }
+    }
+    double total = 0;
+    double length = 0;
+    int first = 0;
+    int last = 0;
+    for (int i = 0; i + 1 < m; ++i) {
+        if (k[i] == b)
+            first = i;
+        if (k[i + 1] == e)
+            last = i + 1;
+        if (k[i] < b && b < k[i + 1]) {
+            double vb = 0;
+            if (!interpolateDepthProfileStrict(series, b, vb))
+                return false;
+            total += (s[i + 1] + vb) / 2 * (k[i + 1] - b);
+            length += k[i + 1] - b;
+            first = i + 1;
+        }
+        if (k[i] < e && e < k[i + 1]) {
+            double ve = 0;
+            if (!interpolateDepthProfileStrict(series, e, ve))
+                return false;
+            total += (s[i] + ve) / 2 * (e - k[i]);
+            length += e - k[i];
+            last = i;
+        }
+    }
+    for (int i = first; i < last; ++i) {
+        if (std::isfinite(s[i]) && std::isfinite(s[i + 1])) {
+            total += (s[i] + s[i + 1]) / 2 * (k[i + 1] - k[i]);
+            length += k[i + 1] - k[i];
+        }
+    }
+    if (length == 0)
+        return false;
+    mean = total / length;
+    return true;
+}
+
+int progressStep(int wells)
+{
+    return wells / 10 > 10 ? wells / 10 : 10;
+}
+
+void printProgress(int well, int wells)
+{
+    if (well % progressStep(wells) == 0)
+        hostPrint(QStringLiteral("\n Обработка измерений: элемент %1 из %2").arg(well).arg(wells));
+}
+
+void writeDepthColumns(DocxTable& table, int fixed, int trailing, const QList<double>& depths)
+{
+    const int columns = table.columnCount();
+    for (int k = 0; k < depths.size(); ++k) {
+        if (columns <= k + fixed + trailing)
+            table.insertColumnAfter(fixed);
+    }
+    for (int k = 0; k < depths.size(); ++k)
+        table.setCellText(1, fixed + k, QString::number(depths.at(k), 'f', 1));
+}
+
+void writeScaledCell(DocxTable& table, int row, int column, const QString& text, const LevelMap& scale, double value)
+{
+    table.setCellText(row, column, text);
+    QColor colour(Qt::white);
+    ReportLegend::levelColour(scale, value, &colour);
+    table.setCellShading(row, column, colour.red(), colour.green(), colour.blue());
+}
+
+void writeMissingCell(DocxTable& table, int row, int column)
+{
+    table.setCellText(row, column, QStringLiteral("-"));
+    table.setCellShading(row, column, 255, 255, 255);
+}
+
+void writeNoMeanCell(DocxTable& table, int row, int column)
+{
+    table.setCellText(row, column, QStringLiteral("--"));
+    table.setCellShading(row, column, 255, 255, 255);
+}
+
+PlainRows::PlainRows(DocxTable& table) : m_table(table), m_count(table.rowCount())
+{
+}
+
+int PlainRows::rowOf(int well)
+{
+    if (m_count <= well + 2)
+        m_table.appendRow();
+    return well + 2;
+}
+
+PositionRows::PositionRows(DocxTable& table) : m_table(table)
+{
+    m_table.appendRow();
+    for (int c = 0; c < m_table.columnCount(); ++c)
+        m_table.setCellText(2, c, QString::number(c + 1));
+    m_count = m_table.rowCount();
+}
+
+int PositionRows::rowOf(int well, const QString& position)
+{
+    if (m_count <= well + 3)
+        m_table.appendRow();
+    if (position != m_position) {
+        m_table.appendRow();
+        m_table.mergeCellsInRow(m_row, 0, m_table.columnCount() - 1);
+        m_table.setParagraphProperty(m_row, QStringLiteral("w:jc"), QStringLiteral("w:val"), QStringLiteral("center"));
+        m_table.setCellText(m_row, 0, position);
+        ++m_row;
+    }
+    m_position = position;
+    return m_row++;
+}
+
+} // namespace TemperatureReportTables

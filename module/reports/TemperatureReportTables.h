@@ -1,0 +1,68 @@
+#pragma once
+
+#include "kinds/ts/DepthProfile.h"
+
+#include <QList>
+#include <QString>
+
+class DocxTable;
+class LevelMap;
+
+// What the temperature reports share: the texts and shading of their cells,
+// the depth columns, the rows of plain and by-position tables, the mean
+// between two depths and the progress lines.
+namespace TemperatureReportTables {
+
+// One decimal; "+" before a value that is not negative ("+0.0" for 0.04).
+QString signedValueText(double value);
+
+// The depth-weighted mean of the series between two depths. The start is
+// raised to the first depth and the end lowered to the last; an interval
+// inside one reading step is the mean of its two interpolated ends. False
+// when there is no mean (empty series, ends that meet, nothing to weigh).
+bool weightedMeanDepthRange(const DepthProfile& series, double fromDepth, double toDepth, double& mean);
+
+// Wells / 10 when that is more than 10, else 10.
+int progressStep(int wells);
+// "\n Обработка измерений: элемент %d из %d" for well i (from 0) at every step.
+void printProgress(int well, int wells);
+
+// One column per depth from the prototype column `fixed` (copies inserted
+// after it while the grid is too narrow), labelled in row 1.
+void writeDepthColumns(DocxTable& table, int fixed, int trailing, const QList<double>& depths);
+
+// The text with the scale's colour of the value; white when no level holds it.
+void writeScaledCell(DocxTable& table, int row, int column, const QString& text, const LevelMap& scale, double value);
+// "-" on white.
+void writeMissingCell(DocxTable& table, int row, int column);
+// "--" on white.
+void writeNoMeanCell(DocxTable& table, int row, int column);
+
+// The body rows of a plain table: header rows 0 and 1, well i in row i + 2.
+class PlainRows
+{
+public:
+    explicit PlainRows(DocxTable& table);
+    int rowOf(int well);
+
+private:
+    DocxTable& m_table;
+    int m_count;
+};
+
+// The body rows of a by-position table: a numbering row 2, then per run of
+// wells of one position a centred group row and the wells' rows.
+class PositionRows
+{
+public:
+    explicit PositionRows(DocxTable& table);
+    int rowOf(int well, const QString& position);
+
+private:
+    DocxTable& m_table;
+    int m_count;
+    int m_row = 3;
+    QString m_position;
+};
+
+} // namespace TemperatureReportTables

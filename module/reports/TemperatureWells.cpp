@@ -1,0 +1,86 @@
+#include "reports/TemperatureWells.h"
+
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "kinds/ts/TSMeasure.h"
+#include "measures/LookupItem.h"
+#include "reports/ReportTables.h"
+
+
+namespace TemperatureWells {
+
+QString elementsQuery(const QString& partTable, int partId, bool withTemperatureH)
+{
+    const QString columns = withTemperatureH ? QStringLiteral("element_id,element_name, position,temperature_h")
+                                             : QStringLiteral("element_id,element_name, position");
+    const QString attributes =
+        withTemperatureH ? QStringLiteral(" left join positions_attributes using (position_id)") : QString();
+    QString tail;
+    if (partTable == QLatin1String("projects"))
+        tail = QStringLiteral(" left join subobjects using (subobject_id) left join objects using (object_id) left join "
+                              "projects using (project_id) where project_id = %1 order by objects.appearence,"
+                              "subobjects.appearence,positions.appearence, element_name; ");
+    else if (partTable == QLatin1String("objects"))
+        tail = QStringLiteral(" left join subobjects using (subobject_id) left join objects using (object_id) where "
+                              "object_id = %1 order by subobjects.appearence,positions.appearence, element_name; ");
+    else if (partTable == QLatin1String("subobjects"))
+        tail = QStringLiteral(" left join subobjects using (subobject_id) where subobject_id = %1 order by "
+                              "positions.appearence, element_name; ");
+    else if (partTable == QLatin1String("positions"))
+        tail = QStringLiteral(" where position_id = %1 order by position, element_name; ");
+    else
+        return QString();
+    return QStringLiteral("select ") + columns + QStringLiteral(" from ts_elements left join positions using (position_id)")
+        + attributes + tail.arg(partId);
+}
+
+QList<TemperatureWellRow> loadWells(const QString& statement, bool withTemperatureH)
+{
+    QList<TemperatureWellRow> wells;
+    const sql::Result r = sql::exec(projectContext().connection(), statement);
+    for (int i = 0; r.tuplesOk() && i < r.rows(); ++i) {
+        TemperatureWellRow row;
+        row.elementId = r.text(i, 0).toInt();
+        row.name = r.text(i, 1);
+        row.positionName = r.text(i, 2);
+        bool ok = false;
+        const double h = withTemperatureH ? r.text(i, 3).toDouble(&ok) : 0.0;
+        if (ok)
+            row.temperatureH = h;
+        wells << row;
+    }
+    ReportTables::sortRunsByName(
+        wells, [](const TemperatureWellRow& w) { return w.positionName; },
+        [](const TemperatureWellRow& w) { return w.name; });
+    return wells;
+}
+
+MeasureLookupSet measurementLookups()
+{
+    MeasureLookupSet lookups;
+    lookups.load(QStringLiteral("ts_elements"), -1, true);
+    return lookups;
+}
+
+WellMeasurement readMeasurement(const MeasureLookupSet& lookups, int elementId, int cycleId)
+{
+    WellMeasurement measurement;
+    const sql::Result r = sql::exec(projectContext().connection(),
+                                    QStringLiteral("select meas_ts_id from ts_meas where element_id = %1 and cycle_id=%2")
+                                        .arg(elementId)
+                                        .arg(cycleId));
+    if (!r.tuplesOk() || r.rows() == 0)
+        return measurement;
+    TSMeasure measure(lookups);
+    if (measure.load(r.text(0, 0).toInt()) != MeasureLookupDone)
+        return measurement;
+    measurement.found = true;
+    measurement.date = measure.date;
+    measurement.airTemperature = measure.airTemperature;
+    measurement.deviceSerial = measure.deviceSerial;
+    for (const TSPoint& point : measure.series())
+        measurement.points << point;
+    return measurement;
+}
+
+} // namespace TemperatureWells

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "kinds/ts/DepthProfile.h"
+#include "measures/MeasureLookups.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+#include <limits>
+
+// One thermometric well of a temperature report and its measurement in a cycle.
+struct TemperatureWellRow
+{
+    int elementId = -1;
+    QString name;
+    QString positionName;
+    DepthProfile series;
+    QDateTime date;
+    double airTemperature = std::numeric_limits<double>::infinity();
+    double temperatureH = std::numeric_limits<double>::infinity();
+    QString deviceSerial;
+};
+
+// The wells of a project part and their measurements, as both temperature
+// reports read them.
+namespace TemperatureWells {
+
+// The wells of the part; with `withTemperatureH` the position's temperature_h
+// as a fourth column. Empty for a part level that is no table.
+QString elementsQuery(const QString& partTable, int partId, bool withTemperatureH);
+// Runs the query; the rows in natural name order within each position run.
+QList<TemperatureWellRow> loadWells(const QString& statement, bool withTemperatureH);
+
+// A well's measurement of one cycle.
+struct WellMeasurement
+{
+    bool found = false;
+    QDateTime date;
+    double airTemperature = 0;
+    QString deviceSerial;
+    // Depth and temperature in stored order, non-finite temperatures included.
+    QVector<QPair<double, double>> points;
+};
+
+// The lookups the measurements are read with, read once per table.
+MeasureLookupSet measurementLookups();
+// The first measurement of the well in the cycle; not found when there is
+// none or it does not load.
+WellMeasurement readMeasurement(const MeasureLookupSet& lookups, int elementId, int cycleId);
+
+} // namespace TemperatureWells

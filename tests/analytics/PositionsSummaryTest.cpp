@@ -1,0 +1,279 @@
+#include "AnalyticsFixture.h"
+
+#include "analytics/AnalyticsState.h"
+#include "analytics/PositionStatistics.h"
+#include "analytics/PositionSummary.h"
+#include "analytics/PositionsAnalyticStatesForm.h"
+#include "nrxhostgate/hostdialogdriver.h"
+#include "nrxhostgate/hostfiledialogs.h"
+#include "support/HostTranscript.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTextCodec>
+
+namespace act = HostDialogActions;
+
+namespace {
+
+QStringList tableRows(const QStandardItemModel* model)
+{
+    return summaryTableText(model, QLatin1Char('|')).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QComboBox* combo(QWidget& form, const char* name)
+{
+    return form.findChild<QComboBox*>(QLatin1String(name));
+}
+
+QPushButton* saveButton(QWidget& form)
+{
+    return form.findChild<QPushButton*>(QStringLiteral("SaveStatsZ_btn"));
+}
+
+const QString kFirstRow = QStringLiteral("Объект 1|Подобъект 1|Поз.1|Да|ОР I|ОР II|НИ|ОР II");
+const QString kSecondRow = QStringLiteral("Объект 1|Подобъект 1|Поз.2|Нет|--|--|--|--");
+const QString kThirdRow = QStringLiteral("Объект 2|Подобъект 3|Поз.3|Нет|--|--|--|--");
+
+} // namespace
+
+TEST(PositionSummary, JudgesEachSideAndTheWorstOfThem)
+{
+    VELKA_REQUIRE_DB();
+    AnalyticsFixture f;
+    const CycleMap cycles = f.ctx.cycles();
+    PositionSummaryStates s = assessPositionStates(1000, {1, 2, 3}, cycles);
+    EXPECT_TRUE(s.loaded && s.hasAttributes);
+    EXPECT_EQ(s.ground, Limited);
+    EXPECT_EQ(s.settlement, LimitedII);
+    EXPECT_EQ(s.relative, NoMeasures);
+    EXPECT_EQ(s.position, LimitedII);
+
+    // Attributes but neither wells nor marks: G = S = 5, so P = 5 whatever R is.
+    f.db.exec("insert into positions_attributes (position_id, relativediff) values (1100, 0.002)");
+    s = assessPositionStates(1100, {1, 3}, cycles);
+    EXPECT_EQ(s.ground, NoNorms);
+    EXPECT_EQ(s.settlement, NoNorms);
+    EXPECT_EQ(s.relative, NoMeasures);
+    EXPECT_EQ(s.position, NoNorms);
+
+    // An empty range: -1 for both cycles, no entries, "--" on the sides that have elements.
+    s = assessPositionStates(1000, {}, cycles);
+    EXPECT_EQ(s.ground, NoNorms);
+    EXPECT_EQ(s.settlement, NoNorms);
+    EXPECT_EQ(s.position, NoNorms);
+
+    EXPECT_FALSE(assessPositionStates(424242, {1, 3}, cycles).loaded);
+    s = assessPositionStates(1001, {1, 3}, cycles);
+    EXPECT_TRUE(s.loaded);
+    EXPECT_FALSE(s.hasAttributes);
+}
+
+TEST(PositionsAnalyticStatesForm, ListsEveryPositionForTheChosenCycles)
+{
+    VELKA_REQUIRE_DB();
+    AnalyticsFixture f;
+    f.ctx.BaseCycleID = 1;
+    f.ctx.CurrentCycleID = 3;
+    PositionsAnalyticStatesForm form;
+    QComboBox* base = combo(form, "BaseCyclesCombo");
+    QComboBox* current = combo(form, "CurrentCyclesCombo");
+    auto* view = form.findChild<QTableView*>(QStringLiteral("PositionList"));
+    ASSERT_TRUE(base && current && view);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Геотехническое состояние сооружений"));
+    EXPECT_EQ(form.size(), QSize(1013, 475));
+    ASSERT_EQ(base->count(), 3);
+    EXPECT_EQ(base->itemText(0), f.ctx.cycles().value(1).join(' '));
+    EXPECT_EQ(base->currentData().toInt(), 1);
+    EXPECT_EQ(current->currentData().toInt(), 3);
+    EXPECT_EQ(form.range(), (QVector<int>{1, 2, 3}));
+    EXPECT_FALSE(saveButton(form)->isHidden());
+    EXPECT_TRUE(saveButton(form)->isEnabled());
+
+    QStandardItemModel* m = form.model();
+    ASSERT_EQ(m->columnCount(), 8);
+    EXPECT_EQ(m->horizontalHeaderItem(3)->text(), QStringLiteral("Норм. значения"));
+    EXPECT_EQ(m->horizontalHeaderItem(7)->text(), QStringLiteral("Сост. позиции"));
+    EXPECT_EQ(tableRows(m), (QStringList{kFirstRow, kSecondRow, kThirdRow}));
+    EXPECT_EQ(m->item(0, 2)->data(Qt::UserRole).toInt(), 1000);
+    EXPECT_EQ(m->item(0, 0)->data(Qt::UserRole).toInt(), 10);
+    EXPECT_FALSE(m->item(0, 4)->isEditable());
+    EXPECT_FALSE(m->item(0, 4)->isSelectable());
+    EXPECT_EQ(m->item(0, 4)->background().color(), QColor(250, 250, 150));
+    EXPECT_EQ(m->item(0, 7)->background().color(), QColor(250, 200, 50));
+    EXPECT_FALSE(m->item(1, 4)->data(Qt::ForegroundRole).isValid());
+
+    // The current combo before the base combo: the range still runs in list order.
+    base->setCurrentIndex(2);
+    current->setCurrentIndex(0);
+    EXPECT_EQ(form.range(), (QVector<int>{1, 2, 3}));
+    base->setCurrentIndex(0);
+    EXPECT_EQ(form.range(), QVector<int>{1});
+    // Against cycle 1 alone every mark is its own reference (Р) and no well was measured (НИ).
+    EXPECT_EQ(tableRows(m).first(), QStringLiteral("Объект 1|Подобъект 1|Поз.1|Да|НИ|Р|НИ|Р"));
+
+    // A position deleted after the table was loaded shows "--" from column 3 on.
+    f.db.exec("delete from positions where position_id = 1001");
+    current->setCurrentIndex(2);
+    EXPECT_EQ(tableRows(m), (QStringList{kFirstRow, QStringLiteral("Объект 1|Подобъект 1|Поз.2|--|--|--|--|--"), kThirdRow}));
+
+    // A dragged column border returns to the width of the contents.
+    QHeaderView* header = view->horizontalHeader();
+    view->resizeColumnToContents(2);
+    const int fitted = header->sectionSize(2);
+    header->resizeSection(2, fitted + 150);
+    EXPECT_EQ(header->sectionSize(2), fitted);
+}
+
+TEST(PositionsAnalyticStatesForm, ExportsToTheClipboardAndToWindows1251Csv)
+{
+    VELKA_REQUIRE_DB();
+    AnalyticsFixture f;
+    f.db.exec("delete from positions where position_id = 1100;"
+              "update positions set position = 'Поз.''2\" %1' where position_id = 1001");
+    f.ctx.BaseCycleID = 1;
+    f.ctx.CurrentCycleID = 3;
+    PositionsAnalyticStatesForm form;
+
+    QApplication::clipboard()->clear();
+    EXPECT_TRUE(act::contextMenu(&form, "PositionList", "Экспорт в буфер"));
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QStringLiteral("Объект 1\tПодобъект 1\tПоз.1\tДа\tОР I\tОР II\tНИ\tОР II\n"
+                             "Объект 1\tПодобъект 1\tПоз.'2\" %1\tНет\t--\t--\t--\t--\n"));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("summary.csv");
+    HostFileAnswers::instance().push(path);
+    form.exportToCsv();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QTextCodec::codecForName("Windows-1251")->fromUnicode(
+                                  QStringLiteral("Объект 1;Подобъект 1;Поз.1;Да;ОР I;ОР II;НИ;ОР II\n"
+                                                 "Объект 1;Подобъект 1;Поз.'2\" %1;Нет;--;--;--;--\n")));
+    EXPECT_EQ(QTextCodec::codecForLocale()->name(), QByteArray("UTF-8"));
+
+    // A path that cannot be written is reported and nothing else changes.
+    QString title, text;
+    HostDialogDriver::instance().answerNext([&](QWidget* box) {
+        title = box->windowTitle();
+        text = box->property("text").toString();
+        act::accept(box);
+    });
+    HostFileAnswers::instance().push(dir.path());
+    form.exportToCsv();
+    EXPECT_EQ(title, QStringLiteral("Ошибка"));
+    EXPECT_EQ(text, QStringLiteral("Не удалось открыть файл для записи."));
+    EXPECT_TRUE(QFileInfo(dir.path()).isDir());
+
+    // Cancelling the file dialog does nothing.
+    HostFileAnswers::instance().pushCancel();
+    form.exportToCsv();
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+}
+
+TEST(PositionsAnalyticStatesForm, WithoutCyclesOrConnection)
+{
+    VELKA_REQUIRE_DB();
+    {
+        AnalyticsFixture f;
+        f.db.exec("delete from dm_meas; delete from ts_meas; delete from cycles");
+        f.ctx.loadCycles();
+        PositionsAnalyticStatesForm form;
+        EXPECT_EQ(combo(form, "BaseCyclesCombo")->count(), 0);
+        EXPECT_TRUE(form.range().isEmpty());
+        EXPECT_EQ(tableRows(form.model()),
+                  (QStringList{QStringLiteral("Объект 1|Подобъект 1|Поз.1|Да|--|--|НИ|--"), kSecondRow, kThirdRow}));
+    }
+    projectContext().SQLHost.clear();
+    projectContext().reconnect();
+    HostTranscript out;
+    PositionsAnalyticStatesForm form;
+    EXPECT_EQ(out.text(), QStringLiteral("\nНе установлено соединение с базой данных\n"));
+    EXPECT_EQ(form.model()->rowCount(), 0);
+    EXPECT_TRUE(saveButton(form)->isHidden());
+    EXPECT_FALSE(saveButton(form)->isEnabled());
+}
+
+TEST(PositionStatistics, DocumentOfAPositionByteForByte)
+{
+    VELKA_REQUIRE_DB();
+    AnalyticsFixture f;
+    const QString attrId = f.db.scalar("select attr_id from positions_attributes where position_id = 1000");
+    const QString doc = positionStatisticsXml(1000, {1, 2, 3}, f.ctx.cycles());
+    QString expected = QStringLiteral(
+        "<Position ID=\"1000\"><Attribute Exist=\"1\"><PositionID Value=\"1000\"/><AttributeID Value=\"%1\"/>"
+        "<TemperatureDeepMin Value=\"1\"/><TemperatureDeepMax Value=\"10\"/><Temperature Value=\"-0.5\"/>"
+        "<AverageDiff Value=\"2.00\"/><AverageDiff Value=\"0.002000\"/><Roll Value=\"\"/><ConstructionHeigth Value=\"\"/>"
+        "<NormativeID Value=\"-1\"/><TemperatureH Value=\"-0.5\"/><TemperatureBF Value=\"-0.10000000000000001\"/><BaseDepth Value=\"10\"/>"
+        "</Attribute><Elements Count=\"6\"><DMElements Count=\"4\"/><GGSElements Count=\"0\"/><RPElements Count=\"0\"/>"
+        "<TSElements Count=\"2\"/><TSGElements Count=\"0\"/><TSSElements Count=\"0\"/></Elements>"
+        "<Cycles><BaseCycle ID=\"1\"/><CurrentCycle ID=\"3\"/></Cycles>"
+        "<ThermalStates PositionState=\"isLimited\"><NoMeasures Count=\"0\"/><Normal Count=\"1\"><TSElement ID=\"11\"/></Normal>"
+        "<Limited Count=\"1\"><TSElement ID=\"12\"/></Limited><LimitedII Count=\"0\"/><Fail Count=\"0\"/></ThermalStates>"
+        "<DeformationStates PositionState=\"isLimitedII\"><NoMeasures Count=\"0\"/>"
+        "<Normal Count=\"2\"><DMElement ID=\"1\"/><DMElement ID=\"2\"/></Normal><Limited Count=\"1\"><DMElement ID=\"3\"/></Limited>"
+        "<Fail Count=\"1\"><DMElement ID=\"4\"/></Fail></DeformationStates>"
+        "<RelativeDeformationStates %2><NoMeasures Count=\"0\"/><Normal Count=\"0\"/><Limited Count=\"0\"/>"
+        "<LimitedII Count=\"0\"/><Fail Count=\"0\"/></RelativeDeformationStates></Position>").arg(attrId);
+    // The order of two attributes of one element is not part of the format.
+    const QString a = expected.arg(QStringLiteral("PositionState=\"noMeas\" Count=\"0\""));
+    const QString b = expected.arg(QStringLiteral("Count=\"0\" PositionState=\"noMeas\""));
+    EXPECT_TRUE(doc == a || doc == b) << doc.toStdString();
+
+    EXPECT_EQ(positionStatisticsXml(1001, {1, 3}, f.ctx.cycles()),
+              QStringLiteral("<Position ID=\"1001\"><Attribute Exist=\"0\"/></Position>"));
+    EXPECT_EQ(positionStatisticsXml(424242, {1, 3}, f.ctx.cycles()), QStringLiteral("<Position ID=\"424242\"/>"));
+
+    // Unset values: "inf" for a double, an empty text for the fixed-point ones.
+    f.db.exec("update positions_attributes set temperature_bf = null, averagediff = null where position_id = 1000");
+    const QString unset = positionStatisticsXml(1000, {1, 3}, f.ctx.cycles());
+    EXPECT_TRUE(unset.contains("<TemperatureBF Value=\"inf\"/>")) << unset.toStdString();
+    EXPECT_TRUE(unset.contains("<AverageDiff Value=\"\"/><AverageDiff Value=\"0.002000\"/>")) << unset.toStdString();
+}
+
+TEST(PositionStatistics, SaveUpdatesTheRowOfTheSameCycles)
+{
+    VELKA_REQUIRE_DB();
+    AnalyticsFixture f;
+    EXPECT_TRUE(statisticsTableExists());
+    f.ctx.BaseCycleID = 1;
+    f.ctx.CurrentCycleID = 3;
+    PositionsAnalyticStatesForm form;
+    saveButton(form)->click();
+    // Three positions, one row each (the cycles of the range's ends).
+    EXPECT_EQ(f.db.rows("select position_id, base_cycle_id, current_cycle_id from positions_stat order by position_id"),
+              (QStringList{"1000|1|3", "1001|1|3", "1100|1|3"}));
+    EXPECT_EQ(f.db.scalar("select content from positions_stat where position_id = 1001"),
+              QStringLiteral("<Position ID=\"1001\"><Attribute Exist=\"0\"/></Position>"));
+    const QString ids = f.db.rows("select stat_id from positions_stat order by position_id").join(',');
+    f.db.exec("update positions_stat set created_at = created_at - interval '1 day', content = 'old'");
+    int statId = -7;
+    EXPECT_TRUE(findStatisticsId(1000, 1, 3, statId));
+    EXPECT_GT(statId, 0);
+    statId = -7;
+    EXPECT_FALSE(findStatisticsId(1000, 1, 2, statId));
+    EXPECT_EQ(statId, -1);
+
+    form.saveStatistics();
+    EXPECT_EQ(f.db.rows("select stat_id from positions_stat order by position_id").join(','), ids);
+    EXPECT_EQ(f.db.scalar("select count(*) from positions_stat where created_at < now() - interval '1 hour' or content = 'old'"), "0");
+
+    // Another range inserts new rows.
+    combo(form, "BaseCyclesCombo")->setCurrentIndex(1);
+    form.saveStatistics();
+    EXPECT_EQ(f.db.scalar("select count(*) from positions_stat"), "6");
+
+    // Without the table (or with two of that name) the button stays hidden.
+    f.db.exec("create schema other; create table other.positions_stat (stat_id integer)");
+    EXPECT_FALSE(statisticsTableExists());
+    PositionsAnalyticStatesForm twice;
+    EXPECT_TRUE(saveButton(twice)->isHidden());
+}

@@ -1,0 +1,233 @@
+#include "ReportsFixture.h"
+
+#include "PackageCheck.h"
+#include "docx/DocxTable.h"
+#include "docx/DocxXml.h"
+#include "reports/DeformationExportTemplateClass.h"
+#include "reports/ReportLegend.h"
+#include "support/HostTranscript.h"
+
+#include <QFile>
+
+namespace {
+
+LevelMap twoLevelScale()
+{
+    LevelMap scale;
+    scale.setEntries({LevelEntry{-5, 0, LevelMap::rgb(255, 0, 0)}, LevelEntry{0, 5, LevelMap::rgb(0, 128, 0)}});
+    return scale;
+}
+
+// The fill of a cell, empty when it has none.
+QString fillOf(const QDomElement& table, int row, int cell)
+{
+    const QDomElement tr = DocxXml::descendants(table, "w:tr").value(row);
+    return DocxXml::firstDescendant(DocxXml::descendants(tr, "w:tc").value(cell), "w:shd").attribute("w:fill");
+}
+
+class DeformationReportTest : public ReportsDbTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportsDbTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        db().exec("insert into dm_meas (element_id, cycle_id, meas) values "
+                  " (13, 1, 101.2345), (13, 2, 101.2301), (13, 3, 101.2301), "
+                  " (12, 1, 100.0), (12, 2, 100.0070), (12, 3, 99.9999), "
+                  " (11, 1, 100.0), (11, 3, 100.0), "
+                  " (14, 1, 100.0), (14, 2, 99.99996), (14, 3, 99.99996);"
+                  "insert into rp_meas (element_id, cycle_id, meas) values "
+                  " (21, 1, 12.5), (21, 2, 12.6), (21, 2, 12.7), (21, 3, 12.5044);");
+    }
+
+    QString write(const QList<int>& cycles, const QString& partTable = "projects")
+    {
+        DeformationExportTemplateClass report;
+        EXPECT_TRUE(report.selectTemplate(0));
+        report.cycleTexts = ctx().Cycles;
+        report.cycleIds = cycles;
+        report.colorScale = twoLevelScale();
+        report.partTable = partTable;
+        report.partId = 1;
+        const QString path = out("def.docx");
+        report.exportTo(path);
+        EXPECT_TRUE(report.lastExportWritten());
+        return path;
+    }
+};
+
+} // namespace
+
+TEST(DeformationTexts, DisplacementBetweenTwoElevations)
+{
+    const struct
+    {
+        const char* current;
+        const char* previous;
+        const char* text;
+        double mm;
+    } cases[] = {{"101.2301", "101.2345", "-4.4", -4.4},  {"101.2345", "101.2301", "+4.4", 4.4},
+                 {"101.2345", "101.2345", "0.0", 0.0},    {"99.99996", "100", "-0.0", -0.04},
+                 {"100.00004", "100", "+0.0", 0.04},      {"-", "100", "-", 7.0},
+                 {"100", "-", "-", 7.0},                  {"", "100", "-", 7.0},
+                 {"abc", "100", "-", 7.0}};
+    for (const auto& c : cases) {
+        double d = 7.0;
+        EXPECT_EQ(DeformationExportTemplateClass::displacementDifferenceText(c.current, c.previous, d), c.text)
+            << c.current << " " << c.previous;
+        EXPECT_NEAR(d, c.mm, 1e-6) << c.current << " " << c.previous;
+    }
+}
+
+TEST(DeformationTexts, ScaleColourAtTheBoundsOfTheScale)
+{
+    const LevelMap scale = twoLevelScale();
+    const struct
+    {
+        double value;
+        const char* colour;
+    } cases[] = {{-5.0, "#ff0000"}, {-0.1, "#ff0000"}, {0.0, "#008000"}, {4.99, "#008000"},
+                 {5.0, ""},         {7.0, ""},         {-5.1, ""}};
+    for (const auto& c : cases) {
+        QColor colour;
+        const bool held = ReportLegend::levelColour(scale, c.value, &colour);
+        EXPECT_EQ(held ? colour.name() : QString(), c.colour) << c.value;
+    }
+}
+
+TEST(DeformationTexts, MonthCaptionsOfStartDates)
+{
+    DeformationExportTemplateClass report;
+    report.cycleTexts[1] = QStringList{"1", "15.03.23", "31.03.23", ""};
+    report.cycleTexts[2] = QStringList{"2", "01.12.24", "", ""};
+    report.cycleTexts[3] = QStringList{"3", "весна", "", ""};
+    report.cycleTexts[4] = QStringList{"4", "01.13.24", "", ""};
+    report.cycleTexts[5] = QStringList{"5"};
+    EXPECT_EQ(report.monthCaption(1), QStringLiteral("Мар. 23"));
+    EXPECT_EQ(report.monthCaption(2), QStringLiteral("Дек. 24"));
+    EXPECT_EQ(report.monthCaption(3), QStringLiteral("весна"));
+    EXPECT_EQ(report.monthCaption(4), QStringLiteral("01.13.24"));
+    EXPECT_EQ(report.monthCaption(5), QStringLiteral("-"));
+    EXPECT_EQ(report.monthCaption(6), QStringLiteral("-"));
+}
+
+TEST_F(DeformationReportTest, HeaderForOneTwoAndFourCycles)
+{
+    db().exec("insert into cycles (cycle_id, number, date_start, date_end, description) overriding system value "
+              "values (4, 4, '2025-01-10', '2025-01-20', 'зима')");
+    ASSERT_TRUE(ctx().loadCycles());
+    const struct
+    {
+        QList<int> cycles;
+        int columns;
+        QStringList row1, row2;
+    } cases[] = {
+        {{1}, 6, {"1-цикл", "2-цикл"}, {"Мар. 23", "1-1", "2-1", "2-1"}},
+        {{1, 2}, 6, {"1-цикл", "2-цикл"}, {"Мар. 23", "Июн. 24", "2-1", "2-1"}},
+        {{1, 2, 3, 4}, 10, {"1-цикл", "2-цикл", "3-цикл", "4-цикл"},
+         {"Мар. 23", "Июн. 24", "Сен. 24", "Янв. 25", "2-1", "3-2", "4-3", "4-1"}},
+    };
+    for (const auto& c : cases) {
+        const QString path = write(c.cycles);
+        const QDomElement table = tableWith(path, "Деформационная марка");
+        ASSERT_FALSE(table.isNull());
+        EXPECT_EQ(DocxXml::descendants(table, "w:gridCol").size(), c.columns);
+        const QStringList rows = tableRows(path, "Деформационная марка");
+        QStringList numbering;
+        for (int col = 1; col <= c.columns; ++col)
+            numbering << QString::number(col);
+        EXPECT_EQ(rows.value(3), numbering.join('|'));
+        EXPECT_EQ(rows.value(1).split('|').mid(2, c.row1.size()), c.row1);
+        EXPECT_EQ(rows.value(2).split('|').mid(2), c.row2) << rows.value(2).toStdString();
+        // The headings over the copied columns widen instead of repeating.
+        EXPECT_EQ(rows.value(0).split('|').size(), 3);
+    }
+}
+
+TEST_F(DeformationReportTest, MarksWithDisplacementsFillsAndGroupRows)
+{
+    HostTranscript transcript;
+    const QString path = write({1, 2, 3});
+    EXPECT_EQ(packageProblems(path), QStringList());
+    const QStringList rows = tableRows(path, "Деформационная марка");
+    EXPECT_EQ(rows.mid(4), QStringList({"Позиция 1",
+                                        "1|ДМ.1|101.2345|101.2301|101.2301|-4.4|0.0|-4.4",
+                                        "2|ДМ.2|100|100.007|99.9999|+7.0|-7.1|-0.1",
+                                        "3|ДМ.10|100||100|-|-|0.0",
+                                        "Позиция 2",
+                                        "4|ДМ.3|100|99.99996|99.99996|-0.0|0.0|-0.0"}));
+    const QDomElement table = tableWith(path, "Деформационная марка");
+    EXPECT_EQ(fillOf(table, 5, 5), "FF0000");  // -4.4
+    EXPECT_EQ(fillOf(table, 5, 6), "008000");  // 0.0
+    EXPECT_EQ(fillOf(table, 6, 5), "FFFFFF");  // +7.0 lies beyond the scale
+    EXPECT_EQ(fillOf(table, 6, 6), "FFFFFF");  // -7.1 too
+    EXPECT_EQ(fillOf(table, 7, 5), "FFFFFF");  // "-"
+    const QDomElement group = DocxXml::descendants(table, "w:tr").value(4);
+    EXPECT_EQ(DocxXml::descendants(group, "w:tc").size(), 1);
+    EXPECT_EQ(DocxXml::firstDescendant(group, "w:gridSpan").attribute("w:val"), "8");
+    EXPECT_EQ(DocxXml::firstDescendant(group, "w:jc").attribute("w:val"), "center");
+
+    // RP: two results in one cycle give "-"; cells without a level stay unshaded.
+    const QStringList rp = tableRows(path, "Репер");
+    EXPECT_EQ(rp.mid(4), QStringList({"Позиция 1", "1|Рп.1|12.5|-|12.5044|-|-|+4.4"}));
+    const QDomElement rpTable = tableWith(path, "Репер");
+    EXPECT_EQ(fillOf(rpTable, 5, 5), "");
+    EXPECT_EQ(fillOf(rpTable, 5, 7), "008000");
+
+    // The legend: one column per level.
+    const QStringList legend = tableRows(path, "Нижняя граница");
+    EXPECT_EQ(legend.value(0), "Нижняя граница, мм|-5.0|0.0");
+    EXPECT_EQ(legend.value(1), "Верхняя граница, мм|0.0|5.0");
+    EXPECT_EQ(fillOf(tableWith(path, "Нижняя граница"), 2, 2), "008000");
+    EXPECT_FALSE(QString::fromUtf8(fixture::readPart(path, "word/document.xml")).contains("_table]"));
+
+    EXPECT_EQ(transcript.text(), QStringLiteral("\nГенерация карты градиентов завершена"
+                                                "\nОбработка элементов  завершена"
+                                                "\nОбработка элементов  завершена"
+                                                "\nНачата обработка измерений"
+                                                "\nОбработка измерений завершена"));
+}
+
+TEST_F(DeformationReportTest, FailedElementQueryWritesNoRows)
+{
+    write({1, 2}, "projects");
+    DeformationExportTemplateClass report;
+    ASSERT_TRUE(report.selectTemplate(0));
+    report.cycleTexts = ctx().Cycles;
+    report.cycleIds = {1, 2};
+    report.partTable = "projects";
+    report.partId = 1;
+    report.exportTo(out("first.docx"));
+    EXPECT_EQ(report.dmElements.size(), 4);
+    report.partTable.clear();
+    report.exportTo(out("second.docx"));
+    EXPECT_EQ(report.dmElements.size(), 0);
+    EXPECT_EQ(tableRows(out("second.docx"), "Деформационная марка").size(), 5);
+}
+
+TEST_F(DeformationReportTest, ProgressEveryTenthOfTheMarks)
+{
+    QStringList values;
+    for (int i = 0; i < 25; ++i)
+        values << QStringLiteral("(%1, 'dm', 'М%1', 'exist', 2)").arg(100 + i);
+    db().exec("insert into dm_elements (element_id, type_id, element_name, state_id, position_id) "
+              "overriding system value values " + values.join(','));
+    HostTranscript transcript;
+    write({1, 2}, "positions");  // position 1: three marks, no progress line
+    EXPECT_FALSE(transcript.text().contains("Обработка измерений: элемент"));
+    transcript.clear();
+    DeformationExportTemplateClass report;
+    ASSERT_TRUE(report.selectTemplate(0));
+    report.cycleTexts = ctx().Cycles;
+    report.cycleIds = {1, 2};
+    report.partTable = "positions";
+    report.partId = 2;
+    report.exportTo(out("many.docx"));
+    EXPECT_TRUE(transcript.text().startsWith(QStringLiteral("\nГенерация карты градиентов завершена"
+                                                            "\n Обработка измерений: элемент 10 из 26"
+                                                            "\n Обработка измерений: элемент 20 из 26"
+                                                            "\nОбработка элементов  завершена")))
+        << transcript.text().toStdString();
+}

@@ -1,0 +1,126 @@
+#include "ReportsFixture.h"
+
+#include "PackageCheck.h"
+#include "docx/DocxXml.h"
+#include "reports/InspectionsExportTemplateClass.h"
+
+#include <QBuffer>
+#include <QImage>
+
+namespace {
+
+QByteArray png(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class InspectionsReportTest : public ReportsDbTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportsDbTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        db().exec("insert into rp_elements (element_id, type_id, element_name, state_id, position_id) "
+                  " overriding system value values (22, 'rp_gr', 'Рп.10', 'exist', 1), (23, 'rp_gr', 'Рп.2', 'exist', 1);"
+                  "insert into ts_elements (element_id, type_id, element_name, state_id, position_id) "
+                  " overriding system value values (31, 'ts', 'ТС.1', 'exist', 2);"
+                  "insert into rp_inspection (element_id, cycle_id, fence, protectpit, protectpitcover, protectpipe, "
+                  " mark, inspectresult, note, sealing) values "
+                  " (21, 2, 1, 0, 1, 0, 0, 1, 'в порядке', 1), (23, 2, 0, 0, 0, 0, 1, 0, 'нет крышки', 0);"
+                  "insert into ts_inspection (element_id, cycle_id, namemarked, protectcase, casecover, ttcover, "
+                  " insulation, iceinpipe, waterinpipe, inspectresult, note, depth, h) values "
+                  " (31, 2, 1, 0, 1, 0, 1, 1, 0, 1, 'ок', null, 1.5);"
+                  "insert into dm_inspection (element_id, cycle_id, marknumber, markmark, constructintegrity, "
+                  " railset, h_railset, inspectresult, note) values "
+                  " (13, 2, 1, 1, 0, 0, 1, 0, 'сбита'), (13, 2, 0, 0, 0, 0, 0, 0, 'второй'), "
+                  " (12, 2, 1, 1, 1, 1, 1, 1, 'ок');");
+        db().exec(QStringLiteral("update rp_inspection set photos = decode('%1', 'hex') where element_id = 21;"
+                                 "update rp_inspection set photos = decode('00ff00', 'hex') where element_id = 23;")
+                      .arg(QString::fromLatin1(png(40, 20).toHex())));
+    }
+
+    QString write(bool defectsOnly, const QString& partTable = "projects")
+    {
+        InspectionsExportTemplateClass report;
+        EXPECT_TRUE(report.selectTemplate(0));
+        report.cycleTexts = ctx().Cycles;
+        report.cycleId = 2;
+        report.partTable = partTable;
+        report.partId = 1;
+        report.defectsOnly = defectsOnly;
+        const QString path = out("insp.docx");
+        report.exportTo(path);
+        EXPECT_TRUE(report.lastExportWritten());
+        return path;
+    }
+};
+
+} // namespace
+
+TEST_F(InspectionsReportTest, SheetsOfTheCycleWithFlagsDashesAndPhotographs)
+{
+    const QString path = write(false);
+    EXPECT_EQ(packageProblems(path), QStringList());
+    const QStringList rp = tableRows(path, "Ведомость обследования реперов");
+    EXPECT_EQ(rp.mid(2), QStringList({"Позиция 1",
+                                      "1|Рп.1|удовл.|-|удовл.|-|удовл.|-|удовл.|в порядке|",
+                                      "2|Рп.2|-|-|-|-|-|удовл.|неудовл.|нет крышки|",
+                                      "3|Рп.10|-|-|-|-|-|-|-|-|-"}));
+    const QStringList ts = tableRows(path, "Ведомость обследования термометрических скважин");
+    EXPECT_EQ(ts.mid(2), QStringList({"Позиция 2", "1|ТС.1|+|-|+|-|+|да|нет|удовл.|1.50|0.00|ок|"}));
+    // Of two sheets of one cycle the lowest id is shown.
+    const QStringList dm = tableRows(path, "Ведомость обследования деформационных марок");
+    EXPECT_EQ(dm.mid(3), QStringList({"Позиция 1", "1|ДМ.1|+|+|-|-|+|неудовл.|сбита|", "2|ДМ.2|+|+|+|+|+|удовл.|ок|",
+                                      "3|ДМ.10|-|-|-|-|-|-|-|-", "Позиция 2", "4|ДМ.3|-|-|-|-|-|-|-|-"}));
+
+    // The photograph sits in its cell at 150 x 150 pixels; a stored picture
+    // that is no PNG empties the cell.
+    const QDomElement table = tableWith(path, "Ведомость обследования реперов");
+    const QList<QDomElement> rows = DocxXml::descendants(table, "w:tr");
+    const QDomElement photo = DocxXml::descendants(rows.value(3), "w:tc").value(10);
+    const QDomElement extent = DocxXml::firstDescendant(photo, "wp:extent");
+    EXPECT_EQ(extent.attribute("cx"), "1428750");
+    EXPECT_EQ(extent.attribute("cy"), "1428750");
+    EXPECT_TRUE(DocxXml::firstDescendant(DocxXml::descendants(rows.value(4), "w:tc").value(10), "w:drawing").isNull());
+    bool media = false;
+    for (const QString& name : fixture::entryNames(path))
+        media = media || name.startsWith("word/media/image_auto_");
+    EXPECT_TRUE(media);
+
+    const QString document = fixture::texts(fixture::readXml(path, "word/document.xml").documentElement()).join("");
+    EXPECT_TRUE(document.contains(QStringLiteral("Цикл 2 (01.06.24 - 30.06.24)")));
+    EXPECT_FALSE(document.contains("_insp_table]"));
+}
+
+TEST_F(InspectionsReportTest, DefectsOnlyListsUnsatisfactoryAndUninspectedElementsOnce)
+{
+    const QString path = write(true);
+    EXPECT_EQ(tableRows(path, "Ведомость обследования реперов").mid(2),
+              QStringList({"Позиция 1", "1|Рп.2|-|-|-|-|-|удовл.|неудовл.|нет крышки|", "2|Рп.10|-|-|-|-|-|-|-|-|-"}));
+    EXPECT_EQ(tableRows(path, "Ведомость обследования деформационных марок").mid(3),
+              QStringList({"Позиция 1", "1|ДМ.1|+|+|-|-|+|неудовл.|сбита|", "2|ДМ.10|-|-|-|-|-|-|-|-", "Позиция 2",
+                           "3|ДМ.3|-|-|-|-|-|-|-|-"}));
+    // No defective well: the template's rows stay.
+    EXPECT_EQ(tableRows(path, "Ведомость обследования термометрических скважин").size(), 3);
+}
+
+TEST_F(InspectionsReportTest, CycleWithoutTextsAndNoPartKeepTheTemplateRows)
+{
+    InspectionsExportTemplateClass report;
+    ASSERT_TRUE(report.selectTemplate(0));
+    report.cycleId = 9;
+    report.exportTo(out("none.docx"));
+    ASSERT_TRUE(report.lastExportWritten());
+    EXPECT_EQ(tableRows(out("none.docx"), "Ведомость обследования реперов").size(), 3);
+    const QString document =
+        fixture::texts(fixture::readXml(out("none.docx"), "word/document.xml").documentElement()).join("");
+    EXPECT_TRUE(document.contains(QStringLiteral("Цикл - (- - -)")));
+}

@@ -1,0 +1,172 @@
+#include "ReportsFixture.h"
+
+#include "PackageCheck.h"
+#include "docx/DocxXml.h"
+#include "reports/TempDiffExportTemplateClass.h"
+#include "reports/TemperatureReportTables.h"
+#include "reports/TemperaturesExportTemplateClass.h"
+#include "support/HostTranscript.h"
+
+#include <cmath>
+
+using namespace TemperatureReportTables;
+
+namespace {
+
+LevelMap scale()
+{
+    LevelMap map;
+    map.setEntries({LevelEntry{-5, 0, LevelMap::rgb(0, 0, 255)}, LevelEntry{0, 5, LevelMap::rgb(255, 0, 0)}});
+    return map;
+}
+
+QString fillOf(const QDomElement& table, int row, int cell)
+{
+    const QDomElement tr = DocxXml::descendants(table, "w:tr").value(row);
+    return DocxXml::firstDescendant(DocxXml::descendants(tr, "w:tc").value(cell), "w:shd").attribute("w:fill");
+}
+
+// Wells: position 1 ТС.10 (41) and ТС.2 (42), position 2 ТС.1 (43) and ТС.5 (44).
+// Cycle 2: ТС.2 0.5:-1 3:-2 5:-3.2; ТС.10 0.5:0.04 1:-0.04; ТС.5 3:-1 4:-1.
+// Cycle 3: ТС.2 0.5:-1.03 3:-1.94 5:-3.2; ТС.5 3:-1 4:-1.
+class TemperatureReportsTest : public ReportsDbTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportsDbTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        db().exec("insert into devices (device_id, name, serial, description) overriding system value values "
+                  " (1, 'Логгер', '1234', '');"
+                  "insert into positions_attributes (position_id, temperature_h) values (1, 2.5), (2, null);"
+                  "insert into ts_elements (element_id, type_id, element_name, state_id, position_id) "
+                  " overriding system value values (41, 'ts', 'ТС.10', 'exist', 1), (42, 'ts', 'ТС.2', 'exist', 1), "
+                  " (43, 'ts', 'ТС.1', 'exist', 2), (44, 'ts', 'ТС.5', 'exist', 2);"
+                  "insert into ts_meas (element_id, cycle_id, device_id, date, t_vozd, meas) values "
+                  " (42, 2, 1, '2024-06-10', -12.5, '0.5:-1|3:-2|5:-3.2'), "
+                  " (41, 2, 1, '2024-06-11', 3, '0.5:0.04|1:-0.04'), "
+                  " (44, 2, 1, '2024-06-12', 1, '3:-1|4:-1'), "
+                  " (42, 3, 1, '2024-09-10', 5, '0.5:-1.03|3:-1.94|5:-3.2'), "
+                  " (44, 3, 1, '2024-09-12', 1, '3:-1|4:-1');");
+    }
+};
+
+} // namespace
+
+TEST(TemperatureTableTexts, SignedValuesAndProgressSteps)
+{
+    EXPECT_EQ(signedValueText(0.04), "+0.0");
+    EXPECT_EQ(signedValueText(0.0), "+0.0");
+    EXPECT_EQ(signedValueText(-0.04), "-0.0");
+    EXPECT_EQ(signedValueText(2.5), "+2.5");
+    EXPECT_EQ(signedValueText(-0.3), "-0.3");
+    EXPECT_EQ(progressStep(25), 10);
+    EXPECT_EQ(progressStep(100), 10);
+    EXPECT_EQ(progressStep(110), 11);
+    EXPECT_EQ(progressStep(250), 25);
+}
+
+TEST(TemperatureTableTexts, WeightedMeanBetweenThreeAndFourMetres)
+{
+    const struct
+    {
+        DepthProfile series;
+        bool has;
+        double mean;
+    } cases[] = {
+        {{{0.5, -1.0}, {3.0, -2.0}, {5.0, -3.0}}, true, -2.25},
+        {{{3.0, -2.0}, {3.5, -2.2}, {4.0, -2.4}, {6.0, -5.0}}, true, -2.2},
+        {{{0.5, -1.0}, {1.0, -1.5}, {3.0, -2.0}}, false, 0},   // deepest reading at 3 m
+        {{{0.5, -1.0}, {1.0, -2.0}, {2.0, -4.0}}, true, -2.5},  // the whole series
+        {{{1.0, -1.0}}, false, 0},                              // a single depth
+        {{}, false, 0},
+        // Both ends inside one reading step: the mean of the two ends.
+        {{{0.0, -1.0}, {5.0, -3.0}}, true, -2.4},
+    };
+    for (const auto& c : cases) {
+        double mean = 99;
+        EXPECT_EQ(weightedMeanDepthRange(c.series, 3.0, 4.0, mean), c.has) << c.series.size();
+        if (c.has)
+            EXPECT_NEAR(mean, c.mean, 1e-9) << c.series.size();
+    }
+}
+
+TEST_F(TemperatureReportsTest, TemperaturesByWellAndByPosition)
+{
+    TemperaturesExportTemplateClass report;
+    ASSERT_TRUE(report.selectTemplate(0));
+    report.cycleTexts = ctx().Cycles;
+    report.cycleId = 2;
+    report.colorScale = scale();
+    report.partTable = "projects";
+    report.partId = 1;
+    HostTranscript transcript;
+    report.exportTo(out("t.docx"));
+    ASSERT_TRUE(report.lastExportWritten());
+    EXPECT_EQ(packageProblems(out("t.docx")), QStringList());
+
+    const QStringList plain = tableRows(out("t.docx"), "Температура грунтов по скважинам");
+    ASSERT_EQ(plain.size(), 6) << plain.join("\n").toStdString();
+    EXPECT_TRUE(plain.at(1).endsWith("0.5|1.0|3.0|4.0|5.0|")) << plain.at(1).toStdString();
+    EXPECT_EQ(plain.mid(2), QStringList({"1|Позиция 1|ТС.2|10.06.2024|-12.5|-1.0|-|-2.0|-|-3.2|-2.3",
+                                         "2|Позиция 1|ТС.10|11.06.2024|3.0|+0.0|-0.0|-|-|-|+0.0",
+                                         "3|Позиция 2|ТС.1|----|----|-|-|-|-|-|-",
+                                         "4|Позиция 2|ТС.5|12.06.2024|1.0|-|-|-1.0|-1.0|-|-1.0"}));
+    const QDomElement table = tableWith(out("t.docx"), "Температура грунтов по скважинам");
+    EXPECT_EQ(DocxXml::descendants(table, "w:gridCol").size(), 11);
+    EXPECT_EQ(fillOf(table, 2, 5), "0000FF");
+    EXPECT_EQ(fillOf(table, 2, 6), "FFFFFF");  // missing
+    EXPECT_EQ(fillOf(table, 3, 5), "FF0000");  // +0.0
+    // The depth heading widened over the depth columns.
+    EXPECT_EQ(DocxXml::firstDescendant(DocxXml::descendants(table, "w:tr").value(0), "w:gridSpan").attribute("w:val"),
+              "5");
+
+    const QStringList byPosition = tableRows(out("t.docx"), "Температура грунтов по позициям");
+    EXPECT_EQ(byPosition.value(2), "1|2|3|4|5|6|7|8|9|10|11|12");
+    EXPECT_EQ(byPosition.mid(3), QStringList({"Позиция 1", "1|ТС.2|1234|10.06.2024|-12.5|-1.0|-|-2.0|-|-3.2|2.5|-2.3",
+                                              "2|ТС.10|1234|11.06.2024|3.0|+0.0|-0.0|-|-|-|2.5|+0.0",
+                                              "Позиция 2", "3|ТС.1|----|----|----|-|-|-|-|-|-|-",
+                                              "4|ТС.5|1234|12.06.2024|1.0|-|-|-1.0|-1.0|-|--|-1.0"}));
+    const QString document = fixture::texts(fixture::readXml(out("t.docx"), "word/document.xml").documentElement()).join("");
+    EXPECT_TRUE(document.contains(QStringLiteral("Цикл 2 (01.06.24 - 30.06.24)")));
+    EXPECT_TRUE(transcript.text().startsWith(QStringLiteral("\nГенерация карты градиентов завершена"
+                                                            "\nОбработка элементов  завершена"
+                                                            "\nНачата обработка измерений"
+                                                            "\n Обработка измерений: элемент 0 из 4")));
+}
+
+TEST_F(TemperatureReportsTest, DifferencesBetweenTheBaseAndTheCurrentCycle)
+{
+    TempDiffExportTemplateClass report;
+    ASSERT_TRUE(report.selectTemplate(0));
+    report.cycleTexts = ctx().Cycles;
+    report.baseCycleId = 2;
+    report.currentCycleId = 3;
+    report.colorScale = scale();
+    report.partTable = "projects";
+    report.partId = 1;
+    HostTranscript transcript;
+    report.exportTo(out("d.docx"));
+    ASSERT_TRUE(report.lastExportWritten());
+    const QStringList plain = tableRows(out("d.docx"), "Изменение температуры грунтов по скважинам");
+    ASSERT_EQ(plain.size(), 6) << plain.join("\n").toStdString();
+    EXPECT_TRUE(plain.at(1).endsWith("0.5|1.0|3.0|4.0|5.0|")) << plain.at(1).toStdString();
+    // ТС.2: -0.03 and +0.06 at 0.5 and 3 m, 0.0 at 5 m; 1 and 4 m interpolated.
+    EXPECT_EQ(plain.mid(2), QStringList({"1|Позиция 1|ТС.2|0.0|0.0|+0.1|0.0|0.0|0.0",
+                                         "2|Позиция 1|ТС.10|-|-|-|-|-|-",
+                                         "3|Позиция 2|ТС.1|-|-|-|-|-|-",
+                                         "4|Позиция 2|ТС.5|-|-|0.0|0.0|-|0.0"}));
+    const QDomElement table = tableWith(out("d.docx"), "Изменение температуры грунтов по скважинам");
+    EXPECT_EQ(fillOf(table, 2, 3), "FF0000");  // -0.03 reads 0.0 in the colour of 0.0
+    EXPECT_EQ(fillOf(table, 3, 3), "FFFFFF");
+
+    const QStringList byPosition = tableRows(out("d.docx"), "Изменение температуры грунтов по позициям");
+    EXPECT_EQ(byPosition.value(2), "1|2|3|4|5|6|7|8");
+    EXPECT_EQ(byPosition.mid(3), QStringList({"Позиция 1", "1|ТС.2|0.0|0.0|+0.1|0.0|0.0|0.0", "2|ТС.10|-|-|-|-|-|-",
+                                              "Позиция 2", "3|ТС.1|-|-|-|-|-|-", "4|ТС.5|-|-|0.0|0.0|-|0.0"}));
+    const QString document = fixture::texts(fixture::readXml(out("d.docx"), "word/document.xml").documentElement()).join("");
+    EXPECT_TRUE(document.contains(QStringLiteral("Цикл 2 (01.06.24 - 30.06.24)")));
+    EXPECT_TRUE(document.contains(QStringLiteral("Цикл 3 (01.09.24 - 30.09.24)")));
+    EXPECT_TRUE(transcript.text().contains(QStringLiteral("\nНачата обработка текущего исходного цикла")));
+}
