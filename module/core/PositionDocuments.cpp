@@ -72,7 +72,7 @@ bool openDrawingDocument(const QString& path, const ProjectContext& ctx)
     return true;
 }
 
-bool createDrawingFromTemplate(const QString& path, const ProjectContext& ctx)
+bool newDrawingFromTemplate(const ProjectContext& ctx)
 {
     DocumentRequest request{L"Default.dwt"};
     ncDocManagerPtr()->executeInApplicationContext(&newDocumentInAppContext, &request);
@@ -80,7 +80,13 @@ bool createDrawingFromTemplate(const QString& path, const ProjectContext& ctx)
     if (request.status != Nc::eOk || !doc)
         return false;
     stampProjectProperty(doc, ctx);
-    return doc->database()->saveAs(path.toStdWString().c_str()) == Nc::eOk;
+    return true;
+}
+
+bool createDrawingFromTemplate(const QString& path, const ProjectContext& ctx)
+{
+    return newDrawingFromTemplate(ctx)
+        && ncDocManagerPtr()->curDocument()->database()->saveAs(path.toStdWString().c_str()) == Nc::eOk;
 }
 
 bool saveDocumentAs(const QString& path, const ProjectContext& ctx)

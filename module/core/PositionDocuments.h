@@ -14,8 +14,10 @@ NcApDocument* findOpenDocument(const QString& path);
 // Opens a drawing file in the host (it becomes the current document) and
 // stamps the project on it. False when the host could not open it.
 bool openDrawingDocument(const QString& path, const ProjectContext& ctx = projectContext());
-// Makes a new current document from the host's template "Default.dwt",
-// stamps the project on it and saves it under the path. False when the host
+// Makes a new current document from the host's template "Default.dwt" and
+// stamps the project on it. False when the host could not make it.
+bool newDrawingFromTemplate(const ProjectContext& ctx = projectContext());
+// The same, then saves it under the path. False when the host
 // could not make or save it.
 bool createDrawingFromTemplate(const QString& path, const ProjectContext& ctx = projectContext());
 // Stamps and saves the open document of the path to that path.

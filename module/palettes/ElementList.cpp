@@ -310,10 +310,15 @@ void ElementList::loadTable()
         {QStringLiteral("igs_elements"), QString(), QString(), QString(), &m_igsTypes, false, false},
     };
     const char* codes[] = {"RP", "DM", "TS", "TSS", "GGS", "TSG", "IGS"};
+    // The view is given the rows once they are all there: row by row, the
+    // sorting proxy would re-sort and the view re-lay out at every row.
+    m_proxy->setSourceModel(nullptr);
     for (int i = 0; i < 7; ++i) {
         if (kind == QLatin1String("ALL") || kind == QLatin1String(codes[i]))
             loadElements(kinds[i]);
     }
+    m_proxy->setSourceModel(m_model);
+    applyHeader();  // the view's columns were reset with the rows
 }
 
 QString ElementList::measuresText(const QString& cycles) const

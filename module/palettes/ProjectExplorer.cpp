@@ -5,6 +5,7 @@
 #include "measures/DevicesListForm.h"
 #include "measures/PerformersListForm.h"
 #include "palettes/PalettePages.h"
+#include "palettes/ProjectExplorerWidget.h"
 
 #include "hostqt/afxhost.h"
 #include "nrxhostgate/mainwnd.h"
@@ -45,6 +46,9 @@ hostUiPaletteSet* createExplorerSet()
         palette->Create(WS_CHILD | WS_VISIBLE, titles[index], set);
         set->AddPalette(palette);
         switch (index) {
+        case TreePage:
+            placeForm<ProjectExplorerWidget>(palette);
+            break;
         case CyclesPage:
             placeForm<CyclesListForm>(palette);
             break;
@@ -53,11 +57,6 @@ hostUiPaletteSet* createExplorerSet()
             break;
         case PerformersPage:
             placeForm<PerformersListForm>(palette);
-            break;
-        default:
-            // The project tree takes this page when it is built; until then
-            // the page stays empty.
-            new QVBoxLayout(palette->paletteWidget());
             break;
         }
         QWidget* widget = palette->paletteWidget();
@@ -79,6 +78,8 @@ void reloadExplorerPages()
     hostUiPaletteSet* set = moduleSlots().explorerPaletteSet;
     if (!set)
         return;
+    if (auto* tree = pageForm<ProjectExplorerWidget>(set, TreePage))
+        tree->loadTree();
     refreshCyclesPage();
     refreshDevicesPage();
     refreshPerformersPage();

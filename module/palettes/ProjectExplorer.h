@@ -18,6 +18,6 @@ void refreshCyclesPage();
 void refreshDevicesPage();
 void refreshPerformersPage();
 
-// Reloads the explorer's pages in index order (the tree of page 0 joins when
-// it is built); nothing without the set.
+// Reloads the explorer's pages in index order (the tree, cycles, devices,
+// performers); nothing without the set.
 void reloadExplorerPages();

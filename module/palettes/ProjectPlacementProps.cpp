@@ -30,18 +30,23 @@ QColor colorOfIndex(int index)
     return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
-// How many elements of the block kinds are in the state (the geology wells are not counted).
-int elementsInState(const QString& stateId)
+// How many elements of the seven kinds are in the state; -1 with the
+// server's message when the count could not be read.
+int elementsInState(const QString& stateId, QString* error)
 {
     QStringList parts;
     for (const char* table : {"dm_elements", "rp_elements", "ggs_elements", "ts_elements", "tss_elements",
-                              "tsg_elements"})
+                              "tsg_elements", "igs_elements"})
         parts << QStringLiteral("select state_id from  %1 where state_id = $1").arg(QLatin1String(table));
     const sql::Result r = sql::execParams(
         projectContext().connection(),
         QStringLiteral("select count(state_id) from (%1) as allelements").arg(parts.join(QStringLiteral(" union all "))),
         {stateId});
-    return r.rows() > 0 ? r.text(0, 0).toInt() : 0;
+    if (!r.tuplesOk() || r.rows() < 1) {
+        *error = r.error();
+        return -1;
+    }
+    return r.toInt(0, 0);
 }
 
 } // namespace
@@ -194,12 +199,23 @@ void ProjectPlacementProps::changeColor(QTableWidgetItem* item)
     int index = item->data(SecondRole).toInt();
     if (!ncedSetColorDialog(index, false, 0))
         return;
+    const QTableWidgetItem* state = ui->StatesTable->item(item->row(), 0);
+    const sql::Result r = sql::execParams(projectContext().connection(),
+                                          QStringLiteral("update states set colorindex=$1 where state_id=$2"),
+                                          {QString::number(index), state ? state->data(SecondRole).toString() : QString()});
+    if (!r.ok()) {
+        reportUnsavedState(r.error());
+        return;
+    }
     item->setBackground(colorOfIndex(index));
     item->setData(SecondRole, index);
-    const QTableWidgetItem* state = ui->StatesTable->item(item->row(), 0);
-    sql::execParams(projectContext().connection(), QStringLiteral("update states set colorindex=$1 where state_id=$2"),
-                    {QString::number(index), state ? state->data(SecondRole).toString() : QString()});
     projectContext().loadStates();
+}
+
+void ProjectPlacementProps::reportUnsavedState(const QString& error)
+{
+    QMessageBox::warning(this, QStringLiteral("Внимание"), QStringLiteral("Не удалось сохранить состояние:\n%1").arg(error));
+    loadStatesTable();
 }
 
 void ProjectPlacementProps::createState()
@@ -233,7 +249,14 @@ void ProjectPlacementProps::deleteState()
     if (!state)
         return;
     const QString id = state->data(SecondRole).toString();
-    if (elementsInState(id) != 0) {
+    QString error;
+    const int inUse = elementsInState(id, &error);
+    if (inUse < 0) {
+        QMessageBox::warning(this, QStringLiteral("Внимание"),
+                             QStringLiteral("Не удалось проверить использование состояния:\n%1").arg(error));
+        return;
+    }
+    if (inUse != 0) {
         QMessageBox::information(this, QStringLiteral("Внимание"),
                                  QStringLiteral("В базе данных присутствуют элементы с указанным состоянием.\n "
                                                 "Его удалить невозможно."));
@@ -241,7 +264,13 @@ void ProjectPlacementProps::deleteState()
     }
     if (QMessageBox::question(this, QStringLiteral("Внимание"),
                               QStringLiteral("Удалить состояние обекта %1 ( %2 ) \n").arg(id, state->text()),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
-        sql::execParams(projectContext().connection(), QStringLiteral("DELETE FROM states WHERE state_id=$1"), {id});
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes) {
+        const sql::Result r = sql::execParams(projectContext().connection(),
+                                              QStringLiteral("DELETE FROM states WHERE state_id=$1"), {id});
+        if (!r.ok()) {
+            reportUnsavedState(r.error());
+            return;
+        }
+    }
     loadStatesTable();
 }

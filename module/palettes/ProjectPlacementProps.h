@@ -34,6 +34,8 @@ private:
     void showSchemeNames();
     void chooseScheme(int& schemeId, QPushButton* button);
     void changeColor(QTableWidgetItem* item);
+    // Says that a state change was not stored and shows the stored legend again.
+    void reportUnsavedState(const QString& error);
 
     std::unique_ptr<Ui::ProjectPlacementPropsClass> ui;
     QIcon m_createIcon, m_deleteIcon, m_editIcon;

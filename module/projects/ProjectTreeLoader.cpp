@@ -74,6 +74,29 @@ bool positionCountsAvailable(PGconn* conn)
     return r.tuplesOk() && r.rows() > 0;
 }
 
+PositionCountsTable readPositionCountsTable(PGconn* conn)
+{
+    static const char* const columns[] = {"dm_count",  "rp_count",  "ts_count",       "tss_count",       "tsg_count",
+                                          "ggs_count", "igs_count", "def_prof_count", "term_prof_count", "contour_count"};
+    PositionCountsTable table;
+    const sql::Result r = sql::exec(conn, QStringLiteral("select * from positions_counts"));
+    if (!r.tuplesOk() || r.rows() == 0)
+        return table;
+    table.available = true;
+    QVector<int> indexes;
+    for (const char* name : columns)
+        indexes << PQfnumber(r.get(), name);
+    const int idColumn = PQfnumber(r.get(), "position_id");
+    if (idColumn < 0 || indexes.contains(-1))
+        return table;
+    for (int row = 0; row < r.rows(); ++row) {
+        QVector<int>& counts = table.counts[r.toInt(row, idColumn)];
+        for (int column : indexes)
+            counts << r.toInt(row, column);
+    }
+    return table;
+}
+
 QVector<int> positionCounts(PGconn* conn, int positionId)
 {
     QVector<int> counts;

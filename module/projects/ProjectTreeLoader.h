@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QHash>
 #include <QString>
 #include <QVector>
 #include <functional>
@@ -37,6 +38,17 @@ void appendProjectTreeRows(QStandardItem* parent, const QVector<ProjectTreeNode>
 // Whether positions_counts offers counts: "select * from positions_counts"
 // returns at least one row.
 bool positionCountsAvailable(PGconn* conn);
+
+// Every row of "select * from positions_counts" at once: whether it returned
+// rows (the counts are available) and the ten counts of each position by its
+// id, in the order of positionCounts. A tree of many positions reads its
+// counts with this one statement instead of one per position.
+struct PositionCountsTable
+{
+    bool available = false;
+    QHash<int, QVector<int>> counts;
+};
+PositionCountsTable readPositionCountsTable(PGconn* conn);
 
 // The ten counts of a position (DM, RP, TS, TSS, TSG, GGS, IGS, deformation
 // profiles, temperature profiles, contours) from positions_counts; empty

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -343,4 +344,73 @@ TEST(ItemViewActions, ChooseFindsANestedItemOfATreePopupCombo)
     EXPECT_EQ(combo->currentText(), QString("Другой проект"));
     EXPECT_FALSE(choose(&panel, "part", "Поз.9", &error));
     EXPECT_EQ(combo->currentText(), QString("Другой проект"));
+}
+
+TEST(ItemViewActions, SelectTakesSeveralCellsTheFirstCurrent)
+{
+    QWidget panel;
+    auto* layout = new QVBoxLayout(&panel);
+    auto* table = new QTableWidget(3, 2);
+    table->setObjectName("cells");
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c)
+            table->setItem(r, c, new QTableWidgetItem(QStringLiteral("r%1c%2").arg(r).arg(c)));
+    auto* single = new QListWidget;
+    single->setObjectName("single");
+    single->addItems({"один", "два"});
+    layout->addWidget(table);
+    layout->addWidget(single);
+    panel.show();
+
+    QString error;
+    EXPECT_TRUE(selectItems(&panel, "cells", {"#2,1", "r0c1"}, &error)) << error.toStdString();
+    EXPECT_EQ(table->currentRow(), 2);
+    EXPECT_EQ(table->currentColumn(), 1);
+    QStringList selected;
+    for (QTableWidgetItem* item : table->selectedItems())
+        selected << item->text();
+    selected.sort();
+    EXPECT_EQ(selected, (QStringList{"r0c1", "r2c1"}));
+    // A new selection replaces the old one.
+    EXPECT_TRUE(selectItems(&panel, "cells", {"r1c0"}, &error));
+    EXPECT_EQ(table->selectedItems().size(), 1);
+
+    // One item at a time in a single-selection view; unknown items fail.
+    EXPECT_TRUE(selectItems(&panel, "single", {"два"}, &error));
+    EXPECT_EQ(single->currentRow(), 1);
+    EXPECT_FALSE(selectItems(&panel, "single", {"один", "два"}, &error));
+    EXPECT_TRUE(error.contains("one item at a time")) << error.toStdString();
+    EXPECT_FALSE(selectItems(&panel, "cells", {"r0c0", "нет"}, &error));
+    EXPECT_TRUE(error.contains("has no item нет")) << error.toStdString();
+}
+
+TEST(ItemViewActions, HeaderMenuOfATable)
+{
+    QWidget panel;
+    panel.setObjectName("panel");
+    auto* layout = new QVBoxLayout(&panel);
+    auto* table = new QTableWidget(2, 2);
+    table->setObjectName("cells");
+    auto* plain = new QTableWidget(2, 2);
+    plain->setObjectName("plain");
+    layout->addWidget(table);
+    layout->addWidget(plain);
+    panel.show();
+    QString chosen;
+    table->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(table->horizontalHeader(), &QWidget::customContextMenuRequested, [&](const QPoint& pos) {
+        QMenu menu;
+        menu.addAction("Показать/Скрыть столбцы");
+        if (QAction* a = menu.exec(table->horizontalHeader()->mapToGlobal(pos)))
+            chosen = a->text();
+    });
+    QString error;
+    EXPECT_TRUE(headerMenu(&panel, "cells", "Показать/Скрыть столбцы", &error)) << error.toStdString();
+    EXPECT_EQ(chosen, "Показать/Скрыть столбцы");
+    // The table's own menu is not the header's.
+    EXPECT_FALSE(contextMenu(&panel, "cells", "Показать/Скрыть столбцы", &error));
+    EXPECT_FALSE(headerMenu(&panel, "plain", "Показать/Скрыть столбцы", &error));
+    EXPECT_TRUE(error.contains("no context menu opens on plain (header)")) << error.toStdString();
+    EXPECT_FALSE(headerMenu(&panel, "panel", "x", &error));
+    EXPECT_TRUE(error.contains("panel has no header")) << error.toStdString();
 }

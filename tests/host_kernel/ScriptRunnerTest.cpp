@@ -309,20 +309,23 @@ TEST_F(ScriptRunner, DrivesViewsAndMenusOfPalettesAndDialogs)
     QString failure;
     EXPECT_EQ(run({"@window choose Циклы измерений/listView Цикл 2", "@window click Циклы измерений/CreateBTN",
                    "@window choose Приборы/listView #1", "@window menu Приборы/listView Изменить",
-                   "@dialog edit grid #0,1 новое значение", "@dialog check grid #0 on", "@dialog dclick grid #1,0",
-                   "@dialog menu grid Очистить", "@dialog click Ok", "@window click Приборы/CreateBTN",
+                   "@dialog edit grid #0,1 новое значение", "@dialog edit grid \"11\" одиннадцать", "@dialog check grid #0 on", "@dialog dclick grid #1,0",
+                   "@dialog menu grid Очистить", "@dialog click Ok", "@window select Приборы/listView П-1",
+                   "@window click Приборы/CreateBTN",
                    "@window check Циклы измерений/listView Цикл 1 on",
                    "@window check Циклы измерений/listView Цикл 1 off"},
                   &failure),
               0)
         << failure.toStdString();
-    EXPECT_EQ(ncutTranscript(), "\ncreate Циклы измерений Цикл 2\ndouble 1,0\ngrid 1 1 [00|новое значение||11]"
-                                "\ncreate Приборы П-2\nticked Цикл 1 1\nticked Цикл 1 0");
+    EXPECT_EQ(ncutTranscript(), "\ncreate Циклы измерений Цикл 2\ndouble 1,0\ngrid 1 1 [00|новое значение||одиннадцать]"
+                                "\ncreate Приборы П-1\nticked Цикл 1 1\nticked Цикл 1 0");
 
     const FailureCase cases[] = {
         {{"@window menu Приборы/listView Удалить"}, "the menu has no item Удалить"},
         {{"@window menu Приборы/CreateBTN Изменить"}, "no context menu opens on Приборы/CreateBTN"},
         {{"@window choose Приборы/listView П-9"}, "has no item П-9"},
+        {{"@window select Приборы/listView П-1|П-9"}, "has no item П-9"},
+        {{"@window headermenu Приборы/CreateBTN Скрыть"}, "Приборы/CreateBTN has no header"},
         {{"@window choose Склады/listView П-1"}, "no widget named Склады/listView"},
         {{"@window menu Приборы/listView Изменить", "@dialog edit grid #0,5 x"}, "has no item #0,5"},
     };

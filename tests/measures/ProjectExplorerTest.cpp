@@ -7,6 +7,7 @@
 #include "palettes/PalettePages.h"
 #include "palettes/PaletteRefresh.h"
 #include "palettes/ProjectExplorer.h"
+#include "palettes/ProjectExplorerWidget.h"
 
 #include <QDockWidget>
 #include <QListWidget>
@@ -73,7 +74,7 @@ TEST_F(MeasuresDbTest, ProjectExplorerCreatesReloadsAndToggles)
     auto* devices = pageForm<DevicesListForm>(set, 2);
     auto* performers = pageForm<PerformersListForm>(set, 3);
     ASSERT_TRUE(cycles && devices && performers);
-    EXPECT_EQ(pageForm<QWidget>(set, 0), nullptr);  // the tree's page waits for the tree
+    EXPECT_NE(pageForm<ProjectExplorerWidget>(set, 0), nullptr);
     EXPECT_EQ(listCount(cycles, "Cycles"), 2);
 
     // The refreshers and the palette refresh reload the pages.

@@ -135,26 +135,62 @@ TEST_F(PlacementPropsTest, LegendShowsStatesColoursAndTheFilterUntilApplied)
     EXPECT_EQ(table->horizontalHeaderItem(1)->text(), QStringLiteral("Цвет "));
 }
 
-TEST_F(PlacementPropsTest, DeleteRefusesStatesOfBlockElementsOnly)
+TEST_F(PlacementPropsTest, DeleteRefusesStatesOfAnyElement)
 {
     const QString inUse = QStringLiteral("Внимание|В базе данных присутствуют элементы с указанным состоянием.\n "
                                          "Его удалить невозможно.");
     answerBox(QMessageBox::Ok);
     deleteRow(QStringLiteral("lost"));  // a deformation mark has it
+    answerBox(QMessageBox::Ok);
+    deleteRow(QStringLiteral("wellonly"));  // a geology well has it
     answerBox(QMessageBox::No);
     deleteRow(QStringLiteral("free"));
     answerBox(QMessageBox::Yes);
-    deleteRow(QStringLiteral("wellonly"));  // geology wells are not counted
-    EXPECT_EQ(boxes, (QStringList{inUse, QStringLiteral("Внимание|Удалить состояние обекта free ( Свободное ) \n"),
-                                  QStringLiteral("Внимание|Удалить состояние обекта wellonly ( Скважина ) \n")}));
-    EXPECT_EQ(states(), (QStringList{"exist", "free", "lost"}));
-    EXPECT_EQ(rowOf(QStringLiteral("wellonly")), -1);
+    deleteRow(QStringLiteral("free"));
+    EXPECT_EQ(boxes, (QStringList{inUse, inUse, QStringLiteral("Внимание|Удалить состояние обекта free ( Свободное ) \n"),
+                                  QStringLiteral("Внимание|Удалить состояние обекта free ( Свободное ) \n")}));
+    EXPECT_EQ(states(), (QStringList{"exist", "lost", "wellonly"}));
+    EXPECT_EQ(rowOf(QStringLiteral("free")), -1);
     EXPECT_EQ(table->rowCount(), 3);
 
     // No current row: nothing is asked.
     table->setCurrentCell(-1, -1);
     page->deleteState();
-    EXPECT_EQ(boxes.size(), 3);
+    EXPECT_EQ(boxes.size(), 4);
+}
+
+TEST_F(PlacementPropsTest, StateChangesTheServerRefusesAreReported)
+{
+    // A count that cannot be read refuses the delete without a question.
+    db().exec("alter table igs_elements rename to igs_elements_kept");
+    answerBox(QMessageBox::Ok);
+    deleteRow(QStringLiteral("free"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().startsWith("Внимание|Не удалось проверить использование состояния:\n")) << boxes.first().toStdString();
+    db().exec("alter table igs_elements_kept rename to igs_elements");
+    EXPECT_EQ(states(), (QStringList{"exist", "free", "lost", "wellonly"}));
+
+    // A refused delete and a refused colour: said, and the legend shows what is stored.
+    db().exec("create function refuse_states() returns trigger language plpgsql as $$ begin "
+              "raise exception 'состояния заблокированы'; end $$;"
+              "create trigger refuse before update or delete on states for each row execute function refuse_states()");
+    boxes.clear();
+    answerBox(QMessageBox::Yes);
+    answerBox(QMessageBox::Ok);
+    deleteRow(QStringLiteral("free"));
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_TRUE(boxes[1].startsWith("Внимание|Не удалось сохранить состояние:\nERROR:  состояния заблокированы"))
+        << boxes[1].toStdString();
+    EXPECT_GE(rowOf(QStringLiteral("free")), 0);
+
+    const int row = rowOf(QStringLiteral("free"));
+    const int stored = table->item(row, 1)->data(Qt::UserRole + 1).toInt();
+    HostColorAnswers::instance().pushIndex(stored == 3 ? 2 : 3);
+    answerBox(QMessageBox::Ok);
+    page->StateTableItemDoubleClicked(table->item(row, 1));
+    ASSERT_EQ(boxes.size(), 3);
+    EXPECT_TRUE(boxes[2].startsWith("Внимание|Не удалось сохранить состояние:\n")) << boxes[2].toStdString();
+    EXPECT_EQ(table->item(rowOf(QStringLiteral("free")), 1)->data(Qt::UserRole + 1).toInt(), stored);
 }
 
 TEST_F(PlacementPropsTest, ColourDoubleClickWritesOnlyWhenAccepted)

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 // Counts the statements a connection sends, from libpq's protocol trace.
 class StatementCounter
@@ -19,6 +21,27 @@ public:
         PQuntrace(m_conn);
         std::fclose(m_file);
     }
+    // The trace lines of the statements sent so far (each holds the text of
+    // its statement), in order.
+    std::vector<std::string> statements()
+    {
+        std::fflush(m_file);
+        std::rewind(m_file);
+        std::vector<std::string> found;
+        std::string line;
+        char chunk[256];
+        while (std::fgets(chunk, sizeof chunk, m_file)) {
+            line += chunk;
+            if (line.back() != '\n')
+                continue;
+            if (line[0] == 'F' && (line.find("\tQuery\t") != std::string::npos || line.find("\tParse\t") != std::string::npos))
+                found.push_back(line);
+            line.clear();
+        }
+        std::fseek(m_file, 0, SEEK_END);
+        return found;
+    }
+
     long count()
     {
         std::fflush(m_file);

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QTransform>
 
+#include <vector>
+
 class NcDbDatabase;
 class QPainter;
 
@@ -28,10 +30,15 @@ public:
     // Colour index 7 (and 0/256 that resolve to it) is drawn in the foreground colour.
     void setBackground(const QColor& background);
     QColor background() const { return m_background; }
+    // Entities of the drawn space shown highlighted (the user's selection),
+    // drawn in highlightColor() whatever their own colour.
+    void setHighlighted(std::vector<NcDbObjectId> ids) { m_highlighted = std::move(ids); }
+    static QColor highlightColor() { return QColor(255, 170, 0); }
     void render(QPainter& painter, const QTransform& worldToScreen) const;
 
 private:
     NcDbDatabase* m_db;
+    std::vector<NcDbObjectId> m_highlighted;
     QColor m_background = QColor(33, 40, 48);
     QColor m_foreground = Qt::white;
 };

@@ -14,6 +14,8 @@ enum class Result { Ran, Unknown, Empty };
 
 // Echoes "\nКоманда: <text>" to the command-line log, then runs the command.
 Result run(const QString& typed);
+// True while a command runs (its prompts and dialogs included).
+bool isRunning();
 // Called after every command that ran (the window redraws its drawing).
 void setAfterCommand(std::function<void()> callback);
 // The line printed for an unknown command (without the leading line break).

@@ -22,12 +22,18 @@
 //                              the cell's editor or activated
 //   @dialog check VIEW ITEM on|off   ticks or unticks a checkable item
 //   @dialog edit VIEW #row,col TEXT  edits the cell through the view's delegate
-//                              (TEXT as "set" gives it to the delegate's editor)
+//                              (TEXT as "set" gives it to the delegate's editor);
+//                              the cell may also be an item's text, in double
+//                              quotes when it holds blanks: edit VIEW "Новый объект" TEXT
+//   @dialog select VIEW ITEM|ITEM...   selects the items as a click on the first
+//                              and Ctrl+clicks on the others (the first current)
+//   @dialog headermenu VIEW ITEM   the context menu of the view's horizontal
+//                              header, answered as "menu" does
 //   @dialog menu NAME ITEM     requests the context menu of NAME as a right click
 //                              does (at a view's current item, else at the
 //                              centre) and triggers its item with the text ITEM;
 //                              fails when no menu opens or it has no such item
-//   @window set|check|choose|dclick|edit|menu|click ...   the same on the main
+//   @window set|check|choose|select|dclick|edit|menu|headermenu|click ...   the same on the main
 //                              window and its docked palettes, at the command
 //                              prompt
 // A NAME may be qualified as PLACE/NAME: the widget NAME below the ancestor

@@ -143,6 +143,15 @@ bool editCell(QWidget* dialog, const QString& name, const QString& item, const Q
 // ignoring case) is ITEM. Fails when no menu opens, or it has no such item
 // or the item is disabled (the menu is closed then).
 bool contextMenu(QWidget* dialog, const QString& name, const QString& item, QString* error = nullptr);
+// The context menu of the horizontal header of the table or tree view NAME,
+// requested and answered as contextMenu does.
+bool headerMenu(QWidget* dialog, const QString& name, const QString& item, QString* error = nullptr);
+// The same as contextMenu on a given widget (NAME only names it in errors).
+bool contextMenuOf(QWidget* widget, const QString& name, const QString& item, QString* error = nullptr);
+// Selects the ITEMs of an item view as a click on the first and Ctrl+clicks
+// on the others do: the first becomes current, the selection holds them all.
+// Fails for several items when the view selects one at a time.
+bool selectItems(QWidget* dialog, const QString& name, const QStringList& items, QString* error = nullptr);
 // The same on a given combo box and item view.
 bool chooseInCombo(QComboBox* combo, const QString& item, QString* error = nullptr);
 bool clickItem(QAbstractItemView* view, const QString& item, QString* error = nullptr);

@@ -11,7 +11,17 @@ std::function<void()>& afterCommand()
     static std::function<void()> callback;
     return callback;
 }
+int& runningDepth()
+{
+    static int depth = 0;
+    return depth;
+}
 } // namespace
+
+bool isRunning()
+{
+    return runningDepth() > 0;
+}
 
 void setAfterCommand(std::function<void()> callback)
 {
@@ -30,7 +40,10 @@ Result run(const QString& typed)
         return Result::Empty;
     HostOutput& out = HostOutput::instance();
     out.echo(QStringLiteral("\nКоманда: ") + name);
-    if (!GetCommandStack()->invokeCommand(name.toStdWString().c_str())) {
+    ++runningDepth();
+    const bool known = GetCommandStack()->invokeCommand(name.toStdWString().c_str());
+    --runningDepth();
+    if (!known) {
         out.echo('\n' + unknownCommandText(name));
         return Result::Unknown;
     }

@@ -2,6 +2,8 @@
 
 #include "cadhost/DrawingView.h"
 #include "hostui/HostCommandLine.h"
+#include "hostui/HostCommandRunner.h"
+#include "ncedDrawing.h"
 #include "nrxhostgate/hostinput.h"
 #include "nrxhostgate/mainwnd.h"
 
@@ -9,6 +11,8 @@
 #include <QDockWidget>
 #include <QShortcut>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 HostMainWindow::HostMainWindow(QWidget* parent) : QMainWindow(parent)
 {
@@ -34,10 +38,29 @@ HostMainWindow::HostMainWindow(QWidget* parent) : QMainWindow(parent)
     addDockWidget(Qt::BottomDockWidgetArea, m_commandDock);
     resizeDocks({m_commandDock}, {160}, Qt::Vertical);
 
-    // ESC cancels a waiting prompt wherever the focus is in the window.
+    // ESC cancels a waiting prompt wherever the focus is in the window; with
+    // no command running it clears the selection.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, m_commandLine, &HostCommandLine::cancel);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (HostCommandRunner::isRunning()) {
+            m_commandLine->cancel();
+        } else if (!pickfirstIds().empty()) {
+            setPickfirstIds({});
+            m_view->update();
+        }
+    });
+    // A click while no command runs selects the entity under it (nothing
+    // there: clears the selection), as the pick-first set.
+    connect(m_view, &DrawingView::worldPointClicked, this, [this](double x, double y) {
+        if (HostCommandRunner::isRunning())
+            return;
+        const double pixels = 4;
+        const double tolerance = pixels / std::max(1e-12, std::sqrt(std::fabs(m_view->worldTransform().determinant())));
+        const NcDbObjectId picked = ncedFindEntityAt(NcGePoint3d(x, y, 0), tolerance);
+        setPickfirstIds(picked.isNull() ? std::vector<NcDbObjectId>{} : std::vector<NcDbObjectId>{picked});
+        m_view->update();
+    });
 
     hostSetMainWindow(this);
 }

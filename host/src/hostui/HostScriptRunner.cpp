@@ -346,10 +346,24 @@ bool HostScriptRunner::applyAction(QWidget* modal, const QString& action)
             ok = HostDialogActions::doubleClick(modal, name, item, &error);
         else
             ok = HostDialogActions::contextMenu(modal, name, item, &error);
+    } else if (verb == QLatin1String("select") || verb == QLatin1String("headermenu")) {
+        QString name, items;
+        splitWidgetName(modal, rest, &name, &items);
+        if (verb == QLatin1String("select"))
+            ok = HostDialogActions::selectItems(modal, name, items.split(QLatin1Char('|')), &error);
+        else
+            ok = HostDialogActions::headerMenu(modal, name, items, &error);
     } else if (verb == QLatin1String("edit")) {
         QString name, cellAndText, cell, text;
         splitWidgetName(modal, rest, &name, &cellAndText);
-        splitFirst(cellAndText, &cell, &text);
+        // An item text with blanks goes in double quotes.
+        const int close = cellAndText.startsWith('"') ? cellAndText.indexOf('"', 1) : -1;
+        if (close > 0) {
+            cell = cellAndText.mid(1, close - 1);
+            text = cellAndText.mid(close + 1).trimmed();
+        } else {
+            splitFirst(cellAndText, &cell, &text);
+        }
         ok = HostDialogActions::editCell(modal, name, cell, text, &error);
     } else if (verb == QLatin1String("click")) {
         ends = true;

@@ -135,6 +135,36 @@ void clickOn(QAbstractItemView* view, const QModelIndex& index)
 
 } // namespace
 
+bool selectItems(QWidget* dialog, const QString& name, const QStringList& items, QString* error)
+{
+    QAbstractItemView* view = nullptr;
+    QList<QPersistentModelIndex> indexes;
+    for (const QString& item : items) {
+        const QModelIndex index = reachableIndex(dialog, name, item.trimmed(), &view, error);
+        if (!index.isValid())
+            return false;
+        indexes << index;
+    }
+    if (indexes.isEmpty())
+        return failWith(error, QStringLiteral("no item to select in %1").arg(name));
+    if (view->selectionMode() != QAbstractItemView::ExtendedSelection
+        && view->selectionMode() != QAbstractItemView::MultiSelection && indexes.size() > 1)
+        return failWith(error, QStringLiteral("%1 selects one item at a time").arg(name));
+    // The first as a click makes it current; the others join as Ctrl+clicks.
+    pressOn(view, indexes.first());
+    QItemSelectionModel* selection = view->selectionModel();
+    QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::Select;
+    if (view->selectionBehavior() == QAbstractItemView::SelectRows)
+        flags |= QItemSelectionModel::Rows;
+    else if (view->selectionBehavior() == QAbstractItemView::SelectColumns)
+        flags |= QItemSelectionModel::Columns;
+    for (int i = 1; i < indexes.size() && selection; ++i) {
+        if (indexes[i].isValid())
+            selection->select(indexes[i], flags);
+    }
+    return true;
+}
+
 bool clickItem(QAbstractItemView* view, const QString& item, QString* error)
 {
     if (!view->isEnabled())

@@ -9,8 +9,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTableView>
+#include <QTreeView>
 
 #include <memory>
 
@@ -85,6 +88,27 @@ bool contextMenu(QWidget* dialog, const QString& name, const QString& item, QStr
     QWidget* w = find(dialog, name);
     if (!w)
         return failWith(error, QStringLiteral("no widget named %1").arg(name));
+    return contextMenuOf(w, name, item, error);
+}
+
+bool headerMenu(QWidget* dialog, const QString& name, const QString& item, QString* error)
+{
+    QWidget* w = find(dialog, name);
+    QHeaderView* header = nullptr;
+    if (auto* table = qobject_cast<QTableView*>(w))
+        header = table->horizontalHeader();
+    else if (auto* tree = qobject_cast<QTreeView*>(w))
+        header = tree->header();
+    if (!header)
+        return failWith(error, w ? QStringLiteral("%1 has no header").arg(name)
+                                 : QStringLiteral("no widget named %1").arg(name));
+    if (header->isHidden())
+        return failWith(error, QStringLiteral("the header of %1 is hidden").arg(name));
+    return contextMenuOf(header, name + QStringLiteral(" (header)"), item, error);
+}
+
+bool contextMenuOf(QWidget* w, const QString& name, const QString& item, QString* error)
+{
     if (!w->isEnabled())
         return failWith(error, QStringLiteral("%1 is disabled").arg(name));
 

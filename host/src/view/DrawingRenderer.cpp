@@ -26,6 +26,7 @@ struct Context {
     QColor blockColor;
     QString blockLayer;
     int depth = 0;
+    bool highlighted = false;   // part of a selected entity
 };
 
 class Painter {
@@ -66,7 +67,11 @@ public:
             NcDbEntity* e = nullptr;
             if (ncdbOpenNcDbObject(e, id, NcDb::kForRead) != Nc::eOk)
                 continue;
-            drawEntity(e, ctx);
+            Context entityCtx = ctx;
+            if (ctx.depth == 0 && m_highlighted
+                && std::find(m_highlighted->begin(), m_highlighted->end(), id) != m_highlighted->end())
+                entityCtx.highlighted = true;
+            drawEntity(e, entityCtx);
             e->close();
         }
         m_drawing.pop_back();
@@ -252,6 +257,8 @@ private:
         QString layer;
         if (!resolve(e, ctx, color, layer))
             return;
+        if (ctx.highlighted)
+            color = DrawingRenderer::highlightColor();
         pen(color);
         if (auto* vp = NcDbViewport::cast(e)) {
             viewport(ctx, vp);
@@ -298,6 +305,7 @@ private:
             inner.blockColor = color;
             inner.blockLayer = layer;
             inner.depth = ctx.depth + 1;
+            inner.highlighted = ctx.highlighted;
             drawBlock(ref->blockTableRecord(), inner);
             for (const NcDbObjectId& id : ref->attributeIds()) {
                 NcDbAttribute* a = nullptr;
@@ -462,6 +470,7 @@ private:
 
 public:
     QColor m_bg;
+    const std::vector<NcDbObjectId>* m_highlighted = nullptr;
 
 private:
     NcDbDatabase* m_db;
@@ -532,6 +541,7 @@ void DrawingRenderer::render(QPainter& painter, const QTransform& worldToScreen)
     const bool sheet = m_db->tilemode() == 0;
     Painter p(m_db, painter, worldToScreen, m_foreground, sheet);
     p.m_bg = m_background;
+    p.m_highlighted = &m_highlighted;
     p.drawBlock(m_db->currentSpaceId(), Context());
 }
 

@@ -4,6 +4,7 @@
 #include "NcApDocManager.h"
 #include "NcDbDatabase.h"
 #include "NcDbHostApplicationServices.h"
+#include "ncedDrawing.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -102,6 +103,8 @@ void DrawingView::paintEvent(QPaintEvent*)
         zoomExtents();
     QPainter painter(this);
     DrawingRenderer renderer(database());
+    if (db && db == ncdbHostApplicationServices()->workingDatabase())
+        renderer.setHighlighted(pickfirstIds());
     painter.fillRect(rect(), renderer.background());
     renderer.render(painter, m_transform);
 }

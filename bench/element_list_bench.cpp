@@ -1,0 +1,161 @@
+// Cost of the element list over a whole database: 1,000, 10,000 and 50,000
+// elements spread over the seven kinds, 20 cycles of measurements for the six
+// measured kinds and a photograph for one element in ten. For each size: the
+// table load of every kind in scope "Все" and cycle "Все", a sort by "Имя",
+// one filter keystroke, a reload, and the resident memory per row.
+// Goals (Release, loopback): the load of 10,000 elements at most 1.5 s, its
+// cost per element flat within 1.3x from 1,000 to 50,000; the sort of 10,000
+// rows at most 0.5 s; a keystroke at most 0.2 s; at most 8 KB per row.
+// Run by hand against a throw-away cluster:
+//   /work/benchrun.sh build-rel/bench/element_list_bench
+#include "core/ProjectContext.h"
+#include "palettes/ElementList.h"
+#include "palettes/ElementListProxyFilterModel.h"
+#include "support/StatementCounter.h"
+#include "support/TestDatabase.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QStandardItemModel>
+#include <benchmark/benchmark.h>
+#include <chrono>
+
+namespace {
+
+// The resident memory of the process in kilobytes.
+long residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+// count elements over the seven kinds in 10 positions, 20 cycles of
+// measurements for the measured kinds, a photograph for one in ten.
+bool fillDatabase(TestDatabase& db, int count)
+{
+    const int perKind = count / 7;
+    const int rest = count - perKind * 6;
+    QString script = QStringLiteral(
+        "insert into projects (project_id, name) overriding system value values (1, 'Проект');"
+        "insert into objects (object_id, project_id, object, appearence) overriding system value values (1, 1, 'Объект', 1);"
+        "insert into subobjects (subobject_id, object_id, subobject, appearence) overriding system value values (1, 1, 'Подобъект', 1);"
+        "insert into positions (position_id, subobject_id, position, appearence) overriding system value "
+        " select p, 1, 'Поз.' || p, p from generate_series(1, 10) p;"
+        "insert into states (state_id, note) values ('exist', 'Существует') on conflict do nothing;"
+        "insert into cycles (cycle_id, number, date_start, date_end, description) overriding system value "
+        " select c, c, date '2020-01-01' + c * 30, date '2020-01-01' + c * 30 + 10, 'цикл' from generate_series(1, 20) c;"
+        "insert into devices (device_id, name, serial) overriding system value values (1, 'Н', '1');"
+        "insert into performers (performer_id, fullname, name) overriding system value values (1, 'И', 'И');");
+    const char* kinds[] = {"dm", "rp", "ts", "tss", "ggs", "tsg", "igs"};
+    for (int k = 0; k < 7; ++k) {
+        const QString kind = QString::fromLatin1(kinds[k]);
+        const int n = k == 6 ? rest : perKind;
+        script += QStringLiteral(
+            "insert into %1_types (type_id, name) values ('%1', '%1') on conflict do nothing;"
+            "insert into %1_elements (type_id, element_name, state_id, position_id, x, y, z, h) "
+            " select '%1', upper('%1') || i, 'exist', 1 + i % 10, i, i, 1, 1 from generate_series(1, %2) i;")
+                      .arg(kind)
+                      .arg(n);
+        if (kind != QLatin1String("igs")) {
+            script += QStringLiteral(
+                "insert into %1_meas (element_id, cycle_id, device_id, date, performer_id) "
+                " select element_id, c, 1, date '2020-01-01' + c * 30, 1 from %1_elements, generate_series(1, 20) c;"
+                "insert into %1_files (element_id, file_type, content) "
+                " select element_id, 'photo', '' from %1_elements where element_id % 10 = 0;")
+                          .arg(kind);
+        }
+    }
+    script += QStringLiteral("analyze;");
+    db.exec(script);
+    long total = 0;
+    for (const char* kind : kinds)
+        total += db.scalar(QStringLiteral("select count(*) from %1_elements").arg(QString::fromLatin1(kind))).toLong();
+    return total == count;
+}
+
+double msSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_ElementList(benchmark::State& state)
+{
+    if (!TestDatabase::available()) {
+        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
+        return;
+    }
+    const int count = int(state.range(0));
+    TestDatabase db;
+    ProjectContext& ctx = projectContext();
+    db.pointAt(ctx);
+    if (!ctx.reconnect() || !fillDatabase(db, count)) {
+        state.SkipWithError("cannot prepare the database");
+        return;
+    }
+    ctx.Connected = true;
+    ctx.PositionID = -1;
+    ctx.PositionName.clear();
+    ctx.loadCycles();
+    for (auto _ : state) {
+        const long before = residentKb();
+        auto page = std::make_unique<ElementList>();  // kind "Все", scope "Все", cycle "Все"; loads once
+        if (!page->selectScopeByText(QStringLiteral("Все"))) {
+            state.SkipWithError("no scope \"Все\"");
+            return;
+        }
+        StatementCounter statements(ctx.connection());
+        auto start = std::chrono::steady_clock::now();
+        page->loadTable();
+        const double load = msSince(start);
+        const long sent = statements.count();
+        const int rows = page->tableModel()->rowCount();
+        const long after = residentKb();
+
+        start = std::chrono::steady_clock::now();
+        page->proxyModel()->sort(ElementList::NameCol, Qt::AscendingOrder);
+        const double sort = msSince(start);
+
+        auto* filter = page->findChild<QLineEdit*>(QStringLiteral("filter"));
+        filter->setText(QStringLiteral("Д"));
+        start = std::chrono::steady_clock::now();
+        filter->setText(QStringLiteral("ДМ1"));
+        const double keystroke = msSince(start);
+        filter->clear();
+
+        start = std::chrono::steady_clock::now();
+        page->reload();
+        const double reload = msSince(start);
+
+        if (rows != count)
+            state.SkipWithError("not every element is in the table");
+        state.counters["rows"] = rows;
+        state.counters["load_ms"] = load;
+        state.counters["load_us_per_element"] = load * 1000 / count;
+        state.counters["load_statements"] = double(sent);
+        state.counters["sort_ms"] = sort;
+        state.counters["keystroke_ms"] = keystroke;
+        state.counters["reload_ms"] = reload;
+        state.counters["kb_per_row"] = double(after - before) / count;
+    }
+    ctx.SQLHost.clear();
+    ctx.reconnect();
+}
+BENCHMARK(BM_ElementList)->Arg(1000)->Arg(10000)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,162 @@
+#include "core/PgPassFile.h"
+#include "core/ProjectContext.h"
+#include "core/ProjectFile.h"
+#include "support/HostProgramRun.h"
+#include "support/QtPrinting.h"
+#include "support/RequiredTools.h"
+#include "support/ScopedPassFile.h"
+#include "support/TestDatabase.h"
+
+#include "NrxDbGate.h"
+#include "nrxdbgate/NcDbSummaryInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A project file for the test database with position 1 current, and the
+// password where the program's libpq finds it.
+QString writeProject(TestDatabase& db, const QTemporaryDir& dir)
+{
+    for (const char* sub : {"work", "tmp", "templates"})
+        QDir(dir.path()).mkpath(QLatin1String(sub));
+    ProjectFileData d;
+    d.workDir = dir.filePath("work");
+    d.tempDir = dir.filePath("tmp");
+    d.templateDir = dir.filePath("templates");
+    d.sqlHost = db.srv().host;
+    d.sqlPort = db.srv().port;
+    d.sqlDatabase = db.name();
+    d.sqlUser = db.srv().user;
+    d.positionId = 1;
+    d.enumerators = ProjectContext().DefaultEnumerators;
+    const QString project = dir.filePath("p.velka");
+    QFile f(project);
+    f.open(QIODevice::WriteOnly);
+    f.write(projectfile::write(d));
+    f.close();
+    const ScopedPassFile passFile(dir.filePath("pgpass"));
+    pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password);
+    return project;
+}
+
+// An empty drawing as the database stores a position's drawing.
+QByteArray emptyDrawing(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath("stored.dwg");
+    NcDbDatabase drawing(true, true);
+    if (drawing.saveAs(path.toStdWString().c_str()) != Nc::eOk)
+        return QByteArray();
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The project explorer driven by a host script: a child created and renamed
+// in place, deletes answered and refused, a position's stored drawing shown
+// and the contours of a subobject drawn into it.
+TEST(ProjectExplorerProgram, TreeEditingAndActionsFromAHostScript)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    db.exec("insert into projects (project_id, name) overriding system value values (1, 'Проект');"
+            "insert into objects (object_id, project_id, object, appearence) overriding system value values (1, 1, 'Объект 1', 1);"
+            "insert into subobjects (subobject_id, object_id, subobject, appearence) overriding system value "
+            " values (1, 1, 'Подобъект 1', 1);"
+            "insert into positions (position_id, subobject_id, position, appearence) overriding system value "
+            " values (1, 1, 'Поз.1', 1), (2, 1, 'Поз.2', 2);"
+            "insert into ts_elements (type_id, element_name, state_id, position_id, x, y) "
+            " values ('ts', 'ТС1', 'exist', 2, 5, 5);"
+            "insert into contours (contour_id, position_id, contour_name) overriding system value values (1, 1, 'Контур');"
+            "insert into contours_points (contour_id, x, y, param, dist) values "
+            " (1, 0, 0, 0, 0), (1, 40, 0, 1, 40), (1, 40, 30, 2, 70), (1, 0, 30, 3, 110);"
+            "select setval(pg_get_serial_sequence(t, c), 10) from (values ('objects', 'object_id'), "
+            " ('subobjects', 'subobject_id'), ('positions', 'position_id'), ('contours', 'contour_id')) s(t, c);");
+    QTemporaryDir dir;
+    const QByteArray stored = emptyDrawing(dir);
+    ASSERT_FALSE(stored.isEmpty());
+    db.exec(QStringLiteral("insert into positions_files (position_id, content) values (1, decode('%1', 'hex'))")
+                .arg(QString::fromLatin1(stored.toHex())));
+    const QString project = writeProject(db, dir);
+    const HostRun r = runHostScript(dir.path(), {
+        "VELKA_LOADPROJECT", "@file " + project,
+        "VELKA_PROJECT_EXPLORER",
+        QStringLiteral("@window choose Состав/ProjectTreeView Проект"),
+        QStringLiteral("@window click Состав/create_btn"),
+        QStringLiteral("@window edit Состав/ProjectTreeView \"Новый объект\" Объект О'Нил"),
+        QStringLiteral("@window choose Состав/ProjectTreeView Поз.2"),
+        QStringLiteral("@window click Состав/delete_btn"),
+        QStringLiteral("@dialog click Yes"),
+        QStringLiteral("@dialog click No"),
+        QStringLiteral("@window choose Состав/ProjectTreeView Объект 1"),
+        QStringLiteral("@window click Состав/delete_btn"),
+        QStringLiteral("@dialog click Yes"),
+        QStringLiteral("@dialog click OK"),
+        QStringLiteral("@window choose Состав/ProjectTreeView Поз.1"),
+        QStringLiteral("@window menu Состав/ProjectTreeView Показать чертеж"),
+        QStringLiteral("@window choose Состав/ProjectTreeView Подобъект 1"),
+        QStringLiteral("@window menu Состав/ProjectTreeView Вывести геометрию"),
+        QStringLiteral("@dialog check DrawContours on"),
+        QStringLiteral("@dialog check DrawTermal off"),
+        QStringLiteral("@dialog check DrawDeform off"),
+        QStringLiteral("@dialog click OkBtn"),
+        "QSAVE"});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    for (const char* box : {"Удалить Поз.2?", "Позиция содержит элементы КВЗ \n Удалить их?",
+                            "Удаление невозможно \n \"Объект 1\" содержит вложенные объекты"})
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(box))) << box << "\n" << r.out.toStdString();
+
+    EXPECT_EQ(db.rows("select object, project_id, appearence from objects order by object_id"),
+              (QStringList{"Объект 1|1|1", "Объект О'Нил|1|2"}));
+    EXPECT_EQ(db.scalar("select object_id from objects where object = 'Объект О''Нил'"), "11");
+    EXPECT_EQ(db.rows("select position from positions order by position_id"), (QStringList{"Поз.1", "Поз.2"}));
+    EXPECT_EQ(db.scalar("select count(*) from ts_elements where position_id = 2"), "1");
+
+    // The drawing shown for Поз.1, saved with the contour drawn into it.
+    const QString shown = dir.filePath("tmp/ID1_Поз.1.dwg");
+    ASSERT_TRUE(QFile::exists(shown)) << r.out.toStdString();
+    NcDbDatabase drawing(false, true);
+    ASSERT_EQ(drawing.readDwgFile(shown.toStdWString().c_str()), Nc::eOk);
+    NcDbDatabaseSummaryInfo* info = nullptr;
+    ASSERT_EQ(ncdbGetSummaryInfo(&drawing, info), Nc::eOk);
+    std::wstring positionId;
+    EXPECT_EQ(info->getCustomSummaryInfo(L"position_id", positionId), Nc::eOk);
+    EXPECT_EQ(positionId, L"1");
+    info->release();
+    NcDbLayerTableRecord* current = nullptr;
+    ASSERT_EQ(ncdbOpenNcDbObject(current, drawing.clayer(), NcDb::kForRead), Nc::eOk);
+    const std::wstring currentLayer = current->getName();
+    current->close();
+    int closed = 0;
+    for (std::size_t i = 0; i < drawing.objectCount(); ++i) {
+        if (auto* p = NcDbPolyline::cast(drawing.objectAt(i)); p && !p->isErased()) {
+            EXPECT_TRUE(p->isClosed());
+            EXPECT_EQ(p->numVerts(), 4u);
+            EXPECT_EQ(std::wstring(p->layer()), currentLayer);
+            ++closed;
+        }
+    }
+    EXPECT_EQ(closed, 1);
+
+    const QString librecad = QStandardPaths::findExecutable(QStringLiteral("librecad"));
+    if (librecad.isEmpty())
+        VELKA_SKIP_OR_FAIL("LibreCAD is not installed");
+    ASSERT_TRUE(QFile::copy(shown, dir.filePath("shown.dxf")));
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    p.setProcessEnvironment(env);
+    p.start(librecad, {QStringLiteral("dxf2pdf"), QStringLiteral("-o"), QStringLiteral("shown.pdf"), QStringLiteral("shown.dxf")});
+    ASSERT_TRUE(p.waitForFinished(60000)) << "LibreCAD did not finish";
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_GT(QFileInfo(dir.filePath("shown.pdf")).size(), 500);
+}
