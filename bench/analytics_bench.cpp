@@ -4,6 +4,7 @@
 // the statements sent per position (one per kind and load, never one per
 // mark, well or cell). Run by hand against the test cluster:
 //   /work/benchrun.sh build/bench/analytics_bench
+#include "analytics/PositionPassport.h"
 #include "analytics/PositionsAnalyticStatesForm.h"
 #include "core/ProjectContext.h"
 #include "support/StatementCounter.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QStandardItemModel>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -107,11 +109,17 @@ void BM_SummaryProcessing(benchmark::State& state)
             state.ResumeTiming();
             const double ms = millisecondsOf([&] { form.processPositions(); });
             state.PauseTiming();
+            const long sent = statements.count();
+            // The best of three runs, so that a busy machine disturbs the growth figures less.
+            double best = ms;
+            for (int run = 0; run < 2; ++run)
+                best = std::min(best, millisecondsOf([&] { form.processPositions(); }));
             if (form.model()->rowCount() != positions)
                 state.SkipWithError("not every position was listed");
             state.counters["ms_total"] = ms;
-            state.counters["ms_per_position"] = ms / positions;
-            state.counters["statements_per_position"] = double(statements.count()) / positions;
+            state.counters["ms_best_of_3"] = best;
+            state.counters["ms_per_position"] = best / positions;
+            state.counters["statements_per_position"] = double(sent) / positions;
         }
         disconnect();
         state.ResumeTiming();
@@ -162,6 +170,36 @@ void BM_StatisticsSave(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StatisticsSave)->Args({50, 150, 20})->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The passport's reloadAll for one position over every cycle.
+void BM_PassportReloadAll(benchmark::State& state)
+{
+    if (!TestDatabase::available()) {
+        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        TestDatabase db;
+        seed(db, 2, int(state.range(0)), 50, int(state.range(1)));
+        if (!connect(db, state))
+            return;
+        projectContext().PositionID = 1;
+        {
+            PositionPassport passport;
+            StatementCounter statements(projectContext().connection());
+            state.ResumeTiming();
+            const double ms = millisecondsOf([&] { passport.reloadAll(); });
+            state.PauseTiming();
+            state.counters["ms"] = ms;
+            state.counters["statements"] = double(statements.count());
+        }
+        projectContext().PositionID = -1;
+        disconnect();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PassportReloadAll)->Args({150, 20})->Args({300, 20})->Args({150, 40})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

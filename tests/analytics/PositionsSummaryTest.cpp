@@ -137,7 +137,8 @@ TEST(PositionsAnalyticStatesForm, ExportsToTheClipboardAndToWindows1251Csv)
 {
     VELKA_REQUIRE_DB();
     AnalyticsFixture f;
-    f.db.exec("delete from positions where position_id = 1100");
+    f.db.exec("delete from positions where position_id = 1100;"
+              "update positions set position = 'Поз.''2\" %1' where position_id = 1001");
     f.ctx.BaseCycleID = 1;
     f.ctx.CurrentCycleID = 3;
     PositionsAnalyticStatesForm form;
@@ -146,7 +147,7 @@ TEST(PositionsAnalyticStatesForm, ExportsToTheClipboardAndToWindows1251Csv)
     EXPECT_TRUE(act::contextMenu(&form, "PositionList", "Экспорт в буфер"));
     EXPECT_EQ(QApplication::clipboard()->text(),
               QStringLiteral("Объект 1\tПодобъект 1\tПоз.1\tДа\tОР I\tОР II\tНИ\tОР II\n"
-                             "Объект 1\tПодобъект 1\tПоз.2\tНет\t--\t--\t--\t--\n"));
+                             "Объект 1\tПодобъект 1\tПоз.'2\" %1\tНет\t--\t--\t--\t--\n"));
 
     QTemporaryDir dir;
     const QString path = dir.filePath("summary.csv");
@@ -156,7 +157,7 @@ TEST(PositionsAnalyticStatesForm, ExportsToTheClipboardAndToWindows1251Csv)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QTextCodec::codecForName("Windows-1251")->fromUnicode(
                                   QStringLiteral("Объект 1;Подобъект 1;Поз.1;Да;ОР I;ОР II;НИ;ОР II\n"
-                                                 "Объект 1;Подобъект 1;Поз.2;Нет;--;--;--;--\n")));
+                                                 "Объект 1;Подобъект 1;Поз.'2\" %1;Нет;--;--;--;--\n")));
     EXPECT_EQ(QTextCodec::codecForLocale()->name(), QByteArray("UTF-8"));
 
     // A path that cannot be written is reported and nothing else changes.
