@@ -157,15 +157,15 @@ void TemperatureDiffMapForm::loadSeries()
 
     const bool byElevation = mode() == TemperatureMode::Elevation;
     for (TemperatureDiffWell& well : m_wells) {
+        // Only the keys of the mode are shown; a change of mode reads the series again.
         auto read = [&](const QString& text) {
             const QVector<SeriesReading> readings = parseSeriesReadings(text);
-            TemperatureSeries byDepth = seriesByDepth(readings);
-            TemperatureSeries byElev = seriesByElevation(readings, well.z, well.h);
-            for (auto it = byDepth.constBegin(); it != byDepth.constEnd(); ++it)
-                m_depths.append(it.key());
-            for (auto it = byElev.constBegin(); it != byElev.constEnd(); ++it)
-                m_elevations.append(it.key());
-            return byElevation ? byElev : byDepth;
+            TemperatureSeries series =
+                byElevation ? seriesByElevation(readings, well.z, well.h) : seriesByDepth(readings);
+            QVector<double>& keys = byElevation ? m_elevations : m_depths;
+            for (auto it = series.constBegin(); it != series.constEnd(); ++it)
+                keys.append(it.key());
+            return series;
         };
         well.baseSeries = read(baseTexts.value(well.elementId));
         well.currentSeries = read(currentTexts.value(well.elementId));

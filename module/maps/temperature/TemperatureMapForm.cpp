@@ -9,6 +9,7 @@
 #include "maps/temperature/TemperatureTexts.h"
 #include "ui_TemperatureMapForm.h"
 
+#include <QItemSelectionModel>
 #include <QStandardItemModel>
 
 #include <algorithm>
@@ -53,9 +54,7 @@ TemperatureMapForm::TemperatureMapForm(QWidget* parent)
     initCommon();
 
     m_seriesModel = new SeriesTableModel(this);
-    m_resultModel = new QStandardItemModel(this);
     m_ui->MeasData->setModel(m_seriesModel);
-    m_ui->PointData->setModel(m_resultModel);
     // The result table itself is sorted: its rows, and with them the points, change order.
     m_ui->PointData->setSortingEnabled(true);
 
@@ -90,7 +89,8 @@ void TemperatureMapForm::selectWells()
     QVector<double> depths, elevations;
     const sql::Result r = sql::exec(ctx.connection(), statement);
     if (r.tuplesOk()) {
-        const TemperatureMode current = mode();
+        const bool byElevationMode = mode() == TemperatureMode::Elevation;
+        double highestElevation = -std::numeric_limits<double>::infinity();
         m_wells.reserve(r.rows());
         for (int i = 0; i < r.rows(); ++i) {
             TemperatureWell well;
@@ -103,20 +103,31 @@ void TemperatureMapForm::selectWells()
             const double h = r.toDouble(i, 4);
             const QVector<SeriesReading> readings = parseSeriesReadings(r.text(i, 5));
             TemperatureSeries byDepth = seriesByDepth(readings);
-            TemperatureSeries byElevation = seriesByElevation(readings, z, h);
-            for (const SeriesReading& reading : readings)
-                depths.append(reading.depth);
-            for (auto it = byElevation.constBegin(); it != byElevation.constEnd(); ++it)
-                elevations.append(it.key());
-            well.series = current == TemperatureMode::Elevation ? byElevation : byDepth;
+            // The series by elevation serves the elevation mode only; the other
+            // modes need just the highest elevation.
+            TemperatureSeries byElevation;
+            if (byElevationMode) {
+                byElevation = seriesByElevation(readings, z, h);
+                for (auto it = byElevation.constBegin(); it != byElevation.constEnd(); ++it)
+                    elevations.append(it.key());
+            } else {
+                for (const SeriesReading& reading : readings) {
+                    depths.append(reading.depth);
+                    const double elevation = readingElevation(z, h, reading.depth);
+                    highestElevation = std::max(highestElevation, std::isnan(elevation) ? 0.0 : elevation);
+                }
+            }
+            well.series = byElevationMode ? byElevation : byDepth;
             m_wells.append(well);
             m_byDepth.append(std::move(byDepth));
             m_byElevation.append(std::move(byElevation));
         }
         sortUnique(depths);
         sortUnique(elevations);
+        if (!elevations.isEmpty())
+            highestElevation = elevations.last();
         if (rememberedElevation() == 0)
-            setRememberedElevation(elevations.isEmpty() ? 0 : elevations.last());
+            setRememberedElevation(highestElevation == -std::numeric_limits<double>::infinity() ? 0 : highestElevation);
         buildSeriesTable(depths, elevations);
     }
     computeValues();
@@ -165,11 +176,11 @@ void TemperatureMapForm::computeValues()
 
 void TemperatureMapForm::buildResultTable()
 {
-    m_resultModel->clear();
-    m_resultModel->setHorizontalHeaderLabels({QStringLiteral("Имя"), QStringLiteral("X"), QStringLiteral("Y"),
-                                              QStringLiteral("t (°C)"), QStringLiteral("Использовать")});
-    // Filled while detached from the view, which then lays out once.
-    m_ui->PointData->setUpdatesEnabled(false);
+    // Filled before the view sees it: the view takes the table once instead of
+    // laying out one inserted row per well.
+    auto* model = new QStandardItemModel(this);
+    model->setHorizontalHeaderLabels({QStringLiteral("Имя"), QStringLiteral("X"), QStringLiteral("Y"),
+                                      QStringLiteral("t (°C)"), QStringLiteral("Использовать")});
     for (const TemperatureWell& well : m_wells) {
         auto* name = new QStandardItem(well.name);
         name->setEditable(false);
@@ -178,13 +189,17 @@ void TemperatureMapForm::buildResultTable()
         use->setEditable(false);
         use->setTextAlignment(Qt::AlignCenter);
         use->setCheckState(well.hasValue ? Qt::Checked : Qt::Unchecked);
-        m_resultModel->appendRow(
+        model->appendRow(
             {name, numberItem(tableCellText(well.x), well.x), numberItem(tableCellText(well.y), well.y),
              well.hasValue ? numberItem(tableCellText(well.value), well.value)
                            : numberItem(QStringLiteral("--"), std::numeric_limits<double>::infinity()),
              use});
     }
-    m_ui->PointData->setUpdatesEnabled(true);
+    QItemSelectionModel* oldSelection = m_ui->PointData->selectionModel();
+    m_ui->PointData->setModel(model);
+    delete oldSelection;
+    delete m_resultModel;
+    m_resultModel = model;
     const int widths[] = {60, 80, 80, 60, 80};
     for (int c = 0; c < 5; ++c)
         m_ui->PointData->setColumnWidth(c, widths[c]);

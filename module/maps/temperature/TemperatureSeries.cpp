@@ -3,6 +3,7 @@
 #include "core/TextNumbers.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -83,9 +84,15 @@ std::optional<double> depthWeightedMeanTemperature(const TemperatureSeries& seri
 {
     if (series.isEmpty() || std::isnan(from) || std::isnan(to))
         return std::nullopt;
-    const QVector<double> d = series.keys().toVector();
-    const QVector<double> t = series.values().toVector();
-    const int n = d.size();
+    // Buffers kept between calls: the forms call this once per well.
+    static thread_local std::vector<double> d, t;
+    d.clear();
+    t.clear();
+    for (auto it = series.constBegin(); it != series.constEnd(); ++it) {
+        d.push_back(it.key());
+        t.push_back(it.value());
+    }
+    const int n = int(d.size());
     if (from < d[0])
         from = d[0];
     if (to > d[n - 1] || toEnd)

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -197,6 +198,40 @@ TEST_F(TemperatureMapCommandTest, APickedPolylineWinsAndOtherPicksLeaveNoBoundar
     cmdTemperatureMap();
     EXPECT_EQ(wells, (QStringList{"W1"}));
     EXPECT_EQ(dump(), before);
+}
+
+TEST_F(TemperatureMapCommandTest, WithoutStoredContoursEveryWellAndLabelsTurnWithTheUcs)
+{
+    fixture->db.exec("delete from contours");
+    HostQueueInput input;
+    input.escape();
+    HostInputScope scope(&input);
+    QStringList wells;
+    HostDialogDriver::instance().answerNext([&](QWidget* form) {
+        auto* view = form->findChild<QAbstractItemView*>("PointData");
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            wells << view->model()->index(r, 0).data().toString();
+        wells.sort();
+        form->findChild<QDoubleSpinBox*>("DeepSpin")->setValue(2.5);
+        form->findChild<QCheckBox*>("LabelsOutEnabled")->setChecked(true);
+        click(form, "OkBtn");
+    });
+    // Without a boundary the dialog computes one.
+    HostDialogDriver::instance().answerNext([](QWidget* dialog) {
+        auto* calculate = dialog->findChild<QCheckBox*>("CalculateBoundCheck");
+        ASSERT_NE(calculate, nullptr);
+        ASSERT_TRUE(calculate->isEnabled());
+        calculate->setChecked(true);
+        click(dialog, "okButton");
+    });
+    ncedSetCurrentUCS(NcGeMatrix3d::rotation(M_PI / 6, NcGeVector3d::kZAxis));
+    cmdTemperatureMap();
+    ncedSetCurrentUCS(NcGeMatrix3d());
+    EXPECT_EQ(wells, (QStringList{"W1", "W2", "W3"}));
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+    const QString d = dump();
+    EXPECT_TRUE(d.contains("\"-1.00\" at=(0,0,-1) h=1.8 rot=0.523599 hmode=1 vmode=2")) << d.toStdString();
+    EXPECT_EQ(d.count("TEXT"), 2) << d.toStdString();
 }
 
 } // namespace

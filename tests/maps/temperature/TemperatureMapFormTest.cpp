@@ -5,6 +5,8 @@
 #include "maps/temperature/SeriesTableModel.h"
 #include "maps/temperature/TemperatureMapForm.h"
 #include "nrxdbgate/NrxDbGate.h"
+#include "elements/StateFilterForm.h"
+#include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/hostfiledialogs.h"
 
 #include <QApplication>
@@ -30,6 +32,11 @@ QString valueOf(const TemperatureMapForm& form, const QString& name)
 {
     const int row = resultColumn(form, 0).indexOf(name);
     return row < 0 ? QStringLiteral("(absent)") : form.resultModel()->item(row, 3)->text();
+}
+
+QPushButton* child(QWidget& form, const char* name)
+{
+    return form.findChild<QPushButton*>(QString::fromLatin1(name));
 }
 
 QStringList sorted(QStringList list)
@@ -217,6 +224,40 @@ TEST_F(TemperatureMapFormTest, ExportsFollowTheSortedTableByteForByte)
     ui->CopyClipBTN->click();
     EXPECT_EQ(QApplication::clipboard()->text(),
               "W3\t200.00\t200.00\t--\t\nW2\t50.00\t0.00\t0.50\t\nW1\t0.00\t0.00\t-1.00\t\n");
+    // A rebuilt table lists the wells in their selection order again.
+    ui->DeepSpin->setValue(2.0);
+    EXPECT_EQ(resultColumn(form, 0), (QStringList{"W1", "W2", "W3"}));
+}
+
+TEST_F(TemperatureMapFormTest, StateFilterDialogNarrowsTheWells)
+{
+    fixture->db.exec("insert into states (state_id, note, colorindex) values ('lost', 'Утрачен', 1);"
+                     "update ts_elements set state_id = 'lost' where element_id = 23");
+    fixture->ctx.loadStates();
+    TemperatureMapForm form;
+    TemperatureFormWidgets ui(form);
+    EXPECT_EQ(ui.SelectedStatesLb->text(), "Все");
+    auto chooseOnly = [](const char* stateId, bool accept) {
+        HostDialogDriver::instance().answerNext([=](QWidget* dialog) {
+            auto* filter = qobject_cast<StateFilterForm*>(dialog);
+            ASSERT_NE(filter, nullptr);
+            QStandardItemModel* model = filter->model();
+            for (int r = 0; r < model->rowCount(); ++r)
+                model->item(r)->setCheckState(model->item(r)->data(Qt::UserRole).toString() == stateId ? Qt::Checked
+                                                                                                       : Qt::Unchecked);
+            dialog->findChild<QPushButton*>(accept ? "OkBtn" : "CancelBtn")->click();
+        });
+    };
+    chooseOnly("lost", false);
+    child(form, "StateFilterBtn")->click();
+    EXPECT_EQ(ui.SelectedStatesLb->text(), "Все");
+    EXPECT_EQ(sorted(resultColumn(form, 0)), (QStringList{"W1", "W2", "W3"}));
+    chooseOnly("exist", true);
+    child(form, "StateFilterBtn")->click();
+    EXPECT_EQ(ui.SelectedStatesLb->text(), "Существующий");
+    EXPECT_EQ(sorted(resultColumn(form, 0)), (QStringList{"W1", "W2"}));
+    EXPECT_EQ(fixture->ctx.StateFilter.keys(), QStringList{"exist"});
+    fixture->ctx.StateFilter.clear();
 }
 
 } // namespace
