@@ -91,14 +91,8 @@ void TemperatureProfileFormBase::bindControls()
 void TemperatureProfileFormBase::loadPositionProfiles()
 {
     ProjectContext& ctx = projectContext();
-    if (!ctx.checkConnection()) {
-        hostPrint(QStringLiteral("Не установлено соединение с базой данных"));
+    if (!ctx.checkConnectionAndPosition())
         return;
-    }
-    if (ctx.currentPositionId() == -1) {
-        hostPrint(QStringLiteral("Не выбрана текущая позиция с базой данных"));
-        return;
-    }
     const ::Position position(ctx.currentPositionId());
     if (!position.loaded)
         return;
