@@ -99,6 +99,37 @@ TEST_F(MeasurementManagerTest, AReplacementThatCannotBeWrittenKeepsTheDestinatio
               (QStringList{"11|2|2023-09-02|101.4|1|1", "11|2|2023-09-03|101.45|1|1", "12|2|2023-03-05|102.25|1|1"}));
 }
 
+TEST_F(MeasurementManagerTest, InScopeAllAMarkOfAnotherPositionCopiesToo)
+{
+    db().exec("insert into dm_meas (element_id, cycle_id, device_id, date, meas, performer_id) "
+              " values (13, 1, 1, '2023-03-04', 7, 1)");
+    auto form = openForm();
+    form->findChild<QComboBox*>(QStringLiteral("PositionCombo"))->setCurrentIndex(0);
+    ASSERT_EQ(form->tableModel()->rowCount(), 3);
+    answerBox(QMessageBox::Yes);
+    answerBox(QMessageBox::No);
+    form->copyMeasurements();
+    EXPECT_EQ(measRows(QStringLiteral("cycle_id = 2 and element_id <> 11")),
+              (QStringList{"12|2|2023-03-05|102.25|1|1", "13|2|2023-03-04|7|1|1"}));
+}
+
+TEST_F(MeasurementManagerTest, ARefusedCopyKeepsEveryMeasurement)
+{
+    db().exec("create function refuse_dm2() returns trigger language plpgsql as $$ begin "
+              " if new.element_id = 11 then raise exception 'refused'; end if; return new; end $$;"
+              "create trigger refuse_dm2 before insert on dm_meas for each row execute function refuse_dm2()");
+    auto form = openForm();
+    const QStringList before = measRows();
+    answerBox(QMessageBox::Yes);
+    answerBox(QMessageBox::Yes);
+    answerBox(QMessageBox::Ok);
+    form->copyMeasurements();
+    ASSERT_EQ(boxes.size(), 3);
+    EXPECT_TRUE(boxes.at(2).startsWith(QStringLiteral("Ошибка|Не удалось перенести измерения:\n")))
+        << boxes.at(2).toStdString();
+    EXPECT_EQ(measRows(), before);
+}
+
 TEST_F(MeasurementManagerTest, DuplicateNamesAndUncheckedRowsNeverTakePart)
 {
     db().exec("insert into dm_elements (element_id, type_id, element_name, state_id, position_id, x, y) "
