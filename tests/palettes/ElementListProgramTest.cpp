@@ -1,50 +1,16 @@
-#include "core/PgPassFile.h"
-#include "core/ProjectContext.h"
-#include "core/ProjectFile.h"
 #include "support/ElementDrawing.h"
 #include "support/HostProgramRun.h"
+#include "support/HostProject.h"
 #include "support/QtPrinting.h"
 #include "support/RequiredTools.h"
-#include "support/ScopedPassFile.h"
 #include "support/TestDatabase.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-namespace {
-
-// A project file for the test database with position 1 current, and the
-// password where the program's libpq finds it.
-QString writeProject(TestDatabase& db, const QTemporaryDir& dir)
-{
-    for (const char* sub : {"work", "tmp", "templates"})
-        QDir(dir.path()).mkpath(QLatin1String(sub));
-    ProjectFileData d;
-    d.workDir = dir.filePath("work");
-    d.tempDir = dir.filePath("tmp");
-    d.templateDir = dir.filePath("templates");
-    d.sqlHost = db.srv().host;
-    d.sqlPort = db.srv().port;
-    d.sqlDatabase = db.name();
-    d.sqlUser = db.srv().user;
-    d.positionId = 1;
-    d.enumerators = ProjectContext().DefaultEnumerators;
-    const QString project = dir.filePath("p.velka");
-    QFile f(project);
-    f.open(QIODevice::WriteOnly);
-    f.write(projectfile::write(d));
-    f.close();
-    const ScopedPassFile passFile(dir.filePath("pgpass"));
-    pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password);
-    return project;
-}
-
-} // namespace
 
 // The element list, the object inspector and the settings palette driven by a
 // host script as a user works with them: marks inserted and picked, a mark
@@ -66,7 +32,8 @@ TEST(ElementListProgram, PalettesFromAHostScript)
             "insert into igs_elements (type_id, element_name, state_id, position_id, x, y) "
             " values ('igs', 'ИГС1', 'ruin', 1, 100, 100);");
     QTemporaryDir dir;
-    const QString project = writeProject(db, dir);
+    const QString project = writeHostProject(db, dir.path(), 1);
+    ASSERT_FALSE(project.isEmpty());
     const QString drawing = dir.filePath("position.dxf");
     const HostRun r = runHostScript(dir.path(), {
         "VELKA_LOADPROJECT", "@file " + project,

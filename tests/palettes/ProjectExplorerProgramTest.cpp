@@ -1,16 +1,12 @@
-#include "core/PgPassFile.h"
-#include "core/ProjectContext.h"
-#include "core/ProjectFile.h"
 #include "support/HostProgramRun.h"
+#include "support/HostProject.h"
 #include "support/QtPrinting.h"
 #include "support/RequiredTools.h"
-#include "support/ScopedPassFile.h"
 #include "support/TestDatabase.h"
 
 #include "NrxDbGate.h"
 #include "nrxdbgate/NcDbSummaryInfo.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -19,32 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A project file for the test database with position 1 current, and the
-// password where the program's libpq finds it.
-QString writeProject(TestDatabase& db, const QTemporaryDir& dir)
-{
-    for (const char* sub : {"work", "tmp", "templates"})
-        QDir(dir.path()).mkpath(QLatin1String(sub));
-    ProjectFileData d;
-    d.workDir = dir.filePath("work");
-    d.tempDir = dir.filePath("tmp");
-    d.templateDir = dir.filePath("templates");
-    d.sqlHost = db.srv().host;
-    d.sqlPort = db.srv().port;
-    d.sqlDatabase = db.name();
-    d.sqlUser = db.srv().user;
-    d.positionId = 1;
-    d.enumerators = ProjectContext().DefaultEnumerators;
-    const QString project = dir.filePath("p.velka");
-    QFile f(project);
-    f.open(QIODevice::WriteOnly);
-    f.write(projectfile::write(d));
-    f.close();
-    const ScopedPassFile passFile(dir.filePath("pgpass"));
-    pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password);
-    return project;
-}
 
 // An empty drawing as the database stores a position's drawing.
 QByteArray emptyDrawing(const QTemporaryDir& dir)
@@ -84,7 +54,8 @@ TEST(ProjectExplorerProgram, TreeEditingAndActionsFromAHostScript)
     ASSERT_FALSE(stored.isEmpty());
     db.exec(QStringLiteral("insert into positions_files (position_id, content) values (1, decode('%1', 'hex'))")
                 .arg(QString::fromLatin1(stored.toHex())));
-    const QString project = writeProject(db, dir);
+    const QString project = writeHostProject(db, dir.path(), 1);
+    ASSERT_FALSE(project.isEmpty());
     const HostRun r = runHostScript(dir.path(), {
         "VELKA_LOADPROJECT", "@file " + project,
         "VELKA_PROJECT_EXPLORER",
