@@ -3,14 +3,15 @@
 #include "core/ProjectContext.h"
 #include "support/TestDatabase.h"
 
-void connectContext(ProjectContext& ctx, const TestDatabase& db, int projectId, int positionId)
+bool connectContext(ProjectContext& ctx, const TestDatabase& db, int projectId, int positionId)
 {
     db.pointAt(ctx);
-    ctx.reconnect();
+    const bool connected = ctx.reconnect();
     ctx.Connected = true;
     ctx.ProjectID = projectId;
     ctx.ObjectID = ctx.SubobjectID = -1;
     ctx.PositionID = positionId;
+    return connected;
 }
 
 void disconnectContext(ProjectContext& ctx)
