@@ -6,6 +6,7 @@
 #include "maps/deformation/DeformationProfileListForm.h"
 #include "maps/deformation/DeformationProfileListWidget.h"
 #include "nrxdbgate/NrxDbGate.h"
+#include "support/HostDocument.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -50,31 +51,20 @@ protected:
         fixture.reset(new DeformationFixture);
         first = store("первый", {{1, 0}, {2, 10}});
         second = store("второй", {{2, 10}, {3, 20}, {4, 30}});
-        ncDocManagerPtr()->executeInApplicationContext(
-            [](void*) { ncDocManagerPtr()->appContextNewDocument(L"no such template"); }, nullptr);
-        doc = ncDocManagerPtr()->curDocument();
-        db = doc->database();
-        NcDbLayerTable* layers = nullptr;
-        db->getLayerTable(layers, NcDb::kForWrite);
-        auto* layer = new NcDbLayerTableRecord;
-        layer->setName(L"PROFILE");
-        NcDbObjectId layerId;
-        layers->add(layerId, layer);
-        layer->close();
-        layers->close();
-        db->setClayer(layerId);
+        drawing.reset(new HostDocument);
+        db = drawing->db;
+        db->setClayer(drawing->addLayer(L"PROFILE"));
         ncDocManagerPtr()->clearSentStrings();
     }
     void TearDown() override
     {
-        if (doc)
-            ncDocManagerPtr()->closeDocument(doc);
+        drawing.reset();
     }
-    QString dump() const { return QString::fromStdWString(ncdbDumpEntities(db)); }
+    QString dump() const { return drawing->dump(); }
 
     std::unique_ptr<DeformationFixture> fixture;
     int first = -1, second = -1;
-    NcApDocument* doc = nullptr;
+    std::unique_ptr<HostDocument> drawing;
     NcDbDatabase* db = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include "maps/deformation/TermalProfile.h"
 #include "maps/temperature/TemperatureProfileListWidget.h"
 #include "nrxdbgate/NrxDbGate.h"
+#include "support/HostDocument.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -44,30 +45,19 @@ protected:
         fixture.reset(new SectionFixture);
         first = storeProfile("первый", {{11, 0}, {12, 50}});
         second = storeProfile("второй", {{12, 50}, {13, 20}});
-        ncDocManagerPtr()->executeInApplicationContext(
-            [](void*) { ncDocManagerPtr()->appContextNewDocument(L"no such template"); }, nullptr);
-        doc = ncDocManagerPtr()->curDocument();
-        db = doc->database();
-        NcDbLayerTable* layers = nullptr;
-        db->getLayerTable(layers, NcDb::kForWrite);
-        auto* layer = new NcDbLayerTableRecord;
-        layer->setName(L"PROFILE");
-        NcDbObjectId layerId;
-        layers->add(layerId, layer);
-        layer->close();
-        layers->close();
-        db->setClayer(layerId);
+        drawing.reset(new HostDocument);
+        db = drawing->db;
+        db->setClayer(drawing->addLayer(L"PROFILE"));
     }
     void TearDown() override
     {
-        if (doc)
-            ncDocManagerPtr()->closeDocument(doc);
+        drawing.reset();
     }
-    QString dump() const { return QString::fromStdWString(ncdbDumpEntities(db)); }
+    QString dump() const { return drawing->dump(); }
 
     std::unique_ptr<SectionFixture> fixture;
     int first = -1, second = -1;
-    NcApDocument* doc = nullptr;
+    std::unique_ptr<HostDocument> drawing;
     NcDbDatabase* db = nullptr;
 };
 
