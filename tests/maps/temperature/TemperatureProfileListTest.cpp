@@ -5,6 +5,7 @@
 #include "maps/deformation/TermalProfile.h"
 #include "maps/temperature/TemperatureProfileListWidget.h"
 #include "nrxdbgate/NrxDbGate.h"
+#include "support/AxisProfile.h"
 #include "support/HostDocument.h"
 
 #include <QCoreApplication>
@@ -17,25 +18,6 @@
 
 namespace {
 
-int storeProfile(const QString& name, std::initializer_list<std::pair<int, double>> wells)
-{
-    TermalProfileClass p;
-    p.position_id = 1000;
-    p.name = name;
-    double param = 0;
-    for (const auto& w : wells) {
-        TermalProfilePoint point;
-        point.element_id = w.first;
-        point.x = w.second;
-        point.y = 0;
-        point.param = param++;
-        point.dist = w.second;
-        p.points.append(point);
-    }
-    EXPECT_TRUE(p.insert()) << p.lastError().toStdString();
-    return p.profile_id;
-}
-
 // Two stored profiles of position 1000 and a drawing whose current layer is "PROFILE".
 class TemperatureProfileList : public ::testing::Test {
 protected:
@@ -43,8 +25,8 @@ protected:
     {
         VELKA_REQUIRE_DB();
         fixture.reset(new SectionFixture);
-        first = storeProfile("первый", {{11, 0}, {12, 50}});
-        second = storeProfile("второй", {{12, 50}, {13, 20}});
+        first = storeAxisProfile<TermalProfileClass>(1000, "первый", {{11, 0}, {12, 50}});
+        second = storeAxisProfile<TermalProfileClass>(1000, "второй", {{12, 50}, {13, 20}});
         drawing.reset(new HostDocument);
         db = drawing->db;
         db->setClayer(drawing->addLayer(L"PROFILE"));
