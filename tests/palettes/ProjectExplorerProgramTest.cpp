@@ -1,5 +1,6 @@
 #include "support/HostProgramRun.h"
 #include "support/HostProject.h"
+#include "support/LibreCadPlot.h"
 #include "support/QtPrinting.h"
 #include "support/RequiredTools.h"
 #include "support/TestDatabase.h"
@@ -8,9 +9,6 @@
 #include "nrxdbgate/NcDbSummaryInfo.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -116,18 +114,6 @@ TEST(ProjectExplorerProgram, TreeEditingAndActionsFromAHostScript)
     }
     EXPECT_EQ(closed, 1);
 
-    const QString librecad = QStandardPaths::findExecutable(QStringLiteral("librecad"));
-    if (librecad.isEmpty())
-        VELKA_SKIP_OR_FAIL("LibreCAD is not installed");
     ASSERT_TRUE(QFile::copy(shown, dir.filePath("shown.dxf")));
-    QProcess p;
-    p.setWorkingDirectory(dir.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-    p.setProcessEnvironment(env);
-    p.start(librecad, {QStringLiteral("dxf2pdf"), QStringLiteral("-o"), QStringLiteral("shown.pdf"), QStringLiteral("shown.dxf")});
-    ASSERT_TRUE(p.waitForFinished(60000)) << "LibreCAD did not finish";
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    EXPECT_GT(QFileInfo(dir.filePath("shown.pdf")).size(), 500);
+    VELKA_EXPECT_LIBRECAD_PLOTS(dir.path(), "shown");
 }
