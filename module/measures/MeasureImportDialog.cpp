@@ -163,6 +163,7 @@ void MeasureImportDialog::openFile(const QString& fileName)
     if (m_templateIndex == 0) {
         w.EncodingUTF8->setChecked(true);
         w.SeparatorSemi->setChecked(true);
+        w.CustomSepValue->setEnabled(false);
         m_separator = QStringLiteral(";");
     }
     loadFile(fileName);
@@ -191,8 +192,7 @@ void MeasureImportDialog::SeparatorChange_clicked()
         separator = QStringLiteral(" ");
     else if (w.SeparatorCustom->isChecked())
         separator = w.CustomSepValue->text();
-    // An empty custom separator is not applied: the previous one stays.
-    if (separator.isEmpty())
+    if (separator.isEmpty() && m_kind.emptySeparatorKeepsLast)
         return;
     m_separator = separator;
     reread();
@@ -352,7 +352,7 @@ void MeasureImportDialog::updateCounters()
     int empty = 0;
     int verified = 0;
     for (KindMeasure* record : m_records) {
-        const bool hasValues = record->hasValues();
+        const bool hasValues = m_kind.hasData ? m_kind.hasData(record) : record->hasValues();
         if (!hasValues)
             ++empty;
         if (record->isValid() && hasValues)
@@ -452,13 +452,12 @@ void MeasureImportDialog::BTNCyclesToAll_clicked()
     giveToAll(CycleColumn, w.CyclesCombo);
 }
 
-bool MeasureImportDialog::runPicker(const QString& title, QWidget* form)
+bool MeasureImportDialog::runPicker(const QString& title, QWidget* form, void (*refill)(QComboBox*), QComboBox* combo)
 {
     if (!runCatalogListDialog(this, title, form))
         return false;
-    fillImportCyclesCombo(w.CyclesCombo);
-    fillImportDevicesCombo(w.DeviceCombo);
-    fillImportPerformersCombo(w.OperatorCombo);
+    // The other combos keep their choice; the rows' lists follow the catalogue.
+    refill(combo);
     reloadLookups();
     reread();
     return true;
@@ -466,17 +465,17 @@ bool MeasureImportDialog::runPicker(const QString& title, QWidget* form)
 
 void MeasureImportDialog::BTNCycleList_clicked()
 {
-    runPicker(QStringLiteral("Циклы измерений"), new CyclesListForm);
+    runPicker(QStringLiteral("Циклы измерений"), new CyclesListForm, fillImportCyclesCombo, w.CyclesCombo);
 }
 
 void MeasureImportDialog::BTNDevicesList_clicked()
 {
-    runPicker(QStringLiteral("Оборудование"), new DevicesListForm);
+    runPicker(QStringLiteral("Оборудование"), new DevicesListForm, fillImportDevicesCombo, w.DeviceCombo);
 }
 
 void MeasureImportDialog::BTNPerformersList_clicked()
 {
-    runPicker(QStringLiteral("Исполнители"), new PerformersListForm);
+    runPicker(QStringLiteral("Исполнители"), new PerformersListForm, fillImportPerformersCombo, w.OperatorCombo);
 }
 
 // The stored measurement ids of the records' element and cycle pairs, the
@@ -494,19 +493,25 @@ QHash<QPair<int, int>, int> MeasureImportDialog::existingMeasures(const QList<Ki
 
 void MeasureImportDialog::importMeasures()
 {
+    QList<KindMeasure*> chosen;
+    for (int row = 0; row < m_preview->rowCount() && row < m_records.size(); ++row) {
+        QStandardItem* status = m_preview->item(row, ImportColumn);
+        KindMeasure* record = m_records[row];
+        if (status && status->checkState() == Qt::Checked && record->isValid())
+            chosen << record;
+    }
+    writeMeasures(chosen);
+}
+
+void MeasureImportDialog::writeMeasures(const QList<KindMeasure*>& toWrite)
+{
     if (m_records.isEmpty()) {
         hostPrint(QStringLiteral("Импорт измерений завершен. Ничего не изменилось"));
         return;
     }
-    QList<KindMeasure*> toWrite;
-    for (int row = 0; row < m_preview->rowCount() && row < m_records.size(); ++row) {
-        QStandardItem* status = m_preview->item(row, ImportColumn);
-        KindMeasure* record = m_records[row];
-        if (!status || status->checkState() != Qt::Checked || !record->isValid())
-            continue;
+    for (KindMeasure* record : toWrite) {
         if ((record->date.isNull() || !record->date.isValid()) && record->cycleId != -1)
             record->date = record->cycleMidDate();
-        toWrite << record;
     }
     ForAllAnswer overwrite = ForAllAnswer::Ask;
     int count = 0;

@@ -83,7 +83,7 @@ TEST_F(RpDbTest, ImportDialogReadsResolvesAndCounts)
     dialog.openFile(writeFile(kFile));
     ASSERT_EQ(dialog.records().size(), 4);
     EXPECT_EQ(counters(dialog), QStringLiteral("Всего: 4 | Без данных: 1 | Верифицированных: 0"));
-    QStandardItemModel* m = dialog.measuresModel();
+    QStandardItemModel* m = dialog.previewModel();
     EXPECT_EQ(column(m, 0), (QStringList{"Не определен исполнитель. ", "Не определен исполнитель. ",
                                          "Имя RP3 не найдено. Не определен исполнитель. ", "Не определен исполнитель. "}));
     EXPECT_EQ(column(m, 5), (QStringList{"12.3450", "13.1000", "1.0000", "inf"}));
@@ -139,7 +139,7 @@ TEST_F(RpDbTest, ImportDialogEditsAndTheUsersUncheck)
     RPImportCmdDialog dialog;
     dialog.openFile(writeFile(kFile));
     performerToAll(dialog);
-    QStandardItemModel* m = dialog.measuresModel();
+    QStandardItemModel* m = dialog.previewModel();
     m->item(3, 5)->setText(QStringLiteral("12,5"));
     EXPECT_EQ(dialog.records()[3]->meas, 12.5);
     EXPECT_EQ(m->item(3, 5)->text(), QStringLiteral("12.5000"));
