@@ -8,6 +8,7 @@
 #include "measures/CyclesListForm.h"
 #include "measures/DevicesListForm.h"
 #include "measures/ExistingMeasureIds.h"
+#include "measures/ImportFormPieces.h"
 #include "measures/ImportHelpers.h"
 #include "measures/KindMeasure.h"
 #include "measures/MeasureFileLines.h"
@@ -16,12 +17,10 @@
 #include "measures/MeasureLineReader.h"
 #include "measures/MeasureNumber.h"
 #include "measures/PerformersListForm.h"
-#include "nrxhostgate/hostfiledialogs.h"
 #include "palettes/ElementListProxyFilterModel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -113,13 +112,7 @@ void MeasureImportDialog::setupMeasuresHeader()
     captions += m_kind.valueCaptions;
     m_preview->setColumnCount(captions.size());
     m_preview->setHorizontalHeaderLabels(captions);
-    QTableView* view = w.measuresView;
-    view->verticalHeader()->hide();
-    view->horizontalHeader()->setStretchLastSection(true);
-    view->horizontalHeader()->setDefaultSectionSize(m_kind.columnWidth);
-    view->setSortingEnabled(true);
-    view->setAlternatingRowColors(false);
-    view->setSelectionMode(QAbstractItemView::NoSelection);
+    setupPreviewView(w.measuresView, m_kind.columnWidth);
     installDelegates();
 }
 
@@ -143,13 +136,9 @@ void MeasureImportDialog::reloadLookups()
 
 void MeasureImportDialog::OpenFileBtn_clicked()
 {
-    QString selected = m_kind.templateNames.value(m_templateIndex);
-    const QString path = hostGetOpenFileName(this, QString(), QString(),
-                                             m_kind.templateNames.join(QStringLiteral(";;")), &selected);
-    if (path.isEmpty())
-        return;
-    m_templateIndex = qMax(0, m_kind.templateNames.indexOf(selected));
-    openFile(path);
+    const QString path = chooseMeasureFile(this, m_kind.templateNames, &m_templateIndex);
+    if (!path.isEmpty())
+        openFile(path);
 }
 
 void MeasureImportDialog::openFile(const QString& fileName)
@@ -179,19 +168,10 @@ void MeasureImportDialog::reread()
 
 void MeasureImportDialog::SeparatorChange_clicked()
 {
-    w.CustomSepValue->setEnabled(w.SeparatorCustom->isChecked());
     w.ReadProgress->setAlignment(Qt::AlignCenter);
-    QString separator = m_separator;
-    if (w.SeparatorSemi->isChecked())
-        separator = QStringLiteral(";");
-    else if (w.SeparatorComma->isChecked())
-        separator = QStringLiteral(",");
-    else if (w.SeparatorTab->isChecked())
-        separator = QStringLiteral("\t");
-    else if (w.SeparatorSpace->isChecked())
-        separator = QStringLiteral(" ");
-    else if (w.SeparatorCustom->isChecked())
-        separator = w.CustomSepValue->text();
+    const QString separator = chosenSeparator(
+        {w.SeparatorSemi, w.SeparatorComma, w.SeparatorTab, w.SeparatorSpace, w.SeparatorCustom, w.CustomSepValue},
+        m_separator);
     if (separator.isEmpty() && m_kind.emptySeparatorKeepsLast)
         return;
     m_separator = separator;
@@ -230,20 +210,7 @@ QStringList MeasureImportDialog::splitLine(const QString& line) const
 
 void MeasureImportDialog::loadFile(const QString& fileName)
 {
-    m_raw->clear();
-    QList<QStringList> rows;
-    int columns = 0;
-    for (const QString& line : readLines(fileName)) {
-        rows << splitLine(line);
-        columns = qMax(columns, rows.last().size());
-    }
-    m_raw->setColumnCount(columns);
-    for (const QStringList& cells : rows) {
-        QList<QStandardItem*> items;
-        for (const QString& cell : cells)
-            items << new QStandardItem(cell);
-        m_raw->appendRow(items);
-    }
+    fillRawLinesModel(m_raw, readLines(fileName), m_separator);
     readFile(fileName);
 }
 

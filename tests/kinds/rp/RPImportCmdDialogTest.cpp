@@ -218,3 +218,19 @@ TEST_F(RpDbTest, ImportDialogWholeDatabaseAndMiddleOfCycle)
     EXPECT_EQ(db().rows("select element_id, cycle_id, date from rp_meas"), QStringList{"23|2|2024-06-16"});
     EXPECT_TRUE(transcript.text().startsWith(QStringLiteral("\nИмпорт измерений для репера RP3 завершен")));
 }
+
+TEST_F(RpDbTest, ImportDialogCountsByElevationAndTakesAnEmptySeparator)
+{
+    RPImportCmdDialog dialog;
+    dialog.openFile(writeFile(QStringLiteral("Имя;Дата;Отметка;Точность;SN прибора\n"
+                                             "RP1;17.05.24;12.3;нет;SN1\n"
+                                             "RP2;18.05.2024;нет;0.1;SN1\n")));
+    ASSERT_EQ(dialog.records().size(), 2);
+    // Only a row without an elevation is one without data.
+    EXPECT_EQ(counters(dialog), QStringLiteral("Всего: 2 | Без данных: 1 | Верифицированных: 0"));
+    // An empty custom separator is taken as it is: each line stays one field and no header is found.
+    dialog.findChild<QLineEdit*>(QStringLiteral("CustomSepValue"))->setText(QString());
+    dialog.findChild<QRadioButton*>(QStringLiteral("SeparatorCustom"))->click();
+    EXPECT_EQ(dialog.records().size(), 0);
+    EXPECT_EQ(dialog.rawModel()->columnCount(), 1);
+}
