@@ -7,6 +7,7 @@
 #include "docbar/hostuipaletteset.h"
 #include "hostqt/hostqtpalette.h"
 #include "measures/ElementViewHelpers.h"
+#include "measures/MeasureListActions.h"
 #include "measures/ImageCropper.h"
 #include "measures/ImageUploader.h"
 #include "measures/InspectionSheetForm.h"
@@ -79,12 +80,7 @@ void ElementPassportDialog::setupPassport(const PassportWidgets& widgets)
     // Nothing can be written before an element is loaded.
     w.ApplyBtn->setEnabled(false);
 
-    m_measureMenu = new QMenu(this);
-    connect(m_measureMenu->addAction(QStringLiteral("Редактировать данные")), &QAction::triggered, this,
-            &ElementPassportDialog::editMeasure);
-    m_measureMenu->addSeparator();
-    connect(m_measureMenu->addAction(QStringLiteral("Удалить измерение")), &QAction::triggered, this,
-            &ElementPassportDialog::deleteMeasure);
+    m_measureMenu = makeMeasureListMenu(this, [this] { editMeasure(); }, [this] { deleteMeasure(); });
     m_measures = new QStandardItemModel(this);
     w.MeasuresView->setModel(m_measures);
     w.MeasuresView->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -447,11 +443,8 @@ void ElementPassportDialog::editMeasure()
     if (id == -1)
         return;
     std::unique_ptr<MeasureEditDialog> dialog(makeEditDialog());
-    dialog->loadMeasure(id);
-    if (dialog->exec() != QDialog::Accepted)
-        return;
-    hostPrint(QStringLiteral("Измерение с  id=%1 обновлено").arg(id));
-    loadMeasures();
+    if (runMeasureEdit(*dialog, id))
+        loadMeasures();
 }
 
 void ElementPassportDialog::deleteMeasure()
@@ -459,8 +452,7 @@ void ElementPassportDialog::deleteMeasure()
     const int id = currentMeasureId();
     if (id == -1)
         return;
-    if (QMessageBox::question(this, QStringLiteral("Внимание"), QStringLiteral("Измерение будет удалено"),
-                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (!confirmMeasureDeletion(this))
         return;
     const sql::Result r = sql::exec(projectContext().connection(),
                                     QStringLiteral("delete from %1 where %2=%3")

@@ -13,6 +13,7 @@
 #include "kinds/dm/DMMeasureEditDialog.h"
 #include "kinds/dm/PolynomialTrend.h"
 #include "measures/ElementViewHelpers.h"
+#include "measures/MeasureListActions.h"
 #include "measures/FieldNumber.h"
 #include "measures/ImageCropper.h"
 #include "measures/ImageUploader.h"
@@ -97,12 +98,7 @@ DMElementPassport::~DMElementPassport()
 
 void DMElementPassport::createMeasureMenu()
 {
-    m_measureMenu = new QMenu(this);
-    m_editMeasure = m_measureMenu->addAction(QStringLiteral("Редактировать данные"));
-    m_measureMenu->addSeparator();
-    m_deleteMeasure = m_measureMenu->addAction(QStringLiteral("Удалить измерение"));
-    connect(m_editMeasure, &QAction::triggered, this, &DMElementPassport::editMeasure);
-    connect(m_deleteMeasure, &QAction::triggered, this, &DMElementPassport::deleteMeasure);
+    m_measureMenu = makeMeasureListMenu(this, [this] { editMeasure(); }, [this] { deleteMeasure(); });
 }
 
 void DMElementPassport::createInspectionMenu()
@@ -466,26 +462,18 @@ void DMElementPassport::deleteInspection()
 
 void DMElementPassport::editMeasure()
 {
-    const QModelIndex current = ui->MeasuresView->currentIndex();
-    if (!current.isValid())
+    const int measId = currentRowMeasureId(ui->MeasuresView, m_measuresModel);
+    if (measId < 0)
         return;
-    const int measId = m_measuresModel->index(current.row(), 0).data(Qt::UserRole).toInt();
-    auto dialog = std::make_unique<DMMeasureEditDialog>(this);
-    dialog->loadMeasure(measId);
-    if (dialog->exec() == QDialog::Accepted) {
-        hostPrint(QStringLiteral("Измерение с  id=%1 обновлено").arg(measId));
+    DMMeasureEditDialog dialog(this);
+    if (runMeasureEdit(dialog, measId))
         loadMeasures();
-    }
 }
 
 void DMElementPassport::deleteMeasure()
 {
-    const QModelIndex current = ui->MeasuresView->currentIndex();
-    if (!current.isValid())
-        return;
-    const int measId = m_measuresModel->index(current.row(), 0).data(Qt::UserRole).toInt();
-    if (QMessageBox::question(this, QStringLiteral("Внимание"), QStringLiteral("Измерение будет удалено"),
-                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    const int measId = currentRowMeasureId(ui->MeasuresView, m_measuresModel);
+    if (measId < 0 || !confirmMeasureDeletion(this))
         return;
     sql::exec(projectContext().connection(), QStringLiteral("delete from dm_meas where meas_dm_id=%1").arg(measId));
     loadMeasures();

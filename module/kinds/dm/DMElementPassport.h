@@ -75,7 +75,6 @@ private:
     QVector<DMMeasure*> m_measures;
     QAction *m_createSheet = nullptr, *m_copySheet = nullptr, *m_editSheet = nullptr, *m_deleteSheet = nullptr;
     QMenu* m_inspectionMenu = nullptr;
-    QAction *m_editMeasure = nullptr, *m_deleteMeasure = nullptr;
     QMenu* m_measureMenu = nullptr;
     QRegularExpressionValidator* m_validators[4] = {};
     DMDeformationChartJK* m_chart = nullptr;

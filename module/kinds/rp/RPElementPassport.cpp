@@ -13,6 +13,7 @@
 #include "kinds/rp/RPMeasure.h"
 #include "kinds/rp/RPMeasureEditDialog.h"
 #include "measures/ElementViewHelpers.h"
+#include "measures/MeasureListActions.h"
 #include "measures/FieldNumber.h"
 #include "measures/ImageCropper.h"
 #include "measures/ImageUploader.h"
@@ -102,12 +103,7 @@ RPElementPassport::~RPElementPassport()
 
 void RPElementPassport::createMeasureMenu()
 {
-    m_measureMenu = new QMenu(this);
-    connect(m_measureMenu->addAction(QStringLiteral("Редактировать данные")), &QAction::triggered, this,
-            &RPElementPassport::editMeasure);
-    m_measureMenu->addSeparator();
-    connect(m_measureMenu->addAction(QStringLiteral("Удалить измерение")), &QAction::triggered, this,
-            &RPElementPassport::deleteMeasure);
+    m_measureMenu = makeMeasureListMenu(this, [this] { editMeasure(); }, [this] { deleteMeasure(); });
 }
 
 void RPElementPassport::createInspectionMenu()
@@ -463,26 +459,18 @@ void RPElementPassport::deleteInspection()
 
 void RPElementPassport::editMeasure()
 {
-    const QModelIndex current = ui->MeasuresView->currentIndex();
-    if (!current.isValid())
+    const int id = currentRowMeasureId(ui->MeasuresView, m_measuresModel);
+    if (id < 0)
         return;
-    const int id = m_measuresModel->index(current.row(), 0).data(Qt::UserRole).toInt();
     RPMeasureEditDialog dialog(this);
-    dialog.loadMeasure(id);
-    if (dialog.exec() == QDialog::Accepted) {
-        hostPrint(QStringLiteral("Измерение с  id=%1 обновлено").arg(id));
+    if (runMeasureEdit(dialog, id))
         loadMeasures();
-    }
 }
 
 void RPElementPassport::deleteMeasure()
 {
-    const QModelIndex current = ui->MeasuresView->currentIndex();
-    if (!current.isValid())
-        return;
-    const int id = m_measuresModel->index(current.row(), 0).data(Qt::UserRole).toInt();
-    if (QMessageBox::question(this, QStringLiteral("Внимание"), QStringLiteral("Измерение будет удалено"),
-                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    const int id = currentRowMeasureId(ui->MeasuresView, m_measuresModel);
+    if (id < 0 || !confirmMeasureDeletion(this))
         return;
     sql::exec(projectContext().connection(), QStringLiteral("delete from rp_meas where meas_rp_id=%1").arg(id));
     loadMeasures();

@@ -16,6 +16,7 @@
 #include "kinds/ts/TSMeasureEditDialog.h"
 #include "kinds/ts/TSTemperatureChartJK.h"
 #include "measures/ElementViewHelpers.h"
+#include "measures/MeasureListActions.h"
 #include "measures/ImageCropper.h"
 #include "measures/ImageUploader.h"
 #include "measures/MeasureNumber.h"
@@ -263,12 +264,7 @@ void TSElementPassport::refreshInspectorPages()
 
 void TSElementPassport::createMeasureMenu()
 {
-    m_measureMenu = new QMenu(this);
-    connect(m_measureMenu->addAction(QStringLiteral("Редактировать данные")), &QAction::triggered, this,
-            &TSElementPassport::editMeasure);
-    m_measureMenu->addSeparator();
-    connect(m_measureMenu->addAction(QStringLiteral("Удалить измерение")), &QAction::triggered, this,
-            &TSElementPassport::deleteMeasure);
+    m_measureMenu = makeMeasureListMenu(this, [this] { editMeasure(); }, [this] { deleteMeasure(); });
 }
 
 void TSElementPassport::showMeasureMenu(const QPoint& point)
@@ -466,13 +462,9 @@ void TSElementPassport::editMeasure()
     const int measId = currentMeasureId();
     if (measId < 0)
         return;
-    auto* dialog = new TSMeasureEditDialog(this);
-    dialog->loadMeasure(measId);
-    if (dialog->exec() == QDialog::Accepted) {
-        hostPrint(QStringLiteral("Измерение с  id=%1 обновлено").arg(measId));
+    TSMeasureEditDialog dialog(this);
+    if (runMeasureEdit(dialog, measId))
         loadMeasures();
-    }
-    delete dialog;
 }
 
 void TSElementPassport::deleteMeasure()
@@ -480,8 +472,7 @@ void TSElementPassport::deleteMeasure()
     const int measId = currentMeasureId();
     if (measId < 0)
         return;
-    if (QMessageBox::question(this, QStringLiteral("Внимание"), QStringLiteral("Измерение будет удалено"),
-                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (!confirmMeasureDeletion(this))
         return;
     const sql::Result r = sql::execParams(projectContext().connection(),
                                           QStringLiteral("delete from ts_meas where meas_ts_id=$1"), {measId});
