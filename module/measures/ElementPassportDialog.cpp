@@ -70,12 +70,7 @@ void ElementPassportDialog::setupPassport(const PassportWidgets& widgets)
     fillPassportPositionsCombo(w.PositionCombo);
     projectContext().fillStatesCombo(w.StateCombo);
     fillPassportTypesCombo(w.TypeCombo, m_kind.typesTable);
-    queryIdListMap(QStringLiteral("select cycle_id, number, TO_CHAR(date_start::date, 'dd.mm.yy') as date_start, "
-                                  "TO_CHAR(date_end::date, 'dd.mm.yy') as date_end, description, date_start as ds "
-                                  "from cycles order by ds"),
-                   &m_cycles);
-    queryIdListMap(QStringLiteral("select device_id, name,serial,description from devices"), &m_devices);
-    queryIdListMap(QStringLiteral("select performer_id, fullname,name,post from performers"), &m_performers);
+    loadPassportCatalogs(&m_cycles, &m_devices, &m_performers);
     w.tabWidget->setCurrentIndex(0);
     // Nothing can be written before an element is loaded.
     w.ApplyBtn->setEnabled(false);
@@ -335,11 +330,7 @@ void ElementPassportDialog::applyChanges()
 
 int ElementPassportDialog::currentSheetId() const
 {
-    const QModelIndex current = w.InspectionView->currentIndex();
-    if (!current.isValid())
-        return -1;
-    QStandardItem* header = m_inspections->horizontalHeaderItem(current.column());
-    return header ? header->data(Qt::UserRole).toInt() : -1;
+    return currentColumnSheetId(w.InspectionView, m_inspections);
 }
 
 void ElementPassportDialog::runSheet(bool fromStored, bool asNew, const QString& line)

@@ -59,6 +59,8 @@ private:
     void createMeasureMenu();
     void createInspectionMenu();
     int currentInspectionId() const;
+    // Edits the current sheet, or stores it as a new one (copy).
+    void runInspectionForm(bool copy);
     void afterInspectionChange(const QString& message);
     class QLabel* imageLabel(const QString& fileType) const;
     bool readNumber(const class QLineEdit* edit, double loaded, int decimals, FieldNumber* value);

@@ -85,12 +85,7 @@ TSElementPassport::TSElementPassport(QWidget* parent) : QDialog(parent), ui(new 
     fillPassportPositionsCombo(ui->PositionCombo);
     projectContext().fillStatesCombo(ui->StateCombo);
     fillPassportTypesCombo(ui->TypeCombo, QStringLiteral("ts_types"));
-    queryIdListMap(QStringLiteral("select cycle_id, number, TO_CHAR(date_start::date, 'dd.mm.yy') as date_start, "
-                                  "TO_CHAR(date_end::date, 'dd.mm.yy') as date_end, description, date_start as ds "
-                                  "from cycles order by ds"),
-                   &m_cycles);
-    queryIdListMap(QStringLiteral("select device_id, name,serial,description from devices"), &m_devices);
-    queryIdListMap(QStringLiteral("select performer_id, fullname,name,post from performers"), &m_performers);
+    loadPassportCatalogs(&m_cycles, &m_devices, &m_performers);
     ui->tabWidget->setCurrentIndex(0);
 
     createMeasureMenu();
@@ -541,11 +536,7 @@ void TSElementPassport::loadInspections()
 
 int TSElementPassport::currentInspectionId() const
 {
-    const QModelIndex current = ui->InspectionView->currentIndex();
-    if (!current.isValid())
-        return -1;
-    QStandardItem* header = m_inspectionsModel->horizontalHeaderItem(current.column());
-    return header ? header->data(Qt::UserRole).toInt() : -1;
+    return currentColumnSheetId(ui->InspectionView, m_inspectionsModel);
 }
 
 void TSElementPassport::afterInspectionChange(const QString& line)
