@@ -294,6 +294,8 @@ TEST_F(PositionPassportTest, WellTableOfTheChosenCycle)
     EXPECT_EQ(cell(p.tsModel(), 0, 1), QStringLiteral("<none>"));
 
     // A click on the count table's column of cycle 3 chooses that cycle.
+    p.onTSCountClicked(p.tsCountModel()->index(0, 1));
+    EXPECT_EQ(cycles->currentData().toInt(), 2);
     p.onTSCountHeaderClicked(2);
     EXPECT_EQ(cycles->currentData().toInt(), 3);
     QStandardItemModel* ts = p.tsModel();
@@ -387,6 +389,17 @@ TEST_F(PositionPassportTest, SwitchingToAChosenPositionAndPainting)
     auto* norms = child<QComboBox>(p, "NormCombo");
     EXPECT_TRUE(qobject_cast<QListView*>(norms->view())->wordWrap());
     EXPECT_FALSE(norms->grab().isNull());
+}
+
+TEST_F(PositionPassportTest, TreeWithoutCountsHasNoHeaderAndOneColumn)
+{
+    db().exec("drop view positions_counts");
+    PositionPassport p;
+    EXPECT_TRUE(child<QTreeView>(p, "ProjectTree")->isHeaderHidden());
+    QStandardItem* subobject = p.treeModel()->item(0, 0)->child(0, 0)->child(0, 0);
+    ASSERT_TRUE(subobject);
+    EXPECT_EQ(subobject->rowCount(), 2);
+    EXPECT_EQ(subobject->columnCount(), 1);
 }
 
 TEST_F(PositionPassportTest, StateCycleRangeRunsBetweenTheCombosInListOrder)

@@ -1,11 +1,8 @@
 // The deformation map, the settlement profile and the deformation diagram in the real host
 // program, run from one script on a project with a stored position drawing.
 
-#include "core/PgPassFile.h"
-#include "core/ProjectContext.h"
-#include "core/ProjectFile.h"
+#include "support/HostProject.h"
 #include "support/HostProgramRun.h"
-#include "support/ScopedPassFile.h"
 #include "support/TestDatabase.h"
 
 #include "nrxdbgate/NrxDbGate.h"
@@ -125,26 +122,8 @@ protected:
         db->exec(QStringLiteral("INSERT INTO positions_files (position_id, content) VALUES (%1, decode('%2', 'hex'))")
                      .arg(QString::number(position), QString::fromLatin1(readFile(stored).toHex())));
 
-        for (const char* folder : {"work", "tmp", "templates"})
-            QDir(dir.path()).mkpath(QLatin1String(folder));
-        ProjectFileData d;
-        d.workDir = dir.filePath("work");
-        d.tempDir = dir.filePath("tmp");
-        d.templateDir = dir.filePath("templates");
-        d.sqlHost = db->srv().host;
-        d.sqlPort = db->srv().port;
-        d.sqlDatabase = db->name();
-        d.sqlUser = db->srv().user;
-        d.positionId = position;
-        d.baseCycleId = 1;
-        d.currentCycleId = 2;
-        d.enumerators = ProjectContext().DefaultEnumerators;
-        projectFile = dir.filePath("p.velka");
-        QFile f(projectFile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(projectfile::write(d)) > 0);
-        f.close();
-        const ScopedPassFile passFile(dir.filePath("pgpass"));
-        ASSERT_TRUE(pgpass::store(db->srv().host, db->srv().port, db->name(), db->srv().user, db->srv().password));
+        projectFile = writeHostProject(*db, dir.path(), position, 1, 2);
+        ASSERT_FALSE(projectFile.isEmpty());
     }
 
     std::unique_ptr<TestDatabase> db;
