@@ -12,9 +12,12 @@
 #include "reports/DeformationExportTemplateClass.h"
 #include "support/StatementCounter.h"
 #include "support/TestDatabase.h"
+#include "docx/DocxTable.h"
+#include "reports/ReportTables.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -93,6 +96,63 @@ double statementSeconds(PGconn* conn, int marks)
     return timer.nsecsElapsed() / 1e9;
 }
 
+// One count per process, so that each peak is its own: with no argument the
+// program runs itself for 500, 1000, 2000 and 4000 marks.
+int runOne(int marks)
+{
+    ProjectContext& ctx = projectContext();
+    ctx.TemplateDir = QStringLiteral(VELKA_MODULE_DIR "/templates");
+    installReportEnvironment();
+    QTemporaryDir out;
+    TestDatabase db;
+    fill(db, marks);
+    db.pointAt(ctx);
+    ctx.reconnect();
+    ctx.Connected = true;
+    ctx.loadCycles();
+
+    // The export as exportTo runs it, timed in its two halves: the tables
+    // (statements and building) and the saving.
+    std::unique_ptr<DeformationExportTemplateClass> report(makeReport());
+    QElapsedTimer timer;
+    timer.start();
+    DocxTemplate document;
+    document.open(report->m_docx_path);
+    for (const QDomElement& element : ReportTables::tablesOf(document)) {
+        DocxTable table(element);
+        if (table.hasTag(report->tagOfVariable(report->m_key_color_map)))
+            report->fillColorMapTable(table);
+        else if (table.hasTag(report->tagOfVariable(report->m_key_dm_table)))
+            report->fillDeformationTable(table);
+        else if (table.hasTag(report->tagOfVariable(report->m_key_rp_table)))
+            report->fillRpDeformationTable(table);
+    }
+    const double tables = timer.nsecsElapsed() / 1e9;
+    timer.restart();
+    report->fill(&document);
+    document.save(out.filePath(QStringLiteral("def.docx")));
+    document.close();
+    const double saving = timer.nsecsElapsed() / 1e9;
+    const long peak = peakKilobytes();
+
+    const double statements = statementSeconds(ctx.connection(), marks);
+    long count = 0;
+    {
+        StatementCounter counter(ctx.connection());
+        std::unique_ptr<DeformationExportTemplateClass> traced(makeReport());
+        traced->exportTo(out.filePath(QStringLiteral("traced.docx")));
+        count = counter.count();
+    }
+    const double total = tables + saving;
+    std::printf("%6d %9.3f %9.3f %9.3f %9.3f %12.2f %10.3f %9.1f\n", marks, total, statements, tables - statements,
+                saving, double(count) / marks, total * 1000.0 / marks, peak / 1024.0);
+    std::fflush(stdout);
+    ctx.SQLHost.clear();
+    ctx.reconnect();
+    ctx.Connected = false;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -102,53 +162,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no test PostgreSQL cluster (VELKA_TEST_PG* variables)\n");
         return 1;
     }
-    ProjectContext& ctx = projectContext();
-    ctx.TemplateDir = QStringLiteral(VELKA_MODULE_DIR "/templates");
-    installReportEnvironment();
-    QTemporaryDir out;
+    if (argc > 1)
+        return runOne(QString::fromLocal8Bit(argv[1]).toInt());
     std::printf("%6s %9s %9s %9s %9s %12s %10s %9s\n", "marks", "total_s", "stmts_s", "build_s", "save_s",
                 "stmts/mark", "ms/mark", "peak_MB");
+    std::fflush(stdout);
     for (int marks : {500, 1000, 2000, 4000}) {
-        TestDatabase db;
-        fill(db, marks);
-        db.pointAt(ctx);
-        ctx.reconnect();
-        ctx.Connected = true;
-        ctx.loadCycles();
-        const QString path = out.filePath(QStringLiteral("def_%1.docx").arg(marks));
-
-        std::unique_ptr<DeformationExportTemplateClass> report(makeReport());
-        QElapsedTimer timer;
-        timer.start();
-        report->exportTo(path);
-        const double total = timer.nsecsElapsed() / 1e9;
-
-        // Saving: the written document opened and saved again, less the opening.
-        DocxTemplate docx;
-        timer.restart();
-        docx.open(path);
-        const double opening = timer.nsecsElapsed() / 1e9;
-        timer.restart();
-        docx.save(out.filePath("again.docx"));
-        const double saving = timer.nsecsElapsed() / 1e9;
-        docx.close();
-        (void)opening;
-
-        const double statements = statementSeconds(ctx.connection(), marks);
-        long count = 0;
-        {
-            StatementCounter counter(ctx.connection());
-            std::unique_ptr<DeformationExportTemplateClass> traced(makeReport());
-            traced->exportTo(out.filePath("traced.docx"));
-            count = counter.count();
-        }
-        std::printf("%6d %9.3f %9.3f %9.3f %9.3f %12.2f %10.3f %9.1f\n", marks, total, statements,
-                    total - statements - saving, saving, double(count) / marks, total * 1000.0 / marks,
-                    peakKilobytes() / 1024.0);
-        std::fflush(stdout);
-        ctx.SQLHost.clear();
-        ctx.reconnect();
-        ctx.Connected = false;
+        QProcess one;
+        one.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        one.start(QCoreApplication::applicationFilePath(), {QString::number(marks)});
+        one.waitForFinished(-1);
     }
     return 0;
 }

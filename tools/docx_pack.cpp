@@ -1,8 +1,9 @@
 // velka_docx_pack FOLDER OUTPUT: packs the files under FOLDER (the parts of a
 // DOCX package, unpacked so that they can be reviewed in a diff) into the zip
 // file OUTPUT. The same parts always give the same bytes: the entries are in
-// a fixed order ("[Content_Types].xml" first, then by name), carry a fixed
-// date and no file attributes. OUTPUT is replaced only when complete.
+// a fixed order ("[Content_Types].xml" first, then by name), are deflated at
+// the default level and carry a fixed date and no file attributes. OUTPUT is
+// replaced only when complete.
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -47,7 +48,7 @@ bool writePart(QuaZip& zip, const QString& name, const QByteArray& bytes)
     info.dateTime = QDateTime(QDate(1980, 1, 1), QTime(0, 0));
     info.externalAttr = 0;
     QuaZipFile file(&zip);
-    if (!file.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, Z_BEST_COMPRESSION))
+    if (!file.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, Z_DEFAULT_COMPRESSION))
         return false;
     const bool written = file.write(bytes) == bytes.size();
     file.close();

@@ -26,6 +26,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QRegularExpressionValidator>
+#include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTableWidgetItem>
 
@@ -100,6 +101,25 @@ void sortAgain(QTableView* view, const QPair<int, Qt::SortOrder>& sort)
     if (view->isSortingEnabled())
         view->sortByColumn(sort.first, sort.second);
 }
+
+// While a table's model is filled, its sort proxy is detached: a proxy that
+// follows every new cell sorts again for each one, which grows with the
+// square of the rows. Attached again, it sorts once.
+class DetachedFromProxy
+{
+public:
+    DetachedFromProxy(QSortFilterProxyModel* proxy, QAbstractItemModel* source) : m_proxy(proxy), m_source(source)
+    {
+        m_proxy->setSourceModel(nullptr);
+    }
+    ~DetachedFromProxy() { m_proxy->setSourceModel(m_source); }
+    DetachedFromProxy(const DetachedFromProxy&) = delete;
+    DetachedFromProxy& operator=(const DetachedFromProxy&) = delete;
+
+private:
+    QSortFilterProxyModel* m_proxy;
+    QAbstractItemModel* m_source;
+};
 
 QLineEdit* fieldEdit(Ui::PositionPassportClass* ui, int index)
 {
@@ -530,6 +550,13 @@ void PositionPassport::fillCountTable(QStandardItemModel* model, const sql::Resu
 
 void PositionPassport::loadDMTable()
 {
+    fillDMModel();
+    sortAgain(ui->DmMeasTable, m_dmSort);
+}
+
+void PositionPassport::fillDMModel()
+{
+    const DetachedFromProxy detached(m_dmProxy, m_dmModel);
     m_dmModel->clear();
     if (!position)
         return;
@@ -568,7 +595,6 @@ void PositionPassport::loadDMTable()
                 m_dmModel->setItem(row, c + 1, makeTableItem(QString::number(it.value(), 'f', 4)));
         }
     }
-    sortAgain(ui->DmMeasTable, m_dmSort);
 }
 
 void PositionPassport::onTSCountClicked(const QModelIndex& index)
@@ -616,6 +642,13 @@ void PositionPassport::fillDeformationLimits()
 
 void PositionPassport::loadTSTable()
 {
+    fillTSModel();
+    sortAgain(ui->TsMeasTable, m_tsSort);
+}
+
+void PositionPassport::fillTSModel()
+{
+    const DetachedFromProxy detached(m_tsProxy, m_tsModel);
     m_tsModel->clear();
     if (!position)
         return;
@@ -692,7 +725,6 @@ void PositionPassport::loadTSTable()
             m_tsModel->setItem(row, n + 3, cell);
         }
     }
-    sortAgain(ui->TsMeasTable, m_tsSort);
 }
 
 void PositionPassport::colorDepthCell(QStandardItem* item, double depth, double temperature) const

@@ -99,6 +99,8 @@ public:
 private:
     void setUpViews();
     void connectWidgets();
+    void fillDMModel();
+    void fillTSModel();
     bool hasAttributes() const;
     bool attributesStored() const;
     // Reads the nine fields into a copy of the attributes; false (after

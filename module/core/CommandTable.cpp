@@ -11,6 +11,7 @@
 #include "exchange/BackgroundDrawing.h"
 #include "exchange/DrawingToPostgis.h"
 #include "exchange/InspectionExport.h"
+#include "exchange/ImportElementsDialog.h"
 #include "exchange/InspectionImport.h"
 #include "elements/ElementRenumbering.h"
 #include "elements/EnumeratorCommands.h"
@@ -90,7 +91,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_IMPORT_RP_MEASURE", &cmdImportRpMeasure},
         {"VELKA_IMPORT_TSS_MEASURE", &cmdImportTssMeasure},
         {"VELKA_IMPORT_GGS_MEASURE", &cmdImportGgsMeasure},
-        {"VELKA_IMPORT_ELEMENTS", nullptr},
+        {"VELKA_IMPORT_ELEMENTS", &cmdImportElements},
         {"VELKA_DEFORMATION_MAP", &deformationMapCommand},
         {"VELKA_TEMPERATURE_MAP", &cmdTemperatureMap},
         {"VELKA_TEMP_DIFF_MAP", &cmdTempDiffMap},

@@ -76,6 +76,8 @@ public:
     // with error set to the server's message.
     int insertIntoDb(double height, QString* error = nullptr);
     int insertTsgIntoDb(double height, double eValue, int catalog, QString* error = nullptr);
+    // The same statements, printed lines and result for a given position.
+    int insertTsgIntoDbForPosition(double height, double eValue, int catalog, int position, QString* error = nullptr);
     int insertIntoDbForPosition(double height, int position, QString* error = nullptr);
     // True when the element row was updated and its props row written.
     bool updateInDb(QString* error = nullptr);

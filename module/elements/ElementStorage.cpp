@@ -177,6 +177,11 @@ int ElementRecord::insertTsgIntoDb(double height, double eValue, int catalog, QS
     return insertRows(*this, {height, projectContext().currentPositionId(), eValue, catalog}, true, error);
 }
 
+int ElementRecord::insertTsgIntoDbForPosition(double height, double eValue, int catalog, int position, QString* error)
+{
+    return insertRows(*this, {height, position, eValue, catalog}, true, error);
+}
+
 int ElementRecord::insertIntoDbForPosition(double height, int position, QString* error)
 {
     return insertRows(*this, {height, position, 0, projectContext().currentTsgCatalogId()}, false, error);

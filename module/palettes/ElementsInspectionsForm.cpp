@@ -18,11 +18,16 @@ namespace {
 
 const QString kSheetFailure = QStringLiteral("Не удалось сохранить ведомости обследования:\n%1");
 
+QString connectionError()
+{
+    return QString::fromUtf8(PQerrorMessage(projectContext().connection())).trimmed();
+}
+
 // Whether a sheet was written; a refusal without a message of its own gets the server's.
 bool noteWrite(bool ok, QString& error)
 {
     if (!ok && error.isEmpty())
-        error = QString::fromUtf8(PQerrorMessage(projectContext().connection())).trimmed();
+        error = connectionError();
     if (!ok && error.isEmpty())
         error = QStringLiteral("?");
     return ok;
@@ -101,7 +106,7 @@ bool ElementsInspectionsForm::finishSheets(SqlTransaction& transaction, bool wri
         if (!recomputeKindStates(projectContext().connection(), *managerKind(currentKind()), &failure) ||
             !transaction.commit()) {
             if (failure.isEmpty())
-                failure = QString::fromUtf8(PQerrorMessage(projectContext().connection())).trimmed();
+                failure = connectionError();
         }
     }
     if (!failure.isEmpty()) {
@@ -129,6 +134,10 @@ void ElementsInspectionsForm::createSheetsForCycle()
     const int cycle = sheet.base().cycleId;
 
     SqlTransaction transaction(projectContext().connection());
+    if (!transaction.isOpen()) {
+        QMessageBox::critical(this, QStringLiteral("Ошибка"), kSheetFailure.arg(connectionError()));
+        return;
+    }
     ForAllAnswer replaceAll = ForAllAnswer::Ask;
     bool written = false;
     QString error;
@@ -170,6 +179,10 @@ void ElementsInspectionsForm::copySheets()
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     SqlTransaction transaction(projectContext().connection());
+    if (!transaction.isOpen()) {
+        QMessageBox::critical(this, QStringLiteral("Ошибка"), kSheetFailure.arg(connectionError()));
+        return;
+    }
     bool written = false;
     QString error;
     const QVector<bool> taking = takingEntries();
@@ -201,6 +214,10 @@ void ElementsInspectionsForm::deleteCycleSheets()
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     SqlTransaction transaction(projectContext().connection());
+    if (!transaction.isOpen()) {
+        QMessageBox::critical(this, QStringLiteral("Ошибка"), kSheetFailure.arg(connectionError()));
+        return;
+    }
     bool written = false;
     QString error;
     const QVector<bool> taking = takingEntries();

@@ -47,8 +47,11 @@ void ProjectExplorerWidget::renameItem(QStandardItem* item)
     if (!item || item->column() != 0 || !item->data(kItemDataRole).isValid())
         return;
     const ItemData data = itemDataFrom(item->data(kItemDataRole));
+    // Every item change writes the name (a new underline too): the blank
+    // that stands for an empty name is not a name.
+    const bool shownBlank = item->text() == QLatin1String(" ") && item->data(kShownBlankRole).toBool();
     QString error;
-    if (renameTreeRow(projectContext().connection(), data.level, data.id, item->text(), &error))
+    if (renameTreeRow(projectContext().connection(), data.level, data.id, shownBlank ? QString() : item->text(), &error))
         return;
     // The change arrives inside the model's own notification: the tree is
     // rebuilt once that has returned.

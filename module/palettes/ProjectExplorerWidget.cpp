@@ -2,7 +2,6 @@
 #include "ui_ProjectExplorerWidget.h"
 
 #include "core/ProjectContext.h"
-#include "core/Sql.h"
 #include "palettes/CountItem.h"
 #include "palettes/ProjectTreeProxyFilterModel.h"
 #include "projects/ProjectTreeLoader.h"
@@ -103,8 +102,10 @@ void ProjectExplorerWidget::appendNodes(QStandardItem* parent, const QVector<Pro
     const ProjectContext& ctx = projectContext();
     const int current[] = {-1, ctx.ObjectID, ctx.SubobjectID, ctx.PositionID};
     appendProjectTreeRows(parent, nodes, [&](const ProjectTreeNode& node) {
-        const QString text = node.level == 3 && node.text.isEmpty() ? QStringLiteral(" ") : node.text;
-        auto* item = new QStandardItem(text);
+        const bool blank = node.level == 3 && node.text.isEmpty();
+        auto* item = new QStandardItem(blank ? QStringLiteral(" ") : node.text);
+        if (blank)
+            item->setData(true, kShownBlankRole);
         item->setData(node.id, kItemIdRole);
         item->setData(QVariant::fromValue(ItemData{node.id, node.level, node.appearence}), kItemDataRole);
         if (node.level > 0 && node.level <= 3 && node.id == current[node.level]) {

@@ -25,6 +25,9 @@ class ProjectExplorerWidget : public QWidget
 {
     Q_OBJECT
 public:
+    // Set on a position item whose empty name is shown as " ".
+    static constexpr int kShownBlankRole = Qt::UserRole + 2;
+
     explicit ProjectExplorerWidget(QWidget* parent = nullptr);
     ~ProjectExplorerWidget() override;
 

@@ -5,6 +5,8 @@
 #include "reports/ElementListExportTemplateClass.h"
 #include "reports/InspectionsExportTemplateClass.h"
 #include "reports/PositionAnalyticExportTemplateClass.h"
+#include "reports/PositionStateExportTemplate.h"
+#include "reports/TSPassportExportTemplate.h"
 #include "reports/TempDiffExportTemplateClass.h"
 #include "reports/TemperaturesExportTemplateClass.h"
 
@@ -16,10 +18,12 @@ std::vector<std::unique_ptr<ExportTemplateClass>> makeReportTemplates()
     std::vector<std::unique_ptr<ExportTemplateClass>> kinds;
     kinds.push_back(std::make_unique<ExportTemplateClass>());
     kinds.push_back(std::make_unique<ElementListExportTemplateClass>());
+    kinds.push_back(std::make_unique<TSPassportExportTemplate>());
     kinds.push_back(std::make_unique<DeformationExportTemplateClass>());
     kinds.push_back(std::make_unique<TemperaturesExportTemplateClass>());
     kinds.push_back(std::make_unique<TempDiffExportTemplateClass>());
     kinds.push_back(std::make_unique<InspectionsExportTemplateClass>());
+    kinds.push_back(std::make_unique<PositionStateExportTemplate>());
     kinds.push_back(std::make_unique<PositionAnalyticExportTemplateClass>());
     return kinds;
 }

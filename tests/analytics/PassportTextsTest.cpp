@@ -1,3 +1,4 @@
+#include "analytics/NormSP.h"
 #include "analytics/PassportFields.h"
 #include "analytics/PassportTexts.h"
 #include "support/QtPrinting.h"
@@ -117,4 +118,16 @@ TEST(PassportFields, ReadBackRules)
     }
     EXPECT_EQ(passportFieldText(kUnset, 2), QString());
     EXPECT_EQ(passportFieldText(0.0020004, 6), QStringLiteral("0.002000"));
+}
+
+TEST(PassportNorms, LimitTextsOfTheNormTable)
+{
+    const struct {
+        const char* text;
+        double expected;
+    } cases[] = {
+        {"0.002", 0.002}, {"15", 15}, {"Infinity", kUnset}, {"INF", kUnset}, {"-inf", kUnset}, {"abc", 0}, {"", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(normLimitFromText(QString::fromUtf8(c.text)), c.expected) << c.text;
 }

@@ -5,6 +5,7 @@
 #include "maps/deformation/DeformationProfileListWidget.h"
 #include "maps/temperature/TemperatureProfileListWidget.h"
 #include "projects/ContoursListWidget.h"
+#include "projects/ItemData.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "projects/Position.h"
 #include "projects/PositionAttributes.h"
@@ -294,6 +295,8 @@ TEST_F(PositionPassportTest, WellTableOfTheChosenCycle)
     EXPECT_EQ(cell(p.tsModel(), 0, 1), QStringLiteral("<none>"));
 
     // A click on the count table's column of cycle 3 chooses that cycle.
+    p.onTSCountClicked(p.tsCountModel()->index(0, 1));
+    EXPECT_EQ(cycles->currentData().toInt(), 2);
     p.onTSCountHeaderClicked(2);
     EXPECT_EQ(cycles->currentData().toInt(), 3);
     QStandardItemModel* ts = p.tsModel();
@@ -387,6 +390,33 @@ TEST_F(PositionPassportTest, SwitchingToAChosenPositionAndPainting)
     auto* norms = child<QComboBox>(p, "NormCombo");
     EXPECT_TRUE(qobject_cast<QListView*>(norms->view())->wordWrap());
     EXPECT_FALSE(norms->grab().isNull());
+}
+
+TEST_F(PositionPassportTest, TreeWithoutCountsHasNoHeaderAndOneColumn)
+{
+    db().exec("drop view positions_counts");
+    PositionPassport p;
+    EXPECT_TRUE(child<QTreeView>(p, "ProjectTree")->isHeaderHidden());
+    QStandardItem* subobject = p.treeModel()->item(0, 0)->child(0, 0)->child(0, 0);
+    ASSERT_TRUE(subobject);
+    EXPECT_EQ(subobject->rowCount(), 2);
+    EXPECT_EQ(subobject->columnCount(), 1);
+}
+
+TEST_F(PositionPassportTest, TreeMakesTheFirstItemOfTheCurrentNameCurrent)
+{
+    // The current position's name is found by text: of two "Поз.1" the first in tree order.
+    db().exec("insert into positions (position_id, subobject_id, position, appearence) overriding system value values"
+              " (3, 2, 'Поз.1', 1)");
+    projectContext().PositionID = 3;
+    projectContext().SubobjectID = 2;
+    PositionPassport p;
+    const QModelIndex current = child<QTreeView>(p, "ProjectTree")->currentIndex();
+    EXPECT_EQ(itemDataFrom(current.data(kItemDataRole)).id, 1);
+    QStandardItem* other = p.treeModel()->item(0, 0)->child(0, 0)->child(1, 0)->child(0, 0);
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(other->font().underline());
+    EXPECT_EQ(p.windowTitle(), QStringLiteral("Паспорт позиции: Поз.1"));
 }
 
 TEST_F(PositionPassportTest, StateCycleRangeRunsBetweenTheCombosInListOrder)

@@ -277,3 +277,25 @@ TEST(PositionStatistics, SaveUpdatesTheRowOfTheSameCycles)
     PositionsAnalyticStatesForm twice;
     EXPECT_TRUE(saveButton(twice)->isHidden());
 }
+
+TEST(PositionsAnalyticStatesForm, OpensThePassportOfTheCurrentRow)
+{
+    VELKA_REQUIRE_DB();
+    AnalyticsFixture f;
+    f.ctx.PositionID = 1001;
+    PositionsAnalyticStatesForm form;
+    // Without a current row the action does nothing.
+    const int seen = HostDialogDriver::instance().seenTitles().size();
+    EXPECT_TRUE(act::contextMenu(&form, "PositionList", QStringLiteral("Пасспорт позиции")));
+    EXPECT_EQ(HostDialogDriver::instance().seenTitles().size(), seen);
+
+    ASSERT_TRUE(act::choose(&form, "PositionList", "#0,2"));
+    QString title;
+    HostDialogDriver::instance().answerNext([&](QWidget* d) {
+        title = d->windowTitle();
+        act::reject(d);
+    });
+    EXPECT_TRUE(act::contextMenu(&form, "PositionList", QStringLiteral("Пасспорт позиции")));
+    EXPECT_TRUE(title.endsWith(QStringLiteral("Поз.1"))) << title.toStdString();
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+}

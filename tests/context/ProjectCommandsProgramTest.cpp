@@ -1,7 +1,5 @@
 #include "ContextFixture.h"
-#include "support/ScopedPassFile.h"
-#include "core/PgPassFile.h"
-#include "core/ProjectFile.h"
+#include "support/HostProject.h"
 #include "support/HostProgramRun.h"
 
 #include <QDir>
@@ -59,29 +57,8 @@ TEST(ProjectCommandsProgram, LoadProjectFromAScript)
     const QStringList ids = buildProjectTree(db);
     db.exec(QStringLiteral("INSERT INTO dm_elements (element_name, position_id) VALUES ('ДМ.41', %1)").arg(ids[3]));
     QTemporaryDir dir;
-    for (const char* sub : {"work", "tmp", "templates"})
-        QDir(dir.path()).mkpath(QLatin1String(sub));
-    ProjectFileData d;
-    d.workDir = dir.filePath("work");
-    d.tempDir = dir.filePath("tmp");
-    d.templateDir = dir.filePath("templates");
-    d.sqlHost = db.srv().host;
-    d.sqlPort = db.srv().port;
-    d.sqlDatabase = db.name();
-    d.sqlUser = db.srv().user;
-    d.positionId = ids[3].toInt();
-    d.enumerators = ProjectContext().DefaultEnumerators;
-    const QString project = dir.filePath("p.velka");
-    {
-        QFile f(project);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(projectfile::write(d));
-    }
-    // The password is in the password file the program's libpq reads.
-    {
-        const ScopedPassFile passFile(dir.filePath("pgpass"));
-        ASSERT_TRUE(pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password));
-    }
+    const QString project = writeHostProject(db, dir.path(), ids[3].toInt());
+    ASSERT_FALSE(project.isEmpty());
 
     const QString saved = dir.filePath("saved.velka");
     const HostRun r = runHostScript(dir.path(), {"VELKA_LOADPROJECT", "@file " + project, "VELKA_SAVEPROJECT_AS", "@file " + saved});

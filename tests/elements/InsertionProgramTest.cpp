@@ -1,9 +1,6 @@
+#include "support/HostProject.h"
 #include "support/ElementDrawing.h"
-#include "support/ScopedPassFile.h"
 #include "support/QtPrinting.h"
-#include "core/PgPassFile.h"
-#include "core/ProjectContext.h"
-#include "core/ProjectFile.h"
 #include "support/HostProgramRun.h"
 #include "support/TestDatabase.h"
 #include "support/RequiredTools.h"
@@ -33,24 +30,8 @@ struct ProgramProject
         const QString object = db.scalar(QStringLiteral("INSERT INTO objects (project_id, object) VALUES (%1, 'О') RETURNING object_id").arg(project));
         const QString sub = db.scalar(QStringLiteral("INSERT INTO subobjects (object_id, subobject) VALUES (%1, 'П') RETURNING subobject_id").arg(object));
         position = db.scalar(QStringLiteral("INSERT INTO positions (subobject_id, position) VALUES (%1, 'Позиция') RETURNING position_id").arg(sub));
-        for (const char* folder : {"work", "tmp", "templates"})
-            QDir(dir.path()).mkpath(QLatin1String(folder));
-        ProjectFileData d;
-        d.workDir = dir.filePath("work");
-        d.tempDir = dir.filePath("tmp");
-        d.templateDir = dir.filePath("templates");
-        d.sqlHost = db.srv().host;
-        d.sqlPort = db.srv().port;
-        d.sqlDatabase = db.name();
-        d.sqlUser = db.srv().user;
-        d.positionId = position.toInt();
-        d.enumerators = ProjectContext().DefaultEnumerators;
-        projectFile = dir.filePath("p.velka");
-        QFile f(projectFile);
-        if (!f.open(QIODevice::WriteOnly) || f.write(projectfile::write(d)) <= 0)
-            return false;
-        const ScopedPassFile passFile(dir.filePath("pgpass"));
-        return pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password);
+        projectFile = writeHostProject(db, dir.path(), position.toInt());
+        return !projectFile.isEmpty();
     }
 };
 

@@ -1,17 +1,16 @@
+#include "support/HostProject.h"
 #include "support/ElementDrawing.h"
 #include "support/QtPrinting.h"
-#include "core/PgPassFile.h"
-#include "core/ProjectContext.h"
 #include "core/ProjectFile.h"
 #include "elements/ElementBlocks.h"
 #include "elements/ElementRecord.h"
 #include "elements/SyncErrorMarks.h"
 #include "support/HostProgramRun.h"
-#include "support/ScopedPassFile.h"
 #include "support/TestDatabase.h"
 #include "support/RequiredTools.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -35,26 +34,10 @@ protected:
         const QString object = db->scalar(QStringLiteral("INSERT INTO objects (project_id, object) VALUES (%1, 'О') RETURNING object_id").arg(project));
         const QString sub = db->scalar(QStringLiteral("INSERT INTO subobjects (object_id, subobject) VALUES (%1, 'П') RETURNING subobject_id").arg(object));
         position = db->scalar(QStringLiteral("INSERT INTO positions (subobject_id, position) VALUES (%1, 'Позиция') RETURNING position_id").arg(sub)).toInt();
-        for (const char* folder : {"work", "tmp", "templates"})
-            QDir(dir.path()).mkpath(QLatin1String(folder));
-        ProjectFileData d;
+        ProjectFileData d = hostProjectData(position);
         d.projectName = QStringLiteral("Проект");
-        d.workDir = dir.filePath("work");
-        d.tempDir = dir.filePath("tmp");
-        d.templateDir = dir.filePath("templates");
-        d.sqlHost = db->srv().host;
-        d.sqlPort = db->srv().port;
-        d.sqlDatabase = db->name();
-        d.sqlUser = db->srv().user;
-        d.positionId = position;
-        d.enumerators = ProjectContext().DefaultEnumerators;
-        projectFile = dir.filePath("p.velka");
-        QFile f(projectFile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(projectfile::write(d));
-        f.close();
-        const ScopedPassFile passFile(dir.filePath("pgpass"));
-        ASSERT_TRUE(pgpass::store(db->srv().host, db->srv().port, db->name(), db->srv().user, db->srv().password));
+        projectFile = writeHostProject(*db, dir.path(), d);
+        ASSERT_FALSE(projectFile.isEmpty());
     }
 
     int addRow(const QString& table, const QString& type, const QString& name, double x, double y, double z = 0)

@@ -43,6 +43,11 @@ protected:
         m_projectId = ctx.ProjectID;
         m_workDir = ctx.WorkDir;
         m_cycle = ctx.CurrentCycleID;
+        m_columns = ctx.ImportColumns;
+        m_subobject = ctx.SubobjectID;
+        m_catalog = ctx.CurrentTsgCatalogID;
+        ctx.ImportColumns = {{0, 2, 1, -1, -1, -1, -1, -1, -1}};
+        ctx.SubobjectID = 1;
         ctx.ProjectID = 1;
         ctx.PositionID = 1;
         ctx.WorkDir = m_dir.path();
@@ -56,6 +61,9 @@ protected:
             projectContext().ProjectID = m_projectId;
             projectContext().WorkDir = m_workDir;
             projectContext().CurrentCycleID = m_cycle;
+            projectContext().ImportColumns = m_columns;
+            projectContext().SubobjectID = m_subobject;
+            projectContext().CurrentTsgCatalogID = m_catalog;
         }
         m_restore.reset();
         m_db.reset();
@@ -80,5 +88,8 @@ private:
     QTemporaryDir m_dir;
     int m_projectId = -1;
     int m_cycle = -1;
+    int m_subobject = -1;
+    int m_catalog = 1;
+    std::array<int, 9> m_columns{};
     QString m_workDir;
 };

@@ -1,9 +1,6 @@
-#include "core/PgPassFile.h"
-#include "core/ProjectContext.h"
-#include "core/ProjectFile.h"
+#include "support/HostProject.h"
 #include "support/QtPrinting.h"
 #include "support/HostProgramRun.h"
-#include "support/ScopedPassFile.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -51,24 +48,8 @@ TEST(GeologyProgram, CatalogueAndWellImportFromAScript)
             "insert into igs_geology_layers (element_id, ege_id, depth_from, depth_to) values (1, 3, 0, 1), (1, 3, 1, 2);"
             "insert into igs_geology_layers (element_id, ege_id, depth_from, depth_to) values (3, 3, 0, 5);");
     QTemporaryDir dir;
-    for (const char* sub : {"work", "tmp", "templates"})
-        QDir(dir.path()).mkpath(QLatin1String(sub));
-    ProjectFileData d;
-    d.workDir = dir.filePath("work");
-    d.tempDir = dir.filePath("tmp");
-    d.templateDir = dir.filePath("templates");
-    d.sqlHost = db.srv().host;
-    d.sqlPort = db.srv().port;
-    d.sqlDatabase = db.name();
-    d.sqlUser = db.srv().user;
-    d.positionId = 1;
-    d.enumerators = ProjectContext().DefaultEnumerators;
-    const QString project = dir.filePath("p.velka");
-    writeFile(project, projectfile::write(d));
-    {
-        const ScopedPassFile passFile(dir.filePath("pgpass"));
-        ASSERT_TRUE(pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password));
-    }
+    const QString project = writeHostProject(db, dir.path(), 1);
+    ASSERT_FALSE(project.isEmpty());
     const QString ege = dir.filePath("ege.csv");
     writeFile(ege, QStringLiteral("code;name;hatch_pattern_name;hatch_scale;color_hex;t_bf\n"
                                   "ИГЭ-1;Суглинок;LOAM;1;#C8B48C;-0,2\n"

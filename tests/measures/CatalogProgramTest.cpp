@@ -1,8 +1,5 @@
-#include "core/PgPassFile.h"
-#include "core/ProjectContext.h"
-#include "core/ProjectFile.h"
+#include "support/HostProject.h"
 #include "support/HostProgramRun.h"
-#include "support/ScopedPassFile.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -48,24 +45,8 @@ TEST(CatalogProgram, ExplorerPagesFromAScript)
             "select setval(pg_get_serial_sequence('devices', 'device_id'), 1);"
             "select setval(pg_get_serial_sequence('performers', 'performer_id'), 1);");
     QTemporaryDir dir;
-    for (const char* sub : {"work", "tmp", "templates"})
-        QDir(dir.path()).mkpath(QLatin1String(sub));
-    ProjectFileData d;
-    d.workDir = dir.filePath("work");
-    d.tempDir = dir.filePath("tmp");
-    d.templateDir = dir.filePath("templates");
-    d.sqlHost = db.srv().host;
-    d.sqlPort = db.srv().port;
-    d.sqlDatabase = db.name();
-    d.sqlUser = db.srv().user;
-    d.positionId = 1;
-    d.enumerators = ProjectContext().DefaultEnumerators;
-    const QString project = dir.filePath("p.velka");
-    writeFile(project, projectfile::write(d));
-    {
-        const ScopedPassFile passFile(dir.filePath("pgpass"));
-        ASSERT_TRUE(pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password));
-    }
+    const QString project = writeHostProject(db, dir.path(), 1);
+    ASSERT_FALSE(project.isEmpty());
     const QString devices = dir.filePath("devices.csv");
     writeFile(devices, QStringLiteral("Нивелир;1234;Описание\nТахеометр;5678;\nПустой;;\n").toUtf8());
 

@@ -92,6 +92,23 @@ TEST_F(InspectionManagerTest, NothingCheckedOrARejectedSheetWritesNothing)
     EXPECT_EQ(states(), (QStringList{"11|exist", "12|gone", "13|lost"}));
 }
 
+TEST_F(InspectionManagerTest, ARefusedSheetRollsBackTheWholeCycle)
+{
+    db().exec("create function refuse_dm2() returns trigger language plpgsql as $$ begin "
+              " if new.element_id = 11 then raise exception 'refused'; end if; return new; end $$;"
+              "create trigger refuse_dm2 before insert on dm_inspection for each row execute function refuse_dm2()");
+    auto form = std::make_unique<ElementsInspectionsForm>();
+    answerSheet(2, QStringLiteral("lost"));
+    answerBox(QMessageBox::Ok);
+    form->createSheetsForCycle();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.at(0).startsWith(QStringLiteral("Ошибка|Не удалось сохранить ведомости обследования:\n")))
+        << boxes.at(0).toStdString();
+    EXPECT_TRUE(boxes.at(0).contains(QStringLiteral("refused")));
+    EXPECT_EQ(sheets(), QStringList{});
+    EXPECT_EQ(states(), (QStringList{"11|exist", "12|gone", "13|lost"}));
+}
+
 TEST_F(InspectionManagerTest, ThermometricWellsTakeTheCommonSheetWithoutStoringIt)
 {
     db().exec("insert into ts_elements (element_id, type_id, element_name, state_id, position_id, x, y, depth, h) "

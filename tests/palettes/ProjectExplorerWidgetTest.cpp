@@ -564,6 +564,14 @@ TEST_F(ProjectExplorerTest, MakeCurrentMovesTheUnderlineAlsoFromAHiddenRow)
     EXPECT_EQ(projectContext().PositionID, 4);
     EXPECT_TRUE(item("Ангар")->font().underline());
     EXPECT_FALSE(item("Поз.1")->font().underline());
+
+    // The position without a name keeps it empty when it becomes current.
+    setFilter(QString());
+    makeCurrent(" ");
+    widget->makeCurrentPosition();
+    EXPECT_EQ(projectContext().PositionID, 3);
+    EXPECT_EQ(db().scalar("select position from positions where position_id = 3"), "");
+    EXPECT_FALSE(item("Ангар")->font().underline());
     ncDocManagerPtr()->closeAllDocuments();
 }
 

@@ -1,6 +1,9 @@
 #include "ReportsFixture.h"
 
 #include "docx/ExportTemplateClass.h"
+#include "docx/TemplateEditorDialog.h"
+#include <QLabel>
+#include <QPushButton>
 #include "hostqt/hostopenurl.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/hostfiledialogs.h"
@@ -82,6 +85,9 @@ TEST_F(ReportGeneratorTest, KindsAreListedWithTheirObjectsAndConditionRows)
 {
     ReportGeneratorForm form;
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Генератор отчетов"));
+    // The icon library beside the module gives the three buttons their icons.
+    for (const char* button : {"CreateTemplateBTN", "EditTemplateBTN", "DeleteTemplateBTN"})
+        EXPECT_FALSE(child<QToolButton>(form, button)->icon().isNull()) << button;
     QStandardItemModel* kinds = form.documentModel();
     ASSERT_GE(kinds->rowCount(), 2);
     EXPECT_EQ(kinds->item(0)->text(), QStringLiteral("Основной шаблон"));
@@ -102,9 +108,9 @@ TEST_F(ReportGeneratorTest, KindsAreListedWithTheirObjectsAndConditionRows)
     ASSERT_EQ(form.templateModel()->rowCount(), 1);
     EXPECT_EQ(child<QListView>(form, "TemplateList")->currentIndex().row(), 0);
 
-    QWidget* first = form.conditionWidget(0x40);
     chooseKind(form, "Ведомость элементов КВЗ");
-    EXPECT_NE(form.conditionWidget(0x40), first);  // rebuilt from scratch
+    // Rebuilt from scratch: the earlier row's widget is gone at once.
+    EXPECT_EQ(form.findChildren<ReportTreeProjectPartWidget*>().size(), 1);
 
     chooseKind(form, "Основной шаблон");
     EXPECT_EQ(rowBits(form), QList<int>());
@@ -290,4 +296,76 @@ TEST_F(ReportGeneratorTest, CycleKindsWithoutACycleAreRefused)
         EXPECT_FALSE(QFile::exists(out("nothing.docx"))) << kind;
     }
     EXPECT_EQ(hostOpenedUrls(), QStringList());
+}
+
+TEST_F(ReportGeneratorTest, PositionStateBatchWritesIntoTheFolderAndNeedsOne)
+{
+    ReportGeneratorForm form;
+    chooseKind(form, "Тех. состояние сооружения.");
+    EXPECT_EQ(rowBits(form), QList<int>({0x4, 0x100, 0x2}));
+    HostTranscript transcript;
+    form.generateReport();
+    EXPECT_TRUE(QFile::exists(out("Позиция 1.docx")));
+    EXPECT_EQ(transcript.text(), QStringLiteral("Начата генерация ведомостей технического состояния позиций"
+                                                "Закончена генерация ведомостей технического состояния позиций"));
+    // One document: nothing merged, nothing opened.
+    EXPECT_EQ(hostOpenedUrls(), QStringList());
+
+    // The folder removed after it was chosen.
+    QTemporaryDir gone;
+    const QString path = gone.path();
+    ctx().CurrentExportPath = path;
+    chooseKind(form, "Тех. состояние сооружения.");
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    QStringList seen;
+    answerBox(QMessageBox::Ok, &seen);
+    transcript.clear();
+    form.generateReport();
+    EXPECT_EQ(seen, QStringList({"Внимание|Необходимо указать папку для экспорта"}));
+    EXPECT_EQ(transcript.text(), QString());
+}
+
+// "+" opens the editor for a new template of the kind; a saved one is listed,
+// a cancelled one changes nothing. "E" opens it on the current template.
+TEST_F(ReportGeneratorTest, TemplatesAreCreatedAndEditedThroughTheEditor)
+{
+    QTemporaryDir folder;
+    ctx().TemplateDir = folder.path();
+    for (const char* name : {"element_list.docx", "element_list.docx.xml"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELKA_MODULE_DIR "/templates/") + name, folder.filePath(name)));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELKA_MODULE_DIR "/templates/element_list.docx"), out("mine.docx")));
+    ReportGeneratorForm form;
+    chooseKind(form, "Ведомость элементов КВЗ");
+    ASSERT_EQ(form.templateModel()->rowCount(), 1);
+
+    HostDialogDriver::instance().answerNext([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    form.createTemplate();
+    EXPECT_EQ(form.templateModel()->rowCount(), 1);
+
+    QString kindShown;
+    HostDialogDriver::instance().answerNext([&](QWidget* w) {
+        auto* editor = qobject_cast<TemplateEditorDialog*>(w);
+        ASSERT_TRUE(editor);
+        kindShown = child<QLabel>(*editor, "TemplateType")->text();
+        editor->loadDocx(out("mine.docx"));
+        child<QLineEdit>(*editor, "TemplateName")->setText(QStringLiteral("Мой шаблон"));
+        child<QCheckBox>(*editor, "CopyFile")->setChecked(true);
+        child<QPushButton>(*editor, "ApplyBtn")->click();
+    });
+    form.createTemplate();
+    EXPECT_EQ(kindShown, QStringLiteral("Ведомость элементов КВЗ"));
+    QStringList names;
+    for (int row = 0; row < form.templateModel()->rowCount(); ++row)
+        names << form.templateModel()->item(row)->text();
+    names.sort();
+    EXPECT_EQ(names, QStringList({"Ведомость элементов", "Мой шаблон"}));
+    EXPECT_EQ(child<QListView>(form, "TemplateList")->currentIndex().row(), 0);
+
+    QString nameShown;
+    HostDialogDriver::instance().answerNext([&](QWidget* w) {
+        nameShown = child<QLineEdit>(*w, "TemplateName")->text();
+        qobject_cast<QDialog*>(w)->reject();
+    });
+    form.editTemplate();
+    EXPECT_EQ(nameShown, form.templateModel()->item(0)->text());
 }

@@ -6,6 +6,10 @@
 #include "reports/ReportKinds.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+#include <algorithm>
 
 using ShippedReportTemplatesTest = ReportsDbTest;
 
@@ -33,4 +37,39 @@ TEST_F(ShippedReportTemplatesTest, EveryDescriptionBelongsToAKindAndBindsItsVari
         }
     }
     EXPECT_EQ(listed, descriptions.size());
+}
+
+// Each packed template holds exactly its source parts, byte for byte, in a
+// fixed order, deflated.
+TEST(ShippedReportTemplatePackages, EveryEntryEqualsItsSourceFile)
+{
+    const QDir sources(QStringLiteral(VELKA_SOURCE_DIR "/resources/templates"));
+    const QDir shipped(QStringLiteral(VELKA_MODULE_DIR "/templates"));
+    const QStringList packages = sources.entryList({"*.docx"}, QDir::Dirs);
+    ASSERT_GE(packages.size(), 9);
+    for (const QString& name : packages) {
+        const QString package = shipped.filePath(name);
+        const QStringList entries = fixture::entryNames(package);
+        ASSERT_FALSE(entries.isEmpty()) << name.toStdString();
+        EXPECT_EQ(entries.first(), "[Content_Types].xml");
+        QStringList rest = entries.mid(1);
+        QStringList sorted = rest;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(rest, sorted) << name.toStdString();
+        QStringList files;
+        QDirIterator it(sources.filePath(name), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << QDir(sources.filePath(name)).relativeFilePath(it.next());
+        files.sort();
+        QStringList names = entries;
+        names.sort();
+        EXPECT_EQ(names, files) << name.toStdString();
+        for (const QString& entry : entries) {
+            QFile source(sources.filePath(name + "/" + entry));
+            ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << entry.toStdString();
+            EXPECT_EQ(fixture::readPart(package, entry), source.readAll()) << name.toStdString() << " " << entry.toStdString();
+        }
+        for (int method : fixture::entryMethods(package))
+            EXPECT_EQ(method, 8) << name.toStdString();
+    }
 }

@@ -10,6 +10,7 @@
 #include "ui_TemperatureMapForm.h"
 
 #include <QItemSelectionModel>
+#include <QHeaderView>
 #include <QStandardItemModel>
 
 #include <algorithm>
@@ -56,6 +57,8 @@ TemperatureMapForm::TemperatureMapForm(QWidget* parent)
     m_seriesModel = new SeriesTableModel(this);
     m_ui->MeasData->setModel(m_seriesModel);
     // The result table itself is sorted: its rows, and with them the points, change order.
+    // Sorted once the user clicks a header, not before.
+    m_ui->PointData->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_ui->PointData->setSortingEnabled(true);
 
     selectWells();

@@ -1,8 +1,5 @@
-#include "core/PgPassFile.h"
-#include "core/ProjectContext.h"
-#include "core/ProjectFile.h"
 #include "support/HostProgramRun.h"
-#include "support/ScopedPassFile.h"
+#include "support/HostProject.h"
 #include "support/ScopedTimeZone.h"
 #include "support/TestDatabase.h"
 
@@ -12,34 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A project file for the test database with position 1 current, and the
-// password where the program's libpq finds it.
-QString writeProject(TestDatabase& db, const QTemporaryDir& dir, int baseCycle = -1, int currentCycle = -1)
-{
-    for (const char* sub : {"work", "tmp", "templates"})
-        QDir(dir.path()).mkpath(QLatin1String(sub));
-    ProjectFileData d;
-    d.workDir = dir.filePath("work");
-    d.tempDir = dir.filePath("tmp");
-    d.templateDir = dir.filePath("templates");
-    d.sqlHost = db.srv().host;
-    d.sqlPort = db.srv().port;
-    d.sqlDatabase = db.name();
-    d.sqlUser = db.srv().user;
-    d.positionId = 1;
-    d.baseCycleId = baseCycle;
-    d.currentCycleId = currentCycle;
-    d.enumerators = ProjectContext().DefaultEnumerators;
-    const QString project = dir.filePath("p.velka");
-    QFile f(project);
-    f.open(QIODevice::WriteOnly);
-    f.write(projectfile::write(d));
-    f.close();
-    const ScopedPassFile passFile(dir.filePath("pgpass"));
-    pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password);
-    return project;
-}
 
 void buildPosition(TestDatabase& db)
 {
@@ -64,7 +33,7 @@ TEST(DMProgram, ImportFromAHostScript)
             " (1, 1, '2024-01-01', '2024-01-31', ''), (2, 2, '2024-03-01', '2024-03-31', '');"
             "insert into dm_meas (element_id, cycle_id, date, meas, performer_id) values (21, 1, '2024-01-15', 100.000, 1);");
     QTemporaryDir dir;
-    const QString project = writeProject(db, dir);
+    const QString project = writeHostProject(db, dir.path(), 1);
     const QString csv = dir.filePath("dm.csv");
     {
         QFile f(csv);
@@ -100,7 +69,7 @@ TEST(DMProgram, PredictionFromAHostScript)
             "insert into dm_meas (element_id, cycle_id, date, meas) values (21, 1, '2024-01-01', 100.000),"
             " (21, 2, '2024-01-31', 99.997), (21, 3, '2024-03-01', 99.994), (22, 1, '2024-01-01', 50), (22, 3, '2024-03-01', 50);");
     QTemporaryDir dir;
-    const QString project = writeProject(db, dir, 1, 3);
+    const QString project = writeHostProject(db, dir.path(), 1, 1, 3);
     const QString out = dir.filePath("out.csv");
     const HostRun r = runHostScript(dir.path(),
         {"VELKA_LOADPROJECT", "@file " + project, "VELKA_DEFORMATION_PREDICTION", "@dialog set PredictionDate 2024-03-31",

@@ -1,11 +1,8 @@
 #include "support/ElementDrawing.h"
 #include "support/QtPrinting.h"
-#include "core/PgPassFile.h"
-#include "core/ProjectContext.h"
-#include "core/ProjectFile.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "support/HostProgramRun.h"
-#include "support/ScopedPassFile.h"
+#include "support/HostProject.h"
 #include "support/TestDatabase.h"
 #include "support/RequiredTools.h"
 
@@ -16,36 +13,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-namespace {
-
-// A project file for the test database with position 1 current, and the
-// password where the program's libpq finds it.
-QString writeProject(TestDatabase& db, const QTemporaryDir& dir)
-{
-    for (const char* sub : {"work", "tmp", "templates"})
-        QDir(dir.path()).mkpath(QLatin1String(sub));
-    ProjectFileData d;
-    d.workDir = dir.filePath("work");
-    d.tempDir = dir.filePath("tmp");
-    d.templateDir = dir.filePath("templates");
-    d.sqlHost = db.srv().host;
-    d.sqlPort = db.srv().port;
-    d.sqlDatabase = db.name();
-    d.sqlUser = db.srv().user;
-    d.positionId = 1;
-    d.enumerators = ProjectContext().DefaultEnumerators;
-    const QString project = dir.filePath("p.velka");
-    QFile f(project);
-    f.open(QIODevice::WriteOnly);
-    f.write(projectfile::write(d));
-    f.close();
-    const ScopedPassFile passFile(dir.filePath("pgpass"));
-    pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password);
-    return project;
-}
-
-} // namespace
 
 // The real host program: a well is inserted, its level imported from a file,
 // the drawing saved; a second and third import meet the overwrite question.
@@ -64,7 +31,7 @@ TEST(GGSProgram, InsertAWellAndImportItsLevelFromAHostScript)
             "insert into cycles (cycle_id, number, date_start, date_end, description) overriding system value values"
             " (1, 1, '2024-03-01', '2024-03-31', '');");
     QTemporaryDir dir;
-    const QString project = writeProject(db, dir);
+    const QString project = writeHostProject(db, dir.path(), 1);
     const QString csv = dir.filePath("levels.csv");
     {
         QFile f(csv);

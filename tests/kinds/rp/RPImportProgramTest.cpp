@@ -1,8 +1,5 @@
-#include "core/PgPassFile.h"
-#include "core/ProjectContext.h"
-#include "core/ProjectFile.h"
+#include "support/HostProject.h"
 #include "support/HostProgramRun.h"
-#include "support/ScopedPassFile.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -47,29 +44,12 @@ struct RpProject
                 " (1, 1, '2024-05-01', '2024-05-31', 'C1'), (2, 2, '2024-06-01', '2024-06-30', 'C2');"
                 "insert into devices (device_id, name, serial, description) overriding system value values (1, 'Нивелир', 'SN1', '');"
                 "insert into performers (performer_id, fullname, name, post) overriding system value values (1, 'Иванов Иван', 'Иванов И.', '')");
-        for (const char* folder : {"work", "tmp", "templates"})
-            QDir(dir.path()).mkpath(QLatin1String(folder));
-        ProjectFileData d;
-        d.workDir = dir.filePath("work");
-        d.tempDir = dir.filePath("tmp");
-        d.templateDir = dir.filePath("templates");
-        d.sqlHost = db.srv().host;
-        d.sqlPort = db.srv().port;
-        d.sqlDatabase = db.name();
-        d.sqlUser = db.srv().user;
-        d.positionId = 1;
-        d.enumerators = ProjectContext().DefaultEnumerators;
-        projectFile = dir.filePath("p.velka");
-        QFile f(projectFile);
-        if (!f.open(QIODevice::WriteOnly) || f.write(projectfile::write(d)) <= 0)
+        projectFile = writeHostProject(db, dir.path(), 1);
+        if (projectFile.isEmpty())
             return false;
-        f.close();
         QString again = kFile;
         again.replace(QStringLiteral("12,345 м"), QStringLiteral("12,350 м"));
-        if (!writeText(dir.filePath("rp.csv"), kFile) || !writeText(dir.filePath("rp2.csv"), again))
-            return false;
-        const ScopedPassFile passFile(dir.filePath("pgpass"));
-        return pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password);
+        return writeText(dir.filePath("rp.csv"), kFile) && writeText(dir.filePath("rp2.csv"), again);
     }
 
     QStringList importRun(const char* file, const char* answer = nullptr) const

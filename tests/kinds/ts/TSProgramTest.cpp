@@ -1,44 +1,11 @@
-#include "core/PgPassFile.h"
-#include "core/ProjectContext.h"
-#include "core/ProjectFile.h"
 #include "support/HostProgramRun.h"
-#include "support/ScopedPassFile.h"
+#include "support/HostProject.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-namespace {
-
-// A project file for the test database with position 1 current, and the
-// password where the program's libpq finds it.
-QString writeProject(TestDatabase& db, const QTemporaryDir& dir)
-{
-    for (const char* sub : {"work", "tmp", "templates"})
-        QDir(dir.path()).mkpath(QLatin1String(sub));
-    ProjectFileData d;
-    d.workDir = dir.filePath("work");
-    d.tempDir = dir.filePath("tmp");
-    d.templateDir = dir.filePath("templates");
-    d.sqlHost = db.srv().host;
-    d.sqlPort = db.srv().port;
-    d.sqlDatabase = db.name();
-    d.sqlUser = db.srv().user;
-    d.positionId = 1;
-    d.enumerators = ProjectContext().DefaultEnumerators;
-    const QString project = dir.filePath("p.velka");
-    QFile f(project);
-    f.open(QIODevice::WriteOnly);
-    f.write(projectfile::write(d));
-    f.close();
-    const ScopedPassFile passFile(dir.filePath("pgpass"));
-    pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password);
-    return project;
-}
-
-} // namespace
 
 TEST(TSProgram, ImportLoggerFileFromAHostScript)
 {
@@ -56,7 +23,7 @@ TEST(TSProgram, ImportLoggerFileFromAHostScript)
             "insert into cycles (cycle_id, number, date_start, date_end, description) overriding system value values"
             " (1, 1, '2023-03-01', '2023-03-05', ''), (2, 2, '2023-03-06', '2023-03-31', '');");
     QTemporaryDir dir;
-    const QString project = writeProject(db, dir);
+    const QString project = writeHostProject(db, dir.path(), 1);
     const QString csv = dir.filePath("ts.csv");
     {
         QFile f(csv);

@@ -1,11 +1,10 @@
 #include "support/ElementDrawing.h"
 #include "support/QtPrinting.h"
-#include "core/PgPassFile.h"
 #include "core/ProjectContext.h"
 #include "core/ProjectFile.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "support/HostProgramRun.h"
-#include "support/ScopedPassFile.h"
+#include "support/HostProject.h"
 #include "support/TestDatabase.h"
 #include "support/RequiredTools.h"
 
@@ -16,38 +15,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-namespace {
-
-// A project file for the test database with position 1 current and the TSG
-// numbering at "ТСГ." 100 with three digits; the password where the
-// program's libpq finds it.
-QString writeProject(TestDatabase& db, const QTemporaryDir& dir)
-{
-    for (const char* sub : {"work", "tmp", "templates"})
-        QDir(dir.path()).mkpath(QLatin1String(sub));
-    ProjectFileData d;
-    d.workDir = dir.filePath("work");
-    d.tempDir = dir.filePath("tmp");
-    d.templateDir = dir.filePath("templates");
-    d.sqlHost = db.srv().host;
-    d.sqlPort = db.srv().port;
-    d.sqlDatabase = db.name();
-    d.sqlUser = db.srv().user;
-    d.positionId = 1;
-    d.enumerators = ProjectContext().DefaultEnumerators;
-    d.enumerators[ProjectContext::TSG] = ElementEnumerator(QStringLiteral("ТСГ."), 100, 3);
-    const QString project = dir.filePath("p.velka");
-    QFile f(project);
-    f.open(QIODevice::WriteOnly);
-    f.write(projectfile::write(d));
-    f.close();
-    const ScopedPassFile passFile(dir.filePath("pgpass"));
-    pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password);
-    return project;
-}
-
-} // namespace
 
 // The real host program on an empty catalogue: an entry made in the
 // catalogue dialog, three stabilisers placed cyclically and one singly, a
@@ -67,7 +34,12 @@ TEST(TSGProgram, CatalogueInsertionAndImportFromAHostScript)
             "insert into cycles (cycle_id, number, date_start, date_end, description) overriding system value values"
             " (1, 1, '2024-03-01', '2024-03-31', '');");
     QTemporaryDir dir;
-    const QString project = writeProject(db, dir);
+    const QString project = writeHostProject(db, dir.path(), [] {
+        // The TSG numbering at "ТСГ." 100 with three digits.
+        ProjectFileData d = hostProjectData(1);
+        d.enumerators[ProjectContext::TSG] = ElementEnumerator(QStringLiteral("ТСГ."), 100, 3);
+        return d;
+    }());
     const QString csv = dir.filePath("temps.csv");
     {
         QFile f(csv);

@@ -1,0 +1,173 @@
+// Cost of the inspection exchange on a real database: a project with N sheets
+// in one cycle over the DM, TS, RP and GGS kinds, each with its own 100 kB PNG
+// photograph (incompressible noise), and 100 elements with two 100 kB files.
+// The cycle is exported, the export converted into an import document (the
+// sheets as flat records with their photographs), the cycle's sheets removed
+// and the document imported again. Reports the database, encoding and
+// compression times, the file size and the peak resident memory.
+// Run by hand: /work/benchrun.sh build-rel/bench/inspection_exchange_bench
+#include "core/ProjectContext.h"
+#include "exchange/ExchangeFile.h"
+#include "exchange/InspectionExport.h"
+#include "exchange/InspectionImport.h"
+#include "nrxhostgate/hostoutput.h"
+#include "support/TestDatabase.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <sys/resource.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+double peakMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+// The sheets of an export document as an import document: one group per kind.
+QJsonObject importDocumentOf(const QJsonObject& exported)
+{
+    QHash<QString, QJsonArray> groups;
+    const QJsonArray objects = exported.value(QStringLiteral("project")).toObject().value(QStringLiteral("objects")).toArray();
+    for (const QJsonValue& object : objects) {
+        for (const QJsonValue& subobject : object.toObject().value(QStringLiteral("subobjects")).toArray()) {
+            for (const QJsonValue& position : subobject.toObject().value(QStringLiteral("positions")).toArray()) {
+                for (const QString& kind : {"dm", "ts", "rp", "ggs", "tss", "tsg"}) {
+                    for (const QJsonValue& element : position.toObject().value(kind).toArray()) {
+                        for (const QJsonValue& sheetValue : element.toObject().value(QStringLiteral("inspections")).toArray()) {
+                            QJsonObject sheet = sheetValue.toObject();
+                            sheet.remove(QStringLiteral("water_level"));
+                            sheet.remove(QStringLiteral("snow_density"));
+                            sheet.remove(QStringLiteral("snow_height"));
+                            sheet.insert(QStringLiteral("element_id"), sheet.value(QStringLiteral("element_id")).toString().toInt());
+                            const QJsonValue photos = sheet.value(QStringLiteral("photos"));
+                            if (photos.isArray())
+                                sheet.insert(QStringLiteral("photos"), photos.toArray().first());
+                            groups[kind].append(sheet);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    QJsonObject root;
+    for (auto it = groups.constBegin(); it != groups.constEnd(); ++it)
+        root.insert(it.key(), it.value());
+    return root;
+}
+
+void BM_InspectionExchange(benchmark::State& state)
+{
+    if (!TestDatabase::available()) {
+        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
+        return;
+    }
+    const int sheets = int(state.range(0));
+    const int perKind = sheets / 4;
+    for (auto _ : state) {
+        TestDatabase db;
+        ProjectContext& ctx = projectContext();
+        db.pointAt(ctx);
+        if (!ctx.reconnect()) {
+            state.SkipWithError("cannot connect");
+            return;
+        }
+        ctx.Connected = true;
+        db.exec("insert into spatial_ref_sys (srid, auth_name, auth_srid, proj4text) values"
+                " (9999, 'VELKA', 9999, '+proj=utm +zone=37 +datum=WGS84 +units=m +no_defs') on conflict (srid) do nothing;"
+                "insert into projects (project_id, name) overriding system value values (1, 'bench');"
+                "insert into objects (object_id, project_id, object, appearence) overriding system value values (1, 1, 'o', 1);"
+                "insert into subobjects (subobject_id, object_id, subobject, appearence) overriding system value values (1, 1, 's', 1);"
+                "insert into positions (position_id, subobject_id, position, appearence) overriding system value "
+                "select i, 1, 'P' || i, i from generate_series(1, 10) i;"
+                "insert into cycles (cycle_id, number, date_start, date_end) overriding system value values (1, 1, '2024-05-01', '2024-05-31');");
+        for (const char* kind : {"dm", "ts", "rp", "ggs"}) {
+            db.exec(QStringLiteral("insert into %1_elements (element_name, type_id, state_id, position_id, x, y, z, h) "
+                                   "select '%1.' || i, '%1', 'exist', i %% 10 + 1, 500000 + i, 6000000 + i, 100, 1 "
+                                   "from generate_series(1, %2) i")
+                        .arg(QLatin1String(kind)).arg(perKind).replace(QLatin1String("%%"), QLatin1String("%")));
+            // A PNG signature followed by 100 kB of noise for every sheet.
+            db.exec(QStringLiteral("insert into %1_inspection (element_id, cycle_id, inspectresult, note, state_id, photos) "
+                                   "select element_id, 1, 1, 'осмотр ' || element_id, 'exist', "
+                                   "'\\x89504e470d0a1a0a'::bytea || (select string_agg(decode(md5(element_id::text || g::text), 'hex'), ''::bytea) "
+                                   "from generate_series(1, 6400) g) from %1_elements").arg(QLatin1String(kind)));
+        }
+        db.exec("insert into dm_files (element_id, file_type, content) "
+                "select element_id, t::filetype, (select string_agg(decode(md5(element_id::text || t || g::text), 'hex'), ''::bytea) "
+                "from generate_series(1, 6400) g) from (select element_id from dm_elements order by element_id limit 100) e, "
+                "(values ('photo'), ('abris')) f(t)");
+        PGconn* conn = ctx.connection();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("export.json.gz"));
+        HostOutput::instance().clearTranscript();
+
+        const auto t0 = Clock::now();
+        const QJsonObject document = buildExportDocument(conn, 1, 1, false);
+        const auto t1 = Clock::now();
+        QByteArray text = QJsonDocument(document).toJson(QJsonDocument::Indented);
+        const auto t2 = Clock::now();
+        const GzipWrite written = writeGzipFile(path, text);
+        const auto t3 = Clock::now();
+        const double exportPeak = peakMb();
+        const qint64 textSize = text.size();
+        text.clear();
+
+        const QByteArray importText = QJsonDocument(importDocumentOf(document)).toJson(QJsonDocument::Compact);
+        const QString importPath = dir.filePath(QStringLiteral("import.json.gz"));
+        writeGzipFile(importPath, importText);
+        for (const char* kind : {"dm", "ts", "rp", "ggs"})
+            db.exec(QStringLiteral("delete from %1_inspection where cycle_id = 1").arg(QLatin1String(kind)));
+
+        const auto t4 = Clock::now();
+        const InspectionImportResult imported = importInspectionFile(conn, importPath, 1);
+        const auto t5 = Clock::now();
+        const long stored = db.scalar("select (select count(*) from dm_inspection where photos is not null) + "
+                                      "(select count(*) from ts_inspection where photos is not null) + "
+                                      "(select count(*) from rp_inspection where photos is not null) + "
+                                      "(select count(*) from ggs_inspection where photos is not null)").toLong();
+        if (written.status != GzipWrite::Ok || imported.written != sheets || imported.failed != 0 || stored != sheets)
+            state.SkipWithError(qPrintable(QStringLiteral("round trip failed: written %1, failed %2, stored %3")
+                                               .arg(imported.written).arg(imported.failed).arg(stored)));
+        state.SetIterationTime(seconds(t0, t3) + seconds(t4, t5));
+        state.counters["export_db_s"] = seconds(t0, t1);
+        state.counters["export_encode_s"] = seconds(t1, t2);
+        state.counters["export_compress_s"] = seconds(t2, t3);
+        state.counters["export_s"] = seconds(t0, t3);
+        state.counters["export_ms_per_sheet"] = seconds(t0, t3) * 1e3 / sheets;
+        state.counters["import_s"] = seconds(t4, t5);
+        state.counters["import_ms_per_sheet"] = seconds(t4, t5) * 1e3 / sheets;
+        state.counters["json_mb"] = textSize / 1048576.0;
+        state.counters["file_mb"] = QFileInfo(path).size() / 1048576.0;
+        state.counters["peak_after_export_mb"] = exportPeak;
+        state.counters["peak_after_import_mb"] = peakMb();
+        ctx.SQLHost.clear();
+        ctx.reconnect();
+        ctx.Connected = false;
+    }
+}
+BENCHMARK(BM_InspectionExchange)->Arg(500)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,267 @@
+#include "exchange/AttributeUpdate.h"
+
+#include "core/HostOutput.h"
+#include "core/Sql.h"
+#include "core/TextNumbers.h"
+#include "elements/SqlTransaction.h"
+#include "exchange/ElementImportRun.h"
+#include "exchange/PositionNames.h"
+
+#include <QSet>
+#include <cmath>
+
+namespace {
+
+const QColor kTaken(0, 255, 0);
+const QColor kRefused(255, 0, 0);
+const QString kAngle = QStringLiteral("Угол1");
+
+QString fixed(double v, int decimals)
+{
+    return QString::number(v, 'f', decimals);
+}
+
+QString fromFile(double stored, double taken, int decimals)
+{
+    return QStringLiteral("%1<-%2").arg(fixed(stored, decimals), fixed(taken, decimals));
+}
+
+double storedRotation(const ElementRecord& r)
+{
+    return r.blockRotation + (r.hasDynProperty(kAngle) ? realOrZero(r.dynProperties.value(kAngle)) : 0.0);
+}
+
+} // namespace
+
+ElementsByName findElementsByNames(PGconn* conn, const QStringList& names)
+{
+    ElementsByName found;
+    if (names.isEmpty())
+        return found;
+    // Names come from lines of a file, so a line feed separates them safely.
+    const sql::Result r = sql::execParams(
+        conn,
+        QStringLiteral(" select element_id, type_id, element_name from(  select element_id, type_id, position_id, element_name from dm_elements"
+                       "  union select element_id, type_id, position_id, element_name from ts_elements"
+                       "  union  select element_id, type_id, position_id, element_name from tss_elements"
+                       "  union  select element_id, type_id, position_id, element_name from rp_elements"
+                       " union  select element_id, type_id, position_id, element_name from ggs_elements"
+                       " union  select element_id, type_id, position_id, element_name from igs_elements"
+                       " union  select element_id, type_id, position_id, element_name from tsg_elements ) as el_union"
+                       " where element_name = any(string_to_array($1, E'\\n'))"),
+        {names.join(QLatin1Char('\n'))});
+    if (!r.tuplesOk())
+        return found;
+    for (int i = 0; i < r.rows(); ++i)
+        found[r.text(i, 2)].append({r.toInt(i, 0), r.text(i, 1)});
+    return found;
+}
+
+QStringList attributePreviewHeaders(bool tsgMode)
+{
+    QStringList headers = {QStringLiteral("ID"), QStringLiteral("Имя"), QStringLiteral("Тип"), QStringLiteral("X"), QStringLiteral("Y"),
+                           QStringLiteral("Абс.отметка"), QStringLiteral("Отм. земли"), QStringLiteral("h")};
+    if (tsgMode)
+        headers << QStringLiteral("Заглубление");
+    headers << QStringLiteral("Позиция") << QStringLiteral("Поворот маркера") << QStringLiteral("Статус");
+    return headers;
+}
+
+QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<ImportLine>& lines,
+                                               const AttributePreviewSettings& s, PositionNames& positions)
+{
+    const ImportColumns& col = s.columns;
+    const int columnCount = attributePreviewHeaders(s.tsgMode).size();
+    const int statusColumn = columnCount - 1;
+    const int positionColumn = columnCount - 3;
+    const int rotationColumn = columnCount - 2;
+    auto has = [&](ImportRole role) { return col[role] >= 0; };
+
+    QVector<QStringList> cellsOfLine(lines.size());
+    QVector<bool> wellFormed(lines.size());
+    QSet<QString> nameSet;
+    for (int i = 0; i < lines.size(); ++i) {
+        QString text = lines[i].text;
+        text.remove(QLatin1Char('"'));
+        cellsOfLine[i] = splitImportLine(text, s.separator);
+        wellFormed[i] = lines[i].decodable && isWellFormed(cellsOfLine[i], col);
+        if (wellFormed[i])
+            nameSet.insert(cellsOfLine[i][col[RoleName]].trimmed());
+    }
+    const ElementsByName found = findElementsByNames(conn, nameSet.values());
+
+    // Records are copied from one blank record, which reads the state colours once.
+    const ElementRecord blank;
+    QVector<AttributePreviewLine> out;
+    out.reserve(lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        out.append(AttributePreviewLine{QVector<AttributeCell>(), false, ImportRow(), blank});
+        AttributePreviewLine& line = out.last();
+        line.cells.resize(columnCount);
+        if (!wellFormed[i]) {
+            line.cells[statusColumn] = {QStringLiteral("Ошибка"), kRefused};
+            continue;
+        }
+        const QStringList& cells = cellsOfLine[i];
+        auto cell = [&](ImportRole role) { return cells[col[role]].trimmed(); };
+        const QString name = cell(RoleName);
+        const auto matches = found.value(name);
+        ElementRecord& record = line.record;
+        bool loaded = false;
+        if (matches.size() == 1) {
+            record.setKind(kindIndexOfCode(matches.first().second));
+            loaded = record.loadFromDb(matches.first().first);
+        }
+        if (!loaded) {
+            line.cells[1] = {name, kRefused};
+            line.cells[statusColumn] = {matches.size() > 1 ? QStringLiteral("Дубликат имени") : QStringLiteral("Имя не найдено"), kRefused};
+            continue;
+        }
+        ImportRow& row = line.row;
+        row.name = name;
+        row.valid = true;
+        row.catalogId = s.tsgMode ? s.catalogId : -1;
+        line.cells[0] = {record.attributes.value(QStringLiteral("element_id")), QColor()};
+        line.cells[1] = {name, QColor()};
+        line.cells[2] = {s.typeText ? s.typeText(matches.first().second) : QString(), QColor()};
+
+        auto coordinate = [&](ImportRole role, double stored, int column, double* value) {
+            *value = stored;
+            if (!has(role)) {
+                line.cells[column] = {fixed(stored, 2), QColor()};
+                return;
+            }
+            const double v = parseImportNumber(cell(role));
+            if (std::isinf(v)) {
+                row.valid = false;
+                line.cells[column] = {fromFile(stored, v, 2), kRefused};
+                return;
+            }
+            *value = v;
+            line.cells[column] = {fromFile(stored, v, 2), kTaken};
+        };
+        coordinate(RoleX, record.x, 3, &row.x);
+        coordinate(RoleY, record.y, 4, &row.y);
+
+        const double z0 = record.z, h0 = record.h;
+        auto numberOr = [&](ImportRole role, double fallback) {
+            const double v = parseImportNumber(cell(role));
+            return std::isinf(v) ? fallback : v;
+        };
+        row.z = has(RoleElevation) ? numberOr(RoleElevation, z0) : z0;
+        row.height = has(RoleHeight) ? numberOr(RoleHeight, 0.0) : h0;
+        row.ground = has(RoleGround) ? numberOr(RoleGround, row.z - row.height) : z0 - h0;
+        if (has(RoleElevation) && has(RoleHeight) && !has(RoleGround))
+            row.ground = row.z - row.height;
+        else if (has(RoleElevation) && has(RoleGround) && !has(RoleHeight))
+            row.height = row.z - row.ground;
+        else if (has(RoleGround) && !has(RoleElevation))
+            row.z = has(RoleHeight) ? row.ground + row.height : row.ground;
+        if (has(RoleElevation) || has(RoleGround) || has(RoleHeight)) {
+            line.cells[5] = {fromFile(z0, row.z, 4), kTaken};
+            line.cells[6] = {fromFile(z0 - h0, row.ground, 4), kTaken};
+            line.cells[7] = {fromFile(h0, row.height, 4), kTaken};
+        } else {
+            line.cells[5] = {fixed(z0, 4), QColor()};
+            line.cells[6] = {fixed(z0 - h0, 4), QColor()};
+            line.cells[7] = {fixed(h0, 4), QColor()};
+        }
+
+        row.e = record.e;
+        AttributeCell burialCell{fixed(record.e, 2), QColor()};
+        if (has(RoleBurial)) {
+            const double e = parseImportNumber(cell(RoleBurial));
+            if (std::isinf(e)) {
+                row.valid = false;
+                burialCell = {fromFile(record.e, e, 2), kRefused};
+            } else {
+                row.e = e;
+                burialCell = {fromFile(record.e, e, 2), kTaken};
+            }
+        }
+        if (s.tsgMode)
+            line.cells[8] = burialCell;
+
+        bool noPosition = false;
+        const QString storedPositionName = s.positionNames.value(record.positionId);
+        if (!has(RolePosition)) {
+            row.positionId = record.positionId;
+            row.positionName = storedPositionName;
+            line.cells[positionColumn] = {QStringLiteral("%1 (%2)").arg(storedPositionName).arg(record.positionId), QColor()};
+        } else {
+            const QString positionName = cell(RolePosition);
+            const int id = positions.idOf(positionName);
+            if (id == -1) {
+                noPosition = true;
+                row.valid = false;
+                line.cells[positionColumn] = {positionName, kRefused};
+            } else {
+                row.positionId = id;
+                row.positionName = positionName;
+                line.cells[positionColumn] = {QStringLiteral("%1 (%2) <- %3 (%4)").arg(storedPositionName).arg(record.positionId).arg(positionName).arg(id),
+                                              kTaken};
+            }
+        }
+
+        const double stored = storedRotation(record);
+        row.rotation = stored;
+        if (!has(RoleRotation)) {
+            line.cells[rotationColumn] = {fixed(stored * 180 / M_PI, 4), QColor()};
+        } else {
+            const double degrees = parseImportNumber(cell(RoleRotation));
+            const QString text = QStringLiteral("%1 <- %2").arg(fixed(stored * 180 / M_PI, 4), fixed(degrees, 4));
+            if (std::isinf(degrees)) {
+                row.valid = false;
+                line.cells[rotationColumn] = {text, kRefused};
+            } else {
+                row.rotation = degrees * M_PI / 180;
+                line.cells[rotationColumn] = {text, kTaken};
+            }
+        }
+
+        if (row.valid) {
+            line.cells[statusColumn] = {QStringLiteral("ОК"), QColor()};
+            line.listed = true;
+        } else {
+            line.cells[statusColumn] = noPosition ? AttributeCell{QStringLiteral("Нет позиции"), kRefused}
+                                                  : AttributeCell{QStringLiteral("Ошибка"), kRefused};
+        }
+    }
+    return out;
+}
+
+bool runAttributeUpdate(PGconn* conn, const QVector<ImportRow>& rows, QVector<ElementRecord>& records, bool tsgMode,
+                        int runCatalogId)
+{
+    SqlTransaction transaction(conn);
+    for (int i = 0; i < rows.size() && i < records.size(); ++i) {
+        const ImportRow& row = rows[i];
+        if (!row.valid)
+            continue;
+        ElementRecord& record = records[i];
+        record.x = row.x;
+        record.y = row.y;
+        record.z = row.z;
+        record.h = row.height;
+        record.positionId = row.positionId;
+        if (tsgMode) {
+            record.catalogId = runCatalogId;
+            record.e = row.e;
+        }
+        if (!std::isinf(row.rotation)) {
+            turnLabelOffsets(record, setMarkerAngle(record, row.rotation - record.blockRotation), -1);
+        }
+        QString error;
+        const QString name = record.attributes.value(QStringLiteral("name"));
+        if (!record.updateInDbWithPosition(&error)) {
+            hostPrint(QStringLiteral("\n Элемент %1 не записан в базу данных: %2\n").arg(name, error));
+            continue;
+        }
+        hostPrint(QStringLiteral("Обновлен элемент %1  (ID %2)").arg(name, record.attributes.value(QStringLiteral("element_id"))));
+    }
+    if (!transaction.commit()) {
+        hostPrint(QStringLiteral("\nОшибка: Изменения не сохранены: %1\n").arg(sql::connectionError(conn)));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,68 @@
+#include "exchange/ElementImportLines.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTextCodec>
+
+double parseImportNumber(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("([+-]?(\\d*[\\.\\,])?\\d+)"));
+    const QRegularExpressionMatch m = number.match(text);
+    if (!m.hasMatch())
+        return kNoImportNumber;
+    QString found = m.captured(1);
+    found.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = found.toDouble(&ok);
+    return ok ? value : kNoImportNumber;
+}
+
+QString customSeparator(const QString& typed)
+{
+    const QString trimmed = typed.trimmed();
+    return trimmed.isEmpty() ? typed : trimmed;
+}
+
+QStringList splitImportLine(const QString& line, const QString& separator)
+{
+    if (separator.isEmpty())
+        return QStringList{line};
+    return line.split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
+}
+
+QVector<ImportLine> readImportLines(const QString& path, bool windows1251)
+{
+    QVector<ImportLine> lines;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    if (bytes.isEmpty())
+        return lines;
+    QList<QByteArray> raw = bytes.split('\n');
+    if (bytes.endsWith('\n'))
+        raw.removeLast();
+    QTextCodec* codec = QTextCodec::codecForName(windows1251 ? "Windows-1251" : "UTF-8");
+    lines.reserve(raw.size());
+    for (QByteArray& line : raw) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        QTextCodec::ConverterState state;
+        ImportLine decoded;
+        decoded.text = codec->toUnicode(line.constData(), line.size(), &state);
+        decoded.decodable = windows1251 || state.invalidChars == 0;
+        lines.append(decoded);
+    }
+    return lines;
+}
+
+bool isWellFormed(const QStringList& cells, const ImportColumns& columns)
+{
+    for (const int column : columns) {
+        if (column >= cells.size())
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <array>
+#include <limits>
+
+// The rows of an element list file: delimited text, one element per line,
+// columns given meaning by roles.
+
+// Column roles, in the order the project context remembers their columns.
+enum ImportRole { RoleName, RoleX, RoleY, RoleElevation, RoleGround, RoleBurial, RoleHeight, RolePosition, RoleRotation, RoleCount };
+using ImportColumns = std::array<int, RoleCount>;  // column index of each role, -1 none
+
+constexpr double kNoImportNumber = std::numeric_limits<double>::infinity();
+
+// One parsed line.
+struct ImportRow {
+    QString name;
+    double x = 0, y = 0;
+    double z = 0;       // absolute elevation
+    double ground = 0;  // ground level
+    double height = 0;  // height above the ground
+    double e = 0;       // burial depth (thermal stabilisers)
+    QString positionName;
+    int positionId = -1;
+    double rotation = kNoImportNumber;  // radians; infinity: none given
+    bool valid = false;
+    int catalogId = -1;
+};
+
+// The first number of a text: "([+-]?(\d*[\.\,])?\d+)" anywhere, a comma read
+// as a point; infinity when there is none. "1 234,5" gives 1, "7e3" gives 7.
+double parseImportNumber(const QString& text);
+
+// The separator a custom field gives: its trimmed text, or the text as typed
+// when it holds only blanks.
+QString customSeparator(const QString& typed);
+
+// The cells of a line; an empty separator splits nothing.
+QStringList splitImportLine(const QString& line, const QString& separator);
+
+struct ImportLine {
+    QString text;            // without its line end
+    bool decodable = true;   // false: bytes that are not UTF-8 in a UTF-8 file
+};
+
+// The lines of a file, decoded as Windows-1251 or UTF-8, without line ends and
+// without a UTF-8 byte order mark; none when the file cannot be read.
+QVector<ImportLine> readImportLines(const QString& path, bool windows1251);
+
+// What the line gives for the cells of the roles that have columns. A line is
+// well-formed when every assigned column exists.
+bool isWellFormed(const QStringList& cells, const ImportColumns& columns);

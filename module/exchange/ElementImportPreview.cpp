@@ -1,0 +1,98 @@
+#include "exchange/ElementImportPreview.h"
+
+#include "exchange/PositionNames.h"
+
+#include <cmath>
+
+QStringList importPreviewHeaders(bool tsgMode)
+{
+    QStringList headers = {QStringLiteral("Имя"), QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Абс.отметка"),
+                           QStringLiteral("Отм. земли"), QStringLiteral("h")};
+    if (tsgMode)
+        headers << QStringLiteral("Заглубление");
+    headers << QStringLiteral("Позиция") << QStringLiteral("Поворот маркера") << QStringLiteral("Статус");
+    return headers;
+}
+
+namespace {
+
+QString fixed(double v, int decimals)
+{
+    return QString::number(v, 'f', decimals);
+}
+
+} // namespace
+
+ImportPreviewLine parseImportLine(const ImportLine& line, const ImportPreviewSettings& s, PositionNames& positions)
+{
+    ImportPreviewLine out;
+    const int columnCount = importPreviewHeaders(s.tsgMode).size();
+    QString text = line.text;
+    text.remove(QLatin1Char('"'));
+    const QStringList cells = splitImportLine(text, s.separator);
+    if (!line.decodable || !isWellFormed(cells, s.columns)) {
+        for (int c = 0; c < columnCount - 1; ++c)
+            out.texts << QString();
+        out.texts << QStringLiteral("Ошибка");
+        return out;
+    }
+    const ImportColumns& col = s.columns;
+    auto cell = [&](ImportRole role) { return cells[col[role]].trimmed(); };
+    auto has = [&](ImportRole role) { return col[role] >= 0; };
+
+    ImportRow& row = out.row;
+    out.listed = true;
+    row.valid = true;
+    row.catalogId = s.catalogId;
+    row.name = cell(RoleName);
+    if (row.name.isEmpty())
+        row.valid = false;
+    row.x = parseImportNumber(cells[col[RoleX]]);
+    row.y = parseImportNumber(cells[col[RoleY]]);
+    if (std::isinf(row.x) || std::isinf(row.y))
+        row.valid = false;
+
+    auto numberOr = [&](ImportRole role, double fallback) {
+        const double v = parseImportNumber(cells[col[role]]);
+        return std::isinf(v) ? fallback : v;
+    };
+    row.z = has(RoleElevation) ? numberOr(RoleElevation, s.defaultElevation) : s.defaultElevation;
+    row.height = has(RoleHeight) ? numberOr(RoleHeight, s.defaultHeight) : s.defaultHeight;
+    row.ground = has(RoleGround) ? numberOr(RoleGround, s.defaultGround) : s.defaultElevation - s.defaultHeight;
+    if (has(RoleElevation) && has(RoleHeight) && !has(RoleGround))
+        row.ground = row.z - row.height;
+    else if (has(RoleElevation) && has(RoleGround) && !has(RoleHeight))
+        row.height = row.z - row.ground;
+    else if (has(RoleGround) && !has(RoleElevation))
+        row.z = row.ground + row.height;
+
+    if (has(RoleBurial)) {
+        const double e = parseImportNumber(cell(RoleBurial));
+        if (std::isinf(e))
+            row.valid = false;
+        else
+            row.e = e;
+    }
+    if (!has(RolePosition) || cell(RolePosition).isEmpty()) {
+        row.positionId = s.listPositionId;
+        row.positionName = s.listPositionName;
+    } else {
+        row.positionName = cell(RolePosition);
+        row.positionId = positions.idOf(row.positionName);
+    }
+    if (has(RoleRotation)) {
+        const double degrees = parseImportNumber(cell(RoleRotation));
+        if (std::isinf(degrees))
+            row.valid = false;
+        else
+            row.rotation = degrees * M_PI / 180;
+    }
+
+    out.texts << row.name << fixed(row.x, 3) << fixed(row.y, 3) << fixed(row.z, 3) << fixed(row.ground, 3) << fixed(row.height, 3);
+    if (s.tsgMode)
+        out.texts << fixed(row.e, 3);
+    out.texts << QStringLiteral("%1 (ID:%2)").arg(row.positionName).arg(row.positionId)
+              << (std::isinf(row.rotation) ? QStringLiteral("inf") : fixed(row.rotation * 180 / M_PI, 6))
+              << (row.valid ? QStringLiteral("ОК") : QStringLiteral("Ошибка"));
+    return out;
+}

@@ -1,0 +1,225 @@
+#include "exchange/ElementImportRun.h"
+
+#include "core/HostOutput.h"
+#include "core/Sql.h"
+#include "core/TextNumbers.h"
+#include "elements/ElementRecord.h"
+#include "elements/SqlTransaction.h"
+#include "exchange/PositionNames.h"
+#include "nrxdbgate/NrxDbGate.h"
+
+#include <cmath>
+
+namespace {
+
+const QString kAngle = QStringLiteral("Угол1");
+
+double distance(const StoredElement& e, const ImportRow& row)
+{
+    return NcGePoint3d(e.x, e.y, e.z).distanceTo(NcGePoint3d(row.x, row.y, row.z));
+}
+
+void turnPair(ElementRecord& record, const QString& xName, const QString& yName, double angle)
+{
+    if (!record.hasDynProperty(xName) || !record.hasDynProperty(yName))
+        return;
+    McGeVector2d offset(realOrZero(record.dynProperties.value(xName)), realOrZero(record.dynProperties.value(yName)));
+    offset.rotateBy(angle);
+    record.setDynProperty(xName, QString::number(offset.x, 'f', 4));
+    record.setDynProperty(yName, QString::number(offset.y, 'f', 4));
+}
+
+QString notWritten(const QString& name, const QString& error)
+{
+    return QStringLiteral("\n Элемент %1 не записан в базу данных: %2\n").arg(name, error);
+}
+
+} // namespace
+
+MatchState matchElement(const QVector<StoredElement>& elements, const ImportRow& row, int* elementId)
+{
+    *elementId = -1;
+    for (const StoredElement& e : elements) {
+        const bool samePlace = distance(e, row) < 0.0001;
+        if (e.name == row.name) {
+            *elementId = e.id;
+            return samePlace ? SameNameAndPlace : SameName;
+        }
+        if (samePlace) {
+            *elementId = e.id;
+            return SamePlace;
+        }
+    }
+    return NoMatch;
+}
+
+double setMarkerAngle(ElementRecord& record, double angle)
+{
+    if (!record.hasDynProperty(kAngle))
+        return 0;
+    const double stored = realOrZero(record.dynProperties.value(kAngle));
+    record.setDynProperty(kAngle, QString::number(angle, 'f', 6));
+    return angle - stored;
+}
+
+void turnLabelOffsets(ElementRecord& record, double change, int burialSign)
+{
+    if (change == 0)
+        return;
+    turnPair(record, QStringLiteral("Положение2 X"), QStringLiteral("Положение2 Y"), -change);
+    turnPair(record, QStringLiteral("Заглубление X"), QStringLiteral("Заглубление Y"), burialSign * change);
+}
+
+ElementImportRun::ElementImportRun(PGconn* conn, Settings settings, Ask ask)
+    : m_conn(conn), m_settings(std::move(settings)), m_prototype(kindIndexOfCode(m_settings.typeId)), m_ask(std::move(ask)),
+      m_positions(conn)
+{
+}
+
+QVector<StoredElement>& ElementImportRun::elementsOf(int positionId)
+{
+    auto found = m_elements.find(positionId);
+    if (found != m_elements.end())
+        return *found;
+    QVector<StoredElement> elements;
+    const sql::Result r = sql::execParams(
+        m_conn, QStringLiteral("SELECT element_id, element_name, x, y,z from %1 where position_id=$1").arg(m_settings.elementTable),
+        {positionId});
+    if (r.tuplesOk()) {
+        elements.reserve(r.rows());
+        for (int i = 0; i < r.rows(); ++i)
+            elements.append({r.toInt(i, 0), r.text(i, 1), r.toDouble(i, 2), r.toDouble(i, 3), r.toDouble(i, 4)});
+    }
+    return *m_elements.insert(positionId, elements);
+}
+
+bool ElementImportRun::resolvePosition(ImportRow& row)
+{
+    if (row.positionId != -1)
+        return true;
+    if (m_failedPositions.contains(row.positionName))
+        return false;
+    row.positionId = m_positions.idOf(row.positionName);
+    if (row.positionId != -1)
+        return true;
+    QString error;
+    int created = -1;
+    if (m_positions.create(row.positionName, m_settings.subobjectId, &created, &error)) {
+        row.positionId = created;
+        return true;
+    }
+    m_failedPositions.insert(row.positionName, error);
+    hostPrint(QStringLiteral("\n Позиция %1 не создана: %2\n").arg(row.positionName, error));
+    return false;
+}
+
+void ElementImportRun::updateElement(const ImportRow& row, int elementId)
+{
+    ElementRecord record = m_prototype;
+    if (!record.loadFromDb(elementId))
+        return;
+    record.x = row.x;
+    record.y = row.y;
+    record.z = row.z;
+    record.h = row.height;
+    record.positionId = row.positionId;
+    if (m_settings.tsgMode) {
+        record.catalogId = m_settings.runCatalogId;
+        record.e = row.e;
+        record.setAttribute(QStringLiteral("h"), QString::number(row.height, 'f', 4));
+        record.setAttribute(QStringLiteral("de"), QString::number(row.e, 'f', 4));
+        record.setAttribute(QStringLiteral("z"), QString::number(row.z, 'f', 4));
+    }
+    record.setAttribute(QStringLiteral("name"), row.name);
+    record.setAttribute(QStringLiteral("element_id"), QString::number(elementId));
+    if (!std::isinf(row.rotation)) {
+        turnLabelOffsets(record, setMarkerAngle(record, row.rotation - record.blockRotation), +1);
+    }
+    QString error;
+    if (!record.updateInDbWithPosition(&error)) {
+        hostPrint(notWritten(row.name, error));
+        return;
+    }
+    for (StoredElement& e : elementsOf(row.positionId)) {
+        if (e.id == elementId) {
+            e.name = row.name;
+            e.x = row.x;
+            e.y = row.y;
+            e.z = row.z;
+        }
+    }
+}
+
+void ElementImportRun::insertElement(const ImportRow& row)
+{
+    ElementRecord record = m_prototype;
+    record.setAttribute(QStringLiteral("name"), row.name);
+    record.x = row.x;
+    record.y = row.y;
+    record.z = row.z;
+    if (!std::isinf(row.rotation))
+        record.setDynProperty(kAngle, QString::number(row.rotation, 'f', 6));
+    QString error;
+    int id = -1;
+    if (m_settings.tsgMode) {
+        record.e = row.e;
+        record.catalogId = row.catalogId;
+        id = record.insertTsgIntoDbForPosition(row.height, row.e, row.catalogId, row.positionId, &error);
+    } else {
+        id = record.insertIntoDbForPosition(row.height, row.positionId, &error);
+    }
+    if (id < 0) {
+        hostPrint(notWritten(row.name, error));
+        return;
+    }
+    elementsOf(row.positionId).append({id, row.name, row.x, row.y, row.z});
+}
+
+bool ElementImportRun::run(QVector<ImportRow>& rows)
+{
+    SqlTransaction transaction(m_conn);
+    bool yesToAll[4] = {}, noToAll[4] = {};
+    for (ImportRow& row : rows) {
+        if (!row.valid)
+            continue;
+        if (!resolvePosition(row)) {
+            hostPrint(QStringLiteral("Пропускаем элемент %1  ID %2").arg(row.name).arg(-1));
+            continue;
+        }
+        int elementId = -1;
+        const MatchState state = matchElement(elementsOf(row.positionId), row, &elementId);
+        if (state == NoMatch) {
+            hostPrint(QStringLiteral("Новый элемент %1  ID %2").arg(row.name).arg(-1));
+            insertElement(row);
+            continue;
+        }
+        Answer answer = yesToAll[state] ? YesToAll : noToAll[state] ? NoToAll : NoAnswer;
+        if (answer == NoAnswer) {
+            QString text;
+            if (state == SameName)
+                text = QStringLiteral("Имена элементов совпадают  с бд %1 ID %2.                \n Выполнить замену?").arg(row.name).arg(elementId);
+            else if (state == SamePlace)
+                text = QStringLiteral("Координаты элемента %1  совпадают с бд  x=%2 y=%3 ID %4. \n Выполнить обновление аттрибутов?")
+                           .arg(row.name, QString::number(row.x, 'f', 4), QString::number(row.y, 'f', 4))
+                           .arg(elementId);
+            else
+                text = QStringLiteral("Элемент  %1  уже есть в БД                                  \nВыполнить обновление аттрибутов?").arg(row.name);
+            answer = m_ask(state, text);
+            yesToAll[state] = yesToAll[state] || answer == YesToAll;
+            noToAll[state] = noToAll[state] || answer == NoToAll;
+        }
+        if (answer == Yes || answer == YesToAll) {
+            hostPrint((state == SameName ? QStringLiteral("Замена элемента %1  ID %2") : QStringLiteral("Обновление  элемента %1  ID %2"))
+                          .arg(row.name)
+                          .arg(elementId));
+            updateElement(row, elementId);
+        } else if (answer == No || answer == NoToAll) {
+            hostPrint(QStringLiteral("Пропускаем элемент %1  ID %2").arg(row.name).arg(elementId));
+        }
+    }
+    if (!transaction.commit()) {
+        hostPrint(QStringLiteral("\nОшибка: Изменения не сохранены: %1\n").arg(sql::connectionError(m_conn)));
+        return false;
+    }
+    return true;
+}

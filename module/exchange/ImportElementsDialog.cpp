@@ -1,0 +1,507 @@
+#include "exchange/ImportElementsDialog.h"
+
+#include "ui_ImportElementsDialog.h"
+
+#include "core/HostOutput.h"
+#include "core/ImportCommand.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "exchange/AttributeUpdate.h"
+#include "exchange/ElementImportPreview.h"
+#include "exchange/ElementImportRun.h"
+#include "exchange/PositionNames.h"
+#include "nrxhostgate/hostfiledialogs.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QStandardItemModel>
+
+namespace {
+
+const char* const kTypeTables[] = {"dm_types", "ts_types", "tss_types", "rp_types", "ggs_types", "tsg_types", "igs_types"};
+
+const char* const kRawHeaders[RoleCount] = {"Имя", "X", "Y", "Абс. отм.", "Отм. Земли", "Заглубление", "Высота", "Позиция", "Поворот маркера"};
+
+// The roles in the order a loaded table tests them.
+const ImportRole kHeaderOrder[] = {RoleName, RoleX, RoleY, RoleElevation, RoleGround, RoleBurial, RolePosition, RoleRotation, RoleHeight};
+
+bool noConnection()
+{
+    if (projectContext().checkConnection())
+        return false;
+    hostPrint(QStringLiteral("\n Не установлено соединение с базой данных"));
+    return true;
+}
+
+ElementImportRun::Answer askQuestion(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Внимание"), text, QMessageBox::NoButton, parent);
+    QAbstractButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+    QAbstractButton* yesAll = box.addButton(QStringLiteral("Да (все)"), QMessageBox::YesRole);
+    QAbstractButton* no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+    QAbstractButton* noAll = box.addButton(QStringLiteral("Нет (все)"), QMessageBox::NoRole);
+    box.setFixedSize(box.sizeHint());
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    if (clicked == yes)
+        return ElementImportRun::Yes;
+    if (clicked == yesAll)
+        return ElementImportRun::YesToAll;
+    if (clicked == no)
+        return ElementImportRun::No;
+    if (clicked == noAll)
+        return ElementImportRun::NoToAll;
+    return ElementImportRun::NoAnswer;
+}
+
+} // namespace
+
+ImportElementsDialog::ImportElementsDialog(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::ImportElementsDialogClass>())
+{
+    ProjectContext& ctx = projectContext();
+    m_templateFilters = QStringList{QStringLiteral("По умолчанию(*.csv)")};
+    std::copy(ctx.ImportColumns.begin(), ctx.ImportColumns.end(), m_columns.begin());
+    for (const char* table : kTypeTables) {
+        const QString name = QString::fromLatin1(table);
+        m_elementTableOfTypes.insert(name, QString(name).replace(QLatin1String("_types"), QLatin1String("_elements")));
+    }
+
+    ui->setupUi(this);
+    setWindowTitle(QStringLiteral("Импорт элементов КВЗ"));
+    ui->CatalogCombo->hide();
+    ui->ConstructTypeLabel->hide();
+    ui->ImportTemplate->addItems(m_templateFilters);
+    ui->ImportTemplate->setCurrentIndex(m_templateIndex);
+    ui->CustomSepValue->setEnabled(ui->SeparatorCustom->isChecked());
+
+    fillTypes();
+    fillPositions();
+    loadCatalog();
+    const sql::Result projects = sql::exec(ctx.connection(), QStringLiteral("select project_id, name from projects"));
+    if (projects.tuplesOk() && projects.rows() == 1)
+        ui->Project->setText(projects.text(0, 1));
+
+    m_rawModel = new QStandardItemModel(this);
+    ui->RawInput->setModel(m_rawModel);
+    ui->RawInput->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    const QString captions[RoleCount] = {QStringLiteral("Имя"), QStringLiteral("Координата X"), QStringLiteral("Координата Y"),
+                                         QStringLiteral("Абсолютная отметка"), QStringLiteral("Отметка земли"),
+                                         QStringLiteral("Заглубление"), QStringLiteral("Высота"), QStringLiteral("Позиция"),
+                                         QStringLiteral("Поворот маркера")};
+    for (int role = 0; role < RoleCount; ++role)
+        m_roleActions[role] = new QAction(captions[role], this);
+    m_removeAction = new QAction(QStringLiteral("Убрать"), this);
+    connect(m_roleActions[RoleName], &QAction::triggered, this, &ImportElementsDialog::action_name_triggered);
+    connect(m_roleActions[RoleX], &QAction::triggered, this, &ImportElementsDialog::action_xCoord_triggered);
+    connect(m_roleActions[RoleY], &QAction::triggered, this, &ImportElementsDialog::action_yCoord_triggered);
+    connect(m_roleActions[RoleElevation], &QAction::triggered, this, &ImportElementsDialog::action_zCoord_triggered);
+    connect(m_roleActions[RoleGround], &QAction::triggered, this, &ImportElementsDialog::action_hCoord_triggered);
+    connect(m_roleActions[RoleBurial], &QAction::triggered, this, &ImportElementsDialog::action_eCoord_triggered);
+    connect(m_roleActions[RoleHeight], &QAction::triggered, this, &ImportElementsDialog::action_heigth_triggered);
+    connect(m_removeAction, &QAction::triggered, this, &ImportElementsDialog::action_remove_triggered);
+    connect(m_roleActions[RolePosition], &QAction::triggered, this, &ImportElementsDialog::action_position_triggered);
+    connect(m_roleActions[RoleRotation], &QAction::triggered, this, &ImportElementsDialog::action_rotation_triggered);
+
+    for (QRadioButton* b : {ui->SeparatorSemi, ui->SeparatorComma, ui->SeparatorTab, ui->SeparatorSpace, ui->SeparatorCustom})
+        connect(b, &QRadioButton::clicked, this, &ImportElementsDialog::DelimiterChanged);
+    connect(ui->EncodingCP1251, &QRadioButton::clicked, this, &ImportElementsDialog::EncodingChanged);
+    connect(ui->EncodingUTF8, &QRadioButton::clicked, this, &ImportElementsDialog::EncodingChanged);
+    connect(ui->CustomSepValue, &QLineEdit::editingFinished, this, &ImportElementsDialog::CustomSepValue_changed);
+    connect(ui->CustomSepValue, &QLineEdit::textChanged, this, &ImportElementsDialog::CustomSepValue_text_changed);
+    connect(ui->ImportBtn, &QPushButton::clicked, this, &ImportElementsDialog::runImport);
+    connect(ui->CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->OpenFileBtn, &QPushButton::clicked, this, &ImportElementsDialog::openFile);
+    connect(ui->ElTypeCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &ImportElementsDialog::ElType_currentIndexChanged);
+    connect(ui->PositionsCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &ImportElementsDialog::Position_changed);
+    connect(ui->RawInput->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
+            &ImportElementsDialog::showColumnMenu);
+    // The rows and records of a run always come from the preview of its own mode.
+    connect(ui->AttribUpdate, &QCheckBox::toggled, this, [this] { refreshPreview(m_fileName); });
+}
+
+ImportElementsDialog::~ImportElementsDialog()
+{
+    saveColumnMapping();
+}
+
+void ImportElementsDialog::saveColumnMapping()
+{
+    std::copy(m_columns.begin(), m_columns.end(), projectContext().ImportColumns.begin());
+}
+
+QString ImportElementsDialog::typesTableOf(const QString& typeId) const
+{
+    for (const auto& table : m_typeTables) {
+        if (table.second.contains(typeId))
+            return table.first;
+    }
+    return QString();
+}
+
+QString ImportElementsDialog::typeText(const QString& typeId) const
+{
+    const int index = ui->ElTypeCombo->findData(typeId);
+    return index >= 0 ? ui->ElTypeCombo->itemText(index) : QString();
+}
+
+void ImportElementsDialog::fillTypes()
+{
+    ui->ElTypeCombo->clear();
+    ui->ElTypeCombo->addItem(QStringLiteral("Тип элемента"), QStringLiteral("none"));
+    if (noConnection())
+        return;
+    PGconn* conn = projectContext().connection();
+    for (const char* table : kTypeTables) {
+        QStringList ids;
+        const sql::Result r = sql::exec(conn, QStringLiteral("SELECT type_id,name FROM %1").arg(QLatin1String(table)));
+        for (int i = 0; r.tuplesOk() && i < r.rows(); ++i) {
+            ui->ElTypeCombo->addItem(r.text(i, 1), r.text(i, 0));
+            ids << r.text(i, 0);
+        }
+        m_typeTables.append({QString::fromLatin1(table), ids});
+    }
+    ui->ElTypeCombo->setCurrentIndex(0);
+}
+
+void ImportElementsDialog::fillPositions()
+{
+    if (noConnection())
+        return;
+    const sql::Result r = sql::exec(projectContext().connection(),
+                                    QStringLiteral("select position_id, position, subobject_id from positions join subobjects "
+                                                   "using(subobject_id) order by subobjects.appearence,positions.appearence"));
+    if (!r.tuplesOk() || r.rows() == 0)
+        return;
+    QSignalBlocker block(ui->PositionsCombo);
+    ui->PositionsCombo->clear();
+    m_positionNames.clear();
+    QString previousSubobject;
+    for (int i = 0; i < r.rows(); ++i) {
+        const QString subobject = r.text(i, 2);
+        if (i == 0 || subobject != previousSubobject)
+            ui->PositionsCombo->insertSeparator(ui->PositionsCombo->count());
+        previousSubobject = subobject;
+        ui->PositionsCombo->addItem(r.text(i, 1), r.toInt(i, 0));
+        m_positionNames.insert(r.toInt(i, 0), r.text(i, 1));
+    }
+    const int current = projectContext().currentPositionId();
+    if (current != -1) {
+        const int index = ui->PositionsCombo->findData(current);
+        if (index >= 0)
+            ui->PositionsCombo->setCurrentIndex(index);
+    }
+}
+
+void ImportElementsDialog::loadCatalog()
+{
+    const sql::Result r = sql::exec(projectContext().connection(), QStringLiteral("select catalog_id,name,note from tsg_catalog"));
+    for (int i = 0; r.tuplesOk() && i < r.rows(); ++i)
+        m_catalogEntries.insert(r.toInt(i, 0), QStringLiteral("%1 - %2").arg(r.text(i, 1), r.text(i, 2)));
+}
+
+void ImportElementsDialog::fillCatalog(int catalogId)
+{
+    if (m_catalogEntries.isEmpty())
+        return;
+    ui->CatalogCombo->clear();
+    for (auto it = m_catalogEntries.constBegin(); it != m_catalogEntries.constEnd(); ++it)
+        ui->CatalogCombo->addItem(it.value(), it.key());
+    ui->CatalogCombo->setCurrentIndex(ui->CatalogCombo->findData(catalogId));
+}
+
+void ImportElementsDialog::openFile()
+{
+    QString filter;
+    const QString chosen = hostGetOpenFileName(this, QString(), QString(), m_templateFilters.join(QLatin1String(";;")), &filter);
+    if (chosen.isEmpty())
+        return;
+    m_fileName = chosen;
+    ui->FileName->setText(chosen);
+    m_templateIndex = std::max(0, m_templateFilters.indexOf(filter));
+    if (m_templateIndex == 0) {
+        ui->EncodingUTF8->setChecked(true);
+        ui->ImportByRows->setChecked(true);
+        ui->SeparatorSemi->setChecked(true);
+        ui->ImportTemplate->setCurrentIndex(0);
+        m_separator = QStringLiteral(";");
+    }
+    loadRawTable(m_fileName);
+}
+
+void ImportElementsDialog::reloadFile()
+{
+    if (!m_fileName.isEmpty())
+        loadRawTable(m_fileName);
+}
+
+void ImportElementsDialog::DelimiterChanged()
+{
+    if (ui->SeparatorComma->isChecked())
+        m_separator = QStringLiteral(",");
+    else if (ui->SeparatorSemi->isChecked())
+        m_separator = QStringLiteral(";");
+    else if (ui->SeparatorSpace->isChecked())
+        m_separator = QStringLiteral(" ");
+    else if (ui->SeparatorTab->isChecked())
+        m_separator = QStringLiteral("\t");
+    else if (ui->SeparatorCustom->isChecked()) {
+        m_separator = customSeparator(ui->CustomSepValue->text());
+        ui->CustomSepValue->setEnabled(true);
+    }
+    reloadFile();
+}
+
+void ImportElementsDialog::CustomSepValue_changed()
+{
+    m_separator = customSeparator(ui->CustomSepValue->text());
+    reloadFile();
+}
+
+void ImportElementsDialog::CustomSepValue_text_changed(const QString& text)
+{
+    m_separator = customSeparator(text);
+    reloadFile();
+}
+
+void ImportElementsDialog::EncodingChanged()
+{
+    reloadFile();
+}
+
+QVector<ImportLine> ImportElementsDialog::readLines(const QString& path) const
+{
+    return readImportLines(path, ui->EncodingCP1251->isChecked());
+}
+
+void ImportElementsDialog::loadRawTable(const QString& path)
+{
+    m_rawModel->clear();
+    const QVector<ImportLine> lines = readLines(path);
+    QVector<QStringList> cells;
+    int columns = 0;
+    for (const ImportLine& line : lines) {
+        cells.append(splitImportLine(line.text, m_separator));
+        columns = std::max(columns, int(cells.last().size()));
+    }
+    m_rawModel->setColumnCount(columns);
+    for (int c = 0; c < columns; ++c) {
+        m_rawModel->setHeaderData(c, Qt::Horizontal, QString::number(c + 1));
+        for (const ImportRole role : kHeaderOrder) {
+            if (m_columns[role] == c) {
+                m_rawModel->setHeaderData(c, Qt::Horizontal, QString::fromUtf8(kRawHeaders[role]));
+                m_rawModel->setHeaderData(c, Qt::Horizontal, int(role), Qt::UserRole);
+                m_roleActions[role]->setEnabled(false);
+                break;
+            }
+        }
+    }
+    for (const QStringList& row : cells) {
+        QList<QStandardItem*> items;
+        for (const QString& text : row)
+            items << new QStandardItem(text);
+        m_rawModel->appendRow(items);
+    }
+    refreshPreview(path);
+}
+
+void ImportElementsDialog::refreshPreview(const QString& path)
+{
+    if (ui->AttribUpdate->isChecked()) {
+        refreshAttributePreview(path);
+        return;
+    }
+    const QStringList headers = importPreviewHeaders(m_tsgMode);
+    ui->ImportPrewiew->setColumnCount(headers.size());
+    ui->ImportPrewiew->setHorizontalHeaderLabels(headers);
+    if (m_columns[RoleName] < 0 || m_columns[RoleX] < 0 || m_columns[RoleY] < 0)
+        return;
+    m_rows.clear();
+    m_records.clear();
+    const QVector<ImportLine> lines = readLines(path);
+    ui->ImportPrewiew->clearContents();
+    ui->ImportPrewiew->setRowCount(lines.size());
+    ImportPreviewSettings settings;
+    settings.columns = m_columns;
+    settings.separator = m_separator;
+    settings.tsgMode = m_tsgMode;
+    settings.defaultElevation = m_defaultElevation;
+    settings.defaultHeight = m_defaultHeight;
+    settings.defaultGround = m_defaultGround;
+    settings.catalogId = ui->CatalogCombo->currentData().toInt();
+    settings.listPositionId = ui->PositionsCombo->currentData().toInt();
+    settings.listPositionName = ui->PositionsCombo->currentText();
+    PositionNames positions(projectContext().connection());
+    for (int i = 0; i < lines.size(); ++i) {
+        const ImportPreviewLine line = parseImportLine(lines[i], settings, positions);
+        for (int c = 0; c < line.texts.size(); ++c)
+            ui->ImportPrewiew->setItem(i, c, new QTableWidgetItem(line.texts[c]));
+        if (line.listed)
+            m_rows.append(line.row);
+    }
+}
+
+void ImportElementsDialog::refreshAttributePreview(const QString& path)
+{
+    const QStringList headers = attributePreviewHeaders(m_tsgMode);
+    ui->ImportPrewiew->setRowCount(0);
+    ui->ImportPrewiew->setColumnCount(headers.size());
+    ui->ImportPrewiew->setHorizontalHeaderLabels(headers);
+    if (m_columns[RoleName] < 0)
+        return;
+    m_rows.clear();
+    m_records.clear();
+    const QVector<ImportLine> lines = readLines(path);
+    ui->ImportPrewiew->setRowCount(lines.size());
+    AttributePreviewSettings settings;
+    settings.columns = m_columns;
+    settings.separator = m_separator;
+    settings.tsgMode = m_tsgMode;
+    settings.catalogId = m_tsgMode ? ui->CatalogCombo->currentData().toInt() : -1;
+    settings.typeText = [this](const QString& typeId) { return typeText(typeId); };
+    settings.positionNames = m_positionNames;
+    PositionNames positions(projectContext().connection());
+    const QVector<AttributePreviewLine> preview = attributePreview(projectContext().connection(), lines, settings, positions);
+    for (int i = 0; i < preview.size(); ++i) {
+        const AttributePreviewLine& line = preview[i];
+        for (int c = 0; c < line.cells.size(); ++c) {
+            if (line.cells[c].text.isEmpty() && !line.cells[c].color.isValid())
+                continue;
+            auto* item = new QTableWidgetItem(line.cells[c].text);
+            if (line.cells[c].color.isValid())
+                item->setForeground(line.cells[c].color);
+            ui->ImportPrewiew->setItem(i, c, item);
+        }
+        if (line.listed) {
+            m_rows.append(line.row);
+            m_records.append(line.record);
+        }
+    }
+}
+
+void ImportElementsDialog::showColumnMenu(const QPoint& at)
+{
+    QMenu menu(this);
+    for (const ImportRole role : {RoleName, RoleX, RoleY, RoleElevation, RoleGround}) 
+        menu.addAction(m_roleActions[role]);
+    if (m_tsgMode)
+        menu.addAction(m_roleActions[RoleBurial]);
+    for (const ImportRole role : {RoleHeight, RolePosition, RoleRotation})
+        menu.addAction(m_roleActions[role]);
+    menu.addSeparator();
+    menu.addAction(m_removeAction);
+    menu.exec(ui->RawInput->horizontalHeader()->mapToGlobal(at));
+}
+
+void ImportElementsDialog::releaseColumn(int column)
+{
+    const QVariant held = m_rawModel->headerData(column, Qt::Horizontal, Qt::UserRole);
+    if (held.isValid() && held.toInt() >= 0 && held.toInt() < RoleCount)
+        m_roleActions[held.toInt()]->setEnabled(true);
+    m_rawModel->setHeaderData(column, Qt::Horizontal, QVariant(), Qt::UserRole);
+    m_rawModel->setHeaderData(column, Qt::Horizontal, QString::number(column + 1));
+    clearRolesOfColumn(column);
+}
+
+void ImportElementsDialog::clearRolesOfColumn(int column)
+{
+    for (int& c : m_columns) {
+        if (c == column)
+            c = -1;
+    }
+}
+
+void ImportElementsDialog::assignRole(ImportRole role)
+{
+    const QModelIndex current = ui->RawInput->currentIndex();
+    if (!current.isValid())
+        return;
+    const int column = current.column();
+    releaseColumn(column);
+    m_rawModel->setHeaderData(column, Qt::Horizontal, QString::fromUtf8(kRawHeaders[role]));
+    m_rawModel->setHeaderData(column, Qt::Horizontal, int(role), Qt::UserRole);
+    m_columns[role] = column;
+    m_roleActions[role]->setEnabled(false);
+    refreshPreview(m_fileName);
+}
+
+void ImportElementsDialog::action_name_triggered() { assignRole(RoleName); }
+void ImportElementsDialog::action_xCoord_triggered() { assignRole(RoleX); }
+void ImportElementsDialog::action_yCoord_triggered() { assignRole(RoleY); }
+void ImportElementsDialog::action_zCoord_triggered() { assignRole(RoleElevation); }
+void ImportElementsDialog::action_hCoord_triggered() { assignRole(RoleGround); }
+void ImportElementsDialog::action_eCoord_triggered() { assignRole(RoleBurial); }
+void ImportElementsDialog::action_heigth_triggered() { assignRole(RoleHeight); }
+void ImportElementsDialog::action_position_triggered() { assignRole(RolePosition); }
+void ImportElementsDialog::action_rotation_triggered() { assignRole(RoleRotation); }
+
+void ImportElementsDialog::action_remove_triggered()
+{
+    const QModelIndex current = ui->RawInput->currentIndex();
+    if (!current.isValid())
+        return;
+    releaseColumn(current.column());
+    refreshPreview(m_fileName);
+}
+
+void ImportElementsDialog::ElType_currentIndexChanged(int)
+{
+    const QString table = typesTableOf(ui->ElTypeCombo->currentData().toString());
+    if (table == QLatin1String("tsg_types")) {
+        fillCatalog(projectContext().currentTsgCatalogId());
+        ui->CatalogCombo->show();
+        ui->ConstructTypeLabel->show();
+        m_tsgMode = true;
+    } else if (!table.isEmpty()) {
+        ui->CatalogCombo->hide();
+        ui->ConstructTypeLabel->hide();
+        m_tsgMode = false;
+    }
+    loadRawTable(m_fileName);
+}
+
+void ImportElementsDialog::Position_changed(int)
+{
+    refreshPreview(m_fileName);
+}
+
+void ImportElementsDialog::runImport()
+{
+    PGconn* conn = projectContext().connection();
+    if (ui->AttribUpdate->isChecked()) {
+        runAttributeUpdate(conn, m_rows, m_records, m_tsgMode, ui->CatalogCombo->currentData().toInt());
+        saveColumnMapping();
+        accept();
+        return;
+    }
+    const QString typeId = ui->ElTypeCombo->currentData().toString();
+    if (typeId == QLatin1String("none")) {
+        QMessageBox::warning(this, QStringLiteral("Внимание"), QStringLiteral("Не выбран тип элемента"), QMessageBox::Ok);
+        return;
+    }
+    if (ui->PositionsCombo->currentData().toInt() == 0 && m_columns[RolePosition] < 0) {
+        QMessageBox::warning(this, QStringLiteral("Внимание"), QStringLiteral("Нет информации о позиции элемента"), QMessageBox::Ok);
+        return;
+    }
+    ElementImportRun::Settings settings;
+    settings.typeId = typeId;
+    settings.elementTable = m_elementTableOfTypes.value(typesTableOf(typeId));
+    settings.tsgMode = m_tsgMode;
+    settings.runCatalogId = ui->CatalogCombo->currentData().toInt();
+    settings.subobjectId = projectContext().SubobjectID;
+    ElementImportRun run(conn, settings, [this](MatchState, const QString& text) { return askQuestion(this, text); });
+    run.run(m_rows);
+    saveColumnMapping();
+    accept();
+}
+
+void cmdImportElements()
+{
+    runImportCommand([](QWidget* parent) { return new ImportElementsDialog(parent); });
+}

@@ -1,0 +1,264 @@
+#include "reports/PositionStateExportTemplate.h"
+
+#include "analytics/AnalyticsState.h"
+#include "analytics/DMAnalytics.h"
+#include "analytics/TSAnalytics.h"
+#include "core/HostOutput.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "docx/DocxMerger.h"
+#include "docx/DocxTable.h"
+#include "docx/DocxTemplate.h"
+#include "projects/Position.h"
+#include "projects/PositionAttributes.h"
+#include "reports/ReportBatchFiles.h"
+#include "reports/ReportTables.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QStringList namesOf(const QList<ElementPoint>& points)
+{
+    QStringList names;
+    for (const ElementPoint& p : points)
+        names << p.name;
+    return names;
+}
+
+QString number(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+} // namespace
+
+QString formatCategoryCell(int count, const QStringList& names)
+{
+    if (count == 0)
+        return QStringLiteral("0");
+    return QStringLiteral("%1 (%2) ").arg(QString::number(count), names.join(QLatin1Char(' ')));
+}
+
+PositionStateExportTemplate::PositionStateExportTemplate()
+{
+    m_type = QStringLiteral("position_state");
+    m_title = QStringLiteral("Тех. состояние сооружения.");
+    scanTemplates();
+    m_element_kind = 0;
+    m_condition_mask = ConditionPositionSelector | ConditionCycles | ConditionOutputFolder;
+    mergeFiles = true;
+    addVariable(m_key_name, QStringLiteral("Имя позиции"), QString(), TextVariable);
+    addVariable(m_key_norm, QStringLiteral("Тип сооружения"), QString(), TextVariable);
+    addVariable(m_key_norm_table, QStringLiteral("Табл. норм. значений"), QString(), TableVariable);
+    addVariable(m_key_thermal_table, QStringLiteral("Табл. сост. грунтов"), QString(), TableVariable);
+    addVariable(m_key_deformation_table, QStringLiteral("Табл. сост. деформаций"), QString(), TableVariable);
+    loadNorms();
+}
+
+PositionStateExportTemplate::~PositionStateExportTemplate() = default;
+
+void PositionStateExportTemplate::loadNorms()
+{
+    normDescriptions.clear();
+    normDescriptions.insert(-1, QStringLiteral("--"));
+    const sql::Result r =
+        sql::exec(projectContext().connection(), QStringLiteral("select norm_id,description from norm_sp22_13330"));
+    for (int i = 0; r.tuplesOk() && i < r.rows(); ++i)
+        normDescriptions.insert(r.text(i, 0).toInt(), r.text(i, 1));
+}
+
+void PositionStateExportTemplate::exportBatch()
+{
+    m_export_written = false;
+    ReportBatchFiles files(exportFolder);
+    for (int id : positionIds) {
+        currentPosition = std::make_unique<Position>(id);
+        if (currentPosition->loaded) {
+            const QString path = files.pathFor(currentPosition->name, id);
+            exportPosition(path);
+            files.add(path);
+        }
+        currentPosition.reset();
+    }
+    if (mergeFiles && files.paths().size() >= 2) {
+        if (DocxMerger::merge(files.paths(), mergedFilePath, overwriteFiles)) {
+            m_export_written = true;
+            hostPrint(QStringLiteral("\nСоздан объединенный файл: '%1'").arg(mergedFilePath));
+        } else {
+            hostPrint(QStringLiteral("\nОшибка при создании объединенного файла"));
+        }
+    }
+}
+
+void PositionStateExportTemplate::exportPosition(const QString& path)
+{
+    if (!currentPosition)
+        return;
+    DocxTemplate document;
+    if (!document.open(m_docx_path))
+        return;
+    for (const QDomElement& element : ReportTables::tablesOf(document)) {
+        DocxTable table(element);
+        const QString normTag = tagOfVariable(m_key_norm_table);
+        const QString deformationTag = tagOfVariable(m_key_deformation_table);
+        const QString thermalTag = tagOfVariable(m_key_thermal_table);
+        if (!normTag.isEmpty() && table.hasTag(normTag)) {
+            fillNormTable(table);
+            document.setValue(normTag, QString());
+        } else if (!deformationTag.isEmpty() && table.hasTag(deformationTag)) {
+            fillDeformationStateTable(table);
+            document.setValue(deformationTag, QString());
+        } else if (!thermalTag.isEmpty() && table.hasTag(thermalTag)) {
+            fillThermalStateTable(table);
+            document.setValue(thermalTag, QString());
+        }
+    }
+    const QString nameTag = tagOfVariable(m_key_name);
+    if (!nameTag.isEmpty()) {
+        setText(m_key_name, currentPosition->name);
+        document.setValue(nameTag, currentPosition->name);
+    }
+    const QString normTag = tagOfVariable(m_key_norm);
+    if (!normTag.isEmpty()) {
+        const PositionAttributes* attributes = currentPosition->attributes;
+        const QString text =
+            attributes && attributes->loaded ? normDescriptions.value(attributes->norm_id) : QString();
+        setText(m_key_norm, text);
+        document.setValue(normTag, text);
+    }
+    if (overwriteFiles) {
+        fill(&document);
+        document.save(path);
+        hostPrint(QStringLiteral("Создан файл '%1'").arg(path));
+    } else if (QFileInfo::exists(path)) {
+        hostPrint(QStringLiteral("Файл '%1' уже существует").arg(path));
+    } else {
+        fill(&document);
+        document.save(path);
+    }
+    document.close();
+}
+
+void PositionStateExportTemplate::fillNormTable(DocxTable& table)
+{
+    const PositionAttributes* a = currentPosition->attributes;
+    if (!a || !a->loaded) {
+        table.setCellText(1, 1, QStringLiteral("--"));
+        for (int r = 2; r < table.rowCount(); ++r)
+            for (int c = 1; c < table.columnCount(); ++c)
+                table.setCellText(r, c, QStringLiteral("--"));
+        return;
+    }
+    const QString deepMin = a->deepMinText();
+    const QString deepMax = a->deepMaxText();
+    if (deepMin == deepMax)
+        table.setCellText(1, 1, QStringLiteral("Глубина %1 м.").arg(deepMin));
+    else
+        table.setCellText(1, 1, QStringLiteral("Интервал от %1м. до %2м.")
+                                    .arg(deepMin.isEmpty() ? QStringLiteral(" -- ") : deepMin,
+                                         deepMax.isEmpty() ? QStringLiteral(" -- ") : deepMax));
+    const auto limitRow = [&](int row, double limit, const QStringList& texts) {
+        for (int c = 1; c <= 3; ++c)
+            table.setCellText(row, c, std::isinf(limit) ? QStringLiteral("--") : texts.value(c - 1));
+    };
+    const double t = a->temperature_h;
+    limitRow(2, t,
+             {QStringLiteral("Менее %1 °C ").arg(number(t, 1)),
+              QStringLiteral("От %1 °C  до %2 °C").arg(number(t, 1), number(t + 1.0, 1)),
+              QStringLiteral("Более %1 °C").arg(number(t + 1.0, 1))});
+    const double s = a->averagediff;
+    limitRow(3, s,
+             {QStringLiteral("менее %1 см").arg(number(s, 2)),
+              QStringLiteral("от %1 см до %2 см").arg(number(s, 2), number(1.1 * s, 2)),
+              QStringLiteral("более %1 см").arg(number(1.1 * s, 2))});
+    const double rel = a->relativediff;
+    limitRow(4, rel,
+             {QStringLiteral("менее %1 ").arg(number(rel, 6)),
+              QStringLiteral("от %1  до %2 ").arg(number(rel, 6), number(1.1 * rel, 6)),
+              QStringLiteral("более %1 ").arg(number(1.1 * rel, 6))});
+}
+
+void PositionStateExportTemplate::fillThermalStateTable(DocxTable& table)
+{
+    for (int k = 0; k < cycleIds.size(); ++k)
+        table.appendRow();
+    TSPositionAnalytics analytics(currentPosition.get());
+    analytics.cycleMap = cycleTexts;
+    analytics.setCycleIds(cycleIds);
+    analytics.load();
+    analytics.classifyCycles();
+    const QMap<int, TSCycleAnalytics> cycles = analytics.cycles();
+    for (int k = 0; k < cycleIds.size(); ++k) {
+        const int row = 3 + k;
+        const int id = cycleIds.at(k);
+        table.setCellText(row, 0, QStringLiteral("Цикл %1").arg(cycleText(id, 0)));
+        if (!cycles.contains(id)) {
+            for (int c = 1; c <= 7; ++c)
+                table.setCellText(row, c, QStringLiteral("--"));
+            continue;
+        }
+        const TSCycleAnalytics& cycle = cycles[id];
+        const int categories[] = {4, 0, 1, 2, 3};
+        for (int c = 0; c < 5; ++c) {
+            QStringList names = namesOf(cycle.wellsByState.value(categories[c]));
+            std::sort(names.begin(), names.end());
+            table.setCellText(row, 1 + c, formatCategoryCell(names.size(), names));
+        }
+        table.setCellText(row, 6,
+                          std::isfinite(cycle.minMean) && std::isfinite(cycle.maxMean)
+                              ? QStringLiteral("от %1°C до %2°C").arg(number(cycle.minMean, 1), number(cycle.maxMean, 1))
+                              : QStringLiteral("--"));
+        table.setCellText(row, 7, stateLabel(cycle.positionState()));
+    }
+}
+
+void PositionStateExportTemplate::fillDeformationStateTable(DocxTable& table)
+{
+    for (int k = 0; k < cycleIds.size(); ++k)
+        table.appendRow();
+    DMPositionAnalytics analytics(currentPosition.get());
+    analytics.cycleMap = cycleTexts;
+    analytics.addCycleIds(cycleIds);
+    analytics.load();
+    analytics.classifyCycles();
+    analytics.evaluateProfiles();
+    const QMap<int, DMCycleAnalytics> cycles = analytics.cycles();
+    const QMap<int, DMProfileAnalytics> profiles = analytics.profileStatesByCycle();
+    const bool attributes = currentPosition->attributes && currentPosition->attributes->loaded;
+    for (int k = 0; k < cycleIds.size(); ++k) {
+        const int row = 3 + k;
+        const int id = cycleIds.at(k);
+        for (int c = 0; c <= 9; ++c)
+            table.setCellText(row, c, QStringLiteral("--"));
+        table.setCellText(row, 0, QStringLiteral("Цикл %1").arg(cycleText(id, 0)));
+        int marks = 4;
+        if (cycles.contains(id)) {
+            const DMCycleAnalytics& cycle = cycles[id];
+            const int categories[] = {4, 0, 1, 3};
+            for (int c = 0; c < 4; ++c) {
+                const QStringList names = namesOf(cycle.marksByState.value(categories[c]));
+                table.setCellText(row, 1 + c, formatCategoryCell(names.size(), names));
+            }
+            if (std::isfinite(cycle.minDisplacement) && std::isfinite(cycle.maxDisplacement))
+                table.setCellText(row, 5, QStringLiteral("от %1 мм\nдо %2 мм")
+                                              .arg(number(cycle.minDisplacement * 1000, 2),
+                                                   number(cycle.maxDisplacement * 1000, 2)));
+            marks = cycle.positionState();
+            table.setCellText(row, 6, stateLabel(marks));
+        }
+        int profileState = 4;
+        if (profiles.contains(id)) {
+            const DMProfileAnalytics& profile = profiles[id];
+            if (std::isfinite(profile.minRelative) && std::isfinite(profile.maxRelative))
+                table.setCellText(row, 7, QStringLiteral("от %1\nдо %2 ")
+                                              .arg(number(profile.minRelative, 6), number(profile.maxRelative, 6)));
+            profileState = profile.state;
+            table.setCellText(row, 8, stateLabel(profileState));
+        }
+        table.setCellText(row, 9, stateLabel(attributes ? combinePositionStates(profileState, marks) : 5));
+    }
+}

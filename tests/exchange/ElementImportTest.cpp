@@ -1,0 +1,456 @@
+#include "ExchangeDbFixture.h"
+
+#include "exchange/AttributeUpdate.h"
+#include "exchange/ElementImportPreview.h"
+#include "exchange/ElementImportRun.h"
+#include "exchange/ImportElementsDialog.h"
+#include "exchange/PositionNames.h"
+#include "nrxhostgate/hostdialogdriver.h"
+#include "nrxhostgate/hostfiledialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QHeaderView>
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTextCodec>
+#include <cmath>
+
+namespace {
+
+ImportColumns columnsOf(std::initializer_list<std::pair<ImportRole, int>> roles)
+{
+    ImportColumns c;
+    c.fill(-1);
+    for (const auto& r : roles)
+        c[r.first] = r.second;
+    return c;
+}
+
+ImportRow rowAt(const QString& name, double x, double y, double z)
+{
+    ImportRow r;
+    r.name = name;
+    r.x = x;
+    r.y = y;
+    r.z = z;
+    r.valid = true;
+    return r;
+}
+
+} // namespace
+
+TEST(ElementImportLines, ParseImportNumberTakesTheFirstNumber)
+{
+    EXPECT_EQ(parseImportNumber(QStringLiteral("12,5")), 12.5);
+    EXPECT_EQ(parseImportNumber(QStringLiteral("-.75")), -0.75);
+    EXPECT_TRUE(std::isinf(parseImportNumber(QStringLiteral("нет"))));
+    EXPECT_TRUE(std::isinf(parseImportNumber(QString())));
+    EXPECT_EQ(parseImportNumber(QStringLiteral("1 234,5")), 1);
+    EXPECT_EQ(parseImportNumber(QStringLiteral("7e3")), 7);
+    EXPECT_EQ(parseImportNumber(QStringLiteral("X1")), 1);
+    EXPECT_EQ(parseImportNumber(QStringLiteral(" +3.25 м")), 3.25);
+}
+
+TEST(ElementImportLines, SeparatorsSplitEveryOccurrence)
+{
+    struct Case {
+        QString line, separator;
+        QStringList cells;
+    };
+    const Case cases[] = {
+        {"a;b;;c", ";", {"a", "b", "", "c"}},
+        {"a,\"b,c\"", ",", {"a", "\"b", "c\""}},
+        {"a\tb", "\t", {"a", "b"}},
+        {"a b  c", " ", {"a", "b", "", "c"}},
+        {"a|b", customSeparator(" | "), {"a", "b"}},
+        {"a  b", customSeparator("  "), {"a", "b"}},
+        {"a b", customSeparator(""), {"a b"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(splitImportLine(c.line, c.separator), c.cells) << c.line.toStdString();
+    EXPECT_EQ(customSeparator(QStringLiteral(" ")), QStringLiteral(" "));
+}
+
+TEST(ElementImportLines, EncodingsByteOrderMarkAndLineEnds)
+{
+    QTemporaryDir dir;
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QByteArray cp1251 = QTextCodec::codecForName("Windows-1251")->fromUnicode(QStringLiteral("ДМ.1;1;2"));
+    const QString ansi = write("a.csv", cp1251 + "\r\n" + "ok;1;2\r\n");
+    const QVector<ImportLine> asUtf8 = readImportLines(ansi, false);
+    ASSERT_EQ(asUtf8.size(), 2);
+    EXPECT_FALSE(asUtf8[0].decodable);
+    EXPECT_TRUE(asUtf8[1].decodable);
+    EXPECT_EQ(asUtf8[1].text, QStringLiteral("ok;1;2"));
+    const QVector<ImportLine> asAnsi = readImportLines(ansi, true);
+    EXPECT_EQ(asAnsi[0].text, QStringLiteral("ДМ.1;1;2"));
+
+    const QVector<ImportLine> bom = readImportLines(write("b.csv", "\xEF\xBB\xBFname;1\nlast"), false);
+    ASSERT_EQ(bom.size(), 2);
+    EXPECT_EQ(bom[0].text, QStringLiteral("name;1"));
+    EXPECT_EQ(bom[1].text, QStringLiteral("last"));
+    EXPECT_EQ(readImportLines(write("c.csv", "\n"), false).size(), 1);
+    EXPECT_TRUE(readImportLines(write("d.csv", ""), false).isEmpty());
+    EXPECT_TRUE(readImportLines(dir.filePath("missing.csv"), false).isEmpty());
+}
+
+TEST(ElementImportPreview, ElevationGroundAndHeightRules)
+{
+    struct Case {
+        ImportColumns columns;
+        QString line;
+        double z, ground, height;
+    };
+    const Case cases[] = {
+        {columnsOf({{RoleName, 0}, {RoleY, 1}, {RoleX, 2}}), "a;1;2", 0, 0, 0},
+        {columnsOf({{RoleName, 0}, {RoleY, 1}, {RoleX, 2}, {RoleElevation, 3}}), "a;1;2;10", 10, 0, 0},
+        {columnsOf({{RoleName, 0}, {RoleY, 1}, {RoleX, 2}, {RoleGround, 3}}), "a;1;2;9", 9, 9, 0},
+        {columnsOf({{RoleName, 0}, {RoleY, 1}, {RoleX, 2}, {RoleElevation, 3}, {RoleHeight, 4}}), "a;1;2;10;1.5", 10, 8.5, 1.5},
+        {columnsOf({{RoleName, 0}, {RoleY, 1}, {RoleX, 2}, {RoleElevation, 3}, {RoleGround, 4}}), "a;1;2;10;9", 10, 9, 1},
+        {columnsOf({{RoleName, 0}, {RoleY, 1}, {RoleX, 2}, {RoleGround, 3}, {RoleHeight, 4}}), "a;1;2;9;1", 10, 9, 1},
+        {columnsOf({{RoleName, 0}, {RoleY, 1}, {RoleX, 2}, {RoleElevation, 3}, {RoleHeight, 4}}), "a;1;2;нет;2", 0, -2, 2},
+        {columnsOf({{RoleName, 0}, {RoleY, 1}, {RoleX, 2}, {RoleElevation, 3}, {RoleGround, 4}, {RoleHeight, 5}}), "a;1;2;10;7;1", 10, 7, 1},
+    };
+    PositionNames positions(nullptr);
+    for (const Case& c : cases) {
+        ImportPreviewSettings s;
+        s.columns = c.columns;
+        s.separator = QStringLiteral(";");
+        s.listPositionId = 4;
+        s.listPositionName = QStringLiteral("P");
+        const ImportPreviewLine line = parseImportLine({c.line, true}, s, positions);
+        ASSERT_TRUE(line.listed) << c.line.toStdString();
+        EXPECT_TRUE(line.row.valid);
+        EXPECT_EQ(line.row.y, 1);
+        EXPECT_EQ(line.row.x, 2);
+        EXPECT_EQ(line.row.z, c.z) << c.line.toStdString();
+        EXPECT_EQ(line.row.ground, c.ground) << c.line.toStdString();
+        EXPECT_EQ(line.row.height, c.height) << c.line.toStdString();
+        EXPECT_EQ(line.texts.value(6), QStringLiteral("P (ID:4)"));
+        EXPECT_EQ(line.texts.value(7), QStringLiteral("inf"));
+        EXPECT_EQ(line.texts.last(), QStringLiteral("ОК"));
+    }
+}
+
+TEST(ElementImportPreview, BadLinesAndRotation)
+{
+    ImportPreviewSettings s;
+    s.columns = columnsOf({{RoleName, 0}, {RoleY, 1}, {RoleX, 2}, {RoleRotation, 3}, {RoleBurial, 4}});
+    s.separator = QStringLiteral(";");
+    s.tsgMode = true;
+    PositionNames positions(nullptr);
+    const ImportPreviewLine turned = parseImportLine({"a;1;2;90;1,5", true}, s, positions);
+    EXPECT_NEAR(turned.row.rotation, M_PI / 2, 1e-12);
+    EXPECT_EQ(turned.row.e, 1.5);
+    EXPECT_EQ(turned.texts.size(), 10);
+    EXPECT_EQ(turned.texts[8], QStringLiteral("90.000000"));
+    EXPECT_EQ(turned.texts[6], QStringLiteral("1.500"));
+    for (const char* bad : {"Имя;Y;X;90;1", " ;1;2;90;1", "a;1;2;поворот;1", "a;1;2;90;-", "a;1;нет;90;1"}) {
+        const ImportPreviewLine line = parseImportLine({QString::fromUtf8(bad), true}, s, positions);
+        EXPECT_TRUE(line.listed) << bad;
+        EXPECT_FALSE(line.row.valid) << bad;
+        EXPECT_EQ(line.texts.last(), QStringLiteral("Ошибка")) << bad;
+    }
+    for (const ImportLine& bad : {ImportLine{"a;1;2;90", true}, ImportLine{"a;1;2;90;1", false}}) {
+        const ImportPreviewLine line = parseImportLine(bad, s, positions);
+        EXPECT_FALSE(line.listed);
+        EXPECT_EQ(line.texts, (QStringList{"", "", "", "", "", "", "", "", "", "Ошибка"}));
+    }
+}
+
+TEST(ElementImportRun, TheFirstMatchInOrderDecides)
+{
+    const QVector<StoredElement> stored = {{1, "A", 0, 0, 0}, {2, "B", 5, 5, 5}, {3, "C", 9, 9, 9}};
+    int id = 0;
+    EXPECT_EQ(matchElement(stored, rowAt("B", 5, 5, 5), &id), SameNameAndPlace);
+    EXPECT_EQ(id, 2);
+    EXPECT_EQ(matchElement(stored, rowAt("B", 5, 5, 6), &id), SameName);
+    EXPECT_EQ(id, 2);
+    EXPECT_EQ(matchElement(stored, rowAt("Z", 9, 9, 9.00001), &id), SamePlace);
+    EXPECT_EQ(id, 3);
+    // An element at the place under another name answers before a later one of the same name.
+    EXPECT_EQ(matchElement(stored, rowAt("C", 0, 0, 0), &id), SamePlace);
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(matchElement(stored, rowAt("Z", 1, 1, 1), &id), NoMatch);
+    EXPECT_EQ(id, -1);
+}
+
+TEST(ElementImportRun, OffsetsTurnOnlyByAChangeOfTheAngle)
+{
+    ElementRecord record;
+    record.dynProperties = {{"Угол1", "0.5"}, {"Положение2 X", "1"}, {"Положение2 Y", "0"},
+                            {"Заглубление X", "1"}, {"Заглубление Y", "0"}};
+    turnLabelOffsets(record, setMarkerAngle(record, 0.5), +1);
+    EXPECT_EQ(record.dynProperties.value("Положение2 X"), QStringLiteral("1"));
+    turnLabelOffsets(record, setMarkerAngle(record, 0.5 + M_PI / 2), +1);
+    EXPECT_EQ(record.dynProperties.value("Угол1"), QString::number(0.5 + M_PI / 2, 'f', 6));
+    EXPECT_EQ(record.dynProperties.value("Положение2 X"), QStringLiteral("0.0000"));
+    EXPECT_EQ(record.dynProperties.value("Положение2 Y"), QStringLiteral("-1.0000"));
+    EXPECT_EQ(record.dynProperties.value("Заглубление Y"), QStringLiteral("1.0000"));
+
+    ElementRecord withoutAngle;
+    withoutAngle.dynProperties = {{"Положение2 X", "1"}, {"Положение2 Y", "0"}};
+    EXPECT_EQ(setMarkerAngle(withoutAngle, 1.0), 0.0);
+    EXPECT_FALSE(withoutAngle.hasDynProperty("Угол1"));
+}
+
+TEST_F(ExchangeDbTest, DialogImportsNewElementsWithTheDefaultTemplate)
+{
+    const QString file = writeBytes("ДМ.10;6000100;500100;101,5\r\nДМ.11;6000200;500200;102;90\nИмя;Y;X\n", "elements.csv");
+    ImportElementsDialog d;
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Импорт элементов КВЗ"));
+    auto* type = d.findChild<QComboBox*>("ElTypeCombo");
+    auto* position = d.findChild<QComboBox*>("PositionsCombo");
+    EXPECT_EQ(type->itemText(0), QStringLiteral("Тип элемента"));
+    EXPECT_EQ(position->currentData().toInt(), 1);
+    EXPECT_EQ(position->itemText(0), QString());  // a separator opens the list
+    d.findChild<QRadioButton*>("EncodingCP1251")->setChecked(true);
+    d.findChild<QRadioButton*>("SeparatorComma")->setChecked(true);
+    HostFileAnswers::instance().push(file);
+    d.openFile();
+    EXPECT_TRUE(d.findChild<QRadioButton*>("EncodingUTF8")->isChecked());
+    EXPECT_TRUE(d.findChild<QRadioButton*>("SeparatorSemi")->isChecked());
+    EXPECT_EQ(d.separator(), QStringLiteral(";"));
+    EXPECT_EQ(d.rawModel()->columnCount(), 5);
+    EXPECT_EQ(d.rawModel()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Имя"));
+    EXPECT_EQ(d.rawModel()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Y"));
+    EXPECT_EQ(d.rawModel()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("4"));
+
+    // The elevation and rotation columns get their roles through the header menu.
+    auto* raw = d.findChild<QTableView*>("RawInput");
+    for (const auto& role : {std::make_pair(3, QStringLiteral("Абсолютная отметка")), std::make_pair(4, QStringLiteral("Поворот маркера"))}) {
+        raw->setCurrentIndex(d.rawModel()->index(0, role.first));
+        HostDialogDriver::instance().answerNextMenu([&](QMenu* menu) {
+            QString error;
+            EXPECT_TRUE(HostDialogActions::triggerMenuItem(menu, role.second, &error)) << error.toStdString();
+        });
+        d.showColumnMenu(QPoint(1, 1));
+    }
+    auto* preview = d.findChild<QTableWidget*>("ImportPrewiew");
+    ASSERT_EQ(preview->rowCount(), 3);
+    EXPECT_EQ(preview->item(1, 7)->text(), QStringLiteral("90.000000"));
+    EXPECT_EQ(preview->item(0, 8)->text(), QStringLiteral("Ошибка"));  // no rotation cell in the first line
+    EXPECT_EQ(preview->item(2, 8)->text(), QStringLiteral("Ошибка"));
+    EXPECT_EQ(preview->item(1, 8)->text(), QStringLiteral("ОК"));
+    EXPECT_EQ(preview->item(1, 6)->text(), QStringLiteral("P1 (ID:1)"));
+
+    // "Убрать" frees the rotation column again.
+    raw->setCurrentIndex(d.rawModel()->index(0, 4));
+    HostDialogDriver::instance().answerNextMenu([](QMenu* menu) { HostDialogActions::triggerMenuItem(menu, QStringLiteral("Убрать")); });
+    d.showColumnMenu(QPoint(1, 1));
+    EXPECT_EQ(d.columns()[RoleRotation], -1);
+    EXPECT_EQ(d.rawModel()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("5"));
+    EXPECT_EQ(preview->item(0, 8)->text(), QStringLiteral("ОК"));
+
+    QStringList warnings;
+    HostDialogDriver::instance().answerNext([&](QWidget* w) {
+        warnings << w->windowTitle() + "|" + qobject_cast<QMessageBox*>(w)->text();
+        HostDialogActions::accept(w);
+    });
+    d.findChild<QPushButton*>("ImportBtn")->click();
+    EXPECT_EQ(warnings, QStringList{"Внимание|Не выбран тип элемента"});
+
+    type->setCurrentIndex(type->findData(QStringLiteral("dm")));
+    HostTranscript out;
+    d.findChild<QPushButton*>("ImportBtn")->click();
+    EXPECT_EQ(out.text(), QStringLiteral("Новый элемент ДМ.10  ID -1Новый элемент ДМ.11  ID -1"));
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(db().rows("select element_name, type_id, position_id, x, y, z from dm_elements where element_id > 100 order by element_name"),
+              (QStringList{"ДМ.10|dm|1|500100|6000100|101.5", "ДМ.11|dm|1|500200|6000200|102"}));
+    EXPECT_EQ(db().scalar("select count(*) from dm_dynprops where element_id > 100"), QStringLiteral("2"));
+    EXPECT_EQ(projectContext().ImportColumns[RoleElevation], 3);
+}
+
+TEST_F(ExchangeDbTest, RunAsksPerStateAndRemembersTheAnswers)
+{
+    db().exec("update dm_elements set position_id = 1");  // ДМ.1 (500000,6000000,100), ДМ.2 (500010,6000010,100), ДМ.3 (500020,6000020,100)
+    QVector<ImportRow> rows = {rowAt("ДМ.1", 1, 1, 1),                  // same name: "Нет (все)"
+                               rowAt("X", 500010, 6000010, 100),        // same place: "Да (все)"
+                               rowAt("ДМ.3", 7, 7, 7),                  // same name, skipped without a question
+                               rowAt("ДМ.2", 500010, 6000010, 100),     // same name and place... now named X: same place, updated
+                               rowAt("Y", 500020, 6000020, 100),        // the place of ДМ.3: updated without a question
+                               rowAt("Новый", 5, 5, 5)};
+    for (ImportRow& r : rows)
+        r.positionId = 1;
+    QStringList asked;
+    const ElementImportRun::Answer answers[] = {ElementImportRun::NoToAll, ElementImportRun::YesToAll};
+    ElementImportRun run(conn(), {"dm", "dm_elements", false, 0, 1}, [&](MatchState state, const QString& text) {
+        asked << QString::number(state) + ":" + text;
+        return answers[asked.size() - 1];
+    });
+    HostTranscript out;
+    ASSERT_TRUE(run.run(rows));
+    EXPECT_EQ(asked, (QStringList{"1:Имена элементов совпадают  с бд ДМ.1 ID 11.                \n Выполнить замену?",
+                                  "2:Координаты элемента X  совпадают с бд  x=500010.0000 y=6000010.0000 ID 12. \n Выполнить обновление аттрибутов?"}));
+    EXPECT_EQ(out.text(), QStringLiteral("Пропускаем элемент ДМ.1  ID 11Обновление  элемента X  ID 12Пропускаем элемент ДМ.3  ID 13"
+                                         "Обновление  элемента ДМ.2  ID 12Обновление  элемента Y  ID 13Новый элемент Новый  ID -1"));
+    EXPECT_EQ(db().rows("select element_id, element_name from dm_elements where position_id = 1 order by element_id"),
+              (QStringList{"11|ДМ.1", "12|ДМ.2", "13|Y", "101|Новый"}));
+}
+
+TEST_F(ExchangeDbTest, PositionsNamedInTheFileAreCreatedOnce)
+{
+    ImportRow a = rowAt("A", 1, 1, 1), b = rowAt("B", 2, 2, 2), c = rowAt("C", 3, 3, 3);
+    a.positionName = b.positionName = QStringLiteral("O'Brien; --");
+    c.positionName = QStringLiteral("Без подобъекта");
+    QVector<ImportRow> rows = {a, b};
+    HostTranscript out;
+    ElementImportRun run(conn(), {"dm", "dm_elements", false, 0, 1}, [](MatchState, const QString&) { return ElementImportRun::NoAnswer; });
+    ASSERT_TRUE(run.run(rows));
+    EXPECT_EQ(db().rows("select position, subobject_id, appearence from positions where position_id > 100"),
+              QStringList{"O'Brien; --|1|3"});
+    EXPECT_EQ(db().rows("select element_name from dm_elements e join positions p using(position_id) where p.position = 'O''Brien; --' order by 1"),
+              (QStringList{"A", "B"}));
+
+    QVector<ImportRow> orphan = {c, c};
+    ElementImportRun nowhere(conn(), {"dm", "dm_elements", false, 0, -1}, [](MatchState, const QString&) { return ElementImportRun::NoAnswer; });
+    out.clear();
+    ASSERT_TRUE(nowhere.run(orphan));
+    EXPECT_EQ(out.text().count(QStringLiteral("\n Позиция Без подобъекта не создана: ")), 1);
+    EXPECT_EQ(out.text().count(QStringLiteral("Пропускаем элемент C  ID -1")), 2);
+    EXPECT_EQ(db().scalar("select count(*) from dm_elements where element_name = 'C'"), QStringLiteral("0"));
+}
+
+TEST_F(ExchangeDbTest, TsgRowsTakeTheCatalogueOfThePreviewAndUpdatesThatOfTheRun)
+{
+    db().exec("insert into tsg_catalog (catalog_id, name, note) overriding system value values (1, 'ТС-1', 'a'), (2, 'ТС-2', 'b')");
+    ImportRow row = rowAt("ТСГ.1", 1, 2, 3);
+    row.positionId = 2;
+    row.height = 1.5;
+    row.e = 4;
+    row.catalogId = 2;
+    QVector<ImportRow> rows = {row};
+    HostTranscript out;
+    ElementImportRun run(conn(), {"tsg", "tsg_elements", true, 1, 1}, [](MatchState, const QString&) { return ElementImportRun::YesToAll; });
+    ASSERT_TRUE(run.run(rows));
+    EXPECT_EQ(db().rows("select element_name, position_id, h, e, catalog_id from tsg_elements"), QStringList{"ТСГ.1|2|1.5|4|2"});
+    EXPECT_TRUE(out.text().contains(QStringLiteral("Новый элемент ТСГ.1  ID -1")));
+    EXPECT_TRUE(out.text().contains(QStringLiteral("insert")) || out.text().contains(QStringLiteral("INSERT")));
+
+    rows[0].e = 5;
+    ElementImportRun again(conn(), {"tsg", "tsg_elements", true, 1, 1}, [](MatchState, const QString&) { return ElementImportRun::YesToAll; });
+    ASSERT_TRUE(again.run(rows));
+    EXPECT_EQ(db().rows("select element_name, e, catalog_id from tsg_elements"), QStringList{"ТСГ.1|5|1"});
+}
+
+TEST_F(ExchangeDbTest, AttributeUpdatePreviewStatusesAndColours)
+{
+    db().exec("insert into rp_elements (element_id, type_id, element_name, state_id, position_id, x, y, z, h) overriding system value values"
+              " (31, 'rp_gl', 'Дубль', 'exist', 1, 0, 0, 0, 0);"
+              "insert into dm_elements (element_id, type_id, element_name, state_id, position_id, x, y, z, h) overriding system value values"
+              " (14, 'dm', 'Дубль', 'exist', 1, 0, 0, 0, 0);"
+              "insert into dm_dynprops (element_id, props) values (11, 'Угол1:0.1');");
+    const QString file = writeBytes("ДМ.1;6000001;500001;P2;45\nНет такого;1;2;P1;0\nДубль;1;2;P1;0\nДМ.2;1;нет;P1;0\nДМ.3;1;2;;0\nДМ.2;1;2\n",
+                                    "update.csv");
+    ImportElementsDialog d;
+    d.findChild<QCheckBox*>("AttribUpdate")->setChecked(true);
+    HostFileAnswers::instance().push(file);
+    d.openFile();
+    auto* raw = d.findChild<QTableView*>("RawInput");
+    for (const auto& role : {std::make_pair(3, QStringLiteral("Позиция")), std::make_pair(4, QStringLiteral("Поворот маркера"))}) {
+        raw->setCurrentIndex(d.rawModel()->index(0, role.first));
+        HostDialogDriver::instance().answerNextMenu([&](QMenu* menu) { HostDialogActions::triggerMenuItem(menu, role.second); });
+        d.showColumnMenu(QPoint(1, 1));
+    }
+    auto* preview = d.findChild<QTableWidget*>("ImportPrewiew");
+    ASSERT_EQ(preview->columnCount(), 11);
+    ASSERT_EQ(preview->rowCount(), 6);
+    auto status = [&](int row) { return preview->item(row, 10)->text(); };
+    EXPECT_EQ(status(0), QStringLiteral("ОК"));
+    EXPECT_EQ(status(1), QStringLiteral("Имя не найдено"));
+    EXPECT_EQ(status(2), QStringLiteral("Дубликат имени"));
+    EXPECT_EQ(status(3), QStringLiteral("Ошибка"));
+    EXPECT_EQ(status(4), QStringLiteral("Нет позиции"));
+    EXPECT_EQ(status(5), QStringLiteral("Ошибка"));
+    EXPECT_EQ(preview->item(1, 1)->foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(preview->item(3, 3)->foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(preview->item(0, 3)->text(), QStringLiteral("500000.00<-500001.00"));
+    EXPECT_EQ(preview->item(0, 3)->foreground().color(), QColor(0, 255, 0));
+    EXPECT_EQ(preview->item(0, 8)->text(), QStringLiteral("P1 (1) <- P2 (2)"));
+    EXPECT_EQ(preview->item(0, 9)->text(), QStringLiteral("%1 <- 45.0000").arg(QString::number(0.1 * 180 / M_PI, 'f', 4)));
+    EXPECT_EQ(preview->item(0, 2)->text(), QStringLiteral("Деформационная марка"));
+    ASSERT_EQ(d.rows().size(), 1);
+    ASSERT_EQ(d.records().size(), 1);
+
+    HostTranscript out;
+    d.findChild<QPushButton*>("ImportBtn")->click();
+    EXPECT_EQ(out.text(), QStringLiteral("Обновлен элемент ДМ.1  (ID 11)"));
+    EXPECT_EQ(db().rows("select position_id, x, y from dm_elements where element_id = 11"), QStringList{"2|500001|6000001"});
+    EXPECT_EQ(db().scalar("select props from dm_dynprops where element_id = 11").contains(QStringLiteral("Угол1:0.785398")), true);
+}
+
+TEST_F(ExchangeDbTest, TogglingTheAttributeUpdateRefreshesThePreview)
+{
+    const QString file = writeBytes("ДМ.1;1;2\nНовый;3;4\n", "toggle.csv");
+    ImportElementsDialog d;
+    HostFileAnswers::instance().push(file);
+    d.openFile();
+    EXPECT_EQ(d.rows().size(), 2);
+    EXPECT_TRUE(d.records().isEmpty());
+    d.findChild<QCheckBox*>("AttribUpdate")->setChecked(true);
+    EXPECT_EQ(d.rows().size(), 1);
+    EXPECT_EQ(d.records().size(), 1);
+    d.findChild<QCheckBox*>("AttribUpdate")->setChecked(false);
+    EXPECT_EQ(d.rows().size(), 2);
+    EXPECT_TRUE(d.records().isEmpty());
+}
+
+TEST_F(ExchangeDbTest, TsgTypesShowTheCatalogueAndTheBurialDepthRole)
+{
+    db().exec("insert into tsg_catalog (catalog_id, name, note) overriding system value values (1, 'ТС-1', 'a'), (2, 'ТС-2', 'b')");
+    projectContext().CurrentTsgCatalogID = 2;
+    const QString file = writeBytes("ТСГ.1;1;2;3\n", "tsg.csv");
+    ImportElementsDialog d;
+    auto* catalog = d.findChild<QComboBox*>("CatalogCombo");
+    EXPECT_TRUE(catalog->isHidden());
+    HostFileAnswers::instance().push(file);
+    d.openFile();
+    auto* type = d.findChild<QComboBox*>("ElTypeCombo");
+    type->setCurrentIndex(type->findData(QStringLiteral("tsg_g")));
+    EXPECT_TRUE(d.tsgMode());
+    EXPECT_FALSE(catalog->isHidden());
+    EXPECT_EQ(catalog->currentText(), QStringLiteral("ТС-2 - b"));
+    EXPECT_EQ(d.findChild<QTableWidget*>("ImportPrewiew")->columnCount(), 10);
+    EXPECT_EQ(d.rows().value(0).catalogId, 2);
+
+    QStringList items;
+    d.findChild<QTableView*>("RawInput")->setCurrentIndex(d.rawModel()->index(0, 3));
+    HostDialogDriver::instance().answerNextMenu([&](QMenu* menu) {
+        for (QAction* a : menu->actions())
+            items << a->text();
+        HostDialogActions::triggerMenuItem(menu, QStringLiteral("Заглубление"));
+    });
+    d.showColumnMenu(QPoint(1, 1));
+    EXPECT_EQ(items, (QStringList{"Имя", "Координата X", "Координата Y", "Абсолютная отметка", "Отметка земли", "Заглубление",
+                                  "Высота", "Позиция", "Поворот маркера", "", "Убрать"}));
+    EXPECT_EQ(d.rows().value(0).e, 3);
+
+    // Back to the placeholder: the catalogue stays and so does the mode.
+    type->setCurrentIndex(0);
+    EXPECT_TRUE(d.tsgMode());
+    EXPECT_FALSE(catalog->isHidden());
+}
+
+TEST_F(ExchangeDbTest, WithoutAConnectionTheDialogOpensEmpty)
+{
+    projectContext().SQLHost.clear();
+    projectContext().reconnect();
+    projectContext().Connected = false;
+    HostTranscript out;
+    ImportElementsDialog d;
+    EXPECT_EQ(out.text(), QStringLiteral("\n Не установлено соединение с базой данных\n Не установлено соединение с базой данных"));
+    EXPECT_EQ(d.findChild<QComboBox*>("ElTypeCombo")->count(), 1);
+    EXPECT_EQ(d.findChild<QComboBox*>("PositionsCombo")->count(), 0);
+}

@@ -1,0 +1,119 @@
+#include "ReportsFixture.h"
+
+#include "PackageCheck.h"
+#include "reports/ReportBatchFiles.h"
+#include "reports/PositionStateExportTemplate.h"
+#include "support/HostTranscript.h"
+
+#include <QFile>
+
+TEST(PositionStateTexts, CleanedNamesAndCategoryCells)
+{
+    EXPECT_EQ(ReportBatchFiles::cleanedName("a/b:c"), "abc");
+    EXPECT_EQ(ReportBatchFiles::cleanedName("<>\\/\"':?*|,=x"), "x");
+    EXPECT_EQ(ReportBatchFiles::cleanedName("Позиция 1"), "Позиция 1");
+    ReportBatchFiles files("/out");
+    EXPECT_EQ(files.pathFor("a/b:c", 7), "/out/abc.docx");
+    EXPECT_EQ(files.pathFor("abc", 8), "/out/abc_2.docx");  // taken in this batch
+    EXPECT_EQ(files.pathFor("a:bc", 9), "/out/abc_3.docx");
+    EXPECT_EQ(files.pathFor("/:/", 10), "/out/10.docx");
+    EXPECT_EQ(files.pathFor("../..", 11), "/out/11.docx");
+    files.add("/out/abc.docx");
+    files.add("/out/abc.docx");
+    EXPECT_EQ(files.paths(), QStringList({"/out/abc.docx"}));
+
+    EXPECT_EQ(formatCategoryCell(3, {"n1", "n2", "n3"}), "3 (n1 n2 n3) ");
+    EXPECT_EQ(formatCategoryCell(0, {}), "0");
+}
+
+class PositionStateReportTest : public ReportsDbTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportsDbTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        db().exec("insert into norm_sp22_13330 (norm_id, description) values (1, 'Здания на сваях');"
+                  "insert into positions_attributes (position_id, temperature_deep_min, temperature_deep_max, "
+                  " temperature_h, averagediff, relativediff, norm_id) values (1, 10, 11, 2.5, 10, 0.002, 1);"
+                  "update positions set position = 'a/b:c' where position_id = 2;");
+    }
+
+    void setUpBatch(PositionStateExportTemplate& report, const QList<int>& positions, bool merge)
+    {
+        ASSERT_TRUE(report.selectTemplate(0));
+        report.cycleTexts = ctx().Cycles;
+        report.cycleIds = {1, 2};
+        report.positionIds = positions;
+        report.exportFolder = outFolder();
+        report.overwriteFiles = false;
+        report.mergeFiles = merge;
+        report.mergedFilePath = merge ? outFolder() + "/Общий_паспорт_позиций.docx" : QString();
+    }
+};
+
+TEST_F(PositionStateReportTest, OneDocumentPerPositionWithNormsAndStatesMergedForTwo)
+{
+    PositionStateExportTemplate report;
+    EXPECT_EQ(report.normDescriptions.value(1), "Здания на сваях");
+    EXPECT_EQ(report.normDescriptions.value(-1), "--");
+    setUpBatch(report, {1, 2, 99}, true);
+    HostTranscript transcript;
+    report.exportBatch();
+    const QString first = out("Позиция 1.docx");
+    const QString second = out("abc.docx");
+    ASSERT_TRUE(QFile::exists(first));
+    ASSERT_TRUE(QFile::exists(second));
+    EXPECT_TRUE(report.lastExportWritten());
+    EXPECT_TRUE(QFile::exists(report.mergedFilePath));
+    EXPECT_EQ(transcript.text(), QStringLiteral("\nСоздан объединенный файл: '%1'").arg(report.mergedFilePath));
+    EXPECT_EQ(packageProblems(first), QStringList());
+
+    const QStringList norms = tableRows(first, "Показатель");
+    EXPECT_EQ(norms.value(1), "Интервал глубин|Интервал от 10.00м. до 11.00м.");
+    EXPECT_EQ(norms.value(2), "Температура грунта|Менее 2.5 °C|От 2.5 °C  до 3.5 °C|Более 3.5 °C");
+    EXPECT_EQ(norms.value(3), "Средняя осадка|менее 10.00 см|от 10.00 см до 11.00 см|более 11.00 см");
+    EXPECT_EQ(norms.value(4), "Относительная разность осадок|менее 0.002000|от 0.002000  до 0.002200|более 0.002200");
+    // One row per cycle after the copied row 2.
+    const QStringList thermal = tableRows(first, "Скважины по категориям");
+    ASSERT_EQ(thermal.size(), 5);
+    EXPECT_TRUE(thermal.at(3).startsWith("Цикл 1|")) << thermal.at(3).toStdString();
+    EXPECT_TRUE(thermal.at(4).startsWith("Цикл 2|"));
+    const QStringList deformation = tableRows(first, "Марки по категориям");
+    ASSERT_EQ(deformation.size(), 5);
+    EXPECT_TRUE(deformation.at(3).startsWith("Цикл 1|"));
+
+    const QString text = fixture::texts(fixture::readXml(first, "word/document.xml").documentElement()).join("");
+    EXPECT_TRUE(text.contains("Здания на сваях"));
+    // Without attributes: "--" for the norms and the overall state.
+    const QStringList noNorms = tableRows(second, "Показатель");
+    EXPECT_EQ(noNorms.value(2), "Температура грунта|--|--|--");
+    EXPECT_TRUE(tableRows(second, "Марки по категориям").value(3).endsWith("|--"));
+    const QString secondText = fixture::texts(fixture::readXml(second, "word/document.xml").documentElement()).join("");
+    EXPECT_TRUE(secondText.contains("a/b:c"));
+}
+
+TEST_F(PositionStateReportTest, ExistingDocumentsAreKeptWithoutOverwriteAndOneDocumentIsNotMerged)
+{
+    QFile existing(out("Позиция 1.docx"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("mine");
+    existing.close();
+    PositionStateExportTemplate report;
+    setUpBatch(report, {1}, true);
+    HostTranscript transcript;
+    report.exportBatch();
+    EXPECT_EQ(transcript.text(), QStringLiteral("Файл '%1' уже существует").arg(out("Позиция 1.docx")));
+    QFile kept(out("Позиция 1.docx"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("mine"));
+    EXPECT_FALSE(QFile::exists(report.mergedFilePath));
+    EXPECT_FALSE(report.lastExportWritten());
+
+    transcript.clear();
+    report.overwriteFiles = true;
+    report.exportBatch();
+    EXPECT_EQ(transcript.text(), QStringLiteral("Создан файл '%1'").arg(out("Позиция 1.docx")));
+    EXPECT_EQ(packageProblems(out("Позиция 1.docx")), QStringList());
+}

@@ -1,0 +1,146 @@
+// The report generator in the real host program, run from one script on a
+// seeded project: a deformation report, a merged position state batch and a
+// merged batch of well passports.
+
+#include "core/PgPassFile.h"
+#include "core/ProjectContext.h"
+#include "core/ProjectFile.h"
+#include "support/HostProgramRun.h"
+#include "support/ScopedPassFile.h"
+#include "support/TestDatabase.h"
+
+#include "DocxFixture.h"
+#include "docx/DocxXml.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class ReportsProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VELKA_REQUIRE_DB();
+        db.reset(new TestDatabase);
+        db->exec(QStringLiteral(
+            "insert into projects (project_id, name) overriding system value values (1, 'Проект');"
+            "insert into objects (object_id, project_id, object, appearence) overriding system value values (1, 1, 'Объект', 1);"
+            "insert into subobjects (subobject_id, object_id, subobject, appearence) overriding system value values"
+            " (1, 1, 'Подобъект', 1);"
+            "insert into positions (position_id, subobject_id, position, appearence) overriding system value values"
+            " (1, 1, 'Позиция 1', 1), (2, 1, 'Позиция 2', 2);"
+            "insert into cycles (cycle_id, number, date_start, date_end) overriding system value values"
+            " (1, 1, '2023-03-15', '2023-03-31'), (2, 2, '2024-06-01', '2024-06-30');"
+            "insert into dm_elements (element_id, element_name, type_id, state_id, position_id) overriding system value"
+            " values (1, 'ДМ.10', 'dm', 'exist', 1), (2, 'ДМ.2', 'dm', 'exist', 1), (3, 'ДМ.1', 'dm', 'exist', 1);"
+            "insert into dm_meas (element_id, cycle_id, meas) values (3, 1, 101.2345), (3, 2, 101.2301),"
+            " (2, 1, 100), (2, 2, 100), (1, 1, 100), (1, 2, 100.001);"
+            "insert into ts_elements (element_id, element_name, type_id, state_id, position_id, z, h) overriding system value"
+            " values (11, 'ТС.1', 'ts', 'exist', 1, 100, 1), (12, 'ТС.2', 'ts', 'exist', 1, 100, 1);"
+            "insert into ts_meas (element_id, cycle_id, date, meas) values (11, 2, '2024-06-10', '0.5:-1|1:-2'),"
+            " (12, 2, '2024-06-11', '0.5:-1.5|1:-2.5');"));
+        for (const char* folder : {"work", "tmp", "templates", "out"})
+            QDir(dir.path()).mkpath(QLatin1String(folder));
+        const QDir shipped(QStringLiteral(VELKA_MODULE_DIR "/templates"));
+        for (const QString& name : shipped.entryList(QDir::Files))
+            QFile::copy(shipped.filePath(name), dir.filePath("templates/" + name));
+        ProjectFileData d;
+        d.workDir = dir.filePath("work");
+        d.tempDir = dir.filePath("tmp");
+        d.templateDir = dir.filePath("templates");
+        d.sqlHost = db->srv().host;
+        d.sqlPort = db->srv().port;
+        d.sqlDatabase = db->name();
+        d.sqlUser = db->srv().user;
+        d.positionId = 1;
+        d.baseCycleId = 1;
+        d.currentCycleId = 2;
+        d.enumerators = ProjectContext().DefaultEnumerators;
+        projectFile = dir.filePath("p.velka");
+        QFile f(projectFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(projectfile::write(d)) > 0);
+        f.close();
+        const ScopedPassFile passFile(dir.filePath("pgpass"));
+        ASSERT_TRUE(pgpass::store(db->srv().host, db->srv().port, db->name(), db->srv().user, db->srv().password));
+    }
+
+    std::unique_ptr<TestDatabase> db;
+    QTemporaryDir dir;
+    QString projectFile;
+};
+
+} // namespace
+
+TEST_F(ReportsProgram, DeformationReportAndMergedPositionStatesFromOneScript)
+{
+    const QString before = db->rows("select element_id, cycle_id, meas from dm_meas order by 1, 2").join(';');
+    const QString def = dir.filePath("out/def.docx");
+    const QString urls = dir.filePath("urls.txt");
+    const QStringList script = {
+        "VELKA_LOADPROJECT", "@file " + projectFile,
+        "VELKA_REPORTS",
+        QStringLiteral("@dialog choose DocumentList Табл.верт.перемещений"),
+        "@dialog click GenerateBTN", "@file " + def,
+        QStringLiteral("@dialog choose DocumentList Тех. состояние сооружения."),
+        QStringLiteral("@dialog check ProjectTree Позиция 2 on"),
+        "@dialog click GenerateBTN",
+        QStringLiteral("@dialog choose DocumentList Пасспорт термоскважины"),
+        "@dialog click ReportTreeFilterElementsWidgetClass/SelectAllBtn",
+        "@dialog click GenerateBTN",
+        QStringLiteral("@dialog click Отмена")};
+    const HostRun r = runHostScript(dir.path(), script, {"--opened-urls", urls});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Начата генерация документа '%1'").arg(def))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Генерация документа '%1' завершена").arg(def)));
+    ASSERT_TRUE(QFile::exists(def));
+    QStringList rows;
+    const QDomDocument doc = fixture::readXml(def, "word/document.xml");
+    for (const QDomElement& table : DocxXml::descendants(doc.documentElement(), "w:tbl")) {
+        if (!fixture::texts(table).join("").contains(QStringLiteral("Деформационная марка")))
+            continue;
+        for (const QDomElement& tr : DocxXml::descendants(table, "w:tr")) {
+            QStringList cells;
+            for (const QDomElement& tc : DocxXml::descendants(tr, "w:tc"))
+                cells << fixture::texts(tc).join("").trimmed();
+            rows << cells.join('|');
+        }
+    }
+    EXPECT_TRUE(rows.value(2).contains(QStringLiteral("Мар. 23"))) << rows.join("\n").toStdString();
+    EXPECT_EQ(rows.mid(4), QStringList({"Позиция 1", "1|ДМ.1|101.2345|101.2301|-4.4|-4.4", "2|ДМ.2|100|100|0.0|0.0",
+                                        "3|ДМ.10|100|100.001|+1.0|+1.0"}));
+
+    const QString merged = dir.filePath("out/Общий_паспорт_позиций.docx");
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Начата генерация ведомостей технического состояния позиций")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\nСоздан объединенный файл: '%1'").arg(merged))) << r.out.toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath("out/Позиция 1.docx")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("out/Позиция 2.docx")));
+    EXPECT_TRUE(QFile::exists(merged));
+
+    const QString passports = dir.filePath("out/Общий_паспорт_термоскважин.docx");
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Начата генерация пасспортов ТС (Папка '%1')").arg(dir.filePath("out"))))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Завершена генерация пасспортов ТС")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\nСоздан объединенный файл: '%1'").arg(passports)));
+    EXPECT_TRUE(QFile::exists(dir.filePath("out/ТС.1.docx")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("out/ТС.2.docx")));
+
+    const QString opened = QString::fromUtf8(readFile(urls));
+    EXPECT_TRUE(opened.contains(QUrl::fromLocalFile(passports).toString())) << opened.toStdString();
+    EXPECT_TRUE(opened.contains(QUrl::fromLocalFile(def).toString())) << opened.toStdString();
+    EXPECT_TRUE(opened.contains(QUrl::fromLocalFile(merged).toString())) << opened.toStdString();
+    EXPECT_EQ(db->rows("select element_id, cycle_id, meas from dm_meas order by 1, 2").join(';'), before);
+}

@@ -1,0 +1,164 @@
+#include "ReportsFixture.h"
+
+#include "PackageCheck.h"
+#include "reports/TSPassportExportTemplate.h"
+#include "support/HostTranscript.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+namespace {
+
+QString pngHex(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QString::fromLatin1(bytes.toHex());
+}
+
+// Wells 41 "ТС.1" (z 100, h 1) and 42 "ТС.2" (h 0.8) in position 1, and 43
+// named "ТС.1" too. Well 41: two measurements of 10.01.2024 with devices
+// 1234 and 5678, one of 01.02.2024 without a finite temperature.
+class TSPassportReportTest : public ReportsDbTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportsDbTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        db().exec("insert into devices (device_id, name, serial, description) overriding system value values "
+                  " (1, 'Логгер', '1234', ''), (2, 'Логгер', '5678', '');"
+                  "insert into ts_elements (element_id, type_id, element_name, state_id, position_id, x, y, z, h, depth, "
+                  " depth_proj) overriding system value values (41, 'ts', 'ТС.1', 'exist', 1, 10, 20, 100, 1, 2.5, 3), "
+                  " (42, 'ts', 'ТС.2', 'exist', 1, 0, 0, 50, 0.8, null, null), (43, 'ts', 'ТС.1', 'exist', 2, 0, 0, 0, 0, 0, 0);"
+                  "insert into ts_meas (element_id, cycle_id, device_id, date, t_vozd, meas) values "
+                  " (41, 1, 1, '2024-01-10', 0, '0.5:2|1:-3.21|2:0.04'), "
+                  " (41, 2, 2, '2024-01-10', 0, '0.5:1|1:-1|2:-0.04'), "
+                  " (41, 3, 1, '2024-02-01', 0, '0.5:inf|1:nan'), "
+                  " (42, 1, 1, '2024-01-10', 0, '0.5:1|1:1|2:1');");
+        db().exec(QStringLiteral("insert into ts_files (element_id, file_type, content) values "
+                                 "(41, 'abris', decode('%1', 'hex')), (41, 'photo', decode('00ff', 'hex'))")
+                      .arg(pngHex(30, 20)));
+        ASSERT_TRUE(temp.isValid());
+        ctx().TempDir = temp.path();
+        QFile mine(temp.filePath("chart.png"));
+        ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+        mine.write("mine");
+    }
+
+    void setUpBatch(TSPassportExportTemplate& report, const QList<int>& wells, bool merge)
+    {
+        ASSERT_TRUE(report.selectTemplate(0));
+        report.cycleIds = {};
+        report.elementIds = wells;
+        report.exportFolder = outFolder();
+        report.overwriteFiles = false;
+        report.mergeFiles = merge;
+        report.mergedFilePath = merge ? outFolder() + "/Общий_паспорт_термоскважин.docx" : QString();
+    }
+
+    QTemporaryDir temp;
+};
+
+QString documentText(const QString& path)
+{
+    return fixture::texts(fixture::readXml(path, "word/document.xml").documentElement()).join("|");
+}
+
+} // namespace
+
+TEST(TSPassportTexts, TemperatureCellTexts)
+{
+    const DepthProfile series{{0.5, 2.0}, {1.0, -3.21}, {2.0, 0.04}, {3.0, -0.04}};
+    EXPECT_EQ(TSPassportExportTemplate::temperatureText(series, 0.5), "+2.0");
+    EXPECT_EQ(TSPassportExportTemplate::temperatureText(series, 1.0), "-3.2");
+    EXPECT_EQ(TSPassportExportTemplate::temperatureText(series, 2.0), "0.0");
+    EXPECT_EQ(TSPassportExportTemplate::temperatureText(series, 3.0), "0.0");
+    EXPECT_EQ(TSPassportExportTemplate::temperatureText(series, 4.0), "-");
+}
+
+TEST_F(TSPassportReportTest, PassportsWithValuesTablesChartsAndPicturesMerged)
+{
+    TSPassportExportTemplate report;
+    setUpBatch(report, {41, 42, 43, 99}, true);
+    HostTranscript transcript;
+    report.exportBatch();
+    const QString first = out("ТС.1.docx");
+    const QString clash = out("ТС.1_2.docx");
+    ASSERT_TRUE(QFile::exists(first));
+    ASSERT_TRUE(QFile::exists(out("ТС.2.docx")));
+    ASSERT_TRUE(QFile::exists(clash));  // the same name again in this batch
+    EXPECT_TRUE(report.lastExportWritten());
+    EXPECT_EQ(transcript.text(), QStringLiteral("\nСоздан объединенный файл: '%1'").arg(report.mergedFilePath));
+    EXPECT_EQ(packageProblems(first), QStringList());
+    EXPECT_EQ(packageProblems(report.mergedFilePath), QStringList());
+
+    const QString text = documentText(first);
+    EXPECT_TRUE(text.contains("|2.00|")) << text.toStdString();   // 13_ts_deep: the deepest sensor
+    EXPECT_TRUE(text.contains("|3.00|"));                          // 131_ts_heihgth: h + 2.00
+    EXPECT_TRUE(text.contains("|100.00|"));
+    EXPECT_TRUE(documentText(out("ТС.2.docx")).contains("|2.80|"));
+
+    // Each measurement with its own temperatures; heights z − h − depth in both tables.
+    const QStringList horizontal = tableRows(first, "Прибор");
+    EXPECT_EQ(horizontal.value(0), "Дата|Прибор|Глубина, м|0.5|1.0|2.0");
+    EXPECT_EQ(horizontal.value(1), "||Отметка, м|98.50|98.00|97.00");
+    EXPECT_EQ(horizontal.mid(2), QStringList({"10.01.2024|1234||+2.0|-3.2|0.0", "10.01.2024|5678||+1.0|-1.0|0.0"}));
+    const QStringList vertical = tableRows(first, "Измерения температуры (по глубинам)");
+    EXPECT_EQ(vertical.value(0), "Глубина, м|Отметка, м|Дата|10.01.2024|10.01.2024");
+    EXPECT_EQ(vertical.value(1), "||Прибор|1234|5678");
+    EXPECT_EQ(vertical.mid(2), QStringList({"0.5|98.50||+2.0|+1.0", "1.0|98.00||-3.2|-1.0", "2.0|97.00||0.0|0.0"}));
+
+    // Both charts and the stored sketch replace the template's pictures; the
+    // photograph that is no PNG leaves the template's.
+    const QStringList entries = fixture::entryNames(first);
+    const auto has = [&](const QString& part) {
+        for (const QString& e : entries)
+            if (e.contains(part))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has("tag_image_17_ts_temp_diagramm"));
+    EXPECT_TRUE(has("tag_image_171_ts_temp_geol_diagramm"));
+    EXPECT_TRUE(has("tag_image_19_ts_img_abris"));
+    EXPECT_FALSE(has("tag_image_20_ts_img_photo"));
+    const QImage chart = QImage::fromData(fixture::readPart(first, [&] {
+        for (const QString& e : entries)
+            if (e.contains("tag_image_17_ts_temp_diagramm"))
+                return e;
+        return QString();
+    }()));
+    EXPECT_EQ(chart.size(), QSize(450, 600));
+
+    // The user's own file in the temporary folder is left alone; nothing else stays there.
+    QFile mine(temp.filePath("chart.png"));
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), QByteArray("mine"));
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"chart.png"}));
+}
+
+TEST_F(TSPassportReportTest, WellWithoutMeasurementsOfTheChosenCyclesKeepsTheTemplateTables)
+{
+    TSPassportExportTemplate report;
+    setUpBatch(report, {41}, true);
+    report.cycleIds = {3};
+    HostTranscript transcript;
+    report.exportBatch();
+    const QString first = out("ТС.1.docx");
+    ASSERT_TRUE(QFile::exists(first));
+    EXPECT_EQ(transcript.text(), QString());  // one passport: nothing merged
+    EXPECT_FALSE(report.lastExportWritten());
+    EXPECT_EQ(tableRows(first, "Прибор").size(), 3);
+    const QString text = documentText(first);
+    EXPECT_TRUE(text.contains("|0.00|")) << text.toStdString();
+    EXPECT_TRUE(text.contains("|1.00|"));
+    for (const QString& e : fixture::entryNames(first))
+        EXPECT_FALSE(e.contains("tag_image_17")) << e.toStdString();
+}
