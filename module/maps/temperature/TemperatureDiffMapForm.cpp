@@ -87,6 +87,8 @@ TemperatureDiffMapForm::TemperatureDiffMapForm(QWidget* parent)
     m_resultProxy = new ElementListProxyFilterModel(this);
     m_resultProxy->setSourceModel(m_resultModel);
     m_ui->PointData->setModel(m_resultProxy);
+    // Sorted once the user clicks a header, not before.
+    m_ui->PointData->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_ui->PointData->setSortingEnabled(true);
 
     selectWells();

@@ -134,6 +134,7 @@ TEST_F(TemperatureDiffMapFormTest, SortingTheViewKeepsPointsAndExports)
     ui.DeepSpin->setValue(2.5);
     const QString before = form.exportText(";");
     EXPECT_EQ(before, "W1;0.00;0.00;-1.50;0.50;\nW2;50.00;0.00;-0.50;1.00;\n");
+    EXPECT_EQ(ui.PointData->model()->index(0, 0).data().toString(), "W1");  // unsorted until a header click
     ui.PointData->sortByColumn(0, Qt::DescendingOrder);
     EXPECT_EQ(ui.PointData->model()->index(0, 0).data().toString(), "W2");
     EXPECT_EQ(form.exportText(";"), before);
