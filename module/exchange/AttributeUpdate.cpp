@@ -90,9 +90,13 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
     }
     const ElementsByName found = findElementsByNames(conn, nameSet.values());
 
-    QVector<AttributePreviewLine> out(lines.size());
+    // Records are copied from one blank record, which reads the state colours once.
+    const ElementRecord blank;
+    QVector<AttributePreviewLine> out;
+    out.reserve(lines.size());
     for (int i = 0; i < lines.size(); ++i) {
-        AttributePreviewLine& line = out[i];
+        out.append(AttributePreviewLine{QVector<AttributeCell>(), false, ImportRow(), blank});
+        AttributePreviewLine& line = out.last();
         line.cells.resize(columnCount);
         if (!wellFormed[i]) {
             line.cells[statusColumn] = {QStringLiteral("Ошибка"), kRefused};

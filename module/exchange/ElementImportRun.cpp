@@ -71,7 +71,8 @@ void turnLabelOffsets(ElementRecord& record, double change, int burialSign)
 }
 
 ElementImportRun::ElementImportRun(PGconn* conn, Settings settings, Ask ask)
-    : m_conn(conn), m_settings(std::move(settings)), m_ask(std::move(ask)), m_positions(conn)
+    : m_conn(conn), m_settings(std::move(settings)), m_prototype(kindIndexOfCode(m_settings.typeId)), m_ask(std::move(ask)),
+      m_positions(conn)
 {
 }
 
@@ -114,7 +115,7 @@ bool ElementImportRun::resolvePosition(ImportRow& row)
 
 void ElementImportRun::updateElement(const ImportRow& row, int elementId)
 {
-    ElementRecord record(kindIndexOfCode(m_settings.typeId));
+    ElementRecord record = m_prototype;
     if (!record.loadFromDb(elementId))
         return;
     record.x = row.x;
@@ -151,7 +152,7 @@ void ElementImportRun::updateElement(const ImportRow& row, int elementId)
 
 void ElementImportRun::insertElement(const ImportRow& row)
 {
-    ElementRecord record(kindIndexOfCode(m_settings.typeId));
+    ElementRecord record = m_prototype;
     record.setAttribute(QStringLiteral("name"), row.name);
     record.x = row.x;
     record.y = row.y;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "elements/ElementRecord.h"
 #include "exchange/ElementImportLines.h"
 #include "exchange/PositionNames.h"
 
@@ -7,7 +8,6 @@
 #include <functional>
 #include <libpq-fe.h>
 
-class ElementRecord;
 
 // How a row matches the elements of its position.
 enum MatchState { NoMatch = 0, SameName = 1, SamePlace = 2, SameNameAndPlace = 3 };
@@ -63,6 +63,9 @@ private:
 
     PGconn* m_conn;
     Settings m_settings;
+    // A record of the chosen kind with its defaults, copied for every element
+    // (a new record reads the state colours).
+    ElementRecord m_prototype;
     Ask m_ask;
     QHash<int, QVector<StoredElement>> m_elements;
     PositionNames m_positions;

@@ -81,6 +81,19 @@ ReportGeneratorForm::ReportGeneratorForm(QWidget* parent) : QDialog(parent), ui(
 ReportGeneratorForm::~ReportGeneratorForm()
 {
     // The condition widgets go before the template objects they were made for.
+    clearConditions();
+}
+
+void ReportGeneratorForm::clearConditions()
+{
+    // The rows' widgets go at once, not at the next turn of the event loop, so
+    // that only the new kind's widgets can be found and clicked.
+    for (int row = 0; row < ui->ConditionsList->count(); ++row) {
+        QListWidgetItem* item = ui->ConditionsList->item(row);
+        QWidget* widget = ui->ConditionsList->itemWidget(item);
+        ui->ConditionsList->removeItemWidget(item);
+        delete widget;
+    }
     ui->ConditionsList->clear();
 }
 
@@ -175,7 +188,7 @@ void ReportGeneratorForm::showConditions(const QModelIndex& index)
     if (m_template_model->rowCount() > 0)
         ui->TemplateList->setCurrentIndex(m_template_model->index(0, 0));
 
-    ui->ConditionsList->clear();
+    clearConditions();
     for (int bit : ConditionOrder) {
         if (!(object->m_condition_mask & bit))
             continue;

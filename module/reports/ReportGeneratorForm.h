@@ -49,6 +49,7 @@ private:
     void setupTemplateMenu();
     void loadIcons();
     void fillDocumentList();
+    void clearConditions();
     QWidget* makeConditionWidget(int bit, ExportTemplateClass* object);
     // Copies the values of the rows the kind reads; false (after the warning)
     // when the folder row has no folder.

@@ -5,6 +5,7 @@
 #include "maps/deformation/DeformationProfileListWidget.h"
 #include "maps/temperature/TemperatureProfileListWidget.h"
 #include "projects/ContoursListWidget.h"
+#include "projects/ItemData.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "projects/Position.h"
 #include "projects/PositionAttributes.h"
@@ -400,6 +401,22 @@ TEST_F(PositionPassportTest, TreeWithoutCountsHasNoHeaderAndOneColumn)
     ASSERT_TRUE(subobject);
     EXPECT_EQ(subobject->rowCount(), 2);
     EXPECT_EQ(subobject->columnCount(), 1);
+}
+
+TEST_F(PositionPassportTest, TreeMakesTheFirstItemOfTheCurrentNameCurrent)
+{
+    // The current position's name is found by text: of two "Поз.1" the first in tree order.
+    db().exec("insert into positions (position_id, subobject_id, position, appearence) overriding system value values"
+              " (3, 2, 'Поз.1', 1)");
+    projectContext().PositionID = 3;
+    projectContext().SubobjectID = 2;
+    PositionPassport p;
+    const QModelIndex current = child<QTreeView>(p, "ProjectTree")->currentIndex();
+    EXPECT_EQ(itemDataFrom(current.data(kItemDataRole)).id, 1);
+    QStandardItem* other = p.treeModel()->item(0, 0)->child(0, 0)->child(1, 0)->child(0, 0);
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(other->font().underline());
+    EXPECT_EQ(p.windowTitle(), QStringLiteral("Паспорт позиции: Поз.1"));
 }
 
 TEST_F(PositionPassportTest, StateCycleRangeRunsBetweenTheCombosInListOrder)

@@ -268,6 +268,43 @@ TEST_F(MeasurementManagerTest, ExportWritesTheCheckedMeasurementsOfTheShownCycle
     EXPECT_EQ(boxes, QStringList{"Информация|Нет данных для экспорта."});
 }
 
+TEST_F(MeasurementManagerTest, ExportReadsEachKindsValuesThroughItsRecord)
+{
+    // Р1 (41) stands in Поз.2: the scope "Все" shows it.
+    db().exec("insert into ts_elements (element_id, type_id, element_name, state_id, position_id, x, y) "
+              " overriding system value values (61, 'ts', 'ТС1', 'exist', 1, 0, 0);"
+              "insert into ggs_elements (element_id, type_id, element_name, state_id, position_id, x, y) "
+              " overriding system value values (71, 'ggs', 'ГГС1', 'exist', 1, 0, 0);"
+              "insert into ts_meas (element_id, cycle_id, device_id, date, t_vozd, meas, performer_id) values "
+              " (61, 1, 1, '2023-03-04', -5.5, '1.00:-1.2|1.50:-1.35', 1), (61, 2, 1, '2023-09-04', 3, '', 1);"
+              "insert into rp_meas (element_id, cycle_id, device_id, date, meas, precis, performer_id) values "
+              " (41, 2, 1, '2023-09-05', 12.3456789, 0.015, 1);"
+              "insert into ggs_meas (element_id, cycle_id, device_id, date, meas, performer_id) values "
+              " (71, 1, 1, '2023-03-06', -1.234, 1)");
+    const struct { const char* kind; const char* text; } cases[] = {
+        {"ts", "Имя;Серийный номер;Дата замера;Время замера;Темп.возд;1;1.5\n"
+               "ТС1;SN-77;04.03.2023;12:00:00;-5.50;-1.20;-1.35\n"
+               "Имя;Серийный номер;Дата замера;Время замера;Темп.возд\n"
+               "ТС1;SN-77;04.09.2023;12:00:00;3.00\n"},
+        {"rp", "Имя;Дата;Отметка;Точность;SN прибора\nР1;05.09.2023;12.3457;0.01;SN-77\n"},
+        {"ggs", "Имя;Дата;Уровень ГВ;SN прибора\nГГС1;06.03.2023;-1.23;SN-77\n"},
+    };
+    QTemporaryDir dir;
+    auto form = openForm();
+    form->findChild<QComboBox*>(QStringLiteral("PositionCombo"))->setCurrentIndex(0);
+    auto* kinds = form->findChild<QComboBox*>(QStringLiteral("ElementTypeCombo"));
+    for (const auto& c : cases) {
+        kinds->setCurrentIndex(kinds->findData(QString::fromLatin1(c.kind)));
+        const QString path = dir.filePath(QString::fromLatin1(c.kind) + QStringLiteral(".csv"));
+        HostFileAnswers::instance().push(path);
+        answerBox(QMessageBox::Ok);
+        form->exportMeasurements();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.kind;
+        EXPECT_EQ(QString::fromUtf8(file.readAll()), QString::fromUtf8(c.text)) << c.kind;
+    }
+}
+
 MeasureExportRow row(const QString& name, const QDate& date, QVector<double> values, const QString& serial,
                      double air = 0, QMap<double, double> series = {})
 {

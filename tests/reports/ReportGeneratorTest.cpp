@@ -108,9 +108,9 @@ TEST_F(ReportGeneratorTest, KindsAreListedWithTheirObjectsAndConditionRows)
     ASSERT_EQ(form.templateModel()->rowCount(), 1);
     EXPECT_EQ(child<QListView>(form, "TemplateList")->currentIndex().row(), 0);
 
-    QWidget* first = form.conditionWidget(0x40);
     chooseKind(form, "Ведомость элементов КВЗ");
-    EXPECT_NE(form.conditionWidget(0x40), first);  // rebuilt from scratch
+    // Rebuilt from scratch: the earlier row's widget is gone at once.
+    EXPECT_EQ(form.findChildren<ReportTreeProjectPartWidget*>().size(), 1);
 
     chooseKind(form, "Основной шаблон");
     EXPECT_EQ(rowBits(form), QList<int>());

@@ -2,6 +2,7 @@
 // program, run from one script on a project with a stored position drawing.
 
 #include "support/HostProject.h"
+#include "support/PositionDrawing.h"
 #include "support/HostProgramRun.h"
 #include "support/TestDatabase.h"
 
@@ -22,44 +23,6 @@
 #include <cmath>
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void addLayer(NcDbDatabase* db, const wchar_t* name)
-{
-    NcDbLayerTable* layers = nullptr;
-    db->getLayerTable(layers, NcDb::kForWrite);
-    if (!layers->has(name)) {
-        auto* layer = new NcDbLayerTableRecord;
-        layer->setName(name);
-        layers->add(layer);
-        layer->close();
-    }
-    layers->close();
-}
-
-// The handle of the first light polyline on the layer in a saved DXF file.
-QString polylineHandle(const QString& path, const QString& layer)
-{
-    const QStringList lines = QString::fromUtf8(readFile(path)).split(QRegularExpression("\r?\n"));
-    QString entity, handle;
-    for (int i = 0; i + 1 < lines.size(); i += 2) {
-        const QString code = lines[i].trimmed(), value = lines[i + 1].trimmed();
-        if (code == "0") {
-            entity = value;
-            handle.clear();
-        }
-        if (code == "5" && entity == "LWPOLYLINE")
-            handle = value;
-        if (code == "8" && entity == "LWPOLYLINE" && value == layer && !handle.isEmpty())
-            return handle;
-    }
-    return QString();
-}
 
 class DeformationProgram : public ::testing::Test {
 protected:
@@ -101,27 +64,10 @@ protected:
                              .arg(base, current));
             }
 
-        NcDbDatabase drawing(true, true);
-        ncdbHostApplicationServices()->setWorkingDatabase(&drawing);
-        addLayer(&drawing, L"MAP");
-        addLayer(&drawing, L"PROFILE");
-        {
-            NcDbBlockTableRecord* space = nullptr;
-            ncdbOpenNcDbObject(space, drawing.modelSpaceId(), NcDb::kForWrite);
-            auto* line = new NcDbPolyline;
-            line->addVertexAt(0, NcGePoint2d(0, 50));
-            line->addVertexAt(1, NcGePoint2d(100, 50));
-            line->setLayer(L"PROFILE");
-            space->appendNcDbEntity(line);
-            line->close();
-            space->close();
-        }
-        const QString stored = dir.filePath("stored.dxf");
-        EXPECT_EQ(drawing.saveAs(stored.toStdWString().c_str()), Nc::eOk);
-        ncdbHostApplicationServices()->setWorkingDatabase(nullptr);
-        db->exec(QStringLiteral("INSERT INTO positions_files (position_id, content) VALUES (%1, decode('%2', 'hex'))")
-                     .arg(QString::number(position), QString::fromLatin1(readFile(stored).toHex())));
-
+        ASSERT_TRUE(storePositionDrawing(*db, position, dir.filePath("stored.dxf"), [](NcDbDatabase* drawing) {
+            addLayer(drawing, QStringLiteral("MAP"));
+            addPolyline(drawing, {NcGePoint2d(0, 50), NcGePoint2d(100, 50)}, QStringLiteral("PROFILE"));
+        }));
         projectFile = writeHostProject(*db, dir.path(), position, 1, 2);
         ASSERT_FALSE(projectFile.isEmpty());
     }
@@ -149,8 +95,8 @@ TEST_F(DeformationProgram, MapProfileAndDiagramFromOneScript)
     const QString first = dir.filePath("first.dxf");
     HostRun r = runHostScript(dir.path(), {"VELKA_LOADPROJECT", "@file " + projectFile, "SAVEAS", "@file " + first});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
-    const QString handle = polylineHandle(first, "PROFILE");
-    ASSERT_FALSE(handle.isEmpty()) << readFile(first).left(2000).toStdString();
+    const QString handle = dxfPolylineHandle(first, "PROFILE");
+    ASSERT_FALSE(handle.isEmpty()) << readFileBytes(first).left(2000).toStdString();
     const QString before = db->scalar("select count(*) from deformation_profiles");
 
     const QString out = dir.filePath("out.dxf");

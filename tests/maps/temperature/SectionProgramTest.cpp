@@ -1,12 +1,10 @@
 // Both temperature profile commands in the real host program, from one script on a
 // project whose stored position drawing holds the profile line.
 
-#include "core/PgPassFile.h"
-#include "core/ProjectContext.h"
-#include "core/ProjectFile.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "support/HostProgramRun.h"
-#include "support/ScopedPassFile.h"
+#include "support/HostProject.h"
+#include "support/PositionDrawing.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -18,31 +16,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The handle of the first light polyline on the layer in a saved DXF file.
-QString polylineHandle(const QString& path, const QString& layer)
-{
-    const QStringList lines = QString::fromUtf8(readFile(path)).split(QRegularExpression("\r?\n"));
-    QString entity, handle;
-    for (int i = 0; i + 1 < lines.size(); i += 2) {
-        const QString code = lines[i].trimmed(), value = lines[i + 1].trimmed();
-        if (code == "0") {
-            entity = value;
-            handle.clear();
-        }
-        if (code == "5" && entity == "LWPOLYLINE")
-            handle = value;
-        if (code == "8" && entity == "LWPOLYLINE" && value == layer && !handle.isEmpty())
-            return handle;
-    }
-    return QString();
-}
 
 // One position with W1 at (0, 0) and W2 at (50, 0) on the line, W3 off it, a well of
 // another position off it too; cycles 1 (base) and 2 (current); a stored drawing
@@ -68,58 +41,16 @@ protected:
             " (11, 1, '2.0:-1.0|3.0:-2.0'), (11, 2, '2.0:-0.5|3.0:-1.5'),"
             " (12, 1, '0.5:1.0|1.0:0.5|3.0:-1.0'), (12, 2, '0.5:1.5|1.0:0.5|3.0:-1.2');"));
 
-        NcDbDatabase drawing(true, true);
-        ncdbHostApplicationServices()->setWorkingDatabase(&drawing);
-        {
-            NcDbLayerTable* layers = nullptr;
-            drawing.getLayerTable(layers, NcDb::kForWrite);
-            auto* layer = new NcDbLayerTableRecord;
-            layer->setName(L"PROFILE");
-            layers->add(layer);
-            layer->close();
-            layers->close();
-            NcDbBlockTableRecord* space = nullptr;
-            ncdbOpenNcDbObject(space, drawing.modelSpaceId(), NcDb::kForWrite);
-            auto* line = new NcDbPolyline;
-            line->addVertexAt(0, NcGePoint2d(0, 0));
-            line->addVertexAt(1, NcGePoint2d(100, 0));
-            line->setLayer(L"PROFILE");
-            space->appendNcDbEntity(line);
-            line->close();
-            space->close();
-        }
-        const QString stored = dir.filePath("stored.dxf");
-        EXPECT_EQ(drawing.saveAs(stored.toStdWString().c_str()), Nc::eOk);
-        ncdbHostApplicationServices()->setWorkingDatabase(nullptr);
-        db->exec(QStringLiteral("INSERT INTO positions_files (position_id, content) VALUES (1000, decode('%1', 'hex'))")
-                     .arg(QString::fromLatin1(readFile(stored).toHex())));
-
-        for (const char* folder : {"work", "tmp", "templates"})
-            QDir(dir.path()).mkpath(QLatin1String(folder));
-        ProjectFileData d;
-        d.workDir = dir.filePath("work");
-        d.tempDir = dir.filePath("tmp");
-        d.templateDir = dir.filePath("templates");
-        d.sqlHost = db->srv().host;
-        d.sqlPort = db->srv().port;
-        d.sqlDatabase = db->name();
-        d.sqlUser = db->srv().user;
-        d.positionId = 1000;
-        d.baseCycleId = 1;
-        d.currentCycleId = 2;
-        d.enumerators = ProjectContext().DefaultEnumerators;
-        projectFile = dir.filePath("p.velka");
-        QFile f(projectFile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(projectfile::write(d)) > 0);
-        f.close();
-        passFile.reset(new ScopedPassFile(dir.filePath("pgpass")));
-        ASSERT_TRUE(pgpass::store(db->srv().host, db->srv().port, db->name(), db->srv().user, db->srv().password));
+        ASSERT_TRUE(storePositionDrawing(*db, 1000, dir.filePath("stored.dxf"), [](NcDbDatabase* drawing) {
+            addPolyline(drawing, {NcGePoint2d(0, 0), NcGePoint2d(100, 0)}, QStringLiteral("PROFILE"));
+        }));
+        projectFile = writeHostProject(*db, dir.path(), 1000, 1, 2);
+        ASSERT_FALSE(projectFile.isEmpty());
     }
 
     std::unique_ptr<TestDatabase> db;
     QTemporaryDir dir;
     QString projectFile;
-    std::unique_ptr<ScopedPassFile> passFile;
 };
 
 TEST_F(SectionProgram, ProfileStoredThenDifferenceFromTheStoredProfile)
@@ -127,8 +58,8 @@ TEST_F(SectionProgram, ProfileStoredThenDifferenceFromTheStoredProfile)
     const QString first = dir.filePath("first.dxf");
     HostRun r = runHostScript(dir.path(), {"VELKA_LOADPROJECT", "@file " + projectFile, "SAVEAS", "@file " + first});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
-    const QString handle = polylineHandle(first, "PROFILE");
-    ASSERT_FALSE(handle.isEmpty()) << readFile(first).left(2000).toStdString();
+    const QString handle = dxfPolylineHandle(first, "PROFILE");
+    ASSERT_FALSE(handle.isEmpty()) << readFileBytes(first).left(2000).toStdString();
 
     const QString out = dir.filePath("out.dxf");
     r = runHostScript(dir.path(),
