@@ -1,15 +1,11 @@
 // The position commands, the passport and the summary of states in the real
 // host program, run from one script on a seeded project.
 
-#include "core/PgPassFile.h"
-#include "core/ProjectContext.h"
-#include "core/ProjectFile.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "support/HostProgramRun.h"
-#include "support/ScopedPassFile.h"
+#include "support/HostProject.h"
 #include "support/TestDatabase.h"
 
-#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -88,26 +84,8 @@ protected:
         db->exec(QStringLiteral("INSERT INTO positions_files (position_id, content) VALUES (1000, decode('%1', 'hex'))")
                      .arg(QString::fromLatin1(readFile(stored).toHex())));
 
-        for (const char* folder : {"work", "tmp", "templates"})
-            QDir(dir.path()).mkpath(QLatin1String(folder));
-        ProjectFileData d;
-        d.workDir = dir.filePath("work");
-        d.tempDir = dir.filePath("tmp");
-        d.templateDir = dir.filePath("templates");
-        d.sqlHost = db->srv().host;
-        d.sqlPort = db->srv().port;
-        d.sqlDatabase = db->name();
-        d.sqlUser = db->srv().user;
-        d.positionId = 1000;
-        d.baseCycleId = 2;
-        d.currentCycleId = 2;
-        d.enumerators = ProjectContext().DefaultEnumerators;
-        projectFile = dir.filePath("p.velka");
-        QFile f(projectFile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(projectfile::write(d)) > 0);
-        f.close();
-        const ScopedPassFile passFile(dir.filePath("pgpass"));
-        ASSERT_TRUE(pgpass::store(db->srv().host, db->srv().port, db->name(), db->srv().user, db->srv().password));
+        projectFile = writeHostProject(*db, dir.path(), 1000, 2, 2);
+        ASSERT_FALSE(projectFile.isEmpty());
     }
 
     QStringList summaryLines(const QString& csv) const
