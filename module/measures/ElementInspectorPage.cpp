@@ -7,6 +7,7 @@
 #include "hostqt/qwinwidget.h"
 #include "measures/ElementPassportDialog.h"
 #include "measures/ElementViewHelpers.h"
+#include "measures/MeasureListActions.h"
 #include "measures/KindMeasure.h"
 #include "measures/MeasureEditDialog.h"
 #include "measures/FieldNumber.h"
@@ -40,12 +41,7 @@ void ElementInspectorPage::setupPage(const InspectorPageWidgets& widgets)
     projectContext().fillStatesCombo(w.StateCombo);
     fillInspectorTypesCombo(w.TypeCombo, m_kind.typesTable);
     fillInspectorPositionsCombo(w.PositionCombo);
-    m_menu = new QMenu(this);
-    connect(m_menu->addAction(QStringLiteral("Редактировать данные")), &QAction::triggered, this,
-            &ElementInspectorPage::editMeasure);
-    m_menu->addSeparator();
-    connect(m_menu->addAction(QStringLiteral("Удалить измерение")), &QAction::triggered, this,
-            &ElementInspectorPage::deleteMeasure);
+    m_menu = makeMeasureListMenu(this, [this] { editMeasure(); }, [this] { deleteMeasure(); });
     m_model = new QStandardItemModel(this);
     setMeasuresTableHeader(w.MeasTable, m_model);
     // Nothing can be written before an element is loaded.
@@ -252,11 +248,8 @@ void ElementInspectorPage::editMeasure()
     QWinWidget wrapper(ndsw_ncadMainWnd());
     wrapper.showCentered();
     std::unique_ptr<MeasureEditDialog> dialog(makeEditDialog(&wrapper));
-    dialog->loadMeasure(id);
-    if (dialog->exec() != QDialog::Accepted)
-        return;
-    hostPrint(QStringLiteral("Измерение с  id=%1 обновлено").arg(id));
-    loadMeasures();
+    if (runMeasureEdit(*dialog, id))
+        loadMeasures();
 }
 
 void ElementInspectorPage::deleteMeasure()
@@ -264,8 +257,7 @@ void ElementInspectorPage::deleteMeasure()
     const int id = currentMeasureId();
     if (id == -1)
         return;
-    if (QMessageBox::question(this, QStringLiteral("Внимание"), QStringLiteral("Измерение будет удалено"),
-                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (!confirmMeasureDeletion(this))
         return;
     const sql::Result r = sql::exec(projectContext().connection(),
                                     QStringLiteral("delete from %1 where meas_id=%2").arg(m_kind.measTable).arg(id));

@@ -7,6 +7,7 @@
 #include "docbar/hostuipaletteset.h"
 #include "hostqt/hostqtpalette.h"
 #include "measures/ElementViewHelpers.h"
+#include "measures/MeasureListActions.h"
 #include "measures/ImageCropper.h"
 #include "measures/ImageUploader.h"
 #include "measures/InspectionSheetForm.h"
@@ -69,22 +70,12 @@ void ElementPassportDialog::setupPassport(const PassportWidgets& widgets)
     fillPassportPositionsCombo(w.PositionCombo);
     projectContext().fillStatesCombo(w.StateCombo);
     fillPassportTypesCombo(w.TypeCombo, m_kind.typesTable);
-    queryIdListMap(QStringLiteral("select cycle_id, number, TO_CHAR(date_start::date, 'dd.mm.yy') as date_start, "
-                                  "TO_CHAR(date_end::date, 'dd.mm.yy') as date_end, description, date_start as ds "
-                                  "from cycles order by ds"),
-                   &m_cycles);
-    queryIdListMap(QStringLiteral("select device_id, name,serial,description from devices"), &m_devices);
-    queryIdListMap(QStringLiteral("select performer_id, fullname,name,post from performers"), &m_performers);
+    loadPassportCatalogs(&m_cycles, &m_devices, &m_performers);
     w.tabWidget->setCurrentIndex(0);
     // Nothing can be written before an element is loaded.
     w.ApplyBtn->setEnabled(false);
 
-    m_measureMenu = new QMenu(this);
-    connect(m_measureMenu->addAction(QStringLiteral("Редактировать данные")), &QAction::triggered, this,
-            &ElementPassportDialog::editMeasure);
-    m_measureMenu->addSeparator();
-    connect(m_measureMenu->addAction(QStringLiteral("Удалить измерение")), &QAction::triggered, this,
-            &ElementPassportDialog::deleteMeasure);
+    m_measureMenu = makeMeasureListMenu(this, [this] { editMeasure(); }, [this] { deleteMeasure(); });
     m_measures = new QStandardItemModel(this);
     w.MeasuresView->setModel(m_measures);
     w.MeasuresView->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -339,11 +330,7 @@ void ElementPassportDialog::applyChanges()
 
 int ElementPassportDialog::currentSheetId() const
 {
-    const QModelIndex current = w.InspectionView->currentIndex();
-    if (!current.isValid())
-        return -1;
-    QStandardItem* header = m_inspections->horizontalHeaderItem(current.column());
-    return header ? header->data(Qt::UserRole).toInt() : -1;
+    return currentColumnSheetId(w.InspectionView, m_inspections);
 }
 
 void ElementPassportDialog::runSheet(bool fromStored, bool asNew, const QString& line)
@@ -447,11 +434,8 @@ void ElementPassportDialog::editMeasure()
     if (id == -1)
         return;
     std::unique_ptr<MeasureEditDialog> dialog(makeEditDialog());
-    dialog->loadMeasure(id);
-    if (dialog->exec() != QDialog::Accepted)
-        return;
-    hostPrint(QStringLiteral("Измерение с  id=%1 обновлено").arg(id));
-    loadMeasures();
+    if (runMeasureEdit(*dialog, id))
+        loadMeasures();
 }
 
 void ElementPassportDialog::deleteMeasure()
@@ -459,8 +443,7 @@ void ElementPassportDialog::deleteMeasure()
     const int id = currentMeasureId();
     if (id == -1)
         return;
-    if (QMessageBox::question(this, QStringLiteral("Внимание"), QStringLiteral("Измерение будет удалено"),
-                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (!confirmMeasureDeletion(this))
         return;
     const sql::Result r = sql::exec(projectContext().connection(),
                                     QStringLiteral("delete from %1 where %2=%3")

@@ -111,6 +111,26 @@ QStandardItem* makeReadOnlyItem(const QString& text, const QVariant& value)
     return item;
 }
 
+void loadPassportCatalogs(QMap<int, QStringList>* cycles, QMap<int, QStringList>* devices,
+                          QMap<int, QStringList>* performers)
+{
+    queryIdListMap(QStringLiteral("select cycle_id, number, TO_CHAR(date_start::date, 'dd.mm.yy') as date_start, "
+                                  "TO_CHAR(date_end::date, 'dd.mm.yy') as date_end, description, date_start as ds "
+                                  "from cycles order by ds"),
+                   cycles);
+    queryIdListMap(QStringLiteral("select device_id, name,serial,description from devices"), devices);
+    queryIdListMap(QStringLiteral("select performer_id, fullname,name,post from performers"), performers);
+}
+
+int currentColumnSheetId(const QAbstractItemView* view, const QStandardItemModel* model)
+{
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid())
+        return -1;
+    const QStandardItem* header = model->horizontalHeaderItem(current.column());
+    return header ? header->data(Qt::UserRole).toInt() : -1;
+}
+
 bool queryIdListMap(const QString& statement, QMap<int, QStringList>* map)
 {
     const sql::Result r = run(statement);

@@ -7,6 +7,9 @@
 #include <QStringList>
 #include <QVariant>
 
+class QAbstractItemView;
+class QStandardItemModel;
+
 class BaseMeasure;
 class QComboBox;
 class QStandardItem;
@@ -35,6 +38,13 @@ QStandardItem* makeReadOnlyItem(const QString& text, const QVariant& value);
 // Runs the statement and fills the map: first column -> the other columns'
 // texts. False (map untouched) when it fails.
 bool queryIdListMap(const QString& statement, QMap<int, QStringList>* map);
+// A passport's catalogues through queryIdListMap: the cycles (number, start,
+// end, description; by start date), devices and performers.
+void loadPassportCatalogs(QMap<int, QStringList>* cycles, QMap<int, QStringList>* devices,
+                          QMap<int, QStringList>* performers);
+// The inspection sheet of the view's current column (its header item's
+// Qt::UserRole); -1 without a current cell or a header item.
+int currentColumnSheetId(const QAbstractItemView* view, const QStandardItemModel* model);
 // True when the position holds an element of exactly that name.
 bool elementNamesInPosition(const QString& name, int positionId, const QString& elementTable);
 

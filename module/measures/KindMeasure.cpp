@@ -15,6 +15,12 @@ KindMeasure::KindMeasure(const MeasureTableSpec& spec, const MeasureLookupSet& l
 {
 }
 
+KindMeasure::KindMeasure(const MeasureTableSpec& spec, const LookupList& elements, const LookupList& devices,
+                         const LookupList& performers, const LookupList& cycles)
+    : BaseMeasure(spec.measTable, spec.idColumn, spec.elementTable, elements, devices, performers, cycles), m_spec(spec)
+{
+}
+
 QString measureValueText(double value)
 {
     return QString::number(value, 'f', 4);

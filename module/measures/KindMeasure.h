@@ -27,6 +27,9 @@ class KindMeasure : public BaseMeasure
 public:
     explicit KindMeasure(const MeasureTableSpec& spec);
     KindMeasure(const MeasureTableSpec& spec, const MeasureLookupSet& lookups);
+    // Takes the lists ready-made, in the order elements, devices, performers, cycles.
+    KindMeasure(const MeasureTableSpec& spec, const LookupList& elements, const LookupList& devices,
+                const LookupList& performers, const LookupList& cycles);
 
     // 0 when the row was read; 11 (record unchanged) when the query failed or
     // no row has that id. A NULL value reads as 0.

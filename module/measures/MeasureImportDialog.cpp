@@ -8,6 +8,7 @@
 #include "measures/CyclesListForm.h"
 #include "measures/DevicesListForm.h"
 #include "measures/ExistingMeasureIds.h"
+#include "measures/ImportFormPieces.h"
 #include "measures/ImportHelpers.h"
 #include "measures/KindMeasure.h"
 #include "measures/MeasureFileLines.h"
@@ -16,12 +17,10 @@
 #include "measures/MeasureLineReader.h"
 #include "measures/MeasureNumber.h"
 #include "measures/PerformersListForm.h"
-#include "nrxhostgate/hostfiledialogs.h"
 #include "palettes/ElementListProxyFilterModel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -113,13 +112,7 @@ void MeasureImportDialog::setupMeasuresHeader()
     captions += m_kind.valueCaptions;
     m_preview->setColumnCount(captions.size());
     m_preview->setHorizontalHeaderLabels(captions);
-    QTableView* view = w.measuresView;
-    view->verticalHeader()->hide();
-    view->horizontalHeader()->setStretchLastSection(true);
-    view->horizontalHeader()->setDefaultSectionSize(m_kind.columnWidth);
-    view->setSortingEnabled(true);
-    view->setAlternatingRowColors(false);
-    view->setSelectionMode(QAbstractItemView::NoSelection);
+    setupPreviewView(w.measuresView, m_kind.columnWidth);
     installDelegates();
 }
 
@@ -143,13 +136,9 @@ void MeasureImportDialog::reloadLookups()
 
 void MeasureImportDialog::OpenFileBtn_clicked()
 {
-    QString selected = m_kind.templateNames.value(m_templateIndex);
-    const QString path = hostGetOpenFileName(this, QString(), QString(),
-                                             m_kind.templateNames.join(QStringLiteral(";;")), &selected);
-    if (path.isEmpty())
-        return;
-    m_templateIndex = qMax(0, m_kind.templateNames.indexOf(selected));
-    openFile(path);
+    const QString path = chooseMeasureFile(this, m_kind.templateNames, &m_templateIndex);
+    if (!path.isEmpty())
+        openFile(path);
 }
 
 void MeasureImportDialog::openFile(const QString& fileName)
@@ -163,6 +152,7 @@ void MeasureImportDialog::openFile(const QString& fileName)
     if (m_templateIndex == 0) {
         w.EncodingUTF8->setChecked(true);
         w.SeparatorSemi->setChecked(true);
+        w.CustomSepValue->setEnabled(false);
         m_separator = QStringLiteral(";");
     }
     loadFile(fileName);
@@ -178,21 +168,11 @@ void MeasureImportDialog::reread()
 
 void MeasureImportDialog::SeparatorChange_clicked()
 {
-    w.CustomSepValue->setEnabled(w.SeparatorCustom->isChecked());
     w.ReadProgress->setAlignment(Qt::AlignCenter);
-    QString separator = m_separator;
-    if (w.SeparatorSemi->isChecked())
-        separator = QStringLiteral(";");
-    else if (w.SeparatorComma->isChecked())
-        separator = QStringLiteral(",");
-    else if (w.SeparatorTab->isChecked())
-        separator = QStringLiteral("\t");
-    else if (w.SeparatorSpace->isChecked())
-        separator = QStringLiteral(" ");
-    else if (w.SeparatorCustom->isChecked())
-        separator = w.CustomSepValue->text();
-    // An empty custom separator is not applied: the previous one stays.
-    if (separator.isEmpty())
+    const QString separator = chosenSeparator(
+        {w.SeparatorSemi, w.SeparatorComma, w.SeparatorTab, w.SeparatorSpace, w.SeparatorCustom, w.CustomSepValue},
+        m_separator);
+    if (separator.isEmpty() && m_kind.emptySeparatorKeepsLast)
         return;
     m_separator = separator;
     reread();
@@ -230,20 +210,7 @@ QStringList MeasureImportDialog::splitLine(const QString& line) const
 
 void MeasureImportDialog::loadFile(const QString& fileName)
 {
-    m_raw->clear();
-    QList<QStringList> rows;
-    int columns = 0;
-    for (const QString& line : readLines(fileName)) {
-        rows << splitLine(line);
-        columns = qMax(columns, rows.last().size());
-    }
-    m_raw->setColumnCount(columns);
-    for (const QStringList& cells : rows) {
-        QList<QStandardItem*> items;
-        for (const QString& cell : cells)
-            items << new QStandardItem(cell);
-        m_raw->appendRow(items);
-    }
+    fillRawLinesModel(m_raw, readLines(fileName), m_separator);
     readFile(fileName);
 }
 
@@ -352,7 +319,7 @@ void MeasureImportDialog::updateCounters()
     int empty = 0;
     int verified = 0;
     for (KindMeasure* record : m_records) {
-        const bool hasValues = record->hasValues();
+        const bool hasValues = m_kind.hasData ? m_kind.hasData(record) : record->hasValues();
         if (!hasValues)
             ++empty;
         if (record->isValid() && hasValues)
@@ -452,13 +419,12 @@ void MeasureImportDialog::BTNCyclesToAll_clicked()
     giveToAll(CycleColumn, w.CyclesCombo);
 }
 
-bool MeasureImportDialog::runPicker(const QString& title, QWidget* form)
+bool MeasureImportDialog::runPicker(const QString& title, QWidget* form, void (*refill)(QComboBox*), QComboBox* combo)
 {
     if (!runCatalogListDialog(this, title, form))
         return false;
-    fillImportCyclesCombo(w.CyclesCombo);
-    fillImportDevicesCombo(w.DeviceCombo);
-    fillImportPerformersCombo(w.OperatorCombo);
+    // The other combos keep their choice; the rows' lists follow the catalogue.
+    refill(combo);
     reloadLookups();
     reread();
     return true;
@@ -466,17 +432,17 @@ bool MeasureImportDialog::runPicker(const QString& title, QWidget* form)
 
 void MeasureImportDialog::BTNCycleList_clicked()
 {
-    runPicker(QStringLiteral("Циклы измерений"), new CyclesListForm);
+    runPicker(QStringLiteral("Циклы измерений"), new CyclesListForm, fillImportCyclesCombo, w.CyclesCombo);
 }
 
 void MeasureImportDialog::BTNDevicesList_clicked()
 {
-    runPicker(QStringLiteral("Оборудование"), new DevicesListForm);
+    runPicker(QStringLiteral("Оборудование"), new DevicesListForm, fillImportDevicesCombo, w.DeviceCombo);
 }
 
 void MeasureImportDialog::BTNPerformersList_clicked()
 {
-    runPicker(QStringLiteral("Исполнители"), new PerformersListForm);
+    runPicker(QStringLiteral("Исполнители"), new PerformersListForm, fillImportPerformersCombo, w.OperatorCombo);
 }
 
 // The stored measurement ids of the records' element and cycle pairs, the
@@ -494,19 +460,25 @@ QHash<QPair<int, int>, int> MeasureImportDialog::existingMeasures(const QList<Ki
 
 void MeasureImportDialog::importMeasures()
 {
+    QList<KindMeasure*> chosen;
+    for (int row = 0; row < m_preview->rowCount() && row < m_records.size(); ++row) {
+        QStandardItem* status = m_preview->item(row, ImportColumn);
+        KindMeasure* record = m_records[row];
+        if (status && status->checkState() == Qt::Checked && record->isValid())
+            chosen << record;
+    }
+    writeMeasures(chosen);
+}
+
+void MeasureImportDialog::writeMeasures(const QList<KindMeasure*>& toWrite)
+{
     if (m_records.isEmpty()) {
         hostPrint(QStringLiteral("Импорт измерений завершен. Ничего не изменилось"));
         return;
     }
-    QList<KindMeasure*> toWrite;
-    for (int row = 0; row < m_preview->rowCount() && row < m_records.size(); ++row) {
-        QStandardItem* status = m_preview->item(row, ImportColumn);
-        KindMeasure* record = m_records[row];
-        if (!status || status->checkState() != Qt::Checked || !record->isValid())
-            continue;
+    for (KindMeasure* record : toWrite) {
         if ((record->date.isNull() || !record->date.isValid()) && record->cycleId != -1)
             record->date = record->cycleMidDate();
-        toWrite << record;
     }
     ForAllAnswer overwrite = ForAllAnswer::Ask;
     int count = 0;

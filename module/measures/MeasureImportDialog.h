@@ -75,6 +75,11 @@ struct MeasureImportKind
     std::function<KindMeasure*(const MeasureLookupSet&)> makeRecord;
     // The record as the first column's user-role value (the kind's meta-type).
     std::function<QVariant(KindMeasure*)> recordVariant;
+    // Whether a row counts as one with data; unset: every value is set.
+    std::function<bool(const KindMeasure*)> hasData;
+    // An empty custom separator leaves the previous one in force; otherwise
+    // it is taken as it is (every line then stays one cell).
+    bool emptySeparatorKeepsLast = true;
 };
 
 // The import of one kind's measurements from a measurement file: the file as
@@ -125,6 +130,9 @@ protected:
     void addMeasureRow(KindMeasure* record);
     void refreshMeasureRow(int row);
     void updateCounters();
+    // Writes the records of the checked valid rows, in row order, and prints
+    // the outcome; the kind's rows, questions and lines unless it writes its own way.
+    virtual void writeMeasures(const QList<KindMeasure*>& chosen);
 
 private:
     QStringList readLines(const QString& fileName) const;
@@ -134,7 +142,7 @@ private:
     void reloadLookups();
     void installDelegates();
     void giveToAll(int column, QComboBox* combo);
-    bool runPicker(const QString& title, QWidget* form);
+    bool runPicker(const QString& title, QWidget* form, void (*refill)(QComboBox*), QComboBox* combo);
     QHash<QPair<int, int>, int> existingMeasures(const QList<KindMeasure*>& records) const;
 
     MeasureImportKind m_kind;

@@ -165,3 +165,22 @@ TEST_F(MeasuresDbTest, EditDialogCombosAndCycleCheck)
     EXPECT_FALSE(fillEditDevicesCombo(&devices, &deviceMap));
     EXPECT_EQ(devices.count(), 2);
 }
+
+TEST(ElementViewHelpers, CurrentColumnSheetId)
+{
+    QStandardItemModel model(2, 3);
+    for (int column : {0, 2}) {
+        auto* header = new QStandardItem(QStringLiteral("цикл"));
+        header->setData(column == 0 ? 31 : 47, Qt::UserRole);
+        model.setHorizontalHeaderItem(column, header);
+    }
+    QTableView view;
+    view.setModel(&model);
+    EXPECT_EQ(currentColumnSheetId(&view, &model), -1);  // no current cell
+    view.setCurrentIndex(model.index(1, 2));              // any row of the column
+    EXPECT_EQ(currentColumnSheetId(&view, &model), 47);
+    view.setCurrentIndex(model.index(0, 0));
+    EXPECT_EQ(currentColumnSheetId(&view, &model), 31);
+    view.setCurrentIndex(model.index(0, 1));              // a column without a header item
+    EXPECT_EQ(currentColumnSheetId(&view, &model), -1);
+}

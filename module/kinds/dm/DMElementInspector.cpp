@@ -10,6 +10,7 @@
 #include "kinds/dm/DMMeasure.h"
 #include "kinds/dm/DMMeasureEditDialog.h"
 #include "measures/ElementViewHelpers.h"
+#include "measures/MeasureListActions.h"
 #include "measures/FieldNumber.h"
 #include "measures/MeasureNumber.h"
 #include "nrxhostgate/mainwnd.h"
@@ -56,8 +57,6 @@ DMElementInspector::DMElementInspector() : ui(new Ui::DMElementInspectorClass)
 
 DMElementInspector::~DMElementInspector()
 {
-    delete m_editAction;
-    delete m_deleteAction;
     delete m_menu;
     ui->MeasTable->setModel(nullptr);
     delete m_model;
@@ -67,14 +66,7 @@ DMElementInspector::~DMElementInspector()
 
 void DMElementInspector::createMeasureMenu()
 {
-    m_editAction = new QAction(QStringLiteral("Редактировать данные"), this);
-    m_deleteAction = new QAction(QStringLiteral("Удалить измерение"), this);
-    connect(m_editAction, &QAction::triggered, this, &DMElementInspector::editMeasure);
-    connect(m_deleteAction, &QAction::triggered, this, &DMElementInspector::deleteMeasure);
-    m_menu = new QMenu(this);
-    m_menu->addAction(m_editAction);
-    m_menu->addSeparator();
-    m_menu->addAction(m_deleteAction);
+    m_menu = makeMeasureListMenu(this, [this] { editMeasure(); }, [this] { deleteMeasure(); });
 }
 
 bool DMElementInspector::loadElement(int elementId)
@@ -209,22 +201,13 @@ bool DMElementInspector::applyChanges()
 
 int DMElementInspector::currentMeasureId() const
 {
-    const QModelIndex current = ui->MeasTable->currentIndex();
-    if (!current.isValid())
-        return -1;
-    return m_model->index(current.row(), 0).data(Qt::UserRole).toInt();
+    return currentRowMeasureId(ui->MeasTable, m_model);
 }
 
 void DMElementInspector::openPassport()
 {
-    const int elementId = ui->element_id->text().toInt();
-    QWinWidget wrapper(ndsw_ncadMainWnd());
-    auto* passport = new DMElementPassport(&wrapper);
-    passport->loadElement(elementId);
-    wrapper.showCentered();
-    passport->exec();
+    runPassportOverHost<DMElementPassport>(ui->element_id->text().toInt());
     loadMeasures();
-    delete passport;
 }
 
 void DMElementInspector::editMeasure()
@@ -232,15 +215,8 @@ void DMElementInspector::editMeasure()
     const int measId = currentMeasureId();
     if (measId < 0)
         return;
-    QWinWidget wrapper(ndsw_ncadMainWnd());
-    wrapper.showCentered();
-    auto* dialog = new DMMeasureEditDialog(&wrapper);
-    dialog->loadMeasure(measId);
-    if (dialog->exec() == QDialog::Accepted) {
-        hostPrint(QStringLiteral("Измерение с  id=%1 обновлено").arg(measId));
+    if (runMeasureEditOverHost<DMMeasureEditDialog>(measId))
         loadMeasures();
-    }
-    delete dialog;
 }
 
 void DMElementInspector::deleteMeasure()
@@ -248,8 +224,7 @@ void DMElementInspector::deleteMeasure()
     const int measId = currentMeasureId();
     if (measId < 0)
         return;
-    if (QMessageBox::question(this, QStringLiteral("Внимание"), QStringLiteral("Измерение будет удалено"),
-                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (!confirmMeasureDeletion(this))
         return;
     sql::exec(projectContext().connection(), QStringLiteral("delete from dm_meas where meas_dm_id=%1").arg(measId));
     loadMeasures();

@@ -56,8 +56,6 @@ private:
     int m_elementId = -1;
     QStandardItemModel* m_model = nullptr;
     QVector<DMMeasure*> m_measures;
-    QAction* m_editAction = nullptr;
-    QAction* m_deleteAction = nullptr;
     QMenu* m_menu = nullptr;
     double m_x = 0, m_y = 0, m_z = 0, m_h = 0;  // as loaded
 };

@@ -13,6 +13,7 @@
 #include "kinds/dm/DMMeasureEditDialog.h"
 #include "kinds/dm/PolynomialTrend.h"
 #include "measures/ElementViewHelpers.h"
+#include "measures/MeasureListActions.h"
 #include "measures/FieldNumber.h"
 #include "measures/ImageCropper.h"
 #include "measures/ImageUploader.h"
@@ -59,12 +60,7 @@ DMElementPassport::DMElementPassport(QWidget* parent) : QDialog(parent), ui(new 
     fillPassportPositionsCombo(ui->PositionCombo);
     projectContext().fillStatesCombo(ui->StateCombo);
     fillPassportTypesCombo(ui->TypeCombo, QStringLiteral("dm_types"));
-    queryIdListMap(QStringLiteral("select cycle_id, number, TO_CHAR(date_start::date, 'dd.mm.yy') as date_start, "
-                                  "TO_CHAR(date_end::date, 'dd.mm.yy') as date_end, description, date_start as ds "
-                                  "from cycles order by ds"),
-                   &m_cycles);
-    queryIdListMap(QStringLiteral("select device_id, name,serial,description from devices"), &m_devices);
-    queryIdListMap(QStringLiteral("select performer_id, fullname,name,post from performers"), &m_performers);
+    loadPassportCatalogs(&m_cycles, &m_devices, &m_performers);
 
     createMeasureMenu();
     m_measuresModel = new QStandardItemModel(this);
@@ -97,12 +93,7 @@ DMElementPassport::~DMElementPassport()
 
 void DMElementPassport::createMeasureMenu()
 {
-    m_measureMenu = new QMenu(this);
-    m_editMeasure = m_measureMenu->addAction(QStringLiteral("Редактировать данные"));
-    m_measureMenu->addSeparator();
-    m_deleteMeasure = m_measureMenu->addAction(QStringLiteral("Удалить измерение"));
-    connect(m_editMeasure, &QAction::triggered, this, &DMElementPassport::editMeasure);
-    connect(m_deleteMeasure, &QAction::triggered, this, &DMElementPassport::deleteMeasure);
+    m_measureMenu = makeMeasureListMenu(this, [this] { editMeasure(); }, [this] { deleteMeasure(); });
 }
 
 void DMElementPassport::createInspectionMenu()
@@ -397,11 +388,7 @@ QString DMElementPassport::recomputeState()
 
 int DMElementPassport::currentInspectionId() const
 {
-    const QModelIndex current = ui->InspectionView->currentIndex();
-    if (!current.isValid())
-        return -1;
-    QStandardItem* header = m_inspectionsModel->horizontalHeaderItem(current.column());
-    return header ? header->data(Qt::UserRole).toInt() : -1;
+    return currentColumnSheetId(ui->InspectionView, m_inspectionsModel);
 }
 
 void DMElementPassport::afterInspectionChange(const QString& message)
@@ -424,7 +411,7 @@ void DMElementPassport::createInspection()
         afterInspectionChange(QStringLiteral("Для деформационной марки %1 успешно создана ведомость обследования"));
 }
 
-void DMElementPassport::editInspection()
+void DMElementPassport::runInspectionForm(bool copy)
 {
     const int id = currentInspectionId();
     if (id < 0)
@@ -432,26 +419,22 @@ void DMElementPassport::editInspection()
     auto form = std::make_unique<DMInspectionForm>(this);
     if (form->record.load(id)) {
         form->showRecord();
-        form->newSheet = false;
+        form->newSheet = copy;
     }
     form->selectState(m_stateId);
     if (form->exec() == QDialog::Accepted)
-        afterInspectionChange(QStringLiteral("Для деформационной марки %1 обновлена ведомость обследования"));
+        afterInspectionChange(copy ? QStringLiteral("Для деформационной марки %1 создана ведомость обследования")
+                                   : QStringLiteral("Для деформационной марки %1 обновлена ведомость обследования"));
+}
+
+void DMElementPassport::editInspection()
+{
+    runInspectionForm(false);
 }
 
 void DMElementPassport::copyInspection()
 {
-    const int id = currentInspectionId();
-    if (id < 0)
-        return;
-    auto form = std::make_unique<DMInspectionForm>(this);
-    if (form->record.load(id)) {
-        form->showRecord();
-        form->newSheet = true;
-    }
-    form->selectState(m_stateId);
-    if (form->exec() == QDialog::Accepted)
-        afterInspectionChange(QStringLiteral("Для деформационной марки %1 создана ведомость обследования"));
+    runInspectionForm(true);
 }
 
 void DMElementPassport::deleteInspection()
@@ -466,26 +449,18 @@ void DMElementPassport::deleteInspection()
 
 void DMElementPassport::editMeasure()
 {
-    const QModelIndex current = ui->MeasuresView->currentIndex();
-    if (!current.isValid())
+    const int measId = currentRowMeasureId(ui->MeasuresView, m_measuresModel);
+    if (measId < 0)
         return;
-    const int measId = m_measuresModel->index(current.row(), 0).data(Qt::UserRole).toInt();
-    auto dialog = std::make_unique<DMMeasureEditDialog>(this);
-    dialog->loadMeasure(measId);
-    if (dialog->exec() == QDialog::Accepted) {
-        hostPrint(QStringLiteral("Измерение с  id=%1 обновлено").arg(measId));
+    DMMeasureEditDialog dialog(this);
+    if (runMeasureEdit(dialog, measId))
         loadMeasures();
-    }
 }
 
 void DMElementPassport::deleteMeasure()
 {
-    const QModelIndex current = ui->MeasuresView->currentIndex();
-    if (!current.isValid())
-        return;
-    const int measId = m_measuresModel->index(current.row(), 0).data(Qt::UserRole).toInt();
-    if (QMessageBox::question(this, QStringLiteral("Внимание"), QStringLiteral("Измерение будет удалено"),
-                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    const int measId = currentRowMeasureId(ui->MeasuresView, m_measuresModel);
+    if (measId < 0 || !confirmMeasureDeletion(this))
         return;
     sql::exec(projectContext().connection(), QStringLiteral("delete from dm_meas where meas_dm_id=%1").arg(measId));
     loadMeasures();

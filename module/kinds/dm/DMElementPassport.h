@@ -59,6 +59,8 @@ private:
     void createMeasureMenu();
     void createInspectionMenu();
     int currentInspectionId() const;
+    // Edits the current sheet, or stores it as a new one (copy).
+    void runInspectionForm(bool copy);
     void afterInspectionChange(const QString& message);
     class QLabel* imageLabel(const QString& fileType) const;
     bool readNumber(const class QLineEdit* edit, double loaded, int decimals, FieldNumber* value);
@@ -75,7 +77,6 @@ private:
     QVector<DMMeasure*> m_measures;
     QAction *m_createSheet = nullptr, *m_copySheet = nullptr, *m_editSheet = nullptr, *m_deleteSheet = nullptr;
     QMenu* m_inspectionMenu = nullptr;
-    QAction *m_editMeasure = nullptr, *m_deleteMeasure = nullptr;
     QMenu* m_measureMenu = nullptr;
     QRegularExpressionValidator* m_validators[4] = {};
     DMDeformationChartJK* m_chart = nullptr;

@@ -8,33 +8,21 @@
 #include "measures/CatalogDialogs.h"
 #include "measures/CyclesListForm.h"
 #include "measures/DevicesListForm.h"
+#include "measures/ImportFormPieces.h"
 #include "measures/ImportHelpers.h"
+#include "measures/MeasureFileLines.h"
 #include "measures/PerformersListForm.h"
 #include "measures/MeasureImportWriter.h"
 #include "measures/MeasureNumber.h"
-#include "nrxhostgate/hostfiledialogs.h"
 #include "palettes/ElementListProxyFilterModel.h"
 #include "ui_DMImportCmdDialog.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFile>
-#include <QHeaderView>
 #include <QMessageBox>
 #include <QScopedValueRollback>
 #include <QStandardItemModel>
-#include <QTextCodec>
 #include <cmath>
-
-namespace {
-
-QString comboText(const QComboBox* combo, int id)
-{
-    const int i = combo->findData(id);
-    return i < 0 ? QString() : combo->itemText(i);
-}
-
-} // namespace
 
 DMImportCmdDialog::DMImportCmdDialog(QWidget* parent)
     : QDialog(parent),
@@ -109,13 +97,7 @@ void DMImportCmdDialog::setupPreview()
                                           QStringLiteral("Цикл измерений"), QStringLiteral("Прибор"),
                                           QStringLiteral("Исполнитель"), QStringLiteral("Значение"),
                                           QStringLiteral("Валидность")});
-    QTableView* view = ui->measuresView;
-    view->verticalHeader()->hide();
-    view->horizontalHeader()->setStretchLastSection(true);
-    view->horizontalHeader()->setDefaultSectionSize(160);
-    view->setSortingEnabled(true);
-    view->setAlternatingRowColors(false);
-    view->setSelectionMode(QAbstractItemView::NoSelection);
+    setupPreviewView(ui->measuresView, 160);
     installDelegates();
 }
 
@@ -155,13 +137,9 @@ void DMImportCmdDialog::reloadCycles()
 
 void DMImportCmdDialog::OpenFileBtn_clicked()
 {
-    QString selected = m_templateNames.value(m_templateIndex);
-    const QString path = hostGetOpenFileName(this, QString(), QString(), m_templateNames.join(QStringLiteral(";;")),
-                                             &selected);
-    if (path.isEmpty())
-        return;
-    m_templateIndex = qMax(0, m_templateNames.indexOf(selected));
-    openFile(path);
+    const QString path = chooseMeasureFile(this, m_templateNames, &m_templateIndex);
+    if (!path.isEmpty())
+        openFile(path);
 }
 
 void DMImportCmdDialog::openFile(const QString& fileName)
@@ -209,17 +187,9 @@ void DMImportCmdDialog::EncodingChange_clicked()
 
 void DMImportCmdDialog::SeparatorChange_clicked()
 {
-    ui->CustomSepValue->setEnabled(ui->SeparatorCustom->isChecked());
-    if (ui->SeparatorSemi->isChecked())
-        m_separator = QStringLiteral(";");
-    else if (ui->SeparatorComma->isChecked())
-        m_separator = QStringLiteral(",");
-    else if (ui->SeparatorTab->isChecked())
-        m_separator = QStringLiteral("\t");
-    else if (ui->SeparatorSpace->isChecked())
-        m_separator = QStringLiteral(" ");
-    else if (ui->SeparatorCustom->isChecked())
-        m_separator = ui->CustomSepValue->text();
+    m_separator = chosenSeparator({ui->SeparatorSemi, ui->SeparatorComma, ui->SeparatorTab, ui->SeparatorSpace,
+                                   ui->SeparatorCustom, ui->CustomSepValue},
+                                  m_separator);
     reload();
 }
 
@@ -232,47 +202,12 @@ void DMImportCmdDialog::ImportTemplate_changed(int index)
 
 QStringList DMImportCmdDialog::readLines(const QString& fileName) const
 {
-    QStringList lines;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return lines;
-    QTextCodec* codec = QTextCodec::codecForName(ui->EncodingCP1251->isChecked() ? "Windows-1251" : "UTF-8");
-    while (!file.atEnd()) {
-        QString line = codec->toUnicode(file.readLine());
-        // Line ends and a byte-order mark are never part of a cell.
-        while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (lines.isEmpty() && line.startsWith(QChar(0xFEFF)))
-            line.remove(0, 1);
-        lines << line;
-    }
-    return lines;
-}
-
-QStringList DMImportCmdDialog::splitLine(const QString& line) const
-{
-    if (m_separator.isEmpty())
-        return {line};
-    return line.split(m_separator, Qt::KeepEmptyParts);
+    return readMeasureFileLines(fileName, ui->EncodingCP1251->isChecked());
 }
 
 void DMImportCmdDialog::readFile(const QString& fileName)
 {
-    m_raw->clear();
-    const QStringList lines = readLines(fileName);
-    QList<QStringList> rows;
-    int columns = 0;
-    for (const QString& line : lines) {
-        rows << splitLine(line);
-        columns = qMax(columns, rows.last().size());
-    }
-    m_raw->setColumnCount(columns);
-    for (const QStringList& fields : rows) {
-        QList<QStandardItem*> cells;
-        for (const QString& f : fields)
-            cells << new QStandardItem(f);
-        m_raw->appendRow(cells);
-    }
+    fillRawLinesModel(m_raw, readLines(fileName), m_separator);
     parseFile(fileName);
 }
 
@@ -290,7 +225,7 @@ void DMImportCmdDialog::parseFile(const QString& fileName)
 
     int header = -1;
     for (int i = 0; i < lines.size(); ++i) {
-        const QStringList fields = splitLine(lines[i]);
+        const QStringList fields = splitMeasureLine(lines[i], m_separator);
         if (tpl.isHeaderRow(fields)) {
             header = i;
             continue;
@@ -329,11 +264,11 @@ void DMImportCmdDialog::addMeasureRow(DMMeasure* record)
 
     auto* element = new QStandardItem(QStringLiteral("%1 (ID: %2)").arg(record->elementName, QString::number(record->elementId)));
     element->setData(record->elementId, Qt::UserRole);
-    auto* cycle = new QStandardItem(comboText(ui->CyclesCombo, record->cycleId));
+    auto* cycle = new QStandardItem(comboTextOf(ui->CyclesCombo, record->cycleId));
     cycle->setData(record->cycleId, Qt::UserRole);
-    auto* device = new QStandardItem(comboText(ui->DeviceCombo, record->deviceId));
+    auto* device = new QStandardItem(comboTextOf(ui->DeviceCombo, record->deviceId));
     device->setData(record->deviceId, Qt::UserRole);
-    auto* performer = new QStandardItem(comboText(ui->OperatorCombo, record->performerId));
+    auto* performer = new QStandardItem(comboTextOf(ui->OperatorCombo, record->performerId));
     performer->setData(record->performerId, Qt::UserRole);
     auto* value = new QStandardItem(QString::number(record->meas, 'g', 6));
     value->setData(record->meas, Qt::UserRole);

@@ -60,7 +60,6 @@ private:
     void readFile(const QString& fileName);
     void parseFile(const QString& fileName);
     QStringList readLines(const QString& fileName) const;
-    QStringList splitLine(const QString& line) const;
     void addMeasureRow(DMMeasure* record);
     void refreshRow(int row);
     void writeRow(int row);

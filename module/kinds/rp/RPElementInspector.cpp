@@ -10,6 +10,7 @@
 #include "kinds/rp/RPMeasure.h"
 #include "kinds/rp/RPMeasureEditDialog.h"
 #include "measures/ElementViewHelpers.h"
+#include "measures/MeasureListActions.h"
 #include "measures/FieldNumber.h"
 #include "nrxhostgate/mainwnd.h"
 #include "ui_RPElementInspector.h"
@@ -34,12 +35,7 @@ RPElementInspector::RPElementInspector() : ui(new Ui::RPElementInspectorClass)
     fillInspectorTypesCombo(ui->TypeCombo, QStringLiteral("rp_types"));
     fillInspectorPositionsCombo(ui->PositionCombo);
 
-    m_menu = new QMenu(this);
-    connect(m_menu->addAction(QStringLiteral("Редактировать данные")), &QAction::triggered, this,
-            &RPElementInspector::editMeasure);
-    m_menu->addSeparator();
-    connect(m_menu->addAction(QStringLiteral("Удалить измерение")), &QAction::triggered, this,
-            &RPElementInspector::deleteMeasure);
+    m_menu = makeMeasureListMenu(this, [this] { editMeasure(); }, [this] { deleteMeasure(); });
     m_model = new QStandardItemModel(this);
     setMeasuresTableHeader(ui->MeasTable, m_model);
 
@@ -199,10 +195,7 @@ void RPElementInspector::showNumber(int i, double value)
 
 int RPElementInspector::currentMeasureId() const
 {
-    const QModelIndex current = ui->MeasTable->currentIndex();
-    if (!current.isValid())
-        return -1;
-    return m_model->index(current.row(), 0).data(Qt::UserRole).toInt();
+    return currentRowMeasureId(ui->MeasTable, m_model);
 }
 
 void RPElementInspector::showMeasureMenu(const QPoint& pos)
@@ -215,14 +208,8 @@ void RPElementInspector::editMeasure()
     const int id = currentMeasureId();
     if (id < 0)
         return;
-    QWinWidget wrapper(ndsw_ncadMainWnd());
-    wrapper.showCentered();
-    RPMeasureEditDialog dialog(&wrapper);
-    dialog.loadMeasure(id);
-    if (dialog.exec() == QDialog::Accepted) {
-        hostPrint(QStringLiteral("Измерение с  id=%1 обновлено").arg(id));
+    if (runMeasureEditOverHost<RPMeasureEditDialog>(id))
         loadMeasures();
-    }
 }
 
 void RPElementInspector::deleteMeasure()
@@ -230,8 +217,7 @@ void RPElementInspector::deleteMeasure()
     const int id = currentMeasureId();
     if (id < 0)
         return;
-    if (QMessageBox::question(this, QStringLiteral("Внимание"), QStringLiteral("Измерение будет удалено"),
-                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (!confirmMeasureDeletion(this))
         return;
     sql::exec(projectContext().connection(), QStringLiteral("delete from rp_meas where meas_rp_id=%1").arg(id));
     loadMeasures();
@@ -239,12 +225,6 @@ void RPElementInspector::deleteMeasure()
 
 void RPElementInspector::openPassport()
 {
-    const int id = ui->element_id->text().toInt();
-    QWinWidget wrapper(ndsw_ncadMainWnd());
-    auto* passport = new RPElementPassport(&wrapper);
-    passport->loadElement(id);
-    wrapper.showCentered();
-    passport->exec();
+    runPassportOverHost<RPElementPassport>(ui->element_id->text().toInt());
     loadMeasures();
-    delete passport;
 }

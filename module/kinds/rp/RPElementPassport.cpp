@@ -13,6 +13,7 @@
 #include "kinds/rp/RPMeasure.h"
 #include "kinds/rp/RPMeasureEditDialog.h"
 #include "measures/ElementViewHelpers.h"
+#include "measures/MeasureListActions.h"
 #include "measures/FieldNumber.h"
 #include "measures/ImageCropper.h"
 #include "measures/ImageUploader.h"
@@ -66,12 +67,7 @@ RPElementPassport::RPElementPassport(QWidget* parent) : QDialog(parent), ui(new 
     fillPassportPositionsCombo(ui->PositionCombo);
     projectContext().fillStatesCombo(ui->StateCombo);
     fillPassportTypesCombo(ui->TypeCombo, QStringLiteral("rp_types"));
-    queryIdListMap(QStringLiteral("select cycle_id, number, TO_CHAR(date_start::date, 'dd.mm.yy') as date_start, "
-                                  "TO_CHAR(date_end::date, 'dd.mm.yy') as date_end, description, date_start as ds "
-                                  "from cycles order by ds"),
-                   &m_cycles);
-    queryIdListMap(QStringLiteral("select device_id, name,serial,description from devices"), &m_devices);
-    queryIdListMap(QStringLiteral("select performer_id, fullname,name,post from performers"), &m_performers);
+    loadPassportCatalogs(&m_cycles, &m_devices, &m_performers);
     ui->tabWidget->setCurrentIndex(0);
 
     createMeasureMenu();
@@ -102,12 +98,7 @@ RPElementPassport::~RPElementPassport()
 
 void RPElementPassport::createMeasureMenu()
 {
-    m_measureMenu = new QMenu(this);
-    connect(m_measureMenu->addAction(QStringLiteral("Редактировать данные")), &QAction::triggered, this,
-            &RPElementPassport::editMeasure);
-    m_measureMenu->addSeparator();
-    connect(m_measureMenu->addAction(QStringLiteral("Удалить измерение")), &QAction::triggered, this,
-            &RPElementPassport::deleteMeasure);
+    m_measureMenu = makeMeasureListMenu(this, [this] { editMeasure(); }, [this] { deleteMeasure(); });
 }
 
 void RPElementPassport::createInspectionMenu()
@@ -395,11 +386,7 @@ bool RPElementPassport::apply()
 
 int RPElementPassport::currentInspectId() const
 {
-    const QModelIndex current = ui->InspectionView->currentIndex();
-    if (!current.isValid())
-        return -1;
-    const QStandardItem* header = m_inspectionsModel->horizontalHeaderItem(current.column());
-    return header ? header->data(Qt::UserRole).toInt() : -1;
+    return currentColumnSheetId(ui->InspectionView, m_inspectionsModel);
 }
 
 void RPElementPassport::afterSheetChange(const QString& message)
@@ -463,26 +450,18 @@ void RPElementPassport::deleteInspection()
 
 void RPElementPassport::editMeasure()
 {
-    const QModelIndex current = ui->MeasuresView->currentIndex();
-    if (!current.isValid())
+    const int id = currentRowMeasureId(ui->MeasuresView, m_measuresModel);
+    if (id < 0)
         return;
-    const int id = m_measuresModel->index(current.row(), 0).data(Qt::UserRole).toInt();
     RPMeasureEditDialog dialog(this);
-    dialog.loadMeasure(id);
-    if (dialog.exec() == QDialog::Accepted) {
-        hostPrint(QStringLiteral("Измерение с  id=%1 обновлено").arg(id));
+    if (runMeasureEdit(dialog, id))
         loadMeasures();
-    }
 }
 
 void RPElementPassport::deleteMeasure()
 {
-    const QModelIndex current = ui->MeasuresView->currentIndex();
-    if (!current.isValid())
-        return;
-    const int id = m_measuresModel->index(current.row(), 0).data(Qt::UserRole).toInt();
-    if (QMessageBox::question(this, QStringLiteral("Внимание"), QStringLiteral("Измерение будет удалено"),
-                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    const int id = currentRowMeasureId(ui->MeasuresView, m_measuresModel);
+    if (id < 0 || !confirmMeasureDeletion(this))
         return;
     sql::exec(projectContext().connection(), QStringLiteral("delete from rp_meas where meas_rp_id=%1").arg(id));
     loadMeasures();

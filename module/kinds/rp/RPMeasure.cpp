@@ -8,12 +8,14 @@
 
 namespace {
 
-const QString kMeasTable = QStringLiteral("rp_meas");
-const QString kIdColumn = QStringLiteral("meas_rp_id");
-const QString kElementTable = QStringLiteral("rp_elements");
+const MeasureTableSpec kSpec{
+    QStringLiteral("rp_meas"), QStringLiteral("meas_rp_id"), QStringLiteral("rp_elements"),
+    {QStringLiteral("meas"), QStringLiteral("precis")},
+    QStringLiteral("select element_id, cycle_id,device_id, date ,  meas, precis, performer_id from rp_meas "
+                   "where meas_rp_id=%1")};
 constexpr double kNoValue = std::numeric_limits<double>::infinity();
 
-QString valuesText(const RPMeasure& m)
+QString rpValuesText(const RPMeasure& m)
 {
     return QStringLiteral("%1,%2,%3,'%4',%5,%6,%7")
         .arg(m.elementId)
@@ -27,29 +29,26 @@ QString valuesText(const RPMeasure& m)
 
 } // namespace
 
-RPMeasure::RPMeasure() : BaseMeasure(kMeasTable, kIdColumn, kElementTable), meas(kNoValue), precis(kNoValue)
+RPMeasure::RPMeasure() : KindMeasure(kSpec), meas(kNoValue), precis(kNoValue)
 {
 }
 
 RPMeasure::RPMeasure(const LookupList& elements, const LookupList& devices, const LookupList& performers,
                      const LookupList& cycles)
-    : BaseMeasure(kMeasTable, kIdColumn, kElementTable, elements, devices, performers, cycles),
+    : KindMeasure(kSpec, elements, devices, performers, cycles),
       meas(kNoValue),
       precis(kNoValue)
 {
 }
 
 RPMeasure::RPMeasure(const MeasureLookupSet& lookups)
-    : BaseMeasure(kMeasTable, kIdColumn, kElementTable, lookups), meas(kNoValue), precis(kNoValue)
+    : KindMeasure(kSpec, lookups), meas(kNoValue), precis(kNoValue)
 {
 }
 
 int RPMeasure::load(int measId)
 {
-    const sql::Result r = sql::exec(projectContext().connection(),
-        QStringLiteral("select element_id, cycle_id,device_id, date ,  meas, precis, performer_id from rp_meas "
-                       "where meas_rp_id=%1")
-            .arg(measId));
+    const sql::Result r = sql::exec(projectContext().connection(), kSpec.loadQuery.arg(measId));
     if (!r.tuplesOk() || r.rows() < 1)
         return MeasureLookupNoId;
     setElementById(r.toInt(0, 0));
@@ -78,7 +77,7 @@ QString RPMeasure::insertSql()
     if (!hasWritableValues())
         return QString();
     return QStringLiteral("INSERT INTO rp_meas (element_id,cycle_id,device_id,date,meas,precis,performer_id) VALUES (") +
-           valuesText(*this) + QStringLiteral(") RETURNING meas_rp_id");
+           rpValuesText(*this) + QStringLiteral(") RETURNING meas_rp_id");
 }
 
 QString RPMeasure::updateSql(int measId)
@@ -86,7 +85,7 @@ QString RPMeasure::updateSql(int measId)
     if (!hasWritableValues())
         return QString();
     return QStringLiteral("UPDATE rp_meas SET (element_id,cycle_id,device_id,date,meas,precis,performer_id) = (") +
-           valuesText(*this) + QStringLiteral(") WHERE meas_rp_id=") + QString::number(measId);
+           rpValuesText(*this) + QStringLiteral(") WHERE meas_rp_id=") + QString::number(measId);
 }
 
 void registerRPMeasureMetaType()

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "measures/BaseMeasure.h"
+#include "measures/KindMeasure.h"
 
 #include <QMetaType>
 
 // One row of rp_meas: the levelled elevation of a reference point in one cycle
 // and its precision. Both values are +infinity while missing.
-class RPMeasure : public BaseMeasure
+class RPMeasure : public KindMeasure
 {
 public:
     // Reads the four lookup lists for the current position.
@@ -29,6 +29,10 @@ public:
 
     // True when both values are finite and the date is set: the statements can be built.
     bool hasWritableValues() const;
+
+    // 0 the elevation, 1 the precision.
+    double value(int index) const override { return index == 0 ? meas : precis; }
+    void setValue(int index, double value) override { (index == 0 ? meas : precis) = value; }
 
     double meas;
     double precis;

@@ -12,6 +12,7 @@
 #include "kinds/ts/TSMeasure.h"
 #include "kinds/ts/TSMeasureEditDialog.h"
 #include "measures/ElementViewHelpers.h"
+#include "measures/MeasureListActions.h"
 #include "measures/MeasureNumber.h"
 #include "nrxhostgate/mainwnd.h"
 #include "ui_TSElementInspector.h"
@@ -42,12 +43,7 @@ TSElementInspector::TSElementInspector() : ui(new Ui::TSElementInspectorClass)
     projectContext().fillStatesCombo(ui->StateCombo);
     fillInspectorTypesCombo(ui->TypeCombo, QStringLiteral("ts_types"));
     fillInspectorPositionsCombo(ui->PositionCombo);
-    m_menu = new QMenu(this);
-    connect(m_menu->addAction(QStringLiteral("Редактировать данные")), &QAction::triggered, this,
-            &TSElementInspector::editMeasure);
-    m_menu->addSeparator();
-    connect(m_menu->addAction(QStringLiteral("Удалить измерение")), &QAction::triggered, this,
-            &TSElementInspector::deleteMeasure);
+    m_menu = makeMeasureListMenu(this, [this] { editMeasure(); }, [this] { deleteMeasure(); });
     m_model = new QStandardItemModel(this);
     setMeasuresTableHeader(ui->MeasTable, m_model);
     ui->MeasTable->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -218,22 +214,13 @@ bool TSElementInspector::applyChanges()
 
 int TSElementInspector::currentMeasureId() const
 {
-    const QModelIndex current = ui->MeasTable->currentIndex();
-    if (!current.isValid())
-        return -1;
-    return m_model->index(current.row(), 0).data(Qt::UserRole).toInt();
+    return currentRowMeasureId(ui->MeasTable, m_model);
 }
 
 void TSElementInspector::openPassport()
 {
-    const int id = ui->element_id->text().toInt();
-    QWinWidget wrapper(ndsw_ncadMainWnd());
-    auto* passport = new TSElementPassport(&wrapper);
-    passport->loadElement(id);
-    wrapper.showCentered();
-    passport->exec();
+    runPassportOverHost<TSElementPassport>(ui->element_id->text().toInt());
     loadMeasures();
-    delete passport;
 }
 
 void TSElementInspector::editMeasure()
@@ -241,15 +228,8 @@ void TSElementInspector::editMeasure()
     const int measId = currentMeasureId();
     if (measId < 0)
         return;
-    QWinWidget wrapper(ndsw_ncadMainWnd());
-    wrapper.showCentered();
-    auto* dialog = new TSMeasureEditDialog(&wrapper);
-    dialog->loadMeasure(measId);
-    if (dialog->exec() == QDialog::Accepted) {
-        hostPrint(QStringLiteral("Измерение с  id=%1 обновлено").arg(measId));
+    if (runMeasureEditOverHost<TSMeasureEditDialog>(measId))
         loadMeasures();
-    }
-    delete dialog;
 }
 
 void TSElementInspector::deleteMeasure()
@@ -257,8 +237,7 @@ void TSElementInspector::deleteMeasure()
     const int measId = currentMeasureId();
     if (measId < 0)
         return;
-    if (QMessageBox::question(this, QStringLiteral("Внимание"), QStringLiteral("Измерение будет удалено"),
-                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (!confirmMeasureDeletion(this))
         return;
     const sql::Result r = sql::execParams(projectContext().connection(),
                                           QStringLiteral("delete from ts_meas where meas_ts_id=$1"), {measId});

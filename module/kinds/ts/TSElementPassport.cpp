@@ -16,6 +16,7 @@
 #include "kinds/ts/TSMeasureEditDialog.h"
 #include "kinds/ts/TSTemperatureChartJK.h"
 #include "measures/ElementViewHelpers.h"
+#include "measures/MeasureListActions.h"
 #include "measures/ImageCropper.h"
 #include "measures/ImageUploader.h"
 #include "measures/MeasureNumber.h"
@@ -84,12 +85,7 @@ TSElementPassport::TSElementPassport(QWidget* parent) : QDialog(parent), ui(new 
     fillPassportPositionsCombo(ui->PositionCombo);
     projectContext().fillStatesCombo(ui->StateCombo);
     fillPassportTypesCombo(ui->TypeCombo, QStringLiteral("ts_types"));
-    queryIdListMap(QStringLiteral("select cycle_id, number, TO_CHAR(date_start::date, 'dd.mm.yy') as date_start, "
-                                  "TO_CHAR(date_end::date, 'dd.mm.yy') as date_end, description, date_start as ds "
-                                  "from cycles order by ds"),
-                   &m_cycles);
-    queryIdListMap(QStringLiteral("select device_id, name,serial,description from devices"), &m_devices);
-    queryIdListMap(QStringLiteral("select performer_id, fullname,name,post from performers"), &m_performers);
+    loadPassportCatalogs(&m_cycles, &m_devices, &m_performers);
     ui->tabWidget->setCurrentIndex(0);
 
     createMeasureMenu();
@@ -263,12 +259,7 @@ void TSElementPassport::refreshInspectorPages()
 
 void TSElementPassport::createMeasureMenu()
 {
-    m_measureMenu = new QMenu(this);
-    connect(m_measureMenu->addAction(QStringLiteral("Редактировать данные")), &QAction::triggered, this,
-            &TSElementPassport::editMeasure);
-    m_measureMenu->addSeparator();
-    connect(m_measureMenu->addAction(QStringLiteral("Удалить измерение")), &QAction::triggered, this,
-            &TSElementPassport::deleteMeasure);
+    m_measureMenu = makeMeasureListMenu(this, [this] { editMeasure(); }, [this] { deleteMeasure(); });
 }
 
 void TSElementPassport::showMeasureMenu(const QPoint& point)
@@ -466,13 +457,9 @@ void TSElementPassport::editMeasure()
     const int measId = currentMeasureId();
     if (measId < 0)
         return;
-    auto* dialog = new TSMeasureEditDialog(this);
-    dialog->loadMeasure(measId);
-    if (dialog->exec() == QDialog::Accepted) {
-        hostPrint(QStringLiteral("Измерение с  id=%1 обновлено").arg(measId));
+    TSMeasureEditDialog dialog(this);
+    if (runMeasureEdit(dialog, measId))
         loadMeasures();
-    }
-    delete dialog;
 }
 
 void TSElementPassport::deleteMeasure()
@@ -480,8 +467,7 @@ void TSElementPassport::deleteMeasure()
     const int measId = currentMeasureId();
     if (measId < 0)
         return;
-    if (QMessageBox::question(this, QStringLiteral("Внимание"), QStringLiteral("Измерение будет удалено"),
-                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (!confirmMeasureDeletion(this))
         return;
     const sql::Result r = sql::execParams(projectContext().connection(),
                                           QStringLiteral("delete from ts_meas where meas_ts_id=$1"), {measId});
@@ -550,11 +536,7 @@ void TSElementPassport::loadInspections()
 
 int TSElementPassport::currentInspectionId() const
 {
-    const QModelIndex current = ui->InspectionView->currentIndex();
-    if (!current.isValid())
-        return -1;
-    QStandardItem* header = m_inspectionsModel->horizontalHeaderItem(current.column());
-    return header ? header->data(Qt::UserRole).toInt() : -1;
+    return currentColumnSheetId(ui->InspectionView, m_inspectionsModel);
 }
 
 void TSElementPassport::afterInspectionChange(const QString& line)

@@ -11,18 +11,18 @@
 #include "measures/CyclesListForm.h"
 #include "measures/DevicesListForm.h"
 #include "measures/ExistingMeasureIds.h"
+#include "measures/ImportFormPieces.h"
 #include "measures/ImportHelpers.h"
+#include "measures/MeasureFileLines.h"
 #include "measures/MeasureImportWriter.h"
 #include "measures/MeasureNumber.h"
 #include "measures/PerformersListForm.h"
-#include "nrxhostgate/hostfiledialogs.h"
 #include "palettes/ElementListProxyFilterModel.h"
 #include "ui_TSImportCmdDialog.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
-#include <QHeaderView>
 #include <QMessageBox>
 #include <QScopedValueRollback>
 #include <QSet>
@@ -37,12 +37,6 @@ constexpr int kButtonTextRole = Qt::UserRole + 1;
 
 // Rows written in one round trip.
 constexpr int kImportBatch = 500;
-
-QString comboText(const QComboBox* combo, int id)
-{
-    const int i = combo->findData(id);
-    return i < 0 ? QString() : combo->itemText(i);
-}
 
 bool hasData(const TSMeasure* m)
 {
@@ -161,13 +155,7 @@ void TSImportCmdDialog::setupMeasuresModel()
         {QStringLiteral("Статус"), QStringLiteral("Имя элемента"), QStringLiteral("Цикл измерений"),
          QStringLiteral("Прибор"), QStringLiteral("Исполнитель"), QStringLiteral("Температура\n воздуха"),
          QStringLiteral("Данные"), QStringLiteral("Валидность")});
-    QTableView* view = ui->measuresView;
-    view->verticalHeader()->hide();
-    view->horizontalHeader()->setStretchLastSection(true);
-    view->horizontalHeader()->setDefaultSectionSize(160);
-    view->setSortingEnabled(true);
-    view->setAlternatingRowColors(false);
-    view->setSelectionMode(QAbstractItemView::NoSelection);
+    setupPreviewView(ui->measuresView, 160);
     installDelegates();
 }
 
@@ -213,13 +201,10 @@ void TSImportCmdDialog::reload()
 
 void TSImportCmdDialog::OpenFileBtn_clicked()
 {
-    QString selected = templateNames.value(templateIndex);
-    const QString path = hostGetOpenFileName(this, QString(), QString(), templateNames.join(QStringLiteral(";;")),
-                                             &selected);
+    const QString path = chooseMeasureFile(this, templateNames, &templateIndex);
     if (path.isEmpty())
         return;
     filePath = path;
-    templateIndex = qMax(0, templateNames.indexOf(selected));
     {
         const QSignalBlocker block(ui->ImportTemplate);
         ui->ImportTemplate->setCurrentIndex(templateIndex);
@@ -251,17 +236,9 @@ void TSImportCmdDialog::EncodingChange_clicked()
 
 void TSImportCmdDialog::SeparatorChange_clicked()
 {
-    ui->CustomSepValue->setEnabled(ui->SeparatorCustom->isChecked());
-    if (ui->SeparatorSemi->isChecked())
-        separator = QStringLiteral(";");
-    else if (ui->SeparatorComma->isChecked())
-        separator = QStringLiteral(",");
-    else if (ui->SeparatorTab->isChecked())
-        separator = QStringLiteral("\t");
-    else if (ui->SeparatorSpace->isChecked())
-        separator = QStringLiteral(" ");
-    else if (ui->SeparatorCustom->isChecked())
-        separator = ui->CustomSepValue->text();
+    separator = chosenSeparator({ui->SeparatorSemi, ui->SeparatorComma, ui->SeparatorTab, ui->SeparatorSpace,
+                                 ui->SeparatorCustom, ui->CustomSepValue},
+                                separator);
     reload();
 }
 
@@ -287,31 +264,9 @@ QStringList TSImportCmdDialog::readLines(const QString& path) const
     return lines;
 }
 
-QStringList TSImportCmdDialog::splitLine(const QString& line) const
-{
-    if (separator.isEmpty())
-        return {line};
-    return line.split(separator, Qt::KeepEmptyParts);
-}
-
 void TSImportCmdDialog::loadFile(const QString& path)
 {
-    rawModel->clear();
-    {
-        // Line by line: the split cells of the whole file are never held at once.
-        const QStringList lines = readLines(path);
-        int columns = 0;
-        for (const QString& line : lines) {
-            const QStringList cells = splitLine(line);
-            columns = qMax(columns, cells.size());
-            QList<QStandardItem*> items;
-            items.reserve(cells.size());
-            for (const QString& c : cells)
-                items << new QStandardItem(c);
-            rawModel->appendRow(items);
-        }
-        rawModel->setColumnCount(columns);
-    }
+    fillRawLinesModel(rawModel, readLines(path), separator);
     readFile(path);
 }
 
@@ -339,7 +294,7 @@ void TSImportCmdDialog::readFile(const QString& path)
             header = i;
             continue;
         }
-        if (header < 0 || !tpl.parseRow(splitLine(lines[i])) || tpl.name().isEmpty())
+        if (header < 0 || !tpl.parseRow(splitMeasureLine(lines[i], separator)) || tpl.name().isEmpty())
             continue;
         auto* record = new TSMeasure(lookups);
         if (!wholeTable)
@@ -378,11 +333,11 @@ void TSImportCmdDialog::addMeasureRow(TSMeasure* record)
     auto* element =
         new QStandardItem(QStringLiteral("%1 (ID: %2)").arg(record->elementName, QString::number(record->elementId)));
     element->setData(record->elementId, Qt::UserRole);
-    auto* cycle = new QStandardItem(comboText(ui->CyclesCombo, record->cycleId));
+    auto* cycle = new QStandardItem(comboTextOf(ui->CyclesCombo, record->cycleId));
     cycle->setData(record->cycleId, Qt::UserRole);
-    auto* device = new QStandardItem(comboText(ui->DeviceCombo, record->deviceId));
+    auto* device = new QStandardItem(comboTextOf(ui->DeviceCombo, record->deviceId));
     device->setData(record->deviceId, Qt::UserRole);
-    auto* performer = new QStandardItem(comboText(ui->OperatorCombo, record->performerId));
+    auto* performer = new QStandardItem(comboTextOf(ui->OperatorCombo, record->performerId));
     performer->setData(record->performerId, Qt::UserRole);
     auto* air = new QStandardItem(QString::number(record->airTemperature, 'g', 6));
     air->setData(record->airTemperature, Qt::UserRole);

@@ -69,7 +69,6 @@ private:
     void loadFile(const QString& path);
     void readFile(const QString& path);
     QStringList readLines(const QString& path) const;
-    QStringList splitLine(const QString& line) const;
     void addMeasureRow(TSMeasure* record);
     void refreshRow(int row);
     void clearMeasures();

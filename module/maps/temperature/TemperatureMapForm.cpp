@@ -87,8 +87,7 @@ void TemperatureMapForm::selectWells()
 
     m_seriesModel->clear();
     m_wells.clear();
-    m_byDepth.clear();
-    m_byElevation.clear();
+    m_bottoms.clear();
     QVector<double> depths, elevations;
     const sql::Result r = sql::exec(ctx.connection(), statement);
     if (r.tuplesOk()) {
@@ -105,25 +104,21 @@ void TemperatureMapForm::selectWells()
             const double z = r.toDouble(i, 3);
             const double h = r.toDouble(i, 4);
             const QVector<SeriesReading> readings = parseSeriesReadings(r.text(i, 5));
-            TemperatureSeries byDepth = seriesByDepth(readings);
-            // The series by elevation serves the elevation mode only; the other
-            // modes need just the highest elevation.
-            TemperatureSeries byElevation;
+            // The series of the mode only: a change of mode selects the wells again.
             if (byElevationMode) {
-                byElevation = seriesByElevation(readings, z, h);
-                for (auto it = byElevation.constBegin(); it != byElevation.constEnd(); ++it)
+                well.series = seriesByElevation(readings, z, h);
+                for (auto it = well.series.constBegin(); it != well.series.constEnd(); ++it)
                     elevations.append(it.key());
             } else {
+                well.series = seriesByDepth(readings);
                 for (const SeriesReading& reading : readings) {
                     depths.append(reading.depth);
                     const double elevation = readingElevation(z, h, reading.depth);
                     highestElevation = std::max(highestElevation, std::isnan(elevation) ? 0.0 : elevation);
                 }
             }
-            well.series = byElevationMode ? byElevation : byDepth;
+            m_bottoms.append(deepestReading(readings).value_or(std::numeric_limits<double>::quiet_NaN()));
             m_wells.append(well);
-            m_byDepth.append(std::move(byDepth));
-            m_byElevation.append(std::move(byElevation));
         }
         sortUnique(depths);
         sortUnique(elevations);
@@ -158,19 +153,16 @@ void TemperatureMapForm::computeValues()
     const bool bottom = useBottom();
     for (int i = 0; i < m_wells.size(); ++i) {
         TemperatureWell& well = m_wells[i];
-        const TemperatureSeries& byDepth = m_byDepth[i];
         std::optional<double> value;
-        if (current == TemperatureMode::Depth)
-            value = interpolateSeries(byDepth, at);
-        else if (current == TemperatureMode::Elevation)
-            value = interpolateSeries(m_byElevation[i], at);
+        if (current == TemperatureMode::Weighted)
+            value = depthWeightedMeanTemperature(well.series, intervalBegin(), intervalEnd(), toEnd());
         else
-            value = depthWeightedMeanTemperature(byDepth, intervalBegin(), intervalEnd(), toEnd());
+            value = interpolateSeries(well.series, at);
         if (bottom) {
             // The deepest reading, whatever the value box says.
             value.reset();
-            if (!byDepth.isEmpty() && std::isfinite(byDepth.last()))
-                value = byDepth.last();
+            if (std::isfinite(m_bottoms[i]))
+                value = m_bottoms[i];
         }
         well.hasValue = value.has_value();
         well.value = value.value_or(0);

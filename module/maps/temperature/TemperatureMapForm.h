@@ -59,8 +59,8 @@ private:
 
     std::unique_ptr<Ui::TemperatureMapFormClass> m_ui;
     QVector<TemperatureWell> m_wells;
-    QVector<TemperatureSeries> m_byDepth;
-    QVector<TemperatureSeries> m_byElevation;
+    // Parallel to the wells: the temperature of the deepest reading, NaN without readings.
+    QVector<double> m_bottoms;
     SeriesTableModel* m_seriesModel = nullptr;
     QStandardItemModel* m_resultModel = nullptr;
 };

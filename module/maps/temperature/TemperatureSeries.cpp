@@ -58,6 +58,18 @@ TemperatureSeries seriesByElevation(const QVector<SeriesReading>& readings, doub
     return series;
 }
 
+std::optional<double> deepestReading(const QVector<SeriesReading>& readings)
+{
+    std::optional<double> value;
+    double deepest = 0;
+    for (const SeriesReading& r : readings)
+        if (!value || r.depth >= deepest) {
+            deepest = r.depth;
+            value = r.temperature;
+        }
+    return value;
+}
+
 TemperatureSeries parseSeries(const QString& text)
 {
     return seriesByDepth(parseSeriesReadings(text));

@@ -37,6 +37,10 @@ inline double readingElevation(double z, double h, double depth) { return z - h 
 TemperatureSeries seriesByDepth(const QVector<SeriesReading>& readings);
 TemperatureSeries seriesByElevation(const QVector<SeriesReading>& readings, double z, double h);
 
+// The temperature of the deepest reading, as the series by depth holds it
+// (of several readings at that depth the later one); none without readings.
+std::optional<double> deepestReading(const QVector<SeriesReading>& readings);
+
 // The stored text read straight into a series by depth.
 TemperatureSeries parseSeries(const QString& text);
 

@@ -83,7 +83,7 @@ TEST_F(RpDbTest, ImportDialogReadsResolvesAndCounts)
     dialog.openFile(writeFile(kFile));
     ASSERT_EQ(dialog.records().size(), 4);
     EXPECT_EQ(counters(dialog), QStringLiteral("Всего: 4 | Без данных: 1 | Верифицированных: 0"));
-    QStandardItemModel* m = dialog.measuresModel();
+    QStandardItemModel* m = dialog.previewModel();
     EXPECT_EQ(column(m, 0), (QStringList{"Не определен исполнитель. ", "Не определен исполнитель. ",
                                          "Имя RP3 не найдено. Не определен исполнитель. ", "Не определен исполнитель. "}));
     EXPECT_EQ(column(m, 5), (QStringList{"12.3450", "13.1000", "1.0000", "inf"}));
@@ -139,7 +139,7 @@ TEST_F(RpDbTest, ImportDialogEditsAndTheUsersUncheck)
     RPImportCmdDialog dialog;
     dialog.openFile(writeFile(kFile));
     performerToAll(dialog);
-    QStandardItemModel* m = dialog.measuresModel();
+    QStandardItemModel* m = dialog.previewModel();
     m->item(3, 5)->setText(QStringLiteral("12,5"));
     EXPECT_EQ(dialog.records()[3]->meas, 12.5);
     EXPECT_EQ(m->item(3, 5)->text(), QStringLiteral("12.5000"));
@@ -217,4 +217,20 @@ TEST_F(RpDbTest, ImportDialogWholeDatabaseAndMiddleOfCycle)
     clickImport(dialog);
     EXPECT_EQ(db().rows("select element_id, cycle_id, date from rp_meas"), QStringList{"23|2|2024-06-16"});
     EXPECT_TRUE(transcript.text().startsWith(QStringLiteral("\nИмпорт измерений для репера RP3 завершен")));
+}
+
+TEST_F(RpDbTest, ImportDialogCountsByElevationAndTakesAnEmptySeparator)
+{
+    RPImportCmdDialog dialog;
+    dialog.openFile(writeFile(QStringLiteral("Имя;Дата;Отметка;Точность;SN прибора\n"
+                                             "RP1;17.05.24;12.3;нет;SN1\n"
+                                             "RP2;18.05.2024;нет;0.1;SN1\n")));
+    ASSERT_EQ(dialog.records().size(), 2);
+    // Only a row without an elevation is one without data.
+    EXPECT_EQ(counters(dialog), QStringLiteral("Всего: 2 | Без данных: 1 | Верифицированных: 0"));
+    // An empty custom separator is taken as it is: each line stays one field and no header is found.
+    dialog.findChild<QLineEdit*>(QStringLiteral("CustomSepValue"))->setText(QString());
+    dialog.findChild<QRadioButton*>(QStringLiteral("SeparatorCustom"))->click();
+    EXPECT_EQ(dialog.records().size(), 0);
+    EXPECT_EQ(dialog.rawModel()->columnCount(), 1);
 }

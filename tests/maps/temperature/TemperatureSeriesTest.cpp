@@ -64,6 +64,9 @@ TEST(TemperatureSeries, ElevationIsHeadMinusHeightMinusDepth)
     EXPECT_EQ(readings[2].temperature, 4);
     expectSeries(seriesByElevation(readings, 100, 1.5), series({{98, 4}, {96.5, 3}}), "elevation");
     expectSeries(seriesByDepth(readings), series({{0.5, 4}, {2, 3}}), "depth");
+    EXPECT_EQ(deepestReading(readings), 3.0);
+    EXPECT_EQ(deepestReading(parseSeriesReadings("3:5|1:6|3:7")), 7.0);  // the later of the deepest
+    EXPECT_EQ(deepestReading({}), std::nullopt);
 }
 
 TEST(TemperatureSeries, InterpolatesInclusiveAtBothEnds)

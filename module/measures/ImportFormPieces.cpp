@@ -1,0 +1,70 @@
+#include "measures/ImportFormPieces.h"
+
+#include "measures/MeasureFileLines.h"
+#include "nrxhostgate/hostfiledialogs.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTableView>
+
+QString chosenSeparator(const SeparatorChoice& choice, const QString& current)
+{
+    choice.customValue->setEnabled(choice.custom->isChecked());
+    if (choice.semi->isChecked())
+        return QStringLiteral(";");
+    if (choice.comma->isChecked())
+        return QStringLiteral(",");
+    if (choice.tab->isChecked())
+        return QStringLiteral("\t");
+    if (choice.space->isChecked())
+        return QStringLiteral(" ");
+    if (choice.custom->isChecked())
+        return choice.customValue->text();
+    return current;
+}
+
+QString chooseMeasureFile(QWidget* parent, const QStringList& templateNames, int* templateIndex)
+{
+    QString selected = templateNames.value(*templateIndex);
+    const QString path = hostGetOpenFileName(parent, QString(), QString(), templateNames.join(QStringLiteral(";;")),
+                                             &selected);
+    if (!path.isEmpty())
+        *templateIndex = qMax(0, templateNames.indexOf(selected));
+    return path;
+}
+
+void fillRawLinesModel(QStandardItemModel* raw, const QStringList& lines, const QString& separator)
+{
+    raw->clear();
+    // Line by line: the split fields of the whole file are never held at once.
+    int columns = 0;
+    for (const QString& line : lines) {
+        const QStringList fields = splitMeasureLine(line, separator);
+        columns = qMax(columns, fields.size());
+        QList<QStandardItem*> cells;
+        cells.reserve(fields.size());
+        for (const QString& field : fields)
+            cells << new QStandardItem(field);
+        raw->appendRow(cells);
+    }
+    raw->setColumnCount(columns);
+}
+
+void setupPreviewView(QTableView* view, int columnWidth)
+{
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->horizontalHeader()->setDefaultSectionSize(columnWidth);
+    view->setSortingEnabled(true);
+    view->setAlternatingRowColors(false);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+}
+
+QString comboTextOf(const QComboBox* combo, int id)
+{
+    const int i = combo->findData(id);
+    return i < 0 ? QString() : combo->itemText(i);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
+class QStandardItemModel;
+class QTableView;
+class QWidget;
+
+// Pieces of the measurement import forms that every kind's dialog shares.
+
+// The radio buttons of the "Разделитель" group and the custom separator field.
+struct SeparatorChoice
+{
+    QRadioButton *semi, *comma, *tab, *space, *custom;
+    QLineEdit* customValue;
+};
+
+// The separator of the checked button, tested in this order: ";", ",", a tab,
+// a blank, the custom field's text as it stands; `current` when none is
+// checked. The custom field is enabled exactly while its button is checked.
+QString chosenSeparator(const SeparatorChoice& choice, const QString& current);
+
+// The file dialog over the templates' name filters; the template index follows
+// the filter chosen (0 for one not in the list). Empty when cancelled, and the
+// index is then unchanged.
+QString chooseMeasureFile(QWidget* parent, const QStringList& templateNames, int* templateIndex);
+
+// The raw view's model: cleared, then one row per line with the line's fields
+// split at the separator, as many columns as the longest line has fields.
+void fillRawLinesModel(QStandardItemModel* raw, const QStringList& lines, const QString& separator);
+
+// The preview's look: no row header, the last column stretched, the given
+// default column width, sortable, plain rows, nothing selectable.
+void setupPreviewView(QTableView* view, int columnWidth);
+
+// The text of the combo's entry with that id; empty when it has none.
+QString comboTextOf(const QComboBox* combo, int id);

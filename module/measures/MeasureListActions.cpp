@@ -1,0 +1,31 @@
+#include "measures/MeasureListActions.h"
+
+#include <QAbstractItemView>
+#include <QMenu>
+#include <QMessageBox>
+
+QMenu* makeMeasureListMenu(QWidget* owner, const std::function<void()>& edit, const std::function<void()>& remove)
+{
+    auto* menu = new QMenu(owner);
+    QObject::connect(menu->addAction(QStringLiteral("Редактировать данные")), &QAction::triggered, owner,
+                     [edit] { edit(); });
+    menu->addSeparator();
+    QObject::connect(menu->addAction(QStringLiteral("Удалить измерение")), &QAction::triggered, owner,
+                     [remove] { remove(); });
+    return menu;
+}
+
+int currentRowMeasureId(const QAbstractItemView* view, const QAbstractItemModel* model)
+{
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid())
+        return -1;
+    const QVariant id = model->index(current.row(), 0).data(Qt::UserRole);
+    return id.isValid() ? id.toInt() : -1;
+}
+
+bool confirmMeasureDeletion(QWidget* parent)
+{
+    return QMessageBox::question(parent, QStringLiteral("Внимание"), QStringLiteral("Измерение будет удалено"),
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/HostOutput.h"
+#include "hostqt/qwinwidget.h"
+#include "nrxhostgate/mainwnd.h"
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+
+class QAbstractItemModel;
+class QAbstractItemView;
+class QMenu;
+class QWidget;
+
+// What an element's measurement list offers (inspector pages and passports).
+
+// The list's context menu: "Редактировать данные", a separator, "Удалить измерение".
+QMenu* makeMeasureListMenu(QWidget* owner, const std::function<void()>& edit, const std::function<void()>& remove);
+
+// The measurement id of the view's current row (column 0, Qt::UserRole); -1
+// without a current row or an id.
+int currentRowMeasureId(const QAbstractItemView* view, const QAbstractItemModel* model);
+
+// "Измерение будет удалено" (title "Внимание", Да / Нет); true for "Да".
+bool confirmMeasureDeletion(QWidget* parent);
+
+// Runs a measurement edit dialog on that measurement; after "OK" prints
+// "Измерение с  id=<id> обновлено" and returns true.
+template <class Dialog>
+bool runMeasureEdit(Dialog& dialog, int measId)
+{
+    dialog.loadMeasure(measId);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    hostPrint(QStringLiteral("Измерение с  id=%1 обновлено").arg(measId));
+    return true;
+}
+
+// The same with the kind's dialog over the host's main window, centred there.
+template <class Dialog>
+bool runMeasureEditOverHost(int measId)
+{
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    wrapper.showCentered();
+    Dialog dialog(&wrapper);
+    return runMeasureEdit(dialog, measId);
+}
+
+// Runs the kind's passport of that element over the host's main window.
+template <class Passport>
+void runPassportOverHost(int elementId)
+{
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    Passport passport(&wrapper);
+    passport.loadElement(elementId);
+    wrapper.showCentered();
+    passport.exec();
+}

@@ -1,0 +1,59 @@
+#include "measures/ImportFormPieces.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+TEST(ImportFormPieces, SeparatorOfTheCheckedButton)
+{
+    struct Case
+    {
+        int checked;  // -1: none
+        QString custom;
+        QString separator;
+    };
+    const Case cases[] = {
+        {-1, "|", "prev"}, {0, "|", ";"}, {1, "|", ","}, {2, "|", "\t"}, {3, "|", " "}, {4, "|", "|"}, {4, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.checked);
+        QWidget form;  // one parent: the buttons are exclusive
+        QRadioButton* buttons[5];
+        for (auto*& b : buttons)
+            b = new QRadioButton(&form);
+        auto* value = new QLineEdit(c.custom, &form);
+        value->setEnabled(c.checked != 4);
+        if (c.checked >= 0)
+            buttons[c.checked]->setChecked(true);
+        EXPECT_EQ(chosenSeparator({buttons[0], buttons[1], buttons[2], buttons[3], buttons[4], value}, "prev"),
+                  c.separator);
+        EXPECT_EQ(value->isEnabled(), c.checked == 4);
+    }
+}
+
+TEST(ImportFormPieces, RawLinesAndComboTexts)
+{
+    QStandardItemModel raw;
+    raw.appendRow(new QStandardItem("old"));
+    fillRawLinesModel(&raw, {"a;b;c", "", "d;;"}, ";");
+    ASSERT_EQ(raw.rowCount(), 3);
+    EXPECT_EQ(raw.columnCount(), 3);
+    EXPECT_EQ(raw.item(0, 2)->text(), "c");
+    EXPECT_EQ(raw.item(1, 0)->text(), "");
+    EXPECT_EQ(raw.item(1, 1), nullptr);
+    EXPECT_EQ(raw.item(2, 1)->text(), "");
+    fillRawLinesModel(&raw, {"a;b"}, QString());  // without a separator a line is one field
+    EXPECT_EQ(raw.rowCount(), 1);
+    EXPECT_EQ(raw.columnCount(), 1);
+    EXPECT_EQ(raw.item(0, 0)->text(), "a;b");
+
+    QComboBox combo;
+    combo.addItem("Не выбран", -1);
+    combo.addItem("Цикл 1", 7);
+    EXPECT_EQ(comboTextOf(&combo, 7), "Цикл 1");
+    EXPECT_EQ(comboTextOf(&combo, -1), "Не выбран");
+    EXPECT_EQ(comboTextOf(&combo, 8), QString());
+}
