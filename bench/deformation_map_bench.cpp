@@ -11,6 +11,8 @@
 #include "maps/deformation/DeformationMapForm.h"
 #include "maps/deformation/SettlementsMapForm.h"
 #include "nrxdbgate/NrxDbGate.h"
+#include "support/BenchPosition.h"
+#include "support/ContextConnection.h"
 #include "support/TestDatabase.h"
 
 #include <QApplication>
@@ -35,12 +37,8 @@ struct BenchDatabase
     explicit BenchDatabase(int n)
     {
         const int side = int(std::ceil(std::sqrt(double(n))));
+        insertBenchPosition(db);
         db.exec(QStringLiteral(
-            "insert into projects (project_id, name) overriding system value values (1, 'bench');"
-            "insert into objects (object_id, project_id) overriding system value values (1, 1);"
-            "insert into subobjects (subobject_id, object_id) overriding system value values (1, 1);"
-            "insert into positions (position_id, subobject_id, position) overriding system value values (1, 1, 'П1');"
-            "insert into cycles (cycle_id, number, date_start) overriding system value values (1, 1, '2024-01-01'), (2, 2, '2024-02-01');"
             "insert into dm_elements (element_id, element_name, type_id, state_id, position_id, x, y) overriding system value"
             "  select i, 'М' || i, 'dm', 'exist', 1, (i - 1) % %2, (i - 1) / %2 from generate_series(1, %1) i;"
             "insert into dm_meas (element_id, cycle_id, meas) select i, 1, 100 from generate_series(1, %1) i;"
@@ -48,22 +46,12 @@ struct BenchDatabase
             "  select i, 2, 100 - 0.01 * sin(i) from generate_series(1, %1) i;"
             "analyze;").arg(n).arg(side));
         ProjectContext& ctx = projectContext();
-        db.pointAt(ctx);
-        ok = ctx.reconnect();
-        ctx.Connected = ok;
-        ctx.PositionID = 1;
+        ok = connectContext(ctx, db, 1, 1);
         ctx.loadCycles();
         ctx.BaseCycleID = 1;
         ctx.CurrentCycleID = 2;
     }
-    ~BenchDatabase()
-    {
-        ProjectContext& ctx = projectContext();
-        ctx.SQLHost.clear();
-        ctx.reconnect();
-        ctx.Connected = false;
-        ctx.PositionID = -1;
-    }
+    ~BenchDatabase() { disconnectContext(projectContext()); }
 };
 
 void BM_MapReload(benchmark::State& state)

@@ -6,6 +6,7 @@
 //   /work/benchrun.sh build-rel/bench/explorer_bench
 #include "core/ProjectContext.h"
 #include "palettes/ProjectExplorerWidget.h"
+#include "support/ContextConnection.h"
 #include "support/StatementCounter.h"
 #include "support/TestDatabase.h"
 
@@ -51,12 +52,10 @@ void BM_ExplorerTree(benchmark::State& state)
     const int objects = int(state.range(0));
     TestDatabase db;
     ProjectContext& ctx = projectContext();
-    db.pointAt(ctx);
-    if (!ctx.reconnect() || !fillProject(db, objects)) {
+    if (!connectContext(ctx, db, 1, -1) || !fillProject(db, objects)) {
         state.SkipWithError("cannot prepare the database");
         return;
     }
-    ctx.Connected = true;
     ProjectExplorerWidget widget;
     widget.findChild<QCheckBox*>(QStringLiteral("ShowStatCB"))->setChecked(true);
     auto* filter = widget.findChild<QLineEdit*>(QStringLiteral("filter"));
@@ -82,8 +81,7 @@ void BM_ExplorerTree(benchmark::State& state)
         state.counters["slowest_keystroke_ms"] = slowest;
         state.counters["count_columns"] = widget.treeModel()->columnCount();
     }
-    ctx.SQLHost.clear();
-    ctx.reconnect();
+    disconnectContext(ctx);
 }
 BENCHMARK(BM_ExplorerTree)->Arg(5)->Arg(20)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -160,14 +160,8 @@ void defLinesProfileCommand()
         return;
     }
     ProjectContext& ctx = projectContext();
-    if (!ctx.checkConnection()) {
-        hostPrint(QStringLiteral("Не установлено соединение с базой данных"));
+    if (!ctx.checkConnectionAndPosition())
         return;
-    }
-    if (ctx.currentPositionId() == -1) {
-        hostPrint(QStringLiteral("Не выбрана текущая позиция с базой данных"));
-        return;
-    }
     QWinWidget wrapper(ndsw_ncadMainWnd());
     DeformationLinesForm form(&wrapper);
     ads_name entity = {0, 0};

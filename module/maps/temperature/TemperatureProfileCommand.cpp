@@ -30,14 +30,8 @@ template <class Form>
 void runProfileCommand(int levelMapId)
 {
     ProjectContext& ctx = projectContext();
-    if (!ctx.checkConnection()) {
-        hostPrint(QStringLiteral("Не установлено соединение с базой данных"));
+    if (!ctx.checkConnectionAndPosition())
         return;
-    }
-    if (ctx.currentPositionId() == -1) {
-        hostPrint(QStringLiteral("Не выбрана текущая позиция с базой данных"));
-        return;
-    }
     QWinWidget wrapper(ndsw_ncadMainWnd());
     Form form(&wrapper);
 

@@ -1,0 +1,153 @@
+#include "StatementRunner.h"
+
+// The exact rows the audit writes for each kind of statement, in the order of
+// audit_id: bulk writes must log what row-by-row writes log.
+namespace {
+
+const char* kLog = "select table_name, operation, changed_by = session_user, changed_at = now(), "
+                   "old_data::text, new_data::text from audit_log order by audit_id";
+
+// One line a row, so that a failure shows the rows themselves.
+std::string lines(const QStringList& rows)
+{
+    return rows.join('\n').toStdString();
+}
+
+std::string logAndClear(StatementRunner& run)
+{
+    const QStringList rows = run.run(kLog);
+    run.run("TRUNCATE TABLE audit_log");
+    return lines(rows);
+}
+
+} // namespace
+
+TEST(AuditRows, InsertUpdateDeleteOfOneAndOfManyRows)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    StatementRunner run(db);
+    run.run("BEGIN");
+
+    run.run("insert into devices (name, serial, description) values ('Нивелир','SN-1','') returning device_id");
+    EXPECT_EQ(logAndClear(run),
+              lines({R"(devices|INSERT|t|t||{"name": "Нивелир", "serial": "SN-1", "device_id": 1, "description": ""})"}));
+
+    run.run("insert into devices (name, serial, description) values ('Тахеометр','T-2',null), ('Нивелир','N-3','б'), "
+            "('Рулетка',null,'в')");
+    run.run("insert into devices (name, serial) select 'Прибор ' || g, 'P-' || g from generate_series(1, 2) g");
+    EXPECT_EQ(logAndClear(run),
+              lines({
+                  R"(devices|INSERT|t|t||{"name": "Тахеометр", "serial": "T-2", "device_id": 2, "description": null})",
+                  R"(devices|INSERT|t|t||{"name": "Нивелир", "serial": "N-3", "device_id": 3, "description": "б"})",
+                  R"(devices|INSERT|t|t||{"name": "Рулетка", "serial": null, "device_id": 4, "description": "в"})",
+                  R"(devices|INSERT|t|t||{"name": "Прибор 1", "serial": "P-1", "device_id": 5, "description": null})",
+                  R"(devices|INSERT|t|t||{"name": "Прибор 2", "serial": "P-2", "device_id": 6, "description": null})",
+              }));
+
+    // A row whose values stay the same is not logged.
+    run.run("update devices set serial = 'N-3' where device_id in (2, 3)");
+    run.run("update devices set description = 'г' where device_id in (3, 1)");
+    EXPECT_EQ(
+        logAndClear(run),
+        lines({
+            R"(devices|UPDATE|t|t|{"name": "Тахеометр", "serial": "T-2", "device_id": 2, "description": null}|{"name": "Тахеометр", "serial": "N-3", "device_id": 2, "description": null})",
+            R"(devices|UPDATE|t|t|{"name": "Нивелир", "serial": "SN-1", "device_id": 1, "description": ""}|{"name": "Нивелир", "serial": "SN-1", "device_id": 1, "description": "г"})",
+            R"(devices|UPDATE|t|t|{"name": "Нивелир", "serial": "N-3", "device_id": 3, "description": "б"}|{"name": "Нивелир", "serial": "N-3", "device_id": 3, "description": "г"})",
+        }));
+
+    run.run("delete from devices where device_id = 4");
+    run.run("delete from devices where device_id in (5, 1, 6)");
+    run.run("delete from devices where device_id = 100");
+    EXPECT_EQ(logAndClear(run),
+              lines({
+                  R"(devices|DELETE|t|t|{"name": "Рулетка", "serial": null, "device_id": 4, "description": "в"}|)",
+                  R"(devices|DELETE|t|t|{"name": "Нивелир", "serial": "SN-1", "device_id": 1, "description": "г"}|)",
+                  R"(devices|DELETE|t|t|{"name": "Прибор 1", "serial": "P-1", "device_id": 5, "description": null}|)",
+                  R"(devices|DELETE|t|t|{"name": "Прибор 2", "serial": "P-2", "device_id": 6, "description": null}|)",
+              }));
+    run.run("ROLLBACK");
+}
+
+// Binary columns are logged as their size; null stays null. Rows deleted by
+// a statement are logged before the rows their deletion removes by cascade.
+TEST(AuditRows, BinaryColumnsAndCascades)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    StatementRunner run(db);
+    run.run("BEGIN");
+    run.run("insert into positions (position) values ('П1'), ('П2')");
+    run.runParams("insert into positions_files (position_id, content) values (1, $1::bytea), (2, null), (2, ''::bytea), "
+                  "(1, $1::bytea)",
+                  {QByteArray(1000, '\0')}, 0);
+    EXPECT_EQ(logAndClear(run),
+              lines({
+                  R"(positions|INSERT|t|t||{"position": "П1", "appearence": 1, "position_id": 1, "subobject_id": null, "position_type": 0})",
+                  R"(positions|INSERT|t|t||{"position": "П2", "appearence": 2, "position_id": 2, "subobject_id": null, "position_type": 0})",
+                  R"(positions_files|INSERT|t|t||{"content": "<1000 байт>", "file_id": 1, "position_id": 1})",
+                  R"(positions_files|INSERT|t|t||{"content": null, "file_id": 2, "position_id": 2})",
+                  R"(positions_files|INSERT|t|t||{"content": "<0 байт>", "file_id": 3, "position_id": 2})",
+                  R"(positions_files|INSERT|t|t||{"content": "<1000 байт>", "file_id": 4, "position_id": 1})",
+              }));
+
+    run.run("update positions_files set content = '\\x0102'::bytea where file_id in (2, 3)");
+    EXPECT_EQ(
+        logAndClear(run),
+        lines({
+            R"(positions_files|UPDATE|t|t|{"content": null, "file_id": 2, "position_id": 2}|{"content": "<2 байт>", "file_id": 2, "position_id": 2})",
+            R"(positions_files|UPDATE|t|t|{"content": "<0 байт>", "file_id": 3, "position_id": 2}|{"content": "<2 байт>", "file_id": 3, "position_id": 2})",
+        }));
+
+    run.run("delete from positions_files where file_id = 4");
+    run.run("delete from positions where position_id = 2");
+    EXPECT_EQ(logAndClear(run),
+              lines({
+                  R"(positions_files|DELETE|t|t|{"content": "<1000 байт>", "file_id": 4, "position_id": 1}|)",
+                  R"(positions|DELETE|t|t|{"position": "П2", "appearence": 2, "position_id": 2, "subobject_id": null, "position_type": 0}|)",
+                  R"(positions_files|DELETE|t|t|{"content": "<2 байт>", "file_id": 2, "position_id": 2}|)",
+                  R"(positions_files|DELETE|t|t|{"content": "<2 байт>", "file_id": 3, "position_id": 2}|)",
+              }));
+
+    // One statement removing several rows with their cascades.
+    run.run("insert into positions (position) values ('П3')");
+    run.run("insert into positions_files (position_id) values (3)");
+    run.run("TRUNCATE TABLE audit_log");
+    run.run("delete from positions where position_id in (1, 3)");
+    EXPECT_EQ(logAndClear(run),
+              lines({
+                  R"(positions|DELETE|t|t|{"position": "П1", "appearence": 1, "position_id": 1, "subobject_id": null, "position_type": 0}|)",
+                  R"(positions|DELETE|t|t|{"position": "П3", "appearence": 2, "position_id": 3, "subobject_id": null, "position_type": 0}|)",
+                  R"(positions_files|DELETE|t|t|{"content": "<1000 байт>", "file_id": 1, "position_id": 1}|)",
+                  R"(positions_files|DELETE|t|t|{"content": null, "file_id": 5, "position_id": 3}|)",
+              }));
+    run.run("ROLLBACK");
+}
+
+// The switch is read when the statement's rows are logged: any value but
+// "on" (in any case, with spaces) or empty turns the audit off.
+TEST(AuditRows, ManyRowStatementsFollowTheSetting)
+{
+    VELKA_REQUIRE_DB();
+    const struct {
+        const char* setting; // nullptr: never set in the session
+        bool logged;
+    } cases[] = {{nullptr, true}, {"''", true}, {"' On '", true}, {"'off'", false}, {"'OFF'", false}, {"'false'", false}};
+
+    for (const auto& c : cases) {
+        TestDatabase db;
+        StatementRunner run(db);
+        if (c.setting)
+            run.run(QStringLiteral("SET app.audit_enabled = %1").arg(c.setting));
+        run.run("insert into devices (name) select 'Прибор ' || g from generate_series(1, 3) g");
+        run.run("update devices set serial = 'S' where device_id <> 2");
+        run.run("delete from devices where device_id <> 3");
+        const QStringList expected =
+            c.logged ? QStringList({"INSERT|1", "INSERT|2", "INSERT|3", "UPDATE|1", "UPDATE|3", "DELETE|2", "DELETE|1"})
+                     : QStringList();
+        EXPECT_EQ(lines(run.run("select operation, coalesce(new_data, old_data)->>'device_id' from audit_log "
+                                "order by audit_id")),
+                  lines(expected))
+            << (c.setting ? c.setting : "unset");
+    }
+}
