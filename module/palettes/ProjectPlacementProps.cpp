@@ -191,7 +191,7 @@ void ProjectPlacementProps::StateTableItemDoubleClicked(QTableWidgetItem* item)
     if (item->column() == 1)
         changeColor(item);
     else
-        editState();
+        editStateOfRow(item->row());  // the row clicked, whichever row is current
 }
 
 void ProjectPlacementProps::changeColor(QTableWidgetItem* item)
@@ -228,9 +228,10 @@ void ProjectPlacementProps::createState()
         loadStatesTable();
 }
 
-void ProjectPlacementProps::editState()
+void ProjectPlacementProps::editState() { editStateOfRow(ui->StatesTable->currentRow()); }
+
+void ProjectPlacementProps::editStateOfRow(int row)
 {
-    const int row = ui->StatesTable->currentRow();
     const QTableWidgetItem* state = row >= 0 ? ui->StatesTable->item(row, 0) : nullptr;
     if (!state)
         return;

@@ -34,6 +34,7 @@ private:
     void showSchemeNames();
     void chooseScheme(int& schemeId, QPushButton* button);
     void changeColor(QTableWidgetItem* item);
+    void editStateOfRow(int row);
     // Says that a state change was not stored and shows the stored legend again.
     void reportUnsavedState(const QString& error);
 

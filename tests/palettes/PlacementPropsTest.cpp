@@ -16,6 +16,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
@@ -191,6 +192,31 @@ TEST_F(PlacementPropsTest, StateChangesTheServerRefusesAreReported)
     ASSERT_EQ(boxes.size(), 3);
     EXPECT_TRUE(boxes[2].startsWith("Внимание|Не удалось сохранить состояние:\n")) << boxes[2].toStdString();
     EXPECT_EQ(table->item(rowOf(QStringLiteral("free")), 1)->data(Qt::UserRole + 1).toInt(), stored);
+}
+
+TEST_F(PlacementPropsTest, NoteDoubleClickEditsTheStateOfThatRow)
+{
+    // The note cells are not selectable, so the current row may be another one.
+    QStringList edited;
+    auto answerStateForm = [&edited](const char* note) {
+        HostDialogDriver::instance().answerNext([&edited, note](QWidget* w) {
+            auto* id = w->findChild<QLineEdit*>(QStringLiteral("StateID"));
+            ASSERT_NE(id, nullptr);
+            edited << id->text();
+            w->findChild<QLineEdit*>(QStringLiteral("Note"))->setText(QString::fromUtf8(note));
+            w->findChild<QPushButton*>(QStringLiteral("OkBtn"))->click();
+        });
+    };
+    table->setCurrentCell(rowOf(QStringLiteral("lost")), 0);
+    answerStateForm("Свободно");
+    page->StateTableItemDoubleClicked(table->item(rowOf(QStringLiteral("free")), 0));
+    answerStateForm("Утрачен совсем");
+    table->setCurrentCell(rowOf(QStringLiteral("lost")), 0);  // the reload left no current row
+    page->editState();  // the menu's "Редактировать" keeps to the current row
+    EXPECT_EQ(edited, (QStringList{"free", "lost"}));
+    EXPECT_EQ(db().rows("select note from states where state_id in ('free', 'lost') order by state_id"),
+              (QStringList{"Свободно", "Утрачен совсем"}));
+    EXPECT_EQ(table->item(rowOf(QStringLiteral("free")), 0)->text(), QStringLiteral("Свободно"));
 }
 
 TEST_F(PlacementPropsTest, ColourDoubleClickWritesOnlyWhenAccepted)
