@@ -74,5 +74,6 @@ void ProjectPathForm::btn_OpenProjectClick()
     QString filter = QStringLiteral("*.velka");
     const QString path = hostGetOpenFileName(this, QStringLiteral("Файл проекта"), projectContext().ProjectFilePath,
                                              QStringLiteral("*.velka"), &filter);
-    ui->FileName->setText(path);
+    if (!path.isEmpty())  // a cancelled dialog keeps the file shown
+        ui->FileName->setText(path);
 }

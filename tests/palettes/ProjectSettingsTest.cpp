@@ -141,4 +141,28 @@ TEST_F(ProjectSettingsTest, FolderPickersUseTheirCaptionsAndStartFolders)
     EXPECT_EQ(asked[1].dir, QStringLiteral("/data/work"));  // a template folder entered: the working folder
 }
 
+TEST_F(ProjectSettingsTest, ProjectFilePickerShowsAChosenFileAndKeepsItOnCancel)
+{
+    projectContext().ProjectFilePath = QStringLiteral("/data/site.velka");
+    cmdProjectSettings();
+    auto* paths = pageForm<ProjectPathForm>(settings(), 2);
+    ASSERT_NE(paths, nullptr);
+    auto* shown = paths->findChild<QLabel*>(QStringLiteral("FileName"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), QStringLiteral("/data/site.velka"));
+    HostFileAnswers::instance().clearRequests();
+    HostFileAnswers::instance().pushCancel();
+    paths->btn_OpenProjectClick();
+    EXPECT_EQ(shown->text(), QStringLiteral("/data/site.velka"));
+    HostFileAnswers::instance().push(QStringLiteral("/data/other.velka"));
+    paths->btn_OpenProjectClick();
+    EXPECT_EQ(shown->text(), QStringLiteral("/data/other.velka"));
+    EXPECT_EQ(projectContext().ProjectFilePath, QStringLiteral("/data/site.velka"));  // only shown
+    const auto& asked = HostFileAnswers::instance().requests();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].caption, QStringLiteral("Файл проекта"));
+    EXPECT_EQ(asked[0].dir, QStringLiteral("/data/site.velka"));
+    EXPECT_EQ(asked[0].filter, QStringLiteral("*.velka"));
+}
+
 } // namespace
