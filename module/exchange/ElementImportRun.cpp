@@ -129,10 +129,8 @@ bool ElementImportRun::loadRecord(int positionId, int elementId, ElementRecord* 
     // A record is taken once: an element updated or inserted by this run is
     // read again from the database.
     const auto found = m_records.find(elementId);
-    if (found == m_records.end()) {
-        *record = m_prototype;
+    if (found == m_records.end())
         return record->loadFromDb(elementId);
-    }
     *record = found.value();
     m_records.erase(found);
     return true;
@@ -140,7 +138,7 @@ bool ElementImportRun::loadRecord(int positionId, int elementId, ElementRecord* 
 
 void ElementImportRun::updateElement(const ImportRow& row, int elementId)
 {
-    ElementRecord record;
+    ElementRecord record = m_prototype;
     if (!loadRecord(row.positionId, elementId, &record))
         return;
     record.x = row.x;

@@ -59,8 +59,9 @@ public:
 private:
     bool resolvePosition(ImportRow& row);
     QVector<StoredElement>& elementsOf(int positionId);
-    // The stored record of an element, the records of its position read
-    // together on the first update there.
+    // Loads the stored element into record (a copy of the prototype: a new
+    // record would read the state colours); the records of a position are
+    // read together on the first update there.
     bool loadRecord(int positionId, int elementId, ElementRecord* record);
     void updateElement(const ImportRow& row, int elementId);
     void insertElement(const ImportRow& row);
