@@ -3,6 +3,7 @@
 // whole map of 1,000 marks inside a position contour of 20 vertices, from the form's points to
 // the drawn and grouped hatches, with its stages.
 
+#include "common/BenchRequireDb.h"
 #include "contours/ContourOutput.h"
 #include "contours/ContourSet.h"
 #include "contours/LevelMap.h"
@@ -11,9 +12,10 @@
 #include "maps/deformation/DeformationMapForm.h"
 #include "maps/deformation/SettlementsMapForm.h"
 #include "nrxdbgate/NrxDbGate.h"
+#include "support/BenchPosition.h"
+#include "support/ContextConnection.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -35,12 +37,8 @@ struct BenchDatabase
     explicit BenchDatabase(int n)
     {
         const int side = int(std::ceil(std::sqrt(double(n))));
+        insertBenchPosition(db);
         db.exec(QStringLiteral(
-            "insert into projects (project_id, name) overriding system value values (1, 'bench');"
-            "insert into objects (object_id, project_id) overriding system value values (1, 1);"
-            "insert into subobjects (subobject_id, object_id) overriding system value values (1, 1);"
-            "insert into positions (position_id, subobject_id, position) overriding system value values (1, 1, 'П1');"
-            "insert into cycles (cycle_id, number, date_start) overriding system value values (1, 1, '2024-01-01'), (2, 2, '2024-02-01');"
             "insert into dm_elements (element_id, element_name, type_id, state_id, position_id, x, y) overriding system value"
             "  select i, 'М' || i, 'dm', 'exist', 1, (i - 1) % %2, (i - 1) / %2 from generate_series(1, %1) i;"
             "insert into dm_meas (element_id, cycle_id, meas) select i, 1, 100 from generate_series(1, %1) i;"
@@ -48,30 +46,17 @@ struct BenchDatabase
             "  select i, 2, 100 - 0.01 * sin(i) from generate_series(1, %1) i;"
             "analyze;").arg(n).arg(side));
         ProjectContext& ctx = projectContext();
-        db.pointAt(ctx);
-        ok = ctx.reconnect();
-        ctx.Connected = ok;
-        ctx.PositionID = 1;
+        ok = connectContext(ctx, db, 1, 1);
         ctx.loadCycles();
         ctx.BaseCycleID = 1;
         ctx.CurrentCycleID = 2;
     }
-    ~BenchDatabase()
-    {
-        ProjectContext& ctx = projectContext();
-        ctx.SQLHost.clear();
-        ctx.reconnect();
-        ctx.Connected = false;
-        ctx.PositionID = -1;
-    }
+    ~BenchDatabase() { disconnectContext(projectContext()); }
 };
 
 void BM_MapReload(benchmark::State& state)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     const int n = int(state.range(0));
     BenchDatabase bench(n);
     if (!bench.ok) {
@@ -92,10 +77,7 @@ BENCHMARK(BM_MapReload)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->I
 
 void BM_SettlementMarks(benchmark::State& state)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     BenchDatabase bench(10000);
     if (!bench.ok) {
         state.SkipWithError("cannot connect");
@@ -182,12 +164,3 @@ void BM_WholeMap(benchmark::State& state)
 BENCHMARK(BM_WholeMap)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -8,33 +8,21 @@
 // rows at most 0.5 s; a keystroke at most 0.2 s; at most 8 KB per row.
 // Run by hand against a throw-away cluster:
 //   /work/benchrun.sh build-rel/bench/element_list_bench
+#include "common/BenchRequireDb.h"
 #include "core/ProjectContext.h"
 #include "palettes/ElementList.h"
 #include "palettes/ElementListProxyFilterModel.h"
+#include "support/ContextConnection.h"
+#include "support/ProcessMemory.h"
 #include "support/StatementCounter.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
-#include <QFile>
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <benchmark/benchmark.h>
 #include <chrono>
 
 namespace {
-
-// The resident memory of the process in kilobytes.
-long residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return 0;
-}
 
 // count elements over the seven kinds in 10 positions, 20 cycles of
 // measurements for the measured kinds, a photograph for one in ten.
@@ -87,24 +75,18 @@ double msSince(std::chrono::steady_clock::time_point start)
 
 void BM_ElementList(benchmark::State& state)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     const int count = int(state.range(0));
     TestDatabase db;
     ProjectContext& ctx = projectContext();
-    db.pointAt(ctx);
-    if (!ctx.reconnect() || !fillDatabase(db, count)) {
+    if (!connectContext(ctx, db, 1, -1) || !fillDatabase(db, count)) {
         state.SkipWithError("cannot prepare the database");
         return;
     }
-    ctx.Connected = true;
-    ctx.PositionID = -1;
     ctx.PositionName.clear();
     ctx.loadCycles();
     for (auto _ : state) {
-        const long before = residentKb();
+        const long before = processStatusKb("VmRSS");
         auto page = std::make_unique<ElementList>();  // kind "Все", scope "Все", cycle "Все"; loads once
         if (!page->selectScopeByText(QStringLiteral("Все"))) {
             state.SkipWithError("no scope \"Все\"");
@@ -116,7 +98,7 @@ void BM_ElementList(benchmark::State& state)
         const double load = msSince(start);
         const long sent = statements.count();
         const int rows = page->tableModel()->rowCount();
-        const long after = residentKb();
+        const long after = processStatusKb("VmRSS");
 
         start = std::chrono::steady_clock::now();
         page->proxyModel()->sort(ElementList::NameCol, Qt::AscendingOrder);
@@ -144,18 +126,8 @@ void BM_ElementList(benchmark::State& state)
         state.counters["reload_ms"] = reload;
         state.counters["kb_per_row"] = double(after - before) / count;
     }
-    ctx.SQLHost.clear();
-    ctx.reconnect();
+    disconnectContext(ctx);
 }
 BENCHMARK(BM_ElementList)->Arg(1000)->Arg(10000)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

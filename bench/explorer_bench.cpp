@@ -4,12 +4,13 @@
 // subobjects x 10 positions) at most 1 s; a keystroke at most 0.2 s.
 // Run by hand against a throw-away cluster:
 //   /work/benchrun.sh build-rel/bench/explorer_bench
+#include "common/BenchRequireDb.h"
 #include "core/ProjectContext.h"
 #include "palettes/ProjectExplorerWidget.h"
+#include "support/ContextConnection.h"
 #include "support/StatementCounter.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QStandardItemModel>
@@ -44,19 +45,14 @@ bool fillProject(TestDatabase& db, int objects)
 
 void BM_ExplorerTree(benchmark::State& state)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     const int objects = int(state.range(0));
     TestDatabase db;
     ProjectContext& ctx = projectContext();
-    db.pointAt(ctx);
-    if (!ctx.reconnect() || !fillProject(db, objects)) {
+    if (!connectContext(ctx, db, 1, -1) || !fillProject(db, objects)) {
         state.SkipWithError("cannot prepare the database");
         return;
     }
-    ctx.Connected = true;
     ProjectExplorerWidget widget;
     widget.findChild<QCheckBox*>(QStringLiteral("ShowStatCB"))->setChecked(true);
     auto* filter = widget.findChild<QLineEdit*>(QStringLiteral("filter"));
@@ -82,18 +78,8 @@ void BM_ExplorerTree(benchmark::State& state)
         state.counters["slowest_keystroke_ms"] = slowest;
         state.counters["count_columns"] = widget.treeModel()->columnCount();
     }
-    ctx.SQLHost.clear();
-    ctx.reconnect();
+    disconnectContext(ctx);
 }
 BENCHMARK(BM_ExplorerTree)->Arg(5)->Arg(20)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -8,16 +8,18 @@
 // peak resident memory of the process.
 // Run by hand against the test cluster: /work/benchrun.sh build-rel/bench/temperature_map_bench
 
+#include "common/BenchRequireDb.h"
 #include "core/ProjectContext.h"
 #include "maps/temperature/TemperatureDiffMapForm.h"
 #include "maps/temperature/TemperatureMapForm.h"
 #include "nrxdbgate/NrxDbGate.h"
+#include "support/BenchPosition.h"
+#include "support/ContextConnection.h"
+#include "support/ProcessMemory.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
-#include <QFile>
 #include <QRadioButton>
 #include <benchmark/benchmark.h>
 
@@ -34,13 +36,8 @@ struct BenchDatabase
     explicit BenchDatabase(int n)
     {
         const int side = int(std::ceil(std::sqrt(double(n))));
+        insertBenchPosition(db);
         db.exec(QStringLiteral(
-            "insert into projects (project_id, name) overriding system value values (1, 'bench');"
-            "insert into objects (object_id, project_id) overriding system value values (1, 1);"
-            "insert into subobjects (subobject_id, object_id) overriding system value values (1, 1);"
-            "insert into positions (position_id, subobject_id, position) overriding system value values (1, 1, 'П1');"
-            "insert into cycles (cycle_id, number, date_start) overriding system value values"
-            "  (1, 1, '2024-01-01'), (2, 2, '2024-02-01');"
             "insert into ts_elements (element_id, element_name, type_id, state_id, position_id, x, y, z, h)"
             "  overriding system value select i, 'ТС' || i, 'ts', 'exist', 1, (i - 1) % %2, (i - 1) / %2,"
             "  100 + i * 0.0001, 0.5 + (i % 7) * 0.1 from generate_series(1, %1) i;"
@@ -50,24 +47,14 @@ struct BenchDatabase
             "  from generate_series(1, %1) i, generate_series(1, 2) c;"
             "analyze;").arg(n).arg(side));
         ProjectContext& ctx = projectContext();
-        db.pointAt(ctx);
-        ok = ctx.reconnect();
-        ctx.Connected = ok;
-        ctx.PositionID = 1;
+        ok = connectContext(ctx, db, 1, 1);
         ctx.loadCycles();
         ctx.loadStates();
         ctx.BaseCycleID = 1;
         ctx.CurrentCycleID = 2;
         ctx.StateFilter.clear();
     }
-    ~BenchDatabase()
-    {
-        ProjectContext& ctx = projectContext();
-        ctx.SQLHost.clear();
-        ctx.reconnect();
-        ctx.Connected = false;
-        ctx.PositionID = -1;
-    }
+    ~BenchDatabase() { disconnectContext(projectContext()); }
 };
 
 // 1,000 vertices on a circle around the grid of n wells.
@@ -86,13 +73,7 @@ std::unique_ptr<NcDbPolyline> boundaryAround(int n)
 
 double peakMegabytes()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-    return 0;
+    return processStatusKb("VmHWM") / 1024.0;
 }
 
 std::unique_ptr<TemperatureMapFormBase> makeForm(int kind)
@@ -124,10 +105,7 @@ void prepare(TemperatureMapFormBase& form, int mode, int scope, int n)
 
 void BM_Selection(benchmark::State& state)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     const int kind = int(state.range(0)), n = int(state.range(1)), mode = int(state.range(2)),
               scope = int(state.range(3));
     BenchDatabase bench(n);
@@ -158,10 +136,7 @@ BENCHMARK(BM_Selection)
 
 void BM_DeepSpinChange(benchmark::State& state)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     const int kind = int(state.range(0)), n = int(state.range(1));
     BenchDatabase bench(n);
     if (!bench.ok) {
@@ -183,12 +158,3 @@ void BM_DeepSpinChange(benchmark::State& state)
 BENCHMARK(BM_DeepSpinChange)->ArgsProduct({{0, 1}, {1000, 10000}})->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -4,13 +4,15 @@
 // with a corridor of 5 m. Reports the time per well of the database; it must stay
 // flat as the count grows.
 // Run by hand against a throw-away cluster: /work/benchrun.sh build-rel/bench/temperature_profile_bench
+#include "common/BenchRequireDb.h"
 #include "core/ProjectContext.h"
 #include "maps/temperature/TemperatureDiffProfileForm.h"
 #include "maps/temperature/TemperatureProfileForm.h"
 #include "nrxdbgate/NrxDbGate.h"
+#include "support/BenchPosition.h"
+#include "support/ContextConnection.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QRadioButton>
 #include <benchmark/benchmark.h>
@@ -27,12 +29,8 @@ struct BenchDatabase
     explicit BenchDatabase(int n)
     {
         side = int(std::ceil(std::sqrt(double(n))));
+        insertBenchPosition(db);
         db.exec(QStringLiteral(
-            "insert into projects (project_id, name) overriding system value values (1, 'bench');"
-            "insert into objects (object_id, project_id) overriding system value values (1, 1);"
-            "insert into subobjects (subobject_id, object_id) overriding system value values (1, 1);"
-            "insert into positions (position_id, subobject_id, position) overriding system value values (1, 1, 'П1');"
-            "insert into cycles (cycle_id, number, date_start) overriding system value values (1, 1, '2024-01-01'), (2, 2, '2024-02-01');"
             "insert into ts_elements (element_id, element_name, type_id, position_id, x, y, z, h) overriding system value"
             "  select i, 'ТС' || i, 'ts', 1, 10 * ((i - 1) % %2), 10 * ((i - 1) / %2), 100 + 0.001 * i, 0.5 + 0.0001 * i"
             "  from generate_series(1, %1) i;"
@@ -42,22 +40,12 @@ struct BenchDatabase
             "  from generate_series(1, %1) i, generate_series(1, 2) c;"
             "analyze;").arg(n).arg(side));
         ProjectContext& ctx = projectContext();
-        db.pointAt(ctx);
-        ok = ctx.reconnect();
-        ctx.Connected = ok;
-        ctx.PositionID = 1;
+        ok = connectContext(ctx, db, 1, 1);
         ctx.loadCycles();
         ctx.BaseCycleID = 1;
         ctx.CurrentCycleID = 2;
     }
-    ~BenchDatabase()
-    {
-        ProjectContext& ctx = projectContext();
-        ctx.SQLHost.clear();
-        ctx.reconnect();
-        ctx.Connected = false;
-        ctx.PositionID = -1;
-    }
+    ~BenchDatabase() { disconnectContext(projectContext()); }
 };
 
 // 100 vertices across the grid, wandering by ±7 m about its diagonal.
@@ -75,10 +63,7 @@ NcDbPolyline* crossingLine(int side)
 template <class Form>
 void BM_ProfileReload(benchmark::State& state)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     const int n = int(state.range(0));
     BenchDatabase bench(n);
     if (!bench.ok) {
@@ -100,12 +85,3 @@ BENCHMARK_TEMPLATE(BM_ProfileReload, TemperatureProfileForm)->Arg(1000)->Arg(100
 BENCHMARK_TEMPLATE(BM_ProfileReload, TemperatureDiffProfileForm)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -570,19 +570,24 @@ void PositionPassport::fillDMModel()
     if (marks.isEmpty())
         return;
 
-    // element id -> cycle id -> elevation; a null elevation is no value.
+    // element id -> cycle id -> elevation; a null elevation is no value, and
+    // as the later row of a mark and cycle it also takes back an earlier one.
     QHash<int, QHash<int, double>> values;
     const sql::Result r = sql::exec(conn(),
         QStringLiteral("select element_id,meas_dm_id,cycle_id,meas from dm_meas where element_id in (%1) order by element_id")
             .arg(joinIds(marks)));
     if (r.tuplesOk()) {
         for (int i = 0; i < r.rows(); ++i) {
-            if (r.isNull(i, 3))
+            QHash<int, double>& cycles = values[r.toInt(i, 0)];
+            const int cycle = r.toInt(i, 2);
+            if (r.isNull(i, 3)) {
+                cycles.remove(cycle);
                 continue;
+            }
             bool ok = false;
             const double v = r.text(i, 3).toDouble(&ok);
             if (ok)
-                values[r.toInt(i, 0)].insert(r.toInt(i, 2), v);
+                cycles.insert(cycle, v);
         }
     }
     for (int row = 0; row < marks.size(); ++row) {

@@ -162,13 +162,14 @@ void PositionsAnalyticStatesForm::setCell(int row, int column, const QString& te
     m_model->setItem(row, column, item);
 }
 
-void PositionsAnalyticStatesForm::processPositions()
+void PositionsAnalyticStatesForm::forEachPosition(int minimumDuration,
+                                                  const std::function<void(int row, int positionId)>& step)
 {
     const int rows = m_model->rowCount();
     QProgressDialog progress(QStringLiteral("Обработка позиций"), QStringLiteral("Отмена"), 0, std::max(rows - 1, 0), this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setAutoClose(true);
-    progress.setMinimumDuration(1000);
+    progress.setMinimumDuration(minimumDuration);
     for (int row = 0; row < rows; ++row) {
         progress.setValue(row);
         if (progress.wasCanceled()) {
@@ -176,25 +177,31 @@ void PositionsAnalyticStatesForm::processPositions()
             break;
         }
         const QStandardItem* positionCell = m_model->item(row, 2);
-        if (!positionCell)
-            continue;
-        const PositionSummaryStates s = assessPositionStates(positionCell->data(Qt::UserRole).toInt(), m_range, m_cycleMap);
+        if (positionCell)
+            step(row, positionCell->data(Qt::UserRole).toInt());
+    }
+}
+
+void PositionsAnalyticStatesForm::processPositions()
+{
+    forEachPosition(1000, [this](int row, int positionId) {
+        const PositionSummaryStates s = assessPositionStates(positionId, m_range, m_cycleMap);
         if (!s.loaded) {
             for (int c = 3; c < kColumns; ++c)
                 setCell(row, c, stateLabel(NoNorms));
-            continue;
+            return;
         }
         setCell(row, 3, yesNo(s.hasAttributes));
         if (!s.hasAttributes) {
             for (int c = 4; c < kColumns; ++c)
                 setCell(row, c, stateLabel(NoNorms));
-            continue;
+            return;
         }
         setCell(row, 4, stateLabel(s.ground), s.ground);
         setCell(row, 5, stateLabel(s.settlement), s.settlement);
         setCell(row, 6, stateLabel(s.relative), s.relative);
         setCell(row, 7, stateLabel(s.position), s.position);
-    }
+    });
 }
 
 void PositionsAnalyticStatesForm::onCyclesChanged()
@@ -270,22 +277,8 @@ void PositionsAnalyticStatesForm::saveStatistics()
 {
     const int base = m_range.isEmpty() ? -1 : m_range.first();
     const int current = m_range.isEmpty() ? -1 : m_range.last();
-    const int rows = m_model->rowCount();
-    QProgressDialog progress(QStringLiteral("Обработка позиций"), QStringLiteral("Отмена"), 0, std::max(rows - 1, 0), this);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setAutoClose(true);
-    progress.setMinimumDuration(10);
-    for (int row = 0; row < rows; ++row) {
-        progress.setValue(row);
-        if (progress.wasCanceled()) {
-            progress.setValue(rows - 1);
-            break;
-        }
-        const QStandardItem* positionCell = m_model->item(row, 2);
-        if (!positionCell)
-            continue;
-        const int positionId = positionCell->data(Qt::UserRole).toInt();
-        // A failed write is not reported: the next position is written all the same.
+    // A failed write is not reported: the next position is written all the same.
+    forEachPosition(10, [this, base, current](int, int positionId) {
         storePositionStatistics(positionId, base, current, positionStatisticsXml(positionId, m_range, m_cycleMap));
-    }
+    });
 }

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -46,6 +47,8 @@ private:
     void loadProjectCycles();
     void setHeaderLabels();
     void setCell(int row, int column, const QString& text, int colourState = -1);
+    // Runs `step` for each row's position under a cancellable "Обработка позиций" progress.
+    void forEachPosition(int minimumDuration, const std::function<void(int row, int positionId)>& step);
     int currentPositionId() const;
 
     std::unique_ptr<Ui::PositionsAnalyticStatesFormClass> m_ui;

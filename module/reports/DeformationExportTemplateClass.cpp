@@ -6,12 +6,12 @@
 #include "docx/DocxTable.h"
 #include "docx/DocxTemplate.h"
 #include "reports/ReportLegend.h"
+#include "reports/ReportDocumentExport.h"
 #include "reports/ReportTables.h"
 
 #include <QMap>
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -54,29 +54,13 @@ DeformationExportTemplateClass::DeformationExportTemplateClass()
 
 void DeformationExportTemplateClass::exportTo(const QString& outputPath)
 {
-    m_export_written = false;
-    auto document = std::make_unique<DocxTemplate>();
-    if (!document->open(m_docx_path))
-        return;
-    for (const QDomElement& element : ReportTables::tablesOf(*document)) {
-        DocxTable table(element);
-        const QString legendTag = tagOfVariable(m_key_color_map);
-        const QString dmTag = tagOfVariable(m_key_dm_table);
-        const QString rpTag = tagOfVariable(m_key_rp_table);
-        if (!legendTag.isEmpty() && table.hasTag(legendTag)) {
-            fillColorMapTable(table);
-            document->setValue(legendTag, QString());
-        } else if (!dmTag.isEmpty() && table.hasTag(dmTag)) {
-            fillDeformationTable(table);
-            document->setValue(dmTag, QString());
-        } else if (!rpTag.isEmpty() && table.hasTag(rpTag)) {
-            fillRpDeformationTable(table);
-            document->setValue(rpTag, QString());
-        }
-    }
-    fill(document.get());
-    m_export_written = document->save(outputPath);
-    document->close();
+    m_export_written = ReportDocumentExport::exportDocument(*this, outputPath, [this](DocxTemplate& document) {
+        ReportDocumentExport::fillTaggedTables(
+            *this, document,
+            {{m_key_color_map, [this](DocxTable& table) { fillColorMapTable(table); }},
+             {m_key_dm_table, [this](DocxTable& table) { fillDeformationTable(table); }},
+             {m_key_rp_table, [this](DocxTable& table) { fillRpDeformationTable(table); }}});
+    });
 }
 
 void DeformationExportTemplateClass::fillColorMapTable(DocxTable& table)

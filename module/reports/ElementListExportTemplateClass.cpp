@@ -4,10 +4,10 @@
 #include "core/Sql.h"
 #include "docx/DocxTable.h"
 #include "docx/DocxTemplate.h"
+#include "reports/ReportDocumentExport.h"
 #include "reports/ReportTables.h"
 
 #include <cmath>
-#include <memory>
 
 namespace {
 
@@ -53,11 +53,7 @@ ElementListExportTemplateClass::ElementListExportTemplateClass()
 
 void ElementListExportTemplateClass::exportTo(const QString& outputPath)
 {
-    m_export_written = false;
     projectContext().updateElementGeometries();
-    auto document = std::make_unique<DocxTemplate>();
-    if (!document->open(m_docx_path))
-        return;
     struct Kind
     {
         QString key;
@@ -73,21 +69,16 @@ void ElementListExportTemplateClass::exportTo(const QString& outputPath)
         {m_key_ggs, QStringLiteral("ggs_elements"), QStringLiteral("ggs_types"), &ggsRows},
         {m_key_tsg, QStringLiteral("tsg_elements"), QStringLiteral("tsg_types"), &tsgRows},
     };
-    for (const QDomElement& element : ReportTables::tablesOf(*document)) {
-        DocxTable table(element);
-        for (const Kind& kind : kinds) {
-            const QString tag = tagOfVariable(kind.key);
-            if (tag.isEmpty() || !table.hasTag(tag))
-                continue;
-            if (loadListRows(elementsQuery(kind.elements, kind.types), *kind.rows))
-                fillElementListTable(table, *kind.rows);
-            document->setValue(tag, QString());
-            break;
-        }
+    QList<ReportDocumentExport::TaggedTableFill> fills;
+    for (const Kind& kind : kinds) {
+        fills.append({kind.key, [this, kind](DocxTable& table) {
+                          if (loadListRows(elementsQuery(kind.elements, kind.types), *kind.rows))
+                              fillElementListTable(table, *kind.rows);
+                      }});
     }
-    fill(document.get());
-    m_export_written = document->save(outputPath);
-    document->close();
+    m_export_written = ReportDocumentExport::exportDocument(*this, outputPath, [this, &fills](DocxTemplate& document) {
+        ReportDocumentExport::fillTaggedTables(*this, document, fills);
+    });
 }
 
 QString ElementListExportTemplateClass::elementsQuery(const QString& elementTable, const QString& typesTable) const
@@ -174,11 +165,13 @@ QString ElementListExportTemplateClass::degreesMinutesSecondsText(double degrees
         letter = degrees < 0 ? QStringLiteral("S") : QStringLiteral("N");
     else if (axis == 1)
         letter = degrees < 0 ? QStringLiteral("W") : QStringLiteral("E");
-    const double a = std::fabs(degrees);
-    const int d = int(a);
-    const double m = (a - d) * 60.0;
-    const int minutes = int(m);
-    const double seconds = (m - minutes) * 60.0;
+    // Split whole hundredths of a second, so that seconds that round up to
+    // 60.00 carry into the minutes (and minutes into the degrees) instead of
+    // printing 55°59'60.00.
+    const qint64 hundredths = std::llround(std::fabs(degrees) * 360000.0);
+    const qint64 d = hundredths / 360000;
+    const qint64 minutes = hundredths % 360000 / 6000;
+    const double seconds = double(hundredths % 6000) / 100.0;
     return QStringLiteral("%1%2°%3'%4")
                .arg(letter, QString::number(d), QStringLiteral("%1").arg(minutes, 2, 10, QLatin1Char('0')),
                     QString::number(seconds, 'f', 2))

@@ -8,6 +8,7 @@
 #include "kinds/dm/DMInspectionRecord.h"
 #include "kinds/rp/RPInspectionRecord.h"
 #include "kinds/ts/TSInspectionRecord.h"
+#include "reports/ReportDocumentExport.h"
 #include "reports/ReportTables.h"
 
 #include <functional>
@@ -113,35 +114,14 @@ InspectionsExportTemplateClass::InspectionsExportTemplateClass()
 
 void InspectionsExportTemplateClass::exportTo(const QString& outputPath)
 {
-    m_export_written = false;
-    auto document = std::make_unique<DocxTemplate>();
-    if (!document->open(m_docx_path))
-        return;
-    for (const QDomElement& element : ReportTables::tablesOf(*document)) {
-        DocxTable table(element);
-        const QString rpTag = tagOfVariable(m_key_rp_table);
-        const QString tsTag = tagOfVariable(m_key_ts_table);
-        const QString dmTag = tagOfVariable(m_key_dm_table);
-        if (!rpTag.isEmpty() && table.hasTag(rpTag)) {
-            fillRpTable(*document, table);
-            document->setValue(rpTag, QString());
-        } else if (!tsTag.isEmpty() && table.hasTag(tsTag)) {
-            fillTsTable(*document, table);
-            document->setValue(tsTag, QString());
-        } else if (!dmTag.isEmpty() && table.hasTag(dmTag)) {
-            fillDmTable(*document, table);
-            document->setValue(dmTag, QString());
-        }
-    }
-    const QString cycleTag = tagOfVariable(m_key_cycle_name);
-    if (!cycleTag.isEmpty()) {
-        const QString caption = cycleCaption(cycleId);
-        setText(m_key_cycle_name, caption);
-        document->setValue(cycleTag, caption);
-    }
-    fill(document.get());
-    m_export_written = document->save(outputPath);
-    document->close();
+    m_export_written = ReportDocumentExport::exportDocument(*this, outputPath, [this](DocxTemplate& document) {
+        ReportDocumentExport::fillTaggedTables(
+            *this, document,
+            {{m_key_rp_table, [this, &document](DocxTable& table) { fillRpTable(document, table); }},
+             {m_key_ts_table, [this, &document](DocxTable& table) { fillTsTable(document, table); }},
+             {m_key_dm_table, [this, &document](DocxTable& table) { fillDmTable(document, table); }}});
+        ReportDocumentExport::writeBoundText(*this, document, m_key_cycle_name, cycleCaption(cycleId));
+    });
 }
 
 QString InspectionsExportTemplateClass::elementsQuery(const QString& elementTable) const

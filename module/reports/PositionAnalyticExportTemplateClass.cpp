@@ -9,9 +9,8 @@
 #include "docx/DocxTemplate.h"
 #include "projects/Position.h"
 #include "projects/PositionAttributes.h"
-#include "reports/ReportTables.h"
+#include "reports/ReportDocumentExport.h"
 
-#include <memory>
 
 int PositionSummaryStates::overall() const
 {
@@ -36,33 +35,14 @@ QString PositionAnalyticExportTemplateClass::stateCode(int state)
 
 void PositionAnalyticExportTemplateClass::exportTo(const QString& outputPath)
 {
-    m_export_written = false;
-    auto document = std::make_unique<DocxTemplate>();
-    if (!document->open(m_docx_path))
-        return;
-    for (const QDomElement& element : ReportTables::tablesOf(*document)) {
-        DocxTable table(element);
-        const QString tag = tagOfVariable(m_key_table);
-        if (!tag.isEmpty() && table.hasTag(tag)) {
-            fillAnalyticTable(table);
-            document->setValue(tag, QString());
-        }
-    }
-    const int base = cycleIds.isEmpty() ? -1 : cycleIds.first();
-    const int current = cycleIds.isEmpty() ? -1 : cycleIds.last();
-    const QString baseTag = tagOfVariable(m_key_base_cycle);
-    if (!baseTag.isEmpty()) {
-        setText(m_key_base_cycle, cycleCaption(base));
-        document->setValue(baseTag, cycleCaption(base));
-    }
-    const QString currentTag = tagOfVariable(m_key_current_cycle);
-    if (!currentTag.isEmpty()) {
-        setText(m_key_current_cycle, cycleCaption(current));
-        document->setValue(currentTag, cycleCaption(current));
-    }
-    fill(document.get());
-    m_export_written = document->save(outputPath);
-    document->close();
+    m_export_written = ReportDocumentExport::exportDocument(*this, outputPath, [this](DocxTemplate& document) {
+        ReportDocumentExport::fillTaggedTables(
+            *this, document, {{m_key_table, [this](DocxTable& table) { fillAnalyticTable(table); }}});
+        const int base = cycleIds.isEmpty() ? -1 : cycleIds.first();
+        const int current = cycleIds.isEmpty() ? -1 : cycleIds.last();
+        ReportDocumentExport::writeBoundText(*this, document, m_key_base_cycle, cycleCaption(base));
+        ReportDocumentExport::writeBoundText(*this, document, m_key_current_cycle, cycleCaption(current));
+    });
 }
 
 bool PositionAnalyticExportTemplateClass::loadPositionRows()

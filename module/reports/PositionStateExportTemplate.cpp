@@ -6,15 +6,13 @@
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
-#include "docx/DocxMerger.h"
 #include "docx/DocxTable.h"
 #include "docx/DocxTemplate.h"
 #include "projects/Position.h"
 #include "projects/PositionAttributes.h"
 #include "reports/ReportBatchFiles.h"
-#include "reports/ReportTables.h"
+#include "reports/ReportDocumentExport.h"
 
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -73,7 +71,6 @@ void PositionStateExportTemplate::loadNorms()
 
 void PositionStateExportTemplate::exportBatch()
 {
-    m_export_written = false;
     ReportBatchFiles files(exportFolder);
     for (int id : positionIds) {
         currentPosition = std::make_unique<Position>(id);
@@ -84,14 +81,7 @@ void PositionStateExportTemplate::exportBatch()
         }
         currentPosition.reset();
     }
-    if (mergeFiles && files.paths().size() >= 2) {
-        if (DocxMerger::merge(files.paths(), mergedFilePath, overwriteFiles)) {
-            m_export_written = true;
-            hostPrint(QStringLiteral("\nСоздан объединенный файл: '%1'").arg(mergedFilePath));
-        } else {
-            hostPrint(QStringLiteral("\nОшибка при создании объединенного файла"));
-        }
-    }
+    m_export_written = ReportDocumentExport::mergeBatch(files, mergeFiles, mergedFilePath, overwriteFiles);
 }
 
 void PositionStateExportTemplate::exportPosition(const QString& path)
@@ -101,45 +91,17 @@ void PositionStateExportTemplate::exportPosition(const QString& path)
     DocxTemplate document;
     if (!document.open(m_docx_path))
         return;
-    for (const QDomElement& element : ReportTables::tablesOf(document)) {
-        DocxTable table(element);
-        const QString normTag = tagOfVariable(m_key_norm_table);
-        const QString deformationTag = tagOfVariable(m_key_deformation_table);
-        const QString thermalTag = tagOfVariable(m_key_thermal_table);
-        if (!normTag.isEmpty() && table.hasTag(normTag)) {
-            fillNormTable(table);
-            document.setValue(normTag, QString());
-        } else if (!deformationTag.isEmpty() && table.hasTag(deformationTag)) {
-            fillDeformationStateTable(table);
-            document.setValue(deformationTag, QString());
-        } else if (!thermalTag.isEmpty() && table.hasTag(thermalTag)) {
-            fillThermalStateTable(table);
-            document.setValue(thermalTag, QString());
-        }
-    }
-    const QString nameTag = tagOfVariable(m_key_name);
-    if (!nameTag.isEmpty()) {
-        setText(m_key_name, currentPosition->name);
-        document.setValue(nameTag, currentPosition->name);
-    }
-    const QString normTag = tagOfVariable(m_key_norm);
-    if (!normTag.isEmpty()) {
-        const PositionAttributes* attributes = currentPosition->attributes;
-        const QString text =
-            attributes && attributes->loaded ? normDescriptions.value(attributes->norm_id) : QString();
-        setText(m_key_norm, text);
-        document.setValue(normTag, text);
-    }
-    if (overwriteFiles) {
-        fill(&document);
-        document.save(path);
-        hostPrint(QStringLiteral("Создан файл '%1'").arg(path));
-    } else if (QFileInfo::exists(path)) {
-        hostPrint(QStringLiteral("Файл '%1' уже существует").arg(path));
-    } else {
-        fill(&document);
-        document.save(path);
-    }
+    ReportDocumentExport::fillTaggedTables(
+        *this, document,
+        {{m_key_norm_table, [this](DocxTable& table) { fillNormTable(table); }},
+         {m_key_deformation_table, [this](DocxTable& table) { fillDeformationStateTable(table); }},
+         {m_key_thermal_table, [this](DocxTable& table) { fillThermalStateTable(table); }}});
+    ReportDocumentExport::writeBoundText(*this, document, m_key_name, currentPosition->name);
+    const PositionAttributes* attributes = currentPosition->attributes;
+    ReportDocumentExport::writeBoundText(
+        *this, document, m_key_norm,
+        attributes && attributes->loaded ? normDescriptions.value(attributes->norm_id) : QString());
+    ReportDocumentExport::saveBatchDocument(*this, document, path, overwriteFiles);
     document.close();
 }
 

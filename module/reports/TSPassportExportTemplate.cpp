@@ -3,7 +3,6 @@
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
-#include "docx/DocxMerger.h"
 #include "docx/DocxTable.h"
 #include "docx/DocxTemplate.h"
 #include "kinds/ts/TSMeasure.h"
@@ -11,7 +10,7 @@
 #include "measures/LookupItem.h"
 #include "projects/PositionAttributes.h"
 #include "reports/ReportBatchFiles.h"
-#include "reports/ReportTables.h"
+#include "reports/ReportDocumentExport.h"
 #include "reports/TemperatureWells.h"
 
 #include <QDir>
@@ -97,7 +96,6 @@ TSPassportExportTemplate::~TSPassportExportTemplate() = default;
 
 void TSPassportExportTemplate::exportBatch()
 {
-    m_export_written = false;
     ReportBatchFiles files(exportFolder);
     for (int id : elementIds) {
         currentWell = std::make_unique<TSPassportWellData>();
@@ -108,14 +106,7 @@ void TSPassportExportTemplate::exportBatch()
         }
         currentWell.reset();
     }
-    if (mergeFiles && files.paths().size() >= 2) {
-        if (DocxMerger::merge(files.paths(), mergedFilePath, overwriteFiles)) {
-            m_export_written = true;
-            hostPrint(QStringLiteral("\nСоздан объединенный файл: '%1'").arg(mergedFilePath));
-        } else {
-            hostPrint(QStringLiteral("\nОшибка при создании объединенного файла"));
-        }
-    }
+    m_export_written = ReportDocumentExport::mergeBatch(files, mergeFiles, mergedFilePath, overwriteFiles);
 }
 
 bool TSPassportExportTemplate::loadWell(int elementId)
@@ -365,18 +356,10 @@ void TSPassportExportTemplate::exportWell(const QString& path)
     DocxTemplate document;
     if (!document.open(m_docx_path))
         return;
-    for (const QDomElement& element : ReportTables::tablesOf(document)) {
-        DocxTable table(element);
-        const QString horizontal = tagOfVariable(QStringLiteral("22_ts_htbl_meas"));
-        const QString vertical = tagOfVariable(QStringLiteral("23_ts_vtbl_meas"));
-        if (!horizontal.isEmpty() && table.hasTag(horizontal)) {
-            fillHorizontalTable(table);
-            document.setValue(horizontal, QString());
-        } else if (!vertical.isEmpty() && table.hasTag(vertical)) {
-            fillVerticalTable(table);
-            document.setValue(vertical, QString());
-        }
-    }
+    ReportDocumentExport::fillTaggedTables(
+        *this, document,
+        {{QStringLiteral("22_ts_htbl_meas"), [this](DocxTable& table) { fillHorizontalTable(table); }},
+         {QStringLiteral("23_ts_vtbl_meas"), [this](DocxTable& table) { fillVerticalTable(table); }}});
     const QList<QPair<QString, QString>> texts = {
         {QStringLiteral("10_ts_name"), well.name},
         {QStringLiteral("101_ts_position"), well.positionName},
@@ -391,13 +374,8 @@ void TSPassportExportTemplate::exportWell(const QString& path)
         {m_key_object_name, well.objectName},
         {m_key_subobject_name, well.subobjectName},
     };
-    for (const auto& [key, text] : texts) {
-        const QString tag = tagOfVariable(key);
-        if (tag.isEmpty())
-            continue;
-        setText(key, text);
-        document.setValue(tag, text);
-    }
+    for (const auto& [key, text] : texts)
+        ReportDocumentExport::writeBoundText(*this, document, key, text);
     // The pictures go through files of a folder made for this passport, so
     // that no file of the user's temporary folder is touched.
     const std::unique_ptr<QTemporaryDir> folder = pictureFolder();
@@ -418,15 +396,6 @@ void TSPassportExportTemplate::exportWell(const QString& path)
         setImage(key, picture);
         document.setValue(tag, file);
     }
-    if (overwriteFiles) {
-        fill(&document);
-        document.save(path);
-        hostPrint(QStringLiteral("Создан файл '%1'").arg(path));
-    } else if (QFileInfo::exists(path)) {
-        hostPrint(QStringLiteral("Файл '%1' уже существует").arg(path));
-    } else {
-        fill(&document);
-        document.save(path);
-    }
+    ReportDocumentExport::saveBatchDocument(*this, document, path, overwriteFiles);
     document.close();
 }

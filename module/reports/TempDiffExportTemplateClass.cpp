@@ -4,13 +4,12 @@
 #include "docx/DocxTable.h"
 #include "docx/DocxTemplate.h"
 #include "reports/ReportLegend.h"
-#include "reports/ReportTables.h"
+#include "reports/ReportDocumentExport.h"
 #include "reports/TemperatureReportTables.h"
 #include "reports/TemperatureWells.h"
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 using namespace TemperatureReportTables;
 
@@ -44,39 +43,15 @@ TempDiffExportTemplateClass::TempDiffExportTemplateClass()
 
 void TempDiffExportTemplateClass::exportTo(const QString& outputPath)
 {
-    m_export_written = false;
-    auto document = std::make_unique<DocxTemplate>();
-    if (!document->open(m_docx_path))
-        return;
-    for (const QDomElement& element : ReportTables::tablesOf(*document)) {
-        DocxTable table(element);
-        const QString legendTag = tagOfVariable(m_key_color_map);
-        const QString tableTag = tagOfVariable(m_key_table);
-        const QString positionTag = tagOfVariable(m_key_table_by_position);
-        if (!legendTag.isEmpty() && table.hasTag(legendTag)) {
-            fillColorMapTable(table);
-            document->setValue(legendTag, QString());
-        } else if (!tableTag.isEmpty() && table.hasTag(tableTag)) {
-            fillTemperatureDiffTable(table);
-            document->setValue(tableTag, QString());
-        } else if (!positionTag.isEmpty() && table.hasTag(positionTag)) {
-            fillTemperatureDiffTableByPosition(table);
-            document->setValue(positionTag, QString());
-        }
-    }
-    const QString baseTag = tagOfVariable(m_key_base_cycle);
-    if (!baseTag.isEmpty()) {
-        setText(m_key_base_cycle, cycleCaption(baseCycleId));
-        document->setValue(baseTag, cycleCaption(baseCycleId));
-    }
-    const QString currentTag = tagOfVariable(m_key_current_cycle);
-    if (!currentTag.isEmpty()) {
-        setText(m_key_current_cycle, cycleCaption(currentCycleId));
-        document->setValue(currentTag, cycleCaption(currentCycleId));
-    }
-    fill(document.get());
-    m_export_written = document->save(outputPath);
-    document->close();
+    m_export_written = ReportDocumentExport::exportDocument(*this, outputPath, [this](DocxTemplate& document) {
+        ReportDocumentExport::fillTaggedTables(
+            *this, document,
+            {{m_key_color_map, [this](DocxTable& table) { fillColorMapTable(table); }},
+             {m_key_table, [this](DocxTable& table) { fillTemperatureDiffTable(table); }},
+             {m_key_table_by_position, [this](DocxTable& table) { fillTemperatureDiffTableByPosition(table); }}});
+        ReportDocumentExport::writeBoundText(*this, document, m_key_base_cycle, cycleCaption(baseCycleId));
+        ReportDocumentExport::writeBoundText(*this, document, m_key_current_cycle, cycleCaption(currentCycleId));
+    });
 }
 
 void TempDiffExportTemplateClass::fillColorMapTable(DocxTable& table)

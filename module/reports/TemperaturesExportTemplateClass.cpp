@@ -4,12 +4,11 @@
 #include "docx/DocxTable.h"
 #include "docx/DocxTemplate.h"
 #include "reports/ReportLegend.h"
-#include "reports/ReportTables.h"
+#include "reports/ReportDocumentExport.h"
 #include "reports/TemperatureReportTables.h"
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 using namespace TemperatureReportTables;
 
@@ -28,34 +27,14 @@ TemperaturesExportTemplateClass::TemperaturesExportTemplateClass()
 
 void TemperaturesExportTemplateClass::exportTo(const QString& outputPath)
 {
-    m_export_written = false;
-    auto document = std::make_unique<DocxTemplate>();
-    if (!document->open(m_docx_path))
-        return;
-    for (const QDomElement& element : ReportTables::tablesOf(*document)) {
-        DocxTable table(element);
-        const QString legendTag = tagOfVariable(m_key_color_map);
-        const QString tableTag = tagOfVariable(m_key_table);
-        const QString positionTag = tagOfVariable(m_key_table_by_position);
-        if (!legendTag.isEmpty() && table.hasTag(legendTag)) {
-            fillColorMapTable(table);
-            document->setValue(legendTag, QString());
-        } else if (!tableTag.isEmpty() && table.hasTag(tableTag)) {
-            fillTemperatureTable(table);
-            document->setValue(tableTag, QString());
-        } else if (!positionTag.isEmpty() && table.hasTag(positionTag)) {
-            fillTemperatureTableByPosition(table);
-            document->setValue(positionTag, QString());
-        }
-    }
-    const QString cycleTag = tagOfVariable(m_key_cycle_name);
-    if (!cycleTag.isEmpty()) {
-        setText(m_key_cycle_name, cycleCaption(cycleId));
-        document->setValue(cycleTag, cycleCaption(cycleId));
-    }
-    fill(document.get());
-    m_export_written = document->save(outputPath);
-    document->close();
+    m_export_written = ReportDocumentExport::exportDocument(*this, outputPath, [this](DocxTemplate& document) {
+        ReportDocumentExport::fillTaggedTables(
+            *this, document,
+            {{m_key_color_map, [this](DocxTable& table) { fillColorMapTable(table); }},
+             {m_key_table, [this](DocxTable& table) { fillTemperatureTable(table); }},
+             {m_key_table_by_position, [this](DocxTable& table) { fillTemperatureTableByPosition(table); }}});
+        ReportDocumentExport::writeBoundText(*this, document, m_key_cycle_name, cycleCaption(cycleId));
+    });
 }
 
 void TemperaturesExportTemplateClass::fillColorMapTable(DocxTable& table)

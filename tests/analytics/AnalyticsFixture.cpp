@@ -1,5 +1,7 @@
 #include "AnalyticsFixture.h"
 
+#include "support/ContextConnection.h"
+
 #include <QStringList>
 
 QString uniformSeries(double t, int from, int to)
@@ -36,31 +38,12 @@ AnalyticsFixture::AnalyticsFixture()
         " (11, 'ТС.1', 'ts', 'exist', 1000, 0, 5, 1), (12, 'ТС.2', 'ts', 'exist', 1000, 10, 5, 2);"));
     db.exec(QStringLiteral("insert into ts_meas (element_id, cycle_id, meas) values (11, 3, '%1'), (12, 3, '%2')")
                 .arg(uniformSeries(-0.6), uniformSeries(-0.3)));
-    ctx.SQLType = 0;
-    ctx.SQLHost = db.srv().host;
-    ctx.SQLPort = db.srv().port;
-    ctx.SQLUser = db.srv().user;
-    ctx.SQLPass = db.srv().password;
-    ctx.SQLDatabase = db.name();
-    ctx.reconnect();
-    ctx.Connected = true;
-    ctx.ProjectID = 1;
-    ctx.ObjectID = ctx.SubobjectID = -1;
-    ctx.PositionID = 1000;
+    connectContext(ctx, db, 1, 1000);
     ctx.loadCycles();
     ctx.loadStates();
 }
 
 AnalyticsFixture::~AnalyticsFixture()
 {
-    ctx.SQLHost.clear();
-    ctx.SQLDatabase.clear();
-    ctx.reconnect();  // closes the connection: the database is about to go
-    ctx.Connected = false;
-    ctx.ObjectID = ctx.SubobjectID = ctx.PositionID = -1;
-    ctx.ProjectID = -1;
-    ctx.BaseCycleID = ctx.CurrentCycleID = -1;
-    ctx.PositionName.clear();
-    ctx.Cycles.clear();
-    ctx.CycleOrder.clear();
+    disconnectContext(ctx);
 }

@@ -1,12 +1,10 @@
 // The position commands, the passport and the summary of states in the real
 // host program, run from one script on a seeded project.
 
-#include "core/PgPassFile.h"
-#include "core/ProjectContext.h"
-#include "core/ProjectFile.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "support/HostProgramRun.h"
-#include "support/ScopedPassFile.h"
+#include "support/HostProject.h"
+#include "support/PositionDrawing.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -18,27 +16,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The handle of the first light polyline of a saved DXF file.
-QString polylineHandle(const QString& path)
-{
-    const QStringList lines = QString::fromUtf8(readFile(path)).split(QRegularExpression("\r?\n"));
-    QString entity;
-    for (int i = 0; i + 1 < lines.size(); i += 2) {
-        const QString code = lines[i].trimmed(), value = lines[i + 1].trimmed();
-        if (code == "0")
-            entity = value;
-        if (code == "5" && entity == "LWPOLYLINE")
-            return value;
-    }
-    return QString();
-}
 
 class AnalyticsProgram : public ::testing::Test {
 protected:
@@ -68,46 +45,12 @@ protected:
             " (11, 3, '1:-0.6|2:-0.6|3:-0.6|4:-0.6|5:-0.6|6:-0.6|7:-0.6|8:-0.6|9:-0.6|10:-0.6'),"
             " (12, 3, '1:-0.3|2:-0.3|3:-0.3|4:-0.3|5:-0.3|6:-0.3|7:-0.3|8:-0.3|9:-0.3|10:-0.3');"));
 
-        NcDbDatabase drawing(true, true);
-        ncdbHostApplicationServices()->setWorkingDatabase(&drawing);
-        {
-            NcDbBlockTableRecord* space = nullptr;
-            ncdbOpenNcDbObject(space, drawing.modelSpaceId(), NcDb::kForWrite);
-            auto* outline = new NcDbPolyline;
-            const double xy[][2] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
-            for (unsigned i = 0; i < 4; ++i)
-                outline->addVertexAt(i, NcGePoint2d(xy[i][0], xy[i][1]));
-            outline->setClosed(true);
-            space->appendNcDbEntity(outline);
-            outline->close();
-            space->close();
-        }
-        const QString stored = dir.filePath("stored.dxf");
-        EXPECT_EQ(drawing.saveAs(stored.toStdWString().c_str()), Nc::eOk);
-        ncdbHostApplicationServices()->setWorkingDatabase(nullptr);
-        db->exec(QStringLiteral("INSERT INTO positions_files (position_id, content) VALUES (1000, decode('%1', 'hex'))")
-                     .arg(QString::fromLatin1(readFile(stored).toHex())));
-
-        for (const char* folder : {"work", "tmp", "templates"})
-            QDir(dir.path()).mkpath(QLatin1String(folder));
-        ProjectFileData d;
-        d.workDir = dir.filePath("work");
-        d.tempDir = dir.filePath("tmp");
-        d.templateDir = dir.filePath("templates");
-        d.sqlHost = db->srv().host;
-        d.sqlPort = db->srv().port;
-        d.sqlDatabase = db->name();
-        d.sqlUser = db->srv().user;
-        d.positionId = 1000;
-        d.baseCycleId = 2;
-        d.currentCycleId = 2;
-        d.enumerators = ProjectContext().DefaultEnumerators;
-        projectFile = dir.filePath("p.velka");
-        QFile f(projectFile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(projectfile::write(d)) > 0);
-        f.close();
-        const ScopedPassFile passFile(dir.filePath("pgpass"));
-        ASSERT_TRUE(pgpass::store(db->srv().host, db->srv().port, db->name(), db->srv().user, db->srv().password));
+        ASSERT_TRUE(storePositionDrawing(*db, 1000, dir.filePath("stored.dxf"), [](NcDbDatabase* drawing) {
+            addPolyline(drawing, {NcGePoint2d(0, 0), NcGePoint2d(10, 0), NcGePoint2d(10, 10), NcGePoint2d(0, 10)},
+                        QString(), true);
+        }));
+        projectFile = writeHostProject(*db, dir.path(), 1000, 2, 2);
+        ASSERT_FALSE(projectFile.isEmpty());
     }
 
     QStringList summaryLines(const QString& csv) const
@@ -129,7 +72,7 @@ TEST_F(AnalyticsProgram, ContourPassportAndSummaryFromOneScript)
     const QString first = dir.filePath("first.dxf");
     HostRun r = runHostScript(dir.path(), {"VELKA_LOADPROJECT", "@file " + projectFile, "SAVEAS", "@file " + first});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
-    const QString handle = polylineHandle(first);
+    const QString handle = dxfPolylineHandle(first);
     ASSERT_FALSE(handle.isEmpty());
 
     const QString csv = dir.filePath("summary.csv");
@@ -167,7 +110,7 @@ TEST_F(AnalyticsProgram, ContourPassportAndSummaryFromOneScript)
                                                     "Count=\"0\" PositionState=\"noMeas\")>")))
         << content.toStdString();
 
-    EXPECT_EQ(readFile(csv), QTextCodec::codecForName("Windows-1251")->fromUnicode(
+    EXPECT_EQ(readFileBytes(csv), QTextCodec::codecForName("Windows-1251")->fromUnicode(
                                  QStringLiteral("Объект 1;Подобъект 1;Поз.1;Да;ОР I;ОР II;НИ;ОР II\n"
                                                 "Объект 1;Подобъект 1;Поз.2;Нет;--;--;--;--\n")));
 

@@ -286,6 +286,23 @@ TEST_F(PositionPassportTest, CountTablesAndDeformationTable)
     EXPECT_EQ(names(), (QStringList{"ДМ-10", "ДМ-3", "ДМ-2", "ДМ-1"}));
 }
 
+TEST_F(PositionPassportTest, LaterNullElevationOfACycleEmptiesItsCell)
+{
+    // Two readings of one mark in one cycle: the later one is shown, and a
+    // later reading without a value leaves the cell empty, as the state tables
+    // count the mark as not measured there.
+    db().exec("delete from dm_meas where element_id <> 14;"
+              "insert into dm_meas (element_id, cycle_id, date, meas) values (14, 1, '2023-01-12', NULL),"
+              " (14, 3, '2023-09-12', 100.04);");
+    PositionPassport p;
+    QStandardItemModel* dm = p.dmModel();
+    const int third = rowOf(dm, QStringLiteral("ДМ-3"));
+    ASSERT_GE(third, 0);
+    EXPECT_EQ(cell(dm, third, 1), QStringLiteral("<none>"));
+    EXPECT_EQ(cell(dm, third, 2), QStringLiteral("<none>"));
+    EXPECT_EQ(cell(dm, third, 3), QStringLiteral("100.0400"));
+}
+
 TEST_F(PositionPassportTest, WellTableOfTheChosenCycle)
 {
     PositionPassport p;

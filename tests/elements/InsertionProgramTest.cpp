@@ -1,5 +1,6 @@
 #include "support/HostProject.h"
 #include "support/ElementDrawing.h"
+#include "support/LibreCadPlot.h"
 #include "support/QtPrinting.h"
 #include "support/HostProgramRun.h"
 #include "support/TestDatabase.h"
@@ -7,9 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -83,19 +81,7 @@ TEST(InsertionProgram, CyclicDeformationMarksFromAScript)
         EXPECT_EQ(attributeText(refs[i], "name"), QStringLiteral("ДМ.%1").arg(100 + i));
     }
 
-    const QString librecad = QStandardPaths::findExecutable(QStringLiteral("librecad"));
-    if (librecad.isEmpty())
-        VELKA_SKIP_OR_FAIL("LibreCAD is not installed");
-    QProcess p;
-    p.setWorkingDirectory(dir.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-    p.setProcessEnvironment(env);
-    p.start(librecad, {QStringLiteral("dxf2pdf"), QStringLiteral("-o"), QStringLiteral("position.pdf"), QStringLiteral("position.dxf")});
-    ASSERT_TRUE(p.waitForFinished(60000)) << "LibreCAD did not finish";
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    EXPECT_GT(QFileInfo(dir.filePath("position.pdf")).size(), 500);
+    VELKA_EXPECT_LIBRECAD_PLOTS(dir.path(), "position");
 }
 
 // Work saved in the position's drawing but not stored in the database yet is

@@ -1,5 +1,6 @@
 #include "support/HostProject.h"
 #include "support/ElementDrawing.h"
+#include "support/LibreCadPlot.h"
 #include "support/QtPrinting.h"
 #include "core/ProjectFile.h"
 #include "elements/ElementBlocks.h"
@@ -12,9 +13,6 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -212,19 +210,7 @@ TEST_F(SyncProgram, DatabaseToDrawing)
               (QStringList{"circle (1.000, 2.000, 3.000) r10", "circle (30.000, 40.000, 0.000) r10",
                            "circle (50.000, 60.000, 0.000) r10", "circle (50.000, 60.000, 0.000) r9"}));
 
-    const QString librecad = QStandardPaths::findExecutable(QStringLiteral("librecad"));
-    if (librecad.isEmpty())
-        VELKA_SKIP_OR_FAIL("LibreCAD is not installed");
-    QProcess p;
-    p.setWorkingDirectory(dir.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-    p.setProcessEnvironment(env);
-    p.start(librecad, {QStringLiteral("dxf2pdf"), QStringLiteral("-o"), QStringLiteral("out.pdf"), QStringLiteral("out.dxf")});
-    ASSERT_TRUE(p.waitForFinished(60000)) << "LibreCAD did not finish";
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    EXPECT_GT(QFileInfo(dir.filePath("out.pdf")).size(), 500);
+    VELKA_EXPECT_LIBRECAD_PLOTS(dir.path(), "out");
 }
 
 TEST_F(SyncProgram, DrawingToDatabaseInPositionMode)

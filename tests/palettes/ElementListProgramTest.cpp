@@ -1,50 +1,14 @@
-#include "core/PgPassFile.h"
-#include "core/ProjectContext.h"
-#include "core/ProjectFile.h"
 #include "support/ElementDrawing.h"
 #include "support/HostProgramRun.h"
+#include "support/HostProject.h"
+#include "support/LibreCadPlot.h"
 #include "support/QtPrinting.h"
 #include "support/RequiredTools.h"
-#include "support/ScopedPassFile.h"
 #include "support/TestDatabase.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-namespace {
-
-// A project file for the test database with position 1 current, and the
-// password where the program's libpq finds it.
-QString writeProject(TestDatabase& db, const QTemporaryDir& dir)
-{
-    for (const char* sub : {"work", "tmp", "templates"})
-        QDir(dir.path()).mkpath(QLatin1String(sub));
-    ProjectFileData d;
-    d.workDir = dir.filePath("work");
-    d.tempDir = dir.filePath("tmp");
-    d.templateDir = dir.filePath("templates");
-    d.sqlHost = db.srv().host;
-    d.sqlPort = db.srv().port;
-    d.sqlDatabase = db.name();
-    d.sqlUser = db.srv().user;
-    d.positionId = 1;
-    d.enumerators = ProjectContext().DefaultEnumerators;
-    const QString project = dir.filePath("p.velka");
-    QFile f(project);
-    f.open(QIODevice::WriteOnly);
-    f.write(projectfile::write(d));
-    f.close();
-    const ScopedPassFile passFile(dir.filePath("pgpass"));
-    pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password);
-    return project;
-}
-
-} // namespace
 
 // The element list, the object inspector and the settings palette driven by a
 // host script as a user works with them: marks inserted and picked, a mark
@@ -66,7 +30,8 @@ TEST(ElementListProgram, PalettesFromAHostScript)
             "insert into igs_elements (type_id, element_name, state_id, position_id, x, y) "
             " values ('igs', 'ИГС1', 'ruin', 1, 100, 100);");
     QTemporaryDir dir;
-    const QString project = writeProject(db, dir);
+    const QString project = writeHostProject(db, dir.path(), 1);
+    ASSERT_FALSE(project.isEmpty());
     const QString drawing = dir.filePath("position.dxf");
     const HostRun r = runHostScript(dir.path(), {
         "VELKA_LOADPROJECT", "@file " + project,
@@ -121,17 +86,5 @@ TEST(ElementListProgram, PalettesFromAHostScript)
     ASSERT_EQ(saved.readDwgFile(drawing.toStdWString().c_str()), Nc::eOk);
     EXPECT_EQ(modelSpaceReferences(&saved).size(), 3u);
 
-    const QString librecad = QStandardPaths::findExecutable(QStringLiteral("librecad"));
-    if (librecad.isEmpty())
-        VELKA_SKIP_OR_FAIL("LibreCAD is not installed");
-    QProcess p;
-    p.setWorkingDirectory(dir.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-    p.setProcessEnvironment(env);
-    p.start(librecad, {QStringLiteral("dxf2pdf"), QStringLiteral("-o"), QStringLiteral("position.pdf"), QStringLiteral("position.dxf")});
-    ASSERT_TRUE(p.waitForFinished(60000)) << "LibreCAD did not finish";
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    EXPECT_GT(QFileInfo(dir.filePath("position.pdf")).size(), 500);
+    VELKA_EXPECT_LIBRECAD_PLOTS(dir.path(), "position");
 }

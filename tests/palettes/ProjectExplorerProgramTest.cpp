@@ -1,50 +1,18 @@
-#include "core/PgPassFile.h"
-#include "core/ProjectContext.h"
-#include "core/ProjectFile.h"
 #include "support/HostProgramRun.h"
+#include "support/HostProject.h"
+#include "support/LibreCadPlot.h"
 #include "support/QtPrinting.h"
 #include "support/RequiredTools.h"
-#include "support/ScopedPassFile.h"
 #include "support/TestDatabase.h"
 
 #include "NrxDbGate.h"
 #include "nrxdbgate/NcDbSummaryInfo.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-
-// A project file for the test database with position 1 current, and the
-// password where the program's libpq finds it.
-QString writeProject(TestDatabase& db, const QTemporaryDir& dir)
-{
-    for (const char* sub : {"work", "tmp", "templates"})
-        QDir(dir.path()).mkpath(QLatin1String(sub));
-    ProjectFileData d;
-    d.workDir = dir.filePath("work");
-    d.tempDir = dir.filePath("tmp");
-    d.templateDir = dir.filePath("templates");
-    d.sqlHost = db.srv().host;
-    d.sqlPort = db.srv().port;
-    d.sqlDatabase = db.name();
-    d.sqlUser = db.srv().user;
-    d.positionId = 1;
-    d.enumerators = ProjectContext().DefaultEnumerators;
-    const QString project = dir.filePath("p.velka");
-    QFile f(project);
-    f.open(QIODevice::WriteOnly);
-    f.write(projectfile::write(d));
-    f.close();
-    const ScopedPassFile passFile(dir.filePath("pgpass"));
-    pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password);
-    return project;
-}
 
 // An empty drawing as the database stores a position's drawing.
 QByteArray emptyDrawing(const QTemporaryDir& dir)
@@ -84,7 +52,8 @@ TEST(ProjectExplorerProgram, TreeEditingAndActionsFromAHostScript)
     ASSERT_FALSE(stored.isEmpty());
     db.exec(QStringLiteral("insert into positions_files (position_id, content) values (1, decode('%1', 'hex'))")
                 .arg(QString::fromLatin1(stored.toHex())));
-    const QString project = writeProject(db, dir);
+    const QString project = writeHostProject(db, dir.path(), 1);
+    ASSERT_FALSE(project.isEmpty());
     const HostRun r = runHostScript(dir.path(), {
         "VELKA_LOADPROJECT", "@file " + project,
         "VELKA_PROJECT_EXPLORER",
@@ -145,18 +114,6 @@ TEST(ProjectExplorerProgram, TreeEditingAndActionsFromAHostScript)
     }
     EXPECT_EQ(closed, 1);
 
-    const QString librecad = QStandardPaths::findExecutable(QStringLiteral("librecad"));
-    if (librecad.isEmpty())
-        VELKA_SKIP_OR_FAIL("LibreCAD is not installed");
     ASSERT_TRUE(QFile::copy(shown, dir.filePath("shown.dxf")));
-    QProcess p;
-    p.setWorkingDirectory(dir.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-    p.setProcessEnvironment(env);
-    p.start(librecad, {QStringLiteral("dxf2pdf"), QStringLiteral("-o"), QStringLiteral("shown.pdf"), QStringLiteral("shown.dxf")});
-    ASSERT_TRUE(p.waitForFinished(60000)) << "LibreCAD did not finish";
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    EXPECT_GT(QFileInfo(dir.filePath("shown.pdf")).size(), 500);
+    VELKA_EXPECT_LIBRECAD_PLOTS(dir.path(), "shown");
 }

@@ -117,3 +117,18 @@ TEST_F(PositionStateReportTest, ExistingDocumentsAreKeptWithoutOverwriteAndOneDo
     EXPECT_EQ(transcript.text(), QStringLiteral("Создан файл '%1'").arg(out("Позиция 1.docx")));
     EXPECT_EQ(packageProblems(out("Позиция 1.docx")), QStringList());
 }
+
+TEST_F(PositionStateReportTest, DocumentsThatCannotBeWrittenAreReportedAsNotMade)
+{
+    PositionStateExportTemplate report;
+    setUpBatch(report, {1}, false);
+    report.exportFolder = out("missing/folder");
+    const QString path = report.exportFolder + "/Позиция 1.docx";
+    for (const bool overwrite : {true, false}) {
+        report.overwriteFiles = overwrite;
+        HostTranscript transcript;
+        report.exportBatch();
+        EXPECT_EQ(transcript.text(), QStringLiteral("Документ '%1' не создан").arg(path)) << overwrite;
+        EXPECT_FALSE(QFile::exists(path));
+    }
+}

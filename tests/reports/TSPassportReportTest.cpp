@@ -162,3 +162,16 @@ TEST_F(TSPassportReportTest, WellWithoutMeasurementsOfTheChosenCyclesKeepsTheTem
     for (const QString& e : fixture::entryNames(first))
         EXPECT_FALSE(e.contains("tag_image_17")) << e.toStdString();
 }
+
+TEST_F(TSPassportReportTest, PassportThatCannotBeWrittenIsReportedAsNotMade)
+{
+    TSPassportExportTemplate report;
+    setUpBatch(report, {42}, false);
+    report.exportFolder = out("missing/folder");
+    report.overwriteFiles = true;
+    HostTranscript transcript;
+    report.exportBatch();
+    const QString path = report.exportFolder + "/ТС.2.docx";
+    EXPECT_EQ(transcript.text(), QStringLiteral("Документ '%1' не создан").arg(path));
+    EXPECT_FALSE(QFile::exists(path));
+}

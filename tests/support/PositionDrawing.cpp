@@ -74,7 +74,7 @@ QString dxfPolylineHandle(const QString& path, const QString& layer)
         }
         if (code == "5" && entity == "LWPOLYLINE")
             handle = value;
-        if (code == "8" && entity == "LWPOLYLINE" && value == layer && !handle.isEmpty())
+        if (code == "8" && entity == "LWPOLYLINE" && (layer.isEmpty() || value == layer) && !handle.isEmpty())
             return handle;
     }
     return QString();

@@ -26,5 +26,6 @@ bool storePositionDrawing(TestDatabase& db, int positionId, const QString& dxfPa
                           const std::function<void(NcDbDatabase*)>& draw);
 
 QByteArray readFileBytes(const QString& path);
-// The handle of the first light polyline on the layer in a saved DXF file.
-QString dxfPolylineHandle(const QString& path, const QString& layer);
+// The handle of the first light polyline in a saved DXF file, on the layer
+// when one is given.
+QString dxfPolylineHandle(const QString& path, const QString& layer = QString());

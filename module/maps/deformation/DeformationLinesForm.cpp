@@ -46,11 +46,7 @@ DeformationLinesForm::DeformationLinesForm(QWidget* parent)
     m_positionId = ctx.currentPositionId();
     fillCycles();
     fillScales();
-    if (!ctx.checkConnection())
-        hostPrint(QStringLiteral("Не установлено соединение с базой данных"));
-    else if (ctx.currentPositionId() == -1)
-        hostPrint(QStringLiteral("Не выбрана текущая позиция с базой данных"));
-    else
+    if (ctx.checkConnectionAndPosition())
         m_ui->Position->setText(ctx.PositionName);
 
     Position position(ctx.currentPositionId());

@@ -79,14 +79,8 @@ void deformationMapCommand()
         return;
     }
     ProjectContext& ctx = projectContext();
-    if (!ctx.checkConnection()) {
-        hostPrint(QStringLiteral("Не установлено соединение с базой данных"));
+    if (!ctx.checkConnectionAndPosition())
         return;
-    }
-    if (ctx.currentPositionId() == -1) {
-        hostPrint(QStringLiteral("Не выбрана текущая позиция с базой данных"));
-        return;
-    }
     QWinWidget wrapper(ndsw_ncadMainWnd());
     DeformationMapForm form(&wrapper);
     Ui::DeformationMapFormClass* ui = form.ui();

@@ -83,11 +83,7 @@ DeformationMapForm::DeformationMapForm(QWidget* parent)
         if (ctx.Predictions.isEmpty())
             m_ui->UsePredictionCheck->setEnabled(false);
     }
-    if (!ctx.checkConnection()) {
-        hostPrint(QStringLiteral("Не установлено соединение с базой данных"));
-    } else if (ctx.currentPositionId() == -1) {
-        hostPrint(QStringLiteral("Не выбрана текущая позиция с базой данных"));
-    } else {
+    if (ctx.checkConnectionAndPosition()) {
         const std::unique_ptr<Position> position(new Position(ctx.currentPositionId()));
         if (position->loaded) {
             m_ui->Position->setText(position->name);

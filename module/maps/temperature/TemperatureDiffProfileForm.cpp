@@ -93,12 +93,10 @@ void TemperatureDiffProfileForm::reloadWells()
     baseSeries.clear();
     currentSeries.clear();
     keys.clear();
-    keyMinimum = std::numeric_limits<double>::infinity();
-    keyMaximum = -std::numeric_limits<double>::infinity();
+    resetKeyRange();
     const bool byDepth = DeepSampling->isChecked();
     QStringList headers{byDepth ? QStringLiteral("Глубина") : QStringLiteral("Отметка")};
 
-    const ProfileLine::Box box = workingLine().searchBox(tolerance);
     for (int row = 0; row < r.rows(); ++row) {
         SectionWell well;
         well.element_id = r.toInt(row, 0, -1);
@@ -107,14 +105,10 @@ void TemperatureDiffProfileForm::reloadWells()
         well.y = r.toDouble(row, 3);
         well.z = r.toDouble(row, 4);
         well.h = r.toDouble(row, 5);
-        // Wells outside the line's box lie farther than the tolerance from it.
-        if (well.x < box.minX || well.x > box.maxX || well.y < box.minY || well.y > box.maxY)
-            continue;
-        if (workingLine().project(well.x, well.y, tolerance, well.param, well.dist))
+        if (placeOnLine(well))
             wells << well;
     }
-    std::stable_sort(wells.begin(), wells.end(),
-                     [](const SectionWell& a, const SectionWell& b) { return a.dist < b.dist; });
+    sortWellsAlongLine();
 
     for (SectionWell& well : wells) {
         const sql::Result ids = sql::exec(
@@ -200,7 +194,5 @@ void TemperatureDiffProfileForm::buildSectionArrays()
             bottom << first;
         }
     }
-    sectionOutline = top;
-    for (auto it = bottom.crbegin(); it != bottom.crend(); ++it)
-        sectionOutline << *it;
+    closeOutline(top, bottom);
 }

@@ -30,14 +30,8 @@ template <class Form>
 void runProfileCommand(int levelMapId)
 {
     ProjectContext& ctx = projectContext();
-    if (!ctx.checkConnection()) {
-        hostPrint(QStringLiteral("Не установлено соединение с базой данных"));
+    if (!ctx.checkConnectionAndPosition())
         return;
-    }
-    if (ctx.currentPositionId() == -1) {
-        hostPrint(QStringLiteral("Не выбрана текущая позиция с базой данных"));
-        return;
-    }
     QWinWidget wrapper(ndsw_ncadMainWnd());
     Form form(&wrapper);
 
@@ -54,18 +48,8 @@ void runProfileCommand(int levelMapId)
             form.reloadWells();
             polyline->close();
         }
-        ads_point point = {0, 0, 0};
-        if (ncedGetPoint(nullptr, L"Точка вставки профиля:", point) != RTNORM) {
-            hostPrint(QStringLiteral("Необходимо указать точку вставки профиля"));
+        if (!askProfileInsertionPoint(form.origin))
             return;
-        }
-        ads_point world = {point[0], point[1], point[2]};
-        if (ncdbUcs2Wcs(point, world, 0) != RTNORM) {
-            world[0] = point[0];
-            world[1] = point[1];
-            world[2] = point[2];
-        }
-        form.origin = NcGePoint3d(world[0], world[1], world[2]);
         form.updateLineInfo();
         base = form.origin;
     } else {

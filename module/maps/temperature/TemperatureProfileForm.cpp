@@ -81,20 +81,15 @@ void TemperatureProfileForm::reloadWells()
 
     const bool byDepth = DeepSampling->isChecked();
     QStringList headers{byDepth ? QStringLiteral("Глубина") : QStringLiteral("Отметка")};
-    keyMinimum = std::numeric_limits<double>::infinity();
-    keyMaximum = -std::numeric_limits<double>::infinity();
+    resetKeyRange();
     std::set<double> depthKeys;
     std::set<double> elevationKeys;
-    const ProfileLine::Box box = workingLine().searchBox(tolerance);
     for (int row = 0; row < r.rows(); ++row) {
         SectionWell well;
         well.name = r.text(row, 0);
         well.x = r.toDouble(row, 1);
         well.y = r.toDouble(row, 2);
-        // Wells outside the line's box lie farther than the tolerance from it.
-        if (well.x < box.minX || well.x > box.maxX || well.y < box.minY || well.y > box.maxY)
-            continue;
-        if (!workingLine().project(well.x, well.y, tolerance, well.param, well.dist))
+        if (!placeOnLine(well))
             continue;
         headers << well.name;
         well.z = r.toDouble(row, 3);
@@ -129,8 +124,7 @@ void TemperatureProfileForm::reloadWells()
         dropNonFiniteValues(well.values);
         wells << well;
     }
-    std::stable_sort(wells.begin(), wells.end(),
-                     [](const SectionWell& a, const SectionWell& b) { return a.dist < b.dist; });
+    sortWellsAlongLine();
 
     const QVector<TemperatureSeries> maps = byDepth ? depthMaps : elevationMaps;
     QVector<double> keys;
@@ -182,7 +176,5 @@ void TemperatureProfileForm::buildSectionArrays()
             bottom << NcGePoint3d(x, y, t);
         }
     }
-    sectionOutline = top;
-    for (auto it = bottom.crbegin(); it != bottom.crend(); ++it)
-        sectionOutline << *it;
+    closeOutline(top, bottom);
 }

@@ -26,6 +26,8 @@
 #include <QTabWidget>
 #include <QTableView>
 
+#include <algorithm>
+
 QStandardItem* sectionTableItem(const QString& text, bool interpolated)
 {
     auto* item = new QStandardItem(text);
@@ -91,14 +93,8 @@ void TemperatureProfileFormBase::bindControls()
 void TemperatureProfileFormBase::loadPositionProfiles()
 {
     ProjectContext& ctx = projectContext();
-    if (!ctx.checkConnection()) {
-        hostPrint(QStringLiteral("Не установлено соединение с базой данных"));
+    if (!ctx.checkConnectionAndPosition())
         return;
-    }
-    if (ctx.currentPositionId() == -1) {
-        hostPrint(QStringLiteral("Не выбрана текущая позиция с базой данных"));
-        return;
-    }
     const ::Position position(ctx.currentPositionId());
     if (!position.loaded)
         return;
@@ -134,8 +130,7 @@ void TemperatureProfileFormBase::finishConstruction()
     PicketLengthCombo->setCurrentIndex(3);
     DrawToFooter->setEnabled(HSampling->isChecked());
     tabWidget->setCurrentIndex(0);
-    keyMinimum = std::numeric_limits<double>::infinity();
-    keyMaximum = -std::numeric_limits<double>::infinity();
+    resetKeyRange();
 
     reloadWells();
 
@@ -198,6 +193,34 @@ void TemperatureProfileFormBase::clearSection()
     m_pointModel->clear();
     sectionPoints.clear();
     sectionOutline.clear();
+}
+
+bool TemperatureProfileFormBase::placeOnLine(SectionWell& well) const
+{
+    // Wells outside the line's box lie farther than the tolerance from it.
+    const ProfileLine::Box box = m_line.searchBox(tolerance);
+    if (well.x < box.minX || well.x > box.maxX || well.y < box.minY || well.y > box.maxY)
+        return false;
+    return m_line.project(well.x, well.y, tolerance, well.param, well.dist);
+}
+
+void TemperatureProfileFormBase::sortWellsAlongLine()
+{
+    std::stable_sort(wells.begin(), wells.end(),
+                     [](const SectionWell& a, const SectionWell& b) { return a.dist < b.dist; });
+}
+
+void TemperatureProfileFormBase::resetKeyRange()
+{
+    keyMinimum = std::numeric_limits<double>::infinity();
+    keyMaximum = -std::numeric_limits<double>::infinity();
+}
+
+void TemperatureProfileFormBase::closeOutline(const QVector<NcGePoint3d>& top, const QVector<NcGePoint3d>& bottom)
+{
+    sectionOutline = top;
+    for (auto it = bottom.crbegin(); it != bottom.crend(); ++it)
+        sectionOutline << *it;
 }
 
 void TemperatureProfileFormBase::fillValuesTable()

@@ -143,6 +143,15 @@ protected:
     void clearSection();
     // The title line of the sheet.
     virtual QString sheetTitle() const = 0;
+    // True when the well lies closer than the tolerance to the working line,
+    // with its parameter and distance there.
+    bool placeOnLine(SectionWell& well) const;
+    // The wells by ascending distance along the line.
+    void sortWellsAlongLine();
+    // No key read yet.
+    void resetKeyRange();
+    // The outline through the top points and back through the bottom ones.
+    void closeOutline(const QVector<NcGePoint3d>& top, const QVector<NcGePoint3d>& bottom);
 
     SeriesTableModel* m_measModel = nullptr;
     QStandardItemModel* m_pointModel = nullptr;

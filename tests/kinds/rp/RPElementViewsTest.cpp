@@ -15,12 +15,10 @@
 #include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/mainwnd.h"
 #include "support/HostTranscript.h"
+#include "support/LibreCadPlot.h"
 #include "support/RequiredTools.h"
 
 #include <QAbstractButton>
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -217,19 +215,7 @@ TEST_F(RpViewsTest, InspectorKindChangeReplacesTheBlockOnce)
     // The drawing with the new block opens in another program.
     QTemporaryDir out;
     ASSERT_EQ(m_drawing->saveAs(out.filePath("rp.dxf").toStdWString().c_str()), Nc::eOk);
-    const QString librecad = QStandardPaths::findExecutable(QStringLiteral("librecad"));
-    if (librecad.isEmpty())
-        VELKA_SKIP_OR_FAIL("LibreCAD is not installed");
-    QProcess p;
-    p.setWorkingDirectory(out.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), out.path());
-    p.setProcessEnvironment(env);
-    p.start(librecad, {QStringLiteral("dxf2pdf"), QStringLiteral("-o"), QStringLiteral("rp.pdf"), QStringLiteral("rp.dxf")});
-    ASSERT_TRUE(p.waitForFinished(60000)) << "LibreCAD did not finish";
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    EXPECT_GT(QFileInfo(out.filePath("rp.pdf")).size(), 500);
+    VELKA_EXPECT_LIBRECAD_PLOTS(out.path(), "rp");
 }
 
 TEST_F(RpViewsTest, InspectorRefusesATypeThatIsNoRpKind)

@@ -1,4 +1,5 @@
 #include "support/ElementDrawing.h"
+#include "support/LibreCadPlot.h"
 #include "support/QtPrinting.h"
 #include "core/ProjectContext.h"
 #include "core/ProjectFile.h"
@@ -10,9 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -95,17 +93,5 @@ TEST(TSGProgram, CatalogueInsertionAndImportFromAHostScript)
     EXPECT_EQ(attributeText(refs[0], "h") + attributeText(refs[0], "de") + attributeText(refs[0], "z"), "1.005.000.00");
     EXPECT_EQ(attributeText(refs[3], "h") + attributeText(refs[3], "de"), "2.007.00");
 
-    const QString librecad = QStandardPaths::findExecutable(QStringLiteral("librecad"));
-    if (librecad.isEmpty())
-        VELKA_SKIP_OR_FAIL("LibreCAD is not installed");
-    QProcess p;
-    p.setWorkingDirectory(dir.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-    p.setProcessEnvironment(env);
-    p.start(librecad, {QStringLiteral("dxf2pdf"), QStringLiteral("-o"), QStringLiteral("position.pdf"), QStringLiteral("position.dxf")});
-    ASSERT_TRUE(p.waitForFinished(60000)) << "LibreCAD did not finish";
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    EXPECT_GT(QFileInfo(dir.filePath("position.pdf")).size(), 500);
+    VELKA_EXPECT_LIBRECAD_PLOTS(dir.path(), "position");
 }

@@ -1,4 +1,5 @@
 #include "support/ElementDrawing.h"
+#include "support/LibreCadPlot.h"
 #include "support/QtPrinting.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "support/HostProgramRun.h"
@@ -8,9 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -62,17 +60,5 @@ TEST(TSSProgram, InsertAPointAndImportItsSnowFromAHostScript)
     EXPECT_EQ(layerOf(refs[0]), "KVZ_TSS");
     EXPECT_EQ(attributeText(refs[0], "element_id"), id);
 
-    const QString librecad = QStandardPaths::findExecutable(QStringLiteral("librecad"));
-    if (librecad.isEmpty())
-        VELKA_SKIP_OR_FAIL("LibreCAD is not installed");
-    QProcess p;
-    p.setWorkingDirectory(dir.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-    p.setProcessEnvironment(env);
-    p.start(librecad, {QStringLiteral("dxf2pdf"), QStringLiteral("-o"), QStringLiteral("position.pdf"), QStringLiteral("position.dxf")});
-    ASSERT_TRUE(p.waitForFinished(60000)) << "LibreCAD did not finish";
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    EXPECT_GT(QFileInfo(dir.filePath("position.pdf")).size(), 500);
+    VELKA_EXPECT_LIBRECAD_PLOTS(dir.path(), "position");
 }

@@ -5,6 +5,7 @@
 #include "maps/deformation/DeformationLinesForm.h"
 #include "maps/deformation/DeformationProfile.h"
 #include "nrxdbgate/NrxDbGate.h"
+#include "support/HostDocument.h"
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
@@ -46,10 +47,8 @@ protected:
             " (21, 3, 100.001), (22, 3, 99.996), (23, 3, 99.999), (24, 3, 99.998)");
         fixture->ctx.BaseCycleID = 1;
         fixture->ctx.CurrentCycleID = 2;
-        ncDocManagerPtr()->executeInApplicationContext(
-            [](void*) { ncDocManagerPtr()->appContextNewDocument(L"no such template"); }, nullptr);
-        doc = ncDocManagerPtr()->curDocument();
-        db = doc->database();
+        drawing.reset(new HostDocument);
+        db = drawing->db;
         ncdbGroupNames::setClock([] { return std::int64_t(1700000000); });
         ncdbGroupNames::setRandom([] { return std::uint32_t(35); });
         line.reset(new NcDbPolyline);
@@ -61,14 +60,13 @@ protected:
     {
         ncdbGroupNames::setClock({});
         ncdbGroupNames::setRandom({});
-        if (doc)
-            ncDocManagerPtr()->closeDocument(doc);
+        drawing.reset();
     }
-    QString dump() const { return QString::fromStdWString(ncdbDumpEntities(db)); }
+    QString dump() const { return drawing->dump(); }
 
     std::unique_ptr<DeformationFixture> fixture;
     std::unique_ptr<NcDbPolyline> line;
-    NcApDocument* doc = nullptr;
+    std::unique_ptr<HostDocument> drawing;
     NcDbDatabase* db = nullptr;
 };
 

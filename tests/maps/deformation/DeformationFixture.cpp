@@ -1,14 +1,13 @@
 #include "DeformationFixture.h"
 
+#include "support/ContextConnection.h"
+#include "support/TwoPositionProject.h"
+
 DeformationFixture::DeformationFixture()
     : ctx(projectContext())
 {
+    insertTwoPositionProject(db);
     db.exec(QStringLiteral(
-        "insert into projects (project_id, name) overriding system value values (1, 'Проект');"
-        "insert into objects (object_id, project_id, object, appearence) overriding system value values (10, 1, 'О', 1);"
-        "insert into subobjects (subobject_id, object_id, subobject, appearence) overriding system value values (100, 10, 'П', 1);"
-        "insert into positions (position_id, subobject_id, position, position_type, appearence) overriding system value values"
-        " (1000, 100, 'П-1', 0, 1), (1001, 100, 'П-2', 0, 2);"
         "insert into positions_attributes (position_id, averagediff, relativediff) values (1000, 2, 0.002);"
         "insert into cycles (cycle_id, number, date_start, date_end) overriding system value values"
         " (1, 1, '2024-01-01', '2024-01-10'), (2, 2, '2024-02-01', '2024-02-10'), (3, 3, '2024-03-01', '2024-03-10');"
@@ -23,17 +22,7 @@ DeformationFixture::DeformationFixture()
         "insert into dm_predictions_data (element_id, prediction_id, meas) values (1, 5, 99.95), (2, 5, 99.95), (3, 5, 99.95), (4, 5, 99.95);"
         "insert into ts_elements (element_id, element_name, type_id, position_id, x, y, z) overriding system value values"
         " (11, 'ТС.1', 'ts', 1000, 0, 5, 1), (12, 'ТС.2', 'ts', 1000, 10, 5, 2);"));
-    ctx.SQLType = 0;
-    ctx.SQLHost = db.srv().host;
-    ctx.SQLPort = db.srv().port;
-    ctx.SQLUser = db.srv().user;
-    ctx.SQLPass = db.srv().password;
-    ctx.SQLDatabase = db.name();
-    ctx.reconnect();
-    ctx.Connected = true;
-    ctx.ProjectID = 1;
-    ctx.ObjectID = ctx.SubobjectID = -1;
-    ctx.PositionID = 1000;
+    connectContext(ctx, db, 1, 1000);
     ctx.loadCycles();
     ctx.loadPredictions();
     ctx.loadStates();
@@ -41,14 +30,5 @@ DeformationFixture::DeformationFixture()
 
 DeformationFixture::~DeformationFixture()
 {
-    ctx.SQLHost.clear();
-    ctx.SQLDatabase.clear();
-    ctx.reconnect();
-    ctx.Connected = false;
-    ctx.ObjectID = ctx.SubobjectID = ctx.PositionID = -1;
-    ctx.ProjectID = -1;
-    ctx.Cycles.clear();
-    ctx.CycleOrder.clear();
-    ctx.Predictions.clear();
-    ctx.PredictionOrder.clear();
+    disconnectContext(ctx);
 }

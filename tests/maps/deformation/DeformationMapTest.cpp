@@ -6,6 +6,7 @@
 #include "maps/PointInPolygon.h"
 #include "maps/deformation/DeformationMapForm.h"
 #include "nrxdbgate/NrxDbGate.h"
+#include "support/HostDocument.h"
 #include "nrxhostgate/hostfiledialogs.h"
 
 #include <QAbstractButton>
@@ -72,29 +73,20 @@ protected:
         fixture->ctx.BaseCycleID = 1;
         fixture->ctx.CurrentCycleID = 2;
         fixture->ctx.StateFilter.clear();
-        ncDocManagerPtr()->executeInApplicationContext(
-            [](void*) { ncDocManagerPtr()->appContextNewDocument(L"no such template"); }, nullptr);
-        doc = ncDocManagerPtr()->curDocument();
-        db = doc->database();
-        NcDbLayerTable* layers = nullptr;
-        db->getLayerTable(layers, NcDb::kForWrite);
-        auto* layer = new NcDbLayerTableRecord;
-        layer->setName(L"MAP");
-        layers->add(layer);
-        layer->close();
-        layers->close();
+        drawing.reset(new HostDocument);
+        db = drawing->db;
+        drawing->addLayer(L"MAP");
     }
     void TearDown() override
     {
         if (fixture)
             fixture->ctx.StateFilter.clear();
-        if (doc)
-            ncDocManagerPtr()->closeDocument(doc);
+        drawing.reset();
     }
-    QString dump() const { return QString::fromStdWString(ncdbDumpEntities(db)); }
+    QString dump() const { return drawing->dump(); }
 
     std::unique_ptr<DeformationFixture> fixture;
-    NcApDocument* doc = nullptr;
+    std::unique_ptr<HostDocument> drawing;
     NcDbDatabase* db = nullptr;
 };
 

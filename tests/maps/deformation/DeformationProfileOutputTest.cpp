@@ -5,6 +5,7 @@
 #include "nrxdbgate/NrxDbGate.h"
 #include "projects/Position.h"
 #include "projects/PositionAttributes.h"
+#include "support/HostDocument.h"
 
 #include <QRegularExpression>
 #include <QStandardItemModel>
@@ -42,19 +43,10 @@ protected:
         profile.loadProjectCycles();
         profile.setCycles(1, 2);
 
-        ncDocManagerPtr()->executeInApplicationContext(
-            [](void*) { ncDocManagerPtr()->appContextNewDocument(L"no such template"); }, nullptr);
-        doc = ncDocManagerPtr()->curDocument();
-        ASSERT_NE(nullptr, doc);
-        db = doc->database();
-        NcDbLayerTable* layers = nullptr;
-        db->getLayerTable(layers, NcDb::kForWrite);
-        auto* layer = new NcDbLayerTableRecord;
-        layer->setName(L"PROFILE");
-        layer->setIsLocked(true);
-        layers->add(layer);
-        layer->close();
-        layers->close();
+        drawing.reset(new HostDocument);
+        ASSERT_NE(nullptr, drawing->doc);
+        db = drawing->db;
+        drawing->addLayer(L"PROFILE", true);
         ncdbGroupNames::setClock([] { return std::int64_t(1700000000); });
         ncdbGroupNames::setRandom([] { return std::uint32_t(35); });
     }
@@ -62,14 +54,13 @@ protected:
     {
         ncdbGroupNames::setClock({});
         ncdbGroupNames::setRandom({});
-        if (doc)
-            ncDocManagerPtr()->closeDocument(doc);
+        drawing.reset();
     }
-    QString dump() const { return QString::fromStdWString(ncdbDumpEntities(db)); }
+    QString dump() const { return drawing->dump(); }
 
     std::unique_ptr<DeformationFixture> fixture;
     DeformationProfileClass profile;
-    NcApDocument* doc = nullptr;
+    std::unique_ptr<HostDocument> drawing;
     NcDbDatabase* db = nullptr;
 };
 

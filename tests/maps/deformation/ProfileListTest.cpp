@@ -6,6 +6,8 @@
 #include "maps/deformation/DeformationProfileListForm.h"
 #include "maps/deformation/DeformationProfileListWidget.h"
 #include "nrxdbgate/NrxDbGate.h"
+#include "support/AxisProfile.h"
+#include "support/HostDocument.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,25 +24,6 @@
 
 namespace {
 
-int store(const QString& name, std::initializer_list<std::pair<int, double>> marks)
-{
-    DeformationProfileClass p;
-    p.position_id = 1000;
-    p.name = name;
-    double param = 0;
-    for (const auto& m : marks) {
-        DeformationProfilePoint point;
-        point.element_id = m.first;
-        point.x = m.second;
-        point.y = 0;
-        point.param = param++;
-        point.dist = m.second;
-        p.points.append(point);
-    }
-    EXPECT_TRUE(p.insert());
-    return p.profile_id;
-}
-
 // Two stored profiles of position 1000 and a drawing with the layer "PROFILE".
 class ProfileList : public ::testing::Test {
 protected:
@@ -48,33 +31,22 @@ protected:
     {
         VELKA_REQUIRE_DB();
         fixture.reset(new DeformationFixture);
-        first = store("первый", {{1, 0}, {2, 10}});
-        second = store("второй", {{2, 10}, {3, 20}, {4, 30}});
-        ncDocManagerPtr()->executeInApplicationContext(
-            [](void*) { ncDocManagerPtr()->appContextNewDocument(L"no such template"); }, nullptr);
-        doc = ncDocManagerPtr()->curDocument();
-        db = doc->database();
-        NcDbLayerTable* layers = nullptr;
-        db->getLayerTable(layers, NcDb::kForWrite);
-        auto* layer = new NcDbLayerTableRecord;
-        layer->setName(L"PROFILE");
-        NcDbObjectId layerId;
-        layers->add(layerId, layer);
-        layer->close();
-        layers->close();
-        db->setClayer(layerId);
+        first = storeAxisProfile<DeformationProfileClass>(1000, "первый", {{1, 0}, {2, 10}});
+        second = storeAxisProfile<DeformationProfileClass>(1000, "второй", {{2, 10}, {3, 20}, {4, 30}});
+        drawing.reset(new HostDocument);
+        db = drawing->db;
+        db->setClayer(drawing->addLayer(L"PROFILE"));
         ncDocManagerPtr()->clearSentStrings();
     }
     void TearDown() override
     {
-        if (doc)
-            ncDocManagerPtr()->closeDocument(doc);
+        drawing.reset();
     }
-    QString dump() const { return QString::fromStdWString(ncdbDumpEntities(db)); }
+    QString dump() const { return drawing->dump(); }
 
     std::unique_ptr<DeformationFixture> fixture;
     int first = -1, second = -1;
-    NcApDocument* doc = nullptr;
+    std::unique_ptr<HostDocument> drawing;
     NcDbDatabase* db = nullptr;
 };
 

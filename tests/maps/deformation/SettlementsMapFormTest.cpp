@@ -5,6 +5,7 @@
 #include "maps/deformation/DeformationProfile.h"
 #include "maps/deformation/SettlementsMapForm.h"
 #include "nrxdbgate/NrxDbGate.h"
+#include "support/HostDocument.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "support/HostTranscript.h"
 
@@ -50,27 +51,18 @@ protected:
         fixture.reset(new DeformationFixture);
         fixture->ctx.BaseCycleID = 1;
         fixture->ctx.CurrentCycleID = 2;
-        ncDocManagerPtr()->executeInApplicationContext(
-            [](void*) { ncDocManagerPtr()->appContextNewDocument(L"no such template"); }, nullptr);
-        doc = ncDocManagerPtr()->curDocument();
-        db = doc->database();
-        NcDbLayerTable* layers = nullptr;
-        db->getLayerTable(layers, NcDb::kForWrite);
-        auto* layer = new NcDbLayerTableRecord;
-        layer->setName(L"PROFILE");
-        layers->add(layer);
-        layer->close();
-        layers->close();
+        drawing.reset(new HostDocument);
+        db = drawing->db;
+        drawing->addLayer(L"PROFILE");
     }
     void TearDown() override
     {
-        if (doc)
-            ncDocManagerPtr()->closeDocument(doc);
+        drawing.reset();
     }
-    QString dump() const { return QString::fromStdWString(ncdbDumpEntities(db)); }
+    QString dump() const { return drawing->dump(); }
 
     std::unique_ptr<DeformationFixture> fixture;
-    NcApDocument* doc = nullptr;
+    std::unique_ptr<HostDocument> drawing;
     NcDbDatabase* db = nullptr;
 };
 

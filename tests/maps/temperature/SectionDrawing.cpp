@@ -7,33 +7,13 @@
 
 SectionDrawing::SectionDrawing()
 {
-    ncDocManagerPtr()->executeInApplicationContext(
-        [](void*) { ncDocManagerPtr()->appContextNewDocument(L"no such template"); }, nullptr);
-    doc = ncDocManagerPtr()->curDocument();
-    db = doc->database();
-    NcDbLayerTable* layers = nullptr;
-    db->getLayerTable(layers, NcDb::kForWrite);
-    auto* layer = new NcDbLayerTableRecord;
-    layer->setName(L"SECTION");
-    layer->setIsLocked(true);
-    NcDbObjectId layerId;
-    layers->add(layerId, layer);
-    layer->close();
-    layers->close();
-    db->setClayer(layerId);
+    db->setClayer(addLayer(L"SECTION", true));
     ncdbGroupNames::setClock([] { return std::int64_t(1700000000); });
 }
 
 SectionDrawing::~SectionDrawing()
 {
     ncdbGroupNames::setClock({});
-    if (doc)
-        ncDocManagerPtr()->closeDocument(doc);
-}
-
-QString SectionDrawing::dump() const
-{
-    return QString::fromStdWString(ncdbDumpEntities(db));
 }
 
 QStringList SectionDrawing::dumpLines(const QString& prefix) const

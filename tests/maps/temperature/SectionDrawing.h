@@ -1,23 +1,19 @@
 #pragma once
 
-#include "nrxdbgate/NrxDbGate.h"
+#include "support/HostDocument.h"
 
 #include <QString>
 
 // A fresh host drawing whose current layer is "SECTION" (so the section line's
 // layer exists), with the group clock fixed; closed again at the end.
-class SectionDrawing
+class SectionDrawing : public HostDocument
 {
 public:
     SectionDrawing();
     ~SectionDrawing();
 
-    QString dump() const;
     // The lines of the dump that start with the prefix.
     QStringList dumpLines(const QString& prefix) const;
-
-    NcApDocument* doc = nullptr;
-    NcDbDatabase* db = nullptr;
 };
 
 // The golden text of tests/maps/temperature/golden/<name>; a missing file gives a null text.

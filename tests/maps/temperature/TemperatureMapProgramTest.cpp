@@ -1,13 +1,11 @@
 // The two temperature map commands in the real host program, run from one script
 // on a project with a stored position drawing.
 
-#include "core/PgPassFile.h"
-#include "core/ProjectContext.h"
-#include "core/ProjectFile.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "support/HostProgramRun.h"
+#include "support/HostProject.h"
+#include "support/PositionDrawing.h"
 #include "support/RequiredTools.h"
-#include "support/ScopedPassFile.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -20,12 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class TemperatureMapProgram : public ::testing::Test
 {
@@ -56,52 +48,11 @@ protected:
             " (50, -10, -10, 0, 0), (50, 60, -10, 1, 70), (50, 60, 10, 2, 90), (50, -10, 10, 3, 160),"
             " (51, 190, 190, 0, 0), (51, 210, 190, 1, 20), (51, 210, 210, 2, 40), (51, 190, 210, 3, 60);"));
 
-        NcDbDatabase drawing(true, true);
-        ncdbHostApplicationServices()->setWorkingDatabase(&drawing);
-        {
-            NcDbLayerTable* layers = nullptr;
-            drawing.getLayerTable(layers, NcDb::kForWrite);
-            auto* layer = new NcDbLayerTableRecord;
-            layer->setName(L"PROFILE");
-            layers->add(layer);
-            layer->close();
-            layers->close();
-            NcDbBlockTableRecord* space = nullptr;
-            ncdbOpenNcDbObject(space, drawing.modelSpaceId(), NcDb::kForWrite);
-            auto* line = new NcDbPolyline;
-            line->addVertexAt(0, NcGePoint2d(0, 0));
-            line->addVertexAt(1, NcGePoint2d(100, 0));
-            line->setLayer(L"PROFILE");
-            space->appendNcDbEntity(line);
-            line->close();
-            space->close();
-        }
-        const QString stored = dir.filePath("stored.dxf");
-        EXPECT_EQ(drawing.saveAs(stored.toStdWString().c_str()), Nc::eOk);
-        ncdbHostApplicationServices()->setWorkingDatabase(nullptr);
-        db->exec(QStringLiteral("INSERT INTO positions_files (position_id, content) VALUES (1000, decode('%1', 'hex'))")
-                     .arg(QString::fromLatin1(readFile(stored).toHex())));
-
-        for (const char* folder : {"work", "tmp", "templates"})
-            QDir(dir.path()).mkpath(QLatin1String(folder));
-        ProjectFileData d;
-        d.workDir = dir.filePath("work");
-        d.tempDir = dir.filePath("tmp");
-        d.templateDir = dir.filePath("templates");
-        d.sqlHost = db->srv().host;
-        d.sqlPort = db->srv().port;
-        d.sqlDatabase = db->name();
-        d.sqlUser = db->srv().user;
-        d.positionId = 1000;
-        d.baseCycleId = 1;
-        d.currentCycleId = 2;
-        d.enumerators = ProjectContext().DefaultEnumerators;
-        projectFile = dir.filePath("p.velka");
-        QFile f(projectFile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(projectfile::write(d)) > 0);
-        f.close();
-        const ScopedPassFile passFile(dir.filePath("pgpass"));
-        ASSERT_TRUE(pgpass::store(db->srv().host, db->srv().port, db->name(), db->srv().user, db->srv().password));
+        ASSERT_TRUE(storePositionDrawing(*db, 1000, dir.filePath("stored.dxf"), [](NcDbDatabase* drawing) {
+            addPolyline(drawing, {NcGePoint2d(0, 0), NcGePoint2d(100, 0)}, QStringLiteral("PROFILE"));
+        }));
+        projectFile = writeHostProject(*db, dir.path(), 1000, 1, 2);
+        ASSERT_FALSE(projectFile.isEmpty());
     }
 
     // What the commands may not change.

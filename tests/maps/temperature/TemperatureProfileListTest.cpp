@@ -5,6 +5,8 @@
 #include "maps/deformation/TermalProfile.h"
 #include "maps/temperature/TemperatureProfileListWidget.h"
 #include "nrxdbgate/NrxDbGate.h"
+#include "support/AxisProfile.h"
+#include "support/HostDocument.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -16,25 +18,6 @@
 
 namespace {
 
-int storeProfile(const QString& name, std::initializer_list<std::pair<int, double>> wells)
-{
-    TermalProfileClass p;
-    p.position_id = 1000;
-    p.name = name;
-    double param = 0;
-    for (const auto& w : wells) {
-        TermalProfilePoint point;
-        point.element_id = w.first;
-        point.x = w.second;
-        point.y = 0;
-        point.param = param++;
-        point.dist = w.second;
-        p.points.append(point);
-    }
-    EXPECT_TRUE(p.insert()) << p.lastError().toStdString();
-    return p.profile_id;
-}
-
 // Two stored profiles of position 1000 and a drawing whose current layer is "PROFILE".
 class TemperatureProfileList : public ::testing::Test {
 protected:
@@ -42,32 +25,21 @@ protected:
     {
         VELKA_REQUIRE_DB();
         fixture.reset(new SectionFixture);
-        first = storeProfile("первый", {{11, 0}, {12, 50}});
-        second = storeProfile("второй", {{12, 50}, {13, 20}});
-        ncDocManagerPtr()->executeInApplicationContext(
-            [](void*) { ncDocManagerPtr()->appContextNewDocument(L"no such template"); }, nullptr);
-        doc = ncDocManagerPtr()->curDocument();
-        db = doc->database();
-        NcDbLayerTable* layers = nullptr;
-        db->getLayerTable(layers, NcDb::kForWrite);
-        auto* layer = new NcDbLayerTableRecord;
-        layer->setName(L"PROFILE");
-        NcDbObjectId layerId;
-        layers->add(layerId, layer);
-        layer->close();
-        layers->close();
-        db->setClayer(layerId);
+        first = storeAxisProfile<TermalProfileClass>(1000, "первый", {{11, 0}, {12, 50}});
+        second = storeAxisProfile<TermalProfileClass>(1000, "второй", {{12, 50}, {13, 20}});
+        drawing.reset(new HostDocument);
+        db = drawing->db;
+        db->setClayer(drawing->addLayer(L"PROFILE"));
     }
     void TearDown() override
     {
-        if (doc)
-            ncDocManagerPtr()->closeDocument(doc);
+        drawing.reset();
     }
-    QString dump() const { return QString::fromStdWString(ncdbDumpEntities(db)); }
+    QString dump() const { return drawing->dump(); }
 
     std::unique_ptr<SectionFixture> fixture;
     int first = -1, second = -1;
-    NcApDocument* doc = nullptr;
+    std::unique_ptr<HostDocument> drawing;
     NcDbDatabase* db = nullptr;
 };
 
