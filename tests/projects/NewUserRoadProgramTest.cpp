@@ -234,6 +234,14 @@ TEST(NewUserRoadProgram, FromAnEmptyServerToAFirstReport)
                                                      "SAVEAS", "@file " + drawingFile});
     ASSERT_EQ(again.exitCode, 0) << again.out.toStdString();
     EXPECT_TRUE(again.out.contains(QStringLiteral("Успешная загрузка проекта %1").arg(project))) << again.out.toStdString();
+    EXPECT_TRUE(again.out.contains(QStringLiteral("Установлена текущая позичия проекта ID: %1 'ПК 10'").arg(position)))
+        << again.out.toStdString();
+    const QByteArray projectText = readFile(project);
+    const QStringList cycleIds = created.rows("select cycle_id from cycles order by number");
+    ASSERT_EQ(cycleIds.size(), 2);
+    EXPECT_TRUE(projectText.contains(QStringLiteral("<BaseCycleID Value=\"%1\"/>").arg(cycleIds[0]).toUtf8()))
+        << projectText.constData();
+    EXPECT_TRUE(projectText.contains(QStringLiteral("<CurrentCycleID Value=\"%1\"/>").arg(cycleIds[1]).toUtf8()));
     EXPECT_EQ(created.rows(measuredQuery), measured);
     NcDbDatabase drawing(false, true);
     ASSERT_EQ(drawing.readDwgFile(drawingFile.toStdWString().c_str()), Nc::eOk) << again.out.toStdString();
