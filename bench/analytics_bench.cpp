@@ -4,13 +4,13 @@
 // the statements sent per position (one per kind and load, never one per
 // mark, well or cell). Run by hand against the test cluster:
 //   /work/benchrun.sh build/bench/analytics_bench
+#include "common/BenchRequireDb.h"
 #include "analytics/PositionPassport.h"
 #include "analytics/PositionsAnalyticStatesForm.h"
 #include "core/ProjectContext.h"
 #include "support/StatementCounter.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
 #include <QStandardItemModel>
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -92,10 +92,7 @@ double millisecondsOf(const std::function<void()>& work)
 // Args: positions, marks per position, cycles (50 wells per position).
 void BM_SummaryProcessing(benchmark::State& state)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     const int positions = int(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
@@ -140,10 +137,7 @@ BENCHMARK(BM_SummaryProcessing)
 // The statistics save of every listed position, first written, then updated.
 void BM_StatisticsSave(benchmark::State& state)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     const int positions = int(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
@@ -174,10 +168,7 @@ BENCHMARK(BM_StatisticsSave)->Args({50, 150, 20})->Iterations(1)->Unit(benchmark
 // The passport's reloadAll for one position over every cycle.
 void BM_PassportReloadAll(benchmark::State& state)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     for (auto _ : state) {
         state.PauseTiming();
         TestDatabase db;
@@ -202,12 +193,3 @@ void BM_PassportReloadAll(benchmark::State& state)
 BENCHMARK(BM_PassportReloadAll)->Args({150, 20})->Args({300, 20})->Args({150, 40})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -1,5 +1,6 @@
 // Cost of the connection probe that every database command runs first.
 // Run by hand against the test cluster (see scripts/test for the variables).
+#include "common/BenchRequireDb.h"
 #include "core/ProjectContext.h"
 #include "support/TestDatabase.h"
 
@@ -8,10 +9,7 @@
 
 static void BM_CheckConnectionLive(benchmark::State& state)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     TestDatabase db;
     ProjectContext ctx;
     db.pointAt(ctx);

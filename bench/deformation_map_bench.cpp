@@ -3,6 +3,7 @@
 // whole map of 1,000 marks inside a position contour of 20 vertices, from the form's points to
 // the drawn and grouped hatches, with its stages.
 
+#include "common/BenchRequireDb.h"
 #include "contours/ContourOutput.h"
 #include "contours/ContourSet.h"
 #include "contours/LevelMap.h"
@@ -15,7 +16,6 @@
 #include "support/ContextConnection.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -56,10 +56,7 @@ struct BenchDatabase
 
 void BM_MapReload(benchmark::State& state)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     const int n = int(state.range(0));
     BenchDatabase bench(n);
     if (!bench.ok) {
@@ -80,10 +77,7 @@ BENCHMARK(BM_MapReload)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->I
 
 void BM_SettlementMarks(benchmark::State& state)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     BenchDatabase bench(10000);
     if (!bench.ok) {
         state.SkipWithError("cannot connect");
@@ -170,12 +164,3 @@ void BM_WholeMap(benchmark::State& state)
 BENCHMARK(BM_WholeMap)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -4,6 +4,7 @@
 // and the writing of every row; the cost per line must stay flat.
 // Run by hand against a test cluster (see scripts/test for the variables):
 //   build/bench/dm_import_bench
+#include "common/BenchRequireDb.h"
 #include "core/ProjectContext.h"
 #include "kinds/dm/DMImportCmdDialog.h"
 #include "kinds/dm/DMMeasure.h"
@@ -11,7 +12,6 @@
 #include "nrxhostgate/hostoutput.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QStandardItemModel>
@@ -31,10 +31,7 @@ double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 
 void BM_ImportDmMeasurements(benchmark::State& state)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     const int lines = int(state.range(0));
     const int cycles = (lines + kMarks - 1) / kMarks;
     for (auto _ : state) {
@@ -117,12 +114,3 @@ void BM_ImportDmMeasurements(benchmark::State& state)
 BENCHMARK(BM_ImportDmMeasurements)->Arg(1000)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -8,6 +8,7 @@
 // rows at most 0.5 s; a keystroke at most 0.2 s; at most 8 KB per row.
 // Run by hand against a throw-away cluster:
 //   /work/benchrun.sh build-rel/bench/element_list_bench
+#include "common/BenchRequireDb.h"
 #include "core/ProjectContext.h"
 #include "palettes/ElementList.h"
 #include "palettes/ElementListProxyFilterModel.h"
@@ -16,7 +17,6 @@
 #include "support/StatementCounter.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <benchmark/benchmark.h>
@@ -75,10 +75,7 @@ double msSince(std::chrono::steady_clock::time_point start)
 
 void BM_ElementList(benchmark::State& state)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     const int count = int(state.range(0));
     TestDatabase db;
     ProjectContext& ctx = projectContext();
@@ -134,12 +131,3 @@ void BM_ElementList(benchmark::State& state)
 BENCHMARK(BM_ElementList)->Arg(1000)->Arg(10000)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

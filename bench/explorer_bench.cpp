@@ -4,13 +4,13 @@
 // subobjects x 10 positions) at most 1 s; a keystroke at most 0.2 s.
 // Run by hand against a throw-away cluster:
 //   /work/benchrun.sh build-rel/bench/explorer_bench
+#include "common/BenchRequireDb.h"
 #include "core/ProjectContext.h"
 #include "palettes/ProjectExplorerWidget.h"
 #include "support/ContextConnection.h"
 #include "support/StatementCounter.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QStandardItemModel>
@@ -45,10 +45,7 @@ bool fillProject(TestDatabase& db, int objects)
 
 void BM_ExplorerTree(benchmark::State& state)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     const int objects = int(state.range(0));
     TestDatabase db;
     ProjectContext& ctx = projectContext();
@@ -86,12 +83,3 @@ void BM_ExplorerTree(benchmark::State& state)
 BENCHMARK(BM_ExplorerTree)->Arg(5)->Arg(20)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -8,7 +8,6 @@
 #include "nrxhostgate/hostfiledialogs.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -94,12 +93,3 @@ void BM_GeologyImport(benchmark::State& state)
 BENCHMARK(BM_GeologyImport)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -10,7 +10,6 @@
 #include "kinds/geology/HatchPreview.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -88,12 +87,3 @@ void BM_CatalogFormOpens(benchmark::State& state)
 BENCHMARK(BM_CatalogFormOpens)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

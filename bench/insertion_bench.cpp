@@ -3,6 +3,7 @@
 // statements sent per element; both must stay flat as the count grows.
 // Run by hand against the test cluster (see scripts/test for the variables):
 //   build/bench/insertion_bench
+#include "common/BenchRequireDb.h"
 #include "core/ProjectContext.h"
 #include "elements/ElementBlocks.h"
 #include "elements/ElementCommands.h"
@@ -16,7 +17,6 @@
 #include "support/StatementCounter.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -68,10 +68,7 @@ void addDmBlockDef(NcDbDatabase* db)
 
 void BM_InsertDeformationMarks(benchmark::State& state)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     const int count = int(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
@@ -146,10 +143,7 @@ BENCHMARK(BM_InsertDeformationMarks)->Arg(1000)->Arg(10000)->Iterations(1)->Unit
 // chosen in the selector, the default height and depth, then the points.
 void BM_InsertThermalStabilisers(benchmark::State& state)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     const QString shipped = QStringLiteral(VELKA_MODULE_DIR) + QStringLiteral("/blocks/tsg.dwg");
     if (!QFile::exists(shipped)) {
         state.SkipWithError("no block drawings beside the module");
@@ -221,12 +215,3 @@ void BM_InsertThermalStabilisers(benchmark::State& state)
 BENCHMARK(BM_InsertThermalStabilisers)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

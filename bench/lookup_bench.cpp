@@ -5,12 +5,12 @@
 // (independent of the number of lines).
 // Run by hand against the test cluster (see scripts/test for the variables):
 //   build/bench/lookup_bench
+#include "common/BenchRequireDb.h"
 #include "core/ProjectContext.h"
 #include "measures/BaseMeasure.h"
 #include "support/StatementCounter.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
@@ -133,10 +133,7 @@ struct BenchDatabase
 // Dates inside the cached ranges are answered without the database.
 void BM_SetCycleByDateInsideRanges(benchmark::State& state)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     BenchDatabase bench;
     if (!bench.ok) {
         state.SkipWithError("cannot connect");
@@ -159,10 +156,7 @@ BENCHMARK(BM_SetCycleByDateInsideRanges)->Unit(benchmark::kMicrosecond);
 // whatever N.
 void BM_ImportRecordsOnSharedLookups(benchmark::State& state)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     BenchDatabase bench;
     if (!bench.ok) {
         state.SkipWithError("cannot connect");
@@ -198,12 +192,3 @@ void BM_ImportRecordsOnSharedLookups(benchmark::State& state)
 BENCHMARK(BM_ImportRecordsOnSharedLookups)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

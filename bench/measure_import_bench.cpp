@@ -5,6 +5,7 @@
 // 10,000 lines (some names in Latin look-alikes).
 // Run by hand against the test cluster (see scripts/test for the variables):
 //   build/bench/measure_import_bench
+#include "common/BenchRequireDb.h"
 #include "core/ProjectContext.h"
 #include "kinds/ggs/GGSImportCmdDialog.h"
 #include "kinds/tsg/TSGImportCmdDialog.h"
@@ -14,7 +15,6 @@
 #include "support/TestDatabase.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QMessageBox>
@@ -166,10 +166,7 @@ void report(benchmark::State& state, const char* name, const Step& step, int lin
 template <class Dialog>
 void runImport(benchmark::State& state, const std::function<QString(const QString&, int)>& writeFile, const char* measTable)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     const int lines = int(state.range(0));
     for (auto _ : state) {
         BenchDatabase bench;
@@ -230,12 +227,3 @@ void BM_TssImport(benchmark::State& state)
 BENCHMARK(BM_TssImport)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -3,10 +3,10 @@
 // their prognoses. Must stay under a second at 5,000 marks and flat per mark.
 // Run by hand against a test cluster (see scripts/test for the variables):
 //   build/bench/prediction_bench
+#include "common/BenchRequireDb.h"
 #include "kinds/dm/DeformationPrediction.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 #include <chrono>
 
@@ -14,10 +14,7 @@ namespace {
 
 void BM_PredictionCalculate(benchmark::State& state)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     const int marks = int(state.range(0));
     for (auto _ : state) {
         TestDatabase db;
@@ -54,12 +51,3 @@ void BM_PredictionCalculate(benchmark::State& state)
 BENCHMARK(BM_PredictionCalculate)->Arg(1000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

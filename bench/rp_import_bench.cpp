@@ -6,6 +6,7 @@
 // rows per second with the statements sent.
 // Run by hand against the test cluster (see scripts/test for the variables):
 //   build/bench/rp_import_bench
+#include "common/BenchRequireDb.h"
 #include "core/ProjectContext.h"
 #include "kinds/rp/RPImportCmdDialog.h"
 #include "kinds/rp/RPMeasure.h"
@@ -13,7 +14,6 @@
 #include "support/StatementCounter.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QTemporaryDir>
@@ -96,10 +96,7 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 
 void BM_RpImport(benchmark::State& state)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     const int lines = int(state.range(0));
     BenchDatabase bench;
     if (!bench.ok) {
@@ -157,10 +154,7 @@ BENCHMARK(BM_RpImport)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(
 // UPDATE over 100,000 rows with the table's foreign keys, no client in between.
 void BM_ServerBaseline(benchmark::State& state)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     BenchDatabase bench;
     const int rows = int(state.range(0));
     for (auto _ : state) {
@@ -179,12 +173,3 @@ void BM_ServerBaseline(benchmark::State& state)
 BENCHMARK(BM_ServerBaseline)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -6,6 +6,7 @@
 // element; both must stay flat as the count grows.
 // Run by hand against the test cluster (see scripts/test for the variables):
 //   build/bench/sync_bench
+#include "common/BenchRequireDb.h"
 #include "core/ProjectContext.h"
 #include "elements/ElementBlocks.h"
 #include "elements/ElementKindDefaults.h"
@@ -18,7 +19,6 @@
 #include "support/StatementCounter.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
 #include <QFile>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -71,10 +71,7 @@ enum class Run { DbToDrawingUpdate, DbToDrawingInsert, DrawingToDbPosition };
 
 void runSync(benchmark::State& state, Run what)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     const int count = int(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
@@ -161,12 +158,3 @@ BENCHMARK(BM_SyncDbToDrawingInsert)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(
 BENCHMARK(BM_SyncDrawingToDbPosition)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

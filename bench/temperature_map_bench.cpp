@@ -8,6 +8,7 @@
 // peak resident memory of the process.
 // Run by hand against the test cluster: /work/benchrun.sh build-rel/bench/temperature_map_bench
 
+#include "common/BenchRequireDb.h"
 #include "core/ProjectContext.h"
 #include "maps/temperature/TemperatureDiffMapForm.h"
 #include "maps/temperature/TemperatureMapForm.h"
@@ -17,7 +18,6 @@
 #include "support/ProcessMemory.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QRadioButton>
@@ -105,10 +105,7 @@ void prepare(TemperatureMapFormBase& form, int mode, int scope, int n)
 
 void BM_Selection(benchmark::State& state)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     const int kind = int(state.range(0)), n = int(state.range(1)), mode = int(state.range(2)),
               scope = int(state.range(3));
     BenchDatabase bench(n);
@@ -139,10 +136,7 @@ BENCHMARK(BM_Selection)
 
 void BM_DeepSpinChange(benchmark::State& state)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     const int kind = int(state.range(0)), n = int(state.range(1));
     BenchDatabase bench(n);
     if (!bench.ok) {
@@ -164,12 +158,3 @@ void BM_DeepSpinChange(benchmark::State& state)
 BENCHMARK(BM_DeepSpinChange)->ArgsProduct({{0, 1}, {1000, 10000}})->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

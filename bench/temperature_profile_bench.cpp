@@ -4,6 +4,7 @@
 // with a corridor of 5 m. Reports the time per well of the database; it must stay
 // flat as the count grows.
 // Run by hand against a throw-away cluster: /work/benchrun.sh build-rel/bench/temperature_profile_bench
+#include "common/BenchRequireDb.h"
 #include "core/ProjectContext.h"
 #include "maps/temperature/TemperatureDiffProfileForm.h"
 #include "maps/temperature/TemperatureProfileForm.h"
@@ -12,7 +13,6 @@
 #include "support/ContextConnection.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QRadioButton>
 #include <benchmark/benchmark.h>
@@ -63,10 +63,7 @@ NcDbPolyline* crossingLine(int side)
 template <class Form>
 void BM_ProfileReload(benchmark::State& state)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     const int n = int(state.range(0));
     BenchDatabase bench(n);
     if (!bench.ok) {
@@ -88,12 +85,3 @@ BENCHMARK_TEMPLATE(BM_ProfileReload, TemperatureProfileForm)->Arg(1000)->Arg(100
 BENCHMARK_TEMPLATE(BM_ProfileReload, TemperatureDiffProfileForm)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

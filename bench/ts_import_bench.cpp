@@ -11,6 +11,7 @@
 // trigger switched off on the benchmark's connection.
 // Run by hand against the test cluster (see scripts/test for the variables):
 //   build/bench/ts_import_bench
+#include "common/BenchRequireDb.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "core/SqlStatementCount.h"
@@ -150,10 +151,7 @@ void answerYesToAll(int times)
 
 void BM_TsImport(benchmark::State& state)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     const int wells = int(state.range(0));
     const int rows = wells * 365;
     for (auto _ : state) {
@@ -216,10 +214,7 @@ template <class Window> void open(int elementId, double* secs, long long* statem
 
 void BM_TsOpenWell(benchmark::State& state)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     for (auto _ : state) {
         BenchDatabase bench(1);
         if (!bench.ok) {

@@ -3,12 +3,12 @@
 // time to open and the statements sent; the goal is under 0.5 s on loopback.
 // Run by hand against the test cluster (see scripts/test for the variables):
 //   build/bench/tsg_catalog_bench
+#include "common/BenchRequireDb.h"
 #include "core/ProjectContext.h"
 #include "kinds/tsg/TSGCatalogForm.h"
 #include "support/StatementCounter.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 #include <chrono>
 
@@ -16,10 +16,7 @@ namespace {
 
 void BM_OpenTsgCatalog(benchmark::State& state)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     const int entries = int(state.range(0));
     TestDatabase db;
     db.exec(QStringLiteral("insert into tsg_catalog (name, note, condensator_area, condensator_radius, condensatot_eff,"
@@ -48,12 +45,3 @@ void BM_OpenTsgCatalog(benchmark::State& state)
 BENCHMARK(BM_OpenTsgCatalog)->Arg(200)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -9,6 +9,7 @@
 #include "core/ProjectContext.h"
 #include "elements/GeometryDrawFilterForm.h"
 #include "hostqt/qwinwidget.h"
+#include "maps/MapDrawing.h"
 #include "maps/deformation/CreateProfileForm.h"
 #include "nrxdbgate/ncedDrawing.h"
 #include "nrxhostgate/edprompts.h"
@@ -182,17 +183,9 @@ void addThermalProfileCommand()
         hostPrint(QStringLiteral("Необходимо выбрать полилинию"));
         return;
     }
-    ads_point entered = {0, 0, 0};
-    if (ncedGetPoint(nullptr, L"Точка вставки профиля:", entered) != RTNORM) {
-        hostPrint(QStringLiteral("Необходимо указать точку вставки профиля"));
+    NcGePoint3d insertion;
+    if (!askProfileInsertionPoint(insertion))
         return;
-    }
-    ads_point world = {entered[0], entered[1], entered[2]};
-    if (ncdbUcs2Wcs(entered, world, 0) != RTNORM) {
-        world[0] = entered[0];
-        world[1] = entered[1];
-        world[2] = entered[2];
-    }
     PickedPolyline polyline(entity);
     if (!polyline.get()) {
         hostPrint(QStringLiteral("Необходимо выбрать полилинию"));
@@ -201,7 +194,7 @@ void addThermalProfileCommand()
     CreateProfileForm form(&wrapper);
     form.setKind(1);
     form.setProfileLine(polyline.get());
-    form.setInsertionPoint(NcGePoint3d(world[0], world[1], world[2]));
+    form.setInsertionPoint(insertion);
     form.updateLineInfo();
     wrapper.showCentered();
     form.exec();

@@ -1,6 +1,8 @@
 #include "maps/MapDrawing.h"
 
 #include "NrxDbGate.h"
+#include "core/HostOutput.h"
+#include "nrxhostgate/edprompts.h"
 
 #include <cmath>
 
@@ -82,4 +84,19 @@ void rotateEntitiesToUcs(const NcDbObjectIdArray& ids, const NcGePoint3d& base)
         entity->transformBy(turn);
         entity->close();
     }
+}
+
+bool askProfileInsertionPoint(NcGePoint3d& point)
+{
+    ads_point entered = {0, 0, 0};
+    if (ncedGetPoint(nullptr, L"Точка вставки профиля:", entered) != RTNORM) {
+        hostPrint(QStringLiteral("Необходимо указать точку вставки профиля"));
+        return false;
+    }
+    ads_point world = {entered[0], entered[1], entered[2]};
+    if (ncdbUcs2Wcs(entered, world, 0) != RTNORM)
+        point = NcGePoint3d(entered[0], entered[1], entered[2]);
+    else
+        point = NcGePoint3d(world[0], world[1], world[2]);
+    return true;
 }

@@ -23,3 +23,8 @@ void moveToBottomOfDrawOrder(const NcDbObjectIdArray& ids);
 // Turns the entities about the world Z axis through the base point by the
 // current UCS's X-axis angle; an entity that cannot be opened is skipped.
 void rotateEntitiesToUcs(const NcDbObjectIdArray& ids, const NcGePoint3d& base);
+
+// Asks for the insertion point of a profile ("Точка вставки профиля:") and gives
+// it in world coordinates (as entered when the conversion fails); false, with
+// the message, when none is given.
+bool askProfileInsertionPoint(NcGePoint3d& point);

@@ -179,18 +179,10 @@ void defLinesProfileCommand()
     }
     if (!lineTaken)
         form.useStoredProfile(true);
-    ads_point point = {0, 0, 0};
-    if (ncedGetPoint(nullptr, L"Точка вставки профиля:", point) != RTNORM) {
-        hostPrint(QStringLiteral("Необходимо указать точку вставки профиля"));
+    NcGePoint3d origin;
+    if (!askProfileInsertionPoint(origin))
         return;
-    }
-    ads_point world = {point[0], point[1], point[2]};
-    if (ncdbUcs2Wcs(point, world, 0) != RTNORM) {
-        world[0] = point[0];
-        world[1] = point[1];
-        world[2] = point[2];
-    }
-    form.setOrigin(NcGePoint3d(world[0], world[1], world[2]));
+    form.setOrigin(origin);
     wrapper.showCentered();
     if (form.exec() == QDialog::Accepted)
         rotateEntitiesToUcs(form.drawDiagram(), form.origin);

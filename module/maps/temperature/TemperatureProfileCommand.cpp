@@ -48,18 +48,8 @@ void runProfileCommand(int levelMapId)
             form.reloadWells();
             polyline->close();
         }
-        ads_point point = {0, 0, 0};
-        if (ncedGetPoint(nullptr, L"Точка вставки профиля:", point) != RTNORM) {
-            hostPrint(QStringLiteral("Необходимо указать точку вставки профиля"));
+        if (!askProfileInsertionPoint(form.origin))
             return;
-        }
-        ads_point world = {point[0], point[1], point[2]};
-        if (ncdbUcs2Wcs(point, world, 0) != RTNORM) {
-            world[0] = point[0];
-            world[1] = point[1];
-            world[2] = point[2];
-        }
-        form.origin = NcGePoint3d(world[0], world[1], world[2]);
         form.updateLineInfo();
         base = form.origin;
     } else {
