@@ -31,6 +31,8 @@ void selectId(QWidget* editor, const QVariant& id)
         combo->setCurrentIndex(at);
 }
 
+// An editor left without a chosen item (an id missing from the choices, an empty
+// catalogue) writes nothing: the cell keeps its stored id.
 void writeChoice(QComboBox* combo, QAbstractItemModel* model, const QModelIndex& index)
 {
     {
@@ -57,7 +59,8 @@ void ElementListItemDelegate::setEditorData(QWidget* editor, const QModelIndex& 
 
 void ElementListItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
-    if (auto* combo = qobject_cast<QComboBox*>(editor))
+    auto* combo = qobject_cast<QComboBox*>(editor);
+    if (combo && combo->currentIndex() >= 0)
         writeChoice(combo, model, index);
 }
 
@@ -84,7 +87,7 @@ void ElementPositionItemDelegate::setModelData(QWidget* editor, QAbstractItemMod
                                                const QModelIndex& index) const
 {
     auto* combo = qobject_cast<QComboBox*>(editor);
-    if (!combo)
+    if (!combo || combo->currentIndex() < 0)
         return;
     model->setData(index, index.data(IdRole).toInt(), PreviousRole);
     writeChoice(combo, model, index);

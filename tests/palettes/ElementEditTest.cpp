@@ -267,6 +267,23 @@ TEST_F(ElementEditTest, ComboEditorsWriteNameAndIdOfTheChoice)
     EXPECT_EQ(item(QStringLiteral("ДМ2"), ElementList::PositionCol)->data(Qt::UserRole).toInt(), 1);
 }
 
+TEST_F(ElementEditTest, ComboEditorLeftWithoutChoiceKeepsTheStoredId)
+{
+    // 'rpgr' and 'igs' are not in their catalogues: the editor opens with no current item,
+    // and leaving it (focus moved away) must neither blank the cell nor overwrite the id.
+    struct Case { const char* name; const char* table; int id; const char* type; };
+    for (const Case& c : {Case{"ИГС1", "igs_elements", 31, "igs"}, Case{"Р1", "rp_elements", 41, "rpgr"}}) {
+        QStandardItem* cell = item(QString::fromUtf8(c.name), ElementList::TypeCol);
+        ASSERT_NE(cell, nullptr);
+        const QStringList shown = editWithCombo(page.get(), cell, QStringLiteral("no such type"));
+        EXPECT_EQ(shown.last(), QStringLiteral("-1")) << c.name;
+        EXPECT_EQ(cell->data(Qt::UserRole).toString(), QString::fromLatin1(c.type)) << c.name;
+        EXPECT_EQ(db().rows(QStringLiteral("select type_id from %1 where element_id = %2").arg(c.table).arg(c.id)),
+                  QStringList{QString::fromLatin1(c.type)})
+            << c.name;
+    }
+}
+
 TEST_F(PalettesDbTest, ElementStatementsTakeOnlyElementTables)
 {
     PGconn* conn = projectContext().connection();
