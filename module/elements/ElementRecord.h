@@ -8,6 +8,9 @@
 
 class NcDbObjectId;
 class NcGePoint3d;
+namespace sql {
+class Result;
+}
 
 // One monitoring element as the module holds it between its row in the
 // family's element table and its block reference in the position drawing.
@@ -72,6 +75,8 @@ public:
 
     // Database rows: the family's element table and props table.
     bool loadFromDb(int elementId);
+    // Takes one row of elementsql::load or elementsql::loadOfPosition.
+    void loadFromRow(const sql::Result& result, int row);
     // Inserts the element for the current position; returns the new id, or -1
     // with error set to the server's message.
     int insertIntoDb(double height, QString* error = nullptr);

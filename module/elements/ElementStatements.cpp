@@ -59,16 +59,24 @@ QString attribute(PGconn* conn, const ElementRecord& r, const char* tag)
 
 } // namespace
 
-QString load(int kind, int elementId)
+namespace {
+
+QString loadWhere(int kind, const QString& column, int value)
 {
     const QString table = elementTable(kind);
     if (table.isEmpty())
         return QString();
     const QString pattern = isTsgKind(kind)
-        ? QStringLiteral("select element_id, element_name, state_id,(select colorindex from states where states.state_id = %1.state_id) as ci,x, y, z, h, block_rotation, marker_rotation, scale, props, position_id,e,catalog_id from %1 left join %2 using (element_id) where element_id = %3")
-        : QStringLiteral("select element_id, element_name, state_id,(select colorindex from states where states.state_id = %1.state_id) as ci,x, y, z, h, block_rotation, marker_rotation, scale, props, position_id  from %1 left join %2 using (element_id) where element_id = %3");
-    return substitute(pattern, {table, propsTable(kind), QString::number(elementId)});
+        ? QStringLiteral("select element_id, element_name, state_id,(select colorindex from states where states.state_id = %1.state_id) as ci,x, y, z, h, block_rotation, marker_rotation, scale, props, position_id,e,catalog_id from %1 left join %2 using (element_id) where %3 = %4")
+        : QStringLiteral("select element_id, element_name, state_id,(select colorindex from states where states.state_id = %1.state_id) as ci,x, y, z, h, block_rotation, marker_rotation, scale, props, position_id  from %1 left join %2 using (element_id) where %3 = %4");
+    return substitute(pattern, {table, propsTable(kind), column, QString::number(value)});
 }
+
+} // namespace
+
+QString load(int kind, int elementId) { return loadWhere(kind, QStringLiteral("element_id"), elementId); }
+
+QString loadOfPosition(int kind, int positionId) { return loadWhere(kind, QStringLiteral("position_id"), positionId); }
 
 QString elementInsert(PGconn* conn, const ElementRecord& r, double height, int position, double e, int catalog,
                       const QString& tsgState)

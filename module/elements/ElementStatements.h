@@ -23,6 +23,8 @@ QString real(double value);
 QString substitute(const QString& pattern, const QStringList& args);
 
 QString load(int kind, int elementId);
+// The same columns for every element of a position.
+QString loadOfPosition(int kind, int positionId);
 // The element INSERT with the given height and position; TSG kinds also take
 // e and the catalogue id, and the state given.
 QString elementInsert(PGconn* conn, const ElementRecord& r, double height, int position, double e, int catalog,

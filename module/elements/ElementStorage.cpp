@@ -45,39 +45,43 @@ bool ElementRecord::loadFromDb(int id)
 {
     if (kind == NoElementKind)
         return false;
-    const ElementFamily family = kindFamily(kind);
     if (elementsql::elementTable(kind).isEmpty())
         return false;
-    layer = familyLayer(family);
+    layer = familyLayer(kindFamily(kind));
     ProjectContext& ctx = projectContext();
     const sql::Result r = sql::exec(ctx.connection(), elementsql::load(kind, id));
     if (!r.tuplesOk() || r.rows() != 1)
         return false;
+    loadFromRow(r, 0);
+    return true;
+}
 
-    setAttribute(QStringLiteral("element_id"), r.text(0, 0));
-    setAttribute(QStringLiteral("name"), r.text(0, 1));
-    stateId = r.text(0, 2);
-    colorIndex = integer(r.text(0, 3));
-    x = realOrZero(r.text(0, 4));
-    y = realOrZero(r.text(0, 5));
-    const QString zText = r.text(0, 6);
+void ElementRecord::loadFromRow(const sql::Result& r, int row)
+{
+    layer = familyLayer(kindFamily(kind));
+    setAttribute(QStringLiteral("element_id"), r.text(row, 0));
+    setAttribute(QStringLiteral("name"), r.text(row, 1));
+    stateId = r.text(row, 2);
+    colorIndex = integer(r.text(row, 3));
+    x = realOrZero(r.text(row, 4));
+    y = realOrZero(r.text(row, 5));
+    const QString zText = r.text(row, 6);
     setAttribute(QStringLiteral("rp_z"), zText);
     setAttribute(QStringLiteral("z"), zText);
     z = realOrZero(zText);
-    const QString hText = r.text(0, 7);
+    const QString hText = r.text(row, 7);
     h = realOrZero(hText);
     setAttribute(QStringLiteral("h"), hText);
-    blockRotation = realOrZero(r.text(0, 8));
-    scale = realOrZero(r.text(0, 10));
-    parseDynProps(r.text(0, 11));
-    positionId = integer(r.text(0, 12));
+    blockRotation = realOrZero(r.text(row, 8));
+    scale = realOrZero(r.text(row, 10));
+    parseDynProps(r.text(row, 11));
+    positionId = integer(r.text(row, 12));
     if (r.columns() > 13) {
-        const QString eText = r.text(0, 13);
+        const QString eText = r.text(row, 13);
         e = realOrZero(eText);
         setAttribute(QStringLiteral("de"), eText);
-        catalogId = integer(r.text(0, 14));
+        catalogId = integer(r.text(row, 14));
     }
-    return true;
 }
 
 namespace {

@@ -1,11 +1,12 @@
 #include "exchange/BackgroundDrawing.h"
 
 #include "core/HostOutput.h"
+#include "exchange/LayerChoice.h"
 #include "hostqt/qwinwidget.h"
+#include "maps/MapDrawing.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "nrxhostgate/mainwnd.h"
 
-#include <QInputDialog>
 #include <QProgressDialog>
 #include <memory>
 
@@ -41,40 +42,10 @@ std::unique_ptr<QProgressDialog> progressDialog(const QString& label, int n, QWi
     return progress;
 }
 
-QStringList layerNames(NcDbDatabase* db)
-{
-    QStringList names;
-    NcDbLayerTable* table = nullptr;
-    if (db->getLayerTable(table, NcDb::kForRead) != Nc::eOk)
-        return names;
-    NcDbLayerTableIterator* it = nullptr;
-    if (table->newIterator(it) == Nc::eOk) {
-        for (it->start(); !it->done(); it->step()) {
-            NcDbLayerTableRecord* record = nullptr;
-            if (it->getRecord(record, NcDb::kForRead) != Nc::eOk)
-                continue;
-            names << recordName(record);
-            record->close();
-        }
-        delete it;
-    }
-    table->close();
-    return names;
-}
-
 bool chooseBackgroundLayer(NcDbDatabase* db, QWidget* parent, QString& layer)
 {
-    QInputDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Обработка подосновы для проекта"));
-    dialog.setLabelText(QStringLiteral("Выберите слой для сборки подложки:"));
-    dialog.setComboBoxItems(layerNames(db));
-    dialog.setComboBoxEditable(false);
-    dialog.setFixedSize(400, 80);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    layer = dialog.textValue();
-    hostPrint(QStringLiteral("Выбранный слой: %1").arg(layer));
-    return true;
+    return chooseLayer(parent, QStringLiteral("Обработка подосновы для проекта"),
+                       QStringLiteral("Выберите слой для сборки подложки:"), layerNamesOf(db), layer);
 }
 
 } // namespace

@@ -5,48 +5,20 @@
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "elements/SqlTransaction.h"
+#include "exchange/LayerChoice.h"
 #include "hostqt/qwinwidget.h"
+#include "maps/MapDrawing.h"
 #include "nrxhostgate/mainwnd.h"
 
-#include <QInputDialog>
 #include <QMessageBox>
 
 namespace {
 
-QStringList layerNames(NcDbDatabase* db)
-{
-    QStringList names;
-    NcDbLayerTable* table = nullptr;
-    if (!db || db->getLayerTable(table, NcDb::kForRead) != Nc::eOk)
-        return names;
-    NcDbLayerTableIterator* it = nullptr;
-    if (table->newIterator(it) == Nc::eOk) {
-        for (it->start(); !it->done(); it->step()) {
-            NcDbLayerTableRecord* record = nullptr;
-            if (it->getRecord(record, NcDb::kForRead) != Nc::eOk)
-                continue;
-            names << QString::fromStdWString(record->getName());
-            record->close();
-        }
-        delete it;
-    }
-    table->close();
-    return names;
-}
-
 bool chooseExportLayer(QWidget* parent, NcDbDatabase* db, QString& layer)
 {
-    QInputDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Экспорт элементов чертежа в PostGIS"));
-    dialog.setLabelText(QStringLiteral("ВНИМАНИЕ!!! Операция необратима.\n\nВыберите слой:"));
-    dialog.setComboBoxItems(QStringList{allLayersText()} + layerNames(db));
-    dialog.setComboBoxEditable(false);
-    dialog.setFixedSize(400, 80);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    layer = dialog.textValue();
-    hostPrint(QStringLiteral("Выбранный слой: %1").arg(layer));
-    return true;
+    return chooseLayer(parent, QStringLiteral("Экспорт элементов чертежа в PostGIS"),
+                       QStringLiteral("ВНИМАНИЕ!!! Операция необратима.\n\nВыберите слой:"),
+                       QStringList{allLayersText()} + layerNamesOf(db), layer);
 }
 
 } // namespace

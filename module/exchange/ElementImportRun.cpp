@@ -4,6 +4,7 @@
 #include "core/Sql.h"
 #include "core/TextNumbers.h"
 #include "elements/ElementRecord.h"
+#include "elements/ElementStatements.h"
 #include "elements/SqlTransaction.h"
 #include "exchange/PositionNames.h"
 #include "nrxdbgate/NrxDbGate.h"
@@ -113,10 +114,32 @@ bool ElementImportRun::resolvePosition(ImportRow& row)
     return false;
 }
 
+bool ElementImportRun::loadRecord(int positionId, int elementId, ElementRecord* record)
+{
+    if (!m_recordsRead.contains(positionId)) {
+        m_recordsRead.insert(positionId);
+        const QString statement = elementsql::loadOfPosition(m_prototype.kind, positionId);
+        const sql::Result r = statement.isEmpty() ? sql::Result() : sql::exec(m_conn, statement);
+        for (int i = 0; r.tuplesOk() && i < r.rows(); ++i) {
+            ElementRecord stored = m_prototype;
+            stored.loadFromRow(r, i);
+            m_records.insert(r.toInt(i, 0), stored);
+        }
+    }
+    // A record is taken once: an element updated or inserted by this run is
+    // read again from the database.
+    const auto found = m_records.find(elementId);
+    if (found == m_records.end())
+        return record->loadFromDb(elementId);
+    *record = found.value();
+    m_records.erase(found);
+    return true;
+}
+
 void ElementImportRun::updateElement(const ImportRow& row, int elementId)
 {
     ElementRecord record = m_prototype;
-    if (!record.loadFromDb(elementId))
+    if (!loadRecord(row.positionId, elementId, &record))
         return;
     record.x = row.x;
     record.y = row.y;

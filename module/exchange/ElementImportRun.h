@@ -5,6 +5,7 @@
 #include "exchange/PositionNames.h"
 
 #include <QHash>
+#include <QSet>
 #include <functional>
 #include <libpq-fe.h>
 
@@ -58,6 +59,10 @@ public:
 private:
     bool resolvePosition(ImportRow& row);
     QVector<StoredElement>& elementsOf(int positionId);
+    // Loads the stored element into record (a copy of the prototype: a new
+    // record would read the state colours); the records of a position are
+    // read together on the first update there.
+    bool loadRecord(int positionId, int elementId, ElementRecord* record);
     void updateElement(const ImportRow& row, int elementId);
     void insertElement(const ImportRow& row);
 
@@ -68,6 +73,8 @@ private:
     ElementRecord m_prototype;
     Ask m_ask;
     QHash<int, QVector<StoredElement>> m_elements;
+    QSet<int> m_recordsRead;
+    QHash<int, ElementRecord> m_records;
     PositionNames m_positions;
     QHash<QString, QString> m_failedPositions;
 };

@@ -26,10 +26,11 @@ bool unlockExistingLayer(const QString& layer)
     return true;
 }
 
-QStringList drawingLayerNames()
+QStringList drawingLayerNames() { return layerNamesOf(ncdbHostApplicationServices()->workingDatabase()); }
+
+QStringList layerNamesOf(NcDbDatabase* db)
 {
     QStringList names;
-    NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
     NcDbLayerTable* layers = nullptr;
     if (!db || db->getLayerTable(layers, NcDb::kForRead) != Nc::eOk)
         return names;

@@ -8,8 +8,12 @@
 // which is then unlocked for drawing.
 bool unlockExistingLayer(const QString& layer);
 
+class NcDbDatabase;
+
 // The names of the working drawing's layers in layer-table order, erased ones left out.
 QStringList drawingLayerNames();
+// The same for a given drawing (none without one).
+QStringList layerNamesOf(NcDbDatabase* db);
 
 #include "NcDbObject.h"
 

@@ -165,13 +165,13 @@ QString ElementListExportTemplateClass::degreesMinutesSecondsText(double degrees
         letter = degrees < 0 ? QStringLiteral("S") : QStringLiteral("N");
     else if (axis == 1)
         letter = degrees < 0 ? QStringLiteral("W") : QStringLiteral("E");
-    // Split whole hundredths of a second, so that seconds that round up to
-    // 60.00 carry into the minutes (and minutes into the degrees) instead of
-    // printing 55°59'60.00.
-    const qint64 hundredths = std::llround(std::fabs(degrees) * 360000.0);
-    const qint64 d = hundredths / 360000;
-    const qint64 minutes = hundredths % 360000 / 6000;
-    const double seconds = double(hundredths % 6000) / 100.0;
+    // Degrees and minutes are truncated and the seconds are never carried
+    // (70.6 reads 70°35'60.00"), as the documents have always shown them.
+    const double a = std::fabs(degrees);
+    const int d = int(a);
+    const double m = (a - d) * 60.0;
+    const int minutes = int(m);
+    const double seconds = (m - minutes) * 60.0;
     return QStringLiteral("%1%2°%3'%4")
                .arg(letter, QString::number(d), QStringLiteral("%1").arg(minutes, 2, 10, QLatin1Char('0')),
                     QString::number(seconds, 'f', 2))

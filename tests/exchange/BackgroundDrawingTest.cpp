@@ -1,4 +1,5 @@
 #include "elements/SyncErrorMarks.h"
+#include "DrawingTables.h"
 #include "exchange/BackgroundDrawing.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "support/ElementDrawing.h"
@@ -19,37 +20,6 @@ NcDbObjectId addLinetype(NcDbDatabase* db, const wchar_t* name)
     table->add(id, record);
     record->close();
     table->close();
-    return id;
-}
-
-void addLayer(NcDbDatabase* db, const wchar_t* name, NcDbObjectId linetype = NcDbObjectId(), bool locked = false)
-{
-    NcDbLayerTable* table = nullptr;
-    ASSERT_EQ(db->getLayerTable(table, NcDb::kForWrite), Nc::eOk);
-    auto* record = new NcDbLayerTableRecord;
-    record->setName(name);
-    if (!linetype.isNull())
-        record->setLinetypeObjectId(linetype);
-    record->setIsLocked(locked);
-    table->add(record);
-    record->close();
-    table->close();
-}
-
-NcDbObjectId blockOf(NcDbDatabase* db, const wchar_t* name, const std::vector<NcDbEntity*>& entities)
-{
-    NcDbBlockTable* table = nullptr;
-    EXPECT_EQ(db->getBlockTable(table, NcDb::kForWrite), Nc::eOk);
-    NcDbObjectId id;
-    auto* block = new NcDbBlockTableRecord;
-    block->setName(name);
-    table->add(id, block);
-    table->close();
-    for (NcDbEntity* e : entities) {
-        block->appendNcDbEntity(e);
-        e->close();
-    }
-    block->close();
     return id;
 }
 
@@ -118,7 +88,7 @@ TEST(BackgroundDrawing, EverythingMovesToTheChosenLayerKeepingItsLook)
     addLayer(db, L"Штрих", dashed);
     addLayer(db, L"Замок", NcDbObjectId(), true);
 
-    blockOf(db, L"Внутр", {lineOn(L"Штрих")});
+    addBlock(db, L"Внутр", {lineOn(L"Штрих")});
     const NcDbObjectId inner = [&] {
         NcDbBlockTable* t = nullptr;
         db->getBlockTable(t, NcDb::kForRead);
@@ -127,7 +97,7 @@ TEST(BackgroundDrawing, EverythingMovesToTheChosenLayerKeepingItsLook)
         t->close();
         return id;
     }();
-    blockOf(db, L"*U7", {lineOn(L"0")});
+    addBlock(db, L"*U7", {lineOn(L"0")});
     NcDbObjectId anonymousId;
     {
         NcDbBlockTable* t = nullptr;
@@ -135,10 +105,10 @@ TEST(BackgroundDrawing, EverythingMovesToTheChosenLayerKeepingItsLook)
         t->getAt(L"*U7", anonymousId);
         t->close();
     }
-    blockOf(db, L"*U8", {lineOn(L"0")});
-    const NcDbObjectId outer = blockOf(db, L"Внешн", {new NcDbBlockReference(NcGePoint3d(0, 0, 0), inner),
+    addBlock(db, L"*U8", {lineOn(L"0")});
+    const NcDbObjectId outer = addBlock(db, L"Внешн", {new NcDbBlockReference(NcGePoint3d(0, 0, 0), inner),
                                                       new NcDbBlockReference(NcGePoint3d(0, 0, 0), anonymousId), lineOn(L"0")});
-    const NcDbObjectId loop = blockOf(db, L"Петля", {lineOn(L"0")});
+    const NcDbObjectId loop = addBlock(db, L"Петля", {lineOn(L"0")});
     {
         NcDbBlockTableRecord* record = nullptr;
         ASSERT_EQ(ncdbOpenNcDbObject(record, loop, NcDb::kForWrite), Nc::eOk);

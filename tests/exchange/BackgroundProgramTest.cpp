@@ -1,3 +1,4 @@
+#include "DrawingTables.h"
 #include "support/HostProgramRun.h"
 #include "support/RequiredTools.h"
 #include "nrxdbgate/NrxDbGate.h"
@@ -11,37 +12,6 @@
 // VELKA_DWG_BACKGROUND in the real host program: a drawing with nested blocks,
 // a locked layer and a dashed layer is restyled, saved and converted.
 namespace {
-
-void addLayer(NcDbDatabase* db, const wchar_t* name, NcDbObjectId linetype, bool locked)
-{
-    NcDbLayerTable* table = nullptr;
-    ASSERT_EQ(db->getLayerTable(table, NcDb::kForWrite), Nc::eOk);
-    auto* record = new NcDbLayerTableRecord;
-    record->setName(name);
-    if (!linetype.isNull())
-        record->setLinetypeObjectId(linetype);
-    record->setIsLocked(locked);
-    table->add(record);
-    record->close();
-    table->close();
-}
-
-NcDbObjectId addBlock(NcDbDatabase* db, const wchar_t* name, const std::vector<NcDbEntity*>& entities)
-{
-    NcDbBlockTable* table = nullptr;
-    EXPECT_EQ(db->getBlockTable(table, NcDb::kForWrite), Nc::eOk);
-    NcDbObjectId id;
-    auto* block = new NcDbBlockTableRecord;
-    block->setName(name);
-    table->add(id, block);
-    table->close();
-    for (NcDbEntity* e : entities) {
-        block->appendNcDbEntity(e);
-        e->close();
-    }
-    block->close();
-    return id;
-}
 
 NcDbLine* line(const wchar_t* layer, double y)
 {

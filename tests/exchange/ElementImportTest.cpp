@@ -1,5 +1,6 @@
 #include "ExchangeDbFixture.h"
 
+#include "core/SqlStatementCount.h"
 #include "exchange/AttributeUpdate.h"
 #include "exchange/ElementImportPreview.h"
 #include "exchange/ElementImportRun.h"
@@ -298,6 +299,35 @@ TEST_F(ExchangeDbTest, RunAsksPerStateAndRemembersTheAnswers)
                                          "Обновление  элемента ДМ.2  ID 12Обновление  элемента Y  ID 13Новый элемент Новый  ID -1"));
     EXPECT_EQ(db().rows("select element_id, element_name from dm_elements where position_id = 1 order by element_id"),
               (QStringList{"11|ДМ.1", "12|ДМ.2", "13|Y", "101|Новый"}));
+}
+
+TEST_F(ExchangeDbTest, UpdatesReadThePositionOnceAndSeeTheRunsOwnChanges)
+{
+    db().exec("update dm_elements set position_id = 1;"
+              "insert into dm_dynprops (element_id, props) values (11, 'Угол1:0.1'), (12, 'Угол1:0.2'), (13, 'Угол1:0.3');");
+    auto runOver = [&](QVector<ImportRow> rows) {
+        for (ImportRow& r : rows)
+            r.positionId = 1;
+        ElementImportRun run(conn(), {"dm", "dm_elements", false, 0, 1}, [](MatchState, const QString&) { return ElementImportRun::YesToAll; });
+        HostTranscript out;
+        const long long before = sql::statementsSent();
+        EXPECT_TRUE(run.run(rows));
+        return sql::statementsSent() - before;
+    };
+    const long long one = runOver({rowAt("ДМ.1", 1, 1, 1)});
+    const long long three = runOver({rowAt("ДМ.1", 2, 2, 2), rowAt("ДМ.2", 3, 3, 3), rowAt("ДМ.3", 4, 4, 4)});
+    EXPECT_EQ(three - one, 2 * 4);  // savepoint, element, props, release: no read per element
+    EXPECT_EQ(db().rows("select element_id, element_name, x, substring(props from 'Угол1:[^|]*') from dm_elements"
+                        " left join dm_dynprops using (element_id) order by 1"),
+              (QStringList{"11|ДМ.1|2|Угол1:0.1", "12|ДМ.2|3|Угол1:0.2", "13|ДМ.3|4|Угол1:0.3"}));
+
+    // The second row finds ДМ.2 at its new place: it must start from the angle the first row wrote.
+    ImportRow turned = rowAt("ДМ.2", 5, 5, 5);
+    turned.rotation = 0.5;
+    runOver({turned, rowAt("Z", 5, 5, 5)});
+    EXPECT_EQ(db().rows("select element_name, substring(props from 'Угол1:[^|]*') from dm_elements join dm_dynprops using (element_id)"
+                        " where element_id = 12"),
+              QStringList{"Z|Угол1:0.500000"});
 }
 
 TEST_F(ExchangeDbTest, PositionsNamedInTheFileAreCreatedOnce)

@@ -189,6 +189,9 @@ TEST(NewUserRoadProgram, FromAnEmptyServerToAFirstReport)
         QStringLiteral("@dialog click Отмена"),
         // The current position and cycles live in the project file until it is saved.
         "VELKA_SAVEPROJECT",
+        // Loaded again in the same session.
+        "VELKA_LOADPROJECT", "@file " + project,
+        "SAVEAS", "@file " + dir.filePath("same-session.dxf"),
     }, {"--opened-urls", urls}, 240000);
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     ASSERT_TRUE(created.connect()) << r.out.toStdString();
@@ -251,5 +254,9 @@ TEST(NewUserRoadProgram, FromAnEmptyServerToAFirstReport)
     for (const NcDbObjectId& ref : refs)
         names << attributeText(ref, "name");
     EXPECT_EQ(names, (QStringList{"ДМ.100", "ДМ.101", "ДМ.102"}));
+
+    NcDbDatabase sameSession(false, true);
+    ASSERT_EQ(sameSession.readDwgFile(dir.filePath("same-session.dxf").toStdWString().c_str()), Nc::eOk) << r.out.toStdString();
+    EXPECT_EQ(modelSpaceReferences(&sameSession).size(), 3u) << r.out.toStdString();
     EXPECT_TRUE(QFile::exists(report));
 }

@@ -56,6 +56,13 @@ TEST(AuditRows, InsertUpdateDeleteOfOneAndOfManyRows)
             R"(devices|UPDATE|t|t|{"name": "Нивелир", "serial": "N-3", "device_id": 3, "description": "б"}|{"name": "Нивелир", "serial": "N-3", "device_id": 3, "description": "г"})",
         }));
 
+    // A row undone with its savepoint leaves nothing in the log.
+    run.run("savepoint row_write");
+    run.run("insert into devices (name) values ('Отменённый')");
+    run.run("delete from devices where device_id = 2");
+    run.run("rollback to savepoint row_write");
+    EXPECT_EQ(logAndClear(run), std::string());
+
     run.run("delete from devices where device_id = 4");
     run.run("delete from devices where device_id in (5, 1, 6)");
     run.run("delete from devices where device_id = 100");
@@ -150,4 +157,20 @@ TEST(AuditRows, ManyRowStatementsFollowTheSetting)
                   lines(expected))
             << (c.setting ? c.setting : "unset");
     }
+}
+
+// Every table but the log has its inserts, updates and deletes logged, and
+// through the same functions whichever trigger carries each change.
+TEST(AuditRows, EveryTableLogsEveryKindOfChange)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    StatementRunner run(db);
+    // tgtype bits: 4 insert, 8 delete, 16 update.
+    EXPECT_EQ(lines(run.run(
+                  "select c.relname from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+                  "where n.nspname = 'public' and c.relkind = 'r' and coalesce((select bit_or(t.tgtype::int & 28) "
+                  "from pg_trigger t join pg_proc p on p.oid = t.tgfoid where t.tgrelid = c.oid "
+                  "and p.proname like 'audit\\_%'), 0) <> 28 order by 1")),
+              "audit_log");
 }

@@ -59,7 +59,10 @@ QString outwardBound(double value, double direction)
     double cents = std::round(value * 100);
     QString text = QString::number(cents / 100, 'f', 2);
     while (direction < 0 ? text.toDouble() > value : text.toDouble() < value) {
-        cents += direction;
+        // Far from the origin a cent is below the spacing of the doubles, so
+        // adding it changes nothing; the next double then moves the bound on.
+        const double next = cents + direction;
+        cents = next != cents ? next : std::nextafter(cents, direction * HUGE_VAL);
         text = QString::number(cents / 100, 'f', 2);
     }
     return text;

@@ -71,3 +71,13 @@ TEST(TemperatureTexts, BoxBoundsAreRoundedOutwards)
         EXPECT_GE(upper.toDouble(), c.value);
     }
 }
+
+TEST(TemperatureTexts, BoxBoundsOfFarCoordinatesStillEnd)
+{
+    // A stray vertex far from the origin, where one cent is below the spacing
+    // of the doubles, must still give outward bounds (and not spin forever).
+    for (double value : {1000000000000000.2, -1000000000000000.2, 123456789012345.67, -123456789012345.67}) {
+        EXPECT_LE(lowerBoundText(value).toDouble(), value) << value;
+        EXPECT_GE(upperBoundText(value).toDouble(), value) << value;
+    }
+}
