@@ -6,9 +6,6 @@
 
 namespace {
 
-// A bound on the points of one curve, so that damaged parameters cannot loop forever.
-constexpr int kMaxStepsPerCurve = 1000000;
-
 void add(PointList& points, const NcGePoint3d& p)
 {
     points.append(QPointF(p.x, p.y));
@@ -69,7 +66,9 @@ void sampleCircle(const NcDbCircle* circle, PointList& points)
     const NcGePoint3d c = circle->center();
     const double r = circle->radius();
     const double area = r * r * M_PI / 40;
-    const int n = area < 10 ? 10 : int(area);
+    // A huge or damaged radius (a drawing in millimetres, NaN) must neither overflow the
+    // count nor exhaust memory.
+    const int n = !(area >= 10) ? 10 : area > kMaxStepsPerCurve ? kMaxStepsPerCurve : int(area);
     for (int i = 0; i <= n; ++i)
         points.append(QPointF(c.x + r * std::cos(2 * M_PI * i / n), c.y + r * std::sin(2 * M_PI * i / n)));
 }

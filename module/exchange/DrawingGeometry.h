@@ -12,6 +12,10 @@ class NcDbEntity;
 // arc and circle of model space, the way the PostGIS table keeps it.
 using PointList = QVector<QPointF>;
 
+// A bound on the points of one curve, so that damaged parameters or a huge circle
+// can neither loop forever nor exhaust memory.
+constexpr int kMaxStepsPerCurve = 1000000;
+
 // The choice of every layer in the layer dialog.
 QString allLayersText();
 

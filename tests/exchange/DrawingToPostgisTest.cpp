@@ -92,6 +92,17 @@ TEST(DrawingGeometry, SamplingOfEachKind)
         EXPECT_NEAR(points.first().x(), points.last().x(), 1e-9);
         EXPECT_NEAR(points.first().x(), 5 + c.first, 1e-9);
     }
+    // A circle of a drawing in millimetres (50 m, 1 km): the count stays bounded instead of
+    // overflowing or asking for billions of points.
+    for (const double radius : {50000.0, 1000000.0}) {
+        NcDbCircle circle(NcGePoint3d(0, 0, 0), NcGeVector3d(0, 0, 1), radius);
+        PointList points;
+        ASSERT_TRUE(sampleEntity(&circle, points));
+        ASSERT_EQ(points.size(), kMaxStepsPerCurve + 1) << radius;
+        EXPECT_NEAR(points.first().x(), radius, 1e-6);
+        EXPECT_NEAR(points.last().x(), radius, 1e-6);
+        EXPECT_NEAR(points[kMaxStepsPerCurve / 2].x(), -radius, 1e-6);
+    }
 
     NcDbArc arc(NcGePoint3d(0, 0, 0), 2, 0, 1);
     PointList arcPoints;
