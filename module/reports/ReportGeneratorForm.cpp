@@ -300,8 +300,7 @@ void ReportGeneratorForm::deleteTemplate()
 QString ReportGeneratorForm::askOutputPath(const QString& suggestedName, const QString& startFolder)
 {
     const QString start = startFolder.isEmpty() ? suggestedName : QDir(startFolder).filePath(suggestedName);
-    const QString path = hostGetSaveFileName(this, QString(), start, QStringLiteral("Документ Word (*.docx)"), nullptr,
-                                             QFileDialog::DontConfirmOverwrite);
+    const QString path = hostGetSaveFileName(this, QString(), start, QStringLiteral("Документ Word (*.docx)"));
     if (path.isEmpty())
         return QString();
     projectContext().CurrentExportPath = QFileInfo(path).absolutePath();

@@ -176,6 +176,36 @@ TEST(DMPositionAnalytics, NullReadingIsNoElevationNotZero)
     EXPECT_FALSE(a.elevationsByCycle[3].contains(4));
 }
 
+TEST(DMPositionAnalytics, LaterNullReadingOfACycleLeavesTheMarkUnmeasured)
+{
+    VELKA_REQUIRE_DB();
+    AnalyticsFixture f;
+    // Two marks of their own position, each read twice in cycle 3: mark 9 gets
+    // a value and then a null reading, mark 8 the other way round. Six rows
+    // at most keep the database's sort of equal keys in insertion order.
+    f.db.exec("insert into positions_attributes (position_id, averagediff) values (1001, 2);"
+              "insert into dm_elements (element_id, element_name, type_id, state_id, position_id) overriding system value"
+              " values (8, 'М.8', 'dm', 'exist', 1001), (9, 'М.9', 'dm', 'exist', 1001);"
+              "insert into dm_meas (element_id, cycle_id, meas) values"
+              " (8, 1, 100.0), (8, 3, null), (8, 3, 100.03),"
+              " (9, 1, 100.0), (9, 3, 100.01), (9, 3, null);");
+    Position position(1001);
+    ASSERT_EQ(ids(position.dm_points), (QList<int>{8, 9}));
+    DMPositionAnalytics a(&position);
+    a.addCycleIds(QList<int>{1, 3});
+    a.load();
+    a.classifyCycles();
+
+    EXPECT_EQ(a.elevationsByMark[9].keys(), QList<int>{1});
+    EXPECT_EQ(a.elevationsByCycle[3].keys(), QList<int>{8});
+    EXPECT_NEAR(a.elevationsByCycle[3].value(8), 100.03, 1e-9);
+    EXPECT_FALSE(a.displacementsByMark[9].contains(3));
+    const DMCycleAnalytics c3 = a.cycles().value(3);
+    EXPECT_EQ(ids(c3.marksByState[NoMeasures]), QList<int>{9});
+    EXPECT_EQ(ids(c3.marksByState[Fail]), QList<int>{8});
+    EXPECT_EQ(c3.failCount(), 1);
+}
+
 TEST(DMPositionAnalytics, MissingMarksAndMissingReadingsAreTold)
 {
     VELKA_REQUIRE_DB();

@@ -1,9 +1,6 @@
-#include "core/PgPassFile.h"
-#include "core/ProjectContext.h"
-#include "core/ProjectFile.h"
 #include "exchange/ExchangeFile.h"
 #include "support/HostProgramRun.h"
-#include "support/ScopedPassFile.h"
+#include "support/HostProject.h"
 #include "support/TestDatabase.h"
 #include "nrxdbgate/NrxDbGate.h"
 
@@ -95,26 +92,11 @@ TEST(ExchangeProgram, ImportExportAndDrawingCommandsFromAScript)
         db.exec(QStringLiteral("insert into positions_files (position_id, content) values (1, decode('%1', 'hex'))")
                     .arg(QString::fromLatin1(readAll(path).toHex())));
     }
-    for (const char* folder : {"work", "tmp", "templates"})
-        QDir(dir.path()).mkpath(QLatin1String(folder));
-    ProjectFileData d;
+    ProjectFileData d = hostProjectData(1);
     d.projectName = QStringLiteral("Проект");
-    d.workDir = dir.filePath("work");
-    d.tempDir = dir.filePath("tmp");
-    d.templateDir = dir.filePath("templates");
-    d.sqlHost = db.srv().host;
-    d.sqlPort = db.srv().port;
-    d.sqlDatabase = db.name();
-    d.sqlUser = db.srv().user;
-    d.positionId = 1;
     d.currentCycleId = 2;
-    d.enumerators = ProjectContext().DefaultEnumerators;
-    const QString projectFile = dir.filePath("p.velka");
-    ASSERT_TRUE(writeAll(projectFile, projectfile::write(d)));
-    {
-        const ScopedPassFile passFile(dir.filePath("pgpass"));
-        ASSERT_TRUE(pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password));
-    }
+    const QString projectFile = writeHostProject(db, dir.path(), d);
+    ASSERT_FALSE(projectFile.isEmpty());
     ASSERT_TRUE(writeAll(dir.filePath("elements.csv"), "ДМ.1;6000010,5;500010,25\nДМ.2;6000020;500020\nДМ.3;6000030;500030\n"));
     const QByteArray photo("\x89PNG\r\n\x1a\n\x00\x01\x02\xff", 12);
     const QString b64 = QString::fromLatin1(photo.toBase64());

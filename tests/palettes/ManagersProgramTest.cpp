@@ -1,44 +1,11 @@
-#include "core/PgPassFile.h"
-#include "core/ProjectContext.h"
-#include "core/ProjectFile.h"
 #include "support/HostProgramRun.h"
-#include "support/ScopedPassFile.h"
+#include "support/HostProject.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-namespace {
-
-QString writeProject(TestDatabase& db, const QTemporaryDir& dir)
-{
-    for (const char* sub : {"work", "tmp", "templates"})
-        QDir(dir.path()).mkpath(QLatin1String(sub));
-    ProjectFileData d;
-    d.workDir = dir.filePath("work");
-    d.tempDir = dir.filePath("tmp");
-    d.templateDir = dir.filePath("templates");
-    d.sqlHost = db.srv().host;
-    d.sqlPort = db.srv().port;
-    d.sqlDatabase = db.name();
-    d.sqlUser = db.srv().user;
-    d.positionId = 1;
-    d.baseCycleId = 1;
-    d.currentCycleId = 2;
-    d.enumerators = ProjectContext().DefaultEnumerators;
-    const QString project = dir.filePath("p.velka");
-    QFile f(project);
-    f.open(QIODevice::WriteOnly);
-    f.write(projectfile::write(d));
-    f.close();
-    const ScopedPassFile passFile(dir.filePath("pgpass"));
-    pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password);
-    return project;
-}
-
-} // namespace
 
 // The real host program: the measurements of cycle 1 carried into cycle 2
 // (ДМ3's replaced), exported, then one sheet for cycle 2 made the sheet of
@@ -66,7 +33,7 @@ TEST(ManagersProgram, CopyExportAndSheetsFromAHostScript)
             " (1, 1, 1, '2024-03-05', 101.1, 1), (2, 1, 1, '2024-03-05', 102.2, 1), (3, 1, 1, '2024-03-06', 103.3, 1), "
             " (3, 2, 1, '2024-09-06', 99, 1);");
     QTemporaryDir dir;
-    const QString project = writeProject(db, dir);
+    const QString project = writeHostProject(db, dir.path(), 1, 1, 2);
     const QString csv = dir.filePath("dm.csv");
     const HostRun r = runHostScript(
         dir.path(), QStringList{"VELKA_LOADPROJECT", "@file " + project, "VELKA_ELEMENT_MEASURES",

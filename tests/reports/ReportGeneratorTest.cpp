@@ -133,6 +133,8 @@ TEST_F(ReportGeneratorTest, ListReportIsWrittenReportedAndOpened)
     EXPECT_EQ(request.kind, HostFileAnswers::Kind::Save);
     EXPECT_EQ(request.filter, QStringLiteral("Документ Word (*.docx)"));
     EXPECT_TRUE(request.dir.endsWith(QStringLiteral("Ведомость элементов")));
+    // Choosing an existing document asks before replacing it.
+    EXPECT_FALSE(request.options.testFlag(QFileDialog::DontConfirmOverwrite));
     // The current position: its three marks.
     EXPECT_EQ(tableRows(path, "Ведомость деформационных марок (ДМ)").size(), 3 + 4);
 

@@ -2,11 +2,8 @@
 // seeded project: a deformation report, a merged position state batch and a
 // merged batch of well passports.
 
-#include "core/PgPassFile.h"
-#include "core/ProjectContext.h"
-#include "core/ProjectFile.h"
 #include "support/HostProgramRun.h"
-#include "support/ScopedPassFile.h"
+#include "support/HostProject.h"
 #include "support/TestDatabase.h"
 
 #include "DocxFixture.h"
@@ -57,24 +54,8 @@ protected:
         const QDir shipped(QStringLiteral(VELKA_MODULE_DIR "/templates"));
         for (const QString& name : shipped.entryList(QDir::Files))
             QFile::copy(shipped.filePath(name), dir.filePath("templates/" + name));
-        ProjectFileData d;
-        d.workDir = dir.filePath("work");
-        d.tempDir = dir.filePath("tmp");
-        d.templateDir = dir.filePath("templates");
-        d.sqlHost = db->srv().host;
-        d.sqlPort = db->srv().port;
-        d.sqlDatabase = db->name();
-        d.sqlUser = db->srv().user;
-        d.positionId = 1;
-        d.baseCycleId = 1;
-        d.currentCycleId = 2;
-        d.enumerators = ProjectContext().DefaultEnumerators;
-        projectFile = dir.filePath("p.velka");
-        QFile f(projectFile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(projectfile::write(d)) > 0);
-        f.close();
-        const ScopedPassFile passFile(dir.filePath("pgpass"));
-        ASSERT_TRUE(pgpass::store(db->srv().host, db->srv().port, db->name(), db->srv().user, db->srv().password));
+        projectFile = writeHostProject(*db, dir.path(), 1, 1, 2);
+        ASSERT_FALSE(projectFile.isEmpty());
     }
 
     std::unique_ptr<TestDatabase> db;

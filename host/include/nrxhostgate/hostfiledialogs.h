@@ -29,6 +29,7 @@ public:
         QString caption;
         QString dir;
         QString filter;
+        QFileDialog::Options options;
     };
 
     static HostFileAnswers& instance();

@@ -34,7 +34,7 @@ void HostFileAnswers::push(const QString& path)
 void HostFileAnswers::noteRequest(const Request& r)
 {
     auto own = [](const QString& s) { return QString(s.constData(), s.size()); };
-    m_requests.push_back(Request{r.kind, own(r.caption), own(r.dir), own(r.filter)});
+    m_requests.push_back(Request{r.kind, own(r.caption), own(r.dir), own(r.filter), r.options});
 }
 
 QString HostFileAnswers::take()
@@ -55,7 +55,7 @@ QString hostGetOpenFileName(QWidget* parent, const QString& caption, const QStri
                             const QString& filter, QString* selectedFilter, QFileDialog::Options options)
 {
     QString path;
-    if (scripted({HostFileAnswers::Kind::Open, caption, dir, filter}, &path))
+    if (scripted({HostFileAnswers::Kind::Open, caption, dir, filter, options}, &path))
         return path;
     HostDialogDriver::instance().watch();
     return QFileDialog::getOpenFileName(parent, caption, dir, filter, selectedFilter, options);
@@ -65,7 +65,7 @@ QString hostGetSaveFileName(QWidget* parent, const QString& caption, const QStri
                             const QString& filter, QString* selectedFilter, QFileDialog::Options options)
 {
     QString path;
-    if (scripted({HostFileAnswers::Kind::Save, caption, dir, filter}, &path))
+    if (scripted({HostFileAnswers::Kind::Save, caption, dir, filter, options}, &path))
         return path;
     HostDialogDriver::instance().watch();
     return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter, options);
@@ -75,7 +75,7 @@ QString hostGetExistingDirectory(QWidget* parent, const QString& caption, const 
                                  QFileDialog::Options options)
 {
     QString path;
-    if (scripted({HostFileAnswers::Kind::Directory, caption, dir, QString()}, &path))
+    if (scripted({HostFileAnswers::Kind::Directory, caption, dir, QString(), options}, &path))
         return path;
     HostDialogDriver::instance().watch();
     return QFileDialog::getExistingDirectory(parent, caption, dir, options);

@@ -2,7 +2,6 @@
 
 #include "NrxDbGate.h"
 #include "contours/IsoContoursCmdDialog.h"
-#include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "hostqt/qwinwidget.h"
 #include "maps/temperature/TemperatureDiffMapForm.h"
@@ -18,14 +17,8 @@ void runTemperatureMapCommand(const std::function<std::unique_ptr<TemperatureMap
                               const std::function<int()>& levelMapId)
 {
     ProjectContext& ctx = projectContext();
-    if (!ctx.checkConnection()) {
-        hostPrint(QStringLiteral("Не установлено соединение с базой данных"));
+    if (!ctx.checkConnectionAndPosition())
         return;
-    }
-    if (ctx.currentPositionId() == -1) {
-        hostPrint(QStringLiteral("Не выбрана текущая позиция с базой данных"));
-        return;
-    }
     QWinWidget wrapper(ndsw_ncadMainWnd());
     const std::unique_ptr<TemperatureMapFormBase> form = makeForm(&wrapper);
     QComboBox* contours = form->contourList();

@@ -1,5 +1,7 @@
 #include "TemperatureMapFixture.h"
 
+#include "support/ContextConnection.h"
+
 TemperatureMapFixture::TemperatureMapFixture()
     : ctx(projectContext())
 {
@@ -24,17 +26,7 @@ TemperatureMapFixture::TemperatureMapFixture()
         "insert into contours_points (contour_id, x, y, param, dist) values"
         " (50, -10, -10, 0, 0), (50, 60, -10, 1, 70), (50, 60, 10, 2, 90), (50, -10, 10, 3, 160),"
         " (51, 190, 190, 0, 0), (51, 210, 190, 1, 20), (51, 210, 210, 2, 40), (51, 190, 210, 3, 60);"));
-    ctx.SQLType = 0;
-    ctx.SQLHost = db.srv().host;
-    ctx.SQLPort = db.srv().port;
-    ctx.SQLUser = db.srv().user;
-    ctx.SQLPass = db.srv().password;
-    ctx.SQLDatabase = db.name();
-    ctx.reconnect();
-    ctx.Connected = true;
-    ctx.ProjectID = 1;
-    ctx.ObjectID = ctx.SubobjectID = -1;
-    ctx.PositionID = 1000;
+    connectContext(ctx, db, 1, 1000);
     ctx.BaseCycleID = 1;
     ctx.CurrentCycleID = 2;
     ctx.StateFilter.clear();
@@ -44,14 +36,6 @@ TemperatureMapFixture::TemperatureMapFixture()
 
 TemperatureMapFixture::~TemperatureMapFixture()
 {
-    ctx.SQLHost.clear();
-    ctx.SQLDatabase.clear();
-    ctx.reconnect();
-    ctx.Connected = false;
-    ctx.ObjectID = ctx.SubobjectID = ctx.PositionID = -1;
-    ctx.ProjectID = -1;
-    ctx.BaseCycleID = ctx.CurrentCycleID = -1;
+    disconnectContext(ctx);
     ctx.StateFilter.clear();
-    ctx.Cycles.clear();
-    ctx.CycleOrder.clear();
 }
