@@ -171,7 +171,9 @@ void DeformationProfileClass::computeStatistics()
     }
 }
 
-bool insertProfilePointRows(const QString& table, const QString& values, QString* error)
+namespace {
+
+bool insertPointRows(const QString& table, const QString& values, QString* error)
 {
     const sql::Result r =
         sql::exec(conn(), QStringLiteral("insert into %1(profile_id, element_id, param, dist) values ").arg(table) + values);
@@ -182,9 +184,44 @@ bool insertProfilePointRows(const QString& table, const QString& values, QString
     return true;
 }
 
-bool DeformationProfileClass::writePoints(const QString& table)
+} // namespace
+
+bool insertStoredProfile(const QString& insertSql, const QString& name, const QString& pointsTable,
+                         const std::function<QString(int)>& pointValues, int* profileId, QString* error)
 {
-    return insertProfilePointRows(table, profilePointValues(profile_id, points), &m_lastError);
+    SqlTransaction transaction(conn());
+    if (!transaction.isOpen())
+        return false;
+    const sql::Result r = sql::execParams(conn(), insertSql, {name});
+    if (!r.tuplesOk() || r.rows() == 0) {
+        *error = r.error();
+        return false;
+    }
+    const int id = r.toInt(0, 0, -1);
+    if (id == -1 || !insertPointRows(pointsTable, pointValues(id), error) || !transaction.commit())
+        return false;
+    *profileId = id;
+    return true;
+}
+
+bool updateStoredProfile(const QString& updateSql, const QString& name, const QString& pointsTable,
+                         const QString& pointValues, int profileId, QString* error)
+{
+    SqlTransaction transaction(conn());
+    if (!transaction.isOpen())
+        return false;
+    const sql::Result r = sql::execParams(conn(), updateSql, {name});
+    if (!r.commandOk()) {
+        *error = r.error();
+        return false;
+    }
+    const sql::Result cleared =
+        sql::exec(conn(), QStringLiteral("delete from %1 where profile_id = %2").arg(pointsTable).arg(profileId));
+    if (!cleared.commandOk()) {
+        *error = cleared.error();
+        return false;
+    }
+    return insertPointRows(pointsTable, pointValues, error) && transaction.commit();
 }
 
 bool DeformationProfileClass::insert()
@@ -196,30 +233,13 @@ bool DeformationProfileClass::insert()
         m_lastError = QStringLiteral("В профиле нет ни одного элемента");
         return false;
     }
-    SqlTransaction transaction(conn());
-    if (!transaction.isOpen())
-        return false;
-    const sql::Result r = sql::execParams(
-        conn(),
+    return insertStoredProfile(
         QStringLiteral("insert into deformation_profiles (position_id,profile_name,geom) values (%1,$1,"
                        "ST_GeomFromText('LINESTRING(%3)',9999)) returning profile_id")
             .arg(position_id)
             .arg(lineStringCoordinates(points)),
-        {name});
-    if (!r.tuplesOk() || r.rows() == 0) {
-        m_lastError = r.error();
-        return false;
-    }
-    const int id = r.toInt(0, 0, -1);
-    if (id == -1)
-        return false;
-    const int previousId = profile_id;
-    profile_id = id;
-    if (!writePoints(QStringLiteral("deformation_profiles_points")) || !transaction.commit()) {
-        profile_id = previousId;
-        return false;
-    }
-    return true;
+        name, QStringLiteral("deformation_profiles_points"),
+        [this](int id) { return profilePointValues(id, points); }, &profile_id, &m_lastError);
 }
 
 bool DeformationProfileClass::update()
@@ -229,28 +249,14 @@ bool DeformationProfileClass::update()
         m_lastError = QStringLiteral("В профиле нет ни одного элемента");
         return false;
     }
-    SqlTransaction transaction(conn());
-    if (!transaction.isOpen())
-        return false;
-    const sql::Result r = sql::execParams(
-        conn(),
+    return updateStoredProfile(
         QStringLiteral("update deformation_profiles set (position_id,profile_name,geom) = (%1,$1,"
                        "ST_GeomFromText('LINESTRING(%4)',9999)) where profile_id=%3")
             .arg(position_id)
             .arg(profile_id)
             .arg(lineStringCoordinates(points)),
-        {name});
-    if (!r.commandOk()) {
-        m_lastError = r.error();
-        return false;
-    }
-    const sql::Result cleared = sql::exec(
-        conn(), QStringLiteral("delete from deformation_profiles_points where profile_id = %1").arg(profile_id));
-    if (!cleared.commandOk()) {
-        m_lastError = cleared.error();
-        return false;
-    }
-    return writePoints(QStringLiteral("deformation_profiles_points")) && transaction.commit();
+        name, QStringLiteral("deformation_profiles_points"), profilePointValues(profile_id, points), profile_id,
+        &m_lastError);
 }
 
 bool DeformationProfileClass::remove()

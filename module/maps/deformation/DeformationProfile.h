@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QMetaType>
 #include <QString>
+#include <functional>
 #include <QStringList>
 #include <QVector>
 #include <limits>
@@ -88,7 +89,6 @@ public:
     void computeSettlements();
 
 private:
-    bool writePoints(const QString& table);
     QString m_lastError;
 };
 
@@ -114,9 +114,15 @@ QString profilePointValues(int profileId, const Points& points)
     return groups.join(QLatin1Char(','));
 }
 
-// Writes the point rows of a stored profile (deformation or temperature) in one
-// statement; false with the server's message in *error.
-bool insertProfilePointRows(const QString& table, const QString& values, QString* error);
+// Stores a profile (deformation or temperature) in one transaction: its row by
+// `insertSql` (the name as $1, returning profile_id), then its point rows into
+// `pointsTable`, made for the new id by `pointValues`. *profileId takes the new
+// id only when both were written; false with the server's message in *error.
+bool insertStoredProfile(const QString& insertSql, const QString& name, const QString& pointsTable,
+                         const std::function<QString(int)>& pointValues, int* profileId, QString* error);
+// The same for a stored profile: its row by `updateSql`, its point rows replaced.
+bool updateStoredProfile(const QString& updateSql, const QString& name, const QString& pointsTable,
+                         const QString& pointValues, int profileId, QString* error);
 
 // The relative settlement difference of two marks: |difference| / plane distance, 0 at distance 0.
 double relativeSettlementDiff(const DeformationProfilePoint& a, const DeformationProfilePoint& b);

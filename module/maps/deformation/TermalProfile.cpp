@@ -4,7 +4,6 @@
 #include "core/PositionDocuments.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
-#include "elements/SqlTransaction.h"
 #include "maps/MapDrawing.h"
 #include "maps/deformation/DeformationProfile.h"
 
@@ -91,12 +90,6 @@ QString TermalProfileClass::headerValues() const
         .arg(tofooter ? 1 : 0);
 }
 
-bool TermalProfileClass::writePoints()
-{
-    return insertProfilePointRows(QStringLiteral("termal_profiles_points"), profilePointValues(profile_id, points),
-                                  &m_lastError);
-}
-
 bool TermalProfileClass::insert()
 {
     m_lastError.clear();
@@ -106,30 +99,13 @@ bool TermalProfileClass::insert()
         m_lastError = QStringLiteral("В профиле нет ни одного элемента");
         return false;
     }
-    SqlTransaction transaction(conn());
-    if (!transaction.isOpen())
-        return false;
-    const sql::Result r = sql::execParams(
-        conn(),
+    return insertStoredProfile(
         QStringLiteral("insert into termal_profiles (position_id,profile_name,origx,origy,hscale,vscale,pkstep,"
                        "byelevation,tofooter,geom)  values(%1, ST_GeomFromText('LINESTRING(%2)', 9999)) "
                        "returning profile_id")
             .arg(headerValues(), lineStringCoordinates(points)),
-        {name});
-    if (!r.tuplesOk() || r.rows() == 0) {
-        m_lastError = r.error();
-        return false;
-    }
-    const int id = r.toInt(0, 0, -1);
-    if (id == -1)
-        return false;
-    const int previousId = profile_id;
-    profile_id = id;
-    if (!writePoints() || !transaction.commit()) {
-        profile_id = previousId;
-        return false;
-    }
-    return true;
+        name, QStringLiteral("termal_profiles_points"), [this](int id) { return profilePointValues(id, points); },
+        &profile_id, &m_lastError);
 }
 
 bool TermalProfileClass::update()
@@ -139,27 +115,13 @@ bool TermalProfileClass::update()
         m_lastError = QStringLiteral("В профиле нет ни одного элемента");
         return false;
     }
-    SqlTransaction transaction(conn());
-    if (!transaction.isOpen())
-        return false;
-    const sql::Result r = sql::execParams(
-        conn(),
+    return updateStoredProfile(
         QStringLiteral("update termal_profiles set (position_id,profile_name,origx,origy,hscale,vscale,pkstep,"
                        "byelevation,tofooter,geom)= (%1,ST_GeomFromText('LINESTRING(%2)',9999)) where profile_id=%3")
             .arg(headerValues(), lineStringCoordinates(points))
             .arg(profile_id),
-        {name});
-    if (!r.commandOk()) {
-        m_lastError = r.error();
-        return false;
-    }
-    const sql::Result cleared =
-        sql::exec(conn(), QStringLiteral("delete from termal_profiles_points where profile_id = %1").arg(profile_id));
-    if (!cleared.commandOk()) {
-        m_lastError = cleared.error();
-        return false;
-    }
-    return writePoints() && transaction.commit();
+        name, QStringLiteral("termal_profiles_points"), profilePointValues(profile_id, points), profile_id,
+        &m_lastError);
 }
 
 bool TermalProfileClass::remove()

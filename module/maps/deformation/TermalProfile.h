@@ -60,7 +60,6 @@ public:
 
 private:
     QString headerValues() const;
-    bool writePoints();
     QString m_lastError;
 };
 
