@@ -4,13 +4,12 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QScreen>
 #include <QTextDocument>
 #include <QTranslator>
-
-#include <algorithm>
 
 namespace {
 
@@ -84,12 +83,18 @@ void fitWindowToScreen(QWidget* window)
     for (QComboBox* combo : window->findChildren<QComboBox*>()) {
         if (combo->sizeHint().width() <= textWidth)
             continue;
-        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        combo->setMinimumContentsLength(std::max(combo->minimumContentsLength(), 20));
+        // The box shows its text elided; its list still shows the items in full.
+        combo->setMaximumWidth(textWidth);
         changed = true;
     }
-    if (changed)
+    if (changed) {
+        // The layout's minimum size still holds the long texts until it is worked out again.
+        if (QLayout* layout = window->layout()) {
+            layout->invalidate();
+            layout->activate();
+        }
         window->adjustSize();
+    }
     if (window->width() > screenWidth)
         window->resize(screenWidth, window->height());
 }
