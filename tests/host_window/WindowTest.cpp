@@ -230,7 +230,7 @@ TEST_F(HostWindow, PalettesOpenUsableAndWhereTheUserLeftThem)
     set.RestoreControlBar(AFX_IDW_DOCKBAR_LEFT);
     QDockWidget* dock = set.dockWidget();
     QTest::qWait(20);
-    EXPECT_GE(dock->width(), 360);
+    EXPECT_GE(dock->width(), 440);
     EXPECT_EQ(window->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
 
     // Moved to the right and widened: so it opens next time.

@@ -11,7 +11,7 @@
 namespace {
 
 // The narrowest width a palette's pages (trees, tables, forms) are usable at.
-constexpr int kUsableWidth = 360;
+constexpr int kUsableWidth = 440;
 
 QString keyOf(const QDockWidget* dock, const char* what)
 {
@@ -58,8 +58,20 @@ void hostPlacePaletteDock(QMainWindow* main, QDockWidget* dock)
         return;
     QSettings settings(QStringLiteral("cadhost"), QStringLiteral("cadhost"));
     if (!settings.contains(keyOf(dock, "floating"))) {
-        if (!dock->isFloating())
-            resizeDocked(main, dock, main->dockWidgetArea(dock), hostDefaultPaletteWidth(main, dock));
+        if (dock->isFloating())
+            return;
+        // A palette set shown on the same side already: the new one goes in a tab beside it, at
+        // the full height.
+        const Qt::DockWidgetArea area = main->dockWidgetArea(dock);
+        for (QDockWidget* other : main->findChildren<QDockWidget*>()) {
+            if (other != dock && isPalette(other) && !other->isFloating() && !other->isHidden()
+                && main->dockWidgetArea(other) == area) {
+                main->tabifyDockWidget(other, dock);
+                dock->raise();
+                break;
+            }
+        }
+        resizeDocked(main, dock, area, hostDefaultPaletteWidth(main, dock));
         return;
     }
     if (settings.value(keyOf(dock, "floating")).toBool()) {
