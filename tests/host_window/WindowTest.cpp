@@ -300,4 +300,15 @@ TEST(HostApplication, LongTextsAreElidedSoDialogsStayOnTheScreen)
     EXPECT_EQ(combo->currentText(), name); // the item itself is kept
     EXPECT_EQ(shortLabel->text(), QStringLiteral("Цикл 1"));
     EXPECT_TRUE(shortLabel->toolTip().isEmpty());
+
+    // A long text that wraps fits as it is (a message box's).
+    QDialog message;
+    const QString sentence = QStringList(60, QStringLiteral("элементы с указанным состоянием")).join(' ');
+    auto* text = new QLabel(sentence);
+    text->setWordWrap(true);
+    (new QVBoxLayout(&message))->addWidget(text);
+    message.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&message));
+    EXPECT_EQ(text->text(), sentence);
+    EXPECT_LE(message.width(), screen);
 }

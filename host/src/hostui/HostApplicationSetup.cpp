@@ -62,12 +62,14 @@ void installWindowFitting(QApplication& app)
 void fitWindowToScreen(QWidget* window)
 {
     const int screenWidth = availableWidth(window);
-    // A single text may take at most half the screen.
+    // Only a window that cannot be made narrow enough is touched: there the texts that cannot
+    // wrap take at most half the screen each.
+    if (window->minimumSizeHint().width() <= screenWidth && window->width() <= screenWidth)
+        return;
     const int textWidth = screenWidth / 2;
-    bool changed = false;
     for (QLabel* label : window->findChildren<QLabel*>()) {
         const QString text = label->text();
-        if (text.isEmpty() || Qt::mightBeRichText(text) || label->sizeHint().width() <= textWidth)
+        if (text.isEmpty() || Qt::mightBeRichText(text) || label->minimumSizeHint().width() <= textWidth)
             continue;
         QString fitted;
         for (const QString& line : text.split('\n'))
@@ -78,23 +80,17 @@ void fitWindowToScreen(QWidget* window)
         if (label->toolTip().isEmpty())
             label->setToolTip(text);
         label->setText(fitted);
-        changed = true;
     }
-    for (QComboBox* combo : window->findChildren<QComboBox*>()) {
-        if (combo->sizeHint().width() <= textWidth)
-            continue;
-        // The box shows its text elided; its list still shows the items in full.
-        combo->setMaximumWidth(textWidth);
-        changed = true;
+    // A combo box shows its text elided; its list still shows the items in full.
+    for (QComboBox* combo : window->findChildren<QComboBox*>())
+        if (combo->minimumSizeHint().width() > textWidth)
+            combo->setMaximumWidth(textWidth);
+    // The layout's minimum size still holds the long texts until it is worked out again.
+    if (QLayout* layout = window->layout()) {
+        layout->invalidate();
+        layout->activate();
     }
-    if (changed) {
-        // The layout's minimum size still holds the long texts until it is worked out again.
-        if (QLayout* layout = window->layout()) {
-            layout->invalidate();
-            layout->activate();
-        }
-        window->adjustSize();
-    }
+    window->adjustSize();
     if (window->width() > screenWidth)
         window->resize(screenWidth, window->height());
 }
