@@ -303,7 +303,7 @@ TEST(HostApplication, LongTextsAreElidedSoDialogsStayOnTheScreen)
 
     // A long text that wraps fits as it is (a message box's).
     QDialog message;
-    const QString sentence = QStringList(60, QStringLiteral("элементы с указанным состоянием")).join(' ');
+    const QString sentence = QStringLiteral("элементы с указанным состоянием ").repeated(60).trimmed();
     auto* text = new QLabel(sentence);
     text->setWordWrap(true);
     (new QVBoxLayout(&message))->addWidget(text);
