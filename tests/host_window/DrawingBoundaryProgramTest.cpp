@@ -62,18 +62,6 @@ protected:
     int position = -1;
 };
 
-// A saved drawing as the host reads it back: its entities listed.
-struct SavedDrawing {
-    explicit SavedDrawing(const QString& path) : db(false, true)
-    {
-        ok = db.readDwgFile(path.toStdWString().c_str()) == Nc::eOk;
-        text = QString::fromStdWString(ncdbDumpEntities(&db));
-    }
-    NcDbDatabase db;
-    bool ok = false;
-    QString text;
-};
-
 } // namespace
 
 TEST_F(DrawingBoundaryProgram, DrawnPolylineServesAsContourAndMapBoundary)
@@ -100,14 +88,14 @@ TEST_F(DrawingBoundaryProgram, DrawnPolylineServesAsContourAndMapBoundary)
     EXPECT_EQ(db->rows("select contour_name, ST_AsText(geom) from contours"),
               QStringList{QStringLiteral("Граница|LINESTRING(0 0,100 0,100 100,0 100,0 0)")});
 
-    SavedDrawing saved(out);
-    ASSERT_TRUE(saved.ok);
-    EXPECT_EQ(saved.text.count(QRegularExpression("LWPOLYLINE layer=0 color=256 closed=1 elev=0 \\(0,0\\)\\S* \\(100,0\\)\\S* "
+    QString entities;
+    ASSERT_TRUE(dumpSavedDrawing(out, &entities));
+    EXPECT_EQ(entities.count(QRegularExpression("LWPOLYLINE layer=0 color=256 closed=1 elev=0 \\(0,0\\)\\S* \\(100,0\\)\\S* "
                                                   "\\(100,100\\)\\S* \\(0,100\\)\\S*\n")),
               1)
-        << saved.text.toStdString();
-    EXPECT_FALSE(saved.text.contains(QRegularExpression("(^|\n)LINE "))) << saved.text.toStdString();
-    EXPECT_TRUE(saved.text.contains("HATCH layer=MAP")) << saved.text.left(3000).toStdString();
+        << entities.toStdString();
+    EXPECT_FALSE(entities.contains(QRegularExpression("(^|\n)LINE "))) << entities.toStdString();
+    EXPECT_TRUE(entities.contains("HATCH layer=MAP")) << entities.left(3000).toStdString();
 
     // Another reader sees the polyline closed with its four vertices, and no line.
     QProcess python;
