@@ -301,14 +301,17 @@ TEST(HostApplication, LongTextsAreElidedSoDialogsStayOnTheScreen)
     EXPECT_EQ(shortLabel->text(), QStringLiteral("Цикл 1"));
     EXPECT_TRUE(shortLabel->toolTip().isEmpty());
 
-    // A long text that wraps fits as it is (a message box's).
+    // A long text that wraps stays whole, in a window too wide for other reasons.
     QDialog message;
     const QString sentence = QStringLiteral("элементы с указанным состоянием ").repeated(60).trimmed();
     auto* text = new QLabel(sentence);
     text->setWordWrap(true);
-    (new QVBoxLayout(&message))->addWidget(text);
+    auto* wide = new QWidget;
+    wide->setMinimumWidth(screen + 50);
+    auto* messageLayout = new QVBoxLayout(&message);
+    messageLayout->addWidget(text);
+    messageLayout->addWidget(wide);
     message.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&message));
     EXPECT_EQ(text->text(), sentence);
-    EXPECT_LE(message.width(), screen);
 }

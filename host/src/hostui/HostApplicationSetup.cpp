@@ -7,6 +7,8 @@
 #include <QLayout>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
+#include <QMessageBox>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTextDocument>
 #include <QTranslator>
@@ -27,6 +29,18 @@ public:
         return QObject::eventFilter(watched, event);
     }
 };
+
+// Whether a label's text needs more than the width: a wrapped text by its longest word only.
+bool tooWide(const QLabel* label, int width)
+{
+    if (!label->wordWrap())
+        return label->minimumSizeHint().width() > width;
+    const QFontMetrics metrics = label->fontMetrics();
+    for (const QString& word : label->text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        if (metrics.horizontalAdvance(word) > width)
+            return true;
+    return false;
+}
 
 int availableWidth(QWidget* window)
 {
@@ -61,6 +75,9 @@ void installWindowFitting(QApplication& app)
 
 void fitWindowToScreen(QWidget* window)
 {
+    // A message box fits its text to the screen itself when it is shown.
+    if (qobject_cast<QMessageBox*>(window))
+        return;
     const int screenWidth = availableWidth(window);
     // Only a window that cannot be made narrow enough is touched: there the texts that cannot
     // wrap take at most half the screen each.
@@ -69,7 +86,7 @@ void fitWindowToScreen(QWidget* window)
     const int textWidth = screenWidth / 2;
     for (QLabel* label : window->findChildren<QLabel*>()) {
         const QString text = label->text();
-        if (text.isEmpty() || Qt::mightBeRichText(text) || label->minimumSizeHint().width() <= textWidth)
+        if (text.isEmpty() || Qt::mightBeRichText(text) || !tooWide(label, textWidth))
             continue;
         QString fitted;
         for (const QString& line : text.split('\n'))
