@@ -289,7 +289,7 @@ TEST(HostApplication, LongTextsAreElidedSoDialogsStayOnTheScreen)
     for (QWidget* w : {static_cast<QWidget*>(wrapped), static_cast<QWidget*>(plain), static_cast<QWidget*>(combo),
                        static_cast<QWidget*>(shortLabel)})
         layout->addWidget(w);
-    installWindowFitting(*qApp);
+    std::unique_ptr<QObject> fitting(installWindowFitting(*qApp));
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     const int screen = dialog.screen()->availableGeometry().width();

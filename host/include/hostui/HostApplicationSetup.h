@@ -8,11 +8,13 @@
 //   one past it shows the text elided (in full as its tool tip).
 
 class QApplication;
+class QObject;
 class QWidget;
 
 // False when the translations are not installed (the English texts stay).
 bool installHostTranslations(QApplication& app);
 void quietDebugOutput();
-void installWindowFitting(QApplication& app);
+// The filter that fits the windows: deleting it stops the fitting.
+QObject* installWindowFitting(QApplication& app);
 // Fits one window now (the filter does it when a window is shown).
 void fitWindowToScreen(QWidget* window);

@@ -68,9 +68,11 @@ void quietDebugOutput()
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
 }
 
-void installWindowFitting(QApplication& app)
+QObject* installWindowFitting(QApplication& app)
 {
-    app.installEventFilter(new WindowFitter(&app));
+    auto* fitter = new WindowFitter(&app);
+    app.installEventFilter(fitter);
+    return fitter;
 }
 
 void fitWindowToScreen(QWidget* window)
