@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QAbstractItemView>
 #include <QMenuBar>
 #include <QPushButton>
@@ -314,4 +315,23 @@ TEST(HostApplication, LongTextsAreElidedSoDialogsStayOnTheScreen)
     message.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&message));
     EXPECT_EQ(text->text(), sentence);
+}
+
+namespace {
+QStringList g_messages;
+} // namespace
+
+TEST(HostApplication, DebugMessagesStayOutOfTheUsersOutput)
+{
+    if (!qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        GTEST_SKIP() << "QT_LOGGING_RULES decides";
+    g_messages.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { g_messages << text; });
+    quietDebugOutput();
+    qDebug() << "m_rels_image: " << QStringList{};
+    qWarning("a warning stays");
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(g_messages, QStringList{"a warning stays"});
 }
