@@ -13,8 +13,6 @@
 // snaps to the end point or insertion point near it.
 
 class DrawingView;
-class HostCommandLine;
-class QWidget;
 
 void registerHostEditCommands(DrawingView* view);
 void unregisterHostEditCommands();
