@@ -127,12 +127,12 @@ TEST_F(MapForm, ValuesInBothTablesAndTheLabelTexts)
 TEST_F(MapForm, WithoutProjectCyclesTheEarliestIsComparedWithTheLatest)
 {
     fixture->db.exec("update dm_meas set meas = 101.2500 where element_id = 2 and cycle_id = 1;"
-                     "update dm_meas set meas = 101.2431 where element_id = 2 and cycle_id = 2;");
+                     "update dm_meas set meas = 101.2431 where element_id = 2 and cycle_id = 3;");
     fixture->ctx.BaseCycleID = -1;
     fixture->ctx.CurrentCycleID = -1;
     DeformationMapForm form;
     EXPECT_EQ(child<QComboBox>(form, "BaseCyclesCombo")->currentData().toInt(), 1);
-    EXPECT_EQ(child<QComboBox>(form, "CurrentCycleCombo")->currentData().toInt(), 2);
+    EXPECT_EQ(child<QComboBox>(form, "CurrentCycleCombo")->currentData().toInt(), 3);
     QStandardItemModel* meas = form.measModel();
     const int row = column(meas, 0).indexOf("М.2");
     ASSERT_GE(row, 0);
