@@ -35,6 +35,21 @@ struct Scenario
     int levels;
 };
 
+// All documents converted in one LibreOffice run: each converts, each number
+// of it reads whole and its tables span the text width within the page.
+void expectLaidOutWhole(const QStringList& documents)
+{
+    QTemporaryDir work;
+    const QMap<QString, QString> texts = officeTexts(documents, work.path());
+    for (const QString& document : documents) {
+        ASSERT_TRUE(texts.contains(document)) << document.toStdString() << " did not convert";
+        const QStringList broken = wordsNotWhole(document, texts.value(document));
+        EXPECT_TRUE(broken.isEmpty()) << document.toStdString() << ": " << broken.join(", ").toStdString();
+        const QStringList faults = tableWidthFaults(document);
+        EXPECT_TRUE(faults.isEmpty()) << document.toStdString() << ": " << faults.join(", ").toStdString();
+    }
+}
+
 LevelMap evenScale(double lower, double upper, int count)
 {
     LevelMap map;
@@ -163,15 +178,7 @@ TEST_F(OfficeLayoutTest, EveryNumberOfEveryKindReadsWholeAtFewAndManyColumns)
         batch(std::make_unique<TSPassportExportTemplate>(), s.position == 1 ? "ТС.10.docx" : "ТС.1.docx", "passport");
     }
 
-    QTemporaryDir work;
-    const QMap<QString, QString> texts = officeTexts(documents, work.path());
-    for (const QString& document : documents) {
-        ASSERT_TRUE(texts.contains(document)) << document.toStdString() << " did not convert";
-        const QStringList broken = wordsNotWhole(document, texts.value(document));
-        EXPECT_TRUE(broken.isEmpty()) << document.toStdString() << ": " << broken.join(", ").toStdString();
-        const QStringList wide = tableWidthFaults(document);
-        EXPECT_TRUE(wide.isEmpty()) << document.toStdString() << ": " << wide.join(", ").toStdString();
-    }
+    expectLaidOutWhole(documents);
 }
 
 // The same through the report dialog of the real host program, on a project
@@ -224,13 +231,5 @@ TEST_F(OfficeLayoutTest, EveryKindFromTheReportDialogReadsWhole)
     EXPECT_TRUE(deformations.join('\n').contains(QStringLiteral("8-цикл"))) << deformations.join('\n').toStdString();
     EXPECT_TRUE(deformations.join('\n').endsWith(QStringLiteral("|-344.4"))) << deformations.join('\n').toStdString();
 
-    QTemporaryDir work;
-    const QMap<QString, QString> texts = officeTexts(documents, work.path());
-    for (const QString& document : documents) {
-        ASSERT_TRUE(texts.contains(document)) << document.toStdString() << " did not convert";
-        const QStringList broken = wordsNotWhole(document, texts.value(document));
-        EXPECT_TRUE(broken.isEmpty()) << document.toStdString() << ": " << broken.join(", ").toStdString();
-        const QStringList wide = tableWidthFaults(document);
-        EXPECT_TRUE(wide.isEmpty()) << document.toStdString() << ": " << wide.join(", ").toStdString();
-    }
+    expectLaidOutWhole(documents);
 }
