@@ -5,8 +5,9 @@
 #include <QList>
 
 #include <algorithm>
-#include <numeric>
 #include <cmath>
+#include <numeric>
+#include <utility>
 
 namespace DocxTableLayout {
 
@@ -169,17 +170,18 @@ struct CellNeed
     int width = 0;
 };
 
+// The left and right margins of a "w:tblCellMar" together; fallback when
+// there is none, the readers' default for a side it leaves out.
 int cellMargins(const QDomElement& margins, int fallback)
 {
     if (margins.isNull())
         return fallback;
     int sum = 0;
-    for (const char* side : {"w:left", "w:right"}) {
+    for (const auto& [side, logical] : {std::pair<const char*, const char*>{"w:left", "w:start"}, {"w:right", "w:end"}}) {
         QDomElement e = margins.firstChildElement(QLatin1String(side));
         if (e.isNull())
-            e = margins.firstChildElement(QLatin1String(side) == QLatin1String("w:left") ? QStringLiteral("w:start")
-                                                                                          : QStringLiteral("w:end"));
-        sum += e.isNull() ? DefaultCellMargin : intAttribute(e, W, DefaultCellMargin);
+            e = margins.firstChildElement(QLatin1String(logical));
+        sum += intAttribute(e, W, DefaultCellMargin);
     }
     return sum;
 }

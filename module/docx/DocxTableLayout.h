@@ -11,7 +11,9 @@
 // width, or the text width of its section when that is wider, and shares it out
 // in proportion to the grid's widths, each column getting at least the width of
 // the widest word written in it: a number, date or name never breaks inside a
-// word while the words of a row can fit side by side.
+// word while the words of a row can fit side by side. When they cannot, the
+// cell margins narrow, and at last the table reaches into the page margins,
+// centred on the page.
 namespace DocxTableLayout {
 
 // Width in twips that a word takes in a cell at the given font size (half

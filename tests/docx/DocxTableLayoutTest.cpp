@@ -111,8 +111,9 @@ TEST(DocxTableLayout, TablesSpanTheTextWidthAndKeepWordsWhole)
         int total = 0;
         for (int w : grid)
             total += w;
-        if (!c.expected.isEmpty())
+        if (!c.expected.isEmpty()) {
             EXPECT_EQ(grid, c.expected) << c.name;
+        }
         EXPECT_EQ(widths(table, "w:tcW", "w:w"), grid) << c.name;
         EXPECT_EQ(DocxXml::firstDescendant(table, "w:tblW").attribute("w:w").toInt(), total) << c.name;
         if (total > 15704) {
@@ -127,8 +128,9 @@ TEST(DocxTableLayout, TablesSpanTheTextWidthAndKeepWordsWhole)
         }
         const int word = DocxTableLayout::wordWidth(many, 18, false);
         for (int i = 0; i < grid.size(); ++i) {
-            if (c.cells.at(i) == many)
+            if (c.cells.at(i) == many) {
                 EXPECT_GE(grid.at(i), word) << c.name << " column " << i;
+            }
         }
         const QDomElement margins = DocxXml::firstDescendant(table, "w:tblCellMar");
         EXPECT_EQ(margins.firstChildElement("w:left").attribute("w:w"), c.margin) << c.name;
