@@ -29,5 +29,10 @@ public:
 // a page whose own action changed the selection is never deleted under it.
 void showInObjectInspector(QWidget* page);
 
+// Replaces a page that shows an element by "Не выбран элемент КВЗ": after a
+// project was loaded, and when the drawing of the element's block was closed
+// (the inspector follows the open documents from its first page on).
+void clearInspectedElement();
+
 // VELKA_OBJECT_INSPECTOR: switches the inspector on or off.
 void ObjectInspectorToggle();

@@ -9,6 +9,7 @@
 #include <memory>
 
 class DocxTable;
+namespace sql { class FailureWatch; }
 class Position;
 
 // "Тех. состояние сооружения.": one document per chosen position with its
@@ -23,7 +24,7 @@ public:
     void exportBatch() override;
     void loadNorms();
     // Writes the document of currentPosition to the path.
-    void exportPosition(const QString& path);
+    void exportPosition(const QString& path, const sql::FailureWatch& queries);
     void fillNormTable(DocxTable& table);
     void fillThermalStateTable(DocxTable& table);
     void fillDeformationStateTable(DocxTable& table);

@@ -200,6 +200,28 @@ TEST_F(ReportGeneratorTest, UnwrittenDocumentIsReportedAndNotOpened)
     EXPECT_EQ(hostOpenedUrls(), QStringList());
 }
 
+// The server ends the module's connection (as when it stops) after the
+// conditions were chosen: the reads of the document fail, and the document
+// is not made, written or opened, with the server's words on the command line.
+TEST_F(ReportGeneratorTest, AFailedReadEndsTheDocumentUnmade)
+{
+    ReportGeneratorForm form;
+    chooseKind(form, "Ведомость элементов КВЗ");
+    db().exec(QStringLiteral("select pg_terminate_backend(%1)").arg(PQbackendPID(ctx().connection())));
+    HostTranscript transcript;
+    const QString path = out("lists.docx");
+    HostFileAnswers::instance().push(path);
+    form.generateReport();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(QDir(outFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(hostOpenedUrls(), QStringList());
+    const QString text = transcript.text();
+    const QString unmade = QStringLiteral("Документ '%1' не создан: ").arg(path);
+    ASSERT_TRUE(text.contains(unmade)) << text.toStdString();
+    EXPECT_FALSE(text.mid(text.indexOf(unmade) + unmade.size()).trimmed().isEmpty()) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Генерация документа"))) << text.toStdString();
+}
+
 TEST_F(ReportGeneratorTest, DeletingATemplateAsksAndRemovesOnlyItsDescription)
 {
     QTemporaryDir folder;
