@@ -98,7 +98,10 @@ void showInObjectInspector(QWidget* page)
         }
         while (QLayoutItem* item = layout->takeAt(0)) {
             if (QWidget* old = item->widget()) {
+                // Out of the palette at once (nothing finds it there any more),
+                // deleted when control is back in the event loop.
                 old->hide();
+                old->setParent(nullptr);
                 old->deleteLater();
             }
             delete item;

@@ -140,6 +140,8 @@ TEST(InsertionProgram, TwoHostsInsertingIntoOnePositionWriteEveryNameOnce)
     waited.start();
     QString waiting;
     while (waited.elapsed() < 90000) {
+        // The statistics are read once per transaction unless the snapshot is dropped.
+        db.exec("select pg_stat_clear_snapshot()");
         waiting = db.scalar("select count(*) from pg_stat_activity where datname = current_database() "
                             "and wait_event_type = 'Lock'");
         if (waiting == "2")

@@ -41,6 +41,16 @@ TEST(ObjectInspectorProgram, LoadingAnotherProjectClearsTheElementPage)
     const QString projectB = projectOf(b, dir.filePath("b"), QStringLiteral("Проект Б"));
     ASSERT_FALSE(projectA.isEmpty());
     ASSERT_FALSE(projectB.isEmpty());
+    // The host reads the passwords of both databases from the run's folder.
+    QFile passwords(dir.filePath("pgpass"));
+    ASSERT_TRUE(passwords.open(QIODevice::WriteOnly));
+    passwords.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    for (const char* folder : {"a", "b"}) {
+        QFile part(dir.filePath(QStringLiteral("%1/pgpass").arg(QLatin1String(folder))));
+        ASSERT_TRUE(part.open(QIODevice::ReadOnly));
+        passwords.write(part.readAll());
+    }
+    passwords.close();
     // B's marks take the ids A's new mark can get.
     b.exec("insert into dm_elements (element_id, type_id, element_name, state_id, position_id, x, y) overriding system value "
            "select n, 'dm', 'Б.' || n, 'exist', 1, 500, 500 from generate_series(1, 20) n");
