@@ -389,6 +389,24 @@ TEST_F(ReportGeneratorTest, PositionStateBatchWritesIntoTheFolderAndNeedsOne)
     EXPECT_EQ(transcript.text(), QString());
 }
 
+// A batch document during whose making a read fails is not made: the
+// position's deformation readings cannot be read, so its state table would
+// be empty.
+TEST_F(ReportGeneratorTest, ABatchDocumentWithAFailedReadIsNotMade)
+{
+    ReportGeneratorForm form;
+    chooseKind(form, "Тех. состояние сооружения.");
+    db().exec("alter table dm_meas rename to dm_meas_away");
+    HostTranscript transcript;
+    form.generateReport();
+    db().exec("alter table dm_meas_away rename to dm_meas");
+    EXPECT_FALSE(QFile::exists(out("Позиция 1.docx")));
+    const QString text = transcript.text();
+    EXPECT_TRUE(text.contains(QStringLiteral("Документ '%1' не создан: ").arg(out("Позиция 1.docx")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("dm_meas"))) << text.toStdString();
+    EXPECT_EQ(hostOpenedUrls(), QStringList());
+}
+
 // "+" opens the editor for a new template of the kind; a saved one is listed,
 // a cancelled one changes nothing. "E" opens it on the current template.
 TEST_F(ReportGeneratorTest, TemplatesAreCreatedAndEditedThroughTheEditor)
