@@ -408,6 +408,8 @@ void ReportGeneratorForm::generateDocument(ExportTemplateClass* object)
         if (!common)
             hostPrint(QStringLiteral("Генерация документа '%1' завершена").arg(path));
         openDocument(path);
+    } else if (!object->lastExportError().isEmpty()) {
+        hostPrint(QStringLiteral("Документ '%1' не создан: %2").arg(path, object->lastExportError()));
     } else {
         hostPrint(QStringLiteral("Документ '%1' не создан").arg(path));
     }
