@@ -63,6 +63,10 @@ public:
     // Whether the last exportTo (or exportBatch) wrote its document; the
     // generator reports and opens only what was written.
     bool lastExportWritten() const { return m_export_written; }
+    // The system's reason when the last export's document could not be
+    // written (empty otherwise), for the generator's message.
+    QString lastExportError() const { return m_export_error; }
+    void setLastExportError(const QString& reason) { m_export_error = reason; }
     // The first tag, in ascending order, that the current description binds
     // to the variable; empty when none.
     QString tagOfVariable(const QString& key) const;
@@ -93,4 +97,5 @@ public:
 
 protected:
     bool m_export_written = false;
+    QString m_export_error;
 };

@@ -1,6 +1,7 @@
 #include "reports/ReportDocumentExport.h"
 
 #include "core/HostOutput.h"
+#include "core/WholeFile.h"
 #include "docx/DocxMerger.h"
 #include "docx/DocxTable.h"
 #include "docx/DocxTemplate.h"
@@ -43,12 +44,15 @@ void writeBoundText(ExportTemplateClass& kind, DocxTemplate& document, const QSt
 bool exportDocument(ExportTemplateClass& kind, const QString& outputPath,
                     const std::function<void(DocxTemplate&)>& fillKind)
 {
+    kind.setLastExportError(QString());
     auto document = std::make_unique<DocxTemplate>();
     if (!document->open(kind.m_docx_path))
         return false;
     fillKind(*document);
     kind.fill(document.get());
-    const bool written = document->save(outputPath);
+    QString reason;
+    const bool written = document->save(outputPath, &reason);
+    kind.setLastExportError(reason);
     document->close();
     return written;
 }
@@ -62,8 +66,9 @@ void saveBatchDocument(ExportTemplateClass& kind, DocxTemplate& document, const 
     kind.fill(&document);
     // A folder that cannot be written (or a locked document) must not read
     // as a created file.
-    if (!document.save(path))
-        hostPrint(QStringLiteral("Документ '%1' не создан").arg(path));
+    QString reason;
+    if (!document.save(path, &reason))
+        hostPrint(wholefile::withReason(QStringLiteral("Документ '%1' не создан").arg(path), reason));
     else if (overwrite)
         hostPrint(QStringLiteral("Создан файл '%1'").arg(path));
 }
@@ -72,8 +77,9 @@ bool mergeBatch(const ReportBatchFiles& files, bool merge, const QString& merged
 {
     if (!merge || files.paths().size() < 2)
         return false;
-    if (!DocxMerger::merge(files.paths(), mergedPath, overwrite)) {
-        hostPrint(QStringLiteral("\nОшибка при создании объединенного файла"));
+    QString reason;
+    if (!DocxMerger::merge(files.paths(), mergedPath, overwrite, &reason)) {
+        hostPrint(wholefile::withReason(QStringLiteral("\nОшибка при создании объединенного файла"), reason));
         return false;
     }
     hostPrint(QStringLiteral("\nСоздан объединенный файл: '%1'").arg(mergedPath));

@@ -145,6 +145,26 @@ TEST_F(Settlements, ExportsWriteCommasAsThePartSays)
     EXPECT_FALSE(QFile::exists(blocked));
 }
 
+// Names holding the separator or a quote are quoted; the rest is unchanged.
+TEST_F(Settlements, ExportsQuoteNamesHoldingTheSeparator)
+{
+    SettlementsMapForm form;
+    QStandardItemModel* m = form.model();
+    m->clear();
+    m->setHorizontalHeaderLabels({"Имя", "Разность \n осадок"});
+    m->setItem(0, 0, new QStandardItem("A;1"));
+    m->setItem(0, 1, new QStandardItem("0.0123"));
+    m->setItem(1, 0, new QStandardItem("\"Б\" 2"));
+    m->setItem(1, 1, new QStandardItem("0.5"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.csv");
+    HostFileAnswers::instance().push(path);
+    form.CSVExpBtn->click();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), "Имя;Разность   осадок\n\"A;1\";0,0123\n\"\"\"Б\"\" 2\";0,5\n");
+}
+
 TEST_F(Settlements, SaveStoresTheProfileAndOkDrawsIt)
 {
     SettlementsMapForm form;
