@@ -120,6 +120,9 @@ GzipWrite writeGzipFile(const QString& path, const QByteArray& data)
                 const char* message = gzerror(file, &code);
                 result.status = GzipWrite::WriteFailed;
                 result.message = QString::fromLocal8Bit(message ? message : "");
+                // zlib names the file before its message; here that is only "<fd:N>".
+                if (result.message.startsWith(QLatin1String("<fd:")))
+                    result.message = result.message.section(QStringLiteral(": "), 1);
                 result.code = code;
                 gzclose(file);
                 return false;
