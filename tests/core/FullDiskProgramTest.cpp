@@ -5,28 +5,13 @@
 #include "support/FullDisk.h"
 #include "support/HostProgramRun.h"
 #include "support/HostProject.h"
+#include "support/PositionDrawing.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-namespace {
-
-QByteArray contentOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-bool put(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-} // namespace
 
 TEST(FullDiskProgram, ProjectCsvAndReportKeepTheirFilesAndSayWhy)
 {
@@ -59,10 +44,10 @@ TEST(FullDiskProgram, ProjectCsvAndReportKeepTheirFilesAndSayWhy)
     const QString project = disk.filePath("p.velka");
     const QString csv = disk.filePath("prognosis.csv");
     const QString report = disk.filePath("report.docx");
-    const QByteArray projectBytes = contentOf(written);
-    ASSERT_TRUE(put(project, projectBytes));
-    ASSERT_TRUE(put(csv, "Имя;Дата;Отметка;SN прибора\nДМ.001;01.03.2024;99.9900;1"));
-    ASSERT_TRUE(put(report, "an earlier report"));
+    const QByteArray projectBytes = readFileBytes(written);
+    ASSERT_TRUE(disk.place("p.velka", projectBytes));
+    ASSERT_TRUE(disk.place("prognosis.csv", QStringLiteral("Имя;Дата;Отметка;SN прибора\nДМ.001;01.03.2024;99.9900;1").toUtf8()));
+    ASSERT_TRUE(disk.place("report.docx", "an earlier report"));
     ASSERT_TRUE(disk.fill());
 
     const HostRun r = runHostScript(dir.path(),
@@ -74,16 +59,16 @@ TEST(FullDiskProgram, ProjectCsvAndReportKeepTheirFilesAndSayWhy)
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     const QString full = QStringLiteral("\nNo space left on device");
 
-    EXPECT_EQ(contentOf(project), projectBytes);
+    EXPECT_EQ(readFileBytes(project), projectBytes);
     EXPECT_TRUE(r.out.contains(QStringLiteral("\nНе удалось записать файл проекта %1").arg(project) + full))
         << r.out.toStdString();
 
-    EXPECT_EQ(contentOf(csv), QStringLiteral("Имя;Дата;Отметка;SN прибора\nДМ.001;01.03.2024;99.9900;1").toUtf8());
+    EXPECT_EQ(readFileBytes(csv), QStringLiteral("Имя;Дата;Отметка;SN прибора\nДМ.001;01.03.2024;99.9900;1").toUtf8());
     EXPECT_TRUE(r.out.contains(QStringLiteral("Не удалось записать файл измерений %1").arg(csv)));
     EXPECT_TRUE(r.out.contains(QStringLiteral("Не удалось записать файл измерений %1").arg(csv) + full))
         << r.out.toStdString();
 
-    EXPECT_EQ(contentOf(report), "an earlier report");
+    EXPECT_EQ(readFileBytes(report), "an earlier report");
     EXPECT_TRUE(r.out.contains(QStringLiteral("Документ '%1' не создан").arg(report) + full)) << r.out.toStdString();
     EXPECT_FALSE(r.out.contains(QStringLiteral("Генерация документа '%1' завершена").arg(report)));
 

@@ -1,5 +1,6 @@
 #include "core/WholeFile.h"
 #include "support/FullDisk.h"
+#include "support/PositionDrawing.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,12 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray contentOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 void put(const QString& path, const QByteArray& bytes)
 {
@@ -37,7 +32,7 @@ TEST(WholeFile, ReplacesAFileAndKeepsItsPermissions)
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     QString reason = "untouched";
     ASSERT_TRUE(wholefile::write(path, QByteArray("new;text\n"), &reason));
-    EXPECT_EQ(contentOf(path), "new;text\n");
+    EXPECT_EQ(readFileBytes(path), "new;text\n");
     EXPECT_EQ(reason, "untouched");
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
         | QFileDevice::WriteOther;
@@ -68,7 +63,7 @@ TEST(WholeFile, AFailedWriteKeepsTheOldFileAndSaysWhy)
         QString reason;
         EXPECT_FALSE(wholefile::write(path, c.writer, &reason)) << c.name;
         EXPECT_EQ(reason, c.reason) << c.name;
-        EXPECT_EQ(contentOf(path), "good project") << c.name;
+        EXPECT_EQ(readFileBytes(path), "good project") << c.name;
         EXPECT_EQ(filesIn(dir.path()), QStringList{"a.velka"}) << c.name;
     }
     QString reason;
@@ -94,7 +89,7 @@ TEST(WholeFile, AFullDiskKeepsTheOldFile)
         QString reason;
         EXPECT_FALSE(wholefile::write(path, bytes, &reason)) << bytes.size();
         EXPECT_EQ(reason, "No space left on device") << bytes.size();
-        EXPECT_EQ(contentOf(path), "good project") << bytes.size();
+        EXPECT_EQ(readFileBytes(path), "good project") << bytes.size();
     }
     QString reason;
     const QString source = dir.filePath("source.docx");
@@ -112,8 +107,8 @@ TEST(WholeFile, CopiesAFileWhole)
     put(dir.filePath("b.docx"), "old");
     QString reason;
     ASSERT_TRUE(wholefile::copy(dir.filePath("a.docx"), dir.filePath("b.docx"), &reason)) << reason.toStdString();
-    EXPECT_EQ(contentOf(dir.filePath("b.docx")), bytes);
+    EXPECT_EQ(readFileBytes(dir.filePath("b.docx")), bytes);
     EXPECT_FALSE(wholefile::copy(dir.filePath("none.docx"), dir.filePath("b.docx"), &reason));
     EXPECT_EQ(reason, "No such file or directory");
-    EXPECT_EQ(contentOf(dir.filePath("b.docx")), bytes);
+    EXPECT_EQ(readFileBytes(dir.filePath("b.docx")), bytes);
 }

@@ -26,6 +26,12 @@ QString FullDisk::filePath(const QString& name) const
     return QDir(m_folder).filePath(name);
 }
 
+bool FullDisk::place(const QString& name, const QByteArray& bytes) const
+{
+    QFile f(filePath(name));
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 bool FullDisk::fill()
 {
     QFile filler(filePath(QStringLiteral(".filler")));

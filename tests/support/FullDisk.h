@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace velkatest {
@@ -20,6 +21,8 @@ public:
     bool mounted() const { return m_mounted; }
     QString path() const { return m_folder; }
     QString filePath(const QString& name) const;
+    // Writes a file on the disk (before `fill`); false when it cannot.
+    bool place(const QString& name, const QByteArray& bytes) const;
     // Takes the free space with a filler file; true when the disk is full.
     bool fill();
 

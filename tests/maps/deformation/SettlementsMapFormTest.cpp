@@ -135,6 +135,18 @@ TEST_F(Settlements, ExportsWriteCommasAsThePartSays)
     form.ClipExpBtn->click();
     EXPECT_EQ(QApplication::clipboard()->text(), "Имя\tРазность   осадок\nA,1\t0,0123\n");
 
+    // Names holding the separator or a quote are quoted; the other cells stay.
+    m->setItem(1, 0, new QStandardItem("A;2"));
+    m->setItem(1, 1, new QStandardItem("0.5"));
+    m->setItem(2, 0, new QStandardItem("\"Б\" 3"));
+    m->setItem(2, 1, new QStandardItem("1"));
+    HostFileAnswers::instance().push(path);
+    form.CSVExpBtn->click();
+    QFile quoted(path);
+    ASSERT_TRUE(quoted.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(quoted.readAll()),
+              "Имя;Разность   осадок\nA.1;0,0123\n\"A;2\";0,5\n\"\"\"Б\"\" 3\";1\n");
+
     // A file that cannot be written is reported, and nothing is left behind.
     const QString blocked = dir.filePath("missing/out.csv");
     HostFileAnswers::instance().push(blocked);
@@ -143,26 +155,6 @@ TEST_F(Settlements, ExportsWriteCommasAsThePartSays)
     ASSERT_EQ(ok.texts.size(), 1);
     EXPECT_TRUE(ok.texts[0].startsWith("Внимание|Не удалось записать файл:\n" + blocked + "\n")) << ok.texts[0].toStdString();
     EXPECT_FALSE(QFile::exists(blocked));
-}
-
-// Names holding the separator or a quote are quoted; the rest is unchanged.
-TEST_F(Settlements, ExportsQuoteNamesHoldingTheSeparator)
-{
-    SettlementsMapForm form;
-    QStandardItemModel* m = form.model();
-    m->clear();
-    m->setHorizontalHeaderLabels({"Имя", "Разность \n осадок"});
-    m->setItem(0, 0, new QStandardItem("A;1"));
-    m->setItem(0, 1, new QStandardItem("0.0123"));
-    m->setItem(1, 0, new QStandardItem("\"Б\" 2"));
-    m->setItem(1, 1, new QStandardItem("0.5"));
-    QTemporaryDir dir;
-    const QString path = dir.filePath("out.csv");
-    HostFileAnswers::instance().push(path);
-    form.CSVExpBtn->click();
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(file.readAll()), "Имя;Разность   осадок\n\"A;1\";0,0123\n\"\"\"Б\"\" 2\";0,5\n");
 }
 
 TEST_F(Settlements, SaveStoresTheProfileAndOkDrawsIt)
