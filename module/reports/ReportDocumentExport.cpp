@@ -4,6 +4,7 @@
 #include "core/WholeFile.h"
 #include "docx/DocxMerger.h"
 #include "docx/DocxTable.h"
+#include "docx/DocxTableLayout.h"
 #include "docx/DocxTemplate.h"
 #include "docx/ExportTemplateClass.h"
 #include "reports/ReportBatchFiles.h"
@@ -26,6 +27,7 @@ void fillTaggedTables(const ExportTemplateClass& kind, DocxTemplate& document, c
             if (tags.at(i).isEmpty() || !table.hasTag(tags.at(i)))
                 continue;
             fills.at(i).fill(table);
+            DocxTableLayout::spanWidth(element);
             document.setValue(tags.at(i), QString());
             break;
         }
