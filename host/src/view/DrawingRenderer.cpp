@@ -561,5 +561,5 @@ bool renderDrawingToPng(NcDbDatabase* db, const QString& path, QSize size)
     // Whole or not at all: a picture that cannot be completed leaves the file
     // that was there.
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
+    return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.flush() && file.commit();
 }
