@@ -3,14 +3,15 @@
 #include "core/HostOutput.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "core/ProjectContext.h"
+#include "core/WholeFile.h"
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
-#include <QSaveFile>
 #include <QVersionNumber>
 
 #include <algorithm>
@@ -74,24 +75,21 @@ QString pgDumpSearchFolder()
     return QString::fromLatin1(kVersionsFolder);
 }
 
-PgDumpResult dumpDatabase(const QString& program, const PgDumpConnection& connection,
-                          const QString& filePath, QWidget* progressParent)
+namespace {
+
+// The run of pg_dump with its output streamed into out; its status is
+// Succeeded only when every byte was taken.
+PgDumpResult runDump(const QString& program, const PgDumpConnection& connection, QFileDevice& out,
+                     QWidget* progressParent)
 {
     PgDumpResult result;
-    QSaveFile out(filePath);
-    if (!out.open(QIODevice::WriteOnly)) {
-        result.status = PgDumpStatus::WriteFailed;
-        result.writeError = out.errorString();
-        return result;
-    }
-
     QProcess process;
     process.setProcessEnvironment(pgDumpEnvironment(connection.password));
     process.setProgram(program);
     process.setArguments(pgDumpArguments(connection));
     bool writeFailed = false;
     QObject::connect(&process, &QProcess::readyReadStandardOutput, [&]() {
-        if (!writeFailed && out.write(process.readAllStandardOutput()) < 0)
+        if (!writeFailed && !wholefile::writeAll(out, process.readAllStandardOutput()))
             writeFailed = true;
     });
 
@@ -99,7 +97,6 @@ PgDumpResult dumpDatabase(const QString& program, const PgDumpConnection& connec
     if (!process.waitForStarted(kStartTimeoutMs)) {
         process.kill();
         process.waitForFinished(1000);
-        out.cancelWriting();
         return result;  // NotStarted
     }
 
@@ -134,26 +131,43 @@ PgDumpResult dumpDatabase(const QString& program, const PgDumpConnection& connec
     if (cancelled && process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished(5000);
-        out.cancelWriting();
         result.status = PgDumpStatus::Cancelled;
         return result;
     }
 
-    if (!writeFailed && out.write(process.readAllStandardOutput()) < 0)
+    if (!writeFailed && !wholefile::writeAll(out, process.readAllStandardOutput()))
         writeFailed = true;
     result.errorOutput = process.readAllStandardError();
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    if (result.exitCode != 0) {
-        out.cancelWriting();
+    if (result.exitCode != 0)
         result.status = PgDumpStatus::Failed;
-        return result;
-    }
-    if (writeFailed || !out.commit()) {
+    else
+        result.status = writeFailed ? PgDumpStatus::WriteFailed : PgDumpStatus::Succeeded;
+    return result;
+}
+
+} // namespace
+
+PgDumpResult dumpDatabase(const QString& program, const PgDumpConnection& connection,
+                          const QString& filePath, QWidget* progressParent)
+{
+    PgDumpResult result;
+    bool ran = false;
+    QString reason;
+    const bool written = wholefile::write(
+        filePath,
+        [&](QFileDevice& out, QString*) {
+            ran = true;
+            result = runDump(program, connection, out, progressParent);
+            return result.status == PgDumpStatus::Succeeded;
+        },
+        &reason);
+    // A file that could not be made, written or completed; the other
+    // failures of the run keep their own status.
+    if (!written && (!ran || result.status == PgDumpStatus::Succeeded || result.status == PgDumpStatus::WriteFailed)) {
         result.status = PgDumpStatus::WriteFailed;
-        result.writeError = out.errorString();
-        return result;
+        result.writeError = reason;
     }
-    result.status = PgDumpStatus::Succeeded;
     return result;
 }
 

@@ -1,8 +1,9 @@
 #include "core/PgPassFile.h"
 
+#include "core/WholeFile.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace pgpass {
@@ -81,13 +82,12 @@ bool store(const QString& host, const QString& port, const QString& database, co
             fields << escapeField(f);
         lines << fields.join(QLatin1Char(':'));
     }
-    QSaveFile file(filePath());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // libpq ignores a password file that others can read.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(lines.isEmpty() ? QByteArray() : (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    return file.commit();
+    const QByteArray bytes = lines.isEmpty() ? QByteArray() : (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    return wholefile::write(filePath(), [&bytes](QFileDevice& out, QString*) {
+        // libpq ignores a password file that others can read.
+        return out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+            && wholefile::writeAll(out, bytes);
+    });
 }
 
 QString lookup(const QString& host, const QString& port, const QString& database, const QString& user)

@@ -240,9 +240,8 @@ void ProjectContext::loadProjectFile(const QString& path)
     // the user's temporary area while the file names none.
     if (SQLHost != parsed.sqlHost || SQLPass != parsed.sqlPass || SQLUser != parsed.sqlUser
         || WorkDir != parsed.workDir || TemplateDir != parsed.templateDir) {
+        // A file that cannot be written says so, with the reason, itself.
         if (saveProjectFile())
             hostPrint(QStringLiteral("Файл проекта обновлен с новыми параметрами.\n"));
-        else
-            hostPrint(QStringLiteral("Не удалось записать файл проекта %1\n").arg(ProjectFilePath));
     }
 }

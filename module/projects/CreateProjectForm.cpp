@@ -1,6 +1,7 @@
 #include "projects/CreateProjectForm.h"
 
 #include "core/ProjectContext.h"
+#include "core/SaveFileName.h"
 #include "core/Sql.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "nrxhostgate/mainwnd.h"
@@ -138,7 +139,7 @@ void CreateProjectForm::chooseProjectFile()
 {
     QWinWidget wrapper(ndsw_ncadMainWnd());
     QString selected = QStringLiteral("*.velka");
-    const QString path = hostGetSaveFileName(&wrapper, QStringLiteral("Файл проекта"), QString(),
+    const QString path = askSaveFileName(&wrapper, QStringLiteral("Файл проекта"), QString(),
                                              QStringLiteral("*.velka"), &selected);
     if (path.isEmpty())
         return;
@@ -398,8 +399,7 @@ bool CreateProjectForm::deployCreatedDatabase(const ServerLogin& login)
 
     log(QStringLiteral("Запись файла проекта\n ") + ctx.ProjectFilePath);
     ctx.CurrentExportPath = ctx.WorkDir;
-    ctx.saveProjectFile();
-    if (!QFileInfo(ctx.ProjectFilePath).isFile()) {
+    if (!ctx.saveProjectFile() || !QFileInfo(ctx.ProjectFilePath).isFile()) {
         log(QStringLiteral("\n") + kError + QStringLiteral("Не удалось записать файл проекта\n"));
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "core/SQLForm.h"
 #include "core/Sql.h"
+#include "core/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -167,13 +168,17 @@ bool copyFolder(const QString& source, const QString& target)
     if (!from.exists())
         return false;
     const QString sep = QDir::separator();
+    bool copied = true;
     for (const QString& name : from.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)) {
         QDir().mkpath(target + sep + name);
-        copyFolder(source + sep + name, target + sep + name);
+        copied = copyFolder(source + sep + name, target + sep + name) && copied;
     }
-    for (const QString& name : from.entryList(QDir::Files, QDir::Unsorted))
-        QFile::copy(source + sep + name, target + sep + name);  // an existing target stays
-    return true;
+    for (const QString& name : from.entryList(QDir::Files, QDir::Unsorted)) {
+        const QString to = target + sep + name;
+        if (!QFileInfo::exists(to))  // an existing target stays
+            copied = wholefile::copy(source + sep + name, to) && copied;
+    }
+    return copied;
 }
 
 QVector<QPair<QString, QString>> readProjectionList(const QString& path, bool* found)

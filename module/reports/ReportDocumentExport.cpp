@@ -2,6 +2,7 @@
 
 #include "core/HostOutput.h"
 #include "core/Sql.h"
+#include "core/WholeFile.h"
 #include "docx/DocxMerger.h"
 #include "docx/DocxTable.h"
 #include "docx/DocxTableLayout.h"
@@ -46,7 +47,7 @@ void writeBoundText(ExportTemplateClass& kind, DocxTemplate& document, const QSt
 bool exportDocument(ExportTemplateClass& kind, const QString& outputPath,
                     const std::function<void(DocxTemplate&)>& fillKind)
 {
-    kind.m_export_error.clear();
+    kind.setLastExportError(QString());
     auto document = std::make_unique<DocxTemplate>();
     if (!document->open(kind.m_docx_path))
         return false;
@@ -56,11 +57,13 @@ bool exportDocument(ExportTemplateClass& kind, const QString& outputPath,
     fillKind(*document);
     kind.fill(document.get());
     if (queries.failed()) {
-        kind.m_export_error = queries.message();
+        kind.setLastExportError(queries.message(), true);
         document->close();
         return false;
     }
-    const bool written = document->save(outputPath);
+    QString reason;
+    const bool written = document->save(outputPath, &reason);
+    kind.setLastExportError(reason);
     document->close();
     return written;
 }
@@ -79,8 +82,9 @@ void saveBatchDocument(ExportTemplateClass& kind, DocxTemplate& document, const 
     }
     // A folder that cannot be written (or a locked document) must not read
     // as a created file.
-    if (!document.save(path))
-        hostPrint(QStringLiteral("Документ '%1' не создан").arg(path));
+    QString reason;
+    if (!document.save(path, &reason))
+        hostPrint(wholefile::withReason(QStringLiteral("Документ '%1' не создан").arg(path), reason));
     else if (overwrite)
         hostPrint(QStringLiteral("Создан файл '%1'").arg(path));
 }
@@ -89,8 +93,9 @@ bool mergeBatch(const ReportBatchFiles& files, bool merge, const QString& merged
 {
     if (!merge || files.paths().size() < 2)
         return false;
-    if (!DocxMerger::merge(files.paths(), mergedPath, overwrite)) {
-        hostPrint(QStringLiteral("\nОшибка при создании объединенного файла"));
+    QString reason;
+    if (!DocxMerger::merge(files.paths(), mergedPath, overwrite, &reason)) {
+        hostPrint(wholefile::withReason(QStringLiteral("\nОшибка при создании объединенного файла"), reason));
         return false;
     }
     hostPrint(QStringLiteral("\nСоздан объединенный файл: '%1'").arg(mergedPath));

@@ -130,7 +130,9 @@ TEST_F(ProjectLoad, ARewriteThatFailsIsNotReportedAsDone)
     ASSERT_TRUE(ctx.Connected);
     const QString text = out.text();
     EXPECT_FALSE(text.contains(QStringLiteral("Файл проекта обновлен"))) << text.toStdString();
-    EXPECT_TRUE(text.endsWith(QStringLiteral("Не удалось записать файл проекта %1\n").arg(file))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Не удалось записать файл проекта %1\n").arg(file))) << text.toStdString();
+    // The system's reason follows: the folder is gone.
+    EXPECT_TRUE(text.endsWith(QStringLiteral("No such file or directory\n"))) << text.toStdString();
 }
 
 TEST_F(ProjectLoad, FullLoadWithAConnectionRetry)

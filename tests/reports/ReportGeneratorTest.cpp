@@ -125,8 +125,8 @@ TEST_F(ReportGeneratorTest, ListReportIsWrittenReportedAndOpened)
     ReportGeneratorForm form;
     chooseKind(form, "Ведомость элементов КВЗ");
     HostTranscript transcript;
-    const QString path = out("lists");  // typed without a suffix: used as it is
-    HostFileAnswers::instance().push(path);
+    const QString path = out("lists.docx");
+    HostFileAnswers::instance().push(out("lists"));  // typed without a suffix: ".docx" is added
     form.generateReport();
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(transcript.text(), QStringLiteral("Начата генерация документа '%1'Генерация документа '%1' завершена").arg(path));

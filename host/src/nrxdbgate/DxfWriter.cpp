@@ -1191,6 +1191,10 @@ bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::
         file.cancelWriting();
         return false;
     }
+    // QSaveFile's commit does not notice a buffered tail that cannot be written
+    // (a full disk) and would rename the short file into place: flush first.
+    if (!file.flush())
+        return fail(file);
     if (!file.commit())
         return fail(file);
     return true;

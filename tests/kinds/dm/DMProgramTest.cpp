@@ -85,3 +85,36 @@ TEST(DMProgram, PredictionFromAHostScript)
     EXPECT_EQ(db.rows("select e.element_name, d.prediction_date, d.meas from dm_predictions_data d join dm_elements e using (element_id)"),
               QStringList{QStringLiteral("ДМ.001|2024-03-31|99.991")});
 }
+
+// The same prediction stored from computers in two time zones, measured across
+// the daylight-saving change of one of them, stores the same elevations.
+TEST(DMProgram, OnePredictionWhateverTheTimeZone)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    buildPosition(db);
+    db.exec("insert into dm_elements (element_id, type_id, element_name, state_id, position_id) overriding system value"
+            " values (21, 'dm', 'ДМ.001', 'exist', 1), (22, 'dm', 'ДМ.002', 'exist', 1);"
+            "insert into cycles (cycle_id, number, date_start, date_end, description) overriding system value values"
+            " (1, 1, '2024-03-25', '2024-03-30', ''), (2, 2, '2024-03-31', '2024-03-31', ''), (3, 3, '2024-04-01', '2024-04-05', '');"
+            "insert into dm_meas (element_id, cycle_id, date, meas) values (21, 1, '2024-03-30', 100.000),"
+            " (21, 2, '2024-03-31', 100.010), (21, 3, '2024-04-01', 100.030), (22, 1, '2024-03-30', 50.000),"
+            " (22, 2, '2024-03-31', 49.990), (22, 3, '2024-04-01', 49.985);");
+    QTemporaryDir dir;
+    const QString project = writeHostProject(db, dir.path(), 1, 1, 3);
+    for (const char* zoneName : {"Europe/Berlin", "Asia/Tokyo"}) {
+        const velkatest::ScopedTimeZone zone(zoneName);
+        const HostRun r = runHostScript(dir.path(),
+            {"VELKA_LOADPROJECT", "@file " + project, "VELKA_DEFORMATION_PREDICTION",
+             "@dialog set PredictionDate 2024-06-01", "@dialog click WriteBTN",
+             QStringLiteral("@dialog set * ") + QLatin1String(zoneName), "@dialog accept", "@dialog click CloseBtn"});
+        ASSERT_EQ(r.exitCode, 0) << zoneName << r.out.toStdString();
+    }
+    const auto stored = [&](const char* name) {
+        return db.rows(QStringLiteral("select e.element_name, d.meas from dm_predictions_data d join dm_elements e"
+                                      " using (element_id) join dm_predictions p using (prediction_id)"
+                                      " where p.name = '%1' order by 1").arg(QLatin1String(name)));
+    };
+    ASSERT_EQ(stored("Europe/Berlin").size(), 2);
+    EXPECT_EQ(stored("Europe/Berlin"), stored("Asia/Tokyo"));
+}
