@@ -13,9 +13,9 @@ PACKAGES=(
   fonts-dejavu-core xvfb xauth
 )
 # Only the tests need these: they check that drawings and reports written
-# here open in other programs, fuzz the drawing reader (clang's libFuzzer) and
+# here open in other programs (ezdxf reads drawings back), fuzz the drawing reader (clang's libFuzzer) and
 # switch to a locale that writes numbers with a decimal comma.
-TEST_PACKAGES=(librecad libreoffice-writer-nogui poppler-utils clang libclang-rt-14-dev locales)
+TEST_PACKAGES=(librecad libreoffice-writer-nogui poppler-utils clang libclang-rt-14-dev locales python3-ezdxf)
 
 log() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
 

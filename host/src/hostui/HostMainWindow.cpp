@@ -3,6 +3,7 @@
 #include "cadhost/DrawingView.h"
 #include "hostui/HostCommandLine.h"
 #include "hostui/HostCommandRunner.h"
+#include "hostui/UnsavedDrawings.h"
 #include "ncedDrawing.h"
 #include "nrxhostgate/hostinput.h"
 #include "nrxhostgate/mainwnd.h"
@@ -83,7 +84,12 @@ void HostMainWindow::useCommandLineInput()
 
 void HostMainWindow::closeEvent(QCloseEvent* event)
 {
-    // A prompt waiting on the command line is cancelled first.
+    // A prompt waiting on the command line is cancelled first; then every
+    // drawing with unsaved edits is asked about ("Отмена" keeps the window).
     m_commandLine->cancel();
+    if (!UnsavedDrawings::settleAll([this](const QString& file) { return UnsavedDrawings::ask(this, file); }, true)) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
 }
