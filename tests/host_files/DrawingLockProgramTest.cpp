@@ -7,6 +7,7 @@
 #include "support/ScopedPassFile.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -50,7 +51,7 @@ TEST(DrawingLockProgram, SecondHostOpensReadOnly)
     ASSERT_TRUE(QFile::copy(kOutside, drawing));
     NcApDocument* first = openHere(drawing);
     ASSERT_TRUE(first);
-    const QString lock = drawing + ".lock";
+    const QString lock = dir.filePath(".~shared.dxf.lock");
     ASSERT_TRUE(QFile::exists(lock));
     const QByteArray before = bytesOf(drawing);
 
@@ -62,7 +63,7 @@ TEST(DrawingLockProgram, SecondHostOpensReadOnly)
         << r.out.toStdString();
     EXPECT_EQ(bytesOf(drawing), before);
     EXPECT_TRUE(QFile::exists(lock));
-    EXPECT_FALSE(QFile::exists(other + ".lock"));   // the second host has ended
+    EXPECT_FALSE(QFile::exists(dir.filePath(".~other.dxf.lock")));   // the second host has ended
     EXPECT_EQ(referencesIn(other), referencesIn(drawing));
 
     // The first host saves and closes: its mark goes, another host writes freely.
@@ -116,5 +117,5 @@ TEST(DrawingLockProgram, SecondHostOnAPositionCannotOverwriteTheFirstOnesDrawing
     EXPECT_EQ(referencesIn(other), 2);
 
     ncDocManagerPtr()->closeAllDocuments();
-    EXPECT_FALSE(QFile::exists(p.drawingPath() + ".lock"));
+    EXPECT_FALSE(QFile::exists(QFileInfo(p.drawingPath()).dir().filePath(".~" + QFileInfo(p.drawingPath()).fileName() + ".lock")));
 }

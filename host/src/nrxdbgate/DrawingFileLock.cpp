@@ -1,5 +1,6 @@
 #include "DrawingFileLock.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
@@ -124,7 +125,11 @@ QString DrawingLockHolder::describe() const
 
 namespace DrawingFileLock {
 
-QString lockPath(const QString& drawing) { return key(drawing) + QStringLiteral(".lock"); }
+QString lockPath(const QString& drawing)
+{
+    const QFileInfo file(key(drawing));
+    return file.absoluteDir().filePath(QStringLiteral(".~") + file.fileName() + QStringLiteral(".lock"));
+}
 
 bool heldElsewhere(const QString& drawing, DrawingLockHolder* holder)
 {

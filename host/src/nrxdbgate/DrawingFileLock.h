@@ -1,7 +1,7 @@
 #pragma once
 
 // A drawing file open for writing is marked as in use by a lock file beside it,
-// "<file>.lock", that names the user, the computer and the process holding it.
+// ".~<file name>.lock" (hidden, and out of the way of "<file name>.*"), that names the user, the computer and the process holding it.
 // The lock is removed when its holder closes the drawing (and when the program
 // ends); a lock whose process is gone on this computer no longer counts. Several
 // documents of one process share its lock.
