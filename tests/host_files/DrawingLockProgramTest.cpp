@@ -88,8 +88,8 @@ TEST(DrawingLockProgram, SecondHostOpensReadOnly)
 
 // Two hosts on one position: the first (this process, with the module's own
 // loading) has the position's drawing; the second opens it read-only, its marks are
-// stored in the database but it cannot save over the first one's drawing, and saves
-// them under another name.
+// stored in the database but it cannot save over the first one's drawing (nor store
+// the file it could not save), and saves them under another name.
 TEST(DrawingLockProgram, SecondHostOnAPositionCannotOverwriteTheFirstOnesDrawing)
 {
     VELKA_REQUIRE_DB();
@@ -107,12 +107,17 @@ TEST(DrawingLockProgram, SecondHostOnAPositionCannotOverwriteTheFirstOnesDrawing
     const QByteArray before = bytesOf(p.drawingPath());
     const QString other = p.dir.filePath("mine.dxf");
 
-    const HostRun r = runHostScript(p.dir.path(), p.loadAndInsertTwoMarks() + QStringList{"QSAVE", "SAVEAS", "@file " + other});
+    // The synchronisation stores no drawing that could not be saved.
+    const HostRun r = runHostScript(p.dir.path(), p.loadAndInsertTwoMarks()
+                                                      + QStringList{"QSAVE", "VELKA_SYNC_DWG_DB", "@dialog click Yes", "Dwg", "SAVEAS",
+                                                                    "@file " + other});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Чертеж %1 открыт только для чтения: его редактирует %2").arg(p.drawingPath(), thisProcess())))
         << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("открыт только для чтения и не сохранен"))) << r.out.toStdString();
+    EXPECT_EQ(r.out.count(QStringLiteral("Чертеж %1 открыт только для чтения и не сохранен").arg(p.drawingPath())), 2)
+        << r.out.toStdString();
     EXPECT_EQ(p.db.scalar("select count(*) from dm_elements"), "2");
+    EXPECT_EQ(p.db.scalar("select count(*) from positions_files"), "0");
     EXPECT_EQ(bytesOf(p.drawingPath()), before);
     EXPECT_EQ(referencesIn(other), 2);
 

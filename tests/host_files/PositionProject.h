@@ -3,6 +3,7 @@
 #include "support/ElementDrawing.h"
 #include "support/HostProject.h"
 #include "support/TestDatabase.h"
+#include "support/TwoPositionProject.h"
 
 #include "nrxdbgate/NrxDbGate.h"
 
@@ -10,8 +11,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-// A project file on a test database with one position, as a user's project is
-// found by the host; the position's drawing is kept in the project's "tmp" folder.
+// A project file on a test database with its first position current, as a user's
+// project is found by the host; the position's drawing is kept in the project's
+// "tmp" folder.
 struct PositionProject
 {
     TestDatabase db;
@@ -21,10 +23,8 @@ struct PositionProject
 
     bool make()
     {
-        const QString project = db.scalar("INSERT INTO projects (name) VALUES ('Проект') RETURNING project_id");
-        const QString object = db.scalar(QStringLiteral("INSERT INTO objects (project_id, object) VALUES (%1, 'О') RETURNING object_id").arg(project));
-        const QString sub = db.scalar(QStringLiteral("INSERT INTO subobjects (object_id, subobject) VALUES (%1, 'П') RETURNING subobject_id").arg(object));
-        position = db.scalar(QStringLiteral("INSERT INTO positions (subobject_id, position) VALUES (%1, 'Позиция') RETURNING position_id").arg(sub));
+        insertTwoPositionProject(db);
+        position = QStringLiteral("1000");
         projectFile = writeHostProject(db, dir.path(), position.toInt());
         return !projectFile.isEmpty();
     }
