@@ -1586,8 +1586,13 @@ private:
         }
         // Handles kept as read now name the objects read with them.
         auto resolve = [this](NcDbForeignRecord& record) {
+            bool own = true;   // the first 5 is the record's own handle
             for (NcDbForeignPair& p : record.pairs) {
-                if (p.kind != NcDbForeignPair::Handle || p.code == 5 || p.code == 105 || p.handle == 0)
+                if (p.kind == NcDbForeignPair::Handle && p.code == 5 && own) {
+                    own = false;
+                    continue;
+                }
+                if (p.kind != NcDbForeignPair::Handle || p.handle == 0)
                     continue;
                 p.root = p.handle == m_rootHandle;
                 p.handle = p.root ? 0 : mapped(p.handle).handle();

@@ -686,13 +686,19 @@ private:
         return o && !o->isErased() && o->database() == &m_db;
     }
 
-    // A record kept as read: its own handle (5) as given, the owner (the first 330 outside the
+    // A record kept as read: its own handle (5, first when it had none) as given, the owner (the first 330 outside the
     // "{...}" groups) as given when not 0 (else as read), the layer (8) as given when not null, and
     // every other handle pointing where it pointed, or 0 when that object is no longer in the drawing.
     void foreignRecord(const NcDbForeignRecord& record, std::int64_t own, std::int64_t owner, const std::wstring* layer)
     {
         e.str(0, record.type);
-        bool inGroup = false, ownerWritten = false;
+        // A record read without a handle gets its own, so that others may point at it.
+        const bool hasHandle = std::any_of(record.pairs.begin(), record.pairs.end(), [](const NcDbForeignPair& p) {
+            return p.kind == NcDbForeignPair::Handle && p.code == 5;
+        });
+        if (own && !hasHandle)
+            e.handle(5, own);
+        bool inGroup = false, ownerWritten = false, ownWritten = false;
         for (const NcDbForeignPair& p : record.pairs) {
             switch (p.kind) {
             case NcDbForeignPair::Text:
@@ -707,8 +713,9 @@ private:
                 e.raw(p.code, p.value);
                 break;
             case NcDbForeignPair::Handle:
-                if (p.code == 5 || p.code == 105) {
-                    e.handle(p.code, own);
+                if (p.code == 5 && !ownWritten) {
+                    e.handle(5, own);
+                    ownWritten = true;
                 } else if (p.code == 330 && !inGroup && !ownerWritten) {
                     // An object whose owner is gone is the root dictionary's.
                     e.handle(330, owner ? owner : p.root || !kept(p.handle) ? m_root : p.handle);
