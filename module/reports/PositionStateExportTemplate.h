@@ -10,6 +10,7 @@
 
 class DocxTable;
 class Position;
+class PositionAttributes;
 
 // "Тех. состояние сооружения.": one document per chosen position with its
 // norms and its thermal and deformation states cycle by cycle, merged on
@@ -26,6 +27,9 @@ public:
     void exportPosition(const QString& path);
     void fillNormTable(DocxTable& table);
     void fillThermalStateTable(DocxTable& table);
+    // The caption of the thermal table's mean column: the norm interval over
+    // which the mean is taken, "Средняя температура 0-10 м".
+    static QString meanTemperatureCaption(const PositionAttributes* attributes);
     void fillDeformationStateTable(DocxTable& table);
 
     QString m_key_name = QStringLiteral("40_pos_name");

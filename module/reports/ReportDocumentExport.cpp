@@ -3,6 +3,7 @@
 #include "core/HostOutput.h"
 #include "docx/DocxMerger.h"
 #include "docx/DocxTable.h"
+#include "docx/DocxTableLayout.h"
 #include "docx/DocxTemplate.h"
 #include "docx/ExportTemplateClass.h"
 #include "reports/ReportBatchFiles.h"
@@ -25,6 +26,7 @@ void fillTaggedTables(const ExportTemplateClass& kind, DocxTemplate& document, c
             if (tags.at(i).isEmpty() || !table.hasTag(tags.at(i)))
                 continue;
             fills.at(i).fill(table);
+            DocxTableLayout::spanWidth(element);
             document.setValue(tags.at(i), QString());
             break;
         }

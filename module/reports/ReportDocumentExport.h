@@ -22,8 +22,9 @@ struct TaggedTableFill
 };
 
 // For every table of the document, in order: the first fill whose variable
-// the template binds to a tag the table holds fills it, and the tag's marker
-// is cleared.
+// the template binds to a tag the table holds fills it, the table is laid out
+// across the text width (DocxTableLayout::spanWidth) and the tag's marker is
+// cleared.
 void fillTaggedTables(const ExportTemplateClass& kind, DocxTemplate& document, const QList<TaggedTableFill>& fills);
 
 // Sets the text variable and writes the text at its tag, when the template

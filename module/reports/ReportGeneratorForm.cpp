@@ -70,6 +70,10 @@ ReportGeneratorForm::ReportGeneratorForm(QWidget* parent) : QDialog(parent), ui(
     ui->TemplateList->setSelectionMode(QAbstractItemView::SingleSelection);
     ui->TemplateList->setModel(m_template_model);
 
+    // The width the dialog has beyond its lists goes to the condition list,
+    // not to the spacers under the document and template lists, so that the
+    // widest condition widget shows whole at the dialog's own size.
+    ui->gridLayout->setColumnStretch(3, 1);
     ui->ConditionsList->setFocusPolicy(Qt::NoFocus);
     ui->ConditionsList->setStyleSheet(QStringLiteral("*:hover { background-color: transparent; }"));
 

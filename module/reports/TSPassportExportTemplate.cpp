@@ -373,6 +373,7 @@ void TSPassportExportTemplate::exportWell(const QString& path)
         {QStringLiteral("15_ts_y"), twoDecimals(well.y)},
         {m_key_object_name, well.objectName},
         {m_key_subobject_name, well.subobjectName},
+        {m_key_position_name, well.positionName},
     };
     for (const auto& [key, text] : texts)
         ReportDocumentExport::writeBoundText(*this, document, key, text);

@@ -19,6 +19,9 @@
 #include "support/HostTranscript.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -252,6 +255,43 @@ TEST_F(ReportGeneratorTest, RowsFollowTheMaskOrderOfEachKind)
     EXPECT_EQ(colours->colorMap()->currentId, ctx().DeformationColormapID);
     chooseKind(form, "Ведомость обследования КВЗ");
     EXPECT_EQ(rowBits(form), QList<int>({0x40, 0x80, 0x200}));
+}
+
+// At the dialog's own size every field of every kind's conditions lies inside
+// the visible part of the condition list, the cycle combos with long cycle
+// descriptions included.
+TEST_F(ReportGeneratorTest, EveryConditionFieldIsVisibleAtTheDialogsSize)
+{
+    db().exec("update cycles set description = 'обследование после весеннего паводка и оттаивания' where cycle_id = 3");
+    ASSERT_TRUE(ctx().loadCycles());
+    ReportGeneratorForm form;
+    form.show();
+    QListWidget* list = child<QListWidget>(form, "ConditionsList");
+    QStandardItemModel* kinds = form.documentModel();
+    for (int row = 0; row < kinds->rowCount(); ++row) {
+        const QString kind = kinds->item(row)->text();
+        chooseKind(form, kind);
+        QApplication::processEvents();
+        const QRect visible = list->viewport()->rect();
+        for (int r = 0; r < list->count(); ++r) {
+            QWidget* condition = list->itemWidget(list->item(r));
+            ASSERT_TRUE(condition);
+            for (QWidget* field : condition->findChildren<QWidget*>()) {
+                const bool input = qobject_cast<QComboBox*>(field) || qobject_cast<QLineEdit*>(field)
+                    || qobject_cast<QAbstractButton*>(field) || qobject_cast<QAbstractItemView*>(field);
+                // The form's own fields; the parts Qt builds inside them have no names of their own.
+                const bool named = !field->objectName().isEmpty() && !field->objectName().startsWith(QLatin1String("qt_"));
+                if (!input || !named || !field->isVisibleTo(&form))
+                    continue;
+                const QRect shown(field->mapTo(list->viewport(), QPoint(0, 0)), field->size());
+                EXPECT_TRUE(visible.contains(shown)) << kind.toStdString() << ": " << field->objectName().toStdString()
+                                                     << " at " << shown.x() << "," << shown.y() << " " << shown.width()
+                                                     << "x" << shown.height() << " outside " << visible.width() << "x"
+                                                     << visible.height() << " of a dialog " << form.width() << "x"
+                                                     << form.height();
+            }
+        }
+    }
 }
 
 // The later cycle chosen as "Исходный цикл" still gives the range from the
