@@ -13,7 +13,7 @@ PACKAGES=(
   fonts-dejavu-core xvfb xauth qttranslations5-l10n
 )
 # Only the tests need these: they check that drawings and reports written
-# here open in other programs, fuzz the drawing reader (clang's libFuzzer) and
+# here open in other programs (ezdxf reads drawings back), fuzz the drawing reader (clang's libFuzzer) and
 # switch to a locale that writes numbers with a decimal comma.
 TEST_PACKAGES=(librecad libreoffice-writer-nogui poppler-utils clang libclang-rt-14-dev locales python3-ezdxf)
 

@@ -5,6 +5,7 @@
 #include "hostui/HostCommandRunner.h"
 #include "hostui/HostEditCommands.h"
 #include "hostui/HostWindowGuidance.h"
+#include "hostui/UnsavedDrawings.h"
 #include "docbar/paletteplacement.h"
 #include "ncedDrawing.h"
 #include "nrxhostgate/hostinput.h"
@@ -91,8 +92,13 @@ void HostMainWindow::useCommandLineInput()
 
 void HostMainWindow::closeEvent(QCloseEvent* event)
 {
-    // A prompt waiting on the command line is cancelled first.
+    // A prompt waiting on the command line is cancelled first; then every
+    // drawing with unsaved edits is asked about ("Отмена" keeps the window).
     m_commandLine->cancel();
+    if (!UnsavedDrawings::settleAll([this](const QString& file) { return UnsavedDrawings::ask(this, file); }, true)) {
+        event->ignore();
+        return;
+    }
     hostSavePalettePlacements(this);
     QMainWindow::closeEvent(event);
 }

@@ -11,6 +11,7 @@
 #include "nrxdbgate/NcApDocManager.h"
 #include "hostui/HostModule.h"
 #include "hostui/HostScriptRunner.h"
+#include "hostui/UnsavedDrawings.h"
 #include "hostqt/hostopenurl.h"
 #include "nrxhostgate/edcommandstack.h"
 #include "nrxhostgate/hostoutput.h"
@@ -94,6 +95,19 @@ int runHostProgram(const HostProgramOptions& options)
     int code = 0;
     if (scripted) {
         HostScriptRunner runner(lines);
+        // The end of the script closes the window: a changed drawing is asked
+        // about, answered by the lines left; with none left it is kept as it is.
+        runner.setClosing([&runner, &window] {
+            UnsavedDrawings::settleAll(
+                [&](const QString& file) {
+                    if (runner.dialogLineNext())
+                        return UnsavedDrawings::ask(window.get(), file);
+                    HostOutput::instance().echo(QStringLiteral("\n[%1]\n%2").arg(QCoreApplication::applicationName(),
+                                                                               UnsavedDrawings::question(file)));
+                    return UnsavedDrawings::Answer::Unanswered;
+                },
+                false);
+        });
         QTimer::singleShot(0, qApp, [&]() {
             code = runner.run();
             QApplication::quit();
