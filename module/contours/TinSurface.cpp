@@ -851,24 +851,27 @@ std::vector<NcGePoint3dArray> chainSegments(std::vector<std::pair<NcGePoint3d, N
 
 bool isInsideBoundary(const NcGePoint3d& location, const NcGePoint3dArray& polygon)
 {
+    // A position at a vertex or on an edge is inside. Otherwise the edges a ray from the position
+    // crosses are counted, a vertex on the ray by the edges that leave it upwards only: a ray through
+    // a vertex counted both edges that meet there and turned the answer over.
     const int n = polygon.length();
     if (n == 0)
         return false;
-    const NcGePoint2d p(location.x, location.y);
-    const NcGeRay2d ray(p, NcGeVector2d(100, 100));
-    int crossings = 0;
+    const double x = location.x, y = location.y;
+    const double onEdge = McGeContext::gTol.equalPoint();
+    bool odd = false;
     for (int i = 0; i < n; ++i) {
-        const NcGePoint2d a(polygon[i].x, polygon[i].y), b(polygon[(i + 1) % n].x, polygon[(i + 1) % n].y);
-        if (a.distanceTo(b) == 0)
+        const NcGePoint3d &a = polygon[i], &b = polygon[(i + 1) % n];
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        if (dx == 0 && dy == 0)
             continue;
-        if (p.distanceTo(a) < kTol || p.distanceTo(b) < kTol)
+        if (std::hypot(x - a.x, y - a.y) < kTol || std::hypot(x - b.x, y - b.y) < kTol)
             return true;
-        const NcGeLineSeg2d edge(a, b);
-        if (edge.isOn(p))
+        const double t = std::clamp(((x - a.x) * dx + (y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        if (std::hypot(x - a.x - t * dx, y - a.y - t * dy) <= onEdge)
             return true;
-        NcGePoint2d crossing;
-        if (ray.intersectWith(edge, crossing))
-            ++crossings;
+        if ((a.y > y) != (b.y > y) && x < dx * (y - a.y) / dy + a.x)
+            odd = !odd;
     }
-    return crossings % 2 == 1;
+    return odd;
 }

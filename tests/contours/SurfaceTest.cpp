@@ -123,6 +123,20 @@ TEST(Surface, PointInPolygon)
     EXPECT_TRUE(isInsideBoundary(NcGePoint3d(0, 0, 0), square));    // at a corner
     EXPECT_FALSE(isInsideBoundary(NcGePoint3d(15, 5, 0), square));
     EXPECT_FALSE(isInsideBoundary(NcGePoint3d(5, 5, 0), NcGePoint3dArray()));
+    // Positions whose diagonal passes through a corner: the corner's two edges count as one crossing
+    // where the outline passes the diagonal, as none where it only touches it.
+    const NcGePoint3dArray notched = pts({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {5, 5, 0}, {0, 10, 0}});
+    const struct {
+        NcGePoint3d at;
+        const NcGePoint3dArray& polygon;
+        bool inside;
+    } diagonal[] = {
+        {{5, 5, 0}, square, true},    {{1, 1, 0}, square, true},     {{-2, -2, 0}, square, false},
+        {{-3, 7, 0}, square, false},  {{2, 2, 0}, notched, true},    {{7, 3, 0}, notched, true},
+        {{-2, 8, 0}, notched, false}, {{5, 6, 0}, notched, false},
+    };
+    for (const auto& c : diagonal)
+        EXPECT_EQ(c.inside, isInsideBoundary(c.at, c.polygon)) << c.at.x << ", " << c.at.y;
 }
 
 TEST(Surface, TracingChainsSegmentsLikeThePlainScan)
