@@ -65,6 +65,39 @@ struct PlanCloud {
 // Manhattan distance, as the neighbours are chosen.
 using ManhattanTree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L1_Adaptor<double, PlanCloud>, PlanCloud, 2>;
 
+// The points' x, y side by side and their values apart, for the grid's many searches.
+struct PackedPlan {
+    std::vector<double> xy;
+    std::size_t kdtree_get_point_count() const { return xy.size() / 2; }
+    double kdtree_get_pt(std::size_t i, std::size_t dim) const { return xy[2 * i + dim]; }
+    template <class Box>
+    bool kdtree_get_bbox(Box&) const { return false; }
+};
+using PackedManhattanTree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L1_Adaptor<double, PackedPlan>, PackedPlan, 2>;
+
+// The inverse-distance value at (x, y) from count neighbours, nearest first: manhattan(k) is the
+// Manhattan distance of the k-th, point(k) its x, y and value.
+template <class Manhattan, class Point>
+double inverseDistance(double x, double y, double power, std::size_t count, Manhattan manhattan, Point point)
+{
+    if (manhattan(0) < kTol)
+        return point(0).z;
+    double sum = 0, weighted = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto& p = point(k);
+        const double dx = x - p.x, dy = y - p.y;
+        const double d = std::sqrt(dx * dx + dy * dy);
+        if (d < kTol)
+            return p.z;
+        const double w = power == 2 ? d * d : std::pow(d, power);
+        sum += 1 / w;
+        weighted += p.z / w;
+    }
+    if (sum < kTol)
+        return point(0).z;
+    return weighted / sum;
+}
+
 std::vector<NcDbObjectId> entitiesOnLayer(const QString& layer)
 {
     std::vector<NcDbObjectId> ids;
@@ -456,20 +489,9 @@ double TinSurface::idwFromNeighbours(const NcGePoint3d& location, double power,
 {
     if (neighbours.empty())
         return 0;
-    if (neighbours.front().first < kTol)
-        return points[neighbours.front().second].z;
-    double sum = 0, weighted = 0;
-    for (const auto& [manhattan, i] : neighbours) {
-        const double d = planDistance(location, points[i]);
-        if (d < kTol)
-            return points[i].z;
-        const double w = power == 2 ? d * d : std::pow(d, power);
-        sum += 1 / w;
-        weighted += points[i].z / w;
-    }
-    if (sum < kTol)
-        return points[neighbours.front().second].z;
-    return weighted / sum;
+    return inverseDistance(location.x, location.y, power, neighbours.size(),
+                           [&](std::size_t k) { return neighbours[k].first; },
+                           [&](std::size_t k) -> const NcGePoint3d& { return points[neighbours[k].second]; });
 }
 
 NcGePoint3dArray TinSurface::interpolationGrid(double power, int k)
@@ -504,25 +526,38 @@ NcGePoint3dArray TinSurface::interpolationGrid(double power, int k)
     const double step = std::min(m / 50, 0.2 * m / std::sqrt(double(points.length())));
     // The neighbours come from a k-d tree with the Manhattan metric: the same points, nearest first,
     // as the scan over all points chooses (only the order among equal distances is open).
-    PlanCloud cloud{&points};
-    ManhattanTree tree(2, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
-    tree.buildIndex();
     const int n = points.length();
+    PackedPlan cloud;
+    cloud.xy.resize(std::size_t(n) * 2);
+    struct Value {
+        double x, y, z;
+    };
+    std::vector<Value> values(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const NcGePoint3d& p = points[i];
+        cloud.xy[std::size_t(i) * 2] = p.x;
+        cloud.xy[std::size_t(i) * 2 + 1] = p.y;
+        values[std::size_t(i)] = {p.x, p.y, p.z};
+    }
+    PackedManhattanTree tree(2, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+    tree.buildIndex();
     const std::size_t wanted = std::size_t(k > 0 && k < n ? k : n);
     std::vector<unsigned> index(wanted);
     std::vector<double> distance(wanted);
-    std::vector<std::pair<double, int>> neighbours;
+    const bool bounded = boundary.length() >= 3;
+    const double columns = std::floor(w / step) + 2, rows = std::floor(h / step) + 2;
+    if (columns * rows < 1e8)
+        grid = NcGePoint3dArray(int(columns * rows));
     for (double x = xmin; x <= xmax; x += step)
         for (double y = ymin; y <= ymax; y += step) {
-            const NcGePoint3d node(x, y, 0);
-            if (boundary.length() >= 3 && !isInsideBoundary(node, boundary))
+            if (bounded && !isInsideBoundary(NcGePoint3d(x, y, 0), boundary))
                 continue;
             const double query[2] = {x, y};
             const std::size_t found = tree.knnSearch(query, wanted, index.data(), distance.data());
-            neighbours.clear();
-            for (std::size_t i = 0; i < found; ++i)
-                neighbours.emplace_back(distance[i], int(index[i]));
-            grid.append(NcGePoint3d(x, y, idwFromNeighbours(node, power, neighbours)));
+            const double z = found == 0 ? 0
+                                        : inverseDistance(x, y, power, found, [&](std::size_t j) { return distance[j]; },
+                                                          [&](std::size_t j) -> const Value& { return values[index[j]]; });
+            grid.append(NcGePoint3d(x, y, z));
         }
     return grid;
 }
@@ -865,11 +900,17 @@ bool isInsideBoundary(const NcGePoint3d& location, const NcGePoint3dArray& polyg
         const double dx = b.x - a.x, dy = b.y - a.y;
         if (dx == 0 && dy == 0)
             continue;
-        if (std::hypot(x - a.x, y - a.y) < kTol || std::hypot(x - b.x, y - b.y) < kTol)
-            return true;
-        const double t = std::clamp(((x - a.x) * dx + (y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-        if (std::hypot(x - a.x - t * dx, y - a.y - t * dy) <= onEdge)
-            return true;
+        // Only a position within the tolerance of the edge's box can lie at its ends or on it.
+        if (x >= std::min(a.x, b.x) - kTol && x <= std::max(a.x, b.x) + kTol && y >= std::min(a.y, b.y) - kTol
+            && y <= std::max(a.y, b.y) + kTol) {
+            const double ax = x - a.x, ay = y - a.y, bx = x - b.x, by = y - b.y;
+            if (ax * ax + ay * ay < kTol * kTol || bx * bx + by * by < kTol * kTol)
+                return true;
+            const double t = std::clamp((ax * dx + ay * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+            const double ex = ax - t * dx, ey = ay - t * dy;
+            if (ex * ex + ey * ey <= onEdge * onEdge)
+                return true;
+        }
         if ((a.y > y) != (b.y > y) && x < dx * (y - a.y) / dy + a.x)
             odd = !odd;
     }
