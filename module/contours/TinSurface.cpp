@@ -215,9 +215,83 @@ bool TinSurface::loadBoundaryFromLayer(const QString& layer)
     return false;
 }
 
-void TinSurface::removeDuplicatePoints()
+bool TinSurface::prepareVertices()
 {
-    // A point goes when an earlier kept point lies within the tolerance (three-dimensional).
+    // A point goes when an earlier kept point lies within the tolerance (three-dimensional); of the
+    // kept points at one x, y (within the tolerance in plan) the first becomes a vertex and keeps its
+    // value. The vertices are sorted by x, those of equal x in the points' order (as the merge sort
+    // behind qsort leaves them). Points within the tolerance of each other lie in one run of the
+    // points sorted by x whose neighbours are closer than the tolerance in x, and in one such run by y
+    // within it: only the points of such runs are compared.
+    const int n = points.length();
+    // Values that are not numbers do not sort: such input takes the hash of cells.
+    for (int i = 0; i < n; ++i)
+        if (std::isnan(points[i].x) || std::isnan(points[i].y) || std::isnan(points[i].z))
+            return prepareVerticesByHash();
+    std::vector<std::pair<double, int>> byX(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        byX[std::size_t(i)] = {points[i].x, i};
+    std::sort(byX.begin(), byX.end());
+    std::vector<char> kept(static_cast<std::size_t>(n), 1), vertex(static_cast<std::size_t>(n), 1);
+    std::vector<std::pair<double, int>> byY;
+    std::vector<int> group;
+    for (std::size_t first = 0; first < byX.size();) {
+        std::size_t last = first + 1;
+        while (last < byX.size() && byX[last].first - byX[last - 1].first < kTol)
+            ++last;
+        if (last - first > 1) {
+            byY.clear();
+            for (std::size_t k = first; k < last; ++k)
+                byY.emplace_back(points[byX[k].second].y, byX[k].second);
+            std::sort(byY.begin(), byY.end());
+            for (std::size_t f = 0; f < byY.size();) {
+                std::size_t l = f + 1;
+                while (l < byY.size() && byY[l].first - byY[l - 1].first < kTol)
+                    ++l;
+                if (l - f > 1) {
+                    group.clear();
+                    for (std::size_t k = f; k < l; ++k)
+                        group.push_back(byY[k].second);
+                    std::sort(group.begin(), group.end());
+                    for (std::size_t k = 0; k < group.size(); ++k) {
+                        const NcGePoint3d& p = points[group[k]];
+                        for (std::size_t e = 0; e < k && kept[std::size_t(group[k])]; ++e)
+                            if (kept[std::size_t(group[e])] && points[group[e]].distanceTo(p) < kTol)
+                                kept[std::size_t(group[k])] = 0;
+                        vertex[std::size_t(group[k])] = kept[std::size_t(group[k])];
+                        for (std::size_t e = 0; e < k && vertex[std::size_t(group[k])]; ++e) {
+                            const NcGePoint3d& q = points[group[e]];
+                            if (vertex[std::size_t(group[e])] && std::hypot(q.x - p.x, q.y - p.y) < kTol)
+                                vertex[std::size_t(group[k])] = 0;
+                        }
+                    }
+                }
+                f = l;
+            }
+        }
+        first = last;
+    }
+    vertices.clear();
+    vertices.reserve(std::size_t(n) + 3);
+    for (const auto& [x, i] : byX)
+        if (vertex[std::size_t(i)])
+            vertices.push_back({x, points[i].y, points[i].z});
+    if (std::find(kept.begin(), kept.end(), 0) != kept.end()) {
+        NcGePoint3dArray remaining(n);
+        for (int i = 0; i < n; ++i)
+            if (kept[std::size_t(i)])
+                remaining.append(points[i]);
+        points = std::move(remaining);
+    }
+    vertexCount = int(vertices.size());
+    vertices.resize(std::size_t(vertexCount) + 3);
+    triangles.assign(std::size_t(3) * std::size_t(vertexCount), TinTriangle());
+    triangleCount = 0;
+    return true;
+}
+
+bool TinSurface::prepareVerticesByHash()
+{
     PointHash hash;
     NcGePoint3dArray kept;
     for (const NcGePoint3d& p : points) {
@@ -228,22 +302,16 @@ void TinSurface::removeDuplicatePoints()
         kept.append(p);
     }
     points = kept;
-}
-
-bool TinSurface::prepareVertices()
-{
-    removeDuplicatePoints();
-    // Vertices are unique in plan: of points at one x, y the first keeps its value.
-    PointHash hash;
+    PointHash planHash;
     vertices.clear();
     vertices.reserve(std::size_t(points.length()) + 3);
     for (const NcGePoint3d& p : points) {
-        const bool near = hash.anyNear(p, [&](int k) {
+        const bool near = planHash.anyNear(p, [&](int k) {
             return std::hypot(vertices[std::size_t(k)].x - p.x, vertices[std::size_t(k)].y - p.y) < kTol;
         });
         if (near)
             continue;
-        hash.add(p, int(vertices.size()));
+        planHash.add(p, int(vertices.size()));
         vertices.push_back({p.x, p.y, p.z});
     }
     vertexCount = int(vertices.size());
