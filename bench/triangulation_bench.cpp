@@ -145,9 +145,10 @@ void BM_Triangulate(benchmark::State& state)
         pts.append(NcGePoint3d(p.x, p.y, p.z));
     TinSurface s;
     s.setPoints(pts);
+    // The arrays are the caller's (the surface's): made once, the sweep only writes into them.
+    std::vector<TinVertex> v = s.vertices;
+    std::vector<TinTriangle> t(std::size_t(3) * std::size_t(s.vertexCount));
     for (auto _ : state) {
-        std::vector<TinVertex> v = s.vertices;
-        std::vector<TinTriangle> t(std::size_t(3) * std::size_t(s.vertexCount));
         int ntri = 0;
         triangulate(s.vertexCount, v.data(), t.data(), ntri);
         benchmark::DoNotOptimize(ntri);

@@ -97,7 +97,7 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
     };
     const HugeArray<Record> rec(std::size_t(capacity) + 1);
     int records = 0;
-    std::vector<int> idAt(std::size_t(capacity) + 1, -1);
+    const HugeArray<int> idAt(std::size_t(capacity) + 1);
 
     // The last triangle made in each cell of a coarse grid: where walks start.
     const int side = std::max(1, int(std::sqrt(double(nv) / 2)));
@@ -106,7 +106,7 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
     auto cellX = [&](double x) { return std::clamp(int(std::floor((x - xmin) / cw)), 0, side - 1); };
     auto cellY = [&](double y) { return std::clamp(int(std::floor((y - ymin) / ch)), 0, side - 1); };
     auto cell = [&](int cx, int cy) -> int& { return recent[std::size_t(cx) * std::size_t(side) + std::size_t(cy)]; };
-    std::vector<int> cellOfVertex(static_cast<std::size_t>(nv));
+    const HugeArray<int> cellOfVertex(static_cast<std::size_t>(nv));
     for (int i = 0; i < nv; ++i)
         cellOfVertex[std::size_t(i)] = cellX(v[i].x) * side + cellY(v[i].y);
 
@@ -122,8 +122,11 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
         } else {
             id = records++;
         }
-        const Circle circle = circleOf(v, tri);
-        rec[std::size_t(id)] = {{tri.p1, tri.p2, tri.p3}, {-1, -1, -1}, circle.xc, circle.yc, circle.valid ? circle.rsqr : -1.0, slot, 0, 0};
+        double xc = 0, yc = 0, rsqr = -1;
+        const TinVertex &a = v[tri.p1], &b = v[tri.p2], &d = v[tri.p3];
+        if (circumCentre(a.x, a.y, b.x, b.y, d.x, d.y, xc, yc))
+            rsqr = (b.x - xc) * (b.x - xc) + (b.y - yc) * (b.y - yc);
+        rec[std::size_t(id)] = {{tri.p1, tri.p2, tri.p3}, {-1, -1, -1}, xc, yc, rsqr, slot, 0, 0};
         idAt[std::size_t(slot)] = id;
         return id;
     };
@@ -161,14 +164,14 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
         }
         if (cur < 0)
             cur = lastMade;
-        for (long long steps = 0;; ++steps) {
+        for (long long steps = 0, turn = 0;; ++steps, turn = turn == 2 ? 0 : turn + 1) {
             if (steps > walkLimit)
                 return false;
             const Corners& c = rec[std::size_t(cur)].c;
             const int p[3] = {c.p1, c.p2, c.p3};
             int across = -1;
             for (int m = 0; m < 3; ++m) {
-                const int k = int((m + steps) % 3);
+                const int k = int(m + turn < 3 ? m + turn : m + turn - 3);
                 const int a = p[k], b = p[(k + 1) % 3], o = p[(k + 2) % 3];
                 const double side0 = orient(a, b, v[o].x, v[o].y);
                 if (side0 == 0)
