@@ -137,6 +137,7 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
     int lastMade = add(0, {nv, nv + 1, nv + 2});
     int count = 1;
     std::vector<int> cavity, visit;
+    std::vector<unsigned long long> bySlot;   // slot above, triangle number below: sorts by slot
     std::vector<Rim> rim;
     std::vector<std::pair<int, int>> open;   // (corner, triangle * 3 + edge) waiting for its partner
     unsigned stamp = 0;
@@ -231,7 +232,12 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
         // Removal in the sweep's order: the lowest slot first; the last triangle takes the freed slot
         // (when it belongs to the cavity it is then the lowest). The rim's edges are kept in the order
         // the removed triangles' edges come in, as the sweep's list of edges leaves them.
-        std::sort(cavity.begin(), cavity.end(), [&](int a, int b) { return rec[std::size_t(a)].slot < rec[std::size_t(b)].slot; });
+        bySlot.clear();
+        for (int id : cavity)
+            bySlot.push_back((unsigned long long)(unsigned(rec[std::size_t(id)].slot)) << 32 | unsigned(id));
+        std::sort(bySlot.begin(), bySlot.end());
+        for (std::size_t k = 0; k < bySlot.size(); ++k)
+            cavity[k] = int(bySlot[k] & 0xffffffffu);
         rim.clear();
         std::size_t front = 0, back = cavity.size();
         while (front < back) {
