@@ -235,19 +235,22 @@ bool TinSurface::prepareVertices()
     std::vector<char> kept(static_cast<std::size_t>(n), 1), vertex(static_cast<std::size_t>(n), 1);
     std::vector<std::pair<double, int>> byY;
     std::vector<int> group;
-    for (std::size_t first = 0; first < byX.size();) {
+    // The end of the run from first on of sorted keys each closer than the tolerance to the one before.
+    auto runEnd = [](const std::vector<std::pair<double, int>>& sorted, std::size_t first) {
         std::size_t last = first + 1;
-        while (last < byX.size() && byX[last].first - byX[last - 1].first < kTol)
+        while (last < sorted.size() && sorted[last].first - sorted[last - 1].first < kTol)
             ++last;
+        return last;
+    };
+    for (std::size_t first = 0; first < byX.size();) {
+        const std::size_t last = runEnd(byX, first);
         if (last - first > 1) {
             byY.clear();
             for (std::size_t k = first; k < last; ++k)
                 byY.emplace_back(points[byX[k].second].y, byX[k].second);
             std::sort(byY.begin(), byY.end());
             for (std::size_t f = 0; f < byY.size();) {
-                std::size_t l = f + 1;
-                while (l < byY.size() && byY[l].first - byY[l - 1].first < kTol)
-                    ++l;
+                const std::size_t l = runEnd(byY, f);
                 if (l - f > 1) {
                     group.clear();
                     for (std::size_t k = f; k < l; ++k)

@@ -6,6 +6,7 @@
 #include "contours/IsoContoursCmdDialog.h"
 #include "contours/LevelMap.h"
 #include "context/ContextFixture.h"
+#include "support/HostDocument.h"
 
 #include "nrxdbgate/NrxDbGate.h"
 #include "nrxhostgate/hostdialogdriver.h"
@@ -104,24 +105,13 @@ protected:
     {
         guard.ctx.Connection = nullptr;
         guard.ctx.Connected = false;
-        ncDocManagerPtr()->executeInApplicationContext(
-            [](void*) { ncDocManagerPtr()->appContextNewDocument(L"no such template"); }, nullptr);
-        doc = ncDocManagerPtr()->curDocument();
-        ASSERT_NE(nullptr, doc);
-        for (const wchar_t* name : {L"MAP", L"LINES", L"OUTLINES"}) {
-            NcDbLayerTable* layers = nullptr;
-            doc->database()->getLayerTable(layers, NcDb::kForWrite);
-            auto* layer = new NcDbLayerTableRecord;
-            layer->setName(name);
-            layers->add(layer);
-            layer->close();
-            layers->close();
-        }
+        ASSERT_NE(nullptr, drawing.doc);
+        for (const wchar_t* name : {L"MAP", L"LINES", L"OUTLINES"})
+            drawing.addLayer(name);
     }
-    void TearDown() override { ncDocManagerPtr()->closeDocument(doc); }
 
     ModuleContextGuard guard;
-    NcApDocument* doc = nullptr;
+    HostDocument drawing;
 };
 
 TEST_P(TwoBowlMap, EveryPointLiesUnderTheHatchOfItsOwnBand)
