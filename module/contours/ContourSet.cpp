@@ -429,8 +429,11 @@ bool ContourSet::closeContours()
             if (u.line < 0) {
                 outline.append(NcGePoint3d(u.point.x, u.point.y, v));
             } else {
+                // The line runs on from this end: reversed unless it starts there. An end moved onto
+                // the boundary by the clipping is told by the nearer of the two ends.
                 NcGePoint3dArray copy = lines[std::size_t(u.line)];
-                if (!copy.isEmpty() && u.point.distanceTo(copy.first()) > kTol)
+                if (!copy.isEmpty() && u.point.distanceTo(copy.first()) > kTol
+                    && planLength(u.point, copy.last()) < planLength(u.point, copy.first()))
                     copy.reverse();
                 for (const NcGePoint3d& p : copy)
                     outline.append(p);

@@ -184,6 +184,16 @@ TEST(ContourSet, LinesAreClippedToTheBoundary)
     EXPECT_EQ(10, l[2].y);
     EXPECT_EQ(1, l[2].z);
     EXPECT_EQ(10.3, set.lineVersions[0].first[2].x);   // the traced line is kept as it was
+
+    // A traced line whose ends lie just outside: clipped, it still bounds the two halves.
+    ContourSet across({line({{-0.05, 5, 1}, {5, 5.2, 1}, {10.05, 5, 1}})}, kSquare);
+    across.setLevels({0, 1, 2});
+    across.surfacePoints = line({{5, 1, 0.5}, {5, 9, 1.5}});
+    across.clipLinesToBoundary();
+    ASSERT_TRUE(across.closeContours());
+    ASSERT_EQ(2u, across.closedContours.size());
+    for (const NcGePoint3dArray& outline : across.closedContours)
+        EXPECT_NEAR(outline.first().z == 0 ? 51 : 49, planArea(outline), 0.1);
 }
 
 TEST(ContourSet, OutOfListLevelsLeaveOutlinesWithoutABand)
