@@ -1,7 +1,9 @@
-// A deformation map over a U-shaped boundary with two settlement bowls, one of them near a concave
-// corner, and a heave, built by triangulation and by inverse-distance weighting as the map command
-// builds it: every mark and every grid node lies under the hatch of its own band, no point lies
-// under two hatches, and nothing drawn leaves the boundary.
+// A deformation map over a U-shaped boundary with two settlement bowls, a deep one in the base
+// beside the notch and a shallow one against the outer edge of an arm (where the grid's nodes lie on
+// the boundary and on the diagonals of the iso-lines' points), and a heave, built by triangulation
+// and by inverse-distance weighting as the map command builds it: every mark and every grid node
+// lies under the hatch of its own band, no point lies under two hatches, and nothing drawn leaves the
+// boundary.
 
 #include "contours/IsoContoursCmdDialog.h"
 #include "contours/LevelMap.h"
@@ -66,7 +68,7 @@ double settlement(double x, double y)
         const double r2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
         return depth * std::exp(-r2 / (2 * sigma * sigma));
     };
-    return 0.25 + bowl(150, 35, -45, 12) + bowl(50, 50, -15, 7) + bowl(25, 120, 3, 9);
+    return 0.25 + bowl(150, 35, -45, 12) + bowl(10, 100, -15, 9) + bowl(25, 120, 3, 9);
 }
 
 // Marks on a 3 m grid, each moved by up to 0.6 m (a fixed sequence, the same on every machine).
