@@ -38,21 +38,24 @@ public:
     explicit HugeArray(std::size_t n)
     {
         constexpr std::size_t huge = std::size_t(2) << 20;
-        const std::size_t bytes = (n * sizeof(T) + huge - 1) / huge * huge;
-        m_data = static_cast<T*>(std::aligned_alloc(huge, bytes));
-        if (!m_data)
-            throw std::bad_alloc();
+        const std::size_t bytes = std::max<std::size_t>(n * sizeof(T), 1);
+        // Small arrays take ordinary pages (a huge page would be cleared for nothing).
+        m_alignment = bytes < 2 * huge ? std::max<std::size_t>(alignof(T), 64) : huge;
+        m_bytes = (bytes + m_alignment - 1) / m_alignment * m_alignment;
+        m_data = static_cast<T*>(::operator new(m_bytes, std::align_val_t(m_alignment)));
 #ifdef MADV_HUGEPAGE
-        madvise(m_data, bytes, MADV_HUGEPAGE);
+        if (m_alignment == huge)
+            madvise(m_data, m_bytes, MADV_HUGEPAGE);
 #endif
     }
-    ~HugeArray() { std::free(m_data); }
+    ~HugeArray() { ::operator delete(m_data, m_bytes, std::align_val_t(m_alignment)); }
     HugeArray(const HugeArray&) = delete;
     HugeArray& operator=(const HugeArray&) = delete;
     T& operator[](std::size_t i) const { return m_data[i]; }
 
 private:
     T* m_data = nullptr;
+    std::size_t m_bytes = 0, m_alignment = 0;
 };
 
 struct Rim {
