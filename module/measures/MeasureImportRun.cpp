@@ -5,6 +5,8 @@
 #include "measures/ExistingMeasureIds.h"
 #include "measures/MeasureImportWriter.h"
 
+#include <QPair>
+
 MeasureImportRun::MeasureImportRun(PGconn* conn, Texts texts, Question overwrite, int batchSize)
     : m_conn(conn), m_texts(std::move(texts)), m_batchSize(qMax(1, batchSize))
 {
@@ -41,17 +43,17 @@ void MeasureImportRun::loadExisting(const QList<BaseMeasure*>& records)
     m_existing.clear();
     if (records.isEmpty())
         return;
-    QVector<Pair> pairs;
-    QSet<Pair> seen;
+    QVector<QPair<int, int>> pairs;
+    std::unordered_set<Pair> seen;
     for (const BaseMeasure* r : records) {
-        const Pair pair(r->elementId, r->cycleId);
-        if (!seen.contains(pair)) {
-            seen.insert(pair);
-            pairs << pair;
-        }
+        if (seen.insert(pairOf(r->elementId, r->cycleId)).second)
+            pairs << qMakePair(r->elementId, r->cycleId);
     }
     ++m_statements;
-    m_existing = existingMeasureIds(m_conn, records.first()->idColumn, records.first()->measTable, pairs);
+    const auto stored = existingMeasureIds(m_conn, records.first()->idColumn, records.first()->measTable, pairs);
+    m_existing.reserve(size_t(stored.size()));
+    for (auto i = stored.constBegin(); i != stored.constEnd(); ++i)
+        m_existing.emplace(pairOf(i.key().first, i.key().second), i.value());
 }
 
 QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
@@ -85,11 +87,12 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
             if (!decide(m_invalid, record->elementName))
                 continue;
         }
-        const Pair pair(record->elementId, record->cycleId);
+        const Pair pair = pairOf(record->elementId, record->cycleId);
         // A pair an earlier row of this run writes is decided once that row is written.
-        if (m_pendingPairs.contains(pair))
+        if (m_pendingPairs.count(pair))
             flush(writer);
-        const int existingId = m_existing.value(pair, -1);
+        const auto found = m_existing.find(pair);
+        const int existingId = found == m_existing.end() ? -1 : found->second;
         if (existingId != -1) {
             record->exists = true;
             if (m_overwrite.willAsk())
@@ -168,9 +171,8 @@ bool MeasureImportRun::writeInserts(MeasureImportWriter& writer, const QVector<J
     if (!writer.writeRows(statement, &result))
         return false;
     for (int i = 0; i < result.rows(); ++i) {
-        const Pair pair(result.toInt(i, 1), result.toInt(i, 2));
-        if (!m_existing.contains(pair))
-            m_existing.insert(pair, result.toInt(i, 0));
+        // The first id of a pair stays: emplace keeps an existing entry.
+        m_existing.emplace(pairOf(result.toInt(i, 1), result.toInt(i, 2)), result.toInt(i, 0));
     }
     for (Job* job : jobs)
         job->written = true;
@@ -208,9 +210,7 @@ void MeasureImportRun::rowByRow(MeasureImportWriter& writer, const QVector<Job*>
         job->written = ok[i];
         if (!ok[i] || job->updateId != -1 || results[size_t(i)].rows() == 0)
             continue;
-        const Pair pair(job->record->elementId, job->record->cycleId);
-        if (!m_existing.contains(pair))
-            m_existing.insert(pair, results[size_t(i)].toInt(0, 0));
+        m_existing.emplace(pairOf(job->record->elementId, job->record->cycleId), results[size_t(i)].toInt(0, 0));
     }
 }
 

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
-#include <QPair>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <unordered_map>
+#include <unordered_set>
 #include <libpq-fe.h>
 
 class BaseMeasure;
@@ -57,7 +56,9 @@ public:
     int statements() const { return m_statements; }
 
 private:
-    using Pair = QPair<int, int>;  // element, cycle
+    // An element and a cycle as one key.
+    using Pair = quint64;
+    static Pair pairOf(int elementId, int cycleId) { return (quint64(quint32(elementId)) << 32) | quint32(cycleId); }
     struct Job
     {
         BaseMeasure* record = nullptr;
@@ -90,9 +91,9 @@ private:
     std::function<bool(const BaseMeasure&)> m_isInvalid;
     std::function<void(const QString&)> m_print;
     int m_batchSize;
-    QHash<Pair, int> m_existing;  // lowest id of each pair
+    std::unordered_map<Pair, int> m_existing;  // lowest id of each pair
     QVector<Job> m_pending;       // in row order
-    QSet<Pair> m_pendingPairs;
+    std::unordered_set<Pair> m_pendingPairs;
     QStringList m_lines;
     int m_written = 0;
     int m_statements = 0;

@@ -1,41 +1,21 @@
 #include "measures/PreviewFill.h"
 
-#include <QFontMetrics>
+#include <QAbstractItemDelegate>
 #include <QHash>
-#include <QStyle>
-#include <QStyleOptionViewItem>
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
+#include <QStyleOptionViewItem>
 #include <QTableView>
-
-namespace {
-
-// The height the view's delegate gives a row of one-line texts with a check
-// box, computed as the delegate computes it.
-int oneLineRowHeight(QTableView* view)
-{
-    QStyleOptionViewItem option;
-    option.initFrom(view);
-    option.font = view->font();
-    option.fontMetrics = QFontMetrics(view->font());
-    option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasCheckIndicator;
-    if (view->wordWrap())
-        option.features |= QStyleOptionViewItem::WrapText;
-    option.text = QStringLiteral("Ёy");
-    option.rect = QRect(0, 0, 1000, 1000);
-    return view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view).height();
-}
-
-} // namespace
 
 PreviewFill::PreviewFill(QTableView* view, QSortFilterProxyModel* proxy, QStandardItemModel* model)
     : m_view(view), m_proxy(proxy), m_model(model)
 {
-    m_header = m_view->horizontalHeader()->saveState();
+    QHeaderView* header = m_view->horizontalHeader();
+    m_header = header->saveState();
+    for (int c = 0; c < header->count(); ++c)
+        m_columnWidths << (header->isSectionHidden(c) ? 0 : header->sectionSize(c));
     m_proxy->setSourceModel(nullptr);
-    // Set while the view has no rows: later it would touch every row.
-    m_view->verticalHeader()->setDefaultSectionSize(oneLineRowHeight(m_view));
 }
 
 PreviewFill::~PreviewFill()
@@ -48,41 +28,65 @@ void PreviewFill::finish()
     if (m_done)
         return;
     m_done = true;
+    const QVector<int> heights = rowHeights();
+    QHash<int, int> counts;
+    int common = -1;
+    for (int h : heights) {
+        if (++counts[h] > counts.value(common))
+            common = h;
+    }
+    // Set while the view has no rows: later it would touch every row.
+    if (common > 0)
+        m_view->verticalHeader()->setDefaultSectionSize(common);
     m_proxy->setSourceModel(m_model);
     m_view->horizontalHeader()->restoreState(m_header);
     m_proxy->setDynamicSortFilter(true);
     m_proxy->invalidate();
-    sizeRows();
+    for (int r = 0; r < heights.size(); ++r) {
+        if (heights[r] != common)
+            m_view->setRowHeight(m_proxy->mapFromSource(m_model->index(r, 0)).row(), heights[r]);
+    }
 }
 
-// Only a row with a text of several lines, or one wider than its column, is
-// sized to its contents: that costs a text layout per cell.
-void PreviewFill::sizeRows()
+// What QTableView::sizeHintForRow gives each row (the delegates' heights at
+// the columns' widths, plus the grid line), a cell's height found once for
+// each distinct text of its column.
+QVector<int> PreviewFill::rowHeights() const
 {
     const int rows = m_model->rowCount();
-    const int columns = m_model->columnCount();
-    const QFontMetrics metrics(m_view->font());
-    QVector<QHash<QString, bool>> wide(columns);
-    QVector<int> room(columns);
-    for (int c = 0; c < columns; ++c)
-        room[c] = m_view->horizontalHeader()->sectionSize(c) - 12;
+    const int columns = qMin(m_model->columnCount(), m_columnWidths.size());
+    QStyleOptionViewItem option;
+    option.initFrom(m_view);
+    option.font = m_view->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.state &= ~QStyle::State_HasFocus;
+    option.textElideMode = m_view->textElideMode();
+    option.showDecorationSelected = true;
+    if (m_view->wordWrap())
+        option.features |= QStyleOptionViewItem::WrapText;
+    const int defaultHeight = qMax(1, m_view->verticalHeader()->defaultSectionSize());
+    QVector<QHash<QString, int>> known(columns);
+    QVector<int> heights(rows, 0);
     for (int r = 0; r < rows; ++r) {
-        bool tall = false;
-        for (int c = 0; c < columns && !tall; ++c) {
+        int hint = 0;
+        for (int c = 0; c < columns; ++c) {
+            if (m_columnWidths[c] <= 0)
+                continue;
             const QStandardItem* item = m_model->item(r, c);
-            if (!item)
-                continue;
-            const QString text = item->text();
-            if (text.contains(QLatin1Char('\n'))) {
-                tall = true;
-                continue;
+            const QString key = item ? item->text() + (item->isCheckable() ? QStringLiteral("\x01") : QString())
+                                     : QString();
+            auto cell = known[c].constFind(key);
+            if (cell == known[c].constEnd()) {
+                QAbstractItemDelegate* delegate = m_view->itemDelegateForColumn(c);
+                if (!delegate)
+                    delegate = m_view->itemDelegate();
+                QStyleOptionViewItem cellOption = option;
+                cellOption.rect = QRect(0, 0, m_columnWidths[c], defaultHeight);
+                cell = known[c].insert(key, delegate->sizeHint(cellOption, m_model->index(r, c)).height());
             }
-            auto known = wide[c].constFind(text);
-            if (known == wide[c].constEnd())
-                known = wide[c].insert(text, metrics.horizontalAdvance(text) > room[c]);
-            tall = known.value();
+            hint = qMax(hint, cell.value());
         }
-        if (tall)
-            m_view->resizeRowToContents(m_proxy->mapFromSource(m_model->index(r, 0)).row());
+        heights[r] = m_view->showGrid() ? hint + 1 : hint;
     }
+    return heights;
 }

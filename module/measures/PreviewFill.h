@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QVector>
 
 class QSortFilterProxyModel;
 class QStandardItemModel;
@@ -8,9 +9,11 @@ class QTableView;
 
 // Adds the rows of a whole file to an import's preview at once: while the
 // rows go in, the view's sort proxy is detached from the model (no per-row
-// mapping or view update), then it is attached again, the view keeping its
-// column widths and sort order; the rows are sorted once and only the rows
-// whose text needs more than one line are sized to their contents.
+// mapping or view update); then every row's height is found as the view's
+// resizeRowsToContents finds it, once per distinct cell text, the most common
+// height becomes the rows' default and only the other rows are resized; the
+// proxy is attached again, the view keeping its column widths and sort order,
+// and the rows are sorted once.
 class PreviewFill
 {
 public:
@@ -23,11 +26,12 @@ public:
     void finish();
 
 private:
-    void sizeRows();
+    QVector<int> rowHeights() const;
 
     QTableView* m_view;
     QSortFilterProxyModel* m_proxy;
     QStandardItemModel* m_model;
     QByteArray m_header;
+    QVector<int> m_columnWidths;
     bool m_done = false;
 };
