@@ -17,6 +17,7 @@
 #include "measures/MeasureNumber.h"
 #include "measures/PerformersListForm.h"
 #include "measures/PreviewFill.h"
+#include "measures/PreviewItem.h"
 #include "measures/RawLinesModel.h"
 #include "palettes/ElementListProxyFilterModel.h"
 
@@ -253,13 +254,13 @@ void MeasureImportDialog::readFile()
 QList<QStandardItem*> MeasureImportDialog::rowItems(KindMeasure* record) const
 {
     QList<QStandardItem*> items;
-    auto* status = new QStandardItem(record->validationMessage(m_kind.validationSeparator));
+    auto* status = new PreviewItem(record->validationMessage(m_kind.validationSeparator));
     status->setCheckable(true);
     status->setEditable(false);
     status->setData(m_kind.recordVariant(record), Qt::UserRole);
     items << status;
     auto add = [&items](const QString& text, const QVariant& data) {
-        auto* item = new QStandardItem(text);
+        auto* item = new PreviewItem(text);
         item->setData(data, Qt::UserRole);
         items << item;
     };

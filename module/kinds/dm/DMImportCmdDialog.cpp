@@ -12,6 +12,7 @@
 #include "measures/MeasureFileLines.h"
 #include "measures/PerformersListForm.h"
 #include "measures/PreviewFill.h"
+#include "measures/PreviewItem.h"
 #include "measures/RawLinesModel.h"
 #include "measures/ImportQuestions.h"
 #include "measures/MeasureImportRun.h"
@@ -256,26 +257,26 @@ void DMImportCmdDialog::addMeasureRow(DMMeasure* record)
 {
     const QScopedValueRollback<bool> quiet(m_dataChangedConnected, true);
     const bool complete = record->isValid();
-    auto* status = new QStandardItem(record->validationMessage(QStringLiteral("\n")));
+    auto* status = new PreviewItem(record->validationMessage(QStringLiteral("\n")));
     status->setCheckable(true);
     status->setEditable(false);
     status->setCheckState(complete ? Qt::Checked : Qt::Unchecked);
     status->setEnabled(complete);
     status->setData(QVariant::fromValue(record), Qt::UserRole);
 
-    auto* element = new QStandardItem(QStringLiteral("%1 (ID: %2)").arg(record->elementName, QString::number(record->elementId)));
+    auto* element = new PreviewItem(QStringLiteral("%1 (ID: %2)").arg(record->elementName, QString::number(record->elementId)));
     element->setData(record->elementId, Qt::UserRole);
-    auto* cycle = new QStandardItem(comboTextOf(ui->CyclesCombo, record->cycleId));
+    auto* cycle = new PreviewItem(comboTextOf(ui->CyclesCombo, record->cycleId));
     cycle->setData(record->cycleId, Qt::UserRole);
-    auto* device = new QStandardItem(comboTextOf(ui->DeviceCombo, record->deviceId));
+    auto* device = new PreviewItem(comboTextOf(ui->DeviceCombo, record->deviceId));
     device->setData(record->deviceId, Qt::UserRole);
-    auto* performer = new QStandardItem(comboTextOf(ui->OperatorCombo, record->performerId));
+    auto* performer = new PreviewItem(comboTextOf(ui->OperatorCombo, record->performerId));
     performer->setData(record->performerId, Qt::UserRole);
-    auto* value = new QStandardItem(QString::number(record->meas, 'g', 6));
+    auto* value = new PreviewItem(QString::number(record->meas, 'g', 6));
     value->setData(record->meas, Qt::UserRole);
 
     const int state = complete ? validateMeasure(record) : DMValidationUnknown;
-    auto* validity = new QStandardItem(dmValidationText(state));
+    auto* validity = new PreviewItem(dmValidationText(state));
     validity->setData(state, Qt::UserRole);
     validity->setEditable(false);
     record->validationState = state;

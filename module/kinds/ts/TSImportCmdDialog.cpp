@@ -17,6 +17,7 @@
 #include "measures/MeasureNumber.h"
 #include "measures/PerformersListForm.h"
 #include "measures/PreviewFill.h"
+#include "measures/PreviewItem.h"
 #include "measures/RawLinesModel.h"
 #include "palettes/ElementListProxyFilterModel.h"
 #include "ui_TSImportCmdDialog.h"
@@ -319,7 +320,7 @@ void TSImportCmdDialog::addMeasureRow(TSMeasure* record)
 {
     const QScopedValueRollback<bool> hold(quiet, true);
     const bool complete = record->isValid();
-    auto* status = new QStandardItem(record->validationMessage(QStringLiteral("\n")));
+    auto* status = new PreviewItem(record->validationMessage(QStringLiteral("\n")));
     status->setCheckable(true);
     status->setEditable(false);
     status->setCheckState(complete ? Qt::Checked : Qt::Unchecked);
@@ -327,25 +328,25 @@ void TSImportCmdDialog::addMeasureRow(TSMeasure* record)
     status->setData(QVariant::fromValue(record), Qt::UserRole);
 
     auto* element =
-        new QStandardItem(QStringLiteral("%1 (ID: %2)").arg(record->elementName, QString::number(record->elementId)));
+        new PreviewItem(QStringLiteral("%1 (ID: %2)").arg(record->elementName, QString::number(record->elementId)));
     element->setData(record->elementId, Qt::UserRole);
-    auto* cycle = new QStandardItem(comboTextOf(ui->CyclesCombo, record->cycleId));
+    auto* cycle = new PreviewItem(comboTextOf(ui->CyclesCombo, record->cycleId));
     cycle->setData(record->cycleId, Qt::UserRole);
-    auto* device = new QStandardItem(comboTextOf(ui->DeviceCombo, record->deviceId));
+    auto* device = new PreviewItem(comboTextOf(ui->DeviceCombo, record->deviceId));
     device->setData(record->deviceId, Qt::UserRole);
-    auto* performer = new QStandardItem(comboTextOf(ui->OperatorCombo, record->performerId));
+    auto* performer = new PreviewItem(comboTextOf(ui->OperatorCombo, record->performerId));
     performer->setData(record->performerId, Qt::UserRole);
-    auto* air = new QStandardItem(QString::number(record->airTemperature, 'g', 6));
+    auto* air = new PreviewItem(QString::number(record->airTemperature, 'g', 6));
     air->setData(record->airTemperature, Qt::UserRole);
 
     const QString dataText = record->points.isEmpty() ? QStringLiteral("Нет данных") : QStringLiteral("Просмотр");
-    auto* data = new QStandardItem(dataText);
+    auto* data = new PreviewItem(dataText);
     data->setData(dataText, kButtonTextRole);
     data->setData(QVariant::fromValue(record->points.isEmpty() ? nullptr : record), Qt::UserRole);
     data->setEditable(false);
 
     const int flags = complete ? validateMeasure(record) : 0;
-    auto* validity = new QStandardItem(TSMeasure::validityText(flags, QStringLiteral("\n")));
+    auto* validity = new PreviewItem(TSMeasure::validityText(flags, QStringLiteral("\n")));
     validity->setData(flags, Qt::UserRole);
     validity->setEditable(false);
 
