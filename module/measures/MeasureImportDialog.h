@@ -16,6 +16,7 @@
 #include <memory>
 
 class ElementListProxyFilterModel;
+class ImportEncodingChoice;
 class KindMeasure;
 class MeasureLineReader;
 class QCheckBox;
@@ -154,6 +155,7 @@ private:
     QString m_fileName;
     QString m_separator;
     RawLinesModel* m_raw = nullptr;
+    ImportEncodingChoice* m_encoding = nullptr;
     QStandardItemModel* m_preview = nullptr;
     ElementListProxyFilterModel* m_proxy = nullptr;
     QList<KindMeasure*> m_records;
