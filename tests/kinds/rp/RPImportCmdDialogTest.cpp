@@ -89,7 +89,7 @@ TEST_F(RpDbTest, ImportDialogReadsResolvesAndCounts)
     EXPECT_EQ(column(m, 5), (QStringList{"12.3450", "13.1000", "1.0000", "inf"}));
     EXPECT_EQ(column(m, 6), (QStringList{"0.0020", "0.0030", "0.0010", "0.0040"}));
     EXPECT_EQ(dialog.rawModel()->rowCount(), 6);
-    EXPECT_EQ(dialog.rawModel()->item(2, 4)->text(), QStringLiteral("SN1"));  // no line end in the last cell
+    EXPECT_EQ(dialog.rawModel()->index(2, 4).data().toString(), QStringLiteral("SN1"));  // no line end in the last cell
 
     performerToAll(dialog);
     EXPECT_EQ(counters(dialog), QStringLiteral("Всего: 4 | Без данных: 1 | Верифицированных: 2"));
