@@ -2,8 +2,9 @@
 // positions and 20 cycles, N deformation marks measured in every cycle and
 // N / 10 reference points, written with the shipped template through the
 // template class. Prints, per N, the time of the export split into the
-// statements, the table building and the saving, the statements per mark and
-// the peak resident memory so far. Run by hand against the test cluster:
+// statements, the table building and the saving, the statements per mark, the
+// peak resident memory so far and the memory the export takes per mark (its
+// peak above what the process held before it). Run by hand against the test cluster:
 //   /work/benchrun.sh build-rel/bench/deformation_report_bench
 #include "core/ProjectContext.h"
 #include "core/ReportEnvironmentSetup.h"
@@ -13,7 +14,7 @@
 #include "support/StatementCounter.h"
 #include "support/TestDatabase.h"
 #include "docx/DocxTable.h"
-#include "reports/ReportTables.h"
+#include "reports/ReportDocumentExport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -112,21 +113,19 @@ int runOne(int marks)
     ctx.loadCycles();
 
     // The export as exportTo runs it, timed in its two halves: the tables
-    // (statements and building) and the saving.
+    // (statements, building and laying out) and the saving. The memory it
+    // takes is the peak above what the process held before it.
     std::unique_ptr<DeformationExportTemplateClass> report(makeReport());
+    const long before = peakKilobytes();
     QElapsedTimer timer;
     timer.start();
     DocxTemplate document;
     document.open(report->m_docx_path);
-    for (const QDomElement& element : ReportTables::tablesOf(document)) {
-        DocxTable table(element);
-        if (table.hasTag(report->tagOfVariable(report->m_key_color_map)))
-            report->fillColorMapTable(table);
-        else if (table.hasTag(report->tagOfVariable(report->m_key_dm_table)))
-            report->fillDeformationTable(table);
-        else if (table.hasTag(report->tagOfVariable(report->m_key_rp_table)))
-            report->fillRpDeformationTable(table);
-    }
+    ReportDocumentExport::fillTaggedTables(
+        *report, document,
+        {{report->m_key_color_map, [&](DocxTable& table) { report->fillColorMapTable(table); }},
+         {report->m_key_dm_table, [&](DocxTable& table) { report->fillDeformationTable(table); }},
+         {report->m_key_rp_table, [&](DocxTable& table) { report->fillRpDeformationTable(table); }}});
     const double tables = timer.nsecsElapsed() / 1e9;
     timer.restart();
     report->fill(&document);
@@ -144,8 +143,8 @@ int runOne(int marks)
         count = counter.count();
     }
     const double total = tables + saving;
-    std::printf("%6d %9.3f %9.3f %9.3f %9.3f %12.2f %10.3f %9.1f\n", marks, total, statements, tables - statements,
-                saving, double(count) / marks, total * 1000.0 / marks, peak / 1024.0);
+    std::printf("%6d %9.3f %9.3f %9.3f %9.3f %12.2f %10.3f %9.1f %9.1f\n", marks, total, statements, tables - statements,
+                saving, double(count) / marks, total * 1000.0 / marks, peak / 1024.0, double(peak - before) / marks);
     std::fflush(stdout);
     ctx.SQLHost.clear();
     ctx.reconnect();
@@ -164,8 +163,8 @@ int main(int argc, char** argv)
     }
     if (argc > 1)
         return runOne(QString::fromLocal8Bit(argv[1]).toInt());
-    std::printf("%6s %9s %9s %9s %9s %12s %10s %9s\n", "marks", "total_s", "stmts_s", "build_s", "save_s",
-                "stmts/mark", "ms/mark", "peak_MB");
+    std::printf("%6s %9s %9s %9s %9s %12s %10s %9s %9s\n", "marks", "total_s", "stmts_s", "build_s", "save_s",
+                "stmts/mark", "ms/mark", "peak_MB", "KB/mark");
     std::fflush(stdout);
     for (int marks : {500, 1000, 2000, 4000}) {
         QProcess one;

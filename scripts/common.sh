@@ -10,12 +10,12 @@ PACKAGES=(
   qtbase5-dev libqt5xml5 libqt5test5 libquazip1-qt5-dev libeigen3-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libqcustomplot-dev libcgal-dev libnanoflann-dev
   libpq-dev postgresql-15 postgresql-15-postgis-3 postgresql-client-15
-  fonts-dejavu-core xvfb xauth
+  fonts-dejavu-core xvfb xauth qttranslations5-l10n
 )
 # Only the tests need these: they check that drawings and reports written
 # here open in other programs, fuzz the drawing reader (clang's libFuzzer) and
 # switch to a locale that writes numbers with a decimal comma.
-TEST_PACKAGES=(librecad libreoffice-writer-nogui poppler-utils clang libclang-rt-14-dev locales)
+TEST_PACKAGES=(librecad libreoffice-writer-nogui poppler-utils clang libclang-rt-14-dev locales python3-ezdxf)
 
 log() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
 

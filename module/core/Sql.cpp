@@ -160,19 +160,52 @@ long long statementsSent()
     return sentCount.load();
 }
 
+namespace {
+thread_local FailureWatch* innermostWatch = nullptr;
+
+Result noted(Result result)
+{
+    FailureWatch::note(result);
+    return result;
+}
+} // namespace
+
+FailureWatch::FailureWatch() : m_outer(innermostWatch)
+{
+    innermostWatch = this;
+}
+
+FailureWatch::~FailureWatch()
+{
+    innermostWatch = m_outer;
+}
+
+void FailureWatch::note(const Result& result)
+{
+    const ExecStatusType status = result.status();
+    if (status != PGRES_FATAL_ERROR && status != PGRES_BAD_RESPONSE)
+        return;
+    for (FailureWatch* watch = innermostWatch; watch; watch = watch->m_outer) {
+        if (watch->m_failed)
+            continue;
+        watch->m_failed = true;
+        watch->m_message = result.error().trimmed();
+    }
+}
+
 Result exec(PGconn* conn, const QString& statement)
 {
     if (!conn)
-        return Result();
+        return noted(Result());
     ++sentCount;
-    return Result(PQexec(conn, statement.toUtf8().constData()));
+    return noted(Result(PQexec(conn, statement.toUtf8().constData())));
 }
 
 Result execParams(PGconn* conn, const QString& statement, const QVector<QVariant>& params,
                   bool binaryResult)
 {
     if (!conn)
-        return Result();
+        return noted(Result());
     ++sentCount;
     const int n = params.size();
     std::vector<QByteArray> storage(static_cast<size_t>(n));
@@ -193,8 +226,8 @@ Result execParams(PGconn* conn, const QString& statement, const QVector<QVariant
         values[size_t(i)] = storage[size_t(i)].constData();
         lengths[size_t(i)] = storage[size_t(i)].size();
     }
-    return Result(PQexecParams(conn, statement.toUtf8().constData(), n, nullptr, values.data(),
-                               lengths.data(), formats.data(), binaryResult ? 1 : 0));
+    return noted(Result(PQexecParams(conn, statement.toUtf8().constData(), n, nullptr, values.data(),
+                                     lengths.data(), formats.data(), binaryResult ? 1 : 0)));
 }
 
 QString fillPlaceholders(const QString& statement, const QStringList& values)

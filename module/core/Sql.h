@@ -73,6 +73,31 @@ private:
     PGresult* m_res = nullptr;
 };
 
+// Notes the first statement that fails on this thread while it lives: a piece
+// of work made of many reads (a report document) asks it at the end whether
+// any of them failed, instead of taking empty results for empty data.
+// Watches may nest; each sees every failure made during its life.
+class FailureWatch
+{
+public:
+    FailureWatch();
+    ~FailureWatch();
+    FailureWatch(const FailureWatch&) = delete;
+    FailureWatch& operator=(const FailureWatch&) = delete;
+
+    bool failed() const { return m_failed; }
+    // The server's (or libpq's) message of the first failure, trimmed.
+    QString message() const { return m_message; }
+
+    // Called by exec and execParams with every result.
+    static void note(const Result& result);
+
+private:
+    FailureWatch* m_outer;
+    bool m_failed = false;
+    QString m_message;
+};
+
 // Fills %1, %2, … of a statement in one pass, so a value that holds "%1"
 // stays as it is; a placeholder without a value becomes empty.
 QString fillPlaceholders(const QString& statement, const QStringList& values);

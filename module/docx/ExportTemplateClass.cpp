@@ -145,6 +145,7 @@ void ExportTemplateClass::fill(DocxTemplate* document)
 void ExportTemplateClass::exportTo(const QString& outputPath)
 {
     m_export_written = false;
+    m_export_error.clear();
     auto document = std::make_unique<DocxTemplate>();
     if (!document->open(m_docx_path))
         return;

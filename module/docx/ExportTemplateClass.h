@@ -63,6 +63,9 @@ public:
     // Whether the last exportTo (or exportBatch) wrote its document; the
     // generator reports and opens only what was written.
     bool lastExportWritten() const { return m_export_written; }
+    // Why the last export was not written, when a statement failed while its
+    // document was made (the server's message); empty otherwise.
+    QString lastExportError() const { return m_export_error; }
     // The first tag, in ascending order, that the current description binds
     // to the variable; empty when none.
     QString tagOfVariable(const QString& key) const;
@@ -90,6 +93,7 @@ public:
     QMap<int, QString> m_descriptions;
     QString m_type = QStringLiteral("common");
     QString m_title = QString::fromUtf8("Основной шаблон");
+    QString m_export_error;  // see lastExportError
 
 protected:
     bool m_export_written = false;

@@ -1,3 +1,4 @@
+#include "measures/ImportEncodingChoice.h"
 #include "measures/MeasureImportDialog.h"
 
 #include "core/HostOutput.h"
@@ -75,6 +76,7 @@ void MeasureImportDialog::setupImport(const MeasureImportWidgets& widgets)
     connect(w.OpenFileBtn, &QPushButton::clicked, this, &MeasureImportDialog::OpenFileBtn_clicked);
     for (QRadioButton* b : {w.SeparatorSemi, w.SeparatorComma, w.SeparatorTab, w.SeparatorSpace, w.SeparatorCustom})
         connect(b, &QRadioButton::clicked, this, &MeasureImportDialog::SeparatorChange_clicked);
+    m_encoding = new ImportEncodingChoice(w.EncodingCP1251, w.EncodingUTF8, this);
     connect(w.EncodingCP1251, &QRadioButton::clicked, this, &MeasureImportDialog::ConditionChanged);
     connect(w.EncodingUTF8, &QRadioButton::clicked, this, &MeasureImportDialog::ConditionChanged);
     connect(w.PositionCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -149,8 +151,8 @@ void MeasureImportDialog::openFile(const QString& fileName)
         const QSignalBlocker block(w.ImportTemplate);
         w.ImportTemplate->setCurrentIndex(m_templateIndex);
     }
+    m_encoding->filePicked(fileName);
     if (m_templateIndex == 0) {
-        w.EncodingUTF8->setChecked(true);
         w.SeparatorSemi->setChecked(true);
         w.CustomSepValue->setEnabled(false);
         m_separator = QStringLiteral(";");

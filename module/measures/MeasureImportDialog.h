@@ -15,6 +15,7 @@
 #include <memory>
 
 class ElementListProxyFilterModel;
+class ImportEncodingChoice;
 class KindMeasure;
 class MeasureLineReader;
 class QCheckBox;
@@ -151,6 +152,7 @@ private:
     QString m_fileName;
     QString m_separator;
     QStandardItemModel* m_raw = nullptr;
+    ImportEncodingChoice* m_encoding = nullptr;
     QStandardItemModel* m_preview = nullptr;
     ElementListProxyFilterModel* m_proxy = nullptr;
     QList<KindMeasure*> m_records;

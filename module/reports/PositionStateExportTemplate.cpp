@@ -73,10 +73,11 @@ void PositionStateExportTemplate::exportBatch()
 {
     ReportBatchFiles files(exportFolder);
     for (int id : positionIds) {
+        const sql::FailureWatch queries;
         currentPosition = std::make_unique<Position>(id);
         if (currentPosition->loaded) {
             const QString path = files.pathFor(currentPosition->name, id);
-            exportPosition(path);
+            exportPosition(path, queries);
             files.add(path);
         }
         currentPosition.reset();
@@ -84,7 +85,7 @@ void PositionStateExportTemplate::exportBatch()
     m_export_written = ReportDocumentExport::mergeBatch(files, mergeFiles, mergedFilePath, overwriteFiles);
 }
 
-void PositionStateExportTemplate::exportPosition(const QString& path)
+void PositionStateExportTemplate::exportPosition(const QString& path, const sql::FailureWatch& queries)
 {
     if (!currentPosition)
         return;
@@ -97,11 +98,21 @@ void PositionStateExportTemplate::exportPosition(const QString& path)
          {m_key_deformation_table, [this](DocxTable& table) { fillDeformationStateTable(table); }},
          {m_key_thermal_table, [this](DocxTable& table) { fillThermalStateTable(table); }}});
     ReportDocumentExport::writeBoundText(*this, document, m_key_name, currentPosition->name);
+    // The header names the document's own position, not the current one.
+    const sql::Result part = sql::execParams(
+        projectContext().connection(),
+        QStringLiteral("select object, subobject from positions left join subobjects using (subobject_id) "
+                       "left join objects using (object_id) where position_id = $1"),
+        {currentPosition->position_id});
+    const bool named = part.tuplesOk() && part.rows() == 1;
+    ReportDocumentExport::writeBoundText(*this, document, m_key_object_name, named ? part.text(0, 0) : QString());
+    ReportDocumentExport::writeBoundText(*this, document, m_key_subobject_name, named ? part.text(0, 1) : QString());
+    ReportDocumentExport::writeBoundText(*this, document, m_key_position_name, currentPosition->name);
     const PositionAttributes* attributes = currentPosition->attributes;
     ReportDocumentExport::writeBoundText(
         *this, document, m_key_norm,
         attributes && attributes->loaded ? normDescriptions.value(attributes->norm_id) : QString());
-    ReportDocumentExport::saveBatchDocument(*this, document, path, overwriteFiles);
+    ReportDocumentExport::saveBatchDocument(*this, document, path, overwriteFiles, queries);
     document.close();
 }
 
@@ -144,8 +155,19 @@ void PositionStateExportTemplate::fillNormTable(DocxTable& table)
               QStringLiteral("более %1 ").arg(number(1.1 * rel, 6))});
 }
 
+QString PositionStateExportTemplate::meanTemperatureCaption(const PositionAttributes* attributes)
+{
+    // The mean is taken over the position's norm interval; without one there is no mean.
+    if (!attributes || !attributes->loaded || !std::isfinite(attributes->temperature_deep_min)
+        || !std::isfinite(attributes->temperature_deep_max))
+        return QStringLiteral("Средняя температура");
+    return QStringLiteral("Средняя температура %1-%2 м")
+        .arg(QString::number(attributes->temperature_deep_min), QString::number(attributes->temperature_deep_max));
+}
+
 void PositionStateExportTemplate::fillThermalStateTable(DocxTable& table)
 {
+    table.setCellText(0, 6, meanTemperatureCaption(currentPosition->attributes));
     for (int k = 0; k < cycleIds.size(); ++k)
         table.appendRow();
     TSPositionAnalytics analytics(currentPosition.get());

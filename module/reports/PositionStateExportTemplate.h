@@ -9,7 +9,9 @@
 #include <memory>
 
 class DocxTable;
+namespace sql { class FailureWatch; }
 class Position;
+class PositionAttributes;
 
 // "Тех. состояние сооружения.": one document per chosen position with its
 // norms and its thermal and deformation states cycle by cycle, merged on
@@ -23,9 +25,12 @@ public:
     void exportBatch() override;
     void loadNorms();
     // Writes the document of currentPosition to the path.
-    void exportPosition(const QString& path);
+    void exportPosition(const QString& path, const sql::FailureWatch& queries);
     void fillNormTable(DocxTable& table);
     void fillThermalStateTable(DocxTable& table);
+    // The caption of the thermal table's mean column: the norm interval over
+    // which the mean is taken, "Средняя температура 0-10 м".
+    static QString meanTemperatureCaption(const PositionAttributes* attributes);
     void fillDeformationStateTable(DocxTable& table);
 
     QString m_key_name = QStringLiteral("40_pos_name");

@@ -1,5 +1,6 @@
 #include "reports/ReportCyclesSelectionWidget.h"
 
+#include "core/CycleComboStart.h"
 #include "core/CycleRange.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
@@ -40,12 +41,7 @@ void ReportCyclesSelectionWidget::reloadCycles()
         ui->CurrentCycleCombo->addItem(text, id);
     }
     const ProjectContext& ctx = projectContext();
-    const int base = ui->BaseCycleCombo->findData(ctx.BaseCycleID);
-    if (base >= 0)
-        ui->BaseCycleCombo->setCurrentIndex(base);
-    const int current = ui->CurrentCycleCombo->findData(ctx.CurrentCycleID);
-    if (current >= 0)
-        ui->CurrentCycleCombo->setCurrentIndex(current);
+    selectStartingCycles(ui->BaseCycleCombo, ui->CurrentCycleCombo, ctx.BaseCycleID, ctx.CurrentCycleID);
 }
 
 QList<int> ReportCyclesSelectionWidget::cycleRange()

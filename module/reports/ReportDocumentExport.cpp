@@ -1,8 +1,10 @@
 #include "reports/ReportDocumentExport.h"
 
 #include "core/HostOutput.h"
+#include "core/Sql.h"
 #include "docx/DocxMerger.h"
 #include "docx/DocxTable.h"
+#include "docx/DocxTableLayout.h"
 #include "docx/DocxTemplate.h"
 #include "docx/ExportTemplateClass.h"
 #include "reports/ReportBatchFiles.h"
@@ -25,6 +27,7 @@ void fillTaggedTables(const ExportTemplateClass& kind, DocxTemplate& document, c
             if (tags.at(i).isEmpty() || !table.hasTag(tags.at(i)))
                 continue;
             fills.at(i).fill(table);
+            DocxTableLayout::spanWidth(element);
             document.setValue(tags.at(i), QString());
             break;
         }
@@ -43,23 +46,37 @@ void writeBoundText(ExportTemplateClass& kind, DocxTemplate& document, const QSt
 bool exportDocument(ExportTemplateClass& kind, const QString& outputPath,
                     const std::function<void(DocxTemplate&)>& fillKind)
 {
+    kind.m_export_error.clear();
     auto document = std::make_unique<DocxTemplate>();
     if (!document->open(kind.m_docx_path))
         return false;
+    // A read that failed would leave its tables empty: such a document is
+    // not saved, and the server's message says why.
+    const sql::FailureWatch queries;
     fillKind(*document);
     kind.fill(document.get());
+    if (queries.failed()) {
+        kind.m_export_error = queries.message();
+        document->close();
+        return false;
+    }
     const bool written = document->save(outputPath);
     document->close();
     return written;
 }
 
-void saveBatchDocument(ExportTemplateClass& kind, DocxTemplate& document, const QString& path, bool overwrite)
+void saveBatchDocument(ExportTemplateClass& kind, DocxTemplate& document, const QString& path, bool overwrite,
+                       const sql::FailureWatch& queries)
 {
     if (!overwrite && QFileInfo::exists(path)) {
         hostPrint(QStringLiteral("Файл '%1' уже существует").arg(path));
         return;
     }
     kind.fill(&document);
+    if (queries.failed()) {
+        hostPrint(QStringLiteral("Документ '%1' не создан: %2").arg(path, queries.message()));
+        return;
+    }
     // A folder that cannot be written (or a locked document) must not read
     // as a created file.
     if (!document.save(path))

@@ -70,6 +70,10 @@ ReportGeneratorForm::ReportGeneratorForm(QWidget* parent) : QDialog(parent), ui(
     ui->TemplateList->setSelectionMode(QAbstractItemView::SingleSelection);
     ui->TemplateList->setModel(m_template_model);
 
+    // The width the dialog has beyond its lists goes to the condition list,
+    // not to the spacers under the document and template lists, so that the
+    // widest condition widget shows whole at the dialog's own size.
+    ui->gridLayout->setColumnStretch(3, 1);
     ui->ConditionsList->setFocusPolicy(Qt::NoFocus);
     ui->ConditionsList->setStyleSheet(QStringLiteral("*:hover { background-color: transparent; }"));
 
@@ -404,6 +408,8 @@ void ReportGeneratorForm::generateDocument(ExportTemplateClass* object)
         if (!common)
             hostPrint(QStringLiteral("Генерация документа '%1' завершена").arg(path));
         openDocument(path);
+    } else if (!object->lastExportError().isEmpty()) {
+        hostPrint(QStringLiteral("Документ '%1' не создан: %2").arg(path, object->lastExportError()));
     } else {
         hostPrint(QStringLiteral("Документ '%1' не создан").arg(path));
     }

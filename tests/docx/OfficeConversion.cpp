@@ -32,3 +32,23 @@ QString officeText(const QString& document, const QString& workFolder)
         return QString();
     return QString::fromUtf8(text.readAllStandardOutput());
 }
+
+QMap<QString, QString> officeTexts(const QStringList& documents, const QString& workFolder)
+{
+    QProcess convert;
+    convert.start(officeProgram(), QStringList{"-env:UserInstallation=file://" + workFolder + "/profile", "--headless",
+                                               "--convert-to", "pdf", "--outdir", workFolder + "/pdf"}
+                                       + documents);
+    convert.waitForFinished(600000);
+    QMap<QString, QString> texts;
+    for (const QString& document : documents) {
+        const QString pdf = workFolder + "/pdf/" + QFileInfo(document).completeBaseName() + ".pdf";
+        if (!QFileInfo::exists(pdf))
+            continue;
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        text.waitForFinished(60000);
+        texts.insert(document, QString::fromUtf8(text.readAllStandardOutput()));
+    }
+    return texts;
+}

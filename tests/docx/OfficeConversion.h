@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
+#include <QStringList>
 
 // What LibreOffice makes of a document: it converts it to PDF and pdftotext
 // reads the text back.
@@ -11,3 +13,8 @@ QString officeProgram();
 // The text of the document as LibreOffice lays it out; the PDF goes into
 // workFolder. Empty when the conversion fails.
 QString officeText(const QString& document, const QString& workFolder);
+
+// The texts of several documents, all converted in one headless run into
+// workFolder/pdf (their base names must differ); a document that does not
+// convert has no entry.
+QMap<QString, QString> officeTexts(const QStringList& documents, const QString& workFolder);

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -24,17 +25,35 @@ QString readPage(const QString& name)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// The command group pages: file and title.
+// The command group pages: file and title, the title being the name of the
+// group's menu in velka.mnu.
 const struct
 {
     const char* file;
     const char* title;
 } kGroupPages[] = {
-    {"projects.html", "Проекты"},         {"elements.html", "Элементы"},
-    {"measurements.html", "Измерения"},   {"maps.html", "Карты и разрезы"},
-    {"analytics.html", "Аналитика"},      {"reports.html", "Отчеты"},
-    {"exchange.html", "Обмен данными"},   {"administration.html", "Администрирование"},
+    {"projects.html", "Проекты"},       {"elements.html", "Элементы"},
+    {"measurements.html", "Измерения"}, {"maps.html", "Карты"},
+    {"analytics.html", "Аналитика"},    {"reports.html", "Отчеты"},
+    {"exchange.html", "Обмен"},         {"administration.html", "Администрирование"},
 };
+
+// The module's commands of each menu of velka.mnu beside the module.
+QMap<QString, QSet<QString>> menuCommands()
+{
+    QMap<QString, QSet<QString>> out;
+    QFile f(QStringLiteral(VELKA_MODULE_DIR "/velka.mnu"));
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    QString menu;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1Char('[')))
+            menu = line.mid(1, line.indexOf(QLatin1Char(']')) - 1);
+        else if (line.startsWith(QLatin1String("VELKA_")))
+            out[menu].insert(line.section(QLatin1Char(' '), 0, 0));
+    }
+    return out;
+}
 
 // The commands a page describes: the ids of its headings "<h2 id=…>".
 QSet<QString> describedCommands(const QString& page)
@@ -57,6 +76,8 @@ TEST(UserManual, EveryCommandIsDescribedOnceOnItsGroupPage)
         EXPECT_TRUE(page.contains(QStringLiteral("<h1>%1</h1>").arg(QString::fromUtf8(group.title)))) << group.file;
         const QSet<QString> here = describedCommands(page);
         EXPECT_FALSE(here.isEmpty()) << group.file;
+        // The page describes the commands of the window's menu of that name.
+        EXPECT_EQ(here, menuCommands().value(QString::fromUtf8(group.title))) << group.file;
         for (const QString& name : here)
             EXPECT_FALSE(described.contains(name)) << name.toStdString() << " is described twice";
         described += here;

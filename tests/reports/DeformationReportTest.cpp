@@ -231,3 +231,42 @@ TEST_F(DeformationReportTest, ProgressEveryTenthOfTheMarks)
                                                             "\nОбработка элементов  завершена")))
         << transcript.text().toStdString();
 }
+
+// Up to eight levels the legend has a column per level; more levels get a
+// row each under a header row of the three captions, so that no bound is
+// squeezed into a narrow column.
+TEST_F(DeformationReportTest, LegendOfManyLevelsHasARowPerLevel)
+{
+    const struct
+    {
+        int levels;
+        int rows, columns;
+    } cases[] = {{8, 3, 9}, {9, 10, 3}, {16, 17, 3}};
+    for (const auto& c : cases) {
+        DeformationExportTemplateClass report;
+        ASSERT_TRUE(report.selectTemplate(0));
+        report.cycleTexts = ctx().Cycles;
+        report.cycleIds = {1, 2};
+        report.colorScale.makeEvenLevels(-c.levels, c.levels, c.levels);
+        report.partTable = "projects";
+        report.partId = 1;
+        const QString path = out(QStringLiteral("legend%1.docx").arg(c.levels));
+        report.exportTo(path);
+        ASSERT_TRUE(report.lastExportWritten());
+        EXPECT_EQ(packageProblems(path), QStringList()) << c.levels;
+        const QDomElement legend = tableWith(path, "Нижняя граница");
+        const QStringList rows = tableRows(path, "Нижняя граница");
+        ASSERT_EQ(rows.size(), c.rows) << c.levels;
+        EXPECT_EQ(DocxXml::descendants(legend, "w:gridCol").size(), c.columns) << c.levels;
+        const QString first = QString::number(double(-c.levels), 'f', 1);
+        const QString second = QString::number(double(-c.levels + 2), 'f', 1);
+        if (c.columns == 3) {
+            EXPECT_EQ(rows.at(0), QStringLiteral("Нижняя граница, мм|Верхняя граница, мм|Цвет")) << c.levels;
+            EXPECT_EQ(rows.at(1), first + "|" + second + "|") << c.levels;
+            EXPECT_FALSE(fillOf(legend, c.rows - 1, 2).isEmpty()) << c.levels;
+        } else {
+            EXPECT_TRUE(rows.at(0).startsWith(QStringLiteral("Нижняя граница, мм|") + first + "|")) << c.levels;
+            EXPECT_TRUE(rows.at(1).startsWith(QStringLiteral("Верхняя граница, мм|") + second + "|")) << c.levels;
+        }
+    }
+}

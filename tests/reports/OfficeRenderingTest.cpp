@@ -14,33 +14,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
-
-namespace {
-
-// The texts of the documents as LibreOffice lays them out, all converted in
-// one headless run; a document that does not convert has no entry.
-QMap<QString, QString> officeTexts(const QStringList& documents, const QString& folder)
-{
-    QProcess convert;
-    convert.start(officeProgram(), QStringList{"-env:UserInstallation=file://" + folder + "/profile", "--headless",
-                                               "--convert-to", "pdf", "--outdir", folder + "/pdf"}
-                                       + documents);
-    convert.waitForFinished(300000);
-    QMap<QString, QString> texts;
-    for (const QString& document : documents) {
-        const QString pdf = folder + "/pdf/" + QFileInfo(document).completeBaseName() + ".pdf";
-        if (!QFileInfo::exists(pdf))
-            continue;
-        QProcess text;
-        text.start("pdftotext", {pdf, "-"});
-        text.waitForFinished(60000);
-        texts.insert(document, QString::fromUtf8(text.readAllStandardOutput()));
-    }
-    return texts;
-}
-
-} // namespace
 
 // Every kind's output from the shipped templates, and the templates
 // themselves, open in LibreOffice with their texts.

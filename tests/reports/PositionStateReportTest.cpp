@@ -1,6 +1,7 @@
 #include "ReportsFixture.h"
 
 #include "PackageCheck.h"
+#include "docx/DocxXml.h"
 #include "reports/ReportBatchFiles.h"
 #include "reports/PositionStateExportTemplate.h"
 #include "support/HostTranscript.h"
@@ -131,4 +132,36 @@ TEST_F(PositionStateReportTest, DocumentsThatCannotBeWrittenAreReportedAsNotMade
         EXPECT_EQ(transcript.text(), QStringLiteral("Документ '%1' не создан").arg(path)) << overwrite;
         EXPECT_FALSE(QFile::exists(path));
     }
+}
+
+// Each document of the batch is headed with its own position and part, not
+// with the current position; the mean temperature column names the norm
+// interval over which it is taken.
+TEST_F(PositionStateReportTest, EachDocumentIsHeadedWithItsOwnPositionAndNamesItsMeanInterval)
+{
+    db().exec("insert into subobjects (subobject_id, object_id, subobject, appearence) overriding system value "
+              " values (2, 1, 'Эстакада', 2);"
+              "update positions set subobject_id = 2 where position_id = 2;");
+    PositionStateExportTemplate report;
+    setUpBatch(report, {2, 1}, false);
+    report.exportBatch();
+    const auto lines = [](const QString& docx) {
+        QStringList found;
+        const QDomDocument doc = fixture::readXml(docx, "word/document.xml");
+        for (const QDomElement& p : DocxXml::descendants(doc.documentElement(), "w:p")) {
+            const QString text = fixture::texts(p).join("");
+            if (text.startsWith(QStringLiteral("Подобъект:")) || text.startsWith(QStringLiteral("Позиция:")))
+                found << text;
+        }
+        return found;
+    };
+    EXPECT_EQ(lines(out("abc.docx")), QStringList({QStringLiteral("Подобъект: Эстакада"), QStringLiteral("Позиция: a/b:c"),
+                                                   QStringLiteral("Позиция: a/b:c")}));
+    EXPECT_EQ(lines(out("Позиция 1.docx")),
+              QStringList({QStringLiteral("Подобъект: Подобъект"), QStringLiteral("Позиция: Позиция 1"),
+                           QStringLiteral("Позиция: Позиция 1")}));
+    EXPECT_TRUE(tableRows(out("Позиция 1.docx"), "Скважины по категориям").value(0).contains(
+        QStringLiteral("|Средняя температура 10-11 м|")));
+    // Without attributes there is no interval and no mean.
+    EXPECT_TRUE(tableRows(out("abc.docx"), "Скважины по категориям").value(0).contains(QStringLiteral("|Средняя температура|")));
 }

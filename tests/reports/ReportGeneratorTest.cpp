@@ -19,6 +19,9 @@
 #include "support/HostTranscript.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -200,6 +203,28 @@ TEST_F(ReportGeneratorTest, UnwrittenDocumentIsReportedAndNotOpened)
     EXPECT_EQ(hostOpenedUrls(), QStringList());
 }
 
+// The server ends the module's connection (as when it stops) after the
+// conditions were chosen: the reads of the document fail, and the document
+// is not made, written or opened, with the server's words on the command line.
+TEST_F(ReportGeneratorTest, AFailedReadEndsTheDocumentUnmade)
+{
+    ReportGeneratorForm form;
+    chooseKind(form, "Ведомость элементов КВЗ");
+    db().exec(QStringLiteral("select pg_terminate_backend(%1)").arg(PQbackendPID(ctx().connection())));
+    HostTranscript transcript;
+    const QString path = out("lists.docx");
+    HostFileAnswers::instance().push(path);
+    form.generateReport();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(QDir(outFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(hostOpenedUrls(), QStringList());
+    const QString text = transcript.text();
+    const QString unmade = QStringLiteral("Документ '%1' не создан: ").arg(path);
+    ASSERT_TRUE(text.contains(unmade)) << text.toStdString();
+    EXPECT_FALSE(text.mid(text.indexOf(unmade) + unmade.size()).trimmed().isEmpty()) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Генерация документа"))) << text.toStdString();
+}
+
 TEST_F(ReportGeneratorTest, DeletingATemplateAsksAndRemovesOnlyItsDescription)
 {
     QTemporaryDir folder;
@@ -252,6 +277,43 @@ TEST_F(ReportGeneratorTest, RowsFollowTheMaskOrderOfEachKind)
     EXPECT_EQ(colours->colorMap()->currentId, ctx().DeformationColormapID);
     chooseKind(form, "Ведомость обследования КВЗ");
     EXPECT_EQ(rowBits(form), QList<int>({0x40, 0x80, 0x200}));
+}
+
+// At the dialog's own size every field of every kind's conditions lies inside
+// the visible part of the condition list, the cycle combos with long cycle
+// descriptions included.
+TEST_F(ReportGeneratorTest, EveryConditionFieldIsVisibleAtTheDialogsSize)
+{
+    db().exec("update cycles set description = 'обследование после весеннего паводка и оттаивания' where cycle_id = 3");
+    ASSERT_TRUE(ctx().loadCycles());
+    ReportGeneratorForm form;
+    form.show();
+    QListWidget* list = child<QListWidget>(form, "ConditionsList");
+    QStandardItemModel* kinds = form.documentModel();
+    for (int row = 0; row < kinds->rowCount(); ++row) {
+        const QString kind = kinds->item(row)->text();
+        chooseKind(form, kind);
+        QApplication::processEvents();
+        const QRect visible = list->viewport()->rect();
+        for (int r = 0; r < list->count(); ++r) {
+            QWidget* condition = list->itemWidget(list->item(r));
+            ASSERT_TRUE(condition);
+            for (QWidget* field : condition->findChildren<QWidget*>()) {
+                const bool input = qobject_cast<QComboBox*>(field) || qobject_cast<QLineEdit*>(field)
+                    || qobject_cast<QAbstractButton*>(field) || qobject_cast<QAbstractItemView*>(field);
+                // The form's own fields; the parts Qt builds inside them have no names of their own.
+                const bool named = !field->objectName().isEmpty() && !field->objectName().startsWith(QLatin1String("qt_"));
+                if (!input || !named || !field->isVisibleTo(&form))
+                    continue;
+                const QRect shown(field->mapTo(list->viewport(), QPoint(0, 0)), field->size());
+                EXPECT_TRUE(visible.contains(shown)) << kind.toStdString() << ": " << field->objectName().toStdString()
+                                                     << " at " << shown.x() << "," << shown.y() << " " << shown.width()
+                                                     << "x" << shown.height() << " outside " << visible.width() << "x"
+                                                     << visible.height() << " of a dialog " << form.width() << "x"
+                                                     << form.height();
+            }
+        }
+    }
 }
 
 // The later cycle chosen as "Исходный цикл" still gives the range from the
@@ -325,6 +387,24 @@ TEST_F(ReportGeneratorTest, PositionStateBatchWritesIntoTheFolderAndNeedsOne)
     form.generateReport();
     EXPECT_EQ(seen, QStringList({"Внимание|Необходимо указать папку для экспорта"}));
     EXPECT_EQ(transcript.text(), QString());
+}
+
+// A batch document during whose making a read fails is not made: the
+// position's deformation readings cannot be read, so its state table would
+// be empty.
+TEST_F(ReportGeneratorTest, ABatchDocumentWithAFailedReadIsNotMade)
+{
+    ReportGeneratorForm form;
+    chooseKind(form, "Тех. состояние сооружения.");
+    db().exec("alter table dm_meas rename to dm_meas_away");
+    HostTranscript transcript;
+    form.generateReport();
+    db().exec("alter table dm_meas_away rename to dm_meas");
+    EXPECT_FALSE(QFile::exists(out("Позиция 1.docx")));
+    const QString text = transcript.text();
+    EXPECT_TRUE(text.contains(QStringLiteral("Документ '%1' не создан: ").arg(out("Позиция 1.docx")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("dm_meas"))) << text.toStdString();
+    EXPECT_EQ(hostOpenedUrls(), QStringList());
 }
 
 // "+" opens the editor for a new template of the kind; a saved one is listed,

@@ -112,10 +112,19 @@ TEST_F(ReportWidgetsTest, CycleRangeRunsFromTheEarlierToTheLaterCycle)
     EXPECT_EQ(widget.cycleRange(), QList<int>({2}));
     EXPECT_EQ(widget.cycleTexts.value(2), QStringList({"2", "01.06.24", "30.06.24", "лето"}));
 
-    ctx().BaseCycleID = -1;
-    ctx().CurrentCycleID = -1;
-    widget.reloadCycles();
-    EXPECT_EQ(widget.cycleRange(), QList<int>({1}));
+    // Cycles the project has not chosen start at the earliest (base) and the
+    // latest (current), never at one cycle compared with itself.
+    const struct
+    {
+        int base, current;
+        QList<int> range;
+    } starts[] = {{-1, -1, {1, 2, 3}}, {2, -1, {2, 3}}, {-1, 2, {1, 2}}, {99, 98, {1, 2, 3}}};
+    for (const auto& start : starts) {
+        ctx().BaseCycleID = start.base;
+        ctx().CurrentCycleID = start.current;
+        widget.reloadCycles();
+        EXPECT_EQ(widget.cycleRange(), start.range) << start.base << " " << start.current;
+    }
 }
 
 TEST_F(ReportWidgetsTest, CycleWidgetWithoutConnectionSaysSoAndStaysEmpty)

@@ -105,6 +105,10 @@ TEST_F(TSPassportReportTest, PassportsWithValuesTablesChartsAndPicturesMerged)
     EXPECT_TRUE(text.contains("|3.00|"));                          // 131_ts_heihgth: h + 2.00
     EXPECT_TRUE(text.contains("|100.00|"));
     EXPECT_TRUE(documentText(out("ТС.2.docx")).contains("|2.80|"));
+    // A well of another position than the current one is headed with its own.
+    const QString other = documentText(clash);
+    EXPECT_EQ(other.count(QStringLiteral("Позиция 2")), 2) << other.toStdString();
+    EXPECT_FALSE(other.contains(QStringLiteral("Позиция 1")));
 
     // Each measurement with its own temperatures; heights z − h − depth in both tables.
     const QStringList horizontal = tableRows(first, "Прибор");

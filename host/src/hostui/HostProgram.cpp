@@ -5,6 +5,8 @@
 #include "cadhost/DrawingView.h"
 #include "hostui/HostCommandRunner.h"
 #include "hostui/HostDrawingCommands.h"
+#include "hostui/HostEditCommands.h"
+#include "hostui/HostMenus.h"
 #include "hostui/HostMainWindow.h"
 #include "nrxdbgate/NcApDocManager.h"
 #include "hostui/HostModule.h"
@@ -65,6 +67,7 @@ int runHostProgram(const HostProgramOptions& options)
         window->show();
 
     registerHostDrawingCommands(window->drawingView());
+    registerHostEditCommands(window->drawingView());
     DrawingView* view = window->drawingView();
     HostCommandRunner::setAfterCommand([view] { view->regen(); });
 
@@ -79,12 +82,14 @@ int runHostProgram(const HostProgramOptions& options)
             writeErr(QStringLiteral("cannot load the module: %1").arg(error));
             HostOutput::instance().removeListener(listener);
             HostCommandRunner::setAfterCommand(nullptr);
+            unregisterHostEditCommands();
             unregisterHostDrawingCommands();
             return 2;
         }
     }
     if (options.listCommands)
         listCommands();
+    buildHostMenus(window.get(), window->commandLine(), hostMenuFileOf(options.modulePath));
 
     int code = 0;
     if (scripted) {
@@ -116,6 +121,7 @@ int runHostProgram(const HostProgramOptions& options)
 
     module.unload();
     HostCommandRunner::setAfterCommand(nullptr);
+    unregisterHostEditCommands();
     unregisterHostDrawingCommands();
     if (scripted)
         writeOut(QStringLiteral("\n"));

@@ -5,6 +5,7 @@
 #include "core/YesNoForAll.h"
 #include "kinds/dm/DMImportTemplate.h"
 #include "kinds/dm/DMMeasure.h"
+#include "measures/ImportEncodingChoice.h"
 #include "measures/CatalogDialogs.h"
 #include "measures/CyclesListForm.h"
 #include "measures/DevicesListForm.h"
@@ -68,6 +69,7 @@ DMImportCmdDialog::DMImportCmdDialog(QWidget* parent)
     connect(ui->PositionCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &DMImportCmdDialog::ConditionChanged);
     connect(ui->AllDatabase, &QCheckBox::clicked, this, &DMImportCmdDialog::AllDadabase_clicked);
+    m_encoding = new ImportEncodingChoice(ui->EncodingCP1251, ui->EncodingUTF8, this);
     connect(ui->EncodingCP1251, &QRadioButton::clicked, this, &DMImportCmdDialog::EncodingChange_clicked);
     connect(ui->EncodingUTF8, &QRadioButton::clicked, this, &DMImportCmdDialog::EncodingChange_clicked);
     for (QRadioButton* b : {ui->SeparatorSemi, ui->SeparatorComma, ui->SeparatorTab, ui->SeparatorSpace, ui->SeparatorCustom})
@@ -150,8 +152,8 @@ void DMImportCmdDialog::openFile(const QString& fileName)
         const QSignalBlocker block(ui->ImportTemplate);
         ui->ImportTemplate->setCurrentIndex(m_templateIndex);
     }
+    m_encoding->filePicked(fileName);
     if (m_templateIndex == 0) {
-        ui->EncodingUTF8->setChecked(true);
         ui->SeparatorSemi->setChecked(true);
         m_separator = QStringLiteral(";");
     }

@@ -13,6 +13,7 @@
 
 class DMMeasure;
 class ElementListProxyFilterModel;
+class ImportEncodingChoice;
 class QStandardItemModel;
 namespace Ui { class DMImportCmdDialogClass; }
 
@@ -86,6 +87,7 @@ private:
     QString m_fileName;
     QString m_separator;
     QStandardItemModel* m_raw = nullptr;
+    ImportEncodingChoice* m_encoding = nullptr;
     QStandardItemModel* m_preview = nullptr;
     ElementListProxyFilterModel* m_proxy = nullptr;
     QList<DMMeasure*> m_records;

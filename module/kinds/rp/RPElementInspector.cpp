@@ -3,6 +3,7 @@
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "elements/InspectedElement.h"
 #include "elements/ElementBlocks.h"
 #include "elements/ElementKinds.h"
 #include "hostqt/qwinwidget.h"
@@ -98,6 +99,8 @@ void RPElementInspector::warn(const QString& text)
 bool RPElementInspector::apply()
 {
     const int elementId = ui->element_id->text().toInt();
+    if (!inspectedElementWritable(this, blockId, elementId))
+        return false;
     const QString name = ui->Name->text().trimmed();
     const QString typeId = ui->TypeCombo->currentData().toString();
     const QString stateId = ui->StateCombo->currentData().toString();

@@ -7,6 +7,7 @@
 #include "kinds/ts/TSDataViewer.h"
 #include "kinds/ts/TSImportTemplate.h"
 #include "kinds/ts/TSMeasure.h"
+#include "measures/ImportEncodingChoice.h"
 #include "measures/CatalogDialogs.h"
 #include "measures/CyclesListForm.h"
 #include "measures/DevicesListForm.h"
@@ -125,6 +126,7 @@ TSImportCmdDialog::TSImportCmdDialog(QWidget* parent)
     connect(ui->PositionCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &TSImportCmdDialog::ConditionChanged);
     connect(ui->AllDatabase, &QCheckBox::clicked, this, &TSImportCmdDialog::AllDadabase_clicked);
+    m_encoding = new ImportEncodingChoice(ui->EncodingCP1251, ui->EncodingUTF8, this);
     connect(ui->EncodingCP1251, &QRadioButton::clicked, this, &TSImportCmdDialog::EncodingChange_clicked);
     connect(ui->EncodingUTF8, &QRadioButton::clicked, this, &TSImportCmdDialog::EncodingChange_clicked);
     for (QRadioButton* b : {ui->SeparatorSemi, ui->SeparatorComma, ui->SeparatorTab, ui->SeparatorSpace,
@@ -209,7 +211,7 @@ void TSImportCmdDialog::OpenFileBtn_clicked()
         const QSignalBlocker block(ui->ImportTemplate);
         ui->ImportTemplate->setCurrentIndex(templateIndex);
     }
-    ui->EncodingUTF8->setChecked(true);
+    m_encoding->filePicked(filePath);
     ui->SeparatorSemi->setChecked(true);
     separator = QStringLiteral(";");
     ui->FileName->setText(filePath);

@@ -11,6 +11,7 @@
 #include <memory>
 
 class ElementListProxyFilterModel;
+class ImportEncodingChoice;
 class QComboBox;
 class QStandardItemModel;
 class TSMeasure;
@@ -81,6 +82,7 @@ private:
     TSMeasure* recordAt(int row) const;
 
     std::unique_ptr<Ui::TSImportCmdDialogClass> ui;
+    ImportEncodingChoice* m_encoding = nullptr;
     QStringList templateNames;
     int templateIndex;
     QString filePath;

@@ -1,6 +1,7 @@
 #include "maps/deformation/DeformationMapForm.h"
 
 #include "NrxDbGate.h"
+#include "core/CycleComboStart.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
@@ -72,8 +73,7 @@ DeformationMapForm::DeformationMapForm(QWidget* parent)
     } else {
         ctx.fillCyclesCombo(m_ui->BaseCyclesCombo, QStringLiteral("-"));
         ctx.fillCyclesCombo(m_ui->CurrentCycleCombo, QStringLiteral("-"));
-        selectAboveFirst(m_ui->BaseCyclesCombo, ctx.BaseCycleID);
-        selectAboveFirst(m_ui->CurrentCycleCombo, ctx.CurrentCycleID);
+        selectStartingCycles(m_ui->BaseCyclesCombo, m_ui->CurrentCycleCombo, ctx.BaseCycleID, ctx.CurrentCycleID);
     }
     if (!ctx.checkConnection()) {
         hostPrint(QStringLiteral("Ошибка соединения с базой данных"));
@@ -101,8 +101,9 @@ DeformationMapForm::DeformationMapForm(QWidget* parent)
             }
         }
     }
-    m_baseCycleId = ctx.BaseCycleID;
-    m_currentCycleId = ctx.CurrentCycleID;
+    m_baseCycleId = m_ui->BaseCyclesCombo->count() > 0 ? m_ui->BaseCyclesCombo->currentData().toInt() : ctx.BaseCycleID;
+    m_currentCycleId =
+        m_ui->CurrentCycleCombo->count() > 0 ? m_ui->CurrentCycleCombo->currentData().toInt() : ctx.CurrentCycleID;
 
     setWindowTitle(QStringLiteral("Построение карты деформаций"));
     m_ui->BoundLayer->clear();

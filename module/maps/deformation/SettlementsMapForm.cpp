@@ -1,6 +1,7 @@
 #include "maps/deformation/SettlementsMapForm.h"
 
 #include "NrxDbGate.h"
+#include "core/CycleComboStart.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
@@ -242,12 +243,7 @@ void SettlementsMapForm::fillCycleCombos()
         BaseCyclesCombo->addItem(caption, id);
         CurrentCyclesCombo->addItem(caption, id);
     }
-    const int base = BaseCyclesCombo->findData(ctx.BaseCycleID);
-    if (base > 0)
-        BaseCyclesCombo->setCurrentIndex(base);
-    const int current = CurrentCyclesCombo->findData(ctx.CurrentCycleID);
-    if (current > 0)
-        CurrentCyclesCombo->setCurrentIndex(current);
+    selectStartingCycles(BaseCyclesCombo, CurrentCyclesCombo, ctx.BaseCycleID, ctx.CurrentCycleID);
 }
 
 bool SettlementsMapForm::setLine(const NcDbPolyline* picked)

@@ -1,5 +1,6 @@
 #include "maps/temperature/TemperatureDiffMapForm.h"
 
+#include "core/CycleComboStart.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
@@ -54,13 +55,6 @@ QString previewPart(const TemperatureSeries& series, double key)
     return value ? tableCellText(*value) : QStringLiteral("~");
 }
 
-void selectIfPresent(QComboBox* combo, int id)
-{
-    const int index = combo->findData(id);
-    if (index >= 0)
-        combo->setCurrentIndex(index);
-}
-
 } // namespace
 
 TemperatureDiffMapForm::TemperatureDiffMapForm(QWidget* parent)
@@ -72,8 +66,7 @@ TemperatureDiffMapForm::TemperatureDiffMapForm(QWidget* parent)
     if (ctx.checkConnection()) {
         ctx.fillCyclesCombo(m_ui->BaseCycleCombo, QStringLiteral("-"));
         ctx.fillCyclesCombo(m_ui->CurrentCycleCombo, QStringLiteral("-"));
-        selectIfPresent(m_ui->CurrentCycleCombo, ctx.CurrentCycleID);
-        selectIfPresent(m_ui->BaseCycleCombo, ctx.BaseCycleID);
+        selectStartingCycles(m_ui->BaseCycleCombo, m_ui->CurrentCycleCombo, ctx.BaseCycleID, ctx.CurrentCycleID);
     } else {
         hostPrint(QStringLiteral("Ошибка соединения с базой данных"));
     }

@@ -165,8 +165,8 @@ TEST_F(RpDbTest, ImportDialogFileVariants)
     struct Case
     {
         QByteArray bytes;
-        bool cp1251;
-        QString separator;  // empty: ";"
+        const char* encoding;  // the button the user clicks, or null
+        QString separator;     // empty: ";"
         int records;
     };
     const QByteArray utf8 = kFile.toUtf8();
@@ -175,18 +175,20 @@ TEST_F(RpDbTest, ImportDialogFileVariants)
     QString lookalike = kFile;
     lookalike.replace(QStringLiteral("RP2;"), QStringLiteral("РП2;"));  // Cyrillic letters
     const Case cases[] = {
-        {QTextCodec::codecForName("Windows-1251")->fromUnicode(kFile), true, QString(), 4},
-        {QTextCodec::codecForName("Windows-1251")->fromUnicode(kFile), false, QString(), 0},
-        {QByteArray("\xEF\xBB\xBF") + utf8.mid(utf8.indexOf('\n') + 1), false, QString(), 4},
-        {custom.toUtf8(), false, QStringLiteral("|"), 4},
-        {lookalike.toUtf8(), false, QString(), 4},
+        {QTextCodec::codecForName("Windows-1251")->fromUnicode(kFile), "EncodingCP1251", QString(), 4},
+        // Not UTF-8 and no choice made: read as Windows-1251; as UTF-8 when the user says so.
+        {QTextCodec::codecForName("Windows-1251")->fromUnicode(kFile), nullptr, QString(), 4},
+        {QTextCodec::codecForName("Windows-1251")->fromUnicode(kFile), "EncodingUTF8", QString(), 0},
+        {QByteArray("\xEF\xBB\xBF") + utf8.mid(utf8.indexOf('\n') + 1), nullptr, QString(), 4},
+        {custom.toUtf8(), nullptr, QStringLiteral("|"), 4},
+        {lookalike.toUtf8(), nullptr, QString(), 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(&c - cases));
         RPImportCmdDialog dialog;
         dialog.openFile(writeBytes(c.bytes));
-        if (c.cp1251)
-            dialog.findChild<QRadioButton*>(QStringLiteral("EncodingCP1251"))->click();
+        if (c.encoding)
+            dialog.findChild<QRadioButton*>(QString::fromLatin1(c.encoding))->click();
         if (!c.separator.isEmpty()) {
             dialog.findChild<QLineEdit*>(QStringLiteral("CustomSepValue"))->setText(c.separator);
             dialog.findChild<QRadioButton*>(QStringLiteral("SeparatorCustom"))->click();

@@ -124,6 +124,21 @@ TEST_F(MapForm, ValuesInBothTablesAndTheLabelTexts)
     EXPECT_EQ(form.pointModel()->rowCount(), 4);
 }
 
+TEST_F(MapForm, WithoutProjectCyclesTheEarliestIsComparedWithTheLatest)
+{
+    fixture->db.exec("update dm_meas set meas = 101.2500 where element_id = 2 and cycle_id = 1;"
+                     "update dm_meas set meas = 101.2431 where element_id = 2 and cycle_id = 3;");
+    fixture->ctx.BaseCycleID = -1;
+    fixture->ctx.CurrentCycleID = -1;
+    DeformationMapForm form;
+    EXPECT_EQ(child<QComboBox>(form, "BaseCyclesCombo")->currentData().toInt(), 1);
+    EXPECT_EQ(child<QComboBox>(form, "CurrentCycleCombo")->currentData().toInt(), 3);
+    QStandardItemModel* meas = form.measModel();
+    const int row = column(meas, 0).indexOf("М.2");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(meas->item(row, 5)->text(), "-6.9000");
+}
+
 TEST_F(MapForm, StateFilterNarrowsTheQuery)
 {
     fixture->db.exec("insert into states (state_id, note) values ('lost', 'Утрачен');"

@@ -1,0 +1,15 @@
+#include "core/CycleComboStart.h"
+
+#include <QComboBox>
+
+void selectStartingCycles(QComboBox* base, QComboBox* current, int projectBase, int projectCurrent)
+{
+    if (base && base->count() > 0) {
+        const int index = base->findData(projectBase);
+        base->setCurrentIndex(index >= 0 ? index : 0);
+    }
+    if (current && current->count() > 0) {
+        const int index = current->findData(projectCurrent);
+        current->setCurrentIndex(index >= 0 ? index : current->count() - 1);
+    }
+}

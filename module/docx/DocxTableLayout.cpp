@@ -1,0 +1,426 @@
+#include "docx/DocxTableLayout.h"
+
+#include "docx/DocxXml.h"
+
+#include <QList>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <utility>
+
+namespace DocxTableLayout {
+
+namespace {
+
+const QString Val = QStringLiteral("w:val");
+const QString W = QStringLiteral("w:w");
+
+// Font size when neither the run nor its paragraph mark gives one: the size
+// of a document without styles, 12 pt.
+constexpr int DefaultHalfPoints = 24;
+// Cell margins left and right when the table gives none: the readers' default.
+constexpr int DefaultCellMargin = 108;
+// Narrower margins, left and right, for tables whose words do not fit otherwise.
+constexpr int NarrowCellMargin = 57;
+constexpr int NarrowestCellMargin = 28;
+// Borders and the rounding of the readers' layout.
+constexpr int CellSlack = 20;
+
+// Advance width in thousandths of an em, after the widths of the wide faces
+// a reader may fall back to (DejaVu), so that a word measured here fits in
+// narrower faces as well.
+int advance(QChar c)
+{
+    if (c.isDigit())
+        return 640;
+    switch (c.unicode()) {
+    case '.': case ',': case ':': case ';': case '!': case '\'': case '|': case 'i': case 'l': case 'j':
+        return 330;
+    case '-': case '/': case 'f': case 't': case 'r':
+        return 410;
+    case '(': case ')': case '[': case ']':
+        return 400;
+    case '+': case '=': case '<': case '>': case '~':
+        return 840;
+    case 0x00B0: // degree sign
+        return 500;
+    case '%': case 'm': case 'w': case 'M': case 'W':
+    case 0x2116: // numero sign
+        return 1000;
+    default:
+        break;
+    }
+    // Cyrillic letters that are wide in every face: Ж Ш Щ Ю Ы М and their small forms.
+    static const QString wide = QStringLiteral("ЖШЩЮЫМжшщюым");
+    if (wide.contains(c))
+        return 1000;
+    if (c.isUpper())
+        return 780;
+    if (c.isLetter())
+        return 640;
+    return 700;
+}
+
+// The element's children, looking through content controls and custom XML
+// wrappers, that carry the name.
+QList<QDomElement> wrappedChildren(const QDomElement& parent, const QString& name)
+{
+    QList<QDomElement> found;
+    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        const QString n = e.nodeName();
+        if (n == name)
+            found << e;
+        else if (n == QLatin1String("w:sdt") || n == QLatin1String("w:sdtContent") || n == QLatin1String("w:customXml"))
+            found << wrappedChildren(e, name);
+    }
+    return found;
+}
+
+int intAttribute(const QDomElement& e, const QString& name, int fallback)
+{
+    bool ok = false;
+    const int value = e.attribute(name).toInt(&ok);
+    return ok ? value : fallback;
+}
+
+int halfPointsOf(const QDomElement& rPr, int fallback)
+{
+    return intAttribute(rPr.firstChildElement(QStringLiteral("w:sz")), Val, fallback);
+}
+
+bool boldIn(const QDomElement& rPr, bool fallback)
+{
+    const QDomElement b = rPr.firstChildElement(QStringLiteral("w:b"));
+    if (b.isNull())
+        return fallback;
+    const QString v = b.attribute(Val);
+    return v.isEmpty() || v == QLatin1String("1") || v == QLatin1String("true") || v == QLatin1String("on");
+}
+
+// Whether the run is the content of a content control below the paragraph:
+// such text is a marker or a value the document writes when it is saved.
+bool inContentControl(const QDomElement& run, const QDomElement& paragraph)
+{
+    for (QDomNode n = run.parentNode(); !n.isNull() && n != paragraph; n = n.parentNode()) {
+        if (n.nodeName() == QLatin1String("w:sdtContent"))
+            return true;
+    }
+    return false;
+}
+
+// The widest word of a paragraph, content controls left out: its runs' texts in order, words split at
+// blanks, each character measured at its run's size.
+int widestWordOfParagraph(const QDomElement& p)
+{
+    const QDomElement markProperties =
+        p.firstChildElement(QStringLiteral("w:pPr")).firstChildElement(QStringLiteral("w:rPr"));
+    const int paragraphSize = halfPointsOf(markProperties, DefaultHalfPoints);
+    const bool paragraphBold = boldIn(markProperties, false);
+    int widest = 0;
+    double word = 0;
+    for (const QDomElement& r : DocxXml::descendants(p, QStringLiteral("w:r"))) {
+        if (inContentControl(r, p))
+            continue;
+        const QDomElement rPr = r.firstChildElement(QStringLiteral("w:rPr"));
+        const double size = halfPointsOf(rPr, paragraphSize) / 2.0;
+        const double scale = boldIn(rPr, paragraphBold) ? 1.08 : 1.0;
+        for (QDomElement e = r.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+            const QString n = e.nodeName();
+            if (n == QLatin1String("w:tab") || n == QLatin1String("w:br")) {
+                widest = std::max(widest, int(std::ceil(word)));
+                word = 0;
+                continue;
+            }
+            if (n == QLatin1String("w:drawing")) {
+                // A picture is as wide as its extent (EMU, 635 to the twip).
+                const QDomElement extent = DocxXml::firstDescendant(e, QStringLiteral("wp:extent"));
+                widest = std::max(widest, int(extent.attribute(QStringLiteral("cx")).toLongLong() / 635));
+                continue;
+            }
+            if (n != QLatin1String("w:t"))
+                continue;
+            for (const QChar c : e.text()) {
+                if (c.isSpace()) {
+                    widest = std::max(widest, int(std::ceil(word)));
+                    word = 0;
+                } else {
+                    // thousandths of an em at size points, 20 twips to the point
+                    word += advance(c) * size * 20.0 * scale / 1000.0;
+                }
+            }
+        }
+    }
+    return std::max(widest, int(std::ceil(word)));
+}
+
+const QStringList& tablePropertyOrder()
+{
+    static const QStringList order = {
+        "w:tblStyle", "w:tblpPr", "w:tblOverlap", "w:bidiVisual", "w:tblStyleRowBandSize", "w:tblStyleColBandSize",
+        "w:tblW", "w:jc", "w:tblCellSpacing", "w:tblInd", "w:tblBorders", "w:shd", "w:tblLayout", "w:tblCellMar",
+        "w:tblLook", "w:tblCaption", "w:tblDescription", "w:tblPrChange"};
+    return order;
+}
+
+struct CellNeed
+{
+    int first = 0;
+    int span = 1;
+    int width = 0;
+};
+
+// The left and right margins of a "w:tblCellMar" together; fallback when
+// there is none, the readers' default for a side it leaves out.
+int cellMargins(const QDomElement& margins, int fallback)
+{
+    if (margins.isNull())
+        return fallback;
+    int sum = 0;
+    for (const auto& [side, logical] : {std::pair<const char*, const char*>{"w:left", "w:start"}, {"w:right", "w:end"}}) {
+        QDomElement e = margins.firstChildElement(QLatin1String(side));
+        if (e.isNull())
+            e = margins.firstChildElement(QLatin1String(logical));
+        sum += intAttribute(e, W, DefaultCellMargin);
+    }
+    return sum;
+}
+
+QDomElement ensureFirstChild(QDomElement parent, const QString& name, const QStringList& order)
+{
+    QDomElement e = parent.firstChildElement(name);
+    if (e.isNull()) {
+        e = parent.ownerDocument().createElement(name);
+        if (order.isEmpty())
+            parent.insertBefore(e, QDomNode());
+        else
+            DocxXml::insertOrdered(parent, e, order);
+    }
+    return e;
+}
+
+void setWidth(QDomElement e, int width)
+{
+    e.setAttribute(W, QString::number(width));
+    e.setAttribute(QStringLiteral("w:type"), QStringLiteral("dxa"));
+}
+
+bool nestedInCell(const QDomElement& table)
+{
+    for (QDomNode n = table.parentNode(); !n.isNull(); n = n.parentNode()) {
+        if (n.nodeName() == QLatin1String("w:tc"))
+            return true;
+    }
+    return false;
+}
+
+struct Section
+{
+    int page = 0;  // page width
+    int left = 0;  // left margin and gutter
+    int text = 0;  // text width
+};
+
+// The page of the section that holds the table: its properties are those of
+// the first section break after the table, or the body's last ones.
+Section sectionOf(const QDomElement& table)
+{
+    QDomElement top = table;
+    while (!top.parentNode().isNull() && top.parentNode().nodeName() != QLatin1String("w:body"))
+        top = top.parentNode().toElement();
+    QDomElement sectPr;
+    for (QDomElement e = top.nextSiblingElement(); !e.isNull() && sectPr.isNull(); e = e.nextSiblingElement()) {
+        if (e.nodeName() == QLatin1String("w:p"))
+            sectPr = e.firstChildElement(QStringLiteral("w:pPr")).firstChildElement(QStringLiteral("w:sectPr"));
+        else if (e.nodeName() == QLatin1String("w:sectPr"))
+            sectPr = e;
+    }
+    const QDomElement size = sectPr.firstChildElement(QStringLiteral("w:pgSz"));
+    const QDomElement margins = sectPr.firstChildElement(QStringLiteral("w:pgMar"));
+    Section section;
+    section.page = intAttribute(size, W, 0);
+    if (section.page <= 0)
+        return {};
+    section.left = intAttribute(margins, QStringLiteral("w:left"), 0) + intAttribute(margins, QStringLiteral("w:gutter"), 0);
+    section.text = std::max(0, section.page - section.left - intAttribute(margins, QStringLiteral("w:right"), 0));
+    return section;
+}
+
+} // namespace
+
+int wordWidth(const QString& word, int halfPoints, bool bold)
+{
+    double width = 0;
+    for (const QChar c : word)
+        width += advance(c) * halfPoints / 2.0 * 20.0 / 1000.0;
+    return int(std::ceil(width * (bold ? 1.08 : 1.0)));
+}
+
+int sectionTextWidth(const QDomElement& table)
+{
+    return sectionOf(table).text;
+}
+
+QVector<int> shareWidth(const QVector<int>& weights, const QVector<int>& minimums, int target)
+{
+    const int n = weights.size();
+    QVector<bool> atMinimum(n, false);
+    QVector<double> share(n, 0);
+    for (;;) {
+        double rest = target;
+        double weightSum = 0;
+        for (int i = 0; i < n; ++i) {
+            if (atMinimum[i])
+                rest -= minimums.value(i);
+            else
+                weightSum += std::max(1, weights[i]);
+        }
+        bool changed = false;
+        for (int i = 0; i < n; ++i) {
+            if (atMinimum[i])
+                continue;
+            share[i] = weightSum > 0 ? std::max(0.0, rest) * std::max(1, weights[i]) / weightSum : 0;
+            if (share[i] < minimums.value(i)) {
+                atMinimum[i] = true;
+                changed = true;
+            }
+        }
+        if (!changed)
+            break;
+    }
+    // Whole twips adding up to the shares' sum.
+    QVector<int> widths(n, 0);
+    double sum = 0;
+    int given = 0;
+    for (int i = 0; i < n; ++i) {
+        sum += atMinimum[i] ? minimums.value(i) : share[i];
+        const int upTo = int(std::lround(sum));
+        widths[i] = std::max(atMinimum[i] ? minimums.value(i) : 0, upTo - given);
+        given += widths[i];
+    }
+    return widths;
+}
+
+void spanWidth(const QDomElement& table)
+{
+    if (table.isNull() || nestedInCell(table))
+        return;
+    QDomElement tblPr = ensureFirstChild(table, QStringLiteral("w:tblPr"), {});
+    QDomElement grid = table.firstChildElement(QStringLiteral("w:tblGrid"));
+    const QList<QDomElement> columns = wrappedChildren(grid, QStringLiteral("w:gridCol"));
+    const int count = columns.size();
+    if (count == 0)
+        return;
+    QVector<int> weights;
+    int gridSum = 0;
+    for (const QDomElement& col : columns) {
+        weights << std::max(0, intAttribute(col, W, 0));
+        gridSum += weights.last();
+    }
+    const QDomElement tblW = tblPr.firstChildElement(QStringLiteral("w:tblW"));
+    const int templateWidth = tblW.attribute(QStringLiteral("w:type")) == QLatin1String("dxa") && intAttribute(tblW, W, 0) > 0
+        ? intAttribute(tblW, W, 0)
+        : gridSum;
+    const Section section = sectionOf(table);
+    const int target = std::max(templateWidth, section.text);
+    if (target <= 0)
+        return;
+
+    // The widest word of each column's own cells, and of the cells spanning columns.
+    QList<CellNeed> spanned;
+    QVector<int> words(count, 0);
+    QList<QList<QDomElement>> rowCells;
+    const QList<QDomElement> rows = wrappedChildren(table, QStringLiteral("w:tr"));
+    for (const QDomElement& tr : rows) {
+        const QDomElement trPr = tr.firstChildElement(QStringLiteral("w:trPr"));
+        int column = intAttribute(trPr.firstChildElement(QStringLiteral("w:gridBefore")), Val, 0);
+        const QList<QDomElement> cells = wrappedChildren(tr, QStringLiteral("w:tc"));
+        rowCells << cells;
+        for (const QDomElement& tc : cells) {
+            const QDomElement tcPr = tc.firstChildElement(QStringLiteral("w:tcPr"));
+            const int span = std::max(1, intAttribute(tcPr.firstChildElement(QStringLiteral("w:gridSpan")), Val, 1));
+            int widest = 0;
+            for (const QDomElement& p : wrappedChildren(tc, QStringLiteral("w:p")))
+                widest = std::max(widest, widestWordOfParagraph(p));
+            if (widest > 0 && column < count) {
+                if (span == 1)
+                    words[column] = std::max(words[column], widest);
+                else
+                    spanned << CellNeed{column, std::min(span, count - column), widest};
+            }
+            column += span;
+        }
+    }
+    std::sort(spanned.begin(), spanned.end(), [](const CellNeed& a, const CellNeed& b) { return a.span < b.span; });
+
+    // No single word may claim more than this share of the table.
+    const int cap = target * 2 / 5;
+    const auto minimumsWith = [&](int margins) {
+        QVector<int> minimums(count, 0);
+        for (int c = 0; c < count; ++c)
+            minimums[c] = words[c] > 0 ? std::min(cap, words[c] + margins + CellSlack) : 0;
+        // A word in a merged cell needs the columns under it together; what
+        // they lack is added in proportion to their widths.
+        for (const CellNeed& need : spanned) {
+            int have = 0;
+            int weight = 0;
+            for (int c = need.first; c < need.first + need.span; ++c) {
+                have += minimums[c];
+                weight += std::max(1, weights[c]);
+            }
+            const int lack = std::min(cap, need.width + margins + CellSlack) - have;
+            for (int c = need.first; lack > 0 && c < need.first + need.span; ++c)
+                minimums[c] += int(std::ceil(double(lack) * std::max(1, weights[c]) / weight));
+        }
+        return minimums;
+    };
+    // The cells keep the table's margins while the words fit with them;
+    // otherwise the margins narrow before a word would have to break.
+    const int tableMargins = cellMargins(tblPr.firstChildElement(QStringLiteral("w:tblCellMar")), 2 * DefaultCellMargin);
+    int margins = tableMargins;
+    QVector<int> minimums = minimumsWith(margins);
+    for (int narrower : {2 * NarrowCellMargin, 2 * NarrowestCellMargin}) {
+        if (std::accumulate(minimums.cbegin(), minimums.cend(), 0) <= target || narrower >= margins)
+            break;
+        margins = narrower;
+        minimums = minimumsWith(margins);
+    }
+    if (margins != tableMargins) {
+        QDomElement cellMar = ensureFirstChild(tblPr, QStringLiteral("w:tblCellMar"), tablePropertyOrder());
+        for (const char* side : {"w:left", "w:right"})
+            setWidth(ensureFirstChild(cellMar, QLatin1String(side),
+                                      {"w:top", "w:left", "w:start", "w:bottom", "w:right", "w:end"}),
+                     margins / 2);
+    }
+
+    const QVector<int> widths = shareWidth(weights, minimums, target);
+    int total = 0;
+    for (int c = 0; c < count; ++c) {
+        columns[c].toElement().setAttribute(W, QString::number(widths[c]));
+        total += widths[c];
+    }
+    setWidth(ensureFirstChild(tblPr, QStringLiteral("w:tblW"), tablePropertyOrder()), total);
+    if (section.text > 0 && total > section.text) {
+        // Words that do not fit the text width even with narrow margins: the
+        // table reaches into the page margins, centred on the page.
+        tblPr.removeChild(tblPr.firstChildElement(QStringLiteral("w:jc")));
+        setWidth(ensureFirstChild(tblPr, QStringLiteral("w:tblInd"), tablePropertyOrder()),
+                 std::max(0, (section.page - total) / 2) - section.left);
+    }
+    for (int r = 0; r < rows.size(); ++r) {
+        const QDomElement trPr = rows[r].firstChildElement(QStringLiteral("w:trPr"));
+        int column = intAttribute(trPr.firstChildElement(QStringLiteral("w:gridBefore")), Val, 0);
+        for (QDomElement tc : rowCells.value(r)) {
+            QDomElement tcPr = ensureFirstChild(tc, QStringLiteral("w:tcPr"), {});
+            const int span = std::max(1, intAttribute(tcPr.firstChildElement(QStringLiteral("w:gridSpan")), Val, 1));
+            int width = 0;
+            for (int c = column; c < column + span && c < count; ++c)
+                width += widths[c];
+            if (width > 0)
+                setWidth(ensureFirstChild(tcPr, QStringLiteral("w:tcW"), DocxXml::cellPropertyOrder()), width);
+            column += span;
+        }
+    }
+}
+
+} // namespace DocxTableLayout
