@@ -33,15 +33,27 @@ install_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-build_all() {
+# build [TARGET...]: configures and builds the given targets, or everything
+# (tests, benchmarks and fuzzers included) when none is given.
+build() {
   local jobs
   jobs="${VELKA_JOBS:-$(nproc)}"
   export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
   log "Configuring in $BUILD_DIR"
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${VELKA_BUILD_TYPE:-Release}" >/dev/null
-  log "Building ($jobs jobs)"
-  cmake --build "$BUILD_DIR" -j "$jobs"
+  if [ $# -eq 0 ]; then
+    log "Building everything ($jobs jobs)"
+    cmake --build "$BUILD_DIR" -j "$jobs"
+  else
+    log "Building $* ($jobs jobs)"
+    cmake --build "$BUILD_DIR" -j "$jobs" --target "$@"
+  fi
 }
+
+# What the host needs to run with the module: the host program, the module and
+# the files beside it (resources, packed report templates and the icon library,
+# which the module's target depends on).
+RUN_TARGETS=(cadhost velka)
 
 # Runs a command as the cluster's owner: the postgres user when we are root.
 as_pg() {

@@ -101,4 +101,14 @@ QString lookup(const QString& host, const QString& port, const QString& database
     return QString();
 }
 
+QString lookupOnServer(const QString& host, const QString& port, const QString& user)
+{
+    for (const QString& line : readLines()) {
+        const QStringList fields = splitLine(line);
+        if (fields.size() == 5 && fields[0] == host && fields[1] == port && fields[3] == user)
+            return fields[4];
+    }
+    return QString();
+}
+
 } // namespace pgpass

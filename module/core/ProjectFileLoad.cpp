@@ -1,5 +1,6 @@
 #include "core/ProjectContext.h"
 
+#include "core/ConnectionFailure.h"
 #include "core/HostOutput.h"
 #include "core/ProjectFile.h"
 #include "core/SQLConnectionDialog.h"
@@ -142,7 +143,7 @@ void ProjectContext::loadProjectFile(const QString& path)
     while (!connected) {
         hostPrint(QStringLiteral("Ошибка соединения \n"));
         // libpq's and the server's messages never hold the password.
-        const QString why = sql::connectionError(Connection);
+        const QString why = connectionFailureText(Connection, SQLHost, SQLPort, SQLDatabase, SQLUser, SQLPass);
         if (!why.isEmpty())
             hostPrint(why + QLatin1Char('\n'));
         SQLConnectionDialog dialog(&wrapper);

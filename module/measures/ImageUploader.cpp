@@ -5,6 +5,7 @@
 
 #include <QGraphicsRectItem>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPen>
 
 ImageUploader::ImageUploader(QWidget* parent)
@@ -39,6 +40,14 @@ void ImageUploader::setCropSize(const QSize& size)
     frame->setFlag(QGraphicsItem::ItemIsMovable);
     ui->Cropper->scene()->addItem(frame);
     ui->Cropper->setFrame(frame);
+}
+
+void ImageUploader::startFrom(const QLabel* label)
+{
+    const QPixmap shown = label->pixmap(Qt::ReturnByValue);
+    if (!shown.isNull())
+        cropper()->setPicture(shown);
+    setCropSize(label->size());
 }
 
 void ImageUploader::cut()

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class ImageCropper;
+class QLabel;
 
 namespace Ui {
 class ImageUploaderClass;
@@ -22,6 +23,9 @@ public:
     // Adds the frame (0, 0, width, height): red pen 4 wide, square caps,
     // bevel joins, no fill, above the picture, movable. Call once before exec.
     void setCropSize(const QSize& size);
+    // Starts from the picture the label shows (when it shows one), with a
+    // frame of the label's size.
+    void startFrom(const QLabel* label);
 
 protected:
     // Ctrl+V / Ctrl+Insert paste, Ctrl+O opens a file, Return / Enter cut.

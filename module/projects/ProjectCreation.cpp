@@ -12,6 +12,8 @@
 namespace projectCreation {
 
 const char* const kDatabaseNamePattern = "^[a-z_][a-z0-9_]{0,62}$";
+const char* const kDatabaseNameRule =
+    "Строчные латинские буквы, цифры и знак _, не более 63 знаков; первый знак не цифра.";
 
 const char* const kDefaultProj4 =
     "+proj=tmerc +lat_0=0 +lon_0=78.05 +k=1 +x_0=4500000 +y_0=-5811057.63 +ellps=krass "
@@ -80,6 +82,7 @@ TestOutcome testServer(const ServerLogin& login, const QString& database)
             return out;
         }
     }
+    out.serverOk = true;
     const sql::Result r = sql::execParams(c.conn, QStringLiteral("select datname from pg_database where datname=$1"), {database});
     if (!r.tuplesOk())
         return out;

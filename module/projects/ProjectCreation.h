@@ -30,11 +30,14 @@ QString connectionTextForDisplay(const ServerLogin& login, const QString& databa
 // Lowercase letters, digits and underscores, not starting with a digit, at most 63.
 bool isValidDatabaseName(const QString& name);
 extern const char* const kDatabaseNamePattern;
+// The pattern in words, shown where the name is typed.
+extern const char* const kDatabaseNameRule;
 
 // What the connection test found.
 struct TestOutcome
 {
     bool ok = false;          // connected, superuser, PostGIS there, database name free
+    bool serverOk = false;    // connected, superuser, PostGIS there (whatever the name)
     QStringList paragraphs;   // the test's output, one paragraph each
 };
 // Connects to the maintenance database and checks the user, PostGIS and the name.

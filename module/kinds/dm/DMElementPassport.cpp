@@ -292,10 +292,7 @@ void DMElementPassport::uploadElementImage(const QString& fileType)
 {
     QLabel* label = imageLabel(fileType);
     auto uploader = std::make_unique<ImageUploader>(this);
-    const QPixmap* shown = label->pixmap();
-    if (shown && !shown->isNull())
-        uploader->cropper()->setPicture(*shown);
-    uploader->setCropSize(label->size());
+    uploader->startFrom(label);
     if (uploader->exec() != QDialog::Accepted)
         return;
     const QPixmap picture = uploader->cropper()->croppedPixmap;

@@ -144,10 +144,7 @@ void DMInspectionForm::save()
 void DMInspectionForm::editPhoto()
 {
     auto uploader = std::make_unique<ImageUploader>(this);
-    const QPixmap* shown = ui->PhotoLabel->pixmap();
-    if (shown && !shown->isNull())
-        uploader->cropper()->setPicture(*shown);
-    uploader->setCropSize(ui->PhotoLabel->size());
+    uploader->startFrom(ui->PhotoLabel);
     // The database is written by Save only.
     if (uploader->exec() == QDialog::Accepted)
         setPhoto(uploader->cropper()->croppedPixmap);

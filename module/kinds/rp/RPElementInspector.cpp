@@ -116,7 +116,7 @@ bool RPElementInspector::apply()
         if (numbers[i].typed)
             numbers[i].value = QString::number(numbers[i].value, 'f', 4).toDouble();
     }
-    const double x = numbers[0].value, y = numbers[1].value, z = numbers[2].value, h = numbers[3].value;
+    const double x = numbers[0].value, y = numbers[1].value, z = numbers[2].value;
 
     PGconn* conn = projectContext().connection();
     const bool renamed = name != elementRecord.attributes.value(QStringLiteral("name"));

@@ -300,10 +300,7 @@ bool RPElementPassport::saveFile(const QPixmap& picture, const QString& fileType
 void RPElementPassport::uploadImage(QLabel* label, const QString& fileType)
 {
     ImageUploader uploader(this);
-    const QPixmap* shown = label->pixmap();
-    if (shown && !shown->isNull())
-        uploader.cropper()->setPicture(*shown);
-    uploader.setCropSize(label->size());
+    uploader.startFrom(label);
     if (uploader.exec() != QDialog::Accepted)
         return;
     const QPixmap picture = uploader.cropper()->croppedPixmap;

@@ -165,10 +165,7 @@ void RPInspectionForm::save()
 void RPInspectionForm::editPhoto()
 {
     ImageUploader uploader(this);
-    const QPixmap* shown = ui->PhotoLabel->pixmap();
-    if (shown && !shown->isNull())
-        uploader.cropper()->setPicture(*shown);
-    uploader.setCropSize(ui->PhotoLabel->size());
+    uploader.startFrom(ui->PhotoLabel);
     if (uploader.exec() != QDialog::Accepted)
         return;
     m_record->photo = uploader.cropper()->croppedPixmap;

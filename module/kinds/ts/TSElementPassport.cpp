@@ -671,10 +671,7 @@ bool TSElementPassport::saveFile(const QPixmap& picture, const QString& fileType
 void TSElementPassport::uploadImage(QLabel* label, const QString& fileType)
 {
     auto uploader = std::make_unique<ImageUploader>(this);
-    const QPixmap* shown = label->pixmap();
-    if (shown && !shown->isNull())
-        uploader->cropper()->setPicture(*shown);
-    uploader->setCropSize(label->size());
+    uploader->startFrom(label);
     if (uploader->exec() != QDialog::Accepted)
         return;
     const QPixmap picture = uploader->cropper()->croppedPixmap;

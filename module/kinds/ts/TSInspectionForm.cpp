@@ -193,10 +193,7 @@ void TSInspectionForm::setPhoto(const QPixmap& photo)
 void TSInspectionForm::editPhoto()
 {
     auto uploader = std::make_unique<ImageUploader>(this);
-    const QPixmap* shown = ui->PhotoLabel->pixmap();
-    if (shown && !shown->isNull())
-        uploader->cropper()->setPicture(*shown);
-    uploader->setCropSize(ui->PhotoLabel->size());
+    uploader->startFrom(ui->PhotoLabel);
     if (uploader->exec() == QDialog::Accepted)
         setPhoto(uploader->cropper()->croppedPixmap);
 }

@@ -194,8 +194,9 @@ TEST_F(RpDbTest, ImportDialogFileVariants)
             dialog.findChild<QRadioButton*>(QStringLiteral("SeparatorCustom"))->click();
         }
         ASSERT_EQ(dialog.records().size(), c.records);
-        if (c.records)
+        if (c.records) {
             EXPECT_EQ(dialog.records()[1]->elementId, 22) << dialog.records()[1]->elementName.toStdString();
+        }
     }
     RPImportCmdDialog missing;
     missing.openFile(QStringLiteral("/nonexistent/rp.csv"));
