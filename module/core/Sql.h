@@ -25,6 +25,11 @@ QString literal(PGconn* conn, const QString& value);
 // "name": a table, role or database name quoted as an identifier.
 QString identifier(PGconn* conn, const QString& name);
 
+// The password of a role hashed with SCRAM-SHA-256 by libpq, ready to be
+// placed as a literal into CREATE ROLE or ALTER ROLE, so that the clear text
+// never reaches the server (nor its log). Empty when libpq cannot hash it.
+QString scramPassword(PGconn* conn, const QString& role, const QString& password);
+
 // A server's message: UTF-8, or Windows-1251 from servers set up so.
 QString serverText(const QByteArray& bytes);
 // Why a connection failed, in libpq's or the server's words, without the
@@ -68,6 +73,12 @@ public:
     QByteArray bytes(int row, int col) const;
     // The server's message, or an empty text when the statement succeeded.
     QString error() const;
+    // The five-character SQLSTATE of a refusal ("42501", "40P01", …), empty
+    // when the statement succeeded or never reached the server.
+    QString sqlState() const;
+    // Why the server refused the statement, as the user reads it: the
+    // server's own message, preceded for a deadlock by a line saying so.
+    QString refusal() const;
 
 private:
     PGresult* m_res = nullptr;

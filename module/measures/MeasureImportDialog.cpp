@@ -482,7 +482,13 @@ void MeasureImportDialog::writeMeasures(const QList<KindMeasure*>& toWrite)
     }
     ForAllAnswer overwrite = ForAllAnswer::Ask;
     int count = 0;
-    MeasureImportWriter writer(projectContext().connection());
+    // Another import into the same kind and cycles waits until this one has
+    // committed, then finds its rows as existing ones.
+    QVector<int> cycles;
+    for (const KindMeasure* record : toWrite)
+        cycles << record->cycleId;
+    MeasureImportWriter writer(projectContext().connection(),
+                               toWrite.isEmpty() ? QString() : toWrite.first()->measTable, cycles);
     // Read inside the run's transaction; rows written earlier in this run are
     // met as a row-by-row run meets them.
     QHash<QPair<int, int>, int> existing = existingMeasures(toWrite);

@@ -465,7 +465,13 @@ void DMImportCmdDialog::ImportBtn_clicked()
     ForAllAnswer invalidData = ForAllAnswer::Ask;
     ForAllAnswer overwrite = ForAllAnswer::Ask;
     int count = 0;
-    MeasureImportWriter writer(projectContext().connection());
+    // Another import into the same cycles waits until this one has committed,
+    // then finds its rows as existing ones.
+    QVector<int> cycles;
+    for (const DMMeasure* record : qAsConst(m_records))
+        if (record)
+            cycles << record->cycleId;
+    MeasureImportWriter writer(projectContext().connection(), QStringLiteral("dm_meas"), cycles);
     for (int row = 0; row < m_preview->rowCount() && row < m_records.size(); ++row) {
         DMMeasure* record = m_records[row];
         if (!record)

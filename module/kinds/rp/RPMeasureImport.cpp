@@ -90,9 +90,14 @@ QStringList RPMeasureImport::run(const QList<RPMeasure*>& records)
         if (!r->date.isValid() && r->cycleId != -1)
             r->date = r->cycleMidDate();
     }
+    // Another import into the same cycles waits until this one has committed,
+    // then finds its rows as existing ones: the lock comes before the reading.
+    QVector<int> cycles;
+    for (const RPMeasure* r : records)
+        cycles << r->cycleId;
+    MeasureImportWriter writer(m_conn, QStringLiteral("rp_meas"), cycles);
     loadExisting(records);
 
-    MeasureImportWriter writer(m_conn);
     for (int row = 0; row < records.size(); ++row) {
         RPMeasure* record = records[row];
         // A missing value or date never reaches the server: the row fails alone.

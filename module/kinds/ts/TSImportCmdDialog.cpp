@@ -563,11 +563,15 @@ void TSImportCmdDialog::ImportBtn_clicked()
     ForAllAnswer overwrite = ForAllAnswer::Ask;
     int count = 0;
     PGconn* conn = projectContext().connection();
-    MeasureImportWriter writer(conn);
-
     QVector<QPair<int, int>> pairs;
-    for (const TSMeasure* record : qAsConst(measures))
+    QVector<int> cycles;
+    for (const TSMeasure* record : qAsConst(measures)) {
         pairs.append(qMakePair(record->elementId, record->cycleId));
+        cycles << record->cycleId;
+    }
+    // Another import into the same cycles waits until this one has committed,
+    // then finds its rows as existing ones.
+    MeasureImportWriter writer(conn, QStringLiteral("ts_meas"), cycles);
     QHash<QPair<int, int>, int> existing = existingMeasureIds(conn, QStringLiteral("meas_ts_id"), QStringLiteral("ts_meas"), pairs);
 
     // Rows go in batches of one round trip. A batch is sent before a question
