@@ -334,7 +334,8 @@ TEST_F(ProjectLoad, MissingTemporaryFolderIsCreatedWithoutRewritingTheFile)
 {
     VELKA_REQUIRE_DB();
     ProjectFileData d = data();
-    d.sqlPass = db.srv().password;
+    // The password file holds the password: a file with one is written again.
+    ASSERT_TRUE(pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password));
     d.tempDir = dir.filePath("new/tmp");
     writeFile(d);
     const QByteArray before = fileText();
@@ -398,7 +399,8 @@ TEST_F(ProjectLoad, EmptyTemporaryFolderUsesTheUsersTemporaryArea)
 {
     VELKA_REQUIRE_DB();
     ProjectFileData d = data();
-    d.sqlPass = db.srv().password;
+    // The password file holds the password: a file with one is written again.
+    ASSERT_TRUE(pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password));
     d.tempDir = "";
     writeFile(d);
     const QByteArray before = fileText();

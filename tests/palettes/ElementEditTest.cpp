@@ -126,8 +126,10 @@ TEST_F(ElementEditTest, DeleteRefusedByTheServerShowsItsReason)
         {"40P01", "deadlock detected",
          "Взаимная блокировка с изменениями другого пользователя (deadlock): повторите действие.\n"},
     };
-    db().exec("insert into dm_meas (element_id, cycle_id, device_id, date, meas, performer_id) values (11, 1, 1, "
-              "'2023-03-05', 1, 1)");
+    const char* kept = "select (select count(*) from dm_elements where element_id = 11), "
+                       "(select count(*) from dm_meas where element_id = 11)";
+    const QStringList before = db().rows(kept);
+    ASSERT_NE(before, QStringList{"1|0"}) << "the mark has measurements to lose";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.errcode);
         db().exec(QStringLiteral("create or replace function refuse_delete() returns trigger language plpgsql as $$ "
@@ -146,9 +148,7 @@ TEST_F(ElementEditTest, DeleteRefusedByTheServerShowsItsReason)
         EXPECT_TRUE(boxes[1].startsWith("Внимание|Не удалось удалить ДМ2:\n" + c.said + "ERROR:  " + c.message))
             << boxes[1].toStdString();
         EXPECT_EQ(transcript.text(), QString());
-        EXPECT_EQ(db().rows("select (select count(*) from dm_elements where element_id = 11), "
-                            "(select count(*) from dm_meas where element_id = 11)"),
-                  QStringList{"1|1"});
+        EXPECT_EQ(db().rows(kept), before);
     }
 }
 
