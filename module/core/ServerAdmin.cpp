@@ -71,6 +71,18 @@ PGconn* ServerAdmin::openDatabase(const QString& database) const
     return connectTo(m_credentials, database);
 }
 
+PGconn* ServerAdmin::openDatabaseOrSay(const QString& database, QString* error) const
+{
+    PGconn* conn = openDatabase(database);
+    if (PQstatus(conn) == CONNECTION_OK)
+        return conn;
+    if (error)
+        *error = QStringLiteral("Не удалось подключиться к БД ") + database + QStringLiteral(": ")
+                 + connectionError(conn);
+    PQfinish(conn);
+    return nullptr;
+}
+
 QStringList ServerAdmin::roles() const
 {
     QStringList names;
@@ -184,14 +196,9 @@ bool ServerAdmin::grantAll(const QString& database, const QString& role, QString
     const QString to = sql::identifier(m_conn, role);
     if (!exec(QStringLiteral("GRANT ALL PRIVILEGES ON DATABASE %1 TO %2;").arg(db, to), error))
         return false;
-    PGconn* conn = openDatabase(database);
-    if (PQstatus(conn) != CONNECTION_OK) {
-        if (error)
-            *error = QStringLiteral("Не удалось подключиться к БД ") + database + QStringLiteral(": ")
-                     + connectionError(conn);
-        PQfinish(conn);
+    PGconn* conn = openDatabaseOrSay(database, error);
+    if (!conn)
         return false;
-    }
     // Full rights on the data, none over the code or the audit: no CREATE in
     // the schema (a function of a user's own could shadow one that others
     // call), no triggers (a trigger runs as whoever writes the table), and
@@ -247,14 +254,9 @@ bool ServerAdmin::setAudit(const QString& database, bool on, QStringList* otherC
     // The switch is a row of the database that only administrators may write
     // (a session setting would let every user switch the audit off for
     // himself); the trigger logs the change with who and when.
-    PGconn* conn = openDatabase(database);
-    if (PQstatus(conn) != CONNECTION_OK) {
-        if (error)
-            *error = QStringLiteral("Не удалось подключиться к БД ") + database + QStringLiteral(": ")
-                     + connectionError(conn);
-        PQfinish(conn);
+    PGconn* conn = openDatabaseOrSay(database, error);
+    if (!conn)
         return false;
-    }
     const sql::Result set = sql::execParams(conn, QStringLiteral("UPDATE audit_settings SET enabled = $1;"),
                                             {on ? QStringLiteral("true") : QStringLiteral("false")});
     if (!set.commandOk()) {

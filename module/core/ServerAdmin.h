@@ -74,6 +74,9 @@ private:
     // A connection to one database with the administrator's credentials;
     // the caller finishes it.
     PGconn* openDatabase(const QString& database) const;
+    // The same, or null with "Не удалось подключиться к БД …" and libpq's
+    // reason in error when it cannot be opened.
+    PGconn* openDatabaseOrSay(const QString& database, QString* error) const;
 
     Credentials m_credentials;
     PGconn* m_conn = nullptr;
