@@ -87,6 +87,11 @@ PGconn* connect(const QString& hostaddr, const QString& port, const QString& dat
     add("user", login);
     add("password", pass);
     add("connect_timeout", timeout);
+    // The module's names are those of the project's schema: neither a
+    // search path the owner of the database set for it, nor a temporary
+    // table of the session, takes their place.
+    keys.push_back("options");
+    values.push_back("-c search_path=public,pg_temp");
     keys.push_back("client_encoding");
     values.push_back("UTF8");
     keys.push_back(nullptr);

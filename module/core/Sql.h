@@ -16,7 +16,9 @@ namespace sql {
 // "=" in one of them cannot turn into another key. The server is a numeric
 // address or a host name, which is resolved to its first IPv4 address (libpq
 // takes only numbers as hostaddr; the name stays the host that the password
-// file is matched by). Never null; the caller checks PQstatus and finishes it.
+// file is matched by). The session's search path is the project's schema,
+// then the session's temporary one, whatever the database sets. Never null;
+// the caller checks PQstatus and finishes it.
 PGconn* connect(const QString& hostaddr, const QString& port, const QString& database, const QString& user,
                 const QString& password, int connectTimeoutSeconds = 10);
 

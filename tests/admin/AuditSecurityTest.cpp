@@ -177,7 +177,21 @@ TEST(AuditSecurity, TheOwnerOfTheDatabaseCannotReplaceTheLogNorShadowItsFunction
     EXPECT_EQ(refusal(conn, QStringLiteral("INSERT INTO public.devices (name) VALUES ('Тахеометр')")), QString());
     EXPECT_EQ(db.rows("select table_name, operation, changed_by from audit_log"),
               QStringList({"devices|INSERT|" + owner.name}));
+
+    // A search path the owner sets for the database, leading to tables of the
+    // owner's own, does not reach the module's connections (an
+    // administrator's among them).
+    EXPECT_EQ(refusal(conn, QStringLiteral("CREATE SCHEMA own; CREATE TABLE own.devices (name text); "
+                                           "INSERT INTO own.devices VALUES ('подмена')")),
+              QString());
+    EXPECT_EQ(refusal(conn, QStringLiteral("ALTER DATABASE %1 SET search_path = own, public")
+                                .arg(sql::identifier(conn, db.name()))),
+              QString());
     PQfinish(conn);
+    ContextOnDatabase context(db);
+    ASSERT_TRUE(context.connected);
+    EXPECT_EQ(sql::exec(projectContext().Connection, QStringLiteral("select name from devices")).text(0, 0),
+              QStringLiteral("Тахеометр"));
 }
 
 // Only an administrator switches the audit, and each switch is logged with
