@@ -71,7 +71,7 @@ struct BenchDatabase
         db.pointAt(ctx);
         ok = ctx.reconnect();
         if (ok && auditOff)
-            ok = sql::exec(ctx.connection(), QStringLiteral("SET app.audit_enabled = off")).commandOk();
+            ok = sql::exec(ctx.connection(), QStringLiteral("UPDATE audit_settings SET enabled = false")).commandOk();
         ctx.Connected = ok;
         ctx.PositionID = 1;
     }

@@ -3,6 +3,7 @@
 #include "core/HostOutput.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "core/ProjectContext.h"
+#include "core/Sql.h"
 #include "core/WholeFile.h"
 
 #include <QDir>
@@ -73,6 +74,24 @@ QStringList pgDumpCandidates()
 QString pgDumpSearchFolder()
 {
     return QString::fromLatin1(kVersionsFolder);
+}
+
+QByteArray triggersPgDumpLeavesOut(PGconn* conn)
+{
+    // Named with their schemas whatever the restoring session's search path.
+    sql::exec(conn, QStringLiteral("BEGIN"));
+    sql::exec(conn, QStringLiteral("SET LOCAL search_path = pg_catalog"));
+    const sql::Result r = sql::exec(conn, QStringLiteral(
+        "SELECT pg_get_triggerdef(t.oid) FROM pg_trigger t JOIN pg_depend d ON d.classid = 'pg_class'::regclass "
+        "AND d.objid = t.tgrelid AND d.deptype = 'e' JOIN pg_class c ON c.oid = t.tgrelid "
+        "WHERE NOT t.tgisinternal ORDER BY c.relname, t.tgname"));
+    sql::exec(conn, QStringLiteral("COMMIT"));
+    if (!r.tuplesOk() || r.rows() == 0)
+        return QByteArray();
+    QByteArray text("\n--\n-- Triggers on tables of extensions, which pg_dump leaves out\n--\n\n");
+    for (int i = 0; i < r.rows(); ++i)
+        text += r.text(i, 0).toUtf8() + ";\n";
+    return text;
 }
 
 namespace {
@@ -149,7 +168,7 @@ PgDumpResult runDump(const QString& program, const PgDumpConnection& connection,
 } // namespace
 
 PgDumpResult dumpDatabase(const QString& program, const PgDumpConnection& connection,
-                          const QString& filePath, QWidget* progressParent)
+                          const QString& filePath, QWidget* progressParent, const QByteArray& trailer)
 {
     PgDumpResult result;
     bool ran = false;
@@ -157,8 +176,13 @@ PgDumpResult dumpDatabase(const QString& program, const PgDumpConnection& connec
     const bool written = wholefile::write(
         filePath,
         [&](QFileDevice& out, QString*) {
+            // The whole database with its audit log: for its owner's eyes only.
+            if (!out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+                return false;
             ran = true;
             result = runDump(program, connection, out, progressParent);
+            if (result.status == PgDumpStatus::Succeeded && !trailer.isEmpty() && !wholefile::writeAll(out, trailer))
+                result.status = PgDumpStatus::WriteFailed;
             return result.status == PgDumpStatus::Succeeded;
         },
         &reason);
@@ -173,7 +197,8 @@ PgDumpResult dumpDatabase(const QString& program, const PgDumpConnection& connec
 
 bool runPgDump(const QString& filePath, QWidget* parent, const QString& program)
 {
-    const PgDumpResult r = dumpDatabase(program, pgDumpConnectionOf(projectContext()), filePath, parent);
+    const PgDumpResult r = dumpDatabase(program, pgDumpConnectionOf(projectContext()), filePath, parent,
+                                        triggersPgDumpLeavesOut(projectContext().Connection));
     switch (r.status) {
     case PgDumpStatus::NotStarted:
         return false;

@@ -24,6 +24,19 @@ QString serverText(const QByteArray& bytes)
     return utf8;
 }
 
+QString scramPassword(PGconn* conn, const QString& role, const QString& password)
+{
+    if (!conn)
+        return QString();
+    char* hashed = PQencryptPasswordConn(conn, password.toUtf8().constData(), role.toUtf8().constData(),
+                                         "scram-sha-256");
+    if (!hashed)
+        return QString();
+    const QString text = QString::fromUtf8(hashed);
+    PQfreemem(hashed);
+    return text;
+}
+
 QString connectionError(PGconn* conn)
 {
     if (!conn || PQstatus(conn) == CONNECTION_OK)
@@ -74,6 +87,11 @@ PGconn* connect(const QString& hostaddr, const QString& port, const QString& dat
     add("user", login);
     add("password", pass);
     add("connect_timeout", timeout);
+    // The module's names are those of the project's schema: neither a
+    // search path the owner of the database set for it, nor a temporary
+    // table of the session, takes their place.
+    keys.push_back("options");
+    values.push_back("-c search_path=public,pg_temp");
     keys.push_back("client_encoding");
     values.push_back("UTF8");
     keys.push_back(nullptr);
@@ -149,6 +167,22 @@ QString Result::error() const
     if (!m_res)
         return QStringLiteral("нет соединения с базой данных");
     return QString::fromUtf8(PQresultErrorMessage(m_res));
+}
+
+QString Result::sqlState() const
+{
+    const char* state = m_res ? PQresultErrorField(m_res, PG_DIAG_SQLSTATE) : nullptr;
+    return state ? QString::fromLatin1(state) : QString();
+}
+
+QString Result::refusal() const
+{
+    const QString message = error().trimmed();
+    if (sqlState() == QLatin1String("40P01"))
+        return QStringLiteral("Взаимная блокировка с изменениями другого пользователя (deadlock): повторите "
+                              "действие.\n")
+               + message;
+    return message;
 }
 
 namespace {

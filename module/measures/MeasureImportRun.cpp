@@ -70,9 +70,14 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
         if ((r->date.isNull() || !r->date.isValid()) && r->cycleId != -1)
             r->date = r->cycleMidDate();
     }
-    MeasureImportWriter writer(m_conn);
-    // Read inside the run's transaction; rows written earlier in this run are
-    // met as a row-by-row run meets them.
+    // Another import into the same kind and cycles waits until this one has
+    // committed, then finds its rows as stored ones: the locks come before
+    // the reading, which runs inside the run's transaction.
+    QVector<int> cycles;
+    cycles.reserve(records.size());
+    for (const BaseMeasure* r : records)
+        cycles << r->cycleId;
+    MeasureImportWriter writer(m_conn, records.isEmpty() ? QString() : records.first()->measTable, cycles);
     loadExisting(records);
 
     for (BaseMeasure* record : records) {
