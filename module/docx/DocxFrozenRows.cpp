@@ -243,15 +243,19 @@ QByteArray serialise(const QDomDocument& document)
         const int lineStart = text.lastIndexOf(QLatin1Char('\n'), at) + 1;
         const int close = text.indexOf(QStringLiteral("-->"), at);
         Frozen frozen;
-        if (close < 0 || lineStart < from || text.midRef(lineStart, at - lineStart).count(QLatin1Char(' ')) != at - lineStart
-            || at == lineStart || !decode(text.mid(at + 4, close - at - 4), frozen)) {
+        QByteArray row;
+        if (close >= 0 && lineStart >= from && at > lineStart
+            && text.midRef(lineStart, at - lineStart).count(QLatin1Char(' ')) == at - lineStart
+            && decode(text.mid(at + 4, close - at - 4), frozen))
+            row = qUncompress(QByteArray::fromBase64(frozen.row.toLatin1()));
+        if (row.isEmpty()) {
+            // Some other comment: written as it is.
             out += text.midRef(from, at + opening.size() - from).toUtf8();
             from = at + opening.size();
             continue;
         }
         out += text.midRef(from, lineStart - from).toUtf8();
         const QByteArray indent(at - lineStart - 1, ' ');
-        const QByteArray row = qUncompress(QByteArray::fromBase64(frozen.row.toLatin1()));
         const QByteArray marker = Marker.toUtf8();
         QByteArray widened;
         int start = 0;

@@ -286,7 +286,8 @@ QList<LaidRow> rowsOf(const QDomElement& table)
 RowNeeds needsOf(const QDomElement& row)
 {
     RowNeeds needs;
-    needs.gridBefore = intAttribute(row.firstChildElement(QStringLiteral("w:trPr")).firstChildElement(QStringLiteral("w:gridBefore")), Val, 0);
+    const QDomElement trPr = row.firstChildElement(QStringLiteral("w:trPr"));
+    needs.gridBefore = intAttribute(trPr.firstChildElement(QStringLiteral("w:gridBefore")), Val, 0);
     for (const QDomElement& tc : wrappedChildren(row, QStringLiteral("w:tc"))) {
         const QDomElement tcPr = tc.firstChildElement(QStringLiteral("w:tcPr"));
         needs.spans << std::max(1, intAttribute(tcPr.firstChildElement(QStringLiteral("w:gridSpan")), Val, 1));

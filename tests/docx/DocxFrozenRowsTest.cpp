@@ -47,9 +47,10 @@ QDomDocument document(const QString& rows)
 // steps still change or that would not be written line for line stay.
 TEST(DocxFrozenRows, WrittenAsTheRowsWouldBe)
 {
-    const QString plain = row(cell("ДМ.1") + cell("101.2345") + cell("-4.4", "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"FF0000\"/>")
-                              + cell("a &amp; &lt;b&gt; \"c\""));
-    const QString merged = row(cell("Позиция 1 — очень длинное название позиции", "<w:gridSpan w:val=\"4\"/>"));
+    const QString shaded = QStringLiteral("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"FF0000\"/>");
+    const QString plain = row(cell("ДМ.1") + cell("101.2345") + cell("-4.4", shaded) + cell("a &amp; &lt;b&gt; \"c\""));
+    const QString merged =
+        row(cell("Позиция 1 — очень длинное название позиции", "<w:gridSpan w:val=\"4\"/>"));
     const QString before = row(cell(" ведущий пробел") + cell("Шшшшшшшшшшшшшшшшшш"),
                                "<w:trPr><w:gridBefore w:val=\"2\"/></w:trPr>");
     const QString control = row(cell("1") + cell("2") + cell("3")
@@ -90,5 +91,16 @@ TEST(DocxFrozenRows, WrittenAsTheRowsWouldBe)
         const QByteArray expected = DocxXml::serialise(whole);
         EXPECT_EQ(QString::fromUtf8(DocxXml::serialise(frozen)), QString::fromUtf8(expected)) << c.what;
         EXPECT_EQ(expected, whole.toByteArray(1)) << c.what;
+    }
+}
+
+// A comment of the template that only looks like a frozen row is written as it is.
+TEST(DocxFrozenRows, OtherCommentsWrittenAsTheyAre)
+{
+    for (const char* comment : {"velka-row 0 1:2:900 bm90IGNvbXByZXNzZWQ=", "velka-row x", "velka-row 0 1:2:900"}) {
+        QDomDocument doc = document(row(cell("1") + cell("2") + cell("3") + cell("4")));
+        QDomElement table = DocxXml::firstDescendant(doc.documentElement(), "w:tbl");
+        table.appendChild(doc.createComment(QString::fromLatin1(comment)));
+        EXPECT_EQ(DocxXml::serialise(doc), doc.toByteArray(1)) << comment;
     }
 }
