@@ -24,6 +24,9 @@ void fillTaggedTables(const ExportTemplateClass& kind, DocxTemplate& document, c
         tags << kind.tagOfVariable(fill.key);
     for (const QDomElement& element : ReportTables::tablesOf(document)) {
         DocxTable table(element);
+        // The table is laid out and saved here: rows its fill is done with
+        // may be held as text.
+        table.setFreezingFinishedRows(true);
         for (int i = 0; i < fills.size(); ++i) {
             if (tags.at(i).isEmpty() || !table.hasTag(tags.at(i)))
                 continue;
