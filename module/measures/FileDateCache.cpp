@@ -1,28 +1,31 @@
 #include "measures/FileDateCache.h"
 
+namespace {
+
+template <class T, class Parse>
+T remembered(QHash<QString, T>& known, const QString& text, const QString& format, Parse parse)
+{
+    const QString key = format + QChar(0x1f) + text;
+    auto found = known.constFind(key);
+    if (found == known.constEnd())
+        found = known.insert(key, parse(text, format));
+    return found.value();
+}
+
+} // namespace
+
 QDate FileDateCache::date(const QString& text, const QString& format)
 {
-    const QString key = keyOf(text, format);
-    auto found = m_dates.constFind(key);
-    if (found == m_dates.constEnd())
-        found = m_dates.insert(key, QDate::fromString(text, format));
-    return found.value();
+    return remembered(m_dates, text, format, [](const QString& t, const QString& f) { return QDate::fromString(t, f); });
 }
 
 QTime FileDateCache::time(const QString& text, const QString& format)
 {
-    const QString key = keyOf(text, format);
-    auto found = m_times.constFind(key);
-    if (found == m_times.constEnd())
-        found = m_times.insert(key, QTime::fromString(text, format));
-    return found.value();
+    return remembered(m_times, text, format, [](const QString& t, const QString& f) { return QTime::fromString(t, f); });
 }
 
 QDateTime FileDateCache::dateTime(const QString& text, const QString& format)
 {
-    const QString key = keyOf(text, format);
-    auto found = m_dateTimes.constFind(key);
-    if (found == m_dateTimes.constEnd())
-        found = m_dateTimes.insert(key, QDateTime::fromString(text, format));
-    return found.value();
+    return remembered(m_dateTimes, text, format,
+                      [](const QString& t, const QString& f) { return QDateTime::fromString(t, f); });
 }

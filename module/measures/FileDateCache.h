@@ -18,8 +18,6 @@ public:
     QDateTime dateTime(const QString& text, const QString& format);
 
 private:
-    static QString keyOf(const QString& text, const QString& format) { return format + QChar(0x1f) + text; }
-
     QHash<QString, QDate> m_dates;
     QHash<QString, QTime> m_times;
     QHash<QString, QDateTime> m_dateTimes;
