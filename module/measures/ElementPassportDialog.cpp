@@ -6,6 +6,7 @@
 #include "core/Sql.h"
 #include "docbar/hostuipaletteset.h"
 #include "hostqt/hostqtpalette.h"
+#include "measures/ElementInspectorPage.h"
 #include "measures/ElementViewHelpers.h"
 #include "measures/MeasureListActions.h"
 #include "measures/ImageCropper.h"
@@ -47,6 +48,33 @@ void selectData(QComboBox* combo, const QVariant& data)
 }
 
 } // namespace
+
+PassportKind passportTablesOf(const QString& code, const QString& valueColumns)
+{
+    PassportKind kind;
+    const QString elements = code + QStringLiteral("_elements");
+    kind.elementTable = elements;
+    kind.typesTable = code + QStringLiteral("_types");
+    kind.filesTable = code + QStringLiteral("_files");
+    kind.measTable = code + QStringLiteral("_meas");
+    kind.inspectionTable = code + QStringLiteral("_inspection");
+    kind.loadQuery = QStringLiteral("select element_id, type_id, element_name, state_id, position_id, x,y,z,h from ") +
+                     elements + QStringLiteral(" where element_id=%1");
+    // The texts arrive as literals, quotes included.
+    kind.updateTemplate = QStringLiteral("update ") + elements +
+                          QStringLiteral(" set (type_id, element_name, state_id, position_id, x, y, z, h)"
+                                         " = (%1,%2,%3,%4,%5,%6,%7,%8) where element_id=%9");
+    kind.measuresQuery = QStringLiteral("select meas_id, cycle_id, device_id, date,  ") + valueColumns +
+                         QStringLiteral(" from ") + kind.measTable + QStringLiteral(" where element_id=%1 order by date");
+    kind.inspectionsQuery = QStringLiteral("select inspect_id, cycle_id from ") + kind.inspectionTable +
+                            QStringLiteral(" where element_id = %1");
+    kind.recomputeTemplate = QStringLiteral("update ") + elements +
+                             QStringLiteral(" set state_id = coalesce((select state_id from(select state_id, cycle_id from ") +
+                             kind.inspectionTable +
+                             QStringLiteral(" where element_id = %1) as elleft join cycles using (cycle_id)order by"
+                                            " date_start DESC limit 1), %2)where element_id = %1 returning state_id;");
+    return kind;
+}
 
 ElementPassportDialog::ElementPassportDialog(const PassportKind& kind, QWidget* parent)
     : QDialog(parent), m_kind(kind)
@@ -417,6 +445,13 @@ void ElementPassportDialog::refreshInspectorPages()
         if (QWidget* widget = layout->itemAt(i)->widget())
             refreshPage(widget, m_elementId);
     }
+}
+
+void ElementPassportDialog::refreshPage(QWidget* widget, int elementId)
+{
+    auto* page = qobject_cast<ElementInspectorPage*>(widget);
+    if (page && page->measTable() == m_kind.measTable && page->elementId() == elementId)
+        page->loadElement(elementId);
 }
 
 int ElementPassportDialog::currentMeasureId() const
