@@ -1,27 +1,22 @@
 #include "measures/ElementPassportDialog.h"
 
 #include "core/HostOutput.h"
-#include "core/ModuleSlots.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
-#include "docbar/hostuipaletteset.h"
-#include "hostqt/hostqtpalette.h"
 #include "measures/ElementInspectorPage.h"
 #include "measures/ElementViewHelpers.h"
 #include "measures/MeasureListActions.h"
-#include "measures/ImageCropper.h"
-#include "measures/ImageUploader.h"
 #include "measures/InspectionSheetForm.h"
 #include "measures/KindInspectionRecord.h"
 #include "measures/KindMeasure.h"
 #include "measures/MeasureEditDialog.h"
 #include "measures/FieldNumber.h"
+#include "measures/PassportPieces.h"
 #include "palettes/QLabelClickable.h"
 
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -33,8 +28,6 @@
 #include <memory>
 
 namespace {
-
-const QString kUploadText = QStringLiteral("Двойной клик \n для загрузки");
 
 void warn(QWidget* parent, const QString& text)
 {
@@ -90,15 +83,9 @@ void ElementPassportDialog::setupPassport(const PassportWidgets& widgets)
 {
     w = widgets;
     setWindowTitle(m_kind.titleEmpty);
-    w.ExportDocBtn->hide();
     for (QLineEdit* field : {w.XText, w.YText, w.ZText, w.HeightText})
         field->setValidator(new QRegularExpressionValidator(projectContext().numberPattern(), field));
-    for (QLabelClickable* label : {w.ColumnLabel, w.AbrisLabel, w.PhotoLabel})
-        label->setText(kUploadText);
-    fillPassportPositionsCombo(w.PositionCombo);
-    projectContext().fillStatesCombo(w.StateCombo);
-    fillPassportTypesCombo(w.TypeCombo, m_kind.typesTable);
-    loadPassportCatalogs(&m_cycles, &m_devices, &m_performers);
+    preparePassportFields(w, m_kind.typesTable, &m_cycles, &m_devices, &m_performers);
     w.tabWidget->setCurrentIndex(0);
     // Nothing can be written before an element is loaded.
     w.ApplyBtn->setEnabled(false);
@@ -110,16 +97,8 @@ void ElementPassportDialog::setupPassport(const PassportWidgets& widgets)
     connect(w.MeasuresView, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { m_measureMenu->popup(w.MeasuresView->viewport()->mapToGlobal(pos)); });
 
-    m_sheetMenu = new QMenu(this);
-    connect(m_sheetMenu->addAction(QStringLiteral("Создать ведомость обследования")), &QAction::triggered, this,
-            &ElementPassportDialog::createSheet);
-    connect(m_sheetMenu->addAction(QStringLiteral("Редактировать ведомость обследования")), &QAction::triggered, this,
-            &ElementPassportDialog::editSheet);
-    connect(m_sheetMenu->addAction(QStringLiteral("Копировать ведомость обследования")), &QAction::triggered, this,
-            &ElementPassportDialog::copySheet);
-    m_sheetMenu->addSeparator();
-    connect(m_sheetMenu->addAction(QStringLiteral("Удалить ведомость обследования")), &QAction::triggered, this,
-            &ElementPassportDialog::deleteSheet);
+    m_sheetMenu = makeSheetListMenu(this, [this] { createSheet(); }, [this] { editSheet(); }, [this] { copySheet(); },
+                                    [this] { deleteSheet(); });
     m_inspections = new QStandardItemModel(this);
     w.InspectionView->setModel(m_inspections);
     w.InspectionView->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -248,14 +227,7 @@ void ElementPassportDialog::loadInspections()
         const auto found = byCycle.constFind(cycleId);
         if (found == byCycle.constEnd())
             continue;
-        const KindInspectionRecord& record = **found;
-        QList<QStandardItem*> column;
-        for (const QString& text : inspectionCells(record))
-            column << makeReadOnlyItem(text, QVariant());
-        m_inspections->appendColumn(column);
-        auto* header = new QStandardItem(record.cycleCaption());
-        header->setData(record.inspectId, Qt::UserRole);
-        m_inspections->setHorizontalHeaderItem(m_inspections->columnCount() - 1, header);
+        appendSheetColumn(m_inspections, **found, inspectionCells(**found));
     }
 }
 
@@ -291,14 +263,9 @@ void ElementPassportDialog::uploadFile(QLabelClickable* label, const QString& fi
 {
     if (m_elementId == -1)
         return;
-    ImageUploader uploader(this);
-    const QPixmap shown = label->pixmap(Qt::ReturnByValue);
-    if (!shown.isNull())
-        uploader.cropper()->setPicture(shown);
-    uploader.setCropSize(label->size());
-    if (uploader.exec() != QDialog::Accepted)
+    QPixmap picture;
+    if (!pickCroppedPicture(this, label, &picture))
         return;
-    const QPixmap picture = uploader.cropper()->croppedPixmap;
     // The label shows a new picture only once it is stored.
     if (saveFile(picture, fileType))
         label->setPixmap(picture.scaled(label->size()));
@@ -433,18 +400,7 @@ void ElementPassportDialog::recomputeState()
 
 void ElementPassportDialog::refreshInspectorPages()
 {
-    hostUiPaletteSet* set = moduleSlots().inspectorPaletteSet;
-    if (!set || set->GetPaletteCount() < 1)
-        return;
-    auto* palette = dynamic_cast<hostQtPalette*>(set->GetPalette(0));
-    QWidget* page = palette ? palette->paletteWidget() : nullptr;
-    QLayout* layout = page ? page->layout() : nullptr;
-    if (!layout)
-        return;
-    for (int i = 0; i < layout->count(); ++i) {
-        if (QWidget* widget = layout->itemAt(i)->widget())
-            refreshPage(widget, m_elementId);
-    }
+    forEachInspectorPage([this](QWidget* page) { refreshPage(page, m_elementId); });
 }
 
 void ElementPassportDialog::refreshPage(QWidget* widget, int elementId)

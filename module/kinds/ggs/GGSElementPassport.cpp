@@ -1,6 +1,7 @@
 #include "kinds/ggs/GGSElementPassport.h"
 
 #include "core/ProjectContext.h"
+#include "measures/PassportPieces.h"
 #include "kinds/ggs/GGSMeasureChartJK.h"
 #include "ui_GGSElementPassport.h"
 
@@ -27,11 +28,6 @@ PassportKind ggsPassportKind()
     return kind;
 }
 
-QString yesNo(int flag)
-{
-    return flag ? QStringLiteral("Да") : QStringLiteral("Нет");
-}
-
 } // namespace
 
 GGSElementPassport::GGSElementPassport(QWidget* parent)
@@ -46,8 +42,8 @@ GGSElementPassport::~GGSElementPassport() = default;
 QStringList GGSElementPassport::inspectionCells(const KindInspectionRecord& base) const
 {
     const auto& r = static_cast<const GGSInspectionRecord&>(base);
-    return {yesNo(r.namemarked), yesNo(r.protectcase), yesNo(r.casecover), yesNo(r.ttcover), yesNo(r.insulation),
-            yesNo(r.iceinpipe), yesNo(r.waterinpipe), yesNo(r.inspectresult), QString::number(r.meas, 'f', 2),
+    return {yesNoText(r.namemarked), yesNoText(r.protectcase), yesNoText(r.casecover), yesNoText(r.ttcover), yesNoText(r.insulation),
+            yesNoText(r.iceinpipe), yesNoText(r.waterinpipe), yesNoText(r.inspectresult), QString::number(r.meas, 'f', 2),
             QString::number(r.h, 'f', 2), r.note, projectContext().stateNotes().value(r.state_id)};
 }
 

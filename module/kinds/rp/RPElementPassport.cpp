@@ -15,8 +15,8 @@
 #include "measures/ElementViewHelpers.h"
 #include "measures/MeasureListActions.h"
 #include "measures/FieldNumber.h"
-#include "measures/ImageCropper.h"
-#include "measures/ImageUploader.h"
+#include "measures/ElementPassportDialog.h"
+#include "measures/PassportPieces.h"
 #include "ui_RPElementPassport.h"
 
 #include <QMenu>
@@ -27,18 +27,12 @@
 namespace {
 
 const QString kFiles = QStringLiteral("rp_files");
-const QString kImageHint = QStringLiteral("Двойной клик \n для загрузки");
 
 QStandardItem* readOnly(const QString& text)
 {
     auto* item = new QStandardItem(text);
     item->setEditable(false);
     return item;
-}
-
-QString yesNo(int flag)
-{
-    return flag != 0 ? QStringLiteral("Да") : QStringLiteral("Нет");
 }
 
 void selectData(QComboBox* combo, const QVariant& value)
@@ -53,21 +47,13 @@ void selectData(QComboBox* combo, const QVariant& value)
 RPElementPassport::RPElementPassport(QWidget* parent) : QDialog(parent), ui(new Ui::RPElementPassportClass)
 {
     ui->setupUi(this);
-    ui->ExportDocBtn->hide();
     ui->ChartLabel->setFixedSize(800, 300);
     for (QLineEdit* edit : {ui->XText, ui->YText, ui->ZText, ui->HeightText}) {
         // The whole text must match the project's number pattern.
         const QString pattern = projectContext().numberPattern().pattern();
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern + QStringLiteral("$")), this));
     }
-    for (QLabel* label : {static_cast<QLabel*>(ui->AbrisLabel), static_cast<QLabel*>(ui->PhotoLabel),
-                          static_cast<QLabel*>(ui->ColumnLabel)})
-        label->setText(kImageHint);
-
-    fillPassportPositionsCombo(ui->PositionCombo);
-    projectContext().fillStatesCombo(ui->StateCombo);
-    fillPassportTypesCombo(ui->TypeCombo, QStringLiteral("rp_types"));
-    loadPassportCatalogs(&m_cycles, &m_devices, &m_performers);
+    preparePassportFields(passportWidgetsOf(*ui), QStringLiteral("rp_types"), &m_cycles, &m_devices, &m_performers);
     ui->tabWidget->setCurrentIndex(0);
 
     createMeasureMenu();
@@ -103,26 +89,18 @@ void RPElementPassport::createMeasureMenu()
 
 void RPElementPassport::createInspectionMenu()
 {
-    m_inspectionMenu = new QMenu(this);
-    connect(m_inspectionMenu->addAction(QStringLiteral("Создать ведомость обследования")), &QAction::triggered, this,
-            &RPElementPassport::createInspection);
-    connect(m_inspectionMenu->addAction(QStringLiteral("Редактировать ведомость обследования")), &QAction::triggered,
-            this, &RPElementPassport::editInspection);
-    connect(m_inspectionMenu->addAction(QStringLiteral("Копировать ведомость обследования")), &QAction::triggered, this,
-            &RPElementPassport::copyInspection);
-    m_inspectionMenu->addSeparator();
-    connect(m_inspectionMenu->addAction(QStringLiteral("Удалить ведомость обследования")), &QAction::triggered, this,
-            &RPElementPassport::deleteInspection);
+    m_inspectionMenu = makeSheetListMenu(this, [this] { createInspection(); }, [this] { editInspection(); },
+                                         [this] { copyInspection(); }, [this] { deleteInspection(); });
 }
 
 void RPElementPassport::showMeasureMenu(const QPoint& pos)
 {
-    m_measureMenu->exec(ui->MeasuresView->viewport()->mapToGlobal(pos));
+    execMenuAt(m_measureMenu, ui->MeasuresView, pos);
 }
 
 void RPElementPassport::showInspectionMenu(const QPoint& pos)
 {
-    m_inspectionMenu->exec(ui->InspectionView->viewport()->mapToGlobal(pos));
+    execMenuAt(m_inspectionMenu, ui->InspectionView, pos);
 }
 
 bool RPElementPassport::loadElement(int elementId)
@@ -239,16 +217,10 @@ void RPElementPassport::loadInspections()
         if (found == byCycle.constEnd())
             continue;
         const RPInspectionRecord& s = *found;
-        const QList<QStandardItem*> cells{readOnly(yesNo(s.fence)),      readOnly(yesNo(s.protectPit)),
-                                          readOnly(yesNo(s.protectPitCover)), readOnly(yesNo(s.protectPipe)),
-                                          readOnly(yesNo(s.sealing)),    readOnly(yesNo(s.mark)),
-                                          readOnly(yesNo(s.inspectResult)), readOnly(s.note),
-                                          readOnly(states.value(s.stateId))};
-        const int column = m_inspectionsModel->columnCount();
-        m_inspectionsModel->appendColumn(cells);
-        auto* header = new QStandardItem(s.cycleCaption());
-        header->setData(s.inspectId, Qt::UserRole);
-        m_inspectionsModel->setHorizontalHeaderItem(column, header);
+        appendSheetColumn(m_inspectionsModel, s,
+                          {yesNoText(s.fence), yesNoText(s.protectPit), yesNoText(s.protectPitCover),
+                           yesNoText(s.protectPipe), yesNoText(s.sealing), yesNoText(s.mark), yesNoText(s.inspectResult),
+                           s.note, states.value(s.stateId)});
     }
 }
 
@@ -299,14 +271,9 @@ bool RPElementPassport::saveFile(const QPixmap& picture, const QString& fileType
 
 void RPElementPassport::uploadImage(QLabel* label, const QString& fileType)
 {
-    ImageUploader uploader(this);
-    const QPixmap* shown = label->pixmap();
-    if (shown && !shown->isNull())
-        uploader.cropper()->setPicture(*shown);
-    uploader.setCropSize(label->size());
-    if (uploader.exec() != QDialog::Accepted)
+    QPixmap picture;
+    if (!pickCroppedPicture(this, label, &picture))
         return;
-    const QPixmap picture = uploader.cropper()->croppedPixmap;
     QString error;
     if (!saveFile(picture, fileType, &error)) {
         QMessageBox::warning(this, QStringLiteral("Внимание"),

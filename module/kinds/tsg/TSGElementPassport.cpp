@@ -1,6 +1,7 @@
 #include "kinds/tsg/TSGElementPassport.h"
 
 #include "core/ProjectContext.h"
+#include "measures/PassportPieces.h"
 #include "core/Sql.h"
 #include "kinds/tsg/TSGMeasuresChartJK.h"
 #include "ui_TSGElementPassport.h"
@@ -29,11 +30,6 @@ PassportKind tsgPassportKind()
     kind.sheetCopied = QStringLiteral("Для ТСГ %1 создана ведомость обследования");
     kind.sheetDeleted = QStringLiteral("Для ТСГ %1 удалена ведомость обследования");
     return kind;
-}
-
-QString yesNo(int flag)
-{
-    return flag ? QStringLiteral("Да") : QStringLiteral("Нет");
 }
 
 } // namespace
@@ -93,7 +89,7 @@ void TSGElementPassport::keepExtraValues()
 QStringList TSGElementPassport::inspectionCells(const KindInspectionRecord& base) const
 {
     const auto& r = static_cast<const TSGInspectionRecord&>(base);
-    return {yesNo(r.integrity), yesNo(r.inspectresult), r.note, projectContext().stateNotes().value(r.state_id)};
+    return {yesNoText(r.integrity), yesNoText(r.inspectresult), r.note, projectContext().stateNotes().value(r.state_id)};
 }
 
 QPixmap TSGElementPassport::chartImage(const QList<KindMeasure*>& measures, const QSize& size)

@@ -1,6 +1,7 @@
 #include "kinds/tss/TSSElementPassport.h"
 
 #include "core/ProjectContext.h"
+#include "measures/PassportPieces.h"
 #include "kinds/tss/TSSMeasuresChartJK.h"
 #include "ui_TSSElementPassport.h"
 
@@ -35,7 +36,7 @@ TSSElementPassport::~TSSElementPassport() = default;
 
 QStringList TSSElementPassport::inspectionCells(const KindInspectionRecord& r) const
 {
-    return {r.inspectresult ? QStringLiteral("Да") : QStringLiteral("Нет"), r.note,
+    return {yesNoText(r.inspectresult), r.note,
             projectContext().stateNotes().value(r.state_id)};
 }
 

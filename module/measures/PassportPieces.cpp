@@ -1,0 +1,96 @@
+#include "measures/PassportPieces.h"
+
+#include "core/ModuleSlots.h"
+#include "core/ProjectContext.h"
+#include "docbar/hostuipaletteset.h"
+#include "hostqt/hostqtpalette.h"
+#include "measures/ElementPassportDialog.h"
+#include "measures/ElementViewHelpers.h"
+#include "measures/ImageCropper.h"
+#include "measures/ImageUploader.h"
+#include "measures/InspectionRecord.h"
+#include "palettes/QLabelClickable.h"
+
+#include <QAbstractItemView>
+#include <QLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QStandardItemModel>
+
+void preparePassportFields(const PassportWidgets& w, const QString& typesTable, QMap<int, QStringList>* cycles,
+                           QMap<int, QStringList>* devices, QMap<int, QStringList>* performers)
+{
+    w.ExportDocBtn->hide();
+    for (QLabelClickable* label : {w.ColumnLabel, w.AbrisLabel, w.PhotoLabel})
+        label->setText(QStringLiteral("Двойной клик \n для загрузки"));
+    fillPassportPositionsCombo(w.PositionCombo);
+    projectContext().fillStatesCombo(w.StateCombo);
+    fillPassportTypesCombo(w.TypeCombo, typesTable);
+    loadPassportCatalogs(cycles, devices, performers);
+}
+
+QMenu* makeSheetListMenu(QWidget* owner, const std::function<void()>& create, const std::function<void()>& edit,
+                         const std::function<void()>& copy, const std::function<void()>& remove)
+{
+    auto* menu = new QMenu(owner);
+    QObject::connect(menu->addAction(QStringLiteral("Создать ведомость обследования")), &QAction::triggered, owner,
+                     [create] { create(); });
+    QObject::connect(menu->addAction(QStringLiteral("Редактировать ведомость обследования")), &QAction::triggered,
+                     owner, [edit] { edit(); });
+    QObject::connect(menu->addAction(QStringLiteral("Копировать ведомость обследования")), &QAction::triggered, owner,
+                     [copy] { copy(); });
+    menu->addSeparator();
+    QObject::connect(menu->addAction(QStringLiteral("Удалить ведомость обследования")), &QAction::triggered, owner,
+                     [remove] { remove(); });
+    return menu;
+}
+
+void execMenuAt(QMenu* menu, const QAbstractItemView* view, const QPoint& pos)
+{
+    menu->exec(view->viewport()->mapToGlobal(pos));
+}
+
+QString yesNoText(int flag)
+{
+    return flag != 0 ? QStringLiteral("Да") : QStringLiteral("Нет");
+}
+
+void appendSheetColumn(QStandardItemModel* model, const InspectionRecord& sheet, const QStringList& cells)
+{
+    QList<QStandardItem*> column;
+    for (const QString& text : cells)
+        column << makeReadOnlyItem(text, QVariant());
+    model->appendColumn(column);
+    auto* header = new QStandardItem(sheet.cycleCaption());
+    header->setData(sheet.inspectId, Qt::UserRole);
+    model->setHorizontalHeaderItem(model->columnCount() - 1, header);
+}
+
+void forEachInspectorPage(const std::function<void(QWidget*)>& visit)
+{
+    hostUiPaletteSet* set = moduleSlots().inspectorPaletteSet;
+    if (!set || set->GetPaletteCount() < 1)
+        return;
+    auto* palette = dynamic_cast<hostQtPalette*>(set->GetPalette(0));
+    QWidget* widget = palette ? palette->paletteWidget() : nullptr;
+    QLayout* layout = widget ? widget->layout() : nullptr;
+    if (!layout)
+        return;
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QWidget* page = layout->itemAt(i)->widget())
+            visit(page);
+    }
+}
+
+bool pickCroppedPicture(QWidget* parent, const QLabel* label, QPixmap* picture)
+{
+    ImageUploader uploader(parent);
+    const QPixmap shown = label->pixmap(Qt::ReturnByValue);
+    if (!shown.isNull())
+        uploader.cropper()->setPicture(shown);
+    uploader.setCropSize(label->size());
+    if (uploader.exec() != QDialog::Accepted)
+        return false;
+    *picture = uploader.cropper()->croppedPixmap;
+    return true;
+}
