@@ -11,6 +11,7 @@
 #include "measures/KindMeasure.h"
 #include "measures/MeasureEditDialog.h"
 #include "measures/FieldNumber.h"
+#include "measures/ImageUploader.h"
 #include "measures/PassportPieces.h"
 #include "palettes/QLabelClickable.h"
 

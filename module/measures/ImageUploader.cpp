@@ -5,6 +5,7 @@
 
 #include <QGraphicsRectItem>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPen>
 
 ImageUploader::ImageUploader(QWidget* parent)
@@ -57,4 +58,17 @@ void ImageUploader::keyPressEvent(QKeyEvent* event)
         ui->Cropper->openImageFile();
     else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         cut();
+}
+
+bool pickCroppedPicture(QWidget* parent, const QLabel* label, QPixmap* picture)
+{
+    ImageUploader uploader(parent);
+    const QPixmap shown = label->pixmap(Qt::ReturnByValue);
+    if (!shown.isNull())
+        uploader.cropper()->setPicture(shown);
+    uploader.setCropSize(label->size());
+    if (uploader.exec() != QDialog::Accepted)
+        return false;
+    *picture = uploader.cropper()->croppedPixmap;
+    return true;
 }

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class ImageCropper;
+class QLabel;
 
 namespace Ui {
 class ImageUploaderClass;
@@ -33,3 +34,7 @@ private:
 
     Ui::ImageUploaderClass* ui;
 };
+
+// Runs the picture uploader over the label's picture, cropped to the label's
+// size; true with the cropped picture once accepted.
+bool pickCroppedPicture(QWidget* parent, const QLabel* label, QPixmap* picture);

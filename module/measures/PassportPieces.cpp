@@ -6,8 +6,6 @@
 #include "hostqt/hostqtpalette.h"
 #include "measures/ElementPassportDialog.h"
 #include "measures/ElementViewHelpers.h"
-#include "measures/ImageCropper.h"
-#include "measures/ImageUploader.h"
 #include "measures/InspectionRecord.h"
 #include "palettes/QLabelClickable.h"
 
@@ -80,17 +78,4 @@ void forEachInspectorPage(const std::function<void(QWidget*)>& visit)
         if (QWidget* page = layout->itemAt(i)->widget())
             visit(page);
     }
-}
-
-bool pickCroppedPicture(QWidget* parent, const QLabel* label, QPixmap* picture)
-{
-    ImageUploader uploader(parent);
-    const QPixmap shown = label->pixmap(Qt::ReturnByValue);
-    if (!shown.isNull())
-        uploader.cropper()->setPicture(shown);
-    uploader.setCropSize(label->size());
-    if (uploader.exec() != QDialog::Accepted)
-        return false;
-    *picture = uploader.cropper()->croppedPixmap;
-    return true;
 }

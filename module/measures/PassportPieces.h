@@ -6,9 +6,7 @@
 
 class InspectionRecord;
 class QAbstractItemView;
-class QLabel;
 class QMenu;
-class QPixmap;
 class QPoint;
 class QStandardItemModel;
 class QWidget;
@@ -38,7 +36,3 @@ void appendSheetColumn(QStandardItemModel* model, const InspectionRecord& sheet,
 // Calls `visit` with every widget of the first object inspector palette's
 // layout; nothing without the palette set, the palette or its layout.
 void forEachInspectorPage(const std::function<void(QWidget*)>& visit);
-
-// Runs the picture uploader over the label's picture, cropped to the label's
-// size; true with the cropped picture once accepted.
-bool pickCroppedPicture(QWidget* parent, const QLabel* label, QPixmap* picture);

@@ -13,6 +13,7 @@
 #include "measures/MeasureListActions.h"
 #include "measures/FieldNumber.h"
 #include "measures/ElementPassportDialog.h"
+#include "measures/ImageUploader.h"
 #include "measures/PassportPieces.h"
 #include "measures/MeasureNumber.h"
 #include "palettes/QLabelClickable.h"

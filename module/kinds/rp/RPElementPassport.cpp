@@ -16,6 +16,7 @@
 #include "measures/MeasureListActions.h"
 #include "measures/FieldNumber.h"
 #include "measures/ElementPassportDialog.h"
+#include "measures/ImageUploader.h"
 #include "measures/PassportPieces.h"
 #include "ui_RPElementPassport.h"
 

@@ -15,6 +15,7 @@
 #include "measures/ElementViewHelpers.h"
 #include "measures/MeasureListActions.h"
 #include "measures/ElementPassportDialog.h"
+#include "measures/ImageUploader.h"
 #include "measures/PassportPieces.h"
 #include "measures/MeasureNumber.h"
 #include "palettes/QLabelClickable.h"
