@@ -57,9 +57,7 @@ void ElementInspectorPage::setupPage(const InspectorPageWidgets& widgets)
 {
     w = widgets;
     setWindowTitle(m_kind.title);
-    projectContext().fillStatesCombo(w.StateCombo);
-    fillInspectorTypesCombo(w.TypeCombo, m_kind.typesTable);
-    fillInspectorPositionsCombo(w.PositionCombo);
+    fillInspectorCombos(w.StateCombo, w.TypeCombo, w.PositionCombo, m_kind.typesTable);
     m_menu = makeMeasureListMenu(this, [this] { editMeasure(); }, [this] { deleteMeasure(); });
     m_model = new QStandardItemModel(this);
     setMeasuresTableHeader(w.MeasTable, m_model);

@@ -15,6 +15,11 @@ QMenu* makeMeasureListMenu(QWidget* owner, const std::function<void()>& edit, co
     return menu;
 }
 
+void execMenuAt(QMenu* menu, const QAbstractItemView* view, const QPoint& pos)
+{
+    menu->exec(view->viewport()->mapToGlobal(pos));
+}
+
 int currentRowMeasureId(const QAbstractItemView* view, const QAbstractItemModel* model)
 {
     const QModelIndex current = view->currentIndex();

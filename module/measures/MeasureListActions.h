@@ -11,12 +11,16 @@
 class QAbstractItemModel;
 class QAbstractItemView;
 class QMenu;
+class QPoint;
 class QWidget;
 
 // What an element's measurement list offers (inspector pages and passports).
 
 // The list's context menu: "Редактировать данные", a separator, "Удалить измерение".
 QMenu* makeMeasureListMenu(QWidget* owner, const std::function<void()>& edit, const std::function<void()>& remove);
+
+// Runs the menu at that point of the view's viewport.
+void execMenuAt(QMenu* menu, const QAbstractItemView* view, const QPoint& pos);
 
 // The measurement id of the view's current row (column 0, Qt::UserRole); -1
 // without a current row or an id.
@@ -45,6 +49,15 @@ bool runMeasureEditOverHost(int measId)
     wrapper.showCentered();
     Dialog dialog(&wrapper);
     return runMeasureEdit(dialog, measId);
+}
+
+// The view's current measurement in the kind's dialog over the host's main
+// window; false without a current measurement or without "OK".
+template <class Dialog>
+bool editCurrentMeasureOverHost(const QAbstractItemView* view, const QAbstractItemModel* model)
+{
+    const int measId = currentRowMeasureId(view, model);
+    return measId >= 0 && runMeasureEditOverHost<Dialog>(measId);
 }
 
 // Runs the kind's passport of that element over the host's main window.

@@ -9,7 +9,6 @@
 #include "measures/InspectionRecord.h"
 #include "palettes/QLabelClickable.h"
 
-#include <QAbstractItemView>
 #include <QLayout>
 #include <QMenu>
 #include <QPushButton>
@@ -41,11 +40,6 @@ QMenu* makeSheetListMenu(QWidget* owner, const std::function<void()>& create, co
     QObject::connect(menu->addAction(QStringLiteral("Удалить ведомость обследования")), &QAction::triggered, owner,
                      [remove] { remove(); });
     return menu;
-}
-
-void execMenuAt(QMenu* menu, const QAbstractItemView* view, const QPoint& pos)
-{
-    menu->exec(view->viewport()->mapToGlobal(pos));
 }
 
 QString yesNoText(int flag)

@@ -5,9 +5,7 @@
 #include <functional>
 
 class InspectionRecord;
-class QAbstractItemView;
 class QMenu;
-class QPoint;
 class QStandardItemModel;
 class QWidget;
 struct PassportWidgets;
@@ -24,8 +22,6 @@ void preparePassportFields(const PassportWidgets& w, const QString& typesTable, 
 // The sheet list's context menu: create, edit, copy, a separator, delete.
 QMenu* makeSheetListMenu(QWidget* owner, const std::function<void()>& create, const std::function<void()>& edit,
                          const std::function<void()>& copy, const std::function<void()>& remove);
-// Runs the menu at that point of the view's viewport.
-void execMenuAt(QMenu* menu, const QAbstractItemView* view, const QPoint& pos);
 
 // "Да" for a set flag, else "Нет".
 QString yesNoText(int flag);

@@ -44,9 +44,7 @@ void deleteMeasures(QVector<DMMeasure*>& measures)
 DMElementInspector::DMElementInspector() : ui(new Ui::DMElementInspectorClass)
 {
     ui->setupUi(this);
-    projectContext().fillStatesCombo(ui->StateCombo);
-    fillInspectorTypesCombo(ui->TypeCombo, QStringLiteral("dm_types"));
-    fillInspectorPositionsCombo(ui->PositionCombo);
+    fillInspectorCombos(ui->StateCombo, ui->TypeCombo, ui->PositionCombo, QStringLiteral("dm_types"));
     createMeasureMenu();
     m_model = new QStandardItemModel(this);
     setMeasuresTableHeader(ui->MeasTable, m_model);
@@ -212,10 +210,7 @@ void DMElementInspector::openPassport()
 
 void DMElementInspector::editMeasure()
 {
-    const int measId = currentMeasureId();
-    if (measId < 0)
-        return;
-    if (runMeasureEditOverHost<DMMeasureEditDialog>(measId))
+    if (editCurrentMeasureOverHost<DMMeasureEditDialog>(ui->MeasTable, m_model))
         loadMeasures();
 }
 
@@ -232,5 +227,5 @@ void DMElementInspector::deleteMeasure()
 
 void DMElementInspector::showMeasureMenu(const QPoint& point)
 {
-    m_menu->exec(ui->MeasTable->viewport()->mapToGlobal(point));
+    execMenuAt(m_menu, ui->MeasTable, point);
 }

@@ -29,9 +29,7 @@ QString shown(double value)
 IGSElementInspector::IGSElementInspector() : ui(new Ui::IGSElementInspectorClass)
 {
     ui->setupUi(this);
-    projectContext().fillStatesCombo(ui->StateCombo);
-    fillInspectorTypesCombo(ui->TypeCombo, QStringLiteral("igs_types"));
-    fillInspectorPositionsCombo(ui->PositionCombo);
+    fillInspectorCombos(ui->StateCombo, ui->TypeCombo, ui->PositionCombo, QStringLiteral("igs_types"));
     connect(ui->ApplyBtn, &QPushButton::clicked, this, [this] { applyChanges(); });
     connect(ui->ColumnBTN, &QPushButton::clicked, this, &IGSElementInspector::openPassport);
 }

@@ -40,9 +40,7 @@ bool isNumber(const QString& text)
 TSElementInspector::TSElementInspector() : ui(new Ui::TSElementInspectorClass)
 {
     ui->setupUi(this);
-    projectContext().fillStatesCombo(ui->StateCombo);
-    fillInspectorTypesCombo(ui->TypeCombo, QStringLiteral("ts_types"));
-    fillInspectorPositionsCombo(ui->PositionCombo);
+    fillInspectorCombos(ui->StateCombo, ui->TypeCombo, ui->PositionCombo, QStringLiteral("ts_types"));
     m_menu = makeMeasureListMenu(this, [this] { editMeasure(); }, [this] { deleteMeasure(); });
     m_model = new QStandardItemModel(this);
     setMeasuresTableHeader(ui->MeasTable, m_model);
@@ -225,10 +223,7 @@ void TSElementInspector::openPassport()
 
 void TSElementInspector::editMeasure()
 {
-    const int measId = currentMeasureId();
-    if (measId < 0)
-        return;
-    if (runMeasureEditOverHost<TSMeasureEditDialog>(measId))
+    if (editCurrentMeasureOverHost<TSMeasureEditDialog>(ui->MeasTable, m_model))
         loadMeasures();
 }
 
@@ -250,5 +245,5 @@ void TSElementInspector::deleteMeasure()
 
 void TSElementInspector::showMeasureMenu(const QPoint& point)
 {
-    m_menu->exec(ui->MeasTable->viewport()->mapToGlobal(point));
+    execMenuAt(m_menu, ui->MeasTable, point);
 }
