@@ -1,5 +1,8 @@
 #include "measures/MeasureListActions.h"
 
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+
 #include <QAbstractItemView>
 #include <QMenu>
 #include <QMessageBox>
@@ -33,4 +36,14 @@ bool confirmMeasureDeletion(QWidget* parent)
 {
     return QMessageBox::question(parent, QStringLiteral("Внимание"), QStringLiteral("Измерение будет удалено"),
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool deleteCurrentMeasure(QWidget* parent, const QAbstractItemView* view, const QAbstractItemModel* model,
+                          const QString& statement)
+{
+    const int measId = currentRowMeasureId(view, model);
+    if (measId < 0 || !confirmMeasureDeletion(parent))
+        return false;
+    sql::exec(projectContext().connection(), statement.arg(measId));
+    return true;
 }

@@ -29,6 +29,12 @@ int currentRowMeasureId(const QAbstractItemView* view, const QAbstractItemModel*
 // "Измерение будет удалено" (title "Внимание", Да / Нет); true for "Да".
 bool confirmMeasureDeletion(QWidget* parent);
 
+// The view's current measurement, once "Измерение будет удалено" is answered
+// "Да", deleted by the statement (%1 the measurement id); true when it was
+// run, whatever the server answered.
+bool deleteCurrentMeasure(QWidget* parent, const QAbstractItemView* view, const QAbstractItemModel* model,
+                          const QString& statement);
+
 // Runs a measurement edit dialog on that measurement; after "OK" prints
 // "Измерение с  id=<id> обновлено" and returns true.
 template <class Dialog>
@@ -39,6 +45,18 @@ bool runMeasureEdit(Dialog& dialog, int measId)
         return false;
     hostPrint(QStringLiteral("Измерение с  id=%1 обновлено").arg(measId));
     return true;
+}
+
+// The view's current measurement in the kind's dialog over `parent`; false
+// without a current measurement or without "OK".
+template <class Dialog>
+bool editCurrentMeasure(QWidget* parent, const QAbstractItemView* view, const QAbstractItemModel* model)
+{
+    const int measId = currentRowMeasureId(view, model);
+    if (measId < 0)
+        return false;
+    Dialog dialog(parent);
+    return runMeasureEdit(dialog, measId);
 }
 
 // The same with the kind's dialog over the host's main window, centred there.

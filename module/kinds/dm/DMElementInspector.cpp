@@ -216,13 +216,8 @@ void DMElementInspector::editMeasure()
 
 void DMElementInspector::deleteMeasure()
 {
-    const int measId = currentMeasureId();
-    if (measId < 0)
-        return;
-    if (!confirmMeasureDeletion(this))
-        return;
-    sql::exec(projectContext().connection(), QStringLiteral("delete from dm_meas where meas_dm_id=%1").arg(measId));
-    loadMeasures();
+    if (deleteCurrentMeasure(this, ui->MeasTable, m_model, QStringLiteral("delete from dm_meas where meas_dm_id=%1")))
+        loadMeasures();
 }
 
 void DMElementInspector::showMeasureMenu(const QPoint& point)

@@ -410,19 +410,13 @@ void DMElementPassport::deleteInspection()
 
 void DMElementPassport::editMeasure()
 {
-    const int measId = currentRowMeasureId(ui->MeasuresView, m_measuresModel);
-    if (measId < 0)
-        return;
-    DMMeasureEditDialog dialog(this);
-    if (runMeasureEdit(dialog, measId))
+    if (editCurrentMeasure<DMMeasureEditDialog>(this, ui->MeasuresView, m_measuresModel))
         loadMeasures();
 }
 
 void DMElementPassport::deleteMeasure()
 {
-    const int measId = currentRowMeasureId(ui->MeasuresView, m_measuresModel);
-    if (measId < 0 || !confirmMeasureDeletion(this))
-        return;
-    sql::exec(projectContext().connection(), QStringLiteral("delete from dm_meas where meas_dm_id=%1").arg(measId));
-    loadMeasures();
+    if (deleteCurrentMeasure(this, ui->MeasuresView, m_measuresModel,
+                             QStringLiteral("delete from dm_meas where meas_dm_id=%1")))
+        loadMeasures();
 }

@@ -209,13 +209,8 @@ void RPElementInspector::editMeasure()
 
 void RPElementInspector::deleteMeasure()
 {
-    const int id = currentMeasureId();
-    if (id < 0)
-        return;
-    if (!confirmMeasureDeletion(this))
-        return;
-    sql::exec(projectContext().connection(), QStringLiteral("delete from rp_meas where meas_rp_id=%1").arg(id));
-    loadMeasures();
+    if (deleteCurrentMeasure(this, ui->MeasTable, m_model, QStringLiteral("delete from rp_meas where meas_rp_id=%1")))
+        loadMeasures();
 }
 
 void RPElementInspector::openPassport()

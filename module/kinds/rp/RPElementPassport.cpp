@@ -418,19 +418,13 @@ void RPElementPassport::deleteInspection()
 
 void RPElementPassport::editMeasure()
 {
-    const int id = currentRowMeasureId(ui->MeasuresView, m_measuresModel);
-    if (id < 0)
-        return;
-    RPMeasureEditDialog dialog(this);
-    if (runMeasureEdit(dialog, id))
+    if (editCurrentMeasure<RPMeasureEditDialog>(this, ui->MeasuresView, m_measuresModel))
         loadMeasures();
 }
 
 void RPElementPassport::deleteMeasure()
 {
-    const int id = currentRowMeasureId(ui->MeasuresView, m_measuresModel);
-    if (id < 0 || !confirmMeasureDeletion(this))
-        return;
-    sql::exec(projectContext().connection(), QStringLiteral("delete from rp_meas where meas_rp_id=%1").arg(id));
-    loadMeasures();
+    if (deleteCurrentMeasure(this, ui->MeasuresView, m_measuresModel,
+                             QStringLiteral("delete from rp_meas where meas_rp_id=%1")))
+        loadMeasures();
 }
