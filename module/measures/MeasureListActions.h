@@ -5,6 +5,8 @@
 #include "nrxhostgate/mainwnd.h"
 
 #include <QDialog>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <functional>
 
@@ -15,6 +17,10 @@ class QPoint;
 class QWidget;
 
 // What an element's measurement list offers (inspector pages and passports).
+
+// A context menu of those actions in order, each calling its function; an
+// entry without a text is a separator.
+QMenu* makeActionMenu(QWidget* owner, const QList<QPair<QString, std::function<void()>>>& actions);
 
 // The list's context menu: "Редактировать данные", a separator, "Удалить измерение".
 QMenu* makeMeasureListMenu(QWidget* owner, const std::function<void()>& edit, const std::function<void()>& remove);

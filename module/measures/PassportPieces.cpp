@@ -6,11 +6,11 @@
 #include "hostqt/hostqtpalette.h"
 #include "measures/ElementPassportDialog.h"
 #include "measures/ElementViewHelpers.h"
+#include "measures/MeasureListActions.h"
 #include "measures/InspectionRecord.h"
 #include "palettes/QLabelClickable.h"
 
 #include <QLayout>
-#include <QMenu>
 #include <QPushButton>
 #include <QStandardItemModel>
 
@@ -29,17 +29,11 @@ void preparePassportFields(const PassportWidgets& w, const QString& typesTable, 
 QMenu* makeSheetListMenu(QWidget* owner, const std::function<void()>& create, const std::function<void()>& edit,
                          const std::function<void()>& copy, const std::function<void()>& remove)
 {
-    auto* menu = new QMenu(owner);
-    QObject::connect(menu->addAction(QStringLiteral("Создать ведомость обследования")), &QAction::triggered, owner,
-                     [create] { create(); });
-    QObject::connect(menu->addAction(QStringLiteral("Редактировать ведомость обследования")), &QAction::triggered,
-                     owner, [edit] { edit(); });
-    QObject::connect(menu->addAction(QStringLiteral("Копировать ведомость обследования")), &QAction::triggered, owner,
-                     [copy] { copy(); });
-    menu->addSeparator();
-    QObject::connect(menu->addAction(QStringLiteral("Удалить ведомость обследования")), &QAction::triggered, owner,
-                     [remove] { remove(); });
-    return menu;
+    return makeActionMenu(owner, {{QStringLiteral("Создать ведомость обследования"), create},
+                                  {QStringLiteral("Редактировать ведомость обследования"), edit},
+                                  {QStringLiteral("Копировать ведомость обследования"), copy},
+                                  {QString(), nullptr},
+                                  {QStringLiteral("Удалить ведомость обследования"), remove}});
 }
 
 QString yesNoText(int flag)
