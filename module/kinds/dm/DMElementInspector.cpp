@@ -10,6 +10,7 @@
 #include "kinds/dm/DMMeasure.h"
 #include "kinds/dm/DMMeasureEditDialog.h"
 #include "measures/ElementViewHelpers.h"
+#include "measures/InspectedBlock.h"
 #include "measures/MeasureListActions.h"
 #include "measures/FieldNumber.h"
 #include "measures/MeasureNumber.h"
@@ -174,14 +175,10 @@ bool DMElementInspector::applyChanges()
         hostPrint(QStringLiteral("Ошибка записи в базу данных:\n%1").arg(update.error()));
         return false;
     }
-    NcDbObjectId newBlock = blockId;
-    bool drawn = false;
-    if (typeId == QString::fromStdWString(kindCodes[changed.kind < ElementKindCount ? changed.kind : 1])) {
-        drawn = updateElementBlock(blockId, changed);
-    } else if (changed.changeKind(kindIndexOfCode(typeId)) && replaceElementBlock(blockId, changed)) {
-        newBlock = findElementBlock(changed.blockName, QStringLiteral("element_id"), QString::number(elementId));
-        drawn = !newBlock.isNull();
-    }
+    NcDbObjectId newBlock;
+    const bool drawn = redrawInspectedElement(
+        blockId, changed, typeId, QString::fromStdWString(kindCodes[changed.kind < ElementKindCount ? changed.kind : 1]),
+        elementId, &newBlock);
     if (!drawn || !transaction.commit()) {
         hostPrint(QStringLiteral("Ошибка записи в базу данных:\n%1")
                       .arg(drawn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed()

@@ -8,6 +8,7 @@
 #include "hostqt/qwinwidget.h"
 #include "kinds/geology/IGSElementPassport.h"
 #include "kinds/geology/StoredComboValue.h"
+#include "measures/InspectedBlock.h"
 #include "measures/ElementViewHelpers.h"
 #include "measures/FieldNumber.h"
 #include "measures/MeasureNumber.h"
@@ -163,15 +164,8 @@ bool IGSElementInspector::applyChanges()
     const bool written = found ? geology.update(conn, elementId, &m_error) : geology.insert(conn, elementId, &m_error);
     if (!written)
         return refuse(m_error);
-    NcDbObjectId newBlock = blockId;
-    bool drawn = false;
-    if (typeId == kindCode) {
-        drawn = updateElementBlock(blockId, changed);
-    } else if (changed.changeKind(kindIndexOfCode(typeId)) && replaceElementBlock(blockId, changed)) {
-        newBlock = findElementBlock(changed.blockName, QStringLiteral("element_id"), QString::number(elementId));
-        drawn = !newBlock.isNull();
-    }
-    if (!drawn) {
+    NcDbObjectId newBlock;
+    if (!redrawInspectedElement(blockId, changed, typeId, kindCode, elementId, &newBlock)) {
         transaction.rollback();
         QMessageBox::critical(this, QStringLiteral("Ошибка базы данных"),
                               QStringLiteral("Не удалось изменить блок элемента в чертеже"));

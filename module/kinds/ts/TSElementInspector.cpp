@@ -12,6 +12,7 @@
 #include "kinds/ts/TSMeasure.h"
 #include "kinds/ts/TSMeasureEditDialog.h"
 #include "measures/ElementViewHelpers.h"
+#include "measures/InspectedBlock.h"
 #include "measures/MeasureListActions.h"
 #include "measures/MeasureNumber.h"
 #include "nrxhostgate/mainwnd.h"
@@ -187,17 +188,10 @@ bool TSElementInspector::applyChanges()
             return false;
         }
     }
-    NcDbObjectId newBlock = blockId;
-    bool drawn = false;
     const QString ownCode =
         changed.kind >= 0 && changed.kind < ElementKindCount ? QString::fromWCharArray(kindCodes[changed.kind]) : QString();
-    if (typeId == ownCode) {
-        drawn = updateElementBlock(blockId, changed);
-    } else if (changed.changeKind(kindIndexOfCode(typeId)) && replaceElementBlock(blockId, changed)) {
-        newBlock = findElementBlock(changed.blockName, QStringLiteral("element_id"), QString::number(elementId));
-        drawn = !newBlock.isNull();
-    }
-    if (!drawn) {
+    NcDbObjectId newBlock;
+    if (!redrawInspectedElement(blockId, changed, typeId, ownCode, elementId, &newBlock)) {
         failed(QStringLiteral("Не удалось изменить блок элемента в чертеже"));
         return false;
     }
