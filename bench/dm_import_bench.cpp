@@ -5,6 +5,7 @@
 // Run by hand against a test cluster (see scripts/test for the variables):
 //   build/bench/dm_import_bench
 #include "common/BenchRequireDb.h"
+#include "common/CopyBaseline.h"
 #include "core/ProjectContext.h"
 #include "kinds/dm/DMImportCmdDialog.h"
 #include "kinds/dm/DMMeasure.h"
@@ -96,6 +97,9 @@ void BM_ImportDmMeasurements(benchmark::State& state)
             state.SkipWithError(qPrintable(QStringLiteral("not every line was read and written: %1 read, %2 written, dialogs %3")
                                                .arg(dialog->records().size()).arg(written)
                                                .arg(HostDialogDriver::instance().seenTitles().join(QLatin1Char(',')))));
+        const double copyRate = copyRowsPerSecond(ctx.connection(), QStringLiteral("dm_meas"),
+                                                  dialog->records().first()->rowColumns(), rowValuesOf(dialog->records()));
+        reportAgainstCopy(state, lines, seconds(t0, t1), seconds(t2, t3), copyRate);
         delete dialog;
 
         state.SetIterationTime(seconds(t0, t3));

@@ -1,13 +1,21 @@
 // The inverse-distance grid at 10^3 and 10^4 points (power 2, 15 neighbours): the linear scan for
 // the neighbours against a nanoflann k-nearest search with the L1 metric; the values are compared
-// node by node first. Also the boundary samples (1,000 steps per side, each a nearest search) and the
-// de-duplication of the grid's points.
+// node by node first. The surface's grid is also set against a plain one: a nanoflann tree over the
+// packed x, y of the points, every node of the square taken, the same weighting; its values must be
+// the surface's, and the ratio of the times is printed at the end. Also the boundary samples (1,000
+// steps per side, each a nearest search) and the de-duplication of the grid's points.
 
+#include "common/BenchTimes.h"
 #include "contours/TinSurface.h"
 
 #include <benchmark/benchmark.h>
+#include <nanoflann.hpp>
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
 #include <cstdio>
 #include <random>
 
@@ -33,6 +41,59 @@ NcGePoint3dArray squareBoundary()
     return b;
 }
 
+// The plain grid: nodes of the square's box with the surface's step, neighbours from a tree over
+// packed x, y, the weighting of the surface written out.
+struct Packed {
+    std::vector<double> xy;
+    std::size_t kdtree_get_point_count() const { return xy.size() / 2; }
+    double kdtree_get_pt(std::size_t i, std::size_t dim) const { return xy[2 * i + dim]; }
+    template <class Box>
+    bool kdtree_get_bbox(Box&) const { return false; }
+};
+
+std::vector<double> plainGrid(const NcGePoint3dArray& points, double power, std::size_t k)
+{
+    Packed cloud;
+    std::vector<double> z;
+    for (const NcGePoint3d& p : points) {
+        cloud.xy.push_back(p.x);
+        cloud.xy.push_back(p.y);
+        z.push_back(p.z);
+    }
+    nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L1_Adaptor<double, Packed>, Packed, 2> tree(
+        2, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+    tree.buildIndex();
+    const double m = 1000, step = std::min(m / 50, 0.2 * m / std::sqrt(double(points.length())));
+    std::vector<unsigned> index(k);
+    std::vector<double> distance(k);
+    std::vector<double> values;
+    for (double x = 0; x <= m; x += step)
+        for (double y = 0; y <= m; y += step) {
+            const double query[2] = {x, y};
+            const std::size_t found = tree.knnSearch(query, k, index.data(), distance.data());
+            double value;
+            if (distance[0] < TinSurface::kTolerance) {
+                value = z[index[0]];
+            } else {
+                double sum = 0, weighted = 0;
+                value = std::nan("");
+                for (std::size_t j = 0; j < found && std::isnan(value); ++j) {
+                    const double dx = x - cloud.xy[2 * index[j]], dy = y - cloud.xy[2 * index[j] + 1];
+                    const double d = std::sqrt(dx * dx + dy * dy);
+                    if (d < TinSurface::kTolerance)
+                        value = z[index[j]];
+                    const double w = power == 2 ? d * d : std::pow(d, power);
+                    sum += 1 / w;
+                    weighted += z[index[j]] / w;
+                }
+                if (std::isnan(value))
+                    value = sum < TinSurface::kTolerance ? z[index[0]] : weighted / sum;
+            }
+            values.push_back(value);
+        }
+    return values;
+}
+
 void check(int n)
 {
     TinSurface s;
@@ -50,7 +111,20 @@ void check(int n)
     std::printf("idw n=%d: %d nodes, %d values differ; linear scan %.3f s (less one tree grid for the nodes), k-d tree (L1) %.3f s, "
                 "%.0f times faster\n",
                 n, plain.length(), differ, scan - treeTime, treeTime, (scan - treeTime) / treeTime);
+    const std::vector<double> plain2 = plainGrid(s.points, 2, 15);
+    int differFromPlain = plain2.size() == std::size_t(tree.length()) ? 0 : -1;
+    for (int i = 0; differFromPlain >= 0 && i < tree.length(); ++i)
+        differFromPlain += plain2[std::size_t(i)] != tree[i].z;
+    std::printf("idw n=%d: the plain grid has %zu nodes; %d values differ from the surface's (-1: other nodes)\n", n,
+                plain2.size(), differFromPlain);
     std::fflush(stdout);
+}
+
+void BM_IdwGridPlain(benchmark::State& state)
+{
+    const NcGePoint3dArray pts = randomPoints(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plainGrid(pts, 2, 15).size());
 }
 
 void BM_IdwGridByScan(benchmark::State& state)
@@ -100,6 +174,7 @@ void BM_Deduplicate(benchmark::State& state)
 
 BENCHMARK(BM_IdwGridByScan)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_IdwGrid)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdwGridPlain)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoundarySamples)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Deduplicate)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -107,9 +182,17 @@ BENCHMARK(BM_Deduplicate)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // VELKA_BENCH_QUICK leaves out the comparison with the linear scan at 10^4 points (half a minute).
     check(1000);
-    check(10000);
+    if (!std::getenv("VELKA_BENCH_QUICK"))
+        check(10000);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    BenchTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    for (int n : {1000, 10000}) {
+        const double ours = times.seconds("BM_IdwGrid/" + std::to_string(n)), plain = times.seconds("BM_IdwGridPlain/" + std::to_string(n));
+        if (ours > 0 && plain > 0)
+            std::printf("idw n=%d: the surface's grid takes %.2f times the plain grid's time (goal: at most 1.2)\n", n, ours / plain);
+    }
     return 0;
 }

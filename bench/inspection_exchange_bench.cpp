@@ -46,7 +46,7 @@ QJsonObject importDocumentOf(const QJsonObject& exported)
     for (const QJsonValue& object : objects) {
         for (const QJsonValue& subobject : object.toObject().value(QStringLiteral("subobjects")).toArray()) {
             for (const QJsonValue& position : subobject.toObject().value(QStringLiteral("positions")).toArray()) {
-                for (const QString& kind : {"dm", "ts", "rp", "ggs", "tss", "tsg"}) {
+                for (const char* kind : {"dm", "ts", "rp", "ggs", "tss", "tsg"}) {
                     for (const QJsonValue& element : position.toObject().value(kind).toArray()) {
                         for (const QJsonValue& sheetValue : element.toObject().value(QStringLiteral("inspections")).toArray()) {
                             QJsonObject sheet = sheetValue.toObject();

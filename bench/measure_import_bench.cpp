@@ -6,6 +6,8 @@
 // Run by hand against the test cluster (see scripts/test for the variables):
 //   build/bench/measure_import_bench
 #include "common/BenchRequireDb.h"
+#include "common/CopyBaseline.h"
+#include "measures/KindMeasure.h"
 #include "core/ProjectContext.h"
 #include "kinds/ggs/GGSImportCmdDialog.h"
 #include "kinds/tsg/TSGImportCmdDialog.h"
@@ -200,6 +202,10 @@ void runImport(benchmark::State& state, const std::function<QString(const QStrin
             state.SkipWithError("wrong number of stored measurements");
             return;
         }
+        const auto& records = dialog.records();
+        const double copyRate = copyRowsPerSecond(projectContext().connection(), QLatin1String(measTable),
+                                                  records.first()->rowColumns(), rowValuesOf(records));
+        reportAgainstCopy(state, lines, read.seconds, write.seconds, copyRate);
         report(state, "a_read", read, lines);
         report(state, "b_all", all, lines);
         report(state, "c_write", write, lines);

@@ -7,6 +7,7 @@
 // Run by hand against the test cluster (see scripts/test for the variables):
 //   build/bench/rp_import_bench
 #include "common/BenchRequireDb.h"
+#include "common/CopyBaseline.h"
 #include "core/ProjectContext.h"
 #include "kinds/rp/RPImportCmdDialog.h"
 #include "kinds/rp/RPMeasure.h"
@@ -138,7 +139,9 @@ void BM_RpImport(benchmark::State& state)
         again.run(records);
         const double rewritten = secondsSince(start);
 
-        state.counters["read_us_per_line"] = read * 1e6 / lines;
+        const double copyRate = copyRowsPerSecond(projectContext().connection(), QStringLiteral("rp_meas"),
+                                                  records.first()->rowColumns(), rowValuesOf(records));
+        reportAgainstCopy(state, lines, read, written, copyRate);
         state.counters["read_s"] = read;
         state.counters["read_statements"] = double(readStatements);
         state.counters["read_kb_per_line"] = double(kept) / lines;

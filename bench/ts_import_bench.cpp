@@ -12,6 +12,8 @@
 // Run by hand against the test cluster (see scripts/test for the variables):
 //   build/bench/ts_import_bench
 #include "common/BenchRequireDb.h"
+#include "common/CopyBaseline.h"
+#include "kinds/ts/TSMeasure.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "core/SqlStatementCount.h"
@@ -69,7 +71,7 @@ struct BenchDatabase
         db.pointAt(ctx);
         ok = ctx.reconnect();
         if (ok && auditOff)
-            ok = sql::exec(ctx.connection(), QStringLiteral("SET app.audit_enabled = off")).commandOk();
+            ok = sql::exec(ctx.connection(), QStringLiteral("UPDATE audit_settings SET enabled = false")).commandOk();
         ctx.Connected = ok;
         ctx.PositionID = 1;
     }
@@ -185,6 +187,9 @@ void BM_TsImport(benchmark::State& state)
         const double again = seconds([&] { dialog.ImportBtn_clicked(); });
         const double cpu2 = cpuSeconds();
         HostDialogDriver::instance().clearAnswers();
+        const double copyRate = copyRowsPerSecond(projectContext().connection(), QStringLiteral("ts_meas"),
+                                                  dialog.records().first()->rowColumns(), rowValuesOf(dialog.records()));
+        reportAgainstCopy(state, rows, read, write, copyRate);
         state.counters["rows"] = rows;
         state.counters["a_read_s"] = read;
         state.counters["a_read_us_per_row"] = read * 1e6 / rows;

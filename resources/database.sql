@@ -22,9 +22,17 @@
 --   performers that measurements or inspection sheets refer to cannot be
 --   deleted; an EGE that a well layer uses cannot be deleted.
 -- * Every table of the public schema but audit_log carries the audit trigger.
---   It writes audit_log unless the database setting app.audit_enabled is set to
---   something other than 'on' (unset or empty counts as on). Binary columns are
---   logged as their size only.
+--   It writes audit_log unless the switch in audit_settings is off. Binary
+--   columns are logged as their size only. A TRUNCATE of any of these tables,
+--   audit_log included, is logged too, and so is every change of the switch,
+--   whatever its state.
+-- * Only administrators change the audit: audit_log and audit_settings are
+--   owned by the creating superuser like everything else, users are given at
+--   most SELECT on the log, and the schema public belongs to the creating
+--   superuser too, so that neither a user nor a database owner can create or
+--   drop objects in it. The audit functions run as their owner with the search
+--   path pg_catalog, pg_temp and name every object with its schema, so nothing
+--   a user creates is ever reached from them.
 --
 -- Who uses what:
 -- * project and positions: projects, objects, subobjects, positions,
@@ -44,6 +52,12 @@
 -- * exchange and audit: geometries, audit_log, spatial_ref_sys (row 9999).
 
 CREATE EXTENSION IF NOT EXISTS postgis;
+
+-- Nobody but the creating superuser creates or drops objects in public; users
+-- get USAGE (and their table rights) from the administration dialog.
+ALTER SCHEMA public OWNER TO CURRENT_USER;
+REVOKE ALL ON SCHEMA public FROM PUBLIC;
+GRANT USAGE ON SCHEMA public TO PUBLIC;
 
 CREATE TYPE filetype AS ENUM ('abris', 'photo', 'geocol');
 
@@ -178,6 +192,13 @@ CREATE TABLE audit_log (
     new_data jsonb
 );
 CREATE INDEX audit_log_changed_at_idx ON audit_log (changed_at);
+
+-- The audit switch: one row, changed by administrators only. Its changes are
+-- always logged (who, when, on or off).
+CREATE TABLE audit_settings (
+    single boolean PRIMARY KEY DEFAULT true CHECK (single),
+    enabled boolean NOT NULL DEFAULT true
+);
 
 -- ---------------------------------------------------------------------------
 -- Positions: attributes, stored drawing, statistics, contours
@@ -927,44 +948,61 @@ $$;
 -- ---------------------------------------------------------------------------
 
 -- Trigger arguments name the binary columns of the table: they are logged as
--- their size, not their bytes. Runs as the schema owner so that every user
--- who may change a table may also log the change.
+-- their size, not their bytes. Runs as its owner, so that every user who may
+-- change a table also logs the change while no user may write the log; hence
+-- the fixed search path (pg_temp last) and every name with its schema.
 CREATE FUNCTION audit_row_change() RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, public AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
-    setting text := lower(btrim(coalesce(current_setting('app.audit_enabled', true), '')));
+    enabled boolean;
     old_row jsonb;
     new_row jsonb;
     col text;
 BEGIN
-    IF setting <> '' AND setting <> 'on' THEN
+    -- The switch itself and the emptying of the log are always logged.
+    IF TG_TABLE_NAME NOT IN ('audit_settings', 'audit_log') THEN
+        SELECT s.enabled INTO enabled FROM public.audit_settings s;
+        IF enabled IS NOT NULL AND NOT enabled THEN
+            RETURN NULL;
+        END IF;
+    END IF;
+    IF TG_OP = 'TRUNCATE' THEN
+        INSERT INTO public.audit_log (table_name, operation, changed_by, changed_at, old_data, new_data)
+        VALUES (TG_TABLE_NAME, TG_OP, session_user, pg_catalog.now(), NULL, NULL);
         RETURN NULL;
     END IF;
     IF TG_OP <> 'INSERT' THEN
-        old_row := to_jsonb(OLD);
+        old_row := pg_catalog.to_jsonb(OLD);
     END IF;
     IF TG_OP <> 'DELETE' THEN
-        new_row := to_jsonb(NEW);
+        new_row := pg_catalog.to_jsonb(NEW);
     END IF;
     IF TG_OP = 'UPDATE' AND old_row = new_row THEN
         RETURN NULL;
     END IF;
     FOREACH col IN ARRAY coalesce(TG_ARGV, '{}'::text[]) LOOP
-        IF old_row ? col AND jsonb_typeof(old_row -> col) = 'string' THEN
-            old_row := jsonb_set(old_row, ARRAY[col],
-                to_jsonb(format('<%s байт>', (length(old_row ->> col) - 2) / 2)));
+        IF old_row ? col AND pg_catalog.jsonb_typeof(old_row -> col) = 'string' THEN
+            old_row := pg_catalog.jsonb_set(old_row, ARRAY[col],
+                pg_catalog.to_jsonb(pg_catalog.format('<%s байт>',
+                    (pg_catalog.length(old_row ->> col) - 2) / 2)));
         END IF;
-        IF new_row ? col AND jsonb_typeof(new_row -> col) = 'string' THEN
-            new_row := jsonb_set(new_row, ARRAY[col],
-                to_jsonb(format('<%s байт>', (length(new_row ->> col) - 2) / 2)));
+        IF new_row ? col AND pg_catalog.jsonb_typeof(new_row -> col) = 'string' THEN
+            new_row := pg_catalog.jsonb_set(new_row, ARRAY[col],
+                pg_catalog.to_jsonb(pg_catalog.format('<%s байт>',
+                    (pg_catalog.length(new_row ->> col) - 2) / 2)));
         END IF;
     END LOOP;
-    INSERT INTO audit_log (table_name, operation, changed_by, changed_at, old_data, new_data)
-    VALUES (TG_TABLE_NAME, TG_OP, session_user, now(), old_row, new_row);
+    INSERT INTO public.audit_log (table_name, operation, changed_by, changed_at, old_data, new_data)
+    VALUES (TG_TABLE_NAME, TG_OP, session_user, pg_catalog.now(), old_row, new_row);
     RETURN NULL;
 END;
 $$;
+REVOKE ALL ON FUNCTION audit_row_change() FROM PUBLIC;
 
+-- The switch, in the one row the trigger reads. Only administrators may write
+-- it; the log stays readable by the users the administrator grants it to.
+INSERT INTO audit_settings (single, enabled) VALUES (true, true);
+REVOKE ALL ON audit_log, audit_settings FROM PUBLIC;
 
 -- ---------------------------------------------------------------------------
 -- Seed rows
@@ -1003,8 +1041,11 @@ INSERT INTO igs_types (type_id, name) VALUES
 -- Audit triggers, attached last so that the seed rows are not logged
 -- ---------------------------------------------------------------------------
 
--- One trigger on every table of the schema, spatial_ref_sys included, except
--- the log itself; the table's bytea columns become the trigger's arguments.
+-- One row trigger on every table of the schema, spatial_ref_sys and the audit
+-- switch included, except the log itself; the table's bytea columns become the
+-- trigger's arguments. A TRUNCATE of any of them, the log included, is logged
+-- by a statement trigger. pg_dump leaves out the triggers of spatial_ref_sys
+-- (it belongs to PostGIS): the backup writes them itself.
 DO $$
 DECLARE
     t record;
@@ -1014,9 +1055,13 @@ BEGIN
         SELECT c.relname
           FROM pg_class c
           JOIN pg_namespace n ON n.oid = c.relnamespace
-         WHERE n.nspname = 'public' AND c.relkind = 'r' AND c.relname <> 'audit_log'
+         WHERE n.nspname = 'public' AND c.relkind = 'r'
          ORDER BY c.relname
     LOOP
+        EXECUTE format('CREATE TRIGGER %I AFTER TRUNCATE ON public.%I '
+                       'FOR EACH STATEMENT EXECUTE FUNCTION public.audit_row_change()',
+                       t.relname || '_audit_truncate', t.relname);
+        CONTINUE WHEN t.relname = 'audit_log';
         SELECT string_agg(quote_literal(a.attname), ', ' ORDER BY a.attnum)
           INTO binary_columns
           FROM pg_attribute a
@@ -1024,7 +1069,7 @@ BEGIN
            AND a.attnum > 0 AND NOT a.attisdropped
            AND a.atttypid = 'bytea'::regtype;
         EXECUTE format('CREATE TRIGGER %I AFTER INSERT OR UPDATE OR DELETE ON public.%I '
-                       'FOR EACH ROW EXECUTE FUNCTION audit_row_change(%s)',
+                       'FOR EACH ROW EXECUTE FUNCTION public.audit_row_change(%s)',
                        t.relname || '_audit', t.relname, coalesce(binary_columns, ''));
     END LOOP;
 END;

@@ -10,12 +10,12 @@ PACKAGES=(
   qtbase5-dev libqt5xml5 libqt5test5 libquazip1-qt5-dev libeigen3-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libqcustomplot-dev libcgal-dev libnanoflann-dev
   libpq-dev postgresql-15 postgresql-15-postgis-3 postgresql-client-15
-  fonts-dejavu-core xvfb xauth
+  fonts-dejavu-core xvfb xauth qttranslations5-l10n
 )
 # Only the tests need these: they check that drawings and reports written
-# here open in other programs, fuzz the drawing reader (clang's libFuzzer) and
+# here open in other programs (ezdxf reads drawings back), fuzz the drawing reader (clang's libFuzzer) and
 # switch to a locale that writes numbers with a decimal comma.
-TEST_PACKAGES=(librecad libreoffice-writer-nogui poppler-utils clang libclang-rt-14-dev locales)
+TEST_PACKAGES=(librecad libreoffice-writer-nogui poppler-utils clang libclang-rt-14-dev locales python3-ezdxf)
 
 log() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
 
@@ -33,15 +33,27 @@ install_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-build_all() {
+# build [TARGET...]: configures and builds the given targets, or everything
+# (tests, benchmarks and fuzzers included) when none is given.
+build() {
   local jobs
   jobs="${VELKA_JOBS:-$(nproc)}"
   export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
   log "Configuring in $BUILD_DIR"
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${VELKA_BUILD_TYPE:-Release}" >/dev/null
-  log "Building ($jobs jobs)"
-  cmake --build "$BUILD_DIR" -j "$jobs"
+  if [ $# -eq 0 ]; then
+    log "Building everything ($jobs jobs)"
+    cmake --build "$BUILD_DIR" -j "$jobs"
+  else
+    log "Building $* ($jobs jobs)"
+    cmake --build "$BUILD_DIR" -j "$jobs" --target "$@"
+  fi
 }
+
+# What the host needs to run with the module: the host program, the module and
+# the files beside it (resources, packed report templates and the icon library,
+# which the module's target depends on).
+RUN_TARGETS=(cadhost velka)
 
 # Runs a command as the cluster's owner: the postgres user when we are root.
 as_pg() {

@@ -1,3 +1,4 @@
+#include "hostui/HostApplicationSetup.h"
 #include "hostui/HostProgram.h"
 
 #include <QApplication>
@@ -29,6 +30,9 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("cadhost"));
+    installHostTranslations(app);
+    quietDebugOutput();
+    installWindowFitting(app);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("CAD host stand-in: loads a module and runs its commands."));

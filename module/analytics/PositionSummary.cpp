@@ -2,11 +2,12 @@
 
 #include "analytics/AnalyticsState.h"
 #include "analytics/TSAnalytics.h"
+#include "core/CsvText.h"
+#include "core/WholeFile.h"
 #include "projects/Position.h"
 #include "projects/PositionAttributes.h"
 
 #include <QAbstractItemModel>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTextCodec>
 
@@ -56,7 +57,7 @@ QString summaryTableText(const QAbstractItemModel* model, QChar separator)
         QStringList fields;
         for (int column = 0; column < model->columnCount(); ++column)
             fields << model->index(row, column).data(Qt::DisplayRole).toString();
-        text += fields.join(separator) + QLatin1Char('\n');
+        text += csvtext::line(fields, separator) + QLatin1Char('\n');
     }
     return text;
 }
@@ -64,17 +65,7 @@ QString summaryTableText(const QAbstractItemModel* model, QChar separator)
 bool writeWindows1251File(const QString& path, const QString& text, QString* error)
 {
     QTextCodec* codec = QTextCodec::codecForName("Windows-1251");
-    QSaveFile file(path);
-    if (!codec || !file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
+    if (!codec)
         return false;
-    }
-    const QByteArray bytes = codec->fromUnicode(text);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return wholefile::write(path, codec->fromUnicode(text), error);
 }

@@ -25,8 +25,8 @@ struct PositionSummaryStates
 PositionSummaryStates assessPositionStates(int positionId, const QVector<int>& cycleRange, const CycleMap& cycleMap);
 
 // One line per row of the model in model order: the display texts of every
-// column (empty for a missing cell) joined by the separator, each line
-// ending in "\n"; no header.
+// column (empty for a missing cell) joined by the separator and quoted where
+// needed (core/CsvText.h), each line ending in "\n"; no header.
 QString summaryTableText(const QAbstractItemModel* model, QChar separator);
 
 // Writes the text as Windows-1251 through a temporary file renamed into

@@ -6,9 +6,10 @@
 #include "core/CycleRange.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
+#include "core/SaveFileName.h"
 #include "core/Sql.h"
+#include "core/WholeFile.h"
 #include "hostqt/qwinwidget.h"
-#include "nrxhostgate/hostfiledialogs.h"
 #include "nrxhostgate/mainwnd.h"
 #include "analytics/PositionPassport.h"
 #include "ui_PositionsAnalyticStatesForm.h"
@@ -256,11 +257,13 @@ void PositionsAnalyticStatesForm::exportToClipboard()
 
 void PositionsAnalyticStatesForm::exportToCsv()
 {
-    const QString path = hostGetSaveFileName(this, QStringLiteral("Экспорт в csv"), QString(), QStringLiteral("*.csv"));
+    const QString path = askSaveFileName(this, QStringLiteral("Экспорт в csv"), QString(), QStringLiteral("*.csv"));
     if (path.isEmpty())
         return;
-    if (!writeWindows1251File(path, summaryTableText(m_model, QLatin1Char(';'))))
-        QMessageBox::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось открыть файл для записи."));
+    QString reason;
+    if (!writeWindows1251File(path, summaryTableText(m_model, QLatin1Char(';')), &reason))
+        QMessageBox::warning(this, QStringLiteral("Ошибка"),
+                             wholefile::withReason(QStringLiteral("Не удалось открыть файл для записи."), reason));
 }
 
 void PositionsAnalyticStatesForm::checkStatisticsTable()

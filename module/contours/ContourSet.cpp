@@ -17,6 +17,19 @@ bool isClosedLine(const NcGePoint3dArray& line)
     return line.length() > 0 && line.first().distanceTo(line[line.length() - 1]) < kTol;
 }
 
+// Even-odd test of a plan position against a polygon (a position on an edge may go either way).
+bool insideByCrossings(double x, double y, const NcGePoint3dArray& polygon)
+{
+    bool odd = false;
+    const int n = polygon.length();
+    for (int j = 0, e = n - 1; j < n; e = j++) {
+        const NcGePoint3d &pj = polygon[j], &pe = polygon[e];
+        if ((pj.y > y) != (pe.y > y) && x < (pe.x - pj.x) * (y - pj.y) / (pe.y - pj.y) + pj.x)
+            odd = !odd;
+    }
+    return odd;
+}
+
 double planLength(const NcGePoint3d& a, const NcGePoint3d& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 // A closed light polyline through the boundary's vertices in reverse order (each inserted at the front).
@@ -205,6 +218,34 @@ bool ContourSet::applySmoothing()
     return true;
 }
 
+void ContourSet::clipLinesToBoundary()
+{
+    const int m = boundary.length();
+    if (m < 3)
+        return;
+    for (NcGePoint3dArray& line : lines)
+        for (NcGePoint3d& p : line) {
+            if (insideByCrossings(p.x, p.y, boundary))
+                continue;
+            double best = std::numeric_limits<double>::infinity();
+            double bx = p.x, by = p.y;
+            for (int j = 0, e = m - 1; j < m; e = j++) {
+                const NcGePoint3d &a = boundary[e], &b = boundary[j];
+                const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+                const double t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+                const double cx = a.x + t * dx, cy = a.y + t * dy;
+                const double d = std::hypot(p.x - cx, p.y - cy);
+                if (d < best) {
+                    best = d;
+                    bx = cx;
+                    by = cy;
+                }
+            }
+            p.x = bx;
+            p.y = by;
+        }
+}
+
 int ContourSet::intervalOf(double v) const
 {
     for (int k = 0; k + 1 < int(levels.size()); ++k)
@@ -270,6 +311,15 @@ bool ContourSet::islandContoursFromClosedLines()
         }
     }
     return true;
+}
+
+bool ContourSet::insideClosedLinesOfLevel(const NcGePoint3d& p, double level) const
+{
+    bool odd = false;
+    for (const NcGePoint3dArray& line : lines)
+        if (line.length() > 3 && isClosedLine(line) && std::fabs(line.first().z - level) < kTol && insideByCrossings(p.x, p.y, line))
+            odd = !odd;
+    return odd;
 }
 
 bool ContourSet::closeContours()
@@ -379,8 +429,11 @@ bool ContourSet::closeContours()
             if (u.line < 0) {
                 outline.append(NcGePoint3d(u.point.x, u.point.y, v));
             } else {
+                // The line runs on from this end: reversed unless it starts there. An end moved onto
+                // the boundary by the clipping is told by the nearer of the two ends.
                 NcGePoint3dArray copy = lines[std::size_t(u.line)];
-                if (!copy.isEmpty() && u.point.distanceTo(copy.first()) > kTol)
+                if (!copy.isEmpty() && u.point.distanceTo(copy.first()) > kTol
+                    && planLength(u.point, copy.last()) < planLength(u.point, copy.first()))
                     copy.reverse();
                 for (const NcGePoint3d& p : copy)
                     outline.append(p);
@@ -397,10 +450,15 @@ bool ContourSet::closeContours()
             if (lo == hi) {
                 NcGePoint3d probe;
                 if (findProbe(outline, boundarySamples, probe) || findProbe(outline, surfacePoints, probe)) {
-                    const int d = intervalOf(lo), c = intervalOf(probe.z);
+                    // The lines of the outline all have the level lo, so its inside lies in the
+                    // band just above or just below lo: the probe tells which side, turned over for
+                    // every closed line of that level around the probe (a pit in a hill or a hill in
+                    // a pit, whose inside lies on the other side). A probe deeper in a band further
+                    // away still lies on the same side.
+                    const int d = intervalOf(lo);
                     const int n = int(levels.size());
-                    if (probe.z > lo)
-                        z = levelOrOutside(d < c ? d + 1 : d);
+                    if ((probe.z > lo) != insideClosedLinesOfLevel(probe, lo))
+                        z = levelOrOutside(d);
                     else if (d == -1 && n >= 2 && std::fabs(lo - levels.back()) < kTol)
                         z = levels[std::size_t(n) - 2];   // the band just below the top
                     else

@@ -44,6 +44,9 @@ public:
     bool refineLines(double maxLength, int parts);
     bool smoothLines(double tension, int segmentsPerSpan);
     bool applySmoothing();
+    // Moves every point of lines that lies outside the boundary onto its nearest point of the
+    // boundary, so that the lines and the outlines made of them stay inside the map.
+    void clipLinesToBoundary();
 
     bool closeContours();
     bool islandContoursFromClosedLines();
@@ -68,6 +71,8 @@ public:
     std::vector<double> levels;
 
 private:
+    // True when an odd number of the closed lines of the level lie around p.
+    bool insideClosedLinesOfLevel(const NcGePoint3d& p, double level) const;
     // The value an outline takes for a level index outside the list: below every level or at the
     // highest one, so that it lies in no band.
     double levelOrOutside(int index) const;

@@ -224,6 +224,7 @@ void IsoContoursCmdDialog::PreviewBTN_Clicked()
         set.smoothLines(realOrZero(ui->TauValue->text()), ui->SplinePointNum->value());
         set.applySmoothing();
     }
+    set.clipLinesToBoundary();
     for (double probe : probes) {
         const NcGePoint3dArray found = surface.levelCrossingPoints(probe);
         if (!found.isEmpty())

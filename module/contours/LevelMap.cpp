@@ -2,9 +2,9 @@
 
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "core/WholeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTextStream>
 
@@ -241,14 +241,7 @@ bool LevelMap::saveCmp(const QString& path, int radix, QString* error) const
                           QString::number(e.color.red(), radix), QString::number(e.color.green(), radix),
                           QString::number(e.color.blue(), radix))
                      .toLatin1();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return wholefile::write(path, bytes, error);
 }
 
 bool LevelMap::loadCmp(const QString& path, int radix)

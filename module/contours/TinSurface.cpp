@@ -65,6 +65,39 @@ struct PlanCloud {
 // Manhattan distance, as the neighbours are chosen.
 using ManhattanTree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L1_Adaptor<double, PlanCloud>, PlanCloud, 2>;
 
+// The points' x, y side by side and their values apart, for the grid's many searches.
+struct PackedPlan {
+    std::vector<double> xy;
+    std::size_t kdtree_get_point_count() const { return xy.size() / 2; }
+    double kdtree_get_pt(std::size_t i, std::size_t dim) const { return xy[2 * i + dim]; }
+    template <class Box>
+    bool kdtree_get_bbox(Box&) const { return false; }
+};
+using PackedManhattanTree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L1_Adaptor<double, PackedPlan>, PackedPlan, 2>;
+
+// The inverse-distance value at (x, y) from count neighbours, nearest first: manhattan(k) is the
+// Manhattan distance of the k-th, point(k) its x, y and value.
+template <class Manhattan, class Point>
+double inverseDistance(double x, double y, double power, std::size_t count, Manhattan manhattan, Point point)
+{
+    if (manhattan(0) < kTol)
+        return point(0).z;
+    double sum = 0, weighted = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto& p = point(k);
+        const double dx = x - p.x, dy = y - p.y;
+        const double d = std::sqrt(dx * dx + dy * dy);
+        if (d < kTol)
+            return p.z;
+        const double w = power == 2 ? d * d : std::pow(d, power);
+        sum += 1 / w;
+        weighted += p.z / w;
+    }
+    if (sum < kTol)
+        return point(0).z;
+    return weighted / sum;
+}
+
 std::vector<NcDbObjectId> entitiesOnLayer(const QString& layer)
 {
     std::vector<NcDbObjectId> ids;
@@ -182,9 +215,86 @@ bool TinSurface::loadBoundaryFromLayer(const QString& layer)
     return false;
 }
 
-void TinSurface::removeDuplicatePoints()
+bool TinSurface::prepareVertices()
 {
-    // A point goes when an earlier kept point lies within the tolerance (three-dimensional).
+    // A point goes when an earlier kept point lies within the tolerance (three-dimensional); of the
+    // kept points at one x, y (within the tolerance in plan) the first becomes a vertex and keeps its
+    // value. The vertices are sorted by x, those of equal x in the points' order (as the merge sort
+    // behind qsort leaves them). Points within the tolerance of each other lie in one run of the
+    // points sorted by x whose neighbours are closer than the tolerance in x, and in one such run by y
+    // within it: only the points of such runs are compared.
+    const int n = points.length();
+    // Values that are not numbers do not sort: such input takes the hash of cells.
+    for (int i = 0; i < n; ++i)
+        if (std::isnan(points[i].x) || std::isnan(points[i].y) || std::isnan(points[i].z))
+            return prepareVerticesByHash();
+    std::vector<std::pair<double, int>> byX(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        byX[std::size_t(i)] = {points[i].x, i};
+    std::sort(byX.begin(), byX.end());
+    std::vector<char> kept(static_cast<std::size_t>(n), 1), vertex(static_cast<std::size_t>(n), 1);
+    std::vector<std::pair<double, int>> byY;
+    std::vector<int> group;
+    // The end of the run from first on of sorted keys each closer than the tolerance to the one before.
+    auto runEnd = [](const std::vector<std::pair<double, int>>& sorted, std::size_t first) {
+        std::size_t last = first + 1;
+        while (last < sorted.size() && sorted[last].first - sorted[last - 1].first < kTol)
+            ++last;
+        return last;
+    };
+    for (std::size_t first = 0; first < byX.size();) {
+        const std::size_t last = runEnd(byX, first);
+        if (last - first > 1) {
+            byY.clear();
+            for (std::size_t k = first; k < last; ++k)
+                byY.emplace_back(points[byX[k].second].y, byX[k].second);
+            std::sort(byY.begin(), byY.end());
+            for (std::size_t f = 0; f < byY.size();) {
+                const std::size_t l = runEnd(byY, f);
+                if (l - f > 1) {
+                    group.clear();
+                    for (std::size_t k = f; k < l; ++k)
+                        group.push_back(byY[k].second);
+                    std::sort(group.begin(), group.end());
+                    for (std::size_t k = 0; k < group.size(); ++k) {
+                        const NcGePoint3d& p = points[group[k]];
+                        for (std::size_t e = 0; e < k && kept[std::size_t(group[k])]; ++e)
+                            if (kept[std::size_t(group[e])] && points[group[e]].distanceTo(p) < kTol)
+                                kept[std::size_t(group[k])] = 0;
+                        vertex[std::size_t(group[k])] = kept[std::size_t(group[k])];
+                        for (std::size_t e = 0; e < k && vertex[std::size_t(group[k])]; ++e) {
+                            const NcGePoint3d& q = points[group[e]];
+                            if (vertex[std::size_t(group[e])] && std::hypot(q.x - p.x, q.y - p.y) < kTol)
+                                vertex[std::size_t(group[k])] = 0;
+                        }
+                    }
+                }
+                f = l;
+            }
+        }
+        first = last;
+    }
+    vertices.clear();
+    vertices.reserve(std::size_t(n) + 3);
+    for (const auto& [x, i] : byX)
+        if (vertex[std::size_t(i)])
+            vertices.push_back({x, points[i].y, points[i].z});
+    if (std::find(kept.begin(), kept.end(), 0) != kept.end()) {
+        NcGePoint3dArray remaining(n);
+        for (int i = 0; i < n; ++i)
+            if (kept[std::size_t(i)])
+                remaining.append(points[i]);
+        points = std::move(remaining);
+    }
+    vertexCount = int(vertices.size());
+    vertices.resize(std::size_t(vertexCount) + 3);
+    triangles.assign(std::size_t(3) * std::size_t(vertexCount), TinTriangle());
+    triangleCount = 0;
+    return true;
+}
+
+bool TinSurface::prepareVerticesByHash()
+{
     PointHash hash;
     NcGePoint3dArray kept;
     for (const NcGePoint3d& p : points) {
@@ -195,22 +305,16 @@ void TinSurface::removeDuplicatePoints()
         kept.append(p);
     }
     points = kept;
-}
-
-bool TinSurface::prepareVertices()
-{
-    removeDuplicatePoints();
-    // Vertices are unique in plan: of points at one x, y the first keeps its value.
-    PointHash hash;
+    PointHash planHash;
     vertices.clear();
     vertices.reserve(std::size_t(points.length()) + 3);
     for (const NcGePoint3d& p : points) {
-        const bool near = hash.anyNear(p, [&](int k) {
+        const bool near = planHash.anyNear(p, [&](int k) {
             return std::hypot(vertices[std::size_t(k)].x - p.x, vertices[std::size_t(k)].y - p.y) < kTol;
         });
         if (near)
             continue;
-        hash.add(p, int(vertices.size()));
+        planHash.add(p, int(vertices.size()));
         vertices.push_back({p.x, p.y, p.z});
     }
     vertexCount = int(vertices.size());
@@ -456,20 +560,9 @@ double TinSurface::idwFromNeighbours(const NcGePoint3d& location, double power,
 {
     if (neighbours.empty())
         return 0;
-    if (neighbours.front().first < kTol)
-        return points[neighbours.front().second].z;
-    double sum = 0, weighted = 0;
-    for (const auto& [manhattan, i] : neighbours) {
-        const double d = planDistance(location, points[i]);
-        if (d < kTol)
-            return points[i].z;
-        const double w = power == 2 ? d * d : std::pow(d, power);
-        sum += 1 / w;
-        weighted += points[i].z / w;
-    }
-    if (sum < kTol)
-        return points[neighbours.front().second].z;
-    return weighted / sum;
+    return inverseDistance(location.x, location.y, power, neighbours.size(),
+                           [&](std::size_t k) { return neighbours[k].first; },
+                           [&](std::size_t k) -> const NcGePoint3d& { return points[neighbours[k].second]; });
 }
 
 NcGePoint3dArray TinSurface::interpolationGrid(double power, int k)
@@ -504,25 +597,38 @@ NcGePoint3dArray TinSurface::interpolationGrid(double power, int k)
     const double step = std::min(m / 50, 0.2 * m / std::sqrt(double(points.length())));
     // The neighbours come from a k-d tree with the Manhattan metric: the same points, nearest first,
     // as the scan over all points chooses (only the order among equal distances is open).
-    PlanCloud cloud{&points};
-    ManhattanTree tree(2, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
-    tree.buildIndex();
     const int n = points.length();
+    PackedPlan cloud;
+    cloud.xy.resize(std::size_t(n) * 2);
+    struct Value {
+        double x, y, z;
+    };
+    std::vector<Value> values(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const NcGePoint3d& p = points[i];
+        cloud.xy[std::size_t(i) * 2] = p.x;
+        cloud.xy[std::size_t(i) * 2 + 1] = p.y;
+        values[std::size_t(i)] = {p.x, p.y, p.z};
+    }
+    PackedManhattanTree tree(2, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+    tree.buildIndex();
     const std::size_t wanted = std::size_t(k > 0 && k < n ? k : n);
     std::vector<unsigned> index(wanted);
     std::vector<double> distance(wanted);
-    std::vector<std::pair<double, int>> neighbours;
+    const bool bounded = boundary.length() >= 3;
+    const double columns = std::floor(w / step) + 2, rows = std::floor(h / step) + 2;
+    if (columns * rows < 1e8)
+        grid = NcGePoint3dArray(int(columns * rows));
     for (double x = xmin; x <= xmax; x += step)
         for (double y = ymin; y <= ymax; y += step) {
-            const NcGePoint3d node(x, y, 0);
-            if (boundary.length() >= 3 && !isInsideBoundary(node, boundary))
+            if (bounded && !isInsideBoundary(NcGePoint3d(x, y, 0), boundary))
                 continue;
             const double query[2] = {x, y};
             const std::size_t found = tree.knnSearch(query, wanted, index.data(), distance.data());
-            neighbours.clear();
-            for (std::size_t i = 0; i < found; ++i)
-                neighbours.emplace_back(distance[i], int(index[i]));
-            grid.append(NcGePoint3d(x, y, idwFromNeighbours(node, power, neighbours)));
+            const double z = found == 0 ? 0
+                                        : inverseDistance(x, y, power, found, [&](std::size_t j) { return distance[j]; },
+                                                          [&](std::size_t j) -> const Value& { return values[index[j]]; });
+            grid.append(NcGePoint3d(x, y, z));
         }
     return grid;
 }
@@ -851,24 +957,33 @@ std::vector<NcGePoint3dArray> chainSegments(std::vector<std::pair<NcGePoint3d, N
 
 bool isInsideBoundary(const NcGePoint3d& location, const NcGePoint3dArray& polygon)
 {
+    // A position at a vertex or on an edge is inside. Otherwise the edges a ray from the position
+    // crosses are counted, a vertex on the ray by the edges that leave it upwards only: a ray through
+    // a vertex counted both edges that meet there and turned the answer over.
     const int n = polygon.length();
     if (n == 0)
         return false;
-    const NcGePoint2d p(location.x, location.y);
-    const NcGeRay2d ray(p, NcGeVector2d(100, 100));
-    int crossings = 0;
+    const double x = location.x, y = location.y;
+    const double onEdge = McGeContext::gTol.equalPoint();
+    bool odd = false;
     for (int i = 0; i < n; ++i) {
-        const NcGePoint2d a(polygon[i].x, polygon[i].y), b(polygon[(i + 1) % n].x, polygon[(i + 1) % n].y);
-        if (a.distanceTo(b) == 0)
+        const NcGePoint3d &a = polygon[i], &b = polygon[(i + 1) % n];
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        if (dx == 0 && dy == 0)
             continue;
-        if (p.distanceTo(a) < kTol || p.distanceTo(b) < kTol)
-            return true;
-        const NcGeLineSeg2d edge(a, b);
-        if (edge.isOn(p))
-            return true;
-        NcGePoint2d crossing;
-        if (ray.intersectWith(edge, crossing))
-            ++crossings;
+        // Only a position within the tolerance of the edge's box can lie at its ends or on it.
+        if (x >= std::min(a.x, b.x) - kTol && x <= std::max(a.x, b.x) + kTol && y >= std::min(a.y, b.y) - kTol
+            && y <= std::max(a.y, b.y) + kTol) {
+            const double ax = x - a.x, ay = y - a.y, bx = x - b.x, by = y - b.y;
+            if (ax * ax + ay * ay < kTol * kTol || bx * bx + by * by < kTol * kTol)
+                return true;
+            const double t = std::clamp((ax * dx + ay * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+            const double ex = ax - t * dx, ey = ay - t * dy;
+            if (ex * ex + ey * ey <= onEdge * onEdge)
+                return true;
+        }
+        if ((a.y > y) != (b.y > y) && x < dx * (y - a.y) / dy + a.x)
+            odd = !odd;
     }
-    return crossings % 2 == 1;
+    return odd;
 }

@@ -66,9 +66,9 @@ public:
     int vertexCount = 0;
     int triangleCount = 0;
     bool triangulated = false;
-
-private:
-    void removeDuplicatePoints();
+    // The de-duplication and sort through a hash of cells: for points with a value that is not a
+    // number, and the reference for the sorted de-duplication of prepareVertices.
+    bool prepareVerticesByHash();
 };
 
 bool isInsideBoundary(const NcGePoint3d& location, const NcGePoint3dArray& polygon);

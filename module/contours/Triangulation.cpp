@@ -82,22 +82,6 @@ void appendEdges(std::vector<TinEdge>& edges, int& nedge, const TinTriangle& t)
     edges[nedge++] = {t.p3, t.p1};
 }
 
-Circle circleOf(const TinVertex* v, const TinTriangle& t)
-{
-    Circle c;
-    double xc = 0, yc = 0, r = 0;
-    const TinVertex &a = v[t.p1], &b = v[t.p2], &d = v[t.p3];
-    c.valid = !(std::fabs(a.y - b.y) < EPSILON && std::fabs(b.y - d.y) < EPSILON);
-    if (c.valid) {
-        circumCircle(b.x, b.y, a.x, a.y, b.x, b.y, d.x, d.y, xc, yc, r);
-        c.xc = xc;
-        c.yc = yc;
-        c.r = r;
-        c.rsqr = (b.x - xc) * (b.x - xc) + (b.y - yc) * (b.y - yc);
-    }
-    return c;
-}
-
 } // namespace triangulation
 
 using namespace triangulation;
@@ -105,33 +89,8 @@ using namespace triangulation;
 bool circumCircle(double xp, double yp, double x1, double y1, double x2, double y2, double x3, double y3, double& xc,
                   double& yc, double& r)
 {
-    double m1, m2, mx1, mx2, my1, my2;
-    const double fabsy1y2 = std::fabs(y1 - y2);
-    const double fabsy2y3 = std::fabs(y2 - y3);
-    if (fabsy1y2 < EPSILON && fabsy2y3 < EPSILON)
+    if (!circumCentre(x1, y1, x2, y2, x3, y3, xc, yc))
         return false;
-    if (fabsy1y2 < EPSILON) {
-        m2 = -(x3 - x2) / (y3 - y2);
-        mx2 = (x2 + x3) / 2.0;
-        my2 = (y2 + y3) / 2.0;
-        xc = (x2 + x1) / 2.0;
-        yc = m2 * (xc - mx2) + my2;
-    } else if (fabsy2y3 < EPSILON) {
-        m1 = -(x2 - x1) / (y2 - y1);
-        mx1 = (x1 + x2) / 2.0;
-        my1 = (y1 + y2) / 2.0;
-        xc = (x3 + x2) / 2.0;
-        yc = m1 * (xc - mx1) + my1;
-    } else {
-        m1 = -(x2 - x1) / (y2 - y1);
-        m2 = -(x3 - x2) / (y3 - y2);
-        mx1 = (x1 + x2) / 2.0;
-        mx2 = (x2 + x3) / 2.0;
-        my1 = (y1 + y2) / 2.0;
-        my2 = (y2 + y3) / 2.0;
-        xc = (m1 * mx1 - m2 * mx2 + my2 - my1) / (m1 - m2);
-        yc = m1 * (xc - mx1) + my1;
-    }
     const double dx = x2 - xc, dy = y2 - yc;
     const double rsqr = dx * dx + dy * dy;
     r = std::sqrt(rsqr);

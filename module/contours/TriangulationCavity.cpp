@@ -15,11 +15,48 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 #include <vector>
 
 namespace triangulation {
 
 namespace {
+
+// An uninitialised array of trivial records for the sweep's working storage, asked for in huge
+// pages where the system gives them on request: the records are touched once each, and at a
+// million points a fault for every 4 KiB page costs more than the geometry.
+template <class T>
+class HugeArray
+{
+public:
+    explicit HugeArray(std::size_t n)
+    {
+        constexpr std::size_t huge = std::size_t(2) << 20;
+        const std::size_t bytes = std::max<std::size_t>(n * sizeof(T), 1);
+        // Small arrays take ordinary pages (a huge page would be cleared for nothing).
+        m_alignment = bytes < 2 * huge ? std::max<std::size_t>(alignof(T), 64) : huge;
+        m_bytes = (bytes + m_alignment - 1) / m_alignment * m_alignment;
+        m_data = static_cast<T*>(::operator new(m_bytes, std::align_val_t(m_alignment)));
+#ifdef MADV_HUGEPAGE
+        if (m_alignment == huge)
+            madvise(m_data, m_bytes, MADV_HUGEPAGE);
+#endif
+    }
+    ~HugeArray() { ::operator delete(m_data, m_bytes, std::align_val_t(m_alignment)); }
+    HugeArray(const HugeArray&) = delete;
+    HugeArray& operator=(const HugeArray&) = delete;
+    T& operator[](std::size_t i) const { return m_data[i]; }
+
+private:
+    T* m_data = nullptr;
+    std::size_t m_bytes = 0, m_alignment = 0;
+};
 
 struct Rim {
     int a, b, outside;
@@ -47,19 +84,23 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
     }
     superTriangle(nv, v);
 
-    // Per triangle (by its number): corners, circle, neighbours across (p1, p2), (p2, p3), (p3, p1)
-    // (-1 where none), whether it lives, its slot, and the marks of the cavity search, in one record.
-    struct Record {
-        TinTriangle c;
+    // Per triangle (by its number): corners, neighbours across (p1, p2), (p2, p3), (p3, p1) (-1 where
+    // none), circle (rsqr below 0: none), slot (-1 once removed) and the marks of the cavity search,
+    // in one record of one cache line. The records are written before they are read: the array is
+    // left uninitialised.
+    struct Corners {
+        int p1, p2, p3;   // no initialisers: the array of records stays untouched until used
+    };
+    struct alignas(64) Record {
+        Corners c;
         std::array<int, 3> next;
-        Circle circle;
+        double xc, yc, rsqr;
         int slot;
         unsigned in, out;
-        bool alive;
     };
-    std::vector<Record> rec;
-    rec.reserve(std::size_t(capacity) + 1);
-    std::vector<int> idAt(std::size_t(capacity) + 1, -1);
+    const HugeArray<Record> rec(std::size_t(capacity) + 1);
+    int records = 0;
+    const HugeArray<int> idAt(std::size_t(capacity) + 1);
 
     // The last triangle made in each cell of a coarse grid: where walks start.
     const int side = std::max(1, int(std::sqrt(double(nv) / 2)));
@@ -68,9 +109,9 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
     auto cellX = [&](double x) { return std::clamp(int(std::floor((x - xmin) / cw)), 0, side - 1); };
     auto cellY = [&](double y) { return std::clamp(int(std::floor((y - ymin) / ch)), 0, side - 1); };
     auto cell = [&](int cx, int cy) -> int& { return recent[std::size_t(cx) * std::size_t(side) + std::size_t(cy)]; };
-    std::vector<std::size_t> cellOfVertex(static_cast<std::size_t>(nv));
+    const HugeArray<int> cellOfVertex(static_cast<std::size_t>(nv));
     for (int i = 0; i < nv; ++i)
-        cellOfVertex[std::size_t(i)] = std::size_t(cellX(v[i].x)) * std::size_t(side) + std::size_t(cellY(v[i].y));
+        cellOfVertex[std::size_t(i)] = cellX(v[i].x) * side + cellY(v[i].y);
 
     // Numbers of removed triangles are given again, which keeps the records compact; a walk may start
     // from any living triangle, and no living triangle keeps a removed one as its neighbour.
@@ -81,11 +122,14 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
         if (!freed.empty()) {
             id = freed.back();
             freed.pop_back();
-            rec[std::size_t(id)] = {tri, {-1, -1, -1}, circleOf(v, tri), slot, 0, 0, true};
         } else {
-            id = int(rec.size());
-            rec.push_back({tri, {-1, -1, -1}, circleOf(v, tri), slot, 0, 0, true});
+            id = records++;
         }
+        double xc = 0, yc = 0, rsqr = -1;
+        const TinVertex &a = v[tri.p1], &b = v[tri.p2], &d = v[tri.p3];
+        if (circumCentre(a.x, a.y, b.x, b.y, d.x, d.y, xc, yc))
+            rsqr = (b.x - xc) * (b.x - xc) + (b.y - yc) * (b.y - yc);
+        rec[std::size_t(id)] = {{tri.p1, tri.p2, tri.p3}, {-1, -1, -1}, xc, yc, rsqr, slot, 0, 0};
         idAt[std::size_t(slot)] = id;
         return id;
     };
@@ -96,6 +140,7 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
     int lastMade = add(0, {nv, nv + 1, nv + 2});
     int count = 1;
     std::vector<int> cavity, visit;
+    std::vector<unsigned long long> bySlot;   // slot above, triangle number below: sorts by slot
     std::vector<Rim> rim;
     std::vector<std::pair<int, int>> open;   // (corner, triangle * 3 + edge) waiting for its partner
     unsigned stamp = 0;
@@ -103,9 +148,7 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
     for (int i = 0; i < nv; ++i) {
         const double xp = v[i].x, yp = v[i].y;
         auto holds = [&](int id) {
-            const Circle& c = rec[std::size_t(id)].circle;
-            if (!c.valid)
-                return false;
+            const Record& c = rec[std::size_t(id)];
             const double ex = xp - c.xc, ey = yp - c.yc;
             return ex * ex + ey * ey <= c.rsqr;
         };
@@ -118,21 +161,21 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
             if (ax < 0 || ay < 0 || ay >= side)
                 continue;
             const int id = cell(ax, ay);
-            if (id >= 0 && rec[std::size_t(id)].alive) {
+            if (id >= 0 && rec[std::size_t(id)].slot >= 0) {
                 cur = id;
                 break;
             }
         }
         if (cur < 0)
             cur = lastMade;
-        for (long long steps = 0;; ++steps) {
+        for (long long steps = 0, turn = 0;; ++steps, turn = turn == 2 ? 0 : turn + 1) {
             if (steps > walkLimit)
                 return false;
-            const TinTriangle& c = rec[std::size_t(cur)].c;
+            const Corners& c = rec[std::size_t(cur)].c;
             const int p[3] = {c.p1, c.p2, c.p3};
             int across = -1;
             for (int m = 0; m < 3; ++m) {
-                const int k = int((m + steps) % 3);
+                const int k = int(m + turn < 3 ? m + turn : m + turn - 3);
                 const int a = p[k], b = p[(k + 1) % 3], o = p[(k + 2) % 3];
                 const double side0 = orient(a, b, v[o].x, v[o].y);
                 if (side0 == 0)
@@ -156,11 +199,11 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
         // neighbour outside whose circle passes within rounding of the vertex (or that has no circle)
         // is looked beyond as well, so that no triangle joined to the cavity only through it is missed.
         auto nearTie = [&](int id) {
-            const Circle& c = rec[std::size_t(id)].circle;
-            if (!c.valid || !std::isfinite(c.xc) || !std::isfinite(c.yc) || !std::isfinite(c.rsqr))
+            const Record& c = rec[std::size_t(id)];
+            if (!(c.rsqr >= 0) || !std::isfinite(c.xc) || !std::isfinite(c.yc) || !std::isfinite(c.rsqr))
                 return true;
-            const double ex = xp - c.xc, ey = yp - c.yc;
-            return std::fabs(ex * ex + ey * ey - c.rsqr) <= 1e-9 * c.r * (c.r + std::fabs(c.xc) + std::fabs(c.yc) + 1);
+            const double ex = xp - c.xc, ey = yp - c.yc, r = std::sqrt(c.rsqr);
+            return std::fabs(ex * ex + ey * ey - c.rsqr) <= 1e-9 * r * (r + std::fabs(c.xc) + std::fabs(c.yc) + 1);
         };
         ++stamp;
         cavity.clear();
@@ -192,13 +235,18 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
         // Removal in the sweep's order: the lowest slot first; the last triangle takes the freed slot
         // (when it belongs to the cavity it is then the lowest). The rim's edges are kept in the order
         // the removed triangles' edges come in, as the sweep's list of edges leaves them.
-        std::sort(cavity.begin(), cavity.end(), [&](int a, int b) { return rec[std::size_t(a)].slot < rec[std::size_t(b)].slot; });
+        bySlot.clear();
+        for (int id : cavity)
+            bySlot.push_back((unsigned long long)(unsigned(rec[std::size_t(id)].slot)) << 32 | unsigned(id));
+        std::sort(bySlot.begin(), bySlot.end());
+        for (std::size_t k = 0; k < bySlot.size(); ++k)
+            cavity[k] = int(bySlot[k] & 0xffffffffu);
         rim.clear();
         std::size_t front = 0, back = cavity.size();
         while (front < back) {
             const int id = cavity[front];
             const int j = rec[std::size_t(id)].slot;
-            const TinTriangle& c = rec[std::size_t(id)].c;
+            const Corners& c = rec[std::size_t(id)].c;
             const int p[3] = {c.p1, c.p2, c.p3};
             for (int k = 0; k < 3; ++k) {
                 const int n = rec[std::size_t(id)].next[std::size_t(k)];
@@ -208,7 +256,7 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
                     return false;   // only the super-triangle's sides have nothing beyond
                 rim.push_back({p[k], p[(k + 1) % 3], n});
             }
-            rec[std::size_t(id)].alive = false;
+            rec[std::size_t(id)].slot = -1;
             freed.push_back(id);
             const int last = count - 1;
             --count;
@@ -235,7 +283,7 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
             lastMade = id;
             rec[std::size_t(id)].next[0] = r.outside;
             if (r.outside >= 0) {
-                const TinTriangle& o = rec[std::size_t(r.outside)].c;
+                const Corners& o = rec[std::size_t(r.outside)].c;
                 const int q[3] = {o.p1, o.p2, o.p3};
                 bool linked = false;
                 for (int m = 0; m < 3 && !linked; ++m)

@@ -5,8 +5,8 @@
 #include "core/DatabaseBackup.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
+#include "core/SaveFileName.h"
 #include "hostqt/qwinwidget.h"
-#include "nrxhostgate/hostfiledialogs.h"
 #include "nrxhostgate/mainwnd.h"
 
 void cmdDbBackup()
@@ -18,7 +18,7 @@ void cmdDbBackup()
     }
     QWinWidget wrapper(ndsw_ncadMainWnd());
     wrapper.showCentered();
-    const QString file = hostGetSaveFileName(&wrapper, QStringLiteral("Сохранить резервную копию базы данных"),
+    const QString file = askSaveFileName(&wrapper, QStringLiteral("Сохранить резервную копию базы данных"),
                                              QString(), QStringLiteral("SQL Dump (*.sql)"));
     if (file.isEmpty())
         return;

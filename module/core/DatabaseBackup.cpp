@@ -3,14 +3,16 @@
 #include "core/HostOutput.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "core/WholeFile.h"
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
-#include <QSaveFile>
 #include <QVersionNumber>
 
 #include <algorithm>
@@ -74,24 +76,39 @@ QString pgDumpSearchFolder()
     return QString::fromLatin1(kVersionsFolder);
 }
 
-PgDumpResult dumpDatabase(const QString& program, const PgDumpConnection& connection,
-                          const QString& filePath, QWidget* progressParent)
+QByteArray triggersPgDumpLeavesOut(PGconn* conn)
+{
+    // Named with their schemas whatever the restoring session's search path.
+    sql::exec(conn, QStringLiteral("BEGIN"));
+    sql::exec(conn, QStringLiteral("SET LOCAL search_path = pg_catalog"));
+    const sql::Result r = sql::exec(conn, QStringLiteral(
+        "SELECT pg_get_triggerdef(t.oid) FROM pg_trigger t JOIN pg_depend d ON d.classid = 'pg_class'::regclass "
+        "AND d.objid = t.tgrelid AND d.deptype = 'e' JOIN pg_class c ON c.oid = t.tgrelid "
+        "WHERE NOT t.tgisinternal ORDER BY c.relname, t.tgname"));
+    sql::exec(conn, QStringLiteral("COMMIT"));
+    if (!r.tuplesOk() || r.rows() == 0)
+        return QByteArray();
+    QByteArray text("\n--\n-- Triggers on tables of extensions, which pg_dump leaves out\n--\n\n");
+    for (int i = 0; i < r.rows(); ++i)
+        text += r.text(i, 0).toUtf8() + ";\n";
+    return text;
+}
+
+namespace {
+
+// The run of pg_dump with its output streamed into out; its status is
+// Succeeded only when every byte was taken.
+PgDumpResult runDump(const QString& program, const PgDumpConnection& connection, QFileDevice& out,
+                     QWidget* progressParent)
 {
     PgDumpResult result;
-    QSaveFile out(filePath);
-    if (!out.open(QIODevice::WriteOnly)) {
-        result.status = PgDumpStatus::WriteFailed;
-        result.writeError = out.errorString();
-        return result;
-    }
-
     QProcess process;
     process.setProcessEnvironment(pgDumpEnvironment(connection.password));
     process.setProgram(program);
     process.setArguments(pgDumpArguments(connection));
     bool writeFailed = false;
     QObject::connect(&process, &QProcess::readyReadStandardOutput, [&]() {
-        if (!writeFailed && out.write(process.readAllStandardOutput()) < 0)
+        if (!writeFailed && !wholefile::writeAll(out, process.readAllStandardOutput()))
             writeFailed = true;
     });
 
@@ -99,7 +116,6 @@ PgDumpResult dumpDatabase(const QString& program, const PgDumpConnection& connec
     if (!process.waitForStarted(kStartTimeoutMs)) {
         process.kill();
         process.waitForFinished(1000);
-        out.cancelWriting();
         return result;  // NotStarted
     }
 
@@ -134,32 +150,55 @@ PgDumpResult dumpDatabase(const QString& program, const PgDumpConnection& connec
     if (cancelled && process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished(5000);
-        out.cancelWriting();
         result.status = PgDumpStatus::Cancelled;
         return result;
     }
 
-    if (!writeFailed && out.write(process.readAllStandardOutput()) < 0)
+    if (!writeFailed && !wholefile::writeAll(out, process.readAllStandardOutput()))
         writeFailed = true;
     result.errorOutput = process.readAllStandardError();
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    if (result.exitCode != 0) {
-        out.cancelWriting();
+    if (result.exitCode != 0)
         result.status = PgDumpStatus::Failed;
-        return result;
-    }
-    if (writeFailed || !out.commit()) {
+    else
+        result.status = writeFailed ? PgDumpStatus::WriteFailed : PgDumpStatus::Succeeded;
+    return result;
+}
+
+} // namespace
+
+PgDumpResult dumpDatabase(const QString& program, const PgDumpConnection& connection,
+                          const QString& filePath, QWidget* progressParent, const QByteArray& trailer)
+{
+    PgDumpResult result;
+    bool ran = false;
+    QString reason;
+    const bool written = wholefile::write(
+        filePath,
+        [&](QFileDevice& out, QString*) {
+            // The whole database with its audit log: for its owner's eyes only.
+            if (!out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+                return false;
+            ran = true;
+            result = runDump(program, connection, out, progressParent);
+            if (result.status == PgDumpStatus::Succeeded && !trailer.isEmpty() && !wholefile::writeAll(out, trailer))
+                result.status = PgDumpStatus::WriteFailed;
+            return result.status == PgDumpStatus::Succeeded;
+        },
+        &reason);
+    // A file that could not be made, written or completed; the other
+    // failures of the run keep their own status.
+    if (!written && (!ran || result.status == PgDumpStatus::Succeeded || result.status == PgDumpStatus::WriteFailed)) {
         result.status = PgDumpStatus::WriteFailed;
-        result.writeError = out.errorString();
-        return result;
+        result.writeError = reason;
     }
-    result.status = PgDumpStatus::Succeeded;
     return result;
 }
 
 bool runPgDump(const QString& filePath, QWidget* parent, const QString& program)
 {
-    const PgDumpResult r = dumpDatabase(program, pgDumpConnectionOf(projectContext()), filePath, parent);
+    const PgDumpResult r = dumpDatabase(program, pgDumpConnectionOf(projectContext()), filePath, parent,
+                                        triggersPgDumpLeavesOut(projectContext().Connection));
     switch (r.status) {
     case PgDumpStatus::NotStarted:
         return false;

@@ -3,6 +3,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <libpq-fe.h>
 
 class ProjectContext;
 class QWidget;
@@ -43,12 +44,20 @@ struct PgDumpResult
     QString writeError;      // why the file could not be written
 };
 
-// One run of a program as pg_dump into filePath. A cancellable progress dialog
-// (parented to progressParent) shows while it runs; a run that fails, is
-// cancelled or cannot be written leaves no file behind (an existing file at
-// that path stays as it was).
+// What pg_dump leaves out of a dump of the database on conn: the triggers of
+// tables that belong to an extension (the audit trigger of PostGIS's
+// spatial_ref_sys), as statements with schema-qualified names. Empty when
+// there are none or they cannot be read.
+QByteArray triggersPgDumpLeavesOut(PGconn* conn);
+
+// One run of a program as pg_dump into filePath, followed by trailer. The file
+// is readable by its owner only. A cancellable progress dialog (parented to
+// progressParent) shows while it runs; a run that fails, is cancelled or
+// cannot be written leaves no file behind (an existing file at that path
+// stays as it was).
 PgDumpResult dumpDatabase(const QString& program, const PgDumpConnection& connection,
-                          const QString& filePath, QWidget* progressParent);
+                          const QString& filePath, QWidget* progressParent,
+                          const QByteArray& trailer = QByteArray());
 
 // Tries the programs in order until one attempt is final; when none is, asks
 // the user for the program and tries that one once.

@@ -10,6 +10,7 @@
 #include "kinds/geology/HatchPatterns.h"
 
 #include "docbar/hostuipaletteset.h"
+#include "nrxdbgate/NcApDocManager.h"
 #include "nrxhostgate/dynlinker.h"
 #include "nrxhostgate/edcommandstack.h"
 #include "nrxhostgate/editorreactor.h"
@@ -72,6 +73,10 @@ void unloadModule()
     GetCommandStack()->removeGroup(wide(kCommandGroup).c_str());
 
     ModuleSlots& s = moduleSlots();
+    if (s.inspectorDocumentObserver) {
+        ncDocManagerPtr()->removeObserver(s.inspectorDocumentObserver);
+        s.inspectorDocumentObserver = 0;
+    }
     for (hostUiPaletteSet** slot : {&s.helloQtPaletteSet, &s.helloUiPaletteSet, &s.settingsPaletteSet,
                                     &s.explorerPaletteSet, &s.inspectorPaletteSet,
                                     &s.elementListPaletteSet})

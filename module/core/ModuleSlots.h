@@ -5,7 +5,8 @@ class NcEditorReactor2;
 
 // Module-wide palette sets, created by their commands on first use and
 // destroyed at unload in the order of this list, and the object inspector's
-// selection reactor.
+// selection reactor with the object inspector's observer of the open
+// documents (0: none).
 struct ModuleSlots
 {
     hostUiPaletteSet* helloQtPaletteSet = nullptr;   // "Test Qt Palette Set"
@@ -15,6 +16,7 @@ struct ModuleSlots
     hostUiPaletteSet* inspectorPaletteSet = nullptr; // "Элемент КВЗ"
     hostUiPaletteSet* elementListPaletteSet = nullptr; // "Элементы КВЗ"
     NcEditorReactor2* selectionReactor = nullptr;
+    int inspectorDocumentObserver = 0;
 };
 
 ModuleSlots& moduleSlots();

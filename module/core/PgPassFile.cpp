@@ -1,8 +1,9 @@
 #include "core/PgPassFile.h"
 
+#include "core/WholeFile.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace pgpass {
@@ -81,13 +82,12 @@ bool store(const QString& host, const QString& port, const QString& database, co
             fields << escapeField(f);
         lines << fields.join(QLatin1Char(':'));
     }
-    QSaveFile file(filePath());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // libpq ignores a password file that others can read.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(lines.isEmpty() ? QByteArray() : (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    return file.commit();
+    const QByteArray bytes = lines.isEmpty() ? QByteArray() : (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    return wholefile::write(filePath(), [&bytes](QFileDevice& out, QString*) {
+        // libpq ignores a password file that others can read.
+        return out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+            && wholefile::writeAll(out, bytes);
+    });
 }
 
 QString lookup(const QString& host, const QString& port, const QString& database, const QString& user)
@@ -96,6 +96,16 @@ QString lookup(const QString& host, const QString& port, const QString& database
     for (const QString& line : readLines()) {
         const QStringList fields = splitLine(line);
         if (sameEntry(fields, key))
+            return fields[4];
+    }
+    return QString();
+}
+
+QString lookupOnServer(const QString& host, const QString& port, const QString& user)
+{
+    for (const QString& line : readLines()) {
+        const QStringList fields = splitLine(line);
+        if (fields.size() == 5 && fields[0] == host && fields[1] == port && fields[3] == user)
             return fields[4];
     }
     return QString();

@@ -21,4 +21,8 @@ bool store(const QString& host, const QString& port, const QString& database, co
 // string.
 QString lookup(const QString& host, const QString& port, const QString& database, const QString& user);
 
+// A password stored for this user on this server for any database (the first
+// such line), or a null string.
+QString lookupOnServer(const QString& host, const QString& port, const QString& user);
+
 } // namespace pgpass

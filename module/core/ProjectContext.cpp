@@ -152,15 +152,10 @@ bool ProjectContext::connectDatabase()
         }
     }
     {
-        const sql::Result r = sql::exec(Connection,
-            QStringLiteral("SELECT coalesce (current_setting('app.audit_enabled', true),'on') AS audit_status;"));
-        // Read as the audit trigger reads it: blanks and case do not count,
-        // and an empty setting means on.
-        if (r.tuplesOk() && r.rows() > 0) {
-            static const QRegularExpression outerBlanks(QStringLiteral("^ +| +$"));
-            const QString setting = r.text(0, 0).remove(outerBlanks).toLower();
-            AuditEnabled = setting.isEmpty() || setting == QLatin1String("on");
-        }
+        // The switch the audit trigger reads: a row only administrators write.
+        const sql::Result r = sql::exec(Connection, QStringLiteral("SELECT enabled FROM audit_settings;"));
+        if (r.tuplesOk() && r.rows() > 0)
+            AuditEnabled = r.text(0, 0) == QLatin1String("t");
     }
     {
         const sql::Result r = sql::exec(Connection,
@@ -203,16 +198,10 @@ bool ProjectContext::checkConnectionAndPosition()
 
 bool ProjectContext::setAuditEnabled()
 {
-    const QString value = AuditEnabled ? QStringLiteral("off") : QStringLiteral("on");
-    {
-        const sql::Result r = sql::exec(Connection, QStringLiteral("ALTER DATABASE %1 SET app.audit_enabled = %2")
-                                                        .arg(sql::identifier(Connection, SQLDatabase),
-                                                             sql::literal(Connection, value)));
-        if (!r.commandOk())
-            return false;
-    }
-    // A database setting applies to new connections only.
-    if (!reconnect())
+    // Applies at once to every connection; the trigger logs the switch itself.
+    const sql::Result r = sql::execParams(Connection, QStringLiteral("UPDATE audit_settings SET enabled = $1"),
+                                          {AuditEnabled ? QStringLiteral("false") : QStringLiteral("true")});
+    if (!r.commandOk())
         return false;
     AuditEnabled = !AuditEnabled;
     return true;

@@ -106,7 +106,8 @@ public:
     bool connectDatabase();
     bool checkTableAccess(const QStringList& tables);
     bool checkConnectionAndPosition();
-    // Switches the database's audit setting and reconnects so that it applies.
+    // Switches the database's audit (the row of audit_settings that only
+    // administrators may write); it applies at once to every connection.
     bool setAuditEnabled();
     void saveProjectToDb();
 

@@ -1,9 +1,9 @@
 #include "core/ProjectFile.h"
 
 #include "core/ProjectContext.h"
+#include "core/SaveFileName.h"
 
 #include "hostqt/qwinwidget.h"
-#include "nrxhostgate/hostfiledialogs.h"
 #include "nrxhostgate/mainwnd.h"
 
 #include <QDomDocument>
@@ -60,7 +60,7 @@ QString askSavePath(const QString& current)
     useUtf8Locale();
     QWinWidget wrapper(ndsw_ncadMainWnd());
     wrapper.showCentered();
-    return hostGetSaveFileName(&wrapper, QStringLiteral("Файл проекта"), current, QStringLiteral("*.velka"));
+    return askSaveFileName(&wrapper, QStringLiteral("Файл проекта"), current, QStringLiteral("*.velka"));
 }
 
 ProjectFileData fromContext(const ProjectContext& ctx)

@@ -1,5 +1,6 @@
 #include "core/ProjectContext.h"
 
+#include "core/ConnectionFailure.h"
 #include "core/HostOutput.h"
 #include "core/ProjectFile.h"
 #include "core/SQLConnectionDialog.h"
@@ -142,7 +143,7 @@ void ProjectContext::loadProjectFile(const QString& path)
     while (!connected) {
         hostPrint(QStringLiteral("Ошибка соединения \n"));
         // libpq's and the server's messages never hold the password.
-        const QString why = sql::connectionError(Connection);
+        const QString why = connectionFailureText(Connection, SQLHost, SQLPort, SQLDatabase, SQLUser, SQLPass);
         if (!why.isEmpty())
             hostPrint(why + QLatin1Char('\n'));
         SQLConnectionDialog dialog(&wrapper);
@@ -237,12 +238,13 @@ void ProjectContext::loadProjectFile(const QString& path)
     // Written again only when the user changed what the file says: a new host,
     // user or password in the retry dialog, or a newly chosen folder. The
     // temporary folder never counts: it is only ever created, or replaced by
-    // the user's temporary area while the file names none.
+    // the user's temporary area while the file names none. A file of an older
+    // version that still holds the password is written again too, so that the
+    // password moves to the password file and leaves the project file.
     if (SQLHost != parsed.sqlHost || SQLPass != parsed.sqlPass || SQLUser != parsed.sqlUser
-        || WorkDir != parsed.workDir || TemplateDir != parsed.templateDir) {
+        || WorkDir != parsed.workDir || TemplateDir != parsed.templateDir || !parsed.sqlPass.isEmpty()) {
+        // A file that cannot be written says so, with the reason, itself.
         if (saveProjectFile())
             hostPrint(QStringLiteral("Файл проекта обновлен с новыми параметрами.\n"));
-        else
-            hostPrint(QStringLiteral("Не удалось записать файл проекта %1\n").arg(ProjectFilePath));
     }
 }

@@ -3,8 +3,7 @@
 #include "core/HostOutput.h"
 #include "core/PgPassFile.h"
 #include "core/ProjectFile.h"
-
-#include <QSaveFile>
+#include "core/WholeFile.h"
 
 bool ProjectContext::saveProjectFile()
 {
@@ -17,9 +16,12 @@ bool ProjectContext::saveProjectFile()
     // written below no longer carries it.
     if (!SQLPass.isEmpty() && !pgpass::store(SQLHost, SQLPort, SQLDatabase, SQLUser, SQLPass))
         hostPrint(QStringLiteral("\nНе удалось сохранить пароль в файле %1\n").arg(pgpass::filePath()));
-    QSaveFile file(ProjectFilePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(projectfile::write(projectfile::fromContext(*this)));
-    return file.commit();
+    // Written whole or not at all: a full disk leaves the previous file as it
+    // was instead of an empty one.
+    QString reason;
+    if (wholefile::write(ProjectFilePath, projectfile::write(projectfile::fromContext(*this)), &reason))
+        return true;
+    hostPrint(wholefile::withReason(QStringLiteral("\nНе удалось записать файл проекта %1").arg(ProjectFilePath), reason)
+              + QLatin1Char('\n'));
+    return false;
 }

@@ -1,5 +1,6 @@
 #include "core/SQLForm.h"
 
+#include "core/ConnectionFailure.h"
 #include "core/ProjectContext.h"
 #include "core/ProjectFile.h"
 #include "core/Sql.h"
@@ -83,7 +84,8 @@ void SQLForm::testConnection()
     // The password is never shown.
     QString output = trial.connectionStringForDisplay();
     if (!trial.reconnect()) {
-        output += QLatin1Char('\n') + (trial.Connection ? sql::connectionError(trial.Connection)
+        output += QLatin1Char('\n') + (trial.Connection ? connectionFailureText(trial.Connection, trial.SQLHost, trial.SQLPort,
+                                                                                 trial.SQLDatabase, trial.SQLUser, trial.SQLPass)
                                                           : QStringLiteral("Не указан адрес сервера"));
         ui->ConnOutput->setPlainText(output);
         return;

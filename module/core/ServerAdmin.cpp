@@ -15,6 +15,16 @@ QString connectionError(PGconn* conn)
 }
 
 // The first value of a query, or "-" when it fails or returns no row.
+// The tables, views or sequences of schema public that meet a condition on
+// pg_class c, as quoted names joined by commas; empty when there is none.
+QString namesOf(PGconn* conn, const QString& condition)
+{
+    const sql::Result r = sql::exec(conn, QStringLiteral(
+        "SELECT string_agg(format('public.%I', c.relname), ', ' ORDER BY c.relname) FROM pg_class c "
+        "WHERE c.relnamespace = 'public'::regnamespace AND (") + condition + QStringLiteral(")"));
+    return r.tuplesOk() && r.rows() > 0 ? r.text(0, 0) : QString();
+}
+
 QString firstValue(PGconn* conn, const QString& query)
 {
     const sql::Result r = sql::exec(conn, query);
@@ -39,6 +49,12 @@ bool ServerAdmin::connect(const Credentials& credentials, QString* error)
 {
     disconnect();
     m_credentials = credentials;
+    // Without a server libpq would take the local socket and whatever listens there.
+    if (credentials.host.trimmed().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Не указан адрес сервера");
+        return false;
+    }
     PGconn* conn = connectTo(credentials, QStringLiteral("postgres"));
     if (PQstatus(conn) != CONNECTION_OK) {
         if (error)
@@ -55,6 +71,18 @@ PGconn* ServerAdmin::openDatabase(const QString& database) const
     return connectTo(m_credentials, database);
 }
 
+PGconn* ServerAdmin::openDatabaseOrSay(const QString& database, QString* error) const
+{
+    PGconn* conn = openDatabase(database);
+    if (PQstatus(conn) == CONNECTION_OK)
+        return conn;
+    if (error)
+        *error = QStringLiteral("Не удалось подключиться к БД ") + database + QStringLiteral(": ")
+                 + connectionError(conn);
+    PQfinish(conn);
+    return nullptr;
+}
+
 QStringList ServerAdmin::roles() const
 {
     QStringList names;
@@ -67,8 +95,7 @@ QStringList ServerAdmin::roles() const
 
 QString ServerAdmin::auditQuery()
 {
-    return QStringLiteral(
-        "SELECT coalesce(nullif(btrim(current_setting('app.audit_enabled', true)), ''), 'on');");
+    return QStringLiteral("SELECT CASE WHEN enabled THEN 'on' ELSE 'off' END FROM audit_settings;");
 }
 
 QVector<ServerAdmin::Database> ServerAdmin::databases() const
@@ -115,8 +142,18 @@ bool ServerAdmin::exec(const QString& statement, QString* error) const
 
 bool ServerAdmin::createRole(const QString& name, const QString& password, QString* error) const
 {
+    if (!m_conn)
+        return false;
+    // The password travels hashed: a failing statement lands in the server's
+    // log whole, and the clear text must not be there.
+    const QString hashed = sql::scramPassword(m_conn, name, password);
+    if (hashed.isEmpty()) {
+        if (error)
+            *error = connectionError(m_conn);
+        return false;
+    }
     return exec(QStringLiteral("CREATE ROLE %1 WITH LOGIN CREATEDB PASSWORD %2;")
-                    .arg(sql::identifier(m_conn, name), sql::literal(m_conn, password)),
+                    .arg(sql::identifier(m_conn, name), sql::literal(m_conn, hashed)),
                 error);
 }
 
@@ -159,24 +196,43 @@ bool ServerAdmin::grantAll(const QString& database, const QString& role, QString
     const QString to = sql::identifier(m_conn, role);
     if (!exec(QStringLiteral("GRANT ALL PRIVILEGES ON DATABASE %1 TO %2;").arg(db, to), error))
         return false;
-    PGconn* conn = openDatabase(database);
-    if (PQstatus(conn) != CONNECTION_OK) {
-        if (error)
-            *error = QStringLiteral("Не удалось подключиться к БД ") + database + QStringLiteral(": ")
-                     + connectionError(conn);
-        PQfinish(conn);
+    PGconn* conn = openDatabaseOrSay(database, error);
+    if (!conn)
         return false;
-    }
-    const char* const statements[] = {
-        "GRANT ALL ON SCHEMA public TO %1;",
-        "GRANT ALL ON ALL TABLES IN SCHEMA public TO %1;",
-        "GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %1;",
-        "GRANT ALL ON ALL FUNCTIONS IN SCHEMA public TO %1;",
-        "ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT ALL ON TABLES TO %1;",
-        "ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT ALL ON SEQUENCES TO %1;",
+    // Full rights on the data, none over the code or the audit: no CREATE in
+    // the schema (a function of a user's own could shadow one that others
+    // call), no triggers (a trigger runs as whoever writes the table), and
+    // the audit log may only be read. Rights an earlier grant gave beyond
+    // these are taken back.
+    const QString tables = namesOf(conn, QStringLiteral("c.relkind IN ('r', 'p', 'v', 'm', 'f') AND c.relname NOT IN ('audit_log', 'audit_settings')"));
+    const QString sequences = namesOf(conn, QStringLiteral(
+        "c.relkind = 'S' AND NOT EXISTS (SELECT 1 FROM pg_depend d JOIN pg_class t ON t.oid = d.refobjid "
+        "WHERE d.objid = c.oid AND t.relnamespace = c.relnamespace AND t.relname IN ('audit_log', 'audit_settings'))"));
+    const QString audit = namesOf(conn, QStringLiteral(
+        "c.relname IN ('audit_log', 'audit_settings') OR (c.relkind = 'S' AND EXISTS (SELECT 1 FROM pg_depend d JOIN "
+        "pg_class t ON t.oid = d.refobjid WHERE d.objid = c.oid AND t.relnamespace = c.relnamespace AND t.relname IN "
+        "('audit_log', 'audit_settings')))"));
+    QStringList statements = {
+        QStringLiteral("REVOKE CREATE ON SCHEMA public FROM %1;"),
+        QStringLiteral("GRANT USAGE ON SCHEMA public TO %1;"),
+        QStringLiteral("REVOKE TRIGGER ON ALL TABLES IN SCHEMA public FROM %1;"),
     };
-    for (const char* statement : statements) {
-        const sql::Result r = sql::exec(conn, QString::fromLatin1(statement).arg(to));
+    if (!tables.isEmpty())
+        statements << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES ON TABLE %2 TO %1;")
+                          .arg(QStringLiteral("%1"), tables);
+    if (!sequences.isEmpty())
+        statements << QStringLiteral("GRANT ALL ON SEQUENCE %2 TO %1;").arg(QStringLiteral("%1"), sequences);
+    if (!audit.isEmpty())
+        statements << QStringLiteral("REVOKE ALL ON %2 FROM %1;").arg(QStringLiteral("%1"), audit);
+    if (audit.contains(QLatin1String("audit_log")))
+        statements << QStringLiteral("GRANT SELECT ON TABLE public.audit_log TO %1;");
+    statements << QStringLiteral("GRANT ALL ON ALL FUNCTIONS IN SCHEMA public TO %1;")
+               << QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE TRIGGER ON TABLES FROM %1;")
+               << QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT SELECT, INSERT, UPDATE, DELETE, "
+                                 "TRUNCATE, REFERENCES ON TABLES TO %1;")
+               << QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT ALL ON SEQUENCES TO %1;");
+    for (const QString& statement : statements) {
+        const sql::Result r = sql::exec(conn, sql::fillPlaceholders(statement, {to}));
         if (!r.commandOk())
             *errors << connectionError(conn);
     }
@@ -193,16 +249,30 @@ bool ServerAdmin::setOwner(const QString& database, const QString& role, QString
 
 bool ServerAdmin::setAudit(const QString& database, bool on, QStringList* otherConnections, QString* error) const
 {
-    if (!exec(QStringLiteral("ALTER DATABASE %1 SET app.audit_enabled = '%2';")
-                  .arg(sql::identifier(m_conn, database), on ? QStringLiteral("on") : QStringLiteral("off")),
-              error))
+    if (!m_conn)
         return false;
+    // The switch is a row of the database that only administrators may write
+    // (a session setting would let every user switch the audit off for
+    // himself); the trigger logs the change with who and when.
+    PGconn* conn = openDatabaseOrSay(database, error);
+    if (!conn)
+        return false;
+    const sql::Result set = sql::execParams(conn, QStringLiteral("UPDATE audit_settings SET enabled = $1;"),
+                                            {on ? QStringLiteral("true") : QStringLiteral("false")});
+    if (!set.commandOk()) {
+        if (error)
+            *error = connectionError(conn);
+        PQfinish(conn);
+        return false;
+    }
+    // Asked on that connection, so that it does not list itself.
     const sql::Result r = sql::execParams(
-        m_conn,
+        conn,
         QStringLiteral("SELECT usename, client_addr::text FROM pg_stat_activity WHERE datname = $1 AND pid <> "
                        "pg_backend_pid()"),
         {database});
     for (int i = 0; r.tuplesOk() && i < r.rows(); ++i)
         *otherConnections << QStringLiteral("Пользователь %1  Адрес %2").arg(r.text(i, 0), r.text(i, 1));
+    PQfinish(conn);
     return true;
 }

@@ -46,29 +46,37 @@ public:
     // Runs one statement; false with the server's message.
     bool exec(const QString& statement, QString* error) const;
 
+    // The password is sent hashed (SCRAM-SHA-256), never in clear text.
     bool createRole(const QString& name, const QString& password, QString* error) const;
     // Hands the role's objects in every database that can be opened to the
     // administrator, drops what is left of them there, then drops the role.
     // Databases where that fails are listed in warnings.
     bool dropRole(const QString& name, QStringList* warnings, QString* error) const;
     bool dropDatabase(const QString& name, QString* error) const;
-    // Grants everything on the database, then on its public schema, tables,
-    // sequences and functions (also those made later). False with the message
+    // Grants everything on the database, then the use of its public schema,
+    // reading and writing of its tables (also those made later; the audit log
+    // only to read), its sequences and functions. Nothing that would let the
+    // role run code as another: no CREATE in the schema, no triggers, no
+    // writing of the audit log or its switch. False with the message
     // when the database-level grant fails or the database cannot be opened;
     // the schema-level failures go to errors.
     bool grantAll(const QString& database, const QString& role, QStringList* errors, QString* error) const;
     bool setOwner(const QString& database, const QString& role, QString* error) const;
-    // Sets app.audit_enabled of the database ("on" or "off") and lists the
-    // other connections to it, which keep the old value until they reconnect.
+    // Switches the audit of the database on or off (its audit_settings row,
+    // which the trigger reads at once) and lists the other connections to it.
     bool setAudit(const QString& database, bool on, QStringList* otherConnections, QString* error) const;
 
-    // The audit value shown for a database: an unset or empty setting means on.
+    // The audit value shown for a database: "on" or "off" from its switch; a
+    // database without one is no project database and shows "-".
     static QString auditQuery();
 
 private:
     // A connection to one database with the administrator's credentials;
     // the caller finishes it.
     PGconn* openDatabase(const QString& database) const;
+    // The same, or null with "Не удалось подключиться к БД …" and libpq's
+    // reason in error when it cannot be opened.
+    PGconn* openDatabaseOrSay(const QString& database, QString* error) const;
 
     Credentials m_credentials;
     PGconn* m_conn = nullptr;

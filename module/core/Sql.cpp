@@ -24,6 +24,19 @@ QString serverText(const QByteArray& bytes)
     return utf8;
 }
 
+QString scramPassword(PGconn* conn, const QString& role, const QString& password)
+{
+    if (!conn)
+        return QString();
+    char* hashed = PQencryptPasswordConn(conn, password.toUtf8().constData(), role.toUtf8().constData(),
+                                         "scram-sha-256");
+    if (!hashed)
+        return QString();
+    const QString text = QString::fromUtf8(hashed);
+    PQfreemem(hashed);
+    return text;
+}
+
 QString connectionError(PGconn* conn)
 {
     if (!conn || PQstatus(conn) == CONNECTION_OK)
@@ -74,6 +87,11 @@ PGconn* connect(const QString& hostaddr, const QString& port, const QString& dat
     add("user", login);
     add("password", pass);
     add("connect_timeout", timeout);
+    // The module's names are those of the project's schema: neither a
+    // search path the owner of the database set for it, nor a temporary
+    // table of the session, takes their place.
+    keys.push_back("options");
+    values.push_back("-c search_path=public,pg_temp");
     keys.push_back("client_encoding");
     values.push_back("UTF8");
     keys.push_back(nullptr);
@@ -151,6 +169,22 @@ QString Result::error() const
     return QString::fromUtf8(PQresultErrorMessage(m_res));
 }
 
+QString Result::sqlState() const
+{
+    const char* state = m_res ? PQresultErrorField(m_res, PG_DIAG_SQLSTATE) : nullptr;
+    return state ? QString::fromLatin1(state) : QString();
+}
+
+QString Result::refusal() const
+{
+    const QString message = error().trimmed();
+    if (sqlState() == QLatin1String("40P01"))
+        return QStringLiteral("Взаимная блокировка с изменениями другого пользователя (deadlock): повторите "
+                              "действие.\n")
+               + message;
+    return message;
+}
+
 namespace {
 std::atomic<long long> sentCount{0};
 }
@@ -160,19 +194,52 @@ long long statementsSent()
     return sentCount.load();
 }
 
+namespace {
+thread_local FailureWatch* innermostWatch = nullptr;
+
+Result noted(Result result)
+{
+    FailureWatch::note(result);
+    return result;
+}
+} // namespace
+
+FailureWatch::FailureWatch() : m_outer(innermostWatch)
+{
+    innermostWatch = this;
+}
+
+FailureWatch::~FailureWatch()
+{
+    innermostWatch = m_outer;
+}
+
+void FailureWatch::note(const Result& result)
+{
+    const ExecStatusType status = result.status();
+    if (status != PGRES_FATAL_ERROR && status != PGRES_BAD_RESPONSE)
+        return;
+    for (FailureWatch* watch = innermostWatch; watch; watch = watch->m_outer) {
+        if (watch->m_failed)
+            continue;
+        watch->m_failed = true;
+        watch->m_message = result.error().trimmed();
+    }
+}
+
 Result exec(PGconn* conn, const QString& statement)
 {
     if (!conn)
-        return Result();
+        return noted(Result());
     ++sentCount;
-    return Result(PQexec(conn, statement.toUtf8().constData()));
+    return noted(Result(PQexec(conn, statement.toUtf8().constData())));
 }
 
 Result execParams(PGconn* conn, const QString& statement, const QVector<QVariant>& params,
                   bool binaryResult)
 {
     if (!conn)
-        return Result();
+        return noted(Result());
     ++sentCount;
     const int n = params.size();
     std::vector<QByteArray> storage(static_cast<size_t>(n));
@@ -193,8 +260,8 @@ Result execParams(PGconn* conn, const QString& statement, const QVector<QVariant
         values[size_t(i)] = storage[size_t(i)].constData();
         lengths[size_t(i)] = storage[size_t(i)].size();
     }
-    return Result(PQexecParams(conn, statement.toUtf8().constData(), n, nullptr, values.data(),
-                               lengths.data(), formats.data(), binaryResult ? 1 : 0));
+    return noted(Result(PQexecParams(conn, statement.toUtf8().constData(), n, nullptr, values.data(),
+                                     lengths.data(), formats.data(), binaryResult ? 1 : 0)));
 }
 
 QString fillPlaceholders(const QString& statement, const QStringList& values)

@@ -16,7 +16,9 @@ namespace sql {
 // "=" in one of them cannot turn into another key. The server is a numeric
 // address or a host name, which is resolved to its first IPv4 address (libpq
 // takes only numbers as hostaddr; the name stays the host that the password
-// file is matched by). Never null; the caller checks PQstatus and finishes it.
+// file is matched by). The session's search path is the project's schema,
+// then the session's temporary one, whatever the database sets. Never null;
+// the caller checks PQstatus and finishes it.
 PGconn* connect(const QString& hostaddr, const QString& port, const QString& database, const QString& user,
                 const QString& password, int connectTimeoutSeconds = 10);
 
@@ -24,6 +26,11 @@ PGconn* connect(const QString& hostaddr, const QString& port, const QString& dat
 QString literal(PGconn* conn, const QString& value);
 // "name": a table, role or database name quoted as an identifier.
 QString identifier(PGconn* conn, const QString& name);
+
+// The password of a role hashed with SCRAM-SHA-256 by libpq, ready to be
+// placed as a literal into CREATE ROLE or ALTER ROLE, so that the clear text
+// never reaches the server (nor its log). Empty when libpq cannot hash it.
+QString scramPassword(PGconn* conn, const QString& role, const QString& password);
 
 // A server's message: UTF-8, or Windows-1251 from servers set up so.
 QString serverText(const QByteArray& bytes);
@@ -68,9 +75,40 @@ public:
     QByteArray bytes(int row, int col) const;
     // The server's message, or an empty text when the statement succeeded.
     QString error() const;
+    // The five-character SQLSTATE of a refusal ("42501", "40P01", …), empty
+    // when the statement succeeded or never reached the server.
+    QString sqlState() const;
+    // Why the server refused the statement, as the user reads it: the
+    // server's own message, preceded for a deadlock by a line saying so.
+    QString refusal() const;
 
 private:
     PGresult* m_res = nullptr;
+};
+
+// Notes the first statement that fails on this thread while it lives: a piece
+// of work made of many reads (a report document) asks it at the end whether
+// any of them failed, instead of taking empty results for empty data.
+// Watches may nest; each sees every failure made during its life.
+class FailureWatch
+{
+public:
+    FailureWatch();
+    ~FailureWatch();
+    FailureWatch(const FailureWatch&) = delete;
+    FailureWatch& operator=(const FailureWatch&) = delete;
+
+    bool failed() const { return m_failed; }
+    // The server's (or libpq's) message of the first failure, trimmed.
+    QString message() const { return m_message; }
+
+    // Called by exec and execParams with every result.
+    static void note(const Result& result);
+
+private:
+    FailureWatch* m_outer;
+    bool m_failed = false;
+    QString m_message;
 };
 
 // Fills %1, %2, … of a statement in one pass, so a value that holds "%1"

@@ -1,18 +1,17 @@
 #include "core/WorkingDrawingFiles.h"
 
 #include "core/HostOutput.h"
+#include "core/WholeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 bool writeDrawingFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        hostPrint(QStringLiteral("\n Не удается создать файл %1").arg(path));
-        return false;
-    }
-    return true;
+    QString reason;
+    if (wholefile::write(path, bytes, &reason))
+        return true;
+    hostPrint(wholefile::withReason(QStringLiteral("\n Не удается создать файл %1").arg(path), reason));
+    return false;
 }
 
 QString replacedDrawingPath(const QString& path)

@@ -6,7 +6,7 @@
 // Drawing files in the project's temporary folder.
 
 // Writes the bytes whole (a temporary file renamed into place); says so on the
-// command line when the file cannot be written.
+// command line, with the system's reason, when the file cannot be written.
 bool writeDrawingFile(const QString& path, const QByteArray& bytes);
 
 // Called before a position's working drawing is replaced: a file at the path

@@ -1,12 +1,14 @@
 #include "docx/DocxMerger.h"
 
+#include "core/WholeFile.h"
+
 #include "docx/DocxXml.h"
 #include "docx/DocxZip.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QDomNamedNodeMap>
-#include <QFile>
 #include <QFileInfo>
 
 #include <quazip/quazip.h>
@@ -359,34 +361,26 @@ bool refuse(const char* message, const QString& path = QString())
 
 } // namespace
 
-bool DocxMerger::merge(const QStringList& inputs, const QString& outputPath, bool overwrite)
+bool DocxMerger::merge(const QStringList& inputs, const QString& outputPath, bool overwrite, QString* reason)
 {
     if (inputs.isEmpty())
         return false;
     if (QFileInfo::exists(outputPath) && !overwrite)
         return refuse("DocxMerger: Output file already exists and overwrite is false");
 
-    const QString temporary = DocxZip::temporaryPathFor(outputPath);
-    if (inputs.size() == 1) {
-        QFile::remove(temporary);
-        if (!QFile::copy(inputs.first(), temporary)) {
-            QFile::remove(temporary);
-            return refuse("DocxMerger: Failed to copy first file to", outputPath);
-        }
-        return DocxZip::replaceFile(temporary, outputPath)
-            || refuse("DocxMerger: Failed to replace merged file", outputPath);
-    }
+    if (inputs.size() == 1)
+        return wholefile::copy(inputs.first(), outputPath, reason)
+            || refuse("DocxMerger: Failed to copy first file to", outputPath);
 
     QuaZip base(inputs.first());
-    if (!base.open(QuaZip::mdUnzip)) {
-        QFile::remove(temporary);
+    if (!base.open(QuaZip::mdUnzip))
         return refuse("DocxMerger: Failed to open base document", inputs.first());
-    }
-    QuaZip output(temporary);
-    if (!output.open(QuaZip::mdCreate)) {
-        QFile::remove(temporary);
-        return refuse("DocxMerger: Failed to create merged file", temporary);
-    }
+    // Merged in memory and written as one whole file: a merged document that
+    // was there stays unless the new one is complete.
+    QBuffer merged;
+    QuaZip output(&merged);
+    if (!output.open(QuaZip::mdCreate))
+        return refuse("DocxMerger: Failed to create merged file", outputPath);
 
     Main main;
     State state;
@@ -423,7 +417,6 @@ bool DocxMerger::merge(const QStringList& inputs, const QString& outputPath, boo
         && !main.document.documentElement().firstChildElement(QStringLiteral("w:body")).isNull();
     if (!ok) {
         output.close();
-        QFile::remove(temporary);
         return refuse("DocxMerger: Base document is not a readable DOCX package", inputs.first());
     }
     state.names << DocumentPart << RelationshipsPart << ContentTypesPart;
@@ -449,11 +442,8 @@ bool DocxMerger::merge(const QStringList& inputs, const QString& outputPath, boo
         && DocxZip::writeEntry(output, ContentTypesPart, DocxXml::serialise(state.contentTypes), true);
     base.close();
     output.close();
-    if (!ok || output.getZipError() != ZIP_OK) {
-        QFile::remove(temporary);
+    if (!ok || output.getZipError() != ZIP_OK)
         return refuse("DocxMerger: Failed to write merged file", outputPath);
-    }
-    if (!DocxZip::replaceFile(temporary, outputPath))
-        return refuse("DocxMerger: Failed to replace merged file", outputPath);
-    return true;
+    return wholefile::write(outputPath, merged.data(), reason)
+        || refuse("DocxMerger: Failed to replace merged file", outputPath);
 }

@@ -10,12 +10,13 @@ class QuaZip;
 
 // Merges DOCX documents into one by copying the bodies of the further
 // documents into the first, with their pictures, headers, footers, drawings
-// and hyperlinks. The result is written beside the output and renamed into
-// place, so a failure never destroys an earlier file or the first input.
+// and hyperlinks. The result is written whole (core/WholeFile.h), so a failure
+// never destroys an earlier file or the first input; `reason` gets the
+// system's reason when the file cannot be written.
 class DocxMerger
 {
 public:
-    static bool merge(const QStringList& inputs, const QString& outputPath, bool overwrite);
+    static bool merge(const QStringList& inputs, const QString& outputPath, bool overwrite, QString* reason = nullptr);
 
     // What one merge carries from part to part.
     struct State

@@ -1,5 +1,6 @@
 #include "docx/DocxTable.h"
 
+#include "docx/DocxFrozenRows.h"
 #include "docx/DocxXml.h"
 
 namespace {
@@ -93,12 +94,45 @@ bool DocxTable::hasTag(const QString& tag) const
     return false;
 }
 
+// Rows below the node in document order, frozen ones as null elements.
+void DocxTable::collectRows(const QDomNode& parent, QVector<IndexedRow>& rows)
+{
+    for (QDomNode node = parent.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        if (DocxFrozenRows::isFrozen(node)) {
+            rows.append(IndexedRow{{}, {}, true, true});
+            continue;
+        }
+        if (!node.isElement())
+            continue;
+        if (node.nodeName() == Tr)
+            rows.append(IndexedRow{node.toElement(), {}, false, false});
+        collectRows(node, rows);
+    }
+}
+
 void DocxTable::refreshIndex() const
 {
     m_rows.clear();
-    for (const QDomElement& r : DocxXml::descendants(m_tbl, Tr))
-        m_rows.append(IndexedRow{r, {}, false});
+    collectRows(m_tbl, m_rows);
     m_rows_known = true;
+}
+
+void DocxTable::freezeRowsBefore(int index)
+{
+    if (!m_freezing)
+        return;
+    const QVector<IndexedRow>& all = rows();
+    const int end = std::min(index, int(all.size()) - 1);
+    for (int i = m_frozen_before; i < end; ++i) {
+        IndexedRow& entry = m_rows[i];
+        if (entry.frozen || entry.row.parentNode() != m_tbl || !DocxFrozenRows::freeze(entry.row))
+            continue;
+        entry.row = QDomElement();
+        entry.cells.clear();
+        entry.cellsKnown = true;
+        entry.frozen = true;
+    }
+    m_frozen_before = std::max(m_frozen_before, end);
 }
 
 const QVector<DocxTable::IndexedRow>& DocxTable::rows() const
@@ -122,6 +156,8 @@ const QVector<QDomElement>& DocxTable::cellsAt(int index) const
 {
     static const QVector<QDomElement> none;
     if (index < 0 || index >= rows().size())
+        return none;
+    if (m_rows[index].frozen)
         return none;
     // A row taken out of the table from outside: the whole index is stale.
     if (m_rows[index].row.parentNode().isNull()) {
@@ -166,7 +202,7 @@ int DocxTable::columnCount() const
 
 QDomElement DocxTable::row(int index) const
 {
-    if (index < 0 || index >= rows().size())
+    if (index < 0 || index >= rows().size() || m_rows[index].frozen)
         return {};
     if (m_rows[index].row.parentNode().isNull()) {
         refreshIndex();
@@ -179,14 +215,14 @@ QDomElement DocxTable::row(int index) const
 QDomElement DocxTable::appendRow()
 {
     const QVector<IndexedRow>& all = rows();
-    if (all.isEmpty())
+    if (all.isEmpty() || all.last().frozen)
         return {};
     const QDomElement copy = all.last().row.cloneNode(true).toElement();
     m_tbl.appendChild(copy);
-    m_rows.append(IndexedRow{copy, {}, false});
+    m_rows.append(IndexedRow{copy, {}, false, false});
     // Rows of a table nested in the copied row follow it in document order.
     for (const QDomElement& nested : DocxXml::descendants(copy, Tr))
-        m_rows.append(IndexedRow{nested, {}, false});
+        m_rows.append(IndexedRow{nested, {}, false, false});
     return copy;
 }
 
@@ -215,6 +251,8 @@ void DocxTable::insertColumnAfter(int gridColumn)
     }
     const QVector<IndexedRow> all = rows();
     for (int r = 0; r < all.size(); ++r) {
+        if (all[r].frozen)
+            continue;
         const QVector<QDomElement> cells = cellsAt(r);
         const int i = cellIndexIn(cells, gridColumn);
         if (i < 0)

@@ -58,6 +58,15 @@ public:
 
     void refreshIndex() const;
 
+    // Rows the engine is done with can be held as text (DocxFrozenRows) to
+    // spare memory in long tables; off unless the caller lays the table out
+    // and saves it through the engine. Frozen rows keep their indexes but
+    // are no longer read or changed: row() gives a null element for them.
+    void setFreezingFinishedRows(bool on) { m_freezing = on; }
+    // Freezes the rows before the index that have not been frozen yet and
+    // can be; does nothing unless freezing is on.
+    void freezeRowsBefore(int index);
+
     // The next "id" of "wp:docPr"; process-wide, from 1.
     static int pictureIdCounter;
 
@@ -68,10 +77,12 @@ private:
 
     struct IndexedRow
     {
-        QDomElement row;
+        QDomElement row; // null when frozen
         mutable QVector<QDomElement> cells;
         mutable bool cellsKnown = false;
+        bool frozen = false;
     };
+    static void collectRows(const QDomNode& parent, QVector<IndexedRow>& rows);
     const QVector<IndexedRow>& rows() const;
     const QVector<QDomElement>& cellsAt(int rowIndex) const;
     QVector<QDomElement> cellsOf(const QDomElement& row) const;
@@ -83,4 +94,7 @@ private:
     QDomElement m_tbl_grid;
     mutable QVector<IndexedRow> m_rows;
     mutable bool m_rows_known = false;
+    bool m_freezing = false;
+    // Rows before this index have been offered to freeze.
+    int m_frozen_before = 0;
 };

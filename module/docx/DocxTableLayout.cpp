@@ -1,5 +1,6 @@
 #include "docx/DocxTableLayout.h"
 
+#include "docx/DocxFrozenRows.h"
 #include "docx/DocxXml.h"
 
 #include <QList>
@@ -246,7 +247,57 @@ Section sectionOf(const QDomElement& table)
     return section;
 }
 
+struct LaidRow
+{
+    QDomNode frozen;          // a frozen row, or null
+    QList<QDomElement> cells; // a row's cells in the DOM
+    RowNeeds needs;
+};
+
+// The rows of the table in document order, looking through content controls
+// and custom XML wrappers, frozen rows included.
+void collectRows(const QDomElement& parent, QList<LaidRow>& rows)
+{
+    for (QDomNode node = parent.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        if (DocxFrozenRows::isFrozen(node)) {
+            rows << LaidRow{node, {}, DocxFrozenRows::needsOf(node)};
+            continue;
+        }
+        const QDomElement e = node.toElement();
+        if (e.isNull())
+            continue;
+        const QString n = e.nodeName();
+        if (n == QLatin1String("w:tr"))
+            rows << LaidRow{QDomNode(), wrappedChildren(e, QStringLiteral("w:tc")), needsOf(e)};
+        else if (n == QLatin1String("w:sdt") || n == QLatin1String("w:sdtContent") || n == QLatin1String("w:customXml"))
+            collectRows(e, rows);
+    }
+}
+
+QList<LaidRow> rowsOf(const QDomElement& table)
+{
+    QList<LaidRow> rows;
+    collectRows(table, rows);
+    return rows;
+}
+
 } // namespace
+
+RowNeeds needsOf(const QDomElement& row)
+{
+    RowNeeds needs;
+    const QDomElement trPr = row.firstChildElement(QStringLiteral("w:trPr"));
+    needs.gridBefore = intAttribute(trPr.firstChildElement(QStringLiteral("w:gridBefore")), Val, 0);
+    for (const QDomElement& tc : wrappedChildren(row, QStringLiteral("w:tc"))) {
+        const QDomElement tcPr = tc.firstChildElement(QStringLiteral("w:tcPr"));
+        needs.spans << std::max(1, intAttribute(tcPr.firstChildElement(QStringLiteral("w:gridSpan")), Val, 1));
+        int widest = 0;
+        for (const QDomElement& p : wrappedChildren(tc, QStringLiteral("w:p")))
+            widest = std::max(widest, widestWordOfParagraph(p));
+        needs.words << widest;
+    }
+    return needs;
+}
 
 int wordWidth(const QString& word, int halfPoints, bool bold)
 {
@@ -329,19 +380,12 @@ void spanWidth(const QDomElement& table)
     // The widest word of each column's own cells, and of the cells spanning columns.
     QList<CellNeed> spanned;
     QVector<int> words(count, 0);
-    QList<QList<QDomElement>> rowCells;
-    const QList<QDomElement> rows = wrappedChildren(table, QStringLiteral("w:tr"));
-    for (const QDomElement& tr : rows) {
-        const QDomElement trPr = tr.firstChildElement(QStringLiteral("w:trPr"));
-        int column = intAttribute(trPr.firstChildElement(QStringLiteral("w:gridBefore")), Val, 0);
-        const QList<QDomElement> cells = wrappedChildren(tr, QStringLiteral("w:tc"));
-        rowCells << cells;
-        for (const QDomElement& tc : cells) {
-            const QDomElement tcPr = tc.firstChildElement(QStringLiteral("w:tcPr"));
-            const int span = std::max(1, intAttribute(tcPr.firstChildElement(QStringLiteral("w:gridSpan")), Val, 1));
-            int widest = 0;
-            for (const QDomElement& p : wrappedChildren(tc, QStringLiteral("w:p")))
-                widest = std::max(widest, widestWordOfParagraph(p));
+    const QList<LaidRow> rows = rowsOf(table);
+    for (const LaidRow& row : rows) {
+        int column = row.needs.gridBefore;
+        for (int i = 0; i < row.needs.spans.size(); ++i) {
+            const int span = row.needs.spans.at(i);
+            const int widest = row.needs.words.at(i);
             if (widest > 0 && column < count) {
                 if (span == 1)
                     words[column] = std::max(words[column], widest);
@@ -407,19 +451,24 @@ void spanWidth(const QDomElement& table)
         setWidth(ensureFirstChild(tblPr, QStringLiteral("w:tblInd"), tablePropertyOrder()),
                  std::max(0, (section.page - total) / 2) - section.left);
     }
-    for (int r = 0; r < rows.size(); ++r) {
-        const QDomElement trPr = rows[r].firstChildElement(QStringLiteral("w:trPr"));
-        int column = intAttribute(trPr.firstChildElement(QStringLiteral("w:gridBefore")), Val, 0);
-        for (QDomElement tc : rowCells.value(r)) {
-            QDomElement tcPr = ensureFirstChild(tc, QStringLiteral("w:tcPr"), {});
-            const int span = std::max(1, intAttribute(tcPr.firstChildElement(QStringLiteral("w:gridSpan")), Val, 1));
+    for (const LaidRow& row : rows) {
+        int column = row.needs.gridBefore;
+        QVector<int> cellWidths;
+        for (int i = 0; i < row.needs.spans.size(); ++i) {
+            const int span = row.needs.spans.at(i);
             int width = 0;
             for (int c = column; c < column + span && c < count; ++c)
                 width += widths[c];
-            if (width > 0)
-                setWidth(ensureFirstChild(tcPr, QStringLiteral("w:tcW"), DocxXml::cellPropertyOrder()), width);
+            cellWidths << width;
+            if (row.frozen.isNull()) {
+                QDomElement tcPr = ensureFirstChild(row.cells.at(i), QStringLiteral("w:tcPr"), {});
+                if (width > 0)
+                    setWidth(ensureFirstChild(tcPr, QStringLiteral("w:tcW"), DocxXml::cellPropertyOrder()), width);
+            }
             column += span;
         }
+        if (!row.frozen.isNull())
+            DocxFrozenRows::setCellWidths(row.frozen, cellWidths);
     }
 }
 

@@ -30,8 +30,20 @@ int sectionTextWidth(const QDomElement& table);
 // minimum.
 QVector<int> shareWidth(const QVector<int>& weights, const QVector<int>& minimums, int target);
 
+// What the layout reads of a row: the grid columns it leaves out before its
+// first cell and, cell by cell, the grid columns the cell spans and the width
+// of its widest word.
+struct RowNeeds
+{
+    int gridBefore = 0;
+    QVector<int> spans;
+    QVector<int> words;
+};
+RowNeeds needsOf(const QDomElement& row);
+
 // Lays out the grid, the cells' widths and the table's width as described
-// above. A table nested in a cell is left as it is.
+// above. A table nested in a cell is left as it is. Rows the table holds as
+// text (DocxFrozenRows) take part as they were when they were frozen.
 void spanWidth(const QDomElement& table);
 
 } // namespace DocxTableLayout

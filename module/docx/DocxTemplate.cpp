@@ -1,11 +1,12 @@
 #include "docx/DocxTemplate.h"
 
+#include "core/WholeFile.h"
+
 #include "docx/DocxXml.h"
 #include "docx/DocxZip.h"
 
 #include <QBuffer>
 #include <QDebug>
-#include <QFile>
 
 #include <quazip/quazip.h>
 
@@ -307,7 +308,7 @@ void DocxTemplate::addDefaultContentType(QDomElement& root, const QString& exten
     root.appendChild(d);
 }
 
-bool DocxTemplate::save(const QString& outputPath)
+bool DocxTemplate::save(const QString& outputPath, QString* reason)
 {
     if (!m_opened)
         return false;
@@ -357,22 +358,18 @@ bool DocxTemplate::save(const QString& outputPath)
     if (!updateContentTypes())
         m_content_types_xml.clear();
 
-    const QString temporary = DocxZip::temporaryPathFor(outputPath);
-    if (!writePackage(temporary, partByKey)) {
-        QFile::remove(temporary);
-        qDebug().noquote() << QStringLiteral("Failed to write DOCX package: %1").arg(outputPath);
+    // The package is made in memory and written as one whole file, so the
+    // reason of a failed write is the system's own and a document that was
+    // there stays as it was.
+    QBuffer package;
+    if (!writePackage(package, partByKey))
         return false;
-    }
-    if (!DocxZip::replaceFile(temporary, outputPath)) {
-        qDebug().noquote() << QStringLiteral("Failed to replace DOCX package: %1").arg(outputPath);
-        return false;
-    }
-    return true;
+    return wholefile::write(outputPath, package.data(), reason);
 }
 
-bool DocxTemplate::writePackage(const QString& path, const QMap<QString, QString>& partByKey)
+bool DocxTemplate::writePackage(QBuffer& package, const QMap<QString, QString>& partByKey)
 {
-    QuaZip out(path);
+    QuaZip out(&package);
     if (!out.open(QuaZip::mdCreate))
         return false;
     bool ok = true;

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class QBuffer;
 class QuaZip;
 
 // The kind of a content control, decided by the children of its "w:sdtPr".
@@ -35,7 +36,10 @@ public:
     QStringList tags() const;
     bool setValue(const QString& tag, const QString& value);
     QString addImage(const QImage& image);
-    bool save(const QString& outputPath);
+    // Writes the filled package whole to outputPath (an existing file stays as
+    // it was on failure); false when the package cannot be made or written,
+    // with the system's reason for a failed write in `reason`.
+    bool save(const QString& outputPath, QString* reason = nullptr);
     void close();
 
     bool isOpen() const { return m_opened; }
@@ -58,7 +62,7 @@ private:
     static void addDefaultContentType(QDomElement& root, const QString& extension,
                                       const QString& contentType);
     bool fail(const QString& message);
-    bool writePackage(const QString& path, const QMap<QString, QString>& partByKey);
+    bool writePackage(QBuffer& package, const QMap<QString, QString>& partByKey);
 
     bool m_opened = false;
     std::unique_ptr<QuaZip> m_zip;

@@ -1,5 +1,7 @@
 #include "docx/DocxXml.h"
 
+#include "docx/DocxFrozenRows.h"
+
 #include <QRegularExpression>
 #include <QSet>
 
@@ -107,7 +109,7 @@ bool parse(const QByteArray& bytes, QDomDocument& document, QString* error)
 
 QByteArray serialise(const QDomDocument& document)
 {
-    return document.toByteArray(1);
+    return DocxFrozenRows::serialise(document);
 }
 
 QDomElement firstDescendant(const QDomElement& root, const QString& name)

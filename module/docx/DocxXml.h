@@ -18,7 +18,8 @@ extern const char* const DrawingPictureNs;
 // survive (the Qt DOM drops whitespace-only text otherwise).
 bool parse(const QByteArray& bytes, QDomDocument& document, QString* error = nullptr);
 
-// Serialises with an indentation of one space, as UTF-8.
+// Serialises with an indentation of one space, as UTF-8; rows of tables held
+// as text (DocxFrozenRows) are written in their places.
 QByteArray serialise(const QDomDocument& document);
 
 // First descendant element with the name, document order; null when none.

@@ -16,11 +16,4 @@ bool readEntry(QuaZip& zip, const QString& name, QByteArray& bytes);
 // deflated at the default level. False when the entry cannot be written.
 bool writeEntry(QuaZip& zip, const QString& name, const QByteArray& bytes, bool compress);
 
-// A fresh, unused file name beside target, for writing before a rename.
-QString temporaryPathFor(const QString& target);
-
-// Moves source over target in one step (the old target stays until the new
-// one is in place); false on failure, and source is then removed.
-bool replaceFile(const QString& source, const QString& target);
-
 } // namespace DocxZip

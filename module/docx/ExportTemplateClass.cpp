@@ -145,11 +145,12 @@ void ExportTemplateClass::fill(DocxTemplate* document)
 void ExportTemplateClass::exportTo(const QString& outputPath)
 {
     m_export_written = false;
+    setLastExportError(QString());
     auto document = std::make_unique<DocxTemplate>();
     if (!document->open(m_docx_path))
         return;
     fill(document.get());
-    m_export_written = document->save(outputPath);
+    m_export_written = document->save(outputPath, &m_export_error);
     document->close();
 }
 

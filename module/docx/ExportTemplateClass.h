@@ -63,6 +63,17 @@ public:
     // Whether the last exportTo (or exportBatch) wrote its document; the
     // generator reports and opens only what was written.
     bool lastExportWritten() const { return m_export_written; }
+    // Why the last export was not written (the server's message when a
+    // statement failed while its document was made, or the system's reason
+    // when the file could not be written); empty otherwise.
+    QString lastExportError() const { return m_export_error; }
+    // Whether that reason is a failed statement's rather than the file's.
+    bool lastExportQueryFailed() const { return m_export_query_failed; }
+    void setLastExportError(const QString& reason, bool queryFailed = false)
+    {
+        m_export_error = reason;
+        m_export_query_failed = queryFailed;
+    }
     // The first tag, in ascending order, that the current description binds
     // to the variable; empty when none.
     QString tagOfVariable(const QString& key) const;
@@ -93,4 +104,6 @@ public:
 
 protected:
     bool m_export_written = false;
+    QString m_export_error;
+    bool m_export_query_failed = false;
 };

@@ -1,9 +1,10 @@
 #include "docx/TemplateDescriptionFile.h"
 
+#include "core/WholeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace TemplateDescriptionFile {
 
@@ -27,15 +28,7 @@ bool read(const QString& path, QDomDocument& document, int* error)
 
 bool write(const QString& path, const QDomDocument& document)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    QByteArray bytes = document.toString(1).toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return wholefile::write(path, document.toString(1).toUtf8());
 }
 
 QString storedPath(const QString& path, const QString& templateFolder)

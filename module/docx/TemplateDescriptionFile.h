@@ -11,8 +11,8 @@ namespace TemplateDescriptionFile {
 // error, when given, tells which: 1 open, 2 parse.
 bool read(const QString& path, QDomDocument& document, int* error = nullptr);
 
-// Writes the document as UTF-8 without a byte-order mark, through a file
-// beside it that replaces the old one only when complete.
+// Writes the document whole as UTF-8 without a byte-order mark
+// (core/WholeFile.h): the old file stays unless the new one is complete.
 bool write(const QString& path, const QDomDocument& document);
 
 // A path as a description stores it: the bare file name when the file lies

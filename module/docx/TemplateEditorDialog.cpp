@@ -1,13 +1,12 @@
 #include "docx/TemplateEditorDialog.h"
 
+#include "core/WholeFile.h"
 #include "docx/DocxTemplate.h"
-#include "docx/DocxZip.h"
 #include "docx/ReportEnvironment.h"
 #include "docx/VariableListItemDelegate.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "ui_TemplateEditorDialog.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -167,15 +166,11 @@ bool TemplateEditorDialog::copyIntoTemplates(const QString& source, const QStrin
     if (QFileInfo::exists(target)
         && !ask(QStringLiteral("Файл '%1' уже существует в папке шаблонов (%2). \n Перезаписать его?").arg(name, folder)))
         return false;
-    // The copy is written beside the target and renamed over it, so an
-    // existing template stays until the new one is complete.
-    const QString temporary = DocxZip::temporaryPathFor(target);
-    QFile::remove(temporary);
-    const bool copied = QFile::copy(source, temporary) && DocxZip::replaceFile(temporary, target);
-    if (!copied) {
-        QFile::remove(temporary);
-        warn(QStringLiteral("Копирование '%1' в (%2). \n не удалось.").arg(name, folder));
-    }
+    // An existing template stays until the new copy is complete.
+    QString reason;
+    const bool copied = wholefile::copy(source, target, &reason);
+    if (!copied)
+        warn(wholefile::withReason(QStringLiteral("Копирование '%1' в (%2). \n не удалось.").arg(name, folder), reason));
     return copied;
 }
 

@@ -6,6 +6,7 @@
 #include "elements/ElementBlocks.h"
 #include "elements/ElementRecord.h"
 #include "elements/ElementStatements.h"
+#include "elements/InsertionNames.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "nrxhostgate/edprompts.h"
 
@@ -89,20 +90,46 @@ void placeWrittenElement(ElementRecord& record, int id, const QString& error)
         deleteElementRow(record.kind, id);
 }
 
+void writeInsertedElement(ElementRecord& record, const InsertionName& source,
+                          const std::function<int(ElementRecord&, QString*)>& write)
+{
+    ProjectContext& ctx = projectContext();
+    InsertionNameLock names(ctx.connection(), record.kind, ctx.currentPositionId());
+    const QString wanted = source.enumerator ? source.enumerator->formatName() : source.typed;
+    if (!names.ok()) {
+        record.attributes.insert(QStringLiteral("name"), wanted);
+        placeWrittenElement(record, -1, names.error());
+        return;
+    }
+    const QString name = source.enumerator ? takeFreeName(*source.enumerator, names.names())
+                                           : freeTypedName(source.typed, names.names());
+    if (name != wanted)
+        hostPrint(QStringLiteral("\n Имя %1 уже есть в позиции, элементу дано имя %2\n").arg(wanted, name));
+    if (source.enumerator)
+        hostPrint(name + QStringLiteral(" \n"));
+    record.attributes.insert(QStringLiteral("name"), name);
+
+    QString error;
+    int id = write(record, &error);
+    if (id != -1 && !names.commit()) {
+        error = names.error();
+        id = -1;
+        record.attributes.insert(QStringLiteral("element_id"), kPlaceholderId);
+    }
+    placeWrittenElement(record, id, error);
+}
+
 namespace {
 
 // One element: its record, its rows, its block. Nothing reaches the drawing
 // unless its rows were written, so the two always agree.
-void insertElement(const InsertionFamily& family, int kind, const NcGePoint3d& point, const QString& name,
+void insertElement(const InsertionFamily& family, int kind, const NcGePoint3d& point, const InsertionName& name,
                    double h, bool withRpZ)
 {
-    ElementRecord record = newInsertedRecord(kind, point, name, family.usesBlockScale);
+    ElementRecord record = newInsertedRecord(kind, point, QString(), family.usesBlockScale);
     if (withRpZ)
         record.attributes.insert(QStringLiteral("rp_z"), QString::number(point.z, 'f', 2));
-
-    QString error;
-    const int id = record.insertIntoDb(h, &error);
-    placeWrittenElement(record, id, error);
+    writeInsertedElement(record, name, [h](ElementRecord& r, QString* error) { return r.insertIntoDb(h, error); });
 }
 
 void cyclicMode(const InsertionFamily& family, int kind, double h)
@@ -111,11 +138,9 @@ void cyclicMode(const InsertionFamily& family, int kind, double h)
         return;
     hostPrint(QStringLiteral("\n Выполняем циклическую вставку"));
     NcGePoint3d point;
-    while (askInsertionPoint(point)) {
-        const QString name = projectContext().enumerator(family.enumerator).takeName();
-        hostPrint(name + QStringLiteral(" \n"));
-        insertElement(family, kind, point, name, h, family.writesRpZ);
-    }
+    while (askInsertionPoint(point))
+        insertElement(family, kind, point, InsertionName{&projectContext().enumerator(family.enumerator), QString()}, h,
+                      family.writesRpZ);
 }
 
 void singleMode(const InsertionFamily& family, int kind, double h)
@@ -134,7 +159,7 @@ void singleMode(const InsertionFamily& family, int kind, double h)
         name = enumerator.takeName();
     if (family.asksHeight && !askInsertionHeight(family.singleHeightPrompt, h))
         return;
-    insertElement(family, kind, point, name, h, false);
+    insertElement(family, kind, point, InsertionName{nullptr, name}, h, false);
 }
 
 } // namespace

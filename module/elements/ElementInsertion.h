@@ -4,8 +4,11 @@
 
 #include <QString>
 
+#include <functional>
+
 class ElementRecord;
 class NcGePoint3d;
+struct ElementEnumerator;
 
 // The element families that the insertion commands serve: the enumerator that
 // names new elements, the height with its prompts, whether the project's
@@ -56,3 +59,20 @@ ElementRecord newInsertedRecord(int kind, const NcGePoint3d& point, const QStrin
 // the block goes into the drawing, or the rows go again when it cannot.
 // Nothing reaches the drawing when the rows were not written.
 void placeWrittenElement(ElementRecord& record, int id, const QString& error);
+
+// Where a new element's name comes from: the family's enumerator (cyclic
+// mode: the name is taken when the element is written and printed), or a
+// name given at the prompt.
+struct InsertionName
+{
+    ElementEnumerator* enumerator = nullptr;
+    QString typed;
+};
+
+// Names and writes one new element of the current position: under the lock
+// of its table and position the name is taken from what the database holds
+// now (a name the position has already gives way to the next free one, and
+// the command line says so), `write` stores the rows (the id, or -1 with the
+// server's message) and the transaction ends; then placeWrittenElement.
+void writeInsertedElement(ElementRecord& record, const InsertionName& source,
+                          const std::function<int(ElementRecord&, QString*)>& write);

@@ -286,13 +286,30 @@ void offerRowsWithoutBlocks(const QMap<ElementFamily, DrawingSyncSets>& sets)
     }
 }
 
+namespace {
+
+// Saves the open drawing of the path; when the host refuses (the file is another
+// host's, or was changed on disk), says why: what is on disk is then not the drawing.
+bool saveDrawingForStoring(const QString& path)
+{
+    if (saveDocumentAs(path))
+        return true;
+    const NcApDocument* doc = findOpenDocument(path);
+    const QString why = doc ? QString::fromStdWString(doc->database()->lastFileError()) : QString();
+    hostPrint(QStringLiteral("\n%1\n").arg(why.isEmpty() ? QStringLiteral("Чертеж %1 не сохранен").arg(path) : why));
+    return false;
+}
+
+} // namespace
+
 void storeDrawingOfPosition()
 {
     ProjectContext& ctx = projectContext();
     const QString path = ctx.positionDrawingPath(ctx.PositionID);
     hostPrint(QStringLiteral("Обновление чертежа в БД.\n"));
     if (currentDocumentFileName() == path) {
-        saveDocumentAs(path);
+        if (!saveDrawingForStoring(path))
+            return;
         ctx.storeCurrentPositionDrawing();
         ctx.fetchPositionDrawingCopy();
         return;
@@ -302,12 +319,14 @@ void storeDrawingOfPosition()
         return;
     const QString activePath = currentDocumentFileName();
     if (findOpenDocument(path)) {
-        saveDocumentAs(path);
+        if (!saveDrawingForStoring(path))
+            return;
         closeDocument(path);
     }
     ctx.storeCurrentPositionDrawing();
     ctx.fetchPositionDrawingCopy();
-    saveDocumentAs(activePath);
+    if (!saveDrawingForStoring(activePath))
+        return;
     ctx.replacePositionDrawing(ctx.PositionID, activePath);
     ctx.fetchPositionDrawing(ctx.PositionID);
     openDrawingDocument(path);

@@ -99,7 +99,7 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
         AttributePreviewLine& line = out.last();
         line.cells.resize(columnCount);
         if (!wellFormed[i]) {
-            line.cells[statusColumn] = {QStringLiteral("Ошибка"), kRefused};
+            line.cells[statusColumn] = {lines[i].decodable ? QStringLiteral("Ошибка") : undecodableLineStatus(), kRefused};
             continue;
         }
         const QStringList& cells = cellsOfLine[i];

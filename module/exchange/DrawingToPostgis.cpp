@@ -66,10 +66,15 @@ void cmdDrawingToPostgis()
     if (!chooseExportLayer(&wrapper, db, layer))
         return;
     PGconn* conn = ctx.connection();
-    const sql::Result created = sql::exec(
-        conn, QStringLiteral("CREATE TABLE IF NOT EXISTS geometries (id SERIAL PRIMARY KEY, name VARCHAR(255), geom GEOMETRY)"));
-    if (!created.commandOk())
-        hostPrint(QStringLiteral("\nОшибка при создании таблицы: %1").arg(created.error()));
+    // Users may not create tables in the project's schema: the table is only
+    // created where it is missing, which takes an administrator.
+    const sql::Result exists = sql::exec(conn, QStringLiteral("SELECT to_regclass('geometries') IS NOT NULL"));
+    if (!(exists.tuplesOk() && exists.rows() > 0 && exists.text(0, 0) == QLatin1String("t"))) {
+        const sql::Result created = sql::exec(
+            conn, QStringLiteral("CREATE TABLE IF NOT EXISTS geometries (id SERIAL PRIMARY KEY, name VARCHAR(255), geom GEOMETRY)"));
+        if (!created.commandOk())
+            hostPrint(QStringLiteral("\nОшибка при создании таблицы: %1").arg(created.error()));
+    }
     QMessageBox question(QMessageBox::Question, QStringLiteral("ВНИМАНИЕ!!!"),
                          QStringLiteral("Выполнить очистку таблицы geometries PostGIS перед вставкой?"),
                          QMessageBox::Yes | QMessageBox::No, &wrapper);

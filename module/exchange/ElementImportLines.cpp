@@ -52,10 +52,15 @@ QVector<ImportLine> readImportLines(const QString& path, bool windows1251)
         QTextCodec::ConverterState state;
         ImportLine decoded;
         decoded.text = codec->toUnicode(line.constData(), line.size(), &state);
-        decoded.decodable = windows1251 || state.invalidChars == 0;
+        decoded.decodable = state.invalidChars == 0 && state.remainingChars == 0;
         lines.append(decoded);
     }
     return lines;
+}
+
+QString undecodableLineStatus()
+{
+    return QStringLiteral("Ошибка: строка не читается в выбранной кодировке");
 }
 
 bool isWellFormed(const QStringList& cells, const ImportColumns& columns)

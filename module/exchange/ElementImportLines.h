@@ -43,8 +43,11 @@ QStringList splitImportLine(const QString& line, const QString& separator);
 
 struct ImportLine {
     QString text;            // without its line end
-    bool decodable = true;   // false: bytes that are not UTF-8 in a UTF-8 file
+    bool decodable = true;   // false: bytes the chosen encoding cannot read
 };
+
+// The status of a line the chosen encoding cannot read, in the previews.
+QString undecodableLineStatus();
 
 // The lines of a file, decoded as Windows-1251 or UTF-8, without line ends and
 // without a UTF-8 byte order mark; none when the file cannot be read.

@@ -33,7 +33,7 @@ ImportPreviewLine parseImportLine(const ImportLine& line, const ImportPreviewSet
     if (!line.decodable || !isWellFormed(cells, s.columns)) {
         for (int c = 0; c < columnCount - 1; ++c)
             out.texts << QString();
-        out.texts << QStringLiteral("Ошибка");
+        out.texts << (line.decodable ? QStringLiteral("Ошибка") : undecodableLineStatus());
         return out;
     }
     const ImportColumns& col = s.columns;

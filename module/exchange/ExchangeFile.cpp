@@ -1,9 +1,11 @@
 #include "exchange/ExchangeFile.h"
 
+#include "core/WholeFile.h"
+
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
-#include <cstdio>
+
+#include <cerrno>
+#include <unistd.h>
 #include <zlib.h>
 
 QString exportFileName(const QString& chosen)
@@ -100,46 +102,45 @@ QString exchangeReadMessage(const ExchangeRead& read, const QString& path, qint6
 GzipWrite writeGzipFile(const QString& path, const QByteArray& data)
 {
     GzipWrite result;
-    QString tempPath;
-    {
-        // Reserves a fresh name beside the target; gzopen then writes it anew.
-        QTemporaryFile reserve(path + QLatin1String(".XXXXXX"));
-        reserve.setAutoRemove(false);
-        if (!reserve.open()) {
-            result.status = GzipWrite::CannotOpen;
-            return result;
-        }
-        tempPath = reserve.fileName();
-    }
-    const QByteArray tempName = QFile::encodeName(tempPath);
-    gzFile file = gzopen(tempName.constData(), "wb");
-    if (!file) {
-        QFile::remove(tempPath);
+    const bool written = wholefile::write(
+        path,
+        [&](QFileDevice& out, QString* reason) {
+            // zlib writes through a descriptor of its own onto the temporary
+            // file; closing that one leaves the file open for its completion.
+            const int fd = ::dup(out.handle());
+            gzFile file = fd >= 0 ? gzdopen(fd, "wb") : nullptr;
+            if (!file) {
+                if (fd >= 0)
+                    ::close(fd);
+                result.status = GzipWrite::CannotOpen;
+                return false;
+            }
+            if (!data.isEmpty() && gzwrite(file, data.constData(), unsigned(data.size())) <= 0) {
+                int code = 0;
+                const char* message = gzerror(file, &code);
+                result.status = GzipWrite::WriteFailed;
+                result.message = QString::fromLocal8Bit(message ? message : "");
+                // zlib names the file before its message; here that is only "<fd:N>".
+                if (result.message.startsWith(QLatin1String("<fd:")))
+                    result.message = result.message.section(QStringLiteral(": "), 1);
+                result.code = code;
+                gzclose(file);
+                return false;
+            }
+            const int closed = gzclose(file);
+            if (closed != Z_OK) {
+                // The last block goes to the disk here: a full disk shows as Z_ERRNO.
+                if (closed == Z_ERRNO)
+                    *reason = qt_error_string(errno);
+                result.status = GzipWrite::CloseFailed;
+                result.code = closed;
+                return false;
+            }
+            return true;
+        },
+        &result.reason);
+    // The file could not be made or could not take its name.
+    if (!written && result.status == GzipWrite::Ok)
         result.status = GzipWrite::CannotOpen;
-        return result;
-    }
-    bool written = true;
-    if (!data.isEmpty() && gzwrite(file, data.constData(), unsigned(data.size())) <= 0) {
-        int code = 0;
-        const char* message = gzerror(file, &code);
-        result.status = GzipWrite::WriteFailed;
-        result.message = QString::fromLocal8Bit(message ? message : "");
-        result.code = code;
-        written = false;
-    }
-    const int closed = gzclose(file);
-    if (written && closed != Z_OK) {
-        result.status = GzipWrite::CloseFailed;
-        result.code = closed;
-        written = false;
-    }
-    if (!written || std::rename(tempName.constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(tempPath);
-        if (written)
-            result.status = GzipWrite::CannotOpen;
-        return result;
-    }
-    // The temporary file was made readable by its owner only.
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     return result;
 }

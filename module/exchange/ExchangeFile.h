@@ -37,10 +37,11 @@ struct GzipWrite {
     Status status = Ok;
     QString message;  // WriteFailed: gzerror's message
     int code = 0;     // WriteFailed: gzerror's code; CloseFailed: gzclose's result
+    QString reason;   // the system's reason, where it gives one
 };
 
-// Writes data gzip-compressed (mode "wb", default level, one gzwrite) to a
-// temporary file beside path and renames it to path when the write and the
-// close succeeded; on any failure no file is left and an earlier file of that
-// name stays as it was.
+// Writes data gzip-compressed (mode "wb", default level, one gzwrite) as one
+// whole file (core/WholeFile.h): path takes the file only when the write and
+// the close succeeded; on any failure no file is left and an earlier file of
+// that name stays as it was.
 GzipWrite writeGzipFile(const QString& path, const QByteArray& data);

@@ -10,6 +10,7 @@
 #include "exchange/ElementImportPreview.h"
 #include "exchange/ElementImportRun.h"
 #include "exchange/PositionNames.h"
+#include "measures/ImportEncodingChoice.h"
 #include "nrxhostgate/hostfiledialogs.h"
 
 #include <QAbstractButton>
@@ -109,6 +110,7 @@ ImportElementsDialog::ImportElementsDialog(QWidget* parent)
 
     for (QRadioButton* b : {ui->SeparatorSemi, ui->SeparatorComma, ui->SeparatorTab, ui->SeparatorSpace, ui->SeparatorCustom})
         connect(b, &QRadioButton::clicked, this, &ImportElementsDialog::DelimiterChanged);
+    m_encoding = new ImportEncodingChoice(ui->EncodingCP1251, ui->EncodingUTF8, this);
     connect(ui->EncodingCP1251, &QRadioButton::clicked, this, &ImportElementsDialog::EncodingChanged);
     connect(ui->EncodingUTF8, &QRadioButton::clicked, this, &ImportElementsDialog::EncodingChanged);
     connect(ui->CustomSepValue, &QLineEdit::editingFinished, this, &ImportElementsDialog::CustomSepValue_changed);
@@ -225,8 +227,8 @@ void ImportElementsDialog::openFile()
     m_fileName = chosen;
     ui->FileName->setText(chosen);
     m_templateIndex = std::max(0, m_templateFilters.indexOf(filter));
+    m_encoding->filePicked(chosen);
     if (m_templateIndex == 0) {
-        ui->EncodingUTF8->setChecked(true);
         ui->ImportByRows->setChecked(true);
         ui->SeparatorSemi->setChecked(true);
         ui->ImportTemplate->setCurrentIndex(0);

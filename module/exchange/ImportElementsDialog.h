@@ -9,6 +9,7 @@
 #include <QVector>
 #include <memory>
 
+class ImportEncodingChoice;
 class QAction;
 class QStandardItemModel;
 namespace Ui {
@@ -83,6 +84,7 @@ private:
     QString m_fileName;
     QString m_separator;
     QStandardItemModel* m_rawModel = nullptr;
+    ImportEncodingChoice* m_encoding = nullptr;
     QAction* m_roleActions[RoleCount] = {};
     QAction* m_removeAction = nullptr;
     ImportColumns m_columns{};

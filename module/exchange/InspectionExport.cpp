@@ -247,6 +247,16 @@ QJsonObject buildExportDocument(PGconn* conn, int projectId, int cycleId, bool a
     return root;
 }
 
+namespace {
+
+// The system's reason of a failed write on a line of its own, if it gave one.
+QString reasonLine(const GzipWrite& written)
+{
+    return written.reason.isEmpty() ? QString() : written.reason + QLatin1Char('\n');
+}
+
+} // namespace
+
 bool exportInspections(PGconn* conn, int projectId, int cycleId, bool analyticOnly, const QString& path)
 {
     hostPrint(QStringLiteral("\nНачало экспорта (Иерархическая структура)...\n"));
@@ -259,13 +269,13 @@ bool exportInspections(PGconn* conn, int projectId, int cycleId, bool analyticOn
         hostPrint(QStringLiteral("\nЭкспорт (Tree) успешно завершен: %1\n").arg(fileName));
         return true;
     case GzipWrite::CannotOpen:
-        hostPrint(QStringLiteral("Ошибка: Не удалось открыть файл для записи: %1\n").arg(fileName));
+        hostPrint(QStringLiteral("Ошибка: Не удалось открыть файл для записи: %1\n").arg(fileName) + reasonLine(written));
         return false;
     case GzipWrite::WriteFailed:
         hostPrint(QStringLiteral("Ошибка записи в GZIP: %1 (Код: %2)\n").arg(written.message).arg(written.code));
         return false;
     case GzipWrite::CloseFailed:
-        hostPrint(QStringLiteral("Ошибка при закрытии GZIP файла (Код: %1)\n").arg(written.code));
+        hostPrint(QStringLiteral("Ошибка при закрытии GZIP файла (Код: %1)\n").arg(written.code) + reasonLine(written));
         return false;
     }
     return false;

@@ -1,7 +1,7 @@
 #include "exchange/InspectionsBulkExportDialog.h"
 
 #include "core/ProjectContext.h"
-#include "nrxhostgate/hostfiledialogs.h"
+#include "core/SaveFileName.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -69,7 +69,7 @@ bool InspectionsBulkExportDialog::analyticOnly() const
 
 void InspectionsBulkExportDialog::onBrowse()
 {
-    const QString chosen = hostGetSaveFileName(this, QStringLiteral("Сохранить экспорт"), m_pathEdit->text(),
+    const QString chosen = askSaveFileName(this, QStringLiteral("Сохранить экспорт"), m_pathEdit->text(),
                                                QStringLiteral("GZIP Archive (*.gz);;JSON files (*.json);;All files (*.*)"));
     if (!chosen.isEmpty())
         m_pathEdit->setText(chosen);

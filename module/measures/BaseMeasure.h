@@ -40,6 +40,14 @@ public:
     virtual QString insertSql() = 0;
     // The UPDATE of the row of that id; checks nothing.
     virtual QString updateSql(int measId) = 0;
+    // The column list and the row's values exactly as insertSql writes them
+    // ("element_id,cycle_id,…" and "12,3,5,'2023-06-01',…"), so that an import
+    // may write many rows in one statement; empty where a kind gives neither.
+    virtual QString rowColumns() const { return QString(); }
+    virtual QString rowValues() const { return QString(); }
+    // False while a value the statements need is missing: an import reports
+    // such a row as failed without sending it.
+    virtual bool hasWritableValues() const { return true; }
 
     // Loaders: 0, or 5 without a connection or when the query fails (the
     // list, and for cycles the ranges, keep what they held).

@@ -72,7 +72,7 @@ bool CsvColumnTemplate::parseRow(const QStringList& fields)
 
     if (combinedDateTime) {
         dateTimeText = field(fields, dateTime);
-        parsedDateTime = QDateTime::fromString(dateTimeText, dateTime.formats);
+        parsedDateTime = m_dateCache.dateTime(dateTimeText, dateTime.formats);
         if (!dateTime.formats.contains(QLatin1String("yyyy")))
             parsedDateTime = parsedDateTime.addYears(100);
         return true;
@@ -84,7 +84,7 @@ bool CsvColumnTemplate::parseRow(const QStringList& fields)
     if (!dateText.trimmed().isEmpty()) {
         QDateTime found;
         for (const QString& format : date.formats.split(QStringLiteral(";;"))) {
-            const QDate d = QDate::fromString(dateText, format);
+            const QDate d = m_dateCache.date(dateText, format);
             if (!d.isValid())
                 continue;
             const QTime keep = parsedDateTime.isValid() ? parsedDateTime.time() : QTime(0, 0);
@@ -96,7 +96,7 @@ bool CsvColumnTemplate::parseRow(const QStringList& fields)
     if (time.column >= 0) {
         timeText = field(fields, time);
         for (const QString& format : time.formats.split(QStringLiteral(";;"))) {
-            const QTime t = QTime::fromString(timeText, format);
+            const QTime t = m_dateCache.time(timeText, format);
             if (t.isValid()) {
                 if (parsedDateTime.isValid())
                     parsedDateTime.setTime(t);

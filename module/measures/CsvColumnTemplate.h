@@ -1,5 +1,6 @@
 #pragma once
 
+#include "measures/FileDateCache.h"
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -50,6 +51,7 @@ public:
     double value2Number() const;
 
 private:
+    FileDateCache m_dateCache;
     static QString field(const QStringList& fields, const CsvColumnSlot& slot);
     bool hasColumns() const { return name.column >= 0; }
 };

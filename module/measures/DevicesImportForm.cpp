@@ -2,6 +2,7 @@
 
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "measures/ImportEncodingChoice.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "ui_DevicesImportForm.h"
 
@@ -49,6 +50,7 @@ DevicesImportForm::DevicesImportForm(QWidget* parent)
     for (QRadioButton* button : {ui->SeparatorSemi, ui->SeparatorComma, ui->SeparatorTab, ui->SeparatorSpace,
                                  ui->SeparatorCustom})
         connect(button, &QRadioButton::clicked, this, &DevicesImportForm::separatorChanged);
+    m_encoding = new ImportEncodingChoice(ui->EncodingCP1251, ui->EncodingUTF8, this);
     for (QRadioButton* button : {ui->EncodingCP1251, ui->EncodingUTF8})
         connect(button, &QRadioButton::clicked, this, &DevicesImportForm::encodingChanged);
     connect(ui->ImportBtn, &QPushButton::clicked, this, &DevicesImportForm::importDevices);
@@ -69,8 +71,8 @@ void DevicesImportForm::openFile()
     m_fileName = fileName;
     ui->FileName->setText(fileName);
     m_templateIndex = m_templates.indexOf(selected);
+    m_encoding->filePicked(fileName);
     if (m_templateIndex == 0) {
-        ui->EncodingUTF8->setChecked(true);
         ui->ImportByRows->setChecked(true);
         ui->ImportTemplate->setCurrentIndex(0);
         ui->SeparatorSemi->setChecked(true);

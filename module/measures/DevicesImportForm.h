@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class ImportEncodingChoice;
 class QAction;
 class QMenu;
 class QStandardItemModel;
@@ -52,6 +53,7 @@ private:
     QString m_fileName;
     QString m_separator;
     QStandardItemModel* m_raw = nullptr;
+    ImportEncodingChoice* m_encoding = nullptr;
     DeviceColumnRoles m_roles;
     QAction* m_nameAction = nullptr;
     QAction* m_serialAction = nullptr;

@@ -3,6 +3,7 @@
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "elements/InspectedElement.h"
 #include "elements/ElementBlocks.h"
 #include "hostqt/qwinwidget.h"
 #include "measures/ElementPassportDialog.h"
@@ -150,7 +151,7 @@ bool ElementInspectorPage::nameTaken(const QString& name, bool* failed)
 
 void ElementInspectorPage::applyChanges()
 {
-    if (m_elementId == -1)
+    if (m_elementId == -1 || !inspectedElementWritable(this, blockId, m_elementId))
         return;
     // Everything is checked before the database or the drawing changes.
     FieldNumber x, y, z, h;

@@ -42,6 +42,14 @@ void ImageUploader::setCropSize(const QSize& size)
     ui->Cropper->setFrame(frame);
 }
 
+void ImageUploader::startFrom(const QLabel* label)
+{
+    const QPixmap shown = label->pixmap(Qt::ReturnByValue);
+    if (!shown.isNull())
+        cropper()->setPicture(shown);
+    setCropSize(label->size());
+}
+
 void ImageUploader::cut()
 {
     // A cut with nothing to copy leaves "Ок" as it was.
@@ -63,10 +71,7 @@ void ImageUploader::keyPressEvent(QKeyEvent* event)
 bool pickCroppedPicture(QWidget* parent, const QLabel* label, QPixmap* picture)
 {
     ImageUploader uploader(parent);
-    const QPixmap shown = label->pixmap(Qt::ReturnByValue);
-    if (!shown.isNull())
-        uploader.cropper()->setPicture(shown);
-    uploader.setCropSize(label->size());
+    uploader.startFrom(label);
     if (uploader.exec() != QDialog::Accepted)
         return false;
     *picture = uploader.cropper()->croppedPixmap;

@@ -23,6 +23,9 @@ public:
     // Adds the frame (0, 0, width, height): red pen 4 wide, square caps,
     // bevel joins, no fill, above the picture, movable. Call once before exec.
     void setCropSize(const QSize& size);
+    // Starts from the picture the label shows (when it shows one), with a
+    // frame of the label's size.
+    void startFrom(const QLabel* label);
 
 protected:
     // Ctrl+V / Ctrl+Insert paste, Ctrl+O opens a file, Return / Enter cut.
@@ -35,6 +38,6 @@ private:
     Ui::ImageUploaderClass* ui;
 };
 
-// Runs the picture uploader over the label's picture, cropped to the label's
-// size; true with the cropped picture once accepted.
+// Runs the picture uploader started from the label (startFrom); true with
+// the cropped picture once accepted.
 bool pickCroppedPicture(QWidget* parent, const QLabel* label, QPixmap* picture);

@@ -36,23 +36,6 @@ QString chooseMeasureFile(QWidget* parent, const QStringList& templateNames, int
     return path;
 }
 
-void fillRawLinesModel(QStandardItemModel* raw, const QStringList& lines, const QString& separator)
-{
-    raw->clear();
-    // Line by line: the split fields of the whole file are never held at once.
-    int columns = 0;
-    for (const QString& line : lines) {
-        const QStringList fields = splitMeasureLine(line, separator);
-        columns = qMax(columns, fields.size());
-        QList<QStandardItem*> cells;
-        cells.reserve(fields.size());
-        for (const QString& field : fields)
-            cells << new QStandardItem(field);
-        raw->appendRow(cells);
-    }
-    raw->setColumnCount(columns);
-}
-
 void setupPreviewView(QTableView* view, int columnWidth)
 {
     view->verticalHeader()->hide();

@@ -29,9 +29,6 @@ QString chosenSeparator(const SeparatorChoice& choice, const QString& current);
 // index is then unchanged.
 QString chooseMeasureFile(QWidget* parent, const QStringList& templateNames, int* templateIndex);
 
-// The raw view's model: cleared, then one row per line with the line's fields
-// split at the separator, as many columns as the longest line has fields.
-void fillRawLinesModel(QStandardItemModel* raw, const QStringList& lines, const QString& separator);
 
 // The preview's look: no row header, the last column stretched, the given
 // default column width, sortable, plain rows, nothing selectable.

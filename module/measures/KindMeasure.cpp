@@ -54,13 +54,13 @@ int KindMeasure::load(int measId)
     return MeasureLookupDone;
 }
 
-QString KindMeasure::columnsText() const
+QString KindMeasure::rowColumns() const
 {
     return QStringLiteral("element_id,cycle_id,device_id,date,") + m_spec.valueColumns.join(QLatin1Char(',')) +
            QStringLiteral(",performer_id");
 }
 
-QString KindMeasure::valuesText() const
+QString KindMeasure::rowValues() const
 {
     QString text = QStringLiteral("%1,%2,%3,'%4',")
                        .arg(elementId)
@@ -79,13 +79,13 @@ QString KindMeasure::insertSql()
         return QString();
     }
     valid = true;
-    return QStringLiteral("INSERT INTO ") + m_spec.measTable + QStringLiteral(" (") + columnsText() +
-           QStringLiteral(") VALUES (") + valuesText() + QStringLiteral(") RETURNING ") + m_spec.idColumn;
+    return QStringLiteral("INSERT INTO ") + m_spec.measTable + QStringLiteral(" (") + rowColumns() +
+           QStringLiteral(") VALUES (") + rowValues() + QStringLiteral(") RETURNING ") + m_spec.idColumn;
 }
 
 QString KindMeasure::updateSql(int measId)
 {
-    return QStringLiteral("UPDATE ") + m_spec.measTable + QStringLiteral(" SET (") + columnsText() +
-           QStringLiteral(") = (") + valuesText() + QStringLiteral(") WHERE ") + m_spec.idColumn +
+    return QStringLiteral("UPDATE ") + m_spec.measTable + QStringLiteral(" SET (") + rowColumns() +
+           QStringLiteral(") = (") + rowValues() + QStringLiteral(") WHERE ") + m_spec.idColumn +
            QLatin1Char('=') + QString::number(measId);
 }

@@ -48,10 +48,10 @@ public:
 
     const MeasureTableSpec& spec() const { return m_spec; }
 
-private:
-    QString columnsText() const;
-    QString valuesText() const;
+    QString rowColumns() const override;
+    QString rowValues() const override;
 
+private:
     MeasureTableSpec m_spec;
 };
 

@@ -1,22 +1,25 @@
+#include "measures/ImportEncodingChoice.h"
 #include "measures/MeasureImportDialog.h"
 
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
-#include "core/YesNoForAll.h"
 #include "measures/CatalogDialogs.h"
 #include "measures/CyclesListForm.h"
 #include "measures/DevicesListForm.h"
-#include "measures/ExistingMeasureIds.h"
 #include "measures/ImportFormPieces.h"
 #include "measures/ImportHelpers.h"
 #include "measures/KindMeasure.h"
 #include "measures/MeasureFileLines.h"
-#include "measures/MeasureImportWriter.h"
+#include "measures/ImportQuestions.h"
+#include "measures/MeasureImportRun.h"
 #include "measures/MeasureLineResolver.h"
 #include "measures/MeasureLineReader.h"
 #include "measures/MeasureNumber.h"
 #include "measures/PerformersListForm.h"
+#include "measures/PreviewFill.h"
+#include "measures/PreviewItem.h"
+#include "measures/RawLinesModel.h"
 #include "palettes/ElementListProxyFilterModel.h"
 
 #include <QCheckBox>
@@ -32,13 +35,6 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QToolButton>
-
-namespace {
-
-// Rows written in one round trip.
-constexpr int kImportBatch = 500;
-
-} // namespace
 
 MeasureImportDialog::MeasureImportDialog(const MeasureImportKind& kind, QWidget* parent)
     : QDialog(parent), m_kind(kind)
@@ -61,7 +57,7 @@ void MeasureImportDialog::setupImport(const MeasureImportWidgets& widgets)
     fillImportDevicesCombo(w.DeviceCombo);
     fillImportPositionsCombo(w.PositionCombo, &m_positionNames);
 
-    m_raw = new QStandardItemModel;
+    m_raw = new RawLinesModel;
     m_preview = new QStandardItemModel;
     m_proxy = new ElementListProxyFilterModel(m_preview);
     m_proxy->setSourceModel(m_preview);
@@ -75,6 +71,7 @@ void MeasureImportDialog::setupImport(const MeasureImportWidgets& widgets)
     connect(w.OpenFileBtn, &QPushButton::clicked, this, &MeasureImportDialog::OpenFileBtn_clicked);
     for (QRadioButton* b : {w.SeparatorSemi, w.SeparatorComma, w.SeparatorTab, w.SeparatorSpace, w.SeparatorCustom})
         connect(b, &QRadioButton::clicked, this, &MeasureImportDialog::SeparatorChange_clicked);
+    m_encoding = new ImportEncodingChoice(w.EncodingCP1251, w.EncodingUTF8, this);
     connect(w.EncodingCP1251, &QRadioButton::clicked, this, &MeasureImportDialog::ConditionChanged);
     connect(w.EncodingUTF8, &QRadioButton::clicked, this, &MeasureImportDialog::ConditionChanged);
     connect(w.PositionCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -149,8 +146,8 @@ void MeasureImportDialog::openFile(const QString& fileName)
         const QSignalBlocker block(w.ImportTemplate);
         w.ImportTemplate->setCurrentIndex(m_templateIndex);
     }
+    m_encoding->filePicked(fileName);
     if (m_templateIndex == 0) {
-        w.EncodingUTF8->setChecked(true);
         w.SeparatorSemi->setChecked(true);
         w.CustomSepValue->setEnabled(false);
         m_separator = QStringLiteral(";");
@@ -210,21 +207,22 @@ QStringList MeasureImportDialog::splitLine(const QString& line) const
 
 void MeasureImportDialog::loadFile(const QString& fileName)
 {
-    fillRawLinesModel(m_raw, readLines(fileName), m_separator);
-    readFile(fileName);
+    m_raw->setLines(readLines(fileName), m_separator);
+    readFile();
 }
 
-void MeasureImportDialog::readFile(const QString& fileName)
+void MeasureImportDialog::readFile()
 {
     const int positionId = w.PositionCombo->currentData().toInt();
-    const QStringList lines = readLines(fileName);
+    const QStringList& lines = m_raw->lines();
     const std::unique_ptr<MeasureLineReader> reader = m_kind.makeReader(m_templateIndex);
     clearMeasures();
     updateCounters();
     w.ReadProgress->setMaximum(lines.size());
     w.ReadProgress->setFormat(QStringLiteral("%p% (%v / %m)"));
-    // Sorting once after the reading instead of once per row.
-    m_proxy->setDynamicSortFilter(false);
+    // The rows are added with the view's proxy detached, then shown, sorted
+    // and sized once.
+    PreviewFill fill(w.measuresView, m_proxy, m_preview);
 
     // Each distinct name, date and serial is looked up once per reading.
     MeasureLineResolver resolver;
@@ -247,26 +245,24 @@ void MeasureImportDialog::readFile(const QString& fileName)
         for (int v = 0; v < record->valueCount(); ++v)
             record->setValue(v, measurenumber::readOrNoValue(values.value(v)));
         addMeasureRow(record);
-        if (i % 64 == 0)
+        if (i % 1024 == 0)
             w.ReadProgress->setValue(i);
     }
     w.ReadProgress->setValue(lines.size());
-    m_proxy->setDynamicSortFilter(true);
-    m_proxy->invalidate();
+    fill.finish();
     updateCounters();
-    w.measuresView->resizeRowsToContents();
 }
 
 QList<QStandardItem*> MeasureImportDialog::rowItems(KindMeasure* record) const
 {
     QList<QStandardItem*> items;
-    auto* status = new QStandardItem(record->validationMessage(m_kind.validationSeparator));
+    auto* status = new PreviewItem(record->validationMessage(m_kind.validationSeparator));
     status->setCheckable(true);
     status->setEditable(false);
     status->setData(m_kind.recordVariant(record), Qt::UserRole);
     items << status;
     auto add = [&items](const QString& text, const QVariant& data) {
-        auto* item = new QStandardItem(text);
+        auto* item = new PreviewItem(text);
         item->setData(data, Qt::UserRole);
         items << item;
     };
@@ -445,19 +441,6 @@ void MeasureImportDialog::BTNPerformersList_clicked()
     runPicker(QStringLiteral("Исполнители"), new PerformersListForm, fillImportPerformersCombo, w.OperatorCombo);
 }
 
-// The stored measurement ids of the records' element and cycle pairs, the
-// lowest of each pair, in one query.
-QHash<QPair<int, int>, int> MeasureImportDialog::existingMeasures(const QList<KindMeasure*>& records) const
-{
-    if (records.isEmpty())
-        return {};
-    QVector<QPair<int, int>> pairs;
-    for (const KindMeasure* r : records)
-        pairs.append(qMakePair(r->elementId, r->cycleId));
-    const KindMeasure* first = records.first();
-    return existingMeasureIds(projectContext().connection(), first->idColumn, first->measTable, pairs);
-}
-
 void MeasureImportDialog::importMeasures()
 {
     QList<KindMeasure*> chosen;
@@ -476,84 +459,15 @@ void MeasureImportDialog::writeMeasures(const QList<KindMeasure*>& toWrite)
         hostPrint(QStringLiteral("Импорт измерений завершен. Ничего не изменилось"));
         return;
     }
-    for (KindMeasure* record : toWrite) {
-        if ((record->date.isNull() || !record->date.isValid()) && record->cycleId != -1)
-            record->date = record->cycleMidDate();
-    }
-    ForAllAnswer overwrite = ForAllAnswer::Ask;
-    int count = 0;
-    MeasureImportWriter writer(projectContext().connection());
-    // Read inside the run's transaction; rows written earlier in this run are
-    // met as a row-by-row run meets them.
-    QHash<QPair<int, int>, int> existing = existingMeasures(toWrite);
-
-    // Rows go in batches; a batch is sent before a question is asked and
-    // before a row meets a pair the batch writes, so that the questions, the
-    // lines printed and the rows stored are those of a row-by-row run.
-    struct Pending
-    {
-        KindMeasure* record;
-        bool insert;
-    };
-    QVector<Pending> pending;
-    QStringList statements;
-    QSet<QPair<int, int>> pendingPairs;
-    const auto flush = [&] {
-        if (statements.isEmpty())
-            return;
-        std::vector<sql::Result> results;
-        QVector<bool> ok;
-        QStringList errors;
-        writer.writeBatch(statements, &results, &ok, &errors);
-        for (int i = 0; i < pending.size(); ++i) {
-            KindMeasure* record = pending[i].record;
-            if (!ok[i]) {
-                hostPrint(m_kind.rowFailedLine.arg(record->elementName));
-                continue;
-            }
-            const QPair<int, int> pair(record->elementId, record->cycleId);
-            if (pending[i].insert && results[size_t(i)].rows() > 0 && !existing.contains(pair))
-                existing.insert(pair, results[size_t(i)].toInt(0, 0));
-            hostPrint(m_kind.rowDoneLine.arg(record->elementName));
-            ++count;
-        }
-        pending.clear();
-        statements.clear();
-        pendingPairs.clear();
-    };
-    for (KindMeasure* record : qAsConst(toWrite)) {
-        const QPair<int, int> pair(record->elementId, record->cycleId);
-        if (pendingPairs.contains(pair))
-            flush();
-        const int existingId = existing.value(pair, -1);
-        QString statement;
-        if (existingId == -1) {
-            statement = record->insertSql();
-        } else {
-            if (overwrite == ForAllAnswer::Ask)
-                flush();
-            if (askYesNoForAll(this, QStringLiteral("Внимание"),
-                             m_kind.overwriteQuestionStart + record->elementName +
-                                 QStringLiteral(" уже содержит измерения для заданного цикла.\n Перезаписать данные измерений? "),
-                             overwrite))
-                statement = record->updateSql(existingId);
-        }
-        if (statement.isEmpty())
-            continue;
-        pending.append({record, existingId == -1});
-        statements << statement;
-        pendingPairs.insert(pair);
-        if (statements.size() >= kImportBatch)
-            flush();
-    }
-    flush();
-    QString error;
-    if (!writer.commit(&error)) {
-        hostPrint(QStringLiteral("\nОшибка записи измерений в базу данных: ") + error);
-        count = 0;
-    }
-    if (count > 0)
-        hostPrint(QStringLiteral("Импорт измерений завершен. В базе данных создано (обновлено) измерений - %1 ").arg(count));
-    else
-        hostPrint(QStringLiteral("Импорт измерений завершен. Ничего не изменилось"));
+    MeasureImportRun run(projectContext().connection(),
+                         {m_kind.rowDoneLine, m_kind.rowFailedLine,
+                          QStringLiteral("\nОшибка записи измерений в базу данных: %1")},
+                         overwriteQuestion(this, m_kind.overwriteQuestionStart));
+    run.setPrinter(hostPrint);
+    QList<BaseMeasure*> rows;
+    rows.reserve(toWrite.size());
+    for (KindMeasure* record : toWrite)
+        rows << record;
+    run.run(rows);
+    m_lastStatements = run.statements();
 }

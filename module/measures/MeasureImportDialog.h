@@ -1,5 +1,6 @@
 #pragma once
 
+#include "measures/RawLinesModel.h"
 #include "measures/MeasureLookups.h"
 
 #include <QDialog>
@@ -15,6 +16,7 @@
 #include <memory>
 
 class ElementListProxyFilterModel;
+class ImportEncodingChoice;
 class KindMeasure;
 class MeasureLineReader;
 class QCheckBox;
@@ -97,11 +99,13 @@ public:
     // What tests and the benchmark read.
     const QList<KindMeasure*>& records() const { return m_records; }
     QStandardItemModel* previewModel() const { return m_preview; }
-    QStandardItemModel* rawModel() const { return m_raw; }
+    RawLinesModel* rawModel() const { return m_raw; }
     // Reads a file as OpenFileBtn does after the file dialog.
     void openFile(const QString& fileName);
     // The counters' text.
     QString countersText() const;
+    // Statements the last "Импорт" sent.
+    int lastStatements() const { return m_lastStatements; }
 
 public slots:
     void OpenFileBtn_clicked();
@@ -124,7 +128,8 @@ protected:
     void setupImport(const MeasureImportWidgets& widgets);
 
     void loadFile(const QString& fileName);
-    void readFile(const QString& fileName);
+    // Reads the raw model's lines into the preview.
+    void readFile();
     void clearMeasures();
     void setupMeasuresHeader();
     void addMeasureRow(KindMeasure* record);
@@ -143,14 +148,14 @@ private:
     void installDelegates();
     void giveToAll(int column, QComboBox* combo);
     bool runPicker(const QString& title, QWidget* form, void (*refill)(QComboBox*), QComboBox* combo);
-    QHash<QPair<int, int>, int> existingMeasures(const QList<KindMeasure*>& records) const;
 
     MeasureImportKind m_kind;
     MeasureImportWidgets w{};
     int m_templateIndex = 0;
     QString m_fileName;
     QString m_separator;
-    QStandardItemModel* m_raw = nullptr;
+    RawLinesModel* m_raw = nullptr;
+    ImportEncodingChoice* m_encoding = nullptr;
     QStandardItemModel* m_preview = nullptr;
     ElementListProxyFilterModel* m_proxy = nullptr;
     QList<KindMeasure*> m_records;
@@ -158,4 +163,5 @@ private:
     MeasureLookupSet m_lookups;
     QMap<int, QString> m_positionNames;
     bool m_quiet = false;
+    int m_lastStatements = 0;
 };

@@ -2,10 +2,26 @@
 
 #include "core/Sql.h"
 
+#include <algorithm>
+
 MeasureImportWriter::MeasureImportWriter(PGconn* conn) : m_conn(conn)
 {
     // Without a transaction of its own (the start failed) each row stands alone.
     m_open = sql::exec(m_conn, QStringLiteral("BEGIN")).commandOk();
+}
+
+MeasureImportWriter::MeasureImportWriter(PGconn* conn, const QString& measTable, const QVector<int>& cycleIds)
+    : MeasureImportWriter(conn)
+{
+    if (!m_open)
+        return;
+    // Always in ascending order, so that two imports never wait for each other.
+    QVector<int> cycles = cycleIds;
+    std::sort(cycles.begin(), cycles.end());
+    cycles.erase(std::unique(cycles.begin(), cycles.end()), cycles.end());
+    for (int cycle : cycles)
+        sql::execParams(m_conn, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext($1), $2::integer)"),
+                        {measTable, cycle});
 }
 
 MeasureImportWriter::~MeasureImportWriter()

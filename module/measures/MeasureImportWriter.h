@@ -15,6 +15,11 @@ class MeasureImportWriter
 {
 public:
     explicit MeasureImportWriter(PGconn* conn);
+    // The same for measurements of one kind (its table) in the given cycles:
+    // the transaction first takes a lock for each of them, so that imports
+    // into the same kind and cycle run one after the other and the later one
+    // finds the rows the earlier one wrote.
+    MeasureImportWriter(PGconn* conn, const QString& measTable, const QVector<int>& cycleIds);
     ~MeasureImportWriter();
     MeasureImportWriter(const MeasureImportWriter&) = delete;
     MeasureImportWriter& operator=(const MeasureImportWriter&) = delete;

@@ -1,9 +1,11 @@
 #include "palettes/ElementList.h"
 
+#include "core/PositionDocuments.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "elements/ElementBlocks.h"
 #include "elements/ElementKinds.h"
+#include "elements/ElementRecord.h"
 #include "elements/SqlTransaction.h"
 #include "core/HostOutput.h"
 #include "measures/FieldNumber.h"
@@ -43,6 +45,20 @@
 #include <QTableView>
 
 namespace {
+
+// A delete refused because of what the element holds (a key, a check, a
+// trigger of the database): clearing its data may help. Not so for missing
+// rights, a deadlock, a lost connection or a server in trouble.
+bool refusesForItsData(const sql::Result& refused)
+{
+    const QString state = refused.sqlState();
+    if (state.isEmpty())
+        return false;
+    for (const char* notData : {"08", "40", "42", "53", "57", "58", "XX"})
+        if (state.startsWith(QLatin1String(notData)))
+            return false;
+    return true;
+}
 
 constexpr int kRole = Qt::UserRole;
 constexpr int kRole1 = Qt::UserRole + 1;
@@ -733,11 +749,12 @@ void ElementList::writeRow(int row)
         values);
     if (!res.commandOk()) {
         information(QStringLiteral("Не удалось сохранить элемент %1:\n%2")
-                        .arg(m_model->item(row, NameCol)->text(), connection() ? res.error() : QString()));
+                        .arg(m_model->item(row, NameCol)->text(), connection() ? res.refusal() : QString()));
         // Not under the item that is still being changed.
         QTimer::singleShot(0, this, &ElementList::reload);
         return;
     }
+    updateBlockInOpenDrawing(values);
     // What was written is now the stored value of every coordinate cell.
     m_writingCell = true;
     for (int column = XCol; column <= HCol; ++column) {
@@ -747,6 +764,31 @@ void ElementList::writeRow(int row)
         cell->setData(cell->text(), kRole);
     }
     m_writingCell = false;
+}
+
+void ElementList::updateBlockInOpenDrawing(const QVector<QVariant>& written)
+{
+    // Only where the element's position drawing is the one open: a drawing-
+    // to-database sync of that drawing would otherwise write the block's old
+    // name and place back over the row.
+    const ProjectContext& ctx = projectContext();
+    if (written[3].toInt() != ctx.PositionID || ctx.PositionDrawingPath.isEmpty()
+        || currentDocumentFileName() != ctx.PositionDrawingPath)
+        return;
+    const NcDbObjectId block = findElementBlock(blockDefNameOfCode(written[0].toString()),
+                                                QStringLiteral("element_id"), written[8].toString());
+    if (block.isNull())
+        return;
+    ElementRecord record = ElementRecord::fromBlockReference(block);
+    if (record.kind == NoElementKind)
+        return;
+    record.setAttribute(QStringLiteral("name"), written[1].toString());
+    double* const coordinates[] = {&record.x, &record.y, &record.z, &record.h};
+    for (int i = 0; i < 4; ++i)
+        if (!written[4 + i].isNull())
+            *coordinates[i] = written[4 + i].toString().toDouble();
+    if (!updateElementBlock(block, record))
+        hostPrint(QStringLiteral("\nБлок элемента %1 не обновлен в чертеже").arg(written[1].toString()));
 }
 
 void ElementList::deleteSelected()
@@ -760,8 +802,15 @@ void ElementList::deleteSelected()
     if (ask(QStringLiteral("Будет выполнено удаление следующих елементов: \n %1 \n Продолжить?").arg(names.join(QStringLiteral(", "))))) {
         PGconn* conn = connection();
         for (const Selected& e : elements) {
-            if (deleteElement(conn, e.id, e.table)) {
+            sql::Result refused;
+            if (deleteElement(conn, e.id, e.table, &refused)) {
                 hostPrint(QStringLiteral("Удален элемент %1").arg(e.name));
+                continue;
+            }
+            // Refused for want of rights, in a deadlock or without a server:
+            // clearing the element's data would not help, the server says why.
+            if (!refusesForItsData(refused)) {
+                information(QStringLiteral("Не удалось удалить %1:\n%2").arg(e.name, refused.refusal()));
                 continue;
             }
             if (!ask(QStringLiteral("Не удалось удалить %1\n  Возможно, элемент %1 содержит файлы, измерения, и другие "

@@ -88,6 +88,9 @@ private:
     void initPurgeTables();
     void onItemChanged(QStandardItem* item);
     void writeRow(int row);
+    // The block of a written row in the open drawing of its position takes
+    // the row's name and coordinates.
+    void updateBlockInOpenDrawing(const QVector<QVariant>& written);
     void information(const QString& text);
     bool ask(const QString& text);
     // The selected rows' element ids, tables and names.

@@ -3,13 +3,14 @@
 #include "ui_ElementMeasuresForm.h"
 
 #include "core/ProjectContext.h"
+#include "core/SaveFileName.h"
+#include "core/WholeFile.h"
 #include "core/YesNoForAll.h"
 #include "palettes/ElementListProxyFilterModel.h"
 #include "palettes/KindManagers.h"
 #include "palettes/MeasurementCsv.h"
 
 #include "hostqt/qwinwidget.h"
-#include "nrxhostgate/hostfiledialogs.h"
 #include "nrxhostgate/mainwnd.h"
 
 #include <QStandardItemModel>
@@ -181,16 +182,19 @@ void ElementMeasuresForm::exportMeasurements()
         QMessageBox::information(this, QStringLiteral("Информация"), QStringLiteral("Нет данных для экспорта."));
         return;
     }
-    const QString path = hostGetSaveFileName(this, QStringLiteral("Сохранить измерения"), QString(),
+    const QString path = askSaveFileName(this, QStringLiteral("Сохранить измерения"), QString(),
                                              QStringLiteral("CSV files (*.csv)"));
     if (path.isEmpty())
         return;
-    switch (writeCsvFile(path, measurementCsv(currentKind(), rows))) {
+    QString reason;
+    switch (writeCsvFile(path, measurementCsv(currentKind(), rows), &reason)) {
     case CsvWriteStatus::CannotOpen:
-        QMessageBox::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось открыть файл для записи."));
+        QMessageBox::warning(this, QStringLiteral("Ошибка"),
+                             wholefile::withReason(QStringLiteral("Не удалось открыть файл для записи."), reason));
         return;
     case CsvWriteStatus::WriteFailed:
-        QMessageBox::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось записать файл."));
+        QMessageBox::warning(this, QStringLiteral("Ошибка"),
+                             wholefile::withReason(QStringLiteral("Не удалось записать файл."), reason));
         return;
     case CsvWriteStatus::Written:
         QMessageBox::information(this, QStringLiteral("Успех"), QStringLiteral("Экспорт успешно завершен."));

@@ -19,12 +19,16 @@ const QStringList& elementTableNames()
 
 bool isElementTable(const QString& table) { return elementTableNames().contains(table); }
 
-bool deleteElement(PGconn* conn, int elementId, const QString& table)
+bool deleteElement(PGconn* conn, int elementId, const QString& table, sql::Result* refused)
 {
     if (!conn || !isElementTable(table))
         return false;
-    return sql::execParams(conn, QStringLiteral("delete from %1 where element_id=$1").arg(table), {elementId})
-        .commandOk();
+    sql::Result r = sql::execParams(conn, QStringLiteral("delete from %1 where element_id=$1").arg(table), {elementId});
+    if (r.commandOk())
+        return true;
+    if (refused)
+        *refused = std::move(r);
+    return false;
 }
 
 bool updateElementType(PGconn* conn, int elementId, const QString& table, const QString& typeId)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Sql.h"
+
 #include <QString>
 #include <QStringList>
 #include <libpq-fe.h>
@@ -12,8 +14,9 @@
 const QStringList& elementTableNames();
 bool isElementTable(const QString& table);
 
-// True when the statement ran, also when no row matched.
-bool deleteElement(PGconn* conn, int elementId, const QString& table);
+// True when the statement ran, also when no row matched. A refusal leaves
+// the server's result in refused.
+bool deleteElement(PGconn* conn, int elementId, const QString& table, sql::Result* refused = nullptr);
 // True when a row was changed.
 bool updateElementType(PGconn* conn, int elementId, const QString& table, const QString& typeId);
 bool updateElementState(PGconn* conn, int elementId, const QString& table, const QString& stateId);

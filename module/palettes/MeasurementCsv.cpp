@@ -1,6 +1,8 @@
 #include "palettes/MeasurementCsv.h"
 
-#include <QSaveFile>
+#include "core/CsvText.h"
+#include "core/WholeFile.h"
+
 #include <QStringList>
 
 namespace {
@@ -22,7 +24,7 @@ double valueAt(const MeasureExportRow& row, int index)
 
 void appendLine(QString& text, const QStringList& fields)
 {
-    text += fields.join(QLatin1Char(';'));
+    text += csvtext::line(fields, QStringLiteral(";"));
     text += QLatin1Char('\n');
 }
 
@@ -88,14 +90,17 @@ QByteArray measurementCsv(const QString& prefix, const QVector<MeasureExportRow>
     return text.toUtf8();
 }
 
-CsvWriteStatus writeCsvFile(const QString& path, const QByteArray& bytes)
+CsvWriteStatus writeCsvFile(const QString& path, const QByteArray& bytes, QString* reason)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return CsvWriteStatus::CannotOpen;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return CsvWriteStatus::WriteFailed;
-    }
-    return file.commit() ? CsvWriteStatus::Written : CsvWriteStatus::WriteFailed;
+    bool opened = false;
+    const bool written = wholefile::write(
+        path,
+        [&](QFileDevice& out, QString*) {
+            opened = true;
+            return wholefile::writeAll(out, bytes);
+        },
+        reason);
+    if (written)
+        return CsvWriteStatus::Written;
+    return opened ? CsvWriteStatus::WriteFailed : CsvWriteStatus::CannotOpen;
 }

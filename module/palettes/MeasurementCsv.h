@@ -28,6 +28,6 @@ QString depthCaption(double depth);
 
 enum class CsvWriteStatus { Written, CannotOpen, WriteFailed };
 
-// Writes the bytes through a temporary file renamed into place, so an
-// existing file stays as it was unless the whole text was written.
-CsvWriteStatus writeCsvFile(const QString& path, const QByteArray& bytes);
+// Writes the bytes whole (core/WholeFile.h), so an existing file stays as it
+// was unless the whole text was written; `reason` gets the system's reason.
+CsvWriteStatus writeCsvFile(const QString& path, const QByteArray& bytes, QString* reason = nullptr);

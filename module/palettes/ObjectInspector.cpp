@@ -4,10 +4,12 @@
 #include "core/ModuleSlots.h"
 #include "core/ProjectContext.h"
 #include "elements/ElementRecord.h"
+#include "elements/InspectedElement.h"
 #include "palettes/KindPages.h"
 
 #include "docbar/hostuipaletteset.h"
 #include "hostqt/afxhost.h"
+#include "nrxdbgate/NcApDocManager.h"
 #include "nrxdbgate/ncedDrawing.h"
 #include "nrxhostgate/mainwnd.h"
 
@@ -46,6 +48,31 @@ hostUiPaletteSet* createInspectorSet(QWidget* page)
 
 QLabel* newLabel(const QString& text) { return new QLabel(text); }
 
+// Whether the page shows an element, and that element's block.
+struct ShownElement
+{
+    bool shown = false;
+    NcDbObjectId block;
+};
+
+ShownElement& shownElement()
+{
+    static ShownElement element;
+    return element;
+}
+
+// A page whose block's drawing was closed goes with it.
+void followOpenDocuments()
+{
+    int& observer = moduleSlots().inspectorDocumentObserver;
+    if (observer)
+        return;
+    observer = ncDocManagerPtr()->addObserver([] {
+        if (shownElement().shown && !shownElement().block.isValid())
+            clearInspectedElement();
+    });
+}
+
 } // namespace
 
 void OI_Palette::OnSize(UINT, int cx, int cy)
@@ -56,6 +83,8 @@ void OI_Palette::OnSize(UINT, int cx, int cy)
 
 void showInObjectInspector(QWidget* page)
 {
+    shownElement() = ShownElement();
+    followOpenDocuments();
     hostUiPaletteSet*& set = moduleSlots().inspectorPaletteSet;
     if (!set) {
         set = createInspectorSet(page);
@@ -69,7 +98,10 @@ void showInObjectInspector(QWidget* page)
         }
         while (QLayoutItem* item = layout->takeAt(0)) {
             if (QWidget* old = item->widget()) {
+                // Out of the palette at once (nothing finds it there any more),
+                // deleted when control is back in the event loop.
                 old->hide();
+                old->setParent(nullptr);
                 old->deleteLater();
             }
             delete item;
@@ -109,11 +141,26 @@ void AcPFMReactor::pickfirstModified()
         int elementId = record.attributes.value(QStringLiteral("element_id")).toInt(&ok);
         if (!ok)
             elementId = 0;
-        if (QWidget* page = kindpages::makeInspector(family, elementId, record, id))
+        if (QWidget* page = kindpages::makeInspector(family, elementId, record, id)) {
+            markPageProject(page);
             showInObjectInspector(page);
+            shownElement() = ShownElement{true, id};
+        }
     }
     NcEditorReactor2::pickfirstModified();
     ncedSSFree(picked);
+}
+
+void clearInspectedElement()
+{
+    hostUiPaletteSet* set = moduleSlots().inspectorPaletteSet;
+    if (!shownElement().shown || !set)
+        return;
+    // The set stays as visible as it was.
+    const bool visible = set->IsWindowVisible();
+    showInObjectInspector(newLabel(QStringLiteral("Не выбран элемент КВЗ")));
+    if (!visible)
+        set->Show(false);
 }
 
 void ObjectInspectorToggle()

@@ -25,9 +25,15 @@ public:
 
 // Makes the widget the only page of the object inspector (creating the set
 // "Элемент КВЗ" on first use) and shows the set. The palette owns the widget;
-// the page it replaces is deleted once control is back in the event loop, so
-// a page whose own action changed the selection is never deleted under it.
+// the page it replaces leaves the palette at once and is deleted once control
+// is back in the event loop, so a page whose own action changed the selection
+// is never deleted under it.
 void showInObjectInspector(QWidget* page);
+
+// Replaces a page that shows an element by "Не выбран элемент КВЗ": after a
+// project was loaded, and when the drawing of the element's block was closed
+// (the inspector follows the open documents from its first page on).
+void clearInspectedElement();
 
 // VELKA_OBJECT_INSPECTOR: switches the inspector on or off.
 void ObjectInspectorToggle();

@@ -4,6 +4,7 @@
 #include "core/ProjectContext.h"
 #include "core/SQLForm.h"
 #include "palettes/ElementListPalette.h"
+#include "palettes/ObjectInspector.h"
 #include "palettes/PalettePages.h"
 #include "palettes/ProjectSettingsPalette.h"
 #include "palettes/ProjectExplorer.h"
@@ -18,6 +19,8 @@ void refreshAllPalettes()
     refreshSettingsPages();
     reloadExplorerPages();
     reloadElementListPage();
+    // An element page belongs to the project it was made in.
+    clearInspectedElement();
 }
 
 void cmdLoadProject()

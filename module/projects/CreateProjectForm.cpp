@@ -1,10 +1,12 @@
 #include "projects/CreateProjectForm.h"
 
 #include "core/ProjectContext.h"
+#include "core/SaveFileName.h"
 #include "core/Sql.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "nrxhostgate/mainwnd.h"
 #include "palettes/PaletteRefresh.h"
+#include "projects/LocalServer.h"
 #include "projects/ProjectCreation.h"
 #include "hostqt/qwinwidget.h"
 #include "ui_CreateProjectForm.h"
@@ -53,9 +55,20 @@ CreateProjectForm::CreateProjectForm(QWidget* parent)
     }
 
     const ProjectContext& global = projectContext();
-    ui->SQL_host->setText(global.SQLHost.isEmpty() ? QStringLiteral("127.0.0.1") : global.SQLHost);
-    ui->SQL_port->setText(global.SQLPort.isEmpty() ? QStringLiteral("5432") : global.SQLPort);
-    ui->Username->setText(global.SQLUser.isEmpty() ? QStringLiteral("postgres") : global.SQLUser);
+    // The module's connection first, then the private server that scripts/run
+    // started for this user, then PostgreSQL's usual defaults.
+    localServer::Login local;
+    const bool haveLocal = localServer::findRunning(localServer::stateFolder(), &local);
+    const auto pick = [haveLocal](const QString& current, const QString& fromLocal, const char* fallback) {
+        return !current.isEmpty() ? current : haveLocal ? fromLocal : QString::fromLatin1(fallback);
+    };
+    ui->SQL_host->setText(pick(global.SQLHost, local.host, "127.0.0.1"));
+    ui->SQL_port->setText(pick(global.SQLPort, local.port, "5432"));
+    ui->Username->setText(pick(global.SQLUser, local.user, "postgres"));
+    if (haveLocal && ui->SQL_host->text() == local.host && ui->SQL_port->text() == local.port
+        && ui->Username->text() == local.user)
+        ui->Password->setText(local.password);
+    ui->label_db_rule->setText(QString::fromUtf8(kDatabaseNameRule));
     ui->Proj4Text->setPlainText(QLatin1String(kDefaultProj4));
 
     connect(ui->btn_OpenProject, &QToolButton::clicked, this, &CreateProjectForm::chooseProjectFile);
@@ -96,7 +109,8 @@ void CreateProjectForm::log(const QString& text)
 void CreateProjectForm::updatePageButtons()
 {
     const int p = ui->tabWidget->currentIndex();
-    ui->BackBtn->setVisible(p == 1 || p == 2);
+    // After a stopped creation the log page leads back to the pages to mend them.
+    ui->BackBtn->setVisible(p == 1 || p == 2 || (p == 3 && m_creationStopped));
     ui->NextBtn->setVisible(p == 0 || p == 1);
     ui->CreateBtn->setVisible(p == 2);
     ui->CancelBtn->setVisible(true);
@@ -106,8 +120,14 @@ void CreateProjectForm::nextPage()
 {
     const int p = ui->tabWidget->currentIndex();
     if (p == 0 && !m_connectionTested) {
-        warn(QStringLiteral("Пожалуйста, выполните успешный тест соединения с базой данных перед переходом к следующему шагу."));
-        return;
+        // A server that passed keeps its pass: only the (new) name is checked,
+        // and the test's output says why when it is not free.
+        if (serverPassedForCurrentLogin() && isValidDatabaseName(ui->Database->text()))
+            testConnection();
+        else
+            warn(QStringLiteral("Пожалуйста, выполните успешный тест соединения с базой данных перед переходом к следующему шагу."));
+        if (!m_connectionTested)
+            return;
     }
     if (p == 1 && (ui->ProjectName->text().isEmpty() || ui->ProjectCode->text().isEmpty()
                    || ui->ProjectOrganization->text().isEmpty())) {
@@ -128,6 +148,13 @@ void CreateProjectForm::previousPage()
     updatePageButtons();
 }
 
+bool CreateProjectForm::serverPassedForCurrentLogin() const
+{
+    return !m_serverPassedLogin.isEmpty()
+        && m_serverPassedLogin == QStringList{ui->SQL_host->text(), ui->SQL_port->text(), ui->Username->text(),
+                                              ui->Password->text()};
+}
+
 void CreateProjectForm::invalidateConnectionTest()
 {
     m_connectionTested = false;
@@ -138,7 +165,7 @@ void CreateProjectForm::chooseProjectFile()
 {
     QWinWidget wrapper(ndsw_ncadMainWnd());
     QString selected = QStringLiteral("*.velka");
-    const QString path = hostGetSaveFileName(&wrapper, QStringLiteral("Файл проекта"), QString(),
+    const QString path = askSaveFileName(&wrapper, QStringLiteral("Файл проекта"), QString(),
                                              QStringLiteral("*.velka"), &selected);
     if (path.isEmpty())
         return;
@@ -221,12 +248,14 @@ void CreateProjectForm::testConnection()
         return;
     }
     if (!isValidDatabaseName(database)) {
-        warn(QStringLiteral("Некорректно задано имя базы данных."));
+        warn(QStringLiteral("Некорректно задано имя базы данных.\n") + QString::fromUtf8(kDatabaseNameRule));
         return;
     }
     const TestOutcome outcome = testServer(login, database);
     for (const QString& paragraph : outcome.paragraphs)
         ui->ConnOutput->appendPlainText(paragraph);
+    if (outcome.serverOk)
+        m_serverPassedLogin = QStringList{login.host, login.port, login.user, login.password};
     if (!outcome.ok)
         return;
     m_context->SQLType = 0;
@@ -269,17 +298,34 @@ bool CreateProjectForm::folderStep(const QString& label, const QString& path, QS
 
 void CreateProjectForm::createProject()
 {
+    // A server that passed is not asked about again: the (new) name is checked
+    // here, and again on a new attempt after a stop, since the name may have
+    // been taken meanwhile. When it is not free the server page shows why.
+    if ((!m_connectionTested || m_creationStopped) && serverPassedForCurrentLogin()
+        && isValidDatabaseName(ui->Database->text())) {
+        testConnection();
+        if (!m_connectionTested) {
+            ui->tabWidget->setCurrentIndex(0);
+            updatePageButtons();
+            return;
+        }
+    }
     if (!m_connectionTested) {
         warn(QStringLiteral("Пожалуйста, выполните успешный тест соединения с базой данных."));
         return;
     }
+    m_creationStopped = false;
     ui->tabWidget->setCurrentIndex(3);
     updatePageButtons();
     QApplication::processEvents();
     const WaitCursor cursor;
     ui->CreateLog->clear();
-    if (!createProjectSteps())
+    if (!createProjectSteps()) {
+        // The user goes back, mends and presses "Создать" again.
+        m_creationStopped = true;
+        updatePageButtons();
         return;
+    }
     log(QStringLiteral("\n\nПроект успешно создан!"));
     ui->CancelBtn->setText(QStringLiteral("Закрыть"));
 }
@@ -398,8 +444,7 @@ bool CreateProjectForm::deployCreatedDatabase(const ServerLogin& login)
 
     log(QStringLiteral("Запись файла проекта\n ") + ctx.ProjectFilePath);
     ctx.CurrentExportPath = ctx.WorkDir;
-    ctx.saveProjectFile();
-    if (!QFileInfo(ctx.ProjectFilePath).isFile()) {
+    if (!ctx.saveProjectFile() || !QFileInfo(ctx.ProjectFilePath).isFile()) {
         log(QStringLiteral("\n") + kError + QStringLiteral("Не удалось записать файл проекта\n"));
         return false;
     }

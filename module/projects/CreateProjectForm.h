@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 #include <memory>
 
 class ProjectContext;
@@ -39,6 +40,9 @@ private:
     void updatePageButtons();
     void warn(const QString& text);
     void log(const QString& text);
+    // True when the last test passed the server's checks (connection, rights,
+    // PostGIS) with the login now in the fields: only the name is left to check.
+    bool serverPassedForCurrentLogin() const;
     bool createProjectSteps();
     bool folderStep(const QString& label, const QString& path, QString& target, bool copyTemplates);
     // The steps after CREATE DATABASE up to the project file; false leaves
@@ -50,5 +54,7 @@ private:
     std::unique_ptr<ProjectContext> m_context;
     QString m_schemaPath;
     bool m_connectionTested = false;
+    QStringList m_serverPassedLogin;   // host, port, user, password of the last server pass
+    bool m_creationStopped = false;    // the last "Создать" stopped: the user may go back
     QRegularExpressionValidator* m_nameValidator = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "core/SQLForm.h"
 #include "core/Sql.h"
+#include "core/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,8 @@
 namespace projectCreation {
 
 const char* const kDatabaseNamePattern = "^[a-z_][a-z0-9_]{0,62}$";
+const char* const kDatabaseNameRule =
+    "Строчные латинские буквы, цифры и знак _, не более 63 знаков; первый знак не цифра.";
 
 const char* const kDefaultProj4 =
     "+proj=tmerc +lat_0=0 +lon_0=78.05 +k=1 +x_0=4500000 +y_0=-5811057.63 +ellps=krass "
@@ -79,6 +82,7 @@ TestOutcome testServer(const ServerLogin& login, const QString& database)
             return out;
         }
     }
+    out.serverOk = true;
     const sql::Result r = sql::execParams(c.conn, QStringLiteral("select datname from pg_database where datname=$1"), {database});
     if (!r.tuplesOk())
         return out;
@@ -167,13 +171,17 @@ bool copyFolder(const QString& source, const QString& target)
     if (!from.exists())
         return false;
     const QString sep = QDir::separator();
+    bool copied = true;
     for (const QString& name : from.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)) {
         QDir().mkpath(target + sep + name);
-        copyFolder(source + sep + name, target + sep + name);
+        copied = copyFolder(source + sep + name, target + sep + name) && copied;
     }
-    for (const QString& name : from.entryList(QDir::Files, QDir::Unsorted))
-        QFile::copy(source + sep + name, target + sep + name);  // an existing target stays
-    return true;
+    for (const QString& name : from.entryList(QDir::Files, QDir::Unsorted)) {
+        const QString to = target + sep + name;
+        if (!QFileInfo::exists(to))  // an existing target stays
+            copied = wholefile::copy(source + sep + name, to) && copied;
+    }
+    return copied;
 }
 
 QVector<QPair<QString, QString>> readProjectionList(const QString& path, bool* found)

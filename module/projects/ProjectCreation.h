@@ -30,11 +30,14 @@ QString connectionTextForDisplay(const ServerLogin& login, const QString& databa
 // Lowercase letters, digits and underscores, not starting with a digit, at most 63.
 bool isValidDatabaseName(const QString& name);
 extern const char* const kDatabaseNamePattern;
+// The pattern in words, shown where the name is typed.
+extern const char* const kDatabaseNameRule;
 
 // What the connection test found.
 struct TestOutcome
 {
     bool ok = false;          // connected, superuser, PostGIS there, database name free
+    bool serverOk = false;    // connected, superuser, PostGIS there (whatever the name)
     QStringList paragraphs;   // the test's output, one paragraph each
 };
 // Connects to the maintenance database and checks the user, PostGIS and the name.
@@ -53,7 +56,9 @@ bool storeProjectProjection(PGconn* conn, const QString& proj4);
 
 // True when the folder exists or could be made (its parent must exist).
 bool createFolder(const QString& path);
-// Copies a folder's files and subfolders into target; false when the source is missing.
+// Copies a folder's files and subfolders into target, each file whole (an
+// existing target file stays); false when the source is missing or a file
+// could not be copied.
 bool copyFolder(const QString& source, const QString& target);
 
 // The projection list: lines "name<TAB>proj4" or "name;proj4"; other lines are skipped.

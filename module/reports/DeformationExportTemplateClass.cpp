@@ -182,14 +182,18 @@ void DeformationExportTemplateClass::fillDeformationTable(DocxTable& table)
     int r = 4;
     QString group;
     QDomElement row = table.row(4);
+    int rowIndex = 4;
     int done = 0;
     PGconn* conn = projectContext().connection();
     for (int k = 0; k < count; ++k) {
         const ElementPoint& element = dmElements.at(k);
-        if (r >= table.rowCount())
+        if (r >= table.rowCount()) {
             row = table.appendRow();
+            rowIndex = table.rowCount() - 1;
+        }
         if (element.group != group) {
             row = table.appendRow();
+            rowIndex = table.rowCount() - 1;
             table.mergeCellsInRow(r, 0, table.columnCount() - 1);
             table.setAlignment(r, QStringLiteral("center"));
             table.setCellText(r, 0, element.group);
@@ -219,6 +223,8 @@ void DeformationExportTemplateClass::fillDeformationTable(DocxTable& table)
             writeDifference(table, row, 2 * n + 1, text, d, colorScale, true);
         }
         ++r;
+        // The rows above the one just written are done with.
+        table.freezeRowsBefore(std::min(rowIndex, r - 1));
         printProgress(++done, step, count);
     }
     hostPrint(QStringLiteral("\nОбработка элементов  завершена"));

@@ -73,10 +73,11 @@ void PositionStateExportTemplate::exportBatch()
 {
     ReportBatchFiles files(exportFolder);
     for (int id : positionIds) {
+        const sql::FailureWatch queries;
         currentPosition = std::make_unique<Position>(id);
         if (currentPosition->loaded) {
             const QString path = files.pathFor(currentPosition->name, id);
-            exportPosition(path);
+            exportPosition(path, queries);
             files.add(path);
         }
         currentPosition.reset();
@@ -84,7 +85,7 @@ void PositionStateExportTemplate::exportBatch()
     m_export_written = ReportDocumentExport::mergeBatch(files, mergeFiles, mergedFilePath, overwriteFiles);
 }
 
-void PositionStateExportTemplate::exportPosition(const QString& path)
+void PositionStateExportTemplate::exportPosition(const QString& path, const sql::FailureWatch& queries)
 {
     if (!currentPosition)
         return;
@@ -111,7 +112,7 @@ void PositionStateExportTemplate::exportPosition(const QString& path)
     ReportDocumentExport::writeBoundText(
         *this, document, m_key_norm,
         attributes && attributes->loaded ? normDescriptions.value(attributes->norm_id) : QString());
-    ReportDocumentExport::saveBatchDocument(*this, document, path, overwriteFiles);
+    ReportDocumentExport::saveBatchDocument(*this, document, path, overwriteFiles, queries);
     document.close();
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 class DocxTable;
+namespace sql { class FailureWatch; }
 class Position;
 class PositionAttributes;
 
@@ -24,7 +25,7 @@ public:
     void exportBatch() override;
     void loadNorms();
     // Writes the document of currentPosition to the path.
-    void exportPosition(const QString& path);
+    void exportPosition(const QString& path, const sql::FailureWatch& queries);
     void fillNormTable(DocxTable& table);
     void fillThermalStateTable(DocxTable& table);
     // The caption of the thermal table's mean column: the norm interval over

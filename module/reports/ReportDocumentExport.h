@@ -9,6 +9,7 @@ class DocxTable;
 class DocxTemplate;
 class ExportTemplateClass;
 class ReportBatchFiles;
+namespace sql { class FailureWatch; }
 
 // The steps every report kind takes to make its documents: open the current
 // template, fill the tables and texts the template binds, fill the common
@@ -32,14 +33,17 @@ void fillTaggedTables(const ExportTemplateClass& kind, DocxTemplate& document, c
 void writeBoundText(ExportTemplateClass& kind, DocxTemplate& document, const QString& key, const QString& text);
 
 // Opens the kind's template, lets fillKind fill it, fills the common
-// variables and saves to outputPath. True when the document was written.
+// variables and saves to outputPath. True when the document was written; a
+// statement that failed meanwhile leaves it unsaved.
 bool exportDocument(ExportTemplateClass& kind, const QString& outputPath,
                     const std::function<void(DocxTemplate&)>& fillKind);
 
 // Saves one document of a batch: an existing file is replaced only when
 // overwrite is on, otherwise it is kept and reported. A document that could
-// not be written is reported as not made, never as created.
-void saveBatchDocument(ExportTemplateClass& kind, DocxTemplate& document, const QString& path, bool overwrite);
+// not be written, or during whose making a statement failed (`queries`
+// watched it), is reported as not made, never as created.
+void saveBatchDocument(ExportTemplateClass& kind, DocxTemplate& document, const QString& path, bool overwrite,
+                       const sql::FailureWatch& queries);
 
 // Merges the batch's files into mergedPath when asked and there are at least
 // two; true when the merged file was made.

@@ -2,11 +2,12 @@
 
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
+#include "core/SaveFileName.h"
+#include "core/WholeFile.h"
 #include "docx/ExportTemplateClass.h"
 #include "docx/TemplateEditorDialog.h"
 #include "hostqt/hostopenurl.h"
 #include "hostqt/iconlibrary.h"
-#include "nrxhostgate/hostfiledialogs.h"
 #include "reports/ReportConditions.h"
 #include "reports/ReportCyclesSelectionWidget.h"
 #include "reports/ReportDefectOnliCheckWidget.h"
@@ -304,7 +305,7 @@ void ReportGeneratorForm::deleteTemplate()
 QString ReportGeneratorForm::askOutputPath(const QString& suggestedName, const QString& startFolder)
 {
     const QString start = startFolder.isEmpty() ? suggestedName : QDir(startFolder).filePath(suggestedName);
-    const QString path = hostGetSaveFileName(this, QString(), start, QStringLiteral("Документ Word (*.docx)"));
+    const QString path = askSaveFileName(this, QString(), start, QStringLiteral("Документ Word (*.docx)"));
     if (path.isEmpty())
         return QString();
     projectContext().CurrentExportPath = QFileInfo(path).absolutePath();
@@ -408,8 +409,10 @@ void ReportGeneratorForm::generateDocument(ExportTemplateClass* object)
         if (!common)
             hostPrint(QStringLiteral("Генерация документа '%1' завершена").arg(path));
         openDocument(path);
+    } else if (object->lastExportQueryFailed()) {
+        hostPrint(QStringLiteral("Документ '%1' не создан: %2").arg(path, object->lastExportError()));
     } else {
-        hostPrint(QStringLiteral("Документ '%1' не создан").arg(path));
+        hostPrint(wholefile::withReason(QStringLiteral("Документ '%1' не создан").arg(path), object->lastExportError()));
     }
 }
 

@@ -98,10 +98,11 @@ void TSPassportExportTemplate::exportBatch()
 {
     ReportBatchFiles files(exportFolder);
     for (int id : elementIds) {
+        const sql::FailureWatch queries;
         currentWell = std::make_unique<TSPassportWellData>();
         if (loadWell(id)) {
             const QString path = files.pathFor(currentWell->name, id);
-            exportWell(path);
+            exportWell(path, queries);
             files.add(path);
         }
         currentWell.reset();
@@ -348,7 +349,7 @@ void TSPassportExportTemplate::fillVerticalTable(DocxTable& table)
     }
 }
 
-void TSPassportExportTemplate::exportWell(const QString& path)
+void TSPassportExportTemplate::exportWell(const QString& path, const sql::FailureWatch& queries)
 {
     if (!currentWell)
         return;
@@ -397,6 +398,6 @@ void TSPassportExportTemplate::exportWell(const QString& path)
         setImage(key, picture);
         document.setValue(tag, file);
     }
-    ReportDocumentExport::saveBatchDocument(*this, document, path, overwriteFiles);
+    ReportDocumentExport::saveBatchDocument(*this, document, path, overwriteFiles, queries);
     document.close();
 }

@@ -13,6 +13,7 @@
 #include <memory>
 
 class DocxTable;
+namespace sql { class FailureWatch; }
 
 // One measurement of a passport: its date, device and own temperatures.
 struct TSPassportMeasure
@@ -63,7 +64,7 @@ public:
     bool drawTemperatureChart();
     bool drawGeologyChart(const QSize& size);
     // Writes the passport of currentWell to the path.
-    void exportWell(const QString& path);
+    void exportWell(const QString& path, const sql::FailureWatch& queries);
     void fillHorizontalTable(DocxTable& table);
     void fillVerticalTable(DocxTable& table);
     // "+2.0", "-3.2", "0.0" for ±0.0, "-" when the series lacks the depth.

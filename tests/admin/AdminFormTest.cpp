@@ -115,7 +115,9 @@ struct NamedDatabase
 {
     explicit NamedDatabase(const QString& n) : name(n)
     {
-        EXPECT_TRUE(TestDatabase::execMaintenance(QString("CREATE DATABASE %1 TEMPLATE template0").arg(TestRole::quote(name))));
+        EXPECT_TRUE(TestDatabase::execMaintenance(QString("CREATE DATABASE %1 TEMPLATE %2")
+                                                      .arg(TestRole::quote(name),
+                                                           TestRole::quote(TestDatabase::server().templateDb))));
     }
     ~NamedDatabase() { TestDatabase::execMaintenance(QString("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(TestRole::quote(name))); }
     const QString name;
@@ -198,6 +200,17 @@ TEST(AdminForm, ConnectsByHostNameAndReportsAnUnknownOne)
     EXPECT_FALSE(boxes[0].text.isEmpty());
     EXPECT_FALSE(d.get<QTabWidget>("tabWidget")->isEnabled());
     EXPECT_EQ(d.get<QLabel>("statusLabel")->text(), "Не подключено");
+
+    // An empty server field is refused rather than taking whatever listens on
+    // the local socket.
+    for (const QString& empty : {QString(), QString("  ")}) {
+        answerBox(&boxes);
+        d.set("hostEdit", empty);
+        d.press("connectBtn");
+        EXPECT_EQ(boxes.last().title, "Ошибка БД");
+        EXPECT_EQ(boxes.last().text, "Не указан адрес сервера");
+        EXPECT_FALSE(d.get<QTabWidget>("tabWidget")->isEnabled());
+    }
     EXPECT_TRUE(d.users().isEmpty());
 }
 
@@ -378,7 +391,7 @@ TEST(AdminForm, GrantsOwnerAuditAndDeletionOfADatabaseWithAnOddName)
               role.name);
     EXPECT_EQ(d.dbRow(odd.name).value(1), TestDatabase::server().user) << "shown after the next reload";
 
-    // Audit: never set means on; the switch turns it off, then on again.
+    // Audit: on in a new project database; the switch turns it off, then on again.
     EXPECT_EQ(d.dbRow(odd.name).value(4), "on");
     for (const char* next : {"off", "on"}) {
         waitUntilNoConnections(odd.name);  // the statements above closed theirs a moment ago
@@ -392,10 +405,12 @@ TEST(AdminForm, GrantsOwnerAuditAndDeletionOfADatabaseWithAnOddName)
     EXPECT_EQ(d.dbRow(odd.name).value(1), role.name);
 
     ASSERT_TRUE(d.selectDb(odd.name));
+    const QString rows = d.dbRow(odd.name).value(3);
+    EXPECT_NE(rows.toInt(), 0) << rows.toStdString();
     answerBox(&boxes, "No");
     d.press("deleteDbBtn");
     EXPECT_EQ(boxes.last().title, "Удаление БД");
-    EXPECT_EQ(boxes.last().text, QString("В БД '%1 содержится 0 записей.\nУдалить?").arg(odd.name));
+    EXPECT_EQ(boxes.last().text, QString("В БД '%1 содержится %2 записей.\nУдалить?").arg(odd.name, rows));
     EXPECT_FALSE(d.dbRow(odd.name).isEmpty());
     answerBox(&boxes, "Yes");
     d.press("deleteDbBtn");

@@ -203,8 +203,11 @@ TEST(AuditLogViewer, TruncatingAsksFirst)
     ASSERT_EQ(boxes.size(), 3);
     EXPECT_EQ(boxes[2].title, "Успех");
     EXPECT_EQ(boxes[2].text, "Журнал аудита очищен.");
-    EXPECT_EQ(db.scalar("select count(*) from audit_log"), "0");
-    EXPECT_EQ(v.shown(), QStringList());
+    // Only the emptying itself stays: who did it and when.
+    const QString who = TestDatabase::server().user;
+    EXPECT_EQ(db.rows("select table_name, operation, changed_by from audit_log"),
+              QStringList({"audit_log|TRUNCATE|" + who}));
+    EXPECT_EQ(v.shown(), QStringList({"audit_log|TRUNCATE|" + who}));
 }
 
 TEST(AuditLogViewer, SwitchingTheAuditDecidesWhetherChangesAreLogged)
@@ -259,7 +262,7 @@ TEST(AuditLogViewer, SwitchingTheAuditDecidesWhetherChangesAreLogged)
                                      "следующих компьютерах:\nПользователь %1  Адрес %2 ")
                                  .arg(s.user, s.host));
     addDevice("off-1");
-    EXPECT_EQ(onContext("select new_data->>'serial' from audit_log"), QStringList());
+    EXPECT_EQ(onContext("select new_data->>'serial' from audit_log where table_name = 'devices'"), QStringList());
 
     // Without other connections there is no message.
     waitUntilAlone();
@@ -268,7 +271,7 @@ TEST(AuditLogViewer, SwitchingTheAuditDecidesWhetherChangesAreLogged)
     EXPECT_TRUE(projectContext().AuditEnabled);
     EXPECT_EQ(toggle->text(), "Отключить запись журнала");
     addDevice("on-1");
-    EXPECT_EQ(onContext("select new_data->>'serial' from audit_log"), QStringList({"on-1"}));
+    EXPECT_EQ(onContext("select new_data->>'serial' from audit_log where table_name = 'devices'"), QStringList({"on-1"}));
 }
 
 TEST(AuditLogViewer, AnOrdinaryUserOnlyReads)

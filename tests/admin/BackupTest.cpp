@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -149,6 +150,9 @@ TEST(Backup, DumpRestoresIntoAFreshDatabaseWithTheSameRows)
                               .arg(db.name(), file));
     EXPECT_EQ(rememberedPgDumpPath(), "pg_dump");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"копия.sql"}));  // no temporary left
+    // The whole database with its audit log: readable by its owner only.
+    EXPECT_EQ(QFileInfo(file).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray dump = readFile(file);
     EXPECT_TRUE(dump.startsWith("--")) << dump.left(200).toStdString();
     EXPECT_TRUE(dump.contains("INSERT INTO public.devices")) << "plain SQL with INSERT statements";
@@ -169,6 +173,20 @@ TEST(Backup, DumpRestoresIntoAFreshDatabaseWithTheSameRows)
         EXPECT_EQ(rowsOf(restored, query), db.rows(query)) << query;
     }
     EXPECT_EQ(rowsOf(restored, "select count(*) from audit_log"), QStringList({"3"}));
+    // The same triggers, those on PostGIS's own table included (pg_dump leaves
+    // them out), and the same number of rows in every table.
+    const char* triggers = "select c.relname, t.tgname, pg_get_triggerdef(t.oid) from pg_trigger t join pg_class c on "
+                           "c.oid = t.tgrelid where not t.tgisinternal order by 1, 2";
+    EXPECT_EQ(rowsOf(restored, triggers), db.rows(triggers));
+    EXPECT_TRUE(db.rows(triggers).join('\n').contains("spatial_ref_sys|spatial_ref_sys_audit|"));
+    const char* counts = "select c.relname, (xpath('/row/n/text()', query_to_xml(format('select count(*) as n from "
+                         "public.%I', c.relname), false, true, '')))[1]::text from pg_class c where c.relnamespace = "
+                         "'public'::regnamespace and c.relkind = 'r' order by 1";
+    EXPECT_EQ(rowsOf(restored, counts), db.rows(counts));
+    // The restored database logs a change of the projection.
+    PQclear(PQexec(restored, "update spatial_ref_sys set proj4text = proj4text || ' ' where srid = 4326"));
+    EXPECT_EQ(rowsOf(restored, "select operation from audit_log where table_name = 'spatial_ref_sys'"),
+              QStringList({"UPDATE"}));
     PQfinish(restored);
     TestDatabase::execMaintenance(QString("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(fresh));
 }

@@ -124,3 +124,18 @@ TEST_F(AnalyticsProgram, ContourPassportAndSummaryFromOneScript)
     EXPECT_EQ(db->rows("select stat_id from positions_stat order by position_id").join(','), ids);
     EXPECT_EQ(db->scalar("select count(*) from positions_stat where created_at > now() - interval '1 hour'"), "2");
 }
+
+// A name holding the separator or a quote is quoted as RFC 4180 does, so a
+// spreadsheet reads the row whole; the other fields stay as they were.
+TEST_F(AnalyticsProgram, SummaryCsvQuotesNamesHoldingTheSeparator)
+{
+    db->exec(QStringLiteral("update positions set position = 'Поз.2; склад \"А\"' where position_id = 1001"));
+    const QString csv = dir.filePath("summary.csv");
+    QStringList script = {"VELKA_LOADPROJECT", "@file " + projectFile};
+    script << summaryLines(csv);
+    const HostRun r = runHostScript(dir.path(), script);
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_EQ(readFileBytes(csv), QTextCodec::codecForName("Windows-1251")->fromUnicode(
+                                 QStringLiteral("Объект 1;Подобъект 1;Поз.1;Да;ОР I;ОР II;НИ;ОР II\n"
+                                                "Объект 1;Подобъект 1;\"Поз.2; склад \"\"А\"\"\";Нет;--;--;--;--\n")));
+}

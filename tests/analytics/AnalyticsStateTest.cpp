@@ -72,8 +72,9 @@ TEST(AnalyticsState, ColoursByState)
         const QVariant bg = item.data(Qt::BackgroundRole);
         EXPECT_EQ(fg.isValid(), c.text.isValid()) << c.state;
         EXPECT_EQ(bg.isValid(), c.back.isValid()) << c.state;
-        if (c.text.isValid())
+        if (c.text.isValid()) {
             EXPECT_EQ(fg.value<QBrush>().color(), c.text) << c.state;
+        }
         if (c.back.isValid()) {
             EXPECT_EQ(bg.value<QBrush>().color(), c.back) << c.state;
             EXPECT_EQ(bg.value<QBrush>().style(), Qt::SolidPattern);

@@ -39,12 +39,11 @@ void storeGeometry(AnalyticsFixture& f)
     c.position_id = 1000;
     c.name = QStringLiteral("Квадрат");
     const double xy[][2] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    c.points.resize(4);
     for (int i = 0; i < 4; ++i) {
-        ContourPoint p;
-        p.x = xy[i][0];
-        p.y = xy[i][1];
-        p.param = i;
-        c.points.append(p);
+        c.points[i].x = xy[i][0];
+        c.points[i].y = xy[i][1];
+        c.points[i].param = i;
     }
     ASSERT_TRUE(c.insert());
     f.db.exec(QStringLiteral(

@@ -147,7 +147,7 @@ TEST(PositionsAnalyticStatesForm, ExportsToTheClipboardAndToWindows1251Csv)
     EXPECT_TRUE(act::contextMenu(&form, "PositionList", "Экспорт в буфер"));
     EXPECT_EQ(QApplication::clipboard()->text(),
               QStringLiteral("Объект 1\tПодобъект 1\tПоз.1\tДа\tОР I\tОР II\tНИ\tОР II\n"
-                             "Объект 1\tПодобъект 1\tПоз.'2\" %1\tНет\t--\t--\t--\t--\n"));
+                             "Объект 1\tПодобъект 1\t\"Поз.'2\"\" %1\"\tНет\t--\t--\t--\t--\n"));
 
     QTemporaryDir dir;
     const QString path = dir.filePath("summary.csv");
@@ -157,7 +157,7 @@ TEST(PositionsAnalyticStatesForm, ExportsToTheClipboardAndToWindows1251Csv)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QTextCodec::codecForName("Windows-1251")->fromUnicode(
                                   QStringLiteral("Объект 1;Подобъект 1;Поз.1;Да;ОР I;ОР II;НИ;ОР II\n"
-                                                 "Объект 1;Подобъект 1;Поз.'2\" %1;Нет;--;--;--;--\n")));
+                                                 "Объект 1;Подобъект 1;\"Поз.'2\"\" %1\";Нет;--;--;--;--\n")));
     EXPECT_EQ(QTextCodec::codecForLocale()->name(), QByteArray("UTF-8"));
 
     // A path that cannot be written is reported and nothing else changes.
@@ -167,11 +167,11 @@ TEST(PositionsAnalyticStatesForm, ExportsToTheClipboardAndToWindows1251Csv)
         text = box->property("text").toString();
         act::accept(box);
     });
-    HostFileAnswers::instance().push(dir.path());
+    HostFileAnswers::instance().push(dir.filePath("missing/summary.csv"));
     form.exportToCsv();
     EXPECT_EQ(title, QStringLiteral("Ошибка"));
-    EXPECT_EQ(text, QStringLiteral("Не удалось открыть файл для записи."));
-    EXPECT_TRUE(QFileInfo(dir.path()).isDir());
+    EXPECT_EQ(text, QStringLiteral("Не удалось открыть файл для записи.\nNo such file or directory"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"summary.csv"});
 
     // Cancelling the file dialog does nothing.
     HostFileAnswers::instance().pushCancel();

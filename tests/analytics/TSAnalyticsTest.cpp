@@ -97,8 +97,9 @@ TEST(TSCycleAnalytics, UnassessableWellsAndPositionStates)
         a.classify(one);
         EXPECT_EQ(a.wellsByState[c.well].size(), 1) << c.what;
         EXPECT_EQ(a.positionState(), c.position) << c.what;
-        if (c.well == NoMeasures && c.position != NoNorms)
+        if (c.well == NoMeasures && c.position != NoNorms) {
             EXPECT_TRUE(std::isinf(a.minMean)) << c.what;
+        }
     }
     EXPECT_EQ(TSCycleAnalytics().positionState(), NoNorms);
     TSCycleAnalytics fresh;

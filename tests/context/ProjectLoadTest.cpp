@@ -130,7 +130,9 @@ TEST_F(ProjectLoad, ARewriteThatFailsIsNotReportedAsDone)
     ASSERT_TRUE(ctx.Connected);
     const QString text = out.text();
     EXPECT_FALSE(text.contains(QStringLiteral("Файл проекта обновлен"))) << text.toStdString();
-    EXPECT_TRUE(text.endsWith(QStringLiteral("Не удалось записать файл проекта %1\n").arg(file))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Не удалось записать файл проекта %1\n").arg(file))) << text.toStdString();
+    // The system's reason follows: the folder is gone.
+    EXPECT_TRUE(text.endsWith(QStringLiteral("No such file or directory\n"))) << text.toStdString();
 }
 
 TEST_F(ProjectLoad, FullLoadWithAConnectionRetry)
@@ -202,21 +204,34 @@ TEST_F(ProjectLoad, FullLoadWithAConnectionRetry)
     EXPECT_EQ(HostDialogDriver::instance().unanswered(), 0);
 }
 
-TEST_F(ProjectLoad, OlderFileWithABase64PasswordStillConnects)
+// Loading an older file moves its password to the password file and writes
+// the project file again without it.
+TEST_F(ProjectLoad, OlderFileWithABase64PasswordConnectsAndLosesThePassword)
 {
     VELKA_REQUIRE_DB();
     ProjectFileData d = data();
     d.sqlPass = db.srv().password;
     writeFile(d);
-    const QByteArray before = fileText();
+    ASSERT_TRUE(fileText().contains(db.srv().password.toUtf8().toBase64()));
     ProjectContext ctx;
     HostTranscript out;
     ctx.loadProjectFile(file);
     EXPECT_TRUE(ctx.Connected);
     EXPECT_EQ(ctx.SQLPass, db.srv().password);
     EXPECT_FALSE(out.text().contains(QStringLiteral("Ошибка соединения")));
-    EXPECT_EQ(fileText(), before);
+    EXPECT_TRUE(out.text().endsWith(QStringLiteral("Файл проекта обновлен с новыми параметрами.\n")))
+        << out.text().toStdString();
+    EXPECT_TRUE(fileText().contains("<SQLPass Value=\"\"/>")) << fileText().toStdString();
+    EXPECT_FALSE(fileText().contains(db.srv().password.toUtf8().toBase64()));
+    EXPECT_EQ(pgpass::lookup(db.srv().host, db.srv().port, db.name(), db.srv().user), db.srv().password);
     EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+
+    // The rewritten file loads from the password file and stays as it is.
+    const QByteArray rewritten = fileText();
+    ProjectContext again;
+    again.loadProjectFile(file);
+    EXPECT_TRUE(again.Connected);
+    EXPECT_EQ(fileText(), rewritten);
 }
 
 TEST_F(ProjectLoad, CancelledRetryKeepsThePreviousProjectAndConnection)
@@ -321,7 +336,8 @@ TEST_F(ProjectLoad, MissingTemporaryFolderIsCreatedWithoutRewritingTheFile)
 {
     VELKA_REQUIRE_DB();
     ProjectFileData d = data();
-    d.sqlPass = db.srv().password;
+    // The password file holds the password: a file with one is written again.
+    ASSERT_TRUE(pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password));
     d.tempDir = dir.filePath("new/tmp");
     writeFile(d);
     const QByteArray before = fileText();
@@ -385,7 +401,8 @@ TEST_F(ProjectLoad, EmptyTemporaryFolderUsesTheUsersTemporaryArea)
 {
     VELKA_REQUIRE_DB();
     ProjectFileData d = data();
-    d.sqlPass = db.srv().password;
+    // The password file holds the password: a file with one is written again.
+    ASSERT_TRUE(pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password));
     d.tempDir = "";
     writeFile(d);
     const QByteArray before = fileText();

@@ -116,8 +116,10 @@ TEST(ContourSet, ALineAcrossTheSquareBoundsTwoOutlines)
 
 TEST(ContourSet, OutlineOfOneLevelTakesItsBandFromTheProbeInside)
 {
-    // Two lines of level 2 cut a strip out of the square; the strip's value comes from a probe.
-    const std::pair<double, double> cases[] = {{2.7, 2}, {3.4, 3}, {1.5, 1}};
+    // Two lines of level 2 cut a strip out of the square; the strip's value comes from a probe. Its
+    // inside lies next to the lines: a probe in a band further up (3.4, within a ring of level 3 not
+    // given here) still gives the band just above the lines.
+    const std::pair<double, double> cases[] = {{2.7, 2}, {3.4, 2}, {1.5, 1}};
     for (const auto& [probe, band] : cases) {
         ContourSet set({line({{0, 3, 2}, {10, 3, 2}}), line({{10, 7, 2}, {0, 7, 2}})}, kSquare);
         set.setLevels({0, 1, 2, 3, 4});
@@ -137,6 +139,61 @@ TEST(ContourSet, OutlineOfOneLevelTakesItsBandFromTheProbeInside)
         }
         EXPECT_TRUE(found) << probe;
     }
+}
+
+TEST(ContourSet, ProbesOutsideTheOutlineOrInAPitOfTheSameLevelDoNotDecideItsBand)
+{
+    // A line of level 1 cuts the corner (0, 0) off the square. The first surface point lies in the
+    // corner, on the diagonal through the corner (10, 10) of the other outline, which must not take
+    // it for its own: the other outline lies above the line.
+    {
+        ContourSet set({line({{0, 3, 1}, {3, 0, 1}})}, kSquare);
+        set.setLevels({0, 1, 2});
+        set.surfacePoints = line({{1, 1, 0.5}, {6, 6, 1.5}, {4, 7, 1.5}});
+        ASSERT_TRUE(set.closeContours());
+        ASSERT_EQ(2u, set.closedContours.size());
+        for (const NcGePoint3dArray& outline : set.closedContours)
+            EXPECT_EQ(outline.length() > 5 ? 1.0 : 0.0, outline.first().z);
+    }
+    // A strip between two lines of level 2 with a pit inside (a ring of level 2 round lower values):
+    // the first probe lies in the pit, so its value tells the other side of the level.
+    ContourSet set({line({{0, 3, 2}, {10, 3, 2}}), line({{10, 7, 2}, {0, 7, 2}}),
+                    line({{4, 4.5, 2}, {6, 4.5, 2}, {6, 5.5, 2}, {4, 5.5, 2}, {4, 4.5, 2}})},
+                   kSquare);
+    set.setLevels({0, 1, 2, 3, 4});
+    set.surfacePoints = line({{5, 5, 1.5}, {2, 5, 2.5}, {5, 1, 0.1}, {5, 9, 0.1}});
+    ASSERT_TRUE(set.closeContours());
+    int strips = 0;
+    for (const NcGePoint3dArray& outline : set.closedContours)
+        if (outline.length() == 5 && outline[0].y == 3) {
+            EXPECT_EQ(2, outline.first().z);
+            ++strips;
+        }
+    EXPECT_EQ(1, strips);
+}
+
+TEST(ContourSet, LinesAreClippedToTheBoundary)
+{
+    // A smoothed line overshoots the square near its corner; its points outside move onto the edge.
+    ContourSet set({line({{0, 9, 1}, {9.5, 9.9, 1}, {10.3, 10.2, 1}, {9, 0, 1}})}, kSquare);
+    set.clipLinesToBoundary();
+    const NcGePoint3dArray& l = set.lines[0];
+    ASSERT_EQ(4, l.length());
+    EXPECT_EQ(9.5, l[1].x);
+    EXPECT_EQ(10, l[2].x);
+    EXPECT_EQ(10, l[2].y);
+    EXPECT_EQ(1, l[2].z);
+    EXPECT_EQ(10.3, set.lineVersions[0].first[2].x);   // the traced line is kept as it was
+
+    // A traced line whose ends lie just outside: clipped, it still bounds the two halves.
+    ContourSet across({line({{-0.05, 5, 1}, {5, 5.2, 1}, {10.05, 5, 1}})}, kSquare);
+    across.setLevels({0, 1, 2});
+    across.surfacePoints = line({{5, 1, 0.5}, {5, 9, 1.5}});
+    across.clipLinesToBoundary();
+    ASSERT_TRUE(across.closeContours());
+    ASSERT_EQ(2u, across.closedContours.size());
+    for (const NcGePoint3dArray& outline : across.closedContours)
+        EXPECT_NEAR(outline.first().z == 0 ? 51 : 49, planArea(outline), 0.1);
 }
 
 TEST(ContourSet, OutOfListLevelsLeaveOutlinesWithoutABand)

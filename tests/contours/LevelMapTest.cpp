@@ -153,10 +153,11 @@ TEST(LevelMaps, CmpFiles)
             LevelMap m(LevelMap::Deformation);
             const bool expected = radix == 10 ? c.radix10 : c.radix16;
             EXPECT_EQ(expected, m.loadCmp(file, radix)) << c.name << " radix " << radix;
-            if (!expected)
+            if (!expected) {
                 EXPECT_EQ(16, m.entries.size()) << c.name;   // unchanged
-            else if (c.red >= 0 && radix == 10)
+            } else if (c.red >= 0 && radix == 10) {
                 EXPECT_EQ(c.red, m.entries[0].color.red()) << c.name;
+            }
         }
     }
     LevelMap m;

@@ -115,6 +115,43 @@ TEST(Surface, OuterEdgesOfASquareAndOfTwoSeparateGroups)
     EXPECT_FALSE(two.boundaryFromOuterEdges());   // a boundary is there now
 }
 
+TEST(Surface, SortedDeduplicationKeepsWhatTheCellHashKept)
+{
+    // Repeats, other values at one spot, chains of points each within the tolerance of the next,
+    // columns of equal x and positions on cell borders: the run-by-run comparison keeps the same
+    // points, the same vertices, in the same order, as the comparison through a hash of cells.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(0, 50);
+    NcGePoint3dArray input;
+    for (int i = 0; i < 400; ++i) {
+        const double x = std::floor(u(rng)) * 0.5, y = u(rng), z = std::floor(u(rng) / 10);
+        input.append(NcGePoint3d(x, y, z));
+        if (i % 3 == 0)
+            input.append(NcGePoint3d(x, y, z));   // repeated
+        if (i % 5 == 0)
+            input.append(NcGePoint3d(x, y, z + 1));   // another value at the same spot
+        if (i % 7 == 0)
+            for (int k = 1; k <= 3; ++k)
+                input.append(NcGePoint3d(x + k * 6e-7, y - k * 4e-7, z));   // a chain
+        if (i % 11 == 0)
+            input.append(NcGePoint3d(1e-5 * std::round(x / 1e-5) + 1e-5, y + 3e-7, z));
+    }
+    TinSurface sorted, hashed;
+    sorted.points = input;
+    hashed.points = input;
+    ASSERT_TRUE(sorted.prepareVertices());
+    ASSERT_TRUE(hashed.prepareVerticesByHash());
+    ASSERT_EQ(hashed.points.length(), sorted.points.length());
+    for (int i = 0; i < hashed.points.length(); ++i)
+        EXPECT_TRUE(hashed.points[i] == sorted.points[i]) << i;
+    ASSERT_EQ(hashed.vertexCount, sorted.vertexCount);
+    EXPECT_LT(sorted.vertexCount, sorted.points.length());
+    for (int i = 0; i < sorted.vertexCount; ++i) {
+        const TinVertex &a = hashed.vertices[std::size_t(i)], &b = sorted.vertices[std::size_t(i)];
+        EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << i;
+    }
+}
+
 TEST(Surface, PointInPolygon)
 {
     const NcGePoint3dArray square = pts({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
@@ -123,6 +160,20 @@ TEST(Surface, PointInPolygon)
     EXPECT_TRUE(isInsideBoundary(NcGePoint3d(0, 0, 0), square));    // at a corner
     EXPECT_FALSE(isInsideBoundary(NcGePoint3d(15, 5, 0), square));
     EXPECT_FALSE(isInsideBoundary(NcGePoint3d(5, 5, 0), NcGePoint3dArray()));
+    // Positions whose diagonal passes through a corner: the corner's two edges count as one crossing
+    // where the outline passes the diagonal, as none where it only touches it.
+    const NcGePoint3dArray notched = pts({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {5, 5, 0}, {0, 10, 0}});
+    const struct {
+        NcGePoint3d at;
+        const NcGePoint3dArray& polygon;
+        bool inside;
+    } diagonal[] = {
+        {{5, 5, 0}, square, true},    {{1, 1, 0}, square, true},     {{-2, -2, 0}, square, false},
+        {{-3, 7, 0}, square, false},  {{2, 2, 0}, notched, true},    {{7, 3, 0}, notched, true},
+        {{-2, 8, 0}, notched, false}, {{5, 6, 0}, notched, false},
+    };
+    for (const auto& c : diagonal)
+        EXPECT_EQ(c.inside, isInsideBoundary(c.at, c.polygon)) << c.at.x << ", " << c.at.y;
 }
 
 TEST(Surface, TracingChainsSegmentsLikeThePlainScan)

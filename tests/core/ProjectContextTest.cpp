@@ -170,7 +170,9 @@ TEST(ProjectContext, TableAccessFailureNamesTheTable)
     EXPECT_FALSE(out.text().contains("'subobjects'"));
 }
 
-TEST(ProjectContext, AuditSwitchAppliesToNewConnections)
+// The switch is the database's audit_settings row: it applies at once, to
+// this connection and every other.
+TEST(ProjectContext, AuditSwitchAppliesAtOnce)
 {
     VELKA_REQUIRE_DB();
     TestDatabase db;
@@ -178,38 +180,38 @@ TEST(ProjectContext, AuditSwitchAppliesToNewConnections)
     db.pointAt(ctx);
     ASSERT_TRUE(ctx.connectDatabase());
     ASSERT_TRUE(ctx.AuditEnabled);
-    const auto setting = [&] {
-        return sql::exec(ctx.Connection, "SELECT current_setting('app.audit_enabled', true)").text(0, 0);
-    };
+    PGconn* const kept = ctx.Connection;
     ASSERT_TRUE(ctx.setAuditEnabled());
     EXPECT_FALSE(ctx.AuditEnabled);
-    EXPECT_EQ(setting(), "off");
-    ASSERT_TRUE(ctx.setAuditEnabled());
-    EXPECT_TRUE(ctx.AuditEnabled);
-    EXPECT_EQ(setting(), "on");
+    EXPECT_EQ(ctx.Connection, kept) << "no new connection is needed";
+    EXPECT_EQ(db.scalar("SELECT enabled FROM audit_settings"), "f");
+    db.exec("INSERT INTO devices (name) VALUES ('not logged')");
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM audit_log WHERE table_name = 'devices'"), "0");
 
     ProjectContext reread;
     db.pointAt(reread);
     ASSERT_TRUE(reread.connectDatabase());
-    EXPECT_TRUE(reread.AuditEnabled);
+    EXPECT_FALSE(reread.AuditEnabled);
+
+    ASSERT_TRUE(ctx.setAuditEnabled());
+    EXPECT_TRUE(ctx.AuditEnabled);
+    EXPECT_EQ(db.scalar("SELECT enabled FROM audit_settings"), "t");
 }
 
-// The context reads the setting as the database's audit trigger does: an empty
-// value means on, and so do capitals and blanks around "on".
-TEST(ProjectContext, AuditSettingReadsAsTheTriggerReadsIt)
+// A session or database setting of the old switch is not the audit's state.
+TEST(ProjectContext, AuditStateIsTheSwitchRow)
 {
     VELKA_REQUIRE_DB();
     TestDatabase db;
-    const struct { const char* setting; bool on; } cases[] = {
-        {"''", true}, {"'on'", true}, {"'ON'", true}, {"' on '", true}, {"'off'", false}, {"'Off'", false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.setting);
-        db.exec(QStringLiteral("ALTER DATABASE \"%1\" SET app.audit_enabled = %2").arg(db.name(), c.setting));
+    db.exec(QStringLiteral("ALTER DATABASE \"%1\" SET app.audit_enabled = 'off'").arg(db.name()));
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        db.exec(QStringLiteral("UPDATE audit_settings SET enabled = %1").arg(on ? "true" : "false"));
         ProjectContext ctx;
         db.pointAt(ctx);
-        ctx.AuditEnabled = !c.on;
+        ctx.AuditEnabled = !on;
         ASSERT_TRUE(ctx.connectDatabase());
-        EXPECT_EQ(ctx.AuditEnabled, c.on);
+        EXPECT_EQ(ctx.AuditEnabled, on);
     }
 }
 

@@ -146,6 +146,45 @@ TEST_F(ElementInsertion, SingleMode)
     EXPECT_EQ(projectContext().enumerator(ProjectContext::TS).counter, 9);
 }
 
+// Another host (another connection) wrote marks into the position after this
+// one read its counter: the names come from what the database holds at
+// insertion time, and the command line says which name was taken instead.
+TEST_F(ElementInsertion, NamesTheOtherHostWroteAreNotWrittenAgain)
+{
+    for (const char* name : {"ДМ.100", "ДМ.101"})
+        db().exec(QStringLiteral("insert into dm_elements (type_id, element_name, state_id, position_id, x, y) "
+                                 "values ('dm', '%1', 'exist', %2, 0, 0)")
+                      .arg(QString::fromUtf8(name))
+                      .arg(position()));
+    // The same name in the other position does not count.
+    db().exec(QStringLiteral("insert into dm_elements (type_id, element_name, state_id, position_id, x, y) "
+                             "values ('dm', 'ДМ.102', 'exist', %1, 0, 0)")
+                  .arg(otherPosition()));
+
+    input.keyword("Yes").enter().point(1, 1).point(2, 2).escape();
+    HostTranscript out;
+    cmdInsertDm();
+    EXPECT_TRUE(out.text().contains(QStringLiteral("\n Имя ДМ.100 уже есть в позиции, элементу дано имя ДМ.102\nДМ.102 \n")))
+        << out.text().toStdString();
+    EXPECT_TRUE(out.text().contains(QStringLiteral("Z:0.000000 \nДМ.103 \n"))) << out.text().toStdString();
+    EXPECT_EQ(projectContext().enumerator(ProjectContext::DM).counter, 104);
+
+    // A typed name the position holds: its number moves on to a free one.
+    input.keyword("No").point(3, 3).string(QStringLiteral("ДМ.101")).enter();
+    out.clear();
+    cmdInsertDmt();
+    EXPECT_TRUE(out.text().contains(QStringLiteral("Имя ДМ.101 уже есть в позиции, элементу дано имя ДМ.104")))
+        << out.text().toStdString();
+
+    EXPECT_EQ(db().rows(QStringLiteral("select element_name from dm_elements where position_id = %1 order by element_id")
+                            .arg(position())),
+              (QStringList{"ДМ.100", "ДМ.101", "ДМ.102", "ДМ.103", "ДМ.104"}));
+    const std::vector<NcDbObjectId> refs = blocks();
+    ASSERT_EQ(refs.size(), 3u);
+    EXPECT_EQ(attributeText(refs[0], "name"), QStringLiteral("ДМ.102"));
+    EXPECT_EQ(attributeText(refs[2], "name"), QStringLiteral("ДМ.104"));
+}
+
 TEST_F(ElementInsertion, BlockScalePerFamily)
 {
     projectContext().BlockScale = 2.5;

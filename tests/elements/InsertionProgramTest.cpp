@@ -7,8 +7,11 @@
 #include "support/RequiredTools.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -107,4 +110,55 @@ TEST(InsertionProgram, SavedDrawingSurvivesLoadingTheProjectAgain)
     EXPECT_EQ(attributeText(refs[0], "name"), QStringLiteral("ДМ.100"));
     EXPECT_EQ(attributeText(refs[1], "name"), QStringLiteral("ДМ.101"));
     EXPECT_FALSE(r.out.contains(QStringLiteral("Предыдущий чертеж"))) << r.out.toStdString();
+}
+
+// Two hosts load one project and insert marks into one position at the same
+// time, each with the counter it read at loading. The test holds the marks'
+// table until both hosts wait for it, so neither saw the other's marks when
+// it loaded: every name is written once all the same.
+TEST(InsertionProgram, TwoHostsInsertingIntoOnePositionWriteEveryNameOnce)
+{
+    VELKA_REQUIRE_DB();
+    if (!QFile::exists(QStringLiteral(VELKA_MODULE_DIR "/blocks/dm.dwg")))
+        VELKA_SKIP_OR_FAIL("no block drawings beside the module");
+    ProgramProject project;
+    ASSERT_TRUE(project.make());
+    TestDatabase& db = project.db;
+    QTemporaryDir secondDir;
+    const QString secondFile = writeHostProject(db, secondDir.path(), project.position.toInt());
+    ASSERT_FALSE(secondFile.isEmpty());
+
+    db.exec("begin");
+    db.exec("lock table dm_elements in exclusive mode");
+    const QStringList insert{"VELKA_INSERT_DM", QStringLiteral("Да"), "", "1,2", "3,4", ""};
+    std::unique_ptr<QProcess> first =
+        startHostScript(project.dir.path(), QStringList{"VELKA_LOADPROJECT", "@file " + project.projectFile} + insert);
+    std::unique_ptr<QProcess> second =
+        startHostScript(secondDir.path(), QStringList{"VELKA_LOADPROJECT", "@file " + secondFile} + insert);
+    ASSERT_TRUE(first && second);
+    QElapsedTimer waited;
+    waited.start();
+    QString waiting;
+    while (waited.elapsed() < 90000) {
+        // The statistics are read once per transaction unless the snapshot is dropped.
+        db.exec("select pg_stat_clear_snapshot()");
+        waiting = db.scalar("select count(*) from pg_stat_activity where datname = current_database() "
+                            "and wait_event_type = 'Lock'");
+        if (waiting == "2")
+            break;
+        QThread::msleep(200);
+    }
+    db.exec("commit");
+    const HostRun a = finishHostRun(*first);
+    const HostRun b = finishHostRun(*second);
+    ASSERT_EQ(waiting, "2") << a.out.toStdString() << b.out.toStdString();
+    ASSERT_EQ(a.exitCode, 0) << a.out.toStdString();
+    ASSERT_EQ(b.exitCode, 0) << b.out.toStdString();
+
+    EXPECT_EQ(db.rows("select element_name from dm_elements order by element_name"),
+              (QStringList{"ДМ.100", "ДМ.101", "ДМ.102", "ДМ.103"}));
+    // A host whose counter pointed at a name the other had written was told
+    // which name it took instead.
+    const QString moved = QStringLiteral("уже есть в позиции, элементу дано имя ДМ.10");
+    EXPECT_TRUE(a.out.contains(moved) || b.out.contains(moved)) << a.out.toStdString() << b.out.toStdString();
 }

@@ -124,8 +124,9 @@ TEST(SyncErrorMarks, CombinationsDrawTheirMarksInOrder)
         for (size_t i = 0; i < marks.size(); ++i) {
             EXPECT_EQ(marks[i].kind, c.radii[i] == 0 ? "line" : "circle");
             EXPECT_EQ(marks[i].radius, c.radii[i]);
-            if (c.radii[i] != 0)
+            if (c.radii[i] != 0) {
                 EXPECT_TRUE(near(marks[i].a, 10, 20, 30));
+            }
         }
     }
 }

@@ -178,7 +178,7 @@ TEST_F(SyncProgram, DatabaseToDrawing)
                        "\n Деформационная марка ДМ.001 с ID=%1, не найдена в чертеже. Будет выполнена вставка"
                        "\n Имена деформационных марок с ID=%2,не совпадают (Чертеж:ДМ.3, БД:ДМ.003) Имя будет заменено"
                        "\n Определения блоков с ID=%3,не совпадают (Чертеж:dm_t_def, БД:dm_def) Будет выполнена замена."
-                       "Обработка термоскважин \nОбработка реперов \nОбработка точек снегомерной съемки \nОбработка ГГС \n"
+                       "\nОбработка термоскважин \nОбработка реперов \nОбработка точек снегомерной съемки \nОбработка ГГС \n"
                        "Обработка СОУ \n\nОбработка геологических скважин")
             .arg(a)
             .arg(c)
@@ -348,4 +348,35 @@ TEST_F(SyncProgram, DwgModeMakesAnotherOpenDrawingThePositionsDrawing)
     SavedDrawing saved(temp.filePath(drawingName));
     ASSERT_TRUE(saved.ok);
     EXPECT_EQ(pointOf(findElementBlock("dm_def", "element_id", QString::number(a))), "42,43,0");
+}
+
+// A mark renamed and moved in the element list while its position drawing is
+// open keeps its new name and place through a drawing-to-database sync: the
+// list changes the block along with the row.
+TEST_F(SyncProgram, AListRenameSurvivesADrawingToDatabaseSync)
+{
+    const int a = addRow("dm_elements", "dm", QStringLiteral("ДМ.001"), 1, 2);
+    const int b = addRow("dm_elements", "dm", QStringLiteral("ДМ.002"), 10, 20);
+    storeDrawing([&] {
+        placeBlock(0, a, QStringLiteral("ДМ.001"), 1, 2);
+        placeBlock(0, b, QStringLiteral("ДМ.002"), 10, 20);
+    });
+    const QString out = dir.filePath("out.dxf");
+    const HostRun r = run({"VELKA_ELEMENT_LIST",
+                           QStringLiteral("@window choose ElementCombo Деформационные марки"),
+                           QStringLiteral("@window set filter ДМ.001"),
+                           QStringLiteral("@window edit ElementsModel #0,1 ДМ.100"),
+                           QStringLiteral("@window set filter ДМ.100"),
+                           QStringLiteral("@window edit ElementsModel #0,5 5.5"),
+                           "VELKA_SYNC_DWG_DB", "Position", "SAVEAS", "@file " + out});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_EQ(db->rows("select element_name, x, y from dm_elements order by element_id"),
+              (QStringList{"ДМ.100|5.5|2", "ДМ.002|10|20"}))
+        << r.out.toStdString();
+
+    SavedDrawing saved(out);
+    ASSERT_TRUE(saved.ok);
+    const NcDbObjectId renamed = findElementBlock("dm_def", "element_id", QString::number(a));
+    EXPECT_EQ(attributeText(renamed, "name"), QStringLiteral("ДМ.100"));
+    EXPECT_EQ(pointOf(renamed), "5.5,2,0");
 }

@@ -167,7 +167,9 @@ TEST(ElementImportPreview, BadLinesAndRotation)
     for (const ImportLine& bad : {ImportLine{"a;1;2;90", true}, ImportLine{"a;1;2;90;1", false}}) {
         const ImportPreviewLine line = parseImportLine(bad, s, positions);
         EXPECT_FALSE(line.listed);
-        EXPECT_EQ(line.texts, (QStringList{"", "", "", "", "", "", "", "", "", "Ошибка"}));
+        // A line the encoding cannot read says so.
+        EXPECT_EQ(line.texts, (QStringList{"", "", "", "", "", "", "", "", "",
+                                           bad.decodable ? "Ошибка" : "Ошибка: строка не читается в выбранной кодировке"}));
     }
 }
 
@@ -217,10 +219,10 @@ TEST_F(ExchangeDbTest, DialogImportsNewElementsWithTheDefaultTemplate)
     EXPECT_EQ(type->itemText(0), QStringLiteral("Тип элемента"));
     EXPECT_EQ(position->currentData().toInt(), 1);
     EXPECT_EQ(position->itemText(0), QString());  // a separator opens the list
-    d.findChild<QRadioButton*>("EncodingCP1251")->setChecked(true);
     d.findChild<QRadioButton*>("SeparatorComma")->setChecked(true);
     HostFileAnswers::instance().push(file);
     d.openFile();
+    // No encoding chosen: a UTF-8 file shows UTF-8.
     EXPECT_TRUE(d.findChild<QRadioButton*>("EncodingUTF8")->isChecked());
     EXPECT_TRUE(d.findChild<QRadioButton*>("SeparatorSemi")->isChecked());
     EXPECT_EQ(d.separator(), QStringLiteral(";"));
@@ -272,6 +274,59 @@ TEST_F(ExchangeDbTest, DialogImportsNewElementsWithTheDefaultTemplate)
               (QStringList{"ДМ.10|dm|1|500100|6000100|101.5", "ДМ.11|dm|1|500200|6000200|102"}));
     EXPECT_EQ(db().scalar("select count(*) from dm_dynprops where element_id > 100"), QStringLiteral("2"));
     EXPECT_EQ(projectContext().ImportColumns[RoleElevation], 3);
+}
+
+// A Windows-1251 file is imported whole whichever comes first, the encoding
+// or the file; a line the chosen encoding cannot read is shown with the
+// reason and is not imported.
+TEST_F(ExchangeDbTest, AWindows1251FileIsImportedWholeInEitherOrder)
+{
+    QTextCodec* cp1251 = QTextCodec::codecForName("Windows-1251");
+    const QString file = writeBytes(cp1251->fromUnicode(QStringLiteral("Марка-А;6000100;500100\r\nМарка-Б;6000200;500200\r\n"
+                                                                        "Марка-В;6000300;500300\r\n")),
+                                    "cp1251.csv");
+    const QString utf8File = writeBytes(QStringLiteral("Марка-Г;6000400;500400\n").toUtf8(), "utf8.csv");
+    const QStringList imported{"Марка-А|500100|6000100", "Марка-Б|500200|6000200", "Марка-В|500300|6000300"};
+    const ImportColumns columns = columnsOf({{RoleName, 0}, {RoleY, 1}, {RoleX, 2}});
+    std::copy(columns.begin(), columns.end(), projectContext().ImportColumns.begin());
+    for (const bool encodingFirst : {true, false}) {
+        SCOPED_TRACE(encodingFirst ? "encoding first" : "file first");
+        db().exec("delete from dm_dynprops; delete from dm_elements where element_name like 'Марка%'");
+        ImportElementsDialog d;
+        auto* windows = d.findChild<QRadioButton*>("EncodingCP1251");
+        auto* utf8 = d.findChild<QRadioButton*>("EncodingUTF8");
+        if (encodingFirst)
+            windows->click();
+        HostFileAnswers::instance().push(file);
+        d.openFile();
+        EXPECT_TRUE(windows->isChecked());
+        auto* preview = d.findChild<QTableWidget*>("ImportPrewiew");
+        ASSERT_EQ(preview->rowCount(), 3);
+        for (int row = 0; row < 3; ++row)
+            EXPECT_EQ(preview->item(row, 8)->text(), QStringLiteral("ОК")) << row;
+
+        // The user's choice holds for the next file, which is then read in it too.
+        if (!encodingFirst) {
+            utf8->click();
+            ASSERT_EQ(preview->rowCount(), 3);
+            for (int row = 0; row < 3; ++row)
+                EXPECT_EQ(preview->item(row, 8)->text(), QStringLiteral("Ошибка: строка не читается в выбранной кодировке"));
+            EXPECT_TRUE(d.rows().isEmpty());
+            HostFileAnswers::instance().push(utf8File);
+            d.openFile();
+            EXPECT_TRUE(utf8->isChecked());
+            HostFileAnswers::instance().push(file);
+            d.openFile();
+            EXPECT_TRUE(utf8->isChecked());
+            windows->click();
+        }
+        EXPECT_EQ(d.rows().size(), 3);
+        auto* type = d.findChild<QComboBox*>("ElTypeCombo");
+        type->setCurrentIndex(type->findData(QStringLiteral("dm")));
+        d.findChild<QPushButton*>("ImportBtn")->click();
+        EXPECT_EQ(db().rows("select element_name, x, y from dm_elements where element_name like 'Марка%' order by element_name"),
+                  imported);
+    }
 }
 
 TEST_F(ExchangeDbTest, RunAsksPerStateAndRemembersTheAnswers)

@@ -1,5 +1,6 @@
 #include "exchange/ExchangeFile.h"
 #include "exchange/ExchangeValues.h"
+#include "support/FullDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,4 +162,30 @@ TEST(ExchangeFile, WritesAtomicallyAndLeavesNoPartialFile)
     const GzipWrite failed = writeGzipFile(dir.filePath(QStringLiteral("missing/out.gz")), "x");
     EXPECT_EQ(failed.status, GzipWrite::CannotOpen);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("out.json.gz")});
+}
+
+// On a full disk the earlier export stays and the system's reason is given.
+TEST(ExchangeFile, AFullDiskKeepsTheEarlierFile)
+{
+    QTemporaryDir dir;
+    velkatest::FullDisk disk(dir.filePath(QStringLiteral("full")));
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a file system here";
+    const QString path = disk.filePath(QStringLiteral("out.json.gz"));
+    ASSERT_EQ(writeGzipFile(path, "first").status, GzipWrite::Ok);
+    ASSERT_TRUE(disk.fill());
+    // Text that does not compress: far more than the disk could hold.
+    QByteArray text;
+    for (int i = 0; i < 40000; ++i)
+        text += QByteArray::number(qint64(i) * 2654435761u % 1000003);
+    // A large text fails in the write, a small one when the close flushes it.
+    for (const QByteArray& data : {text, QByteArray("second")}) {
+        const GzipWrite failed = writeGzipFile(path, data);
+        EXPECT_EQ(failed.status, data == text ? GzipWrite::WriteFailed : GzipWrite::CloseFailed);
+        EXPECT_EQ(failed.status == GzipWrite::WriteFailed ? failed.message : failed.reason,
+                  QStringLiteral("No space left on device"));
+        EXPECT_EQ(readExchangeFile(path).data, QByteArray("first"));
+    }
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral(".filler"), QStringLiteral("out.json.gz")}));
 }

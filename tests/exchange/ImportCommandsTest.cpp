@@ -60,7 +60,8 @@ TEST(UserManual, ShippedBesideTheModuleListingEveryCommand)
     const QString text = QString::fromUtf8(manual.readAll());
     for (const CommandEntry& e : commandTable()) {
         const QString name = QString::fromLatin1(e.name);
-        if (name.startsWith(QLatin1String("VELKA_")))
+        if (name.startsWith(QLatin1String("VELKA_"))) {
             EXPECT_TRUE(text.contains(name)) << e.name;
+        }
     }
 }

@@ -198,8 +198,9 @@ TEST_F(LayerEditor, CellEdits)
         model(*d)->setData(model(*d)->index(c.row, c.column), c.value, Qt::EditRole);
         EXPECT_EQ(depths(d->layers()), c.after) << c.row << "," << c.column << " " << c.value.toString().toStdString();
         EXPECT_EQ(seen.size(), c.boxes);
-        if (c.boxes)
+        if (c.boxes) {
             EXPECT_EQ(seen.value(0), QStringLiteral("Ошибка валидации: Глубина конца должна быть больше глубины начала"));
+        }
     }
     // The thickness cell follows a depth edit; the change handler is connected again.
     auto d = open(m_well);

@@ -1,6 +1,7 @@
 #include "DrawingFixture.h"
 
 #include "cadhost/DrawingRenderer.h"
+#include "support/FullDisk.h"
 
 #include <QDir>
 #include <QImage>
@@ -233,4 +234,27 @@ TEST_F(DamagedFiles, ArcsWithHugeAnglesDoNotHang)
     EXPECT_NEAR(1.0, closest.distanceTo(NcGePoint3d::kOrigin), 1e-9);
     const QString again = QDir(dir.path()).filePath(QStringLiteral("again.dwg"));
     EXPECT_EQ(Nc::eOk, side.saveAs(again.toStdWString().c_str()));
+}
+
+// A drawing or picture saved on a full disk leaves the file that was there and
+// says why; the short file is never renamed into place.
+TEST_F(DamagedFiles, SavingOnAFullDiskKeepsTheEarlierFile)
+{
+    velkatest::FullDisk disk(QDir(dir.path()).filePath(QStringLiteral("full")));
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a file system here";
+    ASSERT_TRUE(disk.place(QStringLiteral("d.dwg"), "an earlier drawing"));
+    ASSERT_TRUE(disk.place(QStringLiteral("d.png"), "an earlier picture"));
+    ASSERT_TRUE(disk.fill());
+    const QString drawing = disk.filePath(QStringLiteral("d.dwg"));
+    EXPECT_EQ(Nc::eFileWriteError, db->saveAs(drawing.toStdWString().c_str()));
+    EXPECT_TRUE(QString::fromStdWString(db->lastFileError()).endsWith(QStringLiteral("No space left on device")))
+        << QString::fromStdWString(db->lastFileError()).toStdString();
+    EXPECT_FALSE(renderDrawingToPng(db, disk.filePath(QStringLiteral("d.png")), QSize(200, 200)));
+    QFile kept(drawing), picture(disk.filePath(QStringLiteral("d.png")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly) && picture.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "an earlier drawing");
+    EXPECT_EQ(picture.readAll(), "an earlier picture");
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral(".filler"), QStringLiteral("d.dwg"), QStringLiteral("d.png")}));
 }

@@ -74,8 +74,9 @@ TEST(NcutPrintf, AppendsToTheTranscriptAndTheLog)
     out.removeListener(id);
     ncutPrintf(L"!");
     EXPECT_EQ(ncutTranscript(), "\nЭлемент ДМ-1: 3 ok!");
-    EXPECT_EQ(out.log(), "\nЭлемент ДМ-1: 3\nКоманда: X ok!");
-    EXPECT_EQ(heard, "\nЭлемент ДМ-1: 3\nКоманда: X ok");
+    // The log starts each message on a new line: after the echoed command and after another message.
+    EXPECT_EQ(out.log(), "\nЭлемент ДМ-1: 3\nКоманда: X\n ok\n!");
+    EXPECT_EQ(heard, "\nЭлемент ДМ-1: 3\nКоманда: X\n ok");
     ncutClearTranscript();
     EXPECT_TRUE(ncutTranscript().isEmpty());
 }

@@ -1,9 +1,9 @@
 #include "measures/ImportFormPieces.h"
+#include "measures/RawLinesModel.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QStandardItemModel>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -36,19 +36,20 @@ TEST(ImportFormPieces, SeparatorOfTheCheckedButton)
 
 TEST(ImportFormPieces, RawLinesAndComboTexts)
 {
-    QStandardItemModel raw;
-    raw.appendRow(new QStandardItem("old"));
-    fillRawLinesModel(&raw, {"a;b;c", "", "d;;"}, ";");
+    RawLinesModel raw;
+    raw.setLines({"old"}, ";");
+    raw.setLines({"a;b;c", "", "d;;"}, ";");
     ASSERT_EQ(raw.rowCount(), 3);
     EXPECT_EQ(raw.columnCount(), 3);
-    EXPECT_EQ(raw.item(0, 2)->text(), "c");
-    EXPECT_EQ(raw.item(1, 0)->text(), "");
-    EXPECT_EQ(raw.item(1, 1), nullptr);
-    EXPECT_EQ(raw.item(2, 1)->text(), "");
-    fillRawLinesModel(&raw, {"a;b"}, QString());  // without a separator a line is one field
+    EXPECT_EQ(raw.index(0, 2).data().toString(), "c");
+    EXPECT_EQ(raw.index(1, 0).data(), QVariant(QString()));
+    EXPECT_FALSE(raw.index(1, 1).data().isValid());
+    EXPECT_EQ(raw.index(2, 1).data(), QVariant(QString()));
+    EXPECT_EQ(raw.headerData(2, Qt::Horizontal).toInt(), 3);
+    raw.setLines({"a;b"}, QString());  // without a separator a line is one field
     EXPECT_EQ(raw.rowCount(), 1);
     EXPECT_EQ(raw.columnCount(), 1);
-    EXPECT_EQ(raw.item(0, 0)->text(), "a;b");
+    EXPECT_EQ(raw.index(0, 0).data().toString(), "a;b");
 
     QComboBox combo;
     combo.addItem("Не выбран", -1);

@@ -1,6 +1,10 @@
 #include "MeasuresFixture.h"
 
+#include "measures/ExistingMeasureIds.h"
 #include "measures/MeasureImportWriter.h"
+
+#include <QThread>
+#include <thread>
 
 // A batch goes in one round trip; a refused row is undone alone, wherever it
 // stands, and the rows after it are still written.
@@ -42,4 +46,58 @@ TEST_F(MeasuresDbTest, ABatchWritesAroundARefusedRow)
     }
     EXPECT_EQ(db().rows("select v from probe order by id"), (QStringList{"1", "2", "3", "4"}));
     EXPECT_EQ(stored, 4);
+}
+
+// Two imports into one kind and cycle at once, each checking for existing
+// measurements before it writes: the second waits for the first to commit and
+// then finds its row, so the mark keeps one measurement. An import into
+// another cycle does not wait.
+TEST_F(MeasuresDbTest, ImportsIntoOneCycleRunOneAfterTheOther)
+{
+    const TestDatabase::Server s = db().srv();
+    PGconn* second = sql::connect(s.host, s.port, db().name(), s.user, s.password);
+    PGconn* third = sql::connect(s.host, s.port, db().name(), s.user, s.password);
+    ASSERT_EQ(PQstatus(second), CONNECTION_OK);
+    ASSERT_EQ(PQstatus(third), CONNECTION_OK);
+    // One mark's row, inserted or overwritten as the import dialogs decide.
+    const auto writeMark = [](PGconn* conn, MeasureImportWriter& writer, int cycle, double value) {
+        const QHash<QPair<int, int>, int> existing =
+            existingMeasureIds(conn, QStringLiteral("meas_dm_id"), QStringLiteral("dm_meas"), {{11, cycle}});
+        const QString statement =
+            existing.contains({11, cycle})
+                ? QStringLiteral("update dm_meas set meas = %1 where meas_dm_id = %2")
+                      .arg(value)
+                      .arg(existing.value({11, cycle}))
+                : QStringLiteral("insert into dm_meas (element_id, cycle_id, date, meas) values (11, %1, "
+                                 "'2023-03-15', %2)")
+                      .arg(cycle)
+                      .arg(value);
+        EXPECT_TRUE(writer.writeRow(statement));
+    };
+    const auto waiting = [&]() {
+        return db().scalar("select count(*) from pg_stat_activity where datname = current_database() and "
+                           "wait_event_type = 'Lock' and wait_event = 'advisory'");
+    };
+
+    MeasureImportWriter first(ctx().connection(), QStringLiteral("dm_meas"), {1, 1});
+    writeMark(ctx().connection(), first, 1, 1.5);
+    std::thread later([&]() {
+        MeasureImportWriter writer(second, QStringLiteral("dm_meas"), {1});
+        writeMark(second, writer, 1, 2.5);
+        EXPECT_TRUE(writer.commit());
+    });
+    for (int attempt = 0; attempt < 250 && waiting() != "1"; ++attempt)
+        QThread::msleep(20);
+    EXPECT_EQ(waiting(), "1") << "the second import waits for the first";
+    {
+        MeasureImportWriter elsewhere(third, QStringLiteral("dm_meas"), {2});
+        writeMark(third, elsewhere, 2, 9.5);
+        EXPECT_TRUE(elsewhere.commit());
+    }
+    EXPECT_TRUE(first.commit());
+    later.join();
+    EXPECT_EQ(db().rows("select cycle_id, meas from dm_meas where element_id = 11 order by cycle_id"),
+              QStringList({"1|2.5", "2|9.5"}));
+    PQfinish(second);
+    PQfinish(third);
 }

@@ -113,6 +113,45 @@ TEST_F(ElementEditTest, TypedCoordinatesAreReadOrRefused)
     EXPECT_EQ(db().scalar("select y from dm_elements where element_id = 11"), QStringLiteral("20.5678"));
 }
 
+// A delete refused for want of rights or in a deadlock is not the element's
+// data: the server's reason is shown, nothing is purged.
+TEST_F(ElementEditTest, DeleteRefusedByTheServerShowsItsReason)
+{
+    const struct {
+        const char* errcode;
+        const char* message;
+        QString said;  // what the box says before the server's message
+    } cases[] = {
+        {"42501", "permission denied for table dm_meas", QString()},
+        {"40P01", "deadlock detected",
+         "Взаимная блокировка с изменениями другого пользователя (deadlock): повторите действие.\n"},
+    };
+    const char* kept = "select (select count(*) from dm_elements where element_id = 11), "
+                       "(select count(*) from dm_meas where element_id = 11)";
+    const QStringList before = db().rows(kept);
+    ASSERT_NE(before, QStringList{"1|0"}) << "the mark has measurements to lose";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.errcode);
+        db().exec(QStringLiteral("create or replace function refuse_delete() returns trigger language plpgsql as $$ "
+                                 "begin raise exception '%1' using errcode = '%2'; end $$;"
+                                 "drop trigger if exists refuse_delete on dm_elements;"
+                                 "create trigger refuse_delete before delete on dm_elements for each row execute "
+                                 "function refuse_delete();")
+                      .arg(c.message, c.errcode));
+        boxes.clear();
+        HostTranscript transcript;
+        select({QStringLiteral("ДМ2")}, ElementList::NameCol);
+        answerBox(QMessageBox::Yes);
+        answerBox(QMessageBox::Ok);
+        page->deleteSelected();
+        ASSERT_EQ(boxes.size(), 2);
+        EXPECT_TRUE(boxes[1].startsWith("Внимание|Не удалось удалить ДМ2:\n" + c.said + "ERROR:  " + c.message))
+            << boxes[1].toStdString();
+        EXPECT_EQ(transcript.text(), QString());
+        EXPECT_EQ(db().rows(kept), before);
+    }
+}
+
 TEST_F(ElementEditTest, DeletePurgesInOneTransactionWhenRefused)
 {
     // The first delete of a measured mark is refused; the purge clears the way.

@@ -258,7 +258,7 @@ TEST_F(MeasurementManagerTest, ExportWritesTheCheckedMeasurementsOfTheShownCycle
     HostFileAnswers::instance().push(dir.filePath(QStringLiteral("missing/meas.csv")));
     answerBox(QMessageBox::Ok);
     form->exportMeasurements();
-    EXPECT_EQ(boxes, QStringList{"Ошибка|Не удалось открыть файл для записи."});
+    EXPECT_EQ(boxes, QStringList{"Ошибка|Не удалось открыть файл для записи.\nNo such file or directory"});
 
     // Nothing checked: nothing to export.
     boxes.clear();

@@ -7,11 +7,13 @@
 #include "palettes/ElementListProxyFilterModel.h"
 #include "palettes/KindPages.h"
 #include "palettes/ObjectInspector.h"
+#include "palettes/PaletteRefresh.h"
 #include "support/ElementDrawing.h"
 #include "support/HostTranscript.h"
 
 #include "docbar/hostuipaletteset.h"
 #include "hostqt/hostqtpalette.h"
+#include "nrxdbgate/NcApDocManager.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "nrxdbgate/ncedDrawing.h"
 
@@ -155,6 +157,32 @@ TEST_F(ObjectInspectorTest, ClosedSetReopensOnSelectionOnly)
     setPickfirstIds({dm12});
     EXPECT_TRUE(set()->IsWindowVisible());
     EXPECT_EQ(pageText(), QStringLiteral("DM 12 kind 0"));
+}
+
+// An element page lasts no longer than its block's drawing and its project.
+TEST_F(ObjectInspectorTest, AnElementPageGoesWithItsDrawingAndWithAProjectLoad)
+{
+    ObjectInspectorToggle();
+    setPickfirstIds({dm11});
+    ASSERT_EQ(pageText(), QStringLiteral("DM 11 kind 0"));
+    // Another drawing opened and closed: the page stays.
+    NcApDocManager* documents = ncDocManagerPtr();
+    documents->closeDocument(documents->addDocument(std::make_unique<NcDbDatabase>(true, true), L"other.dwg"));
+    EXPECT_EQ(pageText(), QStringLiteral("DM 11 kind 0"));
+
+    // A project loaded: the page is cleared, a hidden set stays hidden.
+    set()->Show(false);
+    refreshAllPalettes();
+    EXPECT_EQ(pageText(), QStringLiteral("Не выбран элемент КВЗ"));
+    EXPECT_FALSE(set()->IsWindowVisible());
+
+    // The element's drawing closed: the page goes with it.
+    setPickfirstIds({dm12});
+    ASSERT_EQ(pageText(), QStringLiteral("DM 12 kind 0"));
+    ncdbHostApplicationServices()->setWorkingDatabase(nullptr);
+    documents->closeDocument(documents->addDocument(std::move(m_drawing), L"position.dwg"));
+    EXPECT_FALSE(dm12.isValid());
+    EXPECT_EQ(pageText(), QStringLiteral("Не выбран элемент КВЗ"));
 }
 
 TEST_F(ObjectInspectorTest, ZoomCentresAndMakesTheBlockThePickfirstSet)

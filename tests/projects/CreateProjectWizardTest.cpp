@@ -5,12 +5,15 @@
 #include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "projects/CreateProjectForm.h"
+#include "projects/ProjectCreation.h"
 #include "projects/ProjectCommands.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -330,4 +333,146 @@ TEST(CreateProjectWizard, EmptyProjectionIsReportedNotSuccess)
     EXPECT_TRUE(testedBeforeEdit);
     EXPECT_FALSE(testedAfterEdit);
     EXPECT_FALSE(log.contains(QStringLiteral("успешно")));
+}
+
+namespace {
+
+// VELKA_STATE_DIR pointed at a folder of the test's own while it lives.
+struct ScopedStateFolder
+{
+    QTemporaryDir dir;
+    const QByteArray previous = qgetenv("VELKA_STATE_DIR");
+    ScopedStateFolder() { qputenv("VELKA_STATE_DIR", dir.path().toUtf8()); }
+    ~ScopedStateFolder()
+    {
+        if (previous.isNull())
+            qunsetenv("VELKA_STATE_DIR");
+        else
+            qputenv("VELKA_STATE_DIR", previous);
+    }
+    void write(const QString& name, const QByteArray& text)
+    {
+        QDir().mkpath(QFileInfo(dir.filePath(name)).path());
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+};
+
+} // namespace
+
+TEST(CreateProjectWizard, ServerPageProposesTheRunningLocalServer)
+{
+    ProjectContext& global = projectContext();
+    const QString keptHost = global.SQLHost, keptPort = global.SQLPort, keptUser = global.SQLUser;
+    const QByteArray alive = QByteArray::number(QCoreApplication::applicationPid());
+    const QByteArray dead = "2147483646";
+    const struct
+    {
+        const char* what;
+        QByteArray pidFile;        // postmaster.pid; null: none
+        QString globalHost;        // the module's connection
+        QStringList expected;      // host, port, user, password
+    } cases[] = {
+        {"running", alive + "\n/x/pg\n1700000000\n24567\n/x/pg\n127.0.0.1\n  1 2\nready   \n", QString(),
+         {"127.0.0.1", "24567", "velka", "s3cret"}},
+        {"no server", QByteArray(), QString(), {"127.0.0.1", "5432", "postgres", ""}},
+        {"stale pid file", dead + "\n/x/pg\n1700000000\n24567\n", QString(), {"127.0.0.1", "5432", "postgres", ""}},
+        {"another port", alive + "\n/x/pg\n1700000000\n5433\n", QString(), {"127.0.0.1", "5432", "postgres", ""}},
+        {"a project's server comes first", alive + "\n/x/pg\n1700000000\n24567\n", "10.0.0.7",
+         {"10.0.0.7", "24567", "velka", ""}},
+    };
+    for (const auto& c : cases) {
+        ScopedStateFolder state;
+        state.write("pgport", "24567\n");
+        state.write("pguser", "velka\n");
+        state.write("pgpassword", "s3cret\n");
+        if (!c.pidFile.isNull())
+            state.write("pg/postmaster.pid", c.pidFile);
+        global.SQLHost = c.globalHost;
+        global.SQLPort.clear();
+        global.SQLUser.clear();
+        CreateProjectForm form;
+        EXPECT_EQ((QStringList{textOf(&form, "SQL_host"), textOf(&form, "SQL_port"), textOf(&form, "Username"),
+                               textOf(&form, "Password")}),
+                  c.expected)
+            << c.what;
+    }
+    global.SQLHost = keptHost;
+    global.SQLPort = keptPort;
+    global.SQLUser = keptUser;
+}
+
+TEST(CreateProjectWizard, ATakenNameNeedsOnlyANewName)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase existing;
+    QStringList warnings;
+    QString rule, takenOutput, freeOutput;
+    int pageAfterNewName = -1;
+    HostDialogDriver::instance().answerNext([&](QWidget* d) {
+        rule = d->findChild<QLabel*>("label_db_rule")->text();
+        fillServerPage(d, existing.name());
+        act::click(d, "btn_testconnect");
+        takenOutput = textOf(d, "ConnOutput");
+        // A name the validator would not let through says the rule.
+        act::setText(d, "Database", "Bad-Name");
+        expectWarning(&warnings);
+        act::click(d, "btn_testconnect");
+        // Another name: "Далее" checks it without asking for a new test.
+        act::setText(d, "Database", uniqueName("velka_free"));
+        act::click(d, "NextBtn");
+        pageAfterNewName = pageOf(d);
+        freeOutput = textOf(d, "ConnOutput");
+        act::click(d, "CancelBtn");
+    });
+    cmdNewProject();
+    EXPECT_EQ(rule, QString::fromUtf8(projectCreation::kDatabaseNameRule));
+    EXPECT_TRUE(takenOutput.endsWith(QStringLiteral("База данных уже существует. \n"))) << takenOutput.toStdString();
+    EXPECT_EQ(warnings, QStringList{QStringLiteral("Внимание: Некорректно задано имя базы данных.\n") + rule});
+    EXPECT_EQ(pageAfterNewName, 1);
+    EXPECT_TRUE(freeOutput.contains(QStringLiteral("Всё хорошо, можно создавать базу данных."))) << freeOutput.toStdString();
+}
+
+TEST(CreateProjectWizard, AStoppedCreationGoesBackToBeMended)
+{
+    VELKA_REQUIRE_DB();
+    DroppedAtEnd db(uniqueName("velka_mend"));
+    QTemporaryDir dir;
+    QString firstLog, secondLog, closeText;
+    bool backOnLog = false, backAfterSuccess = true;
+    int pageAfterBack = -1;
+    HostDialogDriver::instance().answerNext([&](QWidget* d) {
+        fillServerPage(d, db.name);
+        act::click(d, "btn_testconnect");
+        act::click(d, "NextBtn");
+        act::setText(d, "ProjectName", "P");
+        act::setText(d, "ProjectCode", "C");
+        act::setText(d, "ProjectOrganization", "O");
+        act::click(d, "NextBtn");
+        act::setText(d, "WorkingDir", dir.path());
+        act::setText(d, "TempDir", dir.filePath("temp"));
+        act::setText(d, "TemplateDir", dir.filePath("templates"));
+        act::setChecked(d, "CopyTemplateCB", false);
+        // The project file is forgotten: creation stops before the database.
+        act::click(d, "CreateBtn");
+        firstLog = textOf(d, "CreateLog");
+        backOnLog = act::find(d, "BackBtn")->isVisibleTo(d);
+        act::click(d, "BackBtn");
+        pageAfterBack = pageOf(d);
+        act::setText(d, "ProjectFile", dir.filePath("p.velka"));
+        act::click(d, "CreateBtn");
+        secondLog = textOf(d, "CreateLog");
+        closeText = textOf(d, "CancelBtn");
+        backAfterSuccess = act::find(d, "BackBtn")->isVisibleTo(d);
+        act::click(d, "CancelBtn");
+    });
+    cmdNewProject();
+    EXPECT_TRUE(firstLog.endsWith(QStringLiteral("Файл проекта: Поле не должно быть пустым\n"))) << firstLog.toStdString();
+    EXPECT_TRUE(backOnLog);
+    EXPECT_EQ(pageAfterBack, 2);
+    EXPECT_TRUE(secondLog.endsWith(QStringLiteral("\n\nПроект успешно создан!"))) << secondLog.toStdString();
+    EXPECT_EQ(closeText, QStringLiteral("Закрыть"));
+    EXPECT_FALSE(backAfterSuccess);
+    EXPECT_TRUE(databaseExists(db.name));
 }

@@ -7,6 +7,7 @@
 #include "reports/ReportLegend.h"
 #include "support/HostTranscript.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 
 namespace {
@@ -269,4 +270,40 @@ TEST_F(DeformationReportTest, LegendOfManyLevelsHasARowPerLevel)
             EXPECT_TRUE(rows.at(1).startsWith(QStringLiteral("Верхняя граница, мм|") + second + "|")) << c.levels;
         }
     }
+}
+
+// The package the report writes, part by part, is pinned: the tables are
+// built and serialised in a way that keeps memory low, and that must not
+// change a byte of what the engineer receives. The order in which the DOM
+// writes an element's attributes follows Qt's hash seed, fixed here.
+TEST_F(DeformationReportTest, DocumentBytesArePinned)
+{
+    qSetGlobalQHashSeed(0);
+    db().exec("insert into dm_elements (element_id, type_id, element_name, state_id, position_id) "
+              "overriding system value values (15, 'dm', 'ДМ.4 & <5>', 'exist', 2), (16, 'dm', ' ДМ.6', 'exist', 2), "
+              " (17, 'dm', 'DM \"7\"', 'exist', 1), (18, 'dm', 'ДМ.8', 'exist', 2);"
+              "insert into dm_meas (element_id, cycle_id, meas) values "
+              " (15, 1, 99.5), (15, 2, 99.4876), (15, 3, 99.4), (16, 2, 100.25), (16, 3, 100.2612), "
+              " (17, 1, 101.0), (17, 2, 101.003), (17, 3, 101.0101), (18, 1, 98.75), (18, 3, 98.7444);");
+    const struct
+    {
+        QList<int> cycles;
+        const char* digest;
+    } cases[] = {
+        {{1, 2, 3}, "a41b61dd3f01500e125bc444a71300bf2fd171bf47bd5f6d5f1fdfe9251b1bc3"},
+        {{1, 3}, "5e8d6e748d26cf5d6811272c25a1ced3b4120df7c83daba15446374de0b6fbce"},
+        {{2}, "d6858b691a4abb9d793392368ffaf89e806ae3a8e91950119340d99d3b4022da"},
+    };
+    for (const auto& c : cases) {
+        const QString path = write(c.cycles);
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        QStringList names = fixture::entryNames(path);
+        names.sort();
+        for (const QString& name : names) {
+            hash.addData(name.toUtf8());
+            hash.addData(fixture::readPart(path, name));
+        }
+        EXPECT_EQ(QString::fromLatin1(hash.result().toHex()), QString::fromLatin1(c.digest)) << c.cycles.size();
+    }
+    qSetGlobalQHashSeed(-1);
 }

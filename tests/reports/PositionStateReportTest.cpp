@@ -129,7 +129,8 @@ TEST_F(PositionStateReportTest, DocumentsThatCannotBeWrittenAreReportedAsNotMade
         report.overwriteFiles = overwrite;
         HostTranscript transcript;
         report.exportBatch();
-        EXPECT_EQ(transcript.text(), QStringLiteral("Документ '%1' не создан").arg(path)) << overwrite;
+        EXPECT_EQ(transcript.text(), QStringLiteral("Документ '%1' не создан\nNo such file or directory").arg(path))
+            << overwrite;
         EXPECT_FALSE(QFile::exists(path));
     }
 }

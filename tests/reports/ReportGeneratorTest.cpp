@@ -125,8 +125,8 @@ TEST_F(ReportGeneratorTest, ListReportIsWrittenReportedAndOpened)
     ReportGeneratorForm form;
     chooseKind(form, "Ведомость элементов КВЗ");
     HostTranscript transcript;
-    const QString path = out("lists");  // typed without a suffix: used as it is
-    HostFileAnswers::instance().push(path);
+    const QString path = out("lists.docx");
+    HostFileAnswers::instance().push(out("lists"));  // typed without a suffix: ".docx" is added
     form.generateReport();
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(transcript.text(), QStringLiteral("Начата генерация документа '%1'Генерация документа '%1' завершена").arg(path));
@@ -201,6 +201,28 @@ TEST_F(ReportGeneratorTest, UnwrittenDocumentIsReportedAndNotOpened)
     EXPECT_TRUE(transcript.text().endsWith(QStringLiteral("Начата генерация документа '%1'Документ '%1' не создан")
                                                .arg(out("broken.docx"))));
     EXPECT_EQ(hostOpenedUrls(), QStringList());
+}
+
+// The server ends the module's connection (as when it stops) after the
+// conditions were chosen: the reads of the document fail, and the document
+// is not made, written or opened, with the server's words on the command line.
+TEST_F(ReportGeneratorTest, AFailedReadEndsTheDocumentUnmade)
+{
+    ReportGeneratorForm form;
+    chooseKind(form, "Ведомость элементов КВЗ");
+    db().exec(QStringLiteral("select pg_terminate_backend(%1)").arg(PQbackendPID(ctx().connection())));
+    HostTranscript transcript;
+    const QString path = out("lists.docx");
+    HostFileAnswers::instance().push(path);
+    form.generateReport();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(QDir(outFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(hostOpenedUrls(), QStringList());
+    const QString text = transcript.text();
+    const QString unmade = QStringLiteral("Документ '%1' не создан: ").arg(path);
+    ASSERT_TRUE(text.contains(unmade)) << text.toStdString();
+    EXPECT_FALSE(text.mid(text.indexOf(unmade) + unmade.size()).trimmed().isEmpty()) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Генерация документа"))) << text.toStdString();
 }
 
 TEST_F(ReportGeneratorTest, DeletingATemplateAsksAndRemovesOnlyItsDescription)
@@ -365,6 +387,24 @@ TEST_F(ReportGeneratorTest, PositionStateBatchWritesIntoTheFolderAndNeedsOne)
     form.generateReport();
     EXPECT_EQ(seen, QStringList({"Внимание|Необходимо указать папку для экспорта"}));
     EXPECT_EQ(transcript.text(), QString());
+}
+
+// A batch document during whose making a read fails is not made: the
+// position's deformation readings cannot be read, so its state table would
+// be empty.
+TEST_F(ReportGeneratorTest, ABatchDocumentWithAFailedReadIsNotMade)
+{
+    ReportGeneratorForm form;
+    chooseKind(form, "Тех. состояние сооружения.");
+    db().exec("alter table dm_meas rename to dm_meas_away");
+    HostTranscript transcript;
+    form.generateReport();
+    db().exec("alter table dm_meas_away rename to dm_meas");
+    EXPECT_FALSE(QFile::exists(out("Позиция 1.docx")));
+    const QString text = transcript.text();
+    EXPECT_TRUE(text.contains(QStringLiteral("Документ '%1' не создан: ").arg(out("Позиция 1.docx")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("dm_meas"))) << text.toStdString();
+    EXPECT_EQ(hostOpenedUrls(), QStringList());
 }
 
 // "+" opens the editor for a new template of the kind; a saved one is listed,

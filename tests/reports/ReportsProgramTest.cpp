@@ -125,3 +125,22 @@ TEST_F(ReportsProgram, DeformationReportAndMergedPositionStatesFromOneScript)
     EXPECT_TRUE(opened.contains(QUrl::fromLocalFile(merged).toString())) << opened.toStdString();
     EXPECT_EQ(db->rows("select element_id, cycle_id, meas from dm_meas order by 1, 2").join(';'), before);
 }
+
+// The name the save dialog suggests (the template's name) has no suffix:
+// accepting it writes "<name>.docx", which the host opens.
+TEST_F(ReportsProgram, ANameWithoutSuffixWritesADocx)
+{
+    const QString chosen = dir.filePath(QStringLiteral("out/Вертикальные перемещения"));
+    const QString urls = dir.filePath("urls.txt");
+    const HostRun r = runHostScript(dir.path(),
+        {"VELKA_LOADPROJECT", "@file " + projectFile, "VELKA_REPORTS",
+         QStringLiteral("@dialog choose DocumentList Табл.верт.перемещений"), "@dialog click GenerateBTN",
+         "@file " + chosen, QStringLiteral("@dialog click Отмена")},
+        {"--opened-urls", urls});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const QString written = chosen + QStringLiteral(".docx");
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Генерация документа '%1' завершена").arg(written))) << r.out.toStdString();
+    EXPECT_TRUE(QFile::exists(written));
+    EXPECT_FALSE(QFile::exists(chosen));
+    EXPECT_TRUE(QString::fromUtf8(readFile(urls)).contains(QUrl::fromLocalFile(written).toString()));
+}

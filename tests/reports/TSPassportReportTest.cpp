@@ -176,6 +176,6 @@ TEST_F(TSPassportReportTest, PassportThatCannotBeWrittenIsReportedAsNotMade)
     HostTranscript transcript;
     report.exportBatch();
     const QString path = report.exportFolder + "/ТС.2.docx";
-    EXPECT_EQ(transcript.text(), QStringLiteral("Документ '%1' не создан").arg(path));
+    EXPECT_EQ(transcript.text(), QStringLiteral("Документ '%1' не создан\nNo such file or directory").arg(path));
     EXPECT_FALSE(QFile::exists(path));
 }

@@ -87,8 +87,9 @@ TEST(TemperatureTableTexts, WeightedMeanBetweenThreeAndFourMetres)
     for (const auto& c : cases) {
         double mean = 99;
         EXPECT_EQ(weightedMeanDepthRange(c.series, 3.0, 4.0, mean), c.has) << c.series.size();
-        if (c.has)
+        if (c.has) {
             EXPECT_NEAR(mean, c.mean, 1e-9) << c.series.size();
+        }
     }
 }
 

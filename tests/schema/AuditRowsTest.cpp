@@ -16,7 +16,7 @@ std::string lines(const QStringList& rows)
 std::string logAndClear(StatementRunner& run)
 {
     const QStringList rows = run.run(kLog);
-    run.run("TRUNCATE TABLE audit_log");
+    run.run("DELETE FROM audit_log");
     return lines(rows);
 }
 
@@ -119,7 +119,7 @@ TEST(AuditRows, BinaryColumnsAndCascades)
     // One statement removing several rows with their cascades.
     run.run("insert into positions (position) values ('П3')");
     run.run("insert into positions_files (position_id) values (3)");
-    run.run("TRUNCATE TABLE audit_log");
+    run.run("DELETE FROM audit_log");
     run.run("delete from positions where position_id in (1, 3)");
     EXPECT_EQ(logAndClear(run),
               lines({
@@ -131,21 +131,23 @@ TEST(AuditRows, BinaryColumnsAndCascades)
     run.run("ROLLBACK");
 }
 
-// The switch is read when the statement's rows are logged: any value but
-// "on" (in any case, with spaces) or empty turns the audit off.
-TEST(AuditRows, ManyRowStatementsFollowTheSetting)
+// The switch is read when the statement's rows are logged: the row of
+// audit_settings decides, whatever the session says.
+TEST(AuditRows, ManyRowStatementsFollowTheSwitch)
 {
     VELKA_REQUIRE_DB();
     const struct {
-        const char* setting; // nullptr: never set in the session
+        const char* sessionSetting; // nullptr: never set in the session
+        bool enabled;
         bool logged;
-    } cases[] = {{nullptr, true}, {"''", true}, {"' On '", true}, {"'off'", false}, {"'OFF'", false}, {"'false'", false}};
+    } cases[] = {{nullptr, true, true}, {"'off'", true, true}, {"'false'", true, true}, {"' On '", false, false}};
 
     for (const auto& c : cases) {
         TestDatabase db;
         StatementRunner run(db);
-        if (c.setting)
-            run.run(QStringLiteral("SET app.audit_enabled = %1").arg(c.setting));
+        run.run(QStringLiteral("UPDATE audit_settings SET enabled = %1").arg(c.enabled ? "true" : "false"));
+        if (c.sessionSetting)
+            run.run(QStringLiteral("SET app.audit_enabled = %1").arg(c.sessionSetting));
         run.run("insert into devices (name) select 'Прибор ' || g from generate_series(1, 3) g");
         run.run("update devices set serial = 'S' where device_id <> 2");
         run.run("delete from devices where device_id <> 3");
@@ -153,9 +155,9 @@ TEST(AuditRows, ManyRowStatementsFollowTheSetting)
             c.logged ? QStringList({"INSERT|1", "INSERT|2", "INSERT|3", "UPDATE|1", "UPDATE|3", "DELETE|2", "DELETE|1"})
                      : QStringList();
         EXPECT_EQ(lines(run.run("select operation, coalesce(new_data, old_data)->>'device_id' from audit_log "
-                                "order by audit_id")),
+                                "where table_name = 'devices' order by audit_id")),
                   lines(expected))
-            << (c.setting ? c.setting : "unset");
+            << (c.sessionSetting ? c.sessionSetting : "unset") << " " << c.enabled;
     }
 }
 

@@ -1,29 +1,35 @@
 #include "StatementRunner.h"
 
-// The database logs changes of its tables unless app.audit_enabled says
-// otherwise; a database where the setting was never made logs them.
-TEST(AuditTrigger, FollowsTheSetting)
+// The database logs changes of its tables unless its audit switch, a row
+// only administrators write, is off; a session setting changes nothing.
+TEST(AuditTrigger, FollowsTheSwitchNotTheSession)
 {
     VELKA_REQUIRE_DB();
     const struct {
-        const char* setting; // nullptr: never set in the session
+        const char* sessionSetting; // nullptr: never set in the session
+        bool enabled;
         bool logged;
-    } cases[] = {{nullptr, true}, {"''", true}, {"'on'", true}, {"'off'", false}};
+    } cases[] = {{nullptr, true, true}, {"'off'", true, true}, {"'on'", false, false}, {nullptr, false, false}};
 
     for (const auto& c : cases) {
         TestDatabase db;
         StatementRunner run(db);
-        if (c.setting)
-            run.run(QStringLiteral("SET app.audit_enabled = %1").arg(c.setting));
+        run.run(QStringLiteral("UPDATE audit_settings SET enabled = %1").arg(c.enabled ? "true" : "false"));
+        run.run("DELETE FROM audit_log");
+        if (c.sessionSetting)
+            run.run(QStringLiteral("SET app.audit_enabled = %1").arg(c.sessionSetting));
         run.run("insert into devices (name, serial, description) values ('Нивелир','SN-1','') returning device_id", "device");
         run.run("update devices set serial = 'SN-2' where device_id = {device}");
         run.run("delete from devices where device_id = {device}");
-        const QStringList expected = c.logged ? QStringList({"devices|INSERT|f|t", "devices|UPDATE|t|t", "devices|DELETE|t|f"})
-                                              : QStringList();
+        run.run("truncate geometries");
+        const QStringList expected =
+            c.logged ? QStringList({"devices|INSERT|f|t", "devices|UPDATE|t|t", "devices|DELETE|t|f",
+                                    "geometries|TRUNCATE|f|f"})
+                     : QStringList();
         EXPECT_EQ(run.run("select table_name, operation, old_data is not null, new_data is not null from audit_log "
                           "order by audit_id"),
                   expected)
-            << (c.setting ? c.setting : "unset");
+            << (c.sessionSetting ? c.sessionSetting : "unset") << " " << c.enabled;
     }
 }
 
@@ -33,7 +39,7 @@ TEST(AuditTrigger, RecordsTheRowAndSkipsBinaryContent)
     TestDatabase db;
     StatementRunner run(db);
     buildProjectFixture(run);
-    run.run("TRUNCATE TABLE audit_log");
+    run.run("DELETE FROM audit_log");
 
     run.run("UPDATE positions SET position='Позиция 1' WHERE position_id={position}");
     // Writing the same values again logs nothing.
@@ -42,7 +48,7 @@ TEST(AuditTrigger, RecordsTheRowAndSkipsBinaryContent)
                       "old_data->>'position', new_data->>'position' from audit_log"),
               QStringList({"positions|UPDATE|t|t|Новая позиция|Позиция 1"}));
 
-    run.run("TRUNCATE TABLE audit_log");
+    run.run("DELETE FROM audit_log");
     run.runParams("insert into positions_files (position_id, content) values ($1::integer,$2::bytea) returning file_id",
                   {run.id("position").toUtf8(), QByteArray(1000, 'x')}, 1);
     EXPECT_EQ(run.run("select new_data->>'content', new_data->>'position_id' from audit_log"),

@@ -14,8 +14,7 @@ TEST(ModuleStatements, ProjectHierarchyAndPositions)
     EXPECT_EQ(run.run("SELECT project_id, name, owner, location, code FROM projects;"),
               QStringList({"1733990400|Проект|Заказчик|Якутск|P-1"}));
     run.run("UPDATE projects SET (name, owner, location, code) = ('Новый','Владелец','Место','P-2') WHERE project_id = {project}");
-    EXPECT_EQ(run.run("SELECT coalesce (current_setting('app.audit_enabled', true),'on') AS audit_status;"),
-              QStringList({"on"}));
+    EXPECT_EQ(run.run("SELECT enabled FROM audit_settings;"), QStringList({"t"}));
 
     // New rows go after the existing ones; the explicit max + 1 of the element import agrees.
     EXPECT_EQ(run.run("SELECT position_id,subobject_id,position,appearence FROM positions WHERE subobject_id={subobject}  "
@@ -675,4 +674,5 @@ TEST(ModuleStatements, ReportsExchangeAndGeometries)
                          "'2000-01-01 00:00:00'::timestamp and '2100-01-01 00:00:00'::timestamp ")
                      .isEmpty());
     run.run("TRUNCATE TABLE audit_log");
+    EXPECT_EQ(run.run("select table_name, operation from audit_log"), QStringList({"audit_log|TRUNCATE"}));
 }

@@ -14,6 +14,8 @@ struct Relation {
 const Relation kRelations[] = {
     {"audit_log",
      "audit_id bigint, table_name text, operation text, changed_by text, changed_at timestamp with time zone, old_data jsonb, new_data jsonb"},
+    {"audit_settings",
+     "single boolean, enabled boolean"},
     {"contours",
      "contour_id integer, position_id integer, contour_name text, geom geometry"},
     {"contours_points",
@@ -218,6 +220,7 @@ TEST(SchemaCatalog, SeedRows)
     TestDatabase db;
     EXPECT_EQ(db.scalar("SELECT count(*) FROM projects"), "0");
     EXPECT_EQ(db.scalar("SELECT count(*) FROM audit_log"), "0");
+    EXPECT_EQ(db.rows("SELECT single, enabled FROM audit_settings"), QStringList({"t|t"}));
     EXPECT_EQ(db.rows("select state_id, colorindex from states"), QStringList({"exist|5"}));
     // One type per element kind, the kind code as type_id.
     const struct {

@@ -4,29 +4,45 @@
 #include <QFile>
 #include <QProcess>
 
-HostRun runHostScript(const QString& folder, const QStringList& lines, const QStringList& extraArguments,
-                      int timeoutMs)
+std::unique_ptr<QProcess> startHostScript(const QString& folder, const QStringList& lines,
+                                          const QStringList& extraArguments)
 {
     QStringList arguments{QStringLiteral("--module"), QStringLiteral(VELKA_MODULE_FILE)};
     if (!lines.isEmpty()) {
         const QString script = QDir(folder).filePath(QStringLiteral("run.scr"));
         QFile f(script);
         if (!f.open(QIODevice::WriteOnly))
-            return {-1, QStringLiteral("cannot write the script ") + script};
+            return nullptr;
         f.write(lines.join('\n').toUtf8() + "\n");
         f.close();
         arguments << QStringLiteral("--script") << script;
     }
-    QProcess p;
+    auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("HOME"), folder);
     env.insert(QStringLiteral("PGPASSFILE"), QDir(folder).filePath(QStringLiteral("pgpass")));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(CADHOST_PROGRAM), arguments + extraArguments);
+    p->setProcessEnvironment(env);
+    p->start(QStringLiteral(CADHOST_PROGRAM), arguments + extraArguments);
+    return p;
+}
+
+HostRun finishHostRun(QProcess& p, int timeoutMs)
+{
     const bool finished = p.waitForFinished(timeoutMs);
-    if (!finished)
+    if (!finished) {
         p.kill();
+        p.waitForFinished(5000);
+    }
     return {finished && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+}
+
+HostRun runHostScript(const QString& folder, const QStringList& lines, const QStringList& extraArguments,
+                      int timeoutMs)
+{
+    const std::unique_ptr<QProcess> p = startHostScript(folder, lines, extraArguments);
+    if (!p)
+        return {-1, QStringLiteral("cannot write the script ") + QDir(folder).filePath(QStringLiteral("run.scr"))};
+    return finishHostRun(*p, timeoutMs);
 }

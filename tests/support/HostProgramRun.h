@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QProcess;
+
 // One run of the real host program with the module.
 struct HostRun
 {
@@ -15,3 +19,9 @@ struct HostRun
 // nothing the module writes beside the user's files leaves the test.
 HostRun runHostScript(const QString& folder, const QStringList& lines, const QStringList& extraArguments = {},
                       int timeoutMs = 120000);
+
+// The same run started without waiting for it (several hosts at once); null
+// when the script cannot be written. finishHostRun waits for its end.
+std::unique_ptr<QProcess> startHostScript(const QString& folder, const QStringList& lines,
+                                          const QStringList& extraArguments = {});
+HostRun finishHostRun(QProcess& process, int timeoutMs = 120000);

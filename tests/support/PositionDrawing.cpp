@@ -62,6 +62,15 @@ QByteArray readFileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+bool dumpSavedDrawing(const QString& path, QString* entities)
+{
+    NcDbDatabase db(false, true);
+    if (db.readDwgFile(path.toStdWString().c_str()) != Nc::eOk)
+        return false;
+    *entities = QString::fromStdWString(ncdbDumpEntities(&db));
+    return true;
+}
+
 QString dxfPolylineHandle(const QString& path, const QString& layer)
 {
     const QStringList lines = QString::fromUtf8(readFileBytes(path)).split(QRegularExpression("\r?\n"));

@@ -26,6 +26,9 @@ bool storePositionDrawing(TestDatabase& db, int positionId, const QString& dxfPa
                           const std::function<void(NcDbDatabase*)>& draw);
 
 QByteArray readFileBytes(const QString& path);
+// The entities of a saved drawing as the host reads it back and dumps them;
+// false when it cannot be read.
+bool dumpSavedDrawing(const QString& path, QString* entities);
 // The handle of the first light polyline in a saved DXF file, on the layer
 // when one is given.
 QString dxfPolylineHandle(const QString& path, const QString& layer = QString());

@@ -37,6 +37,8 @@ public slots:
 signals:
     // A click (press and release without dragging) of the left button, in world coordinates.
     void worldPointClicked(double x, double y);
+    // The cursor moved over the view, in world coordinates.
+    void cursorMoved(double x, double y);
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -54,11 +54,16 @@
 // The run fails (non-zero) on an unknown command, when a prompt or a dialog
 // waits with the script at its end, or when the next line does not fit what
 // waits (a dialog line for a prompt, a prompt answer for a dialog...).
+// The end of the script closes the session (setClosing): the dialog and file
+// lines after the last command answer what is asked then (whether to save a
+// changed drawing).
 
 #include "nrxhostgate/hostinput.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class QWidget;
 
@@ -75,7 +80,13 @@ public:
 
     HostAnswer read(const HostPrompt& prompt) override;
 
+    // Runs after the last command, while the script still answers dialogs.
+    void setClosing(std::function<void()> closing) { m_closing = std::move(closing); }
+    // True when the next line answers a dialog.
+    bool dialogLineNext();
+
 private:
+    bool onlyAnswersLeft() const;
     bool atEnd();
     QString peek();
     QString take();
@@ -88,4 +99,5 @@ private:
     int m_pos = 0;
     bool m_failed = false;
     QString m_failure;
+    std::function<void()> m_closing;
 };

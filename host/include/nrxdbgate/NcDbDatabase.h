@@ -21,6 +21,7 @@ class NcDbViewportTable;
 class NcDbSymbolTable;
 class NcDbDatabaseSummaryInfo;
 class NcDbTransactionManager;
+struct NcDbForeignDrawingData;
 
 // Old and new ids of a clone operation.
 class NcDbIdMapping {
@@ -54,6 +55,21 @@ public:
     std::wstring filename() const { return m_fileName; }
     std::wstring lastFileError() const { return m_lastError; }
 
+    // Edits since the drawing was read or last saved (write opens, new objects, header settings;
+    // not the summary information, which holds stamps written again on every open).
+    bool isModified() const { return m_modified; }
+    // Internal: notes an edit.
+    void noteEdit() { m_modified = true; }
+    // Opened while another program had its file open for writing: the drawing cannot be saved
+    // to that file, only under another name.
+    bool isReadOnly() const { return m_readOnly; }
+    // Internal (documents): marks the drawing's file as in use by this program while the document
+    // is open, and the file it is saved to from then on. False with a message naming the holder
+    // when another program has the file open for writing: the drawing is then read-only.
+    bool claimFileInternal(std::wstring& message);
+    // Internal (documents): the document is closed, the mark goes.
+    void releaseFileInternal();
+
     Nc::ErrorStatus getSymbolTable(NcDbBlockTable*& table, NcDb::OpenMode mode = NcDb::kForRead);
     Nc::ErrorStatus getSymbolTable(NcDbLayerTable*& table, NcDb::OpenMode mode = NcDb::kForRead);
     Nc::ErrorStatus getSymbolTable(NcDbLinetypeTable*& table, NcDb::OpenMode mode = NcDb::kForRead);
@@ -83,15 +99,15 @@ public:
     Nc::ErrorStatus setClayer(NcDbObjectId layerId);
     std::wstring clayerName() const { return m_clayer; }
     int tilemode() const { return m_tilemode; }
-    void setTilemode(int mode) { m_tilemode = mode; }
+    void setTilemode(int mode) { m_tilemode = mode; noteEdit(); }
     int cvport() const { return m_cvport; }
-    void setCvport(int viewport) { m_cvport = viewport; }
+    void setCvport(int viewport) { m_cvport = viewport; noteEdit(); }
     // The current user coordinate system.
     void getUcs(NcGePoint3d& origin, NcGeVector3d& xAxis, NcGeVector3d& yAxis) const;
     void setUcs(const NcGePoint3d& origin, const NcGeVector3d& xAxis, const NcGeVector3d& yAxis);
     // The paper-space viewport the user works in (null when none).
     NcDbObjectId currentViewportId() const { return NcDbObjectId(m_currentViewport); }
-    void setCurrentViewportId(NcDbObjectId id) { m_currentViewport = id.handle(); }
+    void setCurrentViewportId(NcDbObjectId id) { m_currentViewport = id.handle(); noteEdit(); }
 
     // The drawing's dictionary of groups, created when missing.
     Nc::ErrorStatus getGroupDictionary(NcDbDictionary*& dictionary, NcDb::OpenMode mode = NcDb::kForRead);
@@ -110,6 +126,10 @@ public:
 
     // Summary information lives with the database (see NcDbSummaryInfo.h).
     NcDbDatabaseSummaryInfo& summaryInfo();
+
+    // Internal: what the drawing keeps of its file for the records it does not interpret (NcDbForeign.h).
+    NcDbForeignDrawingData& foreignData() { return *m_foreign; }
+    const NcDbForeignDrawingData& foreignData() const { return *m_foreign; }
 
     // Every object of the drawing in creation order, erased ones included.
     std::size_t objectCount() const { return m_objects.size(); }
@@ -144,6 +164,12 @@ private:
     std::int64_t m_groupDictionary = 0;
     std::unique_ptr<NcDbDatabaseSummaryInfo> m_summary;
     std::unique_ptr<NcDbTransactionManager> m_transactions;
+    std::unique_ptr<NcDbForeignDrawingData> m_foreign;
+    bool m_modified = false;
+    // The file as read or last saved (a digest of its bytes), to see changes made by others.
+    std::string m_fileDigest;
+    bool m_claimsFile = false, m_readOnly = false;
+    std::wstring m_claimedFile;
 };
 
 // Transactions over one database: objects got through a transaction are closed when it ends.

@@ -17,6 +17,7 @@
 #include "NcDbGroup.h"
 #include "NcDbGroupNames.h"
 #include "NcDbSortentsTable.h"
+#include "NcDbForeign.h"
 #include "NcDbDatabase.h"
 #include "NcDbSummaryInfo.h"
 #include "NcDbHostApplicationServices.h"

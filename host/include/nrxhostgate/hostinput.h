@@ -105,6 +105,10 @@ public:
     // (RTERROR). The drawing side installs one that knows the objects.
     static void setEntityValidator(std::function<bool(std::int64_t handle)> validator);
     static bool isValidEntity(std::int64_t handle);
+    // What a point typed at an entity prompt picks: the handle of the entity
+    // there (0: nothing). Without a finder a typed point is no pick.
+    static void setEntityFinder(std::function<std::int64_t(const double point[3])> finder);
+    static std::int64_t findEntity(const double point[3]);
 };
 
 // Makes a source the session's source for its lifetime and restores the old one.

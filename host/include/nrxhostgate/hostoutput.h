@@ -3,7 +3,8 @@
 // The host's command-line output. Two records are kept:
 // - the transcript: exactly what ncutPrintf printed (tests compare it);
 // - the command-line log: the transcript interleaved with echoed commands,
-//   prompts and answers, as the user sees it. The window's command line and
+//   prompts and answers, as the user sees it; there every printed message
+//   starts on a new line. The window's command line and
 //   the script mode's standard output listen to the log.
 
 #include <QString>

@@ -1,5 +1,7 @@
 #include "docbar/hostuipaletteset.h"
 
+#include "docbar/paletteplacement.h"
+
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QTabBar>
@@ -86,6 +88,7 @@ BOOL hostUiPaletteSet::RestoreControlBar(UINT dockBarId, CRect*)
     main->addDockWidget(area, dock);
     dock->setFloating(false);
     dock->setVisible(visible);
+    hostPlacePaletteDock(main, dock);
     return TRUE;
 }
 

@@ -3,6 +3,7 @@
 #include "cadhost/DrawingCommands.h"
 #include "cadhost/DrawingView.h"
 #include "cadhost/SpaceSwitch.h"
+#include "hostui/UnsavedDrawings.h"
 #include "nrxdbgate/NcDbDatabase.h"
 #include "nrxdbgate/NcDbHostApplicationServices.h"
 #include "nrxdbgate/NcApDocManager.h"
@@ -35,19 +36,28 @@ void report(bool ok, const QString& error)
 
 const QString kDrawingFilter = QStringLiteral("Чертежи (*.dwg *.dxf *.dwt);;Все файлы (*)");
 
+// A changed drawing is asked about before another one is opened or made.
 void cmdOpen()
 {
-    const QString path = hostGetOpenFileName(hostMainWindow(), QStringLiteral("Открыть чертеж"), QString(), kDrawingFilter);
-    if (path.isEmpty())
-        return;
-    QString error;
-    report(DrawingCommands::openDrawing(path, error), error);
+    UnsavedDrawings::replaceCurrent([] {
+        const QString path = hostGetOpenFileName(hostMainWindow(), QStringLiteral("Открыть чертеж"), QString(), kDrawingFilter);
+        if (path.isEmpty())
+            return false;
+        QString error;
+        const bool opened = DrawingCommands::openDrawing(path, error);
+        report(opened, error);
+        return opened;
+    });
 }
 
 void cmdNew()
 {
-    QString error;
-    report(DrawingCommands::newDrawing(QStringLiteral("Default.dwt"), error), error);
+    UnsavedDrawings::replaceCurrent([] {
+        QString error;
+        const bool made = DrawingCommands::newDrawing(QStringLiteral("Default.dwt"), error);
+        report(made, error);
+        return made;
+    });
 }
 
 void cmdSave()

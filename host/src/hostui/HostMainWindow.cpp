@@ -3,6 +3,10 @@
 #include "cadhost/DrawingView.h"
 #include "hostui/HostCommandLine.h"
 #include "hostui/HostCommandRunner.h"
+#include "hostui/HostEditCommands.h"
+#include "hostui/HostWindowGuidance.h"
+#include "hostui/UnsavedDrawings.h"
+#include "docbar/paletteplacement.h"
 #include "ncedDrawing.h"
 #include "nrxhostgate/hostinput.h"
 #include "nrxhostgate/mainwnd.h"
@@ -37,6 +41,8 @@ HostMainWindow::HostMainWindow(QWidget* parent) : QMainWindow(parent)
     m_commandDock->setWidget(m_commandLine);
     addDockWidget(Qt::BottomDockWidgetArea, m_commandDock);
     resizeDocks({m_commandDock}, {160}, Qt::Vertical);
+    installCommandCompletion(m_commandLine);
+    installCoordinateStatus(this, m_view);
 
     // ESC cancels a waiting prompt wherever the focus is in the window; with
     // no command running it clears the selection.
@@ -52,9 +58,12 @@ HostMainWindow::HostMainWindow(QWidget* parent) : QMainWindow(parent)
     });
     // A click while no command runs selects the entity under it (nothing
     // there: clears the selection), as the pick-first set.
+    // While a command runs, a click answers its point or entity prompt.
     connect(m_view, &DrawingView::worldPointClicked, this, [this](double x, double y) {
-        if (HostCommandRunner::isRunning())
+        if (HostCommandRunner::isRunning()) {
+            hostAnswerPromptWithClick(x, y);
             return;
+        }
         const double pixels = 4;
         const double tolerance = pixels / std::max(1e-12, std::sqrt(std::fabs(m_view->worldTransform().determinant())));
         const NcDbObjectId picked = ncedFindEntityAt(NcGePoint3d(x, y, 0), tolerance);
@@ -83,7 +92,13 @@ void HostMainWindow::useCommandLineInput()
 
 void HostMainWindow::closeEvent(QCloseEvent* event)
 {
-    // A prompt waiting on the command line is cancelled first.
+    // A prompt waiting on the command line is cancelled first; then every
+    // drawing with unsaved edits is asked about ("Отмена" keeps the window).
     m_commandLine->cancel();
+    if (!UnsavedDrawings::settleAll([this](const QString& file) { return UnsavedDrawings::ask(this, file); }, true)) {
+        event->ignore();
+        return;
+    }
+    hostSavePalettePlacements(this);
     QMainWindow::closeEvent(event);
 }

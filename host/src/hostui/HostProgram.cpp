@@ -5,10 +5,13 @@
 #include "cadhost/DrawingView.h"
 #include "hostui/HostCommandRunner.h"
 #include "hostui/HostDrawingCommands.h"
+#include "hostui/HostEditCommands.h"
+#include "hostui/HostMenus.h"
 #include "hostui/HostMainWindow.h"
 #include "nrxdbgate/NcApDocManager.h"
 #include "hostui/HostModule.h"
 #include "hostui/HostScriptRunner.h"
+#include "hostui/UnsavedDrawings.h"
 #include "hostqt/hostopenurl.h"
 #include "nrxhostgate/edcommandstack.h"
 #include "nrxhostgate/hostoutput.h"
@@ -65,6 +68,7 @@ int runHostProgram(const HostProgramOptions& options)
         window->show();
 
     registerHostDrawingCommands(window->drawingView());
+    registerHostEditCommands(window->drawingView());
     DrawingView* view = window->drawingView();
     HostCommandRunner::setAfterCommand([view] { view->regen(); });
 
@@ -79,16 +83,31 @@ int runHostProgram(const HostProgramOptions& options)
             writeErr(QStringLiteral("cannot load the module: %1").arg(error));
             HostOutput::instance().removeListener(listener);
             HostCommandRunner::setAfterCommand(nullptr);
+            unregisterHostEditCommands();
             unregisterHostDrawingCommands();
             return 2;
         }
     }
     if (options.listCommands)
         listCommands();
+    buildHostMenus(window.get(), window->commandLine(), hostMenuFileOf(options.modulePath));
 
     int code = 0;
     if (scripted) {
         HostScriptRunner runner(lines);
+        // The end of the script closes the window: a changed drawing is asked
+        // about, answered by the lines left; with none left it is kept as it is.
+        runner.setClosing([&runner, &window] {
+            UnsavedDrawings::settleAll(
+                [&](const QString& file) {
+                    if (runner.dialogLineNext())
+                        return UnsavedDrawings::ask(window.get(), file);
+                    HostOutput::instance().echo(QStringLiteral("\n[%1]\n%2").arg(QCoreApplication::applicationName(),
+                                                                               UnsavedDrawings::question(file)));
+                    return UnsavedDrawings::Answer::Unanswered;
+                },
+                false);
+        });
         QTimer::singleShot(0, qApp, [&]() {
             code = runner.run();
             QApplication::quit();
@@ -116,6 +135,7 @@ int runHostProgram(const HostProgramOptions& options)
 
     module.unload();
     HostCommandRunner::setAfterCommand(nullptr);
+    unregisterHostEditCommands();
     unregisterHostDrawingCommands();
     if (scripted)
         writeOut(QStringLiteral("\n"));

@@ -193,6 +193,8 @@ int HostScriptRunner::run()
     });
 
     while (!m_failed && !atEnd()) {
+        if (m_closing && peek().trimmed().startsWith('@') && onlyAnswersLeft())
+            break;   // the rest answers the closing
         const QString line = take();
         const QString command = line.trimmed();
         if (command.isEmpty())
@@ -213,10 +215,34 @@ int HostScriptRunner::run()
             fail(HostCommandRunner::unknownCommandText(command));
     }
 
+    if (!m_failed && m_closing) {
+        m_closing();
+        while (!atEnd() && peek().trimmed().isEmpty())
+            take();
+        if (!m_failed && !atEnd())
+            fail(QStringLiteral("nothing waits for \"%1\"").arg(peek().trimmed()));
+    }
+
     driver.setHandler(nullptr);
     HostFileAnswers::instance().setProvider(nullptr);
     HostColorAnswers::instance().setProvider(nullptr);
     return m_failed ? 1 : 0;
+}
+
+bool HostScriptRunner::dialogLineNext()
+{
+    return !atEnd() && hasDirective(peek(), QStringLiteral("@dialog"));
+}
+
+bool HostScriptRunner::onlyAnswersLeft() const
+{
+    for (int i = m_pos; i < m_lines.size(); ++i) {
+        const QString line = m_lines[i].trimmed();
+        if (!line.isEmpty() && !isComment(line) && !hasDirective(line, QStringLiteral("@dialog"))
+            && !hasDirective(line, QStringLiteral("@file")))
+            return false;
+    }
+    return true;
 }
 
 HostAnswer HostScriptRunner::read(const HostPrompt& prompt)

@@ -1,25 +1,33 @@
 #include "NcDbDatabase.h"
+#include "DrawingFileLock.h"
 #include "DxfReader.h"
 #include "DxfWriter.h"
 #include "NcDbBlockReference.h"
+#include "NcDbForeign.h"
 #include "NcDbSummaryInfo.h"
 #include "NcDbSymbolTable.h"
 #include "NcDbTexts.h"
 #include "ObjectRegistry.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
 
 NcDbDatabase::NcDbDatabase(bool buildDefaultDrawing, bool)
-    : m_summary(std::make_unique<NcDbDatabaseSummaryInfo>())
+    : m_summary(std::make_unique<NcDbDatabaseSummaryInfo>()), m_foreign(std::make_unique<NcDbForeignDrawingData>())
 {
     m_summary->setDatabase(this);
     if (buildDefaultDrawing)
         buildDefaults();
+    m_modified = false;
 }
 
-NcDbDatabase::~NcDbDatabase() { clear(); }
+NcDbDatabase::~NcDbDatabase()
+{
+    releaseFileInternal();
+    clear();
+}
 
 void NcDbDatabase::clear()
 {
@@ -38,6 +46,7 @@ void NcDbDatabase::clear()
     m_currentViewport = 0;
     *m_summary = NcDbDatabaseSummaryInfo();
     m_summary->setDatabase(this);
+    *m_foreign = NcDbForeignDrawingData();
 }
 
 NcDbObjectId NcDbDatabase::addObject(NcDbObject* object, NcDbObjectId owner)
@@ -46,6 +55,7 @@ NcDbObjectId NcDbDatabase::addObject(NcDbObject* object, NcDbObjectId owner)
     NcDbObject::Internal::attach(object, this, handle, owner.handle());
     m_objects.emplace_back(object);
     ncdbregistry::add(handle, object);
+    noteEdit();
     return NcDbObjectId(handle);
 }
 
@@ -137,6 +147,7 @@ Nc::ErrorStatus NcDbDatabase::setClayer(NcDbObjectId layerId)
     if (!layer || layer->isErased() || layer->database() != this)
         return Nc::eKeyNotFound;
     m_clayer = layer->getName();
+    noteEdit();
     return Nc::eOk;
 }
 
@@ -152,6 +163,7 @@ void NcDbDatabase::setUcs(const NcGePoint3d& origin, const NcGeVector3d& xAxis, 
     m_ucsOrigin = origin;
     m_ucsX = xAxis.normal();
     m_ucsY = yAxis.normal();
+    noteEdit();
 }
 
 Nc::ErrorStatus NcDbDatabase::addNcDbObject(NcDbObjectId& id, NcDbObject* object)
@@ -186,6 +198,23 @@ NcDbTransactionManager* NcDbDatabase::transactionManager()
 
 // ---------------------------------------------------------------- files
 
+namespace {
+
+std::string fileDigest(QIODevice& file)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    if (!hash.addData(&file))
+        return std::string();
+    return hash.result().toHex().toStdString();
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+} // namespace
+
 Nc::ErrorStatus NcDbDatabase::getFilename(const wchar_t*& fileName) const
 {
     fileName = m_fileName.c_str();
@@ -217,6 +246,9 @@ Nc::ErrorStatus NcDbDatabase::readDwgFile(const wchar_t* fileName, int, bool, co
         return Nc::eBadDwgFile;
     }
     m_fileName = fileName;
+    file.seek(0);
+    m_fileDigest = fileDigest(file);
+    m_modified = false;
     return Nc::eOk;
 }
 
@@ -225,13 +257,85 @@ Nc::ErrorStatus NcDbDatabase::saveAs(const wchar_t* fileName, const void*)
     m_lastError.clear();
     if (!fileName || !*fileName)
         return Nc::eInvalidInput;
+    const QString path = QString::fromWCharArray(fileName);
+    const bool ownFile = !m_fileName.empty() && sameFile(path, QString::fromStdWString(m_fileName));
+    DrawingLockHolder holder;
+    if (ownFile && m_readOnly) {
+        m_lastError = QStringLiteral("Чертеж %1 открыт только для чтения и не сохранен: его файл открыт для записи "
+                                     "другой программой. Сохраните чертеж под другим именем.")
+                          .arg(path)
+                          .toStdWString();
+        return Nc::eFileAccessErr;
+    }
+    if (DrawingFileLock::heldElsewhere(path, &holder)) {
+        m_lastError = QStringLiteral("Чертеж не сохранен: файл %1 открыт для записи (%2). "
+                                     "Сохраните чертеж под другим именем.")
+                          .arg(path, holder.describe())
+                          .toStdWString();
+        return Nc::eFileAccessErr;
+    }
+    if (ownFile && !m_fileDigest.empty()) {
+        QFile onDisk(path);
+        if (onDisk.open(QIODevice::ReadOnly) && fileDigest(onDisk) != m_fileDigest) {
+            m_lastError = QStringLiteral("Чертеж не сохранен: файл %1 изменен другой программой после того, как "
+                                         "чертеж был открыт. Сохраните чертеж под другим именем.")
+                              .arg(path)
+                              .toStdWString();
+            return Nc::eFileAccessErr;
+        }
+    }
+    const bool claimNew = m_claimsFile && !(!m_claimedFile.empty() && sameFile(path, QString::fromStdWString(m_claimedFile)));
+    if (claimNew && !DrawingFileLock::acquire(path, &holder)) {
+        m_lastError = QStringLiteral("Чертеж не сохранен: файл %1 открыт для записи (%2). "
+                                     "Сохраните чертеж под другим именем.")
+                          .arg(path, holder.describe())
+                          .toStdWString();
+        return Nc::eFileAccessErr;
+    }
     std::wstring error;
-    if (!NcDbDxfWriter::writeFile(*this, QString::fromWCharArray(fileName), error)) {
+    if (!NcDbDxfWriter::writeFile(*this, path, error)) {
+        if (claimNew)
+            DrawingFileLock::release(path);
         m_lastError = error;
         return Nc::eFileWriteError;
     }
+    if (claimNew) {
+        if (!m_claimedFile.empty())
+            DrawingFileLock::release(QString::fromStdWString(m_claimedFile));
+        m_claimedFile = fileName;
+        m_readOnly = false;
+    }
+    QFile written(path);
+    m_fileDigest = written.open(QIODevice::ReadOnly) ? fileDigest(written) : std::string();
     m_fileName = fileName;
+    m_modified = false;
     return Nc::eOk;
+}
+
+bool NcDbDatabase::claimFileInternal(std::wstring& message)
+{
+    m_claimsFile = true;
+    if (m_fileName.empty() || !m_claimedFile.empty())
+        return true;
+    const QString path = QString::fromStdWString(m_fileName);
+    DrawingLockHolder holder;
+    if (!DrawingFileLock::acquire(path, &holder)) {
+        m_readOnly = true;
+        message = QStringLiteral("Чертеж %1 открыт только для чтения: его редактирует %2")
+                      .arg(path, holder.describe())
+                      .toStdWString();
+        return false;
+    }
+    m_claimedFile = m_fileName;
+    return true;
+}
+
+void NcDbDatabase::releaseFileInternal()
+{
+    if (!m_claimedFile.empty())
+        DrawingFileLock::release(QString::fromStdWString(m_claimedFile));
+    m_claimedFile.clear();
+    m_claimsFile = false;
 }
 
 Nc::ErrorStatus NcDbDatabase::save()

@@ -1,5 +1,6 @@
 #include "NcApDocManager.h"
 #include "NcDbDatabase.h"
+#include "hostoutput.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,6 +59,10 @@ void NcApDocManager::executeInApplicationContext(void (*procedure)(void*), void*
 
 NcApDocument* NcApDocManager::addDocument(std::unique_ptr<NcDbDatabase> db, const std::wstring& title)
 {
+    // The document has its drawing's file open for writing, unless another program has.
+    std::wstring held;
+    if (!db->claimFileInternal(held))
+        HostOutput::instance().echo(QStringLiteral("\n%1\n").arg(QString::fromStdWString(held)));
     auto* doc = new NcApDocument(std::move(db), title);
     m_docs.push_back(doc);
     m_current = doc;

@@ -2,6 +2,7 @@
 #include "NcDbBlockReference.h"
 #include "NcDbCurves.h"
 #include "NcDbDatabase.h"
+#include "NcDbForeign.h"
 #include "NcDbGroup.h"
 #include "NcDbHatch.h"
 #include "NcDbSortentsTable.h"
@@ -269,6 +270,8 @@ public:
                 entities();
             else if (name.value == "OBJECTS")
                 objects();
+            else if (name.value == "CLASSES")
+                classes();
             else
                 skipSection();
         }
@@ -449,6 +452,77 @@ private:
             return fallback;
         NcGeVector3d v(real(r, code), real(r, code + 10), real(r, code + 20));
         return v.isZeroLength() ? fallback : v;
+    }
+
+    // ------------------------------------------------------------ records kept as read
+
+    static bool isHandleCode(int code)
+    {
+        return code == 5 || code == 105 || (code >= 320 && code <= 369) || (code >= 390 && code <= 399)
+            || code == 480 || code == 481 || code == 1005;
+    }
+    static bool isTextCode(int code)
+    {
+        return (code >= 0 && code <= 9) || code == 100 || code == 102 || (code >= 300 && code <= 309)
+            || (code >= 410 && code <= 419) || (code >= 430 && code <= 439) || (code >= 470 && code <= 479)
+            || code == 999 || (code >= 1000 && code <= 1003);
+    }
+
+    // The record with its group codes and values; handle values are the file's until finish()
+    // points them at the objects they name.
+    NcDbForeignRecord foreignRecord(const Record& r) const
+    {
+        NcDbForeignRecord f;
+        f.type = QString::fromUtf8(r.type.data(), int(r.type.size())).toStdWString();
+        f.pairs.reserve(r.pairs.size());
+        for (const Pair& p : r.pairs) {
+            NcDbForeignPair fp;
+            fp.code = short(p.code);
+            const std::string_view h = trimmed(p.value);
+            std::uint64_t handle = 0;
+            const auto parsed = std::from_chars(h.data(), h.data() + h.size(), handle, 16);
+            if (isHandleCode(p.code) && !h.empty() && parsed.ec == std::errc() && parsed.ptr == h.data() + h.size()) {
+                fp.kind = NcDbForeignPair::Handle;
+                fp.handle = std::int64_t(handle & 0x7FFFFFFFFFFFFFFFULL);
+            } else if (isTextCode(p.code)) {
+                fp.kind = NcDbForeignPair::Text;
+                fp.text = text(p);
+            } else {
+                fp.value = std::string(p.value);
+            }
+            f.pairs.push_back(std::move(fp));
+        }
+        return f;
+    }
+
+    // Record types that only make sense where the file's structure puts them: out of place, they
+    // are passed over.
+    static bool isStructural(std::string_view type)
+    {
+        static const char* const names[] = {"", "EOF", "SECTION", "ENDSEC", "TABLE", "ENDTAB", "BLOCK", "ENDBLK",
+                                            "VERTEX", "SEQEND", "ATTRIB", "CLASS"};
+        return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return type == n; });
+    }
+
+    // An entity the drawing does not interpret joins its block as read.
+    void foreignEntity(Record& r, NcDbBlockTableRecord* owner)
+    {
+        auto* f = make<NcDbForeignEntity>(std::vector<NcDbForeignRecord>{foreignRecord(r)});
+        append(r, f, owner);
+        m_foreign.push_back(f);
+    }
+
+    void classes()
+    {
+        Record r;
+        readRecord(r);
+        while (r.type != "ENDSEC") {
+            if (r.type == "EOF" || r.type == "SECTION")
+                fail(r.line, QStringLiteral("ENDSEC expected"));
+            if (r.type == "CLASS")
+                m_classes.push_back(foreignRecord(r));
+            readRecord(r);
+        }
     }
 
     // ------------------------------------------------------------ tables
@@ -833,10 +907,10 @@ private:
             ent = table(r);
         }
         if (!ent) {
-            readRecord(r);   // other entity types are not kept
-            return;
-        }
-        append(r, ent, owner);
+            if (!isStructural(type))
+                foreignEntity(r, owner);   // kept as read
+        } else
+            append(r, ent, owner);
         readRecord(r);
     }
 
@@ -878,7 +952,7 @@ private:
         owner->mutableEntityIds().push_back(id);
         rememberHandle(r, id);
         commonProperties(r, ent);
-        if (!NcDbMText::cast(ent) && !NcDbAttribute::cast(ent))
+        if (!NcDbMText::cast(ent) && !NcDbAttribute::cast(ent) && !NcDbForeignEntity::cast(ent))
             takeOwnXData(r, ent);
     }
 
@@ -925,12 +999,13 @@ private:
         return pl;
     }
 
-    // A heavy polyline and its vertices up to SEQEND; 3D polylines and meshes are passed over.
+    // A heavy polyline and its vertices up to SEQEND; 3D polylines and meshes are kept as read.
     void polyline2d(Record& r, NcDbBlockTableRecord* owner)
     {
         const long long flags = integer(r, 70);
         const bool kept = (flags & (8 | 16 | 64)) == 0;
         NcDb2dPolyline* pl = nullptr;
+        NcDbForeignEntity* foreign = nullptr;
         if (kept) {
             pl = make<NcDb2dPolyline>();
             pl->setNormal(vector(r, 210, NcGeVector3d::kZAxis));
@@ -938,6 +1013,9 @@ private:
             if (flags & 1)
                 pl->makeClosed();
             append(r, pl, owner);
+        } else {
+            foreignEntity(r, owner);
+            foreign = static_cast<NcDbForeignEntity*>(m_foreign.back());
         }
         readRecord(r);
         while (r.type == "VERTEX") {
@@ -945,10 +1023,14 @@ private:
                 const NcGePoint3d local(real(r, 10), real(r, 20), pl->elevation());
                 pl->appendVertex(ocsToWorld(pl->normal(), local), real(r, 42));
             }
+            if (foreign)
+                foreign->mutableRecords().push_back(foreignRecord(r));
             readRecord(r);
         }
         if (r.type != "SEQEND")
             fail(r.line, QStringLiteral("SEQEND expected after the vertices"));
+        if (foreign)
+            foreign->mutableRecords().push_back(foreignRecord(r));
         readRecord(r);
     }
 
@@ -1280,7 +1362,21 @@ private:
         std::int64_t handle = 0, owner = 0;
         std::vector<std::pair<std::wstring, std::int64_t>> entries;
         int line = 0;
+        NcDbForeignRecord record;
     };
+
+    NcDbObjectId keepObject(NcDbForeignRecord record, std::int64_t handle)
+    {
+        auto* o = make<NcDbForeignObject>(std::move(record));
+        const NcDbObjectId id = m_db.addObject(o, NcDbObjectId());
+        adopted(o);
+        if (handle) {
+            m_handles.emplace_back(handle, id);
+            m_handlesSorted = false;
+        }
+        m_foreign.push_back(o);
+        return id;
+    }
     struct GroupRecord {
         std::wstring description;
         bool selectable = true;
@@ -1317,6 +1413,7 @@ private:
                         haveKey = false;
                     }
                 }
+                d.record = foreignRecord(r);
                 dictionaries.push_back(std::move(d));
             } else if (r.type == "GROUP") {
                 GroupRecord g;
@@ -1329,16 +1426,37 @@ private:
                 groups[handle] = std::move(g);
             } else if (r.type == "SORTENTSTABLE") {
                 sortentsTable(r);
+            } else if (!isStructural(r.type)) {
+                keepObject(foreignRecord(r), handle);   // kept as read
             }
             readRecord(r);
         }
         // The group dictionary: the "ACAD_GROUP" entry of the root dictionary.
+        // The root dictionary is the first one that has no owner.
+        const auto root = std::find_if(dictionaries.begin(), dictionaries.end(),
+                                       [](const DictionaryRecord& d) { return d.owner == 0; });
         std::int64_t groupDictionary = 0;
-        for (const DictionaryRecord& d : dictionaries)
-            if (d.owner == 0)
-                for (const auto& [key, h] : d.entries)
-                    if (key == L"ACAD_GROUP")
-                        groupDictionary = h;
+        if (root != dictionaries.end())
+            for (const auto& [key, h] : root->entries)
+                if (key == L"ACAD_GROUP")
+                    groupDictionary = h;
+        // The root dictionary, the group dictionary and the draw orders' dictionaries are the
+        // drawing's own; every other dictionary is kept as read, and the root's entries that
+        // name kept objects stay in the root.
+        if (root != dictionaries.end())
+            m_rootHandle = root->handle;
+        for (auto d = dictionaries.begin(); d != dictionaries.end(); ++d) {
+            const bool sortents = std::any_of(d->entries.begin(), d->entries.end(),
+                                              [](const auto& entry) { return entry.first == L"ACAD_SORTENTS"; });
+            if (d != root && (d->handle != groupDictionary || groupDictionary == 0) && !sortents)
+                keepObject(std::move(d->record), d->handle);
+        }
+        if (root != dictionaries.end())
+            for (const auto& [key, h] : root->entries) {
+                const NcDbObjectId id = key == L"ACAD_GROUP" ? NcDbObjectId() : mapped(h);
+                if (NcDbForeignObject::cast(ncdbregistry::find(id.handle())))
+                    m_db.foreignData().namedObjects.emplace_back(key, id);
+            }
         for (const DictionaryRecord& d : dictionaries) {
             if (d.handle != groupDictionary || groupDictionary == 0 || d.entries.empty())
                 continue;
@@ -1466,6 +1584,38 @@ private:
             if (name.size() > 2 && (name[1] == L'U' || name[1] == L'u') && name[0] == L'*')
                 m_db.noteAnonymousNumber(QString::fromStdWString(name.substr(2)).toInt());
         }
+        // Handles kept as read now name the objects read with them.
+        auto resolve = [this](NcDbForeignRecord& record) {
+            bool own = true;   // the first 5 is the record's own handle
+            for (NcDbForeignPair& p : record.pairs) {
+                if (p.kind == NcDbForeignPair::Handle && p.code == 5 && own) {
+                    own = false;
+                    continue;
+                }
+                if (p.kind != NcDbForeignPair::Handle || p.handle == 0)
+                    continue;
+                p.root = p.handle == m_rootHandle;
+                p.handle = p.root ? 0 : mapped(p.handle).handle();
+            }
+        };
+        std::set<std::wstring> keptTypes;
+        for (NcDbObject* o : m_foreign) {
+            if (auto* f = NcDbForeignEntity::cast(o)) {
+                for (NcDbForeignRecord& record : f->mutableRecords()) {
+                    resolve(record);
+                    keptTypes.insert(record.type);
+                }
+            } else if (auto* f = NcDbForeignObject::cast(o)) {
+                resolve(f->mutableRecord());
+                keptTypes.insert(f->record().type);
+            }
+        }
+        for (NcDbForeignRecord& c : m_classes)
+            for (const NcDbForeignPair& p : c.pairs)
+                if (p.code == 1 && keptTypes.count(p.text)) {
+                    m_db.foreignData().classes.push_back(std::move(c));
+                    break;
+                }
         // Nothing read is left open.
         for (std::size_t k = 0; k < m_db.objectCount(); ++k)
             NcDbObject::Internal::resetOpens(m_db.objectAt(k));
@@ -1487,6 +1637,9 @@ private:
     std::vector<std::pair<NcDbViewportTableRecord*, std::int64_t>> m_viewportUcs;
     std::unordered_map<const NcDbBlockTableRecord*, bool> m_blocksSeen;
     std::set<NcDbObject*> m_loose;
+    std::vector<NcDbObject*> m_foreign;   // kept as read, in reading order
+    std::vector<NcDbForeignRecord> m_classes;
+    std::int64_t m_rootHandle = 0;
 };
 
 } // namespace

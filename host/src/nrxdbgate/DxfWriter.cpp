@@ -2,6 +2,7 @@
 #include "NcDbBlockReference.h"
 #include "NcDbCurves.h"
 #include "NcDbDatabase.h"
+#include "NcDbForeign.h"
 #include "NcDbGroup.h"
 #include "NcDbHatch.h"
 #include "NcDbSortentsTable.h"
@@ -97,6 +98,13 @@ public:
         }
         t += '\n';
         out.append(t.data(), int(t.size()));
+    }
+    // A value kept as read.
+    void raw(int c, const std::string& value)
+    {
+        code(c);
+        out.append(value.data(), int(value.size()));
+        out.append('\n');
     }
     void str(int c, const char* s)
     {
@@ -214,6 +222,27 @@ public:
             for (const auto& item : db.objectAt(i)->xDataItems())
                 if (item.code == 1001)
                     m_apps.insert(item.text);
+        // Applications named in the extended data of records kept as read.
+        auto appsOf = [this](const NcDbForeignRecord& record) {
+            for (const NcDbForeignPair& p : record.pairs)
+                if (p.code == 1001)
+                    m_apps.insert(p.text);
+        };
+        bool foreign = false;
+        for (std::size_t i = 0; i < db.objectCount(); ++i) {
+            const NcDbObject* o = db.objectAt(i);
+            if (auto* f = NcDbForeignEntity::cast(o); f && !f->isErased()) {
+                for (const NcDbForeignRecord& record : f->records())
+                    appsOf(record);
+                foreign = true;
+            } else if (auto* f = NcDbForeignObject::cast(o); f && !f->isErased()) {
+                appsOf(f->record());
+                foreign = true;
+            }
+        }
+        // Records kept as read may name the root dictionary before it is written.
+        if (foreign)
+            m_root = synthetic();
     }
 
     // The whole text without a sink; the rest after the header with one.
@@ -606,7 +635,9 @@ private:
         e.str(0, "SECTION");
         e.str(2, "OBJECTS");
         auto* groups = object<NcDbDictionary>(const_cast<NcDbDatabase&>(m_db).groupDictionaryId());
-        const std::int64_t root = synthetic(), groupsHandle = groups ? groups->objectId().handle() : synthetic();
+        if (!m_root)
+            m_root = synthetic();
+        const std::int64_t root = m_root, groupsHandle = groups ? groups->objectId().handle() : synthetic();
         e.str(0, "DICTIONARY");
         e.handle(5, root);
         e.handle(330, 0);
@@ -614,6 +645,11 @@ private:
         e.integer(281, 1);
         e.str(3, "ACAD_GROUP");
         e.handle(350, groupsHandle);
+        for (const auto& [name, id] : m_db.foreignData().namedObjects)
+            if (kept(id.handle())) {
+                e.str(3, name);
+                e.handle(350, id.handle());
+            }
         e.str(0, "DICTIONARY");
         e.handle(5, groupsHandle);
         e.handle(330, root);
@@ -632,6 +668,9 @@ private:
         for (auto* btr : records<NcDbBlockTableRecord>(m_db.blockTableId()))
             if (auto* table = object<NcDbSortentsTable>(btr->sortentsTableId()))
                 sortents(btr, table);
+        for (std::size_t i = 0; i < m_db.objectCount(); ++i)
+            if (auto* f = NcDbForeignObject::cast(m_db.objectAt(i)); f && !f->isErased())
+                foreignRecord(f->record(), f->objectId().handle(), 0, nullptr);
         e.str(0, "ENDSEC");
         // The handle seed is known only now.
         Emitter seed;
@@ -640,10 +679,69 @@ private:
         m_head.insert(m_handseedPos, seed.out);
     }
 
+    // An object of this drawing that is written.
+    bool kept(std::int64_t handle) const
+    {
+        const NcDbObject* o = ncdbregistry::find(handle);
+        return o && !o->isErased() && o->database() == &m_db;
+    }
+
+    // A record kept as read: its own handle (5, first when it had none) as given, the owner (the first 330 outside the
+    // "{...}" groups) as given when not 0 (else as read), the layer (8) as given when not null, and
+    // every other handle pointing where it pointed, or 0 when that object is no longer in the drawing.
+    void foreignRecord(const NcDbForeignRecord& record, std::int64_t own, std::int64_t owner, const std::wstring* layer)
+    {
+        e.str(0, record.type);
+        // A record read without a handle gets its own, so that others may point at it.
+        const bool hasHandle = std::any_of(record.pairs.begin(), record.pairs.end(), [](const NcDbForeignPair& p) {
+            return p.kind == NcDbForeignPair::Handle && p.code == 5;
+        });
+        if (own && !hasHandle)
+            e.handle(5, own);
+        bool inGroup = false, ownerWritten = false, ownWritten = false;
+        for (const NcDbForeignPair& p : record.pairs) {
+            switch (p.kind) {
+            case NcDbForeignPair::Text:
+                if (p.code == 102)
+                    inGroup = !p.text.empty() && p.text.front() == L'{';
+                if (p.code == 8 && layer)
+                    e.str(8, *layer);
+                else
+                    e.str(p.code, p.text);
+                break;
+            case NcDbForeignPair::Value:
+                e.raw(p.code, p.value);
+                break;
+            case NcDbForeignPair::Handle:
+                if (p.code == 5 && !ownWritten) {
+                    e.handle(5, own);
+                    ownWritten = true;
+                } else if (p.code == 330 && !inGroup && !ownerWritten) {
+                    // An object whose owner is gone is the root dictionary's.
+                    e.handle(330, owner ? owner : p.root || !kept(p.handle) ? m_root : p.handle);
+                    ownerWritten = true;
+                } else {
+                    e.handle(p.code, p.root ? m_root : kept(p.handle) ? p.handle : 0);
+                }
+                break;
+            }
+        }
+    }
+
+    // An entity kept as read, with the records that belong to it (vertices, their end).
+    void foreignEntity(const NcDbForeignEntity* f, NcDbObjectId owner)
+    {
+        const std::wstring layer = f->layer().empty() ? std::wstring(L"0") : f->layer();
+        const auto& records = f->records();
+        for (std::size_t i = 0; i < records.size(); ++i)
+            foreignRecord(records[i], i == 0 ? f->objectId().handle() : synthetic(),
+                          i == 0 ? owner.handle() : f->objectId().handle(), &layer);
+    }
+
     bool written(NcDbObjectId id) const
     {
         auto* ent = object<NcDbEntity>(id);
-        return ent && !ent->isErased() && (NcDbHatch::cast(ent) || NcDbTable::cast(ent) || NcDbLine::cast(ent) || NcDbCircle::cast(ent)
+        return ent && !ent->isErased() && (NcDbHatch::cast(ent) || NcDbForeignEntity::cast(ent) || NcDbTable::cast(ent) || NcDbLine::cast(ent) || NcDbCircle::cast(ent)
                                            || NcDbArc::cast(ent) || NcDbPoint::cast(ent) || NcDbPolyline::cast(ent)
                                            || NcDb2dPolyline::cast(ent) || NcDbText::cast(ent) || NcDbMText::cast(ent)
                                            || NcDbBlockReference::cast(ent) || NcDbViewport::cast(ent));
@@ -804,7 +902,9 @@ private:
     {
         if (!ent || ent->isErased())
             return;
-        if (auto* line = NcDbLine::cast(ent)) {
+        if (auto* foreign = NcDbForeignEntity::cast(ent)) {
+            foreignEntity(foreign, owner);
+        } else if (auto* line = NcDbLine::cast(ent)) {
             common(ent, "LINE", owner, paper);
             e.str(100, "AcDbLine");
             if (line->thickness() != 0)
@@ -1067,6 +1167,14 @@ private:
             declare("ACAD_TABLE", "AcDbTable", 1025, tables, true);
         if (orders)
             declare("SORTENTSTABLE", "AcDbSortentsTable", 0, orders, false);
+        // The declarations read with the records kept as read.
+        for (const NcDbForeignRecord& c : m_db.foreignData().classes) {
+            const bool declared = std::any_of(c.pairs.begin(), c.pairs.end(), [&](const NcDbForeignPair& p) {
+                return p.code == 1 && ((tables && p.text == L"ACAD_TABLE") || (orders && p.text == L"SORTENTSTABLE"));
+            });
+            if (!declared)
+                foreignRecord(c, 0, 0, nullptr);
+        }
     }
 
     // Polyline boundary paths; the fill as a solid with the true colour of the entity (group 420).
@@ -1156,6 +1264,7 @@ private:
     QIODevice* m_sink = nullptr;
     QByteArray m_head;
     std::set<std::wstring> m_apps;
+    std::int64_t m_root = 0;   // the root dictionary's handle
 };
 
 } // namespace
@@ -1191,6 +1300,10 @@ bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::
         file.cancelWriting();
         return false;
     }
+    // QSaveFile's commit does not notice a buffered tail that cannot be written
+    // (a full disk) and would rename the short file into place: flush first.
+    if (!file.flush())
+        return fail(file);
     if (!file.commit())
         return fail(file);
     return true;

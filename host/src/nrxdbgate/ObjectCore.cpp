@@ -368,6 +368,8 @@ Nc::ErrorStatus ncdbOpenObjectOfClass(NcDbObject*& object, NcDbObjectId id, NcDb
         if (isOnLockedLayer(found))
             return Nc::eOnLockedLayer;
         NcDbObject::Internal::setWriteOpen(found, true);
+        if (NcDbDatabase* db = found->database())
+            db->noteEdit();
     } else {
         if (NcDbObject::Internal::isOpenForWrite(found))
             return Nc::eWasOpenForWrite;

@@ -11,6 +11,7 @@ namespace {
 HostInputSource* g_source = nullptr;
 const HostPrompt* g_waiting = nullptr;
 std::function<bool(std::int64_t)> g_entityValidator;
+std::function<std::int64_t(const double*)> g_entityFinder;
 
 HostAnswer make(HostAnswer::Kind kind)
 {
@@ -173,6 +174,9 @@ HostPromptResult evaluateText(const HostPrompt& prompt, const QString& typed)
         double p[3];
         if (parseEntity(text, &handle, p))
             return pickResult(handle, p);
+        // A point picks the entity there, as a click does.
+        if (parsePoint(text, p))
+            return pickResult(HostInput::findEntity(p), p);
         return keywordOr(prompt, text, QStringLiteral("Требуется выбор объекта."));
     }
     case HostPrompt::String:
@@ -308,6 +312,16 @@ bool HostInput::offer(const HostAnswer& answer)
 void HostInput::setEntityValidator(std::function<bool(std::int64_t)> validator)
 {
     g_entityValidator = std::move(validator);
+}
+
+void HostInput::setEntityFinder(std::function<std::int64_t(const double point[3])> finder)
+{
+    g_entityFinder = std::move(finder);
+}
+
+std::int64_t HostInput::findEntity(const double point[3])
+{
+    return g_entityFinder ? g_entityFinder(point) : 0;
 }
 
 bool HostInput::isValidEntity(std::int64_t handle)

@@ -21,6 +21,10 @@ void appendCopy(QString& to, const QString& text)
 
 void HostOutput::print(const QString& text)
 {
+    // Each message starts on a line of its own in what the user reads; the
+    // transcript keeps the text as printed.
+    if (!text.isEmpty() && !text.startsWith('\n') && !m_log.isEmpty() && !m_log.endsWith('\n'))
+        echo(QStringLiteral("\n"));
     appendCopy(m_transcript, text);
     appendCopy(m_log, text);
     toListeners(text);

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -557,5 +558,8 @@ bool renderDrawingToPng(NcDbDatabase* db, const QString& path, QSize size)
         QPainter painter(&image);
         renderer.render(painter, DrawingRenderer::fitTransform(renderer.extents(), size));
     }
-    return image.save(path, "PNG");
+    // Whole or not at all: a picture that cannot be completed leaves the file
+    // that was there.
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.flush() && file.commit();
 }

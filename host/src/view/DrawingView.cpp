@@ -15,7 +15,7 @@
 DrawingView::DrawingView(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setMouseTracking(false);
+    setMouseTracking(true);
     setMinimumSize(200, 150);
     m_observer = ncDocManagerPtr()->addObserver([this] { documentsChanged(); });
     documentsChanged();
@@ -133,6 +133,8 @@ void DrawingView::mousePressEvent(QMouseEvent* event)
 
 void DrawingView::mouseMoveEvent(QMouseEvent* event)
 {
+    const QPointF at = screenToWorld(event->localPos());
+    emit cursorMoved(at.x(), at.y());
     if (!m_panning)
         return;
     const QPointF delta = event->localPos() - m_lastMouse;

@@ -3,6 +3,7 @@
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "elements/InspectedElement.h"
 #include "elements/ElementBlocks.h"
 #include "elements/SqlTransaction.h"
 #include "hostqt/qwinwidget.h"
@@ -129,6 +130,8 @@ bool DMElementInspector::readNumber(const QLineEdit* edit, double loaded, FieldN
 bool DMElementInspector::applyChanges()
 {
     const int elementId = ui->element_id->text().toInt();
+    if (!inspectedElementWritable(this, blockId, elementId))
+        return false;
     const QString name = ui->Name->text().trimmed();
     const QString typeId = ui->TypeCombo->currentData().toString();
     const QString stateId = ui->StateCombo->currentData().toString();

@@ -2,9 +2,9 @@
 
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
-#include "core/YesNoForAll.h"
 #include "kinds/dm/DMImportTemplate.h"
 #include "kinds/dm/DMMeasure.h"
+#include "measures/ImportEncodingChoice.h"
 #include "measures/CatalogDialogs.h"
 #include "measures/CyclesListForm.h"
 #include "measures/DevicesListForm.h"
@@ -12,7 +12,11 @@
 #include "measures/ImportHelpers.h"
 #include "measures/MeasureFileLines.h"
 #include "measures/PerformersListForm.h"
-#include "measures/MeasureImportWriter.h"
+#include "measures/PreviewFill.h"
+#include "measures/PreviewItem.h"
+#include "measures/RawLinesModel.h"
+#include "measures/ImportQuestions.h"
+#include "measures/MeasureImportRun.h"
 #include "measures/MeasureNumber.h"
 #include "palettes/ElementListProxyFilterModel.h"
 #include "ui_DMImportCmdDialog.h"
@@ -43,7 +47,7 @@ DMImportCmdDialog::DMImportCmdDialog(QWidget* parent)
     fillImportDevicesCombo(ui->DeviceCombo);
     fillImportPositionsCombo(ui->PositionCombo, &m_positionNames);
 
-    m_raw = new QStandardItemModel;
+    m_raw = new RawLinesModel;
     m_preview = new QStandardItemModel;
     m_proxy = new ElementListProxyFilterModel(m_preview);
     m_proxy->setSourceModel(m_preview);
@@ -68,6 +72,7 @@ DMImportCmdDialog::DMImportCmdDialog(QWidget* parent)
     connect(ui->PositionCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &DMImportCmdDialog::ConditionChanged);
     connect(ui->AllDatabase, &QCheckBox::clicked, this, &DMImportCmdDialog::AllDadabase_clicked);
+    m_encoding = new ImportEncodingChoice(ui->EncodingCP1251, ui->EncodingUTF8, this);
     connect(ui->EncodingCP1251, &QRadioButton::clicked, this, &DMImportCmdDialog::EncodingChange_clicked);
     connect(ui->EncodingUTF8, &QRadioButton::clicked, this, &DMImportCmdDialog::EncodingChange_clicked);
     for (QRadioButton* b : {ui->SeparatorSemi, ui->SeparatorComma, ui->SeparatorTab, ui->SeparatorSpace, ui->SeparatorCustom})
@@ -150,8 +155,8 @@ void DMImportCmdDialog::openFile(const QString& fileName)
         const QSignalBlocker block(ui->ImportTemplate);
         ui->ImportTemplate->setCurrentIndex(m_templateIndex);
     }
+    m_encoding->filePicked(fileName);
     if (m_templateIndex == 0) {
-        ui->EncodingUTF8->setChecked(true);
         ui->SeparatorSemi->setChecked(true);
         m_separator = QStringLiteral(";");
     }
@@ -207,21 +212,21 @@ QStringList DMImportCmdDialog::readLines(const QString& fileName) const
 
 void DMImportCmdDialog::readFile(const QString& fileName)
 {
-    fillRawLinesModel(m_raw, readLines(fileName), m_separator);
-    parseFile(fileName);
+    m_raw->setLines(readLines(fileName), m_separator);
+    parseFile();
 }
 
-void DMImportCmdDialog::parseFile(const QString& fileName)
+void DMImportCmdDialog::parseFile()
 {
     const int positionId = ui->PositionCombo->currentData().toInt();
-    const QStringList lines = readLines(fileName);
+    const QStringList& lines = m_raw->lines();
     DMImportTemplate tpl(m_templateIndex);
     clearPreview();
     updateSummary();
     ui->ReadProgress->setMaximum(lines.size());
     ui->ReadProgress->setFormat(QStringLiteral("%p% (%v / %m)"));
     m_validator.clearCache();
-    detachProxy();
+    PreviewFill fill(ui->measuresView, m_proxy, m_preview);
 
     int header = -1;
     for (int i = 0; i < lines.size(); ++i) {
@@ -242,39 +247,38 @@ void DMImportCmdDialog::parseFile(const QString& fileName)
         record->setDeviceBySerial(tpl.serialText);
         record->meas = measurenumber::readOrNoValue(tpl.valueText);
         addMeasureRow(record);
-        if (i % 3 == 0)
+        if (i % 1024 == 0)
             ui->ReadProgress->setValue(i);
     }
     ui->ReadProgress->setValue(lines.size());
-    attachProxy();
+    fill.finish();
     updateSummary();
-    ui->measuresView->resizeRowsToContents();
 }
 
 void DMImportCmdDialog::addMeasureRow(DMMeasure* record)
 {
     const QScopedValueRollback<bool> quiet(m_dataChangedConnected, true);
     const bool complete = record->isValid();
-    auto* status = new QStandardItem(record->validationMessage(QStringLiteral("\n")));
+    auto* status = new PreviewItem(record->validationMessage(QStringLiteral("\n")));
     status->setCheckable(true);
     status->setEditable(false);
     status->setCheckState(complete ? Qt::Checked : Qt::Unchecked);
     status->setEnabled(complete);
     status->setData(QVariant::fromValue(record), Qt::UserRole);
 
-    auto* element = new QStandardItem(QStringLiteral("%1 (ID: %2)").arg(record->elementName, QString::number(record->elementId)));
+    auto* element = new PreviewItem(QStringLiteral("%1 (ID: %2)").arg(record->elementName, QString::number(record->elementId)));
     element->setData(record->elementId, Qt::UserRole);
-    auto* cycle = new QStandardItem(comboTextOf(ui->CyclesCombo, record->cycleId));
+    auto* cycle = new PreviewItem(comboTextOf(ui->CyclesCombo, record->cycleId));
     cycle->setData(record->cycleId, Qt::UserRole);
-    auto* device = new QStandardItem(comboTextOf(ui->DeviceCombo, record->deviceId));
+    auto* device = new PreviewItem(comboTextOf(ui->DeviceCombo, record->deviceId));
     device->setData(record->deviceId, Qt::UserRole);
-    auto* performer = new QStandardItem(comboTextOf(ui->OperatorCombo, record->performerId));
+    auto* performer = new PreviewItem(comboTextOf(ui->OperatorCombo, record->performerId));
     performer->setData(record->performerId, Qt::UserRole);
-    auto* value = new QStandardItem(QString::number(record->meas, 'g', 6));
+    auto* value = new PreviewItem(QString::number(record->meas, 'g', 6));
     value->setData(record->meas, Qt::UserRole);
 
     const int state = complete ? validateMeasure(record) : DMValidationUnknown;
-    auto* validity = new QStandardItem(dmValidationText(state));
+    auto* validity = new PreviewItem(dmValidationText(state));
     validity->setData(state, Qt::UserRole);
     validity->setEditable(false);
     record->validationState = state;
@@ -462,10 +466,7 @@ void DMImportCmdDialog::ImportBtn_clicked()
 {
     if (!m_preview)
         return;
-    ForAllAnswer invalidData = ForAllAnswer::Ask;
-    ForAllAnswer overwrite = ForAllAnswer::Ask;
-    int count = 0;
-    MeasureImportWriter writer(projectContext().connection());
+    QList<BaseMeasure*> chosen;
     for (int row = 0; row < m_preview->rowCount() && row < m_records.size(); ++row) {
         DMMeasure* record = m_records[row];
         if (!record)
@@ -475,45 +476,24 @@ void DMImportCmdDialog::ImportBtn_clicked()
         QStandardItem* status = m_preview->item(row, StatusColumn);
         if (!status || status->checkState() != Qt::Checked)
             continue;
-        QStandardItem* validity = m_preview->item(row, ValidityColumn);
-        const bool correct = validity && validity->data(Qt::UserRole).toInt() == DMValidationCorrect;
-        if (!correct) {
-            if (!record->isValid())
-                continue;
-            if (!askYesNoForAll(this, QStringLiteral("Внимание"),
-                         QStringLiteral("Деформационная марка ") + record->elementName +
-                             QStringLiteral(" содержит невалидные данные .\n Импортировать их? "),
-                         invalidData))
-                continue;
-        }
-        const int existing = record->findExistingMeasureId();
-        QString statement;
-        if (existing == -1) {
-            statement = record->insertSql();
-        } else if (askYesNoForAll(this, QStringLiteral("Внимание"),
-                           QStringLiteral("Деформационная марка ") + record->elementName +
-                               QStringLiteral(" уже содержит измерения для заданного цикла.\n Перезаписать данные измерений? "),
-                           overwrite)) {
-            statement = record->updateSql(existing);
-        }
-        if (statement.isEmpty())
+        // A row that is not correct is asked about, unless it is incomplete.
+        if (record->validationState != DMValidationCorrect && !record->isValid())
             continue;
-        if (writer.writeRow(statement)) {
-            hostPrint(QStringLiteral("\nИмпорт измерений для деформационной марки %1 завершен").arg(record->elementName));
-            ++count;
-        } else {
-            hostPrint(QStringLiteral("\nОшибка импорта измерений для деформационной марки %1").arg(record->elementName));
-        }
+        chosen << record;
     }
-    QString error;
-    if (!writer.commit(&error)) {
-        hostPrint(QStringLiteral("\nОшибка записи в базу данных:\n%1").arg(error));
-        count = 0;
-    }
-    if (count > 0)
-        hostPrint(QStringLiteral("Импорт измерений завершен. В базе данных создано (обновлено) измерений - %1 ").arg(count));
-    else
-        hostPrint(QStringLiteral("Импорт измерений завершен. Ничего не изменилось"));
+    MeasureImportRun run(projectContext().connection(),
+                         {QStringLiteral("\nИмпорт измерений для деформационной марки %1 завершен"),
+                          QStringLiteral("\nОшибка импорта измерений для деформационной марки %1"),
+                          QStringLiteral("\nОшибка записи в базу данных:\n%1")},
+                         overwriteQuestion(this, QStringLiteral("Деформационная марка ")));
+    run.setInvalidDataQuestion(
+        [](const BaseMeasure& record) {
+            return static_cast<const DMMeasure&>(record).validationState != DMValidationCorrect;
+        },
+        invalidDataQuestion(this, QStringLiteral("Деформационная марка ")));
+    run.setPrinter(hostPrint);
+    run.run(chosen);
+    m_lastStatements = run.statements();
 }
 
 void DMImportCmdDialog::CycleListBTN_clicked()

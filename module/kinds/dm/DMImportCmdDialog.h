@@ -1,5 +1,6 @@
 #pragma once
 
+#include "measures/RawLinesModel.h"
 #include "kinds/dm/DMImportValidation.h"
 #include "measures/MeasureLookups.h"
 
@@ -13,6 +14,7 @@
 
 class DMMeasure;
 class ElementListProxyFilterModel;
+class ImportEncodingChoice;
 class QStandardItemModel;
 namespace Ui { class DMImportCmdDialogClass; }
 
@@ -34,11 +36,13 @@ public:
     // What tests and the benchmark read.
     const QList<DMMeasure*>& records() const { return m_records; }
     QStandardItemModel* previewModel() const { return m_preview; }
-    QStandardItemModel* rawModel() const { return m_raw; }
+    RawLinesModel* rawModel() const { return m_raw; }
     // Reads a file as OpenFileBtn does after the file dialog.
     void openFile(const QString& fileName);
     // The text copyErrors puts on the clipboard.
     QString errorsText() const;
+    // Statements the last "Импорт" sent.
+    int lastStatements() const { return m_lastStatements; }
 
 public slots:
     void OpenFileBtn_clicked();
@@ -58,7 +62,7 @@ public slots:
 
 private:
     void readFile(const QString& fileName);
-    void parseFile(const QString& fileName);
+    void parseFile();
     QStringList readLines(const QString& fileName) const;
     void addMeasureRow(DMMeasure* record);
     void refreshRow(int row);
@@ -85,7 +89,8 @@ private:
     int m_templateIndex = 0;
     QString m_fileName;
     QString m_separator;
-    QStandardItemModel* m_raw = nullptr;
+    RawLinesModel* m_raw = nullptr;
+    ImportEncodingChoice* m_encoding = nullptr;
     QStandardItemModel* m_preview = nullptr;
     ElementListProxyFilterModel* m_proxy = nullptr;
     QList<DMMeasure*> m_records;
@@ -95,4 +100,5 @@ private:
     QSet<const DMMeasure*> m_untickedByUser;
     DMImportValidator m_validator;
     bool m_dataChangedConnected = false;
+    int m_lastStatements = 0;
 };

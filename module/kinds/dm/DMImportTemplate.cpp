@@ -47,7 +47,7 @@ bool DMImportTemplate::parseRow(const QStringList& fields)
 
     if (combinedDateTime) {
         dateTimeText = field(fields, dateTime);
-        parsedDateTime = QDateTime::fromString(dateTimeText, dateTime.formats);
+        parsedDateTime = m_dateCache.dateTime(dateTimeText, dateTime.formats);
         if (!dateTime.formats.contains(QLatin1String("yyyy")))
             parsedDateTime = parsedDateTime.addYears(100);
         return true;
@@ -55,7 +55,7 @@ bool DMImportTemplate::parseRow(const QStringList& fields)
 
     dateText = field(fields, date);
     for (const QString& format : date.formats.split(QStringLiteral(";;"))) {
-        const QDate d = QDate::fromString(dateText, format);
+        const QDate d = m_dateCache.date(dateText, format);
         if (!d.isValid())
             continue;
         parsedDateTime = QDateTime(format.contains(QLatin1String("yyyy")) ? d : d.addYears(100), QTime(0, 0));
@@ -64,7 +64,7 @@ bool DMImportTemplate::parseRow(const QStringList& fields)
     if (time.column >= 0) {
         timeText = field(fields, time);
         for (const QString& format : time.formats.split(QStringLiteral(";;"))) {
-            const QTime t = QTime::fromString(timeText, format);
+            const QTime t = m_dateCache.time(timeText, format);
             if (t.isValid()) {
                 if (parsedDateTime.isValid())
                     parsedDateTime.setTime(t);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "measures/FileDateCache.h"
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -35,5 +36,6 @@ public:
     bool parseRow(const QStringList& fields);
 
 private:
+    FileDateCache m_dateCache;
     QString field(const QStringList& fields, const Slot& slot) const;
 };

@@ -49,7 +49,12 @@ int DMMeasure::load(int measId)
     return MeasureLookupDone;
 }
 
-QString DMMeasure::valuesText() const
+QString DMMeasure::rowColumns() const
+{
+    return QStringLiteral("element_id,cycle_id,device_id,date,meas,performer_id");
+}
+
+QString DMMeasure::rowValues() const
 {
     return QStringLiteral("%1,%2,%3,'%4',%5,%6")
         .arg(elementId)
@@ -67,14 +72,14 @@ QString DMMeasure::insertSql()
         return QString();
     }
     valid = true;
-    return QStringLiteral("INSERT INTO dm_meas (element_id,cycle_id,device_id,date,meas,performer_id) VALUES (") +
-           valuesText() + QStringLiteral(") RETURNING meas_dm_id");
+    return QStringLiteral("INSERT INTO dm_meas (") + rowColumns() + QStringLiteral(") VALUES (") +
+           rowValues() + QStringLiteral(") RETURNING meas_dm_id");
 }
 
 QString DMMeasure::updateSql(int measId)
 {
-    return QStringLiteral("UPDATE dm_meas SET (element_id,cycle_id,device_id,date,meas,performer_id) = (") +
-           valuesText() + QStringLiteral(") WHERE meas_dm_id=") + QString::number(measId);
+    return QStringLiteral("UPDATE dm_meas SET (") + rowColumns() + QStringLiteral(") = (") +
+           rowValues() + QStringLiteral(") WHERE meas_dm_id=") + QString::number(measId);
 }
 
 void registerDMMeasureMetaType()

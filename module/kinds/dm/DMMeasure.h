@@ -28,9 +28,8 @@ public:
 
     double meas;
     int validationState = 0;
-
-private:
-    QString valuesText() const;
+    QString rowColumns() const override;
+    QString rowValues() const override;
 };
 
 Q_DECLARE_METATYPE(DMMeasure*)

@@ -2,11 +2,11 @@
 
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
+#include "core/SaveFileName.h"
 #include "kinds/dm/DMPredictionChartJK.h"
 #include "kinds/dm/DMPredictionListForm.h"
 #include "kinds/dm/PolynomialTrend.h"
 #include "kinds/dm/PredictionExportDevice.h"
-#include "nrxhostgate/hostfiledialogs.h"
 #include "palettes/ElementListProxyFilterModel.h"
 #include "projects/ItemData.h"
 #include "projects/ProjectTreeLoader.h"
@@ -344,7 +344,7 @@ void DMPredictionForm::exportCsv()
     const QString serial = askPredictionExportSerial(this);
     QString filter = QStringLiteral("csv (*.csv)");
     const QString path =
-        hostGetSaveFileName(this, QStringLiteral("Сохранить файл измерений"), QString(), filter, &filter);
+        askSaveFileName(this, QStringLiteral("Сохранить файл измерений"), QString(), filter, &filter);
     if (path.isEmpty())
         return;
     QString error;

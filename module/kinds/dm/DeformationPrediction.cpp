@@ -1,10 +1,11 @@
 #include "kinds/dm/DeformationPrediction.h"
 
+#include "core/CsvText.h"
 #include "core/Sql.h"
+#include "core/WholeFile.h"
 #include "elements/SqlTransaction.h"
 #include "kinds/dm/PolynomialTrend.h"
 
-#include <QSaveFile>
 #include <cmath>
 
 namespace dmprediction {
@@ -16,6 +17,30 @@ const QString kNoPrognosis = QStringLiteral("--");
 QDateTime localMidnight(const QDate& date)
 {
     return QDateTime(date, QTime(0, 0));
+}
+
+// A date as the trend takes it: whole days of 86,400,000 ms since 1970-01-01,
+// the same on every computer. Local midnights would put an hour more or less
+// between two dates across a daylight-saving change, and the prognosis would
+// depend on the computer's time zone.
+qint64 calendarDayMs(const QDate& date)
+{
+    constexpr qint64 kDayMs = 86400000;
+    return QDate(1970, 1, 1).daysTo(date) * kDayMs;
+}
+
+// For each cycle of the range (in range order) with a measurement: the key of
+// its date -> the elevation; a later cycle on the same date replaces the value.
+template <typename KeyOf>
+auto rangeValues(const PredictionElement& mark, const QVector<int>& range, KeyOf keyOf)
+{
+    QMap<decltype(keyOf(QDate())), double> series;
+    for (int cycle : range) {
+        const auto it = mark.byCycle.constFind(cycle);
+        if (it != mark.byCycle.cend())
+            series.insert(keyOf(mark.dateByCycle.value(cycle)), it.value());
+    }
+    return series;
 }
 
 void setError(QString* error, const QString& text)
@@ -84,13 +109,7 @@ bool loadElements(PGconn* conn, const PredictionScope& scope, QVector<Prediction
 
 QMap<QDateTime, double> rangeSeries(const PredictionElement& mark, const QVector<int>& range)
 {
-    QMap<QDateTime, double> series;
-    for (int cycle : range) {
-        const auto it = mark.byCycle.constFind(cycle);
-        if (it != mark.byCycle.cend())
-            series.insert(localMidnight(mark.dateByCycle.value(cycle)), it.value());
-    }
-    return series;
+    return rangeValues(mark, range, localMidnight);
 }
 
 QMap<QDateTime, double> allMeasurements(const PredictionElement& mark)
@@ -104,11 +123,11 @@ QMap<QDateTime, double> allMeasurements(const PredictionElement& mark)
 PredictionResult calculate(const PredictionElement& mark, const QVector<int>& range, const QDate& predictionDate)
 {
     PredictionResult result;
-    const QMap<QDateTime, double> series = rangeSeries(mark, range);
+    const QMap<qint64, double> series = rangeValues(mark, range, calendarDayMs);
     if (series.size() < 3)
         return result;
     PolynomialTrend trend;
-    trend.setData(series);
+    trend.setSeries(series);
     const Eigen::VectorXd c = trend.fit(1);
     result.hasPrognosis = true;
     // The base cycle's measurement, else the one of the smallest cycle id (even
@@ -116,7 +135,7 @@ PredictionResult calculate(const PredictionElement& mark, const QVector<int>& ra
     result.baseElevation = !range.isEmpty() && mark.byCycle.contains(range.first()) ? mark.byCycle.value(range.first())
                                                                                     : mark.byCycle.first();
     result.scatterMm = std::sqrt(trend.meanSquaredResidual(c)) * 1000.0;
-    const double t = static_cast<double>(localMidnight(predictionDate).toMSecsSinceEpoch());
+    const double t = static_cast<double>(calendarDayMs(predictionDate));
     result.predicted = PolynomialTrend::valueAt(c, t);
     result.deformationMm = (result.predicted - result.baseElevation) * 1000.0;
     return result;
@@ -125,31 +144,21 @@ PredictionResult calculate(const PredictionElement& mark, const QVector<int>& ra
 QString exportText(const QVector<PredictedMark>& marks, const QDate& predictionDate, const QString& serial)
 {
     QStringList lines;
-    lines << QStringList{QStringLiteral("Имя"), QStringLiteral("Дата"), QStringLiteral("Отметка"),
-                         QStringLiteral("SN прибора")}
-                 .join(QLatin1Char(';'));
+    const QString separator = QStringLiteral(";");
+    lines << csvtext::line({QStringLiteral("Имя"), QStringLiteral("Дата"), QStringLiteral("Отметка"),
+                            QStringLiteral("SN прибора")},
+                           separator);
     const QString date = predictionDate.toString(QStringLiteral("dd.MM.yyyy"));
     for (const PredictedMark& m : marks) {
         if (m.predictedText != kNoPrognosis)
-            lines << QStringList{m.name, date, m.predictedText, serial}.join(QLatin1Char(';'));
+            lines << csvtext::line({m.name, date, m.predictedText, serial}, separator);
     }
     return lines.join(QLatin1Char('\n'));
 }
 
 bool writeTextFile(const QString& path, const QString& text, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        setError(error, file.errorString());
-        return false;
-    }
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        setError(error, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return wholefile::write(path, text.toUtf8(), error);
 }
 
 bool storePrediction(PGconn* conn, const QString& name, const QDate& predictionDate, const QVector<int>& range,

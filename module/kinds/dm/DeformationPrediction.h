@@ -67,14 +67,18 @@ QMap<QDateTime, double> rangeSeries(const PredictionElement& mark, const QVector
 // Every measurement of the mark keyed by the local midnight of its date.
 QMap<QDateTime, double> allMeasurements(const PredictionElement& mark);
 
-// The prognosis of one mark at the local midnight of the date.
+// The prognosis of one mark at the date. The range series enters the trend by
+// calendar days (each date as whole days since 1970-01-01 in milliseconds, no
+// time zone), so every computer gives the same prognosis; the charts keep the
+// local midnights of rangeSeries.
 PredictionResult calculate(const PredictionElement& mark, const QVector<int>& range, const QDate& predictionDate);
 
 // The DM measurement file of the prognoses: header, then one line per mark
 // with a prognosis; LF between lines, none after the last.
 QString exportText(const QVector<PredictedMark>& marks, const QDate& predictionDate, const QString& serial);
 
-// Writes UTF-8 text atomically; false with the reason when it cannot.
+// Writes UTF-8 text whole (core/WholeFile.h); false with the system's reason
+// when it cannot (an existing file then stays as it was).
 bool writeTextFile(const QString& path, const QString& text, QString* error = nullptr);
 
 // Stores a named prediction with one data row per mark with a prognosis, all or

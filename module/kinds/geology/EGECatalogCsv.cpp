@@ -1,11 +1,11 @@
 #include "kinds/geology/EGECatalogCsv.h"
 
 #include "core/Sql.h"
+#include "core/WholeFile.h"
 #include "kinds/geology/EGEColumns.h"
 
 #include <QDebug>
 #include <QMap>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTextCodec>
 
@@ -133,14 +133,8 @@ EgeCsvImport importEgeCatalogCsv(PGconn* conn, const QByteArray& bytes, int proj
 EgeCsvExport exportEgeCatalogCsv(PGconn* conn, const QVector<int>& egeIds, const QString& path)
 {
     EgeCsvExport result;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.status = EgeCsvExport::OpenFailed;
-        return result;
-    }
     const QList<EGEColumnInfo> columns = loadEgeColumns(conn);
     if (columns.isEmpty()) {
-        file.cancelWriting();
         result.status = EgeCsvExport::NoMetadata;
         return result;
     }
@@ -162,7 +156,7 @@ EgeCsvExport exportEgeCatalogCsv(PGconn* conn, const QVector<int>& egeIds, const
         out += cells.join(QLatin1Char(';')).toUtf8() + "\r\n";
         ++result.lines;
     }
-    if (file.write(out) != out.size() || !file.commit()) {
+    if (!wholefile::write(path, out, &result.reason)) {
         result.status = EgeCsvExport::WriteFailed;
         result.lines = 0;
     }

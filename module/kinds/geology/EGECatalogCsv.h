@@ -23,12 +23,12 @@ EgeCsvImport importEgeCatalogCsv(PGconn* conn, const QByteArray& bytes, int proj
 
 struct EgeCsvExport
 {
-    enum Status { Done, OpenFailed, NoMetadata, WriteFailed };
+    enum Status { Done, NoMetadata, WriteFailed };
     Status status = Done;
     int lines = 0;
+    QString reason;  // WriteFailed: the system's reason
 };
 
-// Writes the entries in the given order into a temporary file beside the
-// path and renames it into place at the end: a stopped export leaves the
-// path as it was.
+// Writes the entries in the given order as one whole file (core/WholeFile.h):
+// a stopped export leaves the path as it was.
 EgeCsvExport exportEgeCatalogCsv(PGconn* conn, const QVector<int>& egeIds, const QString& path);

@@ -2,7 +2,9 @@
 
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
+#include "core/SaveFileName.h"
 #include "core/Sql.h"
+#include "core/WholeFile.h"
 #include "hostqt/qwinwidget.h"
 #include "kinds/geology/BaseLayerEditorDialog.h"
 #include "kinds/geology/EGECatalogCsv.h"
@@ -282,7 +284,7 @@ void EGECatalogForm::exportCsv()
         QMessageBox::warning(this, QStringLiteral("Внимание"), QStringLiteral("Каталог пуст. Нечего экспортировать."));
         return;
     }
-    const QString path = hostGetSaveFileName(this, QStringLiteral("Экспорт в CSV"), QDir::currentPath(),
+    const QString path = askSaveFileName(this, QStringLiteral("Экспорт в CSV"), QDir::currentPath(),
                                              QStringLiteral("CSV Files (*.csv)"));
     if (path.isEmpty())
         return;
@@ -291,9 +293,9 @@ void EGECatalogForm::exportCsv()
         ids << entry.first;
     const EgeCsvExport result = exportEgeCatalogCsv(projectContext().connection(), ids, path);
     switch (result.status) {
-    case EgeCsvExport::OpenFailed:
     case EgeCsvExport::WriteFailed:
-        QMessageBox::critical(this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось открыть файл для записи"));
+        QMessageBox::critical(this, QStringLiteral("Ошибка"),
+                              wholefile::withReason(QStringLiteral("Не удалось открыть файл для записи"), result.reason));
         return;
     case EgeCsvExport::NoMetadata:
         QMessageBox::critical(this, QStringLiteral("Ошибка"),

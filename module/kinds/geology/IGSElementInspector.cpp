@@ -2,6 +2,7 @@
 
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "elements/InspectedElement.h"
 #include "elements/ElementBlocks.h"
 #include "elements/ElementKinds.h"
 #include "elements/SqlTransaction.h"
@@ -104,6 +105,8 @@ bool IGSElementInspector::applyChanges()
     if (m_elementId < 1)
         return false;  // no well loaded
     const int elementId = m_elementId;
+    if (!inspectedElementWritable(this, blockId, elementId))
+        return false;
     const QString name = ui->Name->text().trimmed();
     const QString typeId = ui->TypeCombo->currentData().toString();
     const QString stateId = ui->StateCombo->currentData().toString();

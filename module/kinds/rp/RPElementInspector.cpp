@@ -3,6 +3,7 @@
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "elements/InspectedElement.h"
 #include "elements/ElementBlocks.h"
 #include "elements/ElementKinds.h"
 #include "hostqt/qwinwidget.h"
@@ -96,6 +97,8 @@ void RPElementInspector::warn(const QString& text)
 bool RPElementInspector::apply()
 {
     const int elementId = ui->element_id->text().toInt();
+    if (!inspectedElementWritable(this, blockId, elementId))
+        return false;
     const QString name = ui->Name->text().trimmed();
     const QString typeId = ui->TypeCombo->currentData().toString();
     const QString stateId = ui->StateCombo->currentData().toString();
@@ -111,7 +114,7 @@ bool RPElementInspector::apply()
         if (numbers[i].typed)
             numbers[i].value = QString::number(numbers[i].value, 'f', 4).toDouble();
     }
-    const double x = numbers[0].value, y = numbers[1].value, z = numbers[2].value, h = numbers[3].value;
+    const double x = numbers[0].value, y = numbers[1].value, z = numbers[2].value;
 
     PGconn* conn = projectContext().connection();
     const bool renamed = name != elementRecord.attributes.value(QStringLiteral("name"));

@@ -2,28 +2,15 @@
 
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
-#include "core/YesNoForAll.h"
+#include "measures/ImportQuestions.h"
 #include "kinds/rp/RPMeasure.h"
 #include "kinds/rp/RPMeasureImport.h"
 #include "measures/CsvColumnLineReader.h"
 #include "ui_RPImportCmdDialog.h"
 
-#include <QMessageBox>
 #include <cmath>
 
 namespace {
-
-RPMeasureImport::Answer askOverwrite(QWidget* parent, const QString& name)
-{
-    switch (askYesNoAll(parent, QStringLiteral("Внимание"),
-                        QStringLiteral("Репер ") + name +
-                            QStringLiteral(" уже содержит измерения для заданного цикла.\n Перезаписать данные измерений? "))) {
-    case QMessageBox::Yes: return RPMeasureImport::Yes;
-    case QMessageBox::YesToAll: return RPMeasureImport::YesToAll;
-    case QMessageBox::NoToAll: return RPMeasureImport::NoToAll;
-    default: return RPMeasureImport::No;
-    }
-}
 
 MeasureImportKind rpImportKind()
 {
@@ -69,9 +56,8 @@ void RPImportCmdDialog::writeMeasures(const QList<KindMeasure*>& chosen)
     QList<RPMeasure*> records;
     for (KindMeasure* record : chosen)
         records << static_cast<RPMeasure*>(record);
-    RPMeasureImport run(projectContext().connection(),
-                        [this](const QString& name) { return askOverwrite(this, name); });
-    for (const QString& line : run.run(records))
-        hostPrint(line);
+    RPMeasureImport run(projectContext().connection(), overwriteQuestion(this, QStringLiteral("Репер ")));
+    run.setPrinter(hostPrint);
+    run.run(records);
     m_lastStatements = run.statements();
 }

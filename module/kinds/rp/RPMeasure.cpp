@@ -15,18 +15,6 @@ const MeasureTableSpec kSpec{
                    "where meas_rp_id=%1")};
 constexpr double kNoValue = std::numeric_limits<double>::infinity();
 
-QString rpValuesText(const RPMeasure& m)
-{
-    return QStringLiteral("%1,%2,%3,'%4',%5,%6,%7")
-        .arg(m.elementId)
-        .arg(m.cycleId)
-        .arg(m.deviceId)
-        .arg(m.date.date().toString(QStringLiteral("yyyy-MM-dd")))
-        .arg(QString::number(m.meas, 'f', 4))
-        .arg(QString::number(m.precis, 'f', 6))
-        .arg(m.performerId);
-}
-
 } // namespace
 
 RPMeasure::RPMeasure() : KindMeasure(kSpec), meas(kNoValue), precis(kNoValue)
@@ -62,6 +50,19 @@ int RPMeasure::load(int measId)
     return MeasureLookupDone;
 }
 
+// The precision keeps six decimals, the elevation four.
+QString RPMeasure::rowValues() const
+{
+    return QStringLiteral("%1,%2,%3,'%4',%5,%6,%7")
+        .arg(elementId)
+        .arg(cycleId)
+        .arg(deviceId)
+        .arg(date.date().toString(QStringLiteral("yyyy-MM-dd")))
+        .arg(QString::number(meas, 'f', 4))
+        .arg(QString::number(precis, 'f', 6))
+        .arg(performerId);
+}
+
 bool RPMeasure::hasWritableValues() const
 {
     return std::isfinite(meas) && std::isfinite(precis) && date.date().isValid();
@@ -76,16 +77,16 @@ QString RPMeasure::insertSql()
     valid = true;
     if (!hasWritableValues())
         return QString();
-    return QStringLiteral("INSERT INTO rp_meas (element_id,cycle_id,device_id,date,meas,precis,performer_id) VALUES (") +
-           rpValuesText(*this) + QStringLiteral(") RETURNING meas_rp_id");
+    return QStringLiteral("INSERT INTO rp_meas (") + rowColumns() + QStringLiteral(") VALUES (") +
+           rowValues() + QStringLiteral(") RETURNING meas_rp_id");
 }
 
 QString RPMeasure::updateSql(int measId)
 {
     if (!hasWritableValues())
         return QString();
-    return QStringLiteral("UPDATE rp_meas SET (element_id,cycle_id,device_id,date,meas,precis,performer_id) = (") +
-           rpValuesText(*this) + QStringLiteral(") WHERE meas_rp_id=") + QString::number(measId);
+    return QStringLiteral("UPDATE rp_meas SET (") + rowColumns() + QStringLiteral(") = (") +
+           rowValues() + QStringLiteral(") WHERE meas_rp_id=") + QString::number(measId);
 }
 
 void registerRPMeasureMetaType()

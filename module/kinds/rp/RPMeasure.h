@@ -28,7 +28,8 @@ public:
     QString updateSql(int measId) override;
 
     // True when both values are finite and the date is set: the statements can be built.
-    bool hasWritableValues() const;
+    bool hasWritableValues() const override;
+    QString rowValues() const override;
 
     // 0 the elevation, 1 the precision.
     double value(int index) const override { return index == 0 ? meas : precis; }

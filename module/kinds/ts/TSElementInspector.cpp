@@ -4,6 +4,7 @@
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "core/TextNumbers.h"
+#include "elements/InspectedElement.h"
 #include "elements/ElementBlocks.h"
 #include "elements/ElementKinds.h"
 #include "elements/SqlTransaction.h"
@@ -131,6 +132,8 @@ bool TSElementInspector::applyChanges()
     if (m_elementId < 0)
         return false;
     const int elementId = ui->element_id->text().toInt();
+    if (!inspectedElementWritable(this, blockId, elementId))
+        return false;
     const QString name = ui->Name->text().trimmed();
     const QString typeId = ui->TypeCombo->currentData().toString();
     const QString stateId = ui->StateCombo->currentData().toString();

@@ -2,21 +2,24 @@
 
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
-#include "core/YesNoForAll.h"
 #include "kinds/ts/ButtonDelegate.h"
 #include "kinds/ts/TSDataViewer.h"
 #include "kinds/ts/TSImportTemplate.h"
 #include "kinds/ts/TSMeasure.h"
+#include "measures/ImportEncodingChoice.h"
 #include "measures/CatalogDialogs.h"
 #include "measures/CyclesListForm.h"
 #include "measures/DevicesListForm.h"
-#include "measures/ExistingMeasureIds.h"
 #include "measures/ImportFormPieces.h"
 #include "measures/ImportHelpers.h"
 #include "measures/MeasureFileLines.h"
-#include "measures/MeasureImportWriter.h"
+#include "measures/ImportQuestions.h"
+#include "measures/MeasureImportRun.h"
 #include "measures/MeasureNumber.h"
 #include "measures/PerformersListForm.h"
+#include "measures/PreviewFill.h"
+#include "measures/PreviewItem.h"
+#include "measures/RawLinesModel.h"
 #include "palettes/ElementListProxyFilterModel.h"
 #include "ui_TSImportCmdDialog.h"
 
@@ -34,9 +37,6 @@
 namespace {
 
 constexpr int kButtonTextRole = Qt::UserRole + 1;
-
-// Rows written in one round trip.
-constexpr int kImportBatch = 500;
 
 bool hasData(const TSMeasure* m)
 {
@@ -102,7 +102,7 @@ TSImportCmdDialog::TSImportCmdDialog(QWidget* parent)
     loadPerformerLookups(&performerLookups);
     loadCycleLookups(&cycleLookups);
 
-    rawModel = new QStandardItemModel;
+    rawModel = new RawLinesModel;
     measuresModel = new QStandardItemModel;
     proxyModel = new ElementListProxyFilterModel(measuresModel);
     proxyModel->setSourceModel(measuresModel);
@@ -125,6 +125,7 @@ TSImportCmdDialog::TSImportCmdDialog(QWidget* parent)
     connect(ui->PositionCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &TSImportCmdDialog::ConditionChanged);
     connect(ui->AllDatabase, &QCheckBox::clicked, this, &TSImportCmdDialog::AllDadabase_clicked);
+    m_encoding = new ImportEncodingChoice(ui->EncodingCP1251, ui->EncodingUTF8, this);
     connect(ui->EncodingCP1251, &QRadioButton::clicked, this, &TSImportCmdDialog::EncodingChange_clicked);
     connect(ui->EncodingUTF8, &QRadioButton::clicked, this, &TSImportCmdDialog::EncodingChange_clicked);
     for (QRadioButton* b : {ui->SeparatorSemi, ui->SeparatorComma, ui->SeparatorTab, ui->SeparatorSpace,
@@ -209,7 +210,7 @@ void TSImportCmdDialog::OpenFileBtn_clicked()
         const QSignalBlocker block(ui->ImportTemplate);
         ui->ImportTemplate->setCurrentIndex(templateIndex);
     }
-    ui->EncodingUTF8->setChecked(true);
+    m_encoding->filePicked(filePath);
     ui->SeparatorSemi->setChecked(true);
     separator = QStringLiteral(";");
     ui->FileName->setText(filePath);
@@ -266,14 +267,14 @@ QStringList TSImportCmdDialog::readLines(const QString& path) const
 
 void TSImportCmdDialog::loadFile(const QString& path)
 {
-    fillRawLinesModel(rawModel, readLines(path), separator);
-    readFile(path);
+    rawModel->setLines(readLines(path), separator);
+    readFile();
 }
 
-void TSImportCmdDialog::readFile(const QString& path)
+void TSImportCmdDialog::readFile()
 {
     const int positionId = ui->PositionCombo->currentData().toInt();
-    const QStringList lines = readLines(path);
+    const QStringList& lines = rawModel->lines();
     TSImportTemplate tpl(templateIndex);
     clearMeasures();
     updateStatistics();
@@ -287,7 +288,7 @@ void TSImportCmdDialog::readFile(const QString& path)
     const bool wholeTable = ui->AllDatabase->isChecked();
     lookups.load(QStringLiteral("ts_elements"), positionId, wholeTable);
 
-    proxyModel->setDynamicSortFilter(false);
+    PreviewFill fill(ui->measuresView, proxyModel, measuresModel);
     int header = -1;
     for (int i = 0; i < lines.size(); ++i) {
         if (tpl.isHeaderRow(lines[i], separator)) {
@@ -309,21 +310,19 @@ void TSImportCmdDialog::readFile(const QString& path)
         if (tpl.readSeries(*record, lines[header], lines[i], separator) != 0)
             record->points.clear();
         addMeasureRow(record);
-        if (i % 64 == 0)
+        if (i % 1024 == 0)
             ui->ReadProgress->setValue(i);
     }
     ui->ReadProgress->setValue(lines.size());
-    proxyModel->setDynamicSortFilter(true);
-    proxyModel->invalidate();
+    fill.finish();
     updateStatistics();
-    ui->measuresView->resizeRowsToContents();
 }
 
 void TSImportCmdDialog::addMeasureRow(TSMeasure* record)
 {
     const QScopedValueRollback<bool> hold(quiet, true);
     const bool complete = record->isValid();
-    auto* status = new QStandardItem(record->validationMessage(QStringLiteral("\n")));
+    auto* status = new PreviewItem(record->validationMessage(QStringLiteral("\n")));
     status->setCheckable(true);
     status->setEditable(false);
     status->setCheckState(complete ? Qt::Checked : Qt::Unchecked);
@@ -331,25 +330,25 @@ void TSImportCmdDialog::addMeasureRow(TSMeasure* record)
     status->setData(QVariant::fromValue(record), Qt::UserRole);
 
     auto* element =
-        new QStandardItem(QStringLiteral("%1 (ID: %2)").arg(record->elementName, QString::number(record->elementId)));
+        new PreviewItem(QStringLiteral("%1 (ID: %2)").arg(record->elementName, QString::number(record->elementId)));
     element->setData(record->elementId, Qt::UserRole);
-    auto* cycle = new QStandardItem(comboTextOf(ui->CyclesCombo, record->cycleId));
+    auto* cycle = new PreviewItem(comboTextOf(ui->CyclesCombo, record->cycleId));
     cycle->setData(record->cycleId, Qt::UserRole);
-    auto* device = new QStandardItem(comboTextOf(ui->DeviceCombo, record->deviceId));
+    auto* device = new PreviewItem(comboTextOf(ui->DeviceCombo, record->deviceId));
     device->setData(record->deviceId, Qt::UserRole);
-    auto* performer = new QStandardItem(comboTextOf(ui->OperatorCombo, record->performerId));
+    auto* performer = new PreviewItem(comboTextOf(ui->OperatorCombo, record->performerId));
     performer->setData(record->performerId, Qt::UserRole);
-    auto* air = new QStandardItem(QString::number(record->airTemperature, 'g', 6));
+    auto* air = new PreviewItem(QString::number(record->airTemperature, 'g', 6));
     air->setData(record->airTemperature, Qt::UserRole);
 
     const QString dataText = record->points.isEmpty() ? QStringLiteral("Нет данных") : QStringLiteral("Просмотр");
-    auto* data = new QStandardItem(dataText);
+    auto* data = new PreviewItem(dataText);
     data->setData(dataText, kButtonTextRole);
     data->setData(QVariant::fromValue(record->points.isEmpty() ? nullptr : record), Qt::UserRole);
     data->setEditable(false);
 
     const int flags = complete ? validateMeasure(record) : 0;
-    auto* validity = new QStandardItem(TSMeasure::validityText(flags, QStringLiteral("\n")));
+    auto* validity = new PreviewItem(TSMeasure::validityText(flags, QStringLiteral("\n")));
     validity->setData(flags, Qt::UserRole);
     validity->setEditable(false);
 
@@ -559,53 +558,7 @@ void TSImportCmdDialog::showMeasureData(TSMeasure* record)
 
 void TSImportCmdDialog::ImportBtn_clicked()
 {
-    ForAllAnswer invalidData = ForAllAnswer::Ask;
-    ForAllAnswer overwrite = ForAllAnswer::Ask;
-    int count = 0;
-    PGconn* conn = projectContext().connection();
-    MeasureImportWriter writer(conn);
-
-    QVector<QPair<int, int>> pairs;
-    for (const TSMeasure* record : qAsConst(measures))
-        pairs.append(qMakePair(record->elementId, record->cycleId));
-    QHash<QPair<int, int>, int> existing = existingMeasureIds(conn, QStringLiteral("meas_ts_id"), QStringLiteral("ts_meas"), pairs);
-
-    // Rows go in batches of one round trip. A batch is sent before a question
-    // is asked and before a row meets a pair the batch writes, so that the
-    // questions, the lines printed and the rows stored are those of a
-    // row-by-row run.
-    struct Pending
-    {
-        TSMeasure* record;
-        bool insert;
-    };
-    QVector<Pending> pending;
-    QStringList statements;
-    QSet<QPair<int, int>> pendingPairs;
-    const auto flush = [&] {
-        if (statements.isEmpty())
-            return;
-        std::vector<sql::Result> results;
-        QVector<bool> ok;
-        QStringList errors;
-        writer.writeBatch(statements, &results, &ok, &errors);
-        for (int i = 0; i < pending.size(); ++i) {
-            TSMeasure* record = pending[i].record;
-            if (!ok[i]) {
-                hostPrint(QStringLiteral("\nОшибка импорта измерений термоскважины  %1").arg(record->elementName));
-                continue;
-            }
-            const QPair<int, int> pair(record->elementId, record->cycleId);
-            if (pending[i].insert && results[size_t(i)].rows() > 0 && !existing.contains(pair))
-                existing.insert(pair, results[size_t(i)].toInt(0, 0));
-            hostPrint(QStringLiteral("\nИмпорт измерений для термоскважины %1 завершен").arg(record->elementName));
-            ++count;
-        }
-        pending.clear();
-        statements.clear();
-        pendingPairs.clear();
-    };
-
+    QList<BaseMeasure*> chosen;
     for (int row = 0; row < measuresModel->rowCount(); ++row) {
         TSMeasure* record = recordAt(row);
         if (!record)
@@ -613,51 +566,18 @@ void TSImportCmdDialog::ImportBtn_clicked()
         if ((record->date.isNull() || !record->date.isValid()) && record->cycleId != -1)
             record->date = record->cycleMidDate();
         QStandardItem* status = measuresModel->item(row, StatusColumn);
-        if (!status || status->checkState() != Qt::Checked)
-            continue;
-        if (!(record->validity & ValidData)) {
-            if (invalidData == ForAllAnswer::Ask)
-                flush();
-            if (!askYesNoForAll(this, QStringLiteral("Внимание"),
-                         QStringLiteral("Термоскважина ") + record->elementName +
-                             QStringLiteral(" содержит невалидные данные .\n Импортировать их? "),
-                         invalidData))
-                continue;
-        }
-        const QPair<int, int> pair(record->elementId, record->cycleId);
-        if (pendingPairs.contains(pair))
-            flush();
-        const int existingId = existing.value(pair, -1);
-        QString statement;
-        if (existingId == -1) {
-            statement = record->insertSql();
-        } else {
-            record->exists = true;
-            if (overwrite == ForAllAnswer::Ask)
-                flush();
-            if (askYesNoForAll(this, QStringLiteral("Внимание"),
-                        QStringLiteral("Термоскважина ") + record->elementName +
-                            QStringLiteral(" уже содержит измерения для заданного цикла.\n Перезаписать данные измерений? "),
-                        overwrite))
-                statement = record->updateSql(existingId);
-        }
-        if (statement.isEmpty())
-            continue;
-        pending.append({record, existingId == -1});
-        statements << statement;
-        pendingPairs.insert(pair);
-        if (statements.size() >= kImportBatch)
-            flush();
+        if (status && status->checkState() == Qt::Checked)
+            chosen << record;
     }
-    flush();
-    QString error;
-    if (!writer.commit(&error)) {
-        hostPrint(QStringLiteral("\n") + error);
-        count = 0;
-    }
+    MeasureImportRun run(projectContext().connection(),
+                         {QStringLiteral("\nИмпорт измерений для термоскважины %1 завершен"),
+                          QStringLiteral("\nОшибка импорта измерений термоскважины  %1"), QStringLiteral("\n%1")},
+                         overwriteQuestion(this, QStringLiteral("Термоскважина ")));
+    run.setInvalidDataQuestion(
+        [](const BaseMeasure& record) { return !(static_cast<const TSMeasure&>(record).validity & ValidData); },
+        invalidDataQuestion(this, QStringLiteral("Термоскважина ")));
+    run.setPrinter(hostPrint);
+    run.run(chosen);
+    m_lastStatements = run.statements();
     validator.clearCache();
-    if (count > 0)
-        hostPrint(QStringLiteral("Импорт измерений завершен. В базе данных создано (обновлено) измерений - %1 ").arg(count));
-    else
-        hostPrint(QStringLiteral("Импорт измерений завершен. Ничего не изменилось"));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "measures/RawLinesModel.h"
 #include "kinds/ts/TSImportValidator.h"
 #include "measures/MeasureLookups.h"
 
@@ -11,6 +12,7 @@
 #include <memory>
 
 class ElementListProxyFilterModel;
+class ImportEncodingChoice;
 class QComboBox;
 class QStandardItemModel;
 class TSMeasure;
@@ -39,12 +41,14 @@ public:
 
     const QList<TSMeasure*>& records() const { return measures; }
     QStandardItemModel* previewModel() const { return measuresModel; }
-    QStandardItemModel* rawInputModel() const { return rawModel; }
+    RawLinesModel* rawInputModel() const { return rawModel; }
     // The text copyErrors puts on the clipboard.
     QString errorsText() const;
 
     int validateMeasure(TSMeasure* record);
     int positionOfElement(int elementId);
+    // Statements the last "Импорт" sent.
+    int lastStatements() const { return m_lastStatements; }
 
 public slots:
     void OpenFileBtn_clicked();
@@ -67,7 +71,7 @@ public slots:
 
 private:
     void loadFile(const QString& path);
-    void readFile(const QString& path);
+    void readFile();
     QStringList readLines(const QString& path) const;
     void addMeasureRow(TSMeasure* record);
     void refreshRow(int row);
@@ -81,11 +85,12 @@ private:
     TSMeasure* recordAt(int row) const;
 
     std::unique_ptr<Ui::TSImportCmdDialogClass> ui;
+    ImportEncodingChoice* m_encoding = nullptr;
     QStringList templateNames;
     int templateIndex;
     QString filePath;
     QString separator;
-    QStandardItemModel* rawModel = nullptr;
+    RawLinesModel* rawModel = nullptr;
     QStandardItemModel* measuresModel = nullptr;
     ElementListProxyFilterModel* proxyModel = nullptr;
     QList<TSMeasure*> measures;
@@ -94,4 +99,5 @@ private:
     QMap<int, QList<int>> positionElements;
     TSImportValidator validator;
     bool quiet = false;  // the dialog writes cells itself: no HandleMeasureDataChanged
+    int m_lastStatements = 0;
 };

@@ -90,7 +90,7 @@ bool TSImportTemplate::parseRow(const QStringList& cells)
     airTemperatureText = cell(cells, airTemperatureSlot);
     if (combinedDateTime) {
         dateTimeText = cell(cells, dateTimeSlot);
-        const QDateTime value = QDateTime::fromString(dateTimeText, dateTimeSlot.formats);
+        const QDateTime value = m_dateCache.dateTime(dateTimeText, dateTimeSlot.formats);
         if (value.isValid())
             parsedDateTime = dateTimeSlot.formats.contains(QLatin1String("yyyy")) ? value : value.addYears(100);
         return true;
@@ -105,7 +105,7 @@ bool TSImportTemplate::parseRow(const QStringList& cells)
 void TSImportTemplate::takeDate(const QString& text)
 {
     for (const QString& pattern : dateSlot.formats.split(kPatternSeparator)) {
-        const QDate date = QDate::fromString(text, pattern);
+        const QDate date = m_dateCache.date(text, pattern);
         if (!date.isValid())
             continue;
         parsedDateTime.setDate(date);  // a value without a time of day gets midnight
@@ -118,7 +118,7 @@ void TSImportTemplate::takeDate(const QString& text)
 void TSImportTemplate::takeTime(const QString& text)
 {
     for (const QString& pattern : timeSlot.formats.split(kPatternSeparator)) {
-        const QTime time = QTime::fromString(text, pattern);
+        const QTime time = m_dateCache.time(text, pattern);
         if (time.isValid()) {
             parsedDateTime.setTime(time);
             return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "measures/FileDateCache.h"
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -56,6 +57,7 @@ public:
     QDateTime parsedDateTime;  // unset until a row gives a date; only ever overwritten
 
 private:
+    FileDateCache m_dateCache;
     static QString cell(const QStringList& cells, const Slot& slot);
     void takeDate(const QString& text);
     void takeTime(const QString& text);

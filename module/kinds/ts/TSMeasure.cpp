@@ -116,7 +116,12 @@ QString TSMeasure::seriesText() const
     return text;
 }
 
-QString TSMeasure::valuesText() const
+QString TSMeasure::rowColumns() const
+{
+    return QStringLiteral("element_id,cycle_id,device_id,date,t_vozd,meas,performer_id");
+}
+
+QString TSMeasure::rowValues() const
 {
     const QString air = std::isfinite(airTemperature) ? twoDecimals(airTemperature) : QStringLiteral("NULL");
     return QString::number(elementId) + QLatin1Char(',') + QString::number(cycleId) + QLatin1Char(',') +
@@ -132,14 +137,14 @@ QString TSMeasure::insertSql()
         return QString();
     }
     valid = true;
-    return QStringLiteral("INSERT INTO ts_meas (element_id,cycle_id,device_id,date,t_vozd,meas,performer_id) VALUES (") +
-           valuesText() + QStringLiteral(") RETURNING meas_ts_id");
+    return QStringLiteral("INSERT INTO ts_meas (") + rowColumns() + QStringLiteral(") VALUES (") +
+           rowValues() + QStringLiteral(") RETURNING meas_ts_id");
 }
 
 QString TSMeasure::updateSql(int measId)
 {
-    return QStringLiteral("UPDATE ts_meas SET (element_id,cycle_id,device_id,date,t_vozd,meas,performer_id) = (") +
-           valuesText() + QStringLiteral(") WHERE meas_ts_id=") + QString::number(measId);
+    return QStringLiteral("UPDATE ts_meas SET (") + rowColumns() + QStringLiteral(") = (") +
+           rowValues() + QStringLiteral(") WHERE meas_ts_id=") + QString::number(measId);
 }
 
 int TSMeasure::parseSeries(const QString& header, const QString& data, QChar separator, int first, int trailing)

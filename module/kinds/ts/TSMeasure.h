@@ -78,9 +78,8 @@ public:
     DepthProfile steepGradients;
     double criterionFrom;
     double criterionTo;
-
-private:
-    QString valuesText() const;
+    QString rowColumns() const override;
+    QString rowValues() const override;
 };
 
 Q_DECLARE_METATYPE(TSMeasure*)

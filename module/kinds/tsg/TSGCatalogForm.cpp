@@ -2,7 +2,9 @@
 
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
+#include "core/SaveFileName.h"
 #include "core/Sql.h"
+#include "core/WholeFile.h"
 #include "hostqt/iconlibrary.h"
 #include "hostqt/qwinwidget.h"
 #include "kinds/tsg/TSGHeatExchangeCsv.h"
@@ -418,11 +420,13 @@ QString TSGCatalogForm::csvStartPath() const
 
 void TSGCatalogForm::exportHeatExchangeCsv()
 {
-    const QString path = hostGetSaveFileName(this, QString(), csvStartPath(), QStringLiteral("csv (*.csv)"));
+    const QString path = askSaveFileName(this, QString(), csvStartPath(), QStringLiteral("csv (*.csv)"));
     if (path.isEmpty())
         return;
-    if (!tsgcsv::writeFile(path, heatExchangePairs()))
-        QMessageBox::warning(this, QStringLiteral("Внимание"), QStringLiteral("Не удалось записать файл %1").arg(path));
+    QString reason;
+    if (!tsgcsv::writeFile(path, heatExchangePairs(), &reason))
+        QMessageBox::warning(this, QStringLiteral("Внимание"),
+                             wholefile::withReason(QStringLiteral("Не удалось записать файл %1").arg(path), reason));
 }
 
 void TSGCatalogForm::importHeatExchangeCsv()

@@ -1,7 +1,8 @@
 #include "kinds/tsg/TSGHeatExchangeCsv.h"
 
+#include "core/WholeFile.h"
+
 #include <QList>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTextCodec>
 
@@ -23,17 +24,9 @@ QByteArray exportBytes(const QVector<QPair<double, double>>& pairs)
     return QTextCodec::codecForName("Windows-1251")->fromUnicode(lines.join(QLatin1Char('\n')));
 }
 
-bool writeFile(const QString& path, const QVector<QPair<double, double>>& pairs)
+bool writeFile(const QString& path, const QVector<QPair<double, double>>& pairs, QString* reason)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = exportBytes(pairs);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return wholefile::write(path, exportBytes(pairs), reason);
 }
 
 QMap<double, double> parse(const QByteArray& bytes)

@@ -15,9 +15,9 @@ namespace tsgcsv {
 QString proposedFileName(const QString& entryName);
 
 QByteArray exportBytes(const QVector<QPair<double, double>>& pairs);
-// Writes the bytes through a temporary file renamed into place; false when
-// the file cannot be written (the old file then stays as it was).
-bool writeFile(const QString& path, const QVector<QPair<double, double>>& pairs);
+// Writes the bytes whole (core/WholeFile.h); false with the system's reason
+// when the file cannot be written (the old file then stays as it was).
+bool writeFile(const QString& path, const QVector<QPair<double, double>>& pairs, QString* reason = nullptr);
 
 // The pairs of the lines whose first two ";" fields are C-locale numbers;
 // a later speed replaces an earlier one, other lines are skipped.

@@ -20,15 +20,15 @@ struct TsgRun
 
 QString twoDecimals(double v) { return QString::number(v, 'f', 2); }
 
-void insertTsgElement(const TsgRun& run, const NcGePoint3d& point, const QString& name)
+void insertTsgElement(const TsgRun& run, const NcGePoint3d& point, const InsertionName& name)
 {
-    ElementRecord record = newInsertedRecord(run.kind, point, name, true);
+    ElementRecord record = newInsertedRecord(run.kind, point, QString(), true);
     record.setAttribute(QStringLiteral("h"), twoDecimals(run.h));
     record.setAttribute(QStringLiteral("de"), twoDecimals(run.e));
     record.setAttribute(QStringLiteral("z"), twoDecimals(point.z));
-    QString error;
-    const int id = record.insertTsgIntoDb(run.h, run.e, run.catalogId, &error);
-    placeWrittenElement(record, id, error);
+    writeInsertedElement(record, name, [&run](ElementRecord& r, QString* error) {
+        return r.insertTsgIntoDb(run.h, run.e, run.catalogId, error);
+    });
 }
 
 void cyclicTsgMode(TsgRun& run)
@@ -41,11 +41,8 @@ void cyclicTsgMode(TsgRun& run)
         return;
     hostPrint(QStringLiteral("\n Выполняем циклическую вставку"));
     NcGePoint3d point;
-    while (askInsertionPoint(point)) {
-        const QString name = projectContext().tsgEnumerator().takeName();
-        hostPrint(name + QStringLiteral(" \n"));
-        insertTsgElement(run, point, name);
-    }
+    while (askInsertionPoint(point))
+        insertTsgElement(run, point, InsertionName{&projectContext().tsgEnumerator(), QString()});
 }
 
 void singleTsgMode(TsgRun& run)
@@ -68,7 +65,7 @@ void singleTsgMode(TsgRun& run)
     NcGePoint3d point;
     if (!askInsertionPoint(point))
         return;
-    insertTsgElement(run, point, name);
+    insertTsgElement(run, point, InsertionName{nullptr, name});
 }
 
 } // namespace

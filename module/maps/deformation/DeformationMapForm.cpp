@@ -1,16 +1,17 @@
 #include "maps/deformation/DeformationMapForm.h"
 
 #include "NrxDbGate.h"
+#include "core/CsvText.h"
 #include "core/CycleComboStart.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
+#include "core/SaveFileName.h"
 #include "core/Sql.h"
 #include "elements/StateFilterForm.h"
 #include "elements/StateFilterText.h"
 #include "kinds/dm/DeformationPrediction.h"
 #include "maps/MapDrawing.h"
 #include "maps/PointInPolygon.h"
-#include "nrxhostgate/hostfiledialogs.h"
 #include "palettes/ElementListProxyFilterModel.h"
 #include "projects/ContourClass.h"
 #include "projects/Position.h"
@@ -480,7 +481,7 @@ QString DeformationMapForm::exportText(const QString& separator) const
             QStandardItem* item = m_pointModel->item(r, c);
             cells << (item ? item->text() : QString());
         }
-        text += cells.join(separator) + QLatin1Char('\n');
+        text += csvtext::line(cells, separator) + QLatin1Char('\n');
     }
     return text;
 }
@@ -492,7 +493,7 @@ void DeformationMapForm::copyToClipboard()
 
 void DeformationMapForm::exportCsv()
 {
-    const QString path = hostGetSaveFileName(this, QStringLiteral("Экспорт в csv"), QString(), QStringLiteral("*.csv"));
+    const QString path = askSaveFileName(this, QStringLiteral("Экспорт в csv"), QString(), QStringLiteral("*.csv"));
     if (path.isEmpty())
         return;
     QString reason;

@@ -52,7 +52,8 @@ public:
     Ui::DeformationMapFormClass* ui() const { return m_ui; }
     // The state condition of the marks query ("" with no filter).
     QString stateCondition() const;
-    // The text the clipboard and the CSV file get: separator between cells.
+    // The text the clipboard and the CSV file get: separator between cells,
+    // quoted where needed (core/CsvText.h).
     QString exportText(const QString& separator) const;
 
 public slots:

@@ -1,16 +1,17 @@
 #include "maps/deformation/SettlementsMapForm.h"
 
 #include "NrxDbGate.h"
+#include "core/CsvText.h"
 #include "core/CycleComboStart.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
+#include "core/SaveFileName.h"
 #include "core/Sql.h"
 #include "kinds/dm/DeformationPrediction.h"
 #include "maps/deformation/DeformationProfile.h"
 #include "maps/deformation/DeformationProfileListForm.h"
 #include "maps/deformation/ProfileCandidates.h"
 #include "nrxhostgate/edprompts.h"
-#include "nrxhostgate/hostfiledialogs.h"
 #include "projects/Position.h"
 #include "hostqt/qwinwidget.h"
 #include "nrxhostgate/mainwnd.h"
@@ -306,7 +307,7 @@ QString SettlementsMapForm::exportText(const QString& separator, bool commaEvery
         QStandardItem* item = m_model->horizontalHeaderItem(c);
         header << (item ? item->text() : QString()).replace(QLatin1Char('\n'), QLatin1Char(' '));
     }
-    QString text = header.join(separator) + QLatin1Char('\n');
+    QString text = csvtext::line(header, separator) + QLatin1Char('\n');
     for (int r = 0; r < m_model->rowCount(); ++r) {
         QStringList cells;
         for (int c = 0; c < m_model->columnCount(); ++c) {
@@ -316,7 +317,7 @@ QString SettlementsMapForm::exportText(const QString& separator, bool commaEvery
                 cell.replace(QLatin1Char('.'), QLatin1Char(','));
             cells << cell;
         }
-        QString row = cells.join(separator);
+        QString row = csvtext::line(cells, separator);
         if (commaEverywhere)
             row.replace(QLatin1Char('.'), QLatin1Char(','));
         text += row + QLatin1Char('\n');
@@ -326,7 +327,7 @@ QString SettlementsMapForm::exportText(const QString& separator, bool commaEvery
 
 void SettlementsMapForm::exportCsv()
 {
-    const QString path = hostGetSaveFileName(this, QStringLiteral("Экспорт в csv"), QString(), QStringLiteral("*.csv"));
+    const QString path = askSaveFileName(this, QStringLiteral("Экспорт в csv"), QString(), QStringLiteral("*.csv"));
     if (path.isEmpty())
         return;
     QString reason;

@@ -30,7 +30,8 @@ public:
     ~SettlementsMapForm() override;
 
     bool setLine(const NcDbPolyline* picked);
-    // The table rows as text: header line, then one line per row.
+    // The table rows as text: header line, then one line per row; cells quoted
+    // where needed (core/CsvText.h).
     QString exportText(const QString& separator, bool commaEverywhere) const;
 
     DeformationProfileClass* profile() const { return m_profile; }

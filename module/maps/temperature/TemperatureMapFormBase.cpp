@@ -1,14 +1,15 @@
 #include "maps/temperature/TemperatureMapFormBase.h"
 
 #include "NrxDbGate.h"
+#include "core/CsvText.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
+#include "core/SaveFileName.h"
 #include "elements/StateFilterForm.h"
 #include "elements/StateFilterText.h"
 #include "kinds/dm/DeformationPrediction.h"
 #include "maps/MapDrawing.h"
 #include "maps/temperature/TemperatureTexts.h"
-#include "nrxhostgate/hostfiledialogs.h"
 #include "projects/ContourClass.h"
 #include "projects/Position.h"
 
@@ -19,6 +20,7 @@
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -277,18 +279,20 @@ QString TemperatureMapFormBase::exportText(const QString& separator) const
             const QStandardItem* item = model->item(r, c);
             cells << (item ? item->text() : QString());
         }
-        text += cells.join(separator) + QLatin1Char('\n');
+        text += csvtext::line(cells, separator) + QLatin1Char('\n');
     }
     return text;
 }
 
 void TemperatureMapFormBase::exportCsv()
 {
-    const QString path = hostGetSaveFileName(this, QStringLiteral("Экспорт в csv"), QString(), QStringLiteral("*.csv"));
+    const QString path = askSaveFileName(this, QStringLiteral("Экспорт в csv"), QString(), QStringLiteral("*.csv"));
     if (path.isEmpty())
         return;
-    // A file that cannot be written is left as it was, without a message.
-    dmprediction::writeTextFile(path, exportText(QStringLiteral(";")));
+    QString reason;
+    if (!dmprediction::writeTextFile(path, exportText(QStringLiteral(";")), &reason))
+        QMessageBox::warning(this, QStringLiteral("Внимание"),
+                             QStringLiteral("Не удалось записать файл:\n%1\n%2").arg(path, reason));
 }
 
 void TemperatureMapFormBase::copyToClipboard()

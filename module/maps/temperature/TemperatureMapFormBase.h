@@ -58,7 +58,8 @@ public:
     double rememberedElevation() const { return m_rememberedElevation; }
 
     // The lines of the result table in its model's order: the shown texts of
-    // every column joined by the separator, each line ended by a line feed.
+    // every column joined by the separator and quoted where needed
+    // (core/CsvText.h), each line ended by a line feed.
     QString exportText(const QString& separator) const;
     void exportCsv();
     void copyToClipboard();

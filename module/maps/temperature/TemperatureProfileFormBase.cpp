@@ -4,11 +4,12 @@
 #include "core/HostOutput.h"
 #include "core/PositionDocuments.h"
 #include "core/ProjectContext.h"
+#include "core/SaveFileName.h"
+#include "core/WholeFile.h"
 #include "maps/deformation/TermalProfile.h"
 #include "maps/temperature/SeriesTableModel.h"
 #include "maps/temperature/TemperatureSectionSheet.h"
 #include "maps/temperature/TemperatureTexts.h"
-#include "nrxhostgate/hostfiledialogs.h"
 #include "projects/Position.h"
 
 #include <QApplication>
@@ -21,7 +22,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -319,14 +319,13 @@ QString TemperatureProfileFormBase::sectionPointsText(QChar separator) const
 
 void TemperatureProfileFormBase::exportCsv()
 {
-    const QString path = hostGetSaveFileName(this, QStringLiteral("Экспорт в csv"), QString(), QStringLiteral("*.csv"));
+    const QString path = askSaveFileName(this, QStringLiteral("Экспорт в csv"), QString(), QStringLiteral("*.csv"));
     if (path.isEmpty())
         return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(sectionPointsText(QLatin1Char(';')).toUtf8());
-    file.commit();
+    QString reason;
+    if (!wholefile::write(path, sectionPointsText(QLatin1Char(';')).toUtf8(), &reason))
+        QMessageBox::warning(this, QStringLiteral("Внимание"),
+                             QStringLiteral("Не удалось записать файл:\n%1\n%2").arg(path, reason));
 }
 
 void TemperatureProfileFormBase::copyToClipboard()

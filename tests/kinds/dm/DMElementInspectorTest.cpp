@@ -132,10 +132,12 @@ TEST_F(InspectorTest, ATypeChangeReplacesTheBlock)
 
 TEST_F(InspectorTest, ARowThatCannotBeDrawnIsNotWritten)
 {
-    // The block is gone: the row change is undone.
+    // The block is gone: nothing is written, and the user is told why.
     page->blockId = NcDbObjectId();
     edit("Name")->setText(QStringLiteral("ДМ.099"));
+    expectWarning();
     EXPECT_FALSE(page->applyChanges());
+    EXPECT_EQ(m_warnings, QStringList{QStringLiteral("Элемент не найден в открытом чертеже: выберите его в чертеже заново")});
     EXPECT_TRUE(row().contains(QStringLiteral("|ДМ.001|")));
 }
 

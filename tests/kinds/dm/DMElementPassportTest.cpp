@@ -86,7 +86,7 @@ TEST_F(PassportTest, OneOrTwoMeasurementsChartWithoutTrendThreeWithIt)
     const qint64 end = last.toMSecsSinceEpoch() + first.msecsTo(last) / 2;
     const qint64 step = (end - first.toMSecsSinceEpoch()) / 100;
     EXPECT_DOUBLE_EQ(passport.chart()->xMax, static_cast<double>(first.toMSecsSinceEpoch() + 99 * step));
-    EXPECT_EQ(child<QLabel>(passport, "ChartLabel")->pixmap()->size(), QSize(800, 300));
+    EXPECT_EQ(child<QLabel>(passport, "ChartLabel")->pixmap(Qt::ReturnByValue).size(), QSize(800, 300));
 }
 
 TEST_F(PassportTest, SheetsInCycleOrderAndTheStateAfterDeletingTheOnlyOne)

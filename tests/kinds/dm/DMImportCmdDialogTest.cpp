@@ -2,12 +2,16 @@
 
 #include "kinds/dm/DMImportCmdDialog.h"
 #include "kinds/dm/DMMeasure.h"
+#include "hostui/HostApplicationSetup.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "support/HostTranscript.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QScreen>
+#include <QTest>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QStandardItemModel>
@@ -278,4 +282,28 @@ TEST_F(DmDbTest, OverwriteForAllAnswersAndACellEditedThroughItsDelegate)
     EXPECT_EQ(db().rows("select element_id, meas from dm_meas where cycle_id = 2 order by element_id"),
               (QStringList{QStringLiteral("11|100.01"), QStringLiteral("12|100.015")}));
     EXPECT_TRUE(transcript.text().endsWith(QStringLiteral("измерений - 2 ")));
+}
+
+TEST_F(DmDbTest, AVeryLongPositionNameKeepsTheDialogOnTheScreen)
+{
+    std::unique_ptr<QObject> fitting(installWindowFitting(*qApp));
+    int usual = 0;
+    {
+        DMImportCmdDialog dialog;
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        usual = std::max(dialog.width(), dialog.screen()->availableGeometry().width());
+    }
+    const QString name(10000, QChar(0x0416));
+    db().exec(QStringLiteral("update positions set position = '%1' where position_id = 1").arg(name));
+    DMImportCmdDialog dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    // No wider than the screen, or than the dialog is anyway on a screen narrower than it.
+    EXPECT_LE(dialog.width(), usual);
+    auto* position = dialog.findChild<QLabel*>(QStringLiteral("ProjectPosition"));
+    ASSERT_TRUE(position);
+    EXPECT_TRUE(position->toolTip().contains(name));
+    EXPECT_LT(position->text().size(), 1000);
+    EXPECT_TRUE(dialog.findChild<QWidget*>(QStringLiteral("CloseBtn"))->isVisibleTo(&dialog));
 }

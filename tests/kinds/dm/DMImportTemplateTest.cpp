@@ -61,8 +61,9 @@ TEST(DMImportTemplate, LinesOfAFile)
         SCOPED_TRACE(l.text);
         EXPECT_EQ(t.isHeaderRow(fields), l.header);
         if (l.header || !l.data) {
-            if (!l.data && !l.header)
+            if (!l.data && !l.header) {
                 EXPECT_FALSE(t.parseRow(fields));
+            }
             continue;
         }
         ASSERT_TRUE(t.parseRow(fields));

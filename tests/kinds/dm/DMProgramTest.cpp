@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,4 +86,94 @@ TEST(DMProgram, PredictionFromAHostScript)
               QStringList{QStringLiteral("Прогноз А|2024-03-31|1|3")});
     EXPECT_EQ(db.rows("select e.element_name, d.prediction_date, d.meas from dm_predictions_data d join dm_elements e using (element_id)"),
               QStringList{QStringLiteral("ДМ.001|2024-03-31|99.991")});
+}
+
+// The same prediction stored from computers in two time zones, measured across
+// the daylight-saving change of one of them, stores the same elevations.
+TEST(DMProgram, OnePredictionWhateverTheTimeZone)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    buildPosition(db);
+    db.exec("insert into dm_elements (element_id, type_id, element_name, state_id, position_id) overriding system value"
+            " values (21, 'dm', 'ДМ.001', 'exist', 1), (22, 'dm', 'ДМ.002', 'exist', 1);"
+            "insert into cycles (cycle_id, number, date_start, date_end, description) overriding system value values"
+            " (1, 1, '2024-03-25', '2024-03-30', ''), (2, 2, '2024-03-31', '2024-03-31', ''), (3, 3, '2024-04-01', '2024-04-05', '');"
+            "insert into dm_meas (element_id, cycle_id, date, meas) values (21, 1, '2024-03-30', 100.000),"
+            " (21, 2, '2024-03-31', 100.010), (21, 3, '2024-04-01', 100.030), (22, 1, '2024-03-30', 50.000),"
+            " (22, 2, '2024-03-31', 49.990), (22, 3, '2024-04-01', 49.985);");
+    QTemporaryDir dir;
+    const QString project = writeHostProject(db, dir.path(), 1, 1, 3);
+    for (const char* zoneName : {"Europe/Berlin", "Asia/Tokyo"}) {
+        const velkatest::ScopedTimeZone zone(zoneName);
+        const HostRun r = runHostScript(dir.path(),
+            {"VELKA_LOADPROJECT", "@file " + project, "VELKA_DEFORMATION_PREDICTION",
+             "@dialog set PredictionDate 2024-06-01", "@dialog click WriteBTN",
+             QStringLiteral("@dialog set * ") + QLatin1String(zoneName), "@dialog accept", "@dialog click CloseBtn"});
+        ASSERT_EQ(r.exitCode, 0) << zoneName << r.out.toStdString();
+    }
+    const auto stored = [&](const char* name) {
+        return db.rows(QStringLiteral("select e.element_name, d.meas from dm_predictions_data d join dm_elements e"
+                                      " using (element_id) join dm_predictions p using (prediction_id)"
+                                      " where p.name = '%1' order by 1").arg(QLatin1String(name)));
+    };
+    ASSERT_EQ(stored("Europe/Berlin").size(), 2);
+    EXPECT_EQ(stored("Europe/Berlin"), stored("Asia/Tokyo"));
+}
+
+// Two hosts import the same measurements into one cycle at once. The first
+// import is held inside its transaction (a trigger sleeps on its insert); the
+// second waits for it, then finds its row and overwrites it after asking: one
+// measurement per mark.
+TEST(DMProgram, TwoImportsIntoOneCycleAtOnceLeaveOneMeasurement)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    buildPosition(db);
+    db.exec("insert into dm_elements (element_id, type_id, element_name, state_id, position_id) overriding system value"
+            " values (21, 'dm', 'ДМ.001', 'exist', 1);"
+            "insert into devices (device_id, name, serial) overriding system value values (1, 'Нивелир', '1234');"
+            "insert into cycles (cycle_id, number, date_start, date_end, description) overriding system value values"
+            " (2, 2, '2024-03-01', '2024-03-31', '');"
+            "create table import_held (n integer);"
+            "create function hold_first_import() returns trigger language plpgsql as $$ begin"
+            " if not exists (select 1 from import_held) then insert into import_held values (1);"
+            " perform pg_sleep(6); end if; return new; end $$;"
+            "create trigger hold_first_import before insert on dm_meas for each row execute function hold_first_import();");
+    QTemporaryDir first, second;
+    const auto script = [&](const QTemporaryDir& dir, const char* value, bool asked) {
+        const QString project = writeHostProject(db, dir.path(), 1);
+        const QString csv = dir.filePath("dm.csv");
+        QFile f(csv);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("Имя;Дата;Отметка;SN прибора\nDM-001;15.03.24;%1;1234").arg(value).toUtf8());
+        QStringList lines{"VELKA_LOADPROJECT", "@file " + project, "VELKA_IMPORT_DM_MEASURE",
+                          "@dialog click OpenFileBtn", "@file " + csv,
+                          "@dialog choose OperatorCombo Иванов Иван - Иванов И.", "@dialog click BTNOperatorToAll",
+                          "@dialog click ImportBtn", "@dialog click Да"};  // the data seem invalid: import them
+        if (asked)
+            lines << "@dialog click Да";  // overwrite the measurement found
+        return lines << "@dialog click CloseBtn";
+    };
+    const QStringList firstLines = script(first, "100,021", false);
+    const QStringList secondLines = script(second, "100,034", true);
+    HostRun firstRun{-1, QString()};
+    std::thread firstHost([&] { firstRun = runHostScript(first.path(), firstLines); });
+    // The second host starts once the first is inside its transaction.
+    bool held = false;
+    for (int attempt = 0; attempt < 300 && !held; ++attempt) {
+        held = db.scalar("select count(*) from pg_stat_activity where datname = current_database() and "
+                         "wait_event = 'PgSleep'") == "1";
+        if (!held)
+            QThread::msleep(50);
+    }
+    EXPECT_TRUE(held);
+    const HostRun secondRun = runHostScript(second.path(), secondLines);
+    firstHost.join();
+    ASSERT_EQ(firstRun.exitCode, 0) << firstRun.out.toStdString();
+    ASSERT_EQ(secondRun.exitCode, 0) << secondRun.out.toStdString();
+    EXPECT_TRUE(secondRun.out.contains(QStringLiteral("уже содержит измерения для заданного цикла"))
+                || secondRun.out.contains(QStringLiteral("Импорт измерений для деформационной марки DM-001 завершен")))
+        << secondRun.out.toStdString();
+    EXPECT_EQ(db.rows("select element_id, cycle_id, meas from dm_meas"), QStringList{"21|2|100.034"});
 }

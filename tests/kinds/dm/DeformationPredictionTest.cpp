@@ -67,6 +67,28 @@ TEST(DeformationPrediction, ThreeCollinearMeasurementsGiveTheirLine)
     EXPECT_GT(dmprediction::calculate(m, {1, 2, 3}, QDate(2023, 12, 1)).predicted, 100.0);
 }
 
+// Measured across the spring daylight-saving change of Europe and of North
+// America: whole days between the dates whatever the computer's time zone, so
+// every machine stores the same prognosis.
+TEST(DeformationPrediction, ThePrognosisDoesNotDependOnTheTimeZone)
+{
+    const PredictionElement m = markWith({{1, QDate(2024, 3, 9), 100.000}, {2, QDate(2024, 3, 30), 100.010},
+                                          {3, QDate(2024, 4, 1), 100.030}});
+    PredictionResult inUtc;
+    {
+        velkatest::ScopedTimeZone zone("UTC");
+        inUtc = dmprediction::calculate(m, {1, 2, 3}, QDate(2024, 6, 1));
+    }
+    ASSERT_TRUE(inUtc.hasPrognosis);
+    for (const char* name : {"Europe/Berlin", "America/New_York", "Europe/Moscow", "Australia/Sydney"}) {
+        velkatest::ScopedTimeZone zone(name);
+        const PredictionResult r = dmprediction::calculate(m, {1, 2, 3}, QDate(2024, 6, 1));
+        EXPECT_EQ(r.predicted, inUtc.predicted) << name;
+        EXPECT_EQ(r.scatterMm, inUtc.scatterMm) << name;
+        EXPECT_EQ(r.deformationMm, inUtc.deformationMm) << name;
+    }
+}
+
 TEST(DeformationPrediction, RangeSeriesAndBaseElevation)
 {
     velkatest::ScopedTimeZone zone("UTC");

@@ -89,8 +89,9 @@ TEST(PolynomialTrend, EvaluateRangeEdges)
     for (const Case& c : cases) {
         const QMap<QDateTime, double> grid = trend.evaluate(1, c.from, c.to, c.steps);
         EXPECT_EQ(grid.size(), c.points) << c.what;
-        if (c.points > 0)
+        if (c.points > 0) {
             EXPECT_EQ(grid.firstKey(), c.from) << c.what;
+        }
     }
 }
 

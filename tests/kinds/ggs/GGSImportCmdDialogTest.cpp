@@ -169,9 +169,13 @@ TEST_F(GgsDbTest, LineEndsByteOrderMarkEncodingAndSeparators)
         EXPECT_EQ(d.previewModel()->item(0, 3)->text(), c.serialCell);
     }
 
-    // Windows-1251 read as UTF-8 finds nothing; an empty custom separator changes nothing.
+    // A file that is not UTF-8 is read as Windows-1251 until the user chooses;
+    // read as UTF-8 it finds nothing. An empty custom separator changes nothing.
     GGSImportCmdDialog d;
     d.openFile(writeBytes(QTextCodec::codecForName("Windows-1251")->fromUnicode(text)));
+    EXPECT_TRUE(child<QRadioButton>(d, "EncodingCP1251")->isChecked());
+    EXPECT_EQ(d.records().size(), 1);
+    child<QRadioButton>(d, "EncodingUTF8")->click();
     EXPECT_EQ(d.records().size(), 0);
     child<QRadioButton>(d, "EncodingCP1251")->click();
     ASSERT_EQ(d.records().size(), 1);

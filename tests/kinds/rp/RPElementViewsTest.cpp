@@ -424,8 +424,7 @@ TEST_F(RpViewsTest, PassportPicturesAreStoredAsPng)
     }
     RPElementPassport again;
     again.loadElement(21);
-    const QPixmap* shown = child<QLabel>(again, "PhotoLabel")->pixmap();
-    ASSERT_TRUE(shown && !shown->isNull());
+    ASSERT_FALSE(child<QLabel>(again, "PhotoLabel")->pixmap(Qt::ReturnByValue).isNull());
 }
 
 TEST_F(RpViewsTest, PassportRefreshesEveryPageWithItsOwnElement)

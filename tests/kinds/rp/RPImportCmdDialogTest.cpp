@@ -89,7 +89,7 @@ TEST_F(RpDbTest, ImportDialogReadsResolvesAndCounts)
     EXPECT_EQ(column(m, 5), (QStringList{"12.3450", "13.1000", "1.0000", "inf"}));
     EXPECT_EQ(column(m, 6), (QStringList{"0.0020", "0.0030", "0.0010", "0.0040"}));
     EXPECT_EQ(dialog.rawModel()->rowCount(), 6);
-    EXPECT_EQ(dialog.rawModel()->item(2, 4)->text(), QStringLiteral("SN1"));  // no line end in the last cell
+    EXPECT_EQ(dialog.rawModel()->index(2, 4).data().toString(), QStringLiteral("SN1"));  // no line end in the last cell
 
     performerToAll(dialog);
     EXPECT_EQ(counters(dialog), QStringLiteral("Всего: 4 | Без данных: 1 | Верифицированных: 2"));
@@ -165,8 +165,8 @@ TEST_F(RpDbTest, ImportDialogFileVariants)
     struct Case
     {
         QByteArray bytes;
-        bool cp1251;
-        QString separator;  // empty: ";"
+        const char* encoding;  // the button the user clicks, or null
+        QString separator;     // empty: ";"
         int records;
     };
     const QByteArray utf8 = kFile.toUtf8();
@@ -175,25 +175,28 @@ TEST_F(RpDbTest, ImportDialogFileVariants)
     QString lookalike = kFile;
     lookalike.replace(QStringLiteral("RP2;"), QStringLiteral("РП2;"));  // Cyrillic letters
     const Case cases[] = {
-        {QTextCodec::codecForName("Windows-1251")->fromUnicode(kFile), true, QString(), 4},
-        {QTextCodec::codecForName("Windows-1251")->fromUnicode(kFile), false, QString(), 0},
-        {QByteArray("\xEF\xBB\xBF") + utf8.mid(utf8.indexOf('\n') + 1), false, QString(), 4},
-        {custom.toUtf8(), false, QStringLiteral("|"), 4},
-        {lookalike.toUtf8(), false, QString(), 4},
+        {QTextCodec::codecForName("Windows-1251")->fromUnicode(kFile), "EncodingCP1251", QString(), 4},
+        // Not UTF-8 and no choice made: read as Windows-1251; as UTF-8 when the user says so.
+        {QTextCodec::codecForName("Windows-1251")->fromUnicode(kFile), nullptr, QString(), 4},
+        {QTextCodec::codecForName("Windows-1251")->fromUnicode(kFile), "EncodingUTF8", QString(), 0},
+        {QByteArray("\xEF\xBB\xBF") + utf8.mid(utf8.indexOf('\n') + 1), nullptr, QString(), 4},
+        {custom.toUtf8(), nullptr, QStringLiteral("|"), 4},
+        {lookalike.toUtf8(), nullptr, QString(), 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(&c - cases));
         RPImportCmdDialog dialog;
         dialog.openFile(writeBytes(c.bytes));
-        if (c.cp1251)
-            dialog.findChild<QRadioButton*>(QStringLiteral("EncodingCP1251"))->click();
+        if (c.encoding)
+            dialog.findChild<QRadioButton*>(QString::fromLatin1(c.encoding))->click();
         if (!c.separator.isEmpty()) {
             dialog.findChild<QLineEdit*>(QStringLiteral("CustomSepValue"))->setText(c.separator);
             dialog.findChild<QRadioButton*>(QStringLiteral("SeparatorCustom"))->click();
         }
         ASSERT_EQ(dialog.records().size(), c.records);
-        if (c.records)
+        if (c.records) {
             EXPECT_EQ(dialog.records()[1]->elementId, 22) << dialog.records()[1]->elementName.toStdString();
+        }
     }
     RPImportCmdDialog missing;
     missing.openFile(QStringLiteral("/nonexistent/rp.csv"));

@@ -82,13 +82,13 @@ TEST(RpImportProgram, ThreeImportsOfTheSameMeasurements)
     const QString written = QStringLiteral("\nИмпорт измерений для репера RP1 завершен"
                                            "\nИмпорт измерений для репера RP2 завершен"
                                            "\nОшибка импорта измерений для репера RP1"
-                                           "Импорт измерений завершен. В базе данных создано (обновлено) измерений - 2 ");
+                                           "\nИмпорт измерений завершен. В базе данных создано (обновлено) измерений - 2 ");
     const int first = r.out.indexOf(written);
     ASSERT_GE(first, 0) << r.out.toStdString();
     const int second = r.out.indexOf(written, first + written.size());
     ASSERT_GT(second, first) << r.out.toStdString();
     const QString nothing = QStringLiteral("\nОшибка импорта измерений для репера RP1"
-                                           "Импорт измерений завершен. Ничего не изменилось");
+                                           "\nИмпорт измерений завершен. Ничего не изменилось");
     EXPECT_GT(r.out.indexOf(nothing, second + written.size()), second) << r.out.toStdString();
     EXPECT_EQ(r.out.count(QStringLiteral("Репер RP1 уже содержит измерения для заданного цикла.")), 2)
         << r.out.toStdString();

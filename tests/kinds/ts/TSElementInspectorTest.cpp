@@ -141,8 +141,7 @@ TEST_F(TsInspectorTest, TypeChangeReplacesTheBlockAndAMissingBlockWritesNothing)
     edit("Name")->setText(QStringLiteral("TS-99"));
     answer(QMessageBox::Ok);
     EXPECT_FALSE(page->applyChanges());
-    EXPECT_EQ(boxes.value(0), QStringLiteral("Ошибка базы данных|Не удалось сохранить данные:\n\n"
-                                             "Не удалось изменить блок элемента в чертеже"));
+    EXPECT_EQ(boxes.value(0), QStringLiteral("Внимание|Элемент не найден в открытом чертеже: выберите его в чертеже заново"));
     EXPECT_TRUE(row().contains(QStringLiteral("|TS-1|")));
 
     TSElementInspector empty;

@@ -105,7 +105,7 @@ TEST_F(TsPassportTest, LoadsFieldsMeasurementsAndChart)
     EXPECT_DOUBLE_EQ(p.chart()->plotter.getPlotter()->getXMin(), -3.5);
     m->item(0, 0)->setCheckState(Qt::Unchecked);
     m->item(0, 1)->setCheckState(Qt::Unchecked);
-    EXPECT_FALSE(child<QLabel>(p, "ChartLabel")->pixmap() == nullptr);  // the last chart stays
+    EXPECT_FALSE(child<QLabel>(p, "ChartLabel")->pixmap(Qt::ReturnByValue).isNull());  // the last chart stays
 }
 
 TEST_F(TsPassportTest, ApplyChecksTheNameInThePositionAndWrites)

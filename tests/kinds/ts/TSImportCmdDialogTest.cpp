@@ -356,11 +356,15 @@ TEST_F(TsDbTest, PositionMatchingEncodingsAndFormats)
         EXPECT_EQ(cell(d, 0, 7), QStringLiteral("Не задан критерий"));
     }
     {
-        // Windows-1251: garbled as UTF-8, read again when "Windows 1251" is clicked
+        // Windows-1251: taken as such when the file is not UTF-8; garbled when
+        // the user chooses UTF-8, read again when "Windows 1251" is clicked
         const QByteArray cp = QTextCodec::codecForName("Windows-1251")->fromUnicode(
             QString::fromUtf8(kHeader2 + "TS-1;SN-7;05.03.23;07:05;-1;-1\n"));
         TSImportCmdDialog d;
         openThrough(d, writeBytes(cp, QStringLiteral("cp.csv")));
+        EXPECT_TRUE(child<QRadioButton>(d, "EncodingCP1251")->isChecked());
+        EXPECT_EQ(d.records().size(), 1);
+        child<QRadioButton>(d, "EncodingUTF8")->click();
         EXPECT_TRUE(d.records().isEmpty());  // the header's captions do not match
         child<QRadioButton>(d, "EncodingCP1251")->click();
         ASSERT_EQ(d.records().size(), 1);

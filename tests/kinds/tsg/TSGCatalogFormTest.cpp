@@ -279,7 +279,7 @@ TEST_F(TsgDbTest, HeatExchangeCsvExportAndImport)
     const QString bad = dirPath("no/such/folder/heat.csv");
     files.push(bad);
     form.exportHeatExchangeCsv();
-    EXPECT_EQ(seen, QStringLiteral("Внимание|Не удалось записать файл %1").arg(bad));
+    EXPECT_EQ(seen, QStringLiteral("Внимание|Не удалось записать файл %1\nNo such file or directory").arg(bad));
     EXPECT_FALSE(QFile::exists(bad));
 }
 

@@ -92,7 +92,7 @@ TEST_F(TssPageTest, TheFormAndAKindChangeBetweenTheTwoPointKinds)
 TEST_F(TssPageTest, ANameAnyPointInTheDatabaseHasStopsTheApply)
 {
     const QString before = db().rows("select * from tss_elements where element_id = 7").value(0);
-    for (const QString name : {QStringLiteral("Т.2"), QStringLiteral("Т.9")}) {
+    for (const QString& name : {QStringLiteral("Т.2"), QStringLiteral("Т.9")}) {
         child<QLineEdit>("Name")->setText(name);
         QString seen;
         answerMessageBox(&seen);

@@ -135,6 +135,18 @@ TEST_F(Settlements, ExportsWriteCommasAsThePartSays)
     form.ClipExpBtn->click();
     EXPECT_EQ(QApplication::clipboard()->text(), "Имя\tРазность   осадок\nA,1\t0,0123\n");
 
+    // Names holding the separator or a quote are quoted; the other cells stay.
+    m->setItem(1, 0, new QStandardItem("A;2"));
+    m->setItem(1, 1, new QStandardItem("0.5"));
+    m->setItem(2, 0, new QStandardItem("\"Б\" 3"));
+    m->setItem(2, 1, new QStandardItem("1"));
+    HostFileAnswers::instance().push(path);
+    form.CSVExpBtn->click();
+    QFile quoted(path);
+    ASSERT_TRUE(quoted.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(quoted.readAll()),
+              "Имя;Разность   осадок\nA.1;0,0123\n\"A;2\";0,5\n\"\"\"Б\"\" 3\";1\n");
+
     // A file that cannot be written is reported, and nothing is left behind.
     const QString blocked = dir.filePath("missing/out.csv");
     HostFileAnswers::instance().push(blocked);

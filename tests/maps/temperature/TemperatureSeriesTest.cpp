@@ -95,8 +95,9 @@ TEST(TemperatureSeries, InterpolatesInclusiveAtBothEnds)
     for (const auto& c : cases) {
         const auto got = interpolateSeries(c.s, c.x);
         ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.name;
-        if (got)
+        if (got) {
             EXPECT_DOUBLE_EQ(*got, *c.expected) << c.name;
+        }
         EXPECT_EQ(interpolateSectionValue(c.s, c.x), got) << c.name;
     }
 }
@@ -136,8 +137,9 @@ TEST(TemperatureSeries, WeightedMeanOverTheInterval)
     for (const auto& c : cases) {
         const auto got = depthWeightedMeanTemperature(c.s, c.from, c.to, c.toEnd);
         ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.name;
-        if (got)
+        if (got) {
             EXPECT_NEAR(*got, *c.expected, 1e-12) << c.name;
+        }
         EXPECT_EQ(weightedMeanSeries(c.s, c.from, c.to, c.toEnd), got) << c.name;
     }
 }

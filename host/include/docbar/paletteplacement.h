@@ -1,0 +1,15 @@
+#pragma once
+
+// Where palette sets open in the main window: where the user left them in an earlier run (docked
+// side and width, or the floating window's place and size), else docked at a width their pages
+// can be used at. Kept in the host's settings (QSettings "cadhost"), by the palette set's title.
+
+class QDockWidget;
+class QMainWindow;
+
+// Places a palette set's dock that was just added to the window.
+void hostPlacePaletteDock(QMainWindow* main, QDockWidget* dock);
+// Remembers the place and size of every palette set of the window (the command line aside).
+void hostSavePalettePlacements(QMainWindow* main);
+// The width a docked palette set opens at when nothing is remembered.
+int hostDefaultPaletteWidth(QMainWindow* main, QDockWidget* dock);

@@ -1,0 +1,20 @@
+#pragma once
+
+// What the host program sets up on its application object before any window:
+// - Qt's own texts (standard buttons, file dialogs) in Russian, as the module's are, from Qt's
+//   translations (qtbase_ru);
+// - Qt's debug messages kept out of the user's output (QT_LOGGING_RULES still decides when set);
+// - windows and dialogs never wider than the screen: a label or combo box whose text would widen
+//   one past it shows the text elided (in full as its tool tip).
+
+class QApplication;
+class QObject;
+class QWidget;
+
+// False when the translations are not installed (the English texts stay).
+bool installHostTranslations(QApplication& app);
+void quietDebugOutput();
+// The filter that fits the windows: deleting it stops the fitting.
+QObject* installWindowFitting(QApplication& app);
+// Fits one window now (the filter does it when a window is shown).
+void fitWindowToScreen(QWidget* window);

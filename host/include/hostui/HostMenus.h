@@ -1,0 +1,36 @@
+#pragma once
+
+// The window's menus, built from the registered commands:
+// - "Чертеж": the host's own commands (files, drawing, undo, view);
+// - the module's menus, from the menu file the module keeps beside itself (the module file's name
+//   with the extension ".mnu": libvelka.so -> velka.mnu). A line "[Title]" starts a menu,
+//   "COMMAND Caption" adds an item that runs the command, "-" a separator, "#" a comment.
+//   Items of commands that are not registered are left out; registered commands of the module
+//   that no menu names go to "Прочие команды".
+// An item runs its command as if typed at the command line (not while another command runs).
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class HostCommandLine;
+class QMainWindow;
+
+struct HostMenuItem {
+    QString command;   // empty: a separator
+    QString caption;
+};
+
+struct HostMenu {
+    QString title;
+    QVector<HostMenuItem> items;
+};
+
+// Reads a menu file's text; lines it cannot read are skipped and named in `problems`.
+QVector<HostMenu> parseHostMenus(const QString& text, QStringList* problems = nullptr);
+// The menu file of a module file ("" when there is none).
+QString hostMenuFileOf(const QString& modulePath);
+
+// Builds the window's menu bar from the registered commands and the module's menu file (may be
+// "").
+void buildHostMenus(QMainWindow* window, HostCommandLine* commandLine, const QString& menuFile);

@@ -1,0 +1,67 @@
+#pragma once
+
+// What a drawing file holds and the host does not interpret (splines, ellipses, dimensions,
+// images, their definitions, layouts and the like): kept as read, the record type and its group
+// codes with their values, and written back unchanged. A handle value names the object it named
+// in the file, so that the handles written stay unique and still point where they pointed. The
+// drawing view does not draw these entities.
+
+#include "NcDbObject.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct NcDbForeignPair {
+    enum Kind { Value, Text, Handle };
+    short code = 0;
+    Kind kind = Value;
+    std::string value;        // Value: as read (numbers, binary chunks)
+    std::wstring text;        // Text
+    std::int64_t handle = 0;  // Handle: the object named in this drawing (0: none, or one not kept)
+    bool root = false;        // Handle: the drawing's root dictionary
+};
+
+struct NcDbForeignRecord {
+    std::wstring type;        // the value of group 0: "SPLINE", "VERTEX", "IMAGEDEF"...
+    std::vector<NcDbForeignPair> pairs;
+};
+
+// An entity kept as read: its own record, then the records that belong to it (the vertices of a
+// 3D polyline up to its SEQEND).
+class NcDbForeignEntity : public NcDbEntity {
+public:
+    NCRX_DECLARE_MEMBERS(NcDbForeignEntity)
+    NCDB_DECLARE_CLONE(NcDbForeignEntity)
+    NcDbForeignEntity() = default;
+    explicit NcDbForeignEntity(std::vector<NcDbForeignRecord> records) : m_records(std::move(records)) {}
+    const std::vector<NcDbForeignRecord>& records() const { return m_records; }
+    std::vector<NcDbForeignRecord>& mutableRecords() { return m_records; }
+
+private:
+    NcDbForeignEntity(const NcDbForeignEntity&) = default;
+    std::vector<NcDbForeignRecord> m_records;
+};
+
+// A non-graphical object kept as read (of the OBJECTS section).
+class NcDbForeignObject : public NcDbObject {
+public:
+    NCRX_DECLARE_MEMBERS(NcDbForeignObject)
+    NCDB_DECLARE_CLONE(NcDbForeignObject)
+    NcDbForeignObject() = default;
+    explicit NcDbForeignObject(NcDbForeignRecord record) : m_record(std::move(record)) {}
+    const NcDbForeignRecord& record() const { return m_record; }
+    NcDbForeignRecord& mutableRecord() { return m_record; }
+
+private:
+    NcDbForeignObject(const NcDbForeignObject&) = default;
+    NcDbForeignRecord m_record;
+};
+
+// What else the drawing keeps for them: the entries of the file's root dictionary that name kept
+// objects, and the file's class declarations of the kept records' types.
+struct NcDbForeignDrawingData {
+    std::vector<std::pair<std::wstring, NcDbObjectId>> namedObjects;
+    std::vector<NcDbForeignRecord> classes;
+};

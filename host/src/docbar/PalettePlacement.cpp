@@ -1,0 +1,113 @@
+#include "docbar/paletteplacement.h"
+
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QScreen>
+#include <QSettings>
+
+#include <algorithm>
+
+namespace {
+
+// The narrowest width a palette's pages (trees, tables, forms) are usable at.
+constexpr int kUsableWidth = 440;
+
+QString keyOf(const QDockWidget* dock, const char* what)
+{
+    return QStringLiteral("palettes/%1/%2").arg(dock->objectName(), QLatin1String(what));
+}
+
+bool isPalette(const QDockWidget* dock)
+{
+    return !dock->objectName().isEmpty() && dock->objectName() != QLatin1String("commandLineDock");
+}
+
+// The rectangle moved and cut so that it lies on a screen.
+QRect onScreen(const QRect& rect)
+{
+    QScreen* screen = QGuiApplication::screenAt(rect.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return rect;
+    const QRect area = screen->availableGeometry();
+    QRect r(rect.topLeft(), rect.size().boundedTo(area.size()));
+    r.moveLeft(std::clamp(r.left(), area.left(), area.right() - r.width() + 1));
+    r.moveTop(std::clamp(r.top(), area.top(), area.bottom() - r.height() + 1));
+    return r;
+}
+
+void resizeDocked(QMainWindow* main, QDockWidget* dock, Qt::DockWidgetArea area, int size)
+{
+    const bool across = area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
+    main->resizeDocks({dock}, {size}, across ? Qt::Vertical : Qt::Horizontal);
+}
+
+} // namespace
+
+int hostDefaultPaletteWidth(QMainWindow* main, QDockWidget* dock)
+{
+    const int wanted = std::max(kUsableWidth, dock->widget() ? dock->widget()->sizeHint().width() : 0);
+    return std::min(wanted, std::max(kUsableWidth, int(main->width() * 0.45)));
+}
+
+void hostPlacePaletteDock(QMainWindow* main, QDockWidget* dock)
+{
+    if (!main || !dock)
+        return;
+    QSettings settings(QStringLiteral("cadhost"), QStringLiteral("cadhost"));
+    if (!settings.contains(keyOf(dock, "floating"))) {
+        if (dock->isFloating())
+            return;
+        // A palette set shown on the same side already: the new one goes in a tab beside it, at
+        // the full height.
+        const Qt::DockWidgetArea area = main->dockWidgetArea(dock);
+        for (QDockWidget* other : main->findChildren<QDockWidget*>()) {
+            if (other != dock && isPalette(other) && !other->isFloating() && !other->isHidden()
+                && main->dockWidgetArea(other) == area) {
+                main->tabifyDockWidget(other, dock);
+                dock->raise();
+                break;
+            }
+        }
+        resizeDocked(main, dock, area, hostDefaultPaletteWidth(main, dock));
+        return;
+    }
+    if (settings.value(keyOf(dock, "floating")).toBool()) {
+        dock->setFloating(true);
+        const QRect saved = settings.value(keyOf(dock, "geometry")).toRect();
+        if (saved.isValid())
+            dock->setGeometry(onScreen(saved));
+        return;
+    }
+    const auto area = Qt::DockWidgetArea(settings.value(keyOf(dock, "area"), int(Qt::LeftDockWidgetArea)).toInt());
+    if (!(dock->allowedAreas() & area))
+        return;
+    const bool visible = !dock->isHidden();
+    main->addDockWidget(area, dock);
+    dock->setFloating(false);
+    dock->setVisible(visible);
+    const int size = settings.value(keyOf(dock, "size")).toInt();
+    resizeDocked(main, dock, area, size > 0 ? size : hostDefaultPaletteWidth(main, dock));
+}
+
+void hostSavePalettePlacements(QMainWindow* main)
+{
+    if (!main)
+        return;
+    QSettings settings(QStringLiteral("cadhost"), QStringLiteral("cadhost"));
+    for (QDockWidget* dock : main->findChildren<QDockWidget*>()) {
+        if (!isPalette(dock))
+            continue;
+        settings.setValue(keyOf(dock, "floating"), dock->isFloating());
+        if (dock->isFloating()) {
+            settings.setValue(keyOf(dock, "geometry"), dock->geometry());
+            continue;
+        }
+        const Qt::DockWidgetArea area = main->dockWidgetArea(dock);
+        settings.setValue(keyOf(dock, "area"), int(area));
+        const bool across = area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
+        settings.setValue(keyOf(dock, "size"), across ? dock->height() : dock->width());
+    }
+}

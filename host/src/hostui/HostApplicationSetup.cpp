@@ -1,0 +1,115 @@
+#include "hostui/HostApplicationSetup.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLibraryInfo>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTextDocument>
+#include <QTranslator>
+
+namespace {
+
+// Fits every window that is shown.
+class WindowFitter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow())
+                fitWindowToScreen(widget);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Whether a label's text needs more than the width: a wrapped text by its longest word only.
+bool tooWide(const QLabel* label, int width)
+{
+    if (!label->wordWrap())
+        return label->minimumSizeHint().width() > width;
+    const QFontMetrics metrics = label->fontMetrics();
+    for (const QString& word : label->text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        if (metrics.horizontalAdvance(word) > width)
+            return true;
+    return false;
+}
+
+int availableWidth(QWidget* window)
+{
+    QScreen* screen = window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().width() : 1024;
+}
+
+} // namespace
+
+bool installHostTranslations(QApplication& app)
+{
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::location(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QApplication::installTranslator(translator);
+}
+
+void quietDebugOutput()
+{
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+}
+
+QObject* installWindowFitting(QApplication& app)
+{
+    auto* fitter = new WindowFitter(&app);
+    app.installEventFilter(fitter);
+    return fitter;
+}
+
+void fitWindowToScreen(QWidget* window)
+{
+    // A message box fits its text to the screen itself when it is shown.
+    if (qobject_cast<QMessageBox*>(window))
+        return;
+    const int screenWidth = availableWidth(window);
+    // Only a window that cannot be made narrow enough is touched: there the texts that cannot
+    // wrap take at most half the screen each.
+    if (window->minimumSizeHint().width() <= screenWidth && window->width() <= screenWidth)
+        return;
+    const int textWidth = screenWidth / 2;
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        const QString text = label->text();
+        if (text.isEmpty() || Qt::mightBeRichText(text) || !tooWide(label, textWidth))
+            continue;
+        QString fitted;
+        for (const QString& line : text.split('\n'))
+            fitted += (fitted.isEmpty() ? QString() : QStringLiteral("\n"))
+                    + label->fontMetrics().elidedText(line, Qt::ElideMiddle, textWidth);
+        if (fitted == text)
+            continue;
+        if (label->toolTip().isEmpty())
+            label->setToolTip(text);
+        label->setText(fitted);
+    }
+    // A combo box shows its text elided; its list still shows the items in full.
+    for (QComboBox* combo : window->findChildren<QComboBox*>())
+        if (combo->minimumSizeHint().width() > textWidth)
+            combo->setMaximumWidth(textWidth);
+    // The layout's minimum size still holds the long texts until it is worked out again.
+    if (QLayout* layout = window->layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
+    window->adjustSize();
+    if (window->width() > screenWidth)
+        window->resize(screenWidth, window->height());
+}

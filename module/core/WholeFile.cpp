@@ -1,0 +1,115 @@
+#include "core/WholeFile.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace wholefile {
+
+namespace {
+
+bool syncToDisk(QFileDevice& file, QString* reason)
+{
+#ifdef Q_OS_UNIX
+    // Space the file system only promised (network and delayed-allocation
+    // file systems) is claimed here: a file that cannot be stored fails now,
+    // before it takes the target's name.
+    if (::fsync(file.handle()) != 0) {
+        *reason = qt_error_string(errno);
+        return false;
+    }
+#else
+    Q_UNUSED(file);
+    Q_UNUSED(reason);
+#endif
+    return true;
+}
+
+} // namespace
+
+bool writeAll(QFileDevice& out, const QByteArray& bytes)
+{
+    // A write the system takes only in part (a disk filling up) is continued,
+    // so that the call which cannot go on reports the system's own error.
+    const char* data = bytes.constData();
+    qint64 size = bytes.size();
+    while (size > 0) {
+        const qint64 written = out.write(data, size);
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool write(const QString& path, const QByteArray& bytes, QString* reason)
+{
+    return write(
+        path, [&bytes](QFileDevice& out, QString*) { return writeAll(out, bytes); }, reason);
+}
+
+bool write(const QString& path, const std::function<bool(QFileDevice& out, QString* reason)>& writer, QString* reason)
+{
+    QSaveFile file(path);
+    QString why;
+    auto fail = [&](const QString& text) {
+        if (reason)
+            *reason = text;
+        // The temporary file goes with the cancelled writing; the target was
+        // never touched.
+        file.cancelWriting();
+        return false;
+    };
+    // Unbuffered: every write reaches the system at once and its failure is
+    // the system's own, not a later flush's.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail(file.errorString());
+    if (!writer(file, &why))
+        return fail(file.error() != QFileDevice::NoError ? file.errorString() : why);
+    if (!file.flush())
+        return fail(file.errorString());
+    if (!syncToDisk(file, &why))
+        return fail(why);
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
+}
+
+bool copy(const QString& source, const QString& target, QString* reason)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (reason)
+            *reason = in.errorString();
+        return false;
+    }
+    return write(
+        target,
+        [&in](QFileDevice& out, QString* why) {
+            constexpr qint64 kChunk = 1 << 16;
+            while (!in.atEnd()) {
+                const QByteArray chunk = in.read(kChunk);
+                if (chunk.isEmpty()) {
+                    *why = in.errorString();
+                    return false;
+                }
+                if (!writeAll(out, chunk))
+                    return false;
+            }
+            return true;
+        },
+        reason);
+}
+
+QString withReason(const QString& text, const QString& reason)
+{
+    return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
+}
+
+} // namespace wholefile

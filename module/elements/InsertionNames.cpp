@@ -1,0 +1,77 @@
+#include "elements/InsertionNames.h"
+
+#include "core/Sql.h"
+#include "elements/ElementEnumerator.h"
+#include "elements/ElementStatements.h"
+
+#include <QRegularExpression>
+
+QString takeFreeName(ElementEnumerator& enumerator, const QSet<QString>& held)
+{
+    while (held.contains(enumerator.formatName()))
+        ++enumerator.counter;
+    return enumerator.takeName();
+}
+
+QString freeTypedName(const QString& name, const QSet<QString>& held)
+{
+    if (!held.contains(name))
+        return name;
+    static const QRegularExpression lastNumber(QStringLiteral("^(.*?)(\\d+)$"));
+    const QRegularExpressionMatch m = lastNumber.match(name);
+    const QString stem = m.hasMatch() ? m.captured(1) : name;
+    const int width = m.hasMatch() ? m.captured(2).size() : 1;
+    qlonglong number = m.hasMatch() ? m.captured(2).toLongLong() : 0;
+    QString candidate;
+    do {
+        ++number;
+        candidate = stem + QString::number(number).rightJustified(width, QLatin1Char('0'));
+    } while (held.contains(candidate));
+    return candidate;
+}
+
+namespace {
+
+QString connectionMessage(PGconn* conn)
+{
+    return conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QStringLiteral("нет соединения с базой данных");
+}
+
+} // namespace
+
+InsertionNameLock::InsertionNameLock(PGconn* conn, int kind, int positionId) : m_conn(conn), m_transaction(conn)
+{
+    const QString table = elementsql::elementTable(kind);
+    if (!m_transaction.isOpen()) {
+        m_error = connectionMessage(conn);
+        return;
+    }
+    if (table.isEmpty()) {
+        m_ok = true;
+        return;
+    }
+    const sql::Result lock = sql::execParams(conn, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext($1), $2)"),
+                                             {table, positionId});
+    if (!lock.tuplesOk()) {
+        m_error = lock.error().trimmed();
+        return;
+    }
+    const sql::Result names = sql::execParams(
+        conn, QStringLiteral("SELECT element_name FROM %1 WHERE position_id = $1").arg(sql::identifier(conn, table)),
+        {positionId});
+    if (!names.tuplesOk()) {
+        m_error = names.error().trimmed();
+        return;
+    }
+    for (int i = 0; i < names.rows(); ++i)
+        m_names.insert(names.text(i, 0));
+    m_ok = true;
+}
+
+bool InsertionNameLock::commit()
+{
+    if (m_transaction.commit())
+        return true;
+    m_error = connectionMessage(m_conn);
+    return false;
+}

@@ -1,0 +1,53 @@
+#include "elements/InspectedElement.h"
+
+#include "core/ProjectContext.h"
+#include "elements/ElementRecord.h"
+#include "nrxdbgate/NrxDbGate.h"
+
+#include <QMessageBox>
+#include <QVariant>
+#include <QWidget>
+
+namespace {
+
+const char* const kProjectProperty = "velkaProject";
+
+// The open project: its server, database and project row.
+QString openProject()
+{
+    const ProjectContext& ctx = projectContext();
+    return QStringList{ctx.SQLHost, ctx.SQLPort, ctx.SQLDatabase, QString::number(ctx.ProjectID)}.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+void markPageProject(QWidget* page)
+{
+    if (page)
+        page->setProperty(kProjectProperty, openProject());
+}
+
+QString inspectedElementRefusal(const QWidget* page, const NcDbObjectId& blockId, int elementId)
+{
+    NcDbDatabase* working = ncdbHostApplicationServices()->workingDatabase();
+    if (!working)
+        return QStringLiteral("Отсутствует открытый чертеж.");
+    const QVariant project = page ? page->property(kProjectProperty) : QVariant();
+    if (project.isValid() && project.toString() != openProject())
+        return QStringLiteral("Элемент относится к другому проекту: выберите его в чертеже заново");
+    const bool inDrawing = blockId.isValid() && !blockId.isErased() && blockId.database() == working
+        && ElementRecord::fromBlockReference(blockId, QMap<QString, int>())
+                   .attributes.value(QStringLiteral("element_id")) == QString::number(elementId);
+    if (!inDrawing)
+        return QStringLiteral("Элемент не найден в открытом чертеже: выберите его в чертеже заново");
+    return QString();
+}
+
+bool inspectedElementWritable(QWidget* page, const NcDbObjectId& blockId, int elementId)
+{
+    const QString refusal = inspectedElementRefusal(page, blockId, elementId);
+    if (refusal.isEmpty())
+        return true;
+    QMessageBox::warning(page, QStringLiteral("Внимание"), refusal);
+    return false;
+}

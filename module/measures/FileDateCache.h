@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QTime>
+
+// QDate::fromString, QTime::fromString and QDateTime::fromString with a
+// format, each text read once: the lines of a measurement file repeat their
+// dates and times, and Qt's format parser costs more than the rest of a line.
+// Holds what one file's reading met; the results are those of the Qt calls.
+class FileDateCache
+{
+public:
+    QDate date(const QString& text, const QString& format);
+    QTime time(const QString& text, const QString& format);
+    QDateTime dateTime(const QString& text, const QString& format);
+
+private:
+    QHash<QString, QDate> m_dates;
+    QHash<QString, QTime> m_times;
+    QHash<QString, QDateTime> m_dateTimes;
+};

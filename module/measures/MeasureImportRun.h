@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+#include <libpq-fe.h>
+
+class BaseMeasure;
+class MeasureImportWriter;
+
+// One press of a measurement import's "Импорт": the rows are decided in the
+// given order as a row-by-row run decides them (a new measurement, or a
+// question before overwriting the one the element has in that cycle,
+// remembering "для всех"), and written in one transaction. The stored
+// measurements of the rows' elements and cycles are read once; new rows go to
+// the server many to a statement, updates many to a round trip. A batch the
+// server refuses is undone and written row by row, each row under its own
+// savepoint, so that a refused row is reported and the others land. Lines are
+// printed when their rows are written and before a question is asked, so that
+// the questions, the printed lines and the rows stored are those of the
+// row-by-row run.
+class MeasureImportRun
+{
+public:
+    enum Answer { Yes, YesToAll, No, NoToAll };
+    // Asked with the element's name.
+    using Question = std::function<Answer(const QString& elementName)>;
+
+    struct Texts
+    {
+        QString rowDone;       // %1: the element name
+        QString rowFailed;     // %1: the element name
+        QString commitFailed;  // %1: the server's message
+    };
+
+    MeasureImportRun(PGconn* conn, Texts texts, Question overwrite, int batchSize = 1000);
+
+    // Rows for which `isInvalid` holds are asked about first ("содержит
+    // невалидные данные"); an answer other than yes leaves the row out.
+    void setInvalidDataQuestion(std::function<bool(const BaseMeasure&)> isInvalid, Question ask);
+    // Where the lines go as they are made (several lines joined into one
+    // text); without it they are only returned by run().
+    void setPrinter(std::function<void(const QString&)> print);
+
+    // Imports the records in row order. A record without a date takes noon of
+    // its cycle's middle day first. Returns every line printed, ending with
+    // the summary.
+    QStringList run(const QList<BaseMeasure*>& records);
+
+    // Measurements written by the last run; statements it sent.
+    int written() const { return m_written; }
+    int statements() const { return m_statements; }
+
+private:
+    // An element and a cycle as one key.
+    using Pair = quint64;
+    static Pair pairOf(int elementId, int cycleId) { return (quint64(quint32(elementId)) << 32) | quint32(cycleId); }
+    struct Job
+    {
+        BaseMeasure* record = nullptr;
+        int updateId = -1;  // -1: insert
+        QString statement;  // the row's own statement; empty: failed unsent
+        bool written = false;
+    };
+    // A question and its remembered "для всех" answer.
+    struct Asking
+    {
+        Question ask;
+        bool yesToAll = false;
+        bool noToAll = false;
+        bool willAsk() const { return ask && !yesToAll && !noToAll; }
+    };
+
+    bool decide(Asking& asking, const QString& name);
+    void loadExisting(const QList<BaseMeasure*>& records);
+    // Writes the queued rows and prints their lines in row order.
+    void flush(MeasureImportWriter& writer);
+    bool writeInserts(MeasureImportWriter& writer, const QVector<Job*>& jobs);
+    bool writeUpdates(MeasureImportWriter& writer, const QVector<Job*>& jobs);
+    void rowByRow(MeasureImportWriter& writer, const QVector<Job*>& jobs);
+    void addLines(const QStringList& lines);
+
+    PGconn* m_conn;
+    Texts m_texts;
+    Asking m_overwrite;
+    Asking m_invalid;
+    std::function<bool(const BaseMeasure&)> m_isInvalid;
+    std::function<void(const QString&)> m_print;
+    int m_batchSize;
+    std::unordered_map<Pair, int> m_existing;  // lowest id of each pair
+    QVector<Job> m_pending;       // in row order
+    std::unordered_set<Pair> m_pendingPairs;
+    QStringList m_lines;
+    int m_written = 0;
+    int m_statements = 0;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QVector>
+
+class QSortFilterProxyModel;
+class QStandardItemModel;
+class QTableView;
+
+// Adds the rows of a whole file to an import's preview at once: while the
+// rows go in, the view's sort proxy is detached from the model (no per-row
+// mapping or view update); then every row's height is found as the view's
+// resizeRowsToContents finds it, once per distinct cell text, the most common
+// height becomes the rows' default and only the other rows are resized; the
+// proxy is attached again, the view keeping its column widths and sort order,
+// and the rows are sorted once.
+class PreviewFill
+{
+public:
+    PreviewFill(QTableView* view, QSortFilterProxyModel* proxy, QStandardItemModel* model);
+    // Finishes when finish() was not called.
+    ~PreviewFill();
+    PreviewFill(const PreviewFill&) = delete;
+    PreviewFill& operator=(const PreviewFill&) = delete;
+
+    void finish();
+
+private:
+    QVector<int> rowHeights() const;
+
+    QTableView* m_view;
+    QSortFilterProxyModel* m_proxy;
+    QStandardItemModel* m_model;
+    QByteArray m_header;
+    QVector<int> m_columnWidths;
+    bool m_done = false;
+};

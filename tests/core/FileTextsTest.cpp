@@ -1,0 +1,51 @@
+// The names save dialogs give and the fields of delimited texts.
+
+#include "core/CsvText.h"
+#include "core/SaveFileName.h"
+
+#include <gtest/gtest.h>
+
+TEST(SaveFileName, AddsTheFilterSuffixToANameWithoutIt)
+{
+    struct Case {
+        QString path;
+        QString filter;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"/w/Вертикальные перемещения", "Документ Word (*.docx)", "/w/Вертикальные перемещения.docx"},
+        {"/w/Отчет 01.02.2026", "Документ Word (*.docx)", "/w/Отчет 01.02.2026.docx"},
+        {"/w/a.docx", "Документ Word (*.docx)", "/w/a.docx"},
+        {"/w/a.DOCX", "Документ Word (*.docx)", "/w/a.DOCX"},
+        {"/w/a", "*.csv", "/w/a.csv"},
+        {"/w/a.txt", "csv (*.csv)", "/w/a.txt.csv"},
+        {"/w/p", "*.velka", "/w/p.velka"},
+        {"/w/e", "GZIP Archive (*.gz);;JSON files (*.json);;All files (*.*)", "/w/e.gz"},
+        {"/w/e", "All files (*.*)", "/w/e"},
+        {"/w/e.json", "JSON files (*.json *.js)", "/w/e.json"},
+        {"/w/e", "JSON files (*.json *.js)", "/w/e.json"},
+        {"", "*.csv", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(withFilterSuffix(c.path, c.filter), c.expected) << c.path.toStdString() << " " << c.filter.toStdString();
+}
+
+// Only fields that need quoting change, so a file without them stays byte
+// for byte what it was.
+TEST(CsvText, QuotesOnlyFieldsThatNeedIt)
+{
+    struct Case {
+        QStringList fields;
+        QString separator;
+        QString expected;
+    };
+    const Case cases[] = {
+        {{"ДМ.1", "31.03.2024", "99,9910", ""}, ";", "ДМ.1;31.03.2024;99,9910;"},
+        {{"Позиция; 2", "1"}, ";", "\"Позиция; 2\";1"},
+        {{"Марка \"А\"", "x"}, ";", "\"Марка \"\"А\"\"\";x"},
+        {{"две\nстроки", "x\r"}, ";", "\"две\nстроки\";\"x\r\""},
+        {{"a;b", "c\td"}, "\t", "a;b\t\"c\td\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(csvtext::line(c.fields, c.separator), c.expected) << c.fields.join('|').toStdString();
+}

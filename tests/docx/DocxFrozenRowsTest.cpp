@@ -1,0 +1,106 @@
+#include "DocxFixture.h"
+
+#include "docx/DocxFrozenRows.h"
+#include "docx/DocxTable.h"
+#include "docx/DocxTableLayout.h"
+#include "docx/DocxXml.h"
+
+#include <gtest/gtest.h>
+
+using namespace fixture;
+
+namespace {
+
+const QString Section = QStringLiteral(
+    "<w:sectPr><w:pgSz w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\"/>"
+    "<w:pgMar w:top=\"850\" w:right=\"567\" w:bottom=\"850\" w:left=\"567\" w:gutter=\"0\"/></w:sectPr>");
+
+QString cell(const QString& text, const QString& properties = QString())
+{
+    return QStringLiteral("<w:tc><w:tcPr><w:tcW w:w=\"900\" w:type=\"dxa\"/>%1</w:tcPr><w:p><w:pPr><w:jc w:val=\"center\"/>"
+                          "</w:pPr><w:r><w:rPr><w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\"/><w:sz w:val=\"18\"/></w:rPr>"
+                          "<w:t>%2</w:t></w:r></w:p></w:tc>")
+        .arg(properties, text);
+}
+
+QString row(const QString& cells, const QString& properties = QString())
+{
+    return QStringLiteral("<w:tr>%1%2</w:tr>").arg(properties, cells);
+}
+
+QDomDocument document(const QString& rows)
+{
+    QDomDocument doc;
+    DocxXml::parse(documentXml(QStringLiteral("<w:tbl><w:tblPr><w:tblW w:w=\"3600\" w:type=\"dxa\"/></w:tblPr><w:tblGrid>"
+                                              "<w:gridCol w:w=\"900\"/><w:gridCol w:w=\"900\"/><w:gridCol w:w=\"900\"/>"
+                                              "<w:gridCol w:w=\"900\"/></w:tblGrid>%1</w:tbl>")
+                                   .arg(rows)
+                               + Section),
+                   doc);
+    return doc;
+}
+
+} // namespace
+
+// A table whose rows are frozen as they are finished, laid out and written,
+// gives the bytes of the same table kept whole in the DOM; rows that later
+// steps still change or that would not be written line for line stay.
+TEST(DocxFrozenRows, WrittenAsTheRowsWouldBe)
+{
+    const QString shaded = QStringLiteral("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"FF0000\"/>");
+    const QString plain = row(cell("ДМ.1") + cell("101.2345") + cell("-4.4", shaded) + cell("a &amp; &lt;b&gt; \"c\""));
+    const QString merged =
+        row(cell("Позиция 1 — очень длинное название позиции", "<w:gridSpan w:val=\"4\"/>"));
+    const QString before = row(cell(" ведущий пробел") + cell("Шшшшшшшшшшшшшшшшшш"),
+                               "<w:trPr><w:gridBefore w:val=\"2\"/></w:trPr>");
+    const QString control = row(cell("1") + cell("2") + cell("3")
+                                + QStringLiteral("<w:tc><w:tcPr><w:tcW w:w=\"900\" w:type=\"dxa\"/></w:tcPr><w:sdt><w:sdtPr>"
+                                                 "<w:tag w:val=\"t\"/><w:text/></w:sdtPr><w:sdtContent><w:p><w:r><w:t>x</w:t>"
+                                                 "</w:r></w:p></w:sdtContent></w:sdt></w:tc>"));
+    const QString noWidth = row(cell("1") + cell("2") + cell("3")
+                                + QStringLiteral("<w:tc><w:p><w:r><w:t>4</w:t></w:r></w:p></w:tc>"));
+    const QString percent = row(cell("1") + cell("2") + cell("3")
+                                + QStringLiteral("<w:tc><w:tcPr><w:tcW w:w=\"1000\" w:type=\"pct\"/></w:tcPr><w:p/></w:tc>"));
+    const QString lines = row(cell("1") + cell("2") + cell("3") + cell("two\nlines"));
+    const struct
+    {
+        const char* what;
+        QStringList rows;
+        int frozen;
+    } cases[] = {
+        {"plain, merged and indented rows", {plain, merged, plain, before, plain, plain}, 5},
+        {"a content control", {plain, control, plain, plain}, 2},
+        {"a cell without a width in twips", {noWidth, percent, plain}, 0},
+        {"a text over two lines", {plain, lines, plain}, 1},
+    };
+    for (const auto& c : cases) {
+        QDomDocument whole = document(c.rows.join(QString()));
+        QDomDocument frozen = document(c.rows.join(QString()));
+        const QDomElement wholeTable = DocxXml::firstDescendant(whole.documentElement(), "w:tbl");
+        const QDomElement frozenTable = DocxXml::firstDescendant(frozen.documentElement(), "w:tbl");
+        DocxTable table(frozenTable);
+        table.freezeRowsBefore(c.rows.size());
+        EXPECT_EQ(DocxXml::descendants(frozenTable, "w:tr").size(), c.rows.size()) << c.what << ": frozen while off";
+        table.setFreezingFinishedRows(true);
+        table.freezeRowsBefore(c.rows.size());
+        EXPECT_EQ(c.rows.size() - DocxXml::descendants(frozenTable, "w:tr").size(), c.frozen) << c.what;
+        EXPECT_EQ(table.rowCount(), c.rows.size()) << c.what;
+        EXPECT_TRUE(table.row(0).isNull() == (c.frozen > 0 && c.rows.first() == plain)) << c.what;
+        DocxTableLayout::spanWidth(wholeTable);
+        DocxTableLayout::spanWidth(frozenTable);
+        const QByteArray expected = DocxXml::serialise(whole);
+        EXPECT_EQ(QString::fromUtf8(DocxXml::serialise(frozen)), QString::fromUtf8(expected)) << c.what;
+        EXPECT_EQ(expected, whole.toByteArray(1)) << c.what;
+    }
+}
+
+// A comment of the template that only looks like a frozen row is written as it is.
+TEST(DocxFrozenRows, OtherCommentsWrittenAsTheyAre)
+{
+    for (const char* comment : {"velka-row 0 1:2:900 bm90IGNvbXByZXNzZWQ=", "velka-row x", "velka-row 0 1:2:900"}) {
+        QDomDocument doc = document(row(cell("1") + cell("2") + cell("3") + cell("4")));
+        QDomElement table = DocxXml::firstDescendant(doc.documentElement(), "w:tbl");
+        table.appendChild(doc.createComment(QString::fromLatin1(comment)));
+        EXPECT_EQ(DocxXml::serialise(doc), doc.toByteArray(1)) << comment;
+    }
+}

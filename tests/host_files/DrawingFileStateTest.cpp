@@ -1,0 +1,93 @@
+#include "nrxdbgate/NrxDbGate.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+NcDbObjectId appendLine(NcDbDatabase& db)
+{
+    NcDbBlockTableRecord* ms = nullptr;
+    EXPECT_EQ(ncdbOpenNcDbObject(ms, db.modelSpaceId(), NcDb::kForWrite), Nc::eOk);
+    NcDbObjectId id;
+    auto* line = new NcDbLine(NcGePoint3d(0, 0, 0), NcGePoint3d(1, 1, 0));
+    EXPECT_EQ(ms->appendNcDbEntity(id, line), Nc::eOk);
+    line->close();
+    ms->close();
+    return id;
+}
+
+} // namespace
+
+// The modified flag: set by what changes the drawing, cleared by reading and saving.
+TEST(DrawingFileState, EditsMarkTheDrawingModified)
+{
+    QTemporaryDir dir;
+    const std::wstring path = dir.filePath("a.dxf").toStdWString();
+    NcDbDatabase db;
+    EXPECT_FALSE(db.isModified());
+    const NcDbObjectId line = appendLine(db);
+    EXPECT_TRUE(db.isModified());
+    ASSERT_EQ(db.saveAs(path.c_str()), Nc::eOk);
+    EXPECT_FALSE(db.isModified());
+
+    NcDbLine* opened = nullptr;
+    ASSERT_EQ(ncdbOpenNcDbObject(opened, line, NcDb::kForRead), Nc::eOk);
+    opened->close();
+    EXPECT_FALSE(db.isModified()) << "a read open changes nothing";
+
+    // The module's stamps in the summary information are written again on every
+    // open: no edit of the user's.
+    NcDbDatabaseSummaryInfo* info = nullptr;
+    ASSERT_EQ(ncdbGetSummaryInfo(&db, info), Nc::eOk);
+    info->addCustomSummaryInfo(L"position_id", L"7");
+    ncdbPutSummaryInfo(info, &db);
+    info->release();
+    EXPECT_FALSE(db.isModified());
+
+    NcDbDatabase again(false, true);
+    ASSERT_EQ(again.readDwgFile(path.c_str()), Nc::eOk);
+    EXPECT_FALSE(again.isModified());
+    again.setTilemode(0);
+    EXPECT_TRUE(again.isModified());
+}
+
+// A drawing file changed by another program after the drawing was read is not
+// written over: the save is refused with a message and the file stays as it is;
+// saving under another name works.
+TEST(DrawingFileState, FileChangedOnDiskIsNotOverwritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.dxf"), other = dir.filePath("b.dxf");
+    {
+        NcDbDatabase made;
+        ASSERT_EQ(made.saveAs(path.toStdWString().c_str()), Nc::eOk);
+    }
+    NcDbDatabase db(false, true);
+    ASSERT_EQ(db.readDwgFile(path.toStdWString().c_str()), Nc::eOk);
+    appendLine(db);
+    ASSERT_EQ(db.saveAs(path.toStdWString().c_str()), Nc::eOk) << "its own last save is no change by others";
+
+    {
+        NcDbDatabase elsewhere(false, true);
+        ASSERT_EQ(elsewhere.readDwgFile(path.toStdWString().c_str()), Nc::eOk);
+        appendLine(elsewhere);
+        appendLine(elsewhere);
+        ASSERT_EQ(elsewhere.saveAs(path.toStdWString().c_str()), Nc::eOk);
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray theirs = f.readAll();
+    f.close();
+
+    EXPECT_EQ(db.saveAs(path.toStdWString().c_str()), Nc::eFileAccessErr);
+    EXPECT_TRUE(QString::fromStdWString(db.lastFileError()).contains(QStringLiteral("изменен другой программой")))
+        << QString::fromStdWString(db.lastFileError()).toStdString();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), theirs);
+    f.close();
+    EXPECT_EQ(db.save(), Nc::eFileAccessErr);
+    EXPECT_EQ(db.saveAs(other.toStdWString().c_str()), Nc::eOk);
+    EXPECT_EQ(db.save(), Nc::eOk);
+}

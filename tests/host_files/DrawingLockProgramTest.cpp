@@ -1,0 +1,126 @@
+#include "PositionProject.h"
+
+#include "core/PositionDocuments.h"
+#include "core/ProjectContext.h"
+#include "support/HostProgramRun.h"
+#include "support/RequiredTools.h"
+#include "support/ScopedPassFile.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kOutside = QStringLiteral(VELKA_SOURCE_DIR "/tests/host_files/fixtures/outside.dxf");
+
+// How the host names this test process when it holds a drawing.
+QString thisProcess()
+{
+    return QStringLiteral("пользователь %1 на компьютере %2 (процесс %3)")
+        .arg(QString::fromLocal8Bit(getpwuid(geteuid())->pw_name), QSysInfo::machineHostName())
+        .arg(QCoreApplication::applicationPid());
+}
+
+// This process as the first host: the drawing opened as a document, for writing.
+NcApDocument* openHere(const QString& path)
+{
+    auto db = std::make_unique<NcDbDatabase>(false, false);
+    if (db->readDwgFile(path.toStdWString().c_str()) != Nc::eOk)
+        return nullptr;
+    return ncDocManagerPtr()->addDocument(std::move(db), path.toStdWString());
+}
+
+} // namespace
+
+// A drawing open in one host is opened read-only by a second one, which says who
+// has it, refuses to save over it and saves it under another name; the mark goes
+// when the first host closes the drawing, and a mark left by a process that is
+// gone does not count.
+TEST(DrawingLockProgram, SecondHostOpensReadOnly)
+{
+    QTemporaryDir dir;
+    const QString drawing = dir.filePath("shared.dxf"), other = dir.filePath("other.dxf");
+    ASSERT_TRUE(QFile::copy(kOutside, drawing));
+    NcApDocument* first = openHere(drawing);
+    ASSERT_TRUE(first);
+    const QString lock = dir.filePath(".~shared.dxf.lock");
+    ASSERT_TRUE(QFile::exists(lock));
+    const QByteArray before = bytesOf(drawing);
+
+    HostRun r = runHostScript(dir.path(), {"OPEN", "@file " + drawing, "QSAVE", "SAVEAS", "@file " + other});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\nЧертеж %1 открыт только для чтения: его редактирует %2\n").arg(drawing, thisProcess())))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Чертеж %1 открыт только для чтения и не сохранен").arg(drawing)))
+        << r.out.toStdString();
+    EXPECT_EQ(bytesOf(drawing), before);
+    EXPECT_TRUE(QFile::exists(lock));
+    EXPECT_FALSE(QFile::exists(dir.filePath(".~other.dxf.lock")));   // the second host has ended
+    EXPECT_EQ(referencesIn(other), referencesIn(drawing));
+
+    // The first host saves and closes: its mark goes, another host writes freely.
+    EXPECT_EQ(first->database()->saveAs(drawing.toStdWString().c_str()), Nc::eOk);
+    ASSERT_EQ(ncDocManagerPtr()->closeDocument(first), Nc::eOk);
+    EXPECT_FALSE(QFile::exists(lock));
+
+    // A mark whose process is gone.
+    QProcess gone;
+    gone.start(QStringLiteral("true"), QStringList());
+    ASSERT_TRUE(gone.waitForFinished());
+    QFile stale(lock);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write(QStringLiteral("user=кто-то\nhost=%1\npid=%2\nstarted=1\n").arg(QSysInfo::machineHostName()).arg(gone.processId()).toUtf8());
+    stale.close();
+    r = runHostScript(dir.path(), {"OPEN", "@file " + drawing, "QSAVE"});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("только для чтения"))) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("не сохранен"))) << r.out.toStdString();
+    EXPECT_FALSE(QFile::exists(lock));
+}
+
+// Two hosts on one position: the first (this process, with the module's own
+// loading) has the position's drawing; the second opens it read-only, its marks are
+// stored in the database but it cannot save over the first one's drawing (nor store
+// the file it could not save), and saves them under another name.
+TEST(DrawingLockProgram, SecondHostOnAPositionCannotOverwriteTheFirstOnesDrawing)
+{
+    VELKA_REQUIRE_DB();
+    if (!QFile::exists(QStringLiteral(VELKA_MODULE_DIR "/blocks/dm.dwg")))
+        VELKA_SKIP_OR_FAIL("no block drawings beside the module");
+    ncDocManagerPtr()->closeAllDocuments();
+    PositionProject p;
+    ASSERT_TRUE(p.make());
+    ProjectContext first;
+    {
+        const ScopedPassFile pass(p.dir.filePath("pgpass"));
+        first.loadProjectFile(p.projectFile);
+    }
+    ASSERT_TRUE(findOpenDocument(p.drawingPath()));
+    const QByteArray before = bytesOf(p.drawingPath());
+    const QString other = p.dir.filePath("mine.dxf");
+
+    // The synchronisation stores no drawing that could not be saved.
+    const HostRun r = runHostScript(p.dir.path(), p.loadAndInsertTwoMarks()
+                                                      + QStringList{"QSAVE", "VELKA_SYNC_DWG_DB", "@dialog click Yes", "Dwg", "SAVEAS",
+                                                                    "@file " + other});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Чертеж %1 открыт только для чтения: его редактирует %2").arg(p.drawingPath(), thisProcess())))
+        << r.out.toStdString();
+    EXPECT_EQ(r.out.count(QStringLiteral("Чертеж %1 открыт только для чтения и не сохранен").arg(p.drawingPath())), 2)
+        << r.out.toStdString();
+    EXPECT_EQ(p.db.scalar("select count(*) from dm_elements"), "2");
+    EXPECT_EQ(p.db.scalar("select count(*) from positions_files"), "0");
+    EXPECT_EQ(bytesOf(p.drawingPath()), before);
+    EXPECT_EQ(referencesIn(other), 2);
+
+    ncDocManagerPtr()->closeAllDocuments();
+    EXPECT_FALSE(QFile::exists(QFileInfo(p.drawingPath()).dir().filePath(".~" + QFileInfo(p.drawingPath()).fileName() + ".lock")));
+}

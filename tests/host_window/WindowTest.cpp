@@ -1,0 +1,337 @@
+// The host window's guidance: clicks that answer prompts (with object snaps),
+// the coordinates in the status bar, completion of command names, the menus
+// built from the registered commands, palettes placed at a usable width and
+// where the user left them, Qt's texts in Russian, and dialogs kept within
+// the screen.
+
+#include "support/HostDocument.h"
+#include "support/PositionDrawing.h"
+
+#include "cadhost/DrawingView.h"
+#include "core/CommandTable.h"
+#include "docbar/hostuipaletteset.h"
+#include "docbar/paletteplacement.h"
+#include "hostui/HostApplicationSetup.h"
+#include "hostui/HostCommandLine.h"
+#include "hostui/HostCommandRunner.h"
+#include "hostui/HostEditCommands.h"
+#include "hostui/HostMainWindow.h"
+#include "hostui/HostMenus.h"
+#include "hostui/HostWindowGuidance.h"
+#include "nrxhostgate/edcommandstack.h"
+#include "nrxhostgate/edprompts.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDockWidget>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QAbstractItemView>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTranslator>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class HostWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        window = std::make_unique<HostMainWindow>();
+        window->resize(1000, 700);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        registerHostEditCommands(window->drawingView());
+        window->useCommandLineInput();
+    }
+    void TearDown() override
+    {
+        unregisterHostEditCommands();
+        window.reset();
+    }
+public:
+    DrawingView* view() const { return window->drawingView(); }
+    QPoint screenAt(double x, double y) const { return view()->worldToScreen(x, y).toPoint(); }
+
+    QTemporaryDir settingsDir;
+    HostDocument doc;
+    std::unique_ptr<HostMainWindow> window;
+};
+
+HostWindow* g_window = nullptr;
+ads_point g_point;
+int g_status = 0;
+std::int64_t g_picked = 0;
+
+// A click at (x, y) of the drawing once the prompt waits.
+void clickSoon(double x, double y)
+{
+    QTimer::singleShot(50, [x, y] {
+        QTest::mouseClick(g_window->window->drawingView(), Qt::LeftButton, Qt::NoModifier, g_window->screenAt(x, y));
+    });
+}
+
+} // namespace
+
+TEST_F(HostWindow, ClicksAnswerPointPromptsSnappedAndEntityPromptsWithTheEntity)
+{
+    const NcDbObjectId polyline = addPolyline(doc.db, {NcGePoint2d(0, 0), NcGePoint2d(100, 0), NcGePoint2d(100, 100)});
+    view()->zoomExtents();
+    g_window = this;
+    ASSERT_EQ(0, GetCommandStack()->addCommand(L"CLICKTEST", L"_ASKPOINT", L"ASKPOINT", NCRX_CMD_MODAL, [] {
+        clickSoon(99.2, 0.6);
+        g_status = ncedGetPoint(nullptr, L"\nТочка: ", g_point);
+    }));
+    ASSERT_EQ(0, GetCommandStack()->addCommand(L"CLICKTEST", L"_ASKENTITY", L"ASKENTITY", NCRX_CMD_MODAL, [] {
+        clickSoon(100, 50);
+        ads_name entity = {0, 0};
+        g_status = ncedEntSel(L"\nОбъект: ", entity, g_point);
+        g_picked = entity[0];
+    }));
+    ASSERT_EQ(0, GetCommandStack()->addCommand(L"CLICKTEST", L"_ASKNOTHING", L"ASKNOTHING", NCRX_CMD_MODAL, [] {
+        clickSoon(40, 60);
+        ads_name entity = {0, 0};
+        g_status = ncedEntSel(L"\nОбъект: ", entity, g_point);
+        g_picked = entity[0];
+    }));
+
+    // Near the corner: the vertex itself.
+    HostCommandRunner::run(QStringLiteral("ASKPOINT"));
+    EXPECT_EQ(g_status, RTNORM);
+    EXPECT_DOUBLE_EQ(g_point[0], 100);
+    EXPECT_DOUBLE_EQ(g_point[1], 0);
+    // On the polyline at an entity prompt: the polyline and where it was picked.
+    HostCommandRunner::run(QStringLiteral("ASKENTITY"));
+    EXPECT_EQ(g_status, RTNORM);
+    EXPECT_EQ(g_picked, polyline.handle());
+    EXPECT_NEAR(g_point[1], 50, 1);
+    // On nothing: an empty pick.
+    HostCommandRunner::run(QStringLiteral("ASKNOTHING"));
+    EXPECT_EQ(g_status, RTERROR);
+    EXPECT_EQ(g_picked, 0);
+    GetCommandStack()->removeGroup(L"CLICKTEST");
+}
+
+TEST_F(HostWindow, TheStatusBarShowsTheCursorCoordinates)
+{
+    addPolyline(doc.db, {NcGePoint2d(0, 0), NcGePoint2d(200, 100)});
+    view()->zoomExtents();
+    auto* label = window->statusBar()->findChild<QLabel*>(QStringLiteral("cursorCoordinates"));
+    ASSERT_TRUE(label);
+    const QPoint at = screenAt(150, 40);
+    QTest::mouseMove(view(), at);
+    const QPointF world = view()->screenToWorld(at);
+    EXPECT_EQ(label->text(), hostCoordinateText(world.x(), world.y()));
+    EXPECT_TRUE(label->text().startsWith(QStringLiteral("X: 1"))) << label->text().toStdString();
+    EXPECT_EQ(hostCoordinateText(12.5, -3), QStringLiteral("X: 12.500   Y: -3.000"));
+}
+
+TEST_F(HostWindow, TheCommandLineCompletesCommandNamesButNotAnswers)
+{
+    QLineEdit* input = window->commandLine()->input();
+    QCompleter* completer = input->completer();
+    ASSERT_TRUE(completer);
+    input->setFocus();
+    QTest::keyClicks(input, QStringLiteral("pl"));
+    EXPECT_EQ(completer->currentCompletion(), QStringLiteral("PLINE"));
+    input->clear();
+    QTest::keyClicks(input, QStringLiteral("u"));
+    QStringList offered;
+    for (int i = 0; completer->setCurrentRow(i); ++i)
+        offered << completer->currentCompletion();
+    EXPECT_EQ(offered, (QStringList{"U", "UNDO"}));
+    completer->popup()->hide();
+    input->clear();
+}
+
+TEST_F(HostWindow, MenusFollowTheModuleMenuFileAndRunTheirCommands)
+{
+    static int ran = 0;
+    ran = 0;
+    ASSERT_EQ(0, GetCommandStack()->addCommand(L"VELKA", L"_VELKA_MAPTEST", L"VELKA_MAPTEST", 1, [] { ++ran; }));
+    ASSERT_EQ(0, GetCommandStack()->addCommand(L"VELKA", L"_VELKA_LOOSE", L"VELKA_LOOSE", 1, [] {}));
+    QFile menuFile(settingsDir.filePath("velka.mnu"));
+    ASSERT_TRUE(menuFile.open(QIODevice::WriteOnly));
+    menuFile.write(QStringLiteral("# comment\n[Карты]\nVELKA_MAPTEST Карта для проверки\n-\nVELKA_NOT_REGISTERED Нет такой\n"
+                                  "[Пустое]\nVELKA_NOT_REGISTERED Нет такой\n")
+                       .toUtf8());
+    menuFile.close();
+    EXPECT_EQ(hostMenuFileOf(settingsDir.filePath("libvelka.so")), menuFile.fileName());
+
+    buildHostMenus(window.get(), window->commandLine(), menuFile.fileName());
+    QStringList titles;
+    for (QAction* a : window->menuBar()->actions())
+        titles << a->text();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Чертеж"), QStringLiteral("Карты"), QStringLiteral("Прочие команды")}));
+    QMenu* maps = window->menuBar()->actions()[1]->menu();
+    ASSERT_EQ(maps->actions().size(), 1); // the trailing separator and the unknown command left out
+    EXPECT_EQ(maps->actions()[0]->text(), QStringLiteral("Карта для проверки"));
+    QMenu* rest = window->menuBar()->actions()[2]->menu();
+    ASSERT_EQ(rest->actions().size(), 1);
+    EXPECT_EQ(rest->actions()[0]->text(), QStringLiteral("VELKA_LOOSE"));
+    EXPECT_TRUE(window->menuBar()->actions()[0]->menu()->findChild<QAction*>(QStringLiteral("PLINE")));
+
+    maps->actions()[0]->trigger();
+    QTest::qWait(20);
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(window->commandLine()->history().last(), QStringLiteral("VELKA_MAPTEST"));
+    GetCommandStack()->removeGroup(L"VELKA");
+}
+
+TEST(HostMenuFile, TheModuleMenusHoldEveryCommandOnce)
+{
+    QFile file(QStringLiteral(VELKA_SOURCE_DIR "/resources/velka.mnu"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList problems;
+    const QVector<HostMenu> menus = parseHostMenus(QString::fromUtf8(file.readAll()), &problems);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+    QStringList titles, listed;
+    for (const HostMenu& m : menus) {
+        titles << m.title;
+        for (const HostMenuItem& item : m.items)
+            if (!item.command.isEmpty())
+                listed << item.command;
+    }
+    EXPECT_EQ(titles, (QStringList{"Проекты", "Элементы", "Измерения", "Карты", "Аналитика", "Отчеты", "Обмен",
+                                   "Администрирование"}));
+    QStringList registered;
+    for (const CommandEntry& entry : commandTable())
+        registered << QString::fromLatin1(entry.name);
+    listed.sort();
+    registered.sort();
+    EXPECT_EQ(listed, registered);
+
+    EXPECT_EQ(parseHostMenus(QStringLiteral("X Y\n[M]\nNOCAPTION\n"), &problems).size(), 1);
+    EXPECT_EQ(problems, (QStringList{"line 1: an item before the first menu", "line 3: a command without a caption"}));
+}
+
+TEST_F(HostWindow, PalettesOpenUsableAndWhereTheUserLeftThem)
+{
+    hostUiPaletteSet set;
+    ASSERT_TRUE(set.Create(L"Палитра для проверки", WS_CHILD | WS_VISIBLE, CRect(30, 50, 270, 300),
+                           hostHandleOfWidget(window.get())));
+    set.EnableDocking(CBRS_ALIGN_ANY);
+    set.RestoreControlBar(AFX_IDW_DOCKBAR_LEFT);
+    QDockWidget* dock = set.dockWidget();
+    QTest::qWait(20);
+    EXPECT_GE(dock->width(), 440);
+    EXPECT_EQ(window->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
+
+    // Moved to the right and widened: so it opens next time.
+    window->addDockWidget(Qt::RightDockWidgetArea, dock);
+    window->resizeDocks({dock}, {430}, Qt::Horizontal);
+    QTest::qWait(20);
+    const int width = dock->width();
+    window->close();
+    window = std::make_unique<HostMainWindow>();
+    window->resize(1000, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    hostUiPaletteSet again;
+    ASSERT_TRUE(again.Create(L"Палитра для проверки", WS_CHILD | WS_VISIBLE, CRect(30, 50, 270, 300),
+                             hostHandleOfWidget(window.get())));
+    again.EnableDocking(CBRS_ALIGN_ANY);
+    again.RestoreControlBar(AFX_IDW_DOCKBAR_LEFT);
+    QTest::qWait(20);
+    EXPECT_EQ(window->dockWidgetArea(again.dockWidget()), Qt::RightDockWidgetArea);
+    EXPECT_NEAR(again.dockWidget()->width(), width, 2);
+
+    // Floating: its place and size.
+    again.dockWidget()->setFloating(true);
+    again.dockWidget()->setGeometry(120, 130, 400, 300);
+    hostSavePalettePlacements(window.get());
+    auto other = std::make_unique<QMainWindow>();
+    auto* dock2 = new QDockWidget(QStringLiteral("Палитра для проверки"), other.get());
+    dock2->setObjectName(dock2->windowTitle());
+    other->addDockWidget(Qt::LeftDockWidgetArea, dock2);
+    hostPlacePaletteDock(other.get(), dock2);
+    EXPECT_TRUE(dock2->isFloating());
+    EXPECT_EQ(dock2->geometry().size(), QSize(400, 300));
+}
+
+TEST(HostApplication, QtTextsAreRussian)
+{
+    ASSERT_TRUE(installHostTranslations(*qApp)) << "the package qttranslations5-l10n is not installed";
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    const QString cancel = box.button(QDialogButtonBox::Cancel)->text();
+    for (QTranslator* t : qApp->findChildren<QTranslator*>())
+        QCoreApplication::removeTranslator(t);
+    EXPECT_EQ(cancel, QStringLiteral("Отмена"));
+}
+
+TEST(HostApplication, LongTextsAreElidedSoDialogsStayOnTheScreen)
+{
+    const QString name(10000, QChar(0x0416));
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* wrapped = new QLabel(name);
+    wrapped->setWordWrap(true);
+    auto* plain = new QLabel(QStringLiteral("Позиция: ") + name);
+    auto* combo = new QComboBox;
+    combo->addItem(name);
+    auto* shortLabel = new QLabel(QStringLiteral("Цикл 1"));
+    for (QWidget* w : {static_cast<QWidget*>(wrapped), static_cast<QWidget*>(plain), static_cast<QWidget*>(combo),
+                       static_cast<QWidget*>(shortLabel)})
+        layout->addWidget(w);
+    std::unique_ptr<QObject> fitting(installWindowFitting(*qApp));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const int screen = dialog.screen()->availableGeometry().width();
+    EXPECT_LE(dialog.width(), screen);
+    EXPECT_LT(wrapped->text().size(), 1000);
+    EXPECT_TRUE(plain->text().startsWith(QStringLiteral("Позиция: ЖЖ")));
+    EXPECT_EQ(plain->toolTip(), QStringLiteral("Позиция: ") + name);
+    EXPECT_EQ(combo->currentText(), name); // the item itself is kept
+    EXPECT_EQ(shortLabel->text(), QStringLiteral("Цикл 1"));
+    EXPECT_TRUE(shortLabel->toolTip().isEmpty());
+
+    // A long text that wraps stays whole, in a window too wide for other reasons.
+    QDialog message;
+    const QString sentence = QStringLiteral("элементы с указанным состоянием ").repeated(60).trimmed();
+    auto* text = new QLabel(sentence);
+    text->setWordWrap(true);
+    auto* wide = new QWidget;
+    wide->setMinimumWidth(screen + 50);
+    auto* messageLayout = new QVBoxLayout(&message);
+    messageLayout->addWidget(text);
+    messageLayout->addWidget(wide);
+    message.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&message));
+    EXPECT_EQ(text->text(), sentence);
+}
+
+namespace {
+QStringList g_messages;
+} // namespace
+
+TEST(HostApplication, DebugMessagesStayOutOfTheUsersOutput)
+{
+    if (!qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        GTEST_SKIP() << "QT_LOGGING_RULES decides";
+    g_messages.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { g_messages << text; });
+    quietDebugOutput();
+    qDebug() << "m_rels_image: " << QStringList{};
+    qWarning("a warning stays");
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(g_messages, QStringList{"a warning stays"});
+}
