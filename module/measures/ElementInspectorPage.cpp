@@ -25,6 +25,25 @@
 #include <QTableView>
 #include <memory>
 
+InspectorPageKind inspectorTablesOf(const QString& code, ElementFamily family)
+{
+    InspectorPageKind kind;
+    const QString elements = code + QStringLiteral("_elements");
+    kind.typesTable = code + QStringLiteral("_types");
+    kind.measTable = code + QStringLiteral("_meas");
+    kind.family = family;
+    kind.loadQuery = QStringLiteral("select type_id, element_name, state_id, position_id, x,y,z,h from ") + elements +
+                     QStringLiteral(" where element_id=%1");
+    kind.measuresQuery =
+        QStringLiteral("select meas_id from ") + kind.measTable + QStringLiteral(" where element_id=%1 order by date");
+    kind.namesQuery = QStringLiteral("select element_name from ") + elements + QStringLiteral(" ");
+    // The texts arrive as literals, quotes included.
+    kind.updateTemplate = QStringLiteral("update ") + elements +
+                          QStringLiteral(" set(type_id, element_name, state_id, position_id, x, y, z, h)"
+                                         " = (%1, %2, %3, %4, %5, %6, %7, %8) where element_id = %9");
+    return kind;
+}
+
 ElementInspectorPage::ElementInspectorPage(const InspectorPageKind& kind, QWidget* parent)
     : QWidget(parent), m_kind(kind)
 {
@@ -39,9 +58,7 @@ void ElementInspectorPage::setupPage(const InspectorPageWidgets& widgets)
 {
     w = widgets;
     setWindowTitle(m_kind.title);
-    projectContext().fillStatesCombo(w.StateCombo);
-    fillInspectorTypesCombo(w.TypeCombo, m_kind.typesTable);
-    fillInspectorPositionsCombo(w.PositionCombo);
+    fillInspectorCombos(w.StateCombo, w.TypeCombo, w.PositionCombo, m_kind.typesTable);
     m_menu = makeMeasureListMenu(this, [this] { editMeasure(); }, [this] { deleteMeasure(); });
     m_model = new QStandardItemModel(this);
     setMeasuresTableHeader(w.MeasTable, m_model);

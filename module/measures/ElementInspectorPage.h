@@ -55,6 +55,10 @@ struct InspectorPageKind
     QString updateTemplate;
 };
 
+// The tables and statements of a kind whose tables are named after its code
+// ("ggs" -> ggs_elements, ggs_types, ggs_meas); the title is the kind's.
+InspectorPageKind inspectorTablesOf(const QString& code, ElementFamily family);
+
 // The object inspector's page of one element: its row, written back to the
 // database and then to its block reference, its measurements, and the way to
 // its passport and the measurement edit dialog. The palette constructs it,
@@ -70,6 +74,8 @@ public:
     bool loadMeasures();
     // The element shown, -1 before a load succeeded.
     int elementId() const { return m_elementId; }
+    // The kind's measurement table.
+    const QString& measTable() const { return m_kind.measTable; }
 
     QStandardItemModel* measuresModel() const { return m_model; }
 

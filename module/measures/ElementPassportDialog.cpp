@@ -1,26 +1,23 @@
 #include "measures/ElementPassportDialog.h"
 
 #include "core/HostOutput.h"
-#include "core/ModuleSlots.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
-#include "docbar/hostuipaletteset.h"
-#include "hostqt/hostqtpalette.h"
+#include "measures/ElementInspectorPage.h"
 #include "measures/ElementViewHelpers.h"
 #include "measures/MeasureListActions.h"
-#include "measures/ImageCropper.h"
-#include "measures/ImageUploader.h"
 #include "measures/InspectionSheetForm.h"
 #include "measures/KindInspectionRecord.h"
 #include "measures/KindMeasure.h"
 #include "measures/MeasureEditDialog.h"
 #include "measures/FieldNumber.h"
+#include "measures/ImageUploader.h"
+#include "measures/PassportPieces.h"
 #include "palettes/QLabelClickable.h"
 
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -32,8 +29,6 @@
 #include <memory>
 
 namespace {
-
-const QString kUploadText = QStringLiteral("Двойной клик \n для загрузки");
 
 void warn(QWidget* parent, const QString& text)
 {
@@ -47,6 +42,33 @@ void selectData(QComboBox* combo, const QVariant& data)
 }
 
 } // namespace
+
+PassportKind passportTablesOf(const QString& code, const QString& valueColumns)
+{
+    PassportKind kind;
+    const QString elements = code + QStringLiteral("_elements");
+    kind.elementTable = elements;
+    kind.typesTable = code + QStringLiteral("_types");
+    kind.filesTable = code + QStringLiteral("_files");
+    kind.measTable = code + QStringLiteral("_meas");
+    kind.inspectionTable = code + QStringLiteral("_inspection");
+    kind.loadQuery = QStringLiteral("select element_id, type_id, element_name, state_id, position_id, x,y,z,h from ") +
+                     elements + QStringLiteral(" where element_id=%1");
+    // The texts arrive as literals, quotes included.
+    kind.updateTemplate = QStringLiteral("update ") + elements +
+                          QStringLiteral(" set (type_id, element_name, state_id, position_id, x, y, z, h)"
+                                         " = (%1,%2,%3,%4,%5,%6,%7,%8) where element_id=%9");
+    kind.measuresQuery = QStringLiteral("select meas_id, cycle_id, device_id, date,  ") + valueColumns +
+                         QStringLiteral(" from ") + kind.measTable + QStringLiteral(" where element_id=%1 order by date");
+    kind.inspectionsQuery = QStringLiteral("select inspect_id, cycle_id from ") + kind.inspectionTable +
+                            QStringLiteral(" where element_id = %1");
+    kind.recomputeTemplate = QStringLiteral("update ") + elements +
+                             QStringLiteral(" set state_id = coalesce((select state_id from(select state_id, cycle_id from ") +
+                             kind.inspectionTable +
+                             QStringLiteral(" where element_id = %1) as elleft join cycles using (cycle_id)order by"
+                                            " date_start DESC limit 1), %2)where element_id = %1 returning state_id;");
+    return kind;
+}
 
 ElementPassportDialog::ElementPassportDialog(const PassportKind& kind, QWidget* parent)
     : QDialog(parent), m_kind(kind)
@@ -62,15 +84,9 @@ void ElementPassportDialog::setupPassport(const PassportWidgets& widgets)
 {
     w = widgets;
     setWindowTitle(m_kind.titleEmpty);
-    w.ExportDocBtn->hide();
     for (QLineEdit* field : {w.XText, w.YText, w.ZText, w.HeightText})
         field->setValidator(new QRegularExpressionValidator(projectContext().numberPattern(), field));
-    for (QLabelClickable* label : {w.ColumnLabel, w.AbrisLabel, w.PhotoLabel})
-        label->setText(kUploadText);
-    fillPassportPositionsCombo(w.PositionCombo);
-    projectContext().fillStatesCombo(w.StateCombo);
-    fillPassportTypesCombo(w.TypeCombo, m_kind.typesTable);
-    loadPassportCatalogs(&m_cycles, &m_devices, &m_performers);
+    preparePassportFields(w, m_kind.typesTable, &m_cycles, &m_devices, &m_performers);
     w.tabWidget->setCurrentIndex(0);
     // Nothing can be written before an element is loaded.
     w.ApplyBtn->setEnabled(false);
@@ -82,16 +98,8 @@ void ElementPassportDialog::setupPassport(const PassportWidgets& widgets)
     connect(w.MeasuresView, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { m_measureMenu->popup(w.MeasuresView->viewport()->mapToGlobal(pos)); });
 
-    m_sheetMenu = new QMenu(this);
-    connect(m_sheetMenu->addAction(QStringLiteral("Создать ведомость обследования")), &QAction::triggered, this,
-            &ElementPassportDialog::createSheet);
-    connect(m_sheetMenu->addAction(QStringLiteral("Редактировать ведомость обследования")), &QAction::triggered, this,
-            &ElementPassportDialog::editSheet);
-    connect(m_sheetMenu->addAction(QStringLiteral("Копировать ведомость обследования")), &QAction::triggered, this,
-            &ElementPassportDialog::copySheet);
-    m_sheetMenu->addSeparator();
-    connect(m_sheetMenu->addAction(QStringLiteral("Удалить ведомость обследования")), &QAction::triggered, this,
-            &ElementPassportDialog::deleteSheet);
+    m_sheetMenu = makeSheetListMenu(this, [this] { createSheet(); }, [this] { editSheet(); }, [this] { copySheet(); },
+                                    [this] { deleteSheet(); });
     m_inspections = new QStandardItemModel(this);
     w.InspectionView->setModel(m_inspections);
     w.InspectionView->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -220,14 +228,7 @@ void ElementPassportDialog::loadInspections()
         const auto found = byCycle.constFind(cycleId);
         if (found == byCycle.constEnd())
             continue;
-        const KindInspectionRecord& record = **found;
-        QList<QStandardItem*> column;
-        for (const QString& text : inspectionCells(record))
-            column << makeReadOnlyItem(text, QVariant());
-        m_inspections->appendColumn(column);
-        auto* header = new QStandardItem(record.cycleCaption());
-        header->setData(record.inspectId, Qt::UserRole);
-        m_inspections->setHorizontalHeaderItem(m_inspections->columnCount() - 1, header);
+        appendSheetColumn(m_inspections, **found, inspectionCells(**found));
     }
 }
 
@@ -263,14 +264,9 @@ void ElementPassportDialog::uploadFile(QLabelClickable* label, const QString& fi
 {
     if (m_elementId == -1)
         return;
-    ImageUploader uploader(this);
-    const QPixmap shown = label->pixmap(Qt::ReturnByValue);
-    if (!shown.isNull())
-        uploader.cropper()->setPicture(shown);
-    uploader.setCropSize(label->size());
-    if (uploader.exec() != QDialog::Accepted)
+    QPixmap picture;
+    if (!pickCroppedPicture(this, label, &picture))
         return;
-    const QPixmap picture = uploader.cropper()->croppedPixmap;
     // The label shows a new picture only once it is stored.
     if (saveFile(picture, fileType))
         label->setPixmap(picture.scaled(label->size()));
@@ -405,18 +401,14 @@ void ElementPassportDialog::recomputeState()
 
 void ElementPassportDialog::refreshInspectorPages()
 {
-    hostUiPaletteSet* set = moduleSlots().inspectorPaletteSet;
-    if (!set || set->GetPaletteCount() < 1)
-        return;
-    auto* palette = dynamic_cast<hostQtPalette*>(set->GetPalette(0));
-    QWidget* page = palette ? palette->paletteWidget() : nullptr;
-    QLayout* layout = page ? page->layout() : nullptr;
-    if (!layout)
-        return;
-    for (int i = 0; i < layout->count(); ++i) {
-        if (QWidget* widget = layout->itemAt(i)->widget())
-            refreshPage(widget, m_elementId);
-    }
+    forEachInspectorPage([this](QWidget* page) { refreshPage(page, m_elementId); });
+}
+
+void ElementPassportDialog::refreshPage(QWidget* widget, int elementId)
+{
+    auto* page = qobject_cast<ElementInspectorPage*>(widget);
+    if (page && page->measTable() == m_kind.measTable && page->elementId() == elementId)
+        page->loadElement(elementId);
 }
 
 int ElementPassportDialog::currentMeasureId() const

@@ -67,6 +67,12 @@ struct PassportKind
     QString sheetCreated, sheetUpdated, sheetCopied, sheetDeleted;
 };
 
+// The tables and statements of a kind whose tables are named after its code
+// ("ggs" -> ggs_elements, ggs_types, ggs_files, ggs_meas, ggs_inspection);
+// `valueColumns` are the measurement table's value columns as selected.
+// Titles, captions, labels and command-line lines are the kind's to fill.
+PassportKind passportTablesOf(const QString& code, const QString& valueColumns);
+
 // The passport of one element: its attributes, inspection sheets by cycle,
 // measurements with a chart, and three pictures. Attributes are written by
 // "Применить" only (row first; nothing is stored or refreshed when it fails);
@@ -113,8 +119,9 @@ protected:
     // Draws the kind's chart of the measurements (not empty) at the label's size.
     virtual QPixmap chartImage(const QList<KindMeasure*>& measures, const QSize& size) = 0;
     // Reloads an inspector page of the palette when it is the kind's page
-    // showing this element.
-    virtual void refreshPage(QWidget* page, int elementId) = 0;
+    // (one over the same measurement table) showing this element; a page
+    // showing another element keeps it.
+    virtual void refreshPage(QWidget* page, int elementId);
 
     // A kind with columns of its own after h (the load query's, from `first` on)
     // shows them, gives their statement values for the update (false refuses

@@ -103,6 +103,13 @@ QList<QStandardItem*> makeMeasureRowItems(const BaseMeasure* record)
     return {cycle, date};
 }
 
+void fillInspectorCombos(QComboBox* states, QComboBox* types, QComboBox* positions, const QString& typesTable)
+{
+    projectContext().fillStatesCombo(states);
+    fillInspectorTypesCombo(types, typesTable);
+    fillInspectorPositionsCombo(positions);
+}
+
 QStandardItem* makeReadOnlyItem(const QString& text, const QVariant& value)
 {
     auto* item = new QStandardItem(text);

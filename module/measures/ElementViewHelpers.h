@@ -25,6 +25,8 @@ bool fillInspectorPositionsCombo(QComboBox* combo);
 bool fillPassportPositionsCombo(QComboBox* combo);
 bool fillInspectorTypesCombo(QComboBox* combo, const QString& typesTable);
 bool fillPassportTypesCombo(QComboBox* combo, const QString& typesTable);
+// An inspector page's states, the kind's types and the positions.
+void fillInspectorCombos(QComboBox* states, QComboBox* types, QComboBox* positions, const QString& typesTable);
 
 // Two columns "Цикл измерений" (220 pixels) and "Дата измерений", the model in
 // the view and a custom context menu.

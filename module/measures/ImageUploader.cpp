@@ -67,3 +67,13 @@ void ImageUploader::keyPressEvent(QKeyEvent* event)
     else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         cut();
 }
+
+bool pickCroppedPicture(QWidget* parent, const QLabel* label, QPixmap* picture)
+{
+    ImageUploader uploader(parent);
+    uploader.startFrom(label);
+    if (uploader.exec() != QDialog::Accepted)
+        return false;
+    *picture = uploader.cropper()->croppedPixmap;
+    return true;
+}

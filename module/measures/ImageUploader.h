@@ -37,3 +37,7 @@ private:
 
     Ui::ImageUploaderClass* ui;
 };
+
+// Runs the picture uploader started from the label (startFrom); true with
+// the cropped picture once accepted.
+bool pickCroppedPicture(QWidget* parent, const QLabel* label, QPixmap* picture);

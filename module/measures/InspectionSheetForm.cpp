@@ -1,9 +1,9 @@
+#include "measures/SheetFields.h"
 #include "measures/InspectionSheetForm.h"
 
 #include "core/ProjectContext.h"
 #include "elements/SqlTransaction.h"
 #include "measures/FieldNumber.h"
-#include "measures/ImageCropper.h"
 #include "measures/ImageUploader.h"
 #include "measures/InspectionSheetChecks.h"
 #include "measures/KindInspectionRecord.h"
@@ -61,20 +61,12 @@ bool InspectionSheetForm::readNumberField(const QLineEdit* field, const QString&
 
 void InspectionSheetForm::fillCycles()
 {
-    w.CycleCombo->clear();
-    for (auto it = m_record->cycles.cbegin(); it != m_record->cycles.cend(); ++it) {
-        const QStringList& c = it.value();
-        w.CycleCombo->addItem(QStringLiteral("Цикл %1 от %2 до %3 (%4) ")
-                                  .arg(c.value(0), c.value(1), c.value(2), c.value(3)),
-                              it.key());
-    }
+    fillSheetCycles(w.CycleCombo, m_record->cycles);
 }
 
 void InspectionSheetForm::fillStates()
 {
-    w.StateCombo->clear();
-    for (auto it = m_record->states.cbegin(); it != m_record->states.cend(); ++it)
-        w.StateCombo->addItem(it.value(), it.key());
+    fillSheetStates(w.StateCombo, m_record->states);
 }
 
 bool InspectionSheetForm::setStateId(const QString& stateId)
@@ -97,13 +89,9 @@ bool InspectionSheetForm::loadInspection(int inspectId)
 
 void InspectionSheetForm::showRecord()
 {
-    const int cycle = w.CycleCombo->findData(m_record->cycleId);
-    if (cycle >= 0)
-        w.CycleCombo->setCurrentIndex(cycle);
+    showSheetHead(*m_record, w.CycleCombo, w.InspectionID, w.ElementName);
     w.InspectResult->setChecked(m_record->inspectresult != 0);
     w.Note->setText(m_record->note);
-    w.InspectionID->setText(m_record->inspectId == -1 ? QStringLiteral("--") : QString::number(m_record->inspectId));
-    w.ElementName->setText(m_record->elementName);
     setStateId(m_record->state_id);
     showKindFields();
     if (w.PhotoLabel && m_record->loadPhoto(m_record->spec().table))
@@ -180,13 +168,9 @@ void InspectionSheetForm::uploadPhoto()
 {
     if (!w.PhotoLabel)
         return;
-    ImageUploader uploader(this);
-    const QPixmap shown = w.PhotoLabel->pixmap(Qt::ReturnByValue);
-    if (!shown.isNull())
-        uploader.cropper()->setPicture(shown);
-    uploader.setCropSize(w.PhotoLabel->size());
-    if (uploader.exec() != QDialog::Accepted)
+    QPixmap photo;
+    if (!pickCroppedPicture(this, w.PhotoLabel, &photo))
         return;
-    m_record->photo = uploader.cropper()->croppedPixmap;
+    m_record->photo = photo;
     w.PhotoLabel->setPixmap(m_record->photo.scaled(w.PhotoLabel->size()));
 }

@@ -1,18 +1,36 @@
 #include "measures/MeasureListActions.h"
 
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+
 #include <QAbstractItemView>
 #include <QMenu>
 #include <QMessageBox>
 
-QMenu* makeMeasureListMenu(QWidget* owner, const std::function<void()>& edit, const std::function<void()>& remove)
+QMenu* makeActionMenu(QWidget* owner, const QList<QPair<QString, std::function<void()>>>& actions)
 {
     auto* menu = new QMenu(owner);
-    QObject::connect(menu->addAction(QStringLiteral("Редактировать данные")), &QAction::triggered, owner,
-                     [edit] { edit(); });
-    menu->addSeparator();
-    QObject::connect(menu->addAction(QStringLiteral("Удалить измерение")), &QAction::triggered, owner,
-                     [remove] { remove(); });
+    for (const auto& action : actions) {
+        if (action.first.isEmpty()) {
+            menu->addSeparator();
+            continue;
+        }
+        const std::function<void()> run = action.second;
+        QObject::connect(menu->addAction(action.first), &QAction::triggered, owner, [run] { run(); });
+    }
     return menu;
+}
+
+QMenu* makeMeasureListMenu(QWidget* owner, const std::function<void()>& edit, const std::function<void()>& remove)
+{
+    return makeActionMenu(owner, {{QStringLiteral("Редактировать данные"), edit},
+                                  {QString(), nullptr},
+                                  {QStringLiteral("Удалить измерение"), remove}});
+}
+
+void execMenuAt(QMenu* menu, const QAbstractItemView* view, const QPoint& pos)
+{
+    menu->exec(view->viewport()->mapToGlobal(pos));
 }
 
 int currentRowMeasureId(const QAbstractItemView* view, const QAbstractItemModel* model)
@@ -28,4 +46,14 @@ bool confirmMeasureDeletion(QWidget* parent)
 {
     return QMessageBox::question(parent, QStringLiteral("Внимание"), QStringLiteral("Измерение будет удалено"),
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool deleteCurrentMeasure(QWidget* parent, const QAbstractItemView* view, const QAbstractItemModel* model,
+                          const QString& statement)
+{
+    const int measId = currentRowMeasureId(view, model);
+    if (measId < 0 || !confirmMeasureDeletion(parent))
+        return false;
+    sql::exec(projectContext().connection(), statement.arg(measId));
+    return true;
 }

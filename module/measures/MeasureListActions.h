@@ -5,18 +5,28 @@
 #include "nrxhostgate/mainwnd.h"
 
 #include <QDialog>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <functional>
 
 class QAbstractItemModel;
 class QAbstractItemView;
 class QMenu;
+class QPoint;
 class QWidget;
 
 // What an element's measurement list offers (inspector pages and passports).
 
+// A context menu of those actions in order, each calling its function; an
+// entry without a text is a separator.
+QMenu* makeActionMenu(QWidget* owner, const QList<QPair<QString, std::function<void()>>>& actions);
+
 // The list's context menu: "Редактировать данные", a separator, "Удалить измерение".
 QMenu* makeMeasureListMenu(QWidget* owner, const std::function<void()>& edit, const std::function<void()>& remove);
+
+// Runs the menu at that point of the view's viewport.
+void execMenuAt(QMenu* menu, const QAbstractItemView* view, const QPoint& pos);
 
 // The measurement id of the view's current row (column 0, Qt::UserRole); -1
 // without a current row or an id.
@@ -24,6 +34,12 @@ int currentRowMeasureId(const QAbstractItemView* view, const QAbstractItemModel*
 
 // "Измерение будет удалено" (title "Внимание", Да / Нет); true for "Да".
 bool confirmMeasureDeletion(QWidget* parent);
+
+// The view's current measurement, once "Измерение будет удалено" is answered
+// "Да", deleted by the statement (%1 the measurement id); true when it was
+// run, whatever the server answered.
+bool deleteCurrentMeasure(QWidget* parent, const QAbstractItemView* view, const QAbstractItemModel* model,
+                          const QString& statement);
 
 // Runs a measurement edit dialog on that measurement; after "OK" prints
 // "Измерение с  id=<id> обновлено" and returns true.
@@ -37,6 +53,18 @@ bool runMeasureEdit(Dialog& dialog, int measId)
     return true;
 }
 
+// The view's current measurement in the kind's dialog over `parent`; false
+// without a current measurement or without "OK".
+template <class Dialog>
+bool editCurrentMeasure(QWidget* parent, const QAbstractItemView* view, const QAbstractItemModel* model)
+{
+    const int measId = currentRowMeasureId(view, model);
+    if (measId < 0)
+        return false;
+    Dialog dialog(parent);
+    return runMeasureEdit(dialog, measId);
+}
+
 // The same with the kind's dialog over the host's main window, centred there.
 template <class Dialog>
 bool runMeasureEditOverHost(int measId)
@@ -45,6 +73,15 @@ bool runMeasureEditOverHost(int measId)
     wrapper.showCentered();
     Dialog dialog(&wrapper);
     return runMeasureEdit(dialog, measId);
+}
+
+// The view's current measurement in the kind's dialog over the host's main
+// window; false without a current measurement or without "OK".
+template <class Dialog>
+bool editCurrentMeasureOverHost(const QAbstractItemView* view, const QAbstractItemModel* model)
+{
+    const int measId = currentRowMeasureId(view, model);
+    return measId >= 0 && runMeasureEditOverHost<Dialog>(measId);
 }
 
 // Runs the kind's passport of that element over the host's main window.

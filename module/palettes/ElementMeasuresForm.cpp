@@ -40,30 +40,18 @@ void ElementMeasuresForm::reloadCycleTable()
         return;
     if (!loadElementMeasures(conn, *kind, scopeLevel(), scopeId(), &m_entries))
         return;
-    // Filled apart from the view: a proxy and a view that follow every row cost more than the rows.
-    m_proxy->setSourceModel(nullptr);
-    m_model->clear();
-    m_model->setHorizontalHeaderLabels(QStringList{QStringLiteral("Имя")} + cycleCaptions());
+    QList<QList<QStandardItem*>> rows;
     for (const ElementCycleMeasures& entry : m_entries) {
-        QList<QStandardItem*> row;
-        auto* name = new QStandardItem(entry.elementName);
-        name->setData(entry.elementId, Qt::UserRole);
-        prepareCell(name);
-        name->setCheckable(true);
-        name->setCheckState(Qt::Checked);
-        row << name;
+        QList<QStandardItem*> row{makeNameCell(entry.elementName, entry.elementId)};
         for (int cycle : shownCycles()) {
             const auto id = entry.measIds.constFind(cycle);
             const bool measured = id != entry.measIds.constEnd();
-            auto* cell = new QStandardItem(measured ? entry.dates.value(cycle).toString(QStringLiteral("dd.MM.yyyy"))
-                                                    : QStringLiteral("--"));
-            cell->setData(measured ? id.value() : -1, Qt::UserRole);
-            prepareCell(cell);
-            row << cell;
+            row << makeCell(measured ? entry.dates.value(cycle).toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("--"),
+                            measured ? id.value() : -1);
         }
-        m_model->appendRow(row);
+        rows << row;
     }
-    m_proxy->setSourceModel(m_model);
+    refillTable({QStringLiteral("Имя")}, rows);
 }
 
 QVector<bool> ElementMeasuresForm::takingEntries() const

@@ -61,33 +61,18 @@ void ElementsInspectionsForm::reloadCycleTable()
         return;
     if (!loadElementSheets(conn, *kind, scopeLevel(), scopeId(), &m_entries))
         return;
-    // Filled apart from the view: a proxy and a view that follow every row cost more than the rows.
-    m_proxy->setSourceModel(nullptr);
-    m_model->clear();
-    m_model->setHorizontalHeaderLabels(QStringList{QStringLiteral("Имя"), QStringLiteral("Тек.состояние")} +
-                                       cycleCaptions());
+    QList<QList<QStandardItem*>> rows;
     for (const ElementCycleSheets& entry : m_entries) {
-        QList<QStandardItem*> row;
-        auto* name = new QStandardItem(entry.elementName);
-        name->setData(entry.elementId, Qt::UserRole);
-        prepareCell(name);
-        name->setCheckable(true);
-        name->setCheckState(Qt::Checked);
-        auto* state = new QStandardItem(stateNote(entry.stateId));
-        state->setData(entry.stateId, Qt::UserRole);
-        prepareCell(state);
-        row << name << state;
+        QList<QStandardItem*> row{makeNameCell(entry.elementName, entry.elementId),
+                                  makeCell(stateNote(entry.stateId), entry.stateId)};
         for (int cycle : shownCycles()) {
             const auto id = entry.sheetIds.constFind(cycle);
             const bool found = id != entry.sheetIds.constEnd();
-            auto* cell = new QStandardItem(found ? stateNote(entry.sheetStates.value(cycle)) : QStringLiteral("--"));
-            cell->setData(found ? id.value() : -1, Qt::UserRole);
-            prepareCell(cell);
-            row << cell;
+            row << makeCell(found ? stateNote(entry.sheetStates.value(cycle)) : QStringLiteral("--"), found ? id.value() : -1);
         }
-        m_model->appendRow(row);
+        rows << row;
     }
-    m_proxy->setSourceModel(m_model);
+    refillTable({QStringLiteral("Имя"), QStringLiteral("Тек.состояние")}, rows);
 }
 
 QVector<bool> ElementsInspectionsForm::takingEntries() const

@@ -242,6 +242,32 @@ void ManagerFrameForm::prepareCell(QStandardItem* item) const
     item->setTextAlignment(Qt::AlignCenter);
 }
 
+QStandardItem* ManagerFrameForm::makeCell(const QString& text, const QVariant& data) const
+{
+    auto* cell = new QStandardItem(text);
+    cell->setData(data, Qt::UserRole);
+    prepareCell(cell);
+    return cell;
+}
+
+QStandardItem* ManagerFrameForm::makeNameCell(const QString& name, int elementId) const
+{
+    QStandardItem* cell = makeCell(name, elementId);
+    cell->setCheckable(true);
+    cell->setCheckState(Qt::Checked);
+    return cell;
+}
+
+void ManagerFrameForm::refillTable(const QStringList& leadingCaptions, const QList<QList<QStandardItem*>>& rows)
+{
+    m_proxy->setSourceModel(nullptr);
+    m_model->clear();
+    m_model->setHorizontalHeaderLabels(leadingCaptions + cycleCaptions());
+    for (const QList<QStandardItem*>& row : rows)
+        m_model->appendRow(row);
+    m_proxy->setSourceModel(m_model);
+}
+
 bool ManagerFrameForm::chosenCycle(QComboBox* combo, int* cycleId)
 {
     if (combo->currentIndex() < 0) {

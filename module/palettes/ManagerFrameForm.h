@@ -11,6 +11,7 @@ class ElementListProxyFilterModel;
 class QAction;
 class QComboBox;
 class QPushButton;
+class QStandardItem;
 class QStandardItemModel;
 class QTableView;
 class QTreeView;
@@ -72,6 +73,14 @@ protected:
     // The table's header captions after the leading fixed ones.
     QStringList cycleCaptions() const;
     void prepareCell(class QStandardItem* item) const;
+    // A prepared cell with `data` under Qt::UserRole; the name cell (the
+    // element id as data) is checkable and checked.
+    QStandardItem* makeCell(const QString& text, const QVariant& data) const;
+    QStandardItem* makeNameCell(const QString& name, int elementId) const;
+    // Refills the table with the leading captions, the cycle captions and the
+    // rows, apart from the view: a proxy and a view that follow every row cost
+    // more than the rows.
+    void refillTable(const QStringList& leadingCaptions, const QList<QList<QStandardItem*>>& rows);
 
     ManagerFrameWidgets w{};
     QStandardItemModel* m_model = nullptr;

@@ -10,6 +10,15 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 
+// The child widget of that object name, an expectation failing without it.
+template <class T>
+T* childNamed(QWidget& w, const char* name)
+{
+    T* found = w.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_TRUE(found) << name;
+    return found;
+}
+
 // The database fixture of the kinds' tests: a fresh database with the project
 // "Проект", its object "Объект" and subobject "Подобъект" (ids 1) and what the
 // kind seeds after them (positions, elements, cycles, devices...), the

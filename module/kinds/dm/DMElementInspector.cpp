@@ -11,6 +11,7 @@
 #include "kinds/dm/DMMeasure.h"
 #include "kinds/dm/DMMeasureEditDialog.h"
 #include "measures/ElementViewHelpers.h"
+#include "measures/InspectedBlock.h"
 #include "measures/MeasureListActions.h"
 #include "measures/FieldNumber.h"
 #include "measures/MeasureNumber.h"
@@ -45,9 +46,7 @@ void deleteMeasures(QVector<DMMeasure*>& measures)
 DMElementInspector::DMElementInspector() : ui(new Ui::DMElementInspectorClass)
 {
     ui->setupUi(this);
-    projectContext().fillStatesCombo(ui->StateCombo);
-    fillInspectorTypesCombo(ui->TypeCombo, QStringLiteral("dm_types"));
-    fillInspectorPositionsCombo(ui->PositionCombo);
+    fillInspectorCombos(ui->StateCombo, ui->TypeCombo, ui->PositionCombo, QStringLiteral("dm_types"));
     createMeasureMenu();
     m_model = new QStandardItemModel(this);
     setMeasuresTableHeader(ui->MeasTable, m_model);
@@ -179,14 +178,10 @@ bool DMElementInspector::applyChanges()
         hostPrint(QStringLiteral("Ошибка записи в базу данных:\n%1").arg(update.error()));
         return false;
     }
-    NcDbObjectId newBlock = blockId;
-    bool drawn = false;
-    if (typeId == QString::fromStdWString(kindCodes[changed.kind < ElementKindCount ? changed.kind : 1])) {
-        drawn = updateElementBlock(blockId, changed);
-    } else if (changed.changeKind(kindIndexOfCode(typeId)) && replaceElementBlock(blockId, changed)) {
-        newBlock = findElementBlock(changed.blockName, QStringLiteral("element_id"), QString::number(elementId));
-        drawn = !newBlock.isNull();
-    }
+    NcDbObjectId newBlock;
+    const bool drawn = redrawInspectedElement(
+        blockId, changed, typeId, QString::fromStdWString(kindCodes[changed.kind < ElementKindCount ? changed.kind : 1]),
+        elementId, &newBlock);
     if (!drawn || !transaction.commit()) {
         hostPrint(QStringLiteral("Ошибка записи в базу данных:\n%1")
                       .arg(drawn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed()
@@ -215,25 +210,17 @@ void DMElementInspector::openPassport()
 
 void DMElementInspector::editMeasure()
 {
-    const int measId = currentMeasureId();
-    if (measId < 0)
-        return;
-    if (runMeasureEditOverHost<DMMeasureEditDialog>(measId))
+    if (editCurrentMeasureOverHost<DMMeasureEditDialog>(ui->MeasTable, m_model))
         loadMeasures();
 }
 
 void DMElementInspector::deleteMeasure()
 {
-    const int measId = currentMeasureId();
-    if (measId < 0)
-        return;
-    if (!confirmMeasureDeletion(this))
-        return;
-    sql::exec(projectContext().connection(), QStringLiteral("delete from dm_meas where meas_dm_id=%1").arg(measId));
-    loadMeasures();
+    if (deleteCurrentMeasure(this, ui->MeasTable, m_model, QStringLiteral("delete from dm_meas where meas_dm_id=%1")))
+        loadMeasures();
 }
 
 void DMElementInspector::showMeasureMenu(const QPoint& point)
 {
-    m_menu->exec(ui->MeasTable->viewport()->mapToGlobal(point));
+    execMenuAt(m_menu, ui->MeasTable, point);
 }

@@ -1,11 +1,8 @@
 #include "kinds/dm/DMElementPassport.h"
 
 #include "core/HostOutput.h"
-#include "core/ModuleSlots.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
-#include "docbar/hostuipaletteset.h"
-#include "hostqt/hostqtpalette.h"
 #include "kinds/dm/DMDeformationChartJK.h"
 #include "kinds/dm/DMElementInspector.h"
 #include "kinds/dm/DMInspectionForm.h"
@@ -15,13 +12,13 @@
 #include "measures/ElementViewHelpers.h"
 #include "measures/MeasureListActions.h"
 #include "measures/FieldNumber.h"
-#include "measures/ImageCropper.h"
+#include "measures/ElementPassportDialog.h"
 #include "measures/ImageUploader.h"
+#include "measures/PassportPieces.h"
 #include "measures/MeasureNumber.h"
 #include "palettes/QLabelClickable.h"
 #include "ui_DMElementPassport.h"
 
-#include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpressionValidator>
@@ -31,11 +28,6 @@ namespace {
 
 
 const QString kFilesTable = QStringLiteral("dm_files");
-
-QString yesNo(int value)
-{
-    return value != 0 ? QStringLiteral("Да") : QStringLiteral("Нет");
-}
 
 QStandardItem* readOnly(const QString& text)
 {
@@ -49,18 +41,12 @@ QStandardItem* readOnly(const QString& text)
 DMElementPassport::DMElementPassport(QWidget* parent) : QDialog(parent), ui(new Ui::DMElementPassportClass)
 {
     ui->setupUi(this);
-    ui->ExportDocBtn->hide();
-    for (QLabelClickable* label : {ui->AbrisLabel, ui->PhotoLabel, ui->ColumnLabel})
-        label->setText(QStringLiteral("Двойной клик \n для загрузки"));
     QLineEdit* numbers[4] = {ui->XText, ui->YText, ui->ZText, ui->HeightText};
     for (int i = 0; i < 4; ++i) {
         m_validators[i] = new QRegularExpressionValidator(projectContext().numberPattern(), this);
         numbers[i]->setValidator(m_validators[i]);
     }
-    fillPassportPositionsCombo(ui->PositionCombo);
-    projectContext().fillStatesCombo(ui->StateCombo);
-    fillPassportTypesCombo(ui->TypeCombo, QStringLiteral("dm_types"));
-    loadPassportCatalogs(&m_cycles, &m_devices, &m_performers);
+    preparePassportFields(passportWidgetsOf(*ui), QStringLiteral("dm_types"), &m_cycles, &m_devices, &m_performers);
 
     createMeasureMenu();
     m_measuresModel = new QStandardItemModel(this);
@@ -77,9 +63,9 @@ DMElementPassport::DMElementPassport(QWidget* parent) : QDialog(parent), ui(new 
     connect(ui->ColumnLabel, &QLabelClickable::doubleClicked, this, [this] { uploadElementImage(QStringLiteral("geocol")); });
     connect(ui->ApplyBtn, &QPushButton::clicked, this, [this] { applyChanges(); });
     connect(ui->MeasuresView, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { m_measureMenu->exec(ui->MeasuresView->viewport()->mapToGlobal(p)); });
+            [this](const QPoint& p) { execMenuAt(m_measureMenu, ui->MeasuresView, p); });
     connect(ui->InspectionView, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { m_inspectionMenu->exec(ui->InspectionView->viewport()->mapToGlobal(p)); });
+            [this](const QPoint& p) { execMenuAt(m_inspectionMenu, ui->InspectionView, p); });
 }
 
 DMElementPassport::~DMElementPassport()
@@ -98,16 +84,8 @@ void DMElementPassport::createMeasureMenu()
 
 void DMElementPassport::createInspectionMenu()
 {
-    m_inspectionMenu = new QMenu(this);
-    m_createSheet = m_inspectionMenu->addAction(QStringLiteral("Создать ведомость обследования"));
-    m_editSheet = m_inspectionMenu->addAction(QStringLiteral("Редактировать ведомость обследования"));
-    m_copySheet = m_inspectionMenu->addAction(QStringLiteral("Копировать ведомость обследования"));
-    m_inspectionMenu->addSeparator();
-    m_deleteSheet = m_inspectionMenu->addAction(QStringLiteral("Удалить ведомость обследования"));
-    connect(m_createSheet, &QAction::triggered, this, &DMElementPassport::createInspection);
-    connect(m_editSheet, &QAction::triggered, this, &DMElementPassport::editInspection);
-    connect(m_copySheet, &QAction::triggered, this, &DMElementPassport::copyInspection);
-    connect(m_deleteSheet, &QAction::triggered, this, &DMElementPassport::deleteInspection);
+    m_inspectionMenu = makeSheetListMenu(this, [this] { createInspection(); }, [this] { editInspection(); },
+                                         [this] { copyInspection(); }, [this] { deleteInspection(); });
 }
 
 bool DMElementPassport::setStateId(const QString& stateId)
@@ -243,14 +221,10 @@ void DMElementPassport::loadInspections()
         if (it == byCycle.cend())
             continue;
         const DMInspectionRecord& s = **it;
-        const int column = m_inspectionsModel->columnCount();
-        m_inspectionsModel->insertColumn(column, {readOnly(yesNo(s.marknumber)), readOnly(yesNo(s.markmark)),
-                                                  readOnly(yesNo(s.constructintegrity)), readOnly(yesNo(s.railset)),
-                                                  readOnly(yesNo(s.h_railset)), readOnly(yesNo(s.inspectresult)),
-                                                  readOnly(s.note), readOnly(states.value(s.state_id))});
-        auto* header = new QStandardItem(s.cycleCaption());
-        header->setData(s.inspectId, Qt::UserRole);
-        m_inspectionsModel->setHorizontalHeaderItem(column, header);
+        appendSheetColumn(m_inspectionsModel, s,
+                          {yesNoText(s.marknumber), yesNoText(s.markmark), yesNoText(s.constructintegrity),
+                           yesNoText(s.railset), yesNoText(s.h_railset), yesNoText(s.inspectresult), s.note,
+                           states.value(s.state_id)});
     }
 }
 
@@ -291,11 +265,9 @@ bool DMElementPassport::loadImages()
 void DMElementPassport::uploadElementImage(const QString& fileType)
 {
     QLabel* label = imageLabel(fileType);
-    auto uploader = std::make_unique<ImageUploader>(this);
-    uploader->startFrom(label);
-    if (uploader->exec() != QDialog::Accepted)
+    QPixmap picture;
+    if (!pickCroppedPicture(this, label, &picture))
         return;
-    const QPixmap picture = uploader->cropper()->croppedPixmap;
     label->setScaledContents(true);
     label->setPixmap(picture);
     saveImage(picture, fileType);
@@ -352,19 +324,11 @@ bool DMElementPassport::applyChanges()
 
 void DMElementPassport::refreshInspectorPages()
 {
-    hostUiPaletteSet* set = moduleSlots().inspectorPaletteSet;
-    if (!set || set->GetPaletteCount() < 1)
-        return;
-    auto* palette = dynamic_cast<hostQtPalette*>(set->GetPalette(0));
-    QWidget* widget = palette ? palette->paletteWidget() : nullptr;
-    QLayout* layout = widget ? widget->layout() : nullptr;
-    if (!layout)
-        return;
-    for (int i = 0; i < layout->count(); ++i) {
+    forEachInspectorPage([](QWidget* widget) {
         // Each page is reloaded with its own mark, never with this passport's.
-        if (auto* page = dynamic_cast<DMElementInspector*>(layout->itemAt(i)->widget()))
+        if (auto* page = dynamic_cast<DMElementInspector*>(widget))
             page->loadElement(page->elementId());
-    }
+    });
 }
 
 QString DMElementPassport::recomputeState()
@@ -446,19 +410,13 @@ void DMElementPassport::deleteInspection()
 
 void DMElementPassport::editMeasure()
 {
-    const int measId = currentRowMeasureId(ui->MeasuresView, m_measuresModel);
-    if (measId < 0)
-        return;
-    DMMeasureEditDialog dialog(this);
-    if (runMeasureEdit(dialog, measId))
+    if (editCurrentMeasure<DMMeasureEditDialog>(this, ui->MeasuresView, m_measuresModel))
         loadMeasures();
 }
 
 void DMElementPassport::deleteMeasure()
 {
-    const int measId = currentRowMeasureId(ui->MeasuresView, m_measuresModel);
-    if (measId < 0 || !confirmMeasureDeletion(this))
-        return;
-    sql::exec(projectContext().connection(), QStringLiteral("delete from dm_meas where meas_dm_id=%1").arg(measId));
-    loadMeasures();
+    if (deleteCurrentMeasure(this, ui->MeasuresView, m_measuresModel,
+                             QStringLiteral("delete from dm_meas where meas_dm_id=%1")))
+        loadMeasures();
 }

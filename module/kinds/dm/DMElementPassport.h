@@ -11,7 +11,6 @@
 
 class DMDeformationChartJK;
 class DMMeasure;
-class QAction;
 class QMenu;
 class QRegularExpressionValidator;
 class QStandardItemModel;
@@ -75,7 +74,6 @@ private:
     QStandardItemModel* m_measuresModel = nullptr;
     QStandardItemModel* m_inspectionsModel = nullptr;
     QVector<DMMeasure*> m_measures;
-    QAction *m_createSheet = nullptr, *m_copySheet = nullptr, *m_editSheet = nullptr, *m_deleteSheet = nullptr;
     QMenu* m_inspectionMenu = nullptr;
     QMenu* m_measureMenu = nullptr;
     QRegularExpressionValidator* m_validators[4] = {};

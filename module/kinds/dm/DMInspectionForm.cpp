@@ -1,6 +1,6 @@
 #include "kinds/dm/DMInspectionForm.h"
 
-#include "measures/ImageCropper.h"
+#include "measures/SheetFields.h"
 #include "measures/ImageUploader.h"
 #include "measures/InspectionSheetChecks.h"
 #include "palettes/QLabelClickable.h"
@@ -30,20 +30,12 @@ DMInspectionForm::~DMInspectionForm() = default;
 
 void DMInspectionForm::fillCycleCombo()
 {
-    ui->CycleCombo->clear();
-    for (auto it = record.cycles.cbegin(); it != record.cycles.cend(); ++it) {
-        const QStringList& c = it.value();
-        ui->CycleCombo->addItem(QStringLiteral("Цикл %1 от %2 до %3 (%4) ")
-                                    .arg(c.value(0), c.value(1), c.value(2), c.value(3)),
-                                it.key());
-    }
+    fillSheetCycles(ui->CycleCombo, record.cycles);
 }
 
 void DMInspectionForm::fillStateCombo()
 {
-    ui->StateCombo->clear();
-    for (auto it = record.states.cbegin(); it != record.states.cend(); ++it)
-        ui->StateCombo->addItem(it.value(), it.key());
+    fillSheetStates(ui->StateCombo, record.states);
 }
 
 bool DMInspectionForm::selectState(const QString& stateId)
@@ -57,9 +49,7 @@ bool DMInspectionForm::selectState(const QString& stateId)
 
 void DMInspectionForm::showRecord()
 {
-    const int cycle = ui->CycleCombo->findData(record.cycleId);
-    if (cycle >= 0)
-        ui->CycleCombo->setCurrentIndex(cycle);
+    showSheetHead(record, ui->CycleCombo, ui->InspectionID, ui->ElementName);
     ui->MarkNumber->setChecked(record.marknumber != 0);
     ui->MarkMark->setChecked(record.markmark != 0);
     ui->ConstructIntegrity->setChecked(record.constructintegrity != 0);
@@ -67,8 +57,6 @@ void DMInspectionForm::showRecord()
     ui->InspectResult->setChecked(record.inspectresult != 0);
     ui->HRailSet->setChecked(record.h_railset != 0);
     ui->Note->setText(record.note);
-    ui->InspectionID->setText(record.inspectId == -1 ? QStringLiteral("--") : QString::number(record.inspectId));
-    ui->ElementName->setText(record.elementName);
     selectState(record.state_id);
     if (record.loadPhoto(kTable))
         showPhoto();
@@ -143,9 +131,8 @@ void DMInspectionForm::save()
 
 void DMInspectionForm::editPhoto()
 {
-    auto uploader = std::make_unique<ImageUploader>(this);
-    uploader->startFrom(ui->PhotoLabel);
     // The database is written by Save only.
-    if (uploader->exec() == QDialog::Accepted)
-        setPhoto(uploader->cropper()->croppedPixmap);
+    QPixmap photo;
+    if (pickCroppedPicture(this, ui->PhotoLabel, &photo))
+        setPhoto(photo);
 }

@@ -9,6 +9,7 @@
 #include "hostqt/qwinwidget.h"
 #include "kinds/geology/IGSElementPassport.h"
 #include "kinds/geology/StoredComboValue.h"
+#include "measures/InspectedBlock.h"
 #include "measures/ElementViewHelpers.h"
 #include "measures/FieldNumber.h"
 #include "measures/MeasureNumber.h"
@@ -30,9 +31,7 @@ QString shown(double value)
 IGSElementInspector::IGSElementInspector() : ui(new Ui::IGSElementInspectorClass)
 {
     ui->setupUi(this);
-    projectContext().fillStatesCombo(ui->StateCombo);
-    fillInspectorTypesCombo(ui->TypeCombo, QStringLiteral("igs_types"));
-    fillInspectorPositionsCombo(ui->PositionCombo);
+    fillInspectorCombos(ui->StateCombo, ui->TypeCombo, ui->PositionCombo, QStringLiteral("igs_types"));
     connect(ui->ApplyBtn, &QPushButton::clicked, this, [this] { applyChanges(); });
     connect(ui->ColumnBTN, &QPushButton::clicked, this, &IGSElementInspector::openPassport);
 }
@@ -168,15 +167,8 @@ bool IGSElementInspector::applyChanges()
     const bool written = found ? geology.update(conn, elementId, &m_error) : geology.insert(conn, elementId, &m_error);
     if (!written)
         return refuse(m_error);
-    NcDbObjectId newBlock = blockId;
-    bool drawn = false;
-    if (typeId == kindCode) {
-        drawn = updateElementBlock(blockId, changed);
-    } else if (changed.changeKind(kindIndexOfCode(typeId)) && replaceElementBlock(blockId, changed)) {
-        newBlock = findElementBlock(changed.blockName, QStringLiteral("element_id"), QString::number(elementId));
-        drawn = !newBlock.isNull();
-    }
-    if (!drawn) {
+    NcDbObjectId newBlock;
+    if (!redrawInspectedElement(blockId, changed, typeId, kindCode, elementId, &newBlock)) {
         transaction.rollback();
         QMessageBox::critical(this, QStringLiteral("Ошибка базы данных"),
                               QStringLiteral("Не удалось изменить блок элемента в чертеже"));

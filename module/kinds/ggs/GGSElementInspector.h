@@ -1,23 +1,21 @@
 #pragma once
 
-#include "measures/ElementInspectorPage.h"
+#include "kinds/ggs/GGSElementPassport.h"
+#include "kinds/ggs/GGSMeasure.h"
+#include "kinds/ggs/GGSMeasureEditDialog.h"
+#include "measures/KindInspectorPage.h"
 
 #include <memory>
 
 namespace Ui { class GGSElementInspectorClass; }
 
 // The object inspector's page of a hydrogeological well.
-class GGSElementInspector : public ElementInspectorPage
+class GGSElementInspector : public KindInspectorPage<GGSMeasure, GGSMeasureEditDialog, GGSElementPassport>
 {
     Q_OBJECT
 public:
     explicit GGSElementInspector(QWidget* parent = nullptr);
     ~GGSElementInspector() override;
-
-protected:
-    KindMeasure* makeMeasure() const override;
-    MeasureEditDialog* makeEditDialog(QWidget* parent) override;
-    ElementPassportDialog* makePassport(QWidget* parent) override;
 
 private:
     std::unique_ptr<Ui::GGSElementInspectorClass> ui;

@@ -1,13 +1,18 @@
 #pragma once
 
-#include "measures/ElementPassportDialog.h"
+#include "kinds/ggs/GGSInspectionForm.h"
+#include "kinds/ggs/GGSInspectionRecord.h"
+#include "kinds/ggs/GGSMeasure.h"
+#include "kinds/ggs/GGSMeasureEditDialog.h"
+#include "measures/KindPassport.h"
 
 #include <memory>
 
 namespace Ui { class GGSElementPassportClass; }
 
 // The passport of a hydrogeological well.
-class GGSElementPassport : public ElementPassportDialog
+class GGSElementPassport
+    : public KindPassport<GGSMeasure, GGSMeasureEditDialog, GGSInspectionForm, GGSInspectionRecord>
 {
     Q_OBJECT
 public:
@@ -15,13 +20,8 @@ public:
     ~GGSElementPassport() override;
 
 protected:
-    KindMeasure* makeMeasure() const override;
-    MeasureEditDialog* makeEditDialog() override;
-    InspectionSheetForm* makeSheet() override;
-    KindInspectionRecord* makeInspectionRecord() const override;
     QStringList inspectionCells(const KindInspectionRecord& record) const override;
     QPixmap chartImage(const QList<KindMeasure*>& measures, const QSize& size) override;
-    void refreshPage(QWidget* page, int elementId) override;
 
 private:
     std::unique_ptr<Ui::GGSElementPassportClass> ui;

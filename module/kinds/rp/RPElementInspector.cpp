@@ -32,9 +32,7 @@ void selectData(QComboBox* combo, const QVariant& value)
 RPElementInspector::RPElementInspector() : ui(new Ui::RPElementInspectorClass)
 {
     ui->setupUi(this);
-    projectContext().fillStatesCombo(ui->StateCombo);
-    fillInspectorTypesCombo(ui->TypeCombo, QStringLiteral("rp_types"));
-    fillInspectorPositionsCombo(ui->PositionCombo);
+    fillInspectorCombos(ui->StateCombo, ui->TypeCombo, ui->PositionCombo, QStringLiteral("rp_types"));
 
     m_menu = makeMeasureListMenu(this, [this] { editMeasure(); }, [this] { deleteMeasure(); });
     m_model = new QStandardItemModel(this);
@@ -203,27 +201,19 @@ int RPElementInspector::currentMeasureId() const
 
 void RPElementInspector::showMeasureMenu(const QPoint& pos)
 {
-    m_menu->exec(ui->MeasTable->viewport()->mapToGlobal(pos));
+    execMenuAt(m_menu, ui->MeasTable, pos);
 }
 
 void RPElementInspector::editMeasure()
 {
-    const int id = currentMeasureId();
-    if (id < 0)
-        return;
-    if (runMeasureEditOverHost<RPMeasureEditDialog>(id))
+    if (editCurrentMeasureOverHost<RPMeasureEditDialog>(ui->MeasTable, m_model))
         loadMeasures();
 }
 
 void RPElementInspector::deleteMeasure()
 {
-    const int id = currentMeasureId();
-    if (id < 0)
-        return;
-    if (!confirmMeasureDeletion(this))
-        return;
-    sql::exec(projectContext().connection(), QStringLiteral("delete from rp_meas where meas_rp_id=%1").arg(id));
-    loadMeasures();
+    if (deleteCurrentMeasure(this, ui->MeasTable, m_model, QStringLiteral("delete from rp_meas where meas_rp_id=%1")))
+        loadMeasures();
 }
 
 void RPElementInspector::openPassport()

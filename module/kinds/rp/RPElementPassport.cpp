@@ -15,8 +15,9 @@
 #include "measures/ElementViewHelpers.h"
 #include "measures/MeasureListActions.h"
 #include "measures/FieldNumber.h"
-#include "measures/ImageCropper.h"
+#include "measures/ElementPassportDialog.h"
 #include "measures/ImageUploader.h"
+#include "measures/PassportPieces.h"
 #include "ui_RPElementPassport.h"
 
 #include <QMenu>
@@ -27,18 +28,12 @@
 namespace {
 
 const QString kFiles = QStringLiteral("rp_files");
-const QString kImageHint = QStringLiteral("Двойной клик \n для загрузки");
 
 QStandardItem* readOnly(const QString& text)
 {
     auto* item = new QStandardItem(text);
     item->setEditable(false);
     return item;
-}
-
-QString yesNo(int flag)
-{
-    return flag != 0 ? QStringLiteral("Да") : QStringLiteral("Нет");
 }
 
 void selectData(QComboBox* combo, const QVariant& value)
@@ -53,21 +48,13 @@ void selectData(QComboBox* combo, const QVariant& value)
 RPElementPassport::RPElementPassport(QWidget* parent) : QDialog(parent), ui(new Ui::RPElementPassportClass)
 {
     ui->setupUi(this);
-    ui->ExportDocBtn->hide();
     ui->ChartLabel->setFixedSize(800, 300);
     for (QLineEdit* edit : {ui->XText, ui->YText, ui->ZText, ui->HeightText}) {
         // The whole text must match the project's number pattern.
         const QString pattern = projectContext().numberPattern().pattern();
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern + QStringLiteral("$")), this));
     }
-    for (QLabel* label : {static_cast<QLabel*>(ui->AbrisLabel), static_cast<QLabel*>(ui->PhotoLabel),
-                          static_cast<QLabel*>(ui->ColumnLabel)})
-        label->setText(kImageHint);
-
-    fillPassportPositionsCombo(ui->PositionCombo);
-    projectContext().fillStatesCombo(ui->StateCombo);
-    fillPassportTypesCombo(ui->TypeCombo, QStringLiteral("rp_types"));
-    loadPassportCatalogs(&m_cycles, &m_devices, &m_performers);
+    preparePassportFields(passportWidgetsOf(*ui), QStringLiteral("rp_types"), &m_cycles, &m_devices, &m_performers);
     ui->tabWidget->setCurrentIndex(0);
 
     createMeasureMenu();
@@ -103,26 +90,18 @@ void RPElementPassport::createMeasureMenu()
 
 void RPElementPassport::createInspectionMenu()
 {
-    m_inspectionMenu = new QMenu(this);
-    connect(m_inspectionMenu->addAction(QStringLiteral("Создать ведомость обследования")), &QAction::triggered, this,
-            &RPElementPassport::createInspection);
-    connect(m_inspectionMenu->addAction(QStringLiteral("Редактировать ведомость обследования")), &QAction::triggered,
-            this, &RPElementPassport::editInspection);
-    connect(m_inspectionMenu->addAction(QStringLiteral("Копировать ведомость обследования")), &QAction::triggered, this,
-            &RPElementPassport::copyInspection);
-    m_inspectionMenu->addSeparator();
-    connect(m_inspectionMenu->addAction(QStringLiteral("Удалить ведомость обследования")), &QAction::triggered, this,
-            &RPElementPassport::deleteInspection);
+    m_inspectionMenu = makeSheetListMenu(this, [this] { createInspection(); }, [this] { editInspection(); },
+                                         [this] { copyInspection(); }, [this] { deleteInspection(); });
 }
 
 void RPElementPassport::showMeasureMenu(const QPoint& pos)
 {
-    m_measureMenu->exec(ui->MeasuresView->viewport()->mapToGlobal(pos));
+    execMenuAt(m_measureMenu, ui->MeasuresView, pos);
 }
 
 void RPElementPassport::showInspectionMenu(const QPoint& pos)
 {
-    m_inspectionMenu->exec(ui->InspectionView->viewport()->mapToGlobal(pos));
+    execMenuAt(m_inspectionMenu, ui->InspectionView, pos);
 }
 
 bool RPElementPassport::loadElement(int elementId)
@@ -239,16 +218,10 @@ void RPElementPassport::loadInspections()
         if (found == byCycle.constEnd())
             continue;
         const RPInspectionRecord& s = *found;
-        const QList<QStandardItem*> cells{readOnly(yesNo(s.fence)),      readOnly(yesNo(s.protectPit)),
-                                          readOnly(yesNo(s.protectPitCover)), readOnly(yesNo(s.protectPipe)),
-                                          readOnly(yesNo(s.sealing)),    readOnly(yesNo(s.mark)),
-                                          readOnly(yesNo(s.inspectResult)), readOnly(s.note),
-                                          readOnly(states.value(s.stateId))};
-        const int column = m_inspectionsModel->columnCount();
-        m_inspectionsModel->appendColumn(cells);
-        auto* header = new QStandardItem(s.cycleCaption());
-        header->setData(s.inspectId, Qt::UserRole);
-        m_inspectionsModel->setHorizontalHeaderItem(column, header);
+        appendSheetColumn(m_inspectionsModel, s,
+                          {yesNoText(s.fence), yesNoText(s.protectPit), yesNoText(s.protectPitCover),
+                           yesNoText(s.protectPipe), yesNoText(s.sealing), yesNoText(s.mark), yesNoText(s.inspectResult),
+                           s.note, states.value(s.stateId)});
     }
 }
 
@@ -299,11 +272,9 @@ bool RPElementPassport::saveFile(const QPixmap& picture, const QString& fileType
 
 void RPElementPassport::uploadImage(QLabel* label, const QString& fileType)
 {
-    ImageUploader uploader(this);
-    uploader.startFrom(label);
-    if (uploader.exec() != QDialog::Accepted)
+    QPixmap picture;
+    if (!pickCroppedPicture(this, label, &picture))
         return;
-    const QPixmap picture = uploader.cropper()->croppedPixmap;
     QString error;
     if (!saveFile(picture, fileType, &error)) {
         QMessageBox::warning(this, QStringLiteral("Внимание"),
@@ -447,19 +418,13 @@ void RPElementPassport::deleteInspection()
 
 void RPElementPassport::editMeasure()
 {
-    const int id = currentRowMeasureId(ui->MeasuresView, m_measuresModel);
-    if (id < 0)
-        return;
-    RPMeasureEditDialog dialog(this);
-    if (runMeasureEdit(dialog, id))
+    if (editCurrentMeasure<RPMeasureEditDialog>(this, ui->MeasuresView, m_measuresModel))
         loadMeasures();
 }
 
 void RPElementPassport::deleteMeasure()
 {
-    const int id = currentRowMeasureId(ui->MeasuresView, m_measuresModel);
-    if (id < 0 || !confirmMeasureDeletion(this))
-        return;
-    sql::exec(projectContext().connection(), QStringLiteral("delete from rp_meas where meas_rp_id=%1").arg(id));
-    loadMeasures();
+    if (deleteCurrentMeasure(this, ui->MeasuresView, m_measuresModel,
+                             QStringLiteral("delete from rp_meas where meas_rp_id=%1")))
+        loadMeasures();
 }

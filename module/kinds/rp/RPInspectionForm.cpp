@@ -3,7 +3,7 @@
 #include "core/ProjectContext.h"
 #include "elements/SqlTransaction.h"
 #include "kinds/rp/RPInspectionRecord.h"
-#include "measures/ImageCropper.h"
+#include "measures/SheetFields.h"
 #include "measures/ImageUploader.h"
 #include "measures/InspectionSheetChecks.h"
 #include "ui_RPInspectionForm.h"
@@ -32,23 +32,13 @@ RPInspectionForm::~RPInspectionForm() = default;
 
 void RPInspectionForm::fillCombos()
 {
-    ui->CycleCombo->clear();
-    for (auto it = m_record->cycles.cbegin(); it != m_record->cycles.cend(); ++it) {
-        const QStringList& c = it.value();
-        ui->CycleCombo->addItem(QStringLiteral("Цикл %1 от %2 до %3 (%4) ")
-                                    .arg(c.value(0), c.value(1), c.value(2), c.value(3)),
-                                it.key());
-    }
-    ui->StateCombo->clear();
-    for (auto it = m_record->states.cbegin(); it != m_record->states.cend(); ++it)
-        ui->StateCombo->addItem(it.value(), it.key());
+    fillSheetCycles(ui->CycleCombo, m_record->cycles);
+    fillSheetStates(ui->StateCombo, m_record->states);
 }
 
 void RPInspectionForm::showRecord()
 {
-    const int cycle = ui->CycleCombo->findData(m_record->cycleId);
-    if (cycle >= 0)
-        ui->CycleCombo->setCurrentIndex(cycle);
+    showSheetHead(*m_record, ui->CycleCombo, ui->InspectionID, ui->ElementName);
     ui->Fence->setChecked(m_record->fence != 0);
     ui->ProtectPit->setChecked(m_record->protectPit != 0);
     ui->ProtectPitCover->setChecked(m_record->protectPitCover != 0);
@@ -56,8 +46,6 @@ void RPInspectionForm::showRecord()
     ui->Mark->setChecked(m_record->mark != 0);
     ui->Sealing->setChecked(m_record->sealing != 0);
     ui->InspectResult->setChecked(m_record->inspectResult != 0);
-    ui->ElementName->setText(m_record->elementName);
-    ui->InspectionID->setText(m_record->inspectId == -1 ? QStringLiteral("--") : QString::number(m_record->inspectId));
     ui->Note->setText(m_record->note);
     setStateId(m_record->stateId);
     if (m_record->loadPhoto(kTable))
@@ -164,10 +152,9 @@ void RPInspectionForm::save()
 
 void RPInspectionForm::editPhoto()
 {
-    ImageUploader uploader(this);
-    uploader.startFrom(ui->PhotoLabel);
-    if (uploader.exec() != QDialog::Accepted)
+    QPixmap photo;
+    if (!pickCroppedPicture(this, ui->PhotoLabel, &photo))
         return;
-    m_record->photo = uploader.cropper()->croppedPixmap;
+    m_record->photo = photo;
     showPhoto();
 }

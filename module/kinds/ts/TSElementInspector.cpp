@@ -13,6 +13,7 @@
 #include "kinds/ts/TSMeasure.h"
 #include "kinds/ts/TSMeasureEditDialog.h"
 #include "measures/ElementViewHelpers.h"
+#include "measures/InspectedBlock.h"
 #include "measures/MeasureListActions.h"
 #include "measures/MeasureNumber.h"
 #include "nrxhostgate/mainwnd.h"
@@ -41,9 +42,7 @@ bool isNumber(const QString& text)
 TSElementInspector::TSElementInspector() : ui(new Ui::TSElementInspectorClass)
 {
     ui->setupUi(this);
-    projectContext().fillStatesCombo(ui->StateCombo);
-    fillInspectorTypesCombo(ui->TypeCombo, QStringLiteral("ts_types"));
-    fillInspectorPositionsCombo(ui->PositionCombo);
+    fillInspectorCombos(ui->StateCombo, ui->TypeCombo, ui->PositionCombo, QStringLiteral("ts_types"));
     m_menu = makeMeasureListMenu(this, [this] { editMeasure(); }, [this] { deleteMeasure(); });
     m_model = new QStandardItemModel(this);
     setMeasuresTableHeader(ui->MeasTable, m_model);
@@ -192,17 +191,10 @@ bool TSElementInspector::applyChanges()
             return false;
         }
     }
-    NcDbObjectId newBlock = blockId;
-    bool drawn = false;
     const QString ownCode =
         changed.kind >= 0 && changed.kind < ElementKindCount ? QString::fromWCharArray(kindCodes[changed.kind]) : QString();
-    if (typeId == ownCode) {
-        drawn = updateElementBlock(blockId, changed);
-    } else if (changed.changeKind(kindIndexOfCode(typeId)) && replaceElementBlock(blockId, changed)) {
-        newBlock = findElementBlock(changed.blockName, QStringLiteral("element_id"), QString::number(elementId));
-        drawn = !newBlock.isNull();
-    }
-    if (!drawn) {
+    NcDbObjectId newBlock;
+    if (!redrawInspectedElement(blockId, changed, typeId, ownCode, elementId, &newBlock)) {
         failed(QStringLiteral("Не удалось изменить блок элемента в чертеже"));
         return false;
     }
@@ -228,10 +220,7 @@ void TSElementInspector::openPassport()
 
 void TSElementInspector::editMeasure()
 {
-    const int measId = currentMeasureId();
-    if (measId < 0)
-        return;
-    if (runMeasureEditOverHost<TSMeasureEditDialog>(measId))
+    if (editCurrentMeasureOverHost<TSMeasureEditDialog>(ui->MeasTable, m_model))
         loadMeasures();
 }
 
@@ -253,5 +242,5 @@ void TSElementInspector::deleteMeasure()
 
 void TSElementInspector::showMeasureMenu(const QPoint& point)
 {
-    m_menu->exec(ui->MeasTable->viewport()->mapToGlobal(point));
+    execMenuAt(m_menu, ui->MeasTable, point);
 }

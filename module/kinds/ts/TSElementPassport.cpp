@@ -1,12 +1,9 @@
 #include "kinds/ts/TSElementPassport.h"
 
 #include "core/HostOutput.h"
-#include "core/ModuleSlots.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "core/TextNumbers.h"
-#include "docbar/hostuipaletteset.h"
-#include "hostqt/hostqtpalette.h"
 #include "kinds/geology/BaseLayerEditorDialog.h"
 #include "kinds/geology/IGSLayerHatchDelegate.h"
 #include "kinds/ts/TSElementInspector.h"
@@ -17,15 +14,15 @@
 #include "kinds/ts/TSTemperatureChartJK.h"
 #include "measures/ElementViewHelpers.h"
 #include "measures/MeasureListActions.h"
-#include "measures/ImageCropper.h"
+#include "measures/ElementPassportDialog.h"
 #include "measures/ImageUploader.h"
+#include "measures/PassportPieces.h"
 #include "measures/MeasureNumber.h"
 #include "palettes/QLabelClickable.h"
 #include "projects/PositionAttributes.h"
 #include "ui_TSElementPassport.h"
 
 #include <QHeaderView>
-#include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpressionValidator>
@@ -39,11 +36,6 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const QString kFilesTable = QStringLiteral("ts_files");
-
-QString yesNo(int value)
-{
-    return value != 0 ? QStringLiteral("Да") : QStringLiteral("Нет");
-}
 
 QStandardItem* readOnly(const QString& text)
 {
@@ -74,18 +66,12 @@ bool selectData(QComboBox* combo, const QVariant& data)
 TSElementPassport::TSElementPassport(QWidget* parent) : QDialog(parent), ui(new Ui::TSElementPassportClass)
 {
     ui->setupUi(this);
-    ui->ExportDocBtn->hide();
     QLineEdit* numbers[6] = {ui->XText, ui->YText, ui->ZText, ui->HeightText, ui->ProjectDepth, ui->Depth};
     for (int i = 0; i < 6; ++i) {
         m_validators[i] = new QRegularExpressionValidator(projectContext().numberPattern(), this);
         numbers[i]->setValidator(m_validators[i]);
     }
-    for (QLabelClickable* label : {ui->ColumnLabel, ui->AbrisLabel, ui->PhotoLabel})
-        label->setText(QStringLiteral("Двойной клик \n для загрузки"));
-    fillPassportPositionsCombo(ui->PositionCombo);
-    projectContext().fillStatesCombo(ui->StateCombo);
-    fillPassportTypesCombo(ui->TypeCombo, QStringLiteral("ts_types"));
-    loadPassportCatalogs(&m_cycles, &m_devices, &m_performers);
+    preparePassportFields(passportWidgetsOf(*ui), QStringLiteral("ts_types"), &m_cycles, &m_devices, &m_performers);
     ui->tabWidget->setCurrentIndex(0);
 
     createMeasureMenu();
@@ -242,19 +228,11 @@ void TSElementPassport::applyChanges()
 
 void TSElementPassport::refreshInspectorPages()
 {
-    hostUiPaletteSet* set = moduleSlots().inspectorPaletteSet;
-    if (!set || set->GetPaletteCount() < 1)
-        return;
-    auto* palette = dynamic_cast<hostQtPalette*>(set->GetPalette(0));
-    QWidget* widget = palette ? palette->paletteWidget() : nullptr;
-    QLayout* layout = widget ? widget->layout() : nullptr;
-    if (!layout)
-        return;
-    for (int i = 0; i < layout->count(); ++i) {
+    forEachInspectorPage([](QWidget* widget) {
         // Each page is reloaded with its own well, never with this passport's.
-        if (auto* page = dynamic_cast<TSElementInspector*>(layout->itemAt(i)->widget()))
+        if (auto* page = dynamic_cast<TSElementInspector*>(widget))
             page->loadElement(page->elementId());
-    }
+    });
 }
 
 void TSElementPassport::createMeasureMenu()
@@ -264,7 +242,7 @@ void TSElementPassport::createMeasureMenu()
 
 void TSElementPassport::showMeasureMenu(const QPoint& point)
 {
-    m_measureMenu->exec(ui->MeasuresView->viewport()->mapToGlobal(point));
+    execMenuAt(m_measureMenu, ui->MeasuresView, point);
 }
 
 void TSElementPassport::loadMeasures()
@@ -478,21 +456,13 @@ void TSElementPassport::deleteMeasure()
 
 void TSElementPassport::createInspectionMenu()
 {
-    m_inspectionMenu = new QMenu(this);
-    connect(m_inspectionMenu->addAction(QStringLiteral("Создать ведомость обследования")), &QAction::triggered, this,
-            &TSElementPassport::createInspection);
-    connect(m_inspectionMenu->addAction(QStringLiteral("Редактировать ведомость обследования")), &QAction::triggered,
-            this, &TSElementPassport::editInspection);
-    connect(m_inspectionMenu->addAction(QStringLiteral("Копировать ведомость обследования")), &QAction::triggered, this,
-            &TSElementPassport::copyInspection);
-    m_inspectionMenu->addSeparator();
-    connect(m_inspectionMenu->addAction(QStringLiteral("Удалить ведомость обследования")), &QAction::triggered, this,
-            &TSElementPassport::deleteInspection);
+    m_inspectionMenu = makeSheetListMenu(this, [this] { createInspection(); }, [this] { editInspection(); },
+                                         [this] { copyInspection(); }, [this] { deleteInspection(); });
 }
 
 void TSElementPassport::showInspectionMenu(const QPoint& point)
 {
-    m_inspectionMenu->exec(ui->InspectionView->viewport()->mapToGlobal(point));
+    execMenuAt(m_inspectionMenu, ui->InspectionView, point);
 }
 
 void TSElementPassport::loadInspections()
@@ -521,16 +491,12 @@ void TSElementPassport::loadInspections()
         if (it == sheets.constEnd())
             continue;
         const TSInspectionRecord& s = it.value();
-        QList<QStandardItem*> column;
+        QStringList cells;
         for (int flag : {s.namemarked, s.protectcase, s.casecover, s.ttcover, s.insulation, s.iceinpipe, s.waterinpipe,
                          s.inspectresult})
-            column << readOnly(yesNo(flag));
-        column << readOnly(QString::number(s.depth, 'f', 2)) << readOnly(QString::number(s.h, 'f', 2))
-               << readOnly(s.note) << readOnly(notes.value(s.state_id));
-        m_inspectionsModel->appendColumn(column);
-        auto* header = readOnly(s.cycleCaption());
-        header->setData(s.inspectId, Qt::UserRole);
-        m_inspectionsModel->setHorizontalHeaderItem(m_inspectionsModel->columnCount() - 1, header);
+            cells << yesNoText(flag);
+        cells << QString::number(s.depth, 'f', 2) << QString::number(s.h, 'f', 2) << s.note << notes.value(s.state_id);
+        appendSheetColumn(m_inspectionsModel, s, cells);
     }
 }
 
@@ -670,11 +636,9 @@ bool TSElementPassport::saveFile(const QPixmap& picture, const QString& fileType
 
 void TSElementPassport::uploadImage(QLabel* label, const QString& fileType)
 {
-    auto uploader = std::make_unique<ImageUploader>(this);
-    uploader->startFrom(label);
-    if (uploader->exec() != QDialog::Accepted)
+    QPixmap picture;
+    if (!pickCroppedPicture(this, label, &picture))
         return;
-    const QPixmap picture = uploader->cropper()->croppedPixmap;
     if (!saveFile(picture, fileType)) {
         failed(QString::fromUtf8(PQerrorMessage(projectContext().connection())).trimmed());
         return;  // the label keeps its previous image

@@ -2,7 +2,7 @@
 
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
-#include "measures/ImageCropper.h"
+#include "measures/SheetFields.h"
 #include "measures/ImageUploader.h"
 #include "measures/MeasureNumber.h"
 #include "measures/InspectionSheetChecks.h"
@@ -45,19 +45,12 @@ TSInspectionForm::~TSInspectionForm() = default;
 
 void TSInspectionForm::fillCycles()
 {
-    ui->CycleCombo->clear();
-    for (auto it = record.cycles.cbegin(); it != record.cycles.cend(); ++it) {
-        const QStringList& c = it.value();
-        ui->CycleCombo->addItem(
-            QStringLiteral("Цикл %1 от %2 до %3 (%4) ").arg(c.value(0), c.value(1), c.value(2), c.value(3)), it.key());
-    }
+    fillSheetCycles(ui->CycleCombo, record.cycles);
 }
 
 void TSInspectionForm::fillStates()
 {
-    ui->StateCombo->clear();
-    for (auto it = record.states.cbegin(); it != record.states.cend(); ++it)
-        ui->StateCombo->addItem(it.value(), it.key());
+    fillSheetStates(ui->StateCombo, record.states);
 }
 
 bool TSInspectionForm::setStateId(const QString& stateId)
@@ -71,9 +64,7 @@ bool TSInspectionForm::setStateId(const QString& stateId)
 
 void TSInspectionForm::showRecord()
 {
-    const int cycle = ui->CycleCombo->findData(record.cycleId);
-    if (cycle >= 0)
-        ui->CycleCombo->setCurrentIndex(cycle);
+    showSheetHead(record, ui->CycleCombo, ui->InspectionID, ui->ElementName);
     ui->NameMarked->setChecked(record.namemarked != 0);
     ui->ProtectCase->setChecked(record.protectcase != 0);
     ui->CaseCover->setChecked(record.casecover != 0);
@@ -82,8 +73,6 @@ void TSInspectionForm::showRecord()
     ui->IceInPipe->setChecked(record.iceinpipe != 0);
     ui->WaterInPipe->setChecked(record.waterinpipe != 0);
     ui->InspectResult->setChecked(record.inspectresult != 0);
-    ui->ElementName->setText(record.elementName);
-    ui->InspectionID->setText(record.inspectId == -1 ? QStringLiteral("--") : QString::number(record.inspectId));
     ui->Note->setText(record.note);
     setStateId(record.state_id);
     ui->Depth->setText(QString::number(record.depth, 'f', 2));
@@ -192,10 +181,9 @@ void TSInspectionForm::setPhoto(const QPixmap& photo)
 
 void TSInspectionForm::editPhoto()
 {
-    auto uploader = std::make_unique<ImageUploader>(this);
-    uploader->startFrom(ui->PhotoLabel);
-    if (uploader->exec() == QDialog::Accepted)
-        setPhoto(uploader->cropper()->croppedPixmap);
+    QPixmap photo;
+    if (pickCroppedPicture(this, ui->PhotoLabel, &photo))
+        setPhoto(photo);
 }
 
 void TSInspectionForm::showContextMenu(const QPoint& pos)

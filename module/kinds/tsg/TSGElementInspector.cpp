@@ -4,9 +4,6 @@
 #include "core/Sql.h"
 #include "hostqt/qwinwidget.h"
 #include "kinds/tsg/TSGCatalogForm.h"
-#include "kinds/tsg/TSGElementPassport.h"
-#include "kinds/tsg/TSGMeasure.h"
-#include "kinds/tsg/TSGMeasureEditDialog.h"
 #include "nrxhostgate/mainwnd.h"
 #include "ui_TSGElementInspector.h"
 
@@ -14,15 +11,10 @@ namespace {
 
 InspectorPageKind tsgPageKind()
 {
-    InspectorPageKind kind;
+    InspectorPageKind kind = inspectorTablesOf(QStringLiteral("tsg"), ElementFamily::TSG);
     kind.title = QStringLiteral("Паспорт термостабилитзационного элемента");
-    kind.typesTable = QStringLiteral("tsg_types");
-    kind.measTable = QStringLiteral("tsg_meas");
-    kind.family = ElementFamily::TSG;
     kind.loadQuery = QStringLiteral(
         "select type_id, element_name, state_id, position_id, x,y,z,h,e,catalog_id from tsg_elements where element_id=%1");
-    kind.measuresQuery = QStringLiteral("select meas_id from tsg_meas where element_id=%1 order by date");
-    kind.namesQuery = QStringLiteral("select element_name from tsg_elements ");
     // The texts arrive as literals, quotes included.
     kind.updateTemplate = QStringLiteral("update tsg_elements set(type_id, element_name, state_id, position_id, x, y, z, "
                                          "h,e,catalog_id) = (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10) where element_id = %11");
@@ -32,7 +24,7 @@ InspectorPageKind tsgPageKind()
 } // namespace
 
 TSGElementInspector::TSGElementInspector(QWidget* parent)
-    : ElementInspectorPage(tsgPageKind(), parent), ui(new Ui::TSGElementInspectorClass)
+    : KindInspectorPage(tsgPageKind(), parent), ui(new Ui::TSGElementInspectorClass)
 {
     ui->setupUi(this);
     setupPage(inspectorPageWidgetsOf(*ui));
@@ -92,19 +84,4 @@ void TSGElementInspector::keepExtraValues()
 {
     m_e = m_newE.value;
     m_catalogId = m_newCatalogId;
-}
-
-KindMeasure* TSGElementInspector::makeMeasure() const
-{
-    return new TSGMeasure;
-}
-
-MeasureEditDialog* TSGElementInspector::makeEditDialog(QWidget* parent)
-{
-    return new TSGMeasureEditDialog(parent);
-}
-
-ElementPassportDialog* TSGElementInspector::makePassport(QWidget* parent)
-{
-    return new TSGElementPassport(parent);
 }

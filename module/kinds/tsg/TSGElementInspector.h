@@ -1,6 +1,9 @@
 #pragma once
 
-#include "measures/ElementInspectorPage.h"
+#include "kinds/tsg/TSGElementPassport.h"
+#include "kinds/tsg/TSGMeasure.h"
+#include "kinds/tsg/TSGMeasureEditDialog.h"
+#include "measures/KindInspectorPage.h"
 #include "measures/FieldNumber.h"
 
 #include <memory>
@@ -9,7 +12,7 @@ namespace Ui { class TSGElementInspectorClass; }
 
 // The object inspector's page of a thermal stabiliser: the common page with
 // the burial depth and the catalogue entry, which go into the row only.
-class TSGElementInspector : public ElementInspectorPage
+class TSGElementInspector : public KindInspectorPage<TSGMeasure, TSGMeasureEditDialog, TSGElementPassport>
 {
     Q_OBJECT
 public:
@@ -24,9 +27,6 @@ public slots:
     void openCatalog();
 
 protected:
-    KindMeasure* makeMeasure() const override;
-    MeasureEditDialog* makeEditDialog(QWidget* parent) override;
-    ElementPassportDialog* makePassport(QWidget* parent) override;
     void showExtraColumns(const sql::Result& row, int first) override;
     bool readExtraValues(QStringList* values) override;
     void keepExtraValues() override;

@@ -1,12 +1,8 @@
 #include "kinds/tsg/TSGElementPassport.h"
 
 #include "core/ProjectContext.h"
+#include "measures/PassportPieces.h"
 #include "core/Sql.h"
-#include "kinds/tsg/TSGElementInspector.h"
-#include "kinds/tsg/TSGInspectionForm.h"
-#include "kinds/tsg/TSGInspectionRecord.h"
-#include "kinds/tsg/TSGMeasure.h"
-#include "kinds/tsg/TSGMeasureEditDialog.h"
 #include "kinds/tsg/TSGMeasuresChartJK.h"
 #include "ui_TSGElementPassport.h"
 
@@ -16,12 +12,7 @@ namespace {
 
 PassportKind tsgPassportKind()
 {
-    PassportKind kind;
-    kind.elementTable = QStringLiteral("tsg_elements");
-    kind.typesTable = QStringLiteral("tsg_types");
-    kind.filesTable = QStringLiteral("tsg_files");
-    kind.measTable = QStringLiteral("tsg_meas");
-    kind.inspectionTable = QStringLiteral("tsg_inspection");
+    PassportKind kind = passportTablesOf(QStringLiteral("tsg"), QStringLiteral("env_temp, exchanger_temp"));
     kind.titleEmpty = QStringLiteral("TSGElementPassport");
     kind.titleLoaded = QStringLiteral("Паспорт термостабилизационного элемента %1");
     kind.loadQuery = QStringLiteral(
@@ -30,17 +21,10 @@ PassportKind tsgPassportKind()
     // The texts arrive as literals, quotes included.
     kind.updateTemplate = QStringLiteral("update tsg_elements set (type_id, element_name, state_id, position_id, x, y, z, "
                                          "h,e,catalog_id) = (%1,%2,%3,%4,%5,%6,%7,%8,%9,%10) where element_id=%11");
-    kind.measuresQuery = QStringLiteral("select meas_id, cycle_id, device_id, date,  env_temp, exchanger_temp from tsg_meas "
-                                        "where element_id=%1 order by date");
     kind.valueCaptions = QStringList{QStringLiteral("Температура воздуха"), QStringLiteral("Температура обменника")};
-    kind.inspectionsQuery = QStringLiteral("select inspect_id, cycle_id from tsg_inspection where element_id = %1");
     kind.inspectionRowLabels = QStringList{QStringLiteral("Целостность конструкции ТСГ"),
                                            QStringLiteral("Удовлетворительное состояние ТСГ"),
                                            QStringLiteral("Примечание"), QStringLiteral("Состояние")};
-    kind.recomputeTemplate = QStringLiteral(
-        "update tsg_elements set state_id = coalesce((select state_id from(select state_id, cycle_id from tsg_inspection"
-        " where element_id = %1) as elleft join cycles using (cycle_id)order by date_start DESC limit 1), %2)where"
-        " element_id = %1 returning state_id;");
     kind.sheetCreated = QStringLiteral("Для ТСГ %1 успешно создана ведомость обследования");
     kind.sheetUpdated = QStringLiteral("Для ТСГ %1 обновлена ведомость обследования");
     kind.sheetCopied = QStringLiteral("Для ТСГ %1 создана ведомость обследования");
@@ -48,15 +32,10 @@ PassportKind tsgPassportKind()
     return kind;
 }
 
-QString yesNo(int flag)
-{
-    return flag ? QStringLiteral("Да") : QStringLiteral("Нет");
-}
-
 } // namespace
 
 TSGElementPassport::TSGElementPassport(QWidget* parent)
-    : ElementPassportDialog(tsgPassportKind(), parent), ui(new Ui::TSGElementPassportClass)
+    : KindPassport(tsgPassportKind(), parent), ui(new Ui::TSGElementPassportClass)
 {
     ui->setupUi(this);
     ui->EText->setValidator(new QRegularExpressionValidator(projectContext().numberPattern(), ui->EText));
@@ -107,30 +86,10 @@ void TSGElementPassport::keepExtraValues()
     m_catalogId = m_newCatalogId;
 }
 
-KindMeasure* TSGElementPassport::makeMeasure() const
-{
-    return new TSGMeasure;
-}
-
-MeasureEditDialog* TSGElementPassport::makeEditDialog()
-{
-    return new TSGMeasureEditDialog(this);
-}
-
-InspectionSheetForm* TSGElementPassport::makeSheet()
-{
-    return new TSGInspectionForm(this);
-}
-
-KindInspectionRecord* TSGElementPassport::makeInspectionRecord() const
-{
-    return new TSGInspectionRecord;
-}
-
 QStringList TSGElementPassport::inspectionCells(const KindInspectionRecord& base) const
 {
     const auto& r = static_cast<const TSGInspectionRecord&>(base);
-    return {yesNo(r.integrity), yesNo(r.inspectresult), r.note, projectContext().stateNotes().value(r.state_id)};
+    return {yesNoText(r.integrity), yesNoText(r.inspectresult), r.note, projectContext().stateNotes().value(r.state_id)};
 }
 
 QPixmap TSGElementPassport::chartImage(const QList<KindMeasure*>& measures, const QSize& size)
@@ -147,12 +106,4 @@ QPixmap TSGElementPassport::chartImage(const QList<KindMeasure*>& measures, cons
     chart.setAirTemperatureSeries(air);
     chart.setExchangerTemperatureSeries(exchanger);
     return chart.grabImage();
-}
-
-void TSGElementPassport::refreshPage(QWidget* widget, int elementId)
-{
-    // A page showing another stabiliser keeps it.
-    auto* page = qobject_cast<TSGElementInspector*>(widget);
-    if (page && page->elementId() == elementId)
-        page->loadElement(elementId);
 }

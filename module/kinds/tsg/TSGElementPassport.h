@@ -1,6 +1,10 @@
 #pragma once
 
-#include "measures/ElementPassportDialog.h"
+#include "kinds/tsg/TSGInspectionForm.h"
+#include "kinds/tsg/TSGInspectionRecord.h"
+#include "kinds/tsg/TSGMeasure.h"
+#include "kinds/tsg/TSGMeasureEditDialog.h"
+#include "measures/KindPassport.h"
 #include "measures/FieldNumber.h"
 
 #include <memory>
@@ -9,7 +13,8 @@ namespace Ui { class TSGElementPassportClass; }
 
 // The passport of a thermal stabiliser: the common passport with the burial
 // depth and the catalogue entry of its construction type.
-class TSGElementPassport : public ElementPassportDialog
+class TSGElementPassport
+    : public KindPassport<TSGMeasure, TSGMeasureEditDialog, TSGInspectionForm, TSGInspectionRecord>
 {
     Q_OBJECT
 public:
@@ -20,13 +25,8 @@ public:
     bool loadCatalogue();
 
 protected:
-    KindMeasure* makeMeasure() const override;
-    MeasureEditDialog* makeEditDialog() override;
-    InspectionSheetForm* makeSheet() override;
-    KindInspectionRecord* makeInspectionRecord() const override;
     QStringList inspectionCells(const KindInspectionRecord& record) const override;
     QPixmap chartImage(const QList<KindMeasure*>& measures, const QSize& size) override;
-    void refreshPage(QWidget* page, int elementId) override;
     void showExtraColumns(const sql::Result& row, int first) override;
     bool readExtraValues(QStringList* values) override;
     void keepExtraValues() override;

@@ -1,23 +1,21 @@
 #pragma once
 
-#include "measures/ElementInspectorPage.h"
+#include "kinds/tss/TSSElementPassport.h"
+#include "kinds/tss/TSSMeasure.h"
+#include "kinds/tss/TSSMeasureEditDialog.h"
+#include "measures/KindInspectorPage.h"
 
 #include <memory>
 
 namespace Ui { class TSSElementInspectorClass; }
 
 // The object inspector's page of a snow-survey point.
-class TSSElementInspector : public ElementInspectorPage
+class TSSElementInspector : public KindInspectorPage<TSSMeasure, TSSMeasureEditDialog, TSSElementPassport>
 {
     Q_OBJECT
 public:
     explicit TSSElementInspector(QWidget* parent = nullptr);
     ~TSSElementInspector() override;
-
-protected:
-    KindMeasure* makeMeasure() const override;
-    MeasureEditDialog* makeEditDialog(QWidget* parent) override;
-    ElementPassportDialog* makePassport(QWidget* parent) override;
 
 private:
     std::unique_ptr<Ui::TSSElementInspectorClass> ui;

@@ -1,13 +1,18 @@
 #pragma once
 
-#include "measures/ElementPassportDialog.h"
+#include "kinds/tss/TSSInspectionForm.h"
+#include "kinds/tss/TSSInspectionRecord.h"
+#include "kinds/tss/TSSMeasure.h"
+#include "kinds/tss/TSSMeasureEditDialog.h"
+#include "measures/KindPassport.h"
 
 #include <memory>
 
 namespace Ui { class TSSElementPassportClass; }
 
 // The passport of a snow-survey point.
-class TSSElementPassport : public ElementPassportDialog
+class TSSElementPassport
+    : public KindPassport<TSSMeasure, TSSMeasureEditDialog, TSSInspectionForm, TSSInspectionRecord>
 {
     Q_OBJECT
 public:
@@ -15,13 +20,8 @@ public:
     ~TSSElementPassport() override;
 
 protected:
-    KindMeasure* makeMeasure() const override;
-    MeasureEditDialog* makeEditDialog() override;
-    InspectionSheetForm* makeSheet() override;
-    KindInspectionRecord* makeInspectionRecord() const override;
     QStringList inspectionCells(const KindInspectionRecord& record) const override;
     QPixmap chartImage(const QList<KindMeasure*>& measures, const QSize& size) override;
-    void refreshPage(QWidget* page, int elementId) override;
 
 private:
     std::unique_ptr<Ui::TSSElementPassportClass> ui;

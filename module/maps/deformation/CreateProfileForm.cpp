@@ -3,6 +3,7 @@
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "maps/deformation/DeformationProfile.h"
+#include "maps/deformation/ProfileCandidates.h"
 #include "maps/deformation/TermalProfile.h"
 #include "ui_CreateProfileForm.h"
 
@@ -48,28 +49,8 @@ CreateProfileForm::CreateProfileForm(QWidget* parent)
     fillScaleCombo(m_ui->VScaleCombo, {{"1:50", 20}, {"1:100", 10}, {"1:200", 5}, {"1:500", 2}, {"1:1000", 1}}, 1);
     fillScaleCombo(m_ui->PicketStepCombo, {{"100 м.", 100}, {"200 м.", 200}, {"500 м.", 500}, {"1000 м.", 1000}}, 3);
 
-    connect(m_ui->MatchPreciss, &QRadioButton::clicked, this, [this] {
-        m_ui->Tolerance->setEnabled(false);
-        m_corridor = 0.000001;
-        recollect();
-    });
-    connect(m_ui->MatcTolerance, &QRadioButton::clicked, this, [this] {
-        m_ui->Tolerance->setEnabled(true);
-        m_corridor = m_ui->Tolerance->value();
-        recollect();
-    });
-    connect(m_ui->Tolerance, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this](double value) {
-        m_corridor = value;
-        recollect();
-    });
-    connect(m_ui->SelectByPosition, &QRadioButton::clicked, this, [this] {
-        m_wholeDatabase = false;
-        recollect();
-    });
-    connect(m_ui->SelectByDataBase, &QRadioButton::clicked, this, [this] {
-        m_wholeDatabase = true;
-        recollect();
-    });
+    connectCorridorChoice(this, {m_ui->MatchPreciss, m_ui->MatcTolerance, m_ui->Tolerance, m_ui->SelectByPosition, m_ui->SelectByDataBase},
+                          0.000001, &m_corridor, &m_wholeDatabase, [this] { recollect(); });
     connect(m_ui->OkBtn, &QPushButton::clicked, this, [this] {
         if (save())
             accept();
@@ -153,14 +134,8 @@ void CreateProfileForm::collectMarks()
         m_deformation->position_id = m_positionId;
         for (int i = 0; i < r.rows(); ++i) {
             DeformationProfilePoint p;
-            p.name = r.text(i, 0);
-            p.element_id = r.toInt(i, 1, -1);
-            p.x = r.toDouble(i, 2);
-            p.y = r.toDouble(i, 3);
-            if (!m_line.project(p.x, p.y, m_corridor, p.param, p.dist))
+            if (!readProfileCandidate(r, i, m_line, m_corridor, &p))
                 continue;
-            p.z = r.toDouble(i, 4);
-            p.h = r.toDouble(i, 5);
             p.hasValue = true;
             points.append(p);
             DeformationProfileClass::sortPointsByParam(points.data(), points.data() + points.size() - 1);
@@ -185,14 +160,8 @@ void CreateProfileForm::collectWells()
         m_termal->position_id = m_positionId;
         for (int i = 0; i < r.rows(); ++i) {
             TermalProfilePoint p;
-            p.name = r.text(i, 0);
-            p.element_id = r.toInt(i, 1, -1);
-            p.x = r.toDouble(i, 2);
-            p.y = r.toDouble(i, 3);
-            if (!m_line.project(p.x, p.y, m_corridor, p.param, p.dist))
+            if (!readProfileCandidate(r, i, m_line, m_corridor, &p))
                 continue;
-            p.z = r.toDouble(i, 4);
-            p.h = r.toDouble(i, 5);
             p.valid = true;
             points.append(p);
             std::sort(points.begin(), points.end(),

@@ -5,6 +5,7 @@
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "maps/deformation/DeformationProfile.h"
+#include "maps/deformation/ProfileCandidates.h"
 #include "projects/Position.h"
 #include "ui_DeformationLinesForm.h"
 
@@ -63,28 +64,8 @@ DeformationLinesForm::DeformationLinesForm(QWidget* parent)
     connect(m_ui->BaseCyclesCombo, changed, this, &DeformationLinesForm::onCyclesChanged);
     connect(m_ui->CurrentCyclesCombo, changed, this, &DeformationLinesForm::onCyclesChanged);
     connect(m_ui->PositionProfileCombo, changed, this, &DeformationLinesForm::onCyclesChanged);
-    connect(m_ui->MatchPreciss, &QRadioButton::clicked, this, [this] {
-        m_ui->Tolerance->setEnabled(false);
-        m_tolerance = ProfileLine::exactCorridor;
-        collectProfiles();
-    });
-    connect(m_ui->MatcTolerance, &QRadioButton::clicked, this, [this] {
-        m_ui->Tolerance->setEnabled(true);
-        m_tolerance = m_ui->Tolerance->value();
-        collectProfiles();
-    });
-    connect(m_ui->Tolerance, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this](double value) {
-        m_tolerance = value;
-        collectProfiles();
-    });
-    connect(m_ui->SelectByPosition, &QRadioButton::clicked, this, [this] {
-        m_byDatabase = false;
-        collectProfiles();
-    });
-    connect(m_ui->SelectByDataBase, &QRadioButton::clicked, this, [this] {
-        m_byDatabase = true;
-        collectProfiles();
-    });
+    connectCorridorChoice(this, {m_ui->MatchPreciss, m_ui->MatcTolerance, m_ui->Tolerance, m_ui->SelectByPosition, m_ui->SelectByDataBase},
+                          ProfileLine::exactCorridor, &m_tolerance, &m_byDatabase, [this] { collectProfiles(); });
     connect(m_ui->OkBtn, &QPushButton::clicked, this, &DeformationLinesForm::acceptSelection);
     connect(m_ui->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -174,14 +155,8 @@ DeformationProfileClass* DeformationLinesForm::collectAlongLine(int baseCycle, i
     QVector<DeformationProfilePoint>& points = profile->points;
     for (int i = 0; i < r.rows(); ++i) {
         DeformationProfilePoint p;
-        p.name = r.text(i, 0);
-        p.element_id = r.toInt(i, 1, -1);
-        p.x = r.toDouble(i, 2);
-        p.y = r.toDouble(i, 3);
-        if (!m_line.project(p.x, p.y, m_tolerance, p.param, p.dist))
+        if (!readProfileCandidate(r, i, m_line, m_tolerance, &p))
             continue;
-        p.z = r.toDouble(i, 4);
-        p.h = r.toDouble(i, 5);
         p.hasValue = !r.isNull(i, 6) && !r.isNull(i, 7);
         if (!r.isNull(i, 6))
             p.meas_base = r.toDouble(i, 6);

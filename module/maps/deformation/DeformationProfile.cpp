@@ -259,21 +259,32 @@ bool DeformationProfileClass::update()
         &m_lastError);
 }
 
+bool removeStoredProfile(const QString& profilesTable, int profileId)
+{
+    return sql::exec(conn(), QStringLiteral("delete from  %1 where profile_id = %2").arg(profilesTable).arg(profileId))
+        .commandOk();
+}
+
+bool storedProfileInPosition(const QString& profilesTable, int profileId, int positionId)
+{
+    if (positionId == -1)
+        return false;
+    const sql::Result r = sql::exec(
+        conn(), QStringLiteral("select profile_id from %1 where profile_id=%2 and position_id=%3")
+                    .arg(profilesTable)
+                    .arg(profileId)
+                    .arg(positionId));
+    return r.tuplesOk() && r.rows() == 1 && r.toInt(0, 0, -1) == profileId;
+}
+
 bool DeformationProfileClass::remove()
 {
-    return sql::exec(conn(), QStringLiteral("delete from  deformation_profiles where profile_id = %1").arg(profile_id))
-        .commandOk();
+    return removeStoredProfile(QStringLiteral("deformation_profiles"), profile_id);
 }
 
 bool DeformationProfileClass::existsInPosition() const
 {
-    if (position_id == -1)
-        return false;
-    const sql::Result r = sql::exec(
-        conn(), QStringLiteral("select profile_id from deformation_profiles where profile_id=%1 and position_id=%2")
-                    .arg(profile_id)
-                    .arg(position_id));
-    return r.tuplesOk() && r.rows() == 1 && r.toInt(0, 0, -1) == profile_id;
+    return storedProfileInPosition(QStringLiteral("deformation_profiles"), profile_id, position_id);
 }
 
 void DeformationProfileClass::sortPointsByParam(DeformationProfilePoint* first, DeformationProfilePoint* last)

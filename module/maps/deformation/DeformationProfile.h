@@ -123,6 +123,10 @@ bool insertStoredProfile(const QString& insertSql, const QString& name, const QS
 // The same for a stored profile: its row by `updateSql`, its point rows replaced.
 bool updateStoredProfile(const QString& updateSql, const QString& name, const QString& pointsTable,
                          const QString& pointValues, int profileId, QString* error);
+// Deletes the profile's row from the profiles table; true when the statement ran.
+bool removeStoredProfile(const QString& profilesTable, int profileId);
+// True when the profiles table holds that profile in that position (never for position -1).
+bool storedProfileInPosition(const QString& profilesTable, int profileId, int positionId);
 
 // The relative settlement difference of two marks: |difference| / plane distance, 0 at distance 0.
 double relativeSettlementDiff(const DeformationProfilePoint& a, const DeformationProfilePoint& b);

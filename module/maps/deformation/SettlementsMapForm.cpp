@@ -10,6 +10,7 @@
 #include "kinds/dm/DeformationPrediction.h"
 #include "maps/deformation/DeformationProfile.h"
 #include "maps/deformation/DeformationProfileListForm.h"
+#include "maps/deformation/ProfileCandidates.h"
 #include "nrxhostgate/edprompts.h"
 #include "projects/Position.h"
 #include "hostqt/qwinwidget.h"
@@ -97,28 +98,8 @@ SettlementsMapForm::SettlementsMapForm(QWidget* parent)
     connect(BaseCyclesCombo, changed, this, &SettlementsMapForm::loadMarks);
     connect(CurrentCyclesCombo, changed, this, &SettlementsMapForm::loadMarks);
     connect(PredictionsList, changed, this, &SettlementsMapForm::loadMarks);
-    connect(MatchPreciss, &QRadioButton::clicked, this, [this] {
-        Tolerance->setEnabled(false);
-        m_corridor = ProfileLine::exactCorridor;
-        loadMarks();
-    });
-    connect(MatcTolerance, &QRadioButton::clicked, this, [this] {
-        Tolerance->setEnabled(true);
-        m_corridor = Tolerance->value();
-        loadMarks();
-    });
-    connect(Tolerance, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this](double value) {
-        m_corridor = value;
-        loadMarks();
-    });
-    connect(SelectByPosition, &QRadioButton::clicked, this, [this] {
-        m_wholeDatabase = false;
-        loadMarks();
-    });
-    connect(SelectByDataBase, &QRadioButton::clicked, this, [this] {
-        m_wholeDatabase = true;
-        loadMarks();
-    });
+    connectCorridorChoice(this, {MatchPreciss, MatcTolerance, Tolerance, SelectByPosition, SelectByDataBase},
+                          ProfileLine::exactCorridor, &m_corridor, &m_wholeDatabase, [this] { loadMarks(); });
     connect(UsePredictionCheck, &QCheckBox::clicked, this, &SettlementsMapForm::onPredictionToggled);
     connect(CSVExpBtn, &QPushButton::clicked, this, &SettlementsMapForm::exportCsv);
     connect(ClipExpBtn, &QPushButton::clicked, this, &SettlementsMapForm::copyToClipboard);
@@ -281,14 +262,8 @@ void SettlementsMapForm::loadMarks()
         points.clear();
         for (int i = 0; i < r.rows(); ++i) {
             DeformationProfilePoint p;
-            p.name = r.text(i, 0);
-            p.element_id = r.toInt(i, 1, -1);
-            p.x = r.toDouble(i, 2);
-            p.y = r.toDouble(i, 3);
-            if (!m_line.project(p.x, p.y, m_corridor, p.param, p.dist))
+            if (!readProfileCandidate(r, i, m_line, m_corridor, &p))
                 continue;
-            p.z = r.toDouble(i, 4);
-            p.h = r.toDouble(i, 5);
             p.hasValue = true;
             if (r.isNull(i, 6))
                 p.hasValue = false;

@@ -126,19 +126,12 @@ bool TermalProfileClass::update()
 
 bool TermalProfileClass::remove()
 {
-    return sql::exec(conn(), QStringLiteral("delete from  termal_profiles where profile_id = %1").arg(profile_id))
-        .commandOk();
+    return removeStoredProfile(QStringLiteral("termal_profiles"), profile_id);
 }
 
 bool TermalProfileClass::existsInPosition() const
 {
-    if (position_id == -1)
-        return false;
-    const sql::Result r = sql::exec(
-        conn(), QStringLiteral("select profile_id from termal_profiles where profile_id=%1 and position_id=%2")
-                    .arg(profile_id)
-                    .arg(position_id));
-    return r.tuplesOk() && r.rows() == 1 && r.toInt(0, 0, -1) == profile_id;
+    return storedProfileInPosition(QStringLiteral("termal_profiles"), profile_id, position_id);
 }
 
 NcDbPolyline* TermalProfileClass::buildPolyline() const

@@ -9,17 +9,6 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 
-namespace {
-
-template <class T> T* child(QWidget& w, const char* name)
-{
-    T* found = w.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_TRUE(found) << name;
-    return found;
-}
-
-} // namespace
-
 // ТСГ.100 (7) with entry 2 of a catalogue of 1 «Тип 1»/«X» and 2 «Тип 2»/«»;
 // two measurements, one sheet.
 class TsgPassportTest : public TsgDbTest
@@ -49,15 +38,15 @@ TEST_F(TsgPassportTest, LoadShowsDepthCatalogueMeasurementsAndSheets)
     TSGElementPassport p;
     EXPECT_EQ(p.objectName(), QStringLiteral("TSGElementPassportClass"));
     EXPECT_EQ(p.size(), QSize(926, 693));
-    EXPECT_EQ(child<QLabel>(p, "AbrisLabel")->text(), QStringLiteral("Двойной клик \n для загрузки"));
-    auto* catalogue = child<QComboBox>(p, "CatalogList");
+    EXPECT_EQ(childNamed<QLabel>(p, "AbrisLabel")->text(), QStringLiteral("Двойной клик \n для загрузки"));
+    auto* catalogue = childNamed<QComboBox>(p, "CatalogList");
     ASSERT_EQ(catalogue->count(), 2);
     EXPECT_EQ(catalogue->itemText(0), QStringLiteral("Тип 1 -X"));
     EXPECT_EQ(catalogue->itemText(1), QStringLiteral("Тип 2 -"));
 
     ASSERT_TRUE(p.loadElement(7));
     EXPECT_EQ(p.windowTitle(), QStringLiteral("Паспорт термостабилизационного элемента ТСГ.100"));
-    EXPECT_EQ(child<QLineEdit>(p, "EText")->text(), QStringLiteral("5.1235"));
+    EXPECT_EQ(childNamed<QLineEdit>(p, "EText")->text(), QStringLiteral("5.1235"));
     EXPECT_EQ(catalogue->currentData().toInt(), 2);
 
     QStandardItemModel* m = p.measuresModel();
@@ -69,7 +58,7 @@ TEST_F(TsgPassportTest, LoadShowsDepthCatalogueMeasurementsAndSheets)
     }
     EXPECT_EQ(headers, (QStringList{"Цикл", "Температура воздуха", "Температура обменника", "Дата", "Прибор", "Исполнитель"}));
     EXPECT_EQ(row, (QStringList{"Цикл 1", "-21.5000", "-18.2500", "05.03.2024", "Термометр (SN1)", "Иванов Иван"}));
-    EXPECT_EQ(child<QLabel>(p, "ChartLabel")->pixmap(Qt::ReturnByValue).size(), QSize(800, 300));
+    EXPECT_EQ(childNamed<QLabel>(p, "ChartLabel")->pixmap(Qt::ReturnByValue).size(), QSize(800, 300));
 
     QStandardItemModel* sheets = p.inspectionsModel();
     ASSERT_EQ(sheets->columnCount(), 1);
@@ -87,9 +76,9 @@ TEST_F(TsgPassportTest, ApplyWritesDepthAndCatalogueOrTheLoadedValues)
     {
         TSGElementPassport p;
         ASSERT_TRUE(p.loadElement(7));
-        auto* catalogue = child<QComboBox>(p, "CatalogList");
+        auto* catalogue = childNamed<QComboBox>(p, "CatalogList");
         catalogue->setCurrentIndex(catalogue->findData(1));
-        child<QLineEdit>(p, "EText")->setText(QStringLiteral("7,5"));
+        childNamed<QLineEdit>(p, "EText")->setText(QStringLiteral("7,5"));
         HostTranscript out;
         p.applyChanges();
         EXPECT_EQ(p.result(), QDialog::Accepted);
@@ -100,14 +89,14 @@ TEST_F(TsgPassportTest, ApplyWritesDepthAndCatalogueOrTheLoadedValues)
     db().exec("update tsg_elements set catalog_id = 9, e = 5.123456 where element_id = 7");
     TSGElementPassport p;
     ASSERT_TRUE(p.loadElement(7));
-    EXPECT_EQ(child<QComboBox>(p, "CatalogList")->currentIndex(), -1);
-    child<QLineEdit>(p, "EText")->setText(QStringLiteral("-"));
+    EXPECT_EQ(childNamed<QComboBox>(p, "CatalogList")->currentIndex(), -1);
+    childNamed<QLineEdit>(p, "EText")->setText(QStringLiteral("-"));
     QString seen;
     answerMessageBox(&seen);
     p.applyChanges();
     EXPECT_EQ(seen, QStringLiteral("Внимание|Неверное числовое значение: -"));
     EXPECT_NE(p.result(), QDialog::Accepted);
-    child<QLineEdit>(p, "EText")->setText(QStringLiteral("5.1235"));
+    childNamed<QLineEdit>(p, "EText")->setText(QStringLiteral("5.1235"));
     p.applyChanges();
     EXPECT_EQ(db().rows("select e, catalog_id from tsg_elements where element_id = 7"), QStringList{"5.123456|9"});
 }

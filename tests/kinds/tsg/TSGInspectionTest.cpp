@@ -9,17 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 
-namespace {
-
-template <class T> T* child(QWidget& w, const char* name)
-{
-    T* found = w.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_TRUE(found) << name;
-    return found;
-}
-
-} // namespace
-
 // ТСГ.100 (7) with sheet 45 in cycle 1; cycle 2 free.
 class TsgSheetTest : public TsgDbTest
 {
@@ -72,19 +61,19 @@ TEST_F(TsgSheetTest, ANewSheetAndOneSheetPerCycle)
     TSGInspectionForm f;
     EXPECT_EQ(f.objectName(), QStringLiteral("TSGInspectionFormClass"));
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Ведомость обследования ТСГ"));
-    EXPECT_EQ(child<QCheckBox>(f, "Integrity")->text(), QStringLiteral("Цесостность контсрукции"));
-    EXPECT_EQ(child<QLabel>(f, "label_5")->text(), QStringLiteral("Имя термостабилизационного элемента"));
+    EXPECT_EQ(childNamed<QCheckBox>(f, "Integrity")->text(), QStringLiteral("Цесостность контсрукции"));
+    EXPECT_EQ(childNamed<QLabel>(f, "label_5")->text(), QStringLiteral("Имя термостабилизационного элемента"));
     f.record->elementId = 7;
     f.record->loadElementName(7);
     f.showRecord();
-    EXPECT_EQ(child<QLabel>(f, "InspectionID")->text(), QStringLiteral("--"));
-    EXPECT_EQ(child<QComboBox>(f, "CycleCombo")->currentData().toInt(), 1);
-    EXPECT_EQ(child<QComboBox>(f, "StateCombo")->currentData().toString(), QStringLiteral("exist"));
-    EXPECT_FALSE(child<QCheckBox>(f, "Integrity")->isChecked());
-    EXPECT_FALSE(child<QCheckBox>(f, "InspectResult")->isChecked());
+    EXPECT_EQ(childNamed<QLabel>(f, "InspectionID")->text(), QStringLiteral("--"));
+    EXPECT_EQ(childNamed<QComboBox>(f, "CycleCombo")->currentData().toInt(), 1);
+    EXPECT_EQ(childNamed<QComboBox>(f, "StateCombo")->currentData().toString(), QStringLiteral("exist"));
+    EXPECT_FALSE(childNamed<QCheckBox>(f, "Integrity")->isChecked());
+    EXPECT_FALSE(childNamed<QCheckBox>(f, "InspectResult")->isChecked());
     inspectionchecks::setAllChecked(&f, true);
-    EXPECT_TRUE(child<QCheckBox>(f, "Integrity")->isChecked());
-    EXPECT_TRUE(child<QCheckBox>(f, "InspectResult")->isChecked());
+    EXPECT_TRUE(childNamed<QCheckBox>(f, "Integrity")->isChecked());
+    EXPECT_TRUE(childNamed<QCheckBox>(f, "InspectResult")->isChecked());
 
     QString seen;
     answerMessageBox(&seen);
@@ -92,10 +81,10 @@ TEST_F(TsgSheetTest, ANewSheetAndOneSheetPerCycle)
     EXPECT_EQ(seen, QStringLiteral("Внимание|Выбранный  выбранный цикл уже содержит ведомость обследования"));
     EXPECT_EQ(db().scalar("select count(*) from tsg_inspection"), "1");
 
-    auto* cycles = child<QComboBox>(f, "CycleCombo");
+    auto* cycles = childNamed<QComboBox>(f, "CycleCombo");
     cycles->setCurrentIndex(cycles->findData(2));
-    child<QCheckBox>(f, "InspectResult")->setChecked(false);
-    child<QLineEdit>(f, "Note")->setText(QStringLiteral("новая"));
+    childNamed<QCheckBox>(f, "InspectResult")->setChecked(false);
+    childNamed<QLineEdit>(f, "Note")->setText(QStringLiteral("новая"));
     f.save();
     EXPECT_EQ(f.result(), QDialog::Accepted);
     EXPECT_EQ(db().rows("select cycle_id, integrity, inspectresult, note, state_id from tsg_inspection where inspect_id <> 45"),
@@ -103,7 +92,7 @@ TEST_F(TsgSheetTest, ANewSheetAndOneSheetPerCycle)
 
     TSGInspectionForm stored;
     ASSERT_TRUE(stored.loadInspection(45));
-    EXPECT_TRUE(child<QCheckBox>(stored, "Integrity")->isChecked());
-    EXPECT_FALSE(child<QCheckBox>(stored, "InspectResult")->isChecked());
-    EXPECT_EQ(child<QComboBox>(stored, "StateCombo")->currentData().toString(), QStringLiteral("damaged"));
+    EXPECT_TRUE(childNamed<QCheckBox>(stored, "Integrity")->isChecked());
+    EXPECT_FALSE(childNamed<QCheckBox>(stored, "InspectResult")->isChecked());
+    EXPECT_EQ(childNamed<QComboBox>(stored, "StateCombo")->currentData().toString(), QStringLiteral("damaged"));
 }

@@ -8,17 +8,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace {
-
-template <class T> T* child(QWidget& w, const char* name)
-{
-    T* found = w.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_TRUE(found) << name;
-    return found;
-}
-
-} // namespace
-
 // Measurement 1 of ТСГ.100 in cycle 1; measurement 2 of ТСГ.100 in cycle 2.
 class TsgEditTest : public TsgDbTest
 {
@@ -42,13 +31,13 @@ TEST_F(TsgEditTest, ShowsBothTemperaturesAndNeverWritesThem)
     TSGMeasureEditDialog d;
     EXPECT_EQ(d.objectName(), QStringLiteral("TSGMeasureEditDialogClass"));
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Измерение температуры СОУ"));
-    EXPECT_EQ(child<QLabel>(d, "label")->text(), QStringLiteral("Имя термостабилизационного элемента"));
-    EXPECT_EQ(child<QLabel>(d, "label_9")->text(), QStringLiteral("Температура воздуха"));
-    EXPECT_EQ(child<QLabel>(d, "label_7")->text(), QStringLiteral("Температура теплообменника"));
+    EXPECT_EQ(childNamed<QLabel>(d, "label")->text(), QStringLiteral("Имя термостабилизационного элемента"));
+    EXPECT_EQ(childNamed<QLabel>(d, "label_9")->text(), QStringLiteral("Температура воздуха"));
+    EXPECT_EQ(childNamed<QLabel>(d, "label_7")->text(), QStringLiteral("Температура теплообменника"));
     ASSERT_TRUE(d.loadMeasure(1));
-    EXPECT_EQ(child<QLabel>(d, "ElementName")->text(), QStringLiteral("ТСГ.100"));
-    auto* air = child<QDoubleSpinBox>(d, "MeasEnvTemp");
-    auto* exchanger = child<QDoubleSpinBox>(d, "MeasExchangerTemp");
+    EXPECT_EQ(childNamed<QLabel>(d, "ElementName")->text(), QStringLiteral("ТСГ.100"));
+    auto* air = childNamed<QDoubleSpinBox>(d, "MeasEnvTemp");
+    auto* exchanger = childNamed<QDoubleSpinBox>(d, "MeasExchangerTemp");
     EXPECT_FALSE(air->isEnabled());
     EXPECT_FALSE(exchanger->isEnabled());
     EXPECT_EQ(air->decimals(), 4);
@@ -67,7 +56,7 @@ TEST_F(TsgEditTest, ACycleHoldingAMeasurementOfTheStabiliserIsRefused)
 {
     TSGMeasureEditDialog d;
     ASSERT_TRUE(d.loadMeasure(1));
-    auto* cycles = child<QComboBox>(d, "CycleCombo");
+    auto* cycles = childNamed<QComboBox>(d, "CycleCombo");
     cycles->setCurrentIndex(cycles->findData(2));
     QString seen;
     answerMessageBox(&seen);

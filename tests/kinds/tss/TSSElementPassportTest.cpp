@@ -9,17 +9,6 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
-namespace {
-
-template <class T> T* child(QWidget& w, const char* name)
-{
-    T* found = w.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_TRUE(found) << name;
-    return found;
-}
-
-} // namespace
-
 // Т.1 (7) with two measurements and one sheet; Т.2 (8) with a sheet only.
 class TssPassportTest : public TssDbTest
 {
@@ -47,11 +36,11 @@ TEST_F(TssPassportTest, LoadShowsTheRowMeasurementsChartAndSheets)
     EXPECT_EQ(p.windowTitle(), QStringLiteral("TSSElementPassport"));
     EXPECT_EQ(p.size(), QSize(885, 613));
     EXPECT_FALSE(p.findChild<QLineEdit*>(QStringLiteral("EText")));
-    EXPECT_EQ(child<QLabel>(p, "label_8")->text(), QStringLiteral("Тип конструкции"));
+    EXPECT_EQ(childNamed<QLabel>(p, "label_8")->text(), QStringLiteral("Тип конструкции"));
 
     ASSERT_TRUE(p.loadElement(7));
     EXPECT_EQ(p.windowTitle(), QStringLiteral("Паспорт точки снегомерной съемки  Т.1"));
-    EXPECT_EQ(child<QPlainTextEdit>(p, "ConstructionType")->toPlainText(), QString());
+    EXPECT_EQ(childNamed<QPlainTextEdit>(p, "ConstructionType")->toPlainText(), QString());
 
     QStandardItemModel* m = p.measuresModel();
     ASSERT_EQ(m->rowCount(), 2);
@@ -62,7 +51,7 @@ TEST_F(TssPassportTest, LoadShowsTheRowMeasurementsChartAndSheets)
     }
     EXPECT_EQ(headers, (QStringList{"Цикл", "Плотность СП", "Высота СП", "Дата", "Прибор", "Исполнитель"}));
     EXPECT_EQ(row, (QStringList{"Цикл 1", "0.2700", "0.3500", "05.03.2024", "Плотномер (SN1)", "Иванов Иван"}));
-    EXPECT_EQ(child<QLabel>(p, "ChartLabel")->pixmap(Qt::ReturnByValue).size(), QSize(800, 300));
+    EXPECT_EQ(childNamed<QLabel>(p, "ChartLabel")->pixmap(Qt::ReturnByValue).size(), QSize(800, 300));
 
     QStandardItemModel* sheets = p.inspectionsModel();
     ASSERT_EQ(sheets->columnCount(), 1);
@@ -77,12 +66,12 @@ TEST_F(TssPassportTest, LoadShowsTheRowMeasurementsChartAndSheets)
     EXPECT_EQ(cells, (QStringList{"Да", "наст", "Существующий"}));
 
     HostTranscript out;
-    child<QLineEdit>(p, "HeightText")->setText(QStringLiteral("1,5"));
+    childNamed<QLineEdit>(p, "HeightText")->setText(QStringLiteral("1,5"));
     p.applyChanges();
     EXPECT_EQ(p.result(), QDialog::Accepted);
     EXPECT_EQ(out.text(), QStringLiteral("Элемент Т.1 успешно обновлен"));
     EXPECT_EQ(db().rows("select type_id, element_name, h from tss_elements where element_id = 7"), QStringList{"tss_p|Т.1|1.5"});
-    EXPECT_EQ(child<QPlainTextEdit>(p, "ConstructionType")->toPlainText(), QString());
+    EXPECT_EQ(childNamed<QPlainTextEdit>(p, "ConstructionType")->toPlainText(), QString());
 }
 
 TEST_F(TssPassportTest, APointWithASheetOnly)
@@ -90,14 +79,14 @@ TEST_F(TssPassportTest, APointWithASheetOnly)
     TSSElementPassport p;
     ASSERT_TRUE(p.loadElement(8));
     EXPECT_EQ(p.measuresModel()->rowCount(), 0);
-    EXPECT_EQ(child<QLabel>(p, "ChartLabel")->text(), QStringLiteral("QChartDiagramm"));
+    EXPECT_EQ(childNamed<QLabel>(p, "ChartLabel")->text(), QStringLiteral("QChartDiagramm"));
     EXPECT_EQ(p.inspectionsModel()->rowCount(), 3);
     EXPECT_EQ(p.inspectionsModel()->item(0, 0)->text(), QStringLiteral("Нет"));
 
     // Deleting the only sheet gives the point the default state.
     db().exec("update tss_elements set state_id = 'gone' where element_id = 8");
     HostTranscript transcript;
-    child<QTableView>(p, "InspectionView")->setCurrentIndex(p.inspectionsModel()->index(0, 0));
+    childNamed<QTableView>(p, "InspectionView")->setCurrentIndex(p.inspectionsModel()->index(0, 0));
     p.deleteSheet();
     EXPECT_EQ(p.inspectionsModel()->columnCount(), 0);
     EXPECT_EQ(db().scalar("select count(*) from tss_inspection where element_id = 8"), QStringLiteral("0"));

@@ -9,17 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 
-namespace {
-
-template <class T> T* child(QWidget& w, const char* name)
-{
-    T* found = w.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_TRUE(found) << name;
-    return found;
-}
-
-} // namespace
-
 // Т.1 (7) with sheet 45 in cycle 1; cycle 2 free.
 class TssSheetTest : public TssDbTest
 {
@@ -73,18 +62,18 @@ TEST_F(TssSheetTest, ANewSheetAndOneSheetPerCycle)
     EXPECT_EQ(f.objectName(), QStringLiteral("TSSInspectionFormClass"));
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Ведомость обследования ТСС"));
     EXPECT_EQ(f.findChildren<QCheckBox*>().size(), 1);
-    EXPECT_EQ(child<QCheckBox>(f, "InspectResult")->text(), QStringLiteral("Удовлетворительное состояние ТСС"));
-    EXPECT_EQ(child<QLabel>(f, "label_5")->text(), QStringLiteral("Имя точки снегомерной съемки"));
+    EXPECT_EQ(childNamed<QCheckBox>(f, "InspectResult")->text(), QStringLiteral("Удовлетворительное состояние ТСС"));
+    EXPECT_EQ(childNamed<QLabel>(f, "label_5")->text(), QStringLiteral("Имя точки снегомерной съемки"));
     f.record->elementId = 7;
     f.record->loadElementName(7);
     f.showRecord();
-    EXPECT_EQ(child<QLabel>(f, "InspectionID")->text(), QStringLiteral("--"));
-    EXPECT_EQ(child<QLabel>(f, "ElementName")->text(), QStringLiteral("Т.1"));
-    EXPECT_EQ(child<QComboBox>(f, "CycleCombo")->currentData().toInt(), 1);
-    EXPECT_EQ(child<QComboBox>(f, "StateCombo")->currentData().toString(), QStringLiteral("exist"));
-    EXPECT_FALSE(child<QCheckBox>(f, "InspectResult")->isChecked());
+    EXPECT_EQ(childNamed<QLabel>(f, "InspectionID")->text(), QStringLiteral("--"));
+    EXPECT_EQ(childNamed<QLabel>(f, "ElementName")->text(), QStringLiteral("Т.1"));
+    EXPECT_EQ(childNamed<QComboBox>(f, "CycleCombo")->currentData().toInt(), 1);
+    EXPECT_EQ(childNamed<QComboBox>(f, "StateCombo")->currentData().toString(), QStringLiteral("exist"));
+    EXPECT_FALSE(childNamed<QCheckBox>(f, "InspectResult")->isChecked());
     inspectionchecks::setAllChecked(&f, true);
-    EXPECT_TRUE(child<QCheckBox>(f, "InspectResult")->isChecked());
+    EXPECT_TRUE(childNamed<QCheckBox>(f, "InspectResult")->isChecked());
 
     QString seen;
     answerMessageBox(&seen);
@@ -92,9 +81,9 @@ TEST_F(TssSheetTest, ANewSheetAndOneSheetPerCycle)
     EXPECT_EQ(seen, QStringLiteral("Внимание|Выбранный  выбранный цикл уже содержит ведомость обследования"));
     EXPECT_EQ(db().scalar("select count(*) from tss_inspection"), "1");
 
-    auto* cycles = child<QComboBox>(f, "CycleCombo");
+    auto* cycles = childNamed<QComboBox>(f, "CycleCombo");
     cycles->setCurrentIndex(cycles->findData(2));
-    child<QLineEdit>(f, "Note")->setText(QStringLiteral("новая"));
+    childNamed<QLineEdit>(f, "Note")->setText(QStringLiteral("новая"));
     f.save();
     EXPECT_EQ(f.result(), QDialog::Accepted);
     EXPECT_EQ(db().rows("select cycle_id, inspectresult, note, state_id from tss_inspection where inspect_id <> 45"),
@@ -102,7 +91,7 @@ TEST_F(TssSheetTest, ANewSheetAndOneSheetPerCycle)
 
     TSSInspectionForm stored;
     ASSERT_TRUE(stored.loadInspection(45));
-    EXPECT_TRUE(child<QCheckBox>(stored, "InspectResult")->isChecked());
-    EXPECT_EQ(child<QLineEdit>(stored, "Note")->text(), QStringLiteral("старая"));
-    EXPECT_EQ(child<QComboBox>(stored, "StateCombo")->currentData().toString(), QStringLiteral("damaged"));
+    EXPECT_TRUE(childNamed<QCheckBox>(stored, "InspectResult")->isChecked());
+    EXPECT_EQ(childNamed<QLineEdit>(stored, "Note")->text(), QStringLiteral("старая"));
+    EXPECT_EQ(childNamed<QComboBox>(stored, "StateCombo")->currentData().toString(), QStringLiteral("damaged"));
 }

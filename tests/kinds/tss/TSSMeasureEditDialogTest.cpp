@@ -6,17 +6,6 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 
-namespace {
-
-template <class T> T* child(QWidget& w, const char* name)
-{
-    T* found = w.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_TRUE(found) << name;
-    return found;
-}
-
-} // namespace
-
 // Measurement 1 of Т.1 in cycle 1; measurement 2 of Т.1 in cycle 2.
 class TssEditTest : public TssDbTest
 {
@@ -40,19 +29,19 @@ TEST_F(TssEditTest, ShowsDensityAndHeightAndRefusesATakenCycle)
     TSSMeasureEditDialog d;
     EXPECT_EQ(d.objectName(), QStringLiteral("TSSMeasureEditDialogClass"));
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Измерение точки снегомерной съемки"));
-    EXPECT_EQ(child<QLabel>(d, "label")->text(), QStringLiteral("Имя точки снегомерной съемки"));
-    EXPECT_EQ(child<QLabel>(d, "label_9")->text(), QStringLiteral("Высота снежного покрова"));
-    EXPECT_EQ(child<QLabel>(d, "label_7")->text(), QStringLiteral("Плотность снежного покрова"));
+    EXPECT_EQ(childNamed<QLabel>(d, "label")->text(), QStringLiteral("Имя точки снегомерной съемки"));
+    EXPECT_EQ(childNamed<QLabel>(d, "label_9")->text(), QStringLiteral("Высота снежного покрова"));
+    EXPECT_EQ(childNamed<QLabel>(d, "label_7")->text(), QStringLiteral("Плотность снежного покрова"));
     ASSERT_TRUE(d.loadMeasure(1));
-    EXPECT_EQ(child<QLabel>(d, "ElementName")->text(), QStringLiteral("Т.1"));
-    auto* density = child<QDoubleSpinBox>(d, "MeasDensity");
-    auto* height = child<QDoubleSpinBox>(d, "MeasHeigth");
+    EXPECT_EQ(childNamed<QLabel>(d, "ElementName")->text(), QStringLiteral("Т.1"));
+    auto* density = childNamed<QDoubleSpinBox>(d, "MeasDensity");
+    auto* height = childNamed<QDoubleSpinBox>(d, "MeasHeigth");
     EXPECT_EQ(density->decimals(), 2);
     EXPECT_EQ(height->decimals(), 4);
     EXPECT_DOUBLE_EQ(density->value(), 0.27);
     EXPECT_DOUBLE_EQ(height->value(), 0.4512);
 
-    auto* cycles = child<QComboBox>(d, "CycleCombo");
+    auto* cycles = childNamed<QComboBox>(d, "CycleCombo");
     cycles->setCurrentIndex(cycles->findData(2));
     QString seen;
     answerMessageBox(&seen);

@@ -1,0 +1,32 @@
+#include "maps/deformation/ProfileCandidates.h"
+
+#include <QDoubleSpinBox>
+#include <QRadioButton>
+
+void connectCorridorChoice(QObject* owner, const CorridorChoiceWidgets& w, double exactCorridor, double* corridor,
+                           bool* wholeDatabase, const std::function<void()>& changed)
+{
+    QDoubleSpinBox* tolerance = w.Tolerance;
+    QObject::connect(w.MatchPreciss, &QRadioButton::clicked, owner, [=] {
+        tolerance->setEnabled(false);
+        *corridor = exactCorridor;
+        changed();
+    });
+    QObject::connect(w.MatcTolerance, &QRadioButton::clicked, owner, [=] {
+        tolerance->setEnabled(true);
+        *corridor = tolerance->value();
+        changed();
+    });
+    QObject::connect(tolerance, QOverload<double>::of(&QDoubleSpinBox::valueChanged), owner, [=](double value) {
+        *corridor = value;
+        changed();
+    });
+    QObject::connect(w.SelectByPosition, &QRadioButton::clicked, owner, [=] {
+        *wholeDatabase = false;
+        changed();
+    });
+    QObject::connect(w.SelectByDataBase, &QRadioButton::clicked, owner, [=] {
+        *wholeDatabase = true;
+        changed();
+    });
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "measures/ElementInspectorPage.h"
+
+// The object inspector's page of a kind built on the shared one: the kind's
+// measurement, its edit dialog and its passport.
+template <class Measure, class EditDialog, class Passport>
+class KindInspectorPage : public ElementInspectorPage
+{
+protected:
+    using ElementInspectorPage::ElementInspectorPage;
+
+    KindMeasure* makeMeasure() const override { return new Measure; }
+    MeasureEditDialog* makeEditDialog(QWidget* parent) override { return new EditDialog(parent); }
+    ElementPassportDialog* makePassport(QWidget* parent) override { return new Passport(parent); }
+};

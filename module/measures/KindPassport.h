@@ -1,0 +1,18 @@
+#pragma once
+
+#include "measures/ElementPassportDialog.h"
+
+// The passport of a kind built on the shared one: the kind's measurement,
+// its edit dialog, its inspection sheet and its record. The kind adds its
+// cells, its chart and its texts.
+template <class Measure, class EditDialog, class Sheet, class Record>
+class KindPassport : public ElementPassportDialog
+{
+protected:
+    using ElementPassportDialog::ElementPassportDialog;
+
+    KindMeasure* makeMeasure() const override { return new Measure; }
+    MeasureEditDialog* makeEditDialog() override { return new EditDialog(this); }
+    InspectionSheetForm* makeSheet() override { return new Sheet(this); }
+    KindInspectionRecord* makeInspectionRecord() const override { return new Record; }
+};
