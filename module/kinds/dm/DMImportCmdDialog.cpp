@@ -370,6 +370,7 @@ void DMImportCmdDialog::giveToAll(int column, QComboBox* combo)
     const QString text = combo->currentText();
     detachProxy();
     m_validator.clearCache();
+    m_validator.prefetch(m_records);
     {
         const QScopedValueRollback<bool> quiet(m_dataChangedConnected, true);
         for (int row = 0; row < m_preview->rowCount(); ++row) {

@@ -4,6 +4,8 @@
 #include "kinds/dm/DMMeasure.h"
 #include "projects/PositionAttributes.h"
 
+#include <QStringList>
+
 #include <cmath>
 #include <limits>
 
@@ -29,6 +31,39 @@ void DMImportValidator::clearCache()
     m_positionOf.clear();
     m_indexed = false;
     m_limitOf.clear();
+    m_previous.clear();
+}
+
+void DMImportValidator::prefetch(const QList<DMMeasure*>& records)
+{
+    QStringList elements, cycles;
+    for (const DMMeasure* r : records) {
+        const QPair<int, int> pair(r->elementId, r->cycleId);
+        if (r->elementId < 0 || r->cycleId < 0 || m_previous.contains(pair))
+            continue;
+        m_previous.insert(pair, QString());
+        elements << QString::number(r->elementId);
+        cycles << QString::number(r->cycleId);
+    }
+    if (elements.isEmpty())
+        return;
+    // The same choice as validate's own statement, for every pair at once.
+    const sql::Result r = sql::execParams(m_conn,
+        QStringLiteral("SELECT DISTINCT ON (p.element_id, p.cycle_id) p.element_id, p.cycle_id, dm.meas "
+                       "FROM unnest($1::integer[], $2::integer[]) AS p(element_id, cycle_id) "
+                       "JOIN cycles cc ON cc.cycle_id = p.cycle_id "
+                       "JOIN dm_meas dm ON dm.element_id = p.element_id JOIN cycles c ON dm.cycle_id = c.cycle_id "
+                       "WHERE c.date_end < cc.date_end AND dm.meas IS NOT NULL "
+                       "ORDER BY p.element_id, p.cycle_id, c.date_end DESC"),
+        {QLatin1Char('{') + elements.join(QLatin1Char(',')) + QLatin1Char('}'),
+         QLatin1Char('{') + cycles.join(QLatin1Char(',')) + QLatin1Char('}')});
+    if (!r.tuplesOk()) {
+        // Each record asks for itself then.
+        m_previous.clear();
+        return;
+    }
+    for (int i = 0; i < r.rows(); ++i)
+        m_previous.insert(qMakePair(r.toInt(i, 0), r.toInt(i, 1)), r.text(i, 2));
 }
 
 int DMImportValidator::positionOfElement(int elementId)
@@ -66,17 +101,29 @@ int DMImportValidator::validate(const DMMeasure* record)
     const double limit = cached.value();
     if (std::isnan(limit))
         return DMValidationNoCriterion;
-
-    const sql::Result previous = sql::exec(m_conn,
-        QStringLiteral("SELECT dm.meas, dm.meas_dm_id FROM dm_meas dm JOIN cycles c ON dm.cycle_id = c.cycle_id "
-                       "WHERE dm.element_id = %1 AND c.date_end < (SELECT date_end FROM cycles WHERE cycle_id = %2) "
-                       "AND dm.meas IS NOT NULL ORDER BY c.date_end DESC LIMIT 1 ")
-            .arg(record->elementId)
-            .arg(record->cycleId));
-    if (!previous.tuplesOk() || previous.rows() < 1)
+    // No cycle, no earlier measurement to compare with (the statement below finds none).
+    if (record->cycleId < 0)
         return DMValidationNoComparison;
+
+    QString previousText;
+    const auto known = m_previous.constFind(qMakePair(record->elementId, record->cycleId));
+    if (known != m_previous.constEnd()) {
+        if (known.value().isNull())
+            return DMValidationNoComparison;
+        previousText = known.value();
+    } else {
+        const sql::Result previous = sql::exec(m_conn,
+            QStringLiteral("SELECT dm.meas, dm.meas_dm_id FROM dm_meas dm JOIN cycles c ON dm.cycle_id = c.cycle_id "
+                           "WHERE dm.element_id = %1 AND c.date_end < (SELECT date_end FROM cycles WHERE cycle_id = %2) "
+                           "AND dm.meas IS NOT NULL ORDER BY c.date_end DESC LIMIT 1 ")
+                .arg(record->elementId)
+                .arg(record->cycleId));
+        if (!previous.tuplesOk() || previous.rows() < 1)
+            return DMValidationNoComparison;
+        previousText = previous.text(0, 0);
+    }
     bool ok = false;
-    const double before = previous.text(0, 0).toDouble(&ok);
+    const double before = previousText.toDouble(&ok);
     if (!ok)
         return DMValidationNoComparison;
     if (std::isinf(before) || std::isinf(record->meas))

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <libpq-fe.h>
 
@@ -30,6 +31,10 @@ public:
     DMImportValidator(PGconn* conn, const QMap<int, QList<int>>* elementsByPosition);
 
     int validate(const DMMeasure* record);
+    // Reads the previous measurements of the records' marks and cycles in one
+    // statement, so that validating them asks the server nothing more in this
+    // pass.
+    void prefetch(const QList<DMMeasure*>& records);
     // The first position (ascending id) whose marks hold the element, or -1.
     int positionOfElement(int elementId);
     // Forgets the criteria and the position index (the marks or the database may have changed).
@@ -41,6 +46,8 @@ private:
     QHash<int, int> m_positionOf;
     bool m_indexed = false;
     QHash<int, double> m_limitOf;  // position -> metres; NaN: no criterion
+    // (element, cycle) -> the previous measurement's text; a null text: none.
+    QHash<QPair<int, int>, QString> m_previous;
 };
 
 // "Всего: … | Без данных: … | Верифицированных: …" over the records; incomplete

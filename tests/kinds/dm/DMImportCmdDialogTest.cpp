@@ -5,6 +5,8 @@
 #include "hostui/HostApplicationSetup.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "support/HostTranscript.h"
+#include "support/StatementCounter.h"
+#include "core/ProjectContext.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -306,4 +308,25 @@ TEST_F(DmDbTest, AVeryLongPositionNameKeepsTheDialogOnTheScreen)
     EXPECT_TRUE(position->toolTip().contains(name));
     EXPECT_LT(position->text().size(), 1000);
     EXPECT_TRUE(dialog.findChild<QWidget*>(QStringLiteral("CloseBtn"))->isVisibleTo(&dialog));
+}
+
+// "Все" validates every row against the previous measurements read in one
+// statement, with the states each row's own check gives.
+TEST_F(DmDbTest, ThePerformerForAllReadsThePreviousMeasurementsOnce)
+{
+    DMImportCmdDialog dialog;
+    dialog.openFile(writeFile(kHeader + "DM-001;15.03.24;100,021;1234\nDM-001;15.03.24;100,020;1234\n"
+                                        "ДМ.002;15.03.2024;10;1234\nДМ.001;2024-03-15;10;1234"));
+    ASSERT_EQ(dialog.records().size(), 4);
+    long sent = 0;
+    {
+        StatementCounter statements(projectContext().connection());
+        givePerformerToAll(dialog);
+        sent = statements.count();
+    }
+    QStringList validity;
+    for (int r = 0; r < 4; ++r)
+        validity << dialog.previewModel()->item(r, 6)->text();
+    EXPECT_EQ(validity, (QStringList{"Превышение значения", "Корректно", "Нет данных сревнения", "Нет данных сревнения"}));
+    EXPECT_LE(sent, 2);
 }
