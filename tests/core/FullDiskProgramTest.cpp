@@ -2,6 +2,7 @@
 // export and a report keep what they held, and the command line says why
 // nothing was written.
 
+#include "support/RequiredTools.h"
 #include "support/FullDisk.h"
 #include "support/HostProgramRun.h"
 #include "support/HostProject.h"
@@ -19,7 +20,7 @@ TEST(FullDiskProgram, ProjectCsvAndReportKeepTheirFilesAndSayWhy)
     QTemporaryDir dir;
     velkatest::FullDisk disk(dir.filePath("full"));
     if (!disk.mounted())
-        GTEST_SKIP() << "no right to mount a file system here";
+        VELKA_SKIP_OR_FAIL("no right to mount a file system here");
     TestDatabase db;
     db.exec("insert into projects (project_id, name) overriding system value values (1, 'Проект');"
             "insert into objects (object_id, project_id, object, appearence) overriding system value values (1, 1, 'Объект', 1);"

@@ -1,3 +1,4 @@
+#include "support/RequiredTools.h"
 #include "core/WholeFile.h"
 #include "support/FullDisk.h"
 #include "support/PositionDrawing.h"
@@ -79,7 +80,7 @@ TEST(WholeFile, AFullDiskKeepsTheOldFile)
     QTemporaryDir dir;
     velkatest::FullDisk disk(dir.filePath("full"));
     if (!disk.mounted())
-        GTEST_SKIP() << "no right to mount a file system here";
+        VELKA_SKIP_OR_FAIL("no right to mount a file system here");
     const QString path = disk.filePath("p.velka");
     const QString copy = disk.filePath("copy.docx");
     put(path, "good project");

@@ -1,3 +1,4 @@
+#include "support/RequiredTools.h"
 #include "exchange/ExchangeFile.h"
 #include "exchange/ExchangeValues.h"
 #include "support/FullDisk.h"
@@ -170,7 +171,7 @@ TEST(ExchangeFile, AFullDiskKeepsTheEarlierFile)
     QTemporaryDir dir;
     velkatest::FullDisk disk(dir.filePath(QStringLiteral("full")));
     if (!disk.mounted())
-        GTEST_SKIP() << "no right to mount a file system here";
+        VELKA_SKIP_OR_FAIL("no right to mount a file system here");
     const QString path = disk.filePath(QStringLiteral("out.json.gz"));
     ASSERT_EQ(writeGzipFile(path, "first").status, GzipWrite::Ok);
     ASSERT_TRUE(disk.fill());

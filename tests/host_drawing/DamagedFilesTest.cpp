@@ -1,3 +1,4 @@
+#include "support/RequiredTools.h"
 #include "DrawingFixture.h"
 
 #include "cadhost/DrawingRenderer.h"
@@ -242,7 +243,7 @@ TEST_F(DamagedFiles, SavingOnAFullDiskKeepsTheEarlierFile)
 {
     velkatest::FullDisk disk(QDir(dir.path()).filePath(QStringLiteral("full")));
     if (!disk.mounted())
-        GTEST_SKIP() << "no right to mount a file system here";
+        VELKA_SKIP_OR_FAIL("no right to mount a file system here");
     ASSERT_TRUE(disk.place(QStringLiteral("d.dwg"), "an earlier drawing"));
     ASSERT_TRUE(disk.place(QStringLiteral("d.png"), "an earlier picture"));
     ASSERT_TRUE(disk.fill());

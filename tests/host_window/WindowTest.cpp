@@ -323,8 +323,9 @@ QStringList g_messages;
 
 TEST(HostApplication, DebugMessagesStayOutOfTheUsersOutput)
 {
-    if (!qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
-        GTEST_SKIP() << "QT_LOGGING_RULES decides";
+    // A user's own QT_LOGGING_RULES would decide instead: the test runs without it.
+    const QByteArray rules = qgetenv("QT_LOGGING_RULES");
+    qunsetenv("QT_LOGGING_RULES");
     g_messages.clear();
     const QtMessageHandler previous =
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { g_messages << text; });
@@ -333,5 +334,7 @@ TEST(HostApplication, DebugMessagesStayOutOfTheUsersOutput)
     qWarning("a warning stays");
     QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(previous);
+    if (!rules.isNull())
+        qputenv("QT_LOGGING_RULES", rules);
     EXPECT_EQ(g_messages, QStringList{"a warning stays"});
 }
