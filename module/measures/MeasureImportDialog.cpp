@@ -460,8 +460,7 @@ void MeasureImportDialog::writeMeasures(const QList<KindMeasure*>& toWrite)
         return;
     }
     MeasureImportRun run(projectContext().connection(),
-                         {m_kind.rowDoneLine, m_kind.rowFailedLine,
-                          QStringLiteral("\nОшибка записи измерений в базу данных: %1")},
+                         {m_kind.rowDoneLine, m_kind.rowFailedLine, m_kind.commitFailedLine},
                          overwriteQuestion(this, m_kind.overwriteQuestionStart));
     run.setPrinter(hostPrint);
     QList<BaseMeasure*> rows;

@@ -73,6 +73,7 @@ struct MeasureImportKind
     QString overwriteQuestionStart;
     QString rowDoneLine;                 // %1: the element name
     QString rowFailedLine;               // %1: the element name
+    QString commitFailedLine = QStringLiteral("\nОшибка записи измерений в базу данных: %1");  // %1: the server's message
     std::function<std::unique_ptr<MeasureLineReader>(int templateIndex)> makeReader;
     std::function<KindMeasure*(const MeasureLookupSet&)> makeRecord;
     // The record as the first column's user-role value (the kind's meta-type).

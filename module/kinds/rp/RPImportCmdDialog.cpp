@@ -1,8 +1,5 @@
 #include "kinds/rp/RPImportCmdDialog.h"
 
-#include "core/HostOutput.h"
-#include "core/ProjectContext.h"
-#include "measures/ImportQuestions.h"
 #include "kinds/rp/RPMeasure.h"
 #include "kinds/rp/RPMeasureImport.h"
 #include "measures/CsvColumnLineReader.h"
@@ -21,7 +18,11 @@ MeasureImportKind rpImportKind()
     kind.valueCaptions = QStringList{QStringLiteral("Измерение"), QStringLiteral("Точность")};
     kind.validationSeparator = QStringLiteral(" ");
     kind.columnWidth = 160;
-    // The overwrite question and the printed lines are RPMeasureImport's.
+    const MeasureImportRun::Texts texts = rpImportTexts();
+    kind.overwriteQuestionStart = QStringLiteral("Репер ");
+    kind.rowDoneLine = texts.rowDone;
+    kind.rowFailedLine = texts.rowFailed;
+    kind.commitFailedLine = texts.commitFailed;
     kind.makeReader = [](int index) { return std::make_unique<CsvColumnLineReader>(RPImportTemplate(index)); };
     kind.makeRecord = [](const MeasureLookupSet& lookups) -> KindMeasure* { return new RPMeasure(lookups); };
     kind.recordVariant = [](KindMeasure* record) { return QVariant::fromValue(static_cast<RPMeasure*>(record)); };
@@ -49,15 +50,4 @@ QList<RPMeasure*> RPImportCmdDialog::records() const
     for (KindMeasure* record : MeasureImportDialog::records())
         records << static_cast<RPMeasure*>(record);
     return records;
-}
-
-void RPImportCmdDialog::writeMeasures(const QList<KindMeasure*>& chosen)
-{
-    QList<RPMeasure*> records;
-    for (KindMeasure* record : chosen)
-        records << static_cast<RPMeasure*>(record);
-    RPMeasureImport run(projectContext().connection(), overwriteQuestion(this, QStringLiteral("Репер ")));
-    run.setPrinter(hostPrint);
-    run.run(records);
-    m_lastStatements = run.statements();
 }

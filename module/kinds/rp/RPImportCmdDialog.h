@@ -20,15 +20,7 @@ public:
 
     // What tests and the benchmark read.
     QList<RPMeasure*> records() const;
-    // Statements sent by the last import.
-    int lastImportStatements() const { return m_lastStatements; }
-
-protected:
-    // The points' rows go through the batched run of RPMeasureImport, which
-    // reports a complete row it cannot write and counts its statements.
-    void writeMeasures(const QList<KindMeasure*>& chosen) override;
 
 private:
     std::unique_ptr<Ui::RPImportCmdDialogClass> ui;
-    int m_lastStatements = 0;
 };

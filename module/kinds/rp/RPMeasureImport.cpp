@@ -2,12 +2,15 @@
 
 #include "kinds/rp/RPMeasure.h"
 
+MeasureImportRun::Texts rpImportTexts()
+{
+    return {QStringLiteral("\nИмпорт измерений для репера %1 завершен"),
+            QStringLiteral("\nОшибка импорта измерений для репера %1"),
+            QStringLiteral("\nОшибка записи в базу данных:\n%1")};
+}
+
 RPMeasureImport::RPMeasureImport(PGconn* conn, Question ask, int batchSize)
-    : MeasureImportRun(conn,
-                       {QStringLiteral("\nИмпорт измерений для репера %1 завершен"),
-                        QStringLiteral("\nОшибка импорта измерений для репера %1"),
-                        QStringLiteral("\nОшибка записи в базу данных:\n%1")},
-                       std::move(ask), batchSize)
+    : MeasureImportRun(conn, rpImportTexts(), std::move(ask), batchSize)
 {
 }
 
