@@ -130,7 +130,9 @@ QString pid()
 
 void waitUntilNoConnections(const QString& database)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    // A closed connection leaves pg_stat_activity when its server process has
+    // ended, which takes longer on a loaded machine.
+    for (int attempt = 0; attempt < 400; ++attempt) {
         PGconn* c = connectTo(TestDatabase::server().user, TestDatabase::server().password, "postgres");
         PGresult* r = PQexec(c, ("select count(*) from pg_stat_activity where datname = " + literal(database))
                                     .toUtf8()

@@ -77,6 +77,10 @@ TEST(NcutPrintf, AppendsToTheTranscriptAndTheLog)
     // The log starts each message on a new line: after the echoed command and after another message.
     EXPECT_EQ(out.log(), "\nЭлемент ДМ-1: 3\nКоманда: X\n ok\n!");
     EXPECT_EQ(heard, "\nЭлемент ДМ-1: 3\nКоманда: X\n ok");
+    // A message ending in ": " is continued on its line.
+    ncutPrintf(L"\nРабочая папка проекта: ");
+    ncutPrintf(L"  Ок");
+    EXPECT_TRUE(out.log().endsWith("\nРабочая папка проекта:   Ок")) << out.log().toStdString();
     ncutClearTranscript();
     EXPECT_TRUE(ncutTranscript().isEmpty());
 }

@@ -21,9 +21,11 @@ void appendCopy(QString& to, const QString& text)
 
 void HostOutput::print(const QString& text)
 {
-    // Each message starts on a line of its own in what the user reads; the
-    // transcript keeps the text as printed.
-    if (!text.isEmpty() && !text.startsWith('\n') && !m_log.isEmpty() && !m_log.endsWith('\n'))
+    // Each message starts on a line of its own in what the user reads, but
+    // for the rest of a line that asks for it ("Рабочая папка проекта: "
+    // then "  Ок"); the transcript keeps the text as printed.
+    if (!text.isEmpty() && !text.startsWith('\n') && !m_log.isEmpty() && !m_log.endsWith('\n')
+        && !m_log.endsWith(QLatin1String(": ")))
         echo(QStringLiteral("\n"));
     appendCopy(m_transcript, text);
     appendCopy(m_log, text);
