@@ -20,7 +20,7 @@ const char* const ElementsStatement =
     "(select ST_Y(ST_Transform(geom, 4326)) where exists (select 1 from spatial_ref_sys "
     "where srid = ST_SRID(geom))) as b, "
     "(select ST_X(ST_Transform(geom, 4326)) where exists (select 1 from spatial_ref_sys "
-    "where srid = ST_SRID(geom))) as l, z, h from %2 left join positions using (position_id) ";
+    "where srid = ST_SRID(geom))) as l, z, h from %2 left join positions using (position_id)";
 
 double numberOf(const sql::Result& r, int row, int column)
 {
@@ -38,17 +38,13 @@ QString twoDecimals(double value)
 
 ElementListExportTemplateClass::ElementListExportTemplateClass()
 {
-    m_title = QStringLiteral("Ведомость элементов КВЗ");
-    m_type = QStringLiteral("lists");
-    scanTemplates();
-    m_element_kind = 3;
-    m_condition_mask = ConditionProjectPart;
-    addVariable(m_key_rp, QStringLiteral("Ведомость  RP"), QString(), TableVariable);
-    addVariable(m_key_dm, QStringLiteral("Ведомость  ДМ"), QString(), TableVariable);
-    addVariable(m_key_ts, QStringLiteral("Ведомость  ТС"), QString(), TableVariable);
-    addVariable(m_key_tss, QStringLiteral("Ведомость  ТСС"), QString(), TableVariable);
-    addVariable(m_key_ggs, QStringLiteral("Ведомость  ГГС"), QString(), TableVariable);
-    addVariable(m_key_tsg, QStringLiteral("Ведомость  ТСГ"), QString(), TableVariable);
+    describe(QStringLiteral("lists"), QStringLiteral("Ведомость элементов КВЗ"), 3, ConditionProjectPart,
+             {{m_key_rp, QStringLiteral("Ведомость  RP"), TableVariable},
+              {m_key_dm, QStringLiteral("Ведомость  ДМ"), TableVariable},
+              {m_key_ts, QStringLiteral("Ведомость  ТС"), TableVariable},
+              {m_key_tss, QStringLiteral("Ведомость  ТСС"), TableVariable},
+              {m_key_ggs, QStringLiteral("Ведомость  ГГС"), TableVariable},
+              {m_key_tsg, QStringLiteral("Ведомость  ТСГ"), TableVariable}});
 }
 
 void ElementListExportTemplateClass::exportTo(const QString& outputPath)
@@ -76,29 +72,15 @@ void ElementListExportTemplateClass::exportTo(const QString& outputPath)
                               fillElementListTable(table, *kind.rows);
                       }});
     }
-    m_export_written = ReportDocumentExport::exportDocument(*this, outputPath, [this, &fills](DocxTemplate& document) {
-        ReportDocumentExport::fillTaggedTables(*this, document, fills);
-    });
+    exportTables(outputPath, fills);
 }
 
 QString ElementListExportTemplateClass::elementsQuery(const QString& elementTable, const QString& typesTable) const
 {
-    QString tail;
-    if (partTable == QLatin1String("projects"))
-        tail = QStringLiteral("left join subobjects using (subobject_id) left join objects using (object_id) "
-                              "left join projects using (project_id) where project_id = %1 "
-                              "order by objects.appearence,subobjects.appearence,positions.appearence, element_name; ");
-    else if (partTable == QLatin1String("objects"))
-        tail = QStringLiteral("left join subobjects using (subobject_id) left join objects using (object_id) "
-                              "where object_id = %1 order by subobjects.appearence,positions.appearence, element_name; ");
-    else if (partTable == QLatin1String("subobjects"))
-        tail = QStringLiteral("left join subobjects using (subobject_id) where subobject_id = %1 "
-                              "order by positions.appearence, element_name; ");
-    else if (partTable == QLatin1String("positions"))
-        tail = QStringLiteral("where position_id = %1 order by position, element_name; ");
-    else
+    const QString part = ReportTables::partSelection(partTable, QStringLiteral("%1"));
+    if (part.isEmpty())
         return QString();
-    return sql::fillPlaceholders(QString::fromLatin1(ElementsStatement) + tail,
+    return sql::fillPlaceholders(QString::fromLatin1(ElementsStatement) + part + QStringLiteral("; "),
                                  {QString::number(partId), elementTable, typesTable});
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "docx/ExportTemplateClass.h"
-#include "reports/ReportConditions.h"
+#include "reports/ReportTemplate.h"
 
 #include <QList>
 #include <QString>
@@ -26,7 +25,7 @@ struct ElementListRow
 
 // "Ведомость элементов КВЗ": the elements of one project part, one table per
 // kind (RP, TS, DM, TSS, GGS, TSG), grouped by position.
-class ElementListExportTemplateClass : public ExportTemplateClass, public ReportConditions
+class ElementListExportTemplateClass : public ReportTemplate
 {
 public:
     ElementListExportTemplateClass();

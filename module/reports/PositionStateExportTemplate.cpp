@@ -43,17 +43,14 @@ QString formatCategoryCell(int count, const QStringList& names)
 
 PositionStateExportTemplate::PositionStateExportTemplate()
 {
-    m_type = QStringLiteral("position_state");
-    m_title = QStringLiteral("Тех. состояние сооружения.");
-    scanTemplates();
-    m_element_kind = 0;
-    m_condition_mask = ConditionPositionSelector | ConditionCycles | ConditionOutputFolder;
+    describe(QStringLiteral("position_state"), QStringLiteral("Тех. состояние сооружения."), 0,
+             ConditionPositionSelector | ConditionCycles | ConditionOutputFolder,
+             {{m_key_name, QStringLiteral("Имя позиции"), TextVariable},
+              {m_key_norm, QStringLiteral("Тип сооружения"), TextVariable},
+              {m_key_norm_table, QStringLiteral("Табл. норм. значений"), TableVariable},
+              {m_key_thermal_table, QStringLiteral("Табл. сост. грунтов"), TableVariable},
+              {m_key_deformation_table, QStringLiteral("Табл. сост. деформаций"), TableVariable}});
     mergeFiles = true;
-    addVariable(m_key_name, QStringLiteral("Имя позиции"), QString(), TextVariable);
-    addVariable(m_key_norm, QStringLiteral("Тип сооружения"), QString(), TextVariable);
-    addVariable(m_key_norm_table, QStringLiteral("Табл. норм. значений"), QString(), TableVariable);
-    addVariable(m_key_thermal_table, QStringLiteral("Табл. сост. грунтов"), QString(), TableVariable);
-    addVariable(m_key_deformation_table, QStringLiteral("Табл. сост. деформаций"), QString(), TableVariable);
     loadNorms();
 }
 

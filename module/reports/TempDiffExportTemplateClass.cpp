@@ -3,7 +3,6 @@
 #include "core/HostOutput.h"
 #include "docx/DocxTable.h"
 #include "docx/DocxTemplate.h"
-#include "reports/ReportLegend.h"
 #include "reports/ReportDocumentExport.h"
 #include "reports/TemperatureReportTables.h"
 #include "reports/TemperatureWells.h"
@@ -29,35 +28,22 @@ double valueAt(const DepthProfile& series, double depth)
 
 TempDiffExportTemplateClass::TempDiffExportTemplateClass()
 {
-    m_type = QStringLiteral("ts_temp_diff");
-    m_title = QStringLiteral("Ведомость разницы т-р");
-    scanTemplates();
-    m_element_kind = 0;
-    m_condition_mask = ConditionProjectPart | ConditionTemperatureDifferenceColormap | ConditionCycles;
-    addVariable(m_key_color_map, QStringLiteral("Цветовой градиент"), QString(), TableVariable);
-    addVariable(m_key_table, QStringLiteral("Таблица измерения температур"), QString(), TableVariable);
-    addVariable(m_key_table_by_position, QStringLiteral("Таблица измерения т-р (по позиции) "), QString(), TableVariable);
-    addVariable(m_key_base_cycle, QStringLiteral("Наименование исх. цикла"), QString(), TextVariable);
-    addVariable(m_key_current_cycle, QStringLiteral("Наименование тек. цикла"), QString(), TextVariable);
+    describe(QStringLiteral("ts_temp_diff"), QStringLiteral("Ведомость разницы т-р"), 0,
+             ConditionProjectPart | ConditionTemperatureDifferenceColormap | ConditionCycles,
+             {{m_key_color_map, QStringLiteral("Цветовой градиент"), TableVariable},
+              {m_key_table, QStringLiteral("Таблица измерения температур"), TableVariable},
+              {m_key_table_by_position, QStringLiteral("Таблица измерения т-р (по позиции) "), TableVariable},
+              {m_key_base_cycle, QStringLiteral("Наименование исх. цикла"), TextVariable},
+              {m_key_current_cycle, QStringLiteral("Наименование тек. цикла"), TextVariable}});
 }
 
 void TempDiffExportTemplateClass::exportTo(const QString& outputPath)
 {
-    m_export_written = ReportDocumentExport::exportDocument(*this, outputPath, [this](DocxTemplate& document) {
-        ReportDocumentExport::fillTaggedTables(
-            *this, document,
-            {{m_key_color_map, [this](DocxTable& table) { fillColorMapTable(table); }},
-             {m_key_table, [this](DocxTable& table) { fillTemperatureDiffTable(table); }},
-             {m_key_table_by_position, [this](DocxTable& table) { fillTemperatureDiffTableByPosition(table); }}});
-        ReportDocumentExport::writeBoundText(*this, document, m_key_base_cycle, cycleCaption(baseCycleId));
-        ReportDocumentExport::writeBoundText(*this, document, m_key_current_cycle, cycleCaption(currentCycleId));
-    });
-}
-
-void TempDiffExportTemplateClass::fillColorMapTable(DocxTable& table)
-{
-    ReportLegend::writeLegend(table, colorScale);
-    hostPrint(QStringLiteral("\nГенерация карты градиентов завершена"));
+    exportTables(outputPath,
+                 {{m_key_color_map, [this](DocxTable& table) { fillColorMapTable(table); }},
+                  {m_key_table, [this](DocxTable& table) { fillTemperatureDiffTable(table); }},
+                  {m_key_table_by_position, [this](DocxTable& table) { fillTemperatureDiffTableByPosition(table); }}},
+                 {{m_key_base_cycle, cycleCaption(baseCycleId)}, {m_key_current_cycle, cycleCaption(currentCycleId)}});
 }
 
 QList<double> TempDiffExportTemplateClass::loadTemperatureDiffRows()

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "docx/ExportTemplateClass.h"
 #include "kinds/ts/DepthProfile.h"
-#include "reports/ReportConditions.h"
+#include "reports/ReportTemplate.h"
 
 #include <QList>
 #include <QSet>
@@ -26,14 +25,13 @@ struct TemperatureDiffWellRow
 // "Ведомость разницы т-р": the change of ground temperature of the wells of a
 // project part from a base to a current cycle, by depth and in the mean
 // between 3 and 4 m.
-class TempDiffExportTemplateClass : public ExportTemplateClass, public ReportConditions
+class TempDiffExportTemplateClass : public ReportTemplate
 {
 public:
     TempDiffExportTemplateClass();
 
     void exportTo(const QString& outputPath) override;
 
-    void fillColorMapTable(DocxTable& table);
     QList<double> loadTemperatureDiffRows();
     void loadCycleSeries(int cycle, bool base, QSet<double>& depths);
     void computeDifferences(const QList<double>& depths);

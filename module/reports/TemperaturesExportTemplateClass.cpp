@@ -3,7 +3,6 @@
 #include "core/HostOutput.h"
 #include "docx/DocxTable.h"
 #include "docx/DocxTemplate.h"
-#include "reports/ReportLegend.h"
 #include "reports/ReportDocumentExport.h"
 #include "reports/TemperatureReportTables.h"
 
@@ -14,33 +13,21 @@ using namespace TemperatureReportTables;
 
 TemperaturesExportTemplateClass::TemperaturesExportTemplateClass()
 {
-    m_type = QStringLiteral("ts_temperatures");
-    m_title = QStringLiteral("Ведомость измерения т-р");
-    scanTemplates();
-    m_element_kind = 0;
-    m_condition_mask = ConditionSingleCycle | ConditionProjectPart | ConditionTemperatureColormap;
-    addVariable(m_key_color_map, QStringLiteral("Цветовой градиент"), QString(), TableVariable);
-    addVariable(m_key_table, QStringLiteral("Таблица измерения температур"), QString(), TableVariable);
-    addVariable(m_key_table_by_position, QStringLiteral("Таблица измерения т-р (по позиции)"), QString(), TableVariable);
-    addVariable(m_key_cycle_name, QStringLiteral("Наименование цикла"), QString(), TextVariable);
+    describe(QStringLiteral("ts_temperatures"), QStringLiteral("Ведомость измерения т-р"), 0,
+             ConditionSingleCycle | ConditionProjectPart | ConditionTemperatureColormap,
+             {{m_key_color_map, QStringLiteral("Цветовой градиент"), TableVariable},
+              {m_key_table, QStringLiteral("Таблица измерения температур"), TableVariable},
+              {m_key_table_by_position, QStringLiteral("Таблица измерения т-р (по позиции)"), TableVariable},
+              {m_key_cycle_name, QStringLiteral("Наименование цикла"), TextVariable}});
 }
 
 void TemperaturesExportTemplateClass::exportTo(const QString& outputPath)
 {
-    m_export_written = ReportDocumentExport::exportDocument(*this, outputPath, [this](DocxTemplate& document) {
-        ReportDocumentExport::fillTaggedTables(
-            *this, document,
-            {{m_key_color_map, [this](DocxTable& table) { fillColorMapTable(table); }},
-             {m_key_table, [this](DocxTable& table) { fillTemperatureTable(table); }},
-             {m_key_table_by_position, [this](DocxTable& table) { fillTemperatureTableByPosition(table); }}});
-        ReportDocumentExport::writeBoundText(*this, document, m_key_cycle_name, cycleCaption(cycleId));
-    });
-}
-
-void TemperaturesExportTemplateClass::fillColorMapTable(DocxTable& table)
-{
-    ReportLegend::writeLegend(table, colorScale);
-    hostPrint(QStringLiteral("\nГенерация карты градиентов завершена"));
+    exportTables(outputPath,
+                 {{m_key_color_map, [this](DocxTable& table) { fillColorMapTable(table); }},
+                  {m_key_table, [this](DocxTable& table) { fillTemperatureTable(table); }},
+                  {m_key_table_by_position, [this](DocxTable& table) { fillTemperatureTableByPosition(table); }}},
+                 {{m_key_cycle_name, cycleCaption(cycleId)}});
 }
 
 QList<double> TemperaturesExportTemplateClass::loadTemperatureRows()

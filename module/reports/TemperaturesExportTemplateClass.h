@@ -1,7 +1,6 @@
 #pragma once
 
-#include "docx/ExportTemplateClass.h"
-#include "reports/ReportConditions.h"
+#include "reports/ReportTemplate.h"
 #include "reports/TemperatureWells.h"
 
 #include <QList>
@@ -10,14 +9,13 @@ class DocxTable;
 
 // "Ведомость измерения т-р": the ground temperatures of the wells of a project
 // part in one cycle by depth, with the mean between 3 and 4 m.
-class TemperaturesExportTemplateClass : public ExportTemplateClass, public ReportConditions
+class TemperaturesExportTemplateClass : public ReportTemplate
 {
 public:
     TemperaturesExportTemplateClass();
 
     void exportTo(const QString& outputPath) override;
 
-    void fillColorMapTable(DocxTable& table);
     // Reads the wells and their measurements; the depth list, ascending.
     QList<double> loadTemperatureRows();
     void fillTemperatureTable(DocxTable& table);
