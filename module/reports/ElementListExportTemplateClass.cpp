@@ -34,42 +34,48 @@ QString twoDecimals(double value)
     return QString::number(value, 'f', 2);
 }
 
+// One list table: its variable and caption, the prefix of its kind's
+// elements and types tables, and the rows it keeps. In the order a table of
+// the template is tried against them.
+struct ListKind
+{
+    const char* key;
+    const char* caption;
+    const char* prefix;
+    QList<ElementListRow> ElementListExportTemplateClass::*rows;
+};
+
+const ListKind ListKinds[] = {
+    {"31_rp_list_table", "Ведомость  RP", "rp", &ElementListExportTemplateClass::rpRows},
+    {"32_ts_list_table", "Ведомость  ТС", "ts", &ElementListExportTemplateClass::tsRows},
+    {"33_dm_list_table", "Ведомость  ДМ", "dm", &ElementListExportTemplateClass::dmRows},
+    {"34_tss_list_table", "Ведомость  ТСС", "tss", &ElementListExportTemplateClass::tssRows},
+    {"35_ggs_list_table", "Ведомость  ГГС", "ggs", &ElementListExportTemplateClass::ggsRows},
+    {"36_tsg_list_table", "Ведомость  ТСГ", "tsg", &ElementListExportTemplateClass::tsgRows},
+};
+
 } // namespace
 
 ElementListExportTemplateClass::ElementListExportTemplateClass()
 {
-    describe(QStringLiteral("lists"), QStringLiteral("Ведомость элементов КВЗ"), 3, ConditionProjectPart,
-             {{m_key_rp, QStringLiteral("Ведомость  RP"), TableVariable},
-              {m_key_dm, QStringLiteral("Ведомость  ДМ"), TableVariable},
-              {m_key_ts, QStringLiteral("Ведомость  ТС"), TableVariable},
-              {m_key_tss, QStringLiteral("Ведомость  ТСС"), TableVariable},
-              {m_key_ggs, QStringLiteral("Ведомость  ГГС"), TableVariable},
-              {m_key_tsg, QStringLiteral("Ведомость  ТСГ"), TableVariable}});
+    QList<Variable> variables;
+    for (const ListKind& kind : ListKinds)
+        variables.append({QString::fromLatin1(kind.key), QString::fromUtf8(kind.caption), TableVariable});
+    describe(QStringLiteral("lists"), QStringLiteral("Ведомость элементов КВЗ"), 3, ConditionProjectPart, variables);
 }
 
 void ElementListExportTemplateClass::exportTo(const QString& outputPath)
 {
     projectContext().updateElementGeometries();
-    struct Kind
-    {
-        QString key;
-        QString elements;
-        QString types;
-        QList<ElementListRow>* rows;
-    };
-    const Kind kinds[] = {
-        {m_key_rp, QStringLiteral("rp_elements"), QStringLiteral("rp_types"), &rpRows},
-        {m_key_ts, QStringLiteral("ts_elements"), QStringLiteral("ts_types"), &tsRows},
-        {m_key_dm, QStringLiteral("dm_elements"), QStringLiteral("dm_types"), &dmRows},
-        {m_key_tss, QStringLiteral("tss_elements"), QStringLiteral("tss_types"), &tssRows},
-        {m_key_ggs, QStringLiteral("ggs_elements"), QStringLiteral("ggs_types"), &ggsRows},
-        {m_key_tsg, QStringLiteral("tsg_elements"), QStringLiteral("tsg_types"), &tsgRows},
-    };
     QList<ReportDocumentExport::TaggedTableFill> fills;
-    for (const Kind& kind : kinds) {
-        fills.append({kind.key, [this, kind](DocxTable& table) {
-                          if (loadListRows(elementsQuery(kind.elements, kind.types), *kind.rows))
-                              fillElementListTable(table, *kind.rows);
+    for (const ListKind& kind : ListKinds) {
+        const QString prefix = QString::fromLatin1(kind.prefix);
+        QList<ElementListRow>& rows = this->*kind.rows;
+        fills.append({QString::fromLatin1(kind.key), [this, prefix, &rows](DocxTable& table) {
+                          if (loadListRows(elementsQuery(prefix + QStringLiteral("_elements"),
+                                                         prefix + QStringLiteral("_types")),
+                                           rows))
+                              fillElementListTable(table, rows);
                       }});
     }
     exportTables(outputPath, fills);

@@ -40,12 +40,5 @@ public:
     // latitude N/S, 1 longitude E/W): 55.5 gives N55°30'0.00".
     static QString degreesMinutesSecondsText(double degrees, int axis);
 
-    QString m_key_rp = QStringLiteral("31_rp_list_table");
-    QString m_key_ts = QStringLiteral("32_ts_list_table");
-    QString m_key_dm = QStringLiteral("33_dm_list_table");
-    QString m_key_tss = QStringLiteral("34_tss_list_table");
-    QString m_key_ggs = QStringLiteral("35_ggs_list_table");
-    QString m_key_tsg = QStringLiteral("36_tsg_list_table");
-
     QList<ElementListRow> rpRows, dmRows, tsRows, tssRows, ggsRows, tsgRows;
 };

@@ -25,39 +25,48 @@ QString flag(int value, const char* unset, const char* set)
 // its photograph; null when it does not load.
 using SheetReader = std::function<std::unique_ptr<InspectionRecord>(int inspectId, QStringList& cells)>;
 
+// Loads the sheet as the kind's record and adds its cells; null when it
+// does not load.
+template <class Record>
+std::unique_ptr<InspectionRecord> readSheet(int inspectId, QStringList& cells, QStringList (*cellsOf)(const Record&))
+{
+    auto record = std::make_unique<Record>();
+    if (!record->load(inspectId))
+        return nullptr;
+    cells << cellsOf(*record);
+    return record;
+}
+
 std::unique_ptr<InspectionRecord> readRp(int inspectId, QStringList& cells)
 {
-    auto r = std::make_unique<RPInspectionRecord>();
-    if (!r->load(inspectId))
-        return nullptr;
-    const char* ok = "удовл.";
-    cells << flag(r->fence, "-", ok) << flag(r->protectPit, "-", ok) << flag(r->protectPitCover, "-", ok)
-          << flag(r->protectPipe, "-", ok) << flag(r->sealing, "-", ok) << flag(r->mark, "-", ok)
-          << flag(r->inspectResult, "неудовл.", "удовл.") << r->note;
-    return r;
+    return readSheet<RPInspectionRecord>(inspectId, cells, [](const RPInspectionRecord& r) {
+        const char* ok = "удовл.";
+        return QStringList{flag(r.fence, "-", ok),       flag(r.protectPit, "-", ok),
+                           flag(r.protectPitCover, "-", ok), flag(r.protectPipe, "-", ok),
+                           flag(r.sealing, "-", ok),     flag(r.mark, "-", ok),
+                           flag(r.inspectResult, "неудовл.", "удовл."), r.note};
+    });
 }
 
 std::unique_ptr<InspectionRecord> readTs(int inspectId, QStringList& cells)
 {
-    auto r = std::make_unique<TSInspectionRecord>();
-    if (!r->load(inspectId))
-        return nullptr;
-    cells << flag(r->namemarked, "-", "+") << flag(r->protectcase, "-", "+") << flag(r->casecover, "-", "+")
-          << flag(r->ttcover, "-", "+") << flag(r->insulation, "-", "+") << flag(r->iceinpipe, "нет", "да")
-          << flag(r->waterinpipe, "нет", "да") << flag(r->inspectresult, "неудовл.", "удовл.")
-          << QString::number(r->h, 'f', 2) << QString::number(r->depth, 'f', 2) << r->note;
-    return r;
+    return readSheet<TSInspectionRecord>(inspectId, cells, [](const TSInspectionRecord& r) {
+        return QStringList{flag(r.namemarked, "-", "+"),  flag(r.protectcase, "-", "+"),
+                           flag(r.casecover, "-", "+"),   flag(r.ttcover, "-", "+"),
+                           flag(r.insulation, "-", "+"),  flag(r.iceinpipe, "нет", "да"),
+                           flag(r.waterinpipe, "нет", "да"), flag(r.inspectresult, "неудовл.", "удовл."),
+                           QString::number(r.h, 'f', 2),  QString::number(r.depth, 'f', 2),
+                           r.note};
+    });
 }
 
 std::unique_ptr<InspectionRecord> readDm(int inspectId, QStringList& cells)
 {
-    auto r = std::make_unique<DMInspectionRecord>();
-    if (!r->load(inspectId))
-        return nullptr;
-    cells << flag(r->marknumber, "-", "+") << flag(r->markmark, "-", "+") << flag(r->constructintegrity, "-", "+")
-          << flag(r->railset, "-", "+") << flag(r->h_railset, "-", "+")
-          << flag(r->inspectresult, "неудовл.", "удовл.") << r->note;
-    return r;
+    return readSheet<DMInspectionRecord>(inspectId, cells, [](const DMInspectionRecord& r) {
+        return QStringList{flag(r.marknumber, "-", "+"), flag(r.markmark, "-", "+"),
+                           flag(r.constructintegrity, "-", "+"), flag(r.railset, "-", "+"),
+                           flag(r.h_railset, "-", "+"), flag(r.inspectresult, "неудовл.", "удовл."), r.note};
+    });
 }
 
 QString partQuery(const QString& partTable, const QString& head, const QString& tail)

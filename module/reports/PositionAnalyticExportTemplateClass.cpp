@@ -9,6 +9,7 @@
 #include "docx/DocxTemplate.h"
 #include "projects/Position.h"
 #include "projects/PositionAttributes.h"
+#include "reports/PositionCycleAnalytics.h"
 #include "reports/ReportTables.h"
 
 
@@ -79,19 +80,13 @@ PositionSummaryStates PositionAnalyticExportTemplateClass::positionStates(Positi
     const int current = cycleIds.last();
     {
         TSPositionAnalytics thermal(&position);
-        thermal.cycleMap = cycleTexts;
-        thermal.setCycleIds(cycleIds);
-        thermal.load();
-        thermal.classifyCycles();
+        PositionCycleAnalytics::classify(thermal, *this);
         const QMap<int, TSCycleAnalytics> cycles = thermal.cycles();
         states.thermal = cycles.contains(current) ? cycles.value(current).positionState() : 5;
     }
     {
         DMPositionAnalytics deformation(&position);
-        deformation.cycleMap = cycleTexts;
-        deformation.addCycleIds(cycleIds);
-        deformation.load();
-        deformation.classifyCycles();
+        PositionCycleAnalytics::classify(deformation, *this);
         states.profiles = deformation.makeProfileAnalytics(base, current, cycleTexts).state;
         const QMap<int, DMCycleAnalytics> cycles = deformation.cycles();
         states.deformation = cycles.contains(current) ? cycles.value(current).positionState() : 5;

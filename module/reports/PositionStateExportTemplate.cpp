@@ -11,6 +11,7 @@
 #include "projects/Position.h"
 #include "projects/PositionAttributes.h"
 #include "reports/ReportBatchFiles.h"
+#include "reports/PositionCycleAnalytics.h"
 #include "reports/ReportDocumentExport.h"
 
 
@@ -168,10 +169,7 @@ void PositionStateExportTemplate::fillThermalStateTable(DocxTable& table)
     for (int k = 0; k < cycleIds.size(); ++k)
         table.appendRow();
     TSPositionAnalytics analytics(currentPosition.get());
-    analytics.cycleMap = cycleTexts;
-    analytics.setCycleIds(cycleIds);
-    analytics.load();
-    analytics.classifyCycles();
+    PositionCycleAnalytics::classify(analytics, *this);
     const QMap<int, TSCycleAnalytics> cycles = analytics.cycles();
     for (int k = 0; k < cycleIds.size(); ++k) {
         const int row = 3 + k;
@@ -202,10 +200,7 @@ void PositionStateExportTemplate::fillDeformationStateTable(DocxTable& table)
     for (int k = 0; k < cycleIds.size(); ++k)
         table.appendRow();
     DMPositionAnalytics analytics(currentPosition.get());
-    analytics.cycleMap = cycleTexts;
-    analytics.addCycleIds(cycleIds);
-    analytics.load();
-    analytics.classifyCycles();
+    PositionCycleAnalytics::classify(analytics, *this);
     analytics.evaluateProfiles();
     const QMap<int, DMCycleAnalytics> cycles = analytics.cycles();
     const QMap<int, DMProfileAnalytics> profiles = analytics.profileStatesByCycle();

@@ -56,32 +56,37 @@ std::unique_ptr<QTemporaryDir> pictureFolder()
 
 TSPassportExportTemplate::TSPassportExportTemplate()
 {
+    const struct
+    {
+        const char* key;
+        const char* caption;
+        int kind;
+    } variables[] = {
+        {"10_ts_name", "Имя термоскважины", TextVariable},
+        {"101_ts_position", "Местоположение термоскважины", TextVariable},
+        {"11_ts_z", "Абсолютная отметка", TextVariable},
+        {"12_ts_h", "Высота над поверхностью земли", TextVariable},
+        {"13_ts_deep", "Глубина термоскважины(по датчикам)", TextVariable},
+        {"131_ts_heihgth", "Общая глубина (d+h)", TextVariable},
+        {"132_ts_depth", "Глубина (замер)", TextVariable},
+        {"133_ts_projdepth", "Проектная глубина", TextVariable},
+        {"14_ts_x", "Координата X", TextVariable},
+        {"15_ts_y", "Координата Y", TextVariable},
+        {"16_separator", "separator", SeparatorVariable},
+        {"17_ts_temp_diagramm", "Диаграмма температур", ImageVariable},
+        {"171_ts_temp_geol_diagramm", "Диаграмма температур с геологией", ImageVariable},
+        {"18_ts_img_col", "Геологическая колонка", ImageVariable},
+        {"19_ts_img_abris", "Схема расположения", ImageVariable},
+        {"20_ts_img_photo", "Фотография", ImageVariable},
+        {"21_separator", "separator", SeparatorVariable},
+        {"22_ts_htbl_meas", "Таблица измерения температур (горизонтальная)", TableVariable},
+        {"23_ts_vtbl_meas", "Таблица измерения температур (вертикальная)", TableVariable},
+    };
+    QList<Variable> list;
+    for (const auto& v : variables)
+        list.append({QString::fromUtf8(v.key), QString::fromUtf8(v.caption), v.kind});
     describe(QStringLiteral("ts_passport"), QStringLiteral("Пасспорт термоскважины"), 0,
-             ConditionElementFilter | ConditionOutputFolder | ConditionCycles,
-             {
-                 {QStringLiteral("10_ts_name"), QStringLiteral("Имя термоскважины"), TextVariable},
-                 {QStringLiteral("101_ts_position"), QStringLiteral("Местоположение термоскважины"), TextVariable},
-                 {QStringLiteral("11_ts_z"), QStringLiteral("Абсолютная отметка"), TextVariable},
-                 {QStringLiteral("12_ts_h"), QStringLiteral("Высота над поверхностью земли"), TextVariable},
-                 {QStringLiteral("13_ts_deep"), QStringLiteral("Глубина термоскважины(по датчикам)"), TextVariable},
-                 {QStringLiteral("131_ts_heihgth"), QStringLiteral("Общая глубина (d+h)"), TextVariable},
-                 {QStringLiteral("132_ts_depth"), QStringLiteral("Глубина (замер)"), TextVariable},
-                 {QStringLiteral("133_ts_projdepth"), QStringLiteral("Проектная глубина"), TextVariable},
-                 {QStringLiteral("14_ts_x"), QStringLiteral("Координата X"), TextVariable},
-                 {QStringLiteral("15_ts_y"), QStringLiteral("Координата Y"), TextVariable},
-                 {QStringLiteral("16_separator"), QStringLiteral("separator"), SeparatorVariable},
-                 {QStringLiteral("17_ts_temp_diagramm"), QStringLiteral("Диаграмма температур"), ImageVariable},
-                 {QStringLiteral("171_ts_temp_geol_diagramm"), QStringLiteral("Диаграмма температур с геологией"),
-                  ImageVariable},
-                 {QStringLiteral("18_ts_img_col"), QStringLiteral("Геологическая колонка"), ImageVariable},
-                 {QStringLiteral("19_ts_img_abris"), QStringLiteral("Схема расположения"), ImageVariable},
-                 {QStringLiteral("20_ts_img_photo"), QStringLiteral("Фотография"), ImageVariable},
-                 {QStringLiteral("21_separator"), QStringLiteral("separator"), SeparatorVariable},
-                 {QStringLiteral("22_ts_htbl_meas"), QStringLiteral("Таблица измерения температур (горизонтальная)"),
-                  TableVariable},
-                 {QStringLiteral("23_ts_vtbl_meas"), QStringLiteral("Таблица измерения температур (вертикальная)"),
-                  TableVariable},
-             });
+             ConditionElementFilter | ConditionOutputFolder | ConditionCycles, list);
     mergeFiles = true;
 }
 
