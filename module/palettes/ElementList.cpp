@@ -2,6 +2,7 @@
 
 #include "core/DialogButtons.h"
 #include "core/PositionDocuments.h"
+#include "core/ModuleIcons.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "elements/ElementBlocks.h"
@@ -20,7 +21,6 @@
 #include "projects/ProjectTreeLoader.h"
 #include "ui_ElementList.h"
 
-#include "hostqt/iconlibrary.h"
 #include "hostqt/qwinwidget.h"
 #include "nrxdbgate/ncedDrawing.h"
 #include "nrxhostgate/mainwnd.h"
@@ -147,14 +147,9 @@ ElementList::~ElementList() = default;
 
 void ElementList::loadIcons()
 {
-    HostIconLibrary* library = loadIconLibrary(projectContext().moduleFolder() + QStringLiteral("PE_RESOURCES.dll"));
-    if (!library)
+    if (!loadModuleIcons({{&m_deleteIcon, 101}, {&m_reloadIcon, 107}, {&m_zoomIcon, 108}, {&m_passportIcon, 109},
+                          {&m_positionIcon, 110}}))
         return;
-    m_deleteIcon = QIcon(icon(library, 101));
-    m_reloadIcon = QIcon(icon(library, 107));
-    m_zoomIcon = QIcon(icon(library, 108));
-    m_passportIcon = QIcon(icon(library, 109));
-    m_positionIcon = QIcon(icon(library, 110));
     if (!m_positionIcon.isNull())
         ui->filter->addAction(m_positionIcon, QLineEdit::LeadingPosition);
 }
