@@ -31,13 +31,9 @@ PassportKind ggsPassportKind()
 } // namespace
 
 GGSElementPassport::GGSElementPassport(QWidget* parent)
-    : KindPassport(ggsPassportKind(), parent), ui(new Ui::GGSElementPassportClass)
+    : KindPassportForm(ggsPassportKind(), parent)
 {
-    ui->setupUi(this);
-    setupPassport(passportWidgetsOf(*ui));
 }
-
-GGSElementPassport::~GGSElementPassport() = default;
 
 QStringList GGSElementPassport::inspectionCells(const KindInspectionRecord& base) const
 {

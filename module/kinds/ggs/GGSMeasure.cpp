@@ -19,8 +19,3 @@ GGSMeasure::GGSMeasure(const MeasureLookupSet& lookups)
     : KindMeasure(tableSpec(), lookups), meas(std::numeric_limits<double>::infinity())
 {
 }
-
-void registerGGSMeasureMetaType()
-{
-    qRegisterMetaType<GGSMeasure*>("GGSMeasure*");
-}

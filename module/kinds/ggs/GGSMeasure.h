@@ -23,6 +23,3 @@ public:
 };
 
 Q_DECLARE_METATYPE(GGSMeasure*)
-
-// Registers "GGSMeasure*" (the import's first preview column carries record pointers).
-void registerGGSMeasureMetaType();

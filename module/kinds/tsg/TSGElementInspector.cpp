@@ -11,8 +11,8 @@ namespace {
 
 InspectorPageKind tsgPageKind()
 {
-    InspectorPageKind kind = inspectorTablesOf(QStringLiteral("tsg"), ElementFamily::TSG);
-    kind.title = QStringLiteral("Паспорт термостабилитзационного элемента");
+    InspectorPageKind kind = titledInspectorTables(QStringLiteral("tsg"), ElementFamily::TSG,
+                                                   QStringLiteral("Паспорт термостабилитзационного элемента"));
     kind.loadQuery = QStringLiteral(
         "select type_id, element_name, state_id, position_id, x,y,z,h,e,catalog_id from tsg_elements where element_id=%1");
     // The texts arrive as literals, quotes included.
@@ -24,15 +24,11 @@ InspectorPageKind tsgPageKind()
 } // namespace
 
 TSGElementInspector::TSGElementInspector(QWidget* parent)
-    : KindInspectorPage(tsgPageKind(), parent), ui(new Ui::TSGElementInspectorClass)
+    : KindInspectorForm(tsgPageKind(), parent)
 {
-    ui->setupUi(this);
-    setupPage(inspectorPageWidgetsOf(*ui));
     loadCatalog();
     connect(ui->CatalogBTN, &QToolButton::clicked, this, &TSGElementInspector::openCatalog);
 }
-
-TSGElementInspector::~TSGElementInspector() = default;
 
 bool TSGElementInspector::loadCatalog()
 {

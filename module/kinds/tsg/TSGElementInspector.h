@@ -1,23 +1,18 @@
 #pragma once
 
 #include "kinds/tsg/TSGElementPassport.h"
-#include "kinds/tsg/TSGMeasure.h"
-#include "kinds/tsg/TSGMeasureEditDialog.h"
-#include "measures/KindInspectorPage.h"
+#include "measures/KindForms.h"
 #include "measures/FieldNumber.h"
-
-#include <memory>
 
 namespace Ui { class TSGElementInspectorClass; }
 
 // The object inspector's page of a thermal stabiliser: the common page with
 // the burial depth and the catalogue entry, which go into the row only.
-class TSGElementInspector : public KindInspectorPage<TSGMeasure, TSGMeasureEditDialog, TSGElementPassport>
+class TSGElementInspector : public KindInspectorForm<Ui::TSGElementInspectorClass, TSGElementPassport>
 {
     Q_OBJECT
 public:
     explicit TSGElementInspector(QWidget* parent = nullptr);
-    ~TSGElementInspector() override;
 
     // The catalogue entries as "name - note"; false (combo unchanged) when the query fails.
     bool loadCatalog();
@@ -32,7 +27,6 @@ protected:
     void keepExtraValues() override;
 
 private:
-    std::unique_ptr<Ui::TSGElementInspectorClass> ui;
     double m_e = 0;
     QString m_shownE;
     int m_catalogId = -1;

@@ -35,15 +35,11 @@ PassportKind tsgPassportKind()
 } // namespace
 
 TSGElementPassport::TSGElementPassport(QWidget* parent)
-    : KindPassport(tsgPassportKind(), parent), ui(new Ui::TSGElementPassportClass)
+    : KindPassportForm(tsgPassportKind(), parent)
 {
-    ui->setupUi(this);
     ui->EText->setValidator(new QRegularExpressionValidator(projectContext().numberPattern(), ui->EText));
-    setupPassport(passportWidgetsOf(*ui));
     loadCatalogue();
 }
-
-TSGElementPassport::~TSGElementPassport() = default;
 
 bool TSGElementPassport::loadCatalogue()
 {

@@ -1,25 +1,19 @@
 #pragma once
 
 #include "kinds/tsg/TSGInspectionForm.h"
-#include "kinds/tsg/TSGInspectionRecord.h"
-#include "kinds/tsg/TSGMeasure.h"
 #include "kinds/tsg/TSGMeasureEditDialog.h"
-#include "measures/KindPassport.h"
+#include "measures/KindForms.h"
 #include "measures/FieldNumber.h"
-
-#include <memory>
 
 namespace Ui { class TSGElementPassportClass; }
 
 // The passport of a thermal stabiliser: the common passport with the burial
 // depth and the catalogue entry of its construction type.
-class TSGElementPassport
-    : public KindPassport<TSGMeasure, TSGMeasureEditDialog, TSGInspectionForm, TSGInspectionRecord>
+class TSGElementPassport : public KindPassportForm<Ui::TSGElementPassportClass, TSGMeasureEditDialog, TSGInspectionForm>
 {
     Q_OBJECT
 public:
     explicit TSGElementPassport(QWidget* parent = nullptr);
-    ~TSGElementPassport() override;
 
     // The catalogue entries as "name -note"; false (list unchanged) when the query fails.
     bool loadCatalogue();
@@ -32,7 +26,6 @@ protected:
     void keepExtraValues() override;
 
 private:
-    std::unique_ptr<Ui::TSGElementPassportClass> ui;
     double m_e = 0;
     QString m_shownE;
     int m_catalogId = -1;

@@ -23,8 +23,3 @@ TSGMeasure::TSGMeasure(const MeasureLookupSet& lookups)
       exchanger_temp(std::numeric_limits<double>::infinity())
 {
 }
-
-void registerTSGMeasureMetaType()
-{
-    qRegisterMetaType<TSGMeasure*>("TSGMeasure*");
-}

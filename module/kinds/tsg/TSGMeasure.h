@@ -24,6 +24,3 @@ public:
 };
 
 Q_DECLARE_METATYPE(TSGMeasure*)
-
-// Registers "TSGMeasure*" (the import's first preview column carries record pointers).
-void registerTSGMeasureMetaType();

@@ -26,13 +26,9 @@ PassportKind tssPassportKind()
 } // namespace
 
 TSSElementPassport::TSSElementPassport(QWidget* parent)
-    : KindPassport(tssPassportKind(), parent), ui(new Ui::TSSElementPassportClass)
+    : KindPassportForm(tssPassportKind(), parent)
 {
-    ui->setupUi(this);
-    setupPassport(passportWidgetsOf(*ui));
 }
-
-TSSElementPassport::~TSSElementPassport() = default;
 
 QStringList TSSElementPassport::inspectionCells(const KindInspectionRecord& r) const
 {

@@ -23,8 +23,3 @@ TSSMeasure::TSSMeasure(const MeasureLookupSet& lookups)
       meas_heigth(std::numeric_limits<double>::infinity())
 {
 }
-
-void registerTSSMeasureMetaType()
-{
-    qRegisterMetaType<TSSMeasure*>("TSSMeasure*");
-}

@@ -24,6 +24,3 @@ public:
 };
 
 Q_DECLARE_METATYPE(TSSMeasure*)
-
-// Registers "TSSMeasure*" (the import's first preview column carries record pointers).
-void registerTSSMeasureMetaType();
