@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/ProjectContext.h"
 #include "measures/InspectionSheetForm.h"
+#include "measures/KindInspectionRecord.h"
 #include "measures/KindInspectorPage.h"
 #include "measures/KindPassport.h"
 #include "measures/MeasureEditDialog.h"
@@ -10,6 +12,8 @@
 #include <QLineEdit>
 #include <QList>
 #include <QMetaType>
+#include <QPixmap>
+#include <QSize>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -184,8 +188,11 @@ inline InspectorPageKind titledInspectorTables(const QString& code, ElementFamil
 }
 
 // The passport of a kind, set up on its form: the measurements of its
-// `EditDialog` (a KindEditForm), the sheets of its `Sheet` (a KindSheetForm).
-template <class Form, class EditDialog, class Sheet>
+// `EditDialog` (a KindEditForm), the sheets of its `Sheet` (a KindSheetForm)
+// and the picture of its `Chart` (a MeasureChartJK with showMeasures). A
+// sheet's cells are its record's passportCells, then its note and the note of
+// its state.
+template <class Form, class EditDialog, class Sheet, class Chart>
 class KindPassportForm
     : public KindForm<KindPassport<typename EditDialog::MeasureType, EditDialog, Sheet, typename Sheet::RecordType>, Form>
 {
@@ -199,5 +206,21 @@ protected:
     KindPassportForm(const PassportKind& kind, QWidget* parent) : KindForm<Passport, Form>(kind, parent)
     {
         this->setupPassport(passportWidgetsOf(*this->ui));
+    }
+
+    QStringList inspectionCells(const KindInspectionRecord& record) const override
+    {
+        QStringList cells = static_cast<const typename Sheet::RecordType&>(record).passportCells();
+        return cells << record.note << projectContext().stateNotes().value(record.state_id);
+    }
+
+    QPixmap chartImage(const QList<KindMeasure*>& measures, const QSize& size) override
+    {
+        // Made for one picture and gone with it.
+        Chart chart(this);
+        chart.size = size;
+        chart.plotter.resize(size);
+        chart.showMeasures(measures);
+        return chart.grabImage();
     }
 };

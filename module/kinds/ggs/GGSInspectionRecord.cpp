@@ -1,6 +1,7 @@
 #include "kinds/ggs/GGSInspectionRecord.h"
 
 #include "core/Sql.h"
+#include "measures/PassportPieces.h"
 
 const InspectionTableSpec& GGSInspectionRecord::tableSpec()
 {
@@ -44,4 +45,11 @@ QStringList GGSInspectionRecord::statementValues() const
             textLiteral(note), textLiteral(state_id), QString::number(namemarked), QString::number(protectcase),
             QString::number(casecover), QString::number(ttcover), QString::number(insulation),
             QString::number(iceinpipe), QString::number(waterinpipe), numberLiteral(h), numberLiteral(meas)};
+}
+
+QStringList GGSInspectionRecord::passportCells() const
+{
+    return {yesNoText(namemarked), yesNoText(protectcase), yesNoText(casecover), yesNoText(ttcover), yesNoText(insulation),
+            yesNoText(iceinpipe), yesNoText(waterinpipe), yesNoText(inspectresult), QString::number(meas, 'f', 2),
+            QString::number(h, 'f', 2)};
 }

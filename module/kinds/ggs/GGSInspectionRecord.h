@@ -22,6 +22,9 @@ public:
 
     static const InspectionTableSpec& tableSpec();
 
+    // The sheet's cells in the passport's inspection table before its note and state.
+    QStringList passportCells() const;
+
 protected:
     void readColumns(const sql::Result& row, int first) override;
     QStringList statementValues() const override;

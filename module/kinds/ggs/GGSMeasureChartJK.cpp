@@ -1,5 +1,7 @@
 #include "kinds/ggs/GGSMeasureChartJK.h"
 
+#include "measures/KindMeasure.h"
+
 GGSMeasureChartJK::GGSMeasureChartJK(QObject* parent) : MeasureChartJK(parent)
 {
 }
@@ -14,4 +16,12 @@ void GGSMeasureChartJK::setSeries(const QMap<QDateTime, double>& series)
     plotter.setX(static_cast<double>(first.toMSecsSinceEpoch()), static_cast<double>(last.toMSecsSinceEpoch()));
     plotter.setY(yMin, yMax);
     showKey();
+}
+
+void GGSMeasureChartJK::showMeasures(const QList<KindMeasure*>& measures)
+{
+    QMap<QDateTime, double> series;
+    for (const KindMeasure* m : measures)
+        series.insert(m->date, m->value(0));
+    setSeries(series);
 }

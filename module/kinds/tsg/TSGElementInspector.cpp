@@ -24,8 +24,9 @@ InspectorPageKind tsgPageKind()
 } // namespace
 
 TSGElementInspector::TSGElementInspector(QWidget* parent)
-    : KindInspectorForm(tsgPageKind(), parent)
+    : TSGConstructionColumns(tsgPageKind(), parent)
 {
+    setConstructionFields(ui->CoordE, ui->CatalogCombo, 3);
     loadCatalog();
     connect(ui->CatalogBTN, &QToolButton::clicked, this, &TSGElementInspector::openCatalog);
 }
@@ -57,27 +58,3 @@ void TSGElementInspector::openCatalog()
     ui->CatalogCombo->setCurrentIndex(shown.isValid() ? ui->CatalogCombo->findData(shown) : -1);
 }
 
-void TSGElementInspector::showExtraColumns(const sql::Result& r, int first)
-{
-    m_e = r.toDouble(0, first);
-    m_shownE = QString::number(m_e, 'f', 3);
-    ui->CoordE->setText(m_shownE);
-    m_catalogId = r.toInt(0, first + 1);
-    ui->CatalogCombo->setCurrentIndex(ui->CatalogCombo->findData(m_catalogId));
-}
-
-bool TSGElementInspector::readExtraValues(QStringList* values)
-{
-    if (!readNumber(ui->CoordE, m_shownE, m_e, m_newE))
-        return false;
-    // A combo without a current item stands for the loaded entry.
-    m_newCatalogId = ui->CatalogCombo->currentIndex() < 0 ? m_catalogId : ui->CatalogCombo->currentData().toInt();
-    *values << m_newE.sql() << QString::number(m_newCatalogId);
-    return true;
-}
-
-void TSGElementInspector::keepExtraValues()
-{
-    m_e = m_newE.value;
-    m_catalogId = m_newCatalogId;
-}

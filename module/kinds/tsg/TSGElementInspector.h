@@ -1,14 +1,15 @@
 #pragma once
 
 #include "kinds/tsg/TSGElementPassport.h"
+#include "kinds/tsg/TSGConstructionColumns.h"
 #include "measures/KindForms.h"
-#include "measures/FieldNumber.h"
 
 namespace Ui { class TSGElementInspectorClass; }
 
 // The object inspector's page of a thermal stabiliser: the common page with
 // the burial depth and the catalogue entry, which go into the row only.
-class TSGElementInspector : public KindInspectorForm<Ui::TSGElementInspectorClass, TSGElementPassport>
+class TSGElementInspector
+    : public TSGConstructionColumns<KindInspectorForm<Ui::TSGElementInspectorClass, TSGElementPassport>>
 {
     Q_OBJECT
 public:
@@ -20,16 +21,4 @@ public:
 public slots:
     // The catalogue dialog; afterwards the entries are read again, the shown one kept.
     void openCatalog();
-
-protected:
-    void showExtraColumns(const sql::Result& row, int first) override;
-    bool readExtraValues(QStringList* values) override;
-    void keepExtraValues() override;
-
-private:
-    double m_e = 0;
-    QString m_shownE;
-    int m_catalogId = -1;
-    FieldNumber m_newE;
-    int m_newCatalogId = -1;
 };

@@ -1,6 +1,5 @@
 #include "kinds/tsg/TSGImportCmdDialog.h"
 
-#include "core/ImportCommand.h"
 #include "measures/CsvColumnLineReader.h"
 #include "ui_TSGImportCmdDialog.h"
 
@@ -26,9 +25,4 @@ MeasureImportKind tsgImportKind()
 
 TSGImportCmdDialog::TSGImportCmdDialog(QWidget* parent) : KindImportForm(tsgImportKind(), parent)
 {
-}
-
-void cmdImportTsgMeasure()
-{
-    runImportCommand([](QWidget* parent) { return new TSGImportCmdDialog(parent); });
 }

@@ -12,6 +12,3 @@ class TSGImportCmdDialog : public KindImportForm<Ui::TSGImportCmdDialogClass, TS
 public:
     explicit TSGImportCmdDialog(QWidget* parent = nullptr);
 };
-
-// VELKA_IMPORT_TSG_MEASURE
-void cmdImportTsgMeasure();

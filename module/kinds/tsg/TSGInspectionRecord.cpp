@@ -1,6 +1,7 @@
 #include "kinds/tsg/TSGInspectionRecord.h"
 
 #include "core/Sql.h"
+#include "measures/PassportPieces.h"
 
 const InspectionTableSpec& TSGInspectionRecord::tableSpec()
 {
@@ -32,4 +33,9 @@ QStringList TSGInspectionRecord::statementValues() const
 {
     return {QString::number(elementId), QString::number(cycleId), QString::number(integrity),
             QString::number(inspectresult), textLiteral(note), textLiteral(state_id)};
+}
+
+QStringList TSGInspectionRecord::passportCells() const
+{
+    return {yesNoText(integrity), yesNoText(inspectresult)};
 }

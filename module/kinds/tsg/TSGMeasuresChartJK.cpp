@@ -1,5 +1,7 @@
 #include "kinds/tsg/TSGMeasuresChartJK.h"
 
+#include "measures/KindMeasure.h"
+
 TSGMeasuresChartJK::TSGMeasuresChartJK(QObject* parent) : MeasureChartJK(parent)
 {
 }
@@ -25,4 +27,15 @@ void TSGMeasuresChartJK::setAirTemperatureSeries(const QMap<QDateTime, double>& 
 void TSGMeasuresChartJK::setExchangerTemperatureSeries(const QMap<QDateTime, double>& series)
 {
     addSeries(series, QStringLiteral("Тем-ра обменника"), false);
+}
+
+void TSGMeasuresChartJK::showMeasures(const QList<KindMeasure*>& measures)
+{
+    QMap<QDateTime, double> air, exchanger;
+    for (const KindMeasure* m : measures) {
+        air.insert(m->date, m->value(0));
+        exchanger.insert(m->date, m->value(1));
+    }
+    setAirTemperatureSeries(air);
+    setExchangerTemperatureSeries(exchanger);
 }

@@ -2,19 +2,15 @@
 
 #include "kinds/tss/TSSInspectionForm.h"
 #include "kinds/tss/TSSMeasureEditDialog.h"
+#include "kinds/tss/TSSMeasuresChartJK.h"
 #include "measures/KindForms.h"
 
 namespace Ui { class TSSElementPassportClass; }
 
 // The passport of a snow-survey point.
-class TSSElementPassport : public KindPassportForm<Ui::TSSElementPassportClass, TSSMeasureEditDialog, TSSInspectionForm>
+class TSSElementPassport : public KindPassportForm<Ui::TSSElementPassportClass, TSSMeasureEditDialog, TSSInspectionForm, TSSMeasuresChartJK>
 {
     Q_OBJECT
 public:
     explicit TSSElementPassport(QWidget* parent = nullptr);
-
-protected:
-    QStringList inspectionCells(const KindInspectionRecord& record) const override;
-    QPixmap chartImage(const QList<KindMeasure*>& measures, const QSize& size) override;
-
 };

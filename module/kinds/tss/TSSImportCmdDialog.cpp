@@ -1,6 +1,5 @@
 #include "kinds/tss/TSSImportCmdDialog.h"
 
-#include "core/ImportCommand.h"
 #include "measures/CsvColumnLineReader.h"
 #include "ui_TSSImportCmdDialog.h"
 
@@ -27,9 +26,4 @@ MeasureImportKind tssImportKind()
 
 TSSImportCmdDialog::TSSImportCmdDialog(QWidget* parent) : KindImportForm(tssImportKind(), parent)
 {
-}
-
-void cmdImportTssMeasure()
-{
-    runImportCommand([](QWidget* parent) { return new TSSImportCmdDialog(parent); });
 }

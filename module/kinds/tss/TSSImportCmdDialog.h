@@ -12,6 +12,3 @@ class TSSImportCmdDialog : public KindImportForm<Ui::TSSImportCmdDialogClass, TS
 public:
     explicit TSSImportCmdDialog(QWidget* parent = nullptr);
 };
-
-// VELKA_IMPORT_TSS_MEASURE
-void cmdImportTssMeasure();

@@ -1,6 +1,7 @@
 #include "kinds/tss/TSSInspectionRecord.h"
 
 #include "core/Sql.h"
+#include "measures/PassportPieces.h"
 
 const InspectionTableSpec& TSSInspectionRecord::tableSpec()
 {
@@ -31,4 +32,9 @@ QStringList TSSInspectionRecord::statementValues() const
 {
     return {QString::number(elementId), QString::number(cycleId), QString::number(inspectresult), textLiteral(note),
             textLiteral(state_id)};
+}
+
+QStringList TSSInspectionRecord::passportCells() const
+{
+    return {yesNoText(inspectresult)};
 }

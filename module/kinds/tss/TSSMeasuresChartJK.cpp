@@ -1,6 +1,7 @@
 #include "kinds/tss/TSSMeasuresChartJK.h"
 
 #include "kinds/dm/DMDeformationChartJK.h"
+#include "measures/KindMeasure.h"
 
 TSSMeasuresChartJK::TSSMeasuresChartJK(QObject* parent) : MeasureChartJK(parent)
 {
@@ -47,4 +48,16 @@ void TSSMeasuresChartJK::setHeightSeries(const QMap<QDateTime, double>& series)
     plotter.setX(static_cast<double>(first.toMSecsSinceEpoch()), static_cast<double>(last.toMSecsSinceEpoch()));
     plotter.setY(yMin, yMax);
     showKey();
+}
+
+void TSSMeasuresChartJK::showMeasures(const QList<KindMeasure*>& measures)
+{
+    QMap<QDateTime, double> density, height;
+    for (const KindMeasure* m : measures) {
+        density.insert(m->date, m->value(0));
+        // The table shows metres, the chart millimetres.
+        height.insert(m->date, m->value(1) * 1000);
+    }
+    setDensitySeries(density);
+    setHeightSeries(height);
 }

@@ -2,6 +2,10 @@
 
 #include "measures/MeasureChartJK.h"
 
+#include <QList>
+
+class KindMeasure;
+
 // The snow density and the snow height of one point over time in one plot:
 // the density first, on a right-hand axis of its own from 0 to its largest
 // value; then the height on the primary axis, which spans both series.
@@ -15,4 +19,6 @@ public:
     void setDensitySeries(const QMap<QDateTime, double>& series);
     // The heights in millimetres.
     void setHeightSeries(const QMap<QDateTime, double>& series);
+    // Both series of a point's measurements (not empty); the heights stored in metres.
+    void showMeasures(const QList<KindMeasure*>& measures);
 };
