@@ -1,17 +1,15 @@
 #include "kinds/tsg/TSGCatalogForm.h"
 
-#include "core/HostOutput.h"
+#include "core/ImportCommand.h"
 #include "core/ProjectContext.h"
 #include "core/SaveFileName.h"
 #include "core/Sql.h"
 #include "core/WholeFile.h"
 #include "hostqt/iconlibrary.h"
-#include "hostqt/qwinwidget.h"
 #include "kinds/tsg/TSGHeatExchangeCsv.h"
 #include "measures/FieldNumber.h"
 #include "measures/MeasureNumber.h"
 #include "nrxhostgate/hostfiledialogs.h"
-#include "nrxhostgate/mainwnd.h"
 #include "palettes/ElementListProxyFilterModel.h"
 #include "ui_TSGCatalogForm.h"
 
@@ -445,14 +443,5 @@ void TSGCatalogForm::importHeatExchangeCsv()
 
 void cmdTsgCatalog()
 {
-    ProjectContext& ctx = projectContext();
-    if (!ctx.checkConnection() || !ctx.connection()) {
-        hostPrint(QStringLiteral("\n Не установлено соединение с базой данных"));
-        return;
-    }
-    QWinWidget wrapper(ndsw_ncadMainWnd());
-    wrapper.showCentered();
-    TSGCatalogForm* form = new TSGCatalogForm(&wrapper);
-    form->exec();
-    delete form;
+    runImportCommand([](QWidget* parent) { return new TSGCatalogForm(parent); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "measures/FieldNumber.h"
 
@@ -24,6 +25,20 @@ protected:
         m_depthField = depth;
         m_catalogueCombo = catalogue;
         m_decimals = decimals;
+    }
+
+    // Fills the catalogue combo from `query` (catalog_id, name, note by id),
+    // each entry as `itemFormat` of its name and note with its id as data;
+    // false (combo unchanged) when the query fails.
+    bool fillCatalogue(const QString& query, const QString& itemFormat)
+    {
+        const sql::Result r = sql::exec(projectContext().connection(), query);
+        if (!r.tuplesOk())
+            return false;
+        m_catalogueCombo->clear();
+        for (int i = 0; i < r.rows(); ++i)
+            m_catalogueCombo->addItem(itemFormat.arg(r.text(i, 1), r.text(i, 2)), r.toInt(i, 0));
+        return true;
     }
 
     void showExtraColumns(const sql::Result& r, int first) override

@@ -1,7 +1,6 @@
 #include "kinds/tsg/TSGElementInspector.h"
 
 #include "core/ProjectContext.h"
-#include "core/Sql.h"
 #include "hostqt/qwinwidget.h"
 #include "kinds/tsg/TSGCatalogForm.h"
 #include "nrxhostgate/mainwnd.h"
@@ -33,14 +32,8 @@ TSGElementInspector::TSGElementInspector(QWidget* parent)
 
 bool TSGElementInspector::loadCatalog()
 {
-    const sql::Result r = sql::exec(projectContext().connection(),
-                                    QStringLiteral("select catalog_id, name, note from tsg_catalog order by catalog_id,name"));
-    if (!r.tuplesOk())
-        return false;
-    ui->CatalogCombo->clear();
-    for (int i = 0; i < r.rows(); ++i)
-        ui->CatalogCombo->addItem(QStringLiteral("%1 - %2").arg(r.text(i, 1), r.text(i, 2)), r.toInt(i, 0));
-    return true;
+    return fillCatalogue(QStringLiteral("select catalog_id, name, note from tsg_catalog order by catalog_id,name"),
+                         QStringLiteral("%1 - %2"));
 }
 
 void TSGElementInspector::openCatalog()

@@ -1,7 +1,6 @@
 #include "kinds/tsg/TSGElementPassport.h"
 
 #include "core/ProjectContext.h"
-#include "core/Sql.h"
 #include "ui_TSGElementPassport.h"
 
 #include <QRegularExpressionValidator>
@@ -42,15 +41,7 @@ TSGElementPassport::TSGElementPassport(QWidget* parent)
 
 bool TSGElementPassport::loadCatalogue()
 {
-    const sql::Result r = sql::exec(projectContext().connection(),
-                                    QStringLiteral("select catalog_id,name,note from tsg_catalog order by catalog_id,name"));
-    if (!r.tuplesOk())
-        return false;
-    ui->CatalogList->clear();
-    QMap<int, QString> entries;
-    for (int i = 0; i < r.rows(); ++i)
-        entries.insert(r.toInt(i, 0), QStringLiteral("%1 -%2").arg(r.text(i, 1), r.text(i, 2)));
-    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
-        ui->CatalogList->addItem(it.value(), it.key());
-    return true;
+    // Catalogue ids are unique: the list stands in id order.
+    return fillCatalogue(QStringLiteral("select catalog_id,name,note from tsg_catalog order by catalog_id,name"),
+                         QStringLiteral("%1 -%2"));
 }

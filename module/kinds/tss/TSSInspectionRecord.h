@@ -1,10 +1,10 @@
 #pragma once
 
-#include "measures/KindInspectionRecord.h"
+#include "measures/ColumnBoundInspectionRecord.h"
 
 // One inspection sheet of a snow-survey point (tss_inspection): the overall
 // result, a note and the state it gives the point. No photograph, no values.
-class TSSInspectionRecord : public KindInspectionRecord
+class TSSInspectionRecord : public ColumnBoundInspectionRecord<TSSInspectionRecord>
 {
 public:
     TSSInspectionRecord();
@@ -13,8 +13,4 @@ public:
 
     // The sheet's cells in the passport's inspection table before its note and state.
     QStringList passportCells() const;
-
-protected:
-    void readColumns(const sql::Result& row, int first) override;
-    QStringList statementValues() const override;
 };
