@@ -10,7 +10,7 @@ class KindMeasure;
 class GGSMeasureChartJK : public MeasureChartJK
 {
 public:
-    explicit GGSMeasureChartJK(QObject* parent = nullptr);
+    using MeasureChartJK::MeasureChartJK;
 
     // Widens the ranges with the series (not empty, ascending dates) and adds
     // its line and labels, the axes and the key; the plot shows this series' dates.

@@ -11,7 +11,7 @@ class KindMeasure;
 class TSGMeasuresChartJK : public MeasureChartJK
 {
 public:
-    explicit TSGMeasuresChartJK(QObject* parent = nullptr);
+    using MeasureChartJK::MeasureChartJK;
 
     // Each takes a non-empty series in ascending dates and widens the ranges;
     // the plot then spans that series' dates and the y range of both.
@@ -19,7 +19,4 @@ public:
     void setExchangerTemperatureSeries(const QMap<QDateTime, double>& series);
     // Both series of a stabiliser's measurements (not empty).
     void showMeasures(const QList<KindMeasure*>& measures);
-
-private:
-    void addSeries(const QMap<QDateTime, double>& series, const QString& name, bool withAxes);
 };

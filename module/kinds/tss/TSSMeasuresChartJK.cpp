@@ -3,10 +3,6 @@
 #include "kinds/dm/DMDeformationChartJK.h"
 #include "measures/KindMeasure.h"
 
-TSSMeasuresChartJK::TSSMeasuresChartJK(QObject* parent) : MeasureChartJK(parent)
-{
-}
-
 void TSSMeasuresChartJK::setDensitySeries(const QMap<QDateTime, double>& series)
 {
     const QString name = QStringLiteral("Плотность СП");
@@ -39,15 +35,7 @@ void TSSMeasuresChartJK::setDensitySeries(const QMap<QDateTime, double>& series)
 
 void TSSMeasuresChartJK::setHeightSeries(const QMap<QDateTime, double>& series)
 {
-    const QString name = QStringLiteral("Высота СП,мм.");
-    QDateTime first, last;
-    double minimum, maximum;
-    extendRange(series, first, last, minimum, maximum);
-    addSeriesGraphs(series, name, name);
-    setUpAxes(name);
-    plotter.setX(static_cast<double>(first.toMSecsSinceEpoch()), static_cast<double>(last.toMSecsSinceEpoch()));
-    plotter.setY(yMin, yMax);
-    showKey();
+    plotSeries(series, QStringLiteral("Высота СП,мм."), QStringLiteral("Высота СП,мм."));
 }
 
 void TSSMeasuresChartJK::showMeasures(const QList<KindMeasure*>& measures)

@@ -12,7 +12,7 @@ class KindMeasure;
 class TSSMeasuresChartJK : public MeasureChartJK
 {
 public:
-    explicit TSSMeasuresChartJK(QObject* parent = nullptr);
+    using MeasureChartJK::MeasureChartJK;
 
     // Each takes a non-empty series in ascending dates and widens the ranges;
     // the plot then spans that series' dates and the y range of both.
