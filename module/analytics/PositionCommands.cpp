@@ -6,6 +6,7 @@
 #include "analytics/PositionPassport.h"
 #include "analytics/PositionsAnalyticStatesForm.h"
 #include "core/HostOutput.h"
+#include "core/ImportCommand.h"
 #include "core/ProjectContext.h"
 #include "elements/GeometryDrawFilterForm.h"
 #include "hostqt/qwinwidget.h"
@@ -233,12 +234,6 @@ void positionPassportCommand()
 
 void positionSummaryCommand()
 {
-    if (!projectContext().checkConnection()) {
-        hostPrint(QStringLiteral("Не установлено соединение с базой данных"));
-        return;
-    }
-    QWinWidget wrapper(ndsw_ncadMainWnd());
-    wrapper.showCentered();
-    PositionsAnalyticStatesForm form(&wrapper);
-    form.exec();
+    runConnectedDialog(QStringLiteral("Не установлено соединение с базой данных"),
+                       [](QWidget* parent) { return new PositionsAnalyticStatesForm(parent); });
 }

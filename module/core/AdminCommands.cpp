@@ -4,6 +4,7 @@
 #include "core/AuditLogViewerForm.h"
 #include "core/DatabaseBackup.h"
 #include "core/HostOutput.h"
+#include "core/ImportCommand.h"
 #include "core/ProjectContext.h"
 #include "core/SaveFileName.h"
 #include "hostqt/qwinwidget.h"
@@ -12,10 +13,8 @@
 void cmdDbBackup()
 {
     ProjectContext& context = projectContext();
-    if (!context.checkConnection()) {
-        hostPrint(QStringLiteral("\nОшибка: База данных не подключена.\n"));
+    if (!context.checkConnectionOr(QStringLiteral("\nОшибка: База данных не подключена.\n")))
         return;
-    }
     QWinWidget wrapper(ndsw_ncadMainWnd());
     wrapper.showCentered();
     const QString file = askSaveFileName(&wrapper, QStringLiteral("Сохранить резервную копию базы данных"),
@@ -39,12 +38,5 @@ void cmdAdmin()
 
 void cmdAuditLog()
 {
-    if (!projectContext().checkConnection()) {
-        hostPrint(QStringLiteral("\n Не установлено соединение с базой данных"));
-        return;
-    }
-    QWinWidget wrapper(ndsw_ncadMainWnd());
-    wrapper.showCentered();
-    AuditLogViewerForm form(&wrapper);
-    form.exec();
+    runImportCommand([](QWidget* parent) { return new AuditLogViewerForm(parent); });
 }

@@ -1,6 +1,5 @@
 #include "core/ImportCommand.h"
 
-#include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "hostqt/qwinwidget.h"
 #include "nrxhostgate/mainwnd.h"
@@ -10,10 +9,13 @@
 
 int runImportCommand(const std::function<QDialog*(QWidget* parent)>& makeDialog)
 {
-    if (!projectContext().checkConnection()) {
-        hostPrint(QStringLiteral("\n Не установлено соединение с базой данных"));
+    return runConnectedDialog(QStringLiteral("\n Не установлено соединение с базой данных"), makeDialog);
+}
+
+int runConnectedDialog(const QString& noConnection, const std::function<QDialog*(QWidget* parent)>& makeDialog)
+{
+    if (!projectContext().checkConnectionOr(noConnection))
         return -1;
-    }
     QWinWidget wrapper(ndsw_ncadMainWnd());
     wrapper.showCentered();
     std::unique_ptr<QDialog> dialog(makeDialog(&wrapper));

@@ -284,10 +284,8 @@ bool exportInspections(PGconn* conn, int projectId, int cycleId, bool analyticOn
 void cmdExportInspections()
 {
     ProjectContext& ctx = projectContext();
-    if (!ctx.checkConnection()) {
-        hostPrint(QStringLiteral("\nОшибка: Нет соединения с базой данных.\n"));
+    if (!ctx.checkConnectionOr(QStringLiteral("\nОшибка: Нет соединения с базой данных.\n")))
         return;
-    }
     QWinWidget wrapper(ndsw_ncadMainWnd());
     wrapper.showCentered();
     InspectionsBulkExportDialog dialog(&wrapper);

@@ -147,10 +147,8 @@ InspectionImportResult importInspectionFile(PGconn* conn, const QString& path, i
 void cmdImportInspections()
 {
     ProjectContext& ctx = projectContext();
-    if (!ctx.checkConnection()) {
-        print(QStringLiteral("\nОшибка: Нет соединения с базой данных.\n"));
+    if (!ctx.checkConnectionOr(QStringLiteral("\nОшибка: Нет соединения с базой данных.\n")))
         return;
-    }
     QWinWidget wrapper(ndsw_ncadMainWnd());
     wrapper.showCentered();
     InspectionsBulkImportDialog dialog(&wrapper);

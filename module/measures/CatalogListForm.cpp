@@ -31,10 +31,8 @@ void CatalogListForm::setUpList(QListWidget* list, QToolButton* create, QToolBut
 
 void CatalogListForm::reload()
 {
-    if (!projectContext().checkConnection()) {
-        hostPrint(QStringLiteral("\nНе установлено соединение с базой данных\n"));
+    if (!projectContext().checkConnectionOr(QStringLiteral("\nНе установлено соединение с базой данных\n")))
         return;
-    }
     const QVariant current = m_list->currentItem() ? m_list->currentItem()->data(Qt::UserRole) : QVariant();
     m_list->clear();
     const sql::Result r = sql::exec(projectContext().connection(), m_catalogue.statement);
