@@ -12,17 +12,15 @@
 
 void cmdDbBackup()
 {
-    ProjectContext& context = projectContext();
-    if (!context.checkConnectionOr(QStringLiteral("\nОшибка: База данных не подключена.\n")))
-        return;
-    QWinWidget wrapper(ndsw_ncadMainWnd());
-    wrapper.showCentered();
-    const QString file = askSaveFileName(&wrapper, QStringLiteral("Сохранить резервную копию базы данных"),
+    runConnectedCommand(QStringLiteral("\nОшибка: База данных не подключена.\n"), [](QWidget* wrapper) {
+        const QString file = askSaveFileName(wrapper, QStringLiteral("Сохранить резервную копию базы данных"),
                                              QString(), QStringLiteral("SQL Dump (*.sql)"));
-    if (file.isEmpty())
-        return;
-    hostPrint(QStringLiteral("\nВыполняется резервное копирование базы данных '%1'...\n").arg(context.SQLDatabase));
-    backupWithPrograms(file, &wrapper, pgDumpCandidates());
+        if (file.isEmpty())
+            return;
+        hostPrint(QStringLiteral("\nВыполняется резервное копирование базы данных '%1'...\n")
+                      .arg(projectContext().SQLDatabase));
+        backupWithPrograms(file, wrapper, pgDumpCandidates());
+    });
 }
 
 void cmdAdmin()

@@ -14,10 +14,19 @@ int runImportCommand(const std::function<QDialog*(QWidget* parent)>& makeDialog)
 
 int runConnectedDialog(const QString& noConnection, const std::function<QDialog*(QWidget* parent)>& makeDialog)
 {
+    int result = -1;
+    runConnectedCommand(noConnection, [&](QWidget* wrapper) {
+        std::unique_ptr<QDialog> dialog(makeDialog(wrapper));
+        result = dialog->exec();
+    });
+    return result;
+}
+
+void runConnectedCommand(const QString& noConnection, const std::function<void(QWidget* wrapper)>& run)
+{
     if (!projectContext().checkConnectionOr(noConnection))
-        return -1;
+        return;
     QWinWidget wrapper(ndsw_ncadMainWnd());
     wrapper.showCentered();
-    std::unique_ptr<QDialog> dialog(makeDialog(&wrapper));
-    return dialog->exec();
+    run(&wrapper);
 }

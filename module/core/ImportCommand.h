@@ -15,3 +15,8 @@ int runImportCommand(const std::function<QDialog*(QWidget* parent)>& makeDialog)
 // The same for any command's dialog, with the command's own text when there
 // is no connection.
 int runConnectedDialog(const QString& noConnection, const std::function<QDialog*(QWidget* parent)>& makeDialog);
+
+// The frame of a command with dialogs: once the connection works (else the
+// text is printed and nothing runs), run gets the window wrapper centred on
+// the host's main window.
+void runConnectedCommand(const QString& noConnection, const std::function<void(QWidget* wrapper)>& run);

@@ -1,5 +1,7 @@
 #include "exchange/InspectionsBulkDialog.h"
 
+#include "core/HostOutput.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -7,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+const QString kInspectionsNoConnection = QStringLiteral("\nОшибка: Нет соединения с базой данных.\n");
 
 InspectionsBulkDialog::InspectionsBulkDialog(QWidget* parent, const Texts& texts)
     : QDialog(parent),
@@ -60,4 +64,14 @@ void InspectionsBulkDialog::takeChosenPath(const QString& chosen)
 {
     if (!chosen.isEmpty())
         m_pathEdit->setText(chosen);
+}
+
+int InspectionsBulkDialog::execForCycle()
+{
+    if (exec() != QDialog::Accepted)
+        return 0;
+    const int cycleId = m_cycleCombo->count() > 0 ? m_cycleCombo->currentData().toInt() : 0;
+    if (cycleId <= 0)
+        hostPrint(QStringLiteral("\nОшибка: Цикл не выбран.\n"));
+    return qMax(cycleId, 0);
 }

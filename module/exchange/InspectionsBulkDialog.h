@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
+
+// What the inspection exchange commands print without a connection.
+extern const QString kInspectionsNoConnection;
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QVBoxLayout;
 
 // What the inspection export and import dialogs share: the cycle combo
 // ("CycleCombo"), the read-only file field ("PathEdit") with its browse button
@@ -20,6 +23,10 @@ class InspectionsBulkDialog : public QDialog
 public:
     QComboBox* cycleCombo() const { return m_cycleCombo; }
     QString path() const;
+
+    // Runs the dialog: the chosen cycle once accepted; 0 when it was not, or
+    // when no cycle was chosen ("\nОшибка: Цикл не выбран.\n").
+    int execForCycle();
 
 protected:
     struct Texts
