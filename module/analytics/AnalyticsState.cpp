@@ -65,25 +65,22 @@ void applyStateColors(QStandardItem* item, int state)
 {
     if (!item)
         return;
-    switch (state) {
-    case Normal:
+    if (state == Normal) {
         item->setForeground(QBrush(QColor(0, 255, 0)));
-        break;
-    case Limited:
-        item->setForeground(QBrush(QColor(255, 0, 0)));
-        item->setBackground(QBrush(QColor(250, 250, 150)));
-        break;
-    case LimitedII:
-        item->setForeground(QBrush(QColor(255, 0, 0)));
-        item->setBackground(QBrush(QColor(250, 200, 50)));
-        break;
-    case Fail:
-        item->setForeground(QBrush(QColor(255, 0, 0)));
-        item->setBackground(QBrush(QColor(250, 100, 0)));
-        break;
-    default:
-        break;
+        return;
     }
+    // The states beyond the norm: red on a background that darkens with them.
+    QColor background;
+    if (state == Limited)
+        background = QColor(250, 250, 150);
+    else if (state == LimitedII)
+        background = QColor(250, 200, 50);
+    else if (state == Fail)
+        background = QColor(250, 100, 0);
+    else
+        return;
+    item->setForeground(QBrush(QColor(255, 0, 0)));
+    item->setBackground(QBrush(background));
 }
 
 QStandardItem* makeTableItem(const QVariant& display, const QVariant& userValue, Qt::Alignment alignment)

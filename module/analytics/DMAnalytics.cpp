@@ -17,15 +17,6 @@ bool hasLoadedAttributes(const Position* position)
     return position && position->attributes && position->attributes->loaded;
 }
 
-QString joinedIds(const QList<ElementPoint>& points)
-{
-    QStringList ids;
-    ids.reserve(points.size());
-    for (const ElementPoint& p : points)
-        ids << QString::number(p.element_id);
-    return ids.join(QLatin1Char(','));
-}
-
 } // namespace
 
 QList<int> elementIdsOfPoints(const QList<ElementPoint>& points)
@@ -35,6 +26,14 @@ QList<int> elementIdsOfPoints(const QList<ElementPoint>& points)
     for (const ElementPoint& p : points)
         ids << p.element_id;
     return ids;
+}
+
+QString joinedElementIds(const QList<ElementPoint>& points)
+{
+    QStringList ids;
+    for (int id : elementIdsOfPoints(points))
+        ids << QString::number(id);
+    return ids.join(QLatin1Char(','));
 }
 
 // ---- DMCycleAnalytics ----
@@ -198,7 +197,7 @@ void DMPositionAnalytics::load()
     if (!marks.isEmpty()) {
         const sql::Result r = sql::exec(projectContext().connection(),
             QStringLiteral("SELECT element_id,cycle_id, meas FROM dm_meas WHERE element_id in(%1) order by element_id, cycle_id ;")
-                .arg(joinedIds(marks)));
+                .arg(joinedElementIds(marks)));
         if (r.tuplesOk()) {
             if (r.rows() == 0) {
                 elevationsByCycle.clear();

@@ -15,6 +15,8 @@ using CycleMap = QMap<int, QStringList>;
 
 // The element ids of points, in list order.
 QList<int> elementIdsOfPoints(const QList<ElementPoint>& points);
+// The same joined with commas, for an "in (...)" list of a statement.
+QString joinedElementIds(const QList<ElementPoint>& points);
 
 // The deformation marks of a position in one cycle, classified against the
 // position's average-settlement norm (averagediff, cm). Displacements and

@@ -16,6 +16,15 @@ QStringList unsetLimits()
     return {QStringLiteral("--"), QStringLiteral("--"), QStringLiteral("--")};
 }
 
+// The three limit texts of a band: below its lower end, between its ends,
+// above its upper end, the numbers with that many decimals.
+QStringList bandTexts(double lower, double upper, int decimals, const QString& below, const QString& between,
+                      const QString& above)
+{
+    return {below.arg(fixed(lower, decimals)), between.arg(fixed(lower, decimals), fixed(upper, decimals)),
+            above.arg(fixed(upper, decimals))};
+}
+
 } // namespace
 
 QString elementListText(int count, const QStringList& names, int limit)
@@ -57,27 +66,24 @@ QStringList temperatureLimitTexts(double th, double tbf, bool stored)
 {
     if (!stored)
         return unsetLimits();
-    return {QStringLiteral("Менее %1 °C ").arg(fixed(th, 1)),
-            QStringLiteral("От %1 °C  до %2 °C").arg(fixed(th, 1), fixed(tbf, 1)),
-            QStringLiteral("Более %1 °C").arg(fixed(tbf, 1))};
+    return bandTexts(th, tbf, 1, QStringLiteral("Менее %1 °C "), QStringLiteral("От %1 °C  до %2 °C"),
+                     QStringLiteral("Более %1 °C"));
 }
 
 QStringList averageDiffLimitTexts(double a)
 {
     if (std::isinf(a) && a > 0)
         return unsetLimits();
-    return {QStringLiteral("менее %1 см").arg(fixed(a, 2)),
-            QStringLiteral("от %1 см до %2 см").arg(fixed(a, 2), fixed(1.1 * a, 2)),
-            QStringLiteral("более %1 см").arg(fixed(1.1 * a, 2))};
+    return bandTexts(a, 1.1 * a, 2, QStringLiteral("менее %1 см"), QStringLiteral("от %1 см до %2 см"),
+                     QStringLiteral("более %1 см"));
 }
 
 QStringList relativeDiffLimitTexts(double r)
 {
     if (std::isinf(r) && r > 0)
         return unsetLimits();
-    return {QStringLiteral("менее %1 ").arg(fixed(r, 6)),
-            QStringLiteral("от %1 до  %2 ").arg(fixed(r, 6), fixed(1.1 * r, 6)),
-            QStringLiteral("более %1 ").arg(fixed(1.1 * r, 6))};
+    return bandTexts(r, 1.1 * r, 6, QStringLiteral("менее %1 "), QStringLiteral("от %1 до  %2 "),
+                     QStringLiteral("более %1 "));
 }
 
 } // namespace passporttexts

@@ -7,6 +7,7 @@
 #include "analytics/PositionsAnalyticStatesForm.h"
 #include "core/DialogButtons.h"
 #include "core/HostOutput.h"
+#include "core/ImportCommand.h"
 #include "core/ProjectContext.h"
 #include "elements/GeometryDrawFilterForm.h"
 #include "hostqt/qwinwidget.h"
@@ -87,6 +88,58 @@ int choosePosition(QWidget* parent)
     return chosen.size() == 1 ? chosen.first() : -2;
 }
 
+// The line the user picks; false when nothing was picked.
+bool pickLine(const wchar_t* prompt, ads_name entity)
+{
+    ads_point picked = {0, 0, 0};
+    return ncedEntSel(prompt, entity, picked) == RTNORM;
+}
+
+// A picked entity that is no light polyline is refused with a message.
+bool isPolyline(const PickedPolyline& polyline)
+{
+    if (polyline.get())
+        return true;
+    hostPrint(QStringLiteral("Необходимо выбрать полилинию"));
+    return false;
+}
+
+// The kinds of the profile form.
+constexpr int kDeformationProfile = 0;
+constexpr int kThermalProfile = 1;
+
+// A profile of the kind along a picked polyline; a thermal profile also asks
+// where its drawing goes (a failed pick then says what was wanted). The form
+// stores the profile itself.
+void createProfileCommand(int kind)
+{
+    if (!requireCurrentPosition())
+        return;
+    QWinWidget wrapper(ndsw_ncadMainWnd());
+    const bool thermal = kind == kThermalProfile;
+    ads_name entity = {0, 0};
+    if (!pickLine(L"Укажите линию профиля", entity)) {
+        if (thermal)
+            hostPrint(QStringLiteral("Необходимо выбрать полилинию"));
+        return;
+    }
+    NcGePoint3d insertion;
+    if (thermal && !askProfileInsertionPoint(insertion))
+        return;
+    PickedPolyline polyline(entity);
+    if (!isPolyline(polyline))
+        return;
+    CreateProfileForm form(&wrapper);
+    form.setKind(kind);
+    form.setProfileLine(polyline.get());
+    if (thermal) {
+        form.setInsertionPoint(insertion);
+        form.updateLineInfo();
+    }
+    wrapper.showCentered();
+    form.exec();
+}
+
 } // namespace
 
 void addContourCommand()
@@ -96,8 +149,7 @@ void addContourCommand()
     QWinWidget wrapper(ndsw_ncadMainWnd());
 
     ads_name entity = {0, 0};
-    ads_point picked = {0, 0, 0};
-    if (ncedEntSel(L"Укажите линию контура", entity, picked) != RTNORM)
+    if (!pickLine(L"Укажите линию контура", entity))
         return;
     ncedInitGet(0, L"Текущая Выбор _ Current Select");
     wchar_t keyword[NCED_MAX_INPUT] = {};
@@ -120,10 +172,8 @@ void addContourCommand()
     }
 
     PickedPolyline polyline(entity);
-    if (!polyline.get()) {
-        hostPrint(QStringLiteral("Необходимо выбрать полилинию"));
+    if (!isPolyline(polyline))
         return;
-    }
 
     wrapper.showCentered();
     QInputDialog input(&wrapper);
@@ -148,51 +198,12 @@ void addContourCommand()
 
 void addDeformationProfileCommand()
 {
-    if (!requireCurrentPosition())
-        return;
-    QWinWidget wrapper(ndsw_ncadMainWnd());
-    ads_name entity = {0, 0};
-    ads_point picked = {0, 0, 0};
-    if (ncedEntSel(L"Укажите линию профиля", entity, picked) != RTNORM)
-        return;
-    PickedPolyline polyline(entity);
-    if (!polyline.get()) {
-        hostPrint(QStringLiteral("Необходимо выбрать полилинию"));
-        return;
-    }
-    CreateProfileForm form(&wrapper);
-    form.setKind(0);
-    form.setProfileLine(polyline.get());
-    wrapper.showCentered();
-    form.exec();  // the form stores the profile itself
+    createProfileCommand(kDeformationProfile);
 }
 
 void addThermalProfileCommand()
 {
-    if (!requireCurrentPosition())
-        return;
-    QWinWidget wrapper(ndsw_ncadMainWnd());
-    ads_name entity = {0, 0};
-    ads_point picked = {0, 0, 0};
-    if (ncedEntSel(L"Укажите линию профиля", entity, picked) != RTNORM) {
-        hostPrint(QStringLiteral("Необходимо выбрать полилинию"));
-        return;
-    }
-    NcGePoint3d insertion;
-    if (!askProfileInsertionPoint(insertion))
-        return;
-    PickedPolyline polyline(entity);
-    if (!polyline.get()) {
-        hostPrint(QStringLiteral("Необходимо выбрать полилинию"));
-        return;
-    }
-    CreateProfileForm form(&wrapper);
-    form.setKind(1);
-    form.setProfileLine(polyline.get());
-    form.setInsertionPoint(insertion);
-    form.updateLineInfo();
-    wrapper.showCentered();
-    form.exec();
+    createProfileCommand(kThermalProfile);
 }
 
 void drawPositionCommand()
@@ -218,12 +229,6 @@ void positionPassportCommand()
 
 void positionSummaryCommand()
 {
-    if (!projectContext().checkConnection()) {
-        hostPrint(QStringLiteral("Не установлено соединение с базой данных"));
-        return;
-    }
-    QWinWidget wrapper(ndsw_ncadMainWnd());
-    wrapper.showCentered();
-    PositionsAnalyticStatesForm form(&wrapper);
-    form.exec();
+    runConnectedDialog(QStringLiteral("Не установлено соединение с базой данных"),
+                       [](QWidget* parent) { return new PositionsAnalyticStatesForm(parent); });
 }

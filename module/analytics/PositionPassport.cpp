@@ -6,6 +6,7 @@
 #include "analytics/PassportFields.h"
 #include "analytics/PassportTexts.h"
 #include "analytics/TSAnalytics.h"
+#include "core/CycleComboStart.h"
 #include "core/CycleRange.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
@@ -56,15 +57,6 @@ QStandardItem* stateItem(const QMap<int, QString>& labels, int state)
 QString cycleHeader(const QMap<int, QStringList>& texts, int cycleId)
 {
     return QStringLiteral("Цикл %1").arg(texts.value(cycleId).value(0));
-}
-
-QString joinIds(const QList<ElementPoint>& points)
-{
-    QStringList ids;
-    ids.reserve(points.size());
-    for (const ElementPoint& p : points)
-        ids << QString::number(p.element_id);
-    return ids.join(QLatin1Char(','));
 }
 
 // Colours a temperature cell against Th and Tbf; each check that applies
@@ -503,12 +495,7 @@ void PositionPassport::fillCycleCombos()
         for (QComboBox* combo : {ui->CyclesCombo, ui->BaseCyclesCombo, ui->CurrentCyclesCombo})
             combo->addItem(caption, id);
     }
-    const int base = ui->BaseCyclesCombo->findData(ctx.BaseCycleID);
-    if (base >= 0)
-        ui->BaseCyclesCombo->setCurrentIndex(base);
-    const int current = ui->CurrentCyclesCombo->findData(ctx.CurrentCycleID);
-    if (current >= 0)
-        ui->CurrentCyclesCombo->setCurrentIndex(current);
+    selectProjectCycles(ui->BaseCyclesCombo, ui->CurrentCyclesCombo, ctx.BaseCycleID, ctx.CurrentCycleID);
 }
 
 void PositionPassport::loadMeasureCounts()
@@ -575,7 +562,7 @@ void PositionPassport::fillDMModel()
     QHash<int, QHash<int, double>> values;
     const sql::Result r = sql::exec(conn(),
         QStringLiteral("select element_id,meas_dm_id,cycle_id,meas from dm_meas where element_id in (%1) order by element_id")
-            .arg(joinIds(marks)));
+            .arg(joinedElementIds(marks)));
     if (r.tuplesOk()) {
         for (int i = 0; i < r.rows(); ++i) {
             QHash<int, double>& cycles = values[r.toInt(i, 0)];
@@ -667,7 +654,7 @@ void PositionPassport::fillTSModel()
         const sql::Result r = sql::exec(conn(),
             QStringLiteral("select element_id,meas_ts_id,cycle_id,TO_CHAR(date::date, 'dd.mm.yyyy') as date ,meas "
                            "from ts_meas where element_id in (%1) and cycle_id = %2 order by element_id")
-                .arg(joinIds(wells), QString::number(cycleId)));
+                .arg(joinedElementIds(wells), QString::number(cycleId)));
         for (int i = 0; r.tuplesOk() && i < r.rows(); ++i) {
             const int id = r.toInt(i, 0);
             DepthProfile profile;

@@ -3,6 +3,7 @@
 #include "analytics/AnalyticsState.h"
 #include "analytics/PositionStatistics.h"
 #include "analytics/PositionSummary.h"
+#include "core/CycleComboStart.h"
 #include "core/CycleRange.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
@@ -103,12 +104,7 @@ void PositionsAnalyticStatesForm::fillCycleCombos()
         m_ui->CurrentCyclesCombo->addItem(text, id);
     }
     const ProjectContext& ctx = projectContext();
-    const int base = m_ui->BaseCyclesCombo->findData(ctx.BaseCycleID);
-    if (base >= 0)
-        m_ui->BaseCyclesCombo->setCurrentIndex(base);
-    const int current = m_ui->CurrentCyclesCombo->findData(ctx.CurrentCycleID);
-    if (current >= 0)
-        m_ui->CurrentCyclesCombo->setCurrentIndex(current);
+    selectProjectCycles(m_ui->BaseCyclesCombo, m_ui->CurrentCyclesCombo, ctx.BaseCycleID, ctx.CurrentCycleID);
 }
 
 QVector<int> PositionsAnalyticStatesForm::cycleRange() const

@@ -4,6 +4,7 @@
 #include "core/AuditLogViewerForm.h"
 #include "core/DatabaseBackup.h"
 #include "core/HostOutput.h"
+#include "core/ImportCommand.h"
 #include "core/ProjectContext.h"
 #include "core/SaveFileName.h"
 #include "hostqt/qwinwidget.h"
@@ -11,19 +12,15 @@
 
 void cmdDbBackup()
 {
-    ProjectContext& context = projectContext();
-    if (!context.checkConnection()) {
-        hostPrint(QStringLiteral("\nОшибка: База данных не подключена.\n"));
-        return;
-    }
-    QWinWidget wrapper(ndsw_ncadMainWnd());
-    wrapper.showCentered();
-    const QString file = askSaveFileName(&wrapper, QStringLiteral("Сохранить резервную копию базы данных"),
+    runConnectedCommand(QStringLiteral("\nОшибка: База данных не подключена.\n"), [](QWidget* wrapper) {
+        const QString file = askSaveFileName(wrapper, QStringLiteral("Сохранить резервную копию базы данных"),
                                              QString(), QStringLiteral("SQL Dump (*.sql)"));
-    if (file.isEmpty())
-        return;
-    hostPrint(QStringLiteral("\nВыполняется резервное копирование базы данных '%1'...\n").arg(context.SQLDatabase));
-    backupWithPrograms(file, &wrapper, pgDumpCandidates());
+        if (file.isEmpty())
+            return;
+        hostPrint(QStringLiteral("\nВыполняется резервное копирование базы данных '%1'...\n")
+                      .arg(projectContext().SQLDatabase));
+        backupWithPrograms(file, wrapper, pgDumpCandidates());
+    });
 }
 
 void cmdAdmin()
@@ -39,12 +36,5 @@ void cmdAdmin()
 
 void cmdAuditLog()
 {
-    if (!projectContext().checkConnection()) {
-        hostPrint(QStringLiteral("\n Не установлено соединение с базой данных"));
-        return;
-    }
-    QWinWidget wrapper(ndsw_ncadMainWnd());
-    wrapper.showCentered();
-    AuditLogViewerForm form(&wrapper);
-    form.exec();
+    runImportCommand([](QWidget* parent) { return new AuditLogViewerForm(parent); });
 }

@@ -67,6 +67,13 @@ void AdminForm::showDbError(const QString& text)
     QMessageBox::critical(this, QStringLiteral("Ошибка БД"), text, QMessageBox::Ok);
 }
 
+bool AdminForm::succeeded(bool done, const QString& error)
+{
+    if (!done)
+        showDbError(error);
+    return done;
+}
+
 QString AdminForm::selectedUser() const
 {
     const QModelIndex index = ui->usersList->currentIndex();
@@ -144,10 +151,8 @@ void AdminForm::onCreateUserClicked()
         return;
     }
     QString error;
-    if (!admin.createRole(name, password, &error)) {
-        showDbError(error);
+    if (!succeeded(admin.createRole(name, password, &error), error))
         return;
-    }
     QMessageBox::information(this, QStringLiteral("Успех"), QStringLiteral("Пользователь создан"));
     loadLists();
 }
@@ -176,10 +181,8 @@ void AdminForm::onDeleteUserClicked()
         return;
     QStringList warnings;
     QString error;
-    if (!admin.dropRole(name, &warnings, &error)) {
-        showDbError(error);
+    if (!succeeded(admin.dropRole(name, &warnings, &error), error))
         return;
-    }
     if (!warnings.isEmpty())
         QMessageBox::warning(this, QStringLiteral("Внимание"),
                              QStringLiteral("Пользователь удалён, но были предупреждения:\n")
@@ -205,10 +208,8 @@ void AdminForm::onDeleteDbClicked()
     if (ask.exec() != QMessageBox::Yes)
         return;
     QString error;
-    if (!admin.dropDatabase(name, &error)) {
-        showDbError(error);
+    if (!succeeded(admin.dropDatabase(name, &error), error))
         return;
-    }
     loadLists();
 }
 
@@ -232,10 +233,8 @@ void AdminForm::onGrantDbClicked()
         return;
     QStringList errors;
     QString error;
-    if (!admin.grantAll(database, user, &errors, &error)) {
-        showDbError(error);
+    if (!succeeded(admin.grantAll(database, user, &errors, &error), error))
         return;
-    }
     if (errors.isEmpty())
         QMessageBox::information(this, QStringLiteral("Успех"), QStringLiteral("Права назначены"));
     else
@@ -248,10 +247,8 @@ void AdminForm::onOwnerDbClicked()
     if (!selectedUserAndDatabase(&user, &database))
         return;
     QString error;
-    if (!admin.setOwner(database, user, &error)) {
-        showDbError(error);
+    if (!succeeded(admin.setOwner(database, user, &error), error))
         return;
-    }
     QMessageBox::information(this, QStringLiteral("Успех"), QStringLiteral("Владелец изменен"));
 }
 
@@ -269,10 +266,8 @@ void AdminForm::onToggleLogClicked()
     const bool on = selectedDbCell(4).compare(QLatin1String("on"), Qt::CaseInsensitive) != 0;
     QStringList others;
     QString error;
-    if (!admin.setAudit(database, on, &others, &error)) {
-        showDbError(error);
+    if (!succeeded(admin.setAudit(database, on, &others, &error), error))
         return;
-    }
     QString message = QStringLiteral("Аудит для '%1' установлен: %2")
                           .arg(database, on ? QStringLiteral("on") : QStringLiteral("off"));
     if (!others.isEmpty())

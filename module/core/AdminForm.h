@@ -31,6 +31,8 @@ private:
     void loadLists();
     void clearLists();
     void showDbError(const QString& text);
+    // Shows the server's refusal when the step was not done; done.
+    bool succeeded(bool done, const QString& error);
     void updateGroupTitle();
     QString selectedUser() const;
     // The text of a column of dbTable's current row; null without a current row.

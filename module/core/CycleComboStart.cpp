@@ -13,3 +13,12 @@ void selectStartingCycles(QComboBox* base, QComboBox* current, int projectBase, 
         current->setCurrentIndex(index >= 0 ? index : current->count() - 1);
     }
 }
+
+void selectProjectCycles(QComboBox* base, QComboBox* current, int projectBase, int projectCurrent)
+{
+    for (const auto& wanted : {qMakePair(base, projectBase), qMakePair(current, projectCurrent)}) {
+        const int index = wanted.first->findData(wanted.second);
+        if (index >= 0)
+            wanted.first->setCurrentIndex(index);
+    }
+}

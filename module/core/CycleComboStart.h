@@ -8,3 +8,7 @@ class QComboBox;
 // current, so that a project without chosen cycles does not compare a cycle
 // with itself.
 void selectStartingCycles(QComboBox* base, QComboBox* current, int projectBase, int projectCurrent);
+
+// Puts the two cycle combos at the project's base and current cycles where
+// they list them; a combo that does not keeps its entry.
+void selectProjectCycles(QComboBox* base, QComboBox* current, int projectBase, int projectCurrent);

@@ -1,6 +1,5 @@
 #include "core/ImportCommand.h"
 
-#include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "hostqt/qwinwidget.h"
 #include "nrxhostgate/mainwnd.h"
@@ -10,12 +9,24 @@
 
 int runImportCommand(const std::function<QDialog*(QWidget* parent)>& makeDialog)
 {
-    if (!projectContext().checkConnection()) {
-        hostPrint(QStringLiteral("\n Не установлено соединение с базой данных"));
-        return -1;
-    }
+    return runConnectedDialog(QStringLiteral("\n Не установлено соединение с базой данных"), makeDialog);
+}
+
+int runConnectedDialog(const QString& noConnection, const std::function<QDialog*(QWidget* parent)>& makeDialog)
+{
+    int result = -1;
+    runConnectedCommand(noConnection, [&](QWidget* wrapper) {
+        std::unique_ptr<QDialog> dialog(makeDialog(wrapper));
+        result = dialog->exec();
+    });
+    return result;
+}
+
+void runConnectedCommand(const QString& noConnection, const std::function<void(QWidget* wrapper)>& run)
+{
+    if (!projectContext().checkConnectionOr(noConnection))
+        return;
     QWinWidget wrapper(ndsw_ncadMainWnd());
     wrapper.showCentered();
-    std::unique_ptr<QDialog> dialog(makeDialog(&wrapper));
-    return dialog->exec();
+    run(&wrapper);
 }

@@ -35,16 +35,21 @@ bool reportFailure(const sql::Result& r)
     return false;
 }
 
+// The drawing file's bytes to store, once the connection works; false after
+// saying why.
+bool readDrawingToStore(ProjectContext& ctx, const QString& path, QByteArray* bytes)
+{
+    if (!ctx.checkConnectionOr(QStringLiteral("\nНе установлено соединение с базой данных\n")))
+        return false;
+    return readDrawingFile(path, bytes);
+}
+
 } // namespace
 
 bool ProjectContext::storeCurrentPositionDrawing()
 {
-    if (!checkConnection()) {
-        hostPrint(QStringLiteral("\nНе установлено соединение с базой данных\n"));
-        return false;
-    }
     QByteArray bytes;
-    if (!readDrawingFile(PositionDrawingPath, &bytes))
+    if (!readDrawingToStore(*this, PositionDrawingPath, &bytes))
         return false;
     const QString id = QString::number(PositionID);
     if (FileID == -1) {
@@ -64,12 +69,8 @@ bool ProjectContext::storeCurrentPositionDrawing()
 
 bool ProjectContext::replacePositionDrawing(int positionId, const QString& filePath)
 {
-    if (!checkConnection()) {
-        hostPrint(QStringLiteral("\nНе установлено соединение с базой данных\n"));
-        return false;
-    }
     QByteArray bytes;
-    if (!readDrawingFile(filePath, &bytes))
+    if (!readDrawingToStore(*this, filePath, &bytes))
         return false;
     const sql::Result r = sql::execParams(Connection, QLatin1String(kUpdateDrawing),
                                           {QString::number(positionId), bytes});

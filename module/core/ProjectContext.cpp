@@ -183,12 +183,18 @@ bool ProjectContext::checkTableAccess(const QStringList& tables)
     return true;
 }
 
+bool ProjectContext::checkConnectionOr(const QString& missing)
+{
+    if (checkConnection())
+        return true;
+    hostPrint(missing);
+    return false;
+}
+
 bool ProjectContext::checkConnectionAndPosition()
 {
-    if (!checkConnection()) {
-        hostPrint(QStringLiteral("Не установлено соединение с базой данных"));
+    if (!checkConnectionOr(QStringLiteral("Не установлено соединение с базой данных")))
         return false;
-    }
     if (PositionID == -1) {
         hostPrint(QStringLiteral("Не выбрана текущая позиция с базой данных"));
         return false;

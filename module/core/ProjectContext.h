@@ -117,6 +117,8 @@ public:
     QString connectionStringForDisplay() const;
     // Replaces the connection by a new one opened from the parameters.
     bool reconnect();
+    // checkConnection, printing the text on the command line when it fails.
+    bool checkConnectionOr(const QString& missing);
 
     // ---- Caches and context utilities (ProjectContextCaches.cpp) ----
     // Each loader replaces its cache only when the query succeeds.

@@ -8,10 +8,8 @@
 
 bool ProjectContext::loadCycles()
 {
-    if (!checkConnection()) {
-        hostPrint(QStringLiteral("Ошибка соединения с базой данных"));
+    if (!checkConnectionOr(QStringLiteral("Ошибка соединения с базой данных")))
         return false;
-    }
     const sql::Result r = sql::exec(Connection,
         QStringLiteral("select cycle_id, number, TO_CHAR(date_start::date, 'dd.mm.yy') as date_start, "
                        "TO_CHAR(date_end::date, 'dd.mm.yy') as date_end, description, date_start as ds "

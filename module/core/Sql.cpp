@@ -99,39 +99,45 @@ PGconn* connect(const QString& hostaddr, const QString& port, const QString& dat
     return PQconnectdbParams(keys.data(), values.data(), 0);
 }
 
-QString literal(PGconn* conn, const QString& value)
+namespace {
+
+// What libpq's escape function makes of the text on a working connection;
+// without one, or when it fails, what the offline quoting makes of it.
+QString escaped(PGconn* conn, const QString& text, char* (*escape)(PGconn*, const char*, size_t),
+                QString (*offline)(QString))
 {
-    const QByteArray utf8 = value.toUtf8();
     if (conn && PQstatus(conn) == CONNECTION_OK) {
-        if (char* q = PQescapeLiteral(conn, utf8.constData(), size_t(utf8.size()))) {
+        const QByteArray utf8 = text.toUtf8();
+        if (char* q = escape(conn, utf8.constData(), size_t(utf8.size()))) {
             const QString out = QString::fromUtf8(q);
             PQfreemem(q);
             return out;
         }
     }
-    // No connection to ask: standard-conforming strings, backslashes written as E''.
-    QString body = value;
-    body.replace(QLatin1Char('\''), QLatin1String("''"));
-    if (body.contains(QLatin1Char('\\'))) {
-        body.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-        return QLatin1String(" E'") + body + QLatin1Char('\'');
-    }
-    return QLatin1Char('\'') + body + QLatin1Char('\'');
+    return offline(text);
+}
+
+} // namespace
+
+QString literal(PGconn* conn, const QString& value)
+{
+    return escaped(conn, value, &PQescapeLiteral, [](QString body) -> QString {
+        // No connection to ask: standard-conforming strings, backslashes written as E''.
+        body.replace(QLatin1Char('\''), QLatin1String("''"));
+        if (body.contains(QLatin1Char('\\'))) {
+            body.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+            return QLatin1String(" E'") + body + QLatin1Char('\'');
+        }
+        return QLatin1Char('\'') + body + QLatin1Char('\'');
+    });
 }
 
 QString identifier(PGconn* conn, const QString& name)
 {
-    const QByteArray utf8 = name.toUtf8();
-    if (conn && PQstatus(conn) == CONNECTION_OK) {
-        if (char* q = PQescapeIdentifier(conn, utf8.constData(), size_t(utf8.size()))) {
-            const QString out = QString::fromUtf8(q);
-            PQfreemem(q);
-            return out;
-        }
-    }
-    QString body = name;
-    body.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + body + QLatin1Char('"');
+    return escaped(conn, name, &PQescapeIdentifier, [](QString body) -> QString {
+        body.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        return QLatin1Char('"') + body + QLatin1Char('"');
+    });
 }
 
 QString Result::text(int row, int col) const

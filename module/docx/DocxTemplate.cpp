@@ -76,6 +76,17 @@ bool DocxTemplate::fail(const QString& message)
     return false;
 }
 
+bool DocxTemplate::openPackagePart(const QString& part, const QString& path, QDomDocument& document)
+{
+    QByteArray bytes;
+    if (!DocxZip::readEntry(*m_zip, part, bytes))
+        return fail(QStringLiteral("Package has no readable %1: %2").arg(part, path));
+    QString error;
+    if (!DocxXml::parse(bytes, document, &error))
+        return fail(QStringLiteral("Failed to parse %1 of %2: %3").arg(part, path, error));
+    return true;
+}
+
 bool DocxTemplate::open(const QString& path)
 {
     close();
@@ -85,12 +96,8 @@ bool DocxTemplate::open(const QString& path)
     const QStringList entries = m_zip->getFileNameList();
     m_part_names = QSet<QString>(entries.begin(), entries.end());
 
-    QByteArray bytes;
-    if (!DocxZip::readEntry(*m_zip, DocumentPart, bytes))
-        return fail(QStringLiteral("Package has no readable %1: %2").arg(DocumentPart, path));
-    QString error;
-    if (!DocxXml::parse(bytes, m_document, &error))
-        return fail(QStringLiteral("Failed to parse %1 of %2: %3").arg(DocumentPart, path, error));
+    if (!openPackagePart(DocumentPart, path, m_document))
+        return false;
 
     for (const QDomElement& sdt : DocxXml::descendants(m_document.documentElement(), QStringLiteral("w:sdt"))) {
         const QDomElement sdtPr = sdt.firstChildElement(QStringLiteral("w:sdtPr"));
@@ -118,11 +125,9 @@ bool DocxTemplate::open(const QString& path)
     if (m_tag_kinds.isEmpty())
         qDebug().noquote() << QStringLiteral("Template has no content controls: %1").arg(path);
 
-    if (!DocxZip::readEntry(*m_zip, RelationshipsPart, bytes))
-        return fail(QStringLiteral("Package has no readable %1: %2").arg(RelationshipsPart, path));
     QDomDocument rels;
-    if (!DocxXml::parse(bytes, rels, &error))
-        return fail(QStringLiteral("Failed to parse %1 of %2: %3").arg(RelationshipsPart, path, error));
+    if (!openPackagePart(RelationshipsPart, path, rels))
+        return false;
     for (const QDomElement& r : DocxXml::descendants(rels.documentElement(), QStringLiteral("Relationship"))) {
         const QString id = r.attribute(QStringLiteral("Id"));
         m_relationship_ids.insert(id);
@@ -134,6 +139,7 @@ bool DocxTemplate::open(const QString& path)
     }
     m_auto_counter = m_rels_ids.size() + 1;
 
+    QByteArray bytes;
     for (auto it = m_rels_targets.cbegin(); it != m_rels_targets.cend(); ++it) {
         if (!DocxZip::readEntry(*m_zip, it.value(), bytes))
             return fail(QStringLiteral("Failed to open image file: %1").arg(it.value()));
@@ -250,19 +256,26 @@ void DocxTemplate::updateImageEmbeds(const QMap<QString, QString>& idByTag)
     }
 }
 
+bool DocxTemplate::readXmlPart(const QString& part, const QString& name, QDomDocument& document)
+{
+    QByteArray bytes;
+    if (!DocxZip::readEntry(*m_zip, part, bytes)) {
+        qDebug().noquote() << QStringLiteral("Failed to open %1").arg(name);
+        return false;
+    }
+    if (!DocxXml::parse(bytes, document)) {
+        qDebug().noquote() << QStringLiteral("Failed to parse %1").arg(name);
+        return false;
+    }
+    return true;
+}
+
 bool DocxTemplate::buildRelationships(const QMap<QString, QString>& partByKey,
                                       const QMap<QString, QString>& idByKey)
 {
-    QByteArray bytes;
-    if (!DocxZip::readEntry(*m_zip, RelationshipsPart, bytes)) {
-        qDebug() << "Failed to open relationships file";
-        return false;
-    }
     QDomDocument rels;
-    if (!DocxXml::parse(bytes, rels)) {
-        qDebug() << "Failed to parse relationships file";
+    if (!readXmlPart(RelationshipsPart, QStringLiteral("relationships file"), rels))
         return false;
-    }
     QDomElement root = rels.documentElement();
     for (auto it = partByKey.cbegin(); it != partByKey.cend(); ++it) {
         QDomElement r = rels.createElement(QStringLiteral("Relationship"));
@@ -277,16 +290,9 @@ bool DocxTemplate::buildRelationships(const QMap<QString, QString>& partByKey,
 
 bool DocxTemplate::updateContentTypes()
 {
-    QByteArray bytes;
-    if (!DocxZip::readEntry(*m_zip, ContentTypesPart, bytes)) {
-        qDebug() << "Failed to open [Content_Types].xml";
-        return false;
-    }
     QDomDocument types;
-    if (!DocxXml::parse(bytes, types)) {
-        qDebug() << "Failed to parse [Content_Types].xml";
+    if (!readXmlPart(ContentTypesPart, QStringLiteral("[Content_Types].xml"), types))
         return false;
-    }
     QDomElement root = types.documentElement();
     addDefaultContentType(root, QStringLiteral("png"), QStringLiteral("image/png"));
     addDefaultContentType(root, QStringLiteral("jpg"), QStringLiteral("image/jpeg"));

@@ -59,6 +59,12 @@ private:
     bool buildRelationships(const QMap<QString, QString>& partByKey,
                             const QMap<QString, QString>& idByKey);
     bool updateContentTypes();
+    // Reads and parses a part of the package being opened (at path); false
+    // after fail when it cannot be read or parsed.
+    bool openPackagePart(const QString& part, const QString& path, QDomDocument& document);
+    // Reads and parses a part of the package; false (named in the debug
+    // output) when it cannot be read or parsed.
+    bool readXmlPart(const QString& part, const QString& name, QDomDocument& document);
     static void addDefaultContentType(QDomElement& root, const QString& extension,
                                       const QString& contentType);
     bool fail(const QString& message);

@@ -6,6 +6,7 @@
 #include "core/Sql.h"
 #include "elements/ElementBlocks.h"
 #include "elements/ElementRecord.h"
+#include "elements/ModelSpaceElements.h"
 #include "mcgel/NcGeLinear2d.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "nrxhostgate/edprompts.h"
@@ -70,19 +71,6 @@ Scope askScope()
     return Scope::Position;
 }
 
-// The element blocks of model space; false when model space cannot be opened.
-bool modelSpaceEntities(std::vector<NcDbObjectId>& ids)
-{
-    NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
-    if (!db)
-        return false;
-    NcDbObjectPointer<NcDbBlockTableRecord> space(db->modelSpaceId(), NcDb::kForRead);
-    if (!space)
-        return false;
-    ids = space->entityIds();
-    return true;
-}
-
 void alignElements(const std::vector<NcDbObjectId>& ids, Scope scope, double a, AlignMode mode, double scale,
                    const NcGePoint3dArray* boundary)
 {
@@ -105,10 +93,8 @@ double angleOfAxis(const NcGeVector3d& axis) { return std::atan2(axis.y, axis.x)
 
 void alignByCurrentUcs(AlignMode mode)
 {
-    if (!projectContext().checkConnection()) {
-        hostPrint(QStringLiteral("Не установлено соединение с базой данных"));
+    if (!projectContext().checkConnectionOr(QStringLiteral("Не установлено соединение с базой данных")))
         return;
-    }
     const Scope scope = askScope();
     if (scope == Scope::Stop)
         return;
@@ -255,10 +241,8 @@ void alignLabelsByUcs() { alignByCurrentUcs(AlignMode::LabelsOnly); }
 
 void alignByViewport()
 {
-    if (!projectContext().checkConnection()) {
-        hostPrint(QStringLiteral("Не установлено соединение с базой данных"));
+    if (!projectContext().checkConnectionOr(QStringLiteral("Не установлено соединение с базой данных")))
         return;
-    }
     const int tilemode = systemVariable(L"TILEMODE");
     if (tilemode == 1) {
         hostPrint(QStringLiteral("\n Необходимо переключиться в пространство листа."));

@@ -81,6 +81,11 @@ QStringList elementLayerNames()
 
 void ensureLayer(const QString& name)
 {
+    ensureLayer(name, 7);
+}
+
+void ensureLayer(const QString& name, int colorIndex)
+{
     NcDbDatabase* db = workingDb();
     if (!db)
         return;
@@ -97,7 +102,7 @@ void ensureLayer(const QString& name)
         table->close();
         return;
     }
-    layer->setColorIndex(7);
+    layer->setColorIndex(colorIndex);
     if (table->add(layer) == Nc::eOk)
         layer->close();
     else

@@ -46,6 +46,8 @@ QString blockDrawingPath(const QString& kindCode);
 QStringList elementLayerNames();
 void ensureElementLayers();
 void ensureLayer(const QString& name);
+// A layer of that colour, created when missing.
+void ensureLayer(const QString& name, int colorIndex);
 
 bool applyBlockScaleAndRotation(const NcDbObjectId& referenceId, const ElementRecord& record);
 void writeDynamicProperties(const NcDbObjectId& referenceId, const ElementRecord& record);

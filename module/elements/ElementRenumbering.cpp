@@ -6,6 +6,7 @@
 #include "elements/ElementBlocks.h"
 #include "elements/ElementKinds.h"
 #include "elements/ElementRecord.h"
+#include "elements/ModelSpaceElements.h"
 #include "elements/SqlTransaction.h"
 #include "elements/SyncDbToDrawing.h"
 #include "nrxdbgate/NrxDbGate.h"
@@ -132,28 +133,13 @@ bool ElementRenumbering::readDatabaseList(QVector<RenumberDbItem>& items, const 
 bool ElementRenumbering::readDrawingList(const QString& blockName, QVector<RenumberBlockItem>& items)
 {
     const int kind = kindIndexOfBlockDefName(blockName);
-    NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
-    std::vector<NcDbObjectId> entities;
-    {
-        NcDbObjectPointer<NcDbBlockTableRecord> space(db ? db->modelSpaceId() : NcDbObjectId(), NcDb::kForRead);
-        if (!space) {
-            hostPrint(QStringLiteral("\nerror opening model_space"));
-            return false;
-        }
-        entities = space->entityIds();
-    }
-    const QMap<QString, int> stateColors = ElementRecord().stateColors;
-    for (const NcDbObjectId& id : entities) {
-        {
-            NcDbObjectPointer<NcDbBlockReference> ref(id, NcDb::kForRead);
-            if (!ref)
-                continue;
-        }
-        const ElementRecord record = ElementRecord::fromBlockReference(id, stateColors);
+    const bool read = forEachModelSpaceBlock([&](const NcDbObjectId& id, ElementRecord& record) {
         if (record.kind == NoElementKind || record.kind != kind)
-            continue;
+            return;
         items.append({attributeIdOrZero(record), record.attributes.value(QStringLiteral("name")), id});
-    }
+    });
+    if (!read)
+        return false;
     sortById(items);
     return true;
 }

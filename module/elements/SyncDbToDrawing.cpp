@@ -193,10 +193,8 @@ void syncDbToDrawing(int scopeId, int scopeLevel, ElementSyncFlags flags)
 {
     hostPrint(QStringLiteral("Инициальзация слоев КВЗ\n"));
     ensureElementLayers();
-    if (!projectContext().checkConnection()) {
-        hostPrint(QStringLiteral("Не установлено соединение с базой данных\n"));
+    if (!projectContext().checkConnectionOr(QStringLiteral("Не установлено соединение с базой данных\n")))
         return;
-    }
     hostPrint(QStringLiteral("Инициальзация блоков КВЗ\n"));
     ensureElementBlockDefs();
     for (const ElementSyncKind& kind : elementSyncKinds()) {
@@ -221,14 +219,8 @@ bool drawingIsOpenForSync()
 void cmdSyncDbToDrawing()
 {
     ProjectContext& ctx = projectContext();
-    if (!ctx.checkConnection()) {
-        hostPrint(QStringLiteral("Не установлено соединение с базой данных"));
+    if (!ctx.checkConnectionAndPosition())
         return;
-    }
-    if (ctx.currentPositionId() == -1) {
-        hostPrint(QStringLiteral("Не выбрана текущая позиция с базой данных"));
-        return;
-    }
     if (!drawingIsOpenForSync())
         return;
     ensureErrorSyncLayer();

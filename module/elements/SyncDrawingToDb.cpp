@@ -5,6 +5,7 @@
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "elements/ElementRecord.h"
+#include "elements/ModelSpaceElements.h"
 #include "elements/SyncDbToDrawing.h"
 #include "elements/SyncErrorMarks.h"
 #include "hostqt/qwinwidget.h"
@@ -193,28 +194,11 @@ QMap<ElementFamily, DrawingSyncSets> loadDrawingSyncSets(int positionId)
 bool analyseDrawingBlocks(DrawingSyncMode mode, QMap<ElementFamily, DrawingSyncSets>& sets)
 {
     hostPrint(QStringLiteral("\nАнализ чертежа:\n"));
-    NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
-    std::vector<NcDbObjectId> entities;
-    {
-        NcDbObjectPointer<NcDbBlockTableRecord> space(db ? db->modelSpaceId() : NcDbObjectId(), NcDb::kForRead);
-        if (!space) {
-            hostPrint(QStringLiteral("\nerror opening model_space"));
-            return false;
-        }
-        // The marks are appended to model space during the walk: it cannot stay open.
-        entities = space->entityIds();
-    }
-    const QMap<QString, int> stateColors = ElementRecord().stateColors;
-    for (const NcDbObjectId& id : entities) {
-        {
-            NcDbObjectPointer<NcDbBlockReference> ref(id, NcDb::kForRead);
-            if (!ref)
-                continue;
-        }
-        ElementRecord record = ElementRecord::fromBlockReference(id, stateColors);
+    // The marks are appended to model space during the walk: it cannot stay open.
+    return forEachModelSpaceBlock([&](const NcDbObjectId&, ElementRecord& record) {
         const DrawingSyncFamily* family = familyOf(kindFamily(record.kind));
         if (!family)
-            continue;
+            return;
         DrawingSyncSets& s = sets[family->family];
         const QString name = record.attributes.value(QStringLiteral("name"));
         const NcGePoint3d point = record.insertionPoint();
@@ -222,30 +206,30 @@ bool analyseDrawingBlocks(DrawingSyncMode mode, QMap<ElementFamily, DrawingSyncS
         if (!record.elementId(&elementId)) {
             hostPrint(QStringLiteral("Блок %1 не содержит числового аттрибута element_id \n").arg(name));
             markNotInDatabase(point);
-            continue;
+            return;
         }
         if (!s.databaseIds.count(elementId)) {
             hostPrint(family->notInDatabaseText.arg(elementId));
             markNotInDatabase(point);
-            continue;
+            return;
         }
         if (mode == DrawingSyncMode::Dwg)
-            continue;
+            return;
         if (mode == DrawingSyncMode::Position && !s.positionIds.count(elementId)) {
             hostPrint(family->notInPositionText.arg(elementId));
             markNotInPosition(point);
-            continue;
+            return;
         }
         if (s.seenIds.count(elementId)) {
             hostPrint((mode == DrawingSyncMode::Drawing ? family->repeatedIdDrawingText : family->repeatedIdPositionText)
                           .arg(elementId));
             markDuplicateId(point);
-            continue;
+            return;
         }
         if (s.seenNames.count(name)) {
             hostPrint(family->repeatedNameText.arg(name));
             markDuplicateName(point);
-            continue;
+            return;
         }
         s.seenIds.insert(elementId);
         s.seenNames.insert(name);
@@ -254,8 +238,7 @@ bool analyseDrawingBlocks(DrawingSyncMode mode, QMap<ElementFamily, DrawingSyncS
         hostPrint(QStringLiteral("Обрабатываем блок %1 \n").arg(name));
         if (!written)
             reportWriteFailure(error);
-    }
-    return true;
+    });
 }
 
 void offerRowsWithoutBlocks(const QMap<ElementFamily, DrawingSyncSets>& sets)

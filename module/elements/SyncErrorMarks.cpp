@@ -1,6 +1,7 @@
 #include "elements/SyncErrorMarks.h"
 
 #include "core/HostOutput.h"
+#include "elements/ElementBlocks.h"
 #include "nrxdbgate/NrxDbGate.h"
 
 #include <cmath>
@@ -46,22 +47,7 @@ void appendMark(NcDbEntity* entity)
 
 void ensureErrorSyncLayer()
 {
-    NcDbDatabase* db = workingDb();
-    NcDbLayerTable* table = nullptr;
-    if (!db || db->getLayerTable(table, NcDb::kForRead) != Nc::eOk)
-        return;
-    const bool present = table->has(kErrorSyncLayer);
-    table->close();
-    if (present || db->getLayerTable(table, NcDb::kForWrite) != Nc::eOk)
-        return;
-    auto* layer = new NcDbLayerTableRecord;
-    layer->setName(kErrorSyncLayer);
-    layer->setColorIndex(1);
-    if (table->add(layer) == Nc::eOk)
-        layer->close();
-    else
-        delete layer;
-    table->close();
+    ensureLayer(QString::fromWCharArray(kErrorSyncLayer), 1);
 }
 
 void markErrorCircle(const NcGePoint3d& point, double radius)

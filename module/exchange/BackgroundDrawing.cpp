@@ -1,6 +1,7 @@
 #include "exchange/BackgroundDrawing.h"
 
 #include "core/HostOutput.h"
+#include "exchange/BlockTableRecords.h"
 #include "exchange/LayerChoice.h"
 #include "hostqt/qwinwidget.h"
 #include "maps/MapDrawing.h"
@@ -84,13 +85,8 @@ void restyleBlockDefinition(NcDbDatabase* db, const QString& name, const QString
     if (done.contains(key))
         return;
     done.insert(key);
-    NcDbBlockTable* table = nullptr;
-    if (!db || db->getBlockTable(table, NcDb::kForRead) != Nc::eOk)
-        return;
-    NcDbBlockTableRecord* block = nullptr;
-    const Nc::ErrorStatus found = table->getAt(wide(name).c_str(), block, NcDb::kForRead);
-    table->close();
-    if (found != Nc::eOk)
+    NcDbBlockTableRecord* block = openBlockTableRecord(db, wide(name).c_str(), NcDb::kForRead);
+    if (!block)
         return;
     QStringList nested;
     NcDbBlockTableRecordIterator* it = nullptr;
@@ -190,13 +186,8 @@ void restyleBlockReferences(NcDbDatabase* db, const QString& layer)
 
 bool restyleModelSpace(NcDbDatabase* db, const QString& layer, QWidget* parent)
 {
-    NcDbBlockTable* table = nullptr;
-    if (!db || db->getBlockTable(table, NcDb::kForRead) != Nc::eOk)
-        return false;
-    NcDbBlockTableRecord* modelSpace = nullptr;
-    const Nc::ErrorStatus opened = table->getAt(L"*Model_Space", modelSpace, NcDb::kForWrite);
-    table->close();
-    if (opened != Nc::eOk)
+    NcDbBlockTableRecord* modelSpace = openBlockTableRecord(db, L"*Model_Space", NcDb::kForWrite);
+    if (!modelSpace)
         return false;
     int n = 0;
     NcDbBlockTableRecordIterator* it = nullptr;

@@ -1,5 +1,6 @@
 #include "exchange/DrawingGeometry.h"
 
+#include "exchange/BlockTableRecords.h"
 #include "nrxdbgate/NrxDbGate.h"
 
 #include <cmath>
@@ -102,13 +103,8 @@ bool sampleEntity(const NcDbEntity* entity, PointList& points)
 QVector<PointList> collectDrawingGeometry(NcDbDatabase* db, const QString& layer)
 {
     QVector<PointList> lists;
-    NcDbBlockTable* table = nullptr;
-    if (!db || db->getSymbolTable(table, NcDb::kForRead) != Nc::eOk)
-        return lists;
-    NcDbBlockTableRecord* modelSpace = nullptr;
-    const Nc::ErrorStatus opened = table->getAt(L"*Model_Space", modelSpace, NcDb::kForRead);
-    table->close();
-    if (opened != Nc::eOk)
+    NcDbBlockTableRecord* modelSpace = openBlockTableRecord(db, L"*Model_Space", NcDb::kForRead);
+    if (!modelSpace)
         return lists;
     const bool everyLayer = layer == allLayersText();
     NcDbBlockTableRecordIterator* it = nullptr;

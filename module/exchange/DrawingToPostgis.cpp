@@ -50,14 +50,8 @@ void cmdDrawingToPostgis()
 {
     hostPrint(QStringLiteral("\nСохраняет геометрию текущего чертежа в PostGIS таблицу БД\nВНИМАНИЕ!!! ДЕЙСТВИЕ НЕОБРАТИМО!!!"));
     ProjectContext& ctx = projectContext();
-    if (!ctx.checkConnection()) {
-        hostPrint(QStringLiteral("Не установлено соединение с базой данных"));
+    if (!ctx.checkConnectionAndPosition())
         return;
-    }
-    if (ctx.currentPositionId() == -1) {
-        hostPrint(QStringLiteral("Не выбрана текущая позиция с базой данных"));
-        return;
-    }
     hostPrint(QStringLiteral("\nТекущая БД: %1").arg(ctx.ProjectName));
     QWinWidget wrapper(ndsw_ncadMainWnd());
     wrapper.showCentered();

@@ -1,20 +1,14 @@
 #include "exchange/ElementImportLines.h"
 
+#include "measures/MeasureNumber.h"
+
 #include <QFile>
-#include <QRegularExpression>
 #include <QTextCodec>
 
 double parseImportNumber(const QString& text)
 {
-    static const QRegularExpression number(QStringLiteral("([+-]?(\\d*[\\.\\,])?\\d+)"));
-    const QRegularExpressionMatch m = number.match(text);
-    if (!m.hasMatch())
-        return kNoImportNumber;
-    QString found = m.captured(1);
-    found.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double value = found.toDouble(&ok);
-    return ok ? value : kNoImportNumber;
+    double value = 0;
+    return measurenumber::read(text, value) ? value : kNoImportNumber;
 }
 
 QString customSeparator(const QString& typed)

@@ -11,6 +11,7 @@
 #include "exchange/ElementImportRun.h"
 #include "exchange/PositionNames.h"
 #include "measures/ImportEncodingChoice.h"
+#include "measures/ImportFormPieces.h"
 #include "nrxhostgate/hostfiledialogs.h"
 
 #include <QAbstractButton>
@@ -245,18 +246,9 @@ void ImportElementsDialog::reloadFile()
 
 void ImportElementsDialog::DelimiterChanged()
 {
-    if (ui->SeparatorComma->isChecked())
-        m_separator = QStringLiteral(",");
-    else if (ui->SeparatorSemi->isChecked())
-        m_separator = QStringLiteral(";");
-    else if (ui->SeparatorSpace->isChecked())
-        m_separator = QStringLiteral(" ");
-    else if (ui->SeparatorTab->isChecked())
-        m_separator = QStringLiteral("\t");
-    else if (ui->SeparatorCustom->isChecked()) {
-        m_separator = customSeparator(ui->CustomSepValue->text());
-        ui->CustomSepValue->setEnabled(true);
-    }
+    m_separator = chosenSeparatorKeepingField({ui->SeparatorSemi, ui->SeparatorComma, ui->SeparatorTab,
+                                               ui->SeparatorSpace, ui->SeparatorCustom, ui->CustomSepValue},
+                                              m_separator, &customSeparator);
     reloadFile();
 }
 
@@ -304,12 +296,7 @@ void ImportElementsDialog::loadRawTable(const QString& path)
             }
         }
     }
-    for (const QStringList& row : cells) {
-        QList<QStandardItem*> items;
-        for (const QString& text : row)
-            items << new QStandardItem(text);
-        m_rawModel->appendRow(items);
-    }
+    appendTextRows(m_rawModel, cells);
     refreshPreview(path);
 }
 

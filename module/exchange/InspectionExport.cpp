@@ -1,13 +1,12 @@
 #include "exchange/InspectionExport.h"
 
 #include "core/HostOutput.h"
+#include "core/ImportCommand.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "exchange/ExchangeFile.h"
 #include "exchange/ExchangeValues.h"
 #include "exchange/InspectionsBulkExportDialog.h"
-#include "hostqt/qwinwidget.h"
-#include "nrxhostgate/mainwnd.h"
 
 #include <QComboBox>
 #include <QHash>
@@ -283,20 +282,12 @@ bool exportInspections(PGconn* conn, int projectId, int cycleId, bool analyticOn
 
 void cmdExportInspections()
 {
-    ProjectContext& ctx = projectContext();
-    if (!ctx.checkConnection()) {
-        hostPrint(QStringLiteral("\nОшибка: Нет соединения с базой данных.\n"));
-        return;
-    }
-    QWinWidget wrapper(ndsw_ncadMainWnd());
-    wrapper.showCentered();
-    InspectionsBulkExportDialog dialog(&wrapper);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const int cycleId = dialog.cycleCombo()->count() > 0 ? dialog.cycleCombo()->currentData().toInt() : 0;
-    if (cycleId <= 0) {
-        hostPrint(QStringLiteral("\nОшибка: Цикл не выбран.\n"));
-        return;
-    }
-    exportInspections(ctx.connection(), ctx.ProjectID, cycleId, dialog.analyticOnly(), dialog.path());
+    runConnectedCommand(kInspectionsNoConnection, [](QWidget* wrapper) {
+        InspectionsBulkExportDialog dialog(wrapper);
+        const int cycleId = dialog.execForCycle();
+        if (cycleId > 0) {
+            ProjectContext& ctx = projectContext();
+            exportInspections(ctx.connection(), ctx.ProjectID, cycleId, dialog.analyticOnly(), dialog.path());
+        }
+    });
 }

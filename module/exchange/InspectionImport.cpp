@@ -1,14 +1,13 @@
 #include "exchange/InspectionImport.h"
 
 #include "core/HostOutput.h"
+#include "core/ImportCommand.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "elements/SqlTransaction.h"
 #include "exchange/ExchangeFile.h"
 #include "exchange/InspectionImportPlan.h"
 #include "exchange/InspectionsBulkImportDialog.h"
-#include "hostqt/qwinwidget.h"
-#include "nrxhostgate/mainwnd.h"
 
 #include <QComboBox>
 #include <QJsonArray>
@@ -146,26 +145,17 @@ InspectionImportResult importInspectionFile(PGconn* conn, const QString& path, i
 
 void cmdImportInspections()
 {
-    ProjectContext& ctx = projectContext();
-    if (!ctx.checkConnection()) {
-        print(QStringLiteral("\nОшибка: Нет соединения с базой данных.\n"));
-        return;
-    }
-    QWinWidget wrapper(ndsw_ncadMainWnd());
-    wrapper.showCentered();
-    InspectionsBulkImportDialog dialog(&wrapper);
-    ctx.fillCyclesCombo(dialog.cycleCombo(), QStringLiteral(" | "));
-    if (ctx.CurrentCycleID > 0) {
-        const int index = dialog.cycleCombo()->findData(ctx.CurrentCycleID);
-        if (index >= 0)
-            dialog.cycleCombo()->setCurrentIndex(index);
-    }
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const int cycleId = dialog.cycleCombo()->count() > 0 ? dialog.cycleCombo()->currentData().toInt() : 0;
-    if (cycleId <= 0) {
-        print(QStringLiteral("\nОшибка: Цикл не выбран.\n"));
-        return;
-    }
-    importInspectionFile(ctx.connection(), dialog.path(), cycleId);
+    runConnectedCommand(kInspectionsNoConnection, [](QWidget* wrapper) {
+        ProjectContext& ctx = projectContext();
+        InspectionsBulkImportDialog dialog(wrapper);
+        ctx.fillCyclesCombo(dialog.cycleCombo(), QStringLiteral(" | "));
+        if (ctx.CurrentCycleID > 0) {
+            const int index = dialog.cycleCombo()->findData(ctx.CurrentCycleID);
+            if (index >= 0)
+                dialog.cycleCombo()->setCurrentIndex(index);
+        }
+        const int cycleId = dialog.execForCycle();
+        if (cycleId > 0)
+            importInspectionFile(ctx.connection(), dialog.path(), cycleId);
+    });
 }

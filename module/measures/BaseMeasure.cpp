@@ -15,6 +15,23 @@ int indexOfId(const LookupList& list, int id)
     return -1;
 }
 
+// Makes the list's entry of that id the chosen one (its id and index); -1
+// chooses none.
+int chooseById(const LookupList& list, int id, int* chosenId, int* chosenIndex)
+{
+    if (id == -1) {
+        *chosenId = -1;
+        *chosenIndex = 0;
+        return MeasureLookupDone;
+    }
+    const int i = indexOfId(list, id);
+    if (i < 0)
+        return MeasureLookupNoId;
+    *chosenId = id;
+    *chosenIndex = i;
+    return MeasureLookupDone;
+}
+
 } // namespace
 
 BaseMeasure::BaseMeasure(const QString& measTable, const QString& idColumn, const QString& elementTable)
@@ -146,12 +163,7 @@ int BaseMeasure::setCycleByDate(const QDateTime& dateTime)
 
 int BaseMeasure::setCycleById(int id)
 {
-    if (id == -1) {
-        cycleId = -1;
-        cycleIndex = 0;
-        return MeasureLookupDone;
-    }
-    return takeCycle(id) ? MeasureLookupDone : MeasureLookupNoId;
+    return chooseById(cycles, id, &cycleId, &cycleIndex);
 }
 
 int BaseMeasure::setDeviceBySerial(const QString& serial)
@@ -170,33 +182,15 @@ int BaseMeasure::setDeviceBySerial(const QString& serial)
 
 int BaseMeasure::setDeviceById(int id)
 {
-    if (id == -1) {
-        deviceId = -1;
-        deviceIndex = 0;
-        return MeasureLookupDone;
-    }
-    const int i = indexOfId(devices, id);
-    if (i < 0)
-        return MeasureLookupNoId;
-    deviceId = id;
-    deviceIndex = i;
-    deviceSerial = devices.at(i).text.split(kLookupSeparator).first();
-    return MeasureLookupDone;
+    const int result = chooseById(devices, id, &deviceId, &deviceIndex);
+    if (result == MeasureLookupDone && id != -1)
+        deviceSerial = devices.at(deviceIndex).text.split(kLookupSeparator).first();
+    return result;
 }
 
 int BaseMeasure::setPerformerById(int id)
 {
-    if (id == -1) {
-        performerId = -1;
-        performerIndex = 0;
-        return MeasureLookupDone;
-    }
-    const int i = indexOfId(performers, id);
-    if (i < 0)
-        return MeasureLookupNoId;
-    performerId = id;
-    performerIndex = i;
-    return MeasureLookupDone;
+    return chooseById(performers, id, &performerId, &performerIndex);
 }
 
 bool BaseMeasure::isValid()

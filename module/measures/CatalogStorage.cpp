@@ -4,6 +4,8 @@
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 
+#include <functional>
+
 namespace {
 
 PGconn* connection()
@@ -18,6 +20,26 @@ bool succeeded(const sql::Result& r, QString* error)
     if (error)
         *error = r.error().trimmed();
     return false;
+}
+
+// Runs the statement of at most one row: false when it fails, else *found
+// tells whether there was a row, which take reads.
+bool readOptionalRow(const QString& statement, bool* found, const std::function<void(const sql::Result&)>& take)
+{
+    const sql::Result r = sql::exec(connection(), statement);
+    if (!r.tuplesOk())
+        return false;
+    *found = r.rows() > 0;
+    if (*found)
+        take(r);
+    return true;
+}
+
+// Updates or inserts with the same parameters.
+bool writeOneOf(bool update, const QString& updating, const QString& inserting, const QVector<QVariant>& params,
+                QString* error)
+{
+    return succeeded(sql::execParams(connection(), update ? updating : inserting, params), error);
 }
 
 } // namespace
@@ -77,44 +99,34 @@ bool writeCycleStatus(int id, int status, QString* error)
 
 bool readDeviceRow(int id, DeviceRow* row, bool* found)
 {
-    const sql::Result r = sql::exec(connection(),
-        QStringLiteral("select device_id, name, serial, description from devices where device_id=%1").arg(id));
-    if (!r.tuplesOk())
-        return false;
-    *found = r.rows() > 0;
-    if (*found)
-        *row = {r.toInt(0, 0), r.text(0, 1), r.text(0, 2), r.text(0, 3)};
-    return true;
+    return readOptionalRow(
+        QStringLiteral("select device_id, name, serial, description from devices where device_id=%1").arg(id), found,
+        [row](const sql::Result& r) { *row = {r.toInt(0, 0), r.text(0, 1), r.text(0, 2), r.text(0, 3)}; });
 }
 
 bool writeDeviceRow(const DeviceRow& row, bool update, QString* error)
 {
-    const QVector<QVariant> params = {row.name, row.serial, row.description};
-    const QString statement =
-        update ? QStringLiteral("UPDATE devices SET(name, serial, description) = ($1, $2, $3) WHERE device_id = %1").arg(row.id)
-               : QStringLiteral("INSERT INTO devices (name, serial, description) VALUES ($1, $2, $3)");
-    return succeeded(sql::execParams(connection(), statement, params), error);
+    return writeOneOf(update,
+                      QStringLiteral("UPDATE devices SET(name, serial, description) = ($1, $2, $3) WHERE device_id = %1")
+                          .arg(row.id),
+                      QStringLiteral("INSERT INTO devices (name, serial, description) VALUES ($1, $2, $3)"),
+                      {row.name, row.serial, row.description}, error);
 }
 
 bool readPerformerRow(int id, PerformerRow* row, bool* found)
 {
-    const sql::Result r = sql::exec(connection(),
-        QStringLiteral("select performer_id,fullname,name,post from performers where performer_id=%1").arg(id));
-    if (!r.tuplesOk())
-        return false;
-    *found = r.rows() > 0;
-    if (*found)
-        *row = {r.toInt(0, 0), r.text(0, 1), r.text(0, 2), r.text(0, 3)};
-    return true;
+    return readOptionalRow(
+        QStringLiteral("select performer_id,fullname,name,post from performers where performer_id=%1").arg(id), found,
+        [row](const sql::Result& r) { *row = {r.toInt(0, 0), r.text(0, 1), r.text(0, 2), r.text(0, 3)}; });
 }
 
 bool writePerformerRow(const PerformerRow& row, bool update, QString* error)
 {
-    const QVector<QVariant> params = {row.fullName, row.name, row.post};
-    const QString statement =
-        update ? QStringLiteral("UPDATE performers SET(fullname, name, post) = ($1, $2, $3) WHERE performer_id = %1").arg(row.id)
-               : QStringLiteral("INSERT INTO performers (fullname, name, post) VALUES ($1, $2, $3)");
-    return succeeded(sql::execParams(connection(), statement, params), error);
+    return writeOneOf(update,
+                      QStringLiteral("UPDATE performers SET(fullname, name, post) = ($1, $2, $3) WHERE performer_id = %1")
+                          .arg(row.id),
+                      QStringLiteral("INSERT INTO performers (fullname, name, post) VALUES ($1, $2, $3)"),
+                      {row.fullName, row.name, row.post}, error);
 }
 
 int measurementsUsing(const QString& column, int id)

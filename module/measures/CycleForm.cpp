@@ -1,14 +1,13 @@
 #include "measures/CycleForm.h"
 
 #include "core/CalendarStyle.h"
-#include "measures/CatalogDialogs.h"
 #include "measures/CatalogStorage.h"
 #include "ui_CycleForm.h"
 
 #include <QLabel>
 
 CycleForm::CycleForm(QWidget* parent)
-    : QDialog(parent), ui(new Ui::CycleFormClass)
+    : CatalogEntryDialog(parent), ui(new Ui::CycleFormClass)
 {
     m_statusCaptions = {{0, QStringLiteral("План")}, {1, QStringLiteral("Активный")}, {2, QStringLiteral("Завершен")}};
     ui->setupUi(this);
@@ -21,8 +20,7 @@ CycleForm::CycleForm(QWidget* parent)
     ui->CycleStatus->setCurrentIndex(0);
     styleCalendarPopup(ui->DateBegin);
     styleCalendarPopup(ui->DateEnd);
-    connect(ui->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->SaveBtn, &QPushButton::clicked, this, &CycleForm::SaveBtn_clicked);
+    connectButtons(ui->SaveBtn, ui->CancelBtn);
 }
 
 CycleForm::~CycleForm()
@@ -35,14 +33,10 @@ bool CycleForm::loadCycle(int cycleId)
     CycleRow row;
     if (!readCycleRow(cycleId, &row)) {
         // Nothing to edit: say so rather than let Save create another cycle.
-        ui->SaveBtn->setEnabled(false);
-        auto* message = new QLabel(recordNotLoadedText(), this);
-        message->setObjectName(QStringLiteral("LoadError"));
-        ui->gridLayout->addWidget(message, 1, 0);
+        ui->gridLayout->addWidget(refuseEditing(ui->SaveBtn), 1, 0);
         return false;
     }
-    m_cycleId = row.id;
-    m_editing = true;
+    startEditing(row.id);
     // A number written by other means outside 0–99 is shown and kept as it is.
     ui->CycleNumber->setRange(qMin(0, row.number), qMax(99, row.number));
     ui->CycleNumber->setValue(row.number);
@@ -51,7 +45,7 @@ bool CycleForm::loadCycle(int cycleId)
     ui->Description->setPlainText(row.description);
 
     int status = 0;
-    if (readCycleStatus(m_cycleId, &status)) {
+    if (readCycleStatus(m_id, &status)) {
         int index = ui->CycleStatus->findData(status, Qt::UserRole, Qt::MatchExactly);
         if (index < 0) {
             // A status written by other means is shown as its number and kept
@@ -71,23 +65,16 @@ bool CycleForm::loadCycle(int cycleId)
     return true;
 }
 
-void CycleForm::SaveBtn_clicked()
+bool CycleForm::write(QString* error)
 {
     CycleRow row;
-    row.id = m_editing ? m_cycleId : -1;
+    row.id = m_editing ? m_id : -1;
     row.number = ui->CycleNumber->value();
     row.start = ui->DateBegin->date();
     row.end = ui->DateEnd->date();
     row.description = ui->Description->toPlainText();
-    QString error;
-    if (!writeCycleRow(&row, m_editing, &error)) {
-        reportWriteFailure(error);
-        return;
-    }
-    m_cycleId = row.id;
-    if (m_withStatus && !writeCycleStatus(row.id, ui->CycleStatus->currentData().toInt(), &error)) {
-        reportWriteFailure(error);
-        return;
-    }
-    accept();
+    if (!writeCycleRow(&row, m_editing, error))
+        return false;
+    m_id = row.id;
+    return !m_withStatus || writeCycleStatus(row.id, ui->CycleStatus->currentData().toInt(), error);
 }

@@ -1,15 +1,15 @@
 #pragma once
 
-#include <QDialog>
+#include "measures/CatalogEntryDialog.h"
+
 #include <QMap>
 
 namespace Ui {
 class CycleFormClass;
 }
 
-// Creates a measurement cycle or edits one (after loadCycle). Save writes the
-// row and accepts; a failed write is reported and the dialog stays open.
-class CycleForm : public QDialog
+// Creates a measurement cycle or edits one (after loadCycle).
+class CycleForm : public CatalogEntryDialog
 {
     Q_OBJECT
 public:
@@ -19,15 +19,14 @@ public:
     // Turns the dialog into the editor of that cycle; false when it cannot be
     // read (the dialog then says so and cannot save).
     bool loadCycle(int cycleId);
-    int cycleId() const { return m_cycleId; }
+    int cycleId() const { return m_id; }
 
-public slots:
-    void SaveBtn_clicked();
+protected:
+    // The row, then its status when the table has one.
+    bool write(QString* error) override;
 
 private:
     Ui::CycleFormClass* ui;
     QMap<int, QString> m_statusCaptions;
-    bool m_editing = false;
     bool m_withStatus = true;
-    int m_cycleId = -1;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "measures/ListFormIcons.h"
+#include "measures/CatalogListForm.h"
 
-#include <QWidget>
+class QLabel;
 
 namespace Ui {
 class CyclesListFormClass;
@@ -12,26 +12,26 @@ class CyclesListFormClass;
 // of the project's base ("Исходный") and current ("Текущий") cycle, which are
 // drawn bold and underlined. A page of the project explorer, and the content
 // of the cycle list dialogs.
-class CyclesListForm : public QWidget
+class CyclesListForm : public CatalogListForm
 {
     Q_OBJECT
 public:
     explicit CyclesListForm(QWidget* parent = nullptr);
     ~CyclesListForm() override;
 
-    // Refills the list from the table ("\nНе установлено соединение с базой
-    // данных\n" and no change without a connection).
-    void reload();
-
 public slots:
-    void prepare_context(const QPoint& position);
-    void CreateBtn_clicked();
-    void DeleteBtn_clicked();
-    void EditBtn_clicked();
     void SetSourceId_triggered();
     void SetCurrentId_Triggered();
 
+protected:
+    void markEntry(QListWidgetItem* item, int id) override;
+    void addLeadingActions(QMenu* menu) override;
+    // The context's cycle cache follows every change.
+    void entriesChanged(bool created) override;
+
 private:
+    // Makes the selected entry the base or current cycle and its caption.
+    void chooseCycle(int* cycleId, QLabel* caption);
+
     Ui::CyclesListFormClass* ui;
-    ListFormIcons m_icons;
 };

@@ -1,17 +1,15 @@
 #include "measures/DeviceForm.h"
 
-#include "measures/CatalogDialogs.h"
 #include "measures/CatalogStorage.h"
 #include "ui_DeviceForm.h"
 
 #include <QLabel>
 
 DeviceForm::DeviceForm(QWidget* parent)
-    : QDialog(parent), ui(new Ui::DeviceFormClass)
+    : CatalogEntryDialog(parent), ui(new Ui::DeviceFormClass)
 {
     ui->setupUi(this);
-    connect(ui->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->SaveBtn, &QPushButton::clicked, this, &DeviceForm::SaveBtn_clicked);
+    connectButtons(ui->SaveBtn, ui->CancelBtn);
 }
 
 DeviceForm::~DeviceForm()
@@ -24,27 +22,16 @@ bool DeviceForm::loadDevice(int deviceId)
     DeviceRow row;
     bool found = false;
     if (!readDeviceRow(deviceId, &row, &found) || !found) {
-        ui->SaveBtn->setEnabled(false);
-        auto* message = new QLabel(recordNotLoadedText(), this);
-        message->setObjectName(QStringLiteral("LoadError"));
-        message->setGeometry(20, 240, 261, 20);
+        refuseEditing(ui->SaveBtn)->setGeometry(20, 240, 261, 20);
         return false;
     }
-    m_deviceId = row.id;
-    m_editing = true;
     ui->Name->setText(row.name);
     ui->Serial->setText(row.serial);
     ui->Description->setPlainText(row.description);
-    return true;
+    return startEditing(row.id);
 }
 
-void DeviceForm::SaveBtn_clicked()
+bool DeviceForm::write(QString* error)
 {
-    const DeviceRow row{m_deviceId, ui->Name->text(), ui->Serial->text(), ui->Description->toPlainText()};
-    QString error;
-    if (!writeDeviceRow(row, m_editing, &error)) {
-        reportWriteFailure(error);
-        return;
-    }
-    accept();
+    return writeDeviceRow({m_id, ui->Name->text(), ui->Serial->text(), ui->Description->toPlainText()}, m_editing, error);
 }

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QDialog>
+#include "measures/CatalogEntryDialog.h"
 
 namespace Ui {
 class DeviceFormClass;
 }
 
-// Creates a device or edits one (after loadDevice). Save writes the row and
-// accepts; a failed write is reported and the dialog stays open.
-class DeviceForm : public QDialog
+// Creates a device or edits one (after loadDevice).
+class DeviceForm : public CatalogEntryDialog
 {
     Q_OBJECT
 public:
@@ -19,11 +18,9 @@ public:
     // cannot be read (the dialog then says so and cannot save).
     bool loadDevice(int deviceId);
 
-public slots:
-    void SaveBtn_clicked();
+protected:
+    bool write(QString* error) override;
 
 private:
     Ui::DeviceFormClass* ui;
-    bool m_editing = false;
-    int m_deviceId = -1;
 };

@@ -3,6 +3,7 @@
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "measures/ImportEncodingChoice.h"
+#include "measures/ImportFormPieces.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "ui_DevicesImportForm.h"
 
@@ -83,18 +84,9 @@ void DevicesImportForm::openFile()
 
 void DevicesImportForm::separatorChanged()
 {
-    if (ui->SeparatorComma->isChecked())
-        m_separator = QStringLiteral(",");
-    else if (ui->SeparatorSemi->isChecked())
-        m_separator = QStringLiteral(";");
-    else if (ui->SeparatorSpace->isChecked())
-        m_separator = QStringLiteral(" ");
-    else if (ui->SeparatorTab->isChecked())
-        m_separator = QStringLiteral("\t");
-    else if (ui->SeparatorCustom->isChecked()) {
-        m_separator = ui->CustomSepValue->text().trimmed();
-        ui->CustomSepValue->setEnabled(true);
-    }
+    m_separator = chosenSeparatorKeepingField({ui->SeparatorSemi, ui->SeparatorComma, ui->SeparatorTab,
+                                               ui->SeparatorSpace, ui->SeparatorCustom, ui->CustomSepValue},
+                                              m_separator, [](const QString& text) { return text.trimmed(); });
     if (!m_fileName.isEmpty())
         loadFile(m_fileName);
 }
@@ -138,12 +130,7 @@ void DevicesImportForm::loadFile(const QString& fileName)
             role.second.first->setEnabled(false);
         }
     }
-    for (const QStringList& fields : rows) {
-        QList<QStandardItem*> cells;
-        for (const QString& field : fields)
-            cells << new QStandardItem(field);
-        m_raw->appendRow(cells);
-    }
+    appendTextRows(m_raw, rows);
     buildPreview(fileName);
 }
 

@@ -10,9 +10,11 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
-QString chosenSeparator(const SeparatorChoice& choice, const QString& current)
+namespace {
+
+QString checkedSeparator(const SeparatorChoice& choice, const QString& current,
+                         const std::function<QString(const QString&)>& customText)
 {
-    choice.customValue->setEnabled(choice.custom->isChecked());
     if (choice.semi->isChecked())
         return QStringLiteral(";");
     if (choice.comma->isChecked())
@@ -22,8 +24,24 @@ QString chosenSeparator(const SeparatorChoice& choice, const QString& current)
     if (choice.space->isChecked())
         return QStringLiteral(" ");
     if (choice.custom->isChecked())
-        return choice.customValue->text();
+        return customText(choice.customValue->text());
     return current;
+}
+
+} // namespace
+
+QString chosenSeparator(const SeparatorChoice& choice, const QString& current)
+{
+    choice.customValue->setEnabled(choice.custom->isChecked());
+    return checkedSeparator(choice, current, [](const QString& text) { return text; });
+}
+
+QString chosenSeparatorKeepingField(const SeparatorChoice& choice, const QString& current,
+                                    const std::function<QString(const QString&)>& customText)
+{
+    if (choice.custom->isChecked())
+        choice.customValue->setEnabled(true);
+    return checkedSeparator(choice, current, customText);
 }
 
 QString chooseMeasureFile(QWidget* parent, const QStringList& templateNames, int* templateIndex)
@@ -50,4 +68,14 @@ QString comboTextOf(const QComboBox* combo, int id)
 {
     const int i = combo->findData(id);
     return i < 0 ? QString() : combo->itemText(i);
+}
+
+void appendTextRows(QStandardItemModel* model, const QVector<QStringList>& rows)
+{
+    for (const QStringList& row : rows) {
+        QList<QStandardItem*> items;
+        for (const QString& text : row)
+            items << new QStandardItem(text);
+        model->appendRow(items);
+    }
 }

@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
+
+#include <functional>
 
 class QComboBox;
 class QLineEdit;
@@ -24,6 +27,11 @@ struct SeparatorChoice
 // checked. The custom field is enabled exactly while its button is checked.
 QString chosenSeparator(const SeparatorChoice& choice, const QString& current);
 
+// The same choice for the forms whose custom field, once enabled by its
+// button, stays enabled, and whose custom text goes through customText.
+QString chosenSeparatorKeepingField(const SeparatorChoice& choice, const QString& current,
+                                    const std::function<QString(const QString&)>& customText);
+
 // The file dialog over the templates' name filters; the template index follows
 // the filter chosen (0 for one not in the list). Empty when cancelled, and the
 // index is then unchanged.
@@ -33,6 +41,9 @@ QString chooseMeasureFile(QWidget* parent, const QStringList& templateNames, int
 // The preview's look: no row header, the last column stretched, the given
 // default column width, sortable, plain rows, nothing selectable.
 void setupPreviewView(QTableView* view, int columnWidth);
+
+// Appends the rows to the raw table of an import form, a plain item a cell.
+void appendTextRows(QStandardItemModel* model, const QVector<QStringList>& rows);
 
 // The text of the combo's entry with that id; empty when it has none.
 QString comboTextOf(const QComboBox* combo, int id);

@@ -5,21 +5,9 @@
 void MeasureLineResolver::resolve(BaseMeasure& record, const QString& name, const QDateTime& date,
                                   const QString& serial)
 {
-    auto element = m_elements.constFind(name);
-    if (element == m_elements.constEnd()) {
-        Hit hit;
-        const int before = record.elementId;
-        hit.found = record.setElementByName(name) == 0;
-        hit.id = record.elementId;
-        hit.index = record.elementIndex;
-        record.elementId = before;
-        element = m_elements.insert(name, hit);
-    }
     record.elementName = name;
-    if (element->found) {
-        record.elementId = element->id;
-        record.elementIndex = element->index;
-    }
+    resolveText(m_elements, name, &record.elementId, &record.elementIndex,
+                [&record, &name] { return record.setElementByName(name); });
 
     // A line without a date finds no cycle (and asks the server nothing).
     if (date.isValid()) {
@@ -38,19 +26,26 @@ void MeasureLineResolver::resolve(BaseMeasure& record, const QString& name, cons
         record.date = date;
     }
 
-    auto device = m_devices.constFind(serial);
-    if (device == m_devices.constEnd()) {
-        Hit hit;
-        const int before = record.deviceId;
-        hit.found = record.setDeviceBySerial(serial) == 0;
-        hit.id = record.deviceId;
-        hit.index = record.deviceIndex;
-        record.deviceId = before;
-        device = m_devices.insert(serial, hit);
-    }
     record.deviceSerial = serial;
-    if (device->found) {
-        record.deviceId = device->id;
-        record.deviceIndex = device->index;
+    resolveText(m_devices, serial, &record.deviceId, &record.deviceIndex,
+                [&record, &serial] { return record.setDeviceBySerial(serial); });
+}
+
+void MeasureLineResolver::resolveText(QHash<QString, Hit>& cache, const QString& text, int* id, int* index,
+                                      const std::function<int()>& ask)
+{
+    auto hit = cache.constFind(text);
+    if (hit == cache.constEnd()) {
+        Hit fresh;
+        const int before = *id;
+        fresh.found = ask() == 0;
+        fresh.id = *id;
+        fresh.index = *index;
+        *id = before;
+        hit = cache.insert(text, fresh);
+    }
+    if (hit->found) {
+        *id = hit->id;
+        *index = hit->index;
     }
 }

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
+
 class BaseMeasure;
 
 // Resolves the name, date and serial of an import's file lines against a
@@ -25,6 +27,12 @@ private:
         int id = -1;
         int index = 0;
     };
+    // The element or device of the text: the first time the record looks it
+    // up by ask (its id put back after), then from the cache; a found one
+    // becomes the record's id and index.
+    static void resolveText(QHash<QString, Hit>& cache, const QString& text, int* id, int* index,
+                            const std::function<int()>& ask);
+
     QHash<QString, Hit> m_elements;
     QHash<QString, Hit> m_devices;
     QHash<qint64, Hit> m_cycles;  // by Julian day

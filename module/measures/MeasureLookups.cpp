@@ -32,6 +32,14 @@ bool readItems(const QString& statement, LookupList* out)
     return true;
 }
 
+// The lookup of a statement: none without a connection or when it fails.
+int readLookup(const QString& statement, LookupList* out)
+{
+    if (!connectionWorks())
+        return MeasureLookupNoConnection;
+    return readItems(statement, out) ? MeasureLookupDone : MeasureLookupNoConnection;
+}
+
 } // namespace
 
 QDate parseCycleDate(const QString& text)
@@ -41,14 +49,12 @@ QDate parseCycleDate(const QString& text)
 
 int loadMeasureElements(const QString& elementTable, int positionId, bool wholeTable, LookupList* out)
 {
-    if (!connectionWorks())
-        return MeasureLookupNoConnection;
-    const QString statement =
+    return readLookup(
         wholeTable ? QStringLiteral("select element_id, element_name from %1 order by element_name").arg(elementTable)
                    : QStringLiteral("select element_id, element_name from %1 where position_id = %2 ")
                          .arg(elementTable)
-                         .arg(positionId);
-    return readItems(statement, out) ? MeasureLookupDone : MeasureLookupNoConnection;
+                         .arg(positionId),
+        out);
 }
 
 int loadMeasureCycles(LookupList* cycles, QVector<CycleRange>* ranges)
@@ -80,20 +86,12 @@ int loadMeasureCycles(LookupList* cycles, QVector<CycleRange>* ranges)
 
 int loadMeasureDevices(LookupList* out)
 {
-    if (!connectionWorks())
-        return MeasureLookupNoConnection;
-    return readItems(QStringLiteral("select device_id, serial, description from devices order by device_id"), out)
-               ? MeasureLookupDone
-               : MeasureLookupNoConnection;
+    return readLookup(QStringLiteral("select device_id, serial, description from devices order by device_id"), out);
 }
 
 int loadMeasurePerformers(LookupList* out)
 {
-    if (!connectionWorks())
-        return MeasureLookupNoConnection;
-    return readItems(QStringLiteral("select performer_id, fullname,name from performers order by performer_id"), out)
-               ? MeasureLookupDone
-               : MeasureLookupNoConnection;
+    return readLookup(QStringLiteral("select performer_id, fullname,name from performers order by performer_id"), out);
 }
 
 QVector<CycleRange> cycleRangesOf(const LookupList& cycles)

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QDialog>
+#include "measures/CatalogEntryDialog.h"
 
 namespace Ui {
 class PerformerFormClass;
 }
 
-// Creates a performer or edits one (after loadPerformer). Save writes the row
-// and accepts; a failed write is reported and the dialog stays open.
-class PerformerForm : public QDialog
+// Creates a performer or edits one (after loadPerformer).
+class PerformerForm : public CatalogEntryDialog
 {
     Q_OBJECT
 public:
@@ -19,11 +18,9 @@ public:
     // cannot be read (the dialog then says so and cannot save).
     bool loadPerformer(int performerId);
 
-public slots:
-    void SaveBtn_clicked();
+protected:
+    bool write(QString* error) override;
 
 private:
     Ui::PerformerFormClass* ui;
-    bool m_editing = false;
-    int m_performerId = -1;
 };

@@ -35,6 +35,16 @@ struct WaitCursor
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
+// Puts the folder the user chooses, from start on, into the field; a
+// cancelled choice leaves it.
+void chooseFolderInto(QWidget* parent, QLineEdit* field, const QString& caption, const QString& start)
+{
+    const QString dir = hostGetExistingDirectory(parent, caption, start,
+                                                 QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    if (!dir.isEmpty())
+        field->setText(dir);
+}
+
 } // namespace
 
 CreateProjectForm::CreateProjectForm(QWidget* parent)
@@ -178,29 +188,20 @@ void CreateProjectForm::chooseProjectFile()
 
 void CreateProjectForm::chooseWorkFolder()
 {
-    const QString start = ui->WorkingDir->text().isEmpty() ? QStringLiteral("/work") : ui->WorkingDir->text();
-    const QString dir = hostGetExistingDirectory(this, QStringLiteral("Рабочая папка проекта"), start,
-                                                 QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
-    if (!dir.isEmpty())
-        ui->WorkingDir->setText(dir);
+    chooseFolderInto(this, ui->WorkingDir, QStringLiteral("Рабочая папка проекта"),
+                     ui->WorkingDir->text().isEmpty() ? QStringLiteral("/work") : ui->WorkingDir->text());
 }
 
 void CreateProjectForm::chooseTempFolder()
 {
-    const QString start = ui->TempDir->text().isEmpty() ? QStringLiteral("/temp") : ui->TempDir->text();
-    const QString dir = hostGetExistingDirectory(this, QStringLiteral("Временные файлы проекта"), start,
-                                                 QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
-    if (!dir.isEmpty())
-        ui->TempDir->setText(dir);
+    chooseFolderInto(this, ui->TempDir, QStringLiteral("Временные файлы проекта"),
+                     ui->TempDir->text().isEmpty() ? QStringLiteral("/temp") : ui->TempDir->text());
 }
 
 void CreateProjectForm::chooseTemplateFolder()
 {
-    const QString start = ui->TemplateDir->text().isEmpty() ? QStringLiteral("/work") : ui->WorkingDir->text();
-    const QString dir = hostGetExistingDirectory(this, QStringLiteral("Папка шаблонов проекта"), start,
-                                                 QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
-    if (!dir.isEmpty())
-        ui->TemplateDir->setText(dir);
+    chooseFolderInto(this, ui->TemplateDir, QStringLiteral("Папка шаблонов проекта"),
+                     ui->TemplateDir->text().isEmpty() ? QStringLiteral("/work") : ui->WorkingDir->text());
 }
 
 void CreateProjectForm::chooseSchemaFile()

@@ -33,9 +33,10 @@ template <typename Record>
 bool isListed(const Record* record) { return record->loaded; }
 bool isListed(const DeformationProfileClass* profile) { return profile->hasPoints; }
 
-// Fills a list with records built by make(id), keeping those that loaded.
-template <typename Record, typename Make>
-bool reloadList(const QString& statement, QList<Record*>& list, Make make)
+// Fills a list with the records of the statement's ids, keeping those that
+// loaded: each new record gets its id, is prepared, then loaded.
+template <typename Record, typename Prepare>
+bool reloadList(const QString& statement, QList<Record*>& list, int Record::*idField, Prepare prepare)
 {
     QVector<int> ids;
     if (!readIds(statement, ids))
@@ -43,13 +44,22 @@ bool reloadList(const QString& statement, QList<Record*>& list, Make make)
     qDeleteAll(list);
     list.clear();
     for (int id : ids) {
-        Record* record = make(id);
+        auto* record = new Record;
+        record->*idField = id;
+        prepare(*record);
+        record->load();
         if (isListed(record))
             list.append(record);
         else
             delete record;
     }
     return true;
+}
+
+template <typename Record>
+bool reloadList(const QString& statement, QList<Record*>& list, int Record::*idField)
+{
+    return reloadList(statement, list, idField, [](Record&) {});
 }
 
 } // namespace
@@ -165,37 +175,22 @@ bool Position::loadDeformationProfiles()
 {
     return reloadList(
         QStringLiteral("select profile_id , profile_name from deformation_profiles where position_id=%1").arg(position_id),
-        deformationProfiles, [](int id) {
-            auto* p = new DeformationProfileClass;
-            p->profile_id = id;
-            p->loadProjectCycles();
-            p->load();
-            return p;
-        });
+        deformationProfiles, &DeformationProfileClass::profile_id,
+        [](DeformationProfileClass& profile) { profile.loadProjectCycles(); });
 }
 
 bool Position::loadThermalProfiles()
 {
     return reloadList(
         QStringLiteral("select profile_id , profile_name from termal_profiles where position_id=%1").arg(position_id),
-        termalProfiles, [](int id) {
-            auto* p = new TermalProfileClass;
-            p->profile_id = id;
-            p->load();
-            return p;
-        });
+        termalProfiles, &TermalProfileClass::profile_id);
 }
 
 bool Position::loadContours()
 {
     return reloadList(
         QStringLiteral("select contour_id , contour_name from contours where position_id=%1").arg(position_id),
-        contours, [](int id) {
-            auto* c = new ContourClass;
-            c->contour_id = id;
-            c->load();
-            return c;
-        });
+        contours, &ContourClass::contour_id);
 }
 
 bool Position::update()

@@ -23,6 +23,20 @@ const char* const kColumns =
     "attr_id, position_id, temperature_deep_min, temperature_deep_max, temperature_h, relativediff, "
     "averagediff, roll, constr_height, norm_id,temperature_bf,base_depth";
 
+// The values an insert writes, $1 to $11: the position, the norms and the
+// depth; an update has the row's attr_id as $10 between them.
+QVector<QVariant> writtenValues(const PositionAttributes& a, bool withAttrId = false)
+{
+    QVector<QVariant> values = {QString::number(a.position_id), sqlNumber(a.temperature_deep_min),
+                                sqlNumber(a.temperature_deep_max), sqlNumber(a.temperature_h),
+                                sqlNumber(a.relativediff), sqlNumber(a.averagediff), sqlNumber(a.roll),
+                                sqlNumber(a.constr_height), QString::number(a.norm_id),
+                                sqlNumber(a.temperature_bf), sqlNumber(a.base_depth)};
+    if (withAttrId)
+        values.insert(9, QString::number(a.attr_id));
+    return values;
+}
+
 } // namespace
 
 double parseOptionalNumber(const QString& text)
@@ -95,9 +109,7 @@ bool PositionAttributes::insert()
         QStringLiteral("insert into positions_attributes (position_id, temperature_deep_min,temperature_deep_max,"
                        "temperature_h,relativediff,averagediff,roll,constr_height,norm_id,temperature_bf,base_depth)"
                        "values ($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11) returning attr_id"),
-        {QString::number(position_id), sqlNumber(temperature_deep_min), sqlNumber(temperature_deep_max),
-         sqlNumber(temperature_h), sqlNumber(relativediff), sqlNumber(averagediff), sqlNumber(roll),
-         sqlNumber(constr_height), QString::number(norm_id), sqlNumber(temperature_bf), sqlNumber(base_depth)});
+        writtenValues(*this));
     if (!r.tuplesOk() || r.rows() != 1)
         return false;
     attr_id = r.toInt(0, 0);
@@ -111,10 +123,7 @@ bool PositionAttributes::update()
         QStringLiteral("update positions_attributes set (position_id, temperature_deep_min,temperature_deep_max,"
                        "temperature_h,relativediff,averagediff,roll,constr_height,norm_id,temperature_bf,base_depth) "
                        "=($1,$2,$3,$4,$5,$6,$7,$8,$9,$11,$12) where attr_id=$10"),
-        {QString::number(position_id), sqlNumber(temperature_deep_min), sqlNumber(temperature_deep_max),
-         sqlNumber(temperature_h), sqlNumber(relativediff), sqlNumber(averagediff), sqlNumber(roll),
-         sqlNumber(constr_height), QString::number(norm_id), QString::number(attr_id),
-         sqlNumber(temperature_bf), sqlNumber(base_depth)});
+        writtenValues(*this, true));
     if (!r.commandOk())
         return false;
     loaded = true;

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <functional>
+
 namespace projectCreation {
 
 const char* const kDatabaseNamePattern = "^[a-z_][a-z0-9_]{0,62}$";
@@ -30,6 +32,23 @@ struct Connection
     bool ok() const { return conn && PQstatus(conn) == CONNECTION_OK; }
     QString error() const { return decodeServerText(QByteArray(PQerrorMessage(conn))); }
 };
+
+// Runs the statement (made on the connection, which quotes its names) on the
+// server's "postgres" database; false with the server's message.
+bool execOnMaintenanceDatabase(const ServerLogin& login, QString* error,
+                               const std::function<QString(PGconn*)>& statement)
+{
+    const Connection c(connectTo(login, QStringLiteral("postgres")));
+    if (!c.ok()) {
+        *error = c.error();
+        return false;
+    }
+    const sql::Result r = sql::exec(c.conn, statement(c.conn));
+    if (r.commandOk())
+        return true;
+    *error = decodeServerText(QByteArray(PQresultErrorMessage(r.get())));
+    return false;
+}
 
 } // namespace
 
@@ -97,32 +116,17 @@ TestOutcome testServer(const ServerLogin& login, const QString& database)
 
 bool createDatabase(const ServerLogin& login, const QString& database, QString* error)
 {
-    const Connection c(connectTo(login, QStringLiteral("postgres")));
-    if (!c.ok()) {
-        *error = c.error();
-        return false;
-    }
-    const sql::Result r = sql::exec(c.conn, QStringLiteral("CREATE DATABASE %1 WITH OWNER = %2 ENCODING = 'UTF8';")
-                                                .arg(sql::identifier(c.conn, database), sql::identifier(c.conn, login.user)));
-    if (r.commandOk())
-        return true;
-    *error = decodeServerText(QByteArray(PQresultErrorMessage(r.get())));
-    return false;
+    return execOnMaintenanceDatabase(login, error, [&database, &login](PGconn* conn) {
+        return QStringLiteral("CREATE DATABASE %1 WITH OWNER = %2 ENCODING = 'UTF8';")
+            .arg(sql::identifier(conn, database), sql::identifier(conn, login.user));
+    });
 }
 
 bool dropDatabase(const ServerLogin& login, const QString& database, QString* error)
 {
-    const Connection c(connectTo(login, QStringLiteral("postgres")));
-    if (!c.ok()) {
-        *error = c.error();
-        return false;
-    }
-    const sql::Result r = sql::exec(c.conn, QStringLiteral("DROP DATABASE %1 WITH (FORCE);")
-                                                .arg(sql::identifier(c.conn, database)));
-    if (r.commandOk())
-        return true;
-    *error = decodeServerText(QByteArray(PQresultErrorMessage(r.get())));
-    return false;
+    return execOnMaintenanceDatabase(login, error, [&database](PGconn* conn) {
+        return QStringLiteral("DROP DATABASE %1 WITH (FORCE);").arg(sql::identifier(conn, database));
+    });
 }
 
 bool runSchemaScript(const ServerLogin& login, const QString& database, const QString& scriptPath, QString* error)

@@ -17,6 +17,19 @@ int levelOf(const QStandardItem* item)
     return itemDataFrom(item->data(kItemDataRole)).level;
 }
 
+// Gives every checkable item from item down its next state; below a
+// position nothing changes.
+void markSubtree(QStandardItem* item, const std::function<Qt::CheckState(Qt::CheckState)>& next)
+{
+    if (item->isCheckable()) {
+        item->setCheckState(next(item->checkState()));
+        if (levelOf(item) == PositionLevel)
+            return;
+    }
+    for (int r = 0; r < item->rowCount(); ++r)
+        markSubtree(item->child(r, 0), next);
+}
+
 } // namespace
 
 ReportPositionSelectorWidget::ReportPositionSelectorWidget(QWidget* parent)
@@ -73,66 +86,33 @@ void ReportPositionSelectorWidget::loadTree()
                            });
 }
 
-void ReportPositionSelectorWidget::checkSubtree(QStandardItem* item)
-{
-    if (item->isCheckable()) {
-        item->setCheckState(Qt::Checked);
-        if (levelOf(item) == PositionLevel)
-            return;
-    }
-    for (int r = 0; r < item->rowCount(); ++r)
-        checkSubtree(item->child(r, 0));
-}
-
-void ReportPositionSelectorWidget::uncheckSubtree(QStandardItem* item)
-{
-    if (item->isCheckable()) {
-        item->setCheckState(Qt::Unchecked);
-        if (levelOf(item) == PositionLevel)
-            return;
-    }
-    for (int r = 0; r < item->rowCount(); ++r)
-        uncheckSubtree(item->child(r, 0));
-}
-
-void ReportPositionSelectorWidget::invertSubtree(QStandardItem* item)
-{
-    if (item->isCheckable()) {
-        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-        if (levelOf(item) == PositionLevel)
-            return;
-    }
-    for (int r = 0; r < item->rowCount(); ++r)
-        invertSubtree(item->child(r, 0));
-}
-
 void ReportPositionSelectorWidget::repaintTree()
 {
     ui->ProjectTree->viewport()->update();
 }
 
-void ReportPositionSelectorWidget::selectAll()
+void ReportPositionSelectorWidget::markTree(QStandardItem* from, const std::function<Qt::CheckState(Qt::CheckState)>& next)
 {
     const bool was = m_model->blockSignals(true);
-    checkSubtree(m_model->invisibleRootItem());
+    markSubtree(from, next);
     m_model->blockSignals(was);
     repaintTree();
+}
+
+void ReportPositionSelectorWidget::selectAll()
+{
+    markTree(m_model->invisibleRootItem(), [](Qt::CheckState) { return Qt::Checked; });
 }
 
 void ReportPositionSelectorWidget::clearAll()
 {
-    const bool was = m_model->blockSignals(true);
-    uncheckSubtree(m_model->invisibleRootItem());
-    m_model->blockSignals(was);
-    repaintTree();
+    markTree(m_model->invisibleRootItem(), [](Qt::CheckState) { return Qt::Unchecked; });
 }
 
 void ReportPositionSelectorWidget::invertSelection()
 {
-    const bool was = m_model->blockSignals(true);
-    invertSubtree(m_model->invisibleRootItem());
-    m_model->blockSignals(was);
-    repaintTree();
+    markTree(m_model->invisibleRootItem(),
+             [](Qt::CheckState state) { return state == Qt::Checked ? Qt::Unchecked : Qt::Checked; });
 }
 
 void ReportPositionSelectorWidget::onItemChanged(QStandardItem* item)
@@ -142,13 +122,7 @@ void ReportPositionSelectorWidget::onItemChanged(QStandardItem* item)
     const Qt::CheckState state = item->checkState();
     if (state == Qt::PartiallyChecked)
         return;
-    const bool was = m_model->blockSignals(true);
-    if (state == Qt::Checked)
-        checkSubtree(item);
-    else
-        uncheckSubtree(item);
-    m_model->blockSignals(was);
-    repaintTree();
+    markTree(item, [state](Qt::CheckState) { return state; });
 }
 
 void ReportPositionSelectorWidget::collectCheckedPositions(QStandardItem* item, QList<int>& out) const

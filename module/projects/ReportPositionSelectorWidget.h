@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QStandardItem;
@@ -32,9 +33,9 @@ public:
     QStandardItemModel* model() const { return m_model; }
 
 private:
-    void checkSubtree(QStandardItem* item);
-    void uncheckSubtree(QStandardItem* item);
-    void invertSubtree(QStandardItem* item);
+    // Marks the items from `from` down with their next state, without
+    // signals, and repaints the tree.
+    void markTree(QStandardItem* from, const std::function<Qt::CheckState(Qt::CheckState)>& next);
     void collectCheckedPositions(QStandardItem* item, QList<int>& out) const;
     QStandardItem* makeItem(const QString& text, int id, int level, int appearence, int currentId);
     void repaintTree();

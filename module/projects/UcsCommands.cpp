@@ -141,10 +141,8 @@ bool applyToActiveViewport(NcDbDatabase* db, NcDbObjectId ucsId)
 
 void cmdGetUcs()
 {
-    if (!projectContext().checkConnection()) {
-        hostPrint(QStringLiteral("Не установлено соединение с базой данных\n"));
+    if (!projectContext().checkConnectionOr(QStringLiteral("Не установлено соединение с базой данных\n")))
         return;
-    }
     NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
     if (!db) {
         hostPrint(QStringLiteral("Ошибка: не удалось получить активную базу данных.\n"));
@@ -183,10 +181,8 @@ void cmdGetUcs()
 
 void cmdSetUcs()
 {
-    if (!projectContext().checkConnection()) {
-        hostPrint(QStringLiteral("Не установлено соединение с базой данных\n"));
+    if (!projectContext().checkConnectionOr(QStringLiteral("Не установлено соединение с базой данных\n")))
         return;
-    }
     QWinWidget wrapper(ndsw_ncadMainWnd());
     auto* form = new UCSSelectionForm(&wrapper);
     wrapper.showCentered();

@@ -1,6 +1,5 @@
 #include "kinds/dm/DMCommands.h"
 
-#include "core/HostOutput.h"
 #include "core/ImportCommand.h"
 #include "core/ProjectContext.h"
 #include "hostqt/qwinwidget.h"
@@ -16,14 +15,8 @@ void cmdImportDmMeasure()
 void cmdDeformationPrediction()
 {
     ProjectContext& ctx = projectContext();
-    if (!ctx.checkConnection()) {
-        hostPrint(QStringLiteral("Не установлено соединение с базой данных"));
+    if (!ctx.checkConnectionAndPosition())
         return;
-    }
-    if (ctx.currentPositionId() == -1) {
-        hostPrint(QStringLiteral("Не выбрана текущая позиция с базой данных"));
-        return;
-    }
     QWinWidget wrapper(ndsw_ncadMainWnd());
     wrapper.showCentered();
     auto* form = new DMPredictionForm(&wrapper);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "nrxdbgate/NrxDbGate.h"
+
+#include <functional>
+#include <vector>
+
+class ElementRecord;
+
+// The entities of the working drawing's model space, read all at once so that
+// a walk may append to model space; false when there is no drawing or its
+// model space cannot be opened.
+bool modelSpaceEntities(std::vector<NcDbObjectId>& ids);
+
+// Calls visit with the element record of every block reference of model space
+// (state colours of a fresh record); false, with "\nerror opening
+// model_space" on the command line, when model space cannot be read.
+bool forEachModelSpaceBlock(const std::function<void(const NcDbObjectId& id, ElementRecord& record)>& visit);
