@@ -64,11 +64,8 @@ void DeformationProfileListForm::buildForm()
 {
     setObjectName(QStringLiteral("DeformationFrofileListFormClass"));
     resize(805, 510);
-    auto* outer = named(new QGridLayout(this), "gridLayout_2");
-    outer->setSpacing(6);
-    outer->setContentsMargins(11, 11, 11, 11);
-    auto* grid = named(new QGridLayout, "gridLayout");
-    grid->setSpacing(6);
+    auto* outer = formGrid("gridLayout_2", this);
+    auto* grid = formGrid("gridLayout");
     outer->addLayout(grid, 0, 0);
 
     ProfileTabs = named(new QTabWidget(this), "ProfileTabs");
@@ -80,11 +77,8 @@ void DeformationProfileListForm::buildForm()
     grid->addWidget(CancelBtn, 1, 2);
 
     auto* page = named(new QWidget, "Profiles");
-    auto* pageLayout = named(new QGridLayout(page), "gridLayout_3");
-    pageLayout->setSpacing(6);
-    pageLayout->setContentsMargins(11, 11, 11, 11);
-    auto* cells = named(new QGridLayout, "gridLayout_4");
-    cells->setSpacing(6);
+    auto* pageLayout = formGrid("gridLayout_3", page);
+    auto* cells = formGrid("gridLayout_4");
     pageLayout->addLayout(cells, 0, 0);
 
     m_choice = SettlementChoice::build(cells, 0, page);

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QGridLayout;
 class QLabel;
 class QWidget;
 
@@ -19,3 +20,6 @@ W* named(W* widget, const char* name)
 QLabel* fixedLabel(const char* name, const QString& text, QWidget* parent);
 // A label aligned right and centred vertically.
 QLabel* rightLabel(const char* name, const QString& text, QWidget* parent);
+// A grid of spacing 6: with an owner, its layout with margins of 11; without
+// one, for the caller to nest.
+QGridLayout* formGrid(const char* name, QWidget* owner = nullptr);

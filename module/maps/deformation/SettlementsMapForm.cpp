@@ -83,14 +83,18 @@ void SettlementsMapForm::buildForm()
 {
     setObjectName(QStringLiteral("SettlementsMapFormClass"));
     resize(775, 501);
-    auto* outer = named(new QGridLayout(this), "gridLayout_2");
-    outer->setSpacing(6);
-    outer->setContentsMargins(11, 11, 11, 11);
-    auto* column = named(new QGridLayout, "gridLayout_4");
-    column->setSpacing(6);
+    auto* outer = formGrid("gridLayout_2", this);
+    auto* column = formGrid("gridLayout_4");
     outer->addLayout(column, 0, 0);
-    auto* grid = named(new QGridLayout, "gridLayout");
-    grid->setSpacing(6);
+    auto* grid = formGrid("gridLayout");
+    // The two choice groups, 301 pixels wide over the third and fourth columns.
+    auto choiceGroup = [this, grid](const QString& title, const char* name, int row, int rows) {
+        auto* group = named(new QGroupBox(title, this), name);
+        group->setMinimumSize(301, 51);
+        group->setMaximumWidth(301);
+        grid->addWidget(group, row, 2, rows, 2);
+        return group;
+    };
     column->addLayout(grid, 0, 0, 1, 3);
 
     grid->addWidget(fixedLabel("label_2", QStringLiteral("Позиция"), this), 0, 0);
@@ -104,10 +108,7 @@ void SettlementsMapForm::buildForm()
     WriteDBbtn = named(new QPushButton(QStringLiteral("Записать в БД"), this), "WriteDBbtn");
     WriteDBbtn->setFixedWidth(150);
     grid->addWidget(WriteDBbtn, 3, 1);
-    auto* binding = named(new QGroupBox(QStringLiteral("Привязка к линии"), this), "groupBox_3");
-    binding->setMinimumSize(301, 51);
-    binding->setMaximumWidth(301);
-    grid->addWidget(binding, 3, 2, 2, 2);
+    QGroupBox* binding = choiceGroup(QStringLiteral("Привязка к линии"), "groupBox_3", 3, 2);
     MatchPreciss = named(new QRadioButton(QStringLiteral("Точно"), binding), "MatchPreciss");
     MatchPreciss->setGeometry(12, 29, 55, 19);
     MatchPreciss->setChecked(true);
@@ -134,10 +135,7 @@ void SettlementsMapForm::buildForm()
     ProfLength = named(new QLabel(QStringLiteral("TextLabel"), this), "ProfLength");
     ProfLength->setMaximumWidth(150);
     grid->addWidget(ProfLength, 5, 1, 4, 1);
-    auto* selection = named(new QGroupBox(QStringLiteral("Отбор элементов"), this), "groupBox_2");
-    selection->setMinimumSize(301, 51);
-    selection->setMaximumWidth(301);
-    grid->addWidget(selection, 5, 2, 4, 2);
+    QGroupBox* selection = choiceGroup(QStringLiteral("Отбор элементов"), "groupBox_2", 5, 4);
     SelectByPosition = named(new QRadioButton(QStringLiteral("По позиции"), selection), "SelectByPosition");
     SelectByPosition->setGeometry(12, 28, 82, 19);
     SelectByPosition->setMaximumWidth(100);
