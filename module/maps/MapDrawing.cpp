@@ -101,3 +101,36 @@ bool askProfileInsertionPoint(NcGePoint3d& point)
         point = NcGePoint3d(world[0], world[1], world[2]);
     return true;
 }
+
+void appendToSpace(NcDbBlockTableRecord* space, NcDbEntity* entity, NcDbObjectIdArray& ids)
+{
+    NcDbObjectId id;
+    if (space->appendNcDbEntity(id, entity) != Nc::eOk) {
+        delete entity;
+        return;
+    }
+    entity->close();
+    ids.append(id);
+}
+
+bool drawingOpen()
+{
+    if (ncdbHostApplicationServices()->workingDatabase() && ncDocManagerPtr()->curDocument())
+        return true;
+    hostPrint(QStringLiteral("\n Отсутствует открытый чертеж."));
+    return false;
+}
+
+EntityPick pickPolyline(const wchar_t* prompt, NcDbPolyline** polyline)
+{
+    *polyline = nullptr;
+    ads_name entity = {0, 0};
+    ads_point picked = {0, 0, 0};
+    if (ncedEntSel(prompt, entity, picked) != RTNORM)
+        return EntityPick::Escaped;
+    NcDbObjectId id;
+    if (ncdbGetObjectId(id, entity) != Nc::eOk)
+        return EntityPick::Unnamed;
+    ncdbOpenNcDbObject(*polyline, id, NcDb::kForRead);  // null unless a polyline
+    return EntityPick::Picked;
+}

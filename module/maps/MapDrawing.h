@@ -21,12 +21,34 @@ QStringList layerNamesOf(NcDbDatabase* db);
 // axis (radians); 0 when the host cannot give the system.
 double currentUcsAngle();
 
+class NcDbBlockTableRecord;
+class NcDbEntity;
+
+// Appends the entity to the open space, closes it and adds its id to ids; an
+// entity the space refuses is deleted.
+void appendToSpace(NcDbBlockTableRecord* space, NcDbEntity* entity, NcDbObjectIdArray& ids);
+
 // Puts the entities beneath everything else in model space's draw order.
 void moveToBottomOfDrawOrder(const NcDbObjectIdArray& ids);
 
 // Turns the entities about the world Z axis through the base point by the
 // current UCS's X-axis angle; an entity that cannot be opened is skipped.
 void rotateEntitiesToUcs(const NcDbObjectIdArray& ids, const NcGePoint3d& base);
+
+// False, with "Отсутствует открытый чертеж." on the command line, when no drawing is open.
+bool drawingOpen();
+
+class NcDbPolyline;
+
+// What the user answered to a prompt for a line.
+enum class EntityPick {
+    Escaped,   // no entity picked
+    Unnamed,   // a pick the drawing names no object for
+    Picked     // an entity; the polyline when it is one
+};
+// Asks for an entity with the prompt; when it is a lightweight polyline,
+// *polyline is that polyline open for read (the caller closes it), else null.
+EntityPick pickPolyline(const wchar_t* prompt, NcDbPolyline** polyline);
 
 // Asks for the insertion point of a profile ("Точка вставки профиля:") and gives
 // it in world coordinates (as entered when the conversion fails); false, with

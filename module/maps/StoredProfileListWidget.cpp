@@ -2,6 +2,7 @@
 
 #include "core/PositionDocuments.h"
 #include "core/ProjectContext.h"
+#include "maps/StoredProfile.h"
 #include "projects/Position.h"
 
 #include <QAction>
@@ -119,11 +120,12 @@ void StoredProfileListWidget::onItemChanged(QStandardItem* item)
     const QVariant pointer = item->data(Qt::UserRole + 1);
     if (!holdsProfile(pointer))
         return;
-    const QString oldName = profileName(pointer);
+    StoredProfileRecord* profile = profileIn(pointer);
+    const QString oldName = profile->name;
     const QString name = item->text();
-    QString error;
-    if (!renameProfile(pointer, name, &error)) {
-        renameFailed(item, pointer, oldName, error);
+    profile->name = name;
+    if (!profile->save()) {
+        renameFailed(item, pointer, oldName, profile->lastError());
         return;
     }
     emit NameChanged(item->index().row(), name);
@@ -157,11 +159,11 @@ void StoredProfileListWidget::deleteCurrentProfile()
     if (!holdsProfile(profile))
         return;
     const auto answer = QMessageBox::question(this, QStringLiteral("Внимание"),
-                                              QStringLiteral("Удалить профиль %1 ?").arg(profileName(profile)),
+                                              QStringLiteral("Удалить профиль %1 ?").arg(profileIn(profile)->name),
                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
     if (answer != QMessageBox::Yes)
         return;
-    removeProfile(profile);
+    profileIn(profile)->remove();
     setPosition(m_positionId);
     adjustColumns();
     emit DeleteRequested();
@@ -170,6 +172,6 @@ void StoredProfileListWidget::deleteCurrentProfile()
 void StoredProfileListWidget::drawCurrentProfile()
 {
     const QVariant profile = profileOfCurrentRow();
-    if (holdsProfile(profile))
-        drawProfile(profile, currentLayerName());
+    if (StoredProfileRecord* stored = profileIn(profile))
+        stored->drawPolyline(currentLayerName());
 }

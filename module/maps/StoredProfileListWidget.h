@@ -12,6 +12,7 @@ class QGridLayout;
 class QStandardItem;
 class QStandardItemModel;
 class QTableView;
+class StoredProfileRecord;
 
 // The table of the profiles stored for one position, one row each: rename in
 // place (saved at once), delete after a question and draw the line through the
@@ -60,12 +61,8 @@ protected:
         QStringList elements;
     };
     virtual QVector<ProfileRow> profileRows(const Position& position) const = 0;
-    virtual bool holdsProfile(const QVariant& pointer) const = 0;
-    virtual QString profileName(const QVariant& pointer) const = 0;
-    // Stores the profile under the new name (update or insert); false with the server's message.
-    virtual bool renameProfile(const QVariant& pointer, const QString& name, QString* error) = 0;
-    virtual void removeProfile(const QVariant& pointer) = 0;
-    virtual void drawProfile(const QVariant& pointer, const QString& layer) = 0;
+    // The profile the pointer holds, null when it holds none of this list's kind.
+    virtual StoredProfileRecord* profileIn(const QVariant& pointer) const = 0;
     // What a failed rename does to the item and the profile.
     virtual void renameFailed(QStandardItem* item, const QVariant& pointer, const QString& oldName,
                               const QString& error) = 0;
@@ -75,11 +72,28 @@ protected:
     QStandardItem* makeNameItem(const ProfileRow& profile) const;
     QStandardItem* makeElementsItem(const ProfileRow& profile) const;
 
+    // The rows of the profiles, in their order.
+    template <class Profile>
+    static QVector<ProfileRow> rowsOf(const QList<Profile*>& profiles)
+    {
+        QVector<ProfileRow> rows;
+        for (Profile* profile : profiles) {
+            ProfileRow row;
+            row.name = profile->name;
+            row.id = profile->profile_id;
+            row.pointer = QVariant::fromValue(profile);
+            row.elements = profile->elementNames();
+            rows << row;
+        }
+        return rows;
+    }
+
 private slots:
     void onItemChanged(QStandardItem* item);
     void showContextMenu(const QPoint& at);
 
 private:
+    bool holdsProfile(const QVariant& pointer) const { return profileIn(pointer) != nullptr; }
     QVariant profileOfCurrentRow() const;
 
     QGridLayout* m_layout = nullptr;
@@ -90,3 +104,16 @@ private:
     QAction* m_deleteAction = nullptr;
     QAction* m_drawAction = nullptr;
 };
+
+// The T* a variant holds, also after conversion; null when it holds none.
+template <class T>
+T* pointerFromVariant(const QVariant& value)
+{
+    const int type = qMetaTypeId<T*>();
+    if (!value.isValid())
+        return nullptr;
+    if (value.userType() == type)
+        return value.value<T*>();
+    QVariant copy = value;
+    return copy.convert(type) ? copy.value<T*>() : nullptr;
+}

@@ -33,6 +33,19 @@ void selectByData(QComboBox* combo, double value)
     combo->setCurrentIndex(index);
 }
 
+// The profile takes the position and the candidates of the statement that lie in the corridor.
+template <class Profile, class Fill, class Sort>
+void collectCandidates(Profile& profile, const QString& statement, int positionId, const ProfileLine& line,
+                       double corridor, Fill fill, Sort sorted)
+{
+    const sql::Result r = sql::exec(projectContext().connection(), statement);
+    if (!r.tuplesOk())
+        return;
+    profile.points.clear();
+    profile.position_id = positionId;
+    collectProfileCandidates(r, line, corridor, profile.points, fill, sorted);
+}
+
 } // namespace
 
 CreateProfileForm::CreateProfileForm(QWidget* parent)
@@ -60,8 +73,6 @@ CreateProfileForm::CreateProfileForm(QWidget* parent)
 
 CreateProfileForm::~CreateProfileForm()
 {
-    delete m_deformation;
-    delete m_termal;
     delete m_ui;
 }
 
@@ -71,14 +82,12 @@ void CreateProfileForm::setKind(int kind)
     // Without a current position no profile is made: nothing is collected or saved.
     if (m_positionId == -1)
         return;
-    delete m_deformation;
-    delete m_termal;
-    m_deformation = nullptr;
-    m_termal = nullptr;
+    m_deformation.reset();
+    m_termal.reset();
     if (kind == 0)
-        m_deformation = new DeformationProfileClass;
+        m_deformation = std::make_unique<DeformationProfileClass>();
     else if (kind == 1)
-        m_termal = new TermalProfileClass;
+        m_termal = std::make_unique<TermalProfileClass>();
 }
 
 bool CreateProfileForm::setProfileLine(const NcDbPolyline* picked)
@@ -110,42 +119,18 @@ void CreateProfileForm::recollect()
 
 QString CreateProfileForm::candidateStatement(const char* table) const
 {
-    const ProfileLine::Box box = m_line.searchBox(m_corridor);
-    QString statement = QStringLiteral("select element_name, element_id, x, y, z, h from %1 where(x between %2 and %3) "
-                                       "and (y between %4 and %5) ")
-                            .arg(QLatin1String(table))
-                            .arg(box.minX, 0, 'f', 2)
-                            .arg(box.maxX, 0, 'f', 2)
-                            .arg(box.minY, 0, 'f', 2)
-                            .arg(box.maxY, 0, 'f', 2);
-    if (!m_wholeDatabase)
-        statement += QStringLiteral(" and position_id =%1").arg(m_positionId);
-    return statement;
+    return candidatesInBox(QStringLiteral("select element_name, element_id, x, y, z, h from %1 where(x between %2 and %3) "
+                                          "and (y between %4 and %5) ")
+                               .arg(QLatin1String(table)),
+                           m_line.searchBox(m_corridor), m_wholeDatabase, m_positionId);
 }
 
 void CreateProfileForm::collectMarks()
 {
     if (!m_deformation)
         return;
-    const sql::Result r = sql::exec(projectContext().connection(), candidateStatement("dm_elements"));
-    if (r.tuplesOk()) {
-        QVector<DeformationProfilePoint>& points = m_deformation->points;
-        points.clear();
-        m_deformation->position_id = m_positionId;
-        for (int i = 0; i < r.rows(); ++i) {
-            DeformationProfilePoint p;
-            if (!readProfileCandidate(r, i, m_line, m_corridor, &p))
-                continue;
-            p.hasValue = true;
-            points.append(p);
-            DeformationProfileClass::sortPointsByParam(points.data(), points.data() + points.size() - 1);
-        }
-        if (!points.isEmpty() && m_line.runsBackToStart()) {
-            DeformationProfilePoint back = points.first();
-            back.param = points.last().param + 1;
-            points.append(back);
-        }
-    }
+    collectCandidates(*m_deformation, candidateStatement("dm_elements"), m_positionId, m_line, m_corridor, [](DeformationProfilePoint& p, int) { p.hasValue = true; },
+                      sortMarksByParam);
     fillTable();
 }
 
@@ -153,26 +138,11 @@ void CreateProfileForm::collectWells()
 {
     if (!m_termal)
         return;
-    const sql::Result r = sql::exec(projectContext().connection(), candidateStatement("ts_elements"));
-    if (r.tuplesOk()) {
-        QVector<TermalProfilePoint>& points = m_termal->points;
-        points.clear();
-        m_termal->position_id = m_positionId;
-        for (int i = 0; i < r.rows(); ++i) {
-            TermalProfilePoint p;
-            if (!readProfileCandidate(r, i, m_line, m_corridor, &p))
-                continue;
-            p.valid = true;
-            points.append(p);
-            std::sort(points.begin(), points.end(),
-                      [](const TermalProfilePoint& a, const TermalProfilePoint& b) { return a.dist < b.dist; });
-        }
-        if (!points.isEmpty() && m_line.runsBackToStart()) {
-            TermalProfilePoint back = points.first();
-            back.param = points.last().param + 1;
-            points.append(back);
-        }
-    }
+    collectCandidates(*m_termal, candidateStatement("ts_elements"), m_positionId, m_line, m_corridor, [](TermalProfilePoint& p, int) { p.valid = true; },
+                      [](QVector<TermalProfilePoint>& points) {
+                          std::sort(points.begin(), points.end(),
+                                    [](const TermalProfilePoint& a, const TermalProfilePoint& b) { return a.dist < b.dist; });
+                      });
     fillTable();
 }
 
@@ -197,17 +167,21 @@ void CreateProfileForm::fillTable()
             addRow(p.name, p.element_id, p.x, p.y, p.z);
 }
 
+StoredProfileRecord* CreateProfileForm::chosenProfile() const
+{
+    if (m_kind == 0)
+        return m_deformation.get();
+    if (m_kind == 1)
+        return m_termal.get();
+    return nullptr;
+}
+
 void CreateProfileForm::proposeName()
 {
     if (!m_ui->ProfileName->text().isEmpty())
         return;
-    QStringList names;
-    if (m_kind == 0 && m_deformation)
-        for (const DeformationProfilePoint& p : m_deformation->points)
-            names << p.name;
-    if (m_kind == 1 && m_termal)
-        for (const TermalProfilePoint& p : m_termal->points)
-            names << p.name;
+    const StoredProfileRecord* profile = chosenProfile();
+    const QStringList names = profile ? profile->elementNames() : QStringList();
     m_ui->ProfileName->setText(QStringLiteral("Профиль %1").arg(names.join(QLatin1Char(' '))));
 }
 
@@ -229,27 +203,21 @@ void CreateProfileForm::updateLineInfo()
 
 bool CreateProfileForm::save()
 {
-    bool saved = false;
-    QString reason;
-    if (m_kind == 0 && m_deformation) {
-        m_deformation->name = m_ui->ProfileName->text();
-        saved = m_deformation->existsInPosition() ? m_deformation->update() : m_deformation->insert();
-        reason = m_deformation->lastError();
-    } else if (m_kind == 1 && m_termal) {
-        m_termal->name = m_ui->ProfileName->text();
+    StoredProfileRecord* profile = chosenProfile();
+    if (!profile)
+        return false;
+    profile->name = m_ui->ProfileName->text();
+    if (m_kind == 1) {
         m_termal->origin = m_insertionPoint;
         m_termal->hscale = m_ui->HSCaleCombo->currentData().toDouble();
         m_termal->vscale = m_ui->VScaleCombo->currentData().toDouble();
         m_termal->pkstep = m_ui->PicketStepCombo->currentData().toDouble();
         m_termal->byelevation = m_ui->ByElevation->isChecked();
         m_termal->tofooter = m_ui->ToFooter->isChecked();
-        saved = m_termal->existsInPosition() ? m_termal->update() : m_termal->insert();
-        reason = m_termal->lastError();
-    } else {
-        return false;
     }
+    const bool saved = profile->save();
     if (!saved)
         QMessageBox::warning(this, QStringLiteral("Внимание"),
-                             QStringLiteral("Профиль не записан в базу данных:\n%1").arg(reason));
+                             QStringLiteral("Профиль не записан в базу данных:\n%1").arg(profile->lastError()));
     return saved;
 }

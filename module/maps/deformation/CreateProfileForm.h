@@ -5,9 +5,12 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class DeformationProfileClass;
 class NcDbPolyline;
 class QStandardItemModel;
+class StoredProfileRecord;
 class TermalProfileClass;
 
 namespace Ui {
@@ -38,18 +41,20 @@ public:
 
     Ui::CreateProfileFormClass* ui() const { return m_ui; }
     QStandardItemModel* model() const { return m_model; }
-    DeformationProfileClass* deformationProfile() const { return m_deformation; }
-    TermalProfileClass* termalProfile() const { return m_termal; }
+    DeformationProfileClass* deformationProfile() const { return m_deformation.get(); }
+    TermalProfileClass* termalProfile() const { return m_termal.get(); }
     int kind() const { return m_kind; }
 
 private:
     void recollect();
     void fillTable();
+    // The profile of the chosen kind, null before there is one.
+    StoredProfileRecord* chosenProfile() const;
     QString candidateStatement(const char* table) const;
 
     Ui::CreateProfileFormClass* m_ui;
-    DeformationProfileClass* m_deformation = nullptr;
-    TermalProfileClass* m_termal = nullptr;
+    std::unique_ptr<DeformationProfileClass> m_deformation;
+    std::unique_ptr<TermalProfileClass> m_termal;
     int m_positionId = -1;
     int m_kind = 2;
     ProfileLine m_line;

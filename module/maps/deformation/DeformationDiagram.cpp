@@ -9,7 +9,6 @@
 #include "nrxhostgate/mainwnd.h"
 #include "maps/MapDrawing.h"
 #include "maps/deformation/DeformationProfile.h"
-#include "nrxhostgate/edprompts.h"
 
 #include <QComboBox>
 
@@ -29,16 +28,7 @@ struct DiagramWriter
     NcDbBlockTableRecord* space = nullptr;
     NcDbObjectIdArray ids;
 
-    void append(NcDbEntity* entity)
-    {
-        NcDbObjectId id;
-        if (space->appendNcDbEntity(id, entity) != Nc::eOk) {
-            delete entity;
-            return;
-        }
-        entity->close();
-        ids.append(id);
-    }
+    void append(NcDbEntity* entity) { appendToSpace(space, entity, ids); }
 
     void text(const QString& value, const NcGePoint3d& at, NcDb::TextHorzMode horizontal, double rotation, int colour)
     {
@@ -155,30 +145,17 @@ NcDbObjectIdArray DeformationLinesForm::drawDiagram()
 
 void defLinesProfileCommand()
 {
-    if (!ncdbHostApplicationServices()->workingDatabase() || !ncDocManagerPtr()->curDocument()) {
-        hostPrint(QStringLiteral("\n Отсутствует открытый чертеж."));
-        return;
-    }
-    ProjectContext& ctx = projectContext();
-    if (!ctx.checkConnectionAndPosition())
+    if (!drawingOpen() || !projectContext().checkConnectionAndPosition())
         return;
     QWinWidget wrapper(ndsw_ncadMainWnd());
     DeformationLinesForm form(&wrapper);
-    ads_name entity = {0, 0};
-    ads_point picked = {0, 0, 0};
-    NcDbObjectId id;
-    bool lineTaken = false;
-    if (ncedEntSel(L"Укажите линию профиля (ESC Список по позиции)", entity, picked) == RTNORM &&
-        ncdbGetObjectId(id, entity) == Nc::eOk) {
-        NcDbPolyline* polyline = nullptr;
-        if (ncdbOpenNcDbObject(polyline, id, NcDb::kForRead) == Nc::eOk) {
-            form.setProfileLine(polyline);
-            polyline->close();
-            lineTaken = true;
-        }
-    }
-    if (!lineTaken)
+    NcDbPolyline* polyline = nullptr;
+    if (pickPolyline(L"Укажите линию профиля (ESC Список по позиции)", &polyline) == EntityPick::Picked && polyline) {
+        form.setProfileLine(polyline);
+        polyline->close();
+    } else {
         form.useStoredProfile(true);
+    }
     NcGePoint3d origin;
     if (!askProfileInsertionPoint(origin))
         return;

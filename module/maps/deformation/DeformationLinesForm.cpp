@@ -15,12 +15,6 @@
 
 namespace {
 
-const char* const kMarksOfCycle =
-    "select element_name,element_id,x,y,z,h,meas_base,meas_current from dm_elements left join (select element_id, "
-    "meas as meas_base from dm_meas where cycle_id = %1) as msbase using (element_id)left join (select element_id, "
-    "meas as meas_current from dm_meas where cycle_id = %2) as mscurr using (element_id)where (x between %3 and %4) "
-    "and (y between %5 and %6) ";
-
 void fillScaleCombo(QComboBox* combo, const QList<QPair<QString, double>>& items)
 {
     combo->clear();
@@ -137,42 +131,20 @@ void DeformationLinesForm::setOrigin(const NcGePoint3d& point)
 
 DeformationProfileClass* DeformationLinesForm::collectAlongLine(int baseCycle, int cycle)
 {
-    const ProfileLine::Box box = m_line.searchBox(m_tolerance);
-    QString statement = QString::fromLatin1(kMarksOfCycle)
-                            .arg(baseCycle)
-                            .arg(cycle)
-                            .arg(box.minX, 0, 'f', 2)
-                            .arg(box.maxX, 0, 'f', 2)
-                            .arg(box.minY, 0, 'f', 2)
-                            .arg(box.maxY, 0, 'f', 2);
-    if (!m_byDatabase)
-        statement += QStringLiteral(" and position_id =%1").arg(m_positionId);
+    const QString statement = candidatesInBox(marksWithSettlementsStatement(baseCycle, cycle, false),
+                                              m_line.searchBox(m_tolerance), m_byDatabase, m_positionId);
     const sql::Result r = sql::exec(projectContext().connection(), statement);
     if (!r.tuplesOk())
         return nullptr;
     auto* profile = new DeformationProfileClass;
     profile->setCycles(baseCycle, cycle);
     QVector<DeformationProfilePoint>& points = profile->points;
-    for (int i = 0; i < r.rows(); ++i) {
-        DeformationProfilePoint p;
-        if (!readProfileCandidate(r, i, m_line, m_tolerance, &p))
-            continue;
-        p.hasValue = !r.isNull(i, 6) && !r.isNull(i, 7);
-        if (!r.isNull(i, 6))
-            p.meas_base = r.toDouble(i, 6);
-        if (!r.isNull(i, 7))
-            p.meas_current = r.toDouble(i, 7);
-        if (p.hasValue)
-            p.delta = p.meas_current - p.meas_base;
-        points.append(p);
-        DeformationProfileClass::sortPointsByParam(points.data(), points.data() + points.size() - 1);
-    }
+    collectSettlementMarks(r, m_line, m_tolerance, points);
     if (!points.isEmpty() && m_line.runsBackToStart()) {
-        DeformationProfilePoint back = points.first();
-        const DeformationProfilePoint& last = points.last();
-        back.param = last.param + 1;
+        // The first mark again: along the line, the way back from the last one.
+        DeformationProfilePoint& back = points.last();
+        const DeformationProfilePoint& last = points[points.size() - 2];
         back.dist = last.dist + std::hypot(back.x - last.x, back.y - last.y);
-        points.append(back);
     }
     profile->computeStatistics();
     return profile;

@@ -8,8 +8,8 @@
 #include "core/PositionDocuments.h"
 #include "core/ProjectContext.h"
 #include "hostqt/qwinwidget.h"
+#include "maps/IsoContourRun.h"
 #include "maps/MapDrawing.h"
-#include "nrxhostgate/edprompts.h"
 #include "nrxhostgate/mainwnd.h"
 #include "projects/ContourClass.h"
 #include "ui_DeformationMapForm.h"
@@ -43,13 +43,7 @@ void writeLabels(const NcGePoint3dArray& points, const QList<QPair<QStringList, 
                 text->setLayer(layer.c_str());
             text->setHeight(1.8);
             text->transformBy(turn);
-            NcDbObjectId id;
-            if (space->appendNcDbEntity(id, text) != Nc::eOk) {
-                delete text;
-                continue;
-            }
-            text->close();
-            ids.append(id);
+            appendToSpace(space, text, ids);
         }
     }
     space->close();
@@ -74,23 +68,16 @@ void drawValueLabels(const NcGePoint3dArray& points, const QStringList& texts)
 
 void deformationMapCommand()
 {
-    if (!ncdbHostApplicationServices()->workingDatabase() || !ncDocManagerPtr()->curDocument()) {
-        hostPrint(QStringLiteral("\n Отсутствует открытый чертеж."));
-        return;
-    }
     ProjectContext& ctx = projectContext();
-    if (!ctx.checkConnectionAndPosition())
+    if (!drawingOpen() || !ctx.checkConnectionAndPosition())
         return;
     QWinWidget wrapper(ndsw_ncadMainWnd());
     DeformationMapForm form(&wrapper);
     Ui::DeformationMapFormClass* ui = form.ui();
 
-    ads_name entity = {0, 0};
-    ads_point picked = {0, 0, 0};
-    NcDbObjectId id;
-    if (ncedEntSel(L"Укажите линию границы (ESC список в позиции)", entity, picked) == RTNORM) {
-        NcDbPolyline* polyline = nullptr;
-        if (ncdbGetObjectId(id, entity) == Nc::eOk && ncdbOpenNcDbObject(polyline, id, NcDb::kForRead) == Nc::eOk) {
+    NcDbPolyline* polyline = nullptr;
+    if (pickPolyline(L"Укажите линию границы (ESC список в позиции)", &polyline) != EntityPick::Escaped) {
+        if (polyline) {
             form.setBoundary(polyline);
             ui->PositionContourList->setEnabled(false);
             polyline->close();
@@ -115,23 +102,12 @@ void deformationMapCommand()
         return;
     const NcGePoint3dArray points = form.mapPoints();
     const QString layer = form.boundaryLayerName();
-    if (points.isEmpty())
+    const bool built = buildIsoContours(points, ctx.DeformationColormapID, [&](IsoContoursCmdDialog& dialog) {
+        if (form.boundaryLoaded())
+            fixMapBoundary(dialog, layer, form.boundary());
+    });
+    if (!built)
         return;
-
-    QWinWidget dialogWrapper(ndsw_ncadMainWnd());
-    dialogWrapper.showCentered();
-    IsoContoursCmdDialog dialog(&dialogWrapper);
-    dialog.SetPoints(points);
-    dialog.DisablePointsControl();
-    if (form.boundaryLoaded()) {
-        dialog.SetBoundLayer(layer);
-        dialog.SetBounds(form.boundary(), false);
-        dialog.DisableBoundsControl();
-    }
-    dialog.SetLevelMapID(ctx.DeformationColormapID);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    dialog.PreviewBTN_Clicked();
 
     if (form.textOutput()) {
         QStringList elevations, displacements;

@@ -5,11 +5,8 @@
 #include "core/CycleComboStart.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
-#include "core/SaveFileName.h"
 #include "core/Sql.h"
-#include "elements/StateFilterForm.h"
-#include "elements/StateFilterText.h"
-#include "kinds/dm/DeformationPrediction.h"
+#include "maps/CsvExport.h"
 #include "maps/MapDrawing.h"
 #include "maps/PointInPolygon.h"
 #include "palettes/ElementListProxyFilterModel.h"
@@ -107,12 +104,8 @@ DeformationMapForm::DeformationMapForm(QWidget* parent)
         m_ui->CurrentCycleCombo->count() > 0 ? m_ui->CurrentCycleCombo->currentData().toInt() : ctx.CurrentCycleID;
 
     setWindowTitle(QStringLiteral("Построение карты деформаций"));
-    m_ui->BoundLayer->clear();
-    m_ui->BoundLayer->addItem(QStringLiteral("Укажите слой"));
-    m_ui->BoundLayer->addItems(drawingLayerNames());
-    m_ui->BoundLayer->setCurrentIndex(0);
-    m_ui->BoundStatus->setText(QStringLiteral("Не загружена"));
-    m_boundaryLoaded = false;
+    resetBoundaryControls(this);
+    m_boundary.loaded = false;
 
     m_measModel = new QStandardItemModel(this);
     m_pointModel = new QStandardItemModel(this);
@@ -124,11 +117,12 @@ DeformationMapForm::DeformationMapForm(QWidget* parent)
     m_ui->PointData->setModel(m_pointProxy);
     m_ui->MeasData->setSortingEnabled(true);
     m_ui->PointData->setSortingEnabled(true);
-    m_ui->BoundLayer->setEnabled(false);
 
-    m_stateFilter = ctx.stateFilter();
+    m_stateFilter.start(this, m_ui->StateFilterBtn, [this] {
+        updateSelectedStates();
+        loadSamples();
+    });
     updateSelectedStates();
-    m_stateForm = new StateFilterForm(this);
     loadSamples();
 
     connect(m_ui->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -147,7 +141,6 @@ DeformationMapForm::DeformationMapForm(QWidget* parent)
     connect(m_ui->CopyClipBTN, &QPushButton::clicked, this, &DeformationMapForm::copyToClipboard);
     connect(m_ui->ExportCSVBTN, &QPushButton::clicked, this, &DeformationMapForm::exportCsv);
     connect(m_ui->OkBtn, &QPushButton::clicked, this, &DeformationMapForm::onOk);
-    connect(m_ui->StateFilterBtn, &QPushButton::clicked, this, &DeformationMapForm::onStateFilter);
     connect(m_pointModel, &QStandardItemModel::itemChanged, this, &DeformationMapForm::onPointItemChanged);
 }
 
@@ -159,17 +152,18 @@ DeformationMapForm::~DeformationMapForm()
 
 QString DeformationMapForm::stateCondition() const
 {
-    return stateFilterText(m_stateFilter, StateFilterStyle::MapDialog, projectContext().connection());
+    return m_stateFilter.condition();
 }
 
 void DeformationMapForm::updateSelectedStates()
 {
     const QMap<QString, QString>& all = projectContext().stateNotes();
-    if (!m_stateFilter.isEmpty() && m_stateFilter.size() == all.size()) {
+    const QMap<QString, QString>& chosen = m_stateFilter.states();
+    if (!chosen.isEmpty() && chosen.size() == all.size()) {
         m_ui->SelectedStatesLb->setText(QStringLiteral("Все"));
         return;
     }
-    m_ui->SelectedStatesLb->setText(QStringList(m_stateFilter.values()).join(QStringLiteral(", ")));
+    m_ui->SelectedStatesLb->setText(QStringList(chosen.values()).join(QStringLiteral(", ")));
 }
 
 QMap<int, double> DeformationMapForm::elevations(const QString& table, const QString& key, int keyId,
@@ -235,10 +229,10 @@ void DeformationMapForm::loadSamples()
                   .arg(ctx.currentPositionId())
             : QStringLiteral("select element_id,element_name,x,y,z,h from dm_elements where x between %2 and %3 and y "
                              "between %4 and %5")
-                  .arg(m_boxMinX, 0, 'f', 2)
-                  .arg(m_boxMaxX, 0, 'f', 2)
-                  .arg(m_boxMinY, 0, 'f', 2)
-                  .arg(m_boxMaxY, 0, 'f', 2);
+                  .arg(m_boundary.minX, 0, 'f', 2)
+                  .arg(m_boundary.maxX, 0, 'f', 2)
+                  .arg(m_boundary.minY, 0, 'f', 2)
+                  .arg(m_boundary.maxY, 0, 'f', 2);
     statement += stateCondition();
     const sql::Result r = sql::exec(ctx.connection(), statement);
     if (r.tuplesOk()) {
@@ -249,7 +243,7 @@ void DeformationMapForm::loadSamples()
             s.name = r.text(i, 1);
             s.x = r.toDouble(i, 2);
             s.y = r.toDouble(i, 3);
-            if (m_boundaryLoaded && !isPointInPolygon(NcGePoint3d(s.x, s.y, 0), m_boundary))
+            if (m_boundary.loaded && !isPointInPolygon(NcGePoint3d(s.x, s.y, 0), m_boundary.points))
                 continue;
             m_samples.append(s);
         }
@@ -395,25 +389,7 @@ void DeformationMapForm::refreshUsedMarks()
 
 void DeformationMapForm::setBoundary(const NcDbPolyline* polyline)
 {
-    if (!polyline)
-        return;
-    m_boundary.setLogicalLength(0);
-    m_boxMinX = m_boxMinY = inf;
-    m_boxMaxX = m_boxMaxY = -inf;
-    for (unsigned i = 0; i < polyline->numVerts(); ++i) {
-        NcGePoint3d p;
-        polyline->getPointAt(i, p);
-        m_boundary.append(p);
-        m_boxMinX = std::min(m_boxMinX, p.x);
-        m_boxMaxX = std::max(m_boxMaxX, p.x);
-        m_boxMinY = std::min(m_boxMinY, p.y);
-        m_boxMaxY = std::max(m_boxMaxY, p.y);
-    }
-    m_boundaryLayer = QString::fromStdWString(polyline->layer());
-    m_ui->BoundStatus->setText(QStringLiteral("Загружена"));
-    m_ui->BoundLayer->setCurrentIndex(m_ui->BoundLayer->findText(m_boundaryLayer, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    m_boundaryLoaded = true;
-    m_ui->SelectionGroup->setEnabled(true);
+    takeMapBoundary(this, polyline, &m_boundary);
 }
 
 void DeformationMapForm::onContourChanged()
@@ -433,15 +409,6 @@ void DeformationMapForm::onPredictionToggled()
     m_ui->CurrentCycleCombo->setEnabled(!m_usePrediction);
     if (!m_usePrediction)
         m_currentCycleId = m_ui->CurrentCycleCombo->currentData().toInt();
-    loadSamples();
-}
-
-void DeformationMapForm::onStateFilter()
-{
-    if (m_stateForm->exec() != QDialog::Accepted)
-        return;
-    m_stateFilter = m_stateForm->selectedStates();
-    updateSelectedStates();
     loadSamples();
 }
 
@@ -468,7 +435,7 @@ void DeformationMapForm::onOk()
         }
     }
     if (m_ui->BoundLayer->currentIndex() == 0)
-        m_boundaryLoaded = false;
+        m_boundary.loaded = false;
     accept();
 }
 
@@ -493,13 +460,7 @@ void DeformationMapForm::copyToClipboard()
 
 void DeformationMapForm::exportCsv()
 {
-    const QString path = askSaveFileName(this, QStringLiteral("Экспорт в csv"), QString(), QStringLiteral("*.csv"));
-    if (path.isEmpty())
-        return;
-    QString reason;
-    if (!dmprediction::writeTextFile(path, exportText(QStringLiteral(";")), &reason))
-        QMessageBox::warning(this, QStringLiteral("Внимание"),
-                             QStringLiteral("Не удалось записать файл:\n%1\n%2").arg(path, reason));
+    exportCsvFile(this, [this] { return exportText(QStringLiteral(";")); });
 }
 
 NcGePoint3dArray DeformationMapForm::mapPoints() const

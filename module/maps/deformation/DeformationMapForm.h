@@ -1,5 +1,7 @@
 #pragma once
 
+#include "maps/MapBoundary.h"
+#include "maps/MapStateFilter.h"
 #include "maps/deformation/DMSample.h"
 #include "mcgel/NcGePoint.h"
 
@@ -15,7 +17,6 @@ class ElementListProxyFilterModel;
 class NcDbPolyline;
 class QStandardItem;
 class QStandardItemModel;
-class StateFilterForm;
 
 namespace Ui {
 class DeformationMapFormClass;
@@ -40,8 +41,8 @@ public:
     NcGePoint3dArray mapPoints() const;
     NcGePoint3dArray labelPoints(QStringList& elevations, QStringList& displacements) const;
 
-    bool boundaryLoaded() const { return m_boundaryLoaded; }
-    const NcGePoint3dArray& boundary() const { return m_boundary; }
+    bool boundaryLoaded() const { return m_boundary.loaded; }
+    const NcGePoint3dArray& boundary() const { return m_boundary.points; }
     QString boundaryLayerName() const;
     bool textOutput() const;
     ContourClass* positionContour(int contourId) const { return m_positionContours.value(contourId); }
@@ -62,7 +63,6 @@ public slots:
     void onOk();
     void exportCsv();
     void copyToClipboard();
-    void onStateFilter();
     void onPredictionToggled();
 
 private:
@@ -72,13 +72,7 @@ private:
     void refreshUsedMarks();
 
     Ui::DeformationMapFormClass* m_ui;
-    NcGePoint3dArray m_boundary;
-    QString m_boundaryLayer;
-    bool m_boundaryLoaded = false;
-    double m_boxMinX = std::numeric_limits<double>::infinity();
-    double m_boxMaxX = -std::numeric_limits<double>::infinity();
-    double m_boxMinY = std::numeric_limits<double>::infinity();
-    double m_boxMaxY = -std::numeric_limits<double>::infinity();
+    MapBoundary m_boundary;
     bool m_byPosition = true;
     int m_baseCycleId = -1;
     int m_currentCycleId = -1;
@@ -89,12 +83,11 @@ private:
     QList<int> m_degenerateIds;
     double m_degenerateDistance = 0.1;
     QMap<int, ContourClass*> m_positionContours;
-    QMap<QString, QString> m_stateFilter;
+    MapStateFilter m_stateFilter;
     QStandardItemModel* m_measModel = nullptr;
     QStandardItemModel* m_pointModel = nullptr;
     ElementListProxyFilterModel* m_measProxy = nullptr;
     ElementListProxyFilterModel* m_pointProxy = nullptr;
-    StateFilterForm* m_stateForm = nullptr;
     bool m_refillQueued = false;
 };
 

@@ -2,7 +2,7 @@
 
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
-#include "elements/SqlTransaction.h"
+#include "maps/deformation/ProfileCandidates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +30,17 @@ const char* const kPointsFromPrediction =
     "left join(select element_id, meas as meas_current from dm_predictions_data where prediction_id = %2) as mscurr "
     "using (element_id) where profile_id = %3 order by param ";
 
+const char* const kMarksAlongLineFromCycle =
+    "select element_name,element_id,x,y,z,h,meas_base,meas_current from dm_elements left join (select element_id, "
+    "meas as meas_base from dm_meas where cycle_id = %1) as msbase using (element_id)left join (select element_id, "
+    "meas as meas_current from dm_meas where cycle_id = %2) as mscurr using (element_id)where (x between %3 and %4) "
+    "and (y between %5 and %6) ";
+const char* const kMarksAlongLineFromPrediction =
+    "select element_name,element_id,x,y,z,h,meas_base,meas_current from dm_elements left join (select element_id, "
+    "meas as meas_base from dm_meas where cycle_id = %1) as msbase using (element_id)left join (select element_id, "
+    "meas as meas_current from dm_predictions_data where prediction_id = %2) as mscurr using (element_id)where "
+    "(x between %3 and %4) and (y between %5 and %6) ";
+
 bool bothHaveValues(const DeformationProfilePoint& a, const DeformationProfilePoint& b)
 {
     return a.hasValue && b.hasValue;
@@ -46,6 +57,37 @@ double relativeSettlementDiff(const DeformationProfilePoint& a, const Deformatio
 {
     const double distance = planeDistance(a, b);
     return distance == 0 ? 0.0 : std::fabs(b.delta - a.delta) / distance;
+}
+
+QString marksWithSettlementsStatement(int baseCycle, int current, bool prediction)
+{
+    return QString::fromLatin1(prediction ? kMarksAlongLineFromPrediction : kMarksAlongLineFromCycle)
+        .arg(baseCycle)
+        .arg(current);
+}
+
+void readSettlement(const sql::Result& r, int row, DeformationProfilePoint* p)
+{
+    p->hasValue = !r.isNull(row, 6) && !r.isNull(row, 7);
+    if (!r.isNull(row, 6))
+        p->meas_base = r.toDouble(row, 6);
+    if (!r.isNull(row, 7))
+        p->meas_current = r.toDouble(row, 7);
+    if (p->hasValue)
+        p->delta = p->meas_current - p->meas_base;
+}
+
+void sortMarksByParam(QVector<DeformationProfilePoint>& points)
+{
+    DeformationProfileClass::sortPointsByParam(points.data(), points.data() + points.size() - 1);
+}
+
+void collectSettlementMarks(const sql::Result& r, const ProfileLine& line, double corridor,
+                            QVector<DeformationProfilePoint>& points)
+{
+    collectProfileCandidates(
+        r, line, corridor, points, [&r](DeformationProfilePoint& p, int row) { readSettlement(r, row, &p); },
+        sortMarksByParam);
 }
 
 bool DeformationProfileClass::load()
@@ -70,12 +112,7 @@ bool DeformationProfileClass::load()
         points.clear();
         for (int i = 0; i < r.rows(); ++i) {
             DeformationProfilePoint p;
-            p.element_id = r.toInt(i, 0, -1);
-            p.name = r.text(i, 1);
-            p.x = r.toDouble(i, 2);
-            p.y = r.toDouble(i, 3);
-            p.z = r.toDouble(i, 4);
-            p.h = r.toDouble(i, 5);
+            readElementPlace(r, i, &p);
             p.hasValue = true;
             double* values[] = {&p.meas_base, &p.meas_current, &p.delta};
             for (int c = 0; c < 3; ++c) {
@@ -171,120 +208,23 @@ void DeformationProfileClass::computeStatistics()
     }
 }
 
-namespace {
+DeformationProfileClass::DeformationProfileClass() : StoredProfile(QStringLiteral("deformation_profiles")) {}
 
-bool insertPointRows(const QString& table, const QString& values, QString* error)
+QString DeformationProfileClass::insertStatement() const
 {
-    const sql::Result r =
-        sql::exec(conn(), QStringLiteral("insert into %1(profile_id, element_id, param, dist) values ").arg(table) + values);
-    if (!r.commandOk()) {
-        *error = r.error();
-        return false;
-    }
-    return true;
+    return QStringLiteral("insert into deformation_profiles (position_id,profile_name,geom) values (%1,$1,"
+                          "ST_GeomFromText('LINESTRING(%3)',9999)) returning profile_id")
+        .arg(position_id)
+        .arg(lineStringCoordinates(points));
 }
 
-} // namespace
-
-bool insertStoredProfile(const QString& insertSql, const QString& name, const QString& pointsTable,
-                         const std::function<QString(int)>& pointValues, int* profileId, QString* error)
+QString DeformationProfileClass::updateStatement() const
 {
-    SqlTransaction transaction(conn());
-    if (!transaction.isOpen())
-        return false;
-    const sql::Result r = sql::execParams(conn(), insertSql, {name});
-    if (!r.tuplesOk() || r.rows() == 0) {
-        *error = r.error();
-        return false;
-    }
-    const int id = r.toInt(0, 0, -1);
-    if (id == -1 || !insertPointRows(pointsTable, pointValues(id), error) || !transaction.commit())
-        return false;
-    *profileId = id;
-    return true;
-}
-
-bool updateStoredProfile(const QString& updateSql, const QString& name, const QString& pointsTable,
-                         const QString& pointValues, int profileId, QString* error)
-{
-    SqlTransaction transaction(conn());
-    if (!transaction.isOpen())
-        return false;
-    const sql::Result r = sql::execParams(conn(), updateSql, {name});
-    if (!r.commandOk()) {
-        *error = r.error();
-        return false;
-    }
-    const sql::Result cleared =
-        sql::exec(conn(), QStringLiteral("delete from %1 where profile_id = %2").arg(pointsTable).arg(profileId));
-    if (!cleared.commandOk()) {
-        *error = cleared.error();
-        return false;
-    }
-    return insertPointRows(pointsTable, pointValues, error) && transaction.commit();
-}
-
-bool DeformationProfileClass::insert()
-{
-    m_lastError.clear();
-    if (position_id == -1)
-        return false;
-    if (points.isEmpty()) {
-        m_lastError = QStringLiteral("В профиле нет ни одного элемента");
-        return false;
-    }
-    return insertStoredProfile(
-        QStringLiteral("insert into deformation_profiles (position_id,profile_name,geom) values (%1,$1,"
-                       "ST_GeomFromText('LINESTRING(%3)',9999)) returning profile_id")
-            .arg(position_id)
-            .arg(lineStringCoordinates(points)),
-        name, QStringLiteral("deformation_profiles_points"),
-        [this](int id) { return profilePointValues(id, points); }, &profile_id, &m_lastError);
-}
-
-bool DeformationProfileClass::update()
-{
-    m_lastError.clear();
-    if (points.isEmpty()) {
-        m_lastError = QStringLiteral("В профиле нет ни одного элемента");
-        return false;
-    }
-    return updateStoredProfile(
-        QStringLiteral("update deformation_profiles set (position_id,profile_name,geom) = (%1,$1,"
-                       "ST_GeomFromText('LINESTRING(%4)',9999)) where profile_id=%3")
-            .arg(position_id)
-            .arg(profile_id)
-            .arg(lineStringCoordinates(points)),
-        name, QStringLiteral("deformation_profiles_points"), profilePointValues(profile_id, points), profile_id,
-        &m_lastError);
-}
-
-bool removeStoredProfile(const QString& profilesTable, int profileId)
-{
-    return sql::exec(conn(), QStringLiteral("delete from  %1 where profile_id = %2").arg(profilesTable).arg(profileId))
-        .commandOk();
-}
-
-bool storedProfileInPosition(const QString& profilesTable, int profileId, int positionId)
-{
-    if (positionId == -1)
-        return false;
-    const sql::Result r = sql::exec(
-        conn(), QStringLiteral("select profile_id from %1 where profile_id=%2 and position_id=%3")
-                    .arg(profilesTable)
-                    .arg(profileId)
-                    .arg(positionId));
-    return r.tuplesOk() && r.rows() == 1 && r.toInt(0, 0, -1) == profileId;
-}
-
-bool DeformationProfileClass::remove()
-{
-    return removeStoredProfile(QStringLiteral("deformation_profiles"), profile_id);
-}
-
-bool DeformationProfileClass::existsInPosition() const
-{
-    return storedProfileInPosition(QStringLiteral("deformation_profiles"), profile_id, position_id);
+    return QStringLiteral("update deformation_profiles set (position_id,profile_name,geom) = (%1,$1,"
+                          "ST_GeomFromText('LINESTRING(%4)',9999)) where profile_id=%3")
+        .arg(position_id)
+        .arg(profile_id)
+        .arg(lineStringCoordinates(points));
 }
 
 void DeformationProfileClass::sortPointsByParam(DeformationProfilePoint* first, DeformationProfilePoint* last)

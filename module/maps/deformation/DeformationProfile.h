@@ -1,5 +1,8 @@
 #pragma once
 
+#include "maps/ElementPlace.h"
+#include "maps/StoredProfile.h"
+
 #include <QList>
 #include <QMap>
 #include <QMetaType>
@@ -10,23 +13,17 @@
 #include <limits>
 
 class Position;
+class ProfileLine;
 class QStandardItemModel;
 class QTableView;
+namespace sql {
+class Result;
+}
 
 // One deformation mark of a stored profile, with its values for the cycles
 // last loaded.
-struct DeformationProfilePoint
+struct DeformationProfilePoint : ProfilePlace
 {
-    static constexpr double inf = std::numeric_limits<double>::infinity();
-
-    QString name;
-    int element_id = -1;
-    double x = inf;
-    double y = inf;
-    double z = inf;
-    double h = 0;
-    double param = inf;   // vertex index plus the fraction along the segment
-    double dist = inf;    // along the line from its start, m
     bool hasValue = false;
     double meas_base = inf;
     double meas_current = inf;
@@ -36,19 +33,17 @@ struct DeformationProfilePoint
 // A deformation profile of a position: a named line through deformation
 // marks, stored in deformation_profiles and deformation_profiles_points. The
 // settlements come from a base and a current cycle (or a prediction) at every load.
-class DeformationProfileClass
+class DeformationProfileClass : public StoredProfile<DeformationProfilePoint>
 {
 public:
     static constexpr double inf = std::numeric_limits<double>::infinity();
 
-    QString name;
-    int profile_id = -1;
-    int position_id = -1;
+    DeformationProfileClass();
+
     bool hasPoints = false;
     bool showValues = false;
     int baseCycleId = -1;
     int currentCycleId = -1;
-    QVector<DeformationProfilePoint> points;
     QMap<int, QStringList> cycles;
     double minSettlementDiff = inf;
     double maxSettlementDiff = -inf;
@@ -66,14 +61,6 @@ public:
     void setCycles(int baseCycle, int currentCycle);
     void loadProjectCycles();
     void computeStatistics();
-    // Header and points in one transaction; a profile without points is refused.
-    bool insert();
-    // Header and point rows rewritten in one transaction.
-    bool update();
-    bool remove();
-    bool existsInPosition() const;
-    // The reason of the last failed insert or update, in the server's words.
-    QString lastError() const { return m_lastError; }
 
     // Sorts the records first .. last (both included) by ascending param; equal params in no set order.
     static void sortPointsByParam(DeformationProfilePoint* first, DeformationProfilePoint* last);
@@ -81,52 +68,32 @@ public:
     // Output (DeformationProfileOutput.cpp).
     void fillTable(QStandardItemModel* model, QTableView* view, Position* position);
     void draw(const QString& layer, Position* position);
-    void drawPolyline(const QString& layer);
+    void drawPolyline(const QString& layer) const override;
 
     // The settlement difference extremes over neighbouring pairs with values.
     void widenSettlementDiffs();
     // maxSettlement and meanSettlement over the points with values.
     void computeSettlements();
 
-private:
-    QString m_lastError;
+protected:
+    QString insertStatement() const override;
+    QString updateStatement() const override;
 };
 
 Q_DECLARE_METATYPE(DeformationProfileClass*)
 
-// "x y" with 3 decimals per point, joined by ",": the body of the LINESTRING.
-template <typename Points>
-QString lineStringCoordinates(const Points& points)
-{
-    QStringList pairs;
-    for (const auto& p : points)
-        pairs << QStringLiteral("%1 %2").arg(p.x, 0, 'f', 3).arg(p.y, 0, 'f', 3);
-    return pairs.join(QLatin1Char(','));
-}
-
-// "(profile,element,param,dist)" groups joined by ",", the numbers with 4 decimals.
-template <typename Points>
-QString profilePointValues(int profileId, const Points& points)
-{
-    QStringList groups;
-    for (const auto& p : points)
-        groups << QStringLiteral("(%1,%2,%3,%4)").arg(profileId).arg(p.element_id).arg(p.param, 0, 'f', 4).arg(p.dist, 0, 'f', 4);
-    return groups.join(QLatin1Char(','));
-}
-
-// Stores a profile (deformation or temperature) in one transaction: its row by
-// `insertSql` (the name as $1, returning profile_id), then its point rows into
-// `pointsTable`, made for the new id by `pointValues`. *profileId takes the new
-// id only when both were written; false with the server's message in *error.
-bool insertStoredProfile(const QString& insertSql, const QString& name, const QString& pointsTable,
-                         const std::function<QString(int)>& pointValues, int* profileId, QString* error);
-// The same for a stored profile: its row by `updateSql`, its point rows replaced.
-bool updateStoredProfile(const QString& updateSql, const QString& name, const QString& pointsTable,
-                         const QString& pointValues, int profileId, QString* error);
-// Deletes the profile's row from the profiles table; true when the statement ran.
-bool removeStoredProfile(const QString& profilesTable, int profileId);
-// True when the profiles table holds that profile in that position (never for position -1).
-bool storedProfileInPosition(const QString& profilesTable, int profileId, int positionId);
+// The marks with meas_base of the base cycle and meas_current of the current
+// cycle or of the prediction: element_name, element_id, x, y, z, h, meas_base,
+// meas_current; the next four placeholders are the box (candidatesInBox).
+QString marksWithSettlementsStatement(int baseCycle, int current, bool prediction);
+// meas_base and meas_current from columns 6 and 7 where they are not null; with
+// both, hasValue and their difference.
+void readSettlement(const sql::Result& r, int row, DeformationProfilePoint* p);
+// The whole list sorted as sortPointsByParam sorts it.
+void sortMarksByParam(QVector<DeformationProfilePoint>& points);
+// The marks of those rows that lie in the corridor, by param, with their settlements.
+void collectSettlementMarks(const sql::Result& r, const ProfileLine& line, double corridor,
+                            QVector<DeformationProfilePoint>& points);
 
 // The relative settlement difference of two marks: |difference| / plane distance, 0 at distance 0.
 double relativeSettlementDiff(const DeformationProfilePoint& a, const DeformationProfilePoint& b);

@@ -3,9 +3,11 @@
 #include "NrxDbGate.h"
 #include "core/PositionDocuments.h"
 #include "core/ProjectContext.h"
+#include "maps/CycleChoice.h"
 #include "maps/MapDrawing.h"
 #include "maps/deformation/DeformationProfile.h"
 #include "maps/deformation/DeformationProfileListWidget.h"
+#include "maps/deformation/FormBuilding.h"
 #include "projects/Position.h"
 
 #include <QCheckBox>
@@ -18,18 +20,6 @@
 #include <QTabWidget>
 #include <QTableView>
 
-namespace {
-
-QLabel* rightLabel(const QString& name, const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
-}
-
-} // namespace
-
 DeformationProfileListForm::DeformationProfileListForm(QWidget* parent)
     : QDialog(parent)
 {
@@ -38,8 +28,6 @@ DeformationProfileListForm::DeformationProfileListForm(QWidget* parent)
 
     ProjectContext& ctx = projectContext();
     m_position = new Position(ctx.currentPositionId());
-    m_baseCycleId = ctx.BaseCycleID;
-    m_currentCycleId = ctx.CurrentCycleID;
 
     ProfilesList->setPosition(m_position->position_id);
     ProfilesList->showCheckColumn = true;
@@ -49,14 +37,7 @@ DeformationProfileListForm::DeformationProfileListForm(QWidget* parent)
 
     fillLayers();
     fillCycles();
-    if (ctx.checkConnection()) {
-        ctx.fillPredictionsCombo(PredictionsList, QStringLiteral(" "));
-        const int index = PredictionsList->findData(m_predictionId);
-        if (index > 0)
-            PredictionsList->setCurrentIndex(index);
-        if (ctx.Predictions.isEmpty())
-            UsePredictionCheck->setEnabled(false);
-    }
+    m_choice.start();
     for (DeformationProfileClass* profile : m_position->deformationProfiles)
         addProfileTab(profile);
 
@@ -83,66 +64,32 @@ void DeformationProfileListForm::buildForm()
 {
     setObjectName(QStringLiteral("DeformationFrofileListFormClass"));
     resize(805, 510);
-    auto* outer = new QGridLayout(this);
-    outer->setObjectName(QStringLiteral("gridLayout_2"));
-    outer->setSpacing(6);
-    outer->setContentsMargins(11, 11, 11, 11);
-    auto* grid = new QGridLayout;
-    grid->setObjectName(QStringLiteral("gridLayout"));
-    grid->setSpacing(6);
+    auto* outer = formGrid("gridLayout_2", this);
+    auto* grid = formGrid("gridLayout");
     outer->addLayout(grid, 0, 0);
 
-    ProfileTabs = new QTabWidget(this);
-    ProfileTabs->setObjectName(QStringLiteral("ProfileTabs"));
+    ProfileTabs = named(new QTabWidget(this), "ProfileTabs");
     grid->addWidget(ProfileTabs, 0, 0, 1, 3);
     grid->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 1, 0);
-    OkBtn = new QPushButton(QStringLiteral("Ok"), this);
-    OkBtn->setObjectName(QStringLiteral("OkBtn"));
+    OkBtn = named(new QPushButton(QStringLiteral("Ok"), this), "OkBtn");
     grid->addWidget(OkBtn, 1, 1);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    CancelBtn = named(new QPushButton(QStringLiteral("Cancel"), this), "CancelBtn");
     grid->addWidget(CancelBtn, 1, 2);
 
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("Profiles"));
-    auto* pageLayout = new QGridLayout(page);
-    pageLayout->setObjectName(QStringLiteral("gridLayout_3"));
-    pageLayout->setSpacing(6);
-    pageLayout->setContentsMargins(11, 11, 11, 11);
-    auto* cells = new QGridLayout;
-    cells->setObjectName(QStringLiteral("gridLayout_4"));
-    cells->setSpacing(6);
+    auto* page = named(new QWidget, "Profiles");
+    auto* pageLayout = formGrid("gridLayout_3", page);
+    auto* cells = formGrid("gridLayout_4");
     pageLayout->addLayout(cells, 0, 0);
 
-    QLabel* baseLabel = rightLabel(QStringLiteral("label_3"), QStringLiteral("Исходный цикл"), page);
-    baseLabel->setFixedWidth(100);
-    cells->addWidget(baseLabel, 0, 0);
-    BaseCyclesCombo = new QComboBox(page);
-    BaseCyclesCombo->setObjectName(QStringLiteral("BaseCyclesCombo"));
-    BaseCyclesCombo->setMinimumWidth(160);
-    cells->addWidget(BaseCyclesCombo, 0, 1, 1, 2);
-    cells->addWidget(rightLabel(QStringLiteral("label_10"), QStringLiteral("Текущий цикл"), page), 1, 0);
-    CurrentCyclesCombo = new QComboBox(page);
-    CurrentCyclesCombo->setObjectName(QStringLiteral("CurrentCyclesCombo"));
-    cells->addWidget(CurrentCyclesCombo, 1, 1, 1, 2);
-    UsePredictionCheck = new QCheckBox(QStringLiteral("Прогноз"), page);
-    UsePredictionCheck->setObjectName(QStringLiteral("UsePredictionCheck"));
-    UsePredictionCheck->setLayoutDirection(Qt::RightToLeft);
-    cells->addWidget(UsePredictionCheck, 2, 0);
-    PredictionsList = new QComboBox(page);
-    PredictionsList->setObjectName(QStringLiteral("PredictionsList"));
-    PredictionsList->setEnabled(false);
-    cells->addWidget(PredictionsList, 2, 1, 1, 2);
-    cells->addWidget(rightLabel(QStringLiteral("label"), QStringLiteral("Слой"), page), 4, 0);
-    LayerCombo = new QComboBox(page);
-    LayerCombo->setObjectName(QStringLiteral("LayerCombo"));
+    m_choice = SettlementChoice::build(cells, 0, page);
+    m_choice.exposeControls(BaseCyclesCombo, CurrentCyclesCombo, UsePredictionCheck, PredictionsList);
+    cells->addWidget(rightLabel("label", QStringLiteral("Слой"), page), 4, 0);
+    LayerCombo = named(new QComboBox(page), "LayerCombo");
     cells->addWidget(LayerCombo, 4, 1, 1, 2);
-    LabelsEnabled = new QCheckBox(QStringLiteral("Выводить значения"), page);
-    LabelsEnabled->setObjectName(QStringLiteral("LabelsEnabled"));
+    LabelsEnabled = named(new QCheckBox(QStringLiteral("Выводить значения"), page), "LabelsEnabled");
     LabelsEnabled->setLayoutDirection(Qt::RightToLeft);
     cells->addWidget(LabelsEnabled, 5, 2);
-    ProfilesList = new DeformationProfileListWidget(page);
-    ProfilesList->setObjectName(QStringLiteral("ProfilesList"));
+    ProfilesList = named(new DeformationProfileListWidget(page), "ProfilesList");
     cells->addWidget(ProfilesList, 6, 0, 1, 3);
     ProfileTabs->addTab(page, QStringLiteral("Профили"));
 }
@@ -162,23 +109,16 @@ void DeformationProfileListForm::fillLayers()
 
 void DeformationProfileListForm::fillCycles()
 {
-    ProjectContext& ctx = projectContext();
+    const ProjectContext& ctx = projectContext();
     m_cycles = ctx.cycles();
-    ctx.fillCyclesCombo(BaseCyclesCombo, QStringLiteral("-"));
-    ctx.fillCyclesCombo(CurrentCyclesCombo, QStringLiteral("-"));
-    const int current = CurrentCyclesCombo->findData(ctx.CurrentCycleID);
-    if (current >= 0)
-        CurrentCyclesCombo->setCurrentIndex(current);
-    const int base = BaseCyclesCombo->findData(ctx.BaseCycleID);
-    if (base >= 0)
-        BaseCyclesCombo->setCurrentIndex(base);
+    fillCycleCombos({{BaseCyclesCombo, ctx.BaseCycleID}, {CurrentCyclesCombo, ctx.CurrentCycleID}});
 }
 
 void DeformationProfileListForm::applyChoice(DeformationProfileClass* profile) const
 {
-    profile->usePrediction = m_usePrediction;
-    profile->predictionId = m_predictionId;
-    profile->setCycles(m_baseCycleId, m_currentCycleId);
+    profile->usePrediction = m_choice.prediction;
+    profile->predictionId = m_choice.predictionId;
+    profile->setCycles(m_choice.baseCycleId, m_choice.currentCycleId);
 }
 
 void DeformationProfileListForm::addProfileTab(DeformationProfileClass* profile)
@@ -198,9 +138,7 @@ void DeformationProfileListForm::addProfileTab(DeformationProfileClass* profile)
 
 void DeformationProfileListForm::updateProfileTables()
 {
-    m_currentCycleId = CurrentCyclesCombo->currentData().toInt();
-    m_baseCycleId = BaseCyclesCombo->currentData().toInt();
-    m_predictionId = PredictionsList->currentData().toInt();
+    m_choice.readCombos();
     const QList<DeformationProfileClass*>& profiles = m_position->deformationProfiles;
     for (int i = 0; i < profiles.size() && i < m_models.size(); ++i) {
         applyChoice(profiles[i]);
@@ -210,13 +148,7 @@ void DeformationProfileListForm::updateProfileTables()
 
 void DeformationProfileListForm::onUsePredictionClicked()
 {
-    m_usePrediction = UsePredictionCheck->isChecked();
-    PredictionsList->setEnabled(m_usePrediction);
-    CurrentCyclesCombo->setEnabled(!m_usePrediction);
-    if (m_usePrediction)
-        m_predictionId = PredictionsList->currentData().toInt();
-    else
-        m_currentCycleId = CurrentCyclesCombo->currentData().toInt();
+    m_choice.predictionClicked();
     updateProfileTables();
 }
 
@@ -246,10 +178,10 @@ void DeformationProfileListForm::drawCheckedProfiles()
 {
     m_layerName = LayerCombo->currentText();
     for (DeformationProfileClass* profile : ProfilesList->checkedProfiles()) {
-        profile->setCycles(m_baseCycleId, m_currentCycleId);
+        profile->setCycles(m_choice.baseCycleId, m_choice.currentCycleId);
         profile->showValues = LabelsEnabled->isChecked();
-        profile->usePrediction = m_usePrediction;
-        profile->predictionId = m_predictionId;
+        profile->usePrediction = m_choice.prediction;
+        profile->predictionId = m_choice.predictionId;
         profile->computeStatistics();
         profile->draw(m_layerName, m_position);
     }

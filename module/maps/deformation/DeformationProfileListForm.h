@@ -1,5 +1,7 @@
 #pragma once
 
+#include "maps/deformation/SettlementChoice.h"
+
 #include <QDialog>
 #include <QList>
 #include <QMap>
@@ -54,12 +56,9 @@ private:
     void applyChoice(DeformationProfileClass* profile) const;
 
     QString m_layerName;
-    int m_baseCycleId = -1;
-    int m_currentCycleId = -1;
+    SettlementChoice m_choice;
     QMap<int, QStringList> m_cycles;
     Position* m_position = nullptr;
     QList<QStandardItemModel*> m_models;
     QList<QTableView*> m_views;
-    int m_predictionId = -1;
-    bool m_usePrediction = false;
 };

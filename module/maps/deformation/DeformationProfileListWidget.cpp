@@ -12,13 +12,7 @@
 
 DeformationProfileClass* profileFromVariant(const QVariant& value)
 {
-    const int type = qMetaTypeId<DeformationProfileClass*>();
-    if (!value.isValid())
-        return nullptr;
-    if (value.userType() == type)
-        return value.value<DeformationProfileClass*>();
-    QVariant copy = value;
-    return copy.convert(type) ? copy.value<DeformationProfileClass*>() : nullptr;
+    return pointerFromVariant<DeformationProfileClass>(value);
 }
 
 DeformationProfileListWidget::DeformationProfileListWidget(QWidget* parent)
@@ -30,47 +24,12 @@ DeformationProfileListWidget::DeformationProfileListWidget(QWidget* parent)
 
 QVector<StoredProfileListWidget::ProfileRow> DeformationProfileListWidget::profileRows(const Position& position) const
 {
-    QVector<ProfileRow> rows;
-    for (DeformationProfileClass* profile : position.deformationProfiles) {
-        ProfileRow row;
-        row.name = profile->name;
-        row.id = profile->profile_id;
-        row.pointer = QVariant::fromValue(profile);
-        for (const DeformationProfilePoint& p : profile->points)
-            row.elements << p.name;
-        rows << row;
-    }
-    return rows;
+    return rowsOf(position.deformationProfiles);
 }
 
-bool DeformationProfileListWidget::holdsProfile(const QVariant& pointer) const
+StoredProfileRecord* DeformationProfileListWidget::profileIn(const QVariant& pointer) const
 {
-    return profileFromVariant(pointer) != nullptr;
-}
-
-QString DeformationProfileListWidget::profileName(const QVariant& pointer) const
-{
-    return profileFromVariant(pointer)->name;
-}
-
-bool DeformationProfileListWidget::renameProfile(const QVariant& pointer, const QString& name, QString* error)
-{
-    DeformationProfileClass* profile = profileFromVariant(pointer);
-    profile->name = name;
-    const bool saved = profile->existsInPosition() ? profile->update() : profile->insert();
-    if (!saved)
-        *error = profile->lastError();
-    return saved;
-}
-
-void DeformationProfileListWidget::removeProfile(const QVariant& pointer)
-{
-    profileFromVariant(pointer)->remove();
-}
-
-void DeformationProfileListWidget::drawProfile(const QVariant& pointer, const QString& layer)
-{
-    profileFromVariant(pointer)->drawPolyline(layer);
+    return profileFromVariant(pointer);
 }
 
 void DeformationProfileListWidget::renameFailed(QStandardItem* item, const QVariant& pointer, const QString& oldName,

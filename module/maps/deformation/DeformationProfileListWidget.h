@@ -24,11 +24,7 @@ public:
 
 protected:
     QVector<ProfileRow> profileRows(const Position& position) const override;
-    bool holdsProfile(const QVariant& pointer) const override;
-    QString profileName(const QVariant& pointer) const override;
-    bool renameProfile(const QVariant& pointer, const QString& name, QString* error) override;
-    void removeProfile(const QVariant& pointer) override;
-    void drawProfile(const QVariant& pointer, const QString& layer) override;
+    StoredProfileRecord* profileIn(const QVariant& pointer) const override;
     void renameFailed(QStandardItem* item, const QVariant& pointer, const QString& oldName,
                       const QString& error) override;
     QStringList headerLabels() const override;

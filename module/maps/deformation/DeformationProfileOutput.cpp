@@ -245,7 +245,7 @@ void DeformationProfileClass::draw(const QString& layer, Position* position)
     ncdbAddNamedGroup(ncdbHostApplicationServices()->workingDatabase(), L"VELKA_DEF_", true, all);
 }
 
-void DeformationProfileClass::drawPolyline(const QString& layer)
+void DeformationProfileClass::drawPolyline(const QString& layer) const
 {
     if (!unlockExistingLayer(layer))
         return;

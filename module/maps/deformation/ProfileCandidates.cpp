@@ -30,3 +30,11 @@ void connectCorridorChoice(QObject* owner, const CorridorChoiceWidgets& w, doubl
         changed();
     });
 }
+
+QString candidatesInBox(const QString& statement, const ProfileLine::Box& box, bool wholeDatabase, int positionId)
+{
+    QString inBox = statement.arg(box.minX, 0, 'f', 2).arg(box.maxX, 0, 'f', 2).arg(box.minY, 0, 'f', 2).arg(box.maxY, 0, 'f', 2);
+    if (!wholeDatabase)
+        inBox += QStringLiteral(" and position_id =%1").arg(positionId);
+    return inBox;
+}

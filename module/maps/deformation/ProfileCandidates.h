@@ -3,6 +3,7 @@
 #include "core/Sql.h"
 #include "maps/deformation/ProfileLine.h"
 
+#include <QVector>
 #include <functional>
 
 class QDoubleSpinBox;
@@ -26,6 +27,33 @@ bool readProfileCandidate(const sql::Result& r, int row, const ProfileLine& line
     p->h = r.toDouble(row, 5);
     return true;
 }
+
+// The candidate rows of `r` that lie in the corridor, each filled further by
+// fill(point, row) and `sorted` after it is appended; when the line runs back
+// to its start, its first point again at the end, its param after the last.
+template <class Point, class Fill, class Sort>
+void collectProfileCandidates(const sql::Result& r, const ProfileLine& line, double corridor, QVector<Point>& points,
+                              Fill fill, Sort sorted)
+{
+    for (int i = 0; i < r.rows(); ++i) {
+        Point p;
+        if (!readProfileCandidate(r, i, line, corridor, &p))
+            continue;
+        fill(p, i);
+        points.append(p);
+        sorted(points);
+    }
+    if (!points.isEmpty() && line.runsBackToStart()) {
+        Point back = points.first();
+        back.param = points.last().param + 1;
+        points.append(back);
+    }
+}
+
+// The statement with its next four placeholders taken by the box (x from, x to,
+// y from, y to; two decimals), limited to the position unless the whole
+// database is searched.
+QString candidatesInBox(const QString& statement, const ProfileLine::Box& box, bool wholeDatabase, int positionId);
 
 // The corridor and scope choices, by their object names.
 struct CorridorChoiceWidgets

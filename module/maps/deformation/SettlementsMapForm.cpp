@@ -5,13 +5,13 @@
 #include "core/CycleComboStart.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
-#include "core/SaveFileName.h"
 #include "core/Sql.h"
-#include "kinds/dm/DeformationPrediction.h"
+#include "maps/CsvExport.h"
+#include "maps/MapDrawing.h"
 #include "maps/deformation/DeformationProfile.h"
 #include "maps/deformation/DeformationProfileListForm.h"
+#include "maps/deformation/FormBuilding.h"
 #include "maps/deformation/ProfileCandidates.h"
-#include "nrxhostgate/edprompts.h"
 #include "projects/Position.h"
 #include "hostqt/qwinwidget.h"
 #include "nrxhostgate/mainwnd.h"
@@ -34,35 +34,6 @@
 
 #include <algorithm>
 
-namespace {
-
-const char* const kMarksFromCycle =
-    "select element_name,element_id,x,y,z,h,meas_base,meas_current from dm_elements left join (select element_id, "
-    "meas as meas_base from dm_meas where cycle_id = %1) as msbase using (element_id)left join (select element_id, "
-    "meas as meas_current from dm_meas where cycle_id = %2) as mscurr using (element_id)where (x between %3 and %4) "
-    "and (y between %5 and %6) ";
-const char* const kMarksFromPrediction =
-    "select element_name,element_id,x,y,z,h,meas_base,meas_current from dm_elements left join (select element_id, "
-    "meas as meas_base from dm_meas where cycle_id = %1) as msbase using (element_id)left join (select element_id, "
-    "meas as meas_current from dm_predictions_data where prediction_id = %2) as mscurr using (element_id)where "
-    "(x between %3 and %4) and (y between %5 and %6) ";
-
-template <typename W>
-W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-QLabel* fixedLabel(const char* name, const QString& text, QWidget* parent)
-{
-    auto* label = named(new QLabel(text, parent), name);
-    label->setFixedWidth(100);
-    return label;
-}
-
-} // namespace
-
 SettlementsMapForm::SettlementsMapForm(QWidget* parent)
     : QDialog(parent)
 {
@@ -70,18 +41,9 @@ SettlementsMapForm::SettlementsMapForm(QWidget* parent)
     setWindowTitle(QStringLiteral("Профиль деформаций"));
     ProjectContext& ctx = projectContext();
     fillCycleCombos();
-    if (ctx.checkConnection()) {
-        ctx.fillPredictionsCombo(PredictionsList, QStringLiteral(" "));
-        const int index = PredictionsList->findData(m_predictionId);
-        if (index > 0)
-            PredictionsList->setCurrentIndex(index);
-        if (ctx.Predictions.isEmpty())
-            UsePredictionCheck->setEnabled(false);
-    }
+    m_choice.start();
     m_profile = new DeformationProfileClass;
     m_profile->cycles = m_cycles;
-    m_baseCycleId = ctx.BaseCycleID;
-    m_currentCycleId = ctx.CurrentCycleID;
     m_positionId = ctx.currentPositionId();
     m_position = new Position(m_positionId);
     PositionLabel->setText(ctx.PositionName);
@@ -121,46 +83,32 @@ void SettlementsMapForm::buildForm()
 {
     setObjectName(QStringLiteral("SettlementsMapFormClass"));
     resize(775, 501);
-    auto* outer = named(new QGridLayout(this), "gridLayout_2");
-    outer->setSpacing(6);
-    outer->setContentsMargins(11, 11, 11, 11);
-    auto* column = named(new QGridLayout, "gridLayout_4");
-    column->setSpacing(6);
+    auto* outer = formGrid("gridLayout_2", this);
+    auto* column = formGrid("gridLayout_4");
     outer->addLayout(column, 0, 0);
-    auto* grid = named(new QGridLayout, "gridLayout");
-    grid->setSpacing(6);
+    auto* grid = formGrid("gridLayout");
+    // The two choice groups, 301 pixels wide over the third and fourth columns.
+    auto choiceGroup = [this, grid](const QString& title, const char* name, int row, int rows) {
+        auto* group = named(new QGroupBox(title, this), name);
+        group->setMinimumSize(301, 51);
+        group->setMaximumWidth(301);
+        grid->addWidget(group, row, 2, rows, 2);
+        return group;
+    };
     column->addLayout(grid, 0, 0, 1, 3);
 
     grid->addWidget(fixedLabel("label_2", QStringLiteral("Позиция"), this), 0, 0);
     PositionLabel = named(new QLabel(QStringLiteral("TextLabel"), this), "Position");
     PositionLabel->setMaximumHeight(150);
     grid->addWidget(PositionLabel, 0, 1, 2, 1);
-    QLabel* baseLabel = fixedLabel("label_3", QStringLiteral("Исходный цикл"), this);
-    baseLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(baseLabel, 0, 2);
-    BaseCyclesCombo = named(new QComboBox(this), "BaseCyclesCombo");
-    BaseCyclesCombo->setMinimumWidth(160);
-    grid->addWidget(BaseCyclesCombo, 0, 3, 1, 2);
-    auto* currentLabel = named(new QLabel(QStringLiteral("Текущий цикл"), this), "label_10");
-    currentLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(currentLabel, 1, 2);
-    CurrentCyclesCombo = named(new QComboBox(this), "CurrentCyclesCombo");
-    grid->addWidget(CurrentCyclesCombo, 1, 3, 1, 2);
-    UsePredictionCheck = named(new QCheckBox(QStringLiteral("Прогноз"), this), "UsePredictionCheck");
-    UsePredictionCheck->setLayoutDirection(Qt::RightToLeft);
-    grid->addWidget(UsePredictionCheck, 2, 2);
-    PredictionsList = named(new QComboBox(this), "PredictionsList");
-    PredictionsList->setEnabled(false);
-    grid->addWidget(PredictionsList, 2, 3, 1, 2);
+    m_choice = SettlementChoice::build(grid, 2, this);
+    m_choice.exposeControls(BaseCyclesCombo, CurrentCyclesCombo, UsePredictionCheck, PredictionsList);
 
     grid->addWidget(fixedLabel("label_5", QStringLiteral("Профиль"), this), 3, 0);
     WriteDBbtn = named(new QPushButton(QStringLiteral("Записать в БД"), this), "WriteDBbtn");
     WriteDBbtn->setFixedWidth(150);
     grid->addWidget(WriteDBbtn, 3, 1);
-    auto* binding = named(new QGroupBox(QStringLiteral("Привязка к линии"), this), "groupBox_3");
-    binding->setMinimumSize(301, 51);
-    binding->setMaximumWidth(301);
-    grid->addWidget(binding, 3, 2, 2, 2);
+    QGroupBox* binding = choiceGroup(QStringLiteral("Привязка к линии"), "groupBox_3", 3, 2);
     MatchPreciss = named(new QRadioButton(QStringLiteral("Точно"), binding), "MatchPreciss");
     MatchPreciss->setGeometry(12, 29, 55, 19);
     MatchPreciss->setChecked(true);
@@ -187,10 +135,7 @@ void SettlementsMapForm::buildForm()
     ProfLength = named(new QLabel(QStringLiteral("TextLabel"), this), "ProfLength");
     ProfLength->setMaximumWidth(150);
     grid->addWidget(ProfLength, 5, 1, 4, 1);
-    auto* selection = named(new QGroupBox(QStringLiteral("Отбор элементов"), this), "groupBox_2");
-    selection->setMinimumSize(301, 51);
-    selection->setMaximumWidth(301);
-    grid->addWidget(selection, 5, 2, 4, 2);
+    QGroupBox* selection = choiceGroup(QStringLiteral("Отбор элементов"), "groupBox_2", 5, 4);
     SelectByPosition = named(new QRadioButton(QStringLiteral("По позиции"), selection), "SelectByPosition");
     SelectByPosition->setGeometry(12, 28, 82, 19);
     SelectByPosition->setMaximumWidth(100);
@@ -240,63 +185,26 @@ bool SettlementsMapForm::setLine(const NcDbPolyline* picked)
 
 void SettlementsMapForm::loadMarks()
 {
-    m_baseCycleId = BaseCyclesCombo->currentData().toInt();
-    m_currentCycleId = CurrentCyclesCombo->currentData().toInt();
-    m_predictionId = PredictionsList->currentData().toInt();
-    const ProfileLine::Box box = m_line.searchBox(m_corridor);
-    QString statement = QString::fromLatin1(m_usePrediction ? kMarksFromPrediction : kMarksFromCycle)
-                            .arg(m_baseCycleId)
-                            .arg(m_usePrediction ? m_predictionId : m_currentCycleId)
-                            .arg(box.minX, 0, 'f', 2)
-                            .arg(box.maxX, 0, 'f', 2)
-                            .arg(box.minY, 0, 'f', 2)
-                            .arg(box.maxY, 0, 'f', 2);
-    if (!m_wholeDatabase)
-        statement += QStringLiteral(" and position_id =%1").arg(m_positionId);
+    m_choice.readCombos();
+    const SettlementChoice& c = m_choice;
+    const QString statement =
+        candidatesInBox(marksWithSettlementsStatement(c.baseCycleId, c.prediction ? c.predictionId : c.currentCycleId,
+                                                      c.prediction),
+                        m_line.searchBox(m_corridor), m_wholeDatabase, m_positionId);
     const sql::Result r = sql::exec(projectContext().connection(), statement);
     if (r.tuplesOk()) {
-        m_profile->setCycles(m_baseCycleId, m_currentCycleId);
-        m_profile->usePrediction = m_usePrediction;
-        m_profile->predictionId = m_predictionId;
-        QVector<DeformationProfilePoint>& points = m_profile->points;
-        points.clear();
-        for (int i = 0; i < r.rows(); ++i) {
-            DeformationProfilePoint p;
-            if (!readProfileCandidate(r, i, m_line, m_corridor, &p))
-                continue;
-            p.hasValue = true;
-            if (r.isNull(i, 6))
-                p.hasValue = false;
-            else
-                p.meas_base = r.toDouble(i, 6);
-            if (r.isNull(i, 7)) {
-                p.hasValue = false;
-            } else {
-                p.meas_current = r.toDouble(i, 7);
-                if (p.hasValue)
-                    p.delta = p.meas_current - p.meas_base;
-            }
-            points.append(p);
-            DeformationProfileClass::sortPointsByParam(points.data(), points.data() + points.size() - 1);
-        }
-        if (m_line.runsBackToStart() && !points.isEmpty()) {
-            DeformationProfilePoint back = points.first();
-            back.param = points.last().param + 1;
-            points.append(back);
-        }
+        m_profile->setCycles(c.baseCycleId, c.currentCycleId);
+        m_profile->usePrediction = c.prediction;
+        m_profile->predictionId = c.predictionId;
+        m_profile->points.clear();
+        collectSettlementMarks(r, m_line, m_corridor, m_profile->points);
     }
     m_profile->fillTable(m_model, SettlesTable, m_position);
 }
 
 void SettlementsMapForm::onPredictionToggled()
 {
-    m_usePrediction = UsePredictionCheck->isChecked();
-    PredictionsList->setEnabled(m_usePrediction);
-    CurrentCyclesCombo->setEnabled(!m_usePrediction);
-    if (m_usePrediction)
-        m_predictionId = PredictionsList->currentData().toInt();
-    else
-        m_currentCycleId = CurrentCyclesCombo->currentData().toInt();
+    m_choice.predictionClicked();
     loadMarks();
 }
 
@@ -327,13 +235,7 @@ QString SettlementsMapForm::exportText(const QString& separator, bool commaEvery
 
 void SettlementsMapForm::exportCsv()
 {
-    const QString path = askSaveFileName(this, QStringLiteral("Экспорт в csv"), QString(), QStringLiteral("*.csv"));
-    if (path.isEmpty())
-        return;
-    QString reason;
-    if (!dmprediction::writeTextFile(path, exportText(QStringLiteral(";"), false), &reason))
-        QMessageBox::warning(this, QStringLiteral("Внимание"),
-                             QStringLiteral("Не удалось записать файл:\n%1\n%2").arg(path, reason));
+    exportCsvFile(this, [this] { return exportText(QStringLiteral(";"), false); });
 }
 
 void SettlementsMapForm::copyToClipboard()
@@ -354,7 +256,7 @@ void SettlementsMapForm::saveProfile()
         return;
     m_profile->name = name;
     m_profile->position_id = m_position->position_id;
-    const bool saved = m_profile->existsInPosition() ? m_profile->update() : m_profile->insert();
+    const bool saved = m_profile->save();
     if (saved)
         hostPrint(QStringLiteral("Профиль %1 записан в базу данных").arg(name));
     else
@@ -369,18 +271,12 @@ void SettlementsMapForm::drawProfile()
 
 void settlementsCommand()
 {
-    if (!ncdbHostApplicationServices()->workingDatabase() || !ncDocManagerPtr()->curDocument()) {
-        hostPrint(QStringLiteral("\n Отсутствует открытый чертеж."));
+    if (!drawingOpen())
         return;
-    }
     QWinWidget wrapper(ndsw_ncadMainWnd());
-    ads_name entity = {0, 0};
-    ads_point picked = {0, 0, 0};
-    NcDbObjectId id;
-    if (ncedEntSel(L"Укажите линию профиля (ESC - список существующих)", entity, picked) == RTNORM &&
-        ncdbGetObjectId(id, entity) == Nc::eOk) {
-        NcDbPolyline* polyline = nullptr;
-        if (ncdbOpenNcDbObject(polyline, id, NcDb::kForRead) != Nc::eOk) {
+    NcDbPolyline* polyline = nullptr;
+    if (pickPolyline(L"Укажите линию профиля (ESC - список существующих)", &polyline) == EntityPick::Picked) {
+        if (!polyline) {
             hostPrint(QStringLiteral("Необходимо выбрать полилинию"));
             return;
         }

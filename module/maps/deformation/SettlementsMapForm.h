@@ -1,6 +1,7 @@
 #pragma once
 
 #include "maps/deformation/ProfileLine.h"
+#include "maps/deformation/SettlementChoice.h"
 
 #include <QDialog>
 #include <QMap>
@@ -74,14 +75,11 @@ private:
     double m_corridor = ProfileLine::exactCorridor;
     QStandardItemModel* m_model = nullptr;
     bool m_wholeDatabase = true;
-    int m_baseCycleId = -1;
-    int m_currentCycleId = -1;
+    SettlementChoice m_choice;
     QMap<int, QStringList> m_cycles;
     int m_positionId = -1;
     Position* m_position = nullptr;
     DeformationProfileClass* m_profile = nullptr;
-    bool m_usePrediction = false;
-    int m_predictionId = -1;
 };
 
 // VELKA_SETTLEMENTS

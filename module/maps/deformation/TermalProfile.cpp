@@ -5,7 +5,6 @@
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "maps/MapDrawing.h"
-#include "maps/deformation/DeformationProfile.h"
 
 namespace {
 
@@ -24,6 +23,8 @@ NcDbPolyline* polylineThrough(const QVector<TermalProfilePoint>& points)
 }
 
 } // namespace
+
+TermalProfileClass::TermalProfileClass() : StoredProfile(QStringLiteral("termal_profiles")) {}
 
 void copyTermalProfilePoints(TermalProfileClass* profile, const QVector<TermalProfilePoint>& points)
 {
@@ -65,12 +66,7 @@ bool TermalProfileClass::load()
     points.clear();
     for (int i = 0; i < r.rows(); ++i) {
         TermalProfilePoint p;
-        p.element_id = r.toInt(i, 0, -1);
-        p.name = r.text(i, 1);
-        p.x = r.toDouble(i, 2);
-        p.y = r.toDouble(i, 3);
-        p.z = r.toDouble(i, 4);
-        p.h = r.toDouble(i, 5);
+        readElementPlace(r, i, &p);
         p.param = r.toDouble(i, 6);
         p.dist = r.toDouble(i, 7);
         p.valid = true;
@@ -90,48 +86,20 @@ QString TermalProfileClass::headerValues() const
         .arg(tofooter ? 1 : 0);
 }
 
-bool TermalProfileClass::insert()
+QString TermalProfileClass::insertStatement() const
 {
-    m_lastError.clear();
-    if (position_id == -1)
-        return false;
-    if (points.isEmpty()) {
-        m_lastError = QStringLiteral("В профиле нет ни одного элемента");
-        return false;
-    }
-    return insertStoredProfile(
-        QStringLiteral("insert into termal_profiles (position_id,profile_name,origx,origy,hscale,vscale,pkstep,"
-                       "byelevation,tofooter,geom)  values(%1, ST_GeomFromText('LINESTRING(%2)', 9999)) "
-                       "returning profile_id")
-            .arg(headerValues(), lineStringCoordinates(points)),
-        name, QStringLiteral("termal_profiles_points"), [this](int id) { return profilePointValues(id, points); },
-        &profile_id, &m_lastError);
+    return QStringLiteral("insert into termal_profiles (position_id,profile_name,origx,origy,hscale,vscale,pkstep,"
+                          "byelevation,tofooter,geom)  values(%1, ST_GeomFromText('LINESTRING(%2)', 9999)) "
+                          "returning profile_id")
+        .arg(headerValues(), lineStringCoordinates(points));
 }
 
-bool TermalProfileClass::update()
+QString TermalProfileClass::updateStatement() const
 {
-    m_lastError.clear();
-    if (points.isEmpty()) {
-        m_lastError = QStringLiteral("В профиле нет ни одного элемента");
-        return false;
-    }
-    return updateStoredProfile(
-        QStringLiteral("update termal_profiles set (position_id,profile_name,origx,origy,hscale,vscale,pkstep,"
-                       "byelevation,tofooter,geom)= (%1,ST_GeomFromText('LINESTRING(%2)',9999)) where profile_id=%3")
-            .arg(headerValues(), lineStringCoordinates(points))
-            .arg(profile_id),
-        name, QStringLiteral("termal_profiles_points"), profilePointValues(profile_id, points), profile_id,
-        &m_lastError);
-}
-
-bool TermalProfileClass::remove()
-{
-    return removeStoredProfile(QStringLiteral("termal_profiles"), profile_id);
-}
-
-bool TermalProfileClass::existsInPosition() const
-{
-    return storedProfileInPosition(QStringLiteral("termal_profiles"), profile_id, position_id);
+    return QStringLiteral("update termal_profiles set (position_id,profile_name,origx,origy,hscale,vscale,pkstep,"
+                          "byelevation,tofooter,geom)= (%1,ST_GeomFromText('LINESTRING(%2)',9999)) where profile_id=%3")
+        .arg(headerValues(), lineStringCoordinates(points))
+        .arg(profile_id);
 }
 
 NcDbPolyline* TermalProfileClass::buildPolyline() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "maps/ElementPlace.h"
+#include "maps/StoredProfile.h"
 #include "mcgel/NcGePoint.h"
 
 #include <QMetaType>
@@ -10,31 +12,19 @@
 class NcDbPolyline;
 
 // One thermometric well of a stored temperature profile.
-struct TermalProfilePoint
+struct TermalProfilePoint : ProfilePlace
 {
-    static constexpr double inf = std::numeric_limits<double>::infinity();
-
-    QString name;
-    int element_id = -1;
-    double x = inf;
-    double y = inf;
-    double z = inf;
-    double h = 0;
-    double param = inf;
-    double dist = inf;
     bool valid = false;
 };
 
 // A temperature profile of a position: a named line through wells with the
 // settings of its drawing, stored in termal_profiles and termal_profiles_points.
-class TermalProfileClass
+class TermalProfileClass : public StoredProfile<TermalProfilePoint>
 {
 public:
-    QString name;
-    int profile_id = -1;
-    int position_id = -1;
+    TermalProfileClass();
+
     bool loaded = false;
-    QVector<TermalProfilePoint> points;
     NcGePoint3d origin{0, 0, 0};
     double hscale = 1.0;    // 1000 / scale denominator
     double vscale = 10.0;
@@ -44,23 +34,20 @@ public:
 
     // Header and points; false when there is no such row or the points cannot be read.
     bool load();
-    // Header and points in one transaction; a profile without points is refused.
-    bool insert();
-    // Every column and the point rows, in one transaction.
-    bool update();
-    bool remove();
-    bool existsInPosition() const;
-    QString lastError() const { return m_lastError; }
 
     // A polyline through the wells on the current layer, outside the drawing
     // (the caller owns it); null without points.
     NcDbPolyline* buildPolyline() const;
     // The line in colour 1 on the layer, when the layer exists.
-    void drawPolyline(const QString& layer) const;
+    void drawPolyline(const QString& layer) const override;
+
+protected:
+    // Every column, the origin, the scales, the step and the flags with them.
+    QString insertStatement() const override;
+    QString updateStatement() const override;
 
 private:
     QString headerValues() const;
-    QString m_lastError;
 };
 
 Q_DECLARE_METATYPE(TermalProfileClass*)

@@ -111,12 +111,7 @@ void TemperatureDiffMapForm::selectWells()
         m_wells.reserve(r.rows());
         for (int i = 0; i < r.rows(); ++i) {
             TemperatureDiffWell well;
-            well.elementId = r.toInt(i, 0, -1);
-            well.name = r.text(i, 1);
-            well.x = r.toDouble(i, 2);
-            well.y = r.toDouble(i, 3);
-            well.z = r.toDouble(i, 4);
-            well.h = r.toDouble(i, 5);
+            readElementPlace(r, i, &well);
             if (boundaryLoaded() && !isPointInPolygon(NcGePoint3d(well.x, well.y, 0), boundary()))
                 continue;
             m_wells.append(well);
@@ -133,7 +128,7 @@ void TemperatureDiffMapForm::loadSeries()
     QStringList ids;
     ids.reserve(m_wells.size());
     for (const TemperatureDiffWell& well : m_wells)
-        ids << QString::number(well.elementId);
+        ids << QString::number(well.element_id);
     const QString idArray = QStringLiteral("{%1}").arg(ids.join(QLatin1Char(',')));
     auto cycleTexts = [&](QComboBox* combo) {
         QHash<int, QString> texts;
@@ -162,8 +157,8 @@ void TemperatureDiffMapForm::loadSeries()
                 keys.append(it.key());
             return series;
         };
-        well.baseSeries = read(baseTexts.value(well.elementId));
-        well.currentSeries = read(currentTexts.value(well.elementId));
+        well.baseSeries = read(baseTexts.value(well.element_id));
+        well.currentSeries = read(currentTexts.value(well.element_id));
     }
     sortUnique(m_depths);
     sortUnique(m_elevations);
@@ -269,20 +264,10 @@ NcGePoint3dArray TemperatureDiffMapForm::pointsWithLabels(QStringList& baseLabel
 {
     baseLabels.clear();
     differenceLabels.clear();
-    NcGePoint3dArray result;
-    for (int r = 0; r < m_resultModel->rowCount(); ++r) {
-        const QStandardItem* use = m_resultModel->item(r, kUseColumn);
-        if (!use || use->checkState() != Qt::Checked)
-            continue;
-        const double difference = m_resultModel->item(r, kDifferenceColumn)->data(Qt::UserRole).toDouble();
-        if (!std::isfinite(difference))
-            continue;
-        result.append(NcGePoint3d(m_resultModel->item(r, 1)->data(Qt::UserRole).toDouble(),
-                                  m_resultModel->item(r, 2)->data(Qt::UserRole).toDouble(), difference));
+    return checkedPoints(kUseColumn, kDifferenceColumn, [&](int r, double difference) {
         baseLabels << diffBaseLabel(m_resultModel->item(r, 3)->data(Qt::UserRole).toDouble());
         differenceLabels << diffDeltaLabel(difference);
-    }
-    return result;
+    });
 }
 
 void TemperatureDiffMapForm::drawLabels() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "maps/ElementPlace.h"
 #include "maps/temperature/TemperatureMapFormBase.h"
 #include "maps/temperature/TemperatureSeries.h"
 
@@ -18,11 +19,8 @@ class TemperatureDiffMapFormClass;
 }
 
 // One well of the temperature difference map.
-struct TemperatureDiffWell
+struct TemperatureDiffWell : ElementPlace
 {
-    QString name;
-    int elementId = -1;
-    double x = 0, y = 0, z = 0, h = 0;
     double difference = std::numeric_limits<double>::infinity();  // current − base, °C
     double base = std::numeric_limits<double>::infinity();
     double current = std::numeric_limits<double>::infinity();

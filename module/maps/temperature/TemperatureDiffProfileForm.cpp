@@ -2,7 +2,6 @@
 
 #include "ui_TemperatureDiffProfileForm.h"
 
-#include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "kinds/ts/TSMeasure.h"
@@ -20,38 +19,11 @@ TemperatureDiffProfileForm::TemperatureDiffProfileForm(QWidget* parent)
     bindControls();
     BaseCyclesCombo = ui->BaseCyclesCombo;
     CurrentCyclesCombo = ui->CurrentCyclesCombo;
-    fillCycles();
-    loadPositionProfiles();
-    finishConstruction();
-    connect(BaseCyclesCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            &TemperatureDiffProfileForm::onCycleChanged);
-    connect(CurrentCyclesCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            &TemperatureDiffProfileForm::onCycleChanged);
+    const ProjectContext& ctx = projectContext();
+    finishConstruction({{BaseCyclesCombo, ctx.BaseCycleID}, {CurrentCyclesCombo, ctx.CurrentCycleID}});
 }
 
 TemperatureDiffProfileForm::~TemperatureDiffProfileForm() = default;
-
-void TemperatureDiffProfileForm::fillCycles()
-{
-    ProjectContext& ctx = projectContext();
-    if (!ctx.checkConnection()) {
-        hostPrint(QStringLiteral("Ошибка соединения с базой данных"));
-        return;
-    }
-    ctx.fillCyclesCombo(BaseCyclesCombo, QStringLiteral("-"));
-    ctx.fillCyclesCombo(CurrentCyclesCombo, QStringLiteral("-"));
-    const int base = BaseCyclesCombo->findData(ctx.BaseCycleID);
-    if (base >= 0)
-        BaseCyclesCombo->setCurrentIndex(base);
-    const int current = CurrentCyclesCombo->findData(ctx.CurrentCycleID);
-    if (current >= 0)
-        CurrentCyclesCombo->setCurrentIndex(current);
-}
-
-void TemperatureDiffProfileForm::onCycleChanged(int)
-{
-    reloadWells();
-}
 
 QString TemperatureDiffProfileForm::sheetTitle() const
 {
@@ -94,17 +66,11 @@ void TemperatureDiffProfileForm::reloadWells()
     currentSeries.clear();
     keys.clear();
     resetKeyRange();
-    const bool byDepth = DeepSampling->isChecked();
-    QStringList headers{byDepth ? QStringLiteral("Глубина") : QStringLiteral("Отметка")};
+    QStringList names;
 
     for (int row = 0; row < r.rows(); ++row) {
         SectionWell well;
-        well.element_id = r.toInt(row, 0, -1);
-        well.name = r.text(row, 1);
-        well.x = r.toDouble(row, 2);
-        well.y = r.toDouble(row, 3);
-        well.z = r.toDouble(row, 4);
-        well.h = r.toDouble(row, 5);
+        readElementPlace(r, row, &well);
         if (placeOnLine(well))
             wells << well;
     }
@@ -134,65 +100,37 @@ void TemperatureDiffProfileForm::reloadWells()
         }
         baseSeries << base;
         currentSeries << current;
-        headers << well.name;
+        names << well.name;
     }
 
-    QVector<double> rows;
-    if (byDepth)
-        rows = QVector<double>(keys.begin(), keys.end());
-    else
-        rows = QVector<double>(keys.rbegin(), keys.rend());
     QVector<TemperatureSeries> differences;
     for (const SectionWell& well : wells)
         differences << well.values;
-    const QString keyHeader = headers.takeFirst();
-    m_measModel->reset(keyHeader, headers, rows,
-                       [differences](int column, double key) { return seriesCellAt(differences[column], key); });
-    fillValuesTable();
+    showSeriesTable(names, keys, differences);
 }
 
-void TemperatureDiffProfileForm::buildSectionArrays()
+void TemperatureDiffProfileForm::addOutlineEnds(const SectionWell& well, const SectionGeometry& g, bool toFooter,
+                                                QVector<NcGePoint3d>& top, QVector<NcGePoint3d>& bottom) const
 {
-    if (wells.isEmpty()) {
-        sectionPoints.clear();
-        sectionOutline.clear();
+    const TemperatureSeries& delta = well.values;
+    if (delta.isEmpty()) {
+        // By depth: the level of depth 0 only.
+        if (!g.byElevation)
+            top << g.toDrawingPoint(well.dist, 0, 0);
         return;
     }
-    const SectionGeometry g = geometry();
-    const bool toFooter = DrawToFooter->isEnabled() && DrawToFooter->isChecked();
     auto zOf = [](double v) { return std::isfinite(v) ? v : 0.0; };
-    sectionPoints.clear();
-    QVector<NcGePoint3d> top;
-    QVector<NcGePoint3d> bottom;
-    for (const SectionWell& well : wells) {
-        const TemperatureSeries& delta = well.values;
-        if (g.byElevation && delta.isEmpty())
-            continue;
-        for (auto it = delta.cbegin(); it != delta.cend(); ++it) {
-            NcGePoint3d p = g.toDrawingPoint(well.dist, it.key(), 0);
-            p.z = it.value();
-            sectionPoints << p;
-        }
-        if (delta.isEmpty()) {
-            // By depth: the level of depth 0 only.
-            top << g.toDrawingPoint(well.dist, 0, 0);
-            continue;
-        }
-        const double firstKey = delta.firstKey();
-        const double lastKey = delta.lastKey();
-        NcGePoint3d first = g.toDrawingPoint(well.dist, firstKey, 0);
-        first.z = zOf(delta.first());
-        NcGePoint3d last = g.toDrawingPoint(well.dist, lastKey, 0);
-        last.z = zOf(delta.last());
-        if (!g.byElevation) {
-            top << first;
-            bottom << last;
-        } else {
-            top << last;
-            if (toFooter)
-                first.y = origin.y;
-            bottom << first;
-        }
+    NcGePoint3d first = g.toDrawingPoint(well.dist, delta.firstKey(), 0);
+    first.z = zOf(delta.first());
+    NcGePoint3d last = g.toDrawingPoint(well.dist, delta.lastKey(), 0);
+    last.z = zOf(delta.last());
+    if (!g.byElevation) {
+        top << first;
+        bottom << last;
+    } else {
+        top << last;
+        if (toFooter)
+            first.y = origin.y;
+        bottom << first;
     }
-    closeOutline(top, bottom);
 }

@@ -21,9 +21,7 @@ public:
     explicit TemperatureDiffProfileForm(QWidget* parent = nullptr);
     ~TemperatureDiffProfileForm() override;
 
-    void fillCycles();
     void reloadWells() override;
-    void buildSectionArrays() override;
 
     QComboBox* BaseCyclesCombo = nullptr;
     QComboBox* CurrentCyclesCombo = nullptr;
@@ -34,11 +32,10 @@ public:
     // Every key met in the base and current series of the last reload.
     std::set<double> keys;
 
-public slots:
-    void onCycleChanged(int index);
-
 protected:
     QString sheetTitle() const override;
+    void addOutlineEnds(const SectionWell& well, const SectionGeometry& g, bool toFooter, QVector<NcGePoint3d>& top,
+                        QVector<NcGePoint3d>& bottom) const override;
 
 private:
     void fillSeries(int measId, const SectionWell& well, TemperatureSeries& series);

@@ -4,9 +4,10 @@
 #include "contours/IsoContoursCmdDialog.h"
 #include "core/ProjectContext.h"
 #include "hostqt/qwinwidget.h"
+#include "maps/IsoContourRun.h"
+#include "maps/MapDrawing.h"
 #include "maps/temperature/TemperatureDiffMapForm.h"
 #include "maps/temperature/TemperatureMapForm.h"
-#include "nrxhostgate/edprompts.h"
 #include "nrxhostgate/mainwnd.h"
 #include "projects/ContourClass.h"
 
@@ -23,13 +24,10 @@ void runTemperatureMapCommand(const std::function<std::unique_ptr<TemperatureMap
     const std::unique_ptr<TemperatureMapFormBase> form = makeForm(&wrapper);
     QComboBox* contours = form->contourList();
 
-    ads_name entity = {0, 0};
-    ads_point picked = {0, 0, 0};
-    if (ncedEntSel(L"Укажите линию границы (ESC список в позиции)", entity, picked) == RTNORM) {
-        NcDbObjectId id;
-        NcDbPolyline* polyline = nullptr;
+    NcDbPolyline* polyline = nullptr;
+    if (pickPolyline(L"Укажите линию границы (ESC список в позиции)", &polyline) != EntityPick::Escaped) {
         // Anything but a lightweight polyline leaves the form without boundary.
-        if (ncdbGetObjectId(id, entity) == Nc::eOk && ncdbOpenNcDbObject(polyline, id, NcDb::kForRead) == Nc::eOk) {
+        if (polyline) {
             form->setBoundary(polyline);
             contours->setEnabled(false);
             polyline->close();
@@ -55,24 +53,11 @@ void runTemperatureMapCommand(const std::function<std::unique_ptr<TemperatureMap
         return;
     const NcGePoint3dArray points = form->points();
     const QString layer = form->boundaryLayerText();
-    if (points.isEmpty())
-        return;
-
-    QWinWidget dialogWrapper(ndsw_ncadMainWnd());
-    dialogWrapper.showCentered();
-    IsoContoursCmdDialog dialog(&dialogWrapper);
-    dialog.SetPoints(points);
-    dialog.DisablePointsControl();
-    if (form->boundaryLoaded()) {
-        dialog.SetBoundLayer(layer);
-        dialog.SetBounds(form->boundary(), false);
-        dialog.DisableBoundsControl();
-    }
-    dialog.SetLevelMapID(levelMapId());
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    dialog.PreviewBTN_Clicked();
-    if (form->labelsOutEnabled())
+    const bool built = buildIsoContours(points, levelMapId(), [&](IsoContoursCmdDialog& dialog) {
+        if (form->boundaryLoaded())
+            fixMapBoundary(dialog, layer, form->boundary());
+    });
+    if (built && form->labelsOutEnabled())
         form->drawLabels();
 }
 

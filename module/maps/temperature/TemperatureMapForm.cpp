@@ -215,19 +215,7 @@ NcGePoint3dArray TemperatureMapForm::points() const
 NcGePoint3dArray TemperatureMapForm::pointsWithLabels(QStringList& labels) const
 {
     labels.clear();
-    NcGePoint3dArray result;
-    for (int r = 0; r < m_resultModel->rowCount(); ++r) {
-        const QStandardItem* use = m_resultModel->item(r, kUseColumn);
-        if (!use || use->checkState() != Qt::Checked)
-            continue;
-        const double t = m_resultModel->item(r, 3)->data(Qt::UserRole).toDouble();
-        if (!std::isfinite(t))
-            continue;
-        result.append(NcGePoint3d(m_resultModel->item(r, 1)->data(Qt::UserRole).toDouble(),
-                                  m_resultModel->item(r, 2)->data(Qt::UserRole).toDouble(), t));
-        labels << mapValueLabel(t);
-    }
-    return result;
+    return checkedPoints(kUseColumn, 3, [&](int, double t) { labels << mapValueLabel(t); });
 }
 
 void TemperatureMapForm::drawLabels() const

@@ -2,12 +2,8 @@
 
 #include "NrxDbGate.h"
 #include "core/CsvText.h"
-#include "core/HostOutput.h"
 #include "core/ProjectContext.h"
-#include "core/SaveFileName.h"
-#include "elements/StateFilterForm.h"
-#include "elements/StateFilterText.h"
-#include "kinds/dm/DeformationPrediction.h"
+#include "maps/CsvExport.h"
 #include "maps/MapDrawing.h"
 #include "maps/temperature/TemperatureTexts.h"
 #include "projects/ContourClass.h"
@@ -27,6 +23,7 @@
 #include <QStandardItemModel>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 TemperatureMapFormBase::TemperatureMapFormBase(QWidget* parent) : QDialog(parent) {}
@@ -40,24 +37,20 @@ void TemperatureMapFormBase::initCommon()
 {
     loadPositionContours();
 
-    auto* boundLayer = widget<QComboBox>("BoundLayer");
-    boundLayer->clear();
-    boundLayer->addItem(QStringLiteral("Укажите слой"));
-    boundLayer->addItems(drawingLayerNames());
-    boundLayer->setCurrentIndex(0);
-    boundLayer->setEnabled(false);
-    widget<QLabel>("BoundStatus")->setText(QStringLiteral("Не загружена"));
+    resetBoundaryControls(this);
 
     widget<QRadioButton>("DeepSampling")->setChecked(true);
     widget<QDoubleSpinBox>("DeepSpin")->setEnabled(true);
     widget<QDoubleSpinBox>("IntervalBegin")->setEnabled(false);
     widget<QDoubleSpinBox>("IntervalEnd")->setEnabled(false);
     widget<QCheckBox>("ToEndSamplihg")->setEnabled(false);
-    m_boundaryLoaded = false;
+    m_boundary.loaded = false;
 
-    m_stateFilter = projectContext().stateFilter();
+    m_stateFilter.start(this, widget<QPushButton>("StateFilterBtn"), [this] {
+        updateStatesLabel();
+        selectWells();
+    });
     updateStatesLabel();
-    m_stateForm = new StateFilterForm(this);
 }
 
 void TemperatureMapFormBase::connectCommon()
@@ -81,7 +74,6 @@ void TemperatureMapFormBase::connectCommon()
         });
     connect(contourList(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &TemperatureMapFormBase::onContourChanged);
-    connect(widget<QPushButton>("StateFilterBtn"), &QPushButton::clicked, this, &TemperatureMapFormBase::onStateFilter);
     connect(widget<QPushButton>("CopyClipBTN"), &QPushButton::clicked, this, &TemperatureMapFormBase::copyToClipboard);
     connect(widget<QPushButton>("ExportCSVBTN"), &QPushButton::clicked, this, &TemperatureMapFormBase::exportCsv);
 }
@@ -89,14 +81,8 @@ void TemperatureMapFormBase::connectCommon()
 void TemperatureMapFormBase::loadPositionContours()
 {
     ProjectContext& ctx = projectContext();
-    if (!ctx.checkConnection()) {
-        hostPrint(QStringLiteral("Не установлено соединение с базой данных"));
+    if (!ctx.checkConnectionAndPosition())
         return;
-    }
-    if (ctx.currentPositionId() == -1) {
-        hostPrint(QStringLiteral("Не выбрана текущая позиция с базой данных"));
-        return;
-    }
     const std::unique_ptr<Position> position(new Position(ctx.currentPositionId()));
     if (!position->loaded)
         return;
@@ -118,26 +104,7 @@ void TemperatureMapFormBase::loadPositionContours()
 
 void TemperatureMapFormBase::setBoundary(const NcDbPolyline* polyline)
 {
-    if (!polyline)
-        return;
-    m_boundary.setLogicalLength(0);
-    m_boxMinX = m_boxMinY = std::numeric_limits<double>::infinity();
-    m_boxMaxX = m_boxMaxY = -std::numeric_limits<double>::infinity();
-    for (unsigned i = 0; i < polyline->numVerts(); ++i) {
-        NcGePoint3d p;
-        polyline->getPointAt(i, p);
-        m_boundary.append(p);
-        m_boxMinX = std::min(m_boxMinX, p.x);
-        m_boxMaxX = std::max(m_boxMaxX, p.x);
-        m_boxMinY = std::min(m_boxMinY, p.y);
-        m_boxMaxY = std::max(m_boxMaxY, p.y);
-    }
-    m_boundaryLayer = QString::fromStdWString(polyline->layer());
-    widget<QLabel>("BoundStatus")->setText(QStringLiteral("Загружена"));
-    auto* boundLayer = widget<QComboBox>("BoundLayer");
-    boundLayer->setCurrentIndex(boundLayer->findText(m_boundaryLayer, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    m_boundaryLoaded = true;
-    widget<QGroupBox>("SelectionGroup")->setEnabled(true);
+    takeMapBoundary(this, polyline, &m_boundary);
 }
 
 QString TemperatureMapFormBase::boundaryLayerText() const
@@ -192,25 +159,45 @@ bool TemperatureMapFormBase::useBottom() const
 
 QString TemperatureMapFormBase::stateClause() const
 {
-    return stateFilterText(m_stateFilter, StateFilterStyle::MapDialog, projectContext().connection());
+    return m_stateFilter.condition();
+}
+
+NcGePoint3dArray TemperatureMapFormBase::checkedPoints(int useColumn, int valueColumn,
+                                                      const std::function<void(int row, double value)>& taken) const
+{
+    const QStandardItemModel* model = resultModel();
+    NcGePoint3dArray result;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QStandardItem* use = model->item(r, useColumn);
+        if (!use || use->checkState() != Qt::Checked)
+            continue;
+        const double value = model->item(r, valueColumn)->data(Qt::UserRole).toDouble();
+        if (!std::isfinite(value))
+            continue;
+        result.append(NcGePoint3d(model->item(r, 1)->data(Qt::UserRole).toDouble(),
+                                  model->item(r, 2)->data(Qt::UserRole).toDouble(), value));
+        taken(r, value);
+    }
+    return result;
 }
 
 QString TemperatureMapFormBase::boxCondition() const
 {
     return QStringLiteral("x between %1 and %2 and y between %3 and %4")
-        .arg(lowerBoundText(m_boxMinX), upperBoundText(m_boxMaxX), lowerBoundText(m_boxMinY),
-             upperBoundText(m_boxMaxY));
+        .arg(lowerBoundText(m_boundary.minX), upperBoundText(m_boundary.maxX), lowerBoundText(m_boundary.minY),
+             upperBoundText(m_boundary.maxY));
 }
 
 void TemperatureMapFormBase::updateStatesLabel()
 {
     auto* label = widget<QLabel>("SelectedStatesLb");
     // An empty filter lets every state through.
-    if (m_stateFilter.isEmpty() || m_stateFilter.size() == projectContext().stateNotes().size()) {
+    const QMap<QString, QString>& chosen = m_stateFilter.states();
+    if (chosen.isEmpty() || chosen.size() == projectContext().stateNotes().size()) {
         label->setText(QStringLiteral("Все"));
         return;
     }
-    label->setText(QStringList(m_stateFilter.values()).join(QStringLiteral(", ")));
+    label->setText(QStringList(chosen.values()).join(QStringLiteral(", ")));
 }
 
 void TemperatureMapFormBase::onModeClicked()
@@ -253,19 +240,10 @@ void TemperatureMapFormBase::onContourChanged()
     selectWells();
 }
 
-void TemperatureMapFormBase::onStateFilter()
-{
-    if (m_stateForm->exec() != QDialog::Accepted)
-        return;
-    m_stateFilter = m_stateForm->selectedStates();
-    updateStatesLabel();
-    selectWells();
-}
-
 void TemperatureMapFormBase::onOk()
 {
     if (widget<QComboBox>("BoundLayer")->currentIndex() == 0)
-        m_boundaryLoaded = false;
+        m_boundary.loaded = false;
     accept();
 }
 
@@ -286,13 +264,7 @@ QString TemperatureMapFormBase::exportText(const QString& separator) const
 
 void TemperatureMapFormBase::exportCsv()
 {
-    const QString path = askSaveFileName(this, QStringLiteral("Экспорт в csv"), QString(), QStringLiteral("*.csv"));
-    if (path.isEmpty())
-        return;
-    QString reason;
-    if (!dmprediction::writeTextFile(path, exportText(QStringLiteral(";")), &reason))
-        QMessageBox::warning(this, QStringLiteral("Внимание"),
-                             QStringLiteral("Не удалось записать файл:\n%1\n%2").arg(path, reason));
+    exportCsvFile(this, [this] { return exportText(QStringLiteral(";")); });
 }
 
 void TemperatureMapFormBase::copyToClipboard()

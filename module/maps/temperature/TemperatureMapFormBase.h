@@ -1,11 +1,14 @@
 #pragma once
 
+#include "maps/MapBoundary.h"
+#include "maps/MapStateFilter.h"
 #include "mcgel/NcGePoint.h"
 
 #include <QDialog>
 #include <QMap>
 #include <QString>
 
+#include <functional>
 #include <limits>
 
 class ContourClass;
@@ -15,7 +18,6 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QStandardItemModel;
-class StateFilterForm;
 
 // What one well's series is reduced to.
 enum class TemperatureMode { Depth, Elevation, Weighted };
@@ -44,8 +46,8 @@ public:
     // Writes the value labels of the points into the drawing.
     virtual void drawLabels() const = 0;
 
-    bool boundaryLoaded() const { return m_boundaryLoaded; }
-    const NcGePoint3dArray& boundary() const { return m_boundary; }
+    bool boundaryLoaded() const { return m_boundary.loaded; }
+    const NcGePoint3dArray& boundary() const { return m_boundary.points; }
     // The text BoundLayer shows.
     QString boundaryLayerText() const;
     bool labelsOutEnabled() const;
@@ -80,6 +82,11 @@ protected:
     // boundary rounded outwards to two decimals.
     QString boxCondition() const;
     bool byPosition() const { return m_byPosition; }
+    // The points (x and y of columns 1 and 2, the value of valueColumn) of the
+    // result rows checked in useColumn with a finite value, in the model's
+    // order; `taken` sees the row and the value of each.
+    NcGePoint3dArray checkedPoints(int useColumn, int valueColumn,
+                                   const std::function<void(int row, double value)>& taken) const;
     double spinValue() const;
     double intervalBegin() const;
     double intervalEnd() const;
@@ -99,16 +106,9 @@ private:
     void updateStatesLabel();
     void onModeClicked();
     void onContourChanged();
-    void onStateFilter();
     void onOk();
 
-    NcGePoint3dArray m_boundary;
-    QString m_boundaryLayer;
-    bool m_boundaryLoaded = false;
-    double m_boxMinX = std::numeric_limits<double>::infinity();
-    double m_boxMaxX = -std::numeric_limits<double>::infinity();
-    double m_boxMinY = std::numeric_limits<double>::infinity();
-    double m_boxMaxY = -std::numeric_limits<double>::infinity();
+    MapBoundary m_boundary;
     bool m_byPosition = true;
     double m_rememberedDepth = 0;
     double m_rememberedElevation = 0;
@@ -116,6 +116,5 @@ private:
     // values swap only when this changes.
     bool m_spinHoldsElevation = false;
     QMap<int, ContourClass*> m_contours;
-    QMap<QString, QString> m_stateFilter;
-    StateFilterForm* m_stateForm = nullptr;
+    MapStateFilter m_stateFilter;
 };

@@ -5,11 +5,11 @@
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "hostqt/qwinwidget.h"
+#include "maps/IsoContourRun.h"
 #include "maps/MapDrawing.h"
 #include "maps/temperature/TemperatureDiffProfileForm.h"
 #include "maps/temperature/TemperatureProfileForm.h"
 #include "nrxdbgate/ncedDrawing.h"
-#include "nrxhostgate/edprompts.h"
 #include "nrxhostgate/mainwnd.h"
 
 #include <QComboBox>
@@ -37,12 +37,9 @@ void runProfileCommand(int levelMapId)
 
     bool storedProfile = false;
     NcGePoint3d base(0, 0, 0);
-    ads_name entity = {0, 0};
-    ads_point picked = {0, 0, 0};
-    if (ncedEntSel(L"Укажите линию профиля (ESC список в позиции)", entity, picked) == RTNORM) {
-        NcDbObjectId id;
-        NcDbPolyline* polyline = nullptr;
-        if (ncdbGetObjectId(id, entity) == Nc::eOk && ncdbOpenNcDbObject(polyline, id, NcDb::kForRead) == Nc::eOk) {
+    NcDbPolyline* polyline = nullptr;
+    if (pickPolyline(L"Укажите линию профиля (ESC список в позиции)", &polyline) != EntityPick::Escaped) {
+        if (polyline) {
             form.setProfileLine(polyline);
             form.PositionProfilesList->setEnabled(false);
             form.reloadWells();
@@ -71,23 +68,19 @@ void runProfileCommand(int levelMapId)
     const NcGePoint3dArray outline = toArray(form.sectionOutline);
     if (storedProfile)
         base = form.origin;
-    if (points.isEmpty())
+    const bool built = buildIsoContours(
+        points, levelMapId,
+        [&](IsoContoursCmdDialog& dialog) {
+            dialog.SetBounds(outline, true);
+            dialog.DisableBoundsControl();
+        },
+        [&](IsoContoursCmdDialog& dialog) {
+            rotateEntitiesToUcs(dialog.hatchIds, base);
+            rotateEntitiesToUcs(dialog.isoLineIds, base);
+            rotateEntitiesToUcs(dialog.closedContourIds, base);
+        });
+    if (!built)
         return;
-
-    QWinWidget dialogWrapper(ndsw_ncadMainWnd());
-    dialogWrapper.showCentered();
-    IsoContoursCmdDialog dialog(&dialogWrapper);
-    dialog.SetPoints(points);
-    dialog.DisablePointsControl();
-    dialog.SetBounds(outline, true);
-    dialog.DisableBoundsControl();
-    dialog.SetLevelMapID(levelMapId);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    dialog.PreviewBTN_Clicked();
-    rotateEntitiesToUcs(dialog.hatchIds, base);
-    rotateEntitiesToUcs(dialog.isoLineIds, base);
-    rotateEntitiesToUcs(dialog.closedContourIds, base);
     if (form.DeepSampling->isChecked())
         rotateEntitiesToUcs(form.drawProfileByDepth(), base);
     else if (form.HSampling->isChecked())

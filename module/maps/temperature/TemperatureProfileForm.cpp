@@ -2,7 +2,6 @@
 
 #include "ui_TemperatureProfileForm.h"
 
-#include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "maps/temperature/SeriesTableModel.h"
@@ -28,32 +27,10 @@ TemperatureProfileForm::TemperatureProfileForm(QWidget* parent)
     ui->setupUi(this);
     bindControls();
     CyclesCombo = ui->CyclesCombo;
-    fillCycles();
-    loadPositionProfiles();
-    finishConstruction();
-    connect(CyclesCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            &TemperatureProfileForm::onCycleChanged);
+    finishConstruction({{CyclesCombo, projectContext().CurrentCycleID}});
 }
 
 TemperatureProfileForm::~TemperatureProfileForm() = default;
-
-void TemperatureProfileForm::fillCycles()
-{
-    ProjectContext& ctx = projectContext();
-    if (!ctx.checkConnection()) {
-        hostPrint(QStringLiteral("Ошибка соединения с базой данных"));
-        return;
-    }
-    ctx.fillCyclesCombo(CyclesCombo, QStringLiteral("-"));
-    const int index = CyclesCombo->findData(ctx.CurrentCycleID);
-    if (index > 0)
-        CyclesCombo->setCurrentIndex(index);
-}
-
-void TemperatureProfileForm::onCycleChanged(int)
-{
-    reloadWells();
-}
 
 QString TemperatureProfileForm::sheetTitle() const
 {
@@ -80,7 +57,7 @@ void TemperatureProfileForm::reloadWells()
     }
 
     const bool byDepth = DeepSampling->isChecked();
-    QStringList headers{byDepth ? QStringLiteral("Глубина") : QStringLiteral("Отметка")};
+    QStringList names;
     resetKeyRange();
     std::set<double> depthKeys;
     std::set<double> elevationKeys;
@@ -91,7 +68,7 @@ void TemperatureProfileForm::reloadWells()
         well.y = r.toDouble(row, 2);
         if (!placeOnLine(well))
             continue;
-        headers << well.name;
+        names << well.name;
         well.z = r.toDouble(row, 3);
         well.h = r.toDouble(row, 4);
         const QString series = r.isNull(row, 5) ? QString() : r.text(row, 5);
@@ -126,55 +103,29 @@ void TemperatureProfileForm::reloadWells()
     }
     sortWellsAlongLine();
 
-    const QVector<TemperatureSeries> maps = byDepth ? depthMaps : elevationMaps;
-    QVector<double> keys;
-    if (byDepth)
-        keys = QVector<double>(depthKeys.begin(), depthKeys.end());
-    else
-        keys = QVector<double>(elevationKeys.rbegin(), elevationKeys.rend());
-    const QString keyHeader = headers.takeFirst();
-    m_measModel->reset(keyHeader, headers, keys,
-                       [maps](int column, double key) { return seriesCellAt(maps[column], key); });
-    fillValuesTable();
+    showSeriesTable(names, byDepth ? depthKeys : elevationKeys, byDepth ? depthMaps : elevationMaps);
 }
 
-void TemperatureProfileForm::buildSectionArrays()
+void TemperatureProfileForm::addOutlineEnds(const SectionWell& well, const SectionGeometry& g, bool toFooter,
+                                            QVector<NcGePoint3d>& top, QVector<NcGePoint3d>& bottom) const
 {
-    if (wells.isEmpty()) {
-        sectionPoints.clear();
-        sectionOutline.clear();
+    if (well.values.isEmpty())
         return;
+    const double firstKey = well.values.firstKey();
+    const double lastKey = well.values.lastKey();
+    if (!g.byElevation) {
+        NcGePoint3d upper = g.toDrawingPoint(well.dist, firstKey, 0);
+        upper.z = well.values.first();
+        NcGePoint3d lower = g.toDrawingPoint(well.dist, lastKey, 0);
+        lower.z = well.values.last();
+        top << upper;
+        bottom << lower;
+    } else {
+        // The highest reading's temperature at the ground and at the bottom.
+        const double t = well.values.last();
+        const double x = g.toDrawingPoint(well.dist, 0, 0).x;
+        top << NcGePoint3d(x, g.toDrawingPoint(well.dist, well.z - well.h, 0).y, t);
+        const double y = toFooter ? origin.y : g.toDrawingPoint(well.dist, firstKey, 0).y;
+        bottom << NcGePoint3d(x, y, t);
     }
-    const SectionGeometry g = geometry();
-    const bool toFooter = DrawToFooter->isEnabled() && DrawToFooter->isChecked();
-    sectionPoints.clear();
-    QVector<NcGePoint3d> top;
-    QVector<NcGePoint3d> bottom;
-    for (const SectionWell& well : wells) {
-        if (well.values.isEmpty())
-            continue;
-        for (auto it = well.values.cbegin(); it != well.values.cend(); ++it) {
-            NcGePoint3d p = g.toDrawingPoint(well.dist, it.key(), 0);
-            p.z = it.value();
-            sectionPoints << p;
-        }
-        const double firstKey = well.values.firstKey();
-        const double lastKey = well.values.lastKey();
-        if (!g.byElevation) {
-            NcGePoint3d upper = g.toDrawingPoint(well.dist, firstKey, 0);
-            upper.z = well.values.first();
-            NcGePoint3d lower = g.toDrawingPoint(well.dist, lastKey, 0);
-            lower.z = well.values.last();
-            top << upper;
-            bottom << lower;
-        } else {
-            // The highest reading's temperature at the ground and at the bottom.
-            const double t = well.values.last();
-            const double x = g.toDrawingPoint(well.dist, 0, 0).x;
-            top << NcGePoint3d(x, g.toDrawingPoint(well.dist, well.z - well.h, 0).y, t);
-            const double y = toFooter ? origin.y : g.toDrawingPoint(well.dist, firstKey, 0).y;
-            bottom << NcGePoint3d(x, y, t);
-        }
-    }
-    closeOutline(top, bottom);
 }

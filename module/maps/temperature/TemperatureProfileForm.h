@@ -20,9 +20,7 @@ public:
     explicit TemperatureProfileForm(QWidget* parent = nullptr);
     ~TemperatureProfileForm() override;
 
-    void fillCycles();
     void reloadWells() override;
-    void buildSectionArrays() override;
 
     QComboBox* CyclesCombo = nullptr;
 
@@ -30,11 +28,10 @@ public:
     QVector<TemperatureSeries> depthMaps;
     QVector<TemperatureSeries> elevationMaps;
 
-public slots:
-    void onCycleChanged(int index);
-
 protected:
     QString sheetTitle() const override;
+    void addOutlineEnds(const SectionWell& well, const SectionGeometry& g, bool toFooter, QVector<NcGePoint3d>& top,
+                        QVector<NcGePoint3d>& bottom) const override;
 
 private:
     std::unique_ptr<Ui::TemperatureProfileFormClass> ui;

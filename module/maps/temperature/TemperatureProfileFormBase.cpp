@@ -4,8 +4,8 @@
 #include "core/HostOutput.h"
 #include "core/PositionDocuments.h"
 #include "core/ProjectContext.h"
-#include "core/SaveFileName.h"
-#include "core/WholeFile.h"
+#include "maps/CsvExport.h"
+#include "maps/CycleChoice.h"
 #include "maps/deformation/TermalProfile.h"
 #include "maps/temperature/SeriesTableModel.h"
 #include "maps/temperature/TemperatureSectionSheet.h"
@@ -108,8 +108,13 @@ void TemperatureProfileFormBase::loadPositionProfiles()
     }
 }
 
-void TemperatureProfileFormBase::finishConstruction()
+void TemperatureProfileFormBase::finishConstruction(const QVector<QPair<QComboBox*, int>>& cycleCombos)
 {
+    if (projectContext().checkConnection())
+        fillCycleCombos(cycleCombos);
+    else
+        hostPrint(QStringLiteral("Ошибка соединения с базой данных"));
+    loadPositionProfiles();
     tolerance = ProfileLine::exactCorridor;
     m_measModel = new SeriesTableModel(this);
     m_pointModel = new QStandardItemModel(this);
@@ -149,6 +154,8 @@ void TemperatureProfileFormBase::finishConstruction()
     connect(PositionProfilesList, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &TemperatureProfileFormBase::onPositionProfileChanged);
     connect(SaveToDB, &QPushButton::clicked, this, &TemperatureProfileFormBase::saveProfile);
+    for (const auto& combo : cycleCombos)
+        connect(combo.first, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] { reloadWells(); });
 }
 
 bool TemperatureProfileFormBase::setProfileLine(const NcDbPolyline* line)
@@ -210,14 +217,43 @@ void TemperatureProfileFormBase::sortWellsAlongLine()
                      [](const SectionWell& a, const SectionWell& b) { return a.dist < b.dist; });
 }
 
+void TemperatureProfileFormBase::showSeriesTable(const QStringList& wellNames, const std::set<double>& keys,
+                                                 const QVector<TemperatureSeries>& series)
+{
+    const bool byDepth = DeepSampling->isChecked();
+    const QVector<double> rows =
+        byDepth ? QVector<double>(keys.begin(), keys.end()) : QVector<double>(keys.rbegin(), keys.rend());
+    m_measModel->reset(byDepth ? QStringLiteral("Глубина") : QStringLiteral("Отметка"), wellNames, rows,
+                       [series](int column, double key) { return seriesCellAt(series[column], key); });
+    fillValuesTable();
+}
+
 void TemperatureProfileFormBase::resetKeyRange()
 {
     keyMinimum = std::numeric_limits<double>::infinity();
     keyMaximum = -std::numeric_limits<double>::infinity();
 }
 
-void TemperatureProfileFormBase::closeOutline(const QVector<NcGePoint3d>& top, const QVector<NcGePoint3d>& bottom)
+void TemperatureProfileFormBase::buildSectionArrays()
 {
+    sectionPoints.clear();
+    if (wells.isEmpty()) {
+        sectionOutline.clear();
+        return;
+    }
+    const SectionGeometry g = geometry();
+    const bool toFooter = DrawToFooter->isEnabled() && DrawToFooter->isChecked();
+    QVector<NcGePoint3d> top;
+    QVector<NcGePoint3d> bottom;
+    for (const SectionWell& well : wells) {
+        for (auto it = well.values.cbegin(); it != well.values.cend(); ++it) {
+            NcGePoint3d p = g.toDrawingPoint(well.dist, it.key(), 0);
+            p.z = it.value();
+            sectionPoints << p;
+        }
+        addOutlineEnds(well, g, toFooter, top, bottom);
+    }
+    // Through the top points and back through the bottom ones.
     sectionOutline = top;
     for (auto it = bottom.crbegin(); it != bottom.crend(); ++it)
         sectionOutline << *it;
@@ -274,14 +310,7 @@ void TemperatureProfileFormBase::saveProfile()
     QStringList names;
     for (const SectionWell& well : wells) {
         TermalProfilePoint p;
-        p.name = well.name;
-        p.element_id = well.element_id;
-        p.x = well.x;
-        p.y = well.y;
-        p.z = well.z;
-        p.h = well.h;
-        p.param = well.param;
-        p.dist = well.dist;
+        static_cast<ProfilePlace&>(p) = well;
         p.valid = false;
         points << p;
         names << well.name;
@@ -302,7 +331,7 @@ void TemperatureProfileFormBase::saveProfile()
     profile.pkstep = PicketLengthCombo->currentData().toDouble();
     profile.byelevation = HSampling->isChecked();
     profile.tofooter = DrawToFooter->isChecked();
-    const bool saved = profile.existsInPosition() ? profile.update() : profile.insert();
+    const bool saved = profile.save();
     if (!saved)
         QMessageBox::warning(this, QStringLiteral("Внимание"),
                              QStringLiteral("Профиль не записан в базу данных:\n%1").arg(profile.lastError()));
@@ -319,13 +348,7 @@ QString TemperatureProfileFormBase::sectionPointsText(QChar separator) const
 
 void TemperatureProfileFormBase::exportCsv()
 {
-    const QString path = askSaveFileName(this, QStringLiteral("Экспорт в csv"), QString(), QStringLiteral("*.csv"));
-    if (path.isEmpty())
-        return;
-    QString reason;
-    if (!wholefile::write(path, sectionPointsText(QLatin1Char(';')).toUtf8(), &reason))
-        QMessageBox::warning(this, QStringLiteral("Внимание"),
-                             QStringLiteral("Не удалось записать файл:\n%1\n%2").arg(path, reason));
+    exportCsvFile(this, [this] { return sectionPointsText(QLatin1Char(';')); });
 }
 
 void TemperatureProfileFormBase::copyToClipboard()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NcDbObject.h"
+#include "maps/ElementPlace.h"
 #include "maps/deformation/ProfileLine.h"
 #include "maps/temperature/SectionGeometry.h"
 #include "maps/temperature/TemperatureSeries.h"
@@ -11,6 +12,7 @@
 
 #include <limits>
 #include <map>
+#include <set>
 #include <memory>
 
 class NcDbPolyline;
@@ -27,18 +29,8 @@ class QTableView;
 class TermalProfileClass;
 
 // One thermometric well on the section line.
-struct SectionWell
+struct SectionWell : ProfilePlace
 {
-    static constexpr double inf = std::numeric_limits<double>::infinity();
-
-    QString name;
-    int element_id = -1;
-    double x = inf;
-    double y = inf;
-    double z = inf;      // elevation of the well head
-    double h = inf;      // height of the head above the ground
-    double param = inf;  // of the closest point of the line
-    double dist = inf;   // along the line from its start, m
     // What the section shows of the well, by depth or by elevation: the
     // temperatures of the cycle, or their change between two cycles.
     TemperatureSeries values;
@@ -62,8 +54,10 @@ public:
     void updateLineInfo();
     virtual void reloadWells() = 0;
     void fillValuesTable();
-    // The section points and outline from the wells, the origin, the scales and the footer option.
-    virtual void buildSectionArrays() = 0;
+    // The section points and outline from the wells, the origin, the scales and
+    // the footer option: every value of every well a point (its value as z),
+    // the outline through the ends each form gives per well.
+    void buildSectionArrays();
     NcGePoint3d toDrawingPoint(double a, double b, double c) const { return geometry().toDrawingPoint(a, b, c); }
 
     // The section sheet, by depth or by elevation; the ids in drawing order.
@@ -133,11 +127,12 @@ protected:
     explicit TemperatureProfileFormBase(QWidget* parent);
     // After the form's controls are set up: finds the shared controls by name.
     void bindControls();
-    // The stored profiles of the current position into PositionProfilesList.
-    void loadPositionProfiles();
-    // The rest of the construction: tolerance, models, scale items, first tab,
-    // one reload, then the shared connections.
-    void finishConstruction();
+    // The rest of the construction, once the controls are bound: the cycle
+    // combos filled and each put on its cycle (a message on the command line
+    // without connection), the stored profiles of the position, tolerance,
+    // models, scale items, first tab, one reload, then the connections; a
+    // change of cycle reloads the wells.
+    void finishConstruction(const QVector<QPair<QComboBox*, int>>& cycleCombos);
     // Empties the values table and the section arrays: a reload that takes no
     // well leaves no section of an earlier one behind.
     void clearSection();
@@ -148,15 +143,24 @@ protected:
     bool placeOnLine(SectionWell& well) const;
     // The wells by ascending distance along the line.
     void sortWellsAlongLine();
+    // The values table: a row per key (depths downwards, elevations from the
+    // highest), a column per series under the well names; then the table of
+    // the wells.
+    void showSeriesTable(const QStringList& wellNames, const std::set<double>& keys,
+                         const QVector<TemperatureSeries>& series);
     // No key read yet.
     void resetKeyRange();
-    // The outline through the top points and back through the bottom ones.
-    void closeOutline(const QVector<NcGePoint3d>& top, const QVector<NcGePoint3d>& bottom);
+    // The well's points of the upper and of the lower edge of the section
+    // outline, appended to top and bottom.
+    virtual void addOutlineEnds(const SectionWell& well, const SectionGeometry& g, bool toFooter,
+                                QVector<NcGePoint3d>& top, QVector<NcGePoint3d>& bottom) const = 0;
 
     SeriesTableModel* m_measModel = nullptr;
     QStandardItemModel* m_pointModel = nullptr;
 
 private:
+    // The stored profiles of the current position into PositionProfilesList.
+    void loadPositionProfiles();
     NcDbObjectIdArray drawProfile(bool byElevation);
 
     ProfileLine m_line;

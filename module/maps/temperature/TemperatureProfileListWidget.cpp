@@ -8,13 +8,7 @@
 
 TermalProfileClass* termalProfileFromVariant(const QVariant& value)
 {
-    const int type = qMetaTypeId<TermalProfileClass*>();
-    if (!value.isValid())
-        return nullptr;
-    if (value.userType() == type)
-        return value.value<TermalProfileClass*>();
-    QVariant copy = value;
-    return copy.convert(type) ? copy.value<TermalProfileClass*>() : nullptr;
+    return pointerFromVariant<TermalProfileClass>(value);
 }
 
 TemperatureProfileListWidget::TemperatureProfileListWidget(QWidget* parent)
@@ -26,47 +20,12 @@ TemperatureProfileListWidget::TemperatureProfileListWidget(QWidget* parent)
 
 QVector<StoredProfileListWidget::ProfileRow> TemperatureProfileListWidget::profileRows(const Position& position) const
 {
-    QVector<ProfileRow> rows;
-    for (TermalProfileClass* profile : position.termalProfiles) {
-        ProfileRow row;
-        row.name = profile->name;
-        row.id = profile->profile_id;
-        row.pointer = QVariant::fromValue(profile);
-        for (const TermalProfilePoint& p : profile->points)
-            row.elements << p.name;
-        rows << row;
-    }
-    return rows;
+    return rowsOf(position.termalProfiles);
 }
 
-bool TemperatureProfileListWidget::holdsProfile(const QVariant& pointer) const
+StoredProfileRecord* TemperatureProfileListWidget::profileIn(const QVariant& pointer) const
 {
-    return termalProfileFromVariant(pointer) != nullptr;
-}
-
-QString TemperatureProfileListWidget::profileName(const QVariant& pointer) const
-{
-    return termalProfileFromVariant(pointer)->name;
-}
-
-bool TemperatureProfileListWidget::renameProfile(const QVariant& pointer, const QString& name, QString* error)
-{
-    TermalProfileClass* profile = termalProfileFromVariant(pointer);
-    profile->name = name;
-    const bool saved = profile->existsInPosition() ? profile->update() : profile->insert();
-    if (!saved)
-        *error = profile->lastError();
-    return saved;
-}
-
-void TemperatureProfileListWidget::removeProfile(const QVariant& pointer)
-{
-    termalProfileFromVariant(pointer)->remove();
-}
-
-void TemperatureProfileListWidget::drawProfile(const QVariant& pointer, const QString& layer)
-{
-    termalProfileFromVariant(pointer)->drawPolyline(layer);
+    return termalProfileFromVariant(pointer);
 }
 
 void TemperatureProfileListWidget::renameFailed(QStandardItem*, const QVariant&, const QString&, const QString& error)

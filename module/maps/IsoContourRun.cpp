@@ -1,0 +1,34 @@
+#include "maps/IsoContourRun.h"
+
+#include "NrxDbGate.h"
+#include "contours/IsoContoursCmdDialog.h"
+#include "hostqt/qwinwidget.h"
+#include "nrxhostgate/mainwnd.h"
+
+bool buildIsoContours(const NcGePoint3dArray& points, int levelMapId,
+                      const std::function<void(IsoContoursCmdDialog&)>& bound,
+                      const std::function<void(IsoContoursCmdDialog&)>& built)
+{
+    if (points.isEmpty())
+        return false;
+    QWinWidget dialogWrapper(ndsw_ncadMainWnd());
+    dialogWrapper.showCentered();
+    IsoContoursCmdDialog dialog(&dialogWrapper);
+    dialog.SetPoints(points);
+    dialog.DisablePointsControl();
+    bound(dialog);
+    dialog.SetLevelMapID(levelMapId);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    dialog.PreviewBTN_Clicked();
+    if (built)
+        built(dialog);
+    return true;
+}
+
+void fixMapBoundary(IsoContoursCmdDialog& dialog, const QString& layer, const NcGePoint3dArray& boundary)
+{
+    dialog.SetBoundLayer(layer);
+    dialog.SetBounds(boundary, false);
+    dialog.DisableBoundsControl();
+}

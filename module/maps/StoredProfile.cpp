@@ -1,0 +1,92 @@
+#include "maps/StoredProfile.h"
+
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "elements/SqlTransaction.h"
+
+namespace {
+
+PGconn* conn() { return projectContext().connection(); }
+
+} // namespace
+
+namespace {
+
+bool insertPointRows(const QString& table, const QString& values, QString* error)
+{
+    const sql::Result r =
+        sql::exec(conn(), QStringLiteral("insert into %1(profile_id, element_id, param, dist) values ").arg(table) + values);
+    if (!r.commandOk()) {
+        *error = r.error();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool insertStoredProfile(const QString& insertSql, const QString& name, const QString& pointsTable,
+                         const std::function<QString(int)>& pointValues, int* profileId, QString* error)
+{
+    SqlTransaction transaction(conn());
+    if (!transaction.isOpen())
+        return false;
+    const sql::Result r = sql::execParams(conn(), insertSql, {name});
+    if (!r.tuplesOk() || r.rows() == 0) {
+        *error = r.error();
+        return false;
+    }
+    const int id = r.toInt(0, 0, -1);
+    if (id == -1 || !insertPointRows(pointsTable, pointValues(id), error) || !transaction.commit())
+        return false;
+    *profileId = id;
+    return true;
+}
+
+bool updateStoredProfile(const QString& updateSql, const QString& name, const QString& pointsTable,
+                         const QString& pointValues, int profileId, QString* error)
+{
+    SqlTransaction transaction(conn());
+    if (!transaction.isOpen())
+        return false;
+    const sql::Result r = sql::execParams(conn(), updateSql, {name});
+    if (!r.commandOk()) {
+        *error = r.error();
+        return false;
+    }
+    const sql::Result cleared =
+        sql::exec(conn(), QStringLiteral("delete from %1 where profile_id = %2").arg(pointsTable).arg(profileId));
+    if (!cleared.commandOk()) {
+        *error = cleared.error();
+        return false;
+    }
+    return insertPointRows(pointsTable, pointValues, error) && transaction.commit();
+}
+
+bool removeStoredProfile(const QString& profilesTable, int profileId)
+{
+    return sql::exec(conn(), QStringLiteral("delete from  %1 where profile_id = %2").arg(profilesTable).arg(profileId))
+        .commandOk();
+}
+
+bool storedProfileInPosition(const QString& profilesTable, int profileId, int positionId)
+{
+    if (positionId == -1)
+        return false;
+    const sql::Result r = sql::exec(
+        conn(), QStringLiteral("select profile_id from %1 where profile_id=%2 and position_id=%3")
+                    .arg(profilesTable)
+                    .arg(profileId)
+                    .arg(positionId));
+    return r.tuplesOk() && r.rows() == 1 && r.toInt(0, 0, -1) == profileId;
+}
+
+bool StoredProfileRecord::remove()
+{
+    return removeStoredProfile(m_table, profile_id);
+}
+
+bool StoredProfileRecord::existsInPosition() const
+{
+    return storedProfileInPosition(m_table, profile_id, position_id);
+}
