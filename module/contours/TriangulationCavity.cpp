@@ -141,8 +141,12 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
     int count = 1;
     std::vector<int> cavity, visit;
     std::vector<unsigned long long> bySlot;   // slot above, triangle number below: sorts by slot
+    std::vector<int> slotTable;   // triangle number by slot among the last slots, -1 where none
     std::vector<Rim> rim;
-    std::vector<std::pair<int, int>> open;   // (corner, triangle * 3 + edge) waiting for its partner
+    // The new triangle edge at each rim corner still waiting for its partner (triangle * 3 + edge),
+    // valid where its stamp is the vertex's.
+    std::vector<int> waiting(std::size_t(nv) + 3, -1);
+    std::vector<unsigned> waitingStamp(std::size_t(nv) + 3, 0);
     unsigned stamp = 0;
     const long long walkLimit = 64 + 4LL * nv;
     for (int i = 0; i < nv; ++i) {
@@ -156,7 +160,16 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
         // The walk: across any edge that has the vertex strictly on its far side.
         const int cx = cellX(xp), cy = cellY(yp);
         int cur = -1;
+        // A vertex next to the one before it (rows of a regular grid) starts from the newest triangle,
+        // which has that vertex as a corner.
+        if (i > 0) {
+            const double ex = xp - v[i - 1].x, ey = yp - v[i - 1].y;
+            if (ex * ex + ey * ey <= cw * cw + ch * ch)
+                cur = lastMade;
+        }
         for (const auto& [dx, dy] : {std::pair<int, int>{0, 0}, {0, -1}, {0, 1}, {-1, 0}, {-1, -1}, {-1, 1}}) {
+            if (cur >= 0)
+                break;
             const int ax = cx + dx, ay = cy + dy;
             if (ax < 0 || ay < 0 || ay >= side)
                 continue;
@@ -235,12 +248,31 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
         // Removal in the sweep's order: the lowest slot first; the last triangle takes the freed slot
         // (when it belongs to the cavity it is then the lowest). The rim's edges are kept in the order
         // the removed triangles' edges come in, as the sweep's list of edges leaves them.
-        bySlot.clear();
-        for (int id : cavity)
-            bySlot.push_back((unsigned long long)(unsigned(rec[std::size_t(id)].slot)) << 32 | unsigned(id));
-        std::sort(bySlot.begin(), bySlot.end());
-        for (std::size_t k = 0; k < bySlot.size(); ++k)
-            cavity[k] = int(bySlot[k] & 0xffffffffu);
+        // Most of the cavity lies among the newest slots: those are put in order through a table of the
+        // last slots, the few below it by a sort.
+        {
+            const int window = 4 * int(cavity.size()) + 64;
+            const int low = std::max(0, count - window);
+            if (int(slotTable.size()) < window)
+                slotTable.resize(std::size_t(window), -1);
+            bySlot.clear();
+            for (int id : cavity) {
+                const int slot = rec[std::size_t(id)].slot;
+                if (slot >= low)
+                    slotTable[std::size_t(slot - low)] = id;
+                else
+                    bySlot.push_back((unsigned long long)(unsigned(slot)) << 32 | unsigned(id));
+            }
+            std::sort(bySlot.begin(), bySlot.end());
+            std::size_t k = 0;
+            for (; k < bySlot.size(); ++k)
+                cavity[k] = int(bySlot[k] & 0xffffffffu);
+            for (int s = 0; s < count - low; ++s)
+                if (slotTable[std::size_t(s)] >= 0) {
+                    cavity[k++] = slotTable[std::size_t(s)];
+                    slotTable[std::size_t(s)] = -1;
+                }
+        }
         rim.clear();
         std::size_t front = 0, back = cavity.size();
         while (front < back) {
@@ -273,7 +305,7 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
             }
             ++front;
         }
-        open.clear();
+        int unpaired = 0;
         for (const Rim& r : rim) {
             const int a = r.a, b = r.b;
             if (count >= capacity)
@@ -296,22 +328,25 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
             }
             // (b, i) is edge 1, (i, a) edge 2: each meets the new triangle that shares b, or a.
             for (const auto& [corner, edge] : {std::pair<int, int>{b, 1}, {a, 2}}) {
-                auto partner = std::find_if(open.begin(), open.end(), [&](const std::pair<int, int>& e) { return e.first == corner; });
-                if (partner == open.end()) {
-                    open.emplace_back(corner, id * 3 + edge);
+                int& w = waiting[std::size_t(corner)];
+                if (waitingStamp[std::size_t(corner)] != stamp || w < 0) {
+                    waitingStamp[std::size_t(corner)] = stamp;
+                    w = id * 3 + edge;
+                    ++unpaired;
                     continue;
                 }
-                const int other = partner->second / 3, otherEdge = partner->second % 3;
+                const int other = w / 3, otherEdge = w % 3;
                 rec[std::size_t(id)].next[std::size_t(edge)] = other;
                 rec[std::size_t(other)].next[std::size_t(otherEdge)] = id;
-                open.erase(partner);
+                w = -1;
+                --unpaired;
             }
             // Walks start from the newest triangle at the rim's corners (each is the first corner of
             // one new triangle).
             if (a < nv)
                 recent[cellOfVertex[std::size_t(a)]] = id;
         }
-        if (!open.empty())
+        if (unpaired != 0)
             return false;
         cell(cx, cy) = lastMade;
     }
