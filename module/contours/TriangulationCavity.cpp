@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -60,6 +61,20 @@ private:
 
 struct Rim {
     int a, b, outside;
+    bool fromFan;   // the outer edge of a fan triangle: the triangle beyond already points at the fan
+};
+
+// A neighbour that is a triangle of the fan (kept in the triangle array only); in the table of rim
+// corners, the fan's edges (b, i) and (i, a) as kFanEdge - 1 and kFanEdge - 2, an empty entry kNone.
+constexpr int kFan = -2;
+constexpr int kFanEdge = -2;
+constexpr int kNone = -1;
+
+// The fan of the newest vertex on a lattice: triangles (a, a + 1, vertex) for a from low to high,
+// made at slots from `from` on; endLow and endHigh are the triangles beyond its edges (vertex, low)
+// and (high + 1, vertex).
+struct Fan {
+    int count = 0, low = INT_MAX, high = -1, from = 0, endLow = -1, endHigh = -1;
 };
 
 bool sameEdge(int a, int b, int c, int d)
@@ -139,13 +154,16 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
 
     int lastMade = add(0, {nv, nv + 1, nv + 2});
     int count = 1;
-    std::vector<int> cavity, visit;
-    std::vector<unsigned long long> bySlot;   // slot above, triangle number below: sorts by slot
-    std::vector<int> slotTable;   // triangle number by slot among the last slots, -1 where none
+    std::vector<int> cavity, visit, holes;
+    std::vector<char> slotTable;   // the cavity's slots among the last slots
     std::vector<Rim> rim;
+    const int rows = latticeRows(nv, v);
+    Fan fan;
+    // The lattice cell beyond (a, a + 1) of the fan triangle with first corner a.
+    std::vector<int> fanOutside(rows > 0 ? std::size_t(nv) : 0);
     // The new triangle edge at each rim corner still waiting for its partner (triangle * 3 + edge),
     // valid where its stamp is the vertex's.
-    std::vector<int> waiting(std::size_t(nv) + 3, -1);
+    std::vector<int> waiting(std::size_t(nv) + 3, kNone);
     std::vector<unsigned> waitingStamp(std::size_t(nv) + 3, 0);
     unsigned stamp = 0;
     const long long walkLimit = 64 + 4LL * nv;
@@ -181,6 +199,8 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
         }
         if (cur < 0)
             cur = lastMade;
+        // A walk does not cross the fan (it has no records): it starts again from the fan's ends.
+        int restarts = 0;
         for (long long steps = 0, turn = 0;; ++steps, turn = turn == 2 ? 0 : turn + 1) {
             if (steps > walkLimit)
                 return false;
@@ -201,9 +221,14 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
             }
             if (across < 0)
                 break;
-            cur = rec[std::size_t(cur)].next[std::size_t(across)];
-            if (cur < 0)
+            const int n = rec[std::size_t(cur)].next[std::size_t(across)];
+            if (n == kFan && restarts < 2) {
+                cur = restarts++ == 0 ? fan.endHigh : fan.endLow;
+                continue;
+            }
+            if (n < 0)
                 return false;
+            cur = n;
         }
         if (!holds(cur))
             return false;
@@ -220,134 +245,219 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
         };
         ++stamp;
         cavity.clear();
-        rim.clear();
         visit.clear();
         visit.push_back(cur);
         cavity.push_back(cur);
         rec[std::size_t(cur)].in = stamp;
+        auto consider = [&](int n) {
+            if (n < 0 || rec[std::size_t(n)].in == stamp || rec[std::size_t(n)].out == stamp)
+                return;
+            if (holds(n)) {
+                rec[std::size_t(n)].in = stamp;
+                cavity.push_back(n);
+                visit.push_back(n);
+                return;
+            }
+            rec[std::size_t(n)].out = stamp;
+            if (nearTie(n))
+                visit.push_back(n);
+        };
+        // The fan belongs to the cavity whole (its triangles hold the vertex, those beyond its outer
+        // edges do not): the search goes on from the triangles at its two ends.
+        if (fan.count > 0) {
+            consider(fan.endLow);
+            consider(fan.endHigh);
+        }
         for (std::size_t q = 0; q < visit.size(); ++q) {
             const int id = visit[q];
-            for (int k = 0; k < 3; ++k) {
-                const int n = rec[std::size_t(id)].next[std::size_t(k)];
-                if (n >= 0 && rec[std::size_t(n)].in == stamp)
-                    continue;
-                if (n >= 0 && rec[std::size_t(n)].out != stamp) {
-                    if (holds(n)) {
-                        rec[std::size_t(n)].in = stamp;
-                        cavity.push_back(n);
-                        visit.push_back(n);
-                        continue;
-                    }
-                    rec[std::size_t(n)].out = stamp;
-                    if (nearTie(n))
-                        visit.push_back(n);
-                }
-            }
+            for (int k = 0; k < 3; ++k)
+                consider(rec[std::size_t(id)].next[std::size_t(k)]);
         }
 
         // Removal in the sweep's order: the lowest slot first; the last triangle takes the freed slot
         // (when it belongs to the cavity it is then the lowest). The rim's edges are kept in the order
         // the removed triangles' edges come in, as the sweep's list of edges leaves them.
-        // Most of the cavity lies among the newest slots: those are put in order through a table of the
-        // last slots, the few below it by a sort.
-        {
+        // Most of the cavity lies among the newest slots (the fan among the last ones): those are put
+        // in order through a table of the last slots, the few below it by a sort.
+        holes.clear();
+        if (cavity.size() <= 32) {
+            for (int id : cavity)
+                holes.push_back(rec[std::size_t(id)].slot);
+            std::sort(holes.begin(), holes.end());
+        } else {
             const int window = 4 * int(cavity.size()) + 64;
             const int low = std::max(0, count - window);
-            if (int(slotTable.size()) < window)
-                slotTable.resize(std::size_t(window), -1);
-            bySlot.clear();
+            if (int(slotTable.size()) < count - low)
+                slotTable.resize(std::size_t(count - low), 0);
             for (int id : cavity) {
                 const int slot = rec[std::size_t(id)].slot;
                 if (slot >= low)
-                    slotTable[std::size_t(slot - low)] = id;
+                    slotTable[std::size_t(slot - low)] = 1;
                 else
-                    bySlot.push_back((unsigned long long)(unsigned(slot)) << 32 | unsigned(id));
+                    holes.push_back(slot);
             }
-            std::sort(bySlot.begin(), bySlot.end());
-            std::size_t k = 0;
-            for (; k < bySlot.size(); ++k)
-                cavity[k] = int(bySlot[k] & 0xffffffffu);
+            std::sort(holes.begin(), holes.end());
             for (int s = 0; s < count - low; ++s)
-                if (slotTable[std::size_t(s)] >= 0) {
-                    cavity[k++] = slotTable[std::size_t(s)];
-                    slotTable[std::size_t(s)] = -1;
+                if (slotTable[std::size_t(s)]) {
+                    holes.push_back(low + s);
+                    slotTable[std::size_t(s)] = 0;
                 }
         }
+        if (fan.count > 0) {
+            // The fan's slots, in order among the last ones, merged with the others.
+            const std::size_t others = holes.size();
+            for (int s = fan.from; s < count; ++s)
+                if (idAt[std::size_t(s)] == kFan)
+                    holes.push_back(s);
+            std::inplace_merge(holes.begin(), holes.begin() + std::ptrdiff_t(others), holes.end());
+        }
         rim.clear();
-        std::size_t front = 0, back = cavity.size();
+        std::size_t front = 0, back = holes.size();
         while (front < back) {
-            const int id = cavity[front];
-            const int j = rec[std::size_t(id)].slot;
-            const Corners& c = rec[std::size_t(id)].c;
-            const int p[3] = {c.p1, c.p2, c.p3};
-            for (int k = 0; k < 3; ++k) {
-                const int n = rec[std::size_t(id)].next[std::size_t(k)];
-                if (n >= 0 && rec[std::size_t(n)].in == stamp)
-                    continue;
-                if (n < 0 && p[k] < nv && p[(k + 1) % 3] < nv)
-                    return false;   // only the super-triangle's sides have nothing beyond
-                rim.push_back({p[k], p[(k + 1) % 3], n});
+            const int j = holes[front];
+            const int id = idAt[std::size_t(j)];
+            if (id >= 0) {
+                const Corners& c = rec[std::size_t(id)].c;
+                const int p[3] = {c.p1, c.p2, c.p3};
+                for (int k = 0; k < 3; ++k) {
+                    const int n = rec[std::size_t(id)].next[std::size_t(k)];
+                    if (n == kFan || (n >= 0 && rec[std::size_t(n)].in == stamp))
+                        continue;
+                    if (n < 0 && p[k] < nv && p[(k + 1) % 3] < nv)
+                        return false;   // only the super-triangle's sides have nothing beyond
+                    rim.push_back({p[k], p[(k + 1) % 3], n, false});
+                }
+                rec[std::size_t(id)].slot = -1;
+                freed.push_back(id);
+            } else {
+                // A fan triangle (a, b, apex): beyond (a, b) the lattice cell, beyond its other edges the
+                // fan's next triangles or, at the ends, the triangles recorded there.
+                const int a = t[j].p1, b = t[j].p2, apex = t[j].p3;
+                rim.push_back({a, b, fanOutside[std::size_t(a)], true});
+                if (b > fan.high) {
+                    const int n = fan.endHigh;
+                    if (n < 0)
+                        return false;
+                    if (rec[std::size_t(n)].in != stamp)
+                        rim.push_back({b, apex, n, false});
+                }
+                if (a == fan.low) {
+                    const int n = fan.endLow;
+                    if (n < 0)
+                        return false;
+                    if (rec[std::size_t(n)].in != stamp)
+                        rim.push_back({apex, a, n, false});
+                }
             }
-            rec[std::size_t(id)].slot = -1;
-            freed.push_back(id);
             const int last = count - 1;
             --count;
             if (last != j) {
                 t[j] = t[last];
                 const int moved = idAt[std::size_t(last)];
                 idAt[std::size_t(j)] = moved;
-                rec[std::size_t(moved)].slot = j;
-                if (back - 1 > front && cavity[back - 1] == moved) {
-                    cavity[front] = moved;
+                if (moved >= 0)
+                    rec[std::size_t(moved)].slot = j;
+                if (back - 1 > front && holes[back - 1] == last) {
                     --back;
-                    continue;
+                    continue;   // the moved triangle belongs to the cavity: removed from this slot next
                 }
             }
             ++front;
         }
+
+        // The new triangles. On a lattice, those that join column c - 1 to the vertex of row k of
+        // column c above row k form the fan: the next vertex (row k + 1) lies in all their circles.
+        // They live in the triangle array only; a fan triangle made from a rim edge of a removed
+        // triangle of its own kind keeps its lattice cell beyond (a, b).
+        const int column = rows > 0 ? i / rows : 0, row = rows > 0 ? i % rows : 0;
+        const bool fanStep = rows > 0 && column >= 2 && row + 1 < rows;
+        const int fanFirst = (column - 1) * rows + row + 1, fanLast = column * rows - 2;
+        Fan made;
+        made.from = count;
         int unpaired = 0;
+        auto link = [&](int x, int y) {   // two edges at one corner: triangle * 3 + edge, or kFanEdge - edge
+            if (x < 0 && y < 0)
+                return;
+            if (x < 0)
+                std::swap(x, y);
+            if (y >= 0) {
+                rec[std::size_t(x / 3)].next[std::size_t(x % 3)] = y / 3;
+                rec[std::size_t(y / 3)].next[std::size_t(y % 3)] = x / 3;
+                return;
+            }
+            rec[std::size_t(x / 3)].next[std::size_t(x % 3)] = kFan;
+            (kFanEdge - y == 1 ? made.endHigh : made.endLow) = x / 3;
+        };
+        auto pairAt = [&](int corner, int code) {
+            int& w = waiting[std::size_t(corner)];
+            if (waitingStamp[std::size_t(corner)] != stamp || w == kNone) {
+                waitingStamp[std::size_t(corner)] = stamp;
+                w = code;
+                ++unpaired;
+                return;
+            }
+            link(code, w);
+            w = kNone;
+            --unpaired;
+        };
+        // Points the outside triangle's edge (a, b) at the new triangle; false where it has no such edge.
+        auto pointOutside = [&](int outside, int a, int b, int to) {
+            const Corners& o = rec[std::size_t(outside)].c;
+            const int q[3] = {o.p1, o.p2, o.p3};
+            for (int m = 0; m < 3; ++m)
+                if (sameEdge(q[m], q[(m + 1) % 3], a, b)) {
+                    rec[std::size_t(outside)].next[std::size_t(m)] = to;
+                    return true;
+                }
+            return false;
+        };
         for (const Rim& r : rim) {
             const int a = r.a, b = r.b;
             if (count >= capacity)
                 return false;   // the index of circumcircles reports it
+            bool inFan = fanStep && a >= fanFirst && a <= fanLast && b == a + 1 && r.outside >= 0;
+            if (inFan && !r.fromFan) {
+                // The triangle beyond must be one of the lattice cell's left of column c - 1.
+                const Corners& o = rec[std::size_t(r.outside)].c;
+                const int z = o.p1 + o.p2 + o.p3 - a - b;
+                inFan = (z == a - rows || z == b - rows) && pointOutside(r.outside, a, b, kFan);
+            }
+            if (inFan) {
+                t[count] = {a, b, i};
+                idAt[std::size_t(count)] = kFan;
+                fanOutside[std::size_t(a)] = r.outside;
+                ++count;
+                ++made.count;
+                made.low = std::min(made.low, a);
+                made.high = std::max(made.high, a);
+                continue;
+            }
             const int id = add(count, {a, b, i});
             ++count;
             lastMade = id;
             rec[std::size_t(id)].next[0] = r.outside;
-            if (r.outside >= 0) {
-                const Corners& o = rec[std::size_t(r.outside)].c;
-                const int q[3] = {o.p1, o.p2, o.p3};
-                bool linked = false;
-                for (int m = 0; m < 3 && !linked; ++m)
-                    if (sameEdge(q[m], q[(m + 1) % 3], a, b)) {
-                        rec[std::size_t(r.outside)].next[std::size_t(m)] = id;
-                        linked = true;
-                    }
-                if (!linked)
-                    return false;
-            }
+            if (r.outside >= 0 && !pointOutside(r.outside, a, b, id))
+                return false;
             // (b, i) is edge 1, (i, a) edge 2: each meets the new triangle that shares b, or a.
-            for (const auto& [corner, edge] : {std::pair<int, int>{b, 1}, {a, 2}}) {
-                int& w = waiting[std::size_t(corner)];
-                if (waitingStamp[std::size_t(corner)] != stamp || w < 0) {
-                    waitingStamp[std::size_t(corner)] = stamp;
-                    w = id * 3 + edge;
-                    ++unpaired;
-                    continue;
-                }
-                const int other = w / 3, otherEdge = w % 3;
-                rec[std::size_t(id)].next[std::size_t(edge)] = other;
-                rec[std::size_t(other)].next[std::size_t(otherEdge)] = id;
-                w = -1;
-                --unpaired;
-            }
+            pairAt(b, id * 3 + 1);
+            pairAt(a, id * 3 + 2);
             // Walks start from the newest triangle at the rim's corners (each is the first corner of
             // one new triangle).
             if (a < nv)
                 recent[cellOfVertex[std::size_t(a)]] = id;
         }
+        // Within a fan of consecutive rows each corner joins two fan triangles; its ends meet the others.
+        if (made.count > 0) {
+            if (made.high - made.low + 1 != made.count)
+                return false;
+            pairAt(made.high + 1, kFanEdge - 1);
+            pairAt(made.low, kFanEdge - 2);
+            if (made.endLow < 0 || made.endHigh < 0)
+                return false;
+        }
         if (unpaired != 0)
             return false;
+        fan = made;
         cell(cx, cy) = lastMade;
     }
     removeSuperTriangle(nv, t, count);
