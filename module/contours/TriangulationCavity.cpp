@@ -156,7 +156,13 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
     int count = 1;
     std::vector<int> cavity, visit, holes;
     std::vector<char> slotTable;   // the cavity's slots among the last slots
-    std::vector<Rim> rim;
+    std::vector<Rim> rim(64);
+    std::size_t rims = 0;
+    auto addRim = [&](const Rim& r) {
+        if (rims == rim.size())
+            rim.resize(2 * rims);
+        rim[rims++] = r;
+    };
     const int rows = latticeRows(nv, v);
     Fan fan;
     // The lattice cell beyond (a, a + 1) of the fan triangle with first corner a.
@@ -311,7 +317,7 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
                     holes.push_back(s);
             std::inplace_merge(holes.begin(), holes.begin() + std::ptrdiff_t(others), holes.end());
         }
-        rim.clear();
+        rims = 0;
         std::size_t front = 0, back = holes.size();
         while (front < back) {
             const int j = holes[front];
@@ -325,7 +331,7 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
                         continue;
                     if (n < 0 && p[k] < nv && p[(k + 1) % 3] < nv)
                         return false;   // only the super-triangle's sides have nothing beyond
-                    rim.push_back({p[k], p[(k + 1) % 3], n, false});
+                    addRim({p[k], p[(k + 1) % 3], n, false});
                 }
                 rec[std::size_t(id)].slot = -1;
                 freed.push_back(id);
@@ -333,20 +339,20 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
                 // A fan triangle (a, b, apex): beyond (a, b) the lattice cell, beyond its other edges the
                 // fan's next triangles or, at the ends, the triangles recorded there.
                 const int a = t[j].p1, b = t[j].p2, apex = t[j].p3;
-                rim.push_back({a, b, fanOutside[std::size_t(a)], true});
+                addRim({a, b, fanOutside[std::size_t(a)], true});
                 if (b > fan.high) {
                     const int n = fan.endHigh;
                     if (n < 0)
                         return false;
                     if (rec[std::size_t(n)].in != stamp)
-                        rim.push_back({b, apex, n, false});
+                        addRim({b, apex, n, false});
                 }
                 if (a == fan.low) {
                     const int n = fan.endLow;
                     if (n < 0)
                         return false;
                     if (rec[std::size_t(n)].in != stamp)
-                        rim.push_back({apex, a, n, false});
+                        addRim({apex, a, n, false});
                 }
             }
             const int last = count - 1;
@@ -411,7 +417,8 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
                 }
             return false;
         };
-        for (const Rim& r : rim) {
+        for (std::size_t k = 0; k < rims; ++k) {
+            const Rim& r = rim[k];
             const int a = r.a, b = r.b;
             if (count >= capacity)
                 return false;   // the index of circumcircles reports it
