@@ -64,16 +64,20 @@ int latticeRows(int nv, const TinVertex* v)
         return 0;
     const double eps = DBL_EPSILON;
 
-    // Fan triangles: the centre lies at most r from the corners, r bounded by the farthest centre.
+    // Fan triangles: the corners and the vertex tested lie at most r from the centre. The centre's
+    // error counts with the distance between the vertex and a corner, the rounding of the squared
+    // distances with their size.
     const double r = xSpan + ySpan + (uMax * uMax + ySpan * ySpan) / (2 * uMin);
     const double centreFan = 16 * eps * (m + r) * (1 + ySpan / uMin);
-    const double errorFan = 2 * centreFan * (ySpan + uMax) + 16 * eps * (m + r) * (m + r);
+    const double errorFan = 2 * centreFan * (ySpan + uMax) + 16 * eps * r * r;
     if (!(2 * hMin * hMin > 64 * errorFan))
         return 0;
 
-    // Cell triangles: the slopes are at most the larger ratio of the spacings.
-    const double centreCell = 16 * eps * (m + xSpan + ySpan) * (1 + hMax / uMin + uMax / hMin);
-    const double errorCell = 2 * centreCell * (xSpan + ySpan) + 16 * eps * (m + xSpan + ySpan) * (m + xSpan + ySpan);
+    // Cell triangles: the slopes are at most the larger ratio of the spacings; a vertex of the next
+    // column lies at most d from the cell's corners and centre.
+    const double d = ySpan + 2 * uMax + hMax;
+    const double centreCell = 16 * eps * (m + d) * (1 + hMax / uMin + uMax / hMin);
+    const double errorCell = 2 * centreCell * d + 16 * eps * d * d;
     // No cell's circle passes so near a vertex of the next column that the cavity search would look
     // beyond it for rounding (a relative 1e-9, see TriangulationCavity.cpp).
     const double rc = std::hypot(uMax, hMax) / 2;
