@@ -115,7 +115,13 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
     };
     const HugeArray<Record> rec(std::size_t(capacity) + 1);
     int records = 0;
-    const HugeArray<int> idAt(std::size_t(capacity) + 1);
+    // By slot: the triangle and its number (kFan for a fan triangle), side by side so that a move
+    // between slots touches one place; the caller's array receives the triangles at the end.
+    struct Slot {
+        TinTriangle tri;
+        int id;
+    };
+    const HugeArray<Slot> at(std::size_t(capacity) + 1);
 
     // The last triangle made in each cell of a coarse grid: where walks start.
     const int side = std::max(1, int(std::sqrt(double(nv) / 2)));
@@ -132,7 +138,7 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
     // from any living triangle, and no living triangle keeps a removed one as its neighbour.
     std::vector<int> freed;
     auto add = [&](int slot, const TinTriangle& tri) {
-        t[slot] = tri;
+        at[std::size_t(slot)].tri = tri;
         int id;
         if (!freed.empty()) {
             id = freed.back();
@@ -145,7 +151,7 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
         if (circumCentre(a.x, a.y, b.x, b.y, d.x, d.y, xc, yc))
             rsqr = (b.x - xc) * (b.x - xc) + (b.y - yc) * (b.y - yc);
         rec[std::size_t(id)] = {{tri.p1, tri.p2, tri.p3}, {-1, -1, -1}, xc, yc, rsqr, slot, 0, 0};
-        idAt[std::size_t(slot)] = id;
+        at[std::size_t(slot)].id = id;
         return id;
     };
     auto orient = [&](int p, int q, double x, double y) {
@@ -313,7 +319,7 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
             // The fan's slots, in order among the last ones, merged with the others.
             const std::size_t others = holes.size();
             for (int s = fan.from; s < count; ++s)
-                if (idAt[std::size_t(s)] == kFan)
+                if (at[std::size_t(s)].id == kFan)
                     holes.push_back(s);
             std::inplace_merge(holes.begin(), holes.begin() + std::ptrdiff_t(others), holes.end());
         }
@@ -321,7 +327,7 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
         std::size_t front = 0, back = holes.size();
         while (front < back) {
             const int j = holes[front];
-            const int id = idAt[std::size_t(j)];
+            const int id = at[std::size_t(j)].id;
             if (id >= 0) {
                 const Corners& c = rec[std::size_t(id)].c;
                 const int p[3] = {c.p1, c.p2, c.p3};
@@ -338,7 +344,8 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
             } else {
                 // A fan triangle (a, b, apex): beyond (a, b) the lattice cell, beyond its other edges the
                 // fan's next triangles or, at the ends, the triangles recorded there.
-                const int a = t[j].p1, b = t[j].p2, apex = t[j].p3;
+                const TinTriangle& f = at[std::size_t(j)].tri;
+                const int a = f.p1, b = f.p2, apex = f.p3;
                 addRim({a, b, fanOutside[std::size_t(a)], true});
                 if (b > fan.high) {
                     const int n = fan.endHigh;
@@ -358,9 +365,8 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
             const int last = count - 1;
             --count;
             if (last != j) {
-                t[j] = t[last];
-                const int moved = idAt[std::size_t(last)];
-                idAt[std::size_t(j)] = moved;
+                at[std::size_t(j)] = at[std::size_t(last)];
+                const int moved = at[std::size_t(j)].id;
                 if (moved >= 0)
                     rec[std::size_t(moved)].slot = j;
                 if (back - 1 > front && holes[back - 1] == last) {
@@ -430,8 +436,7 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
                 inFan = (z == a - rows || z == b - rows) && pointOutside(r.outside, a, b, kFan);
             }
             if (inFan) {
-                t[count] = {a, b, i};
-                idAt[std::size_t(count)] = kFan;
+                at[std::size_t(count)] = {{a, b, i}, kFan};
                 fanOutside[std::size_t(a)] = r.outside;
                 ++count;
                 ++made.count;
@@ -467,6 +472,8 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
         fan = made;
         cell(cx, cy) = lastMade;
     }
+    for (int s = 0; s < count; ++s)
+        t[s] = at[std::size_t(s)].tri;
     removeSuperTriangle(nv, t, count);
     ntri = count;
     return true;
