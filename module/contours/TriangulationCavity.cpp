@@ -70,11 +70,10 @@ constexpr int kFan = -2;
 constexpr int kFanEdge = -2;
 constexpr int kNone = -1;
 
-// The fan of the newest vertex on a lattice: triangles (a, a + 1, vertex) for a from low to high,
-// made at slots from `from` on; endLow and endHigh are the triangles beyond its edges (vertex, low)
-// and (high + 1, vertex).
+// The fan of the newest vertex on a lattice: triangles (a, a + 1, vertex) for a from low to high;
+// endLow and endHigh are the triangles beyond its edges (vertex, low) and (high + 1, vertex).
 struct Fan {
-    int count = 0, low = INT_MAX, high = -1, from = 0, endLow = -1, endHigh = -1;
+    int count = 0, low = INT_MAX, high = -1, endLow = -1, endHigh = -1;
 };
 
 bool sameEdge(int a, int b, int c, int d)
@@ -160,7 +159,8 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
 
     int lastMade = add(0, {nv, nv + 1, nv + 2});
     int count = 1;
-    std::vector<int> cavity, visit, holes;
+    std::vector<int> cavity, visit, holes, merged;
+    std::vector<int> fanSlots, madeSlots;   // the fan's slots in order, as made with the vertex before
     std::vector<char> slotTable;   // the cavity's slots among the last slots
     std::vector<Rim> rim(64);
     std::size_t rims = 0;
@@ -317,11 +317,9 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
         }
         if (fan.count > 0) {
             // The fan's slots, in order among the last ones, merged with the others.
-            const std::size_t others = holes.size();
-            for (int s = fan.from; s < count; ++s)
-                if (at[std::size_t(s)].id == kFan)
-                    holes.push_back(s);
-            std::inplace_merge(holes.begin(), holes.begin() + std::ptrdiff_t(others), holes.end());
+            merged.resize(holes.size() + fanSlots.size());
+            std::merge(holes.begin(), holes.end(), fanSlots.begin(), fanSlots.end(), merged.begin());
+            holes.swap(merged);
         }
         rims = 0;
         std::size_t front = 0, back = holes.size();
@@ -385,7 +383,7 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
         const bool fanStep = rows > 0 && column >= 2 && row + 1 < rows;
         const int fanFirst = (column - 1) * rows + row + 1, fanLast = column * rows - 2;
         Fan made;
-        made.from = count;
+        madeSlots.clear();
         int unpaired = 0;
         auto link = [&](int x, int y) {   // two edges at one corner: triangle * 3 + edge, or kFanEdge - edge
             if (x < 0 && y < 0)
@@ -437,6 +435,7 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
             }
             if (inFan) {
                 at[std::size_t(count)] = {{a, b, i}, kFan};
+                madeSlots.push_back(count);
                 fanOutside[std::size_t(a)] = r.outside;
                 ++count;
                 ++made.count;
@@ -470,6 +469,7 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
         if (unpaired != 0)
             return false;
         fan = made;
+        fanSlots.swap(madeSlots);
         cell(cx, cy) = lastMade;
     }
     for (int s = 0; s < count; ++s)
