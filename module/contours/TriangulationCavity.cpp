@@ -8,6 +8,12 @@
 // looks beyond the triangle in doubt. Where the walk meets a flat triangle or the new triangles do not
 // close into one fan, the search gives up and the caller takes the index of circumcircles for the
 // whole input.
+//
+// On a regular lattice swept column after column (see TriangulationLattice.cpp) each vertex replaces
+// the fan of thin triangles that joins the vertex below it to the column before. Those triangles are
+// kept in the slots only, without records: every one of them belongs to the next cavity, they are
+// removed and made again in the slots' order like any other, but neither tested nor linked one by
+// one.
 
 #include "contours/Triangulation.h"
 #include "contours/TriangulationParts.h"
