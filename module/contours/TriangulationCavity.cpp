@@ -179,14 +179,17 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
     Fan fan;
     // The lattice cell beyond (a, a + 1) of the fan triangle with first corner a.
     std::vector<int> fanOutside(rows > 0 ? std::size_t(nv) : 0);
-    // The new triangle edge at each rim corner still waiting for its partner (triangle * 3 + edge),
-    // valid where its stamp is the vertex's.
-    std::vector<int> waiting(std::size_t(nv) + 3, kNone);
-    std::vector<unsigned> waitingStamp(std::size_t(nv) + 3, 0);
+    // The new triangle edge at each rim corner still waiting for its partner (triangle * 3 + edge); all
+    // entries are empty again once a vertex's new triangles are paired. A vertex's own entry is made
+    // empty before it can be a corner.
+    const HugeArray<int> waiting(std::size_t(nv) + 3);
+    for (int k = nv; k < nv + 3; ++k)
+        waiting[std::size_t(k)] = kNone;
     unsigned stamp = 0;
     const long long walkLimit = 64 + 4LL * nv;
     for (int i = 0; i < nv; ++i) {
         const double xp = v[i].x, yp = v[i].y;
+        waiting[std::size_t(i)] = kNone;
         auto holds = [&](int id) {
             const Record& c = rec[std::size_t(id)];
             const double ex = xp - c.xc, ey = yp - c.yc;
@@ -406,8 +409,7 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
         };
         auto pairAt = [&](int corner, int code) {
             int& w = waiting[std::size_t(corner)];
-            if (waitingStamp[std::size_t(corner)] != stamp || w == kNone) {
-                waitingStamp[std::size_t(corner)] = stamp;
+            if (w == kNone) {
                 w = code;
                 ++unpaired;
                 return;
