@@ -69,6 +69,10 @@ void superTriangle(int nv, TinVertex* v);
 void tagSharedEdges(std::vector<TinEdge>& edges, int nedge);
 void removeSuperTriangle(int nv, TinTriangle* t, int& count);
 void appendEdges(std::vector<TinEdge>& edges, int& nedge, const TinTriangle& t);
+// The number of rows when the nv vertices form a regular lattice taken column after column, each
+// column from its lowest row up, on which the circles of the thin fans the sweep makes are decided by
+// wide margins (see TriangulationLattice.cpp); 0 otherwise.
+int latticeRows(int nv, const TinVertex* v);
 // The sweep's triangles through a search of each cavity (see TriangulationCavity.cpp); false, with
 // the arrays left undefined, where it cannot vouch for the sweep's result.
 bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri);

@@ -1,7 +1,8 @@
 // The sweep triangulation: the cases of its definition, and the open-slot sweep against the plain
-// transcription on random points, a regular grid and rows of collinear points.
+// transcription on random points, regular grids and lattices, and rows of collinear points.
 
 #include "contours/Triangulation.h"
+#include "contours/TriangulationParts.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,52 @@ TEST(Triangulation, OpenSlotSweepLeavesThePlainSweepsTrianglesInTheirSlots)
         const Result fast = run(points), plain = run(points, true);
         EXPECT_GT(fast.triangles.size(), points.size()) << name;
         EXPECT_TRUE(sameSlots(fast.triangles, plain.triangles)) << name;
+    }
+}
+
+TEST(Triangulation, LatticesKeepThePlainSweepsTrianglesInTheirSlots)
+{
+    // Column after column, each from its lowest row up: the order in which the sweep makes fans of thin
+    // triangles. Spacings uneven, far from the origin, a few rows or columns only; rows given from
+    // the top down and a lattice with a point missing are taken as scattered points.
+    auto lattice = [](int columns, int rows, auto x, auto y) {
+        std::vector<TinVertex> v;
+        for (int c = 0; c < columns; ++c)
+            for (int k = 0; k < rows; ++k)
+                v.push_back({x(c), y(k), double(c * k)});
+        return v;
+    };
+    struct Case {
+        const char* name;
+        std::vector<TinVertex> points;
+        int rows;   // as the lattice test finds them; 0 for scattered points
+    };
+    std::vector<TinVertex> holed = lattice(20, 20, [](int c) { return c * 0.8; }, [](int k) { return k * 0.8; });
+    holed.erase(holed.begin() + 210);
+    const Case cases[] = {
+        {"square", lattice(30, 30, [](int c) { return c * 0.8; }, [](int k) { return k * 0.8; }), 30},
+        {"uneven", lattice(25, 35, [](int c) { return c * 1.3 + (c % 3) * 0.2; }, [](int k) { return k + (k % 4) * 0.2; }), 35},
+        {"far", lattice(30, 30, [](int c) { return 5e6 + c * 0.8; }, [](int k) { return 6e6 + k * 0.8; }), 30},
+        {"three rows", lattice(40, 3, [](int c) { return c * 2.0; }, [](int k) { return k * 1.5; }), 3},
+        {"three columns", lattice(3, 40, [](int c) { return c * 2.0; }, [](int k) { return k * 1.5; }), 40},
+        {"top down", lattice(25, 25, [](int c) { return c * 0.8; }, [](int k) { return 20 - k * 0.8; }), 0},
+        {"point missing", holed, 0},
+        {"flat cells", lattice(20, 20, [](int c) { return c * 0.01; }, [](int k) { return k * 5.0; }), 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<TinVertex> sorted = c.points;
+        std::qsort(sorted.data(), sorted.size(), sizeof(TinVertex), compareVertexX);
+        EXPECT_EQ(c.rows, triangulation::latticeRows(int(sorted.size()), sorted.data())) << c.name;
+        const Result fast = run(c.points), plain = run(c.points, true);
+        EXPECT_GT(fast.triangles.size(), c.points.size()) << c.name;
+        EXPECT_TRUE(sameSlots(fast.triangles, plain.triangles)) << c.name;
+        // The search of cavities vouches for its result itself (no recourse to the index of circles).
+        sorted.resize(sorted.size() + 3);
+        std::vector<TinTriangle> t(3 * c.points.size());
+        int ntri = 0;
+        EXPECT_TRUE(triangulation::triangulateByCavitySearch(int(c.points.size()), sorted.data(), t.data(), ntri)) << c.name;
+        t.resize(std::size_t(ntri));
+        EXPECT_TRUE(sameSlots(t, plain.triangles)) << c.name;
     }
 }
 
