@@ -35,8 +35,8 @@ bool isListed(const DeformationProfileClass* profile) { return profile->hasPoint
 
 // Fills a list with the records of the statement's ids, keeping those that
 // loaded: each new record gets its id, is prepared, then loaded.
-template <typename Record, typename Prepare>
-bool reloadList(const QString& statement, QList<Record*>& list, int Record::*idField, Prepare prepare)
+template <typename Record, typename IdOwner, typename Prepare>
+bool reloadList(const QString& statement, QList<Record*>& list, int IdOwner::*idField, Prepare prepare)
 {
     QVector<int> ids;
     if (!readIds(statement, ids))
@@ -56,8 +56,8 @@ bool reloadList(const QString& statement, QList<Record*>& list, int Record::*idF
     return true;
 }
 
-template <typename Record>
-bool reloadList(const QString& statement, QList<Record*>& list, int Record::*idField)
+template <typename Record, typename IdOwner>
+bool reloadList(const QString& statement, QList<Record*>& list, int IdOwner::*idField)
 {
     return reloadList(statement, list, idField, [](Record&) {});
 }
