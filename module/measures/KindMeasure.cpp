@@ -26,6 +26,11 @@ QString measureValueText(double value)
     return QString::number(value, 'f', 4);
 }
 
+QString KindMeasure::valueText(int index) const
+{
+    return measureValueText(value(index));
+}
+
 bool KindMeasure::hasValues() const
 {
     for (int i = 0; i < valueCount(); ++i) {
@@ -47,7 +52,7 @@ int KindMeasure::load(int measId)
     date = QDateTime(QDate::fromString(r.text(0, 3), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
     const int values = valueCount();
     for (int i = 0; i < values; ++i)
-        setValue(i, r.text(0, 4 + i).toDouble());
+        setValueText(i, r.text(0, 4 + i));
     setPerformerById(r.toInt(0, 4 + values));
     this->measId = measId;
     elementId = element;
@@ -68,7 +73,7 @@ QString KindMeasure::rowValues() const
                        .arg(deviceId)
                        .arg(date.date().toString(QStringLiteral("yyyy-MM-dd")));
     for (int i = 0; i < valueCount(); ++i)
-        text += measureValueText(value(i)) + QLatin1Char(',');
+        text += valueText(i) + QLatin1Char(',');
     return text + QString::number(performerId);
 }
 
@@ -79,12 +84,16 @@ QString KindMeasure::insertSql()
         return QString();
     }
     valid = true;
+    if (!hasWritableValues())
+        return QString();
     return QStringLiteral("INSERT INTO ") + m_spec.measTable + QStringLiteral(" (") + rowColumns() +
            QStringLiteral(") VALUES (") + rowValues() + QStringLiteral(") RETURNING ") + m_spec.idColumn;
 }
 
 QString KindMeasure::updateSql(int measId)
 {
+    if (!hasWritableValues())
+        return QString();
     return QStringLiteral("UPDATE ") + m_spec.measTable + QStringLiteral(" SET (") + rowColumns() +
            QStringLiteral(") = (") + rowValues() + QStringLiteral(") WHERE ") + m_spec.idColumn +
            QLatin1Char('=') + QString::number(measId);

@@ -35,14 +35,19 @@ public:
     // no row has that id. A NULL value reads as 0.
     int load(int measId) override;
     // "INSERT INTO t (element_id,cycle_id,device_id,date,<values>,performer_id) VALUES (…) RETURNING id",
-    // or empty (valid false) while an id is -1.
+    // or empty (valid false) while an id is -1; empty as well while the record
+    // has no writable values.
     QString insertSql() override;
-    // "UPDATE t SET (…) = (…) WHERE id=<measId>"; checks nothing.
+    // "UPDATE t SET (…) = (…) WHERE id=<measId>"; empty while the record has no writable values.
     QString updateSql(int measId) override;
 
     int valueCount() const { return m_spec.valueColumns.size(); }
     virtual double value(int index) const = 0;
     virtual void setValue(int index, double value) = 0;
+    // A value as the statements write it; by default measureValueText.
+    virtual QString valueText(int index) const;
+    // A value as the row query gives it; by default a number (NULL or unreadable: 0).
+    virtual void setValueText(int index, const QString& text) { setValue(index, text.toDouble()); }
     // True when every value is set (finite).
     bool hasValues() const;
 

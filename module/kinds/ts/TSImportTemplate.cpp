@@ -1,6 +1,7 @@
 #include "kinds/ts/TSImportTemplate.h"
 
 #include "kinds/ts/TSMeasure.h"
+#include "measures/MeasureNumber.h"
 
 namespace {
 
@@ -131,4 +132,27 @@ int TSImportTemplate::readSeries(TSMeasure& measure, const QString& headerLine, 
 {
     const QChar sep = separator.isEmpty() ? QLatin1Char(';') : separator.at(0);
     return measure.parseSeries(headerLine.trimmed(), dataLine.trimmed(), sep, firstDepthColumn, trailingColumns);
+}
+
+void TSImportTemplate::takeLine(const QString& line, const QString& separator)
+{
+    m_line = line;
+    m_separator = separator;
+}
+
+bool TSImportTemplate::isHeader(const QStringList&) const
+{
+    if (!isHeaderRow(m_line, m_separator))
+        return false;
+    m_headerLine = m_line;
+    return true;
+}
+
+void TSImportTemplate::fillValues(KindMeasure& record) const
+{
+    double air = 0;
+    record.setValue(0, measurenumber::read(airTemperatureText, air) ? air : 0);
+    auto& measure = static_cast<TSMeasure&>(record);
+    if (readSeries(measure, m_headerLine, m_line, m_separator) != 0)
+        measure.points.clear();
 }

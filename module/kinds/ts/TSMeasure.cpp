@@ -11,9 +11,11 @@
 
 namespace {
 
-const QString kMeasTable = QStringLiteral("ts_meas");
-const QString kIdColumn = QStringLiteral("meas_ts_id");
-const QString kElementTable = QStringLiteral("ts_elements");
+const MeasureTableSpec kSpec{
+    QStringLiteral("ts_meas"), QStringLiteral("meas_ts_id"), QStringLiteral("ts_elements"),
+    {QStringLiteral("t_vozd"), QStringLiteral("meas")},
+    QStringLiteral("select element_id, cycle_id, device_id, date, t_vozd, meas, performer_id from ts_meas "
+                   "where meas_ts_id = %1")};
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 const QRegularExpression& depthPattern()
@@ -62,20 +64,20 @@ QString twoDecimals(double v)
 } // namespace
 
 TSMeasure::TSMeasure()
-    : BaseMeasure(kMeasTable, kIdColumn, kElementTable), airTemperature(kInf), currentMean(kInf),
+    : KindMeasure(kSpec), airTemperature(kInf), currentMean(kInf),
       previousMean(kInf), criterionFrom(kInf), criterionTo(kInf)
 {
 }
 
 TSMeasure::TSMeasure(const LookupList& elements, const LookupList& devices, const LookupList& performers,
                      const LookupList& cycles)
-    : BaseMeasure(kMeasTable, kIdColumn, kElementTable, elements, devices, performers, cycles),
+    : KindMeasure(kSpec, elements, devices, performers, cycles),
       airTemperature(kInf), currentMean(kInf), previousMean(kInf), criterionFrom(kInf), criterionTo(kInf)
 {
 }
 
 TSMeasure::TSMeasure(const MeasureLookupSet& lookups)
-    : BaseMeasure(kMeasTable, kIdColumn, kElementTable, lookups), airTemperature(kInf), currentMean(kInf),
+    : KindMeasure(kSpec, lookups), airTemperature(kInf), currentMean(kInf),
       previousMean(kInf), criterionFrom(kInf), criterionTo(kInf)
 {
 }
@@ -84,22 +86,33 @@ int TSMeasure::load(int measId)
 {
     if (measId == -1)
         return MeasureLookupNoId;
-    const sql::Result r = sql::exec(projectContext().connection(),
-        QStringLiteral("select element_id, cycle_id, device_id, date, t_vozd, meas, performer_id from ts_meas "
-                       "where meas_ts_id = %1").arg(measId));
-    if (!r.tuplesOk() || r.rows() < 1)
-        return MeasureLookupNoId;
-    const int element = r.toInt(0, 0);
-    setElementById(element);
-    elementId = element;
-    setCycleById(r.toInt(0, 1));
-    setDeviceById(r.toInt(0, 2));
-    date = QDateTime(QDate::fromString(r.text(0, 3), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-    airTemperature = r.text(0, 4).toDouble();  // NULL or unreadable: 0
-    setSeriesText(r.text(0, 5));
-    setPerformerById(r.toInt(0, 6));
-    this->measId = measId;
-    return MeasureLookupDone;
+    return KindMeasure::load(measId);
+}
+
+double TSMeasure::value(int index) const
+{
+    return index == 0 ? airTemperature : points.size();
+}
+
+void TSMeasure::setValue(int index, double value)
+{
+    if (index == 0)
+        airTemperature = value;
+}
+
+QString TSMeasure::valueText(int index) const
+{
+    if (index == 1)
+        return QLatin1Char('\'') + seriesText() + QLatin1Char('\'');
+    return std::isfinite(airTemperature) ? twoDecimals(airTemperature) : QStringLiteral("NULL");
+}
+
+void TSMeasure::setValueText(int index, const QString& text)
+{
+    if (index == 1)
+        setSeriesText(text);
+    else
+        airTemperature = text.toDouble();  // NULL or unreadable: 0
 }
 
 QString TSMeasure::seriesText() const
@@ -114,37 +127,6 @@ QString TSMeasure::seriesText() const
         text += twoDecimals(points[i].second);
     }
     return text;
-}
-
-QString TSMeasure::rowColumns() const
-{
-    return QStringLiteral("element_id,cycle_id,device_id,date,t_vozd,meas,performer_id");
-}
-
-QString TSMeasure::rowValues() const
-{
-    const QString air = std::isfinite(airTemperature) ? twoDecimals(airTemperature) : QStringLiteral("NULL");
-    return QString::number(elementId) + QLatin1Char(',') + QString::number(cycleId) + QLatin1Char(',') +
-           QString::number(deviceId) + QStringLiteral(",'") + date.date().toString(QStringLiteral("yyyy-MM-dd")) +
-           QStringLiteral("',") + air + QStringLiteral(",'") + seriesText() + QStringLiteral("',") +
-           QString::number(performerId);
-}
-
-QString TSMeasure::insertSql()
-{
-    if (elementId == -1 || deviceId == -1 || cycleId == -1 || performerId == -1) {
-        valid = false;
-        return QString();
-    }
-    valid = true;
-    return QStringLiteral("INSERT INTO ts_meas (") + rowColumns() + QStringLiteral(") VALUES (") +
-           rowValues() + QStringLiteral(") RETURNING meas_ts_id");
-}
-
-QString TSMeasure::updateSql(int measId)
-{
-    return QStringLiteral("UPDATE ts_meas SET (") + rowColumns() + QStringLiteral(") = (") +
-           rowValues() + QStringLiteral(") WHERE meas_ts_id=") + QString::number(measId);
 }
 
 int TSMeasure::parseSeries(const QString& header, const QString& data, QChar separator, int first, int trailing)

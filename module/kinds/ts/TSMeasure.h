@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kinds/ts/DepthProfile.h"
-#include "measures/BaseMeasure.h"
+#include "measures/KindMeasure.h"
 
 #include <QChar>
 #include <QMetaType>
@@ -25,7 +25,7 @@ using TSPoint = QPair<double, double>;  // depth (m), temperature (°C)
 // One row of ts_meas: the air temperature and the series of ground
 // temperatures of one thermometric well in one cycle. The figures from
 // `validity` on are written by the import validation only.
-class TSMeasure : public BaseMeasure
+class TSMeasure : public KindMeasure
 {
 public:
     // Reads the four lookup lists for the current position.
@@ -39,11 +39,16 @@ public:
     // 0 when the row was read; 11 (record unchanged) when the statement failed
     // or no row has that id. A NULL or unreadable t_vozd reads as 0.
     int load(int measId) override;
-    // "INSERT INTO ts_meas (...) VALUES (12,3,5,'2024-02-01',-12.50,'0.50:-1.20|1.00:-1.35',2)
-    // RETURNING meas_ts_id", or empty (valid false) while an id is missing.
-    // A non-finite air temperature is written as NULL.
-    QString insertSql() override;
-    QString updateSql(int measId) override;
+    // The statements are the table spec's: "INSERT INTO ts_meas (...) VALUES
+    // (12,3,5,'2024-02-01',-12.50,'0.50:-1.20|1.00:-1.35',2) RETURNING meas_ts_id",
+    // or empty (valid false) while an id is missing. A non-finite air
+    // temperature is written as NULL.
+    // 0 the air temperature; 1 the series, as its count of pairs (it is
+    // written and read as its text).
+    double value(int index) const override;
+    void setValue(int index, double value) override;
+    QString valueText(int index) const override;
+    void setValueText(int index, const QString& text) override;
 
     // Reads the depths from the header line and the temperatures from the
     // data line, both split at `separator`, over the cells from `first` up to
@@ -78,8 +83,6 @@ public:
     DepthProfile steepGradients;
     double criterionFrom;
     double criterionTo;
-    QString rowColumns() const override;
-    QString rowValues() const override;
 };
 
 Q_DECLARE_METATYPE(TSMeasure*)
