@@ -160,6 +160,7 @@ void MeasureImportDialog::reloadLookups()
     loadPerformerLookups(&m_lookups.performers);
     loadCycleLookups(&m_lookups.cycles);
     m_lookups.cycleRanges = cycleRangesOf(m_lookups.cycles);
+    m_captions.clear();
     installDelegates();
 }
 
@@ -252,6 +253,7 @@ void MeasureImportDialog::readFile()
     updateCounters();
     w.ReadProgress->setMaximum(lines.size());
     w.ReadProgress->setFormat(QStringLiteral("%p% (%v / %m)"));
+    m_captions.clear();
     readingStarts();
     // The rows are added with the view's proxy detached, then shown, sorted
     // and sized once.
@@ -288,13 +290,13 @@ void MeasureImportDialog::readFile()
 QList<QStandardItem*> MeasureImportDialog::rowItems(KindMeasure* record)
 {
     QList<QStandardItem*> items;
-    auto* status = new PreviewItem(record->validationMessage(m_kind.validationSeparator));
+    auto* status = new PreviewItem(sharedText(record->validationMessage(m_kind.validationSeparator)));
     status->setCheckable(true);
     status->setEditable(false);
     status->setData(m_kind.recordVariant(record), Qt::UserRole);
     items << status;
-    auto add = [&items](const QString& text, const QVariant& data) {
-        auto* item = new PreviewItem(text);
+    auto add = [this, &items](const QString& text, const QVariant& data) {
+        auto* item = new PreviewItem(sharedText(text));
         item->setData(data, Qt::UserRole);
         items << item;
         return item;
@@ -317,16 +319,36 @@ QList<QStandardItem*> MeasureImportDialog::rowItems(KindMeasure* record)
     return items;
 }
 
+// The texts are looked up once per reading (and shared by the rows' cells).
 QString MeasureImportDialog::captionOf(int column, int id) const
 {
+    const qint64 key = (qint64(column) << 32) | quint32(id);
+    auto known = m_captions.constFind(key);
+    if (known != m_captions.constEnd())
+        return known.value();
+    QString text;
     switch (column) {
     case CycleColumn:
-        return m_kind.formCaptions ? comboTextOf(w.CyclesCombo, id) : lookupCaption(m_lookups.cycles, id);
+        text = m_kind.formCaptions ? comboTextOf(w.CyclesCombo, id) : lookupCaption(m_lookups.cycles, id);
+        break;
     case DeviceColumn:
-        return m_kind.formCaptions ? comboTextOf(w.DeviceCombo, id) : lookupCaption(m_lookups.devices, id);
+        text = m_kind.formCaptions ? comboTextOf(w.DeviceCombo, id) : lookupCaption(m_lookups.devices, id);
+        break;
     default:
-        return m_kind.formCaptions ? comboTextOf(w.OperatorCombo, id) : lookupCaption(m_lookups.performers, id);
+        text = m_kind.formCaptions ? comboTextOf(w.OperatorCombo, id) : lookupCaption(m_lookups.performers, id);
+        break;
     }
+    m_captions.insert(key, text);
+    return text;
+}
+
+// Equal texts of the rows share one copy.
+const QString& MeasureImportDialog::sharedText(const QString& text)
+{
+    auto known = m_texts.constFind(text);
+    if (known == m_texts.constEnd())
+        known = m_texts.insert(text);
+    return *known;
 }
 
 // The record's values that have a column of their own.
@@ -446,6 +468,7 @@ void MeasureImportDialog::clearMeasures()
     qDeleteAll(m_records);
     m_records.clear();
     m_untickedByUser.clear();
+    m_texts.clear();
     updateCounters();
 }
 
@@ -549,6 +572,7 @@ bool MeasureImportDialog::runPicker(const QString& title, QWidget* form, void (*
         return false;
     // The other combos keep their choice; the rows' lists follow the catalogue.
     refill(combo);
+    m_captions.clear();
     reloadLookups();
     reread();
     return true;

@@ -244,6 +244,7 @@ private:
     QStringList splitLine(const QString& line) const;
     QList<QStandardItem*> rowItems(KindMeasure* record);
     QString captionOf(int column, int id) const;
+    const QString& sharedText(const QString& text);
     int valueColumns(const KindMeasure* record) const;
     bool rowHasData(const KindMeasure* record) const;
     void reread();
@@ -265,6 +266,8 @@ private:
     MeasureLookupSet m_lookups;
     QMap<int, QString> m_positionNames;
     QMap<int, QList<int>> m_positionElements;
+    mutable QHash<qint64, QString> m_captions;  // by column and id
+    QSet<QString> m_texts;
     bool m_quiet = false;
     int m_lastStatements = 0;
 };

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 class TSMeasure;
 
@@ -71,10 +72,16 @@ public:
 
 private:
     FileDateCache m_dateCache;
+    QString m_lastDateText, m_lastTimeText;
+    QDateTime m_lastDateTime;
     QString m_line;
     QString m_separator;
     mutable QString m_headerLine;
+    mutable QVector<double> m_depths;
+    mutable int m_depthCode = -1;
     static QString cell(const QStringList& cells, const Slot& slot);
+    // The character the series cells are split at.
+    static QChar seriesSeparator(const QString& separator);
     void takeDate(const QString& text);
     void takeTime(const QString& text);
 };
