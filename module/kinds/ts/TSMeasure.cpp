@@ -254,7 +254,7 @@ int TSMeasure::readTemperatures(QVector<QStringRef> cells)
         return 4;
     for (int i = 0; i < cells.size(); ++i) {
         double t = 0;
-        const QStringRef& cell = cells[i];
+        const QStringRef& cell = cells.at(i);
         if (firstNumber(temperaturePattern(), true, cell, t)) {
             points[i].second = t;
             continue;
