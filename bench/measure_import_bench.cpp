@@ -234,7 +234,9 @@ void runPreview(benchmark::State& state, const std::function<QString(const QStri
         Dialog dialog;
         resetPeakResident();
         const long before = procStatusKb("VmRSS");
+        const double cpu0 = processCpuSeconds();
         const Step read = measure([&] { dialog.openFile(file); });
+        const double cpu = processCpuSeconds() - cpu0;
         const long peak = procStatusKb("VmHWM") - before;
         const long kept = procStatusKb("VmRSS") - before;
         if (dialog.previewModel()->rowCount() != lines) {
@@ -242,6 +244,7 @@ void runPreview(benchmark::State& state, const std::function<QString(const QStri
             return;
         }
         report(state, "read", read, lines);
+        state.counters["read_cpu_us_per_line"] = cpu * 1e6 / lines;
         state.counters["kept_bytes_per_row"] = kept * 1024.0 / lines;
         state.counters["peak_bytes_per_row"] = peak * 1024.0 / lines;
     }

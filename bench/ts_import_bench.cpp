@@ -108,13 +108,6 @@ QString writeFile(const QString& dir, int wells)
     return path;
 }
 
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + t.tv_nsec * 1e-9;
-}
-
 double seconds(const std::function<void()>& step)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -161,12 +154,12 @@ void BM_TsImport(benchmark::State& state)
             return;
         }
         answerYesToAll(1);
-        const double cpu0 = cpuSeconds();
+        const double cpu0 = processCpuSeconds();
         const double write = seconds([&] { dialog.ImportBtn_clicked(); });
-        const double cpu1 = cpuSeconds();
+        const double cpu1 = processCpuSeconds();
         answerYesToAll(2);
         const double again = seconds([&] { dialog.ImportBtn_clicked(); });
-        const double cpu2 = cpuSeconds();
+        const double cpu2 = processCpuSeconds();
         HostDialogDriver::instance().clearAnswers();
         const double copyRate = copyRowsPerSecond(projectContext().connection(), QStringLiteral("ts_meas"),
                                                   dialog.records().first()->rowColumns(), rowValuesOf(dialog.records()));
@@ -204,12 +197,12 @@ void BM_TsPreview(benchmark::State& state)
         TSImportCmdDialog dialog;
         resetPeakResident();
         const long before = procStatusKb("VmRSS");
-        const double cpu0 = cpuSeconds();
+        const double cpu0 = processCpuSeconds();
         const double read = seconds([&] {
             HostFileAnswers::instance().push(file);
             dialog.findChild<QPushButton*>(QStringLiteral("OpenFileBtn"))->click();
         });
-        const double cpu = cpuSeconds() - cpu0;
+        const double cpu = processCpuSeconds() - cpu0;
         const long peak = procStatusKb("VmHWM") - before;
         const long kept = procStatusKb("VmRSS") - before;
         if (dialog.records().size() != rows) {

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <ctime>
+
 // Kilobytes of a line of /proc/self/status ("VmRSS", "VmHWM"); -1 when unreadable.
 inline long procStatusKb(const char* field)
 {
@@ -25,4 +27,12 @@ inline void resetPeakResident()
     QFile file(QStringLiteral("/proc/self/clear_refs"));
     if (file.open(QIODevice::WriteOnly))
         file.write("5");
+}
+
+// The processor time the process has used, in seconds.
+inline double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec * 1e-9;
 }

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // The column template of DM measurement files: where each column stands, which
 // captions make a header line and which date formats are accepted. Template 0
@@ -44,6 +45,12 @@ public:
     QStringList lineValues() const override { return {valueText}; }
 
 private:
+    // Reads dateText and timeText into parsedDateTime (which starts invalid).
+    void readDateAndTime();
+
     FileDateCache m_dateCache;
+    std::optional<QString> m_lastDateText;
+    QString m_lastTimeText;
+    QDateTime m_lastDateTime;
     QString field(const QStringList& fields, const Slot& slot) const;
 };
