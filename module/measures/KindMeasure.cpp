@@ -6,18 +6,18 @@
 #include <cmath>
 
 KindMeasure::KindMeasure(const MeasureTableSpec& spec)
-    : BaseMeasure(spec.measTable, spec.idColumn, spec.elementTable), m_spec(spec)
+    : BaseMeasure(spec.measTable, spec.idColumn, spec.elementTable), m_spec(&spec)
 {
 }
 
 KindMeasure::KindMeasure(const MeasureTableSpec& spec, const MeasureLookupSet& lookups)
-    : BaseMeasure(spec.measTable, spec.idColumn, spec.elementTable, lookups), m_spec(spec)
+    : BaseMeasure(spec.measTable, spec.idColumn, spec.elementTable, lookups), m_spec(&spec)
 {
 }
 
 KindMeasure::KindMeasure(const MeasureTableSpec& spec, const LookupList& elements, const LookupList& devices,
                          const LookupList& performers, const LookupList& cycles)
-    : BaseMeasure(spec.measTable, spec.idColumn, spec.elementTable, elements, devices, performers, cycles), m_spec(spec)
+    : BaseMeasure(spec.measTable, spec.idColumn, spec.elementTable, elements, devices, performers, cycles), m_spec(&spec)
 {
 }
 
@@ -42,7 +42,7 @@ bool KindMeasure::hasValues() const
 
 int KindMeasure::load(int measId)
 {
-    const sql::Result r = sql::exec(projectContext().connection(), m_spec.loadQuery.arg(measId));
+    const sql::Result r = sql::exec(projectContext().connection(), m_spec->loadQuery.arg(measId));
     if (!r.tuplesOk() || r.rows() < 1)
         return MeasureLookupNoId;
     const int element = r.toInt(0, 0);
@@ -61,7 +61,7 @@ int KindMeasure::load(int measId)
 
 QString KindMeasure::rowColumns() const
 {
-    return QStringLiteral("element_id,cycle_id,device_id,date,") + m_spec.valueColumns.join(QLatin1Char(',')) +
+    return QStringLiteral("element_id,cycle_id,device_id,date,") + m_spec->valueColumns.join(QLatin1Char(',')) +
            QStringLiteral(",performer_id");
 }
 
@@ -86,15 +86,15 @@ QString KindMeasure::insertSql()
     valid = true;
     if (!hasWritableValues())
         return QString();
-    return QStringLiteral("INSERT INTO ") + m_spec.measTable + QStringLiteral(" (") + rowColumns() +
-           QStringLiteral(") VALUES (") + rowValues() + QStringLiteral(") RETURNING ") + m_spec.idColumn;
+    return QStringLiteral("INSERT INTO ") + m_spec->measTable + QStringLiteral(" (") + rowColumns() +
+           QStringLiteral(") VALUES (") + rowValues() + QStringLiteral(") RETURNING ") + m_spec->idColumn;
 }
 
 QString KindMeasure::updateSql(int measId)
 {
     if (!hasWritableValues())
         return QString();
-    return QStringLiteral("UPDATE ") + m_spec.measTable + QStringLiteral(" SET (") + rowColumns() +
-           QStringLiteral(") = (") + rowValues() + QStringLiteral(") WHERE ") + m_spec.idColumn +
+    return QStringLiteral("UPDATE ") + m_spec->measTable + QStringLiteral(" SET (") + rowColumns() +
+           QStringLiteral(") = (") + rowValues() + QStringLiteral(") WHERE ") + m_spec->idColumn +
            QLatin1Char('=') + QString::number(measId);
 }

@@ -25,6 +25,8 @@ struct MeasureTableSpec
 class KindMeasure : public BaseMeasure
 {
 public:
+    // The spec is the kind's own, living as long as the program: the records
+    // keep a reference to it.
     explicit KindMeasure(const MeasureTableSpec& spec);
     KindMeasure(const MeasureTableSpec& spec, const MeasureLookupSet& lookups);
     // Takes the lists ready-made, in the order elements, devices, performers, cycles.
@@ -41,7 +43,7 @@ public:
     // "UPDATE t SET (…) = (…) WHERE id=<measId>"; empty while the record has no writable values.
     QString updateSql(int measId) override;
 
-    int valueCount() const { return m_spec.valueColumns.size(); }
+    int valueCount() const { return m_spec->valueColumns.size(); }
     virtual double value(int index) const = 0;
     virtual void setValue(int index, double value) = 0;
     // A value as the statements write it; by default measureValueText.
@@ -51,13 +53,13 @@ public:
     // True when every value is set (finite).
     bool hasValues() const;
 
-    const MeasureTableSpec& spec() const { return m_spec; }
+    const MeasureTableSpec& spec() const { return *m_spec; }
 
     QString rowColumns() const override;
     QString rowValues() const override;
 
 private:
-    MeasureTableSpec m_spec;
+    const MeasureTableSpec* m_spec;
 };
 
 // A value as the statements write it: 4 decimals, a point, no grouping.
