@@ -7,6 +7,7 @@
 //   build/bench/measure_import_bench
 #include "common/BenchRequireDb.h"
 #include "common/CopyBaseline.h"
+#include "common/ProcStatus.h"
 #include "measures/KindMeasure.h"
 #include "core/ProjectContext.h"
 #include "kinds/ggs/GGSImportCmdDialog.h"
@@ -214,6 +215,47 @@ void runImport(benchmark::State& state, const std::function<QString(const QStrin
         state.counters["d_rows_per_s"] = lines / again.seconds;
     }
 }
+// Reading a file into the preview alone: microseconds per line, and per
+// preview row the resident memory the dialog keeps and the peak growth while
+// it reads.
+template <class Dialog>
+void runPreview(benchmark::State& state, const std::function<QString(const QString&, int)>& writeFile)
+{
+    VELKA_BENCH_REQUIRE_DB(state);
+    const int lines = int(state.range(0));
+    for (auto _ : state) {
+        BenchDatabase bench;
+        if (!bench.ok) {
+            state.SkipWithError("cannot connect");
+            return;
+        }
+        QTemporaryDir dir;
+        const QString file = writeFile(dir.path(), lines);
+        Dialog dialog;
+        resetPeakResident();
+        const long before = procStatusKb("VmRSS");
+        const double cpu0 = processCpuSeconds();
+        const Step read = measure([&] { dialog.openFile(file); });
+        const double cpu = processCpuSeconds() - cpu0;
+        const long peak = procStatusKb("VmHWM") - before;
+        const long kept = procStatusKb("VmRSS") - before;
+        if (dialog.previewModel()->rowCount() != lines) {
+            state.SkipWithError("not every line was read");
+            return;
+        }
+        report(state, "read", read, lines);
+        state.counters["read_cpu_us_per_line"] = cpu * 1e6 / lines;
+        state.counters["kept_bytes_per_row"] = kept * 1024.0 / lines;
+        state.counters["peak_bytes_per_row"] = peak * 1024.0 / lines;
+    }
+}
+
+void BM_GgsPreview(benchmark::State& state)
+{
+    runPreview<GGSImportCmdDialog>(state, writeGgsFile);
+}
+BENCHMARK(BM_GgsPreview)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_GgsImport(benchmark::State& state)
 {
     runImport<GGSImportCmdDialog>(state, writeGgsFile, "ggs_meas");

@@ -13,6 +13,7 @@
 //   build/bench/ts_import_bench
 #include "common/BenchRequireDb.h"
 #include "common/CopyBaseline.h"
+#include "common/ProcStatus.h"
 #include "kinds/ts/TSMeasure.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
@@ -107,13 +108,6 @@ QString writeFile(const QString& dir, int wells)
     return path;
 }
 
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + t.tv_nsec * 1e-9;
-}
-
 double seconds(const std::function<void()>& step)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -122,26 +116,6 @@ double seconds(const std::function<void()>& step)
 }
 
 // A figure of /proc/self/status in kB ("VmRSS", "VmHWM").
-long statusKb(const char* field)
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-// Sets the peak resident size back to the current one.
-void resetPeak()
-{
-    QFile file(QStringLiteral("/proc/self/clear_refs"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write("5");
-}
-
 void answerYesToAll(int times)
 {
     for (int i = 0; i < times; ++i)
@@ -165,13 +139,13 @@ void BM_TsImport(benchmark::State& state)
         QTemporaryDir dir;
         const QString file = writeFile(dir.path(), wells);
         TSImportCmdDialog dialog;
-        resetPeak();
-        const long before = statusKb("VmRSS");
+        resetPeakResident();
+        const long before = procStatusKb("VmRSS");
         const double read = seconds([&] {
             HostFileAnswers::instance().push(file);
             dialog.findChild<QPushButton*>(QStringLiteral("OpenFileBtn"))->click();
         });
-        const long peakGrowth = statusKb("VmHWM") - before;
+        const long peakGrowth = procStatusKb("VmHWM") - before;
         auto* performers = dialog.findChild<QComboBox*>(QStringLiteral("OperatorCombo"));
         performers->setCurrentIndex(1);
         const double all = seconds([&] { dialog.findChild<QToolButton*>(QStringLiteral("BTNOperatorToAll"))->click(); });
@@ -180,12 +154,12 @@ void BM_TsImport(benchmark::State& state)
             return;
         }
         answerYesToAll(1);
-        const double cpu0 = cpuSeconds();
+        const double cpu0 = processCpuSeconds();
         const double write = seconds([&] { dialog.ImportBtn_clicked(); });
-        const double cpu1 = cpuSeconds();
+        const double cpu1 = processCpuSeconds();
         answerYesToAll(2);
         const double again = seconds([&] { dialog.ImportBtn_clicked(); });
-        const double cpu2 = cpuSeconds();
+        const double cpu2 = processCpuSeconds();
         HostDialogDriver::instance().clearAnswers();
         const double copyRate = copyRowsPerSecond(projectContext().connection(), QStringLiteral("ts_meas"),
                                                   dialog.records().first()->rowColumns(), rowValuesOf(dialog.records()));
@@ -203,6 +177,46 @@ void BM_TsImport(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TsImport)->Arg(5)->Arg(50)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Reading a file into the preview alone, for 28 wells (10,220 lines) and 274
+// wells (100,010 lines): microseconds per line, and per preview row the
+// resident memory the dialog keeps and the peak growth while it reads.
+void BM_TsPreview(benchmark::State& state)
+{
+    VELKA_BENCH_REQUIRE_DB(state);
+    const int wells = int(state.range(0));
+    const int rows = wells * 365;
+    for (auto _ : state) {
+        BenchDatabase bench(wells);
+        if (!bench.ok) {
+            state.SkipWithError("cannot connect");
+            return;
+        }
+        QTemporaryDir dir;
+        const QString file = writeFile(dir.path(), wells);
+        TSImportCmdDialog dialog;
+        resetPeakResident();
+        const long before = procStatusKb("VmRSS");
+        const double cpu0 = processCpuSeconds();
+        const double read = seconds([&] {
+            HostFileAnswers::instance().push(file);
+            dialog.findChild<QPushButton*>(QStringLiteral("OpenFileBtn"))->click();
+        });
+        const double cpu = processCpuSeconds() - cpu0;
+        const long peak = procStatusKb("VmHWM") - before;
+        const long kept = procStatusKb("VmRSS") - before;
+        if (dialog.records().size() != rows) {
+            state.SkipWithError("not every row was read");
+            return;
+        }
+        state.counters["lines"] = rows;
+        state.counters["read_us_per_line"] = read * 1e6 / rows;
+        state.counters["read_cpu_us_per_line"] = cpu * 1e6 / rows;
+        state.counters["kept_bytes_per_row"] = kept * 1024.0 / rows;
+        state.counters["peak_bytes_per_row"] = peak * 1024.0 / rows;
+    }
+}
+BENCHMARK(BM_TsPreview)->Arg(28)->Arg(274)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Opening: building the window, loading the well and showing it once.
 template <class Window> void open(int elementId, double* secs, long long* statements)

@@ -5,11 +5,28 @@
 #include <QScopedValueRollback>
 #include <QTextCodec>
 
+// ASCII bytes are whole characters and no sequence of more bytes holds one:
+// only the runs of other bytes are decoded, each on its own.
 bool isValidUtf8(const QByteArray& bytes)
 {
-    QTextCodec::ConverterState state;
-    QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-    return state.invalidChars == 0 && state.remainingChars == 0;
+    QTextCodec* utf8 = QTextCodec::codecForName("UTF-8");
+    const char* data = bytes.constData();
+    const int size = bytes.size();
+    int at = 0;
+    while (at < size) {
+        if (static_cast<unsigned char>(data[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        const int from = at;
+        while (at < size && static_cast<unsigned char>(data[at]) >= 0x80)
+            ++at;
+        QTextCodec::ConverterState state;
+        utf8->toUnicode(data + from, at - from, &state);
+        if (state.invalidChars != 0 || state.remainingChars != 0)
+            return false;
+    }
+    return true;
 }
 
 ImportEncodingChoice::ImportEncodingChoice(QRadioButton* windows1251, QRadioButton* utf8, QObject* parent)

@@ -6,24 +6,29 @@
 #include <cmath>
 
 KindMeasure::KindMeasure(const MeasureTableSpec& spec)
-    : BaseMeasure(spec.measTable, spec.idColumn, spec.elementTable), m_spec(spec)
+    : BaseMeasure(spec.measTable, spec.idColumn, spec.elementTable), m_spec(&spec)
 {
 }
 
 KindMeasure::KindMeasure(const MeasureTableSpec& spec, const MeasureLookupSet& lookups)
-    : BaseMeasure(spec.measTable, spec.idColumn, spec.elementTable, lookups), m_spec(spec)
+    : BaseMeasure(spec.measTable, spec.idColumn, spec.elementTable, lookups), m_spec(&spec)
 {
 }
 
 KindMeasure::KindMeasure(const MeasureTableSpec& spec, const LookupList& elements, const LookupList& devices,
                          const LookupList& performers, const LookupList& cycles)
-    : BaseMeasure(spec.measTable, spec.idColumn, spec.elementTable, elements, devices, performers, cycles), m_spec(spec)
+    : BaseMeasure(spec.measTable, spec.idColumn, spec.elementTable, elements, devices, performers, cycles), m_spec(&spec)
 {
 }
 
 QString measureValueText(double value)
 {
     return QString::number(value, 'f', 4);
+}
+
+QString KindMeasure::valueText(int index) const
+{
+    return measureValueText(value(index));
 }
 
 bool KindMeasure::hasValues() const
@@ -37,7 +42,7 @@ bool KindMeasure::hasValues() const
 
 int KindMeasure::load(int measId)
 {
-    const sql::Result r = sql::exec(projectContext().connection(), m_spec.loadQuery.arg(measId));
+    const sql::Result r = sql::exec(projectContext().connection(), m_spec->loadQuery.arg(measId));
     if (!r.tuplesOk() || r.rows() < 1)
         return MeasureLookupNoId;
     const int element = r.toInt(0, 0);
@@ -47,7 +52,7 @@ int KindMeasure::load(int measId)
     date = QDateTime(QDate::fromString(r.text(0, 3), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
     const int values = valueCount();
     for (int i = 0; i < values; ++i)
-        setValue(i, r.text(0, 4 + i).toDouble());
+        setValueText(i, r.text(0, 4 + i));
     setPerformerById(r.toInt(0, 4 + values));
     this->measId = measId;
     elementId = element;
@@ -56,7 +61,7 @@ int KindMeasure::load(int measId)
 
 QString KindMeasure::rowColumns() const
 {
-    return QStringLiteral("element_id,cycle_id,device_id,date,") + m_spec.valueColumns.join(QLatin1Char(',')) +
+    return QStringLiteral("element_id,cycle_id,device_id,date,") + m_spec->valueColumns.join(QLatin1Char(',')) +
            QStringLiteral(",performer_id");
 }
 
@@ -68,7 +73,7 @@ QString KindMeasure::rowValues() const
                        .arg(deviceId)
                        .arg(date.date().toString(QStringLiteral("yyyy-MM-dd")));
     for (int i = 0; i < valueCount(); ++i)
-        text += measureValueText(value(i)) + QLatin1Char(',');
+        text += valueText(i) + QLatin1Char(',');
     return text + QString::number(performerId);
 }
 
@@ -79,13 +84,17 @@ QString KindMeasure::insertSql()
         return QString();
     }
     valid = true;
-    return QStringLiteral("INSERT INTO ") + m_spec.measTable + QStringLiteral(" (") + rowColumns() +
-           QStringLiteral(") VALUES (") + rowValues() + QStringLiteral(") RETURNING ") + m_spec.idColumn;
+    if (!hasWritableValues())
+        return QString();
+    return QStringLiteral("INSERT INTO ") + m_spec->measTable + QStringLiteral(" (") + rowColumns() +
+           QStringLiteral(") VALUES (") + rowValues() + QStringLiteral(") RETURNING ") + m_spec->idColumn;
 }
 
 QString KindMeasure::updateSql(int measId)
 {
-    return QStringLiteral("UPDATE ") + m_spec.measTable + QStringLiteral(" SET (") + rowColumns() +
-           QStringLiteral(") = (") + rowValues() + QStringLiteral(") WHERE ") + m_spec.idColumn +
+    if (!hasWritableValues())
+        return QString();
+    return QStringLiteral("UPDATE ") + m_spec->measTable + QStringLiteral(" SET (") + rowColumns() +
+           QStringLiteral(") = (") + rowValues() + QStringLiteral(") WHERE ") + m_spec->idColumn +
            QLatin1Char('=') + QString::number(measId);
 }

@@ -25,6 +25,8 @@ struct MeasureTableSpec
 class KindMeasure : public BaseMeasure
 {
 public:
+    // The spec is the kind's own, living as long as the program: the records
+    // keep a reference to it.
     explicit KindMeasure(const MeasureTableSpec& spec);
     KindMeasure(const MeasureTableSpec& spec, const MeasureLookupSet& lookups);
     // Takes the lists ready-made, in the order elements, devices, performers, cycles.
@@ -35,24 +37,29 @@ public:
     // no row has that id. A NULL value reads as 0.
     int load(int measId) override;
     // "INSERT INTO t (element_id,cycle_id,device_id,date,<values>,performer_id) VALUES (…) RETURNING id",
-    // or empty (valid false) while an id is -1.
+    // or empty (valid false) while an id is -1; empty as well while the record
+    // has no writable values.
     QString insertSql() override;
-    // "UPDATE t SET (…) = (…) WHERE id=<measId>"; checks nothing.
+    // "UPDATE t SET (…) = (…) WHERE id=<measId>"; empty while the record has no writable values.
     QString updateSql(int measId) override;
 
-    int valueCount() const { return m_spec.valueColumns.size(); }
+    int valueCount() const { return m_spec->valueColumns.size(); }
     virtual double value(int index) const = 0;
     virtual void setValue(int index, double value) = 0;
+    // A value as the statements write it; by default measureValueText.
+    virtual QString valueText(int index) const;
+    // A value as the row query gives it; by default a number (NULL or unreadable: 0).
+    virtual void setValueText(int index, const QString& text) { setValue(index, text.toDouble()); }
     // True when every value is set (finite).
     bool hasValues() const;
 
-    const MeasureTableSpec& spec() const { return m_spec; }
+    const MeasureTableSpec& spec() const { return *m_spec; }
 
     QString rowColumns() const override;
     QString rowValues() const override;
 
 private:
-    MeasureTableSpec m_spec;
+    const MeasureTableSpec* m_spec;
 };
 
 // A value as the statements write it: 4 decimals, a point, no grouping.

@@ -22,6 +22,17 @@ void widenChartRange(const QMap<QDateTime, double>& series, double& xMin, double
     yMax = std::max(yMax, maximum);
 }
 
+JKQTPXYLineGraph* newCopiedLine(JKQTPlotter& plotter, const QVector<double>& xs, const QVector<double>& ys,
+                                const QString& xName, const QString& yName, const QString& title)
+{
+    JKQTPDatastore* store = plotter.getDatastore();
+    auto* line = new JKQTPXYLineGraph(plotter.getPlotter());
+    line->setXColumn(store->addCopiedColumn(xs, xName));
+    line->setYColumn(store->addCopiedColumn(ys, yName));
+    line->setTitle(title);
+    return line;
+}
+
 MeasureChartJK::MeasureChartJK(QObject* parent)
     : QObject(parent),
       plotter(nullptr),
@@ -40,29 +51,35 @@ void MeasureChartJK::extendRange(const QMap<QDateTime, double>& series, QDateTim
     widenChartRange(series, xMin, xMax, yMin, yMax, first, last, minimum, maximum);
 }
 
-void MeasureChartJK::addSeriesGraphs(const QMap<QDateTime, double>& series, const QString& yName,
-                                     const QString& title)
+JKQTPXYLineGraph* MeasureChartJK::addLine(const QMap<QDateTime, double>& series, const QString& yName,
+                                          const QString& title, double scale, double symbolSize, double lineWidth)
 {
-    const auto columns = dmchart::addSeriesColumns(datastore, series, QStringLiteral("Дата"), yName, 1.0);
+    const auto columns = dmchart::addSeriesColumns(datastore, series, QStringLiteral("Дата"), yName, scale);
     auto* line = new JKQTPXYLineGraph(&plotter);
     line->setXColumn(columns.first);
     line->setYColumn(columns.second);
     line->setSymbolType(JKQTPGraphSymbols(55));
-    line->setSymbolSize(4);
+    line->setSymbolSize(symbolSize);
+    if (lineWidth > 0)
+        line->setLineWidth(lineWidth);
     line->setTitle(title);
+    plotter.getPlotter()->addGraphOnTop(line);
+    return line;
+}
 
+void MeasureChartJK::addSeriesGraphs(const QMap<QDateTime, double>& series, const QString& yName,
+                                     const QString& title, double scale)
+{
+    plotter.resize(size);
+    const JKQTPXYLineGraph* line = addLine(series, yName, title, scale, 4, 0);
     auto* labels = new JKQTPXYGraphLabels(LabelContentsDefaultType(1), &plotter);
-    labels->setXColumn(columns.first);
-    labels->setYColumn(columns.second);
+    labels->setXColumn(line->getXColumn());
+    labels->setYColumn(line->getYColumn());
     labels->setLabelPosition(JKQTPGraphLabelPosition(3));
     labels->setTextFontSize(8);
     labels->setDrawLabelBoxFrame(false);
     labels->setYDefaultConverter(JKQTPGraphLabelConverterType(0));
-
-    plotter.resize(size);
-    JKQTBasePlotter* base = plotter.getPlotter();
-    base->addGraphOnTop(line);
-    base->addGraphOnTop(labels);
+    plotter.getPlotter()->addGraphOnTop(labels);
 }
 
 void MeasureChartJK::setUpAxes(const QString& yLabel)

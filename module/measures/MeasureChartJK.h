@@ -7,11 +7,17 @@
 #include <QObject>
 #include <QPixmap>
 #include <QSize>
+#include <QVector>
 
 // Widens [xMin, xMax] (ms since the epoch) and [yMin, yMax] with a non-empty
 // series, giving its first and last date and its smallest and largest value.
 void widenChartRange(const QMap<QDateTime, double>& series, double& xMin, double& xMax, double& yMin, double& yMax,
                      QDateTime& first, QDateTime& last, double& minimum, double& maximum);
+
+// A line graph over two columns copied into the plotter's datastore, titled,
+// not yet added: the caller styles it and adds it.
+JKQTPXYLineGraph* newCopiedLine(JKQTPlotter& plotter, const QVector<double>& xs, const QVector<double>& ys,
+                                const QString& xName, const QString& yName, const QString& title);
 
 // The chart of a kind's measurement series over time, drawn off screen into a
 // picture: one line with point symbols and value labels per series, dates
@@ -32,9 +38,15 @@ public:
 
     void extendRange(const QMap<QDateTime, double>& series, QDateTime& first, QDateTime& last, double& minimum,
                      double& maximum);
-    // Copies the series into the datastore as "Дата" and `yName` and adds its
-    // line (symbol 55, size 4, `title`) and value-label graphs on top.
-    void addSeriesGraphs(const QMap<QDateTime, double>& series, const QString& yName, const QString& title);
+    // Copies the series into the datastore as "Дата" and `yName` (the values
+    // times `scale`) and adds its line (symbol 55, size 4, `title`) and
+    // value-label graphs on top.
+    void addSeriesGraphs(const QMap<QDateTime, double>& series, const QString& yName, const QString& title,
+                         double scale = 1.0);
+    // Copies the series in as addSeriesGraphs does and adds a line alone on
+    // top: symbol 55 of `symbolSize`, its width set when above 0.
+    JKQTPXYLineGraph* addLine(const QMap<QDateTime, double>& series, const QString& yName, const QString& title,
+                              double scale, double symbolSize, double lineWidth);
     // Date ticks "MM.yy" captioned "Дата"; the y caption at font size 8.
     void setUpAxes(const QString& yLabel);
     // The key at 0x1401 with its layout setting 0, redrawn.

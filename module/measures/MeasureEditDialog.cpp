@@ -13,8 +13,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-MeasureEditDialog::MeasureEditDialog(KindMeasure* record, const QString& clashText, QWidget* parent)
-    : QDialog(parent), m_record(record), m_clashText(clashText)
+MeasureEditDialog::MeasureEditDialog(KindMeasure* record, const QString& clashText, QWidget* parent,
+                                     const MeasureEditRules& rules)
+    : QDialog(parent), m_record(record), m_clashText(clashText), m_rules(rules)
 {
 }
 
@@ -29,12 +30,15 @@ void MeasureEditDialog::setupEdit(const MeasureEditWidgets& widgets, const QStri
     fillEditDevicesCombo(w.ToolCombo, &m_devices);
     for (QDoubleSpinBox* box : w.values) {
         box->setEnabled(false);
+        if (m_rules.formValueBoxes)
+            continue;
         box->setDecimals(4);
         // Qt's default range (0 to 99.99) would show a negative level as 0.
         box->setRange(-1e9, 1e9);
     }
     // Nothing can be sent before a measurement is loaded.
-    w.ApplyBTN->setEnabled(false);
+    if (!m_rules.saveBeforeLoad)
+        w.ApplyBTN->setEnabled(false);
     connect(w.CancelBTN, &QPushButton::clicked, this, &QDialog::reject);
     connect(w.ApplyBTN, &QPushButton::clicked, this, &MeasureEditDialog::saveMeasure);
 }
@@ -42,13 +46,16 @@ void MeasureEditDialog::setupEdit(const MeasureEditWidgets& widgets, const QStri
 bool MeasureEditDialog::loadMeasure(int measId)
 {
     if (m_record->load(measId) != 0) {
-        w.StatusLabel->setText(recordNotLoadedText());
+        showNotLoaded(measId);
         return false;
     }
-    auto choose = [](QComboBox* combo, int id, int& stored) {
+    auto choose = [this](QComboBox* combo, int id, int& stored) {
         const int index = combo->findData(id);
-        if (index < 0)
+        if (index < 0) {
+            if (m_rules.unlistedShowsNothing)
+                combo->setCurrentIndex(-1);
             return;
+        }
         combo->setCurrentIndex(index);
         stored = id;
     };
@@ -67,30 +74,54 @@ bool MeasureEditDialog::loadMeasure(int measId)
     m_date = QDateTime(m_record->date.date(), QTime(0, 0));
     w.dateTimeEdit->setDateTime(m_date);
     m_elementId = m_record->elementId;
-    w.StatusLabel->clear();
+    showKindFields();
+    if (w.StatusLabel)
+        w.StatusLabel->clear();
     w.ApplyBTN->setEnabled(true);
     return true;
+}
+
+void MeasureEditDialog::showNotLoaded(int)
+{
+    w.StatusLabel->setText(recordNotLoadedText());
+}
+
+void MeasureEditDialog::showSaveError(const QString& error)
+{
+    QMessageBox::warning(this, QStringLiteral("Внимание"), QStringLiteral("Измерение не сохранено:\n") + error,
+                         QMessageBox::Ok);
 }
 
 void MeasureEditDialog::saveMeasure()
 {
     if (m_measId == -1)
         return;
-    const int cycleId = w.CycleCombo->currentData().toInt();
+    // The id a list gives; a list without a current item keeps the stored one.
+    auto chosen = [this](QComboBox* combo, int stored) {
+        return m_rules.unlistedShowsNothing && combo->currentIndex() < 0 ? stored : combo->currentData().toInt();
+    };
+    const int cycleId = chosen(w.CycleCombo, m_record->cycleId);
     if (cycleId != m_cycleId) {
         if (measureExistsForCycle(m_elementId, cycleId, m_record->measTable)) {
             QMessageBox::warning(this, QStringLiteral("Внимание"), m_clashText, QMessageBox::Ok);
             return;
         }
-        m_record->setCycleById(cycleId);
+        if (m_record->setCycleById(cycleId) != 0 && m_rules.writesUnknownIds)
+            m_record->cycleId = cycleId;
     }
     m_record->date = w.dateTimeEdit->dateTime();
-    m_record->setDeviceById(w.ToolCombo->currentData().toInt());
-    m_record->setPerformerById(w.PerformerCombo->currentData().toInt());
+    const int deviceId = chosen(w.ToolCombo, m_record->deviceId);
+    if (m_record->setDeviceById(deviceId) != 0 && m_rules.writesUnknownIds)
+        m_record->deviceId = deviceId;
+    const int performerId = chosen(w.PerformerCombo, m_record->performerId);
+    if (m_record->setPerformerById(performerId) != 0 && m_rules.writesUnknownIds)
+        m_record->performerId = performerId;
+    if (m_rules.writesUnknownIds)
+        m_record->elementId = m_elementId;
+    takeKindFields();
     const sql::Result result = sql::exec(projectContext().connection(), m_record->updateSql(m_measId));
     if (!result.ok()) {
-        QMessageBox::warning(this, QStringLiteral("Внимание"),
-                             QStringLiteral("Измерение не сохранено:\n") + result.error(), QMessageBox::Ok);
+        showSaveError(result.error());
         return;
     }
     accept();

@@ -24,8 +24,23 @@ struct MeasureEditWidgets
     QDateTimeEdit* dateTimeEdit;
     QComboBox *CycleCombo, *ToolCombo, *PerformerCombo;
     QPushButton *ApplyBTN, *CancelBTN;
-    QLabel* StatusLabel;
+    QLabel* StatusLabel;  // may be absent
     QList<QDoubleSpinBox*> values;
+};
+
+// How a kind's edit form differs from the shared one.
+struct MeasureEditRules
+{
+    // A stored id missing from a list leaves that list without a current
+    // item, and a list without one keeps the stored id on save.
+    bool unlistedShowsNothing = false;
+    // A chosen id the record's own lists lack is written as chosen (the
+    // form's lists are the server's); the element id stays the stored one.
+    bool writesUnknownIds = false;
+    // "Сохранить" is enabled before a measurement was loaded (it saves nothing then).
+    bool saveBeforeLoad = false;
+    // The value boxes keep the form's own decimals and range.
+    bool formValueBoxes = false;
 };
 
 // The dialog that moves one stored measurement to another cycle and changes
@@ -50,13 +65,23 @@ public slots:
 protected:
     // `clashText`: the warning when the chosen cycle already holds a
     // measurement of the element.
-    MeasureEditDialog(KindMeasure* record, const QString& clashText, QWidget* parent);
+    MeasureEditDialog(KindMeasure* record, const QString& clashText, QWidget* parent,
+                      const MeasureEditRules& rules = MeasureEditRules());
     // Called by the kind's constructor once its form is set up.
     void setupEdit(const MeasureEditWidgets& widgets, const QString& title);
+
+    // A measurement that cannot be read: the status line says so.
+    virtual void showNotLoaded(int measId);
+    // The kind's own fields: shown after a load, taken into the record before the UPDATE.
+    virtual void showKindFields() {}
+    virtual void takeKindFields() {}
+    // A refused UPDATE: "Измерение не сохранено:" and the server's message.
+    virtual void showSaveError(const QString& error);
 
 private:
     std::unique_ptr<KindMeasure> m_record;
     QString m_clashText;
+    MeasureEditRules m_rules;
     MeasureEditWidgets w{};
     QMap<int, QStringList> m_cycles, m_devices, m_performers;
     int m_cycleId = -1;

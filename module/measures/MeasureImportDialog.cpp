@@ -22,7 +22,9 @@
 #include "measures/RawLinesModel.h"
 #include "palettes/ElementListProxyFilterModel.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +38,23 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include <cmath>
+
+MeasureImportKind validatingImportKind()
+{
+    MeasureImportKind kind;
+    kind.statusCaption = QStringLiteral("Статус");
+    kind.kindCaptions = QStringList{QStringLiteral("Валидность")};
+    kind.validationSeparator = QStringLiteral("\n");
+    kind.formCaptions = true;
+    kind.valueText = [](double value) { return QString::number(value, 'g', 6); };
+    kind.redrawsRows = false;
+    kind.datesFromCycles = true;
+    kind.emptyImportSaysSo = false;
+    kind.emptySeparatorKeepsLast = false;
+    return kind;
+}
+
 MeasureImportDialog::MeasureImportDialog(const MeasureImportKind& kind, QWidget* parent)
     : QDialog(parent), m_kind(kind)
 {
@@ -45,6 +64,7 @@ void MeasureImportDialog::setupImport(const MeasureImportWidgets& widgets)
 {
     w = widgets;
     setWindowTitle(m_kind.windowTitle);
+    m_templateIndex = m_kind.defaultTemplate;
     w.ImportTemplate->addItems(m_kind.templateNames);
     w.ImportTemplate->setCurrentIndex(m_templateIndex);
     w.CustomSepValue->setText(QStringLiteral("|"));
@@ -90,6 +110,16 @@ void MeasureImportDialog::setupImport(const MeasureImportWidgets& widgets)
     connect(w.CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+void MeasureImportDialog::setupCopyErrors(QPushButton* button)
+{
+    connect(button, &QPushButton::clicked, this, &MeasureImportDialog::copyErrors);
+}
+
+QSortFilterProxyModel* MeasureImportDialog::previewProxy() const
+{
+    return m_proxy;
+}
+
 MeasureImportDialog::~MeasureImportDialog()
 {
     if (w.measuresView)
@@ -104,9 +134,10 @@ MeasureImportDialog::~MeasureImportDialog()
 
 void MeasureImportDialog::setupMeasuresHeader()
 {
-    QStringList captions{QStringLiteral("Импорт"), QStringLiteral("Имя элемента"), QStringLiteral("Цикл измерений"),
+    QStringList captions{m_kind.statusCaption, QStringLiteral("Имя элемента"), QStringLiteral("Цикл измерений"),
                          QStringLiteral("Прибор"), QStringLiteral("Исполнитель")};
     captions += m_kind.valueCaptions;
+    captions += m_kind.kindCaptions;
     m_preview->setColumnCount(captions.size());
     m_preview->setHorizontalHeaderLabels(captions);
     setupPreviewView(w.measuresView, m_kind.columnWidth);
@@ -123,11 +154,13 @@ void MeasureImportDialog::installDelegates()
 // and the lists every row record of the next reading shares.
 void MeasureImportDialog::reloadLookups()
 {
-    loadImportElements(w.PositionCombo, w.AllDatabase, m_kind.elementTable, &m_lookups.elements, nullptr, [] {});
+    loadImportElements(w.PositionCombo, w.AllDatabase, m_kind.elementTable, &m_lookups.elements,
+                       &m_positionElements, [] {});
     loadDeviceLookups(&m_lookups.devices);
     loadPerformerLookups(&m_lookups.performers);
     loadCycleLookups(&m_lookups.cycles);
     m_lookups.cycleRanges = cycleRangesOf(m_lookups.cycles);
+    m_captions.clear();
     installDelegates();
 }
 
@@ -147,7 +180,7 @@ void MeasureImportDialog::openFile(const QString& fileName)
         w.ImportTemplate->setCurrentIndex(m_templateIndex);
     }
     m_encoding->filePicked(fileName);
-    if (m_templateIndex == 0) {
+    if (m_templateIndex == 0 || m_kind.semicolonForEveryTemplate) {
         w.SeparatorSemi->setChecked(true);
         w.CustomSepValue->setEnabled(false);
         m_separator = QStringLiteral(";");
@@ -220,6 +253,8 @@ void MeasureImportDialog::readFile()
     updateCounters();
     w.ReadProgress->setMaximum(lines.size());
     w.ReadProgress->setFormat(QStringLiteral("%p% (%v / %m)"));
+    m_captions.clear();
+    readingStarts();
     // The rows are added with the view's proxy detached, then shown, sorted
     // and sized once.
     PreviewFill fill(w.measuresView, m_proxy, m_preview);
@@ -228,6 +263,7 @@ void MeasureImportDialog::readFile()
     MeasureLineResolver resolver;
     bool headerSeen = false;
     for (int i = 0; i < lines.size(); ++i) {
+        reader->takeLine(lines[i], m_separator);
         const QStringList cells = splitLine(lines[i]);
         if (reader->isHeader(cells)) {
             headerSeen = true;
@@ -241,9 +277,7 @@ void MeasureImportDialog::readFile()
         if (!w.AllDatabase->isChecked())
             record->positionId = positionId;
         resolver.resolve(*record, reader->lineName(), reader->lineDateTime(), reader->lineSerial());
-        const QStringList values = reader->lineValues();
-        for (int v = 0; v < record->valueCount(); ++v)
-            record->setValue(v, measurenumber::readOrNoValue(values.value(v)));
+        reader->fillValues(*record);
         addMeasureRow(record);
         if (i % 1024 == 0)
             w.ReadProgress->setValue(i);
@@ -253,26 +287,98 @@ void MeasureImportDialog::readFile()
     updateCounters();
 }
 
-QList<QStandardItem*> MeasureImportDialog::rowItems(KindMeasure* record) const
+QList<QStandardItem*> MeasureImportDialog::rowItems(KindMeasure* record)
 {
     QList<QStandardItem*> items;
-    auto* status = new PreviewItem(record->validationMessage(m_kind.validationSeparator));
+    auto* status = new PreviewItem(sharedText(record->validationMessage(m_kind.validationSeparator)));
     status->setCheckable(true);
     status->setEditable(false);
     status->setData(m_kind.recordVariant(record), Qt::UserRole);
     items << status;
-    auto add = [&items](const QString& text, const QVariant& data) {
-        auto* item = new PreviewItem(text);
+    auto add = [this, &items](const QString& text, const QVariant& data) {
+        auto* item = new PreviewItem(sharedText(text));
         item->setData(data, Qt::UserRole);
         items << item;
+        return item;
     };
-    add(record->elementName, record->elementId);
-    add(lookupCaption(m_lookups.cycles, record->cycleId), record->cycleId);
-    add(lookupCaption(m_lookups.devices, record->deviceId), record->deviceId);
-    add(lookupCaption(m_lookups.performers, record->performerId), record->performerId);
-    for (int v = 0; v < record->valueCount(); ++v)
-        add(measureValueText(record->value(v)), record->value(v));
+    add(m_kind.formCaptions
+            ? QStringLiteral("%1 (ID: %2)").arg(record->elementName, QString::number(record->elementId))
+            : record->elementName,
+        record->elementId);
+    add(captionOf(CycleColumn, record->cycleId), record->cycleId);
+    add(captionOf(DeviceColumn, record->deviceId), record->deviceId);
+    add(captionOf(PerformerColumn, record->performerId), record->performerId);
+    for (int v = 0; v < valueColumns(record); ++v) {
+        const double value = record->value(v);
+        add(m_kind.valueText ? m_kind.valueText(value) : measureValueText(value), value);
+    }
+    appendKindCells(record, items);
+    Verdict verdict;
+    if (verdictOf(record, record->isValid(), &verdict))
+        add(verdict.text, verdict.code)->setEditable(false);
     return items;
+}
+
+// The texts are looked up once per reading (and shared by the rows' cells).
+QString MeasureImportDialog::captionOf(int column, int id) const
+{
+    const qint64 key = (qint64(column) << 32) | quint32(id);
+    auto known = m_captions.constFind(key);
+    if (known != m_captions.constEnd())
+        return known.value();
+    QString text;
+    switch (column) {
+    case CycleColumn:
+        text = m_kind.formCaptions ? comboTextOf(w.CyclesCombo, id) : lookupCaption(m_lookups.cycles, id);
+        break;
+    case DeviceColumn:
+        text = m_kind.formCaptions ? comboTextOf(w.DeviceCombo, id) : lookupCaption(m_lookups.devices, id);
+        break;
+    default:
+        text = m_kind.formCaptions ? comboTextOf(w.OperatorCombo, id) : lookupCaption(m_lookups.performers, id);
+        break;
+    }
+    m_captions.insert(key, text);
+    return text;
+}
+
+// Equal texts of the rows share one copy.
+const QString& MeasureImportDialog::sharedText(const QString& text)
+{
+    auto known = m_texts.constFind(text);
+    if (known == m_texts.constEnd())
+        known = m_texts.insert(text);
+    return *known;
+}
+
+// The record's values that have a column of their own.
+int MeasureImportDialog::valueColumns(const KindMeasure* record) const
+{
+    return qMin(record->valueCount(), m_kind.valueCaptions.size());
+}
+
+bool MeasureImportDialog::rowHasData(const KindMeasure* record) const
+{
+    return m_kind.hasData ? m_kind.hasData(record) : record->hasValues();
+}
+
+bool MeasureImportDialog::verdictOf(KindMeasure*, bool, Verdict*)
+{
+    return false;
+}
+
+void MeasureImportDialog::appendKindCells(KindMeasure*, QList<QStandardItem*>&)
+{
+}
+
+void MeasureImportDialog::readValueCell(KindMeasure* record, int index, const QString& text)
+{
+    record->setValue(index, measurenumber::readOrNoValue(text));
+}
+
+bool MeasureImportDialog::writesRow(KindMeasure* record) const
+{
+    return record->isValid();
 }
 
 void MeasureImportDialog::addMeasureRow(KindMeasure* record)
@@ -292,39 +398,59 @@ void MeasureImportDialog::refreshMeasureRow(int row)
         return;
     KindMeasure* record = m_records[row];
     const QScopedValueRollback<bool> quiet(m_quiet, true);
-    const QList<QStandardItem*> fresh = rowItems(record);
-    for (int col = 0; col < fresh.size(); ++col) {
-        QStandardItem* cell = m_preview->item(row, col);
-        if (!cell) {
-            m_preview->setItem(row, col, fresh[col]);
-            continue;
-        }
-        cell->setText(fresh[col]->text());
-        cell->setData(fresh[col]->data(Qt::UserRole), Qt::UserRole);
-        delete fresh[col];
-    }
-    const bool valid = record->isValid();
     QStandardItem* status = m_preview->item(row, ImportColumn);
+    bool writable = record->isValid();
+    if (m_kind.redrawsRows) {
+        const QList<QStandardItem*> fresh = rowItems(record);
+        for (int col = 0; col < fresh.size(); ++col) {
+            QStandardItem* cell = m_preview->item(row, col);
+            if (!cell) {
+                m_preview->setItem(row, col, fresh[col]);
+                continue;
+            }
+            cell->setText(fresh[col]->text());
+            cell->setData(fresh[col]->data(Qt::UserRole), Qt::UserRole);
+            delete fresh[col];
+        }
+        status = m_preview->item(row, ImportColumn);
+    } else {
+        const bool complete = writable;
+        status->setText(complete && !rowHasData(record) ? QStringLiteral("Нет данных")
+                                                        : record->validationMessage(m_kind.refreshSeparator));
+        writable = complete && std::isfinite(record->value(0));
+        Verdict verdict;
+        QStandardItem* last = m_preview->item(row, m_preview->columnCount() - 1);
+        if (last && verdictOf(record, true, &verdict)) {
+            last->setText(verdict.text);
+            last->setData(verdict.code, Qt::UserRole);
+        }
+    }
     // A row the user unticked stays unticked until the user ticks it again.
-    status->setCheckState(valid && !m_untickedByUser.contains(record) ? Qt::Checked : Qt::Unchecked);
-    status->setEnabled(valid);
+    const bool unticked = m_kind.remembersUntick && m_untickedByUser.contains(record);
+    status->setCheckState(writable && !unticked ? Qt::Checked : Qt::Unchecked);
+    status->setEnabled(writable);
 }
 
 void MeasureImportDialog::updateCounters()
 {
+    w.ReadProgress->setFormat(counters());
+}
+
+QString MeasureImportDialog::counters() const
+{
     int empty = 0;
     int verified = 0;
     for (KindMeasure* record : m_records) {
-        const bool hasValues = m_kind.hasData ? m_kind.hasData(record) : record->hasValues();
+        const bool hasValues = rowHasData(record);
         if (!hasValues)
             ++empty;
         if (record->isValid() && hasValues)
             ++verified;
     }
-    w.ReadProgress->setFormat(QStringLiteral("Всего: %1 | Без данных: %2 | Верифицированных: %3")
-                                  .arg(m_records.size())
-                                  .arg(empty)
-                                  .arg(verified));
+    return QStringLiteral("Всего: %1 | Без данных: %2 | Верифицированных: %3")
+        .arg(m_records.size())
+        .arg(empty)
+        .arg(verified);
 }
 
 QString MeasureImportDialog::countersText() const
@@ -342,6 +468,7 @@ void MeasureImportDialog::clearMeasures()
     qDeleteAll(m_records);
     m_records.clear();
     m_untickedByUser.clear();
+    m_texts.clear();
     updateCounters();
 }
 
@@ -353,6 +480,7 @@ void MeasureImportDialog::HandleMeasureDataChanged(const QModelIndex& topLeft, c
     const int last = qMin(bottomRight.row(), m_records.size() - 1);
     for (int row = first; row <= last; ++row) {
         KindMeasure* record = m_records[row];
+        bool ticked = false;
         for (int col = topLeft.column(); col <= bottomRight.column(); ++col) {
             QStandardItem* cell = m_preview->item(row, col);
             if (!cell)
@@ -360,6 +488,10 @@ void MeasureImportDialog::HandleMeasureDataChanged(const QModelIndex& topLeft, c
             const int id = cell->data(Qt::UserRole).toInt();
             switch (col) {
             case ImportColumn:
+                if (!m_kind.remembersUntick)
+                    break;
+                // A tick changes no record: the row stays as it is.
+                ticked = true;
                 if (cell->checkState() == Qt::Checked)
                     m_untickedByUser.remove(record);
                 else if (cell->isEnabled())
@@ -370,13 +502,14 @@ void MeasureImportDialog::HandleMeasureDataChanged(const QModelIndex& topLeft, c
             case DeviceColumn: record->setDeviceById(id); break;
             case PerformerColumn: record->setPerformerById(id); break;
             default:
-                // Read like a file value; a cell without a number has no data.
-                if (col - FirstValueColumn < record->valueCount())
-                    record->setValue(col - FirstValueColumn, measurenumber::readOrNoValue(cell->text()));
+                // Read like a file value.
+                if (col - FirstValueColumn < valueColumns(record))
+                    readValueCell(record, col - FirstValueColumn, cell->text());
                 break;
             }
         }
-        refreshMeasureRow(row);
+        if (!ticked)
+            refreshMeasureRow(row);
     }
     updateCounters();
 }
@@ -384,16 +517,34 @@ void MeasureImportDialog::HandleMeasureDataChanged(const QModelIndex& topLeft, c
 void MeasureImportDialog::giveToAll(int column, QComboBox* combo)
 {
     const int id = combo->currentData().toInt();
-    m_proxy->setDynamicSortFilter(false);
-    for (int row = 0; row < m_records.size(); ++row) {
-        KindMeasure* record = m_records[row];
+    const QString text = combo->currentText();
+    giveToAllRows([&](int row, KindMeasure* record) {
+        // A row that is not redrawn takes the list's text as it is.
+        QStandardItem* cell = m_kind.redrawsRows ? nullptr : m_preview->item(row, column);
+        if (cell) {
+            cell->setText(text);
+            cell->setData(id, Qt::UserRole);
+        }
         if (column == PerformerColumn)
             record->setPerformerById(id);
         else if (column == DeviceColumn)
             record->setDeviceById(id);
         else
             record->setCycleById(id);
-        refreshMeasureRow(row);
+    });
+}
+
+void MeasureImportDialog::giveToAllRows(const std::function<void(int, KindMeasure*)>& give)
+{
+    // Sorted once after the bulk change instead of once per written cell.
+    m_proxy->setDynamicSortFilter(false);
+    givingToAll();
+    {
+        const QScopedValueRollback<bool> quiet(m_quiet, true);
+        for (int row = 0; row < m_records.size(); ++row) {
+            give(row, m_records[row]);
+            refreshMeasureRow(row);
+        }
     }
     m_proxy->setDynamicSortFilter(true);
     m_proxy->invalidate();
@@ -421,6 +572,7 @@ bool MeasureImportDialog::runPicker(const QString& title, QWidget* form, void (*
         return false;
     // The other combos keep their choice; the rows' lists follow the catalogue.
     refill(combo);
+    m_captions.clear();
     reloadLookups();
     reread();
     return true;
@@ -447,7 +599,9 @@ void MeasureImportDialog::importMeasures()
     for (int row = 0; row < m_preview->rowCount() && row < m_records.size(); ++row) {
         QStandardItem* status = m_preview->item(row, ImportColumn);
         KindMeasure* record = m_records[row];
-        if (status && status->checkState() == Qt::Checked && record->isValid())
+        if (m_kind.datesFromCycles && !record->date.isValid() && record->cycleId != -1)
+            record->date = record->cycleMidDate();
+        if (status && status->checkState() == Qt::Checked && writesRow(record))
             chosen << record;
     }
     writeMeasures(chosen);
@@ -455,13 +609,15 @@ void MeasureImportDialog::importMeasures()
 
 void MeasureImportDialog::writeMeasures(const QList<KindMeasure*>& toWrite)
 {
-    if (m_records.isEmpty()) {
+    if (m_records.isEmpty() && m_kind.emptyImportSaysSo) {
         hostPrint(QStringLiteral("Импорт измерений завершен. Ничего не изменилось"));
         return;
     }
     MeasureImportRun run(projectContext().connection(),
                          {m_kind.rowDoneLine, m_kind.rowFailedLine, m_kind.commitFailedLine},
                          overwriteQuestion(this, m_kind.overwriteQuestionStart));
+    if (m_kind.invalidData)
+        run.setInvalidDataQuestion(m_kind.invalidData, invalidDataQuestion(this, m_kind.overwriteQuestionStart));
     run.setPrinter(hostPrint);
     QList<BaseMeasure*> rows;
     rows.reserve(toWrite.size());
@@ -469,4 +625,33 @@ void MeasureImportDialog::writeMeasures(const QList<KindMeasure*>& toWrite)
         rows << record;
     run.run(rows);
     m_lastStatements = run.statements();
+}
+
+bool MeasureImportDialog::isErrorRow(int row) const
+{
+    QStandardItem* status = m_preview->item(row, ImportColumn);
+    return !status || status->checkState() != Qt::Checked;
+}
+
+QString MeasureImportDialog::errorsText() const
+{
+    QString text;
+    for (int row = 0; row < m_preview->rowCount(); ++row) {
+        if (!isErrorRow(row))
+            continue;
+        QStringList cells;
+        for (int col = 0; col < m_preview->columnCount(); ++col) {
+            QString cell = m_preview->index(row, col).data().toString();
+            cell.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            cell.replace(QLatin1Char('\r'), QLatin1Char(' '));
+            cells << cell;
+        }
+        text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+void MeasureImportDialog::copyErrors()
+{
+    QApplication::clipboard()->setText(errorsText());
 }

@@ -17,6 +17,7 @@
 
 class ElementListProxyFilterModel;
 class ImportEncodingChoice;
+class BaseMeasure;
 class KindMeasure;
 class MeasureLineReader;
 class QCheckBox;
@@ -26,6 +27,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QSortFilterProxyModel;
 class QStandardItem;
 class QStandardItemModel;
 class QTableView;
@@ -49,15 +51,23 @@ struct MeasureImportWidgets
     QPushButton *ImportBtn, *CloseBtn;
 };
 
+// A form whose catalogue buttons have other names gives them by hand.
 template <class Form>
-MeasureImportWidgets measureImportWidgetsOf(Form& f)
+MeasureImportWidgets measureImportWidgetsOf(Form& f, QToolButton* performersList, QToolButton* devicesList,
+                                            QToolButton* cycleList)
 {
     return {f.SeparatorSemi, f.SeparatorComma, f.SeparatorTab, f.SeparatorSpace, f.SeparatorCustom,
             f.CustomSepValue, f.ImportTemplate, f.EncodingCP1251, f.EncodingUTF8, f.ProjectPosition,
             f.AllDatabase, f.PositionCombo, f.OperatorCombo, f.DeviceCombo, f.CyclesCombo,
-            f.BTNPerformersList, f.BTNOperatorToAll, f.BTNDevicesList, f.BTNToolToAll, f.BTNCycleList,
+            performersList, f.BTNOperatorToAll, devicesList, f.BTNToolToAll, cycleList,
             f.BTNCyclesToAll, f.FileName, f.OpenFileBtn, f.RawInput, f.measuresView, f.ReadProgress,
             f.ImportBtn, f.CloseBtn};
+}
+
+template <class Form>
+MeasureImportWidgets measureImportWidgetsOf(Form& f)
+{
+    return measureImportWidgetsOf(f, f.BTNPerformersList, f.BTNDevicesList, f.BTNCycleList);
 }
 
 // What one kind's import differs in.
@@ -66,6 +76,7 @@ struct MeasureImportKind
     QString windowTitle;
     QString elementTable;
     QStringList templateNames;           // also the file dialog's filters
+    int defaultTemplate = 0;
     QStringList valueCaptions;           // the preview's value columns (5 on)
     QString validationSeparator;         // of the first column's text
     int columnWidth = 160;
@@ -83,7 +94,49 @@ struct MeasureImportKind
     // An empty custom separator leaves the previous one in force; otherwise
     // it is taken as it is (every line then stays one cell).
     bool emptySeparatorKeepsLast = true;
+
+    // The first column's caption.
+    QString statusCaption = QStringLiteral("Импорт");
+    // Captions of the kind's own columns after the values (a verdict last).
+    QStringList kindCaptions;
+    // The element cells read "<name> (ID: <id>)" and the cycle, device and
+    // performer cells take the texts of the form's lists.
+    bool formCaptions = false;
+    // A value cell's text; unset: measureValueText.
+    std::function<QString(double)> valueText;
+    // A file opened is read at ";" whatever its template; otherwise only with template 0.
+    bool semicolonForEveryTemplate = false;
+    // A changed record redraws its whole row. Otherwise only the status is
+    // redrawn (its messages joined by refreshSeparator; "Нет данных" for a
+    // valid row without data; writable only with its first value) and the verdict.
+    bool redrawsRows = true;
+    QString refreshSeparator;
+    // A row the user unticked stays unticked until ticked again; otherwise
+    // the row's state alone decides its check box.
+    bool remembersUntick = true;
+    // On "Импорт" every row without a date takes its cycle's middle date.
+    bool datesFromCycles = false;
+    // Rows for which this holds are asked about before they are written
+    // ("<Kind noun> " + name + " содержит невалидные данные…").
+    std::function<bool(const BaseMeasure&)> invalidData;
+    // "Импорт" without rows says that nothing changed.
+    bool emptyImportSaysSo = true;
 };
+
+// An import whose rows are validated against earlier measurements: "Статус"
+// first and "Валидность" last, the cells with the form's list texts and the
+// element's "(ID: …)", values with six digits, a changed row redrawn in its
+// status and verdict only, dates taken from the cycles, invalid rows asked
+// about, and an empty custom separator taken as it is.
+MeasureImportKind validatingImportKind();
+
+// The kind's record: made with the dialog's lists, carried as a Record* in the first column.
+template <class Record>
+void setImportRecord(MeasureImportKind& kind)
+{
+    kind.makeRecord = [](const MeasureLookupSet& lookups) -> KindMeasure* { return new Record(lookups); };
+    kind.recordVariant = [](KindMeasure* record) { return QVariant::fromValue(static_cast<Record*>(record)); };
+}
 
 // The import of one kind's measurements from a measurement file: the file as
 // read, one preview row per data line with its element, cycle and device
@@ -107,6 +160,9 @@ public:
     QString countersText() const;
     // Statements the last "Импорт" sent.
     int lastStatements() const { return m_lastStatements; }
+    // The rows copyErrors puts on the clipboard: their cells joined by tabs,
+    // line breaks inside a cell made spaces.
+    QString errorsText() const;
 
 public slots:
     void OpenFileBtn_clicked();
@@ -122,11 +178,54 @@ public slots:
     void BTNOperatorToAll_clicked();
     void HandleMeasureDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
     void importMeasures();
+    void copyErrors();
 
 protected:
+    // A validating kind's verdict on a record, shown in its last column.
+    struct Verdict
+    {
+        QString text;
+        int code = 0;
+    };
+
     MeasureImportDialog(const MeasureImportKind& kind, QWidget* parent);
     // Called by the kind's constructor once its form is set up.
     void setupImport(const MeasureImportWidgets& widgets);
+    // A button that puts errorsText on the clipboard.
+    void setupCopyErrors(QPushButton* button);
+
+    template <class Record>
+    QList<Record*> recordsAs() const
+    {
+        QList<Record*> out;
+        out.reserve(m_records.size());
+        for (KindMeasure* record : m_records)
+            out << static_cast<Record*>(record);
+        return out;
+    }
+    QSortFilterProxyModel* previewProxy() const;
+    // The elements of each position, read with the element list.
+    const QMap<int, QList<int>>* positionElements() const { return &m_positionElements; }
+
+    // The kind's verdict on a record: complete tells a new row whether its
+    // record is valid (a changed row is always validated). False: no verdict column.
+    virtual bool verdictOf(KindMeasure* record, bool complete, Verdict* verdict);
+    // Cells of the kind's own between the values and the verdict, for a new row.
+    virtual void appendKindCells(KindMeasure* record, QList<QStandardItem*>& items);
+    // Reads an edited value cell: a cell without a number gives no value.
+    virtual void readValueCell(KindMeasure* record, int index, const QString& text);
+    // "Всего: … | Без данных: … | Верифицированных: …".
+    virtual QString counters() const;
+    // When a file's reading starts, and before "Все" gives a value to every row.
+    virtual void readingStarts() {}
+    virtual void givingToAll() {}
+    // Whether a checked row is written on "Импорт": a valid one.
+    virtual bool writesRow(KindMeasure* record) const;
+    // Whether errorsText takes a row: an unticked one.
+    virtual bool isErrorRow(int row) const;
+    virtual void installDelegates();
+    // Gives every row something (its record and cells), then redraws it.
+    void giveToAllRows(const std::function<void(int row, KindMeasure* record)>& give);
 
     void loadFile(const QString& fileName);
     // Reads the raw model's lines into the preview.
@@ -134,7 +233,7 @@ protected:
     void clearMeasures();
     void setupMeasuresHeader();
     void addMeasureRow(KindMeasure* record);
-    void refreshMeasureRow(int row);
+    virtual void refreshMeasureRow(int row);
     void updateCounters();
     // Writes the records of the checked valid rows, in row order, and prints
     // the outcome; the kind's rows, questions and lines unless it writes its own way.
@@ -143,10 +242,13 @@ protected:
 private:
     QStringList readLines(const QString& fileName) const;
     QStringList splitLine(const QString& line) const;
-    QList<QStandardItem*> rowItems(KindMeasure* record) const;
+    QList<QStandardItem*> rowItems(KindMeasure* record);
+    QString captionOf(int column, int id) const;
+    const QString& sharedText(const QString& text);
+    int valueColumns(const KindMeasure* record) const;
+    bool rowHasData(const KindMeasure* record) const;
     void reread();
     void reloadLookups();
-    void installDelegates();
     void giveToAll(int column, QComboBox* combo);
     bool runPicker(const QString& title, QWidget* form, void (*refill)(QComboBox*), QComboBox* combo);
 
@@ -163,6 +265,9 @@ private:
     QSet<const KindMeasure*> m_untickedByUser;
     MeasureLookupSet m_lookups;
     QMap<int, QString> m_positionNames;
+    QMap<int, QList<int>> m_positionElements;
+    mutable QHash<qint64, QString> m_captions;  // by column and id
+    QSet<QString> m_texts;
     bool m_quiet = false;
     int m_lastStatements = 0;
 };

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "measures/KindMeasure.h"
+#include "measures/MeasureNumber.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -12,6 +15,14 @@ class MeasureLineReader
 public:
     virtual ~MeasureLineReader() = default;
 
+    // The whole line, before its cells are looked at, and the separator that
+    // splits it: for a reading that needs more than the cells.
+    virtual void takeLine(const QString& line, const QString& separator)
+    {
+        Q_UNUSED(line);
+        Q_UNUSED(separator);
+    }
+
     virtual bool isHeader(const QStringList& cells) const = 0;
     // False (a line that gives no row) when the line has too few cells.
     virtual bool readLine(const QStringList& cells) = 0;
@@ -23,4 +34,12 @@ public:
     virtual QDateTime lineDateTime() const = 0;
     // The value cells in the order of the record's values.
     virtual QStringList lineValues() const = 0;
+    // Puts the values of the last line read into the record: each value cell
+    // read as a number, a cell without one giving no value.
+    virtual void fillValues(KindMeasure& record) const
+    {
+        const QStringList values = lineValues();
+        for (int v = 0; v < record.valueCount(); ++v)
+            record.setValue(v, measurenumber::readOrNoValue(values.value(v)));
+    }
 };

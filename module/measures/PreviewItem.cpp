@@ -1,5 +1,12 @@
 #include "measures/PreviewItem.h"
 
+namespace {
+
+// Where QStandardItem keeps its flags.
+constexpr int kFlagsRole = Qt::UserRole - 1;
+
+} // namespace
+
 QVariant PreviewItem::data(int role) const
 {
     switch (role) {
@@ -7,6 +14,7 @@ QVariant PreviewItem::data(int role) const
     case Qt::EditRole: return m_hasText ? QVariant(m_text) : QVariant();
     case Qt::UserRole: return m_user;
     case Qt::CheckStateRole: return m_check < 0 ? QVariant() : QVariant(m_check);
+    case kFlagsRole: return m_flags < 0 ? QVariant() : QVariant(m_flags);
     default: return QStandardItem::data(role);
     }
 }
@@ -35,6 +43,13 @@ void PreviewItem::setData(const QVariant& value, int role)
         if (check == m_check)
             return;
         m_check = check;
+        break;
+    }
+    case kFlagsRole: {
+        const int flags = value.isValid() ? value.toInt() : -1;
+        if (flags == m_flags)
+            return;
+        m_flags = flags;
         break;
     }
     default:

@@ -4,8 +4,8 @@
 #include <QString>
 #include <QVariant>
 
-// A cell of an import's preview: the text, the user value and the check
-// state kept in fields of their own instead of the role list every
+// A cell of an import's preview: the text, the user value, the check state
+// and the flags kept in fields of their own instead of the role list every
 // QStandardItem allocates and grows per role. Other roles are the base's.
 // A file of 100,000 lines makes close to a million of them.
 class PreviewItem : public QStandardItem
@@ -26,5 +26,6 @@ private:
     QString m_text;
     QVariant m_user;
     int m_check = -1;  // no check state
+    int m_flags = -1;  // the base's flags
     bool m_hasText = false;
 };

@@ -1,9 +1,5 @@
 #include "kinds/dm/DMDeformationChartJK.h"
 
-#include "measures/MeasureChartJK.h"
-
-#include <algorithm>
-#include <limits>
 
 namespace dmchart {
 
@@ -42,58 +38,20 @@ void setUpDateAxis(JKQTPlotter& plotter)
 
 } // namespace dmchart
 
-DMDeformationChartJK::DMDeformationChartJK(QObject* parent)
-    : QObject(parent),
-      plotter(nullptr),
-      datastore(plotter.getDatastore()),
-      size(-1, -1),
-      xMin(std::numeric_limits<double>::infinity()),
-      yMin(std::numeric_limits<double>::infinity()),
-      xMax(-std::numeric_limits<double>::infinity()),
-      yMax(-std::numeric_limits<double>::infinity())
+DMDeformationChartJK::DMDeformationChartJK(QObject* parent) : MeasureChartJK(parent)
 {
 }
 
-void DMDeformationChartJK::extendRange(const QMap<QDateTime, double>& series, QDateTime& first, QDateTime& last,
-                                       double& minimum, double& maximum)
-{
-    widenChartRange(series, xMin, xMax, yMin, yMax, first, last, minimum, maximum);
-}
-
+// The ranges are those of the values unscaled; the picture is fitted to the graphs.
 void DMDeformationChartJK::setSeries(const QMap<QDateTime, double>& series)
 {
     QDateTime first, last;
     double minimum, maximum;
     extendRange(series, first, last, minimum, maximum);
-    const auto columns = dmchart::addSeriesColumns(datastore, series, QStringLiteral("Дата"),
-                                                   QStringLiteral("Вертикальное перемещение"), 1000.0);
-
-    auto* line = new JKQTPXYLineGraph(&plotter);
-    line->setXColumn(columns.first);
-    line->setYColumn(columns.second);
-    line->setSymbolType(JKQTPGraphSymbols(55));
-    line->setSymbolSize(4);
-    line->setTitle(QStringLiteral("Вертикальное перемещение,мм"));
-
-    auto* labels = new JKQTPXYGraphLabels(LabelContentsDefaultType(1), &plotter);
-    labels->setXColumn(columns.first);
-    labels->setYColumn(columns.second);
-    labels->setLabelPosition(JKQTPGraphLabelPosition(3));
-    labels->setTextFontSize(8);
-    labels->setDrawLabelBoxFrame(false);
-    labels->setYDefaultConverter(JKQTPGraphLabelConverterType(0));
-
-    plotter.resize(size);
-    JKQTBasePlotter* base = plotter.getPlotter();
-    base->addGraphOnTop(line);
-    base->addGraphOnTop(labels);
-
-    dmchart::setUpDateAxis(plotter);
-    JKQTPCoordinateAxis* y = plotter.getYAxis();
-    y->setAxisLabel(QStringLiteral("Вертикальное перемещение, мм"));
-    y->setLabelFontSize(8);
-
-    JKQTPKey* key = base->getMainKey();
+    addSeriesGraphs(series, QStringLiteral("Вертикальное перемещение"),
+                    QStringLiteral("Вертикальное перемещение,мм"), 1000.0);
+    setUpAxes(QStringLiteral("Вертикальное перемещение, мм"));
+    JKQTPKey* key = plotter.getPlotter()->getMainKey();
     key->setVisible(true);
     key->setPosition(JKQTPKeyPositions(0x4410));
 }
@@ -103,16 +61,7 @@ void DMDeformationChartJK::setTrend(const QMap<QDateTime, double>& trend)
     QDateTime first, last;
     double minimum, maximum;
     extendRange(trend, first, last, minimum, maximum);
-    const auto columns =
-        dmchart::addSeriesColumns(datastore, trend, QStringLiteral("Дата"), QStringLiteral("Тренд"), 1000.0);
-    auto* line = new JKQTPXYLineGraph(&plotter);
-    line->setXColumn(columns.first);
-    line->setYColumn(columns.second);
-    line->setSymbolType(JKQTPGraphSymbols(55));
-    line->setSymbolSize(1);
-    line->setLineWidth(0.8);
-    line->setTitle(QStringLiteral("Тренд"));
-    plotter.getPlotter()->addGraphOnTop(line);
+    addLine(trend, QStringLiteral("Тренд"), QStringLiteral("Тренд"), 1000.0, 1, 0.8);
 }
 
 QPixmap DMDeformationChartJK::grabImage()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jkqtplotter/jkqtplotter.h"
+#include "measures/MeasureChartJK.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -12,28 +12,16 @@
 // millimetres drawn), with value labels and an optional trend line, drawn off
 // screen into a picture. Calling order: construct, set `size` and resize the
 // plotter to it, setSeries, optionally setTrend, grabImage.
-class DMDeformationChartJK : public QObject
+class DMDeformationChartJK : public MeasureChartJK
 {
 public:
     explicit DMDeformationChartJK(QObject* parent = nullptr);
-
-    JKQTPlotter plotter;
-    JKQTPDatastore* datastore;
-    QSize size;  // of the plot and the picture; invalid until the caller sets it
-    double xMin;  // ms since the epoch
-    double yMin;
-    double xMax;
-    double yMax;
 
     // The measured displacements with their labels; the axes and the key. The
     // series must not be empty.
     void setSeries(const QMap<QDateTime, double>& series);
     // A trend line over the series' dates. Not empty; after setSeries.
     void setTrend(const QMap<QDateTime, double>& trend);
-    // Fills the first and last date and the smallest and largest value (unscaled)
-    // of a non-empty series and widens the stored ranges with them.
-    void extendRange(const QMap<QDateTime, double>& series, QDateTime& first, QDateTime& last, double& minimum,
-                     double& maximum);
     // The picture at `size`: the stored ranges, then fitted to every graph.
     QPixmap grabImage();
 };

@@ -54,6 +54,23 @@ bool DMImportTemplate::parseRow(const QStringList& fields)
     }
 
     dateText = field(fields, date);
+    if (time.column >= 0)
+        timeText = field(fields, time);
+    // The date (and time) of a line depend on its texts alone: the same texts
+    // as the line before give its date-time again.
+    if (m_lastDateText && dateText == *m_lastDateText && (time.column < 0 || timeText == m_lastTimeText)) {
+        parsedDateTime = m_lastDateTime;
+        return true;
+    }
+    readDateAndTime();
+    m_lastDateText = dateText;
+    m_lastTimeText = timeText;
+    m_lastDateTime = parsedDateTime;
+    return true;
+}
+
+void DMImportTemplate::readDateAndTime()
+{
     for (const QString& format : date.formats.split(QStringLiteral(";;"))) {
         const QDate d = m_dateCache.date(dateText, format);
         if (!d.isValid())
@@ -62,7 +79,6 @@ bool DMImportTemplate::parseRow(const QStringList& fields)
         break;
     }
     if (time.column >= 0) {
-        timeText = field(fields, time);
         for (const QString& format : time.formats.split(QStringLiteral(";;"))) {
             const QTime t = m_dateCache.time(timeText, format);
             if (t.isValid()) {
@@ -72,5 +88,4 @@ bool DMImportTemplate::parseRow(const QStringList& fields)
             }
         }
     }
-    return true;
 }

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "measures/BaseMeasure.h"
+#include "measures/KindMeasure.h"
 
 #include <QMetaType>
 
 // One row of dm_meas: the absolute elevation (metres) of one deformation mark
 // in one cycle. `meas` is +infinity while the row has no value; the validation
 // state is a DMValidationState the import computes.
-class DMMeasure : public BaseMeasure
+class DMMeasure : public KindMeasure
 {
 public:
     // Reads the four lookup lists for the current position.
@@ -18,18 +18,13 @@ public:
     // Shares a set read once (the import's records).
     explicit DMMeasure(const MeasureLookupSet& lookups);
 
-    // 0 when the row was read; 11 (record unchanged) when the statement failed
-    // or no row has that id.
-    int load(int measId) override;
-    // "INSERT INTO dm_meas (...) VALUES (12,3,5,'2023-06-01',101.2346,2) RETURNING
-    // meas_dm_id", or empty (valid false) while an id is missing.
-    QString insertSql() override;
-    QString updateSql(int measId) override;
+    // The statements are the table spec's: "INSERT INTO dm_meas (...) VALUES
+    // (12,3,5,'2023-06-01',101.2346,2) RETURNING meas_dm_id".
+    double value(int) const override { return meas; }
+    void setValue(int, double value) override { meas = value; }
 
     double meas;
     int validationState = 0;
-    QString rowColumns() const override;
-    QString rowValues() const override;
 };
 
 Q_DECLARE_METATYPE(DMMeasure*)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jkqtplotter/jkqtplotter.h"
+#include "measures/MeasureChartJK.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -12,18 +12,10 @@
 // one picture, each graph named after its mark. Calling order: construct,
 // addSeries for the charted marks, addTrend for the charted trends, set `size`
 // and resize the plotter, grabImage.
-class DMPredictionChartJK : public QObject
+class DMPredictionChartJK : public MeasureChartJK
 {
 public:
     explicit DMPredictionChartJK(QObject* parent = nullptr);
-
-    JKQTPlotter plotter;
-    JKQTPDatastore* datastore;
-    QSize size;
-    double xMin;
-    double yMin;
-    double xMax;
-    double yMax;
 
     // The measured series of one mark (not empty).
     void addSeries(const QMap<QDateTime, double>& series, const QString& name);
@@ -36,6 +28,6 @@ public:
     static QString escapedTitle(const QString& name);
 
 private:
-    void addLine(const QMap<QDateTime, double>& series, const QString& yName, double symbolSize,
-                 double lineWidth, const QString& title);
+    void addMarkLine(const QMap<QDateTime, double>& series, const QString& yName, double symbolSize,
+                     double lineWidth, const QString& title);
 };

@@ -24,8 +24,7 @@ MeasureImportKind rpImportKind()
     kind.rowFailedLine = texts.rowFailed;
     kind.commitFailedLine = texts.commitFailed;
     kind.makeReader = [](int index) { return std::make_unique<CsvColumnLineReader>(RPImportTemplate(index)); };
-    kind.makeRecord = [](const MeasureLookupSet& lookups) -> KindMeasure* { return new RPMeasure(lookups); };
-    kind.recordVariant = [](KindMeasure* record) { return QVariant::fromValue(static_cast<RPMeasure*>(record)); };
+    setImportRecord<RPMeasure>(kind);
     // A row without an elevation is one without data; the precision does not count.
     kind.hasData = [](const KindMeasure* record) { return std::isfinite(record->value(0)); };
     kind.emptySeparatorKeepsLast = false;

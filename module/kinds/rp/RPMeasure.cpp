@@ -1,8 +1,5 @@
 #include "kinds/rp/RPMeasure.h"
 
-#include "core/ProjectContext.h"
-#include "core/Sql.h"
-
 #include <cmath>
 #include <limits>
 
@@ -34,59 +31,14 @@ RPMeasure::RPMeasure(const MeasureLookupSet& lookups)
 {
 }
 
-int RPMeasure::load(int measId)
+QString RPMeasure::valueText(int index) const
 {
-    const sql::Result r = sql::exec(projectContext().connection(), kSpec.loadQuery.arg(measId));
-    if (!r.tuplesOk() || r.rows() < 1)
-        return MeasureLookupNoId;
-    setElementById(r.toInt(0, 0));
-    setCycleById(r.toInt(0, 1));
-    setDeviceById(r.toInt(0, 2));
-    date = QDateTime(QDate::fromString(r.text(0, 3), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-    meas = r.toDouble(0, 4);
-    precis = r.toDouble(0, 5);
-    setPerformerById(r.toInt(0, 6));
-    this->measId = measId;
-    return MeasureLookupDone;
-}
-
-// The precision keeps six decimals, the elevation four.
-QString RPMeasure::rowValues() const
-{
-    return QStringLiteral("%1,%2,%3,'%4',%5,%6,%7")
-        .arg(elementId)
-        .arg(cycleId)
-        .arg(deviceId)
-        .arg(date.date().toString(QStringLiteral("yyyy-MM-dd")))
-        .arg(QString::number(meas, 'f', 4))
-        .arg(QString::number(precis, 'f', 6))
-        .arg(performerId);
+    return index == 0 ? KindMeasure::valueText(0) : QString::number(precis, 'f', 6);
 }
 
 bool RPMeasure::hasWritableValues() const
 {
     return std::isfinite(meas) && std::isfinite(precis) && date.date().isValid();
-}
-
-QString RPMeasure::insertSql()
-{
-    if (elementId == -1 || deviceId == -1 || cycleId == -1 || performerId == -1) {
-        valid = false;
-        return QString();
-    }
-    valid = true;
-    if (!hasWritableValues())
-        return QString();
-    return QStringLiteral("INSERT INTO rp_meas (") + rowColumns() + QStringLiteral(") VALUES (") +
-           rowValues() + QStringLiteral(") RETURNING meas_rp_id");
-}
-
-QString RPMeasure::updateSql(int measId)
-{
-    if (!hasWritableValues())
-        return QString();
-    return QStringLiteral("UPDATE rp_meas SET (") + rowColumns() + QStringLiteral(") = (") +
-           rowValues() + QStringLiteral(") WHERE meas_rp_id=") + QString::number(measId);
 }
 
 void registerRPMeasureMetaType()

@@ -17,19 +17,15 @@ public:
     // Shares a set read once (the import's records).
     explicit RPMeasure(const MeasureLookupSet& lookups);
 
-    // 0 when the row was read; 11 (record unchanged) when the statement failed
-    // or no row has that id.
-    int load(int measId) override;
-    // "INSERT INTO rp_meas (...) VALUES (5,7,3,'2024-05-17',12.3000,0.002000,2)
-    // RETURNING meas_rp_id"; empty (valid false) while an id is missing, and
-    // empty as well while a value is missing or the date is unset, so that
-    // neither "inf" nor an empty date ever reaches the server.
-    QString insertSql() override;
-    QString updateSql(int measId) override;
-
+    // The statements are the table spec's: "INSERT INTO rp_meas (...) VALUES
+    // (5,7,3,'2024-05-17',12.3000,0.002000,2) RETURNING meas_rp_id"; empty
+    // (valid false) while an id is missing, and empty as well while a value is
+    // missing or the date is unset, so that neither "inf" nor an empty date
+    // ever reaches the server.
     // True when both values are finite and the date is set: the statements can be built.
     bool hasWritableValues() const override;
-    QString rowValues() const override;
+    // The precision keeps six decimals, the elevation four.
+    QString valueText(int index) const override;
 
     // 0 the elevation, 1 the precision.
     double value(int index) const override { return index == 0 ? meas : precis; }

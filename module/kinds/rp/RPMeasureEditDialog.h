@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QDateTime>
-#include <QDialog>
-#include <QMap>
-#include <QStringList>
+#include "measures/MeasureEditDialog.h"
+
 #include <memory>
 
 class RPMeasure;
@@ -12,27 +10,23 @@ namespace Ui { class RPMeasureEditDialogClass; }
 // "Измерение вертикальный перемещений репера": one stored RP measurement with
 // its cycle, date, device and performer open to change; the elevation and the
 // precision are shown and written back as loaded.
-class RPMeasureEditDialog : public QDialog
+class RPMeasureEditDialog : public MeasureEditDialog
 {
     Q_OBJECT
 public:
     explicit RPMeasureEditDialog(QWidget* parent = nullptr);
     ~RPMeasureEditDialog() override;
 
-    // False (and "Сохранить" disabled, with the reason shown) when the
-    // measurement cannot be read.
-    bool loadMeasure(int measId);
-    RPMeasure* record() const { return m_record.get(); }
+    RPMeasure* record() const;
 
 public slots:
-    void save();
+    void save() { saveMeasure(); }
+
+protected:
+    // "Сохранить" disabled, the reason shown in place of the name.
+    void showNotLoaded(int measId) override;
+    void showSaveError(const QString& error) override;
 
 private:
     std::unique_ptr<Ui::RPMeasureEditDialogClass> ui;
-    std::unique_ptr<RPMeasure> m_record;
-    QMap<int, QStringList> m_cycles, m_devices, m_performers;
-    bool m_loaded = false;
-    int m_loadedCycleId = -1;
-    int m_measId = -1;
-    int m_elementId = -1;
 };

@@ -1,5 +1,7 @@
 #include "kinds/ts/TSDataChartJK.h"
 
+#include "measures/MeasureChartJK.h"
+
 #include <QColor>
 
 #include <algorithm>
@@ -98,18 +100,13 @@ void TSDataChartJK::plotFlaggedPoints(const DepthProfile& outliers, const DepthP
 void TSDataChartJK::addLine(const QVector<double>& xs, const QVector<double>& ys, const QString& xName,
                             const QString& yName, const QColor& color, const QString& title)
 {
-    JKQTBasePlotter* base = plotter.getPlotter();
-    JKQTPDatastore* store = plotter.getDatastore();
-    auto* line = new JKQTPXYLineGraph(base);
-    line->setXColumn(store->addCopiedColumn(xs, xName));
-    line->setYColumn(store->addCopiedColumn(ys, yName));
+    JKQTPXYLineGraph* line = newCopiedLine(plotter, xs, ys, xName, yName, title);
     line->setSymbolType(JKQTPGraphSymbols(11));
     line->setSymbolSize(0);
     line->setColor(color);
     line->setLineStyle(Qt::PenStyle(2));
     line->setLineWidth(0.5);
-    line->setTitle(title);
-    base->addGraphOnTop(line);
+    plotter.getPlotter()->addGraphOnTop(line);
 }
 
 void TSDataChartJK::plotDepthLimits(double from, double to)

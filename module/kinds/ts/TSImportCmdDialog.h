@@ -1,20 +1,10 @@
 #pragma once
 
-#include "measures/RawLinesModel.h"
 #include "kinds/ts/TSImportValidator.h"
-#include "measures/MeasureLookups.h"
+#include "measures/MeasureImportDialog.h"
 
-#include <QDialog>
-#include <QList>
-#include <QMap>
-#include <QModelIndex>
-#include <QStringList>
 #include <memory>
 
-class ElementListProxyFilterModel;
-class ImportEncodingChoice;
-class QComboBox;
-class QStandardItemModel;
 class TSMeasure;
 namespace Ui { class TSImportCmdDialogClass; }
 
@@ -27,77 +17,42 @@ QString tsImportStatistics(const QList<TSMeasure*>& records);
 // the performer and the air temperature given for all rows or per cell, each
 // row validated against its position's criterion and its previous
 // measurement, and the checked rows written on "Импорт".
-class TSImportCmdDialog : public QDialog
+class TSImportCmdDialog : public MeasureImportDialog
 {
     Q_OBJECT
 public:
     explicit TSImportCmdDialog(QWidget* parent = nullptr);
     ~TSImportCmdDialog() override;
 
-    enum Column {
-        StatusColumn = 0, ElementColumn, CycleColumn, DeviceColumn, PerformerColumn, AirColumn, DataColumn,
-        ValidityColumn
-    };
+    enum Column { StatusColumn = 0, AirColumn = FirstValueColumn, DataColumn, ValidityColumn };
 
-    const QList<TSMeasure*>& records() const { return measures; }
-    QStandardItemModel* previewModel() const { return measuresModel; }
-    RawLinesModel* rawInputModel() const { return rawModel; }
-    // The text copyErrors puts on the clipboard.
-    QString errorsText() const;
+    QList<TSMeasure*> records() const;
+    RawLinesModel* rawInputModel() const { return rawModel(); }
 
     int validateMeasure(TSMeasure* record);
     int positionOfElement(int elementId);
-    // Statements the last "Импорт" sent.
-    int lastStatements() const { return m_lastStatements; }
 
 public slots:
-    void OpenFileBtn_clicked();
-    void BTNOperatorToAll_clicked();
-    void BTNToolToAll_clicked();
-    void BTNCyclesToAll_clicked();
     void BTNEnvTempToAll_clicked();
-    void ImportBtn_clicked();
-    void CycleListBTN_clicked();
-    void DeviceListBTN_clicked();
-    void PerformersListBTN_clicked();
-    void ConditionChanged(int idx);
-    void AllDadabase_clicked();
-    void EncodingChange_clicked();
-    void SeparatorChange_clicked();
-    void ImportTemplate_changed(int index);
-    void HandleMeasureDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
+    void ImportBtn_clicked() { importMeasures(); }
     void showMeasureData(TSMeasure* record);
-    void copyErrors();
+
+protected:
+    bool verdictOf(KindMeasure* record, bool complete, Verdict* verdict) override;
+    void appendKindCells(KindMeasure* record, QList<QStandardItem*>& items) override;
+    // A cell that does not read keeps the temperature.
+    void readValueCell(KindMeasure* record, int index, const QString& text) override;
+    QString counters() const override;
+    void readingStarts() override;
+    // A checked row is written whatever its state (an invalid one is asked about).
+    bool writesRow(KindMeasure*) const override { return true; }
+    // Rows unticked or not valid.
+    bool isErrorRow(int row) const override;
+    void installDelegates() override;
+    void refreshMeasureRow(int row) override;
+    void writeMeasures(const QList<KindMeasure*>& chosen) override;
 
 private:
-    void loadFile(const QString& path);
-    void readFile();
-    QStringList readLines(const QString& path) const;
-    void addMeasureRow(TSMeasure* record);
-    void refreshRow(int row);
-    void clearMeasures();
-    void reloadElements();
-    void setupMeasuresModel();
-    void installDelegates();
-    void updateStatistics();
-    void reload();
-    void giveToAll(int column, QComboBox* combo);
-    TSMeasure* recordAt(int row) const;
-
     std::unique_ptr<Ui::TSImportCmdDialogClass> ui;
-    ImportEncodingChoice* m_encoding = nullptr;
-    QStringList templateNames;
-    int templateIndex;
-    QString filePath;
-    QString separator;
-    RawLinesModel* rawModel = nullptr;
-    QStandardItemModel* measuresModel = nullptr;
-    ElementListProxyFilterModel* proxyModel = nullptr;
-    QList<TSMeasure*> measures;
-    QMap<int, QString> positionNames;
-    LookupList elementLookups, cycleLookups, deviceLookups, performerLookups;
-    QMap<int, QList<int>> positionElements;
     TSImportValidator validator;
-    bool quiet = false;  // the dialog writes cells itself: no HandleMeasureDataChanged
-    int m_lastStatements = 0;
 };

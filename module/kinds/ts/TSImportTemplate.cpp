@@ -1,6 +1,7 @@
 #include "kinds/ts/TSImportTemplate.h"
 
 #include "kinds/ts/TSMeasure.h"
+#include "measures/MeasureNumber.h"
 
 namespace {
 
@@ -17,6 +18,11 @@ TSImportTemplate::Slot slot(const QString& caption, int column, const QString& f
 }
 
 } // namespace
+
+QChar TSImportTemplate::seriesSeparator(const QString& separator)
+{
+    return separator.isEmpty() ? QLatin1Char(';') : separator.at(0);
+}
 
 QStringList TSImportTemplate::templateNames()
 {
@@ -70,6 +76,9 @@ bool TSImportTemplate::isHeaderRow(const QString& line, const QString& separator
 {
     if (nameSlot.column < 0)
         return false;
+    // A header holds the name caption as one of its cells: a line without it is none.
+    if (!line.contains(nameSlot.caption))
+        return false;
     const QStringList cells = line.split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
     if (cells.size() < minimumLastIndex + 1)
         return false;
@@ -97,8 +106,14 @@ bool TSImportTemplate::parseRow(const QStringList& cells)
     }
     dateText = cell(cells, dateSlot);
     timeText = cell(cells, timeSlot);
+    // The texts of the line before, over its result, give that result again.
+    if (dateText == m_lastDateText && timeText == m_lastTimeText && parsedDateTime == m_lastDateTime)
+        return true;
     takeDate(dateText);
     takeTime(timeText);
+    m_lastDateText = dateText;
+    m_lastTimeText = timeText;
+    m_lastDateTime = parsedDateTime;
     return true;
 }
 
@@ -129,6 +144,35 @@ void TSImportTemplate::takeTime(const QString& text)
 int TSImportTemplate::readSeries(TSMeasure& measure, const QString& headerLine, const QString& dataLine,
                                  const QString& separator) const
 {
-    const QChar sep = separator.isEmpty() ? QLatin1Char(';') : separator.at(0);
-    return measure.parseSeries(headerLine.trimmed(), dataLine.trimmed(), sep, firstDepthColumn, trailingColumns);
+    return measure.parseSeries(headerLine.trimmed(), dataLine.trimmed(), seriesSeparator(separator), firstDepthColumn,
+                               trailingColumns);
+}
+
+void TSImportTemplate::takeLine(const QString& line, const QString& separator)
+{
+    m_line = line;
+    m_separator = separator;
+}
+
+bool TSImportTemplate::isHeader(const QStringList&) const
+{
+    if (!isHeaderRow(m_line, m_separator))
+        return false;
+    m_headerLine = m_line;
+    m_depths.clear();
+    m_depthCode = TSMeasure::readDepths(m_headerLine.trimmed(), seriesSeparator(m_separator), firstDepthColumn,
+                                       trailingColumns, &m_depths);
+    return true;
+}
+
+void TSImportTemplate::fillValues(KindMeasure& record) const
+{
+    double air = 0;
+    record.setValue(0, measurenumber::read(airTemperatureText, air) ? air : 0);
+    // The header's depths are read once, with the header.
+    auto& measure = static_cast<TSMeasure&>(record);
+    measure.points.reserve(m_depths.size());
+    if (measure.parseSeries(m_depths, m_depthCode, QStringRef(&m_line).trimmed(), seriesSeparator(m_separator),
+                            firstDepthColumn, trailingColumns) != 0)
+        measure.points.clear();
 }

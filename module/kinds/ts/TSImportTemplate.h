@@ -1,9 +1,11 @@
 #pragma once
 
 #include "measures/FileDateCache.h"
+#include "measures/MeasureLineReader.h"
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 class TSMeasure;
 
@@ -12,7 +14,9 @@ class TSMeasure;
 // patterns are accepted. A header row opens a block and carries the depths;
 // each data row under it is one measurement with the temperatures in the same
 // cells. The parsed texts and the date-time carry over from row to row.
-class TSImportTemplate
+// As the import's line reader it keeps the last header line and puts the air
+// temperature (0 when it does not read) and the series into the record.
+class TSImportTemplate : public MeasureLineReader
 {
 public:
     struct Slot
@@ -40,6 +44,16 @@ public:
     int readSeries(TSMeasure& measure, const QString& headerLine, const QString& dataLine,
                    const QString& separator) const;
 
+    void takeLine(const QString& line, const QString& separator) override;
+    bool isHeader(const QStringList& cells) const override;
+    bool readLine(const QStringList& cells) override { return parseRow(cells); }
+    QString lineName() const override { return nameText; }
+    QString lineSerial() const override { return serialText; }
+    QDateTime lineDateTime() const override { return parsedDateTime; }
+    QStringList lineValues() const override { return {airTemperatureText}; }
+    // A series that does not read leaves the record without data.
+    void fillValues(KindMeasure& record) const override;
+
     const QString& name() const { return nameText; }
     const QString& serial() const { return serialText; }
     const QString& airTemperature() const { return airTemperatureText; }
@@ -58,7 +72,16 @@ public:
 
 private:
     FileDateCache m_dateCache;
+    QString m_lastDateText, m_lastTimeText;
+    QDateTime m_lastDateTime;
+    QString m_line;
+    QString m_separator;
+    mutable QString m_headerLine;
+    mutable QVector<double> m_depths;
+    mutable int m_depthCode = -1;
     static QString cell(const QStringList& cells, const Slot& slot);
+    // The character the series cells are split at.
+    static QChar seriesSeparator(const QString& separator);
     void takeDate(const QString& text);
     void takeTime(const QString& text);
 };

@@ -11,9 +11,11 @@
 
 namespace {
 
-const QString kMeasTable = QStringLiteral("ts_meas");
-const QString kIdColumn = QStringLiteral("meas_ts_id");
-const QString kElementTable = QStringLiteral("ts_elements");
+const MeasureTableSpec kSpec{
+    QStringLiteral("ts_meas"), QStringLiteral("meas_ts_id"), QStringLiteral("ts_elements"),
+    {QStringLiteral("t_vozd"), QStringLiteral("meas")},
+    QStringLiteral("select element_id, cycle_id, device_id, date, t_vozd, meas, performer_id from ts_meas "
+                   "where meas_ts_id = %1")};
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 const QRegularExpression& depthPattern()
@@ -28,30 +30,100 @@ const QRegularExpression& temperaturePattern()
     return re;
 }
 
-bool firstNumber(const QRegularExpression& re, const QString& cell, double& out)
+using Cells = QVector<QStringRef>;
+
+Cells refsOf(const QStringList& list)
 {
-    const QRegularExpressionMatch m = re.match(cell);
+    Cells cells;
+    cells.reserve(list.size());
+    for (const QString& text : list)
+        cells << QStringRef(&text);
+    return cells;
+}
+
+// A cell that is nothing but a number ("3", "-1.25", "0,5") has it as its
+// pattern's first match: it is read without the pattern.
+bool plainNumber(const QStringRef& cell, bool signed_, double& out)
+{
+    int i = 0;
+    const int n = cell.size();
+    if (signed_ && i < n && (cell.at(i) == QLatin1Char('+') || cell.at(i) == QLatin1Char('-')))
+        ++i;
+    const auto digits = [&cell, n](int& at) {
+        const int from = at;
+        while (at < n && cell.at(at).unicode() >= '0' && cell.at(at).unicode() <= '9')
+            ++at;
+        return at > from;
+    };
+    if (!digits(i))
+        return false;
+    bool comma = false;
+    if (i < n && (cell.at(i) == QLatin1Char('.') || cell.at(i) == QLatin1Char(','))) {
+        comma = cell.at(i) == QLatin1Char(',');
+        ++i;
+        if (!digits(i))
+            return false;
+    }
+    if (i != n)
+        return false;
+    out = comma ? cell.toString().replace(QLatin1Char(','), QLatin1Char('.')).toDouble() : cell.toDouble();
+    return true;
+}
+
+bool firstNumber(const QRegularExpression& re, bool signed_, const QStringRef& cell, double& out)
+{
+    if (plainNumber(cell, signed_, out))
+        return true;
+    const QRegularExpressionMatch m = re.match(cell.toString());
     if (!m.hasMatch())
         return false;
     out = m.captured(1).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
     return true;
 }
 
-void dropTrailingEmpty(QStringList& cells)
+void dropTrailingEmpty(Cells& cells)
 {
     while (!cells.isEmpty() && cells.constLast().isEmpty())
         cells.removeLast();
 }
 
 // The cells [first, count - trailing) of a line, or false when first lies beyond its cells.
-bool seriesCells(const QString& line, QChar separator, int first, int trailing, QStringList& out)
+bool seriesCells(const QStringRef& line, QChar separator, int first, int trailing, Cells& out)
 {
-    const QStringList cells = line.split(separator, Qt::KeepEmptyParts);
-    if (first > cells.size())
+    const int count = line.count(separator) + 1;
+    if (first > count)
         return false;
-    const int end = cells.size() - trailing;
-    out = end > first ? cells.mid(first, end - first) : QStringList();
+    const int end = count - trailing;
+    out.clear();
+    if (end <= first)
+        return true;
+    out.reserve(end - first);
+    int cell = 0;
+    int from = 0;
+    while (cell < end) {
+        const int to = line.indexOf(separator, from);
+        if (cell >= first)
+            out << line.mid(from, (to < 0 ? line.size() : to) - from);
+        ++cell;
+        from = to + 1;
+    }
     return true;
+}
+
+// Appends each depth cell's number; 0, or 3 at a non-empty cell without one.
+int readDepthCells(Cells cells, QVector<double>* depths)
+{
+    dropTrailingEmpty(cells);
+    for (const QStringRef& cell : qAsConst(cells)) {
+        double depth = 0;
+        if (firstNumber(depthPattern(), false, cell, depth)) {
+            depths->append(depth);
+            continue;
+        }
+        if (!cell.isEmpty())
+            return 3;
+    }
+    return 0;
 }
 
 QString twoDecimals(double v)
@@ -62,20 +134,20 @@ QString twoDecimals(double v)
 } // namespace
 
 TSMeasure::TSMeasure()
-    : BaseMeasure(kMeasTable, kIdColumn, kElementTable), airTemperature(kInf), currentMean(kInf),
+    : KindMeasure(kSpec), airTemperature(kInf), currentMean(kInf),
       previousMean(kInf), criterionFrom(kInf), criterionTo(kInf)
 {
 }
 
 TSMeasure::TSMeasure(const LookupList& elements, const LookupList& devices, const LookupList& performers,
                      const LookupList& cycles)
-    : BaseMeasure(kMeasTable, kIdColumn, kElementTable, elements, devices, performers, cycles),
+    : KindMeasure(kSpec, elements, devices, performers, cycles),
       airTemperature(kInf), currentMean(kInf), previousMean(kInf), criterionFrom(kInf), criterionTo(kInf)
 {
 }
 
 TSMeasure::TSMeasure(const MeasureLookupSet& lookups)
-    : BaseMeasure(kMeasTable, kIdColumn, kElementTable, lookups), airTemperature(kInf), currentMean(kInf),
+    : KindMeasure(kSpec, lookups), airTemperature(kInf), currentMean(kInf),
       previousMean(kInf), criterionFrom(kInf), criterionTo(kInf)
 {
 }
@@ -84,22 +156,33 @@ int TSMeasure::load(int measId)
 {
     if (measId == -1)
         return MeasureLookupNoId;
-    const sql::Result r = sql::exec(projectContext().connection(),
-        QStringLiteral("select element_id, cycle_id, device_id, date, t_vozd, meas, performer_id from ts_meas "
-                       "where meas_ts_id = %1").arg(measId));
-    if (!r.tuplesOk() || r.rows() < 1)
-        return MeasureLookupNoId;
-    const int element = r.toInt(0, 0);
-    setElementById(element);
-    elementId = element;
-    setCycleById(r.toInt(0, 1));
-    setDeviceById(r.toInt(0, 2));
-    date = QDateTime(QDate::fromString(r.text(0, 3), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-    airTemperature = r.text(0, 4).toDouble();  // NULL or unreadable: 0
-    setSeriesText(r.text(0, 5));
-    setPerformerById(r.toInt(0, 6));
-    this->measId = measId;
-    return MeasureLookupDone;
+    return KindMeasure::load(measId);
+}
+
+double TSMeasure::value(int index) const
+{
+    return index == 0 ? airTemperature : points.size();
+}
+
+void TSMeasure::setValue(int index, double value)
+{
+    if (index == 0)
+        airTemperature = value;
+}
+
+QString TSMeasure::valueText(int index) const
+{
+    if (index == 1)
+        return QLatin1Char('\'') + seriesText() + QLatin1Char('\'');
+    return std::isfinite(airTemperature) ? twoDecimals(airTemperature) : QStringLiteral("NULL");
+}
+
+void TSMeasure::setValueText(int index, const QString& text)
+{
+    if (index == 1)
+        setSeriesText(text);
+    else
+        airTemperature = text.toDouble();  // NULL or unreadable: 0
 }
 
 QString TSMeasure::seriesText() const
@@ -116,68 +199,51 @@ QString TSMeasure::seriesText() const
     return text;
 }
 
-QString TSMeasure::rowColumns() const
-{
-    return QStringLiteral("element_id,cycle_id,device_id,date,t_vozd,meas,performer_id");
-}
-
-QString TSMeasure::rowValues() const
-{
-    const QString air = std::isfinite(airTemperature) ? twoDecimals(airTemperature) : QStringLiteral("NULL");
-    return QString::number(elementId) + QLatin1Char(',') + QString::number(cycleId) + QLatin1Char(',') +
-           QString::number(deviceId) + QStringLiteral(",'") + date.date().toString(QStringLiteral("yyyy-MM-dd")) +
-           QStringLiteral("',") + air + QStringLiteral(",'") + seriesText() + QStringLiteral("',") +
-           QString::number(performerId);
-}
-
-QString TSMeasure::insertSql()
-{
-    if (elementId == -1 || deviceId == -1 || cycleId == -1 || performerId == -1) {
-        valid = false;
-        return QString();
-    }
-    valid = true;
-    return QStringLiteral("INSERT INTO ts_meas (") + rowColumns() + QStringLiteral(") VALUES (") +
-           rowValues() + QStringLiteral(") RETURNING meas_ts_id");
-}
-
-QString TSMeasure::updateSql(int measId)
-{
-    return QStringLiteral("UPDATE ts_meas SET (") + rowColumns() + QStringLiteral(") = (") +
-           rowValues() + QStringLiteral(") WHERE meas_ts_id=") + QString::number(measId);
-}
-
 int TSMeasure::parseSeries(const QString& header, const QString& data, QChar separator, int first, int trailing)
 {
-    QStringList depthCells, temperatureCells;
-    if (!seriesCells(header, separator, first, trailing, depthCells))
+    QVector<double> depths;
+    const int depthCode = readDepths(header, separator, first, trailing, &depths);
+    return parseSeries(depths, depthCode, QStringRef(&data), separator, first, trailing);
+}
+
+int TSMeasure::readDepths(const QString& header, QChar separator, int first, int trailing, QVector<double>* depths)
+{
+    Cells cells;
+    if (!seriesCells(QStringRef(&header), separator, first, trailing, cells))
+        return -1;
+    return readDepthCells(cells, depths);
+}
+
+int TSMeasure::parseSeries(const QVector<double>& depths, int depthCode, const QStringRef& data, QChar separator,
+                           int first, int trailing)
+{
+    Cells temperatureCells;
+    if (depthCode < 0 || !seriesCells(data, separator, first, trailing, temperatureCells))
         return 3;
-    if (!seriesCells(data, separator, first, trailing, temperatureCells))
-        return 3;
-    const int depthCode = parseDepths(depthCells);
+    for (double depth : depths)
+        points.append(TSPoint(depth, kInf));
     if (depthCode != 0)
         return depthCode;
-    const int code = parseTemperatures(temperatureCells);
+    const int code = readTemperatures(temperatureCells);
     dropNonFiniteTemperatures();
     return code;
 }
 
 int TSMeasure::parseDepths(QStringList cells)
 {
-    dropTrailingEmpty(cells);
-    for (const QString& cell : cells) {
-        double depth = 0;
-        if (firstNumber(depthPattern(), cell, depth)) {
-            points.append(TSPoint(depth, kInf));
-            continue;
-        }
-        if (!cell.isEmpty())
-            return 3;
-    }
-    return 0;
+    QVector<double> depths;
+    const int code = readDepthCells(refsOf(cells), &depths);
+    for (double depth : qAsConst(depths))
+        points.append(TSPoint(depth, kInf));
+    return code;
 }
 
 int TSMeasure::parseTemperatures(QStringList cells)
+{
+    return readTemperatures(refsOf(cells));
+}
+
+int TSMeasure::readTemperatures(QVector<QStringRef> cells)
 {
     if (cells.isEmpty())
         return 3;
@@ -188,11 +254,11 @@ int TSMeasure::parseTemperatures(QStringList cells)
         return 4;
     for (int i = 0; i < cells.size(); ++i) {
         double t = 0;
-        if (firstNumber(temperaturePattern(), cells[i], t)) {
+        const QStringRef& cell = cells.at(i);
+        if (firstNumber(temperaturePattern(), true, cell, t)) {
             points[i].second = t;
             continue;
         }
-        const QString& cell = cells[i];
         if (!cell.isEmpty() && !cell.contains(QLatin1Char('\r')) && !cell.contains(QLatin1Char('\n')))
             return 3;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kinds/ts/DepthProfile.h"
-#include "measures/BaseMeasure.h"
+#include "measures/KindMeasure.h"
 
 #include <QChar>
 #include <QMetaType>
@@ -25,7 +25,7 @@ using TSPoint = QPair<double, double>;  // depth (m), temperature (°C)
 // One row of ts_meas: the air temperature and the series of ground
 // temperatures of one thermometric well in one cycle. The figures from
 // `validity` on are written by the import validation only.
-class TSMeasure : public BaseMeasure
+class TSMeasure : public KindMeasure
 {
 public:
     // Reads the four lookup lists for the current position.
@@ -39,22 +39,35 @@ public:
     // 0 when the row was read; 11 (record unchanged) when the statement failed
     // or no row has that id. A NULL or unreadable t_vozd reads as 0.
     int load(int measId) override;
-    // "INSERT INTO ts_meas (...) VALUES (12,3,5,'2024-02-01',-12.50,'0.50:-1.20|1.00:-1.35',2)
-    // RETURNING meas_ts_id", or empty (valid false) while an id is missing.
-    // A non-finite air temperature is written as NULL.
-    QString insertSql() override;
-    QString updateSql(int measId) override;
+    // The statements are the table spec's: "INSERT INTO ts_meas (...) VALUES
+    // (12,3,5,'2024-02-01',-12.50,'0.50:-1.20|1.00:-1.35',2) RETURNING meas_ts_id",
+    // or empty (valid false) while an id is missing. A non-finite air
+    // temperature is written as NULL.
+    // 0 the air temperature; 1 the series, as its count of pairs (it is
+    // written and read as its text).
+    double value(int index) const override;
+    void setValue(int index, double value) override;
+    QString valueText(int index) const override;
+    void setValueText(int index, const QString& text) override;
 
     // Reads the depths from the header line and the temperatures from the
     // data line, both split at `separator`, over the cells from `first` up to
     // the last `trailing` ones. 0 read, 3 malformed, 4 more temperatures than
     // depths; pairs without a temperature are dropped whatever the code.
     int parseSeries(const QString& header, const QString& data, QChar separator, int first, int trailing);
+    // The depths of a header line's series cells, for parseSeries below: 0
+    // read, 3 at a cell without a number (the depths before it kept), -1
+    // when first lies beyond the line's cells.
+    static int readDepths(const QString& header, QChar separator, int first, int trailing, QVector<double>* depths);
+    // parseSeries with the header's depths read once by readDepths.
+    int parseSeries(const QVector<double>& depths, int depthCode, const QStringRef& data, QChar separator, int first,
+                    int trailing);
     // Appends (depth, +inf) per header cell; 0, or 3 at a non-empty cell without a number.
     int parseDepths(QStringList cells);
     // Fills the temperatures of the pairs in order; 0, 3 or 4 (see parseSeries).
     int parseTemperatures(QStringList cells);
     void dropNonFiniteTemperatures();
+    int readTemperatures(QVector<QStringRef> cells);
 
     // Replaces the series by the pairs of a stored text, in their order; pairs
     // with fewer than two pieces are skipped, a piece that does not read is 0.
@@ -78,8 +91,6 @@ public:
     DepthProfile steepGradients;
     double criterionFrom;
     double criterionTo;
-    QString rowColumns() const override;
-    QString rowValues() const override;
 };
 
 Q_DECLARE_METATYPE(TSMeasure*)

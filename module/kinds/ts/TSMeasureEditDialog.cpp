@@ -1,24 +1,11 @@
 #include "kinds/ts/TSMeasureEditDialog.h"
 
-#include "core/ProjectContext.h"
-#include "core/Sql.h"
-#include "measures/ElementViewHelpers.h"
 #include "ui_TSMeasureEditDialog.h"
 
 #include <QMessageBox>
 #include <QStandardItemModel>
 
 namespace {
-
-// Selects the item of that id; false (current item kept) when there is none.
-bool selectId(QComboBox* combo, int id)
-{
-    const int i = combo->findData(id);
-    if (i < 0)
-        return false;
-    combo->setCurrentIndex(i);
-    return true;
-}
 
 QStandardItem* numberCell(double value)
 {
@@ -28,24 +15,36 @@ QStandardItem* numberCell(double value)
     return item;
 }
 
+MeasureEditRules tsEditRules()
+{
+    MeasureEditRules rules;
+    rules.saveBeforeLoad = true;
+    return rules;
+}
+
 } // namespace
 
 TSMeasureEditDialog::TSMeasureEditDialog(QWidget* parent)
-    : QDialog(parent), ui(new Ui::TSMeasureEditDialogClass), measure(new TSMeasure), model(new QStandardItemModel(this))
+    : MeasureEditDialog(new TSMeasure, QStringLiteral("Выбранный цикл уже содержит измерения для этой термосважины"),
+                        parent, tsEditRules()),
+      ui(new Ui::TSMeasureEditDialogClass),
+      model(new QStandardItemModel(this))
 {
     ui->setupUi(this);
-    setWindowTitle(QStringLiteral("Измерение термоскважины"));
     ui->DataView->setModel(model);
     ui->EnviromentTemp->setRange(-100, 100);
     ui->EnviromentTemp->setSingleStep(0.1);
-    fillEditCyclesCombo(ui->CycleCombo, &cycles);
-    fillEditPerformersCombo(ui->PerformerCombo, &performers);
-    fillEditDevicesCombo(ui->ToolCombo, &devices);
-    connect(ui->CancelBTN, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->ApplyBTN, &QPushButton::clicked, this, &TSMeasureEditDialog::onApplyClicked);
+    setupEdit({ui->ElementName, ui->MeasID, ui->dateTimeEdit, ui->CycleCombo, ui->ToolCombo, ui->PerformerCombo,
+               ui->ApplyBTN, ui->CancelBTN, ui->StatusLabel, {}},
+              QStringLiteral("Измерение термоскважины"));
 }
 
 TSMeasureEditDialog::~TSMeasureEditDialog() = default;
+
+const TSMeasure& TSMeasureEditDialog::record() const
+{
+    return *static_cast<TSMeasure*>(MeasureEditDialog::record());
+}
 
 void TSMeasureEditDialog::showSeries(const QVector<TSPoint>& series)
 {
@@ -55,45 +54,19 @@ void TSMeasureEditDialog::showSeries(const QVector<TSPoint>& series)
         model->appendRow({numberCell(p.first), numberCell(p.second)});
 }
 
-void TSMeasureEditDialog::loadMeasure(int id)
+void TSMeasureEditDialog::showKindFields()
 {
-    if (measure->load(id) != 0)
-        return;
-    cycleId = selectId(ui->CycleCombo, measure->cycleId) ? measure->cycleId : -1;
-    deviceId = selectId(ui->ToolCombo, measure->deviceId) ? measure->deviceId : -1;
-    performerId = selectId(ui->PerformerCombo, measure->performerId) ? measure->performerId : -1;
-    showSeries(measure->series());
-    measId = id;
-    ui->MeasID->setText(QString::number(id));
-    elementName = measure->elementName;
-    ui->ElementName->setText(elementName);
-    dateTime = measure->date;
-    ui->dateTimeEdit->setDateTime(dateTime);
-    airTemperature = measure->airTemperature;
-    ui->EnviromentTemp->setValue(airTemperature);
-    elementId = measure->elementId;
+    showSeries(record().series());
+    ui->EnviromentTemp->setValue(record().airTemperature);
 }
 
-void TSMeasureEditDialog::onApplyClicked()
+void TSMeasureEditDialog::takeKindFields()
 {
-    const int cycle = ui->CycleCombo->currentData().toInt();
-    if (cycle != cycleId) {
-        if (measureExistsForCycle(elementId, cycle, QStringLiteral("ts_meas"))) {
-            QMessageBox::warning(this, QStringLiteral("Внимание"),
-                                 QStringLiteral("Выбранный цикл уже содержит измерения для этой термосважины"));
-            return;
-        }
-        measure->setCycleById(cycle);
-    }
-    measure->date = ui->dateTimeEdit->dateTime();
-    measure->setDeviceById(ui->ToolCombo->currentData().toInt());
-    measure->setPerformerById(ui->PerformerCombo->currentData().toInt());
-    measure->airTemperature = ui->EnviromentTemp->value();
-    const sql::Result r = sql::exec(projectContext().connection(), measure->updateSql(measId));
-    if (!r.commandOk()) {
-        QMessageBox::critical(this, QStringLiteral("Ошибка базы данных"),
-                              QStringLiteral("Не удалось сохранить данные:\n\n%1").arg(r.error()));
-        return;
-    }
-    accept();
+    static_cast<TSMeasure*>(MeasureEditDialog::record())->airTemperature = ui->EnviromentTemp->value();
+}
+
+void TSMeasureEditDialog::showSaveError(const QString& error)
+{
+    QMessageBox::critical(this, QStringLiteral("Ошибка базы данных"),
+                          QStringLiteral("Не удалось сохранить данные:\n\n%1").arg(error));
 }

@@ -1,11 +1,8 @@
 #pragma once
 
 #include "kinds/ts/TSMeasure.h"
+#include "measures/MeasureEditDialog.h"
 
-#include <QDateTime>
-#include <QDialog>
-#include <QMap>
-#include <QStringList>
 #include <memory>
 
 class QStandardItemModel;
@@ -14,32 +11,27 @@ namespace Ui { class TSMeasureEditDialogClass; }
 // Corrects one stored thermometric measurement: its cycle (one measurement
 // per well and cycle), date, device, performer and air temperature. The depth
 // series is shown, not edited.
-class TSMeasureEditDialog : public QDialog
+class TSMeasureEditDialog : public MeasureEditDialog
 {
     Q_OBJECT
 public:
     explicit TSMeasureEditDialog(QWidget* parent = nullptr);
     ~TSMeasureEditDialog() override;
 
-    // Loads and shows the measurement; a failed load leaves the dialog empty.
-    void loadMeasure(int measId);
     // Writes and accepts; warns and stays open on a cycle clash or a failed write.
-    void onApplyClicked();
+    void onApplyClicked() { saveMeasure(); }
     void showSeries(const QVector<TSPoint>& series);
 
-    const TSMeasure& record() const { return *measure; }
+    const TSMeasure& record() const;
+
+protected:
+    // A failed load leaves the dialog empty.
+    void showNotLoaded(int) override {}
+    void showKindFields() override;
+    void takeKindFields() override;
+    void showSaveError(const QString& error) override;
 
 private:
     std::unique_ptr<Ui::TSMeasureEditDialogClass> ui;
-    std::unique_ptr<TSMeasure> measure;
-    QMap<int, QStringList> cycles, devices, performers;
     QStandardItemModel* model;
-    int cycleId = -1;
-    int deviceId = -1;
-    int performerId = -1;
-    int elementId = -1;
-    int measId = -1;
-    QString elementName;
-    QDateTime dateTime;
-    double airTemperature = 0;
 };

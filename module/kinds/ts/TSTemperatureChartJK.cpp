@@ -1,6 +1,7 @@
 #include "kinds/ts/TSTemperatureChartJK.h"
 
 #include "kinds/geology/HatchPreview.h"
+#include "measures/MeasureChartJK.h"
 
 #include <QColor>
 #include <QImage>
@@ -88,15 +89,10 @@ void TSTemperatureChartJK::addGeologyColumn()
 void TSTemperatureChartJK::addReferenceLine(const QVector<double>& xs, const QVector<double>& ys, const QString& xName,
                                             const QString& yName, const QString& title)
 {
-    JKQTBasePlotter* base = plotter.getPlotter();
-    JKQTPDatastore* store = plotter.getDatastore();
-    auto* line = new JKQTPXYLineGraph(base);
-    line->setXColumn(store->addCopiedColumn(xs, xName));
-    line->setYColumn(store->addCopiedColumn(ys, yName));
+    JKQTPXYLineGraph* line = newCopiedLine(plotter, xs, ys, xName, yName, title);
     line->setSymbolType(JKQTPGraphSymbols(0));
     line->setLineWidth(1.0);
-    line->setTitle(title);
-    base->addGraphOnTop(line);
+    plotter.getPlotter()->addGraphOnTop(line);
 }
 
 void TSTemperatureChartJK::plotMeasures(const QList<DepthProfile>& series, const QStringList& captions, double T_h,
