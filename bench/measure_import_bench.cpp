@@ -159,6 +159,16 @@ Step measure(const std::function<void()>& step)
     return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), statements.count()};
 }
 
+// A write is timed without the protocol trace (it would slow the client, and
+// COPY runs without it); its statements are those the import counts.
+template <class Dialog>
+Step measureWrite(Dialog& dialog)
+{
+    const auto start = std::chrono::steady_clock::now();
+    dialog.importMeasures();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), dialog.lastStatements()};
+}
+
 void report(benchmark::State& state, const char* name, const Step& step, int lines)
 {
     state.counters[std::string(name) + "_us_per_line"] = step.seconds * 1e6 / lines;
@@ -190,21 +200,23 @@ void runImport(benchmark::State& state, const std::function<QString(const QStrin
             state.SkipWithError("not every line was resolved");
             return;
         }
+        // COPY of the same rows on the table the first write meets.
+        const auto& records = dialog.records();
+        const double copyRate = copyRowsPerSecond(projectContext().connection(), QLatin1String(measTable),
+                                                  records.first()->idColumn, records.first()->rowColumns(),
+                                                  rowValuesOf(records));
         // Lines beyond the first thousand meet their well in their own cycle only once.
-        const Step write = measure([&] { dialog.importMeasures(); });
+        const Step write = measureWrite(dialog);
         HostDialogDriver::instance().answerNext([](QWidget* w) {
             if (auto* box = qobject_cast<QMessageBox*>(w))
                 box->button(QMessageBox::YesToAll)->click();
         });
-        const Step again = measure([&] { dialog.importMeasures(); });
+        const Step again = measureWrite(dialog);
         const QString stored = bench.db.scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(measTable)));
         if (stored.toInt() != lines) {
             state.SkipWithError("wrong number of stored measurements");
             return;
         }
-        const auto& records = dialog.records();
-        const double copyRate = copyRowsPerSecond(projectContext().connection(), QLatin1String(measTable),
-                                                  records.first()->rowColumns(), rowValuesOf(records));
         reportAgainstCopy(state, lines, read.seconds, write.seconds, copyRate);
         report(state, "a_read", read, lines);
         report(state, "b_all", all, lines);

@@ -179,6 +179,10 @@ void BM_TsImport(benchmark::State& state)
             state.SkipWithError("not every row was read");
             return;
         }
+        // COPY of the same rows on the table the first write meets.
+        const double copyRate = copyRowsPerSecond(projectContext().connection(), QStringLiteral("ts_meas"),
+                                                  QStringLiteral("meas_ts_id"), dialog.records().first()->rowColumns(),
+                                                  rowValuesOf(dialog.records()));
         answerYesToAll(1);
         const double cpu0 = cpuSeconds();
         const double write = seconds([&] { dialog.ImportBtn_clicked(); });
@@ -187,8 +191,6 @@ void BM_TsImport(benchmark::State& state)
         const double again = seconds([&] { dialog.ImportBtn_clicked(); });
         const double cpu2 = cpuSeconds();
         HostDialogDriver::instance().clearAnswers();
-        const double copyRate = copyRowsPerSecond(projectContext().connection(), QStringLiteral("ts_meas"),
-                                                  dialog.records().first()->rowColumns(), rowValuesOf(dialog.records()));
         reportAgainstCopy(state, rows, read, write, copyRate);
         state.counters["rows"] = rows;
         state.counters["a_read_s"] = read;
