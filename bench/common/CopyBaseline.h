@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <chrono>
 #include <libpq-fe.h>
 
@@ -107,7 +108,8 @@ inline bool copyAndApply(PGconn* conn, const QString& table, const QString& idCo
 // element and cycle are stored, or repeat in the rows) they are copied into a
 // temporary table and applied from there (see copyAndApply), since COPY only
 // inserts. The backend is warmed first with the first rows (not timed), as the
-// import runs on a connection that has written before. `rows` are the rows'
+// import runs on a connection that has written before, and the faster of two
+// timed runs counts. `rows` are the rows'
 // values as the import's statements write them ("12,3,5,'2023-06-01',
 // 101.2346,2": read as CSV with ' as the quote and NULL as null). Returns rows
 // per second, or 0 when the server refused.
@@ -119,12 +121,19 @@ inline double copyRowsPerSecond(PGconn* conn, const QString& table, const QStrin
     copybaseline::run(conn, QStringLiteral("SAVEPOINT warm"));
     copybaseline::copyIn(conn, table, columns, rows.mid(0, 100));
     copybaseline::run(conn, QStringLiteral("ROLLBACK TO SAVEPOINT warm"));
-    const auto start = std::chrono::steady_clock::now();
-    const bool ok = apply ? copybaseline::copyAndApply(conn, table, idColumn, columns, rows)
-                          : copybaseline::copyIn(conn, table, columns, rows);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double best = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        copybaseline::run(conn, QStringLiteral("SAVEPOINT timed"));
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = apply ? copybaseline::copyAndApply(conn, table, idColumn, columns, rows)
+                              : copybaseline::copyIn(conn, table, columns, rows);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        copybaseline::run(conn, QStringLiteral("ROLLBACK TO SAVEPOINT timed"));
+        if (ok && seconds > 0)
+            best = std::max(best, rows.size() / seconds);
+    }
     PQclear(PQexec(conn, "ROLLBACK"));
-    return ok && seconds > 0 ? rows.size() / seconds : 0;
+    return best;
 }
 
 // Reports the read, the write and COPY of the same rows in rows per second,

@@ -45,9 +45,12 @@ public:
 
     // Rows for which `isInvalid` holds are asked about first ("содержит
     // невалидные данные"); an answer other than yes leaves the row out.
+    // `isInvalid` is called while earlier rows may be on their way to the
+    // server; a question is asked once they are all written.
     void setInvalidDataQuestion(std::function<bool(const BaseMeasure&)> isInvalid, Question ask);
     // Where the lines go as they are made (several lines joined into one
-    // text); without it they are only returned by run().
+    // text); without it they are only returned by run(). The server may be
+    // writing the next rows meanwhile: the printer leaves the connection alone.
     void setPrinter(std::function<void(const QString&)> print);
 
     // Imports the records in row order. A record without a date takes noon of

@@ -238,8 +238,12 @@ bool MeasureImportWriter::receive(sql::Result* result, QString* error, int* notR
     if (m_sent == 0)
         return false;
     --m_sent;
-    if (receiveBatch(result, error))
+    if (receiveBatch(result, error)) {
+        // With nothing sent the connection is the caller's again, one statement at a time.
+        if (m_sent == 0)
+            leavePipeline();
         return true;
+    }
     if (m_open) {
         // The transaction refuses everything up to the rollback.
         while (m_sent > 0) {

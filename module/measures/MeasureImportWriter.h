@@ -48,7 +48,8 @@ public:
     bool prepare(const QByteArray& name, const QString& statement, QString* error = nullptr);
     void send(const QByteArray& name, const QVector<QByteArray>& params);
     // The result of the oldest batch sent; false with the server's message
-    // when it was refused. A refused batch is undone, and so are the batches
+    // when it was refused. While batches are sent and not received the
+    // connection serves them alone. A refused batch is undone, and so are the batches
     // sent after it: inside the transaction they cannot run, and `notRun`
     // tells how many there were (the caller sends them again). Without a
     // transaction of its own each batch stands alone and `notRun` is 0.

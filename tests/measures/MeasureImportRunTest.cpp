@@ -1,5 +1,6 @@
 #include "MeasuresFixture.h"
 
+#include "core/Sql.h"
 #include "kinds/dm/DMMeasure.h"
 #include "measures/MeasureImportRun.h"
 #include "measures/MeasureLookups.h"
@@ -77,16 +78,18 @@ TEST_F(MeasuresDbTest, AnImportWritesWhatTheRowsOwnStatementsWriteWhateverTheBat
         QStringList printed;
         MeasureImportRun run(ctx().connection(), {kDone, kFailed, QStringLiteral("!%1")},
                              [&](const QString& name) {
+                                 // Every row before it is written: the connection is free.
+                                 EXPECT_TRUE(sql::exec(ctx().connection(), QStringLiteral("select 1")).tuplesOk());
                                  asked << name;
-                                 return MeasureImportRun::YesToAll;
+                                 return MeasureImportRun::Yes;
                              },
                              batch);
         run.setPrinter([&](const QString& text) { printed << text; });
         EXPECT_EQ(run.run(records), lines);
-        EXPECT_EQ(asked, QStringList{"ДМ.001"});
+        EXPECT_EQ(asked, (QStringList{"ДМ.001", "ДМ.001", "ДМ.001"}));
         EXPECT_EQ(printed.join(QString()), lines.join(QString()));
         if (batch == 1000)
-            EXPECT_EQ(printed.size(), 3);  // up to the first repeated pair, the rest, the summary
+            EXPECT_EQ(printed.size(), 4);  // before the first repeated pair, before the last question, the rest, the summary
         EXPECT_EQ(db().rows("select meas_dm_id = 500, element_id, cycle_id, device_id, meas from dm_meas"
                             " order by element_id, cycle_id"),
                   (QStringList{"t|11|1|1|100.5", "f|11|2|1|105", "f|12|2|1|104.5"}));
