@@ -1,7 +1,8 @@
 // Cost of the DM measurement import on a real database: one position of 500
-// marks, each with a measurement in a previous cycle, and a file of 1,000 or
-// 10,000 lines. Reports the preview (reading the file), the performer's "Все"
-// and the writing of every row; the cost per line must stay flat.
+// marks, each with a measurement in a previous cycle, and a file of 1,000,
+// 10,000 or 100,000 lines. Reports the preview (reading the file), the
+// performer's "Все" and the writing of every row; the cost per line must stay
+// flat.
 // Run by hand against a test cluster (see scripts/test for the variables):
 //   build/bench/dm_import_bench
 #include "common/BenchRequireDb.h"
@@ -117,6 +118,6 @@ void BM_ImportDmMeasurements(benchmark::State& state)
         ctx.PositionID = -1;
     }
 }
-BENCHMARK(BM_ImportDmMeasurements)->Arg(1000)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportDmMeasurements)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

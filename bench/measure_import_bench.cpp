@@ -1,8 +1,8 @@
 // The measurement imports on a real database, per kind: (a) reading a file
 // into the preview, (b) "Все" with a performer, (c) writing every row as a new
 // measurement, (d) writing them again answering "Да для всех". Each figure is
-// reported as microseconds and statements per line, for files of 1,000 and
-// 10,000 lines (some names in Latin look-alikes).
+// reported as microseconds and statements per line, for files of 1,000,
+// 10,000 and 100,000 lines (some names in Latin look-alikes).
 // Run by hand against the test cluster (see scripts/test for the variables):
 //   build/bench/measure_import_bench
 #include "common/BenchRequireDb.h"
@@ -29,7 +29,7 @@
 
 namespace {
 
-// 1,000 wells, 1,000 stabilisers and 1,000 snow-survey points on the current position and as many on another, 20 cycles,
+// 1,000 wells, 1,000 stabilisers and 1,000 snow-survey points on the current position and as many on another, 100 cycles,
 // 10 devices, 5 performers.
 struct BenchDatabase
 {
@@ -54,7 +54,7 @@ struct BenchDatabase
                 "  select 'Т.' || lpad(i::text, 4, '0'), 'tss_p', 'exist', p from generate_series(1, 1000) i,"
                 "  generate_series(1, 2) p;"
                 "insert into cycles (number, date_start, date_end) select i, date '2023-01-01' + (i - 1) * interval '1 month',"
-                "  date '2023-01-01' + i * interval '1 month' - interval '1 day' from generate_series(1, 20) i;"
+                "  date '2023-01-01' + i * interval '1 month' - interval '1 day' from generate_series(1, 100) i;"
                 "insert into devices (name, serial) select 'уровнемер', 'SN' || i from generate_series(1, 10) i;"
                 "insert into performers (fullname, name) select 'И' || i, 'И' || i from generate_series(1, 5) i;");
         ProjectContext& ctx = projectContext();
@@ -82,7 +82,7 @@ QString writeGgsFile(const QString& dir, int lines)
     QString text = QStringLiteral("Имя;Дата;Уровень ГВ;SN прибора\n");
     for (int i = 0; i < lines; ++i) {
         const int well = i % 1000 + 1;
-        const QDate day = QDate(2023, 1, 1).addMonths(i / 1000 % 20).addDays(well % 27);
+        const QDate day = QDate(2023, 1, 1).addMonths(i / 1000 % 100).addDays(well % 27);
         const QString number = QStringLiteral("%1").arg(well, 4, 10, QLatin1Char('0'));
         const QString name = (i % 7 == 0 ? QStringLiteral("ГГC-") : QStringLiteral("ГГС.")) + number;
         text += QStringLiteral("%1;%2;-%3,%4 м;SN%5\n")
@@ -105,7 +105,7 @@ QString writeTsgFile(const QString& dir, int lines)
     QString text = QStringLiteral("Имя;Дата;Температура воздуха;Температура конденсатора;SN прибора\n");
     for (int i = 0; i < lines; ++i) {
         const int element = i % 1000 + 1;
-        const QDate day = QDate(2023, 1, 1).addMonths(i / 1000 % 20).addDays(element % 27);
+        const QDate day = QDate(2023, 1, 1).addMonths(i / 1000 % 100).addDays(element % 27);
         const QString number = QStringLiteral("%1").arg(element, 4, 10, QLatin1Char('0'));
         const QString name = (i % 7 == 0 ? QStringLiteral("ТCГ-") : QStringLiteral("ТСГ.")) + number;
         text += QStringLiteral("%1;%2;-%3,%4;-%5.5;SN%6\n")
@@ -129,7 +129,7 @@ QString writeTssFile(const QString& dir, int lines)
     QString text = QStringLiteral("Имя;Дата;Плотность;Высота;SN прибора\n");
     for (int i = 0; i < lines; ++i) {
         const int element = i % 1000 + 1;
-        const QDate day = QDate(2023, 1, 1).addMonths(i / 1000 % 20).addDays(element % 27);
+        const QDate day = QDate(2023, 1, 1).addMonths(i / 1000 % 100).addDays(element % 27);
         const QString number = QStringLiteral("%1").arg(element, 4, 10, QLatin1Char('0'));
         const QString name = (i % 7 == 0 ? QStringLiteral("T-") : QStringLiteral("Т.")) + number;
         text += QStringLiteral("%1;%2;0,%3;0.%4;SN%5\n")
@@ -230,18 +230,18 @@ void BM_GgsImport(benchmark::State& state)
 {
     runImport<GGSImportCmdDialog>(state, writeGgsFile, "ggs_meas");
 }
-BENCHMARK(BM_GgsImport)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GgsImport)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_TsgImport(benchmark::State& state)
 {
     runImport<TSGImportCmdDialog>(state, writeTsgFile, "tsg_meas");
 }
-BENCHMARK(BM_TsgImport)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TsgImport)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_TssImport(benchmark::State& state)
 {
     runImport<TSSImportCmdDialog>(state, writeTssFile, "tss_meas");
 }
-BENCHMARK(BM_TssImport)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TssImport)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

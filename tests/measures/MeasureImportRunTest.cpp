@@ -9,18 +9,6 @@
 #include <memory>
 #include <vector>
 
-namespace {
-
-const QString kDone = QStringLiteral("+%1");
-const QString kFailed = QStringLiteral("-%1");
-
-QString summary(int n)
-{
-    return QStringLiteral("Импорт измерений завершен. В базе данных создано (обновлено) измерений - %1 ").arg(n);
-}
-
-} // namespace
-
 // Whatever the batch, the import writes what the rows' own statements would
 // write one by one: an overwrite stays an UPDATE of the stored row, a row the
 // server refuses (a device gone since the file was read, a value no statement
@@ -60,8 +48,10 @@ TEST_F(MeasuresDbTest, AnImportWritesWhatTheRowsOwnStatementsWriteWhateverTheBat
         records << m;
     }
     db().exec("delete from devices where device_id = 2");
-    const QStringList lines = {kDone.arg("ДМ.001"), kFailed.arg("ДМ.002"), kDone.arg("ДМ.001"), kFailed.arg("ДМ.002"),
-                               kFailed.arg("ДМ.001"), kDone.arg("ДМ.002"), kDone.arg("ДМ.001"), summary(4)};
+    const QString done = QStringLiteral("+%1"), failed = QStringLiteral("-%1");
+    const QStringList lines = {done.arg("ДМ.001"), failed.arg("ДМ.002"), done.arg("ДМ.001"), failed.arg("ДМ.002"),
+                               failed.arg("ДМ.001"), done.arg("ДМ.002"), done.arg("ДМ.001"),
+                               "Импорт измерений завершен. В базе данных создано (обновлено) измерений - 4 "};
     const QStringList audit = {
         "INSERT|11|2||102",
         "INSERT|12|2||104.5",
@@ -76,7 +66,7 @@ TEST_F(MeasuresDbTest, AnImportWritesWhatTheRowsOwnStatementsWriteWhateverTheBat
                   "delete from audit_log");
         QStringList asked;
         QStringList printed;
-        MeasureImportRun run(ctx().connection(), {kDone, kFailed, QStringLiteral("!%1")},
+        MeasureImportRun run(ctx().connection(), {done, failed, QStringLiteral("!%1")},
                              [&](const QString& name) {
                                  // Every row before it is written: the connection is free.
                                  EXPECT_TRUE(sql::exec(ctx().connection(), QStringLiteral("select 1")).tuplesOk());
