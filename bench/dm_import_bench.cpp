@@ -89,12 +89,9 @@ void BM_ImportDmMeasurements(benchmark::State& state)
         auto* performers = dialog->findChild<QComboBox*>(QStringLiteral("OperatorCombo"));
         performers->setCurrentIndex(performers->findData(1));
         dialog->findChild<QToolButton*>(QStringLiteral("BTNOperatorToAll"))->click();
+        const int stored = storedRowsUpTo(ctx.connection(), QStringLiteral("dm_meas"), QStringLiteral("meas_dm_id"));
         const auto t2 = std::chrono::steady_clock::now();
-        // COPY of the same rows on the table the import meets.
-        const double copyRate = copyRowsPerSecond(ctx.connection(), QStringLiteral("dm_meas"), QStringLiteral("meas_dm_id"),
-                                                  dialog->records().first()->rowColumns(), rowValuesOf(dialog->records()));
         HostOutput::instance().clearTranscript();
-        const auto tw = std::chrono::steady_clock::now();
         dialog->ImportBtn_clicked();
         const auto t3 = std::chrono::steady_clock::now();
         const long written = db.scalar("select count(*) from dm_meas").toLong() - kMarks;
@@ -102,16 +99,20 @@ void BM_ImportDmMeasurements(benchmark::State& state)
             state.SkipWithError(qPrintable(QStringLiteral("not every line was read and written: %1 read, %2 written, dialogs %3")
                                                .arg(dialog->records().size()).arg(written)
                                                .arg(HostDialogDriver::instance().seenTitles().join(QLatin1Char(',')))));
-        reportAgainstCopy(state, lines, seconds(t0, t1), seconds(tw, t3), copyRate);
+        // COPY of the same rows on the table the import met.
+        const double copyRate = copyRowsPerSecond(ctx.connection(), QStringLiteral("dm_meas"), QStringLiteral("meas_dm_id"),
+                                                  dialog->records().first()->rowColumns(), rowValuesOf(dialog->records()),
+                                                  stored);
+        reportAgainstCopy(state, lines, seconds(t0, t1), seconds(t2, t3), copyRate);
         delete dialog;
 
-        state.SetIterationTime(seconds(t0, t2) + seconds(tw, t3));
+        state.SetIterationTime(seconds(t0, t3));
         state.counters["preview_s"] = seconds(t0, t1);
         state.counters["all_s"] = seconds(t1, t2);
-        state.counters["write_s"] = seconds(tw, t3);
+        state.counters["write_s"] = seconds(t2, t3);
         state.counters["preview_us_per_line"] = seconds(t0, t1) * 1e6 / lines;
         state.counters["all_us_per_line"] = seconds(t1, t2) * 1e6 / lines;
-        state.counters["rows_per_s"] = lines / seconds(tw, t3);
+        state.counters["rows_per_s"] = lines / seconds(t2, t3);
         ctx.SQLHost.clear();
         ctx.reconnect();
         ctx.Connected = false;

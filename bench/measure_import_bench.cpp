@@ -200,11 +200,9 @@ void runImport(benchmark::State& state, const std::function<QString(const QStrin
             state.SkipWithError("not every line was resolved");
             return;
         }
-        // COPY of the same rows on the table the first write meets.
         const auto& records = dialog.records();
-        const double copyRate = copyRowsPerSecond(projectContext().connection(), QLatin1String(measTable),
-                                                  records.first()->idColumn, records.first()->rowColumns(),
-                                                  rowValuesOf(records));
+        const int storedBefore = storedRowsUpTo(projectContext().connection(), QLatin1String(measTable),
+                                                records.first()->idColumn);
         // Lines beyond the first thousand meet their well in their own cycle only once.
         const Step write = measureWrite(dialog);
         HostDialogDriver::instance().answerNext([](QWidget* w) {
@@ -217,6 +215,10 @@ void runImport(benchmark::State& state, const std::function<QString(const QStrin
             state.SkipWithError("wrong number of stored measurements");
             return;
         }
+        // COPY of the same rows on the table the first write met.
+        const double copyRate = copyRowsPerSecond(projectContext().connection(), QLatin1String(measTable),
+                                                  records.first()->idColumn, records.first()->rowColumns(),
+                                                  rowValuesOf(records), storedBefore);
         reportAgainstCopy(state, lines, read.seconds, write.seconds, copyRate);
         report(state, "a_read", read, lines);
         report(state, "b_all", all, lines);

@@ -179,10 +179,7 @@ void BM_TsImport(benchmark::State& state)
             state.SkipWithError("not every row was read");
             return;
         }
-        // COPY of the same rows on the table the first write meets.
-        const double copyRate = copyRowsPerSecond(projectContext().connection(), QStringLiteral("ts_meas"),
-                                                  QStringLiteral("meas_ts_id"), dialog.records().first()->rowColumns(),
-                                                  rowValuesOf(dialog.records()));
+        const int stored = storedRowsUpTo(projectContext().connection(), QStringLiteral("ts_meas"), QStringLiteral("meas_ts_id"));
         answerYesToAll(1);
         const double cpu0 = cpuSeconds();
         const double write = seconds([&] { dialog.ImportBtn_clicked(); });
@@ -191,6 +188,10 @@ void BM_TsImport(benchmark::State& state)
         const double again = seconds([&] { dialog.ImportBtn_clicked(); });
         const double cpu2 = cpuSeconds();
         HostDialogDriver::instance().clearAnswers();
+        // COPY of the same rows on the table the first write met.
+        const double copyRate = copyRowsPerSecond(projectContext().connection(), QStringLiteral("ts_meas"),
+                                                  QStringLiteral("meas_ts_id"), dialog.records().first()->rowColumns(),
+                                                  rowValuesOf(dialog.records()), stored);
         reportAgainstCopy(state, rows, read, write, copyRate);
         state.counters["rows"] = rows;
         state.counters["a_read_s"] = read;
