@@ -140,11 +140,12 @@ bool MeasureImportRun::prepareBatches(MeasureImportWriter& writer, const BaseMea
     if (columns.isEmpty())
         return false;
     // The array type of each column, so that the server reads every value as
-    // the column's own type.
+    // the column's own type. An unknown table gives no row, not a refusal
+    // that would end the transaction.
     ++m_statements;
     const sql::Result types = sql::execParams(m_conn,
         QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod) FROM pg_attribute a"
-                       " WHERE a.attrelid = $1::regclass AND a.attnum > 0 AND NOT a.attisdropped"),
+                       " WHERE a.attrelid = to_regclass($1) AND a.attnum > 0 AND NOT a.attisdropped"),
         {sql::identifier(m_conn, record.measTable)});
     QHash<QString, QString> typeOf;
     for (int i = 0; i < types.rows(); ++i)
@@ -173,6 +174,7 @@ bool MeasureImportRun::prepareBatches(MeasureImportWriter& writer, const BaseMea
                            QStringLiteral(") = ROW(") + fields.join(QLatin1Char(',')) + QStringLiteral(") FROM unnest(") +
                            updateArrays.join(QLatin1Char(',')) + QStringLiteral(") AS v(") + id + QLatin1Char(',') +
                            list + QStringLiteral(") WHERE m.") + id + QStringLiteral(" = v.") + id;
+    // Names of their own on the connection, whatever ran on it before.
     static int runs = 0;
     const QByteArray name = "velka_import_" + QByteArray::number(++runs);
     m_insertName = name + "_insert";
