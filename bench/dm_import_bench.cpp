@@ -1,7 +1,8 @@
 // Cost of the DM measurement import on a real database: one position of 500
-// marks, each with a measurement in a previous cycle, and a file of 1,000 or
-// 10,000 lines. Reports the preview (reading the file), the performer's "Все"
-// and the writing of every row; the cost per line must stay flat.
+// marks, each with a measurement in a previous cycle, and a file of 1,000,
+// 10,000 or 100,000 lines. Reports the preview (reading the file), the
+// performer's "Все" and the writing of every row; the cost per line must stay
+// flat.
 // Run by hand against a test cluster (see scripts/test for the variables):
 //   build/bench/dm_import_bench
 #include "common/BenchRequireDb.h"
@@ -88,6 +89,7 @@ void BM_ImportDmMeasurements(benchmark::State& state)
         auto* performers = dialog->findChild<QComboBox*>(QStringLiteral("OperatorCombo"));
         performers->setCurrentIndex(performers->findData(1));
         dialog->findChild<QToolButton*>(QStringLiteral("BTNOperatorToAll"))->click();
+        const int stored = storedRowsUpTo(ctx.connection(), QStringLiteral("dm_meas"), QStringLiteral("meas_dm_id"));
         const auto t2 = std::chrono::steady_clock::now();
         HostOutput::instance().clearTranscript();
         dialog->ImportBtn_clicked();
@@ -97,8 +99,10 @@ void BM_ImportDmMeasurements(benchmark::State& state)
             state.SkipWithError(qPrintable(QStringLiteral("not every line was read and written: %1 read, %2 written, dialogs %3")
                                                .arg(dialog->records().size()).arg(written)
                                                .arg(HostDialogDriver::instance().seenTitles().join(QLatin1Char(',')))));
-        const double copyRate = copyRowsPerSecond(ctx.connection(), QStringLiteral("dm_meas"),
-                                                  dialog->records().first()->rowColumns(), rowValuesOf(dialog->records()));
+        // COPY of the same rows on the table the import met.
+        const double copyRate = copyRowsPerSecond(ctx.connection(), QStringLiteral("dm_meas"), QStringLiteral("meas_dm_id"),
+                                                  dialog->records().first()->rowColumns(), rowValuesOf(dialog->records()),
+                                                  stored);
         reportAgainstCopy(state, lines, seconds(t0, t1), seconds(t2, t3), copyRate);
         delete dialog;
 
@@ -115,6 +119,6 @@ void BM_ImportDmMeasurements(benchmark::State& state)
         ctx.PositionID = -1;
     }
 }
-BENCHMARK(BM_ImportDmMeasurements)->Arg(1000)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportDmMeasurements)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,8 +1,8 @@
 // The measurement imports on a real database, per kind: (a) reading a file
 // into the preview, (b) "Все" with a performer, (c) writing every row as a new
 // measurement, (d) writing them again answering "Да для всех". Each figure is
-// reported as microseconds and statements per line, for files of 1,000 and
-// 10,000 lines (some names in Latin look-alikes).
+// reported as microseconds and statements per line, for files of 1,000,
+// 10,000 and 100,000 lines (some names in Latin look-alikes).
 // Run by hand against the test cluster (see scripts/test for the variables):
 //   build/bench/measure_import_bench
 #include "common/BenchRequireDb.h"
@@ -30,7 +30,7 @@
 
 namespace {
 
-// 1,000 wells, 1,000 stabilisers and 1,000 snow-survey points on the current position and as many on another, 20 cycles,
+// 1,000 wells, 1,000 stabilisers and 1,000 snow-survey points on the current position and as many on another, 100 cycles,
 // 10 devices, 5 performers.
 struct BenchDatabase
 {
@@ -55,7 +55,7 @@ struct BenchDatabase
                 "  select 'Т.' || lpad(i::text, 4, '0'), 'tss_p', 'exist', p from generate_series(1, 1000) i,"
                 "  generate_series(1, 2) p;"
                 "insert into cycles (number, date_start, date_end) select i, date '2023-01-01' + (i - 1) * interval '1 month',"
-                "  date '2023-01-01' + i * interval '1 month' - interval '1 day' from generate_series(1, 20) i;"
+                "  date '2023-01-01' + i * interval '1 month' - interval '1 day' from generate_series(1, 100) i;"
                 "insert into devices (name, serial) select 'уровнемер', 'SN' || i from generate_series(1, 10) i;"
                 "insert into performers (fullname, name) select 'И' || i, 'И' || i from generate_series(1, 5) i;");
         ProjectContext& ctx = projectContext();
@@ -83,7 +83,7 @@ QString writeGgsFile(const QString& dir, int lines)
     QString text = QStringLiteral("Имя;Дата;Уровень ГВ;SN прибора\n");
     for (int i = 0; i < lines; ++i) {
         const int well = i % 1000 + 1;
-        const QDate day = QDate(2023, 1, 1).addMonths(i / 1000 % 20).addDays(well % 27);
+        const QDate day = QDate(2023, 1, 1).addMonths(i / 1000 % 100).addDays(well % 27);
         const QString number = QStringLiteral("%1").arg(well, 4, 10, QLatin1Char('0'));
         const QString name = (i % 7 == 0 ? QStringLiteral("ГГC-") : QStringLiteral("ГГС.")) + number;
         text += QStringLiteral("%1;%2;-%3,%4 м;SN%5\n")
@@ -106,7 +106,7 @@ QString writeTsgFile(const QString& dir, int lines)
     QString text = QStringLiteral("Имя;Дата;Температура воздуха;Температура конденсатора;SN прибора\n");
     for (int i = 0; i < lines; ++i) {
         const int element = i % 1000 + 1;
-        const QDate day = QDate(2023, 1, 1).addMonths(i / 1000 % 20).addDays(element % 27);
+        const QDate day = QDate(2023, 1, 1).addMonths(i / 1000 % 100).addDays(element % 27);
         const QString number = QStringLiteral("%1").arg(element, 4, 10, QLatin1Char('0'));
         const QString name = (i % 7 == 0 ? QStringLiteral("ТCГ-") : QStringLiteral("ТСГ.")) + number;
         text += QStringLiteral("%1;%2;-%3,%4;-%5.5;SN%6\n")
@@ -130,7 +130,7 @@ QString writeTssFile(const QString& dir, int lines)
     QString text = QStringLiteral("Имя;Дата;Плотность;Высота;SN прибора\n");
     for (int i = 0; i < lines; ++i) {
         const int element = i % 1000 + 1;
-        const QDate day = QDate(2023, 1, 1).addMonths(i / 1000 % 20).addDays(element % 27);
+        const QDate day = QDate(2023, 1, 1).addMonths(i / 1000 % 100).addDays(element % 27);
         const QString number = QStringLiteral("%1").arg(element, 4, 10, QLatin1Char('0'));
         const QString name = (i % 7 == 0 ? QStringLiteral("T-") : QStringLiteral("Т.")) + number;
         text += QStringLiteral("%1;%2;0,%3;0.%4;SN%5\n")
@@ -158,6 +158,16 @@ Step measure(const std::function<void()>& step)
     const auto start = std::chrono::steady_clock::now();
     step();
     return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), statements.count()};
+}
+
+// A write is timed without the protocol trace (it would slow the client, and
+// COPY runs without it); its statements are those the import counts.
+template <class Dialog>
+Step measureWrite(Dialog& dialog)
+{
+    const auto start = std::chrono::steady_clock::now();
+    dialog.importMeasures();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), dialog.lastStatements()};
 }
 
 void report(benchmark::State& state, const char* name, const Step& step, int lines)
@@ -191,21 +201,25 @@ void runImport(benchmark::State& state, const std::function<QString(const QStrin
             state.SkipWithError("not every line was resolved");
             return;
         }
+        const auto& records = dialog.records();
+        const int storedBefore = storedRowsUpTo(projectContext().connection(), QLatin1String(measTable),
+                                                records.first()->idColumn);
         // Lines beyond the first thousand meet their well in their own cycle only once.
-        const Step write = measure([&] { dialog.importMeasures(); });
+        const Step write = measureWrite(dialog);
         HostDialogDriver::instance().answerNext([](QWidget* w) {
             if (auto* box = qobject_cast<QMessageBox*>(w))
                 box->button(QMessageBox::YesToAll)->click();
         });
-        const Step again = measure([&] { dialog.importMeasures(); });
+        const Step again = measureWrite(dialog);
         const QString stored = bench.db.scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(measTable)));
         if (stored.toInt() != lines) {
             state.SkipWithError("wrong number of stored measurements");
             return;
         }
-        const auto& records = dialog.records();
+        // COPY of the same rows on the table the first write met.
         const double copyRate = copyRowsPerSecond(projectContext().connection(), QLatin1String(measTable),
-                                                  records.first()->rowColumns(), rowValuesOf(records));
+                                                  records.first()->idColumn, records.first()->rowColumns(),
+                                                  rowValuesOf(records), storedBefore);
         reportAgainstCopy(state, lines, read.seconds, write.seconds, copyRate);
         report(state, "a_read", read, lines);
         report(state, "b_all", all, lines);
@@ -260,18 +274,18 @@ void BM_GgsImport(benchmark::State& state)
 {
     runImport<GGSImportCmdDialog>(state, writeGgsFile, "ggs_meas");
 }
-BENCHMARK(BM_GgsImport)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GgsImport)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_TsgImport(benchmark::State& state)
 {
     runImport<TSGImportCmdDialog>(state, writeTsgFile, "tsg_meas");
 }
-BENCHMARK(BM_TsgImport)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TsgImport)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_TssImport(benchmark::State& state)
 {
     runImport<TSSImportCmdDialog>(state, writeTssFile, "tss_meas");
 }
-BENCHMARK(BM_TssImport)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TssImport)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -130,6 +130,7 @@ void BM_RpImport(benchmark::State& state)
         for (RPMeasure* r : dialog.records())
             if (r->isValid())
                 records << r;
+        const int stored = storedRowsUpTo(projectContext().connection(), QStringLiteral("rp_meas"), QStringLiteral("meas_rp_id"));
         RPMeasureImport first(projectContext().connection(), [](const QString&) { return RPMeasureImport::YesToAll; });
         start = std::chrono::steady_clock::now();
         first.run(records);
@@ -139,8 +140,10 @@ void BM_RpImport(benchmark::State& state)
         again.run(records);
         const double rewritten = secondsSince(start);
 
+        // COPY of the same rows on the table the first run met.
         const double copyRate = copyRowsPerSecond(projectContext().connection(), QStringLiteral("rp_meas"),
-                                                  records.first()->rowColumns(), rowValuesOf(records));
+                                                  QStringLiteral("meas_rp_id"), records.first()->rowColumns(),
+                                                  rowValuesOf(records), stored);
         reportAgainstCopy(state, lines, read, written, copyRate);
         state.counters["read_s"] = read;
         state.counters["read_statements"] = double(readStatements);

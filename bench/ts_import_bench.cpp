@@ -153,6 +153,7 @@ void BM_TsImport(benchmark::State& state)
             state.SkipWithError("not every row was read");
             return;
         }
+        const int stored = storedRowsUpTo(projectContext().connection(), QStringLiteral("ts_meas"), QStringLiteral("meas_ts_id"));
         answerYesToAll(1);
         const double cpu0 = processCpuSeconds();
         const double write = seconds([&] { dialog.ImportBtn_clicked(); });
@@ -161,8 +162,10 @@ void BM_TsImport(benchmark::State& state)
         const double again = seconds([&] { dialog.ImportBtn_clicked(); });
         const double cpu2 = processCpuSeconds();
         HostDialogDriver::instance().clearAnswers();
+        // COPY of the same rows on the table the first write met.
         const double copyRate = copyRowsPerSecond(projectContext().connection(), QStringLiteral("ts_meas"),
-                                                  dialog.records().first()->rowColumns(), rowValuesOf(dialog.records()));
+                                                  QStringLiteral("meas_ts_id"), dialog.records().first()->rowColumns(),
+                                                  rowValuesOf(dialog.records()), stored);
         reportAgainstCopy(state, rows, read, write, copyRate);
         state.counters["rows"] = rows;
         state.counters["a_read_s"] = read;

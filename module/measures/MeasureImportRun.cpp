@@ -3,8 +3,10 @@
 #include "core/Sql.h"
 #include "measures/BaseMeasure.h"
 #include "measures/ExistingMeasureIds.h"
+#include "measures/MeasureBatchArrays.h"
 #include "measures/MeasureImportWriter.h"
 
+#include <QHash>
 #include <QPair>
 
 MeasureImportRun::MeasureImportRun(PGconn* conn, Texts texts, Question overwrite, int batchSize)
@@ -64,6 +66,9 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
     m_statements = 0;
     m_pending.clear();
     m_pendingPairs.clear();
+    m_groups.clear();
+    m_sent.clear();
+    m_prepared = -1;
     m_lines.clear();
 
     for (BaseMeasure* r : records) {
@@ -83,37 +88,37 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
     for (BaseMeasure* record : records) {
         // A missing value or date never reaches the server: the row fails alone.
         if (!record->hasWritableValues()) {
-            m_pending.append(Job{record, -1, QString(), false});
+            m_pending.append(Job{record, -1, false, false});
             continue;
         }
         if (m_isInvalid && m_isInvalid(*record)) {
             if (m_invalid.willAsk())
-                flush(writer);
+                flush(writer, true);
             if (!decide(m_invalid, record->elementName))
                 continue;
         }
         const Pair pair = pairOf(record->elementId, record->cycleId);
         // A pair an earlier row of this run writes is decided once that row is written.
         if (m_pendingPairs.count(pair))
-            flush(writer);
+            flush(writer, true);
         const auto found = m_existing.find(pair);
         const int existingId = found == m_existing.end() ? -1 : found->second;
         if (existingId != -1) {
             record->exists = true;
             if (m_overwrite.willAsk())
-                flush(writer);
+                flush(writer, true);
             if (!decide(m_overwrite, record->elementName))
                 continue;
-        }
-        const QString statement = existingId == -1 ? record->insertSql() : record->updateSql(existingId);
-        if (statement.isEmpty())
+        } else if (!record->isValid()) {
+            // Without its element, device, cycle or performer a row has no insert.
             continue;
-        m_pending.append(Job{record, existingId, statement, false});
+        }
+        m_pending.append(Job{record, existingId, true, false});
         m_pendingPairs.insert(pair);
         if (m_pending.size() >= m_batchSize)
-            flush(writer);
+            flush(writer, false);
     }
-    flush(writer);
+    flush(writer, true);
 
     QString error;
     if (!writer.commit(&error)) {
@@ -127,95 +132,194 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
     return m_lines;
 }
 
-void MeasureImportRun::flush(MeasureImportWriter& writer)
+bool MeasureImportRun::prepareBatches(MeasureImportWriter& writer, const BaseMeasure& record)
 {
-    if (m_pending.isEmpty())
-        return;
-    QVector<Job*> inserts, updates;
-    for (Job& job : m_pending) {
-        if (job.statement.isEmpty())
-            continue;
-        (job.updateId == -1 ? inserts : updates) << &job;
-    }
-    if (!inserts.isEmpty() && !writeInserts(writer, inserts))
-        rowByRow(writer, inserts);
-    if (!updates.isEmpty() && !writeUpdates(writer, updates))
-        rowByRow(writer, updates);
-
-    QStringList lines;
-    for (const Job& job : qAsConst(m_pending)) {
-        lines << (job.written ? m_texts.rowDone : m_texts.rowFailed).arg(job.record->elementName);
-        if (job.written)
-            ++m_written;
-    }
-    m_pending.clear();
-    m_pendingPairs.clear();
-    addLines(lines);
-}
-
-// All new rows in one statement; the ids it returns are those the next rows
-// of the same element and cycle meet.
-bool MeasureImportRun::writeInserts(MeasureImportWriter& writer, const QVector<Job*>& jobs)
-{
-    const BaseMeasure& first = *jobs.first()->record;
-    const QString columns = first.rowColumns();
+    QStringList columns;
+    for (const QString& column : record.rowColumns().split(QLatin1Char(','), Qt::SkipEmptyParts))
+        columns << column.trimmed();
     if (columns.isEmpty())
         return false;
-    QString statement = QStringLiteral("INSERT INTO ") + sql::identifier(m_conn, first.measTable) + QStringLiteral(" (") +
-                        columns + QStringLiteral(") VALUES ");
-    statement.reserve(statement.size() + jobs.size() * 64);
-    for (int i = 0; i < jobs.size(); ++i) {
-        if (i > 0)
-            statement += QLatin1Char(',');
-        statement += QLatin1Char('(') + jobs[i]->record->rowValues() + QLatin1Char(')');
-    }
-    statement += QStringLiteral(" RETURNING ") + sql::identifier(m_conn, first.idColumn) +
-                 QStringLiteral(", element_id, cycle_id");
-    sql::Result result;
+    // The array type of each column, so that the server reads every value as
+    // the column's own type. An unknown table gives no row, not a refusal
+    // that would end the transaction.
     ++m_statements;
-    if (!writer.writeRows(statement, &result))
+    const sql::Result types = sql::execParams(m_conn,
+        QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod) FROM pg_attribute a"
+                       " WHERE a.attrelid = to_regclass($1) AND a.attnum > 0 AND NOT a.attisdropped"),
+        {sql::identifier(m_conn, record.measTable)});
+    QHash<QString, QString> typeOf;
+    for (int i = 0; i < types.rows(); ++i)
+        typeOf.insert(types.text(i, 0), types.text(i, 1));
+    if (!typeOf.contains(record.idColumn))
         return false;
-    for (int i = 0; i < result.rows(); ++i) {
-        // The first id of a pair stays: emplace keeps an existing entry.
-        m_existing.emplace(pairOf(result.toInt(i, 1), result.toInt(i, 2)), result.toInt(i, 0));
+    QStringList names, arrays, fields;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (!typeOf.contains(columns[i]))
+            return false;
+        names << sql::identifier(m_conn, columns[i]);
+        arrays << QStringLiteral("$%1::%2[]").arg(i + 1).arg(typeOf.value(columns[i]));
+        fields << QStringLiteral("v.") + names.last();
     }
-    for (Job* job : jobs)
-        job->written = true;
+    const QString table = sql::identifier(m_conn, record.measTable);
+    const QString id = sql::identifier(m_conn, record.idColumn);
+    const QString list = names.join(QLatin1Char(','));
+    const QString insert = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + list +
+                           QStringLiteral(") SELECT * FROM unnest(") + arrays.join(QLatin1Char(',')) +
+                           QStringLiteral(") RETURNING ") + id + QStringLiteral(", element_id, cycle_id");
+    // The ids come first: $1, the values $2 on.
+    QStringList updateArrays{QStringLiteral("$1::%1[]").arg(typeOf.value(record.idColumn))};
+    for (int i = 0; i < columns.size(); ++i)
+        updateArrays << QStringLiteral("$%1::%2[]").arg(i + 2).arg(typeOf.value(columns[i]));
+    const QString update = QStringLiteral("UPDATE ") + table + QStringLiteral(" AS m SET (") + list +
+                           QStringLiteral(") = ROW(") + fields.join(QLatin1Char(',')) + QStringLiteral(") FROM unnest(") +
+                           updateArrays.join(QLatin1Char(',')) + QStringLiteral(") AS v(") + id + QLatin1Char(',') +
+                           list + QStringLiteral(") WHERE m.") + id + QStringLiteral(" = v.") + id;
+    // Names of their own on the connection, whatever ran on it before.
+    static int runs = 0;
+    const QByteArray name = "velka_import_" + QByteArray::number(++runs);
+    m_insertName = name + "_insert";
+    m_updateName = name + "_update";
+    m_statements += 2;
+    if (!writer.prepare(m_insertName, insert) || !writer.prepare(m_updateName, update))
+        return false;
+    m_columns = columns.size();
     return true;
 }
 
-// The rows' own updates in one round trip under one savepoint.
-bool MeasureImportRun::writeUpdates(MeasureImportWriter& writer, const QVector<Job*>& jobs)
+void MeasureImportRun::flush(MeasureImportWriter& writer, bool wait)
+{
+    // Without a transaction of its own a refused statement undoes nothing
+    // else: each is written before the next one is sent.
+    if (!writer.inTransaction())
+        wait = true;
+    if (!m_pending.isEmpty()) {
+        m_groups.push_back(std::make_unique<Group>());
+        Group& group = *m_groups.back();
+        group.jobs = std::move(m_pending);
+        m_pending.clear();
+        if (m_prepared == -1) {
+            for (const Job& job : qAsConst(group.jobs)) {
+                if (job.writable) {
+                    m_prepared = prepareBatches(writer, *job.record) ? 1 : 0;
+                    break;
+                }
+            }
+        }
+        Sent inserts{&group, false, {}, {}};
+        Sent updates{&group, true, {}, {}};
+        QVector<int> alone;
+        MeasureBatchArrays insertValues(m_columns, false);
+        MeasureBatchArrays updateValues(m_columns, true);
+        for (int i = 0; i < group.jobs.size(); ++i) {
+            const Job& job = group.jobs[i];
+            if (!job.writable)
+                continue;
+            if (m_prepared != 1)
+                alone << i;
+            else if (job.updateId == -1 && insertValues.add(job.record->rowValues()))
+                inserts.jobs << i;
+            else if (job.updateId != -1 && updateValues.add(job.record->rowValues(), job.updateId))
+                updates.jobs << i;
+            else
+                alone << i;
+        }
+        if (!alone.isEmpty()) {
+            while (!m_sent.empty())
+                receive(writer);
+            rowByRow(writer, group, alone);
+        }
+        if (!inserts.jobs.isEmpty()) {
+            inserts.params = insertValues.arrays();
+            send(writer, std::move(inserts));
+        }
+        if (!updates.jobs.isEmpty()) {
+            updates.params = updateValues.arrays();
+            send(writer, std::move(updates));
+        }
+    }
+    // The server goes on with the newest batch while the oldest are taken.
+    while (!m_sent.empty() && (wait || m_sent.front().group != m_groups.back().get() || !writer.inTransaction()))
+        receive(writer);
+    finishGroups();
+}
+
+void MeasureImportRun::send(MeasureImportWriter& writer, Sent sent)
+{
+    ++m_statements;
+    ++sent.group->waiting;
+    writer.send(sent.update ? m_updateName : m_insertName, sent.params);
+    m_sent.push_back(std::move(sent));
+    if (!writer.inTransaction())
+        receive(writer);
+}
+
+void MeasureImportRun::receive(MeasureImportWriter& writer)
+{
+    Sent sent = std::move(m_sent.front());
+    m_sent.pop_front();
+    sql::Result result;
+    QString error;
+    int notRun = 0;
+    if (writer.receive(&result, &error, &notRun)) {
+        for (int i : qAsConst(sent.jobs))
+            sent.group->jobs[i].written = true;
+        // The ids the new rows got are those the next rows of the same element and cycle meet.
+        for (int i = 0; !sent.update && i < result.rows(); ++i)
+            m_existing.emplace(pairOf(result.toInt(i, 1), result.toInt(i, 2)), result.toInt(i, 0));
+    } else {
+        // Those sent after it did not run: they go again once its rows are written one by one.
+        std::deque<Sent> again;
+        for (int i = 0; i < notRun && !m_sent.empty(); ++i) {
+            again.push_back(std::move(m_sent.front()));
+            m_sent.pop_front();
+        }
+        rowByRow(writer, *sent.group, sent.jobs);
+        for (Sent& next : again) {
+            writer.send(next.update ? m_updateName : m_insertName, next.params);
+            ++m_statements;
+            m_sent.push_back(std::move(next));
+        }
+    }
+    --sent.group->waiting;
+}
+
+void MeasureImportRun::finishGroups()
+{
+    while (!m_groups.empty() && m_groups.front()->waiting == 0) {
+        const Group& group = *m_groups.front();
+        QStringList lines;
+        lines.reserve(group.jobs.size());
+        for (const Job& job : group.jobs) {
+            lines << (job.written ? m_texts.rowDone : m_texts.rowFailed).arg(job.record->elementName);
+            if (job.written)
+                ++m_written;
+            if (job.writable)
+                m_pendingPairs.erase(pairOf(job.record->elementId, job.record->cycleId));
+        }
+        m_groups.pop_front();
+        addLines(lines);
+    }
+}
+
+void MeasureImportRun::rowByRow(MeasureImportWriter& writer, Group& group, const QVector<int>& jobs)
 {
     QStringList statements;
     statements.reserve(jobs.size());
-    for (const Job* job : jobs)
-        statements << job->statement;
-    sql::Result result;
-    ++m_statements;
-    if (!writer.writeRows(statements.join(QStringLiteral("; ")), &result))
-        return false;
-    for (Job* job : jobs)
-        job->written = true;
-    return true;
-}
-
-void MeasureImportRun::rowByRow(MeasureImportWriter& writer, const QVector<Job*>& jobs)
-{
-    QStringList statements;
-    for (const Job* job : jobs)
-        statements << job->statement;
+    for (int i : jobs) {
+        Job& job = group.jobs[i];
+        statements << (job.updateId == -1 ? job.record->insertSql() : job.record->updateSql(job.updateId));
+    }
     std::vector<sql::Result> results;
     QVector<bool> ok;
     QStringList errors;
     m_statements += statements.size();
     writer.writeBatch(statements, &results, &ok, &errors);
-    for (int i = 0; i < jobs.size(); ++i) {
-        Job* job = jobs[i];
-        job->written = ok[i];
-        if (!ok[i] || job->updateId != -1 || results[size_t(i)].rows() == 0)
+    for (int k = 0; k < jobs.size(); ++k) {
+        Job& job = group.jobs[jobs[k]];
+        job.written = ok[k] && !statements[k].isEmpty();
+        if (!job.written || job.updateId != -1 || results[size_t(k)].rows() == 0)
             continue;
-        m_existing.emplace(pairOf(job->record->elementId, job->record->cycleId), results[size_t(i)].toInt(0, 0));
+        m_existing.emplace(pairOf(job.record->elementId, job.record->cycleId), results[size_t(k)].toInt(0, 0));
     }
 }
 

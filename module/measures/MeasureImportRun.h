@@ -4,7 +4,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <libpq-fe.h>
@@ -17,9 +19,11 @@ class MeasureImportWriter;
 // question before overwriting the one the element has in that cycle,
 // remembering "для всех"), and written in one transaction. The stored
 // measurements of the rows' elements and cycles are read once; new rows go to
-// the server many to a statement, updates many to a round trip. A batch the
-// server refuses is undone and written row by row, each row under its own
-// savepoint, so that a refused row is reported and the others land. Lines are
+// the server many to a statement, and so do overwrites (each still an UPDATE
+// of its row): a statement prepared once per run, with one array of values per
+// column, while the server writes one batch the next one is being made. A
+// batch the server refuses is undone and written row by row, each row under
+// its own savepoint, so that a refused row is reported and the others land. Lines are
 // printed when their rows are written and before a question is asked, so that
 // the questions, the printed lines and the rows stored are those of the
 // row-by-row run.
@@ -41,9 +45,12 @@ public:
 
     // Rows for which `isInvalid` holds are asked about first ("содержит
     // невалидные данные"); an answer other than yes leaves the row out.
+    // `isInvalid` is called while earlier rows may be on their way to the
+    // server; a question is asked once they are all written.
     void setInvalidDataQuestion(std::function<bool(const BaseMeasure&)> isInvalid, Question ask);
     // Where the lines go as they are made (several lines joined into one
-    // text); without it they are only returned by run().
+    // text); without it they are only returned by run(). The server may be
+    // writing the next rows meanwhile: the printer leaves the connection alone.
     void setPrinter(std::function<void(const QString&)> print);
 
     // Imports the records in row order. A record without a date takes noon of
@@ -62,9 +69,24 @@ private:
     struct Job
     {
         BaseMeasure* record = nullptr;
-        int updateId = -1;  // -1: insert
-        QString statement;  // the row's own statement; empty: failed unsent
+        int updateId = -1;     // -1: insert
+        bool writable = true;  // false: failed unsent
         bool written = false;
+    };
+    // The rows of one batch, in row order; their lines are printed together
+    // once every statement of the batch has its result.
+    struct Group
+    {
+        QVector<Job> jobs;
+        int waiting = 0;
+    };
+    // One statement of a batch sent: its rows and its values.
+    struct Sent
+    {
+        Group* group = nullptr;
+        bool update = false;
+        QVector<int> jobs;
+        QVector<QByteArray> params;
     };
     // A question and its remembered "для всех" answer.
     struct Asking
@@ -77,11 +99,19 @@ private:
 
     bool decide(Asking& asking, const QString& name);
     void loadExisting(const QList<BaseMeasure*>& records);
-    // Writes the queued rows and prints their lines in row order.
-    void flush(MeasureImportWriter& writer);
-    bool writeInserts(MeasureImportWriter& writer, const QVector<Job*>& jobs);
-    bool writeUpdates(MeasureImportWriter& writer, const QVector<Job*>& jobs);
-    void rowByRow(MeasureImportWriter& writer, const QVector<Job*>& jobs);
+    // Prepares the statements that write a batch of new rows and a batch of
+    // overwrites of one table; false when they cannot be had (each row is
+    // then written by its own statement).
+    bool prepareBatches(MeasureImportWriter& writer, const BaseMeasure& record);
+    // Sends the queued rows; with `wait` every row sent is written and
+    // printed on return, otherwise the server may still work on this batch.
+    void flush(MeasureImportWriter& writer, bool wait);
+    void send(MeasureImportWriter& writer, Sent sent);
+    // Takes the result of the oldest statement sent.
+    void receive(MeasureImportWriter& writer);
+    // Prints the lines of the batches whose rows are all written, oldest first.
+    void finishGroups();
+    void rowByRow(MeasureImportWriter& writer, Group& group, const QVector<int>& jobs);
     void addLines(const QStringList& lines);
 
     PGconn* m_conn;
@@ -93,7 +123,13 @@ private:
     int m_batchSize;
     std::unordered_map<Pair, int> m_existing;  // lowest id of each pair
     QVector<Job> m_pending;       // in row order
-    std::unordered_set<Pair> m_pendingPairs;
+    std::unordered_set<Pair> m_pendingPairs;  // of the rows queued or sent and not yet written
+    std::deque<std::unique_ptr<Group>> m_groups;  // sent, oldest first
+    std::deque<Sent> m_sent;                      // oldest first
+    int m_prepared = -1;  // -1: not tried; 0: each row alone; 1: batches
+    QByteArray m_insertName;
+    QByteArray m_updateName;
+    int m_columns = 0;
     QStringList m_lines;
     int m_written = 0;
     int m_statements = 0;

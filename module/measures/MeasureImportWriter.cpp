@@ -15,19 +15,29 @@ MeasureImportWriter::MeasureImportWriter(PGconn* conn, const QString& measTable,
 {
     if (!m_open)
         return;
-    // Always in ascending order, so that two imports never wait for each other.
+    // Always in ascending order, so that two imports never wait for each other;
+    // the server takes them in the order of the array.
     QVector<int> cycles = cycleIds;
     std::sort(cycles.begin(), cycles.end());
     cycles.erase(std::unique(cycles.begin(), cycles.end()), cycles.end());
+    if (cycles.isEmpty())
+        return;
+    QStringList numbers;
+    numbers.reserve(cycles.size());
     for (int cycle : cycles)
-        sql::execParams(m_conn, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext($1), $2::integer)"),
-                        {measTable, cycle});
+        numbers << QString::number(cycle);
+    sql::execParams(m_conn,
+                    QStringLiteral("SELECT pg_advisory_xact_lock(hashtext($1), c) FROM unnest($2::integer[]) AS c"),
+                    {measTable, QLatin1Char('{') + numbers.join(QLatin1Char(',')) + QLatin1Char('}')});
 }
 
 MeasureImportWriter::~MeasureImportWriter()
 {
+    leavePipeline();
     if (m_open)
         sql::exec(m_conn, QStringLiteral("ROLLBACK"));
+    for (const QByteArray& name : qAsConst(m_prepared))
+        sql::exec(m_conn, QStringLiteral("DEALLOCATE ") + sql::identifier(m_conn, QString::fromUtf8(name)));
 }
 
 bool MeasureImportWriter::writeRow(const QString& statement, QString* error)
@@ -38,6 +48,7 @@ bool MeasureImportWriter::writeRow(const QString& statement, QString* error)
 
 bool MeasureImportWriter::writeRows(const QString& statement, sql::Result* out, QString* error)
 {
+    leavePipeline();
     sql::Result& result = *out;
     if (!m_open) {
         result = sql::exec(m_conn, statement);
@@ -79,6 +90,7 @@ bool MeasureImportWriter::writeRows(const QString& statement, sql::Result* out, 
 void MeasureImportWriter::writeBatch(const QStringList& statements, std::vector<sql::Result>* results,
                                      QVector<bool>* ok, QStringList* errors)
 {
+    leavePipeline();
     const int n = statements.size();
     results->clear();
     results->resize(size_t(n));
@@ -131,6 +143,7 @@ void MeasureImportWriter::writeBatch(const QStringList& statements, std::vector<
 
 bool MeasureImportWriter::commit(QString* error)
 {
+    leavePipeline();
     if (!m_open)
         return true;
     m_open = false;
@@ -140,4 +153,124 @@ bool MeasureImportWriter::commit(QString* error)
     if (error)
         *error = result.error();
     return false;
+}
+
+bool MeasureImportWriter::prepare(const QByteArray& name, const QString& statement, QString* error)
+{
+    leavePipeline();
+    // A statement the server refuses must not end the transaction.
+    if (m_open)
+        sql::exec(m_conn, QStringLiteral("SAVEPOINT import_row"));
+    const sql::Result result(PQprepare(m_conn, name.constData(), statement.toUtf8().constData(), 0, nullptr));
+    const bool ok = result.commandOk();
+    if (m_open)
+        sql::exec(m_conn, ok ? QStringLiteral("RELEASE SAVEPOINT import_row")
+                             : QStringLiteral("ROLLBACK TO SAVEPOINT import_row; RELEASE SAVEPOINT import_row"));
+    if (ok)
+        m_prepared << name;
+    else if (error)
+        *error = result.error();
+    return ok;
+}
+
+// The batch, its savepoint and the release go out together, followed by a
+// synchronisation point that ends the batch's results. The server's answer to
+// a batch is small (the new rows' ids at most), so it never fills the
+// connection while the next batch is being sent.
+void MeasureImportWriter::send(const QByteArray& name, const QVector<QByteArray>& params)
+{
+    if (!m_pipeline)
+        m_pipeline = PQenterPipelineMode(m_conn) == 1;
+    QVector<const char*> values;
+    values.reserve(params.size());
+    for (const QByteArray& p : params)
+        values << p.constData();
+    if (m_open)
+        PQsendQueryParams(m_conn, "SAVEPOINT import_row", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    PQsendQueryPrepared(m_conn, name.constData(), int(values.size()), values.constData(), nullptr, nullptr, 0);
+    if (m_open)
+        PQsendQueryParams(m_conn, "RELEASE SAVEPOINT import_row", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    PQpipelineSync(m_conn);
+    ++m_sent;
+}
+
+bool MeasureImportWriter::receiveBatch(sql::Result* out, QString* error)
+{
+    // Each statement's results end with a null; the synchronisation point ends the batch.
+    const int rowsStatement = m_open ? 1 : 0;
+    int statement = 0;
+    int nulls = 0;
+    bool failed = !m_pipeline;
+    QString failure = failed ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : QString();
+    while (m_pipeline) {
+        PGresult* part = PQgetResult(m_conn);
+        if (!part) {
+            // Two nulls in a row: nothing more will come.
+            if (++nulls > 1 || PQstatus(m_conn) == CONNECTION_BAD) {
+                if (!failed)
+                    failure = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+                failed = true;
+                break;
+            }
+            ++statement;
+            continue;
+        }
+        nulls = 0;
+        sql::Result piece(part);
+        if (piece.status() == PGRES_PIPELINE_SYNC)
+            break;
+        if (!piece.ok()) {
+            if (!failed)
+                failure = piece.error();
+            failed = true;
+        } else if (statement == rowsStatement) {
+            *out = std::move(piece);
+        }
+    }
+    if (failed && error)
+        *error = failure;
+    return !failed;
+}
+
+bool MeasureImportWriter::receive(sql::Result* result, QString* error, int* notRun)
+{
+    *notRun = 0;
+    if (m_sent == 0)
+        return false;
+    --m_sent;
+    if (receiveBatch(result, error)) {
+        // With nothing sent the connection is the caller's again, one statement at a time.
+        if (m_sent == 0)
+            leavePipeline();
+        return true;
+    }
+    if (m_open) {
+        // The transaction refuses everything up to the rollback.
+        while (m_sent > 0) {
+            sql::Result skipped;
+            receiveBatch(&skipped, nullptr);
+            --m_sent;
+            ++*notRun;
+        }
+        leavePipeline();
+        sql::exec(m_conn, QStringLiteral("ROLLBACK TO SAVEPOINT import_row; RELEASE SAVEPOINT import_row"));
+    }
+    return false;
+}
+
+void MeasureImportWriter::leavePipeline()
+{
+    while (m_sent > 0) {
+        sql::Result skipped;
+        receiveBatch(&skipped, nullptr);
+        --m_sent;
+    }
+    if (!m_pipeline)
+        return;
+    if (!PQexitPipelineMode(m_conn)) {
+        while (PGresult* rest = PQgetResult(m_conn))
+            PQclear(rest);
+        PQexitPipelineMode(m_conn);
+    }
+    m_pipeline = false;
 }

@@ -3,6 +3,7 @@
 #include "core/Sql.h"
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <QVector>
 #include <vector>
@@ -39,7 +40,34 @@ public:
     // Commits the rows written; false with the server's message when it cannot.
     bool commit(QString* error = nullptr);
 
+    // Batches of rows: a statement prepared once (its parameters typed in its
+    // text) and run for each batch with the batch's values, under the batch's
+    // own savepoint. A batch is sent without waiting for the server, which
+    // works on it while the caller makes the next one; receive() takes the
+    // results in the order the batches were sent.
+    bool prepare(const QByteArray& name, const QString& statement, QString* error = nullptr);
+    void send(const QByteArray& name, const QVector<QByteArray>& params);
+    // The result of the oldest batch sent; false with the server's message
+    // when it was refused. While batches are sent and not received the
+    // connection serves them alone. A refused batch is undone, and so are the batches
+    // sent after it: inside the transaction they cannot run, and `notRun`
+    // tells how many there were (the caller sends them again). Without a
+    // transaction of its own each batch stands alone and `notRun` is 0.
+    bool receive(sql::Result* result, QString* error, int* notRun);
+    // Batches sent whose result has not been taken.
+    int sent() const { return m_sent; }
+    // Whether the rows are written in a transaction of their own.
+    bool inTransaction() const { return m_open; }
+
 private:
+    // Takes one batch's results up to its end; false when they cannot be had.
+    bool receiveBatch(sql::Result* result, QString* error);
+    // Back to one statement at a time, every result taken.
+    void leavePipeline();
+
     PGconn* m_conn;
     bool m_open = false;
+    bool m_pipeline = false;
+    int m_sent = 0;
+    QList<QByteArray> m_prepared;
 };

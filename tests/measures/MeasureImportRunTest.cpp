@@ -1,0 +1,92 @@
+#include "MeasuresFixture.h"
+
+#include "core/Sql.h"
+#include "kinds/dm/DMMeasure.h"
+#include "measures/MeasureImportRun.h"
+#include "measures/MeasureLookups.h"
+
+#include <limits>
+#include <memory>
+#include <vector>
+
+// Whatever the batch, the import writes what the rows' own statements would
+// write one by one: an overwrite stays an UPDATE of the stored row, a row the
+// server refuses (a device gone since the file was read, a value no statement
+// can carry) is reported and undone alone while the rows around it, in the
+// same batch or in batches sent after it, land; the audit log holds the same
+// entries; and the lines come one print per batch, in row order.
+TEST_F(MeasuresDbTest, AnImportWritesWhatTheRowsOwnStatementsWriteWhateverTheBatch)
+{
+    MeasureLookupSet lookups;
+    ASSERT_EQ(lookups.load(QStringLiteral("dm_elements"), 1), 0);
+    struct Row
+    {
+        int element, cycle, device;
+        double meas;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Row rows[] = {
+        {11, 1, 1, 100.5},   // overwrites the stored row
+        {12, 1, 2, 101.25},  // a new row with the device gone
+        {11, 2, 1, 102},
+        {12, 2, 1, inf},     // no statement can carry it
+        {11, 1, 2, 103},     // an overwrite with the device gone
+        {12, 2, 1, 104.5},   // the row above was not written: new
+        {11, 2, 1, 105},     // overwrites the row written above
+    };
+    std::vector<std::unique_ptr<DMMeasure>> owned;
+    QList<BaseMeasure*> records;
+    for (const Row& r : rows) {
+        auto* m = new DMMeasure(lookups);
+        m->setElementById(r.element);
+        m->setCycleById(r.cycle);
+        m->setDeviceById(r.device);
+        m->setPerformerById(1);
+        m->date = QDateTime(QDate(2023, r.cycle == 1 ? 3 : 9, 15), QTime(0, 0));
+        m->meas = r.meas;
+        owned.emplace_back(m);
+        records << m;
+    }
+    db().exec("delete from devices where device_id = 2");
+    const QString done = QStringLiteral("+%1"), failed = QStringLiteral("-%1");
+    const QStringList lines = {done.arg("ДМ.001"), failed.arg("ДМ.002"), done.arg("ДМ.001"), failed.arg("ДМ.002"),
+                               failed.arg("ДМ.001"), done.arg("ДМ.002"), done.arg("ДМ.001"),
+                               "Импорт измерений завершен. В базе данных создано (обновлено) измерений - 4 "};
+    const QStringList audit = {
+        "INSERT|11|2||102",
+        "INSERT|12|2||104.5",
+        "UPDATE|11|1|100|100.5",
+        "UPDATE|11|2|102|105",
+    };
+    for (int batch : {1000, 3, 2, 1}) {
+        SCOPED_TRACE(batch);
+        db().exec("delete from dm_meas;"
+                  "insert into dm_meas (meas_dm_id, element_id, cycle_id, device_id, date, meas, performer_id)"
+                  " overriding system value values (500, 11, 1, 1, '2023-03-02', 100, 1);"
+                  "delete from audit_log");
+        QStringList asked;
+        QStringList printed;
+        MeasureImportRun run(ctx().connection(), {done, failed, QStringLiteral("!%1")},
+                             [&](const QString& name) {
+                                 // Every row before it is written: the connection is free.
+                                 EXPECT_TRUE(sql::exec(ctx().connection(), QStringLiteral("select 1")).tuplesOk());
+                                 asked << name;
+                                 return MeasureImportRun::Yes;
+                             },
+                             batch);
+        run.setPrinter([&](const QString& text) { printed << text; });
+        EXPECT_EQ(run.run(records), lines);
+        EXPECT_EQ(asked, (QStringList{"ДМ.001", "ДМ.001", "ДМ.001"}));
+        EXPECT_EQ(printed.join(QString()), lines.join(QString()));
+        if (batch == 1000)
+            EXPECT_EQ(printed.size(), 4);  // before the first repeated pair, before the last question, the rest, the summary
+        EXPECT_EQ(db().rows("select meas_dm_id = 500, element_id, cycle_id, device_id, meas from dm_meas"
+                            " order by element_id, cycle_id"),
+                  (QStringList{"t|11|1|1|100.5", "f|11|2|1|105", "f|12|2|1|104.5"}));
+        QStringList entries = db().rows(
+            "select operation, new_data->>'element_id', new_data->>'cycle_id', old_data->>'meas', new_data->>'meas'"
+            " from audit_log where table_name = 'dm_meas'");
+        entries.sort();
+        EXPECT_EQ(entries, audit);
+    }
+}
