@@ -22,6 +22,7 @@
 
 #include <QMenu>
 #include <QMessageBox>
+#include <memory>
 #include <QRegularExpressionValidator>
 #include <QStandardItemModel>
 
@@ -206,18 +207,18 @@ void RPElementPassport::loadInspections()
             {QStringLiteral("Ограждение"), QStringLiteral("Защитный колодец"), QStringLiteral("Крышка защитного колодца"),
              QStringLiteral("Обсадная труба"), QStringLiteral("Сальник"), QStringLiteral("Марка"),
              QStringLiteral("Удовлетворительное состояние RP"), QStringLiteral("Примечание"), QStringLiteral("Состояние")});
-    QMap<int, RPInspectionRecord> byCycle;
+    QMap<int, std::shared_ptr<RPInspectionRecord>> byCycle;
     for (int i = 0; i < r.rows(); ++i) {
-        RPInspectionRecord record;
-        if (record.load(r.toInt(i, 0)))
-            byCycle.insert(record.cycleId, record);
+        auto record = std::make_shared<RPInspectionRecord>();
+        if (record->load(r.toInt(i, 0)))
+            byCycle.insert(record->cycleId, record);
     }
     const QMap<QString, QString>& states = projectContext().stateNotes();
     for (int cycleId : projectContext().cycleOrder()) {
         const auto found = byCycle.constFind(cycleId);
         if (found == byCycle.constEnd())
             continue;
-        const RPInspectionRecord& s = *found;
+        const RPInspectionRecord& s = **found;
         appendSheetColumn(m_inspectionsModel, s,
                           {yesNoText(s.fence), yesNoText(s.protectPit), yesNoText(s.protectPitCover),
                            yesNoText(s.protectPipe), yesNoText(s.sealing), yesNoText(s.mark), yesNoText(s.inspectResult),
