@@ -5,6 +5,7 @@
 #include "analytics/PositionGeometry.h"
 #include "analytics/PositionPassport.h"
 #include "analytics/PositionsAnalyticStatesForm.h"
+#include "core/DialogButtons.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "elements/GeometryDrawFilterForm.h"
@@ -20,7 +21,6 @@
 #include <QDialog>
 #include <QGridLayout>
 #include <QInputDialog>
-#include <QPushButton>
 #include <QSpacerItem>
 #include <QToolButton>
 #include <QTreeView>
@@ -79,12 +79,7 @@ int choosePosition(QWidget* parent)
     selector->loadTree();
     layout->addWidget(selector, 0, 0, 1, 3);
     layout->addItem(new QSpacerItem(20, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 1, 0);
-    auto* ok = new QPushButton(QStringLiteral("Ок"), &dialog);
-    auto* cancel = new QPushButton(QStringLiteral("Отмена"), &dialog);
-    layout->addWidget(ok, 1, 1);
-    layout->addWidget(cancel, 1, 2);
-    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    addDialogButtons(dialog, layout, QStringLiteral("Ок"), 1, 1);
     dialog.resize(500, 500);
     if (dialog.exec() != QDialog::Accepted)
         return -1;

@@ -82,6 +82,19 @@ void MeasureChartJK::showKey()
     key->redrawKey();
 }
 
+void MeasureChartJK::plotSeries(const QMap<QDateTime, double>& series, const QString& name, const QString& axisLabel)
+{
+    QDateTime first, last;
+    double minimum, maximum;
+    extendRange(series, first, last, minimum, maximum);
+    addSeriesGraphs(series, name, name);
+    if (!axisLabel.isEmpty())
+        setUpAxes(axisLabel);
+    plotter.setX(static_cast<double>(first.toMSecsSinceEpoch()), static_cast<double>(last.toMSecsSinceEpoch()));
+    plotter.setY(yMin, yMax);
+    showKey();
+}
+
 QPixmap MeasureChartJK::grabImage()
 {
     plotter.resize(size);

@@ -39,6 +39,11 @@ public:
     void setUpAxes(const QString& yLabel);
     // The key at 0x1401 with its layout setting 0, redrawn.
     void showKey();
+    // Adds a non-empty series in ascending dates titled `name` (its graphs and
+    // its y name), sets up the axes with `axisLabel` unless that is empty, spans
+    // the plot over the series' dates and the y range of every series so far,
+    // and shows the key.
+    void plotSeries(const QMap<QDateTime, double>& series, const QString& name, const QString& axisLabel);
     // The picture at `size` over the stored ranges, the y range reaching 0
     // when both of its ends have the same sign.
     QPixmap grabImage();

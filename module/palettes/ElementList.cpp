@@ -1,6 +1,8 @@
 #include "palettes/ElementList.h"
 
+#include "core/DialogButtons.h"
 #include "core/PositionDocuments.h"
+#include "core/ModuleIcons.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "elements/ElementBlocks.h"
@@ -19,7 +21,6 @@
 #include "projects/ProjectTreeLoader.h"
 #include "ui_ElementList.h"
 
-#include "hostqt/iconlibrary.h"
 #include "hostqt/qwinwidget.h"
 #include "nrxdbgate/ncedDrawing.h"
 #include "nrxhostgate/mainwnd.h"
@@ -34,7 +35,6 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QGridLayout>
-#include <QPushButton>
 #include <QSpacerItem>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
@@ -147,14 +147,9 @@ ElementList::~ElementList() = default;
 
 void ElementList::loadIcons()
 {
-    HostIconLibrary* library = loadIconLibrary(projectContext().moduleFolder() + QStringLiteral("PE_RESOURCES.dll"));
-    if (!library)
+    if (!loadModuleIcons({{&m_deleteIcon, 101}, {&m_reloadIcon, 107}, {&m_zoomIcon, 108}, {&m_passportIcon, 109},
+                          {&m_positionIcon, 110}}))
         return;
-    m_deleteIcon = QIcon(icon(library, 101));
-    m_reloadIcon = QIcon(icon(library, 107));
-    m_zoomIcon = QIcon(icon(library, 108));
-    m_passportIcon = QIcon(icon(library, 109));
-    m_positionIcon = QIcon(icon(library, 110));
     if (!m_positionIcon.isNull())
         ui->filter->addAction(m_positionIcon, QLineEdit::LeadingPosition);
 }
@@ -310,19 +305,18 @@ void ElementList::loadTable()
     const QString kind = ui->ElementCombo->currentData().toString();
     m_model->removeRows(0, m_model->rowCount());
     applyHeader();
+    // A measured kind's tables are named by its prefix.
+    const auto measured = [](const QString& prefix, const QString& idColumn, const StringMap* types) {
+        return KindTables{prefix + QStringLiteral("_elements"), prefix + QStringLiteral("_meas"), idColumn,
+                          prefix + QStringLiteral("_files"), types, true, true};
+    };
     const KindTables kinds[] = {
-        {QStringLiteral("rp_elements"), QStringLiteral("rp_meas"), QStringLiteral("meas_rp_id"),
-         QStringLiteral("rp_files"), &m_rpTypes, true, true},
-        {QStringLiteral("dm_elements"), QStringLiteral("dm_meas"), QStringLiteral("meas_dm_id"),
-         QStringLiteral("dm_files"), &m_dmTypes, true, true},
-        {QStringLiteral("ts_elements"), QStringLiteral("ts_meas"), QStringLiteral("meas_ts_id"),
-         QStringLiteral("ts_files"), &m_tsTypes, true, true},
-        {QStringLiteral("tss_elements"), QStringLiteral("tss_meas"), QStringLiteral("meas_id"),
-         QStringLiteral("tss_files"), &m_tssTypes, true, true},
-        {QStringLiteral("ggs_elements"), QStringLiteral("ggs_meas"), QStringLiteral("meas_id"),
-         QStringLiteral("ggs_files"), &m_ggsTypes, true, true},
-        {QStringLiteral("tsg_elements"), QStringLiteral("tsg_meas"), QStringLiteral("meas_id"),
-         QStringLiteral("tsg_files"), &m_tsgTypes, true, true},
+        measured(QStringLiteral("rp"), QStringLiteral("meas_rp_id"), &m_rpTypes),
+        measured(QStringLiteral("dm"), QStringLiteral("meas_dm_id"), &m_dmTypes),
+        measured(QStringLiteral("ts"), QStringLiteral("meas_ts_id"), &m_tsTypes),
+        measured(QStringLiteral("tss"), QStringLiteral("meas_id"), &m_tssTypes),
+        measured(QStringLiteral("ggs"), QStringLiteral("meas_id"), &m_ggsTypes),
+        measured(QStringLiteral("tsg"), QStringLiteral("meas_id"), &m_tsgTypes),
         {QStringLiteral("igs_elements"), QString(), QString(), QString(), &m_igsTypes, false, false},
     };
     const char* codes[] = {"RP", "DM", "TS", "TSS", "GGS", "TSG", "IGS"};
@@ -413,6 +407,18 @@ void ElementList::loadElements(const KindTables& kind)
     const QVariant typeNames = QVariant::fromValue(*kind.typeNames);
     QVariant stateNames = QVariant::fromValue(m_states);
     QVariant positionNames = QVariant::fromValue(m_positions);
+    // The cell of a named id: its name, the id and the column's names; an id
+    // the names lack joins them without a name.
+    const auto namedCell = [](auto& names, const auto& id, QVariant& namesData) {
+        if (!names.contains(id)) {
+            names.insert(id, QString());
+            namesData = QVariant::fromValue(names);
+        }
+        auto* cell = new QStandardItem(names.value(id));
+        cell->setData(id, kRole);
+        cell->setData(namesData, kRole2);
+        return cell;
+    };
     for (int row = 0; row < res.rows(); ++row) {
         QList<QStandardItem*> cells;
         const int id = res.toInt(row, 0);
@@ -430,24 +436,10 @@ void ElementList::loadElements(const KindTables& kind)
         typeCell->setData(typeId, kRole);
         typeCell->setData(typeNames, kRole2);
         cells << typeCell;
-        const QString stateId = res.text(row, 3);
-        if (!m_states.contains(stateId)) {
-            m_states.insert(stateId, QString());
-            stateNames = QVariant::fromValue(m_states);
-        }
-        auto* stateCell = new QStandardItem(m_states.value(stateId));
-        stateCell->setData(stateId, kRole);
-        stateCell->setData(stateNames, kRole2);
-        cells << stateCell;
+        cells << namedCell(m_states, res.text(row, 3), stateNames);
         const int positionId = res.toInt(row, 4);
-        if (!m_positions.contains(positionId)) {
-            m_positions.insert(positionId, QString());
-            positionNames = QVariant::fromValue(m_positions);
-        }
-        auto* positionCell = new QStandardItem(m_positions.value(positionId));
-        positionCell->setData(positionId, kRole);
+        QStandardItem* positionCell = namedCell(m_positions, positionId, positionNames);
         positionCell->setData(positionId, kRole1);
-        positionCell->setData(positionNames, kRole2);
         cells << positionCell;
         const int decimals[] = {2, 2, 4, 4};
         for (int c = 0; c < 4; ++c) {
@@ -850,19 +842,10 @@ void ElementList::changeSelectedType()
         {QStringLiteral("igs_elements"), {QStringLiteral("Тип ИГС"), &m_igsTypes}}};
     if (!kinds.contains(table))
         return;
-    ElementListChanger chooser(this);
-    chooser.setChoices(*kinds[table].second);
-    chooser.label()->setText(kinds[table].first);
-    if (chooser.exec() != QDialog::Accepted || chooser.value.isNull())
-        return;
-    const QString typeId = chooser.value.toString();
-    for (const Selected& e : elements) {
-        if (updateElementType(connection(), e.id, e.table, typeId))
-            hostPrint(QStringLiteral("Тип элемента %1 обновлен").arg(e.name));
-        else
-            hostPrint(QStringLiteral("Ошибка обновления типа элемента %1").arg(e.name));
-    }
-    reload();
+    const QVariant typeId = chooseFrom(*kinds[table].second, kinds[table].first, false);
+    if (!typeId.isNull())
+        writeEach(elements, &updateElementType, typeId.toString(), QStringLiteral("Тип элемента %1 обновлен"),
+                  QStringLiteral("Ошибка обновления типа элемента %1"));
 }
 
 void ElementList::changeSelectedState()
@@ -870,18 +853,31 @@ void ElementList::changeSelectedState()
     const QVector<Selected> elements = selectedElements();
     if (elements.isEmpty())
         return;
+    const QVariant stateId = chooseFrom(m_states, QStringLiteral("Состояние элемента"), true);
+    if (!stateId.isNull())
+        writeEach(elements, &updateElementState, stateId.toString(), QStringLiteral("Состояние элемента %1 обновлено"),
+                  QStringLiteral("Ошибка обновления состояния элемента %1"));
+}
+
+QVariant ElementList::chooseFrom(const StringMap& choices, const QString& caption, bool titled)
+{
     ElementListChanger chooser(this);
-    chooser.setChoices(m_states);
-    chooser.label()->setText(QStringLiteral("Состояние элемента"));
-    chooser.setWindowTitle(QStringLiteral("Состояние элемента"));
-    if (chooser.exec() != QDialog::Accepted || chooser.value.isNull())
-        return;
-    const QString stateId = chooser.value.toString();
+    chooser.setChoices(choices);
+    chooser.label()->setText(caption);
+    if (titled)
+        chooser.setWindowTitle(caption);
+    return chooser.exec() == QDialog::Accepted ? chooser.value : QVariant();
+}
+
+void ElementList::writeEach(const QVector<Selected>& elements,
+                            bool (*write)(PGconn*, int, const QString&, const QString&), const QString& value,
+                            const QString& written, const QString& failed)
+{
     for (const Selected& e : elements) {
-        if (updateElementState(connection(), e.id, e.table, stateId))
-            hostPrint(QStringLiteral("Состояние элемента %1 обновлено").arg(e.name));
+        if (write(connection(), e.id, e.table, value))
+            hostPrint(written.arg(e.name));
         else
-            hostPrint(QStringLiteral("Ошибка обновления состояния элемента %1").arg(e.name));
+            hostPrint(failed.arg(e.name));
     }
     reload();
 }
@@ -952,12 +948,7 @@ void ElementList::chooseColumns()
     view->setMinimumHeight(std::min(height, 600));
     layout->addWidget(view, 0, 0, 1, 3);
     layout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 1, 0);
-    auto* ok = new QPushButton(QStringLiteral("Ок"), &dialog);
-    auto* cancel = new QPushButton(QStringLiteral("Отмена"), &dialog);
-    layout->addWidget(ok, 1, 1);
-    layout->addWidget(cancel, 1, 2);
-    connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    addDialogButtons(dialog, layout, QStringLiteral("Ок"), 1, 1);
     dialog.setMinimumWidth(300);
     dialog.adjustSize();
     if (dialog.exec() != QDialog::Accepted)

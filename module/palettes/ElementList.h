@@ -99,6 +99,13 @@ private:
         QString table, name;
     };
     QVector<Selected> selectedElements() const;
+    // The value chosen among the choices under the caption (the title too
+    // when titled); null when cancelled or nothing was chosen.
+    QVariant chooseFrom(const StringMap& choices, const QString& caption, bool titled);
+    // Writes the value to each element, says for each "written" or "failed"
+    // (with its name) and reloads the list.
+    void writeEach(const QVector<Selected>& elements, bool (*write)(PGconn*, int, const QString&, const QString&),
+                   const QString& value, const QString& written, const QString& failed);
     void createActions();
     void onSelectorChanged();
     void onFilterChanged(const QString& text);

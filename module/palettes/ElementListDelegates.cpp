@@ -47,14 +47,14 @@ void writeChoice(QComboBox* combo, QAbstractItemModel* model, const QModelIndex&
 QWidget* ElementListItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                                const QModelIndex& index) const
 {
-    QComboBox* combo = comboOfChoices<StringMap>(parent, index);
-    combo->setCurrentIndex(combo->findData(index.data(IdRole).toString()));
+    QComboBox* combo = choiceCombo(parent, index);
+    combo->setCurrentIndex(combo->findData(cellId(index)));
     return combo;
 }
 
 void ElementListItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
-    selectId(editor, index.data(IdRole).toString());
+    selectId(editor, cellId(index));
 }
 
 void ElementListItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
@@ -70,17 +70,14 @@ void ElementListItemDelegate::updateEditorGeometry(QWidget* editor, const QStyle
     editor->setGeometry(option.rect);
 }
 
-QWidget* ElementPositionItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                                                   const QModelIndex& index) const
+QComboBox* ElementListItemDelegate::choiceCombo(QWidget* parent, const QModelIndex& index) const
 {
-    QComboBox* combo = comboOfChoices<ComboData>(parent, index);
-    combo->setCurrentIndex(combo->findData(index.data(IdRole).toInt()));
-    return combo;
+    return comboOfChoices<StringMap>(parent, index);
 }
 
-void ElementPositionItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+QVariant ElementListItemDelegate::cellId(const QModelIndex& index) const
 {
-    selectId(editor, index.data(IdRole).toInt());
+    return index.data(IdRole).toString();
 }
 
 void ElementPositionItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
@@ -93,8 +90,12 @@ void ElementPositionItemDelegate::setModelData(QWidget* editor, QAbstractItemMod
     writeChoice(combo, model, index);
 }
 
-void ElementPositionItemDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                                                       const QModelIndex&) const
+QComboBox* ElementPositionItemDelegate::choiceCombo(QWidget* parent, const QModelIndex& index) const
 {
-    editor->setGeometry(option.rect);
+    return comboOfChoices<ComboData>(parent, index);
+}
+
+QVariant ElementPositionItemDelegate::cellId(const QModelIndex& index) const
+{
+    return index.data(IdRole).toInt();
 }

@@ -2,6 +2,7 @@
 
 #include "ui_ElementMeasuresForm.h"
 
+#include "core/HostModal.h"
 #include "core/ProjectContext.h"
 #include "core/SaveFileName.h"
 #include "core/WholeFile.h"
@@ -10,57 +11,32 @@
 #include "palettes/KindManagers.h"
 #include "palettes/MeasurementCsv.h"
 
-#include "hostqt/qwinwidget.h"
-#include "nrxhostgate/mainwnd.h"
-
 #include <QStandardItemModel>
 
 ElementMeasuresForm::ElementMeasuresForm(QWidget* parent)
     : ManagerFrameForm(parent), ui(std::make_unique<Ui::ElementMeasuresFormClass>())
 {
     ui->setupUi(this);
-    setWindowTitle(QStringLiteral("Управление измерениями элементов КВЗ"));
-    setupFrame({ui->ElementTypeCombo, ui->BaseCyclesCombo, ui->CurrentCyclesCombo, ui->PositionCombo, ui->MeasView,
-                ui->CloseBtn});
-    reloadCycleTable();
-    connectFrame();
+    startFrame(QStringLiteral("Управление измерениями элементов КВЗ"), frameWidgets(*ui, ui->MeasView),
+               [this](const QModelIndex& index) { editMeasurement(index); });
     connect(ui->CopyMeasBTN, &QPushButton::clicked, this, &ElementMeasuresForm::copyMeasurements);
     connect(ui->DeleteMeasBTN, &QPushButton::clicked, this, &ElementMeasuresForm::deleteCycleMeasurements);
     connect(ui->ExportMeasBTN, &QPushButton::clicked, this, &ElementMeasuresForm::exportMeasurements);
-    connect(ui->MeasView, &QTableView::doubleClicked, this, &ElementMeasuresForm::editMeasurement);
 }
 
 ElementMeasuresForm::~ElementMeasuresForm() = default;
 
 void ElementMeasuresForm::reloadCycleTable()
 {
-    const ManagerKind* kind = managerKind(currentKind());
-    PGconn* conn = projectContext().connection();
-    if (!kind || !conn || PQstatus(conn) != CONNECTION_OK)
-        return;
-    if (!loadElementMeasures(conn, *kind, scopeLevel(), scopeId(), &m_entries))
-        return;
-    QList<QList<QStandardItem*>> rows;
-    for (const ElementCycleMeasures& entry : m_entries) {
-        QList<QStandardItem*> row{makeNameCell(entry.elementName, entry.elementId)};
-        for (int cycle : shownCycles()) {
-            const auto id = entry.measIds.constFind(cycle);
-            const bool measured = id != entry.measIds.constEnd();
-            row << makeCell(measured ? entry.dates.value(cycle).toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("--"),
-                            measured ? id.value() : -1);
-        }
-        rows << row;
-    }
-    refillTable({QStringLiteral("Имя")}, rows);
-}
-
-QVector<bool> ElementMeasuresForm::takingEntries() const
-{
-    QStringList names;
-    names.reserve(m_entries.size());
-    for (const ElementCycleMeasures& entry : m_entries)
-        names << entry.elementName;
-    return takingPart(names);
+    reloadEntries(
+        &loadElementMeasures, &m_entries, {QStringLiteral("Имя")},
+        [this](const ElementCycleMeasures& entry) {
+            return QList<QStandardItem*>{makeNameCell(entry.elementName, entry.elementId)};
+        },
+        &ElementCycleMeasures::measIds,
+        [](const ElementCycleMeasures& entry, int cycle) {
+            return entry.dates.value(cycle).toString(QStringLiteral("dd.MM.yyyy"));
+        });
 }
 
 void ElementMeasuresForm::copyMeasurements()
@@ -82,7 +58,7 @@ void ElementMeasuresForm::copyMeasurements()
 
     ForAllAnswer replaceAll = ForAllAnswer::Ask;
     QVector<MeasureCopyRequest> requests;
-    const QVector<bool> taking = takingEntries();
+    const QVector<bool> taking = takingEntries(m_entries);
     for (int i = 0; i < m_entries.size(); ++i) {
         const ElementCycleMeasures& entry = m_entries.at(i);
         if (!taking.at(i) || !entry.measIds.contains(source))
@@ -130,7 +106,7 @@ void ElementMeasuresForm::deleteCycleMeasurements()
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     QVector<int> ids;
-    const QVector<bool> taking = takingEntries();
+    const QVector<bool> taking = takingEntries(m_entries);
     for (int i = 0; i < m_entries.size(); ++i)
         if (taking.at(i) && m_entries.at(i).measIds.contains(cycle))
             ids << m_entries.at(i).measIds.value(cycle);
@@ -164,7 +140,7 @@ void ElementMeasuresForm::exportMeasurements()
     MeasureLookupSet lookups;
     lookups.load(kind->elementTable, projectContext().currentPositionId());
     QVector<MeasureExportRow> rows;
-    const QVector<bool> taking = takingEntries();
+    const QVector<bool> taking = takingEntries(m_entries);
     for (int i = 0; i < m_entries.size(); ++i) {
         if (!taking.at(i))
             continue;
@@ -204,9 +180,5 @@ void ElementMeasuresForm::exportMeasurements()
 
 void showElementMeasuresForm()
 {
-    QWinWidget wrapper(ndsw_ncadMainWnd());
-    wrapper.showCentered();
-    auto* form = new ElementMeasuresForm(&wrapper);
-    form->exec();
-    delete form;
+    execOverHost<ElementMeasuresForm>();
 }

@@ -25,8 +25,6 @@ public:
     const QVector<ElementCycleMeasures>& entries() const { return m_entries; }
 
 private:
-    QVector<bool> takingEntries() const;
-
     std::unique_ptr<Ui::ElementMeasuresFormClass> ui;
     QVector<ElementCycleMeasures> m_entries;
 };

@@ -2,15 +2,13 @@
 
 #include "ui_ElementsInspectionsForm.h"
 
+#include "core/HostModal.h"
 #include "core/ProjectContext.h"
 #include "core/YesNoForAll.h"
 #include "elements/SqlTransaction.h"
 #include "palettes/ElementStates.h"
 #include "palettes/ElementListProxyFilterModel.h"
 #include "palettes/KindManagers.h"
-
-#include "hostqt/qwinwidget.h"
-#include "nrxhostgate/mainwnd.h"
 
 #include <QStandardItemModel>
 
@@ -36,52 +34,30 @@ bool noteWrite(bool ok, QString& error)
 } // namespace
 
 ElementsInspectionsForm::ElementsInspectionsForm(QWidget* parent)
-    : ManagerFrameForm(parent), ui(std::make_unique<Ui::ElementsInspectionsFormClass>())
+    : ManagerFrameForm(parent),
+      ui(std::make_unique<Ui::ElementsInspectionsFormClass>()),
+      m_stateNotes(projectContext().stateNotes())
 {
     ui->setupUi(this);
-    setWindowTitle(QStringLiteral("Управление состоянием элементов КВЗ"));
-    m_stateNotes = projectContext().stateNotes();
-    setupFrame({ui->ElementTypeCombo, ui->BaseCyclesCombo, ui->CurrentCyclesCombo, ui->PositionCombo,
-                ui->InspectionsView, ui->CloseBtn});
-    reloadCycleTable();
-    connectFrame();
+    startFrame(QStringLiteral("Управление состоянием элементов КВЗ"), frameWidgets(*ui, ui->InspectionsView),
+               [this](const QModelIndex& index) { editSheet(index); });
     connect(ui->CreateInspectionBTN, &QPushButton::clicked, this, &ElementsInspectionsForm::createSheetsForCycle);
     connect(ui->CopyInspectionsBTN, &QPushButton::clicked, this, &ElementsInspectionsForm::copySheets);
     connect(ui->DeleteInspectionsBTN, &QPushButton::clicked, this, &ElementsInspectionsForm::deleteCycleSheets);
-    connect(ui->InspectionsView, &QTableView::doubleClicked, this, &ElementsInspectionsForm::editSheet);
 }
 
 ElementsInspectionsForm::~ElementsInspectionsForm() = default;
 
 void ElementsInspectionsForm::reloadCycleTable()
 {
-    const ManagerKind* kind = managerKind(currentKind());
-    PGconn* conn = projectContext().connection();
-    if (!kind || !conn || PQstatus(conn) != CONNECTION_OK)
-        return;
-    if (!loadElementSheets(conn, *kind, scopeLevel(), scopeId(), &m_entries))
-        return;
-    QList<QList<QStandardItem*>> rows;
-    for (const ElementCycleSheets& entry : m_entries) {
-        QList<QStandardItem*> row{makeNameCell(entry.elementName, entry.elementId),
-                                  makeCell(stateNote(entry.stateId), entry.stateId)};
-        for (int cycle : shownCycles()) {
-            const auto id = entry.sheetIds.constFind(cycle);
-            const bool found = id != entry.sheetIds.constEnd();
-            row << makeCell(found ? stateNote(entry.sheetStates.value(cycle)) : QStringLiteral("--"), found ? id.value() : -1);
-        }
-        rows << row;
-    }
-    refillTable({QStringLiteral("Имя"), QStringLiteral("Тек.состояние")}, rows);
-}
-
-QVector<bool> ElementsInspectionsForm::takingEntries() const
-{
-    QStringList names;
-    names.reserve(m_entries.size());
-    for (const ElementCycleSheets& entry : m_entries)
-        names << entry.elementName;
-    return takingPart(names);
+    reloadEntries(
+        &loadElementSheets, &m_entries, {QStringLiteral("Имя"), QStringLiteral("Тек.состояние")},
+        [this](const ElementCycleSheets& entry) {
+            return QList<QStandardItem*>{makeNameCell(entry.elementName, entry.elementId),
+                                         makeCell(stateNote(entry.stateId), entry.stateId)};
+        },
+        &ElementCycleSheets::sheetIds,
+        [this](const ElementCycleSheets& entry, int cycle) { return stateNote(entry.sheetStates.value(cycle)); });
 }
 
 bool ElementsInspectionsForm::finishSheets(SqlTransaction& transaction, bool written, const QString& error)
@@ -105,6 +81,36 @@ bool ElementsInspectionsForm::finishSheets(SqlTransaction& transaction, bool wri
     return true;
 }
 
+bool ElementsInspectionsForm::sheetsOpen(const SqlTransaction& transaction)
+{
+    if (transaction.isOpen())
+        return true;
+    QMessageBox::critical(this, QStringLiteral("Ошибка"), kSheetFailure.arg(connectionError()));
+    return false;
+}
+
+void ElementsInspectionsForm::writeEntrySheets(
+    const kindmanagers::KindManager& manager, int cycle, const std::function<bool(const ElementCycleSheets&)>& takes,
+    const std::function<bool(kindmanagers::ManagedSheet&, QString*)>& write)
+{
+    SqlTransaction transaction(projectContext().connection());
+    if (!sheetsOpen(transaction))
+        return;
+    bool written = false;
+    QString error;
+    const QVector<bool> taking = takingEntries(m_entries);
+    for (int i = 0; i < m_entries.size() && error.isEmpty(); ++i) {
+        const ElementCycleSheets& entry = m_entries.at(i);
+        if (!taking.at(i) || !entry.sheetIds.contains(cycle) || !takes(entry))
+            continue;
+        std::unique_ptr<kindmanagers::ManagedSheet> sheet = manager.newSheet();
+        if (!sheet->load(entry.sheetIds.value(cycle)))
+            continue;
+        written = noteWrite(write(*sheet, &error), error) || written;
+    }
+    finishSheets(transaction, written, error);
+}
+
 void ElementsInspectionsForm::createSheetsForCycle()
 {
     const ManagerKind* kind = managerKind(currentKind());
@@ -119,10 +125,8 @@ void ElementsInspectionsForm::createSheetsForCycle()
     const int cycle = sheet.base().cycleId;
 
     SqlTransaction transaction(projectContext().connection());
-    if (!transaction.isOpen()) {
-        QMessageBox::critical(this, QStringLiteral("Ошибка"), kSheetFailure.arg(connectionError()));
+    if (!sheetsOpen(transaction))
         return;
-    }
     ForAllAnswer replaceAll = ForAllAnswer::Ask;
     bool written = false;
     QString error;
@@ -163,25 +167,12 @@ void ElementsInspectionsForm::copySheets()
                                   .arg(cycleNumber(source), cycleNumber(destination)),
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    SqlTransaction transaction(projectContext().connection());
-    if (!transaction.isOpen()) {
-        QMessageBox::critical(this, QStringLiteral("Ошибка"), kSheetFailure.arg(connectionError()));
-        return;
-    }
-    bool written = false;
-    QString error;
-    const QVector<bool> taking = takingEntries();
-    for (int i = 0; i < m_entries.size() && error.isEmpty(); ++i) {
-        const ElementCycleSheets& entry = m_entries.at(i);
-        if (!taking.at(i) || !entry.sheetIds.contains(source) || entry.sheetIds.contains(destination))
-            continue;
-        std::unique_ptr<kindmanagers::ManagedSheet> sheet = manager->newSheet();
-        if (!sheet->load(entry.sheetIds.value(source)))
-            continue;
-        sheet->base().cycleId = destination;
-        written = noteWrite(sheet->insert(&error), error) || written;
-    }
-    finishSheets(transaction, written, error);
+    writeEntrySheets(
+        *manager, source, [destination](const ElementCycleSheets& entry) { return !entry.sheetIds.contains(destination); },
+        [destination](kindmanagers::ManagedSheet& sheet, QString* error) {
+            sheet.base().cycleId = destination;
+            return sheet.insert(error);
+        });
 }
 
 void ElementsInspectionsForm::deleteCycleSheets()
@@ -198,24 +189,9 @@ void ElementsInspectionsForm::deleteCycleSheets()
                                   .arg(cycleNumber(cycle)),
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    SqlTransaction transaction(projectContext().connection());
-    if (!transaction.isOpen()) {
-        QMessageBox::critical(this, QStringLiteral("Ошибка"), kSheetFailure.arg(connectionError()));
-        return;
-    }
-    bool written = false;
-    QString error;
-    const QVector<bool> taking = takingEntries();
-    for (int i = 0; i < m_entries.size() && error.isEmpty(); ++i) {
-        const ElementCycleSheets& entry = m_entries.at(i);
-        if (!taking.at(i) || !entry.sheetIds.contains(cycle))
-            continue;
-        std::unique_ptr<kindmanagers::ManagedSheet> sheet = manager->newSheet();
-        if (!sheet->load(entry.sheetIds.value(cycle)))
-            continue;
-        written = noteWrite(sheet->remove(&error), error) || written;
-    }
-    finishSheets(transaction, written, error);
+    writeEntrySheets(
+        *manager, cycle, [](const ElementCycleSheets&) { return true; },
+        [](kindmanagers::ManagedSheet& sheet, QString* error) { return sheet.remove(error); });
 }
 
 void ElementsInspectionsForm::editSheet(const QModelIndex& index)
@@ -243,9 +219,5 @@ void ElementsInspectionsForm::editSheet(const QModelIndex& index)
 
 void showElementsInspectionsForm()
 {
-    QWinWidget wrapper(ndsw_ncadMainWnd());
-    wrapper.showCentered();
-    auto* form = new ElementsInspectionsForm(&wrapper);
-    form->exec();
-    delete form;
+    execOverHost<ElementsInspectionsForm>();
 }

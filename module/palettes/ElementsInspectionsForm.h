@@ -3,9 +3,12 @@
 #include "palettes/ManagerFrameForm.h"
 #include "palettes/ManagerStorage.h"
 
+#include <functional>
 #include <memory>
 
 namespace Ui { class ElementsInspectionsFormClass; }
+class SqlTransaction;
+namespace kindmanagers { struct KindManager; class ManagedSheet; }
 
 // "Управление состоянием элементов КВЗ": the states the inspection sheets of
 // one element kind and scope record by cycle; creates the sheets of a whole
@@ -27,10 +30,17 @@ public:
     const QVector<ElementCycleSheets>& entries() const { return m_entries; }
 
 private:
-    QVector<bool> takingEntries() const;
     // Commits the sheets written with the states recomputed; false, after the
     // message and with everything rolled back, when the server refused.
     bool finishSheets(class SqlTransaction& transaction, bool written, const QString& error);
+    // Whether the transaction of the sheets is open; the message when not.
+    bool sheetsOpen(const SqlTransaction& transaction);
+    // In one transaction, for every taking entry with a sheet in the cycle
+    // that `takes` accepts: loads that sheet and lets `write` write it; a
+    // refusal stops the rest. finishSheets ends the transaction.
+    void writeEntrySheets(const kindmanagers::KindManager& manager, int cycle,
+                          const std::function<bool(const ElementCycleSheets&)>& takes,
+                          const std::function<bool(kindmanagers::ManagedSheet&, QString*)>& write);
     QString stateNote(const QString& stateId) const { return m_stateNotes.value(stateId); }
 
     std::unique_ptr<Ui::ElementsInspectionsFormClass> ui;

@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <functional>
+#include <type_traits>
+#include <utility>
 
 class QDialog;
 class QWidget;
@@ -31,6 +33,46 @@ bool hasInspector(const QString& family);
 // Null when the family registered no page.
 QWidget* makeInspector(const QString& family, int elementId, const ElementRecord& record, NcDbObjectId blockId);
 QDialog* makePassport(const QString& elementTable, QWidget* parent, int elementId);
+
+namespace detail {
+
+template <class Page, class = void>
+struct HasElementRecord : std::false_type {};
+template <class Page>
+struct HasElementRecord<Page, std::void_t<decltype(std::declval<Page&>().elementRecord)>> : std::true_type {};
+
+// Pages on the shared inspector keep the record as `elementRecord`, the
+// older ones as `record`.
+template <class Page>
+void giveElementRecord(Page& page, const ElementRecord& record)
+{
+    if constexpr (HasElementRecord<Page>::value)
+        page.elementRecord = record;
+    else
+        page.record = record;
+}
+
+} // namespace detail
+
+// Registers a kind's two pages: the Inspector page (default-constructible,
+// with loadElement, the element record and blockId) for the family and the
+// Passport dialog (made on its parent, with loadElement) for the element table.
+template <class Inspector, class Passport>
+void registerPages(const QString& family, const QString& elementTable)
+{
+    registerInspector(family, [](int elementId, const ElementRecord& record, NcDbObjectId blockId) {
+        auto* page = new Inspector;
+        page->loadElement(elementId);
+        detail::giveElementRecord(*page, record);
+        page->blockId = blockId;
+        return static_cast<QWidget*>(page);
+    });
+    registerPassport(elementTable, [](QWidget* parent, int elementId) {
+        auto* dialog = new Passport(parent);
+        dialog->loadElement(elementId);
+        return static_cast<QDialog*>(dialog);
+    });
+}
 
 // The family whose inspector page shows blocks of that kind index; "NONE" for
 // 9999 (not an element); empty for kinds without a page.

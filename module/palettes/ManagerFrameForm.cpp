@@ -1,6 +1,7 @@
 #include "palettes/ManagerFrameForm.h"
 
 #include "core/CycleRange.h"
+#include "core/DialogButtons.h"
 #include "core/ProjectContext.h"
 #include "measures/ReportSingleCycleSelectionWidget.h"
 #include "palettes/ElementListProxyFilterModel.h"
@@ -83,6 +84,16 @@ void ManagerFrameForm::connectFrame()
     connect(m_uncheckAll, &QAction::triggered, this, &ManagerFrameForm::uncheckAll);
     connect(m_invert, &QAction::triggered, this, &ManagerFrameForm::invertChecks);
     connect(w.CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void ManagerFrameForm::startFrame(const QString& title, const ManagerFrameWidgets& widgets,
+                                  const std::function<void(const QModelIndex&)>& editCell)
+{
+    setWindowTitle(title);
+    setupFrame(widgets);
+    reloadCycleTable();
+    connectFrame();
+    connect(w.view, &QTableView::doubleClicked, this, editCell);
 }
 
 void ManagerFrameForm::loadCycleRange()
@@ -268,6 +279,13 @@ void ManagerFrameForm::refillTable(const QStringList& leadingCaptions, const QLi
     m_proxy->setSourceModel(m_model);
 }
 
+bool ManagerFrameForm::connectedKind(const ManagerKind** kind, PGconn** conn) const
+{
+    *kind = managerKind(m_kind);
+    *conn = projectContext().connection();
+    return *kind && *conn && PQstatus(*conn) == CONNECTION_OK;
+}
+
 bool ManagerFrameForm::chosenCycle(QComboBox* combo, int* cycleId)
 {
     if (combo->currentIndex() < 0) {
@@ -284,13 +302,8 @@ bool ManagerFrameForm::askCycle(const QString& title, int* cycleId)
     dialog.setWindowTitle(title);
     auto* grid = new QGridLayout(&dialog);
     auto* selector = new ReportSingleCycleSelectionWidget(&dialog);
-    auto* ok = new QPushButton(QStringLiteral("ОК"), &dialog);
-    auto* cancel = new QPushButton(QStringLiteral("Отмена"), &dialog);
     grid->addWidget(selector, 0, 0, 1, 4);
-    grid->addWidget(ok, 1, 2);
-    grid->addWidget(cancel, 1, 3);
-    connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    addDialogButtons(dialog, grid, QStringLiteral("ОК"), 1, 2);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     auto* combo = selector->findChild<QComboBox*>(QStringLiteral("CurrentCycleCombo"));

@@ -6,9 +6,13 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
+#include <libpq-fe.h>
 
 class ElementListProxyFilterModel;
+struct ManagerKind;
 class QAction;
+class QModelIndex;
 class QComboBox;
 class QPushButton;
 class QStandardItem;
@@ -54,6 +58,17 @@ protected:
     // form then reloads its table and connects its own buttons.
     void setupFrame(const ManagerFrameWidgets& widgets);
     void connectFrame();
+    // Titles the form, builds the frame, loads the table and connects the
+    // frame; a double-clicked cell goes to editCell.
+    void startFrame(const QString& title, const ManagerFrameWidgets& widgets,
+                    const std::function<void(const QModelIndex&)>& editCell);
+    // The frame's widgets of a form's generated ui (they bear the same
+    // names in every manager), with the form's table view.
+    template <class Ui>
+    static ManagerFrameWidgets frameWidgets(const Ui& ui, QTableView* view)
+    {
+        return {ui.ElementTypeCombo, ui.BaseCyclesCombo, ui.CurrentCyclesCombo, ui.PositionCombo, view, ui.CloseBtn};
+    }
 
     void onScopeChanged();
     void onKindChanged();
@@ -81,6 +96,46 @@ protected:
     // rows, apart from the view: a proxy and a view that follow every row cost
     // more than the rows.
     void refillTable(const QStringList& leadingCaptions, const QList<QList<QStandardItem*>>& rows);
+    // The selected kind and the project's connection; false without the kind
+    // or an open connection.
+    bool connectedKind(const ManagerKind** kind, PGconn** conn) const;
+
+    // Reloads the entries of the selected kind and scope with `load` and
+    // refills the table: per entry its leading cells, then per shown cycle
+    // the text of its id in the cycle with that id as data ("--" and -1
+    // without one). Nothing changes without a kind, a connection or entries.
+    template <class Entry, class LeadingCells, class CycleText>
+    void reloadEntries(bool (*load)(PGconn*, const ManagerKind&, int, int, QVector<Entry>*), QVector<Entry>* entries,
+                       const QStringList& leadingCaptions, LeadingCells leadingCells, QMap<int, int> Entry::*ids,
+                       CycleText cycleText)
+    {
+        const ManagerKind* kind = nullptr;
+        PGconn* conn = nullptr;
+        if (!connectedKind(&kind, &conn) || !load(conn, *kind, m_scopeLevel, m_scopeId, entries))
+            return;
+        QList<QList<QStandardItem*>> rows;
+        for (const Entry& entry : *entries) {
+            QList<QStandardItem*> row = leadingCells(entry);
+            for (int cycle : m_shownCycles) {
+                const auto id = (entry.*ids).constFind(cycle);
+                const bool found = id != (entry.*ids).constEnd();
+                row << makeCell(found ? cycleText(entry, cycle) : QStringLiteral("--"), found ? id.value() : -1);
+            }
+            rows << row;
+        }
+        refillTable(leadingCaptions, rows);
+    }
+
+    // takingPart for the entries' element names.
+    template <class Entry>
+    QVector<bool> takingEntries(const QVector<Entry>& entries) const
+    {
+        QStringList names;
+        names.reserve(entries.size());
+        for (const Entry& entry : entries)
+            names << entry.elementName;
+        return takingPart(names);
+    }
 
     ManagerFrameWidgets w{};
     QStandardItemModel* m_model = nullptr;

@@ -1,26 +1,32 @@
 #include "palettes/ManagerKinds.h"
 
+namespace {
+
+// A kind's tables are named by its prefix; its question names the element.
+ManagerKind kindOf(const char* prefix, const char* selectorText, const char* measIdColumn, const char* elementNoun)
+{
+    const QString p = QString::fromLatin1(prefix);
+    return {p,
+            QString::fromUtf8(selectorText),
+            p + QStringLiteral("_elements"),
+            p + QStringLiteral("_meas"),
+            QString::fromLatin1(measIdColumn),
+            p + QStringLiteral("_inspection"),
+            QString::fromUtf8(elementNoun)
+                + QStringLiteral(" %1 уже содержит ведомость обследования для цикла '%2' \n Заменить её?")};
+}
+
+} // namespace
+
 const QVector<ManagerKind>& managerKinds()
 {
     static const QVector<ManagerKind> kinds = {
-        {QStringLiteral("dm"), QStringLiteral("Деформационные марки"), QStringLiteral("dm_elements"),
-         QStringLiteral("dm_meas"), QStringLiteral("meas_dm_id"), QStringLiteral("dm_inspection"),
-         QStringLiteral("Деформационная марка %1 уже содержит ведомость обследования для цикла '%2' \n Заменить её?")},
-        {QStringLiteral("ts"), QStringLiteral("Термометрические скважины"), QStringLiteral("ts_elements"),
-         QStringLiteral("ts_meas"), QStringLiteral("meas_ts_id"), QStringLiteral("ts_inspection"),
-         QStringLiteral("Термоскважина %1 уже содержит ведомость обследования для цикла '%2' \n Заменить её?")},
-        {QStringLiteral("rp"), QStringLiteral("Реперы"), QStringLiteral("rp_elements"), QStringLiteral("rp_meas"),
-         QStringLiteral("meas_rp_id"), QStringLiteral("rp_inspection"),
-         QStringLiteral("Репер %1 уже содержит ведомость обследования для цикла '%2' \n Заменить её?")},
-        {QStringLiteral("tss"), QStringLiteral("Точки снегомерной съемки"), QStringLiteral("tss_elements"),
-         QStringLiteral("tss_meas"), QStringLiteral("meas_id"), QStringLiteral("tss_inspection"),
-         QStringLiteral("Точка снегомерной съемки %1 уже содержит ведомость обследования для цикла '%2' \n Заменить её?")},
-        {QStringLiteral("ggs"), QStringLiteral("Гидрогеологические скважины"), QStringLiteral("ggs_elements"),
-         QStringLiteral("ggs_meas"), QStringLiteral("meas_id"), QStringLiteral("ggs_inspection"),
-         QStringLiteral("Гидрогеологическая скважина %1 уже содержит ведомость обследования для цикла '%2' \n Заменить её?")},
-        {QStringLiteral("tsg"), QStringLiteral("Термостабилизационные элементы"), QStringLiteral("tsg_elements"),
-         QStringLiteral("tsg_meas"), QStringLiteral("meas_id"), QStringLiteral("tsg_inspection"),
-         QStringLiteral("Термостабилизационный элемент %1 уже содержит ведомость обследования для цикла '%2' \n Заменить её?")},
+        kindOf("dm", "Деформационные марки", "meas_dm_id", "Деформационная марка"),
+        kindOf("ts", "Термометрические скважины", "meas_ts_id", "Термоскважина"),
+        kindOf("rp", "Реперы", "meas_rp_id", "Репер"),
+        kindOf("tss", "Точки снегомерной съемки", "meas_id", "Точка снегомерной съемки"),
+        kindOf("ggs", "Гидрогеологические скважины", "meas_id", "Гидрогеологическая скважина"),
+        kindOf("tsg", "Термостабилизационные элементы", "meas_id", "Термостабилизационный элемент"),
     };
     return kinds;
 }

@@ -6,6 +6,8 @@
 
 #include <QHash>
 
+#include <functional>
+
 namespace {
 
 QString scopedElements(const QString& columns, const ManagerKind& kind, int level, int id)
@@ -13,6 +15,39 @@ QString scopedElements(const QString& columns, const ManagerKind& kind, int leve
     return QStringLiteral("select %1 from %2 left join positions using (position_id) left join subobjects using "
                           "(subobject_id) left join objects using (object_id) left join projects using (project_id) %3")
         .arg(columns, kind.elementTable, managerScopeCondition(level, id));
+}
+
+// The scope's elements by name as entries (id and name from the first two
+// columns, readElement for the others), then every row of the statement on
+// the elements' cycles (element id and cycle id first) given to its entry.
+// False, with the entries unchanged, when the element query fails.
+template <class Entry>
+bool loadCycleEntries(PGconn* conn, const ManagerKind& kind, int level, int id, const QString& columns,
+                      const std::function<void(Entry&, const sql::Result&, int)>& readElement,
+                      const QString& cycleStatement,
+                      const std::function<void(Entry&, const sql::Result&, int, int)>& readCycle,
+                      QVector<Entry>* entries)
+{
+    const sql::Result elements =
+        sql::exec(conn, scopedElements(columns, kind, level, id) + QStringLiteral("order by element_name;"));
+    if (!elements.tuplesOk())
+        return false;
+    QVector<Entry> loaded(elements.rows());
+    QHash<int, int> rowOf;
+    for (int r = 0; r < elements.rows(); ++r) {
+        loaded[r].elementId = elements.toInt(r, 0);
+        loaded[r].elementName = elements.text(r, 1);
+        readElement(loaded[r], elements, r);
+        rowOf.insert(loaded[r].elementId, r);
+    }
+    const sql::Result cycles = sql::exec(conn, cycleStatement);
+    for (int r = 0; cycles.tuplesOk() && r < cycles.rows(); ++r) {
+        const auto it = rowOf.constFind(cycles.toInt(r, 0));
+        if (it != rowOf.constEnd())
+            readCycle(loaded[it.value()], cycles, r, cycles.toInt(r, 1));
+    }
+    *entries = loaded;
+    return true;
 }
 
 } // namespace
@@ -29,67 +64,34 @@ QString managerScopeCondition(int level, int id)
 bool loadElementMeasures(PGconn* conn, const ManagerKind& kind, int level, int id,
                          QVector<ElementCycleMeasures>* entries)
 {
-    const sql::Result elements = sql::exec(
-        conn, scopedElements(QStringLiteral("element_id, element_name"), kind, level, id) +
-                  QStringLiteral("order by element_name;"));
-    if (!elements.tuplesOk())
-        return false;
-    QVector<ElementCycleMeasures> loaded(elements.rows());
-    QHash<int, int> rowOf;
-    for (int r = 0; r < elements.rows(); ++r) {
-        loaded[r].elementId = elements.toInt(r, 0);
-        loaded[r].elementName = elements.text(r, 1);
-        rowOf.insert(loaded[r].elementId, r);
-    }
-    const sql::Result meas = sql::exec(
-        conn, QStringLiteral("select element_id, cycle_id, TO_CHAR(date::date, 'yyyy-mm-dd') as date, %1 from %2 "
-                             "where element_id in (%3) order by %1")
-                  .arg(kind.measIdColumn, kind.measTable, scopedElements(QStringLiteral("element_id"), kind, level, id)));
-    for (int r = 0; meas.tuplesOk() && r < meas.rows(); ++r) {
-        const auto it = rowOf.constFind(meas.toInt(r, 0));
-        if (it == rowOf.constEnd())
-            continue;
-        ElementCycleMeasures& entry = loaded[it.value()];
-        const int cycle = meas.toInt(r, 1);
-        entry.measIds.insert(cycle, meas.toInt(r, 3));
-        // The ISO form is read without the local-time machinery of a format string (a file check per call).
-        entry.dates.insert(cycle, QDate::fromString(meas.text(r, 2), Qt::ISODate));
-    }
-    *entries = loaded;
-    return true;
+    return loadCycleEntries<ElementCycleMeasures>(
+        conn, kind, level, id, QStringLiteral("element_id, element_name"),
+        [](ElementCycleMeasures&, const sql::Result&, int) {},
+        QStringLiteral("select element_id, cycle_id, TO_CHAR(date::date, 'yyyy-mm-dd') as date, %1 from %2 "
+                       "where element_id in (%3) order by %1")
+            .arg(kind.measIdColumn, kind.measTable, scopedElements(QStringLiteral("element_id"), kind, level, id)),
+        [](ElementCycleMeasures& entry, const sql::Result& meas, int r, int cycle) {
+            entry.measIds.insert(cycle, meas.toInt(r, 3));
+            // The ISO form is read without the local-time machinery of a format string (a file check per call).
+            entry.dates.insert(cycle, QDate::fromString(meas.text(r, 2), Qt::ISODate));
+        },
+        entries);
 }
 
 bool loadElementSheets(PGconn* conn, const ManagerKind& kind, int level, int id, QVector<ElementCycleSheets>* entries)
 {
-    const sql::Result elements = sql::exec(
-        conn, scopedElements(QStringLiteral("element_id, element_name, state_id"), kind, level, id) +
-                  QStringLiteral("order by element_name;"));
-    if (!elements.tuplesOk())
-        return false;
-    QVector<ElementCycleSheets> loaded(elements.rows());
-    QHash<int, int> rowOf;
-    for (int r = 0; r < elements.rows(); ++r) {
-        loaded[r].elementId = elements.toInt(r, 0);
-        loaded[r].elementName = elements.text(r, 1);
-        loaded[r].stateId = elements.text(r, 2);
-        rowOf.insert(loaded[r].elementId, r);
-    }
     // Of two sheets in one cycle the lowest id is the one the records find.
-    const sql::Result sheets = sql::exec(
-        conn, QStringLiteral("select element_id, cycle_id, state_id, inspect_id from %1 where element_id in (%2) "
-                             "order by inspect_id desc")
-                  .arg(kind.inspectionTable, scopedElements(QStringLiteral("element_id"), kind, level, id)));
-    for (int r = 0; sheets.tuplesOk() && r < sheets.rows(); ++r) {
-        const auto it = rowOf.constFind(sheets.toInt(r, 0));
-        if (it == rowOf.constEnd())
-            continue;
-        ElementCycleSheets& entry = loaded[it.value()];
-        const int cycle = sheets.toInt(r, 1);
-        entry.sheetStates.insert(cycle, sheets.text(r, 2));
-        entry.sheetIds.insert(cycle, sheets.toInt(r, 3));
-    }
-    *entries = loaded;
-    return true;
+    return loadCycleEntries<ElementCycleSheets>(
+        conn, kind, level, id, QStringLiteral("element_id, element_name, state_id"),
+        [](ElementCycleSheets& entry, const sql::Result& elements, int r) { entry.stateId = elements.text(r, 2); },
+        QStringLiteral("select element_id, cycle_id, state_id, inspect_id from %1 where element_id in (%2) "
+                       "order by inspect_id desc")
+            .arg(kind.inspectionTable, scopedElements(QStringLiteral("element_id"), kind, level, id)),
+        [](ElementCycleSheets& entry, const sql::Result& sheets, int r, int cycle) {
+            entry.sheetStates.insert(cycle, sheets.text(r, 2));
+            entry.sheetIds.insert(cycle, sheets.toInt(r, 3));
+        },
+        entries);
 }
 
 bool deleteMeasurements(PGconn* conn, const ManagerKind& kind, const QVector<int>& measIds, QString* error)

@@ -6,16 +6,14 @@
 #include "elements/ElementRecord.h"
 #include "elements/InspectedElement.h"
 #include "palettes/KindPages.h"
+#include "palettes/PaletteSets.h"
 
 #include "docbar/hostuipaletteset.h"
-#include "hostqt/afxhost.h"
 #include "nrxdbgate/NcApDocManager.h"
 #include "nrxdbgate/ncedDrawing.h"
-#include "nrxhostgate/mainwnd.h"
 
 #include <QLabel>
 #include <QLayout>
-#include <QVBoxLayout>
 #include <QWidget>
 
 namespace {
@@ -28,22 +26,14 @@ CNcExtensionModule& inspectorResources()
 
 hostUiPaletteSet* createInspectorSet(QWidget* page)
 {
-    CNcModuleResourceOverride resources(inspectorResources().ModuleResourceInstance());
-    auto* set = new hostUiQtPaletteSet;
-    set->Create(L"Элемент КВЗ", WS_CHILD | WS_VISIBLE | WS_DLGFRAME | WS_TABSTOP, CRect(30, 50, 270, 300),
-                ndsw_ncadMainWnd(), 46);
-    set->EnableDocking(CBRS_ALIGN_ANY);
-    set->RestoreControlBar(AFX_IDW_DOCKBAR_LEFT, nullptr);
-    auto* palette = new OI_Palette;
-    palette->Create(WS_CHILD | WS_VISIBLE, L"Объект", set);
-    set->AddPalette(palette);
-    QWidget* widget = palette->paletteWidget();
-    auto* layout = new QVBoxLayout(widget);
-    layout->addWidget(page);
-    widget->setWindowState(widget->windowState() | Qt::WindowActive);
-    widget->resize(page->size());
-    widget->show();
-    return set;
+    return palettesets::createDocked(
+        new hostUiQtPaletteSet, inspectorResources(), L"Элемент КВЗ",
+        WS_CHILD | WS_VISIBLE | WS_DLGFRAME | WS_TABSTOP, [page](hostUiPaletteSet* set) {
+            QWidget* widget = palettesets::placePage(palettesets::addPalette<OI_Palette>(set, L"Объект"), page);
+            widget->setWindowState(widget->windowState() | Qt::WindowActive);
+            widget->resize(page->size());
+            widget->show();
+        });
 }
 
 QLabel* newLabel(const QString& text) { return new QLabel(text); }
@@ -110,10 +100,8 @@ void showInObjectInspector(QWidget* page)
     }
     set->SetActivePalette(0);
     set->Show(true);
-    CRect client;
-    set->GetClientRect(client);
     if (hostUiPalette* palette = set->GetPalette(0))
-        palette->SetWindowPos(nullptr, 0, 0, client.Width(), client.Height(), SWP_NOZORDER);
+        palettesets::fitToSet(set, palette);
 }
 
 AcPFMReactor::~AcPFMReactor() = default;

@@ -5,12 +5,8 @@
 #include "measures/DevicesListForm.h"
 #include "measures/PerformersListForm.h"
 #include "palettes/PalettePages.h"
+#include "palettes/PaletteSets.h"
 #include "palettes/ProjectExplorerWidget.h"
-
-#include "hostqt/afxhost.h"
-#include "nrxhostgate/mainwnd.h"
-
-#include <QVBoxLayout>
 
 namespace {
 
@@ -22,53 +18,35 @@ CNcExtensionModule& explorerResources()
     return module;
 }
 
-// Puts the form on the page's Qt widget in a vertical layout.
+// The form of a page, made on the page's Qt widget.
 template <class Form>
-void placeForm(PE_Palette* palette)
+QWidget* makeForm(QWidget* page)
 {
-    QWidget* page = palette->paletteWidget();
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(new Form(page));
+    return new Form(page);
 }
 
 hostUiPaletteSet* createExplorerSet()
 {
-    CNcModuleResourceOverride resources(explorerResources().ModuleResourceInstance());
-    auto* set = new hostUiQtPaletteSet;
-    set->Create(L"Состав проекта", WS_CHILD | WS_VISIBLE | WS_DLGFRAME | WS_TABSTOP, CRect(30, 50, 270, 300),
-                ndsw_ncadMainWnd(), 46);
-    set->EnableDocking(CBRS_ALIGN_ANY);
-    set->RestoreControlBar(AFX_IDW_DOCKBAR_LEFT, nullptr);
-
-    const wchar_t* titles[] = {L"Состав", L"Циклы измерений", L"Оборудование", L"Исполнители"};
-    for (int index = TreePage; index <= PerformersPage; ++index) {
-        auto* palette = new PE_Palette;
-        palette->Create(WS_CHILD | WS_VISIBLE, titles[index], set);
-        set->AddPalette(palette);
-        switch (index) {
-        case TreePage:
-            placeForm<ProjectExplorerWidget>(palette);
-            break;
-        case CyclesPage:
-            placeForm<CyclesListForm>(palette);
-            break;
-        case DevicesPage:
-            placeForm<DevicesListForm>(palette);
-            break;
-        case PerformersPage:
-            placeForm<PerformersListForm>(palette);
-            break;
-        }
-        QWidget* widget = palette->paletteWidget();
-        widget->setWindowState(widget->windowState() | Qt::WindowActive);
-        widget->show();
-    }
-    set->SetActivePalette(0);
-    CRect client;
-    set->GetClientRect(client);
-    set->GetPalette(0)->SetWindowPos(nullptr, 0, 0, client.Width(), client.Height(), SWP_NOZORDER);
-    set->Show(true);
-    return set;
+    // In page order.
+    const struct
+    {
+        const wchar_t* title;
+        QWidget* (*make)(QWidget*);
+    } pages[] = {{L"Состав", &makeForm<ProjectExplorerWidget>},
+                 {L"Циклы измерений", &makeForm<CyclesListForm>},
+                 {L"Оборудование", &makeForm<DevicesListForm>},
+                 {L"Исполнители", &makeForm<PerformersListForm>}};
+    return palettesets::createDocked(
+        new hostUiQtPaletteSet, explorerResources(), L"Состав проекта",
+        WS_CHILD | WS_VISIBLE | WS_DLGFRAME | WS_TABSTOP, [&pages](hostUiPaletteSet* set) {
+            for (const auto& page : pages) {
+                auto* palette = palettesets::addPalette<PE_Palette>(set, page.title);
+                QWidget* widget = palettesets::placePage(palette, page.make(palette->paletteWidget()));
+                widget->setWindowState(widget->windowState() | Qt::WindowActive);
+                widget->show();
+            }
+            palettesets::showFirst(set, set->GetPalette(TreePage));
+        });
 }
 
 } // namespace
@@ -87,13 +65,7 @@ void reloadExplorerPages()
 
 void cmdProjectExplorer()
 {
-    hostUiPaletteSet*& set = moduleSlots().explorerPaletteSet;
-    if (!set) {
-        set = createExplorerSet();
-        return;
-    }
-    reloadExplorerPages();
-    set->Show(!set->IsWindowVisible());
+    palettesets::toggle(moduleSlots().explorerPaletteSet, &createExplorerSet, &reloadExplorerPages);
 }
 
 void refreshCyclesPage()

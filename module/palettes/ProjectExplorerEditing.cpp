@@ -3,6 +3,7 @@
 #include "palettes/ProjectExplorerWidget.h"
 #include "ui_ProjectExplorerWidget.h"
 
+#include "core/DialogButtons.h"
 #include "core/ProjectContext.h"
 #include "palettes/ProjectTreeProxyFilterModel.h"
 #include "palettes/ProjectTreeStatements.h"
@@ -28,15 +29,10 @@ QGridLayout* buildSmallDialog(QDialog& dialog, const QString& title, QWidget* fi
     auto* layout = new QGridLayout(&dialog);
     layout->addWidget(field, 0, 0, 1, 3);
     layout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 1, 0);
-    auto* ok = new QPushButton(okText, &dialog);
-    ok->setObjectName(QStringLiteral("okButton"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Отмена"), &dialog);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    layout->addWidget(ok, 1, 1);
-    layout->addWidget(cancel, 1, 2);
-    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    const DialogButtons buttons = addDialogButtons(dialog, layout, okText, 1, 1);
+    buttons.ok->setObjectName(QStringLiteral("okButton"));
+    buttons.ok->setDefault(true);
+    buttons.cancel->setObjectName(QStringLiteral("cancelButton"));
     return layout;
 }
 

@@ -1,12 +1,12 @@
 #include "palettes/ProjectExplorerWidget.h"
 #include "ui_ProjectExplorerWidget.h"
 
+#include "core/ModuleIcons.h"
 #include "core/ProjectContext.h"
 #include "palettes/CountItem.h"
 #include "palettes/ProjectTreeProxyFilterModel.h"
 #include "projects/ProjectTreeLoader.h"
 
-#include "hostqt/iconlibrary.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -63,17 +63,10 @@ ProjectExplorerWidget::~ProjectExplorerWidget()
 
 void ProjectExplorerWidget::loadIcons()
 {
-    HostIconLibrary* library = loadIconLibrary(projectContext().moduleFolder() + QStringLiteral("PE_RESOURCES.dll"));
-    if (!library)
+    if (!loadModuleIcons({{&m_createIcon, 103}, {&m_deleteIcon, 101}, {&m_upIcon, 105}, {&m_downIcon, 102},
+                          {&m_moveIcon, 104}, {&m_currentIcon, 110},
+                          {&m_collapseIcon, QStringLiteral("VELKA_TREE_COLLAPSE")}, {&m_refreshIcon, 107}}))
         return;
-    m_createIcon = QIcon(icon(library, 103));
-    m_deleteIcon = QIcon(icon(library, 101));
-    m_upIcon = QIcon(icon(library, 105));
-    m_downIcon = QIcon(icon(library, 102));
-    m_moveIcon = QIcon(icon(library, 104));
-    m_currentIcon = QIcon(icon(library, 110));
-    m_collapseIcon = QIcon(icon(library, QStringLiteral("VELKA_TREE_COLLAPSE")));
-    m_refreshIcon = QIcon(icon(library, 107));
     const std::pair<QToolButton*, const QIcon*> buttons[] = {
         {ui->create_btn, &m_createIcon}, {ui->delete_btn, &m_deleteIcon},     {ui->move_btn, &m_moveIcon},
         {ui->moveUp_btn, &m_upIcon},     {ui->moveDown_btn, &m_downIcon},     {ui->collapseAll_btn, &m_collapseIcon},

@@ -45,28 +45,30 @@ void ProjectPathForm::btnApplyClick()
     ctx.saveProjectFile();
 }
 
+void ProjectPathForm::chooseFolder(QLineEdit* field, const QString& title, const QString& start)
+{
+    const QString folder = hostGetExistingDirectory(this, title, start, kFolderOptions);
+    if (!folder.isEmpty())
+        field->setText(folder);
+}
+
 void ProjectPathForm::btn_selectTempPathClick()
 {
-    const QString start = ui->TempDir->text().isEmpty() ? QStringLiteral("/temp") : ui->TempDir->text();
-    const QString folder = hostGetExistingDirectory(this, QStringLiteral("Временные файлы проекта"), start, kFolderOptions);
-    if (!folder.isEmpty())
-        ui->TempDir->setText(folder);
+    chooseFolder(ui->TempDir, QStringLiteral("Временные файлы проекта"),
+                 ui->TempDir->text().isEmpty() ? QStringLiteral("/temp") : ui->TempDir->text());
 }
 
 void ProjectPathForm::btn_selectWorkPathClick()
 {
-    const QString start = ui->WorkingDir->text().isEmpty() ? QStringLiteral("/work") : ui->WorkingDir->text();
-    const QString folder = hostGetExistingDirectory(this, QStringLiteral("Рабочая папка проекта"), start, kFolderOptions);
-    if (!folder.isEmpty())
-        ui->WorkingDir->setText(folder);
+    chooseFolder(ui->WorkingDir, QStringLiteral("Рабочая папка проекта"),
+                 ui->WorkingDir->text().isEmpty() ? QStringLiteral("/work") : ui->WorkingDir->text());
 }
 
 void ProjectPathForm::btn_SelectTemplatePathClick()
 {
-    const QString start = ui->TemplateDir->text().isEmpty() ? QStringLiteral("/work") : ui->WorkingDir->text();
-    const QString folder = hostGetExistingDirectory(this, QStringLiteral("Папка шаблонов проекта"), start, kFolderOptions);
-    if (!folder.isEmpty())
-        ui->TemplateDir->setText(folder);
+    // A filled template folder starts the dialog in the working folder.
+    chooseFolder(ui->TemplateDir, QStringLiteral("Папка шаблонов проекта"),
+                 ui->TemplateDir->text().isEmpty() ? QStringLiteral("/work") : ui->WorkingDir->text());
 }
 
 void ProjectPathForm::btn_OpenProjectClick()

@@ -2,12 +2,12 @@
 
 #include "contours/ColorMapWidget.h"
 #include "contours/LeveMapSelectorForm.h"
+#include "core/ModuleIcons.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "elements/StateForm.h"
 #include "ui_ProjectPlacementProps.h"
 
-#include "hostqt/iconlibrary.h"
 #include "hostqt/qwinwidget.h"
 #include "nrxhostgate/cmcolor.h"
 #include "nrxhostgate/colordialogs.h"
@@ -56,12 +56,7 @@ ProjectPlacementProps::ProjectPlacementProps(QWidget* parent)
 {
     ui->setupUi(this);
     loadStatesTable();
-    if (HostIconLibrary* library =
-            loadIconLibrary(projectContext().moduleFolder() + QStringLiteral("PE_RESOURCES.dll"))) {
-        m_createIcon = QIcon(icon(library, 103));
-        m_deleteIcon = QIcon(icon(library, 101));
-        m_editIcon = QIcon(icon(library, 106));
-    }
+    loadModuleIcons({{&m_createIcon, 103}, {&m_deleteIcon, 101}, {&m_editIcon, 106}});
     ui->ScaleFactor->setValue(projectContext().BlockScale);
     ui->StatesTable->setContextMenuPolicy(Qt::CustomContextMenu);
     ui->StatesTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);

@@ -8,6 +8,7 @@
 #include "reports/ReportLegend.h"
 #include "reports/ReportDocumentExport.h"
 #include "reports/ReportTables.h"
+#include "reports/TemperatureReportTables.h"
 
 #include <QMap>
 
@@ -28,12 +29,6 @@ void writeDifference(DocxTable& table, const QDomElement& row, int column, const
         table.setRowCellShading(row, column, 255, 255, 255);
 }
 
-void printProgress(int done, int step, int count)
-{
-    if (done % step == 0)
-        hostPrint(QStringLiteral("\n Обработка измерений: элемент %1 из %2").arg(done).arg(count));
-}
-
 } // namespace
 
 DeformationExportTemplateClass::DeformationExportTemplateClass()
@@ -42,55 +37,29 @@ DeformationExportTemplateClass::DeformationExportTemplateClass()
                              QStringLiteral("Апр."), QStringLiteral("Май."), QStringLiteral("Июн."), QStringLiteral("Июл."),
                              QStringLiteral("Авг."), QStringLiteral("Сен."), QStringLiteral("Окт."), QStringLiteral("Ноя."),
                              QStringLiteral("Дек.")};
-    m_type = QStringLiteral("deformations");
-    m_title = QStringLiteral("Табл.верт.перемещений");
-    scanTemplates();
-    m_element_kind = 1;
-    m_condition_mask = ConditionProjectPart | ConditionDeformationColormap | ConditionCycles;
-    addVariable(m_key_color_map, QStringLiteral("Цветовой градиент"), QString(), TableVariable);
-    addVariable(m_key_dm_table, QStringLiteral("Таблица верт. перемещений"), QString(), TableVariable);
-    addVariable(m_key_rp_table, QStringLiteral("Таблица верт. перемещений RP"), QString(), TableVariable);
+    describe(QStringLiteral("deformations"), QStringLiteral("Табл.верт.перемещений"), 1,
+             ConditionProjectPart | ConditionDeformationColormap | ConditionCycles,
+             {{m_key_color_map, QStringLiteral("Цветовой градиент"), TableVariable},
+              {m_key_dm_table, QStringLiteral("Таблица верт. перемещений"), TableVariable},
+              {m_key_rp_table, QStringLiteral("Таблица верт. перемещений RP"), TableVariable}});
 }
 
 void DeformationExportTemplateClass::exportTo(const QString& outputPath)
 {
-    m_export_written = ReportDocumentExport::exportDocument(*this, outputPath, [this](DocxTemplate& document) {
-        ReportDocumentExport::fillTaggedTables(
-            *this, document,
-            {{m_key_color_map, [this](DocxTable& table) { fillColorMapTable(table); }},
-             {m_key_dm_table, [this](DocxTable& table) { fillDeformationTable(table); }},
-             {m_key_rp_table, [this](DocxTable& table) { fillRpDeformationTable(table); }}});
-    });
-}
-
-void DeformationExportTemplateClass::fillColorMapTable(DocxTable& table)
-{
-    ReportLegend::writeLegend(table, colorScale);
-    hostPrint(QStringLiteral("\nГенерация карты градиентов завершена"));
+    exportTables(outputPath, {{m_key_color_map, [this](DocxTable& table) { fillColorMapTable(table); }},
+                              {m_key_dm_table, [this](DocxTable& table) { fillDeformationTable(table); }},
+                              {m_key_rp_table, [this](DocxTable& table) { fillRpDeformationTable(table); }}});
 }
 
 QString DeformationExportTemplateClass::elementsQuery(const QString& elementTable) const
 {
-    QString text;
-    if (partTable == QLatin1String("projects"))
-        text = QStringLiteral("select element_id,element_name, position from %2 left join positions using (position_id) "
-                              "left join subobjects using (subobject_id) left join objects using (object_id) "
-                              "left join projects using (project_id) where project_id = %1 "
-                              "order by objects.appearence,subobjects.appearence,positions.appearence, element_name; ");
-    else if (partTable == QLatin1String("objects"))
-        text = QStringLiteral("select element_id,element_name, position from %2 left join positions using (position_id) "
-                              "left join subobjects using (subobject_id) left join objects using (object_id) "
-                              "where object_id = %1 order by subobjects.appearence,positions.appearence, element_name; ");
-    else if (partTable == QLatin1String("subobjects"))
-        text = QStringLiteral("select element_id,element_name, position from %2 left join positions using (position_id) "
-                              "left join subobjects using (subobject_id) where subobject_id = %1 "
-                              "order by positions.appearence, element_name; ");
-    else if (partTable == QLatin1String("positions"))
-        text = QStringLiteral("select element_id,element_name, position from %2 left join positions using (position_id) "
-                              "where position_id = %1 order by position, element_name; ");
-    else
+    const QString part = ReportTables::partSelection(partTable, QStringLiteral("%1"));
+    if (part.isEmpty())
         return QString();
-    return sql::fillPlaceholders(text, {QString::number(partId), elementTable});
+    return sql::fillPlaceholders(
+        QStringLiteral("select element_id,element_name, position from %2 left join positions using (position_id)") + part
+            + QStringLiteral("; "),
+        {QString::number(partId), elementTable});
 }
 
 void DeformationExportTemplateClass::loadElements(const QString& elementTable, QList<ElementPoint>& elements)
@@ -175,33 +144,17 @@ void DeformationExportTemplateClass::fillDeformationTable(DocxTable& table)
     loadElements(QStringLiteral("dm_elements"), dmElements);
     const int n = cycleIds.size();
     const int count = dmElements.size();
-    const int step = std::max(10, count / 10);
     QStringList ids;
     for (int id : cycleIds)
         ids << QString::number(id);
-    int r = 4;
-    QString group;
-    QDomElement row = table.row(4);
-    int rowIndex = 4;
+    ReportTables::GroupedRows rows(table, 4, 4);
     int done = 0;
     PGconn* conn = projectContext().connection();
     for (int k = 0; k < count; ++k) {
         const ElementPoint& element = dmElements.at(k);
-        if (r >= table.rowCount()) {
-            row = table.appendRow();
-            rowIndex = table.rowCount() - 1;
-        }
-        if (element.group != group) {
-            row = table.appendRow();
-            rowIndex = table.rowCount() - 1;
-            table.mergeCellsInRow(r, 0, table.columnCount() - 1);
-            table.setAlignment(r, QStringLiteral("center"));
-            table.setCellText(r, 0, element.group);
-            ++r;
-        }
+        const QDomElement row = rows.next(element.group);
         table.setRowCellText(row, 0, QString::number(k + 1));
         table.setRowCellText(row, 1, element.name);
-        group = element.group;
 
         QMap<int, QString> values;
         const sql::Result m = sql::exec(conn, QStringLiteral("select meas, cycle_id from dm_meas where element_id=%1 "
@@ -222,10 +175,9 @@ void DeformationExportTemplateClass::fillDeformationTable(DocxTable& table)
                 displacementDifferenceText(values.value(cycleIds.last()), values.value(cycleIds.first()), d);
             writeDifference(table, row, 2 * n + 1, text, d, colorScale, true);
         }
-        ++r;
         // The rows above the one just written are done with.
-        table.freezeRowsBefore(std::min(rowIndex, r - 1));
-        printProgress(++done, step, count);
+        table.freezeRowsBefore(std::min(rows.dataIndex(), rows.nextRow() - 1));
+        TemperatureReportTables::printProgress(++done, count);
     }
     hostPrint(QStringLiteral("\nОбработка элементов  завершена"));
 }
@@ -253,7 +205,6 @@ void DeformationExportTemplateClass::fillRpDeformationTable(DocxTable& table)
     }
     hostPrint(QStringLiteral("\nОбработка элементов  завершена"));
     hostPrint(QStringLiteral("\nНачата обработка измерений"));
-    const int step = std::max(10, count / 10);
     int done = 0;
     PGconn* conn = projectContext().connection();
     for (auto it = rowOfElement.cbegin(); it != rowOfElement.cend(); ++it) {
@@ -276,7 +227,7 @@ void DeformationExportTemplateClass::fillRpDeformationTable(DocxTable& table)
             const QString text = displacementDifferenceText(values.last(), values.first(), d);
             writeDifference(table, row, 2 * n + 1, text, d, colorScale, false);
         }
-        printProgress(++done, step, count);
+        TemperatureReportTables::printProgress(++done, count);
     }
     hostPrint(QStringLiteral("\nОбработка измерений завершена"));
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "docx/ExportTemplateClass.h"
 #include "projects/ElementPoint.h"
-#include "reports/ReportConditions.h"
+#include "reports/ReportTemplate.h"
 
 #include <QList>
 #include <QStringList>
@@ -13,14 +12,13 @@ class DocxTable;
 // project part in each cycle of a range, the displacements between
 // consecutive cycles and over the whole range, shaded by the deformation
 // scale, and the scale's legend.
-class DeformationExportTemplateClass : public ExportTemplateClass, public ReportConditions
+class DeformationExportTemplateClass : public ReportTemplate
 {
 public:
     DeformationExportTemplateClass();
 
     void exportTo(const QString& outputPath) override;
 
-    void fillColorMapTable(DocxTable& table);
     void fillDeformationTable(DocxTable& table);
     void fillRpDeformationTable(DocxTable& table);
     QString elementsQuery(const QString& elementTable) const;

@@ -20,7 +20,7 @@ const char* const ElementsStatement =
     "(select ST_Y(ST_Transform(geom, 4326)) where exists (select 1 from spatial_ref_sys "
     "where srid = ST_SRID(geom))) as b, "
     "(select ST_X(ST_Transform(geom, 4326)) where exists (select 1 from spatial_ref_sys "
-    "where srid = ST_SRID(geom))) as l, z, h from %2 left join positions using (position_id) ";
+    "where srid = ST_SRID(geom))) as l, z, h from %2 left join positions using (position_id)";
 
 double numberOf(const sql::Result& r, int row, int column)
 {
@@ -34,71 +34,59 @@ QString twoDecimals(double value)
     return QString::number(value, 'f', 2);
 }
 
+// One list table: its variable and caption, the prefix of its kind's
+// elements and types tables, and the rows it keeps. In the order a table of
+// the template is tried against them.
+struct ListKind
+{
+    const char* key;
+    const char* caption;
+    const char* prefix;
+    QList<ElementListRow> ElementListExportTemplateClass::*rows;
+};
+
+const ListKind ListKinds[] = {
+    {"31_rp_list_table", "Ведомость  RP", "rp", &ElementListExportTemplateClass::rpRows},
+    {"32_ts_list_table", "Ведомость  ТС", "ts", &ElementListExportTemplateClass::tsRows},
+    {"33_dm_list_table", "Ведомость  ДМ", "dm", &ElementListExportTemplateClass::dmRows},
+    {"34_tss_list_table", "Ведомость  ТСС", "tss", &ElementListExportTemplateClass::tssRows},
+    {"35_ggs_list_table", "Ведомость  ГГС", "ggs", &ElementListExportTemplateClass::ggsRows},
+    {"36_tsg_list_table", "Ведомость  ТСГ", "tsg", &ElementListExportTemplateClass::tsgRows},
+};
+
 } // namespace
 
 ElementListExportTemplateClass::ElementListExportTemplateClass()
 {
-    m_title = QStringLiteral("Ведомость элементов КВЗ");
-    m_type = QStringLiteral("lists");
-    scanTemplates();
-    m_element_kind = 3;
-    m_condition_mask = ConditionProjectPart;
-    addVariable(m_key_rp, QStringLiteral("Ведомость  RP"), QString(), TableVariable);
-    addVariable(m_key_dm, QStringLiteral("Ведомость  ДМ"), QString(), TableVariable);
-    addVariable(m_key_ts, QStringLiteral("Ведомость  ТС"), QString(), TableVariable);
-    addVariable(m_key_tss, QStringLiteral("Ведомость  ТСС"), QString(), TableVariable);
-    addVariable(m_key_ggs, QStringLiteral("Ведомость  ГГС"), QString(), TableVariable);
-    addVariable(m_key_tsg, QStringLiteral("Ведомость  ТСГ"), QString(), TableVariable);
+    QList<Variable> variables;
+    for (const ListKind& kind : ListKinds)
+        variables.append({QString::fromLatin1(kind.key), QString::fromUtf8(kind.caption), TableVariable});
+    describe(QStringLiteral("lists"), QStringLiteral("Ведомость элементов КВЗ"), 3, ConditionProjectPart, variables);
 }
 
 void ElementListExportTemplateClass::exportTo(const QString& outputPath)
 {
     projectContext().updateElementGeometries();
-    struct Kind
-    {
-        QString key;
-        QString elements;
-        QString types;
-        QList<ElementListRow>* rows;
-    };
-    const Kind kinds[] = {
-        {m_key_rp, QStringLiteral("rp_elements"), QStringLiteral("rp_types"), &rpRows},
-        {m_key_ts, QStringLiteral("ts_elements"), QStringLiteral("ts_types"), &tsRows},
-        {m_key_dm, QStringLiteral("dm_elements"), QStringLiteral("dm_types"), &dmRows},
-        {m_key_tss, QStringLiteral("tss_elements"), QStringLiteral("tss_types"), &tssRows},
-        {m_key_ggs, QStringLiteral("ggs_elements"), QStringLiteral("ggs_types"), &ggsRows},
-        {m_key_tsg, QStringLiteral("tsg_elements"), QStringLiteral("tsg_types"), &tsgRows},
-    };
     QList<ReportDocumentExport::TaggedTableFill> fills;
-    for (const Kind& kind : kinds) {
-        fills.append({kind.key, [this, kind](DocxTable& table) {
-                          if (loadListRows(elementsQuery(kind.elements, kind.types), *kind.rows))
-                              fillElementListTable(table, *kind.rows);
+    for (const ListKind& kind : ListKinds) {
+        const QString prefix = QString::fromLatin1(kind.prefix);
+        QList<ElementListRow>& rows = this->*kind.rows;
+        fills.append({QString::fromLatin1(kind.key), [this, prefix, &rows](DocxTable& table) {
+                          if (loadListRows(elementsQuery(prefix + QStringLiteral("_elements"),
+                                                         prefix + QStringLiteral("_types")),
+                                           rows))
+                              fillElementListTable(table, rows);
                       }});
     }
-    m_export_written = ReportDocumentExport::exportDocument(*this, outputPath, [this, &fills](DocxTemplate& document) {
-        ReportDocumentExport::fillTaggedTables(*this, document, fills);
-    });
+    exportTables(outputPath, fills);
 }
 
 QString ElementListExportTemplateClass::elementsQuery(const QString& elementTable, const QString& typesTable) const
 {
-    QString tail;
-    if (partTable == QLatin1String("projects"))
-        tail = QStringLiteral("left join subobjects using (subobject_id) left join objects using (object_id) "
-                              "left join projects using (project_id) where project_id = %1 "
-                              "order by objects.appearence,subobjects.appearence,positions.appearence, element_name; ");
-    else if (partTable == QLatin1String("objects"))
-        tail = QStringLiteral("left join subobjects using (subobject_id) left join objects using (object_id) "
-                              "where object_id = %1 order by subobjects.appearence,positions.appearence, element_name; ");
-    else if (partTable == QLatin1String("subobjects"))
-        tail = QStringLiteral("left join subobjects using (subobject_id) where subobject_id = %1 "
-                              "order by positions.appearence, element_name; ");
-    else if (partTable == QLatin1String("positions"))
-        tail = QStringLiteral("where position_id = %1 order by position, element_name; ");
-    else
+    const QString part = ReportTables::partSelection(partTable, QStringLiteral("%1"));
+    if (part.isEmpty())
         return QString();
-    return sql::fillPlaceholders(QString::fromLatin1(ElementsStatement) + tail,
+    return sql::fillPlaceholders(QString::fromLatin1(ElementsStatement) + part + QStringLiteral("; "),
                                  {QString::number(partId), elementTable, typesTable});
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "docx/ExportTemplateClass.h"
-#include "reports/ReportConditions.h"
+#include "reports/ReportTemplate.h"
 
 #include <QList>
 #include <QString>
@@ -26,7 +25,7 @@ struct ElementListRow
 
 // "Ведомость элементов КВЗ": the elements of one project part, one table per
 // kind (RP, TS, DM, TSS, GGS, TSG), grouped by position.
-class ElementListExportTemplateClass : public ExportTemplateClass, public ReportConditions
+class ElementListExportTemplateClass : public ReportTemplate
 {
 public:
     ElementListExportTemplateClass();
@@ -40,13 +39,6 @@ public:
     // Degrees, minutes and seconds with the hemisphere letter (axis 0
     // latitude N/S, 1 longitude E/W): 55.5 gives N55°30'0.00".
     static QString degreesMinutesSecondsText(double degrees, int axis);
-
-    QString m_key_rp = QStringLiteral("31_rp_list_table");
-    QString m_key_ts = QStringLiteral("32_ts_list_table");
-    QString m_key_dm = QStringLiteral("33_dm_list_table");
-    QString m_key_tss = QStringLiteral("34_tss_list_table");
-    QString m_key_ggs = QStringLiteral("35_ggs_list_table");
-    QString m_key_tsg = QStringLiteral("36_tsg_list_table");
 
     QList<ElementListRow> rpRows, dmRows, tsRows, tssRows, ggsRows, tsgRows;
 };

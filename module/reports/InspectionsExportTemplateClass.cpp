@@ -25,67 +25,56 @@ QString flag(int value, const char* unset, const char* set)
 // its photograph; null when it does not load.
 using SheetReader = std::function<std::unique_ptr<InspectionRecord>(int inspectId, QStringList& cells)>;
 
+// Loads the sheet as the kind's record and adds its cells; null when it
+// does not load.
+template <class Record>
+std::unique_ptr<InspectionRecord> readSheet(int inspectId, QStringList& cells, QStringList (*cellsOf)(const Record&))
+{
+    auto record = std::make_unique<Record>();
+    if (!record->load(inspectId))
+        return nullptr;
+    cells << cellsOf(*record);
+    return record;
+}
+
 std::unique_ptr<InspectionRecord> readRp(int inspectId, QStringList& cells)
 {
-    auto r = std::make_unique<RPInspectionRecord>();
-    if (!r->load(inspectId))
-        return nullptr;
-    const char* ok = "удовл.";
-    cells << flag(r->fence, "-", ok) << flag(r->protectPit, "-", ok) << flag(r->protectPitCover, "-", ok)
-          << flag(r->protectPipe, "-", ok) << flag(r->sealing, "-", ok) << flag(r->mark, "-", ok)
-          << flag(r->inspectResult, "неудовл.", "удовл.") << r->note;
-    return r;
+    return readSheet<RPInspectionRecord>(inspectId, cells, [](const RPInspectionRecord& r) {
+        const char* ok = "удовл.";
+        return QStringList{flag(r.fence, "-", ok),       flag(r.protectPit, "-", ok),
+                           flag(r.protectPitCover, "-", ok), flag(r.protectPipe, "-", ok),
+                           flag(r.sealing, "-", ok),     flag(r.mark, "-", ok),
+                           flag(r.inspectResult, "неудовл.", "удовл."), r.note};
+    });
 }
 
 std::unique_ptr<InspectionRecord> readTs(int inspectId, QStringList& cells)
 {
-    auto r = std::make_unique<TSInspectionRecord>();
-    if (!r->load(inspectId))
-        return nullptr;
-    cells << flag(r->namemarked, "-", "+") << flag(r->protectcase, "-", "+") << flag(r->casecover, "-", "+")
-          << flag(r->ttcover, "-", "+") << flag(r->insulation, "-", "+") << flag(r->iceinpipe, "нет", "да")
-          << flag(r->waterinpipe, "нет", "да") << flag(r->inspectresult, "неудовл.", "удовл.")
-          << QString::number(r->h, 'f', 2) << QString::number(r->depth, 'f', 2) << r->note;
-    return r;
+    return readSheet<TSInspectionRecord>(inspectId, cells, [](const TSInspectionRecord& r) {
+        return QStringList{flag(r.namemarked, "-", "+"),  flag(r.protectcase, "-", "+"),
+                           flag(r.casecover, "-", "+"),   flag(r.ttcover, "-", "+"),
+                           flag(r.insulation, "-", "+"),  flag(r.iceinpipe, "нет", "да"),
+                           flag(r.waterinpipe, "нет", "да"), flag(r.inspectresult, "неудовл.", "удовл."),
+                           QString::number(r.h, 'f', 2),  QString::number(r.depth, 'f', 2),
+                           r.note};
+    });
 }
 
 std::unique_ptr<InspectionRecord> readDm(int inspectId, QStringList& cells)
 {
-    auto r = std::make_unique<DMInspectionRecord>();
-    if (!r->load(inspectId))
-        return nullptr;
-    cells << flag(r->marknumber, "-", "+") << flag(r->markmark, "-", "+") << flag(r->constructintegrity, "-", "+")
-          << flag(r->railset, "-", "+") << flag(r->h_railset, "-", "+")
-          << flag(r->inspectresult, "неудовл.", "удовл.") << r->note;
-    return r;
+    return readSheet<DMInspectionRecord>(inspectId, cells, [](const DMInspectionRecord& r) {
+        return QStringList{flag(r.marknumber, "-", "+"), flag(r.markmark, "-", "+"),
+                           flag(r.constructintegrity, "-", "+"), flag(r.railset, "-", "+"),
+                           flag(r.h_railset, "-", "+"), flag(r.inspectresult, "неудовл.", "удовл."), r.note};
+    });
 }
 
 QString partQuery(const QString& partTable, const QString& head, const QString& tail)
 {
-    QString joins;
-    QString order;
-    QString where;
-    if (partTable == QLatin1String("projects")) {
-        joins = QStringLiteral(" left join subobjects using (subobject_id) left join objects using (object_id) "
-                               "left join projects using (project_id)");
-        where = QStringLiteral("project_id");
-        order = QStringLiteral("objects.appearence,subobjects.appearence,positions.appearence, element_name");
-    } else if (partTable == QLatin1String("objects")) {
-        joins = QStringLiteral(" left join subobjects using (subobject_id) left join objects using (object_id)");
-        where = QStringLiteral("object_id");
-        order = QStringLiteral("subobjects.appearence,positions.appearence, element_name");
-    } else if (partTable == QLatin1String("subobjects")) {
-        joins = QStringLiteral(" left join subobjects using (subobject_id)");
-        where = QStringLiteral("subobject_id");
-        order = QStringLiteral("positions.appearence, element_name");
-    } else if (partTable == QLatin1String("positions")) {
-        where = QStringLiteral("position_id");
-        order = QStringLiteral("position, element_name");
-    } else {
+    const QString part = ReportTables::partSelection(partTable, QStringLiteral("%PART"));
+    if (part.isEmpty())
         return QString();
-    }
-    return head + QStringLiteral(" left join positions using (position_id)") + joins + QStringLiteral(" where ") + where
-        + QStringLiteral(" = %PART order by ") + order + tail;
+    return head + QStringLiteral(" left join positions using (position_id)") + part + tail;
 }
 
 } // namespace
@@ -101,27 +90,24 @@ struct InspectionsExportTemplateClass::Statement
 
 InspectionsExportTemplateClass::InspectionsExportTemplateClass()
 {
-    m_type = QStringLiteral("inspections");
-    m_title = QStringLiteral("Ведомость обследования КВЗ");
-    scanTemplates();
-    m_element_kind = 3;
-    m_condition_mask = ConditionDefectsOnly | ConditionSingleCycle | ConditionProjectPart;
-    addVariable(m_key_rp_table, QStringLiteral("Ведомость обсл. RP"), QString(), TableVariable);
-    addVariable(m_key_dm_table, QStringLiteral("Ведомость обсл. ДМ"), QString(), TableVariable);
-    addVariable(m_key_ts_table, QStringLiteral("Ведомость обсл. ТС"), QString(), TableVariable);
-    addVariable(m_key_cycle_name, QStringLiteral("Наименование цикла"), QString(), TextVariable);
+    describe(QStringLiteral("inspections"), QStringLiteral("Ведомость обследования КВЗ"), 3,
+             ConditionDefectsOnly | ConditionSingleCycle | ConditionProjectPart,
+             {{m_key_rp_table, QStringLiteral("Ведомость обсл. RP"), TableVariable},
+              {m_key_dm_table, QStringLiteral("Ведомость обсл. ДМ"), TableVariable},
+              {m_key_ts_table, QStringLiteral("Ведомость обсл. ТС"), TableVariable},
+              {m_key_cycle_name, QStringLiteral("Наименование цикла"), TextVariable}});
 }
 
 void InspectionsExportTemplateClass::exportTo(const QString& outputPath)
 {
-    m_export_written = ReportDocumentExport::exportDocument(*this, outputPath, [this](DocxTemplate& document) {
-        ReportDocumentExport::fillTaggedTables(
-            *this, document,
-            {{m_key_rp_table, [this, &document](DocxTable& table) { fillRpTable(document, table); }},
-             {m_key_ts_table, [this, &document](DocxTable& table) { fillTsTable(document, table); }},
-             {m_key_dm_table, [this, &document](DocxTable& table) { fillDmTable(document, table); }}});
-        ReportDocumentExport::writeBoundText(*this, document, m_key_cycle_name, cycleCaption(cycleId));
-    });
+    exportTables(
+        outputPath,
+        [this](DocxTemplate& document) -> QList<ReportDocumentExport::TaggedTableFill> {
+            return {{m_key_rp_table, [this, &document](DocxTable& table) { fillRpTable(document, table); }},
+                    {m_key_ts_table, [this, &document](DocxTable& table) { fillTsTable(document, table); }},
+                    {m_key_dm_table, [this, &document](DocxTable& table) { fillDmTable(document, table); }}};
+        },
+        {{m_key_cycle_name, cycleCaption(cycleId)}});
 }
 
 QString InspectionsExportTemplateClass::elementsQuery(const QString& elementTable) const
@@ -195,25 +181,13 @@ void InspectionsExportTemplateClass::fillTable(DocxTemplate& document, DocxTable
     if (!loadElements(elements, query))
         return;
     sortRowsByName(elements);
-    int row = statement.firstRow;
-    QDomElement dataRow = table.row(table.rowCount() - 1);
-    QString previous;
+    ReportTables::GroupedRows rows(table, statement.firstRow, table.rowCount() - 1);
     for (int k = 0; k < elements.size(); ++k) {
         const InspectedElement& e = elements.at(k);
-        if (row >= table.rowCount())
-            dataRow = table.appendRow();
-        if (e.positionName != previous) {
-            dataRow = table.appendRow();
-            table.mergeCellsInRow(row, 0, table.columnCount() - 1);
-            table.setParagraphProperty(row, QStringLiteral("w:jc"), QStringLiteral("w:val"), QStringLiteral("center"));
-            table.setCellText(row, 0, e.positionName);
-            ++row;
-        }
+        const QDomElement dataRow = rows.next(e.positionName);
         table.setRowCellText(dataRow, 0, QString::number(k + 1));
         table.setRowCellText(dataRow, 1, e.name);
-        previous = e.positionName;
         writeSheet(document, table, dataRow, statement, e.elementId);
-        ++row;
     }
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "docx/ExportTemplateClass.h"
-#include "reports/ReportConditions.h"
+#include "reports/ReportTemplate.h"
 
 #include <QDomElement>
 #include <QList>
@@ -21,7 +20,7 @@ struct InspectedElement
 
 // "Ведомость обследования КВЗ": the inspection sheets of one cycle for the
 // RP points, TS wells and DM marks of a project part, with their photographs.
-class InspectionsExportTemplateClass : public ExportTemplateClass, public ReportConditions
+class InspectionsExportTemplateClass : public ReportTemplate
 {
 public:
     InspectionsExportTemplateClass();

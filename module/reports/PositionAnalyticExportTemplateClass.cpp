@@ -9,7 +9,8 @@
 #include "docx/DocxTemplate.h"
 #include "projects/Position.h"
 #include "projects/PositionAttributes.h"
-#include "reports/ReportDocumentExport.h"
+#include "reports/PositionCycleAnalytics.h"
+#include "reports/ReportTables.h"
 
 
 int PositionSummaryStates::overall() const
@@ -19,13 +20,10 @@ int PositionSummaryStates::overall() const
 
 PositionAnalyticExportTemplateClass::PositionAnalyticExportTemplateClass()
 {
-    m_type = QStringLiteral("position_summary");
-    m_title = QStringLiteral("ГТС сводная.");
-    scanTemplates();
-    m_condition_mask = ConditionCycles;
-    addVariable(m_key_table, QStringLiteral("Ведомость ГТС"), QString(), TableVariable);
-    addVariable(m_key_current_cycle, QStringLiteral("Текущий цикл измерений"), QString(), TextVariable);
-    addVariable(m_key_base_cycle, QStringLiteral("Исходный цикл измерений"), QString(), TextVariable);
+    describe(QStringLiteral("position_summary"), QStringLiteral("ГТС сводная."), 3, ConditionCycles,
+             {{m_key_table, QStringLiteral("Ведомость ГТС"), TableVariable},
+              {m_key_current_cycle, QStringLiteral("Текущий цикл измерений"), TextVariable},
+              {m_key_base_cycle, QStringLiteral("Исходный цикл измерений"), TextVariable}});
 }
 
 QString PositionAnalyticExportTemplateClass::stateCode(int state)
@@ -35,14 +33,10 @@ QString PositionAnalyticExportTemplateClass::stateCode(int state)
 
 void PositionAnalyticExportTemplateClass::exportTo(const QString& outputPath)
 {
-    m_export_written = ReportDocumentExport::exportDocument(*this, outputPath, [this](DocxTemplate& document) {
-        ReportDocumentExport::fillTaggedTables(
-            *this, document, {{m_key_table, [this](DocxTable& table) { fillAnalyticTable(table); }}});
-        const int base = cycleIds.isEmpty() ? -1 : cycleIds.first();
-        const int current = cycleIds.isEmpty() ? -1 : cycleIds.last();
-        ReportDocumentExport::writeBoundText(*this, document, m_key_base_cycle, cycleCaption(base));
-        ReportDocumentExport::writeBoundText(*this, document, m_key_current_cycle, cycleCaption(current));
-    });
+    const int base = cycleIds.isEmpty() ? -1 : cycleIds.first();
+    const int current = cycleIds.isEmpty() ? -1 : cycleIds.last();
+    exportTables(outputPath, {{m_key_table, [this](DocxTable& table) { fillAnalyticTable(table); }}},
+                 {{m_key_base_cycle, cycleCaption(base)}, {m_key_current_cycle, cycleCaption(current)}});
 }
 
 bool PositionAnalyticExportTemplateClass::loadPositionRows()
@@ -65,26 +59,15 @@ void PositionAnalyticExportTemplateClass::fillAnalyticTable(DocxTable& table)
 {
     if (!loadPositionRows())
         return;
-    int row = 2;
-    QString previous(QChar(0xFFFF));
-    QDomElement dataRow = table.row(table.rowCount() - 1);
+    // Every object opens with its heading, the first one too.
+    ReportTables::GroupedRows rows(table, 2, table.rowCount() - 1, QString(QChar(0xFFFF)));
     for (int k = 0; k < positionRows.size(); ++k) {
         const PositionSummaryRow& p = positionRows.at(k);
-        if (row >= table.rowCount())
-            dataRow = table.appendRow();
-        if (p.objectName != previous) {
-            dataRow = table.appendRow();
-            table.mergeCellsInRow(row, 0, table.columnCount() - 1);
-            table.setParagraphProperty(row, QStringLiteral("w:jc"), QStringLiteral("w:val"), QStringLiteral("center"));
-            table.setCellText(row, 0, p.objectName);
-            ++row;
-        }
+        const QDomElement dataRow = rows.next(p.objectName);
         table.setRowCellText(dataRow, 0, QString::number(k + 1));
         table.setRowCellText(dataRow, 1, p.subobjectName);
         table.setRowCellText(dataRow, 2, p.positionName);
         writeStates(table, dataRow, p.positionId);
-        previous = p.objectName;
-        ++row;
     }
 }
 
@@ -97,19 +80,13 @@ PositionSummaryStates PositionAnalyticExportTemplateClass::positionStates(Positi
     const int current = cycleIds.last();
     {
         TSPositionAnalytics thermal(&position);
-        thermal.cycleMap = cycleTexts;
-        thermal.setCycleIds(cycleIds);
-        thermal.load();
-        thermal.classifyCycles();
+        PositionCycleAnalytics::classify(thermal, *this);
         const QMap<int, TSCycleAnalytics> cycles = thermal.cycles();
         states.thermal = cycles.contains(current) ? cycles.value(current).positionState() : 5;
     }
     {
         DMPositionAnalytics deformation(&position);
-        deformation.cycleMap = cycleTexts;
-        deformation.addCycleIds(cycleIds);
-        deformation.load();
-        deformation.classifyCycles();
+        PositionCycleAnalytics::classify(deformation, *this);
         states.profiles = deformation.makeProfileAnalytics(base, current, cycleTexts).state;
         const QMap<int, DMCycleAnalytics> cycles = deformation.cycles();
         states.deformation = cycles.contains(current) ? cycles.value(current).positionState() : 5;

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "docx/ExportTemplateClass.h"
-#include "reports/ReportConditions.h"
+#include "reports/ReportTemplate.h"
 
 #include <QDomElement>
 #include <QList>
@@ -33,7 +32,7 @@ struct PositionSummaryStates
 
 // "ГТС сводная.": every position of the database under its object, with
 // whether its norms are set and its state codes in the current cycle.
-class PositionAnalyticExportTemplateClass : public ExportTemplateClass, public ReportConditions
+class PositionAnalyticExportTemplateClass : public ReportTemplate
 {
 public:
     PositionAnalyticExportTemplateClass();

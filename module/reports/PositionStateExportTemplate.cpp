@@ -11,6 +11,7 @@
 #include "projects/Position.h"
 #include "projects/PositionAttributes.h"
 #include "reports/ReportBatchFiles.h"
+#include "reports/PositionCycleAnalytics.h"
 #include "reports/ReportDocumentExport.h"
 
 
@@ -43,17 +44,14 @@ QString formatCategoryCell(int count, const QStringList& names)
 
 PositionStateExportTemplate::PositionStateExportTemplate()
 {
-    m_type = QStringLiteral("position_state");
-    m_title = QStringLiteral("Тех. состояние сооружения.");
-    scanTemplates();
-    m_element_kind = 0;
-    m_condition_mask = ConditionPositionSelector | ConditionCycles | ConditionOutputFolder;
+    describe(QStringLiteral("position_state"), QStringLiteral("Тех. состояние сооружения."), 0,
+             ConditionPositionSelector | ConditionCycles | ConditionOutputFolder,
+             {{m_key_name, QStringLiteral("Имя позиции"), TextVariable},
+              {m_key_norm, QStringLiteral("Тип сооружения"), TextVariable},
+              {m_key_norm_table, QStringLiteral("Табл. норм. значений"), TableVariable},
+              {m_key_thermal_table, QStringLiteral("Табл. сост. грунтов"), TableVariable},
+              {m_key_deformation_table, QStringLiteral("Табл. сост. деформаций"), TableVariable}});
     mergeFiles = true;
-    addVariable(m_key_name, QStringLiteral("Имя позиции"), QString(), TextVariable);
-    addVariable(m_key_norm, QStringLiteral("Тип сооружения"), QString(), TextVariable);
-    addVariable(m_key_norm_table, QStringLiteral("Табл. норм. значений"), QString(), TableVariable);
-    addVariable(m_key_thermal_table, QStringLiteral("Табл. сост. грунтов"), QString(), TableVariable);
-    addVariable(m_key_deformation_table, QStringLiteral("Табл. сост. деформаций"), QString(), TableVariable);
     loadNorms();
 }
 
@@ -171,10 +169,7 @@ void PositionStateExportTemplate::fillThermalStateTable(DocxTable& table)
     for (int k = 0; k < cycleIds.size(); ++k)
         table.appendRow();
     TSPositionAnalytics analytics(currentPosition.get());
-    analytics.cycleMap = cycleTexts;
-    analytics.setCycleIds(cycleIds);
-    analytics.load();
-    analytics.classifyCycles();
+    PositionCycleAnalytics::classify(analytics, *this);
     const QMap<int, TSCycleAnalytics> cycles = analytics.cycles();
     for (int k = 0; k < cycleIds.size(); ++k) {
         const int row = 3 + k;
@@ -205,10 +200,7 @@ void PositionStateExportTemplate::fillDeformationStateTable(DocxTable& table)
     for (int k = 0; k < cycleIds.size(); ++k)
         table.appendRow();
     DMPositionAnalytics analytics(currentPosition.get());
-    analytics.cycleMap = cycleTexts;
-    analytics.addCycleIds(cycleIds);
-    analytics.load();
-    analytics.classifyCycles();
+    PositionCycleAnalytics::classify(analytics, *this);
     analytics.evaluateProfiles();
     const QMap<int, DMCycleAnalytics> cycles = analytics.cycles();
     const QMap<int, DMProfileAnalytics> profiles = analytics.profileStatesByCycle();

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "docx/ExportTemplateClass.h"
-#include "reports/ReportConditions.h"
+#include "reports/ReportTemplate.h"
 
 #include <QMap>
 #include <QStringList>
@@ -16,7 +15,7 @@ class PositionAttributes;
 // "Тех. состояние сооружения.": one document per chosen position with its
 // norms and its thermal and deformation states cycle by cycle, merged on
 // request.
-class PositionStateExportTemplate : public ExportTemplateClass, public ReportConditions
+class PositionStateExportTemplate : public ReportTemplate
 {
 public:
     PositionStateExportTemplate();

@@ -1,14 +1,9 @@
 #include "reports/ReportCommands.h"
 
-#include "hostqt/qwinwidget.h"
-#include "nrxhostgate/mainwnd.h"
+#include "core/HostModal.h"
 #include "reports/ReportGeneratorForm.h"
 
 void cmdReports()
 {
-    QWinWidget wrapper(ndsw_ncadMainWnd());
-    wrapper.showCentered();
-    auto* form = new ReportGeneratorForm(&wrapper);
-    form->exec();
-    delete form;
+    execOverHost<ReportGeneratorForm>();
 }

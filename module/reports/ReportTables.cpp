@@ -23,19 +23,74 @@ QDomElement tableWithTag(const QList<QDomElement>& tables, const QString& tag)
     return {};
 }
 
+QString partSelection(const QString& partTable, const QString& part)
+{
+    QString joins;
+    QString column;
+    QString order;
+    if (partTable == QLatin1String("projects")) {
+        joins = QStringLiteral(" left join subobjects using (subobject_id) left join objects using (object_id) "
+                               "left join projects using (project_id)");
+        column = QStringLiteral("project_id");
+        order = QStringLiteral("objects.appearence,subobjects.appearence,positions.appearence, element_name");
+    } else if (partTable == QLatin1String("objects")) {
+        joins = QStringLiteral(" left join subobjects using (subobject_id) left join objects using (object_id)");
+        column = QStringLiteral("object_id");
+        order = QStringLiteral("subobjects.appearence,positions.appearence, element_name");
+    } else if (partTable == QLatin1String("subobjects")) {
+        joins = QStringLiteral(" left join subobjects using (subobject_id)");
+        column = QStringLiteral("subobject_id");
+        order = QStringLiteral("positions.appearence, element_name");
+    } else if (partTable == QLatin1String("positions")) {
+        column = QStringLiteral("position_id");
+        order = QStringLiteral("position, element_name");
+    } else {
+        return QString();
+    }
+    return joins + QStringLiteral(" where ") + column + QStringLiteral(" = ") + part + QStringLiteral(" order by ")
+        + order;
+}
+
 void ensureRow(DocxTable& table, int row)
 {
     while (table.rowCount() <= row && !table.appendRow().isNull()) {
     }
 }
 
-int writeGroupRow(DocxTable& table, int row, const QString& text)
+QDomElement appendGroupRow(DocxTable& table, int row, const QString& text)
 {
-    table.appendRow();
+    const QDomElement appended = table.appendRow();
     table.mergeCellsInRow(row, 0, table.columnCount() - 1);
     table.setParagraphProperty(row, QStringLiteral("w:jc"), QStringLiteral("w:val"), QStringLiteral("center"));
     table.setCellText(row, 0, text);
+    return appended;
+}
+
+int writeGroupRow(DocxTable& table, int row, const QString& text)
+{
+    appendGroupRow(table, row, text);
     return row + 1;
+}
+
+GroupedRows::GroupedRows(DocxTable& table, int firstRow, int dataRow, const QString& noGroup)
+    : m_table(table), m_row(firstRow), m_dataIndex(dataRow), m_data(table.row(dataRow)), m_group(noGroup)
+{
+}
+
+QDomElement GroupedRows::next(const QString& group)
+{
+    if (m_row >= m_table.rowCount()) {
+        m_data = m_table.appendRow();
+        m_dataIndex = m_table.rowCount() - 1;
+    }
+    if (group != m_group) {
+        m_data = appendGroupRow(m_table, m_row, group);
+        m_dataIndex = m_table.rowCount() - 1;
+        ++m_row;
+    }
+    m_group = group;
+    ++m_row;
+    return m_data;
 }
 
 } // namespace ReportTables

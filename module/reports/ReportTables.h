@@ -24,6 +24,41 @@ QDomElement tableWithTag(const QList<QDomElement>& tables, const QString& tag);
 // Appends a copy of the last row and turns row `row` into a group row: merged
 // over the whole grid, centred, holding the text. Returns the next row index.
 int writeGroupRow(DocxTable& table, int row, const QString& text);
+// The same, returning the appended row.
+QDomElement appendGroupRow(DocxTable& table, int row, const QString& text);
+
+// What narrows a statement on elements joined with their positions to one
+// project part ("projects", "objects", "subobjects" or "positions"): the
+// further joins, " where <part>_id = " and the part, and the order by
+// object, subobject, position and element name. Empty for a level that is no
+// table.
+QString partSelection(const QString& partTable, const QString& part);
+
+// The data rows of a table whose items stand in runs under a heading row per
+// group. Row numbers count from `firstRow`; the item's data goes into the row
+// element handed out, which starts as row `dataRow` and becomes each row that
+// is appended: a copy of the last row when the numbers pass the end, and
+// before a new group (appendGroupRow turns the row at the number into the
+// group's heading).
+class GroupedRows
+{
+public:
+    GroupedRows(DocxTable& table, int firstRow, int dataRow, const QString& noGroup = QString());
+    // The row element for the next item, after the heading of its group when
+    // that differs from the previous item's (or from noGroup for the first).
+    QDomElement next(const QString& group);
+    // The index of the row element last handed out.
+    int dataIndex() const { return m_dataIndex; }
+    // The row number of the item after the last one.
+    int nextRow() const { return m_row; }
+
+private:
+    DocxTable& m_table;
+    int m_row;
+    int m_dataIndex;
+    QDomElement m_data;
+    QString m_group;
+};
 
 // Makes sure row `row` exists, appending copies of the last row.
 void ensureRow(DocxTable& table, int row);

@@ -56,12 +56,6 @@ std::unique_ptr<QTemporaryDir> pictureFolder()
 
 TSPassportExportTemplate::TSPassportExportTemplate()
 {
-    m_type = QStringLiteral("ts_passport");
-    m_title = QStringLiteral("Пасспорт термоскважины");
-    scanTemplates();
-    m_element_kind = 0;
-    m_condition_mask = ConditionElementFilter | ConditionOutputFolder | ConditionCycles;
-    mergeFiles = true;
     const struct
     {
         const char* key;
@@ -88,8 +82,12 @@ TSPassportExportTemplate::TSPassportExportTemplate()
         {"22_ts_htbl_meas", "Таблица измерения температур (горизонтальная)", TableVariable},
         {"23_ts_vtbl_meas", "Таблица измерения температур (вертикальная)", TableVariable},
     };
+    QList<Variable> list;
     for (const auto& v : variables)
-        addVariable(QString::fromUtf8(v.key), QString::fromUtf8(v.caption), QString(), v.kind);
+        list.append({QString::fromUtf8(v.key), QString::fromUtf8(v.caption), v.kind});
+    describe(QStringLiteral("ts_passport"), QStringLiteral("Пасспорт термоскважины"), 0,
+             ConditionElementFilter | ConditionOutputFolder | ConditionCycles, list);
+    mergeFiles = true;
 }
 
 TSPassportExportTemplate::~TSPassportExportTemplate() = default;

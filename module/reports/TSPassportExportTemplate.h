@@ -1,8 +1,7 @@
 #pragma once
 
-#include "docx/ExportTemplateClass.h"
 #include "kinds/ts/DepthProfile.h"
-#include "reports/ReportConditions.h"
+#include "reports/ReportTemplate.h"
 
 #include <QDateTime>
 #include <QList>
@@ -52,7 +51,7 @@ struct TSPassportWellData
 // "Пасспорт термоскважины": one passport per chosen well with its data, two
 // temperature charts, its stored pictures and its measurements as two
 // tables, merged on request.
-class TSPassportExportTemplate : public ExportTemplateClass, public ReportConditions
+class TSPassportExportTemplate : public ReportTemplate
 {
 public:
     TSPassportExportTemplate();

@@ -3,7 +3,6 @@
 #include "core/HostOutput.h"
 #include "docx/DocxTable.h"
 #include "docx/DocxTemplate.h"
-#include "reports/ReportLegend.h"
 #include "reports/ReportDocumentExport.h"
 #include "reports/TemperatureReportTables.h"
 #include "reports/TemperatureWells.h"
@@ -28,36 +27,17 @@ double valueAt(const DepthProfile& series, double depth)
 } // namespace
 
 TempDiffExportTemplateClass::TempDiffExportTemplateClass()
+    // The depths follow the name: the position stands before it only in the plain table.
+    : TemperatureWellsReport(
+          {QStringLiteral("32_temperature_diff_table"), QStringLiteral("Таблица измерения температур"), 3, 1},
+          {QStringLiteral("35_temperature_diff_by_position_table"), QStringLiteral("Таблица измерения т-р (по позиции) "),
+           2, 1},
+          {{QStringLiteral("33_base_cycle_name"), QStringLiteral("Наименование исх. цикла"), &ReportConditions::baseCycleId},
+           {QStringLiteral("34_curr_cycle_name"), QStringLiteral("Наименование тек. цикла"),
+            &ReportConditions::currentCycleId}})
 {
-    m_type = QStringLiteral("ts_temp_diff");
-    m_title = QStringLiteral("Ведомость разницы т-р");
-    scanTemplates();
-    m_element_kind = 0;
-    m_condition_mask = ConditionProjectPart | ConditionTemperatureDifferenceColormap | ConditionCycles;
-    addVariable(m_key_color_map, QStringLiteral("Цветовой градиент"), QString(), TableVariable);
-    addVariable(m_key_table, QStringLiteral("Таблица измерения температур"), QString(), TableVariable);
-    addVariable(m_key_table_by_position, QStringLiteral("Таблица измерения т-р (по позиции) "), QString(), TableVariable);
-    addVariable(m_key_base_cycle, QStringLiteral("Наименование исх. цикла"), QString(), TextVariable);
-    addVariable(m_key_current_cycle, QStringLiteral("Наименование тек. цикла"), QString(), TextVariable);
-}
-
-void TempDiffExportTemplateClass::exportTo(const QString& outputPath)
-{
-    m_export_written = ReportDocumentExport::exportDocument(*this, outputPath, [this](DocxTemplate& document) {
-        ReportDocumentExport::fillTaggedTables(
-            *this, document,
-            {{m_key_color_map, [this](DocxTable& table) { fillColorMapTable(table); }},
-             {m_key_table, [this](DocxTable& table) { fillTemperatureDiffTable(table); }},
-             {m_key_table_by_position, [this](DocxTable& table) { fillTemperatureDiffTableByPosition(table); }}});
-        ReportDocumentExport::writeBoundText(*this, document, m_key_base_cycle, cycleCaption(baseCycleId));
-        ReportDocumentExport::writeBoundText(*this, document, m_key_current_cycle, cycleCaption(currentCycleId));
-    });
-}
-
-void TempDiffExportTemplateClass::fillColorMapTable(DocxTable& table)
-{
-    ReportLegend::writeLegend(table, colorScale);
-    hostPrint(QStringLiteral("\nГенерация карты градиентов завершена"));
+    describe(QStringLiteral("ts_temp_diff"), QStringLiteral("Ведомость разницы т-р"), 0,
+             ConditionProjectPart | ConditionTemperatureDifferenceColormap | ConditionCycles, {});
 }
 
 QList<double> TempDiffExportTemplateClass::loadTemperatureDiffRows()
@@ -129,9 +109,10 @@ void TempDiffExportTemplateClass::writeDifferenceCell(DocxTable& table, int row,
         writeScaledCell(table, row, column, text, colorScale, difference);
 }
 
-void TempDiffExportTemplateClass::writeWell(DocxTable& table, int row, int firstDepth, const QList<double>& depths,
-                                            const TemperatureDiffWellRow& well)
+void TempDiffExportTemplateClass::writeWell(DocxTable& table, int row, const WellRows& rows,
+                                            const QList<double>& depths, const TemperatureDiffWellRow& well)
 {
+    const int firstDepth = rows.nextColumn();
     const int last = table.columnCount() - 1;
     if (well.differenceSeries.isEmpty()) {
         for (int c = firstDepth; c <= last; ++c)
@@ -152,29 +133,10 @@ void TempDiffExportTemplateClass::writeWell(DocxTable& table, int row, int first
 
 void TempDiffExportTemplateClass::fillTemperatureDiffTable(DocxTable& table)
 {
-    const QList<double> depths = loadTemperatureDiffRows();
-    writeDepthColumns(table, 3, 1, depths);
-    PlainRows rows(table);
-    for (int i = 0; i < wellRows.size(); ++i) {
-        const TemperatureDiffWellRow& well = wellRows.at(i);
-        const int r = rows.rowOf(i);
-        table.setCellText(r, 0, QString::number(i + 1));
-        table.setCellText(r, 1, well.positionName);
-        table.setCellText(r, 2, well.name);
-        writeWell(table, r, 3, depths, well);
-    }
+    fillWells(table, false);
 }
 
 void TempDiffExportTemplateClass::fillTemperatureDiffTableByPosition(DocxTable& table)
 {
-    const QList<double> depths = loadTemperatureDiffRows();
-    writeDepthColumns(table, 2, 1, depths);
-    PositionRows rows(table);
-    for (int i = 0; i < wellRows.size(); ++i) {
-        const TemperatureDiffWellRow& well = wellRows.at(i);
-        const int r = rows.rowOf(i, well.positionName);
-        table.setCellText(r, 0, QString::number(i + 1));
-        table.setCellText(r, 1, well.name);
-        writeWell(table, r, 2, depths, well);
-    }
+    fillWells(table, true);
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "docx/ExportTemplateClass.h"
 #include "kinds/ts/DepthProfile.h"
-#include "reports/ReportConditions.h"
+#include "reports/TemperatureWellsReport.h"
 
 #include <QList>
 #include <QSet>
@@ -26,14 +25,11 @@ struct TemperatureDiffWellRow
 // "Ведомость разницы т-р": the change of ground temperature of the wells of a
 // project part from a base to a current cycle, by depth and in the mean
 // between 3 and 4 m.
-class TempDiffExportTemplateClass : public ExportTemplateClass, public ReportConditions
+class TempDiffExportTemplateClass : public TemperatureWellsReport<TemperatureDiffWellRow>
 {
 public:
     TempDiffExportTemplateClass();
 
-    void exportTo(const QString& outputPath) override;
-
-    void fillColorMapTable(DocxTable& table);
     QList<double> loadTemperatureDiffRows();
     void loadCycleSeries(int cycle, bool base, QSet<double>& depths);
     void computeDifferences(const QList<double>& depths);
@@ -42,14 +38,8 @@ public:
     // "0.0" with the colour of 0.0 for a difference that rounds to zero.
     void writeDifferenceCell(DocxTable& table, int row, int column, double difference);
 
-    QString m_key_color_map = QStringLiteral("31_color_map");
-    QString m_key_table = QStringLiteral("32_temperature_diff_table");
-    QString m_key_table_by_position = QStringLiteral("35_temperature_diff_by_position_table");
-    QString m_key_base_cycle = QStringLiteral("33_base_cycle_name");
-    QString m_key_current_cycle = QStringLiteral("34_curr_cycle_name");
-    QList<TemperatureDiffWellRow> wellRows;
-
-private:
-    void writeWell(DocxTable& table, int row, int firstDepth, const QList<double>& depths,
-                   const TemperatureDiffWellRow& well);
+protected:
+    QList<double> loadWells() override { return loadTemperatureDiffRows(); }
+    void writeWell(DocxTable& table, int row, const TemperatureReportTables::WellRows& rows,
+                   const QList<double>& depths, const TemperatureDiffWellRow& well) override;
 };

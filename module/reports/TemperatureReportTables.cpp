@@ -4,6 +4,7 @@
 #include "core/HostOutput.h"
 #include "docx/DocxTable.h"
 #include "reports/ReportLegend.h"
+#include "reports/ReportTables.h"
 
 #include <cmath>
 
@@ -117,38 +118,39 @@ void writeNoMeanCell(DocxTable& table, int row, int column)
     table.setCellShading(row, column, 255, 255, 255);
 }
 
-PlainRows::PlainRows(DocxTable& table) : m_table(table), m_count(table.rowCount())
+WellRows::WellRows(DocxTable& table, bool byPosition) : m_table(table), m_byPosition(byPosition)
 {
-}
-
-int PlainRows::rowOf(int well)
-{
-    if (m_count <= well + 2)
+    if (m_byPosition) {
         m_table.appendRow();
-    return well + 2;
-}
-
-PositionRows::PositionRows(DocxTable& table) : m_table(table)
-{
-    m_table.appendRow();
-    for (int c = 0; c < m_table.columnCount(); ++c)
-        m_table.setCellText(2, c, QString::number(c + 1));
+        for (int c = 0; c < m_table.columnCount(); ++c)
+            m_table.setCellText(2, c, QString::number(c + 1));
+    }
     m_count = m_table.rowCount();
 }
 
-int PositionRows::rowOf(int well, const QString& position)
+int WellRows::rowOf(int well, const QString& position)
 {
+    if (!m_byPosition) {
+        if (m_count <= well + 2)
+            m_table.appendRow();
+        return well + 2;
+    }
     if (m_count <= well + 3)
         m_table.appendRow();
-    if (position != m_position) {
-        m_table.appendRow();
-        m_table.mergeCellsInRow(m_row, 0, m_table.columnCount() - 1);
-        m_table.setParagraphProperty(m_row, QStringLiteral("w:jc"), QStringLiteral("w:val"), QStringLiteral("center"));
-        m_table.setCellText(m_row, 0, position);
-        ++m_row;
-    }
+    if (position != m_position)
+        m_row = ReportTables::writeGroupRow(m_table, m_row, position);
     m_position = position;
     return m_row++;
+}
+
+int WellRows::write(int well, const QString& position, const QString& name)
+{
+    const int row = rowOf(well, position);
+    m_table.setCellText(row, 0, QString::number(well + 1));
+    if (!m_byPosition)
+        m_table.setCellText(row, 1, position);
+    m_table.setCellText(row, nextColumn() - 1, name);
+    return row;
 }
 
 } // namespace TemperatureReportTables

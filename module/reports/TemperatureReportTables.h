@@ -38,28 +38,25 @@ void writeMissingCell(DocxTable& table, int row, int column);
 // "--" on white.
 void writeNoMeanCell(DocxTable& table, int row, int column);
 
-// The body rows of a plain table: header rows 0 and 1, well i in row i + 2.
-class PlainRows
+// The body rows of a well table. A plain table has header rows 0 and 1 and
+// well i in row i + 2; a table by position has a numbering row 2, then per
+// run of wells of one position a centred group row and the wells' rows.
+class WellRows
 {
 public:
-    explicit PlainRows(DocxTable& table);
-    int rowOf(int well);
+    WellRows(DocxTable& table, bool byPosition);
+    // The well's row, with its number (from 1) in column 0 and from column 1
+    // its position (plain tables only) and its name.
+    int write(int well, const QString& position, const QString& name);
+    // The first column after the name.
+    int nextColumn() const { return m_byPosition ? 2 : 3; }
+    bool byPosition() const { return m_byPosition; }
 
 private:
-    DocxTable& m_table;
-    int m_count;
-};
-
-// The body rows of a by-position table: a numbering row 2, then per run of
-// wells of one position a centred group row and the wells' rows.
-class PositionRows
-{
-public:
-    explicit PositionRows(DocxTable& table);
     int rowOf(int well, const QString& position);
 
-private:
     DocxTable& m_table;
+    bool m_byPosition;
     int m_count;
     int m_row = 3;
     QString m_position;

@@ -15,23 +15,11 @@ QString elementsQuery(const QString& partTable, int partId, bool withTemperature
                                              : QStringLiteral("element_id,element_name, position");
     const QString attributes =
         withTemperatureH ? QStringLiteral(" left join positions_attributes using (position_id)") : QString();
-    QString tail;
-    if (partTable == QLatin1String("projects"))
-        tail = QStringLiteral(" left join subobjects using (subobject_id) left join objects using (object_id) left join "
-                              "projects using (project_id) where project_id = %1 order by objects.appearence,"
-                              "subobjects.appearence,positions.appearence, element_name; ");
-    else if (partTable == QLatin1String("objects"))
-        tail = QStringLiteral(" left join subobjects using (subobject_id) left join objects using (object_id) where "
-                              "object_id = %1 order by subobjects.appearence,positions.appearence, element_name; ");
-    else if (partTable == QLatin1String("subobjects"))
-        tail = QStringLiteral(" left join subobjects using (subobject_id) where subobject_id = %1 order by "
-                              "positions.appearence, element_name; ");
-    else if (partTable == QLatin1String("positions"))
-        tail = QStringLiteral(" where position_id = %1 order by position, element_name; ");
-    else
+    const QString part = ReportTables::partSelection(partTable, QString::number(partId));
+    if (part.isEmpty())
         return QString();
     return QStringLiteral("select ") + columns + QStringLiteral(" from ts_elements left join positions using (position_id)")
-        + attributes + tail.arg(partId);
+        + attributes + part + QStringLiteral("; ");
 }
 
 QList<TemperatureWellRow> loadWells(const QString& statement, bool withTemperatureH)

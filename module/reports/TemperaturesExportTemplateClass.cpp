@@ -3,7 +3,6 @@
 #include "core/HostOutput.h"
 #include "docx/DocxTable.h"
 #include "docx/DocxTemplate.h"
-#include "reports/ReportLegend.h"
 #include "reports/ReportDocumentExport.h"
 #include "reports/TemperatureReportTables.h"
 
@@ -13,34 +12,15 @@
 using namespace TemperatureReportTables;
 
 TemperaturesExportTemplateClass::TemperaturesExportTemplateClass()
+    // The table by position has the position's temperature besides the mean.
+    : TemperatureWellsReport(
+          {QStringLiteral("32_temperature_table"), QStringLiteral("Таблица измерения температур"), 5, 1},
+          {QStringLiteral("34_temperature_table_by_position"), QStringLiteral("Таблица измерения т-р (по позиции)"), 5,
+           2},
+          {{QStringLiteral("33_cycle_name"), QStringLiteral("Наименование цикла"), &ReportConditions::cycleId}})
 {
-    m_type = QStringLiteral("ts_temperatures");
-    m_title = QStringLiteral("Ведомость измерения т-р");
-    scanTemplates();
-    m_element_kind = 0;
-    m_condition_mask = ConditionSingleCycle | ConditionProjectPart | ConditionTemperatureColormap;
-    addVariable(m_key_color_map, QStringLiteral("Цветовой градиент"), QString(), TableVariable);
-    addVariable(m_key_table, QStringLiteral("Таблица измерения температур"), QString(), TableVariable);
-    addVariable(m_key_table_by_position, QStringLiteral("Таблица измерения т-р (по позиции)"), QString(), TableVariable);
-    addVariable(m_key_cycle_name, QStringLiteral("Наименование цикла"), QString(), TextVariable);
-}
-
-void TemperaturesExportTemplateClass::exportTo(const QString& outputPath)
-{
-    m_export_written = ReportDocumentExport::exportDocument(*this, outputPath, [this](DocxTemplate& document) {
-        ReportDocumentExport::fillTaggedTables(
-            *this, document,
-            {{m_key_color_map, [this](DocxTable& table) { fillColorMapTable(table); }},
-             {m_key_table, [this](DocxTable& table) { fillTemperatureTable(table); }},
-             {m_key_table_by_position, [this](DocxTable& table) { fillTemperatureTableByPosition(table); }}});
-        ReportDocumentExport::writeBoundText(*this, document, m_key_cycle_name, cycleCaption(cycleId));
-    });
-}
-
-void TemperaturesExportTemplateClass::fillColorMapTable(DocxTable& table)
-{
-    ReportLegend::writeLegend(table, colorScale);
-    hostPrint(QStringLiteral("\nГенерация карты градиентов завершена"));
+    describe(QStringLiteral("ts_temperatures"), QStringLiteral("Ведомость измерения т-р"), 0,
+             ConditionSingleCycle | ConditionProjectPart | ConditionTemperatureColormap, {});
 }
 
 QList<double> TemperaturesExportTemplateClass::loadTemperatureRows()
@@ -94,49 +74,33 @@ void TemperaturesExportTemplateClass::writeValues(DocxTable& table, int row, int
 
 void TemperaturesExportTemplateClass::fillTemperatureTable(DocxTable& table)
 {
-    const QList<double> depths = loadTemperatureRows();
-    writeDepthColumns(table, 5, 1, depths);
-    PlainRows rows(table);
-    for (int i = 0; i < wellRows.size(); ++i) {
-        const TemperatureWellRow& well = wellRows.at(i);
-        const int r = rows.rowOf(i);
-        table.setCellText(r, 0, QString::number(i + 1));
-        table.setCellText(r, 1, well.positionName);
-        table.setCellText(r, 2, well.name);
-        if (well.series.isEmpty()) {
-            table.setCellText(r, 3, QStringLiteral("----"));
-            table.setCellText(r, 4, QStringLiteral("----"));
-            for (int c = 5; c < table.columnCount(); ++c)
-                writeMissingCell(table, r, c);
-            continue;
-        }
-        writeValues(table, r, 5, depths, well);
-    }
+    fillWells(table, false);
 }
 
 void TemperaturesExportTemplateClass::fillTemperatureTableByPosition(DocxTable& table)
 {
-    const QList<double> depths = loadTemperatureRows();
-    writeDepthColumns(table, 5, 2, depths);
-    PositionRows rows(table);
-    for (int i = 0; i < wellRows.size(); ++i) {
-        const TemperatureWellRow& well = wellRows.at(i);
-        const int r = rows.rowOf(i, well.positionName);
-        table.setCellText(r, 0, QString::number(i + 1));
-        table.setCellText(r, 1, well.name);
-        if (well.series.isEmpty()) {
-            for (int c = 2; c <= 4; ++c)
-                table.setCellText(r, c, QStringLiteral("----"));
-            for (int c = 5; c < table.columnCount(); ++c)
-                writeMissingCell(table, r, c);
-            continue;
-        }
-        table.setCellText(r, 2, well.deviceSerial);
-        writeValues(table, r, 5, depths, well);
-        const int h = table.columnCount() - 2;
-        if (std::isfinite(well.temperatureH))
-            writeScaledCell(table, r, h, QString::number(well.temperatureH, 'f', 1), colorScale, well.temperatureH);
-        else
-            writeNoMeanCell(table, r, h);
+    fillWells(table, true);
+}
+
+void TemperaturesExportTemplateClass::writeWell(DocxTable& table, int r, const WellRows& rows,
+                                                const QList<double>& depths, const TemperatureWellRow& well)
+{
+    const bool byPosition = rows.byPosition();
+    if (well.series.isEmpty()) {
+        for (int c = rows.nextColumn(); c <= 4; ++c)
+            table.setCellText(r, c, QStringLiteral("----"));
+        for (int c = 5; c < table.columnCount(); ++c)
+            writeMissingCell(table, r, c);
+        return;
     }
+    if (byPosition)
+        table.setCellText(r, 2, well.deviceSerial);
+    writeValues(table, r, 5, depths, well);
+    if (!byPosition)
+        return;
+    const int h = table.columnCount() - 2;
+    if (std::isfinite(well.temperatureH))
+        writeScaledCell(table, r, h, QString::number(well.temperatureH, 'f', 1), colorScale, well.temperatureH);
+    else
+        writeNoMeanCell(table, r, h);
 }

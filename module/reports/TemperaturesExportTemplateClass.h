@@ -1,7 +1,6 @@
 #pragma once
 
-#include "docx/ExportTemplateClass.h"
-#include "reports/ReportConditions.h"
+#include "reports/TemperatureWellsReport.h"
 #include "reports/TemperatureWells.h"
 
 #include <QList>
@@ -10,24 +9,20 @@ class DocxTable;
 
 // "Ведомость измерения т-р": the ground temperatures of the wells of a project
 // part in one cycle by depth, with the mean between 3 and 4 m.
-class TemperaturesExportTemplateClass : public ExportTemplateClass, public ReportConditions
+class TemperaturesExportTemplateClass : public TemperatureWellsReport<TemperatureWellRow>
 {
 public:
     TemperaturesExportTemplateClass();
 
-    void exportTo(const QString& outputPath) override;
-
-    void fillColorMapTable(DocxTable& table);
     // Reads the wells and their measurements; the depth list, ascending.
     QList<double> loadTemperatureRows();
     void fillTemperatureTable(DocxTable& table);
     void fillTemperatureTableByPosition(DocxTable& table);
 
-    QString m_key_color_map = QStringLiteral("31_color_map");
-    QString m_key_table = QStringLiteral("32_temperature_table");
-    QString m_key_table_by_position = QStringLiteral("34_temperature_table_by_position");
-    QString m_key_cycle_name = QStringLiteral("33_cycle_name");
-    QList<TemperatureWellRow> wellRows;
+protected:
+    QList<double> loadWells() override { return loadTemperatureRows(); }
+    void writeWell(DocxTable& table, int row, const TemperatureReportTables::WellRows& rows,
+                   const QList<double>& depths, const TemperatureWellRow& well) override;
 
 private:
     void writeValues(DocxTable& table, int row, int firstDepth, const QList<double>& depths,

@@ -1,11 +1,10 @@
 #include "kinds/geology/EGECatalogForm.h"
 
-#include "core/HostOutput.h"
+#include "core/ImportCommand.h"
 #include "core/ProjectContext.h"
 #include "core/SaveFileName.h"
 #include "core/Sql.h"
 #include "core/WholeFile.h"
-#include "hostqt/qwinwidget.h"
 #include "kinds/geology/BaseLayerEditorDialog.h"
 #include "kinds/geology/EGECatalogCsv.h"
 #include "kinds/geology/EGEColor.h"
@@ -13,7 +12,6 @@
 #include "kinds/geology/EGERecord.h"
 #include "kinds/geology/HatchPreview.h"
 #include "nrxhostgate/hostfiledialogs.h"
-#include "nrxhostgate/mainwnd.h"
 #include "palettes/ElementListProxyFilterModel.h"
 #include "ui_EGECatalogForm.h"
 
@@ -310,14 +308,5 @@ void EGECatalogForm::exportCsv()
 
 void cmdEge()
 {
-    ProjectContext& ctx = projectContext();
-    if (!ctx.checkConnection() || !ctx.connection()) {
-        hostPrint(QStringLiteral("\n Не установлено соединение с базой данных"));
-        return;
-    }
-    QWinWidget wrapper(ndsw_ncadMainWnd());
-    wrapper.showCentered();
-    EGECatalogForm* form = new EGECatalogForm(&wrapper);
-    form->exec();
-    delete form;
+    runImportCommand([](QWidget* parent) { return new EGECatalogForm(parent); });
 }

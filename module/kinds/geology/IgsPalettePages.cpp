@@ -4,16 +4,5 @@
 
 void registerIgsPalettePages()
 {
-    kindpages::registerInspector(QStringLiteral("IGS"), [](int elementId, const ElementRecord& record, NcDbObjectId blockId) {
-        auto* page = new IGSElementInspector;
-        page->loadElement(elementId);
-        page->record = record;
-        page->blockId = blockId;
-        return static_cast<QWidget*>(page);
-    });
-    kindpages::registerPassport(QStringLiteral("igs_elements"), [](QWidget* parent, int elementId) {
-        auto* dialog = new IGSElementPassport(parent);
-        dialog->loadElement(elementId);
-        return static_cast<QDialog*>(dialog);
-    });
+    kindpages::registerPages<IGSElementInspector, IGSElementPassport>(QStringLiteral("IGS"), QStringLiteral("igs_elements"));
 }

@@ -2,22 +2,9 @@
 
 #include "ui_GGSElementInspector.h"
 
-namespace {
-
-InspectorPageKind ggsPageKind()
-{
-    InspectorPageKind kind = inspectorTablesOf(QStringLiteral("ggs"), ElementFamily::GGS);
-    kind.title = QStringLiteral("Паспорт гидрогеологической скважины");
-    return kind;
-}
-
-} // namespace
-
 GGSElementInspector::GGSElementInspector(QWidget* parent)
-    : KindInspectorPage(ggsPageKind(), parent), ui(new Ui::GGSElementInspectorClass)
+    : KindInspectorForm(titledInspectorTables(QStringLiteral("ggs"), ElementFamily::GGS,
+                                              QStringLiteral("Паспорт гидрогеологической скважины")),
+                        parent)
 {
-    ui->setupUi(this);
-    setupPage(inspectorPageWidgetsOf(*ui));
 }
-
-GGSElementInspector::~GGSElementInspector() = default;

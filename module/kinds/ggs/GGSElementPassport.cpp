@@ -1,11 +1,6 @@
 #include "kinds/ggs/GGSElementPassport.h"
 
-#include "core/ProjectContext.h"
-#include "measures/PassportPieces.h"
-#include "kinds/ggs/GGSMeasureChartJK.h"
 #include "ui_GGSElementPassport.h"
-
-#include <memory>
 
 namespace {
 
@@ -31,31 +26,6 @@ PassportKind ggsPassportKind()
 } // namespace
 
 GGSElementPassport::GGSElementPassport(QWidget* parent)
-    : KindPassport(ggsPassportKind(), parent), ui(new Ui::GGSElementPassportClass)
+    : KindPassportForm(ggsPassportKind(), parent)
 {
-    ui->setupUi(this);
-    setupPassport(passportWidgetsOf(*ui));
-}
-
-GGSElementPassport::~GGSElementPassport() = default;
-
-QStringList GGSElementPassport::inspectionCells(const KindInspectionRecord& base) const
-{
-    const auto& r = static_cast<const GGSInspectionRecord&>(base);
-    return {yesNoText(r.namemarked), yesNoText(r.protectcase), yesNoText(r.casecover), yesNoText(r.ttcover), yesNoText(r.insulation),
-            yesNoText(r.iceinpipe), yesNoText(r.waterinpipe), yesNoText(r.inspectresult), QString::number(r.meas, 'f', 2),
-            QString::number(r.h, 'f', 2), r.note, projectContext().stateNotes().value(r.state_id)};
-}
-
-QPixmap GGSElementPassport::chartImage(const QList<KindMeasure*>& measures, const QSize& size)
-{
-    QMap<QDateTime, double> series;
-    for (const KindMeasure* m : measures)
-        series.insert(m->date, m->value(0));
-    // Made for one picture and gone with it.
-    GGSMeasureChartJK chart(this);
-    chart.size = size;
-    chart.plotter.resize(size);
-    chart.setSeries(series);
-    return chart.grabImage();
 }

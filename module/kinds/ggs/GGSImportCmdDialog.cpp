@@ -1,7 +1,6 @@
 #include "kinds/ggs/GGSImportCmdDialog.h"
 
 #include "kinds/ggs/GGSImportTemplate.h"
-#include "kinds/ggs/GGSMeasure.h"
 #include "ui_GGSImportCmdDialog.h"
 
 namespace {
@@ -19,21 +18,11 @@ MeasureImportKind ggsImportKind()
     kind.rowDoneLine = QStringLiteral("\nИмпорт измерений для гидрогеологической скважины %1 завершен");
     kind.rowFailedLine = QStringLiteral("\nОшибка импорта измерений для гидрогеологической скважины %1");
     kind.makeReader = [](int index) { return std::make_unique<GGSImportTemplate>(index); };
-    kind.makeRecord = [](const MeasureLookupSet& lookups) -> KindMeasure* { return new GGSMeasure(lookups); };
-    kind.recordVariant = [](KindMeasure* record) {
-        return QVariant::fromValue(static_cast<GGSMeasure*>(record));
-    };
     return kind;
 }
 
 } // namespace
 
-GGSImportCmdDialog::GGSImportCmdDialog(QWidget* parent)
-    : MeasureImportDialog(ggsImportKind(), parent), ui(new Ui::GGSImportCmdDialogClass)
+GGSImportCmdDialog::GGSImportCmdDialog(QWidget* parent) : KindImportForm(ggsImportKind(), parent)
 {
-    registerGGSMeasureMetaType();
-    ui->setupUi(this);
-    setupImport(measureImportWidgetsOf(*ui));
 }
-
-GGSImportCmdDialog::~GGSImportCmdDialog() = default;

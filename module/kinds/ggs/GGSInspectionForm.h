@@ -1,28 +1,14 @@
 #pragma once
 
-#include "measures/InspectionSheetForm.h"
+#include "kinds/ggs/GGSInspectionRecord.h"
+#include "measures/KindForms.h"
 
-#include <memory>
-
-class GGSInspectionRecord;
 namespace Ui { class GGSInspectionFormClass; }
 
 // "Ведомость обследования ГГС": one inspection sheet of a hydrogeological well.
-class GGSInspectionForm : public InspectionSheetForm
+class GGSInspectionForm : public KindSheetForm<Ui::GGSInspectionFormClass, GGSInspectionRecord>
 {
     Q_OBJECT
 public:
     explicit GGSInspectionForm(QWidget* parent = nullptr);
-    ~GGSInspectionForm() override;
-
-    // The sheet edited; owned by the dialog.
-    GGSInspectionRecord* record;
-
-protected:
-    void showKindFields() override;
-    bool fillKindFields() override;
-
-private:
-    std::unique_ptr<Ui::GGSInspectionFormClass> ui;
-    QString m_shownH, m_shownMeas;
 };

@@ -1,6 +1,6 @@
 #include "kinds/ggs/GGSInspectionRecord.h"
 
-#include "core/Sql.h"
+#include "measures/PassportPieces.h"
 
 const InspectionTableSpec& GGSInspectionRecord::tableSpec()
 {
@@ -18,30 +18,20 @@ const InspectionTableSpec& GGSInspectionRecord::tableSpec()
     return spec;
 }
 
-GGSInspectionRecord::GGSInspectionRecord() : KindInspectionRecord(tableSpec())
+GGSInspectionRecord::GGSInspectionRecord()
+    : ColumnBoundInspectionRecord(tableSpec(),
+                                  {&GGSInspectionRecord::inspectresult, &GGSInspectionRecord::note,
+                                   &GGSInspectionRecord::state_id, &GGSInspectionRecord::namemarked,
+                                   &GGSInspectionRecord::protectcase, &GGSInspectionRecord::casecover,
+                                   &GGSInspectionRecord::ttcover, &GGSInspectionRecord::insulation,
+                                   &GGSInspectionRecord::iceinpipe, &GGSInspectionRecord::waterinpipe,
+                                   &GGSInspectionRecord::h, &GGSInspectionRecord::meas})
 {
 }
 
-void GGSInspectionRecord::readColumns(const sql::Result& r, int c)
+QStringList GGSInspectionRecord::passportCells() const
 {
-    inspectresult = r.toInt(0, c);
-    note = r.text(0, c + 1);
-    state_id = r.text(0, c + 2);
-    namemarked = r.toInt(0, c + 3);
-    protectcase = r.toInt(0, c + 4);
-    casecover = r.toInt(0, c + 5);
-    ttcover = r.toInt(0, c + 6);
-    insulation = r.toInt(0, c + 7);
-    iceinpipe = r.toInt(0, c + 8);
-    waterinpipe = r.toInt(0, c + 9);
-    h = r.toDouble(0, c + 10);
-    meas = r.toDouble(0, c + 11);
-}
-
-QStringList GGSInspectionRecord::statementValues() const
-{
-    return {QString::number(elementId), QString::number(cycleId), QString::number(inspectresult),
-            textLiteral(note), textLiteral(state_id), QString::number(namemarked), QString::number(protectcase),
-            QString::number(casecover), QString::number(ttcover), QString::number(insulation),
-            QString::number(iceinpipe), QString::number(waterinpipe), numberLiteral(h), numberLiteral(meas)};
+    return {yesNoText(namemarked), yesNoText(protectcase), yesNoText(casecover), yesNoText(ttcover), yesNoText(insulation),
+            yesNoText(iceinpipe), yesNoText(waterinpipe), yesNoText(inspectresult), QString::number(meas, 'f', 2),
+            QString::number(h, 'f', 2)};
 }

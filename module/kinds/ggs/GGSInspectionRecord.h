@@ -1,11 +1,11 @@
 #pragma once
 
-#include "measures/KindInspectionRecord.h"
+#include "measures/ColumnBoundInspectionRecord.h"
 
 // One inspection sheet of a hydrogeological well (ggs_inspection): seven
 // condition flags, the overall result, the height above ground and the
 // ground-water level, a note, the state it gives the well and one photograph.
-class GGSInspectionRecord : public KindInspectionRecord
+class GGSInspectionRecord : public ColumnBoundInspectionRecord<GGSInspectionRecord>
 {
 public:
     GGSInspectionRecord();
@@ -22,7 +22,6 @@ public:
 
     static const InspectionTableSpec& tableSpec();
 
-protected:
-    void readColumns(const sql::Result& row, int first) override;
-    QStringList statementValues() const override;
+    // The sheet's cells in the passport's inspection table before its note and state.
+    QStringList passportCells() const;
 };

@@ -1,7 +1,5 @@
 #include "kinds/ggs/GGSMeasure.h"
 
-#include <limits>
-
 const MeasureTableSpec& GGSMeasure::tableSpec()
 {
     static const MeasureTableSpec spec{
@@ -11,16 +9,8 @@ const MeasureTableSpec& GGSMeasure::tableSpec()
     return spec;
 }
 
-GGSMeasure::GGSMeasure() : KindMeasure(tableSpec()), meas(std::numeric_limits<double>::infinity())
+const std::vector<double GGSMeasure::*>& GGSMeasure::valueFields()
 {
-}
-
-GGSMeasure::GGSMeasure(const MeasureLookupSet& lookups)
-    : KindMeasure(tableSpec(), lookups), meas(std::numeric_limits<double>::infinity())
-{
-}
-
-void registerGGSMeasureMetaType()
-{
-    qRegisterMetaType<GGSMeasure*>("GGSMeasure*");
+    static const std::vector<double GGSMeasure::*> fields{&GGSMeasure::meas};
+    return fields;
 }

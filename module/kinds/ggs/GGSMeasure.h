@@ -1,28 +1,22 @@
 #pragma once
 
-#include "measures/KindMeasure.h"
+#include "measures/KindMeasureOf.h"
 
 #include <QMetaType>
+#include <limits>
+#include <vector>
 
 // One row of ggs_meas: the ground-water level of one hydrogeological well in
 // one cycle; `meas` is +infinity while the row has no level.
-class GGSMeasure : public KindMeasure
+class GGSMeasure : public KindMeasureOf<GGSMeasure>
 {
 public:
-    // Reads the four lookup lists for the current position.
-    GGSMeasure();
-    // Shares a set read once (the import's records).
-    explicit GGSMeasure(const MeasureLookupSet& lookups);
+    using KindMeasureOf::KindMeasureOf;
 
-    double value(int) const override { return meas; }
-    void setValue(int, double v) override { meas = v; }
-
-    double meas;
+    double meas = std::numeric_limits<double>::infinity();
 
     static const MeasureTableSpec& tableSpec();
+    static const std::vector<double GGSMeasure::*>& valueFields();
 };
 
 Q_DECLARE_METATYPE(GGSMeasure*)
-
-// Registers "GGSMeasure*" (the import's first preview column carries record pointers).
-void registerGGSMeasureMetaType();

@@ -1,19 +1,14 @@
 #pragma once
 
-#include "measures/MeasureEditDialog.h"
-
-#include <memory>
+#include "kinds/ggs/GGSMeasure.h"
+#include "measures/KindForms.h"
 
 namespace Ui { class GGSMeasureEditDialogClass; }
 
 // Edits one stored ground-water level: its cycle, date, device and performer.
-class GGSMeasureEditDialog : public MeasureEditDialog
+class GGSMeasureEditDialog : public KindEditForm<Ui::GGSMeasureEditDialogClass, GGSMeasure>
 {
     Q_OBJECT
 public:
     explicit GGSMeasureEditDialog(QWidget* parent = nullptr);
-    ~GGSMeasureEditDialog() override;
-
-private:
-    std::unique_ptr<Ui::GGSMeasureEditDialogClass> ui;
 };

@@ -1,17 +1,15 @@
 #include "kinds/tsg/TSGCatalogForm.h"
 
-#include "core/HostOutput.h"
+#include "core/ImportCommand.h"
 #include "core/ProjectContext.h"
 #include "core/SaveFileName.h"
 #include "core/Sql.h"
 #include "core/WholeFile.h"
 #include "hostqt/iconlibrary.h"
-#include "hostqt/qwinwidget.h"
 #include "kinds/tsg/TSGHeatExchangeCsv.h"
 #include "measures/FieldNumber.h"
 #include "measures/MeasureNumber.h"
 #include "nrxhostgate/hostfiledialogs.h"
-#include "nrxhostgate/mainwnd.h"
 #include "palettes/ElementListProxyFilterModel.h"
 #include "ui_TSGCatalogForm.h"
 
@@ -203,12 +201,17 @@ void TSGCatalogForm::selectListRowOf(int catalogId)
     ui->TSGRecordsList->setCurrentIndex(index);
 }
 
-void TSGCatalogForm::onSelectionChanged()
+int TSGCatalogForm::singleSelectedEntry() const
 {
     const QList<int> rows = selectedSourceRows();
     if (rows.size() != 1)
-        return;
-    const int at = indexOfCatalogId(m_listModel->item(rows.first(), 0)->data(Qt::UserRole).toInt());
+        return -1;
+    return indexOfCatalogId(m_listModel->item(rows.first(), 0)->data(Qt::UserRole).toInt());
+}
+
+void TSGCatalogForm::onSelectionChanged()
+{
+    const int at = singleSelectedEntry();
     if (at < 0)
         return;
     m_current = m_entries[size_t(at)].second.get();
@@ -326,22 +329,26 @@ void TSGCatalogForm::onCreateClicked()
             }
         return;
     }
+    const int id = storeNewEntry(std::move(record));
+    if (id != -1)
+        selectListRowOf(id);
+}
+
+int TSGCatalogForm::storeNewEntry(std::unique_ptr<TSGCatalogRecord> record)
+{
     const int id = record->insert();
     if (id == -1) {
         reportFailure(record->lastError());
-        return;
+        return -1;
     }
     appendListRow(*record);
     m_entries.emplace_back(id, std::move(record));
-    selectListRowOf(id);
+    return id;
 }
 
 void TSGCatalogForm::onCopyClicked()
 {
-    const QList<int> rows = selectedSourceRows();
-    if (rows.size() != 1)
-        return;
-    const int at = indexOfCatalogId(m_listModel->item(rows.first(), 0)->data(Qt::UserRole).toInt());
+    const int at = singleSelectedEntry();
     if (at < 0)
         return;
     auto record = std::make_unique<TSGCatalogRecord>(*m_entries[size_t(at)].second);
@@ -350,13 +357,7 @@ void TSGCatalogForm::onCopyClicked()
     record->note.prepend(QStringLiteral("(копия)"));
     if (record->nameExists(record->name))
         return;
-    const int id = record->insert();
-    if (id == -1) {
-        reportFailure(record->lastError());
-        return;
-    }
-    appendListRow(*record);
-    m_entries.emplace_back(id, std::move(record));
+    storeNewEntry(std::move(record));
 }
 
 void TSGCatalogForm::onDeleteClicked()
@@ -445,14 +446,5 @@ void TSGCatalogForm::importHeatExchangeCsv()
 
 void cmdTsgCatalog()
 {
-    ProjectContext& ctx = projectContext();
-    if (!ctx.checkConnection() || !ctx.connection()) {
-        hostPrint(QStringLiteral("\n Не установлено соединение с базой данных"));
-        return;
-    }
-    QWinWidget wrapper(ndsw_ncadMainWnd());
-    wrapper.showCentered();
-    TSGCatalogForm* form = new TSGCatalogForm(&wrapper);
-    form->exec();
-    delete form;
+    runImportCommand([](QWidget* parent) { return new TSGCatalogForm(parent); });
 }

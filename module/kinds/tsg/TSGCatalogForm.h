@@ -62,9 +62,13 @@ private:
     QVector<QPair<double, double>> heatExchangePairs() const;
     QMap<double, double> readHeatExchange() const;
     void appendListRow(const TSGCatalogRecord& record);
+    // Inserts a new entry and lists it; its id, or -1 (with the server's message shown) when refused.
+    int storeNewEntry(std::unique_ptr<TSGCatalogRecord> record);
     void selectListRowOf(int catalogId);
     int indexOfCatalogId(int catalogId) const;
     QList<int> selectedSourceRows() const;
+    // The index in m_entries of the one selected row's entry; -1 unless exactly one listed entry is selected.
+    int singleSelectedEntry() const;
     int listRowOf(int catalogId) const;
     QString csvStartPath() const;
     void reportFailure(const QString& error);

@@ -1,7 +1,9 @@
 #include "kinds/tsg/TSGCommands.h"
 
 #include "core/HostOutput.h"
+#include "core/ImportCommand.h"
 #include "core/ProjectContext.h"
+#include "kinds/tsg/TSGImportCmdDialog.h"
 #include "kinds/tsg/TSGInsertion.h"
 
 namespace {
@@ -20,3 +22,8 @@ void insertTsgCommand(int kind)
 void cmdInsertTsgv() { insertTsgCommand(5); }
 void cmdInsertTsgn() { insertTsgCommand(18); }
 void cmdInsertTsgvn() { insertTsgCommand(19); }
+
+void cmdImportTsgMeasure()
+{
+    runImportCommand([](QWidget* parent) { return new TSGImportCmdDialog(parent); });
+}

@@ -4,3 +4,6 @@
 void cmdInsertTsgv();
 void cmdInsertTsgn();
 void cmdInsertTsgvn();
+
+// VELKA_IMPORT_TSG_MEASURE: the import dialog of the stabilisers' temperatures.
+void cmdImportTsgMeasure();

@@ -1,7 +1,6 @@
 #include "kinds/tsg/TSGElementInspector.h"
 
 #include "core/ProjectContext.h"
-#include "core/Sql.h"
 #include "hostqt/qwinwidget.h"
 #include "kinds/tsg/TSGCatalogForm.h"
 #include "nrxhostgate/mainwnd.h"
@@ -11,8 +10,8 @@ namespace {
 
 InspectorPageKind tsgPageKind()
 {
-    InspectorPageKind kind = inspectorTablesOf(QStringLiteral("tsg"), ElementFamily::TSG);
-    kind.title = QStringLiteral("Паспорт термостабилитзационного элемента");
+    InspectorPageKind kind = titledInspectorTables(QStringLiteral("tsg"), ElementFamily::TSG,
+                                                   QStringLiteral("Паспорт термостабилитзационного элемента"));
     kind.loadQuery = QStringLiteral(
         "select type_id, element_name, state_id, position_id, x,y,z,h,e,catalog_id from tsg_elements where element_id=%1");
     // The texts arrive as literals, quotes included.
@@ -24,26 +23,17 @@ InspectorPageKind tsgPageKind()
 } // namespace
 
 TSGElementInspector::TSGElementInspector(QWidget* parent)
-    : KindInspectorPage(tsgPageKind(), parent), ui(new Ui::TSGElementInspectorClass)
+    : TSGConstructionColumns(tsgPageKind(), parent)
 {
-    ui->setupUi(this);
-    setupPage(inspectorPageWidgetsOf(*ui));
+    setConstructionFields(ui->CoordE, ui->CatalogCombo, 3);
     loadCatalog();
     connect(ui->CatalogBTN, &QToolButton::clicked, this, &TSGElementInspector::openCatalog);
 }
 
-TSGElementInspector::~TSGElementInspector() = default;
-
 bool TSGElementInspector::loadCatalog()
 {
-    const sql::Result r = sql::exec(projectContext().connection(),
-                                    QStringLiteral("select catalog_id, name, note from tsg_catalog order by catalog_id,name"));
-    if (!r.tuplesOk())
-        return false;
-    ui->CatalogCombo->clear();
-    for (int i = 0; i < r.rows(); ++i)
-        ui->CatalogCombo->addItem(QStringLiteral("%1 - %2").arg(r.text(i, 1), r.text(i, 2)), r.toInt(i, 0));
-    return true;
+    return fillCatalogue(QStringLiteral("select catalog_id, name, note from tsg_catalog order by catalog_id,name"),
+                         QStringLiteral("%1 - %2"));
 }
 
 void TSGElementInspector::openCatalog()
@@ -61,27 +51,3 @@ void TSGElementInspector::openCatalog()
     ui->CatalogCombo->setCurrentIndex(shown.isValid() ? ui->CatalogCombo->findData(shown) : -1);
 }
 
-void TSGElementInspector::showExtraColumns(const sql::Result& r, int first)
-{
-    m_e = r.toDouble(0, first);
-    m_shownE = QString::number(m_e, 'f', 3);
-    ui->CoordE->setText(m_shownE);
-    m_catalogId = r.toInt(0, first + 1);
-    ui->CatalogCombo->setCurrentIndex(ui->CatalogCombo->findData(m_catalogId));
-}
-
-bool TSGElementInspector::readExtraValues(QStringList* values)
-{
-    if (!readNumber(ui->CoordE, m_shownE, m_e, m_newE))
-        return false;
-    // A combo without a current item stands for the loaded entry.
-    m_newCatalogId = ui->CatalogCombo->currentIndex() < 0 ? m_catalogId : ui->CatalogCombo->currentData().toInt();
-    *values << m_newE.sql() << QString::number(m_newCatalogId);
-    return true;
-}
-
-void TSGElementInspector::keepExtraValues()
-{
-    m_e = m_newE.value;
-    m_catalogId = m_newCatalogId;
-}

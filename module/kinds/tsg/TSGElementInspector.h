@@ -1,23 +1,19 @@
 #pragma once
 
 #include "kinds/tsg/TSGElementPassport.h"
-#include "kinds/tsg/TSGMeasure.h"
-#include "kinds/tsg/TSGMeasureEditDialog.h"
-#include "measures/KindInspectorPage.h"
-#include "measures/FieldNumber.h"
-
-#include <memory>
+#include "kinds/tsg/TSGConstructionColumns.h"
+#include "measures/KindForms.h"
 
 namespace Ui { class TSGElementInspectorClass; }
 
 // The object inspector's page of a thermal stabiliser: the common page with
 // the burial depth and the catalogue entry, which go into the row only.
-class TSGElementInspector : public KindInspectorPage<TSGMeasure, TSGMeasureEditDialog, TSGElementPassport>
+class TSGElementInspector
+    : public TSGConstructionColumns<KindInspectorForm<Ui::TSGElementInspectorClass, TSGElementPassport>>
 {
     Q_OBJECT
 public:
     explicit TSGElementInspector(QWidget* parent = nullptr);
-    ~TSGElementInspector() override;
 
     // The catalogue entries as "name - note"; false (combo unchanged) when the query fails.
     bool loadCatalog();
@@ -25,17 +21,4 @@ public:
 public slots:
     // The catalogue dialog; afterwards the entries are read again, the shown one kept.
     void openCatalog();
-
-protected:
-    void showExtraColumns(const sql::Result& row, int first) override;
-    bool readExtraValues(QStringList* values) override;
-    void keepExtraValues() override;
-
-private:
-    std::unique_ptr<Ui::TSGElementInspectorClass> ui;
-    double m_e = 0;
-    QString m_shownE;
-    int m_catalogId = -1;
-    FieldNumber m_newE;
-    int m_newCatalogId = -1;
 };

@@ -1,9 +1,6 @@
 #include "kinds/tsg/TSGElementPassport.h"
 
 #include "core/ProjectContext.h"
-#include "measures/PassportPieces.h"
-#include "core/Sql.h"
-#include "kinds/tsg/TSGMeasuresChartJK.h"
 #include "ui_TSGElementPassport.h"
 
 #include <QRegularExpressionValidator>
@@ -35,75 +32,16 @@ PassportKind tsgPassportKind()
 } // namespace
 
 TSGElementPassport::TSGElementPassport(QWidget* parent)
-    : KindPassport(tsgPassportKind(), parent), ui(new Ui::TSGElementPassportClass)
+    : TSGConstructionColumns(tsgPassportKind(), parent)
 {
-    ui->setupUi(this);
+    setConstructionFields(ui->EText, ui->CatalogList, 4);
     ui->EText->setValidator(new QRegularExpressionValidator(projectContext().numberPattern(), ui->EText));
-    setupPassport(passportWidgetsOf(*ui));
     loadCatalogue();
 }
 
-TSGElementPassport::~TSGElementPassport() = default;
-
 bool TSGElementPassport::loadCatalogue()
 {
-    const sql::Result r = sql::exec(projectContext().connection(),
-                                    QStringLiteral("select catalog_id,name,note from tsg_catalog order by catalog_id,name"));
-    if (!r.tuplesOk())
-        return false;
-    ui->CatalogList->clear();
-    QMap<int, QString> entries;
-    for (int i = 0; i < r.rows(); ++i)
-        entries.insert(r.toInt(i, 0), QStringLiteral("%1 -%2").arg(r.text(i, 1), r.text(i, 2)));
-    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
-        ui->CatalogList->addItem(it.value(), it.key());
-    return true;
-}
-
-void TSGElementPassport::showExtraColumns(const sql::Result& r, int first)
-{
-    m_e = r.toDouble(0, first);
-    m_shownE = QString::number(m_e, 'f', 4);
-    ui->EText->setText(m_shownE);
-    m_catalogId = r.toInt(0, first + 1);
-    // An entry no longer listed leaves no current item (the stored id is kept).
-    ui->CatalogList->setCurrentIndex(ui->CatalogList->findData(m_catalogId));
-}
-
-bool TSGElementPassport::readExtraValues(QStringList* values)
-{
-    if (!readNumber(ui->EText, m_shownE, m_e, m_newE))
-        return false;
-    // A list without a current item stands for the loaded entry.
-    m_newCatalogId = ui->CatalogList->currentIndex() < 0 ? m_catalogId : ui->CatalogList->currentData().toInt();
-    *values << m_newE.sql() << QString::number(m_newCatalogId);
-    return true;
-}
-
-void TSGElementPassport::keepExtraValues()
-{
-    m_e = m_newE.value;
-    m_catalogId = m_newCatalogId;
-}
-
-QStringList TSGElementPassport::inspectionCells(const KindInspectionRecord& base) const
-{
-    const auto& r = static_cast<const TSGInspectionRecord&>(base);
-    return {yesNoText(r.integrity), yesNoText(r.inspectresult), r.note, projectContext().stateNotes().value(r.state_id)};
-}
-
-QPixmap TSGElementPassport::chartImage(const QList<KindMeasure*>& measures, const QSize& size)
-{
-    QMap<QDateTime, double> air, exchanger;
-    for (const KindMeasure* m : measures) {
-        air.insert(m->date, m->value(0));
-        exchanger.insert(m->date, m->value(1));
-    }
-    // Made for one picture and gone with it.
-    TSGMeasuresChartJK chart(this);
-    chart.size = size;
-    chart.plotter.resize(size);
-    chart.setAirTemperatureSeries(air);
-    chart.setExchangerTemperatureSeries(exchanger);
-    return chart.grabImage();
+    // Catalogue ids are unique: the list stands in id order.
+    return fillCatalogue(QStringLiteral("select catalog_id,name,note from tsg_catalog order by catalog_id,name"),
+                         QStringLiteral("%1 -%2"));
 }

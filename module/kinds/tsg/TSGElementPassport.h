@@ -1,41 +1,22 @@
 #pragma once
 
 #include "kinds/tsg/TSGInspectionForm.h"
-#include "kinds/tsg/TSGInspectionRecord.h"
-#include "kinds/tsg/TSGMeasure.h"
 #include "kinds/tsg/TSGMeasureEditDialog.h"
-#include "measures/KindPassport.h"
-#include "measures/FieldNumber.h"
-
-#include <memory>
+#include "kinds/tsg/TSGConstructionColumns.h"
+#include "kinds/tsg/TSGMeasuresChartJK.h"
+#include "measures/KindForms.h"
 
 namespace Ui { class TSGElementPassportClass; }
 
 // The passport of a thermal stabiliser: the common passport with the burial
 // depth and the catalogue entry of its construction type.
 class TSGElementPassport
-    : public KindPassport<TSGMeasure, TSGMeasureEditDialog, TSGInspectionForm, TSGInspectionRecord>
+    : public TSGConstructionColumns<KindPassportForm<Ui::TSGElementPassportClass, TSGMeasureEditDialog, TSGInspectionForm, TSGMeasuresChartJK>>
 {
     Q_OBJECT
 public:
     explicit TSGElementPassport(QWidget* parent = nullptr);
-    ~TSGElementPassport() override;
 
     // The catalogue entries as "name -note"; false (list unchanged) when the query fails.
     bool loadCatalogue();
-
-protected:
-    QStringList inspectionCells(const KindInspectionRecord& record) const override;
-    QPixmap chartImage(const QList<KindMeasure*>& measures, const QSize& size) override;
-    void showExtraColumns(const sql::Result& row, int first) override;
-    bool readExtraValues(QStringList* values) override;
-    void keepExtraValues() override;
-
-private:
-    std::unique_ptr<Ui::TSGElementPassportClass> ui;
-    double m_e = 0;
-    QString m_shownE;
-    int m_catalogId = -1;
-    FieldNumber m_newE;
-    int m_newCatalogId = -1;
 };

@@ -1,6 +1,6 @@
 #include "kinds/tsg/TSGInspectionRecord.h"
 
-#include "core/Sql.h"
+#include "measures/PassportPieces.h"
 
 const InspectionTableSpec& TSGInspectionRecord::tableSpec()
 {
@@ -16,20 +16,13 @@ const InspectionTableSpec& TSGInspectionRecord::tableSpec()
     return spec;
 }
 
-TSGInspectionRecord::TSGInspectionRecord() : KindInspectionRecord(tableSpec())
+TSGInspectionRecord::TSGInspectionRecord()
+    : ColumnBoundInspectionRecord(tableSpec(), {&TSGInspectionRecord::integrity, &TSGInspectionRecord::inspectresult,
+                                                &TSGInspectionRecord::note, &TSGInspectionRecord::state_id})
 {
 }
 
-void TSGInspectionRecord::readColumns(const sql::Result& r, int c)
+QStringList TSGInspectionRecord::passportCells() const
 {
-    integrity = r.toInt(0, c);
-    inspectresult = r.toInt(0, c + 1);
-    note = r.text(0, c + 2);
-    state_id = r.text(0, c + 3);
-}
-
-QStringList TSGInspectionRecord::statementValues() const
-{
-    return {QString::number(elementId), QString::number(cycleId), QString::number(integrity),
-            QString::number(inspectresult), textLiteral(note), textLiteral(state_id)};
+    return {yesNoText(integrity), yesNoText(inspectresult)};
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "measures/KindInspectionRecord.h"
+#include "measures/ColumnBoundInspectionRecord.h"
 
 // One inspection sheet of a thermal stabiliser (tsg_inspection): whether the
 // construction is intact, the overall result, a note and the state it gives
 // the stabiliser. No photograph, no measured values.
-class TSGInspectionRecord : public KindInspectionRecord
+class TSGInspectionRecord : public ColumnBoundInspectionRecord<TSGInspectionRecord>
 {
 public:
     TSGInspectionRecord();
@@ -14,7 +14,6 @@ public:
 
     static const InspectionTableSpec& tableSpec();
 
-protected:
-    void readColumns(const sql::Result& row, int first) override;
-    QStringList statementValues() const override;
+    // The sheet's cells in the passport's inspection table before its note and state.
+    QStringList passportCells() const;
 };

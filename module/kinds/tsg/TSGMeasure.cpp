@@ -1,7 +1,5 @@
 #include "kinds/tsg/TSGMeasure.h"
 
-#include <limits>
-
 const MeasureTableSpec& TSGMeasure::tableSpec()
 {
     static const MeasureTableSpec spec{
@@ -12,19 +10,8 @@ const MeasureTableSpec& TSGMeasure::tableSpec()
     return spec;
 }
 
-TSGMeasure::TSGMeasure()
-    : KindMeasure(tableSpec()), env_temp(std::numeric_limits<double>::infinity()),
-      exchanger_temp(std::numeric_limits<double>::infinity())
+const std::vector<double TSGMeasure::*>& TSGMeasure::valueFields()
 {
-}
-
-TSGMeasure::TSGMeasure(const MeasureLookupSet& lookups)
-    : KindMeasure(tableSpec(), lookups), env_temp(std::numeric_limits<double>::infinity()),
-      exchanger_temp(std::numeric_limits<double>::infinity())
-{
-}
-
-void registerTSGMeasureMetaType()
-{
-    qRegisterMetaType<TSGMeasure*>("TSGMeasure*");
+    static const std::vector<double TSGMeasure::*> fields{&TSGMeasure::env_temp, &TSGMeasure::exchanger_temp};
+    return fields;
 }

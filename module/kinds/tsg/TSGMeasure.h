@@ -1,29 +1,23 @@
 #pragma once
 
-#include "measures/KindMeasure.h"
+#include "measures/KindMeasureOf.h"
 
 #include <QMetaType>
+#include <limits>
+#include <vector>
 
 // One row of tsg_meas: the air and the heat-exchanger temperature of one
 // thermal stabiliser in one cycle; each is +infinity while not set.
-class TSGMeasure : public KindMeasure
+class TSGMeasure : public KindMeasureOf<TSGMeasure>
 {
 public:
-    // Reads the four lookup lists for the current position.
-    TSGMeasure();
-    // Shares a set read once (the import's records).
-    explicit TSGMeasure(const MeasureLookupSet& lookups);
+    using KindMeasureOf::KindMeasureOf;
 
-    double value(int index) const override { return index == 0 ? env_temp : exchanger_temp; }
-    void setValue(int index, double v) override { (index == 0 ? env_temp : exchanger_temp) = v; }
-
-    double env_temp;
-    double exchanger_temp;
+    double env_temp = std::numeric_limits<double>::infinity();
+    double exchanger_temp = std::numeric_limits<double>::infinity();
 
     static const MeasureTableSpec& tableSpec();
+    static const std::vector<double TSGMeasure::*>& valueFields();
 };
 
 Q_DECLARE_METATYPE(TSGMeasure*)
-
-// Registers "TSGMeasure*" (the import's first preview column carries record pointers).
-void registerTSGMeasureMetaType();

@@ -4,16 +4,5 @@
 
 void registerTsgPalettePages()
 {
-    kindpages::registerInspector(QStringLiteral("TSG"), [](int elementId, const ElementRecord& record, NcDbObjectId blockId) {
-        auto* page = new TSGElementInspector;
-        page->loadElement(elementId);
-        page->elementRecord = record;
-        page->blockId = blockId;
-        return static_cast<QWidget*>(page);
-    });
-    kindpages::registerPassport(QStringLiteral("tsg_elements"), [](QWidget* parent, int elementId) {
-        auto* dialog = new TSGElementPassport(parent);
-        dialog->loadElement(elementId);
-        return static_cast<QDialog*>(dialog);
-    });
+    kindpages::registerPages<TSGElementInspector, TSGElementPassport>(QStringLiteral("TSG"), QStringLiteral("tsg_elements"));
 }

@@ -2,22 +2,9 @@
 
 #include "ui_TSSElementInspector.h"
 
-namespace {
-
-InspectorPageKind tssPageKind()
-{
-    InspectorPageKind kind = inspectorTablesOf(QStringLiteral("tss"), ElementFamily::TSS);
-    kind.title = QStringLiteral("Паспорт точки снегомерной съемки");
-    return kind;
-}
-
-} // namespace
-
 TSSElementInspector::TSSElementInspector(QWidget* parent)
-    : KindInspectorPage(tssPageKind(), parent), ui(new Ui::TSSElementInspectorClass)
+    : KindInspectorForm(titledInspectorTables(QStringLiteral("tss"), ElementFamily::TSS,
+                                              QStringLiteral("Паспорт точки снегомерной съемки")),
+                        parent)
 {
-    ui->setupUi(this);
-    setupPage(inspectorPageWidgetsOf(*ui));
 }
-
-TSSElementInspector::~TSSElementInspector() = default;

@@ -1,8 +1,5 @@
 #include "kinds/tss/TSSElementPassport.h"
 
-#include "core/ProjectContext.h"
-#include "measures/PassportPieces.h"
-#include "kinds/tss/TSSMeasuresChartJK.h"
 #include "ui_TSSElementPassport.h"
 
 namespace {
@@ -26,33 +23,6 @@ PassportKind tssPassportKind()
 } // namespace
 
 TSSElementPassport::TSSElementPassport(QWidget* parent)
-    : KindPassport(tssPassportKind(), parent), ui(new Ui::TSSElementPassportClass)
+    : KindPassportForm(tssPassportKind(), parent)
 {
-    ui->setupUi(this);
-    setupPassport(passportWidgetsOf(*ui));
-}
-
-TSSElementPassport::~TSSElementPassport() = default;
-
-QStringList TSSElementPassport::inspectionCells(const KindInspectionRecord& r) const
-{
-    return {yesNoText(r.inspectresult), r.note,
-            projectContext().stateNotes().value(r.state_id)};
-}
-
-QPixmap TSSElementPassport::chartImage(const QList<KindMeasure*>& measures, const QSize& size)
-{
-    QMap<QDateTime, double> density, height;
-    for (const KindMeasure* m : measures) {
-        density.insert(m->date, m->value(0));
-        // The table shows metres, the chart millimetres.
-        height.insert(m->date, m->value(1) * 1000);
-    }
-    // Made for one picture and gone with it.
-    TSSMeasuresChartJK chart(this);
-    chart.size = size;
-    chart.plotter.resize(size);
-    chart.setDensitySeries(density);
-    chart.setHeightSeries(height);
-    return chart.grabImage();
 }

@@ -1,7 +1,5 @@
 #include "kinds/tss/TSSImportCmdDialog.h"
 
-#include "core/ImportCommand.h"
-#include "kinds/tss/TSSMeasure.h"
 #include "measures/CsvColumnLineReader.h"
 #include "ui_TSSImportCmdDialog.h"
 
@@ -21,24 +19,11 @@ MeasureImportKind tssImportKind()
     kind.rowDoneLine = QStringLiteral("\nИмпорт измерений для точки снегомерной съемки %1 завершен");
     kind.rowFailedLine = QStringLiteral("\nОшибка импорта измерений для точки снегомерной съемки %1");
     kind.makeReader = [](int index) { return std::make_unique<CsvColumnLineReader>(TSSImportTemplate(index)); };
-    kind.makeRecord = [](const MeasureLookupSet& lookups) -> KindMeasure* { return new TSSMeasure(lookups); };
-    kind.recordVariant = [](KindMeasure* record) { return QVariant::fromValue(static_cast<TSSMeasure*>(record)); };
     return kind;
 }
 
 } // namespace
 
-TSSImportCmdDialog::TSSImportCmdDialog(QWidget* parent)
-    : MeasureImportDialog(tssImportKind(), parent), ui(new Ui::TSSImportCmdDialogClass)
+TSSImportCmdDialog::TSSImportCmdDialog(QWidget* parent) : KindImportForm(tssImportKind(), parent)
 {
-    registerTSSMeasureMetaType();
-    ui->setupUi(this);
-    setupImport(measureImportWidgetsOf(*ui));
-}
-
-TSSImportCmdDialog::~TSSImportCmdDialog() = default;
-
-void cmdImportTssMeasure()
-{
-    runImportCommand([](QWidget* parent) { return new TSSImportCmdDialog(parent); });
 }

@@ -1,6 +1,6 @@
 #include "kinds/tss/TSSInspectionRecord.h"
 
-#include "core/Sql.h"
+#include "measures/PassportPieces.h"
 
 const InspectionTableSpec& TSSInspectionRecord::tableSpec()
 {
@@ -16,19 +16,13 @@ const InspectionTableSpec& TSSInspectionRecord::tableSpec()
     return spec;
 }
 
-TSSInspectionRecord::TSSInspectionRecord() : KindInspectionRecord(tableSpec())
+TSSInspectionRecord::TSSInspectionRecord()
+    : ColumnBoundInspectionRecord(tableSpec(), {&TSSInspectionRecord::inspectresult, &TSSInspectionRecord::note,
+                                                &TSSInspectionRecord::state_id})
 {
 }
 
-void TSSInspectionRecord::readColumns(const sql::Result& r, int c)
+QStringList TSSInspectionRecord::passportCells() const
 {
-    inspectresult = r.toInt(0, c);
-    note = r.text(0, c + 1);
-    state_id = r.text(0, c + 2);
-}
-
-QStringList TSSInspectionRecord::statementValues() const
-{
-    return {QString::number(elementId), QString::number(cycleId), QString::number(inspectresult), textLiteral(note),
-            textLiteral(state_id)};
+    return {yesNoText(inspectresult)};
 }

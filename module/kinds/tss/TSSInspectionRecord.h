@@ -1,17 +1,16 @@
 #pragma once
 
-#include "measures/KindInspectionRecord.h"
+#include "measures/ColumnBoundInspectionRecord.h"
 
 // One inspection sheet of a snow-survey point (tss_inspection): the overall
 // result, a note and the state it gives the point. No photograph, no values.
-class TSSInspectionRecord : public KindInspectionRecord
+class TSSInspectionRecord : public ColumnBoundInspectionRecord<TSSInspectionRecord>
 {
 public:
     TSSInspectionRecord();
 
     static const InspectionTableSpec& tableSpec();
 
-protected:
-    void readColumns(const sql::Result& row, int first) override;
-    QStringList statementValues() const override;
+    // The sheet's cells in the passport's inspection table before its note and state.
+    QStringList passportCells() const;
 };

@@ -1,7 +1,5 @@
 #include "kinds/tss/TSSMeasure.h"
 
-#include <limits>
-
 const MeasureTableSpec& TSSMeasure::tableSpec()
 {
     static const MeasureTableSpec spec{
@@ -12,19 +10,8 @@ const MeasureTableSpec& TSSMeasure::tableSpec()
     return spec;
 }
 
-TSSMeasure::TSSMeasure()
-    : KindMeasure(tableSpec()), meas_density(std::numeric_limits<double>::infinity()),
-      meas_heigth(std::numeric_limits<double>::infinity())
+const std::vector<double TSSMeasure::*>& TSSMeasure::valueFields()
 {
-}
-
-TSSMeasure::TSSMeasure(const MeasureLookupSet& lookups)
-    : KindMeasure(tableSpec(), lookups), meas_density(std::numeric_limits<double>::infinity()),
-      meas_heigth(std::numeric_limits<double>::infinity())
-{
-}
-
-void registerTSSMeasureMetaType()
-{
-    qRegisterMetaType<TSSMeasure*>("TSSMeasure*");
+    static const std::vector<double TSSMeasure::*> fields{&TSSMeasure::meas_density, &TSSMeasure::meas_heigth};
+    return fields;
 }

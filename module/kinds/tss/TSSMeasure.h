@@ -1,29 +1,23 @@
 #pragma once
 
-#include "measures/KindMeasure.h"
+#include "measures/KindMeasureOf.h"
 
 #include <QMetaType>
+#include <limits>
+#include <vector>
 
 // One row of tss_meas: the snow density and the snow height at one snow-survey
 // point in one cycle, the density first; each is +infinity while not set.
-class TSSMeasure : public KindMeasure
+class TSSMeasure : public KindMeasureOf<TSSMeasure>
 {
 public:
-    // Reads the four lookup lists for the current position.
-    TSSMeasure();
-    // Shares a set read once (the import's records).
-    explicit TSSMeasure(const MeasureLookupSet& lookups);
+    using KindMeasureOf::KindMeasureOf;
 
-    double value(int index) const override { return index == 0 ? meas_density : meas_heigth; }
-    void setValue(int index, double v) override { (index == 0 ? meas_density : meas_heigth) = v; }
-
-    double meas_density;
-    double meas_heigth;
+    double meas_density = std::numeric_limits<double>::infinity();
+    double meas_heigth = std::numeric_limits<double>::infinity();
 
     static const MeasureTableSpec& tableSpec();
+    static const std::vector<double TSSMeasure::*>& valueFields();
 };
 
 Q_DECLARE_METATYPE(TSSMeasure*)
-
-// Registers "TSSMeasure*" (the import's first preview column carries record pointers).
-void registerTSSMeasureMetaType();

@@ -1,20 +1,15 @@
 #pragma once
 
-#include "measures/MeasureEditDialog.h"
-
-#include <memory>
+#include "kinds/tss/TSSMeasure.h"
+#include "measures/KindForms.h"
 
 namespace Ui { class TSSMeasureEditDialogClass; }
 
 // Edits one stored snow measurement: its cycle, date, device and performer;
 // the density and the height are only shown.
-class TSSMeasureEditDialog : public MeasureEditDialog
+class TSSMeasureEditDialog : public KindEditForm<Ui::TSSMeasureEditDialogClass, TSSMeasure>
 {
     Q_OBJECT
 public:
     explicit TSSMeasureEditDialog(QWidget* parent = nullptr);
-    ~TSSMeasureEditDialog() override;
-
-private:
-    std::unique_ptr<Ui::TSSMeasureEditDialogClass> ui;
 };

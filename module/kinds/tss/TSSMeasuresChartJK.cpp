@@ -1,10 +1,7 @@
 #include "kinds/tss/TSSMeasuresChartJK.h"
 
 #include "kinds/dm/DMDeformationChartJK.h"
-
-TSSMeasuresChartJK::TSSMeasuresChartJK(QObject* parent) : MeasureChartJK(parent)
-{
-}
+#include "measures/KindMeasure.h"
 
 void TSSMeasuresChartJK::setDensitySeries(const QMap<QDateTime, double>& series)
 {
@@ -38,13 +35,17 @@ void TSSMeasuresChartJK::setDensitySeries(const QMap<QDateTime, double>& series)
 
 void TSSMeasuresChartJK::setHeightSeries(const QMap<QDateTime, double>& series)
 {
-    const QString name = QStringLiteral("Высота СП,мм.");
-    QDateTime first, last;
-    double minimum, maximum;
-    extendRange(series, first, last, minimum, maximum);
-    addSeriesGraphs(series, name, name);
-    setUpAxes(name);
-    plotter.setX(static_cast<double>(first.toMSecsSinceEpoch()), static_cast<double>(last.toMSecsSinceEpoch()));
-    plotter.setY(yMin, yMax);
-    showKey();
+    plotSeries(series, QStringLiteral("Высота СП,мм."), QStringLiteral("Высота СП,мм."));
+}
+
+void TSSMeasuresChartJK::showMeasures(const QList<KindMeasure*>& measures)
+{
+    QMap<QDateTime, double> density, height;
+    for (const KindMeasure* m : measures) {
+        density.insert(m->date, m->value(0));
+        // The table shows metres, the chart millimetres.
+        height.insert(m->date, m->value(1) * 1000);
+    }
+    setDensitySeries(density);
+    setHeightSeries(height);
 }

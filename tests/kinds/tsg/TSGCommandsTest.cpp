@@ -1,6 +1,7 @@
 #include "TsgDbFixture.h"
 
 #include "kinds/tsg/TSGCatalogForm.h"
+#include "kinds/tsg/TSGCommands.h"
 #include "kinds/tsg/TSGElementInspector.h"
 #include "kinds/tsg/TSGElementPassport.h"
 #include "kinds/tsg/TSGImportCmdDialog.h"
