@@ -57,7 +57,8 @@ ElementInspectorPage::~ElementInspectorPage()
 void ElementInspectorPage::setupPage(const InspectorPageWidgets& widgets)
 {
     w = widgets;
-    setWindowTitle(m_kind.title);
+    if (!m_kind.title.isEmpty())
+        setWindowTitle(m_kind.title);
     fillInspectorCombos(w.StateCombo, w.TypeCombo, w.PositionCombo, m_kind.typesTable);
     m_menu = makeMeasureListMenu(this, [this] { editMeasure(); }, [this] { deleteMeasure(); });
     m_model = new QStandardItemModel(this);
@@ -139,7 +140,7 @@ bool ElementInspectorPage::nameTaken(const QString& name, bool* failed)
     const sql::Result r = sql::exec(projectContext().connection(), m_kind.namesQuery);
     *failed = !r.tuplesOk();
     if (*failed) {
-        warn(QStringLiteral("Элемент не обновлен:\n") + r.error());
+        warn(sql::fillPlaceholders(m_kind.nameCheckFailed, {r.error()}));
         return false;
     }
     for (int row = 0; row < r.rows(); ++row) {
@@ -149,18 +150,18 @@ bool ElementInspectorPage::nameTaken(const QString& name, bool* failed)
     return false;
 }
 
-void ElementInspectorPage::applyChanges()
+bool ElementInspectorPage::applyChanges()
 {
     if (m_elementId == -1 || !inspectedElementWritable(this, blockId, m_elementId))
-        return;
+        return false;
     // Everything is checked before the database or the drawing changes.
     FieldNumber x, y, z, h;
     if (!readNumber(w.CoordX, m_shownX, m_x, x) || !readNumber(w.CoordY, m_shownY, m_y, y) ||
         !readNumber(w.CoordZ, m_shownZ, m_z, z) || !readNumber(w.HeightGround, m_shownH, m_h, h))
-        return;
+        return false;
     QStringList extra;
     if (!readExtraValues(&extra))
-        return;
+        return false;
     const QString name = w.Name->text().trimmed();
     // A combo without a current item stands for the loaded value.
     const QString typeId = w.TypeCombo->currentIndex() < 0 ? m_typeId : w.TypeCombo->currentData().toString();
@@ -173,31 +174,31 @@ void ElementInspectorPage::applyChanges()
     const bool kindChange = typeId != currentCode;
     if (typeId.isEmpty() || kindFamily(newKind) != m_kind.family || (kindChange && !record.changeKind(newKind))) {
         const int shown = w.TypeCombo->findData(typeId);
-        warn(QStringLiteral("Тип \"%1\" нельзя применить к элементу").arg(shown < 0 ? typeId : w.TypeCombo->itemText(shown)));
-        return;
+        warn(sql::fillPlaceholders(m_kind.typeRefused, {shown < 0 ? typeId : w.TypeCombo->itemText(shown)}));
+        return false;
     }
     if (kindChange) {
         ensureElementBlockDefs();
         if (!hasBlockDefinition(record.blockName)) {
             hostPrint(QStringLiteral("\n Block %1 not found in current AcDbDatabase\n").arg(record.blockName));
-            return;
+            return false;
         }
         if (!blockId.isNull()) {
             NcDbObjectPointer<NcDbBlockReference> old(blockId, NcDb::kForWrite);
             if (!old) {
                 warn(QStringLiteral("Блок элемента не может быть изменен"));
-                return;
+                return false;
             }
         }
     }
     if (name != elementRecord.attributes.value(QStringLiteral("name"))) {
         bool failed = false;
         if (nameTaken(name, &failed)) {
-            warn(QStringLiteral("Изменяемое имя '%1' уже есть в базе").arg(name));
-            return;
+            warn(sql::fillPlaceholders(m_kind.nameTaken, {name}));
+            return false;
         }
         if (failed)
-            return;
+            return false;
         record.setAttribute(QStringLiteral("name"), name);
     }
     record.x = x.value;
@@ -206,13 +207,17 @@ void ElementInspectorPage::applyChanges()
     record.setState(stateId);
 
     PGconn* conn = projectContext().connection();
-    QStringList values{sql::literal(conn, typeId), sql::literal(conn, name), sql::literal(conn, stateId),
-                       QString::number(positionId), x.sql(), y.sql(), z.sql(), h.sql()};
+    QStringList values = m_kind.textsAsParameters
+                             ? QStringList{QStringLiteral("$1"), QStringLiteral("$2"), QStringLiteral("$3")}
+                             : QStringList{sql::literal(conn, typeId), sql::literal(conn, name), sql::literal(conn, stateId)};
+    values << QString::number(positionId) << x.sql() << y.sql() << z.sql() << h.sql();
     values << extra << QString::number(m_elementId);
-    const sql::Result r = sql::exec(conn, sql::fillPlaceholders(m_kind.updateTemplate, values));
+    const QString statement = sql::fillPlaceholders(m_kind.updateTemplate, values);
+    const sql::Result r = m_kind.textsAsParameters ? sql::execParams(conn, statement, {typeId, name, stateId})
+                                                   : sql::exec(conn, statement);
     if (!r.commandOk()) {
-        warn(QStringLiteral("Элемент не обновлен:\n") + r.error());
-        return;
+        warn(sql::fillPlaceholders(m_kind.updateFailed, {name, r.error()}));
+        return false;
     }
     // The row is written: now the drawing follows.
     elementRecord = record;
@@ -230,10 +235,17 @@ void ElementInspectorPage::applyChanges()
     m_y = y.value;
     m_z = z.value;
     m_h = h.value;
+    if (m_kind.reshowWrittenNumbers) {
+        w.CoordX->setText(QString::number(m_x, 'f', 3));
+        w.CoordY->setText(QString::number(m_y, 'f', 3));
+        w.CoordZ->setText(QString::number(m_z, 'f', 3));
+        w.HeightGround->setText(QString::number(m_h, 'f', 3));
+    }
     m_shownX = w.CoordX->text();
     m_shownY = w.CoordY->text();
     m_shownZ = w.CoordZ->text();
     m_shownH = w.HeightGround->text();
+    return true;
 }
 
 void ElementInspectorPage::openPassport()
@@ -265,8 +277,7 @@ void ElementInspectorPage::editMeasure()
         return;
     QWinWidget wrapper(ndsw_ncadMainWnd());
     wrapper.showCentered();
-    std::unique_ptr<MeasureEditDialog> dialog(makeEditDialog(&wrapper));
-    if (runMeasureEdit(*dialog, id))
+    if (runEditDialog(&wrapper, id))
         loadMeasures();
 }
 
@@ -278,7 +289,7 @@ void ElementInspectorPage::deleteMeasure()
     if (!confirmMeasureDeletion(this))
         return;
     const sql::Result r = sql::exec(projectContext().connection(),
-                                    QStringLiteral("delete from %1 where meas_id=%2").arg(m_kind.measTable).arg(id));
+                                    QStringLiteral("delete from %1 where %2=%3").arg(m_kind.measTable, m_kind.measKey).arg(id));
     if (!r.commandOk()) {
         warn(QStringLiteral("Измерение не удалено:\n") + r.error());
         return;

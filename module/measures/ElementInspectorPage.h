@@ -53,10 +53,22 @@ struct InspectorPageKind
     // %1 type id, %2 name, %3 state id (literals with their quotes), %4 position id, %5-%8 x, y, z, h,
     // then the kind's own values (readExtraValues), then the id
     QString updateTemplate;
+
+    // What a kind older than the shared page says its own way.
+    QString measKey = QStringLiteral("meas_id");  // the measurement table's key
+    // The update's type, name and state go as the parameters $1-$3.
+    bool textsAsParameters = false;
+    // The fields show the written numbers again (3 decimals) after a write.
+    bool reshowWrittenNumbers = false;
+    QString nameCheckFailed = QStringLiteral("Элемент не обновлен:\n%1");    // %1 the server's message
+    QString nameTaken = QStringLiteral("Изменяемое имя '%1' уже есть в базе");  // %1 the name
+    QString typeRefused = QStringLiteral("Тип \"%1\" нельзя применить к элементу");  // %1 the type shown
+    QString updateFailed = QStringLiteral("Элемент не обновлен:\n%2");  // %1 the name, %2 the server's message
 };
 
 // The tables and statements of a kind whose tables are named after its code
-// ("ggs" -> ggs_elements, ggs_types, ggs_meas); the title is the kind's.
+// ("ggs" -> ggs_elements, ggs_types, ggs_meas); the title is the kind's (an
+// empty one keeps the form's own).
 InspectorPageKind inspectorTablesOf(const QString& code, ElementFamily family);
 
 // The object inspector's page of one element: its row, written back to the
@@ -83,7 +95,8 @@ public:
     NcDbObjectId blockId;
 
 public slots:
-    void applyChanges();
+    // True when the row (and then the block) was written.
+    bool applyChanges();
     void openPassport();
     void editMeasure();
     void deleteMeasure();
@@ -94,7 +107,8 @@ protected:
     void setupPage(const InspectorPageWidgets& widgets);
 
     virtual KindMeasure* makeMeasure() const = 0;
-    virtual MeasureEditDialog* makeEditDialog(QWidget* parent) = 0;
+    // Runs the kind's measurement dialog over `parent`; true after "OK".
+    virtual bool runEditDialog(QWidget* parent, int measId) = 0;
     virtual ElementPassportDialog* makePassport(QWidget* parent) = 0;
 
     // A kind with columns of its own after h (the load query's, from `first` on)
@@ -104,7 +118,7 @@ protected:
     virtual void showExtraColumns(const sql::Result& row, int first) { Q_UNUSED(row) Q_UNUSED(first) }
     virtual bool readExtraValues(QStringList* values) { Q_UNUSED(values) return true; }
     virtual void keepExtraValues() {}
-    bool readNumber(QLineEdit* field, const QString& shown, double stored, FieldNumber& value);
+    virtual bool readNumber(QLineEdit* field, const QString& shown, double stored, FieldNumber& value);
 
 private:
     bool nameTaken(const QString& name, bool* failed);

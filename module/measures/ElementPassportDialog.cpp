@@ -83,7 +83,8 @@ ElementPassportDialog::~ElementPassportDialog()
 void ElementPassportDialog::setupPassport(const PassportWidgets& widgets)
 {
     w = widgets;
-    setWindowTitle(m_kind.titleEmpty);
+    if (!m_kind.titleEmpty.isEmpty())
+        setWindowTitle(m_kind.titleEmpty);
     for (QLineEdit* field : {w.XText, w.YText, w.ZText, w.HeightText})
         field->setValidator(new QRegularExpressionValidator(projectContext().numberPattern(), field));
     preparePassportFields(w, m_kind.typesTable, &m_cycles, &m_devices, &m_performers);
@@ -167,11 +168,17 @@ void ElementPassportDialog::clearMeasures()
     m_measures->setRowCount(0);
 }
 
-void ElementPassportDialog::loadMeasures()
+QString ElementPassportDialog::valueText(int index, double value) const
+{
+    Q_UNUSED(index)
+    return measureValueText(value);
+}
+
+bool ElementPassportDialog::loadMeasures()
 {
     const sql::Result r = sql::exec(projectContext().connection(), m_kind.measuresQuery.arg(m_elementId));
     if (!r.tuplesOk())
-        return;
+        return false;
     clearMeasures();
     for (int row = 0; row < r.rows(); ++row) {
         KindMeasure* record = makeMeasure();
@@ -180,8 +187,10 @@ void ElementPassportDialog::loadMeasures()
         else
             delete record;
     }
-    if (m_records.isEmpty())
-        return;
+    if (m_records.isEmpty()) {
+        showNoChart();
+        return true;
+    }
     QStringList headers{QStringLiteral("Цикл")};
     headers += m_kind.valueCaptions;
     headers << QStringLiteral("Дата") << QStringLiteral("Прибор") << QStringLiteral("Исполнитель");
@@ -190,21 +199,23 @@ void ElementPassportDialog::loadMeasures()
         QList<QStandardItem*> items;
         // A cycle, device or performer missing from the maps shows an empty cell.
         const QStringList cycle = m_cycles.value(record->cycleId);
-        items << makeReadOnlyItem(cycle.isEmpty() ? QString() : QStringLiteral("Цикл %1").arg(cycle.value(0)),
+        items << makeReadOnlyItem(cycle.isEmpty() ? m_kind.missingCell : QStringLiteral("Цикл %1").arg(cycle.value(0)),
                                   record->measId);
         for (int v = 0; v < record->valueCount(); ++v)
-            items << makeReadOnlyItem(measureValueText(record->value(v)), QVariant());
+            items << makeReadOnlyItem(valueText(v, record->value(v)), QVariant());
         items << makeReadOnlyItem(record->date.toString(QStringLiteral("dd.MM.yyyy")), QVariant());
         const QStringList device = m_devices.value(record->deviceId);
-        items << makeReadOnlyItem(device.isEmpty() ? QString()
+        items << makeReadOnlyItem(device.isEmpty() ? m_kind.missingCell
                                                    : QStringLiteral("%1 (%2)").arg(device.value(0), device.value(1)),
                                   QVariant());
-        items << makeReadOnlyItem(m_performers.value(record->performerId).value(0), QVariant());
+        const auto performer = m_performers.constFind(record->performerId);
+        items << makeReadOnlyItem(performer == m_performers.constEnd() ? m_kind.missingCell : performer->value(0), QVariant());
         m_measures->appendRow(items);
     }
     const QPixmap image = chartImage(m_records, w.ChartLabel->size());
     if (!image.isNull())
         w.ChartLabel->setPixmap(image);
+    return true;
 }
 
 void ElementPassportDialog::loadInspections()
@@ -240,7 +251,7 @@ void ElementPassportDialog::loadFiles()
     for (const auto& file : files) {
         const QPixmap picture = loadFile(file.first);
         if (!picture.isNull())
-            file.second->setPixmap(picture.scaled(file.second->size()));
+            file.second->setPixmap(scaledPicture(picture, file.second->size()));
     }
 }
 
@@ -250,13 +261,16 @@ QPixmap ElementPassportDialog::loadFile(const QString& fileType) const
     return picture ? *picture : QPixmap();
 }
 
-bool ElementPassportDialog::saveFile(const QPixmap& picture, const QString& fileType)
+bool ElementPassportDialog::saveFile(const QPixmap& picture, const QString& fileType, QString* error)
 {
     int fileId = findElementFileId(fileType, m_kind.filesTable, m_elementId);
     if (saveElementFilePixmap(picture, fileType, fileId, m_elementId, m_kind.filesTable))
         return true;
-    warn(this, QStringLiteral("Изображение не сохранено:\n") +
-                   QString::fromUtf8(PQerrorMessage(projectContext().connection())));
+    const QString message = QString::fromUtf8(PQerrorMessage(projectContext().connection()));
+    if (error)
+        *error = message.trimmed();
+    else
+        warn(this, m_kind.pictureFailed.arg(message));
     return false;
 }
 
@@ -269,7 +283,7 @@ void ElementPassportDialog::uploadFile(QLabelClickable* label, const QString& fi
         return;
     // The label shows a new picture only once it is stored.
     if (saveFile(picture, fileType))
-        label->setPixmap(picture.scaled(label->size()));
+        label->setPixmap(scaledPicture(picture, label->size()));
 }
 
 bool ElementPassportDialog::readNumber(QLineEdit* field, const QString& shown, double stored, FieldNumber& value)
@@ -280,10 +294,10 @@ bool ElementPassportDialog::readNumber(QLineEdit* field, const QString& shown, d
     return false;
 }
 
-void ElementPassportDialog::applyChanges()
+bool ElementPassportDialog::applyChanges()
 {
     if (m_elementId == -1)
-        return;
+        return false;
     const QString name = w.ElementName->text();
     // A combo without a current item stands for the loaded value.
     const int positionId = w.PositionCombo->currentIndex() < 0 ? m_positionId : w.PositionCombo->currentData().toInt();
@@ -292,23 +306,28 @@ void ElementPassportDialog::applyChanges()
     FieldNumber x, y, z, h;
     if (!readNumber(w.XText, m_shownX, m_x, x) || !readNumber(w.YText, m_shownY, m_y, y) ||
         !readNumber(w.ZText, m_shownZ, m_z, z) || !readNumber(w.HeightText, m_shownH, m_h, h))
-        return;
+        return false;
     QStringList extra;
     if (!readExtraValues(&extra))
-        return;
+        return false;
     if (name != m_name && elementNamesInPosition(name, positionId, m_kind.elementTable)) {
         warn(this, QStringLiteral("Имя \"%1\" уже есть в базе данных").arg(name));
-        return;
+        return false;
     }
     PGconn* conn = projectContext().connection();
-    QStringList values{sql::literal(conn, typeId), sql::literal(conn, name), sql::literal(conn, stateId),
-                       QString::number(positionId), x.sql(), y.sql(), z.sql(), h.sql()};
+    QStringList values = m_kind.textsAsParameters
+                             ? QStringList{QStringLiteral("$1"), QStringLiteral("$2"), QStringLiteral("$3")}
+                             : QStringList{sql::literal(conn, typeId), sql::literal(conn, name), sql::literal(conn, stateId)};
+    values << QString::number(positionId) << x.sql() << y.sql() << z.sql() << h.sql();
     values << extra << QString::number(m_elementId);
     const QString statement = sql::fillPlaceholders(m_kind.updateTemplate, values);
-    const sql::Result r = sql::exec(conn, statement);
-    if (!r.commandOk()) {
-        warn(this, QStringLiteral("Элемент не обновлен:\n") + r.error());
-        return;
+    const sql::Result r = m_kind.textsAsParameters ? sql::execParams(conn, statement, {typeId, name, stateId})
+                                                   : sql::exec(conn, statement);
+    const bool noRow = r.commandOk() && m_kind.updateMustFindRow && QByteArray(PQcmdTuples(r.get())) == "0";
+    if (!r.commandOk() || noRow) {
+        const QString error = noRow ? QStringLiteral("Элемент не найден в базе данных.") : r.error();
+        warn(this, sql::fillPlaceholders(m_kind.updateFailed, {name, error}));
+        return false;
     }
     hostPrint(QStringLiteral("Элемент %1 успешно обновлен").arg(name));
     m_name = name;
@@ -322,6 +341,7 @@ void ElementPassportDialog::applyChanges()
     keepExtraValues();
     refreshInspectorPages();
     accept();
+    return true;
 }
 
 int ElementPassportDialog::currentSheetId() const
@@ -348,6 +368,8 @@ void ElementPassportDialog::runSheet(bool fromStored, bool asNew, const QString&
     }
     sheet->showRecord();
     sheet->newSheet = asNew;
+    if (m_kind.sheetsTakeElementState)
+        sheet->setStateId(m_stateId);
     if (sheet->exec() != QDialog::Accepted)
         return;
     loadInspections();
@@ -393,8 +415,11 @@ void ElementPassportDialog::deleteSheet()
 void ElementPassportDialog::recomputeState()
 {
     PGconn* conn = projectContext().connection();
-    const sql::Result r = sql::exec(conn, m_kind.recomputeTemplate.arg(QString::number(m_elementId),
-                                                                       sql::literal(conn, projectContext().defaultStateId())));
+    const QString fallback = projectContext().defaultStateId();
+    const sql::Result r =
+        m_kind.recomputeWithParameters
+            ? sql::execParams(conn, m_kind.recomputeTemplate, {m_elementId, fallback})
+            : sql::exec(conn, m_kind.recomputeTemplate.arg(QString::number(m_elementId), sql::literal(conn, fallback)));
     if (r.tuplesOk() && r.rows() > 0)
         setStateId(r.text(0, 0));
 }
@@ -425,8 +450,7 @@ void ElementPassportDialog::editMeasure()
     const int id = currentMeasureId();
     if (id == -1)
         return;
-    std::unique_ptr<MeasureEditDialog> dialog(makeEditDialog());
-    if (runMeasureEdit(*dialog, id))
+    if (runEditDialog(id))
         loadMeasures();
 }
 
@@ -439,7 +463,7 @@ void ElementPassportDialog::deleteMeasure()
         return;
     const sql::Result r = sql::exec(projectContext().connection(),
                                     QStringLiteral("delete from %1 where %2=%3")
-                                        .arg(m_kind.measTable, QStringLiteral("meas_id"), QString::number(id)));
+                                        .arg(m_kind.measTable, m_kind.measKey, QString::number(id)));
     if (!r.commandOk()) {
         warn(this, QStringLiteral("Измерение не удалено:\n") + r.error());
         return;

@@ -65,12 +65,27 @@ struct PassportKind
     QString recomputeTemplate;
     // Command-line lines, %1 the element name.
     QString sheetCreated, sheetUpdated, sheetCopied, sheetDeleted;
+
+    // What a kind older than the shared passport says its own way.
+    QString measKey = QStringLiteral("meas_id");  // the measurement table's key
+    QString missingCell;  // a cycle, device or performer not in the lists
+    // The update's type, name and state go as the parameters $1-$3.
+    bool textsAsParameters = false;
+    // The recompute takes the element id as $1 and the default state as $2.
+    bool recomputeWithParameters = false;
+    // An update that matches no row fails with "Элемент не найден в базе данных.".
+    bool updateMustFindRow = false;
+    QString updateFailed = QStringLiteral("Элемент не обновлен:\n%2");  // %1 the name, %2 the server's message
+    QString pictureFailed = QStringLiteral("Изображение не сохранено:\n%1");
+    // A sheet run from the passport starts with the element's state chosen.
+    bool sheetsTakeElementState = false;
 };
 
 // The tables and statements of a kind whose tables are named after its code
 // ("ggs" -> ggs_elements, ggs_types, ggs_files, ggs_meas, ggs_inspection);
 // `valueColumns` are the measurement table's value columns as selected.
-// Titles, captions, labels and command-line lines are the kind's to fill.
+// Titles, captions, labels and command-line lines are the kind's to fill; an
+// empty titleEmpty keeps the form's own title.
 PassportKind passportTablesOf(const QString& code, const QString& valueColumns);
 
 // The passport of one element: its attributes, inspection sheets by cycle,
@@ -91,14 +106,19 @@ public:
     // The stored picture of that file type ("abris", "photo", "geocol"), or a null one.
     QPixmap loadFile(const QString& fileType) const;
     // Inserts the first picture of a type and updates it afterwards; false
-    // (with a warning) when it could not be stored.
-    bool saveFile(const QPixmap& picture, const QString& fileType);
+    // when it could not be stored: with the message in `error` when given,
+    // else with a warning.
+    bool saveFile(const QPixmap& picture, const QString& fileType, QString* error = nullptr);
 
     QStandardItemModel* measuresModel() const { return m_measures; }
     QStandardItemModel* inspectionsModel() const { return m_inspections; }
+    // The name and state as stored (loaded, or written by the passport).
+    QString storedName() const { return m_name; }
+    QString storedStateId() const { return m_stateId; }
 
 public slots:
-    void applyChanges();
+    // True when the row was written (the dialog then closes accepted).
+    bool applyChanges();
     void createSheet();
     void editSheet();
     void copySheet();
@@ -111,7 +131,8 @@ protected:
     void setupPassport(const PassportWidgets& widgets);
 
     virtual KindMeasure* makeMeasure() const = 0;
-    virtual MeasureEditDialog* makeEditDialog() = 0;
+    // Runs the kind's measurement dialog on that measurement; true after "OK".
+    virtual bool runEditDialog(int measId) = 0;
     virtual InspectionSheetForm* makeSheet() = 0;
     virtual KindInspectionRecord* makeInspectionRecord() const = 0;
     // The column of one sheet, in the order of the row labels.
@@ -131,14 +152,21 @@ protected:
     virtual void keepExtraValues() {}
     // Reads a number field: the stored value when left as shown, else the
     // typed one; false (with the warning) for a text without a number.
-    bool readNumber(QLineEdit* field, const QString& shown, double stored, FieldNumber& value);
+    virtual bool readNumber(QLineEdit* field, const QString& shown, double stored, FieldNumber& value);
+    // A measurement value's cell (value column `index`).
+    virtual QString valueText(int index, double value) const;
+    // A picture as its label shows it.
+    virtual QPixmap scaledPicture(const QPixmap& picture, const QSize& size) const { return picture.scaled(size); }
+    // Called when the element has no measurements to chart.
+    virtual void showNoChart() {}
 
-    void loadMeasures();
+    // False when the query failed (the table unchanged).
+    bool loadMeasures();
     void loadInspections();
     void loadFiles();
     bool setStateId(const QString& stateId);
     void recomputeState();
-    void refreshInspectorPages();
+    virtual void refreshInspectorPages();
     void uploadFile(QLabelClickable* label, const QString& fileType);
 
 private:

@@ -6,6 +6,7 @@
 #include "measures/InspectionRecord.h"
 
 #include <QComboBox>
+#include <QMessageBox>
 #include <QHeaderView>
 #include <QStandardItem>
 #include <QStandardItemModel>
@@ -243,4 +244,21 @@ bool fillEditCyclesCombo(QComboBox* combo, QMap<int, QStringList>* cycles)
                              return QStringLiteral("Цикл %1 от %2 до %3 (%4)")
                                  .arg(v.value(0), v.value(1), v.value(2), v.value(3));
                          });
+}
+
+bool nameFreeFor(QWidget* parent, const QString& namesQuery, const QString& name, QString* error)
+{
+    const sql::Result names = sql::exec(projectContext().connection(), namesQuery);
+    if (!names.tuplesOk()) {
+        *error = names.error();
+        return false;
+    }
+    for (int i = 0; i < names.rows(); ++i) {
+        if (names.text(i, 0) == name) {
+            QMessageBox::warning(parent, QStringLiteral("Внимание"),
+                                 QStringLiteral("Изменяемое имя '%1' уже есть в базе").arg(name), QMessageBox::Ok);
+            return false;
+        }
+    }
+    return true;
 }

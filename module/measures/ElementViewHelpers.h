@@ -8,6 +8,7 @@
 #include <QVariant>
 
 class QAbstractItemView;
+class QWidget;
 class QStandardItemModel;
 
 class BaseMeasure;
@@ -49,6 +50,11 @@ void loadPassportCatalogs(QMap<int, QStringList>* cycles, QMap<int, QStringList>
 int currentColumnSheetId(const QAbstractItemView* view, const QStandardItemModel* model);
 // True when the position holds an element of exactly that name.
 bool elementNamesInPosition(const QString& name, int positionId, const QString& elementTable);
+// Whether an inspector page may rename its element to `name`: false after
+// the warning "Изменяемое имя '<name>' уже есть в базе" when the query's
+// first column lists it, or (no warning, the server's message in `error`)
+// when the query fails.
+bool nameFreeFor(QWidget* parent, const QString& namesQuery, const QString& name, QString* error);
 
 // Element pictures (PNG) in the kind's files table, by file type
 // ('abris', 'photo', 'geocol').

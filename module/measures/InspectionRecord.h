@@ -13,6 +13,10 @@ class InspectionRecord
 public:
     // Copies the project context's cycle and state caches.
     InspectionRecord();
+    // A kind's record may be deleted through this part.
+    virtual ~InspectionRecord() = default;
+    InspectionRecord(const InspectionRecord&) = default;
+    InspectionRecord& operator=(const InspectionRecord&) = default;
 
     // Take a fresh copy of the context's cycle cache / state notes; true.
     bool refreshCycles();

@@ -25,11 +25,9 @@ QMenu* makeMenu(QWidget* sheet)
 void install(QWidget* sheet)
 {
     sheet->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(sheet, &QWidget::customContextMenuRequested, sheet, [sheet](const QPoint& pos) {
-        QMenu* menu = makeMenu(sheet);
-        menu->exec(sheet->mapToGlobal(pos));
-        delete menu;
-    });
+    QMenu* menu = makeMenu(sheet);
+    QObject::connect(sheet, &QWidget::customContextMenuRequested, sheet,
+                     [sheet, menu](const QPoint& pos) { menu->exec(sheet->mapToGlobal(pos)); });
 }
 
 } // namespace inspectionchecks

@@ -13,7 +13,7 @@ void setAllChecked(QWidget* sheet, bool checked);
 // The menu with the two actions, parented to the sheet (the caller may delete it).
 QMenu* makeMenu(QWidget* sheet);
 
-// A right click on the sheet opens that menu at the pointer.
+// A right click on the sheet opens that menu (made once, a child of the sheet) at the pointer.
 void install(QWidget* sheet);
 
 } // namespace inspectionchecks

@@ -93,15 +93,31 @@ void InspectionSheetForm::showRecord()
     w.InspectResult->setChecked(m_record->inspectresult != 0);
     w.Note->setText(m_record->note);
     setStateId(m_record->state_id);
+    for (const SheetCheck& check : m_checks)
+        check.box->setChecked(*check.flag != 0);
     showKindFields();
     if (w.PhotoLabel && m_record->loadPhoto(m_record->spec().table))
-        w.PhotoLabel->setPixmap(m_record->photo.scaled(w.PhotoLabel->size()));
+        showPhoto();
+}
+
+void InspectionSheetForm::showPhoto()
+{
+    w.PhotoLabel->setPixmap(scaledPhoto(m_record->photo, w.PhotoLabel->size()));
+}
+
+void InspectionSheetForm::setPhoto(const QPixmap& photo)
+{
+    m_record->photo = photo;
+    if (w.PhotoLabel)
+        showPhoto();
 }
 
 bool InspectionSheetForm::fillRecord()
 {
     if (!fillKindFields())
         return false;
+    for (const SheetCheck& check : m_checks)
+        *check.flag = check.box->isChecked() ? 1 : 0;
     m_record->cycleId = w.CycleCombo->currentData().toInt();
     m_record->inspectresult = w.InspectResult->isChecked() ? 1 : 0;
     m_record->note = w.Note->text();
@@ -136,6 +152,12 @@ bool InspectionSheetForm::writeSheet(QString* error)
 
 void InspectionSheetForm::save()
 {
+    if (m_saveStyle.templateFirst && m_record->elementId == -1) {
+        // The managers' template: filled for the rows they write themselves.
+        if (fillRecord())
+            accept();
+        return;
+    }
     const int chosen = w.CycleCombo->currentData().toInt();
     const int ownId = m_record->inspectId;
     const bool taken = m_record->findForCycle(chosen);
@@ -157,8 +179,11 @@ void InspectionSheetForm::save()
     QString error;
     if (!writeSheet(&error)) {
         m_record->inspectId = ownId;
-        QMessageBox::warning(this, QStringLiteral("Внимание"),
-                             QStringLiteral("Ведомость обследования не сохранена:\n") + error, QMessageBox::Ok);
+        const QString text = m_saveStyle.failureText.arg(error);
+        if (m_saveStyle.critical)
+            QMessageBox::critical(this, m_saveStyle.failureTitle, text, QMessageBox::Ok);
+        else
+            QMessageBox::warning(this, m_saveStyle.failureTitle, text, QMessageBox::Ok);
         return;
     }
     accept();
@@ -171,6 +196,5 @@ void InspectionSheetForm::uploadPhoto()
     QPixmap photo;
     if (!pickCroppedPicture(this, w.PhotoLabel, &photo))
         return;
-    m_record->photo = photo;
-    w.PhotoLabel->setPixmap(m_record->photo.scaled(w.PhotoLabel->size()));
+    setPhoto(photo);
 }

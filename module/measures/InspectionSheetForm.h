@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPixmap>
 #include <QString>
 #include <memory>
 
@@ -28,6 +29,17 @@ struct InspectionSheetWidgets
     QLabelClickable* PhotoLabel;
 };
 
+// How a kind's sheet tells that its save failed (%1: the server's message),
+// and whether the managers' template (a record without an element) is taken
+// before the cycle test instead of after it.
+struct SheetSaveStyle
+{
+    bool templateFirst = false;
+    bool critical = false;
+    QString failureTitle = QStringLiteral("Внимание");
+    QString failureText = QStringLiteral("Ведомость обследования не сохранена:\n%1");
+};
+
 // One kind's inspection sheet dialog: shows a sheet record, edits it and on
 // "Сохранить" writes it (with its photo, in one transaction) under the rule
 // of one sheet per element and cycle. A record without an element (the
@@ -50,6 +62,8 @@ public:
     void fillStates();
 
     KindInspectionRecord* sheetRecord() const { return m_record.get(); }
+    // The photograph chosen for the sheet (written by "Сохранить").
+    void setPhoto(const QPixmap& photo);
 
     // True: the save inserts a new row; false: it updates the stored sheet.
     bool newSheet = true;
@@ -64,11 +78,23 @@ protected:
     void setupSheet(const InspectionSheetWidgets& widgets, const QString& title);
     // A number field of the sheet: the project's number pattern.
     void setNumberField(QLineEdit* field);
+    void setSaveStyle(const SheetSaveStyle& style) { m_saveStyle = style; }
+    // The photograph as its label shows it.
+    virtual QPixmap scaledPhoto(const QPixmap& photo, const QSize& size) const { return photo.scaled(size); }
 
-    // The kind's own fields; fillKindFields is false (nothing taken) when a
-    // number field is refused.
-    virtual void showKindFields() = 0;
-    virtual bool fillKindFields() = 0;
+    // The kind's check boxes, each with the record's flag it shows (checked
+    // when non-zero) and takes (1 or 0); the flags live in the dialog's record.
+    struct SheetCheck
+    {
+        QCheckBox* box;
+        int* flag;
+    };
+    void setChecks(const QList<SheetCheck>& checks) { m_checks = checks; }
+
+    // The kind's own fields besides its checks; fillKindFields is false
+    // (nothing taken) when a number field is refused.
+    virtual void showKindFields() {}
+    virtual bool fillKindFields() { return true; }
 
     static QString numberText(double value);   // 2 decimals
     // A number field shown as `shown` for the stored value: left as shown it
@@ -78,7 +104,10 @@ protected:
 
 private:
     bool writeSheet(QString* error);
+    void showPhoto();
 
     std::unique_ptr<KindInspectionRecord> m_record;
     InspectionSheetWidgets w{};
+    SheetSaveStyle m_saveStyle;
+    QList<SheetCheck> m_checks;
 };

@@ -3,12 +3,40 @@
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 
-KindInspectionRecord::KindInspectionRecord(const InspectionTableSpec& spec)
-    : state_id(projectContext().defaultStateId()), m_spec(spec)
+InspectionTableSpec inspectionTableSpec(const QString& code, const QString& loadColumns, const QString& insertColumns,
+                                        const QString& updateColumns, const QString& values, bool idsAsParameters)
+{
+    const QString table = code + QStringLiteral("_inspection");
+    const QString idPlaceholder = QLatin1Char('%') + QString::number(values.count(QLatin1Char('%')) + 1);
+    return {table, code + QStringLiteral("_elements"),
+            QStringLiteral("select inspect_id,") + loadColumns + QStringLiteral(" from ") + table +
+                (idsAsParameters ? QStringLiteral(" where inspect_id = $1") : QStringLiteral(" where inspect_id = %1")),
+            QStringLiteral("insert into ") + table + QStringLiteral(" (") + insertColumns + QStringLiteral(") VALUES (") +
+                values + QStringLiteral(")  returning inspect_id"),
+            QStringLiteral("update ") + table + QStringLiteral(" set (") + updateColumns + QStringLiteral(") = (") + values +
+                QStringLiteral(")  where inspect_id=") + idPlaceholder};
+}
+
+KindInspectionRecord::KindInspectionRecord(const InspectionTableSpec& spec, const InspectionStatementStyle& style)
+    : state_id(projectContext().defaultStateId()), m_spec(spec), m_style(style)
 {
 }
 
 KindInspectionRecord::~KindInspectionRecord() = default;
+
+void KindInspectionRecord::readInts(const sql::Result& row, int first, std::initializer_list<int*> fields)
+{
+    for (int* field : fields)
+        *field = row.toInt(0, first++);
+}
+
+QStringList KindInspectionRecord::intValues(std::initializer_list<int> fields, bool asFlags)
+{
+    QStringList values;
+    for (int field : fields)
+        values << QString::number(asFlags && field != 0 ? 1 : field);
+    return values;
+}
 
 QString KindInspectionRecord::textLiteral(const QString& text)
 {
@@ -24,11 +52,33 @@ QString KindInspectionRecord::numberLiteral(double value)
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
-bool KindInspectionRecord::load(int inspectId)
+sql::Result KindInspectionRecord::runWithIds(const QString& statement, const QVector<QVariant>& ids) const
 {
-    const sql::Result r = sql::exec(projectContext().connection(), m_spec.loadQuery.arg(inspectId));
-    if (!r.tuplesOk() || r.rows() != 1)
+    PGconn* conn = projectContext().connection();
+    if (m_style.idsAsParameters)
+        return sql::execParams(conn, statement, ids);
+    QString text = statement;
+    for (const QVariant& id : ids)
+        text = text.arg(id.toInt());
+    return sql::exec(conn, text);
+}
+
+sql::Result KindInspectionRecord::runStatement(const QString& statement) const
+{
+    const QVector<QVariant> params = statementParams();
+    if (params.isEmpty())
+        return sql::exec(projectContext().connection(), statement);
+    return sql::execParams(projectContext().connection(), statement, params);
+}
+
+bool KindInspectionRecord::load(int inspectId, QString* error)
+{
+    const sql::Result r = runWithIds(m_spec.loadQuery, {inspectId});
+    if (!r.tuplesOk() || r.rows() != 1) {
+        if (error)
+            *error = r.error();
         return false;
+    }
     this->inspectId = r.toInt(0, 0);
     elementId = r.toInt(0, 1);
     loadElementName(elementId);
@@ -40,10 +90,10 @@ bool KindInspectionRecord::load(int inspectId)
 
 bool KindInspectionRecord::loadElementName(int id)
 {
-    const sql::Result r = sql::exec(projectContext().connection(),
-                                    QStringLiteral("select element_name from %1 where element_id=%2")
-                                        .arg(m_spec.elementTable)
-                                        .arg(id));
+    const QString id1 = m_style.idsAsParameters ? QStringLiteral("$1") : QStringLiteral("%1");
+    const sql::Result r =
+        runWithIds(QStringLiteral("select element_name from ") + m_spec.elementTable + QStringLiteral(" where element_id=") + id1,
+                   {id});
     if (!r.tuplesOk())
         return false;
     elementName = r.rows() > 0 ? r.text(0, 0) : QString();
@@ -52,13 +102,16 @@ bool KindInspectionRecord::loadElementName(int id)
 
 bool KindInspectionRecord::findForCycle(int cycle)
 {
-    const sql::Result r = sql::exec(projectContext().connection(),
-                                    QStringLiteral("select cycle_id,inspect_id from %1 where cycle_id=%2 and element_id=%3")
-                                        .arg(m_spec.table)
-                                        .arg(cycle)
-                                        .arg(elementId));
+    QString statement = QStringLiteral("select cycle_id,inspect_id from ") + m_spec.table +
+                        (m_style.idsAsParameters ? QStringLiteral(" where cycle_id=$1 and element_id=$2")
+                                                 : QStringLiteral(" where cycle_id=%1 and element_id=%2"));
+    if (m_style.cycleSheetsById)
+        statement += QStringLiteral(" order by inspect_id");
+    const sql::Result r = runWithIds(statement, {cycle, elementId});
     if (!r.tuplesOk() || r.rows() < 1)
         return false;
+    if (m_style.keepIdWithSeveralSheets && r.rows() > 1)
+        return true;
     // Two sheets of one element in one cycle (a damaged database): the lowest id is the one found.
     int lowest = r.toInt(0, 1);
     for (int i = 1; i < r.rows(); ++i)
@@ -84,7 +137,7 @@ QString KindInspectionRecord::updateSql() const
 
 bool KindInspectionRecord::insert(QString* error)
 {
-    const sql::Result r = sql::exec(projectContext().connection(), insertSql());
+    const sql::Result r = runStatement(insertSql());
     if (!r.tuplesOk() || r.rows() < 1) {
         if (error)
             *error = r.error();
@@ -96,7 +149,9 @@ bool KindInspectionRecord::insert(QString* error)
 
 bool KindInspectionRecord::update(QString* error)
 {
-    const sql::Result r = sql::exec(projectContext().connection(), updateSql());
+    if (m_style.refuseWithoutId && inspectId == -1)
+        return false;
+    const sql::Result r = runStatement(updateSql());
     if (!r.commandOk() && error)
         *error = r.error();
     return r.commandOk();
@@ -104,8 +159,11 @@ bool KindInspectionRecord::update(QString* error)
 
 bool KindInspectionRecord::remove(QString* error)
 {
-    const sql::Result r = sql::exec(projectContext().connection(),
-                                    QStringLiteral("delete from %1 where inspect_id=%2").arg(m_spec.table).arg(inspectId));
+    if (m_style.refuseWithoutId && inspectId == -1)
+        return false;
+    const QString id1 = m_style.idsAsParameters ? QStringLiteral("$1") : QStringLiteral("%1");
+    const sql::Result r =
+        runWithIds(QStringLiteral("delete from ") + m_spec.table + QStringLiteral(" where inspect_id=") + id1, {inspectId});
     if (!r.commandOk() && error)
         *error = r.error();
     return r.commandOk();

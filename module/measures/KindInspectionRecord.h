@@ -4,6 +4,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <initializer_list>
 
 namespace sql { class Result; }
 
@@ -20,6 +23,28 @@ struct InspectionTableSpec
     QString updateTemplate;
 };
 
+// The spec of the table "<code>_inspection" of the elements "<code>_elements"
+// in the shared shape: the load selects inspect_id and `loadColumns` by the
+// id (%1, or $1 when ids go as parameters); the insert and update name their
+// columns and take the values' placeholders (`values`: "%1,%2, %3 …"); the
+// update's last placeholder, after the values, is the sheet id.
+InspectionTableSpec inspectionTableSpec(const QString& code, const QString& loadColumns, const QString& insertColumns,
+                                        const QString& updateColumns, const QString& values, bool idsAsParameters);
+
+// How the statements of a kind older than the shared record say what they
+// say: its load query, element name, cycle and delete statements take their
+// ids as $1, $2 parameters instead of in the text; its cycle query lists the
+// sheets by id; its cycle search keeps the record's id when the cycle holds
+// several sheets; its update and delete refuse a record without an id (no
+// statement runs).
+struct InspectionStatementStyle
+{
+    bool idsAsParameters = false;
+    bool cycleSheetsById = false;
+    bool keepIdWithSeveralSheets = false;
+    bool refuseWithoutId = false;
+};
+
 // An inspection sheet record whose statements come from its table spec: the
 // record of every kind. The kind keeps its own fields, reads them from the
 // load's columns after inspect_id, element_id and cycle_id, and gives them for
@@ -27,11 +52,13 @@ struct InspectionTableSpec
 class KindInspectionRecord : public InspectionRecord
 {
 public:
-    explicit KindInspectionRecord(const InspectionTableSpec& spec);
+    explicit KindInspectionRecord(const InspectionTableSpec& spec,
+                                  const InspectionStatementStyle& style = InspectionStatementStyle());
     virtual ~KindInspectionRecord();
 
-    // True when exactly one row has that id; otherwise the record is unchanged.
-    bool load(int inspectId);
+    // True when exactly one row has that id; otherwise the record is unchanged
+    // (and `error` holds the server's message when the query failed).
+    bool load(int inspectId, QString* error = nullptr);
     // The element's name (empty without a row); false (unchanged) when the query fails.
     bool loadElementName(int elementId);
     // True when the element has a sheet in that cycle; the lowest such sheet
@@ -59,6 +86,13 @@ protected:
     virtual void readColumns(const sql::Result& row, int first) = 0;
     // The insert's values from %1 on: element id, cycle id, then the kind's fields.
     virtual QStringList statementValues() const = 0;
+    // The $1, $2 … values of the insert and update of a kind whose statements
+    // leave texts to parameters; none for the others.
+    virtual QVector<QVariant> statementParams() const { return {}; }
+    // Reads int columns from `first` on into the fields, in order.
+    static void readInts(const sql::Result& row, int first, std::initializer_list<int*> fields);
+    // The fields as statement values: each as it is, or 1 for any non-zero with `asFlags`.
+    static QStringList intValues(std::initializer_list<int> fields, bool asFlags);
     // A text as a statement literal (quotes included).
     static QString textLiteral(const QString& text);
     // A number as the statements send it: '1.5000' (in full when it has more digits).
@@ -66,6 +100,10 @@ protected:
 
 private:
     QString fill(const QString& statement, const QStringList& values) const;
+    // Runs a statement of ids: in the text (%1, %2) or as parameters by the kind's style.
+    sql::Result runWithIds(const QString& statement, const QVector<QVariant>& ids) const;
+    sql::Result runStatement(const QString& statement) const;
 
     InspectionTableSpec m_spec;
+    InspectionStatementStyle m_style;
 };

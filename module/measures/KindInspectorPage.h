@@ -1,6 +1,7 @@
 #pragma once
 
 #include "measures/ElementInspectorPage.h"
+#include "measures/MeasureListActions.h"
 
 // The object inspector's page of a kind built on the shared one: the kind's
 // measurement, its edit dialog and its passport.
@@ -11,6 +12,10 @@ protected:
     using ElementInspectorPage::ElementInspectorPage;
 
     KindMeasure* makeMeasure() const override { return new Measure; }
-    MeasureEditDialog* makeEditDialog(QWidget* parent) override { return new EditDialog(parent); }
+    bool runEditDialog(QWidget* parent, int measId) override
+    {
+        EditDialog dialog(parent);
+        return runMeasureEdit(dialog, measId);
+    }
     ElementPassportDialog* makePassport(QWidget* parent) override { return new Passport(parent); }
 };

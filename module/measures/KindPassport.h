@@ -1,6 +1,7 @@
 #pragma once
 
 #include "measures/ElementPassportDialog.h"
+#include "measures/MeasureListActions.h"
 
 // The passport of a kind built on the shared one: the kind's measurement,
 // its edit dialog, its inspection sheet and its record. The kind adds its
@@ -12,7 +13,11 @@ protected:
     using ElementPassportDialog::ElementPassportDialog;
 
     KindMeasure* makeMeasure() const override { return new Measure; }
-    MeasureEditDialog* makeEditDialog() override { return new EditDialog(this); }
+    bool runEditDialog(int measId) override
+    {
+        EditDialog dialog(this);
+        return runMeasureEdit(dialog, measId);
+    }
     InspectionSheetForm* makeSheet() override { return new Sheet(this); }
     KindInspectionRecord* makeInspectionRecord() const override { return new Record; }
 };

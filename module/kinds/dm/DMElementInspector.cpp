@@ -144,18 +144,12 @@ bool DMElementInspector::applyChanges()
     PGconn* conn = projectContext().connection();
     ElementRecord changed = record;
     if (name != record.attributes.value(QStringLiteral("name"))) {
-        const sql::Result names = sql::exec(conn, QStringLiteral("select element_name from dm_elements "));
-        if (!names.tuplesOk()) {
-            QMessageBox::warning(this, QStringLiteral("Внимание"),
-                                 QStringLiteral("Ошибка записи в базу данных:\n%1").arg(names.error()));
-            return false;
-        }
-        for (int i = 0; i < names.rows(); ++i) {
-            if (names.text(i, 0) == name) {
+        QString error;
+        if (!nameFreeFor(this, QStringLiteral("select element_name from dm_elements "), name, &error)) {
+            if (!error.isEmpty())
                 QMessageBox::warning(this, QStringLiteral("Внимание"),
-                                     QStringLiteral("Изменяемое имя '%1' уже есть в базе").arg(name));
-                return false;
-            }
+                                     QStringLiteral("Ошибка записи в базу данных:\n%1").arg(error));
+            return false;
         }
         changed.setAttribute(QStringLiteral("name"), name);
     }

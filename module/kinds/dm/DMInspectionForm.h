@@ -1,8 +1,8 @@
 #pragma once
 
 #include "kinds/dm/DMInspectionRecord.h"
+#include "measures/InspectionSheetForm.h"
 
-#include <QDialog>
 #include <memory>
 
 namespace Ui { class DMInspectionFormClass; }
@@ -13,28 +13,18 @@ namespace Ui { class DMInspectionFormClass; }
 // runs the dialog and reads the record afterwards. Save writes the sheet, or
 // shows why not and stays open; a record without a mark (element id -1, the
 // managers' common sheet) writes nothing and accepts.
-class DMInspectionForm : public QDialog
+class DMInspectionForm : public InspectionSheetForm
 {
+    Q_OBJECT
 public:
     explicit DMInspectionForm(QWidget* parent = nullptr);
     ~DMInspectionForm() override;
 
-    DMInspectionRecord record;
-    bool newSheet = true;
+    // The sheet edited; owned by the dialog.
+    DMInspectionRecord& record;
 
-    void showRecord();
-    bool loadInspection(int inspectId);
-    bool selectState(const QString& stateId);
-    void save();
-    void applyFormToRecord();
-    // The photograph chosen for the sheet (written by Save).
-    void setPhoto(const QPixmap& photo);
+    bool selectState(const QString& stateId) { return setStateId(stateId); }
 
 private:
-    void fillCycleCombo();
-    void fillStateCombo();
-    void editPhoto();
-    void showPhoto();
-
     std::unique_ptr<Ui::DMInspectionFormClass> ui;
 };

@@ -1,117 +1,46 @@
 #include "kinds/dm/DMInspectionRecord.h"
 
-#include "core/ProjectContext.h"
 #include "core/Sql.h"
 
 namespace {
 
-int flag(int value)
+const InspectionTableSpec& dmTableSpec()
 {
-    return value != 0 ? 1 : 0;
+    static const QString columns =
+        QStringLiteral("element_id,cycle_id,marknumber,markmark,constructintegrity,railset,inspectresult,note,state_id,h_railset");
+    static const InspectionTableSpec spec = inspectionTableSpec(
+        QStringLiteral("dm"), columns, columns,
+        QStringLiteral("element_id,cycle_id,marknumber,markmark,constructintegrity,railset,inspectresult,note, state_id,h_railset"),
+        QStringLiteral("%1,%2, %3, %4, %5, %6, %7, %8,%9,%10"), false);
+    return spec;
 }
 
 } // namespace
 
-DMInspectionRecord::DMInspectionRecord() = default;
-
-bool DMInspectionRecord::load(const int& inspectId)
+// Sheets of a cycle listed by id.
+DMInspectionRecord::DMInspectionRecord() : KindInspectionRecord(dmTableSpec(), {false, true, false, false})
 {
-    const sql::Result r = sql::exec(projectContext().connection(),
-        QStringLiteral("select inspect_id,element_id,cycle_id,marknumber,markmark,constructintegrity,railset,"
-                       "inspectresult,note,state_id,h_railset from dm_inspection where inspect_id = %1")
-            .arg(inspectId));
-    if (!r.tuplesOk() || r.rows() != 1)
-        return false;
-    this->inspectId = r.toInt(0, 0);
-    elementId = r.toInt(0, 1);
-    loadElementName(elementId);
-    cycleId = r.toInt(0, 2);
-    marknumber = r.toInt(0, 3);
-    markmark = r.toInt(0, 4);
-    constructintegrity = r.toInt(0, 5);
-    railset = r.toInt(0, 6);
-    inspectresult = r.toInt(0, 7);
-    note = r.text(0, 8);
-    state_id = r.text(0, 9);
-    h_railset = r.toInt(0, 10);
-    loaded = true;
-    return true;
+    // A mark's new sheet has no state until the form gives it one.
+    state_id.clear();
 }
 
-void DMInspectionRecord::loadElementName(int elementId)
+void DMInspectionRecord::readColumns(const sql::Result& r, int c)
 {
-    const sql::Result r = sql::exec(projectContext().connection(),
-        QStringLiteral("select element_name from dm_elements where element_id=%1").arg(elementId));
-    if (r.tuplesOk())
-        elementName = r.rows() > 0 ? r.text(0, 0) : QString();
+    readInts(r, c, {&marknumber, &markmark, &constructintegrity, &railset, &inspectresult});
+    note = r.text(0, c + 5);
+    state_id = r.text(0, c + 6);
+    h_railset = r.toInt(0, c + 7);
 }
 
-bool DMInspectionRecord::findForCycle(int cycleId)
+QStringList DMInspectionRecord::statementValues() const
 {
-    // Two sheets of one mark and cycle (a damaged database): the lowest id is the one.
-    const sql::Result r = sql::exec(projectContext().connection(),
-        QStringLiteral("select cycle_id,inspect_id from dm_inspection where cycle_id=%1 and element_id=%2 order by inspect_id")
-            .arg(cycleId)
-            .arg(elementId));
-    if (!r.tuplesOk() || r.rows() < 1)
-        return false;
-    inspectId = r.toInt(0, 1);
-    return true;
+    // The note and the state travel as the parameters $1 and $2.
+    return QStringList{QString::number(elementId), QString::number(cycleId)} +
+           intValues({marknumber, markmark, constructintegrity, railset, inspectresult}, true) +
+           QStringList{QStringLiteral("$1"), QStringLiteral("$2")} + intValues({h_railset}, true);
 }
 
-QString DMInspectionRecord::valuesText() const
+QVector<QVariant> DMInspectionRecord::statementParams() const
 {
-    return QStringLiteral("%1,%2, %3, %4, %5, %6, %7, $1,$2,%8")
-        .arg(elementId)
-        .arg(cycleId)
-        .arg(flag(marknumber))
-        .arg(flag(markmark))
-        .arg(flag(constructintegrity))
-        .arg(flag(railset))
-        .arg(flag(inspectresult))
-        .arg(flag(h_railset));
-}
-
-QString DMInspectionRecord::insertSql() const
-{
-    return QStringLiteral("insert into dm_inspection (element_id,cycle_id,marknumber,markmark,constructintegrity,railset,"
-                          "inspectresult,note,state_id,h_railset) VALUES (") +
-           valuesText() + QStringLiteral(")  returning inspect_id");
-}
-
-QString DMInspectionRecord::updateSql() const
-{
-    return QStringLiteral("update dm_inspection set (element_id,cycle_id,marknumber,markmark,constructintegrity,railset,"
-                          "inspectresult,note, state_id,h_railset) = (") +
-           valuesText() + QStringLiteral(")  where inspect_id=") + QString::number(inspectId);
-}
-
-bool DMInspectionRecord::insert(QString* error)
-{
-    const sql::Result r = sql::execParams(projectContext().connection(), insertSql(), {note, state_id});
-    if (!r.tuplesOk() || r.rows() < 1) {
-        if (error)
-            *error = r.error();
-        return false;
-    }
-    inspectId = r.toInt(0, 0);
-    return true;
-}
-
-bool DMInspectionRecord::update(QString* error)
-{
-    const sql::Result r = sql::execParams(projectContext().connection(), updateSql(), {note, state_id});
-    if (!r.commandOk()) {
-        if (error)
-            *error = r.error();
-        return false;
-    }
-    return true;
-}
-
-bool DMInspectionRecord::remove()
-{
-    return sql::exec(projectContext().connection(),
-                     QStringLiteral("delete from dm_inspection where inspect_id=%1").arg(inspectId))
-        .commandOk();
+    return {note, state_id};
 }

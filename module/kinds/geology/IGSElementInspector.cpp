@@ -12,6 +12,7 @@
 #include "measures/InspectedBlock.h"
 #include "measures/ElementViewHelpers.h"
 #include "measures/FieldNumber.h"
+#include "measures/SaveFailure.h"
 #include "measures/MeasureNumber.h"
 #include "nrxhostgate/mainwnd.h"
 #include "ui_IGSElementInspector.h"
@@ -119,30 +120,15 @@ bool IGSElementInspector::applyChanges()
         geology.description = ui->Description->toPlainText();
     if (!ui->DrillingDate->text().isEmpty())
         geology.drillingDate = QDate::fromString(ui->DrillingDate->text(), QStringLiteral("dd.MM.yyyy"));
-    if (!ui->GroundWaterLevel->text().isEmpty()) {
-        double level = 0;
-        geology.groundWaterLevel = measurenumber::read(ui->GroundWaterLevel->text(), level)
-            ? level
-            : std::numeric_limits<double>::infinity();
-    }
+    if (!ui->GroundWaterLevel->text().isEmpty())
+        geology.groundWaterLevel = IGSGeology::levelFromText(ui->GroundWaterLevel->text());
 
     PGconn* conn = projectContext().connection();
-    auto refuse = [this](const QString& message) {
-        QMessageBox::critical(this, QStringLiteral("Ошибка базы данных"),
-                              QStringLiteral("Не удалось сохранить данные:\n\n%1").arg(message));
-        return false;
-    };
     ElementRecord changed = record;
     if (name != record.attributes.value(QStringLiteral("name"))) {
-        const sql::Result names = sql::exec(conn, QStringLiteral("select element_name from igs_elements "));
-        if (!names.tuplesOk())
-            return refuse(names.error());
-        for (int i = 0; i < names.rows(); ++i)
-            if (names.text(i, 0) == name) {
-                QMessageBox::warning(this, QStringLiteral("Внимание"),
-                                     QStringLiteral("Изменяемое имя '%1' уже есть в базе").arg(name), QMessageBox::Ok);
-                return false;
-            }
+        QString error;
+        if (!nameFreeFor(this, QStringLiteral("select element_name from igs_elements "), name, &error))
+            return error.isEmpty() ? false : refuseSave(this, error);
         changed.setAttribute(QStringLiteral("name"), name);
     }
     const QString kindCode =
@@ -161,12 +147,12 @@ bool IGSElementInspector::applyChanges()
             .arg(x.sql(), y.sql(), z.sql(), FieldNumber{m_h, false}.sql()),
         {typeId, name, stateId, positionId, elementId});
     if (!update.commandOk())
-        return refuse(update.error());
+        return refuseSave(this, update.error());
     m_error.clear();
     const bool found = geology.findId(conn, elementId);
     const bool written = found ? geology.update(conn, elementId, &m_error) : geology.insert(conn, elementId, &m_error);
     if (!written)
-        return refuse(m_error);
+        return refuseSave(this, m_error);
     NcDbObjectId newBlock;
     if (!redrawInspectedElement(blockId, changed, typeId, kindCode, elementId, &newBlock)) {
         transaction.rollback();
@@ -175,7 +161,7 @@ bool IGSElementInspector::applyChanges()
         return false;
     }
     if (!transaction.commit())
-        return refuse(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+        return refuseSave(this, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
     record = changed;
     blockId = newBlock;
     m_geology = geology;

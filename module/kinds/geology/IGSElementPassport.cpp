@@ -10,6 +10,7 @@
 #include "kinds/geology/StoredComboValue.h"
 #include "measures/ElementViewHelpers.h"
 #include "measures/FieldNumber.h"
+#include "measures/SaveFailure.h"
 #include "measures/MeasureNumber.h"
 #include "ui_IGSElementPassport.h"
 
@@ -259,17 +260,9 @@ bool IGSElementPassport::applyChanges()
     // The date edit shows a date even for a well without one: only a date the user set is stored.
     if (m_dateTouched)
         geology.drillingDate = ui->DrillingDate->date();
-    double level = 0;
-    geology.groundWaterLevel = measurenumber::read(ui->GroundWaterLevel->text(), level)
-        ? level
-        : std::numeric_limits<double>::infinity();
+    geology.groundWaterLevel = IGSGeology::levelFromText(ui->GroundWaterLevel->text());
 
     PGconn* conn = projectContext().connection();
-    auto refuse = [this](const QString& message) {
-        QMessageBox::critical(this, QStringLiteral("Ошибка базы данных"),
-                              QStringLiteral("Не удалось сохранить данные:\n\n%1").arg(message));
-        return false;
-    };
     SqlTransaction transaction(conn);
     const sql::Result update = sql::execParams(
         conn,
@@ -278,14 +271,14 @@ bool IGSElementPassport::applyChanges()
             .arg(x.sql(), y.sql(), z.sql(), h.sql()),
         {typeId, name, stateId, positionId, m_elementId});
     if (!update.commandOk())
-        return refuse(update.error());
+        return refuseSave(this, update.error());
     QString error;
     const bool written = geology.findId(conn, m_elementId) ? geology.update(conn, m_elementId, &error)
                                                             : geology.insert(conn, m_elementId, &error);
     if (!written)
-        return refuse(error);
+        return refuseSave(this, error);
     if (!transaction.commit())
-        return refuse(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+        return refuseSave(this, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
     m_geology = geology;
     QMessageBox::information(this, QStringLiteral("Успех"), QStringLiteral("Данные сохранены"), QMessageBox::Ok);
     return true;

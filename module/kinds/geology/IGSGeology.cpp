@@ -1,6 +1,7 @@
 #include "kinds/geology/IGSGeology.h"
 
 #include "core/Sql.h"
+#include "measures/MeasureNumber.h"
 
 #include <QVariant>
 #include <QVector>
@@ -77,4 +78,10 @@ bool IGSGeology::update(PGconn* conn, int elementId, QString* error)
         return false;
     }
     return true;
+}
+
+double IGSGeology::levelFromText(const QString& text)
+{
+    double level = 0;
+    return measurenumber::read(text, level) ? level : std::numeric_limits<double>::infinity();
 }

@@ -16,6 +16,8 @@ struct IGSGeology
     double groundWaterLevel = std::numeric_limits<double>::infinity();  // infinite when not set
 
     bool hasLevel() const { return !std::isinf(groundWaterLevel); }
+    // A typed level (a comma reads as the point); infinite (not set) without a number.
+    static double levelFromText(const QString& text);
 
     // Reads the first row of the well; true also when there is none (nothing changes).
     bool load(PGconn* conn, int elementId);

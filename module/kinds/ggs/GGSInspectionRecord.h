@@ -1,22 +1,16 @@
 #pragma once
 
 #include "measures/ColumnBoundInspectionRecord.h"
+#include "measures/WellHeadChecks.h"
 
-// One inspection sheet of a hydrogeological well (ggs_inspection): seven
-// condition flags, the overall result, the height above ground and the
+// One inspection sheet of a hydrogeological well (ggs_inspection): the seven
+// well-head flags, the overall result, the height above ground and the
 // ground-water level, a note, the state it gives the well and one photograph.
-class GGSInspectionRecord : public ColumnBoundInspectionRecord<GGSInspectionRecord>
+class GGSInspectionRecord : public ColumnBoundInspectionRecord<GGSInspectionRecord>, public WellHeadChecks
 {
 public:
     GGSInspectionRecord();
 
-    int namemarked = 0;
-    int protectcase = 0;
-    int casecover = 0;
-    int ttcover = 0;
-    int insulation = 0;
-    int iceinpipe = 0;
-    int waterinpipe = 0;
     double h = 0.0;
     double meas = 0.0;
 

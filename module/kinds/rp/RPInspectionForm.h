@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "measures/InspectionSheetForm.h"
+
 #include <memory>
 
 class RPInspectionRecord;
@@ -9,35 +10,18 @@ namespace Ui { class RPInspectionFormClass; }
 // "Ведомость обследования РП": one RP inspection sheet (cycle, seven checks,
 // note, state, photograph), stored as a new sheet or as a change of the loaded
 // one; an element holds one sheet per cycle.
-class RPInspectionForm : public QDialog
+class RPInspectionForm : public InspectionSheetForm
 {
     Q_OBJECT
 public:
     explicit RPInspectionForm(QWidget* parent = nullptr);
     ~RPInspectionForm() override;
 
-    RPInspectionRecord* record() const { return m_record.get(); }
-    // True: "Сохранить" stores a new sheet; false: it rewrites the loaded one.
-    // A form whose opener chose nothing stores a new sheet.
-    bool newSheet = true;
+    RPInspectionRecord* record() const;
 
-    void showRecord();
-    void readRecord();
-    // Loads and shows the sheet and switches to edit mode; false (form unchanged)
-    // when it cannot be read.
-    bool loadInspection(int inspectId);
-    // Selects the state with exactly that id; false when the list lacks it.
-    bool setStateId(const QString& stateId);
-
-public slots:
-    void save();
-    void editPhoto();
+protected:
+    QPixmap scaledPhoto(const QPixmap& photo, const QSize& size) const override;
 
 private:
-    void fillCombos();
-    void showPhoto();
-    bool write(QString* error);
-
     std::unique_ptr<Ui::RPInspectionFormClass> ui;
-    std::unique_ptr<RPInspectionRecord> m_record;
 };

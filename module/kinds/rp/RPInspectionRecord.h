@@ -1,30 +1,27 @@
 #pragma once
 
-#include "measures/InspectionRecord.h"
+#include "measures/KindInspectionRecord.h"
 
 #include <QString>
 
 // One RP inspection sheet (a row of rp_inspection): seven checks, a note, the
-// state the inspection assigns, and the photograph of the common part.
-class RPInspectionRecord : public InspectionRecord
+// state the inspection assigns, and the photograph of the common part. The
+// RP code reads the shared state and overall result as `stateId` and
+// `inspectResult`; a record is therefore not copied.
+class RPInspectionRecord : public KindInspectionRecord
 {
 public:
     // Every flag 0, an empty note, the project's default state.
     RPInspectionRecord();
+    RPInspectionRecord(const RPInspectionRecord&) = delete;
+    RPInspectionRecord& operator=(const RPInspectionRecord&) = delete;
 
-    // The element's name, empty when no row has that id; unchanged when the query fails.
-    void loadElementName(int elementId);
     // Reads the sheet; false (nothing changed) when no single row has that id.
     bool load(int inspectId);
-    QString insertSql() const;
     // Stores the sheet as a new row; the inspect id becomes the new key.
     bool insert();
-    QString updateSql() const;
     // False without running anything while the inspect id is -1.
     bool update();
-    // True when the element has a sheet in that cycle; the inspect id becomes
-    // that sheet's (the lowest of several).
-    bool findForCycle(int cycleId);
     // False without running anything while the inspect id is -1.
     bool remove();
 
@@ -37,10 +34,10 @@ public:
     int protectPipe = 0;
     int mark = 0;
     int sealing = 0;
-    int inspectResult = 0;
-    QString note;
-    QString stateId;
+    int& inspectResult = inspectresult;
+    QString& stateId = state_id;
 
-private:
-    QString valuesText() const;
+protected:
+    void readColumns(const sql::Result& row, int first) override;
+    QStringList statementValues() const override;
 };

@@ -15,6 +15,7 @@
 #include "measures/ElementViewHelpers.h"
 #include "measures/InspectedBlock.h"
 #include "measures/MeasureListActions.h"
+#include "measures/SaveFailure.h"
 #include "measures/MeasureNumber.h"
 #include "nrxhostgate/mainwnd.h"
 #include "ui_TSElementInspector.h"
@@ -121,11 +122,6 @@ bool TSElementInspector::readField(const QLineEdit* edit, double* value)
     return false;
 }
 
-void TSElementInspector::failed(const QString& error)
-{
-    QMessageBox::critical(this, QStringLiteral("Ошибка базы данных"),
-                          QStringLiteral("Не удалось сохранить данные:\n\n%1").arg(error));
-}
 
 bool TSElementInspector::applyChanges()
 {
@@ -148,18 +144,9 @@ bool TSElementInspector::applyChanges()
     PGconn* conn = projectContext().connection();
     ElementRecord changed = record;
     if (name != record.attributes.value(QStringLiteral("name"))) {
-        const sql::Result names = sql::exec(conn, QStringLiteral("select element_name from ts_elements "));
-        if (!names.tuplesOk()) {
-            failed(names.error());
-            return false;
-        }
-        for (int i = 0; i < names.rows(); ++i) {
-            if (names.text(i, 0) == name) {
-                QMessageBox::warning(this, QStringLiteral("Внимание"),
-                                     QStringLiteral("Изменяемое имя '%1' уже есть в базе").arg(name));
-                return false;
-            }
-        }
+        QString error;
+        if (!nameFreeFor(this, QStringLiteral("select element_name from ts_elements "), name, &error))
+            return error.isEmpty() ? false : refuseSave(this, error);
         changed.setAttribute(QStringLiteral("name"), name);
     }
     changed.x = x;
@@ -177,7 +164,7 @@ bool TSElementInspector::applyChanges()
                  QString::number(h, 'f', 4)),
         {typeId, name, stateId, positionId, elementId});
     if (!update.commandOk()) {
-        failed(update.error());
+        refuseSave(this, update.error());
         return false;
     }
     if (isNumber(ui->ProjectDepth->text()) && isNumber(ui->Depth->text())) {
@@ -187,7 +174,7 @@ bool TSElementInspector::applyChanges()
                      QString::number(ui->Depth->text().toDouble(), 'f', 2)),
             {elementId});
         if (!depths.commandOk()) {
-            failed(depths.error());
+            refuseSave(this, depths.error());
             return false;
         }
     }
@@ -195,11 +182,11 @@ bool TSElementInspector::applyChanges()
         changed.kind >= 0 && changed.kind < ElementKindCount ? QString::fromWCharArray(kindCodes[changed.kind]) : QString();
     NcDbObjectId newBlock;
     if (!redrawInspectedElement(blockId, changed, typeId, ownCode, elementId, &newBlock)) {
-        failed(QStringLiteral("Не удалось изменить блок элемента в чертеже"));
+        refuseSave(this, QStringLiteral("Не удалось изменить блок элемента в чертеже"));
         return false;
     }
     if (!transaction.commit()) {
-        failed(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+        refuseSave(this, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
         return false;
     }
     record = changed;
@@ -226,18 +213,8 @@ void TSElementInspector::editMeasure()
 
 void TSElementInspector::deleteMeasure()
 {
-    const int measId = currentMeasureId();
-    if (measId < 0)
-        return;
-    if (!confirmMeasureDeletion(this))
-        return;
-    const sql::Result r = sql::execParams(projectContext().connection(),
-                                          QStringLiteral("delete from ts_meas where meas_ts_id=$1"), {measId});
-    if (!r.commandOk()) {
-        failed(r.error());
-        return;
-    }
-    loadMeasures();
+    if (deleteTsMeasure(this, currentMeasureId()))
+        loadMeasures();
 }
 
 void TSElementInspector::showMeasureMenu(const QPoint& point)

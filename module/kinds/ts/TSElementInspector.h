@@ -47,7 +47,6 @@ private:
     // The typed number of a field; false (with a warning) when it holds none.
     bool readField(const QLineEdit* edit, double* value);
     int currentMeasureId() const;
-    void failed(const QString& error);
 
     std::unique_ptr<Ui::TSElementInspectorClass> ui;
     int m_elementId = -1;

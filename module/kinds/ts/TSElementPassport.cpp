@@ -14,6 +14,7 @@
 #include "kinds/ts/TSTemperatureChartJK.h"
 #include "measures/ElementViewHelpers.h"
 #include "measures/MeasureListActions.h"
+#include "measures/SaveFailure.h"
 #include "measures/ElementPassportDialog.h"
 #include "measures/ImageUploader.h"
 #include "measures/PassportPieces.h"
@@ -120,11 +121,6 @@ TSElementPassport::~TSElementPassport()
     qDeleteAll(m_measures);
 }
 
-void TSElementPassport::failed(const QString& error)
-{
-    QMessageBox::critical(this, QStringLiteral("Ошибка базы данных"),
-                          QStringLiteral("Не удалось сохранить данные:\n\n%1").arg(error));
-}
 
 bool TSElementPassport::setStateId(const QString& stateId)
 {
@@ -208,7 +204,7 @@ void TSElementPassport::applyChanges()
             .arg(number(x), number(y), number(z), number(h), number(designDepth), number(depth)),
         {typeId, name, stateId, positionId, m_elementId});
     if (!r.commandOk()) {
-        failed(r.error());
+        refuseSave(this, r.error());
         return;
     }
     hostPrint(QStringLiteral("Элемент %1 успешно обновлен").arg(name));
@@ -442,16 +438,19 @@ void TSElementPassport::editMeasure()
 
 void TSElementPassport::deleteMeasure()
 {
-    const int measId = currentMeasureId();
-    if (measId < 0)
-        return;
-    if (!confirmMeasureDeletion(this))
-        return;
+    if (deleteTsMeasure(this, currentMeasureId()))
+        loadMeasures();
+}
+
+bool deleteTsMeasure(QWidget* parent, int measId)
+{
+    if (measId < 0 || !confirmMeasureDeletion(parent))
+        return false;
     const sql::Result r = sql::execParams(projectContext().connection(),
                                           QStringLiteral("delete from ts_meas where meas_ts_id=$1"), {measId});
     if (!r.commandOk())
-        failed(r.error());
-    loadMeasures();
+        return refuseSave(parent, r.error());
+    return true;
 }
 
 void TSElementPassport::createInspectionMenu()
@@ -562,7 +561,7 @@ void TSElementPassport::deleteInspection()
         return;
     QString error;
     if (!sheet.remove(&error)) {
-        failed(error);
+        refuseSave(this, error);
         return;
     }
     afterInspectionChange(QStringLiteral("Для термоскважины %1 удалена ведомость обследования"));
@@ -578,7 +577,7 @@ QString TSElementPassport::updateStateFromInspections()
                        "DESC limit 1), $2)where element_id = $1 returning state_id;"),
         {m_elementId, fallback});
     if (!state.tuplesOk()) {
-        failed(state.error());
+        refuseSave(this, state.error());
         return fallback;
     }
     if (state.rows() < 1)
@@ -591,7 +590,7 @@ QString TSElementPassport::updateStateFromInspections()
                        "found_data union all select 0.0, 0.0 limit 1) where element_id = $1 returning depth, h;"),
         {m_elementId});
     if (!found.tuplesOk()) {
-        failed(found.error());
+        refuseSave(this, found.error());
         return stateId;
     }
     if (found.rows() > 0) {
@@ -640,7 +639,7 @@ void TSElementPassport::uploadImage(QLabel* label, const QString& fileType)
     if (!pickCroppedPicture(this, label, &picture))
         return;
     if (!saveFile(picture, fileType)) {
-        failed(QString::fromUtf8(PQerrorMessage(projectContext().connection())).trimmed());
+        refuseSave(this, QString::fromUtf8(PQerrorMessage(projectContext().connection())).trimmed());
         return;  // the label keeps its previous image
     }
     label->setPixmap(picture.scaled(label->size()));

@@ -79,7 +79,6 @@ private:
     void uploadImage(QLabel* label, const QString& fileType);
     int currentMeasureId() const;
     int currentInspectionId() const;
-    void failed(const QString& error);
     bool readCoordinate(const QLineEdit* edit, double* value);
 
     std::unique_ptr<Ui::TSElementPassportClass> ui;
@@ -105,3 +104,7 @@ private:
     bool m_showGeology = false;
     bool m_showLegend = true;
 };
+
+// Asks, then deletes the TS measurement of that id; false (after a message
+// when the statement failed) when nothing was deleted or the id is -1.
+bool deleteTsMeasure(QWidget* parent, int measId);
