@@ -125,9 +125,12 @@ protected:
     }
 
     // The kind's own fields; the number fields take the project's number pattern.
-    void bindKindFields(std::vector<CheckField> checks, std::vector<NumberField> numbers = {})
+    void bindKindFields(const std::vector<CheckField>& checks, std::vector<NumberField> numbers = {})
     {
-        m_checks = std::move(checks);
+        QList<typename InspectionSheetForm::SheetCheck> sheetChecks;
+        for (const CheckField& check : checks)
+            sheetChecks.append({check.box, &(record->*check.flag)});
+        this->setChecks(sheetChecks);
         m_numbers = std::move(numbers);
         for (const NumberField& number : m_numbers)
             this->setNumberField(number.field);
@@ -135,8 +138,6 @@ protected:
 
     void showKindFields() override
     {
-        for (const CheckField& check : m_checks)
-            check.box->setChecked(record->*check.flag != 0);
         for (NumberField& number : m_numbers) {
             number.shown = this->numberText(record->*number.value);
             number.field->setText(number.shown);
@@ -152,15 +153,12 @@ protected:
             if (!this->readNumberField(number.field, number.shown, record->*number.value, &values[i]))
                 return false;
         }
-        for (const CheckField& check : m_checks)
-            record->*check.flag = check.box->isChecked() ? 1 : 0;
         for (size_t i = 0; i < m_numbers.size(); ++i)
             record->*m_numbers[i].value = values[i];
         return true;
     }
 
 private:
-    std::vector<CheckField> m_checks;
     std::vector<NumberField> m_numbers;
 };
 
