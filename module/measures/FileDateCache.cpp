@@ -29,3 +29,9 @@ QDateTime FileDateCache::dateTime(const QString& text, const QString& format)
     return remembered(m_dateTimes, text, format,
                       [](const QString& t, const QString& f) { return QDateTime::fromString(t, f); });
 }
+
+QDateTime FileDateCache::fileDateTime(const QString& text, const QString& format)
+{
+    const QDateTime value = dateTime(text, format);
+    return format.contains(QLatin1String("yyyy")) ? value : value.addYears(100);
+}

@@ -16,6 +16,9 @@ public:
     QDate date(const QString& text, const QString& format);
     QTime time(const QString& text, const QString& format);
     QDateTime dateTime(const QString& text, const QString& format);
+    // A file's date and time in one cell: with a two-digit year in the format
+    // (which Qt reads as 19yy) the year a hundred years on.
+    QDateTime fileDateTime(const QString& text, const QString& format);
 
 private:
     QHash<QString, QDate> m_dates;

@@ -47,9 +47,7 @@ bool DMImportTemplate::parseRow(const QStringList& fields)
 
     if (combinedDateTime) {
         dateTimeText = field(fields, dateTime);
-        parsedDateTime = m_dateCache.dateTime(dateTimeText, dateTime.formats);
-        if (!dateTime.formats.contains(QLatin1String("yyyy")))
-            parsedDateTime = parsedDateTime.addYears(100);
+        parsedDateTime = m_dateCache.fileDateTime(dateTimeText, dateTime.formats);
         return true;
     }
 

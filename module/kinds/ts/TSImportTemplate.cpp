@@ -99,9 +99,9 @@ bool TSImportTemplate::parseRow(const QStringList& cells)
     airTemperatureText = cell(cells, airTemperatureSlot);
     if (combinedDateTime) {
         dateTimeText = cell(cells, dateTimeSlot);
-        const QDateTime value = m_dateCache.dateTime(dateTimeText, dateTimeSlot.formats);
+        const QDateTime value = m_dateCache.fileDateTime(dateTimeText, dateTimeSlot.formats);
         if (value.isValid())
-            parsedDateTime = dateTimeSlot.formats.contains(QLatin1String("yyyy")) ? value : value.addYears(100);
+            parsedDateTime = value;
         return true;
     }
     dateText = cell(cells, dateSlot);
