@@ -80,16 +80,9 @@ bool CsvColumnTemplate::parseRow(const QStringList& fields)
     // An empty date keeps the previous line's; a date that fits no format is
     // no date at all, never another line's.
     if (!dateText.trimmed().isEmpty()) {
-        QDateTime found;
-        for (const QString& format : date.formats.split(QStringLiteral(";;"))) {
-            const QDate d = m_dateCache.date(dateText, format);
-            if (!d.isValid())
-                continue;
-            const QTime keep = parsedDateTime.isValid() ? parsedDateTime.time() : QTime(0, 0);
-            found = QDateTime(format.contains(QLatin1String("yyyy")) ? d : d.addYears(100), keep);
-            break;
-        }
-        parsedDateTime = found;
+        const QDate d = m_dateCache.fileDate(dateText, date.formats);
+        const QTime keep = parsedDateTime.isValid() ? parsedDateTime.time() : QTime(0, 0);
+        parsedDateTime = d.isValid() ? QDateTime(d, keep) : QDateTime();
     }
     if (time.column >= 0) {
         timeText = field(fields, time);

@@ -30,6 +30,16 @@ QDateTime FileDateCache::dateTime(const QString& text, const QString& format)
                       [](const QString& t, const QString& f) { return QDateTime::fromString(t, f); });
 }
 
+QDate FileDateCache::fileDate(const QString& text, const QString& formats)
+{
+    for (const QString& format : formats.split(QStringLiteral(";;"))) {
+        const QDate value = date(text, format);
+        if (value.isValid())
+            return format.contains(QLatin1String("yyyy")) ? value : value.addYears(100);
+    }
+    return QDate();
+}
+
 QDateTime FileDateCache::fileDateTime(const QString& text, const QString& format)
 {
     const QDateTime value = dateTime(text, format);

@@ -19,6 +19,9 @@ public:
     // A file's date and time in one cell: with a two-digit year in the format
     // (which Qt reads as 19yy) the year a hundred years on.
     QDateTime fileDateTime(const QString& text, const QString& format);
+    // A file's date by the first of the formats (separated by ";;") that reads
+    // it, a two-digit year likewise a hundred years on; invalid when none does.
+    QDate fileDate(const QString& text, const QString& formats);
 
 private:
     QHash<QString, QDate> m_dates;

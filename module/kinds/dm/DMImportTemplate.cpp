@@ -69,13 +69,9 @@ bool DMImportTemplate::parseRow(const QStringList& fields)
 
 void DMImportTemplate::readDateAndTime()
 {
-    for (const QString& format : date.formats.split(QStringLiteral(";;"))) {
-        const QDate d = m_dateCache.date(dateText, format);
-        if (!d.isValid())
-            continue;
-        parsedDateTime = QDateTime(format.contains(QLatin1String("yyyy")) ? d : d.addYears(100), QTime(0, 0));
-        break;
-    }
+    const QDate d = m_dateCache.fileDate(dateText, date.formats);
+    if (d.isValid())
+        parsedDateTime = QDateTime(d, QTime(0, 0));
     if (time.column >= 0) {
         for (const QString& format : time.formats.split(QStringLiteral(";;"))) {
             const QTime t = m_dateCache.time(timeText, format);

@@ -119,15 +119,9 @@ bool TSImportTemplate::parseRow(const QStringList& cells)
 
 void TSImportTemplate::takeDate(const QString& text)
 {
-    for (const QString& pattern : dateSlot.formats.split(kPatternSeparator)) {
-        const QDate date = m_dateCache.date(text, pattern);
-        if (!date.isValid())
-            continue;
+    const QDate date = m_dateCache.fileDate(text, dateSlot.formats);
+    if (date.isValid())
         parsedDateTime.setDate(date);  // a value without a time of day gets midnight
-        if (!pattern.contains(QLatin1String("yyyy")))
-            parsedDateTime = parsedDateTime.addYears(100);  // "yy" reads as 19yy
-        return;
-    }
 }
 
 void TSImportTemplate::takeTime(const QString& text)
