@@ -149,7 +149,10 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
             id = freed.back();
             freed.pop_back();
         } else {
+            // Fresh records come in order: asking for one a few ahead hides the wait for memory at a
+            // million points.
             id = records++;
+            __builtin_prefetch(&rec[std::size_t(std::min(id + 16, capacity))], 1);
         }
         double xc = 0, yc = 0, rsqr = -1;
         const TinVertex &a = v[tri.p1], &b = v[tri.p2], &d = v[tri.p3];
@@ -302,9 +305,18 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
         // in order through a table of the last slots, the few below it by a sort.
         holes.clear();
         if (cavity.size() <= 32) {
-            for (int id : cavity)
-                holes.push_back(rec[std::size_t(id)].slot);
-            std::sort(holes.begin(), holes.end());
+            // Slots are distinct: each one's rank is the count of smaller ones (no branch to mispredict).
+            int slots[32];
+            const int m = int(cavity.size());
+            for (int k = 0; k < m; ++k)
+                slots[k] = rec[std::size_t(cavity[std::size_t(k)])].slot;
+            holes.resize(std::size_t(m));
+            for (int k = 0; k < m; ++k) {
+                int rank = 0;
+                for (int q = 0; q < m; ++q)
+                    rank += slots[q] < slots[k];
+                holes[std::size_t(rank)] = slots[k];
+            }
         } else {
             const int window = 4 * int(cavity.size()) + 64;
             const int low = std::max(0, count - window);
