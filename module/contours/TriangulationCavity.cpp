@@ -118,6 +118,8 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
         int slot;
         unsigned in, out;
     };
+    // One record more than the triangles can take: the spare stands for "no triangle" where a test
+    // reads one.
     const HugeArray<Record> rec(std::size_t(capacity) + 1);
     int records = 0;
     // By slot: the triangle and its number (kFan for a fan triangle), side by side so that a move
@@ -166,6 +168,7 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
         return (v[q].x - v[p].x) * (y - v[p].y) - (v[q].y - v[p].y) * (x - v[p].x);
     };
 
+    rec[std::size_t(capacity)].in = 0;   // never a search's stamp
     int lastMade = add(0, {nv, nv + 1, nv + 2});
     int count = 1;
     std::vector<int> cavity, visit, holes, merged;
@@ -350,14 +353,23 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
             if (id >= 0) {
                 const Corners& c = rec[std::size_t(id)].c;
                 const int p[3] = {c.p1, c.p2, c.p3};
+                // Each edge is written to the rim and kept or not by the count, without a branch on
+                // whether the triangle beyond belongs to the cavity.
+                if (rim.size() < rims + 3)
+                    rim.resize(2 * rim.size());
+                bool open = false;
                 for (int k = 0; k < 3; ++k) {
                     const int n = rec[std::size_t(id)].next[std::size_t(k)];
-                    if (n == kFan || (n >= 0 && rec[std::size_t(n)].in == stamp))
-                        continue;
-                    if (n < 0 && p[k] < nv && p[(k + 1) % 3] < nv)
-                        return false;   // only the super-triangle's sides have nothing beyond
-                    addRim({p[k], p[(k + 1) % 3], n, false});
+                    const int a = p[k], b = p[k == 2 ? 0 : k + 1];
+                    const unsigned beyond = rec[std::size_t(n >= 0 ? n : capacity)].in;
+                    const bool kept = (n != kFan) & ((n < 0) | (beyond != stamp));
+                    // only the super-triangle's sides have nothing beyond
+                    open |= kept & (n < 0) & (a < nv) & (b < nv);
+                    rim[rims] = {a, b, n, false};
+                    rims += kept;
                 }
+                if (open)
+                    return false;
                 rec[std::size_t(id)].slot = -1;
                 freed.push_back(id);
             } else {
