@@ -14,9 +14,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <climits>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <map>
 #include <random>
 #include <set>
@@ -202,7 +204,18 @@ int main(int argc, char** argv)
         for (int n : {10000, 100000, 1000000})
             if (!quick || n <= 10000)
                 check(Kind(kind), n);
-    benchmark::Initialize(&argc, argv);
+    // Both sides are timed on memory the process already holds: every block comes from the heap and
+    // freed memory stays there, and each side is timed after a run of its own. Otherwise the figure at
+    // 10^6 depends on which runs came before (the C library gives back or keeps freed memory by the
+    // sizes it saw, and fresh pages cost the first toucher): CGAL's time swung from 0.55 to 0.8 s.
+    // A warm-up given on the command line comes later and wins.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    std::vector<char*> args(argv, argv + argc);
+    static char warmUp[] = "--benchmark_min_warmup_time=0.5";
+    args.insert(args.begin() + 1, warmUp);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     BenchTimes times;
     benchmark::RunSpecifiedBenchmarks(&times);
 
