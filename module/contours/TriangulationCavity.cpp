@@ -363,7 +363,7 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
                     const int a = p[k], b = p[k == 2 ? 0 : k + 1];
                     const unsigned beyond = rec[std::size_t(n >= 0 ? n : capacity)].in;
                     const bool kept = (n != kFan) & ((n < 0) | (beyond != stamp));
-                    // only the super-triangle's sides have nothing beyond
+                    // Only the super-triangle's sides may have nothing beyond them.
                     open |= kept & (n < 0) & (a < nv) & (b < nv);
                     rim[rims] = {a, b, n, false};
                     rims += kept;
