@@ -176,9 +176,12 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
     std::vector<char> slotTable;   // the cavity's slots among the last slots
     std::vector<Rim> rim(64);
     std::size_t rims = 0;
+    auto roomForRims = [&](std::size_t more) {
+        if (rim.size() < rims + more)
+            rim.resize(2 * rim.size());
+    };
     auto addRim = [&](const Rim& r) {
-        if (rims == rim.size())
-            rim.resize(2 * rims);
+        roomForRims(1);
         rim[rims++] = r;
     };
     const int rows = latticeRows(nv, v);
@@ -355,8 +358,7 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
                 const int p[3] = {c.p1, c.p2, c.p3};
                 // Each edge is written to the rim and kept or not by the count, without a branch on
                 // whether the triangle beyond belongs to the cavity.
-                if (rim.size() < rims + 3)
-                    rim.resize(2 * rim.size());
+                roomForRims(3);
                 bool open = false;
                 for (int k = 0; k < 3; ++k) {
                     const int n = rec[std::size_t(id)].next[std::size_t(k)];
