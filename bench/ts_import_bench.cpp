@@ -124,6 +124,18 @@ void answerYesToAll(int times)
         });
 }
 
+// Opens the file in the dialog as the user does: what that cost the process,
+// and its seconds in `read`.
+StepFootprint openFile(TSImportCmdDialog& dialog, const QString& file, double* read)
+{
+    return footprintOf([&] {
+        *read = seconds([&] {
+            HostFileAnswers::instance().push(file);
+            dialog.findChild<QPushButton*>(QStringLiteral("OpenFileBtn"))->click();
+        });
+    });
+}
+
 void BM_TsImport(benchmark::State& state)
 {
     VELKA_BENCH_REQUIRE_DB(state);
@@ -139,12 +151,7 @@ void BM_TsImport(benchmark::State& state)
         const QString file = writeFile(dir.path(), wells);
         TSImportCmdDialog dialog;
         double read = 0;
-        const StepFootprint opened = footprintOf([&] {
-            read = seconds([&] {
-                HostFileAnswers::instance().push(file);
-                dialog.findChild<QPushButton*>(QStringLiteral("OpenFileBtn"))->click();
-            });
-        });
+        const StepFootprint opened = openFile(dialog, file, &read);
         auto* performers = dialog.findChild<QComboBox*>(QStringLiteral("OperatorCombo"));
         performers->setCurrentIndex(1);
         const double all = seconds([&] { dialog.findChild<QToolButton*>(QStringLiteral("BTNOperatorToAll"))->click(); });
@@ -198,12 +205,7 @@ void BM_TsPreview(benchmark::State& state)
         const QString file = writeFile(dir.path(), wells);
         TSImportCmdDialog dialog;
         double read = 0;
-        const StepFootprint footprint = footprintOf([&] {
-            read = seconds([&] {
-                HostFileAnswers::instance().push(file);
-                dialog.findChild<QPushButton*>(QStringLiteral("OpenFileBtn"))->click();
-            });
-        });
+        const StepFootprint footprint = openFile(dialog, file, &read);
         if (dialog.records().size() != rows) {
             state.SkipWithError("not every row was read");
             return;
