@@ -246,21 +246,14 @@ void runPreview(benchmark::State& state, const std::function<QString(const QStri
         QTemporaryDir dir;
         const QString file = writeFile(dir.path(), lines);
         Dialog dialog;
-        resetPeakResident();
-        const long before = procStatusKb("VmRSS");
-        const double cpu0 = processCpuSeconds();
-        const Step read = measure([&] { dialog.openFile(file); });
-        const double cpu = processCpuSeconds() - cpu0;
-        const long peak = procStatusKb("VmHWM") - before;
-        const long kept = procStatusKb("VmRSS") - before;
+        Step read;
+        const StepFootprint footprint = footprintOf([&] { read = measure([&] { dialog.openFile(file); }); });
         if (dialog.previewModel()->rowCount() != lines) {
             state.SkipWithError("not every line was read");
             return;
         }
         report(state, "read", read, lines);
-        state.counters["read_cpu_us_per_line"] = cpu * 1e6 / lines;
-        state.counters["kept_bytes_per_row"] = kept * 1024.0 / lines;
-        state.counters["peak_bytes_per_row"] = peak * 1024.0 / lines;
+        reportReadFootprint(state, footprint, lines);
     }
 }
 

@@ -37,7 +37,6 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
-#include <ctime>
 #include <functional>
 
 namespace {
@@ -115,7 +114,7 @@ double seconds(const std::function<void()>& step)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// A figure of /proc/self/status in kB ("VmRSS", "VmHWM").
+// Answers each of the next questions with its "yes to all" button.
 void answerYesToAll(int times)
 {
     for (int i = 0; i < times; ++i)
@@ -123,6 +122,18 @@ void answerYesToAll(int times)
             if (auto* box = qobject_cast<QMessageBox*>(w))
                 box->button(QMessageBox::YesToAll)->click();
         });
+}
+
+// Opens the file in the dialog as the user does: what that cost the process,
+// and its seconds in `read`.
+StepFootprint openFile(TSImportCmdDialog& dialog, const QString& file, double* read)
+{
+    return footprintOf([&] {
+        *read = seconds([&] {
+            HostFileAnswers::instance().push(file);
+            dialog.findChild<QPushButton*>(QStringLiteral("OpenFileBtn"))->click();
+        });
+    });
 }
 
 void BM_TsImport(benchmark::State& state)
@@ -139,13 +150,8 @@ void BM_TsImport(benchmark::State& state)
         QTemporaryDir dir;
         const QString file = writeFile(dir.path(), wells);
         TSImportCmdDialog dialog;
-        resetPeakResident();
-        const long before = procStatusKb("VmRSS");
-        const double read = seconds([&] {
-            HostFileAnswers::instance().push(file);
-            dialog.findChild<QPushButton*>(QStringLiteral("OpenFileBtn"))->click();
-        });
-        const long peakGrowth = procStatusKb("VmHWM") - before;
+        double read = 0;
+        const StepFootprint opened = openFile(dialog, file, &read);
         auto* performers = dialog.findChild<QComboBox*>(QStringLiteral("OperatorCombo"));
         performers->setCurrentIndex(1);
         const double all = seconds([&] { dialog.findChild<QToolButton*>(QStringLiteral("BTNOperatorToAll"))->click(); });
@@ -170,7 +176,7 @@ void BM_TsImport(benchmark::State& state)
         state.counters["rows"] = rows;
         state.counters["a_read_s"] = read;
         state.counters["a_read_us_per_row"] = read * 1e6 / rows;
-        state.counters["a_read_peak_growth_MB"] = peakGrowth / 1024.0;
+        state.counters["a_read_peak_growth_MB"] = opened.peakKb / 1024.0;
         state.counters["b_all_s"] = all;
         state.counters["c_insert_rows_per_s"] = rows / write;
         state.counters["d_overwrite_rows_per_s"] = rows / again;
@@ -198,25 +204,15 @@ void BM_TsPreview(benchmark::State& state)
         QTemporaryDir dir;
         const QString file = writeFile(dir.path(), wells);
         TSImportCmdDialog dialog;
-        resetPeakResident();
-        const long before = procStatusKb("VmRSS");
-        const double cpu0 = processCpuSeconds();
-        const double read = seconds([&] {
-            HostFileAnswers::instance().push(file);
-            dialog.findChild<QPushButton*>(QStringLiteral("OpenFileBtn"))->click();
-        });
-        const double cpu = processCpuSeconds() - cpu0;
-        const long peak = procStatusKb("VmHWM") - before;
-        const long kept = procStatusKb("VmRSS") - before;
+        double read = 0;
+        const StepFootprint footprint = openFile(dialog, file, &read);
         if (dialog.records().size() != rows) {
             state.SkipWithError("not every row was read");
             return;
         }
         state.counters["lines"] = rows;
         state.counters["read_us_per_line"] = read * 1e6 / rows;
-        state.counters["read_cpu_us_per_line"] = cpu * 1e6 / rows;
-        state.counters["kept_bytes_per_row"] = kept * 1024.0 / rows;
-        state.counters["peak_bytes_per_row"] = peak * 1024.0 / rows;
+        reportReadFootprint(state, footprint, rows);
     }
 }
 BENCHMARK(BM_TsPreview)->Arg(28)->Arg(274)->Iterations(1)->Unit(benchmark::kSecond);

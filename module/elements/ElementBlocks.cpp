@@ -79,11 +79,6 @@ QStringList elementLayerNames()
             QStringLiteral("KVZ_GGS"), QStringLiteral("KVZ_TSG"), QStringLiteral("KVZ_GEO")};
 }
 
-void ensureLayer(const QString& name)
-{
-    ensureLayer(name, 7);
-}
-
 void ensureLayer(const QString& name, int colorIndex)
 {
     NcDbDatabase* db = workingDb();

@@ -45,9 +45,8 @@ QString blockDrawingPath(const QString& kindCode);
 // The seven element layers, created with colour 7 when missing.
 QStringList elementLayerNames();
 void ensureElementLayers();
-void ensureLayer(const QString& name);
-// A layer of that colour, created when missing.
-void ensureLayer(const QString& name, int colorIndex);
+// A layer of that colour (white by default), created when missing.
+void ensureLayer(const QString& name, int colorIndex = 7);
 
 bool applyBlockScaleAndRotation(const NcDbObjectId& referenceId, const ElementRecord& record);
 void writeDynamicProperties(const NcDbObjectId& referenceId, const ElementRecord& record);

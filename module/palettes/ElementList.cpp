@@ -16,6 +16,7 @@
 #include "palettes/ElementListProxyFilterModel.h"
 #include "palettes/ElementOperations.h"
 #include "palettes/KindPages.h"
+#include "palettes/ManagerKinds.h"
 #include "palettes/TreeComboSelection.h"
 #include "projects/ItemData.h"
 #include "projects/ProjectTreeLoader.h"
@@ -305,18 +306,20 @@ void ElementList::loadTable()
     const QString kind = ui->ElementCombo->currentData().toString();
     m_model->removeRows(0, m_model->rowCount());
     applyHeader();
-    // A measured kind's tables are named by its prefix.
-    const auto measured = [](const QString& prefix, const QString& idColumn, const StringMap* types) {
-        return KindTables{prefix + QStringLiteral("_elements"), prefix + QStringLiteral("_meas"), idColumn,
+    // A measured kind's tables are those the managers know by its prefix;
+    // its files are named by the prefix too.
+    const auto measured = [](const QString& prefix, const StringMap* types) {
+        const ManagerKind& tables = *managerKind(prefix);
+        return KindTables{tables.elementTable, tables.measTable, tables.measIdColumn,
                           prefix + QStringLiteral("_files"), types, true, true};
     };
     const KindTables kinds[] = {
-        measured(QStringLiteral("rp"), QStringLiteral("meas_rp_id"), &m_rpTypes),
-        measured(QStringLiteral("dm"), QStringLiteral("meas_dm_id"), &m_dmTypes),
-        measured(QStringLiteral("ts"), QStringLiteral("meas_ts_id"), &m_tsTypes),
-        measured(QStringLiteral("tss"), QStringLiteral("meas_id"), &m_tssTypes),
-        measured(QStringLiteral("ggs"), QStringLiteral("meas_id"), &m_ggsTypes),
-        measured(QStringLiteral("tsg"), QStringLiteral("meas_id"), &m_tsgTypes),
+        measured(QStringLiteral("rp"), &m_rpTypes),
+        measured(QStringLiteral("dm"), &m_dmTypes),
+        measured(QStringLiteral("ts"), &m_tsTypes),
+        measured(QStringLiteral("tss"), &m_tssTypes),
+        measured(QStringLiteral("ggs"), &m_ggsTypes),
+        measured(QStringLiteral("tsg"), &m_tsgTypes),
         {QStringLiteral("igs_elements"), QString(), QString(), QString(), &m_igsTypes, false, false},
     };
     const char* codes[] = {"RP", "DM", "TS", "TSS", "GGS", "TSG", "IGS"};

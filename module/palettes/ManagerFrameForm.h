@@ -41,8 +41,6 @@ public:
     ~ManagerFrameForm() override;
 
     QString currentKind() const { return m_kind; }
-    int scopeLevel() const { return m_scopeLevel; }
-    int scopeId() const { return m_scopeId; }
     const QVector<int>& shownCycles() const { return m_shownCycles; }
     QStandardItemModel* tableModel() const { return m_model; }
     QStandardItemModel* positionModel() const { return m_positionModel; }
@@ -54,10 +52,6 @@ public:
 
 protected:
     explicit ManagerFrameForm(QWidget* parent);
-    // Builds the table, the cycle range, the kinds and the tree; the derived
-    // form then reloads its table and connects its own buttons.
-    void setupFrame(const ManagerFrameWidgets& widgets);
-    void connectFrame();
     // Titles the form, builds the frame, loads the table and connects the
     // frame; a double-clicked cell goes to editCell.
     void startFrame(const QString& title, const ManagerFrameWidgets& widgets,
@@ -142,6 +136,9 @@ protected:
     ElementListProxyFilterModel* m_proxy = nullptr;
 
 private:
+    // Builds the table, the cycle range, the kinds and the tree.
+    void setupFrame(const ManagerFrameWidgets& widgets);
+    void connectFrame();
     void loadCycleRange();
     void fillKindSelector();
     void loadPositionTree();

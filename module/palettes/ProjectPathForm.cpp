@@ -1,15 +1,10 @@
 #include "palettes/ProjectPathForm.h"
 
+#include "core/FolderChoice.h"
 #include "core/ProjectContext.h"
 #include "ui_ProjectPathForm.h"
 
 #include "nrxhostgate/hostfiledialogs.h"
-
-namespace {
-
-constexpr QFileDialog::Options kFolderOptions = QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks;
-
-} // namespace
 
 ProjectPathForm::ProjectPathForm(QWidget* parent) : QWidget(parent), ui(new Ui::ProjectPathForm)
 {
@@ -45,30 +40,23 @@ void ProjectPathForm::btnApplyClick()
     ctx.saveProjectFile();
 }
 
-void ProjectPathForm::chooseFolder(QLineEdit* field, const QString& title, const QString& start)
-{
-    const QString folder = hostGetExistingDirectory(this, title, start, kFolderOptions);
-    if (!folder.isEmpty())
-        field->setText(folder);
-}
-
 void ProjectPathForm::btn_selectTempPathClick()
 {
-    chooseFolder(ui->TempDir, QStringLiteral("Временные файлы проекта"),
-                 ui->TempDir->text().isEmpty() ? QStringLiteral("/temp") : ui->TempDir->text());
+    chooseFolderInto(this, ui->TempDir, QStringLiteral("Временные файлы проекта"),
+                     ui->TempDir->text().isEmpty() ? QStringLiteral("/temp") : ui->TempDir->text());
 }
 
 void ProjectPathForm::btn_selectWorkPathClick()
 {
-    chooseFolder(ui->WorkingDir, QStringLiteral("Рабочая папка проекта"),
-                 ui->WorkingDir->text().isEmpty() ? QStringLiteral("/work") : ui->WorkingDir->text());
+    chooseFolderInto(this, ui->WorkingDir, QStringLiteral("Рабочая папка проекта"),
+                     ui->WorkingDir->text().isEmpty() ? QStringLiteral("/work") : ui->WorkingDir->text());
 }
 
 void ProjectPathForm::btn_SelectTemplatePathClick()
 {
     // A filled template folder starts the dialog in the working folder.
-    chooseFolder(ui->TemplateDir, QStringLiteral("Папка шаблонов проекта"),
-                 ui->TemplateDir->text().isEmpty() ? QStringLiteral("/work") : ui->WorkingDir->text());
+    chooseFolderInto(this, ui->TemplateDir, QStringLiteral("Папка шаблонов проекта"),
+                     ui->TemplateDir->text().isEmpty() ? QStringLiteral("/work") : ui->WorkingDir->text());
 }
 
 void ProjectPathForm::btn_OpenProjectClick()

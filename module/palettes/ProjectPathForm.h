@@ -23,9 +23,5 @@ public:
     void btn_OpenProjectClick();
 
 private:
-    // The folder dialog with the title, started in `start`; a chosen folder
-    // goes into the field.
-    void chooseFolder(class QLineEdit* field, const QString& title, const QString& start);
-
     std::unique_ptr<Ui::ProjectPathForm> ui;
 };

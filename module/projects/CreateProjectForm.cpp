@@ -1,5 +1,6 @@
 #include "projects/CreateProjectForm.h"
 
+#include "core/FolderChoice.h"
 #include "core/ProjectContext.h"
 #include "core/SaveFileName.h"
 #include "core/Sql.h"
@@ -34,16 +35,6 @@ struct WaitCursor
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
-
-// Puts the folder the user chooses, from start on, into the field; a
-// cancelled choice leaves it.
-void chooseFolderInto(QWidget* parent, QLineEdit* field, const QString& caption, const QString& start)
-{
-    const QString dir = hostGetExistingDirectory(parent, caption, start,
-                                                 QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
-    if (!dir.isEmpty())
-        field->setText(dir);
-}
 
 } // namespace
 
