@@ -33,8 +33,6 @@ public:
     QList<double> loadTemperatureDiffRows();
     void loadCycleSeries(int cycle, bool base, QSet<double>& depths);
     void computeDifferences(const QList<double>& depths);
-    void fillTemperatureDiffTable(DocxTable& table);
-    void fillTemperatureDiffTableByPosition(DocxTable& table);
     // "0.0" with the colour of 0.0 for a difference that rounds to zero.
     void writeDifferenceCell(DocxTable& table, int row, int column, double difference);
 

@@ -16,8 +16,6 @@ public:
 
     // Reads the wells and their measurements; the depth list, ascending.
     QList<double> loadTemperatureRows();
-    void fillTemperatureTable(DocxTable& table);
-    void fillTemperatureTableByPosition(DocxTable& table);
 
 protected:
     QList<double> loadWells() override { return loadTemperatureRows(); }
