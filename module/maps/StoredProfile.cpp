@@ -8,10 +8,6 @@ namespace {
 
 PGconn* conn() { return projectContext().connection(); }
 
-} // namespace
-
-namespace {
-
 bool insertPointRows(const QString& table, const QString& values, QString* error)
 {
     const sql::Result r =
@@ -63,30 +59,20 @@ bool updateStoredProfile(const QString& updateSql, const QString& name, const QS
     return insertPointRows(pointsTable, pointValues, error) && transaction.commit();
 }
 
-bool removeStoredProfile(const QString& profilesTable, int profileId)
-{
-    return sql::exec(conn(), QStringLiteral("delete from  %1 where profile_id = %2").arg(profilesTable).arg(profileId))
-        .commandOk();
-}
-
-bool storedProfileInPosition(const QString& profilesTable, int profileId, int positionId)
-{
-    if (positionId == -1)
-        return false;
-    const sql::Result r = sql::exec(
-        conn(), QStringLiteral("select profile_id from %1 where profile_id=%2 and position_id=%3")
-                    .arg(profilesTable)
-                    .arg(profileId)
-                    .arg(positionId));
-    return r.tuplesOk() && r.rows() == 1 && r.toInt(0, 0, -1) == profileId;
-}
-
 bool StoredProfileRecord::remove()
 {
-    return removeStoredProfile(m_table, profile_id);
+    return sql::exec(conn(), QStringLiteral("delete from  %1 where profile_id = %2").arg(m_table).arg(profile_id))
+        .commandOk();
 }
 
 bool StoredProfileRecord::existsInPosition() const
 {
-    return storedProfileInPosition(m_table, profile_id, position_id);
+    if (position_id == -1)
+        return false;
+    const sql::Result r = sql::exec(
+        conn(), QStringLiteral("select profile_id from %1 where profile_id=%2 and position_id=%3")
+                    .arg(m_table)
+                    .arg(profile_id)
+                    .arg(position_id));
+    return r.tuplesOk() && r.rows() == 1 && r.toInt(0, 0, -1) == profile_id;
 }

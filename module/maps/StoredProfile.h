@@ -34,10 +34,6 @@ bool insertStoredProfile(const QString& insertSql, const QString& name, const QS
 // The same for a stored profile: its row by `updateSql`, its point rows replaced.
 bool updateStoredProfile(const QString& updateSql, const QString& name, const QString& pointsTable,
                          const QString& pointValues, int profileId, QString* error);
-// Deletes the profile's row from the profiles table; true when the statement ran.
-bool removeStoredProfile(const QString& profilesTable, int profileId);
-// True when the profiles table holds that profile in that position (never for position -1).
-bool storedProfileInPosition(const QString& profilesTable, int profileId, int positionId);
 
 // What a stored profile of either kind holds and does: its row in `table`
 // (profile_id, position_id, profile_name, geom) and its point rows in
@@ -55,7 +51,9 @@ public:
     virtual bool insert() = 0;
     // Header and point rows rewritten in one transaction.
     virtual bool update() = 0;
+    // Deletes the profile's row from the profiles table; true when the statement ran.
     bool remove();
+    // True when the profiles table holds the profile in its position (never for position -1).
     bool existsInPosition() const;
     // An update when the position holds the profile already, else an insert.
     bool save() { return existsInPosition() ? update() : insert(); }
