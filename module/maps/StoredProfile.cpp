@@ -1,8 +1,11 @@
 #include "maps/StoredProfile.h"
 
+#include "NrxDbGate.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "elements/SqlTransaction.h"
+#include "elements/SyncErrorMarks.h"
+#include "maps/MapDrawing.h"
 
 namespace {
 
@@ -75,4 +78,19 @@ bool StoredProfileRecord::existsInPosition() const
                     .arg(profile_id)
                     .arg(position_id));
     return r.tuplesOk() && r.rows() == 1 && r.toInt(0, 0, -1) == profile_id;
+}
+
+void drawProfileLine(const QString& layer, const QVector<QPointF>& vertices, int colour)
+{
+    if (!unlockExistingLayer(layer))
+        return;
+    auto* polyline = new NcDbPolyline(unsigned(vertices.size()));
+    for (int i = 0; i < vertices.size(); ++i)
+        polyline->addVertexAt(unsigned(i), NcGePoint2d(vertices[i].x(), vertices[i].y()), 0.0);
+    const std::wstring layerName = layer.toStdWString();
+    polyline->setLayer(layerName.c_str());
+    polyline->setColorIndex(colour);
+    NcDbObjectId id;
+    if (appendToModelSpace(polyline, id) != Nc::eOk)
+        delete polyline;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -35,6 +36,10 @@ bool insertStoredProfile(const QString& insertSql, const QString& name, const QS
 bool updateStoredProfile(const QString& updateSql, const QString& name, const QString& pointsTable,
                          const QString& pointValues, int profileId, QString* error);
 
+// Draws the polyline through the vertices on the layer in the colour, when the
+// layer exists (unlocked for it).
+void drawProfileLine(const QString& layer, const QVector<QPointF>& vertices, int colour);
+
 // What a stored profile of either kind holds and does: its row in `table`
 // (profile_id, position_id, profile_name, geom) and its point rows in
 // `table`_points.
@@ -61,7 +66,8 @@ public:
     QString lastError() const { return m_lastError; }
 
     virtual QStringList elementNames() const = 0;
-    // The line through the points on the layer, when the layer exists.
+    // The line through the points on the layer, in the kind's colour (marks 5,
+    // wells 1), when the layer exists.
     virtual void drawPolyline(const QString& layer) const = 0;
 
 protected:
@@ -107,8 +113,21 @@ public:
         return names;
     }
 
+    void drawPolyline(const QString& layer) const override
+    {
+        QVector<QPointF> vertices;
+        vertices.reserve(points.size());
+        for (const Point& p : points)
+            vertices << QPointF(p.x, p.y);
+        drawProfileLine(layer, vertices, m_lineColour);
+    }
+
 protected:
-    explicit StoredProfile(const QString& table) : StoredProfileRecord(table), m_pointsTable(table + QStringLiteral("_points")) {}
+    // The kind's table and the colour of its line in the drawing.
+    StoredProfile(const QString& table, int lineColour)
+        : StoredProfileRecord(table), m_pointsTable(table + QStringLiteral("_points")), m_lineColour(lineColour)
+    {
+    }
 
     // The header row's statements, the name as $1; the insert returns profile_id.
     virtual QString insertStatement() const = 0;
@@ -125,4 +144,5 @@ private:
     const QString& pointsTable() const { return m_pointsTable; }
 
     QString m_pointsTable;
+    int m_lineColour;
 };
