@@ -38,7 +38,7 @@ TempDiffExportTemplateClass::TempDiffExportTemplateClass()
              ConditionProjectPart | ConditionTemperatureDifferenceColormap | ConditionCycles, {});
 }
 
-QList<double> TempDiffExportTemplateClass::loadTemperatureDiffRows()
+QList<double> TempDiffExportTemplateClass::loadWells()
 {
     wellRows.clear();
     for (const TemperatureWellRow& well :

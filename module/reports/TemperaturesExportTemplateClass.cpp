@@ -21,7 +21,7 @@ TemperaturesExportTemplateClass::TemperaturesExportTemplateClass()
              ConditionSingleCycle | ConditionProjectPart | ConditionTemperatureColormap, {});
 }
 
-QList<double> TemperaturesExportTemplateClass::loadTemperatureRows()
+QList<double> TemperaturesExportTemplateClass::loadWells()
 {
     hostPrint(QStringLiteral("\nОбработка элементов  завершена"));
     hostPrint(QStringLiteral("\nНачата обработка измерений"));
