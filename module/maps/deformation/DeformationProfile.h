@@ -7,7 +7,6 @@
 #include <QMap>
 #include <QMetaType>
 #include <QString>
-#include <functional>
 #include <QStringList>
 #include <QVector>
 #include <limits>

@@ -7,7 +7,6 @@
 #include <QMetaType>
 #include <QString>
 #include <QVector>
-#include <limits>
 
 class NcDbPolyline;
 
