@@ -1,16 +1,15 @@
 #include "maps/StoredProfile.h"
 
+#include "NrxDbGate.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "elements/SqlTransaction.h"
+#include "elements/SyncErrorMarks.h"
+#include "maps/MapDrawing.h"
 
 namespace {
 
 PGconn* conn() { return projectContext().connection(); }
-
-} // namespace
-
-namespace {
 
 bool insertPointRows(const QString& table, const QString& values, QString* error)
 {
@@ -63,30 +62,35 @@ bool updateStoredProfile(const QString& updateSql, const QString& name, const QS
     return insertPointRows(pointsTable, pointValues, error) && transaction.commit();
 }
 
-bool removeStoredProfile(const QString& profilesTable, int profileId)
-{
-    return sql::exec(conn(), QStringLiteral("delete from  %1 where profile_id = %2").arg(profilesTable).arg(profileId))
-        .commandOk();
-}
-
-bool storedProfileInPosition(const QString& profilesTable, int profileId, int positionId)
-{
-    if (positionId == -1)
-        return false;
-    const sql::Result r = sql::exec(
-        conn(), QStringLiteral("select profile_id from %1 where profile_id=%2 and position_id=%3")
-                    .arg(profilesTable)
-                    .arg(profileId)
-                    .arg(positionId));
-    return r.tuplesOk() && r.rows() == 1 && r.toInt(0, 0, -1) == profileId;
-}
-
 bool StoredProfileRecord::remove()
 {
-    return removeStoredProfile(m_table, profile_id);
+    return sql::exec(conn(), QStringLiteral("delete from  %1 where profile_id = %2").arg(m_table).arg(profile_id))
+        .commandOk();
 }
 
 bool StoredProfileRecord::existsInPosition() const
 {
-    return storedProfileInPosition(m_table, profile_id, position_id);
+    if (position_id == -1)
+        return false;
+    const sql::Result r = sql::exec(
+        conn(), QStringLiteral("select profile_id from %1 where profile_id=%2 and position_id=%3")
+                    .arg(m_table)
+                    .arg(profile_id)
+                    .arg(position_id));
+    return r.tuplesOk() && r.rows() == 1 && r.toInt(0, 0, -1) == profile_id;
+}
+
+void drawProfileLine(const QString& layer, const QVector<QPointF>& vertices, int colour)
+{
+    if (!unlockExistingLayer(layer))
+        return;
+    auto* polyline = new NcDbPolyline(unsigned(vertices.size()));
+    for (int i = 0; i < vertices.size(); ++i)
+        polyline->addVertexAt(unsigned(i), NcGePoint2d(vertices[i].x(), vertices[i].y()), 0.0);
+    const std::wstring layerName = layer.toStdWString();
+    polyline->setLayer(layerName.c_str());
+    polyline->setColorIndex(colour);
+    NcDbObjectId id;
+    if (appendToModelSpace(polyline, id) != Nc::eOk)
+        delete polyline;
 }

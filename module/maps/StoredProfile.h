@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -34,10 +35,10 @@ bool insertStoredProfile(const QString& insertSql, const QString& name, const QS
 // The same for a stored profile: its row by `updateSql`, its point rows replaced.
 bool updateStoredProfile(const QString& updateSql, const QString& name, const QString& pointsTable,
                          const QString& pointValues, int profileId, QString* error);
-// Deletes the profile's row from the profiles table; true when the statement ran.
-bool removeStoredProfile(const QString& profilesTable, int profileId);
-// True when the profiles table holds that profile in that position (never for position -1).
-bool storedProfileInPosition(const QString& profilesTable, int profileId, int positionId);
+
+// Draws the polyline through the vertices on the layer in the colour, when the
+// layer exists (unlocked for it).
+void drawProfileLine(const QString& layer, const QVector<QPointF>& vertices, int colour);
 
 // What a stored profile of either kind holds and does: its row in `table`
 // (profile_id, position_id, profile_name, geom) and its point rows in
@@ -55,7 +56,9 @@ public:
     virtual bool insert() = 0;
     // Header and point rows rewritten in one transaction.
     virtual bool update() = 0;
+    // Deletes the profile's row from the profiles table; true when the statement ran.
     bool remove();
+    // True when the profiles table holds the profile in its position (never for position -1).
     bool existsInPosition() const;
     // An update when the position holds the profile already, else an insert.
     bool save() { return existsInPosition() ? update() : insert(); }
@@ -63,7 +66,8 @@ public:
     QString lastError() const { return m_lastError; }
 
     virtual QStringList elementNames() const = 0;
-    // The line through the points on the layer, when the layer exists.
+    // The line through the points on the layer, in the kind's colour (marks 5,
+    // wells 1), when the layer exists.
     virtual void drawPolyline(const QString& layer) const = 0;
 
 protected:
@@ -109,8 +113,21 @@ public:
         return names;
     }
 
+    void drawPolyline(const QString& layer) const override
+    {
+        QVector<QPointF> vertices;
+        vertices.reserve(points.size());
+        for (const Point& p : points)
+            vertices << QPointF(p.x, p.y);
+        drawProfileLine(layer, vertices, m_lineColour);
+    }
+
 protected:
-    explicit StoredProfile(const QString& table) : StoredProfileRecord(table), m_pointsTable(table + QStringLiteral("_points")) {}
+    // The kind's table and the colour of its line in the drawing.
+    StoredProfile(const QString& table, int lineColour)
+        : StoredProfileRecord(table), m_pointsTable(table + QStringLiteral("_points")), m_lineColour(lineColour)
+    {
+    }
 
     // The header row's statements, the name as $1; the insert returns profile_id.
     virtual QString insertStatement() const = 0;
@@ -127,4 +144,5 @@ private:
     const QString& pointsTable() const { return m_pointsTable; }
 
     QString m_pointsTable;
+    int m_lineColour;
 };

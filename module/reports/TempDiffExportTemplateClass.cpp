@@ -2,8 +2,6 @@
 
 #include "core/HostOutput.h"
 #include "docx/DocxTable.h"
-#include "docx/DocxTemplate.h"
-#include "reports/ReportDocumentExport.h"
 #include "reports/TemperatureReportTables.h"
 #include "reports/TemperatureWells.h"
 
@@ -40,7 +38,7 @@ TempDiffExportTemplateClass::TempDiffExportTemplateClass()
              ConditionProjectPart | ConditionTemperatureDifferenceColormap | ConditionCycles, {});
 }
 
-QList<double> TempDiffExportTemplateClass::loadTemperatureDiffRows()
+QList<double> TempDiffExportTemplateClass::loadWells()
 {
     wellRows.clear();
     for (const TemperatureWellRow& well :
@@ -129,14 +127,4 @@ void TempDiffExportTemplateClass::writeWell(DocxTable& table, int row, const Wel
         writeNoMeanCell(table, row, last);
     else
         writeDifferenceCell(table, row, last, well.meanDifference);
-}
-
-void TempDiffExportTemplateClass::fillTemperatureDiffTable(DocxTable& table)
-{
-    fillWells(table, false);
-}
-
-void TempDiffExportTemplateClass::fillTemperatureDiffTableByPosition(DocxTable& table)
-{
-    fillWells(table, true);
 }

@@ -30,16 +30,13 @@ class TempDiffExportTemplateClass : public TemperatureWellsReport<TemperatureDif
 public:
     TempDiffExportTemplateClass();
 
-    QList<double> loadTemperatureDiffRows();
     void loadCycleSeries(int cycle, bool base, QSet<double>& depths);
     void computeDifferences(const QList<double>& depths);
-    void fillTemperatureDiffTable(DocxTable& table);
-    void fillTemperatureDiffTableByPosition(DocxTable& table);
     // "0.0" with the colour of 0.0 for a difference that rounds to zero.
     void writeDifferenceCell(DocxTable& table, int row, int column, double difference);
 
 protected:
-    QList<double> loadWells() override { return loadTemperatureDiffRows(); }
+    QList<double> loadWells() override;
     void writeWell(DocxTable& table, int row, const TemperatureReportTables::WellRows& rows,
                    const QList<double>& depths, const TemperatureDiffWellRow& well) override;
 };

@@ -40,28 +40,24 @@ public:
     {
         exportTables(outputPath,
                      {{m_key_color_map, [this](DocxTable& table) { fillColorMapTable(table); }},
-                      {m_key_table, [this](DocxTable& table) { fillWells(table, false); }},
-                      {m_key_table_by_position, [this](DocxTable& table) { fillWells(table, true); }}},
+                      {m_plain.key, [this](DocxTable& table) { fillWells(table, false); }},
+                      {m_byPosition.key, [this](DocxTable& table) { fillWells(table, true); }}},
                      cycleCaptionTexts());
     }
 
     QString m_key_color_map = QStringLiteral("31_color_map");
-    QString m_key_table;
-    QString m_key_table_by_position;
     QList<Well> wellRows;
 
 protected:
     // Adds the variables of the legend, the two tables and the cycle captions.
     TemperatureWellsReport(const WellTable& plain, const WellTable& byPosition, const QList<CycleCaptionText>& cycles)
-        : m_key_table(plain.key),
-          m_key_table_by_position(byPosition.key),
-          m_plain(plain),
+        : m_plain(plain),
           m_byPosition(byPosition),
           m_cycles(cycles)
     {
         addVariable(m_key_color_map, QStringLiteral("Цветовой градиент"), QString(), TableVariable);
-        addVariable(m_key_table, plain.caption, QString(), TableVariable);
-        addVariable(m_key_table_by_position, byPosition.caption, QString(), TableVariable);
+        addVariable(plain.key, plain.caption, QString(), TableVariable);
+        addVariable(byPosition.key, byPosition.caption, QString(), TableVariable);
         for (const CycleCaptionText& text : cycles)
             addVariable(text.key, text.caption, QString(), TextVariable);
     }

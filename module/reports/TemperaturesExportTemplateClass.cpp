@@ -2,8 +2,6 @@
 
 #include "core/HostOutput.h"
 #include "docx/DocxTable.h"
-#include "docx/DocxTemplate.h"
-#include "reports/ReportDocumentExport.h"
 #include "reports/TemperatureReportTables.h"
 
 #include <algorithm>
@@ -23,7 +21,7 @@ TemperaturesExportTemplateClass::TemperaturesExportTemplateClass()
              ConditionSingleCycle | ConditionProjectPart | ConditionTemperatureColormap, {});
 }
 
-QList<double> TemperaturesExportTemplateClass::loadTemperatureRows()
+QList<double> TemperaturesExportTemplateClass::loadWells()
 {
     hostPrint(QStringLiteral("\nОбработка элементов  завершена"));
     hostPrint(QStringLiteral("\nНачата обработка измерений"));
@@ -70,16 +68,6 @@ void TemperaturesExportTemplateClass::writeValues(DocxTable& table, int row, int
         writeScaledCell(table, row, last, signedValueText(mean), colorScale, mean);
     else
         writeNoMeanCell(table, row, last);
-}
-
-void TemperaturesExportTemplateClass::fillTemperatureTable(DocxTable& table)
-{
-    fillWells(table, false);
-}
-
-void TemperaturesExportTemplateClass::fillTemperatureTableByPosition(DocxTable& table)
-{
-    fillWells(table, true);
 }
 
 void TemperaturesExportTemplateClass::writeWell(DocxTable& table, int r, const WellRows& rows,

@@ -14,13 +14,8 @@ class TemperaturesExportTemplateClass : public TemperatureWellsReport<Temperatur
 public:
     TemperaturesExportTemplateClass();
 
-    // Reads the wells and their measurements; the depth list, ascending.
-    QList<double> loadTemperatureRows();
-    void fillTemperatureTable(DocxTable& table);
-    void fillTemperatureTableByPosition(DocxTable& table);
-
 protected:
-    QList<double> loadWells() override { return loadTemperatureRows(); }
+    QList<double> loadWells() override;
     void writeWell(DocxTable& table, int row, const TemperatureReportTables::WellRows& rows,
                    const QList<double>& depths, const TemperatureWellRow& well) override;
 

@@ -105,7 +105,6 @@ DeformationMapForm::DeformationMapForm(QWidget* parent)
 
     setWindowTitle(QStringLiteral("Построение карты деформаций"));
     resetBoundaryControls(this);
-    m_boundary.loaded = false;
 
     m_measModel = new QStandardItemModel(this);
     m_pointModel = new QStandardItemModel(this);

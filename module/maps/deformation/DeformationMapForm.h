@@ -10,7 +10,6 @@
 #include <QMap>
 #include <QStringList>
 #include <QVector>
-#include <limits>
 
 class ContourClass;
 class ElementListProxyFilterModel;

@@ -208,7 +208,7 @@ void DeformationProfileClass::computeStatistics()
     }
 }
 
-DeformationProfileClass::DeformationProfileClass() : StoredProfile(QStringLiteral("deformation_profiles")) {}
+DeformationProfileClass::DeformationProfileClass() : StoredProfile(QStringLiteral("deformation_profiles"), 5) {}
 
 QString DeformationProfileClass::insertStatement() const
 {

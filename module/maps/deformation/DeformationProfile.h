@@ -7,7 +7,6 @@
 #include <QMap>
 #include <QMetaType>
 #include <QString>
-#include <functional>
 #include <QStringList>
 #include <QVector>
 #include <limits>
@@ -68,7 +67,6 @@ public:
     // Output (DeformationProfileOutput.cpp).
     void fillTable(QStandardItemModel* model, QTableView* view, Position* position);
     void draw(const QString& layer, Position* position);
-    void drawPolyline(const QString& layer) const override;
 
     // The settlement difference extremes over neighbouring pairs with values.
     void widenSettlementDiffs();

@@ -244,18 +244,3 @@ void DeformationProfileClass::draw(const QString& layer, Position* position)
         all.append(id);
     ncdbAddNamedGroup(ncdbHostApplicationServices()->workingDatabase(), L"VELKA_DEF_", true, all);
 }
-
-void DeformationProfileClass::drawPolyline(const QString& layer) const
-{
-    if (!unlockExistingLayer(layer))
-        return;
-    auto* polyline = new NcDbPolyline(unsigned(points.size()));
-    for (int i = 0; i < points.size(); ++i)
-        polyline->addVertexAt(unsigned(i), NcGePoint2d(points[i].x, points[i].y), 0.0);
-    const std::wstring layerName = layer.toStdWString();
-    polyline->setLayer(layerName.c_str());
-    polyline->setColorIndex(5);
-    NcDbObjectId id;
-    if (appendToModelSpace(polyline, id) != Nc::eOk)
-        delete polyline;
-}

@@ -24,7 +24,7 @@ NcDbPolyline* polylineThrough(const QVector<TermalProfilePoint>& points)
 
 } // namespace
 
-TermalProfileClass::TermalProfileClass() : StoredProfile(QStringLiteral("termal_profiles")) {}
+TermalProfileClass::TermalProfileClass() : StoredProfile(QStringLiteral("termal_profiles"), 1) {}
 
 void copyTermalProfilePoints(TermalProfileClass* profile, const QVector<TermalProfilePoint>& points)
 {
@@ -111,24 +111,4 @@ NcDbPolyline* TermalProfileClass::buildPolyline() const
     if (!layer.empty())
         polyline->setLayer(layer.c_str());
     return polyline;
-}
-
-void TermalProfileClass::drawPolyline(const QString& layer) const
-{
-    if (!unlockExistingLayer(layer))
-        return;
-    NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
-    NcDbBlockTableRecord* space = nullptr;
-    if (ncdbOpenNcDbObject(space, db->modelSpaceId(), NcDb::kForWrite) != Nc::eOk)
-        return;
-    NcDbPolyline* polyline = polylineThrough(points);
-    const std::wstring name = layer.toStdWString();
-    polyline->setLayer(name.c_str());
-    polyline->setColorIndex(1);
-    NcDbObjectId id;
-    if (space->appendNcDbEntity(id, polyline) == Nc::eOk)
-        polyline->close();
-    else
-        delete polyline;
-    space->close();
 }

@@ -7,7 +7,6 @@
 #include <QMetaType>
 #include <QString>
 #include <QVector>
-#include <limits>
 
 class NcDbPolyline;
 
@@ -38,8 +37,6 @@ public:
     // A polyline through the wells on the current layer, outside the drawing
     // (the caller owns it); null without points.
     NcDbPolyline* buildPolyline() const;
-    // The line in colour 1 on the layer, when the layer exists.
-    void drawPolyline(const QString& layer) const override;
 
 protected:
     // Every column, the origin, the scales, the step and the flags with them.

@@ -44,7 +44,6 @@ void TemperatureMapFormBase::initCommon()
     widget<QDoubleSpinBox>("IntervalBegin")->setEnabled(false);
     widget<QDoubleSpinBox>("IntervalEnd")->setEnabled(false);
     widget<QCheckBox>("ToEndSamplihg")->setEnabled(false);
-    m_boundary.loaded = false;
 
     m_stateFilter.start(this, widget<QPushButton>("StateFilterBtn"), [this] {
         updateStatesLabel();
