@@ -178,10 +178,8 @@ void DeformationProfileListForm::drawCheckedProfiles()
 {
     m_layerName = LayerCombo->currentText();
     for (DeformationProfileClass* profile : ProfilesList->checkedProfiles()) {
-        profile->setCycles(m_choice.baseCycleId, m_choice.currentCycleId);
+        applyChoice(profile);
         profile->showValues = LabelsEnabled->isChecked();
-        profile->usePrediction = m_choice.prediction;
-        profile->predictionId = m_choice.predictionId;
         profile->computeStatistics();
         profile->draw(m_layerName, m_position);
     }
