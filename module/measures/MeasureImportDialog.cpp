@@ -572,7 +572,6 @@ bool MeasureImportDialog::runPicker(const QString& title, QWidget* form, void (*
         return false;
     // The other combos keep their choice; the rows' lists follow the catalogue.
     refill(combo);
-    m_captions.clear();
     reloadLookups();
     reread();
     return true;
