@@ -206,15 +206,10 @@ bool ElementInspectorPage::applyChanges()
     record.z = z.value;
     record.setState(stateId);
 
-    PGconn* conn = projectContext().connection();
-    QStringList values = m_kind.textsAsParameters
-                             ? QStringList{QStringLiteral("$1"), QStringLiteral("$2"), QStringLiteral("$3")}
-                             : QStringList{sql::literal(conn, typeId), sql::literal(conn, name), sql::literal(conn, stateId)};
-    values << QString::number(positionId) << x.sql() << y.sql() << z.sql() << h.sql();
+    QStringList values{QString::number(positionId), x.sql(), y.sql(), z.sql(), h.sql()};
     values << extra << QString::number(m_elementId);
-    const QString statement = sql::fillPlaceholders(m_kind.updateTemplate, values);
-    const sql::Result r = m_kind.textsAsParameters ? sql::execParams(conn, statement, {typeId, name, stateId})
-                                                   : sql::exec(conn, statement);
+    const sql::Result r =
+        runElementUpdate(m_kind.updateTemplate, m_kind.textsAsParameters, typeId, name, stateId, values);
     if (!r.commandOk()) {
         warn(sql::fillPlaceholders(m_kind.updateFailed, {name, r.error()}));
         return false;

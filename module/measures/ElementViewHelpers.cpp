@@ -262,3 +262,15 @@ bool nameFreeFor(QWidget* parent, const QString& namesQuery, const QString& name
     }
     return true;
 }
+
+sql::Result runElementUpdate(const QString& updateTemplate, bool textsAsParameters, const QString& typeId,
+                             const QString& name, const QString& stateId, const QStringList& rest)
+{
+    PGconn* conn = projectContext().connection();
+    QStringList values = textsAsParameters
+                             ? QStringList{QStringLiteral("$1"), QStringLiteral("$2"), QStringLiteral("$3")}
+                             : QStringList{sql::literal(conn, typeId), sql::literal(conn, name), sql::literal(conn, stateId)};
+    values << rest;
+    const QString statement = sql::fillPlaceholders(updateTemplate, values);
+    return textsAsParameters ? sql::execParams(conn, statement, {typeId, name, stateId}) : sql::exec(conn, statement);
+}

@@ -11,6 +11,8 @@ class QAbstractItemView;
 class QWidget;
 class QStandardItemModel;
 
+namespace sql { class Result; }
+
 class BaseMeasure;
 class QComboBox;
 class QStandardItem;
@@ -55,6 +57,11 @@ bool elementNamesInPosition(const QString& name, int positionId, const QString& 
 // first column lists it, or (no warning, the server's message in `error`)
 // when the query fails.
 bool nameFreeFor(QWidget* parent, const QString& namesQuery, const QString& name, QString* error);
+// Runs an inspector page's or passport's element update: %1-%3 of the
+// template are the type id, name and state id (literals, quotes included; or,
+// with `textsAsParameters`, $1-$3 sent as parameters), `rest` fills %4 on.
+sql::Result runElementUpdate(const QString& updateTemplate, bool textsAsParameters, const QString& typeId,
+                             const QString& name, const QString& stateId, const QStringList& rest);
 
 // Element pictures (PNG) in the kind's files table, by file type
 // ('abris', 'photo', 'geocol').
