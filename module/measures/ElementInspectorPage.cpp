@@ -135,21 +135,6 @@ bool ElementInspectorPage::readNumber(QLineEdit* field, const QString& shown, do
     return false;
 }
 
-bool ElementInspectorPage::nameTaken(const QString& name, bool* failed)
-{
-    const sql::Result r = sql::exec(projectContext().connection(), m_kind.namesQuery);
-    *failed = !r.tuplesOk();
-    if (*failed) {
-        warn(sql::fillPlaceholders(m_kind.nameCheckFailed, {r.error()}));
-        return false;
-    }
-    for (int row = 0; row < r.rows(); ++row) {
-        if (r.text(row, 0) == name)
-            return true;
-    }
-    return false;
-}
-
 bool ElementInspectorPage::applyChanges()
 {
     if (m_elementId == -1 || !inspectedElementWritable(this, blockId, m_elementId))
@@ -192,13 +177,12 @@ bool ElementInspectorPage::applyChanges()
         }
     }
     if (name != elementRecord.attributes.value(QStringLiteral("name"))) {
-        bool failed = false;
-        if (nameTaken(name, &failed)) {
-            warn(sql::fillPlaceholders(m_kind.nameTaken, {name}));
+        QString error;
+        if (!nameFreeFor(this, m_kind.namesQuery, name, &error, m_kind.nameTaken)) {
+            if (!error.isEmpty())
+                warn(sql::fillPlaceholders(m_kind.nameCheckFailed, {error}));
             return false;
         }
-        if (failed)
-            return false;
         record.setAttribute(QStringLiteral("name"), name);
     }
     record.x = x.value;

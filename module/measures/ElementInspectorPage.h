@@ -121,7 +121,6 @@ protected:
     virtual bool readNumber(QLineEdit* field, const QString& shown, double stored, FieldNumber& value);
 
 private:
-    bool nameTaken(const QString& name, bool* failed);
     int currentMeasureId() const;
     void warn(const QString& text);
 

@@ -246,7 +246,8 @@ bool fillEditCyclesCombo(QComboBox* combo, QMap<int, QStringList>* cycles)
                          });
 }
 
-bool nameFreeFor(QWidget* parent, const QString& namesQuery, const QString& name, QString* error)
+bool nameFreeFor(QWidget* parent, const QString& namesQuery, const QString& name, QString* error,
+                 const QString& takenText)
 {
     const sql::Result names = sql::exec(projectContext().connection(), namesQuery);
     if (!names.tuplesOk()) {
@@ -255,8 +256,8 @@ bool nameFreeFor(QWidget* parent, const QString& namesQuery, const QString& name
     }
     for (int i = 0; i < names.rows(); ++i) {
         if (names.text(i, 0) == name) {
-            QMessageBox::warning(parent, QStringLiteral("Внимание"),
-                                 QStringLiteral("Изменяемое имя '%1' уже есть в базе").arg(name), QMessageBox::Ok);
+            QMessageBox::warning(parent, QStringLiteral("Внимание"), sql::fillPlaceholders(takenText, {name}),
+                                 QMessageBox::Ok);
             return false;
         }
     }
