@@ -254,9 +254,7 @@ void ElementInspectorPage::editMeasure()
     const int id = currentMeasureId();
     if (id == -1)
         return;
-    QWinWidget wrapper(ndsw_ncadMainWnd());
-    wrapper.showCentered();
-    if (runEditDialog(&wrapper, id))
+    if (runEditDialog(id))
         loadMeasures();
 }
 
