@@ -135,21 +135,6 @@ bool ElementInspectorPage::readNumber(QLineEdit* field, const QString& shown, do
     return false;
 }
 
-bool ElementInspectorPage::nameTaken(const QString& name, bool* failed)
-{
-    const sql::Result r = sql::exec(projectContext().connection(), m_kind.namesQuery);
-    *failed = !r.tuplesOk();
-    if (*failed) {
-        warn(sql::fillPlaceholders(m_kind.nameCheckFailed, {r.error()}));
-        return false;
-    }
-    for (int row = 0; row < r.rows(); ++row) {
-        if (r.text(row, 0) == name)
-            return true;
-    }
-    return false;
-}
-
 bool ElementInspectorPage::applyChanges()
 {
     if (m_elementId == -1 || !inspectedElementWritable(this, blockId, m_elementId))
@@ -192,13 +177,12 @@ bool ElementInspectorPage::applyChanges()
         }
     }
     if (name != elementRecord.attributes.value(QStringLiteral("name"))) {
-        bool failed = false;
-        if (nameTaken(name, &failed)) {
-            warn(sql::fillPlaceholders(m_kind.nameTaken, {name}));
+        QString error;
+        if (!nameFreeFor(this, m_kind.namesQuery, name, &error, m_kind.nameTaken)) {
+            if (!error.isEmpty())
+                warn(sql::fillPlaceholders(m_kind.nameCheckFailed, {error}));
             return false;
         }
-        if (failed)
-            return false;
         record.setAttribute(QStringLiteral("name"), name);
     }
     record.x = x.value;
@@ -206,15 +190,10 @@ bool ElementInspectorPage::applyChanges()
     record.z = z.value;
     record.setState(stateId);
 
-    PGconn* conn = projectContext().connection();
-    QStringList values = m_kind.textsAsParameters
-                             ? QStringList{QStringLiteral("$1"), QStringLiteral("$2"), QStringLiteral("$3")}
-                             : QStringList{sql::literal(conn, typeId), sql::literal(conn, name), sql::literal(conn, stateId)};
-    values << QString::number(positionId) << x.sql() << y.sql() << z.sql() << h.sql();
+    QStringList values{QString::number(positionId), x.sql(), y.sql(), z.sql(), h.sql()};
     values << extra << QString::number(m_elementId);
-    const QString statement = sql::fillPlaceholders(m_kind.updateTemplate, values);
-    const sql::Result r = m_kind.textsAsParameters ? sql::execParams(conn, statement, {typeId, name, stateId})
-                                                   : sql::exec(conn, statement);
+    const sql::Result r =
+        runElementUpdate(m_kind.updateTemplate, m_kind.textsAsParameters, typeId, name, stateId, values);
     if (!r.commandOk()) {
         warn(sql::fillPlaceholders(m_kind.updateFailed, {name, r.error()}));
         return false;
@@ -275,9 +254,7 @@ void ElementInspectorPage::editMeasure()
     const int id = currentMeasureId();
     if (id == -1)
         return;
-    QWinWidget wrapper(ndsw_ncadMainWnd());
-    wrapper.showCentered();
-    if (runEditDialog(&wrapper, id))
+    if (runEditDialog(id))
         loadMeasures();
 }
 

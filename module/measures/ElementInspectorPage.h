@@ -107,8 +107,8 @@ protected:
     void setupPage(const InspectorPageWidgets& widgets);
 
     virtual KindMeasure* makeMeasure() const = 0;
-    // Runs the kind's measurement dialog over `parent`; true after "OK".
-    virtual bool runEditDialog(QWidget* parent, int measId) = 0;
+    // Runs the kind's measurement dialog centred over the host's main window; true after "OK".
+    virtual bool runEditDialog(int measId) = 0;
     virtual ElementPassportDialog* makePassport(QWidget* parent) = 0;
 
     // A kind with columns of its own after h (the load query's, from `first` on)
@@ -121,7 +121,6 @@ protected:
     virtual bool readNumber(QLineEdit* field, const QString& shown, double stored, FieldNumber& value);
 
 private:
-    bool nameTaken(const QString& name, bool* failed);
     int currentMeasureId() const;
     void warn(const QString& text);
 

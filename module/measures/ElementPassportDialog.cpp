@@ -314,15 +314,10 @@ bool ElementPassportDialog::applyChanges()
         warn(this, QStringLiteral("Имя \"%1\" уже есть в базе данных").arg(name));
         return false;
     }
-    PGconn* conn = projectContext().connection();
-    QStringList values = m_kind.textsAsParameters
-                             ? QStringList{QStringLiteral("$1"), QStringLiteral("$2"), QStringLiteral("$3")}
-                             : QStringList{sql::literal(conn, typeId), sql::literal(conn, name), sql::literal(conn, stateId)};
-    values << QString::number(positionId) << x.sql() << y.sql() << z.sql() << h.sql();
+    QStringList values{QString::number(positionId), x.sql(), y.sql(), z.sql(), h.sql()};
     values << extra << QString::number(m_elementId);
-    const QString statement = sql::fillPlaceholders(m_kind.updateTemplate, values);
-    const sql::Result r = m_kind.textsAsParameters ? sql::execParams(conn, statement, {typeId, name, stateId})
-                                                   : sql::exec(conn, statement);
+    const sql::Result r =
+        runElementUpdate(m_kind.updateTemplate, m_kind.textsAsParameters, typeId, name, stateId, values);
     const bool noRow = r.commandOk() && m_kind.updateMustFindRow && QByteArray(PQcmdTuples(r.get())) == "0";
     if (!r.commandOk() || noRow) {
         const QString error = noRow ? QStringLiteral("Элемент не найден в базе данных.") : r.error();

@@ -246,7 +246,8 @@ bool fillEditCyclesCombo(QComboBox* combo, QMap<int, QStringList>* cycles)
                          });
 }
 
-bool nameFreeFor(QWidget* parent, const QString& namesQuery, const QString& name, QString* error)
+bool nameFreeFor(QWidget* parent, const QString& namesQuery, const QString& name, QString* error,
+                 const QString& takenText)
 {
     const sql::Result names = sql::exec(projectContext().connection(), namesQuery);
     if (!names.tuplesOk()) {
@@ -255,10 +256,22 @@ bool nameFreeFor(QWidget* parent, const QString& namesQuery, const QString& name
     }
     for (int i = 0; i < names.rows(); ++i) {
         if (names.text(i, 0) == name) {
-            QMessageBox::warning(parent, QStringLiteral("Внимание"),
-                                 QStringLiteral("Изменяемое имя '%1' уже есть в базе").arg(name), QMessageBox::Ok);
+            QMessageBox::warning(parent, QStringLiteral("Внимание"), sql::fillPlaceholders(takenText, {name}),
+                                 QMessageBox::Ok);
             return false;
         }
     }
     return true;
+}
+
+sql::Result runElementUpdate(const QString& updateTemplate, bool textsAsParameters, const QString& typeId,
+                             const QString& name, const QString& stateId, const QStringList& rest)
+{
+    PGconn* conn = projectContext().connection();
+    QStringList values = textsAsParameters
+                             ? QStringList{QStringLiteral("$1"), QStringLiteral("$2"), QStringLiteral("$3")}
+                             : QStringList{sql::literal(conn, typeId), sql::literal(conn, name), sql::literal(conn, stateId)};
+    values << rest;
+    const QString statement = sql::fillPlaceholders(updateTemplate, values);
+    return textsAsParameters ? sql::execParams(conn, statement, {typeId, name, stateId}) : sql::exec(conn, statement);
 }

@@ -11,6 +11,8 @@ class QAbstractItemView;
 class QWidget;
 class QStandardItemModel;
 
+namespace sql { class Result; }
+
 class BaseMeasure;
 class QComboBox;
 class QStandardItem;
@@ -51,10 +53,15 @@ int currentColumnSheetId(const QAbstractItemView* view, const QStandardItemModel
 // True when the position holds an element of exactly that name.
 bool elementNamesInPosition(const QString& name, int positionId, const QString& elementTable);
 // Whether an inspector page may rename its element to `name`: false after
-// the warning "Изменяемое имя '<name>' уже есть в базе" when the query's
-// first column lists it, or (no warning, the server's message in `error`)
-// when the query fails.
-bool nameFreeFor(QWidget* parent, const QString& namesQuery, const QString& name, QString* error);
+// the warning `takenText` (%1 the name) when the query's first column lists
+// it, or (no warning, the server's message in `error`) when the query fails.
+bool nameFreeFor(QWidget* parent, const QString& namesQuery, const QString& name, QString* error,
+                 const QString& takenText = QStringLiteral("Изменяемое имя '%1' уже есть в базе"));
+// Runs an inspector page's or passport's element update: %1-%3 of the
+// template are the type id, name and state id (literals, quotes included; or,
+// with `textsAsParameters`, $1-$3 sent as parameters), `rest` fills %4 on.
+sql::Result runElementUpdate(const QString& updateTemplate, bool textsAsParameters, const QString& typeId,
+                             const QString& name, const QString& stateId, const QStringList& rest);
 
 // Element pictures (PNG) in the kind's files table, by file type
 // ('abris', 'photo', 'geocol').

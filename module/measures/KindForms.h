@@ -15,7 +15,6 @@
 #include <QPixmap>
 #include <QSize>
 #include <QString>
-#include <QVariant>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -57,8 +56,7 @@ protected:
 private:
     static MeasureImportKind withRecords(MeasureImportKind kind)
     {
-        kind.makeRecord = [](const MeasureLookupSet& lookups) -> KindMeasure* { return new Measure(lookups); };
-        kind.recordVariant = [](KindMeasure* record) { return QVariant::fromValue(static_cast<Measure*>(record)); };
+        setImportRecord<Measure>(kind);
         return kind;
     }
 };

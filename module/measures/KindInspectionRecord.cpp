@@ -52,6 +52,11 @@ QString KindInspectionRecord::numberLiteral(double value)
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
+QString KindInspectionRecord::idMark(int n) const
+{
+    return (m_style.idsAsParameters ? QLatin1Char('$') : QLatin1Char('%')) + QString::number(n);
+}
+
 sql::Result KindInspectionRecord::runWithIds(const QString& statement, const QVector<QVariant>& ids) const
 {
     PGconn* conn = projectContext().connection();
@@ -90,10 +95,9 @@ bool KindInspectionRecord::load(int inspectId, QString* error)
 
 bool KindInspectionRecord::loadElementName(int id)
 {
-    const QString id1 = m_style.idsAsParameters ? QStringLiteral("$1") : QStringLiteral("%1");
-    const sql::Result r =
-        runWithIds(QStringLiteral("select element_name from ") + m_spec.elementTable + QStringLiteral(" where element_id=") + id1,
-                   {id});
+    const sql::Result r = runWithIds(
+        QStringLiteral("select element_name from ") + m_spec.elementTable + QStringLiteral(" where element_id=") + idMark(1),
+        {id});
     if (!r.tuplesOk())
         return false;
     elementName = r.rows() > 0 ? r.text(0, 0) : QString();
@@ -103,8 +107,7 @@ bool KindInspectionRecord::loadElementName(int id)
 bool KindInspectionRecord::findForCycle(int cycle)
 {
     QString statement = QStringLiteral("select cycle_id,inspect_id from ") + m_spec.table +
-                        (m_style.idsAsParameters ? QStringLiteral(" where cycle_id=$1 and element_id=$2")
-                                                 : QStringLiteral(" where cycle_id=%1 and element_id=%2"));
+                        QStringLiteral(" where cycle_id=") + idMark(1) + QStringLiteral(" and element_id=") + idMark(2);
     if (m_style.cycleSheetsById)
         statement += QStringLiteral(" order by inspect_id");
     const sql::Result r = runWithIds(statement, {cycle, elementId});
@@ -161,9 +164,9 @@ bool KindInspectionRecord::remove(QString* error)
 {
     if (m_style.refuseWithoutId && inspectId == -1)
         return false;
-    const QString id1 = m_style.idsAsParameters ? QStringLiteral("$1") : QStringLiteral("%1");
     const sql::Result r =
-        runWithIds(QStringLiteral("delete from ") + m_spec.table + QStringLiteral(" where inspect_id=") + id1, {inspectId});
+        runWithIds(QStringLiteral("delete from ") + m_spec.table + QStringLiteral(" where inspect_id=") + idMark(1),
+                   {inspectId});
     if (!r.commandOk() && error)
         *error = r.error();
     return r.commandOk();

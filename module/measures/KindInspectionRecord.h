@@ -100,6 +100,8 @@ protected:
 
 private:
     QString fill(const QString& statement, const QStringList& values) const;
+    // The mark of the nth id in a statement run by runWithIds: %n, or $n by the kind's style.
+    QString idMark(int n) const;
     // Runs a statement of ids: in the text (%1, %2) or as parameters by the kind's style.
     sql::Result runWithIds(const QString& statement, const QVector<QVariant>& ids) const;
     sql::Result runStatement(const QString& statement) const;

@@ -12,10 +12,6 @@ protected:
     using ElementInspectorPage::ElementInspectorPage;
 
     KindMeasure* makeMeasure() const override { return new Measure; }
-    bool runEditDialog(QWidget* parent, int measId) override
-    {
-        EditDialog dialog(parent);
-        return runMeasureEdit(dialog, measId);
-    }
+    bool runEditDialog(int measId) override { return runMeasureEditOverHost<EditDialog>(measId); }
     ElementPassportDialog* makePassport(QWidget* parent) override { return new Passport(parent); }
 };

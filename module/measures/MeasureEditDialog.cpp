@@ -100,22 +100,22 @@ void MeasureEditDialog::saveMeasure()
     auto chosen = [this](QComboBox* combo, int stored) {
         return m_rules.unlistedShowsNothing && combo->currentIndex() < 0 ? stored : combo->currentData().toInt();
     };
+    // The record takes an id its lists hold; with writesUnknownIds any other as chosen.
+    auto take = [this](int (BaseMeasure::*set)(int), int id, int* field) {
+        if ((m_record.get()->*set)(id) != 0 && m_rules.writesUnknownIds)
+            *field = id;
+    };
     const int cycleId = chosen(w.CycleCombo, m_record->cycleId);
     if (cycleId != m_cycleId) {
         if (measureExistsForCycle(m_elementId, cycleId, m_record->measTable)) {
             QMessageBox::warning(this, QStringLiteral("Внимание"), m_clashText, QMessageBox::Ok);
             return;
         }
-        if (m_record->setCycleById(cycleId) != 0 && m_rules.writesUnknownIds)
-            m_record->cycleId = cycleId;
+        take(&BaseMeasure::setCycleById, cycleId, &m_record->cycleId);
     }
     m_record->date = w.dateTimeEdit->dateTime();
-    const int deviceId = chosen(w.ToolCombo, m_record->deviceId);
-    if (m_record->setDeviceById(deviceId) != 0 && m_rules.writesUnknownIds)
-        m_record->deviceId = deviceId;
-    const int performerId = chosen(w.PerformerCombo, m_record->performerId);
-    if (m_record->setPerformerById(performerId) != 0 && m_rules.writesUnknownIds)
-        m_record->performerId = performerId;
+    take(&BaseMeasure::setDeviceById, chosen(w.ToolCombo, m_record->deviceId), &m_record->deviceId);
+    take(&BaseMeasure::setPerformerById, chosen(w.PerformerCombo, m_record->performerId), &m_record->performerId);
     if (m_rules.writesUnknownIds)
         m_record->elementId = m_elementId;
     takeKindFields();

@@ -253,7 +253,6 @@ void MeasureImportDialog::readFile()
     updateCounters();
     w.ReadProgress->setMaximum(lines.size());
     w.ReadProgress->setFormat(QStringLiteral("%p% (%v / %m)"));
-    m_captions.clear();
     readingStarts();
     // The rows are added with the view's proxy detached, then shown, sorted
     // and sized once.
@@ -319,7 +318,8 @@ QList<QStandardItem*> MeasureImportDialog::rowItems(KindMeasure* record)
     return items;
 }
 
-// The texts are looked up once per reading (and shared by the rows' cells).
+// The texts are looked up once per load of the lists (reloadLookups forgets
+// them) and shared by the rows' cells.
 QString MeasureImportDialog::captionOf(int column, int id) const
 {
     const qint64 key = (qint64(column) << 32) | quint32(id);
@@ -572,7 +572,6 @@ bool MeasureImportDialog::runPicker(const QString& title, QWidget* form, void (*
         return false;
     // The other combos keep their choice; the rows' lists follow the catalogue.
     refill(combo);
-    m_captions.clear();
     reloadLookups();
     reread();
     return true;

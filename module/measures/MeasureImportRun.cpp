@@ -238,7 +238,7 @@ void MeasureImportRun::flush(MeasureImportWriter& writer, bool wait)
         }
     }
     // The server goes on with the newest batch while the oldest are taken.
-    while (!m_sent.empty() && (wait || m_sent.front().group != m_groups.back().get() || !writer.inTransaction()))
+    while (!m_sent.empty() && (wait || m_sent.front().group != m_groups.back().get()))
         receive(writer);
     finishGroups();
 }
