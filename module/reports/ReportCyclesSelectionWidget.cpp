@@ -2,7 +2,6 @@
 
 #include "core/CycleComboStart.h"
 #include "core/CycleRange.h"
-#include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "measures/CatalogDialogs.h"
 #include "measures/CyclesListForm.h"
@@ -22,10 +21,8 @@ ReportCyclesSelectionWidget::~ReportCyclesSelectionWidget() = default;
 void ReportCyclesSelectionWidget::copyCycleCache()
 {
     ProjectContext& ctx = projectContext();
-    if (!ctx.checkConnection()) {
-        hostPrint(QStringLiteral("\nНе установлено соединение с базой данных\n"));
+    if (!ctx.checkConnectionOr(QStringLiteral("\nНе установлено соединение с базой данных\n")))
         return;
-    }
     cycleOrder = ctx.cycleOrder();
     cycleTexts = ctx.cycles();
 }

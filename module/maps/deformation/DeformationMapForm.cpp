@@ -3,7 +3,6 @@
 #include "NrxDbGate.h"
 #include "core/CsvText.h"
 #include "core/CycleComboStart.h"
-#include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "maps/CsvExport.h"
@@ -66,16 +65,12 @@ DeformationMapForm::DeformationMapForm(QWidget* parent)
     m_ui->tabWidget->setCurrentWidget(m_ui->SourceTab);
     ProjectContext& ctx = projectContext();
 
-    if (!ctx.checkConnection()) {
-        hostPrint(QStringLiteral("Ошибка соединения с базой данных"));
-    } else {
+    if (ctx.checkConnectionOr(QStringLiteral("Ошибка соединения с базой данных"))) {
         ctx.fillCyclesCombo(m_ui->BaseCyclesCombo, QStringLiteral("-"));
         ctx.fillCyclesCombo(m_ui->CurrentCycleCombo, QStringLiteral("-"));
         selectStartingCycles(m_ui->BaseCyclesCombo, m_ui->CurrentCycleCombo, ctx.BaseCycleID, ctx.CurrentCycleID);
     }
-    if (!ctx.checkConnection()) {
-        hostPrint(QStringLiteral("Ошибка соединения с базой данных"));
-    } else {
+    if (ctx.checkConnectionOr(QStringLiteral("Ошибка соединения с базой данных"))) {
         ctx.fillPredictionsCombo(m_ui->PredictionsList, QStringLiteral(" "));
         selectAboveFirst(m_ui->PredictionsList, m_predictionId);
         if (ctx.Predictions.isEmpty())
