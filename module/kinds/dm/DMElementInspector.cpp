@@ -24,7 +24,6 @@
 
 namespace {
 
-
 QString shown(double value)
 {
     return QString::number(value, 'f', 3);
@@ -36,12 +35,6 @@ void selectData(QComboBox* combo, const QVariant& data)
 }
 
 } // namespace
-
-void deleteMeasures(QVector<DMMeasure*>& measures)
-{
-    for (DMMeasure* m : measures)
-        delete m;
-}
 
 DMElementInspector::DMElementInspector() : ui(new Ui::DMElementInspectorClass)
 {
@@ -60,7 +53,7 @@ DMElementInspector::~DMElementInspector()
     delete m_menu;
     ui->MeasTable->setModel(nullptr);
     delete m_model;
-    deleteMeasures(m_measures);
+    qDeleteAll(m_measures);
     m_measures.clear();
 }
 
@@ -100,7 +93,7 @@ bool DMElementInspector::loadMeasures()
         QStringLiteral("select meas_dm_id from dm_meas where element_id=%1 order by date").arg(m_elementId));
     if (!r.tuplesOk())
         return false;
-    deleteMeasures(m_measures);
+    qDeleteAll(m_measures);
     m_measures.clear();
     m_model->setRowCount(0);
     // One read of the lookup lists for all rows instead of one per measurement.

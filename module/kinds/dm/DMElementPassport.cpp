@@ -73,8 +73,7 @@ DMElementPassport::~DMElementPassport()
     ui->MeasuresView->setModel(nullptr);
     ui->InspectionView->setModel(nullptr);
     delete m_chart;
-    for (DMMeasure* m : m_measures)
-        delete m;
+    qDeleteAll(m_measures);
 }
 
 void DMElementPassport::createMeasureMenu()
@@ -142,8 +141,7 @@ bool DMElementPassport::loadMeasures()
             .arg(m_elementId));
     if (!r.tuplesOk())
         return false;
-    for (DMMeasure* m : m_measures)
-        delete m;
+    qDeleteAll(m_measures);
     m_measures.clear();
     m_measuresModel->clear();
     MeasureLookupSet lookups;
