@@ -6,7 +6,6 @@
 namespace {
 
 const QString kDatePatterns = QStringLiteral("dd.MM.yy;;dd.MM.yyyy");
-const QString kPatternSeparator = QStringLiteral(";;");
 
 } // namespace
 
@@ -117,13 +116,9 @@ void TSImportTemplate::takeDate(const QString& text)
 
 void TSImportTemplate::takeTime(const QString& text)
 {
-    for (const QString& pattern : timeSlot.formats.split(kPatternSeparator)) {
-        const QTime time = m_dateCache.time(text, pattern);
-        if (time.isValid()) {
-            parsedDateTime.setTime(time);
-            return;
-        }
-    }
+    const QTime time = m_dateCache.fileTime(text, timeSlot.formats);
+    if (time.isValid())
+        parsedDateTime.setTime(time);
 }
 
 int TSImportTemplate::readSeries(TSMeasure& measure, const QString& headerLine, const QString& dataLine,
