@@ -55,8 +55,6 @@ public:
     const QString& serial() const { return serialText; }
     const QString& airTemperature() const { return airTemperatureText; }
     const QDateTime& dateTime() const { return parsedDateTime; }
-    int firstDepth() const { return firstDepthColumn; }
-    int trailing() const { return trailingColumns; }
 
     Slot nameSlot, dateSlot, timeSlot, serialSlot, dateTimeSlot, airTemperatureSlot;
     int firstDepthColumn = -1;
