@@ -6,7 +6,6 @@
 #include "elements/InspectedElement.h"
 #include "elements/ElementBlocks.h"
 #include "elements/SqlTransaction.h"
-#include "hostqt/qwinwidget.h"
 #include "kinds/dm/DMElementPassport.h"
 #include "kinds/dm/DMMeasure.h"
 #include "kinds/dm/DMMeasureEditDialog.h"
@@ -14,8 +13,6 @@
 #include "measures/InspectedBlock.h"
 #include "measures/MeasureListActions.h"
 #include "measures/FieldNumber.h"
-#include "measures/MeasureNumber.h"
-#include "nrxhostgate/mainwnd.h"
 #include "ui_DMElementInspector.h"
 
 #include <QMenu>

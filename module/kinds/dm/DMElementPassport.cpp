@@ -15,7 +15,6 @@
 #include "measures/ElementPassportDialog.h"
 #include "measures/ImageUploader.h"
 #include "measures/PassportPieces.h"
-#include "measures/MeasureNumber.h"
 #include "palettes/QLabelClickable.h"
 #include "ui_DMElementPassport.h"
 
