@@ -119,7 +119,6 @@ bool TSElementInspector::readField(const QLineEdit* edit, double* value)
     return false;
 }
 
-
 bool TSElementInspector::applyChanges()
 {
     if (m_elementId < 0)
