@@ -23,18 +23,6 @@ namespace {
 
 const QString kHeader = QStringLiteral("Имя;Дата;Уровень ГВ;SN прибора\n");
 
-void giveToAll(GGSImportCmdDialog& d, const char* combo, const char* button, int id)
-{
-    auto* c = childNamed<QComboBox>(d, combo);
-    c->setCurrentIndex(c->findData(id));
-    childNamed<QToolButton>(d, button)->click();
-}
-
-void givePerformerToAll(GGSImportCmdDialog& d, int id = 1)
-{
-    giveToAll(d, "OperatorCombo", "BTNOperatorToAll", id);
-}
-
 // Answers the next message box with the button of that text, remembering its title and text.
 void answerBox(const QString& button, QStringList* texts)
 {

@@ -16,13 +16,6 @@ namespace {
 const QString kHeader = QStringLiteral("Имя;Дата;Температура воздуха;Температура конденсатора;SN прибора\n");
 const double kNoData = std::numeric_limits<double>::infinity();
 
-void givePerformerToAll(TSGImportCmdDialog& d)
-{
-    auto* c = childNamed<QComboBox>(d, "OperatorCombo");
-    c->setCurrentIndex(c->findData(1));
-    childNamed<QToolButton>(d, "BTNOperatorToAll")->click();
-}
-
 } // namespace
 
 class TsgImportTest : public TsgDbTest

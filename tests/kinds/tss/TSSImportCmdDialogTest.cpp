@@ -18,13 +18,6 @@ namespace {
 const QString kHeader = QStringLiteral("Имя;Дата;Плотность;Высота;SN прибора\n");
 const double kNoData = std::numeric_limits<double>::infinity();
 
-void givePerformerToAll(TSSImportCmdDialog& d)
-{
-    auto* c = childNamed<QComboBox>(d, "OperatorCombo");
-    c->setCurrentIndex(c->findData(1));
-    childNamed<QToolButton>(d, "BTNOperatorToAll")->click();
-}
-
 } // namespace
 
 class TssImportTest : public TssDbTest
