@@ -86,14 +86,9 @@ bool CsvColumnTemplate::parseRow(const QStringList& fields)
     }
     if (time.column >= 0) {
         timeText = field(fields, time);
-        for (const QString& format : time.formats.split(QStringLiteral(";;"))) {
-            const QTime t = m_dateCache.time(timeText, format);
-            if (t.isValid()) {
-                if (parsedDateTime.isValid())
-                    parsedDateTime.setTime(t);
-                break;
-            }
-        }
+        const QTime t = m_dateCache.fileTime(timeText, time.formats);
+        if (t.isValid() && parsedDateTime.isValid())
+            parsedDateTime.setTime(t);
     }
     return true;
 }

@@ -38,7 +38,7 @@ void setMeasuresTableHeader(QTableView* view, QStandardItemModel* model);
 // Qt::UserRole + 1) and the date cell of a record, both read-only; empty for
 // no record. The caller owns the items.
 QList<QStandardItem*> makeMeasureRowItems(const BaseMeasure* record);
-QStandardItem* makeReadOnlyItem(const QString& text, const QVariant& value);
+QStandardItem* makeReadOnlyItem(const QString& text, const QVariant& value = QVariant());
 
 // Runs the statement and fills the map: first column -> the other columns'
 // texts. False (map untouched) when it fails.

@@ -40,6 +40,16 @@ QDate FileDateCache::fileDate(const QString& text, const QString& formats)
     return QDate();
 }
 
+QTime FileDateCache::fileTime(const QString& text, const QString& formats)
+{
+    for (const QString& format : formats.split(QStringLiteral(";;"))) {
+        const QTime value = time(text, format);
+        if (value.isValid())
+            return value;
+    }
+    return QTime();
+}
+
 QDateTime FileDateCache::fileDateTime(const QString& text, const QString& format)
 {
     const QDateTime value = dateTime(text, format);

@@ -22,6 +22,9 @@ public:
     // A file's date by the first of the formats (separated by ";;") that reads
     // it, a two-digit year likewise a hundred years on; invalid when none does.
     QDate fileDate(const QString& text, const QString& formats);
+    // A file's time of day by the first of the formats (separated by ";;")
+    // that reads it; invalid when none does.
+    QTime fileTime(const QString& text, const QString& formats);
 
 private:
     QHash<QString, QDate> m_dates;

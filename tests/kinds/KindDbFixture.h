@@ -5,10 +5,12 @@
 #include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/hostfiledialogs.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 // The child widget of that object name, an expectation failing without it.
 template <class T>
@@ -17,6 +19,21 @@ T* childNamed(QWidget& w, const char* name)
     T* found = w.findChild<T*>(QString::fromLatin1(name));
     EXPECT_TRUE(found) << name;
     return found;
+}
+
+// Chooses the entry of that id in an import dialog's combo and presses the
+// button that gives it to every row.
+inline void giveToAll(QWidget& dialog, const char* combo, const char* button, int id)
+{
+    auto* c = childNamed<QComboBox>(dialog, combo);
+    c->setCurrentIndex(c->findData(id));
+    childNamed<QToolButton>(dialog, button)->click();
+}
+
+// The performer of that id given to every row of an import dialog.
+inline void givePerformerToAll(QWidget& dialog, int id = 1)
+{
+    giveToAll(dialog, "OperatorCombo", "BTNOperatorToAll", id);
 }
 
 // The database fixture of the kinds' tests: a fresh database with the project

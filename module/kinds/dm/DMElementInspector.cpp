@@ -6,7 +6,6 @@
 #include "elements/InspectedElement.h"
 #include "elements/ElementBlocks.h"
 #include "elements/SqlTransaction.h"
-#include "hostqt/qwinwidget.h"
 #include "kinds/dm/DMElementPassport.h"
 #include "kinds/dm/DMMeasure.h"
 #include "kinds/dm/DMMeasureEditDialog.h"
@@ -14,8 +13,6 @@
 #include "measures/InspectedBlock.h"
 #include "measures/MeasureListActions.h"
 #include "measures/FieldNumber.h"
-#include "measures/MeasureNumber.h"
-#include "nrxhostgate/mainwnd.h"
 #include "ui_DMElementInspector.h"
 
 #include <QMenu>
@@ -23,7 +20,6 @@
 #include <QStandardItemModel>
 
 namespace {
-
 
 QString shown(double value)
 {
@@ -36,12 +32,6 @@ void selectData(QComboBox* combo, const QVariant& data)
 }
 
 } // namespace
-
-void deleteMeasures(QVector<DMMeasure*>& measures)
-{
-    for (DMMeasure* m : measures)
-        delete m;
-}
 
 DMElementInspector::DMElementInspector() : ui(new Ui::DMElementInspectorClass)
 {
@@ -60,7 +50,7 @@ DMElementInspector::~DMElementInspector()
     delete m_menu;
     ui->MeasTable->setModel(nullptr);
     delete m_model;
-    deleteMeasures(m_measures);
+    qDeleteAll(m_measures);
     m_measures.clear();
 }
 
@@ -100,7 +90,7 @@ bool DMElementInspector::loadMeasures()
         QStringLiteral("select meas_dm_id from dm_meas where element_id=%1 order by date").arg(m_elementId));
     if (!r.tuplesOk())
         return false;
-    deleteMeasures(m_measures);
+    qDeleteAll(m_measures);
     m_measures.clear();
     m_model->setRowCount(0);
     // One read of the lookup lists for all rows instead of one per measurement.

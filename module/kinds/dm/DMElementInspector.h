@@ -59,7 +59,3 @@ private:
     QMenu* m_menu = nullptr;
     double m_x = 0, m_y = 0, m_z = 0, m_h = 0;  // as loaded
 };
-
-// Deletes every record of the vector as a DMMeasure (null entries skipped);
-// the caller empties the vector.
-void deleteMeasures(QVector<DMMeasure*>& measures);

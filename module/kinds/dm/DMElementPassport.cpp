@@ -15,7 +15,6 @@
 #include "measures/ElementPassportDialog.h"
 #include "measures/ImageUploader.h"
 #include "measures/PassportPieces.h"
-#include "measures/MeasureNumber.h"
 #include "palettes/QLabelClickable.h"
 #include "ui_DMElementPassport.h"
 
@@ -26,15 +25,7 @@
 
 namespace {
 
-
 const QString kFilesTable = QStringLiteral("dm_files");
-
-QStandardItem* readOnly(const QString& text)
-{
-    auto* item = new QStandardItem(text);
-    item->setEditable(false);
-    return item;
-}
 
 } // namespace
 
@@ -73,8 +64,7 @@ DMElementPassport::~DMElementPassport()
     ui->MeasuresView->setModel(nullptr);
     ui->InspectionView->setModel(nullptr);
     delete m_chart;
-    for (DMMeasure* m : m_measures)
-        delete m;
+    qDeleteAll(m_measures);
 }
 
 void DMElementPassport::createMeasureMenu()
@@ -142,8 +132,7 @@ bool DMElementPassport::loadMeasures()
             .arg(m_elementId));
     if (!r.tuplesOk())
         return false;
-    for (DMMeasure* m : m_measures)
-        delete m;
+    qDeleteAll(m_measures);
     m_measures.clear();
     m_measuresModel->clear();
     MeasureLookupSet lookups;
@@ -167,9 +156,11 @@ bool DMElementPassport::loadMeasures()
         const auto performer = m_performers.constFind(m->performerId);
         m_measuresModel->appendRow(
             {makeReadOnlyItem(cycle == m_cycles.cend() ? QString() : QStringLiteral("Цикл %1").arg(cycle->value(0)), m->measId),
-             readOnly(QString::number(m->meas, 'f', 4)), readOnly(m->date.toString(QStringLiteral("dd.MM.yyyy"))),
-             readOnly(device == m_devices.cend() ? QString() : QStringLiteral("%1 (%2)").arg(device->value(0), device->value(1))),
-             readOnly(performer == m_performers.cend() ? QString() : performer->value(0))});
+             makeReadOnlyItem(QString::number(m->meas, 'f', 4)),
+             makeReadOnlyItem(m->date.toString(QStringLiteral("dd.MM.yyyy"))),
+             makeReadOnlyItem(device == m_devices.cend() ? QString()
+                                                         : QStringLiteral("%1 (%2)").arg(device->value(0), device->value(1))),
+             makeReadOnlyItem(performer == m_performers.cend() ? QString() : performer->value(0))});
         series.insert(m->date, m->meas);
     }
     if (series.isEmpty())

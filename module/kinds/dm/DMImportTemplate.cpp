@@ -73,13 +73,8 @@ void DMImportTemplate::readDateAndTime()
     if (d.isValid())
         parsedDateTime = QDateTime(d, QTime(0, 0));
     if (time.column >= 0) {
-        for (const QString& format : time.formats.split(QStringLiteral(";;"))) {
-            const QTime t = m_dateCache.time(timeText, format);
-            if (t.isValid()) {
-                if (parsedDateTime.isValid())
-                    parsedDateTime.setTime(t);
-                break;
-            }
-        }
+        const QTime t = m_dateCache.fileTime(timeText, time.formats);
+        if (t.isValid() && parsedDateTime.isValid())
+            parsedDateTime.setTime(t);
     }
 }

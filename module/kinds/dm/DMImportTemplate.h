@@ -1,5 +1,6 @@
 #pragma once
 
+#include "measures/CsvColumnTemplate.h"
 #include "measures/FileDateCache.h"
 #include "measures/MeasureLineReader.h"
 #include <QDateTime>
@@ -13,12 +14,7 @@
 class DMImportTemplate : public MeasureLineReader
 {
 public:
-    struct Slot
-    {
-        QString caption;
-        QString formats;  // alternatives joined by ";;"
-        int column = -1;  // -1: absent
-    };
+    using Slot = CsvColumnSlot;
 
     explicit DMImportTemplate(int index = 0);
 

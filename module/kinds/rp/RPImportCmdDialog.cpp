@@ -45,8 +45,5 @@ RPImportCmdDialog::~RPImportCmdDialog() = default;
 
 QList<RPMeasure*> RPImportCmdDialog::records() const
 {
-    QList<RPMeasure*> records;
-    for (KindMeasure* record : MeasureImportDialog::records())
-        records << static_cast<RPMeasure*>(record);
-    return records;
+    return recordsAs<RPMeasure>();
 }

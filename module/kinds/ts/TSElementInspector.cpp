@@ -1,6 +1,5 @@
 #include "kinds/ts/TSElementInspector.h"
 
-#include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "core/TextNumbers.h"
@@ -8,7 +7,6 @@
 #include "elements/ElementBlocks.h"
 #include "elements/ElementKinds.h"
 #include "elements/SqlTransaction.h"
-#include "hostqt/qwinwidget.h"
 #include "kinds/ts/TSElementPassport.h"
 #include "kinds/ts/TSMeasure.h"
 #include "kinds/ts/TSMeasureEditDialog.h"
@@ -17,7 +15,6 @@
 #include "measures/MeasureListActions.h"
 #include "measures/SaveFailure.h"
 #include "measures/MeasureNumber.h"
-#include "nrxhostgate/mainwnd.h"
 #include "ui_TSElementInspector.h"
 
 #include <QMenu>
@@ -121,7 +118,6 @@ bool TSElementInspector::readField(const QLineEdit* edit, double* value)
                          QStringLiteral("Неверное числовое значение: %1").arg(edit->text()));
     return false;
 }
-
 
 bool TSElementInspector::applyChanges()
 {

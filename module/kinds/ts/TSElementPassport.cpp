@@ -38,13 +38,6 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const QString kFilesTable = QStringLiteral("ts_files");
 
-QStandardItem* readOnly(const QString& text)
-{
-    auto* item = new QStandardItem(text);
-    item->setEditable(false);
-    return item;
-}
-
 QString layersStatement()
 {
     return QStringLiteral("SELECT tgl.depth_from, tgl.depth_to, tgl.ege_id, tgl.description, gec.code as ege_code, "
@@ -292,7 +285,7 @@ void TSElementPassport::loadMeasures()
     for (int c = 0; c < m_measures.size(); ++c) {
         const TSMeasure* m = m_measures[c];
         QList<QStandardItem*> column;
-        auto* cycle = readOnly(QStringLiteral("Цикл %1").arg(m_cycles.value(m->cycleId).value(0)));
+        auto* cycle = makeReadOnlyItem(QStringLiteral("Цикл %1").arg(m_cycles.value(m->cycleId).value(0)));
         cycle->setData(m->measId, Qt::UserRole);
         cycle->setData(c, Qt::UserRole + 1);
         cycle->setCheckable(true);
@@ -302,14 +295,15 @@ void TSElementPassport::loadMeasures()
         column << cycle;
         for (double d : qAsConst(m_depthRows)) {
             const auto it = m_depthMaps[c].constFind(d);
-            auto* cell = readOnly(it == m_depthMaps[c].constEnd() ? QStringLiteral("--") : QString::number(*it, 'f', 1));
+            auto* cell =
+                makeReadOnlyItem(it == m_depthMaps[c].constEnd() ? QStringLiteral("--") : QString::number(*it, 'f', 1));
             cell->setTextAlignment(Qt::AlignCenter);
             column << cell;
         }
-        column << readOnly(QString::number(m->airTemperature, 'f', 1))
-               << readOnly(m->date.date().toString(QStringLiteral("dd.MM.yyyy")))
-               << readOnly(m_performers.value(m->performerId).value(1))
-               << readOnly(m_devices.value(m->deviceId).value(1));
+        column << makeReadOnlyItem(QString::number(m->airTemperature, 'f', 1))
+               << makeReadOnlyItem(m->date.date().toString(QStringLiteral("dd.MM.yyyy")))
+               << makeReadOnlyItem(m_performers.value(m->performerId).value(1))
+               << makeReadOnlyItem(m_devices.value(m->deviceId).value(1));
         m_measuresModel->appendColumn(column);
     }
     connect(m_measuresModel, &QStandardItemModel::dataChanged, this, &TSElementPassport::measureCheckChanged);
@@ -685,7 +679,7 @@ void TSElementPassport::fillGeologyTable()
                                               QStringLiteral("Штриховка")});
     const double ground = m_z - m_h;
     const auto cell = [](const QString& text) {
-        auto* item = readOnly(text);
+        auto* item = makeReadOnlyItem(text);
         item->setBackground(Qt::white);
         item->setForeground(Qt::black);
         return item;

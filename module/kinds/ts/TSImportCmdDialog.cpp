@@ -100,11 +100,6 @@ QList<TSMeasure*> TSImportCmdDialog::records() const
     return recordsAs<TSMeasure>();
 }
 
-int TSImportCmdDialog::validateMeasure(TSMeasure* record)
-{
-    return validator.validate(record);
-}
-
 int TSImportCmdDialog::positionOfElement(int elementId)
 {
     return validator.positionOfElement(elementId);
@@ -122,7 +117,7 @@ void TSImportCmdDialog::installDelegates()
 
 bool TSImportCmdDialog::verdictOf(KindMeasure* record, bool complete, Verdict* verdict)
 {
-    const int flags = complete ? validateMeasure(static_cast<TSMeasure*>(record)) : 0;
+    const int flags = complete ? validator.validate(static_cast<TSMeasure*>(record)) : 0;
     *verdict = {TSMeasure::validityText(flags, QStringLiteral("\n")), flags};
     return true;
 }

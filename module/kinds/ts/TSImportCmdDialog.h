@@ -29,7 +29,6 @@ public:
     QList<TSMeasure*> records() const;
     RawLinesModel* rawInputModel() const { return rawModel(); }
 
-    int validateMeasure(TSMeasure* record);
     int positionOfElement(int elementId);
 
 public slots:

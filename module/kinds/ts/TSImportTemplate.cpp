@@ -6,16 +6,6 @@
 namespace {
 
 const QString kDatePatterns = QStringLiteral("dd.MM.yy;;dd.MM.yyyy");
-const QString kPatternSeparator = QStringLiteral(";;");
-
-TSImportTemplate::Slot slot(const QString& caption, int column, const QString& formats = QString())
-{
-    TSImportTemplate::Slot s;
-    s.caption = caption;
-    s.column = column;
-    s.formats = formats;
-    return s;
-}
 
 } // namespace
 
@@ -34,30 +24,30 @@ TSImportTemplate::TSImportTemplate(int formatIndex)
 {
     switch (formatIndex) {
     case 0:
-        nameSlot = slot(QStringLiteral("Label"), 0);
-        airTemperatureSlot = slot(QStringLiteral("Temp"), 1);
-        dateSlot = slot(QStringLiteral("Date"), 4, kDatePatterns);
-        timeSlot = slot(QStringLiteral("Time"), 5, QStringLiteral("hh:mm:ss;;hh:mm"));
-        serialSlot = slot(QStringLiteral("SN"), 8);
+        nameSlot = {QStringLiteral("Label"), QString(), 0};
+        airTemperatureSlot = {QStringLiteral("Temp"), QString(), 1};
+        dateSlot = {QStringLiteral("Date"), kDatePatterns, 4};
+        timeSlot = {QStringLiteral("Time"), QStringLiteral("hh:mm:ss;;hh:mm"), 5};
+        serialSlot = {QStringLiteral("SN"), QString(), 8};
         firstDepthColumn = 13;
         trailingColumns = 1;
         minimumLastIndex = 12;
         break;
     case 1:
-        dateSlot = slot(QStringLiteral("Дата замера"), 0, kDatePatterns);
-        timeSlot = slot(QStringLiteral("Время замера"), 1, QStringLiteral("hh:mm;;hh:mm:ss"));
-        nameSlot = slot(QStringLiteral("№ Объекта"), 2);
-        serialSlot = slot(QStringLiteral("Зав.№ косы"), 3);
+        dateSlot = {QStringLiteral("Дата замера"), kDatePatterns, 0};
+        timeSlot = {QStringLiteral("Время замера"), QStringLiteral("hh:mm;;hh:mm:ss"), 1};
+        nameSlot = {QStringLiteral("№ Объекта"), QString(), 2};
+        serialSlot = {QStringLiteral("Зав.№ косы"), QString(), 3};
         firstDepthColumn = 4;
         trailingColumns = 2;
         minimumLastIndex = 3;
         break;
     case 2:
-        nameSlot = slot(QStringLiteral("Имя"), 0);
-        serialSlot = slot(QStringLiteral("Серийный номер"), 1);
-        dateSlot = slot(QStringLiteral("Дата замера"), 2, kDatePatterns);
-        timeSlot = slot(QStringLiteral("Время замера"), 3, QStringLiteral("hh:mm;;hh:mm:ss"));
-        airTemperatureSlot = slot(QStringLiteral("Темп.возд"), 4);
+        nameSlot = {QStringLiteral("Имя"), QString(), 0};
+        serialSlot = {QStringLiteral("Серийный номер"), QString(), 1};
+        dateSlot = {QStringLiteral("Дата замера"), kDatePatterns, 2};
+        timeSlot = {QStringLiteral("Время замера"), QStringLiteral("hh:mm;;hh:mm:ss"), 3};
+        airTemperatureSlot = {QStringLiteral("Темп.возд"), QString(), 4};
         firstDepthColumn = 5;
         trailingColumns = 0;
         minimumLastIndex = 4;
@@ -126,13 +116,9 @@ void TSImportTemplate::takeDate(const QString& text)
 
 void TSImportTemplate::takeTime(const QString& text)
 {
-    for (const QString& pattern : timeSlot.formats.split(kPatternSeparator)) {
-        const QTime time = m_dateCache.time(text, pattern);
-        if (time.isValid()) {
-            parsedDateTime.setTime(time);
-            return;
-        }
-    }
+    const QTime time = m_dateCache.fileTime(text, timeSlot.formats);
+    if (time.isValid())
+        parsedDateTime.setTime(time);
 }
 
 int TSImportTemplate::readSeries(TSMeasure& measure, const QString& headerLine, const QString& dataLine,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "measures/CsvColumnTemplate.h"
 #include "measures/FileDateCache.h"
 #include "measures/MeasureLineReader.h"
 #include <QDateTime>
@@ -19,12 +20,8 @@ class TSMeasure;
 class TSImportTemplate : public MeasureLineReader
 {
 public:
-    struct Slot
-    {
-        QString caption;
-        QString formats;  // alternatives joined by ";;"
-        int column = -1;  // -1: the format has no such column
-    };
+    // A column the format has not stands at -1.
+    using Slot = CsvColumnSlot;
 
     static constexpr int kFormatCount = 3;
     static constexpr int kDefaultFormat = 2;
@@ -58,8 +55,6 @@ public:
     const QString& serial() const { return serialText; }
     const QString& airTemperature() const { return airTemperatureText; }
     const QDateTime& dateTime() const { return parsedDateTime; }
-    int firstDepth() const { return firstDepthColumn; }
-    int trailing() const { return trailingColumns; }
 
     Slot nameSlot, dateSlot, timeSlot, serialSlot, dateTimeSlot, airTemperatureSlot;
     int firstDepthColumn = -1;

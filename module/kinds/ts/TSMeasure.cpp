@@ -1,7 +1,5 @@
 #include "kinds/ts/TSMeasure.h"
 
-#include "core/ProjectContext.h"
-#include "core/Sql.h"
 #include "core/TextNumbers.h"
 
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 #include "kinds/ts/TSMeasureEditDialog.h"
 
+#include "measures/SaveFailure.h"
 #include "ui_TSMeasureEditDialog.h"
 
-#include <QMessageBox>
 #include <QStandardItemModel>
 
 namespace {
@@ -67,6 +67,5 @@ void TSMeasureEditDialog::takeKindFields()
 
 void TSMeasureEditDialog::showSaveError(const QString& error)
 {
-    QMessageBox::critical(this, QStringLiteral("Ошибка базы данных"),
-                          QStringLiteral("Не удалось сохранить данные:\n\n%1").arg(error));
+    refuseSave(this, error);
 }

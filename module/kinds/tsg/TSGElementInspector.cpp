@@ -1,6 +1,5 @@
 #include "kinds/tsg/TSGElementInspector.h"
 
-#include "core/ProjectContext.h"
 #include "hostqt/qwinwidget.h"
 #include "kinds/tsg/TSGCatalogForm.h"
 #include "nrxhostgate/mainwnd.h"

@@ -45,13 +45,6 @@ QString summaryOf(DMImportCmdDialog& d)
     return d.findChild<QProgressBar*>(QStringLiteral("ReadProgress"))->format();
 }
 
-void givePerformerToAll(DMImportCmdDialog& d)
-{
-    auto* combo = d.findChild<QComboBox*>(QStringLiteral("OperatorCombo"));
-    combo->setCurrentIndex(combo->findData(1));
-    d.findChild<QToolButton*>(QStringLiteral("BTNOperatorToAll"))->click();
-}
-
 // Answers the next message box with the button of that text, remembering its text.
 void answerBox(const QString& button, QStringList* texts)
 {

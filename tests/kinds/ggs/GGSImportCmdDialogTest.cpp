@@ -23,26 +23,6 @@ namespace {
 
 const QString kHeader = QStringLiteral("Имя;Дата;Уровень ГВ;SN прибора\n");
 
-template <class T>
-T* child(QWidget& w, const char* name)
-{
-    T* found = w.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_TRUE(found) << name;
-    return found;
-}
-
-void giveToAll(GGSImportCmdDialog& d, const char* combo, const char* button, int id)
-{
-    auto* c = child<QComboBox>(d, combo);
-    c->setCurrentIndex(c->findData(id));
-    child<QToolButton>(d, button)->click();
-}
-
-void givePerformerToAll(GGSImportCmdDialog& d, int id = 1)
-{
-    giveToAll(d, "OperatorCombo", "BTNOperatorToAll", id);
-}
-
 // Answers the next message box with the button of that text, remembering its title and text.
 void answerBox(const QString& button, QStringList* texts)
 {
@@ -84,20 +64,20 @@ TEST_F(GgsDbTest, TheFormAsOpened)
     GGSImportCmdDialog d;
     EXPECT_EQ(d.objectName(), QStringLiteral("GGSImportCmdDialogClass"));
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Импорт измерений гидрогеологических скважин"));
-    EXPECT_EQ(child<QRadioButton>(d, "SeparatorSemi")->text(), QStringLiteral("Тoчка с запятой (;)"));
-    EXPECT_EQ(child<QLineEdit>(d, "CustomSepValue")->text(), QStringLiteral("|"));
-    EXPECT_FALSE(child<QLineEdit>(d, "CustomSepValue")->isEnabled());
-    EXPECT_EQ(child<QRadioButton>(d, "EncodingCP1251")->text(), QStringLiteral("Windows 1251"));
-    EXPECT_EQ(child<QComboBox>(d, "ImportTemplate")->currentText(), QStringLiteral("По умолчанию(*.csv)"));
-    EXPECT_EQ(child<QComboBox>(d, "CyclesCombo")->currentData().toInt(), 2);
-    EXPECT_EQ(child<QComboBox>(d, "OperatorCombo")->currentData().toInt(), -1);
+    EXPECT_EQ(childNamed<QRadioButton>(d, "SeparatorSemi")->text(), QStringLiteral("Тoчка с запятой (;)"));
+    EXPECT_EQ(childNamed<QLineEdit>(d, "CustomSepValue")->text(), QStringLiteral("|"));
+    EXPECT_FALSE(childNamed<QLineEdit>(d, "CustomSepValue")->isEnabled());
+    EXPECT_EQ(childNamed<QRadioButton>(d, "EncodingCP1251")->text(), QStringLiteral("Windows 1251"));
+    EXPECT_EQ(childNamed<QComboBox>(d, "ImportTemplate")->currentText(), QStringLiteral("По умолчанию(*.csv)"));
+    EXPECT_EQ(childNamed<QComboBox>(d, "CyclesCombo")->currentData().toInt(), 2);
+    EXPECT_EQ(childNamed<QComboBox>(d, "OperatorCombo")->currentData().toInt(), -1);
     QStandardItemModel* m = d.previewModel();
     ASSERT_EQ(m->columnCount(), 6);
     QStringList captions;
     for (int c = 0; c < 6; ++c)
         captions << m->horizontalHeaderItem(c)->text();
     EXPECT_EQ(captions, (QStringList{"Импорт", "Имя элемента", "Цикл измерений", "Прибор", "Исполнитель", "Уровень воды"}));
-    EXPECT_TRUE(child<QTableView>(d, "measuresView")->isSortingEnabled());
+    EXPECT_TRUE(childNamed<QTableView>(d, "measuresView")->isSortingEnabled());
 }
 
 TEST_F(GgsDbTest, ReadingFindsWellsCyclesAndDevices)
@@ -129,8 +109,8 @@ TEST_F(GgsDbTest, ReadingFindsWellsCyclesAndDevices)
     EXPECT_EQ(previewRows(d.previewModel())[0], QStringLiteral("OK|G1|01.03.24 - 31.03.24 - весна|SN1 - |Иванов Иван - Иванов И.|-1.2500|on"));
 
     // The whole table finds G3.
-    child<QCheckBox>(d, "AllDatabase")->click();
-    EXPECT_FALSE(child<QComboBox>(d, "PositionCombo")->isEnabled());
+    childNamed<QCheckBox>(d, "AllDatabase")->click();
+    EXPECT_FALSE(childNamed<QComboBox>(d, "PositionCombo")->isEnabled());
     EXPECT_EQ(d.records()[2]->elementId, 23);
     EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 4 | Без данных: 1 | Верифицированных: 0"));
 }
@@ -160,9 +140,9 @@ TEST_F(GgsDbTest, LineEndsByteOrderMarkEncodingAndSeparators)
         GGSImportCmdDialog d;
         d.openFile(writeBytes(c.bytes));
         if (c.encoding)
-            child<QRadioButton>(d, c.encoding)->click();
+            childNamed<QRadioButton>(d, c.encoding)->click();
         if (c.separator)
-            child<QRadioButton>(d, c.separator)->click();
+            childNamed<QRadioButton>(d, c.separator)->click();
         ASSERT_EQ(d.records().size(), 1);
         EXPECT_EQ(d.records()[0]->elementName, c.name);
         EXPECT_EQ(d.records()[0]->elementId, 22);
@@ -173,14 +153,14 @@ TEST_F(GgsDbTest, LineEndsByteOrderMarkEncodingAndSeparators)
     // read as UTF-8 it finds nothing. An empty custom separator changes nothing.
     GGSImportCmdDialog d;
     d.openFile(writeBytes(QTextCodec::codecForName("Windows-1251")->fromUnicode(text)));
-    EXPECT_TRUE(child<QRadioButton>(d, "EncodingCP1251")->isChecked());
+    EXPECT_TRUE(childNamed<QRadioButton>(d, "EncodingCP1251")->isChecked());
     EXPECT_EQ(d.records().size(), 1);
-    child<QRadioButton>(d, "EncodingUTF8")->click();
+    childNamed<QRadioButton>(d, "EncodingUTF8")->click();
     EXPECT_EQ(d.records().size(), 0);
-    child<QRadioButton>(d, "EncodingCP1251")->click();
+    childNamed<QRadioButton>(d, "EncodingCP1251")->click();
     ASSERT_EQ(d.records().size(), 1);
-    child<QLineEdit>(d, "CustomSepValue")->clear();
-    child<QRadioButton>(d, "SeparatorCustom")->click();
+    childNamed<QLineEdit>(d, "CustomSepValue")->clear();
+    childNamed<QRadioButton>(d, "SeparatorCustom")->click();
     EXPECT_EQ(d.records().size(), 1);
 
     // A file that cannot be opened: both views empty, zero counters.
@@ -320,7 +300,7 @@ TEST_F(GgsDbTest, ThePositionChoiceReloadsTheElementList)
     GGSImportCmdDialog d;
     d.openFile(writeFile(kHeader + "G3;05.03.24;1;SN1"));
     EXPECT_EQ(d.records()[0]->elementId, -1);
-    auto* positions = child<QComboBox>(d, "PositionCombo");
+    auto* positions = childNamed<QComboBox>(d, "PositionCombo");
     positions->setCurrentIndex(positions->findData(2));
     ASSERT_EQ(d.records().size(), 1);
     EXPECT_EQ(d.records()[0]->elementId, 23);

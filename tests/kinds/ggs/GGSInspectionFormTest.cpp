@@ -18,17 +18,9 @@
 
 namespace {
 
-template <class T>
-T* child(QWidget& w, const char* name)
-{
-    T* found = w.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_TRUE(found) << name;
-    return found;
-}
-
 void choose(QWidget& d, const char* combo, const QVariant& data)
 {
-    auto* c = child<QComboBox>(d, combo);
+    auto* c = childNamed<QComboBox>(d, combo);
     c->setCurrentIndex(c->findData(data));
 }
 
@@ -77,25 +69,25 @@ TEST_F(GgsSheetTest, ANewSheetAsShown)
     f.record->elementId = 21;
     f.record->loadElementName(21);
     f.showRecord();
-    EXPECT_EQ(child<QLabel>(f, "InspectionID")->text(), QStringLiteral("--"));
-    EXPECT_EQ(child<QLabel>(f, "ElementName")->text(), QStringLiteral("G1"));
-    auto* cycles = child<QComboBox>(f, "CycleCombo");
+    EXPECT_EQ(childNamed<QLabel>(f, "InspectionID")->text(), QStringLiteral("--"));
+    EXPECT_EQ(childNamed<QLabel>(f, "ElementName")->text(), QStringLiteral("G1"));
+    auto* cycles = childNamed<QComboBox>(f, "CycleCombo");
     ASSERT_EQ(cycles->count(), 2);
     EXPECT_EQ(cycles->itemText(0), QStringLiteral("Цикл 1 от 01.01.24 до 31.01.24 (зима) "));
     EXPECT_EQ(cycles->currentData().toInt(), 1);
-    EXPECT_EQ(child<QComboBox>(f, "StateCombo")->currentData().toString(), QStringLiteral("exist"));
-    EXPECT_EQ(child<QLineEdit>(f, "Heigth")->text(), QStringLiteral("0.00"));
-    EXPECT_EQ(child<QLineEdit>(f, "Depth")->text(), QStringLiteral("0.00"));
-    EXPECT_EQ(child<QLabelClickable>(f, "PhotoLabel")->text(), QStringLiteral("Двойной клик для загрузки"));
+    EXPECT_EQ(childNamed<QComboBox>(f, "StateCombo")->currentData().toString(), QStringLiteral("exist"));
+    EXPECT_EQ(childNamed<QLineEdit>(f, "Heigth")->text(), QStringLiteral("0.00"));
+    EXPECT_EQ(childNamed<QLineEdit>(f, "Depth")->text(), QStringLiteral("0.00"));
+    EXPECT_EQ(childNamed<QLabelClickable>(f, "PhotoLabel")->text(), QStringLiteral("Двойной клик для загрузки"));
     for (QCheckBox* box : f.findChildren<QCheckBox*>()) {
         EXPECT_FALSE(box->isChecked());
         EXPECT_EQ(box->layoutDirection(), Qt::RightToLeft);
     }
 
     inspectionchecks::setAllChecked(&f, true);
-    EXPECT_TRUE(child<QCheckBox>(f, "InspectResult")->isChecked());
+    EXPECT_TRUE(childNamed<QCheckBox>(f, "InspectResult")->isChecked());
 
-    const QValidator* v = child<QLineEdit>(f, "Heigth")->validator();
+    const QValidator* v = childNamed<QLineEdit>(f, "Heigth")->validator();
     ASSERT_TRUE(v);
     for (QString ok : {"12", "-0.5", ".5", "3."}) {
         int pos = 0;
@@ -121,16 +113,16 @@ TEST_F(GgsSheetTest, ANewSheetIsRefusedInATakenCycleAndInsertedInAFreeOne)
 
     choose(f, "CycleCombo", 2);
     // A field without a number is refused; nothing is written.
-    child<QLineEdit>(f, "Heigth")->setText(QStringLiteral("-"));
+    childNamed<QLineEdit>(f, "Heigth")->setText(QStringLiteral("-"));
     asked.clear();
     answerOk(&asked);
     f.save();
     EXPECT_EQ(asked, QStringList{"Внимание|Неверное числовое значение: -"});
     EXPECT_EQ(db().scalar("select count(*) from ggs_inspection"), QStringLiteral("1"));
-    child<QLineEdit>(f, "Heigth")->setText(QStringLiteral(".5"));
-    child<QLineEdit>(f, "Depth")->setText(QStringLiteral("1.5"));
-    child<QLineEdit>(f, "Note")->setText(QStringLiteral("O'Brien %1"));
-    child<QCheckBox>(f, "IceInPipe")->setChecked(true);
+    childNamed<QLineEdit>(f, "Heigth")->setText(QStringLiteral(".5"));
+    childNamed<QLineEdit>(f, "Depth")->setText(QStringLiteral("1.5"));
+    childNamed<QLineEdit>(f, "Note")->setText(QStringLiteral("O'Brien %1"));
+    childNamed<QCheckBox>(f, "IceInPipe")->setChecked(true);
     f.save();
     EXPECT_EQ(f.result(), QDialog::Accepted);
     EXPECT_GT(f.record->inspectId, 0);
@@ -151,9 +143,9 @@ TEST_F(GgsSheetTest, AStoredSheetUpdatesInPlaceMovesToAFreeCycleAndIsRefusedInAT
         GGSInspectionForm f;
         ASSERT_TRUE(f.loadInspection(45));
         EXPECT_FALSE(f.newSheet);
-        EXPECT_EQ(child<QLineEdit>(f, "Heigth")->text(), QStringLiteral("1.23"));
-        EXPECT_EQ(child<QComboBox>(f, "StateCombo")->currentData().toString(), QStringLiteral("damaged"));
-        EXPECT_FALSE(child<QLabelClickable>(f, "PhotoLabel")->pixmap(Qt::ReturnByValue).isNull());
+        EXPECT_EQ(childNamed<QLineEdit>(f, "Heigth")->text(), QStringLiteral("1.23"));
+        EXPECT_EQ(childNamed<QComboBox>(f, "StateCombo")->currentData().toString(), QStringLiteral("damaged"));
+        EXPECT_FALSE(childNamed<QLabelClickable>(f, "PhotoLabel")->pixmap(Qt::ReturnByValue).isNull());
         f.save();
         EXPECT_EQ(f.result(), QDialog::Accepted);
         // Shown as 1.23 and left as shown: the stored value stays unrounded.
@@ -221,7 +213,7 @@ TEST_F(GgsSheetTest, TheTemplateModeWritesNothing)
     f.record->loadElementName(-1);
     f.showRecord();
     choose(f, "CycleCombo", 2);
-    child<QCheckBox>(f, "Insulation")->setChecked(true);
+    childNamed<QCheckBox>(f, "Insulation")->setChecked(true);
     f.save();
     EXPECT_EQ(f.result(), QDialog::Accepted);
     EXPECT_EQ(f.record->insulation, 1);

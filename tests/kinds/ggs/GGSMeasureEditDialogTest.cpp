@@ -13,17 +13,9 @@
 
 namespace {
 
-template <class T>
-T* child(QWidget& w, const char* name)
-{
-    T* found = w.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_TRUE(found) << name;
-    return found;
-}
-
 void choose(QWidget& d, const char* combo, int id)
 {
-    auto* c = child<QComboBox>(d, combo);
+    auto* c = childNamed<QComboBox>(d, combo);
     c->setCurrentIndex(c->findData(id));
 }
 
@@ -45,19 +37,19 @@ TEST_F(GgsDbTest, EditDialogLoadsAndShowsTheMeasurement)
     GGSMeasureEditDialog d;
     EXPECT_EQ(d.objectName(), QStringLiteral("GGSMeasureEditDialogClass"));
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Измерение гидрогеологической скважины"));
-    EXPECT_FALSE(child<QPushButton>(d, "ApplyBTN")->isEnabled());
-    EXPECT_EQ(child<QComboBox>(d, "CycleCombo")->itemText(0), QStringLiteral("Цикл 1 от 01.01.24 до 31.01.24 (зима)"));
+    EXPECT_FALSE(childNamed<QPushButton>(d, "ApplyBTN")->isEnabled());
+    EXPECT_EQ(childNamed<QComboBox>(d, "CycleCombo")->itemText(0), QStringLiteral("Цикл 1 от 01.01.24 до 31.01.24 (зима)"));
     ASSERT_TRUE(d.loadMeasure(1));
-    EXPECT_TRUE(child<QPushButton>(d, "ApplyBTN")->isEnabled());
-    EXPECT_EQ(child<QLabel>(d, "ElementName")->text(), QStringLiteral("G1"));
-    EXPECT_EQ(child<QLabel>(d, "MeasID")->text(), QStringLiteral("1"));
-    EXPECT_EQ(child<QComboBox>(d, "CycleCombo")->currentData().toInt(), 1);
-    EXPECT_EQ(child<QComboBox>(d, "PerformerCombo")->currentData().toInt(), 1);
-    auto* meas = child<QDoubleSpinBox>(d, "Meas");
+    EXPECT_TRUE(childNamed<QPushButton>(d, "ApplyBTN")->isEnabled());
+    EXPECT_EQ(childNamed<QLabel>(d, "ElementName")->text(), QStringLiteral("G1"));
+    EXPECT_EQ(childNamed<QLabel>(d, "MeasID")->text(), QStringLiteral("1"));
+    EXPECT_EQ(childNamed<QComboBox>(d, "CycleCombo")->currentData().toInt(), 1);
+    EXPECT_EQ(childNamed<QComboBox>(d, "PerformerCombo")->currentData().toInt(), 1);
+    auto* meas = childNamed<QDoubleSpinBox>(d, "Meas");
     EXPECT_FALSE(meas->isEnabled());
     EXPECT_EQ(meas->decimals(), 4);
     EXPECT_EQ(meas->value(), -2.5);
-    EXPECT_EQ(child<QDateTimeEdit>(d, "dateTimeEdit")->dateTime(), QDateTime(QDate(2024, 1, 15), QTime(0, 0)));
+    EXPECT_EQ(childNamed<QDateTimeEdit>(d, "dateTimeEdit")->dateTime(), QDateTime(QDate(2024, 1, 15), QTime(0, 0)));
 }
 
 TEST_F(GgsDbTest, EditDialogSavesMovesAndRefusesAClash)
@@ -68,8 +60,8 @@ TEST_F(GgsDbTest, EditDialogSavesMovesAndRefusesAClash)
         // Same cycle: no clash test; a changed time of day keeps the date; the level is never written.
         GGSMeasureEditDialog d;
         ASSERT_TRUE(d.loadMeasure(1));
-        child<QDoubleSpinBox>(d, "Meas")->setValue(9);
-        child<QDateTimeEdit>(d, "dateTimeEdit")->setDateTime(QDateTime(QDate(2024, 1, 15), QTime(18, 0)));
+        childNamed<QDoubleSpinBox>(d, "Meas")->setValue(9);
+        childNamed<QDateTimeEdit>(d, "dateTimeEdit")->setDateTime(QDateTime(QDate(2024, 1, 15), QTime(18, 0)));
         choose(d, "PerformerCombo", 2);
         d.saveMeasure();
         EXPECT_EQ(d.result(), QDialog::Accepted);
@@ -93,7 +85,7 @@ TEST_F(GgsDbTest, EditDialogSavesMovesAndRefusesAClash)
         GGSMeasureEditDialog d;
         ASSERT_TRUE(d.loadMeasure(1));
         choose(d, "CycleCombo", 2);
-        child<QDateTimeEdit>(d, "dateTimeEdit")->setDateTime(QDateTime(QDate(2024, 3, 10), QTime(0, 0)));
+        childNamed<QDateTimeEdit>(d, "dateTimeEdit")->setDateTime(QDateTime(QDate(2024, 3, 10), QTime(0, 0)));
         d.saveMeasure();
         EXPECT_EQ(d.result(), QDialog::Accepted);
         EXPECT_EQ(db().rows("select cycle_id, date from ggs_meas where meas_id = 1"), QStringList{"2|2024-03-10"});
@@ -104,10 +96,10 @@ TEST_F(GgsDbTest, EditDialogWithoutARowOrWithARefusedUpdate)
 {
     GGSMeasureEditDialog missing;
     EXPECT_FALSE(missing.loadMeasure(999));
-    EXPECT_EQ(child<QLabel>(missing, "ElementName")->text(), QStringLiteral("-"));
-    EXPECT_EQ(child<QLabel>(missing, "MeasID")->text(), QStringLiteral("-"));
-    EXPECT_FALSE(child<QPushButton>(missing, "ApplyBTN")->isEnabled());
-    EXPECT_FALSE(child<QLabel>(missing, "StatusLabel")->text().isEmpty());
+    EXPECT_EQ(childNamed<QLabel>(missing, "ElementName")->text(), QStringLiteral("-"));
+    EXPECT_EQ(childNamed<QLabel>(missing, "MeasID")->text(), QStringLiteral("-"));
+    EXPECT_FALSE(childNamed<QPushButton>(missing, "ApplyBTN")->isEnabled());
+    EXPECT_FALSE(childNamed<QLabel>(missing, "StatusLabel")->text().isEmpty());
 
     db().exec("create function refuse() returns trigger language plpgsql as $$ begin raise exception 'no edits'; end $$;"
               "create trigger refuse_edit before update on ggs_meas for each row execute function refuse();");

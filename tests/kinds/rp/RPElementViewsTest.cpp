@@ -45,17 +45,9 @@ void answerBox(QStringList* texts, const QString& button = QString())
     });
 }
 
-template <class W>
-W* child(QWidget& w, const char* name)
-{
-    W* found = w.findChild<W*>(QString::fromLatin1(name));
-    EXPECT_TRUE(found) << name;
-    return found;
-}
-
 void chooseData(QWidget& w, const char* combo, const QVariant& data)
 {
-    auto* box = child<QComboBox>(w, combo);
+    auto* box = childNamed<QComboBox>(w, combo);
     box->setCurrentIndex(box->findData(data));
 }
 
@@ -152,16 +144,16 @@ TEST_F(RpViewsTest, InspectorNamesAreTestedOverTheWholeDatabase)
 {
     RPElementInspector page;
     show(page, 21, m_rp1);
-    EXPECT_EQ(child<QLineEdit>(page, "CoordZ")->text(), QStringLiteral("152.346"));
+    EXPECT_EQ(childNamed<QLineEdit>(page, "CoordZ")->text(), QStringLiteral("152.346"));
     QStringList boxes;
-    child<QLineEdit>(page, "Name")->setText(QStringLiteral("RP3"));
+    childNamed<QLineEdit>(page, "Name")->setText(QStringLiteral("RP3"));
     answerBox(&boxes);
     EXPECT_FALSE(page.apply());
     EXPECT_EQ(boxes, QStringList{"Внимание|Изменяемое имя уже есть в базе"});
     EXPECT_EQ(db().scalar("select element_name from rp_elements where element_id = 21"), "RP1");
     EXPECT_EQ(stateOf(m_rp1).name, "RP1");
 
-    child<QLineEdit>(page, "Name")->setText(QStringLiteral(" rp3 "));
+    childNamed<QLineEdit>(page, "Name")->setText(QStringLiteral(" rp3 "));
     EXPECT_TRUE(page.apply());
     // Only the name changed: the stored elevation keeps every decimal.
     EXPECT_EQ(db().rows("select element_name, x, y, z from rp_elements where element_id = 21"),
@@ -174,7 +166,7 @@ TEST_F(RpViewsTest, InspectorStateMoveAndRefusedNumbers)
     RPElementInspector page;
     show(page, 21, m_rp1);
     chooseData(page, "StateCombo", QStringLiteral("broken"));
-    child<QLineEdit>(page, "CoordX")->setText(QStringLiteral("15,5"));
+    childNamed<QLineEdit>(page, "CoordX")->setText(QStringLiteral("15,5"));
     EXPECT_TRUE(page.apply());
     EXPECT_EQ(db().rows("select state_id, x, y, z from rp_elements where element_id = 21"),
               QStringList{"broken|15.5|20|152.34567"});
@@ -183,7 +175,7 @@ TEST_F(RpViewsTest, InspectorStateMoveAndRefusedNumbers)
     EXPECT_TRUE(moved.position.isEqualTo(NcGePoint3d(15.5, 20, 152.34567), NcGeTol(1e-9, 1e-9)));
 
     QStringList boxes;
-    child<QLineEdit>(page, "CoordY")->setText(QStringLiteral("abc"));
+    childNamed<QLineEdit>(page, "CoordY")->setText(QStringLiteral("abc"));
     answerBox(&boxes);
     EXPECT_FALSE(page.apply());
     EXPECT_EQ(boxes, QStringList{"Внимание|Неверное числовое значение: abc"});
@@ -207,7 +199,7 @@ TEST_F(RpViewsTest, InspectorKindChangeReplacesTheBlockOnce)
     EXPECT_EQ(modelSpaceCount(m_drawing.get()), blocks);
     EXPECT_EQ(db().scalar("select type_id from rp_elements where element_id = 21"), "rp_gr");
 
-    child<QLineEdit>(page, "CoordX")->setText(QStringLiteral("11"));
+    childNamed<QLineEdit>(page, "CoordX")->setText(QStringLiteral("11"));
     EXPECT_TRUE(page.apply());
     EXPECT_TRUE(stateOf(page.blockId).position.isEqualTo(NcGePoint3d(11, 20, 152.34567), NcGeTol(1e-9, 1e-9)));
     EXPECT_EQ(modelSpaceCount(m_drawing.get()), blocks);
@@ -242,7 +234,7 @@ TEST_F(RpViewsTest, InspectorMeasurementMenuAndPassportReload)
     show(page, 21, m_rp1);
     ASSERT_EQ(page.measuresModel()->rowCount(), 2);
     page.deleteMeasure();  // no current row: nothing
-    auto* table = child<QTableView>(page, "MeasTable");
+    auto* table = childNamed<QTableView>(page, "MeasTable");
     table->setCurrentIndex(table->model()->index(1, 0));
     HostDialogDriver::instance().answerNext([](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
@@ -276,8 +268,8 @@ TEST_F(RpViewsTest, PassportApplyNameTestsAndFailure)
         RPElementPassport passport;
         passport.loadElement(21);
         EXPECT_EQ(passport.windowTitle(), QStringLiteral("Паспорт репера RP1"));
-        EXPECT_EQ(child<QLineEdit>(passport, "ZText")->text(), QStringLiteral("152.3457"));
-        child<QLineEdit>(passport, "ElementName")->setText(QStringLiteral("RP2"));
+        EXPECT_EQ(childNamed<QLineEdit>(passport, "ZText")->text(), QStringLiteral("152.3457"));
+        childNamed<QLineEdit>(passport, "ElementName")->setText(QStringLiteral("RP2"));
         QStringList boxes;
         answerBox(&boxes);
         EXPECT_FALSE(passport.apply());
@@ -298,7 +290,7 @@ TEST_F(RpViewsTest, PassportApplyNameTestsAndFailure)
     db().exec("alter table rp_elements add constraint no_x check (element_name <> 'X')");
     RPElementPassport passport;
     passport.loadElement(21);
-    child<QLineEdit>(passport, "ElementName")->setText(QStringLiteral("X"));
+    childNamed<QLineEdit>(passport, "ElementName")->setText(QStringLiteral("X"));
     QStringList boxes;
     answerBox(&boxes);
     HostTranscript out;
@@ -325,7 +317,7 @@ TEST_F(RpViewsTest, PassportSheetsAndTheStateTheyGive)
     EXPECT_EQ(sheets->item(7, 1)->text(), QStringLiteral("второй"));
     EXPECT_EQ(sheets->item(8, 1)->text(), QStringLiteral("Поврежден"));
 
-    auto* view = child<QTableView>(passport, "InspectionView");
+    auto* view = childNamed<QTableView>(passport, "InspectionView");
     view->setCurrentIndex(sheets->index(0, 1));
     HostTranscript out;
     passport.deleteInspection();
@@ -424,7 +416,7 @@ TEST_F(RpViewsTest, PassportPicturesAreStoredAsPng)
     }
     RPElementPassport again;
     again.loadElement(21);
-    ASSERT_FALSE(child<QLabel>(again, "PhotoLabel")->pixmap(Qt::ReturnByValue).isNull());
+    ASSERT_FALSE(childNamed<QLabel>(again, "PhotoLabel")->pixmap(Qt::ReturnByValue).isNull());
 }
 
 TEST_F(RpViewsTest, PassportRefreshesEveryPageWithItsOwnElement)
@@ -447,14 +439,14 @@ TEST_F(RpViewsTest, PassportRefreshesEveryPageWithItsOwnElement)
 
     RPElementPassport passport;
     passport.loadElement(21);
-    child<QLineEdit>(passport, "ElementName")->setText(QStringLiteral("RP1-новый"));
+    childNamed<QLineEdit>(passport, "ElementName")->setText(QStringLiteral("RP1-новый"));
     EXPECT_TRUE(passport.apply());
     moduleSlots().inspectorPaletteSet = nullptr;
 
     EXPECT_EQ(pages[0]->elementId(), 21);
-    EXPECT_EQ(child<QLineEdit>(*pages[0], "Name")->text(), QStringLiteral("RP1-новый"));
+    EXPECT_EQ(childNamed<QLineEdit>(*pages[0], "Name")->text(), QStringLiteral("RP1-новый"));
     EXPECT_EQ(pages[1]->elementId(), 22);
-    EXPECT_EQ(child<QLineEdit>(*pages[1], "Name")->text(), QStringLiteral("RP2"));
+    EXPECT_EQ(childNamed<QLineEdit>(*pages[1], "Name")->text(), QStringLiteral("RP2"));
     EXPECT_EQ(pages[0]->blockId, m_rp1);
     EXPECT_EQ(pages[1]->blockId, m_rp2);
     delete set;

@@ -32,13 +32,6 @@ QString counters(RPImportCmdDialog& d)
     return d.findChild<QProgressBar*>(QStringLiteral("ReadProgress"))->format();
 }
 
-void performerToAll(RPImportCmdDialog& d)
-{
-    auto* combo = d.findChild<QComboBox*>(QStringLiteral("OperatorCombo"));
-    combo->setCurrentIndex(combo->findData(1));
-    d.findChild<QToolButton*>(QStringLiteral("BTNOperatorToAll"))->click();
-}
-
 void clickImport(RPImportCmdDialog& d)
 {
     d.findChild<QAbstractButton*>(QStringLiteral("ImportBtn"))->click();
@@ -91,7 +84,7 @@ TEST_F(RpDbTest, ImportDialogReadsResolvesAndCounts)
     EXPECT_EQ(dialog.rawModel()->rowCount(), 6);
     EXPECT_EQ(dialog.rawModel()->index(2, 4).data().toString(), QStringLiteral("SN1"));  // no line end in the last cell
 
-    performerToAll(dialog);
+    givePerformerToAll(dialog);
     EXPECT_EQ(counters(dialog), QStringLiteral("Всего: 4 | Без данных: 1 | Верифицированных: 2"));
     EXPECT_EQ(column(m, 0), (QStringList{"OK", "OK", "Имя RP3 не найдено.", "OK"}));
     const bool checked[] = {true, true, false, true};
@@ -107,7 +100,7 @@ TEST_F(RpDbTest, ImportDialogWritesAndAsksBeforeOverwriting)
     {
         RPImportCmdDialog dialog;
         dialog.openFile(writeFile(kFile));
-        performerToAll(dialog);
+        givePerformerToAll(dialog);
         clickImport(dialog);
     }
     EXPECT_EQ(transcript.text(), joined(QStringList{"\nИмпорт измерений для репера RP1 завершен",
@@ -121,7 +114,7 @@ TEST_F(RpDbTest, ImportDialogWritesAndAsksBeforeOverwriting)
     again.replace(QStringLiteral("12,345 м"), QStringLiteral("12,350 м"));
     RPImportCmdDialog dialog;
     dialog.openFile(writeFile(again, QStringLiteral("rp2.csv")));
-    performerToAll(dialog);
+    givePerformerToAll(dialog);
     QStringList asked;
     answerBox(QStringLiteral("Нет для всех"), &asked);
     transcript.clear();
@@ -138,7 +131,7 @@ TEST_F(RpDbTest, ImportDialogEditsAndTheUsersUncheck)
 {
     RPImportCmdDialog dialog;
     dialog.openFile(writeFile(kFile));
-    performerToAll(dialog);
+    givePerformerToAll(dialog);
     QStandardItemModel* m = dialog.previewModel();
     m->item(3, 5)->setText(QStringLiteral("12,5"));
     EXPECT_EQ(dialog.records()[3]->meas, 12.5);
@@ -148,7 +141,7 @@ TEST_F(RpDbTest, ImportDialogEditsAndTheUsersUncheck)
     m->item(1, 6)->setText(QStringLiteral("0.003"));
     m->item(0, 0)->setCheckState(Qt::Unchecked);  // the user leaves RP1 out
     EXPECT_EQ(m->item(0, 0)->checkState(), Qt::Unchecked);
-    performerToAll(dialog);
+    givePerformerToAll(dialog);
     EXPECT_EQ(m->item(0, 0)->checkState(), Qt::Unchecked);
     // RP3 chosen by hand in another position's element list is not offered; give RP2's id instead.
     m->item(2, 1)->setData(22, Qt::UserRole);
@@ -215,7 +208,7 @@ TEST_F(RpDbTest, ImportDialogWholeDatabaseAndMiddleOfCycle)
     auto* cycles = dialog.findChild<QComboBox*>(QStringLiteral("CyclesCombo"));
     cycles->setCurrentIndex(cycles->findData(2));
     dialog.findChild<QToolButton*>(QStringLiteral("BTNCyclesToAll"))->click();
-    performerToAll(dialog);
+    givePerformerToAll(dialog);
     HostTranscript transcript;
     clickImport(dialog);
     EXPECT_EQ(db().rows("select element_id, cycle_id, date from rp_meas"), QStringList{"23|2|2024-06-16"});

@@ -32,30 +32,15 @@ const QByteArray kAcceptanceFile = "Отчёт логгера\n" + kHeader2 +
                                    "TS-2;SN-7;05.03.2023;07:40;-12,0;-2;-1.75;;\n"
                                    "TS-1;SN-7;06.03.23;07:05;-10.5;-1.1;-1.2;-0.8;-0.4\n";
 
-template <class W>
-W* child(QWidget& d, const char* name)
-{
-    W* w = d.findChild<W*>(QString::fromLatin1(name));
-    EXPECT_TRUE(w) << name;
-    return w;
-}
-
 void openThrough(TSImportCmdDialog& d, const QString& path)
 {
     HostFileAnswers::instance().push(path);
-    child<QPushButton>(d, "OpenFileBtn")->click();
-}
-
-void givePerformerToAll(TSImportCmdDialog& d, int id = 1)
-{
-    auto* combo = child<QComboBox>(d, "OperatorCombo");
-    combo->setCurrentIndex(combo->findData(id));
-    child<QToolButton>(d, "BTNOperatorToAll")->click();
+    childNamed<QPushButton>(d, "OpenFileBtn")->click();
 }
 
 QString statistics(TSImportCmdDialog& d)
 {
-    return child<QProgressBar>(d, "ReadProgress")->format();
+    return childNamed<QProgressBar>(d, "ReadProgress")->format();
 }
 
 // Answers the next message box with the button of that text, remembering its text.
@@ -99,12 +84,12 @@ TEST_F(TsDbTest, AcceptanceFileReadsIntoThePreview)
                              "PerformersListBTN", "SeparatorSemi", "SeparatorComma", "SeparatorTab", "SeparatorSpace",
                              "SeparatorCustom", "PositionCombo", "CopyErrorsBtn", "CloseBtn"})
         EXPECT_TRUE(d.findChild<QWidget*>(QString::fromLatin1(name))) << name;
-    EXPECT_FALSE(child<QRadioButton>(d, "EncodingUTF8")->isChecked());
-    EXPECT_EQ(child<QComboBox>(d, "ImportTemplate")->currentIndex(), 2);
+    EXPECT_FALSE(childNamed<QRadioButton>(d, "EncodingUTF8")->isChecked());
+    EXPECT_EQ(childNamed<QComboBox>(d, "ImportTemplate")->currentIndex(), 2);
 
     openThrough(d, writeBytes(kAcceptanceFile));
-    EXPECT_TRUE(child<QRadioButton>(d, "EncodingUTF8")->isChecked());
-    EXPECT_TRUE(child<QRadioButton>(d, "SeparatorSemi")->isChecked());
+    EXPECT_TRUE(childNamed<QRadioButton>(d, "EncodingUTF8")->isChecked());
+    EXPECT_TRUE(childNamed<QRadioButton>(d, "SeparatorSemi")->isChecked());
     EXPECT_EQ(d.rawInputModel()->rowCount(), 5);
     EXPECT_EQ(d.rawInputModel()->columnCount(), 9);
     ASSERT_EQ(d.records().size(), 3);
@@ -148,7 +133,7 @@ TEST_F(TsDbTest, ImportWritesAndAsksBothQuestions)
         givePerformerToAll(d);
         QStringList asked;
         answerBox(QStringLiteral("Да для всех"), &asked);
-        child<QPushButton>(d, "ImportBtn")->click();
+        childNamed<QPushButton>(d, "ImportBtn")->click();
         ASSERT_EQ(asked.size(), 1);
         EXPECT_EQ(asked[0], QStringLiteral("Термоскважина TS-1 содержит невалидные данные .\n Импортировать их? "));
     }
@@ -173,7 +158,7 @@ TEST_F(TsDbTest, ImportWritesAndAsksBothQuestions)
         QStringList asked;
         answerBox(QStringLiteral("Да для всех"), &asked);
         answerBox(QStringLiteral("Нет для всех"), &asked);
-        child<QPushButton>(d, "ImportBtn")->click();
+        childNamed<QPushButton>(d, "ImportBtn")->click();
         ASSERT_EQ(asked.size(), 2);
         EXPECT_EQ(asked[1], QStringLiteral("Термоскважина TS-1 уже содержит измерения для заданного цикла.\n "
                                            "Перезаписать данные измерений? "));
@@ -210,7 +195,7 @@ TEST_F(TsDbTest, AnswersToTheQuestions)
         for (const QString& a : c.answers)
             answerBox(a, &asked);
         HostTranscript transcript;
-        child<QPushButton>(d, "ImportBtn")->click();
+        childNamed<QPushButton>(d, "ImportBtn")->click();
         HostDialogDriver::instance().clearAnswers();
         EXPECT_EQ(asked.size(), c.asked) << asked.join(QLatin1Char('#')).toStdString() << " // " << transcript.text().toStdString();
         EXPECT_TRUE(transcript.text().endsWith(c.tail)) << transcript.text().toStdString();
@@ -238,7 +223,7 @@ TEST_F(TsDbTest, ARowMeetsTheMeasurementWrittenByAnEarlierRowOfTheSameRun)
     answerBox(QStringLiteral("Да для всех"), &asked);
     answerBox(QStringLiteral("Да для всех"), &asked);
     HostTranscript transcript;
-    child<QPushButton>(d, "ImportBtn")->click();
+    childNamed<QPushButton>(d, "ImportBtn")->click();
     HostDialogDriver::instance().clearAnswers();
     EXPECT_EQ(asked.size(), 2);
     EXPECT_EQ(transcript.text(), QStringLiteral("\nИмпорт измерений для термоскважины TS-2 завершен"
@@ -259,7 +244,7 @@ TEST_F(TsDbTest, ARefusedRowIsUndoneAloneAndTheOthersLand)
     givePerformerToAll(d);
     answerBox(QStringLiteral("Да для всех"));
     HostTranscript transcript;
-    child<QPushButton>(d, "ImportBtn")->click();
+    childNamed<QPushButton>(d, "ImportBtn")->click();
     EXPECT_EQ(transcript.text(), QStringLiteral("\nИмпорт измерений для термоскважины TS-1 завершен"
                                                 "\nОшибка импорта измерений термоскважины  TS-2"
                                                 "\nИмпорт измерений для термоскважины TS-1 завершен"
@@ -269,7 +254,7 @@ TEST_F(TsDbTest, ARefusedRowIsUndoneAloneAndTheOthersLand)
 
     transcript.clear();
     TSImportCmdDialog empty;
-    child<QPushButton>(empty, "ImportBtn")->click();
+    childNamed<QPushButton>(empty, "ImportBtn")->click();
     EXPECT_EQ(transcript.text(), QStringLiteral("Импорт измерений завершен. Ничего не изменилось"));
 }
 
@@ -311,12 +296,12 @@ TEST_F(TsDbTest, RowsWithoutDataStatisticsAndErrors)
     EXPECT_FALSE(d.errorsText().contains(QLatin1Char('\r')));
     EXPECT_EQ(lines[0].split(QLatin1Char('\t')).size(), 8);
     EXPECT_TRUE(lines[2].startsWith(cell(d, 2, 0).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char('\t')));
-    child<QPushButton>(d, "CopyErrorsBtn")->click();
+    childNamed<QPushButton>(d, "CopyErrorsBtn")->click();
     EXPECT_EQ(QApplication::clipboard()->text(), d.errorsText());
 
     // the air temperature for all rows, and an edit of one cell
-    child<QDoubleSpinBox>(d, "EnvTempSpin")->setValue(-7.3);
-    child<QToolButton>(d, "BTNEnvTempToAll")->click();
+    childNamed<QDoubleSpinBox>(d, "EnvTempSpin")->setValue(-7.3);
+    childNamed<QToolButton>(d, "BTNEnvTempToAll")->click();
     EXPECT_EQ(cell(d, 3, 5), QStringLiteral("-7.30"));
     EXPECT_DOUBLE_EQ(d.records()[3]->airTemperature, -7.3);
     d.previewModel()->item(3, 5)->setText(QStringLiteral("-2,5"));
@@ -342,13 +327,13 @@ TEST_F(TsDbTest, PositionMatchingEncodingsAndFormats)
         openThrough(d, writeBytes(kHeader2 + line3));
         ASSERT_EQ(d.records().size(), 1);
         EXPECT_EQ(d.records()[0]->elementId, -1);
-        auto* positions = child<QComboBox>(d, "PositionCombo");
+        auto* positions = childNamed<QComboBox>(d, "PositionCombo");
         positions->setCurrentIndex(positions->findData(2));
         ASSERT_EQ(d.records().size(), 1);
         EXPECT_EQ(d.records()[0]->elementId, 23);
         positions->setCurrentIndex(positions->findData(1));
         EXPECT_EQ(d.records()[0]->elementId, -1);
-        child<QCheckBox>(d, "AllDatabase")->click();
+        childNamed<QCheckBox>(d, "AllDatabase")->click();
         EXPECT_FALSE(positions->isEnabled());
         EXPECT_EQ(d.records()[0]->elementId, 23);
         givePerformerToAll(d);
@@ -362,11 +347,11 @@ TEST_F(TsDbTest, PositionMatchingEncodingsAndFormats)
             QString::fromUtf8(kHeader2 + "TS-1;SN-7;05.03.23;07:05;-1;-1\n"));
         TSImportCmdDialog d;
         openThrough(d, writeBytes(cp, QStringLiteral("cp.csv")));
-        EXPECT_TRUE(child<QRadioButton>(d, "EncodingCP1251")->isChecked());
+        EXPECT_TRUE(childNamed<QRadioButton>(d, "EncodingCP1251")->isChecked());
         EXPECT_EQ(d.records().size(), 1);
-        child<QRadioButton>(d, "EncodingUTF8")->click();
+        childNamed<QRadioButton>(d, "EncodingUTF8")->click();
         EXPECT_TRUE(d.records().isEmpty());  // the header's captions do not match
-        child<QRadioButton>(d, "EncodingCP1251")->click();
+        childNamed<QRadioButton>(d, "EncodingCP1251")->click();
         ASSERT_EQ(d.records().size(), 1);
         EXPECT_EQ(d.records()[0]->elementId, 21);
     }
@@ -377,8 +362,8 @@ TEST_F(TsDbTest, PositionMatchingEncodingsAndFormats)
         TSImportCmdDialog d;
         openThrough(d, writeBytes(piped, QStringLiteral("piped.csv")));
         EXPECT_TRUE(d.records().isEmpty());
-        child<QRadioButton>(d, "SeparatorCustom")->click();
-        EXPECT_TRUE(child<QLineEdit>(d, "CustomSepValue")->isEnabled());
+        childNamed<QRadioButton>(d, "SeparatorCustom")->click();
+        EXPECT_TRUE(childNamed<QLineEdit>(d, "CustomSepValue")->isEnabled());
         ASSERT_EQ(d.records().size(), 1);
         EXPECT_EQ(d.records()[0]->series(), (QVector<TSPoint>{{0.5, -1}}));
     }
@@ -389,7 +374,7 @@ TEST_F(TsDbTest, PositionMatchingEncodingsAndFormats)
         const QByteArray f1 = "Дата замера;Время замера;№ Объекта;Зав.№ косы;0.5;1;a;b\n"
                               "06.03.2023;07:05;TS-2;SN-7;-3;-4;a;b\n";
         TSImportCmdDialog d;
-        auto* format = child<QComboBox>(d, "ImportTemplate");
+        auto* format = childNamed<QComboBox>(d, "ImportTemplate");
         format->setCurrentIndex(0);
         openThrough(d, writeBytes(f0, QStringLiteral("f0.csv")));
         ASSERT_EQ(d.records().size(), 1);

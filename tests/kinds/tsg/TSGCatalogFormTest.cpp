@@ -17,16 +17,9 @@ namespace {
 
 using Map = QMap<double, double>;
 
-template <class T> T* child(QWidget& w, const char* name)
-{
-    T* c = w.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
-
 QStringList listRows(QWidget& form)
 {
-    QAbstractItemModel* m = child<QTableView>(form, "TSGRecordsList")->model();
+    QAbstractItemModel* m = childNamed<QTableView>(form, "TSGRecordsList")->model();
     QStringList rows;
     for (int r = 0; r < m->rowCount(); ++r)
         rows << m->index(r, 0).data().toString() + QLatin1Char('|') + m->index(r, 1).data().toString();
@@ -36,7 +29,7 @@ QStringList listRows(QWidget& form)
 // Selects the list row showing the name, as a click does.
 void select(QWidget& form, const QString& name)
 {
-    auto* view = child<QTableView>(form, "TSGRecordsList");
+    auto* view = childNamed<QTableView>(form, "TSGRecordsList");
     QAbstractItemModel* m = view->model();
     for (int r = 0; r < m->rowCount(); ++r)
         if (m->index(r, 0).data().toString() == name) {
@@ -48,14 +41,14 @@ void select(QWidget& form, const QString& name)
 
 QStringList heatCells(QWidget& form)
 {
-    QAbstractItemModel* m = child<QTableView>(form, "HeatExchangeView")->model();
+    QAbstractItemModel* m = childNamed<QTableView>(form, "HeatExchangeView")->model();
     QStringList cells;
     for (int c = 0; c < m->columnCount(); ++c)
         cells << m->index(0, c).data().toString() + QLatin1Char(':') + m->index(1, c).data().toString();
     return cells;
 }
 
-void click(QWidget& form, const char* name) { child<QAbstractButton>(form, name)->click(); }
+void click(QWidget& form, const char* name) { childNamed<QAbstractButton>(form, name)->click(); }
 
 QByteArray cp1251(const QString& text) { return QTextCodec::codecForName("Windows-1251")->fromUnicode(text); }
 
@@ -66,7 +59,7 @@ TEST_F(TsgDbTest, NewOnAnEmptyCatalogueTakesTheDefaultsOnce)
     TSGCatalogForm form;
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Типовые элементы ТСГ"));
     EXPECT_TRUE(listRows(form).isEmpty());
-    QAbstractItemModel* m = child<QTableView>(form, "TSGRecordsList")->model();
+    QAbstractItemModel* m = childNamed<QTableView>(form, "TSGRecordsList")->model();
     EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Наименование"));
     EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Примечание"));
 
@@ -78,8 +71,8 @@ TEST_F(TsgDbTest, NewOnAnEmptyCatalogueTakesTheDefaultsOnce)
     ASSERT_NE(form.currentRecord(), nullptr);
     EXPECT_EQ(form.currentRecord()->catalog_id, 1);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("СОУ: Новый СОУ"));
-    EXPECT_EQ(child<QLineEdit>(form, "VaporizerEff")->text(), "1.0");
-    EXPECT_EQ(child<QLineEdit>(form, "CondensatorRadius")->text(), "0.000000");
+    EXPECT_EQ(childNamed<QLineEdit>(form, "VaporizerEff")->text(), "1.0");
+    EXPECT_EQ(childNamed<QLineEdit>(form, "CondensatorRadius")->text(), "0.000000");
 
     // The name exists now: nothing is added, the entry stays selected.
     click(form, "CreateBTN");
@@ -100,7 +93,7 @@ TEST_F(TsgDbTest, NewCopiesTheTemplateAndCopyPrefixesWithoutABlank)
 
     select(form, QStringLiteral("Тип 1"));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("СОУ: Тип 1"));
-    child<QLineEdit>(form, "Note")->setText("unsaved");  // edits are not copied
+    childNamed<QLineEdit>(form, "Note")->setText("unsaved");  // edits are not copied
     click(form, "CopyBTN");
     EXPECT_EQ(db().rows("select name, note, heat_exchange_params from tsg_catalog where catalog_id = 3"),
               QStringList{QStringLiteral("(копия)Тип 1|(копия)X|0.00:12.50|5.00:20.00")});
@@ -128,7 +121,7 @@ TEST_F(TsgDbTest, DeleteRefusesTheTemplateAndKeepsARowItCouldNotDelete)
     EXPECT_EQ(db().scalar("select string_agg(catalog_id::text, ',' order by catalog_id) from tsg_catalog"), "1,3");
     // The deleted entry stays shown; a Save then writes nothing.
     ASSERT_NE(form.currentRecord(), nullptr);
-    EXPECT_EQ(child<QLineEdit>(form, "Name")->text(), QStringLiteral("Тип 2"));
+    EXPECT_EQ(childNamed<QLineEdit>(form, "Name")->text(), QStringLiteral("Тип 2"));
     click(form, "SaveBtn");
     EXPECT_EQ(db().scalar("select count(*) from tsg_catalog"), "2");
 
@@ -154,15 +147,15 @@ TEST_F(TsgDbTest, SaveWritesTheFieldsAndTheListRow)
     EXPECT_EQ(seen, QStringLiteral("Внимание|Ничего не выбрано!"));
 
     select(form, QStringLiteral("Тип 1"));
-    EXPECT_EQ(child<QLineEdit>(form, "VaporizerRadius")->text(), "0.012346");
-    EXPECT_EQ(child<QLineEdit>(form, "CondensatorEff")->text(), "0.9");
+    EXPECT_EQ(childNamed<QLineEdit>(form, "VaporizerRadius")->text(), "0.012346");
+    EXPECT_EQ(childNamed<QLineEdit>(form, "CondensatorEff")->text(), "0.9");
     // The validators take digits, a sign and one point only.
-    auto* area = child<QLineEdit>(form, "CondensatorArea");
+    auto* area = childNamed<QLineEdit>(form, "CondensatorArea");
     area->clear();
     QTest::keyClicks(area, "0,7e");
     EXPECT_EQ(area->text(), "07");
     area->setText("0.75");
-    child<QLineEdit>(form, "Name")->setText(QStringLiteral("Тип 'Б'"));
+    childNamed<QLineEdit>(form, "Name")->setText(QStringLiteral("Тип 'Б'"));
     click(form, "SaveBtn");
     // A field left as shown keeps the stored value, not the 6 decimals shown.
     EXPECT_EQ(db().rows("select name, note, condensator_area, vaporizer_radius, condensatot_eff, heat_exchange_params"
@@ -184,7 +177,7 @@ TEST_F(TsgDbTest, HeatExchangeColumnsClearAndSave)
     addEntry(1, "Тип 1", "X", "0.00:12.50|5.00:20.00");
     TSGCatalogForm form;
     select(form, QStringLiteral("Тип 1"));
-    auto* view = child<QTableView>(form, "HeatExchangeView");
+    auto* view = childNamed<QTableView>(form, "HeatExchangeView");
     EXPECT_EQ(view->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("Скорость"));
     EXPECT_EQ(view->model()->headerData(1, Qt::Vertical).toString(), QStringLiteral("α конд."));
     EXPECT_EQ(heatCells(form), (QStringList{"0.00:12.50", "5.00:20.00"}));
@@ -290,7 +283,7 @@ TEST_F(TsgDbTest, IconsFromTheLibraryOrThreeDots)
         const struct { const char* name; const char* tip; } buttons[] = {
             {"DeleteBTN", "Удалить"}, {"CreateBTN", "Новый"}, {"CopyBTN", "Копировать"}};
         for (const auto& b : buttons) {
-            auto* button = child<QToolButton>(form, b.name);
+            auto* button = childNamed<QToolButton>(form, b.name);
             EXPECT_FALSE(button->icon().isNull()) << b.name;
             EXPECT_EQ(button->toolTip(), QString::fromUtf8(b.tip));
         }
@@ -300,7 +293,7 @@ TEST_F(TsgDbTest, IconsFromTheLibraryOrThreeDots)
     projectContext().ModuleDir = QStringLiteral("/nonexistent/");
     TSGCatalogForm form;
     for (const char* name : {"DeleteBTN", "CreateBTN", "CopyBTN"}) {
-        auto* button = child<QToolButton>(form, name);
+        auto* button = childNamed<QToolButton>(form, name);
         EXPECT_TRUE(button->icon().isNull()) << name;
         EXPECT_EQ(button->toolTip(), "");
         EXPECT_EQ(button->text(), "...");
@@ -312,15 +305,15 @@ TEST_F(TsgDbTest, SelectorPreselectsTheTemplateElseTheFirst)
     {
         TSGCatalogSelector empty;
         EXPECT_EQ(empty.windowTitle(), QStringLiteral("Укажите тип конструкции СОУ"));
-        EXPECT_EQ(child<QComboBox>(empty, "CatalogList")->count(), 0);
-        EXPECT_FALSE(child<QPushButton>(empty, "OkBtn")->isEnabled());
+        EXPECT_EQ(childNamed<QComboBox>(empty, "CatalogList")->count(), 0);
+        EXPECT_FALSE(childNamed<QPushButton>(empty, "OkBtn")->isEnabled());
         EXPECT_EQ(empty.catalogId, -1);
     }
     addEntry(2, "Тип 2", "");
     addEntry(3, "Тип ''З''", "Y");
     {
         TSGCatalogSelector selector;
-        auto* list = child<QComboBox>(selector, "CatalogList");
+        auto* list = childNamed<QComboBox>(selector, "CatalogList");
         ASSERT_EQ(list->count(), 2);
         EXPECT_EQ(list->itemText(0), QStringLiteral("Тип 2 ()"));
         EXPECT_EQ(list->itemText(1), QStringLiteral("Тип 'З' (Y)"));
@@ -328,10 +321,10 @@ TEST_F(TsgDbTest, SelectorPreselectsTheTemplateElseTheFirst)
     }
     addEntry(1, "Тип 1", "X");
     TSGCatalogSelector selector;
-    auto* list = child<QComboBox>(selector, "CatalogList");
+    auto* list = childNamed<QComboBox>(selector, "CatalogList");
     EXPECT_EQ(list->currentText(), QStringLiteral("Тип 1 (X)"));
     list->setCurrentIndex(2);
-    child<QPushButton>(selector, "OkBtn")->click();
+    childNamed<QPushButton>(selector, "OkBtn")->click();
     EXPECT_EQ(selector.result(), QDialog::Accepted);
     EXPECT_EQ(selector.catalogId, 3);
 }

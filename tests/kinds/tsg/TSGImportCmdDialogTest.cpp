@@ -16,20 +16,6 @@ namespace {
 const QString kHeader = QStringLiteral("Имя;Дата;Температура воздуха;Температура конденсатора;SN прибора\n");
 const double kNoData = std::numeric_limits<double>::infinity();
 
-template <class T> T* child(QWidget& w, const char* name)
-{
-    T* found = w.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_TRUE(found) << name;
-    return found;
-}
-
-void givePerformerToAll(TSGImportCmdDialog& d)
-{
-    auto* c = child<QComboBox>(d, "OperatorCombo");
-    c->setCurrentIndex(c->findData(1));
-    child<QToolButton>(d, "BTNOperatorToAll")->click();
-}
-
 } // namespace
 
 class TsgImportTest : public TsgDbTest
@@ -53,7 +39,7 @@ TEST_F(TsgImportTest, TheFormAsOpened)
         {"label_7", "Установленная позиция проекта"}, {"label_8", "Позиция"}, {"label_9", "Оператор"},
         {"label_10", "Инструмент"}, {"label_11", "Цикл измерений "}, {"label_12", "Измерения"}, {"label", "Просмотр"}};
     for (const auto& l : labels)
-        EXPECT_EQ(child<QLabel>(d, l.name)->text(), QString::fromUtf8(l.text)) << l.name;
+        EXPECT_EQ(childNamed<QLabel>(d, l.name)->text(), QString::fromUtf8(l.text)) << l.name;
     QStandardItemModel* m = d.previewModel();
     ASSERT_EQ(m->columnCount(), 7);
     EXPECT_EQ(m->horizontalHeaderItem(5)->text(), QStringLiteral("Температура\n воздуха"));

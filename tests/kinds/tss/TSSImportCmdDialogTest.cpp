@@ -18,20 +18,6 @@ namespace {
 const QString kHeader = QStringLiteral("Имя;Дата;Плотность;Высота;SN прибора\n");
 const double kNoData = std::numeric_limits<double>::infinity();
 
-template <class T> T* child(QWidget& w, const char* name)
-{
-    T* found = w.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_TRUE(found) << name;
-    return found;
-}
-
-void givePerformerToAll(TSSImportCmdDialog& d)
-{
-    auto* c = child<QComboBox>(d, "OperatorCombo");
-    c->setCurrentIndex(c->findData(1));
-    child<QToolButton>(d, "BTNOperatorToAll")->click();
-}
-
 } // namespace
 
 class TssImportTest : public TssDbTest
@@ -55,12 +41,12 @@ TEST_F(TssImportTest, TheFormAsOpened)
         {"label_2", "Установленная позиция проекта"}, {"label_6", "Позиция"}, {"label_3", "Оператор"},
         {"label_4", "Инструмент"}, {"label_5", "Цикл измерений "}, {"label_7", "Измерения"}, {"label", "Просмотр"}};
     for (const auto& l : labels)
-        EXPECT_EQ(child<QLabel>(d, l.name)->text(), QString::fromUtf8(l.text)) << l.name;
+        EXPECT_EQ(childNamed<QLabel>(d, l.name)->text(), QString::fromUtf8(l.text)) << l.name;
     QStandardItemModel* m = d.previewModel();
     ASSERT_EQ(m->columnCount(), 7);
     EXPECT_EQ(m->horizontalHeaderItem(5)->text(), QStringLiteral("Плотность снега"));
     EXPECT_EQ(m->horizontalHeaderItem(6)->text(), QStringLiteral("Высота снега"));
-    EXPECT_EQ(child<QTableView>(d, "measuresView")->horizontalHeader()->defaultSectionSize(), 120);
+    EXPECT_EQ(childNamed<QTableView>(d, "measuresView")->horizontalHeader()->defaultSectionSize(), 120);
 }
 
 TEST_F(TssImportTest, HeadersFourFieldLinesAndOneLineReasons)
