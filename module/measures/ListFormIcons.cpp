@@ -1,20 +1,13 @@
 #include "measures/ListFormIcons.h"
 
-#include "core/ProjectContext.h"
-#include "hostqt/iconlibrary.h"
+#include "core/ModuleIcons.h"
 
 #include <QToolButton>
 
 ListFormIcons loadListFormIcons()
 {
     ListFormIcons icons;
-    HostIconLibrary* library = loadIconLibrary(projectContext().moduleFolder() + QStringLiteral("PE_RESOURCES.dll"));
-    if (!library)
-        return icons;
-    icons.create = QIcon(icon(library, 103));
-    icons.remove = QIcon(icon(library, 101));
-    icons.edit = QIcon(icon(library, 106));
-    icons.loaded = true;
+    icons.loaded = loadModuleIcons({{&icons.create, 103}, {&icons.remove, 101}, {&icons.edit, 106}});
     return icons;
 }
 

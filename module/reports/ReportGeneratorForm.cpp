@@ -1,5 +1,6 @@
 #include "reports/ReportGeneratorForm.h"
 
+#include "core/ModuleIcons.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/SaveFileName.h"
@@ -104,7 +105,7 @@ void ReportGeneratorForm::clearConditions()
 
 void ReportGeneratorForm::loadIcons()
 {
-    HostIconLibrary* library = loadIconLibrary(projectContext().ModuleDir + QStringLiteral("PE_RESOURCES.dll"));
+    HostIconLibrary* library = moduleIconLibrary();
     if (!library)
         return;
     const QPixmap create = icon(library, 103);

@@ -1,5 +1,6 @@
 #include "kinds/tsg/TSGCatalogForm.h"
 
+#include "core/ModuleIcons.h"
 #include "core/ImportCommand.h"
 #include "core/ProjectContext.h"
 #include "core/SaveFileName.h"
@@ -110,7 +111,7 @@ void TSGCatalogForm::setupValidators()
 
 void TSGCatalogForm::loadIcons()
 {
-    HostIconLibrary* library = loadIconLibrary(projectContext().moduleFolder() + QStringLiteral("PE_RESOURCES.dll"));
+    HostIconLibrary* library = moduleIconLibrary();
     if (!library)
         return;
     const struct { QToolButton* button; int id; const char* tip; } icons[] = {
