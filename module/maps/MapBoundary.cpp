@@ -8,6 +8,45 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The server reads the bound as a number and compares it with the double
+// coordinate, so the text is checked against the value it reads back as.
+QString outwardBound(double value, double direction)
+{
+    if (!std::isfinite(value))
+        return QString::number(value, 'f', 2);
+    double cents = std::round(value * 100);
+    QString text = QString::number(cents / 100, 'f', 2);
+    while (direction < 0 ? text.toDouble() > value : text.toDouble() < value) {
+        // Far from the origin a cent is below the spacing of the doubles, so
+        // adding it changes nothing; the next double then moves the bound on.
+        const double next = cents + direction;
+        cents = next != cents ? next : std::nextafter(cents, direction * HUGE_VAL);
+        text = QString::number(cents / 100, 'f', 2);
+    }
+    return text;
+}
+
+} // namespace
+
+QString lowerBoundText(double value)
+{
+    return outwardBound(value, -1);
+}
+
+QString upperBoundText(double value)
+{
+    return outwardBound(value, +1);
+}
+
+QString MapBoundary::boxCondition() const
+{
+    return QStringLiteral("x between %1 and %2 and y between %3 and %4")
+        .arg(lowerBoundText(minX), upperBoundText(maxX), lowerBoundText(minY), upperBoundText(maxY));
+}
 
 void MapBoundary::takeFrom(const NcDbPolyline& polyline)
 {

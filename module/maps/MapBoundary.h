@@ -22,7 +22,15 @@ struct MapBoundary
 
     // Takes the vertices, their box and the layer of the polyline.
     void takeFrom(const NcDbPolyline& polyline);
+    // "x between … and … and y between … and …" over the box, rounded outwards.
+    QString boxCondition() const;
 };
+
+// The corners of a selection box written with two decimals, rounded outwards:
+// the lower bound never above the value, the upper bound never below it, so a
+// point on the box's edge stays inside the box the server compares with.
+QString lowerBoundText(double value);
+QString upperBoundText(double value);
 
 // The boundary controls of a map form, by their object names, before a
 // boundary is taken: BoundLayer lists "Укажите слой" and the drawing's layers,

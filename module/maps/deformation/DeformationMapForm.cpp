@@ -221,12 +221,7 @@ void DeformationMapForm::loadSamples()
         m_byPosition
             ? QStringLiteral("select element_id,element_name,x,y,z,h from dm_elements where position_id = %1")
                   .arg(ctx.currentPositionId())
-            : QStringLiteral("select element_id,element_name,x,y,z,h from dm_elements where x between %2 and %3 and y "
-                             "between %4 and %5")
-                  .arg(m_boundary.minX, 0, 'f', 2)
-                  .arg(m_boundary.maxX, 0, 'f', 2)
-                  .arg(m_boundary.minY, 0, 'f', 2)
-                  .arg(m_boundary.maxY, 0, 'f', 2);
+            : QStringLiteral("select element_id,element_name,x,y,z,h from dm_elements where ") + m_boundary.boxCondition();
     statement += stateCondition();
     const sql::Result r = sql::exec(ctx.connection(), statement);
     if (r.tuplesOk()) {

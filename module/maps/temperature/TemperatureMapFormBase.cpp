@@ -180,13 +180,6 @@ NcGePoint3dArray TemperatureMapFormBase::checkedPoints(int useColumn, int valueC
     return result;
 }
 
-QString TemperatureMapFormBase::boxCondition() const
-{
-    return QStringLiteral("x between %1 and %2 and y between %3 and %4")
-        .arg(lowerBoundText(m_boundary.minX), upperBoundText(m_boundary.maxX), lowerBoundText(m_boundary.minY),
-             upperBoundText(m_boundary.maxY));
-}
-
 void TemperatureMapFormBase::updateStatesLabel()
 {
     auto* label = widget<QLabel>("SelectedStatesLb");

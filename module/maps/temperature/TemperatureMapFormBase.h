@@ -79,7 +79,7 @@ protected:
     QString stateClause() const;
     // The condition on x and y of the whole-database selection, the box of the
     // boundary rounded outwards to two decimals.
-    QString boxCondition() const;
+    QString boxCondition() const { return m_boundary.boxCondition(); }
     bool byPosition() const { return m_byPosition; }
     // The points (x and y of columns 1 and 2, the value of valueColumn) of the
     // result rows checked in useColumn with a finite value, in the model's

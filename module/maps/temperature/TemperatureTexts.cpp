@@ -47,35 +47,3 @@ QString scaleLabelText(double value)
 {
     return QString::number(value, 'g', 6);
 }
-
-namespace {
-
-// The server reads the bound as a number and compares it with the double
-// coordinate, so the text is checked against the value it reads back as.
-QString outwardBound(double value, double direction)
-{
-    if (!std::isfinite(value))
-        return tableCellText(value);
-    double cents = std::round(value * 100);
-    QString text = QString::number(cents / 100, 'f', 2);
-    while (direction < 0 ? text.toDouble() > value : text.toDouble() < value) {
-        // Far from the origin a cent is below the spacing of the doubles, so
-        // adding it changes nothing; the next double then moves the bound on.
-        const double next = cents + direction;
-        cents = next != cents ? next : std::nextafter(cents, direction * HUGE_VAL);
-        text = QString::number(cents / 100, 'f', 2);
-    }
-    return text;
-}
-
-} // namespace
-
-QString lowerBoundText(double value)
-{
-    return outwardBound(value, -1);
-}
-
-QString upperBoundText(double value)
-{
-    return outwardBound(value, +1);
-}

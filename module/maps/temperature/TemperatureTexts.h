@@ -28,9 +28,3 @@ QString sheetElevationText(double elevation);
 // A label of the vertical scale: general format, up to six significant digits
 // ("0.5", "12", "101.5").
 QString scaleLabelText(double value);
-
-// The corners of a selection box written with two decimals, rounded outwards:
-// the lower bound never above the value, the upper bound never below it, so a
-// well on the box's edge stays inside the box the server compares with.
-QString lowerBoundText(double value);
-QString upperBoundText(double value);

@@ -3,6 +3,7 @@
 
 #include "DeformationFixture.h"
 #include "DialogAnswers.h"
+#include "maps/MapBoundary.h"
 #include "maps/PointInPolygon.h"
 #include "maps/deformation/DeformationMapForm.h"
 #include "nrxdbgate/NrxDbGate.h"
@@ -62,6 +63,41 @@ TEST(PointInPolygon, VerticesEdgesAndRepeatedVertices)
     for (const auto& c : cases)
         EXPECT_EQ(isPointInPolygon(c.p, square), c.inside) << c.p.x << "," << c.p.y;
     EXPECT_FALSE(isPointInPolygon({0, 0, 0}, NcGePoint3dArray()));
+}
+
+TEST(MapBoundaryBox, BoundsAreRoundedOutwards)
+{
+    const struct
+    {
+        double value;
+        const char* lower;
+        const char* upper;
+    } cases[] = {
+        {1.005, "1.00", "1.01"},
+        {1.01, "1.01", "1.01"},
+        {-1.005, "-1.01", "-1.00"},
+        {2.0, "2.00", "2.00"},
+        {123456.789, "123456.78", "123456.79"},
+        {0.001, "0.00", "0.01"},
+    };
+    for (const auto& c : cases) {
+        const QString lower = lowerBoundText(c.value);
+        const QString upper = upperBoundText(c.value);
+        EXPECT_EQ(lower, c.lower) << c.value;
+        EXPECT_EQ(upper, c.upper) << c.value;
+        EXPECT_LE(lower.toDouble(), c.value);
+        EXPECT_GE(upper.toDouble(), c.value);
+    }
+}
+
+TEST(MapBoundaryBox, BoundsOfFarCoordinatesStillEnd)
+{
+    // A stray vertex far from the origin, where one cent is below the spacing
+    // of the doubles, must still give outward bounds (and not spin forever).
+    for (double value : {1000000000000000.2, -1000000000000000.2, 123456789012345.67, -123456789012345.67}) {
+        EXPECT_LE(lowerBoundText(value).toDouble(), value) << value;
+        EXPECT_GE(upperBoundText(value).toDouble(), value) << value;
+    }
 }
 
 class MapForm : public ::testing::Test {
@@ -266,6 +302,17 @@ TEST_F(MapForm, BoundaryContourAndWholeDatabase)
     form.loadSamples();
     EXPECT_EQ(column(form.measModel(), 0), (QStringList{"М.3", "М.4"}));
     EXPECT_EQ(form.boundaryLayerName(), "MAP");
+
+    // A boundary drawn through a mark at x = 35.004 keeps that mark: the box's two decimals round outwards.
+    fixture->db.exec(
+        "insert into dm_elements (element_id, element_name, position_id, x, y) overriding system value values (10, 'Угол', 1001, 35.004, 0.5);"
+        "insert into dm_meas (element_id, cycle_id, meas) values (10, 1, 1), (10, 2, 1)");
+    NcDbPolyline throughMark;
+    for (const NcGePoint2d& v : {NcGePoint2d(15, -1), NcGePoint2d(35.004, -1), NcGePoint2d(35.004, 1), NcGePoint2d(15, 1)})
+        throughMark.addVertexAt(throughMark.numVerts(), v);
+    form.setBoundary(&throughMark);
+    form.loadSamples();
+    EXPECT_EQ(column(form.measModel(), 0), (QStringList{"М.3", "М.4", "Угол"}));
 }
 
 TEST_F(MapForm, SortingLeavesExportsAndPointsInModelOrder)

@@ -46,38 +46,3 @@ TEST(TemperatureTexts, FormatsEveryKindOfNumber)
         EXPECT_EQ(c.format(c.value), QString::fromUtf8(c.expected)) << c.name;
     QLocale::setDefault(previous);
 }
-
-TEST(TemperatureTexts, BoxBoundsAreRoundedOutwards)
-{
-    const struct
-    {
-        double value;
-        const char* lower;
-        const char* upper;
-    } cases[] = {
-        {1.005, "1.00", "1.01"},
-        {1.01, "1.01", "1.01"},
-        {-1.005, "-1.01", "-1.00"},
-        {2.0, "2.00", "2.00"},
-        {123456.789, "123456.78", "123456.79"},
-        {0.001, "0.00", "0.01"},
-    };
-    for (const auto& c : cases) {
-        const QString lower = lowerBoundText(c.value);
-        const QString upper = upperBoundText(c.value);
-        EXPECT_EQ(lower, c.lower) << c.value;
-        EXPECT_EQ(upper, c.upper) << c.value;
-        EXPECT_LE(lower.toDouble(), c.value);
-        EXPECT_GE(upper.toDouble(), c.value);
-    }
-}
-
-TEST(TemperatureTexts, BoxBoundsOfFarCoordinatesStillEnd)
-{
-    // A stray vertex far from the origin, where one cent is below the spacing
-    // of the doubles, must still give outward bounds (and not spin forever).
-    for (double value : {1000000000000000.2, -1000000000000000.2, 123456789012345.67, -123456789012345.67}) {
-        EXPECT_LE(lowerBoundText(value).toDouble(), value) << value;
-        EXPECT_GE(upperBoundText(value).toDouble(), value) << value;
-    }
-}
