@@ -119,6 +119,20 @@ QString escaped(PGconn* conn, const QString& text, char* (*escape)(PGconn*, cons
 
 } // namespace
 
+QString integerArray(const QVector<int>& values)
+{
+    QString text;
+    text.reserve(values.size() * 7 + 2);
+    text += QLatin1Char('{');
+    for (int i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            text += QLatin1Char(',');
+        text += QString::number(values[i]);
+    }
+    text += QLatin1Char('}');
+    return text;
+}
+
 QString literal(PGconn* conn, const QString& value)
 {
     return escaped(conn, value, &PQescapeLiteral, [](QString body) -> QString {

@@ -22,13 +22,9 @@ MeasureImportWriter::MeasureImportWriter(PGconn* conn, const QString& measTable,
     cycles.erase(std::unique(cycles.begin(), cycles.end()), cycles.end());
     if (cycles.isEmpty())
         return;
-    QStringList numbers;
-    numbers.reserve(cycles.size());
-    for (int cycle : cycles)
-        numbers << QString::number(cycle);
     sql::execParams(m_conn,
                     QStringLiteral("SELECT pg_advisory_xact_lock(hashtext($1), c) FROM unnest($2::integer[]) AS c"),
-                    {measTable, QLatin1Char('{') + numbers.join(QLatin1Char(',')) + QLatin1Char('}')});
+                    {measTable, sql::integerArray(cycles)});
 }
 
 MeasureImportWriter::~MeasureImportWriter()

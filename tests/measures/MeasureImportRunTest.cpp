@@ -78,8 +78,9 @@ TEST_F(MeasuresDbTest, AnImportWritesWhatTheRowsOwnStatementsWriteWhateverTheBat
         EXPECT_EQ(run.run(records), lines);
         EXPECT_EQ(asked, (QStringList{"ДМ.001", "ДМ.001", "ДМ.001"}));
         EXPECT_EQ(printed.join(QString()), lines.join(QString()));
-        if (batch == 1000)
+        if (batch == 1000) {
             EXPECT_EQ(printed.size(), 4);  // before the first repeated pair, before the last question, the rest, the summary
+        }
         EXPECT_EQ(db().rows("select meas_dm_id = 500, element_id, cycle_id, device_id, meas from dm_meas"
                             " order by element_id, cycle_id"),
                   (QStringList{"t|11|1|1|100.5", "f|11|2|1|105", "f|12|2|1|104.5"}));

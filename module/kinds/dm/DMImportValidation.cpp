@@ -36,14 +36,14 @@ void DMImportValidator::clearCache()
 
 void DMImportValidator::prefetch(const QList<DMMeasure*>& records)
 {
-    QStringList elements, cycles;
+    QVector<int> elements, cycles;
     for (const DMMeasure* r : records) {
         const QPair<int, int> pair(r->elementId, r->cycleId);
         if (r->elementId < 0 || r->cycleId < 0 || m_previous.contains(pair))
             continue;
         m_previous.insert(pair, QString());
-        elements << QString::number(r->elementId);
-        cycles << QString::number(r->cycleId);
+        elements << r->elementId;
+        cycles << r->cycleId;
     }
     if (elements.isEmpty())
         return;
@@ -55,8 +55,7 @@ void DMImportValidator::prefetch(const QList<DMMeasure*>& records)
                        "JOIN dm_meas dm ON dm.element_id = p.element_id JOIN cycles c ON dm.cycle_id = c.cycle_id "
                        "WHERE c.date_end < cc.date_end AND dm.meas IS NOT NULL "
                        "ORDER BY p.element_id, p.cycle_id, c.date_end DESC"),
-        {QLatin1Char('{') + elements.join(QLatin1Char(',')) + QLatin1Char('}'),
-         QLatin1Char('{') + cycles.join(QLatin1Char(',')) + QLatin1Char('}')});
+        {sql::integerArray(elements), sql::integerArray(cycles)});
     if (!r.tuplesOk()) {
         // Each record asks for itself then.
         m_previous.clear();

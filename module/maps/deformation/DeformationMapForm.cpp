@@ -165,15 +165,12 @@ QMap<int, double> DeformationMapForm::elevations(const QString& table, const QSt
 {
     // One statement for all marks; a mark keeps the first row the server returns for it, NULL as missing.
     QMap<int, double> values;
-    QStringList idTexts;
-    for (int id : ids)
-        idTexts << QString::number(id);
     const sql::Result r = sql::execParams(
         projectContext().connection(),
         QStringLiteral("select element_id, meas from %1 where %2 = %3 and element_id = any($1::integer[])")
             .arg(table, key)
             .arg(keyId),
-        {QStringLiteral("{%1}").arg(idTexts.join(QLatin1Char(',')))});
+        {sql::integerArray(ids)});
     if (!r.tuplesOk())
         return values;
     for (int i = 0; i < r.rows(); ++i) {

@@ -125,11 +125,11 @@ void TemperatureDiffMapForm::loadSeries()
 {
     // One statement per cycle for all wells; a well measured twice in a cycle
     // takes its first stored measurement.
-    QStringList ids;
+    QVector<int> ids;
     ids.reserve(m_wells.size());
     for (const TemperatureDiffWell& well : m_wells)
-        ids << QString::number(well.element_id);
-    const QString idArray = QStringLiteral("{%1}").arg(ids.join(QLatin1Char(',')));
+        ids << well.element_id;
+    const QString idArray = sql::integerArray(ids);
     auto cycleTexts = [&](QComboBox* combo) {
         QHash<int, QString> texts;
         const int cycleId = combo->count() > 0 ? combo->currentData().toInt() : 0;
