@@ -29,6 +29,7 @@ InspectorPageKind inspectorTablesOf(const QString& code, ElementFamily family)
 {
     InspectorPageKind kind;
     const QString elements = code + QStringLiteral("_elements");
+    kind.elementTable = elements;
     kind.typesTable = code + QStringLiteral("_types");
     kind.measTable = code + QStringLiteral("_meas");
     kind.family = family;
@@ -110,8 +111,11 @@ bool ElementInspectorPage::loadMeasures()
     qDeleteAll(m_records);
     m_records.clear();
     m_model->setRowCount(0);
+    // One read of the lookup lists for all rows instead of one per measurement.
+    MeasureLookupSet lookups;
+    lookups.load(m_kind.elementTable, projectContext().currentPositionId());
     for (int row = 0; row < r.rows(); ++row) {
-        KindMeasure* record = makeMeasure();
+        KindMeasure* record = makeMeasure(lookups);
         if (record->load(r.toInt(row, 0)) != 0) {
             delete record;
             continue;

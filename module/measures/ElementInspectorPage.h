@@ -11,6 +11,7 @@
 
 class ElementPassportDialog;
 class KindMeasure;
+struct MeasureLookupSet;
 struct FieldNumber;
 class MeasureEditDialog;
 class QComboBox;
@@ -44,6 +45,7 @@ InspectorPageWidgets inspectorPageWidgetsOf(Form& f)
 struct InspectorPageKind
 {
     QString title;
+    QString elementTable;
     QString typesTable;
     QString measTable;
     ElementFamily family = ElementFamily::None;
@@ -106,7 +108,8 @@ protected:
     ElementInspectorPage(const InspectorPageKind& kind, QWidget* parent);
     void setupPage(const InspectorPageWidgets& widgets);
 
-    virtual KindMeasure* makeMeasure() const = 0;
+    // A record that shares the lists read once for the whole table.
+    virtual KindMeasure* makeMeasure(const MeasureLookupSet& lookups) const = 0;
     // Runs the kind's measurement dialog centred over the host's main window; true after "OK".
     virtual bool runEditDialog(int measId) = 0;
     virtual ElementPassportDialog* makePassport(QWidget* parent) = 0;

@@ -180,8 +180,11 @@ bool ElementPassportDialog::loadMeasures()
     if (!r.tuplesOk())
         return false;
     clearMeasures();
+    // One read of the lookup lists for all rows instead of one per measurement.
+    MeasureLookupSet lookups;
+    lookups.load(m_kind.elementTable, projectContext().currentPositionId());
     for (int row = 0; row < r.rows(); ++row) {
-        KindMeasure* record = makeMeasure();
+        KindMeasure* record = makeMeasure(lookups);
         if (record->load(r.toInt(row, 0)) == 0)
             m_records.append(record);
         else

@@ -11,6 +11,7 @@
 class InspectionSheetForm;
 class KindInspectionRecord;
 class KindMeasure;
+struct MeasureLookupSet;
 struct FieldNumber;
 class MeasureChartJK;
 class MeasureEditDialog;
@@ -130,7 +131,8 @@ protected:
     ElementPassportDialog(const PassportKind& kind, QWidget* parent);
     void setupPassport(const PassportWidgets& widgets);
 
-    virtual KindMeasure* makeMeasure() const = 0;
+    // A record that shares the lists read once for the whole table.
+    virtual KindMeasure* makeMeasure(const MeasureLookupSet& lookups) const = 0;
     // Runs the kind's measurement dialog on that measurement; true after "OK".
     virtual bool runEditDialog(int measId) = 0;
     virtual InspectionSheetForm* makeSheet() = 0;

@@ -11,7 +11,7 @@ class KindInspectorPage : public ElementInspectorPage
 protected:
     using ElementInspectorPage::ElementInspectorPage;
 
-    KindMeasure* makeMeasure() const override { return new Measure; }
+    KindMeasure* makeMeasure(const MeasureLookupSet& lookups) const override { return new Measure(lookups); }
     bool runEditDialog(int measId) override { return runMeasureEditOverHost<EditDialog>(measId); }
     ElementPassportDialog* makePassport(QWidget* parent) override { return new Passport(parent); }
 };

@@ -12,7 +12,7 @@ class KindPassport : public ElementPassportDialog
 protected:
     using ElementPassportDialog::ElementPassportDialog;
 
-    KindMeasure* makeMeasure() const override { return new Measure; }
+    KindMeasure* makeMeasure(const MeasureLookupSet& lookups) const override { return new Measure(lookups); }
     bool runEditDialog(int measId) override
     {
         EditDialog dialog(this);
