@@ -43,21 +43,24 @@ void updateWell(PGconn* conn, const InspectionRecordPlan& plan)
     print(QStringLiteral(" Ошибка обновления ts_elements (element_id: %1): %2\n").arg(plan.elementId).arg(r.error()));
 }
 
-void storePhoto(PGconn* conn, const InspectionRecordPlan& plan, int sheetId)
+// True when the record's photograph was stored.
+bool storePhoto(PGconn* conn, const InspectionRecordPlan& plan, int sheetId)
 {
     if (plan.photo == InspectionRecordPlan::NoPhoto)
-        return;
+        return false;
     print(QStringLiteral(" - Сохранение фото для inspect_id: %1... ").arg(sheetId));
     if (plan.photo == InspectionRecordPlan::PhotoUndecodable) {
         print(QStringLiteral(" ОШИБКА: Не удалось декодировать base64.\n"));
-        return;
+        return false;
     }
     SqlTransaction unit(conn);
     const sql::Result r = sql::execParams(conn, photoStatement(conn, plan), {plan.photoBytes, QString::number(sheetId)});
-    if (r.commandOk() && unit.commit())
+    if (r.commandOk() && unit.commit()) {
         print(QStringLiteral("OK\n"));
-    else
-        print(QStringLiteral(" ОШИБКА: %1\n").arg(r.error()));
+        return true;
+    }
+    print(QStringLiteral(" ОШИБКА: %1\n").arg(r.error()));
+    return false;
 }
 
 void importRecord(PGconn* conn, const QString& group, const QJsonObject& record, int cycleId,
@@ -74,11 +77,14 @@ void importRecord(PGconn* conn, const QString& group, const QJsonObject& record,
     if (sheetId >= 0) {
         const QString update = updateSheetStatement(conn, plan, sheetId);
         if (update.isEmpty()) {
-            // Nothing but the photograph: stored, and the record counts as written.
+            // Nothing but the photograph: the record is written when the
+            // photograph is, and a failed one when it is not.
             if (plan.photo == InspectionRecordPlan::NoPhoto)
                 return;
-            ++result.written;
-            storePhoto(conn, plan, sheetId);
+            if (storePhoto(conn, plan, sheetId))
+                ++result.written;
+            else
+                ++result.failed;
             return;
         }
     }

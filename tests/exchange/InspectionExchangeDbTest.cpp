@@ -53,26 +53,31 @@ TEST_F(ExchangeDbTest, ImportInsertsTwoUpdatesOneAndStoresPhotographsByteForByte
 TEST_F(ExchangeDbTest, ImportFailuresAreCountedAndTheRestIsWritten)
 {
     db().exec("insert into dm_inspection (inspect_id, element_id, cycle_id, note, photos) overriding system value values"
-              " (5, 12, 2, 'старое', '\\x0102')");
+              " (5, 12, 2, 'старое', '\\x0102');"
+              "insert into ts_inspection (inspect_id, element_id, cycle_id, note) overriding system value values (8, 21, 2, 'был')");
+    // A record of nothing but a photograph for an existing sheet is written when its
+    // photograph is stored (ts) and fails when the photograph cannot be (dm).
     const QJsonObject root = object(R"({
         "cycles": [{"cycle_id": "1"}],
         "dm": [{"element_id": 999, "note": "нет элемента"}, {"element_id": "11"}, {"element_id": 11, "nocolumn": 1},
                {"element_id": 11, "note": "ok"}, {"element_id": 12, "photos": "@@@"}, {"element_id": 12}],
-        "ts": [{"element_id": 21, "h": 2.5, "depth": null, "depth_proj": 13.5, "note": "скв"}]})");
+        "ts": [{"element_id": 21, "h": 2.5, "depth": null, "depth_proj": 13.5, "note": "скв"},
+               {"element_id": 21, "cycle_id": 4, "photos": "AQI="}]})");
     HostTranscript out;
     const InspectionImportResult result = importInspectionDocument(conn(), root, 2);
     EXPECT_EQ(result.written, 3);
-    EXPECT_EQ(result.failed, 4);
+    EXPECT_EQ(result.failed, 5);
     const QString text = out.text();
     EXPECT_TRUE(text.contains(QStringLiteral(" Ошибка в cycles (element_id: 0): element_id не является целым числом\n")));
     EXPECT_TRUE(text.contains(QStringLiteral(" Ошибка в dm (element_id: 999): ")));
     EXPECT_TRUE(text.contains(QStringLiteral(" Ошибка в dm (element_id: 0): element_id не является целым числом\n")));
     EXPECT_TRUE(text.contains(QStringLiteral(" - Сохранение фото для inspect_id: 5...  ОШИБКА: Не удалось декодировать base64.\n")));
-    EXPECT_TRUE(text.endsWith(QStringLiteral("\nИмпорт завершен. Успешно вставлено записей: 3, Ошибок: 4\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral(" - Сохранение фото для inspect_id: 8... OK\n")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\nИмпорт завершен. Успешно вставлено записей: 3, Ошибок: 5\n")));
     EXPECT_EQ(db().rows("select element_id, note from dm_inspection order by element_id"), (QStringList{"11|ok", "12|старое"}));
     EXPECT_EQ(db().scalar("select encode(photos, 'hex') from dm_inspection where inspect_id = 5"), QStringLiteral("0102"));
     // h and depth go to the sheet, depth_proj only to the well; a null depth leaves the well's depth.
-    EXPECT_EQ(db().rows("select h, depth, note from ts_inspection"), QStringList{"2.5||скв"});
+    EXPECT_EQ(db().rows("select inspect_id, h, depth, note, encode(photos, 'hex') from ts_inspection"), QStringList{"8|2.5||скв|0102"});
     EXPECT_EQ(db().rows("select h, depth, depth_proj from ts_elements"), QStringList{"2.5|10|13.5"});
 }
 
