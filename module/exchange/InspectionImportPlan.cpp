@@ -102,8 +102,10 @@ InspectionRecordPlan planInspectionRecord(const QString& group, QJsonObject reco
     }
     const QJsonValue photos = record.value(kPhotos);
     if (photos.isString() && !photos.toString().isEmpty()) {
-        const auto decoded = QByteArray::fromBase64Encoding(photos.toString().toLatin1(),
-                                                            QByteArray::AbortOnBase64DecodingErrors);
+        // Base64 may come broken into lines (RFC 2045); white space is no part of it.
+        QByteArray text = photos.toString().toLatin1();
+        text.replace(' ', QByteArray()).replace('\t', QByteArray()).replace('\r', QByteArray()).replace('\n', QByteArray());
+        const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
         // Characters outside Latin-1 become '?', which is no base64 either.
         if (decoded.decodingStatus == QByteArray::Base64DecodingStatus::Ok && !decoded.decoded.isEmpty()) {
             plan.photo = InspectionRecordPlan::PhotoBytes;

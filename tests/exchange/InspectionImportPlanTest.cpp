@@ -82,6 +82,10 @@ TEST(InspectionImportPlan, PhotoCases)
     };
     const Case cases[] = {
         {R"({"element_id": 1, "photos": "iVBORw=="})", InspectionRecordPlan::PhotoBytes, QByteArray("\x89PNG")},
+        // Base64 broken into lines (RFC 2045, as mail tools and encoders write it).
+        {R"({"element_id": 1, "photos": "iVBO\nRw=="})", InspectionRecordPlan::PhotoBytes, QByteArray("\x89PNG")},
+        {R"({"element_id": 1, "photos": "iV\r\nBO\r\nRw==\r\n"})", InspectionRecordPlan::PhotoBytes, QByteArray("\x89PNG")},
+        {R"({"element_id": 1, "photos": "\n"})", InspectionRecordPlan::PhotoUndecodable, {}},
         {R"({"element_id": 1, "photos": ""})", InspectionRecordPlan::NoPhoto, {}},
         {R"({"element_id": 1, "photos": []})", InspectionRecordPlan::NoPhoto, {}},
         {R"({"element_id": 1, "photos": null})", InspectionRecordPlan::NoPhoto, {}},
