@@ -14,7 +14,7 @@
 #include "measures/InspectedBlock.h"
 #include "measures/MeasureListActions.h"
 #include "measures/SaveFailure.h"
-#include "measures/MeasureNumber.h"
+#include "measures/FieldNumber.h"
 #include "ui_TSElementInspector.h"
 
 #include <QMenu>
@@ -72,8 +72,10 @@ bool TSElementInspector::loadElement(int id)
     selectData(ui->StateCombo, row ? r.text(0, 2) : QString());
     selectData(ui->PositionCombo, row ? r.toInt(0, 3) : -1);
     QLineEdit* coords[] = {ui->CoordX, ui->CoordY, ui->CoordZ, ui->HeightGround};
-    for (int i = 0; i < 4; ++i)
-        coords[i]->setText(QString::number(row ? realOrZero(r.text(0, 4 + i)) : 0.0, 'f', 3));
+    for (int i = 0; i < 4; ++i) {
+        m_stored[i] = row ? realOrZero(r.text(0, 4 + i)) : 0.0;
+        coords[i]->setText(QString::number(m_stored[i], 'f', 3));
+    }
     loadMeasures();
 
     const sql::Result depths = sql::execParams(conn,
@@ -81,8 +83,10 @@ bool TSElementInspector::loadElement(int id)
     if (!depths.tuplesOk())
         return false;
     const bool depthRow = depths.rows() > 0;
-    ui->ProjectDepth->setText(QString::number(depthRow ? realOrZero(depths.text(0, 0)) : 0.0, 'f', 2));
-    ui->Depth->setText(QString::number(depthRow ? realOrZero(depths.text(0, 1)) : 0.0, 'f', 2));
+    m_stored[4] = depthRow ? realOrZero(depths.text(0, 0)) : 0.0;
+    m_stored[5] = depthRow ? realOrZero(depths.text(0, 1)) : 0.0;
+    ui->ProjectDepth->setText(QString::number(m_stored[4], 'f', 2));
+    ui->Depth->setText(QString::number(m_stored[5], 'f', 2));
     return true;
 }
 
@@ -110,9 +114,9 @@ bool TSElementInspector::loadMeasures()
     return true;
 }
 
-bool TSElementInspector::readField(const QLineEdit* edit, double* value)
+bool TSElementInspector::readField(const QLineEdit* edit, int stored, FieldNumber* value)
 {
-    if (measurenumber::read(edit->text(), *value))
+    if (readFieldNumber(edit->text(), QString::number(m_stored[stored], 'f', 3), m_stored[stored], value))
         return true;
     QMessageBox::warning(this, QStringLiteral("Внимание"),
                          QStringLiteral("Неверное числовое значение: %1").arg(edit->text()));
@@ -130,11 +134,12 @@ bool TSElementInspector::applyChanges()
     const QString typeId = ui->TypeCombo->currentData().toString();
     const QString stateId = ui->StateCombo->currentData().toString();
     const int positionId = ui->PositionCombo->currentData().toInt();
-    double x = 0, y = 0, z = 0, h = 0;
-    if (!readField(ui->CoordX, &x) ||
-        !readField(ui->CoordY, &y) ||
-        !readField(ui->CoordZ, &z) ||
-        !readField(ui->HeightGround, &h))
+    // Fields left as shown keep the stored values unrounded.
+    FieldNumber x, y, z, h;
+    if (!readField(ui->CoordX, 0, &x) ||
+        !readField(ui->CoordY, 1, &y) ||
+        !readField(ui->CoordZ, 2, &z) ||
+        !readField(ui->HeightGround, 3, &h))
         return false;
 
     PGconn* conn = projectContext().connection();
@@ -145,9 +150,9 @@ bool TSElementInspector::applyChanges()
             return error.isEmpty() ? false : refuseSave(this, error);
         changed.setAttribute(QStringLiteral("name"), name);
     }
-    changed.x = x;
-    changed.y = y;
-    changed.z = z;
+    changed.x = x.value;
+    changed.y = y.value;
+    changed.z = z.value;
     changed.setState(stateId);
 
     // The row and the drawing land together: a drawing that cannot take the
@@ -156,18 +161,21 @@ bool TSElementInspector::applyChanges()
     const sql::Result update = sql::execParams(conn,
         QStringLiteral("update ts_elements set(type_id, element_name, state_id, position_id, x, y, z, h) = "
                        "($1, $2, $3, $4, %1, %2, %3, %4) where element_id = $5")
-            .arg(QString::number(x, 'f', 4), QString::number(y, 'f', 4), QString::number(z, 'f', 4),
-                 QString::number(h, 'f', 4)),
+            .arg(x.sql(), y.sql(), z.sql(), h.sql()),
         {typeId, name, stateId, positionId, elementId});
     if (!update.commandOk()) {
         refuseSave(this, update.error());
         return false;
     }
     if (isNumber(ui->ProjectDepth->text()) && isNumber(ui->Depth->text())) {
+        const auto depthValue = [this](const QLineEdit* edit, int stored) {
+            const double value = m_stored[stored];
+            return edit->text() == QString::number(value, 'f', 2) ? FieldNumber{value, false}
+                                                                  : FieldNumber{edit->text().toDouble(), true};
+        };
         const sql::Result depths = sql::execParams(conn,
             QStringLiteral("update ts_elements set(depth_proj, depth) = ('%1', '%2') where element_id = $1")
-                .arg(QString::number(ui->ProjectDepth->text().toDouble(), 'f', 2),
-                     QString::number(ui->Depth->text().toDouble(), 'f', 2)),
+                .arg(depthValue(ui->ProjectDepth, 4).sql(2), depthValue(ui->Depth, 5).sql(2)),
             {elementId});
         if (!depths.commandOk()) {
             refuseSave(this, depths.error());

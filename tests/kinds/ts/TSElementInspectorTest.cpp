@@ -106,7 +106,8 @@ TEST_F(TsInspectorTest, ApplyWritesRowAndBlockTogether)
     edit("Name")->setText(QStringLiteral("TS-1'б"));
     edit("Depth")->setText(QString());  // not a number: the depths stay
     ASSERT_TRUE(page->applyChanges());
-    EXPECT_EQ(row(), QStringLiteral("ts|TS-1'б|exist|1|1.235|5.5|100|0.3|10|9.5"));
+    // the fields left as shown keep the stored values unrounded
+    EXPECT_EQ(row(), QStringLiteral("ts|TS-1'б|exist|1|1.23456|5.5|100.00049|0.3|10|9.5"));
     EXPECT_EQ(attributeText(page->blockId, QStringLiteral("name")), QStringLiteral("TS-1'б"));
     edit("Depth")->setText(QStringLiteral("8.123"));
     ASSERT_TRUE(page->applyChanges());

@@ -132,6 +132,50 @@ TEST_F(TsPassportTest, ApplyChecksTheNameInThePositionAndWrites)
     EXPECT_EQ(empty.result(), 0);
 }
 
+// Only a field the user typed into is read from its text: the others keep
+// the stored values, which the fields show rounded.
+TEST_F(TsPassportTest, ApplyKeepsUntouchedFieldsUnroundedAndReadsTypedOnes)
+{
+    db().exec("update ts_elements set x = 10.12345, y = 20.00049, z = 101.00005, h = 0.61254, depth_proj = 10.125,"
+              " depth = 9.875 where element_id = 21");
+    struct Case
+    {
+        const char* field;
+        QString typed;
+        QString row;  // x, y, z, h, depth_proj, depth after the apply; empty: refused
+    };
+    const Case cases[] = {
+        {nullptr, QString(), "10.12345|20.00049|101.00005|0.61254|10.125|9.875"},
+        {"Depth", QStringLiteral("9,5"), "10.12345|20.00049|101.00005|0.61254|10.125|9.5"},
+        {"XText", QStringLiteral("10.5"), "10.5|20.00049|101.00005|0.61254|10.125|9.875"},
+        {"ProjectDepth", QString(), QString()},
+        {"Depth", QStringLiteral("-"), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field ? c.field : "untouched");
+        db().exec("update ts_elements set x = 10.12345, depth = 9.875, element_name = 'TS-1' where element_id = 21");
+        TSElementPassport p;
+        p.loadElement(21);
+        child<QLineEdit>(p, "ElementName")->setText(QStringLiteral("TS-1а"));
+        if (c.field)
+            child<QLineEdit>(p, c.field)->setText(c.typed);
+        boxes.clear();
+        if (c.row.isEmpty())
+            answer(QMessageBox::Ok);
+        p.applyChanges();
+        const QString stored = db().rows("select element_name, x, y, z, h, depth_proj, depth from ts_elements"
+                                         " where element_id = 21").value(0);
+        if (c.row.isEmpty()) {
+            EXPECT_EQ(boxes.value(0), QStringLiteral("Внимание|Неверное числовое значение: ") + c.typed);
+            EXPECT_EQ(p.result(), 0);
+            EXPECT_EQ(stored, QStringLiteral("TS-1|10.12345|20.00049|101.00005|0.61254|10.125|9.875"));
+        } else {
+            EXPECT_EQ(p.result(), int(QDialog::Accepted));
+            EXPECT_EQ(stored, QStringLiteral("TS-1а|") + c.row);
+        }
+    }
+}
+
 TEST_F(TsPassportTest, InspectionsRecomputeStateDepthAndHeight)
 {
     db().exec("insert into ts_inspection (inspect_id, element_id, cycle_id, state_id, depth, h) overriding system value"
