@@ -28,13 +28,6 @@ void selectData(QComboBox* combo, const QVariant& data)
     combo->setCurrentIndex(combo->findData(data));
 }
 
-bool isNumber(const QString& text)
-{
-    bool ok = false;
-    text.toDouble(&ok);
-    return ok;
-}
-
 } // namespace
 
 TSElementInspector::TSElementInspector() : ui(new Ui::TSElementInspectorClass)
@@ -114,9 +107,9 @@ bool TSElementInspector::loadMeasures()
     return true;
 }
 
-bool TSElementInspector::readField(const QLineEdit* edit, int stored, FieldNumber* value)
+bool TSElementInspector::readField(const QLineEdit* edit, int stored, int decimals, FieldNumber* value)
 {
-    if (readFieldNumber(edit->text(), QString::number(m_stored[stored], 'f', 3), m_stored[stored], value))
+    if (readFieldNumber(edit->text(), QString::number(m_stored[stored], 'f', decimals), m_stored[stored], value))
         return true;
     QMessageBox::warning(this, QStringLiteral("Внимание"),
                          QStringLiteral("Неверное числовое значение: %1").arg(edit->text()));
@@ -136,10 +129,16 @@ bool TSElementInspector::applyChanges()
     const int positionId = ui->PositionCombo->currentData().toInt();
     // Fields left as shown keep the stored values unrounded.
     FieldNumber x, y, z, h;
-    if (!readField(ui->CoordX, 0, &x) ||
-        !readField(ui->CoordY, 1, &y) ||
-        !readField(ui->CoordZ, 2, &z) ||
-        !readField(ui->HeightGround, 3, &h))
+    if (!readField(ui->CoordX, 0, 3, &x) ||
+        !readField(ui->CoordY, 1, 3, &y) ||
+        !readField(ui->CoordZ, 2, 3, &z) ||
+        !readField(ui->HeightGround, 3, 3, &h))
+        return false;
+    // The depths are written when both fields hold a number; an empty one
+    // leaves both as they are.
+    FieldNumber designDepth, depth;
+    const bool writeDepths = !ui->ProjectDepth->text().trimmed().isEmpty() && !ui->Depth->text().trimmed().isEmpty();
+    if (writeDepths && (!readField(ui->ProjectDepth, 4, 2, &designDepth) || !readField(ui->Depth, 5, 2, &depth)))
         return false;
 
     PGconn* conn = projectContext().connection();
@@ -167,15 +166,10 @@ bool TSElementInspector::applyChanges()
         refuseSave(this, update.error());
         return false;
     }
-    if (isNumber(ui->ProjectDepth->text()) && isNumber(ui->Depth->text())) {
-        const auto depthValue = [this](const QLineEdit* edit, int stored) {
-            const double value = m_stored[stored];
-            return edit->text() == QString::number(value, 'f', 2) ? FieldNumber{value, false}
-                                                                  : FieldNumber{edit->text().toDouble(), true};
-        };
+    if (writeDepths) {
         const sql::Result depths = sql::execParams(conn,
             QStringLiteral("update ts_elements set(depth_proj, depth) = ('%1', '%2') where element_id = $1")
-                .arg(depthValue(ui->ProjectDepth, 4).sql(2), depthValue(ui->Depth, 5).sql(2)),
+                .arg(designDepth.sql(2), depth.sql(2)),
             {elementId});
         if (!depths.commandOk()) {
             refuseSave(this, depths.error());

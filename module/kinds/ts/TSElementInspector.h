@@ -46,8 +46,9 @@ public:
 
 private:
     // The typed number of a field; false (with a warning) when it holds none.
-    // Reads field `stored` (x, y, z, h): the stored value when left as shown.
-    bool readField(const QLineEdit* edit, int stored, FieldNumber* value);
+    // Reads the field of stored value `stored` (x, y, z, h, design depth,
+    // depth), shown with `decimals`: the stored value when left as shown.
+    bool readField(const QLineEdit* edit, int stored, int decimals, FieldNumber* value);
     int currentMeasureId() const;
 
     std::unique_ptr<Ui::TSElementInspectorClass> ui;

@@ -112,6 +112,17 @@ TEST_F(TsInspectorTest, ApplyWritesRowAndBlockTogether)
     edit("Depth")->setText(QStringLiteral("8.123"));
     ASSERT_TRUE(page->applyChanges());
     EXPECT_TRUE(row().endsWith(QStringLiteral("|10|8.12")));
+    // a typed depth is read like a file value; a text without a number is refused
+    edit("Depth")->setText(QStringLiteral("7,25"));
+    ASSERT_TRUE(page->applyChanges());
+    EXPECT_TRUE(row().endsWith(QStringLiteral("|10|7.25"))) << row().toStdString();
+    edit("ProjectDepth")->setText(QStringLiteral("глубже"));
+    answer(QMessageBox::Ok);
+    EXPECT_FALSE(page->applyChanges());
+    EXPECT_EQ(boxes.value(0), QStringLiteral("Внимание|Неверное числовое значение: глубже"));
+    EXPECT_TRUE(row().endsWith(QStringLiteral("|10|7.25")));
+    boxes.clear();
+    edit("ProjectDepth")->setText(QStringLiteral("10.00"));
 
     // another well's name, of any position, is refused; a different case is accepted
     edit("Name")->setText(QStringLiteral("TS-3"));
