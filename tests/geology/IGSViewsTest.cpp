@@ -116,19 +116,30 @@ TEST_F(IGSViews, InspectorLoadsAndAppliesGeologyInsertThenUpdate)
         EXPECT_NEAR(ref->position().y, 30.25, 1e-9);
     }
 
-    // The second apply updates the same row; emptied fields keep the held values; a bad level is NULL.
+    // A level without a number is refused and nothing is written.
+    w<QLineEdit>(p.get(), "GroundWaterLevel")->setText("abc");
+    QStringList seen;
+    answerBox(&seen, "Ok");
+    EXPECT_FALSE(p->applyChanges());
+    EXPECT_EQ(seen, QStringList{QStringLiteral("Внимание: Неверное числовое значение: abc")});
+    EXPECT_EQ(geologyRows(), QStringLiteral("%1|").arg(id) + hostile + "|2022-07-12|2.5");
+
+    // The second apply updates the same row; emptied fields keep the held values.
     w<QPlainTextEdit>(p.get(), "Description")->setPlainText(QString());
     w<QLineEdit>(p.get(), "DrillingDate")->setText("31.02.2022");
-    w<QLineEdit>(p.get(), "GroundWaterLevel")->setText("abc");
+    w<QLineEdit>(p.get(), "GroundWaterLevel")->setText(QString());
     ASSERT_TRUE(p->applyChanges());
-    EXPECT_EQ(geologyRows(), QStringLiteral("%1|").arg(id) + hostile + "|null|null");
+    EXPECT_EQ(geologyRows(), QStringLiteral("%1|").arg(id) + hostile + "|null|2.5");
 
-    // A reloaded page shows the stored geology.
-    db().exec(QStringLiteral("update igs_geology_elements set drilling_date = '2021-05-04', ground_water_level = 1.5"));
+    // A reloaded page shows the stored geology; a level left as shown is written back unrounded.
+    db().exec(QStringLiteral("update igs_geology_elements set drilling_date = '2021-05-04', ground_water_level = 1.755"));
     auto again = page();
     EXPECT_EQ(w<QLineEdit>(again.get(), "DrillingDate")->text(), "04.05.2021");
-    EXPECT_EQ(w<QLineEdit>(again.get(), "GroundWaterLevel")->text(), "1.50");
+    EXPECT_EQ(w<QLineEdit>(again.get(), "GroundWaterLevel")->text(), "1.75");
     EXPECT_EQ(w<QPlainTextEdit>(again.get(), "Description")->toPlainText(), hostile);
+    w<QPlainTextEdit>(again.get(), "Description")->setPlainText(QStringLiteral("новое"));
+    ASSERT_TRUE(again->applyChanges());
+    EXPECT_EQ(geologyRows(), QStringLiteral("%1|новое|2021-05-04|1.755").arg(id));
 }
 
 TEST_F(IGSViews, InspectorRefusals)
@@ -275,6 +286,26 @@ TEST_F(IGSViews, PassportShowsSavesAndEditsLayers)
     ASSERT_TRUE(d.applyChanges());
     EXPECT_TRUE(geologyRows().endsWith("||2022-07-12|3.25")) << geologyRows().toStdString();
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from igs_geology_elements where element_id = %1").arg(m_well)), "1");
+
+    // The level: kept unrounded when left as shown, refused without a number, cleared when emptied.
+    db().exec(QStringLiteral("update igs_geology_elements set ground_water_level = 3.255"));
+    {
+        IGSElementPassport again;
+        ASSERT_TRUE(again.loadElement(m_well));
+        EXPECT_EQ(w<QLineEdit>(&again, "GroundWaterLevel")->text(), "3.25");
+        answerBox(&seen, "Ok");
+        ASSERT_TRUE(again.applyChanges());
+        EXPECT_TRUE(geologyRows().endsWith("|3.255")) << geologyRows().toStdString();
+        w<QLineEdit>(&again, "GroundWaterLevel")->setText(QStringLiteral("ниже"));
+        answerBox(&seen, "Ok");
+        EXPECT_FALSE(again.applyChanges());
+        EXPECT_EQ(seen.last(), QStringLiteral("Внимание: Неверное числовое значение: ниже"));
+        EXPECT_TRUE(geologyRows().endsWith("|3.255")) << geologyRows().toStdString();
+        w<QLineEdit>(&again, "GroundWaterLevel")->setText(QString());
+        answerBox(&seen, "Ok");
+        ASSERT_TRUE(again.applyChanges());
+        EXPECT_TRUE(geologyRows().endsWith("|null")) << geologyRows().toStdString();
+    }
 
     // The layer editor round trip: accepted, the table is reloaded.
     HostDialogDriver::instance().answerNext([](QWidget* editor) {

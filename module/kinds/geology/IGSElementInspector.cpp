@@ -67,7 +67,7 @@ bool IGSElementInspector::loadElement(int elementId)
         if (m_geology.drillingDate.isValid())
             ui->DrillingDate->setText(m_geology.drillingDate.toString(QStringLiteral("dd.MM.yyyy")));
         if (m_geology.hasLevel())
-            ui->GroundWaterLevel->setText(QString::number(m_geology.groundWaterLevel, 'f', 2));
+            ui->GroundWaterLevel->setText(IGSGeology::levelText(m_geology.groundWaterLevel));
     }
     return true;
 }
@@ -120,8 +120,11 @@ bool IGSElementInspector::applyChanges()
         geology.description = ui->Description->toPlainText();
     if (!ui->DrillingDate->text().isEmpty())
         geology.drillingDate = QDate::fromString(ui->DrillingDate->text(), QStringLiteral("dd.MM.yyyy"));
-    if (!ui->GroundWaterLevel->text().isEmpty())
-        geology.groundWaterLevel = IGSGeology::levelFromText(ui->GroundWaterLevel->text());
+    if (!ui->GroundWaterLevel->text().isEmpty() && !geology.takeLevelField(ui->GroundWaterLevel->text())) {
+        QMessageBox::warning(this, QStringLiteral("Внимание"),
+                             QStringLiteral("Неверное числовое значение: %1").arg(ui->GroundWaterLevel->text()));
+        return false;
+    }
 
     PGconn* conn = projectContext().connection();
     ElementRecord changed = record;

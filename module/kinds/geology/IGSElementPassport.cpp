@@ -112,7 +112,7 @@ bool IGSElementPassport::loadElement(int elementId)
     if (m_geology.drillingDate.isValid())
         ui->DrillingDate->setDate(m_geology.drillingDate);
     if (m_geology.hasLevel())
-        ui->GroundWaterLevel->setText(QString::number(m_geology.groundWaterLevel, 'f', 2));
+        ui->GroundWaterLevel->setText(IGSGeology::levelText(m_geology.groundWaterLevel));
     m_dateTouched = false;  // what loading showed is no user's change
     loadLayers();
     refreshLayerTable();
@@ -260,7 +260,11 @@ bool IGSElementPassport::applyChanges()
     // The date edit shows a date even for a well without one: only a date the user set is stored.
     if (m_dateTouched)
         geology.drillingDate = ui->DrillingDate->date();
-    geology.groundWaterLevel = IGSGeology::levelFromText(ui->GroundWaterLevel->text());
+    if (!geology.takeLevelField(ui->GroundWaterLevel->text())) {
+        QMessageBox::warning(this, QStringLiteral("Внимание"),
+                             QStringLiteral("Неверное числовое значение: %1").arg(ui->GroundWaterLevel->text()));
+        return false;
+    }
 
     PGconn* conn = projectContext().connection();
     SqlTransaction transaction(conn);
