@@ -1,6 +1,9 @@
 #include "GeologyFixture.h"
 
+#include "core/ModuleSlots.h"
+#include "docbar/hostuipaletteset.h"
 #include "elements/ElementBlocks.h"
+#include "hostqt/hostqtpalette.h"
 #include "elements/ElementKinds.h"
 #include "elements/ElementRecord.h"
 #include "kinds/geology/IGSElementInspector.h"
@@ -21,6 +24,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QVBoxLayout>
 
 TEST(IGSPassportRows, HeightsFollowTheScale)
 {
@@ -319,4 +323,48 @@ TEST_F(IGSViews, PassportShowsSavesAndEditsLayers)
     d.editLayers();
     EXPECT_EQ(m->rowCount(), 3);
     EXPECT_EQ(m->item(2, 2)->text(), "4.50");
+}
+
+// A passport's apply reloads the inspector pages, each with its own well, so
+// that a page's own apply does not write the values it showed before back.
+TEST_F(IGSViews, PassportApplyReloadsTheInspectorPages)
+{
+    db().exec(QStringLiteral("insert into igs_geology_elements (element_id, description, ground_water_level) "
+                             "values (%1, 'старое', 2.5)").arg(m_well));
+    db().exec(QStringLiteral("insert into igs_elements (element_name, position_id) values ('C-2', %1)").arg(m_position));
+    const int other = db().scalar("select max(element_id) from igs_elements").toInt();
+    hostUiPaletteSet*& set = moduleSlots().inspectorPaletteSet;
+    set = new hostUiPaletteSet;
+    set->Create(L"Элемент КВЗ", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 300), nullptr, 47);
+    auto* palette = new hostQtPalette;
+    palette->Create(WS_CHILD | WS_VISIBLE, L"Элемент", set);
+    set->AddPalette(palette);
+    auto* layout = new QVBoxLayout(palette->paletteWidget());
+    std::unique_ptr<IGSElementInspector> owned = page();
+    IGSElementInspector* same = owned.release();
+    auto* another = new IGSElementInspector;
+    ASSERT_TRUE(another->loadElement(other));
+    layout->addWidget(same);
+    layout->addWidget(another);
+
+    IGSElementPassport d;
+    ASSERT_TRUE(d.loadElement(m_well));
+    w<QPlainTextEdit>(&d, "Description")->setPlainText(QString());
+    w<QLineEdit>(&d, "GroundWaterLevel")->setText(QString());
+    w<QLineEdit>(&d, "ElementName")->setText(QStringLiteral("C-1б"));
+    QStringList seen;
+    answerBox(&seen, "Ok");
+    ASSERT_TRUE(d.applyChanges());
+    EXPECT_EQ(w<QLineEdit>(same, "Name")->text(), QStringLiteral("C-1б"));
+    EXPECT_EQ(w<QPlainTextEdit>(same, "Description")->toPlainText(), QString());
+    EXPECT_EQ(w<QLineEdit>(same, "GroundWaterLevel")->text(), QString());
+    EXPECT_EQ(another->elementId(), other);
+    EXPECT_EQ(w<QLineEdit>(another, "Name")->text(), QStringLiteral("C-2"));
+
+    // The page's own apply keeps what the passport stored.
+    ASSERT_TRUE(same->applyChanges());
+    EXPECT_TRUE(geologyRows().endsWith(QStringLiteral("||null|null"))) << geologyRows().toStdString();
+    EXPECT_EQ(attributeText(same->blockId, QStringLiteral("name")), QStringLiteral("C-1б"));
+    delete set;
+    set = nullptr;
 }

@@ -5,6 +5,7 @@
 #include "elements/SqlTransaction.h"
 #include "kinds/geology/BaseLayerEditorDialog.h"
 #include "kinds/geology/GeologyLayerStorage.h"
+#include "kinds/geology/IGSElementInspector.h"
 #include "kinds/geology/IGSLayerEditorDialog.h"
 #include "kinds/geology/IGSLayerHatchDelegate.h"
 #include "kinds/geology/StoredComboValue.h"
@@ -12,6 +13,7 @@
 #include "measures/FieldNumber.h"
 #include "measures/SaveFailure.h"
 #include "measures/MeasureNumber.h"
+#include "measures/PassportPieces.h"
 #include "ui_IGSElementPassport.h"
 
 #include <QHeaderView>
@@ -284,6 +286,11 @@ bool IGSElementPassport::applyChanges()
     if (!transaction.commit())
         return refuseSave(this, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
     m_geology = geology;
+    // Inspector pages show what was stored, so that their own apply does not write older values back.
+    forEachInspectorPage([](QWidget* widget) {
+        if (auto* page = dynamic_cast<IGSElementInspector*>(widget))
+            page->loadElement(page->elementId());
+    });
     QMessageBox::information(this, QStringLiteral("Успех"), QStringLiteral("Данные сохранены"), QMessageBox::Ok);
     return true;
 }

@@ -31,13 +31,12 @@ bool IGSGeology::load(PGconn* conn, int elementId)
         return false;
     if (r.rows() < 1)
         return true;
+    // NULL values are not set, also in a record loaded before.
     geologyId = r.toInt(0, 0);
-    if (!r.isNull(0, 1))
-        description = r.text(0, 1);
-    if (!r.isNull(0, 2))
-        drillingDate = QDate::fromString(r.text(0, 2), QStringLiteral("yyyy-MM-dd"));
-    if (!r.isNull(0, 3))
-        groundWaterLevel = r.toDouble(0, 3);
+    description = r.text(0, 1);
+    drillingDate = r.isNull(0, 2) ? QDate() : QDate::fromString(r.text(0, 2), QStringLiteral("yyyy-MM-dd"));
+    groundWaterLevel = r.isNull(0, 3) ? std::numeric_limits<double>::infinity() : r.toDouble(0, 3);
+    levelTyped = false;
     return true;
 }
 

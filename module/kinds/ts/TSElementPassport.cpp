@@ -19,7 +19,6 @@
 #include "measures/ImageUploader.h"
 #include "measures/PassportPieces.h"
 #include "measures/FieldNumber.h"
-#include "measures/FieldNumber.h"
 #include "palettes/QLabelClickable.h"
 #include "projects/PositionAttributes.h"
 #include "ui_TSElementPassport.h"
