@@ -61,7 +61,8 @@ bool TSElementInspector::loadElement(int id)
     ui->element_id->setText(QString::number(id));
     const bool row = r.rows() > 0;
     selectData(ui->TypeCombo, row ? r.text(0, 0) : QString());
-    ui->Name->setText(row ? r.text(0, 1) : QString());
+    m_storedName = row ? r.text(0, 1) : QString();
+    ui->Name->setText(m_storedName);
     selectData(ui->StateCombo, row ? r.text(0, 2) : QString());
     selectData(ui->PositionCombo, row ? r.toInt(0, 3) : -1);
     QLineEdit* coords[] = {ui->CoordX, ui->CoordY, ui->CoordZ, ui->HeightGround};
@@ -144,8 +145,10 @@ bool TSElementInspector::applyChanges()
     PGconn* conn = projectContext().connection();
     ElementRecord changed = record;
     if (name != record.attributes.value(QStringLiteral("name"))) {
+        // The stored name (the passport may have renamed the well) is the well's own, not a taken one.
         QString error;
-        if (!nameFreeFor(this, QStringLiteral("select element_name from ts_elements "), name, &error))
+        if (name != m_storedName
+            && !nameFreeFor(this, QStringLiteral("select element_name from ts_elements "), name, &error))
             return error.isEmpty() ? false : refuseSave(this, error);
         changed.setAttribute(QStringLiteral("name"), name);
     }
@@ -189,6 +192,7 @@ bool TSElementInspector::applyChanges()
     }
     record = changed;
     blockId = newBlock;
+    m_storedName = name;
     return true;
 }
 

@@ -53,6 +53,7 @@ private:
 
     std::unique_ptr<Ui::TSElementInspectorClass> ui;
     int m_elementId = -1;
+    QString m_storedName;  // as loaded
     // x, y, z, h, design depth and depth as loaded, unrounded.
     double m_stored[6] = {0, 0, 0, 0, 0, 0};
     QStandardItemModel* m_model = nullptr;

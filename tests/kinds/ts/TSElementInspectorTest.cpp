@@ -140,6 +140,23 @@ TEST_F(TsInspectorTest, ApplyWritesRowAndBlockTogether)
     EXPECT_EQ(boxes.value(1), QStringLiteral("Внимание|Неверное числовое значение: abc"));
 }
 
+// The passport renames the row only and reloads the page: the page's apply
+// takes the stored name as the well's own and gives it to the block.
+TEST_F(TsInspectorTest, ApplyAfterARenameByThePassport)
+{
+    db().exec("update ts_elements set element_name = 'TS-1-new' where element_id = 21");
+    ASSERT_TRUE(page->loadElement(21));
+    edit("CoordY")->setText(QStringLiteral("7"));
+    ASSERT_TRUE(page->applyChanges()) << boxes.join('\n').toStdString();
+    EXPECT_EQ(row(), QStringLiteral("ts|TS-1-new|exist|1|1.23456|7|100.00049|0.3|10|9.5"));
+    EXPECT_EQ(attributeText(page->blockId, QStringLiteral("name")), QStringLiteral("TS-1-new"));
+    // another well's name stays refused
+    edit("Name")->setText(QStringLiteral("TS-2"));
+    answer(QMessageBox::Ok);
+    EXPECT_FALSE(page->applyChanges());
+    EXPECT_EQ(boxes.value(0), QStringLiteral("Внимание|Изменяемое имя 'TS-2' уже есть в базе"));
+}
+
 TEST_F(TsInspectorTest, TypeChangeReplacesTheBlockAndAMissingBlockWritesNothing)
 {
     combo("TypeCombo")->setCurrentIndex(combo("TypeCombo")->findData(QStringLiteral("tt")));
