@@ -1,9 +1,6 @@
 #include "GeologyFixture.h"
 
-#include "core/ModuleSlots.h"
-#include "docbar/hostuipaletteset.h"
 #include "elements/ElementBlocks.h"
-#include "hostqt/hostqtpalette.h"
 #include "elements/ElementKinds.h"
 #include "elements/ElementRecord.h"
 #include "kinds/geology/IGSElementInspector.h"
@@ -11,6 +8,7 @@
 #include "kinds/geology/IGSLayerEditorDialog.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "support/ElementDrawing.h"
+#include "support/InspectorPalette.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -24,7 +22,6 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QVBoxLayout>
 
 TEST(IGSPassportRows, HeightsFollowTheScale)
 {
@@ -333,19 +330,12 @@ TEST_F(IGSViews, PassportApplyReloadsTheInspectorPages)
                              "values (%1, 'старое', 2.5)").arg(m_well));
     db().exec(QStringLiteral("insert into igs_elements (element_name, position_id) values ('C-2', %1)").arg(m_position));
     const int other = db().scalar("select max(element_id) from igs_elements").toInt();
-    hostUiPaletteSet*& set = moduleSlots().inspectorPaletteSet;
-    set = new hostUiPaletteSet;
-    set->Create(L"Элемент КВЗ", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 300), nullptr, 47);
-    auto* palette = new hostQtPalette;
-    palette->Create(WS_CHILD | WS_VISIBLE, L"Элемент", set);
-    set->AddPalette(palette);
-    auto* layout = new QVBoxLayout(palette->paletteWidget());
-    std::unique_ptr<IGSElementInspector> owned = page();
-    IGSElementInspector* same = owned.release();
+    InspectorPalette palette;
+    IGSElementInspector* same = page().release();
     auto* another = new IGSElementInspector;
+    palette.add(same);
+    palette.add(another);
     ASSERT_TRUE(another->loadElement(other));
-    layout->addWidget(same);
-    layout->addWidget(another);
 
     IGSElementPassport d;
     ASSERT_TRUE(d.loadElement(m_well));
@@ -365,6 +355,4 @@ TEST_F(IGSViews, PassportApplyReloadsTheInspectorPages)
     ASSERT_TRUE(same->applyChanges());
     EXPECT_TRUE(geologyRows().endsWith(QStringLiteral("||null|null"))) << geologyRows().toStdString();
     EXPECT_EQ(attributeText(same->blockId, QStringLiteral("name")), QStringLiteral("C-1б"));
-    delete set;
-    set = nullptr;
 }

@@ -1,13 +1,11 @@
 #include "TsDbFixture.h"
 
-#include "core/ModuleSlots.h"
-#include "docbar/hostuipaletteset.h"
-#include "hostqt/hostqtpalette.h"
 #include "kinds/ts/TSElementInspector.h"
 #include "kinds/ts/TSElementPassport.h"
 #include "kinds/ts/TSTemperatureChartJK.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "support/HostTranscript.h"
+#include "support/InspectorPalette.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -17,7 +15,6 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -251,19 +248,13 @@ TEST_F(TsPassportTest, GeologyTableAndImages)
 
 TEST_F(TsPassportTest, RefreshReloadsEachInspectorPageWithItsOwnWell)
 {
-    hostUiPaletteSet*& set = moduleSlots().inspectorPaletteSet;
-    set = new hostUiPaletteSet;
-    set->Create(L"Элемент КВЗ", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 300), nullptr, 47);
-    auto* palette = new hostQtPalette;
-    palette->Create(WS_CHILD | WS_VISIBLE, L"Элемент", set);
-    set->AddPalette(palette);
-    auto* layout = new QVBoxLayout(palette->paletteWidget());
+    InspectorPalette palette;
     auto* same = new TSElementInspector;
     auto* other = new TSElementInspector;
+    palette.add(same);
+    palette.add(other);
     ASSERT_TRUE(same->loadElement(21));
     ASSERT_TRUE(other->loadElement(22));
-    layout->addWidget(same);
-    layout->addWidget(other);
     db().exec("update ts_elements set element_name = 'TS-1-new' where element_id = 21;"
               "update ts_elements set element_name = 'TS-2-new' where element_id = 22;");
     TSElementPassport p;
@@ -272,6 +263,4 @@ TEST_F(TsPassportTest, RefreshReloadsEachInspectorPageWithItsOwnWell)
     EXPECT_EQ(same->findChild<QLineEdit*>(QStringLiteral("Name"))->text(), QStringLiteral("TS-1-new"));
     EXPECT_EQ(other->findChild<QLineEdit*>(QStringLiteral("Name"))->text(), QStringLiteral("TS-2-new"));
     EXPECT_EQ(other->elementId(), 22);
-    delete set;
-    set = nullptr;
 }
