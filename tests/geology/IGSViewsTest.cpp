@@ -8,6 +8,7 @@
 #include "kinds/geology/IGSLayerEditorDialog.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "support/ElementDrawing.h"
+#include "support/InspectorPalette.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -116,19 +117,30 @@ TEST_F(IGSViews, InspectorLoadsAndAppliesGeologyInsertThenUpdate)
         EXPECT_NEAR(ref->position().y, 30.25, 1e-9);
     }
 
-    // The second apply updates the same row; emptied fields keep the held values; a bad level is NULL.
+    // A level without a number is refused and nothing is written.
+    w<QLineEdit>(p.get(), "GroundWaterLevel")->setText("abc");
+    QStringList seen;
+    answerBox(&seen, "Ok");
+    EXPECT_FALSE(p->applyChanges());
+    EXPECT_EQ(seen, QStringList{QStringLiteral("Внимание: Неверное числовое значение: abc")});
+    EXPECT_EQ(geologyRows(), QStringLiteral("%1|").arg(id) + hostile + "|2022-07-12|2.5");
+
+    // The second apply updates the same row; emptied fields keep the held values.
     w<QPlainTextEdit>(p.get(), "Description")->setPlainText(QString());
     w<QLineEdit>(p.get(), "DrillingDate")->setText("31.02.2022");
-    w<QLineEdit>(p.get(), "GroundWaterLevel")->setText("abc");
+    w<QLineEdit>(p.get(), "GroundWaterLevel")->setText(QString());
     ASSERT_TRUE(p->applyChanges());
-    EXPECT_EQ(geologyRows(), QStringLiteral("%1|").arg(id) + hostile + "|null|null");
+    EXPECT_EQ(geologyRows(), QStringLiteral("%1|").arg(id) + hostile + "|null|2.5");
 
-    // A reloaded page shows the stored geology.
-    db().exec(QStringLiteral("update igs_geology_elements set drilling_date = '2021-05-04', ground_water_level = 1.5"));
+    // A reloaded page shows the stored geology; a level left as shown is written back unrounded.
+    db().exec(QStringLiteral("update igs_geology_elements set drilling_date = '2021-05-04', ground_water_level = 1.755"));
     auto again = page();
     EXPECT_EQ(w<QLineEdit>(again.get(), "DrillingDate")->text(), "04.05.2021");
-    EXPECT_EQ(w<QLineEdit>(again.get(), "GroundWaterLevel")->text(), "1.50");
+    EXPECT_EQ(w<QLineEdit>(again.get(), "GroundWaterLevel")->text(), "1.75");
     EXPECT_EQ(w<QPlainTextEdit>(again.get(), "Description")->toPlainText(), hostile);
+    w<QPlainTextEdit>(again.get(), "Description")->setPlainText(QStringLiteral("новое"));
+    ASSERT_TRUE(again->applyChanges());
+    EXPECT_EQ(geologyRows(), QStringLiteral("%1|новое|2021-05-04|1.755").arg(id));
 }
 
 TEST_F(IGSViews, InspectorRefusals)
@@ -276,6 +288,26 @@ TEST_F(IGSViews, PassportShowsSavesAndEditsLayers)
     EXPECT_TRUE(geologyRows().endsWith("||2022-07-12|3.25")) << geologyRows().toStdString();
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from igs_geology_elements where element_id = %1").arg(m_well)), "1");
 
+    // The level: kept unrounded when left as shown, refused without a number, cleared when emptied.
+    db().exec(QStringLiteral("update igs_geology_elements set ground_water_level = 3.255"));
+    {
+        IGSElementPassport again;
+        ASSERT_TRUE(again.loadElement(m_well));
+        EXPECT_EQ(w<QLineEdit>(&again, "GroundWaterLevel")->text(), "3.25");
+        answerBox(&seen, "Ok");
+        ASSERT_TRUE(again.applyChanges());
+        EXPECT_TRUE(geologyRows().endsWith("|3.255")) << geologyRows().toStdString();
+        w<QLineEdit>(&again, "GroundWaterLevel")->setText(QStringLiteral("ниже"));
+        answerBox(&seen, "Ok");
+        EXPECT_FALSE(again.applyChanges());
+        EXPECT_EQ(seen.last(), QStringLiteral("Внимание: Неверное числовое значение: ниже"));
+        EXPECT_TRUE(geologyRows().endsWith("|3.255")) << geologyRows().toStdString();
+        w<QLineEdit>(&again, "GroundWaterLevel")->setText(QString());
+        answerBox(&seen, "Ok");
+        ASSERT_TRUE(again.applyChanges());
+        EXPECT_TRUE(geologyRows().endsWith("|null")) << geologyRows().toStdString();
+    }
+
     // The layer editor round trip: accepted, the table is reloaded.
     HostDialogDriver::instance().answerNext([](QWidget* editor) {
         auto* dialog = qobject_cast<IGSLayerEditorDialog*>(editor);
@@ -288,4 +320,39 @@ TEST_F(IGSViews, PassportShowsSavesAndEditsLayers)
     d.editLayers();
     EXPECT_EQ(m->rowCount(), 3);
     EXPECT_EQ(m->item(2, 2)->text(), "4.50");
+}
+
+// A passport's apply reloads the inspector pages, each with its own well, so
+// that a page's own apply does not write the values it showed before back.
+TEST_F(IGSViews, PassportApplyReloadsTheInspectorPages)
+{
+    db().exec(QStringLiteral("insert into igs_geology_elements (element_id, description, ground_water_level) "
+                             "values (%1, 'старое', 2.5)").arg(m_well));
+    db().exec(QStringLiteral("insert into igs_elements (element_name, position_id) values ('C-2', %1)").arg(m_position));
+    const int other = db().scalar("select max(element_id) from igs_elements").toInt();
+    InspectorPalette palette;
+    IGSElementInspector* same = page().release();
+    auto* another = new IGSElementInspector;
+    palette.add(same);
+    palette.add(another);
+    ASSERT_TRUE(another->loadElement(other));
+
+    IGSElementPassport d;
+    ASSERT_TRUE(d.loadElement(m_well));
+    w<QPlainTextEdit>(&d, "Description")->setPlainText(QString());
+    w<QLineEdit>(&d, "GroundWaterLevel")->setText(QString());
+    w<QLineEdit>(&d, "ElementName")->setText(QStringLiteral("C-1б"));
+    QStringList seen;
+    answerBox(&seen, "Ok");
+    ASSERT_TRUE(d.applyChanges());
+    EXPECT_EQ(w<QLineEdit>(same, "Name")->text(), QStringLiteral("C-1б"));
+    EXPECT_EQ(w<QPlainTextEdit>(same, "Description")->toPlainText(), QString());
+    EXPECT_EQ(w<QLineEdit>(same, "GroundWaterLevel")->text(), QString());
+    EXPECT_EQ(another->elementId(), other);
+    EXPECT_EQ(w<QLineEdit>(another, "Name")->text(), QStringLiteral("C-2"));
+
+    // The page's own apply keeps what the passport stored.
+    ASSERT_TRUE(same->applyChanges());
+    EXPECT_TRUE(geologyRows().endsWith(QStringLiteral("||null|null"))) << geologyRows().toStdString();
+    EXPECT_EQ(attributeText(same->blockId, QStringLiteral("name")), QStringLiteral("C-1б"));
 }

@@ -53,7 +53,8 @@ bool IGSElementInspector::loadElement(int elementId)
     selectStoredValue(ui->TypeCombo, r.text(0, 0));
     selectStoredValue(ui->StateCombo, r.text(0, 2));
     selectStoredValue(ui->PositionCombo, r.toInt(0, 3));
-    ui->Name->setText(r.text(0, 1));
+    m_storedName = r.text(0, 1);
+    ui->Name->setText(m_storedName);
     m_x = r.toDouble(0, 4);
     m_y = r.toDouble(0, 5);
     m_z = r.toDouble(0, 6);
@@ -62,12 +63,12 @@ bool IGSElementInspector::loadElement(int elementId)
     ui->CoordY->setText(shown(m_y));
     ui->CoordZ->setText(shown(m_z));
     if (loadGeology()) {
-        if (!m_geology.description.isEmpty())
-            ui->Description->setPlainText(m_geology.description);
-        if (m_geology.drillingDate.isValid())
-            ui->DrillingDate->setText(m_geology.drillingDate.toString(QStringLiteral("dd.MM.yyyy")));
-        if (m_geology.hasLevel())
-            ui->GroundWaterLevel->setText(QString::number(m_geology.groundWaterLevel, 'f', 2));
+        // Every field shows the stored value (empty when not set), also when the page is loaded again.
+        ui->Description->setPlainText(m_geology.description);
+        ui->DrillingDate->setText(m_geology.drillingDate.isValid()
+                                      ? m_geology.drillingDate.toString(QStringLiteral("dd.MM.yyyy"))
+                                      : QString());
+        ui->GroundWaterLevel->setText(IGSGeology::levelText(m_geology.groundWaterLevel));
     }
     return true;
 }
@@ -120,14 +121,19 @@ bool IGSElementInspector::applyChanges()
         geology.description = ui->Description->toPlainText();
     if (!ui->DrillingDate->text().isEmpty())
         geology.drillingDate = QDate::fromString(ui->DrillingDate->text(), QStringLiteral("dd.MM.yyyy"));
-    if (!ui->GroundWaterLevel->text().isEmpty())
-        geology.groundWaterLevel = IGSGeology::levelFromText(ui->GroundWaterLevel->text());
+    if (!ui->GroundWaterLevel->text().isEmpty() && !geology.takeLevelField(ui->GroundWaterLevel->text())) {
+        QMessageBox::warning(this, QStringLiteral("Внимание"),
+                             QStringLiteral("Неверное числовое значение: %1").arg(ui->GroundWaterLevel->text()));
+        return false;
+    }
 
     PGconn* conn = projectContext().connection();
     ElementRecord changed = record;
     if (name != record.attributes.value(QStringLiteral("name"))) {
+        // The stored name (a passport may have renamed the well) is the well's own, not a taken one.
         QString error;
-        if (!nameFreeFor(this, QStringLiteral("select element_name from igs_elements "), name, &error))
+        if (name != m_storedName
+            && !nameFreeFor(this, QStringLiteral("select element_name from igs_elements "), name, &error))
             return error.isEmpty() ? false : refuseSave(this, error);
         changed.setAttribute(QStringLiteral("name"), name);
     }
@@ -164,6 +170,7 @@ bool IGSElementInspector::applyChanges()
         return refuseSave(this, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
     record = changed;
     blockId = newBlock;
+    m_storedName = name;
     m_geology = geology;
     return true;
 }

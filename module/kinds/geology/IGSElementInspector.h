@@ -43,6 +43,7 @@ private:
     std::unique_ptr<Ui::IGSElementInspectorClass> ui;
     int m_elementId = -1;
     IGSGeology m_geology;
+    QString m_storedName;                        // as loaded
     double m_x = 0, m_y = 0, m_z = 0, m_h = 0;  // as loaded
     QString m_error;
 };

@@ -5,6 +5,7 @@
 #include "elements/SqlTransaction.h"
 #include "kinds/geology/BaseLayerEditorDialog.h"
 #include "kinds/geology/GeologyLayerStorage.h"
+#include "kinds/geology/IGSElementInspector.h"
 #include "kinds/geology/IGSLayerEditorDialog.h"
 #include "kinds/geology/IGSLayerHatchDelegate.h"
 #include "kinds/geology/StoredComboValue.h"
@@ -12,6 +13,7 @@
 #include "measures/FieldNumber.h"
 #include "measures/SaveFailure.h"
 #include "measures/MeasureNumber.h"
+#include "measures/PassportPieces.h"
 #include "ui_IGSElementPassport.h"
 
 #include <QHeaderView>
@@ -112,7 +114,7 @@ bool IGSElementPassport::loadElement(int elementId)
     if (m_geology.drillingDate.isValid())
         ui->DrillingDate->setDate(m_geology.drillingDate);
     if (m_geology.hasLevel())
-        ui->GroundWaterLevel->setText(QString::number(m_geology.groundWaterLevel, 'f', 2));
+        ui->GroundWaterLevel->setText(IGSGeology::levelText(m_geology.groundWaterLevel));
     m_dateTouched = false;  // what loading showed is no user's change
     loadLayers();
     refreshLayerTable();
@@ -260,7 +262,11 @@ bool IGSElementPassport::applyChanges()
     // The date edit shows a date even for a well without one: only a date the user set is stored.
     if (m_dateTouched)
         geology.drillingDate = ui->DrillingDate->date();
-    geology.groundWaterLevel = IGSGeology::levelFromText(ui->GroundWaterLevel->text());
+    if (!geology.takeLevelField(ui->GroundWaterLevel->text())) {
+        QMessageBox::warning(this, QStringLiteral("Внимание"),
+                             QStringLiteral("Неверное числовое значение: %1").arg(ui->GroundWaterLevel->text()));
+        return false;
+    }
 
     PGconn* conn = projectContext().connection();
     SqlTransaction transaction(conn);
@@ -280,6 +286,11 @@ bool IGSElementPassport::applyChanges()
     if (!transaction.commit())
         return refuseSave(this, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
     m_geology = geology;
+    // Inspector pages show what was stored, so that their own apply does not write older values back.
+    forEachInspectorPage([](QWidget* widget) {
+        if (auto* page = dynamic_cast<IGSElementInspector*>(widget))
+            page->loadElement(page->elementId());
+    });
     QMessageBox::information(this, QStringLiteral("Успех"), QStringLiteral("Данные сохранены"), QMessageBox::Ok);
     return true;
 }

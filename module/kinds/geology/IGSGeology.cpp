@@ -13,7 +13,9 @@ QVector<QVariant> values(const IGSGeology& g, int elementId)
 {
     return {elementId, g.description,
             g.drillingDate.isValid() ? QVariant(g.drillingDate.toString(QStringLiteral("yyyy-MM-dd"))) : QVariant(),
-            g.hasLevel() ? QVariant(QString::number(g.groundWaterLevel, 'f', 2)) : QVariant()};
+            !g.hasLevel()  ? QVariant()
+            : g.levelTyped ? QVariant(QString::number(g.groundWaterLevel, 'f', 2))
+                           : QVariant(QString::number(g.groundWaterLevel, 'g', 17))};
 }
 
 } // namespace
@@ -29,13 +31,12 @@ bool IGSGeology::load(PGconn* conn, int elementId)
         return false;
     if (r.rows() < 1)
         return true;
+    // NULL values are not set, also in a record loaded before.
     geologyId = r.toInt(0, 0);
-    if (!r.isNull(0, 1))
-        description = r.text(0, 1);
-    if (!r.isNull(0, 2))
-        drillingDate = QDate::fromString(r.text(0, 2), QStringLiteral("yyyy-MM-dd"));
-    if (!r.isNull(0, 3))
-        groundWaterLevel = r.toDouble(0, 3);
+    description = r.text(0, 1);
+    drillingDate = r.isNull(0, 2) ? QDate() : QDate::fromString(r.text(0, 2), QStringLiteral("yyyy-MM-dd"));
+    groundWaterLevel = r.isNull(0, 3) ? std::numeric_limits<double>::infinity() : r.toDouble(0, 3);
+    levelTyped = false;
     return true;
 }
 
@@ -80,8 +81,19 @@ bool IGSGeology::update(PGconn* conn, int elementId, QString* error)
     return true;
 }
 
-double IGSGeology::levelFromText(const QString& text)
+QString IGSGeology::levelText(double level)
 {
-    double level = 0;
-    return measurenumber::read(text, level) ? level : std::numeric_limits<double>::infinity();
+    return std::isinf(level) ? QString() : QString::number(level, 'f', 2);
+}
+
+bool IGSGeology::takeLevelField(const QString& text)
+{
+    if (text == levelText(groundWaterLevel))
+        return true;
+    double level = std::numeric_limits<double>::infinity();
+    if (!text.trimmed().isEmpty() && !measurenumber::read(text, level))
+        return false;
+    groundWaterLevel = level;
+    levelTyped = true;
+    return true;
 }

@@ -14,10 +14,16 @@ struct IGSGeology
     QString description;
     QDate drillingDate;  // null when not set
     double groundWaterLevel = std::numeric_limits<double>::infinity();  // infinite when not set
+    bool levelTyped = false;  // typed by the user: written with 2 decimals, else unrounded
 
     bool hasLevel() const { return !std::isinf(groundWaterLevel); }
-    // A typed level (a comma reads as the point); infinite (not set) without a number.
-    static double levelFromText(const QString& text);
+    // The level as a field shows it: 2 decimals, empty when not set.
+    static QString levelText(double level);
+    // Takes the level of a field that showed this record's level: left as
+    // shown it stays as held (written unrounded); emptied it is not set;
+    // else the typed number (a comma reads as the point), written with 2
+    // decimals. False, and nothing changed, for a text without a number.
+    bool takeLevelField(const QString& text);
 
     // Reads the first row of the well; true also when there is none (nothing changes).
     bool load(PGconn* conn, int elementId);

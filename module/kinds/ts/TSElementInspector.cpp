@@ -14,7 +14,7 @@
 #include "measures/InspectedBlock.h"
 #include "measures/MeasureListActions.h"
 #include "measures/SaveFailure.h"
-#include "measures/MeasureNumber.h"
+#include "measures/FieldNumber.h"
 #include "ui_TSElementInspector.h"
 
 #include <QMenu>
@@ -26,13 +26,6 @@ namespace {
 void selectData(QComboBox* combo, const QVariant& data)
 {
     combo->setCurrentIndex(combo->findData(data));
-}
-
-bool isNumber(const QString& text)
-{
-    bool ok = false;
-    text.toDouble(&ok);
-    return ok;
 }
 
 } // namespace
@@ -68,12 +61,15 @@ bool TSElementInspector::loadElement(int id)
     ui->element_id->setText(QString::number(id));
     const bool row = r.rows() > 0;
     selectData(ui->TypeCombo, row ? r.text(0, 0) : QString());
-    ui->Name->setText(row ? r.text(0, 1) : QString());
+    m_storedName = row ? r.text(0, 1) : QString();
+    ui->Name->setText(m_storedName);
     selectData(ui->StateCombo, row ? r.text(0, 2) : QString());
     selectData(ui->PositionCombo, row ? r.toInt(0, 3) : -1);
     QLineEdit* coords[] = {ui->CoordX, ui->CoordY, ui->CoordZ, ui->HeightGround};
-    for (int i = 0; i < 4; ++i)
-        coords[i]->setText(QString::number(row ? realOrZero(r.text(0, 4 + i)) : 0.0, 'f', 3));
+    for (int i = 0; i < 4; ++i) {
+        m_stored[i] = row ? realOrZero(r.text(0, 4 + i)) : 0.0;
+        coords[i]->setText(QString::number(m_stored[i], 'f', 3));
+    }
     loadMeasures();
 
     const sql::Result depths = sql::execParams(conn,
@@ -81,8 +77,10 @@ bool TSElementInspector::loadElement(int id)
     if (!depths.tuplesOk())
         return false;
     const bool depthRow = depths.rows() > 0;
-    ui->ProjectDepth->setText(QString::number(depthRow ? realOrZero(depths.text(0, 0)) : 0.0, 'f', 2));
-    ui->Depth->setText(QString::number(depthRow ? realOrZero(depths.text(0, 1)) : 0.0, 'f', 2));
+    m_stored[4] = depthRow ? realOrZero(depths.text(0, 0)) : 0.0;
+    m_stored[5] = depthRow ? realOrZero(depths.text(0, 1)) : 0.0;
+    ui->ProjectDepth->setText(QString::number(m_stored[4], 'f', 2));
+    ui->Depth->setText(QString::number(m_stored[5], 'f', 2));
     return true;
 }
 
@@ -110,9 +108,9 @@ bool TSElementInspector::loadMeasures()
     return true;
 }
 
-bool TSElementInspector::readField(const QLineEdit* edit, double* value)
+bool TSElementInspector::readField(const QLineEdit* edit, int stored, int decimals, FieldNumber* value)
 {
-    if (measurenumber::read(edit->text(), *value))
+    if (readFieldNumber(edit->text(), QString::number(m_stored[stored], 'f', decimals), m_stored[stored], value))
         return true;
     QMessageBox::warning(this, QStringLiteral("Внимание"),
                          QStringLiteral("Неверное числовое значение: %1").arg(edit->text()));
@@ -130,24 +128,33 @@ bool TSElementInspector::applyChanges()
     const QString typeId = ui->TypeCombo->currentData().toString();
     const QString stateId = ui->StateCombo->currentData().toString();
     const int positionId = ui->PositionCombo->currentData().toInt();
-    double x = 0, y = 0, z = 0, h = 0;
-    if (!readField(ui->CoordX, &x) ||
-        !readField(ui->CoordY, &y) ||
-        !readField(ui->CoordZ, &z) ||
-        !readField(ui->HeightGround, &h))
+    // Fields left as shown keep the stored values unrounded.
+    FieldNumber x, y, z, h;
+    if (!readField(ui->CoordX, 0, 3, &x) ||
+        !readField(ui->CoordY, 1, 3, &y) ||
+        !readField(ui->CoordZ, 2, 3, &z) ||
+        !readField(ui->HeightGround, 3, 3, &h))
+        return false;
+    // The depths are written when both fields hold a number; an empty one
+    // leaves both as they are.
+    FieldNumber designDepth, depth;
+    const bool writeDepths = !ui->ProjectDepth->text().trimmed().isEmpty() && !ui->Depth->text().trimmed().isEmpty();
+    if (writeDepths && (!readField(ui->ProjectDepth, 4, 2, &designDepth) || !readField(ui->Depth, 5, 2, &depth)))
         return false;
 
     PGconn* conn = projectContext().connection();
     ElementRecord changed = record;
     if (name != record.attributes.value(QStringLiteral("name"))) {
+        // The stored name (the passport may have renamed the well) is the well's own, not a taken one.
         QString error;
-        if (!nameFreeFor(this, QStringLiteral("select element_name from ts_elements "), name, &error))
+        if (name != m_storedName
+            && !nameFreeFor(this, QStringLiteral("select element_name from ts_elements "), name, &error))
             return error.isEmpty() ? false : refuseSave(this, error);
         changed.setAttribute(QStringLiteral("name"), name);
     }
-    changed.x = x;
-    changed.y = y;
-    changed.z = z;
+    changed.x = x.value;
+    changed.y = y.value;
+    changed.z = z.value;
     changed.setState(stateId);
 
     // The row and the drawing land together: a drawing that cannot take the
@@ -156,18 +163,16 @@ bool TSElementInspector::applyChanges()
     const sql::Result update = sql::execParams(conn,
         QStringLiteral("update ts_elements set(type_id, element_name, state_id, position_id, x, y, z, h) = "
                        "($1, $2, $3, $4, %1, %2, %3, %4) where element_id = $5")
-            .arg(QString::number(x, 'f', 4), QString::number(y, 'f', 4), QString::number(z, 'f', 4),
-                 QString::number(h, 'f', 4)),
+            .arg(x.sql(), y.sql(), z.sql(), h.sql()),
         {typeId, name, stateId, positionId, elementId});
     if (!update.commandOk()) {
         refuseSave(this, update.error());
         return false;
     }
-    if (isNumber(ui->ProjectDepth->text()) && isNumber(ui->Depth->text())) {
+    if (writeDepths) {
         const sql::Result depths = sql::execParams(conn,
             QStringLiteral("update ts_elements set(depth_proj, depth) = ('%1', '%2') where element_id = $1")
-                .arg(QString::number(ui->ProjectDepth->text().toDouble(), 'f', 2),
-                     QString::number(ui->Depth->text().toDouble(), 'f', 2)),
+                .arg(designDepth.sql(2), depth.sql(2)),
             {elementId});
         if (!depths.commandOk()) {
             refuseSave(this, depths.error());
@@ -187,6 +192,7 @@ bool TSElementInspector::applyChanges()
     }
     record = changed;
     blockId = newBlock;
+    m_storedName = name;
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 
+struct FieldNumber;
 class QLineEdit;
 class QMenu;
 class QStandardItemModel;
@@ -45,11 +46,16 @@ public:
 
 private:
     // The typed number of a field; false (with a warning) when it holds none.
-    bool readField(const QLineEdit* edit, double* value);
+    // Reads the field of stored value `stored` (x, y, z, h, design depth,
+    // depth), shown with `decimals`: the stored value when left as shown.
+    bool readField(const QLineEdit* edit, int stored, int decimals, FieldNumber* value);
     int currentMeasureId() const;
 
     std::unique_ptr<Ui::TSElementInspectorClass> ui;
     int m_elementId = -1;
+    QString m_storedName;  // as loaded
+    // x, y, z, h, design depth and depth as loaded, unrounded.
+    double m_stored[6] = {0, 0, 0, 0, 0, 0};
     QStandardItemModel* m_model = nullptr;
     QVector<TSMeasure*> m_measures;
     QMenu* m_menu = nullptr;

@@ -18,7 +18,7 @@
 #include "measures/ElementPassportDialog.h"
 #include "measures/ImageUploader.h"
 #include "measures/PassportPieces.h"
-#include "measures/MeasureNumber.h"
+#include "measures/FieldNumber.h"
 #include "palettes/QLabelClickable.h"
 #include "projects/PositionAttributes.h"
 #include "ui_TSElementPassport.h"
@@ -162,9 +162,9 @@ void TSElementPassport::loadElement(int id)
     loadGeologyLayers();
 }
 
-bool TSElementPassport::readCoordinate(const QLineEdit* edit, double* value)
+bool TSElementPassport::readNumber(const QLineEdit* edit, double loaded, int decimals, FieldNumber* value)
 {
-    if (measurenumber::read(edit->text(), *value))
+    if (readFieldNumber(edit->text(), QString::number(loaded, 'f', decimals), loaded, value))
         return true;
     QMessageBox::warning(this, QStringLiteral("Внимание"),
                          QStringLiteral("Неверное числовое значение: %1").arg(edit->text()));
@@ -179,22 +179,20 @@ void TSElementPassport::applyChanges()
     const int positionId = ui->PositionCombo->currentData().toInt();
     const QString typeId = ui->TypeCombo->currentData().toString();
     const QString stateId = ui->StateCombo->currentData().toString();
-    double x = 0, y = 0, z = 0, h = 0;
-    if (!readCoordinate(ui->XText, &x) || !readCoordinate(ui->YText, &y) ||
-        !readCoordinate(ui->ZText, &z) ||
-        !readCoordinate(ui->HeightText, &h))
+    // Fields left as shown keep the stored values unrounded.
+    FieldNumber x, y, z, h, designDepth, depth;
+    if (!readNumber(ui->XText, m_x, 3, &x) || !readNumber(ui->YText, m_y, 3, &y) ||
+        !readNumber(ui->ZText, m_z, 4, &z) || !readNumber(ui->HeightText, m_h, 4, &h) ||
+        !readNumber(ui->ProjectDepth, m_designDepth, 2, &designDepth) || !readNumber(ui->Depth, m_depth, 2, &depth))
         return;
-    const double designDepth = realOrZero(ui->ProjectDepth->text());
-    const double depth = realOrZero(ui->Depth->text());
     if (name != m_name && elementNamesInPosition(name, positionId, QStringLiteral("ts_elements"))) {
         QMessageBox::warning(this, QStringLiteral("Внимание"), QStringLiteral("Имя \"%1\" уже есть в базе данных").arg(name));
         return;
     }
-    const auto number = [](double v) { return QString::number(v, 'f', 4); };
     const sql::Result r = sql::execParams(projectContext().connection(),
         QStringLiteral("update ts_elements set (type_id, element_name, state_id, position_id, x, y, z, h,depth_proj,depth) "
                        "= ($1,$2,$3,$4,%1,%2,%3,%4,'%5','%6') where element_id=$5")
-            .arg(number(x), number(y), number(z), number(h), number(designDepth), number(depth)),
+            .arg(x.sql(), y.sql(), z.sql(), h.sql(), designDepth.sql(), depth.sql()),
         {typeId, name, stateId, positionId, m_elementId});
     if (!r.commandOk()) {
         refuseSave(this, r.error());
@@ -205,12 +203,12 @@ void TSElementPassport::applyChanges()
     m_typeId = typeId;
     m_stateId = stateId;
     m_positionId = positionId;
-    m_x = x;
-    m_y = y;
-    m_z = z;
-    m_h = h;
-    m_designDepth = designDepth;
-    m_depth = depth;
+    m_x = x.value;
+    m_y = y.value;
+    m_z = z.value;
+    m_h = h.value;
+    m_designDepth = designDepth.value;
+    m_depth = depth.value;
     refreshInspectorPages();
     accept();
 }

@@ -9,6 +9,7 @@
 
 #include "kinds/ts/DepthProfile.h"
 
+struct FieldNumber;
 class IGSLayerHatchDelegate;
 class QLabel;
 class QLineEdit;
@@ -79,7 +80,7 @@ private:
     void uploadImage(QLabel* label, const QString& fileType);
     int currentMeasureId() const;
     int currentInspectionId() const;
-    bool readCoordinate(const QLineEdit* edit, double* value);
+    bool readNumber(const QLineEdit* edit, double loaded, int decimals, FieldNumber* value);
 
     std::unique_ptr<Ui::TSElementPassportClass> ui;
     int m_positionId = -1;

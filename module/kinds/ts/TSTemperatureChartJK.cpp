@@ -69,7 +69,10 @@ void TSTemperatureChartJK::addGeologyColumn()
                                                  background, Qt::black);
         auto* image = new JKQTPImage(base);
         image->setImage(hatch.toImage().mirrored(false, true));
-        image->setX(0.5 * xMax);
+        // The right quarter of the plot: 0.5 * xMax for the range symmetric
+        // about 0, and still inside the plot when every temperature lies on
+        // one side of 0 (a frozen well).
+        image->setX(xMax - 0.25 * (xMax - xMin));
         image->setY(yBottom);
         image->setWidth(0.25 * (xMax - xMin));
         image->setHeight(thickness);

@@ -106,11 +106,23 @@ TEST_F(TsInspectorTest, ApplyWritesRowAndBlockTogether)
     edit("Name")->setText(QStringLiteral("TS-1'б"));
     edit("Depth")->setText(QString());  // not a number: the depths stay
     ASSERT_TRUE(page->applyChanges());
-    EXPECT_EQ(row(), QStringLiteral("ts|TS-1'б|exist|1|1.235|5.5|100|0.3|10|9.5"));
+    // the fields left as shown keep the stored values unrounded
+    EXPECT_EQ(row(), QStringLiteral("ts|TS-1'б|exist|1|1.23456|5.5|100.00049|0.3|10|9.5"));
     EXPECT_EQ(attributeText(page->blockId, QStringLiteral("name")), QStringLiteral("TS-1'б"));
     edit("Depth")->setText(QStringLiteral("8.123"));
     ASSERT_TRUE(page->applyChanges());
     EXPECT_TRUE(row().endsWith(QStringLiteral("|10|8.12")));
+    // a typed depth is read like a file value; a text without a number is refused
+    edit("Depth")->setText(QStringLiteral("7,25"));
+    ASSERT_TRUE(page->applyChanges());
+    EXPECT_TRUE(row().endsWith(QStringLiteral("|10|7.25"))) << row().toStdString();
+    edit("ProjectDepth")->setText(QStringLiteral("глубже"));
+    answer(QMessageBox::Ok);
+    EXPECT_FALSE(page->applyChanges());
+    EXPECT_EQ(boxes.value(0), QStringLiteral("Внимание|Неверное числовое значение: глубже"));
+    EXPECT_TRUE(row().endsWith(QStringLiteral("|10|7.25")));
+    boxes.clear();
+    edit("ProjectDepth")->setText(QStringLiteral("10.00"));
 
     // another well's name, of any position, is refused; a different case is accepted
     edit("Name")->setText(QStringLiteral("TS-3"));
@@ -126,6 +138,23 @@ TEST_F(TsInspectorTest, ApplyWritesRowAndBlockTogether)
     answer(QMessageBox::Ok);
     EXPECT_FALSE(page->applyChanges());
     EXPECT_EQ(boxes.value(1), QStringLiteral("Внимание|Неверное числовое значение: abc"));
+}
+
+// The passport renames the row only and reloads the page: the page's apply
+// takes the stored name as the well's own and gives it to the block.
+TEST_F(TsInspectorTest, ApplyAfterARenameByThePassport)
+{
+    db().exec("update ts_elements set element_name = 'TS-1-new' where element_id = 21");
+    ASSERT_TRUE(page->loadElement(21));
+    edit("CoordY")->setText(QStringLiteral("7"));
+    ASSERT_TRUE(page->applyChanges()) << boxes.join('\n').toStdString();
+    EXPECT_EQ(row(), QStringLiteral("ts|TS-1-new|exist|1|1.23456|7|100.00049|0.3|10|9.5"));
+    EXPECT_EQ(attributeText(page->blockId, QStringLiteral("name")), QStringLiteral("TS-1-new"));
+    // another well's name stays refused
+    edit("Name")->setText(QStringLiteral("TS-2"));
+    answer(QMessageBox::Ok);
+    EXPECT_FALSE(page->applyChanges());
+    EXPECT_EQ(boxes.value(0), QStringLiteral("Внимание|Изменяемое имя 'TS-2' уже есть в базе"));
 }
 
 TEST_F(TsInspectorTest, TypeChangeReplacesTheBlockAndAMissingBlockWritesNothing)

@@ -1,13 +1,11 @@
 #include "TsDbFixture.h"
 
-#include "core/ModuleSlots.h"
-#include "docbar/hostuipaletteset.h"
-#include "hostqt/hostqtpalette.h"
 #include "kinds/ts/TSElementInspector.h"
 #include "kinds/ts/TSElementPassport.h"
 #include "kinds/ts/TSTemperatureChartJK.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "support/HostTranscript.h"
+#include "support/InspectorPalette.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -17,7 +15,6 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -132,6 +129,50 @@ TEST_F(TsPassportTest, ApplyChecksTheNameInThePositionAndWrites)
     EXPECT_EQ(empty.result(), 0);
 }
 
+// Only a field the user typed into is read from its text: the others keep
+// the stored values, which the fields show rounded.
+TEST_F(TsPassportTest, ApplyKeepsUntouchedFieldsUnroundedAndReadsTypedOnes)
+{
+    db().exec("update ts_elements set x = 10.12345, y = 20.00049, z = 101.00005, h = 0.61254, depth_proj = 10.125,"
+              " depth = 9.875 where element_id = 21");
+    struct Case
+    {
+        const char* field;
+        QString typed;
+        QString row;  // x, y, z, h, depth_proj, depth after the apply; empty: refused
+    };
+    const Case cases[] = {
+        {nullptr, QString(), "10.12345|20.00049|101.00005|0.61254|10.125|9.875"},
+        {"Depth", QStringLiteral("9,5"), "10.12345|20.00049|101.00005|0.61254|10.125|9.5"},
+        {"XText", QStringLiteral("10.5"), "10.5|20.00049|101.00005|0.61254|10.125|9.875"},
+        {"ProjectDepth", QString(), QString()},
+        {"Depth", QStringLiteral("-"), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field ? c.field : "untouched");
+        db().exec("update ts_elements set x = 10.12345, depth = 9.875, element_name = 'TS-1' where element_id = 21");
+        TSElementPassport p;
+        p.loadElement(21);
+        child<QLineEdit>(p, "ElementName")->setText(QStringLiteral("TS-1а"));
+        if (c.field)
+            child<QLineEdit>(p, c.field)->setText(c.typed);
+        boxes.clear();
+        if (c.row.isEmpty())
+            answer(QMessageBox::Ok);
+        p.applyChanges();
+        const QString stored = db().rows("select element_name, x, y, z, h, depth_proj, depth from ts_elements"
+                                         " where element_id = 21").value(0);
+        if (c.row.isEmpty()) {
+            EXPECT_EQ(boxes.value(0), QStringLiteral("Внимание|Неверное числовое значение: ") + c.typed);
+            EXPECT_EQ(p.result(), 0);
+            EXPECT_EQ(stored, QStringLiteral("TS-1|10.12345|20.00049|101.00005|0.61254|10.125|9.875"));
+        } else {
+            EXPECT_EQ(p.result(), int(QDialog::Accepted));
+            EXPECT_EQ(stored, QStringLiteral("TS-1а|") + c.row);
+        }
+    }
+}
+
 TEST_F(TsPassportTest, InspectionsRecomputeStateDepthAndHeight)
 {
     db().exec("insert into ts_inspection (inspect_id, element_id, cycle_id, state_id, depth, h) overriding system value"
@@ -207,19 +248,13 @@ TEST_F(TsPassportTest, GeologyTableAndImages)
 
 TEST_F(TsPassportTest, RefreshReloadsEachInspectorPageWithItsOwnWell)
 {
-    hostUiPaletteSet*& set = moduleSlots().inspectorPaletteSet;
-    set = new hostUiPaletteSet;
-    set->Create(L"Элемент КВЗ", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 300), nullptr, 47);
-    auto* palette = new hostQtPalette;
-    palette->Create(WS_CHILD | WS_VISIBLE, L"Элемент", set);
-    set->AddPalette(palette);
-    auto* layout = new QVBoxLayout(palette->paletteWidget());
+    InspectorPalette palette;
     auto* same = new TSElementInspector;
     auto* other = new TSElementInspector;
+    palette.add(same);
+    palette.add(other);
     ASSERT_TRUE(same->loadElement(21));
     ASSERT_TRUE(other->loadElement(22));
-    layout->addWidget(same);
-    layout->addWidget(other);
     db().exec("update ts_elements set element_name = 'TS-1-new' where element_id = 21;"
               "update ts_elements set element_name = 'TS-2-new' where element_id = 22;");
     TSElementPassport p;
@@ -228,6 +263,4 @@ TEST_F(TsPassportTest, RefreshReloadsEachInspectorPageWithItsOwnWell)
     EXPECT_EQ(same->findChild<QLineEdit*>(QStringLiteral("Name"))->text(), QStringLiteral("TS-1-new"));
     EXPECT_EQ(other->findChild<QLineEdit*>(QStringLiteral("Name"))->text(), QStringLiteral("TS-2-new"));
     EXPECT_EQ(other->elementId(), 22);
-    delete set;
-    set = nullptr;
 }

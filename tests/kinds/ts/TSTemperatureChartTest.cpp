@@ -180,6 +180,22 @@ TEST(TSTemperatureChart, GeologyColumnAndDepthAxis)
     EXPECT_EQ(text[0]->getY(), 98);
     EXPECT_NEAR(text[0]->getX(), (lo + hi) / 2 + 0.3125 * (hi - lo), 1e-12);
 
+    // The column takes the right quarter of the plot whatever side of 0 the
+    // temperatures lie on (a frozen well has none above 0).
+    const QList<DepthProfile> ranges{{{97, -2}, {99, 1}}, {{97, -3}, {99, -1}}, {{97, 2}, {99, 5}}};
+    for (const DepthProfile& series : ranges) {
+        auto c = chart();
+        c->setGeologyLayers(bands, 100, 1, QStringLiteral("/nonexistent/pats/"));
+        c->plotMeasures({series}, {}, kInf, kInf, kInf, kInf, kInf, kInf, kInf);
+        const JKQTBasePlotter* b = c->plotter.getPlotter();
+        const double xMin = b->getXMin(), xMax = b->getXMax();
+        const auto column = elementsOfType<JKQTPImage>(b);
+        ASSERT_EQ(column.size(), 2);
+        SCOPED_TRACE(xMin);
+        EXPECT_NEAR(column[0]->getX(), xMax - 0.25 * (xMax - xMin), 1e-12);
+        EXPECT_NEAR(column[0]->getX() + column[0]->getWidth(), xMax, 1e-12);
+    }
+
     t->addDepthAxis({0.5, 1, 3});
     ASSERT_EQ(base->getSecondaryYAxisCount(), 1);
     const JKQTPVerticalAxis* axis = base->getSecondaryYAxis(0);
