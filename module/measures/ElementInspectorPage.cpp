@@ -80,7 +80,8 @@ bool ElementInspectorPage::loadElement(int elementId)
     w.element_id->setText(QString::number(elementId));
     m_typeId = r.text(0, 0);
     w.TypeCombo->setCurrentIndex(w.TypeCombo->findData(m_typeId));
-    w.Name->setText(r.text(0, 1));
+    m_name = r.text(0, 1);
+    w.Name->setText(m_name);
     m_stateId = r.text(0, 2);
     w.StateCombo->setCurrentIndex(w.StateCombo->findData(m_stateId));
     m_positionId = r.toInt(0, 3);
@@ -181,8 +182,9 @@ bool ElementInspectorPage::applyChanges()
         }
     }
     if (name != elementRecord.attributes.value(QStringLiteral("name"))) {
+        // The stored name (a passport may have renamed the element) is the element's own, not a taken one.
         QString error;
-        if (!nameFreeFor(this, m_kind.namesQuery, name, &error, m_kind.nameTaken)) {
+        if (name != m_name && !nameFreeFor(this, m_kind.namesQuery, name, &error, m_kind.nameTaken)) {
             if (!error.isEmpty())
                 warn(sql::fillPlaceholders(m_kind.nameCheckFailed, {error}));
             return false;
@@ -210,6 +212,7 @@ bool ElementInspectorPage::applyChanges()
         replaceElementBlock(blockId, elementRecord);
         blockId = findElementBlock(elementRecord.blockName, QStringLiteral("element_id"), QString::number(m_elementId));
     }
+    m_name = name;
     m_typeId = typeId;
     m_stateId = stateId;
     m_positionId = positionId;

@@ -130,7 +130,7 @@ private:
     InspectorPageKind m_kind;
     InspectorPageWidgets w{};
     int m_elementId = -1;
-    QString m_typeId, m_stateId;
+    QString m_name, m_typeId, m_stateId;
     int m_positionId = -1;
     double m_x = 0, m_y = 0, m_z = 0, m_h = 0;
     QString m_shownX, m_shownY, m_shownZ, m_shownH;

@@ -71,7 +71,8 @@ bool DMElementInspector::loadElement(int elementId)
     selectData(ui->TypeCombo, r.text(0, 0));
     selectData(ui->StateCombo, r.text(0, 2));
     selectData(ui->PositionCombo, r.toInt(0, 3));
-    ui->Name->setText(r.text(0, 1));
+    m_storedName = r.text(0, 1);
+    ui->Name->setText(m_storedName);
     m_x = r.toDouble(0, 4);
     m_y = r.toDouble(0, 5);
     m_z = r.toDouble(0, 6);
@@ -134,8 +135,9 @@ bool DMElementInspector::applyChanges()
     PGconn* conn = projectContext().connection();
     ElementRecord changed = record;
     if (name != record.attributes.value(QStringLiteral("name"))) {
+        // The stored name (the passport may have renamed the mark) is the mark's own, not a taken one.
         QString error;
-        if (!nameFreeFor(this, QStringLiteral("select element_name from dm_elements "), name, &error)) {
+        if (name != m_storedName && !nameFreeFor(this, QStringLiteral("select element_name from dm_elements "), name, &error)) {
             if (!error.isEmpty())
                 QMessageBox::warning(this, QStringLiteral("Внимание"),
                                      QStringLiteral("Ошибка записи в базу данных:\n%1").arg(error));
@@ -174,6 +176,7 @@ bool DMElementInspector::applyChanges()
     }
     record = changed;
     blockId = newBlock;
+    m_storedName = name;
     m_x = x.value;
     m_y = y.value;
     m_z = z.value;

@@ -58,4 +58,5 @@ private:
     QVector<DMMeasure*> m_measures;
     QMenu* m_menu = nullptr;
     double m_x = 0, m_y = 0, m_z = 0, m_h = 0;  // as loaded
+    QString m_storedName;  // as loaded
 };

@@ -109,6 +109,22 @@ TEST_F(InspectorTest, NoNameQueryWithoutARenameAndANameOfAnotherPositionIsRefuse
     EXPECT_TRUE(row().contains(QStringLiteral("|ДМ.050|")));
 }
 
+TEST_F(InspectorTest, ApplyAfterARenameByThePassport)
+{
+    // The passport renames the row only; the block keeps the old name until the page applies.
+    db().exec("update dm_elements set element_name = 'ДМ.001а' where element_id = 11");
+    ASSERT_TRUE(page->loadElement(11));
+    edit("CoordY")->setText(QStringLiteral("7"));
+    ASSERT_TRUE(page->applyChanges());
+    EXPECT_EQ(row(), QStringLiteral("dm|ДМ.001а|exist|1|1.23456|7|100.00049|0.3"));
+    EXPECT_EQ(attributeText(page->blockId, QStringLiteral("name")), QStringLiteral("ДМ.001а"));
+    // Another mark's name stays refused.
+    edit("Name")->setText(QStringLiteral("ДМ.003"));
+    expectWarning();
+    EXPECT_FALSE(page->applyChanges());
+    EXPECT_EQ(m_warnings, QStringList{QStringLiteral("Изменяемое имя 'ДМ.003' уже есть в базе")});
+}
+
 TEST_F(InspectorTest, ANonNumericCoordinateIsRefused)
 {
     edit("CoordX")->setText(QStringLiteral("abc"));

@@ -112,6 +112,23 @@ TEST_F(GgsPageTest, ApplyInPlaceWritesTheRowThenTheBlock)
     EXPECT_EQ(page->blockId, m_block);
 }
 
+TEST_F(GgsPageTest, ApplyAfterARenameByThePassport)
+{
+    // The passport renames the row only; the block keeps the old name until the page applies.
+    db().exec("update ggs_elements set element_name = 'G1-new' where element_id = 21");
+    ASSERT_TRUE(page->loadElement(21));
+    child<QLineEdit>("CoordY")->setText(QStringLiteral("7"));
+    page->applyChanges();
+    EXPECT_TRUE(m_boxes.isEmpty()) << m_boxes.join('\n').toStdString();
+    EXPECT_EQ(row(), QStringLiteral("ggs|G1-new|exist|1|10.12345|7|5.00049|1.25"));
+    EXPECT_EQ(attributeText(page->blockId, QStringLiteral("name")), QStringLiteral("G1-new"));
+    // Another well's name stays refused.
+    child<QLineEdit>("Name")->setText(QStringLiteral("G3"));
+    expectBox();
+    EXPECT_FALSE(page->applyChanges());
+    EXPECT_EQ(m_boxes, QStringList{QStringLiteral("Изменяемое имя 'G3' уже есть в базе")});
+}
+
 TEST_F(GgsPageTest, RefusalsLeaveRowAndDrawingUntouched)
 {
     const QString before = row();
