@@ -163,6 +163,14 @@ TEST_F(PredictionDb, ScopesListTheirMarksInNameOrderWithAllMeasurements)
     EXPECT_EQ(marks[0].byCycle, (QMap<int, double>{{1, 100.0}, {2, 99.997}, {3, 99.994}}));
     EXPECT_EQ(marks[0].dateByCycle.value(2), QDate(2024, 1, 31));
     EXPECT_EQ(marks[1].byDate.size(), 2);
+
+    // A value that is no elevation is no measurement, not one at 0 m.
+    for (const char* reading : {"null", "'Infinity'", "'NaN'"}) {
+        db->exec(QStringLiteral("update dm_meas set meas = %1 where element_id = 1 and cycle_id = 2").arg(reading));
+        ASSERT_TRUE(dmprediction::loadElements(db->conn(), {3, 1}, marks));
+        EXPECT_EQ(marks[0].byCycle, (QMap<int, double>{{1, 100.0}, {3, 99.994}})) << reading;
+        EXPECT_EQ(marks[0].byDate.size(), 2) << reading;
+    }
 }
 
 // A measurement stored without a date of its own stands at the middle day of
