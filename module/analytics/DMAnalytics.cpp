@@ -206,11 +206,15 @@ void DMPositionAnalytics::load()
             for (int i = 0; i < r.rows(); ++i) {
                 QMap<int, double>& cycles = elevationsByMark[r.toInt(i, 0)];
                 const int cycle = r.toInt(i, 1);
-                // The later of two rows of one cycle wins, also when it has no value.
-                if (r.isNull(i, 2))
+                // The later of two rows of one cycle wins, also when it has no
+                // value: a null, or a text that is no elevation (the server's
+                // Infinity or NaN), not an elevation of 0.
+                bool ok = false;
+                const double elevation = r.text(i, 2).toDouble(&ok);
+                if (r.isNull(i, 2) || !ok || !std::isfinite(elevation))
                     cycles.remove(cycle);
                 else
-                    cycles.insert(cycle, r.toDouble(i, 2));
+                    cycles.insert(cycle, elevation);
             }
         }
     }

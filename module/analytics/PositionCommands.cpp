@@ -9,6 +9,7 @@
 #include "core/HostOutput.h"
 #include "core/ImportCommand.h"
 #include "core/ProjectContext.h"
+#include "core/Sql.h"
 #include "elements/GeometryDrawFilterForm.h"
 #include "hostqt/qwinwidget.h"
 #include "maps/MapDrawing.h"
@@ -192,8 +193,13 @@ void addContourCommand()
     contour.position_id = positionId;
     contour.name = name;
     contour.points = contourPointsOfPolyline(*polyline.get());
+    const sql::FailureWatch failure;
     if (contour.insert())
         hostPrint(QStringLiteral("\nКонтур '%1' сохранен в БД").arg(name));
+    else if (failure.failed())
+        hostPrint(QStringLiteral("\nКонтур '%1' не сохранен в БД: %2").arg(name, failure.message()));
+    else
+        hostPrint(QStringLiteral("\nКонтур '%1' не сохранен в БД").arg(name));
 }
 
 void addDeformationProfileCommand()

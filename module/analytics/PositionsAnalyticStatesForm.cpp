@@ -160,7 +160,7 @@ void PositionsAnalyticStatesForm::setCell(int row, int column, const QString& te
 }
 
 void PositionsAnalyticStatesForm::forEachPosition(int minimumDuration,
-                                                  const std::function<void(int row, int positionId)>& step)
+                                                  const std::function<bool(int row, int positionId)>& step)
 {
     const int rows = m_model->rowCount();
     QProgressDialog progress(QStringLiteral("Обработка позиций"), QStringLiteral("Отмена"), 0, std::max(rows - 1, 0), this);
@@ -174,8 +174,10 @@ void PositionsAnalyticStatesForm::forEachPosition(int minimumDuration,
             break;
         }
         const QStandardItem* positionCell = m_model->item(row, 2);
-        if (positionCell)
-            step(row, positionCell->data(Qt::UserRole).toInt());
+        if (positionCell && !step(row, positionCell->data(Qt::UserRole).toInt())) {
+            progress.setValue(rows - 1);
+            break;
+        }
     }
 }
 
@@ -186,18 +188,19 @@ void PositionsAnalyticStatesForm::processPositions()
         if (!s.loaded) {
             for (int c = 3; c < kColumns; ++c)
                 setCell(row, c, stateLabel(NoNorms));
-            return;
+            return true;
         }
         setCell(row, 3, yesNo(s.hasAttributes));
         if (!s.hasAttributes) {
             for (int c = 4; c < kColumns; ++c)
                 setCell(row, c, stateLabel(NoNorms));
-            return;
+            return true;
         }
         setCell(row, 4, stateLabel(s.ground), s.ground);
         setCell(row, 5, stateLabel(s.settlement), s.settlement);
         setCell(row, 6, stateLabel(s.relative), s.relative);
         setCell(row, 7, stateLabel(s.position), s.position);
+        return true;
     });
 }
 
@@ -276,8 +279,20 @@ void PositionsAnalyticStatesForm::saveStatistics()
 {
     const int base = m_range.isEmpty() ? -1 : m_range.first();
     const int current = m_range.isEmpty() ? -1 : m_range.last();
-    // A failed write is not reported: the next position is written all the same.
-    forEachPosition(10, [this, base, current](int, int positionId) {
-        storePositionStatistics(positionId, base, current, positionStatisticsXml(positionId, m_range, m_cycleMap));
+    // A write the server refuses ends the saving with its reason; the rows
+    // written before it stay, as they do when the user cancels.
+    bool failed = false;
+    QString failedPosition;
+    QString error;
+    forEachPosition(10, [&](int row, int positionId) {
+        if (storePositionStatistics(positionId, base, current, positionStatisticsXml(positionId, m_range, m_cycleMap),
+                                    &error))
+            return true;
+        failed = true;
+        failedPosition = m_model->item(row, 2)->text();
+        return false;
     });
+    if (failed)
+        QMessageBox::warning(this, QStringLiteral("Внимание"),
+                             QStringLiteral("Отчет позиции '%1' не сохранен:\n%2").arg(failedPosition, error));
 }

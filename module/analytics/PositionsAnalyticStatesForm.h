@@ -48,7 +48,9 @@ private:
     void setHeaderLabels();
     void setCell(int row, int column, const QString& text, int colourState = -1);
     // Runs `step` for each row's position under a cancellable "Обработка позиций" progress.
-    void forEachPosition(int minimumDuration, const std::function<void(int row, int positionId)>& step);
+    // Runs the step for every row under a progress dialog; the walk stops when
+    // the user cancels or the step returns false.
+    void forEachPosition(int minimumDuration, const std::function<bool(int row, int positionId)>& step);
     int currentPositionId() const;
 
     std::unique_ptr<Ui::PositionsAnalyticStatesFormClass> m_ui;

@@ -27,6 +27,11 @@ constexpr int NarrowCellMargin = 57;
 constexpr int NarrowestCellMargin = 28;
 // Borders and the rounding of the readers' layout.
 constexpr int CellSlack = 20;
+// What a table wider than the text width leaves free at each edge of the page.
+constexpr int PageEdge = 284;
+// The smallest size (half points) a table's text shrinks to, so that its words
+// fit the page: 5 pt.
+constexpr int SmallestHalfPoints = 10;
 
 // Advance width in thousandths of an em, after the widths of the wide faces
 // a reader may fall back to (DejaVu), so that a word measured here fits in
@@ -281,6 +286,60 @@ QList<LaidRow> rowsOf(const QDomElement& table)
     return rows;
 }
 
+// The order of a run's properties (ECMA-376, CT_RPr).
+const QStringList& runPropertyOrder()
+{
+    static const QStringList order = {
+        "w:rStyle", "w:rFonts", "w:b", "w:bCs", "w:i", "w:iCs", "w:caps", "w:smallCaps", "w:strike", "w:dstrike",
+        "w:outline", "w:shadow", "w:emboss", "w:imprint", "w:noProof", "w:snapToGrid", "w:vanish", "w:webHidden",
+        "w:color", "w:spacing", "w:w", "w:kern", "w:position", "w:sz", "w:szCs", "w:highlight", "w:u", "w:effect",
+        "w:bdr", "w:shd", "w:fitText", "w:vertAlign", "w:rtl", "w:cs", "w:em", "w:lang", "w:eastAsianLayout",
+        "w:specVanish", "w:oMath"};
+    return order;
+}
+
+// The runs of the table's paragraphs, each with the size of its paragraph mark
+// (the size a run without its own takes).
+QList<QPair<QDomElement, int>> runsOf(const QDomElement& table)
+{
+    QList<QPair<QDomElement, int>> runs;
+    const QDomNodeList paragraphs = table.elementsByTagName(QStringLiteral("w:p"));
+    for (int i = 0; i < paragraphs.size(); ++i) {
+        const QDomElement p = paragraphs.at(i).toElement();
+        const int markSize = halfPointsOf(
+            p.firstChildElement(QStringLiteral("w:pPr")).firstChildElement(QStringLiteral("w:rPr")), DefaultHalfPoints);
+        const QDomNodeList found = p.elementsByTagName(QStringLiteral("w:r"));
+        for (int r = 0; r < found.size(); ++r)
+            runs << qMakePair(found.at(r).toElement(), markSize);
+    }
+    return runs;
+}
+
+int largestHalfPoints(const QList<QPair<QDomElement, int>>& runs)
+{
+    int largest = 0;
+    for (const auto& run : runs)
+        largest = std::max(largest, halfPointsOf(run.first.firstChildElement(QStringLiteral("w:rPr")), run.second));
+    return largest;
+}
+
+// Every run larger than the size takes the size (for complex scripts too).
+void capHalfPoints(const QList<QPair<QDomElement, int>>& runs, int halfPoints)
+{
+    for (const auto& run : runs) {
+        QDomElement r = run.first;
+        QDomElement rPr = r.firstChildElement(QStringLiteral("w:rPr"));
+        if (halfPointsOf(rPr, run.second) <= halfPoints)
+            continue;
+        if (rPr.isNull()) {
+            rPr = r.ownerDocument().createElement(QStringLiteral("w:rPr"));
+            r.insertBefore(rPr, QDomNode());
+        }
+        for (const char* name : {"w:sz", "w:szCs"})
+            ensureFirstChild(rPr, QLatin1String(name), runPropertyOrder()).setAttribute(Val, QString::number(halfPoints));
+    }
+}
+
 } // namespace
 
 RowNeeds needsOf(const QDomElement& row)
@@ -379,23 +438,29 @@ void spanWidth(const QDomElement& table)
 
     // The widest word of each column's own cells, and of the cells spanning columns.
     QList<CellNeed> spanned;
-    QVector<int> words(count, 0);
-    const QList<LaidRow> rows = rowsOf(table);
-    for (const LaidRow& row : rows) {
-        int column = row.needs.gridBefore;
-        for (int i = 0; i < row.needs.spans.size(); ++i) {
-            const int span = row.needs.spans.at(i);
-            const int widest = row.needs.words.at(i);
-            if (widest > 0 && column < count) {
-                if (span == 1)
-                    words[column] = std::max(words[column], widest);
-                else
-                    spanned << CellNeed{column, std::min(span, count - column), widest};
+    QVector<int> words;
+    QList<LaidRow> rows;
+    const auto measure = [&] {
+        spanned.clear();
+        words = QVector<int>(count, 0);
+        rows = rowsOf(table);
+        for (const LaidRow& row : qAsConst(rows)) {
+            int column = row.needs.gridBefore;
+            for (int i = 0; i < row.needs.spans.size(); ++i) {
+                const int span = row.needs.spans.at(i);
+                const int widest = row.needs.words.at(i);
+                if (widest > 0 && column < count) {
+                    if (span == 1)
+                        words[column] = std::max(words[column], widest);
+                    else
+                        spanned << CellNeed{column, std::min(span, count - column), widest};
+                }
+                column += span;
             }
-            column += span;
         }
-    }
-    std::sort(spanned.begin(), spanned.end(), [](const CellNeed& a, const CellNeed& b) { return a.span < b.span; });
+        std::sort(spanned.begin(), spanned.end(), [](const CellNeed& a, const CellNeed& b) { return a.span < b.span; });
+    };
+    measure();
 
     // No single word may claim more than this share of the table.
     const int cap = target * 2 / 5;
@@ -428,6 +493,20 @@ void spanWidth(const QDomElement& table)
             break;
         margins = narrower;
         minimums = minimumsWith(margins);
+    }
+    // Words that do not fit even the page itself would run off its edge: the
+    // table's text gets smaller, half a point at a time, until they fit or
+    // reach the smallest size. Frozen rows keep the sizes they were written with.
+    const bool frozen = std::any_of(rows.cbegin(), rows.cend(), [](const LaidRow& row) { return !row.frozen.isNull(); });
+    const int room = section.page - 2 * PageEdge;
+    if (section.page > 0 && !frozen && std::accumulate(minimums.cbegin(), minimums.cend(), 0) > room) {
+        const QList<QPair<QDomElement, int>> runs = runsOf(table);
+        for (int size = largestHalfPoints(runs) - 1;
+             size >= SmallestHalfPoints && std::accumulate(minimums.cbegin(), minimums.cend(), 0) > room; --size) {
+            capHalfPoints(runs, size);
+            measure();
+            minimums = minimumsWith(margins);
+        }
     }
     if (margins != tableMargins) {
         QDomElement cellMar = ensureFirstChild(tblPr, QStringLiteral("w:tblCellMar"), tablePropertyOrder());

@@ -12,8 +12,9 @@
 // in proportion to the grid's widths, each column getting at least the width of
 // the widest word written in it: a number, date or name never breaks inside a
 // word while the words of a row can fit side by side. When they cannot, the
-// cell margins narrow, and at last the table reaches into the page margins,
-// centred on the page.
+// cell margins narrow, then the table reaches into the page margins, centred
+// on the page, and when even the page is too narrow for them the table's text
+// gets smaller (down to 5 pt) rather than run off the page's edge.
 namespace DocxTableLayout {
 
 // Width in twips that a word takes in a cell at the given font size (half

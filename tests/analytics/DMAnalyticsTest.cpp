@@ -163,17 +163,33 @@ TEST(DMPositionAnalytics, DisplacementsFromEachMarksFirstMeasuredListedCycle)
 TEST(DMPositionAnalytics, NullReadingIsNoElevationNotZero)
 {
     VELKA_REQUIRE_DB();
+    // A null and the server's texts of values that are no elevation alike:
+    // the mark is unmeasured in that cycle, not at elevation 0 (a false "H").
+    for (const char* reading : {"null", "'Infinity'", "'-Infinity'", "'NaN'"}) {
+        AnalyticsFixture f;
+        f.db.exec(QStringLiteral("update dm_meas set meas = %1 where element_id = 4 and cycle_id = 3").arg(reading));
+        Position position(1000);
+        DMPositionAnalytics a(&position);
+        a.addCycleIds(QList<int>{1, 3});
+        a.load();
+        a.classifyCycles();
+        const DMCycleAnalytics c3 = a.cycles().value(3);
+        EXPECT_EQ(ids(c3.marksByState[NoMeasures]), QList<int>{4}) << reading;
+        EXPECT_EQ(c3.failCount(), 0) << reading;
+        EXPECT_FALSE(a.elevationsByCycle[3].contains(4)) << reading;
+    }
+    // As the reference reading: the mark's next value becomes its reference.
     AnalyticsFixture f;
-    f.db.exec("update dm_meas set meas = null where element_id = 4 and cycle_id = 3");
+    f.db.exec("update dm_meas set meas = 'Infinity' where element_id = 4 and cycle_id = 1;"
+              "insert into dm_meas (element_id, cycle_id, meas) values (4, 2, 100.029);");
     Position position(1000);
     DMPositionAnalytics a(&position);
-    a.addCycleIds(QList<int>{1, 3});
+    a.addCycleIds(QList<int>{1, 2, 3});
     a.load();
     a.classifyCycles();
-    const DMCycleAnalytics c3 = a.cycles().value(3);
-    EXPECT_EQ(ids(c3.marksByState[NoMeasures]), QList<int>{4});
-    EXPECT_EQ(c3.failCount(), 0);
-    EXPECT_FALSE(a.elevationsByCycle[3].contains(4));
+    EXPECT_EQ(a.displacementsByMark[4].keys(), (QList<int>{2, 3}));
+    EXPECT_NEAR(a.displacementsByMark[4][3], 0.001, 1e-9);
+    EXPECT_EQ(ids(a.cycles().value(3).marksByState[Normal]), (QList<int>{1, 2, 4}));
 }
 
 TEST(DMPositionAnalytics, LaterNullReadingOfACycleLeavesTheMarkUnmeasured)

@@ -171,6 +171,30 @@ TEST(PositionCommands, ContourCommandEndsWithoutWriting)
     EXPECT_EQ(f.db.scalar("select count(*) from contours"), "0");
 }
 
+// A contour the server refuses is said to be not stored, with the reason,
+// and leaves neither the contour nor any of its points.
+TEST(PositionCommands, RefusedContourIsReportedAndLeavesNothing)
+{
+    VELKA_REQUIRE_DB();
+    AnalyticsFixture f;
+    f.db.exec("create function refuse_points() returns trigger language plpgsql as"
+              " $$ begin raise exception 'нет прав на запись'; end $$;"
+              "create trigger refuse_points before insert on contours_points for each row"
+              " execute function refuse_points();");
+    ContourDrawing drawing;
+    HostQueueInput input;
+    HostInputScope scope(&input);
+    input.entity(drawing.square.handle(), 0, 0).keyword("Current");
+    answerName(QStringLiteral("Север"));
+    HostTranscript out;
+    addContourCommand();
+    EXPECT_TRUE(out.text().startsWith(
+        QStringLiteral("\n Выбор 'Current'\nКонтур 'Север' не сохранен в БД: ERROR:  нет прав на запись")))
+        << out.text().toStdString();
+    EXPECT_EQ(f.db.scalar("select count(*) from contours"), "0");
+    EXPECT_EQ(f.db.scalar("select count(*) from contours_points"), "0");
+}
+
 TEST(PositionCommands, ContourOfAChosenPosition)
 {
     VELKA_REQUIRE_DB();

@@ -278,6 +278,33 @@ TEST(PositionStatistics, SaveUpdatesTheRowOfTheSameCycles)
     EXPECT_TRUE(saveButton(twice)->isHidden());
 }
 
+// A row the server refuses ends the saving with the position and the
+// server's reason; the rows written before it stay.
+TEST(PositionStatistics, RefusedWriteIsReportedAndEndsTheSaving)
+{
+    VELKA_REQUIRE_DB();
+    AnalyticsFixture f;
+    f.db.exec("create function refuse_stat() returns trigger language plpgsql as"
+              " $$ begin raise exception 'нет прав на запись'; end $$;"
+              "create trigger refuse_stat before insert on positions_stat for each row"
+              " when (new.position_id = 1001) execute function refuse_stat();");
+    f.ctx.BaseCycleID = 1;
+    f.ctx.CurrentCycleID = 3;
+    PositionsAnalyticStatesForm form;
+    QString title, text;
+    HostDialogDriver::instance().answerNext([&](QWidget* box) {
+        title = box->windowTitle();
+        text = box->property("text").toString();
+        act::accept(box);
+    });
+    form.saveStatistics();
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+    EXPECT_EQ(title, QStringLiteral("Внимание"));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Отчет позиции 'Поз.2' не сохранен:\nERROR:  нет прав на запись")))
+        << text.toStdString();
+    EXPECT_EQ(f.db.rows("select position_id from positions_stat order by position_id"), QStringList{"1000"});
+}
+
 TEST(PositionsAnalyticStatesForm, OpensThePassportOfTheCurrentRow)
 {
     VELKA_REQUIRE_DB();

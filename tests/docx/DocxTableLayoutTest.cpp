@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 
 using namespace fixture;
 
@@ -134,6 +135,46 @@ TEST(DocxTableLayout, TablesSpanTheTextWidthAndKeepWordsWhole)
         }
         const QDomElement margins = DocxXml::firstDescendant(table, "w:tblCellMar");
         EXPECT_EQ(margins.firstChildElement("w:left").attribute("w:w"), c.margin) << c.name;
+    }
+}
+
+// Words that need more than the whole page even with the narrowest margins
+// get a smaller size, half a point at a time down to 5 pt, so the table ends
+// inside the page; a table that fits keeps its size.
+TEST(DocxTableLayout, TablesWiderThanThePageGetSmallerText)
+{
+    const QString many = QStringLiteral("101.2345");
+    const struct
+    {
+        int columns;
+        bool smaller;
+    } cases[] = {{17, false}, {20, true}, {26, true}, {60, true}};
+    for (const auto& c : cases) {
+        QStringList cells;
+        QList<int> grid;
+        for (int i = 0; i < c.columns; ++i) {
+            cells << many;
+            grid << 200;  // a template narrower than the text width
+        }
+        QDomDocument doc = tableDocument(grid, cells, QString());
+        const QDomElement table = DocxXml::firstDescendant(doc.documentElement(), "w:tbl");
+        DocxTableLayout::spanWidth(table);
+        const QList<int> sizes = widths(table, "w:sz", "w:val");
+        ASSERT_EQ(sizes.size(), c.columns) << c.columns;
+        const int size = sizes.first();
+        EXPECT_EQ(widths(table, "w:szCs", "w:val"), c.smaller ? sizes : QList<int>()) << c.columns;
+        EXPECT_EQ(size < 18, c.smaller) << c.columns;
+        EXPECT_GE(size, 10) << c.columns;
+        const QList<int> columns = widths(table, "w:gridCol", "w:w");
+        const int total = std::accumulate(columns.cbegin(), columns.cend(), 0);
+        if (size > 10) {
+            EXPECT_LE(total, 16838 - 2 * 284) << c.columns;
+        }
+        for (int w : columns)
+            EXPECT_GE(w, std::min(DocxTableLayout::wordWidth(many, size, false), total * 2 / 5)) << c.columns;
+        // The size stands where a run's properties put it: before szCs.
+        const QDomElement rPr = DocxXml::firstDescendant(table, "w:rPr");
+        EXPECT_EQ(rPr.firstChildElement().nodeName(), QStringLiteral("w:sz")) << c.columns;
     }
 }
 

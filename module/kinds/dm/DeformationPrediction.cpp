@@ -37,8 +37,9 @@ auto rangeValues(const PredictionElement& mark, const QVector<int>& range, KeyOf
     QMap<decltype(keyOf(QDate())), double> series;
     for (int cycle : range) {
         const auto it = mark.byCycle.constFind(cycle);
-        if (it != mark.byCycle.cend())
-            series.insert(keyOf(mark.dateByCycle.value(cycle)), it.value());
+        const auto date = mark.dateByCycle.constFind(cycle);
+        if (it != mark.byCycle.cend() && date != mark.dateByCycle.cend())
+            series.insert(keyOf(date.value()), it.value());
     }
     return series;
 }
@@ -85,21 +86,30 @@ bool loadElements(PGconn* conn, const PredictionScope& scope, QVector<Prediction
 
     // One statement for the whole scope instead of one per mark: within a mark
     // the rows come in the same order (date, then cycle id), so the maps match.
+    // A measurement without a date of its own is dated as the imports date it:
+    // the middle day of its cycle; with no cycle dates either it has no place
+    // on the time axis.
     const sql::Result meas = sql::exec(conn,
-        QStringLiteral("select element_id, cycle_id, TO_CHAR(date::date, 'yyyy-mm-dd') as date, meas from dm_meas"
-                       " where element_id in (select element_id ") + from +
+        QStringLiteral("select element_id, cycle_id, TO_CHAR(coalesce(dm_meas.date::date, cycles.date_start + "
+                       "(cycles.date_end - cycles.date_start + 1) / 2), 'yyyy-mm-dd') as date, meas from dm_meas"
+                       " left join cycles using (cycle_id) where element_id in (select element_id ") + from +
             QStringLiteral(") order by element_id, date, cycle_id"));
     if (meas.tuplesOk()) {
         for (int r = 0; r < meas.rows(); ++r) {
             const auto it = rowOf.constFind(meas.toInt(r, 0));
-            if (it == rowOf.cend() || meas.isNull(r, 3))
-                continue;  // a row without an elevation is no measurement
+            bool ok = false;
+            const double value = meas.text(r, 3).toDouble(&ok);
+            // A row without an elevation (a null, or the server's Infinity or
+            // NaN) is no measurement.
+            if (it == rowOf.cend() || meas.isNull(r, 3) || !ok || !std::isfinite(value))
+                continue;
             PredictionElement& mark = loaded[it.value()];
             const int cycle = meas.toInt(r, 1);
             const QDate date = QDate::fromString(meas.text(r, 2), QStringLiteral("yyyy-MM-dd"));
-            const double value = meas.text(r, 3).toDouble();
-            mark.byDate.insert(date, value);
             mark.byCycle.insert(cycle, value);
+            if (!date.isValid())
+                continue;
+            mark.byDate.insert(date, value);
             mark.dateByCycle.insert(cycle, date);
         }
     }

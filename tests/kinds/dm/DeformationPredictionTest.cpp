@@ -163,6 +163,39 @@ TEST_F(PredictionDb, ScopesListTheirMarksInNameOrderWithAllMeasurements)
     EXPECT_EQ(marks[0].byCycle, (QMap<int, double>{{1, 100.0}, {2, 99.997}, {3, 99.994}}));
     EXPECT_EQ(marks[0].dateByCycle.value(2), QDate(2024, 1, 31));
     EXPECT_EQ(marks[1].byDate.size(), 2);
+
+    // A value that is no elevation is no measurement, not one at 0 m.
+    for (const char* reading : {"null", "'Infinity'", "'NaN'"}) {
+        db->exec(QStringLiteral("update dm_meas set meas = %1 where element_id = 1 and cycle_id = 2").arg(reading));
+        ASSERT_TRUE(dmprediction::loadElements(db->conn(), {3, 1}, marks));
+        EXPECT_EQ(marks[0].byCycle, (QMap<int, double>{{1, 100.0}, {3, 99.994}})) << reading;
+        EXPECT_EQ(marks[0].byDate.size(), 2) << reading;
+    }
+}
+
+// A measurement stored without a date of its own stands at the middle day of
+// its cycle, as the imports date it, not at the start of the epoch; without
+// cycle dates either it keeps its value but takes no place in the trend.
+TEST_F(PredictionDb, AMeasurementWithoutItsOwnDateStandsAtTheMiddleOfItsCycle)
+{
+    velkatest::ScopedTimeZone zone("UTC");
+    db->exec("update dm_meas set date = null where element_id = 1 and cycle_id = 2");
+    QVector<PredictionElement> marks;
+    ASSERT_TRUE(dmprediction::loadElements(db->conn(), {3, 1}, marks));
+    ASSERT_EQ(marks.size(), 2);
+    EXPECT_EQ(marks[0].dateByCycle.value(2), QDate(2024, 2, 14));
+    EXPECT_EQ(marks[0].byDate.value(QDate(2024, 2, 14)), 99.997);
+    const PredictionResult dated = dmprediction::calculate(marks[0], {1, 2, 3}, QDate(2024, 3, 31));
+    ASSERT_TRUE(dated.hasPrognosis);
+    EXPECT_NEAR(dated.predicted, 99.991, 0.001);  // within a millimetre of the dated line
+
+    db->exec("update cycles set date_start = null, date_end = null where cycle_id = 2");
+    ASSERT_TRUE(dmprediction::loadElements(db->conn(), {3, 1}, marks));
+    EXPECT_EQ(marks[0].byCycle.value(2), 99.997);
+    EXPECT_FALSE(marks[0].dateByCycle.contains(2));
+    EXPECT_EQ(marks[0].byDate.size(), 2);
+    EXPECT_EQ(dmprediction::rangeSeries(marks[0], {1, 2, 3}).size(), 2);
+    EXPECT_FALSE(dmprediction::calculate(marks[0], {1, 2, 3}, QDate(2024, 3, 31)).hasPrognosis);
 }
 
 TEST_F(PredictionDb, AFailingMarkQueryKeepsTheRecords)
