@@ -31,7 +31,6 @@
 #include <QStandardItemModel>
 #include <QTableWidgetItem>
 
-#include <array>
 #include <cmath>
 
 namespace {
@@ -117,13 +116,6 @@ private:
 QLineEdit* fieldEdit(Ui::PositionPassportClass* ui, int index)
 {
     return ui->tabWidget->findChild<QLineEdit*>(QLatin1String(kPassportFields[size_t(index)].objectName));
-}
-
-// The fields a chosen norm fills.
-bool isNormField(const PassportField& field)
-{
-    return field.value == &PositionAttributes::averagediff || field.value == &PositionAttributes::relativediff ||
-           field.value == &PositionAttributes::roll;
 }
 
 } // namespace
@@ -390,18 +382,7 @@ void PositionPassport::onNormChanged(int index)
         const QSignalBlocker block(ui->NormCombo);
         ui->NormCombo->setCurrentIndex(index);
     }
-    // The norm gives the three settlement limits only: what was typed in the
-    // other fields and not yet applied stays typed.
-    std::array<QString, kPassportFields.size()> typed;
-    std::array<bool, kPassportFields.size()> keep{};
-    for (size_t i = 0; i < kPassportFields.size(); ++i) {
-        typed[i] = fieldEdit(ui.get(), int(i))->text();
-        keep[i] = !isNormField(kPassportFields[i]) && typed[i] != m_shownFields[i];
-    }
     fillCommonTab();
-    for (size_t i = 0; i < kPassportFields.size(); ++i)
-        if (keep[i])
-            fieldEdit(ui.get(), int(i))->setText(typed[i]);
 }
 
 void PositionPassport::onAnalyticClicked()

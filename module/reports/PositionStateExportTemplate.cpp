@@ -2,7 +2,6 @@
 
 #include "analytics/AnalyticsState.h"
 #include "analytics/DMAnalytics.h"
-#include "analytics/PassportTexts.h"
 #include "analytics/TSAnalytics.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
@@ -137,11 +136,11 @@ void PositionStateExportTemplate::fillNormTable(DocxTable& table)
         for (int c = 1; c <= 3; ++c)
             table.setCellText(row, c, std::isinf(limit) ? QStringLiteral("--") : texts.value(c - 1));
     };
-    // The ground's bands are those its wells are judged by: working below Th,
-    // restricted up to Tbf, not working above it.
     const double t = a->temperature_h;
-    const double bf = a->temperature_bf;
-    limitRow(2, std::isinf(bf) ? bf : t, passporttexts::temperatureLimitTexts(t, bf, true));
+    limitRow(2, t,
+             {QStringLiteral("Менее %1 °C ").arg(number(t, 1)),
+              QStringLiteral("От %1 °C  до %2 °C").arg(number(t, 1), number(t + 1.0, 1)),
+              QStringLiteral("Более %1 °C").arg(number(t + 1.0, 1))});
     const double s = a->averagediff;
     limitRow(3, s,
              {QStringLiteral("менее %1 см").arg(number(s, 2)),

@@ -189,45 +189,6 @@ TEST_F(PositionPassportTest, NormIsAppliedAtOnceFirstAndAfterAQuestionOnceSet)
     EXPECT_EQ(db().scalar("select averagediff from positions_attributes where position_id = 1"), QStringLiteral("2"));
 }
 
-// Choosing a norm fills its three settlement limits; what was typed in the
-// other fields and not yet applied is neither thrown away nor replaced,
-// with a question (a norm already set) or without one (none yet).
-TEST_F(PositionPassportTest, ChosenNormKeepsWhatWasTypedInTheOtherFields)
-{
-    struct Case { int normBefore; int chosen; QMessageBox::StandardButton answer; const char* averageDiff; } cases[] = {
-        {-1, 0, QMessageBox::NoButton, "10.00"},
-        {1, 1, QMessageBox::Yes, "15.00"},
-    };
-    for (const Case& c : cases) {
-        db().exec(QStringLiteral("update positions_attributes set norm_id = %1, temperature_h = -0.5, base_depth = 10,"
-                                 " constr_height = 'infinity' where position_id = 1").arg(c.normBefore));
-        PositionPassport p;
-        auto* norms = child<QComboBox>(p, "NormCombo");
-        const int other = c.chosen == 0 ? 1 : 0;
-        {
-            const QSignalBlocker block(norms);
-            norms->setCurrentIndex(other);
-        }
-        child<QLineEdit>(p, "Temperature")->setText(QStringLiteral("-3,5"));
-        child<QLineEdit>(p, "BaseDepth")->clear();
-        child<QLineEdit>(p, "ConstructHeigth")->setText(QStringLiteral("24"));
-        child<QLineEdit>(p, "AverageDiff")->setText(QStringLiteral("7"));
-        if (c.answer != QMessageBox::NoButton)
-            answer(c.answer);
-        norms->setCurrentIndex(c.chosen);
-        EXPECT_EQ(text(p, "Temperature"), QStringLiteral("-3,5")) << c.normBefore;
-        EXPECT_EQ(text(p, "BaseDepth"), QString()) << c.normBefore;
-        EXPECT_EQ(text(p, "ConstructHeigth"), QStringLiteral("24")) << c.normBefore;
-        EXPECT_EQ(text(p, "AverageDiff"), QLatin1String(c.averageDiff)) << c.normBefore;  // the norm's limit
-
-        child<QPushButton>(p, "ApplyBtn")->click();
-        EXPECT_EQ(db().rows("select temperature_h, base_depth, constr_height, norm_id from positions_attributes"
-                            " where position_id = 1"),
-                  QStringList{QStringLiteral("-3.5|Infinity|24|%1").arg(c.chosen + 1)})
-            << c.normBefore;
-    }
-}
-
 TEST_F(PositionPassportTest, ApplyWritesTypedFieldsAndKeepsUntouchedValuesUnrounded)
 {
     PositionPassport p;

@@ -28,7 +28,7 @@ TEST_F(ReportsDbTest, EveryKindsDocumentOpensInLibreOffice)
               "insert into ts_meas (element_id, cycle_id, date, t_vozd, meas) values "
               " (41, 2, '2024-06-10', -12.5, '0.5:-1|3:-2|5:-3.2'), (41, 3, '2024-09-10', 1, '0.5:-1|3:-2|5:-3');"
               "insert into rp_inspection (element_id, cycle_id, fence, inspectresult, note) values (21, 2, 1, 1, 'ок');"
-              "insert into positions_attributes (position_id, temperature_h, temperature_bf, averagediff) values (1, 2.5, 3.1, 10);");
+              "insert into positions_attributes (position_id, temperature_h, averagediff) values (1, 2.5, 10);");
     const QMap<int, QStringList> cycles = ctx().Cycles;
     QStringList documents;
     QStringList expected;

@@ -37,7 +37,7 @@ protected:
             return;
         db().exec("insert into norm_sp22_13330 (norm_id, description) values (1, 'Здания на сваях');"
                   "insert into positions_attributes (position_id, temperature_deep_min, temperature_deep_max, "
-                  " temperature_h, temperature_bf, averagediff, relativediff, norm_id) values (1, 10, 11, 2.5, 3.1, 10, 0.002, 1);"
+                  " temperature_h, averagediff, relativediff, norm_id) values (1, 10, 11, 2.5, 10, 0.002, 1);"
                   "update positions set position = 'a/b:c' where position_id = 2;");
     }
 
@@ -73,7 +73,7 @@ TEST_F(PositionStateReportTest, OneDocumentPerPositionWithNormsAndStatesMergedFo
 
     const QStringList norms = tableRows(first, "Показатель");
     EXPECT_EQ(norms.value(1), "Интервал глубин|Интервал от 10.00м. до 11.00м.");
-    EXPECT_EQ(norms.value(2), "Температура грунта|Менее 2.5 °C|От 2.5 °C  до 3.1 °C|Более 3.1 °C");
+    EXPECT_EQ(norms.value(2), "Температура грунта|Менее 2.5 °C|От 2.5 °C  до 3.5 °C|Более 3.5 °C");
     EXPECT_EQ(norms.value(3), "Средняя осадка|менее 10.00 см|от 10.00 см до 11.00 см|более 11.00 см");
     EXPECT_EQ(norms.value(4), "Относительная разность осадок|менее 0.002000|от 0.002000  до 0.002200|более 0.002200");
     // One row per cycle after the copied row 2.
@@ -165,26 +165,4 @@ TEST_F(PositionStateReportTest, EachDocumentIsHeadedWithItsOwnPositionAndNamesIt
         QStringLiteral("|Средняя температура 10-11 м|")));
     // Without attributes there is no interval and no mean.
     EXPECT_TRUE(tableRows(out("abc.docx"), "Скважины по категориям").value(0).contains(QStringLiteral("|Средняя температура|")));
-}
-
-// The ground's bands in the norm table are the ones its wells are judged by:
-// Th and Tbf, so the table and the states beside it agree; a band without
-// both limits is not shown.
-TEST_F(PositionStateReportTest, GroundTemperatureBandsRunFromThToTbf)
-{
-    struct Case { const char* h; const char* bf; QString row; } cases[] = {
-        {"-0.5", "-0.1", QStringLiteral("Температура грунта|Менее -0.5 °C|От -0.5 °C  до -0.1 °C|Более -0.1 °C")},
-        {"-1.25", "-0.2", QStringLiteral("Температура грунта|Менее -1.3 °C|От -1.3 °C  до -0.2 °C|Более -0.2 °C")},
-        {"-0.5", "null", QStringLiteral("Температура грунта|--|--|--")},
-        {"null", "-0.1", QStringLiteral("Температура грунта|--|--|--")},
-    };
-    for (const Case& c : cases) {
-        db().exec(QStringLiteral("update positions_attributes set temperature_h = %1, temperature_bf = %2 where position_id = 1")
-                      .arg(QLatin1String(c.h), QLatin1String(c.bf)));
-        PositionStateExportTemplate report;
-        setUpBatch(report, {1}, false);
-        report.overwriteFiles = true;
-        report.exportBatch();
-        EXPECT_EQ(tableRows(out("Позиция 1.docx"), "Показатель").value(2), c.row) << c.h << " " << c.bf;
-    }
 }
