@@ -7,7 +7,7 @@
 #include "elements/ElementBlocks.h"
 #include "elements/ElementRecord.h"
 #include "elements/ModelSpaceElements.h"
-#include "mcgel/NcGeLinear2d.h"
+#include "maps/PointInPolygon.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "nrxhostgate/edprompts.h"
 
@@ -210,29 +210,12 @@ int getViewportBoundary(const NcDbObjectId& viewportId, NcGePoint3dArray& bounda
     return 0;
 }
 
+// The same test as the maps' outlines: a vertex within 1e-6 or an edge within
+// the geometry library's tolerance is inside; a ray through a vertex crosses
+// the boundary there once, not once per edge.
 bool isPointInBoundary(const NcGePoint3d& point, const NcGePoint3dArray& boundary)
 {
-    const int n = boundary.length();
-    if (n == 0)
-        return false;
-    const NcGePoint2d p = point.convert2d();
-    const NcGeRay2d ray(p, NcGeVector2d(100, 100));
-    const float nearEnd = 1e-6f;
-    int crossings = 0;
-    for (int i = 0; i < n; ++i) {
-        const NcGePoint2d a = boundary[i].convert2d(), b = boundary[(i + 1) % n].convert2d();
-        if (a.distanceTo(b) == 0)
-            continue;
-        if (p.distanceTo(a) < nearEnd || p.distanceTo(b) < nearEnd)
-            return true;
-        const NcGeLineSeg2d edge(a, b);
-        if (edge.isOn(p))
-            return true;
-        NcGePoint2d crossing;
-        if (ray.intersectWith(edge, crossing))
-            ++crossings;
-    }
-    return crossings % 2 == 1;
+    return isPointInPolygon(point, boundary);
 }
 
 void alignByUcs() { alignByCurrentUcs(AlignMode::WholeBlock); }

@@ -95,6 +95,7 @@ TEST(ElementAlignment, PointInBoundary)
     const NcGePoint3dArray square = points({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
     const NcGePoint3dArray repeated = points({{0, 0, 0}, {10, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
     const NcGePoint3dArray triangle = points({{0, 0, 0}, {8, 0, 0}, {0, 8, 0}});
+    const NcGePoint3dArray view = points({{40, 55, 0}, {60, 55, 0}, {60, 65, 0}, {40, 65, 0}});
     struct Case { const NcGePoint3dArray* boundary; NcGePoint3d p; bool inside; };
     const Case cases[] = {
         {&square, {5, 3, 0}, true},
@@ -111,6 +112,11 @@ TEST(ElementAlignment, PointInBoundary)
         {&triangle, {1, 1, 0}, true},
         {&triangle, {4, 4, 0}, true},     // on the slanted edge
         {&triangle, {5, 5, 0}, false},
+        // The ray in direction (1, 1) passing through a vertex crosses the outline once there.
+        {&square, {5, 5, 0}, true},       // the centre: it leaves through the corner (10, 10)
+        {&view, {55, 60, 0}, true},       // 5 from the right side: it leaves through the corner (60, 65)
+        {&triangle, {-1, -1, 0}, false},  // it enters through the corner (0, 0) and leaves through the slanted side
+        {&square, {-5, 5, 0}, false},     // it touches the corner (0, 10) from outside
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isPointInBoundary(c.p, *c.boundary), c.inside) << c.p.x << "," << c.p.y;
@@ -354,6 +360,8 @@ TEST_F(AlignmentCommands, ByViewport)
         vp->close();
     }
     const NcDbObjectId inside = element(18, 45, 60, 0, position());
+    // Seen in the viewport on the diagonal through the boundary's corner (60, 65).
+    const NcDbObjectId nearCorner = element(18, 55, 60, 0, position());
     const NcDbObjectId outside = element(18, 0, 0, 0, position());
     const NcDbObjectId dm = element(0, 55, 62, 0.25, position(), "0.5");
 
@@ -373,6 +381,7 @@ TEST_F(AlignmentCommands, ByViewport)
     cmdAlignByVp();
     EXPECT_EQ(out.text(), "\n Выбор 'Drawing'");
     EXPECT_NEAR(rotationOf(inside), kPi / 2, 1e-9);
+    EXPECT_NEAR(rotationOf(nearCorner), kPi / 2, 1e-9);
     EXPECT_NEAR(rotationOf(outside), 0, 1e-12);
     const ElementRecord turned = ElementRecord::fromBlockReference(inside);
     EXPECT_EQ(turned.dynProperties.value(QStringLiteral("Положение2 X")), "10");
