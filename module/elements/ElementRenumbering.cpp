@@ -156,6 +156,16 @@ void ElementRenumbering::renumber(QVector<RenumberDbItem>& items, int pickedId, 
     }
 }
 
+bool ElementRenumbering::isConsecutive(QVector<RenumberDbItem> items)
+{
+    std::stable_sort(items.begin(), items.end(),
+                     [](const RenumberDbItem& a, const RenumberDbItem& b) { return a.number < b.number; });
+    for (int i = 1; i < items.size(); ++i)
+        if (items[i].number != items[i - 1].number + 1)
+            return false;
+    return true;
+}
+
 bool ElementRenumbering::applyNames(const QVector<RenumberBlockItem>& blocks, QVector<RenumberDbItem>& items)
 {
     sortById(items);
@@ -227,13 +237,20 @@ void ElementRenumbering::run()
     }
     if (number == -1)
         return;
-    for (int i = 1; i < rows.size(); ++i) {
-        if (rows[i].number != rows[i - 1].number + 1) {
-            hostPrint(QStringLiteral("\nНумерация элементов не последовательна!"));
-            return;
-        }
+    if (!isConsecutive(rows)) {
+        hostPrint(QStringLiteral("\nНумерация элементов не последовательна!"));
+        return;
     }
     renumber(rows, pickedId, number);
+    // The rule moves up only the elements placed before the picked one: after an
+    // earlier renumbering, or for an element given its own number again, the new
+    // numbers may repeat one (two elements named alike) or leave one out, and the
+    // command could not mend that numbering afterwards.
+    if (!isConsecutive(rows)) {
+        hostPrint(QStringLiteral("\nНомер %1 нарушил бы последовательность нумерации! Перенумерация не выполнена.")
+                      .arg(number));
+        return;
+    }
     if (!applyNames(blocks, rows))
         return;
     hostPrint(QStringLiteral("\nПеренумеровано!"));

@@ -41,6 +41,8 @@ public:
     // The numbering rule: the picked element takes the number, the elements
     // placed before it at or above the number move up by one.
     static void renumber(QVector<RenumberDbItem>& items, int pickedId, int number);
+    // Whether the items' numbers, in number order, run without a gap or a repeat.
+    static bool isConsecutive(QVector<RenumberDbItem> items);
     // Writes every row in one transaction, then, once it committed, the blocks.
     // False (with the server's message printed) leaves rows and blocks as they were.
     static bool applyNames(const QVector<RenumberBlockItem>& blocks, QVector<RenumberDbItem>& items);

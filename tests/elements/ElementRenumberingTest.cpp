@@ -134,6 +134,41 @@ TEST_F(ElementRenumberingTest, LastPlacedTakesFourAndTheRestMoveUpInRowsAndBlock
     EXPECT_TRUE(out.text().endsWith(QStringLiteral("\nPosition ID: %1\nПеренумеровано!").arg(position())));
 }
 
+TEST_F(ElementRenumberingTest, ANumberThatWouldBreakTheSequenceIsRefusedBeforeAnyWrite)
+{
+    // ДМ10 became ДМ4 first.
+    {
+        HostQueueInput input;
+        HostInputScope scope(&input);
+        input.entity(handleOf(blocks.back())).integer(4);
+        ElementRenumbering::run();
+    }
+    const QStringList before = names({1, 2, 3, 5, 6, 7, 8, 9, 10, 4});
+    ASSERT_EQ(rowNames(), before);
+    struct Case
+    {
+        const char* what;
+        size_t picked;
+    };
+    const Case cases[] = {
+        // The rule leaves the later-placed ДМ4 as it is: two marks ДМ4, no ДМ5.
+        {"the mark now ДМ10 given 4", 8},
+        // The rule moves up ДМ5 to ДМ10 although ДМ4 keeps its number: no ДМ5.
+        {"ДМ4 given 4 again", 9},
+    };
+    for (const Case& c : cases) {
+        HostQueueInput input;
+        HostInputScope scope(&input);
+        input.entity(handleOf(blocks[c.picked])).integer(4);
+        HostTranscript out;
+        ElementRenumbering::run();
+        EXPECT_TRUE(out.text().endsWith(QStringLiteral("\nНомер 4 нарушил бы последовательность нумерации! Перенумерация не выполнена.")))
+            << c.what << ": " << out.text().toStdString();
+        EXPECT_EQ(rowNames(), before) << c.what;
+        EXPECT_EQ(blockNames(), before) << c.what;
+    }
+}
+
 TEST_F(ElementRenumberingTest, EveryCheckEndsTheCommandBeforeAnyWrite)
 {
     // The cases run one after the other on the same rows and blocks.
