@@ -35,8 +35,11 @@ QColor colorOfIndex(int index)
 int elementsInState(const QString& stateId, QString* error)
 {
     QStringList parts;
+    // An inspection sheet records a state too: the element takes it back when
+    // its states are recomputed from its sheets.
     for (const char* table : {"dm_elements", "rp_elements", "ggs_elements", "ts_elements", "tss_elements",
-                              "tsg_elements", "igs_elements"})
+                              "tsg_elements", "igs_elements", "dm_inspection", "rp_inspection", "ggs_inspection",
+                              "ts_inspection", "tss_inspection", "tsg_inspection"})
         parts << QStringLiteral("select state_id from  %1 where state_id = $1").arg(QLatin1String(table));
     const sql::Result r = sql::execParams(
         projectContext().connection(),

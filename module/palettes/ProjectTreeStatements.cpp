@@ -78,7 +78,9 @@ bool positionHasElements(PGconn* conn, int positionId)
                        "(select count(element_id) from rp_elements where position_id = $1) as rp_count, "
                        "(select count(element_id) from ggs_elements where position_id = $1) as ggs_count, "
                        "(select count(element_id) from tss_elements where position_id = $1) as tss_count, "
-                       "(select count(element_id) from tsg_elements where position_id = $1) as tsg_count"),
+                       "(select count(element_id) from tsg_elements where position_id = $1) as tsg_count, "
+                       // Geology wells go with the position too (with their soil layers).
+                       "(select count(element_id) from igs_elements where position_id = $1) as igs_count"),
         {positionId});
     if (!r.tuplesOk() || r.rows() < 1)
         return false;

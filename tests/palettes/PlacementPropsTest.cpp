@@ -68,7 +68,12 @@ protected:
             auto* box = qobject_cast<QMessageBox*>(w);
             ASSERT_NE(box, nullptr);
             boxes << box->windowTitle() + QLatin1Char('|') + box->text();
-            box->button(button)->click();
+            if (QAbstractButton* answer = box->button(button)) {
+                answer->click();
+                return;
+            }
+            ADD_FAILURE() << "the box has no such button: " << box->text().toStdString();
+            box->reject();
         });
     }
     // Picks the level map of that id in the next scheme selector and confirms it.
@@ -140,24 +145,35 @@ TEST_F(PlacementPropsTest, DeleteRefusesStatesOfAnyElement)
 {
     const QString inUse = QStringLiteral("Внимание|В базе данных присутствуют элементы с указанным состоянием.\n "
                                          "Его удалить невозможно.");
+    // A state only an inspection sheet records: the element takes it back when its
+    // states are recomputed from its sheets.
+    db().exec("insert into states (state_id, note, colorindex) values ('sheetonly', 'По ведомости', 6);"
+              "insert into tss_elements (element_id, type_id, element_name, state_id, position_id, x, y) "
+              " overriding system value values (51, 'tss_p', 'ТСС1', 'exist', 1, 5, 6);"
+              "insert into tss_inspection (element_id, cycle_id, inspectresult, note, state_id) "
+              " values (51, 2, 1, 'снег', 'sheetonly')");
+    page->loadStatesTable();
     answerBox(QMessageBox::Ok);
     deleteRow(QStringLiteral("lost"));  // a deformation mark has it
     answerBox(QMessageBox::Ok);
     deleteRow(QStringLiteral("wellonly"));  // a geology well has it
+    answerBox(QMessageBox::Ok);
+    deleteRow(QStringLiteral("sheetonly"));  // an inspection sheet records it
     answerBox(QMessageBox::No);
     deleteRow(QStringLiteral("free"));
     answerBox(QMessageBox::Yes);
     deleteRow(QStringLiteral("free"));
-    EXPECT_EQ(boxes, (QStringList{inUse, inUse, QStringLiteral("Внимание|Удалить состояние обекта free ( Свободное ) \n"),
+    EXPECT_EQ(boxes, (QStringList{inUse, inUse, inUse,
+                                  QStringLiteral("Внимание|Удалить состояние обекта free ( Свободное ) \n"),
                                   QStringLiteral("Внимание|Удалить состояние обекта free ( Свободное ) \n")}));
-    EXPECT_EQ(states(), (QStringList{"exist", "lost", "wellonly"}));
+    EXPECT_EQ(states(), (QStringList{"exist", "lost", "sheetonly", "wellonly"}));
     EXPECT_EQ(rowOf(QStringLiteral("free")), -1);
-    EXPECT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(table->rowCount(), 4);
 
     // No current row: nothing is asked.
     table->setCurrentCell(-1, -1);
     page->deleteState();
-    EXPECT_EQ(boxes.size(), 4);
+    EXPECT_EQ(boxes.size(), 5);
 }
 
 TEST_F(PlacementPropsTest, StateChangesTheServerRefusesAreReported)

@@ -409,6 +409,19 @@ TEST_F(ProjectExplorerTest, DeleteAsksAndLeavesWhatTheDatabaseRefuses)
                                   "Ошибка|Удаление невозможно \n \"Север\" содержит вложенные объекты"}));
     EXPECT_NE(item("Север"), nullptr);
 
+    // A position with geology wells only: the second question too; No keeps it with its wells.
+    boxes.clear();
+    db().exec("insert into igs_elements (element_id, type_id, element_name, state_id, position_id) "
+              "overriding system value values (71, 'igs', 'ИГС1', 'exist', 4)");
+    makeCurrent("Ангар");
+    answerBox(QMessageBox::Yes);
+    answerBox(QMessageBox::No);
+    button("delete_btn")->click();
+    EXPECT_EQ(boxes, (QStringList{"Удаление объектов|Удалить Ангар?", "Внимание|Позиция содержит элементы КВЗ \n Удалить их?"}));
+    EXPECT_NE(item("Ангар"), nullptr);
+    EXPECT_EQ(db().scalar("select count(*) from igs_elements where position_id = 4"), "1");
+    db().exec("delete from igs_elements where element_id = 71");
+
     // A position without elements goes after one question; so does an empty subobject.
     boxes.clear();
     makeCurrent("Ангар");
