@@ -111,6 +111,29 @@ TEST_F(TemperatureMapFormTest, ValuesOfTheWellsOfThePosition)
     EXPECT_EQ(series->cellText(1, w3Column), "4.00");
 }
 
+TEST_F(TemperatureMapFormTest, AWellTheUserUntickedStaysUntickedThroughRebuilds)
+{
+    TemperatureMapForm form;
+    TemperatureFormWidgets ui(form);
+    ui.DeepSpin->setValue(2.5);
+    auto useOf = [&form](const QString& name) {
+        return form.resultModel()->item(resultColumn(form, 0).indexOf(name), 4);
+    };
+    useOf("W1")->setCheckState(Qt::Unchecked);
+    // Another depth, another cycle and back: W1 stays out of the map.
+    ui.DeepSpin->setValue(2.0);
+    ui.CyclesCombo->setCurrentIndex(ui.CyclesCombo->findData(1));
+    ui.CyclesCombo->setCurrentIndex(ui.CyclesCombo->findData(2));
+    EXPECT_EQ(useOf("W1")->checkState(), Qt::Unchecked);
+    EXPECT_EQ(useOf("W2")->checkState(), Qt::Checked);
+    EXPECT_EQ(form.points().length(), 1);
+    // Ticked again, it stays in.
+    useOf("W1")->setCheckState(Qt::Checked);
+    ui.DeepSpin->setValue(2.5);
+    EXPECT_EQ(useOf("W1")->checkState(), Qt::Checked);
+    EXPECT_EQ(form.points().length(), 2);
+}
+
 TEST_F(TemperatureMapFormTest, WeightedModeBottomAndRememberedValues)
 {
     TemperatureMapForm form;
