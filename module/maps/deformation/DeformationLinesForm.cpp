@@ -207,6 +207,14 @@ void DeformationLinesForm::fillValueTable()
 {
     if (m_profiles.isEmpty() || m_listedCycles.isEmpty())
         return;
+    for (int r = 1; r < m_model->rowCount(); ++r)
+        if (const QStandardItem* check = m_model->item(r, 0)) {
+            const int cycle = check->data(Qt::UserRole).toInt();
+            if (check->checkState() == Qt::Checked)
+                m_untickedCycles.remove(cycle);
+            else
+                m_untickedCycles.insert(cycle);
+        }
     m_model->clear();
     QStringList rows{QStringLiteral("Расстояние, м")};
     for (int cycle : m_listedCycles)
@@ -232,7 +240,7 @@ void DeformationLinesForm::fillValueTable()
         const int cycle = m_listedCycles[r];
         QStandardItem* check = centredItem(QStringLiteral("Выводить"));
         check->setCheckable(true);
-        check->setCheckState(Qt::Checked);
+        check->setCheckState(m_untickedCycles.contains(cycle) ? Qt::Unchecked : Qt::Checked);
         check->setData(cycle, Qt::UserRole);
         m_model->setItem(r + 1, 0, check);
         const QVector<DeformationProfilePoint>& points = m_profiles.value(cycle)->points;

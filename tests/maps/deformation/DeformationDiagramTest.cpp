@@ -143,6 +143,20 @@ TEST_F(Diagram, ColoursPerCycleAndNothingWithoutACheckedCycle)
     EXPECT_TRUE(none.drawDiagram().isEmpty());
 }
 
+TEST_F(Diagram, ACycleTheUserUntickedStaysUntickedWhenTheTableIsRefilled)
+{
+    fixture->ctx.CurrentCycleID = 3;
+    DeformationLinesForm form;
+    form.setProfileLine(line.get());
+    form.model()->item(2, 0)->setCheckState(Qt::Unchecked);  // cycle 2
+    // A wider corridor collects the marks again.
+    child<QAbstractButton>(form, "MatcTolerance")->click();
+    EXPECT_EQ(form.model()->item(2, 0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(form.model()->item(3, 0)->checkState(), Qt::Checked);
+    form.acceptSelection();
+    EXPECT_EQ(form.listedCycles(), (QList<int>{1, 3}));
+}
+
 TEST_F(Diagram, StoredProfileIsTheDefaultSource)
 {
     DeformationProfileClass stored;
