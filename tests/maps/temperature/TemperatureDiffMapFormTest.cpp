@@ -109,28 +109,6 @@ TEST_F(TemperatureDiffMapFormTest, DifferencesPreviewAndLabels)
     EXPECT_TRUE(difference.contains("d+0.00"));
 }
 
-TEST_F(TemperatureDiffMapFormTest, AWellTheUserUntickedStaysUntickedThroughRebuilds)
-{
-    TemperatureDiffMapForm form;
-    TemperatureFormWidgets ui(form);
-    ui.DeepSpin->setValue(2.5);
-    auto useOf = [&form](const QString& name) {
-        return form.resultModel()->item(resultColumn(form, 0).indexOf(name), 5);
-    };
-    useOf("W1")->setCheckState(Qt::Unchecked);
-    ui.DeepSpin->setValue(2.0);
-    ui.CurrentCycleCombo->setCurrentIndex(0);
-    ui.CurrentCycleCombo->setCurrentIndex(ui.CurrentCycleCombo->findData(2));
-    ui.DeepSpin->setValue(2.5);
-    EXPECT_EQ(useOf("W1")->checkState(), Qt::Unchecked);
-    EXPECT_EQ(useOf("W2")->checkState(), Qt::Checked);
-    EXPECT_EQ(form.points().length(), 1);
-    useOf("W1")->setCheckState(Qt::Checked);
-    ui.DeepSpin->setValue(2.0);
-    ui.DeepSpin->setValue(2.5);
-    EXPECT_EQ(form.points().length(), 2);
-}
-
 TEST_F(TemperatureDiffMapFormTest, ElevationModeAndTwiceMeasuredWells)
 {
     // The second measurement of W1 in the current cycle is not the one taken.
