@@ -125,6 +125,23 @@ TEST_F(ProfileList, WidgetDeletesOnlyOnYes)
     EXPECT_EQ(widget.model()->columnCount(), 0);
 }
 
+TEST_F(ProfileList, AProfileTheUserUntickedStaysUntickedAfterADeletion)
+{
+    DeformationProfileListWidget widget;
+    widget.showCheckColumn = true;
+    widget.reloadProfiles();
+    widget.model()->item(1, 0)->setCheckState(Qt::Unchecked);  // "второй"
+    widget.table()->setCurrentIndex(widget.model()->index(0, 1));
+    {
+        MessageBoxAnswer yes(QMessageBox::Yes);
+        widget.deleteCurrentProfile();
+    }
+    ASSERT_EQ(widget.model()->rowCount(), 1);
+    EXPECT_EQ(widget.model()->item(0, 1)->text(), "второй");
+    EXPECT_EQ(widget.model()->item(0, 0)->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(widget.checkedProfiles().isEmpty());
+}
+
 TEST_F(ProfileList, FormFollowsCyclesPredictionRenamesAndDeletes)
 {
     fixture->ctx.BaseCycleID = 1;
