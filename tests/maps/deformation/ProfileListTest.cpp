@@ -142,6 +142,20 @@ TEST_F(ProfileList, AProfileTheUserUntickedStaysUntickedAfterADeletion)
     EXPECT_TRUE(widget.checkedProfiles().isEmpty());
 }
 
+TEST_F(ProfileList, FormWithoutProjectCyclesShowsTheCyclesItsCombosShow)
+{
+    fixture->ctx.BaseCycleID = -1;
+    fixture->ctx.CurrentCycleID = -1;
+    DeformationProfileListForm form;
+    EXPECT_EQ(form.BaseCyclesCombo->currentData().toInt(), 1);
+    EXPECT_EQ(form.CurrentCyclesCombo->currentData().toInt(), 3);
+    EXPECT_EQ(form.tabModels()[1]->horizontalHeaderItem(1)->text(), "Цикл 1");
+    EXPECT_EQ(form.tabModels()[1]->horizontalHeaderItem(2)->text(), "Цикл 3");
+    EXPECT_EQ(form.tabModels()[1]->item(0, 3)->text(), "-50.00");
+    form.OkBtn->click();
+    EXPECT_TRUE(dump().contains("LWPOLYLINE layer=PROFILE")) << dump().toStdString();
+}
+
 TEST_F(ProfileList, FormFollowsCyclesPredictionRenamesAndDeletes)
 {
     fixture->ctx.BaseCycleID = 1;
