@@ -23,6 +23,22 @@ void fillScaleCombo(QComboBox* combo, const QList<QPair<QString, double>>& items
     combo->setCurrentIndex(1);
 }
 
+// The closing copy of a closed line's first mark comes after the last mark,
+// one plane distance further along the line.
+void placeClosingMark(QVector<DeformationProfilePoint>& points)
+{
+    DeformationProfilePoint& back = points.last();
+    const DeformationProfilePoint& last = points[points.size() - 2];
+    back.dist = last.dist + std::hypot(back.x - last.x, back.y - last.y);
+}
+
+// A stored closed profile ends with its first mark again, stored at the
+// first mark's distance.
+bool endsWithClosingCopy(const QVector<DeformationProfilePoint>& points)
+{
+    return points.size() >= 2 && points.last().element_id == points.first().element_id;
+}
+
 QStandardItem* centredItem(const QString& text)
 {
     auto* item = new QStandardItem(text);
@@ -140,12 +156,8 @@ DeformationProfileClass* DeformationLinesForm::collectAlongLine(int baseCycle, i
     profile->setCycles(baseCycle, cycle);
     QVector<DeformationProfilePoint>& points = profile->points;
     collectSettlementMarks(r, m_line, m_tolerance, points);
-    if (!points.isEmpty() && m_line.runsBackToStart()) {
-        // The first mark again: along the line, the way back from the last one.
-        DeformationProfilePoint& back = points.last();
-        const DeformationProfilePoint& last = points[points.size() - 2];
-        back.dist = last.dist + std::hypot(back.x - last.x, back.y - last.y);
-    }
+    if (!points.isEmpty() && m_line.runsBackToStart())
+        placeClosingMark(points);
     profile->computeStatistics();
     return profile;
 }
@@ -172,6 +184,10 @@ void DeformationLinesForm::collectProfiles()
             profile->load();
             profile->setCycles(base, cycle);
             profile->computeStatistics();
+            // Drawn like a picked closed line: the way back from the last mark
+            // continues the diagram instead of returning to its start.
+            if (endsWithClosingCopy(profile->points))
+                placeClosingMark(profile->points);
             m_profiles.insert(cycle, profile);
             collected << cycle;
         }
@@ -191,6 +207,14 @@ void DeformationLinesForm::fillValueTable()
 {
     if (m_profiles.isEmpty() || m_listedCycles.isEmpty())
         return;
+    for (int r = 1; r < m_model->rowCount(); ++r)
+        if (const QStandardItem* check = m_model->item(r, 0)) {
+            const int cycle = check->data(Qt::UserRole).toInt();
+            if (check->checkState() == Qt::Checked)
+                m_untickedCycles.remove(cycle);
+            else
+                m_untickedCycles.insert(cycle);
+        }
     m_model->clear();
     QStringList rows{QStringLiteral("Расстояние, м")};
     for (int cycle : m_listedCycles)
@@ -216,7 +240,7 @@ void DeformationLinesForm::fillValueTable()
         const int cycle = m_listedCycles[r];
         QStandardItem* check = centredItem(QStringLiteral("Выводить"));
         check->setCheckable(true);
-        check->setCheckState(Qt::Checked);
+        check->setCheckState(m_untickedCycles.contains(cycle) ? Qt::Unchecked : Qt::Checked);
         check->setData(cycle, Qt::UserRole);
         m_model->setItem(r + 1, 0, check);
         const QVector<DeformationProfilePoint>& points = m_profiles.value(cycle)->points;

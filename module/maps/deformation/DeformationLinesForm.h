@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QStringList>
 #include <limits>
 
@@ -70,6 +71,8 @@ private:
     bool m_linePicked = false;
     QMap<int, DeformationProfileClass*> m_profiles;
     QStandardItemModel* m_model = nullptr;
+    // Cycles the user unticked: a refill keeps them unticked until ticked again.
+    QSet<int> m_untickedCycles;
 };
 
 // VELKA_DEF_LINES_PROFILE

@@ -248,7 +248,7 @@ void DeformationMapForm::loadSamples()
         s.meas_current = current.value(s.element_id, inf);
         s.valid = !std::isinf(s.meas_base) && !std::isinf(s.meas_current);
         s.value = s.valid ? (s.meas_current - s.meas_base) * 1000 : inf;
-        if (s.valid)
+        if (s.valid && !m_untickedByUser.contains(s.element_id))
             m_usedIds.append(s.element_id);
     }
 
@@ -362,10 +362,13 @@ void DeformationMapForm::refreshUsedMarks()
     QList<DMSample> used;
     for (int r = 0; r < m_pointModel->rowCount(); ++r) {
         QStandardItem* check = m_pointModel->item(r, 5);
-        if (!check || check->checkState() != Qt::Checked)
-            continue;
         const QVariant data = m_pointModel->item(r, 0)->data(Qt::UserRole);
         const DMSample s = data.canConvert<DMSample>() ? data.value<DMSample>() : DMSample();
+        if (!check || check->checkState() != Qt::Checked) {
+            m_untickedByUser.insert(s.element_id);
+            continue;
+        }
+        m_untickedByUser.remove(s.element_id);
         used << s;
         m_usedIds << s.element_id;
     }

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QSet>
 #include <QMap>
 #include <QStringList>
 #include <QVector>
@@ -79,6 +80,8 @@ private:
     bool m_usePrediction = false;
     QList<DMSample> m_samples;
     QList<int> m_usedIds;
+    // Marks the user unticked: a reload keeps them out until the user ticks them again.
+    QSet<int> m_untickedByUser;
     QList<int> m_degenerateIds;
     double m_degenerateDistance = 0.1;
     QMap<int, ContourClass*> m_positionContours;

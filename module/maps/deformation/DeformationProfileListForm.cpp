@@ -1,9 +1,9 @@
 #include "maps/deformation/DeformationProfileListForm.h"
 
 #include "NrxDbGate.h"
+#include "core/CycleComboStart.h"
 #include "core/PositionDocuments.h"
 #include "core/ProjectContext.h"
-#include "maps/CycleChoice.h"
 #include "maps/MapDrawing.h"
 #include "maps/deformation/DeformationProfile.h"
 #include "maps/deformation/DeformationProfileListWidget.h"
@@ -38,6 +38,8 @@ DeformationProfileListForm::DeformationProfileListForm(QWidget* parent)
     fillLayers();
     fillCycles();
     m_choice.start();
+    // The tables follow the cycles the combos show, also when the project has none chosen.
+    m_choice.readCombos();
     for (DeformationProfileClass* profile : m_position->deformationProfiles)
         addProfileTab(profile);
 
@@ -111,7 +113,9 @@ void DeformationProfileListForm::fillCycles()
 {
     const ProjectContext& ctx = projectContext();
     m_cycles = ctx.cycles();
-    fillCycleCombos({{BaseCyclesCombo, ctx.BaseCycleID}, {CurrentCyclesCombo, ctx.CurrentCycleID}});
+    ctx.fillCyclesCombo(BaseCyclesCombo, QStringLiteral("-"));
+    ctx.fillCyclesCombo(CurrentCyclesCombo, QStringLiteral("-"));
+    selectStartingCycles(BaseCyclesCombo, CurrentCyclesCombo, ctx.BaseCycleID, ctx.CurrentCycleID);
 }
 
 void DeformationProfileListForm::applyChoice(DeformationProfileClass* profile) const

@@ -20,6 +20,15 @@ DeformationProfileListWidget::DeformationProfileListWidget(QWidget* parent)
                               QStringLiteral("DeformationProfileListWidget"), parent)
 {
     start();
+    connect(model(), &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
+        if (!item->isCheckable())
+            return;
+        const int id = item->data(Qt::UserRole).toInt();
+        if (item->checkState() == Qt::Checked)
+            m_untickedByUser.remove(id);
+        else
+            m_untickedByUser.insert(id);
+    });
 }
 
 QVector<StoredProfileListWidget::ProfileRow> DeformationProfileListWidget::profileRows(const Position& position) const
@@ -56,7 +65,7 @@ QList<QStandardItem*> DeformationProfileListWidget::makeRow(const ProfileRow& pr
     if (showCheckColumn) {
         auto* check = new QStandardItem;
         check->setCheckable(true);
-        check->setCheckState(Qt::Checked);
+        check->setCheckState(m_untickedByUser.contains(profile.id) ? Qt::Unchecked : Qt::Checked);
         check->setEditable(false);
         check->setTextAlignment(Qt::AlignCenter);
         check->setData(profile.id, Qt::UserRole);

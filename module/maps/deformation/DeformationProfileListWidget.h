@@ -3,6 +3,7 @@
 #include "maps/StoredProfileListWidget.h"
 
 #include <QList>
+#include <QSet>
 #include <QVariant>
 
 class DeformationProfileClass;
@@ -29,6 +30,10 @@ protected:
                       const QString& error) override;
     QStringList headerLabels() const override;
     QList<QStandardItem*> makeRow(const ProfileRow& profile) const override;
+
+private:
+    // Profiles the user unticked: a reload keeps them unticked until ticked again.
+    QSet<int> m_untickedByUser;
 };
 
 // The profile pointer an item's data holds, null when it holds none.

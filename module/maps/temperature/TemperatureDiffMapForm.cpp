@@ -229,6 +229,7 @@ void TemperatureDiffMapForm::computeDifferences()
         well.use = std::isfinite(well.difference);
     }
 
+    rememberUserTicks(kUseColumn, kDifferenceColumn);
     m_resultProxy->setSourceModel(nullptr);
     m_resultModel->clear();
     m_resultModel->setHorizontalHeaderLabels({QStringLiteral("Имя"), QStringLiteral("X"), QStringLiteral("Y"),
@@ -241,7 +242,7 @@ void TemperatureDiffMapForm::computeDifferences()
         use->setCheckable(true);
         use->setEditable(false);
         use->setTextAlignment(Qt::AlignCenter);
-        use->setCheckState(Qt::Checked);
+        use->setCheckState(untickedByUser(well.name, well.x, well.y) ? Qt::Unchecked : Qt::Checked);
         m_resultModel->appendRow(
             {centred(well.name), centredNumber(tableCellText(well.x), well.x),
              centredNumber(tableCellText(well.y), well.y),

@@ -171,6 +171,7 @@ void TemperatureMapForm::computeValues()
 
 void TemperatureMapForm::buildResultTable()
 {
+    rememberUserTicks(kUseColumn, 3);
     // Filled before the view sees it: the view takes the table once instead of
     // laying out one inserted row per well.
     auto* model = new QStandardItemModel(this);
@@ -183,7 +184,7 @@ void TemperatureMapForm::buildResultTable()
         use->setCheckable(true);
         use->setEditable(false);
         use->setTextAlignment(Qt::AlignCenter);
-        use->setCheckState(well.hasValue ? Qt::Checked : Qt::Unchecked);
+        use->setCheckState(well.hasValue && !untickedByUser(well.name, well.x, well.y) ? Qt::Checked : Qt::Unchecked);
         model->appendRow(
             {name, numberItem(tableCellText(well.x), well.x), numberItem(tableCellText(well.y), well.y),
              well.hasValue ? numberItem(tableCellText(well.value), well.value)

@@ -180,6 +180,39 @@ NcGePoint3dArray TemperatureMapFormBase::checkedPoints(int useColumn, int valueC
     return result;
 }
 
+namespace {
+
+QString wellKey(const QString& name, double x, double y)
+{
+    return name + QLatin1Char('\n') + QString::number(x, 'g', 17) + QLatin1Char('\n') + QString::number(y, 'g', 17);
+}
+
+} // namespace
+
+void TemperatureMapFormBase::rememberUserTicks(int useColumn, int valueColumn)
+{
+    const QStandardItemModel* model = resultModel();
+    if (!model)
+        return;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QStandardItem* use = model->item(r, useColumn);
+        const QStandardItem* value = model->item(r, valueColumn);
+        if (!use || !value)
+            continue;
+        const QString key = wellKey(model->item(r, 0)->text(), model->item(r, 1)->data(Qt::UserRole).toDouble(),
+                                    model->item(r, 2)->data(Qt::UserRole).toDouble());
+        if (use->checkState() == Qt::Checked)
+            m_untickedByUser.remove(key);
+        else if (std::isfinite(value->data(Qt::UserRole).toDouble()))
+            m_untickedByUser.insert(key);
+    }
+}
+
+bool TemperatureMapFormBase::untickedByUser(const QString& name, double x, double y) const
+{
+    return m_untickedByUser.contains(wellKey(name, x, y));
+}
+
 void TemperatureMapFormBase::updateStatesLabel()
 {
     auto* label = widget<QLabel>("SelectedStatesLb");

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -93,6 +94,11 @@ protected:
     // "по забою" enabled and checked.
     bool useBottom() const;
     void setRememberedElevation(double value) { m_rememberedElevation = value; }
+    // Before the result table is rebuilt: notes which wells with a value the
+    // user unticked in it (and forgets those ticked again), so that the rebuild
+    // keeps them unticked (untickedByUser).
+    void rememberUserTicks(int useColumn, int valueColumn);
+    bool untickedByUser(const QString& name, double x, double y) const;
 
     template <typename T>
     T* widget(const char* name) const
@@ -116,4 +122,6 @@ private:
     bool m_spinHoldsElevation = false;
     QMap<int, ContourClass*> m_contours;
     MapStateFilter m_stateFilter;
+    // The wells the user unticked, by name and place.
+    QSet<QString> m_untickedByUser;
 };

@@ -143,6 +143,20 @@ TEST_F(Diagram, ColoursPerCycleAndNothingWithoutACheckedCycle)
     EXPECT_TRUE(none.drawDiagram().isEmpty());
 }
 
+TEST_F(Diagram, ACycleTheUserUntickedStaysUntickedWhenTheTableIsRefilled)
+{
+    fixture->ctx.CurrentCycleID = 3;
+    DeformationLinesForm form;
+    form.setProfileLine(line.get());
+    form.model()->item(2, 0)->setCheckState(Qt::Unchecked);  // cycle 2
+    // A wider corridor collects the marks again.
+    child<QAbstractButton>(form, "MatcTolerance")->click();
+    EXPECT_EQ(form.model()->item(2, 0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(form.model()->item(3, 0)->checkState(), Qt::Checked);
+    form.acceptSelection();
+    EXPECT_EQ(form.listedCycles(), (QList<int>{1, 3}));
+}
+
 TEST_F(Diagram, StoredProfileIsTheDefaultSource)
 {
     DeformationProfileClass stored;
@@ -164,6 +178,38 @@ TEST_F(Diagram, StoredProfileIsTheDefaultSource)
     EXPECT_EQ(child<QLabel>(form, "ProfVertexCount")->text(), "2");
     EXPECT_EQ(child<QLabel>(form, "ProfLength")->text(), "15.00");
     EXPECT_EQ(form.model()->item(2, 2)->text(), "-3.00");
+}
+
+TEST_F(Diagram, StoredClosedProfileRunsOnPastItsLastMark)
+{
+    // As the settlement profile stores a closed line: А, Б, Г and А again,
+    // the closing copy at the first mark's distance.
+    DeformationProfileClass stored;
+    stored.position_id = 1000;
+    stored.name = "Замкнутый";
+    const struct { int id; double x, param; } marks[] = {{21, 0, 0}, {22, 15, 0.5}, {24, 30, 1}, {21, 0, 2}};
+    for (const auto& m : marks) {
+        DeformationProfilePoint p;
+        p.element_id = m.id;
+        p.x = m.x;
+        p.y = 100;
+        p.param = m.param;
+        p.dist = m.x;
+        stored.points.append(p);
+    }
+    ASSERT_TRUE(stored.insert());
+    DeformationLinesForm form;
+    form.useStoredProfile(true);
+    form.setOrigin(NcGePoint3d(100, 200, 0));
+    // The way back from Г (30) to А is 30 more along the line.
+    EXPECT_EQ(form.model()->item(0, 4)->text(), "60.00");
+    EXPECT_EQ(child<QLabel>(form, "ProfLength")->text(), "60.00");
+    form.acceptSelection();
+    ASSERT_FALSE(form.drawDiagram().isEmpty());
+    const QString d = dump();
+    EXPECT_TRUE(d.contains("LINE layer=0 color=256 (100,220,0)-(160,220,0)")) << d.toStdString();
+    EXPECT_TRUE(d.contains("LWPOLYLINE layer=0 color=14 closed=0 elev=0 (100,200) (115,250) (130,230) (160,200)"))
+        << d.toStdString();
 }
 
 } // namespace

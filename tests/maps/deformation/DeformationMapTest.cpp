@@ -275,6 +275,38 @@ TEST_F(MapForm, DegenerateMarksDependOnTheOrderAndOnTheCheckedOnes)
     EXPECT_EQ(closing.result(), QDialog::Rejected);
 }
 
+TEST_F(MapForm, AMarkTheUserUntickedStaysUntickedThroughReloads)
+{
+    DeformationMapForm form;
+    auto checkOf = [&form](const char* name) {
+        QStandardItemModel* points = form.pointModel();
+        return points->item(column(points, 0).indexOf(QString::fromUtf8(name)), 5)->checkState();
+    };
+    QStandardItemModel* points = form.pointModel();
+    points->item(column(points, 0).indexOf("М.2"), 5)->setCheckState(Qt::Unchecked);
+    QApplication::processEvents();
+    const int checked = form.mapPoints().length();
+
+    // Another current cycle, then the prediction and back: the mark stays out of the map.
+    child<QComboBox>(form, "CurrentCycleCombo")->setCurrentIndex(2);
+    EXPECT_EQ(checkOf("М.2"), Qt::Unchecked);
+    EXPECT_EQ(checkOf("М.1"), Qt::Checked);
+    child<QAbstractButton>(form, "UsePredictionCheck")->click();
+    child<QAbstractButton>(form, "UsePredictionCheck")->click();
+    child<QComboBox>(form, "CurrentCycleCombo")->setCurrentIndex(1);
+    EXPECT_EQ(checkOf("М.2"), Qt::Unchecked);
+    EXPECT_EQ(form.mapPoints().length(), checked);
+
+    // Ticked again, it is back for the next reloads too.
+    points = form.pointModel();
+    points->item(column(points, 0).indexOf("М.2"), 5)->setCheckState(Qt::Checked);
+    QApplication::processEvents();
+    child<QComboBox>(form, "CurrentCycleCombo")->setCurrentIndex(2);
+    child<QComboBox>(form, "CurrentCycleCombo")->setCurrentIndex(1);
+    EXPECT_EQ(checkOf("М.2"), Qt::Checked);
+    EXPECT_EQ(form.mapPoints().length(), checked + 1);
+}
+
 TEST_F(MapForm, BoundaryContourAndWholeDatabase)
 {
     fixture->db.exec(

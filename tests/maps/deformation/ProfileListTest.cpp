@@ -125,6 +125,37 @@ TEST_F(ProfileList, WidgetDeletesOnlyOnYes)
     EXPECT_EQ(widget.model()->columnCount(), 0);
 }
 
+TEST_F(ProfileList, AProfileTheUserUntickedStaysUntickedAfterADeletion)
+{
+    DeformationProfileListWidget widget;
+    widget.showCheckColumn = true;
+    widget.reloadProfiles();
+    widget.model()->item(1, 0)->setCheckState(Qt::Unchecked);  // "второй"
+    widget.table()->setCurrentIndex(widget.model()->index(0, 1));
+    {
+        MessageBoxAnswer yes(QMessageBox::Yes);
+        widget.deleteCurrentProfile();
+    }
+    ASSERT_EQ(widget.model()->rowCount(), 1);
+    EXPECT_EQ(widget.model()->item(0, 1)->text(), "второй");
+    EXPECT_EQ(widget.model()->item(0, 0)->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(widget.checkedProfiles().isEmpty());
+}
+
+TEST_F(ProfileList, FormWithoutProjectCyclesShowsTheCyclesItsCombosShow)
+{
+    fixture->ctx.BaseCycleID = -1;
+    fixture->ctx.CurrentCycleID = -1;
+    DeformationProfileListForm form;
+    EXPECT_EQ(form.BaseCyclesCombo->currentData().toInt(), 1);
+    EXPECT_EQ(form.CurrentCyclesCombo->currentData().toInt(), 3);
+    EXPECT_EQ(form.tabModels()[1]->horizontalHeaderItem(1)->text(), "Цикл 1");
+    EXPECT_EQ(form.tabModels()[1]->horizontalHeaderItem(2)->text(), "Цикл 3");
+    EXPECT_EQ(form.tabModels()[1]->item(0, 3)->text(), "-50.00");
+    form.OkBtn->click();
+    EXPECT_TRUE(dump().contains("LWPOLYLINE layer=PROFILE")) << dump().toStdString();
+}
+
 TEST_F(ProfileList, FormFollowsCyclesPredictionRenamesAndDeletes)
 {
     fixture->ctx.BaseCycleID = 1;

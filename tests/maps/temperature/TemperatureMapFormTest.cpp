@@ -3,6 +3,7 @@
 #include "TemperatureFormWidgets.h"
 #include "TemperatureMapFixture.h"
 #include "maps/temperature/SeriesTableModel.h"
+#include "maps/temperature/TemperatureDiffMapForm.h"
 #include "maps/temperature/TemperatureMapForm.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "elements/StateFilterForm.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFile>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -109,6 +111,43 @@ TEST_F(TemperatureMapFormTest, ValuesOfTheWellsOfThePosition)
         if (form.wells()[i].name == "W3")
             w3Column = i + 1;
     EXPECT_EQ(series->cellText(1, w3Column), "4.00");
+}
+
+// Both map forms: W1 unticked at 2.5 m stays out through another depth and a
+// cycle change; ticked again it stays in.
+template <class Form>
+void untickedWellStaysUnticked(int useColumn, const char* cycleCombo)
+{
+    Form form;
+    TemperatureFormWidgets ui(form);
+    ui.DeepSpin->setValue(2.5);
+    auto useOf = [&form, useColumn](const QString& name) {
+        QStandardItemModel* m = form.resultModel();
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->item(r, 0)->text() == name)
+                return m->item(r, useColumn);
+        return static_cast<QStandardItem*>(nullptr);
+    };
+    auto* cycles = form.template findChild<QComboBox*>(QString::fromLatin1(cycleCombo));
+    useOf("W1")->setCheckState(Qt::Unchecked);
+    ui.DeepSpin->setValue(2.0);
+    cycles->setCurrentIndex(cycles->findData(1) == cycles->currentIndex() ? cycles->findData(2) : cycles->findData(1));
+    cycles->setCurrentIndex(cycles->findData(2));
+    ui.DeepSpin->setValue(2.5);
+    EXPECT_EQ(useOf("W1")->checkState(), Qt::Unchecked) << cycleCombo;
+    EXPECT_EQ(useOf("W2")->checkState(), Qt::Checked) << cycleCombo;
+    EXPECT_EQ(form.points().length(), 1) << cycleCombo;
+    useOf("W1")->setCheckState(Qt::Checked);
+    ui.DeepSpin->setValue(2.0);
+    ui.DeepSpin->setValue(2.5);
+    EXPECT_EQ(useOf("W1")->checkState(), Qt::Checked) << cycleCombo;
+    EXPECT_EQ(form.points().length(), 2) << cycleCombo;
+}
+
+TEST_F(TemperatureMapFormTest, AWellTheUserUntickedStaysUntickedThroughRebuilds)
+{
+    untickedWellStaysUnticked<TemperatureMapForm>(4, "CyclesCombo");
+    untickedWellStaysUnticked<TemperatureDiffMapForm>(5, "CurrentCycleCombo");
 }
 
 TEST_F(TemperatureMapFormTest, WeightedModeBottomAndRememberedValues)
