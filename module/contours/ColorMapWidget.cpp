@@ -184,6 +184,9 @@ void ColorMapWidget::onColorItemChanged(QStandardItem* item)
         double value = 0;
         if (measurenumber::read(item->text(), value))
             bound = value;
+        // The palette's range follows its levels: a map hatches only values
+        // inside it, so a level widened here would otherwise stay white.
+        currentMap->updateRange();
         const QSignalBlocker block(m_model);
         item->setText(twoDecimals(bound));
     }

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -131,8 +132,13 @@ QList<double> LevelMap::levelValues() const
     QList<double> values;
     if (entries.isEmpty())
         return values;
-    values.append(entries.first().min);
-    for (const LevelEntry& e : entries)
+    // The tracer needs rising levels: a palette listed from the highest level
+    // down (as a legend may show it) gives the same levels as listed upwards.
+    QList<LevelEntry> rising = entries;
+    std::stable_sort(rising.begin(), rising.end(),
+                     [](const LevelEntry& a, const LevelEntry& b) { return a.min < b.min; });
+    values.append(rising.first().min);
+    for (const LevelEntry& e : rising)
         values.append(e.max);
     return values;
 }

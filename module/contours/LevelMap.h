@@ -40,7 +40,8 @@ public:
     void loadPreset(LevelMapPreset preset);
     void makeEvenLevels(double lower, double upper, int count);
     void setEntries(const QList<LevelEntry>& list);
-    // The first entry's min, then every entry's max; empty for a palette without levels.
+    // The lowest level's min, then every level's max, levels taken by rising
+    // min; empty for a palette without levels.
     QList<double> levelValues() const;
     void updateRange();
     void clearEntries() { entries.clear(); }

@@ -208,6 +208,35 @@ bool isFrozen(const QDomNode& node)
     return node.isComment() && node.nodeValue().startsWith(Prefix);
 }
 
+QDomElement thaw(const QDomNode& frozen)
+{
+    Frozen f;
+    QDomNode table = frozen.parentNode();
+    if (!isFrozen(frozen) || !decode(frozen.nodeValue(), f) || table.isNull())
+        return {};
+    const QString text = QString::fromUtf8(qUncompress(QByteArray::fromBase64(f.row.toLatin1())));
+    QString widened;
+    int start = 0;
+    int cell = 0;
+    for (int m = text.indexOf(Marker); m >= 0; m = text.indexOf(Marker, start)) {
+        widened += text.midRef(start, m - start);
+        widened += f.widths.value(cell++);
+        start = m + Marker.size();
+    }
+    widened += text.midRef(start);
+    // The row's names keep their prefixes: it is read as the document was,
+    // without namespace processing.
+    QDomDocument holder;
+    if (!DocxXml::parse((QStringLiteral("<rows>") + widened + QStringLiteral("</rows>")).toUtf8(), holder, nullptr))
+        return {};
+    const QDomElement read = holder.documentElement().firstChildElement(QStringLiteral("w:tr"));
+    if (read.isNull())
+        return {};
+    const QDomElement row = frozen.ownerDocument().importNode(read, true).toElement();
+    table.replaceChild(row, frozen);
+    return row;
+}
+
 DocxTableLayout::RowNeeds needsOf(const QDomNode& frozen)
 {
     Frozen f;

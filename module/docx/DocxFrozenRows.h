@@ -29,6 +29,11 @@ bool isFrozen(const QDomNode& node);
 // What the layout reads of the frozen row, as DocxTableLayout::needsOf read it.
 DocxTableLayout::RowNeeds needsOf(const QDomNode& frozen);
 
+// Puts the frozen row back as a DOM row, as it was when frozen but with the
+// widths given since; the row, or a null element when the node is not a
+// frozen row (it is left unchanged then).
+QDomElement thaw(const QDomNode& frozen);
+
 // New widths of the frozen row's cells, in cell order; a width of 0 keeps
 // the cell's width.
 void setCellWidths(const QDomNode& frozen, const QVector<int>& widths);

@@ -440,15 +440,18 @@ void spanWidth(const QDomElement& table)
     QList<CellNeed> spanned;
     QVector<int> words;
     QList<LaidRow> rows;
-    const auto measure = [&] {
+    // Frozen rows' words count at the given share of the width they were
+    // frozen with (1: as frozen).
+    const auto measure = [&](double frozenScale) {
         spanned.clear();
         words = QVector<int>(count, 0);
         rows = rowsOf(table);
         for (const LaidRow& row : qAsConst(rows)) {
+            const double scale = row.frozen.isNull() ? 1.0 : frozenScale;
             int column = row.needs.gridBefore;
             for (int i = 0; i < row.needs.spans.size(); ++i) {
                 const int span = row.needs.spans.at(i);
-                const int widest = row.needs.words.at(i);
+                const int widest = int(std::ceil(row.needs.words.at(i) * scale));
                 if (widest > 0 && column < count) {
                     if (span == 1)
                         words[column] = std::max(words[column], widest);
@@ -460,7 +463,7 @@ void spanWidth(const QDomElement& table)
         }
         std::sort(spanned.begin(), spanned.end(), [](const CellNeed& a, const CellNeed& b) { return a.span < b.span; });
     };
-    measure();
+    measure(1.0);
 
     // No single word may claim more than this share of the table.
     const int cap = target * 2 / 5;
@@ -496,16 +499,43 @@ void spanWidth(const QDomElement& table)
     }
     // Words that do not fit even the page itself would run off its edge: the
     // table's text gets smaller, half a point at a time, until they fit or
-    // reach the smallest size. Frozen rows keep the sizes they were written with.
+    // reach the smallest size. Frozen rows, copies of the rows still in the
+    // DOM, are held at the size they were written with: while the size is
+    // sought their words count as narrowing with it, and then each row takes
+    // the size found.
     const bool frozen = std::any_of(rows.cbegin(), rows.cend(), [](const LaidRow& row) { return !row.frozen.isNull(); });
     const int room = section.page - 2 * PageEdge;
-    if (section.page > 0 && !frozen && std::accumulate(minimums.cbegin(), minimums.cend(), 0) > room) {
+    const auto tooWide = [&] { return std::accumulate(minimums.cbegin(), minimums.cend(), 0) > room; };
+    if (section.page > 0 && tooWide()) {
         const QList<QPair<QDomElement, int>> runs = runsOf(table);
-        for (int size = largestHalfPoints(runs) - 1;
-             size >= SmallestHalfPoints && std::accumulate(minimums.cbegin(), minimums.cend(), 0) > room; --size) {
+        const int written = largestHalfPoints(runs);
+        const auto capFrozenRows = [&](int size) {
+            for (const LaidRow& row : qAsConst(rows)) {
+                const QDomElement thawed = DocxFrozenRows::thaw(row.frozen);
+                if (thawed.isNull())
+                    continue;
+                capHalfPoints(runsOf(thawed), size);
+                DocxFrozenRows::freeze(thawed);
+            }
+        };
+        int capped = 0;
+        for (int size = written - 1; size >= SmallestHalfPoints && tooWide(); --size) {
             capHalfPoints(runs, size);
-            measure();
+            capped = size;
+            measure(written > 0 ? double(size) / written : 1.0);
             minimums = minimumsWith(margins);
+        }
+        if (frozen && capped > 0) {
+            capFrozenRows(capped);
+            measure(1.0);
+            minimums = minimumsWith(margins);
+            // A frozen row may still hold a wider word than the estimate.
+            for (int size = capped - 1; size >= SmallestHalfPoints && tooWide(); --size) {
+                capHalfPoints(runs, size);
+                capFrozenRows(size);
+                measure(1.0);
+                minimums = minimumsWith(margins);
+            }
         }
     }
     if (margins != tableMargins) {

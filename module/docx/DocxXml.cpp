@@ -178,8 +178,28 @@ const QStringList& paragraphPropertyOrder()
     return order;
 }
 
-void setRunText(QDomElement& t, const QString& text)
+namespace {
+
+// XML 1.0 has no place for control characters other than tab and line ends,
+// nor for U+FFFE and U+FFFF: written as they are, the document no longer
+// opens. They stand as blanks, which keeps the words they separated apart
+// (a line break pasted from a word processor arrives as a vertical tab).
+QString xmlSafeText(const QString& text)
 {
+    QString safe = text;
+    for (QChar& c : safe) {
+        const ushort u = c.unicode();
+        if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0xFFFE || u == 0xFFFF)
+            c = QLatin1Char(' ');
+    }
+    return safe;
+}
+
+} // namespace
+
+void setRunText(QDomElement& t, const QString& value)
+{
+    const QString text = xmlSafeText(value);
     QDomDocument doc = t.ownerDocument();
     QDomNode first = t.firstChild();
     const QDomText node = doc.createTextNode(text);

@@ -38,7 +38,8 @@ const QStringList& cellPropertyOrder();
 const QStringList& paragraphPropertyOrder();
 
 // Replaces the text of a "w:t"; xml:space="preserve" is set when the text
-// starts or ends with a blank so that readers keep those blanks.
+// starts or ends with a blank so that readers keep those blanks. Characters
+// that XML forbids are written as blanks.
 void setRunText(QDomElement& t, const QString& text);
 
 // Gives every element whose name ends in ":docPr" an "id" not used by an

@@ -13,6 +13,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -97,7 +98,9 @@ QString DeformationExportTemplateClass::displacementDifferenceText(const QString
     bool previousOk = false;
     const double c = current.toDouble(&currentOk);
     const double p = previous.toDouble(&previousOk);
-    if (!currentOk || !previousOk)
+    // The server writes a stored NaN or infinity as "NaN" or "Infinity": no
+    // elevation, as an empty value is.
+    if (!currentOk || !previousOk || !std::isfinite(c) || !std::isfinite(p))
         return QStringLiteral("-");
     d = (c - p) * 1000.0;
     const QString text = QString::number(d, 'f', 1);

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -215,6 +216,50 @@ TEST_F(IsoDialog, PaletteChoiceBoundLayerAndEmptyPalette)
     dialog.PreviewBTN_Clicked();
     EXPECT_EQ(QStringLiteral("В палитре нет ни одного уровня"), text);
     EXPECT_EQ(0, hatchCount());
+}
+
+// A palette listed from its highest level down (as a legend may list it)
+// draws the map it draws when listed upwards: every band hatched, in its
+// level's colour. Listed downwards it once left the lowest band unhatched.
+TEST_F(IsoDialog, APaletteListedDownwardsDrawsTheSameBands)
+{
+    const QList<LevelEntry> upwards = {{-40, -20, LevelMap::rgb(0, 0, 128)},
+                                       {-20, -5, LevelMap::rgb(0, 0, 255)},
+                                       {-5, 10, LevelMap::rgb(0, 255, 0)},
+                                       {10, 30, LevelMap::rgb(255, 0, 0)}};
+    QList<LevelEntry> downwards = upwards;
+    std::reverse(downwards.begin(), downwards.end());
+    auto bands = [this](const QList<LevelEntry>& levels) {
+        IsoContoursCmdDialog dialog;
+        child<QComboBox>(&dialog, "HatchOutLayer")->setCurrentText(QStringLiteral("MAP"));
+        dialog.SetPoints(samples());
+        dialog.SetBounds(square(), false);
+        auto* palette = child<ColorMapWidget>(&dialog, "ColorMap");
+        palette->selectLevelMap(-1);
+        palette->currentMap->setEntries(levels);
+        dialog.PreviewBTN_Clicked();
+        QStringList found;
+        for (const NcDbObjectId& id : dialog.hatchIds) {
+            NcDbObjectPointer<NcDbHatch> h(id, NcDb::kForRead);
+            NcDbExtents e;
+            EXPECT_EQ(Nc::eOk, h->getGeomExtents(e));
+            const NcCmColor c = h->color();
+            found << QStringLiteral("%1,%2,%3 %4 %5 %6 %7")
+                         .arg(c.red())
+                         .arg(c.green())
+                         .arg(c.blue())
+                         .arg(e.minPoint().x, 0, 'f', 3)
+                         .arg(e.minPoint().y, 0, 'f', 3)
+                         .arg(e.maxPoint().x, 0, 'f', 3)
+                         .arg(e.maxPoint().y, 0, 'f', 3);
+        }
+        found.sort();
+        return found;
+    };
+    const QStringList expected = bands(upwards);
+    ASSERT_GE(expected.size(), 3);
+    EXPECT_TRUE(expected.filter(QStringLiteral("0,0,128 ")).size() > 0) << expected.join('\n').toStdString();
+    EXPECT_EQ(expected.join('\n').toStdString(), bands(downwards).join('\n').toStdString());
 }
 
 TEST_F(IsoDialog, IdwReadsItsNeighbourCountAsAWholeNumber)

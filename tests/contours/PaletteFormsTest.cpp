@@ -123,6 +123,14 @@ TEST(ColorMapWidget, CustomPaletteEditsAndTheDiscardQuestion)
     model->item(1, 0)->setText(QStringLiteral("abc"));
     EXPECT_EQ(QStringLiteral("-80.00"), model->item(1, 0)->text());
     EXPECT_TRUE(w.modified);
+    // The palette's range follows the edited bounds, which the map's hatching
+    // tests every band against.
+    EXPECT_EQ(-95.5, w.currentMap->min);
+    model->item(1, 9)->setText(QStringLiteral("150"));
+    EXPECT_EQ(150, w.currentMap->max);
+    model->item(0, 0)->setText(QStringLiteral("-120"));
+    EXPECT_EQ(-120, w.currentMap->min);
+    model->item(0, 0)->setText(QStringLiteral("-95.5"));
 
     // A cancelled colour dialog counts as an edit and changes no colour; a chosen one recolours.
     HostColorAnswers::instance().pushCancel();

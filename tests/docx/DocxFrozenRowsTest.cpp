@@ -104,3 +104,26 @@ TEST(DocxFrozenRows, OtherCommentsWrittenAsTheyAre)
         EXPECT_EQ(DocxXml::serialise(doc), doc.toByteArray(1)) << comment;
     }
 }
+
+// A table whose words do not fit the page gets smaller text: its frozen rows
+// as well, so that the table written is the one kept whole in the DOM and no
+// column runs off the page.
+TEST(DocxFrozenRows, TextTooWideForThePageShrinksInFrozenRowsToo)
+{
+    const QString word = QString(30, QChar(0x0428));
+    const QString wide = row(cell(word) + cell(word) + cell(word) + cell(word));
+    const QString rows = wide.repeated(5);
+    QDomDocument whole = document(rows);
+    QDomDocument frozen = document(rows);
+    const QDomElement wholeTable = DocxXml::firstDescendant(whole.documentElement(), "w:tbl");
+    const QDomElement frozenTable = DocxXml::firstDescendant(frozen.documentElement(), "w:tbl");
+    DocxTable table(frozenTable);
+    table.setFreezingFinishedRows(true);
+    table.freezeRowsBefore(4);
+    ASSERT_EQ(DocxXml::descendants(frozenTable, "w:tr").size(), 1);
+    DocxTableLayout::spanWidth(wholeTable);
+    DocxTableLayout::spanWidth(frozenTable);
+    const QString expected = QString::fromUtf8(DocxXml::serialise(whole));
+    EXPECT_FALSE(expected.contains(QStringLiteral("<w:sz w:val=\"18\"/>")));
+    EXPECT_EQ(QString::fromUtf8(DocxXml::serialise(frozen)), expected);
+}

@@ -71,6 +71,10 @@ TEST_F(DocxTemplateTest, FillsSplitRunsWholeAndEveryControlOfATag)
         {"value over split runs", true, "X", {"X", ""}, {"X"}},
         {"no value: kept as the template has it", false, QString(), {"Hello", "World"}, {"Again"}},
         {"blanks kept", true, " a b ", {" a b ", ""}, {" a b "}},
+        // A line break pasted from a word processor (vertical tab) or any other
+        // character XML forbids would make the document unreadable.
+        {"characters XML forbids become blanks", true, QStringLiteral("a\vb\x01" "c\uFFFF\td"),
+         {QStringLiteral("a b c \td"), ""}, {QStringLiteral("a b c \td")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

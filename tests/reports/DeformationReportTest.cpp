@@ -73,7 +73,10 @@ TEST(DeformationTexts, DisplacementBetweenTwoElevations)
                  {"101.2345", "101.2345", "0.0", 0.0},    {"99.99996", "100", "-0.0", -0.04},
                  {"100.00004", "100", "+0.0", 0.04},      {"-", "100", "-", 7.0},
                  {"100", "-", "-", 7.0},                  {"", "100", "-", 7.0},
-                 {"abc", "100", "-", 7.0}};
+                 {"abc", "100", "-", 7.0},
+                 // The server's texts of a stored NaN or infinity are no elevation.
+                 {"NaN", "100", "-", 7.0},               {"100", "NaN", "-", 7.0},
+                 {"Infinity", "100", "-", 7.0},          {"100", "-Infinity", "-", 7.0}};
     for (const auto& c : cases) {
         double d = 7.0;
         EXPECT_EQ(DeformationExportTemplateClass::displacementDifferenceText(c.current, c.previous, d), c.text)
