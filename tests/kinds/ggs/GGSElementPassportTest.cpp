@@ -1,14 +1,12 @@
 #include "GgsDbFixture.h"
 
-#include "core/ModuleSlots.h"
-#include "docbar/hostuipaletteset.h"
-#include "hostqt/hostqtpalette.h"
 #include "kinds/ggs/GGSElementInspector.h"
 #include "kinds/ggs/GGSElementPassport.h"
 #include "kinds/ggs/GGSInspectionForm.h"
 #include "kinds/ggs/GGSInspectionRecord.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "support/HostTranscript.h"
+#include "support/InspectorPalette.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -17,7 +15,6 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -128,19 +125,13 @@ TEST_F(GgsPassportTest, ApplyRenameRulesAndAFailedUpdate)
 TEST_F(GgsPassportTest, SheetActionsRecomputeTheStateAndRefreshOnlyTheSameWellsPage)
 {
     // An object inspector set holding a page of G1 and a page of ГГС.2.
-    hostUiPaletteSet*& set = moduleSlots().inspectorPaletteSet;
-    set = new hostUiPaletteSet;
-    set->Create(L"Элемент КВЗ", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 300), nullptr, 47);
-    auto* palette = new hostQtPalette;
-    palette->Create(WS_CHILD | WS_VISIBLE, L"Элемент", set);
-    set->AddPalette(palette);
-    auto* layout = new QVBoxLayout(palette->paletteWidget());
+    InspectorPalette palette;
     auto* same = new GGSElementInspector;
     auto* other = new GGSElementInspector;
+    palette.add(same);
+    palette.add(other);
     ASSERT_TRUE(same->loadElement(21));
     ASSERT_TRUE(other->loadElement(22));
-    layout->addWidget(same);
-    layout->addWidget(other);
     db().exec("update ggs_elements set element_name = 'G1-new' where element_id = 21;"
               "update ggs_elements set element_name = 'ГГС-new' where element_id = 22;");
 
@@ -177,10 +168,6 @@ TEST_F(GgsPassportTest, SheetActionsRecomputeTheStateAndRefreshOnlyTheSameWellsP
     EXPECT_EQ(db().scalar("select state_id from ggs_elements where element_id = 21"), QStringLiteral("exist"));
     EXPECT_EQ(transcript.text(), QStringLiteral("Для ГГС  G1-new успешно создана ведомость обследования"
                                                 "Для ГГС G1-new удалена ведомость обследования"));
-
-    set->DestroyWindow();
-    delete set;
-    set = nullptr;
 }
 
 TEST_F(GgsPassportTest, PicturesAndMeasurementActions)
