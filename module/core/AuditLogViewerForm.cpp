@@ -161,14 +161,18 @@ void AuditLogViewerForm::loadLog()
 {
     if (!eventsModel)
         return;
-    const QString begin = ui->DateTimeBegin->dateTime().toString(QString::fromLatin1(kTimeFormat));
-    const QString end = ui->DateTimeEnd->dateTime().toString(QString::fromLatin1(kTimeFormat));
+    // The period is this computer's local time and the times are shown in it:
+    // the server's session time zone may be another one, so the ends travel
+    // as UTC instants and the change times come back as seconds.
+    const auto utc = [](const QDateTimeEdit* edit) {
+        return edit->dateTime().toUTC().toString(QString::fromLatin1(kTimeFormat)) + QStringLiteral("+00");
+    };
     const sql::Result r = sql::execParams(
         projectContext().Connection,
-        QStringLiteral("select table_name, operation, changed_by, TO_CHAR(changed_at, 'YYYY-MM-DD HH24:MI:SS') as "
+        QStringLiteral("select table_name, operation, changed_by, floor(extract(epoch from changed_at))::bigint as "
                        "changed_time, old_data::text, new_data::text from audit_log where changed_at between "
-                       "$1::timestamp and $2::timestamp "),
-        {begin, end});
+                       "$1::timestamptz and $2::timestamptz "),
+        {utc(ui->DateTimeBegin), utc(ui->DateTimeEnd)});
     if (!r.tuplesOk()) {
         ui->ReadProgress->hide();
         // A role without the right to read the log learns why the table stays as it was.
@@ -183,7 +187,10 @@ void AuditLogViewerForm::loadLog()
     for (int row = 0; row < r.rows(); ++row) {
         QList<QStandardItem*> items;
         for (int col = 0; col < r.columns(); ++col) {
-            auto* item = new QStandardItem(r.text(row, col));
+            auto* item = new QStandardItem(
+                col == 3 ? QDateTime::fromSecsSinceEpoch(r.text(row, col).toLongLong())
+                               .toString(QString::fromLatin1(kTimeFormat))
+                         : r.text(row, col));
             item->setEditable(false);
             items << item;
         }

@@ -131,6 +131,9 @@ void ProjectContext::loadProjectFile(const QString& path)
                   previousCode = ProjectCode;
     const bool previousAudit = AuditEnabled, previousSuperuser = Superuser;
     Connection = nullptr;
+    // The project row is read from the database being opened: an id left by
+    // the project open before would stay when the stored position is gone.
+    ProjectID = -1;
 
     hostPrint(QStringLiteral("Соединение с БД: "));
     SQLType = pending.sqlType;

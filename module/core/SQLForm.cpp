@@ -95,8 +95,11 @@ void SQLForm::testConnection()
     ui->btn_saveparams->setEnabled(true);
     ui->ConnectBTN->setEnabled(true);
 
-    // The tested parameters become the project's, and so does a connection
-    // made with them.
+    // The tested parameters become the project's. A working project
+    // connection stays where it is: the current position, its drawing and the
+    // caches belong to its database until "Подключить" reloads them, and
+    // commands must not write into the tested one meanwhile. Without one the
+    // project connects with the tested parameters.
     ProjectContext& ctx = projectContext();
     ctx.SQLType = 0;
     ctx.SQLDatabase = trial.SQLDatabase;
@@ -104,7 +107,7 @@ void SQLForm::testConnection()
     ctx.SQLPort = trial.SQLPort;
     ctx.SQLUser = trial.SQLUser;
     ctx.SQLPass = trial.SQLPass;
-    ctx.Connected = ctx.reconnect();
+    ctx.Connected = (ctx.Connection && PQstatus(ctx.Connection) == CONNECTION_OK) || ctx.reconnect();
 }
 
 void SQLForm::saveParameters()

@@ -1,6 +1,8 @@
 #include "measures/CycleForm.h"
 
 #include "core/CalendarStyle.h"
+#include "core/ProjectContext.h"
+#include "elements/SqlTransaction.h"
 #include "measures/CatalogStorage.h"
 #include "ui_CycleForm.h"
 
@@ -73,8 +75,22 @@ bool CycleForm::write(QString* error)
     row.start = ui->DateBegin->date();
     row.end = ui->DateEnd->date();
     row.description = ui->Description->toPlainText();
+    // The row and its status land together: a status that fails leaves no new
+    // cycle behind, so saving again does not make a second one.
+    PGconn* conn = projectContext().connection();
+    SqlTransaction transaction(conn);
+    if (!transaction.isOpen()) {
+        *error = QString::fromUtf8(PQerrorMessage(conn));
+        return false;
+    }
     if (!writeCycleRow(&row, m_editing, error))
         return false;
+    if (m_withStatus && !writeCycleStatus(row.id, ui->CycleStatus->currentData().toInt(), error))
+        return false;
+    if (!transaction.commit()) {
+        *error = QString::fromUtf8(PQerrorMessage(conn));
+        return false;
+    }
     m_id = row.id;
-    return !m_withStatus || writeCycleStatus(row.id, ui->CycleStatus->currentData().toInt(), error);
+    return true;
 }

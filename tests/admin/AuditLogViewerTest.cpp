@@ -2,8 +2,10 @@
 
 #include "core/AdminCommands.h"
 #include "core/AuditLogViewerForm.h"
+#include "core/Sql.h"
 #include "hostqt/qwinwidget.h"
 #include "support/HostTranscript.h"
+#include "support/ScopedTimeZone.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -86,6 +88,25 @@ TEST(AuditLogViewer, CommandNeedsAConnection)
     HostTranscript out;
     cmdAuditLog();
     EXPECT_EQ(out.text(), "\n Не установлено соединение с базой данных");
+}
+
+// The period and the times shown are this computer's local time, whatever
+// time zone the server's sessions use (here UTC, five hours behind).
+TEST(AuditLogViewer, PeriodAndTimesAreLocal)
+{
+    VELKA_REQUIRE_DB();
+    const velkatest::ScopedTimeZone zone("Asia/Yekaterinburg");
+    TestDatabase db;
+    db.exec("insert into audit_log (table_name, operation, changed_by, changed_at) values "
+            "('cycles', 'INSERT', 'u1', '2024-03-01 10:00:00+00'), ('cycles', 'UPDATE', 'u2', '2024-03-01 12:00:00+00')");
+    ContextOnDatabase context(db);
+    ASSERT_TRUE(context.connected);
+    ASSERT_TRUE(sql::exec(projectContext().Connection, QStringLiteral("set timezone = 'UTC'")).commandOk());
+    Viewer v;
+    v.setPeriod(QDateTime(QDate(2024, 3, 1), QTime(14, 30)), QDateTime(QDate(2024, 3, 1), QTime(15, 30)));
+    v.apply();
+    ASSERT_EQ(v.shown(), QStringList{"cycles|INSERT|u1"});
+    EXPECT_EQ(v.events()->model()->index(0, 3).data().toString(), "2024-03-01 15:00:00");
 }
 
 TEST(AuditLogViewer, ReadsThePeriodAndFiltersByGroupAndOperation)

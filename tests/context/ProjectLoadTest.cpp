@@ -417,6 +417,24 @@ TEST_F(ProjectLoad, EmptyTemporaryFolderUsesTheUsersTemporaryArea)
     EXPECT_EQ(fileText(), before);
 }
 
+// A project opened after another one belongs to its own database even when
+// its stored position is gone: the project id is not the earlier project's.
+TEST_F(ProjectLoad, ProjectIdComesFromTheLoadedDatabase)
+{
+    VELKA_REQUIRE_DB();
+    ProjectFileData d = data();
+    d.sqlPass = db.srv().password;
+    d.positionId = 424242;
+    writeFile(d);
+    ProjectContext ctx;
+    ctx.ProjectID = 1700000000;  // the project open before
+    HostTranscript out;
+    ctx.loadProjectFile(file);
+    ASSERT_TRUE(out.text().contains(QStringLiteral("\nНе установлена текущая позичия проекта\n")))
+        << out.text().toStdString();
+    EXPECT_EQ(ctx.ProjectID, ids[0].toInt());
+}
+
 TEST_F(ProjectLoad, FileWithoutCurrentLoadsWithTheDefaults)
 {
     VELKA_REQUIRE_DB();

@@ -1,6 +1,7 @@
 #include "ContextFixture.h"
 #include "core/SQLConnectionDialog.h"
 #include "core/SQLForm.h"
+#include "core/Sql.h"
 #include "support/HostTranscript.h"
 
 #include "nrxhostgate/hostdialogdriver.h"
@@ -72,6 +73,34 @@ TEST(SQLForm, SuccessfulTestMasksThePasswordAndConnectsTheProject)
     EXPECT_EQ(ctx.SQLDatabase, db.name());
     EXPECT_TRUE(ctx.Connected);
     EXPECT_EQ(PQstatus(ctx.Connection), CONNECTION_OK);
+}
+
+// Testing another database leaves the project working on its own one (its
+// position and caches belong there) until "Подключить" switches over.
+TEST(SQLForm, TestOfAnotherDatabaseKeepsTheProjectConnection)
+{
+    VELKA_REQUIRE_DB();
+    ModuleContextGuard keep;
+    TestDatabase own;
+    TestDatabase other;
+    ProjectContext& ctx = projectContext();
+    pointAt(ctx, own);
+    ASSERT_TRUE(ctx.connectDatabase());
+    const auto database = [&ctx]() {
+        const sql::Result r = sql::exec(ctx.Connection, QStringLiteral("select current_database()"));
+        return r.tuplesOk() ? r.text(0, 0) : QString();
+    };
+    SQLForm form;
+    HostDialogActions::setText(&form, "Database", other.name());
+    child<QPushButton>(&form, "btn_testconnect")->click();
+    ASSERT_TRUE(child<QPlainTextEdit>(&form, "ConnOutput")->toPlainText().endsWith("\nOK\n"));
+    EXPECT_EQ(ctx.SQLDatabase, other.name());
+    EXPECT_TRUE(ctx.Connected);
+    EXPECT_TRUE(ctx.checkConnection());
+    EXPECT_EQ(database(), own.name());
+
+    form.connectProject();
+    EXPECT_EQ(database(), other.name());
 }
 
 TEST(SQLForm, FailedTestShowsTheServersMessage)

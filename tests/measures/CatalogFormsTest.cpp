@@ -225,6 +225,27 @@ TEST_F(CatalogFormsTest, FailedCycleWriteIsReportedAndKeepsTheDialogOpen)
     EXPECT_EQ(db().scalar("select count(*) from cycles"), "2");
 }
 
+// A new cycle whose status cannot be written is not left behind half made:
+// saving again after the message writes one cycle, not two.
+TEST_F(CatalogFormsTest, FailedStatusOfANewCycleWritesNoCycle)
+{
+    db().exec("alter table cycles add constraint no_active check (cycle_status <> 1)");
+    CyclesListForm form;
+    HostTranscript out;
+    HostDialogDriver::instance().answerNext([this](QWidget* d) {
+        act::setText(d, "Description", "зима");
+        act::choose(d, "CycleStatus", "Активный");
+        act::click(d, "SaveBtn");
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(db().scalar("select count(*) from cycles where description = 'зима'"), "0");
+        act::choose(d, "CycleStatus", "План");
+        act::click(d, "SaveBtn");
+    });
+    form.CreateBtn_clicked();
+    EXPECT_TRUE(out.text().contains("no_active")) << out.text().toStdString();
+    EXPECT_EQ(db().rows("select cycle_status from cycles where description = 'зима'"), QStringList{"0"});
+}
+
 TEST_F(CatalogFormsTest, DeleteGuardsAndQuestions)
 {
     db().exec("insert into dm_meas (element_id, cycle_id, device_id, date, meas, performer_id) values (11, 1, 1, '2023-03-05', 1, 1);"
