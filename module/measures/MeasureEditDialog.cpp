@@ -119,7 +119,7 @@ void MeasureEditDialog::saveMeasure()
     if (m_rules.writesUnknownIds)
         m_record->elementId = m_elementId;
     takeKindFields();
-    const sql::Result result = sql::exec(projectContext().connection(), m_record->updateSql(m_measId));
+    const sql::Result result = sql::exec(projectContext().connection(), m_record->updateKeepingNullsSql(m_measId));
     if (!result.ok()) {
         showSaveError(result.error());
         return;

@@ -107,3 +107,23 @@ TEST_F(EditDialogTest, AFailingUpdateKeepsTheDialogOpenAndAMissingRowWritesNothi
     EXPECT_FALSE(child<QPushButton>(missing, "ApplyBTN")->isEnabled());
     EXPECT_FALSE(child<QLabel>(missing, "StatusLabel")->text().isEmpty());
 }
+
+// A measurement stored without a device or a performer (the import writes
+// rows without a device) keeps none when its date is corrected; before, Save
+// wrote the id -1, which the server refused.
+TEST_F(EditDialogTest, ARowWithoutADeviceOrPerformerIsSavedWithoutOne)
+{
+    for (const char* column : {"device_id", "performer_id"}) {
+        db().exec(QStringLiteral("update dm_meas set device_id = 2, performer_id = 1 where meas_dm_id = 50;"
+                                 "update dm_meas set %1 = null where meas_dm_id = 50")
+                      .arg(QLatin1String(column)));
+        DMMeasureEditDialog dialog;
+        ASSERT_TRUE(dialog.loadMeasure(50)) << column;
+        child<QDateTimeEdit>(dialog, "dateTimeEdit")->setDateTime(QDateTime(QDate(2024, 3, 22), QTime(0, 0)));
+        dialog.save();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted) << column;
+        EXPECT_EQ(db().scalar(QStringLiteral("select date::text || ' ' || (%1 is null)::text from dm_meas where meas_dm_id = 50")
+                                  .arg(QLatin1String(column))),
+                  QStringLiteral("2024-03-22 true")) << column;
+    }
+}
