@@ -89,6 +89,27 @@ TEST_F(PassportTest, OneOrTwoMeasurementsChartWithoutTrendThreeWithIt)
     EXPECT_EQ(child<QLabel>(passport, "ChartLabel")->pixmap(Qt::ReturnByValue).size(), QSize(800, 300));
 }
 
+// A measurement stored without an elevation shows an empty cell and is no
+// point of the chart; the settlement is taken from the first real elevation.
+TEST_F(PassportTest, AMeasurementWithoutAnElevationIsNoPointOfTheChart)
+{
+    db().exec("insert into dm_meas (element_id, cycle_id, device_id, date, meas, performer_id) values"
+              " (12, 3, 1, '2023-06-10', null, 1), (12, 1, 1, '2024-01-10', 10.000, 1), (12, 2, 1, '2024-03-10', 9.990, 1)");
+    DMElementPassport passport;
+    passport.loadElement(12);
+    QStandardItemModel* m = passport.measuresModel();
+    ASSERT_EQ(m->rowCount(), 3);
+    EXPECT_EQ(m->item(0, 1)->text(), QString());
+    ASSERT_TRUE(passport.chart());
+    JKQTBasePlotter* plot = passport.chart()->plotter.getPlotter();
+    const auto* line = dynamic_cast<const JKQTPXYLineGraph*>(plot->getGraph(0));
+    ASSERT_TRUE(line);
+    const QVector<double> ys = plot->getDatastore()->getColumn(line->getYColumn());
+    ASSERT_EQ(ys.size(), 2);
+    EXPECT_DOUBLE_EQ(ys[0], 0.0);
+    EXPECT_NEAR(ys[1], -10.0, 1e-6);
+}
+
 TEST_F(PassportTest, SheetsInCycleOrderAndTheStateAfterDeletingTheOnlyOne)
 {
     db().exec("insert into dm_inspection (inspect_id, element_id, cycle_id, marknumber, markmark, note, state_id)"
