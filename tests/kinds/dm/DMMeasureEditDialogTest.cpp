@@ -124,9 +124,8 @@ TEST_F(EditDialogTest, ARowWithoutAnElevationIsSavedWithoutOne)
     }
 }
 
-// A measurement stored without a device or a performer (the import writes
-// rows without a device) keeps none when its date is corrected; before, Save
-// wrote the id -1, which the server refused.
+// A measurement stored without a device or a performer keeps none when its
+// date is corrected; before, Save wrote the id -1, which the server refused.
 TEST_F(EditDialogTest, ARowWithoutADeviceOrPerformerIsSavedWithoutOne)
 {
     for (const char* column : {"device_id", "performer_id"}) {
