@@ -162,9 +162,13 @@ bool DMElementPassport::loadMeasures()
              makeReadOnlyItem(device == m_devices.cend() ? QString()
                                                          : QStringLiteral("%1 (%2)").arg(device->value(0), device->value(1))),
              makeReadOnlyItem(performer == m_performers.cend() ? QString() : performer->value(0))});
-        // A measurement without an elevation is not a point of the settlement.
-        if (std::isfinite(m->meas))
-            series.insert(m->date, m->meas);
+        // A measurement without an elevation is not a point of the settlement;
+        // one without a date stands at the middle day of its cycle, as the
+        // imports date it, not at 1970 as the first point of the series.
+        const QDateTime date =
+            m->date.isValid() ? m->date : QDateTime(m->cycleMidDate().date(), QTime(0, 0));
+        if (std::isfinite(m->meas) && date.isValid())
+            series.insert(date, m->meas);
     }
     if (series.isEmpty())
         return true;
