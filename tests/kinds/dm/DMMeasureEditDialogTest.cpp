@@ -116,6 +116,8 @@ TEST_F(EditDialogTest, ARowWithoutAnElevationIsSavedWithoutOne)
         db().exec(QStringLiteral("update dm_meas set meas = %1 where meas_dm_id = 50").arg(QLatin1String(stored)));
         DMMeasureEditDialog dialog;
         ASSERT_TRUE(dialog.loadMeasure(50)) << stored;
+        dialog.show();
+        EXPECT_EQ(child<QDoubleSpinBox>(dialog, "Meas")->text(), QString()) << stored;
         child<QDateTimeEdit>(dialog, "dateTimeEdit")->setDateTime(QDateTime(QDate(2024, 3, 21), QTime(0, 0)));
         dialog.save();
         EXPECT_EQ(dialog.result(), QDialog::Accepted) << stored;
