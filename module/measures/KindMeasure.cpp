@@ -67,14 +67,21 @@ QString KindMeasure::rowColumns() const
 
 QString KindMeasure::rowValues() const
 {
+    return valuesText(false);
+}
+
+QString KindMeasure::valuesText(bool unsetAsNull) const
+{
+    auto id = [unsetAsNull](int value) {
+        return unsetAsNull && value == -1 ? QStringLiteral("NULL") : QString::number(value);
+    };
     QString text = QStringLiteral("%1,%2,%3,'%4',")
                        .arg(elementId)
-                       .arg(cycleId)
-                       .arg(deviceId)
+                       .arg(id(cycleId), id(deviceId))
                        .arg(date.date().toString(QStringLiteral("yyyy-MM-dd")));
     for (int i = 0; i < valueCount(); ++i)
-        text += valueText(i) + QLatin1Char(',');
-    return text + QString::number(performerId);
+        text += (unsetAsNull && !std::isfinite(value(i)) ? QStringLiteral("NULL") : valueText(i)) + QLatin1Char(',');
+    return text + id(performerId);
 }
 
 QString KindMeasure::insertSql()
@@ -92,9 +99,19 @@ QString KindMeasure::insertSql()
 
 QString KindMeasure::updateSql(int measId)
 {
+    return updateStatement(measId, false);
+}
+
+QString KindMeasure::updateKeepingNullsSql(int measId) const
+{
+    return updateStatement(measId, true);
+}
+
+QString KindMeasure::updateStatement(int measId, bool unsetAsNull) const
+{
     if (!hasWritableValues())
         return QString();
     return QStringLiteral("UPDATE ") + m_spec->measTable + QStringLiteral(" SET (") + rowColumns() +
-           QStringLiteral(") = (") + rowValues() + QStringLiteral(") WHERE ") + m_spec->idColumn +
+           QStringLiteral(") = (") + valuesText(unsetAsNull) + QStringLiteral(") WHERE ") + m_spec->idColumn +
            QLatin1Char('=') + QString::number(measId);
 }

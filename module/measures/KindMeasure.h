@@ -42,6 +42,10 @@ public:
     QString insertSql() override;
     // "UPDATE t SET (…) = (…) WHERE id=<measId>"; empty while the record has no writable values.
     QString updateSql(int measId) override;
+    // The same for a stored row corrected in an edit dialog: a cycle, device or
+    // performer the record has not got (a stored NULL reads as -1) and a value
+    // it has not got (not finite) are written as NULL, so the row keeps having none.
+    QString updateKeepingNullsSql(int measId) const;
 
     int valueCount() const { return m_spec->valueColumns.size(); }
     virtual double value(int index) const = 0;
@@ -59,6 +63,9 @@ public:
     QString rowValues() const override;
 
 private:
+    QString valuesText(bool unsetAsNull) const;
+    QString updateStatement(int measId, bool unsetAsNull) const;
+
     const MeasureTableSpec* m_spec;
 };
 

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <cmath>
 
 MeasureEditDialog::MeasureEditDialog(KindMeasure* record, const QString& clashText, QWidget* parent,
                                      const MeasureEditRules& rules)
@@ -65,7 +66,11 @@ bool MeasureEditDialog::loadMeasure(int measId)
     m_values.clear();
     for (int i = 0; i < m_record->valueCount() && i < w.values.size(); ++i) {
         m_values << m_record->value(i);
-        w.values[i]->setValue(m_record->value(i));
+        // No value shows nothing, not the box's maximum.
+        if (std::isfinite(m_record->value(i)))
+            w.values[i]->setValue(m_record->value(i));
+        else
+            w.values[i]->clear();
     }
     m_measId = measId;
     w.MeasID->setText(QString::number(measId));
@@ -119,7 +124,7 @@ void MeasureEditDialog::saveMeasure()
     if (m_rules.writesUnknownIds)
         m_record->elementId = m_elementId;
     takeKindFields();
-    const sql::Result result = sql::exec(projectContext().connection(), m_record->updateSql(m_measId));
+    const sql::Result result = sql::exec(projectContext().connection(), m_record->updateKeepingNullsSql(m_measId));
     if (!result.ok()) {
         showSaveError(result.error());
         return;

@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QRegularExpressionValidator>
 #include <QStandardItemModel>
+#include <cmath>
 
 namespace {
 
@@ -156,12 +157,18 @@ bool DMElementPassport::loadMeasures()
         const auto performer = m_performers.constFind(m->performerId);
         m_measuresModel->appendRow(
             {makeReadOnlyItem(cycle == m_cycles.cend() ? QString() : QStringLiteral("Цикл %1").arg(cycle->value(0)), m->measId),
-             makeReadOnlyItem(QString::number(m->meas, 'f', 4)),
+             makeReadOnlyItem(std::isfinite(m->meas) ? QString::number(m->meas, 'f', 4) : QString()),
              makeReadOnlyItem(m->date.toString(QStringLiteral("dd.MM.yyyy"))),
              makeReadOnlyItem(device == m_devices.cend() ? QString()
                                                          : QStringLiteral("%1 (%2)").arg(device->value(0), device->value(1))),
              makeReadOnlyItem(performer == m_performers.cend() ? QString() : performer->value(0))});
-        series.insert(m->date, m->meas);
+        // A measurement without an elevation is not a point of the settlement;
+        // one without a date stands at the middle day of its cycle, as the
+        // imports date it, not at 1970 as the first point of the series.
+        const QDateTime date =
+            m->date.isValid() ? m->date : QDateTime(m->cycleMidDate().date(), QTime(0, 0));
+        if (std::isfinite(m->meas) && date.isValid())
+            series.insert(date, m->meas);
     }
     if (series.isEmpty())
         return true;

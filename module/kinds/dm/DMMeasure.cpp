@@ -1,5 +1,6 @@
 #include "kinds/dm/DMMeasure.h"
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -23,6 +24,13 @@ DMMeasure::DMMeasure(const LookupList& elements, const LookupList& devices, cons
 
 DMMeasure::DMMeasure(const MeasureLookupSet& lookups) : KindMeasure(kSpec, lookups), meas(kNoValue)
 {
+}
+
+void DMMeasure::setValueText(int, const QString& text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    meas = ok && std::isfinite(value) ? value : kNoValue;
 }
 
 void registerDMMeasureMetaType()

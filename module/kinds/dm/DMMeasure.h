@@ -22,6 +22,8 @@ public:
     // (12,3,5,'2023-06-01',101.2346,2) RETURNING meas_dm_id".
     double value(int) const override { return meas; }
     void setValue(int, double value) override { meas = value; }
+    // A stored NULL, Infinity or NaN is no value (+infinity), not an elevation of 0.
+    void setValueText(int index, const QString& text) override;
 
     double meas;
     int validationState = 0;

@@ -89,6 +89,50 @@ TEST_F(PassportTest, OneOrTwoMeasurementsChartWithoutTrendThreeWithIt)
     EXPECT_EQ(child<QLabel>(passport, "ChartLabel")->pixmap(Qt::ReturnByValue).size(), QSize(800, 300));
 }
 
+// A measurement stored without an elevation shows an empty cell and is no
+// point of the chart; the settlement is taken from the first real elevation.
+TEST_F(PassportTest, AMeasurementWithoutAnElevationIsNoPointOfTheChart)
+{
+    db().exec("insert into dm_meas (element_id, cycle_id, device_id, date, meas, performer_id) values"
+              " (12, 3, 1, '2023-06-10', null, 1), (12, 1, 1, '2024-01-10', 10.000, 1), (12, 2, 1, '2024-03-10', 9.990, 1)");
+    DMElementPassport passport;
+    passport.loadElement(12);
+    QStandardItemModel* m = passport.measuresModel();
+    ASSERT_EQ(m->rowCount(), 3);
+    EXPECT_EQ(m->item(0, 1)->text(), QString());
+    ASSERT_TRUE(passport.chart());
+    JKQTBasePlotter* plot = passport.chart()->plotter.getPlotter();
+    const auto* line = dynamic_cast<const JKQTPXYLineGraph*>(plot->getGraph(0));
+    ASSERT_TRUE(line);
+    const QVector<double> ys = plot->getDatastore()->getColumn(line->getYColumn());
+    ASSERT_EQ(ys.size(), 2);
+    EXPECT_DOUBLE_EQ(ys[0], 0.0);
+    EXPECT_NEAR(ys[1], -10.0, 1e-6);
+}
+
+// A measurement stored without a date is charted at the middle day of its
+// cycle; before, it stood at 1970 as the series' first point, the reference
+// of every settlement.
+TEST_F(PassportTest, AMeasurementWithoutADateIsChartedInItsCycle)
+{
+    db().exec("insert into dm_meas (element_id, cycle_id, device_id, date, meas, performer_id) values"
+              " (12, 3, 1, '2023-06-10', 10.000, 1), (12, 1, 1, null, 9.990, 1), (12, 2, 1, '2024-03-10', 9.985, 1)");
+    const QString middle = db().scalar("select date_start + (date_end - date_start + 1) / 2 from cycles where cycle_id = 1");
+    DMElementPassport passport;
+    passport.loadElement(12);
+    ASSERT_TRUE(passport.chart());
+    JKQTBasePlotter* plot = passport.chart()->plotter.getPlotter();
+    const auto* line = dynamic_cast<const JKQTPXYLineGraph*>(plot->getGraph(0));
+    ASSERT_TRUE(line);
+    const QVector<double> xs = plot->getDatastore()->getColumn(line->getXColumn());
+    const QVector<double> ys = plot->getDatastore()->getColumn(line->getYColumn());
+    ASSERT_EQ(xs.size(), 3);
+    EXPECT_EQ(xs[0], double(QDateTime(QDate(2023, 6, 10), QTime(0, 0)).toMSecsSinceEpoch()));
+    EXPECT_EQ(xs[1], double(QDateTime(QDate::fromString(middle, Qt::ISODate), QTime(0, 0)).toMSecsSinceEpoch()));
+    EXPECT_DOUBLE_EQ(ys[0], 0.0);
+    EXPECT_NEAR(ys[1], -10.0, 1e-6);
+}
+
 TEST_F(PassportTest, SheetsInCycleOrderAndTheStateAfterDeletingTheOnlyOne)
 {
     db().exec("insert into dm_inspection (inspect_id, element_id, cycle_id, marknumber, markmark, note, state_id)"

@@ -107,3 +107,40 @@ TEST_F(EditDialogTest, AFailingUpdateKeepsTheDialogOpenAndAMissingRowWritesNothi
     EXPECT_FALSE(child<QPushButton>(missing, "ApplyBTN")->isEnabled());
     EXPECT_FALSE(child<QLabel>(missing, "StatusLabel")->text().isEmpty());
 }
+
+// A stored measurement without an elevation keeps none when only its date is
+// corrected; before, it was loaded as 0 and saved as an elevation of 0 m.
+TEST_F(EditDialogTest, ARowWithoutAnElevationIsSavedWithoutOne)
+{
+    for (const char* stored : {"null", "'Infinity'", "'NaN'"}) {
+        db().exec(QStringLiteral("update dm_meas set meas = %1 where meas_dm_id = 50").arg(QLatin1String(stored)));
+        DMMeasureEditDialog dialog;
+        ASSERT_TRUE(dialog.loadMeasure(50)) << stored;
+        dialog.show();
+        EXPECT_EQ(child<QDoubleSpinBox>(dialog, "Meas")->text(), QString()) << stored;
+        child<QDateTimeEdit>(dialog, "dateTimeEdit")->setDateTime(QDateTime(QDate(2024, 3, 21), QTime(0, 0)));
+        dialog.save();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted) << stored;
+        EXPECT_EQ(db().rows("select date, meas is null from dm_meas where meas_dm_id = 50"),
+                  QStringList{QStringLiteral("2024-03-21|t")}) << stored;
+    }
+}
+
+// A measurement stored without a device or a performer keeps none when its
+// date is corrected; before, Save wrote the id -1, which the server refused.
+TEST_F(EditDialogTest, ARowWithoutADeviceOrPerformerIsSavedWithoutOne)
+{
+    for (const char* column : {"device_id", "performer_id"}) {
+        db().exec(QStringLiteral("update dm_meas set device_id = 2, performer_id = 1 where meas_dm_id = 50;"
+                                 "update dm_meas set %1 = null where meas_dm_id = 50")
+                      .arg(QLatin1String(column)));
+        DMMeasureEditDialog dialog;
+        ASSERT_TRUE(dialog.loadMeasure(50)) << column;
+        child<QDateTimeEdit>(dialog, "dateTimeEdit")->setDateTime(QDateTime(QDate(2024, 3, 22), QTime(0, 0)));
+        dialog.save();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted) << column;
+        EXPECT_EQ(db().scalar(QStringLiteral("select date::text || ' ' || (%1 is null)::text from dm_meas where meas_dm_id = 50")
+                                  .arg(QLatin1String(column))),
+                  QStringLiteral("2024-03-22 true")) << column;
+    }
+}
