@@ -2,6 +2,7 @@
 
 #include "core/Sql.h"
 #include "elements/SqlTransaction.h"
+#include "measures/KindMeasure.h"
 #include "palettes/KindManagers.h"
 
 #include <QHash>
@@ -114,6 +115,11 @@ MeasureCopy copyMeasurement(PGconn* conn, const kindmanagers::KindManager& manag
 {
     std::unique_ptr<BaseMeasure> record = manager.newMeasure(lookups);
     if (record->load(measId) != 0 || record->setCycleById(cycleId) != 0)
+        return MeasureCopy::NotCopied;
+    // A measurement stored without its value (a NULL elevation) has nothing to copy: it is named
+    // with those not copied, as one without a device is.
+    const auto* values = dynamic_cast<const KindMeasure*>(record.get());
+    if (values && !values->hasValues())
         return MeasureCopy::NotCopied;
     const QString statement = record->insertSql();
     if (statement.isEmpty())

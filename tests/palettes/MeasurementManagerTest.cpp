@@ -88,15 +88,21 @@ TEST_F(MeasurementManagerTest, CopyWritesTheCopiesAndDeletesOnlyReplacedMeasurem
 
 TEST_F(MeasurementManagerTest, AReplacementThatCannotBeWrittenKeepsTheDestination)
 {
-    db().exec("update dm_meas set performer_id = null where meas_dm_id = 1001");
-    auto form = openForm();
-    answerBox(QMessageBox::Yes);
-    answerBox(QMessageBox::YesToAll);
-    answerBox(QMessageBox::Ok);
-    form->copyMeasurements();
-    EXPECT_EQ(boxes.value(2), QStringLiteral("Внимание|Не удалось перенести измерения элементов:\nДМ2"));
-    EXPECT_EQ(measRows(QStringLiteral("cycle_id = 2")),
-              (QStringList{"11|2|2023-09-02|101.4|1|1", "11|2|2023-09-03|101.45|1|1", "12|2|2023-03-05|102.25|1|1"}));
+    // A source without its performer, or without its elevation: named, not copied, nothing replaced.
+    for (const char* missing : {"performer_id = null", "meas = null"}) {
+        SCOPED_TRACE(missing);
+        db().exec(QStringLiteral("update dm_meas set %1 where meas_dm_id = 1001").arg(QLatin1String(missing)));
+        auto form = openForm();
+        boxes.clear();
+        answerBox(QMessageBox::Yes);
+        answerBox(QMessageBox::YesToAll);
+        answerBox(QMessageBox::Ok);
+        form->copyMeasurements();
+        EXPECT_EQ(boxes.value(2), QStringLiteral("Внимание|Не удалось перенести измерения элементов:\nДМ2"));
+        EXPECT_EQ(measRows(QStringLiteral("cycle_id = 2")),
+                  (QStringList{"11|2|2023-09-02|101.4|1|1", "11|2|2023-09-03|101.45|1|1", "12|2|2023-03-05|102.25|1|1"}));
+        db().exec("update dm_meas set performer_id = 1, meas = 101.5 where meas_dm_id = 1001");
+    }
 }
 
 TEST_F(MeasurementManagerTest, InScopeAllAMarkOfAnotherPositionCopiesToo)
