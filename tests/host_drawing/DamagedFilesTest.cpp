@@ -93,10 +93,16 @@ TEST_F(DamagedFiles, KnownDamageGivesItsMessage)
     NcDbDatabase side(false, true);
     EXPECT_EQ(Nc::eBadDwgFile, readBytes("garbage\nmore garbage\n", side));
     EXPECT_NE(std::wstring::npos, side.lastFileError().find(L"bad group code"));
-    // A file with a BOM and CR LF line ends reads.
+    // A file with a BOM and CR LF line ends reads, and so does one whose lines end in CR CR LF: the
+    // values keep no carriage return (a section's "ENDSEC" still ends it), so the same objects come back.
     QByteArray crlf = valid;
     crlf.replace("\n", "\r\n");
     EXPECT_EQ(Nc::eOk, readBytes("\xEF\xBB\xBF" + crlf, side));
+    QByteArray crcrlf = valid;
+    crcrlf.replace("\n", "\r\r\n");
+    NcDbDatabase doubled(false, true);
+    EXPECT_EQ(Nc::eOk, readBytes(crcrlf, doubled));
+    EXPECT_EQ(side.objectCount(), doubled.objectCount());
 }
 
 TEST_F(DamagedFiles, APlainMultiLineTextItemInAnAttributesDataIsRefused)

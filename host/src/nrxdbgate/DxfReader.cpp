@@ -137,7 +137,9 @@ private:
         const char* start = m_data + m_pos;
         std::size_t len = nl ? std::size_t(static_cast<const char*>(nl) - start) : m_size - m_pos;
         m_pos += len + (nl ? 1 : 0);
-        if (len > 0 && start[len - 1] == '\r')
+        // CR LF ends a line, and so does CR CR LF: a value never keeps a carriage return at its end,
+        // which the writer could not give back.
+        while (len > 0 && start[len - 1] == '\r')
             --len;
         out = std::string_view(start, len);
         ++m_line;
