@@ -209,12 +209,11 @@ void DMPositionAnalytics::load()
                 // The later of two rows of one cycle wins, also when it has no
                 // value: a null, or a text that is no elevation (the server's
                 // Infinity or NaN), not an elevation of 0.
-                bool ok = false;
-                const double elevation = r.text(i, 2).toDouble(&ok);
-                if (r.isNull(i, 2) || !ok || !std::isfinite(elevation))
+                const std::optional<double> elevation = r.finiteDouble(i, 2);
+                if (!elevation)
                     cycles.remove(cycle);
                 else
-                    cycles.insert(cycle, elevation);
+                    cycles.insert(cycle, *elevation);
             }
         }
     }

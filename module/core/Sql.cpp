@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <cmath>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -173,6 +174,15 @@ double Result::toDouble(int row, int col, double fallback) const
     bool ok = false;
     const double v = text(row, col).toDouble(&ok);
     return ok ? v : fallback;
+}
+
+std::optional<double> Result::finiteDouble(int row, int col) const
+{
+    bool ok = false;
+    const double v = text(row, col).toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
 }
 
 QByteArray Result::bytes(int row, int col) const

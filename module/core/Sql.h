@@ -7,6 +7,8 @@
 #include <QVector>
 #include <libpq-fe.h>
 
+#include <optional>
+
 // The one way the module talks SQL. Statements keep their fixed text; anything
 // that comes from outside (a user, a file, the drawing, the database) goes in as
 // a parameter, a literal escaped by libpq, or a quoted identifier.
@@ -73,6 +75,9 @@ public:
     QString text(int row, int col) const;
     int toInt(int row, int col, int fallback = 0) const;
     double toDouble(int row, int col, double fallback = 0) const;
+    // The value as a finite number; none for NULL, a text that is no number
+    // and the server's Infinity and NaN.
+    std::optional<double> finiteDouble(int row, int col) const;
     // The raw bytes of a value (a binary result or bytea in binary format).
     QByteArray bytes(int row, int col) const;
     // The server's message, or an empty text when the statement succeeded.

@@ -97,12 +97,12 @@ bool loadElements(PGconn* conn, const PredictionScope& scope, QVector<Prediction
     if (meas.tuplesOk()) {
         for (int r = 0; r < meas.rows(); ++r) {
             const auto it = rowOf.constFind(meas.toInt(r, 0));
-            bool ok = false;
-            const double value = meas.text(r, 3).toDouble(&ok);
             // A row without an elevation (a null, or the server's Infinity or
             // NaN) is no measurement.
-            if (it == rowOf.cend() || meas.isNull(r, 3) || !ok || !std::isfinite(value))
+            const std::optional<double> elevation = meas.finiteDouble(r, 3);
+            if (it == rowOf.cend() || !elevation)
                 continue;
+            const double value = *elevation;
             PredictionElement& mark = loaded[it.value()];
             const int cycle = meas.toInt(r, 1);
             const QDate date = QDate::fromString(meas.text(r, 2), QStringLiteral("yyyy-MM-dd"));
