@@ -4,7 +4,6 @@
 // results are checked: the sweep's triangles against CGAL's (with the super-triangle corners added
 // and their faces removed), and the open-slot sweep against the plain one where that one finishes.
 
-#include "common/BenchTimes.h"
 #include "contours/TinSurface.h"
 #include "contours/Triangulation.h"
 
@@ -15,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -191,6 +191,60 @@ void sizes(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond);
 }
 
+// The fastest of several calls of the sweep, CGAL and the surface's build, taken in turn, so that a
+// change in the machine's load while they run weighs on the three alike.
+struct Fastest {
+    double sweep = 1e300, cgal = 1e300, build = 1e300;
+};
+
+template <class Call>
+double seconds(Call&& call)
+{
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+Fastest inTurn(Kind kind, int n)
+{
+    const std::vector<TinVertex> points = input(kind, n);
+    NcGePoint3dArray pts;
+    for (const TinVertex& p : points)
+        pts.append(NcGePoint3d(p.x, p.y, p.z));
+    TinSurface prepared;
+    prepared.setPoints(pts);
+    std::vector<TinVertex> v = prepared.vertices;
+    std::vector<TinTriangle> t(std::size_t(3) * std::size_t(prepared.vertexCount));
+    std::vector<K::Point_2> plane;
+    for (const TinVertex& p : points)
+        plane.emplace_back(p.x, p.y);
+    auto sweepCall = [&] {
+        int ntri = 0;
+        triangulate(prepared.vertexCount, v.data(), t.data(), ntri);
+        benchmark::DoNotOptimize(ntri);
+    };
+    auto cgalCall = [&] {
+        Delaunay dt(plane.begin(), plane.end());
+        benchmark::DoNotOptimize(dt.number_of_faces());
+    };
+    auto buildCall = [&] {
+        TinSurface s;
+        s.points = pts;
+        benchmark::DoNotOptimize(s.buildTriangulation());
+    };
+    sweepCall();
+    cgalCall();
+    buildCall();
+    Fastest f;
+    const int rounds = n >= 1000000 ? 5 : n >= 100000 ? 20 : 100;
+    for (int r = 0; r < rounds; ++r) {
+        f.sweep = std::min(f.sweep, seconds(sweepCall));
+        f.cgal = std::min(f.cgal, seconds(cgalCall));
+        f.build = std::min(f.build, seconds(buildCall));
+    }
+    return f;
+}
+
 BENCHMARK(BM_Triangulate)->Apply(sizes);
 BENCHMARK(BM_BuildTriangulation)->Apply(sizes);
 BENCHMARK(BM_Cgal)->Apply(sizes);
@@ -216,28 +270,30 @@ int main(int argc, char** argv)
     args.insert(args.begin() + 1, warmUp);
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
-    BenchTimes times;
-    benchmark::RunSpecifiedBenchmarks(&times);
+    benchmark::RunSpecifiedBenchmarks();
 
     // The ratios of one run: the sweep against CGAL, the surface's build against the sweep alone, and
-    // the sweep's cost per point at 10^6 against that at 10^5.
+    // the sweep's cost per point at 10^6 against that at 10^5. The runs above show each side on its own;
+    // the ratios come from the three taken in turn.
     std::printf("\n%-9s %9s %10s %10s %8s %10s %8s %13s\n", "input", "points", "sweep ms", "CGAL ms", "/CGAL", "build ms",
                 "/sweep", "per point 1e6");
     const char* names[] = {"random", "far", "grid", "rows", "repeated"};
-    for (int kind : {Random, Far, Grid, Rows, Repeated})
+    for (int kind : {Random, Far, Grid, Rows, Repeated}) {
+        double tenth = 0;
         for (int n : {10000, 100000, 1000000}) {
-            const std::string args = "/" + std::to_string(kind) + "/" + std::to_string(n);
-            const double sweep = times.seconds("BM_Triangulate" + args), cgal = times.seconds("BM_Cgal" + args),
-                         build = times.seconds("BM_BuildTriangulation" + args);
-            if (sweep <= 0)
+            if (quick && n > 10000)
                 continue;
-            std::printf("%-9s %9d %10.1f %10.1f %8.2f %10.1f %8.2f", names[kind], n, sweep * 1e3, cgal * 1e3,
-                        cgal > 0 ? sweep / cgal : 0.0, build * 1e3, build > 0 ? build / sweep : 0.0);
-            const double tenth = times.seconds("BM_Triangulate/" + std::to_string(kind) + "/100000");
+            const Fastest f = inTurn(Kind(kind), n);
+            std::printf("%-9s %9d %10.1f %10.1f %8.2f %10.1f %8.2f", names[kind], n, f.sweep * 1e3, f.cgal * 1e3,
+                        f.sweep / f.cgal, f.build * 1e3, f.build / f.sweep);
+            if (n == 100000)
+                tenth = f.sweep;
             if (n == 1000000 && tenth > 0)
-                std::printf(" %12.2fx", (sweep / 1e6) / (tenth / 1e5));
+                std::printf(" %12.2fx", (f.sweep / 1e6) / (tenth / 1e5));
             std::printf("\n");
+            std::fflush(stdout);
         }
+    }
     std::printf("goals: sweep at most 1.5 x CGAL (random), at most 2 x (grid); build at most 1.5 x the sweep; "
                 "cost per point at 1e6 within 1.3 x that at 1e5\n");
     return 0;

@@ -283,9 +283,15 @@ bool triangulateByCavitySearch(int nv, TinVertex* v, TinTriangle* t, int& ntri)
             if (n < 0 || rec[std::size_t(n)].in == stamp || rec[std::size_t(n)].out == stamp)
                 return;
             if (holds(n)) {
-                rec[std::size_t(n)].in = stamp;
+                Record& r = rec[std::size_t(n)];
+                r.in = stamp;
                 cavity.push_back(n);
                 visit.push_back(n);
+                // Its neighbours are tested when the visit comes to it, its slot when it is removed:
+                // asking for them now lets the waits for memory overlap.
+                for (int k = 0; k < 3; ++k)
+                    __builtin_prefetch(&rec[std::size_t(r.next[std::size_t(k)] >= 0 ? r.next[std::size_t(k)] : capacity)]);
+                __builtin_prefetch(&at[std::size_t(r.slot)], 1);
                 return;
             }
             rec[std::size_t(n)].out = stamp;
