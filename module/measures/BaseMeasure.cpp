@@ -92,7 +92,13 @@ void BaseMeasure::setCycles(const LookupList& cycleList)
 int BaseMeasure::setElementByName(const QString& name)
 {
     elementName = name;
+    // An element of that very name is the one meant; a name spelt otherwise
+    // finds its lookalike.
     int found = -1;
+    for (int i = 0; i < elements.size() && found < 0; ++i) {
+        if (elements.at(i).text == name)
+            found = i;
+    }
     for (int i = 0; i < elements.size() && found < 0; ++i) {
         if (matchLookalikeName(elements.at(i).text, name))
             found = i;

@@ -21,7 +21,7 @@ public:
     QString updateSql(int) override { return QString(); }
 };
 
-const LookupList kElements = {{"ДМ.001", 11}, {"ДМ.002", 12}, {"Х1", 14}};
+const LookupList kElements = {{"ДМ.001", 11}, {"ДМ.002", 12}, {"Х1", 14}, {"ДМ-003", 15}, {"ДМ.003", 16}};
 const LookupList kDevices = {{"1234 | нивелир", 1}, {"5678 | ", 2}};
 const LookupList kPerformers = {{"Иванов И.И. | Иванов", 1}, {"Петров П.П. | Петров", 2}};
 const LookupList kCycles = {{"Не выбран цикл", -1}, {"01.03.23 | 31.03.23 | весна", 1}, {"01.09.23 | 30.09.23 | осень", 2}};
@@ -71,6 +71,9 @@ TEST(BaseMeasure, SetElementByName)
         {"X1", 0, 14, 2},       // found only with the name as the pattern source (second pass)
         {"ДМ.01", 7, 99, 5},    // another length: not found, the element kept
         {"ДМ.7", 7, 99, 5},
+        {"ДМ.003", 0, 16, 4},   // the element of that very name, not the lookalike listed before it
+        {"ДМ-003", 0, 15, 3},
+        {"ДМ 003", 0, 15, 3},   // no element of that name: the first lookalike
     };
     for (const Row& r : rows) {
         PlainMeasure m = offline();
