@@ -1,6 +1,7 @@
 #include "kinds/ts/TSMeasure.h"
 
 #include "core/TextNumbers.h"
+#include "measures/MeasureNumber.h"
 
 #include <QRegularExpression>
 
@@ -24,7 +25,8 @@ const QRegularExpression& depthPattern()
 
 const QRegularExpression& temperaturePattern()
 {
-    static const QRegularExpression re(QStringLiteral("([+-]?(\\d*[\\.\\,])?\\d+)"));
+    // The sign as the measurement files' one number rule reads it (measures/MeasureNumber.h).
+    static const QRegularExpression re(QStringLiteral("([+\\-\\x{2212}]?(\\d*[\\.\\,])?\\d+)"));
     return re;
 }
 
@@ -75,7 +77,10 @@ bool firstNumber(const QRegularExpression& re, bool signed_, const QStringRef& c
     const QRegularExpressionMatch m = re.match(cell.toString());
     if (!m.hasMatch())
         return false;
-    out = m.captured(1).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    out = m.captured(1)
+              .replace(QLatin1Char(','), QLatin1Char('.'))
+              .replace(measurenumber::kMinusSign, QLatin1Char('-'))
+              .toDouble();
     return true;
 }
 

@@ -89,6 +89,8 @@ TEST(MeasureNumber, FirstNumberOfACell)
         {"101,2345", true, 101.2345}, {" 101.2345 м", true, 101.2345}, {"-0.5", true, -0.5},
         {"+3", true, 3},              {"1.234.5", true, 1.234},         {",5", true, 0.5},
         {"", false, 0},               {"нет", false, 0},                {"м.", false, 0},
+        // The typographic minus sign (U+2212) of texts pasted from documents is a minus too.
+        {"\u221225,3", true, -25.3}, {"t=\u22120.5 °C", true, -0.5},  {"\u2212", false, 0},
     };
     for (const Case& c : cases) {
         double v = -42;
