@@ -213,10 +213,10 @@ bool ProjectContext::setAuditEnabled()
     return true;
 }
 
-void ProjectContext::saveProjectToDb()
+bool ProjectContext::saveProjectToDb()
 {
     if (!checkConnection())
-        return;
+        return true;
     const sql::Result ids = sql::exec(Connection, QStringLiteral("select project_id from projects"));
     sql::Result written;
     if (!ids.tuplesOk() || ids.rows() == 0) {
@@ -236,6 +236,8 @@ void ProjectContext::saveProjectToDb()
                            QString::number(ProjectID)));
     }
     // A role that may only read the project is told that its change did not reach the database.
-    if (!written.commandOk())
-        hostPrint(QStringLiteral("\nОшибка записи в базу данных:\n%1\n").arg(written.error()));
+    if (written.commandOk())
+        return true;
+    hostPrint(QStringLiteral("\nОшибка записи в базу данных:\n%1\n").arg(written.error()));
+    return false;
 }
