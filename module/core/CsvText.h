@@ -16,4 +16,10 @@ QString field(const QString& text, const QString& separator);
 // The fields through `field`, joined by the separator (no line end).
 QString line(const QStringList& fields, const QString& separator);
 
+// The fields of a line split at the separator, empty fields kept, a field
+// quoted as `field` quotes it read back to its text. Only a well-formed quoted
+// field (enclosed in quotes, every quote inside doubled) is read so; any
+// other text keeps its quotes and is split at every separator.
+QStringList split(const QString& line, const QString& separator);
+
 } // namespace csvtext

@@ -213,14 +213,15 @@ bool ProjectContext::setAuditEnabled()
     return true;
 }
 
-void ProjectContext::saveProjectToDb()
+bool ProjectContext::saveProjectToDb()
 {
     if (!checkConnection())
-        return;
+        return true;
     const sql::Result ids = sql::exec(Connection, QStringLiteral("select project_id from projects"));
+    sql::Result written;
     if (!ids.tuplesOk() || ids.rows() == 0) {
         ProjectID = int(QDateTime::currentSecsSinceEpoch());
-        sql::exec(Connection,
+        written = sql::exec(Connection,
                   QStringLiteral("INSERT INTO projects (project_id, name, owner, location, code) "
                                  "OVERRIDING SYSTEM VALUE VALUES (%1, %2, %3, %4, %5)")
                       .arg(QString::number(ProjectID), sql::literal(Connection, ProjectName),
@@ -228,10 +229,15 @@ void ProjectContext::saveProjectToDb()
                            sql::literal(Connection, ProjectCode)));
     } else {
         ProjectID = ids.toInt(0, 0);
-        sql::exec(Connection,
+        written = sql::exec(Connection,
                   QStringLiteral("UPDATE projects SET (name, owner, location, code) = (%1,%2,%3,%4) WHERE project_id = %5")
                       .arg(sql::literal(Connection, ProjectName), sql::literal(Connection, ProjectOwner),
                            sql::literal(Connection, ProjectLocation), sql::literal(Connection, ProjectCode),
                            QString::number(ProjectID)));
     }
+    // A role that may only read the project is told that its change did not reach the database.
+    if (written.commandOk())
+        return true;
+    hostPrint(QStringLiteral("\nОшибка записи в базу данных:\n%1\n").arg(written.error()));
+    return false;
 }

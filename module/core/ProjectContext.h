@@ -109,7 +109,10 @@ public:
     // Switches the database's audit (the row of audit_settings that only
     // administrators may write); it applies at once to every connection.
     bool setAuditEnabled();
-    void saveProjectToDb();
+    // Writes the project's name, owner, location and code into its row;
+    // false, with the server's reason on the command line, when the server
+    // refused the write (without a connection nothing is written: true).
+    bool saveProjectToDb();
 
     // The connection text with its five keys, as shown and compared.
     QString connectionString() const;

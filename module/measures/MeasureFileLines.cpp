@@ -1,5 +1,7 @@
 #include "measures/MeasureFileLines.h"
 
+#include "core/CsvText.h"
+
 #include <QFile>
 #include <QTextCodec>
 
@@ -25,5 +27,5 @@ QStringList splitMeasureLine(const QString& line, const QString& separator)
 {
     if (separator.isEmpty())
         return {line};
-    return line.split(separator, Qt::KeepEmptyParts);
+    return csvtext::split(line, separator);
 }

@@ -9,5 +9,6 @@
 QStringList readMeasureFileLines(const QString& path, bool windows1251);
 
 // The fields of a line split at every occurrence of the separator, empty
-// fields kept (no quoting); the whole line as one field without a separator.
+// fields kept, a field quoted as the module's exports quote it read back to
+// its text (core/CsvText.h); the whole line as one field without a separator.
 QStringList splitMeasureLine(const QString& line, const QString& separator);

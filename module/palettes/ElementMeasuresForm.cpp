@@ -110,8 +110,15 @@ void ElementMeasuresForm::deleteCycleMeasurements()
     for (int i = 0; i < m_entries.size(); ++i)
         if (taking.at(i) && m_entries.at(i).measIds.contains(cycle))
             ids << m_entries.at(i).measIds.value(cycle);
-    if (deleteMeasurements(projectContext().connection(), *kind, ids))
-        reloadCycleTable();
+    if (ids.isEmpty())
+        return;
+    QString error;
+    if (!deleteMeasurements(projectContext().connection(), *kind, ids, &error)) {
+        QMessageBox::critical(this, QStringLiteral("Ошибка"),
+                              QStringLiteral("Не удалось удалить измерения:\n%1").arg(error));
+        return;
+    }
+    reloadCycleTable();
 }
 
 void ElementMeasuresForm::editMeasurement(const QModelIndex& index)

@@ -22,10 +22,19 @@ void ProjectPropsForm::refresh()
 void ProjectPropsForm::btnApplyClick()
 {
     ProjectContext& ctx = projectContext();
+    const QStringList before = {ctx.ProjectName, ctx.ProjectCode, ctx.ProjectOwner, ctx.ProjectLocation};
     ctx.ProjectName = ui->ProjectName->text();
     ctx.ProjectCode = ui->ProjectCode->text();
     ctx.ProjectOwner = ui->ProjectOrganization->text();
     ctx.ProjectLocation = ui->ProjectDescriprion->toPlainText();
-    ctx.saveProjectToDb();
+    if (!ctx.saveProjectToDb()) {
+        // The database keeps the project as it was, and so do the project and its file; the
+        // fields keep what was typed.
+        ctx.ProjectName = before.at(0);
+        ctx.ProjectCode = before.at(1);
+        ctx.ProjectOwner = before.at(2);
+        ctx.ProjectLocation = before.at(3);
+        return;
+    }
     ctx.saveProjectFile();
 }

@@ -237,6 +237,28 @@ TEST(ProjectContext, SaveProjectInsertsThenUpdatesWithQuotedTexts)
     EXPECT_EQ(db.scalar("SELECT count(*) FROM projects"), "1");
 }
 
+// A role that may read the project but not change it (the project settings'
+// "Применить") is told so; the row stays as it was.
+TEST(ProjectContext, ARefusedProjectWriteSaysWhy)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    db.exec("INSERT INTO projects (project_id, name, owner, location, code) OVERRIDING SYSTEM VALUE "
+            "VALUES (3, 'Северный', 'ООО', '', 'С-1')");
+    TestRole role(QStringLiteral("velka_ctx_viewer"), QStringLiteral("secret"));
+    db.exec("GRANT SELECT ON projects TO velka_ctx_viewer");
+    ProjectContext ctx;
+    db.pointAt(ctx);
+    ctx.SQLUser = role.name;
+    ctx.SQLPass = "secret";
+    ctx.ProjectName = "Южный";
+    HostTranscript out;
+    ctx.saveProjectToDb();
+    EXPECT_TRUE(out.text().startsWith(QStringLiteral("\nОшибка записи в базу данных:\n"))) << out.text().toStdString();
+    EXPECT_TRUE(out.text().contains(QStringLiteral("permission denied for table projects"))) << out.text().toStdString();
+    EXPECT_EQ(db.rows("SELECT project_id, name FROM projects"), QStringList{QStringLiteral("3|Северный")});
+}
+
 TEST(ProjectContext, PositionCheckReportsTheConnectionFirst)
 {
     ProjectContext ctx;

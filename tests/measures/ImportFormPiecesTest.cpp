@@ -1,5 +1,7 @@
 #include "measures/ImportFormPieces.h"
 #include "measures/RawLinesModel.h"
+#include "core/CsvText.h"
+#include "measures/MeasureFileLines.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -57,4 +59,38 @@ TEST(ImportFormPieces, RawLinesAndComboTexts)
     EXPECT_EQ(comboTextOf(&combo, 7), "Цикл 1");
     EXPECT_EQ(comboTextOf(&combo, -1), "Не выбран");
     EXPECT_EQ(comboTextOf(&combo, 8), QString());
+}
+
+// What the module's own exports write (the measurement manager's and the
+// prediction's CSV quote a field only where it needs it) reads back field by
+// field; a field that is not a well-formed quoted one is taken as it stands.
+TEST(MeasureFileLines, ReadsBackTheFieldsTheExportsQuote)
+{
+    struct Case {
+        QStringList fields;
+        QString separator;
+    };
+    const Case written[] = {
+        {{"ДМ.101", "10.05.2025", "99.945", "SN-3341"}, ";"},
+        {{"ДМ \"Угол\" 5", "10.05.2025", "99.945", "SN-3341"}, ";"},
+        {{"ДМ;5", "10.05.2025", "", "№ 771"}, ";"},
+        {{"\"", "", "\"\"", "x"}, ";"},
+        {{"a;b", "c\td", "e"}, "\t"},
+    };
+    for (const Case& c : written)
+        EXPECT_EQ(splitMeasureLine(csvtext::line(c.fields, c.separator), c.separator), c.fields)
+            << c.fields.join('|').toStdString();
+
+    struct Raw {
+        QString line;
+        QStringList fields;
+    };
+    const Raw raw[] = {
+        {"\"Угол\" 5;10.05.2025;99,1;SN", {"\"Угол\" 5", "10.05.2025", "99,1", "SN"}},
+        {"ДМ.1;\"open;10.05.2025", {"ДМ.1", "\"open", "10.05.2025"}},
+        {"\"a\"b\";c", {"\"a\"b\"", "c"}},
+        {";;", {"", "", ""}},
+    };
+    for (const Raw& r : raw)
+        EXPECT_EQ(splitMeasureLine(r.line, ";"), r.fields) << r.line.toStdString();
 }

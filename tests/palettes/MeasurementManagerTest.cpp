@@ -177,6 +177,26 @@ TEST_F(MeasurementManagerTest, DeleteForACycleRemovesTheCheckedMeasurementsOfTha
     EXPECT_EQ(tableRows(form->tableModel()), (QStringList{"ДМ10|--|--", "ДМ2|--|03.09.2023"}));
 }
 
+TEST_F(MeasurementManagerTest, ARefusedDeletionSaysWhyAndKeepsEveryMeasurement)
+{
+    // A user allowed to read but not to delete, as the server tells it.
+    db().exec("create function refuse_dm_delete() returns trigger language plpgsql as $$ begin "
+              " raise exception 'permission denied for table dm_meas'; end $$;"
+              "create trigger refuse_dm_delete before delete on dm_meas for each row execute function refuse_dm_delete()");
+    auto form = openForm();
+    const QStringList before = measRows();
+    answerCycleDialog(2);
+    answerBox(QMessageBox::Yes);
+    answerBox(QMessageBox::Ok);
+    form->deleteCycleMeasurements();
+    ASSERT_EQ(boxes.size(), 3);
+    EXPECT_TRUE(boxes.at(2).startsWith(QStringLiteral("Ошибка|Не удалось удалить измерения:\n")))
+        << boxes.at(2).toStdString();
+    EXPECT_TRUE(boxes.at(2).contains(QStringLiteral("permission denied for table dm_meas"))) << boxes.at(2).toStdString();
+    EXPECT_EQ(measRows(), before);
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+}
+
 TEST_F(MeasurementManagerTest, WithoutAChosenCycleNothingIsCopied)
 {
     projectContext().BaseCycleID = 77;

@@ -9,6 +9,7 @@
 #include "palettes/ProjectPathForm.h"
 #include "palettes/ProjectPropsForm.h"
 #include "palettes/ProjectSettingsPalette.h"
+#include "support/HostTranscript.h"
 
 #include "docbar/hostuipaletteset.h"
 #include "nrxhostgate/hostfiledialogs.h"
@@ -96,6 +97,33 @@ TEST_F(ProjectSettingsTest, ApplyStoresPropertiesAndKeepsFoldersOfEmptyFields)
     field<QPushButton>(2, "pushButton")->click();
     EXPECT_EQ(ctx.WorkDir, QStringLiteral("/data/work"));
     EXPECT_EQ(ctx.TempDir, QStringLiteral("/data/temp"));
+}
+
+// A change the server refuses (a user allowed only to read the project) is
+// kept neither in the project nor in its file: the file would otherwise name
+// the project differently from the database on every later load.
+TEST_F(ProjectSettingsTest, ARefusedApplyKeepsTheProjectAndItsFileAsTheyWere)
+{
+    db().exec("create function refuse_project() returns trigger language plpgsql as $$ begin "
+              " raise exception 'permission denied for table projects'; end $$;"
+              "create trigger refuse_project before update on projects for each row execute function refuse_project()");
+    const QStringList before = db().rows("select project_id, name, code from projects order by project_id");
+    QTemporaryDir dir;
+    ProjectContext& ctx = projectContext();
+    ctx.ProjectFilePath = dir.filePath(QStringLiteral("p.velka"));
+    ctx.ProjectName = QStringLiteral("Северный");
+    ctx.ProjectCode = QStringLiteral("С-1");
+    cmdProjectSettings();
+    field<QLineEdit>(0, "ProjectName")->setText(QStringLiteral("Южный"));
+    field<QLineEdit>(0, "ProjectCode")->setText(QStringLiteral("Ю-2"));
+    HostTranscript out;
+    field<QPushButton>(0, "pushButton")->click();
+    EXPECT_TRUE(out.text().contains(QStringLiteral("permission denied for table projects"))) << out.text().toStdString();
+    EXPECT_EQ(ctx.ProjectName, QStringLiteral("Северный"));
+    EXPECT_EQ(ctx.ProjectCode, QStringLiteral("С-1"));
+    EXPECT_FALSE(QFile::exists(ctx.ProjectFilePath));
+    EXPECT_EQ(db().rows("select project_id, name, code from projects order by project_id"), before);
+    EXPECT_EQ(field<QLineEdit>(0, "ProjectName")->text(), QStringLiteral("Южный"));
 }
 
 TEST_F(ProjectSettingsTest, RefreshReachesOnlyTheSetsThatExist)
