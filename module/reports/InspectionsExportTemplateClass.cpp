@@ -11,6 +11,9 @@
 #include "reports/ReportDocumentExport.h"
 #include "reports/ReportTables.h"
 
+#include <QImage>
+#include <QPixmap>
+
 #include <functional>
 #include <memory>
 
@@ -19,6 +22,21 @@ namespace {
 QString flag(int value, const char* unset, const char* set)
 {
     return QString::fromUtf8(value == 0 ? unset : set);
+}
+
+// A photograph is shown 150 px square.
+constexpr int kPhotoCell = 150;
+
+// The photograph as the document takes it: one larger than four times its cell in either
+// direction is scaled down to that, keeping its shape. A camera's picture kept whole weighs about
+// 100 MB until the document is saved, and a few dozen of them ran the report out of memory.
+QImage photoForCell(const QPixmap& photo)
+{
+    constexpr int most = 4 * kPhotoCell;
+    const QImage image = photo.toImage();
+    if (image.width() <= most && image.height() <= most)
+        return image;
+    return image.scaled(most, most, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 // Loads the sheet and gives its cells from column 2 on, with the record for
@@ -221,9 +239,9 @@ void InspectionsExportTemplateClass::writeSheet(DocxTemplate& document, DocxTabl
         table.setRowCellText(row, 2 + i, cells.at(i));
     const QDomElement photoCell = DocxXml::descendants(row, QStringLiteral("w:tc")).value(statement.photoColumn);
     if (record->loadPhoto(statement.inspectionTable) && !record->photo.isNull()) {
-        const QString id = document.addImage(record->photo.toImage());
+        const QString id = document.addImage(photoForCell(record->photo));
         if (!photoCell.isNull())
-            DocxTable::setCellImage(photoCell, id, QSize(150, 150), false, 0, 0);
+            DocxTable::setCellImage(photoCell, id, QSize(kPhotoCell, kPhotoCell), false, 0, 0);
     } else if (!photoCell.isNull()) {
         table.clearRowCell(row, statement.photoColumn);
         table.setRowCellText(row, statement.photoColumn, QString());

@@ -100,6 +100,28 @@ TEST_F(InspectionsReportTest, SheetsOfTheCycleWithFlagsDashesAndPhotographs)
     EXPECT_FALSE(document.contains("_insp_table]"));
 }
 
+TEST_F(InspectionsReportTest, ACamerasPhotographIsEmbeddedScaledToItsCellAndASmallOneAsStored)
+{
+    // Shown 150 px square, a photograph needs no more than four times that: a camera's picture kept
+    // whole made documents of gigabytes and ran the report out of memory.
+    const struct {
+        int width, height;
+        QSize embedded;
+    } cases[] = {{2400, 1200, {600, 300}}, {900, 1800, {300, 600}}, {600, 600, {600, 600}}, {40, 20, {40, 20}}};
+    for (const auto& c : cases) {
+        db().exec(QStringLiteral("update rp_inspection set photos = decode('%1', 'hex') where element_id = 21")
+                      .arg(QString::fromLatin1(png(c.width, c.height).toHex())));
+        const QString path = write(false);
+        QStringList media;
+        for (const QString& name : fixture::entryNames(path))
+            if (name.startsWith("word/media/image_auto_"))
+                media << name;
+        ASSERT_EQ(media.size(), 1) << c.width << "x" << c.height;
+        EXPECT_EQ(QImage::fromData(fixture::readPart(path, media.first())).size(), c.embedded)
+            << c.width << "x" << c.height;
+    }
+}
+
 TEST_F(InspectionsReportTest, DefectsOnlyListsUnsatisfactoryAndUninspectedElementsOnce)
 {
     const QString path = write(true);
