@@ -28,9 +28,9 @@
 --   whatever its state.
 -- * Only administrators change the audit: audit_log and audit_settings are
 --   owned by the creating superuser like everything else, users are given at
---   most SELECT on the log, and the schema public belongs to the creating
---   superuser too, so that neither a user nor a database owner can create or
---   drop objects in it. The audit functions run as their owner with the search
+--   most SELECT on the log and its switch, and the schema public belongs to
+--   the creating superuser too, so that neither a user nor a database owner
+--   can create or drop objects in it. The audit functions run as their owner with the search
 --   path pg_catalog, pg_temp and name every object with its schema, so nothing
 --   a user creates is ever reached from them.
 --

@@ -202,8 +202,9 @@ bool ServerAdmin::grantAll(const QString& database, const QString& role, QString
     // Full rights on the data, none over the code or the audit: no CREATE in
     // the schema (a function of a user's own could shadow one that others
     // call), no triggers (a trigger runs as whoever writes the table), and
-    // the audit log may only be read. Rights an earlier grant gave beyond
-    // these are taken back.
+    // the audit log, its switch and their sequences may only be read (a
+    // backup through pg_dump reads them all). Rights an earlier grant gave
+    // beyond these are taken back.
     const QString tables = namesOf(conn, QStringLiteral("c.relkind IN ('r', 'p', 'v', 'm', 'f') AND c.relname NOT IN ('audit_log', 'audit_settings')"));
     const QString sequences = namesOf(conn, QStringLiteral(
         "c.relkind = 'S' AND NOT EXISTS (SELECT 1 FROM pg_depend d JOIN pg_class t ON t.oid = d.refobjid "
@@ -224,8 +225,8 @@ bool ServerAdmin::grantAll(const QString& database, const QString& role, QString
         statements << QStringLiteral("GRANT ALL ON SEQUENCE %2 TO %1;").arg(QStringLiteral("%1"), sequences);
     if (!audit.isEmpty())
         statements << QStringLiteral("REVOKE ALL ON %2 FROM %1;").arg(QStringLiteral("%1"), audit);
-    if (audit.contains(QLatin1String("audit_log")))
-        statements << QStringLiteral("GRANT SELECT ON TABLE public.audit_log TO %1;");
+    if (!audit.isEmpty())
+        statements << QStringLiteral("GRANT SELECT ON %2 TO %1;").arg(QStringLiteral("%1"), audit);
     statements << QStringLiteral("GRANT ALL ON ALL FUNCTIONS IN SCHEMA public TO %1;")
                << QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE TRIGGER ON TABLES FROM %1;")
                << QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT SELECT, INSERT, UPDATE, DELETE, "

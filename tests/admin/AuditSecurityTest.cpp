@@ -1,11 +1,14 @@
 #include "AdminTestSupport.h"
 
+#include "core/DatabaseBackup.h"
 #include "core/ServerAdmin.h"
 #include "core/Sql.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
 
@@ -196,6 +199,36 @@ TEST(AuditSecurity, TheOwnerOfTheDatabaseCannotReplaceTheLogNorShadowItsFunction
 
 // Only an administrator switches the audit, and each switch is logged with
 // who made it, when, and to which state.
+TEST(AuditSecurity, AFullRightsUserReadsTheSwitchAndBacksUpTheWholeDatabase)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    AdminMadeRole user("velka_dump");
+    ASSERT_TRUE(user.ok);
+    user.grantAll(db);
+    PGconn* conn = user.login(db);
+    ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
+    EXPECT_EQ(sql::exec(conn, QStringLiteral("select enabled from public.audit_settings")).text(0, 0), "t");
+    EXPECT_TRUE(refusal(conn, QStringLiteral("UPDATE public.audit_settings SET enabled = false"))
+                    .contains("permission denied for table audit_settings"));
+    EXPECT_TRUE(refusal(conn, QStringLiteral("select nextval(pg_get_serial_sequence('public.audit_log', 'audit_id'))"))
+                    .contains("permission denied for sequence"));
+    PQfinish(conn);
+
+    // pg_dump as the user, as VELKA_DB_BACKUP runs it: the audit's switch and log go with the rest.
+    QTemporaryDir dir;
+    const TestDatabase::Server s = db.srv();
+    QProcess dump;
+    dump.setProcessEnvironment(pgDumpEnvironment(user.password));
+    dump.start("pg_dump", pgDumpArguments({s.host, s.port, user.name, user.password, db.name()})
+                              << "-f" << dir.filePath("copy.sql"));
+    ASSERT_TRUE(dump.waitForFinished(120000));
+    EXPECT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+    QFile copy(dir.filePath("copy.sql"));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copy.readAll().contains("INSERT INTO public.audit_settings"));
+}
+
 TEST(AuditSecurity, EverySwitchIsLogged)
 {
     VELKA_REQUIRE_DB();
