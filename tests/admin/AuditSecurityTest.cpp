@@ -197,8 +197,8 @@ TEST(AuditSecurity, TheOwnerOfTheDatabaseCannotReplaceTheLogNorShadowItsFunction
               QStringLiteral("Тахеометр"));
 }
 
-// Only an administrator switches the audit, and each switch is logged with
-// who made it, when, and to which state.
+// A full-rights user reads the audit (its switch included), so a backup of theirs holds the whole
+// database; writing it stays refused.
 TEST(AuditSecurity, AFullRightsUserReadsTheSwitchAndBacksUpTheWholeDatabase)
 {
     VELKA_REQUIRE_DB();
@@ -229,6 +229,8 @@ TEST(AuditSecurity, AFullRightsUserReadsTheSwitchAndBacksUpTheWholeDatabase)
     EXPECT_TRUE(copy.readAll().contains("INSERT INTO public.audit_settings"));
 }
 
+// Only an administrator switches the audit, and each switch is logged with
+// who made it, when, and to which state.
 TEST(AuditSecurity, EverySwitchIsLogged)
 {
     VELKA_REQUIRE_DB();

@@ -1,7 +1,8 @@
 #include "measures/ImportFormPieces.h"
-#include "measures/RawLinesModel.h"
+
 #include "core/CsvText.h"
 #include "measures/MeasureFileLines.h"
+#include "measures/RawLinesModel.h"
 
 #include <QComboBox>
 #include <QLineEdit>
