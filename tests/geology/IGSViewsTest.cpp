@@ -322,6 +322,27 @@ TEST_F(IGSViews, PassportShowsSavesAndEditsLayers)
     EXPECT_EQ(m->item(2, 2)->text(), "4.50");
 }
 
+// A layer stored without its bottom depth (a hole that did not reach it) has
+// no bottom, thickness nor sole elevation: the passport leaves them empty
+// instead of showing the bottom at the surface and a negative thickness.
+TEST_F(IGSViews, PassportLeavesAMissingBottomEmpty)
+{
+    const int gravel = addEge("ИГЭ-7", "Гравийный грунт", "GRAVEL", "#D0D0B0");
+    addLayer("igs_geology_layers", m_well, gravel, 0, 2.5);
+    db().exec(QStringLiteral("insert into igs_geology_layers (element_id, ege_id, depth_from, depth_to) "
+                             "values (%1, %2, 2.5, null)").arg(m_well).arg(gravel));
+    IGSElementPassport d;
+    ASSERT_TRUE(d.loadElement(m_well));
+    QStandardItemModel* m = d.layerModel();
+    ASSERT_EQ(m->rowCount(), 2);
+    const QStringList kept{m->item(0, 1)->text(), m->item(0, 2)->text(), m->item(0, 3)->text()};
+    EXPECT_EQ(kept, (QStringList{"0.00", "2.50", "2.50"}));
+    const QStringList missing{m->item(1, 1)->text(), m->item(1, 2)->text(), m->item(1, 3)->text(),
+                              m->item(1, 4)->text()};
+    EXPECT_EQ(missing, (QStringList{"2.50", "", "", ""}));
+    EXPECT_EQ(w<QTableView>(&d, "LayersTable")->rowHeight(1), 10);
+}
+
 // A passport's apply reloads the inspector pages, each with its own well, so
 // that a page's own apply does not write the values it showed before back.
 TEST_F(IGSViews, PassportApplyReloadsTheInspectorPages)

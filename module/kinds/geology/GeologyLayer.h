@@ -18,6 +18,9 @@ struct GeologyLayer
     QString hatch_pattern_name;
     double hatch_scale = 1.0;
     QString color_hex = QStringLiteral("#FFFFFF");
+    // The stored bottom depth is NULL (read as 0): a passport shows no bottom,
+    // thickness nor sole elevation for it.
+    bool depth_to_missing = false;
 
     double thickness() const { return depth_to - depth_from; }
 };

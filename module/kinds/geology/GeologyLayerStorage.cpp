@@ -54,6 +54,7 @@ bool loadGeologyLayers(PGconn* conn, const QString& table, int elementId, QVecto
         l.layer_id = r.toInt(row, 0);
         l.depth_from = r.toDouble(row, 1);
         l.depth_to = r.toDouble(row, 2);
+        l.depth_to_missing = r.isNull(row, 2);
         l.ege_id = r.toInt(row, 3);
         l.description = r.text(row, 4);
         l.ege_code = r.text(row, 5);

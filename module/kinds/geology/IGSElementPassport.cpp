@@ -180,12 +180,14 @@ void IGSElementPassport::refreshLayerTable()
         hatch->setData(l.hatch_pattern_name, Qt::UserRole + 1);
         hatch->setData(l.hatch_scale, Qt::UserRole + 2);
         hatch->setData(l.color_hex, Qt::UserRole + 3);
-        m_model->appendRow({cell(l.ege_code, true), cell(fixed(l.depth_from), true), cell(fixed(l.depth_to), true),
-                            cell(fixed(l.thickness()), true), cell(fixed(m_z - m_h - l.depth_to), true),
+        auto bottom = [&](double v) { return l.depth_to_missing ? QString() : fixed(v); };
+        m_model->appendRow({cell(l.ege_code, true), cell(fixed(l.depth_from), true), cell(bottom(l.depth_to), true),
+                            cell(bottom(l.thickness()), true), cell(bottom(m_z - m_h - l.depth_to), true),
                             cell(description, false), hatch});
     }
     for (int i = 0; i < m_layers.size(); ++i)
-        ui->LayersTable->setRowHeight(i, igsLayerRowHeight(m_layers[i].thickness(), m_scale));
+        ui->LayersTable->setRowHeight(
+            i, igsLayerRowHeight(m_layers[i].depth_to_missing ? 0.0 : m_layers[i].thickness(), m_scale));
     ui->LayersTable->resizeColumnsToContents();
     ui->LayersTable->setColumnWidth(6, 100);
 }
