@@ -111,6 +111,30 @@ TEST(ChartFacade, ZoomToFitGivesASinglePointASpan)
     EXPECT_GT(base->getYMax(), 12.3);
 }
 
+// A range set with both ends equal (a series of one measurement) is drawn
+// about that value, not left at the canvas' default where the value falls off
+// the picture.
+TEST(ChartFacade, ARangeOfOneValueIsDrawnAboutIt)
+{
+    const QSize size(440, 300);
+    const struct {
+        double x, y;
+    } cases[] = {{1000.0, -2.5}, {1.7e12, 0.0}, {-7.0, 12.3}};
+    for (const auto& c : cases) {
+        TwoColumnPlot plot({c.x}, {c.y});
+        plot.addLine("p");
+        plot.plotter.setX(c.x, c.x);
+        plot.plotter.setY(c.y, c.y);
+        const double px = chartPixel(*plot.plotter.getPlotter(), size, Qt::Horizontal, c.x);
+        const double py = chartPixel(*plot.plotter.getPlotter(), size, Qt::Vertical, c.y);
+        EXPECT_GT(px, 0) << c.x;
+        EXPECT_LT(px, size.width()) << c.x;
+        EXPECT_GT(py, 0) << c.y;
+        EXPECT_LT(py, size.height()) << c.y;
+        EXPECT_EQ(plot.plotter.getPlotter()->getXMin(), c.x);
+    }
+}
+
 TEST(ChartFacade, ZoomToFitWithoutGraphsKeepsTheRanges)
 {
     JKQTPlotter plotter;

@@ -5,6 +5,7 @@
 #include <qcustomplot.h>
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -38,7 +39,14 @@ void setUpAxis(QCPAxis* target, const JKQTPCoordinateAxis& axis, const JKQTPRang
         ticker->setDateTimeFormat(axis.getTickDateTimeFormat());
         target->setTicker(ticker);
     }
-    target->setRange(axisKey(axis, range.min), axisKey(axis, range.max));
+    // QCustomPlot ignores a range whose ends are equal and keeps its default,
+    // where a lone value falls off the picture: such a range is drawn about it.
+    JKQTPRange shown = range;
+    if (shown.min == shown.max && std::isfinite(shown.min)) {
+        const double half = std::max(std::fabs(shown.min) * 1e-3, 1.0);
+        shown = JKQTPRange{shown.min - half, shown.max + half};
+    }
+    target->setRange(axisKey(axis, shown.min), axisKey(axis, shown.max));
 }
 
 Qt::Alignment keyCorner(JKQTPKeyPositions flags)
