@@ -1,7 +1,7 @@
 #include "kinds/geology/IGSGeology.h"
 
 #include "core/Sql.h"
-#include "measures/MeasureNumber.h"
+#include "measures/FieldNumber.h"
 
 #include <QVariant>
 #include <QVector>
@@ -88,12 +88,21 @@ QString IGSGeology::levelText(double level)
 
 bool IGSGeology::takeLevelField(const QString& text)
 {
-    if (text == levelText(groundWaterLevel))
+    const QString shown = levelText(groundWaterLevel);
+    if (text.trimmed().isEmpty()) {
+        // An emptied field unsets the level.
+        if (text != shown) {
+            groundWaterLevel = std::numeric_limits<double>::infinity();
+            levelTyped = true;
+        }
         return true;
-    double level = std::numeric_limits<double>::infinity();
-    if (!text.trimmed().isEmpty() && !measurenumber::read(text, level))
+    }
+    FieldNumber level;
+    if (!readFieldNumber(text, shown, groundWaterLevel, &level))
         return false;
-    groundWaterLevel = level;
-    levelTyped = true;
+    if (level.typed) {
+        groundWaterLevel = level.value;
+        levelTyped = true;
+    }
     return true;
 }
