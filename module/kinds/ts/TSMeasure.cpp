@@ -23,13 +23,6 @@ const QRegularExpression& depthPattern()
     return re;
 }
 
-const QRegularExpression& temperaturePattern()
-{
-    // The sign as the measurement files' one number rule reads it (measures/MeasureNumber.h).
-    static const QRegularExpression re(QStringLiteral("([+\\-\\x{2212}]?(\\d*[\\.\\,])?\\d+)"));
-    return re;
-}
-
 using Cells = QVector<QStringRef>;
 
 Cells refsOf(const QStringList& list)
@@ -70,17 +63,18 @@ bool plainNumber(const QStringRef& cell, bool signed_, double& out)
     return true;
 }
 
-bool firstNumber(const QRegularExpression& re, bool signed_, const QStringRef& cell, double& out)
+// The first number of a cell: a temperature as the measurement files' one
+// number rule reads it (measures/MeasureNumber.h), a depth without a sign.
+bool firstNumber(bool signed_, const QStringRef& cell, double& out)
 {
     if (plainNumber(cell, signed_, out))
         return true;
-    const QRegularExpressionMatch m = re.match(cell.toString());
+    if (signed_)
+        return measurenumber::read(cell.toString(), out);
+    const QRegularExpressionMatch m = depthPattern().match(cell.toString());
     if (!m.hasMatch())
         return false;
-    out = m.captured(1)
-              .replace(QLatin1Char(','), QLatin1Char('.'))
-              .replace(measurenumber::kMinusSign, QLatin1Char('-'))
-              .toDouble();
+    out = m.captured(1).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
     return true;
 }
 
@@ -119,7 +113,7 @@ int readDepthCells(Cells cells, QVector<double>* depths)
     dropTrailingEmpty(cells);
     for (const QStringRef& cell : qAsConst(cells)) {
         double depth = 0;
-        if (firstNumber(depthPattern(), false, cell, depth)) {
+        if (firstNumber(false, cell, depth)) {
             depths->append(depth);
             continue;
         }
@@ -258,7 +252,7 @@ int TSMeasure::readTemperatures(QVector<QStringRef> cells)
     for (int i = 0; i < cells.size(); ++i) {
         double t = 0;
         const QStringRef& cell = cells.at(i);
-        if (firstNumber(temperaturePattern(), true, cell, t)) {
+        if (firstNumber(true, cell, t)) {
             points[i].second = t;
             continue;
         }
