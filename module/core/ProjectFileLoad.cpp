@@ -4,6 +4,7 @@
 #include "core/HostOutput.h"
 #include "core/ProjectFile.h"
 #include "core/SQLConnectionDialog.h"
+#include "core/SchemaUpgrade.h"
 #include "core/Sql.h"
 
 #include "hostqt/qwinwidget.h"
@@ -196,6 +197,8 @@ void ProjectContext::loadProjectFile(const QString& path)
     }
     if (previousConnection)
         PQfinish(previousConnection);
+
+    hostPrint(schemaupgrade::report(schemaupgrade::upgrade(Connection)));
 
     ProjectFilePath = path;
     WorkDir = pending.workDir;
