@@ -1,6 +1,8 @@
 #include "support/HostProgramRun.h"
 #include "support/RequiredTools.h"
 
+#include "NrxDbGate.h"
+
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -127,6 +129,28 @@ print("unique handles", len(handles) == len(set(handles)))
     return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
 }
 
+// The types of the entities of each block of a drawing read by the host's reader, by block name;
+// empty with the reader's message when it refuses the file.
+QMap<QString, QStringList> entitiesByBlock(const QString& path, QString* error)
+{
+    QMap<QString, QStringList> blocks;
+    NcDbDatabase db(false, true);
+    if (db.readDwgFile(path.toStdWString().c_str()) != Nc::eOk) {
+        *error = QString::fromStdWString(db.lastFileError());
+        return blocks;
+    }
+    NcDbObjectPointer<NcDbBlockTable> table(db.blockTableId(), NcDb::kForRead);
+    for (const NcDbObjectId& blockId : table->recordIds()) {
+        NcDbObjectPointer<NcDbBlockTableRecord> block(blockId, NcDb::kForRead);
+        QStringList& types = blocks[QString::fromStdWString(block->getName())];
+        for (const NcDbObjectId& id : block->entityIds()) {
+            NcDbObjectPointer<NcDbEntity> entity(id, NcDb::kForRead);
+            types << QString::fromWCharArray(entity->isA()->name());
+        }
+    }
+    return blocks;
+}
+
 bool ezdxfAvailable()
 {
     return QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import ezdxf")}) == 0;
@@ -198,4 +222,25 @@ TEST(ForeignRecordsProgram, OpenThenSaveAsKeepsWhatTheHostDoesNotInterpret)
     EXPECT_EQ(again, original);
     EXPECT_TRUE(again.contains("audit errors 0\n")) << again.toStdString();
     EXPECT_TRUE(again.contains("unique handles True\n")) << again.toStdString();
+}
+
+// A drawing whose model space block holds an entity the host keeps as read, flagged
+// (where nothing reads the flag) as one of paper space: saved with QSAVE, it opens
+// again, and every block holds the entities it held.
+TEST(ForeignRecordsProgram, QsaveWritesWhatOpenReadsBack)
+{
+    QTemporaryDir dir;
+    const QString drawing = dir.filePath("d.dxf");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELKA_SOURCE_DIR "/fuzz/seeds/entity-of-model-space-flagged-paper.dxf"), drawing));
+    QFile::setPermissions(drawing, QFile::ReadOwner | QFile::WriteOwner);
+    QString error;
+    const QMap<QString, QStringList> before = entitiesByBlock(drawing, &error);
+    ASSERT_FALSE(before.isEmpty()) << error.toStdString();
+    ASSERT_EQ(before.value("*Model_Space").size(), 5);
+
+    const HostRun r = runHostScript(dir.path(), {"OPEN", "@file " + drawing, "QSAVE", "OPEN", "@file " + drawing});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const QMap<QString, QStringList> after = entitiesByBlock(drawing, &error);
+    EXPECT_EQ(after, before) << error.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("line "))) << r.out.toStdString();   // the reader's message
 }

@@ -689,7 +689,12 @@ private:
     // A record kept as read: its own handle (5, first when it had none) as given, the owner (the first 330 outside the
     // "{...}" groups) as given when not 0 (else as read), the layer (8) as given when not null, and
     // every other handle pointing where it pointed, or 0 when that object is no longer in the drawing.
-    void foreignRecord(const NcDbForeignRecord& record, std::int64_t own, std::int64_t owner, const std::wstring* layer)
+    // With a space (0 model or a block, 1 paper), the record is an entity's own and its space flag (67)
+    // says the space it is written in, whatever the record held: in the BLOCKS section nothing reads
+    // the flag, so an entity of the model space block may carry "67 1", or no number at all, and the
+    // ENTITIES section would then put it into paper space or refuse it.
+    void foreignRecord(const NcDbForeignRecord& record, std::int64_t own, std::int64_t owner, const std::wstring* layer,
+                       int space = -1)
     {
         e.str(0, record.type);
         // A record read without a handle gets its own, so that others may point at it.
@@ -698,8 +703,26 @@ private:
         });
         if (own && !hasHandle)
             e.handle(5, own);
+        // The flag is read before the extended data only; it goes after the entity subclass marker,
+        // or where the extended data starts when there is none.
+        const auto xdataStart = std::find_if(record.pairs.begin(), record.pairs.end(),
+                                             [](const NcDbForeignPair& p) { return p.code == 1001; });
+        const bool marker = std::any_of(record.pairs.begin(), xdataStart, [](const NcDbForeignPair& p) {
+            return p.code == 100 && p.kind == NcDbForeignPair::Text && p.text == L"AcDbEntity";
+        });
+        bool spaceWritten = space != 1;
+        auto writeSpace = [&] {
+            if (!spaceWritten)
+                e.integer(67, 1);
+            spaceWritten = true;
+        };
         bool inGroup = false, ownerWritten = false, ownWritten = false;
-        for (const NcDbForeignPair& p : record.pairs) {
+        for (auto it = record.pairs.begin(); it != record.pairs.end(); ++it) {
+            const NcDbForeignPair& p = *it;
+            if (space >= 0 && it == xdataStart)
+                writeSpace();
+            if (space >= 0 && p.code == 67 && it < xdataStart)
+                continue;
             switch (p.kind) {
             case NcDbForeignPair::Text:
                 if (p.code == 102)
@@ -708,6 +731,8 @@ private:
                     e.str(8, *layer);
                 else
                     e.str(p.code, p.text);
+                if (space >= 0 && marker && p.code == 100 && p.text == L"AcDbEntity")
+                    writeSpace();
                 break;
             case NcDbForeignPair::Value:
                 e.raw(p.code, p.value);
@@ -726,16 +751,18 @@ private:
                 break;
             }
         }
+        if (space >= 0)
+            writeSpace();
     }
 
     // An entity kept as read, with the records that belong to it (vertices, their end).
-    void foreignEntity(const NcDbForeignEntity* f, NcDbObjectId owner)
+    void foreignEntity(const NcDbForeignEntity* f, NcDbObjectId owner, bool paper)
     {
         const std::wstring layer = f->layer().empty() ? std::wstring(L"0") : f->layer();
         const auto& records = f->records();
         for (std::size_t i = 0; i < records.size(); ++i)
             foreignRecord(records[i], i == 0 ? f->objectId().handle() : synthetic(),
-                          i == 0 ? owner.handle() : f->objectId().handle(), &layer);
+                          i == 0 ? owner.handle() : f->objectId().handle(), &layer, i == 0 ? int(paper) : -1);
     }
 
     bool written(NcDbObjectId id) const
@@ -903,7 +930,7 @@ private:
         if (!ent || ent->isErased())
             return;
         if (auto* foreign = NcDbForeignEntity::cast(ent)) {
-            foreignEntity(foreign, owner);
+            foreignEntity(foreign, owner, paper);
         } else if (auto* line = NcDbLine::cast(ent)) {
             common(ent, "LINE", owner, paper);
             e.str(100, "AcDbLine");
