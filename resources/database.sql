@@ -28,7 +28,7 @@
 --   whatever its state.
 -- * Only administrators change the audit: audit_log and audit_settings are
 --   owned by the creating superuser like everything else, users are given at
---   most SELECT on the log and its switch, and the schema public belongs to
+--   most SELECT on the log and its switch, no one may call the audit function, and the schema public belongs to
 --   the creating superuser too, so that neither a user nor a database owner
 --   can create or drop objects in it. The audit functions run as their owner with the search
 --   path pg_catalog, pg_temp and name every object with its schema, so nothing
@@ -189,7 +189,9 @@ CREATE TABLE audit_log (
     changed_by text,
     changed_at timestamp with time zone NOT NULL DEFAULT now(),
     old_data jsonb,
-    new_data jsonb
+    new_data jsonb,
+    -- The schema of the table (public); empty in rows logged before it was kept.
+    table_schema text
 );
 CREATE INDEX audit_log_changed_at_idx ON audit_log (changed_at);
 
@@ -950,7 +952,10 @@ $$;
 -- Trigger arguments name the binary columns of the table: they are logged as
 -- their size, not their bytes. Runs as its owner, so that every user who may
 -- change a table also logs the change while no user may write the log; hence
--- the fixed search path (pg_temp last) and every name with its schema.
+-- the fixed search path (pg_temp last) and every name with its schema. No one
+-- but its owner may call it, and a table outside public (a temporary one, a
+-- user's own) that got it anyway logs nothing: no row of the log stands for a
+-- change of a table that is not the project's.
 CREATE FUNCTION audit_row_change() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
@@ -959,6 +964,9 @@ DECLARE
     new_row jsonb;
     col text;
 BEGIN
+    IF TG_TABLE_SCHEMA <> 'public' THEN
+        RETURN NULL;
+    END IF;
     -- The switch itself and the emptying of the log are always logged.
     IF TG_TABLE_NAME NOT IN ('audit_settings', 'audit_log') THEN
         SELECT s.enabled INTO enabled FROM public.audit_settings s;
@@ -967,8 +975,8 @@ BEGIN
         END IF;
     END IF;
     IF TG_OP = 'TRUNCATE' THEN
-        INSERT INTO public.audit_log (table_name, operation, changed_by, changed_at, old_data, new_data)
-        VALUES (TG_TABLE_NAME, TG_OP, session_user, pg_catalog.now(), NULL, NULL);
+        INSERT INTO public.audit_log (table_schema, table_name, operation, changed_by, changed_at, old_data, new_data)
+        VALUES (TG_TABLE_SCHEMA, TG_TABLE_NAME, TG_OP, session_user, pg_catalog.now(), NULL, NULL);
         RETURN NULL;
     END IF;
     IF TG_OP <> 'INSERT' THEN
@@ -992,8 +1000,8 @@ BEGIN
                     (pg_catalog.length(new_row ->> col) - 2) / 2)));
         END IF;
     END LOOP;
-    INSERT INTO public.audit_log (table_name, operation, changed_by, changed_at, old_data, new_data)
-    VALUES (TG_TABLE_NAME, TG_OP, session_user, pg_catalog.now(), old_row, new_row);
+    INSERT INTO public.audit_log (table_schema, table_name, operation, changed_by, changed_at, old_data, new_data)
+    VALUES (TG_TABLE_SCHEMA, TG_TABLE_NAME, TG_OP, session_user, pg_catalog.now(), old_row, new_row);
     RETURN NULL;
 END;
 $$;
@@ -1003,6 +1011,13 @@ REVOKE ALL ON FUNCTION audit_row_change() FROM PUBLIC;
 -- it; the log stays readable by the users the administrator grants it to.
 INSERT INTO audit_settings (single, enabled) VALUES (true, true);
 REVOKE ALL ON audit_log, audit_settings FROM PUBLIC;
+
+-- Large objects live outside every table, so no table right limits them: a
+-- user allowed to create them could fill the disk. Only the server's
+-- administrators create them (the module uses none).
+REVOKE EXECUTE ON FUNCTION pg_catalog.lo_creat(integer), pg_catalog.lo_create(oid),
+    pg_catalog.lo_from_bytea(oid, bytea), pg_catalog.lo_import(text), pg_catalog.lo_import(text, oid)
+    FROM PUBLIC;
 
 -- ---------------------------------------------------------------------------
 -- Seed rows

@@ -174,9 +174,19 @@ void AdminForm::onDeleteUserClicked()
                              QStringLiteral("Нельзя удалить пользователя, под которым выполнено подключение"));
         return;
     }
-    if (QMessageBox::question(this, QStringLiteral("Удаление"),
-                              QStringLiteral("Удалить пользователя ") + name + QStringLiteral("?"),
-                              QMessageBox::Yes | QMessageBox::No)
+    // What the user owns is dropped with them, never handed to the
+    // administrator: the question names it.
+    QString question = QStringLiteral("Удалить пользователя ") + name + QStringLiteral("?");
+    const QStringList owned = admin.ownedBy(name);
+    if (!owned.isEmpty()) {
+        constexpr int kShown = 30;
+        QStringList shown = owned.mid(0, kShown);
+        if (owned.size() > kShown)
+            shown << QStringLiteral("… и еще %1").arg(owned.size() - kShown);
+        question += QStringLiteral("\n\nВместе с пользователем будет удалено все, чем он владеет (его базы данных перейдут администратору):\n")
+                    + shown.join(QLatin1Char('\n'));
+    }
+    if (QMessageBox::question(this, QStringLiteral("Удаление"), question, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
     QStringList warnings;

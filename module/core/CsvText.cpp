@@ -1,9 +1,50 @@
 #include "core/CsvText.h"
 
+#include <QRegularExpression>
+
 namespace csvtext {
 
-QString field(const QString& text, const QString& separator)
+namespace {
+
+// The first characters that make a spreadsheet read a cell as a formula.
+bool opensFormula(QChar c)
 {
+    return c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('@')
+        || c == QLatin1Char('\t') || c == QLatin1Char('\r');
+}
+
+bool isNumber(const QString& text)
+{
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)([eE][+-]?\\d+)?$"));
+    return number.match(text).hasMatch();
+}
+
+} // namespace
+
+QString spreadsheetText(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    const QChar first = text.at(0);
+    const bool formula = opensFormula(first) && text != QLatin1String("-") && !isNumber(text);
+    // An apostrophe already there before such a character gets one more, so
+    // that reading back takes exactly one away.
+    const bool marked = first == QLatin1Char('\'') && text.size() > 1
+        && (opensFormula(text.at(1)) || text.at(1) == QLatin1Char('\''));
+    return formula || marked ? QLatin1Char('\'') + text : text;
+}
+
+QString fromSpreadsheetText(const QString& cell)
+{
+    const bool marked = cell.size() > 1 && cell.at(0) == QLatin1Char('\'')
+        && (opensFormula(cell.at(1)) || cell.at(1) == QLatin1Char('\''));
+    return marked ? cell.mid(1) : cell;
+}
+
+QString field(const QString& value, const QString& separator)
+{
+    const QString text = spreadsheetText(value);
     const bool quoted = text.contains(separator) || text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\n'))
         || text.contains(QLatin1Char('\r'));
     if (!quoted)
@@ -61,7 +102,7 @@ QStringList split(const QString& line, const QString& separator)
                 }
             }
         }
-        fields << value;
+        fields << fromSpreadsheetText(value);
         i = next;
     }
     return fields;

@@ -9,7 +9,21 @@
 // its quotes doubled; every other field is written as it is, so a text
 // without such fields is the same byte for byte as one written without
 // quoting.
+//
+// A text that a spreadsheet would take for a formula (it starts with "=",
+// "+", "-", "@", a tab or a carriage return and is no number) is written
+// with a leading apostrophe, so a spreadsheet shows it as text; reading the
+// field back takes the apostrophe away again. Numbers, negative ones
+// included, and a lone "-" are written as they are.
 namespace csvtext {
+
+// The text as written into a cell: with the leading apostrophe where a
+// spreadsheet would read a formula (and where the text itself starts with an
+// apostrophe before such a character or another apostrophe, so that the
+// reading back is exact).
+QString spreadsheetText(const QString& text);
+// The text of a cell written by spreadsheetText.
+QString fromSpreadsheetText(const QString& cell);
 
 QString field(const QString& text, const QString& separator);
 
@@ -19,7 +33,8 @@ QString line(const QStringList& fields, const QString& separator);
 // The fields of a line split at the separator, empty fields kept, a field
 // quoted as `field` quotes it read back to its text. Only a well-formed quoted
 // field (enclosed in quotes, every quote inside doubled) is read so; any
-// other text keeps its quotes and is split at every separator.
+// other text keeps its quotes and is split at every separator. Each field is
+// read back through fromSpreadsheetText.
 QStringList split(const QString& line, const QString& separator);
 
 } // namespace csvtext

@@ -1,5 +1,6 @@
 #include "core/SchemaUpgrade.h"
 
+#include "core/SchemaUpgradeRights.h"
 #include "core/Sql.h"
 
 namespace schemaupgrade {
@@ -8,6 +9,7 @@ const QVector<Step>& steps()
 {
     // Append new steps at the end; never change a step that has shipped.
     static const QVector<Step> all = {
+        usersRightsStep(),
     };
     return all;
 }

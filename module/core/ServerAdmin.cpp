@@ -4,9 +4,22 @@
 
 namespace {
 
+// Every connection of the administrator: the search path holds only the
+// system catalog (pg_temp last), set before any other statement, so that no
+// function, operator, table or view a user created in a database of theirs
+// (public included, or a schema named like the administrator) is ever reached
+// with the administrator's rights. A path the owner set for the database is
+// replaced by this one too.
 PGconn* connectTo(const ServerAdmin::Credentials& c, const QString& database)
 {
-    return sql::connect(c.host, c.port, database, c.user, c.password);
+    PGconn* conn = sql::connect(c.host, c.port, database, c.user, c.password);
+    if (PQstatus(conn) == CONNECTION_OK
+        && !sql::exec(conn, QStringLiteral("SELECT pg_catalog.set_config('search_path', 'pg_catalog, pg_temp', false);"))
+                .tuplesOk()) {
+        PQfinish(conn);
+        conn = nullptr;
+    }
+    return conn;
 }
 
 QString connectionError(PGconn* conn)
@@ -20,8 +33,9 @@ QString connectionError(PGconn* conn)
 QString namesOf(PGconn* conn, const QString& condition)
 {
     const sql::Result r = sql::exec(conn, QStringLiteral(
-        "SELECT string_agg(format('public.%I', c.relname), ', ' ORDER BY c.relname) FROM pg_class c "
-        "WHERE c.relnamespace = 'public'::regnamespace AND (") + condition + QStringLiteral(")"));
+        "SELECT pg_catalog.string_agg(pg_catalog.format('public.%I', c.relname), ', ' ORDER BY c.relname) "
+        "FROM pg_catalog.pg_class c WHERE c.relnamespace = 'public'::pg_catalog.regnamespace AND (")
+        + condition + QStringLiteral(")"));
     return r.tuplesOk() && r.rows() > 0 ? r.text(0, 0) : QString();
 }
 
@@ -29,6 +43,20 @@ QString firstValue(PGconn* conn, const QString& query)
 {
     const sql::Result r = sql::exec(conn, query);
     return r.tuplesOk() && r.rows() > 0 ? r.text(0, 0) : QStringLiteral("-");
+}
+
+// A project database keeps its audit switch in public.audit_settings, a table
+// its creating superuser owns. Anything else of that name (a view, a table of
+// a user's own in a database of theirs) may run the user's code for whoever
+// reads it, so such a database is not read beyond the system catalog.
+bool isProjectDatabase(PGconn* conn)
+{
+    return firstValue(conn, QStringLiteral(
+               "SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_class c "
+               "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+               "JOIN pg_catalog.pg_roles r ON r.oid = c.relowner "
+               "WHERE n.nspname = 'public' AND c.relname = 'audit_settings' AND c.relkind = 'r' AND r.rolsuper);"))
+        == QLatin1String("t");
 }
 
 } // namespace
@@ -86,7 +114,7 @@ PGconn* ServerAdmin::openDatabaseOrSay(const QString& database, QString* error) 
 QStringList ServerAdmin::roles() const
 {
     QStringList names;
-    const sql::Result r = sql::exec(m_conn, QStringLiteral("SELECT usename FROM pg_user ORDER BY usename;"));
+    const sql::Result r = sql::exec(m_conn, QStringLiteral("SELECT usename FROM pg_catalog.pg_user ORDER BY usename;"));
     if (r.tuplesOk())
         for (int i = 0; i < r.rows(); ++i)
             names << r.text(i, 0);
@@ -95,14 +123,14 @@ QStringList ServerAdmin::roles() const
 
 QString ServerAdmin::auditQuery()
 {
-    return QStringLiteral("SELECT CASE WHEN enabled THEN 'on' ELSE 'off' END FROM audit_settings;");
+    return QStringLiteral("SELECT CASE WHEN enabled THEN 'on' ELSE 'off' END FROM public.audit_settings;");
 }
 
 QVector<ServerAdmin::Database> ServerAdmin::databases() const
 {
     QVector<Database> list;
     const sql::Result r = sql::exec(m_conn, QStringLiteral(
-        "SELECT d.datname, r.rolname AS owner FROM pg_database d JOIN pg_roles r ON d.datdba = r.oid WHERE "
+        "SELECT d.datname, r.rolname AS owner FROM pg_catalog.pg_database d JOIN pg_catalog.pg_roles r ON d.datdba = r.oid WHERE "
         "d.datistemplate = false ORDER BY d.datname;"));
     if (!r.tuplesOk())
         return list;
@@ -113,14 +141,21 @@ QVector<ServerAdmin::Database> ServerAdmin::databases() const
         PGconn* conn = openDatabase(db.name);
         if (PQstatus(conn) == CONNECTION_OK) {
             db.tables = firstValue(conn, QStringLiteral(
-                "SELECT count(*) FROM information_schema.tables WHERE table_schema = 'public';"));
-            db.rows = firstValue(conn, QStringLiteral(
-                "SELECT coalesce(sum(cnt),0)::bigint FROM (  SELECT (xpath('/row/cnt/text()',    "
-                "query_to_xml('SELECT count(*) AS cnt FROM '     || quote_ident(schemaname) || '.' || "
-                "quote_ident(relname),     false, true, '')))[1]::text::bigint AS cnt  FROM pg_stat_user_tables  "
-                "WHERE relname NOT IN (    'spatial_ref_sys','geometry_columns',    "
-                "'geography_columns','raster_columns','raster_overviews')) t;"));
-            db.audit = firstValue(conn, auditQuery());
+                "SELECT pg_catalog.count(*) FROM pg_catalog.pg_class c "
+                "WHERE c.relnamespace = 'public'::pg_catalog.regnamespace AND c.relkind IN ('r', 'p', 'v', 'm', 'f');"));
+            // Only the plain tables of public are counted: no view, no table
+            // of a schema a user made.
+            if (isProjectDatabase(conn)) {
+                db.rows = firstValue(conn, QStringLiteral(
+                    "SELECT coalesce(pg_catalog.sum(cnt), 0)::pg_catalog.int8 FROM (SELECT (pg_catalog.xpath("
+                    "'/row/cnt/text()', pg_catalog.query_to_xml(pg_catalog.format("
+                    "'SELECT pg_catalog.count(*) AS cnt FROM public.%I', c.relname), false, true, '')))[1]"
+                    "::pg_catalog.text::pg_catalog.int8 AS cnt FROM pg_catalog.pg_class c "
+                    "WHERE c.relnamespace = 'public'::pg_catalog.regnamespace AND c.relkind = 'r' AND c.relname "
+                    "NOT IN ('spatial_ref_sys', 'geometry_columns', 'geography_columns', 'raster_columns', "
+                    "'raster_overviews')) t;"));
+                db.audit = firstValue(conn, auditQuery());
+            }
         }
         PQfinish(conn);
         list << db;
@@ -152,9 +187,49 @@ bool ServerAdmin::createRole(const QString& name, const QString& password, QStri
             *error = connectionError(m_conn);
         return false;
     }
-    return exec(QStringLiteral("CREATE ROLE %1 WITH LOGIN CREATEDB PASSWORD %2;")
+    // No CREATEDB: a database of the user's own could hold objects that run
+    // their code when the administrator reads it.
+    return exec(QStringLiteral("CREATE ROLE %1 WITH LOGIN NOCREATEDB PASSWORD %2;")
                     .arg(sql::identifier(m_conn, name), sql::literal(m_conn, hashed)),
                 error);
+}
+
+namespace {
+
+const char* const kOwnedDatabases =
+    "SELECT d.datname FROM pg_catalog.pg_database d JOIN pg_catalog.pg_roles r ON r.oid = d.datdba "
+    "WHERE r.rolname = $1 ORDER BY d.datname;";
+
+} // namespace
+
+QStringList ServerAdmin::ownedBy(const QString& name) const
+{
+    QStringList owned;
+    if (!m_conn)
+        return owned;
+    const sql::Result databases = sql::execParams(m_conn, QString::fromLatin1(kOwnedDatabases), {name});
+    for (int i = 0; databases.tuplesOk() && i < databases.rows(); ++i)
+        owned << QStringLiteral("БД %1 (перейдет администратору)").arg(databases.text(i, 0));
+    const sql::Result holding = sql::execParams(m_conn, QStringLiteral(
+        "SELECT DISTINCT d.datname FROM pg_catalog.pg_shdepend s JOIN pg_catalog.pg_database d ON d.oid = s.dbid "
+        "JOIN pg_catalog.pg_roles r ON r.oid = s.refobjid WHERE s.refclassid = 'pg_catalog.pg_authid'::pg_catalog.regclass "
+        "AND s.deptype = 'o' AND r.rolname = $1 ORDER BY d.datname;"), {name});
+    for (int i = 0; holding.tuplesOk() && i < holding.rows(); ++i) {
+        const QString database = holding.text(i, 0);
+        PGconn* conn = openDatabase(database);
+        const sql::Result objects = sql::execParams(conn, QStringLiteral(
+            "SELECT pg_catalog.pg_describe_object(s.classid, s.objid, s.objsubid) FROM pg_catalog.pg_shdepend s "
+            "JOIN pg_catalog.pg_roles r ON r.oid = s.refobjid WHERE s.dbid = (SELECT oid FROM pg_catalog.pg_database "
+            "WHERE datname = pg_catalog.current_database()) AND s.refclassid = 'pg_catalog.pg_authid'::pg_catalog.regclass "
+            "AND s.deptype = 'o' AND r.rolname = $1 ORDER BY 1;"), {name});
+        if (objects.tuplesOk())
+            for (int j = 0; j < objects.rows(); ++j)
+                owned << QStringLiteral("БД %1: %2").arg(database, objects.text(j, 0));
+        else
+            owned << QStringLiteral("БД %1: не удалось прочитать (%2)").arg(database, connectionError(conn).trimmed());
+        PQfinish(conn);
+    }
+    return owned;
 }
 
 bool ServerAdmin::dropRole(const QString& name, QStringList* warnings, QString* error) const
@@ -162,23 +237,29 @@ bool ServerAdmin::dropRole(const QString& name, QStringList* warnings, QString* 
     if (!m_conn)
         return false;
     const QString role = sql::identifier(m_conn, name);
-    const sql::Result dbs = sql::exec(
-        m_conn, QStringLiteral("SELECT datname FROM pg_database WHERE datistemplate = false ORDER BY datname;"));
+    // Nothing of the role is handed to the administrator but its databases
+    // (a database runs no code): a function of the role's own given to a
+    // superuser, a SECURITY DEFINER one above all, would run with the
+    // superuser's rights for whoever calls it. So the role's objects are
+    // dropped; the administrator confirmed it, reading ownedBy().
+    const sql::Result databases = sql::execParams(m_conn, QString::fromLatin1(kOwnedDatabases), {name});
+    for (int i = 0; databases.tuplesOk() && i < databases.rows(); ++i) {
+        const QString database = databases.text(i, 0);
+        const sql::Result handed = sql::exec(
+            m_conn, QStringLiteral("ALTER DATABASE %1 OWNER TO CURRENT_USER;").arg(sql::identifier(m_conn, database)));
+        if (!handed.commandOk())
+            *warnings << database + QStringLiteral(": ") + connectionError(m_conn);
+    }
+    const sql::Result dbs = sql::exec(m_conn, QStringLiteral(
+        "SELECT datname FROM pg_catalog.pg_database WHERE datistemplate = false AND datallowconn ORDER BY datname;"));
     for (int i = 0; i < dbs.rows(); ++i) {
         const QString database = dbs.text(i, 0);
         PGconn* conn = openDatabase(database);
         if (PQstatus(conn) == CONNECTION_OK) {
-            // The objects go to the administrator; what could not be handed
-            // over is kept (the role then stays, and the server says why).
-            const sql::Result reassign =
-                sql::exec(conn, QStringLiteral("REASSIGN OWNED BY %1 TO CURRENT_USER;").arg(role));
-            if (!reassign.commandOk()) {
+            // What cannot be dropped is kept (the role then stays, and the server says why).
+            const sql::Result drop = sql::exec(conn, QStringLiteral("DROP OWNED BY %1;").arg(role));
+            if (!drop.commandOk())
                 *warnings << database + QStringLiteral(": ") + connectionError(conn);
-            } else {
-                const sql::Result drop = sql::exec(conn, QStringLiteral("DROP OWNED BY %1;").arg(role));
-                if (!drop.commandOk())
-                    *warnings << database + QStringLiteral(": ") + connectionError(conn);
-            }
         }
         PQfinish(conn);
     }
@@ -192,34 +273,51 @@ bool ServerAdmin::dropDatabase(const QString& name, QString* error) const
 
 bool ServerAdmin::grantAll(const QString& database, const QString& role, QStringList* errors, QString* error) const
 {
+    if (!m_conn)
+        return false;
     const QString db = sql::identifier(m_conn, database);
     const QString to = sql::identifier(m_conn, role);
-    if (!exec(QStringLiteral("GRANT ALL PRIVILEGES ON DATABASE %1 TO %2;").arg(db, to), error))
+    // Connecting and temporary tables only: CREATE on the database would let
+    // the user make schemas of their own (one named like the administrator
+    // shadows public for them), install extensions and hold tables that
+    // other users' backups cannot read. An earlier grant's CREATE is taken
+    // back.
+    if (!exec(QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %1 TO %2;").arg(db, to), error)
+        || !exec(QStringLiteral("REVOKE CREATE ON DATABASE %1 FROM %2;").arg(db, to), error))
         return false;
     PGconn* conn = openDatabaseOrSay(database, error);
     if (!conn)
         return false;
     // Full rights on the data, none over the code or the audit: no CREATE in
     // the schema (a function of a user's own could shadow one that others
-    // call), no triggers (a trigger runs as whoever writes the table), and
-    // the audit log, its switch and their sequences may only be read (a
-    // backup through pg_dump reads them all). Rights an earlier grant gave
-    // beyond these are taken back.
+    // call), no triggers (a trigger runs as whoever writes the table), no
+    // TRUNCATE (it empties a table and every table referring to it, and the
+    // audit keeps none of the rows), no calling of the audit's trigger
+    // function (a user's own table with it would write the log), and the
+    // audit log, its switch and their sequences may only be read (a backup
+    // through pg_dump reads them all). Rights an earlier grant gave beyond
+    // these are taken back.
     const QString tables = namesOf(conn, QStringLiteral("c.relkind IN ('r', 'p', 'v', 'm', 'f') AND c.relname NOT IN ('audit_log', 'audit_settings')"));
     const QString sequences = namesOf(conn, QStringLiteral(
-        "c.relkind = 'S' AND NOT EXISTS (SELECT 1 FROM pg_depend d JOIN pg_class t ON t.oid = d.refobjid "
+        "c.relkind = 'S' AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend d JOIN pg_catalog.pg_class t ON t.oid = d.refobjid "
         "WHERE d.objid = c.oid AND t.relnamespace = c.relnamespace AND t.relname IN ('audit_log', 'audit_settings'))"));
     const QString audit = namesOf(conn, QStringLiteral(
-        "c.relname IN ('audit_log', 'audit_settings') OR (c.relkind = 'S' AND EXISTS (SELECT 1 FROM pg_depend d JOIN "
-        "pg_class t ON t.oid = d.refobjid WHERE d.objid = c.oid AND t.relnamespace = c.relnamespace AND t.relname IN "
+        "c.relname IN ('audit_log', 'audit_settings') OR (c.relkind = 'S' AND EXISTS (SELECT 1 FROM pg_catalog.pg_depend d JOIN "
+        "pg_catalog.pg_class t ON t.oid = d.refobjid WHERE d.objid = c.oid AND t.relnamespace = c.relnamespace AND t.relname IN "
         "('audit_log', 'audit_settings')))"));
+    const sql::Result triggerFunctions = sql::exec(conn, QStringLiteral(
+        "SELECT pg_catalog.string_agg(p.oid::pg_catalog.regprocedure::pg_catalog.text, ', ' ORDER BY p.proname) "
+        "FROM pg_catalog.pg_proc p WHERE p.pronamespace = 'public'::pg_catalog.regnamespace "
+        "AND p.prorettype = 'pg_catalog.trigger'::pg_catalog.regtype;"));
+    const QString auditFunctions = triggerFunctions.tuplesOk() && triggerFunctions.rows() > 0 ? triggerFunctions.text(0, 0)
+                                                                                              : QString();
     QStringList statements = {
         QStringLiteral("REVOKE CREATE ON SCHEMA public FROM %1;"),
         QStringLiteral("GRANT USAGE ON SCHEMA public TO %1;"),
-        QStringLiteral("REVOKE TRIGGER ON ALL TABLES IN SCHEMA public FROM %1;"),
+        QStringLiteral("REVOKE TRIGGER, TRUNCATE ON ALL TABLES IN SCHEMA public FROM %1;"),
     };
     if (!tables.isEmpty())
-        statements << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES ON TABLE %2 TO %1;")
+        statements << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE, REFERENCES ON TABLE %2 TO %1;")
                           .arg(QStringLiteral("%1"), tables);
     if (!sequences.isEmpty())
         statements << QStringLiteral("GRANT ALL ON SEQUENCE %2 TO %1;").arg(QStringLiteral("%1"), sequences);
@@ -227,10 +325,12 @@ bool ServerAdmin::grantAll(const QString& database, const QString& role, QString
         statements << QStringLiteral("REVOKE ALL ON %2 FROM %1;").arg(QStringLiteral("%1"), audit);
     if (!audit.isEmpty())
         statements << QStringLiteral("GRANT SELECT ON %2 TO %1;").arg(QStringLiteral("%1"), audit);
-    statements << QStringLiteral("GRANT ALL ON ALL FUNCTIONS IN SCHEMA public TO %1;")
-               << QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE TRIGGER ON TABLES FROM %1;")
+    statements << QStringLiteral("GRANT ALL ON ALL FUNCTIONS IN SCHEMA public TO %1;");
+    if (!auditFunctions.isEmpty())
+        statements << QStringLiteral("REVOKE ALL ON FUNCTION %2 FROM %1;").arg(QStringLiteral("%1"), auditFunctions);
+    statements << QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE TRIGGER, TRUNCATE ON TABLES FROM %1;")
                << QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT SELECT, INSERT, UPDATE, DELETE, "
-                                 "TRUNCATE, REFERENCES ON TABLES TO %1;")
+                                 "REFERENCES ON TABLES TO %1;")
                << QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT ALL ON SEQUENCES TO %1;");
     for (const QString& statement : statements) {
         const sql::Result r = sql::exec(conn, sql::fillPlaceholders(statement, {to}));
@@ -243,9 +343,13 @@ bool ServerAdmin::grantAll(const QString& database, const QString& role, QString
 
 bool ServerAdmin::setOwner(const QString& database, const QString& role, QString* error) const
 {
-    return exec(QStringLiteral("ALTER DATABASE %1 OWNER TO %2;")
-                    .arg(sql::identifier(m_conn, database), sql::identifier(m_conn, role)),
-                error);
+    // The owner gets no CREATE on the database either (no schemas, no
+    // extensions of their own); PostgreSQL lets an owner grant it back to
+    // themselves, so only a trusted user is made owner.
+    const QString db = sql::identifier(m_conn, database);
+    const QString to = sql::identifier(m_conn, role);
+    return exec(QStringLiteral("ALTER DATABASE %1 OWNER TO %2;").arg(db, to), error)
+        && exec(QStringLiteral("REVOKE CREATE ON DATABASE %1 FROM %2;").arg(db, to), error);
 }
 
 bool ServerAdmin::setAudit(const QString& database, bool on, QStringList* otherConnections, QString* error) const
@@ -258,7 +362,17 @@ bool ServerAdmin::setAudit(const QString& database, bool on, QStringList* otherC
     PGconn* conn = openDatabaseOrSay(database, error);
     if (!conn)
         return false;
-    const sql::Result set = sql::execParams(conn, QStringLiteral("UPDATE audit_settings SET enabled = $1;"),
+    // A table of that name in a database of a user's own may carry the
+    // user's triggers, which would run with the administrator's rights.
+    if (!isProjectDatabase(conn)) {
+        if (error)
+            *error = QStringLiteral("БД %1 не является БД проекта: в ней нет таблицы аудита public.audit_settings, "
+                                    "принадлежащей администратору сервера. Аудит не изменен.")
+                         .arg(database);
+        PQfinish(conn);
+        return false;
+    }
+    const sql::Result set = sql::execParams(conn, QStringLiteral("UPDATE public.audit_settings SET enabled = $1;"),
                                             {on ? QStringLiteral("true") : QStringLiteral("false")});
     if (!set.commandOk()) {
         if (error)
@@ -269,8 +383,8 @@ bool ServerAdmin::setAudit(const QString& database, bool on, QStringList* otherC
     // Asked on that connection, so that it does not list itself.
     const sql::Result r = sql::execParams(
         conn,
-        QStringLiteral("SELECT usename, client_addr::text FROM pg_stat_activity WHERE datname = $1 AND pid <> "
-                       "pg_backend_pid()"),
+        QStringLiteral("SELECT usename, client_addr::pg_catalog.text FROM pg_catalog.pg_stat_activity WHERE datname = $1 "
+                       "AND pid <> pg_catalog.pg_backend_pid()"),
         {database});
     for (int i = 0; r.tuplesOk() && i < r.rows(); ++i)
         *otherConnections << QStringLiteral("Пользователь %1  Адрес %2").arg(r.text(i, 0), r.text(i, 1));

@@ -8,7 +8,9 @@
 // Administration of the PostgreSQL server that holds the project databases,
 // on a connection of its own to the maintenance database "postgres": login
 // roles, databases with their owner, size and audit switch, privileges.
-// Names reach the server as quoted identifiers, passwords as literals.
+// Names reach the server as quoted identifiers, passwords as literals. Every
+// connection runs with the search path "pg_catalog, pg_temp" and names each
+// object with its schema: the administrator's rights never run a user's code.
 class ServerAdmin
 {
 public:
@@ -17,7 +19,9 @@ public:
         QString host, port, user, password;
     };
     // One database as listed: tables, rows and audit hold "-" when the
-    // database cannot be opened or the value cannot be read.
+    // database cannot be opened or the value cannot be read; rows and audit
+    // are read only from a project database (its audit switch a table of
+    // public owned by a superuser), any other shows "-".
     struct Database
     {
         QString name, owner;
@@ -46,24 +50,36 @@ public:
     // Runs one statement; false with the server's message.
     bool exec(const QString& statement, QString* error) const;
 
-    // The password is sent hashed (SCRAM-SHA-256), never in clear text.
+    // The password is sent hashed (SCRAM-SHA-256), never in clear text. The
+    // role may log in and nothing more (no CREATEDB).
     bool createRole(const QString& name, const QString& password, QString* error) const;
-    // Hands the role's objects in every database that can be opened to the
-    // administrator, drops what is left of them there, then drops the role.
-    // Databases where that fails are listed in warnings.
+    // What dropRole removes or hands over, one line each: "БД x (перейдет
+    // администратору)" for a database the role owns, "БД x:
+    // <object>" for an object of the role's own in database x.
+    QStringList ownedBy(const QString& name) const;
+    // Hands the databases the role owns to the administrator, drops the
+    // role's objects and privileges in every database that can be opened (none
+    // of them is handed to the administrator: a function of the role's would
+    // then run as a superuser), then drops the role. The caller confirms
+    // ownedBy() first. Databases where that fails are listed in warnings.
     bool dropRole(const QString& name, QStringList* warnings, QString* error) const;
     bool dropDatabase(const QString& name, QString* error) const;
-    // Grants everything on the database, then the use of its public schema,
-    // reading and writing of its tables (also those made later; the audit log
-    // only to read), its sequences and functions. Nothing that would let the
-    // role run code as another: no CREATE in the schema, no triggers, no
-    // writing of the audit log or its switch. False with the message
+    // Grants connecting to the database and temporary tables (no CREATE on
+    // it), the use of its public schema, reading and writing of its tables
+    // (also those made later; the audit log only to read), its sequences and
+    // functions. Nothing that would let the role run code as another or lose
+    // rows unlogged: no CREATE in the schema or the database, no triggers, no
+    // TRUNCATE, no calling of the audit's trigger function, no writing of the
+    // audit log or its switch. False with the message
     // when the database-level grant fails or the database cannot be opened;
     // the schema-level failures go to errors.
     bool grantAll(const QString& database, const QString& role, QStringList* errors, QString* error) const;
+    // Makes the role the database's owner without CREATE on it (which an
+    // owner may grant back to themselves: make only a trusted user owner).
     bool setOwner(const QString& database, const QString& role, QString* error) const;
     // Switches the audit of the database on or off (its audit_settings row,
     // which the trigger reads at once) and lists the other connections to it.
+    // A database that is no project database is refused unchanged.
     bool setAudit(const QString& database, bool on, QStringList* otherConnections, QString* error) const;
 
     // The audit value shown for a database: "on" or "off" from its switch; a

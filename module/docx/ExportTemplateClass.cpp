@@ -66,6 +66,7 @@ QString ExportTemplateClass::value(const QString& tag) const
 void ExportTemplateClass::scanTemplates()
 {
     m_descriptions.clear();
+    m_unreadable.clear();
     const QString folder = ReportEnvironment::templateFolder();
     if (folder.isEmpty())
         return;
@@ -73,7 +74,11 @@ void ExportTemplateClass::scanTemplates()
                                                            QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& file : files) {
         const QString path = file.absoluteFilePath();
-        if (readTemplateType(path))
+        QDomDocument doc;
+        QString reason;
+        if (!TemplateDescriptionFile::read(path, doc, nullptr, &reason))
+            m_unreadable << QStringLiteral("%1: %2").arg(file.fileName(), reason);
+        else if (readTemplateType(path))
             m_descriptions.insert(m_descriptions.size(), path);
     }
 }

@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 class DocxTemplate;
 
@@ -51,6 +52,9 @@ public:
     QString value(const QString& tag) const;
 
     void scanTemplates();
+    // The description files of the templates folder that scanTemplates could
+    // not read, as "<file>: <reason>": their templates are not offered.
+    QStringList unreadableDescriptions() const { return m_unreadable; }
     bool readTemplateType(const QString& path) const;
     QString readTemplateName(int index) const;
     QMap<int, QString> templateNames() const;
@@ -99,6 +103,7 @@ public:
     StringMap m_tag_texts;
     QSet<QString> m_substituted_tags;
     QMap<int, QString> m_descriptions;
+    QStringList m_unreadable;
     QString m_type = QStringLiteral("common");
     QString m_title = QString::fromUtf8("Основной шаблон");
 

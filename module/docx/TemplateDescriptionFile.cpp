@@ -8,19 +8,26 @@
 
 namespace TemplateDescriptionFile {
 
-bool read(const QString& path, QDomDocument& document, int* error)
+bool read(const QString& path, QDomDocument& document, int* error, QString* reason)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = 1;
+        if (reason)
+            *reason = QStringLiteral("файл не открывается: %1").arg(file.errorString());
         return false;
     }
     // The bytes go to the parser, which decodes them as the declaration says
     // (UTF-8 without one).
-    if (!document.setContent(file.readAll(), false)) {
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!document.setContent(file.readAll(), false, &message, &line, &column)) {
         if (error)
             *error = 2;
+        if (reason)
+            *reason = QStringLiteral("ошибка разбора XML в строке %1, позиции %2: %3").arg(line).arg(column).arg(message);
         return false;
     }
     return true;

@@ -8,8 +8,11 @@
 namespace TemplateDescriptionFile {
 
 // Reads and parses a description; false when it cannot be opened or parsed.
-// error, when given, tells which: 1 open, 2 parse.
-bool read(const QString& path, QDomDocument& document, int* error = nullptr);
+// error, when given, tells which: 1 open, 2 parse; reason, when given, says
+// why in words a user can act on (the system's reason, or the parser's
+// message with its line and column: a DTD whose entities expand beyond the
+// parser's limit is refused so).
+bool read(const QString& path, QDomDocument& document, int* error = nullptr, QString* reason = nullptr);
 
 // Writes the document whole as UTF-8 without a byte-order mark
 // (core/WholeFile.h): the old file stays unless the new one is complete.

@@ -27,7 +27,9 @@ bool writeGeometries(PGconn* conn, const QVector<PointList>& lists, bool truncat
 {
     SqlTransaction transaction(conn);
     if (truncateFirst) {
-        const sql::Result emptied = sql::exec(conn, QStringLiteral("TRUNCATE TABLE geometries;"));
+        // A DELETE, not a TRUNCATE: users have no right to truncate, and the
+        // audit keeps each removed row.
+        const sql::Result emptied = sql::exec(conn, QStringLiteral("DELETE FROM geometries;"));
         if (!emptied.commandOk()) {
             hostPrint(QStringLiteral("\nОшибка при очистке таблицы: %1").arg(emptied.error()));
             return false;

@@ -43,12 +43,19 @@ void ProjectExplorerWidget::renameItem(QStandardItem* item)
     if (!item || item->column() != 0 || !item->data(kItemDataRole).isValid())
         return;
     const ItemData data = itemDataFrom(item->data(kItemDataRole));
-    // Every item change writes the name (a new underline too): the blank
-    // that stands for an empty name is not a name.
+    // An item change writes the name only when it is not the stored one (a
+    // new underline writes nothing); the blank that stands for an empty name
+    // is not a name.
     const bool shownBlank = item->text() == QLatin1String(" ") && item->data(kShownBlankRole).toBool();
-    QString error;
-    if (renameTreeRow(projectContext().connection(), data.level, data.id, shownBlank ? QString() : item->text(), &error))
+    const QString name = shownBlank ? QString() : item->text();
+    const QVariant stored = item->data(kStoredNameRole);
+    if (stored.isValid() && stored.toString() == name)
         return;
+    QString error;
+    if (renameTreeRow(projectContext().connection(), data.level, data.id, name, &error)) {
+        item->setData(name, kStoredNameRole);  // comes back here and stops above
+        return;
+    }
     // The change arrives inside the model's own notification: the tree is
     // rebuilt once that has returned.
     QMessageBox::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось сохранить изменения:\n%1").arg(error));
@@ -79,6 +86,7 @@ void ProjectExplorerWidget::createChild()
     if (!insertTreeChild(projectContext().connection(), parent, &child))
         return;
     auto* created = new QStandardItem(child.text);
+    created->setData(child.text, kStoredNameRole);
     created->setData(child.data.id, kItemIdRole);
     created->setData(QVariant::fromValue(child.data), kItemDataRole);
     item->appendRow(created);

@@ -99,6 +99,7 @@ void ProjectExplorerWidget::appendNodes(QStandardItem* parent, const QVector<Pro
         auto* item = new QStandardItem(blank ? QStringLiteral(" ") : node.text);
         if (blank)
             item->setData(true, kShownBlankRole);
+        item->setData(node.text, kStoredNameRole);
         item->setData(node.id, kItemIdRole);
         item->setData(QVariant::fromValue(ItemData{node.id, node.level, node.appearence}), kItemDataRole);
         if (node.level > 0 && node.level <= 3 && node.id == current[node.level]) {

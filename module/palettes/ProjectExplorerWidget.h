@@ -27,6 +27,10 @@ class ProjectExplorerWidget : public QWidget
 public:
     // Set on a position item whose empty name is shown as " ".
     static constexpr int kShownBlankRole = Qt::UserRole + 2;
+    // The name as the database holds it: an item change that leaves the name
+    // as stored (a new underline, a font) writes nothing, so a user allowed
+    // only to read may still choose the current position.
+    static constexpr int kStoredNameRole = Qt::UserRole + 3;
 
     explicit ProjectExplorerWidget(QWidget* parent = nullptr);
     ~ProjectExplorerWidget() override;

@@ -442,7 +442,13 @@ void ReportGeneratorForm::generateReport()
     const QModelIndex kind = ui->DocumentList->currentIndex();
     const QModelIndex chosen = ui->TemplateList->currentIndex();
     if (!kind.isValid() || !chosen.isValid()) {
-        warn(QStringLiteral("Необходимо выбрать документ и шаблон"));
+        // A description that cannot be read hides its template: say which and why.
+        QString text = QStringLiteral("Необходимо выбрать документ и шаблон");
+        const ExportTemplateClass* object = kind.isValid() ? templateOf(kind) : nullptr;
+        if (object && !object->unreadableDescriptions().isEmpty())
+            text += QStringLiteral("\n\nНе прочитаны описания шаблонов (эти шаблоны не показаны):\n")
+                    + object->unreadableDescriptions().join(QLatin1Char('\n'));
+        warn(text);
         return;
     }
     ExportTemplateClass* object = templateOf(kind);

@@ -284,7 +284,7 @@ TEST(AdminForm, CreatesAndDeletesRolesWhoseNamesNeedQuoting)
     EXPECT_TRUE(d.users().contains(name));
     EXPECT_EQ(maintenanceScalar("select rolcanlogin::text || rolcreatedb::text from pg_roles where rolname = "
                                 + literal(name)),
-              "truetrue");
+              "truefalse");
     PGconn* login = connectTo(name, password, "postgres");
     EXPECT_EQ(PQstatus(login), CONNECTION_OK) << PQerrorMessage(login);
     PQfinish(login);
@@ -339,7 +339,10 @@ TEST(AdminForm, RefusesToDeleteProtectedRolesAndTheConnectedOne)
     }
 }
 
-TEST(AdminForm, DeletingARoleHandsItsObjectsToTheAdministrator)
+// What a role owns is never handed to the administrator (a function of
+// theirs would then run as a superuser): the question names it, "No" keeps
+// everything, "Yes" drops it with the role.
+TEST(AdminForm, DeletingARoleNamesWhatGoesWithIt)
 {
     VELKA_REQUIRE_DB();
     TestRole owner("velka_owner");
@@ -350,13 +353,21 @@ TEST(AdminForm, DeletingARoleHandsItsObjectsToTheAdministrator)
     d.connectAsTestUser();
     ASSERT_TRUE(d.selectUser(owner.name));
     QVector<SeenBox> boxes;
+    answerBox(&boxes, "No");
+    d.press("deleteUserBtn");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.last().text, QString("Удалить пользователя %1?\n\nВместе с пользователем будет удалено все, чем он "
+                                         "владеет (его базы данных перейдут администратору):\nБД %2: table public.kept")
+                                     .arg(owner.name, db.name()));
+    EXPECT_TRUE(d.users().contains(owner.name));
+    EXPECT_EQ(db.scalar("select count(*) from kept"), "1");
+
     answerBox(&boxes, "Yes");
     d.press("deleteUserBtn");
-    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.size(), 2);
     EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
     EXPECT_FALSE(d.users().contains(owner.name));
-    EXPECT_EQ(db.scalar("select tableowner || ':' || (select count(*) from kept) from pg_tables where tablename = 'kept'"),
-              TestDatabase::server().user + ":1");
+    EXPECT_EQ(db.scalar("select count(*) from pg_tables where tablename = 'kept'"), "0");
 }
 
 TEST(AdminForm, GrantsOwnerAuditAndDeletionOfADatabaseWithAnOddName)
@@ -382,9 +393,11 @@ TEST(AdminForm, GrantsOwnerAuditAndDeletionOfADatabaseWithAnOddName)
     d.press("grantDbBtn");
     EXPECT_EQ(boxes.last().title, "Успех");
     EXPECT_EQ(boxes.last().text, "Права назначены");
-    EXPECT_EQ(maintenanceScalar(QString("select has_database_privilege(%1, %2, 'CREATE')")
+    EXPECT_EQ(maintenanceScalar(QString("select has_database_privilege(%1, %2, 'CREATE')::text || "
+                                        "has_database_privilege(%1, %2, 'CONNECT')::text || "
+                                        "has_database_privilege(%1, %2, 'TEMPORARY')::text")
                                     .arg(literal(role.name), literal(odd.name))),
-              "t");
+              "falsetruetrue");
 
     answerBox(&boxes);
     d.press("ownerDbBtn");

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/ProjectContext.h"
+#include "core/ServerAdmin.h"
+#include "core/Sql.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "support/TestDatabase.h"
 
@@ -8,6 +10,7 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QString>
+#include <QUuid>
 #include <QVector>
 
 #include <ostream>
@@ -89,3 +92,58 @@ public:
     }
     const QString name;
 };
+
+// A login role made and given rights exactly as VELKA_ADMIN does, dropped at the end.
+class AdminMadeRole
+{
+public:
+    explicit AdminMadeRole(const QString& base)
+        : name(QStringLiteral("%1_%2").arg(base, QString::number(QCoreApplication::applicationPid()))),
+          password(QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        const TestDatabase::Server s = TestDatabase::server();
+        QString error;
+        ok = admin.connect({s.host, s.port, s.user, s.password}, &error);
+        EXPECT_TRUE(ok) << error.toStdString();
+        ok = ok && admin.createRole(name, password, &error);
+        EXPECT_TRUE(ok) << error.toStdString();
+    }
+    ~AdminMadeRole() { TestRole::dropRole(name); }
+
+    void grantAll(const TestDatabase& db)
+    {
+        QStringList errors;
+        QString error;
+        EXPECT_TRUE(admin.grantAll(db.name(), name, &errors, &error)) << error.toStdString();
+        EXPECT_EQ(errors, QStringList());
+    }
+    void makeOwner(const TestDatabase& db)
+    {
+        QString error;
+        EXPECT_TRUE(admin.setOwner(db.name(), name, &error)) << error.toStdString();
+    }
+    // A connection of the role's own to the database; the caller finishes it.
+    PGconn* login(const TestDatabase& db) const
+    {
+        const TestDatabase::Server s = db.srv();
+        return sql::connect(s.host, s.port, db.name(), name, password);
+    }
+
+    ServerAdmin admin;
+    const QString name;
+    const QString password;
+    bool ok = false;
+};
+
+// A statement run as the role: empty when it succeeded, else the server's message.
+inline QString refusal(PGconn* conn, const QString& statement)
+{
+    const sql::Result r = sql::exec(conn, statement);
+    return r.ok() ? QString() : r.error();
+}
+
+inline QString superuserOf(TestDatabase& db, const QString& role)
+{
+    return db.scalar(QStringLiteral("select rolsuper from pg_roles where rolname = %1")
+                         .arg(sql::literal(db.conn(), role)));
+}

@@ -17,61 +17,6 @@
 
 namespace {
 
-// A login role made and given rights exactly as VELKA_ADMIN does, dropped at the end.
-class AdminMadeRole
-{
-public:
-    explicit AdminMadeRole(const QString& base)
-        : name(QStringLiteral("%1_%2").arg(base, QString::number(QCoreApplication::applicationPid()))),
-          password(QUuid::createUuid().toString(QUuid::WithoutBraces))
-    {
-        const TestDatabase::Server s = TestDatabase::server();
-        QString error;
-        ok = admin.connect({s.host, s.port, s.user, s.password}, &error);
-        EXPECT_TRUE(ok) << error.toStdString();
-        ok = ok && admin.createRole(name, password, &error);
-        EXPECT_TRUE(ok) << error.toStdString();
-    }
-    ~AdminMadeRole() { TestRole::dropRole(name); }
-
-    void grantAll(const TestDatabase& db)
-    {
-        QStringList errors;
-        QString error;
-        EXPECT_TRUE(admin.grantAll(db.name(), name, &errors, &error)) << error.toStdString();
-        EXPECT_EQ(errors, QStringList());
-    }
-    void makeOwner(const TestDatabase& db)
-    {
-        QString error;
-        EXPECT_TRUE(admin.setOwner(db.name(), name, &error)) << error.toStdString();
-    }
-    // A connection of the role's own to the database; the caller finishes it.
-    PGconn* login(const TestDatabase& db) const
-    {
-        const TestDatabase::Server s = db.srv();
-        return sql::connect(s.host, s.port, db.name(), name, password);
-    }
-
-    ServerAdmin admin;
-    const QString name;
-    const QString password;
-    bool ok = false;
-};
-
-// A statement run as the role: empty when it succeeded, else the server's message.
-QString refusal(PGconn* conn, const QString& statement)
-{
-    const sql::Result r = sql::exec(conn, statement);
-    return r.ok() ? QString() : r.error();
-}
-
-QString superuserOf(TestDatabase& db, const QString& role)
-{
-    return db.scalar(QStringLiteral("select rolsuper from pg_roles where rolname = %1")
-                         .arg(sql::literal(db.conn(), role)));
-}
-
 // The file the test server writes its log to, or empty when it is not known.
 QString serverLogFile()
 {
@@ -110,15 +55,16 @@ TEST(AuditSecurity, AFullRightsUserCannotRunCodeAsTheOwnerNorEscapeTheLog)
     const QString self = sql::identifier(conn, user.name);
 
     // A function of the user's own that the audit trigger would take for
-    // to_jsonb: in public it cannot be made, in a schema of the user's own
-    // put first on the search path it is never reached.
+    // to_jsonb: in public or a schema of the user's own it cannot be made, in
+    // the session's temporary schema put first on the search path it is
+    // never reached.
     const QString escalate = QStringLiteral(
         "CREATE FUNCTION %1.to_jsonb(public.devices) RETURNS jsonb LANGUAGE plpgsql AS "
         "$f$ BEGIN EXECUTE 'ALTER ROLE %2 SUPERUSER'; RETURN '{}'::jsonb; END $f$");
     EXPECT_TRUE(refusal(conn, escalate.arg("public", self)).contains("permission denied for schema public"));
-    EXPECT_EQ(refusal(conn, QStringLiteral("CREATE SCHEMA own")), QString());
-    EXPECT_EQ(refusal(conn, escalate.arg("own", self)), QString());
-    EXPECT_EQ(refusal(conn, QStringLiteral("SET search_path = own, pg_catalog, public")), QString());
+    EXPECT_TRUE(refusal(conn, QStringLiteral("CREATE SCHEMA own")).contains("permission denied for database"));
+    EXPECT_EQ(refusal(conn, escalate.arg("pg_temp", self)), QString());
+    EXPECT_EQ(refusal(conn, QStringLiteral("SET search_path = pg_temp, pg_catalog, public")), QString());
 
     // The log's own name on a table of the session, and the old session switch.
     EXPECT_EQ(refusal(conn, QStringLiteral("CREATE TEMP TABLE audit_log (LIKE public.audit_log)")), QString());
@@ -127,21 +73,22 @@ TEST(AuditSecurity, AFullRightsUserCannotRunCodeAsTheOwnerNorEscapeTheLog)
                                            "INSERT INTO public.devices (name, serial) VALUES ('Нивелир', 'S-1'); "
                                            "UPDATE public.devices SET serial = 'S-2'; COMMIT")),
               QString());
-    EXPECT_EQ(refusal(conn, QStringLiteral("TRUNCATE public.geometries")), QString());
 
     EXPECT_EQ(superuserOf(db, user.name), "f");
-    EXPECT_EQ(db.rows("select table_name, operation, changed_by, new_data->>'serial' from audit_log order by audit_id"),
-              QStringList({"devices|INSERT|" + user.name + "|S-1", "devices|UPDATE|" + user.name + "|S-2",
-                           "geometries|TRUNCATE|" + user.name + "|"}));
+    EXPECT_EQ(db.rows("select table_schema, table_name, operation, changed_by, new_data->>'serial' from audit_log "
+                      "order by audit_id"),
+              QStringList({"public|devices|INSERT|" + user.name + "|S-1",
+                           "public|devices|UPDATE|" + user.name + "|S-2"}));
     EXPECT_EQ(sql::exec(conn, QStringLiteral("select count(*) from pg_temp.audit_log")).text(0, 0), "0");
 
     // The log is read, never written, emptied or switched off by a user.
-    EXPECT_EQ(sql::exec(conn, QStringLiteral("select count(*) from public.audit_log")).text(0, 0), "3");
+    EXPECT_EQ(sql::exec(conn, QStringLiteral("select count(*) from public.audit_log")).text(0, 0), "2");
     const struct {
         const char* statement;
         const char* table;
     } refused[] = {
         {"TRUNCATE public.audit_log", "audit_log"},
+        {"TRUNCATE public.geometries", "geometries"},
         {"UPDATE public.audit_log SET changed_by = 'someone else'", "audit_log"},
         {"DELETE FROM public.audit_log", "audit_log"},
         {"INSERT INTO public.audit_log (table_name, operation, changed_by) VALUES ('devices', 'INSERT', 'postgres')",
@@ -155,7 +102,7 @@ TEST(AuditSecurity, AFullRightsUserCannotRunCodeAsTheOwnerNorEscapeTheLog)
         EXPECT_TRUE(refusal(conn, QString::fromUtf8(r.statement))
                         .contains(QStringLiteral("permission denied for table %1").arg(r.table)))
             << r.statement;
-    EXPECT_EQ(db.scalar("select count(*) from audit_log"), "3");
+    EXPECT_EQ(db.scalar("select count(*) from audit_log"), "2");
     EXPECT_EQ(db.scalar("select enabled from audit_settings"), "t");
     PQfinish(conn);
 }
@@ -183,7 +130,12 @@ TEST(AuditSecurity, TheOwnerOfTheDatabaseCannotReplaceTheLogNorShadowItsFunction
 
     // A search path the owner sets for the database, leading to tables of the
     // owner's own, does not reach the module's connections (an
-    // administrator's among them).
+    // administrator's among them). The owner has no CREATE on the database,
+    // but may grant it back to themselves (the owner's right in PostgreSQL).
+    EXPECT_TRUE(refusal(conn, QStringLiteral("CREATE SCHEMA own")).contains("permission denied for database"));
+    EXPECT_EQ(refusal(conn, QStringLiteral("GRANT CREATE ON DATABASE %1 TO %2")
+                                .arg(sql::identifier(conn, db.name()), sql::identifier(conn, owner.name))),
+              QString());
     EXPECT_EQ(refusal(conn, QStringLiteral("CREATE SCHEMA own; CREATE TABLE own.devices (name text); "
                                            "INSERT INTO own.devices VALUES ('подмена')")),
               QString());

@@ -49,3 +49,44 @@ TEST(CsvText, QuotesOnlyFieldsThatNeedIt)
     for (const Case& c : cases)
         EXPECT_EQ(csvtext::line(c.fields, c.separator), c.expected) << c.fields.join('|').toStdString();
 }
+
+// A text a spreadsheet would compute is written with a leading apostrophe
+// (shown as text) and read back to itself; numbers stay numbers.
+TEST(CsvText, TextsASpreadsheetWouldComputeAreWrittenAsTextAndReadBack)
+{
+    struct Case {
+        QString text;
+        QString written;
+    };
+    const Case cases[] = {
+        {"=2+3", "'=2+3"},
+        {"=10*10", "'=10*10"},
+        {"+1 марка", "'+1 марка"},
+        {"-x", "'-x"},
+        {"@a", "'@a"},
+        {"\tДМ.1", "'\tДМ.1"},
+        {"=HYPERLINK(\"http://x\";\"a\")", "\"'=HYPERLINK(\"\"http://x\"\";\"\"a\"\")\""},
+        {"\rДМ", "\"'\rДМ\""},
+        {"'=2+3", "''=2+3"},
+        {"''", "'''"},
+        {"'ДМ", "'ДМ"},
+        {"'", "'"},
+        {"ДМ=1", "ДМ=1"},
+        {"-", "-"},
+        {"", ""},
+        // Numbers as the module writes them.
+        {"-1.5", "-1.5"},
+        {"-12,250", "-12,250"},
+        {"+3", "+3"},
+        {"1234", "1234"},
+        {"-1e-3", "-1e-3"},
+        {"15.03.2024", "15.03.2024"},
+    };
+    for (const Case& c : cases) {
+        const QString line = csvtext::line({c.text, "1"}, ";");
+        EXPECT_EQ(line, c.written + ";1") << c.text.toStdString();
+        EXPECT_EQ(csvtext::split(line, ";"), (QStringList{c.text, "1"})) << c.text.toStdString();
+    }
+    // The measurement export's line for a mark named "=2+3".
+    EXPECT_EQ(csvtext::line({"=2+3", "15.03.2024", "100.000", "1234"}, ";"), "'=2+3;15.03.2024;100.000;1234");
+}

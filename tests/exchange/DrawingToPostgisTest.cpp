@@ -160,7 +160,7 @@ TEST_F(ExchangeDbTest, CommandWritesOneLineStringPerEntityAndNoKeepsEarlierRows)
     EXPECT_EQ(db().rows("select ST_NPoints(geom) from geometries order by id"), (QStringList{"2", "12"}));
 }
 
-TEST_F(ExchangeDbTest, RefusedListsAreReportedOneByOneAndAFailedTruncateWritesNothing)
+TEST_F(ExchangeDbTest, RefusedListsAreReportedOneByOneAndAFailedEmptyingWritesNothing)
 {
     HostTranscript out;
     EXPECT_TRUE(writeGeometries(conn(), {{{0, 0}}, {{0, 0}, {1, 1}}, {}}, false));
@@ -168,7 +168,7 @@ TEST_F(ExchangeDbTest, RefusedListsAreReportedOneByOneAndAFailedTruncateWritesNo
     EXPECT_EQ(db().scalar("select count(*) from geometries"), QStringLiteral("1"));
 
     db().exec("create function refuse_truncate() returns trigger language plpgsql as $$ begin raise exception 'нельзя'; end $$;"
-              "create trigger no_truncate before truncate on geometries execute function refuse_truncate();");
+              "create trigger no_delete before delete on geometries for each row execute function refuse_truncate();");
     out.clear();
     EXPECT_FALSE(writeGeometries(conn(), {{{0, 0}, {2, 2}}}, true));
     EXPECT_TRUE(out.text().startsWith(QStringLiteral("\nОшибка при очистке таблицы: ")));

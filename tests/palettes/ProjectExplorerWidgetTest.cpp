@@ -7,6 +7,7 @@
 #include "support/StatementCounter.h"
 
 #include "core/PositionDocuments.h"
+#include "core/Sql.h"
 #include "projects/ContourClass.h"
 #include "NrxDbGate.h"
 #include "nrxdbgate/NcApDocManager.h"
@@ -586,6 +587,47 @@ TEST_F(ProjectExplorerTest, MakeCurrentMovesTheUnderlineAlsoFromAHiddenRow)
     EXPECT_EQ(db().scalar("select position from positions where position_id = 3"), "");
     EXPECT_FALSE(item("Ангар")->font().underline());
     ncDocManagerPtr()->closeAllDocuments();
+}
+
+// A user allowed only to read chooses the current position: the new underline
+// is no rename, nothing is sent to be written and no write error is shown. A
+// real rename by that user is still refused with the server's reason.
+TEST_F(ProjectExplorerTest, AReaderChoosesTheCurrentPositionWithoutAWrite)
+{
+    const QString reader = QStringLiteral("velka_reader_%1").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(TestDatabase::execMaintenance(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(reader)));
+    PGconn* conn = projectContext().connection();
+    struct Back
+    {
+        PGconn* conn;
+        QString role;
+        ~Back()
+        {
+            sql::exec(conn, QStringLiteral("RESET ROLE"));
+            TestDatabase::execMaintenance(QStringLiteral("DROP OWNED BY %1").arg(role));
+            TestDatabase::execMaintenance(QStringLiteral("DROP ROLE %1").arg(role));
+            ncDocManagerPtr()->closeAllDocuments();
+        }
+    } back{conn, reader};
+    db().exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(reader));
+    ASSERT_TRUE(sql::exec(conn, QStringLiteral("SET ROLE %1").arg(reader)).commandOk());
+    ASSERT_TRUE(sql::exec(conn, QStringLiteral("UPDATE positions SET position = position")).error().contains(
+        "permission denied for table positions"));
+
+    makeCurrent("Поз.2");
+    HostTranscript out;
+    widget->makeCurrentPosition();
+    EXPECT_TRUE(out.text().contains("Установлена текущая позиция ID=2")) << out.text().toStdString();
+    EXPECT_EQ(projectContext().PositionID, 2);
+    EXPECT_TRUE(item("Поз.2")->font().underline());
+    EXPECT_FALSE(item("Поз.1")->font().underline());
+    EXPECT_EQ(boxes, QStringList());
+
+    answerBox(QMessageBox::Ok);
+    item("Поз.2")->setText(QStringLiteral("Поз.22"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().contains("permission denied for table positions")) << boxes.first().toStdString();
+    EXPECT_EQ(db().scalar("select position from positions where position_id = 2"), "Поз.2");
 }
 
 TEST_F(ProjectExplorerTest, DrawElementsIntoANewStampedDrawing)

@@ -178,6 +178,38 @@ TEST_F(ReportGeneratorTest, NothingChosenIsWarnedAbout)
     EXPECT_EQ(HostFileAnswers::instance().requests().size(), 0u);
 }
 
+// A description whose DTD expands beyond the XML parser's limit is not read:
+// its template is not offered, and the warning names the file and the reason.
+TEST_F(ReportGeneratorTest, AnUnreadableDescriptionIsNamedWithItsReason)
+{
+    QTemporaryDir folder;
+    ctx().TemplateDir = folder.path();
+    QFile description(folder.filePath("laughs.docx.xml"));
+    ASSERT_TRUE(description.open(QIODevice::WriteOnly));
+    QByteArray entities = "<!ENTITY a \"aaaaaaaaaa\">";
+    for (char name = 'b'; name <= 'e'; ++name) {
+        const QByteArray reference = QByteArray("&") + char(name - 1) + ';';
+        entities += QByteArray("<!ENTITY ") + name + " \"" + reference.repeated(10) + "\">";
+    }
+    description.write("<?xml version=\"1.0\"?>\n<!DOCTYPE template [" + entities
+                      + "]>\n<template><meta><template_type value=\"lists\"/><template_name value=\"&e;\"/>"
+                        "<template_path value=\"laughs.docx.xml\"/><template_docx_path value=\"laughs.docx\"/></meta>"
+                        "<substitutions/></template>");
+    description.close();
+    ReportGeneratorForm form;
+    chooseKind(form, "Ведомость элементов КВЗ");
+    EXPECT_EQ(child<QListView>(form, "TemplateList")->model()->rowCount(), 0);
+    QStringList seen;
+    answerBox(QMessageBox::Ok, &seen);
+    form.generateReport();
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_TRUE(seen.first().startsWith("Внимание|Необходимо выбрать документ и шаблон\n\nНе прочитаны описания шаблонов "
+                                        "(эти шаблоны не показаны):\nlaughs.docx.xml: ошибка разбора XML в строке 2"))
+        << seen.first().toStdString();
+    EXPECT_TRUE(seen.first().contains("too large")) << seen.first().toStdString();
+    EXPECT_EQ(HostFileAnswers::instance().requests().size(), 0u);
+}
+
 // A description naming a .docx that is not there: no document, and the
 // generator says so instead of reporting success.
 TEST_F(ReportGeneratorTest, UnwrittenDocumentIsReportedAndNotOpened)

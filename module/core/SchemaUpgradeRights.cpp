@@ -1,0 +1,134 @@
+#include "core/SchemaUpgradeRights.h"
+
+namespace schemaupgrade {
+
+namespace {
+
+// Every name with its schema: the statements run on the loading user's
+// connection with its own search path, among other steps.
+const char* const kPresent = R"SQL(
+SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_attribute
+                WHERE attrelid = 'public.audit_log'::pg_catalog.regclass AND attname = 'table_schema'
+                  AND NOT attisdropped)
+   AND pg_catalog.strpos(pg_catalog.pg_get_functiondef('public.audit_row_change()'::pg_catalog.regprocedure),
+                         'IF TG_TABLE_SCHEMA <> ''public'' THEN') > 0
+   AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_proc p,
+                          pg_catalog.aclexplode(coalesce(p.proacl, pg_catalog.acldefault('f', p.proowner))) a
+                    WHERE p.oid = 'public.audit_row_change()'::pg_catalog.regprocedure AND a.grantee <> p.proowner)
+   AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_class c, pg_catalog.aclexplode(c.relacl) a
+                    WHERE c.relnamespace = 'public'::pg_catalog.regnamespace AND a.privilege_type = 'TRUNCATE'
+                      AND a.grantee <> c.relowner)
+   AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_default_acl d, pg_catalog.aclexplode(d.defaclacl) a
+                    WHERE d.defaclnamespace = 'public'::pg_catalog.regnamespace AND d.defaclobjtype = 'r'
+                      AND a.privilege_type = 'TRUNCATE')
+   AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_database d, pg_catalog.aclexplode(d.datacl) a
+                    WHERE d.datname = pg_catalog.current_database() AND a.privilege_type = 'CREATE'
+                      AND a.grantee <> d.datdba)
+   AND NOT pg_catalog.has_function_privilege('public', 'pg_catalog.lo_creat(integer)', 'EXECUTE')
+   AND NOT pg_catalog.has_function_privilege('public', 'pg_catalog.lo_create(oid)', 'EXECUTE')
+   AND NOT pg_catalog.has_function_privilege('public', 'pg_catalog.lo_from_bytea(oid, bytea)', 'EXECUTE')
+)SQL";
+
+const char* const kStatements = R"SQL(
+ALTER TABLE public.audit_log ADD COLUMN IF NOT EXISTS table_schema text;
+CREATE OR REPLACE FUNCTION public.audit_row_change() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    enabled boolean;
+    old_row jsonb;
+    new_row jsonb;
+    col text;
+BEGIN
+    IF TG_TABLE_SCHEMA <> 'public' THEN
+        RETURN NULL;
+    END IF;
+    -- The switch itself and the emptying of the log are always logged.
+    IF TG_TABLE_NAME NOT IN ('audit_settings', 'audit_log') THEN
+        SELECT s.enabled INTO enabled FROM public.audit_settings s;
+        IF enabled IS NOT NULL AND NOT enabled THEN
+            RETURN NULL;
+        END IF;
+    END IF;
+    IF TG_OP = 'TRUNCATE' THEN
+        INSERT INTO public.audit_log (table_schema, table_name, operation, changed_by, changed_at, old_data, new_data)
+        VALUES (TG_TABLE_SCHEMA, TG_TABLE_NAME, TG_OP, session_user, pg_catalog.now(), NULL, NULL);
+        RETURN NULL;
+    END IF;
+    IF TG_OP <> 'INSERT' THEN
+        old_row := pg_catalog.to_jsonb(OLD);
+    END IF;
+    IF TG_OP <> 'DELETE' THEN
+        new_row := pg_catalog.to_jsonb(NEW);
+    END IF;
+    IF TG_OP = 'UPDATE' AND old_row = new_row THEN
+        RETURN NULL;
+    END IF;
+    FOREACH col IN ARRAY coalesce(TG_ARGV, '{}'::text[]) LOOP
+        IF old_row ? col AND pg_catalog.jsonb_typeof(old_row -> col) = 'string' THEN
+            old_row := pg_catalog.jsonb_set(old_row, ARRAY[col],
+                pg_catalog.to_jsonb(pg_catalog.format('<%s байт>',
+                    (pg_catalog.length(old_row ->> col) - 2) / 2)));
+        END IF;
+        IF new_row ? col AND pg_catalog.jsonb_typeof(new_row -> col) = 'string' THEN
+            new_row := pg_catalog.jsonb_set(new_row, ARRAY[col],
+                pg_catalog.to_jsonb(pg_catalog.format('<%s байт>',
+                    (pg_catalog.length(new_row ->> col) - 2) / 2)));
+        END IF;
+    END LOOP;
+    INSERT INTO public.audit_log (table_schema, table_name, operation, changed_by, changed_at, old_data, new_data)
+    VALUES (TG_TABLE_SCHEMA, TG_TABLE_NAME, TG_OP, session_user, pg_catalog.now(), old_row, new_row);
+    RETURN NULL;
+END;
+$$;
+DO $rights$
+DECLARE
+    r record;
+BEGIN
+    FOR r IN SELECT DISTINCT CASE WHEN a.grantee = 0 THEN 'PUBLIC'
+                                  ELSE pg_catalog.quote_ident(pg_catalog.pg_get_userbyid(a.grantee)) END AS who
+               FROM pg_catalog.pg_proc p,
+                    pg_catalog.aclexplode(coalesce(p.proacl, pg_catalog.acldefault('f', p.proowner))) a
+              WHERE p.oid = 'public.audit_row_change()'::pg_catalog.regprocedure AND a.grantee <> p.proowner LOOP
+        EXECUTE pg_catalog.format('REVOKE ALL ON FUNCTION public.audit_row_change() FROM %s', r.who);
+    END LOOP;
+    FOR r IN SELECT DISTINCT pg_catalog.format('public.%I', c.relname) AS what,
+                    CASE WHEN a.grantee = 0 THEN 'PUBLIC'
+                         ELSE pg_catalog.quote_ident(pg_catalog.pg_get_userbyid(a.grantee)) END AS who
+               FROM pg_catalog.pg_class c, pg_catalog.aclexplode(c.relacl) a
+              WHERE c.relnamespace = 'public'::pg_catalog.regnamespace AND a.privilege_type = 'TRUNCATE'
+                AND a.grantee <> c.relowner LOOP
+        EXECUTE pg_catalog.format('REVOKE TRUNCATE ON %s FROM %s', r.what, r.who);
+    END LOOP;
+    FOR r IN SELECT DISTINCT pg_catalog.quote_ident(pg_catalog.pg_get_userbyid(d.defaclrole)) AS creator,
+                    CASE WHEN a.grantee = 0 THEN 'PUBLIC'
+                         ELSE pg_catalog.quote_ident(pg_catalog.pg_get_userbyid(a.grantee)) END AS who
+               FROM pg_catalog.pg_default_acl d, pg_catalog.aclexplode(d.defaclacl) a
+              WHERE d.defaclnamespace = 'public'::pg_catalog.regnamespace AND d.defaclobjtype = 'r'
+                AND a.privilege_type = 'TRUNCATE' LOOP
+        EXECUTE pg_catalog.format('ALTER DEFAULT PRIVILEGES FOR ROLE %s IN SCHEMA public REVOKE TRUNCATE ON TABLES FROM %s',
+                                  r.creator, r.who);
+    END LOOP;
+    FOR r IN SELECT DISTINCT CASE WHEN a.grantee = 0 THEN 'PUBLIC'
+                                  ELSE pg_catalog.quote_ident(pg_catalog.pg_get_userbyid(a.grantee)) END AS who
+               FROM pg_catalog.pg_database d, pg_catalog.aclexplode(d.datacl) a
+              WHERE d.datname = pg_catalog.current_database() AND a.privilege_type = 'CREATE'
+                AND a.grantee <> d.datdba LOOP
+        EXECUTE pg_catalog.format('REVOKE CREATE ON DATABASE %I FROM %s', pg_catalog.current_database(), r.who);
+    END LOOP;
+END;
+$rights$;
+REVOKE EXECUTE ON FUNCTION pg_catalog.lo_creat(integer), pg_catalog.lo_create(oid),
+    pg_catalog.lo_from_bytea(oid, bytea), pg_catalog.lo_import(text), pg_catalog.lo_import(text, oid)
+    FROM PUBLIC;
+)SQL";
+
+} // namespace
+
+Step usersRightsStep()
+{
+    return {QStringLiteral("права пользователей без создания схем, TRUNCATE и больших объектов; журнал аудита "
+                           "со схемой таблицы и без записей о чужих таблицах"),
+            QString::fromUtf8(kPresent), QString::fromUtf8(kStatements)};
+}
+
+} // namespace schemaupgrade
