@@ -1,8 +1,13 @@
-// The sweep triangulation against CGAL's Delaunay triangulation: 10^4, 10^5 and 10^6 uniform random
+// The surface's triangulation against CGAL's Delaunay triangulation: 10^4, 10^5 and 10^6 uniform random
 // points near the origin and near (5·10^6, 6·10^6), a regular grid, rows of collinear points under
-// random points, and 10 % of the points repeated at one x, y with another value. Before timing, the
-// results are checked: the sweep's triangles against CGAL's (with the super-triangle corners added
-// and their faces removed), and the open-slot sweep against the plain one where that one finishes.
+// random points, 10 % of the points repeated at one x, y with another value, two rows of marks along a
+// road 5 km long and 6 m wide, and points on an arc of a circle; at 10^4 also points on one line but
+// one (CGAL's own insertion takes minutes for those at 10^6). Before timing, the triangles of every
+// input are checked against CGAL's triangulation of the same vertices: the same set.
+//
+// The ratio compares the whole surface build (sort, removal of repeated points, triangulation) with
+// CGAL's whole insertion of the same points (its own spatial sort included), the median of several
+// calls of each taken in turn.
 
 #include "contours/TinSurface.h"
 #include "contours/Triangulation.h"
@@ -16,10 +21,10 @@
 #include <array>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
-#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -31,20 +36,46 @@ using K = CGAL::Exact_predicates_inexact_constructions_kernel;
 using Vb = CGAL::Triangulation_vertex_base_with_info_2<int, K>;
 using Tds = CGAL::Triangulation_data_structure_2<Vb>;
 using Delaunay = CGAL::Delaunay_triangulation_2<K, Tds>;
-using Face = std::array<int, 3>;
+// What a caller of CGAL would time: the plain triangulation, no number kept with each vertex.
+using PlainDelaunay = CGAL::Delaunay_triangulation_2<K>;
 
-enum Kind { Random = 0, Far = 1, Grid = 2, Rows = 3, Repeated = 4 };
+enum Kind { Random, Far, Grid, Rows, Repeated, Road, Arc, Line, Kinds };
+const char* const kNames[Kinds] = {"random", "far", "grid", "rows", "repeated", "road", "arc", "line+1"};
 
 std::vector<TinVertex> input(Kind kind, int n)
 {
     std::mt19937_64 rng(std::uint64_t(n) * 31 + unsigned(kind));
     std::vector<TinVertex> v;
-    if (kind == Grid) {
+    std::uniform_real_distribution<double> unit(0, 1);
+    switch (kind) {
+    case Grid: {
         const int side = int(std::lround(std::sqrt(double(n))));
         for (int i = 0; i < side; ++i)
             for (int j = 0; j < side; ++j)
                 v.push_back({i * 0.8, j * 0.8, double(i + j)});
         return v;
+    }
+    case Road:
+        // Marks every few metres on both sides of a road, kilometres from the origin.
+        for (int i = 0; i < n / 2; ++i) {
+            const double x = 2.4e6 + 5000.0 * i / (n / 2);
+            v.push_back({x, 7.1e6 + 0.3 * unit(rng), 1});
+            v.push_back({x + unit(rng), 7.1e6 + 6 + 0.3 * unit(rng), 2});
+        }
+        return v;
+    case Arc:
+        for (int i = 0; i < n; ++i) {
+            const double a = 3.0 * i / n;
+            v.push_back({1000 * std::cos(a), 1000 * std::sin(a), a});
+        }
+        return v;
+    case Line:
+        for (int i = 0; i < n - 1; ++i)
+            v.push_back({i * 1.0, 2.0 * i, 0});
+        v.push_back({n * 0.5, n * 0.5, 1});
+        return v;
+    default:
+        break;
     }
     const double extent = 1000.0 * std::sqrt(n / 1e4);
     const double x0 = kind == Far ? 5e6 : 0, y0 = kind == Far ? 6e6 : 0;
@@ -66,24 +97,22 @@ std::vector<TinVertex> input(Kind kind, int n)
     return v;
 }
 
-// The surface's own preparation (de-duplication, vertices unique in plan, sort) and the sweep.
-std::vector<TinTriangle> sweep(const std::vector<TinVertex>& points, std::vector<TinVertex>& vertices, bool plain = false)
+std::vector<int> sizesOf(Kind kind, bool quick)
+{
+    if (quick || kind == Line)
+        return {10000};
+    return {10000, 100000, 1000000};
+}
+
+NcGePoint3dArray asPoints(const std::vector<TinVertex>& v)
 {
     NcGePoint3dArray pts;
-    for (const TinVertex& p : points)
+    for (const TinVertex& p : v)
         pts.append(NcGePoint3d(p.x, p.y, p.z));
-    TinSurface s;
-    s.setPoints(pts);
-    vertices = s.vertices;
-    std::vector<TinTriangle> t(std::size_t(3) * std::size_t(s.vertexCount));
-    int ntri = 0;
-    if (plain)
-        triangulatePlain(s.vertexCount, vertices.data(), t.data(), ntri);
-    else
-        triangulate(s.vertexCount, vertices.data(), t.data(), ntri);
-    t.resize(std::size_t(ntri));
-    return t;
+    return pts;
 }
+
+using Face = std::array<int, 3>;
 
 Face sorted(int a, int b, int c)
 {
@@ -92,78 +121,33 @@ Face sorted(int a, int b, int c)
     return f;
 }
 
-// CGAL's triangulation of the vertices and the super-triangle corners, faces touching a corner removed.
-std::set<Face> cgalFaces(const std::vector<TinVertex>& vertices, int nv)
+// The surface's triangles and CGAL's triangulation of the surface's vertices: the same set.
+bool check(Kind kind, int n)
 {
-    std::vector<std::pair<K::Point_2, int>> pts;
-    for (int i = 0; i < nv + 3; ++i)
-        pts.emplace_back(K::Point_2(vertices[std::size_t(i)].x, vertices[std::size_t(i)].y), i);
-    Delaunay dt(pts.begin(), pts.end());
-    std::set<Face> faces;
-    for (auto f = dt.finite_faces_begin(); f != dt.finite_faces_end(); ++f) {
-        const int a = f->vertex(0)->info(), b = f->vertex(1)->info(), c = f->vertex(2)->info();
-        if (a < nv && b < nv && c < nv)
-            faces.insert(sorted(a, b, c));
-    }
-    return faces;
-}
-
-void check(Kind kind, int n)
-{
-    const std::vector<TinVertex> points = input(kind, n);
-    std::vector<TinVertex> vertices;
-    const std::vector<TinTriangle> t = sweep(points, vertices);
-    const int nv = int(vertices.size()) - 3;
-    std::set<Face> ours;
-    for (const TinTriangle& tr : t)
-        ours.insert(sorted(tr.p1, tr.p2, tr.p3));
-    const char* names[] = {"random", "far", "grid", "rows", "repeated"};
-    if (kind == Random || kind == Far || kind == Repeated) {
-        const std::set<Face> theirs = cgalFaces(vertices, nv);
-        std::printf("check %-8s n=%-8d triangles %zu, CGAL %zu: %s\n", names[kind], n, ours.size(), theirs.size(),
-                    ours == theirs ? "same set" : "DIFFERENT");
-    } else {
-        const std::set<Face> theirs = cgalFaces(vertices, nv);
-        std::printf("check %-8s n=%-8d triangles %zu, CGAL %zu: counts %s\n", names[kind], n, ours.size(), theirs.size(),
-                    ours.size() == theirs.size() ? "agree" : "DIFFER");
-    }
-    if (n <= 10000) {
-        std::vector<TinVertex> plainVertices;
-        const std::vector<TinTriangle> p = sweep(points, plainVertices, true);
-        bool same = p.size() == t.size();
-        for (std::size_t i = 0; same && i < p.size(); ++i)
-            same = p[i].p1 == t[i].p1 && p[i].p2 == t[i].p2 && p[i].p3 == t[i].p3;
-        std::printf("check %-8s n=%-8d against the plain sweep: %s\n", names[kind], n, same ? "same triangles in the same slots" : "DIFFERENT");
-    }
-    std::fflush(stdout);
-}
-
-void BM_Triangulate(benchmark::State& state)
-{
-    const Kind kind = Kind(state.range(0));
-    const int n = int(state.range(1));
-    NcGePoint3dArray pts;
-    for (const TinVertex& p : input(kind, n))
-        pts.append(NcGePoint3d(p.x, p.y, p.z));
     TinSurface s;
-    s.setPoints(pts);
-    // The arrays are the caller's (the surface's): made once, the sweep only writes into them.
-    std::vector<TinVertex> v = s.vertices;
-    std::vector<TinTriangle> t(std::size_t(3) * std::size_t(s.vertexCount));
-    for (auto _ : state) {
-        int ntri = 0;
-        triangulate(s.vertexCount, v.data(), t.data(), ntri);
-        benchmark::DoNotOptimize(ntri);
+    s.points = asPoints(input(kind, n));
+    s.buildTriangulation();
+    std::set<Face> ours, theirs;
+    for (int k = 0; k < s.triangleCount; ++k) {
+        const TinTriangle& t = s.triangles[std::size_t(k)];
+        ours.insert(sorted(t.p1, t.p2, t.p3));
     }
+    std::vector<std::pair<K::Point_2, int>> pts;
+    for (int i = 0; i < s.vertexCount; ++i)
+        pts.emplace_back(K::Point_2(s.vertices[std::size_t(i)].x, s.vertices[std::size_t(i)].y), i);
+    const Delaunay dt(pts.begin(), pts.end());
+    for (auto f = dt.finite_faces_begin(); f != dt.finite_faces_end(); ++f)
+        theirs.insert(sorted(f->vertex(0)->info(), f->vertex(1)->info(), f->vertex(2)->info()));
+    const bool same = ours == theirs && int(ours.size()) == s.triangleCount;
+    std::printf("check %-9s n=%-8d triangles %zu, CGAL %zu: %s\n", kNames[kind], n, ours.size(), theirs.size(),
+                same ? "same set" : "DIFFERENT");
+    std::fflush(stdout);
+    return same;
 }
 
 void BM_BuildTriangulation(benchmark::State& state)
 {
-    const Kind kind = Kind(state.range(0));
-    const int n = int(state.range(1));
-    NcGePoint3dArray pts;
-    for (const TinVertex& p : input(kind, n))
-        pts.append(NcGePoint3d(p.x, p.y, p.z));
+    const NcGePoint3dArray pts = asPoints(input(Kind(state.range(0)), int(state.range(1))));
     for (auto _ : state) {
         TinSurface s;
         s.points = pts;
@@ -173,29 +157,22 @@ void BM_BuildTriangulation(benchmark::State& state)
 
 void BM_Cgal(benchmark::State& state)
 {
-    const std::vector<TinVertex> v = input(Kind(state.range(0)), int(state.range(1)));
     std::vector<K::Point_2> pts;
-    for (const TinVertex& p : v)
+    for (const TinVertex& p : input(Kind(state.range(0)), int(state.range(1))))
         pts.emplace_back(p.x, p.y);
     for (auto _ : state) {
-        Delaunay dt(pts.begin(), pts.end());
+        PlainDelaunay dt(pts.begin(), pts.end());
         benchmark::DoNotOptimize(dt.number_of_faces());
     }
 }
 
 void sizes(benchmark::internal::Benchmark* b)
 {
-    for (int kind : {Random, Far, Grid, Rows, Repeated})
-        for (int n : {10000, 100000, 1000000})
+    for (int kind = 0; kind < Kinds; ++kind)
+        for (int n : sizesOf(Kind(kind), false))
             b->Args({kind, n});
     b->Unit(benchmark::kMillisecond);
 }
-
-// The fastest of several calls of the sweep, CGAL and the surface's build, taken in turn, so that a
-// change in the machine's load while they run weighs on the three alike.
-struct Fastest {
-    double sweep = 1e300, cgal = 1e300, build = 1e300;
-};
 
 template <class Call>
 double seconds(Call&& call)
@@ -205,12 +182,23 @@ double seconds(Call&& call)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-Fastest inTurn(Kind kind, int n)
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The medians of several calls of the surface's whole build, of its triangulation of the prepared
+// vertices alone, and of CGAL's whole insertion, taken in turn so that a change in the machine's load
+// while they run weighs on them alike.
+struct Medians {
+    double build = 0, triangulation = 0, cgal = 0;
+};
+
+Medians inTurn(Kind kind, int n)
 {
     const std::vector<TinVertex> points = input(kind, n);
-    NcGePoint3dArray pts;
-    for (const TinVertex& p : points)
-        pts.append(NcGePoint3d(p.x, p.y, p.z));
+    const NcGePoint3dArray pts = asPoints(points);
     TinSurface prepared;
     prepared.setPoints(pts);
     std::vector<TinVertex> v = prepared.vertices;
@@ -218,34 +206,33 @@ Fastest inTurn(Kind kind, int n)
     std::vector<K::Point_2> plane;
     for (const TinVertex& p : points)
         plane.emplace_back(p.x, p.y);
-    auto sweepCall = [&] {
-        int ntri = 0;
-        triangulate(prepared.vertexCount, v.data(), t.data(), ntri);
-        benchmark::DoNotOptimize(ntri);
-    };
-    auto cgalCall = [&] {
-        Delaunay dt(plane.begin(), plane.end());
-        benchmark::DoNotOptimize(dt.number_of_faces());
-    };
     auto buildCall = [&] {
         TinSurface s;
         s.points = pts;
         benchmark::DoNotOptimize(s.buildTriangulation());
     };
-    sweepCall();
-    cgalCall();
+    auto triangulationCall = [&] {
+        int ntri = 0;
+        triangulate(prepared.vertexCount, v.data(), t.data(), ntri);
+        benchmark::DoNotOptimize(ntri);
+    };
+    auto cgalCall = [&] {
+        PlainDelaunay dt(plane.begin(), plane.end());
+        benchmark::DoNotOptimize(dt.number_of_faces());
+    };
     buildCall();
-    Fastest f;
-    const int rounds = n >= 1000000 ? 5 : n >= 100000 ? 20 : 100;
+    triangulationCall();
+    cgalCall();
+    std::vector<double> build, triangulation, cgal;
+    const int rounds = n >= 1000000 ? 5 : n >= 100000 ? 11 : 41;
     for (int r = 0; r < rounds; ++r) {
-        f.sweep = std::min(f.sweep, seconds(sweepCall));
-        f.cgal = std::min(f.cgal, seconds(cgalCall));
-        f.build = std::min(f.build, seconds(buildCall));
+        build.push_back(seconds(buildCall));
+        triangulation.push_back(seconds(triangulationCall));
+        cgal.push_back(seconds(cgalCall));
     }
-    return f;
+    return {median(build), median(triangulation), median(cgal)};
 }
 
-BENCHMARK(BM_Triangulate)->Apply(sizes);
 BENCHMARK(BM_BuildTriangulation)->Apply(sizes);
 BENCHMARK(BM_Cgal)->Apply(sizes);
 
@@ -254,15 +241,15 @@ BENCHMARK(BM_Cgal)->Apply(sizes);
 int main(int argc, char** argv)
 {
     const bool quick = std::getenv("VELKA_BENCH_QUICK") != nullptr;
-    for (int kind : {Random, Far, Grid, Rows, Repeated})
-        for (int n : {10000, 100000, 1000000})
-            if (!quick || n <= 10000)
-                check(Kind(kind), n);
+    bool allSame = true;
+    for (int kind = 0; kind < Kinds; ++kind)
+        for (int n : sizesOf(Kind(kind), quick))
+            allSame &= check(Kind(kind), n);
+    std::printf("every input: %s\n\n", allSame ? "the same triangle set as CGAL" : "SOME TRIANGLES DIFFER FROM CGAL");
     // Both sides are timed on memory the process already holds: every block comes from the heap and
-    // freed memory stays there, and each side is timed after a run of its own. Otherwise the figure at
-    // 10^6 depends on which runs came before (the C library gives back or keeps freed memory by the
-    // sizes it saw, and fresh pages cost the first toucher): CGAL's time swung from 0.55 to 0.8 s.
-    // A warm-up given on the command line comes later and wins.
+    // freed memory stays there. Otherwise the figure at 10^6 depends on which runs came before (the
+    // C library gives back or keeps freed memory by the sizes it saw, and fresh pages cost the first
+    // toucher). A warm-up given on the command line comes later and wins.
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
     std::vector<char*> args(argv, argv + argc);
@@ -270,31 +257,33 @@ int main(int argc, char** argv)
     args.insert(args.begin() + 1, warmUp);
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
-    benchmark::RunSpecifiedBenchmarks();
+    if (!std::getenv("VELKA_BENCH_RATIOS_ONLY"))
+        benchmark::RunSpecifiedBenchmarks();
 
-    // The ratios of one run: the sweep against CGAL, the surface's build against the sweep alone, and
-    // the sweep's cost per point at 10^6 against that at 10^5. The runs above show each side on its own;
-    // the ratios come from the three taken in turn.
-    std::printf("\n%-9s %9s %10s %10s %8s %10s %8s %13s\n", "input", "points", "sweep ms", "CGAL ms", "/CGAL", "build ms",
-                "/sweep", "per point 1e6");
-    const char* names[] = {"random", "far", "grid", "rows", "repeated"};
-    for (int kind : {Random, Far, Grid, Rows, Repeated}) {
-        double tenth = 0;
-        for (int n : {10000, 100000, 1000000}) {
-            if (quick && n > 10000)
-                continue;
-            const Fastest f = inTurn(Kind(kind), n);
-            std::printf("%-9s %9d %10.1f %10.1f %8.2f %10.1f %8.2f", names[kind], n, f.sweep * 1e3, f.cgal * 1e3,
-                        f.sweep / f.cgal, f.build * 1e3, f.build / f.sweep);
+    // The ratios of one run: the whole build against CGAL's whole insertion (goal at most 1.2), and the
+    // cost per point at 10^6 against that at 10^5 (goal at most 1.2), for the build and for CGAL.
+    std::printf("\n%-9s %9s %10s %10s %10s %8s %6s %12s %12s\n", "input", "points", "build ms", "(triang.)",
+                "CGAL ms", "/CGAL", "goal", "build 1e6/5", "CGAL 1e6/5");
+    double worst = 0, worstGrowth = 0;
+    for (int kind = 0; kind < Kinds; ++kind) {
+        Medians tenth;
+        for (int n : sizesOf(Kind(kind), quick)) {
+            const Medians m = inTurn(Kind(kind), n);
+            worst = std::max(worst, m.build / m.cgal);
+            std::printf("%-9s %9d %10.1f %10.1f %10.1f %8.2f %6s", kNames[kind], n, m.build * 1e3, m.triangulation * 1e3,
+                        m.cgal * 1e3, m.build / m.cgal, "1.2");
             if (n == 100000)
-                tenth = f.sweep;
-            if (n == 1000000 && tenth > 0)
-                std::printf(" %12.2fx", (f.sweep / 1e6) / (tenth / 1e5));
+                tenth = m;
+            if (n == 1000000 && tenth.build > 0) {
+                const double growth = (m.build / 1e6) / (tenth.build / 1e5);
+                worstGrowth = std::max(worstGrowth, growth);
+                std::printf(" %11.2fx %11.2fx", growth, (m.cgal / 1e6) / (tenth.cgal / 1e5));
+            }
             std::printf("\n");
             std::fflush(stdout);
         }
     }
-    std::printf("goals: sweep at most 1.5 x CGAL (random), at most 2 x (grid); build at most 1.5 x the sweep; "
-                "cost per point at 1e6 within 1.3 x that at 1e5\n");
-    return 0;
+    std::printf("worst build / CGAL %.2f (goal at most 1.2); worst growth per point from 1e5 to 1e6 %.2f (goal at most 1.2)\n",
+                worst, worstGrowth);
+    return allSame ? 0 : 1;
 }

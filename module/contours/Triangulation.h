@@ -1,7 +1,7 @@
 #pragma once
 
-// Delaunay triangulation of the plan positions of x-sorted vertices (Bowyer–Watson in its sweep
-// form). z is carried along untouched.
+// Delaunay triangulation of the plan positions of vertices (see Triangulation.cpp). z is carried
+// along untouched.
 
 struct TinVertex {
     double x = 0, y = 0, z = 0;
@@ -23,17 +23,10 @@ bool circumCircle(double xp, double yp, double x1, double y1, double x2, double 
 // For qsort over TinVertex records: by x only.
 int compareVertexX(const void* a, const void* b);
 
-// Finds the triangles to replace by a search of each cavity from the triangle that holds the new
-// vertex (see TriangulationCavity.cpp), or, where rounding could decide a tie, through an index of
-// circumcircles (see TriangulationIndexed.cpp).
-// vertices: nv sorted by x, then three spare entries that receive the super-triangle.
-// triangles: room for 3 × nv. Returns 0; should the triangles ever outgrow that room the routine
-// stops, leaves ntri at 0 and returns -1.
+// The triangles cover the convex hull of the nv vertices, each counter-clockwise, none with a vertex
+// inside its circumcircle; where four or more vertices share a circle, any of its triangulations may
+// stand. Vertices all on one line give no triangle.
+// vertices: nv (in any order), then three spare entries that receive the corners of a triangle round
+// them. triangles: room for 3 × nv. Returns 0; two vertices at one position stop it with ntri at 0
+// and -1 (the surface removes such vertices first).
 int triangulate(int nv, TinVertex* vertices, TinTriangle* triangles, int& ntri);
-
-// The same triangles in the same slots, found by a visit of the open (not complete) slots only.
-int triangulateOpenSlots(int nv, TinVertex* vertices, TinTriangle* triangles, int& ntri);
-
-// The same triangles in the same slots, found by visiting every triangle slot for every vertex as
-// the plain sweep does; kept as the reference for the tests and the benchmark.
-int triangulatePlain(int nv, TinVertex* vertices, TinTriangle* triangles, int& ntri);
