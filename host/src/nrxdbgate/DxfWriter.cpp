@@ -17,14 +17,35 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <algorithm>
 #include <set>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
 constexpr double kRadToDeg = 180.0 / M_PI;
+
+// Writes all of the bytes, going on after a write the system took only in part (a disk filling
+// up): such a write sets no error, the next one fails with the system's reason.
+bool writeAll(QIODevice& out, const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    qint64 size = bytes.size();
+    while (size > 0) {
+        const qint64 written = out.write(data, size);
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
 
 class Emitter {
 public:
@@ -43,7 +64,7 @@ public:
     }
     void spill()
     {
-        if (!sinkFailed && !out.isEmpty() && sink->write(out) != out.size())
+        if (!sinkFailed && !out.isEmpty() && !writeAll(*sink, out))
             sinkFailed = true;
         out.resize(0);
     }
@@ -1300,10 +1321,15 @@ QByteArray NcDbDxfWriter::write(const NcDbDatabase& db) { return Writer(db, null
 
 bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::wstring& error)
 {
-    auto fail = [&](const QFileDevice& device) {
-        error = (QStringLiteral("Cannot write file ") + path + QStringLiteral(": ") + device.errorString()).toStdWString();
+    // In the words the host's other messages use, with the system's reason on a line of its own.
+    auto failWith = [&](const QString& reason) {
+        QString text = QStringLiteral("Чертеж не сохранен: не удалось записать файл %1").arg(path);
+        if (!reason.isEmpty())
+            text += QLatin1Char('\n') + reason;
+        error = text.toStdWString();
         return false;
     };
+    auto fail = [&](const QFileDevice& device) { return failWith(device.errorString()); };
     // The header can only be written last (it holds the handle seed), so the rest waits in a
     // scratch file beside the target until the header is known.
     QTemporaryFile body(path + QStringLiteral(".body.XXXXXX"));
@@ -1313,24 +1339,30 @@ bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::
     writer.run();
     if (writer.sinkFailed() || !body.flush() || !body.seek(0))
         return fail(body);
+    // Unbuffered, so that a write's failure is the system's own and not a later flush's.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(file);
-    bool written = file.write(writer.head()) == writer.head().size();
+    bool written = writeAll(file, writer.head());
     QByteArray chunk;
     while (written && !body.atEnd()) {
         chunk = body.read(Emitter::kChunk);
-        written = !chunk.isEmpty() && file.write(chunk) == chunk.size();
+        written = !chunk.isEmpty() && writeAll(file, chunk);
     }
     if (!written) {
-        fail(file);
+        fail(chunk.isEmpty() && body.error() != QFileDevice::NoError ? static_cast<const QFileDevice&>(body) : file);
         file.cancelWriting();
         return false;
     }
-    // QSaveFile's commit does not notice a buffered tail that cannot be written
-    // (a full disk) and would rename the short file into place: flush first.
-    if (!file.flush())
-        return fail(file);
+#ifdef Q_OS_UNIX
+    // Space the file system only promised (delayed allocation, network file systems) is claimed
+    // here: a drawing that cannot be stored fails now, before it takes the target's name.
+    if (::fsync(file.handle()) != 0) {
+        failWith(qt_error_string(errno));
+        file.cancelWriting();
+        return false;
+    }
+#endif
     if (!file.commit())
         return fail(file);
     return true;
