@@ -13,6 +13,12 @@ bool opensFormula(QChar c)
         || c == QLatin1Char('\t') || c == QLatin1Char('\r');
 }
 
+// "-", "--": the module's own marks for a missing value, no formula.
+bool onlyDashes(const QString& text)
+{
+    return !text.isEmpty() && text.count(QLatin1Char('-')) == text.size();
+}
+
 bool isNumber(const QString& text)
 {
     static const QRegularExpression number(
@@ -27,7 +33,7 @@ QString spreadsheetText(const QString& text)
     if (text.isEmpty())
         return text;
     const QChar first = text.at(0);
-    const bool formula = opensFormula(first) && text != QLatin1String("-") && !isNumber(text);
+    const bool formula = opensFormula(first) && !onlyDashes(text) && !isNumber(text);
     // An apostrophe already there before such a character gets one more, so
     // that reading back takes exactly one away.
     const bool marked = first == QLatin1Char('\'') && text.size() > 1

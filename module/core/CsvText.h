@@ -14,7 +14,8 @@
 // "+", "-", "@", a tab or a carriage return and is no number) is written
 // with a leading apostrophe, so a spreadsheet shows it as text; reading the
 // field back takes the apostrophe away again. Numbers, negative ones
-// included, and a lone "-" are written as they are.
+// included, and dashes alone ("-", "--", the marks of a missing value) are
+// written as they are.
 namespace csvtext {
 
 // The text as written into a cell: with the leading apostrophe where a

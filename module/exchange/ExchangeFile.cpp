@@ -29,9 +29,11 @@ ExchangeRead readGzip(const QString& path, qint64 limit)
         read.status = ExchangeRead::CannotOpen;
         return read;
     }
-    char chunk[4096];
+    constexpr unsigned kChunk = 64 * 1024;
+    gzbuffer(file, kChunk);
+    QByteArray chunk(int(kChunk), Qt::Uninitialized);
     for (;;) {
-        const int n = gzread(file, chunk, sizeof chunk);
+        const int n = gzread(file, chunk.data(), kChunk);
         if (n <= 0) {
             // A stream that ends inside a member leaves Z_BUF_ERROR behind.
             int code = 0;
@@ -47,7 +49,14 @@ ExchangeRead readGzip(const QString& path, qint64 limit)
             read.status = ExchangeRead::TooLarge;
             break;
         }
-        read.data.append(chunk, n);
+        read.data.append(chunk.constData(), n);
+        // The bytes taken from the file so far (read ahead included, so the
+        // ratio is if anything too small).
+        const qint64 packed = qMax<qint64>(1, gzoffset(file));
+        if (read.data.size() > kExchangeRatioFloor && read.data.size() > kExchangeMaxRatio * packed) {
+            read.status = ExchangeRead::Inflated;
+            break;
+        }
     }
     gzclose(file);
     if (read.status != ExchangeRead::Ok)
@@ -93,6 +102,11 @@ QString exchangeReadMessage(const ExchangeRead& read, const QString& path, qint6
         return QStringLiteral("\nОшибка: Файл %1 слишком велик (больше %2 МБ).\n")
             .arg(path)
             .arg(limit / (1024 * 1024));
+    case ExchangeRead::Inflated:
+        return QStringLiteral("\nОшибка: Файл %1 распаковывается более чем в %2 раз: программа таких файлов обмена не "
+                              "создает, файл не прочитан.\n")
+            .arg(path)
+            .arg(kExchangeMaxRatio);
     case ExchangeRead::GzipError:
         return QStringLiteral("\nОшибка чтения GZIP: %1 (Код: %2)\n").arg(read.gzipMessage).arg(read.gzipCode);
     }

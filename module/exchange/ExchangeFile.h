@@ -7,6 +7,14 @@
 
 // The most text a file may give, compressed or not: 1 GiB.
 constexpr qint64 kExchangeFileLimit = qint64(1024) * 1024 * 1024;
+// A gzip file whose text grows beyond this many times the bytes read from it,
+// once the text is past kExchangeRatioFloor, is no exchange file the program
+// made: a cycle of a 10,000-element project compresses 42 times as text only,
+// 47 times with every sheet alike and empty, 1.5 times with photographs
+// (bench/exchange_bomb_bench.cpp), while a gzip bomb reaches 1,000. So a bomb
+// is refused after 16 MB of text instead of at the size limit.
+constexpr qint64 kExchangeMaxRatio = 200;
+constexpr qint64 kExchangeRatioFloor = qint64(16) * 1024 * 1024;
 
 // The name the export writes to: ".gz" appended unless the name ends with
 // ".gz" (case-sensitive), so "data.GZ" becomes "data.GZ.gz".
@@ -17,16 +25,18 @@ QString exportFileName(const QString& chosen);
 bool isGzipName(const QString& path);
 
 struct ExchangeRead {
-    enum Status { Ok, CannotOpen, TooLarge, GzipError };
+    enum Status { Ok, CannotOpen, TooLarge, GzipError, Inflated };
     Status status = Ok;
     QByteArray data;
     QString gzipMessage;  // GzipError: gzerror's message and code
     int gzipCode = 0;
 };
 
-// The whole text of a file: gzip files in chunks of 4096 bytes through zlib,
+// The whole text of a file: gzip files in chunks of 64 KiB through zlib,
 // other files as they are. Stops with TooLarge once more than limit bytes of
-// text would be held; a failing or truncated gzip stream is a GzipError.
+// text would be held, and with Inflated once a gzip file's text outgrows its
+// bytes as no exchange file does (kExchangeMaxRatio); a failing or truncated
+// gzip stream is a GzipError.
 ExchangeRead readExchangeFile(const QString& path, qint64 limit = kExchangeFileLimit);
 
 // The message of a failed read, as the import prints it ("" for Ok).

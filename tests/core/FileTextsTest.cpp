@@ -73,6 +73,8 @@ TEST(CsvText, TextsASpreadsheetWouldComputeAreWrittenAsTextAndReadBack)
         {"'", "'"},
         {"ДМ=1", "ДМ=1"},
         {"-", "-"},
+        {"--", "--"},
+        {"--x", "'--x"},
         {"", ""},
         // Numbers as the module writes them.
         {"-1.5", "-1.5"},

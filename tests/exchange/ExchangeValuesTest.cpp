@@ -150,6 +150,34 @@ TEST(ExchangeFile, StopsAtTheLimitCompressedOrNot)
               QStringLiteral("\nОшибка: Файл f.gz слишком велик (больше 1024 МБ).\n"));
 }
 
+// A gzip bomb is refused once its text outgrows the file as no export does,
+// long before the size limit; text that compresses as exports do is read whole
+// past that point.
+TEST(ExchangeFile, RefusesAGzipBombEarlyAndReadsRealTextWhole)
+{
+    QTemporaryDir dir;
+    const QString bomb = writeFile(dir, QStringLiteral("bomb.json.gz"), gzipBytes(QByteArray(64 << 20, ' ')));
+    const ExchangeRead refused = readExchangeFile(bomb);
+    EXPECT_EQ(refused.status, ExchangeRead::Inflated);
+    EXPECT_TRUE(refused.data.isEmpty());
+    EXPECT_EQ(exchangeReadMessage(refused, QStringLiteral("b.gz")),
+              QStringLiteral("\nОшибка: Файл b.gz распаковывается более чем в 200 раз: программа таких файлов обмена не "
+                             "создает, файл не прочитан.\n"));
+
+    // Sheets as the export writes them, with their numbers: 20 MB of text.
+    QByteArray text = "{\"dm\": [";
+    quint32 seed = 12345;
+    for (int i = 0; text.size() < (20 << 20); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        text += "{\"element_id\": \"" + QByteArray::number(i) + "\", \"x\": " + QByteArray::number(500000 + seed % 100000)
+                + "." + QByteArray::number(seed % 1000) + ", \"note\": \"осмотр " + QByteArray::number(seed) + "\"},\n";
+    }
+    text += "{}]}";
+    const ExchangeRead read = readExchangeFile(writeFile(dir, QStringLiteral("real.json.gz"), gzipBytes(text)));
+    EXPECT_EQ(read.status, ExchangeRead::Ok);
+    EXPECT_EQ(read.data, text);
+}
+
 TEST(ExchangeFile, WritesAtomicallyAndLeavesNoPartialFile)
 {
     QTemporaryDir dir;

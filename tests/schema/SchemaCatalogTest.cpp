@@ -13,7 +13,7 @@ struct Relation {
 
 const Relation kRelations[] = {
     {"audit_log",
-     "audit_id bigint, table_name text, operation text, changed_by text, changed_at timestamp with time zone, old_data jsonb, new_data jsonb"},
+     "audit_id bigint, table_name text, operation text, changed_by text, changed_at timestamp with time zone, old_data jsonb, new_data jsonb, table_schema text"},
     {"audit_settings",
      "single boolean, enabled boolean"},
     {"contours",
