@@ -108,7 +108,10 @@ int main(int argc, char** argv)
     line.show();
     std::printf("%8s %12s %10s %8s %6s %10s %8s %6s %8s %8s %8s\n", "marks", "command ms", "build ms", "ratio", "goal",
                 "log ms", "log %", "goal", "blocks", "circles", "lines");
-    for (int count : {10000, 100000}) {
+    std::vector<int> counts{10000, 100000};
+    if (qEnvironmentVariableIsSet("VELKA_BENCH_MARKS"))   // one size only, e.g. under a profiler
+        counts = {qEnvironmentVariableIntValue("VELKA_BENCH_MARKS")};
+    for (int count : counts) {
         TestDatabase db;
         ProjectContext& ctx = projectContext();
         db.pointAt(ctx);

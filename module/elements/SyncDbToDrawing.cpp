@@ -130,6 +130,7 @@ void syncElementsToDrawing(const ElementSyncKind& kind, const QString& query, Sy
     const QString elementIdTag = QStringLiteral("element_id");
     const ElementBlockIndex blocks(kind.blockDefs, elementIdTag);
     RecordFactory records;
+    ElementBlockInserter inserter;
     const int extra = kind.tsgColumns ? 1 : 0;
     for (int row = 0; row < r.rows(); ++row) {
         const int id = r.toInt(row, 0, 0);
@@ -177,7 +178,7 @@ void syncElementsToDrawing(const ElementSyncKind& kind, const QString& query, Sy
             findings.report(QStringLiteral("не найдены в чертеже, вставлены"),
                             kind.notFoundText.contains(QLatin1String("%2")) ? kind.notFoundText.arg(idText, name)
                                                                             : kind.notFoundText.arg(idText));
-            insertElementBlock(record);
+            inserter.insert(record);
             markErrorCircle(point, 10);
             continue;
         }

@@ -13,7 +13,9 @@ void SyncFindings::report(const QString& sort, const QString& message)
     if (count < kShown)
         hostPrint(message);
     ++count;
-    m_all << message.trimmed();
+    m_all += message.trimmed().toUtf8();
+    m_all += '\n';
+    ++m_total;
 }
 
 void SyncFindings::summarise()
@@ -35,15 +37,13 @@ void SyncFindings::finish(const QString& listPath)
     if (!m_held)
         return;
     QSaveFile file(listPath);
-    QByteArray text = m_all.join(QLatin1Char('\n')).toUtf8();
-    text += '\n';
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(m_all) != m_all.size() || !file.commit()) {
         hostPrint(QStringLiteral("\n Не удалось записать список сообщений синхронизации в файл %1")
                       .arg(QDir::toNativeSeparators(listPath)));
         return;
     }
     hostPrint(QStringLiteral("\n Все сообщения синхронизации (%1) записаны в файл %2; места отмечены кругами на слое "
                              "VELKA_ERROR_SYNC")
-                  .arg(m_all.size())
+                  .arg(m_total)
                   .arg(QDir::toNativeSeparators(listPath)));
 }
