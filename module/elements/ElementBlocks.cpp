@@ -118,8 +118,19 @@ bool hasBlockDefinition(const QString& name)
 
 bool insertElementBlock(ElementRecord& record)
 {
-    ensureElementLayers();
-    const NcDbObjectId definitionId = blockDefinitionId(record.blockName);
+    return ElementBlockInserter().insert(record);
+}
+
+bool ElementBlockInserter::insert(ElementRecord& record)
+{
+    if (!m_layersEnsured) {
+        ensureElementLayers();
+        m_layersEnsured = true;
+    }
+    auto known = m_definitions.constFind(record.blockName);
+    if (known == m_definitions.constEnd())
+        known = m_definitions.insert(record.blockName, blockDefinitionId(record.blockName));
+    const NcDbObjectId definitionId = *known;
     if (definitionId.isNull()) {
         hostPrint(QStringLiteral("\n Block %1 not found in current AcDbDatabase\n").arg(record.blockName));
         return false;
@@ -183,10 +194,12 @@ bool applyBlockScaleAndRotation(const NcDbObjectId& referenceId, const ElementRe
     const double r0 = ref->rotation();
     const double s0 = ref->scaleFactors().sx;
     const NcGePoint3d pivot(record.x, record.y, record.z);
-    // A reference without extent cannot be brought to a scale.
-    if (s0 != 0)
+    // A reference without extent cannot be brought to a scale. A factor of 1 and a turn by 0 are
+    // left out: they move nothing, and a new reference needs neither.
+    if (s0 != 0 && record.scale != s0)
         ref->transformBy(NcGeMatrix3d::scaling(record.scale / s0, pivot));
-    ref->transformBy(NcGeMatrix3d::rotation(record.blockRotation - r0, ref->normal(), pivot));
+    if (record.blockRotation != r0)
+        ref->transformBy(NcGeMatrix3d::rotation(record.blockRotation - r0, ref->normal(), pivot));
     return true;
 }
 

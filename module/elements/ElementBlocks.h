@@ -2,6 +2,7 @@
 
 #include "nrxdbgate/NcDbObjectId.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,18 @@ class ElementRecord;
 // definitions first with ensureElementBlockDefs. The record gains an empty
 // text under every attribute tag of the block it lacked.
 bool insertElementBlock(ElementRecord& record);
+// Inserts the blocks of one run (a synchronisation drawing thousands of marks) as insertElementBlock
+// does, with the element layers made sure of and each definition looked up once for the run rather
+// than for every block. Valid while the drawing's layers and block definitions stay as they are.
+class ElementBlockInserter
+{
+public:
+    bool insert(ElementRecord& record);
+
+private:
+    bool m_layersEnsured = false;
+    QHash<QString, NcDbObjectId> m_definitions;
+};
 // Writes the record into an existing reference: point, colour, layer, the
 // texts of the attributes it has tags for, scale, rotation and dynamic
 // properties. False when the id does not open as a block reference.

@@ -6,9 +6,11 @@
 #include "elements/ElementBlockIndex.h"
 #include "elements/ElementBlocks.h"
 #include "elements/ElementRecord.h"
+#include "elements/SyncFindings.h"
 #include "elements/SyncErrorMarks.h"
 #include "nrxdbgate/NrxDbGate.h"
 
+#include <QDir>
 #include <QHash>
 
 namespace {
@@ -114,6 +116,13 @@ QString buildTsgSyncQuery(int scopeId, int scopeLevel, const QString& elementTab
 
 void syncElementsToDrawing(const ElementSyncKind& kind, const QString& query)
 {
+    SyncFindings findings;
+    syncElementsToDrawing(kind, query, findings);
+    findings.summarise();
+}
+
+void syncElementsToDrawing(const ElementSyncKind& kind, const QString& query, SyncFindings& findings)
+{
     ProjectContext& ctx = projectContext();
     const sql::Result r = sql::exec(ctx.connection(), query);
     if (!r.tuplesOk())
@@ -121,6 +130,7 @@ void syncElementsToDrawing(const ElementSyncKind& kind, const QString& query)
     const QString elementIdTag = QStringLiteral("element_id");
     const ElementBlockIndex blocks(kind.blockDefs, elementIdTag);
     RecordFactory records;
+    ElementBlockInserter inserter;
     const int extra = kind.tsgColumns ? 1 : 0;
     for (int row = 0; row < r.rows(); ++row) {
         const int id = r.toInt(row, 0, 0);
@@ -133,7 +143,8 @@ void syncElementsToDrawing(const ElementSyncKind& kind, const QString& query)
         const int dbKind = kindIndexOfBlockDefName(blockDefNameOfCode(typeId));
         if (kindBlockDefName(dbKind).isEmpty()) {
             // Such a record has no block to draw: it must not replace one.
-            hostPrint(QStringLiteral("\n Неизвестный тип элемента '%1' с ID=%2. Элемент пропущен").arg(typeId, idText));
+            findings.report(QStringLiteral("неизвестный тип элемента, пропущены"),
+                            QStringLiteral("\n Неизвестный тип элемента '%1' с ID=%2. Элемент пропущен").arg(typeId, idText));
             markErrorCircle(point, 10);
             continue;
         }
@@ -164,9 +175,10 @@ void syncElementsToDrawing(const ElementSyncKind& kind, const QString& query)
                 break;
         }
         if (found.isNull()) {
-            hostPrint(kind.notFoundText.contains(QLatin1String("%2")) ? kind.notFoundText.arg(idText, name)
-                                                                      : kind.notFoundText.arg(idText));
-            insertElementBlock(record);
+            findings.report(QStringLiteral("не найдены в чертеже, вставлены"),
+                            kind.notFoundText.contains(QLatin1String("%2")) ? kind.notFoundText.arg(idText, name)
+                                                                            : kind.notFoundText.arg(idText));
+            inserter.insert(record);
             markErrorCircle(point, 10);
             continue;
         }
@@ -175,13 +187,14 @@ void syncElementsToDrawing(const ElementSyncKind& kind, const QString& query)
             const QString drawnName = drawn.attributes.value(QStringLiteral("name"));
             const QString dbName = record.attributes.value(QStringLiteral("name"));
             if (drawnName != dbName) {
-                hostPrint(kind.namesDifferText.arg(idText, drawnName, dbName));
+                findings.report(QStringLiteral("имена не совпадают, заменены"), kind.namesDifferText.arg(idText, drawnName, dbName));
                 markErrorCircle(point, 10);
             }
             updateElementBlock(found, record);
         } else {
-            hostPrint(QStringLiteral("\n Определения блоков с ID=%1,не совпадают (Чертеж:%2, БД:%3) Будет выполнена замена.")
-                          .arg(idText, drawn.blockName, record.blockName));
+            findings.report(QStringLiteral("определения блоков не совпадают, заменены"),
+                            QStringLiteral("\n Определения блоков с ID=%1,не совпадают (Чертеж:%2, БД:%3) Будет выполнена замена.")
+                                .arg(idText, drawn.blockName, record.blockName));
             markErrorCircle(point, 10);
             markErrorCircle(point, 9);
             replaceElementBlock(found, record);
@@ -197,6 +210,7 @@ void syncDbToDrawing(int scopeId, int scopeLevel, ElementSyncFlags flags)
         return;
     hostPrint(QStringLiteral("Инициальзация блоков КВЗ\n"));
     ensureElementBlockDefs();
+    SyncFindings findings;
     for (const ElementSyncKind& kind : elementSyncKinds()) {
         if (!(flags & familyFlag(kind.family)))
             continue;
@@ -204,8 +218,10 @@ void syncDbToDrawing(int scopeId, int scopeLevel, ElementSyncFlags flags)
         const QString query = kind.tsgColumns
                                   ? buildTsgSyncQuery(scopeId, scopeLevel, kind.elementTable, kind.propsTable)
                                   : buildElementSyncQuery(scopeId, scopeLevel, kind.elementTable, kind.propsTable);
-        syncElementsToDrawing(kind, query);
+        syncElementsToDrawing(kind, query, findings);
+        findings.summarise();
     }
+    findings.finish(QDir(projectContext().drawingFolder()).filePath(QStringLiteral("velka_sync_db_dwg.txt")));
 }
 
 bool drawingIsOpenForSync()

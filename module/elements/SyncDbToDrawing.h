@@ -9,6 +9,8 @@
 // of the open drawing. Scope levels: 0 project, 1 object, 2 subobject,
 // 3 position.
 
+class SyncFindings;
+
 // How one element family is synchronised.
 struct ElementSyncKind
 {
@@ -38,6 +40,8 @@ QString buildTsgSyncQuery(int scopeId, int scopeLevel, const QString& elementTab
 
 // Runs the query and brings each row's block in line with it.
 void syncElementsToDrawing(const ElementSyncKind& kind, const QString& query);
+// The same, its findings reported to findings (the first few printed, the rest counted).
+void syncElementsToDrawing(const ElementSyncKind& kind, const QString& query, SyncFindings& findings);
 
 // True when a drawing is open; otherwise says so on the command line.
 bool drawingIsOpenForSync();

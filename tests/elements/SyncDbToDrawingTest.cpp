@@ -7,6 +7,10 @@
 #include "elements/SyncErrorMarks.h"
 #include "support/HostTranscript.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 TEST(SyncDbToDrawingQuery, TextsOfEveryLevel)
@@ -238,4 +242,39 @@ TEST_F(SyncDbToDrawingTest, FirstOfTwoBlocksWinsAndNullCoordinatesAreZero)
     const NcDbObjectId inserted = findElementBlock("dm_def", "element_id", QString::number(b));
     ASSERT_FALSE(inserted.isNull());
     EXPECT_TRUE(pointOf(inserted).isEqualTo(NcGePoint3d(0, 5, 0)));
+}
+
+TEST_F(SyncDbToDrawingTest, ManyMarksGiveTheFirstFewLinesACountAndTheListFile)
+{
+    // Twelve marks into an empty drawing: five lines as they stand, one count, the file of all twelve.
+    QTemporaryDir folder;
+    const QString tempDirBefore = projectContext().TempDir;
+    projectContext().TempDir = folder.path();
+    WorkingDrawing drawing;
+    addAllKindBlockDefs(drawing.db());
+    QList<int> ids;
+    for (int i = 1; i <= 12; ++i)
+        ids << addRow("dm_elements", "dm", QStringLiteral("ДМ.%1").arg(i), i, 0, 0);
+    HostTranscript out;
+    syncDbToDrawing(position(), 3, SyncDM);
+    const QString listPath = QDir(folder.path()).filePath("velka_sync_db_dwg.txt");
+    QString expected = QStringLiteral("Инициальзация слоев КВЗ\nИнициальзация блоков КВЗ\nОбработка деформационных марок\n");
+    for (int i = 0; i < 5; ++i)
+        expected += QStringLiteral("\n Деформационная марка ДМ.%1 с ID=%2, не найдена в чертеже. Будет выполнена вставка")
+                        .arg(i + 1)
+                        .arg(ids[i]);
+    expected += QStringLiteral("\n ... и ещё 7 (всего 12): не найдены в чертеже, вставлены");
+    expected += QStringLiteral("\n Все сообщения синхронизации (12) записаны в файл %1; места отмечены кругами на слое "
+                               "VELKA_ERROR_SYNC")
+                    .arg(QDir::toNativeSeparators(listPath));
+    EXPECT_EQ(out.text(), expected);
+    EXPECT_EQ(modelSpaceReferences(drawing.db()).size(), 12u);
+    EXPECT_EQ(circles(drawing.db()).size(), 12u);
+    QFile list(listPath);
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(list.readAll()).split('\n', Qt::SkipEmptyParts);
+    projectContext().TempDir = tempDirBefore;
+    ASSERT_EQ(lines.size(), 12);
+    EXPECT_EQ(lines[11], QStringLiteral("Деформационная марка ДМ.12 с ID=%1, не найдена в чертеже. Будет выполнена вставка")
+                             .arg(ids[11]));
 }

@@ -19,7 +19,12 @@ public:
     explicit HostCommandLine(QWidget* parent = nullptr);
     ~HostCommandLine() override;
 
-    QPlainTextEdit* logView() const { return m_log; }
+    // The log, with the text written so far laid out.
+    QPlainTextEdit* logView() const
+    {
+        flushLog();
+        return m_log;
+    }
     QLabel* promptLabel() const { return m_prompt; }
     QLineEdit* input() const { return m_input; }
     const QStringList& history() const { return m_history; }
@@ -43,6 +48,7 @@ protected:
 
 private:
     void appendLog(const QString& text);
+    void flushLog() const;
 
     QPlainTextEdit* m_log;
     QLabel* m_prompt;
@@ -53,6 +59,7 @@ private:
     class QEventLoop* m_loop = nullptr;
     HostAnswer m_answer;
     int m_listener = 0;
+    mutable QString m_pending;   // written, not yet laid out
 };
 
 // The input source that reads the window's command line.

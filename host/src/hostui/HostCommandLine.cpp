@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -57,9 +58,32 @@ HostCommandLine::~HostCommandLine()
 
 void HostCommandLine::appendLog(const QString& text)
 {
+    // Text written while a command runs is gathered and laid out at once when the event loop next
+    // runs (or the log is asked for): a burst of lines costs one layout, not one per line.
+    const bool first = m_pending.isEmpty();
+    m_pending += text;
+    if (first && !text.isEmpty())
+        QTimer::singleShot(0, this, [this] { flushLog(); });
+}
+
+void HostCommandLine::flushLog() const
+{
+    if (m_pending.isEmpty())
+        return;
+    // Lines beyond the log's limit would be dropped as soon as they were laid out.
+    const int limit = m_log->maximumBlockCount();
+    if (limit > 0) {
+        int from = m_pending.size();
+        for (int lines = 0; from > 0 && lines < limit;)
+            if (m_pending.at(--from) == QLatin1Char('\n'))
+                ++lines;
+        if (from > 0)
+            m_pending.remove(0, from + 1);
+    }
     QTextCursor cursor(m_log->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text);
+    cursor.insertText(m_pending);
+    m_pending.clear();
     m_log->verticalScrollBar()->setValue(m_log->verticalScrollBar()->maximum());
 }
 

@@ -1,0 +1,154 @@
+// Drawing a position's deformation marks from the database into an empty drawing (VELKA_SYNC_DB_DWG,
+// the insertion path) with the host's command line open, against the drawing benchmark's build of
+// the same number of blocks straight through the drawing interface, at 10,000 and 100,000 marks.
+// Each side is the median of three calls taken in turn; the command's time includes laying out its
+// log in the command line (the event loop is run before the clock stops). Goals: the command within
+// 3 × the build, the log under 5 % of the command.
+// Run against the test cluster (see scripts/test for the variables): build/bench/draw_marks_bench
+
+#include "common/MarkDrawing.h"
+#include "core/ProjectContext.h"
+#include "elements/ElementBlocks.h"
+#include "elements/ElementRecord.h"
+#include "elements/SyncDbToDrawing.h"
+#include "hostui/HostCommandLine.h"
+#include "nrxdbgate/NrxDbGate.h"
+#include "nrxhostgate/hostoutput.h"
+#include "support/TestDatabase.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int countOnLayer(NcDbDatabase& drawing, const wchar_t* layer, bool circles)
+{
+    int n = 0;
+    NcDbBlockTableRecord* ms = nullptr;
+    ncdbOpenNcDbObject(ms, drawing.modelSpaceId(), NcDb::kForRead);
+    NcDbBlockTableRecordIterator* it = nullptr;
+    ms->newIterator(it);
+    for (; !it->done(); it->step()) {
+        NcDbEntity* e = nullptr;
+        if (it->getEntity(e) != Nc::eOk)
+            continue;
+        if ((circles ? NcDbCircle::cast(e) != nullptr : NcDbBlockReference::cast(e) != nullptr)
+            && (!layer || e->layer() == layer))
+            ++n;
+        e->close();
+    }
+    delete it;
+    ms->close();
+    return n;
+}
+
+struct Figures {
+    double command = 0, log = 0;
+    int blocks = 0, circles = 0, lines = 0;
+};
+
+// One run of the command into a fresh drawing holding the block definitions.
+Figures drawOnce(HostCommandLine& line)
+{
+    ProjectContext& ctx = projectContext();
+    NcDbDatabase drawing(true, true);
+    ncdbHostApplicationServices()->setWorkingDatabase(&drawing);
+    const QString shipped = QStringLiteral(VELKA_MODULE_DIR) + QStringLiteral("/blocks/dm.dwg");
+    if (QFile::exists(shipped))
+        importBlockDefsFromDwg(shipped);
+    HostOutput::instance().clearTranscript();
+    HostOutput::instance().clearLog();
+    line.logView()->clear();
+    Figures f;
+    const auto start = std::chrono::steady_clock::now();
+    cmdSyncDbToDrawing();
+    const auto logStart = std::chrono::steady_clock::now();
+    QCoreApplication::processEvents();
+    line.logView();
+    f.log = secondsSince(logStart);
+    f.command = secondsSince(start);
+    f.blocks = countOnLayer(drawing, nullptr, false);
+    f.circles = countOnLayer(drawing, L"VELKA_ERROR_SYNC", true);
+    f.lines = int(HostOutput::instance().transcript().count(QLatin1Char('\n')));
+    ncdbHostApplicationServices()->setWorkingDatabase(nullptr);
+    (void)ctx;
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (!TestDatabase::available()) {
+        std::printf("no test PostgreSQL cluster (VELKA_TEST_PG* variables)\n");
+        return 1;
+    }
+    QTemporaryDir folder;
+    HostCommandLine line;
+    line.show();
+    std::printf("%8s %12s %10s %8s %6s %10s %8s %6s %8s %8s %8s\n", "marks", "command ms", "build ms", "ratio", "goal",
+                "log ms", "log %", "goal", "blocks", "circles", "lines");
+    std::vector<int> counts{10000, 100000};
+    if (qEnvironmentVariableIsSet("VELKA_BENCH_MARKS"))   // one size only, e.g. under a profiler
+        counts = {qEnvironmentVariableIntValue("VELKA_BENCH_MARKS")};
+    for (int count : counts) {
+        TestDatabase db;
+        ProjectContext& ctx = projectContext();
+        db.pointAt(ctx);
+        ctx.TempDir = folder.path();
+        if (!ctx.reconnect()) {
+            std::printf("cannot connect\n");
+            return 1;
+        }
+        const QString project = db.scalar("INSERT INTO projects (name) VALUES ('bench') RETURNING project_id");
+        const QString object = db.scalar(QStringLiteral("INSERT INTO objects (project_id) VALUES (%1) RETURNING object_id").arg(project));
+        const QString sub = db.scalar(QStringLiteral("INSERT INTO subobjects (object_id) VALUES (%1) RETURNING subobject_id").arg(object));
+        ctx.PositionID = db.scalar(QStringLiteral("INSERT INTO positions (subobject_id) VALUES (%1) RETURNING position_id").arg(sub)).toInt();
+        const QString props = ElementRecord(0).dynPropsText();
+        db.exec(QStringLiteral("INSERT INTO dm_elements (type_id, element_name, state_id, position_id, x, y, z) "
+                               "SELECT 'dm', 'ДМ.' || i, 'exist', %1, i % 1000 * 10, i / 1000 * 10, 0 FROM generate_series(1, %2) i")
+                    .arg(ctx.PositionID)
+                    .arg(count));
+        db.exec(QStringLiteral("INSERT INTO dm_dynprops (element_id, props) SELECT element_id, '%1' FROM dm_elements").arg(props));
+        db.exec(QStringLiteral("VACUUM ANALYZE"));
+        drawOnce(line);   // warm-up
+        std::vector<double> command, log, build;
+        Figures last;
+        for (int r = 0; r < 3; ++r) {
+            last = drawOnce(line);
+            command.push_back(last.command);
+            log.push_back(last.log);
+            const auto start = std::chrono::steady_clock::now();
+            auto anchor = markdrawing::buildDrawing(count);
+            build.push_back(secondsSince(start));
+        }
+        const double c = median(command), b = median(build), l = median(log);
+        std::printf("%8d %12.1f %10.1f %8.2f %6s %10.1f %7.1f%% %6s %8d %8d %8d\n", count, c * 1e3, b * 1e3, c / b, "3", l * 1e3,
+                    100 * l / c, "5%", last.blocks, last.circles, last.lines);
+        std::fflush(stdout);
+        ctx.SQLHost.clear();
+        ctx.reconnect();
+        ctx.PositionID = -1;
+    }
+    return 0;
+}
