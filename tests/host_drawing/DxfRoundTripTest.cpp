@@ -387,7 +387,9 @@ TEST_F(FullDrawing, FurtherLayoutsKeepTheirEntities)
     NcDbDatabase side(false, true);
     ASSERT_EQ(Nc::eOk, side.readDwgFile(path.c_str())) << QString::fromStdWString(side.lastFileError()).toStdString();
     EXPECT_EQ(before, ncdbDumpEntities(&side, recordId(side, L"*Paper_Space0")));
-    EXPECT_EQ(db->objectCount(), side.objectCount());
+    // Read, the drawing holds besides the records of the text and the dimension style "Standard"
+    // that the file gave it, as any drawing read keeps its styles.
+    EXPECT_EQ(db->objectCount() + 2, side.objectCount());
 }
 
 TEST_F(FullDrawing, SavingIsAtomicAndAFailedSaveKeepsTheOldFile)

@@ -244,3 +244,106 @@ TEST(ForeignRecordsProgram, QsaveWritesWhatOpenReadsBack)
     EXPECT_EQ(after, before) << error.toStdString();
     EXPECT_FALSE(r.out.contains(QStringLiteral("line "))) << r.out.toStdString();   // the reader's message
 }
+
+namespace {
+
+// Makes with ezdxf a drawing such as another CAD program writes (version AC1032,
+// its text and dimension styles, applications, header variables set, a line with
+// an extension dictionary and extended data, a text and a dimension using styles
+// of the file), and prints what ezdxf reads in a drawing: version, the tables'
+// records with their attributes, header variables, entities, objects and the
+// audit's findings. Handles are new in a saved file, so a handle is printed as
+// the type of what it names; the extents and the handle seed are worked out anew
+// on save, and ezdxf sets the creation time as it reads: these are left out.
+const char* const kOutsideDrawing = R"(
+import sys, ezdxf
+doc = ezdxf.new("R2018", setup=True)
+for name, value in (("$INSUNITS", 6), ("$MEASUREMENT", 1), ("$LUNITS", 2), ("$LTSCALE", 2.5), ("$DIMSCALE", 10.0)):
+    doc.header[name] = value
+doc.appids.new("CADTEST")
+msp = doc.modelspace()
+line = msp.add_line((0, 0), (10, 5), dxfattribs={"linetype": "DASHED"})
+line.new_extension_dict().add_xrecord("CADTEST_NOTE").reset([(1, "a note"), (40, 2.5)])
+line.set_xdata("CADTEST", [(1000, "tagged")])
+msp.add_mtext("styled", dxfattribs={"style": "OpenSans", "insert": (0, 10)})
+msp.add_linear_dim(base=(0, -5), p1=(0, 0), p2=(10, 0), dimstyle="EZDXF").render()
+doc.saveas(sys.argv[1])
+)";
+
+const char* const kDrawingSummary = R"(
+import sys, ezdxf
+from ezdxf.sections.headervars import HEADER_VAR_MAP
+doc = ezdxf.readfile(sys.argv[1])
+auditor = doc.audit()
+def named(value, handle):
+    if handle and str(value) in doc.entitydb:
+        return "-> " + doc.entitydb[str(value)].dxftype()
+    return value
+def handle_code(code):
+    return code in (5, 105) or 320 <= code <= 369 or 390 <= code <= 399
+print("version", doc.dxfversion)
+for table in ("layers", "linetypes", "styles", "dimstyles", "appids", "ucs", "views", "block_records"):
+    for entry in sorted(getattr(doc, table), key=lambda e: e.dxf.name):
+        attribs = {k: named(v, k.endswith("_handle") or k == "layout") for k, v in entry.dxfattribs().items()
+                   if k not in ("handle", "owner")}
+        print(table, entry.dxf.name, sorted(attribs.items()), entry.has_extension_dict)
+for name in sorted(doc.header.varnames()):
+    if name not in ("$EXTMIN", "$EXTMAX", "$HANDSEED", "$TDCREATE"):
+        known = HEADER_VAR_MAP.get(name)
+        print("header", name, named(doc.header[name], known is not None and handle_code(known.code)))
+def attribute(e, name):
+    return e.dxf.get(name) if e.dxf.is_supported(name) else None
+for e in doc.modelspace():
+    print("entity", e.dxftype(), attribute(e, "style"), attribute(e, "dimstyle"), e.has_extension_dict,
+          e.get_xdata("CADTEST") if e.has_xdata("CADTEST") else None)
+    if e.has_extension_dict:
+        print("  extension", [(k, v.dxftype(), list(v.tags) if v.dxftype() == "XRECORD" else None)
+                              for k, v in e.get_extension_dict().items()])
+print("objects", sorted(e.dxftype() for e in doc.objects))
+print("audit", len(auditor.errors), len(auditor.fixes))
+)";
+
+QString runPython(const char* script, const QString& path, QString* error)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path});
+    p.waitForFinished(60000);
+    *error = QString::fromUtf8(p.readAllStandardError());
+    return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
+}
+
+} // namespace
+
+// A drawing made by another program, opened and saved under another name: by
+// ezdxf's reading the same version, table records, header variables, entities
+// (with the line's extension dictionary) and objects, and nothing for its audit
+// to repair. The host adds only the application of its own extended data and
+// the current viewport it keeps.
+TEST(ForeignRecordsProgram, OpenThenSaveAsKeepsTablesHeaderAndVersion)
+{
+    if (!ezdxfAvailable())
+        VELKA_SKIP_OR_FAIL("ezdxf (python3-ezdxf) is not installed");
+    QTemporaryDir dir;
+    const QString outside = dir.filePath("outside.dxf"), saved = dir.filePath("saved.dxf");
+    QString error;
+    runPython(kOutsideDrawing, outside, &error);
+    ASSERT_TRUE(QFile::exists(outside)) << error.toStdString();
+    const HostRun r = runHostScript(dir.path(), {"OPEN", "@file " + outside, "SAVEAS", "@file " + saved});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+
+    const QString before = runPython(kDrawingSummary, outside, &error);
+    ASSERT_FALSE(before.isEmpty()) << error.toStdString();
+    const QString after = runPython(kDrawingSummary, saved, &error);
+    ASSERT_FALSE(after.isEmpty()) << error.toStdString();
+    QStringList expected = before.split('\n');
+    expected << QStringLiteral("appids CADHOST_DYN [('flags', 0), ('name', 'CADHOST_DYN')] False")
+             << QStringLiteral("header $CVPORT 2");
+    QStringList got = after.split('\n');
+    expected.sort();
+    got.sort();
+    EXPECT_EQ(got.join('\n').toStdString(), expected.join('\n').toStdString());
+    for (const char* line : {"version AC1032", "header $INSUNITS 6", "header $LTSCALE 2.5", "audit 0 0",
+                             "entity LINE None None True [DXFTag(1000, 'tagged')]", "entity MTEXT OpenSans None False None",
+                             "entity DIMENSION None EZDXF False None"})
+        EXPECT_TRUE(after.contains(QLatin1String(line) + QLatin1Char('\n'))) << line << "\n" << after.toStdString();
+}

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -60,8 +61,18 @@ private:
 };
 
 // What else the drawing keeps for them: the entries of the file's root dictionary that name kept
-// objects, and the file's class declarations of the kept records' types.
+// objects, and the file's class declarations of the kept records' types. Besides, what the file
+// held that the host reads and does not interpret, so that a save writes it back: the version, the
+// header variables, the records of the tables the host does not use (text and dimension styles,
+// views as kept objects, others point at them by handle; applications as records), and the groups
+// of interpreted records that point elsewhere (an entity's extension dictionary and reactors, a
+// block's layout).
 struct NcDbForeignDrawingData {
     std::vector<std::pair<std::wstring, NcDbObjectId>> namedObjects;
     std::vector<NcDbForeignRecord> classes;
+    std::string version;                                  // $ACADVER as read, empty for a new drawing
+    std::vector<NcDbForeignRecord> headerVariables;       // type: the name ("$INSUNITS")
+    std::vector<NcDbObjectId> tableRecords;               // NcDbForeignObject, in reading order
+    std::vector<NcDbForeignRecord> applications;          // APPID records
+    std::unordered_map<std::int64_t, std::vector<NcDbForeignPair>> recordPairs;   // by the record's handle
 };

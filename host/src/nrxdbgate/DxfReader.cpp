@@ -477,24 +477,56 @@ private:
         NcDbForeignRecord f;
         f.type = QString::fromUtf8(r.type.data(), int(r.type.size())).toStdWString();
         f.pairs.reserve(r.pairs.size());
-        for (const Pair& p : r.pairs) {
-            NcDbForeignPair fp;
-            fp.code = short(p.code);
-            const std::string_view h = trimmed(p.value);
-            std::uint64_t handle = 0;
-            const auto parsed = std::from_chars(h.data(), h.data() + h.size(), handle, 16);
-            if (isHandleCode(p.code) && !h.empty() && parsed.ec == std::errc() && parsed.ptr == h.data() + h.size()) {
-                fp.kind = NcDbForeignPair::Handle;
-                fp.handle = std::int64_t(handle & 0x7FFFFFFFFFFFFFFFULL);
-            } else if (isTextCode(p.code)) {
-                fp.kind = NcDbForeignPair::Text;
-                fp.text = text(p);
-            } else {
-                fp.value = std::string(p.value);
-            }
-            f.pairs.push_back(std::move(fp));
-        }
+        for (const Pair& p : r.pairs)
+            f.pairs.push_back(keptPair(p));
         return f;
+    }
+
+    NcDbForeignPair keptPair(const Pair& p) const
+    {
+        NcDbForeignPair fp;
+        fp.code = short(p.code);
+        const std::string_view h = trimmed(p.value);
+        std::uint64_t handle = 0;
+        const auto parsed = std::from_chars(h.data(), h.data() + h.size(), handle, 16);
+        if (isHandleCode(p.code) && !h.empty() && parsed.ec == std::errc() && parsed.ptr == h.data() + h.size()) {
+            fp.kind = NcDbForeignPair::Handle;
+            fp.handle = std::int64_t(handle & 0x7FFFFFFFFFFFFFFFULL);
+        } else if (isTextCode(p.code)) {
+            fp.kind = NcDbForeignPair::Text;
+            fp.text = text(p);
+        } else {
+            fp.value = std::string(p.value);
+        }
+        return fp;
+    }
+
+    // The "{...}" groups of a record the host interprets (an entity's extension dictionary and
+    // reactors): they point at objects kept as read, and are written back with the record.
+    void keepGroups(const Record& r, NcDbObjectId id)
+    {
+        std::vector<NcDbForeignPair> kept, group;
+        for (std::size_t i = 0; i < r.xdataStart; ++i) {
+            const Pair& p = r.pairs[i];
+            const std::string_view v = trimmed(p.value);
+            if (p.code == 102 && !v.empty() && v.front() == '{') {
+                group.assign(1, keptPair(p));
+            } else if (!group.empty()) {
+                group.push_back(keptPair(p));
+                if (p.code == 102) {   // "}": a group is kept whole or not at all
+                    kept.insert(kept.end(), group.begin(), group.end());
+                    group.clear();
+                }
+            }
+        }
+        keepPairs(id, std::move(kept));
+    }
+    void keepPairs(NcDbObjectId id, std::vector<NcDbForeignPair> pairs)
+    {
+        if (pairs.empty())
+            return;
+        m_db.foreignData().recordPairs[id.handle()] = std::move(pairs);
+        m_pairsKept.push_back(id.handle());
     }
 
     // Record types that only make sense where the file's structure puts them: out of place, they
@@ -612,7 +644,14 @@ private:
                 if (x.text == L"HIDDEN")
                     layer->setIsHidden(true);
             m_layerLinetypes.emplace_back(layer, str(r, 6, L"Continuous"));
-            rememberHandle(r, addRecord(m_db.layerTableId(), layer, name, r.line));
+            const NcDbObjectId id = addRecord(m_db.layerTableId(), layer, name, r.line);
+            rememberHandle(r, id);
+            // Its printing, line weight, plot style and material, as read.
+            std::vector<NcDbForeignPair> printing;
+            for (int code : {290, 370, 390, 347})
+                if (const Pair* p = r.find(code))
+                    printing.push_back(keptPair(*p));
+            keepPairs(id, std::move(printing));
         } else if (r.type == "LTYPE") {
             auto* lt = make<NcDbLinetypeTableRecord>();
             lt->setComments(str(r, 3).c_str());
@@ -647,8 +686,15 @@ private:
             const NcDbObjectId id = addRecord(m_db.blockTableId(), btr, name, r.line);
             rememberHandle(r, id);
             dynamicDefinition(own, btr, r.line);
+            if (const Pair* layout = r.find(340))
+                keepPairs(id, {keptPair(*layout)});
+        } else if (r.type == "STYLE" || r.type == "DIMSTYLE" || r.type == "VIEW") {
+            // Kept as read: dimension styles, table and leader styles point at text styles by handle.
+            const Pair* own = r.find(r.type == "DIMSTYLE" && r.find(105) ? 105 : 5);
+            m_db.foreignData().tableRecords.push_back(keepObject(foreignRecord(r), own ? toHandle(*own) : 0));
+        } else if (r.type == "APPID") {
+            m_db.foreignData().applications.push_back(foreignRecord(r));
         }
-        // Text styles, views, applications and dimension styles are written fresh on save.
     }
 
     NcDbEvalVariant dynValue(const std::vector<XItem>& items, std::size_t& i, int line) const
@@ -730,6 +776,20 @@ private:
                 const Pair *x = first(10), *y = first(20), *z = first(30);
                 return NcGePoint3d(x ? toReal(*x) : 0, y ? toReal(*y) : 0, z ? toReal(*z) : 0);
             };
+            static const std::set<std::string_view> interpreted = {
+                "$ACADVER", "$DWGCODEPAGE", "$CLAYER", "$TILEMODE", "$CVPORT", "$UCSORG", "$UCSXDIR", "$UCSYDIR",
+                "$CADHOST_CURRENTVIEWPORT", "$CUSTOMPROPERTYTAG", "$CUSTOMPROPERTY", "$CADHOST_TITLE",
+                "$CADHOST_SUBJECT", "$CADHOST_AUTHOR", "$CADHOST_KEYWORDS", "$CADHOST_COMMENTS",
+                // worked out anew on save
+                "$EXTMIN", "$EXTMAX", "$HANDSEED"};
+            if (!interpreted.count(name)) {
+                NcDbForeignRecord kept;
+                kept.type = QString::fromUtf8(name.data(), int(name.size())).toStdWString();
+                for (const Pair& v : values)
+                    kept.pairs.push_back(keptPair(v));
+                m_db.foreignData().headerVariables.push_back(std::move(kept));
+                continue;
+            }
             if (name == "$ACADVER" && first(1)) {
                 m_version = std::string(trimmed(first(1)->value));
                 if (m_version >= "AC1021")
@@ -956,6 +1016,8 @@ private:
         commonProperties(r, ent);
         if (!NcDbMText::cast(ent) && !NcDbAttribute::cast(ent) && !NcDbForeignEntity::cast(ent))
             takeOwnXData(r, ent);
+        if (!NcDbForeignEntity::cast(ent))
+            keepGroups(r, id);
     }
 
     void ensureLayer(const std::wstring& name)
@@ -1168,6 +1230,7 @@ private:
         owner->mutableEntityIds().push_back(refId);
         rememberHandle(r, refId);
         commonProperties(r, ref);
+        keepGroups(r, refId);
         readRecord(r);
         if (!hasAttributes)
             return;
@@ -1541,6 +1604,47 @@ private:
         return it == m_handles.begin() || std::prev(it)->first != handle ? NcDbObjectId() : std::prev(it)->second;
     }
 
+    // The text and dimension style "Standard" that every drawing has, when the file lacked them,
+    // so that the drawing written holds the same records as the one read.
+    void ensureStandardStyles()
+    {
+        auto has = [this](const wchar_t* type) {
+            for (const NcDbObjectId& id : m_db.foreignData().tableRecords) {
+                const auto* f = NcDbForeignObject::cast(ncdbregistry::find(id.handle()));
+                if (f && f->record().type == type)
+                    for (const NcDbForeignPair& p : f->record().pairs)
+                        if (p.code == 2 && QString::fromStdWString(p.text).compare(QLatin1String("Standard"), Qt::CaseInsensitive) == 0)
+                            return true;
+            }
+            return false;
+        };
+        auto text = [](short code, const wchar_t* value) {
+            NcDbForeignPair p;
+            p.code = code;
+            p.kind = NcDbForeignPair::Text;
+            p.text = value;
+            return p;
+        };
+        auto value = [](short code, const char* v) {
+            NcDbForeignPair p;
+            p.code = code;
+            p.value = v;
+            return p;
+        };
+        if (!has(L"STYLE")) {
+            NcDbForeignRecord style{L"STYLE",
+                                    {text(100, L"AcDbSymbolTableRecord"), text(100, L"AcDbTextStyleTableRecord"),
+                                     text(2, L"Standard"), value(70, "0"), value(40, "0.0"), value(41, "1.0"),
+                                     value(50, "0.0"), value(71, "0"), value(42, "2.5"), text(3, L"txt"), text(4, L"")}};
+            m_db.foreignData().tableRecords.push_back(keepObject(std::move(style), 0));
+        }
+        if (!has(L"DIMSTYLE")) {
+            NcDbForeignRecord dimension{L"DIMSTYLE", {text(100, L"AcDbSymbolTableRecord"), text(100, L"AcDbDimStyleTableRecord"),
+                                                      text(2, L"Standard"), value(70, "0")}};
+            m_db.foreignData().tableRecords.push_back(keepObject(std::move(dimension), 0));
+        }
+    }
+
     void finish()
     {
         // The standard contents, when the file lacked them.
@@ -1587,9 +1691,9 @@ private:
                 m_db.noteAnonymousNumber(QString::fromStdWString(name.substr(2)).toInt());
         }
         // Handles kept as read now name the objects read with them.
-        auto resolve = [this](NcDbForeignRecord& record) {
-            bool own = true;   // the first 5 is the record's own handle
-            for (NcDbForeignPair& p : record.pairs) {
+        auto resolvePairs = [this](std::vector<NcDbForeignPair>& pairs, bool ownFirst) {
+            bool own = ownFirst;   // the first 5 is the record's own handle
+            for (NcDbForeignPair& p : pairs) {
                 if (p.kind == NcDbForeignPair::Handle && p.code == 5 && own) {
                     own = false;
                     continue;
@@ -1600,6 +1704,16 @@ private:
                 p.handle = p.root ? 0 : mapped(p.handle).handle();
             }
         };
+        auto resolve = [&](NcDbForeignRecord& record) { resolvePairs(record.pairs, true); };
+        NcDbForeignDrawingData& kept = m_db.foreignData();
+        for (NcDbForeignRecord& variable : kept.headerVariables)
+            resolvePairs(variable.pairs, false);
+        for (NcDbForeignRecord& application : kept.applications)
+            resolve(application);
+        for (std::int64_t handle : m_pairsKept)
+            resolvePairs(kept.recordPairs[handle], false);
+        kept.version = m_version;
+        ensureStandardStyles();
         std::set<std::wstring> keptTypes;
         for (NcDbObject* o : m_foreign) {
             if (auto* f = NcDbForeignEntity::cast(o)) {
@@ -1642,6 +1756,7 @@ private:
     std::vector<NcDbObject*> m_foreign;   // kept as read, in reading order
     std::vector<NcDbForeignRecord> m_classes;
     std::int64_t m_rootHandle = 0;
+    std::vector<std::int64_t> m_pairsKept;   // handles of records with keepPairs()
 };
 
 } // namespace

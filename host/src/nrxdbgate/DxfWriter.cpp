@@ -318,11 +318,14 @@ private:
         e.str(0, "SECTION");
         e.str(2, "HEADER");
         e.str(9, "$ACADVER");
-        e.str(1, "AC1021");
+        e.str(1, version().c_str());
         e.str(9, "$DWGCODEPAGE");
         e.str(3, "ANSI_1252");
-        e.str(9, "$INSBASE");
-        e.point(10, NcGePoint3d::kOrigin);
+        const auto& variables = m_db.foreignData().headerVariables;
+        if (std::none_of(variables.begin(), variables.end(), [](const NcDbForeignRecord& v) { return v.type == L"$INSBASE"; })) {
+            e.str(9, "$INSBASE");
+            e.point(10, NcGePoint3d::kOrigin);
+        }
         NcDbExtents ext;
         if (auto* ms = object<NcDbBlockTableRecord>(m_db.modelSpaceId()))
             for (const NcDbObjectId& id : ms->entityIds()) {
@@ -373,8 +376,105 @@ private:
             e.str(9, "$CUSTOMPROPERTY");
             e.str(1, value);
         }
+        // The variables read and not interpreted, as they were.
+        for (const NcDbForeignRecord& v : variables) {
+            e.str(9, v.type);
+            keptPairs(v.pairs);
+        }
         m_handseedPos = e.out.size();
         e.str(0, "ENDSEC");
+    }
+
+    // The version read when the writer's dialect holds all of it (these versions differ from the
+    // dialect written only in what is kept as read), else the dialect's own.
+    std::string version() const
+    {
+        const std::string& read = m_db.foreignData().version;
+        for (const char* v : {"AC1021", "AC1024", "AC1027", "AC1032"})
+            if (read == v)
+                return read;
+        return "AC1021";
+    }
+
+    // Pairs kept as read, their handles pointing where they pointed (0 for what is gone).
+    void keptPairs(const std::vector<NcDbForeignPair>& pairs)
+    {
+        for (const NcDbForeignPair& p : pairs)
+            switch (p.kind) {
+            case NcDbForeignPair::Text: e.str(p.code, p.text); break;
+            case NcDbForeignPair::Value: e.raw(p.code, p.value); break;
+            case NcDbForeignPair::Handle: e.handle(p.code, p.root ? m_root : kept(p.handle) ? p.handle : 0); break;
+            }
+    }
+
+    // The "{...}" groups kept with an interpreted record; a group none of whose objects is still
+    // in the drawing is left out.
+    void keptGroups(NcDbObjectId id)
+    {
+        const auto& all = m_db.foreignData().recordPairs;
+        const auto it = all.find(id.handle());
+        if (it == all.end())
+            return;
+        const std::vector<NcDbForeignPair>& pairs = it->second;
+        for (std::size_t i = 0; i < pairs.size();) {
+            std::size_t end = i + 1;
+            while (end < pairs.size() && pairs[end].code != 102)
+                ++end;
+            if (end == pairs.size())
+                break;   // never kept unclosed
+            const bool any = std::any_of(pairs.begin() + std::ptrdiff_t(i) + 1, pairs.begin() + std::ptrdiff_t(end),
+                                         [&](const NcDbForeignPair& p) { return p.kind == NcDbForeignPair::Handle && (p.root || kept(p.handle)); });
+            if (any)
+                for (std::size_t k = i; k <= end; ++k)
+                    if (pairs[k].kind != NcDbForeignPair::Handle || pairs[k].root || kept(pairs[k].handle))
+                        keptPairs({pairs[k]});
+            i = end + 1;
+        }
+    }
+
+    // A layer's printing, line weight, plot style and material as read; the default line weight
+    // for a layer that has none.
+    void keptLayerPairs(NcDbObjectId id)
+    {
+        const auto& all = m_db.foreignData().recordPairs;
+        const auto it = all.find(id.handle());
+        std::vector<NcDbForeignPair> pairs;
+        if (it != all.end())
+            for (const NcDbForeignPair& p : it->second)
+                if (p.kind != NcDbForeignPair::Handle || kept(p.handle))
+                    pairs.push_back(p);
+        if (std::none_of(pairs.begin(), pairs.end(), [](const NcDbForeignPair& p) { return p.code == 370; }))
+            e.integer(370, -3);
+        keptPairs(pairs);
+    }
+
+    // The handle kept under a code with an interpreted record (a block's layout), 0 when none.
+    std::int64_t keptHandle(NcDbObjectId id, short code) const
+    {
+        const auto& all = m_db.foreignData().recordPairs;
+        const auto it = all.find(id.handle());
+        if (it != all.end())
+            for (const NcDbForeignPair& p : it->second)
+                if (p.code == code && p.kind == NcDbForeignPair::Handle && kept(p.handle))
+                    return p.handle;
+        return 0;
+    }
+
+    // The table records kept as read of one type.
+    std::vector<const NcDbForeignObject*> keptRecords(const wchar_t* type) const
+    {
+        std::vector<const NcDbForeignObject*> found;
+        for (const NcDbObjectId& id : m_db.foreignData().tableRecords)
+            if (auto* f = object<NcDbForeignObject>(id); f && !f->isErased() && f->record().type == type)
+                found.push_back(f);
+        return found;
+    }
+    static bool named(const NcDbForeignRecord& record, const std::wstring& name)
+    {
+        for (const NcDbForeignPair& p : record.pairs)
+            if (p.code == 2 && p.kind == NcDbForeignPair::Text)
+                return QString::fromStdWString(p.text).compare(QString::fromStdWString(name), Qt::CaseInsensitive) == 0;
+        return false;
     }
 
     void tableStart(const char* name, std::int64_t handle, int count)
@@ -478,7 +578,7 @@ private:
                 e.integer(420, c.rgb());
             auto* lt = object<NcDbLinetypeTableRecord>(layer->linetypeObjectId());
             e.str(6, lt ? lt->getName() : std::wstring(L"Continuous"));
-            e.integer(370, -3);
+            keptLayerPairs(layer->objectId());
             if (layer->isHidden()) {
                 e.str(1001, "CADHOST_DYN");
                 e.str(1000, "HIDDEN");
@@ -486,19 +586,31 @@ private:
         }
         e.str(0, "ENDTAB");
 
-        // Text styles: the standard one.
-        tableStart("STYLE", synthetic(), 1);
-        recordStart("STYLE", synthetic(), 0, "AcDbTextStyleTableRecord", L"Standard");
-        e.real(40, 0);
-        e.real(41, 1);
-        e.real(50, 0);
-        e.integer(71, 0);
-        e.real(42, 2.5);
-        e.str(3, "txt");
-        e.str(4, "");
+        // Text styles: those read, or the standard one.
+        const auto styles = keptRecords(L"STYLE");
+        const bool standardStyle = std::any_of(styles.begin(), styles.end(),
+                                               [](const NcDbForeignObject* f) { return named(f->record(), L"Standard"); });
+        const std::int64_t styleTable = synthetic();
+        tableStart("STYLE", styleTable, int(styles.size()) + (standardStyle ? 0 : 1));
+        for (const NcDbForeignObject* f : styles)
+            foreignRecord(f->record(), f->objectId().handle(), styleTable, nullptr);
+        if (!standardStyle) {
+            recordStart("STYLE", synthetic(), styleTable, "AcDbTextStyleTableRecord", L"Standard");
+            e.real(40, 0);
+            e.real(41, 1);
+            e.real(50, 0);
+            e.integer(71, 0);
+            e.real(42, 2.5);
+            e.str(3, "txt");
+            e.str(4, "");
+        }
         e.str(0, "ENDTAB");
 
-        tableStart("VIEW", synthetic(), 0);
+        const auto views = keptRecords(L"VIEW");
+        const std::int64_t viewTable = synthetic();
+        tableStart("VIEW", viewTable, int(views.size()));
+        for (const NcDbForeignObject* f : views)
+            foreignRecord(f->record(), f->objectId().handle(), viewTable, nullptr);
         e.str(0, "ENDTAB");
 
         // Named coordinate systems.
@@ -514,30 +626,47 @@ private:
         }
         e.str(0, "ENDTAB");
 
+        // Applications: those read, and those the extended data names besides.
+        const auto& readApps = m_db.foreignData().applications;
         std::set<std::wstring> apps = m_apps;
         apps.insert(L"ACAD");
         apps.insert(NcDbDxfWriter::appName());
-        tableStart("APPID", synthetic(), int(apps.size()));
+        for (auto it = apps.begin(); it != apps.end();)
+            it = std::any_of(readApps.begin(), readApps.end(), [&](const NcDbForeignRecord& r) { return named(r, *it); })
+                     ? apps.erase(it)
+                     : std::next(it);
+        const std::int64_t appTable = synthetic();
+        tableStart("APPID", appTable, int(readApps.size() + apps.size()));
+        for (const NcDbForeignRecord& app : readApps)
+            foreignRecord(app, synthetic(), appTable, nullptr);
         for (const std::wstring& app : apps)
-            recordStart("APPID", synthetic(), 0, "AcDbRegAppTableRecord", app);
+            recordStart("APPID", synthetic(), appTable, "AcDbRegAppTableRecord", app);
         e.str(0, "ENDTAB");
 
+        // Dimension styles: those read, or the standard one.
+        const auto dimStyles = keptRecords(L"DIMSTYLE");
+        const bool standardDimStyle = std::any_of(dimStyles.begin(), dimStyles.end(),
+                                                  [](const NcDbForeignObject* f) { return named(f->record(), L"Standard"); });
         const std::int64_t dimTable = synthetic();
         e.str(0, "TABLE");
         e.str(2, "DIMSTYLE");
         e.handle(5, dimTable);
         e.handle(330, 0);
         e.str(100, "AcDbSymbolTable");
-        e.integer(70, 1);
+        e.integer(70, int(dimStyles.size()) + (standardDimStyle ? 0 : 1));
         e.str(100, "AcDbDimStyleTable");
         e.integer(71, 0);
-        e.str(0, "DIMSTYLE");
-        e.handle(105, synthetic());
-        e.handle(330, dimTable);
-        e.str(100, "AcDbSymbolTableRecord");
-        e.str(100, "AcDbDimStyleTableRecord");
-        e.str(2, "Standard");
-        e.integer(70, 0);
+        for (const NcDbForeignObject* f : dimStyles)
+            foreignRecord(f->record(), f->objectId().handle(), dimTable, nullptr);
+        if (!standardDimStyle) {
+            e.str(0, "DIMSTYLE");
+            e.handle(105, synthetic());
+            e.handle(330, dimTable);
+            e.str(100, "AcDbSymbolTableRecord");
+            e.str(100, "AcDbDimStyleTableRecord");
+            e.str(2, "Standard");
+            e.integer(70, 0);
+        }
         e.str(0, "ENDTAB");
 
         // Block records, with the dynamic-block declarations.
@@ -546,7 +675,7 @@ private:
         for (auto* btr : blocks) {
             recordStart("BLOCK_RECORD", btr->objectId().handle(), m_db.blockTableId().handle(), "AcDbBlockTableRecord",
                         btr->getName());
-            e.handle(340, 0);
+            e.handle(340, keptHandle(btr->objectId(), 340));
             e.integer(280, 1);
             e.integer(281, 0);
             dynamicDefinitionXData(btr);
@@ -689,8 +818,10 @@ private:
         for (auto* btr : records<NcDbBlockTableRecord>(m_db.blockTableId()))
             if (auto* table = object<NcDbSortentsTable>(btr->sortentsTableId()))
                 sortents(btr, table);
+        const auto& tableRecords = m_db.foreignData().tableRecords;
+        const std::set<NcDbObjectId> inTables(tableRecords.begin(), tableRecords.end());
         for (std::size_t i = 0; i < m_db.objectCount(); ++i)
-            if (auto* f = NcDbForeignObject::cast(m_db.objectAt(i)); f && !f->isErased())
+            if (auto* f = NcDbForeignObject::cast(m_db.objectAt(i)); f && !f->isErased() && !inTables.count(f->objectId()))
                 foreignRecord(f->record(), f->objectId().handle(), 0, nullptr);
         e.str(0, "ENDSEC");
         // The handle seed is known only now.
@@ -720,7 +851,7 @@ private:
         e.str(0, record.type);
         // A record read without a handle gets its own, so that others may point at it.
         const bool hasHandle = std::any_of(record.pairs.begin(), record.pairs.end(), [](const NcDbForeignPair& p) {
-            return p.kind == NcDbForeignPair::Handle && p.code == 5;
+            return p.kind == NcDbForeignPair::Handle && (p.code == 5 || p.code == 105);   // 105: a dimension style's
         });
         if (own && !hasHandle)
             e.handle(5, own);
@@ -844,6 +975,8 @@ private:
     {
         e.str(0, type);
         e.handle(5, handle ? handle : ent->objectId().handle());
+        if (!handle)
+            keptGroups(ent->objectId());
         e.handle(330, owner.handle());
         e.str(100, "AcDbEntity");
         if (paper)
