@@ -112,7 +112,10 @@ std::vector<std::uint64_t> insertionOrder(int nv, const TinVertex* v)
             ++round;
             h >>= 3;
         }
-        const auto cx = std::uint32_t((v[i].x - xmin) * sx), cy = std::uint32_t((v[i].y - ymin) * sy);
+        // A coordinate that is not a number takes the first cell (no test holds for it: the routine
+        // ends with -1).
+        const double fx = (v[i].x - xmin) * sx, fy = (v[i].y - ymin) * sy;
+        const auto cx = fx >= 0 && fx < cells ? std::uint32_t(fx) : 0u, cy = fy >= 0 && fy < cells ? std::uint32_t(fy) : 0u;
         const std::uint32_t key = std::uint32_t(rounds - 1 - round) << (2 * kOrder) | hilbertIndex(cx, cy, kOrder);
         keys[std::size_t(i)] = std::uint64_t(key) << 32 | std::uint32_t(i);
     }
