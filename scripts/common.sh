@@ -14,8 +14,10 @@ PACKAGES=(
 )
 # Only the tests need these: they check that drawings and reports written
 # here open in other programs (ezdxf reads drawings back), fuzz the drawing reader (clang's libFuzzer) and
-# switch to a locale that writes numbers with a decimal comma.
-TEST_PACKAGES=(librecad libreoffice-writer-nogui poppler-utils clang libclang-rt-14-dev locales python3-ezdxf)
+# switch to a locale that writes numbers with a decimal comma. The fonts are those a Debian desktop
+# brings with LibreOffice, so that reports are laid out as a reader's machine lays them out.
+TEST_PACKAGES=(librecad libreoffice-writer-nogui poppler-utils clang libclang-rt-14-dev locales python3-ezdxf
+  fonts-liberation fonts-liberation2 fonts-dejavu-extra fonts-urw-base35 fonts-noto-mono fonts-droid-fallback)
 
 log() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
 

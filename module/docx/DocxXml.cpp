@@ -197,20 +197,70 @@ QString xmlSafeText(const QString& text)
 
 } // namespace
 
+QString keepMinusWithNumber(const QString& text)
+{
+    // A single word is laid out whole by its column; only a text of several
+    // words wraps, and the readers' line breaking allows a break after a
+    // hyphen-minus even before a digit ("до -" at a line's end, "24.60" on
+    // the next). The non-breaking hyphen looks the same and never breaks.
+    bool blank = false;
+    for (const QChar c : text)
+        blank = blank || c.isSpace();
+    if (!blank)
+        return text;
+    QString kept = text;
+    for (int i = 0; i + 1 < kept.size(); ++i) {
+        if (kept.at(i) == QLatin1Char('-') && kept.at(i + 1).isDigit() && (i == 0 || !kept.at(i - 1).isLetterOrNumber()))
+            kept[i] = NonBreakingHyphen;
+    }
+    return kept;
+}
+
 void setRunText(QDomElement& t, const QString& value)
 {
-    const QString text = xmlSafeText(value);
+    const QString text = keepMinusWithNumber(xmlSafeText(value));
     QDomDocument doc = t.ownerDocument();
-    QDomNode first = t.firstChild();
-    const QDomText node = doc.createTextNode(text);
-    if (first.isText())
-        t.replaceChild(node, first);
-    else if (first.isNull())
-        t.appendChild(node);
-    else
-        t.insertBefore(node, first);
-    if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
-        t.setAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+    // The value is the run's text from here on: what an earlier value wrote
+    // after this "w:t" (its further lines) goes.
+    QDomNode parent = t.parentNode();
+    if (parent.nodeName() == QLatin1String("w:r")) {
+        for (QDomNode next = t.nextSibling(); !next.isNull();) {
+            const QDomNode after = next.nextSibling();
+            const QString name = next.nodeName();
+            if (name == QLatin1String("w:t") || name == QLatin1String("w:br") || name == QLatin1String("w:cr"))
+                parent.removeChild(next);
+            next = after;
+        }
+    }
+    // Lines of the value are the template's line breaks ("w:br"), not a
+    // character readers take for a blank.
+    QStringList lines{text};
+    if (parent.nodeName() == QLatin1String("w:r") && (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))) {
+        static const QRegularExpression lineEnd(QStringLiteral("\\r\\n|\\n|\\r"));
+        lines = text.split(lineEnd);
+    }
+    const auto write = [&](QDomElement& into, const QString& line) {
+        const QDomText node = doc.createTextNode(line);
+        const QDomNode first = into.firstChild();
+        if (first.isText())
+            into.replaceChild(node, first);
+        else if (first.isNull())
+            into.appendChild(node);
+        else
+            into.insertBefore(node, first);
+        if (!line.isEmpty() && (line.front().isSpace() || line.back().isSpace()))
+            into.setAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+    };
+    write(t, lines.first());
+    QDomNode at = t;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QDomElement br = doc.createElement(QStringLiteral("w:br"));
+        parent.insertAfter(br, at);
+        QDomElement next = doc.createElement(QStringLiteral("w:t"));
+        parent.insertAfter(next, br);
+        write(next, lines.at(i));
+        at = next;
+    }
 }
 
 int makeDrawingIdsUnique(const QDomElement& root)

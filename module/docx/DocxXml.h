@@ -18,8 +18,9 @@ extern const char* const DrawingPictureNs;
 // survive (the Qt DOM drops whitespace-only text otherwise).
 bool parse(const QByteArray& bytes, QDomDocument& document, QString* error = nullptr);
 
-// Serialises with an indentation of one space, as UTF-8; rows of tables held
-// as text (DocxFrozenRows) are written in their places.
+// Serialises without indentation, as UTF-8 (a table of thousands of rows is a
+// third smaller, and no reader takes blanks between elements for text); rows
+// of tables held as text (DocxFrozenRows) are written in their places.
 QByteArray serialise(const QDomDocument& document);
 
 // First descendant element with the name, document order; null when none.
@@ -37,9 +38,19 @@ void insertOrdered(QDomElement& parent, const QDomElement& child, const QStringL
 const QStringList& cellPropertyOrder();
 const QStringList& paragraphPropertyOrder();
 
+// The non-breaking hyphen (U+2011): a minus kept with its number.
+constexpr QChar NonBreakingHyphen(0x2011);
+
+// The text with each minus sign that starts a number (a hyphen-minus before a
+// digit, not inside a word such as the range "3-4") written as the
+// non-breaking hyphen when the text has several words, so that a line never
+// ends with a lone minus. A single word is returned as it is.
+QString keepMinusWithNumber(const QString& text);
+
 // Replaces the text of a "w:t"; xml:space="preserve" is set when the text
 // starts or ends with a blank so that readers keep those blanks. Characters
-// that XML forbids are written as blanks.
+// that XML forbids are written as blanks; a minus starting a number is kept
+// with it (keepMinusWithNumber).
 void setRunText(QDomElement& t, const QString& text);
 
 // Gives every element whose name ends in ":docPr" an "id" not used by an

@@ -4,6 +4,7 @@
 #include "core/ImportCommand.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "core/StoredPicture.h"
 #include "elements/SqlTransaction.h"
 #include "exchange/ExchangeFile.h"
 #include "exchange/InspectionImportPlan.h"
@@ -51,6 +52,13 @@ bool storePhoto(PGconn* conn, const InspectionRecordPlan& plan, int sheetId)
     print(QStringLiteral(" - Сохранение фото для inspect_id: %1... ").arg(sheetId));
     if (plan.photo == InspectionRecordPlan::PhotoUndecodable) {
         print(QStringLiteral(" ОШИБКА: Не удалось декодировать base64.\n"));
+        return false;
+    }
+    // A small file may hold a picture of gigapixels; its header says so
+    // before anything is decoded or stored.
+    const StoredPicture::Header picture = StoredPicture::readHeader(plan.photoBytes);
+    if (picture.size.isValid() && !picture.readable) {
+        print(QStringLiteral(" ОШИБКА: фото не сохранено: %1.\n").arg(picture.problem));
         return false;
     }
     SqlTransaction unit(conn);

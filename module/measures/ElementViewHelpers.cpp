@@ -186,7 +186,7 @@ QPixmap* loadElementFilePixmap(const QString& fileType, const int& elementId, co
         {QString::number(elementId), fileType}, true);
     if (!r.tuplesOk() || r.rows() == 0 || r.isNull(0, 0))
         return nullptr;
-    const QPixmap pixmap = pixmapFromPng(r.bytes(0, 0));
+    const QPixmap pixmap = pixmapFromStored(r.bytes(0, 0));
     return pixmap.isNull() ? nullptr : new QPixmap(pixmap);
 }
 

@@ -1,11 +1,14 @@
 #include "measures/ImageCropper.h"
 
+#include "core/StoredPicture.h"
 #include "nrxhostgate/hostfiledialogs.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPen>
 #include <QWheelEvent>
@@ -39,12 +42,19 @@ void ImageCropper::replacePicture(const QPixmap& picture, bool fit)
 void ImageCropper::openImageFile()
 {
     const QString file = hostGetOpenFileName(this, QStringLiteral("Open Image"), QString(),
-                                             QStringLiteral("Image Files (*.png *.jpg *.bmp)"));
+                                             QStringLiteral("Image Files (*.png *.jpg *.jpeg *.bmp)"));
     if (file.isEmpty())
         return;
-    const QPixmap picture(file);
-    if (!picture.isNull())
-        replacePicture(picture, true);
+    // The header is read first: a small file may hold a picture that would
+    // take gigabytes decoded.
+    QString problem;
+    const QImage picture = StoredPicture::readFile(file, QSize(), &problem);
+    if (picture.isNull()) {
+        QMessageBox::warning(this, QStringLiteral("Загрузка изображения"),
+                             QStringLiteral("Изображение %1 не загружено: %2.").arg(QDir::toNativeSeparators(file), problem));
+        return;
+    }
+    replacePicture(QPixmap::fromImage(picture), true);
 }
 
 void ImageCropper::pasteFromClipboard()

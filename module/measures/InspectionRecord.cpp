@@ -2,6 +2,7 @@
 
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "core/StoredPicture.h"
 
 #include <QBuffer>
 
@@ -14,12 +15,9 @@ QByteArray pngBytes(const QPixmap& pixmap)
     return bytes;
 }
 
-QPixmap pixmapFromPng(const QByteArray& bytes)
+QPixmap pixmapFromStored(const QByteArray& bytes, const QSize& bound)
 {
-    QPixmap pixmap;
-    if (bytes.isEmpty() || !pixmap.loadFromData(bytes, "PNG"))
-        return QPixmap();
-    return pixmap;
+    return QPixmap::fromImage(StoredPicture::read(bytes, bound));
 }
 
 InspectionRecord::InspectionRecord()
@@ -47,14 +45,17 @@ QString InspectionRecord::cycleCaption() const
     return QStringLiteral("Цикл %1").arg(number);
 }
 
-bool InspectionRecord::loadPhoto(const QString& inspectionTable)
+bool InspectionRecord::loadPhoto(const QString& inspectionTable, const QSize& bound)
 {
     if (inspectId == -1)
         return false;
     const sql::Result r = sql::execParams(projectContext().connection(),
         QStringLiteral("select photos from %1 where inspect_id=$1::integer").arg(inspectionTable),
         {QString::number(inspectId)}, true);
-    photo = r.tuplesOk() && r.rows() > 0 && !r.isNull(0, 0) ? pixmapFromPng(r.bytes(0, 0)) : QPixmap();
+    photo = QPixmap();
+    photoProblem.clear();
+    if (r.tuplesOk() && r.rows() > 0 && !r.isNull(0, 0))
+        photo = QPixmap::fromImage(StoredPicture::read(r.bytes(0, 0), bound, &photoProblem));
     return !photo.isNull();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QPixmap>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -24,10 +25,13 @@ public:
     // "Цикл <number>" of the record's cycle; "Цикл " when the copy lacks it.
     QString cycleCaption() const;
 
-    // Reads the PNG of the sheet's row from the kind's inspection table.
-    // False without an inspection id (photo untouched); on any other failure
-    // (no row, null, bytes that are no PNG) the photo becomes null.
-    bool loadPhoto(const QString& inspectionTable);
+    // Reads the photograph of the sheet's row from the kind's inspection
+    // table, in any format Qt reads, decoded at most `bound` large with its
+    // proportions kept. False without an inspection id (photo untouched); on
+    // any other failure (no row, null, bytes that are no picture or one too
+    // large) the photo becomes null, and photoProblem says why when the row
+    // holds bytes that could not be shown.
+    bool loadPhoto(const QString& inspectionTable, const QSize& bound = QSize(2048, 2048));
     // Writes the photo as PNG over the sheet's existing row; false without a
     // photo or an inspection id, or when the statement fails.
     bool savePhoto(const QString& inspectionTable);
@@ -40,8 +44,10 @@ public:
     QString elementName;
     int elementId = -1;
     QPixmap photo;
+    QString photoProblem;
 };
 
-// The bytes of a picture as PNG, and a picture from PNG bytes (null when they are no PNG).
+// The bytes of a picture as PNG, and a picture from stored bytes of any format
+// Qt reads, at most `bound` large (null when they are no picture or one too large).
 QByteArray pngBytes(const QPixmap& pixmap);
-QPixmap pixmapFromPng(const QByteArray& bytes);
+QPixmap pixmapFromStored(const QByteArray& bytes, const QSize& bound = QSize(2048, 2048));

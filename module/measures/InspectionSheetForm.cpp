@@ -108,6 +108,7 @@ void InspectionSheetForm::showPhoto()
 void InspectionSheetForm::setPhoto(const QPixmap& photo)
 {
     m_record->photo = photo;
+    m_photoChosen = true;
     if (w.PhotoLabel)
         showPhoto();
 }
@@ -139,7 +140,8 @@ bool InspectionSheetForm::writeSheet(QString* error)
     const bool written = newSheet ? m_record->insert(error) : m_record->update(error);
     if (!written)
         return false;
-    if (w.PhotoLabel && !m_record->photo.isNull() && !m_record->savePhoto(m_record->spec().table)) {
+    if (w.PhotoLabel && !m_record->photo.isNull() && (newSheet || m_photoChosen)
+        && !m_record->savePhoto(m_record->spec().table)) {
         *error = QString::fromUtf8(PQerrorMessage(conn));
         return false;
     }
@@ -165,7 +167,7 @@ void InspectionSheetForm::save()
     m_record->inspectId = ownId;
     if (taken && (newSheet || chosen != m_record->cycleId)) {
         QMessageBox::warning(this, QStringLiteral("Внимание"),
-                             QStringLiteral("Выбранный  выбранный цикл уже содержит ведомость обследования"),
+                             QStringLiteral("Выбранный цикл уже содержит ведомость обследования"),
                              QMessageBox::Ok);
         return;
     }

@@ -110,4 +110,7 @@ private:
     InspectionSheetWidgets w{};
     SheetSaveStyle m_saveStyle;
     QList<SheetCheck> m_checks;
+    // A stored photograph is shown scaled down; it is written back only when
+    // another one was chosen, so the stored picture keeps its own format and size.
+    bool m_photoChosen = false;
 };

@@ -1,6 +1,8 @@
 #include "reports/InspectionsExportTemplateClass.h"
 
+#include "core/HostOutput.h"
 #include "core/ProjectContext.h"
+#include "core/StoredPicture.h"
 #include "core/Sql.h"
 #include "docx/DocxTable.h"
 #include "docx/DocxTemplate.h"
@@ -24,20 +26,12 @@ QString flag(int value, const char* unset, const char* set)
     return QString::fromUtf8(value == 0 ? unset : set);
 }
 
-// A photograph is shown 150 px square.
+// A photograph is shown within 150 px square, keeping its shape.
 constexpr int kPhotoCell = 150;
-
-// The photograph as the document takes it: one larger than four times its cell in either
-// direction is scaled down to that, keeping its shape. A camera's picture kept whole weighs about
-// 100 MB until the document is saved, and a few dozen of them ran the report out of memory.
-QImage photoForCell(const QPixmap& photo)
-{
-    constexpr int most = 4 * kPhotoCell;
-    const QImage image = photo.toImage();
-    if (image.width() <= most && image.height() <= most)
-        return image;
-    return image.scaled(most, most, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-}
+// The photograph as the document takes it: decoded at most four times its cell in either
+// direction. A camera's picture kept whole weighs about 100 MB until the document is saved, and a
+// few dozen of them ran the report out of memory.
+constexpr int kPhotoPixels = 4 * kPhotoCell;
 
 // Loads the sheet and gives its cells from column 2 on, with the record for
 // its photograph; null when it does not load.
@@ -205,12 +199,13 @@ void InspectionsExportTemplateClass::fillTable(DocxTemplate& document, DocxTable
         const QDomElement dataRow = rows.next(e.positionName);
         table.setRowCellText(dataRow, 0, QString::number(k + 1));
         table.setRowCellText(dataRow, 1, e.name);
-        writeSheet(document, table, dataRow, statement, e.elementId);
+        writeSheet(document, table, dataRow, statement, e.elementId, e.name);
     }
 }
 
 void InspectionsExportTemplateClass::writeSheet(DocxTemplate& document, DocxTable& table, const QDomElement& row,
-                                                const Statement& statement, int elementId)
+                                                const Statement& statement, int elementId,
+                                                const QString& elementName)
 {
     const auto dashes = [&] {
         for (int c = 2; c < table.columnCount(); ++c) {
@@ -238,12 +233,20 @@ void InspectionsExportTemplateClass::writeSheet(DocxTemplate& document, DocxTabl
     for (int i = 0; i < cells.size(); ++i)
         table.setRowCellText(row, 2 + i, cells.at(i));
     const QDomElement photoCell = DocxXml::descendants(row, QStringLiteral("w:tc")).value(statement.photoColumn);
-    if (record->loadPhoto(statement.inspectionTable) && !record->photo.isNull()) {
-        const QString id = document.addImage(photoForCell(record->photo));
+    if (record->loadPhoto(statement.inspectionTable, QSize(kPhotoPixels, kPhotoPixels)) && !record->photo.isNull()) {
+        const QString id = document.addImage(record->photo.toImage());
         if (!photoCell.isNull())
-            DocxTable::setCellImage(photoCell, id, QSize(kPhotoCell, kPhotoCell), false, 0, 0);
+            DocxTable::setCellImage(photoCell, id,
+                                    StoredPicture::fitted(record->photo.size(), QSize(kPhotoCell, kPhotoCell)), false,
+                                    0, 0);
     } else if (!photoCell.isNull()) {
+        // A stored photograph that cannot be shown is named, not left as an empty cell.
+        const QString problem = record->photoProblem.isEmpty()
+            ? QString()
+            : QStringLiteral("Фото не показано: %1").arg(record->photoProblem);
+        if (!problem.isEmpty())
+            hostPrint(QStringLiteral("%1, %2: %3\n").arg(elementName, record->cycleCaption(), problem));
         table.clearRowCell(row, statement.photoColumn);
-        table.setRowCellText(row, statement.photoColumn, QString());
+        table.setRowCellText(row, statement.photoColumn, problem);
     }
 }

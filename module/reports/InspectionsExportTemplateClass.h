@@ -47,5 +47,5 @@ private:
     void fillTable(DocxTemplate& document, DocxTable& table, const Statement& statement,
                    QList<InspectedElement>& elements);
     void writeSheet(DocxTemplate& document, DocxTable& table, const QDomElement& row, const Statement& statement,
-                    int elementId);
+                    int elementId, const QString& elementName);
 };

@@ -1,7 +1,9 @@
 #include "ReportsFixture.h"
 
 #include "PackageCheck.h"
+#include "support/PictureBytes.h"
 #include "docx/DocxXml.h"
+#include "support/HostTranscript.h"
 #include "reports/InspectionsExportTemplateClass.h"
 
 #include <QBuffer>
@@ -11,14 +13,10 @@ namespace {
 
 QByteArray png(int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pictureBytes(width, height, "PNG");
 }
+
+const QString kUnreadable = QStringLiteral("Фото не показано: формат изображения не распознан");
 
 class InspectionsReportTest : public ReportsDbTest
 {
@@ -72,7 +70,7 @@ TEST_F(InspectionsReportTest, SheetsOfTheCycleWithFlagsDashesAndPhotographs)
     const QStringList rp = tableRows(path, "Ведомость обследования реперов");
     EXPECT_EQ(rp.mid(2), QStringList({"Позиция 1",
                                       "1|Рп.1|удовл.|-|удовл.|-|удовл.|-|удовл.|в порядке|",
-                                      "2|Рп.2|-|-|-|-|-|удовл.|неудовл.|нет крышки|",
+                                      "2|Рп.2|-|-|-|-|-|удовл.|неудовл.|нет крышки|" + kUnreadable,
                                       "3|Рп.10|-|-|-|-|-|-|-|-|-"}));
     const QStringList ts = tableRows(path, "Ведомость обследования термометрических скважин");
     EXPECT_EQ(ts.mid(2), QStringList({"Позиция 2", "1|ТС.1|+|-|+|-|+|да|нет|удовл.|1.50|0.00|ок|"}));
@@ -81,14 +79,14 @@ TEST_F(InspectionsReportTest, SheetsOfTheCycleWithFlagsDashesAndPhotographs)
     EXPECT_EQ(dm.mid(3), QStringList({"Позиция 1", "1|ДМ.1|+|+|-|-|+|неудовл.|сбита|", "2|ДМ.2|+|+|+|+|+|удовл.|ок|",
                                       "3|ДМ.10|-|-|-|-|-|-|-|-", "Позиция 2", "4|ДМ.3|-|-|-|-|-|-|-|-"}));
 
-    // The photograph sits in its cell at 150 x 150 pixels; a stored picture
-    // that is no PNG empties the cell.
+    // The photograph sits in its 150 px square cell with its shape kept
+    // (40 x 20: 150 x 75); a stored picture that cannot be read is named.
     const QDomElement table = tableWith(path, "Ведомость обследования реперов");
     const QList<QDomElement> rows = DocxXml::descendants(table, "w:tr");
     const QDomElement photo = DocxXml::descendants(rows.value(3), "w:tc").value(10);
     const QDomElement extent = DocxXml::firstDescendant(photo, "wp:extent");
     EXPECT_EQ(extent.attribute("cx"), "1428750");
-    EXPECT_EQ(extent.attribute("cy"), "1428750");
+    EXPECT_EQ(extent.attribute("cy"), "714375");
     EXPECT_TRUE(DocxXml::firstDescendant(DocxXml::descendants(rows.value(4), "w:tc").value(10), "w:drawing").isNull());
     bool media = false;
     for (const QString& name : fixture::entryNames(path))
@@ -122,11 +120,47 @@ TEST_F(InspectionsReportTest, ACamerasPhotographIsEmbeddedScaledToItsCellAndASma
     }
 }
 
+// Camera pictures are JPEG: every format Qt reads is shown, each in its cell
+// with its own shape; a picture too large to decode, or bytes that are no
+// picture, are named in the cell and on the command line.
+TEST_F(InspectionsReportTest, EveryReadablePhotographIsShownWithItsShapeAndAnUnreadableOneNamed)
+{
+    const struct {
+        QByteArray bytes;
+        QSize shown;  // pixels in the document, empty for none
+        QString cell;
+    } cases[] = {
+        {pictureBytes(800, 600, "JPG"), {150, 112}, {}},
+        {pictureBytes(300, 600, "PNG"), {75, 150}, {}},
+        {pictureBytes(120, 90, "BMP"), {150, 112}, {}},
+        {pngClaiming(23171, 23171), {},
+         QStringLiteral("Фото не показано: изображение 23171×23171 пикселей больше предела 50 Мпикс")},
+    };
+    for (const auto& c : cases) {
+        db().exec(QStringLiteral("update rp_inspection set photos = decode('%1', 'hex') where element_id = 21")
+                      .arg(QString::fromLatin1(c.bytes.toHex())));
+        HostTranscript transcript;
+        const QString path = write(false);
+        const QList<QDomElement> rows = DocxXml::descendants(tableWith(path, "Ведомость обследования реперов"), "w:tr");
+        const QDomElement photo = DocxXml::descendants(rows.value(3), "w:tc").value(10);
+        const QDomElement extent = DocxXml::firstDescendant(photo, "wp:extent");
+        if (c.shown.isEmpty()) {
+            EXPECT_TRUE(extent.isNull()) << c.cell.toStdString();
+            EXPECT_EQ(fixture::texts(photo).join(""), c.cell);
+            EXPECT_TRUE(transcript.text().contains(QStringLiteral("Рп.1, Цикл 2: ") + c.cell)) << transcript.text().toStdString();
+        } else {
+            EXPECT_EQ(extent.attribute("cx").toLongLong(), c.shown.width() * 9525LL) << c.shown.width();
+            EXPECT_EQ(extent.attribute("cy").toLongLong(), c.shown.height() * 9525LL) << c.shown.height();
+        }
+    }
+}
+
 TEST_F(InspectionsReportTest, DefectsOnlyListsUnsatisfactoryAndUninspectedElementsOnce)
 {
     const QString path = write(true);
     EXPECT_EQ(tableRows(path, "Ведомость обследования реперов").mid(2),
-              QStringList({"Позиция 1", "1|Рп.2|-|-|-|-|-|удовл.|неудовл.|нет крышки|", "2|Рп.10|-|-|-|-|-|-|-|-|-"}));
+              QStringList({"Позиция 1", "1|Рп.2|-|-|-|-|-|удовл.|неудовл.|нет крышки|" + kUnreadable,
+                           "2|Рп.10|-|-|-|-|-|-|-|-|-"}));
     EXPECT_EQ(tableRows(path, "Ведомость обследования деформационных марок").mid(3),
               QStringList({"Позиция 1", "1|ДМ.1|+|+|-|-|+|неудовл.|сбита|", "2|ДМ.10|-|-|-|-|-|-|-|-", "Позиция 2",
                            "3|ДМ.3|-|-|-|-|-|-|-|-"}));

@@ -1,0 +1,108 @@
+#include "core/StoredPicture.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+
+namespace StoredPicture {
+
+QSize fitted(const QSize& picture, const QSize& box, bool upscale)
+{
+    if (picture.isEmpty() || box.isEmpty())
+        return picture;
+    if (!upscale && picture.width() <= box.width() && picture.height() <= box.height())
+        return picture;
+    return picture.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+namespace {
+
+QString sizeText(const QSize& size)
+{
+    return QStringLiteral("%1×%2").arg(size.width()).arg(size.height());
+}
+
+Header headerOf(QIODevice* device)
+{
+    Header header;
+    if (device->size() == 0) {
+        header.problem = QStringLiteral("пустой файл изображения");
+        return header;
+    }
+    QImageReader reader(device);
+    header.format = reader.format();
+    header.size = reader.size();
+    if (header.format.isEmpty() || !header.size.isValid() || header.size.isEmpty()) {
+        header.problem = QStringLiteral("формат изображения не распознан");
+        return header;
+    }
+    const qint64 pixels = qint64(header.size.width()) * header.size.height();
+    if (pixels > PixelLimit) {
+        header.problem = QStringLiteral("изображение %1 пикселей больше предела %2 Мпикс")
+                             .arg(sizeText(header.size))
+                             .arg(PixelLimit / 1'000'000);
+        return header;
+    }
+    header.readable = true;
+    return header;
+}
+
+QImage decode(QIODevice* device, const QSize& bound, QString* problem)
+{
+    const Header header = headerOf(device);
+    if (!header.readable) {
+        if (problem)
+            *problem = header.problem;
+        return QImage();
+    }
+    device->seek(0);
+    QImageReader reader(device, header.format);
+    // Pictures from cameras carry their turn in the header.
+    reader.setAutoTransform(true);
+    const QSize target = fitted(header.size, bound, false);
+    if (target != header.size)
+        reader.setScaledSize(target);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        if (problem)
+            *problem = QStringLiteral("изображение повреждено (%1)").arg(reader.errorString());
+        return QImage();
+    }
+    // A reader that turned the picture by its header scales it before the turn.
+    if (!bound.isEmpty() && (image.width() > bound.width() || image.height() > bound.height()))
+        image = image.scaled(bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (problem)
+        problem->clear();
+    return image;
+}
+
+} // namespace
+
+Header readHeader(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return headerOf(&buffer);
+}
+
+QImage read(const QByteArray& bytes, const QSize& bound, QString* problem)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return decode(&buffer, bound, problem);
+}
+
+QImage readFile(const QString& path, const QSize& bound, QString* problem)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (problem)
+            *problem = QStringLiteral("файл не открывается (%1)").arg(file.errorString());
+        return QImage();
+    }
+    return decode(&file, bound, problem);
+}
+
+} // namespace StoredPicture

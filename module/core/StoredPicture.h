@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+// Pictures kept in the database (inspection photographs, a well's photograph,
+// layout scheme and geology column) in whatever format they arrived: PNG,
+// JPEG or any other Qt reads. A picture is read from its header first, so a
+// small file holding an enormous picture costs nothing until it is decoded,
+// and it is decoded at the size it is shown, never whole.
+namespace StoredPicture {
+
+// The most pixels a picture taken in or drawn may have: a 50-megapixel camera
+// frame fits, and decoded whole it takes 200 MB.
+constexpr qint64 PixelLimit = 50'000'000;
+
+struct Header
+{
+    bool readable = false;  // Qt knows the format and the header gives a size
+    QSize size;
+    QByteArray format;      // "png", "jpeg", ...
+    QString problem;        // why it is not readable or too large, in the user's words; empty when fine
+};
+
+// The picture's format and size from its header, the pixels not decoded.
+// problem says when the bytes are no picture Qt reads or the picture has more
+// than PixelLimit pixels.
+Header readHeader(const QByteArray& bytes);
+
+// The picture decoded at most `bound` large, its proportions kept (a smaller
+// picture keeps its own size); an empty bound means its own size. A null
+// image when it cannot be decoded or is too large, problem (when given) then
+// saying why.
+QImage read(const QByteArray& bytes, const QSize& bound, QString* problem = nullptr);
+// The same for a file a user chose.
+QImage readFile(const QString& path, const QSize& bound, QString* problem = nullptr);
+
+// The size the picture takes inside `box`, its proportions kept: as large as
+// fits, never larger than the picture itself when upscale is false.
+QSize fitted(const QSize& picture, const QSize& box, bool upscale = true);
+
+} // namespace StoredPicture
