@@ -119,6 +119,7 @@ void ColorMapWidget::selectLevelMap(int id)
     levelCount = map->entries.size();
     ui->LevelMapType->setCurrentIndex(ui->LevelMapType->findData(id));
     updateTable();
+    emit levelMapChanged(id);
 }
 
 void ColorMapWidget::updateTable()

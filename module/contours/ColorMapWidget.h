@@ -48,6 +48,10 @@ public:
     void onLoadClicked();
     void onDeleteClicked();
 
+signals:
+    // A palette was chosen (by its id), by the embedding code or in the list.
+    void levelMapChanged(int id);
+
 private:
     void boundEdited(bool lower);
     std::unique_ptr<Ui::ColorMapWidgetClass> ui;

@@ -32,9 +32,13 @@ bool prepareLayer(NcDbDatabase* db, const QString& layer)
     return true;
 }
 
+// The colour of the entry a band of lower level g falls in. A level met by sample values was moved
+// down (by at most 1,000 steps of 0.001): the palette's lowest level so moved still names its entry.
 NcCmColor bandColor(double g, const LevelMap& map)
 {
     NcCmColor white = LevelMap::rgb(255, 255, 255);
+    if (g < map.min && g > map.min - 1.001)
+        g = map.min;
     if (!(g >= map.min && g <= map.max))
         return white;
     for (const LevelEntry& e : map.entries) {

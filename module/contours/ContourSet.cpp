@@ -1,11 +1,14 @@
 #include "contours/ContourSet.h"
+#include "contours/OutlineIndex.h"
 #include "contours/TinSurface.h"
 
 #include "NcDbCurves.h"
+#include "mcgel/NcGeTol.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -31,14 +34,6 @@ bool insideByCrossings(double x, double y, const NcGePoint3dArray& polygon)
 }
 
 double planLength(const NcGePoint3d& a, const NcGePoint3d& b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
-// A closed light polyline through the boundary's vertices in reverse order (each inserted at the front).
-void reversedBoundaryPolyline(const NcGePoint3dArray& boundary, NcDbPolyline& pl)
-{
-    for (const NcGePoint3d& p : boundary)
-        pl.addVertexAt(0, NcGePoint2d(p.x, p.y));
-    pl.setClosed(true);
-}
 
 } // namespace
 
@@ -134,6 +129,12 @@ void ContourSet::setLevels(const std::vector<double>& values)
     levelsSet = true;
 }
 
+void ContourSet::setPaletteLevels(const std::vector<double>& values)
+{
+    paletteLevels = values;
+    std::sort(paletteLevels.begin(), paletteLevels.end());
+}
+
 std::vector<double> ContourSet::probeValues() const
 {
     std::vector<double> probes;
@@ -220,30 +221,146 @@ bool ContourSet::applySmoothing()
 
 void ContourSet::clipLinesToBoundary()
 {
-    const int m = boundary.length();
-    if (m < 3)
+    if (boundary.length() < 3)
         return;
+    const OutlineIndex outline(boundary);
     for (NcGePoint3dArray& line : lines)
         for (NcGePoint3d& p : line) {
-            if (insideByCrossings(p.x, p.y, boundary))
+            if (outline.crosses(p.x, p.y))
                 continue;
-            double best = std::numeric_limits<double>::infinity();
-            double bx = p.x, by = p.y;
-            for (int j = 0, e = m - 1; j < m; e = j++) {
-                const NcGePoint3d &a = boundary[e], &b = boundary[j];
-                const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
-                const double t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
-                const double cx = a.x + t * dx, cy = a.y + t * dy;
-                const double d = std::hypot(p.x - cx, p.y - cy);
-                if (d < best) {
-                    best = d;
-                    bx = cx;
-                    by = cy;
-                }
-            }
-            p.x = bx;
-            p.y = by;
+            const OutlineIndex::Nearest onto = outline.nearest(p.x, p.y);
+            p.x = onto.x;
+            p.y = onto.y;
         }
+}
+
+std::vector<std::pair<int, int>> ContourSet::crossingLines() const
+{
+    struct Segment {
+        int line, index;
+        double x0, y0, x1, y1;
+    };
+    std::vector<Segment> segments;
+    double total = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const NcGePoint3dArray& l = lines[i];
+        for (int k = 0; k + 1 < l.length(); ++k) {
+            if (l[k].x == l[k + 1].x && l[k].y == l[k + 1].y)
+                continue;
+            segments.push_back({int(i), k, l[k].x, l[k].y, l[k + 1].x, l[k + 1].y});
+            total += planLength(l[k], l[k + 1]);
+        }
+    }
+    std::vector<std::pair<int, int>> pairs;
+    if (segments.size() < 2)
+        return pairs;
+    // The segments by cells of a plan grid about twice their mean length.
+    const double cell = std::max(2 * total / double(segments.size()), 1e-9);
+    auto cellOf = [cell](double v) { return (long long)std::floor(v / cell); };
+    std::vector<std::pair<unsigned long long, int>> listed;
+    for (std::size_t s = 0; s < segments.size(); ++s) {
+        const Segment& g = segments[s];
+        const long long i0 = cellOf(std::min(g.x0, g.x1)), i1 = cellOf(std::max(g.x0, g.x1));
+        const long long j0 = cellOf(std::min(g.y0, g.y1)), j1 = cellOf(std::max(g.y0, g.y1));
+        for (long long i = i0; i <= i1; ++i)
+            for (long long j = j0; j <= j1; ++j)
+                listed.emplace_back((unsigned long long)(i * 73856093LL) ^ (unsigned long long)(j * 19349663LL) ^ ((unsigned long long)i << 32),
+                                    int(s));
+    }
+    std::sort(listed.begin(), listed.end());
+    auto side = [](double ax, double ay, double bx, double by, double px, double py) {
+        const double c = (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+        const double scale = std::fabs(bx - ax) + std::fabs(by - ay) + std::fabs(px - ax) + std::fabs(py - ay);
+        return std::fabs(c) <= 1e-12 * scale * scale ? 0 : (c > 0 ? 1 : -1);
+    };
+    // Crossing: each segment's ends strictly on both sides of the other; or collinear and
+    // overlapping over a length (a shared end is no crossing).
+    auto cross = [&](const Segment& a, const Segment& b) {
+        if (std::max(a.x0, a.x1) < std::min(b.x0, b.x1) || std::max(b.x0, b.x1) < std::min(a.x0, a.x1)
+            || std::max(a.y0, a.y1) < std::min(b.y0, b.y1) || std::max(b.y0, b.y1) < std::min(a.y0, a.y1))
+            return false;
+        const int s1 = side(a.x0, a.y0, a.x1, a.y1, b.x0, b.y0), s2 = side(a.x0, a.y0, a.x1, a.y1, b.x1, b.y1);
+        const int s3 = side(b.x0, b.y0, b.x1, b.y1, a.x0, a.y0), s4 = side(b.x0, b.y0, b.x1, b.y1, a.x1, a.y1);
+        if (s1 * s2 < 0 && s3 * s4 < 0)
+            return true;
+        if (s1 == 0 && s2 == 0) {
+            // Collinear: the overlap of their projections on a's direction.
+            const double dx = a.x1 - a.x0, dy = a.y1 - a.y0, len2 = dx * dx + dy * dy;
+            const double t0 = ((b.x0 - a.x0) * dx + (b.y0 - a.y0) * dy) / len2;
+            const double t1 = ((b.x1 - a.x0) * dx + (b.y1 - a.y0) * dy) / len2;
+            const double lo = std::max(0.0, std::min(t0, t1)), hi = std::min(1.0, std::max(t0, t1));
+            return hi - lo > 1e-9;
+        }
+        return false;
+    };
+    std::vector<std::pair<int, int>> found;
+    for (std::size_t first = 0; first < listed.size();) {
+        std::size_t last = first;
+        while (last < listed.size() && listed[last].first == listed[first].first)
+            ++last;
+        for (std::size_t p = first; p < last; ++p)
+            for (std::size_t q = p + 1; q < last; ++q) {
+                const Segment &a = segments[std::size_t(listed[p].second)], &b = segments[std::size_t(listed[q].second)];
+                if (a.line == b.line) {
+                    const int gap = std::abs(a.index - b.index);
+                    const int n = lines[std::size_t(a.line)].length() - 1;
+                    if (gap <= 1 || (isClosedLine(lines[std::size_t(a.line)]) && gap == n - 1))
+                        continue;
+                }
+                if (cross(a, b))
+                    found.emplace_back(std::min(a.line, b.line), std::max(a.line, b.line));
+            }
+        first = last;
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
+int ContourSet::unsmoothCrossingLines(const std::vector<NcGePoint3dArray>& plain)
+{
+    // 0: smoothed, 1: back to the plain course, 2: back to the traced one.
+    std::vector<int> stage(lines.size(), 0);
+    int reverted = 0;
+    const OutlineIndex outline(boundary.length() >= 3 ? boundary : NcGePoint3dArray());
+    auto clipped = [&](NcGePoint3dArray line) {
+        if (outline.vertexCount() >= 3)
+            for (NcGePoint3d& p : line)
+                if (!outline.crosses(p.x, p.y)) {
+                    const OutlineIndex::Nearest onto = outline.nearest(p.x, p.y);
+                    p.x = onto.x;
+                    p.y = onto.y;
+                }
+        return line;
+    };
+    for (int round = 0; round < 8; ++round) {
+        const std::vector<std::pair<int, int>> pairs = crossingLines();
+        if (pairs.empty())
+            break;
+        std::vector<char> step(lines.size(), 0);
+        for (const auto& [a, b] : pairs) {
+            // The line still smoothed goes back first; two plain lines that cross both go back.
+            const int sa = stage[std::size_t(a)], sb = stage[std::size_t(b)];
+            const int least = std::min(sa, sb);
+            if (sa == least)
+                step[std::size_t(a)] = 1;
+            if (sb == least)
+                step[std::size_t(b)] = 1;
+        }
+        bool changed = false;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (!step[i] || stage[i] >= 2)
+                continue;
+            if (stage[i] == 0)
+                ++reverted;
+            ++stage[i];
+            lines[i] = clipped(stage[i] == 1 && i < plain.size() ? plain[i] : lineVersions[i].first);
+            changed = true;
+        }
+        if (!changed)
+            break;
+    }
+    return reverted;
 }
 
 int ContourSet::intervalOf(double v) const
@@ -252,6 +369,17 @@ int ContourSet::intervalOf(double v) const
         if (levels[std::size_t(k)] <= v && v < levels[std::size_t(k) + 1])
             return k;
     return -1;
+}
+
+int ContourSet::paletteBandOf(double v) const
+{
+    const int n = int(levels.size());
+    if (n < 2)
+        return -1;
+    const double top = paletteLevels.empty() ? levels.back() : paletteLevels.back();
+    if (v >= levels.back() && std::fabs(v - top) < kTol)
+        return n - 2;
+    return intervalOf(v);
 }
 
 double ContourSet::levelOrOutside(int index) const
@@ -278,10 +406,15 @@ bool ContourSet::findProbe(const NcGePoint3dArray& outline, const NcGePoint3dArr
         ymin = std::min(ymin, p.y);
         ymax = std::max(ymax, p.y);
     }
+    // The outline is indexed once the first sample within its box needs the test.
+    std::unique_ptr<OutlineIndex> index;
+    const double onEdge = std::max(McGeContext::gTol.equalPoint(), kTol);
     for (const NcGePoint3d& s : samples) {
         if (s.x < xmin - kTol || s.x > xmax + kTol || s.y < ymin - kTol || s.y > ymax + kTol)
             continue;
-        if (isInsideBoundary(s, outline)) {
+        if (!index)
+            index = std::make_unique<OutlineIndex>(outline);
+        if (index->insideOrOn(s.x, s.y, onEdge)) {
             found = s;
             return true;
         }
@@ -328,18 +461,16 @@ bool ContourSet::closeContours()
     const int m = boundary.length();
     if (m < 3)
         throw std::runtime_error("no boundary to close the lines against");
-    NcDbPolyline pl;
-    reversedBoundaryPolyline(boundary, pl);
+    const OutlineIndex outline(boundary);
 
     NcGePoint3dArray boundarySamples;
-    for (const NcGePoint3d& p : surfacePoints) {
-        NcGePoint3d closest;
-        if (pl.getClosestPointTo(NcGePoint3d(p.x, p.y, 0), closest) != Nc::eOk)
-            continue;
-        if (std::hypot(closest.x - p.x, closest.y - p.y) < kTol)
+    for (const NcGePoint3d& p : surfacePoints)
+        if (outline.near(p.x, p.y, kTol))
             boundarySamples.append(p);
-    }
 
+    // The parameters run round the boundary against the order of its vertices: vertex k has
+    // m - 1 - k, the edge from the last vertex back to the first runs from m - 1 up to m (its start,
+    // the last vertex, being 0).
     std::vector<ContourEvent> events;
     for (int k = 0; k < m; ++k) {
         ContourEvent e;
@@ -348,11 +479,12 @@ bool ContourSet::closeContours()
         events.push_back(e);
     }
     auto parameterOf = [&](const NcGePoint3d& p) {
-        NcGePoint3d closest;
-        double param = 0;
-        if (pl.getClosestPointTo(NcGePoint3d(p.x, p.y, 0), closest) != Nc::eOk || pl.getParamAtPoint(closest, param) != Nc::eOk)
+        const OutlineIndex::Nearest onto = outline.nearest(p.x, p.y);
+        if (onto.edge < 0)
             throw std::runtime_error("a line end off the boundary");
-        return param;
+        if (onto.edge == m - 1)
+            return onto.t == 0 ? 0.0 : m - onto.t;
+        return (m - 1 - onto.edge) - onto.t;
     };
     bool anyLine = false;
     for (std::size_t i = 0; i < lineVersions.size(); ++i) {
@@ -374,16 +506,19 @@ bool ContourSet::closeContours()
 
     // Values of the boundary vertices.
     if (anyLine) {
-        for (int h = 0; h < count; ++h) {
+        // The value of the last line event before each vertex, counting cyclically: one pass from the
+        // last line event on.
+        int lastLine = -1;
+        for (int h = 0; h < count; ++h)
             if (events[std::size_t(h)].line >= 0)
-                continue;
-            for (int back = 1; back <= count; ++back) {
-                const ContourEvent& before = events[std::size_t((h - back + count) % count)];
-                if (before.line >= 0) {
-                    events[std::size_t(h)].point.z = before.point.z;
-                    break;
-                }
-            }
+                lastLine = h;
+        double value = events[std::size_t(lastLine)].point.z;
+        for (int step = 1; step <= count; ++step) {
+            ContourEvent& e = events[std::size_t((lastLine + step) % count)];
+            if (e.line >= 0)
+                value = e.point.z;
+            else
+                e.point.z = value;
         }
     } else {
         for (ContourEvent& e : events) {
@@ -401,15 +536,20 @@ bool ContourSet::closeContours()
     }
 
     // Partners.
+    std::vector<int> firstEnd(lineVersions.size(), -1);
     for (int h = 0; h < count; ++h) {
         ContourEvent& e = events[std::size_t(h)];
         if (e.line < 0) {
             e.partner = h;
             continue;
         }
-        for (int g = 0; g < count; ++g)
-            if (g != h && events[std::size_t(g)].line == e.line)
-                e.partner = g;
+        int& other = firstEnd[std::size_t(e.line)];
+        if (other < 0) {
+            other = h;
+        } else {
+            e.partner = other;
+            events[std::size_t(other)].partner = h;
+        }
     }
 
     // Walks round the boundary and along the lines.
@@ -419,6 +559,7 @@ bool ContourSet::closeContours()
         std::vector<int> path;
         NcGePoint3dArray outline;
         double lo = 999999, hi = -999999;
+        bool crossed = false;
         int h = start;
         for (int steps = 0;; ++steps) {
             if (steps > count)
@@ -429,6 +570,7 @@ bool ContourSet::closeContours()
             if (u.line < 0) {
                 outline.append(NcGePoint3d(u.point.x, u.point.y, v));
             } else {
+                crossed = true;
                 // The line runs on from this end: reversed unless it starts there. An end moved onto
                 // the boundary by the clipping is told by the nearer of the two ends.
                 NcGePoint3dArray copy = lines[std::size_t(u.line)];
@@ -447,7 +589,13 @@ bool ContourSet::closeContours()
             }
             outline.append(events[std::size_t(path.front())].point);
             double z = lo;
-            if (lo == hi) {
+            if (!crossed) {
+                // No line crosses the map: the outline lies in the band of its value (the levels were
+                // moved off the values, so a value at a level lies in the band that level opens),
+                // a field at the palette's highest level in the top band.
+                const int band = paletteBandOf(lo);
+                z = band >= 0 ? levels[std::size_t(band)] : levelOrOutside(-1);
+            } else if (lo == hi) {
                 NcGePoint3d probe;
                 if (findProbe(outline, boundarySamples, probe) || findProbe(outline, surfacePoints, probe)) {
                     // The lines of the outline all have the level lo, so its inside lies in the

@@ -39,6 +39,9 @@ public:
     ContourSet(const std::vector<NcGePoint3dArray>& traced, const NcGePoint3dArray& boundaryPoints);
 
     void setLevels(const std::vector<double>& values);
+    // The palette's own levels, before the tracing moved any of them off the sample values: a
+    // value at the highest of them lies in the top band.
+    void setPaletteLevels(const std::vector<double>& values);
     std::vector<double> probeValues() const;
     bool filterLines(double distance);
     bool refineLines(double maxLength, int parts);
@@ -47,6 +50,14 @@ public:
     // Moves every point of lines that lies outside the boundary onto its nearest point of the
     // boundary, so that the lines and the outlines made of them stay inside the map.
     void clipLinesToBoundary();
+    // A smoothed line that crosses another line or itself would put a strip of the map under two
+    // bands: each such line goes back to its course before the smoothing (plain[i], clipped to the
+    // boundary), and at last to its traced course, until no two lines cross. Returns how many went
+    // back.
+    int unsmoothCrossingLines(const std::vector<NcGePoint3dArray>& plain);
+    // The pairs (line, line) whose segments cross (a line with itself where it loops); touching at
+    // an end is no crossing.
+    std::vector<std::pair<int, int>> crossingLines() const;
 
     bool closeContours();
     bool islandContoursFromClosedLines();
@@ -56,6 +67,9 @@ public:
 
     // The interval k with Lk <= v < Lk+1, or -1.
     int intervalOf(double v) const;
+    // The band holding the value: its interval, or the top band for a value at the palette's
+    // highest level; -1 beyond the palette.
+    int paletteBandOf(double v) const;
 
     std::vector<std::pair<NcGePoint3dArray, NcGePoint3dArray>> lineVersions;
     std::vector<NcGePoint3dArray> lines;
@@ -69,6 +83,7 @@ public:
     bool smoothedReady = false;
     bool levelsSet = false;
     std::vector<double> levels;
+    std::vector<double> paletteLevels;
 
 private:
     // True when an odd number of the closed lines of the level lie around p.

@@ -3,6 +3,7 @@
 #include "contours/ColorMapWidget.h"
 #include "contours/ContourOutput.h"
 #include "contours/ContourSet.h"
+#include "contours/MapBuildProgress.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/TextNumbers.h"
@@ -173,8 +174,10 @@ void IsoContoursCmdDialog::PreviewBTN_Clicked()
         }
         compute = true;
     }
+    MapBuildProgress progress;
     bool overflow = false;
     auto triangulateSurface = [&] {
+        progress.stage(QStringLiteral("триангуляция"));
         surface.prepareVertices();
         if (surface.vertexCount > 2 && !surface.triangulateVertices())
             overflow = true;
@@ -190,6 +193,7 @@ void IsoContoursCmdDialog::PreviewBTN_Clicked()
             surface.buildTriangulation();
             surface.boundaryFromOuterEdges();
         }
+        progress.stage(QStringLiteral("сетка обратных расстояний"));
         NcGePoint3dArray all = surface.loadedPoints;
         for (const NcGePoint3d& node : surface.interpolationGrid(power, k))
             all.append(node);
@@ -211,32 +215,41 @@ void IsoContoursCmdDialog::PreviewBTN_Clicked()
     }
     const QList<double> values = levelMap.levelValues();
     std::vector<double> levels(values.begin(), values.end());
+    const std::vector<double> palette = levels;
+    progress.stage(QStringLiteral("изолинии"));
     const std::vector<NcGePoint3dArray> lines = surface.traceLevelLines(levels);
 
     ContourSet set(lines, surface.boundary);
     set.setLevels(levels);
+    set.setPaletteLevels(palette);
     const std::vector<double> probes = set.probeValues();
     if (ui->IsolineFilterCheck->isChecked())
         set.filterLines(realOrZero(ui->FilterLinesDistance->text()));
     if (ui->RefineLine->isChecked())
         set.refineLines(realOrZero(ui->RefineLineDist->text()), ui->RefineLineCount->value());
-    if (ui->SplineLine->isChecked()) {
+    const std::vector<NcGePoint3dArray> plain = set.lines;
+    const bool smoothed = ui->SplineLine->isChecked();
+    if (smoothed) {
         set.smoothLines(realOrZero(ui->TauValue->text()), ui->SplinePointNum->value());
         set.applySmoothing();
     }
     set.clipLinesToBoundary();
+    if (smoothed)
+        set.unsmoothCrossingLines(plain);
     for (double probe : probes) {
         const NcGePoint3dArray found = surface.levelCrossingPoints(probe);
         if (!found.isEmpty())
             set.probePoints = found;
     }
     set.surfacePoints = surface.points;
+    progress.stage(QStringLiteral("замыкание контуров"));
     try {
         set.closeContours();
     } catch (...) {
         hostPrint(QStringLiteral("Что-то пошло не так!"));
         return;
     }
+    progress.stage(QStringLiteral("вывод в чертеж"));
     if (ui->IsoLineOutCheck->isChecked())
         isoLineIds = drawContourPolylines(ui->IsoLineOutLayer->currentText(), set.lines);
     if (ui->IsoContoursOutCheck->isChecked())
@@ -245,6 +258,7 @@ void IsoContoursCmdDialog::PreviewBTN_Clicked()
     if (ui->HatchOutChek->isChecked())
         hatchIds = set.closedReady ? drawBandHatches(set, set.bandGroups(), ui->HatchOutLayer->currentText(), levelMap)
                                    : NcDbObjectIdArray();
+    progress.finish();
 }
 
 void IsoContoursCmdDialog::SetPoints(AcGePoint3dArray given)

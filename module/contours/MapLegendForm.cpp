@@ -2,6 +2,8 @@
 
 #include "contours/ColorMapWidget.h"
 #include "core/HostOutput.h"
+#include "core/ProjectContext.h"
+#include "maps/LabelLayout.h"
 #include "ui_MapLegendForm.h"
 
 #include "NcDbDatabase.h"
@@ -15,6 +17,16 @@
 
 #include <cmath>
 
+LegendKind legendKindOfPalette(int id)
+{
+    const ProjectContext& ctx = projectContext();
+    if (id == LevelMap::Deformation || id == ctx.DeformationColormapID)
+        return LegendKind::Deformation;
+    if (id == LevelMap::Temperature || id == ctx.TemperatureColormapID || id == ctx.DynamicTemperatureColormapID)
+        return LegendKind::Temperature;
+    return LegendKind::Unknown;
+}
+
 QString legendBoundText(double value)
 {
     const QString text = QString::number(value, 'f', 1);
@@ -26,7 +38,17 @@ MapLegendForm::MapLegendForm(QWidget* parent)
 {
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("Вставка легенды"));
+    // The title follows the palette chosen; a palette of no known kind leaves the choice to the user.
+    auto followPalette = [this](int id) {
+        const LegendKind kind = legendKindOfPalette(id);
+        if (kind == LegendKind::Deformation)
+            ui->DeformationOut->setChecked(true);
+        else if (kind == LegendKind::Temperature)
+            ui->TemperatureOut->setChecked(true);
+    };
+    connect(ui->ColorMap, &ColorMapWidget::levelMapChanged, this, followPalette);
     ui->ColorMap->selectLevelMap(LevelMap::Deformation);
+    followPalette(ui->ColorMap->currentId);
     connect(ui->okButton, &QPushButton::clicked, this, [this] {
         drawLegend();
         accept();
@@ -66,22 +88,22 @@ void MapLegendForm::drawLegend()
     const auto middle = NcDbTable::kMiddleCenter;
     table->setPosition(insertionPoint);
     table->setAlignment(middle, NcDbTable::kAllRowTypes);
-    table->setRowHeight(10);
+    table->setRowHeight(10 * scale);
     table->setSize(n + 2, 4);
     const double widths[4] = {15, 20, 20, 20};
     for (int c = 0; c < 4; ++c)
-        table->setColumnWidth(c, widths[c]);
+        table->setColumnWidth(c, widths[c] * scale);
     table->mergeCells(0, 0, 0, 3);
-    table->setRowHeight(0, 10);
-    table->setTextHeight(2.0, NcDbTable::kAllRowTypes);
+    table->setRowHeight(0, 10 * scale);
+    table->setTextHeight(2.0 * scale, NcDbTable::kAllRowTypes);
     auto cell = [&](int row, int column, const QString& text) {
         table->setTextString(row, column, text.toStdWString().c_str());
-        table->setTextHeight(row, column, 2.0);
+        table->setTextHeight(row, column, 2.0 * scale);
         table->setAlignment(row, column, middle);
     };
     cell(0, 0, ui->DeformationOut->isChecked() ? QStringLiteral("Величина вертикальных перемещений, мм")
                                                : QStringLiteral("Температура, %%dС"));
-    table->setRowHeight(0, 10);
+    table->setRowHeight(0, 10 * scale);
     const QString header[4] = {QStringLiteral("Номер"), QStringLiteral("От"), QStringLiteral("До"), QStringLiteral("Цвет")};
     for (int c = 0; c < 4; ++c)
         cell(1, c, header[c]);
@@ -124,6 +146,8 @@ void cmdMapLegend()
     auto* form = new MapLegendForm(&wrapper);
     form->insertionPoint = at;
     form->rotationAngle = angle;
+    // The legend suits the maps drawn: its size follows their extent.
+    form->scale = legendScaleForExtent(mapHatchExtent(ncdbHostApplicationServices()->workingDatabase()));
     form->exec();
     delete form;
 }

@@ -26,10 +26,17 @@ public:
     LevelMap legendMap;
     NcGePoint3d insertionPoint;
     double rotationAngle = 0;
+    // The sizes of the table (row heights, column widths, text) are multiplied by it.
+    double scale = 1;
 
 private:
     std::unique_ptr<Ui::MapLegendFormClass> ui;
 };
+
+// The kind of map a palette colours, as the legend's title names it: the deformation palettes
+// (built-in or the project's), the temperature ones, or none known (-1).
+enum class LegendKind { Unknown = -1, Temperature = 0, Deformation = 1 };
+LegendKind legendKindOfPalette(int paletteId);
 
 // A bound as the legend writes it: one decimal, "+" before values above 0.
 QString legendBoundText(double value);

@@ -1,5 +1,7 @@
 #include "contours/TinSurface.h"
 
+#include "contours/OutlineIndex.h"
+
 #include "NcDbCurves.h"
 #include "NcDbDatabase.h"
 #include "NcDbHostApplicationServices.h"
@@ -129,15 +131,6 @@ std::vector<NcDbObjectId> entitiesOnLayer(const QString& layer)
     }
     ncutRelRb(filter);
     return ids;
-}
-
-// A closed light polyline through the boundary's vertices in reverse order (each inserted at the
-// front), as the walks along the boundary use it.
-void reversedBoundaryPolyline(const NcGePoint3dArray& boundary, NcDbPolyline& pl)
-{
-    for (const NcGePoint3d& p : boundary)
-        pl.addVertexAt(0, NcGePoint2d(p.x, p.y));
-    pl.setClosed(true);
 }
 
 } // namespace
@@ -411,46 +404,104 @@ bool TinSurface::boundaryFromOuterEdges()
 
 bool TinSurface::addBoundarySamples()
 {
-    if (boundary.length() < 3 || points.isEmpty())
+    // The surface reaches the boundary through samples on it, each with a value from the points
+    // nearest to it: at the boundary's corners and where it crosses the lines of a plan grid laid
+    // from the corner of its box. Both depend on the area only, not on the way the boundary was
+    // drawn: its direction, its first vertex and vertices added along a straight edge change
+    // nothing (a vertex where the edge does not turn is no corner).
+    const int m = boundary.length();
+    if (m < 3 || points.isEmpty())
         return false;
-    NcDbPolyline pl;
-    reversedBoundaryPolyline(boundary, pl);
-    NcGePoint3dArray vertexSamples, walkSamples;
-    for (unsigned i = 0; i < pl.numVerts(); ++i) {
-        NcGePoint3d v;
-        pl.getPointAt(i, v);
-        int index = -1;
-        const NcGePoint3d nearest = nearestPoint(v, index);
-        if (index >= 0)
-            vertexSamples.append(NcGePoint3d(v.x, v.y, nearest.z));
+    double xmin = boundary.first().x, xmax = xmin, ymin = boundary.first().y, ymax = ymin;
+    for (const NcGePoint3d& p : boundary) {
+        xmin = std::min(xmin, p.x);
+        xmax = std::max(xmax, p.x);
+        ymin = std::min(ymin, p.y);
+        ymax = std::max(ymax, p.y);
     }
-    double s = 0, e = 0;
-    pl.getStartParam(s);
-    pl.getEndParam(e);
-    auto at = [&](double t, NcGePoint3d& position, NcGePoint3d& nearest) {
-        pl.getPointAtParam(t, position);
-        position.z = 0;
-        int index = -1;
-        nearest = nearestPoint(position, index);
-        return position.distanceTo(nearest);
+    const double w = xmax - xmin, h = ymax - ymin, shorter = std::min(w, h);
+    if (!(shorter > 0))
+        return false;
+    const double step = std::min(shorter / 50, 0.2 * shorter / std::sqrt(double(points.length())));
+
+    // The nearest point by a k-d tree over the points (plan distance).
+    const int n = points.length();
+    PackedPlan cloud;
+    cloud.xy.resize(std::size_t(n) * 2);
+    for (int i = 0; i < n; ++i) {
+        cloud.xy[std::size_t(i) * 2] = points[i].x;
+        cloud.xy[std::size_t(i) * 2 + 1] = points[i].y;
+    }
+    using PlanTree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, PackedPlan>, PackedPlan, 2>;
+    PlanTree tree(2, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+    tree.buildIndex();
+    // The value of a sample: inverse-distance weighted over the nearest points (the square of the
+    // distance), so that it runs smoothly along the boundary; the value of the nearest point alone
+    // would step where the nearest point changes and draw every band between the two values in a
+    // strip from there across the map.
+    const std::size_t wanted = std::size_t(std::min(n, 8));
+    std::vector<unsigned> index(wanted);
+    std::vector<double> square(wanted);
+    auto valueAt = [&](double x, double y) {
+        const double query[2] = {x, y};
+        const std::size_t found = tree.knnSearch(query, wanted, index.data(), square.data());
+        double sum = 0, weighted = 0;
+        for (std::size_t k = 0; k < found; ++k) {
+            const double z = points[int(index[k])].z;
+            if (square[k] < kTol * kTol)
+                return z;
+            sum += 1 / square[k];
+            weighted += z / square[k];
+        }
+        return sum > 0 ? weighted / sum : points[int(index[0])].z;
     };
-    NcGePoint3d position, nearestAtS;
-    const double c0 = at(s, position, nearestAtS);
-    NcGePoint3d next;
-    pl.getPointAtParam(s + 0.001, next);
-    next.z = 0;
-    double c = c0, d = next.distanceTo(nearestAtS);
-    for (double t = s + 0.002; t < e; t += 0.001) {
-        NcGePoint3d nearest;
-        const double g = at(t, position, nearest);
-        if (c > d && g > d)
-            walkSamples.append(NcGePoint3d(position.x, position.y, nearest.z));
-        c = d;
-        d = g;
+
+    // The vertices without repeats, then the corners among them.
+    std::vector<NcGePoint3d> ring;
+    for (const NcGePoint3d& p : boundary)
+        if (ring.empty() || std::hypot(p.x - ring.back().x, p.y - ring.back().y) >= kTol)
+            ring.emplace_back(p.x, p.y, 0);
+    while (ring.size() > 1 && std::hypot(ring.front().x - ring.back().x, ring.front().y - ring.back().y) < kTol)
+        ring.pop_back();
+    const std::size_t r = ring.size();
+    NcGePoint3dArray samples;
+    for (std::size_t k = 0; k < r && r >= 3; ++k) {
+        const NcGePoint3d &a = ring[(k + r - 1) % r], &v = ring[k], &b = ring[(k + 1) % r];
+        const double ux = v.x - a.x, uy = v.y - a.y, wx = b.x - v.x, wy = b.y - v.y;
+        const double cross = ux * wy - uy * wx, dot = ux * wx + uy * wy;
+        if (std::fabs(cross) <= 1e-9 * std::hypot(ux, uy) * std::hypot(wx, wy) && dot > 0)
+            continue;
+        samples.append(NcGePoint3d(v.x, v.y, valueAt(v.x, v.y)));
     }
-    for (const NcGePoint3d& p : vertexSamples)
-        points.append(p);
-    for (const NcGePoint3d& p : walkSamples)
+    // The grid lines' crossings: a line at an edge's lower end counts, at its upper end not, so that
+    // an edge split by a vertex gives each crossing once. Each edge is taken from its lower end
+    // (by x, then y), so that both directions compute the same point.
+    for (std::size_t k = 0; k < r; ++k) {
+        NcGePoint3d a = ring[k], b = ring[(k + 1) % r];
+        if (b.x < a.x || (b.x == a.x && b.y < a.y))
+            std::swap(a, b);
+        for (int axis = 0; axis < 2; ++axis) {
+            const double from = axis == 0 ? a.x : std::min(a.y, b.y), to = axis == 0 ? b.x : std::max(a.y, b.y);
+            const double origin = axis == 0 ? xmin : ymin;
+            if (!(to > from))
+                continue;
+            for (double g = std::ceil((from - origin) / step); origin + g * step < to; ++g) {
+                const double c = origin + g * step;
+                if (c < from)
+                    continue;
+                double x, y;
+                if (axis == 0) {
+                    x = c;
+                    y = a.y + (b.y - a.y) * (c - a.x) / (b.x - a.x);
+                } else {
+                    y = c;
+                    x = a.x + (b.x - a.x) * (c - a.y) / (b.y - a.y);
+                }
+                samples.append(NcGePoint3d(x, y, valueAt(x, y)));
+            }
+        }
+    }
+    for (const NcGePoint3d& p : samples)
         points.append(p);
     return true;
 }
@@ -616,12 +667,14 @@ NcGePoint3dArray TinSurface::interpolationGrid(double power, int k)
     std::vector<unsigned> index(wanted);
     std::vector<double> distance(wanted);
     const bool bounded = boundary.length() >= 3;
+    const OutlineIndex outline(bounded ? boundary : NcGePoint3dArray());
+    const double onEdge = McGeContext::gTol.equalPoint();
     const double columns = std::floor(w / step) + 2, rows = std::floor(h / step) + 2;
     if (columns * rows < 1e8)
         grid = NcGePoint3dArray(int(columns * rows));
     for (double x = xmin; x <= xmax; x += step)
         for (double y = ymin; y <= ymax; y += step) {
-            if (bounded && !isInsideBoundary(NcGePoint3d(x, y, 0), boundary))
+            if (bounded && !outline.insideOrOn(x, y, std::max(onEdge, kTol)))
                 continue;
             const double query[2] = {x, y};
             const std::size_t found = tree.knnSearch(query, wanted, index.data(), distance.data());
@@ -647,20 +700,13 @@ NcGePoint3dArray TinSurface::interpolationGridByScan(double power, int k)
 std::vector<TinTriangle> TinSurface::trimmedTriangles() const
 {
     std::vector<TinTriangle> kept;
-    const int n = boundary.length();
-    if (n == 0)
+    if (boundary.length() == 0)
         return kept;
+    const OutlineIndex outline(boundary);
     for (int i = 0; i < triangleCount; ++i) {
         const TinTriangle& t = triangles[std::size_t(i)];
         const TinVertex &a = vertices[std::size_t(t.p1)], &b = vertices[std::size_t(t.p2)], &c = vertices[std::size_t(t.p3)];
-        const double cx = (a.x + b.x + c.x) / 3, cy = (a.y + b.y + c.y) / 3;
-        bool odd = false;
-        for (int j = 0, e = n - 1; j < n; e = j++) {
-            const NcGePoint3d &pj = boundary[j], &pe = boundary[e];
-            if ((pj.y > cy) != (pe.y > cy) && cx < (pe.x - pj.x) * (cy - pj.y) / (pe.y - pj.y) + pj.x)
-                odd = !odd;
-        }
-        if (odd)
+        if (outline.crosses((a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3))
             kept.push_back(t);
     }
     return kept;
@@ -732,16 +778,13 @@ double TinSurface::levelOffSortedValues(double level, const std::vector<double>&
                 return true;
         return false;
     };
-    // A level that keeps meeting sample values gives up after 1,000 moves.
+    // A level moves down only: a value at a level then lies above it, in the band the level opens,
+    // as the palette counts it (Lk <= v < Lk+1), whatever the level's sign. A level that keeps
+    // meeting sample values gives up after 1,000 moves.
     for (int moves = 0; moves < 1000; ++moves) {
         if (!meets(level))
             break;
-        if (level == 0)
-            level = 0.002;
-        else if (level > 0)
-            level -= 0.001;
-        else
-            level += 0.001;
+        level -= 0.001;
     }
     return level;
 }
@@ -749,7 +792,7 @@ double TinSurface::levelOffSortedValues(double level, const std::vector<double>&
 std::vector<std::pair<NcGePoint3d, NcGePoint3d>> TinSurface::levelSegments(std::vector<double>& levels) const
 {
     // Only sample values near a level can stop it: a level moves by at most 1,000 steps of 0.001
-    // (towards zero, or about it), so values farther than that from every level are left out of the
+    // downwards, so values farther than that from every level are left out of the
     // sorted list the moves search.
     std::vector<double> sortedLevels(levels);
     std::sort(sortedLevels.begin(), sortedLevels.end());

@@ -3,6 +3,9 @@
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 
+#include <QLocale>
+
+#include <algorithm>
 #include <cmath>
 
 KindMeasure::KindMeasure(const MeasureTableSpec& spec)
@@ -23,7 +26,35 @@ KindMeasure::KindMeasure(const MeasureTableSpec& spec, const LookupList& element
 
 QString measureValueText(double value)
 {
-    return QString::number(value, 'f', 4);
+    if (!std::isfinite(value))
+        return QString::number(value, 'f', 4);
+    // The value's own decimals (the shortest text that reads back as it), so that a file's
+    // "98,70925" is rounded as written, half away from zero, not as its nearest double
+    // 98.70924999... lies below the half.
+    const QString shortest = QString::number(std::fabs(value), 'f', QLocale::FloatingPointShortest);
+    const int point = shortest.indexOf(QLatin1Char('.'));
+    if (point < 0 || shortest.size() - point - 1 <= 4)
+        return QString::number(value, 'f', 4);
+    QString digits = shortest.left(point) + shortest.mid(point + 1, 4);
+    if (shortest.at(point + 5) >= QLatin1Char('5')) {
+        int k = digits.size() - 1;
+        for (; k >= 0 && digits.at(k) == QLatin1Char('9'); --k)
+            digits[k] = QLatin1Char('0');
+        if (k >= 0)
+            digits[k] = QChar(digits.at(k).unicode() + 1);
+        else
+            digits.prepend(QLatin1Char('1'));
+    }
+    QString text = digits.left(digits.size() - 4) + QLatin1Char('.') + digits.right(4);
+    const bool zero = std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c == QLatin1Char('0'); });
+    if (value < 0 && !zero)
+        text.prepend(QLatin1Char('-'));
+    return text;
+}
+
+double storedMeasureValue(double value)
+{
+    return std::isfinite(value) ? measureValueText(value).toDouble() : value;
 }
 
 QString KindMeasure::valueText(int index) const

@@ -69,5 +69,8 @@ private:
     const MeasureTableSpec* m_spec;
 };
 
-// A value as the statements write it: 4 decimals, a point, no grouping.
+// A value as the statements write it: 4 decimals, a point, no grouping; rounded half away from
+// zero on the value's own decimals, as a surveyor rounds.
 QString measureValueText(double value);
+// The value as it is stored: read back from measureValueText (a value that is not finite as it is).
+double storedMeasureValue(double value);

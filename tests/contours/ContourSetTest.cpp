@@ -84,7 +84,7 @@ TEST(ContourSet, AllLinesClosedGiveTheBoundaryAndTwoOutlinesPerRing)
     set.surfacePoints = line({{0, 0, 0.5}, {10, 0, 0.6}, {10, 10, 0.7}, {0, 10, 0.8}, {5, 5, 1.5}});
     ASSERT_TRUE(set.closeContours());
     ASSERT_EQ(3u, set.closedContours.size());
-    EXPECT_EQ(0.5, set.closedContours[0].first().z);   // the whole boundary, at its lowest sample
+    EXPECT_EQ(0, set.closedContours[0].first().z);     // the whole boundary, in the band of its samples
     EXPECT_EQ(5, set.closedContours[0].length());
     EXPECT_EQ(1, set.closedContours[1].first().z);     // the ring at its level ...
     EXPECT_EQ(0, set.closedContours[2].first().z);     // ... and at the one below

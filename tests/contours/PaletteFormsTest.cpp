@@ -426,7 +426,8 @@ TEST_F(Legend, PromptCancelDialogCancelAndAnEmptyPalette)
         cmdMapLegend();
     }
     EXPECT_TRUE(tables().empty());
-    // An edited, unsaved custom palette without levels: title and header only, temperature title.
+    // An edited, unsaved custom palette without levels: title and header only; the title is the one
+    // the form's first palette (the deformation one) chose, a custom palette naming no kind.
     MapLegendForm form;
     EXPECT_EQ(QStringLiteral("Вставка легенды"), form.windowTitle());
     form.colorMap()->selectLevelMap(-1);
@@ -436,7 +437,29 @@ TEST_F(Legend, PromptCancelDialogCancelAndAnEmptyPalette)
     const auto found = tables();
     ASSERT_EQ(1u, found.size());
     EXPECT_EQ(2, found[0]->numRows());
-    EXPECT_EQ(L"Температура, %%dС", found[0]->textString(0, 0));
+    EXPECT_EQ(L"Величина вертикальных перемещений, мм", found[0]->textString(0, 0));
+}
+
+TEST_F(Legend, TheTitleFollowsThePaletteDrawn)
+{
+    const struct {
+        int palette;
+        const wchar_t* title;
+    } cases[] = {{LevelMap::Deformation, L"Величина вертикальных перемещений, мм"},
+                 {LevelMap::Temperature, L"Температура, %%dС"},
+                 {LevelMap::Deformation, L"Величина вертикальных перемещений, мм"}};
+    MapLegendForm form;
+    for (const auto& c : cases) {
+        form.colorMap()->selectLevelMap(c.palette);
+        form.drawLegend();
+        const auto found = tables();
+        ASSERT_FALSE(found.empty());
+        EXPECT_EQ(std::wstring(c.title), found.back()->textString(0, 0)) << c.palette;
+    }
+    // With the dialog's defaults the legend is of the deformation palette, titled for it.
+    MapLegendForm defaults;
+    EXPECT_EQ(LevelMap::Deformation, defaults.colorMap()->currentId);
+    EXPECT_TRUE(defaults.findChild<QRadioButton*>(QStringLiteral("DeformationOut"))->isChecked());
 }
 
 TEST(MapLegendCommand, WithoutADrawingItSaysSoAndAsksNothing)

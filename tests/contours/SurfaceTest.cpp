@@ -65,7 +65,7 @@ TEST(Surface, LevelsMoveOffSampleValues)
 {
     TinSurface s;
     s.setPoints(pts({{0, 0, 5.0}, {1, 0, 0}, {0, 1, -3}, {2, 2, 7}}));
-    const std::pair<double, double> cases[] = {{5.0, 4.999}, {0, 0.002}, {-3, -2.999}, {1, 1}};
+    const std::pair<double, double> cases[] = {{5.0, 4.999}, {0, -0.001}, {-3, -3.001}, {1, 1}};
     for (const auto& [level, moved] : cases)
         EXPECT_NEAR(moved, s.levelOffSamples(level), 1e-12) << level;
     // Samples at 0, 0.001 and 0.002 keep a level moving; it stops after 1,000 moves.

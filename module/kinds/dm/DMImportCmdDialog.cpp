@@ -14,6 +14,8 @@ MeasureImportKind dmImportKind()
     kind.elementTable = QStringLiteral("dm_elements");
     kind.templateNames = QStringList{QStringLiteral("По умолчанию(*.csv)")};
     kind.valueCaptions = QStringList{QStringLiteral("Значение")};
+    // The elevation as it will be stored, not six digits of it.
+    kind.valueText = [](double value) { return measureValueText(value); };
     kind.refreshSeparator = QStringLiteral(" ");
     kind.overwriteQuestionStart = QStringLiteral("Деформационная марка ");
     kind.rowDoneLine = QStringLiteral("\nИмпорт измерений для деформационной марки %1 завершен");

@@ -30,7 +30,7 @@ void DMMeasure::setValueText(int, const QString& text)
 {
     bool ok = false;
     const double value = text.toDouble(&ok);
-    meas = ok && std::isfinite(value) ? value : kNoValue;
+    meas = ok && std::isfinite(value) ? storedMeasureValue(value) : kNoValue;
 }
 
 void registerDMMeasureMetaType()

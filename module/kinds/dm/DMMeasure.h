@@ -21,7 +21,9 @@ public:
     // The statements are the table spec's: "INSERT INTO dm_meas (...) VALUES
     // (12,3,5,'2023-06-01',101.2346,2) RETURNING meas_dm_id".
     double value(int) const override { return meas; }
-    void setValue(int, double value) override { meas = value; }
+    // The elevation as it is stored (4 decimals), from the moment it is read: the preview, the
+    // checks against earlier cycles and the statement see one value.
+    void setValue(int, double value) override { meas = storedMeasureValue(value); }
     // A stored NULL, Infinity or NaN is no value (+infinity), not an elevation of 0.
     void setValueText(int index, const QString& text) override;
 

@@ -9,16 +9,20 @@
 #include "core/ProjectContext.h"
 #include "hostqt/qwinwidget.h"
 #include "maps/IsoContourRun.h"
+#include "maps/LabelLayout.h"
 #include "maps/MapDrawing.h"
 #include "nrxhostgate/mainwnd.h"
 #include "projects/ContourClass.h"
 #include "ui_DeformationMapForm.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
 
-// Appends texts at the points, turned with the UCS about each point, and groups them.
+// Appends texts at the points, turned with the UCS about each point, and groups them. Their height
+// follows the extent of the labelled points; a point whose labels would lie on earlier ones has them
+// moved aside, or goes without, and the command line says how many went without.
 void writeLabels(const NcGePoint3dArray& points, const QList<QPair<QStringList, NcDb::TextVertMode>>& rows)
 {
     NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
@@ -26,28 +30,60 @@ void writeLabels(const NcGePoint3dArray& points, const QList<QPair<QStringList, 
         return;
     const std::wstring layer = currentLayerName().toStdWString();
     const double angle = currentUcsAngle();
+    const double height = labelHeightForExtent(pointsExtent(points));
+    // The blocks in the frame of the texts (the UCS turned back), where they are upright.
+    const NcGeMatrix3d back = NcGeMatrix3d::rotation(-angle, NcGeVector3d::kZAxis, NcGePoint3d::kOrigin);
+    std::vector<NcGePoint3d> upright;
+    std::vector<LabelBlock> blocks;
+    for (int i = 0; i < points.length(); ++i) {
+        NcGePoint3d q = points[i];
+        upright.push_back(q.transformBy(back));
+        LabelBlock block;
+        for (const auto& row : rows) {
+            block.width = std::max(block.width, labelRowWidth(row.first[i].size(), height));
+            if (row.second == NcDb::kTextTop)
+                block.below = std::max(block.below, height);
+            else if (row.second == NcDb::kTextBottom)
+                block.above = std::max(block.above, height);
+            else {
+                block.below = std::max(block.below, height / 2);
+                block.above = std::max(block.above, height / 2);
+            }
+        }
+        blocks.push_back(block);
+    }
+    const std::vector<LabelPlace> places = placeLabels(upright, blocks);
     NcDbBlockTableRecord* space = nullptr;
     if (ncdbOpenNcDbObject(space, db->modelSpaceId(), NcDb::kForWrite) != Nc::eOk)
         return;
     NcDbObjectIdArray ids;
+    int dropped = 0;
     for (int i = 0; i < points.length(); ++i) {
+        const LabelPlace& place = places[std::size_t(i)];
+        if (!place.shown) {
+            ++dropped;
+            continue;
+        }
         const NcGeMatrix3d turn = NcGeMatrix3d::rotation(angle, NcGeVector3d::kZAxis, points[i]);
+        const NcGePoint3d at(points[i].x + place.dx, points[i].y + place.dy, points[i].z);
         for (const auto& row : rows) {
             auto* text = new NcDbText;
-            text->setPosition(points[i]);
-            text->setAlignmentPoint(points[i]);
+            text->setPosition(at);
+            text->setAlignmentPoint(at);
             text->setHorizontalMode(NcDb::kTextCenter);
             text->setVerticalMode(row.second);
             text->setTextString(row.first[i].toStdWString().c_str());
             if (!layer.empty())
                 text->setLayer(layer.c_str());
-            text->setHeight(1.8);
+            text->setHeight(height);
             text->transformBy(turn);
             appendToSpace(space, text, ids);
         }
     }
     space->close();
     ncdbAddNamedGroup(db, L"VELKA_VALS_", false, ids);
+    if (dropped > 0)
+        hostPrint(QStringLiteral("\nТочек без подписи (подпись легла бы на соседние): %1").arg(dropped));
 }
 
 } // namespace

@@ -406,7 +406,7 @@ void DeformationMapForm::onOk()
     if (!m_degenerateIds.isEmpty()) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Внимание"),
                         QStringLiteral("Набор данных содержит вырожденные точки, их использование может привести к "
-                                       "непредсказуемым результатам\n Снимите отключите выделенные точки для корректной "
+                                       "непредсказуемым результатам.\nОтключите выделенные точки для корректной "
                                        "работы.\n<Игнорировать> Продолжить выполнение.\n<Возврат> Отключить точки. "
                                        "\n<Закрыть> Закрыть окно."),
                         QMessageBox::Ignore | QMessageBox::Discard | QMessageBox::Cancel, this);

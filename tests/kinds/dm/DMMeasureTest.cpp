@@ -3,6 +3,7 @@
 #include "kinds/dm/DMMeasure.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -22,6 +23,22 @@ TEST(DMMeasure, StartsWithoutValueOrState)
     EXPECT_EQ(m.idColumn, QStringLiteral("meas_dm_id"));
     EXPECT_EQ(m.elementTable, QStringLiteral("dm_elements"));
     EXPECT_EQ(m.devices, kDevices);
+}
+
+TEST(DMMeasure, ElevationsAreRoundedHalfAwayFromZeroAtTheFourthDecimal)
+{
+    const std::pair<double, const char*> cases[] = {
+        {98.70925, "98.7093"}, {98.70425, "98.7043"}, {101.23456, "101.2346"}, {-1.00005, "-1.0001"},
+        {-0.00005, "-0.0001"}, {0.00004, "0.0000"},   {-0.00004, "0.0000"},     {99.99995, "100.0000"},
+        {2.5, "2.5000"},        {-7.0, "-7.0000"},     {123456.78905, "123456.7891"},
+    };
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(measureValueText(value), QString::fromLatin1(text)) << value;
+        DMMeasure m(kElements, kDevices, kPerformers, kCycles);
+        m.setValue(0, value);
+        EXPECT_EQ(m.meas, QString::fromLatin1(text).toDouble()) << value;
+    }
+    EXPECT_TRUE(std::isinf(storedMeasureValue(std::numeric_limits<double>::infinity())));
 }
 
 TEST(DMMeasure, Statements)

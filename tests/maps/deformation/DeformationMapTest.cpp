@@ -3,11 +3,13 @@
 
 #include "DeformationFixture.h"
 #include "DialogAnswers.h"
+#include "maps/LabelLayout.h"
 #include "maps/MapBoundary.h"
 #include "maps/PointInPolygon.h"
 #include "maps/deformation/DeformationMapForm.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "support/HostDocument.h"
+#include "support/HostTranscript.h"
 #include "nrxhostgate/hostfiledialogs.h"
 
 #include <QAbstractButton>
@@ -255,6 +257,8 @@ TEST_F(MapForm, DegenerateMarksDependOnTheOrderAndOnTheCheckedOnes)
         child<QAbstractButton>(form, "OkBtn")->click();
         ASSERT_EQ(back.texts.size(), 1);
         EXPECT_TRUE(back.texts[0].startsWith("Внимание|Набор данных содержит вырожденные точки")) << back.texts[0].toStdString();
+        EXPECT_TRUE(back.texts[0].contains("результатам.\nОтключите выделенные точки для корректной работы.\n"))
+            << back.texts[0].toStdString();
     }
     EXPECT_TRUE(form.isVisible());
 
@@ -367,6 +371,48 @@ TEST_F(MapForm, SortingLeavesExportsAndPointsInModelOrder)
     EXPECT_EQ(QString::fromUtf8(file.readAll()), before);
     child<QAbstractButton>(form, "CopyClipBTN")->click();
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith("A.1\t0.00\t0.00\t100.00\t0.0000\t\n"));
+}
+
+TEST(LabelLayout, HeightFollowsTheExtentAndLabelsMoveAsideOrGo)
+{
+    const std::pair<double, double> heights[] = {{0, 1.8}, {288, 1.8}, {1000, 6.25}, {50, 0.3125}};
+    for (const auto& [extent, height] : heights)
+        EXPECT_DOUBLE_EQ(labelHeightForExtent(extent), height) << extent;
+    EXPECT_DOUBLE_EQ(legendScaleForExtent(0), 1);
+    EXPECT_DOUBLE_EQ(legendScaleForExtent(1000), 2.5);
+    // Six blocks 4 wide and 2 high at one point: at it, right, left, above, below, then none; a
+    // seventh elsewhere stays at its point.
+    const LabelBlock block{4, 1, 1};
+    std::vector<NcGePoint3d> at(6, NcGePoint3d(10, 10, 0));
+    at.emplace_back(100, 10, 0);
+    const std::vector<LabelPlace> places = placeLabels(at, std::vector<LabelBlock>(7, block));
+    const double expected[7][3] = {{1, 0, 0}, {1, 4.5, 0}, {1, -4.5, 0}, {1, 0, 2.5}, {1, 0, -2.5}, {0, 0, 0}, {1, 0, 0}};
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(places[std::size_t(i)].shown, expected[i][0] == 1) << i;
+        EXPECT_DOUBLE_EQ(places[std::size_t(i)].dx, expected[i][1]) << i;
+        EXPECT_DOUBLE_EQ(places[std::size_t(i)].dy, expected[i][2]) << i;
+    }
+}
+
+TEST_F(MapForm, LabelsOfCoincidentMarksAreMovedAsideOrLeftOutWithACount)
+{
+    HostTranscript transcript;
+    // Six marks at one place and one 288 m away: labels 1.8 high, the sixth at the place goes.
+    NcGePoint3dArray points;
+    QStringList lower, upper;
+    for (int i = 0; i < 7; ++i) {
+        points.append(i < 6 ? NcGePoint3d(10, 20, 0) : NcGePoint3d(298, 20, 0));
+        lower << QStringLiteral("100.00%1").arg(i);
+        upper << QStringLiteral("-1.%1").arg(i);
+    }
+    drawPointLabels(points, lower, upper);
+    const QString d = dump();
+    EXPECT_EQ(d.count("TEXT"), 12) << d.toStdString();
+    EXPECT_TRUE(d.contains("\"100.000\" at=(10,20,0) h=1.8 rot=0 hmode=1 vmode=3")) << d.toStdString();
+    EXPECT_FALSE(d.contains("\"100.005\"")) << d.toStdString();
+    EXPECT_TRUE(d.contains("\"100.006\" at=(298,20,0) h=1.8")) << d.toStdString();
+    EXPECT_TRUE(transcript.text().contains(QStringLiteral("Точек без подписи (подпись легла бы на соседние): 1")))
+        << transcript.text().toStdString();
 }
 
 TEST_F(MapForm, LabelsBelowAndAboveEachMarkTurnedWithTheUcs)

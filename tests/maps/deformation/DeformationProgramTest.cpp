@@ -135,8 +135,8 @@ TEST_F(DeformationProgram, MapProfileAndDiagramFromOneScript)
     const QRegularExpressionMatch vals = QRegularExpression("GROUP VELKA_VALS_\\w+:((?: \\d+)*)\n").match(d);
     ASSERT_TRUE(vals.hasMatch()) << d.right(3000).toStdString();
     EXPECT_EQ(vals.captured(1).split(QLatin1Char(32), Qt::SkipEmptyParts).size(), 48);
-    EXPECT_TRUE(d.contains("\"101.2500\" at=(10,30,-6.9) h=1.8 rot=0 hmode=1 vmode=3")) << d.toStdString();
-    EXPECT_TRUE(d.contains("\"-6.90\" at=(10,30,-6.9) h=1.8 rot=0 hmode=1 vmode=1")) << d.toStdString();
+    EXPECT_TRUE(d.contains("\"101.2500\" at=(10,30,-6.9) h=0.5 rot=0 hmode=1 vmode=3")) << d.toStdString();
+    EXPECT_TRUE(d.contains("\"-6.90\" at=(10,30,-6.9) h=0.5 rot=0 hmode=1 vmode=1")) << d.toStdString();
     EXPECT_FALSE(d.contains("at=(90,10,")) << d.toStdString();
     // The settlement profile on PROFILE: four wedges, the widest 2 units, circles for 20 mm and more.
     EXPECT_EQ(d.count(QRegularExpression("LWPOLYLINE layer=PROFILE color=[13] closed=0 elev=0 \\(\\d+,50\\)w")), 4) << d.toStdString();

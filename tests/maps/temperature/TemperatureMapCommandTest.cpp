@@ -115,8 +115,9 @@ TEST_F(TemperatureMapCommandTest, EscTakesTheFirstContourAndDrawsTheMapAndItsLab
     EXPECT_TRUE(transcript.text().contains("Внимание. На слое  0  не найдено ни одной полилинии")) << transcript.text().toStdString();
     const QString d = dump();
     EXPECT_TRUE(d.contains("HATCH")) << d.toStdString();
-    EXPECT_TRUE(d.contains("\"-1.00\" at=(0,0,-1) h=1.8 rot=0 hmode=1 vmode=2")) << d.toStdString();
-    EXPECT_TRUE(d.contains("\"+0.50\" at=(50,0,0.5) h=1.8 rot=0 hmode=1 vmode=2")) << d.toStdString();
+    // The labels' height follows the extent of the wells (50 m): 1.8 × 50 / 288.
+    EXPECT_TRUE(d.contains("\"-1.00\" at=(0,0,-1) h=0.3125 rot=0 hmode=1 vmode=2")) << d.toStdString();
+    EXPECT_TRUE(d.contains("\"+0.50\" at=(50,0,0.5) h=0.3125 rot=0 hmode=1 vmode=2")) << d.toStdString();
     EXPECT_EQ(d.count("TEXT"), 2) << d.toStdString();
     EXPECT_EQ(d.count("GROUP VELKA_VALS_"), 1) << d.toStdString();
 
@@ -126,8 +127,8 @@ TEST_F(TemperatureMapCommandTest, EscTakesTheFirstContourAndDrawsTheMapAndItsLab
     answerIsoDialog(true);
     cmdTempDiffMap();
     const QString both = dump();
-    EXPECT_TRUE(both.contains("\"-1.50\" at=(0,0,0.5) h=1.8 rot=0 hmode=1 vmode=3")) << both.toStdString();
-    EXPECT_TRUE(both.contains("\"d+0.50\" at=(0,0,0.5) h=1.8 rot=0 hmode=1 vmode=1")) << both.toStdString();
+    EXPECT_TRUE(both.contains("\"-1.50\" at=(0,0,0.5) h=0.3125 rot=0 hmode=1 vmode=3")) << both.toStdString();
+    EXPECT_TRUE(both.contains("\"d+0.50\" at=(0,0,0.5) h=0.3125 rot=0 hmode=1 vmode=1")) << both.toStdString();
     EXPECT_EQ(both.count("GROUP VELKA_VALS_"), 2) << both.toStdString();
     EXPECT_EQ(both.count("TEXT"), 6) << both.toStdString();
 }
@@ -230,7 +231,7 @@ TEST_F(TemperatureMapCommandTest, WithoutStoredContoursEveryWellAndLabelsTurnWit
     EXPECT_EQ(wells, (QStringList{"W1", "W2", "W3"}));
     EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
     const QString d = dump();
-    EXPECT_TRUE(d.contains("\"-1.00\" at=(0,0,-1) h=1.8 rot=0.523599 hmode=1 vmode=2")) << d.toStdString();
+    EXPECT_TRUE(d.contains("\"-1.00\" at=(0,0,-1) h=0.3125 rot=0.523599 hmode=1 vmode=2")) << d.toStdString();
     EXPECT_EQ(d.count("TEXT"), 2) << d.toStdString();
 }
 

@@ -1,0 +1,114 @@
+// A map's cost against its outline's vertices: 5,000 marks in a 1,000 m square, the map built as
+// the map commands build it (the iso-contour dialog's build, with its defaults: hatches, smoothing)
+// by triangulation and by the inverse-distance grid, inside the square drawn with 4 vertices and
+// with each edge split into 100 and 1,000 (400 and 4,000 vertices, the same area). The ratios to the
+// 4-vertex time are printed at the end with their goals: 400 vertices at most 1.2×, 4,000 at most 2×.
+
+#include "common/BenchTimes.h"
+#include "contours/IsoContoursCmdDialog.h"
+#include "contours/LevelMap.h"
+#include "nrxdbgate/NrxDbGate.h"
+
+#include <QApplication>
+#include <QComboBox>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+NcGePoint3dArray squareOutline(int perEdge)
+{
+    const double corners[4][2] = {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}};
+    NcGePoint3dArray outline;
+    for (int c = 0; c < 4; ++c) {
+        const double* a = corners[c];
+        const double* b = corners[(c + 1) % 4];
+        for (int k = 0; k < perEdge; ++k) {
+            const double t = double(k) / perEdge;
+            outline.append(NcGePoint3d(a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, 0));
+        }
+    }
+    return outline;
+}
+
+NcGePoint3dArray marks()
+{
+    std::uint32_t state = 2024;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return double(state >> 8) / double(1u << 24);
+    };
+    NcGePoint3dArray points;
+    for (int i = 0; i < 5000; ++i) {
+        const double x = 5 + 990 * next(), y = 5 + 990 * next();
+        points.append(NcGePoint3d(x, y, 30 * std::sin(x / 170) * std::cos(y / 130) - 4 + 0.01 * (x - y)));
+    }
+    return points;
+}
+
+void BM_MapInOutline(benchmark::State& state)
+{
+    const int method = int(state.range(0)), vertices = int(state.range(1));
+    static bool drawing = false;
+    if (!drawing) {
+        ncDocManagerPtr()->executeInApplicationContext(
+            [](void*) { ncDocManagerPtr()->appContextNewDocument(L"no such template"); }, nullptr);
+        NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
+        NcDbLayerTable* layers = nullptr;
+        db->getLayerTable(layers, NcDb::kForWrite);
+        auto* layer = new NcDbLayerTableRecord;
+        layer->setName(L"MAP");
+        layers->add(layer);
+        layer->close();
+        layers->close();
+        drawing = true;
+    }
+    const NcGePoint3dArray points = marks();
+    const NcGePoint3dArray outline = squareOutline(vertices / 4);
+    for (auto _ : state) {
+        IsoContoursCmdDialog dialog;
+        dialog.findChild<QComboBox*>(QStringLiteral("MethodCombo"))->setCurrentIndex(method);
+        dialog.findChild<QComboBox*>(QStringLiteral("HatchOutLayer"))->setCurrentText(QStringLiteral("MAP"));
+        dialog.SetPoints(points);
+        dialog.SetBounds(outline, false);
+        dialog.SetLevelMapID(LevelMap::Deformation);
+        dialog.PreviewBTN_Clicked();
+        benchmark::DoNotOptimize(dialog.hatchIds.length());
+    }
+}
+BENCHMARK(BM_MapInOutline)
+    ->ArgsProduct({{0, 1}, {4, 400, 4000}})
+    ->ArgNames({"method", "vertices"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    BenchTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    for (int method : {0, 1}) {
+        const std::string base = "BM_MapInOutline/method:" + std::to_string(method) + "/vertices:";
+        const double four = times.seconds(base + "4/iterations:2");
+        if (four <= 0)
+            continue;
+        for (const auto& [vertices, goal] : {std::pair<int, double>{400, 1.2}, {4000, 2.0}}) {
+            const double t = times.seconds(base + std::to_string(vertices) + "/iterations:2");
+            if (t <= 0)
+                continue;
+            const double ratio = t / four;
+            std::printf("%s, %d vertices: %.2f× the 4-vertex time (goal ≤ %.1f×) %s\n", method == 0 ? "triangulation" : "inverse distance",
+                        vertices, ratio, goal, ratio <= goal ? "met" : "NOT MET");
+        }
+    }
+    return 0;
+}
