@@ -42,13 +42,17 @@ public:
         std::vector<NcDbObjectId> erased;   // brought back
         std::vector<NcDbObjectId> moved;    // moved back by -displacement
         NcGeVector3d displacement;
+        // A command the journal cannot take back changed the drawing here (a module's command,
+        // whose drawing changes go with rows of its own): undoing stops at it.
+        bool barrier = false;
     };
 
     // Records an edit; one that changed nothing is not kept.
     void record(const Step& step);
-    // Takes back the newest edit of the drawing; false when it has none. The command's name in
+    // Takes back the newest edit of the drawing; false when it has none, or when the newest is a
+    // barrier (`*barrier` set; it stays, so that no later undo passes it). The command's name in
     // `command`.
-    bool undo(NcDbDatabase* db, QString* command);
+    bool undo(NcDbDatabase* db, QString* command, bool* barrier = nullptr);
     int count(const NcDbDatabase* db) const;
     // Forgets the edits of drawings that are no longer open.
     void keepOnly(const std::vector<const NcDbDatabase*>& open);

@@ -8,11 +8,20 @@
 // - ERASE and MOVE: the selected entities (the pick-first set, else "Выберите объекты:": a point
 //   on an entity picks it, a point on nothing starts a window whose opposite corner selects the
 //   entities wholly inside; Enter ends the selection); MOVE then asks a base and a second point.
-// - UNDO (how many) and U (one): take back the host's own edits of the current drawing.
+// - UNDO (how many) and U (one): take back the host's own edits of the current drawing. A
+//   command of another program (a module) that changed a drawing is a barrier there: U stops at
+//   it and says that it cannot be undone with U, never taking back an edit made before it.
 // A point typed or clicked at an entity prompt picks the entity there; a click at a point prompt
 // snaps to the end point or insertion point near it.
 
+#include <QString>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 class DrawingView;
+class NcDbDatabase;
 
 void registerHostEditCommands(DrawingView* view);
 void unregisterHostEditCommands();
@@ -20,3 +29,10 @@ void unregisterHostEditCommands();
 // A click in the view while a command runs: answers the waiting point prompt (snapped) or entity
 // prompt (the entity there). False when no such prompt waits.
 bool hostAnswerPromptWithClick(double x, double y);
+
+// The edit counts of the open drawings, taken by the command runner before a command runs.
+using DrawingEditCounts = std::vector<std::pair<const NcDbDatabase*, std::uint64_t>>;
+DrawingEditCounts hostDrawingEditCounts();
+// After the command: each drawing a command outside the host's own groups changed gets a barrier
+// in the undo journal.
+void hostNoteCommandEdits(const DrawingEditCounts& before, const QString& command);

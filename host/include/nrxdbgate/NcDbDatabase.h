@@ -59,7 +59,14 @@ public:
     // not the summary information, which holds stamps written again on every open).
     bool isModified() const { return m_modified; }
     // Internal: notes an edit.
-    void noteEdit() { m_modified = true; }
+    void noteEdit()
+    {
+        m_modified = true;
+        ++m_edits;
+    }
+    // How many edits were noted since the drawing was made (saving does not reset it): a command
+    // that leaves it as it was did not change the drawing.
+    std::uint64_t editCount() const { return m_edits; }
     // Opened while another program had its file open for writing: the drawing cannot be saved
     // to that file, only under another name.
     bool isReadOnly() const { return m_readOnly; }
@@ -166,6 +173,7 @@ private:
     std::unique_ptr<NcDbTransactionManager> m_transactions;
     std::unique_ptr<NcDbForeignDrawingData> m_foreign;
     bool m_modified = false;
+    std::uint64_t m_edits = 0;
     // The file as read or last saved (a digest of its bytes), to see changes made by others.
     std::string m_fileDigest;
     bool m_claimsFile = false, m_readOnly = false;

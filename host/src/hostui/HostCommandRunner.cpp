@@ -1,5 +1,7 @@
 #include "hostui/HostCommandRunner.h"
 
+#include "hostui/HostEditCommands.h"
+
 #include "nrxhostgate/edcommandstack.h"
 #include "nrxhostgate/hostoutput.h"
 
@@ -40,9 +42,14 @@ Result run(const QString& typed)
         return Result::Empty;
     HostOutput& out = HostOutput::instance();
     out.echo(QStringLiteral("\nКоманда: ") + name);
+    // Edits of the open drawings are counted around the command, so that U
+    // never passes a change the undo journal did not record.
+    const DrawingEditCounts before = hostDrawingEditCounts();
     ++runningDepth();
     const bool known = GetCommandStack()->invokeCommand(name.toStdWString().c_str());
     --runningDepth();
+    if (known)
+        hostNoteCommandEdits(before, name);
     if (!known) {
         out.echo('\n' + unknownCommandText(name));
         return Result::Unknown;

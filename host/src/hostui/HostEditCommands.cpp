@@ -261,8 +261,12 @@ void undoSteps(int count)
     NcDbDatabase* db = drawing();
     for (int i = 0; i < count; ++i) {
         QString command;
-        if (!session() || !session()->journal.undo(db, &command)) {
-            say(QStringLiteral("Нечего отменять."));
+        bool barrier = false;
+        if (!session() || !session()->journal.undo(db, &command, &barrier)) {
+            say(barrier ? QStringLiteral("Команду модуля %1 нельзя отменить командой U; более ранние изменения "
+                                         "чертежа не отменяются.")
+                              .arg(command)
+                        : QStringLiteral("Нечего отменять."));
             break;
         }
         say(QStringLiteral("Отменено: %1").arg(command));
@@ -306,6 +310,38 @@ void forgetClosedDrawings()
 }
 
 } // namespace
+
+DrawingEditCounts hostDrawingEditCounts()
+{
+    DrawingEditCounts counts;
+    std::unique_ptr<NcApDocumentIterator> it(ncDocManagerPtr()->newNcApDocumentIterator());
+    for (; it && !it->done(); it->step())
+        if (const NcDbDatabase* db = it->document()->database())
+            counts.emplace_back(db, db->editCount());
+    return counts;
+}
+
+void hostNoteCommandEdits(const DrawingEditCounts& before, const QString& command)
+{
+    if (!session())
+        return;
+    const NcEdCommand* found = GetCommandStack()->lookupCmd(command.toStdWString().c_str());
+    // The host's own commands either are in the journal or change no entity.
+    if (!found || QString::fromStdWString(found->groupName()).startsWith(QLatin1String("CADHOST")))
+        return;
+    std::unique_ptr<NcApDocumentIterator> it(ncDocManagerPtr()->newNcApDocumentIterator());
+    for (; it && !it->done(); it->step()) {
+        NcDbDatabase* db = it->document()->database();
+        const auto was = std::find_if(before.begin(), before.end(), [db](const auto& c) { return c.first == db; });
+        if (db && was != before.end() && db->editCount() != was->second) {
+            DrawingUndoJournal::Step step;
+            step.command = QString::fromStdWString(found->localName());
+            step.db = db;
+            step.barrier = true;
+            session()->journal.record(step);
+        }
+    }
+}
 
 void registerHostEditCommands(DrawingView* view)
 {

@@ -150,15 +150,24 @@ bool snapPoint(NcDbDatabase* db, const NcGePoint3d& at, double tolerance, NcGePo
 
 void DrawingUndoJournal::record(const Step& step)
 {
-    if (step.db && (!step.created.empty() || !step.erased.empty() || !step.moved.empty()))
+    if (step.db && (step.barrier || !step.created.empty() || !step.erased.empty() || !step.moved.empty()))
         m_steps.push_back(step);
 }
 
-bool DrawingUndoJournal::undo(NcDbDatabase* db, QString* command)
+bool DrawingUndoJournal::undo(NcDbDatabase* db, QString* command, bool* barrier)
 {
+    if (barrier)
+        *barrier = false;
     auto last = std::find_if(m_steps.rbegin(), m_steps.rend(), [db](const Step& s) { return s.db == db; });
     if (!db || last == m_steps.rend())
         return false;
+    if (last->barrier) {
+        if (barrier)
+            *barrier = true;
+        if (command)
+            *command = last->command;
+        return false;
+    }
     const Step step = *last;
     m_steps.erase(std::next(last).base());
     DrawingEdits::move(step.moved, -step.displacement);
