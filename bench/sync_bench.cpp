@@ -20,8 +20,12 @@
 #include "support/TestDatabase.h"
 
 #include <QFile>
+#include "core/Sql.h"
+
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <vector>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -138,7 +142,8 @@ void runSync(benchmark::State& state, Run what)
         state.counters["us_per_element"] = seconds * 1e6 / count;
         state.counters["statements_per_element"] = double(sent) / count;
         const QString log = HostOutput::instance().transcript();
-        if (what == Run::DrawingToDbPosition && log.count(QStringLiteral("Обрабатываем блок")) != count)
+        if (what == Run::DrawingToDbPosition &&
+            !log.contains(QStringLiteral("Записано в базу данных блоков: %1 из %1").arg(count)))
             state.SkipWithError("not every block was accepted");
         if (what == Run::DbToDrawingUpdate && log.contains(QStringLiteral("не найдена")))
             state.SkipWithError("a block was missing on the update path");
@@ -149,6 +154,107 @@ void runSync(benchmark::State& state, Run what)
         state.ResumeTiming();
     }
 }
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Drawing to database of N moved marks, both modes, against the set-wise
+// UPDATE of the same rows with the same values (one statement from arrays)
+// in the same run: each timed alike, the median of five calls. Goal: at
+// most 0.5 ms per mark and at most twice the set-wise update.
+void runMovedMarks(benchmark::State& state, DrawingSyncMode mode)
+{
+    VELKA_BENCH_REQUIRE_DB(state);
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        TestDatabase db;
+        ProjectContext& ctx = projectContext();
+        db.pointAt(ctx);
+        if (!ctx.reconnect()) {
+            state.SkipWithError("cannot connect");
+            return;
+        }
+        const QString project = db.scalar("INSERT INTO projects (name) VALUES ('bench') RETURNING project_id");
+        const QString object = db.scalar(QStringLiteral("INSERT INTO objects (project_id) VALUES (%1) RETURNING object_id").arg(project));
+        const QString sub = db.scalar(QStringLiteral("INSERT INTO subobjects (object_id) VALUES (%1) RETURNING subobject_id").arg(object));
+        ctx.PositionID = db.scalar(QStringLiteral("INSERT INTO positions (subobject_id) VALUES (%1) RETURNING position_id").arg(sub)).toInt();
+        NcDbDatabase drawing(true, true);
+        ncdbHostApplicationServices()->setWorkingDatabase(&drawing);
+        const QString shipped = QStringLiteral(VELKA_MODULE_DIR) + QStringLiteral("/blocks/dm.dwg");
+        if (QFile::exists(shipped))
+            importBlockDefsFromDwg(shipped);
+        else
+            addDmBlockDef(&drawing);
+        const QString props = ElementRecord(0).dynPropsText();
+        db.exec(QStringLiteral("INSERT INTO dm_elements (type_id, element_name, state_id, position_id, x, y, z) "
+                               "SELECT 'dm', 'ДМ.' || i, 'exist', %1, i % 100, i / 100, 0 FROM generate_series(1, %2) i")
+                    .arg(ctx.PositionID)
+                    .arg(count));
+        db.exec(QStringLiteral("INSERT INTO dm_dynprops (element_id, props) SELECT element_id, '%1' FROM dm_elements").arg(props));
+        syncDbToDrawing(ctx.PositionID, 3, SyncDM);
+        std::vector<NcDbObjectId> blocks;
+        {
+            NcDbObjectPointer<NcDbBlockTableRecord> space(drawing.modelSpaceId(), NcDb::kForRead);
+            for (const NcDbObjectId& id : space->entityIds())
+                if (NcDbObjectPointer<NcDbBlockReference>(id, NcDb::kForRead))
+                    blocks.push_back(id);
+        }
+        std::vector<double> syncs, anchors;
+        bool allWritten = true;
+        for (int call = 1; call <= 5; ++call) {
+            // Every mark moved: every row has a change to write.
+            for (const NcDbObjectId& id : blocks) {
+                NcDbObjectPointer<NcDbBlockReference> ref(id, NcDb::kForWrite);
+                ref->transformBy(NcGeMatrix3d::translation(NcGeVector3d(1, 0, 0)));
+            }
+            HostOutput::instance().clearTranscript();
+            HostOutput::instance().clearLog();
+            db.exec("VACUUM dm_elements");
+            auto start = std::chrono::steady_clock::now();
+            auto sets = loadDrawingSyncSets(ctx.PositionID);
+            analyseDrawingBlocks(mode, sets);
+            if (mode == DrawingSyncMode::Position)
+                offerRowsWithoutBlocks(sets);
+            syncs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            allWritten = allWritten && HostOutput::instance().transcript().contains(
+                                           QStringLiteral("Записано в базу данных блоков: %1 из %1").arg(count));
+            // The same rows moved once more, set-wise, on the same connection.
+            db.exec("VACUUM dm_elements");
+            start = std::chrono::steady_clock::now();
+            sql::exec(ctx.connection(),
+                      QStringLiteral("BEGIN; UPDATE dm_elements e SET (type_id, element_name, x, y, block_rotation, "
+                                     "marker_rotation, scale) = (d.t, d.n, d.x, d.y, d.r, d.m, d.s) FROM (SELECT "
+                                     "element_id, type_id t, element_name n, x + 1 x, y, block_rotation r, "
+                                     "marker_rotation m, scale s FROM dm_elements) d WHERE e.element_id = d.element_id; "
+                                     "UPDATE dm_dynprops p SET props = p.props || ''; COMMIT"));
+            anchors.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            // Back to what the drawing holds for the next call's versions.
+            syncDbToDrawing(ctx.PositionID, 3, SyncDM);
+        }
+        const double sync = median(syncs), anchor = median(anchors);
+        state.counters["ms_per_mark"] = sync * 1e3 / count;
+        state.counters["ratio_to_setwise"] = anchor > 0 ? sync / anchor : 0;
+        std::printf("%s %d marks: %.3f ms per mark (goal <= 0.5), %.2fx the set-wise update (goal <= 2)\n",
+                    mode == DrawingSyncMode::Position ? "Position" : "Drawing", count, sync * 1e3 / count,
+                    anchor > 0 ? sync / anchor : 0.0);
+        if (!allWritten)
+            state.SkipWithError("not every moved mark was written");
+        ncdbHostApplicationServices()->setWorkingDatabase(nullptr);
+        ctx.SQLHost.clear();
+        ctx.reconnect();
+        ctx.PositionID = -1;
+        state.ResumeTiming();
+    }
+}
+
+void BM_SyncMovedMarksPosition(benchmark::State& state) { runMovedMarks(state, DrawingSyncMode::Position); }
+void BM_SyncMovedMarksDrawing(benchmark::State& state) { runMovedMarks(state, DrawingSyncMode::Drawing); }
+BENCHMARK(BM_SyncMovedMarksPosition)->Arg(2000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyncMovedMarksDrawing)->Arg(2000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_SyncDbToDrawingUpdate(benchmark::State& state) { runSync(state, Run::DbToDrawingUpdate); }
 void BM_SyncDbToDrawingInsert(benchmark::State& state) { runSync(state, Run::DbToDrawingInsert); }

@@ -398,6 +398,50 @@ CREATE INDEX ggs_elements_position_id_idx ON ggs_elements (position_id);
 CREATE INDEX tsg_elements_position_id_idx ON tsg_elements (position_id);
 CREATE INDEX igs_elements_position_id_idx ON igs_elements (position_id);
 
+-- One name per element family and position, whatever path writes it. Checked
+-- at the end of each statement, so one statement may swap two names.
+ALTER TABLE dm_elements ADD CONSTRAINT dm_elements_position_name_key UNIQUE (position_id, element_name) DEFERRABLE;
+ALTER TABLE ts_elements ADD CONSTRAINT ts_elements_position_name_key UNIQUE (position_id, element_name) DEFERRABLE;
+ALTER TABLE rp_elements ADD CONSTRAINT rp_elements_position_name_key UNIQUE (position_id, element_name) DEFERRABLE;
+ALTER TABLE tss_elements ADD CONSTRAINT tss_elements_position_name_key UNIQUE (position_id, element_name) DEFERRABLE;
+ALTER TABLE ggs_elements ADD CONSTRAINT ggs_elements_position_name_key UNIQUE (position_id, element_name) DEFERRABLE;
+ALTER TABLE tsg_elements ADD CONSTRAINT tsg_elements_position_name_key UNIQUE (position_id, element_name) DEFERRABLE;
+ALTER TABLE igs_elements ADD CONSTRAINT igs_elements_position_name_key UNIQUE (position_id, element_name) DEFERRABLE;
+
+-- Element rows carry a version every change raises, drawn from one sequence
+-- for all families: a host writes a row from its copy (a drawing's block, the
+-- element list) only while the row still has the version the copy was read
+-- with, and a drawing knows which rows appeared after it was drawn. A write
+-- that changes nothing keeps the version. The function runs as its owner, so
+-- users need no right on the sequence.
+CREATE SEQUENCE element_row_version_seq;
+CREATE FUNCTION element_row_version() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    IF TG_OP = 'UPDATE' THEN
+        NEW.row_version := OLD.row_version;
+        IF NEW IS NOT DISTINCT FROM OLD THEN
+            RETURN NEW;
+        END IF;
+    END IF;
+    NEW.row_version := pg_catalog.nextval('public.element_row_version_seq');
+    RETURN NEW;
+END;
+$$;
+REVOKE ALL ON FUNCTION element_row_version() FROM PUBLIC;
+DO $$
+DECLARE
+    t text;
+BEGIN
+    FOREACH t IN ARRAY ARRAY['dm', 'ts', 'rp', 'tss', 'ggs', 'tsg', 'igs'] LOOP
+        EXECUTE format('ALTER TABLE public.%I ADD COLUMN row_version bigint NOT NULL DEFAULT 0', t || '_elements');
+        EXECUTE format('CREATE TRIGGER %I BEFORE INSERT OR UPDATE ON public.%I '
+                       'FOR EACH ROW EXECUTE FUNCTION public.element_row_version()',
+                       t || '_elements_row_version', t || '_elements');
+    END LOOP;
+END;
+$$;
+
 -- Dynamic block properties of an element: "name:value|name:value".
 CREATE TABLE dm_dynprops  (element_id integer PRIMARY KEY REFERENCES dm_elements  (element_id) ON DELETE CASCADE, props text);
 CREATE TABLE ts_dynprops  (element_id integer PRIMARY KEY REFERENCES ts_elements  (element_id) ON DELETE CASCADE, props text);

@@ -10,6 +10,63 @@ const QVector<Step>& steps()
     // Append new steps at the end; never change a step that has shipped.
     static const QVector<Step> all = {
         usersRightsStep(),
+        {QStringLiteral("одно имя элемента каждого вида на позицию (совпадавшие имена более поздних элементов "
+                        "дополнены «~» и идентификатором элемента)"),
+         QStringLiteral("SELECT count(*) = 7 FROM pg_constraint WHERE contype = 'u' AND conname IN "
+                        "('dm_elements_position_name_key', 'ts_elements_position_name_key', "
+                        "'rp_elements_position_name_key', 'tss_elements_position_name_key', "
+                        "'ggs_elements_position_name_key', 'tsg_elements_position_name_key', "
+                        "'igs_elements_position_name_key')"),
+         // A name two elements of a position share stays with the oldest;
+         // the others keep their rows and data under a name that says which
+         // element it is, and the audit records the rename.
+         QStringLiteral("DO $$\n"
+                        "DECLARE\n"
+                        "    t text;\n"
+                        "BEGIN\n"
+                        "    FOREACH t IN ARRAY ARRAY['dm', 'ts', 'rp', 'tss', 'ggs', 'tsg', 'igs'] LOOP\n"
+                        "        EXECUTE format('UPDATE public.%1$I e SET element_name = e.element_name || ''~'' || "
+                        "e.element_id FROM public.%1$I o WHERE o.position_id = e.position_id AND o.element_name = "
+                        "e.element_name AND o.element_id < e.element_id', t || '_elements');\n"
+                        "        EXECUTE format('ALTER TABLE public.%I ADD CONSTRAINT %I UNIQUE (position_id, "
+                        "element_name) DEFERRABLE', t || '_elements', t || '_elements_position_name_key');\n"
+                        "    END LOOP;\n"
+                        "END;\n"
+                        "$$;")},
+        {QStringLiteral("версия строки элемента, по которой изменения других пользователей не затираются"),
+         QStringLiteral("SELECT count(*) = 7 FROM pg_trigger WHERE tgname IN ('dm_elements_row_version', "
+                        "'ts_elements_row_version', 'rp_elements_row_version', 'tss_elements_row_version', "
+                        "'ggs_elements_row_version', 'tsg_elements_row_version', 'igs_elements_row_version')"),
+         QStringLiteral("CREATE SEQUENCE IF NOT EXISTS public.element_row_version_seq;\n"
+                        "CREATE OR REPLACE FUNCTION public.element_row_version() RETURNS trigger\n"
+                        "LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$\n"
+                        "BEGIN\n"
+                        "    IF TG_OP = 'UPDATE' THEN\n"
+                        "        NEW.row_version := OLD.row_version;\n"
+                        "        IF NEW IS NOT DISTINCT FROM OLD THEN\n"
+                        "            RETURN NEW;\n"
+                        "        END IF;\n"
+                        "    END IF;\n"
+                        "    NEW.row_version := pg_catalog.nextval('public.element_row_version_seq');\n"
+                        "    RETURN NEW;\n"
+                        "END;\n"
+                        "$$;\n"
+                        "REVOKE ALL ON FUNCTION public.element_row_version() FROM PUBLIC;\n"
+                        "DO $$\n"
+                        "DECLARE\n"
+                        "    t text;\n"
+                        "BEGIN\n"
+                        "    FOREACH t IN ARRAY ARRAY['dm', 'ts', 'rp', 'tss', 'ggs', 'tsg', 'igs'] LOOP\n"
+                        "        EXECUTE format('ALTER TABLE public.%I ADD COLUMN IF NOT EXISTS row_version bigint NOT "
+                        "NULL DEFAULT 0', t || '_elements');\n"
+                        "        CONTINUE WHEN EXISTS (SELECT 1 FROM pg_catalog.pg_trigger WHERE tgname = t || "
+                        "'_elements_row_version' AND tgrelid = format('public.%I', t || '_elements')::regclass);\n"
+                        "        EXECUTE format('CREATE TRIGGER %I BEFORE INSERT OR UPDATE ON public.%I FOR EACH ROW "
+                        "EXECUTE FUNCTION public.element_row_version()', t || '_elements_row_version', t || "
+                        "'_elements');\n"
+                        "    END LOOP;\n"
+                        "END;\n"
+                        "$$;")},
     };
     return all;
 }

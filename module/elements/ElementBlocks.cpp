@@ -6,6 +6,7 @@
 #include "elements/ElementKinds.h"
 #include "elements/ElementRecord.h"
 #include "elements/ResbufText.h"
+#include "elements/RowVersion.h"
 #include "nrxdbgate/NrxDbGate.h"
 
 #include <cmath>
@@ -140,6 +141,7 @@ bool ElementBlockInserter::insert(ElementRecord& record)
     ref->setBlockTableRecord(definitionId);
     ref->setPosition(NcGePoint3d(record.x, record.y, record.z));
     applyColorAndLayer(ref, record);
+    setBlockRowVersion(ref, record.rowVersion);
 
     NcDbObjectId refId;
     {
@@ -238,6 +240,7 @@ bool updateElementBlock(const NcDbObjectId& referenceId, const ElementRecord& re
         const NcGePoint3d target(record.x, record.y, record.z);
         ref->transformBy(NcGeMatrix3d::translation(target - ref->position()));
         applyColorAndLayer(ref.object(), record);
+        setBlockRowVersion(ref.object(), record.rowVersion);
         for (const NcDbObjectId& attributeId : ref->attributeIds()) {
             NcDbObjectPointer<NcDbAttribute> attribute(attributeId, NcDb::kForWrite);
             if (!attribute)

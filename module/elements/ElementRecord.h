@@ -35,6 +35,9 @@ public:
     QString stateId;
     QString layer;
     int positionId = -1;
+    // The version of the element's row this record was read with (from the
+    // row, or from the block that keeps it); -1 unknown.
+    qint64 rowVersion = -1;
 
     // A record without kind (9999): empty maps, colour 0, no state; the state
     // colours are loaded.

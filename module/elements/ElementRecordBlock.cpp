@@ -3,6 +3,7 @@
 #include "elements/ElementRecord.h"
 
 #include "elements/ResbufText.h"
+#include "elements/RowVersion.h"
 #include "nrxdbgate/NrxDbGate.h"
 
 NcGePoint3d ElementRecord::insertionPoint() const { return NcGePoint3d(x, y, z); }
@@ -50,6 +51,7 @@ ElementRecord ElementRecord::readBlockReference(const NcDbObjectId& referenceId,
     record.scale = ref->scaleFactors().sx;
     record.blockRotation = ref->rotation();
     record.colorIndex = ref->colorIndex();
+    record.rowVersion = blockRowVersion(ref.object());
 
     record.stateId = QStringLiteral("exist");
     for (auto it = record.stateColors.constBegin(); it != record.stateColors.constEnd(); ++it) {

@@ -185,6 +185,10 @@ bool ElementRenumbering::applyNames(const QVector<RenumberBlockItem>& blocks, QV
     bool written = tx.isOpen();
     if (!written)
         error = conn ? QString::fromUtf8(PQerrorMessage(conn)) : QString();
+    // Names move one place along, one row at a time: one name per position
+    // holds for the whole, at commit.
+    if (written)
+        sql::exec(conn, QStringLiteral("SET CONSTRAINTS ALL DEFERRED"));
     for (ElementRecord& record : records) {
         if (!written)
             break;

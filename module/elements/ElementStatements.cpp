@@ -67,8 +67,8 @@ QString loadWhere(int kind, const QString& column, int value)
     if (table.isEmpty())
         return QString();
     const QString pattern = isTsgKind(kind)
-        ? QStringLiteral("select element_id, element_name, state_id,(select colorindex from states where states.state_id = %1.state_id) as ci,x, y, z, h, block_rotation, marker_rotation, scale, props, position_id,e,catalog_id from %1 left join %2 using (element_id) where %3 = %4")
-        : QStringLiteral("select element_id, element_name, state_id,(select colorindex from states where states.state_id = %1.state_id) as ci,x, y, z, h, block_rotation, marker_rotation, scale, props, position_id  from %1 left join %2 using (element_id) where %3 = %4");
+        ? QStringLiteral("select element_id, element_name, state_id,(select colorindex from states where states.state_id = %1.state_id) as ci,x, y, z, h, block_rotation, marker_rotation, scale, props, position_id,e,catalog_id, row_version from %1 left join %2 using (element_id) where %3 = %4")
+        : QStringLiteral("select element_id, element_name, state_id,(select colorindex from states where states.state_id = %1.state_id) as ci,x, y, z, h, block_rotation, marker_rotation, scale, props, position_id, row_version  from %1 left join %2 using (element_id) where %3 = %4");
     return substitute(pattern, {table, propsTable(kind), column, QString::number(value)});
 }
 

@@ -7,6 +7,7 @@
 #include "elements/ElementRecord.h"
 #include "elements/ElementStatements.h"
 #include "elements/SqlTransaction.h"
+#include "elements/StoredElementRows.h"
 
 namespace {
 
@@ -28,8 +29,15 @@ QString noIdMessage(const ElementRecord& r)
     return QStringLiteral("Неверный идентификатор элемента \"%1\"").arg(r.attributes.value(QStringLiteral("element_id")));
 }
 
-// Rows changed by a command.
-int changedRows(const sql::Result& r) { return r.get() ? QByteArray(PQcmdTuples(r.get())).toInt() : 0; }
+// Why an update found no row as the record read it.
+QString staleRowMessage(PGconn* conn, const ElementRecord& rec, int id)
+{
+    const QHash<int, StoredElementRow> rows = readStoredElementRows(conn, elementsql::elementTable(rec.kind), {id});
+    const auto it = rows.constFind(id);
+    if (it == rows.cend() && rec.rowVersion < 0)
+        return QStringLiteral("Элемент %1 не найден в базе данных").arg(id);
+    return changedByAnotherUserText(rec.attributes.value(QStringLiteral("name")), it == rows.cend() ? nullptr : &*it);
+}
 
 struct InsertValues
 {
@@ -76,7 +84,10 @@ void ElementRecord::loadFromRow(const sql::Result& r, int row)
     scale = realOrZero(r.text(row, 10));
     parseDynProps(r.text(row, 11));
     positionId = integer(r.text(row, 12));
-    if (r.columns() > 13) {
+    bool versioned = false;
+    const qint64 version = r.text(row, r.columns() - 1).toLongLong(&versioned);
+    rowVersion = versioned ? version : -1;
+    if (r.columns() > 14) {
         const QString eText = r.text(row, 13);
         e = realOrZero(eText);
         setAttribute(QStringLiteral("de"), eText);
@@ -112,6 +123,13 @@ int insertRows(ElementRecord& rec, const InsertValues& v, bool echo, QString* er
         return -1;
     }
 
+    // The version the new row got, for its block.
+    const sql::Result version = sql::execParams(
+        conn, QStringLiteral("SELECT row_version FROM %1 WHERE element_id = $1")
+                  .arg(sql::identifier(conn, elementsql::elementTable(rec.kind))), {id});
+    const qint64 previousVersion = rec.rowVersion;
+    rec.rowVersion = version.tuplesOk() && version.rows() == 1 ? version.text(0, 0).toLongLong() : -1;
+
     const QString previousId = rec.attributes.value(QStringLiteral("element_id"));
     rec.setAttribute(QStringLiteral("element_id"), elementIdText(id));
     const QString props = elementsql::propsInsert(conn, rec, id);
@@ -125,6 +143,7 @@ int insertRows(ElementRecord& rec, const InsertValues& v, bool echo, QString* er
         const QString message = propsRow.commandOk() ? QString::fromUtf8(PQerrorMessage(conn)) : propsRow.error();
         tx.rollback();
         rec.setAttribute(QStringLiteral("element_id"), previousId);
+        rec.rowVersion = previousVersion;
         setError(error, message);
         return -1;
     }
@@ -147,15 +166,21 @@ bool updateRows(ElementRecord& rec, bool withPosition, QString* error)
         setError(error, conn ? QString::fromUtf8(PQerrorMessage(conn)) : QStringLiteral("нет соединения с базой данных"));
         return false;
     }
-    const sql::Result row = sql::exec(conn, elementsql::elementUpdate(conn, rec, id, withPosition));
-    if (!row.commandOk()) {
+    // Only while the row is as the record read it: a row another user changed
+    // since stays theirs.
+    QString update = elementsql::elementUpdate(conn, rec, id, withPosition);
+    if (rec.rowVersion >= 0)
+        update += QStringLiteral(" AND row_version = ") + QString::number(rec.rowVersion);
+    const sql::Result row = sql::exec(conn, update + QStringLiteral(" RETURNING row_version"));
+    if (!row.tuplesOk()) {
         setError(error, row.error());
         return false;
     }
-    if (changedRows(row) != 1) {
-        setError(error, QStringLiteral("Элемент %1 не найден в базе данных").arg(id));
+    if (row.rows() != 1) {
+        setError(error, staleRowMessage(conn, rec, id));
         return false;
     }
+    const qint64 written = row.text(0, 0).toLongLong();
     const sql::Result props = sql::exec(conn, elementsql::propsUpdate(conn, rec, id));
     if (!props.commandOk()) {
         setError(error, props.error());
@@ -165,6 +190,7 @@ bool updateRows(ElementRecord& rec, bool withPosition, QString* error)
         setError(error, QString::fromUtf8(PQerrorMessage(conn)));
         return false;
     }
+    rec.rowVersion = written;
     return true;
 }
 

@@ -1,11 +1,13 @@
 #include "elements/SyncDbToDrawing.h"
 
 #include "core/HostOutput.h"
+#include "core/PositionDocuments.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "elements/ElementBlockIndex.h"
 #include "elements/ElementBlocks.h"
 #include "elements/ElementRecord.h"
+#include "elements/RowVersion.h"
 #include "elements/SyncFindings.h"
 #include "elements/SyncErrorMarks.h"
 #include "nrxdbgate/NrxDbGate.h"
@@ -97,7 +99,7 @@ QString buildElementSyncQuery(int scopeId, int scopeLevel, const QString& elemen
         return QString();
     const QString blanks = scopeLevel >= 2 ? QStringLiteral(" ") : QStringLiteral("  ");
     return QStringLiteral("select element_id, type_id, element_name, state_id, position_id, x, y,z, "
-                          "h,block_rotation,marker_rotation,scale, props from ") +
+                          "h,block_rotation,marker_rotation,scale, props, row_version from ") +
            elementTable + blanks + QStringLiteral("left join ") + propsTable + QStringLiteral(" using (element_id) ") +
            scopeJoinsAndCondition(scopeId, scopeLevel);
 }
@@ -109,24 +111,26 @@ QString buildTsgSyncQuery(int scopeId, int scopeLevel, const QString& elementTab
     const QString blanks = scopeLevel >= 2 ? QStringLiteral(" ") : QStringLiteral("  ");
     const QString he = scopeLevel == 0 ? QStringLiteral("h, e,") : QStringLiteral("h,e,");
     return QStringLiteral("select element_id, type_id, element_name, state_id, position_id, x, y,z, ") + he +
-           QStringLiteral("block_rotation,marker_rotation,scale, props from ") + elementTable + blanks +
+           QStringLiteral("block_rotation,marker_rotation,scale, props, row_version from ") + elementTable + blanks +
            QStringLiteral("join ") + propsTable + QStringLiteral(" using (element_id) ") +
            scopeJoinsAndCondition(scopeId, scopeLevel);
 }
 
-void syncElementsToDrawing(const ElementSyncKind& kind, const QString& query)
+qint64 syncElementsToDrawing(const ElementSyncKind& kind, const QString& query)
 {
     SyncFindings findings;
-    syncElementsToDrawing(kind, query, findings);
+    const qint64 newest = syncElementsToDrawing(kind, query, findings);
     findings.summarise();
+    return newest;
 }
 
-void syncElementsToDrawing(const ElementSyncKind& kind, const QString& query, SyncFindings& findings)
+qint64 syncElementsToDrawing(const ElementSyncKind& kind, const QString& query, SyncFindings& findings)
 {
     ProjectContext& ctx = projectContext();
     const sql::Result r = sql::exec(ctx.connection(), query);
     if (!r.tuplesOk())
-        return;
+        return -1;
+    qint64 newest = -1;
     const QString elementIdTag = QStringLiteral("element_id");
     const ElementBlockIndex blocks(kind.blockDefs, elementIdTag);
     RecordFactory records;
@@ -167,6 +171,11 @@ void syncElementsToDrawing(const ElementSyncKind& kind, const QString& query, Sy
         if (kind.parseEmptyProps || !props.isEmpty())
             record.parseDynProps(props);
         record.setState(r.text(row, 3));
+        bool versioned = false;
+        record.rowVersion = r.text(row, 13 + extra).toLongLong(&versioned);
+        if (!versioned)
+            record.rowVersion = -1;
+        newest = std::max(newest, record.rowVersion);
 
         NcDbObjectId found;
         for (const QString& def : kind.blockDefs) {
@@ -200,6 +209,7 @@ void syncElementsToDrawing(const ElementSyncKind& kind, const QString& query, Sy
             replaceElementBlock(found, record);
         }
     }
+    return newest;
 }
 
 void syncDbToDrawing(int scopeId, int scopeLevel, ElementSyncFlags flags)
@@ -211,6 +221,7 @@ void syncDbToDrawing(int scopeId, int scopeLevel, ElementSyncFlags flags)
     hostPrint(QStringLiteral("Инициальзация блоков КВЗ\n"));
     ensureElementBlockDefs();
     SyncFindings findings;
+    qint64 newest = -1;
     for (const ElementSyncKind& kind : elementSyncKinds()) {
         if (!(flags & familyFlag(kind.family)))
             continue;
@@ -218,10 +229,14 @@ void syncDbToDrawing(int scopeId, int scopeLevel, ElementSyncFlags flags)
         const QString query = kind.tsgColumns
                                   ? buildTsgSyncQuery(scopeId, scopeLevel, kind.elementTable, kind.propsTable)
                                   : buildElementSyncQuery(scopeId, scopeLevel, kind.elementTable, kind.propsTable);
-        syncElementsToDrawing(kind, query, findings);
+        newest = std::max(newest, syncElementsToDrawing(kind, query, findings));
         findings.summarise();
     }
     findings.finish(QDir(projectContext().drawingFolder()).filePath(QStringLiteral("velka_sync_db_dwg.txt")));
+    // Every row of the position is in the drawing now: what the drawing
+    // lacks later and is not newer than this was erased from it.
+    if (flags == SyncAllFamilies && newest > drawingRowsVersion(ncDocManagerPtr()->curDocument()))
+        setDrawingRowsVersion(ncDocManagerPtr()->curDocument(), newest);
 }
 
 bool drawingIsOpenForSync()

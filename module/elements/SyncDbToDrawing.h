@@ -38,10 +38,11 @@ void syncDbToDrawing(int scopeId, int scopeLevel, ElementSyncFlags flags);
 QString buildElementSyncQuery(int scopeId, int scopeLevel, const QString& elementTable, const QString& propsTable);
 QString buildTsgSyncQuery(int scopeId, int scopeLevel, const QString& elementTable, const QString& propsTable);
 
-// Runs the query and brings each row's block in line with it.
-void syncElementsToDrawing(const ElementSyncKind& kind, const QString& query);
+// Runs the query and brings each row's block in line with it; the highest row
+// version drawn, -1 when none.
+qint64 syncElementsToDrawing(const ElementSyncKind& kind, const QString& query);
 // The same, its findings reported to findings (the first few printed, the rest counted).
-void syncElementsToDrawing(const ElementSyncKind& kind, const QString& query, SyncFindings& findings);
+qint64 syncElementsToDrawing(const ElementSyncKind& kind, const QString& query, SyncFindings& findings);
 
 // True when a drawing is open; otherwise says so on the command line.
 bool drawingIsOpenForSync();

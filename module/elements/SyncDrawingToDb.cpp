@@ -7,13 +7,17 @@
 #include "elements/ElementRecord.h"
 #include "elements/ModelSpaceElements.h"
 #include "elements/SyncDbToDrawing.h"
+#include "elements/RowVersion.h"
 #include "elements/SyncErrorMarks.h"
 #include "hostqt/qwinwidget.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "nrxhostgate/edprompts.h"
 #include "nrxhostgate/mainwnd.h"
 
+#include <QHash>
 #include <QMessageBox>
+
+#include <algorithm>
 
 namespace {
 
@@ -89,6 +93,157 @@ const DrawingSyncFamily* familyOf(ElementFamily family)
 void reportWriteFailure(const QString& error)
 {
     hostPrint(QStringLiteral("Ошибка записи в базу данных:\n%1\n").arg(error));
+}
+
+// How many names a summary line lists before "и еще N".
+constexpr int kListedNames = 10;
+
+QString listedNames(const QStringList& names)
+{
+    QString text = QStringList(names.mid(0, kListedNames)).join(QStringLiteral(", "));
+    if (names.size() > kListedNames)
+        text += QStringLiteral(" и еще %1").arg(names.size() - kListedNames);
+    return text;
+}
+
+// The drawing's version of its rows, taken from its blocks when the drawing
+// has none yet: the rows it was drawn from are then at most as new as its
+// newest block. Kept in the drawing, so that its own writes do not move it.
+qint64 drawingVersionFor(const QMap<ElementFamily, DrawingSyncSets>& sets)
+{
+    NcApDocument* doc = ncDocManagerPtr()->curDocument();
+    qint64 version = drawingRowsVersion(doc);
+    if (version >= 0)
+        return version;
+    for (const DrawingSyncSets& s : sets)
+        for (const DrawnElement& e : s.drawn)
+            version = std::max(version, e.record.rowVersion);
+    setDrawingRowsVersion(doc, version);
+    return version;
+}
+
+// The position's rows a drawing lacks, as the deletion question names them.
+struct RowsWithoutBlocks
+{
+    QVector<int> ids;          // offered: not later than the drawing
+    QStringList names;
+    QStringList newer;         // names of rows later than the drawing
+    qint64 newestAsked = 0;    // the latest version among the offered rows
+    int measurements = 0;
+    int inspections = 0;
+};
+
+RowsWithoutBlocks readRowsWithoutBlocks(PGconn* conn, const QString& table, const QVector<int>& ids,
+                                        qint64 drawingVersion)
+{
+    RowsWithoutBlocks rows;
+    const sql::Result r = sql::execParams(
+        conn,
+        QStringLiteral("SELECT element_id, element_name, row_version FROM %1 WHERE element_id = ANY($1::integer[]) "
+                       "ORDER BY element_id").arg(sql::identifier(conn, table)),
+        {sql::integerArray(ids)});
+    for (int i = 0; i < r.rows(); ++i) {
+        const qint64 version = r.text(i, 2).toLongLong();
+        if (drawingVersion >= 0 && version > drawingVersion) {
+            rows.newer << r.text(i, 1);
+            continue;
+        }
+        rows.ids << r.toInt(i, 0);
+        rows.names << r.text(i, 1);
+        rows.newestAsked = std::max(rows.newestAsked, version);
+    }
+    if (rows.ids.isEmpty() || !table.endsWith(QLatin1String("_elements")))
+        return rows;
+    const QString prefix = table.left(table.size() - int(sizeof("elements") - 1));
+    if (prefix == QLatin1String("igs_"))
+        return rows;
+    const sql::Result data = sql::execParams(
+        conn,
+        QStringLiteral("SELECT (SELECT count(*) FROM %1 WHERE element_id = ANY($1::integer[])), "
+                       "(SELECT count(*) FROM %2 WHERE element_id = ANY($1::integer[]))")
+            .arg(sql::identifier(conn, prefix + QStringLiteral("meas")),
+                 sql::identifier(conn, prefix + QStringLiteral("inspection"))),
+        {sql::integerArray(rows.ids)});
+    if (data.tuplesOk() && data.rows() == 1) {
+        rows.measurements = data.toInt(0, 0);
+        rows.inspections = data.toInt(0, 1);
+    }
+    return rows;
+}
+
+QString deletionDetails(const RowsWithoutBlocks& rows)
+{
+    return QStringLiteral(":\n%1\nВместе с ними будут удалены их измерения (%2) и листы обследования (%3).")
+        .arg(listedNames(rows.names), QString::number(rows.measurements), QString::number(rows.inspections));
+}
+
+QString deletedDataText(const RowsWithoutBlocks& rows, bool all)
+{
+    if (rows.measurements == 0 && rows.inspections == 0)
+        return QString();
+    return QStringLiteral(", с ними %1измерений %2 и листов обследования %3")
+        .arg(all ? QString() : QStringLiteral("не более "), QString::number(rows.measurements),
+             QString::number(rows.inspections));
+}
+
+void writeAcceptedBlocks(QMap<ElementFamily, DrawingSyncSets>& sets)
+{
+    QVector<DrawnTable> tables;
+    int accepted = 0;
+    for (const DrawingSyncFamily& f : drawingSyncFamilies()) {
+        const DrawingSyncSets& s = sets[f.family];
+        if (s.drawn.isEmpty())
+            continue;
+        QString props = f.table;
+        props.replace(QStringLiteral("_elements"), QStringLiteral("_dynprops"));
+        tables.append({f.table, props, s.drawn});
+        accepted += s.drawn.size();
+    }
+    if (tables.isEmpty()) {
+        hostPrint(QStringLiteral("Блоков элементов для записи в базу данных нет\n"));
+        return;
+    }
+    const qint64 drawingVersion = drawingVersionFor(sets);
+    const DrawnElementsOutcome outcome = writeDrawnTables(projectContext().connection(), tables, drawingVersion);
+    if (!outcome.ok) {
+        if (outcome.connectionLost)
+            hostPrint(QStringLiteral("Соединение с сервером базы данных потеряно: %1\nНичего из чертежа не записано в "
+                                     "базу данных. Когда сервер будет доступен, загрузите проект снова "
+                                     "(VELKA_LOADPROJECT) и повторите синхронизацию.\n")
+                          .arg(outcome.error));
+        else
+            hostPrint(QStringLiteral("Ошибка записи в базу данных:\n%1\nНичего из чертежа не записано в базу "
+                                     "данных.\n").arg(outcome.error));
+        return;
+    }
+    // The blocks now keep the versions their rows got.
+    QHash<int, qint64> versions;
+    for (const auto& v : outcome.versions)
+        versions.insert(v.first, v.second);
+    QStringList written;
+    for (const DrawingSyncFamily& f : drawingSyncFamilies()) {
+        DrawingSyncSets& s = sets[f.family];
+        for (int i = 0; i < s.drawn.size(); ++i) {
+            const auto version = versions.constFind(s.drawn[i].elementId);
+            if (version == versions.cend())
+                continue;
+            written << s.drawn[i].record.attributes.value(QStringLiteral("name"));
+            NcDbObjectPointer<NcDbBlockReference> ref(s.blocks[i], NcDb::kForWrite);
+            if (ref)
+                setBlockRowVersion(ref.object(), *version);
+        }
+    }
+    hostPrint(QStringLiteral("Записано в базу данных блоков: %1 из %2%3\n")
+                  .arg(outcome.written)
+                  .arg(accepted)
+                  .arg(written.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(listedNames(written))));
+    if (outcome.refused.isEmpty())
+        return;
+    for (const QString& line : outcome.refused)
+        hostPrint(line + QLatin1Char('\n'));
+    hostPrint(QStringLiteral("Не записано строк, измененных после получения чертежа: %1. Чтобы привести чертеж к базе "
+                             "данных, выполните VELKA_SYNC_DB_DWG (БД → чертеж).\n")
+                  .arg(outcome.refused.size()));
 }
 
 } // namespace
@@ -195,7 +350,7 @@ bool analyseDrawingBlocks(DrawingSyncMode mode, QMap<ElementFamily, DrawingSyncS
 {
     hostPrint(QStringLiteral("\nАнализ чертежа:\n"));
     // The marks are appended to model space during the walk: it cannot stay open.
-    return forEachModelSpaceBlock([&](const NcDbObjectId&, ElementRecord& record) {
+    const bool walked = forEachModelSpaceBlock([&](const NcDbObjectId& id, ElementRecord& record) {
         const DrawingSyncFamily* family = familyOf(kindFamily(record.kind));
         if (!family)
             return;
@@ -233,39 +388,60 @@ bool analyseDrawingBlocks(DrawingSyncMode mode, QMap<ElementFamily, DrawingSyncS
         }
         s.seenIds.insert(elementId);
         s.seenNames.insert(name);
-        QString error;
-        const bool written = record.updateInDb(&error);
-        hostPrint(QStringLiteral("Обрабатываем блок %1 \n").arg(name));
-        if (!written)
-            reportWriteFailure(error);
+        s.blocks.append(id);
+        s.drawn.append({elementId, record});
     });
+    if (!walked)
+        return false;
+    if (mode != DrawingSyncMode::Dwg)
+        writeAcceptedBlocks(sets);
+    return true;
 }
 
 void offerRowsWithoutBlocks(const QMap<ElementFamily, DrawingSyncSets>& sets)
 {
+    PGconn* conn = projectContext().connection();
+    // Rows later than the drawing were inserted (or moved here, or changed)
+    // by another user after it was drawn: the drawing cannot lack them on purpose.
+    const qint64 drawingVersion = drawingRowsVersion(ncDocManagerPtr()->curDocument());
     for (ElementFamily familyId : drawingSyncDeletionOrder()) {
         const DrawingSyncFamily* family = familyOf(familyId);
         const DrawingSyncSets s = sets.value(familyId);
-        std::vector<int> missing;
+        QVector<int> missing;
         for (int id : s.positionIds)
             if (!s.seenIds.count(id))
                 missing.push_back(id);
         if (missing.empty())
             continue;
-        if (askAttention(QMessageBox::Question, family->deleteQuestion.arg(missing.size())) != QMessageBox::Yes) {
-            for (int id : missing)
+        const RowsWithoutBlocks rows = readRowsWithoutBlocks(conn, family->table, missing, drawingVersion);
+        if (!rows.newer.isEmpty())
+            hostPrint(QStringLiteral("Элементы, появившиеся или измененные в базе данных после получения чертежа, не "
+                                     "удаляются: %1\n").arg(listedNames(rows.newer)));
+        if (rows.ids.isEmpty())
+            continue;
+        const QString question = family->deleteQuestion.arg(rows.ids.size()) + deletionDetails(rows);
+        if (askAttention(QMessageBox::Question, question) != QMessageBox::Yes) {
+            for (int id : rows.ids)
                 hostPrint(QStringLiteral("Пропускаем element_id=%1 \n").arg(id));
             continue;
         }
-        QStringList ids;
-        for (int id : missing)
-            ids.append(QString::number(id));
-        const sql::Result r = sql::exec(projectContext().connection(), QStringLiteral("DELETE FROM ") + family->table +
-                                                                            QStringLiteral(" WHERE element_id in (") +
-                                                                            ids.join(QLatin1Char(',')) +
-                                                                            QStringLiteral(")"));
-        if (!r.commandOk())
+        // The question came first; the delete is one statement, and takes only
+        // rows still as they were when it was asked.
+        const sql::Result r = sql::execParams(
+            conn,
+            QStringLiteral("DELETE FROM %1 WHERE element_id = ANY($1::integer[]) AND row_version <= $2::bigint "
+                           "RETURNING element_name").arg(sql::identifier(conn, family->table)),
+            {sql::integerArray(rows.ids), rows.newestAsked});
+        if (!r.tuplesOk()) {
             reportWriteFailure(r.error());
+            continue;
+        }
+        QStringList deleted;
+        for (int i = 0; i < r.rows(); ++i)
+            deleted << r.text(i, 0);
+        hostPrint(QStringLiteral("Удалено из базы данных элементов: %1 (%2)%3\n")
+                      .arg(deleted.size())
+                      .arg(listedNames(deleted), deletedDataText(rows, deleted.size() == rows.ids.size())));
     }
 }
 

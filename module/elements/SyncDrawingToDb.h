@@ -1,6 +1,8 @@
 #pragma once
 
+#include "elements/DrawingRowsWrite.h"
 #include "elements/ElementKinds.h"
+#include "nrxdbgate/NcDbObjectId.h"
 
 #include <QMap>
 #include <QString>
@@ -38,6 +40,9 @@ struct DrawingSyncSets
     std::set<int> databaseIds;
     std::set<int> seenIds;
     std::set<QString> seenNames;
+    // The accepted blocks and what they hold, written after the walk.
+    QVector<NcDbObjectId> blocks;
+    QVector<DrawnElement> drawn;
 };
 
 // Adds the ids of the query's first column to the set. False when the query
@@ -47,8 +52,9 @@ bool loadElementIdSet(std::set<int>& ids, const QString& query);
 // Fills the sets of every family for the current position.
 QMap<ElementFamily, DrawingSyncSets> loadDrawingSyncSets(int positionId);
 
-// Walks model space: reports and marks the blocks the mode refuses, writes the
-// accepted ones into their rows. False when model space cannot be read.
+// Walks model space: reports and marks the blocks the mode refuses, then writes
+// the accepted ones into their rows in one transaction (all or none) and
+// prints one summary. False when model space cannot be read.
 bool analyseDrawingBlocks(DrawingSyncMode mode, QMap<ElementFamily, DrawingSyncSets>& sets);
 
 // Asks, family by family, whether the position's rows without an accepted

@@ -9,6 +9,7 @@
 #include "elements/ElementKinds.h"
 #include "elements/ElementRecord.h"
 #include "elements/SqlTransaction.h"
+#include "elements/StoredElementRows.h"
 #include "core/HostOutput.h"
 #include "measures/FieldNumber.h"
 #include "palettes/ElementListChanger.h"
@@ -387,8 +388,9 @@ void ElementList::loadElements(const KindTables& kind)
     QString statement;
     if (kind.hasMeasures) {
         statement = QStringLiteral(
-            "select element_id,element_name,type_id,state_id,position_id,x,y,z,h,mcycles %6 from  (select "
-            "element_id, element_name, type_id, state_id, position_id, x, y, z, h, STRING_AGG(cycle_id::varchar(255), "
+            "select element_id,element_name,type_id,state_id,position_id,x,y,z,h,mcycles %6, row_version from  (select "
+            "element_id, element_name, type_id, state_id, position_id, x, y, z, h, row_version, "
+            "STRING_AGG(cycle_id::varchar(255), "
             "',') as mcycles  from %3 left join(select %4, element_id, cycle_id from %5 %1 order by date) as SQ "
             "using (element_id) group by element_id) as CE  left join positions using (position_id)  left join "
             "subobjects using (subobject_id)  left join objects using (object_id) left join projects using "
@@ -397,7 +399,7 @@ void ElementList::loadElements(const KindTables& kind)
                              fileColumns, fileJoins);
     } else {
         statement = QStringLiteral(
-            "select element_id,element_name,type_id,state_id,position_id,x,y,z,h,null as mcycles %3 from  %2 left "
+            "select element_id,element_name,type_id,state_id,position_id,x,y,z,h,null as mcycles %3, row_version from  %2 left "
             "join positions using (position_id)  left join subobjects using (subobject_id)  left join objects using "
             "(object_id) left join projects using (project_id) %4 %1  order by objects.appearence, "
             "subobjects.appearence, positions.appearence")
@@ -429,6 +431,7 @@ void ElementList::loadElements(const KindTables& kind)
         idCell->setData(id, kRole);
         idCell->setData(kind.elementTable, kRole1);
         idCell->setData(QStringLiteral("position_id"), kRole2);
+        idCell->setData(res.text(row, res.columns() - 1).toLongLong(), kStoredRole);
         cells << idCell;
         const QString name = res.text(row, 1);
         auto* nameCell = new QStandardItem(name);
@@ -716,52 +719,84 @@ void ElementList::onItemChanged(QStandardItem* item)
             return;
         }
     }
-    writeRow(row);
+    writeRow(row, column);
 }
 
-void ElementList::writeRow(int row)
+void ElementList::writeRow(int row, int column)
 {
+    static const QMap<int, QString> columns = {
+        {NameCol, QStringLiteral("element_name")}, {TypeCol, QStringLiteral("type_id")},
+        {StateCol, QStringLiteral("state_id")},    {PositionCol, QStringLiteral("position_id")},
+        {XCol, QStringLiteral("x")},               {YCol, QStringLiteral("y")},
+        {ZCol, QStringLiteral("z")},               {HCol, QStringLiteral("h")}};
+    if (!columns.contains(column))
+        return;
     QStandardItem* idCell = m_model->item(row, IdCol);
     const QString table = idCell->data(kRole1).toString();
-    QVector<QVariant> values{m_model->item(row, TypeCol)->data(kRole).toString(), m_model->item(row, NameCol)->text(),
-                             m_model->item(row, StateCol)->data(kRole).toString(),
-                             m_model->item(row, PositionCol)->data(kRole).toInt()};
-    for (int column = XCol; column <= HCol; ++column) {
+    const QString name = m_model->item(row, NameCol)->text();
+    QVariant value;
+    if (column == NameCol) {
+        value = name;
+    } else if (column == PositionCol) {
+        value = m_model->item(row, PositionCol)->data(kRole).toInt();
+    } else if (column == TypeCol || column == StateCol) {
+        value = m_model->item(row, column)->data(kRole).toString();
+    } else {
         const QStandardItem* cell = m_model->item(row, column);
         const QVariant stored = cell->data(kStoredRole);
         FieldNumber number;
         readFieldNumber(cell->text(), cell->data(kRole).toString(), stored.toDouble(), &number);
-        if (!number.typed && stored.isNull())
-            values.append(QVariant());
-        else
-            values.append(number.sql(4));
+        if (number.typed || !stored.isNull())
+            value = number.sql(4);
     }
-    values.append(idCell->text().toInt());
+    PGconn* conn = connection();
+    const int id = idCell->text().toInt();
+    const qint64 version = idCell->data(kStoredRole).toLongLong();
+    // Only the edited field, and only while the row is as the list read it:
+    // what another user changed in the meantime stays theirs.
     const sql::Result res = sql::execParams(
-        connection(),
-        QStringLiteral("update  %1 set (type_id, element_name, state_id, position_id,x,y,z,h) "
-                       "=($1,$2,$3,$4,$5,$6,$7,$8) where element_id=$9").arg(table),
-        values);
-    if (!res.commandOk()) {
-        information(QStringLiteral("Не удалось сохранить элемент %1:\n%2")
-                        .arg(m_model->item(row, NameCol)->text(), connection() ? res.refusal() : QString()));
+        conn,
+        QStringLiteral("update %1 set %2 = $1 where element_id = $2 and row_version = $3 returning type_id, "
+                       "element_name, state_id, position_id, x, y, z, h, element_id, row_version")
+            .arg(sql::identifier(conn, table), columns.value(column)),
+        {value, id, version});
+    if (!res.tuplesOk() || res.rows() != 1) {
+        QString why;
+        if (res.sqlState() == QLatin1String("23505")) {
+            why = QStringLiteral("Такое имя уже есть в базе данных");
+        } else if (res.tuplesOk()) {
+            const QHash<int, StoredElementRow> stored = readStoredElementRows(conn, table, {id});
+            const auto now = stored.constFind(id);
+            // Named as the database names it now: the cell may hold the user's new name.
+            why = changedByAnotherUserText(now == stored.cend() ? name : now->name,
+                                           now == stored.cend() ? nullptr : &*now) +
+                  QStringLiteral("\nСписок будет обновлен.");
+        } else {
+            why = QStringLiteral("Не удалось сохранить элемент %1:\n%2").arg(name, conn ? res.refusal() : QString());
+        }
+        information(why);
         // Not under the item that is still being changed.
         QTimer::singleShot(0, this, &ElementList::reload);
         return;
     }
-    updateBlockInOpenDrawing(values);
-    // What was written is now the stored value of every coordinate cell.
-    m_writingCell = true;
-    for (int column = XCol; column <= HCol; ++column) {
+    QVector<QVariant> values;
+    for (int c = 0; c < 9; ++c)
+        values.append(res.isNull(0, c) ? QVariant() : QVariant(res.text(0, c)));
+    const qint64 written = res.text(0, 9).toLongLong();
+    idCell->setData(written, kStoredRole);
+    updateBlockInOpenDrawing(values, written);
+    // What was written is now the stored value of the cell.
+    if (column >= XCol && column <= HCol) {
+        m_writingCell = true;
         QStandardItem* cell = m_model->item(row, column);
-        const QVariant written = values[4 + column - XCol];
-        cell->setData(written.isNull() ? QVariant() : QVariant(written.toString().toDouble()), kStoredRole);
+        const QVariant stored = values[4 + column - XCol];
+        cell->setData(stored.isNull() ? QVariant() : QVariant(stored.toString().toDouble()), kStoredRole);
         cell->setData(cell->text(), kRole);
+        m_writingCell = false;
     }
-    m_writingCell = false;
 }
 
-void ElementList::updateBlockInOpenDrawing(const QVector<QVariant>& written)
+void ElementList::updateBlockInOpenDrawing(const QVector<QVariant>& written, qint64 version)
 {
     // Only where the element's position drawing is the one open: a drawing-
     // to-database sync of that drawing would otherwise write the block's old
@@ -778,6 +813,7 @@ void ElementList::updateBlockInOpenDrawing(const QVector<QVariant>& written)
     if (record.kind == NoElementKind)
         return;
     record.setAttribute(QStringLiteral("name"), written[1].toString());
+    record.rowVersion = version;
     double* const coordinates[] = {&record.x, &record.y, &record.z, &record.h};
     for (int i = 0; i < 4; ++i)
         if (!written[4 + i].isNull())

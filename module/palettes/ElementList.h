@@ -87,10 +87,12 @@ private:
     void loadIcons();
     void initPurgeTables();
     void onItemChanged(QStandardItem* item);
-    void writeRow(int row);
+    // Writes the one field of the edited cell, only while the row is as the
+    // list read it; otherwise says who changed it and shows its values now.
+    void writeRow(int row, int column);
     // The block of a written row in the open drawing of its position takes
     // the row's name and coordinates.
-    void updateBlockInOpenDrawing(const QVector<QVariant>& written);
+    void updateBlockInOpenDrawing(const QVector<QVariant>& written, qint64 version);
     void information(const QString& text);
     bool ask(const QString& text);
     // The selected rows' element ids, tables and names.

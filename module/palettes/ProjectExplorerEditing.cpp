@@ -4,7 +4,9 @@
 #include "ui_ProjectExplorerWidget.h"
 
 #include "core/DialogButtons.h"
+#include "core/HostOutput.h"
 #include "core/ProjectContext.h"
+#include "palettes/PaletteRefresh.h"
 #include "palettes/ProjectTreeProxyFilterModel.h"
 #include "palettes/ProjectTreeStatements.h"
 
@@ -113,15 +115,43 @@ void ProjectExplorerWidget::deleteItem()
             return;
         }
         break;
-    case 3:
-        if (positionHasElements(conn, data.id)
+    case 3: {
+        // The question names what goes with the position: its elements, their
+        // measurements and inspection sheets.
+        const PositionContents contents = positionContents(conn, data.id);
+        const bool hasElements = contents.read ? contents.elements > 0 : positionHasElements(conn, data.id);
+        if (hasElements
             && QMessageBox::question(this, QStringLiteral("Внимание"),
-                                     QStringLiteral("Позиция содержит элементы КВЗ \n Удалить их?"),
+                                     QStringLiteral("Позиция содержит элементы КВЗ \n Удалить их?") +
+                                         (contents.read ? QStringLiteral("\n\nБудут удалены элементы: %1.")
+                                                              .arg(positionContentsText(contents))
+                                                        : QString()),
                                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
             return;
-        if (!deleteTreeRow(conn, data.level, data.id))
+        QString error;
+        if (!deleteTreeRow(conn, data.level, data.id, &error)) {
+            QMessageBox::warning(this, QStringLiteral("Ошибка"),
+                                 QStringLiteral("Позиция \"%1\" не удалена:\n%2").arg(name, error));
             return;
+        }
+        hostPrint(hasElements && contents.read
+                      ? QStringLiteral("\nПозиция %1 удалена вместе с элементами: %2\n").arg(name, positionContentsText(contents))
+                      : QStringLiteral("\nПозиция %1 удалена\n").arg(name));
+        ProjectContext& ctx = projectContext();
+        if (ctx.PositionID == data.id) {
+            // Nothing may be written into a position that is gone: the
+            // project has no current position until the user chooses one.
+            ctx.setCurrentPosition(-1);
+            ctx.PositionID = -1;
+            ctx.PositionDrawingPath.clear();
+            hostPrint(QStringLiteral("Удалена текущая позиция проекта: текущая позиция не установлена. Выберите "
+                                     "позицию в обозревателе проекта (\"Установить текущей\").\n"));
+            item->parent()->removeRow(item->row());
+            QMetaObject::invokeMethod(this, [] { refreshAllPalettes(); }, Qt::QueuedConnection);
+            return;
+        }
         break;
+    }
     default:
         return;  // projects are not deleted here
     }

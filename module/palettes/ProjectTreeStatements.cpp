@@ -91,6 +91,56 @@ bool positionHasElements(PGconn* conn, int positionId)
     return false;
 }
 
+PositionContents positionContents(PGconn* conn, int positionId)
+{
+    PositionContents contents;
+    static const char* const kinds[] = {"dm", "ts", "rp", "ggs", "tss", "tsg", "igs"};
+    QStringList names, counts;
+    for (const char* kind : kinds) {
+        const QString k = QString::fromLatin1(kind);
+        names << QStringLiteral("(select element_name, %1 as k, element_id from %2_elements where position_id = $1)")
+                     .arg(names.size())
+                     .arg(k);
+        counts << QStringLiteral("(select count(*) from %1_elements where position_id = $1)").arg(k);
+    }
+    QStringList measures, sheets;
+    for (const char* kind : kinds) {
+        const QString k = QString::fromLatin1(kind);
+        if (k == QLatin1String("igs"))
+            continue;
+        measures << QStringLiteral("(select count(*) from %1_meas m join %1_elements e using (element_id) where "
+                                   "e.position_id = $1)").arg(k);
+        sheets << QStringLiteral("(select count(*) from %1_inspection i join %1_elements e using (element_id) where "
+                                 "e.position_id = $1)").arg(k);
+    }
+    const sql::Result r = sql::execParams(
+        conn,
+        QStringLiteral("select %1, %2, %3, (select string_agg(element_name, E'\n' order by k, element_id) from "
+                       "(select * from (%4) u order by k, element_id limit 10) f)")
+            .arg(counts.join(QStringLiteral(" + ")), measures.join(QStringLiteral(" + ")),
+                 sheets.join(QStringLiteral(" + ")), names.join(QStringLiteral(" union all "))),
+        {positionId});
+    if (!r.tuplesOk() || r.rows() != 1)
+        return contents;
+    contents.read = true;
+    contents.elements = r.toInt(0, 0);
+    contents.measurements = r.toInt(0, 1);
+    contents.inspections = r.toInt(0, 2);
+    if (!r.isNull(0, 3))
+        contents.firstNames = r.text(0, 3).split(QLatin1Char('\n'));
+    return contents;
+}
+
+QString positionContentsText(const PositionContents& contents)
+{
+    QString names = contents.firstNames.join(QStringLiteral(", "));
+    if (contents.elements > contents.firstNames.size())
+        names += QStringLiteral(" и еще %1").arg(contents.elements - contents.firstNames.size());
+    return QStringLiteral("%1 (всего %2); измерений %3, листов обследования %4")
+        .arg(names, QString::number(contents.elements), QString::number(contents.measurements),
+             QString::number(contents.inspections));
+}
+
 QVector<TreeParentChoice> possibleTreeParents(PGconn* conn, int level)
 {
     QVector<TreeParentChoice> parents;

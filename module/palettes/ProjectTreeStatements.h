@@ -3,6 +3,7 @@
 #include "projects/ItemData.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <libpq-fe.h>
 
@@ -32,6 +33,21 @@ bool deleteTreeRow(PGconn* conn, int level, int id, QString* error = nullptr);
 // Whether the position holds elements of the six measured kinds; false when
 // the count could not be read.
 bool positionHasElements(PGconn* conn, int positionId);
+
+// What deleting a position takes with it: its elements (the first names and
+// the count), their measurements and inspection sheets.
+struct PositionContents
+{
+    bool read = false;
+    int elements = 0;
+    QStringList firstNames;  // at most ten, in the order of the kinds
+    int measurements = 0;
+    int inspections = 0;
+};
+PositionContents positionContents(PGconn* conn, int positionId);
+
+// "ДМ.1, ДМ.2 … и еще 5 (всего 7); измерений 12, листов обследования 3".
+QString positionContentsText(const PositionContents& contents);
 
 // One possible parent of a moved row: its name and ItemData.
 struct TreeParentChoice

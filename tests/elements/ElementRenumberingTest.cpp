@@ -204,7 +204,8 @@ TEST_F(ElementRenumberingTest, EveryCheckEndsTheCommandBeforeAnyWrite)
          QStringLiteral("\nНумерация элементов не последовательна!")},
         {"names differ",
          [&](HostQueueInput& in) { in.entity(picked).integer(4); },
-         [&] { db().exec(QStringLiteral("UPDATE dm_elements SET element_name = 'ДМ2' WHERE element_id = %1").arg(ids[2])); },
+         // Another name of the same number: a position never holds one name twice.
+         [&] { db().exec(QStringLiteral("UPDATE dm_elements SET element_name = 'ДМ03' WHERE element_id = %1").arg(ids[2])); },
          QStringLiteral("\nИмена в чертеже и БД не совпадают! Синхронизируйте чертеж!")},
         {"a row of another definition",
          [&](HostQueueInput& in) { in.entity(picked).integer(4); },

@@ -55,8 +55,10 @@ TEST_F(ElementStorage, MarkerRotationIsStored)
         {0, "1.0", 5.0, "6.000000000"},
         {12, "", 1.25, "1.250000000"},
     };
+    int n = 0;
     for (const Case& c : cases) {
-        ElementRecord r = dmAt("m", 0, 0, 0);
+        // One name per kind and position: each case its own mark.
+        ElementRecord r = dmAt(QStringLiteral("m%1").arg(++n), 0, 0, 0);
         r.setKind(c.kind);
         r.blockRotation = c.rotation;
         if (!c.angle.isEmpty())
@@ -134,6 +136,7 @@ TEST_F(ElementStorage, TsgInserts)
     ASSERT_GT(id, 0);
     EXPECT_EQ(db().scalar(QStringLiteral("select concat_ws('|', type_id, state_id, h, e, catalog_id) from tsg_elements where element_id = %1").arg(id)),
               "tsg_g|exist|2|0|7");
+    tsg.setAttribute("name", QStringLiteral("ТСГ2"));
     const int id2 = tsg.insertTsgIntoDb(3.0, 0.25, 4);
     EXPECT_EQ(db().scalar(QStringLiteral("select concat_ws('|', h, e, catalog_id) from tsg_elements where element_id = %1").arg(id2)),
               "3|0.25|4");
@@ -308,7 +311,7 @@ TEST(ElementStatements, Texts)
     EXPECT_EQ(elementsql::propsTable(6), "");
     EXPECT_EQ(elementsql::load(21, 12),
               "select element_id, element_name, state_id,(select colorindex from states where states.state_id = rp_elements.state_id) as ci,"
-              "x, y, z, h, block_rotation, marker_rotation, scale, props, position_id  from rp_elements left join rp_dynprops "
+              "x, y, z, h, block_rotation, marker_rotation, scale, props, position_id, row_version  from rp_elements left join rp_dynprops "
               "using (element_id) where element_id = 12");
     EXPECT_EQ(elementsql::elementUpdate(nullptr, r, 12, false),
               "UPDATE rp_elements SET (type_id, element_name, x, y, block_rotation, marker_rotation,scale) = "

@@ -17,16 +17,16 @@ TEST(SyncDbToDrawingQuery, TextsOfEveryLevel)
 {
     const QString dmPosition = QStringLiteral(
         "select element_id, type_id, element_name, state_id, position_id, x, y,z, h,block_rotation,marker_rotation,scale, "
-        "props from dm_elements left join dm_dynprops using (element_id) left join positions using(position_id) "
+        "props, row_version from dm_elements left join dm_dynprops using (element_id) left join positions using(position_id) "
         "where position_id =17");
     EXPECT_EQ(buildElementSyncQuery(17, 3, "dm_elements", "dm_dynprops"), dmPosition);
 
     const QString list = QStringLiteral("select element_id, type_id, element_name, state_id, position_id, x, y,z, "
-                                        "h,block_rotation,marker_rotation,scale, props from t");
+                                        "h,block_rotation,marker_rotation,scale, props, row_version from t");
     const QString tsgList = QStringLiteral("select element_id, type_id, element_name, state_id, position_id, x, y,z, "
-                                           "h,e,block_rotation,marker_rotation,scale, props from t");
+                                           "h,e,block_rotation,marker_rotation,scale, props, row_version from t");
     const QString tsgProjectList = QStringLiteral("select element_id, type_id, element_name, state_id, position_id, "
-                                                  "x, y,z, h, e,block_rotation,marker_rotation,scale, props from t");
+                                                  "x, y,z, h, e,block_rotation,marker_rotation,scale, props, row_version from t");
     const QString pos = QStringLiteral("left join positions using(position_id) ");
     const QString sub = QStringLiteral("left join subobjects using (subobject_id) ");
     const QString obj = QStringLiteral("left join objects using (object_id) ");

@@ -80,21 +80,20 @@ protected:
         const QString notInPosition = mode == DrawingSyncMode::Position
                                           ? QStringLiteral("Деформационная марка с аттрибутом element_id=%1 не найдена в позиции \n").arg(x)
                                           : QString();
-        const QString acceptedX = mode == DrawingSyncMode::Drawing ? QStringLiteral("Обрабатываем блок ДМ.020 \n") : QString();
+        const QString written = mode == DrawingSyncMode::Drawing
+                                    ? QStringLiteral("Записано в базу данных блоков: 4 из 4 (ДМ.001, ДМ.020, ТС.1, ГГС.1)\n")
+                                    : QStringLiteral("Записано в базу данных блоков: 3 из 3 (ДМ.001, ТС.1, ГГС.1)\n");
         const QString ggsRepeat = mode == DrawingSyncMode::Drawing
                                       ? QStringLiteral("Обнаружена гидрогеолдогическая скважина с дубликатом аттрибута element_id=%1 \n")
                                       : QStringLiteral("Обнаружена гидрогеолдогическая скважина  с дубликатом аттрибута element_id=%1 \n");
         return QStringLiteral("\nАнализ чертежа:\n"
                               "Деформационная марка с аттрибутом element_id=999 не найдена в базе данных \n"
-                              "Обрабатываем блок ДМ.001 \n"
                               "Обнаружена деформационная марка с дубликатом аттрибута element_id=%1 \n"
                               "Обнаружена деформационная марка с дубликатом имени ДМ.001 \n")
                    .arg(a) +
-               notInPosition + acceptedX +
-               QStringLiteral("Блок ДМ.bad не содержит числового аттрибута element_id \n"
-                              "Обрабатываем блок ТС.1 \n"
-                              "Обрабатываем блок ГГС.1 \n") +
-               ggsRepeat.arg(g);
+               notInPosition +
+               QStringLiteral("Блок ДМ.bad не содержит числового аттрибута element_id \n") +
+               ggsRepeat.arg(g) + written;
     }
 
     std::unique_ptr<WorkingDrawing> drawing;
@@ -149,8 +148,10 @@ TEST_F(SyncDrawingToDbTest, PositionModeWritesAcceptedBlocksMarksTheRestAndOffer
     EXPECT_TRUE(question.seen);
     EXPECT_EQ(question.title, QStringLiteral("Внимание"));
     EXPECT_TRUE(question.defaultIsNo);
+    // The question names the marks and what goes with them.
     EXPECT_EQ(question.text, QStringLiteral("В базе данных найдено 3 деформационных марок, отсутсвующих в чертеже \n Выполнить "
-                                            "их удаление из базы данных"));
+                                            "их удаление из базы данных:\nДМ.010, ДМ.011, ДМ.030\nВместе с ними будут "
+                                            "удалены их измерения (0) и листы обследования (0)."));
     EXPECT_EQ(out.text(), QStringLiteral("Пропускаем element_id=%1 \nПропускаем element_id=%2 \nПропускаем element_id=%3 \n")
                               .arg(o1)
                               .arg(o2)
@@ -160,7 +161,7 @@ TEST_F(SyncDrawingToDbTest, PositionModeWritesAcceptedBlocksMarksTheRestAndOffer
     answerNextBox(question, QMessageBox::Yes);
     out.clear();
     offerRowsWithoutBlocks(sets);
-    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(out.text(), QStringLiteral("Удалено из базы данных элементов: 3 (ДМ.010, ДМ.011, ДМ.030)\n"));
     EXPECT_EQ(db().rows("select element_id from dm_elements order by element_id"),
               (QStringList{QString::number(a), QString::number(x)}));
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from dm_dynprops where element_id in (%1, %2, %3)").arg(o1).arg(o2).arg(n)), "0");
@@ -276,7 +277,8 @@ TEST_F(SyncDrawingToDbTest, AttributeTextsNeverReachAStatementRaw)
     for (const Bad& b : bad)
         EXPECT_TRUE(out.text().contains(QStringLiteral("Блок %1 не содержит числового аттрибута element_id \n").arg(b.name)))
             << b.name.toStdString();
-    EXPECT_TRUE(out.text().contains(QStringLiteral("Обрабатываем блок %1 \n").arg(hostile)));
+    EXPECT_TRUE(out.text().contains(QStringLiteral("Записано в базу данных блоков: 2 из 2 (") + hostile + QStringLiteral(", )\n")))
+        << out.text().toStdString();
     EXPECT_EQ(db().scalar(QStringLiteral("select element_name from dm_elements where element_id = %1").arg(o1)), hostile);
     EXPECT_EQ(db().scalar(QStringLiteral("select element_name from dm_elements where element_id = %1").arg(o2)), "");
     EXPECT_EQ(db().scalar("select count(*) from dm_elements"), "5");

@@ -235,7 +235,7 @@ TEST_F(SyncProgram, DrawingToDatabaseInPositionMode)
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     const QString analysis = QStringLiteral("\nАнализ чертежа:\n"
                                             "Деформационная марка с аттрибутом element_id=999 не найдена в базе данных \n"
-                                            "Обрабатываем блок ДМ.001 \n");
+                                            "Записано в базу данных блоков: 1 из 1 (ДМ.001)\n");
     EXPECT_TRUE(r.out.contains(analysis)) << r.out.toStdString();
     // The question's text is checked in-process (SyncDrawingToDbTest).
     EXPECT_FALSE(r.out.contains(QStringLiteral("Пропускаем")));

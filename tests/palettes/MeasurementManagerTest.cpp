@@ -138,6 +138,9 @@ TEST_F(MeasurementManagerTest, ARefusedCopyKeepsEveryMeasurement)
 
 TEST_F(MeasurementManagerTest, DuplicateNamesAndUncheckedRowsNeverTakePart)
 {
+    // Two marks of one name in one position: a database not yet brought up
+    // to one name per position.
+    db().exec("alter table dm_elements drop constraint dm_elements_position_name_key");
     db().exec("insert into dm_elements (element_id, type_id, element_name, state_id, position_id, x, y) "
               " overriding system value values (14, 'dm', 'ДМ2', 'exist', 1, 0, 0);"
               "insert into dm_meas (element_id, cycle_id, device_id, date, meas, performer_id) "

@@ -117,3 +117,49 @@ TEST(ProjectExplorerProgram, TreeEditingAndActionsFromAHostScript)
     ASSERT_TRUE(QFile::copy(shown, dir.filePath("shown.dxf")));
     VELKA_EXPECT_LIBRECAD_PLOTS(dir.path(), "shown");
 }
+
+// Deleting the current position: the question names its elements and what
+// goes with them, the command line says what was deleted, and the project has
+// no current position afterwards, so an insertion says so instead of failing
+// on the server.
+TEST(ProjectExplorerProgram, DeletingTheCurrentPositionNamesWhatGoesAndClearsIt)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    db.exec("insert into projects (project_id, name) overriding system value values (1, 'Проект');"
+            "insert into objects (object_id, project_id, object, appearence) overriding system value values (1, 1, 'Объект 1', 1);"
+            "insert into subobjects (subobject_id, object_id, subobject, appearence) overriding system value "
+            " values (1, 1, 'Подобъект 1', 1);"
+            "insert into positions (position_id, subobject_id, position, appearence) overriding system value "
+            " values (1, 1, 'Поз.1', 1), (2, 1, 'Поз.2', 2);"
+            "insert into cycles (cycle_id, number) overriding system value values (1, 1);"
+            "insert into dm_elements (element_id, type_id, element_name, state_id, position_id, x, y) overriding system "
+            " value values (1, 'dm', 'ДМ.1', 'exist', 1, 5, 5), (2, 'dm', 'ДМ.2', 'exist', 1, 6, 6);"
+            "insert into ts_elements (type_id, element_name, state_id, position_id, x, y) values ('ts', 'ТС1', 'exist', 1, 5, 5);"
+            "insert into dm_meas (element_id, cycle_id, meas) values (1, 1, 0.5), (2, 1, 0.25);"
+            "insert into dm_inspection (element_id, cycle_id) values (2, 1);");
+    QTemporaryDir dir;
+    const QString project = writeHostProject(db, dir.path(), 1);
+    ASSERT_FALSE(project.isEmpty());
+    const HostRun r = runHostScript(dir.path(), {
+        "VELKA_LOADPROJECT", "@file " + project,
+        "VELKA_PROJECT_EXPLORER",
+        QStringLiteral("@window choose Состав/ProjectTreeView Поз.1"),
+        QStringLiteral("@window click Состав/delete_btn"),
+        QStringLiteral("@dialog click Yes"),
+        QStringLiteral("@dialog click Yes"),
+        "VELKA_INSERT_DM"});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Позиция содержит элементы КВЗ \n Удалить их?\n\nБудут удалены элементы: "
+                                              "ДМ.1, ДМ.2, ТС1 (всего 3); измерений 2, листов обследования 1.")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Позиция Поз.1 удалена вместе с элементами: ДМ.1, ДМ.2, ТС1 (всего 3); "
+                                              "измерений 2, листов обследования 1")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Удалена текущая позиция проекта: текущая позиция не установлена.")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Не установлена рабочая позиция в проекте"))) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("foreign key"))) << r.out.toStdString();
+    EXPECT_EQ(db.rows("select position from positions"), QStringList{"Поз.2"});
+    EXPECT_EQ(db.scalar("select count(*) from dm_meas"), "0");
+}

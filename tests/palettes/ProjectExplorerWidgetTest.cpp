@@ -396,7 +396,10 @@ TEST_F(ProjectExplorerTest, DeleteAsksAndLeavesWhatTheDatabaseRefuses)
     answerBox(QMessageBox::Yes);
     answerBox(QMessageBox::No);
     button("delete_btn")->click();
-    EXPECT_EQ(boxes, (QStringList{"Удаление объектов|Удалить Поз.2?", "Внимание|Позиция содержит элементы КВЗ \n Удалить их?"}));
+    // The question names what goes with the position.
+    EXPECT_EQ(boxes, (QStringList{"Удаление объектов|Удалить Поз.2?",
+                                  "Внимание|Позиция содержит элементы КВЗ \n Удалить их?\n\nБудут удалены элементы: "
+                                  "ДМ1a, Р1 (всего 2); измерений 0, листов обследования 0."}));
     EXPECT_NE(item("Поз.2"), nullptr);
     EXPECT_EQ(db().scalar("select count(*) from positions where position_id = 2"), "1");
 
@@ -418,7 +421,9 @@ TEST_F(ProjectExplorerTest, DeleteAsksAndLeavesWhatTheDatabaseRefuses)
     answerBox(QMessageBox::Yes);
     answerBox(QMessageBox::No);
     button("delete_btn")->click();
-    EXPECT_EQ(boxes, (QStringList{"Удаление объектов|Удалить Ангар?", "Внимание|Позиция содержит элементы КВЗ \n Удалить их?"}));
+    EXPECT_EQ(boxes, (QStringList{"Удаление объектов|Удалить Ангар?",
+                                  "Внимание|Позиция содержит элементы КВЗ \n Удалить их?\n\nБудут удалены элементы: "
+                                  "ИГС1 (всего 1); измерений 0, листов обследования 0."}));
     EXPECT_NE(item("Ангар"), nullptr);
     EXPECT_EQ(db().scalar("select count(*) from igs_elements where position_id = 4"), "1");
     db().exec("delete from igs_elements where element_id = 71");

@@ -278,6 +278,20 @@ TEST_F(RpViewsTest, PassportApplyNameTestsAndFailure)
     db().exec("insert into rp_elements (element_id, type_id, element_name, state_id, position_id) overriding system value"
               " values (24, 'rp_gl', 'RP1', 'exist', 2)");
     {
+        // The passport does not test the unchanged name, but the database
+        // keeps one name per position: the move is refused, nothing written.
+        RPElementPassport passport;
+        passport.loadElement(21);
+        chooseData(passport, "PositionCombo", 2);
+        QStringList boxes;
+        answerBox(&boxes);
+        EXPECT_FALSE(passport.apply());
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].contains(QStringLiteral("rp_elements_position_name_key"))) << boxes[0].toStdString();
+        EXPECT_EQ(db().rows("select position_id from rp_elements where element_id = 21"), QStringList{"1"});
+    }
+    db().exec("update rp_elements set element_name = 'RP4' where element_id = 24");
+    {
         RPElementPassport passport;
         passport.loadElement(21);
         chooseData(passport, "PositionCombo", 2);  // the unchanged name is not tested

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "elements/ElementRecord.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <libpq-fe.h>
+
+// The drawing → database sync's write: the name, kind, place, rotation, scale
+// and dynamic properties of every accepted block go into their rows in one
+// transaction, one set-wise statement per element table, so that the rows are
+// written all or none and as fast as the server writes them. A row another
+// user changed since the drawing was drawn from it (its version is not the
+// one the block keeps), or whose new name another element of the position
+// holds, is left as it is and reported.
+
+struct DrawnElement
+{
+    int elementId = 0;
+    ElementRecord record;   // as read from the block, with the block's row version
+};
+
+struct DrawnElementsOutcome
+{
+    bool ok = false;        // false: nothing was written (error says why)
+    QString error;
+    bool connectionLost = false;
+    int written = 0;
+    // The written rows and the versions they have now, for the blocks.
+    QVector<QPair<int, qint64>> versions;
+    // One line per row left as it is, what differs between the drawing and the row.
+    QStringList refused;
+};
+
+// drawingVersion: the version of the rows the drawing was drawn from (-1
+// unknown): a block that keeps no version of its own is written only while
+// its row is not later than that.
+DrawnElementsOutcome writeDrawnElements(PGconn* conn, const QString& table, const QString& propsTable,
+                                        const QVector<DrawnElement>& elements, qint64 drawingVersion);
+
+// The same for several tables in one transaction: all rows or none.
+struct DrawnTable
+{
+    QString table;
+    QString propsTable;
+    QVector<DrawnElement> elements;
+};
+DrawnElementsOutcome writeDrawnTables(PGconn* conn, const QVector<DrawnTable>& tables, qint64 drawingVersion);

@@ -1,0 +1,108 @@
+#include "elements/StoredElementRows.h"
+
+#include "core/Sql.h"
+
+namespace {
+
+QString number(double value) { return QString::number(value, 'g', 12); }
+
+} // namespace
+
+QHash<int, StoredElementRow> readStoredElementRows(PGconn* conn, const QString& table, const QVector<int>& ids)
+{
+    QHash<int, StoredElementRow> rows;
+    if (!conn || ids.isEmpty())
+        return rows;
+    const sql::Result r = sql::execParams(
+        conn,
+        QStringLiteral("SELECT element_id, element_name, type_id, state_id, position_id, x, y, z, h, row_version "
+                       "FROM %1 WHERE element_id = ANY($1::integer[])").arg(sql::identifier(conn, table)),
+        {sql::integerArray(ids)});
+    if (!r.tuplesOk())
+        return rows;
+    for (int i = 0; i < r.rows(); ++i) {
+        StoredElementRow row;
+        row.id = r.toInt(i, 0);
+        row.name = r.text(i, 1);
+        row.typeId = r.text(i, 2);
+        row.stateId = r.text(i, 3);
+        row.positionId = r.toInt(i, 4, -1);
+        row.x = r.toDouble(i, 5);
+        row.y = r.toDouble(i, 6);
+        row.hasZ = !r.isNull(i, 7);
+        row.z = r.toDouble(i, 7);
+        row.hasH = !r.isNull(i, 8);
+        row.h = r.toDouble(i, 8);
+        row.version = r.text(i, 9).toLongLong();
+        rows.insert(row.id, row);
+    }
+    // Who changed them last, from the recent part of the audit; a user who may
+    // not read the audit just does not learn it, and the caller's transaction
+    // goes on.
+    const bool inTransaction = PQtransactionStatus(conn) == PQTRANS_INTRANS;
+    if (inTransaction)
+        sql::exec(conn, QStringLiteral("SAVEPOINT stored_element_rows_audit"));
+    const sql::Result audit = sql::execParams(
+        conn,
+        QStringLiteral("SELECT DISTINCT ON (id) id, changed_by, to_char(changed_at, 'DD.MM.YYYY HH24:MI:SS') FROM "
+                       "(SELECT (coalesce(new_data, old_data) ->> 'element_id')::integer AS id, changed_by, "
+                       "changed_at, audit_id FROM audit_log WHERE table_name = $1 AND audit_id > "
+                       "(SELECT coalesce(max(audit_id), 0) - 100000 FROM audit_log)) a "
+                       "WHERE id = ANY($2::integer[]) ORDER BY id, audit_id DESC"),
+        {table, sql::integerArray(ids)});
+    if (inTransaction)
+        sql::exec(conn, audit.tuplesOk() ? QStringLiteral("RELEASE SAVEPOINT stored_element_rows_audit")
+                                         : QStringLiteral("ROLLBACK TO SAVEPOINT stored_element_rows_audit"));
+    if (audit.tuplesOk()) {
+        for (int i = 0; i < audit.rows(); ++i) {
+            auto it = rows.find(audit.toInt(i, 0));
+            if (it == rows.end())
+                continue;
+            it->changedBy = audit.text(i, 1);
+            it->changedAt = audit.text(i, 2);
+        }
+    }
+    return rows;
+}
+
+QString changedByText(const StoredElementRow& row)
+{
+    if (row.changedBy.isEmpty())
+        return QString();
+    return QStringLiteral("(изменил %1 %2)").arg(row.changedBy, row.changedAt);
+}
+
+QString storedValuesText(const StoredElementRow& row)
+{
+    QStringList parts{QStringLiteral("имя %1").arg(row.name), QStringLiteral("X %1").arg(number(row.x)),
+                      QStringLiteral("Y %1").arg(number(row.y))};
+    if (row.hasZ)
+        parts << QStringLiteral("Z %1").arg(number(row.z));
+    if (row.hasH)
+        parts << QStringLiteral("H %1").arg(number(row.h));
+    return parts.join(QStringLiteral(", "));
+}
+
+QString changedByAnotherUserText(const QString& name, const StoredElementRow* row)
+{
+    if (!row)
+        return QStringLiteral("Элемент %1 удален другим пользователем. Изменения не записаны.").arg(name);
+    const QString who = changedByText(*row);
+    return QStringLiteral("Элемент %1 изменен другим пользователем%2 после того, как был прочитан. Изменения не "
+                          "записаны.\nСейчас в базе данных: %3.")
+        .arg(name, who.isEmpty() ? QString() : QLatin1Char(' ') + who, storedValuesText(*row));
+}
+
+QString textArrayParameter(const QStringList& values)
+{
+    QString out = QStringLiteral("{");
+    for (int i = 0; i < values.size(); ++i) {
+        if (i)
+            out += QLatin1Char(',');
+        QString v = values[i];
+        v.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        v.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        out += QLatin1Char('"') + v + QLatin1Char('"');
+    }
+    return out + QLatin1Char('}');
+}

@@ -1,0 +1,83 @@
+#include "core/SchemaUpgrade.h"
+#include "core/Sql.h"
+#include "support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+// A project database made before one name per position and row versions:
+// loading it brings it up to date without losing a row.
+namespace {
+
+const char* const kFamilies[] = {"dm", "ts", "rp", "tss", "ggs", "tsg", "igs"};
+
+void makeOlder(TestDatabase& db)
+{
+    for (const char* f : kFamilies) {
+        db.exec(QStringLiteral("ALTER TABLE %1_elements DROP CONSTRAINT %1_elements_position_name_key").arg(f));
+        db.exec(QStringLiteral("DROP TRIGGER %1_elements_row_version ON %1_elements").arg(f));
+        db.exec(QStringLiteral("ALTER TABLE %1_elements DROP COLUMN row_version").arg(f));
+    }
+    db.exec("DROP FUNCTION element_row_version()");
+    db.exec("DROP SEQUENCE element_row_version_seq");
+}
+
+} // namespace
+
+TEST(SchemaUpgrade, AnOlderDatabaseKeepsEveryRowAndGetsOneNamePerPositionAndRowVersions)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    makeOlder(db);
+    EXPECT_EQ(schemaupgrade::missingSteps(db.conn()).size(), 2);
+    db.exec("INSERT INTO projects (name) VALUES ('П');"
+            "INSERT INTO objects (project_id, object) SELECT project_id, 'О' FROM projects;"
+            "INSERT INTO subobjects (object_id, subobject) SELECT object_id, 'С' FROM objects;"
+            "INSERT INTO positions (subobject_id, position) SELECT subobject_id, p FROM subobjects, "
+            "  (VALUES ('1'), ('2')) v(p);");
+    const QString p1 = db.scalar("SELECT min(position_id) FROM positions");
+    const QString p2 = db.scalar("SELECT max(position_id) FROM positions");
+    // Two hosts wrote one name twice in one position; another position may hold it too.
+    db.exec(QStringLiteral("INSERT INTO dm_elements (element_id, type_id, element_name, position_id, x) OVERRIDING "
+                           "SYSTEM VALUE VALUES (10, 'dm', 'ДМ.101', %1, 1), (11, 'dm', 'ДМ.101', %1, 2), "
+                           "(12, 'dm', 'ДМ.101', %1, 3), (13, 'dm', 'ДМ.101', %2, 4), (14, 'dm', 'ДМ.102', %1, 5);"
+                           "INSERT INTO ts_elements (element_id, type_id, element_name, position_id) OVERRIDING "
+                           "SYSTEM VALUE VALUES (20, 'ts', 'ТС.1', %1), (21, 'ts', 'ТС.1', %1);"
+                           "INSERT INTO dm_meas (element_id, meas) VALUES (11, 0.5)")
+                .arg(p1, p2));
+
+    const schemaupgrade::Outcome outcome = schemaupgrade::upgrade(db.conn());
+    ASSERT_TRUE(outcome.upToDate) << outcome.error.toStdString();
+    EXPECT_EQ(outcome.applied.size(), 2);
+    EXPECT_TRUE(schemaupgrade::report(outcome).contains(QStringLiteral("одно имя элемента каждого вида на позицию")));
+    EXPECT_EQ(db.rows("SELECT element_id, element_name, x FROM dm_elements ORDER BY element_id"),
+              (QStringList{"10|ДМ.101|1", "11|ДМ.101~11|2", "12|ДМ.101~12|3", "13|ДМ.101|4", "14|ДМ.102|5"}));
+    EXPECT_EQ(db.rows("SELECT element_name FROM ts_elements ORDER BY element_id"), (QStringList{"ТС.1", "ТС.1~21"}));
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM dm_meas WHERE element_id = 11"), "1");
+    EXPECT_TRUE(schemaupgrade::missingSteps(db.conn()).isEmpty());
+
+    // From now on the database refuses a second name, and every change raises the row's version.
+    sql::Result refused(PQexec(db.conn(), "UPDATE dm_elements SET element_name = 'ДМ.101' WHERE element_id = 14"));
+    EXPECT_EQ(refused.sqlState(), "23505");
+    const QString before = db.scalar("SELECT row_version FROM dm_elements WHERE element_id = 14");
+    db.exec("UPDATE dm_elements SET x = 5 WHERE element_id = 14");
+    EXPECT_EQ(db.scalar("SELECT row_version FROM dm_elements WHERE element_id = 14"), before);
+    db.exec("UPDATE dm_elements SET x = 6 WHERE element_id = 14");
+    EXPECT_GT(db.scalar("SELECT row_version FROM dm_elements WHERE element_id = 14").toLongLong(), before.toLongLong());
+    // One statement may swap two names.
+    db.exec("UPDATE dm_elements SET element_name = CASE element_id WHEN 10 THEN 'ДМ.102' ELSE 'ДМ.101' END "
+            "WHERE element_id IN (10, 14)");
+
+    // A second load finds nothing to do.
+    const schemaupgrade::Outcome again = schemaupgrade::upgrade(db.conn());
+    EXPECT_TRUE(again.upToDate);
+    EXPECT_TRUE(again.applied.isEmpty());
+    EXPECT_EQ(schemaupgrade::report(again), "");
+}
+
+// A new project has both already.
+TEST(SchemaUpgrade, ANewProjectDatabaseHasEveryStep)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    EXPECT_TRUE(schemaupgrade::missingSteps(db.conn()).isEmpty());
+}
