@@ -663,7 +663,15 @@ private:
             auto* lt = make<NcDbLinetypeTableRecord>();
             lt->setComments(str(r, 3).c_str());
             takeOwnXData(r, lt);
-            rememberHandle(r, addRecord(m_db.linetypeTableId(), lt, name, r.line));
+            const NcDbObjectId id = addRecord(m_db.linetypeTableId(), lt, name, r.line);
+            rememberHandle(r, id);
+            // Its pattern (dashes, and the shapes or texts in them), as read.
+            std::vector<NcDbForeignPair> pattern;
+            for (std::size_t i = 0; i < r.xdataStart; ++i)
+                if (const int code = r.pairs[i].code; code == 72 || code == 73 || code == 40 || code == 49 || code == 74
+                    || code == 75 || code == 340 || code == 46 || code == 50 || code == 44 || code == 45 || code == 9)
+                    pattern.push_back(keptPair(r.pairs[i]));
+            keepPairs(id, std::move(pattern));
         } else if (r.type == "UCS") {
             auto* ucs = make<NcDbUCSTableRecord>();
             ucs->setOrigin(point(r, 10));
