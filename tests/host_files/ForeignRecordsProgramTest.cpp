@@ -204,8 +204,9 @@ TEST(ForeignRecordsProgram, OpenThenSaveAsKeepsWhatTheHostDoesNotInterpret)
     EXPECT_TRUE(imageDef->values(330).contains(reactor->value(5)));
     const DxfRecord* polyline = first(after, "POLYLINE");
     for (const DxfRecord& rec : after) {
-        if (rec.type == QLatin1String("VERTEX") || rec.type == QLatin1String("SEQEND"))
+        if (rec.type == QLatin1String("VERTEX") || rec.type == QLatin1String("SEQEND")) {
             EXPECT_EQ(rec.value(330), polyline->value(5));
+        }
     }
     const DxfRecord* dimension = first(after, "DIMENSION");
     bool blockKept = false;
