@@ -203,9 +203,11 @@ TEST(ForeignRecordsProgram, OpenThenSaveAsKeepsWhatTheHostDoesNotInterpret)
     const DxfRecord* imageDef = first(after, "IMAGEDEF");
     EXPECT_TRUE(imageDef->values(330).contains(reactor->value(5)));
     const DxfRecord* polyline = first(after, "POLYLINE");
-    for (const DxfRecord& rec : after)
-        if (rec.type == QLatin1String("VERTEX") || rec.type == QLatin1String("SEQEND"))
+    for (const DxfRecord& rec : after) {
+        if (rec.type == QLatin1String("VERTEX") || rec.type == QLatin1String("SEQEND")) {
             EXPECT_EQ(rec.value(330), polyline->value(5));
+        }
+    }
     const DxfRecord* dimension = first(after, "DIMENSION");
     bool blockKept = false;
     for (const DxfRecord& rec : after)
@@ -286,7 +288,8 @@ for table in ("layers", "linetypes", "styles", "dimstyles", "appids", "ucs", "vi
     for entry in sorted(getattr(doc, table), key=lambda e: e.dxf.name):
         attribs = {k: named(v, k.endswith("_handle") or k == "layout") for k, v in entry.dxfattribs().items()
                    if k not in ("handle", "owner")}
-        print(table, entry.dxf.name, sorted(attribs.items()), entry.has_extension_dict)
+        pattern = list(entry.pattern_tags.tags) if table == "linetypes" else None
+        print(table, entry.dxf.name, sorted(attribs.items()), entry.has_extension_dict, pattern)
 for name in sorted(doc.header.varnames()):
     if name not in ("$EXTMIN", "$EXTMAX", "$HANDSEED", "$TDCREATE"):
         known = HEADER_VAR_MAP.get(name)
@@ -336,13 +339,16 @@ TEST(ForeignRecordsProgram, OpenThenSaveAsKeepsTablesHeaderAndVersion)
     const QString after = runPython(kDrawingSummary, saved, &error);
     ASSERT_FALSE(after.isEmpty()) << error.toStdString();
     QStringList expected = before.split('\n');
-    expected << QStringLiteral("appids CADHOST_DYN [('flags', 0), ('name', 'CADHOST_DYN')] False")
+    expected << QStringLiteral("appids CADHOST_DYN [('flags', 0), ('name', 'CADHOST_DYN')] False None")
              << QStringLiteral("header $CVPORT 2");
     QStringList got = after.split('\n');
     expected.sort();
     got.sort();
     EXPECT_EQ(got.join('\n').toStdString(), expected.join('\n').toStdString());
-    for (const char* line : {"version AC1032", "header $INSUNITS 6", "header $LTSCALE 2.5", "audit 0 0",
+    for (const char* line : {"version AC1032", "header $INSUNITS 6",
+                             "linetypes DASHED [('description', 'Dashed __ __ __ __ __ __ __ __ __ __ __ __ __ _'), "
+                             "('flags', 0), ('name', 'DASHED')] False [DXFTag(72, 65), DXFTag(73, 2), DXFTag(40, 1.524), "
+                             "DXFTag(49, 1.27), DXFTag(74, 0), DXFTag(49, -0.254), DXFTag(74, 0)]", "header $LTSCALE 2.5", "audit 0 0",
                              "entity LINE None None True [DXFTag(1000, 'tagged')]", "entity MTEXT OpenSans None False None",
                              "entity DIMENSION None EZDXF False None"})
         EXPECT_TRUE(after.contains(QLatin1String(line) + QLatin1Char('\n'))) << line << "\n" << after.toStdString();

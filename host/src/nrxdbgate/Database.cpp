@@ -240,14 +240,14 @@ Nc::ErrorStatus NcDbDatabase::readDwgFile(const wchar_t* fileName, int, bool, co
     }
     clear();
     std::wstring error;
-    if (!NcDbDxfReader::read(file, *this, error)) {
+    QCryptographicHash digest(QCryptographicHash::Sha1);
+    if (!NcDbDxfReader::read(file, *this, error, &digest)) {
         clear();
         m_lastError = (path + QStringLiteral(": ")).toStdWString() + error;
         return Nc::eBadDwgFile;
     }
     m_fileName = fileName;
-    file.seek(0);
-    m_fileDigest = fileDigest(file);
+    m_fileDigest = digest.result().toHex().toStdString();
     m_modified = false;
     return Nc::eOk;
 }

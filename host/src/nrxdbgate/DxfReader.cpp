@@ -12,6 +12,7 @@
 #include "NcDbTexts.h"
 #include "ObjectRegistry.h"
 
+#include <QCryptographicHash>
 #include <QIODevice>
 #include <QString>
 #include <QTextCodec>
@@ -55,13 +56,14 @@ std::string_view trimmed(std::string_view s)
 // Pulls group code / value pairs out of the text, one ahead: out of a text in memory, or out of a
 // device piece by piece, so that a large file is never held whole. The values point into the
 // pieces; a piece read past stays until the second release() after it (see Reader::readRecord).
+// The bytes read from a device go into the digest as they come.
 class PairStream {
 public:
     explicit PairStream(const QByteArray& bytes) : m_data(bytes.constData()), m_size(std::size_t(bytes.size()))
     {
         start();
     }
-    explicit PairStream(QIODevice& device) : m_device(&device)
+    PairStream(QIODevice& device, QCryptographicHash* digest) : m_device(&device), m_digest(digest)
     {
         refill();
         start();
@@ -98,21 +100,25 @@ private:
         advance();
     }
 
-    // The next piece of the device, after the unread rest of the current one; false at the end.
+    // The next piece of the device, read straight after the unread rest of the current one (the
+    // start of a line, copied); false at the end.
     bool refill()
     {
         if (!m_device)
             return false;
-        const QByteArray piece = m_device->read(kPiece);
-        if (piece.isEmpty()) {
-            if (!m_device->atEnd())
+        const std::size_t rest = m_size - m_pos;
+        QByteArray next(int(rest + kPiece), Qt::Uninitialized);
+        if (rest)
+            std::memcpy(next.data(), m_data + m_pos, rest);
+        const qint64 got = m_device->read(next.data() + rest, kPiece);
+        if (got <= 0) {
+            if (got < 0 || !m_device->atEnd())
                 fail(m_line, QStringLiteral("cannot read the file: %1").arg(m_device->errorString()));
             return false;
         }
-        QByteArray next;
-        next.reserve(int(m_size - m_pos) + piece.size());
-        next.append(m_data + m_pos, int(m_size - m_pos));
-        next.append(piece);
+        if (m_digest)
+            m_digest->addData(next.constData() + rest, int(got));
+        next.resize(int(rest + std::size_t(got)));
         if (!m_piece.isEmpty())
             m_retired.push_back(std::move(m_piece));
         m_piece = std::move(next);
@@ -173,6 +179,7 @@ private:
     std::size_t m_size = 0;
     std::size_t m_pos = 0;
     QIODevice* m_device = nullptr;
+    QCryptographicHash* m_digest = nullptr;
     QByteArray m_piece;
     std::vector<QByteArray> m_retired, m_retiredEarlier;
     int m_line = 0;
@@ -241,7 +248,7 @@ struct XItem {
 class Reader {
 public:
     Reader(const QByteArray& bytes, NcDbDatabase& db) : m_in(bytes), m_db(db) {}
-    Reader(QIODevice& device, NcDbDatabase& db) : m_in(device), m_db(db) {}
+    Reader(QIODevice& device, NcDbDatabase& db, QCryptographicHash* digest) : m_in(device, digest), m_db(db) {}
     ~Reader()
     {
         for (NcDbObject* o : m_loose)
@@ -656,7 +663,15 @@ private:
             auto* lt = make<NcDbLinetypeTableRecord>();
             lt->setComments(str(r, 3).c_str());
             takeOwnXData(r, lt);
-            rememberHandle(r, addRecord(m_db.linetypeTableId(), lt, name, r.line));
+            const NcDbObjectId id = addRecord(m_db.linetypeTableId(), lt, name, r.line);
+            rememberHandle(r, id);
+            // Its pattern (dashes, and the shapes or texts in them), as read.
+            std::vector<NcDbForeignPair> pattern;
+            for (std::size_t i = 0; i < r.xdataStart; ++i)
+                if (const int code = r.pairs[i].code; code == 72 || code == 73 || code == 40 || code == 49 || code == 74
+                    || code == 75 || code == 340 || code == 46 || code == 50 || code == 44 || code == 45 || code == 9)
+                    pattern.push_back(keptPair(r.pairs[i]));
+            keepPairs(id, std::move(pattern));
         } else if (r.type == "UCS") {
             auto* ucs = make<NcDbUCSTableRecord>();
             ucs->setOrigin(point(r, 10));
@@ -1774,10 +1789,13 @@ bool NcDbDxfReader::read(const QByteArray& bytes, NcDbDatabase& db, std::wstring
     return false;
 }
 
-bool NcDbDxfReader::read(QIODevice& device, NcDbDatabase& db, std::wstring& error)
+bool NcDbDxfReader::read(QIODevice& device, NcDbDatabase& db, std::wstring& error, QCryptographicHash* digest)
 {
     try {
-        Reader(device, db).run();
+        Reader(device, db, digest).run();
+        // What follows the end of the drawing belongs to the file's digest too.
+        if (digest && !device.atEnd() && !digest->addData(&device))
+            fail(0, QStringLiteral("cannot read the file: %1").arg(device.errorString()));
         return true;
     } catch (const DxfError& e) {
         error = e.message;

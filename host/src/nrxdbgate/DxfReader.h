@@ -8,11 +8,13 @@
 #include <string>
 
 class NcDbDatabase;
+class QCryptographicHash;
 class QIODevice;
 
 class NcDbDxfReader {
 public:
     static bool read(const QByteArray& bytes, NcDbDatabase& db, std::wstring& error);
-    // Reads the device piece by piece, as a large file is best read.
-    static bool read(QIODevice& device, NcDbDatabase& db, std::wstring& error);
+    // Reads the device piece by piece, as a large file is best read; with a digest, every byte of
+    // the device goes into it on the way, so that the file is read once.
+    static bool read(QIODevice& device, NcDbDatabase& db, std::wstring& error, QCryptographicHash* digest = nullptr);
 };

@@ -554,9 +554,14 @@ private:
             recordStart("LTYPE", lt->objectId().handle(), m_db.linetypeTableId().handle(), "AcDbLinetypeTableRecord",
                         lt->getName());
             e.str(3, lt->comments());
-            e.integer(72, 65);
-            e.integer(73, 0);
-            e.real(40, 0);
+            const auto& kept = m_db.foreignData().recordPairs;
+            if (const auto pattern = kept.find(lt->objectId().handle()); pattern != kept.end()) {
+                keptPairs(pattern->second);
+            } else {
+                e.integer(72, 65);
+                e.integer(73, 0);
+                e.real(40, 0);
+            }
         }
         e.str(0, "ENDTAB");
 

@@ -1,0 +1,132 @@
+// The DXF reader's pace on a large drawing: a position drawing of 100,000 marks (a block with two
+// attributes inserted at each mark, with a line and a text beside it), saved by the host, then read
+// from the file as OPEN reads it (the file's digest included). The anchor is the least any reader
+// of the file does: read its bytes as the reader reads them and split them into lines with memchr. Each is timed the same
+// number of times and the median is reported, with MB/s and the reader's ratio to the anchor.
+// Run: build/bench/dxf_reader_bench [MARKS]
+
+#include "NrxDbGate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<NcDbDatabase> buildDrawing(int marks)
+{
+    auto db = std::make_unique<NcDbDatabase>();
+    NcDbBlockTable* table = nullptr;
+    db->getBlockTable(table, NcDb::kForWrite);
+    auto* btr = new NcDbBlockTableRecord;
+    btr->setName(L"dm_def");
+    NcDbObjectId blockId;
+    table->add(blockId, btr);
+    table->close();
+    auto* circle = new NcDbCircle(NcGePoint3d(0, 0, 0), NcGeVector3d::kZAxis, 0.5);
+    btr->appendNcDbEntity(circle);
+    circle->close();
+    for (const wchar_t* tag : {L"name", L"element_id"}) {
+        auto* def = new NcDbAttributeDefinition(NcGePoint3d(1.5, 1, 0), L" ", tag, tag, 0.6);
+        btr->appendNcDbEntity(def);
+        def->close();
+    }
+    btr->close();
+    NcDbBlockTableRecord* ms = nullptr;
+    ncdbOpenNcDbObject(ms, db->modelSpaceId(), NcDb::kForWrite);
+    for (int i = 0; i < marks; ++i) {
+        const NcGePoint3d at(1000.0 + (i % 400) * 2.5, 2000.0 + (i / 400) * 2.5, 0);
+        auto* ref = new NcDbBlockReference(at, blockId);
+        NcDbObjectId refId;
+        ms->appendNcDbEntity(refId, ref);
+        const std::wstring name = L"ДМ." + std::to_wstring(i + 1), id = std::to_wstring(100000 + i);
+        for (const auto& [tag, value] : {std::pair{L"name", name}, std::pair{L"element_id", id}}) {
+            auto* att = new NcDbAttribute(at, value.c_str(), tag, 0.6);
+            ref->appendAttribute(att);
+            att->close();
+        }
+        ref->close();
+        auto* line = new NcDbLine(at, NcGePoint3d(at.x + 1.25, at.y + 0.75, 0));
+        ms->appendNcDbEntity(line);
+        line->close();
+        auto* text = new NcDbText(NcGePoint3d(at.x + 1.5, at.y, 0), name.c_str(), 0.6);
+        ms->appendNcDbEntity(text);
+        text->close();
+    }
+    ms->close();
+    return db;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double timeMs(const std::function<void()>& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int marks = argc > 1 ? std::atoi(argv[1]) : 100000;
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("positionID1.dwg"));
+    if (buildDrawing(marks)->saveAs(path.toStdWString().c_str()) != Nc::eOk) {
+        std::fprintf(stderr, "the drawing could not be saved\n");
+        return 1;
+    }
+    const double mb = double(QFileInfo(path).size()) / 1e6;
+    constexpr int kCalls = 5;
+    std::vector<double> reader, split;
+    std::size_t lines = 0;
+    for (int call = 0; call < kCalls; ++call) {
+        // Alternating, so that both see the same state of the machine and of the file's pages.
+        split.push_back(timeMs([&] {
+            // As the reader reads: unbuffered, a megabyte at a time.
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+                std::exit(1);
+            QByteArray piece(1 << 20, Qt::Uninitialized);
+            lines = 0;
+            qint64 got = 0;
+            while ((got = f.read(piece.data(), piece.size())) > 0) {
+                const char* p = piece.constData();
+                const char* end = p + got;
+                while (const void* nl = std::memchr(p, '\n', std::size_t(end - p))) {
+                    p = static_cast<const char*>(nl) + 1;
+                    ++lines;
+                }
+            }
+        }));
+        reader.push_back(timeMs([&] {
+            NcDbDatabase side(false, true);
+            if (side.readDwgFile(path.toStdWString().c_str()) != Nc::eOk) {
+                std::fprintf(stderr, "the drawing could not be read: %ls\n", side.lastFileError().c_str());
+                std::exit(1);
+            }
+        }));
+    }
+    const double readerMs = median(reader), splitMs = median(split);
+    std::printf("drawing of %d marks: %.1f MB, %zu lines; median of %d calls each\n", marks, mb, lines, kCalls);
+    std::printf("memchr line split  %8.1f ms  %7.1f MB/s\n", splitMs, mb / splitMs * 1000);
+    std::printf("DXF reader (OPEN)  %8.1f ms  %7.1f MB/s   goal >= 300 MB/s\n", readerMs, mb / readerMs * 1000);
+    std::printf("reader / memchr split: %.1f x\n", readerMs / splitMs);
+    return 0;
+}
