@@ -1,6 +1,7 @@
 #include "contours/TriangulationPredicates.h"
 
 #include <cmath>
+#include <limits>
 
 // Expansion arithmetic after Shewchuk ("Adaptive Precision Floating-Point Arithmetic and Fast Robust
 // Geometric Predicates", 1997): a value is held as a sum of doubles ordered by magnitude, each
@@ -109,6 +110,13 @@ int liftTimes(int mlen, const double* m, double x, double y, double* h)
 
 double orientExact(double ax, double ay, double bx, double by, double cx, double cy)
 {
+    double acx, acy, bcx, bcy;
+    if (exactDifference(ax, cx, acx) & exactDifference(ay, cy, acy) & exactDifference(bx, cx, bcx)
+        & exactDifference(by, cy, bcy)) {
+        // Points near each other (a grid, a row of marks): acx·bcy − acy·bcx from two exact products.
+        double d[4];
+        return d[crossDifference(acx, bcy, acy, bcx, d) - 1];
+    }
     double ab[4], bc[4], ca[4], t[8], d[12];
     const int abl = crossDifference(ax, by, ay, bx, ab);
     const int bcl = crossDifference(bx, cy, by, cx, bc);
@@ -120,6 +128,25 @@ double orientExact(double ax, double ay, double bx, double by, double cx, double
 
 double inCircleExact(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy)
 {
+    {
+        // The same evaluation in the wider long double first, against the same bound scaled to its
+        // rounding: points on an arc, where doubles cannot tell, are told here for little cost.
+        using Wide = long double;
+        const Wide adx = Wide(ax) - dx, ady = Wide(ay) - dy, bdx = Wide(bx) - dx, bdy = Wide(by) - dy;
+        const Wide cdx = Wide(cx) - dx, cdy = Wide(cy) - dy;
+        const Wide bdxcdy = bdx * cdy, cdxbdy = cdx * bdy, cdxady = cdx * ady, adxcdy = adx * cdy;
+        const Wide adxbdy = adx * bdy, bdxady = bdx * ady;
+        const Wide alift = adx * adx + ady * ady, blift = bdx * bdx + bdy * bdy, clift = cdx * cdx + cdy * cdy;
+        const Wide det = alift * (bdxcdy - cdxbdy) + blift * (cdxady - adxcdy) + clift * (adxbdy - bdxady);
+        const Wide permanent = (std::fabs(bdxcdy) + std::fabs(cdxbdy)) * alift + (std::fabs(cdxady) + std::fabs(adxcdy)) * blift
+                               + (std::fabs(adxbdy) + std::fabs(bdxady)) * clift;
+        const Wide eps = std::numeric_limits<Wide>::epsilon() / 2;
+        const Wide bound = (10 + 96 * eps) * eps * permanent;
+        if (det > bound)
+            return 1;
+        if (-det > bound)
+            return -1;
+    }
     double adx, ady, bdx, bdy, cdx, cdy;
     const bool exact = exactDifference(ax, dx, adx) & exactDifference(ay, dy, ady) & exactDifference(bx, dx, bdx)
                        & exactDifference(by, dy, bdy) & exactDifference(cx, dx, cdx) & exactDifference(cy, dy, cdy);
