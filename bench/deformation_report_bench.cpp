@@ -3,8 +3,9 @@
 // N / 10 reference points, written with the shipped template through the
 // template class. Prints, per N, the time of the export split into the
 // statements, the table building and the saving, the statements per mark, the
-// peak resident memory so far and the memory the export takes per mark (its
-// peak above what the process held before it). Run by hand against the test cluster:
+// peak resident memory so far, the memory the export takes per mark (its
+// peak above what the process held before it) and the size of the file the
+// user receives, whole and per mark. Run by hand against the test cluster:
 //   /work/benchrun.sh build-rel/bench/deformation_report_bench
 #include "core/ProjectContext.h"
 #include "core/ReportEnvironmentSetup.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -143,8 +145,11 @@ int runOne(int marks)
         count = counter.count();
     }
     const double total = tables + saving;
-    std::printf("%6d %9.3f %9.3f %9.3f %9.3f %12.2f %10.3f %9.1f %9.1f\n", marks, total, statements, tables - statements,
-                saving, double(count) / marks, total * 1000.0 / marks, peak / 1024.0, double(peak - before) / marks);
+    // What the user receives: the file on disk.
+    const double fileKilobytes = QFileInfo(out.filePath(QStringLiteral("def.docx"))).size() / 1024.0;
+    std::printf("%6d %9.3f %9.3f %9.3f %9.3f %12.2f %10.3f %9.1f %9.1f %10.1f %9.3f\n", marks, total, statements,
+                tables - statements, saving, double(count) / marks, total * 1000.0 / marks, peak / 1024.0,
+                double(peak - before) / marks, fileKilobytes, fileKilobytes / marks);
     std::fflush(stdout);
     ctx.SQLHost.clear();
     ctx.reconnect();
@@ -163,8 +168,8 @@ int main(int argc, char** argv)
     }
     if (argc > 1)
         return runOne(QString::fromLocal8Bit(argv[1]).toInt());
-    std::printf("%6s %9s %9s %9s %9s %12s %10s %9s %9s\n", "marks", "total_s", "stmts_s", "build_s", "save_s",
-                "stmts/mark", "ms/mark", "peak_MB", "KB/mark");
+    std::printf("%6s %9s %9s %9s %9s %12s %10s %9s %9s %10s %9s\n", "marks", "total_s", "stmts_s", "build_s", "save_s",
+                "stmts/mark", "ms/mark", "peak_MB", "KB/mark", "file_KB", "fKB/mark");
     std::fflush(stdout);
     for (int marks : {500, 1000, 2000, 4000}) {
         QProcess one;

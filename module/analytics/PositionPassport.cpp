@@ -459,7 +459,7 @@ void PositionPassport::onTreeClicked(const QModelIndex& index)
     position = new Position(data.id);
     if (position->loaded)
         reloadAll();
-    setWindowTitle(QStringLiteral("Пасспорт позиции: %1").arg(position->name));
+    setWindowTitle(QStringLiteral("Паспорт позиции: %1").arg(position->name));
     loadMeasureCounts();
     if (ui->DataTab->currentIndex() == 0)
         loadDMTable();

@@ -56,7 +56,7 @@ PositionsAnalyticStatesForm::PositionsAnalyticStatesForm(QWidget* parent)
 
     loadPositions();
 
-    m_passportAction = new QAction(QStringLiteral("Пасспорт позиции"), this);
+    m_passportAction = new QAction(QStringLiteral("Паспорт позиции"), this);
     m_currentAction = new QAction(QStringLiteral("Установить текущей"), this);
     m_clipboardAction = new QAction(QStringLiteral("Экспорт в буфер"), this);
     m_csvAction = new QAction(QStringLiteral("Экспорт в CSV"), this);

@@ -213,10 +213,10 @@ void ProjectContext::loadProjectFile(const QString& path)
         *Enumerators[size_t(i)] = pending.enumerators[size_t(i)];
 
     if (setCurrentPosition(pending.positionId))
-        hostPrint(QStringLiteral("\nУстановлена текущая позичия проекта ID: %1 '%2'\n")
+        hostPrint(QStringLiteral("\nУстановлена текущая позиция проекта ID: %1 '%2'\n")
                       .arg(QString::number(PositionID), PositionName));
     else
-        hostPrint(QStringLiteral("\nНе установлена текущая позичия проекта\n"));
+        hostPrint(QStringLiteral("\nНе установлена текущая позиция проекта\n"));
 
     BaseCycleID = pending.baseCycleId;
     CurrentCycleID = pending.currentCycleId;

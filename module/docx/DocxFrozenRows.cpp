@@ -160,13 +160,13 @@ QByteArray compressed(const QByteArray& bytes)
     return out;
 }
 
-// The node written alone, as the document writes it at depth 1.
+// The node written alone, as the document writes it: without indentation.
 QString written(const QDomNode& node)
 {
     QString text;
     QTextStream stream(&text, QIODevice::WriteOnly);
     stream.setCodec(QTextCodec::codecForName("UTF-8"));
-    node.save(stream, 1);
+    node.save(stream, -1);
     stream.flush();
     return text;
 }
@@ -190,10 +190,13 @@ bool freeze(const QDomElement& row)
         frozen.widths << tcW.attribute(W);
         tcW.setAttribute(W, Marker);
     }
-    const QString text = written(row);
+    QString text = written(row);
+    // The writer ends an element with a line break even unindented; the
+    // document has none there.
+    while (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
     const QByteArray packed = compressed(text.toUtf8());
-    if (text.count(Marker) != tcWs.size() || !text.startsWith(QLatin1Char(' ')) || !text.endsWith(QLatin1Char('\n'))
-        || packed.isEmpty()) {
+    if (text.count(Marker) != tcWs.size() || !text.startsWith(QLatin1String("<w:tr")) || packed.isEmpty()) {
         for (int i = 0; i < tcWs.size(); ++i)
             tcWs[i].setAttribute(W, frozen.widths.at(i));
         return false;
@@ -259,7 +262,7 @@ void setCellWidths(const QDomNode& frozen, const QVector<int>& widths)
 
 QByteArray serialise(const QDomDocument& document)
 {
-    const QString text = document.toString(1);
+    const QString text = document.toString(-1);
     const QString opening = QStringLiteral("<!--") + Prefix;
     int from = 0;
     int at = text.indexOf(opening);
@@ -267,15 +270,10 @@ QByteArray serialise(const QDomDocument& document)
         return text.toUtf8();
     QByteArray out;
     for (; at >= 0; at = text.indexOf(opening, from)) {
-        // A frozen row's comment stands on a line of its own, indented by
-        // its depth; the row, written at depth 1, takes that indentation.
-        const int lineStart = text.lastIndexOf(QLatin1Char('\n'), at) + 1;
         const int close = text.indexOf(QStringLiteral("-->"), at);
         Frozen frozen;
         QByteArray row;
-        if (close >= 0 && lineStart >= from && at > lineStart
-            && text.midRef(lineStart, at - lineStart).count(QLatin1Char(' ')) == at - lineStart
-            && decode(text.mid(at + 4, close - at - 4), frozen))
+        if (close >= 0 && decode(text.mid(at + 4, close - at - 4), frozen))
             row = qUncompress(QByteArray::fromBase64(frozen.row.toLatin1()));
         if (row.isEmpty()) {
             // Some other comment: written as it is.
@@ -283,27 +281,17 @@ QByteArray serialise(const QDomDocument& document)
             from = at + opening.size();
             continue;
         }
-        out += text.midRef(from, lineStart - from).toUtf8();
-        const QByteArray indent(at - lineStart - 1, ' ');
+        out += text.midRef(from, at - from).toUtf8();
         const QByteArray marker = Marker.toUtf8();
-        QByteArray widened;
         int start = 0;
         int cell = 0;
         for (int m = row.indexOf(marker); m >= 0; m = row.indexOf(marker, start)) {
-            widened += row.mid(start, m - start);
-            widened += frozen.widths.value(cell++).toLatin1();
+            out.append(row.constData() + start, m - start);
+            out += frozen.widths.value(cell++).toLatin1();
             start = m + marker.size();
         }
-        widened += row.mid(start);
-        // Every line of the row, the last one included, ends with a line break.
-        for (int line = 0; line < widened.size();) {
-            int end = widened.indexOf('\n', line) + 1;
-            if (end == 0)
-                end = widened.size();
-            out += indent;
-            out.append(widened.constData() + line, end - line);
-            line = end;
-        }
+        out.append(row.constData() + start, row.size() - start);
+        // The writer puts a line break after a comment even unindented.
         from = close + 3;
         if (from < text.size() && text.at(from) == QLatin1Char('\n'))
             ++from;

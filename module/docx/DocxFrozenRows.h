@@ -38,7 +38,7 @@ QDomElement thaw(const QDomNode& frozen);
 // the cell's width.
 void setCellWidths(const QDomNode& frozen, const QVector<int>& widths);
 
-// The document as UTF-8 with an indentation of one space, frozen rows written out.
+// The document as UTF-8 without indentation, frozen rows written out.
 QByteArray serialise(const QDomDocument& document);
 
 } // namespace DocxFrozenRows

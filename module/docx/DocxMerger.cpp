@@ -317,21 +317,20 @@ void appendDocument(const QString& input, QuaZip& output, Main& main, DocxMerger
         adoptNamespaces(mainRoot, other.documentElement());
     }
 
-    // The base's last section ends in a paragraph of its own, then a page break.
+    // The base's last section ends in a paragraph of its own; its break
+    // starts the next part on a new page. A page break beside it would leave
+    // a blank page between the parts.
     const QDomElement sectPr = lastChildNamed(mainBody, QStringLiteral("w:sectPr"));
     if (!sectPr.isNull()) {
         QDomElement p = main.document.createElement(QStringLiteral("w:p"));
         QDomElement pPr = main.document.createElement(QStringLiteral("w:pPr"));
         p.appendChild(pPr);
-        pPr.appendChild(sectPr.cloneNode(true));
+        QDomElement section = sectPr.cloneNode(true).toElement();
+        QDomElement type = section.firstChildElement(QStringLiteral("w:type"));
+        if (!type.isNull())
+            type.setAttribute(QStringLiteral("w:val"), QStringLiteral("nextPage"));
+        pPr.appendChild(section);
         mainBody.replaceChild(p, sectPr);
-        QDomElement breakP = main.document.createElement(QStringLiteral("w:p"));
-        QDomElement run = main.document.createElement(QStringLiteral("w:r"));
-        QDomElement br = main.document.createElement(QStringLiteral("w:br"));
-        br.setAttribute(QStringLiteral("w:type"), QStringLiteral("page"));
-        run.appendChild(br);
-        breakP.appendChild(run);
-        mainBody.appendChild(breakP);
     }
     if (otherBody.isNull())
         return;

@@ -30,8 +30,12 @@ constexpr int CellSlack = 20;
 // What a table wider than the text width leaves free at each edge of the page.
 constexpr int PageEdge = 284;
 // The smallest size (half points) a table's text shrinks to, so that its words
-// fit the page: 5 pt.
-constexpr int SmallestHalfPoints = 10;
+// fit the page: 6 pt, the smallest a printed table is read at.
+constexpr int SmallestHalfPoints = 12;
+// The page a table too wide even at that size turns its section to: A3
+// landscape, in twips.
+constexpr int A3Long = 23811;
+constexpr int A3Short = 16838;
 
 // Advance width in thousandths of an em, after the widths of the wide faces
 // a reader may fall back to (DejaVu), so that a word measured here fits in
@@ -44,6 +48,7 @@ int advance(QChar c)
     case '.': case ',': case ':': case ';': case '!': case '\'': case '|': case 'i': case 'l': case 'j':
         return 330;
     case '-': case '/': case 'f': case 't': case 'r':
+    case 0x2011: // the non-breaking hyphen a minus is written as
         return 410;
     case '(': case ')': case '[': case ']':
         return 400;
@@ -227,9 +232,9 @@ struct Section
     int text = 0;  // text width
 };
 
-// The page of the section that holds the table: its properties are those of
-// the first section break after the table, or the body's last ones.
-Section sectionOf(const QDomElement& table)
+// The properties of the section that holds the table: those of the first
+// section break after the table, or the body's last ones.
+QDomElement sectionPropertiesOf(const QDomElement& table)
 {
     QDomElement top = table;
     while (!top.parentNode().isNull() && top.parentNode().nodeName() != QLatin1String("w:body"))
@@ -241,6 +246,12 @@ Section sectionOf(const QDomElement& table)
         else if (e.nodeName() == QLatin1String("w:sectPr"))
             sectPr = e;
     }
+    return sectPr;
+}
+
+Section sectionOf(const QDomElement& table)
+{
+    const QDomElement sectPr = sectionPropertiesOf(table);
     const QDomElement size = sectPr.firstChildElement(QStringLiteral("w:pgSz"));
     const QDomElement margins = sectPr.firstChildElement(QStringLiteral("w:pgMar"));
     Section section;
@@ -431,8 +442,8 @@ void spanWidth(const QDomElement& table)
     const int templateWidth = tblW.attribute(QStringLiteral("w:type")) == QLatin1String("dxa") && intAttribute(tblW, W, 0) > 0
         ? intAttribute(tblW, W, 0)
         : gridSum;
-    const Section section = sectionOf(table);
-    const int target = std::max(templateWidth, section.text);
+    Section section = sectionOf(table);
+    int target = std::max(templateWidth, section.text);
     if (target <= 0)
         return;
 
@@ -504,8 +515,9 @@ void spanWidth(const QDomElement& table)
     // sought their words count as narrowing with it, and then each row takes
     // the size found.
     const bool frozen = std::any_of(rows.cbegin(), rows.cend(), [](const LaidRow& row) { return !row.frozen.isNull(); });
-    const int room = section.page - 2 * PageEdge;
-    const auto tooWide = [&] { return std::accumulate(minimums.cbegin(), minimums.cend(), 0) > room; };
+    const auto tooWide = [&] {
+        return std::accumulate(minimums.cbegin(), minimums.cend(), 0) > section.page - 2 * PageEdge;
+    };
     if (section.page > 0 && tooWide()) {
         const QList<QPair<QDomElement, int>> runs = runsOf(table);
         const int written = largestHalfPoints(runs);
@@ -537,6 +549,16 @@ void spanWidth(const QDomElement& table)
                 minimums = minimumsWith(margins);
             }
         }
+    }
+    // Words that do not fit the page even at the smallest size: the section
+    // turns to A3 landscape, whose width takes a table of many cycles.
+    if (section.page > 0 && section.page < A3Long && tooWide()) {
+        QDomElement size = sectionPropertiesOf(table).firstChildElement(QStringLiteral("w:pgSz"));
+        size.setAttribute(W, QString::number(A3Long));
+        size.setAttribute(QStringLiteral("w:h"), QString::number(A3Short));
+        size.setAttribute(QStringLiteral("w:orient"), QStringLiteral("landscape"));
+        section = sectionOf(table);
+        target = std::max(templateWidth, section.text);
     }
     if (margins != tableMargins) {
         QDomElement cellMar = ensureFirstChild(tblPr, QStringLiteral("w:tblCellMar"), tablePropertyOrder());

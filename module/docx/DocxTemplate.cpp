@@ -394,7 +394,7 @@ bool DocxTemplate::writePackage(QBuffer& package, const QMap<QString, QString>& 
         } else {
             ok = DocxZip::readEntry(*m_zip, name, bytes);
         }
-        ok = ok && DocxZip::writeEntry(out, name, bytes, false);
+        ok = ok && DocxZip::writeEntry(out, name, bytes, true);
     }
     for (auto it = partByKey.cbegin(); it != partByKey.cend() && ok; ++it) {
         const QString& key = it.key();
@@ -404,7 +404,7 @@ bool DocxTemplate::writePackage(QBuffer& package, const QMap<QString, QString>& 
         qDebug() << "Adding new image file:" << it.value() << what << key;
         bool encoded = false;
         const QByteArray bytes = pngBytes(image, &encoded);
-        if (encoded && DocxZip::writeEntry(out, it.value(), bytes, false)) {
+        if (encoded && DocxZip::writeEntry(out, it.value(), bytes, true)) {
             qDebug() << (isTag ? "Successfully saved image for tag" : "Successfully saved image for rId") << key;
         } else {
             qDebug() << (isTag ? "Failed to save image for tag" : "Failed to save image for rId") << key;

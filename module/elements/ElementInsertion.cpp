@@ -189,7 +189,7 @@ const InsertionFamily& InsertionFamily::tss()
 
 const InsertionFamily& InsertionFamily::ggs()
 {
-    static const InsertionFamily f{ProjectContext::GGS, true, 1.0, QStringLiteral("Высота ГГС умолчанию <"),
+    static const InsertionFamily f{ProjectContext::GGS, true, 1.0, QStringLiteral("Высота ГГС по умолчанию <"),
                                    QStringLiteral("Имя гидрогеологической скважины <"), QStringLiteral("Высота ГГС <"), true, false};
     return f;
 }

@@ -203,7 +203,7 @@ void ElementList::fillKindCombo()
     QSignalBlocker blocker(ui->ElementCombo);
     ui->ElementCombo->clear();
     const char* kinds[][2] = {
-        {"Все", "ALL"}, {"Репера", "RP"}, {"Деформационные марки", "DM"}, {"Термоскважины", "TS"},
+        {"Все", "ALL"}, {"Реперы", "RP"}, {"Деформационные марки", "DM"}, {"Термоскважины", "TS"},
         {"Точки снегомерной съемки", "TSS"}, {"Гидрогеологические скважины", "GGS"},
         {"Термостабилизационные элементы", "TSG"}, {"Инженерно-геологические скважины", "IGS"}};
     for (const auto& kind : kinds)
@@ -875,7 +875,7 @@ void ElementList::changeSelectedType()
         {QStringLiteral("rp_elements"), {QStringLiteral("Тип PR"), &m_rpTypes}},
         {QStringLiteral("dm_elements"), {QStringLiteral("Тип ДМ"), &m_dmTypes}},
         {QStringLiteral("ts_elements"), {QStringLiteral("Тип ТС"), &m_tsTypes}},
-        {QStringLiteral("tss_elements"), {QStringLiteral("Тип ТCС"), &m_tssTypes}},
+        {QStringLiteral("tss_elements"), {QStringLiteral("Тип ТСС"), &m_tssTypes}},
         {QStringLiteral("ggs_elements"), {QStringLiteral("Тип ГГС"), &m_ggsTypes}},
         {QStringLiteral("tsg_elements"), {QStringLiteral("Тип ТСГ"), &m_tsgTypes}},
         {QStringLiteral("igs_elements"), {QStringLiteral("Тип ИГС"), &m_igsTypes}}};

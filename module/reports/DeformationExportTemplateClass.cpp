@@ -6,6 +6,7 @@
 #include "docx/DocxTable.h"
 #include "docx/DocxTemplate.h"
 #include "reports/ReportLegend.h"
+#include "reports/ReportNumbers.h"
 #include "reports/ReportDocumentExport.h"
 #include "reports/ReportTables.h"
 #include "reports/TemperatureReportTables.h"
@@ -23,8 +24,14 @@ void writeDifference(DocxTable& table, const QDomElement& row, int column, const
                      const LevelMap& scale, bool whiteWithoutLevel)
 {
     table.setRowCellText(row, column, text);
+    // A change that reads as zero belongs to no side: it takes a level's
+    // colour only when the level holds zero inside it, never the heave or
+    // settlement level that merely starts at zero.
+    bool zeroOnEdge = false;
+    for (const LevelEntry& level : scale.entries)
+        zeroOnEdge = zeroOnEdge || level.min == 0 || level.max == 0;
     QColor colour;
-    if (text != QLatin1String("-") && ReportLegend::levelColour(scale, d, &colour))
+    if (text != ReportNumbers::missing() && !(d == 0 && zeroOnEdge) && ReportLegend::levelColour(scale, d, &colour))
         table.setRowCellShading(row, column, colour.red(), colour.green(), colour.blue());
     else if (whiteWithoutLevel)
         table.setRowCellShading(row, column, 255, 255, 255);
@@ -92,8 +99,8 @@ void DeformationExportTemplateClass::groupRowsByPosition(QList<ElementPoint>& el
 QString DeformationExportTemplateClass::displacementDifferenceText(const QString& current, const QString& previous,
                                                                    double& d)
 {
-    if (current == QLatin1String("-") || previous == QLatin1String("-"))
-        return QStringLiteral("-");
+    if (current == ReportNumbers::missing() || previous == ReportNumbers::missing())
+        return ReportNumbers::missing();
     bool currentOk = false;
     bool previousOk = false;
     const double c = current.toDouble(&currentOk);
@@ -101,10 +108,10 @@ QString DeformationExportTemplateClass::displacementDifferenceText(const QString
     // The server writes a stored NaN or infinity as "NaN" or "Infinity": no
     // elevation, as an empty value is.
     if (!currentOk || !previousOk || !std::isfinite(c) || !std::isfinite(p))
-        return QStringLiteral("-");
-    d = (c - p) * 1000.0;
-    const QString text = QString::number(d, 'f', 1);
-    return d > 0 ? QLatin1Char('+') + text : text;
+        return ReportNumbers::missing();
+    // The colour goes with the number shown.
+    d = ReportNumbers::shownOneDecimal((c - p) * 1000.0);
+    return ReportNumbers::signedOneDecimal(d);
 }
 
 QString DeformationExportTemplateClass::monthCaption(int cycle) const
@@ -166,7 +173,7 @@ void DeformationExportTemplateClass::fillDeformationTable(DocxTable& table)
         for (int i = 0; m.tuplesOk() && i < m.rows(); ++i)
             values[m.text(i, 1).toInt()] = m.text(i, 0);
         for (int i = 0; i < n; ++i)
-            table.setRowCellText(row, 2 + i, values.value(cycleIds.at(i)));
+            table.setRowCellText(row, 2 + i, ReportNumbers::elevation(values.value(cycleIds.at(i))));
         double d = 0;
         for (int i = 1; i < n; ++i) {
             const QString text =
@@ -220,7 +227,7 @@ void DeformationExportTemplateClass::fillRpDeformationTable(DocxTable& table)
             values << (m.tuplesOk() && m.rows() == 1 ? m.text(0, 0) : QStringLiteral("-"));
         }
         for (int i = 0; i < n; ++i)
-            table.setCellText(it.value(), 2 + i, values.at(i));
+            table.setCellText(it.value(), 2 + i, ReportNumbers::elevation(values.at(i)));
         double d = 0;
         for (int i = 1; i < n; ++i) {
             const QString text = displacementDifferenceText(values.at(i), values.at(i - 1), d);

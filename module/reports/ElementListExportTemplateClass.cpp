@@ -5,6 +5,7 @@
 #include "docx/DocxTable.h"
 #include "docx/DocxTemplate.h"
 #include "reports/ReportDocumentExport.h"
+#include "reports/ReportNumbers.h"
 #include "reports/ReportTables.h"
 
 #include <cmath>
@@ -138,7 +139,7 @@ bool ElementListExportTemplateClass::fillElementListTable(DocxTable& table, QLis
         table.setCellText(r, 5, twoDecimals(row.x));
         table.setCellText(r, 7, row.longitudeText);
         table.setCellText(r, 6, row.latitudeText);
-        table.setCellText(r, 8, twoDecimals(row.z));
+        table.setCellText(r, 8, ReportNumbers::elevation(row.z));
         table.setCellText(r, 9, twoDecimals(row.h));
         group = row.positionName;
         ++r;

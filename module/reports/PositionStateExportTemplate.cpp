@@ -4,6 +4,7 @@
 #include "analytics/DMAnalytics.h"
 #include "analytics/TSAnalytics.h"
 #include "core/HostOutput.h"
+#include "core/NaturalOrder.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "docx/DocxTable.h"
@@ -39,7 +40,15 @@ QString formatCategoryCell(int count, const QStringList& names)
 {
     if (count == 0)
         return QStringLiteral("0");
-    return QStringLiteral("%1 (%2) ").arg(QString::number(count), names.join(QLatin1Char(' ')));
+    // Names in natural order (ДМ.2 before ДМ.10); a long list is cut with the
+    // count of the rest, so 2,000 marks take a line, not hundreds of pages.
+    constexpr int shown = 20;
+    QStringList sorted = names;
+    std::sort(sorted.begin(), sorted.end(), naturalLessThan);
+    QString list = sorted.mid(0, shown).join(QLatin1Char(' '));
+    if (sorted.size() > shown)
+        list += QStringLiteral(" … и ещё %1").arg(sorted.size() - shown);
+    return QStringLiteral("%1 (%2) ").arg(QString::number(count), list);
 }
 
 PositionStateExportTemplate::PositionStateExportTemplate()
@@ -126,7 +135,9 @@ void PositionStateExportTemplate::fillNormTable(DocxTable& table)
     }
     const QString deepMin = a->deepMinText();
     const QString deepMax = a->deepMaxText();
-    if (deepMin == deepMax)
+    if (deepMin.isEmpty() && deepMax.isEmpty())
+        table.setCellText(1, 1, QStringLiteral("не задан"));
+    else if (deepMin == deepMax)
         table.setCellText(1, 1, QStringLiteral("Глубина %1 м.").arg(deepMin));
     else
         table.setCellText(1, 1, QStringLiteral("Интервал от %1м. до %2м.")
@@ -136,21 +147,28 @@ void PositionStateExportTemplate::fillNormTable(DocxTable& table)
         for (int c = 1; c <= 3; ++c)
             table.setCellText(row, c, std::isinf(limit) ? QStringLiteral("--") : texts.value(c - 1));
     };
-    const double t = a->temperature_h;
-    limitRow(2, t,
-             {QStringLiteral("Менее %1 °C ").arg(number(t, 1)),
-              QStringLiteral("От %1 °C  до %2 °C").arg(number(t, 1), number(t + 1.0, 1)),
-              QStringLiteral("Более %1 °C").arg(number(t + 1.0, 1))});
+    // The bounds printed are those the verdicts beside them are judged by
+    // (TSCycleAnalytics, DMCycleAnalytics, DMProfileAnalytics), so a reader
+    // can check each verdict against the table.
+    const double th = a->temperature_h;
+    const double tbf = a->temperature_bf;
+    limitRow(2, std::isinf(tbf) ? tbf : th,
+             {QStringLiteral("не выше %1 °C").arg(number(th, 1)),
+              QStringLiteral("выше %1 °C, не выше %2 °C; выше %2 °C при температуре у основания ниже %2 °C")
+                  .arg(number(th, 1), number(tbf, 1)),
+              QStringLiteral("выше %1 °C у основания").arg(number(tbf, 1))});
     const double s = a->averagediff;
     limitRow(3, s,
-             {QStringLiteral("менее %1 см").arg(number(s, 2)),
-              QStringLiteral("от %1 см до %2 см").arg(number(s, 2), number(1.1 * s, 2)),
+             {QStringLiteral("не более %1 см").arg(number(s, 2)),
+              QStringLiteral("более %1 см, не более %2 см").arg(number(s, 2), number(1.1 * s, 2)),
               QStringLiteral("более %1 см").arg(number(1.1 * s, 2))});
+    // A profile's verdict is by the share of the limit: up to a quarter, up
+    // to the limit, beyond it.
     const double rel = a->relativediff;
     limitRow(4, rel,
-             {QStringLiteral("менее %1 ").arg(number(rel, 6)),
-              QStringLiteral("от %1  до %2 ").arg(number(rel, 6), number(1.1 * rel, 6)),
-              QStringLiteral("более %1 ").arg(number(1.1 * rel, 6))});
+             {QStringLiteral("не более %1").arg(number(0.25 * rel, 6)),
+              QStringLiteral("более %1, не более %2").arg(number(0.25 * rel, 6), number(rel, 6)),
+              QStringLiteral("более %1").arg(number(rel, 6))});
 }
 
 QString PositionStateExportTemplate::meanTemperatureCaption(const PositionAttributes* attributes)
@@ -166,13 +184,14 @@ QString PositionStateExportTemplate::meanTemperatureCaption(const PositionAttrib
 void PositionStateExportTemplate::fillThermalStateTable(DocxTable& table)
 {
     table.setCellText(0, 6, meanTemperatureCaption(currentPosition->attributes));
-    for (int k = 0; k < cycleIds.size(); ++k)
+    // The template's row under the header is the first cycle's.
+    for (int k = 1; k < cycleIds.size(); ++k)
         table.appendRow();
     TSPositionAnalytics analytics(currentPosition.get());
     PositionCycleAnalytics::classify(analytics, *this);
     const QMap<int, TSCycleAnalytics> cycles = analytics.cycles();
     for (int k = 0; k < cycleIds.size(); ++k) {
-        const int row = 3 + k;
+        const int row = 2 + k;
         const int id = cycleIds.at(k);
         table.setCellText(row, 0, QStringLiteral("Цикл %1").arg(cycleText(id, 0)));
         if (!cycles.contains(id)) {
@@ -183,8 +202,7 @@ void PositionStateExportTemplate::fillThermalStateTable(DocxTable& table)
         const TSCycleAnalytics& cycle = cycles[id];
         const int categories[] = {4, 0, 1, 2, 3};
         for (int c = 0; c < 5; ++c) {
-            QStringList names = namesOf(cycle.wellsByState.value(categories[c]));
-            std::sort(names.begin(), names.end());
+            const QStringList names = namesOf(cycle.wellsByState.value(categories[c]));
             table.setCellText(row, 1 + c, formatCategoryCell(names.size(), names));
         }
         table.setCellText(row, 6,
@@ -197,7 +215,8 @@ void PositionStateExportTemplate::fillThermalStateTable(DocxTable& table)
 
 void PositionStateExportTemplate::fillDeformationStateTable(DocxTable& table)
 {
-    for (int k = 0; k < cycleIds.size(); ++k)
+    // The template's row under the header is the first cycle's.
+    for (int k = 1; k < cycleIds.size(); ++k)
         table.appendRow();
     DMPositionAnalytics analytics(currentPosition.get());
     PositionCycleAnalytics::classify(analytics, *this);
@@ -206,7 +225,7 @@ void PositionStateExportTemplate::fillDeformationStateTable(DocxTable& table)
     const QMap<int, DMProfileAnalytics> profiles = analytics.profileStatesByCycle();
     const bool attributes = currentPosition->attributes && currentPosition->attributes->loaded;
     for (int k = 0; k < cycleIds.size(); ++k) {
-        const int row = 3 + k;
+        const int row = 2 + k;
         const int id = cycleIds.at(k);
         for (int c = 0; c <= 9; ++c)
             table.setCellText(row, c, QStringLiteral("--"));

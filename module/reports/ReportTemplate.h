@@ -47,4 +47,7 @@ protected:
     using DocumentTables = std::function<QList<ReportDocumentExport::TaggedTableFill>(DocxTemplate&)>;
     void exportTables(const QString& outputPath, const DocumentTables& tables,
                       const QList<QPair<QString, QString>>& texts = {});
+    // Writes the object, subobject and position names of the chosen part
+    // (partTable, partId) at the tags the template binds; nothing for no part.
+    void writePartHeader(DocxTemplate& document);
 };

@@ -3,6 +3,7 @@
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "core/StoredPicture.h"
 #include "docx/DocxTable.h"
 #include "docx/DocxTemplate.h"
 #include "kinds/ts/TSMeasure.h"
@@ -11,6 +12,7 @@
 #include "projects/PositionAttributes.h"
 #include "reports/ReportBatchFiles.h"
 #include "reports/ReportDocumentExport.h"
+#include "reports/ReportNumbers.h"
 #include "reports/TemperatureWells.h"
 
 #include <QDir>
@@ -85,7 +87,7 @@ TSPassportExportTemplate::TSPassportExportTemplate()
     QList<Variable> list;
     for (const auto& v : variables)
         list.append({QString::fromUtf8(v.key), QString::fromUtf8(v.caption), v.kind});
-    describe(QStringLiteral("ts_passport"), QStringLiteral("Пасспорт термоскважины"), 0,
+    describe(QStringLiteral("ts_passport"), QStringLiteral("Паспорт термоскважины"), 0,
              ConditionElementFilter | ConditionOutputFolder | ConditionCycles, list);
     mergeFiles = true;
 }
@@ -186,10 +188,17 @@ bool TSPassportExportTemplate::loadWellFile(const QString& fileType, QPixmap& pi
         {QString::number(currentWell->elementId), fileType}, true);
     if (!r.tuplesOk() || r.rows() == 0)
         return false;
-    QPixmap decoded;
-    if (!decoded.loadFromData(r.bytes(0, 0), "PNG"))
+    if (r.isNull(0, 0))
         return false;
-    picture = decoded;
+    // The passport shows a picture a few inches wide: decoded at most this
+    // large, never whole.
+    QString problem;
+    const QImage decoded = StoredPicture::read(r.bytes(0, 0), QSize(1600, 1600), &problem);
+    if (decoded.isNull()) {
+        hostPrint(QStringLiteral("%1: файл %2 не показан: %3\n").arg(currentWell->name, fileType, problem));
+        return false;
+    }
+    picture = QPixmap::fromImage(decoded);
     return true;
 }
 
@@ -289,9 +298,7 @@ QString TSPassportExportTemplate::temperatureText(const DepthProfile& series, do
 {
     if (!series.contains(depth) || !std::isfinite(series.value(depth)))
         return QStringLiteral("-");
-    const double v = series.value(depth);
-    const QString text = v >= 0 ? QStringLiteral("+%1").arg(v, 0, 'f', 1) : QString::number(v, 'f', 1);
-    return text == QLatin1String("+0.0") || text == QLatin1String("-0.0") ? QStringLiteral("0.0") : text;
+    return ReportNumbers::signedOneDecimal(series.value(depth));
 }
 
 void TSPassportExportTemplate::fillHorizontalTable(DocxTable& table)
@@ -307,7 +314,7 @@ void TSPassportExportTemplate::fillHorizontalTable(DocxTable& table)
     }
     for (int k = 0; k < n; ++k) {
         table.setCellText(0, k + 3, QString::number(depths.at(k), 'f', 1));
-        table.setCellText(1, k + 3, twoDecimals(well.z - well.h - depths.at(k)));
+        table.setCellText(1, k + 3, ReportNumbers::elevation(well.z - well.h - depths.at(k)));
     }
     const int rows = table.rowCount();
     for (int i = 0; i < well.measures.size(); ++i) {
@@ -332,7 +339,7 @@ void TSPassportExportTemplate::fillVerticalTable(DocxTable& table)
             table.appendRow();
         table.setCellText(r, 0, QString::number(depths.at(k), 'f', 1));
         // The elevation of a sensor is z − h − depth here as everywhere else.
-        table.setCellText(r, 1, twoDecimals(well.z - well.h - depths.at(k)));
+        table.setCellText(r, 1, ReportNumbers::elevation(well.z - well.h - depths.at(k)));
     }
     const int columns = table.columnCount();
     for (int i = 0; i < well.measures.size(); ++i) {
@@ -362,7 +369,7 @@ void TSPassportExportTemplate::exportWell(const QString& path, const sql::Failur
     const QList<QPair<QString, QString>> texts = {
         {QStringLiteral("10_ts_name"), well.name},
         {QStringLiteral("101_ts_position"), well.positionName},
-        {QStringLiteral("11_ts_z"), twoDecimals(well.z)},
+        {QStringLiteral("11_ts_z"), ReportNumbers::elevation(well.z)},
         {QStringLiteral("13_ts_deep"), twoDecimals(well.sensorDepth)},
         {QStringLiteral("131_ts_heihgth"), twoDecimals(well.h + well.sensorDepth)},
         {QStringLiteral("132_ts_depth"), twoDecimals(well.depth)},
@@ -388,12 +395,20 @@ void TSPassportExportTemplate::exportWell(const QString& path, const sql::Failur
     };
     for (const auto& [key, picture, fileName] : pictures) {
         const QString tag = tagOfVariable(key);
-        if (tag.isEmpty() || picture.isNull() || !folder->isValid())
+        if (tag.isEmpty() || !folder->isValid())
             continue;
+        // A well without the picture leaves its space empty: the template's
+        // grey placeholder would read as a picture that failed.
+        QPixmap shown = picture;
+        if (shown.isNull()) {
+            shown = QPixmap(1, 1);
+            shown.fill(Qt::transparent);
+        }
         const QString file = folder->path() + fileName;
-        if (!picture.save(file, "PNG"))
+        if (!shown.save(file, "PNG"))
             continue;
-        setImage(key, picture);
+        if (!picture.isNull())
+            setImage(key, picture);
         document.setValue(tag, file);
     }
     ReportDocumentExport::saveBatchDocument(*this, document, path, overwriteFiles, queries);

@@ -48,7 +48,7 @@ struct TSPassportWellData
     int positionId = 0;
 };
 
-// "Пасспорт термоскважины": one passport per chosen well with its data, two
+// "Паспорт термоскважины": one passport per chosen well with its data, two
 // temperature charts, its stored pictures and its measurements as two
 // tables, merged on request.
 class TSPassportExportTemplate : public ReportTemplate

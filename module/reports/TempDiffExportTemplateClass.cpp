@@ -2,6 +2,7 @@
 
 #include "core/HostOutput.h"
 #include "docx/DocxTable.h"
+#include "reports/ReportNumbers.h"
 #include "reports/TemperatureReportTables.h"
 #include "reports/TemperatureWells.h"
 
@@ -100,11 +101,9 @@ void TempDiffExportTemplateClass::computeDifferences(const QList<double>& depths
 
 void TempDiffExportTemplateClass::writeDifferenceCell(DocxTable& table, int row, int column, double difference)
 {
-    const QString text = signedValueText(difference);
-    if (text == QLatin1String("+0.0") || text == QLatin1String("-0.0"))
-        writeScaledCell(table, row, column, QStringLiteral("0.0"), colorScale, 0.0);
-    else
-        writeScaledCell(table, row, column, text, colorScale, difference);
+    // The colour goes with the number shown: a difference that reads 0.0 is 0.
+    writeScaledCell(table, row, column, signedValueText(difference), colorScale,
+                    ReportNumbers::shownOneDecimal(difference));
 }
 
 void TempDiffExportTemplateClass::writeWell(DocxTable& table, int row, const WellRows& rows,

@@ -4,6 +4,7 @@
 #include "core/HostOutput.h"
 #include "docx/DocxTable.h"
 #include "reports/ReportLegend.h"
+#include "reports/ReportNumbers.h"
 #include "reports/ReportTables.h"
 
 #include <cmath>
@@ -12,8 +13,7 @@ namespace TemperatureReportTables {
 
 QString signedValueText(double value)
 {
-    const QString text = QString::number(value, 'f', 1);
-    return value < 0 ? text : QLatin1Char('+') + text;
+    return ReportNumbers::signedOneDecimal(value);
 }
 
 bool weightedMeanDepthRange(const DepthProfile& series, double fromDepth, double toDepth, double& mean)

@@ -385,7 +385,7 @@ TEST_F(PositionPassportTest, ReadOnlyProjectTreeSwitchesThePosition)
     p.onTreeClicked(subobject->index());
     EXPECT_EQ(p.windowTitle(), QStringLiteral("Паспорт позиции: Поз.1"));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(second->index()).center());
-    EXPECT_EQ(p.windowTitle(), QStringLiteral("Пасспорт позиции: Поз.2"));
+    EXPECT_EQ(p.windowTitle(), QStringLiteral("Паспорт позиции: Поз.2"));
     EXPECT_EQ(text(p, "PositionID"), QStringLiteral("2"));
     EXPECT_EQ(p.dmModel()->rowCount(), 0);
     EXPECT_EQ(p.position->position_id, 2);

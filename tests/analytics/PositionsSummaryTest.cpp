@@ -313,7 +313,7 @@ TEST(PositionsAnalyticStatesForm, OpensThePassportOfTheCurrentRow)
     PositionsAnalyticStatesForm form;
     // Without a current row the action does nothing.
     const int seen = HostDialogDriver::instance().seenTitles().size();
-    EXPECT_TRUE(act::contextMenu(&form, "PositionList", QStringLiteral("Пасспорт позиции")));
+    EXPECT_TRUE(act::contextMenu(&form, "PositionList", QStringLiteral("Паспорт позиции")));
     EXPECT_EQ(HostDialogDriver::instance().seenTitles().size(), seen);
 
     ASSERT_TRUE(act::choose(&form, "PositionList", "#0,2"));
@@ -322,7 +322,7 @@ TEST(PositionsAnalyticStatesForm, OpensThePassportOfTheCurrentRow)
         title = d->windowTitle();
         act::reject(d);
     });
-    EXPECT_TRUE(act::contextMenu(&form, "PositionList", QStringLiteral("Пасспорт позиции")));
+    EXPECT_TRUE(act::contextMenu(&form, "PositionList", QStringLiteral("Паспорт позиции")));
     EXPECT_TRUE(title.endsWith(QStringLiteral("Поз.1"))) << title.toStdString();
     EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
 }

@@ -64,7 +64,7 @@ TEST(ProjectCommandsProgram, LoadProjectFromAScript)
     const HostRun r = runHostScript(dir.path(), {"VELKA_LOADPROJECT", "@file " + project, "VELKA_SAVEPROJECT_AS", "@file " + saved});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Успешная загрузка проекта %1").arg(project))) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("Установлена текущая позичия проекта ID: %1 'Позиция 1'").arg(ids[3])));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Установлена текущая позиция проекта ID: %1 'Позиция 1'").arg(ids[3])));
     EXPECT_TRUE(QFile::exists(dir.filePath("tmp/positionID" + ids[3] + ".dwg")));
     const QByteArray text = readAll(saved);
     EXPECT_TRUE(text.contains(QStringLiteral("<DmEnumerator Prefix=\"ДМ.\" Counter=\"42\" Trailing=\"3\"/>").toUtf8()))

@@ -184,7 +184,7 @@ TEST_F(ProjectLoad, FullLoadWithAConnectionRetry)
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Ошибка соединения \n[^\n]*no password supplied\n"
                                                                 "Повторная попытка соединения...\nУспешно \n"))))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("\nУстановлена текущая позичия проекта ID: %1 'Позиция 1'\n").arg(ids[3])));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nУстановлена текущая позиция проекта ID: %1 'Позиция 1'\n").arg(ids[3])));
     EXPECT_TRUE(text.endsWith(QStringLiteral("\nУспешная загрузка проекта %1 \n"
                                              "Файл проекта обновлен с новыми параметрами.\n").arg(file)))
         << text.toStdString();
@@ -430,7 +430,7 @@ TEST_F(ProjectLoad, ProjectIdComesFromTheLoadedDatabase)
     ctx.ProjectID = 1700000000;  // the project open before
     HostTranscript out;
     ctx.loadProjectFile(file);
-    ASSERT_TRUE(out.text().contains(QStringLiteral("\nНе установлена текущая позичия проекта\n")))
+    ASSERT_TRUE(out.text().contains(QStringLiteral("\nНе установлена текущая позиция проекта\n")))
         << out.text().toStdString();
     EXPECT_EQ(ctx.ProjectID, ids[0].toInt());
 }
@@ -455,7 +455,7 @@ TEST_F(ProjectLoad, FileWithoutCurrentLoadsWithTheDefaults)
     EXPECT_TRUE(out.text().startsWith(QStringLiteral("В файле проекта нет раздела Current: взяты значения по "
                                                      "умолчанию\n\nПроверка путей проекта\n")))
         << out.text().toStdString();
-    EXPECT_TRUE(out.text().contains(QStringLiteral("\nУстановлена текущая позичия проекта ID: -1 ''\n")));
+    EXPECT_TRUE(out.text().contains(QStringLiteral("\nУстановлена текущая позиция проекта ID: -1 ''\n")));
     EXPECT_EQ(ctx.PositionID, -1);
     EXPECT_EQ(ctx.BaseCycleID, -1);
     EXPECT_EQ(ctx.CurrentCycleID, -1);

@@ -106,14 +106,16 @@ TEST_F(DocxMergerTest, AppendsBodiesWithSectionsPagesAndRemappedRelationships)
 
     const QDomDocument doc = readXml(out, "word/document.xml");
     const QDomElement body = doc.documentElement().firstChildElement("w:body");
-    EXPECT_EQ(childNames(body), (QStringList{"w:p", "w:p", "w:p", "w:p", "w:p", "w:p", "w:p", "w:p", "w:p", "w:sectPr"}));
+    EXPECT_EQ(childNames(body), (QStringList{"w:p", "w:p", "w:p", "w:p", "w:p", "w:p", "w:p", "w:p", "w:sectPr"}));
     const QList<QDomElement> paragraphs = DocxXml::descendants(body, "w:p");
-    // Base content, its section closed in a paragraph, a page break, the second body.
+    // Base content, its section closed in a paragraph whose break starts the
+    // second body on a new page: no page break beside it, which would leave a
+    // blank page.
     EXPECT_EQ(texts(paragraphs[0]), QStringList{"base"});
     EXPECT_EQ(DocxXml::firstDescendant(paragraphs[2], "w:pgSz").attribute("w:w"), "111");
     EXPECT_EQ(paragraphs[2].firstChildElement("w:pPr").firstChildElement("w:sectPr").isNull(), false);
-    EXPECT_EQ(DocxXml::firstDescendant(paragraphs[3], "w:br").attribute("w:type"), "page");
-    EXPECT_EQ(texts(paragraphs[4]), QStringList{"second"});
+    EXPECT_TRUE(DocxXml::descendants(body, "w:br").isEmpty());
+    EXPECT_EQ(texts(paragraphs[3]), QStringList{"second"});
     const QDomElement finalSect = body.lastChildElement();
     EXPECT_EQ(DocxXml::firstDescendant(finalSect, "w:pgSz").attribute("w:w"), "222");
 
@@ -194,8 +196,8 @@ TEST_F(DocxMergerTest, SkipsUnreadableInputsAndMergesMergedFilesWithoutNameClash
     const QString out = path("m.docx");
     ASSERT_TRUE(DocxMerger::merge({makeBase(), junk.fileName(), path("broken.docx")}, out, false));
     const QDomElement body = readXml(out, "word/document.xml").documentElement().firstChildElement("w:body");
-    // The broken file adds only the section and page-break paragraphs.
-    EXPECT_EQ(childNames(body), (QStringList{"w:p", "w:p", "w:p", "w:p"}));
+    // The broken file adds only the paragraph closing the section.
+    EXPECT_EQ(childNames(body), (QStringList{"w:p", "w:p", "w:p"}));
 
     const QString first = path("first.docx");
     ASSERT_TRUE(DocxMerger::merge({makeBase(), makeSecond()}, first, false));

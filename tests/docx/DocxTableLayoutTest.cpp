@@ -139,8 +139,9 @@ TEST(DocxTableLayout, TablesSpanTheTextWidthAndKeepWordsWhole)
 }
 
 // Words that need more than the whole page even with the narrowest margins
-// get a smaller size, half a point at a time down to 5 pt, so the table ends
-// inside the page; a table that fits keeps its size.
+// get a smaller size, half a point at a time down to 6 pt, so the table ends
+// inside the page; when even that is too wide, the section turns to A3
+// landscape. A table that fits keeps its size and its page.
 TEST(DocxTableLayout, TablesWiderThanThePageGetSmallerText)
 {
     const QString many = QStringLiteral("101.2345");
@@ -148,7 +149,8 @@ TEST(DocxTableLayout, TablesWiderThanThePageGetSmallerText)
     {
         int columns;
         bool smaller;
-    } cases[] = {{17, false}, {20, true}, {26, true}, {60, true}};
+        int page;
+    } cases[] = {{17, false, 16838}, {20, true, 16838}, {26, true, 23811}, {34, true, 23811}};
     for (const auto& c : cases) {
         QStringList cells;
         QList<int> grid;
@@ -164,12 +166,12 @@ TEST(DocxTableLayout, TablesWiderThanThePageGetSmallerText)
         const int size = sizes.first();
         EXPECT_EQ(widths(table, "w:szCs", "w:val"), c.smaller ? sizes : QList<int>()) << c.columns;
         EXPECT_EQ(size < 18, c.smaller) << c.columns;
-        EXPECT_GE(size, 10) << c.columns;
+        EXPECT_GE(size, 12) << c.columns;
         const QList<int> columns = widths(table, "w:gridCol", "w:w");
         const int total = std::accumulate(columns.cbegin(), columns.cend(), 0);
-        if (size > 10) {
-            EXPECT_LE(total, 16838 - 2 * 284) << c.columns;
-        }
+        const QDomElement page = DocxXml::firstDescendant(doc.documentElement(), "w:pgSz");
+        EXPECT_EQ(page.attribute("w:w").toInt(), c.page) << c.columns;
+        EXPECT_LE(total, c.page - 2 * 284) << c.columns;
         for (int w : columns)
             EXPECT_GE(w, std::min(DocxTableLayout::wordWidth(many, size, false), total * 2 / 5)) << c.columns;
         // The size stands where a run's properties put it: before szCs.

@@ -248,8 +248,9 @@ TEST_F(DocxTemplateTest, PictureValueBecomesANewStoredPartWithItsRelationship)
     const QStringList names = entryNames(out);
     EXPECT_EQ(names.last(), "word/media/tag_image_photo_0.png");
     EXPECT_TRUE(names.contains("word/media/image1.png"));
+    // Every part deflated: a long table's XML is a hundredth of its size so.
     for (int method : entryMethods(out))
-        EXPECT_EQ(method, 0);
+        EXPECT_EQ(method, 8);
     EXPECT_FALSE(QImage::fromData(readPart(out, "word/media/tag_image_photo_0.png"), "PNG").isNull());
 
     const QDomDocument rels = readXml(out, "word/_rels/document.xml.rels");

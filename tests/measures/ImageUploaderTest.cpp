@@ -175,7 +175,7 @@ TEST(ImageUploader, KeysAndSources)
     EXPECT_EQ(u.pictureSize(), QSize(120, 90));
     ASSERT_EQ(HostFileAnswers::instance().requests().size(), 1u);
     EXPECT_EQ(HostFileAnswers::instance().requests().front().caption, "Open Image");
-    EXPECT_EQ(HostFileAnswers::instance().requests().front().filter, "Image Files (*.png *.jpg *.bmp)");
+    EXPECT_EQ(HostFileAnswers::instance().requests().front().filter, "Image Files (*.png *.jpg *.jpeg *.bmp)");
 
     QTest::keyClick(&u.dialog, Qt::Key_Escape);
     EXPECT_TRUE(u.dialog.isVisible());  // Escape does not close it

@@ -75,7 +75,7 @@ TEST_F(ElementListTest, SelectorsAndScopeTreeFromTheDatabase)
 {
     QComboBox* kinds = combo("ElementCombo");
     ASSERT_EQ(kinds->count(), 8);
-    EXPECT_EQ(kinds->itemText(1), QStringLiteral("Репера"));
+    EXPECT_EQ(kinds->itemText(1), QStringLiteral("Реперы"));
     EXPECT_EQ(kinds->itemData(7).toString(), QStringLiteral("IGS"));
     QComboBox* cycles = combo("CyclesCombo");
     ASSERT_EQ(cycles->count(), 3);

@@ -237,7 +237,7 @@ TEST(NewUserRoadProgram, FromAnEmptyServerToAFirstReport)
                                                      "SAVEAS", "@file " + drawingFile});
     ASSERT_EQ(again.exitCode, 0) << again.out.toStdString();
     EXPECT_TRUE(again.out.contains(QStringLiteral("Успешная загрузка проекта %1").arg(project))) << again.out.toStdString();
-    EXPECT_TRUE(again.out.contains(QStringLiteral("Установлена текущая позичия проекта ID: %1 'ПК 10'").arg(position)))
+    EXPECT_TRUE(again.out.contains(QStringLiteral("Установлена текущая позиция проекта ID: %1 'ПК 10'").arg(position)))
         << again.out.toStdString();
     const QByteArray projectText = readFile(project);
     const QStringList cycleIds = created.rows("select cycle_id from cycles order by number");

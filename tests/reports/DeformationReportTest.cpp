@@ -70,8 +70,10 @@ TEST(DeformationTexts, DisplacementBetweenTwoElevations)
         const char* text;
         double mm;
     } cases[] = {{"101.2301", "101.2345", "-4.4", -4.4},  {"101.2345", "101.2301", "+4.4", 4.4},
-                 {"101.2345", "101.2345", "0.0", 0.0},    {"99.99996", "100", "-0.0", -0.04},
-                 {"100.00004", "100", "+0.0", 0.04},      {"-", "100", "-", 7.0},
+                 // A change that rounds to zero reads "0.0", never "+0.0" or "-0.0", and is zero.
+                 {"101.2345", "101.2345", "0.0", 0.0},    {"99.99996", "100", "0.0", 0.0},
+                 {"100.00004", "100", "0.0", 0.0},        {"100.00005", "100", "+0.1", 0.1},
+                 {"-", "100", "-", 7.0},
                  {"100", "-", "-", 7.0},                  {"", "100", "-", 7.0},
                  {"abc", "100", "-", 7.0},
                  // The server's texts of a stored NaN or infinity are no elevation.
@@ -158,13 +160,13 @@ TEST_F(DeformationReportTest, MarksWithDisplacementsFillsAndGroupRows)
     const QStringList rows = tableRows(path, "Деформационная марка");
     EXPECT_EQ(rows.mid(4), QStringList({"Позиция 1",
                                         "1|ДМ.1|101.2345|101.2301|101.2301|-4.4|0.0|-4.4",
-                                        "2|ДМ.2|100|100.007|99.9999|+7.0|-7.1|-0.1",
-                                        "3|ДМ.10|100||100|-|-|0.0",
+                                        "2|ДМ.2|100.0000|100.0070|99.9999|+7.0|-7.1|-0.1",
+                                        "3|ДМ.10|100.0000|-|100.0000|-|-|0.0",
                                         "Позиция 2",
-                                        "4|ДМ.3|100|99.99996|99.99996|-0.0|0.0|-0.0"}));
+                                        "4|ДМ.3|100.0000|100.0000|100.0000|0.0|0.0|0.0"}));
     const QDomElement table = tableWith(path, "Деформационная марка");
     EXPECT_EQ(fillOf(table, 5, 5), "FF0000");  // -4.4
-    EXPECT_EQ(fillOf(table, 5, 6), "008000");  // 0.0
+    EXPECT_EQ(fillOf(table, 5, 6), "FFFFFF");  // 0.0: neither settlement nor heave
     EXPECT_EQ(fillOf(table, 6, 5), "FFFFFF");  // +7.0 lies beyond the scale
     EXPECT_EQ(fillOf(table, 6, 6), "FFFFFF");  // -7.1 too
     EXPECT_EQ(fillOf(table, 7, 5), "FFFFFF");  // "-"
@@ -175,7 +177,7 @@ TEST_F(DeformationReportTest, MarksWithDisplacementsFillsAndGroupRows)
 
     // RP: two results in one cycle give "-"; cells without a level stay unshaded.
     const QStringList rp = tableRows(path, "Репер");
-    EXPECT_EQ(rp.mid(4), QStringList({"Позиция 1", "1|Рп.1|12.5|-|12.5044|-|-|+4.4"}));
+    EXPECT_EQ(rp.mid(4), QStringList({"Позиция 1", "1|Рп.1|12.5000|-|12.5044|-|-|+4.4"}));
     const QDomElement rpTable = tableWith(path, "Репер");
     EXPECT_EQ(fillOf(rpTable, 5, 5), "");
     EXPECT_EQ(fillOf(rpTable, 5, 7), "008000");
@@ -293,9 +295,9 @@ TEST_F(DeformationReportTest, DocumentBytesArePinned)
         QList<int> cycles;
         const char* digest;
     } cases[] = {
-        {{1, 2, 3}, "a41b61dd3f01500e125bc444a71300bf2fd171bf47bd5f6d5f1fdfe9251b1bc3"},
-        {{1, 3}, "5e8d6e748d26cf5d6811272c25a1ced3b4120df7c83daba15446374de0b6fbce"},
-        {{2}, "d6858b691a4abb9d793392368ffaf89e806ae3a8e91950119340d99d3b4022da"},
+        {{1, 2, 3}, "2bb370021ed62be63047a8dd93f0a7f3bdbe68b1d79e21e1f46ca458e5179215"},
+        {{1, 3}, "310706f23e5039cec2d1e42a5993bdf6f58041d1b08bf7d739855f75821637e9"},
+        {{2}, "012ddde0cd49bb154580803ea40551bb8d72e2e85589caac703b8eece06f35a5"},
     };
     for (const auto& c : cases) {
         const QString path = write(c.cycles);

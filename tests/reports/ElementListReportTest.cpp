@@ -45,9 +45,9 @@ TEST_F(ElementListReportTest, MarksGroupedByPositionInNaturalOrderAndNumberedAcr
     EXPECT_EQ(packageProblems(path), QStringList());
     const QStringList rows = tableRows(path, DmTitle);
     ASSERT_EQ(rows.size(), 9) << rows.join("\n").toStdString();
-    EXPECT_EQ(rows.mid(3), QStringList({"Позиция 1", dmRow(1, "ДМ.1", "100.00", "0.00"), dmRow(2, "ДМ.2", "100.00", "0.00"),
-                                        dmRow(3, "ДМ.10", "101.25", "0.50"), "Позиция 2",
-                                        dmRow(4, "ДМ.3", "100.00", "0.00")}));
+    EXPECT_EQ(rows.mid(3), QStringList({"Позиция 1", dmRow(1, "ДМ.1", "100.0000", "0.00"), dmRow(2, "ДМ.2", "100.0000", "0.00"),
+                                        dmRow(3, "ДМ.10", "101.2500", "0.50"), "Позиция 2",
+                                        dmRow(4, "ДМ.3", "100.0000", "0.00")}));
     // The group rows are one centred cell over the whole grid.
     const QDomElement table = tableWith(path, DmTitle);
     const QDomElement group = DocxXml::descendants(table, "w:tr").value(3);
@@ -57,7 +57,7 @@ TEST_F(ElementListReportTest, MarksGroupedByPositionInNaturalOrderAndNumberedAcr
 
     const QStringList rp = tableRows(path, "Ведомость реперов (RP)");
     EXPECT_EQ(rp.mid(3), QStringList({"Позиция 1", "1|Рп.1|Репер грунтовый|Существующий|55.50|37.50|N55°30'0.00\"|"
-                                                   "E37°30'0.00\"|12.50|1.00"}));
+                                                   "E37°30'0.00\"|12.5000|1.00"}));
     // A kind without elements keeps its template rows; every marker is blanked.
     EXPECT_EQ(tableRows(path, "Ведомость термометрических скважин (ТС)").size(), 4);
     const QString document = QString::fromUtf8(readPart(path, "word/document.xml"));
@@ -68,7 +68,7 @@ TEST_F(ElementListReportTest, MarksGroupedByPositionInNaturalOrderAndNumberedAcr
 TEST_F(ElementListReportTest, PositionPartListsItsOwnElements)
 {
     const QStringList rows = tableRows(write("positions", 2), DmTitle);
-    EXPECT_EQ(rows.mid(3), QStringList({"Позиция 2", dmRow(1, "ДМ.3", "100.00", "0.00")}));
+    EXPECT_EQ(rows.mid(3), QStringList({"Позиция 2", dmRow(1, "ДМ.3", "100.0000", "0.00")}));
 }
 
 // Without the project's spatial reference the points cannot be transformed:
@@ -77,7 +77,7 @@ TEST_F(ElementListReportTest, UntransformablePointsPrintAsZero)
 {
     db().exec("delete from spatial_ref_sys where srid = 9999");
     const QStringList rows = tableRows(write("positions", 2), DmTitle);
-    EXPECT_EQ(rows.mid(3), QStringList({"Позиция 2", dmRow(1, "ДМ.3", "100.00", "0.00", "N0°00'0.00\"", "E0°00'0.00\"")}));
+    EXPECT_EQ(rows.mid(3), QStringList({"Позиция 2", dmRow(1, "ДМ.3", "100.0000", "0.00", "N0°00'0.00\"", "E0°00'0.00\"")}));
 }
 
 TEST_F(ElementListReportTest, NoPartKeepsTheTemplateRows)

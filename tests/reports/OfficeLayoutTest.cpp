@@ -213,7 +213,7 @@ TEST_F(OfficeLayoutTest, EveryKindFromTheReportDialogReadsWhole)
                << "@file " + o + name + ".docx";
     script << QStringLiteral("@dialog choose DocumentList Тех. состояние сооружения.")
            << QStringLiteral("@dialog check ProjectTree Позиция 2 on") << "@dialog click GenerateBTN"
-           << QStringLiteral("@dialog choose DocumentList Пасспорт термоскважины")
+           << QStringLiteral("@dialog choose DocumentList Паспорт термоскважины")
            << "@dialog click ReportTreeFilterElementsWidgetClass/SelectAllBtn" << "@dialog click GenerateBTN"
            << QStringLiteral("@dialog click Отмена");
     const HostRun r = runHostScript(dir.path(), script, {}, 300000);

@@ -81,14 +81,14 @@ TEST_F(ReportsDbTest, EveryKindsDocumentOpensInLibreOffice)
     ASSERT_TRUE(state.selectTemplate(0));
     state.exportBatch();
     documents << out("Позиция 1.docx");
-    expected << "Менее 2.5 °C";
+    expected << "не более 10.00 см";
     TSPassportExportTemplate passport;
     passport.elementIds = {41};
     passport.exportFolder = outFolder();
     ASSERT_TRUE(passport.selectTemplate(0));
     passport.exportBatch();
     documents << out("ТС.7.docx");
-    expected << "98.50";
+    expected << "98.5000";
     // The templates beside the module (their PDF names differ from the reports').
     for (const QString& name : QDir(ctx().TemplateDir).entryList({"*.docx"}, QDir::Files)) {
         documents << ctx().TemplateDir + "/" + name;

@@ -1,6 +1,8 @@
 #include "ReportsFixture.h"
 
 #include "PackageCheck.h"
+#include "analytics/AnalyticsState.h"
+#include "analytics/DMAnalytics.h"
 #include "docx/DocxXml.h"
 #include "reports/ReportBatchFiles.h"
 #include "reports/PositionStateExportTemplate.h"
@@ -25,6 +27,35 @@ TEST(PositionStateTexts, CleanedNamesAndCategoryCells)
 
     EXPECT_EQ(formatCategoryCell(3, {"n1", "n2", "n3"}), "3 (n1 n2 n3) ");
     EXPECT_EQ(formatCategoryCell(0, {}), "0");
+    // Natural order; a long list is cut with the count of the rest.
+    EXPECT_EQ(formatCategoryCell(3, {"ДМ.1000", "ДМ.101", "ДМ.100"}), "3 (ДМ.100 ДМ.101 ДМ.1000) ");
+    QStringList many;
+    for (int i = 2000; i >= 1; --i)
+        many << QStringLiteral("ДМ.%1").arg(i);
+    const QString cut = formatCategoryCell(many.size(), many);
+    EXPECT_TRUE(cut.startsWith("2000 (ДМ.1 ДМ.2 ДМ.3 ")) << cut.toStdString();
+    EXPECT_TRUE(cut.endsWith(QStringLiteral("ДМ.20 … и ещё 1980) "))) << cut.toStdString();
+}
+
+// The norm table prints the bounds the verdicts are judged by: a value on a
+// printed bound takes the lower band's verdict, one just past it the next.
+TEST(PositionStateNorms, PrintedRelativeBoundsAreTheVerdictsEdges)
+{
+    for (const double limit : {0.002, 0.0015, 0.004}) {
+        DMProfileAnalytics profile;
+        profile.limit = limit;
+        const QStringList printed = {QString::number(0.25 * limit, 'f', 6), QString::number(limit, 'f', 6)};
+        const double quarter = printed.at(0).toDouble();
+        const double whole = printed.at(1).toDouble();
+        const struct {
+            double value;
+            int state;
+        } cases[] = {{0, Normal},          {quarter, Normal},          {quarter + 1e-9, Limited},
+                     {0.8 * whole, Limited}, {0.8 * whole + 1e-9, LimitedII}, {whole, LimitedII},
+                     {whole + 1e-9, Fail}};
+        for (const auto& c : cases)
+            EXPECT_EQ(profile.classifyRatio(c.value), c.state) << limit << " " << c.value;
+    }
 }
 
 class PositionStateReportTest : public ReportsDbTest
@@ -73,17 +104,19 @@ TEST_F(PositionStateReportTest, OneDocumentPerPositionWithNormsAndStatesMergedFo
 
     const QStringList norms = tableRows(first, "Показатель");
     EXPECT_EQ(norms.value(1), "Интервал глубин|Интервал от 10.00м. до 11.00м.");
-    EXPECT_EQ(norms.value(2), "Температура грунта|Менее 2.5 °C|От 2.5 °C  до 3.5 °C|Более 3.5 °C");
-    EXPECT_EQ(norms.value(3), "Средняя осадка|менее 10.00 см|от 10.00 см до 11.00 см|более 11.00 см");
-    EXPECT_EQ(norms.value(4), "Относительная разность осадок|менее 0.002000|от 0.002000  до 0.002200|более 0.002200");
-    // One row per cycle after the copied row 2.
+    // Without Tbf no well is judged, so no temperature bound is printed.
+    EXPECT_EQ(norms.value(2), "Температура грунта|--|--|--");
+    EXPECT_EQ(norms.value(3), "Средняя осадка|не более 10.00 см|более 10.00 см, не более 11.00 см|более 11.00 см");
+    EXPECT_EQ(norms.value(4),
+              "Относительная разность осадок|не более 0.000500|более 0.000500, не более 0.002000|более 0.002000");
+    // One row per cycle right under the header, no empty row between.
     const QStringList thermal = tableRows(first, "Скважины по категориям");
-    ASSERT_EQ(thermal.size(), 5);
-    EXPECT_TRUE(thermal.at(3).startsWith("Цикл 1|")) << thermal.at(3).toStdString();
-    EXPECT_TRUE(thermal.at(4).startsWith("Цикл 2|"));
+    ASSERT_EQ(thermal.size(), 4);
+    EXPECT_TRUE(thermal.at(2).startsWith("Цикл 1|")) << thermal.at(2).toStdString();
+    EXPECT_TRUE(thermal.at(3).startsWith("Цикл 2|"));
     const QStringList deformation = tableRows(first, "Марки по категориям");
-    ASSERT_EQ(deformation.size(), 5);
-    EXPECT_TRUE(deformation.at(3).startsWith("Цикл 1|"));
+    ASSERT_EQ(deformation.size(), 4);
+    EXPECT_TRUE(deformation.at(2).startsWith("Цикл 1|"));
 
     const QString text = fixture::texts(fixture::readXml(first, "word/document.xml").documentElement()).join("");
     EXPECT_TRUE(text.contains("Здания на сваях"));

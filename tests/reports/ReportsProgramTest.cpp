@@ -78,7 +78,7 @@ TEST_F(ReportsProgram, DeformationReportAndMergedPositionStatesFromOneScript)
         QStringLiteral("@dialog choose DocumentList Тех. состояние сооружения."),
         QStringLiteral("@dialog check ProjectTree Позиция 2 on"),
         "@dialog click GenerateBTN",
-        QStringLiteral("@dialog choose DocumentList Пасспорт термоскважины"),
+        QStringLiteral("@dialog choose DocumentList Паспорт термоскважины"),
         "@dialog click ReportTreeFilterElementsWidgetClass/SelectAllBtn",
         "@dialog click GenerateBTN",
         QStringLiteral("@dialog click Отмена")};
@@ -101,8 +101,8 @@ TEST_F(ReportsProgram, DeformationReportAndMergedPositionStatesFromOneScript)
         }
     }
     EXPECT_TRUE(rows.value(2).contains(QStringLiteral("Мар. 23"))) << rows.join("\n").toStdString();
-    EXPECT_EQ(rows.mid(4), QStringList({"Позиция 1", "1|ДМ.1|101.2345|101.2301|-4.4|-4.4", "2|ДМ.2|100|100|0.0|0.0",
-                                        "3|ДМ.10|100|100.001|+1.0|+1.0"}));
+    EXPECT_EQ(rows.mid(4), QStringList({"Позиция 1", "1|ДМ.1|101.2345|101.2301|-4.4|-4.4", "2|ДМ.2|100.0000|100.0000|0.0|0.0",
+                                        "3|ДМ.10|100.0000|100.0010|+1.0|+1.0"}));
 
     const QString merged = dir.filePath("out/Общий_паспорт_позиций.docx");
     EXPECT_TRUE(r.out.contains(QStringLiteral("Начата генерация ведомостей технического состояния позиций")));

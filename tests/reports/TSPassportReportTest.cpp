@@ -96,14 +96,17 @@ TEST_F(TSPassportReportTest, PassportsWithValuesTablesChartsAndPicturesMerged)
     ASSERT_TRUE(QFile::exists(out("ТС.2.docx")));
     ASSERT_TRUE(QFile::exists(clash));  // the same name again in this batch
     EXPECT_TRUE(report.lastExportWritten());
-    EXPECT_EQ(transcript.text(), QStringLiteral("\nСоздан объединенный файл: '%1'").arg(report.mergedFilePath));
+    // The stored photograph that is no picture is named.
+    EXPECT_EQ(transcript.text(), QStringLiteral("ТС.1: файл photo не показан: формат изображения не распознан\n"
+                                                "\nСоздан объединенный файл: '%1'")
+                                     .arg(report.mergedFilePath));
     EXPECT_EQ(packageProblems(first), QStringList());
     EXPECT_EQ(packageProblems(report.mergedFilePath), QStringList());
 
     const QString text = documentText(first);
     EXPECT_TRUE(text.contains("|2.00|")) << text.toStdString();   // 13_ts_deep: the deepest sensor
     EXPECT_TRUE(text.contains("|3.00|"));                          // 131_ts_heihgth: h + 2.00
-    EXPECT_TRUE(text.contains("|100.00|"));
+    EXPECT_TRUE(text.contains("|100.0000|"));  // 11_ts_z: an elevation, four decimals
     EXPECT_TRUE(documentText(out("ТС.2.docx")).contains("|2.80|"));
     // A well of another position than the current one is headed with its own.
     const QString other = documentText(clash);
@@ -113,15 +116,16 @@ TEST_F(TSPassportReportTest, PassportsWithValuesTablesChartsAndPicturesMerged)
     // Each measurement with its own temperatures; heights z − h − depth in both tables.
     const QStringList horizontal = tableRows(first, "Прибор");
     EXPECT_EQ(horizontal.value(0), "Дата|Прибор|Глубина, м|0.5|1.0|2.0");
-    EXPECT_EQ(horizontal.value(1), "||Отметка, м|98.50|98.00|97.00");
+    EXPECT_EQ(horizontal.value(1), "||Отметка, м|98.5000|98.0000|97.0000");
     EXPECT_EQ(horizontal.mid(2), QStringList({"10.01.2024|1234||+2.0|-3.2|0.0", "10.01.2024|5678||+1.0|-1.0|0.0"}));
     const QStringList vertical = tableRows(first, "Измерения температуры (по глубинам)");
     EXPECT_EQ(vertical.value(0), "Глубина, м|Отметка, м|Дата|10.01.2024|10.01.2024");
     EXPECT_EQ(vertical.value(1), "||Прибор|1234|5678");
-    EXPECT_EQ(vertical.mid(2), QStringList({"0.5|98.50||+2.0|+1.0", "1.0|98.00||-3.2|-1.0", "2.0|97.00||0.0|0.0"}));
+    EXPECT_EQ(vertical.mid(2), QStringList({"0.5|98.5000||+2.0|+1.0", "1.0|98.0000||-3.2|-1.0", "2.0|97.0000||0.0|0.0"}));
 
     // Both charts and the stored sketch replace the template's pictures; the
-    // photograph that is no PNG leaves the template's.
+    // photograph that is no picture leaves an empty space, not the template's
+    // grey placeholder.
     const QStringList entries = fixture::entryNames(first);
     const auto has = [&](const QString& part) {
         for (const QString& e : entries)
@@ -132,14 +136,16 @@ TEST_F(TSPassportReportTest, PassportsWithValuesTablesChartsAndPicturesMerged)
     EXPECT_TRUE(has("tag_image_17_ts_temp_diagramm"));
     EXPECT_TRUE(has("tag_image_171_ts_temp_geol_diagramm"));
     EXPECT_TRUE(has("tag_image_19_ts_img_abris"));
-    EXPECT_FALSE(has("tag_image_20_ts_img_photo"));
-    const QImage chart = QImage::fromData(fixture::readPart(first, [&] {
+    const auto picture = [&](const QString& part) {
         for (const QString& e : entries)
-            if (e.contains("tag_image_17_ts_temp_diagramm"))
-                return e;
-        return QString();
-    }()));
-    EXPECT_EQ(chart.size(), QSize(450, 600));
+            if (e.contains(part))
+                return QImage::fromData(fixture::readPart(first, e));
+        return QImage();
+    };
+    EXPECT_EQ(picture("tag_image_17_ts_temp_diagramm").size(), QSize(450, 600));
+    const QImage empty = picture("tag_image_20_ts_img_photo");
+    EXPECT_EQ(empty.size(), QSize(1, 1));
+    EXPECT_EQ(qAlpha(empty.pixel(0, 0)), 0);
 
     // The user's own file in the temporary folder is left alone; nothing else stays there.
     QFile mine(temp.filePath("chart.png"));
@@ -157,14 +163,17 @@ TEST_F(TSPassportReportTest, WellWithoutMeasurementsOfTheChosenCyclesKeepsTheTem
     report.exportBatch();
     const QString first = out("ТС.1.docx");
     ASSERT_TRUE(QFile::exists(first));
-    EXPECT_EQ(transcript.text(), QString());  // one passport: nothing merged
+    // One passport: nothing merged; the photograph that is no picture is named.
+    EXPECT_EQ(transcript.text(), QStringLiteral("ТС.1: файл photo не показан: формат изображения не распознан\n"));
     EXPECT_FALSE(report.lastExportWritten());
     EXPECT_EQ(tableRows(first, "Прибор").size(), 3);
     const QString text = documentText(first);
     EXPECT_TRUE(text.contains("|0.00|")) << text.toStdString();
     EXPECT_TRUE(text.contains("|1.00|"));
+    // No chart to draw: its space is left empty.
     for (const QString& e : fixture::entryNames(first))
-        EXPECT_FALSE(e.contains("tag_image_17")) << e.toStdString();
+        if (e.contains("tag_image_17"))
+            EXPECT_EQ(QImage::fromData(fixture::readPart(first, e)).size(), QSize(1, 1)) << e.toStdString();
 }
 
 TEST_F(TSPassportReportTest, PassportThatCannotBeWrittenIsReportedAsNotMade)

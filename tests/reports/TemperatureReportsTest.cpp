@@ -56,9 +56,11 @@ protected:
 
 TEST(TemperatureTableTexts, SignedValuesAndProgressSteps)
 {
-    EXPECT_EQ(signedValueText(0.04), "+0.0");
-    EXPECT_EQ(signedValueText(0.0), "+0.0");
-    EXPECT_EQ(signedValueText(-0.04), "-0.0");
+    // What reads as zero carries no sign.
+    EXPECT_EQ(signedValueText(0.04), "0.0");
+    EXPECT_EQ(signedValueText(0.0), "0.0");
+    EXPECT_EQ(signedValueText(-0.04), "0.0");
+    EXPECT_EQ(signedValueText(0.05), "+0.1");
     EXPECT_EQ(signedValueText(2.5), "+2.5");
     EXPECT_EQ(signedValueText(-0.3), "-0.3");
     EXPECT_EQ(progressStep(25), 10);
@@ -111,14 +113,14 @@ TEST_F(TemperatureReportsTest, TemperaturesByWellAndByPosition)
     ASSERT_EQ(plain.size(), 6) << plain.join("\n").toStdString();
     EXPECT_TRUE(plain.at(1).endsWith("0.5|1.0|3.0|4.0|5.0|")) << plain.at(1).toStdString();
     EXPECT_EQ(plain.mid(2), QStringList({"1|Позиция 1|ТС.2|10.06.2024|-12.5|-1.0|-|-2.0|-|-3.2|-2.3",
-                                         "2|Позиция 1|ТС.10|11.06.2024|3.0|+0.0|-0.0|-|-|-|+0.0",
+                                         "2|Позиция 1|ТС.10|11.06.2024|3.0|0.0|0.0|-|-|-|0.0",
                                          "3|Позиция 2|ТС.1|----|----|-|-|-|-|-|-",
                                          "4|Позиция 2|ТС.5|12.06.2024|1.0|-|-|-1.0|-1.0|-|-1.0"}));
     const QDomElement table = tableWith(out("t.docx"), "Температура грунтов по скважинам");
     EXPECT_EQ(DocxXml::descendants(table, "w:gridCol").size(), 11);
     EXPECT_EQ(fillOf(table, 2, 5), "0000FF");
     EXPECT_EQ(fillOf(table, 2, 6), "FFFFFF");  // missing
-    EXPECT_EQ(fillOf(table, 3, 5), "FF0000");  // +0.0
+    EXPECT_EQ(fillOf(table, 3, 5), "FF0000");  // 0.0 (0.04)
     // The depth heading widened over the depth columns.
     EXPECT_EQ(DocxXml::firstDescendant(DocxXml::descendants(table, "w:tr").value(0), "w:gridSpan").attribute("w:val"),
               "5");
@@ -126,7 +128,7 @@ TEST_F(TemperatureReportsTest, TemperaturesByWellAndByPosition)
     const QStringList byPosition = tableRows(out("t.docx"), "Температура грунтов по позициям");
     EXPECT_EQ(byPosition.value(2), "1|2|3|4|5|6|7|8|9|10|11|12");
     EXPECT_EQ(byPosition.mid(3), QStringList({"Позиция 1", "1|ТС.2|1234|10.06.2024|-12.5|-1.0|-|-2.0|-|-3.2|2.5|-2.3",
-                                              "2|ТС.10|1234|11.06.2024|3.0|+0.0|-0.0|-|-|-|2.5|+0.0",
+                                              "2|ТС.10|1234|11.06.2024|3.0|0.0|0.0|-|-|-|2.5|0.0",
                                               "Позиция 2", "3|ТС.1|----|----|----|-|-|-|-|-|-|-",
                                               "4|ТС.5|1234|12.06.2024|1.0|-|-|-1.0|-1.0|-|--|-1.0"}));
     const QString document = fixture::texts(fixture::readXml(out("t.docx"), "word/document.xml").documentElement()).join("");

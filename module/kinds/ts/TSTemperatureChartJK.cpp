@@ -186,17 +186,21 @@ void TSTemperatureChartJK::plotMeasures(const QList<DepthProfile>& series, const
         return;
     // 10. the reference lines
     if (std::isfinite(T_h))
-        addReferenceLine({T_h, T_h}, {yMin, yMax}, QStringLiteral("Th_x"), QStringLiteral("Th_y"), QStringLiteral("T_h"));
+        addReferenceLine({T_h, T_h}, {yMin, yMax}, QStringLiteral("Th_x"), QStringLiteral("Th_y"),
+                         QStringLiteral("Температура тв.состояния Th"));
     if (std::isfinite(T_b_f))
         addReferenceLine({T_b_f, T_b_f}, {yMin, yMax}, QStringLiteral("Tbf_x"), QStringLiteral("Tbf_y"),
-                         QStringLiteral("T_b_f"));
+                         QStringLiteral("Температура начала замерзания Tbf"));
     addReferenceLine({0, 0}, {yMin, yMax}, QStringLiteral("Z_x"), QStringLiteral("Z_y"), QStringLiteral("0°C"));
     if (std::isfinite(H_z))
-        addReferenceLine({lo, hi}, {H_z, H_z}, QStringLiteral("Hz_x"), QStringLiteral("Hz_y"), QStringLiteral("H_z"));
+        addReferenceLine({lo, hi}, {H_z, H_z}, QStringLiteral("Hz_x"), QStringLiteral("Hz_y"),
+                         QStringLiteral("Глубина заложения фундамента"));
     if (std::isfinite(H_1))
-        addReferenceLine({lo, hi}, {H_1, H_1}, QStringLiteral("H1_x"), QStringLiteral("H1_y"), QStringLiteral("H_1"));
+        addReferenceLine({lo, hi}, {H_1, H_1}, QStringLiteral("H1_x"), QStringLiteral("H1_y"),
+                         QStringLiteral("Глубина замера температуры (min)"));
     if (std::isfinite(H_2))
-        addReferenceLine({lo, hi}, {H_2, H_2}, QStringLiteral("H2_x"), QStringLiteral("H2_y"), QStringLiteral("H_2"));
+        addReferenceLine({lo, hi}, {H_2, H_2}, QStringLiteral("H2_x"), QStringLiteral("H2_y"),
+                         QStringLiteral("Глубина замера температуры (max)"));
 }
 
 void TSTemperatureChartJK::addDepthAxis(const QList<double>& depths)

@@ -45,7 +45,7 @@ protected:
 TEST_F(PassportTest, WithoutMeasurementsTheTableHasNoHeaderAndTheChartLabelItsText)
 {
     DMElementPassport passport;
-    EXPECT_EQ(passport.windowTitle(), QStringLiteral("Пасспорт деформмационной марки"));
+    EXPECT_EQ(passport.windowTitle(), QStringLiteral("Паспорт деформационной марки"));
     EXPECT_TRUE(passport.loadElement(12));
     EXPECT_EQ(passport.windowTitle(), QStringLiteral("Паспорт деформационной марки ДМ.002"));
     EXPECT_EQ(passport.measuresModel()->rowCount(), 0);

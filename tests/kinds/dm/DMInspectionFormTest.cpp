@@ -82,7 +82,7 @@ TEST_F(InspectionTest, NewSheetForAMarkAndTheCycleCheck)
     cycles->setCurrentIndex(cycles->findData(1));  // cycle 1 has sheet 70
     expectWarning();
     form.save();
-    EXPECT_EQ(m_warnings, QStringList{QStringLiteral("Выбранный  выбранный цикл уже содержит ведомость обследования")});
+    EXPECT_EQ(m_warnings, QStringList{QStringLiteral("Выбранный цикл уже содержит ведомость обследования")});
     EXPECT_NE(form.result(), QDialog::Accepted);
 
     cycles->setCurrentIndex(cycles->findData(2));

@@ -34,7 +34,7 @@ void answerOk(QStringList* texts)
     });
 }
 
-const QString kTaken = QStringLiteral("Внимание|Выбранный  выбранный цикл уже содержит ведомость обследования");
+const QString kTaken = QStringLiteral("Внимание|Выбранный цикл уже содержит ведомость обследования");
 
 class GgsSheetTest : public GgsDbTest
 {

@@ -122,7 +122,7 @@ TEST_F(RpSheetTest, FormRefusesAnOccupiedCycleAndSavesAFreeOne)
     QStringList boxes;
     noteBox(&boxes);
     clickSave(form);
-    EXPECT_EQ(boxes, QStringList{"Внимание|Выбранный  выбранный цикл уже содержит ведомость обследования"});
+    EXPECT_EQ(boxes, QStringList{"Внимание|Выбранный цикл уже содержит ведомость обследования"});
     EXPECT_EQ(db().scalar("select count(*) from rp_inspection"), "1");
     EXPECT_EQ(form.result(), 0);
 

@@ -179,7 +179,7 @@ TEST_F(TsDialogTest, InspectionFormNewEditCopyAndChecks)
         cycles->setCurrentIndex(cycles->findData(1));
         expectBox();
         child<QPushButton>(f, "ApplyBTN")->click();
-        EXPECT_EQ(boxes.value(0), QStringLiteral("Внимание|Выбранный  выбранный цикл уже содержит ведомость обследования"));
+        EXPECT_EQ(boxes.value(0), QStringLiteral("Внимание|Выбранный цикл уже содержит ведомость обследования"));
         cycles->setCurrentIndex(cycles->findData(3));
         child<QLineEdit>(f, "Depth")->setText(QStringLiteral("1,5"));
         child<QLineEdit>(f, "Heigth")->setText(QString());

@@ -72,7 +72,7 @@ QStringList column(QStandardItemModel* m, int c)
 TEST_F(TsPassportTest, LoadsFieldsMeasurementsAndChart)
 {
     TSElementPassport p;
-    EXPECT_EQ(p.windowTitle(), QStringLiteral("Пасспорт термоскважины"));
+    EXPECT_EQ(p.windowTitle(), QStringLiteral("Паспорт термоскважины"));
     p.loadElement(21);
     EXPECT_EQ(p.windowTitle(), QStringLiteral("Паспорт термоскважины TS-1"));
     EXPECT_EQ(child<QLineEdit>(p, "ZText")->text(), QStringLiteral("101.0000"));

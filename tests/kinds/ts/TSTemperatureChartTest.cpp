@@ -101,9 +101,11 @@ TEST(TSTemperatureChart, ZonesLinesSeriesAndKey)
         const JKQTBasePlotter* base = t->plotter.getPlotter();
         EXPECT_EQ(elementsOf(base), (QStringList{"JKQTPGeoRectangle:", "JKQTPGeoRectangle:", "JKQTPGeoRectangle:",
                                                  "JKQTPXYLineGraph:Цикл 1", "JKQTPXYLineGraph:Цикл 2",
-                                                 "JKQTPXYLineGraph:", "JKQTPXYLineGraph:T_h", "JKQTPXYLineGraph:T_b_f",
-                                                 "JKQTPXYLineGraph:0°C", "JKQTPXYLineGraph:H_z",
-                                                 "JKQTPXYLineGraph:H_1", "JKQTPXYLineGraph:H_2"}));
+                                                 "JKQTPXYLineGraph:", "JKQTPXYLineGraph:Температура тв.состояния Th",
+                                                 "JKQTPXYLineGraph:Температура начала замерзания Tbf",
+                                                 "JKQTPXYLineGraph:0°C", "JKQTPXYLineGraph:Глубина заложения фундамента",
+                                                 "JKQTPXYLineGraph:Глубина замера температуры (min)",
+                                                 "JKQTPXYLineGraph:Глубина замера температуры (max)"}));
         const auto zones = elementsOfType<JKQTPGeoRectangle>(base);
         const double lo = base->getXMin(), hi = base->getXMax();
         EXPECT_NEAR(lo, -2.25, 1e-12);

@@ -78,7 +78,7 @@ TEST_F(TssSheetTest, ANewSheetAndOneSheetPerCycle)
     QString seen;
     answerMessageBox(&seen);
     f.save();
-    EXPECT_EQ(seen, QStringLiteral("Внимание|Выбранный  выбранный цикл уже содержит ведомость обследования"));
+    EXPECT_EQ(seen, QStringLiteral("Внимание|Выбранный цикл уже содержит ведомость обследования"));
     EXPECT_EQ(db().scalar("select count(*) from tss_inspection"), "1");
 
     auto* cycles = childNamed<QComboBox>(f, "CycleCombo");
