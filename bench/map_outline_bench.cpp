@@ -4,7 +4,6 @@
 // with each edge split into 100 and 1,000 (400 and 4,000 vertices, the same area). The ratios to the
 // 4-vertex time are printed at the end with their goals: 400 vertices at most 1.2×, 4,000 at most 2×.
 
-#include "common/BenchTimes.h"
 #include "contours/IsoContoursCmdDialog.h"
 #include "contours/LevelMap.h"
 #include "nrxdbgate/NrxDbGate.h"
@@ -17,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 
 namespace {
@@ -51,41 +51,67 @@ NcGePoint3dArray marks()
     return points;
 }
 
+void prepareDrawing()
+{
+    static bool drawing = false;
+    if (drawing)
+        return;
+    ncDocManagerPtr()->executeInApplicationContext(
+        [](void*) { ncDocManagerPtr()->appContextNewDocument(L"no such template"); }, nullptr);
+    NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
+    NcDbLayerTable* layers = nullptr;
+    db->getLayerTable(layers, NcDb::kForWrite);
+    auto* layer = new NcDbLayerTableRecord;
+    layer->setName(L"MAP");
+    layers->add(layer);
+    layer->close();
+    layers->close();
+    drawing = true;
+}
+
+// One map as the dialog builds it after its OK.
+int buildMap(const NcGePoint3dArray& points, const NcGePoint3dArray& outline, int method)
+{
+    IsoContoursCmdDialog dialog;
+    dialog.findChild<QComboBox*>(QStringLiteral("MethodCombo"))->setCurrentIndex(method);
+    dialog.findChild<QComboBox*>(QStringLiteral("HatchOutLayer"))->setCurrentText(QStringLiteral("MAP"));
+    dialog.SetPoints(points);
+    dialog.SetBounds(outline, false);
+    dialog.SetLevelMapID(LevelMap::Deformation);
+    dialog.PreviewBTN_Clicked();
+    return dialog.hatchIds.length();
+}
+
 void BM_MapInOutline(benchmark::State& state)
 {
     const int method = int(state.range(0)), vertices = int(state.range(1));
-    static bool drawing = false;
-    if (!drawing) {
-        ncDocManagerPtr()->executeInApplicationContext(
-            [](void*) { ncDocManagerPtr()->appContextNewDocument(L"no such template"); }, nullptr);
-        NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
-        NcDbLayerTable* layers = nullptr;
-        db->getLayerTable(layers, NcDb::kForWrite);
-        auto* layer = new NcDbLayerTableRecord;
-        layer->setName(L"MAP");
-        layers->add(layer);
-        layer->close();
-        layers->close();
-        drawing = true;
-    }
+    prepareDrawing();
     const NcGePoint3dArray points = marks();
     const NcGePoint3dArray outline = squareOutline(vertices / 4);
-    for (auto _ : state) {
-        IsoContoursCmdDialog dialog;
-        dialog.findChild<QComboBox*>(QStringLiteral("MethodCombo"))->setCurrentIndex(method);
-        dialog.findChild<QComboBox*>(QStringLiteral("HatchOutLayer"))->setCurrentText(QStringLiteral("MAP"));
-        dialog.SetPoints(points);
-        dialog.SetBounds(outline, false);
-        dialog.SetLevelMapID(LevelMap::Deformation);
-        dialog.PreviewBTN_Clicked();
-        benchmark::DoNotOptimize(dialog.hatchIds.length());
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(buildMap(points, outline, method));
 }
 BENCHMARK(BM_MapInOutline)
-    ->ArgsProduct({{0, 1}, {4, 400, 4000}})
+    ->Args({0, 4})->Args({0, 400})->Args({0, 4000})
+    ->Args({1, 4})->Args({1, 400})->Args({1, 4000})
     ->ArgNames({"method", "vertices"})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+    ->UseRealTime()
+    ->Iterations(3);
+
+// The console report, keeping each run's wall time per iteration by the run's name.
+class WallTimes : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
 
 } // namespace
 
@@ -94,15 +120,22 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    BenchTimes times;
+    // One map first, untimed: the first build in a process pays for what later ones find ready.
+    prepareDrawing();
+    buildMap(marks(), squareOutline(1), 0);
+    WallTimes times;
     benchmark::RunSpecifiedBenchmarks(&times);
     for (int method : {0, 1}) {
         const std::string base = "BM_MapInOutline/method:" + std::to_string(method) + "/vertices:";
-        const double four = times.seconds(base + "4/iterations:2");
+        auto at = [&](int vertices) {
+            const auto it = times.seconds.find(base + std::to_string(vertices) + "/iterations:3/real_time");
+            return it == times.seconds.end() ? 0.0 : it->second;
+        };
+        const double four = at(4);
         if (four <= 0)
             continue;
         for (const auto& [vertices, goal] : {std::pair<int, double>{400, 1.2}, {4000, 2.0}}) {
-            const double t = times.seconds(base + std::to_string(vertices) + "/iterations:2");
+            const double t = at(vertices);
             if (t <= 0)
                 continue;
             const double ratio = t / four;

@@ -471,8 +471,9 @@ bool ContourSet::closeContours()
     // The parameters run round the boundary against the order of its vertices: vertex k has
     // m - 1 - k, the edge from the last vertex back to the first runs from m - 1 up to m (its start,
     // the last vertex, being 0).
+    // Only the corners become events: a vertex on a straight run adds nothing to an outline.
     std::vector<ContourEvent> events;
-    for (int k = 0; k < m; ++k) {
+    for (int k : outlineCorners(boundary, kTol)) {
         ContourEvent e;
         e.point = boundary[k];
         e.parameter = m - 1 - k;

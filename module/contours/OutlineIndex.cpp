@@ -159,3 +159,34 @@ OutlineIndex::Nearest OutlineIndex::nearest(double x, double y) const
     best.distance = std::sqrt(bestSquare);
     return best;
 }
+
+std::vector<int> outlineCorners(const NcGePoint3dArray& polygon, double tolerance)
+{
+    const int n = polygon.length();
+    std::vector<int> distinct;
+    for (int k = 0; k < n; ++k) {
+        const NcGePoint3d& p = polygon[k];
+        if (distinct.empty() || std::hypot(p.x - polygon[distinct.back()].x, p.y - polygon[distinct.back()].y) >= tolerance)
+            distinct.push_back(k);
+    }
+    while (distinct.size() > 1
+           && std::hypot(polygon[distinct.front()].x - polygon[distinct.back()].x, polygon[distinct.front()].y - polygon[distinct.back()].y)
+               < tolerance)
+        distinct.pop_back();
+    const std::size_t r = distinct.size();
+    std::vector<int> corners;
+    for (std::size_t k = 0; k < r && r >= 3; ++k) {
+        const NcGePoint3d &a = polygon[distinct[(k + r - 1) % r]], &v = polygon[distinct[k]], &b = polygon[distinct[(k + 1) % r]];
+        const double ux = v.x - a.x, uy = v.y - a.y, wx = b.x - v.x, wy = b.y - v.y;
+        const double cross = ux * wy - uy * wx, dot = ux * wx + uy * wy;
+        if (std::fabs(cross) <= 1e-9 * std::hypot(ux, uy) * std::hypot(wx, wy) && dot > 0)
+            continue;
+        corners.push_back(distinct[k]);
+    }
+    if (corners.size() < 3) {
+        corners.clear();
+        for (int k = 0; k < n; ++k)
+            corners.push_back(k);
+    }
+    return corners;
+}

@@ -42,3 +42,8 @@ private:
     std::vector<int> m_start;   // the edges of slab s are m_edges[m_start[s] .. m_start[s + 1])
     std::vector<int> m_edges;
 };
+
+// The indexes of the outline's corners: its vertices where it turns, a repeated vertex or one on a
+// straight run (added along an edge) left out. An outline without three corners gives all its
+// vertices.
+std::vector<int> outlineCorners(const NcGePoint3dArray& polygon, double tolerance);

@@ -465,14 +465,8 @@ bool TinSurface::addBoundarySamples()
         ring.pop_back();
     const std::size_t r = ring.size();
     NcGePoint3dArray samples;
-    for (std::size_t k = 0; k < r && r >= 3; ++k) {
-        const NcGePoint3d &a = ring[(k + r - 1) % r], &v = ring[k], &b = ring[(k + 1) % r];
-        const double ux = v.x - a.x, uy = v.y - a.y, wx = b.x - v.x, wy = b.y - v.y;
-        const double cross = ux * wy - uy * wx, dot = ux * wx + uy * wy;
-        if (std::fabs(cross) <= 1e-9 * std::hypot(ux, uy) * std::hypot(wx, wy) && dot > 0)
-            continue;
-        samples.append(NcGePoint3d(v.x, v.y, valueAt(v.x, v.y)));
-    }
+    for (int k : outlineCorners(boundary, kTol))
+        samples.append(NcGePoint3d(boundary[k].x, boundary[k].y, valueAt(boundary[k].x, boundary[k].y)));
     // The grid lines' crossings: a line at an edge's lower end counts, at its upper end not, so that
     // an edge split by a vertex gives each crossing once. Each edge is taken from its lower end
     // (by x, then y), so that both directions compute the same point.

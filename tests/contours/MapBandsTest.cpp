@@ -285,17 +285,25 @@ TEST_P(MapOutline, SmoothedBandsNeverOverlap)
 {
     const int method = GetParam();
     const PlanLoop square{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
-    NcGePoint3dArray five;
-    for (const NcGePoint3d& p : {NcGePoint3d(10, 10, -12.5), NcGePoint3d(90, 12, 3.2), NcGePoint3d(50, 50, -0.7),
-                                 NcGePoint3d(15, 88, 6.1), NcGePoint3d(85, 90, -4.4)})
-        five.append(p);
     const PlanLoop wide{{0, 0}, {400, 0}, {400, 300}, {0, 300}};
+    NcGePoint3dArray five;
+    // Values over most of the palette: its levels lie close together, where the traced lines turn.
+    for (const NcGePoint3d& p : {NcGePoint3d(10, 10, -90), NcGePoint3d(90, 12, 80), NcGePoint3d(50, 50, 0.3),
+                                 NcGePoint3d(15, 88, 45), NcGePoint3d(85, 90, -60)})
+        five.append(p);
+    // 2,000 marks of the field with a rough scatter on top.
+    NcGePoint3dArray rough = fieldMarks(wide, 2000, 11);
+    std::uint32_t state = 5;
+    for (NcGePoint3d& p : rough) {
+        state = state * 1664525u + 1013904223u;
+        p.z += 6 * (double(state >> 8) / double(1u << 24) - 0.5);
+    }
     const struct {
         const char* name;
         NcGePoint3dArray marks;
         PlanLoop area;
         double step;
-    } cases[] = {{"5 marks", five, square, 0.5}, {"2,000 marks", fieldMarks(wide, 2000, 11), wide, 1.0}};
+    } cases[] = {{"5 marks", five, square, 0.5}, {"2,000 marks", rough, wide, 1.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const BuiltMap map = buildMap(c.marks, LevelMap::Deformation, method, c.area,

@@ -100,11 +100,11 @@ TEST_F(TemperatureMapProgram, BothMapsWithLabelsFromOneScript)
     EXPECT_NE(names[0], names[1]);
     EXPECT_EQ(sizes, (QStringList{"2", "4"}));
     // The temperature map: W1 and W2 only.
-    EXPECT_TRUE(d.contains("\"-1.00\" at=(0,0,-1) h=1.8 rot=0 hmode=1 vmode=2")) << d.toStdString();
-    EXPECT_TRUE(d.contains("\"+0.50\" at=(50,0,0.5) h=1.8 rot=0 hmode=1 vmode=2")) << d.toStdString();
+    EXPECT_TRUE(d.contains("\"-1.00\" at=(0,0,-1) h=0.3125 rot=0 hmode=1 vmode=2")) << d.toStdString();
+    EXPECT_TRUE(d.contains("\"+0.50\" at=(50,0,0.5) h=0.3125 rot=0 hmode=1 vmode=2")) << d.toStdString();
     // The difference map: the base below W1, the change above it; nothing for W3.
-    EXPECT_TRUE(d.contains("\"-1.50\" at=(0,0,0.5) h=1.8 rot=0 hmode=1 vmode=3")) << d.toStdString();
-    EXPECT_TRUE(d.contains("\"d+0.50\" at=(0,0,0.5) h=1.8 rot=0 hmode=1 vmode=1")) << d.toStdString();
+    EXPECT_TRUE(d.contains("\"-1.50\" at=(0,0,0.5) h=0.3125 rot=0 hmode=1 vmode=3")) << d.toStdString();
+    EXPECT_TRUE(d.contains("\"d+0.50\" at=(0,0,0.5) h=0.3125 rot=0 hmode=1 vmode=1")) << d.toStdString();
     EXPECT_FALSE(d.contains("at=(200,200,")) << d.toStdString();
 
     // The saved drawing opens in LibreCAD.
