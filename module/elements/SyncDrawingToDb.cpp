@@ -294,7 +294,6 @@ void storeDrawingOfPosition()
         if (!saveDrawingForStoring(path))
             return;
         ctx.storeCurrentPositionDrawing();
-        ctx.fetchPositionDrawingCopy();
         return;
     }
     if (askAttention(QMessageBox::Question, QStringLiteral("Активный документ не совпадает с документом позиции\n  "
@@ -307,7 +306,6 @@ void storeDrawingOfPosition()
         closeDocument(path);
     }
     ctx.storeCurrentPositionDrawing();
-    ctx.fetchPositionDrawingCopy();
     if (!saveDrawingForStoring(activePath))
         return;
     ctx.replacePositionDrawing(ctx.PositionID, activePath);
