@@ -278,3 +278,48 @@ TEST_F(PositionDrawing, NothingIsStampedWithoutAProject)
     EXPECT_TRUE(setDocumentCustomProperty(doc, "position_id", "5", ctx));
     EXPECT_EQ(documentCustomProperty(doc, "position_id"), "5");
 }
+
+// Two hosts with folders of their own on one position: the second store over
+// the first one's newer drawing is refused until the user replaces it on
+// purpose; cancelling leaves the stored drawing as the other host stored it.
+TEST_F(PositionDrawing, StoreOverANewerDrawingIsReplacedOnlyOnPurpose)
+{
+    VELKA_REQUIRE_DB();
+    storeDrawing(second, drawingWithLayer(L"Стена"));
+    ProjectContext other;
+    QTemporaryDir otherTemp;
+    pointAt(other, db);
+    other.TempDir = otherTemp.path();
+    ASSERT_TRUE(other.connectDatabase());
+    ASSERT_TRUE(ctx.setCurrentPosition(second));
+    const QByteArray theirs = drawingWithLayer(L"Их");
+    ASSERT_TRUE(other.setCurrentPosition(second));
+    writeFile(other.PositionDrawingPath, theirs);
+    ASSERT_TRUE(other.storeCurrentPositionDrawing());
+
+    const QByteArray mine = drawingWithLayer(L"Моя");
+    writeFile(ctx.PositionDrawingPath, mine);
+    QString asked;
+    HostDialogDriver::instance().answerNext([&](QWidget* d) {
+        asked = static_cast<QMessageBox*>(d)->text();
+        HostDialogActions::click(d, QStringLiteral("Отмена"));
+    });
+    HostTranscript out;
+    EXPECT_FALSE(ctx.storeCurrentPositionDrawing());
+    EXPECT_TRUE(asked.startsWith(QStringLiteral("Чертеж позиции в БД сохранен после того, как этот чертеж был получен из "
+                                                "БД: его сохранил пользователь %1 ").arg(db.srv().user)))
+        << asked.toStdString();
+    EXPECT_TRUE(out.text().endsWith(QStringLiteral("Чертеж позиции в БД не изменен.\n"))) << out.text().toStdString();
+    EXPECT_EQ(db.scalar("SELECT encode(content, 'hex') FROM positions_files"), QString::fromLatin1(theirs.toHex()));
+
+    HostDialogDriver::instance().answerNext([](QWidget* d) { HostDialogActions::click(d, QStringLiteral("Заменить в БД")); });
+    EXPECT_TRUE(ctx.storeCurrentPositionDrawing());
+    EXPECT_EQ(db.scalar("SELECT encode(content, 'hex') FROM positions_files"), QString::fromLatin1(mine.toHex()));
+    // Now the other host's copy is the older one.
+    writeFile(other.PositionDrawingPath, theirs + "\n");
+    HostDialogDriver::instance().answerNext([](QWidget* d) { HostDialogActions::click(d, QStringLiteral("Отмена")); });
+    EXPECT_FALSE(other.storeCurrentPositionDrawing());
+    EXPECT_EQ(db.scalar("SELECT encode(content, 'hex') FROM positions_files"), QString::fromLatin1(mine.toHex()));
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+    closeDocument(other.PositionDrawingPath);
+}
