@@ -41,7 +41,6 @@ inline bool replacePositionDrawing(int positionId, const QString& path)
     return projectContext().replacePositionDrawing(positionId, path);
 }
 inline bool fetchPositionDrawing(int positionId) { return projectContext().fetchPositionDrawing(positionId); }
-inline bool fetchPositionDrawingCopy() { return projectContext().fetchPositionDrawingCopy(); }
 inline bool exportPositionDrawingFile(int positionId, QString& outPath)
 {
     return projectContext().exportPositionDrawingFile(positionId, outPath);

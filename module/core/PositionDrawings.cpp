@@ -1,33 +1,27 @@
 #include "core/ProjectContext.h"
 
 #include "core/HostOutput.h"
+#include "core/PositionDocuments.h"
 #include "core/Sql.h"
+#include "core/StoredDrawingQuestions.h"
 #include "core/WorkingDrawingFiles.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
 
 namespace {
 
 const char* const kUpdateDrawing = "update positions_files set content = $2::bytea  where position_id=$1::integer";
-
-// The whole file, or false after saying why.
-bool readDrawingFile(const QString& path, QByteArray* bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        hostPrint(QStringLiteral("\n Не удается прочитать файл %1").arg(path));
-        return false;
-    }
-    const qint64 size = file.size();
-    *bytes = file.readAll();
-    if (bytes->size() < size) {
-        hostPrint(QStringLiteral("\n Ошибка чтения  %1").arg(path));
-        return false;
-    }
-    return true;
-}
+// A store replaces the stored drawing only while it is the one this host last
+// fetched or stored ($3, its digest); an empty $3 replaces it on purpose.
+const char* const kUpdateUnchangedDrawing =
+    "update positions_files set content = $2::bytea where position_id=$1::integer "
+    "and ($3::text = '' or encode(sha256(content), 'hex') = $3::text) returning file_id";
+// The first store; a row another host inserted meanwhile is left alone (the
+// unique position refuses the second of two simultaneous inserts).
+const char* const kInsertFirstDrawing =
+    "insert into positions_files (position_id, content) select $1::integer,$2::bytea "
+    "where not exists (select 1 from positions_files where position_id=$1::integer) returning file_id";
 
 bool reportFailure(const sql::Result& r)
 {
@@ -44,6 +38,54 @@ bool readDrawingToStore(ProjectContext& ctx, const QString& path, QByteArray* by
     return readDrawingFile(path, bytes);
 }
 
+enum class StoreOutcome { Stored, Newer, Failed };
+
+// Inserts the position's first drawing or updates it while it is as `base`
+// says (whatever it is when `replace`); Newer when another host's drawing is
+// there instead.
+StoreOutcome storeDrawingBytes(PGconn* conn, int positionId, const QByteArray& bytes, const QString& base,
+                               int* fileId, bool replace = false)
+{
+    const QString id = QString::number(positionId);
+    if (*fileId != -1 || replace) {
+        const sql::Result r = sql::execParams(conn, QLatin1String(kUpdateUnchangedDrawing),
+                                              {id, bytes, replace ? QString() : base});
+        if (!r.tuplesOk()) {
+            reportFailure(r);
+            return StoreOutcome::Failed;
+        }
+        if (r.rows() > 0) {
+            *fileId = r.toInt(0, 0);
+            return StoreOutcome::Stored;
+        }
+    }
+    const sql::Result r = sql::execParams(conn, QLatin1String(kInsertFirstDrawing), {id, bytes});
+    if (r.sqlState() == QLatin1String("23505"))
+        return StoreOutcome::Newer;
+    if (!r.tuplesOk()) {
+        reportFailure(r);
+        return StoreOutcome::Failed;
+    }
+    if (r.rows() == 0)
+        return StoreOutcome::Newer;
+    *fileId = r.toInt(0, 0);
+    return StoreOutcome::Stored;
+}
+
+// The stored drawing of a position; false when the query fails or nothing is stored.
+bool storedDrawing(PGconn* conn, int positionId, QByteArray* bytes, int* fileId = nullptr)
+{
+    const sql::Result r = sql::execParams(conn,
+        QStringLiteral("select content, file_id::text from positions_files  where position_id=$1::integer"),
+        {QString::number(positionId)}, true);
+    if (!r.tuplesOk() || r.rows() == 0 || r.isNull(0, 0))
+        return false;
+    *bytes = r.bytes(0, 0);
+    if (fileId)
+        *fileId = QString::fromLatin1(r.bytes(0, 1)).toInt();
+    return true;
+}
+
 } // namespace
 
 bool ProjectContext::storeCurrentPositionDrawing()
@@ -51,20 +93,67 @@ bool ProjectContext::storeCurrentPositionDrawing()
     QByteArray bytes;
     if (!readDrawingToStore(*this, PositionDrawingPath, &bytes))
         return false;
-    const QString id = QString::number(PositionID);
-    if (FileID == -1) {
-        const sql::Result r = sql::execParams(Connection,
-            QStringLiteral("insert into positions_files (position_id, content) values ($1::integer,$2::bytea) "
-                           "returning file_id"),
-            {id, bytes});
-        if (!r.tuplesOk())
-            return reportFailure(r);
-        if (r.rows() > 0)
-            FileID = r.toInt(0, 0);
-        return true;
+    switch (storeDrawingBytes(Connection, PositionID, bytes, FileDigest, &FileID)) {
+    case StoreOutcome::Failed:
+        return false;
+    case StoreOutcome::Stored:
+        break;
+    case StoreOutcome::Newer: {
+        // Asked with nothing held: the refused store left no lock or transaction.
+        const DrawingStoreAuthor author = lastDrawingStore(Connection, PositionID);
+        const QString copy = nextDrawingCopyPath(PositionDrawingPath);
+        hostPrint(QStringLiteral("\nЧертеж позиции в БД не обновлен: после получения чертежа из БД его сохранил %1.\n")
+                      .arg(author.describe()));
+        QByteArray stored;
+        const QStringList vanishing =
+            storedDrawing(Connection, PositionID, &stored) ? elementsMissingFrom(stored, bytes) : QStringList();
+        switch (askNewerStoredDrawing(author, copy, vanishing)) {
+        case NewerStoredDrawing::Cancel:
+            hostPrint(QStringLiteral("Чертеж позиции в БД не изменен.\n"));
+            return false;
+        case NewerStoredDrawing::TakeStored:
+            takeStoredPositionDrawing();
+            return false;
+        case NewerStoredDrawing::Replace:
+            if (storeDrawingBytes(Connection, PositionID, bytes, QString(), &FileID, true) != StoreOutcome::Stored)
+                return false;
+            hostPrint(QStringLiteral("Чертеж позиции в БД заменен вашим чертежом.\n"));
+            break;
+        }
+        break;
     }
-    const sql::Result r = sql::execParams(Connection, QLatin1String(kUpdateDrawing), {id, bytes});
-    return r.commandOk() ? true : reportFailure(r);
+    }
+    FileDigest = drawingDigest(bytes);
+    recordDrawingDigest(PositionDrawingPath, FileDigest);
+    return true;
+}
+
+bool ProjectContext::takeStoredPositionDrawing()
+{
+    QByteArray bytes;
+    int fileId = -1;
+    if (!storedDrawing(Connection, PositionID, &bytes, &fileId)) {
+        hostPrint(QStringLiteral("\nЧертеж позиции не получен из БД.\n"));
+        return false;
+    }
+    const bool wasOpen = closeDocument(PositionDrawingPath);
+    QString kept;
+    if (!replaceWorkingDrawing(PositionDrawingPath, bytes, &kept)) {
+        if (wasOpen)
+            openDrawingDocument(PositionDrawingPath, *this);
+        return false;
+    }
+    FileID = fileId;
+    FileDigest = drawingDigest(bytes);
+    if (!openDrawingDocument(PositionDrawingPath, *this)) {
+        hostPrint(QStringLiteral("\nНе удалось открыть чертеж позиции %1\n").arg(PositionDrawingPath));
+        return false;
+    }
+    if (NcApDocument* doc = findOpenDocument(PositionDrawingPath))
+        setDocumentCustomProperty(doc, QStringLiteral("position_id"), QString::number(PositionID), *this);
+    hostPrint(kept.isEmpty() ? QStringLiteral("Открыт чертеж позиции из БД.\n")
+                             : QStringLiteral("Открыт чертеж позиции из БД; ваш чертеж сохранен как %1\n").arg(kept));
+    return true;
 }
 
 bool ProjectContext::replacePositionDrawing(int positionId, const QString& filePath)
@@ -77,38 +166,16 @@ bool ProjectContext::replacePositionDrawing(int positionId, const QString& fileP
     return r.commandOk() ? true : reportFailure(r);
 }
 
-namespace {
-
-// The stored drawing of a position; false when the query fails or nothing is stored.
-bool storedDrawing(PGconn* conn, int positionId, QByteArray* bytes)
-{
-    const sql::Result r = sql::execParams(conn,
-        QStringLiteral("select content from positions_files  where position_id=$1::integer"),
-        {QString::number(positionId)}, true);
-    if (!r.tuplesOk() || r.rows() == 0 || r.isNull(0, 0))
-        return false;
-    *bytes = r.bytes(0, 0);
-    return true;
-}
-
-} // namespace
-
 bool ProjectContext::fetchPositionDrawing(int positionId)
 {
     QByteArray bytes;
     if (!storedDrawing(Connection, positionId, &bytes))
         return false;
-    const QString path = positionDrawingPath(positionId);
-    return keepReplacedDrawing(path, &bytes) && writeDrawingFile(path, bytes);
-}
-
-bool ProjectContext::fetchPositionDrawingCopy()
-{
-    QByteArray bytes;
-    if (!storedDrawing(Connection, PositionID, &bytes))
+    if (!replaceWorkingDrawing(positionDrawingPath(positionId), bytes))
         return false;
-    const QString stamp = QString::number(QDateTime::currentSecsSinceEpoch(), 31);
-    return writeDrawingFile(positionDrawingPath(PositionID) + QLatin1Char('.') + stamp, bytes);
+    if (positionId == PositionID)
+        FileDigest = drawingDigest(bytes);
+    return true;
 }
 
 bool ProjectContext::exportPositionDrawingFile(int positionId, QString& outPath)

@@ -59,6 +59,11 @@ public:
     // Current position.
     QString PositionDrawingPath;
     int FileID = -1;
+    // The digest of the stored drawing this host last fetched or stored: a
+    // store replaces only that one (empty: whatever is stored).
+    QString FileDigest;
+    // Whether setCurrentPosition opened the position's drawing.
+    bool PositionDrawingOpen = false;
     int PositionID = -1;
     QString PositionName;
     int SubobjectID = -1;
@@ -156,6 +161,9 @@ public:
     // ---- Current position and position drawings (ProjectContextPosition.cpp,
     //      PositionDrawings.cpp) ----
     // Makes a position current (-1: none) with its drawing, names and numbering.
+    // False, after saying why, when it could not: the current position, its
+    // drawing and everything else stay as they were. A working file holding
+    // edits the database lacks is replaced only after asking.
     bool setCurrentPosition(int positionId);
     // Restarts an enumerator after the largest number in the position's names.
     void resetEnumeratorFromPosition(const QString& table, const QString& prefix, int positionId,
@@ -163,16 +171,27 @@ public:
     // The folder of the position drawings: TempDir, or a folder of the user's
     // temporary area while TempDir is empty.
     QString drawingFolder() const;
-    // drawingFolder()/positionID<N>.dwg
+    // drawingFolder()/positionID<N>.dwg, the working drawing the hosts of one
+    // working folder share.
+    QString sharedDrawingPath(int positionId) const;
+    // The working drawing of a position: for the current one PositionDrawingPath
+    // (this host's own copy while another host holds the shared file), else
+    // the shared path.
     QString positionDrawingPath(int positionId) const;
+    // Stores the working drawing while the stored one is still the drawing this
+    // host fetched or stored; otherwise says who stored the newer one and when
+    // and asks whether to take it (this drawing kept as a numbered copy),
+    // replace it on purpose, or leave both.
     bool storeCurrentPositionDrawing();
     bool replacePositionDrawing(int positionId, const QString& filePath);
     // Writes the stored drawing to the position's working drawing path; false
-    // (and no file) when the position has none stored. A working drawing that
-    // differs from the stored one is kept as "<path>.bak" first.
+    // (and no file) when the position has none stored, or another host holds
+    // the file. A working drawing that differs from the stored one is kept as
+    // a numbered copy first.
     bool fetchPositionDrawing(int positionId);
-    // The same into a copy beside the working drawing, named with a time stamp.
-    bool fetchPositionDrawingCopy();
+    // Closes the current position's drawing, replaces the working file by the
+    // stored drawing (the file kept as a numbered copy) and opens it again.
+    bool takeStoredPositionDrawing();
     bool exportPositionDrawingFile(int positionId, QString& outPath);
 
     // Accessors used across the module.

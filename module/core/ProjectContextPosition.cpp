@@ -2,10 +2,15 @@
 
 #include "core/HostOutput.h"
 #include "core/PositionDocuments.h"
+#include "core/StoredDrawingQuestions.h"
 #include "core/Sql.h"
 #include "core/WorkingDrawingFiles.h"
 
+#include "nrxdbgate/NcDbFileLock.h"
+
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -40,9 +45,16 @@ QString ProjectContext::drawingFolder() const
     return folder;
 }
 
-QString ProjectContext::positionDrawingPath(int positionId) const
+QString ProjectContext::sharedDrawingPath(int positionId) const
 {
     return drawingFolder() + QStringLiteral("/positionID") + QString::number(positionId) + QStringLiteral(".dwg");
+}
+
+QString ProjectContext::positionDrawingPath(int positionId) const
+{
+    if (positionId == PositionID && positionId != -1 && !PositionDrawingPath.isEmpty())
+        return PositionDrawingPath;
+    return sharedDrawingPath(positionId);
 }
 
 void ProjectContext::resetEnumeratorFromPosition(const QString& table, const QString& prefix, int positionId,
@@ -60,11 +72,55 @@ void ProjectContext::resetEnumeratorFromPosition(const QString& table, const QSt
     enumerator.trailing = 3;
 }
 
+namespace {
+
+// This host's own working copy of a position's drawing, used while another
+// host holds the shared one open for writing.
+QString ownDrawingCopyPath(const QString& shared)
+{
+    QString path = shared;
+    path.chop(4);  // ".dwg"
+    return path + QStringLiteral(".host%1.dwg").arg(QCoreApplication::applicationPid());
+}
+
+// What becomes of the working file when a position with a stored drawing is
+// made current.
+enum class WorkingPlan { OpenAsIs, TakeStored, StoreWorking, Cancel };
+
+WorkingPlan planWorkingDrawing(const QString& path, const QByteArray& stored)
+{
+    if (!QFileInfo::exists(path))
+        return WorkingPlan::TakeStored;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return WorkingPlan::TakeStored;  // refused there, with the reason, and nothing is replaced
+    const QByteArray work = file.readAll();
+    if (work == stored)
+        return WorkingPlan::OpenAsIs;
+    // A file as it was last fetched or stored holds nothing the database lacks
+    // (it is still kept as a numbered copy when replaced).
+    if (work.isEmpty() || recordedDrawingDigest(path) == drawingDigest(work))
+        return WorkingPlan::TakeStored;
+    switch (askEditedWorkingDrawing(path, nextDrawingCopyPath(path))) {
+    case EditedWorkingDrawing::StoreWorking:
+        return WorkingPlan::StoreWorking;
+    case EditedWorkingDrawing::TakeStored:
+        return WorkingPlan::TakeStored;
+    case EditedWorkingDrawing::Cancel:
+        break;
+    }
+    return WorkingPlan::Cancel;
+}
+
+} // namespace
+
 bool ProjectContext::setCurrentPosition(int id)
 {
     if (id == -1) {
         PositionID = DefaultPositionID;
         FileID = DefaultFileID;
+        FileDigest.clear();
+        PositionDrawingOpen = false;
         ObjectID = SubobjectID = -1;
         PositionName.clear();
         ObjectName.clear();
@@ -84,69 +140,148 @@ bool ProjectContext::setCurrentPosition(int id)
         if (r.tuplesOk() && r.rows() > 0)
             ProjectID = r.toInt(0, 0);
     }
+
+    if (!checkConnection()) {
+        // The previous drawing is closed as it stands: storing it is the
+        // synchronisation's business.
+        if (PositionID != -1)
+            closeDocument(PositionDrawingPath);
+        PositionID = id;
+        PositionDrawingPath = sharedDrawingPath(id);
+        PositionDrawingOpen = false;
+        return true;
+    }
+
+    // Everything that can refuse the switch is asked and read before the
+    // previous drawing is closed, so that a refused switch changes nothing.
+    const sql::Result found = sql::exec(Connection,
+        QStringLiteral("SELECT position_id,file_id FROM positions LEFT JOIN positions_files USING (position_id) "
+                       "WHERE position_id=") + QString::number(id));
+    if (!found.tuplesOk()) {
+        hostPrint(QStringLiteral("\nПозиция ID=%1 не сделана текущей: %2\n").arg(id).arg(found.error().trimmed()));
+        return false;
+    }
+    if (found.rows() == 0 || found.toInt(0, 0) != id) {
+        hostPrint(QStringLiteral("\nПозиция ID=%1 не найдена в базе данных проекта\n").arg(id));
+        return false;
+    }
+    if (found.rows() > 1) {
+        hostPrint(QStringLiteral("\nПозиция ID=%1 не сделана текущей: в базе данных у нее %2 сохраненных чертежа. "
+                                 "Загрузите проект пользователем-владельцем базы данных: база данных будет "
+                                 "обновлена, и у позиции останется один чертеж.\n")
+                      .arg(id)
+                      .arg(found.rows()));
+        return false;
+    }
+
+    const QString shared = sharedDrawingPath(id);
+    const QString holder = ncdbDrawingFileHolder(shared);
+    // The drawing this host has open already is its own, whoever else reads it.
+    const bool ownedHere = findOpenDocument(shared) != nullptr;
+    const QString path = holder.isEmpty() || ownedHere ? shared : ownDrawingCopyPath(shared);
+
+    const bool hasStored = !found.isNull(0, 1);
+    QByteArray stored;
+    bool storedRead = false;
+    WorkingPlan plan = WorkingPlan::OpenAsIs;
+    if (hasStored) {
+        const sql::Result r = sql::execParams(Connection,
+            QStringLiteral("select content from positions_files  where position_id=$1::integer"),
+            {QString::number(id)}, true);
+        if (!r.tuplesOk()) {
+            hostPrint(QStringLiteral("\nПозиция ID=%1 не сделана текущей: %2\n").arg(id).arg(r.error().trimmed()));
+            return false;
+        }
+        storedRead = r.rows() > 0 && !r.isNull(0, 0);
+        if (storedRead) {
+            stored = r.bytes(0, 0);
+            plan = planWorkingDrawing(path, stored);
+            if (plan == WorkingPlan::Cancel) {
+                hostPrint(QStringLiteral("\nТекущая позиция не изменена.\n"));
+                return false;
+            }
+        }
+    }
+
     // The previous drawing is closed as it stands: storing it is the
     // synchronisation's business.
     if (PositionID != -1)
         closeDocument(PositionDrawingPath);
-
-    if (checkConnection()) {
-        const sql::Result found = sql::exec(Connection,
-            QStringLiteral("SELECT position_id,file_id FROM positions LEFT JOIN positions_files USING (position_id) "
-                           "WHERE position_id=") + QString::number(id));
-        // A query the server refuses changes nothing of the current position.
-        if (!found.tuplesOk())
-            return false;
-        if (found.rows() != 1 || found.toInt(0, 0) != id)
-            return false;
-
-        PositionID = id;
-        PositionDrawingPath = positionDrawingPath(id);
-        bool opened;
-        if (found.isNull(0, 1)) {
-            FileID = -1;
-            // A working copy not stored yet is the position's drawing: the
-            // template replaces only a file that does not read as a drawing,
-            // and that file is kept beside it.
-            opened = (QFileInfo::exists(PositionDrawingPath) && openDrawingDocument(PositionDrawingPath, *this))
-                     || (keepReplacedDrawing(PositionDrawingPath)
-                         && createDrawingFromTemplate(PositionDrawingPath, *this));
-        } else {
-            FileID = found.toInt(0, 1);
-            opened = fetchPositionDrawing(id) && openDrawingDocument(PositionDrawingPath, *this);
-        }
-        if (opened) {
-            if (NcApDocument* doc = findOpenDocument(PositionDrawingPath))
-                setDocumentCustomProperty(doc, QStringLiteral("position_id"), QString::number(id), *this);
-        } else {
-            hostPrint(QStringLiteral("\nНе удалось открыть чертеж позиции %1\n").arg(PositionDrawingPath));
-        }
-
-        const sql::Result names = sql::exec(Connection,
-            QStringLiteral("select project_id, name, object_id, object , subobject_id, subobject, position_id,position  "
-                           "from projects  left join objects using (project_id) left join subobjects using (object_id)  "
-                           "left join positions using (subobject_id)   where position_id = %1")
-                .arg(PositionID));
-        if (names.tuplesOk() && names.rows() > 0) {
-            ProjectID = names.toInt(0, 0);
-            ProjectName = names.text(0, 1);
-            ObjectID = names.toInt(0, 2);
-            ObjectName = names.text(0, 3);
-            SubobjectID = names.toInt(0, 4);
-            SubobjectName = names.text(0, 5);
-            PositionID = names.toInt(0, 6);
-            PositionName = names.text(0, 7);
-        }
-
-        // The second letter of the TSS prefix is a Latin "C" (U+0043).
-        resetEnumeratorFromPosition(QStringLiteral("dm_elements"), QStringLiteral("ДМ."), id, *Enumerators[DM]);
-        resetEnumeratorFromPosition(QStringLiteral("ts_elements"), QStringLiteral("ТС."), id, *Enumerators[TS]);
-        resetEnumeratorFromPosition(QStringLiteral("tss_elements"), QStringLiteral("ТCС."), id, *Enumerators[TSS]);
-        resetEnumeratorFromPosition(QStringLiteral("rp_elements"), QStringLiteral("RP."), id, *Enumerators[RP]);
-        resetEnumeratorFromPosition(QStringLiteral("ggs_elements"), QStringLiteral("ГГС."), id, *Enumerators[GGS]);
-        resetEnumeratorFromPosition(QStringLiteral("tsg_elements"), QStringLiteral("ТСГ."), id, *Enumerators[TSG]);
-    }
+    closeDocument(path);
 
     PositionID = id;
-    PositionDrawingPath = positionDrawingPath(id);
+    PositionDrawingPath = path;
+    if (path != shared)
+        hostPrint(QStringLiteral("\nЧертеж позиции %1 открыт для записи (%2); эта программа работает с собственной "
+                                 "копией %3\n")
+                      .arg(shared, holder, path));
+    bool opened;
+    FileDigest.clear();
+    if (!hasStored) {
+        FileID = -1;
+        // A working copy not stored yet is the position's drawing: the
+        // template replaces only a file that does not read as a drawing,
+        // and that file is kept beside it.
+        opened = (QFileInfo::exists(path) && openDrawingDocument(path, *this))
+                 || (keepReplacedDrawing(path) && createDrawingFromTemplate(path, *this));
+    } else {
+        FileID = found.toInt(0, 1);
+        switch (plan) {
+        case WorkingPlan::OpenAsIs:
+            recordDrawingDigest(path, drawingDigest(stored));
+            FileDigest = drawingDigest(stored);
+            opened = openDrawingDocument(path, *this);
+            break;
+        case WorkingPlan::TakeStored:
+            opened = storedRead && replaceWorkingDrawing(path, stored) && openDrawingDocument(path, *this);
+            if (storedRead)
+                FileDigest = drawingDigest(stored);
+            break;
+        case WorkingPlan::StoreWorking:
+        case WorkingPlan::Cancel:
+            // The base is what this file was last fetched or stored as. Without
+            // a record no stored drawing is taken for it: the store then asks
+            // before replacing what another host stored.
+            FileDigest = recordedDrawingDigest(path);
+            if (FileDigest.isEmpty())
+                FileDigest = QStringLiteral("unknown");
+            opened = openDrawingDocument(path, *this);
+            break;
+        }
+    }
+    PositionDrawingOpen = opened;
+    if (opened) {
+        if (NcApDocument* doc = findOpenDocument(path))
+            setDocumentCustomProperty(doc, QStringLiteral("position_id"), QString::number(id), *this);
+    } else {
+        hostPrint(QStringLiteral("\nНе удалось открыть чертеж позиции %1\n").arg(path));
+    }
+
+    const sql::Result names = sql::exec(Connection,
+        QStringLiteral("select project_id, name, object_id, object , subobject_id, subobject, position_id,position  "
+                       "from projects  left join objects using (project_id) left join subobjects using (object_id)  "
+                       "left join positions using (subobject_id)   where position_id = %1")
+            .arg(PositionID));
+    if (names.tuplesOk() && names.rows() > 0) {
+        ProjectID = names.toInt(0, 0);
+        ProjectName = names.text(0, 1);
+        ObjectID = names.toInt(0, 2);
+        ObjectName = names.text(0, 3);
+        SubobjectID = names.toInt(0, 4);
+        SubobjectName = names.text(0, 5);
+        PositionID = names.toInt(0, 6);
+        PositionName = names.text(0, 7);
+    }
+
+    // The second letter of the TSS prefix is a Latin "C" (U+0043).
+    resetEnumeratorFromPosition(QStringLiteral("dm_elements"), QStringLiteral("ДМ."), id, *Enumerators[DM]);
+    resetEnumeratorFromPosition(QStringLiteral("ts_elements"), QStringLiteral("ТС."), id, *Enumerators[TS]);
+    resetEnumeratorFromPosition(QStringLiteral("tss_elements"), QStringLiteral("ТCС."), id, *Enumerators[TSS]);
+    resetEnumeratorFromPosition(QStringLiteral("rp_elements"), QStringLiteral("RP."), id, *Enumerators[RP]);
+    resetEnumeratorFromPosition(QStringLiteral("ggs_elements"), QStringLiteral("ГГС."), id, *Enumerators[GGS]);
+    resetEnumeratorFromPosition(QStringLiteral("tsg_elements"), QStringLiteral("ТСГ."), id, *Enumerators[TSG]);
+
+    if (opened && hasStored && plan == WorkingPlan::StoreWorking)
+        storeCurrentPositionDrawing();
     return true;
 }

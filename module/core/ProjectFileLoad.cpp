@@ -212,7 +212,8 @@ void ProjectContext::loadProjectFile(const QString& path)
     for (int i = 0; i < FamilyCount; ++i)
         *Enumerators[size_t(i)] = pending.enumerators[size_t(i)];
 
-    if (setCurrentPosition(pending.positionId))
+    const bool positionSet = setCurrentPosition(pending.positionId);
+    if (positionSet)
         hostPrint(QStringLiteral("\nУстановлена текущая позиция проекта ID: %1 '%2'\n")
                       .arg(QString::number(PositionID), PositionName));
     else
@@ -239,7 +240,16 @@ void ProjectContext::loadProjectFile(const QString& path)
         StateFilter = StateNotes;
     }
 
-    hostPrint(QStringLiteral("\nУспешная загрузка проекта %1 \n").arg(path));
+    // Success is said only when every step held; otherwise what the project
+    // was loaded without (the reason was printed by the step).
+    if (!positionSet)
+        hostPrint(QStringLiteral("\nПроект %1 загружен, но позиция ID %2 не сделана текущей.\n")
+                      .arg(path)
+                      .arg(pending.positionId));
+    else if (pending.positionId != -1 && !PositionDrawingOpen)
+        hostPrint(QStringLiteral("\nПроект %1 загружен без чертежа текущей позиции.\n").arg(path));
+    else
+        hostPrint(QStringLiteral("\nУспешная загрузка проекта %1 \n").arg(path));
 
     // Written again only when the user changed what the file says: a new host,
     // user or password in the retry dialog, or a newly chosen folder. The

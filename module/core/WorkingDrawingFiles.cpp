@@ -3,7 +3,14 @@
 #include "core/HostOutput.h"
 #include "core/WholeFile.h"
 
+#include "nrxdbgate/NcDbFileLock.h"
+
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
 
 bool writeDrawingFile(const QString& path, const QByteArray& bytes)
 {
@@ -14,31 +21,128 @@ bool writeDrawingFile(const QString& path, const QByteArray& bytes)
     return false;
 }
 
-QString replacedDrawingPath(const QString& path)
+bool readDrawingFile(const QString& path, QByteArray* bytes)
 {
-    return path + QStringLiteral(".bak");
-}
-
-bool keepReplacedDrawing(const QString& path, const QByteArray* replacement)
-{
-    QFile current(path);
-    if (!current.exists())
-        return true;
-    if (!current.open(QIODevice::ReadOnly)) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
         hostPrint(QStringLiteral("\n Не удается прочитать файл %1").arg(path));
         return false;
     }
-    const QByteArray bytes = current.readAll();
-    if (bytes.size() < current.size()) {
+    const qint64 size = file.size();
+    *bytes = file.readAll();
+    if (bytes->size() < size) {
         hostPrint(QStringLiteral("\n Ошибка чтения  %1").arg(path));
         return false;
     }
+    return true;
+}
+
+namespace {
+
+// "positionID1" and "dwg" of ".../positionID1.dwg".
+struct CopyName
+{
+    QDir dir;
+    QString base, suffix;
+    explicit CopyName(const QString& path)
+        : dir(QFileInfo(path).absoluteDir()), base(QFileInfo(path).completeBaseName()), suffix(QFileInfo(path).suffix())
+    {
+    }
+    QString pathOf(int n) const { return dir.filePath(QStringLiteral("%1.%2.%3").arg(base).arg(n).arg(suffix)); }
+    // The numbered copies there, by number.
+    QMap<int, QString> existing() const
+    {
+        const QRegularExpression pattern(QStringLiteral("^%1\\.(\\d+)\\.%2$")
+                                             .arg(QRegularExpression::escape(base), QRegularExpression::escape(suffix)));
+        QMap<int, QString> copies;
+        for (const QString& name : dir.entryList(QDir::Files)) {
+            const QRegularExpressionMatch m = pattern.match(name);
+            if (m.hasMatch())
+                copies.insert(m.captured(1).toInt(), dir.filePath(name));
+        }
+        return copies;
+    }
+};
+
+} // namespace
+
+QString nextDrawingCopyPath(const QString& path)
+{
+    const CopyName name(path);
+    const QMap<int, QString> copies = name.existing();
+    return name.pathOf(copies.isEmpty() ? 1 : copies.lastKey() + 1);
+}
+
+bool keepReplacedDrawing(const QString& path, const QByteArray* replacement, QString* keptAs)
+{
+    if (keptAs)
+        keptAs->clear();
+    if (!QFileInfo::exists(path))
+        return true;
+    QByteArray bytes;
+    if (!readDrawingFile(path, &bytes))
+        return false;
     // An empty file holds no work; an identical one loses nothing.
     if (bytes.isEmpty() || (replacement && bytes == *replacement))
         return true;
-    const QString kept = replacedDrawingPath(path);
+    const QString kept = nextDrawingCopyPath(path);
     if (!writeDrawingFile(kept, bytes))
         return false;
+    // The oldest copies go once more than the last few are kept; the one just
+    // written is never among them.
+    const CopyName name(path);
+    QMap<int, QString> copies = name.existing();
+    while (copies.size() > kKeptDrawingCopies)
+        QFile::remove(copies.take(copies.firstKey()));
     hostPrint(QStringLiteral("\nПредыдущий чертеж позиции сохранен как %1\n").arg(kept));
+    if (keptAs)
+        *keptAs = kept;
+    return true;
+}
+
+QString drawingDigest(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+namespace {
+
+QString digestRecordPath(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.absoluteDir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".stored"));
+}
+
+} // namespace
+
+QString recordedDrawingDigest(const QString& path)
+{
+    QFile record(digestRecordPath(path));
+    if (!record.open(QIODevice::ReadOnly))
+        return QString();
+    const QString digest = QString::fromLatin1(record.readAll()).trimmed();
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
+    return hex.match(digest).hasMatch() ? digest : QString();
+}
+
+void recordDrawingDigest(const QString& path, const QString& digest)
+{
+    // A record that cannot be written only means the next load asks once more.
+    if (digest.isEmpty())
+        QFile::remove(digestRecordPath(path));
+    else
+        wholefile::write(digestRecordPath(path), digest.toLatin1() + '\n');
+}
+
+bool replaceWorkingDrawing(const QString& path, const QByteArray& bytes, QString* keptAs)
+{
+    const QString holder = ncdbDrawingFileHolder(path);
+    if (!holder.isEmpty()) {
+        hostPrint(QStringLiteral("\nЧертеж %1 не заменен: его редактирует %2\n").arg(path, holder));
+        return false;
+    }
+    if (!keepReplacedDrawing(path, &bytes, keptAs) || !writeDrawingFile(path, bytes))
+        return false;
+    recordDrawingDigest(path, drawingDigest(bytes));
     return true;
 }

@@ -9,12 +9,34 @@
 // command line, with the system's reason, when the file cannot be written.
 bool writeDrawingFile(const QString& path, const QByteArray& bytes);
 
+// The whole file, or false after saying why on the command line.
+bool readDrawingFile(const QString& path, QByteArray* bytes);
+
+// How many numbered copies of a replaced working drawing are kept.
+constexpr int kKeptDrawingCopies = 5;
+
 // Called before a position's working drawing is replaced: a file at the path
 // that holds anything other than the replacement (null: not known yet, so any
-// content counts) is kept beside it as "<path>.bak", one generation, and the
+// content counts) is kept beside it as the next numbered copy
+// ("positionID1.3.dwg"), the oldest beyond the last five removed, and the
 // command line says so. False when it had to be kept and could not be: the
-// path must then not be overwritten.
-bool keepReplacedDrawing(const QString& path, const QByteArray* replacement = nullptr);
+// path must then not be overwritten. `keptAs` gets the copy's path (empty when
+// none was needed).
+bool keepReplacedDrawing(const QString& path, const QByteArray* replacement = nullptr, QString* keptAs = nullptr);
 
-// "<path>.bak"
-QString replacedDrawingPath(const QString& path);
+// The path the next numbered copy of the working drawing takes.
+QString nextDrawingCopyPath(const QString& path);
+
+// What the working drawing held when it was last stored in the database or
+// taken from it, as a digest, in a hidden file beside it: a working file whose
+// bytes no longer give that digest holds edits the database does not have.
+// Empty when nothing is recorded.
+QString drawingDigest(const QByteArray& bytes);
+QString recordedDrawingDigest(const QString& path);
+void recordDrawingDigest(const QString& path, const QString& digest);
+
+// Replaces a position's working drawing with the bytes: never a file another
+// host holds open for writing (said on the command line), the file replaced
+// kept as a numbered copy (`keptAs`), and the bytes recorded as what the
+// database holds. False after saying why.
+bool replaceWorkingDrawing(const QString& path, const QByteArray& bytes, QString* keptAs = nullptr);

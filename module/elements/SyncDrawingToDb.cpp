@@ -470,7 +470,6 @@ void storeDrawingOfPosition()
         if (!saveDrawingForStoring(path))
             return;
         ctx.storeCurrentPositionDrawing();
-        ctx.fetchPositionDrawingCopy();
         return;
     }
     if (askAttention(QMessageBox::Question, QStringLiteral("Активный документ не совпадает с документом позиции\n  "
@@ -483,7 +482,6 @@ void storeDrawingOfPosition()
         closeDocument(path);
     }
     ctx.storeCurrentPositionDrawing();
-    ctx.fetchPositionDrawingCopy();
     if (!saveDrawingForStoring(activePath))
         return;
     ctx.replacePositionDrawing(ctx.PositionID, activePath);

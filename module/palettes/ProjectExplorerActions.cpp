@@ -23,8 +23,14 @@ void ProjectExplorerWidget::makeCurrentPosition()
         return;
     const ItemData data = itemDataFrom(item->data(kItemDataRole));
     ProjectContext& ctx = projectContext();
+    const int previous = ctx.PositionID;
+    // A switch that fails says why itself and leaves the previous position current.
+    if (!ctx.setCurrentPosition(data.id)) {
+        hostPrint(QStringLiteral("Текущая позиция не изменена: ID=%1").arg(previous));
+        return;
+    }
     // Searched in the model, not the view: the old row may be filtered out.
-    if (QStandardItem* old = findItem(m_model->invisibleRootItem(), ItemData{ctx.PositionID, 3, 0})) {
+    if (QStandardItem* old = findItem(m_model->invisibleRootItem(), ItemData{previous, 3, 0})) {
         QFont font = old->font();
         font.setUnderline(false);
         old->setFont(font);
@@ -32,7 +38,6 @@ void ProjectExplorerWidget::makeCurrentPosition()
     QFont font = item->font();
     font.setUnderline(true);
     item->setFont(font);
-    ctx.setCurrentPosition(data.id);
     hostPrint(QStringLiteral("Установлена текущая позиция ID=%1").arg(data.id));
 }
 

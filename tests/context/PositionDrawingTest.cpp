@@ -3,8 +3,11 @@
 #include "support/HostTranscript.h"
 
 #include "nrxdbgate/NrxDbGate.h"
+#include "nrxhostgate/hostdialogdriver.h"
 
+#include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -119,22 +122,74 @@ TEST_F(PositionDrawing, StoredDrawingIsFetchedAndOpened)
     EXPECT_EQ(currentLayerName(), QStringLiteral("Стена"));
     EXPECT_EQ(property("position_id"), QString::number(second));
 
-    // Made current again, the drawing is fetched again over the working file,
-    // whose changes are kept beside it.
-    writeFile(ctx.PositionDrawingPath, "local edits");
+    // Made current again, a working file as it was fetched is replaced
+    // without a question, and kept as a numbered copy.
     HostTranscript out;
+    const QByteArray fetched = readFile(ctx.PositionDrawingPath);
+    ASSERT_TRUE(ctx.setCurrentPosition(second));
+    EXPECT_EQ(out.text(), "");
+    const QString copy1 = temp.filePath(QStringLiteral("positionID%1.1.dwg").arg(second));
+    EXPECT_FALSE(QFile::exists(copy1));  // identical: nothing to keep
+
+    // A working file edited since it was fetched is replaced only when the
+    // user takes the stored drawing; it is then kept as the next numbered copy.
+    const QString text = QStringLiteral("Чертеж позиции в рабочей папке изменен после сохранения в БД:\n%1\n\n"
+                                        "«Сохранить в БД» — открыть чертеж рабочей папки и записать его в БД.\n"
+                                        "«Взять из БД» — открыть чертеж из БД; чертеж рабочей папки будет сохранен как %2.\n"
+                                        "«Отмена» — ничего не менять.")
+                             .arg(ctx.PositionDrawingPath, copy1);
+    const auto answer = [&](const QString& button) {
+        HostDialogDriver::instance().answerNext([=](QWidget* d) {
+            EXPECT_EQ(static_cast<QMessageBox*>(d)->text(), text);
+            HostDialogActions::click(d, button);
+        });
+    };
+    writeFile(ctx.PositionDrawingPath, "local edits");
+    answer(QStringLiteral("Отмена"));
+    out.clear();
+    EXPECT_FALSE(ctx.setCurrentPosition(second));
+    EXPECT_EQ(out.text(), QStringLiteral("\nТекущая позиция не изменена.\n"));
+    EXPECT_EQ(readFile(ctx.PositionDrawingPath), "local edits");
+    EXPECT_FALSE(QFile::exists(copy1));
+
+    answer(QStringLiteral("Взять из БД"));
+    out.clear();
     ASSERT_TRUE(ctx.setCurrentPosition(second));
     EXPECT_EQ(currentLayerName(), QStringLiteral("Стена"));
     EXPECT_EQ(ncDocManagerPtr()->documentCount(), 1);
-    const QString kept = ctx.PositionDrawingPath + ".bak";
-    EXPECT_EQ(readFile(kept), "local edits");
-    EXPECT_EQ(out.text(), QStringLiteral("\nПредыдущий чертеж позиции сохранен как %1\n").arg(kept));
+    EXPECT_EQ(readFile(copy1), "local edits");
+    EXPECT_EQ(readFile(ctx.PositionDrawingPath), fetched);
+    EXPECT_EQ(out.text(), QStringLiteral("\nПредыдущий чертеж позиции сохранен как %1\n").arg(copy1));
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
 
-    // A working file equal to the stored drawing is replaced without a copy.
-    out.clear();
+    // Keeping the working file stores it.
+    const QByteArray mine = drawingWithLayer(L"Моя");
+    writeFile(ctx.PositionDrawingPath, mine);
+    HostDialogDriver::instance().answerNext([](QWidget* d) { HostDialogActions::click(d, QStringLiteral("Сохранить в БД")); });
     ASSERT_TRUE(ctx.setCurrentPosition(second));
-    EXPECT_EQ(out.text(), "");
-    EXPECT_EQ(readFile(kept), "local edits");
+    EXPECT_EQ(currentLayerName(), QStringLiteral("Моя"));
+    EXPECT_EQ(readFile(ctx.PositionDrawingPath), mine);
+    EXPECT_EQ(db.scalar("SELECT encode(content, 'hex') FROM positions_files"), QString::fromLatin1(mine.toHex()));
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+}
+
+// Only the last few replaced working files are kept, each under its own number.
+TEST_F(PositionDrawing, ReplacedWorkingFilesAreKeptAsTheLastFiveCopies)
+{
+    VELKA_REQUIRE_DB();
+    storeDrawing(second, drawingWithLayer(L"Стена"));
+    const QString path = ctx.positionDrawingPath(second);
+    for (int i = 1; i <= 7; ++i) {
+        writeFile(path, QByteArray("edits ") + QByteArray::number(i));
+        HostDialogDriver::instance().answerNext([](QWidget* d) { HostDialogActions::click(d, QStringLiteral("Взять из БД")); });
+        ASSERT_TRUE(ctx.setCurrentPosition(second));
+    }
+    QStringList expected;
+    for (int n = 3; n <= 7; ++n)
+        expected << QStringLiteral("positionID%1.%2.dwg").arg(second).arg(n);
+    EXPECT_EQ(QDir(temp.path()).entryList({QStringLiteral("positionID%1.*.dwg").arg(second)}, QDir::Files, QDir::Name),
+              expected);
+    EXPECT_EQ(readFile(temp.filePath(QStringLiteral("positionID%1.7.dwg").arg(second))), "edits 7");
 }
 
 TEST_F(PositionDrawing, WorkingCopyIsOpenedWhileNothingIsStored)
@@ -150,7 +205,7 @@ TEST_F(PositionDrawing, WorkingCopyIsOpenedWhileNothingIsStored)
     EXPECT_EQ(currentLayerName(), QStringLiteral("Стена"));
     EXPECT_EQ(property("position_id"), QString::number(first));
     EXPECT_EQ(readFile(path), work);
-    EXPECT_FALSE(QFile::exists(path + ".bak"));
+    EXPECT_EQ(QDir(temp.path()).entryList({QStringLiteral("positionID%1.*.dwg").arg(first)}), QStringList());
     EXPECT_EQ(out.text(), "");
 }
 
@@ -158,14 +213,17 @@ TEST_F(PositionDrawing, UnreadableWorkingCopyIsKeptBesideTheNewDrawing)
 {
     VELKA_REQUIRE_DB();
     const QString path = ctx.positionDrawingPath(first);
-    writeFile(path + ".bak", "older copy");
+    const QString older = temp.filePath(QStringLiteral("positionID%1.1.dwg").arg(first));
+    const QString kept = temp.filePath(QStringLiteral("positionID%1.2.dwg").arg(first));
+    writeFile(older, "older copy");
     writeFile(path, "half-written drawing");
     HostTranscript out;
     ASSERT_TRUE(ctx.setCurrentPosition(first));
     EXPECT_EQ(currentDocumentFileName(), path);
     EXPECT_EQ(currentLayerName(), "0");
-    EXPECT_EQ(readFile(path + ".bak"), "half-written drawing");
-    EXPECT_EQ(out.text(), QStringLiteral("\nПредыдущий чертеж позиции сохранен как %1.bak\n").arg(path));
+    EXPECT_EQ(readFile(older), "older copy");
+    EXPECT_EQ(readFile(kept), "half-written drawing");
+    EXPECT_EQ(out.text(), QStringLiteral("\nПредыдущий чертеж позиции сохранен как %1\n").arg(kept));
 }
 
 TEST_F(PositionDrawing, UnreadableStoredDrawingStillMakesThePositionCurrent)
@@ -219,4 +277,49 @@ TEST_F(PositionDrawing, NothingIsStampedWithoutAProject)
     EXPECT_EQ(documentCustomProperty(doc, "position_id"), QString::number(first));
     EXPECT_TRUE(setDocumentCustomProperty(doc, "position_id", "5", ctx));
     EXPECT_EQ(documentCustomProperty(doc, "position_id"), "5");
+}
+
+// Two hosts with folders of their own on one position: the second store over
+// the first one's newer drawing is refused until the user replaces it on
+// purpose; cancelling leaves the stored drawing as the other host stored it.
+TEST_F(PositionDrawing, StoreOverANewerDrawingIsReplacedOnlyOnPurpose)
+{
+    VELKA_REQUIRE_DB();
+    storeDrawing(second, drawingWithLayer(L"Стена"));
+    ProjectContext other;
+    QTemporaryDir otherTemp;
+    pointAt(other, db);
+    other.TempDir = otherTemp.path();
+    ASSERT_TRUE(other.connectDatabase());
+    ASSERT_TRUE(ctx.setCurrentPosition(second));
+    const QByteArray theirs = drawingWithLayer(L"Их");
+    ASSERT_TRUE(other.setCurrentPosition(second));
+    writeFile(other.PositionDrawingPath, theirs);
+    ASSERT_TRUE(other.storeCurrentPositionDrawing());
+
+    const QByteArray mine = drawingWithLayer(L"Моя");
+    writeFile(ctx.PositionDrawingPath, mine);
+    QString asked;
+    HostDialogDriver::instance().answerNext([&](QWidget* d) {
+        asked = static_cast<QMessageBox*>(d)->text();
+        HostDialogActions::click(d, QStringLiteral("Отмена"));
+    });
+    HostTranscript out;
+    EXPECT_FALSE(ctx.storeCurrentPositionDrawing());
+    EXPECT_TRUE(asked.startsWith(QStringLiteral("Чертеж позиции в БД сохранен после того, как этот чертеж был получен из "
+                                                "БД: его сохранил пользователь %1 ").arg(db.srv().user)))
+        << asked.toStdString();
+    EXPECT_TRUE(out.text().endsWith(QStringLiteral("Чертеж позиции в БД не изменен.\n"))) << out.text().toStdString();
+    EXPECT_EQ(db.scalar("SELECT encode(content, 'hex') FROM positions_files"), QString::fromLatin1(theirs.toHex()));
+
+    HostDialogDriver::instance().answerNext([](QWidget* d) { HostDialogActions::click(d, QStringLiteral("Заменить в БД")); });
+    EXPECT_TRUE(ctx.storeCurrentPositionDrawing());
+    EXPECT_EQ(db.scalar("SELECT encode(content, 'hex') FROM positions_files"), QString::fromLatin1(mine.toHex()));
+    // Now the other host's copy is the older one.
+    writeFile(other.PositionDrawingPath, theirs + "\n");
+    HostDialogDriver::instance().answerNext([](QWidget* d) { HostDialogActions::click(d, QStringLiteral("Отмена")); });
+    EXPECT_FALSE(other.storeCurrentPositionDrawing());
+    EXPECT_EQ(db.scalar("SELECT encode(content, 'hex') FROM positions_files"), QString::fromLatin1(mine.toHex()));
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+    closeDocument(other.PositionDrawingPath);
 }

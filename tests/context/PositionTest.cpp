@@ -101,15 +101,20 @@ TEST_F(PositionFixture, UnknownPositionKeepsTheCurrentOne)
     VELKA_REQUIRE_DB();
     ASSERT_TRUE(ctx.setCurrentPosition(first));
     const QString path = ctx.PositionDrawingPath;
+    HostTranscript out;
     EXPECT_FALSE(ctx.setCurrentPosition(987654));
     EXPECT_EQ(ctx.PositionID, first);
     EXPECT_EQ(ctx.PositionDrawingPath, path);
+    // Said, and the drawing of the current position stays open.
+    EXPECT_EQ(out.text(), QStringLiteral("\nПозиция ID=987654 не найдена в базе данных проекта\n"));
+    EXPECT_NE(findOpenDocument(path), nullptr);
 
-    // Two stored drawings: the lookup yields two rows.
-    db.exec(QStringLiteral("INSERT INTO positions_files (position_id, content) VALUES (%1, 'a'), (%1, 'b')")
-                .arg(second));
-    EXPECT_FALSE(ctx.setCurrentPosition(second));
-    EXPECT_EQ(ctx.PositionID, first);
+    // A position has one stored drawing: the database refuses a second one.
+    db.exec(QStringLiteral("INSERT INTO positions_files (position_id, content) VALUES (%1, 'a')").arg(second));
+    PGresult* refused = PQexec(db.conn(), QStringLiteral("INSERT INTO positions_files (position_id, content) "
+                                                         "VALUES (%1, 'b')").arg(second).toUtf8().constData());
+    EXPECT_STREQ(PQresultErrorField(refused, PG_DIAG_SQLSTATE), "23505");
+    PQclear(refused);
 }
 
 TEST_F(PositionFixture, RefusedQueryKeepsPositionAndNumbering)
@@ -120,9 +125,13 @@ TEST_F(PositionFixture, RefusedQueryKeepsPositionAndNumbering)
     const ElementEnumerator dm = ctx.enumerator(ProjectContext::DM);
     db.exec("ALTER TABLE positions_files RENAME TO positions_files_old");
     addElements("dm_elements", second, {QStringLiteral("ДМ.900")});
+    HostTranscript out;
     EXPECT_FALSE(ctx.setCurrentPosition(second));
     EXPECT_EQ(ctx.PositionID, first);
     EXPECT_EQ(ctx.enumerator(ProjectContext::DM), dm);
+    EXPECT_TRUE(out.text().startsWith(QStringLiteral("\nПозиция ID=%1 не сделана текущей: ").arg(second)))
+        << out.text().toStdString();
+    EXPECT_NE(findOpenDocument(ctx.PositionDrawingPath), nullptr);
 }
 
 TEST_F(PositionFixture, NoPositionReadsTheProjectAgain)
@@ -213,12 +222,8 @@ TEST_F(PositionFixture, StoreInsertsThenUpdatesAndFetchWritesTheBytes)
     ASSERT_TRUE(ctx.fetchPositionDrawing(first));
     EXPECT_EQ(fileBytes(ctx.PositionDrawingPath), changed);
 
-    // The copy carries a time stamp in base 31 after the drawing's name.
-    ASSERT_TRUE(ctx.fetchPositionDrawingCopy());
-    const QStringList copies = QDir(temp.path()).entryList({QStringLiteral("positionID%1.dwg.*").arg(first)});
-    ASSERT_EQ(copies.size(), 1);
-    EXPECT_TRUE(QRegularExpression("^positionID\\d+\\.dwg\\.[0-9a-u]+$").match(copies[0]).hasMatch());
-    EXPECT_EQ(fileBytes(temp.filePath(copies[0])), changed);
+    // Stores and fetches leave no copy of the drawing behind.
+    EXPECT_EQ(QDir(temp.path()).entryList({QStringLiteral("positionID%1.dwg.*").arg(first)}), QStringList());
 
     // Replacing from another file.
     const QString other = temp.filePath("other.dwg");

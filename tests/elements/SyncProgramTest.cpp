@@ -265,8 +265,9 @@ TEST_F(SyncProgram, DwgModeStoresThePositionsOwnDrawing)
     ASSERT_FALSE(file.isEmpty());
     EXPECT_EQ(db->scalar("select count(*) from positions_files"), "1");
     EXPECT_EQ(db->scalar("select encode(content, 'hex') from positions_files"), QString::fromLatin1(file.toHex()));
+    // No copy of the drawing is left behind by the store.
     const QStringList copies = QDir(dir.filePath("tmp")).entryList({drawingName + ".*"}, QDir::Files);
-    EXPECT_FALSE(copies.isEmpty()) << QDir(dir.filePath("tmp")).entryList().join(", ").toStdString();
+    EXPECT_TRUE(copies.isEmpty()) << QDir(dir.filePath("tmp")).entryList().join(", ").toStdString();
 }
 
 TEST_F(SyncProgram, RenumberingFromAScript)
@@ -338,9 +339,10 @@ TEST_F(SyncProgram, DwgModeMakesAnotherOpenDrawingThePositionsDrawing)
     const QString drawingName = QStringLiteral("positionID%1.dwg").arg(position);
     const QDir temp(dir.filePath("tmp"));
     EXPECT_EQ(QString::fromLatin1(readFile(temp.filePath(drawingName)).toHex()), stored);
-    // The former drawing survives as the copy.
+    // The former drawing survives as a numbered copy, and no other copy is left.
+    EXPECT_EQ(temp.entryList({drawingName + ".*"}, QDir::Files), QStringList());
     bool formerKept = false;
-    for (const QString& copy : temp.entryList({drawingName + ".*"}, QDir::Files)) {
+    for (const QString& copy : temp.entryList({QStringLiteral("positionID%1.*.dwg").arg(position)}, QDir::Files)) {
         SavedDrawing kept(temp.filePath(copy));
         formerKept = formerKept || (kept.ok && pointOf(findElementBlock("dm_def", "element_id", QString::number(a))) == "1,2,0");
     }

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -86,11 +87,11 @@ TEST(DrawingLockProgram, SecondHostOpensReadOnly)
     EXPECT_FALSE(QFile::exists(lock));
 }
 
-// Two hosts on one position: the first (this process, with the module's own
-// loading) has the position's drawing; the second opens it read-only, its marks are
-// stored in the database but it cannot save over the first one's drawing (nor store
-// the file it could not save), and saves them under another name.
-TEST(DrawingLockProgram, SecondHostOnAPositionCannotOverwriteTheFirstOnesDrawing)
+// Two hosts on one position and one working folder: the first (this process,
+// with the module's own loading) has the position's drawing; the second never
+// writes that file: it works on a copy of its own, stores its marks from there
+// and, loading again once a drawing is stored, fetches it into its copy again.
+TEST(DrawingLockProgram, SecondHostOnAPositionWorksOnACopyOfItsOwn)
 {
     VELKA_REQUIRE_DB();
     if (!QFile::exists(QStringLiteral(VELKA_MODULE_DIR "/blocks/dm.dwg")))
@@ -106,18 +107,27 @@ TEST(DrawingLockProgram, SecondHostOnAPositionCannotOverwriteTheFirstOnesDrawing
     ASSERT_TRUE(findOpenDocument(p.drawingPath()));
     const QByteArray before = bytesOf(p.drawingPath());
     const QString other = p.dir.filePath("mine.dxf");
+    const QString ownCopy = QStringLiteral("\\.host\\d+\\.dwg");
 
-    // The synchronisation stores no drawing that could not be saved.
-    const HostRun r = runHostScript(p.dir.path(), p.loadAndInsertTwoMarks()
-                                                      + QStringList{"QSAVE", "VELKA_SYNC_DWG_DB", "@dialog click Yes", "Dwg", "SAVEAS",
-                                                                    "@file " + other});
+    HostRun r = runHostScript(p.dir.path(), p.loadAndInsertTwoMarks()
+                                                + QStringList{"QSAVE", "VELKA_SYNC_DWG_DB", "@dialog click Yes", "Dwg", "SAVEAS",
+                                                              "@file " + other});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("Чертеж %1 открыт только для чтения: его редактирует %2").arg(p.drawingPath(), thisProcess())))
+    EXPECT_TRUE(r.out.contains(QRegularExpression(
+        QStringLiteral("Чертеж позиции %1 открыт для записи \\(%2\\); эта программа работает с собственной копией %3")
+            .arg(QRegularExpression::escape(p.drawingPath()), QRegularExpression::escape(thisProcess()),
+                 QRegularExpression::escape(p.drawingPath().chopped(4)) + ownCopy))))
         << r.out.toStdString();
-    EXPECT_EQ(r.out.count(QStringLiteral("Чертеж %1 открыт только для чтения и не сохранен").arg(p.drawingPath())), 2)
-        << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("не сохранен"))) << r.out.toStdString();
     EXPECT_EQ(p.db.scalar("select count(*) from dm_elements"), "2");
-    EXPECT_EQ(p.db.scalar("select count(*) from positions_files"), "0");
+    EXPECT_EQ(p.db.scalar("select count(*) from positions_files"), "1");
+    EXPECT_EQ(bytesOf(p.drawingPath()), before);
+    EXPECT_EQ(referencesIn(other), 2);
+
+    // A stored drawing now: loading again fetches it, never into the file held here.
+    r = runHostScript(p.dir.path(), {"VELKA_LOADPROJECT", "@file " + p.projectFile, "SAVEAS", "@file " + other});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("эта программа работает с собственной копией"))) << r.out.toStdString();
     EXPECT_EQ(bytesOf(p.drawingPath()), before);
     EXPECT_EQ(referencesIn(other), 2);
 

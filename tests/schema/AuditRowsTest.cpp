@@ -84,18 +84,20 @@ TEST(AuditRows, BinaryColumnsAndCascades)
     TestDatabase db;
     StatementRunner run(db);
     run.run("BEGIN");
-    run.run("insert into positions (position) values ('П1'), ('П2')");
-    run.runParams("insert into positions_files (position_id, content) values (1, $1::bytea), (2, null), (2, ''::bytea), "
-                  "(1, $1::bytea)",
+    run.run("insert into positions (position) values ('П1'), ('П2'), ('П4'), ('П5')");
+    run.runParams("insert into positions_files (position_id, content) values (1, $1::bytea), (2, null), (3, ''::bytea), "
+                  "(4, $1::bytea)",
                   {QByteArray(1000, '\0')}, 0);
     EXPECT_EQ(logAndClear(run),
               lines({
                   R"(positions|INSERT|t|t||{"position": "П1", "appearence": 1, "position_id": 1, "subobject_id": null, "position_type": 0})",
                   R"(positions|INSERT|t|t||{"position": "П2", "appearence": 2, "position_id": 2, "subobject_id": null, "position_type": 0})",
+                  R"(positions|INSERT|t|t||{"position": "П4", "appearence": 3, "position_id": 3, "subobject_id": null, "position_type": 0})",
+                  R"(positions|INSERT|t|t||{"position": "П5", "appearence": 4, "position_id": 4, "subobject_id": null, "position_type": 0})",
                   R"(positions_files|INSERT|t|t||{"content": "<1000 байт>", "file_id": 1, "position_id": 1})",
                   R"(positions_files|INSERT|t|t||{"content": null, "file_id": 2, "position_id": 2})",
-                  R"(positions_files|INSERT|t|t||{"content": "<0 байт>", "file_id": 3, "position_id": 2})",
-                  R"(positions_files|INSERT|t|t||{"content": "<1000 байт>", "file_id": 4, "position_id": 1})",
+                  R"(positions_files|INSERT|t|t||{"content": "<0 байт>", "file_id": 3, "position_id": 3})",
+                  R"(positions_files|INSERT|t|t||{"content": "<1000 байт>", "file_id": 4, "position_id": 4})",
               }));
 
     run.run("update positions_files set content = '\\x0102'::bytea where file_id in (2, 3)");
@@ -103,30 +105,31 @@ TEST(AuditRows, BinaryColumnsAndCascades)
         logAndClear(run),
         lines({
             R"(positions_files|UPDATE|t|t|{"content": null, "file_id": 2, "position_id": 2}|{"content": "<2 байт>", "file_id": 2, "position_id": 2})",
-            R"(positions_files|UPDATE|t|t|{"content": "<0 байт>", "file_id": 3, "position_id": 2}|{"content": "<2 байт>", "file_id": 3, "position_id": 2})",
+            R"(positions_files|UPDATE|t|t|{"content": "<0 байт>", "file_id": 3, "position_id": 3}|{"content": "<2 байт>", "file_id": 3, "position_id": 3})",
         }));
 
     run.run("delete from positions_files where file_id = 4");
-    run.run("delete from positions where position_id = 2");
+    run.run("delete from positions where position_id in (2, 3)");
     EXPECT_EQ(logAndClear(run),
               lines({
-                  R"(positions_files|DELETE|t|t|{"content": "<1000 байт>", "file_id": 4, "position_id": 1}|)",
+                  R"(positions_files|DELETE|t|t|{"content": "<1000 байт>", "file_id": 4, "position_id": 4}|)",
                   R"(positions|DELETE|t|t|{"position": "П2", "appearence": 2, "position_id": 2, "subobject_id": null, "position_type": 0}|)",
+                  R"(positions|DELETE|t|t|{"position": "П4", "appearence": 3, "position_id": 3, "subobject_id": null, "position_type": 0}|)",
                   R"(positions_files|DELETE|t|t|{"content": "<2 байт>", "file_id": 2, "position_id": 2}|)",
-                  R"(positions_files|DELETE|t|t|{"content": "<2 байт>", "file_id": 3, "position_id": 2}|)",
+                  R"(positions_files|DELETE|t|t|{"content": "<2 байт>", "file_id": 3, "position_id": 3}|)",
               }));
 
     // One statement removing several rows with their cascades.
     run.run("insert into positions (position) values ('П3')");
-    run.run("insert into positions_files (position_id) values (3)");
+    run.run("insert into positions_files (position_id) values (5)");
     run.run("DELETE FROM audit_log");
-    run.run("delete from positions where position_id in (1, 3)");
+    run.run("delete from positions where position_id in (1, 5)");
     EXPECT_EQ(logAndClear(run),
               lines({
                   R"(positions|DELETE|t|t|{"position": "П1", "appearence": 1, "position_id": 1, "subobject_id": null, "position_type": 0}|)",
-                  R"(positions|DELETE|t|t|{"position": "П3", "appearence": 2, "position_id": 3, "subobject_id": null, "position_type": 0}|)",
+                  R"(positions|DELETE|t|t|{"position": "П3", "appearence": 5, "position_id": 5, "subobject_id": null, "position_type": 0}|)",
                   R"(positions_files|DELETE|t|t|{"content": "<1000 байт>", "file_id": 1, "position_id": 1}|)",
-                  R"(positions_files|DELETE|t|t|{"content": null, "file_id": 5, "position_id": 3}|)",
+                  R"(positions_files|DELETE|t|t|{"content": null, "file_id": 5, "position_id": 5}|)",
               }));
     run.run("ROLLBACK");
 }

@@ -88,6 +88,8 @@ const Relation kRelations[] = {
      "position_id integer, dm_count bigint, rp_count bigint, ts_count bigint, tss_count bigint, tsg_count bigint, ggs_count bigint, igs_count bigint, def_prof_count bigint, term_prof_count bigint, contour_count bigint"},
     {"positions_files",
      "file_id integer, position_id integer, content bytea"},
+    {"positions_files_duplicates",
+     "file_id integer, position_id integer, content bytea, set_aside_at timestamp with time zone"},
     {"positions_stat",
      "stat_id integer, position_id integer, base_cycle_id integer, current_cycle_id integer, created_at timestamp with time zone, content text"},
     {"projects",

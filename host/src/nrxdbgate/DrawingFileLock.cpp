@@ -1,4 +1,5 @@
 #include "DrawingFileLock.h"
+#include "NcDbFileLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -189,3 +190,9 @@ void release(const QString& drawing)
 }
 
 } // namespace DrawingFileLock
+
+QString ncdbDrawingFileHolder(const QString& path)
+{
+    DrawingLockHolder holder;
+    return DrawingFileLock::heldElsewhere(path, &holder) ? holder.describe() : QString();
+}

@@ -1,0 +1,53 @@
+#include "core/SchemaUpgrade.h"
+#include "support/TestDatabase.h"
+
+// A project database made before one drawing per position was guaranteed: the
+// load keeps each position's newest drawing, sets the others aside whole and
+// from then on the database refuses a second drawing of a position.
+namespace {
+
+void makeOlder(TestDatabase& db)
+{
+    db.exec("ALTER TABLE positions_files DROP CONSTRAINT positions_files_one_per_position");
+    db.exec("DROP TABLE positions_files_duplicates");
+    db.exec("INSERT INTO positions (position) VALUES ('П1'), ('П2'), ('П3')");
+}
+
+} // namespace
+
+TEST(DrawingPerPositionUpgrade, NewestStaysTheOthersAreSetAside)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    makeOlder(db);
+    db.exec("INSERT INTO positions_files (file_id, position_id, content) OVERRIDING SYSTEM VALUE VALUES "
+            "(1, 1, 'first A'), (2, 2, 'only B'), (3, 1, 'second A'), (4, 1, 'third A'), (5, 3, null), (6, 3, 'C')");
+
+    const schemaupgrade::Outcome outcome = schemaupgrade::upgrade(db.conn());
+    ASSERT_TRUE(outcome.upToDate) << outcome.error.toStdString();
+    EXPECT_EQ(outcome.applied.size(), 1);
+    EXPECT_EQ(db.rows("SELECT file_id, position_id, convert_from(content, 'UTF8') FROM positions_files ORDER BY file_id"),
+              (QStringList{"2|2|only B", "4|1|third A", "6|3|C"}));
+    EXPECT_EQ(db.rows("SELECT file_id, position_id, coalesce(convert_from(content, 'UTF8'), 'null') "
+                      "FROM positions_files_duplicates ORDER BY file_id"),
+              (QStringList{"1|1|first A", "3|1|second A", "5|3|null"}));
+
+    // Nothing is missing any more, and a second drawing of a position is refused.
+    EXPECT_TRUE(schemaupgrade::missingSteps(db.conn()).isEmpty());
+    PGresult* r = PQexec(db.conn(), "INSERT INTO positions_files (position_id, content) VALUES (2, 'again')");
+    EXPECT_STREQ(PQresultErrorField(r, PG_DIAG_SQLSTATE), "23505");
+    PQclear(r);
+}
+
+// A new project already has the rule.
+TEST(DrawingPerPositionUpgrade, NewProjectHasIt)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase fresh;
+    EXPECT_TRUE(schemaupgrade::missingSteps(fresh.conn()).isEmpty());
+    fresh.exec("INSERT INTO positions (position) VALUES ('П1')");
+    fresh.exec("INSERT INTO positions_files (position_id, content) VALUES (1, 'a')");
+    PGresult* r = PQexec(fresh.conn(), "INSERT INTO positions_files (position_id, content) VALUES (1, 'b')");
+    EXPECT_STREQ(PQresultErrorField(r, PG_DIAG_SQLSTATE), "23505");
+    PQclear(r);
+}

@@ -1,0 +1,259 @@
+// Position drawings shared by several hosts on one project database, each host
+// a real program run with its own project file and working folder (as each
+// engineer's computer has), or two hosts of one working folder.
+#include "support/ElementDrawing.h"
+#include "support/HostProgramRun.h"
+#include "support/HostProject.h"
+#include "support/PositionDrawing.h"
+#include "support/RequiredTools.h"
+#include "support/TestDatabase.h"
+#include "support/TwoPositionProject.h"
+
+#include "nrxdbgate/NrxDbGate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const int kPosition = 1000;
+
+// One engineer's computer: a project file of its own on the shared database.
+struct Host
+{
+    QTemporaryDir dir;
+    QString projectFile;
+
+    bool make(TestDatabase& db)
+    {
+        projectFile = writeHostProject(db, dir.path(), kPosition);
+        return !projectFile.isEmpty();
+    }
+    QString tmp(const QString& name = QStringLiteral("positionID1000.dwg")) const
+    {
+        return QDir(dir.filePath("tmp")).filePath(name);
+    }
+    QStringList load() const { return {"VELKA_LOADPROJECT", "@file " + projectFile}; }
+    HostRun run(const QStringList& lines) const { return runHostScript(dir.path(), lines); }
+};
+
+QStringList insertMark(const QString& at)
+{
+    return {"VELKA_INSERT_DM", QStringLiteral("Да"), "", at, ""};
+}
+
+const QStringList kPolyline{"PLINE", "0,0", "200,0", "200,200", "0,200", ""};
+const QStringList kStoreDrawing{"VELKA_SYNC_DWG_DB", "@dialog click Yes", "Dwg"};
+
+// The block references in a drawing file's model space; -1 when it cannot be read.
+int referencesIn(const QString& path)
+{
+    NcDbDatabase drawing(false, true);
+    if (drawing.readDwgFile(path.toStdWString().c_str()) != Nc::eOk)
+        return -1;
+    return int(modelSpaceReferences(&drawing).size());
+}
+
+bool blocksBesideTheModule()
+{
+    return QFile::exists(QStringLiteral(VELKA_MODULE_DIR "/blocks/dm.dwg"));
+}
+
+// The stored drawing written to a file, to be read as a drawing.
+QString storedDrawingFile(TestDatabase& db, const QString& folder)
+{
+    const QString path = QDir(folder).filePath("stored.dxf");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return QString();
+    f.write(QByteArray::fromHex(
+        db.scalar(QStringLiteral("select encode(content, 'hex') from positions_files where position_id = %1").arg(kPosition))
+            .toLatin1()));
+    return path;
+}
+
+struct SharedDrawings : ::testing::Test
+{
+    TestDatabase db;
+    QTemporaryDir scratch;
+
+    void SetUp() override
+    {
+        VELKA_REQUIRE_DB();
+        if (!blocksBesideTheModule())
+            VELKA_SKIP_OR_FAIL("no block drawings beside the module");
+        insertTwoPositionProject(db);
+    }
+
+    void storeEmptyDrawing()
+    {
+        ASSERT_TRUE(storePositionDrawing(db, kPosition, scratch.filePath("empty.dxf"), [](NcDbDatabase*) {}));
+    }
+};
+
+} // namespace
+
+// A polyline saved in the working file survives loading the project again:
+// each load asks, and each answer does what it says.
+TEST_F(SharedDrawings, SavedWorkIsNeverReplacedWithoutAQuestion)
+{
+    storeEmptyDrawing();
+    Host a;
+    ASSERT_TRUE(a.make(db));
+    const QString question = QStringLiteral("Чертеж позиции в рабочей папке изменен после сохранения в БД:\n%1").arg(a.tmp());
+    const QString firstCopy = a.tmp("positionID1000.1.dwg");
+
+    // Taking the stored drawing keeps the polyline in a numbered copy; a load
+    // with nothing edited asks nothing; keeping the working file stores it.
+    HostRun r = a.run(a.load() + kPolyline + QStringList{"QSAVE"} + a.load()
+                      + QStringList{QStringLiteral("@dialog click Взять из БД")} + a.load());
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_EQ(r.out.count(question), 1) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Предыдущий чертеж позиции сохранен как %1").arg(firstCopy)));
+    EXPECT_FALSE(dxfPolylineHandle(firstCopy).isEmpty());
+    EXPECT_TRUE(dxfPolylineHandle(a.tmp()).isEmpty());
+    EXPECT_EQ(r.out.count(QStringLiteral("Успешная загрузка проекта")), 3) << r.out.toStdString();
+
+    r = a.run(a.load() + kPolyline + QStringList{"QSAVE"} + a.load() + QStringList{QStringLiteral("@dialog click Отмена")});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Текущая позиция не изменена.")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Проект %1 загружен, но позиция ID %2 не сделана текущей.")
+                                   .arg(a.projectFile).arg(kPosition)))
+        << r.out.toStdString();
+    EXPECT_FALSE(dxfPolylineHandle(a.tmp()).isEmpty());
+    EXPECT_TRUE(dxfPolylineHandle(storedDrawingFile(db, scratch.path())).isEmpty());
+
+    // Kept and stored; a line drawn and saved afterwards is an edit again.
+    r = a.run(a.load() + QStringList{QStringLiteral("@dialog click Сохранить в БД"), "LINE", "0,0", "10,10", "", "QSAVE"}
+              + a.load() + QStringList{QStringLiteral("@dialog click Взять из БД")});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_EQ(r.out.count(question), 2) << r.out.toStdString();
+    EXPECT_FALSE(dxfPolylineHandle(storedDrawingFile(db, scratch.path())).isEmpty());
+    EXPECT_FALSE(dxfPolylineHandle(a.tmp()).isEmpty());
+    EXPECT_EQ(QDir(a.tmp(QString())).entryList({"positionID1000.*.dwg"}, QDir::Files, QDir::Name),
+              (QStringList{"positionID1000.1.dwg", "positionID1000.2.dwg"}));
+    EXPECT_FALSE(dxfPolylineHandle(a.tmp("positionID1000.2.dwg")).isEmpty());
+}
+
+// Two hosts storing a position's first drawing at once: one drawing is stored,
+// the other host is told who stored it, and the position loads afterwards.
+// The test holds the table until both stores wait on it, so that they meet.
+TEST_F(SharedDrawings, SimultaneousFirstStoresKeepOneDrawing)
+{
+    Host a, b;
+    ASSERT_TRUE(a.make(db));
+    ASSERT_TRUE(b.make(db));
+    db.exec("BEGIN");
+    db.exec("LOCK TABLE positions_files IN SHARE MODE");
+    const QStringList tail = QStringList{"QSAVE"} + kStoreDrawing;
+    std::unique_ptr<QProcess> first = startHostScript(a.dir.path(), a.load() + insertMark("1,2") + tail);
+    std::unique_ptr<QProcess> second = startHostScript(b.dir.path(), b.load() + insertMark("30,40") + tail);
+    ASSERT_TRUE(first && second);
+    for (int i = 0; i < 600 && db.scalar("SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation "
+                                         "WHERE c.relname = 'positions_files' AND NOT l.granted") != "2";
+         ++i)
+        QThread::msleep(100);
+    db.exec("COMMIT");
+    const HostRun ra = finishHostRun(*first), rb = finishHostRun(*second);
+    // The refused host's question is left to its script's end, which cancels it (exit code 1).
+    ASSERT_EQ(ra.exitCode + rb.exitCode, 1) << ra.out.toStdString() << rb.out.toStdString();
+    EXPECT_EQ(db.scalar("select count(*) from positions_files"), "1");
+    const QString refused = QStringLiteral("Чертеж позиции в БД не обновлен: после получения чертежа из БД его сохранил "
+                                           "пользователь %1 ").arg(db.srv().user);
+    EXPECT_EQ(ra.out.count(refused) + rb.out.count(refused), 1) << ra.out.toStdString() << rb.out.toStdString();
+    EXPECT_EQ(ra.out.count(QStringLiteral("Чертеж позиции в БД не изменен.")) + rb.out.count(QStringLiteral("Чертеж позиции в БД не изменен.")), 1);
+
+    // The refused host loads again: its drawing (edited, never stored) is
+    // asked about, and taking the stored one makes the position current.
+    const Host& refusedHost = ra.out.contains(refused) ? a : b;
+    const HostRun again = refusedHost.run(refusedHost.load() + QStringList{QStringLiteral("@dialog click Взять из БД")});
+    ASSERT_EQ(again.exitCode, 0) << again.out.toStdString();
+    EXPECT_TRUE(again.out.contains(QStringLiteral("Установлена текущая позичия проекта ID: 1000"))) << again.out.toStdString();
+    EXPECT_FALSE(again.out.contains(QStringLiteral("Не установлена текущая позичия"))) << again.out.toStdString();
+}
+
+// A store over a drawing another host stored after this one fetched it is
+// refused and names who stored it; taking the newer drawing keeps this host's
+// own as a numbered copy.
+TEST_F(SharedDrawings, StoreOverANewerDrawingIsRefused)
+{
+    storeEmptyDrawing();
+    Host a, b;
+    ASSERT_TRUE(a.make(db));
+    ASSERT_TRUE(b.make(db));
+    HostRun r = a.run(a.load() + insertMark("1,2") + QStringList{"QSAVE"});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    r = b.run(b.load() + insertMark("30,40") + QStringList{"QSAVE"} + kStoreDrawing);
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const QByteArray byB = QByteArray::fromHex(db.scalar("select encode(content, 'hex') from positions_files").toLatin1());
+
+    r = a.run(a.load() + QStringList{QStringLiteral("@dialog click Сохранить в БД"), QStringLiteral("@dialog click Взять из БД")});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Чертеж позиции в БД не обновлен: после получения чертежа из БД его сохранил "
+                                              "пользователь %1 ").arg(db.srv().user)))
+        << r.out.toStdString();
+    // Replacing would lose B's mark: the question names it.
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Из чертежа в БД пропадут элементы: ДМ.101."))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Открыт чертеж позиции из БД; ваш чертеж сохранен как %1")
+                                   .arg(a.tmp("positionID1000.1.dwg"))))
+        << r.out.toStdString();
+    EXPECT_EQ(QByteArray::fromHex(db.scalar("select encode(content, 'hex') from positions_files").toLatin1()), byB);
+    EXPECT_EQ(readFileBytes(a.tmp()), byB);
+    EXPECT_EQ(referencesIn(a.tmp("positionID1000.1.dwg")), 1);
+
+    // Taken, the drawing is the base of the next store, which goes through.
+    r = a.run(a.load() + insertMark("5,6") + QStringList{"QSAVE"} + kStoreDrawing);
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("не обновлен"))) << r.out.toStdString();
+    EXPECT_EQ(referencesIn(storedDrawingFile(db, scratch.path())), 2);
+}
+
+// Stores leave no copy of the drawing in the working folder.
+TEST_F(SharedDrawings, StoresLeaveNoTemporaryFile)
+{
+    Host a;
+    ASSERT_TRUE(a.make(db));
+    const HostRun r = a.run(a.load() + insertMark("1,2") + QStringList{"QSAVE"} + kStoreDrawing
+                            + QStringList{"VELKA_SYNC_DWG_DB", "Dwg"});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_EQ(db.scalar("select count(*) from positions_files"), "1");
+    EXPECT_EQ(QDir(a.tmp(QString())).entryList({"positionID1000.dwg.*"}, QDir::Files), QStringList());
+}
+
+// U right after a module's command stops there: the polyline drawn before it stays.
+TEST_F(SharedDrawings, UndoStopsAtAModuleCommand)
+{
+    Host a;
+    ASSERT_TRUE(a.make(db));
+    const QString saved = a.dir.filePath("after-undo.dxf");
+    const HostRun r = a.run(a.load() + kPolyline + insertMark("1,2") + QStringList{"U", "UNDO", "3", "SAVEAS", "@file " + saved});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_EQ(r.out.count(QStringLiteral("Команду модуля VELKA_INSERT_DM нельзя отменить командой U; более ранние "
+                                         "изменения чертежа не отменяются.")),
+              2)
+        << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Отменено: PLINE"))) << r.out.toStdString();
+    EXPECT_FALSE(dxfPolylineHandle(saved).isEmpty());
+    EXPECT_EQ(referencesIn(saved), 1);
+}
+
+// A load that cannot open the position's drawing says the project is loaded
+// without it, never that it loaded successfully.
+TEST_F(SharedDrawings, LoadWithoutTheDrawingSaysSo)
+{
+    db.exec(QStringLiteral("insert into positions_files (position_id, content) values (%1, 'not a drawing')").arg(kPosition));
+    Host a;
+    ASSERT_TRUE(a.make(db));
+    const HostRun r = a.run(a.load());
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Не удалось открыть чертеж позиции"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Проект %1 загружен без чертежа текущей позиции.").arg(a.projectFile)))
+        << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Успешная загрузка проекта"))) << r.out.toStdString();
+}
