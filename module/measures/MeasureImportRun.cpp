@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QPair>
 
+#include <memory>
+
 MeasureImportRun::MeasureImportRun(PGconn* conn, Texts texts, Question overwrite, int batchSize)
     : m_conn(conn), m_texts(std::move(texts)), m_batchSize(qMax(1, batchSize))
 {
@@ -114,8 +116,34 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
     cycles.reserve(chosen.size());
     for (const BaseMeasure* r : qAsConst(chosen))
         cycles << r->cycleId;
-    MeasureImportWriter writer(m_conn, chosen.isEmpty() ? QString() : chosen.first()->measTable, cycles, m_print);
-    loadExisting(chosen);
+    std::unique_ptr<MeasureImportWriter> locked;
+    for (int attempt = 0;; ++attempt) {
+        locked = std::make_unique<MeasureImportWriter>(
+            m_conn, chosen.isEmpty() ? QString() : chosen.first()->measTable, cycles, m_print);
+        loadExisting(chosen);
+        // Rows another user stored while this one answered: they are asked
+        // about with the lock given back, then the lock is taken again.
+        QList<BaseMeasure*> unasked;
+        std::unordered_set<Pair> earlier;
+        for (BaseMeasure* record : qAsConst(chosen)) {
+            if (!record->hasWritableValues())
+                continue;
+            const Pair pair = pairOf(record->elementId, record->cycleId);
+            if (m_existing.count(pair) && !earlier.count(pair) && !overwriting.count(record))
+                unasked << record;
+            earlier.insert(pair);
+        }
+        if (unasked.isEmpty() || !m_overwrite.ask || attempt >= 2)
+            break;
+        locked.reset();
+        for (BaseMeasure* record : qAsConst(unasked)) {
+            if (decide(m_overwrite, record->elementName))
+                overwriting.insert(record);
+            else
+                chosen.removeOne(record);
+        }
+    }
+    MeasureImportWriter& writer = *locked;
 
     for (BaseMeasure* record : qAsConst(chosen)) {
         // A missing value or date never reaches the server: the row fails alone.
