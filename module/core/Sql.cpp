@@ -1,6 +1,7 @@
 #include "core/Sql.h"
 #include "core/SqlStatementCount.h"
 
+#include <QSysInfo>
 #include <QTextCodec>
 
 #include <arpa/inet.h>
@@ -64,6 +65,13 @@ QString numericHostAddress(const QString& host)
     return ok ? QString::fromLatin1(text) : QString();
 }
 
+QString applicationName()
+{
+    const QByteArray login = qgetenv("USER").isEmpty() ? qgetenv("USERNAME") : qgetenv("USER");
+    // The server keeps 63 bytes of it.
+    return QStringLiteral("Velka %1@%2").arg(QString::fromLocal8Bit(login), QSysInfo::machineHostName()).left(60);
+}
+
 PGconn* connect(const QString& hostaddr, const QString& port, const QString& database, const QString& user,
                 const QString& password, int connectTimeoutSeconds)
 {
@@ -95,6 +103,9 @@ PGconn* connect(const QString& hostaddr, const QString& port, const QString& dat
     values.push_back("-c search_path=public,pg_temp");
     keys.push_back("client_encoding");
     values.push_back("UTF8");
+    // Another user's host that waits for this session says whose it is.
+    const QByteArray application = applicationName().toUtf8();
+    add("application_name", application);
     keys.push_back(nullptr);
     values.push_back(nullptr);
     return PQconnectdbParams(keys.data(), values.data(), 0);

@@ -21,6 +21,10 @@ namespace sql {
 // file is matched by). The session's search path is the project's schema,
 // then the session's temporary one, whatever the database sets. Never null;
 // the caller checks PQstatus and finishes it.
+// "Velka user@computer": the application name of the module's sessions, by
+// which another user's host tells whose session it waits for.
+QString applicationName();
+
 PGconn* connect(const QString& hostaddr, const QString& port, const QString& database, const QString& user,
                 const QString& password, int connectTimeoutSeconds = 10);
 

@@ -208,9 +208,3 @@ DrawnElementsOutcome writeDrawnTables(PGconn* conn, const QVector<DrawnTable>& t
     out.ok = true;
     return out;
 }
-
-DrawnElementsOutcome writeDrawnElements(PGconn* conn, const QString& table, const QString& propsTable,
-                                        const QVector<DrawnElement>& elements, qint64 drawingVersion)
-{
-    return writeDrawnTables(conn, {{table, propsTable, elements}}, drawingVersion);
-}

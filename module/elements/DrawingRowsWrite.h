@@ -2,6 +2,7 @@
 
 #include "elements/ElementRecord.h"
 
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -33,17 +34,15 @@ struct DrawnElementsOutcome
     QStringList refused;
 };
 
-// drawingVersion: the version of the rows the drawing was drawn from (-1
-// unknown): a block that keeps no version of its own is written only while
-// its row is not later than that.
-DrawnElementsOutcome writeDrawnElements(PGconn* conn, const QString& table, const QString& propsTable,
-                                        const QVector<DrawnElement>& elements, qint64 drawingVersion);
-
-// The same for several tables in one transaction: all rows or none.
+// The elements of one table.
 struct DrawnTable
 {
     QString table;
     QString propsTable;
     QVector<DrawnElement> elements;
 };
+// Writes every table in one transaction: all rows or none. drawingVersion:
+// the version of the rows the drawing was drawn from (-1 unknown); a block
+// that keeps no version of its own is written only while its row is not
+// later than that.
 DrawnElementsOutcome writeDrawnTables(PGconn* conn, const QVector<DrawnTable>& tables, qint64 drawingVersion);

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QPair>
 
+#include <memory>
+
 MeasureImportRun::MeasureImportRun(PGconn* conn, Texts texts, Question overwrite, int batchSize)
     : m_conn(conn), m_texts(std::move(texts)), m_batchSize(qMax(1, batchSize))
 {
@@ -70,32 +72,84 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
     m_sent.clear();
     m_prepared = -1;
     m_lines.clear();
+    m_lostLines.clear();
 
     for (BaseMeasure* r : records) {
         if ((r->date.isNull() || !r->date.isValid()) && r->cycleId != -1)
             r->date = r->cycleMidDate();
     }
+    // Every question is asked before the lock and the transaction: another
+    // host's import of these cycles never waits for this user's answer. A
+    // pair an earlier row of this run writes counts as stored.
+    loadExisting(records);
+    QList<BaseMeasure*> chosen;
+    std::unordered_set<const BaseMeasure*> overwriting;
+    {
+        std::unordered_set<Pair> planned;
+        for (BaseMeasure* record : records) {
+            if (!record->hasWritableValues()) {
+                chosen << record;
+                continue;
+            }
+            if (m_isInvalid && m_isInvalid(*record) && !decide(m_invalid, record->elementName))
+                continue;
+            const Pair pair = pairOf(record->elementId, record->cycleId);
+            if (m_existing.count(pair) || planned.count(pair)) {
+                if (!decide(m_overwrite, record->elementName))
+                    continue;
+                overwriting.insert(record);
+            } else if (!record->isValid()) {
+                continue;
+            }
+            // A row no statement can carry is never written: a later row of
+            // its pair is then a new one, as the row-by-row run finds it.
+            if (!record->insertSql().isEmpty())
+                planned.insert(pair);
+            chosen << record;
+        }
+    }
+
     // Another import into the same kind and cycles waits until this one has
     // committed, then finds its rows as stored ones: the locks come before
     // the reading, which runs inside the run's transaction.
     QVector<int> cycles;
-    cycles.reserve(records.size());
-    for (const BaseMeasure* r : records)
+    cycles.reserve(chosen.size());
+    for (const BaseMeasure* r : qAsConst(chosen))
         cycles << r->cycleId;
-    MeasureImportWriter writer(m_conn, records.isEmpty() ? QString() : records.first()->measTable, cycles);
-    loadExisting(records);
+    std::unique_ptr<MeasureImportWriter> locked;
+    for (int attempt = 0;; ++attempt) {
+        locked = std::make_unique<MeasureImportWriter>(
+            m_conn, chosen.isEmpty() ? QString() : chosen.first()->measTable, cycles, m_print);
+        loadExisting(chosen);
+        // Rows another user stored while this one answered: they are asked
+        // about with the lock given back, then the lock is taken again.
+        QList<BaseMeasure*> unasked;
+        std::unordered_set<Pair> earlier;
+        for (BaseMeasure* record : qAsConst(chosen)) {
+            if (!record->hasWritableValues())
+                continue;
+            const Pair pair = pairOf(record->elementId, record->cycleId);
+            if (m_existing.count(pair) && !earlier.count(pair) && !overwriting.count(record))
+                unasked << record;
+            earlier.insert(pair);
+        }
+        if (unasked.isEmpty() || !m_overwrite.ask || attempt >= 2)
+            break;
+        locked.reset();
+        for (BaseMeasure* record : qAsConst(unasked)) {
+            if (decide(m_overwrite, record->elementName))
+                overwriting.insert(record);
+            else
+                chosen.removeOne(record);
+        }
+    }
+    MeasureImportWriter& writer = *locked;
 
-    for (BaseMeasure* record : records) {
+    for (BaseMeasure* record : qAsConst(chosen)) {
         // A missing value or date never reaches the server: the row fails alone.
         if (!record->hasWritableValues()) {
             m_pending.append(Job{record, -1, false, false});
             continue;
-        }
-        if (m_isInvalid && m_isInvalid(*record)) {
-            if (m_invalid.willAsk())
-                flush(writer, true);
-            if (!decide(m_invalid, record->elementName))
-                continue;
         }
         const Pair pair = pairOf(record->elementId, record->cycleId);
         // A pair an earlier row of this run writes is decided once that row is written.
@@ -105,10 +159,13 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
         const int existingId = found == m_existing.end() ? -1 : found->second;
         if (existingId != -1) {
             record->exists = true;
-            if (m_overwrite.willAsk())
-                flush(writer, true);
-            if (!decide(m_overwrite, record->elementName))
+            // Stored by another user while this one was answering: it was
+            // not asked about overwriting that row, so it stays.
+            if (!overwriting.count(record)) {
+                addLines({QStringLiteral("\nИзмерение %1 в этом цикле записал другой пользователь во время импорта: "
+                                         "строка не перезаписана").arg(record->elementName)});
                 continue;
+            }
         } else if (!record->isValid()) {
             // Without its element, device, cycle or performer a row has no insert.
             continue;
@@ -122,8 +179,17 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
 
     QString error;
     if (!writer.commit(&error)) {
-        addLines({m_texts.commitFailed.arg(error)});
         m_written = 0;
+        if (connectionLost()) {
+            m_lostLines.clear();
+            addLines({QStringLiteral("\nСоединение с сервером базы данных потеряно: %1\nИмпорт не выполнен, ничего из "
+                                     "него не записано в базу данных. Когда сервер будет доступен, загрузите проект "
+                                     "снова (VELKA_LOADPROJECT) и повторите импорт.")
+                          .arg(error.trimmed())});
+            return m_lines;
+        }
+        addLines(m_lostLines);
+        addLines({m_texts.commitFailed.arg(error)});
     }
     if (m_written > 0)
         addLines({QStringLiteral("Импорт измерений завершен. В базе данных создано (обновлено) измерений - %1 ").arg(m_written)});
@@ -289,8 +355,11 @@ void MeasureImportRun::finishGroups()
         const Group& group = *m_groups.front();
         QStringList lines;
         lines.reserve(group.jobs.size());
+        // Once the connection is gone every further row fails for that one
+        // reason: the run says so once at its end instead of row by row.
+        const bool lost = connectionLost();
         for (const Job& job : group.jobs) {
-            lines << (job.written ? m_texts.rowDone : m_texts.rowFailed).arg(job.record->elementName);
+            (lost ? m_lostLines : lines) << (job.written ? m_texts.rowDone : m_texts.rowFailed).arg(job.record->elementName);
             if (job.written)
                 ++m_written;
             if (job.writable)
@@ -322,6 +391,8 @@ void MeasureImportRun::rowByRow(MeasureImportWriter& writer, Group& group, const
         m_existing.emplace(pairOf(job.record->elementId, job.record->cycleId), results[size_t(k)].toInt(0, 0));
     }
 }
+
+bool MeasureImportRun::connectionLost() const { return !m_conn || PQstatus(m_conn) != CONNECTION_OK; }
 
 void MeasureImportRun::addLines(const QStringList& lines)
 {

@@ -113,6 +113,7 @@ private:
     void finishGroups();
     void rowByRow(MeasureImportWriter& writer, Group& group, const QVector<int>& jobs);
     void addLines(const QStringList& lines);
+    bool connectionLost() const;
 
     PGconn* m_conn;
     Texts m_texts;
@@ -131,6 +132,7 @@ private:
     QByteArray m_updateName;
     int m_columns = 0;
     QStringList m_lines;
+    QStringList m_lostLines;  // row lines held back once the connection was lost
     int m_written = 0;
     int m_statements = 0;
 };

@@ -10,7 +10,8 @@ MeasureImportWriter::MeasureImportWriter(PGconn* conn) : m_conn(conn)
     m_open = sql::exec(m_conn, QStringLiteral("BEGIN")).commandOk();
 }
 
-MeasureImportWriter::MeasureImportWriter(PGconn* conn, const QString& measTable, const QVector<int>& cycleIds)
+MeasureImportWriter::MeasureImportWriter(PGconn* conn, const QString& measTable, const QVector<int>& cycleIds,
+                                         const std::function<void(const QString&)>& tellWaiting)
     : MeasureImportWriter(conn)
 {
     if (!m_open)
@@ -22,6 +23,26 @@ MeasureImportWriter::MeasureImportWriter(PGconn* conn, const QString& measTable,
     cycles.erase(std::unique(cycles.begin(), cycles.end()), cycles.end());
     if (cycles.isEmpty())
         return;
+    if (tellWaiting) {
+        // Whose session holds one of them now: the user reads whom the import
+        // waits for instead of a host that hangs silently.
+        const sql::Result holders = sql::execParams(
+            m_conn,
+            QStringLiteral("SELECT DISTINCT a.usename, a.application_name, l.objid::integer FROM pg_locks l "
+                           "JOIN pg_stat_activity a ON a.pid = l.pid WHERE l.locktype = 'advisory' AND l.granted "
+                           "AND l.pid <> pg_backend_pid() AND l.database = (SELECT oid FROM pg_database WHERE "
+                           "datname = current_database()) AND l.classid = (hashtext($1)::bigint & 4294967295)::oid "
+                           "AND l.objsubid = 2 AND l.objid::bigint = ANY($2::bigint[]) ORDER BY 3"),
+            {measTable, sql::integerArray(cycles)});
+        for (int i = 0; i < holders.rows(); ++i) {
+            const QString who = holders.text(i, 1).isEmpty()
+                                    ? holders.text(i, 0)
+                                    : QStringLiteral("%1, %2").arg(holders.text(i, 0), holders.text(i, 1));
+            tellWaiting(QStringLiteral("\nИзмерения этого вида в цикле (id=%1) сейчас записывает другой пользователь "
+                                       "(%2): импорт ждет, пока тот закончит.")
+                            .arg(holders.text(i, 2), who));
+        }
+    }
     sql::execParams(m_conn,
                     QStringLiteral("SELECT pg_advisory_xact_lock(hashtext($1), c) FROM unnest($2::integer[]) AS c"),
                     {measTable, sql::integerArray(cycles)});

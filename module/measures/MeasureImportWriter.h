@@ -6,6 +6,7 @@
 #include <QList>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <vector>
 #include <libpq-fe.h>
 
@@ -20,7 +21,10 @@ public:
     // the transaction first takes a lock for each of them, so that imports
     // into the same kind and cycle run one after the other and the later one
     // finds the rows the earlier one wrote.
-    MeasureImportWriter(PGconn* conn, const QString& measTable, const QVector<int>& cycleIds);
+    // When another user's import holds one of the locks, tellWaiting is told
+    // whose it is before this one waits.
+    MeasureImportWriter(PGconn* conn, const QString& measTable, const QVector<int>& cycleIds,
+                        const std::function<void(const QString&)>& tellWaiting = {});
     ~MeasureImportWriter();
     MeasureImportWriter(const MeasureImportWriter&) = delete;
     MeasureImportWriter& operator=(const MeasureImportWriter&) = delete;

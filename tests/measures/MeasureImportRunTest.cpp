@@ -76,10 +76,13 @@ TEST_F(MeasuresDbTest, AnImportWritesWhatTheRowsOwnStatementsWriteWhateverTheBat
                              batch);
         run.setPrinter([&](const QString& text) { printed << text; });
         EXPECT_EQ(run.run(records), lines);
-        EXPECT_EQ(asked, (QStringList{"ДМ.001", "ДМ.001", "ДМ.001"}));
+        // Questions come before anything is written: ДМ.002's second row of
+        // cycle 2 is asked about too, its first row's failure not known yet.
+        EXPECT_EQ(asked, (QStringList{"ДМ.001", "ДМ.001", "ДМ.002", "ДМ.001"}));
         EXPECT_EQ(printed.join(QString()), lines.join(QString()));
         if (batch == 1000) {
-            EXPECT_EQ(printed.size(), 4);  // before the first repeated pair, before the last question, the rest, the summary
+            // Every question comes before the writing: before the first repeated pair, the rest, the summary.
+            EXPECT_EQ(printed.size(), 3);
         }
         EXPECT_EQ(db().rows("select meas_dm_id = 500, element_id, cycle_id, device_id, meas from dm_meas"
                             " order by element_id, cycle_id"),

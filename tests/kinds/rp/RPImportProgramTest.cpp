@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -92,6 +94,47 @@ TEST(RpImportProgram, ThreeImportsOfTheSameMeasurements)
     EXPECT_GT(r.out.indexOf(nothing, second + written.size()), second) << r.out.toStdString();
     EXPECT_EQ(r.out.count(QStringLiteral("Репер RP1 уже содержит измерения для заданного цикла.")), 2)
         << r.out.toStdString();
+}
+
+// While another user's import of the same cycle is being written, an import
+// asks its questions first and only then waits, saying whose import it waits
+// for; then it writes what was answered.
+TEST(RpImportProgram, AnImportAsksFirstAndSaysWhoseImportItWaitsFor)
+{
+    VELKA_REQUIRE_DB();
+    RpProject project;
+    ASSERT_TRUE(project.make());
+    HostRun r = runHostScript(project.dir.path(),
+                              QStringList{"VELKA_LOADPROJECT", "@file " + project.projectFile} + project.importRun("rp.csv"));
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+
+    // The other user's import holds the cycle (the test stands in for its host).
+    TestDatabase& db = project.db;
+    db.exec("begin");
+    db.exec("set local application_name = 'Velka engineer@field'");
+    db.exec("select pg_advisory_xact_lock(hashtext('rp_meas'), 1)");
+    std::unique_ptr<QProcess> host = startHostScript(
+        project.dir.path(),
+        QStringList{"VELKA_LOADPROJECT", "@file " + project.projectFile} + project.importRun("rp2.csv", "Да для всех"));
+    ASSERT_TRUE(host);
+    QString waiting;
+    for (int i = 0; i < 450 && waiting != "1"; ++i) {
+        db.exec("select pg_stat_clear_snapshot()");
+        waiting = db.scalar("select count(*) from pg_stat_activity where datname = current_database() "
+                            "and wait_event_type = 'Lock'");
+        QThread::msleep(200);
+    }
+    db.exec("commit");
+    r = finishHostRun(*host);
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    ASSERT_EQ(waiting, "1") << r.out.toStdString();
+    const int asked = r.out.indexOf(QStringLiteral("Репер RP1 уже содержит измерения для заданного цикла."));
+    const int told = r.out.indexOf(QStringLiteral("\nИзмерения этого вида в цикле (id=1) сейчас записывает другой "
+                                                  "пользователь (velka_test, Velka engineer@field): импорт ждет, пока "
+                                                  "тот закончит."));
+    EXPECT_GE(asked, 0) << r.out.toStdString();
+    EXPECT_GT(told, asked) << r.out.toStdString();
+    EXPECT_EQ(db.rows("select element_id, meas from rp_meas order by element_id"), (QStringList{"21|12.35", "22|13.1"}));
 }
 
 TEST(RpImportProgram, WithoutAConnectionNothingOpens)
