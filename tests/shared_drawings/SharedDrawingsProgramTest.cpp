@@ -174,8 +174,8 @@ TEST_F(SharedDrawings, SimultaneousFirstStoresKeepOneDrawing)
     const Host& refusedHost = ra.out.contains(refused) ? a : b;
     const HostRun again = refusedHost.run(refusedHost.load() + QStringList{QStringLiteral("@dialog click Взять из БД")});
     ASSERT_EQ(again.exitCode, 0) << again.out.toStdString();
-    EXPECT_TRUE(again.out.contains(QStringLiteral("Установлена текущая позичия проекта ID: 1000"))) << again.out.toStdString();
-    EXPECT_FALSE(again.out.contains(QStringLiteral("Не установлена текущая позичия"))) << again.out.toStdString();
+    EXPECT_TRUE(again.out.contains(QStringLiteral("Установлена текущая позиция проекта ID: 1000"))) << again.out.toStdString();
+    EXPECT_FALSE(again.out.contains(QStringLiteral("Не установлена текущая позиция"))) << again.out.toStdString();
 }
 
 // A store over a drawing another host stored after this one fetched it is
