@@ -174,6 +174,8 @@ TEST_F(EGECatalog, ExportAndImportRoundTrip)
     EXPECT_EQ(catalogue(), QStringLiteral("A-1|it's %1|1.5|<null>|<null>|") + QString::number(other)
                                + QStringLiteral(" / B-2|Песок 'мелкий'|3|<null>|-0.2|") + QString::number(m_project));
     ASSERT_EQ(form.entries().size(), 2);
+    // A text a spreadsheet would compute goes out as text and comes back as it was.
+    db().exec("UPDATE geology_ege_catalog SET description = '=2+3' WHERE trim(code) = 'B-2'");
 
     HostFileAnswers::instance().push(path("out.csv"));
     answerBox(&seen, "Ok");
@@ -185,6 +187,7 @@ TEST_F(EGECatalog, ExportAndImportRoundTrip)
     EXPECT_TRUE(lines[0].startsWith("code;name;description;hatch_pattern_name;hatch_scale;color_hex;rho;"));
     EXPECT_TRUE(lines[0].endsWith(";soil_type_sp25;sand_granularity\r"));
     EXPECT_EQ(QString::fromUtf8(lines[1]), QStringLiteral("A-1;it's %1;line;;1.5") + QString(29, ';') + "\r");
+    EXPECT_TRUE(lines[2].startsWith("B-2;Песок 'мелкий';'=2+3;")) << lines[2].constData();
     EXPECT_TRUE(lines[3].isEmpty());
 
     // Reading the export back changes nothing but the project of nothing (all codes match).
@@ -192,6 +195,7 @@ TEST_F(EGECatalog, ExportAndImportRoundTrip)
     seen = import(form, path("out.csv"));
     EXPECT_EQ(seen.last(), QStringLiteral("Импорт завершен: Создано новых: 0\nОбновлено существующих: 2"));
     EXPECT_EQ(catalogue(), before);
+    EXPECT_EQ(db().scalar("select description from geology_ege_catalog where trim(code) = 'B-2'"), "=2+3");
 }
 
 TEST_F(EGECatalog, ImportRefusals)

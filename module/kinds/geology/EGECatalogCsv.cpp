@@ -1,5 +1,6 @@
 #include "kinds/geology/EGECatalogCsv.h"
 
+#include "core/CsvText.h"
 #include "core/Sql.h"
 #include "core/WholeFile.h"
 #include "kinds/geology/EGEColumns.h"
@@ -72,7 +73,9 @@ EgeCsvImport importEgeCatalogCsv(PGconn* conn, const QByteArray& bytes, int proj
     for (int n = 1; n < lines.size(); ++n) {
         if (lines[n].trimmed().isEmpty())
             continue;
-        const QStringList cells = lines[n].split(QLatin1Char(';'));
+        QStringList cells = lines[n].split(QLatin1Char(';'));
+        for (QString& cell : cells)
+            cell = csvtext::fromSpreadsheetText(cell);
         if (codeCell >= cells.size() || cells[codeCell].trimmed().isEmpty())
             continue;
         const QString code = cells[codeCell].trimmed();
@@ -152,7 +155,7 @@ EgeCsvExport exportEgeCatalogCsv(PGconn* conn, const QVector<int>& egeIds, const
             continue;
         QStringList cells;
         for (int c = 0; c < r.columns(); ++c)
-            cells << (r.isNull(0, c) ? QString() : r.text(0, c));
+            cells << (r.isNull(0, c) ? QString() : csvtext::spreadsheetText(r.text(0, c)));
         out += cells.join(QLatin1Char(';')).toUtf8() + "\r\n";
         ++result.lines;
     }
