@@ -157,6 +157,9 @@ public:
     //      PositionDrawings.cpp) ----
     // Makes a position current (-1: none) with its drawing, names and numbering.
     bool setCurrentPosition(int positionId);
+    // Names the project and the current position in the host window's title; file
+    // dialogs start in the project file's folder.
+    void showInHostWindow() const;
     // Restarts an enumerator after the largest number in the position's names.
     void resetEnumeratorFromPosition(const QString& table, const QString& prefix, int positionId,
                                      ElementEnumerator& enumerator);

@@ -19,6 +19,9 @@
 
 namespace {
 
+const QString kChoosePositionHint =
+    QStringLiteral("Выберите позицию: VELKA_PROJECT_EXPLORER, страница «Состав», меню позиции «Установить текущей».\n");
+
 // After a folder check: a folder that exists must be a writable directory.
 // Clears *loadable when it is not.
 void checkWritable(const QString& folder, bool* loadable)
@@ -212,11 +215,14 @@ void ProjectContext::loadProjectFile(const QString& path)
     for (int i = 0; i < FamilyCount; ++i)
         *Enumerators[size_t(i)] = pending.enumerators[size_t(i)];
 
-    if (setCurrentPosition(pending.positionId))
+    const bool positionSet = setCurrentPosition(pending.positionId);
+    if (positionSet && PositionID != -1)
         hostPrint(QStringLiteral("\nУстановлена текущая позичия проекта ID: %1 '%2'\n")
                       .arg(QString::number(PositionID), PositionName));
     else
         hostPrint(QStringLiteral("\nНе установлена текущая позичия проекта\n"));
+    if (PositionID == -1)
+        hostPrint(kChoosePositionHint);
 
     BaseCycleID = pending.baseCycleId;
     CurrentCycleID = pending.currentCycleId;
