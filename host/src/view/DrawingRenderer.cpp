@@ -552,7 +552,7 @@ QColor DrawingRenderer::readableOn(const QColor& background, const QColor& color
     if (!background.isValid() || !color.isValid())
         return color;
     const double bg = luminance(background);
-    if (std::fabs(luminance(color) - bg) >= 0.3)
+    if (std::fabs(luminance(color) - bg) >= 0.2)
         return color;
     // Halfway to white on a dark view, to black on a light one: the hue stays.
     const double target = bg < 0.5 ? 1.0 : 0.0;
