@@ -30,6 +30,7 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("cadhost"));
+    installHostLocale();
     installHostTranslations(app);
     quietDebugOutput();
     installWindowFitting(app);

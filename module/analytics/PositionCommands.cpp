@@ -7,6 +7,7 @@
 #include "analytics/PositionsAnalyticStatesForm.h"
 #include "core/DialogButtons.h"
 #include "core/HostOutput.h"
+#include "core/KeywordPrompt.h"
 #include "core/ImportCommand.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
@@ -152,12 +153,10 @@ void addContourCommand()
     ads_name entity = {0, 0};
     if (!pickLine(L"Укажите линию контура", entity))
         return;
-    ncedInitGet(0, L"Текущая Выбор _ Current Select");
-    wchar_t keyword[NCED_MAX_INPUT] = {};
-    if (ncedGetKword(L"Позиция [Текущая/Выбор]  <Текущая>", keyword) != RTNORM)
+    const QString answer = askKeyword(QStringLiteral("Текущая Выбор _ Current Select"),
+                                      QStringLiteral("Позиция [Текущая/Выбор]  <Текущая>"));
+    if (answer.isEmpty())
         return;
-    const QString answer = QString::fromWCharArray(keyword);
-    hostPrint(QStringLiteral("\n Выбор '%1'").arg(answer));
 
     int positionId = -1;
     if (answer == QLatin1String("Current")) {

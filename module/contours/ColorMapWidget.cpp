@@ -127,7 +127,9 @@ void ColorMapWidget::updateTable()
     if (!currentMap)
         return;
     {
-        const QSignalBlocker block(m_model);
+        // The view must hear of the new rows (a blocked model leaves it showing none);
+        // only the edit handler is kept out while the table is filled.
+        m_filling = true;
         m_model->clear();
         m_model->setRowCount(3);
         m_model->setColumnCount(currentMap->entries.size());
@@ -144,6 +146,7 @@ void ColorMapWidget::updateTable()
             swatch->setFlags(Qt::ItemIsEnabled);
             m_model->setItem(2, c, swatch);
         }
+        m_filling = false;
     }
     {
         const QSignalBlocker a(ui->LevelMin), b(ui->LevelMax), c(ui->LevelCountSpin);
@@ -174,7 +177,7 @@ void ColorMapWidget::onLevelMapTypeChanged(int index)
 
 void ColorMapWidget::onColorItemChanged(QStandardItem* item)
 {
-    if (!currentMap || !item)
+    if (m_filling || !currentMap || !item)
         return;
     const int column = item->column();
     if (column < 0 || column >= currentMap->entries.size())
@@ -188,8 +191,9 @@ void ColorMapWidget::onColorItemChanged(QStandardItem* item)
         // The palette's range follows its levels: a map hatches only values
         // inside it, so a level widened here would otherwise stay white.
         currentMap->updateRange();
-        const QSignalBlocker block(m_model);
+        m_filling = true;
         item->setText(twoDecimals(bound));
+        m_filling = false;
     }
     if (currentId == LevelMap::User)
         modified = true;

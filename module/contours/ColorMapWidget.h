@@ -56,4 +56,5 @@ private:
     void boundEdited(bool lower);
     std::unique_ptr<Ui::ColorMapWidgetClass> ui;
     QStandardItemModel* m_model = nullptr;
+    bool m_filling = false; // the table is being filled: no edit to take
 };

@@ -165,6 +165,9 @@ public:
     // drawing and everything else stay as they were. A working file holding
     // edits the database lacks is replaced only after asking.
     bool setCurrentPosition(int positionId);
+    // Names the project and the current position in the host window's title; file
+    // dialogs start in the project file's folder.
+    void showInHostWindow() const;
     // Restarts an enumerator after the largest number in the position's names.
     void resetEnumeratorFromPosition(const QString& table, const QString& prefix, int positionId,
                                      ElementEnumerator& enumerator);

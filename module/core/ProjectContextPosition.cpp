@@ -5,6 +5,8 @@
 #include "core/StoredDrawingQuestions.h"
 #include "core/Sql.h"
 #include "core/WorkingDrawingFiles.h"
+#include "nrxhostgate/hostfiledialogs.h"
+#include "nrxhostgate/mainwnd.h"
 
 #include "nrxdbgate/NcDbFileLock.h"
 
@@ -14,6 +16,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QWidget>
 
 int maxElementNumber(const QStringList& names)
 {
@@ -131,6 +134,7 @@ bool ProjectContext::setCurrentPosition(int id)
                 ProjectID = r.rows() > 0 ? r.toInt(0, 0) : -1;
                 ProjectName = r.rows() > 0 ? r.text(0, 1) : QString();
             }
+            showInHostWindow();
             return ProjectID != -1;
         }
     }
@@ -283,5 +287,23 @@ bool ProjectContext::setCurrentPosition(int id)
 
     if (opened && hasStored && plan == WorkingPlan::StoreWorking)
         storeCurrentPositionDrawing();
+    showInHostWindow();
     return true;
+}
+
+void ProjectContext::showInHostWindow() const
+{
+    // File dialogs start beside the project file.
+    hostSetDocumentFolder(ProjectFilePath.isEmpty() ? QString() : QFileInfo(ProjectFilePath).absolutePath());
+    QWidget* window = hostMainWindow();
+    if (!window)
+        return;
+    QString text;
+    if (!ProjectName.isEmpty() || !ProjectFilePath.isEmpty()) {
+        const QString project = ProjectName.isEmpty() ? QFileInfo(ProjectFilePath).completeBaseName() : ProjectName;
+        text = QStringLiteral("Проект «%1»").arg(project);
+        text += PositionID > 0 && !PositionName.isEmpty() ? QStringLiteral(", позиция «%1»").arg(PositionName)
+                                                          : QStringLiteral(", позиция не выбрана");
+    }
+    window->setProperty("moduleContext", text);
 }

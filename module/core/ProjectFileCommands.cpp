@@ -1,11 +1,25 @@
 #include "core/ProjectFileCommands.h"
 
+#include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/ProjectFile.h"
 
+#include <QDir>
+
+namespace {
+
+// The commands say what was written where; the other saves stay quiet.
+void saveAndSay(ProjectContext& ctx)
+{
+    if (ctx.saveProjectFile())
+        hostPrint(QStringLiteral("\nПроект сохранен: %1\n").arg(QDir::toNativeSeparators(ctx.ProjectFilePath)));
+}
+
+} // namespace
+
 void cmdSaveProject()
 {
-    projectContext().saveProjectFile();
+    saveAndSay(projectContext());
 }
 
 void cmdSaveProjectAs()
@@ -15,5 +29,5 @@ void cmdSaveProjectAs()
     if (path.isEmpty())
         return;
     ctx.ProjectFilePath = path;
-    ctx.saveProjectFile();
+    saveAndSay(ctx);
 }

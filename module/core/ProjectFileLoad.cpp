@@ -19,6 +19,9 @@
 
 namespace {
 
+const QString kChoosePositionHint =
+    QStringLiteral("Выберите позицию: VELKA_PROJECT_EXPLORER, страница «Состав», меню позиции «Установить текущей».\n");
+
 // After a folder check: a folder that exists must be a writable directory.
 // Clears *loadable when it is not.
 void checkWritable(const QString& folder, bool* loadable)
@@ -213,11 +216,13 @@ void ProjectContext::loadProjectFile(const QString& path)
         *Enumerators[size_t(i)] = pending.enumerators[size_t(i)];
 
     const bool positionSet = setCurrentPosition(pending.positionId);
-    if (positionSet)
+    if (positionSet && PositionID != -1)
         hostPrint(QStringLiteral("\nУстановлена текущая позиция проекта ID: %1 '%2'\n")
                       .arg(QString::number(PositionID), PositionName));
     else
         hostPrint(QStringLiteral("\nНе установлена текущая позиция проекта\n"));
+    if (PositionID == -1)
+        hostPrint(kChoosePositionHint);
 
     BaseCycleID = pending.baseCycleId;
     CurrentCycleID = pending.currentCycleId;

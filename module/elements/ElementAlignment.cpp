@@ -1,6 +1,7 @@
 #include "elements/ElementAlignment.h"
 
 #include "core/HostOutput.h"
+#include "core/KeywordPrompt.h"
 #include "core/ProjectContext.h"
 #include "core/TextNumbers.h"
 #include "core/Sql.h"
@@ -52,14 +53,9 @@ enum class Scope { Stop, Position, Drawing };
 
 Scope askScope()
 {
-    ncedInitGet(0, L" Позиции Чертежу _ Position Drawing");
-    wchar_t keyword[NCED_MAX_INPUT] = {0};
-    bool positionMode = false;
-    if (ncedGetKword(L"Обрабатывать элементы по [Позиции/Чертежу]  <Позиции>", keyword) == RTNORM) {
-        const QString answer = QString::fromWCharArray(keyword);
-        hostPrint(QStringLiteral("\n Выбор '%1'").arg(answer));
-        positionMode = answer == QLatin1String("Position");
-    }
+    const bool positionMode = askKeyword(QStringLiteral(" Позиции Чертежу _ Position Drawing"),
+                                         QStringLiteral("Обрабатывать элементы по [Позиции/Чертежу]  <Позиции>"))
+                              == QLatin1String("Position");
     if (!positionMode)
         return Scope::Drawing;
     if (projectContext().currentPositionId() == -1) {

@@ -1,6 +1,7 @@
 #include "elements/ElementInsertion.h"
 
 #include "core/HostOutput.h"
+#include "core/KeywordPrompt.h"
 #include "core/PositionDocuments.h"
 #include "core/Sql.h"
 #include "elements/ElementBlocks.h"
@@ -253,13 +254,7 @@ bool insertionTargetReady(int kind)
 
 QString askInsertionMode()
 {
-    ncedInitGet(0, L"Да Нет _ Yes No");
-    wchar_t keyword[NCED_MAX_INPUT] = {0};
-    if (ncedGetKword(L"Выполнять циклическую вставку [Да/Нет] <Да>", keyword) != RTNORM)
-        return QString();
-    const QString answer = QString::fromWCharArray(keyword);
-    hostPrint(QStringLiteral("\n Выбор '%1'").arg(answer));
-    return answer;
+    return askKeyword(QStringLiteral("Да Нет _ Yes No"), QStringLiteral("Выполнять циклическую вставку [Да/Нет] <Да>"));
 }
 
 void insertElementsCyclic(const InsertionFamily& family, int kind)

@@ -100,7 +100,7 @@ namespace {
 // Writes the element row and its props row together. On success the record's
 // "element_id" holds the new id; on failure nothing is written, the attribute
 // keeps its text and the server's message goes to error.
-int insertRows(ElementRecord& rec, const InsertValues& v, bool echo, QString* error)
+int insertRows(ElementRecord& rec, const InsertValues& v, QString* error)
 {
     setError(error, QString());
     if (elementsql::elementTable(rec.kind).isEmpty())
@@ -108,8 +108,6 @@ int insertRows(ElementRecord& rec, const InsertValues& v, bool echo, QString* er
     ProjectContext& ctx = projectContext();
     PGconn* conn = ctx.connection();
     const QString insert = elementsql::elementInsert(conn, rec, v.height, v.position, v.e, v.catalog, ctx.defaultStateId());
-    if (echo)
-        hostPrint(QStringLiteral("\n ") + insert + QStringLiteral(" \n"));
 
     SqlTransaction tx(conn);
     if (!tx.isOpen()) {
@@ -134,11 +132,6 @@ int insertRows(ElementRecord& rec, const InsertValues& v, bool echo, QString* er
     rec.setAttribute(QStringLiteral("element_id"), elementIdText(id));
     const QString props = elementsql::propsInsert(conn, rec, id);
     const sql::Result propsRow = sql::exec(conn, props);
-    if (echo) {
-        if (propsRow.commandOk())
-            hostPrint(QStringLiteral("\nOK "));
-        hostPrint(QStringLiteral("\n ") + props + QStringLiteral(" \n"));
-    }
     if (!propsRow.commandOk() || !tx.commit()) {
         const QString message = propsRow.commandOk() ? QString::fromUtf8(PQerrorMessage(conn)) : propsRow.error();
         tx.rollback();
@@ -199,22 +192,22 @@ bool updateRows(ElementRecord& rec, bool withPosition, QString* error)
 int ElementRecord::insertIntoDb(double height, QString* error)
 {
     ProjectContext& ctx = projectContext();
-    return insertRows(*this, {height, ctx.currentPositionId(), 0, ctx.currentTsgCatalogId()}, true, error);
+    return insertRows(*this, {height, ctx.currentPositionId(), 0, ctx.currentTsgCatalogId()}, error);
 }
 
 int ElementRecord::insertTsgIntoDb(double height, double eValue, int catalog, QString* error)
 {
-    return insertRows(*this, {height, projectContext().currentPositionId(), eValue, catalog}, true, error);
+    return insertRows(*this, {height, projectContext().currentPositionId(), eValue, catalog}, error);
 }
 
 int ElementRecord::insertTsgIntoDbForPosition(double height, double eValue, int catalog, int position, QString* error)
 {
-    return insertRows(*this, {height, position, eValue, catalog}, true, error);
+    return insertRows(*this, {height, position, eValue, catalog}, error);
 }
 
 int ElementRecord::insertIntoDbForPosition(double height, int position, QString* error)
 {
-    return insertRows(*this, {height, position, 0, projectContext().currentTsgCatalogId()}, false, error);
+    return insertRows(*this, {height, position, 0, projectContext().currentTsgCatalogId()}, error);
 }
 
 bool ElementRecord::updateInDb(QString* error) { return updateRows(*this, false, error); }

@@ -171,7 +171,10 @@ void CreateProjectForm::chooseProjectFile()
     if (path.isEmpty())
         return;
     ui->ProjectFile->setText(path);
-    const QString folder = QDir::fromNativeSeparators(QFileInfo(path).absolutePath());
+    // The project's folders go together beside its file, in a folder named after it,
+    // not loose among whatever else is there (the home folder).
+    const QFileInfo file(path);
+    const QString folder = QDir::fromNativeSeparators(file.absolutePath()) + QLatin1Char('/') + file.completeBaseName();
     ui->WorkingDir->setText(folder);
     ui->TemplateDir->setText(folder + QStringLiteral("/templates"));
     ui->TempDir->setText(folder + QStringLiteral("/temp"));

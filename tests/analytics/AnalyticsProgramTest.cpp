@@ -85,7 +85,7 @@ TEST_F(AnalyticsProgram, ContourPassportAndSummaryFromOneScript)
     r = runHostScript(dir.path(), script);
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
 
-    EXPECT_TRUE(r.out.contains(QStringLiteral("\n Выбор 'Current'"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\n Выбор 'Текущая'"))) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("\nКонтур 'Контур 'Юг'' сохранен в БД"))) << r.out.toStdString();
     EXPECT_EQ(db->rows("select position_id, contour_name, ST_SRID(geom), ST_AsText(geom) from contours"),
               QStringList{QStringLiteral("1000|Контур 'Юг'|9999|LINESTRING(0 0,10 0,10 10,0 10,0 0)")});

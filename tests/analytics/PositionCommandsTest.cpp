@@ -118,7 +118,7 @@ TEST(PositionCommands, ContourOfTheCurrentPositionStoredAsTyped)
     HostTranscript out;
     addContourCommand();
     EXPECT_EQ(input.prompts(), (QStringList{"Укажите линию контура", "Позиция [Текущая/Выбор]  <Текущая>"}));
-    EXPECT_EQ(out.text(), QStringLiteral("\n Выбор 'Current'\nКонтур '%1' сохранен в БД").arg(name));
+    EXPECT_EQ(out.text(), QStringLiteral("\n Выбор 'Текущая'\nКонтур '%1' сохранен в БД").arg(name));
     EXPECT_EQ(f.db.rows("select position_id, contour_name, ST_SRID(geom), ST_AsText(geom) from contours"),
               QStringList{QStringLiteral("1000|%1|9999|LINESTRING(0 0,10 0,10 10,0 10,0 0)").arg(name)});
     EXPECT_EQ(f.db.rows("select param, dist from contours_points order by param"),
@@ -138,16 +138,17 @@ TEST(PositionCommands, ContourCommandEndsWithoutWriting)
         QString printed;
     } cases[] = {
         {"nothing picked", [](HostQueueInput& in) { in.escape(); }, [] {}, ""},
-        {"Enter at the position prompt", [&](HostQueueInput& in) { in.entity(square).enter(); }, [] {}, ""},
+        {"Enter at the position prompt takes the current one", [&](HostQueueInput& in) { in.entity(square).enter(); },
+         [] { answerName(""); }, QStringLiteral("\n Выбор 'Текущая'")},
         {"not a polyline", [&](HostQueueInput& in) { in.entity(drawing.line.handle()).keyword("Текущая"); }, [] {},
-         QStringLiteral("\n Выбор 'Current'Необходимо выбрать полилинию")},
+         QStringLiteral("\n Выбор 'Текущая'Необходимо выбрать полилинию")},
         {"name cancelled", [&](HostQueueInput& in) { in.entity(square).keyword("Current"); },
-         [] { answerName("Север", false); }, QStringLiteral("\n Выбор 'Current'")},
+         [] { answerName("Север", false); }, QStringLiteral("\n Выбор 'Текущая'")},
         {"empty name", [&](HostQueueInput& in) { in.entity(square).keyword("Current"); },
-         [] { answerName(""); }, QStringLiteral("\n Выбор 'Current'")},
+         [] { answerName(""); }, QStringLiteral("\n Выбор 'Текущая'")},
         {"position dialog rejected", [&](HostQueueInput& in) { in.entity(square).keyword("Выбор"); },
          [] { HostDialogDriver::instance().answerNext([](QWidget* d) { act::click(d, "Отмена"); }); },
-         QStringLiteral("\n Выбор 'Select'")},
+         QStringLiteral("\n Выбор 'Выбор'")},
         {"position dialog without a position", [&](HostQueueInput& in) { in.entity(square).keyword("Select"); },
          [] {
              HostDialogDriver::instance().answerNext([](QWidget* d) {
@@ -155,7 +156,7 @@ TEST(PositionCommands, ContourCommandEndsWithoutWriting)
                  act::click(d, "Ок");
              });
          },
-         QStringLiteral("\n Выбор 'Select'Необходимо выбрать позицию")},
+         QStringLiteral("\n Выбор 'Выбор'Необходимо выбрать позицию")},
     };
     for (const Case& c : cases) {
         HostQueueInput input;
@@ -189,7 +190,7 @@ TEST(PositionCommands, RefusedContourIsReportedAndLeavesNothing)
     HostTranscript out;
     addContourCommand();
     EXPECT_TRUE(out.text().startsWith(
-        QStringLiteral("\n Выбор 'Current'\nКонтур 'Север' не сохранен в БД: ERROR:  нет прав на запись")))
+        QStringLiteral("\n Выбор 'Текущая'\nКонтур 'Север' не сохранен в БД: ERROR:  нет прав на запись")))
         << out.text().toStdString();
     EXPECT_EQ(f.db.scalar("select count(*) from contours"), "0");
     EXPECT_EQ(f.db.scalar("select count(*) from contours_points"), "0");

@@ -455,7 +455,12 @@ TEST_F(ProjectLoad, FileWithoutCurrentLoadsWithTheDefaults)
     EXPECT_TRUE(out.text().startsWith(QStringLiteral("В файле проекта нет раздела Current: взяты значения по "
                                                      "умолчанию\n\nПроверка путей проекта\n")))
         << out.text().toStdString();
-    EXPECT_TRUE(out.text().contains(QStringLiteral("\nУстановлена текущая позиция проекта ID: -1 ''\n")));
+    // No position is no position: the user is told where to choose one.
+    EXPECT_TRUE(out.text().contains(QStringLiteral("\nНе установлена текущая позиция проекта\nВыберите позицию: "
+                                                   "VELKA_PROJECT_EXPLORER, страница «Состав», меню позиции "
+                                                   "«Установить текущей».\n")))
+        << out.text().toStdString();
+    EXPECT_FALSE(out.text().contains(QStringLiteral("ID: -1")));
     EXPECT_EQ(ctx.PositionID, -1);
     EXPECT_EQ(ctx.BaseCycleID, -1);
     EXPECT_EQ(ctx.CurrentCycleID, -1);

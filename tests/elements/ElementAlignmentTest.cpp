@@ -266,7 +266,7 @@ TEST_F(AlignmentCommands, ByUcs)
         input.keyword(QStringLiteral("Чертежу"));
         HostTranscript out;
         cmdAlignByUcs();
-        EXPECT_EQ(out.text(), "\n Выбор 'Drawing'");
+        EXPECT_EQ(out.text(), "\n Выбор 'Чертежу'");
         EXPECT_NEAR(rotationOf(dm), s.a, 1e-9);
         EXPECT_EQ(dynamicValueText(dm, QStringLiteral("Угол1")), "0");
         EXPECT_NEAR(rotationOf(tsg), s.a, 1e-9);
@@ -302,7 +302,7 @@ TEST_F(AlignmentCommands, PositionModeTakesTheCurrentPositionsElements)
     input.keyword(QStringLiteral("Позиции"));
     HostTranscript out;
     cmdAlignByUcs();
-    EXPECT_EQ(out.text(), "\n Выбор 'Position'");
+    EXPECT_EQ(out.text(), "\n Выбор 'Позиции'");
     EXPECT_NEAR(rotationOf(mine), 0, 1e-12);
     EXPECT_NEAR(rotationOf(rp), 0, 1e-12);
     EXPECT_NEAR(rotationOf(other), 0.5, 1e-12);
@@ -323,7 +323,7 @@ TEST_F(AlignmentCommands, PositionModeTakesTheCurrentPositionsElements)
     input.keyword("Position");
     out.clear();
     cmdAlignLabelsByUcs();
-    EXPECT_EQ(out.text(), QStringLiteral("\n Выбор 'Position'Не выбрана текущая позиция"));
+    EXPECT_EQ(out.text(), QStringLiteral("\n Выбор 'Позиции'Не выбрана текущая позиция"));
 }
 
 TEST_F(AlignmentCommands, NoConnection)
@@ -379,7 +379,7 @@ TEST_F(AlignmentCommands, ByViewport)
     db->setCurrentViewportId(vpId);
     out.clear();
     cmdAlignByVp();
-    EXPECT_EQ(out.text(), "\n Выбор 'Drawing'");
+    EXPECT_EQ(out.text(), "\n Выбор 'Чертежу'");
     EXPECT_NEAR(rotationOf(inside), kPi / 2, 1e-9);
     EXPECT_NEAR(rotationOf(nearCorner), kPi / 2, 1e-9);
     EXPECT_NEAR(rotationOf(outside), 0, 1e-12);
@@ -398,7 +398,7 @@ TEST_F(AlignmentCommands, ByViewport)
     input.entity(vpId.handle(), 100, 100).keyword("Drawing");
     out.clear();
     cmdAlignByVp();
-    EXPECT_EQ(out.text(), "\n Выбор 'Drawing'");
+    EXPECT_EQ(out.text(), "\n Выбор 'Чертежу'");
     EXPECT_EQ(ElementRecord::fromBlockReference(inside).dynProperties.value(QStringLiteral("Положение2 X")), "40");
 
     input.escape();

@@ -90,21 +90,25 @@ TEST_F(ElementInsertion, CyclicDeformationMarks)
     EXPECT_EQ(rows[1].section('|', 6, 8), "3|4|0.5");
     EXPECT_EQ(projectContext().enumerator(ProjectContext::DM).counter, 103);
     const QString text = out.text();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("\n Выбор 'Yes'\n Выполняем циклическую вставкуX:1.000000  Y:2.000000  Z:0.000000 \nДМ.100 \n\n INSERT INTO dm_elements")))
+    // The choice in the prompt's words; what is written to the database is not shown as SQL.
+    EXPECT_TRUE(text.startsWith(QStringLiteral("\n Выбор 'Да'\n Выполняем циклическую вставкуX:1.000000  Y:2.000000  Z:0.000000 \nДМ.100 \n")))
         << text.toStdString();
-    EXPECT_EQ(text.count("\nOK "), 3);
+    EXPECT_FALSE(text.contains(QStringLiteral("INSERT")));
     EXPECT_TRUE(text.contains(QStringLiteral("X:3.000000  Y:4.000000  Z:0.500000 \nДМ.101 \n")));
 }
 
-TEST_F(ElementInsertion, EnterAtTheModeQuestionInsertsNothing)
+TEST_F(ElementInsertion, EnterAtTheModeQuestionTakesTheDefaultShown)
 {
-    input.enter();
+    // "<Да>": Enter inserts cyclically, as the prompt says; ESC inserts nothing.
+    input.enter().enter().point(1, 2).escape();
     HostTranscript out;
     cmdInsertDm();
-    EXPECT_EQ(out.text(), "");
-    EXPECT_EQ(db().scalar("select count(*) from dm_elements"), "0");
-    EXPECT_TRUE(blocks().empty());
-    EXPECT_EQ(projectContext().enumerator(ProjectContext::DM).counter, 100);
+    EXPECT_TRUE(out.text().startsWith(QStringLiteral("\n Выбор 'Да'\n Выполняем циклическую вставку"))) << out.text().toStdString();
+    EXPECT_EQ(db().scalar("select count(*) from dm_elements"), "1");
+    input.clear();
+    input.escape();
+    cmdInsertDm();
+    EXPECT_EQ(db().scalar("select count(*) from dm_elements"), "1");
 }
 
 TEST_F(ElementInsertion, NoCurrentPosition)
@@ -125,7 +129,9 @@ TEST_F(ElementInsertion, SingleMode)
     input.keyword(QStringLiteral("Нет")).point(10, 20).string(QStringLiteral("Особая")).real(2.5);
     HostTranscript out;
     cmdInsertTt();
-    EXPECT_TRUE(out.text().startsWith(QStringLiteral("\n Выбор 'No'\n Работаем поштучноX:10.000000  Y:20.000000  Z:0.000000 \n\n INSERT")));
+    EXPECT_TRUE(out.text().startsWith(QStringLiteral("\n Выбор 'Нет'\n Работаем поштучноX:10.000000  Y:20.000000  Z:0.000000 \n")))
+        << out.text().toStdString();
+    EXPECT_FALSE(out.text().contains(QStringLiteral("INSERT")));
     EXPECT_EQ(input.prompts().mid(2), (QStringList{QStringLiteral("Имя термометрической скважины <ТС.07>"),
                                                    QStringLiteral("Высота устья термоскважины <1>")}));
     EXPECT_EQ(db().rows("select element_name, type_id, h from ts_elements"), QStringList{QStringLiteral("Особая|tt|2.5")});

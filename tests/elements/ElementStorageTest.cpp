@@ -25,7 +25,7 @@ ElementRecord dmAt(const QString& name, double x, double y, double z)
 
 using ElementStorage = ElementDbFixture;
 
-TEST_F(ElementStorage, InsertWritesBothRowsAndEchoes)
+TEST_F(ElementStorage, InsertWritesBothRowsWithoutShowingStatements)
 {
     HostTranscript out;
     ElementRecord r = dmAt(QStringLiteral("ДМ.100"), 10.5, 20.25, 3);
@@ -39,12 +39,8 @@ TEST_F(ElementStorage, InsertWritesBothRowsAndEchoes)
               QStringList{QStringLiteral("dm|ДМ.100|exist|%1|10.5|20.25|3|1.5|1").arg(position())});
     EXPECT_EQ(db().scalar(QStringLiteral("select props from dm_dynprops where element_id = %1").arg(id)), kDmProps);
 
-    const QString insert = QStringLiteral(
-        "INSERT INTO dm_elements (type_id,element_name,state_id,position_id,x , y, z, h,block_rotation, marker_rotation,scale) "
-        "VALUES ('dm','ДМ.100','exist',%1,10.500000000,20.250000000,3.000000000,1.500000000,0.000000000,0.000000000,1.000000000) "
-        "returning element_id").arg(position());
-    const QString props = QStringLiteral("INSERT INTO dm_dynprops (element_id,props) VALUES (%1,'%2')").arg(QString::number(id), kDmProps);
-    EXPECT_EQ(out.text(), "\n " + insert + " \n\nOK \n " + props + " \n");
+    // The statements stay off the command line: the user places marks, not SQL.
+    EXPECT_EQ(out.text(), "");
 }
 
 TEST_F(ElementStorage, MarkerRotationIsStored)
@@ -94,13 +90,12 @@ TEST_F(ElementStorage, FailedInsertWritesNothing)
     EXPECT_EQ(db().scalar("select count(*) from dm_dynprops"), "0");
     EXPECT_EQ(out.text(), "");
 
-    // The echoing insert prints its element statement but no props statement.
+    // A refused insert says nothing on its own either: the caller reports the error.
     projectContext().PositionID = 987654;
     EXPECT_EQ(r.insertIntoDb(1.0, &error), -1);
     projectContext().PositionID = position();
-    EXPECT_TRUE(out.text().startsWith("\n INSERT INTO dm_elements"));
-    EXPECT_FALSE(out.text().contains("dm_dynprops"));
-    EXPECT_FALSE(out.text().contains("OK"));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(out.text(), "");
 
     // A props row that cannot be written takes the element row with it.
     db().exec("ALTER TABLE dm_dynprops ADD CONSTRAINT short_props CHECK (length(props) < 5)");

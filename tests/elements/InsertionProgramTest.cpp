@@ -59,7 +59,7 @@ TEST(InsertionProgram, CyclicDeformationMarksFromAScript)
                                     "1,2", "3,4", "5,6", "", "VELKA_SAVEPROJECT_AS", "@file " + saved,
                                     "SAVEAS", "@file " + drawingFile});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("Выбор 'Yes'"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Выбор 'Да'"))) << r.out.toStdString();
     EXPECT_FALSE(r.out.contains(QStringLiteral("not found"))) << r.out.toStdString();
 
     const QString props = QStringLiteral("Видимость1:Выноска видна|Длина полки:12.0461|Отраженное состояние1:0|"

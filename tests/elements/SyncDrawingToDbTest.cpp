@@ -226,10 +226,10 @@ TEST_F(SyncDrawingToDbTest, CommandAsksAboutAForeignDrawingAndEndsOnEnter)
                                        "последствиям.\n Все равно продолжить? "));
     ctx.ProjectName = QStringLiteral("Проект");
 
-    // Yes to the box, then Enter at the keyword: nothing happens, the marks stay.
+    // Yes to the box, then ESC at the keyword: nothing happens, the marks stay.
     setDocumentCustomProperty(ncDocManagerPtr()->curDocument(), "position_id", QString::number(position()));
     HostTranscript out;
-    input.enter();
+    input.escape();
     syncDrawingToDatabase();
     EXPECT_EQ(input.prompts().size(), 1);
     EXPECT_EQ(input.prompts().value(0), QStringLiteral("Синхронизировать [Чертеж/aттрибуты-по-Позиции/Аттрибуты-по-чертежу]  "

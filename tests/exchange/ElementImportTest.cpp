@@ -422,7 +422,8 @@ TEST_F(ExchangeDbTest, TsgRowsTakeTheCatalogueOfThePreviewAndUpdatesThatOfTheRun
     ASSERT_TRUE(run.run(rows));
     EXPECT_EQ(db().rows("select element_name, position_id, h, e, catalog_id from tsg_elements"), QStringList{"ТСГ.1|2|1.5|4|2"});
     EXPECT_TRUE(out.text().contains(QStringLiteral("Новый элемент ТСГ.1  ID -1")));
-    EXPECT_TRUE(out.text().contains(QStringLiteral("insert")) || out.text().contains(QStringLiteral("INSERT")));
+    // The statement itself is not shown: the command line is the user's, not the database's.
+    EXPECT_FALSE(out.text().contains(QStringLiteral("insert"), Qt::CaseInsensitive));
 
     rows[0].e = 5;
     ElementImportRun again(conn(), {"tsg", "tsg_elements", true, 1, 1}, [](MatchState, const QString&) { return ElementImportRun::YesToAll; });

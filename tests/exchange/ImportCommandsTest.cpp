@@ -50,7 +50,9 @@ TEST_F(ExchangeDbTest, WithoutAConnectionTheImportsOpenNothingAndHelpStillOpensT
     handlerOf("VELKA_HELP")();
     EXPECT_EQ(hostOpenedUrls(), QStringList{userManualUrl().toString()});
     EXPECT_TRUE(hostOpenedUrls().first().endsWith(QStringLiteral("/manual/index.html")));
-    EXPECT_TRUE(out.text().isEmpty());
+    // Where the manual is, for a session where no browser opens.
+    EXPECT_TRUE(out.text().startsWith(QStringLiteral("\nРуководство пользователя: %1\n").arg(userManualUrl().toLocalFile())))
+        << out.text().toStdString();
 }
 
 TEST(UserManual, ShippedBesideTheModuleListingEveryCommand)

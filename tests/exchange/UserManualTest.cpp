@@ -49,6 +49,10 @@ QMap<QString, QSet<QString>> menuCommands()
     for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
         if (line.startsWith(QLatin1Char('[')))
             menu = line.mid(1, line.indexOf(QLatin1Char(']')) - 1);
+        // The help menu's commands (the manual, the module's version) are described with the
+        // administration ones.
+        if (menu == QStringLiteral("Справка"))
+            menu = QStringLiteral("Администрирование");
         else if (line.startsWith(QLatin1String("VELKA_")))
             out[menu].insert(line.section(QLatin1Char(' '), 0, 0));
     }

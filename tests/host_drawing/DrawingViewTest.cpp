@@ -206,3 +206,16 @@ TEST_F(RenderedDrawing, HostProgramRendersTheDrawingItOpened)
     ASSERT_FALSE(image.isNull());
     EXPECT_GT(countPixels(image, [](QColor c) { return c.red() > 200 && c.green() < 80 && c.blue() < 80; }), 50);
 }
+
+// Marks of colour 5 (blue) on the dark view are drawn lighter, in their hue; colours that read
+// on the background keep theirs.
+TEST(DrawingColours, TooDarkOnTheViewIsLightenedAndReadableColoursStay)
+{
+    const QColor dark(33, 37, 43), blue(0, 0, 255);
+    const QColor shown = DrawingRenderer::readableOn(dark, blue);
+    EXPECT_GT(shown.lightness(), blue.lightness());
+    EXPECT_GT(shown.blue(), shown.red());
+    EXPECT_EQ(DrawingRenderer::readableOn(Qt::white, QColor(0, 255, 0)), QColor(0, 255, 0));
+    EXPECT_EQ(DrawingRenderer::readableOn(dark, QColor(255, 255, 0)), QColor(255, 255, 0));
+    EXPECT_NE(DrawingRenderer::readableOn(Qt::white, QColor(255, 255, 0)), QColor(255, 255, 0));
+}

@@ -282,4 +282,63 @@ TEST(Keywords, ParsingAndMatching)
     EXPECT_EQ(hostMatchKeyword("Да", local, global), "Yes");
 }
 
+TEST(Keywords, LookAlikeLettersCaseAndDoubledLettersAreOne)
+{
+    QStringList local, global;
+    hostParseKeywords("Чертеж aттрибуты-по-Позиции Аттрибуты-по-чертежу _ Dwg Position Drawing", &local, &global);
+    struct Case {
+        const char* typed;
+        const char* global;
+    };
+    for (const Case& c : {Case{"атрибуты-по-позиции", "Position"}, // Cyrillic "а", one "т"
+                          Case{"aттрибуты-по-Позиции", "Position"}, // as printed
+                          Case{"ATTPИБУTЫ-ПO-Ч", "Drawing"},        // Latin capitals that look Cyrillic
+                          Case{"а", ""},                             // both begin so
+                          Case{"Чер", "Dwg"},
+                          Case{"ЧЕРТЕЖ", "Dwg"}})
+        EXPECT_EQ(hostMatchKeyword(QString::fromUtf8(c.typed), local, global), QString::fromUtf8(c.global)) << c.typed;
+    EXPECT_EQ(hostKeywordKey("Аттрибуты"), hostKeywordKey("атрибуты"));
+    EXPECT_NE(hostKeywordKey("Да"), hostKeywordKey("Дальше"));
+}
+
+TEST(Keywords, TheDefaultAPromptShows)
+{
+    EXPECT_EQ(hostPromptDefault("Выполнять циклическую вставку [Да/Нет] <Да>"), "Да");
+    EXPECT_EQ(hostPromptDefault("Позиция [Текущая/Выбор]  <Текущая>: "), "Текущая");
+    EXPECT_EQ(hostPromptDefault("Масштаб [Границы/Центр] ‹Границы›:"), "Границы");
+    EXPECT_EQ(hostPromptDefault("Высота марки <1>"), "1");
+    EXPECT_EQ(hostPromptDefault("Выбор:"), "");
+    EXPECT_EQ(hostPromptDefault("<Да> в середине, не в конце"), "");
+}
+
+TEST(Prompts, EnterTakesTheDefaultKeywordAndAWrongAnswerNamesTheChoices)
+{
+    HostQueueInput queue;
+    queue.enter().text("может");
+    HostInputScope scope(&queue);
+    wchar_t answer[NCED_MAX_INPUT] = L"";
+    ncedInitGet(0, L"Да Нет _ Yes No");
+    EXPECT_EQ(ncedGetKword(L"Выполнять циклическую вставку [Да/Нет] <Да>", answer), RTNORM);
+    EXPECT_EQ(QString::fromWCharArray(answer), "Yes");
+    // A number prompt whose default is no keyword keeps RTNONE for Enter.
+    HostPrompt number;
+    number.kind = HostPrompt::Real;
+    number.text = "Высота <1>";
+    EXPECT_EQ(hostEvaluateAnswer(number, HostAnswer::of(HostAnswer::Enter)).status, RTNONE);
+    // A point prompt with a default keyword gives that keyword.
+    HostPrompt point;
+    point.kind = HostPrompt::Point;
+    point.text = "Точка или [Выход] <Выход>: ";
+    hostParseKeywords("Выход _ Exit", &point.localKeywords, &point.globalKeywords);
+    const HostPromptResult r = hostEvaluateAnswer(point, HostAnswer::of(HostAnswer::Enter));
+    EXPECT_EQ(r.status, RTKWORD);
+    EXPECT_EQ(r.keyword, "Exit");
+    HostPrompt kw;
+    kw.kind = HostPrompt::Keyword;
+    hostParseKeywords("Да Нет _ Yes No", &kw.localKeywords, &kw.globalKeywords);
+    const HostPromptResult wrong = hostEvaluateAnswer(kw, HostAnswer::typed("может"));
+    EXPECT_TRUE(wrong.refused);
+    EXPECT_EQ(wrong.message, "Нет такого варианта: «может». Введите одно из: Да, Нет (или начало слова).");
+}
+
 } // namespace

@@ -144,7 +144,10 @@ TEST_F(ScriptRunner, RefusedAnswersAreAskedAgain)
 {
     EXPECT_EQ(run({"ST_ASK", "может", "Позиции", "", "a"}), 0);
     EXPECT_TRUE(ncutTranscript().startsWith("\nkw 5100 Position"));
-    EXPECT_TRUE(HostOutput::instance().log().contains("Неверный выбор ключевого слова."));
+    // The refusal names what was typed and what may be typed instead.
+    EXPECT_TRUE(HostOutput::instance().log().contains(
+        "Нет такого варианта: «может». Введите одно из: Позиции, Чертежу (или начало слова)."))
+        << HostOutput::instance().log().toStdString();
 }
 
 TEST_F(ScriptRunner, DrivesDialogsByObjectName)
@@ -217,6 +220,19 @@ TEST_F(ScriptRunner, WritesMessagesAndUnansweredDialogsToTheLog)
     EXPECT_TRUE(failure.contains("the dialog \"Сведения\" () waits with the script at its end")) << failure.toStdString();
     EXPECT_EQ(HostOutput::instance().log().count("[Сведения]"), 1);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(ScriptRunner, AWaitingDialogListsItsWidgetsByTheNamesScriptsUse)
+{
+    QString failure;
+    EXPECT_EQ(run({"ST_FORM", "@dialog set nameEdit x", "@dialog check flagBox"}, &failure), 1);
+    const QString log = HostOutput::instance().log();
+    EXPECT_TRUE(log.contains("\n[Форма]\nЭлементы окна (имя для @dialog):\n"
+                             "  nameEdit: поле «x»\n"
+                             "  flagBox: флажок «Флаг», отмечен\n"
+                             "  kindCombo: список, выбрано «ДМ»\n"
+                             "  saveButton: кнопка «Сохранить»"))
+        << log.toStdString();
 }
 
 struct FailureCase {

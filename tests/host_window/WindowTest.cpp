@@ -14,6 +14,7 @@
 #include "hostui/HostApplicationSetup.h"
 #include "hostui/HostCommandLine.h"
 #include "hostui/HostCommandRunner.h"
+#include "hostui/HostDrawingCommands.h"
 #include "hostui/HostEditCommands.h"
 #include "hostui/HostMainWindow.h"
 #include "hostui/HostMenus.h"
@@ -27,12 +28,18 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDockWidget>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMap>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QAbstractItemView>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -179,7 +186,8 @@ TEST_F(HostWindow, MenusFollowTheModuleMenuFileAndRunTheirCommands)
     QStringList titles;
     for (QAction* a : window->menuBar()->actions())
         titles << a->text();
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("Чертеж"), QStringLiteral("Карты"), QStringLiteral("Прочие команды")}));
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Чертеж"), QStringLiteral("Карты"), QStringLiteral("Прочие команды"),
+                                   QStringLiteral("Справка")}));
     QMenu* maps = window->menuBar()->actions()[1]->menu();
     ASSERT_EQ(maps->actions().size(), 1); // the trailing separator and the unknown command left out
     EXPECT_EQ(maps->actions()[0]->text(), QStringLiteral("Карта для проверки"));
@@ -187,6 +195,15 @@ TEST_F(HostWindow, MenusFollowTheModuleMenuFileAndRunTheirCommands)
     ASSERT_EQ(rest->actions().size(), 1);
     EXPECT_EQ(rest->actions()[0]->text(), QStringLiteral("VELKA_LOOSE"));
     EXPECT_TRUE(window->menuBar()->actions()[0]->menu()->findChild<QAction*>(QStringLiteral("PLINE")));
+    // The file menu ends with "Выход", as CAD programs have it; "Справка" lists the commands.
+    EXPECT_EQ(window->menuBar()->actions()[0]->menu()->actions().last()->text(), QStringLiteral("Выход"));
+    QMenu* help = window->menuBar()->actions()[3]->menu();
+    ASSERT_EQ(help->actions().size(), 1);
+    EXPECT_EQ(help->actions()[0]->text(), QStringLiteral("Список команд"));
+    EXPECT_TRUE(hostMenuPaths(window.get()).contains(QStringLiteral("VELKA_MAPTEST\tКарты › Карта для проверки")));
+    help->actions()[0]->trigger();
+    EXPECT_TRUE(window->commandLine()->logView()->toPlainText().contains(
+        QStringLiteral("  VELKA_MAPTEST — Карты › Карта для проверки")));
 
     maps->actions()[0]->trigger();
     QTest::qWait(20);
@@ -210,7 +227,7 @@ TEST(HostMenuFile, TheModuleMenusHoldEveryCommandOnce)
                 listed << item.command;
     }
     EXPECT_EQ(titles, (QStringList{"Проекты", "Элементы", "Измерения", "Карты", "Аналитика", "Отчеты", "Обмен",
-                                   "Администрирование"}));
+                                   "Администрирование", "Справка"}));
     QStringList registered;
     for (const CommandEntry& entry : commandTable())
         registered << QString::fromLatin1(entry.name);
@@ -337,4 +354,45 @@ TEST(HostApplication, DebugMessagesStayOutOfTheUsersOutput)
     if (!rules.isNull())
         qputenv("QT_LOGGING_RULES", rules);
     EXPECT_EQ(g_messages, QStringList{"a warning stays"});
+}
+
+// Every menu path the manual names ("меню «Проекты › Создать проект...»") is one the window has,
+// and when a command is named right before it, that item runs that command.
+TEST(HostMenuFile, TheManualsMenuPathsExist)
+{
+    QFile menuFile(QStringLiteral(VELKA_SOURCE_DIR "/resources/velka.mnu"));
+    ASSERT_TRUE(menuFile.open(QIODevice::ReadOnly));
+    QMap<QString, QString> commandOf; // "Menu › Item" -> command
+    for (const HostMenu& m : parseHostMenus(QString::fromUtf8(menuFile.readAll())))
+        for (const HostMenuItem& item : m.items)
+            if (!item.command.isEmpty())
+                commandOf.insert(m.title + QStringLiteral(" › ") + item.caption, item.command);
+    // The host's own menu, built with its commands registered.
+    QMainWindow window;
+    registerHostEditCommands(nullptr);
+    registerHostDrawingCommands(nullptr);
+    buildHostMenus(&window, nullptr, QString());
+    for (const QString& line : hostMenuPaths(&window))
+        commandOf.insert(line.section('\t', 1), line.section('\t', 0, 0));
+    unregisterHostDrawingCommands();
+    unregisterHostEditCommands();
+    commandOf.insert(QStringLiteral("Справка › Список команд"), QString());
+
+    const QRegularExpression path(QStringLiteral("(?:<code>(\\w+)</code>[^<«]*)?меню «([^»]+ › [^»]+)»"));
+    int named = 0;
+    for (const QFileInfo& page : QDir(QStringLiteral(VELKA_SOURCE_DIR "/resources/manual")).entryInfoList({"*.html"})) {
+        QFile file(page.filePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll()).replace('\n', ' ');
+        for (auto it = path.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            ++named;
+            const QString where = page.fileName() + QStringLiteral(": ") + m.captured(2);
+            ASSERT_TRUE(commandOf.contains(m.captured(2))) << where.toStdString();
+            if (!m.captured(1).isEmpty())
+                EXPECT_EQ(commandOf.value(m.captured(2)), m.captured(1)) << where.toStdString();
+        }
+    }
+    // The first road names the menu of every command it uses.
+    EXPECT_GE(named, 15);
 }

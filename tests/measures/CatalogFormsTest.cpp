@@ -1,5 +1,6 @@
 #include "MeasuresFixture.h"
 #include "hostqt/iconlibrary.h"
+#include "hostui/HostApplicationSetup.h"
 #include "measures/CycleForm.h"
 #include "measures/CyclesListForm.h"
 #include "measures/DeviceForm.h"
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -310,7 +312,7 @@ TEST_F(CatalogFormsTest, DevicesAndPerformersCreateAndEdit)
     DevicesListForm devices;
     EXPECT_EQ(entries(&devices, "Devices"), (QStringList{"Нивелир - 1234 - нивелир", "Тахеометр - 5678 - тахеометр"}));
     HostDialogDriver::instance().answerNext([](QWidget* d) {
-        EXPECT_EQ(d->windowTitle(), "DeviceForm");
+        EXPECT_EQ(d->windowTitle(), "Прибор");
         act::setText(d, "Name", "O'Brien \"GPS\"");
         act::setText(d, "Serial", "1234");  // a duplicate serial is accepted
         act::click(d, "SaveBtn");
@@ -329,7 +331,7 @@ TEST_F(CatalogFormsTest, DevicesAndPerformersCreateAndEdit)
     PerformersListForm performers;
     EXPECT_EQ(entries(&performers, "Performers"), (QStringList{"Иванов - геодезист", "Петров - техник"}));
     HostDialogDriver::instance().answerNext([](QWidget* d) {
-        EXPECT_EQ(d->windowTitle(), "PerformerForm");
+        EXPECT_EQ(d->windowTitle(), "Исполнитель");
         act::setText(d, "Name", "O'Brien");
         act::setText(d, "FullName", "Patrick O'Brien");
         act::click(d, "SaveBtn");
@@ -404,4 +406,41 @@ TEST_F(CatalogFormsTest, IconsFromTheLibraryOrThreeDots)
     setIconLibrariesMissing(false);
     CyclesListForm elsewhere;
     EXPECT_TRUE(elsewhere.findChild<QToolButton*>("CreateBTN")->icon().isNull());
+}
+
+// Under the C locale scripts/run gives, the host's own conventions hold: a cycle's date is typed
+// and shown as dd.MM.yyyy.
+TEST_F(CatalogFormsTest, CycleDatesAreTypedAndShownDayMonthYearWhateverTheLocale)
+{
+    const QLocale before;
+    installHostLocale();
+    ctx().Cycles.clear();
+    CyclesListForm form;
+    HostDialogDriver::instance().answerNext([](QWidget* d) {
+        auto* begin = d->findChild<QDateEdit*>("DateBegin");
+        EXPECT_EQ(begin->displayFormat(), "dd.MM.yyyy");
+        begin->setFocus();
+        // Typed section by section, as the keyboard fills day, month and year.
+        for (const auto& [section, typed] : {std::pair{QDateTimeEdit::DaySection, "01"},
+                                             std::pair{QDateTimeEdit::MonthSection, "03"},
+                                             std::pair{QDateTimeEdit::YearSection, "2024"}}) {
+            begin->setSelectedSection(section);
+            QTest::keyClicks(begin, typed);
+        }
+        EXPECT_EQ(begin->date(), QDate(2024, 3, 1)) << begin->text().toStdString();
+        act::setText(d, "CycleNumber", "8");
+        act::setText(d, "DateEnd", "2024-03-31");
+        act::click(d, "SaveBtn");
+    });
+    form.CreateBtn_clicked();
+    EXPECT_EQ(db().rows("select date_start from cycles where number = 8"), QStringList{"2024-03-01"});
+    selectEntry(&form, "Cycles", form.findChild<QListWidget*>("Cycles")->count() - 1);
+    QString shown;
+    HostDialogDriver::instance().answerNext([&shown](QWidget* d) {
+        shown = d->findChild<QDateEdit*>("DateBegin")->text();
+        act::click(d, "CancelBtn");
+    });
+    form.EditBtn_clicked();
+    EXPECT_EQ(shown, "01.03.2024");
+    QLocale::setDefault(before);
 }

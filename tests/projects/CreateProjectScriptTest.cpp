@@ -66,11 +66,13 @@ TEST(CreateProjectScript, TheWizardRunsFromAHostScript)
     EXPECT_EQ(sql::exec(check.Connection, "select proj4text from spatial_ref_sys where srid=9999").text(0, 0),
               projections[1].second);
     EXPECT_EQ(sql::exec(check.Connection, "select name from projects").text(0, 0), QStringLiteral("Скриптовый проект"));
-    EXPECT_TRUE(QFileInfo(dir.filePath("temp")).isDir());
-    EXPECT_TRUE(QFileInfo(dir.filePath("templates")).isDir());
+    // The project's folders are made in one named after the project file, not loose beside it.
+    EXPECT_TRUE(QFileInfo(dir.filePath("script/temp")).isDir());
+    EXPECT_TRUE(QFileInfo(dir.filePath("script/templates")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("temp")));
     const QStringList shipped = QDir(QStringLiteral(VELKA_MODULE_DIR "/templates")).entryList(QDir::Files);
     EXPECT_TRUE(shipped.contains("title_page.docx.xml")) << shipped.join(' ').toStdString();
-    EXPECT_EQ(QDir(dir.filePath("templates")).entryList(QDir::Files), shipped);
+    EXPECT_EQ(QDir(dir.filePath("script/templates")).entryList(QDir::Files), shipped);
     check.SQLHost.clear();
     check.reconnect();
     TestDatabase::execMaintenance(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));

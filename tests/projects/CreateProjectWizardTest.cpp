@@ -153,7 +153,7 @@ TEST(CreateProjectWizard, CreatesTheProjectEndToEnd)
     EXPECT_EQ(pageAfterTest, 1);
     EXPECT_TRUE(log.endsWith(QStringLiteral("\n\nПроект успешно создан!"))) << log.toStdString();
     EXPECT_TRUE(log.startsWith(QStringLiteral("Наименование проекта: ОК\nШифр проекта: ОК\nОрганизация: ОК\n"
-                                              "Описание проекта: ОК\nРабочая папка проекта: ОК\n"
+                                              "Описание проекта: ОК\nРабочая папка проекта:  Создаём ОК\n"
                                               "Папка временных файлов:  Создаём ОК\n"
                                               "Папка шаблонов:  Создаём ОК\n Копируем шаблоны ОК\n")))
         << log.toStdString();
@@ -170,12 +170,13 @@ TEST(CreateProjectWizard, CreatesTheProjectEndToEnd)
     EXPECT_TRUE(global.Connected);
     EXPECT_EQ(global.SQLDatabase, db.name);
     EXPECT_EQ(global.ProjectName, QStringLiteral("Мост O'Brien"));
-    EXPECT_EQ(global.WorkDir, dir.filePath("proj"));
+    // The project's folders go into one named after the project file, beside it.
+    EXPECT_EQ(global.WorkDir, dir.filePath("proj/new"));
     EXPECT_EQ(global.PositionID, -1);
 
     // Folders and the copied templates.
-    EXPECT_TRUE(QFileInfo(dir.filePath("proj/temp")).isDir());
-    EXPECT_TRUE(QFileInfo::exists(dir.filePath("proj/templates/reports/sample.docx")));
+    EXPECT_TRUE(QFileInfo(dir.filePath("proj/new/temp")).isDir());
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("proj/new/templates/reports/sample.docx")));
 
     // The new database: the schema, the projection and the project row.
     TestDatabase::Server s = TestDatabase::server();

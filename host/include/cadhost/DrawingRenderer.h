@@ -34,6 +34,9 @@ public:
     // drawn in highlightColor() whatever their own colour.
     void setHighlighted(std::vector<NcDbObjectId> ids) { m_highlighted = std::move(ids); }
     static QColor highlightColor() { return QColor(255, 170, 0); }
+    // A colour too close to the background to be read on it, moved towards the
+    // other end (lines, marks and texts; fills keep theirs).
+    static QColor readableOn(const QColor& background, const QColor& color);
     void render(QPainter& painter, const QTransform& worldToScreen) const;
 
 private:
@@ -44,4 +47,4 @@ private:
 };
 
 // Writes the current space of a drawing as a PNG picture on white, zoomed to its extents.
-bool renderDrawingToPng(NcDbDatabase* db, const QString& path, QSize size);
+bool renderDrawingToPng(NcDbDatabase* db, const QString& path, QSize size, QString* error = nullptr);

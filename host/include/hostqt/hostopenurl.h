@@ -9,7 +9,8 @@
 #include <QStringList>
 #include <QUrl>
 
-void hostOpenUrl(const QUrl& url);
+// False when a document was to be shown and no program took it (no browser).
+bool hostOpenUrl(const QUrl& url);
 
 // The URLs asked for since the start (or the last clear), in order.
 QStringList hostOpenedUrls();

@@ -2,12 +2,15 @@
 
 // The window's command line: the output log, the prompt and the input line
 // with a history (Up/Down). Enter submits the line: to the prompt waiting
-// for it, else as a command (an empty line repeats the last command). ESC
-// cancels the waiting prompt.
+// for it, else as a command (an empty line repeats the last command); the
+// line is empty again and the completion list closed. Tab completes a
+// command name (setCompletion); ESC cancels the waiting prompt.
 
 #include "nrxhostgate/hostinput.h"
 
 #include <QWidget>
+
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -34,6 +37,8 @@ public:
     void cancel();
     // The prompt text shown before the input line ("Команда:" when idle).
     void setPromptText(const QString& text);
+    // What Tab makes of the typed text while no prompt waits (empty: leave it).
+    void setCompletion(std::function<QString(const QString&)> complete);
 
     // Waits (nested event loop) for the next line, an offered answer or ESC;
     // used by prompts. A typed line comes as a Text answer, ESC as Escape.
@@ -43,12 +48,18 @@ public:
     // nothing waits.
     bool offerAnswer(const HostAnswer& answer);
 
+signals:
+    // A prompt starts waiting: what the command has drawn so far is to be shown.
+    void waitingStarted();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void appendLog(const QString& text);
     void flushLog() const;
+    void completeInput();
+    void closeCompletion();
 
     QPlainTextEdit* m_log;
     QLabel* m_prompt;
@@ -60,6 +71,7 @@ private:
     HostAnswer m_answer;
     int m_listener = 0;
     mutable QString m_pending;   // written, not yet laid out
+    std::function<QString(const QString&)> m_complete;
 };
 
 // The input source that reads the window's command line.

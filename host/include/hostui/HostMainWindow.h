@@ -5,6 +5,9 @@
 // the command line docked at the bottom, and the dock areas for palette sets.
 // It registers itself as the host's main window (ndsw_ncadMainWnd) while it
 // lives, and its command line as the session's input source when asked.
+// Its title names what is being worked on: the module's context (the dynamic
+// property "moduleContext" a module sets on it: project and position), the
+// current drawing's file and the program.
 
 #include <QMainWindow>
 
@@ -26,9 +29,12 @@ public:
 
     // Makes the command line the session's input source.
     void useCommandLineInput();
+    // Says anew what is being worked on (after a command, a change of drawing).
+    void updateTitle();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     QWidget* m_drawingArea;
@@ -36,4 +42,5 @@ private:
     HostCommandLine* m_commandLine;
     QDockWidget* m_commandDock;
     HostCommandLineInput* m_input = nullptr;
+    int m_documentObserver = 0;
 };

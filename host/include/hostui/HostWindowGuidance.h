@@ -9,8 +9,13 @@ class DrawingView;
 class HostCommandLine;
 class QMainWindow;
 class QString;
+class QStringList;
 
 void installCoordinateStatus(QMainWindow* window, DrawingView* view);
 // The status bar text for a drawing point.
 QString hostCoordinateText(double x, double y);
+// Tab completes the typed name to the first of hostCommandCompletions.
 void installCommandCompletion(HostCommandLine* commandLine);
+// The names starting with the typed text (case ignored): the shortest first,
+// so a name typed out in full comes before the longer ones it begins.
+QStringList hostCommandCompletions(const QString& typed, const QStringList& names);

@@ -4,6 +4,11 @@
 // QFileDialog statics so that scripts and tests can answer them: a queued
 // answer (HostFileAnswers: tests, or "@file" lines of a script) is used when
 // present; otherwise the real QFileDialog is shown. An empty answer cancels.
+// A real dialog starts where the caller says when that is an absolute path;
+// otherwise (nothing, or a bare file name) in the folder the last file of the
+// same kind (the same filter; for folders, the same caption) was chosen from,
+// else in the document folder the module set (its project's), else in the
+// user's documents.
 
 #include <QFileDialog>
 #include <QString>
@@ -56,3 +61,8 @@ private:
     std::deque<Request> m_requests;
     Provider m_provider;
 };
+
+// The folder a module's documents belong in (its project's folder); empty: none.
+void hostSetDocumentFolder(const QString& folder);
+// Where a real dialog of that kind would start for the caller's dir and filter.
+QString hostFileDialogFolder(HostFileAnswers::Kind kind, const QString& dir, const QString& filter);

@@ -140,5 +140,11 @@ HostPromptResult hostEvaluateAnswer(const HostPrompt& prompt, const HostAnswer& 
 
 // Splits "local ... _ global ..." into the two lists.
 void hostParseKeywords(const QString& list, QStringList* local, QStringList* global);
-// The global keyword matching the typed text, or empty.
+// The global keyword matching the typed text, or empty: a whole keyword, else
+// the only one the text begins, compared by hostKeywordKey.
 QString hostMatchKeyword(const QString& typed, const QStringList& local, const QStringList& global);
+// How keywords are compared: case ignored, Latin letters that look like
+// Cyrillic ones taken as those, a doubled letter as one.
+QString hostKeywordKey(const QString& word);
+// The default a prompt shows at its end, "<Да>" or "‹Да›" ("Да"), or empty.
+QString hostPromptDefault(const QString& promptText);

@@ -26,7 +26,7 @@ bool startsNothing()
 
 } // namespace
 
-void hostOpenUrl(const QUrl& url)
+bool hostOpenUrl(const QUrl& url)
 {
     const QString text = url.toString();
     state().urls.append(text);
@@ -35,8 +35,7 @@ void hostOpenUrl(const QUrl& url)
         if (out.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
             out.write(text.toUtf8() + '\n');
     }
-    if (!startsNothing())
-        QDesktopServices::openUrl(url);
+    return startsNothing() || QDesktopServices::openUrl(url);
 }
 
 QStringList hostOpenedUrls()

@@ -1,6 +1,17 @@
 #include "DialogText.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -19,6 +30,78 @@ QString plain(const QString& text, Qt::TextFormat format)
 QString titleLine(QWidget* widget)
 {
     return QStringLiteral("\n[%1]").arg(widget->windowTitle());
+}
+
+// The label a field is known by: its buddy label, or the one a form layout puts beside it.
+QString labelOf(QWidget* field, QWidget* dialog)
+{
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->buddy() == field)
+            return plain(label->text(), label->textFormat()).remove('&').trimmed();
+    for (QWidget* up = field; up && up != dialog; up = up->parentWidget())
+        if (auto* form = qobject_cast<QFormLayout*>(up->parentWidget() ? up->parentWidget()->layout() : nullptr))
+            if (auto* label = qobject_cast<QLabel*>(form->labelForField(up)))
+                return plain(label->text(), label->textFormat()).remove('&').trimmed();
+    return QString();
+}
+
+// One line per widget a script can act on: its object name (what "@dialog" takes), its kind and
+// what the user sees of it.
+QString controlLine(QWidget* w, QWidget* dialog)
+{
+    const QString name = w->objectName();
+    if (name.isEmpty() || name.startsWith(QLatin1String("qt_")))
+        return QString();
+    auto quoted = [](const QString& t) { return QStringLiteral("«%1»").arg(t); };
+    QString kind, shown;
+    if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+        kind = QStringLiteral("переключатель");
+        shown = quoted(radio->text().remove('&')) + (radio->isChecked() ? QStringLiteral(", выбран") : QString());
+    } else if (auto* check = qobject_cast<QCheckBox*>(w)) {
+        kind = QStringLiteral("флажок");
+        shown = quoted(check->text().remove('&')) + (check->isChecked() ? QStringLiteral(", отмечен") : QString());
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        kind = QStringLiteral("кнопка");
+        shown = quoted(button->text().remove('&').isEmpty() ? button->toolTip() : button->text().remove('&'));
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        kind = QStringLiteral("список");
+        shown = QStringLiteral("выбрано %1").arg(quoted(combo->currentText()));
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        if (qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
+            return QString();
+        kind = QStringLiteral("поле");
+        shown = quoted(edit->text());
+    } else if (auto* date = qobject_cast<QDateTimeEdit*>(w)) {
+        kind = QStringLiteral("дата");
+        shown = quoted(date->text());
+    } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
+        kind = QStringLiteral("число");
+        shown = quoted(spin->text());
+    } else if (qobject_cast<QAbstractItemView*>(w)) {
+        kind = QStringLiteral("таблица или список");
+    } else if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+        kind = QStringLiteral("вкладки");
+        QStringList names;
+        for (int i = 0; i < tabs->count(); ++i)
+            names << quoted(tabs->tabText(i).remove('&'));
+        shown = names.join(QStringLiteral(", "));
+    } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+        if (!group->isCheckable())
+            return QString();
+        kind = QStringLiteral("флажок-группа");
+        shown = quoted(group->title().remove('&'));
+    } else {
+        return QString();
+    }
+    const QString label = labelOf(w, dialog);
+    QString line = QStringLiteral("  %1: %2").arg(name, kind);
+    if (!label.isEmpty())
+        line += QStringLiteral(" %1").arg(quoted(label));
+    if (!shown.isEmpty())
+        line += (label.isEmpty() && shown.startsWith(QChar(0x00AB)) ? QStringLiteral(" ") : QStringLiteral(", ")) + shown;
+    if (!w->isEnabled())
+        line += QStringLiteral(" (недоступно)");
+    return line;
 }
 
 } // namespace
@@ -57,5 +140,15 @@ QString dialogText(QWidget* dialog)
         if (!shown.isEmpty())
             text += '\n' + shown;
     }
+    QStringList controls;
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(dialog))
+            continue;
+        const QString line = controlLine(w, dialog);
+        if (!line.isEmpty())
+            controls << line;
+    }
+    if (!controls.isEmpty())
+        text += QStringLiteral("\nЭлементы окна (имя для @dialog):\n") + controls.join('\n');
     return text;
 }

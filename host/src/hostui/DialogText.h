@@ -13,5 +13,7 @@ QString messageBoxText(QWidget* widget);
 // "\n[Title]" followed by the texts of the dialog's visible labels and
 // text views (logs, such as a connection test's output), one per line, in
 // the dialog's order (line edits and other fields left out); for a
-// popup menu, the texts of its items.
+// popup menu, the texts of its items. Then, under "Элементы окна (имя для
+// @dialog):", every visible field, button, list and tab set with an object
+// name: the name, its kind, its label and what it shows, one per line.
 QString dialogText(QWidget* dialog);

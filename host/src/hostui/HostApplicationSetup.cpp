@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -60,6 +61,11 @@ bool installHostTranslations(QApplication& app)
         return false;
     }
     return QApplication::installTranslator(translator);
+}
+
+void installHostLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 }
 
 void quietDebugOutput()

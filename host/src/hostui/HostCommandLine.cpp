@@ -3,6 +3,8 @@
 #include "hostui/HostCommandRunner.h"
 #include "nrxhostgate/hostoutput.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,6 +20,26 @@ namespace {
 
 const QString kIdlePrompt = QStringLiteral("Команда:");
 
+// The input line keeps the focus on Tab: Tab completes what is typed.
+class CommandInput : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    std::function<void()> onTab;
+
+protected:
+    bool focusNextPrevChild(bool) override { return false; }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier) {
+            if (onTab)
+                onTab();
+            event->accept();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+};
+
 } // namespace
 
 HostCommandLine::HostCommandLine(QWidget* parent) : QWidget(parent)
@@ -29,8 +51,14 @@ HostCommandLine::HostCommandLine(QWidget* parent) : QWidget(parent)
     m_log->setMaximumBlockCount(5000);
     m_prompt = new QLabel(kIdlePrompt, this);
     m_prompt->setObjectName(QStringLiteral("commandPrompt"));
-    m_input = new QLineEdit(this);
+    // A long prompt wraps instead of squeezing the input line.
+    m_prompt->setWordWrap(true);
+    m_prompt->setMaximumWidth(QWIDGETSIZE_MAX);
+    auto* input = new CommandInput(this);
+    input->onTab = [this] { completeInput(); };
+    m_input = input;
     m_input->setObjectName(QStringLiteral("commandInput"));
+    m_input->setMinimumWidth(m_input->fontMetrics().horizontalAdvance(QStringLiteral("Введите имя команды")) + 40);
     m_input->installEventFilter(this);
 
     auto* row = new QHBoxLayout;
@@ -92,8 +120,34 @@ void HostCommandLine::setPromptText(const QString& text)
     m_prompt->setText(text.trimmed().isEmpty() ? kIdlePrompt : text.trimmed());
 }
 
+void HostCommandLine::setCompletion(std::function<QString(const QString&)> complete)
+{
+    m_complete = std::move(complete);
+}
+
+void HostCommandLine::completeInput()
+{
+    if (m_loop || !m_complete)
+        return;
+    const QString completed = m_complete(m_input->text());
+    closeCompletion();
+    if (!completed.isEmpty())
+        m_input->setText(completed);
+}
+
+void HostCommandLine::closeCompletion()
+{
+    if (QCompleter* completer = m_input->completer())
+        if (completer->popup())
+            completer->popup()->hide();
+}
+
 void HostCommandLine::submit(const QString& text)
 {
+    // The list of names goes as soon as something is entered: a click meant
+    // for the drawing must reach it.
+    closeCompletion();
+    m_input->clear();
     if (!text.trimmed().isEmpty() && (m_history.isEmpty() || m_history.last() != text))
         m_history << text;
     m_historyPos = m_history.size();
@@ -107,8 +161,11 @@ void HostCommandLine::submit(const QString& text)
     m_lastCommand = command;
     QPointer<HostCommandLine> self(this);
     HostCommandRunner::run(command);
-    if (self)
+    if (self) {
         setPromptText(QString());
+        closeCompletion();
+        m_input->clear();
+    }
 }
 
 void HostCommandLine::cancel()
@@ -131,6 +188,11 @@ HostAnswer HostCommandLine::waitForAnswer(const QString& prompt)
     if (m_loop) // a prompt inside a prompt is not answered from here
         return HostAnswer::of(HostAnswer::Escape);
     setPromptText(prompt);
+    closeCompletion();
+    // The hint for command names does not stand in the way of an answer.
+    const QString hint = m_input->placeholderText();
+    m_input->setPlaceholderText(QString());
+    emit waitingStarted();
     QEventLoop loop;
     m_loop = &loop;
     m_answer = HostAnswer::of(HostAnswer::Escape);
@@ -139,6 +201,7 @@ HostAnswer HostCommandLine::waitForAnswer(const QString& prompt)
     if (!self)
         return HostAnswer::of(HostAnswer::Escape);
     m_loop = nullptr;
+    m_input->setPlaceholderText(hint);
     setPromptText(QString());
     return m_answer;
 }

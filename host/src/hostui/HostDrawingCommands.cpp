@@ -14,6 +14,7 @@
 #include "nrxhostgate/hostoutput.h"
 #include "nrxhostgate/mainwnd.h"
 
+#include <QDir>
 #include <QPointer>
 #include <algorithm>
 #include <QRegularExpression>
@@ -60,10 +61,21 @@ void cmdNew()
     });
 }
 
+// Says what was saved where.
+void reportSaved()
+{
+    if (const NcApDocument* doc = ncDocManagerPtr()->curDocument())
+        HostOutput::instance().print(QStringLiteral("\nЧертеж сохранен: %1\n")
+                                         .arg(QDir::toNativeSeparators(QString::fromStdWString(doc->database()->filename()))));
+}
+
 void cmdSave()
 {
     QString error;
-    report(DrawingCommands::saveDrawing(error), error);
+    const bool saved = DrawingCommands::saveDrawing(error);
+    report(saved, error);
+    if (saved)
+        reportSaved();
 }
 
 void cmdSaveAs()
@@ -72,7 +84,10 @@ void cmdSaveAs()
     if (path.isEmpty())
         return;
     QString error;
-    report(DrawingCommands::saveDrawingAs(path, error), error);
+    const bool saved = DrawingCommands::saveDrawingAs(path, error);
+    report(saved, error);
+    if (saved)
+        reportSaved();
 }
 
 void cmdRegen()
@@ -83,11 +98,14 @@ void cmdRegen()
 void cmdZoom()
 {
     wchar_t answer[NCED_MAX_INPUT] = {};
-    if (ncedGetString(1, L"\nМасштаб [Границы(_E)/Центр(_C)/коэффициент]: ", answer) != RTNORM)
+    // A factor ("2", "0.5x") is typed in place of a keyword.
+    ncedInitGet(RSG_OTHER, L"Границы Центр _ Extents Center");
+    if (ncedGetKword(L"\nМасштаб [Границы/Центр/коэффициент] <Границы>: ", answer) != RTNORM)
         return;
     QStringList answers{QString::fromWCharArray(answer).trimmed()};
-    const QString first = answers.first().toLower();
-    if (first == QLatin1String("_c") || first == QLatin1String("_center") || first == QLatin1String("центр")) {
+    if (answers.first() == QLatin1String("Extents")) {
+        answers[0] = QStringLiteral("_Extents");
+    } else if (answers.first() == QLatin1String("Center")) {
         answers[0] = QStringLiteral("_Center");
         for (const wchar_t* prompt : {L"\nЦентр: ", L"\nВысота: "}) {
             wchar_t value[NCED_MAX_INPUT] = {};

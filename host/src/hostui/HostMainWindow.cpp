@@ -11,7 +11,11 @@
 #include "nrxhostgate/hostinput.h"
 #include "nrxhostgate/mainwnd.h"
 
+#include "nrxdbgate/NcApDocManager.h"
+
 #include <QCloseEvent>
+#include <QDir>
+#include <QDynamicPropertyChangeEvent>
 #include <QDockWidget>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -21,7 +25,6 @@
 HostMainWindow::HostMainWindow(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("hostMainWindow"));
-    setWindowTitle(QStringLiteral("cadhost"));
     resize(1200, 800);
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks | QMainWindow::AllowNestedDocks);
 
@@ -42,6 +45,8 @@ HostMainWindow::HostMainWindow(QWidget* parent) : QMainWindow(parent)
     addDockWidget(Qt::BottomDockWidgetArea, m_commandDock);
     resizeDocks({m_commandDock}, {160}, Qt::Vertical);
     installCommandCompletion(m_commandLine);
+    // A command that places things one by one (marks, polyline points) shows each at once.
+    connect(m_commandLine, &HostCommandLine::waitingStarted, m_view, &DrawingView::regen);
     installCoordinateStatus(this, m_view);
 
     // ESC cancels a waiting prompt wherever the focus is in the window; with
@@ -71,11 +76,36 @@ HostMainWindow::HostMainWindow(QWidget* parent) : QMainWindow(parent)
         m_view->update();
     });
 
+    m_documentObserver = ncDocManagerPtr()->addObserver([this] { updateTitle(); });
+    updateTitle();
     hostSetMainWindow(this);
+}
+
+void HostMainWindow::updateTitle()
+{
+    QStringList parts;
+    const QString context = property("moduleContext").toString().trimmed();
+    if (!context.isEmpty())
+        parts << context;
+    if (const NcApDocument* doc = ncDocManagerPtr()->curDocument()) {
+        const QString file = QString::fromStdWString(doc->fileName());
+        parts << (file.isEmpty() ? QString::fromStdWString(doc->docTitle()) : QDir::toNativeSeparators(file));
+    }
+    parts << QStringLiteral("cadhost");
+    setWindowTitle(parts.join(QStringLiteral(" — ")));
+}
+
+bool HostMainWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::DynamicPropertyChange
+        && static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == "moduleContext")
+        updateTitle();
+    return QMainWindow::event(event);
 }
 
 HostMainWindow::~HostMainWindow()
 {
+    ncDocManagerPtr()->removeObserver(m_documentObserver);
     if (m_input && HostInput::source() == m_input)
         HostInput::setSource(nullptr);
     delete m_input;

@@ -3,18 +3,22 @@
 #include "hostui/HostCommandLine.h"
 #include "hostui/HostCommandRunner.h"
 #include "nrxhostgate/edcommandstack.h"
+#include "nrxhostgate/hostoutput.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QKeySequence>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
 
 namespace {
+
+const QString kHelpTitle = QStringLiteral("Справка");
 
 // The host's own commands, by the groups they are registered in.
 const QVector<HostMenuItem> kDrawingMenu = {
@@ -131,10 +135,26 @@ void buildHostMenus(QMainWindow* window, HostCommandLine* commandLine, const QSt
     QMenu* drawing = bar->addMenu(QStringLiteral("Чертеж"));
     drawing->setObjectName(QStringLiteral("menuDrawing"));
     addItems(drawing, kDrawingMenu, registered, commandLine, &used);
+    drawing->addSeparator();
+    QAction* quit = drawing->addAction(QStringLiteral("Выход"));
+    quit->setObjectName(QStringLiteral("menuExit"));
+    quit->setShortcut(QKeySequence::Quit);
+    QPointer<QMainWindow> shown(window);
+    QObject::connect(quit, &QAction::triggered, drawing, [shown] {
+        QTimer::singleShot(0, [shown] {
+            if (shown && !HostCommandRunner::isRunning())
+                shown->close();
+        });
+    });
 
+    QVector<HostMenuItem> helpItems;
     QFile file(menuFile);
     if (!menuFile.isEmpty() && file.open(QIODevice::ReadOnly)) {
         for (const HostMenu& m : parseHostMenus(QString::fromUtf8(file.readAll()))) {
+            if (m.title == kHelpTitle) {
+                helpItems += m.items;
+                continue;
+            }
             QMenu* menu = bar->addMenu(m.title);
             addItems(menu, m.items, registered, commandLine, &used);
             if (menu->isEmpty())
@@ -147,4 +167,33 @@ void buildHostMenus(QMainWindow* window, HostCommandLine* commandLine, const QSt
             rest.append({name, name});
     if (!rest.isEmpty())
         addItems(bar->addMenu(QStringLiteral("Прочие команды")), rest, registered, commandLine, &used);
+
+    QMenu* help = bar->addMenu(kHelpTitle);
+    help->setObjectName(QStringLiteral("menuHelp"));
+    addItems(help, helpItems, registered, commandLine, &used);
+    if (!help->isEmpty())
+        help->addSeparator();
+    QAction* list = help->addAction(QStringLiteral("Список команд"));
+    list->setObjectName(QStringLiteral("menuCommandList"));
+    QObject::connect(list, &QAction::triggered, help, [shown] {
+        if (!shown)
+            return;
+        QString text = QStringLiteral("\nКоманды (имя для командной строки, путь в меню):\n");
+        for (const QString& line : hostMenuPaths(shown))
+            text += QStringLiteral("  ") + QString(line).replace('\t', QStringLiteral(" — ")) + '\n';
+        HostOutput::instance().print(text);
+    });
+}
+
+QStringList hostMenuPaths(QMainWindow* window)
+{
+    QStringList paths;
+    for (QAction* top : window->menuBar()->actions()) {
+        if (!top->menu())
+            continue;
+        for (QAction* item : top->menu()->actions())
+            if (!item->isSeparator() && !item->statusTip().isEmpty())
+                paths << QStringLiteral("%1\t%2 › %3").arg(item->statusTip(), top->text(), item->text());
+    }
+    return paths;
 }

@@ -70,7 +70,11 @@ int runHostProgram(const HostProgramOptions& options)
     registerHostDrawingCommands(window->drawingView());
     registerHostEditCommands(window->drawingView());
     DrawingView* view = window->drawingView();
-    HostCommandRunner::setAfterCommand([view] { view->regen(); });
+    HostMainWindow* shown = window.get();
+    HostCommandRunner::setAfterCommand([view, shown] {
+        view->regen();
+        shown->updateTitle();
+    });
 
     int listener = 0;
     if (scripted)
@@ -126,8 +130,9 @@ int runHostProgram(const HostProgramOptions& options)
 
     if (!options.renderPath.isEmpty()) {
         const NcApDocument* doc = ncDocManagerPtr()->curDocument();
-        if (!doc || !renderDrawingToPng(doc->database(), options.renderPath, QSize(1600, 1200))) {
-            writeErr(QStringLiteral("cannot render the current drawing to %1").arg(options.renderPath));
+        QString why;
+        if (!renderDrawingToPng(doc ? doc->database() : nullptr, options.renderPath, QSize(1600, 1200), &why)) {
+            writeErr(QStringLiteral("cannot render the current drawing to %1: %2").arg(options.renderPath, why));
             if (code == 0)
                 code = 1;
         }

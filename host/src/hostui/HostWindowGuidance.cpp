@@ -12,6 +12,8 @@
 #include <QStatusBar>
 #include <QStringListModel>
 
+#include <algorithm>
+
 QString hostCoordinateText(double x, double y)
 {
     const ads_point world = {x, y, 0};
@@ -27,10 +29,39 @@ void installCoordinateStatus(QMainWindow* window, DrawingView* view)
     coordinates->setObjectName(QStringLiteral("cursorCoordinates"));
     coordinates->setMinimumWidth(coordinates->fontMetrics().horizontalAdvance(QStringLiteral("X: -0000000.000   Y: -0000000.000")));
     window->statusBar()->addPermanentWidget(coordinates);
-    window->statusBar()->showMessage(QStringLiteral("Команды вводятся в командной строке (Tab дополняет имя) или выбираются в меню."));
+    window->statusBar()->showMessage(QStringLiteral("Команда: в командной строке (Tab дополняет имя) или в меню."));
     QObject::connect(view, &DrawingView::cursorMoved, coordinates,
                      [coordinates](double x, double y) { coordinates->setText(hostCoordinateText(x, y)); });
 }
+
+QStringList hostCommandCompletions(const QString& typed, const QStringList& names)
+{
+    const QString start = typed.trimmed();
+    QStringList found;
+    for (const QString& name : names)
+        if (name.startsWith(start, Qt::CaseInsensitive))
+            found << name;
+    // The name typed out in full, then the shorter ones: what is typed is what runs.
+    std::sort(found.begin(), found.end(), [](const QString& a, const QString& b) {
+        if (a.size() != b.size())
+            return a.size() < b.size();
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    found.removeDuplicates();
+    return found;
+}
+
+namespace {
+
+QStringList registeredNames()
+{
+    QStringList names;
+    for (const NcEdCommand* c : GetCommandStack()->allCommands())
+        names << QString::fromStdWString(c->localName());
+    return hostCommandCompletions(QString(), names);
+}
+
+} // namespace
 
 void installCommandCompletion(HostCommandLine* commandLine)
 {
@@ -41,6 +72,7 @@ void installCommandCompletion(HostCommandLine* commandLine)
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     completer->setCompletionMode(QCompleter::PopupCompletion);
     completer->setFilterMode(Qt::MatchStartsWith);
+    completer->setModelSorting(QCompleter::UnsortedModel);
     completer->setMaxVisibleItems(12);
     input->setCompleter(completer);
     input->setPlaceholderText(QStringLiteral("Введите имя команды"));
@@ -52,13 +84,12 @@ void installCommandCompletion(HostCommandLine* commandLine)
             model->setStringList({});
             return;
         }
-        if (text.size() == 1 || model->rowCount() == 0) {
-            QStringList names;
-            for (const NcEdCommand* c : GetCommandStack()->allCommands())
-                names << QString::fromStdWString(c->localName());
-            names.sort(Qt::CaseInsensitive);
-            names.removeDuplicates();
-            model->setStringList(names);
-        }
+        if (text.size() == 1 || model->rowCount() == 0)
+            model->setStringList(registeredNames());
+    });
+    commandLine->setCompletion([](const QString& typed) {
+        if (typed.trimmed().isEmpty())
+            return QString();
+        return hostCommandCompletions(typed, registeredNames()).value(0);
     });
 }

@@ -2,6 +2,12 @@
 
 #include "hostdialogdriver.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
 namespace {
 
 // A queued answer or the provider's; false when the real dialog must show.
@@ -16,7 +22,61 @@ bool scripted(const HostFileAnswers::Request& request, QString* path)
     return answers.fromProvider(request, path);
 }
 
+QString& documentFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+QString settingsKey(HostFileAnswers::Kind kind, const QString& filter)
+{
+    const QByteArray what = QByteArray::number(int(kind)) + ':' + filter.toUtf8();
+    return QStringLiteral("fileDialogs/") + QString::fromLatin1(QCryptographicHash::hash(what, QCryptographicHash::Md5).toHex().left(12));
+}
+
+// Where the user goes on with this kind of file: the folder the last one came from, else the
+// project's, else the user's documents.
+QString defaultFolder(HostFileAnswers::Kind kind, const QString& filter)
+{
+    const QString last = QSettings(QStringLiteral("cadhost"), QStringLiteral("cadhost")).value(settingsKey(kind, filter)).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    if (!documentFolder().isEmpty() && QFileInfo(documentFolder()).isDir())
+        return documentFolder();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+// A folder or file given by the caller stands; a bare file name is put in the default folder.
+QString startIn(HostFileAnswers::Kind kind, const QString& dir, const QString& filter)
+{
+    if (!dir.isEmpty() && QFileInfo(dir).isAbsolute())
+        return dir;
+    const QString folder = defaultFolder(kind, filter);
+    return dir.isEmpty() ? folder : QDir(folder).filePath(dir);
+}
+
+QString remembered(HostFileAnswers::Kind kind, const QString& filter, const QString& chosen)
+{
+    if (!chosen.isEmpty()) {
+        const QFileInfo info(chosen);
+        const QString folder = kind == HostFileAnswers::Kind::Directory ? info.absoluteFilePath() : info.absolutePath();
+        QSettings(QStringLiteral("cadhost"), QStringLiteral("cadhost")).setValue(settingsKey(kind, filter), folder);
+    }
+    return chosen;
+}
+
 } // namespace
+
+void hostSetDocumentFolder(const QString& folder)
+{
+    documentFolder() = folder;
+}
+
+QString hostFileDialogFolder(HostFileAnswers::Kind kind, const QString& dir, const QString& filter)
+{
+    return startIn(kind, dir, filter);
+}
 
 HostFileAnswers& HostFileAnswers::instance()
 {
@@ -58,7 +118,9 @@ QString hostGetOpenFileName(QWidget* parent, const QString& caption, const QStri
     if (scripted({HostFileAnswers::Kind::Open, caption, dir, filter, options}, &path))
         return path;
     HostDialogDriver::instance().watch();
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter, selectedFilter, options);
+    const auto kind = HostFileAnswers::Kind::Open;
+    return remembered(kind, filter,
+                      QFileDialog::getOpenFileName(parent, caption, startIn(kind, dir, filter), filter, selectedFilter, options));
 }
 
 QString hostGetSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
@@ -68,7 +130,9 @@ QString hostGetSaveFileName(QWidget* parent, const QString& caption, const QStri
     if (scripted({HostFileAnswers::Kind::Save, caption, dir, filter, options}, &path))
         return path;
     HostDialogDriver::instance().watch();
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter, options);
+    const auto kind = HostFileAnswers::Kind::Save;
+    return remembered(kind, filter,
+                      QFileDialog::getSaveFileName(parent, caption, startIn(kind, dir, filter), filter, selectedFilter, options));
 }
 
 QString hostGetExistingDirectory(QWidget* parent, const QString& caption, const QString& dir,
@@ -78,5 +142,6 @@ QString hostGetExistingDirectory(QWidget* parent, const QString& caption, const 
     if (scripted({HostFileAnswers::Kind::Directory, caption, dir, QString(), options}, &path))
         return path;
     HostDialogDriver::instance().watch();
-    return QFileDialog::getExistingDirectory(parent, caption, dir, options);
+    const auto kind = HostFileAnswers::Kind::Directory;
+    return remembered(kind, caption, QFileDialog::getExistingDirectory(parent, caption, startIn(kind, dir, caption), options));
 }

@@ -81,11 +81,27 @@ HostPromptResult withStatus(int status)
     return r;
 }
 
+// The keywords a user may type, as the prompt shows them (the local ones).
+QString keywordChoices(const HostPrompt& prompt)
+{
+    const QStringList& shown = prompt.localKeywords.isEmpty() ? prompt.globalKeywords : prompt.localKeywords;
+    return shown.join(QStringLiteral(", "));
+}
+
+// A refusal that names what may be typed instead.
+QString withChoices(const HostPrompt& prompt, const QString& message)
+{
+    const QString choices = keywordChoices(prompt);
+    if (choices.isEmpty())
+        return message;
+    return message + QStringLiteral(" Введите одно из: %1 (или начало слова).").arg(choices);
+}
+
 HostPromptResult keywordOr(const HostPrompt& prompt, const QString& typed, const QString& message)
 {
     const QString kw = hostMatchKeyword(typed, prompt.localKeywords, prompt.globalKeywords);
     if (kw.isEmpty())
-        return refuse(message);
+        return refuse(withChoices(prompt, message));
     HostPromptResult r = withStatus(RTKWORD);
     r.keyword = kw;
     return r;
@@ -118,6 +134,16 @@ HostPromptResult emptyAnswer(const HostPrompt& prompt)
 {
     if (prompt.kind == HostPrompt::String)
         return withStatus(RTNORM);
+    // Enter takes the keyword the prompt shows as its default.
+    const QString shownDefault = hostPromptDefault(prompt.text);
+    if (!shownDefault.isEmpty()) {
+        const QString kw = hostMatchKeyword(shownDefault, prompt.localKeywords, prompt.globalKeywords);
+        if (!kw.isEmpty()) {
+            HostPromptResult r = withStatus(prompt.kind == HostPrompt::Keyword ? RTNORM : RTKWORD);
+            r.keyword = kw;
+            return r;
+        }
+    }
     if (prompt.flags & RSG_NONULL)
         return refuse(QStringLiteral("Требуется ответ."));
     return withStatus(RTNONE);
@@ -139,7 +165,7 @@ HostPromptResult evaluateText(const HostPrompt& prompt, const QString& typed)
         r.keyword = hostMatchKeyword(text, prompt.localKeywords, prompt.globalKeywords);
         if (r.keyword.isEmpty()) {
             if (!(prompt.flags & RSG_OTHER))
-                return refuse(QStringLiteral("Неверный выбор ключевого слова."));
+                return refuse(withChoices(prompt, QStringLiteral("Нет такого варианта: «%1».").arg(text)));
             r.keyword = text;
         }
         return r;
@@ -354,6 +380,34 @@ void hostParseKeywords(const QString& list, QStringList* local, QStringList* glo
     *global = words.mid(separator + 1);
 }
 
+QString hostKeywordKey(const QString& word)
+{
+    // Latin letters that look like Cyrillic ones, lower case.
+    static const QString latin = QStringLiteral("abcehkmoptxy");
+    static const QString cyrillic = QStringLiteral("авсенкмортху");
+    QString key;
+    key.reserve(word.size());
+    for (QChar c : word.toLower()) {
+        if (c == QChar(0x0451)) // ё
+            c = QChar(0x0435);
+        const int at = latin.indexOf(c);
+        if (at >= 0)
+            c = cyrillic[at];
+        // A doubled letter counts once: "Аттрибуты" is typed "Атрибуты" as often as not.
+        if (!key.isEmpty() && key.back() == c)
+            continue;
+        key += c;
+    }
+    return key;
+}
+
+QString hostPromptDefault(const QString& promptText)
+{
+    static const QRegularExpression shown(QStringLiteral("[<‹]([^<>‹›]+)[>›][\\s:]*$"));
+    const QRegularExpressionMatch m = shown.match(promptText);
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
 QString hostMatchKeyword(const QString& typed, const QStringList& local, const QStringList& global)
 {
     QString t = typed.trimmed();
@@ -362,6 +416,7 @@ QString hostMatchKeyword(const QString& typed, const QStringList& local, const Q
         t.remove(0, 1);
     if (t.isEmpty())
         return QString();
+    t = hostKeywordKey(t);
     auto globalAt = [&](const QStringList& list, int i) -> QString {
         if (&list == &global)
             return global[i];
@@ -372,7 +427,7 @@ QString hostMatchKeyword(const QString& typed, const QStringList& local, const Q
         if (!list)
             continue;
         for (int i = 0; i < list->size(); ++i)
-            if (list->at(i).compare(t, Qt::CaseInsensitive) == 0)
+            if (hostKeywordKey(list->at(i)) == t)
                 return globalAt(*list, i);
     }
     QStringList found;
@@ -380,7 +435,7 @@ QString hostMatchKeyword(const QString& typed, const QStringList& local, const Q
         if (!list)
             continue;
         for (int i = 0; i < list->size(); ++i)
-            if (list->at(i).startsWith(t, Qt::CaseInsensitive)) {
+            if (hostKeywordKey(list->at(i)).startsWith(t)) {
                 const QString g = globalAt(*list, i);
                 if (!found.contains(g))
                     found << g;
@@ -405,7 +460,7 @@ HostPromptResult hostEvaluateAnswer(const HostPrompt& prompt, const HostAnswer& 
     case HostAnswer::Keyword: {
         const QString kw = hostMatchKeyword(answer.text, prompt.localKeywords, prompt.globalKeywords);
         if (kw.isEmpty())
-            return refuse(QStringLiteral("Неверный выбор ключевого слова."));
+            return refuse(withChoices(prompt, QStringLiteral("Нет такого варианта: «%1».").arg(answer.text)));
         HostPromptResult r = withStatus(prompt.kind == HostPrompt::Keyword ? RTNORM : RTKWORD);
         r.keyword = kw;
         return r;

@@ -43,7 +43,7 @@ bool openDrawing(const QString& path, QString& error)
     probe.readDwgFile(r.name.c_str());
     error = QString::fromStdWString(probe.lastFileError());
     if (error.isEmpty())
-        error = QStringLiteral("Cannot open %1").arg(path);
+        error = QStringLiteral("Не удалось открыть чертеж %1.").arg(path);
     return false;
 }
 
@@ -52,7 +52,7 @@ bool newDrawing(const QString& templateName, QString& error)
     Request r{templateName.toStdWString(), false};
     ncDocManagerPtr()->executeInApplicationContext(run, &r);
     if (r.status != Nc::eOk)
-        error = QStringLiteral("Cannot make a drawing from %1").arg(templateName);
+        error = QStringLiteral("Не удалось создать чертеж по шаблону %1.").arg(templateName);
     return r.status == Nc::eOk;
 }
 
@@ -60,7 +60,7 @@ bool saveDrawingAs(const QString& path, QString& error)
 {
     NcApDocument* doc = ncDocManagerPtr()->curDocument();
     if (!doc) {
-        error = QStringLiteral("No drawing is open");
+        error = QStringLiteral("Нет открытого чертежа.");
         return false;
     }
     if (doc->database()->saveAs(path.toStdWString().c_str()) != Nc::eOk) {
@@ -75,12 +75,12 @@ bool saveDrawing(QString& error)
 {
     NcApDocument* doc = ncDocManagerPtr()->curDocument();
     if (!doc) {
-        error = QStringLiteral("No drawing is open");
+        error = QStringLiteral("Нет открытого чертежа.");
         return false;
     }
     const QString name = QString::fromStdWString(doc->database()->filename());
     if (name.isEmpty()) {
-        error = QStringLiteral("The drawing has no file name yet: use save as");
+        error = QStringLiteral("У чертежа еще нет файла: сохраните его командой SAVEAS (Чертеж → Сохранить как...).");
         return false;
     }
     return saveDrawingAs(name, error);
@@ -95,7 +95,7 @@ void regen(DrawingView* view)
 bool zoom(DrawingView* view, const QStringList& answers, QString& error)
 {
     if (!view) {
-        error = QStringLiteral("No drawing view");
+        error = QStringLiteral("Нет окна чертежа.");
         return false;
     }
     const QString option = answers.value(0).trimmed().toUpper().remove(QLatin1Char('_'));
@@ -109,7 +109,7 @@ bool zoom(DrawingView* view, const QStringList& answers, QString& error)
         double x = 0, y = 0, height = 0;
         if (xy.size() < 2 || !readNumber(xy[0], x) || !readNumber(xy[1], y) || !readNumber(answers.value(2), height)
             || !(height > 0)) {
-            error = QStringLiteral("Zoom centre needs a point x,y and a height");
+            error = QStringLiteral("Для центра нужны точка x,y и высота больше нуля.");
             return false;
         }
         view->zoomCenter(x, y, height);
@@ -123,7 +123,7 @@ bool zoom(DrawingView* view, const QStringList& answers, QString& error)
         view->zoomBy(factor);
         return true;
     }
-    error = QStringLiteral("Unknown zoom option %1").arg(answers.value(0));
+    error = QStringLiteral("Нет такого варианта масштаба: «%1». Введите Границы, Центр или коэффициент (например 2 или 0.5).").arg(answers.value(0));
     return false;
 }
 

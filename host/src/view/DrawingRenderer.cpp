@@ -62,7 +62,16 @@ public:
             return;
         btr->close();
         // Drawn in the block's draw order: a sort-entities table puts some beneath others.
-        const std::vector<NcDbObjectId> ids = ncdbDrawOrder(blockId);
+        std::vector<NcDbObjectId> ids = ncdbDrawOrder(blockId);
+        // Fills go beneath the lines, marks and texts they would hide (a map's colour
+        // bands beneath the marks placed on them).
+        std::stable_partition(ids.begin(), ids.end(), [](const NcDbObjectId& id) {
+            NcDbHatch* h = nullptr;
+            if (ncdbOpenNcDbObject(h, id, NcDb::kForRead) != Nc::eOk)
+                return false;
+            h->close();
+            return true;
+        });
         m_drawing.push_back(blockId);
         for (const NcDbObjectId& id : ids) {
             NcDbEntity* e = nullptr;
@@ -260,6 +269,8 @@ private:
             return;
         if (ctx.highlighted)
             color = DrawingRenderer::highlightColor();
+        else if (!NcDbHatch::cast(e))
+            color = DrawingRenderer::readableOn(m_bg, color);
         pen(color);
         if (auto* vp = NcDbViewport::cast(e)) {
             viewport(ctx, vp);
@@ -527,6 +538,28 @@ QTransform DrawingRenderer::fitTransform(const NcDbExtents& extents, QSize size,
     return t;
 }
 
+namespace {
+
+double luminance(const QColor& c)
+{
+    return (0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF());
+}
+
+} // namespace
+
+QColor DrawingRenderer::readableOn(const QColor& background, const QColor& color)
+{
+    if (!background.isValid() || !color.isValid())
+        return color;
+    const double bg = luminance(background);
+    if (std::fabs(luminance(color) - bg) >= 0.2)
+        return color;
+    // Halfway to white on a dark view, to black on a light one: the hue stays.
+    const double target = bg < 0.5 ? 1.0 : 0.0;
+    auto mix = [target](double v) { return int(std::lround((v + (target - v) * 0.55) * 255)); };
+    return QColor(mix(color.redF()), mix(color.greenF()), mix(color.blueF()), color.alpha());
+}
+
 void DrawingRenderer::setBackground(const QColor& background)
 {
     m_background = background;
@@ -546,10 +579,17 @@ void DrawingRenderer::render(QPainter& painter, const QTransform& worldToScreen)
     p.drawBlock(m_db->currentSpaceId(), Context());
 }
 
-bool renderDrawingToPng(NcDbDatabase* db, const QString& path, QSize size)
+bool renderDrawingToPng(NcDbDatabase* db, const QString& path, QSize size, QString* error)
 {
-    if (!db || size.isEmpty())
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
         return false;
+    };
+    if (!db)
+        return fail(QStringLiteral("нет открытого чертежа"));
+    if (size.isEmpty())
+        return fail(QStringLiteral("пустой размер рисунка"));
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     DrawingRenderer renderer(db);
     renderer.setBackground(Qt::white);
@@ -561,5 +601,11 @@ bool renderDrawingToPng(NcDbDatabase* db, const QString& path, QSize size)
     // Whole or not at all: a picture that cannot be completed leaves the file
     // that was there.
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.flush() && file.commit();
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    if (!image.save(&file, "PNG") || !file.flush())
+        return fail(file.errorString().isEmpty() ? QStringLiteral("рисунок не записан") : file.errorString());
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
 }

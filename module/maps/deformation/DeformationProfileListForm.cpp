@@ -75,7 +75,7 @@ void DeformationProfileListForm::buildForm()
     grid->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 1, 0);
     OkBtn = named(new QPushButton(QStringLiteral("Ok"), this), "OkBtn");
     grid->addWidget(OkBtn, 1, 1);
-    CancelBtn = named(new QPushButton(QStringLiteral("Cancel"), this), "CancelBtn");
+    CancelBtn = named(new QPushButton(QStringLiteral("Отмена"), this), "CancelBtn");
     grid->addWidget(CancelBtn, 1, 2);
 
     auto* page = named(new QWidget, "Profiles");

@@ -95,16 +95,16 @@ TEST_F(TsgInsertion, CyclicModeNamesFromTheCounterWithTheChosenEntry)
     EXPECT_EQ(attributeText(refs[1], "z"), "0.50");
     EXPECT_EQ(projectContext().tsgEnumerator().counter, 103);
     const QString text = out.text();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("\n Выбор 'Yes'\n Выполняем циклическую вставкуX:1.000000  Y:2.000000  Z:0.000000 \n"
+    EXPECT_TRUE(text.startsWith(QStringLiteral("\n Выбор 'Да'\n Выполняем циклическую вставкуX:1.000000  Y:2.000000  Z:0.000000 \n"
                                                "ТСГ.100 \n")))
         << text.toStdString();
 }
 
-TEST_F(TsgInsertion, EnterOrCancelEndsBeforeAnythingIsWritten)
+TEST_F(TsgInsertion, EscapeOrCancelEndsBeforeAnythingIsWritten)
 {
-    input.enter();
+    input.escape();
     HostTranscript out;
-    cmdInsertTsgv();  // Enter at the mode question: no selector
+    cmdInsertTsgv();  // ESC at the mode question: no selector
     EXPECT_EQ(out.text(), "");
 
     answerSelector("CancelBTn");
@@ -141,7 +141,7 @@ TEST_F(TsgInsertion, SingleModeTypedAndEmptyNamesWithHeightAndDepthAfresh)
     cmdInsertTsgn();
     EXPECT_EQ(input.prompts().mid(1), (QStringList{QStringLiteral("Имя ТСГ <ТСГ.100>"), QStringLiteral("Высота ТСГ <1>"),
                                                    QStringLiteral("Заглубление ТСГ  <5>"), QStringLiteral("Точка вставки:")}));
-    EXPECT_TRUE(out.text().startsWith(QStringLiteral("\n Выбор 'No'\n Работаем поштучноX:10.000000  Y:20.000000  Z:3.000000 \n\n")))
+    EXPECT_TRUE(out.text().startsWith(QStringLiteral("\n Выбор 'Нет'\n Работаем поштучноX:10.000000  Y:20.000000  Z:3.000000 \n")))
         << out.text().toStdString();
     EXPECT_EQ(projectContext().tsgEnumerator().counter, 100);
 

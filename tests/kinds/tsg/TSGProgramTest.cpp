@@ -70,7 +70,7 @@ TEST(TSGProgram, CatalogueInsertionAndImportFromAHostScript)
     EXPECT_EQ(db.rows("select e.element_name, m.date, m.env_temp, m.exchanger_temp from tsg_meas m"
                       " join tsg_elements e using (element_id)"),
               QStringList{QStringLiteral("ТСГ.100|2024-03-05|-21.5|-18.25")});
-    for (const QString& line : {QStringLiteral("\n Выбор 'Yes'"), QStringLiteral("\n Выполняем циклическую вставку"),
+    for (const QString& line : {QStringLiteral("\n Выбор 'Да'"), QStringLiteral("\n Выполняем циклическую вставку"),
                                 QStringLiteral("ТСГ.100 \n"), QStringLiteral("\n Работаем поштучно"),
                                 QStringLiteral("\nИмпорт измерений для термостабилизационного элемента ТСГ.100 завершен")})
         EXPECT_TRUE(r.out.contains(line)) << line.toStdString() << "\n" << r.out.toStdString();

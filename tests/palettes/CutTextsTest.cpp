@@ -1,0 +1,389 @@
+// Nothing the user is meant to read is cut off: every dialog and palette of
+// the module, shown at its own size on a screen of 1600 × 1000 and of
+// 1280 × 800 (offscreen, with a project's data), has every label, button,
+// tab, combo box and header section wide enough for its whole text.
+// With VELKA_SCREENSHOTS set to a folder, every window is saved there.
+
+#include "PalettesFixture.h"
+#include "support/CutTexts.h"
+
+#include "core/ModuleEntry.h"
+#include "docbar/hostuipaletteset.h"
+#include "hostui/HostMainWindow.h"
+#include "nrxhostgate/hostdialogdriver.h"
+#include "palettes/ElementListPalette.h"
+#include "palettes/ElementMeasuresForm.h"
+#include "palettes/ElementsInspectionsForm.h"
+#include "palettes/ProjectExplorer.h"
+#include "palettes/ProjectSettingsPalette.h"
+#include "analytics/PositionPassport.h"
+#include "analytics/PositionsAnalyticStatesForm.h"
+#include "contours/LeveMapSelectorForm.h"
+#include "contours/MapLegendForm.h"
+#include "core/AboutForm.h"
+#include "core/AdminForm.h"
+#include "core/AuditLogViewerForm.h"
+#include "core/SQLConnectionDialog.h"
+#include "docx/TemplateEditorDialog.h"
+#include "elements/EnumeratorForm.h"
+#include "elements/GeometryDrawFilterForm.h"
+#include "elements/StateFilterForm.h"
+#include "elements/StateForm.h"
+#include "exchange/ImportElementsDialog.h"
+#include "exchange/InspectionsBulkExportDialog.h"
+#include "exchange/InspectionsBulkImportDialog.h"
+#include "kinds/dm/DMElementPassport.h"
+#include "kinds/dm/DMImportCmdDialog.h"
+#include "kinds/dm/DMInspectionForm.h"
+#include "kinds/dm/DMMeasureEditDialog.h"
+#include "kinds/dm/DMPredictionForm.h"
+#include "kinds/dm/DMPredictionListForm.h"
+#include "kinds/geology/BaseLayerEditorDialog.h"
+#include "kinds/geology/EGECatalogForm.h"
+#include "kinds/geology/EGEEditDialog.h"
+#include "kinds/geology/IGSElementPassport.h"
+#include "kinds/geology/IGSGeologyImportDialog.h"
+#include "kinds/geology/IGSLayerEditorDialog.h"
+#include "kinds/ggs/GGSElementPassport.h"
+#include "kinds/ggs/GGSImportCmdDialog.h"
+#include "kinds/ggs/GGSInspectionForm.h"
+#include "kinds/ggs/GGSMeasureEditDialog.h"
+#include "kinds/rp/RPElementPassport.h"
+#include "kinds/rp/RPImportCmdDialog.h"
+#include "kinds/rp/RPInspectionForm.h"
+#include "kinds/rp/RPMeasureEditDialog.h"
+#include "kinds/ts/TSDataViewer.h"
+#include "kinds/ts/TSElementPassport.h"
+#include "kinds/ts/TSImportCmdDialog.h"
+#include "kinds/ts/TSInspectionForm.h"
+#include "kinds/ts/TSLayerEditorDialog.h"
+#include "kinds/ts/TSMeasureEditDialog.h"
+#include "kinds/tsg/TSGCatalogForm.h"
+#include "kinds/tsg/TSGElementPassport.h"
+#include "kinds/tsg/TSGImportCmdDialog.h"
+#include "kinds/tsg/TSGInspectionForm.h"
+#include "kinds/tsg/TSGMeasureEditDialog.h"
+#include "kinds/tss/TSSElementPassport.h"
+#include "kinds/tss/TSSImportCmdDialog.h"
+#include "kinds/tss/TSSInspectionForm.h"
+#include "kinds/tss/TSSMeasureEditDialog.h"
+#include "maps/IsoContourRun.h"
+#include "contours/IsoContoursCmdDialog.h"
+#include "maps/deformation/CreateProfileForm.h"
+#include "maps/deformation/DeformationLinesForm.h"
+#include "maps/deformation/DeformationMapForm.h"
+#include "maps/deformation/DeformationProfileListForm.h"
+#include "maps/deformation/SettlementsMapForm.h"
+#include "maps/temperature/TemperatureDiffMapForm.h"
+#include "maps/temperature/TemperatureDiffProfileForm.h"
+#include "maps/temperature/TemperatureMapForm.h"
+#include "maps/temperature/TemperatureProfileForm.h"
+#include "measures/CycleForm.h"
+#include "measures/CyclesListForm.h"
+#include "measures/DeviceForm.h"
+#include "measures/DevicesImportForm.h"
+#include "measures/DevicesListForm.h"
+#include "measures/ImageUploader.h"
+#include "measures/PerformerForm.h"
+#include "measures/PerformersListForm.h"
+#include "palettes/ElementMeasuresForm.h"
+#include "palettes/ElementsInspectionsForm.h"
+#include "projects/CreateProjectForm.h"
+#include "projects/UCSSelectionForm.h"
+#include "reports/ReportGeneratorForm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct Window {
+    const char* name;
+    std::function<QWidget*()> make;
+};
+
+#define W(Class) Window{#Class, [] { return static_cast<QWidget*>(new Class(nullptr)); }}
+
+const std::vector<Window>& dialogs()
+{
+    static const std::vector<Window> all = {
+    W(AboutForm),
+    W(AdminForm),
+    W(AuditLogViewerForm),
+    W(CreateProfileForm),
+    W(CreateProjectForm),
+    W(CycleForm),
+    W(CyclesListForm),
+    W(DMElementPassport),
+    W(DMImportCmdDialog),
+    W(DMInspectionForm),
+    W(DMMeasureEditDialog),
+    W(DMPredictionForm),
+    W(DMPredictionListForm),
+    W(DeformationLinesForm),
+    W(DeformationMapForm),
+    W(DeformationProfileListForm),
+    W(DeviceForm),
+    W(DevicesImportForm),
+    W(DevicesListForm),
+    W(EGECatalogForm),
+    W(EGEEditDialog),
+    W(ElementMeasuresForm),
+    W(ElementsInspectionsForm),
+    W(EnumeratorForm),
+    W(GGSElementPassport),
+    W(GGSImportCmdDialog),
+    W(GGSInspectionForm),
+    W(GGSMeasureEditDialog),
+    W(GeometryDrawFilterForm),
+    W(IGSElementPassport),
+    W(IGSGeologyImportDialog),
+    W(IGSLayerEditorDialog),
+    W(ImageUploader),
+    W(ImportElementsDialog),
+    W(InspectionsBulkExportDialog),
+    W(InspectionsBulkImportDialog),
+    W(IsoContoursCmdDialog),
+    W(LeveMapSelectorForm),
+    W(MapLegendForm),
+    W(PerformerForm),
+    W(PerformersListForm),
+    W(PositionPassport),
+    W(PositionsAnalyticStatesForm),
+    W(RPElementPassport),
+    W(RPImportCmdDialog),
+    W(RPInspectionForm),
+    W(RPMeasureEditDialog),
+    W(ReportGeneratorForm),
+    W(SQLConnectionDialog),
+    W(SettlementsMapForm),
+    W(StateFilterForm),
+    W(StateForm),
+    W(TSDataViewer),
+    W(TSElementPassport),
+    W(TSGCatalogForm),
+    W(TSGElementPassport),
+    W(TSGImportCmdDialog),
+    W(TSGInspectionForm),
+    W(TSGMeasureEditDialog),
+    W(TSImportCmdDialog),
+    W(TSInspectionForm),
+    W(TSLayerEditorDialog),
+    W(TSMeasureEditDialog),
+    W(TSSElementPassport),
+    W(TSSImportCmdDialog),
+    W(TSSInspectionForm),
+    W(TSSMeasureEditDialog),
+    W(TemperatureDiffMapForm),
+    W(TemperatureDiffProfileForm),
+    W(TemperatureMapForm),
+    W(TemperatureProfileForm),
+    W(TemplateEditorDialog),
+    W(UCSSelectionForm)
+    };
+    return all;
+}
+
+#undef W
+
+const QSize kScreens[] = {QSize(1600, 1000), QSize(1280, 800)};
+
+// What is still cut, to be mended window by window ("PLACE: NAME (Class) «text»"). A text not
+// listed here that is found cut fails the test; one mended is taken off the list.
+const QStringList kNotYetMended = {
+    QStringLiteral("DMImportCmdDialog: the window"),
+    QStringLiteral("GGSImportCmdDialog: the window"),
+    QStringLiteral("ImportElementsDialog: the window"),
+    QStringLiteral("RPImportCmdDialog: the window"),
+    QStringLiteral("TSGImportCmdDialog: the window"),
+    QStringLiteral("TSImportCmdDialog: the window"),
+    QStringLiteral("TSSImportCmdDialog: the window"),
+    QStringLiteral("IGSGeologyImportDialog: the window"),
+    QStringLiteral("LeveMapSelectorForm: SaveColorMapBtn (QPushButton) «Сохранить в файл»"),
+    QStringLiteral("LeveMapSelectorForm: LoadColorMapBtn (QPushButton) «Загрузить из файла»"),
+    QStringLiteral("MapLegendForm: SaveColorMapBtn (QPushButton) «Сохранить в файл»"),
+    QStringLiteral("MapLegendForm: LoadColorMapBtn (QPushButton) «Загрузить из файла»"),
+    QStringLiteral("DMElementPassport: TypeCombo (QComboBox) «Деформационная марка»"),
+    QStringLiteral("DMImportCmdDialog: SeparatorSemi (QRadioButton) «Тoчка с запятой (;)»"),
+    QStringLiteral("DMImportCmdDialog: SeparatorCustom (QRadioButton) «Пользовательский»"),
+    QStringLiteral("DMImportCmdDialog: ImportTemplate (QComboBox) «По умолчанию(*.csv)»"),
+    QStringLiteral("DMImportCmdDialog: EncodingCP1251 (QRadioButton) «Windows 1251»"),
+    QStringLiteral("DMInspectionForm: label_5 (QLabel) «Имя деформационной марки»"),
+    QStringLiteral("DMInspectionForm: PhotoLabel (QLabelClickable) «Двойной клик для загрузки»"),
+    QStringLiteral("DMInspectionForm: MarkNumber (QCheckBox) «Маркировка имени»"),
+    QStringLiteral("DMInspectionForm: RailSet (QCheckBox) «Установка рейки»"),
+    QStringLiteral("DMInspectionForm: InspectResult (QCheckBox) «Удовлетворительное состояние ДМ»"),
+    QStringLiteral("DMInspectionForm: MarkMark (QCheckBox) «Маркировка марки»"),
+    QStringLiteral("DMInspectionForm: ApplyBTN (QPushButton) «Сохранить»"),
+    QStringLiteral("DMMeasureEditDialog: CycleCombo (QComboBox) «Цикл 1 от 01.03.23 до 31.03.23 (весна)»"),
+    QStringLiteral("DMPredictionForm: label_12 (QLabel) «Исходный цикл»"),
+    QStringLiteral("DeformationLinesForm: label_9 (QLabel) «Горизонтальный масштаб»"),
+    QStringLiteral("DeformationMapForm: StateFilterBtn (QPushButton) «Фильтр»"),
+    QStringLiteral("DeformationMapForm:  (QHeaderView) «Перемещение(мм)»"),
+    QStringLiteral("DeformationProfileListForm: label_3 (QLabel) «Исходный цикл»"),
+    QStringLiteral("EGEEditDialog: qt_tabwidget_tabbar (QTabBar) «Мерзлота»"),
+    QStringLiteral("GGSImportCmdDialog: SeparatorSemi (QRadioButton) «Тoчка с запятой (;)»"),
+    QStringLiteral("GGSImportCmdDialog: SeparatorCustom (QRadioButton) «Пользовательский»"),
+    QStringLiteral("GGSImportCmdDialog: ImportTemplate (QComboBox) «По умолчанию(*.csv)»"),
+    QStringLiteral("GGSImportCmdDialog: EncodingCP1251 (QRadioButton) «Windows 1251»"),
+    QStringLiteral("GGSInspectionForm: CycleCombo (QComboBox) «Цикл 1 от 01.03.23 до 31.03.23 (весна) »"),
+    QStringLiteral("GGSInspectionForm: PhotoLabel (QLabelClickable) «Двойной клик для загрузки»"),
+    QStringLiteral("GGSMeasureEditDialog: CycleCombo (QComboBox) «Цикл 1 от 01.03.23 до 31.03.23 (весна)»"),
+    QStringLiteral("IGSElementPassport: TypeCombo (QComboBox) «Инженерно-геологическая скважина»"),
+    QStringLiteral("IGSElementPassport: label_z (QLabel) «Абсолютная отметка устья:»"),
+    QStringLiteral("IGSElementPassport: label_gwl (QLabel) «Уровень грунтовых вод (м):»"),
+    QStringLiteral("IGSGeologyImportDialog: SeparatorSemi (QRadioButton) «Тoчка с запятой (;)»"),
+    QStringLiteral("IGSGeologyImportDialog: EncodingCP1251 (QRadioButton) «Windows 1251»"),
+    QStringLiteral("IGSGeologyImportDialog:  (QHeaderView) «Имя скважины»"),
+    QStringLiteral("ImageUploader: CancelBTN (QPushButton) «Закрыть»"),
+    QStringLiteral("ImportElementsDialog: ImportTemplate (QComboBox) «По умолчанию(*.csv)»"),
+    QStringLiteral("MapLegendForm: TemperatureOut (QRadioButton) «Температура »"),
+    QStringLiteral("MapLegendForm: DeformationOut (QRadioButton) «Деформации»"),
+    QStringLiteral("PerformerForm: SaveBtn (QPushButton) «Сохранить»"),
+    QStringLiteral("PositionPassport:  (QHeaderView) «ДМ»"),
+    QStringLiteral("PositionPassport:  (QHeaderView) «ТСС»"),
+    QStringLiteral("PositionPassport:  (QHeaderView) «ТСГ»"),
+    QStringLiteral("PositionPassport:  (QHeaderView) «ГГС»"),
+    QStringLiteral("PositionPassport:  (QHeaderView) «ИГС»"),
+    QStringLiteral("PositionsAnalyticStatesForm: BaseCyclesCombo (QComboBox) «1 01.03.23 31.03.23 весна»"),
+    QStringLiteral("PositionsAnalyticStatesForm: CurrentCyclesCombo (QComboBox) «1 01.03.23 31.03.23 весна»"),
+    QStringLiteral("PositionsAnalyticStatesForm: SaveStatsZ_btn (QPushButton) «Сохранить отчет»"),
+    QStringLiteral("PositionsAnalyticStatesForm:  (QHeaderView) «Отн. осадка»"),
+    QStringLiteral("RPImportCmdDialog: SeparatorSemi (QRadioButton) «Тoчка с запятой (;)»"),
+    QStringLiteral("RPImportCmdDialog: SeparatorCustom (QRadioButton) «Пользовательский»"),
+    QStringLiteral("RPImportCmdDialog: ImportTemplate (QComboBox) «По умолчанию(*.csv)»"),
+    QStringLiteral("RPImportCmdDialog: EncodingCP1251 (QRadioButton) «Windows 1251»"),
+    QStringLiteral("RPInspectionForm: PhotoLabel (QLabelClickable) «Двойной клик для загрузки»"),
+    QStringLiteral("RPInspectionForm: CycleCombo (QComboBox) «Цикл 1 от 01.03.23 до 31.03.23 (весна) »"),
+    QStringLiteral("RPInspectionForm: InspectResult (QCheckBox) «Удовлетворительное состояние RP»"),
+    QStringLiteral("RPInspectionForm: ProtectPitCover (QCheckBox) «Крышка защитного колодца»"),
+    QStringLiteral("RPMeasureEditDialog: CycleCombo (QComboBox) «Цикл 1 от 01.03.23 до 31.03.23 (весна)»"),
+    QStringLiteral("SettlementsMapForm: label_3 (QLabel) «Исходный цикл»"),
+    QStringLiteral("SettlementsMapForm: MatchPreciss (QRadioButton) «Точно»"),
+    QStringLiteral("SettlementsMapForm: MatcTolerance (QRadioButton) «Коридор, м»"),
+    QStringLiteral("SettlementsMapForm: SelectByPosition (QRadioButton) «По позиции»"),
+    QStringLiteral("SettlementsMapForm: SelectByDataBase (QRadioButton) «По всей базе»"),
+    QStringLiteral("SettlementsMapForm: ClipExpBtn (QPushButton) «Экспорт в буфер обмена»"),
+    QStringLiteral("TSDataViewer:  (QHeaderView) «Температура, °C»"),
+    QStringLiteral("TSElementPassport: TypeCombo (QComboBox) «Термометрическая скважина»"),
+    QStringLiteral("TSGCatalogForm:  (QHeaderView) «Наименование»"),
+    QStringLiteral("TSGImportCmdDialog: SeparatorSemi (QRadioButton) «Тoчка с запятой (;)»"),
+    QStringLiteral("TSGImportCmdDialog: SeparatorCustom (QRadioButton) «Пользовательский»"),
+    QStringLiteral("TSGImportCmdDialog: ImportTemplate (QComboBox) «По умолчанию(*.csv)»"),
+    QStringLiteral("TSGImportCmdDialog: EncodingCP1251 (QRadioButton) «Windows 1251»"),
+    QStringLiteral("TSGInspectionForm: CycleCombo (QComboBox) «Цикл 1 от 01.03.23 до 31.03.23 (весна) »"),
+    QStringLiteral("TSGMeasureEditDialog: CycleCombo (QComboBox) «Цикл 1 от 01.03.23 до 31.03.23 (весна)»"),
+    QStringLiteral("TSImportCmdDialog: SeparatorSemi (QRadioButton) «Тoчка с запятой (;)»"),
+    QStringLiteral("TSImportCmdDialog: SeparatorCustom (QRadioButton) «Пользовательский»"),
+    QStringLiteral("TSImportCmdDialog: EncodingCP1251 (QRadioButton) «Windows 1251»"),
+    QStringLiteral("TSInspectionForm: CycleCombo (QComboBox) «Цикл 1 от 01.03.23 до 31.03.23 (весна) »"),
+    QStringLiteral("TSInspectionForm: PhotoLabel (QLabelClickable) «Двойной клик для загрузки»"),
+    QStringLiteral("TSMeasureEditDialog: CycleCombo (QComboBox) «Цикл 1 от 01.03.23 до 31.03.23 (весна)»"),
+    QStringLiteral("TSSImportCmdDialog: SeparatorSemi (QRadioButton) «Тoчка с запятой (;)»"),
+    QStringLiteral("TSSImportCmdDialog: SeparatorCustom (QRadioButton) «Пользовательский»"),
+    QStringLiteral("TSSImportCmdDialog: ImportTemplate (QComboBox) «По умолчанию(*.csv)»"),
+    QStringLiteral("TSSImportCmdDialog: EncodingCP1251 (QRadioButton) «Windows 1251»"),
+    QStringLiteral("TSSImportCmdDialog:  (QHeaderView) «Имя элемента»"),
+    QStringLiteral("TSSImportCmdDialog:  (QHeaderView) «Цикл измерений»"),
+    QStringLiteral("TSSImportCmdDialog:  (QHeaderView) «Исполнитель»"),
+    QStringLiteral("TSSImportCmdDialog:  (QHeaderView) «Плотность снега»"),
+    QStringLiteral("TSSInspectionForm: CycleCombo (QComboBox) «Цикл 1 от 01.03.23 до 31.03.23 (весна) »"),
+    QStringLiteral("TSSMeasureEditDialog: CycleCombo (QComboBox) «Цикл 1 от 01.03.23 до 31.03.23 (весна)»"),
+    QStringLiteral("UCSSelectionForm: xAxisX (QLabel) «0.000000»"),
+    QStringLiteral("UCSSelectionForm: xAxisY (QLabel) «0.000000»"),
+    QStringLiteral("UCSSelectionForm: xAxisZ (QLabel) «0.000000»"),
+    QStringLiteral("UCSSelectionForm: yAxisX (QLabel) «0.000000»"),
+    QStringLiteral("UCSSelectionForm: yAxisY (QLabel) «0.000000»"),
+    QStringLiteral("UCSSelectionForm: yAxisZ (QLabel) «0.000000»"),
+    QStringLiteral("Элементы КВЗ/Проект: label_2 (QLabel) «Элементы КВЗ»"),
+    QStringLiteral("Элементы КВЗ/Проект: ElementCombo (QComboBox) «Все»"),
+    QStringLiteral("Элементы КВЗ/Проект: label (QLabel) «Позиция»"),
+    QStringLiteral("Элементы КВЗ/Проект: PositionCombo (QComboBox) «Поз.1»"),
+    QStringLiteral("Элементы КВЗ/Проект: CyclesCombo (QComboBox) «Все»"),
+    QStringLiteral("Элементы КВЗ/Проект:  (QHeaderView) «Состояние»"),
+    QStringLiteral("Состав проекта/Состав: qt_tabwidget_tabbar (QTabBar) «Исполнители»"),
+    QStringLiteral("Состав проекта/Циклы измерений: qt_tabwidget_tabbar (QTabBar) «Исполнители»"),
+    QStringLiteral("Состав проекта/Оборудование: qt_tabwidget_tabbar (QTabBar) «Исполнители»"),
+    QStringLiteral("Параметры проекта/SQL: btn_updategeom (QPushButton) «Обновить геометрию (PostGIS)»"),
+    QStringLiteral("Параметры проекта/Расстановка: label_2 (QLabel) «Состояние элементов КВЗ (цветовая легенда)»")
+};
+
+// The cut texts that are not on the list, one line each.
+QString report(const QStringList& cut)
+{
+    QStringList fresh;
+    for (const QString& line : cut) {
+        const QString key = line.section(QStringLiteral(" needs "), 0, 0);
+        if (!kNotYetMended.contains(key) && !fresh.contains(line))
+            fresh << line;
+    }
+    return fresh.join('\n');
+}
+
+class CutTexts : public PalettesDbTest {};
+
+} // namespace
+
+TEST_F(CutTexts, EveryDialogShowsItsTextsWhole)
+{
+    QStringList cut;
+    for (const QSize& screen : kScreens)
+        for (const Window& w : dialogs()) {
+            std::unique_ptr<QWidget> window(w.make());
+            window->setAttribute(Qt::WA_DontShowOnScreen, false);
+            cut << cutTextsShown(window.get(), QString::fromLatin1(w.name), screen);
+            window->hide();
+        }
+    EXPECT_EQ(report(cut), QString()) << report(cut).toStdString();
+}
+
+TEST_F(CutTexts, EveryPaletteShowsItsTextsWhole)
+{
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QStringList cut;
+    for (const QSize& screen : kScreens) {
+        auto window = std::make_unique<HostMainWindow>();
+        window->resize(screen);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        for (void (*open)() : {&cmdProjectSettings, &cmdProjectExplorer, &cmdElementList, &showElementMeasuresForm,
+                               &showElementsInspectionsForm})
+            open();
+        QApplication::processEvents();
+        for (QDockWidget* dock : window->findChildren<QDockWidget*>()) {
+            if (!dock->isVisible() || dock == window->commandLineDock())
+                continue;
+            const QString place = dock->windowTitle();
+            // Every page of a palette set in turn.
+            QList<QTabWidget*> tabs = dock->findChildren<QTabWidget*>();
+            QTabWidget* pages = tabs.isEmpty() ? nullptr : tabs.first();
+            const int count = pages ? pages->count() : 1;
+            for (int i = 0; i < count; ++i) {
+                if (pages)
+                    pages->setCurrentIndex(i);
+                QApplication::processEvents();
+                const QString page = pages ? place + QLatin1Char('/') + pages->tabText(i) : place;
+                cut << cutTexts(dock, page);
+                const QString folder = qEnvironmentVariable("VELKA_SCREENSHOTS");
+                if (!folder.isEmpty())
+                    dock->grab().save(QDir(folder).filePath(
+                        QStringLiteral("palette-%1-%2x%3.png").arg(page).arg(screen.width()).arg(screen.height()).replace('/', '-')));
+            }
+        }
+        // The palette sets go as at the module's unload, before the window that holds them.
+        unloadModule();
+        window.reset();
+    }
+    EXPECT_EQ(report(cut), QString()) << report(cut).toStdString();
+}
