@@ -361,7 +361,9 @@ TEST_F(MapForm, SortingLeavesExportsAndPointsInModelOrder)
     EXPECT_EQ(form.exportText(";"), before);
     EXPECT_EQ(form.mapPoints().length(), pointsBefore.length());
     EXPECT_EQ(form.mapPoints()[0].x, pointsBefore[0].x);
-    EXPECT_TRUE(before.startsWith("A.1;0.00;0.00;100.00;0.0000;\n")) << before.toStdString();
+    // The server gives the marks in no set order after an update: the row is
+    // looked for, not its place.
+    EXPECT_TRUE(before.contains("A.1;0.00;0.00;100.00;0.0000;\n")) << before.toStdString();
 
     QTemporaryDir dir;
     HostFileAnswers::instance().push(dir.filePath("map.csv"));
@@ -370,7 +372,7 @@ TEST_F(MapForm, SortingLeavesExportsAndPointsInModelOrder)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()), before);
     child<QAbstractButton>(form, "CopyClipBTN")->click();
-    EXPECT_TRUE(QApplication::clipboard()->text().startsWith("A.1\t0.00\t0.00\t100.00\t0.0000\t\n"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QString(before).replace(QLatin1Char(';'), QLatin1Char('\t')));
 }
 
 TEST(LabelLayout, HeightFollowsTheExtentAndLabelsMoveAsideOrGo)
