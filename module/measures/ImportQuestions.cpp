@@ -2,6 +2,9 @@
 
 #include "core/YesNoForAll.h"
 
+#include <QHash>
+#include <QStringList>
+
 namespace {
 
 MeasureImportRun::Question question(QWidget* parent, const QString& start, const QString& end)
@@ -24,7 +27,33 @@ MeasureImportRun::Question overwriteQuestion(QWidget* parent, const QString& nou
                     QStringLiteral(" уже содержит измерения для заданного цикла.\n Перезаписать данные измерений? "));
 }
 
-MeasureImportRun::Question invalidDataQuestion(QWidget* parent, const QString& nounAndSpace)
+MeasureImportRun::Question invalidDataQuestion(QWidget* parent, const QString& nounAndSpace, const QString& reasons)
 {
-    return question(parent, nounAndSpace, QStringLiteral(" содержит невалидные данные .\n Импортировать их? "));
+    return question(parent, nounAndSpace, QStringLiteral(" содержит невалидные данные .\n Импортировать их? ") + reasons);
+}
+
+QString invalidReasonsText(const QStringList& reasonOfEachRow)
+{
+    QStringList order;
+    QHash<QString, int> counts;
+    for (const QString& reason : reasonOfEachRow) {
+        if (reason.isEmpty())
+            continue;
+        if (!counts.contains(reason))
+            order << reason;
+        ++counts[reason];
+    }
+    if (order.isEmpty())
+        return QString();
+    QStringList parts;
+    for (const QString& reason : order) {
+        const int n = counts.value(reason);
+        const int tens = n % 100, ones = n % 10;
+        const QString rows = tens / 10 != 1 && ones == 1                 ? QStringLiteral("строка")
+                             : tens / 10 != 1 && ones >= 2 && ones <= 4 ? QStringLiteral("строки")
+                                                                        : QStringLiteral("строк");
+        parts << QStringLiteral("%1 — %2 %3").arg(reason).arg(n).arg(rows);
+    }
+    return (order.size() == 1 ? QStringLiteral("\nПричина: ") : QStringLiteral("\nПричины: ")) +
+           parts.join(QStringLiteral("; "));
 }

@@ -615,8 +615,15 @@ void MeasureImportDialog::writeMeasures(const QList<KindMeasure*>& toWrite)
     MeasureImportRun run(projectContext().connection(),
                          {m_kind.rowDoneLine, m_kind.rowFailedLine, m_kind.commitFailedLine},
                          overwriteQuestion(this, m_kind.overwriteQuestionStart));
-    if (m_kind.invalidData)
-        run.setInvalidDataQuestion(m_kind.invalidData, invalidDataQuestion(this, m_kind.overwriteQuestionStart));
+    if (m_kind.invalidData) {
+        // The rows the run asks about are those with values to write that the kind calls invalid.
+        QStringList reasons;
+        for (const KindMeasure* record : toWrite)
+            if (record->hasWritableValues() && m_kind.invalidData(*record))
+                reasons << (m_kind.invalidReason ? m_kind.invalidReason(*record) : QString());
+        run.setInvalidDataQuestion(m_kind.invalidData,
+                                   invalidDataQuestion(this, m_kind.overwriteQuestionStart, invalidReasonsText(reasons)));
+    }
     run.setPrinter(hostPrint);
     QList<BaseMeasure*> rows;
     rows.reserve(toWrite.size());

@@ -119,6 +119,8 @@ struct MeasureImportKind
     // Rows for which this holds are asked about before they are written
     // ("<Kind noun> " + name + " содержит невалидные данные…").
     std::function<bool(const BaseMeasure&)> invalidData;
+    // Why such a row is invalid, as its preview shows it; the question names these reasons.
+    std::function<QString(const BaseMeasure&)> invalidReason;
     // "Импорт" without rows says that nothing changed.
     bool emptyImportSaysSo = true;
 };

@@ -1,6 +1,7 @@
 #include "MeasuresFixture.h"
 #include "measures/ComboBoxDelegate.h"
 #include "measures/ImportHelpers.h"
+#include "measures/ImportQuestions.h"
 #include "support/HostTranscript.h"
 
 #include <QCheckBox>
@@ -57,6 +58,29 @@ TEST(ComboBoxDelegate, EditorAndOneNotificationPerEdit)
     model.setData(cell, 1, Qt::UserRole);
     delegate.setEditorData(combo, cell);
     EXPECT_EQ(combo->currentIndex(), 1);
+}
+
+TEST(ImportQuestions, TheInvalidDataQuestionNamesEachReasonWithItsRows)
+{
+    const QString none = QStringLiteral("Не задан критерий"), over = QStringLiteral("Превышение значения");
+    const auto times = [](int n, const QString& reason) {
+        QStringList rows;
+        for (int i = 0; i < n; ++i)
+            rows << reason;
+        return rows;
+    };
+    const struct { QStringList rows; QString text; } cases[] = {
+        {{}, ""},
+        {{"", ""}, ""},
+        {{none}, "\nПричина: Не задан критерий — 1 строка"},
+        {times(6, none), "\nПричина: Не задан критерий — 6 строк"},
+        {times(21, over) + times(3, none) + QStringList{over},
+         "\nПричины: Превышение значения — 22 строки; Не задан критерий — 3 строки"},
+        {times(11, none) + times(112, over),
+         "\nПричины: Не задан критерий — 11 строк; Превышение значения — 112 строк"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(invalidReasonsText(c.rows), c.text) << c.rows.size();
 }
 
 TEST(ImportHelpers, LookupCaption)

@@ -26,6 +26,9 @@ MeasureImportKind dmImportKind()
     kind.invalidData = [](const BaseMeasure& record) {
         return static_cast<const DMMeasure&>(record).validationState != DMValidationCorrect;
     };
+    kind.invalidReason = [](const BaseMeasure& record) {
+        return dmValidationText(static_cast<const DMMeasure&>(record).validationState);
+    };
     return kind;
 }
 

@@ -44,6 +44,9 @@ MeasureImportKind tsImportKind()
     kind.invalidData = [](const BaseMeasure& record) {
         return !(static_cast<const TSMeasure&>(record).validity & ValidData);
     };
+    kind.invalidReason = [](const BaseMeasure& record) {
+        return TSMeasure::validityText(static_cast<const TSMeasure&>(record).validity, QStringLiteral(", "));
+    };
     return kind;
 }
 

@@ -144,6 +144,9 @@ void deformationMapCommand()
     });
     if (!built)
         return;
+    const QString note = form.stateFilterNote();
+    if (!note.isEmpty())
+        hostPrint(QLatin1Char('\n') + note);
 
     if (form.textOutput()) {
         QStringList elevations, displacements;

@@ -219,8 +219,9 @@ void DeformationMapForm::loadSamples()
             ? QStringLiteral("select element_id,element_name,x,y,z,h from dm_elements where position_id = %1")
                   .arg(ctx.currentPositionId())
             : QStringLiteral("select element_id,element_name,x,y,z,h from dm_elements where ") + m_boundary.boxCondition();
-    statement += stateCondition();
-    const sql::Result r = sql::exec(ctx.connection(), statement);
+    m_leftOutNames.clear();
+    const QString condition = stateCondition();
+    const sql::Result r = sql::exec(ctx.connection(), statement + condition);
     if (r.tuplesOk()) {
         m_samples.clear();
         for (int i = 0; i < r.rows(); ++i) {
@@ -238,6 +239,7 @@ void DeformationMapForm::loadSamples()
     QVector<int> ids;
     for (const DMSample& s : m_samples)
         ids << s.element_id;
+    const QList<DMSample> leftOut = condition.isEmpty() ? QList<DMSample>() : marksOutsideFilter(statement, condition);
     const QMap<int, double> base = elevations(QStringLiteral("dm_meas"), QStringLiteral("cycle_id"), m_baseCycleId, ids);
     const QMap<int, double> current =
         m_usePrediction ? elevations(QStringLiteral("dm_predictions_data"), QStringLiteral("prediction_id"), m_predictionId, ids)
@@ -250,6 +252,22 @@ void DeformationMapForm::loadSamples()
         s.value = s.valid ? (s.meas_current - s.meas_base) * 1000 : inf;
         if (s.valid && !m_untickedByUser.contains(s.element_id))
             m_usedIds.append(s.element_id);
+    }
+
+    // Only marks that would have shown a displacement are worth a word: the others stay off the map anyway.
+    if (!leftOut.isEmpty()) {
+        QVector<int> outIds;
+        for (const DMSample& s : leftOut)
+            outIds << s.element_id;
+        const QMap<int, double> outBase =
+            elevations(QStringLiteral("dm_meas"), QStringLiteral("cycle_id"), m_baseCycleId, outIds);
+        const QMap<int, double> outCurrent =
+            m_usePrediction
+                ? elevations(QStringLiteral("dm_predictions_data"), QStringLiteral("prediction_id"), m_predictionId, outIds)
+                : elevations(QStringLiteral("dm_meas"), QStringLiteral("cycle_id"), m_currentCycleId, outIds);
+        for (const DMSample& s : leftOut)
+            if (!std::isinf(outBase.value(s.element_id, inf)) && !std::isinf(outCurrent.value(s.element_id, inf)))
+                m_leftOutNames << s.name;
     }
 
     // Refilled while detached from its sorting proxy, which then sorts once instead of per row.
@@ -265,6 +283,45 @@ void DeformationMapForm::loadSamples()
     m_measProxy->setSourceModel(m_measModel);
     m_degenerateIds = findDegeneratePoints(m_samples);
     fillPointData();
+}
+
+QList<DMSample> DeformationMapForm::marksOutsideFilter(const QString& statement, const QString& condition) const
+{
+    // The condition is " and (…) "; a mark whose state is NULL fails it as it fails the marks query.
+    QList<DMSample> marks;
+    const sql::Result r = sql::exec(projectContext().connection(),
+                                    statement + QStringLiteral(" and not coalesce(true") + condition +
+                                        QStringLiteral(", false) order by element_name, element_id"));
+    if (!r.tuplesOk())
+        return marks;
+    for (int i = 0; i < r.rows(); ++i) {
+        DMSample s;
+        s.element_id = r.toInt(i, 0, -1);
+        s.name = r.text(i, 1);
+        s.x = r.toDouble(i, 2);
+        s.y = r.toDouble(i, 3);
+        if (m_boundary.loaded && !isPointInPolygon(NcGePoint3d(s.x, s.y, 0), m_boundary.points))
+            continue;
+        marks.append(s);
+    }
+    return marks;
+}
+
+QString DeformationMapForm::stateFilterNote() const
+{
+    const int n = m_leftOutNames.size();
+    if (n == 0)
+        return QString();
+    const bool one = n % 10 == 1 && n % 100 != 11;
+    const int shown = 5;
+    QStringList names = m_leftOutNames.mid(0, shown);
+    if (n > shown)
+        names << QStringLiteral("…");
+    return QStringLiteral("Карта построена без %1 %2 фильтр состояний (%3): %4")
+        .arg(n)
+        .arg(one ? QStringLiteral("марки, не прошедшей") : QStringLiteral("марок, не прошедших"))
+        .arg(QStringList(m_stateFilter.states().values()).join(QStringLiteral(", ")))
+        .arg(names.join(QStringLiteral(", ")));
 }
 
 QList<int> DeformationMapForm::findDegeneratePoints(const QList<DMSample>& samples) const

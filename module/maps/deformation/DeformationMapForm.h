@@ -53,6 +53,9 @@ public:
     Ui::DeformationMapFormClass* ui() const { return m_ui; }
     // The state condition of the marks query ("" with no filter).
     QString stateCondition() const;
+    // What the command line says of the marks with a displacement that the state filter keeps off
+    // the map: their count, the states let through and the first few names; "" when there are none.
+    QString stateFilterNote() const;
     // The text the clipboard and the CSV file get: separator between cells,
     // quoted where needed (core/CsvText.h).
     QString exportText(const QString& separator) const;
@@ -68,6 +71,8 @@ public slots:
 private:
     void updateSelectedStates();
     void fillPointData();
+    // The marks of the area (the statement) that the state condition turns away.
+    QList<DMSample> marksOutsideFilter(const QString& statement, const QString& condition) const;
     QMap<int, double> elevations(const QString& table, const QString& key, int keyId, const QVector<int>& ids) const;
     void refreshUsedMarks();
 
@@ -80,6 +85,7 @@ private:
     bool m_usePrediction = false;
     QList<DMSample> m_samples;
     QList<int> m_usedIds;
+    QStringList m_leftOutNames;
     // Marks the user unticked: a reload keeps them out until the user ticks them again.
     QSet<int> m_untickedByUser;
     QList<int> m_degenerateIds;

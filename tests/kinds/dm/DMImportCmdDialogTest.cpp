@@ -156,7 +156,8 @@ TEST_F(DmDbTest, ImportWritesTheRowAndASecondImportMeetsTheOverwriteQuestion)
     QStringList asked;
     answerBox(QStringLiteral("Да"), &asked);
     dialog.ImportBtn_clicked();
-    EXPECT_EQ(asked, QStringList{QStringLiteral("Внимание|Деформационная марка DM-001 содержит невалидные данные .\n Импортировать их? ")});
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Внимание|Деформационная марка DM-001 содержит невалидные данные .\n Импортировать их? "
+                                                  "\nПричина: Превышение значения — 1 строка")});
     EXPECT_EQ(db().rows("select element_id, cycle_id, device_id, date, meas, performer_id from dm_meas where cycle_id = 2"),
               QStringList{QStringLiteral("11|2|1|2024-03-15|100.021|1")});
     EXPECT_EQ(transcript.text(), QStringLiteral("\nИмпорт измерений для деформационной марки DM-001 завершен"

@@ -135,7 +135,8 @@ TEST_F(TsDbTest, ImportWritesAndAsksBothQuestions)
         answerBox(QStringLiteral("Да для всех"), &asked);
         childNamed<QPushButton>(d, "ImportBtn")->click();
         ASSERT_EQ(asked.size(), 1);
-        EXPECT_EQ(asked[0], QStringLiteral("Термоскважина TS-1 содержит невалидные данные .\n Импортировать их? "));
+        EXPECT_EQ(asked[0], QStringLiteral("Термоскважина TS-1 содержит невалидные данные .\n Импортировать их? "
+                                           "\nПричина: Не задан критерий — 3 строки"));
     }
     EXPECT_EQ(transcript.text(), QStringLiteral("\nИмпорт измерений для термоскважины TS-1 завершен"
                                                 "\nИмпорт измерений для термоскважины TS-2 завершен"

@@ -206,6 +206,24 @@ TEST_F(MapForm, StateFilterNarrowsTheQuery)
     EXPECT_EQ(form.measModel()->rowCount(), 0);
 }
 
+TEST_F(MapForm, MarksTheStateFilterKeepsOffTheMapAreNamed)
+{
+    // М.3 is damaged and moved 30 mm; М.4, damaged too, has no current elevation and would not show anyway.
+    fixture->db.exec("insert into states (state_id, note) values ('damaged', 'Повреждён');"
+                     "update dm_elements set state_id = 'damaged' where element_id in (3, 4)");
+    fixture->ctx.loadStates();
+    fixture->ctx.StateFilter = {{"exist", "Существующий"}};
+    {
+        DeformationMapForm form;
+        EXPECT_EQ(column(form.measModel(), 0), (QStringList{"М.1", "М.2"}));
+        EXPECT_EQ(form.stateFilterNote(),
+                  QStringLiteral("Карта построена без 1 марки, не прошедшей фильтр состояний (Существующий): М.3"));
+    }
+    fixture->ctx.StateFilter = {{"exist", "Существующий"}, {"damaged", "Повреждён"}};
+    DeformationMapForm form;
+    EXPECT_EQ(form.stateFilterNote(), "");
+}
+
 TEST_F(MapForm, DegenerateMarksDependOnTheOrderAndOnTheCheckedOnes)
 {
     DeformationMapForm form;
