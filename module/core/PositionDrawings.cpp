@@ -4,6 +4,7 @@
 #include "core/PositionDocuments.h"
 #include "core/Sql.h"
 #include "core/StoredDrawingQuestions.h"
+#include "core/StoredPositionDrawing.h"
 #include "core/WorkingDrawingFiles.h"
 
 #include <QFile>
@@ -72,20 +73,6 @@ StoreOutcome storeDrawingBytes(PGconn* conn, int positionId, const QByteArray& b
     return StoreOutcome::Stored;
 }
 
-// The stored drawing of a position; false when the query fails or nothing is stored.
-bool storedDrawing(PGconn* conn, int positionId, QByteArray* bytes, int* fileId = nullptr)
-{
-    const sql::Result r = sql::execParams(conn,
-        QStringLiteral("select content, file_id::text from positions_files  where position_id=$1::integer"),
-        {QString::number(positionId)}, true);
-    if (!r.tuplesOk() || r.rows() == 0 || r.isNull(0, 0))
-        return false;
-    *bytes = r.bytes(0, 0);
-    if (fileId)
-        *fileId = QString::fromLatin1(r.bytes(0, 1)).toInt();
-    return true;
-}
-
 } // namespace
 
 bool ProjectContext::storeCurrentPositionDrawing()
@@ -105,8 +92,10 @@ bool ProjectContext::storeCurrentPositionDrawing()
         hostPrint(QStringLiteral("\nЧертеж позиции в БД не обновлен: после получения чертежа из БД его сохранил %1.\n")
                       .arg(author.describe()));
         QByteArray stored;
-        const QStringList vanishing =
-            storedDrawing(Connection, PositionID, &stored) ? elementsMissingFrom(stored, bytes) : QStringList();
+        bool found = false;
+        const QStringList vanishing = readStoredPositionDrawing(Connection, PositionID, &stored, &found) && found
+                                          ? elementsMissingFrom(stored, bytes)
+                                          : QStringList();
         switch (askNewerStoredDrawing(author, copy, vanishing)) {
         case NewerStoredDrawing::Cancel:
             hostPrint(QStringLiteral("Чертеж позиции в БД не изменен.\n"));
@@ -132,7 +121,8 @@ bool ProjectContext::takeStoredPositionDrawing()
 {
     QByteArray bytes;
     int fileId = -1;
-    if (!storedDrawing(Connection, PositionID, &bytes, &fileId)) {
+    bool found = false;
+    if (!readStoredPositionDrawing(Connection, PositionID, &bytes, &found, &fileId) || !found) {
         hostPrint(QStringLiteral("\nЧертеж позиции не получен из БД.\n"));
         return false;
     }
@@ -169,7 +159,8 @@ bool ProjectContext::replacePositionDrawing(int positionId, const QString& fileP
 bool ProjectContext::fetchPositionDrawing(int positionId)
 {
     QByteArray bytes;
-    if (!storedDrawing(Connection, positionId, &bytes))
+    bool found = false;
+    if (!readStoredPositionDrawing(Connection, positionId, &bytes, &found) || !found)
         return false;
     if (!replaceWorkingDrawing(positionDrawingPath(positionId), bytes))
         return false;

@@ -3,6 +3,7 @@
 #include "core/HostOutput.h"
 #include "core/PositionDocuments.h"
 #include "core/StoredDrawingQuestions.h"
+#include "core/StoredPositionDrawing.h"
 #include "core/Sql.h"
 #include "core/WorkingDrawingFiles.h"
 #include "nrxhostgate/hostfiledialogs.h"
@@ -189,16 +190,12 @@ bool ProjectContext::setCurrentPosition(int id)
     bool storedRead = false;
     WorkingPlan plan = WorkingPlan::OpenAsIs;
     if (hasStored) {
-        const sql::Result r = sql::execParams(Connection,
-            QStringLiteral("select content from positions_files  where position_id=$1::integer"),
-            {QString::number(id)}, true);
-        if (!r.tuplesOk()) {
-            hostPrint(QStringLiteral("\nПозиция ID=%1 не сделана текущей: %2\n").arg(id).arg(r.error().trimmed()));
+        QString error;
+        if (!readStoredPositionDrawing(Connection, id, &stored, &storedRead, nullptr, &error)) {
+            hostPrint(QStringLiteral("\nПозиция ID=%1 не сделана текущей: %2\n").arg(id).arg(error));
             return false;
         }
-        storedRead = r.rows() > 0 && !r.isNull(0, 0);
         if (storedRead) {
-            stored = r.bytes(0, 0);
             plan = planWorkingDrawing(path, stored);
             if (plan == WorkingPlan::Cancel) {
                 hostPrint(QStringLiteral("\nТекущая позиция не изменена.\n"));
