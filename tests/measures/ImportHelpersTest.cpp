@@ -2,6 +2,7 @@
 #include "measures/ComboBoxDelegate.h"
 #include "measures/ImportHelpers.h"
 #include "measures/ImportQuestions.h"
+#include "measures/ImportSummary.h"
 #include "support/HostTranscript.h"
 
 #include <QCheckBox>
@@ -81,6 +82,24 @@ TEST(ImportQuestions, TheInvalidDataQuestionNamesEachReasonWithItsRows)
     };
     for (const auto& c : cases)
         EXPECT_EQ(invalidReasonsText(c.rows), c.text) << c.rows.size();
+}
+
+TEST(ImportSummary, CountsTheRowsAskedAboutUnderTheirVerdictsNotAsErrors)
+{
+    const QString none = QStringLiteral("Не задан критерий"), over = QStringLiteral("Превышение значения");
+    const struct { ValidatedImportCounts counts; QString text; } cases[] = {
+        {{0, 0, 0, 0, {}}, "Всего: 0 | Без данных: 0 | Верифицированных: 0"},
+        {{3, 1, 0, 0, {}}, "Всего: 3 | Без данных: 1 | Верифицированных: 0"},
+        {{4, 1, 3, 3, {}}, "Всего: 4 | Без данных: 1 | Верифицированных: 3 (валидных 3)"},
+        {{6, 0, 6, 0, {none, none, none, none, none, none}},
+         "Всего: 6 | Без данных: 0 | Верифицированных: 6 (валидных 0, с вопросом при импорте 6: Не задан критерий 6)"},
+        {{9, 2, 6, 2, {over, none, over, none}},
+         "Всего: 9 | Без данных: 2 | Верифицированных: 6 (валидных 2, с вопросом при импорте 4: "
+         "Превышение значения 2; Не задан критерий 2)"},
+        {{1, 0, 1, 0, {""}}, "Всего: 1 | Без данных: 0 | Верифицированных: 1 (валидных 0, с вопросом при импорте 1: Неизвестно 1)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.counts.text(), c.text) << c.text.toStdString();
 }
 
 TEST(ImportHelpers, LookupCaption)

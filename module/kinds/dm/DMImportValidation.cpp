@@ -2,6 +2,7 @@
 
 #include "core/Sql.h"
 #include "kinds/dm/DMMeasure.h"
+#include "measures/ImportSummary.h"
 #include "projects/PositionAttributes.h"
 
 #include <QStringList>
@@ -132,28 +133,19 @@ int DMImportValidator::validate(const DMMeasure* record)
 
 QString dmImportSummary(const QList<DMMeasure*>& records)
 {
-    int withoutData = 0, verified = 0, valid = 0, warnings = 0, errors = 0;
+    ValidatedImportCounts counts;
+    counts.total = records.size();
     for (DMMeasure* r : records) {
         const bool finite = std::isfinite(r->meas);
         if (!finite)
-            ++withoutData;
+            ++counts.withoutData;
         if (!r->isValid() || !finite)
             continue;
-        ++verified;
+        ++counts.verified;
         if (r->validationState == DMValidationCorrect)
-            ++valid;
-        else if (r->validationState == DMValidationExceeded)
-            ++warnings;
+            ++counts.valid;
         else
-            ++errors;
+            counts.askedReasons << dmValidationText(r->validationState);
     }
-    if (verified > 0)
-        return QStringLiteral("Всего: %1 | Без данных: %2 | Верифицированных: %3 (из них валидных %4, с предупреждениями %5, с ошибками %6)")
-            .arg(records.size())
-            .arg(withoutData)
-            .arg(verified)
-            .arg(valid)
-            .arg(warnings)
-            .arg(errors);
-    return QStringLiteral("Всего: %1 | Без данных: %2 | Верифицированных: %3").arg(records.size()).arg(withoutData).arg(0);
+    return counts.text();
 }

@@ -50,6 +50,7 @@ private:
     QHash<QPair<int, int>, QString> m_previous;
 };
 
-// "Всего: … | Без данных: … | Верифицированных: …" over the records; incomplete
-// records get their valid flag cleared.
+// "Всего: … | Без данных: … | Верифицированных: … (валидных …, с вопросом при
+// импорте …: <verdict> <n>)" over the records; incomplete records get their
+// valid flag cleared.
 QString dmImportSummary(const QList<DMMeasure*>& records);

@@ -4,6 +4,7 @@
 #include "kinds/ts/TSDataViewer.h"
 #include "kinds/ts/TSImportTemplate.h"
 #include "kinds/ts/TSMeasure.h"
+#include "measures/ImportSummary.h"
 #include "measures/MeasureNumber.h"
 #include "measures/PreviewItem.h"
 #include "ui_TSImportCmdDialog.h"
@@ -54,31 +55,25 @@ MeasureImportKind tsImportKind()
 
 QString tsImportStatistics(const QList<TSMeasure*>& records)
 {
-    int total = 0, withoutData = 0, verified = 0, valid = 0, warnings = 0, errors = 0;
+    ValidatedImportCounts counts;
     for (TSMeasure* m : records) {
         if (!m)
             continue;
-        ++total;
+        ++counts.total;
         const bool complete = m->isValid();
         if (!hasData(m)) {
-            ++withoutData;
+            ++counts.withoutData;
             continue;
         }
         if (!complete)
             continue;
-        ++verified;
+        ++counts.verified;
         if (m->validity & ValidData)
-            ++valid;
-        if (m->validity & (Outliers | HighChangeRate | MeanChangeExceeded))
-            ++warnings;
-        if (m->validity & (NoCriterion | NoComparisonData | ElementError))
-            ++errors;
+            ++counts.valid;
+        else
+            counts.askedReasons << TSMeasure::validityText(m->validity, QStringLiteral(" + "));
     }
-    if (verified > 0)
-        return QStringLiteral("Всего: %1 | Без данных: %2 | Верифицированных: %3 (из них валидных %4, с "
-                              "предупреждениями %5, с ошибками %6)")
-            .arg(total).arg(withoutData).arg(verified).arg(valid).arg(warnings).arg(errors);
-    return QStringLiteral("Всего: %1 | Без данных: %2 | Верифицированных: %3").arg(total).arg(withoutData).arg(0);
+    return counts.text();
 }
 
 TSImportCmdDialog::TSImportCmdDialog(QWidget* parent)

@@ -8,8 +8,8 @@
 class TSMeasure;
 namespace Ui { class TSImportCmdDialogClass; }
 
-// "Всего: … | Без данных: … | Верифицированных: …" over the records; stores
-// each record's valid flag.
+// "Всего: … | Без данных: … | Верифицированных: … (валидных …, с вопросом при
+// импорте …: <verdicts> <n>)" over the records; stores each record's valid flag.
 QString tsImportStatistics(const QList<TSMeasure*>& records);
 
 // The import of thermometric measurements from logger files: the file as

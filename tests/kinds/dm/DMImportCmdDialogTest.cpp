@@ -127,8 +127,32 @@ TEST_F(DmDbTest, SummaryBeforeAndAfterThePerformer)
     dialog.openFile(writeFile(kHeader + "DM-001;15.03.24;100,021;1234"));
     EXPECT_EQ(summaryOf(dialog), QStringLiteral("Всего: 1 | Без данных: 0 | Верифицированных: 0"));
     givePerformerToAll(dialog);
+    EXPECT_EQ(summaryOf(dialog), QStringLiteral("Всего: 1 | Без данных: 0 | Верифицированных: 1 (валидных 0, с вопросом "
+                                                "при импорте 1: Превышение значения 1)"));
+}
+
+// Rows whose status reads OK are never counted as errors: those the import
+// asks about are counted under the verdict their last column shows.
+TEST_F(DmDbTest, SummaryCountsTheRowsAskedAboutUnderTheirVerdicts)
+{
+    DMImportCmdDialog dialog;
+    dialog.findChild<QCheckBox*>(QStringLiteral("AllDatabase"))->click();  // ДМ.003 lies in position 2, without criterion
+    dialog.openFile(writeFile(kHeader + "DM-001;15.03.24;100,021;1234\n"
+                                        "DM-001;15.03.24;100,020;1234\n"
+                                        "ДМ.002;15.03.2024;10;1234\n"
+                                        "ДМ.003;15.03.2024;50,01;1234\n"
+                                        "ДМ.003;15.03.2024;50,02;1234\n"
+                                        "ДМ.001;15.03.2024;;1234\n"
+                                        "XX-9;15.03.2024;10;1234"));
+    ASSERT_EQ(dialog.records().size(), 7);
+    givePerformerToAll(dialog);
+    QStringList statuses;
+    for (int r = 0; r < 5; ++r)
+        statuses << rowOf(dialog.previewModel(), r).status.trimmed();
+    EXPECT_EQ(statuses, (QStringList{"OK", "OK", "OK", "OK", "OK"}));
     EXPECT_EQ(summaryOf(dialog),
-              QStringLiteral("Всего: 1 | Без данных: 0 | Верифицированных: 1 (из них валидных 0, с предупреждениями 1, с ошибками 0)"));
+              QStringLiteral("Всего: 7 | Без данных: 1 | Верифицированных: 5 (валидных 1, с вопросом при импорте 4: "
+                             "Превышение значения 1; Нет данных сревнения 1; Не задан критерий 2)"));
 }
 
 TEST_F(DmDbTest, APositionWithoutCriterionAndAnUnreadableFile)

@@ -116,8 +116,8 @@ TEST_F(TsDbTest, AcceptanceFileReadsIntoThePreview)
         EXPECT_EQ(cell(d, r, 4), QStringLiteral("Иванов Иван Иванович - Иванов И.И.")) << r;
         EXPECT_EQ(cell(d, r, 7), QStringLiteral("Не задан критерий")) << r;
     }
-    EXPECT_EQ(statistics(d), QStringLiteral("Всего: 3 | Без данных: 0 | Верифицированных: 3 (из них валидных 0, с "
-                                            "предупреждениями 0, с ошибками 3)"));
+    EXPECT_EQ(statistics(d), QStringLiteral("Всего: 3 | Без данных: 0 | Верифицированных: 3 (валидных 0, с вопросом "
+                                            "при импорте 3: Не задан критерий 3)"));
     // the rule decides the check box, a click included
     d.previewModel()->item(0, 0)->setCheckState(Qt::Unchecked);
     EXPECT_TRUE(checked(d, 0));
@@ -289,8 +289,9 @@ TEST_F(TsDbTest, RowsWithoutDataStatisticsAndErrors)
     EXPECT_TRUE(checked(d, 0));  // the air temperature is there: the rule checks it
     EXPECT_FALSE(checked(d, 2));
     EXPECT_FALSE(d.previewModel()->item(2, 0)->isEnabled());
-    EXPECT_EQ(statistics(d), QStringLiteral("Всего: 4 | Без данных: 2 | Верифицированных: 1 (из них валидных 0, с "
-                                            "предупреждениями 0, с ошибками 1)"));
+    EXPECT_EQ(statistics(d), QStringLiteral("Всего: 4 | Без данных: 2 | Верифицированных: 1 (валидных 0, с вопросом "
+                                            "при импорте 1: %1 1)").arg(cell(d, 3, 7)));
+    EXPECT_EQ(cell(d, 3, 0), QStringLiteral("OK"));
 
     const QStringList lines = d.errorsText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4);  // every row: none is both checked and valid
