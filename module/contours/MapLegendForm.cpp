@@ -27,6 +27,9 @@ LegendKind legendKindOfPalette(int id)
     return LegendKind::Unknown;
 }
 
+const QString kDeformationLegendTitle = QStringLiteral("Величина вертикальных перемещений, мм");
+const QString kTemperatureLegendTitle = QStringLiteral("Температура, %%dС");
+
 QString legendBoundText(double value)
 {
     const QString text = QString::number(value, 'f', 1);
@@ -64,27 +67,34 @@ void MapLegendForm::drawLegend()
 {
     if (ui->ColorMap->currentMap)
         legendMap = *ui->ColorMap->currentMap;
-    NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
+    drawLegendTable(ncdbHostApplicationServices()->workingDatabase(), legendMap,
+                    ui->DeformationOut->isChecked() ? kDeformationLegendTitle : kTemperatureLegendTitle, insertionPoint,
+                    rotationAngle, scale);
+}
+
+bool drawLegendTable(NcDbDatabase* db, const LevelMap& map, const QString& title, const NcGePoint3d& insertionPoint,
+                     double rotationAngle, double scale)
+{
     if (!db)
-        return;
+        return false;
     NcDbBlockTableRecord* space = nullptr;
     if (ncdbOpenNcDbObject(space, db->currentSpaceId(), NcDb::kForWrite) != Nc::eOk)
-        return;
+        return false;
     auto* created = new NcDbTable;
     created->setDatabaseDefaults(db);
     NcDbObjectId id;
     if (space->appendNcDbEntity(id, created) != Nc::eOk) {
         delete created;
         space->close();
-        return;
+        return false;
     }
     created->close();
     space->close();
     NcDbTable* table = nullptr;
     if (ncdbOpenNcDbObject(table, id, NcDb::kForWrite) != Nc::eOk)
-        return;
+        return false;
     const NcGeMatrix3d rotation = NcGeMatrix3d::rotation(rotationAngle, table->normal(), insertionPoint);
-    const int n = legendMap.entries.size();
+    const int n = map.entries.size();
     const auto middle = NcDbTable::kMiddleCenter;
     table->setPosition(insertionPoint);
     table->setAlignment(middle, NcDbTable::kAllRowTypes);
@@ -101,14 +111,13 @@ void MapLegendForm::drawLegend()
         table->setTextHeight(row, column, 2.0 * scale);
         table->setAlignment(row, column, middle);
     };
-    cell(0, 0, ui->DeformationOut->isChecked() ? QStringLiteral("Величина вертикальных перемещений, мм")
-                                               : QStringLiteral("Температура, %%dС"));
+    cell(0, 0, title);
     table->setRowHeight(0, 10 * scale);
     const QString header[4] = {QStringLiteral("Номер"), QStringLiteral("От"), QStringLiteral("До"), QStringLiteral("Цвет")};
     for (int c = 0; c < 4; ++c)
         cell(1, c, header[c]);
     for (int k = 1; k <= n; ++k) {
-        const LevelEntry& e = legendMap.entries[k - 1];
+        const LevelEntry& e = map.entries[k - 1];
         cell(k + 1, 0, QString::number(k));
         cell(k + 1, 1, legendBoundText(e.min));
         cell(k + 1, 2, legendBoundText(e.max));
@@ -117,6 +126,7 @@ void MapLegendForm::drawLegend()
     table->recomputeTableBlock(true);
     table->transformBy(rotation);
     table->close();
+    return true;
 }
 
 void cmdMapLegend()

@@ -4,6 +4,7 @@
 
 #include "NcGePoint.h"
 
+class NcDbDatabase;
 #include <QDialog>
 
 #include <memory>
@@ -40,6 +41,17 @@ LegendKind legendKindOfPalette(int paletteId);
 
 // A bound as the legend writes it: one decimal, "+" before values above 0.
 QString legendBoundText(double value);
+
+// The legend's titles: the deformation maps' and the temperature maps'.
+extern const QString kDeformationLegendTitle;
+extern const QString kTemperatureLegendTitle;
+
+// The legend table of a palette in the current space of the drawing: the
+// title over "Номер | От | До | Цвет", a row per level with its bounds and
+// its colour, its top left corner at the point, turned by the angle; sizes
+// multiplied by the scale. False when the drawing refuses it.
+bool drawLegendTable(NcDbDatabase* db, const LevelMap& map, const QString& title, const NcGePoint3d& insertionPoint,
+                     double rotationAngle, double scale);
 
 // The command VELKA_MAP_LEGEND.
 void cmdMapLegend();
