@@ -6,10 +6,17 @@
 // command draws shows while it still asks, and the title names what is worked on.
 // With VELKA_SCREENSHOTS set to a folder, the window is saved there as PNGs.
 
+#include "support/ElementDrawing.h"
 #include "support/HostDocument.h"
+#include "support/HostProject.h"
 #include "support/PositionDrawing.h"
+#include "support/ScopedPassFile.h"
+#include "support/TestDatabase.h"
+#include "support/TwoPositionProject.h"
 
 #include "cadhost/DrawingView.h"
+#include "core/CommandTable.h"
+#include "core/PositionDocuments.h"
 #include "core/ProjectContext.h"
 #include "hostui/HostCommandLine.h"
 #include "hostui/HostCommandRunner.h"
@@ -22,6 +29,7 @@
 #include "nrxhostgate/hostoutput.h"
 
 #include <QAbstractItemView>
+#include <QImage>
 #include <QCompleter>
 #include <QDir>
 #include <QLineEdit>
@@ -318,6 +326,87 @@ TEST_F(CommandLineWindow, WhatACommandDrawsShowsWhileItStillAsks)
                                        }});
     EXPECT_GT(paintsWhileAsking, 0);
     view()->removeEventFilter(&counter);
+}
+
+// The module's own insertion on a real database: a loaded project's position
+// drawing in the window, VELKA_INSERT_DM started by typing, a click places the
+// first mark, and while the next point is asked the mark is on the screen, in
+// the drawing and in the database.
+TEST_F(CommandLineWindow, AMarkOfTheRealInsertionShowsWhileTheNextPointIsAsked)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    insertTwoPositionProject(db);
+    QTemporaryDir dir;
+    const QString projectFile = writeHostProject(db, dir.path(), 1000);
+    ASSERT_FALSE(projectFile.isEmpty());
+    ScopedPassFile passFile(dir.filePath("pgpass"));
+
+    ProjectContext& ctx = projectContext();
+    // The context is the module's one: put back what the test changes.
+    struct Restore {
+        ProjectContext& ctx;
+        ProjectContext saved;
+        explicit Restore(ProjectContext& c) : ctx(c)
+        {
+            saved.SQLHost = c.SQLHost, saved.SQLPort = c.SQLPort, saved.SQLUser = c.SQLUser, saved.SQLPass = c.SQLPass;
+            saved.SQLDatabase = c.SQLDatabase, saved.ModuleDir = c.ModuleDir, saved.PositionID = c.PositionID;
+        }
+        ~Restore()
+        {
+            if (NcApDocument* open = findOpenDocument(ctx.PositionDrawingPath))
+                ncDocManagerPtr()->closeDocument(open);
+            ctx.SQLHost.clear();
+            ctx.reconnect();  // closes the connection: the database is about to go
+            ctx.Connected = false;
+            ctx.SQLHost = saved.SQLHost, ctx.SQLPort = saved.SQLPort, ctx.SQLUser = saved.SQLUser, ctx.SQLPass = saved.SQLPass;
+            ctx.SQLDatabase = saved.SQLDatabase, ctx.ModuleDir = saved.ModuleDir, ctx.PositionID = saved.PositionID;
+            ctx.PositionDrawingPath.clear();
+            ctx.PositionDrawingOpen = false;
+        }
+    } restore(ctx);
+    ctx.ModuleDir = QStringLiteral(VELKA_MODULE_DIR "/");
+    ctx.loadProjectFile(projectFile);
+    ASSERT_TRUE(ctx.Connected) << log().toStdString();
+    ASSERT_EQ(currentDocumentFileName(), ctx.PositionDrawingPath) << log().toStdString();
+    for (const CommandEntry& entry : commandTable()) {
+        if (QLatin1String(entry.name) != QLatin1String("VELKA_INSERT_DM"))
+            continue;
+        const std::wstring local = QString::fromLatin1(entry.name).toStdWString();
+        GetCommandStack()->addCommand(L"CMDLINETEST", (L"_" + local).c_str(), local.c_str(), commandFlags(entry),
+                                      entry.handler);
+    }
+    NcDbDatabase* drawing = ncDocManagerPtr()->curDocument()->database();
+    addPolyline(drawing, {NcGePoint2d(0, 0), NcGePoint2d(100, 100)});
+    view()->zoomExtents();
+    QTest::qWait(50);
+
+    const QPoint at = screenAt(30, 60);
+    const QRect around(at - QPoint(12, 12), QSize(25, 25));
+    const QImage before = view()->grab(around).toImage();
+    int changedPixels = -1, referencesWhileAsking = -1;
+    QStringList rowsWhileAsking;
+    runTyped(QStringLiteral("VELKA_INSERT_DM"),
+             {typed(QStringLiteral("Да")), [this] { QTest::keyClick(input(), Qt::Key_Return); },
+              [&] { QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, at); },
+              [&] {
+                  QTest::qWait(50);
+                  const QImage after = view()->grab(around).toImage();
+                  changedPixels = 0;
+                  for (int y = 0; y < before.height() && y < after.height(); ++y)
+                      for (int x = 0; x < before.width() && x < after.width(); ++x)
+                          changedPixels += before.pixel(x, y) != after.pixel(x, y);
+                  referencesWhileAsking = int(modelSpaceReferences(drawing).size());
+                  rowsWhileAsking = db.rows("select element_name, round(x), round(y) from dm_elements");
+                  screenshot(window.get(), QStringLiteral("real-insertion-mark-while-asking"));
+                  QTest::keyClick(input(), Qt::Key_Escape);
+              }});
+    EXPECT_GT(changedPixels, 10) << log().toStdString();
+    EXPECT_EQ(referencesWhileAsking, 1) << log().toStdString();
+    ASSERT_EQ(rowsWhileAsking.size(), 1) << log().toStdString();
+    EXPECT_TRUE(rowsWhileAsking[0].endsWith(QStringLiteral("|30|60"))) << rowsWhileAsking[0].toStdString();
+    // The command line shows the prompts and the names, not what is sent to the server.
+    EXPECT_FALSE(log().contains(QStringLiteral("INSERT INTO"), Qt::CaseInsensitive)) << log().toStdString();
 }
 
 TEST_F(CommandLineWindow, TheTitleNamesProjectPositionAndDrawing)
