@@ -1,6 +1,7 @@
 #include "exchange/AttributeUpdate.h"
 
 #include "core/HostOutput.h"
+#include "core/ImportLostConnection.h"
 #include "core/Sql.h"
 #include "core/TextNumbers.h"
 #include "elements/SqlTransaction.h"
@@ -234,7 +235,15 @@ bool runAttributeUpdate(PGconn* conn, const QVector<ImportRow>& rows, QVector<El
                         int runCatalogId)
 {
     SqlTransaction transaction(conn);
+    // An element is said to be updated only once its row is committed.
+    QStringList updated;
     for (int i = 0; i < rows.size() && i < records.size(); ++i) {
+        // Once the server is gone every further row would fail for that one
+        // reason: the run says so once and stops.
+        if (PQstatus(conn) != CONNECTION_OK) {
+            hostPrint(importLostConnectionText(sql::connectionError(conn)));
+            return false;
+        }
         const ImportRow& row = rows[i];
         if (!row.valid)
             continue;
@@ -257,11 +266,15 @@ bool runAttributeUpdate(PGconn* conn, const QVector<ImportRow>& rows, QVector<El
             hostPrint(QStringLiteral("\n Элемент %1 не записан в базу данных: %2\n").arg(name, error));
             continue;
         }
-        hostPrint(QStringLiteral("Обновлен элемент %1  (ID %2)").arg(name, record.attributes.value(QStringLiteral("element_id"))));
+        updated << QStringLiteral("Обновлен элемент %1  (ID %2)").arg(name, record.attributes.value(QStringLiteral("element_id")));
     }
     if (!transaction.commit()) {
-        hostPrint(QStringLiteral("\nОшибка: Изменения не сохранены: %1\n").arg(sql::connectionError(conn)));
+        hostPrint(PQstatus(conn) != CONNECTION_OK
+                      ? importLostConnectionText(sql::connectionError(conn))
+                      : QStringLiteral("\nОшибка: Изменения не сохранены: %1\n").arg(sql::connectionError(conn)));
         return false;
     }
+    if (!updated.isEmpty())
+        hostPrint(updated.join(QString()));
     return true;
 }

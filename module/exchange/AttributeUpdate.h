@@ -48,6 +48,7 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
                                                const AttributePreviewSettings& settings, PositionNames& positions);
 
 // Writes each row into its record in one transaction, printing
-// "Обновлен элемент %s  (ID %s)" per element; false when nothing could be committed.
+// "Обновлен элемент %s  (ID %s)" per element once committed; false when
+// nothing could be committed (a lost server said in one line).
 bool runAttributeUpdate(PGconn* conn, const QVector<ImportRow>& rows, QVector<ElementRecord>& records, bool tsgMode,
                         int runCatalogId);

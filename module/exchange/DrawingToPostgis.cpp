@@ -35,16 +35,20 @@ bool writeGeometries(PGconn* conn, const QVector<PointList>& lists, bool truncat
             return false;
         }
     }
+    int written = 0;
     for (const PointList& points : lists) {
         SqlTransaction unit(conn);
         const sql::Result r = sql::exec(conn, geometryInsertStatement(points));
         if (!r.commandOk() || !unit.commit())
             hostPrint(QStringLiteral("\nОшибка при вставке данных: %1").arg(r.error()));
+        else
+            ++written;
     }
     if (!transaction.commit()) {
         hostPrint(QStringLiteral("\nОшибка: Изменения не сохранены: %1\n").arg(sql::connectionError(conn)));
         return false;
     }
+    hostPrint(QStringLiteral("\nЗаписано в таблицу geometries: %1 из %2\n").arg(written).arg(lists.size()));
     return true;
 }
 

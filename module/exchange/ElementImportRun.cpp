@@ -1,6 +1,7 @@
 #include "exchange/ElementImportRun.h"
 
 #include "core/HostOutput.h"
+#include "core/ImportLostConnection.h"
 #include "core/Sql.h"
 #include "core/TextNumbers.h"
 #include "elements/ElementRecord.h"
@@ -203,6 +204,12 @@ bool ElementImportRun::run(QVector<ImportRow>& rows)
     SqlTransaction transaction(m_conn);
     bool yesToAll[4] = {}, noToAll[4] = {};
     for (ImportRow& row : rows) {
+        // Once the server is gone every further row would fail for that one
+        // reason: the run says so once and stops.
+        if (PQstatus(m_conn) != CONNECTION_OK) {
+            hostPrint(importLostConnectionText(sql::connectionError(m_conn)));
+            return false;
+        }
         if (!row.valid)
             continue;
         if (!resolvePosition(row)) {
@@ -241,7 +248,9 @@ bool ElementImportRun::run(QVector<ImportRow>& rows)
         }
     }
     if (!transaction.commit()) {
-        hostPrint(QStringLiteral("\nОшибка: Изменения не сохранены: %1\n").arg(sql::connectionError(m_conn)));
+        hostPrint(PQstatus(m_conn) != CONNECTION_OK
+                      ? importLostConnectionText(sql::connectionError(m_conn))
+                      : QStringLiteral("\nОшибка: Изменения не сохранены: %1\n").arg(sql::connectionError(m_conn)));
         return false;
     }
     return true;

@@ -259,13 +259,20 @@ QString reasonLine(const GzipWrite& written)
 bool exportInspections(PGconn* conn, int projectId, int cycleId, bool analyticOnly, const QString& path)
 {
     hostPrint(QStringLiteral("\nНачало экспорта (Иерархическая структура)...\n"));
+    // A refused read leaves its rows out of the document: the export then says so instead of success.
+    const sql::FailureWatch reads;
     QByteArray text = QJsonDocument(buildExportDocument(conn, projectId, cycleId, analyticOnly)).toJson(QJsonDocument::Indented);
     const QString fileName = exportFileName(path);
     const GzipWrite written = writeGzipFile(fileName, text);
     text.clear();
     switch (written.status) {
     case GzipWrite::Ok:
-        hostPrint(QStringLiteral("\nЭкспорт (Tree) успешно завершен: %1\n").arg(fileName));
+        if (reads.failed())
+            hostPrint(QStringLiteral("\nЭкспорт (Tree) завершен с ошибками: не все данные прочитаны из базы данных "
+                                     "(%1), их нет в файле %2\n")
+                          .arg(reads.message(), fileName));
+        else
+            hostPrint(QStringLiteral("\nЭкспорт (Tree) успешно завершен: %1\n").arg(fileName));
         return true;
     case GzipWrite::CannotOpen:
         hostPrint(QStringLiteral("Ошибка: Не удалось открыть файл для записи: %1\n").arg(fileName) + reasonLine(written));

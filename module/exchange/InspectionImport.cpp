@@ -2,6 +2,7 @@
 
 #include "core/HostOutput.h"
 #include "core/ImportCommand.h"
+#include "core/ImportLostConnection.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "core/StoredPicture.h"
@@ -116,6 +117,19 @@ void importRecord(PGconn* conn, const QString& group, const QJsonObject& record,
 
 } // namespace
 
+QString inspectionImportOutcome(const InspectionImportResult& result)
+{
+    if (result.failed == 0 && result.written == 0)
+        return QStringLiteral("\nИмпорт завершен. Ничего не изменилось: в файле нет записей для импорта\n");
+    if (result.failed == 0)
+        return QStringLiteral("\nИмпорт завершен. Успешно вставлено записей: %1, Ошибок: 0\n").arg(result.written);
+    if (result.written == 0)
+        return QStringLiteral("\nИмпорт не выполнен: ни одна запись не записана, ошибок: %1 (причины выше)\n").arg(result.failed);
+    return QStringLiteral("\nИмпорт завершен с ошибками. Записано записей: %1, не записано: %2 (причины выше)\n")
+        .arg(result.written)
+        .arg(result.failed);
+}
+
 InspectionImportResult importInspectionDocument(PGconn* conn, const QJsonObject& root, int cycleId)
 {
     InspectionImportResult result;
@@ -126,6 +140,12 @@ InspectionImportResult importInspectionDocument(PGconn* conn, const QJsonObject&
         const QJsonArray records = group.value().toArray();
         print(QStringLiteral("\nИмпорт группы: %1 (%2 записей)\n").arg(group.key()).arg(records.size()));
         for (const QJsonValue& record : records) {
+            // Once the server is gone every further record would fail for
+            // that one reason: the import says so once and stops.
+            if (PQstatus(conn) != CONNECTION_OK) {
+                print(importLostConnectionText(sql::connectionError(conn)) + QLatin1Char('\n'));
+                return InspectionImportResult{};
+            }
             if (record.isObject())
                 importRecord(conn, group.key(), record.toObject(), cycleId, result);
         }
@@ -135,9 +155,7 @@ InspectionImportResult importInspectionDocument(PGconn* conn, const QJsonObject&
         return result;
     }
     result.committed = true;
-    print(QStringLiteral("\nИмпорт завершен. Успешно вставлено записей: %1, Ошибок: %2\n")
-              .arg(result.written)
-              .arg(result.failed));
+    print(inspectionImportOutcome(result));
     return result;
 }
 

@@ -10,6 +10,10 @@ struct InspectionImportResult {
     bool committed = false;
 };
 
+// The line that ends a committed import: how many records were written and
+// how many were not, never success when none was.
+QString inspectionImportOutcome(const InspectionImportResult& result);
+
 // Writes the groups of an import document into the inspection tables for the
 // cycle, printing each group, failure and photograph on the command line.
 // Runs in one transaction with a savepoint around each record's row, its well

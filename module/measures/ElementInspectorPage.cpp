@@ -200,8 +200,11 @@ bool ElementInspectorPage::applyChanges()
     values << extra << QString::number(m_elementId);
     const sql::Result r =
         runElementUpdate(m_kind.updateTemplate, m_kind.textsAsParameters, typeId, name, stateId, values);
-    if (!r.commandOk()) {
-        warn(sql::fillPlaceholders(m_kind.updateFailed, {name, r.error()}));
+    // Another user may have deleted the element meanwhile: then neither the row nor the block changes.
+    const bool noRow = r.commandOk() && QByteArray(PQcmdTuples(r.get())) == "0";
+    if (!r.commandOk() || noRow) {
+        warn(sql::fillPlaceholders(m_kind.updateFailed,
+                                   {name, noRow ? QStringLiteral("Элемент не найден в базе данных.") : r.error()}));
         return false;
     }
     // The row is written: now the drawing follows.

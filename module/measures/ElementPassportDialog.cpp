@@ -321,7 +321,8 @@ bool ElementPassportDialog::applyChanges()
     values << extra << QString::number(m_elementId);
     const sql::Result r =
         runElementUpdate(m_kind.updateTemplate, m_kind.textsAsParameters, typeId, name, stateId, values);
-    const bool noRow = r.commandOk() && m_kind.updateMustFindRow && QByteArray(PQcmdTuples(r.get())) == "0";
+    // Another user may have deleted the element meanwhile: an update of no row is no update.
+    const bool noRow = r.commandOk() && QByteArray(PQcmdTuples(r.get())) == "0";
     if (!r.commandOk() || noRow) {
         const QString error = noRow ? QStringLiteral("Элемент не найден в базе данных.") : r.error();
         warn(this, sql::fillPlaceholders(m_kind.updateFailed, {name, error}));

@@ -74,8 +74,6 @@ struct PassportKind
     bool textsAsParameters = false;
     // The recompute takes the element id as $1 and the default state as $2.
     bool recomputeWithParameters = false;
-    // An update that matches no row fails with "Элемент не найден в базе данных.".
-    bool updateMustFindRow = false;
     QString updateFailed = QStringLiteral("Элемент не обновлен:\n%2");  // %1 the name, %2 the server's message
     QString pictureFailed = QStringLiteral("Изображение не сохранено:\n%1");
     // A sheet run from the passport starts with the element's state chosen.

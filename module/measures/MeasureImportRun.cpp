@@ -1,5 +1,6 @@
 #include "measures/MeasureImportRun.h"
 
+#include "core/ImportLostConnection.h"
 #include "core/Sql.h"
 #include "measures/BaseMeasure.h"
 #include "measures/ExistingMeasureIds.h"
@@ -182,10 +183,7 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
         m_written = 0;
         if (connectionLost()) {
             m_lostLines.clear();
-            addLines({QStringLiteral("\nСоединение с сервером базы данных потеряно: %1\nИмпорт не выполнен, ничего из "
-                                     "него не записано в базу данных. Когда сервер будет доступен, загрузите проект "
-                                     "снова (VELKA_LOADPROJECT) и повторите импорт.")
-                          .arg(error.trimmed())});
+            addLines({importLostConnectionText(error)});
             return m_lines;
         }
         addLines(m_lostLines);

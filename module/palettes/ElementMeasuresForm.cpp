@@ -11,6 +11,7 @@
 #include "palettes/KindManagers.h"
 #include "palettes/MeasurementCsv.h"
 
+#include <QDir>
 #include <QStandardItemModel>
 
 ElementMeasuresForm::ElementMeasuresForm(QWidget* parent)
@@ -148,6 +149,7 @@ void ElementMeasuresForm::exportMeasurements()
     lookups.load(kind->elementTable, projectContext().currentPositionId());
     QVector<MeasureExportRow> rows;
     const QVector<bool> taking = takingEntries(m_entries);
+    int unread = 0;
     for (int i = 0; i < m_entries.size(); ++i) {
         if (!taking.at(i))
             continue;
@@ -156,10 +158,21 @@ void ElementMeasuresForm::exportMeasurements()
             if (!entry.measIds.contains(cycle))
                 continue;
             std::unique_ptr<BaseMeasure> record = manager->newMeasure(lookups);
-            if (record->load(entry.measIds.value(cycle)) != 0)
+            if (record->load(entry.measIds.value(cycle)) != 0) {
+                ++unread;
                 continue;
+            }
             rows << MeasureExportRow{entry.elementName, entry.dates.value(cycle), manager->measureValues(*record)};
         }
+    }
+    // A file without some of the chosen measurements would pass for the whole export.
+    if (unread > 0) {
+        QMessageBox::warning(this, QStringLiteral("Внимание"),
+                             QStringLiteral("Не прочитаны из базы данных выбранные измерения (%1): их уже нет в базе "
+                                            "данных или соединение потеряно. Файл не записан.\nОбновите список и "
+                                            "повторите экспорт.")
+                                 .arg(unread));
+        return;
     }
     if (rows.isEmpty()) {
         QMessageBox::information(this, QStringLiteral("Информация"), QStringLiteral("Нет данных для экспорта."));
@@ -180,7 +193,10 @@ void ElementMeasuresForm::exportMeasurements()
                              wholefile::withReason(QStringLiteral("Не удалось записать файл."), reason));
         return;
     case CsvWriteStatus::Written:
-        QMessageBox::information(this, QStringLiteral("Успех"), QStringLiteral("Экспорт успешно завершен."));
+        QMessageBox::information(this, QStringLiteral("Успех"),
+                                 QStringLiteral("Экспорт успешно завершен: измерений %1 записано в файл %2")
+                                     .arg(rows.size())
+                                     .arg(QDir::toNativeSeparators(path)));
         return;
     }
 }

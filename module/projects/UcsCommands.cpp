@@ -177,6 +177,8 @@ void cmdGetUcs()
         QStringLiteral("insert into ucs_data (ucs_name, ucs_data) values ($1,$2) returning ucs_id"), {key, text});
     if (r.tuplesOk() && r.rows() > 0)
         hostPrint(QStringLiteral("ПСК %1 сохранена с ID:%2").arg(text, QString::number(r.toInt(0, 0))));
+    else
+        hostPrint(QStringLiteral("ПСК %1 не сохранена в базе данных: %2").arg(key, r.error()));
 }
 
 void cmdSetUcs()

@@ -148,7 +148,9 @@ TEST_F(ExchangeDbTest, CommandWritesOneLineStringPerEntityAndNoKeepsEarlierRows)
     EXPECT_EQ(items.first(), QStringLiteral("Все слои"));
     EXPECT_TRUE(items.contains(QStringLiteral("План")));
     EXPECT_TRUE(out.text().contains(QStringLiteral("Выбранный слой: Все слои")));
-    EXPECT_TRUE(out.text().endsWith(QStringLiteral("\nЭлементов чертежа обработано: 4\nРазмер geomFromDwg: 4\n")));
+    EXPECT_TRUE(out.text().endsWith(QStringLiteral("\nЭлементов чертежа обработано: 4\nРазмер geomFromDwg: 4\n"
+                                                 "\nЗаписано в таблицу geometries: 4 из 4\n")))
+        << out.text().toStdString();
     EXPECT_EQ(db().rows("select id, ST_SRID(geom), ST_NPoints(geom) from geometries order by id"),
               (QStringList{"1|9999|2", "2|9999|2", "3|9999|6", "4|9999|11", "5|9999|12"}));
     EXPECT_EQ(db().scalar("select ST_AsText(geom) from geometries where id = 2"),
@@ -165,6 +167,7 @@ TEST_F(ExchangeDbTest, RefusedListsAreReportedOneByOneAndAFailedEmptyingWritesNo
     HostTranscript out;
     EXPECT_TRUE(writeGeometries(conn(), {{{0, 0}}, {{0, 0}, {1, 1}}, {}}, false));
     EXPECT_EQ(out.text().count(QStringLiteral("\nОшибка при вставке данных: ")), 2);
+    EXPECT_TRUE(out.text().endsWith(QStringLiteral("\nЗаписано в таблицу geometries: 1 из 3\n"))) << out.text().toStdString();
     EXPECT_EQ(db().scalar("select count(*) from geometries"), QStringLiteral("1"));
 
     db().exec("create function refuse_truncate() returns trigger language plpgsql as $$ begin raise exception 'нельзя'; end $$;"

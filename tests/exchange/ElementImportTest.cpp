@@ -10,6 +10,7 @@
 #include "nrxhostgate/hostfiledialogs.h"
 
 #include <QCheckBox>
+#include <QThread>
 #include <QComboBox>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -354,6 +355,31 @@ TEST_F(ExchangeDbTest, RunAsksPerStateAndRemembersTheAnswers)
                                          "Обновление  элемента ДМ.2  ID 12Обновление  элемента Y  ID 13Новый элемент Новый  ID -1"));
     EXPECT_EQ(db().rows("select element_id, element_name from dm_elements where position_id = 1 order by element_id"),
               (QStringList{"11|ДМ.1", "12|ДМ.2", "13|Y", "101|Новый"}));
+}
+
+// A server gone before the run commits: one line says so, not a failure per row.
+TEST_F(ExchangeDbTest, RunOnALostServerSaysSoOnce)
+{
+    QVector<ImportRow> rows = {rowAt("A", 1, 1, 1), rowAt("B", 2, 2, 2), rowAt("C", 3, 3, 3)};
+    for (ImportRow& r : rows)
+        r.positionId = 1;
+    // Made while the server is there, as the import dialog makes it.
+    ElementImportRun run(conn(), {"dm", "dm_elements", false, 0, 1}, [](MatchState, const QString&) { return ElementImportRun::YesToAll; });
+    const int backend = PQbackendPID(conn());
+    db().exec(QStringLiteral("select pg_terminate_backend(%1)").arg(backend));
+    // Gone once the server no longer lists it.
+    for (int i = 0; i < 100 && db().scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(backend)) != "0"; ++i)
+        QThread::msleep(50);
+    HostTranscript out;
+    EXPECT_FALSE(run.run(rows));
+    const QString text = out.text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("\nСоединение с сервером базы данных потеряно: "))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("Импорт не выполнен, ничего из него не записано в базу данных. Когда сервер "
+                                             "будет доступен, загрузите проект снова (VELKA_LOADPROJECT) и повторите импорт.")))
+        << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("потеряно")), 1) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Новый элемент"))) << text.toStdString();
+    EXPECT_EQ(db().scalar("select count(*) from dm_elements where element_name in ('A', 'B', 'C')"), QStringLiteral("0"));
 }
 
 TEST_F(ExchangeDbTest, UpdatesReadThePositionOnceAndSeeTheRunsOwnChanges)

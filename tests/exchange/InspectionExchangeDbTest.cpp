@@ -6,6 +6,7 @@
 #include "exchange/InspectionImportPlan.h"
 
 #include <QJsonArray>
+#include <QThread>
 #include <QJsonDocument>
 
 namespace {
@@ -73,7 +74,8 @@ TEST_F(ExchangeDbTest, ImportFailuresAreCountedAndTheRestIsWritten)
     EXPECT_TRUE(text.contains(QStringLiteral(" Ошибка в dm (element_id: 0): element_id не является целым числом\n")));
     EXPECT_TRUE(text.contains(QStringLiteral(" - Сохранение фото для inspect_id: 5...  ОШИБКА: Не удалось декодировать base64.\n")));
     EXPECT_TRUE(text.contains(QStringLiteral(" - Сохранение фото для inspect_id: 8... OK\n")));
-    EXPECT_TRUE(text.endsWith(QStringLiteral("\nИмпорт завершен. Успешно вставлено записей: 3, Ошибок: 5\n")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\nИмпорт завершен с ошибками. Записано записей: 3, не записано: 5 (причины выше)\n")))
+        << text.toStdString();
     EXPECT_EQ(db().rows("select element_id, note from dm_inspection order by element_id"), (QStringList{"11|ok", "12|старое"}));
     EXPECT_EQ(db().scalar("select encode(photos, 'hex') from dm_inspection where inspect_id = 5"), QStringLiteral("0102"));
     // h and depth go to the sheet, depth_proj only to the well; a null depth leaves the well's depth.
@@ -186,6 +188,27 @@ TEST_F(ExchangeDbTest, ExportWritesTheTreeAndAnExportFedBackWritesNothing)
     EXPECT_EQ(db().scalar("select count(*) from dm_inspection"), QStringLiteral("3"));
 }
 
+// A statement refused while the document is built leaves its rows out: the export says so, not success.
+TEST_F(ExchangeDbTest, AnExportMissingTheRowsOfARefusedStatementSaysSo)
+{
+    db().exec("drop table geometries");
+    HostTranscript out;
+    const QString path = dir() + QStringLiteral("/partial.json");
+    ASSERT_TRUE(exportInspections(conn(), 1, 2, false, path));
+    EXPECT_FALSE(out.text().contains(QStringLiteral("успешно"))) << out.text().toStdString();
+    EXPECT_TRUE(out.text().contains(QStringLiteral("\nЭкспорт (Tree) завершен с ошибками: не все данные прочитаны из "
+                                                   "базы данных (")))
+        << out.text().toStdString();
+    EXPECT_TRUE(out.text().endsWith(QStringLiteral("), их нет в файле %1.gz\n").arg(path))) << out.text().toStdString();
+    EXPECT_TRUE(out.text().contains(QStringLiteral("geometries"))) << out.text().toStdString();
+
+    // The next export starts counting afresh.
+    db().exec("create table geometries (id serial primary key, geom geometry)");
+    out.clear();
+    ASSERT_TRUE(exportInspections(conn(), 1, 2, false, path));
+    EXPECT_TRUE(out.text().endsWith(QStringLiteral("\nЭкспорт (Tree) успешно завершен: %1.gz\n").arg(path))) << out.text().toStdString();
+}
+
 TEST_F(ExchangeDbTest, ExportWithoutGeometriesOrProjectAndWithTheAnalyticFilter)
 {
     db().exec("drop table geometries");
@@ -199,4 +222,43 @@ TEST_F(ExchangeDbTest, ExportWithoutGeometriesOrProjectAndWithTheAnalyticFilter)
     const QJsonArray positions = analytic.value("objects")[0].toObject().value("subobjects")[0].toObject().value("positions").toArray();
     ASSERT_EQ(positions.size(), 1);
     EXPECT_EQ(positions[0].toObject().value("name"), QJsonValue("P1"));
+}
+
+// A server gone during the import: one line says so, not a failure per record.
+TEST_F(ExchangeDbTest, AnImportOnALostServerSaysSoOnce)
+{
+    const QJsonObject root = object(R"({"dm": [{"element_id": 11, "note": "a"}, {"element_id": 12, "note": "b"}],
+                                         "ts": [{"element_id": 21, "note": "c"}]})");
+    const int backend = PQbackendPID(conn());
+    db().exec(QStringLiteral("select pg_terminate_backend(%1)").arg(backend));
+    // Gone once the server no longer lists it.
+    for (int i = 0; i < 100 && db().scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(backend)) != "0"; ++i)
+        QThread::msleep(50);
+    HostTranscript out;
+    const InspectionImportResult result = importInspectionDocument(conn(), root, 2);
+    EXPECT_FALSE(result.committed);
+    EXPECT_EQ(result.written, 0);
+    const QString text = out.text();
+    EXPECT_EQ(text.count(QStringLiteral("Соединение с сервером базы данных потеряно: ")), 1) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Ошибка в "))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Импорт завершен"))) << text.toStdString();
+    EXPECT_EQ(db().scalar("select count(*) from dm_inspection"), QStringLiteral("0"));
+}
+
+// A committed import says how many records it wrote and how many it did not, never success when none was.
+TEST(InspectionImportOutcome, SaysWhatWasWritten)
+{
+    const struct { int written; int failed; const char* line; } cases[] = {
+        {0, 0, "\nИмпорт завершен. Ничего не изменилось: в файле нет записей для импорта\n"},
+        {3, 0, "\nИмпорт завершен. Успешно вставлено записей: 3, Ошибок: 0\n"},
+        {3, 5, "\nИмпорт завершен с ошибками. Записано записей: 3, не записано: 5 (причины выше)\n"},
+        {0, 4, "\nИмпорт не выполнен: ни одна запись не записана, ошибок: 4 (причины выше)\n"},
+    };
+    for (const auto& c : cases) {
+        InspectionImportResult result;
+        result.written = c.written;
+        result.failed = c.failed;
+        result.committed = true;
+        EXPECT_EQ(inspectionImportOutcome(result), QString::fromUtf8(c.line)) << c.line;
+    }
 }

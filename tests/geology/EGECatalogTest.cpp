@@ -169,7 +169,7 @@ TEST_F(EGECatalog, ExportAndImportRoundTrip)
                                              "B-2;3\n").toUtf8());
     EGECatalogForm form;
     seen = import(form, path("in.csv"));
-    EXPECT_EQ(seen, QStringList(QStringLiteral("Импорт завершен: Создано новых: 1\nОбновлено существующих: 2\n"
+    EXPECT_EQ(seen, QStringList(QStringLiteral("Импорт завершен с ошибками: Создано новых: 1\nОбновлено существующих: 2\n"
                                                "Строк с ошибками: 1")));
     EXPECT_EQ(catalogue(), QStringLiteral("A-1|it's %1|1.5|<null>|<null>|") + QString::number(other)
                                + QStringLiteral(" / B-2|Песок 'мелкий'|3|<null>|-0.2|") + QString::number(m_project));

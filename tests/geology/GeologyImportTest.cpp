@@ -192,7 +192,8 @@ TEST_F(GeologyImportDialogTest, StatusTreeAndWrite)
     const QString out = transcript.text();
     EXPECT_TRUE(out.startsWith(QStringLiteral("\n [Ошибка SQL] "))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("\n [Запрос] DELETE FROM igs_geology_elements WHERE element_id = %1;").arg(c4)));
-    EXPECT_TRUE(out.endsWith(QStringLiteral("\n Импортировано скважин: 2"))) << out.toStdString();
+    EXPECT_TRUE(out.endsWith(QStringLiteral("\n Импорт геологии завершен с ошибками. Импортировано скважин: 2 из 3, ошибки выше")))
+        << out.toStdString();
     EXPECT_EQ(geology(c1), QStringLiteral("2022-07-12|null|null # ИГЭ-1|0|2.5|null / ИГЭ-2|2.5|4.25|null # z=101.25"));
     EXPECT_EQ(geology(c2), QStringLiteral("2022-07-13|null|null # ИГЭ-5|0|3|null # z=50"));  // no elevation read: z kept
     EXPECT_EQ(geology(c3), before3);
@@ -208,7 +209,8 @@ TEST_F(GeologyImportDialogTest, UnreadableDateAndNothingChosen)
         HostTranscript transcript;
         IGSGeologyImportDialog d;
         d.ImportBtn_clicked();  // no file chosen
-        EXPECT_TRUE(transcript.text().endsWith(QStringLiteral("\n Импортировано скважин: 0")));
+        EXPECT_TRUE(transcript.text().endsWith(QStringLiteral("\n Импорт геологии: не выбрано ни одной скважины. Ничего не изменилось")))
+            << transcript.text().toStdString();
     }
     IGSGeologyImportDialog d;
     HostFileAnswers::instance().push(file);
@@ -228,4 +230,21 @@ TEST_F(GeologyImportDialogTest, CommandNeedsConnection)
     HostTranscript transcript;
     cmdImportGeology();
     EXPECT_EQ(transcript.text(), QStringLiteral("\n Не установлено соединение с базой данных"));
+}
+
+// The last line says what was written, and never "завершен" when nothing was.
+TEST(GeologyImportOutcome, SaysWhatWasWritten)
+{
+    const GeologyImportFailure refused{QStringLiteral("нарушение ключа"), QStringLiteral("INSERT …")};
+    const GeologyImportFailure commit{QStringLiteral("соединение потеряно"), QStringLiteral("COMMIT")};
+    const struct { int chosen; int written; QVector<GeologyImportFailure> failures; const char* line; } cases[] = {
+        {0, 0, {}, "\n Импорт геологии: не выбрано ни одной скважины. Ничего не изменилось"},
+        {2, 2, {}, "\n Импорт геологии завершен. Импортировано скважин: 2"},
+        {3, 2, {refused}, "\n Импорт геологии завершен с ошибками. Импортировано скважин: 2 из 3, ошибки выше"},
+        {2, 0, {refused, refused}, "\n Импорт геологии не выполнен: ни одна из скважин (2) не записана, ошибки выше"},
+        {2, 0, {commit}, "\n Импорт геологии не выполнен: ничего не записано в базу данных"},
+        {3, 0, {refused, commit}, "\n Импорт геологии не выполнен: ничего не записано в базу данных"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(geologyImportOutcome(c.chosen, c.written, c.failures), QString::fromUtf8(c.line)) << c.line;
 }

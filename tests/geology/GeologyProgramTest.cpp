@@ -96,7 +96,7 @@ TEST(GeologyProgram, CatalogueAndWellImportFromAScript)
     ASSERT_EQ(run.exitCode, 0) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("Невозможно удалить ИГЭ. Он используется в 3 слоях."))) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("\n [DEBUG] Не найден element_id для скважины: C-9")));
-    EXPECT_TRUE(run.out.contains(QStringLiteral("\n Импортировано скважин: 2\n Импорт геологии завершен")))
+    EXPECT_TRUE(run.out.contains(QStringLiteral("\n Импорт геологии завершен. Импортировано скважин: 2")))
         << run.out.toStdString();
 
     EXPECT_EQ(db.rows("select code, name, coalesce(hatch_pattern_name, '-'), coalesce(hatch_scale::text, '-'), "

@@ -43,7 +43,7 @@ TEST(ManagersProgram, CopyExportAndSheetsFromAHostScript)
                                 "@dialog choose CycleCombo #1", QStringLiteral("@dialog choose StateCombo Утрачен"),
                                 "@dialog click ApplyBTN", "@dialog click CloseBtn"});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
-    EXPECT_GE(r.out.indexOf(QStringLiteral("Экспорт успешно завершен.")), 0) << r.out.toStdString();
+    EXPECT_GE(r.out.indexOf(QStringLiteral("Экспорт успешно завершен: измерений ")), 0) << r.out.toStdString();
     EXPECT_EQ(db.rows("select element_id, date, meas, device_id, performer_id from dm_meas where cycle_id = 2 "
                       "order by element_id"),
               (QStringList{"1|2024-03-05|101.1|1|1", "2|2024-03-05|102.2|1|1", "3|2024-03-06|103.3|1|1"}));

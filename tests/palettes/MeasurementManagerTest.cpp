@@ -271,7 +271,7 @@ TEST_F(MeasurementManagerTest, ExportWritesTheCheckedMeasurementsOfTheShownCycle
     HostFileAnswers::instance().push(path);
     answerBox(QMessageBox::Ok);
     form->exportMeasurements();
-    EXPECT_EQ(boxes, QStringList{"Успех|Экспорт успешно завершен."});
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Успех|Экспорт успешно завершен: измерений 3 записано в файл %1").arg(path)});
     ASSERT_FALSE(HostFileAnswers::instance().requests().empty());
     EXPECT_EQ(HostFileAnswers::instance().requests().back().caption, QStringLiteral("Сохранить измерения"));
     EXPECT_EQ(HostFileAnswers::instance().requests().back().filter, QStringLiteral("CSV files (*.csv)"));
@@ -295,6 +295,24 @@ TEST_F(MeasurementManagerTest, ExportWritesTheCheckedMeasurementsOfTheShownCycle
     answerBox(QMessageBox::Ok);
     form->exportMeasurements();
     EXPECT_EQ(boxes, QStringList{"Информация|Нет данных для экспорта."});
+}
+
+// A measurement listed but gone from the database when the export reads it:
+// no file that would pass for the whole export, and no success.
+TEST_F(MeasurementManagerTest, ExportOfAMeasurementDeletedMeanwhileWritesNoFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("meas.csv"));
+    auto form = openForm();
+    db().exec("delete from dm_meas where element_id = (select element_id from dm_elements where element_name = 'ДМ10')");
+    HostFileAnswers::instance().clear();
+    HostFileAnswers::instance().clearRequests();
+    answerBox(QMessageBox::Ok);
+    form->exportMeasurements();
+    EXPECT_TRUE(HostFileAnswers::instance().requests().empty());  // refused before a file is asked for
+    EXPECT_EQ(boxes, QStringList{"Внимание|Не прочитаны из базы данных выбранные измерения (1): их уже нет в базе данных "
+                                 "или соединение потеряно. Файл не записан.\nОбновите список и повторите экспорт."});
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST_F(MeasurementManagerTest, ExportReadsEachKindsValuesThroughItsRecord)

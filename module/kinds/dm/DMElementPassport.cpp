@@ -306,6 +306,12 @@ bool DMElementPassport::applyChanges()
                              QStringLiteral("Ошибка записи в базу данных:\n%1").arg(r.error()));
         return false;
     }
+    // Another user may have deleted the mark meanwhile: an update of no row is no update.
+    if (QByteArray(PQcmdTuples(r.get())) == "0") {
+        QMessageBox::warning(this, QStringLiteral("Внимание"),
+                             QStringLiteral("Элемент %1 не обновлен:\nЭлемент не найден в базе данных.").arg(name));
+        return false;
+    }
     hostPrint(QStringLiteral("Элемент %1 успешно обновлен").arg(name));
     m_name = name;
     m_typeId = typeId;

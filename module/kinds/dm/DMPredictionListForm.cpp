@@ -114,11 +114,11 @@ void DMPredictionListForm::reload()
 
 void DMPredictionListForm::deleteChecked()
 {
-    QStringList ids;
+    QVector<int> ids;
     for (int row = 0; row < m_model->rowCount(); ++row) {
         QStandardItem* tick = m_model->item(row, 0);
         if (tick && tick->isCheckable() && tick->checkState() == Qt::Checked)
-            ids << QString::number(tick->data(Qt::UserRole).toInt());
+            ids << tick->data(Qt::UserRole).toInt();
     }
     if (ids.isEmpty())
         return;
@@ -127,11 +127,18 @@ void DMPredictionListForm::deleteChecked()
     box.setDefaultButton(QMessageBox::NoButton);
     if (box.exec() != QMessageBox::Yes)
         return;
-    const sql::Result r = sql::exec(projectContext().connection(),
-        QStringLiteral("delete from dm_predictions cascade where prediction_id in (%1)").arg(ids.join(QLatin1Char(','))));
-    if (r.commandOk()) {
+    const sql::Result r = sql::execParams(projectContext().connection(),
+        QStringLiteral("delete from dm_predictions where prediction_id = ANY($1::integer[]) returning prediction_id"),
+        {sql::integerArray(ids)});
+    if (r.tuplesOk()) {
         projectContext().loadPredictions();
-        hostPrint(QStringLiteral("Успешное удаление"));
+        // Another user may have deleted some of them meanwhile.
+        if (r.rows() == ids.size())
+            hostPrint(QStringLiteral("Удалено прогнозов: %1").arg(r.rows()));
+        else if (r.rows() == 0)
+            hostPrint(QStringLiteral("Прогнозы не удалены: их уже нет в базе данных"));
+        else
+            hostPrint(QStringLiteral("Удалено прогнозов: %1 из %2, остальных уже нет в базе данных").arg(r.rows()).arg(ids.size()));
     } else {
         hostPrint(QStringLiteral("Ошибка удаления '%1'").arg(r.error()));
     }

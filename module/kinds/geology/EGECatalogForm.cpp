@@ -270,7 +270,11 @@ void EGECatalogForm::importCsv()
                           .arg(result.updated);
     if (result.failed > 0)
         message += QStringLiteral("\nСтрок с ошибками: %1").arg(result.failed);
-    QMessageBox::information(this, QStringLiteral("Импорт завершен"), message);
+    // Never "завершен" alone when a line was refused: the title says how it ended.
+    const QString title = result.failed == 0                           ? QStringLiteral("Импорт завершен")
+                          : result.inserted + result.updated == 0 ? QStringLiteral("Импорт не выполнен")
+                                                                   : QStringLiteral("Импорт завершен с ошибками");
+    QMessageBox::information(this, title, message);
     clearEntries();
     if (loadCatalog())
         refreshTable();

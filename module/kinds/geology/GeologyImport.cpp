@@ -113,3 +113,18 @@ int writeGeologyWells(PGconn* conn, const QVector<const GeologyImportWell*>& wel
     }
     return written;
 }
+
+QString geologyImportOutcome(int chosen, int written, const QVector<GeologyImportFailure>& failures)
+{
+    if (chosen == 0)
+        return QStringLiteral("\n Импорт геологии: не выбрано ни одной скважины. Ничего не изменилось");
+    if (!failures.isEmpty() && failures.last().statement == QLatin1String("COMMIT"))
+        return QStringLiteral("\n Импорт геологии не выполнен: ничего не записано в базу данных");
+    if (written == 0)
+        return QStringLiteral("\n Импорт геологии не выполнен: ни одна из скважин (%1) не записана, ошибки выше").arg(chosen);
+    if (written < chosen)
+        return QStringLiteral("\n Импорт геологии завершен с ошибками. Импортировано скважин: %1 из %2, ошибки выше")
+            .arg(written)
+            .arg(chosen);
+    return QStringLiteral("\n Импорт геологии завершен. Импортировано скважин: %1").arg(written);
+}

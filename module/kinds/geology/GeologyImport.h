@@ -73,3 +73,6 @@ struct GeologyImportFailure
 // count of written wells (0 when the final commit fails, which is reported too).
 int writeGeologyWells(PGconn* conn, const QVector<const GeologyImportWell*>& wells,
                       QVector<GeologyImportFailure>* failures);
+// The import's last line: what was written of the `chosen` wells, never
+// "завершен" when nothing was.
+QString geologyImportOutcome(int chosen, int written, const QVector<GeologyImportFailure>& failures);

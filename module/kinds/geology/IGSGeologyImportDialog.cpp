@@ -240,12 +240,12 @@ void IGSGeologyImportDialog::ImportBtn_clicked()
         hostPrint(QStringLiteral("\n [Ошибка SQL] %1").arg(f.error));
         hostPrint(QStringLiteral("\n [Запрос] %1").arg(f.statement));
     }
-    hostPrint(QStringLiteral("\n Импортировано скважин: %1").arg(written));
+    hostPrint(geologyImportOutcome(ticked.size(), written, failures));
     accept();
 }
 
 void cmdImportGeology()
 {
-    if (runImportCommand([](QWidget* parent) { return new IGSGeologyImportDialog(parent); }) == QDialog::Accepted)
-        hostPrint(QStringLiteral("\n Импорт геологии завершен"));
+    // The dialog's "Импорт" prints what was written; closing it writes nothing.
+    runImportCommand([](QWidget* parent) { return new IGSGeologyImportDialog(parent); });
 }

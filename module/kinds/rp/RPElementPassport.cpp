@@ -37,7 +37,6 @@ PassportKind rpPassportKind()
     kind.missingCell = QStringLiteral("--");
     kind.textsAsParameters = true;
     kind.recomputeWithParameters = true;
-    kind.updateMustFindRow = true;
     kind.updateFailed = QStringLiteral("Элемент %1 не обновлен:\n%2");
     kind.pictureFailed = QStringLiteral("Не удалось сохранить изображение:\n%1");
     kind.sheetsTakeElementState = true;

@@ -198,6 +198,11 @@ void TSElementPassport::applyChanges()
         refuseSave(this, r.error());
         return;
     }
+    // Another user may have deleted the well meanwhile: an update of no row is no update.
+    if (QByteArray(PQcmdTuples(r.get())) == "0") {
+        refuseSave(this, QStringLiteral("Элемент %1 не найден в базе данных.").arg(name));
+        return;
+    }
     hostPrint(QStringLiteral("Элемент %1 успешно обновлен").arg(name));
     m_name = name;
     m_typeId = typeId;

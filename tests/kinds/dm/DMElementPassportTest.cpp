@@ -211,6 +211,26 @@ TEST_F(PassportTest, ApplyChecksTheNameInThePositionAndKeepsTheDialogOpenOnFailu
     EXPECT_EQ(db().scalar("select element_name from dm_elements where element_id = 12"), QStringLiteral("ДМ.003"));
 }
 
+// A mark another user deleted while the passport was open is not said to be updated.
+TEST_F(PassportTest, ApplyToAMarkDeletedMeanwhileSaysSoAndPrintsNoSuccess)
+{
+    DMElementPassport passport;
+    passport.loadElement(12);
+    db().exec("delete from dm_elements where element_id = 12");
+    QStringList warnings;
+    HostDialogDriver::instance().answerNext([&warnings](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_TRUE(box);
+        warnings << box->text();
+        box->accept();
+    });
+    HostTranscript transcript;
+    EXPECT_FALSE(passport.applyChanges());
+    EXPECT_EQ(warnings, QStringList{QStringLiteral("Элемент ДМ.002 не обновлен:\nЭлемент не найден в базе данных.")});
+    EXPECT_EQ(transcript.text(), QString());
+    EXPECT_NE(passport.result(), QDialog::Accepted);
+}
+
 TEST_F(PassportTest, SheetsCreatedEditedAndCopiedFromTheMenuRecomputeTheState)
 {
     DMElementPassport passport;

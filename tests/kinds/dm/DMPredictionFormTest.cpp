@@ -197,9 +197,11 @@ TEST_F(PredictionFormTest, ThePredictionList)
     EXPECT_EQ(m->item(0, 0)->checkState(), Qt::Checked);
     EXPECT_EQ(db().scalar("select count(*) from dm_predictions"), QStringLiteral("3"));
 
+    // One of the two was deleted by another user meanwhile.
+    db().exec("delete from dm_predictions where prediction_id = 3");
     HostDialogDriver::instance().answerNext([](QWidget* d) { qobject_cast<QMessageBox*>(d)->button(QMessageBox::Yes)->click(); });
     list.deleteChecked();
-    EXPECT_EQ(transcript.text(), QStringLiteral("Успешное удаление"));
+    EXPECT_EQ(transcript.text(), QStringLiteral("Удалено прогнозов: 1 из 2, остальных уже нет в базе данных"));
     EXPECT_EQ(column(m, 2), QStringList{"пусто"});
     EXPECT_EQ(db().scalar("select count(*) from dm_predictions_data"), QStringLiteral("0"));
     const QList<QAction*> actions = list.menuActions();

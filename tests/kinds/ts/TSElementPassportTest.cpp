@@ -129,6 +129,20 @@ TEST_F(TsPassportTest, ApplyChecksTheNameInThePositionAndWrites)
     EXPECT_EQ(empty.result(), 0);
 }
 
+// A well another user deleted while the passport was open is not said to be updated.
+TEST_F(TsPassportTest, ApplyToAWellDeletedMeanwhileSaysSoAndPrintsNoSuccess)
+{
+    TSElementPassport p;
+    p.loadElement(21);
+    db().exec("delete from ts_elements where element_id = 21");
+    HostTranscript transcript;
+    answer(QMessageBox::Ok);
+    p.applyChanges();
+    EXPECT_EQ(boxes.value(0), QStringLiteral("Ошибка базы данных|Не удалось сохранить данные:\n\nЭлемент TS-1 не найден в базе данных."));
+    EXPECT_EQ(transcript.text(), QString());
+    EXPECT_EQ(p.result(), 0);
+}
+
 // Only a field the user typed into is read from its text: the others keep
 // the stored values, which the fields show rounded.
 TEST_F(TsPassportTest, ApplyKeepsUntouchedFieldsUnroundedAndReadsTypedOnes)
