@@ -10,6 +10,7 @@
 // by the script. Afterwards the run checks what the hosts did and what they
 // said, prints a verdict per check and exits non-zero when one fails.
 // Started by bench/multi_host_load, which brings the PostgreSQL cluster.
+#include "core/Sql.h"
 #include "support/ElementDrawing.h"
 #include "support/HostProject.h"
 #include "support/TestDatabase.h"
@@ -152,6 +153,8 @@ struct Round
     std::vector<Step> steps;
     QString log;
     QElapsedTimer started;
+    qint64 startedAt = 0;  // ms since the epoch
+    bool hadStored = false; // a stored drawing was there: the round's drawing is no newer than its start
     int index = 0;
 };
 
@@ -165,6 +168,7 @@ struct Claims
     QStringList reports;                      // files said written
     QSet<int> storedBlocks;                   // element ids of drawings said stored
     QStringList falseLoads;                   // logs saying a load succeeded after a step of it failed
+    QList<QPair<QString, qint64>> offered;    // marks offered for deletion, with when the round began
 };
 
 struct Counts
@@ -283,7 +287,9 @@ public:
         // Edited and never stored (a refused store, a round cut short): the
         // stored drawing is taken, the rows stay and the next database →
         // drawing sync draws them.
-        if (host.loadAsks(storedDrawing()))
+        const QByteArray stored = storedDrawing();
+        r.hadStored = !stored.isEmpty();
+        if (host.loadAsks(stored))
             load << QStringLiteral("@dialog click Взять из БД");
         add(r, Op::Load, load);
 
@@ -419,6 +425,9 @@ public:
         if (stop.hasMatch())
             ++m_counts.scriptStops;
         const QList<QPair<QString, QString>> parts = segments(log);
+        // A drawing made from the template during the load is later than
+        // the round's start: only drawings from the database are judged.
+        m_roundStartedAt = r.hadStored ? r.startedAt : 0;
         int part = 0;
         for (const Step& step : r.steps) {
             const QString name = opName(step.op);
@@ -523,8 +532,15 @@ public:
             break;
         }
         case Op::PositionSync:
-            if (text.contains(QStringLiteral("отсутсвующих в чертеже")))
+            if (text.contains(QStringLiteral("отсутсвующих в чертеже"))) {
                 ++m_counts.deletionQuestions;
+                static const QRegularExpression listed(QStringLiteral("удаление из базы данных:\n([^\n]*)"));
+                QString names = listed.match(text).captured(1);
+                names = names.left(names.indexOf(QStringLiteral(" и еще ")) < 0 ? names.size()
+                                                                             : names.indexOf(QStringLiteral(" и еще ")));
+                for (const QString& mark : names.split(QStringLiteral(", "), Qt::SkipEmptyParts))
+                    m_claims.offered << qMakePair(mark.trimmed(), m_roundStartedAt);
+            }
             Q_FALLTHROUGH();
         case Op::DrawingSync:
             ++(text.contains(QStringLiteral("Записано в базу данных блоков")) ||
@@ -563,6 +579,7 @@ public:
         const auto startRound = [&](Slot& s) {
             s.round = makeRound(*s.host);
             s.round.started.start();
+            s.round.startedAt = QDateTime::currentMSecsSinceEpoch();
             s.process = s.host->start(s.round);
         };
         for (Slot& s : hostRuns)
@@ -624,6 +641,7 @@ private:
     std::mt19937& m_random;
     QString m_root;
     int m_sharedName = 0;
+    qint64 m_roundStartedAt = 0;
 };
 
 struct Verdicts
@@ -805,6 +823,27 @@ int main(int argc, char** argv)
                              .arg(r.first).arg(r.second);
         v.check(QStringLiteral("every rename kept or reported to its author (%1 written, %2 reported), no row written "
                                "back from an older drawing").arg(claims.renamed.size()).arg(claims.renameRefused.size()),
+                wrong.isEmpty(), wrong);
+    }
+    // Marks that appeared after a host's drawing are never offered for deletion from it.
+    {
+        QStringList wrong;
+        int judged = 0;
+        for (const auto& o : claims.offered) {
+            if (o.second == 0)
+                continue;
+            ++judged;
+            const QString first = db->scalar(QStringLiteral(
+                "select floor(extract(epoch from min(changed_at)) * 1000)::bigint from audit_log where table_name = "
+                "'dm_elements' and new_data->>'element_name' = %1 and (operation = 'INSERT' or "
+                "old_data->>'element_name' is distinct from new_data->>'element_name')").arg(sql::literal(db->conn(), o.first)));
+            if (!first.isEmpty() && first.toLongLong() > o.second)
+                wrong << QStringLiteral("%1 offered for deletion, though it appeared %2 ms after the asking host loaded its drawing")
+                             .arg(o.first).arg(first.toLongLong() - o.second);
+        }
+        v.check(QStringLiteral("no mark offered for deletion that appeared after the drawing was taken from the database "
+                               "(%1 offered in %2 questions, all answered no; %3 judged)")
+                    .arg(claims.offered.size()).arg(c.deletionQuestions).arg(judged),
                 wrong.isEmpty(), wrong);
     }
     // No line claiming success for an effect that is missing.
