@@ -346,6 +346,8 @@ public:
             case 1: s.newName = QStringLiteral("ДМ.Z%1").arg(m_sharedName / 3); break;  // others may want it too
             default: s.newName = QStringLiteral("ДМ.%1").arg(100 + now.size() + pick(3)); break;  // the next inserted
             }
+            if (s.newName == from)
+                s.newName = QStringLiteral("ДМ.H%1R%2").arg(host.index()).arg(r.index);
             ++m_sharedName;
             add(r, Op::Rename,
                 {QStringLiteral("VELKA_ELEMENT_LIST"), QStringLiteral("@window choose ElementCombo Деформационные марки"),
