@@ -169,6 +169,7 @@ struct Claims
     QSet<int> storedBlocks;                   // element ids of drawings said stored
     QStringList falseLoads;                   // logs saying a load succeeded after a step of it failed
     QList<QPair<QString, qint64>> offered;    // marks offered for deletion, with when the round began
+    int deleted = 0;                          // marks said deleted
 };
 
 struct Counts
@@ -391,7 +392,14 @@ public:
             break;
         }
         default:
-            add(r, Op::PositionSync, {QStringLiteral("VELKA_SYNC_DWG_DB"), QStringLiteral("Position")});
+        {
+            // Half the deletion questions are answered yes: what goes must be
+            // what was offered, and be said.
+            QStringList lines{QStringLiteral("VELKA_SYNC_DWG_DB"), QStringLiteral("Position")};
+            if (pick(2) == 0)
+                lines << QStringLiteral("@dialog click Yes");
+            add(r, Op::PositionSync, lines);
+        }
             break;
         }
         return r;
@@ -448,7 +456,8 @@ public:
             && !stop.captured(2).contains(QStringLiteral("nothing waits for \"@dialog click Взять из БД\""))
             && !stop.captured(2).contains(QStringLiteral("waits, but the line is"))
             && !stop.captured(2).contains(QStringLiteral("no row"))
-            && !stop.captured(2).contains(QStringLiteral("no button Да для всех")) && m_counts.unexpected.size() < 20)
+            && !stop.captured(2).contains(QStringLiteral("no button Да для всех"))
+            && !stop.captured(2).contains(QStringLiteral("no button Yes (dialog \"cadhost\")")) && m_counts.unexpected.size() < 20)
             m_counts.unexpected << QStringLiteral("host %1 round %2: %3").arg(host.index()).arg(r.index).arg(stop.captured(0));
     }
 
@@ -542,6 +551,11 @@ public:
                                                                              : names.indexOf(QStringLiteral(" и еще ")));
                 for (const QString& mark : names.split(QStringLiteral(", "), Qt::SkipEmptyParts))
                     m_claims.offered << qMakePair(mark.trimmed(), m_roundStartedAt);
+            }
+            {
+                static const QRegularExpression deleted(QStringLiteral("Удалено из базы данных элементов: (\\d+)"));
+                for (auto i = deleted.globalMatch(text); i.hasNext();)
+                    m_claims.deleted += i.next().captured(1).toInt();
             }
             Q_FALLTHROUGH();
         case Op::DrawingSync:
@@ -844,24 +858,29 @@ int main(int argc, char** argv)
                              .arg(o.first).arg(first.toLongLong() - o.second);
         }
         v.check(QStringLiteral("no mark offered for deletion that appeared after the drawing was taken from the database "
-                               "(%1 offered in %2 questions, all answered no; %3 judged)")
+                               "(%1 offered in %2 questions; %3 judged)")
                     .arg(claims.offered.size()).arg(c.deletionQuestions).arg(judged),
                 wrong.isEmpty(), wrong);
     }
+    // A mark goes only when its deletion was asked, answered yes and said.
+    const QStringList deletedIds = db->rows("select old_data->>'element_id' from audit_log where table_name = "
+                                            "'dm_elements' and operation = 'DELETE'");
+    v.check(QStringLiteral("no mark gone unsaid (%1 deleted after a yes, %2 said deleted)")
+                .arg(deletedIds.size()).arg(claims.deleted),
+            deletedIds.size() == claims.deleted, {});
     // No line claiming success for an effect that is missing.
     {
         QStringList missing = claims.falseLoads;
         QHash<QString, int> insertedRows;
-        for (const QString& row : db->rows("select a.new_data->>'element_name' from audit_log a join dm_elements e on "
-                                           "e.element_id = (a.new_data->>'element_id')::integer where a.table_name = "
-                                           "'dm_elements' and a.operation = 'INSERT'"))
+        for (const QString& row : db->rows("select new_data->>'element_name' from audit_log where table_name = "
+                                           "'dm_elements' and operation = 'INSERT'"))
             ++insertedRows[row];
         QHash<QString, int> said;
         for (const QString& name : claims.inserted)
             if (++said[name] > insertedRows.value(name))
-                missing << QStringLiteral("%1 said inserted, no such row inserted and kept").arg(name);
+                missing << QStringLiteral("%1 said inserted, no such row inserted").arg(name);
         for (const auto& m : claims.measured)
-            if (db->scalar(QStringLiteral("select count(*) from dm_meas where element_id = %1 and cycle_id = %2")
+            if (!deletedIds.contains(QString::number(m.first)) && db->scalar(QStringLiteral("select count(*) from dm_meas where element_id = %1 and cycle_id = %2")
                                .arg(m.first).arg(m.second)) == "0")
                 missing << QStringLiteral("the measurement of id %1 said imported is missing").arg(m.first);
         for (const QString& report : claims.reports)
