@@ -170,6 +170,7 @@ struct Claims
     QStringList falseLoads;                   // logs saying a load succeeded after a step of it failed
     QList<QPair<QString, qint64>> offered;    // marks offered for deletion, with when the round began
     int deleted = 0;                          // marks said deleted
+    QStringList writeFailures;                // commands that failed to write with the server up
 };
 
 struct Counts
@@ -435,6 +436,12 @@ public:
         if (stop.hasMatch())
             ++m_counts.scriptStops;
         const QList<QPair<QString, QString>> parts = segments(log);
+        // One host's write never fails on another's: they wait for each other.
+        static const QRegularExpression failure(QStringLiteral("(Ошибка записи в базу данных|Ошибка импорта измерений|"
+                                                               "Взаимная блокировка|deadlock)[^\n]*(\n[^\n]*)?"));
+        for (auto i = failure.globalMatch(log); i.hasNext();)
+            m_claims.writeFailures << QStringLiteral("host %1 round %2: %3")
+                                          .arg(host.index()).arg(r.index).arg(i.next().captured(0).simplified());
         // A drawing made from the template during the load is later than
         // the round's start: only drawings from the database are judged.
         m_roundStartedAt = r.hadStored ? r.startedAt : 0;
@@ -862,6 +869,8 @@ int main(int argc, char** argv)
                     .arg(claims.offered.size()).arg(c.deletionQuestions).arg(judged),
                 wrong.isEmpty(), wrong);
     }
+    v.check(QStringLiteral("no write failed on another host's (no deadlock, no refused statement)"),
+            claims.writeFailures.isEmpty(), claims.writeFailures);
     // A mark goes only when its deletion was asked, answered yes and said.
     const QStringList deletedIds = db->rows("select old_data->>'element_id' from audit_log where table_name = "
                                             "'dm_elements' and operation = 'DELETE'");
