@@ -788,6 +788,8 @@ int main(int argc, char** argv)
         v.check(QStringLiteral("one measurement per mark and cycle (%1 measurements)").arg(db->scalar("select count(*) from dm_meas")),
                 dup.isEmpty(), dup);
     }
+    const QStringList deletedIds = db->rows("select old_data->>'element_id' from audit_log where table_name = "
+                                            "'dm_elements' and operation = 'DELETE'");
     // Every inserted row with its block in the stored drawing.
     {
         QStringList lost;
@@ -813,8 +815,10 @@ int main(int argc, char** argv)
             else if (b->name != i.value())
                 missing << QStringLiteral("id %1 is %2 in the database, %3 in the drawing").arg(i.key()).arg(i.value(), b->name);
         }
+        // A mark deleted on purpose may keep its block in drawings other
+        // hosts stored: the database → drawing sync names it, never erases it.
         for (auto b = settledBlocks.constBegin(); b != settledBlocks.constEnd(); ++b)
-            if (!rows.contains(b.key()))
+            if (!rows.contains(b.key()) && !deletedIds.contains(QString::number(b.key())))
                 missing << QStringLiteral("block %1 (id %2) has no row").arg(b->name).arg(b.key());
         v.check(QStringLiteral("every row with its block in the stored drawing once a host brought it up to date "
                                "(%1 rows, %2 blocks)").arg(rows.size()).arg(settledBlocks.size()),
@@ -872,8 +876,6 @@ int main(int argc, char** argv)
     v.check(QStringLiteral("no write failed on another host's (no deadlock, no refused statement)"),
             claims.writeFailures.isEmpty(), claims.writeFailures);
     // A mark goes only when its deletion was asked, answered yes and said.
-    const QStringList deletedIds = db->rows("select old_data->>'element_id' from audit_log where table_name = "
-                                            "'dm_elements' and operation = 'DELETE'");
     v.check(QStringLiteral("no mark gone unsaid (%1 deleted after a yes, %2 said deleted)")
                 .arg(deletedIds.size()).arg(claims.deleted),
             deletedIds.size() == claims.deleted, {});
