@@ -6,9 +6,12 @@
 #include "core/StoredPositionDrawing.h"
 #include "core/Sql.h"
 #include "core/WorkingDrawingFiles.h"
+#include "elements/RowVersion.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "nrxhostgate/mainwnd.h"
 
+#include "nrxdbgate/NcApDocManager.h"
+#include "nrxdbgate/NcDbDatabase.h"
 #include "nrxdbgate/NcDbFileLock.h"
 
 #include <QCoreApplication>
@@ -114,6 +117,19 @@ WorkingPlan planWorkingDrawing(const QString& path, const QByteArray& stored)
         break;
     }
     return WorkingPlan::Cancel;
+}
+
+// A new drawing of the position from the template. It keeps the newest
+// version of the position's rows as they are now: the rows other hosts insert
+// from now on are later than it, and a sync of this drawing never offers them
+// for deletion as erased from it, whatever this host inserts meanwhile.
+bool createPositionDrawing(const QString& path, const ProjectContext& ctx)
+{
+    if (!newDrawingFromTemplate(ctx))
+        return false;
+    NcApDocument* doc = ncDocManagerPtr()->curDocument();
+    setDrawingRowsVersion(doc, newestPositionRowVersion(ctx.Connection, ctx.PositionID));
+    return doc->database()->saveAs(path.toStdWString().c_str()) == Nc::eOk;
 }
 
 } // namespace
@@ -224,7 +240,7 @@ bool ProjectContext::setCurrentPosition(int id)
         // template replaces only a file that does not read as a drawing,
         // and that file is kept beside it.
         opened = (QFileInfo::exists(path) && openDrawingDocument(path, *this))
-                 || (keepReplacedDrawing(path) && createDrawingFromTemplate(path, *this));
+                 || (keepReplacedDrawing(path) && createPositionDrawing(path, *this));
     } else {
         FileID = found.toInt(0, 1);
         switch (plan) {

@@ -75,6 +75,18 @@ bool writeTable(PGconn* conn, const DrawnTable& t, qint64 drawingVersion, DrawnE
     }
     const QString table = sql::identifier(conn, t.table);
     const QString idArray = sql::integerArray(ids);
+    // The rows are locked in element_id order, whatever order the drawing
+    // keeps its blocks in and the server meets the rows in: two syncs of
+    // overlapping rows then wait for each other instead of deadlocking.
+    const sql::Result locked = sql::execParams(
+        conn,
+        QStringLiteral("SELECT element_id FROM %1 WHERE element_id = ANY($1::integer[]) ORDER BY element_id FOR UPDATE")
+            .arg(table),
+        {idArray});
+    if (!locked.tuplesOk()) {
+        out.error = locked.refusal();
+        return false;
+    }
     const sql::Result updated = sql::execParams(
         conn,
         QStringLiteral(

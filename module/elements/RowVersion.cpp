@@ -1,10 +1,13 @@
 #include "elements/RowVersion.h"
 
 #include "core/PositionDocuments.h"
+#include "core/Sql.h"
+#include "elements/SyncDrawingToDb.h"
 #include "nrxdbgate/NcDbObject.h"
 #include "nrxhostgate/adsdefs.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdlib>
 #include <cwchar>
 #include <string>
@@ -66,4 +69,15 @@ void setDrawingRowsVersion(NcApDocument* doc, qint64 version)
 {
     if (version >= 0)
         setDocumentCustomProperty(doc, kDrawingProperty, QString::number(version));
+}
+
+qint64 newestPositionRowVersion(PGconn* conn, int positionId)
+{
+    QStringList parts;
+    for (const DrawingSyncFamily& f : drawingSyncFamilies())
+        parts << QStringLiteral("SELECT max(row_version) AS v FROM %1 WHERE position_id = $1").arg(sql::identifier(conn, f.table));
+    const sql::Result r = sql::execParams(
+        conn, QStringLiteral("SELECT coalesce(max(v), 0) FROM (%1) AS versions").arg(parts.join(QStringLiteral(" UNION ALL "))),
+        {positionId});
+    return r.tuplesOk() && r.rows() == 1 ? r.text(0, 0).toLongLong() : -1;
 }

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <libpq-fe.h>
+
 class NcApDocument;
 class NcDbObject;
 
@@ -20,3 +22,8 @@ void setBlockRowVersion(NcDbObject* reference, qint64 version);
 // The drawing's version of the rows it holds; -1 when it has none.
 qint64 drawingRowsVersion(NcApDocument* doc);
 void setDrawingRowsVersion(NcApDocument* doc, qint64 version);
+
+// The newest version among the position's element rows (0 when it has none;
+// -1 when it cannot be read). A drawing made now from the template holds no
+// row later than it, so those rows are never taken for erased ones.
+qint64 newestPositionRowVersion(PGconn* conn, int positionId);

@@ -1,7 +1,10 @@
 #include "elements/DrawingRowsWrite.h"
 #include "support/TestDatabase.h"
 
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <thread>
 
 // The drawing → database write on its own: what another user changed stays,
 // a name another element holds is not taken, the rest is written at once.
@@ -76,4 +79,56 @@ TEST(DrawingRowsWrite, WithoutAConnectionNothingIsWrittenAndTheLossIsSaid)
     EXPECT_FALSE(out.ok);
     EXPECT_TRUE(out.connectionLost);
     EXPECT_EQ(out.written, 0);
+}
+
+// A write that meets a row another user holds waits there holding only the
+// rows before it in element_id order, whatever order the drawing and the
+// table keep them in: two syncs of overlapping rows never deadlock.
+TEST(DrawingRowsWrite, WaitsForAnotherUsersRowHoldingOnlyTheRowsBeforeIt)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    const QString position = db.scalar(
+        "insert into positions (subobject_id, position) values (null, 'P') returning position_id");
+    db.exec(QStringLiteral("insert into dm_elements (element_id, type_id, element_name, state_id, position_id, x, y) "
+                           "overriding system value select i, 'dm', 'ДМ.' || i, 'exist', %1, i, 0 "
+                           "from generate_series(1, 6) i;"
+                           "insert into dm_dynprops (element_id, props) select element_id, '' from dm_elements")
+                .arg(position));
+    // The table keeps the rows from the last to the first.
+    for (int id = 6; id >= 1; --id)
+        db.exec(QStringLiteral("update dm_elements set y = 1 where element_id = %1").arg(id));
+    DrawnTable table{QStringLiteral("dm_elements"), QStringLiteral("dm_dynprops"), {}};
+    for (int id = 6; id >= 1; --id)
+        table.elements << drawn(id, QStringLiteral("ДМ.%1").arg(id), 10 * id,
+                                db.scalar(QStringLiteral("select row_version from dm_elements where element_id = %1").arg(id))
+                                    .toLongLong());
+
+    db.exec("begin");
+    db.exec("select 1 from dm_elements where element_id = 3 for update");
+    const TestDatabase::Server& s = db.srv();
+    PGconn* other = PQconnectdb(QStringLiteral("hostaddr=%1 port=%2 user=%3 password=%4 dbname=%5")
+                                    .arg(s.host, s.port, s.user, s.password, db.name())
+                                    .toUtf8()
+                                    .constData());
+    ASSERT_EQ(PQstatus(other), CONNECTION_OK);
+    DrawnElementsOutcome out;
+    std::thread writer([&] { out = writeDrawnTables(other, {table}, -1); });
+    QString waiting;
+    for (int i = 0; i < 300 && waiting != "1"; ++i) {
+        QThread::msleep(50);
+        db.exec("select pg_stat_clear_snapshot()");
+        waiting = db.scalar("select count(*) from pg_stat_activity where datname = current_database() "
+                            "and wait_event_type = 'Lock'");
+    }
+    // The rows the write holds are those this session cannot lock.
+    const QStringList free = db.rows("select element_id from dm_elements where element_id <> 3 order by element_id "
+                                     "for update skip locked");
+    db.exec("commit");
+    writer.join();
+    PQfinish(other);
+    EXPECT_EQ(waiting, "1");
+    EXPECT_EQ(free, (QStringList{"4", "5", "6"}));
+    ASSERT_TRUE(out.ok) << out.error.toStdString();
+    EXPECT_EQ(out.written, 6);
 }

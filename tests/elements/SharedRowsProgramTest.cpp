@@ -115,6 +115,26 @@ TEST_F(SharedRowsProgram, AnOlderDrawingNeverUndoesAnotherHostsRenameNorDeletesI
               (QStringList{QStringLiteral("ДМ.100|1|2"), QStringLiteral("ДМ.X1|3|4"), newName + "|5|6"}));
 }
 
+// Host A makes the position's first drawing; host B inserts a mark after
+// that; A inserts marks of its own into its drawing later still. A's sync
+// never offers B's mark for deletion: the mark is later than A's drawing,
+// however new A's own marks are.
+TEST_F(SharedRowsProgram, AMarkInsertedAfterANewDrawingWasMadeIsNeverOfferedForDeletion)
+{
+    HostRun a = hostA({"QSAVE"});
+    ASSERT_EQ(a.exitCode, 0) << a.out.toStdString();
+    HostRun b = hostB({"VELKA_INSERT_DM", QStringLiteral("Да"), "", "5,6", ""});
+    ASSERT_EQ(b.exitCode, 0) << b.out.toStdString();
+    ASSERT_EQ(db->rows("select element_name from dm_elements"), QStringList{QStringLiteral("ДМ.100")});
+
+    a = hostA({"VELKA_INSERT_DM", QStringLiteral("Да"), "", "1,2", "", "QSAVE", "VELKA_SYNC_DWG_DB", "Position"});
+    ASSERT_EQ(a.exitCode, 0) << a.out.toStdString();
+    EXPECT_FALSE(a.out.contains(QStringLiteral("отсутсвующих в чертеже"))) << a.out.toStdString();
+    EXPECT_TRUE(a.out.contains(QStringLiteral("не удаляются: ДМ.100"))) << a.out.toStdString();
+    EXPECT_EQ(db->rows("select element_name from dm_elements order by element_id"),
+              (QStringList{QStringLiteral("ДМ.100"), QStringLiteral("ДМ.101")}));
+}
+
 // Two hosts rename two marks to one new name in their element lists at the
 // same time: one rename is written, the other host is told the name is taken.
 // An edit of another field writes that field alone, only while the row is as
