@@ -42,6 +42,18 @@ bool MeasureImportRun::decide(Asking& asking, const QString& name)
     }
 }
 
+namespace {
+
+QString lostConnectionLine(const QString& error)
+{
+    return QStringLiteral("\nСоединение с сервером базы данных потеряно: %1\nИмпорт не выполнен, ничего из него не "
+                          "записано в базу данных. Когда сервер будет доступен, загрузите проект снова "
+                          "(VELKA_LOADPROJECT) и повторите импорт.")
+        .arg(error.trimmed());
+}
+
+} // namespace
+
 void MeasureImportRun::loadExisting(const QList<BaseMeasure*>& records)
 {
     m_existing.clear();
@@ -82,6 +94,11 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
     // host's import of these cycles never waits for this user's answer. A
     // pair an earlier row of this run writes counts as stored.
     loadExisting(records);
+    // Without the server no answer could be written: nothing is asked.
+    if (connectionLost()) {
+        addLines({lostConnectionLine(m_conn ? QString::fromUtf8(PQerrorMessage(m_conn)) : QString())});
+        return m_lines;
+    }
     QList<BaseMeasure*> chosen;
     std::unordered_set<const BaseMeasure*> overwriting;
     {
@@ -182,10 +199,7 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
         m_written = 0;
         if (connectionLost()) {
             m_lostLines.clear();
-            addLines({QStringLiteral("\nСоединение с сервером базы данных потеряно: %1\nИмпорт не выполнен, ничего из "
-                                     "него не записано в базу данных. Когда сервер будет доступен, загрузите проект "
-                                     "снова (VELKA_LOADPROJECT) и повторите импорт.")
-                          .arg(error.trimmed())});
+            addLines({lostConnectionLine(error)});
             return m_lines;
         }
         addLines(m_lostLines);

@@ -4,6 +4,7 @@
 #include "kinds/geology/IGSGeologyImportDialog.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "support/HostTranscript.h"
+#include "support/NoConnectionText.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -227,5 +228,5 @@ TEST_F(GeologyImportDialogTest, CommandNeedsConnection)
     ctx.reconnect();
     HostTranscript transcript;
     cmdImportGeology();
-    EXPECT_EQ(transcript.text(), QStringLiteral("\n Не установлено соединение с базой данных"));
+    EXPECT_EQ(withoutNoConnectionAdvice(transcript.text()), QStringLiteral("\n Не установлено соединение с базой данных"));
 }
