@@ -83,8 +83,7 @@ PositionsAnalyticStatesForm::~PositionsAnalyticStatesForm() = default;
 void PositionsAnalyticStatesForm::loadProjectCycles()
 {
     ProjectContext& ctx = projectContext();
-    if (!ctx.checkConnection()) {
-        hostPrint(QStringLiteral("\nНе установлено соединение с базой данных\n"));
+    if (!ctx.checkConnectionOr(QStringLiteral("\nНе установлено соединение с базой данных\n"))) {
         m_cycleMap.clear();
         m_cycleOrder.clear();
         return;

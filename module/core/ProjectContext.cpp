@@ -2,6 +2,7 @@
 
 #include "contours/LevelMap.h"
 #include "core/HostOutput.h"
+#include "core/NoConnectionText.h"
 #include "core/Sql.h"
 
 #include <QDateTime>
@@ -187,7 +188,7 @@ bool ProjectContext::checkConnectionOr(const QString& missing)
 {
     if (checkConnection())
         return true;
-    hostPrint(missing);
+    hostPrint(noConnectionText(missing, SQLHost, SQLPort));
     return false;
 }
 

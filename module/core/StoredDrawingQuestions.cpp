@@ -1,5 +1,6 @@
 #include "core/StoredDrawingQuestions.h"
 
+#include "core/AuditChanges.h"
 #include "core/Sql.h"
 
 #include "hostqt/qwinwidget.h"
@@ -54,17 +55,11 @@ QString DrawingStoreAuthor::describe() const
 DrawingStoreAuthor lastDrawingStore(PGconn* conn, int positionId)
 {
     // The log may be switched off or closed to this user: the author is then unknown.
-    const sql::Result r = sql::execParams(conn,
-        QStringLiteral("SELECT changed_by, floor(extract(epoch FROM changed_at))::bigint FROM audit_log "
-                       "WHERE table_name = 'positions_files' AND operation IN ('INSERT', 'UPDATE') "
-                       "AND new_data ->> 'position_id' = $1 ORDER BY audit_id DESC LIMIT 1"),
-        {QString::number(positionId)});
-    DrawingStoreAuthor author;
-    if (r.tuplesOk() && r.rows() == 1) {
-        author.user = r.text(0, 0);
-        author.at = QDateTime::fromSecsSinceEpoch(r.text(0, 1).toLongLong());
-    }
-    return author;
+    const QString key = QString::number(positionId);
+    const AuditChange store = lastAuditChanges(conn, QStringLiteral("positions_files"), QStringLiteral("position_id"),
+                                               {key}, {QStringLiteral("INSERT"), QStringLiteral("UPDATE")})
+                                  .value(key);
+    return {store.user, store.at};
 }
 
 namespace {

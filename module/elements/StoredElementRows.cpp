@@ -1,5 +1,6 @@
 #include "elements/StoredElementRows.h"
 
+#include "core/AuditChanges.h"
 #include "core/Sql.h"
 
 namespace {
@@ -36,31 +37,17 @@ QHash<int, StoredElementRow> readStoredElementRows(PGconn* conn, const QString& 
         row.version = r.text(i, 9).toLongLong();
         rows.insert(row.id, row);
     }
-    // Who changed them last, from the recent part of the audit; a user who may
-    // not read the audit just does not learn it, and the caller's transaction
-    // goes on.
-    const bool inTransaction = PQtransactionStatus(conn) == PQTRANS_INTRANS;
-    if (inTransaction)
-        sql::exec(conn, QStringLiteral("SAVEPOINT stored_element_rows_audit"));
-    const sql::Result audit = sql::execParams(
-        conn,
-        QStringLiteral("SELECT DISTINCT ON (id) id, changed_by, to_char(changed_at, 'DD.MM.YYYY HH24:MI:SS') FROM "
-                       "(SELECT (coalesce(new_data, old_data) ->> 'element_id')::integer AS id, changed_by, "
-                       "changed_at, audit_id FROM audit_log WHERE table_name = $1 AND audit_id > "
-                       "(SELECT coalesce(max(audit_id), 0) - 100000 FROM audit_log)) a "
-                       "WHERE id = ANY($2::integer[]) ORDER BY id, audit_id DESC"),
-        {table, sql::integerArray(ids)});
-    if (inTransaction)
-        sql::exec(conn, audit.tuplesOk() ? QStringLiteral("RELEASE SAVEPOINT stored_element_rows_audit")
-                                         : QStringLiteral("ROLLBACK TO SAVEPOINT stored_element_rows_audit"));
-    if (audit.tuplesOk()) {
-        for (int i = 0; i < audit.rows(); ++i) {
-            auto it = rows.find(audit.toInt(i, 0));
-            if (it == rows.end())
-                continue;
-            it->changedBy = audit.text(i, 1);
-            it->changedAt = audit.text(i, 2);
-        }
+    // Who changed them last; a user who may not read the audit just does not learn it.
+    QStringList keys;
+    for (int id : ids)
+        keys << QString::number(id);
+    const QHash<QString, AuditChange> changes = lastAuditChanges(conn, table, QStringLiteral("element_id"), keys);
+    for (auto it = rows.begin(); it != rows.end(); ++it) {
+        const auto change = changes.constFind(QString::number(it.key()));
+        if (change == changes.cend())
+            continue;
+        it->changedBy = change->user;
+        it->changedAt = change->at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
     }
     return rows;
 }

@@ -186,7 +186,9 @@ QString deletedDataText(const RowsWithoutBlocks& rows, bool all)
              QString::number(rows.inspections));
 }
 
-void writeAcceptedBlocks(QMap<ElementFamily, DrawingSyncSets>& sets)
+// False when nothing could be written (the server refused, or the connection
+// is gone): the sync then asks nothing more.
+bool writeAcceptedBlocks(QMap<ElementFamily, DrawingSyncSets>& sets)
 {
     QVector<DrawnTable> tables;
     int accepted = 0;
@@ -201,7 +203,7 @@ void writeAcceptedBlocks(QMap<ElementFamily, DrawingSyncSets>& sets)
     }
     if (tables.isEmpty()) {
         hostPrint(QStringLiteral("Блоков элементов для записи в базу данных нет\n"));
-        return;
+        return true;
     }
     const qint64 drawingVersion = drawingVersionFor(sets);
     const DrawnElementsOutcome outcome = writeDrawnTables(projectContext().connection(), tables, drawingVersion);
@@ -214,7 +216,7 @@ void writeAcceptedBlocks(QMap<ElementFamily, DrawingSyncSets>& sets)
         else
             hostPrint(QStringLiteral("Ошибка записи в базу данных:\n%1\nНичего из чертежа не записано в базу "
                                      "данных.\n").arg(outcome.error));
-        return;
+        return false;
     }
     // The blocks now keep the versions their rows got.
     QHash<int, qint64> versions;
@@ -238,12 +240,13 @@ void writeAcceptedBlocks(QMap<ElementFamily, DrawingSyncSets>& sets)
                   .arg(accepted)
                   .arg(written.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(listedNames(written))));
     if (outcome.refused.isEmpty())
-        return;
+        return true;
     for (const QString& line : outcome.refused)
         hostPrint(line + QLatin1Char('\n'));
     hostPrint(QStringLiteral("Не записано строк, измененных после получения чертежа: %1. Чтобы привести чертеж к базе "
                              "данных, выполните VELKA_SYNC_DB_DWG (БД → чертеж).\n")
                   .arg(outcome.refused.size()));
+    return true;
 }
 
 } // namespace
@@ -393,9 +396,7 @@ bool analyseDrawingBlocks(DrawingSyncMode mode, QMap<ElementFamily, DrawingSyncS
     });
     if (!walked)
         return false;
-    if (mode != DrawingSyncMode::Dwg)
-        writeAcceptedBlocks(sets);
-    return true;
+    return mode == DrawingSyncMode::Dwg || writeAcceptedBlocks(sets);
 }
 
 void offerRowsWithoutBlocks(const QMap<ElementFamily, DrawingSyncSets>& sets)

@@ -54,7 +54,8 @@ QMap<ElementFamily, DrawingSyncSets> loadDrawingSyncSets(int positionId);
 
 // Walks model space: reports and marks the blocks the mode refuses, then writes
 // the accepted ones into their rows in one transaction (all or none) and
-// prints one summary. False when model space cannot be read.
+// prints one summary. False when model space cannot be read or the write failed
+// (nothing is then asked or deleted after it).
 bool analyseDrawingBlocks(DrawingSyncMode mode, QMap<ElementFamily, DrawingSyncSets>& sets);
 
 // Asks, family by family, whether the position's rows without an accepted

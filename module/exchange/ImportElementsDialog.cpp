@@ -32,10 +32,7 @@ const ImportRole kHeaderOrder[] = {RoleName, RoleX, RoleY, RoleElevation, RoleGr
 
 bool noConnection()
 {
-    if (projectContext().checkConnection())
-        return false;
-    hostPrint(QStringLiteral("\n Не установлено соединение с базой данных"));
-    return true;
+    return !projectContext().checkConnectionOr(QStringLiteral("\n Не установлено соединение с базой данных"));
 }
 
 ElementImportRun::Answer askQuestion(QWidget* parent, const QString& text)

@@ -5,6 +5,7 @@
 #include "core/Sql.h"
 #include "elements/InspectedElement.h"
 #include "elements/ElementBlocks.h"
+#include "elements/ElementFieldsWrite.h"
 #include "hostqt/qwinwidget.h"
 #include "measures/ElementPassportDialog.h"
 #include "measures/ElementViewHelpers.h"
@@ -33,15 +34,11 @@ InspectorPageKind inspectorTablesOf(const QString& code, ElementFamily family)
     kind.typesTable = code + QStringLiteral("_types");
     kind.measTable = code + QStringLiteral("_meas");
     kind.family = family;
-    kind.loadQuery = QStringLiteral("select type_id, element_name, state_id, position_id, x,y,z,h from ") + elements +
+    kind.loadQuery = QStringLiteral("select type_id, element_name, state_id, position_id, x,y,z,h, row_version from ") + elements +
                      QStringLiteral(" where element_id=%1");
     kind.measuresQuery =
         QStringLiteral("select meas_id from ") + kind.measTable + QStringLiteral(" where element_id=%1 order by date");
     kind.namesQuery = QStringLiteral("select element_name from ") + elements + QStringLiteral(" ");
-    // The texts arrive as literals, quotes included.
-    kind.updateTemplate = QStringLiteral("update ") + elements +
-                          QStringLiteral(" set(type_id, element_name, state_id, position_id, x, y, z, h)"
-                                         " = (%1, %2, %3, %4, %5, %6, %7, %8) where element_id = %9");
     return kind;
 }
 
@@ -98,6 +95,7 @@ bool ElementInspectorPage::loadElement(int elementId)
     w.CoordY->setText(m_shownY);
     w.CoordZ->setText(m_shownZ);
     w.HeightGround->setText(m_shownH);
+    m_version = r.text(0, r.columns() - 1).toLongLong();
     showExtraColumns(r, 8);
     w.ApplyBtn->setEnabled(true);
     loadMeasures();
@@ -149,8 +147,8 @@ bool ElementInspectorPage::applyChanges()
     if (!readNumber(w.CoordX, m_shownX, m_x, x) || !readNumber(w.CoordY, m_shownY, m_y, y) ||
         !readNumber(w.CoordZ, m_shownZ, m_z, z) || !readNumber(w.HeightGround, m_shownH, m_h, h))
         return false;
-    QStringList extra;
-    if (!readExtraValues(&extra))
+    ElementFieldChanges changes;
+    if (!readExtraValues(&changes))
         return false;
     const QString name = w.Name->text().trimmed();
     // A combo without a current item stands for the loaded value.
@@ -196,17 +194,25 @@ bool ElementInspectorPage::applyChanges()
     record.z = z.value;
     record.setState(stateId);
 
-    QStringList values{QString::number(positionId), x.sql(), y.sql(), z.sql(), h.sql()};
-    values << extra << QString::number(m_elementId);
-    const sql::Result r =
-        runElementUpdate(m_kind.updateTemplate, m_kind.textsAsParameters, typeId, name, stateId, values);
-    // Another user may have deleted the element meanwhile: then neither the row nor the block changes.
-    const bool noRow = r.commandOk() && QByteArray(PQcmdTuples(r.get())) == "0";
-    if (!r.commandOk() || noRow) {
-        warn(sql::fillPlaceholders(m_kind.updateFailed,
-                                   {name, noRow ? QStringLiteral("Элемент не найден в базе данных.") : r.error()}));
+    addShownFieldChanges(&changes, {m_typeId, m_name, m_stateId, m_positionId}, {typeId, name, stateId, positionId},
+                         x, y, z, h);
+    const ElementFieldsWrite write =
+        writeElementFields(projectContext().connection(), m_kind.elementTable, m_elementId, m_version, m_name,
+                           changes.fields());
+    if (!write.written()) {
+        switch (write.outcome) {
+        case ElementFieldsWrite::NameTaken: warn(sql::fillPlaceholders(m_kind.nameTaken, {name})); break;
+        case ElementFieldsWrite::ChangedMeanwhile:
+            // The page shows what is stored now, for the user to make the change again over it.
+            warn(write.message);
+            loadElement(m_elementId);
+            break;
+        default: warn(sql::fillPlaceholders(m_kind.updateFailed, {name, write.row.refusal()})); break;
+        }
         return false;
     }
+    m_version = write.version;
+    record.rowVersion = write.version;
     // The row is written: now the drawing follows.
     elementRecord = record;
     if (!kindChange) {

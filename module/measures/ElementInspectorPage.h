@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+class ElementFieldChanges;
 class ElementPassportDialog;
 class KindMeasure;
 struct MeasureLookupSet;
@@ -49,17 +50,13 @@ struct InspectorPageKind
     QString typesTable;
     QString measTable;
     ElementFamily family = ElementFamily::None;
-    QString loadQuery;      // type_id, element_name, state_id, position_id, x,y,z,h; %1 the id
+    // type_id, element_name, state_id, position_id, x,y,z,h, the kind's own columns, row_version; %1 the id
+    QString loadQuery;
     QString measuresQuery;  // meas_id; %1 the id
     QString namesQuery;     // every element name of the kind's table
-    // %1 type id, %2 name, %3 state id (literals with their quotes), %4 position id, %5-%8 x, y, z, h,
-    // then the kind's own values (readExtraValues), then the id
-    QString updateTemplate;
 
     // What a kind older than the shared page says its own way.
     QString measKey = QStringLiteral("meas_id");  // the measurement table's key
-    // The update's type, name and state go as the parameters $1-$3.
-    bool textsAsParameters = false;
     // The fields show the written numbers again (3 decimals) after a write.
     bool reshowWrittenNumbers = false;
     QString nameCheckFailed = QStringLiteral("Элемент не обновлен:\n%1");    // %1 the server's message
@@ -115,11 +112,11 @@ protected:
     virtual ElementPassportDialog* makePassport(QWidget* parent) = 0;
 
     // A kind with columns of its own after h (the load query's, from `first` on)
-    // shows them, gives their statement values for the update (false refuses
-    // the apply before anything is written) and keeps them once the row was
-    // written. They go into the row only, never into the block.
+    // shows them, adds those the user changed to the fields to write (false
+    // refuses the apply before anything is written) and keeps them once the
+    // row was written. They go into the row only, never into the block.
     virtual void showExtraColumns(const sql::Result& row, int first) { Q_UNUSED(row) Q_UNUSED(first) }
-    virtual bool readExtraValues(QStringList* values) { Q_UNUSED(values) return true; }
+    virtual bool readExtraValues(ElementFieldChanges* changes) { Q_UNUSED(changes) return true; }
     virtual void keepExtraValues() {}
     virtual bool readNumber(QLineEdit* field, const QString& shown, double stored, FieldNumber& value);
 
@@ -132,6 +129,7 @@ private:
     int m_elementId = -1;
     QString m_name, m_typeId, m_stateId;
     int m_positionId = -1;
+    qint64 m_version = -1;
     double m_x = 0, m_y = 0, m_z = 0, m_h = 0;
     QString m_shownX, m_shownY, m_shownZ, m_shownH;
     QStandardItemModel* m_model = nullptr;

@@ -4,6 +4,7 @@
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "measures/ElementInspectorPage.h"
+#include "elements/ElementFieldsWrite.h"
 #include "measures/ElementViewHelpers.h"
 #include "measures/MeasureListActions.h"
 #include "measures/InspectionSheetForm.h"
@@ -52,12 +53,9 @@ PassportKind passportTablesOf(const QString& code, const QString& valueColumns)
     kind.filesTable = code + QStringLiteral("_files");
     kind.measTable = code + QStringLiteral("_meas");
     kind.inspectionTable = code + QStringLiteral("_inspection");
-    kind.loadQuery = QStringLiteral("select element_id, type_id, element_name, state_id, position_id, x,y,z,h from ") +
-                     elements + QStringLiteral(" where element_id=%1");
-    // The texts arrive as literals, quotes included.
-    kind.updateTemplate = QStringLiteral("update ") + elements +
-                          QStringLiteral(" set (type_id, element_name, state_id, position_id, x, y, z, h)"
-                                         " = (%1,%2,%3,%4,%5,%6,%7,%8) where element_id=%9");
+    kind.loadQuery =
+        QStringLiteral("select element_id, type_id, element_name, state_id, position_id, x,y,z,h, row_version from ") +
+        elements + QStringLiteral(" where element_id=%1");
     kind.measuresQuery = QStringLiteral("select meas_id, cycle_id, device_id, date,  ") + valueColumns +
                          QStringLiteral(" from ") + kind.measTable + QStringLiteral(" where element_id=%1 order by date");
     kind.inspectionsQuery = QStringLiteral("select inspect_id, cycle_id from ") + kind.inspectionTable +
@@ -66,7 +64,7 @@ PassportKind passportTablesOf(const QString& code, const QString& valueColumns)
                              QStringLiteral(" set state_id = coalesce((select state_id from(select state_id, cycle_id from ") +
                              kind.inspectionTable +
                              QStringLiteral(" where element_id = %1) as elleft join cycles using (cycle_id)order by"
-                                            " date_start DESC limit 1), %2)where element_id = %1 returning state_id;");
+                                            " date_start DESC limit 1), %2)where element_id = %1 returning state_id, row_version;");
     return kind;
 }
 
@@ -151,6 +149,7 @@ bool ElementPassportDialog::loadElement(int elementId)
     w.YText->setText(m_shownY);
     w.ZText->setText(m_shownZ);
     w.HeightText->setText(m_shownH);
+    m_version = r.text(0, r.columns() - 1).toLongLong();
     showExtraColumns(r, 9);
     setWindowTitle(m_kind.titleLoaded.arg(m_name));
     w.ApplyBtn->setEnabled(true);
@@ -310,24 +309,30 @@ bool ElementPassportDialog::applyChanges()
     if (!readNumber(w.XText, m_shownX, m_x, x) || !readNumber(w.YText, m_shownY, m_y, y) ||
         !readNumber(w.ZText, m_shownZ, m_z, z) || !readNumber(w.HeightText, m_shownH, m_h, h))
         return false;
-    QStringList extra;
-    if (!readExtraValues(&extra))
+    ElementFieldChanges changes;
+    if (!readExtraValues(&changes))
         return false;
     if (name != m_name && elementNamesInPosition(name, positionId, m_kind.elementTable)) {
         warn(this, QStringLiteral("Имя \"%1\" уже есть в базе данных").arg(name));
         return false;
     }
-    QStringList values{QString::number(positionId), x.sql(), y.sql(), z.sql(), h.sql()};
-    values << extra << QString::number(m_elementId);
-    const sql::Result r =
-        runElementUpdate(m_kind.updateTemplate, m_kind.textsAsParameters, typeId, name, stateId, values);
-    // Another user may have deleted the element meanwhile: an update of no row is no update.
-    const bool noRow = r.commandOk() && QByteArray(PQcmdTuples(r.get())) == "0";
-    if (!r.commandOk() || noRow) {
-        const QString error = noRow ? QStringLiteral("Элемент не найден в базе данных.") : r.error();
-        warn(this, sql::fillPlaceholders(m_kind.updateFailed, {name, error}));
+    addShownFieldChanges(&changes, {m_typeId, m_name, m_stateId, m_positionId}, {typeId, name, stateId, positionId},
+                         x, y, z, h);
+    const ElementFieldsWrite write = writeElementFields(projectContext().connection(), m_kind.elementTable,
+                                                        m_elementId, m_version, m_name, changes.fields());
+    if (!write.written()) {
+        if (write.outcome == ElementFieldsWrite::ChangedMeanwhile) {
+            // The passport shows what is stored now, for the user to make the change again over it.
+            warn(this, write.message);
+            loadElement(m_elementId);
+            return false;
+        }
+        warn(this, write.outcome == ElementFieldsWrite::NameTaken
+                       ? QStringLiteral("Имя \"%1\" уже есть в базе данных").arg(name)
+                       : sql::fillPlaceholders(m_kind.updateFailed, {name, write.row.refusal()}));
         return false;
     }
+    m_version = write.version;
     hostPrint(QStringLiteral("Элемент %1 успешно обновлен").arg(name));
     m_name = name;
     m_typeId = typeId;
@@ -419,8 +424,12 @@ void ElementPassportDialog::recomputeState()
         m_kind.recomputeWithParameters
             ? sql::execParams(conn, m_kind.recomputeTemplate, {m_elementId, fallback})
             : sql::exec(conn, m_kind.recomputeTemplate.arg(QString::number(m_elementId), sql::literal(conn, fallback)));
-    if (r.tuplesOk() && r.rows() > 0)
+    if (r.tuplesOk() && r.rows() > 0) {
         setStateId(r.text(0, 0));
+        // The state is the sheets', not another user's change of the row.
+        if (r.columns() > 1)
+            m_version = r.text(0, 1).toLongLong();
+    }
 }
 
 void ElementPassportDialog::refreshInspectorPages()

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 
+class ElementFieldChanges;
 class InspectionSheetForm;
 class KindInspectionRecord;
 class KindMeasure;
@@ -54,15 +55,14 @@ struct PassportKind
     QString elementTable, typesTable, filesTable, measTable, inspectionTable;
     QString titleEmpty;    // before a load
     QString titleLoaded;   // %1: the element name
-    QString loadQuery;     // element_id, type_id, element_name, state_id, position_id, x,y,z,h; %1 the id
-    // %1 type id, %2 name, %3 state id (literals with their quotes), %4 position id, %5-%8 x, y, z, h,
-    // then the kind's own values (readExtraValues), then the id
-    QString updateTemplate;
+    // element_id, type_id, element_name, state_id, position_id, x,y,z,h, the kind's own columns,
+    // row_version; %1 the id
+    QString loadQuery;
     QString measuresQuery;     // meas_id first; %1 the element id
     QStringList valueCaptions; // the measurement table's value columns
     QString inspectionsQuery;  // inspect_id, cycle_id; %1 the element id
     QStringList inspectionRowLabels;
-    // %1 the element id, %2 the default state (a literal with its quotes)
+    // %1 the element id, %2 the default state (a literal with its quotes); returns state_id, row_version
     QString recomputeTemplate;
     // Command-line lines, %1 the element name.
     QString sheetCreated, sheetUpdated, sheetCopied, sheetDeleted;
@@ -70,8 +70,6 @@ struct PassportKind
     // What a kind older than the shared passport says its own way.
     QString measKey = QStringLiteral("meas_id");  // the measurement table's key
     QString missingCell;  // a cycle, device or performer not in the lists
-    // The update's type, name and state go as the parameters $1-$3.
-    bool textsAsParameters = false;
     // The recompute takes the element id as $1 and the default state as $2.
     bool recomputeWithParameters = false;
     QString updateFailed = QStringLiteral("Элемент не обновлен:\n%2");  // %1 the name, %2 the server's message
@@ -145,10 +143,10 @@ protected:
     virtual void refreshPage(QWidget* page, int elementId);
 
     // A kind with columns of its own after h (the load query's, from `first` on)
-    // shows them, gives their statement values for the update (false refuses
-    // the apply, nothing written) and keeps them once the row was written.
+    // shows them, adds those the user changed to the fields to write (false
+    // refuses the apply, nothing written) and keeps them once the row was written.
     virtual void showExtraColumns(const sql::Result& row, int first) { Q_UNUSED(row) Q_UNUSED(first) }
-    virtual bool readExtraValues(QStringList* values) { Q_UNUSED(values) return true; }
+    virtual bool readExtraValues(ElementFieldChanges* changes) { Q_UNUSED(changes) return true; }
     virtual void keepExtraValues() {}
     // Reads a number field: the stored value when left as shown, else the
     // typed one; false (with the warning) for a text without a number.
@@ -182,6 +180,7 @@ private:
     QString m_stateId;
     int m_elementId = -1;
     QString m_name;
+    qint64 m_version = -1;
     double m_x = 0, m_y = 0, m_z = 0, m_h = 0;
     QString m_shownX, m_shownY, m_shownZ, m_shownH;
     QMap<int, QStringList> m_cycles, m_performers, m_devices;

@@ -2,7 +2,9 @@
 
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "elements/ElementFieldsWrite.h"
 #include "measures/BaseMeasure.h"
+#include "measures/FieldNumber.h"
 #include "measures/InspectionRecord.h"
 
 #include <QComboBox>
@@ -264,14 +266,17 @@ bool nameFreeFor(QWidget* parent, const QString& namesQuery, const QString& name
     return true;
 }
 
-sql::Result runElementUpdate(const QString& updateTemplate, bool textsAsParameters, const QString& typeId,
-                             const QString& name, const QString& stateId, const QStringList& rest)
+
+void addShownFieldChanges(ElementFieldChanges* changes, const ShownElementFields& read, const ShownElementFields& now,
+                          const FieldNumber& x, const FieldNumber& y, const FieldNumber& z, const FieldNumber& h)
 {
-    PGconn* conn = projectContext().connection();
-    QStringList values = textsAsParameters
-                             ? QStringList{QStringLiteral("$1"), QStringLiteral("$2"), QStringLiteral("$3")}
-                             : QStringList{sql::literal(conn, typeId), sql::literal(conn, name), sql::literal(conn, stateId)};
-    values << rest;
-    const QString statement = sql::fillPlaceholders(updateTemplate, values);
-    return textsAsParameters ? sql::execParams(conn, statement, {typeId, name, stateId}) : sql::exec(conn, statement);
+    changes->changed(QStringLiteral("type_id"), read.typeId, now.typeId);
+    changes->changed(QStringLiteral("element_name"), read.name, now.name);
+    changes->changed(QStringLiteral("state_id"), read.stateId, now.stateId);
+    changes->changed(QStringLiteral("position_id"), read.positionId, now.positionId);
+    const QPair<QString, const FieldNumber*> numbers[] = {
+        {QStringLiteral("x"), &x}, {QStringLiteral("y"), &y}, {QStringLiteral("z"), &z}, {QStringLiteral("h"), &h}};
+    for (const auto& number : numbers)
+        if (number.second->typed)
+            changes->set(number.first, number.second->sql());
 }

@@ -14,6 +14,8 @@ class QStandardItemModel;
 namespace sql { class Result; }
 
 class BaseMeasure;
+class ElementFieldChanges;
+struct FieldNumber;
 class QComboBox;
 class QStandardItem;
 class QStandardItemModel;
@@ -57,11 +59,17 @@ bool elementNamesInPosition(const QString& name, int positionId, const QString& 
 // it, or (no warning, the server's message in `error`) when the query fails.
 bool nameFreeFor(QWidget* parent, const QString& namesQuery, const QString& name, QString* error,
                  const QString& takenText = QStringLiteral("Изменяемое имя '%1' уже есть в базе"));
-// Runs an inspector page's or passport's element update: %1-%3 of the
-// template are the type id, name and state id (literals, quotes included; or,
-// with `textsAsParameters`, $1-$3 sent as parameters), `rest` fills %4 on.
-sql::Result runElementUpdate(const QString& updateTemplate, bool textsAsParameters, const QString& typeId,
-                             const QString& name, const QString& stateId, const QStringList& rest);
+
+// The element row's fields every page and passport shows, as read and as the
+// user left them; the numbers x, y, z, h go by whether the user typed into
+// them. Each one the user changed is added to `changes`.
+struct ShownElementFields
+{
+    QString typeId, name, stateId;
+    int positionId = -1;
+};
+void addShownFieldChanges(ElementFieldChanges* changes, const ShownElementFields& read, const ShownElementFields& now,
+                          const FieldNumber& x, const FieldNumber& y, const FieldNumber& z, const FieldNumber& h);
 
 // Element pictures (PNG) in the kind's files table, by file type
 // ('abris', 'photo', 'geocol').

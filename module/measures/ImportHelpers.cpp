@@ -56,10 +56,7 @@ void fillCombo(QComboBox* combo, const QString& placeholder, const QString& stat
 
 bool connectionWorks()
 {
-    if (projectContext().checkConnection())
-        return true;
-    hostPrint(QStringLiteral("\nНе установлено соединение с базой данных\n"));
-    return false;
+    return projectContext().checkConnectionOr(QStringLiteral("\nНе установлено соединение с базой данных\n"));
 }
 
 void loadLookups(const QString& statement, const QVector<int>& columns, LookupList* out)

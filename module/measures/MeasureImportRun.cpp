@@ -83,6 +83,11 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
     // host's import of these cycles never waits for this user's answer. A
     // pair an earlier row of this run writes counts as stored.
     loadExisting(records);
+    // Without the server no answer could be written: nothing is asked.
+    if (connectionLost()) {
+        addLines({importLostConnectionText(m_conn ? QString::fromUtf8(PQerrorMessage(m_conn)) : QString())});
+        return m_lines;
+    }
     QList<BaseMeasure*> chosen;
     std::unordered_set<const BaseMeasure*> overwriting;
     {

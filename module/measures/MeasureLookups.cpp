@@ -8,10 +8,7 @@ namespace {
 
 bool connectionWorks()
 {
-    if (projectContext().checkConnection())
-        return true;
-    hostPrint(QStringLiteral("\nНе установлено соединение с базой данных\n"));
-    return false;
+    return projectContext().checkConnectionOr(QStringLiteral("\nНе установлено соединение с базой данных\n"));
 }
 
 // Rows of (id, text columns...) as lookup items, the columns joined with " | ".

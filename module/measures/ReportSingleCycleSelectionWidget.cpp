@@ -22,10 +22,8 @@ ReportSingleCycleSelectionWidget::~ReportSingleCycleSelectionWidget()
 void ReportSingleCycleSelectionWidget::reload()
 {
     ProjectContext& ctx = projectContext();
-    if (ctx.checkConnection())
+    if (ctx.checkConnectionOr(QStringLiteral("\nНе установлено соединение с базой данных\n")))
         m_cycles = ctx.cycles();
-    else
-        hostPrint(QStringLiteral("\nНе установлено соединение с базой данных\n"));
     ui->CurrentCycleCombo->clear();
     for (auto it = m_cycles.cbegin(); it != m_cycles.cend(); ++it)
         ui->CurrentCycleCombo->addItem(it.value().join(QLatin1Char(' ')), it.key());

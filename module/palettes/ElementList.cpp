@@ -6,10 +6,10 @@
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "elements/ElementBlocks.h"
+#include "elements/ElementFieldsWrite.h"
 #include "elements/ElementKinds.h"
 #include "elements/ElementRecord.h"
 #include "elements/SqlTransaction.h"
-#include "elements/StoredElementRows.h"
 #include "core/HostOutput.h"
 #include "measures/FieldNumber.h"
 #include "palettes/ElementListChanger.h"
@@ -749,36 +749,19 @@ void ElementList::writeRow(int row, int column)
         if (number.typed || !stored.isNull())
             value = number.sql(4);
     }
-    PGconn* conn = connection();
     const int id = idCell->text().toInt();
     const qint64 version = idCell->data(kStoredRole).toLongLong();
-    // Only the edited field, and only while the row is as the list read it:
-    // what another user changed in the meantime stays theirs.
-    const sql::Result res = sql::execParams(
-        conn,
-        QStringLiteral("update %1 set %2 = $1 where element_id = $2 and row_version = $3 returning type_id, "
-                       "element_name, state_id, position_id, x, y, z, h, element_id, row_version")
-            .arg(sql::identifier(conn, table), columns.value(column)),
-        {value, id, version});
-    if (!res.tuplesOk() || res.rows() != 1) {
-        QString why;
-        if (res.sqlState() == QLatin1String("23505")) {
-            why = QStringLiteral("Такое имя уже есть в базе данных");
-        } else if (res.tuplesOk()) {
-            const QHash<int, StoredElementRow> stored = readStoredElementRows(conn, table, {id});
-            const auto now = stored.constFind(id);
-            // Named as the database names it now: the cell may hold the user's new name.
-            why = changedByAnotherUserText(now == stored.cend() ? name : now->name,
-                                           now == stored.cend() ? nullptr : &*now) +
-                  QStringLiteral("\nСписок будет обновлен.");
-        } else {
-            why = QStringLiteral("Не удалось сохранить элемент %1:\n%2").arg(name, conn ? res.refusal() : QString());
-        }
-        information(why);
+    const ElementFieldsWrite write =
+        writeElementFields(connection(), table, id, version, name, {{columns.value(column), value}});
+    if (!write.written()) {
+        information(write.outcome == ElementFieldsWrite::ChangedMeanwhile
+                        ? write.message + QStringLiteral("\nСписок будет обновлен.")
+                        : write.message);
         // Not under the item that is still being changed.
         QTimer::singleShot(0, this, &ElementList::reload);
         return;
     }
+    const sql::Result& res = write.row;
     QVector<QVariant> values;
     for (int c = 0; c < 9; ++c)
         values.append(res.isNull(0, c) ? QVariant() : QVariant(res.text(0, c)));

@@ -6,6 +6,7 @@
 #include "hostqt/qwinwidget.h"
 #include "support/HostTranscript.h"
 #include "support/ScopedTimeZone.h"
+#include "support/NoConnectionText.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -87,7 +88,7 @@ TEST(AuditLogViewer, CommandNeedsAConnection)
 {
     HostTranscript out;
     cmdAuditLog();
-    EXPECT_EQ(out.text(), "\n Не установлено соединение с базой данных");
+    EXPECT_EQ(withoutNoConnectionAdvice(out.text()), "\n Не установлено соединение с базой данных");
 }
 
 // The period and the times shown are this computer's local time, whatever

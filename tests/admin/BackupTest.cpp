@@ -4,6 +4,7 @@
 #include "core/DatabaseBackup.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "support/HostTranscript.h"
+#include "support/NoConnectionText.h"
 
 #include <QApplication>
 #include <QDir>
@@ -115,7 +116,7 @@ TEST(Backup, WithoutConnectionNothingIsAsked)
     HostTranscript out;
     HostFileAnswers::instance().clearRequests();
     cmdDbBackup();
-    EXPECT_EQ(out.text(), "\nОшибка: База данных не подключена.\n");
+    EXPECT_EQ(withoutNoConnectionAdvice(out.text()), "\nОшибка: База данных не подключена.\n");
     EXPECT_TRUE(HostFileAnswers::instance().requests().empty());
 }
 

@@ -11,6 +11,7 @@
 #include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/hostinput.h"
 #include "support/HostTranscript.h"
+#include "support/NoConnectionText.h"
 
 #include <QDialog>
 #include <QInputDialog>
@@ -324,6 +325,6 @@ TEST(PositionCommands, SummaryNeedsTheDatabaseOnly)
     }
     HostTranscript out;
     positionSummaryCommand();
-    EXPECT_EQ(out.text(), QStringLiteral("Не установлено соединение с базой данных"));
+    EXPECT_EQ(withoutNoConnectionAdvice(out.text()), QStringLiteral("Не установлено соединение с базой данных"));
     EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
 }

@@ -7,6 +7,7 @@
 #include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "support/HostTranscript.h"
+#include "support/NoConnectionText.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -196,7 +197,7 @@ TEST(PositionsAnalyticStatesForm, WithoutCyclesOrConnection)
     projectContext().reconnect();
     HostTranscript out;
     PositionsAnalyticStatesForm form;
-    EXPECT_EQ(out.text(), QStringLiteral("\nНе установлено соединение с базой данных\n"));
+    EXPECT_EQ(withoutNoConnectionAdvice(out.text()), QStringLiteral("\nНе установлено соединение с базой данных\n"));
     EXPECT_EQ(form.model()->rowCount(), 0);
     EXPECT_TRUE(saveButton(form)->isHidden());
     EXPECT_FALSE(saveButton(form)->isEnabled());

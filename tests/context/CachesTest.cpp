@@ -1,6 +1,7 @@
 #include "ContextFixture.h"
 #include "core/Sql.h"
 #include "support/HostTranscript.h"
+#include "support/NoConnectionText.h"
 
 #include <QComboBox>
 #include <gtest/gtest.h>
@@ -125,7 +126,7 @@ TEST(ContextCaches, CyclesNeedAConnection)
     ctx.CycleOrder = {4};
     HostTranscript out;
     EXPECT_FALSE(ctx.loadCycles());
-    EXPECT_EQ(out.text(), QStringLiteral("Ошибка соединения с базой данных"));
+    EXPECT_EQ(withoutNoConnectionAdvice(out.text()), QStringLiteral("Ошибка соединения с базой данных"));
     EXPECT_EQ(ctx.CycleOrder, QVector<int>{4});
 }
 

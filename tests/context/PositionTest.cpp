@@ -3,6 +3,7 @@
 #include "support/HostTranscript.h"
 
 #include "nrxdbgate/NcApDocManager.h"
+#include "support/NoConnectionText.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -179,7 +180,7 @@ TEST(Position, WithoutAConnectionTheIdIsTakenAsItIs)
     HostTranscript out;
     EXPECT_FALSE(ctx.storeCurrentPositionDrawing());
     EXPECT_FALSE(ctx.replacePositionDrawing(42, temp.filePath("x")));
-    EXPECT_EQ(out.text(), QStringLiteral("\nНе установлено соединение с базой данных\n"
+    EXPECT_EQ(withoutNoConnectionAdvice(out.text()), QStringLiteral("\nНе установлено соединение с базой данных\n"
                                          "\nНе установлено соединение с базой данных\n"));
 }
 

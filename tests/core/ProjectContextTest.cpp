@@ -264,7 +264,25 @@ TEST(ProjectContext, PositionCheckReportsTheConnectionFirst)
     ProjectContext ctx;
     HostTranscript out;
     EXPECT_FALSE(ctx.checkConnectionAndPosition());
-    EXPECT_EQ(out.text(), QStringLiteral("Не установлено соединение с базой данных"));
+    EXPECT_EQ(out.text(), QStringLiteral("Не установлено соединение с базой данных: команда не выполнена, в базу данных "
+                                         "ничего не записано. Проект не загружен: загрузите его (VELKA_LOADPROJECT) и "
+                                         "выполните команду снова."));
+}
+
+// A command that finds the server gone says, in one line, that it wrote nothing
+// and what to do; the text it was given keeps its line breaks around the whole.
+TEST(ProjectContext, NoConnectionSaysNothingWasWrittenAndWhatToDo)
+{
+    ProjectContext ctx;
+    ctx.SQLHost = QStringLiteral("127.0.0.1");
+    // A port no server listens on: the reserved TCP port 0 cannot be connected to.
+    ctx.SQLPort = QStringLiteral("0");
+    ctx.SQLDatabase = QStringLiteral("velka");
+    HostTranscript out;
+    EXPECT_FALSE(ctx.checkConnectionOr(QStringLiteral("\nНе установлено соединение с базой данных\n")));
+    EXPECT_EQ(out.text(), QStringLiteral("\nНе установлено соединение с базой данных: команда не выполнена, в базу данных "
+                                         "ничего не записано. Проверьте, что сервер базы данных 127.0.0.1:0 запущен и "
+                                         "доступен по сети, и выполните команду снова.\n"));
 }
 
 TEST(ProjectContext, PositionCheckWithConnection)

@@ -8,6 +8,7 @@
 #include "elements/ElementRecord.h"
 #include "nrxhostgate/hostinput.h"
 #include "support/HostTranscript.h"
+#include "support/NoConnectionText.h"
 
 #include <cmath>
 
@@ -337,7 +338,7 @@ TEST_F(AlignmentCommands, NoConnection)
     HostTranscript out;
     cmdAlignByUcs();
     cmdAlignByVp();
-    EXPECT_EQ(out.text(), QStringLiteral("Не установлено соединение с базой данных") + QStringLiteral("Не установлено соединение с базой данных"));
+    EXPECT_EQ(withoutNoConnectionAdvice(out.text()), QStringLiteral("Не установлено соединение с базой данных") + QStringLiteral("Не установлено соединение с базой данных"));
     EXPECT_EQ(input.remaining(), 1);
     EXPECT_NEAR(rotationOf(dm), 0.5, 1e-12);
     ctx.SQLHost = host;

@@ -284,3 +284,20 @@ TEST_F(SyncDrawingToDbTest, AttributeTextsNeverReachAStatementRaw)
     EXPECT_EQ(db().scalar("select count(*) from dm_elements"), "5");
     EXPECT_EQ(errorLines(drawing->db()).size(), 2 * bad.size());
 }
+
+// A write the server refuses ends the sync: the rows without a block are not
+// offered for deletion after it (the sync asks nothing more).
+TEST_F(SyncDrawingToDbTest, ARefusedWriteEndsTheSyncBeforeAnyQuestion)
+{
+    drawing.reset();
+    drawing = std::make_unique<WorkingDrawing>();
+    addAllKindBlockDefs(drawing->db());
+    placeBlock(0, o1, QStringLiteral("ДМ.новое"), 1, 1);
+    db().exec("create function refuse() returns trigger language plpgsql as $$ begin raise exception 'нельзя'; end $$;"
+              "create trigger refuse before update on dm_elements for each row execute function refuse();");
+    HostTranscript out;
+    auto sets = loadDrawingSyncSets(position());
+    EXPECT_FALSE(analyseDrawingBlocks(DrawingSyncMode::Position, sets));
+    EXPECT_TRUE(out.text().contains(QStringLiteral("Ничего из чертежа не записано в базу данных."))) << out.text().toStdString();
+    EXPECT_FALSE(out.text().contains(QStringLiteral("Записано в базу данных блоков"))) << out.text().toStdString();
+}

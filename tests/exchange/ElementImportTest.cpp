@@ -8,6 +8,7 @@
 #include "exchange/PositionNames.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/hostfiledialogs.h"
+#include "support/NoConnectionText.h"
 
 #include <QCheckBox>
 #include <QThread>
@@ -562,7 +563,7 @@ TEST_F(ExchangeDbTest, WithoutAConnectionTheDialogOpensEmpty)
     projectContext().Connected = false;
     HostTranscript out;
     ImportElementsDialog d;
-    EXPECT_EQ(out.text(), QStringLiteral("\n Не установлено соединение с базой данных\n Не установлено соединение с базой данных"));
+    EXPECT_EQ(withoutNoConnectionAdvice(out.text()), QStringLiteral("\n Не установлено соединение с базой данных\n Не установлено соединение с базой данных"));
     EXPECT_EQ(d.findChild<QComboBox*>("ElTypeCombo")->count(), 1);
     EXPECT_EQ(d.findChild<QComboBox*>("PositionsCombo")->count(), 0);
 }

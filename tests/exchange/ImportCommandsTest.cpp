@@ -4,6 +4,7 @@
 #include "core/HelpCommand.h"
 #include "hostqt/hostopenurl.h"
 #include "nrxhostgate/hostdialogdriver.h"
+#include "support/NoConnectionText.h"
 
 #include <QFile>
 
@@ -34,13 +35,13 @@ TEST_F(ExchangeDbTest, WithoutAConnectionTheImportsOpenNothingAndHelpStillOpensT
             continue;  // registered when its dialog exists
         HostTranscript out;
         handler();
-        EXPECT_EQ(out.text(), QStringLiteral("\n Не установлено соединение с базой данных")) << name;
+        EXPECT_EQ(withoutNoConnectionAdvice(out.text()), QStringLiteral("\n Не установлено соединение с базой данных")) << name;
     }
     for (const char* name : {"VELKA_EXPORT_INSPECTIONS", "VELKA_IMPORT_INSPECTIONS"}) {
         HostTranscript out;
         ASSERT_TRUE(handlerOf(name)) << name;
         handlerOf(name)();
-        EXPECT_EQ(out.text(), QStringLiteral("\nОшибка: Нет соединения с базой данных.\n")) << name;
+        EXPECT_EQ(withoutNoConnectionAdvice(out.text()), QStringLiteral("\nОшибка: Нет соединения с базой данных.\n")) << name;
     }
     EXPECT_TRUE(HostDialogDriver::instance().seenTitles().isEmpty());
 

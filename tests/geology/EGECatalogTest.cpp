@@ -6,6 +6,7 @@
 #include "kinds/geology/EGERecord.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "support/HostTranscript.h"
+#include "support/NoConnectionText.h"
 
 #include <QFile>
 #include <QIcon>
@@ -234,7 +235,7 @@ TEST(EGECommand, NeedsConnection)
     ctx.SQLHost.clear();
     HostTranscript transcript;
     cmdEge();
-    EXPECT_EQ(transcript.text(), QStringLiteral("\n Не установлено соединение с базой данных"));
+    EXPECT_EQ(withoutNoConnectionAdvice(transcript.text()), QStringLiteral("\n Не установлено соединение с базой данных"));
     ctx.Connection = saved;
     ctx.SQLHost = host;
 }

@@ -4,6 +4,7 @@
 #include "kinds/geology/IGSGeologyImportDialog.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "support/HostTranscript.h"
+#include "support/NoConnectionText.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -229,7 +230,7 @@ TEST_F(GeologyImportDialogTest, CommandNeedsConnection)
     ctx.reconnect();
     HostTranscript transcript;
     cmdImportGeology();
-    EXPECT_EQ(transcript.text(), QStringLiteral("\n Не установлено соединение с базой данных"));
+    EXPECT_EQ(withoutNoConnectionAdvice(transcript.text()), QStringLiteral("\n Не установлено соединение с базой данных"));
 }
 
 // The last line says what was written, and never "завершен" when nothing was.

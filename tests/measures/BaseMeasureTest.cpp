@@ -1,6 +1,7 @@
 #include "MeasuresFixture.h"
 #include "measures/BaseMeasure.h"
 #include "support/HostTranscript.h"
+#include "support/NoConnectionText.h"
 
 #include <gtest/gtest.h>
 
@@ -199,7 +200,7 @@ TEST_F(MeasuresDbTest, LoadersWithoutConnectionKeepTheirLists)
     EXPECT_EQ(m.loadCycles(), 5);
     EXPECT_EQ(m.loadDevices(), 5);
     EXPECT_EQ(m.loadPerformers(), 5);
-    EXPECT_EQ(out.text().count("\nНе установлено соединение с базой данных\n"), 4);
+    EXPECT_EQ(withoutNoConnectionAdvice(out.text()).count("\nНе установлено соединение с базой данных\n"), 4);
     EXPECT_EQ(m.elements.size(), 2);
     EXPECT_EQ(m.cycleRanges.size(), 2);
     EXPECT_EQ(m.devices.size(), 2);

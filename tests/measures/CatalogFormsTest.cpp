@@ -9,6 +9,7 @@
 #include "measures/PerformersListForm.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "support/HostTranscript.h"
+#include "support/NoConnectionText.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -370,7 +371,7 @@ TEST_F(CatalogFormsTest, ListsWithoutConnectionKeepWhatTheyShow)
     devices.reload();
     performers.reload();
     cycles.reload();
-    EXPECT_EQ(out.text().count("\nНе установлено соединение с базой данных\n"), 3);
+    EXPECT_EQ(withoutNoConnectionAdvice(out.text()).count("\nНе установлено соединение с базой данных\n"), 3);
     EXPECT_EQ(entries(&devices, "Devices").size(), 2);
     EXPECT_EQ(entries(&performers, "Performers").size(), 2);
     EXPECT_EQ(entries(&cycles, "Cycles").size(), 2);

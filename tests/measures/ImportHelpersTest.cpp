@@ -4,6 +4,7 @@
 #include "measures/ImportQuestions.h"
 #include "measures/ImportSummary.h"
 #include "support/HostTranscript.h"
+#include "support/NoConnectionText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -201,7 +202,7 @@ TEST_F(MeasuresDbTest, ImportLookupLoaders)
     loadPerformerLookups(&kept);
     loadCycleLookups(&kept);
     EXPECT_EQ(kept, (LookupList{{"x", 5}}));
-    EXPECT_EQ(out.text().count("\nНе установлено соединение с базой данных\n"), 2);
+    EXPECT_EQ(withoutNoConnectionAdvice(out.text()).count("\nНе установлено соединение с базой данных\n"), 2);
 }
 
 TEST_F(MeasuresDbTest, LoadImportElements)
@@ -236,5 +237,5 @@ TEST_F(MeasuresDbTest, LoadImportElements)
     loadImportElements(&positions, &whole, "dm_elements", &elements, &byPosition, [&] { ++calls; });
     EXPECT_EQ(elements.size(), 1);
     EXPECT_EQ(calls, 2);
-    EXPECT_TRUE(out.text().contains("\nНе установлено соединение с базой данных\n"));
+    EXPECT_TRUE(withoutNoConnectionAdvice(out.text()).contains("\nНе установлено соединение с базой данных\n"));
 }

@@ -5,6 +5,7 @@
 #include "measures/MeasureImportRun.h"
 #include "measures/MeasureLookups.h"
 
+#include <QThread>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -93,4 +94,43 @@ TEST_F(MeasuresDbTest, AnImportWritesWhatTheRowsOwnStatementsWriteWhateverTheBat
         entries.sort();
         EXPECT_EQ(entries, audit);
     }
+}
+
+// The server went away before the import: it asks nothing (no answer could be
+// written) and says once that nothing was written and what to do.
+TEST_F(MeasuresDbTest, AnImportWithoutTheServerAsksNothingAndSaysOnceThatNothingWasWritten)
+{
+    MeasureLookupSet lookups;
+    ASSERT_EQ(lookups.load(QStringLiteral("dm_elements"), 1), 0);
+    db().exec("insert into dm_meas (element_id, cycle_id, device_id, date, meas, performer_id)"
+              " values (11, 1, 1, '2023-03-02', 100, 1)");
+    std::vector<std::unique_ptr<DMMeasure>> owned;
+    QList<BaseMeasure*> records;
+    for (int element : {11, 12}) {
+        auto* m = new DMMeasure(lookups);
+        m->setElementById(element);
+        m->setCycleById(1);
+        m->setDeviceById(1);
+        m->setPerformerById(1);
+        m->date = QDateTime(QDate(2023, 3, 15), QTime(0, 0));
+        m->meas = 100.5;
+        owned.emplace_back(m);
+        records << m;
+    }
+    const int pid = PQbackendPID(ctx().connection());
+    db().exec(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
+    for (int i = 0; i < 100 && !db().rows(QStringLiteral("select 1 from pg_stat_activity where pid = %1").arg(pid)).isEmpty(); ++i)
+        QThread::msleep(20);
+
+    QStringList asked;
+    MeasureImportRun run(ctx().connection(), {"+%1", "-%1", "!%1"}, [&](const QString& name) {
+        asked << name;
+        return MeasureImportRun::Yes;
+    });
+    const QStringList lines = run.run(records);
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(',').toStdString();
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("\nСоединение с сервером базы данных потеряно: "))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("Импорт не выполнен, ничего из него не записано в базу данных.")));
+    EXPECT_EQ(db().rows("select element_id, meas from dm_meas"), QStringList{"11|100"});
 }

@@ -3,6 +3,7 @@
 #include "measures/ReportSingleCycleSelectionWidget.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "support/HostTranscript.h"
+#include "support/NoConnectionText.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -78,7 +79,7 @@ TEST_F(SelectorsTest, SingleCycleSelectorOrderAndPreselection)
     HostTranscript out;
     widget.reload();
     EXPECT_EQ(combo->count(), 4);
-    EXPECT_TRUE(out.text().contains("\nНе установлено соединение с базой данных\n"));
+    EXPECT_TRUE(withoutNoConnectionAdvice(out.text()).contains("\nНе установлено соединение с базой данных\n"));
 }
 
 TEST_F(SelectorsTest, DeviceSelector)

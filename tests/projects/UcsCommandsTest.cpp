@@ -5,6 +5,7 @@
 #include "projects/ProjectCommands.h"
 #include "projects/UCSSelectionForm.h"
 #include "support/HostTranscript.h"
+#include "support/NoConnectionText.h"
 
 #include <QInputDialog>
 #include <QLabel>
@@ -81,7 +82,7 @@ TEST(UcsCommands, WithoutConnectionNothingHappens)
     HostTranscript out;
     cmdGetUcs();
     cmdSetUcs();
-    EXPECT_EQ(out.text(), QStringLiteral("Не установлено соединение с базой данных\nНе установлено соединение с базой данных\n"));
+    EXPECT_EQ(withoutNoConnectionAdvice(out.text()), QStringLiteral("Не установлено соединение с базой данных\nНе установлено соединение с базой данных\n"));
 }
 
 TEST(UcsCommands, GetStoresTheChosenKeyWithItsText)

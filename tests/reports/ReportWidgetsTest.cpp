@@ -8,6 +8,7 @@
 #include "reports/ReportTreeFilterElementsWidget.h"
 #include "reports/ReportTreeProjectPartWidget.h"
 #include "support/HostTranscript.h"
+#include "support/NoConnectionText.h"
 
 #include <QDir>
 #include <QStandardItemModel>
@@ -132,7 +133,7 @@ TEST_F(ReportWidgetsTest, CycleWidgetWithoutConnectionSaysSoAndStaysEmpty)
     dropConnection();
     HostTranscript transcript;
     ReportCyclesSelectionWidget widget;
-    EXPECT_EQ(transcript.text(), QStringLiteral("\nНе установлено соединение с базой данных\n"));
+    EXPECT_EQ(withoutNoConnectionAdvice(transcript.text()), QStringLiteral("\nНе установлено соединение с базой данных\n"));
     EXPECT_EQ(child<QComboBox>(widget, "BaseCycleCombo")->count(), 0);
     EXPECT_EQ(widget.cycleRange(), QList<int>());
 }

@@ -5,6 +5,7 @@
 #include "core/Sql.h"
 #include "elements/InspectedElement.h"
 #include "elements/ElementBlocks.h"
+#include "elements/ElementFieldsWrite.h"
 #include "elements/SqlTransaction.h"
 #include "kinds/dm/DMElementPassport.h"
 #include "kinds/dm/DMMeasure.h"
@@ -62,7 +63,8 @@ void DMElementInspector::createMeasureMenu()
 bool DMElementInspector::loadElement(int elementId)
 {
     const sql::Result r = sql::exec(projectContext().connection(),
-        QStringLiteral("select type_id, element_name, state_id, position_id, x,y,z,h from dm_elements where element_id=%1")
+        QStringLiteral("select type_id, element_name, state_id, position_id, x,y,z,h, row_version from dm_elements "
+                       "where element_id=%1")
             .arg(elementId));
     if (!r.tuplesOk() || r.rows() < 1)
         return false;
@@ -71,8 +73,9 @@ bool DMElementInspector::loadElement(int elementId)
     selectData(ui->TypeCombo, r.text(0, 0));
     selectData(ui->StateCombo, r.text(0, 2));
     selectData(ui->PositionCombo, r.toInt(0, 3));
-    m_storedName = r.text(0, 1);
-    ui->Name->setText(m_storedName);
+    m_read = {r.text(0, 0), r.text(0, 1), r.text(0, 2), r.toInt(0, 3)};
+    m_version = r.text(0, 8).toLongLong();
+    ui->Name->setText(m_read.name);
     m_x = r.toDouble(0, 4);
     m_y = r.toDouble(0, 5);
     m_z = r.toDouble(0, 6);
@@ -137,7 +140,7 @@ bool DMElementInspector::applyChanges()
     if (name != record.attributes.value(QStringLiteral("name"))) {
         // The stored name (the passport may have renamed the mark) is the mark's own, not a taken one.
         QString error;
-        if (name != m_storedName && !nameFreeFor(this, QStringLiteral("select element_name from dm_elements "), name, &error)) {
+        if (name != m_read.name && !nameFreeFor(this, QStringLiteral("select element_name from dm_elements "), name, &error)) {
             if (!error.isEmpty())
                 QMessageBox::warning(this, QStringLiteral("Внимание"),
                                      QStringLiteral("Ошибка записи в базу данных:\n%1").arg(error));
@@ -153,17 +156,23 @@ bool DMElementInspector::applyChanges()
     // The row first, the drawing only when the row was written; a drawing
     // that cannot take the change undoes the row.
     SqlTransaction transaction(conn);
-    const sql::Result update = sql::execParams(conn,
-        QStringLiteral("update dm_elements set(type_id, element_name, state_id, position_id , x, y, z, h) = "
-                       "($1, $2, $3,%1, %2, %3, %4, %5) where element_id = %6")
-            .arg(positionId)
-            .arg(x.sql(), y.sql(), z.sql(), h.sql())
-            .arg(elementId),
-        {typeId, name, stateId});
-    if (!update.commandOk()) {
-        hostPrint(QStringLiteral("Ошибка записи в базу данных:\n%1").arg(update.error()));
+    ElementFieldChanges changes;
+    addShownFieldChanges(&changes, m_read, {typeId, name, stateId, positionId}, x, y, z, h);
+    const ElementFieldsWrite write =
+        writeElementFields(conn, QStringLiteral("dm_elements"), elementId, m_version, m_read.name, changes.fields());
+    if (!write.written()) {
+        transaction.rollback();
+        if (write.outcome != ElementFieldsWrite::ChangedMeanwhile) {
+            hostPrint(QStringLiteral("Ошибка записи в базу данных:\n%1")
+                          .arg(write.outcome == ElementFieldsWrite::NameTaken ? write.message : write.row.error()));
+            return false;
+        }
+        // The page shows what is stored now, for the user to make the change again over it.
+        QMessageBox::warning(this, QStringLiteral("Внимание"), write.message);
+        loadElement(elementId);
         return false;
     }
+    changed.rowVersion = write.version;
     NcDbObjectId newBlock;
     const bool drawn = redrawInspectedElement(
         blockId, changed, typeId, QString::fromStdWString(kindCodes[changed.kind < ElementKindCount ? changed.kind : 1]),
@@ -176,7 +185,8 @@ bool DMElementInspector::applyChanges()
     }
     record = changed;
     blockId = newBlock;
-    m_storedName = name;
+    m_read = {typeId, name, stateId, positionId};
+    m_version = write.version;
     m_x = x.value;
     m_y = y.value;
     m_z = z.value;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "elements/ElementRecord.h"
+#include "measures/ElementViewHelpers.h"
 #include "measures/FieldNumber.h"
 #include "nrxdbgate/NcDbObjectId.h"
 
@@ -58,5 +59,6 @@ private:
     QVector<DMMeasure*> m_measures;
     QMenu* m_menu = nullptr;
     double m_x = 0, m_y = 0, m_z = 0, m_h = 0;  // as loaded
-    QString m_storedName;  // as loaded
+    ShownElementFields m_read;  // as loaded
+    qint64 m_version = -1;      // of the row as loaded
 };

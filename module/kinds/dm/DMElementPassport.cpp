@@ -3,6 +3,7 @@
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "elements/ElementFieldsWrite.h"
 #include "kinds/dm/DMDeformationChartJK.h"
 #include "kinds/dm/DMElementInspector.h"
 #include "kinds/dm/DMInspectionForm.h"
@@ -92,25 +93,24 @@ bool DMElementPassport::setStateId(const QString& stateId)
 bool DMElementPassport::loadElement(int elementId)
 {
     const sql::Result r = sql::exec(projectContext().connection(),
-        QStringLiteral("select element_id, type_id, element_name, state_id, position_id, x,y,z,h from dm_elements where element_id=%1")
+        QStringLiteral("select element_id, type_id, element_name, state_id, position_id, x,y,z,h, row_version from dm_elements "
+                       "where element_id=%1")
             .arg(elementId));
     if (!r.tuplesOk() || r.rows() < 1)
         return false;
     m_elementId = r.toInt(0, 0);
     ui->ID_Label->setText(QString::number(m_elementId));
-    const int type = ui->TypeCombo->findData(r.text(0, 1));
-    if (type >= 0) {
-        ui->TypeCombo->setCurrentIndex(type);
-        m_typeId = r.text(0, 1);
-    }
+    // A combo that cannot show the stored value shows none, which stands for it.
+    m_typeId = r.text(0, 1);
+    ui->TypeCombo->setCurrentIndex(ui->TypeCombo->findData(m_typeId));
     m_name = r.text(0, 2);
     ui->ElementName->setText(m_name);
-    setStateId(r.text(0, 3));
-    const int position = ui->PositionCombo->findData(r.toInt(0, 4));
-    if (position >= 0) {
-        ui->PositionCombo->setCurrentIndex(position);
-        m_positionId = r.toInt(0, 4);
-    }
+    m_stateId = r.text(0, 3);
+    if (!setStateId(m_stateId))
+        ui->StateCombo->setCurrentIndex(-1);
+    m_positionId = r.toInt(0, 4);
+    ui->PositionCombo->setCurrentIndex(ui->PositionCombo->findData(m_positionId));
+    m_version = r.text(0, 9).toLongLong();
     m_x = r.toDouble(0, 5);
     m_y = r.toDouble(0, 6);
     m_z = r.toDouble(0, 7);
@@ -283,9 +283,9 @@ bool DMElementPassport::readNumber(const QLineEdit* edit, double loaded, int dec
 bool DMElementPassport::applyChanges()
 {
     const QString name = ui->ElementName->text();
-    const int positionId = ui->PositionCombo->currentData().toInt();
-    const QString typeId = ui->TypeCombo->currentData().toString();
-    const QString stateId = ui->StateCombo->currentData().toString();
+    const int positionId = ui->PositionCombo->currentIndex() < 0 ? m_positionId : ui->PositionCombo->currentData().toInt();
+    const QString typeId = ui->TypeCombo->currentIndex() < 0 ? m_typeId : ui->TypeCombo->currentData().toString();
+    const QString stateId = ui->StateCombo->currentIndex() < 0 ? m_stateId : ui->StateCombo->currentData().toString();
     FieldNumber x, y, z, h;
     if (!readNumber(ui->XText, m_x, 3, &x) || !readNumber(ui->YText, m_y, 3, &y) || !readNumber(ui->ZText, m_z, 4, &z) ||
         !readNumber(ui->HeightText, m_h, 4, &h))
@@ -294,24 +294,22 @@ bool DMElementPassport::applyChanges()
         QMessageBox::warning(this, QStringLiteral("Внимание"), QStringLiteral("Имя \"%1\" уже есть в базе данных").arg(name));
         return false;
     }
-    const sql::Result r = sql::execParams(projectContext().connection(),
-        QStringLiteral("update dm_elements set (type_id, element_name, state_id, position_id, x, y, z, h) = "
-                       "($1,$2,$3,%1,%2,%3,%4,%5) where element_id=%6")
-            .arg(positionId)
-            .arg(x.sql(), y.sql(), z.sql(), h.sql())
-            .arg(m_elementId),
-        {typeId, name, stateId});
-    if (!r.commandOk()) {
+    ElementFieldChanges changes;
+    addShownFieldChanges(&changes, {m_typeId, m_name, m_stateId, m_positionId}, {typeId, name, stateId, positionId}, x,
+                         y, z, h);
+    const ElementFieldsWrite write = writeElementFields(projectContext().connection(), QStringLiteral("dm_elements"),
+                                                        m_elementId, m_version, m_name, changes.fields());
+    if (!write.written()) {
         QMessageBox::warning(this, QStringLiteral("Внимание"),
-                             QStringLiteral("Ошибка записи в базу данных:\n%1").arg(r.error()));
+                             write.outcome == ElementFieldsWrite::Failed
+                                 ? QStringLiteral("Ошибка записи в базу данных:\n%1").arg(write.row.error())
+                                 : write.message);
+        // The passport shows what is stored now, for the user to make the change again over it.
+        if (write.outcome == ElementFieldsWrite::ChangedMeanwhile)
+            loadElement(m_elementId);
         return false;
     }
-    // Another user may have deleted the mark meanwhile: an update of no row is no update.
-    if (QByteArray(PQcmdTuples(r.get())) == "0") {
-        QMessageBox::warning(this, QStringLiteral("Внимание"),
-                             QStringLiteral("Элемент %1 не обновлен:\nЭлемент не найден в базе данных.").arg(name));
-        return false;
-    }
+    m_version = write.version;
     hostPrint(QStringLiteral("Элемент %1 успешно обновлен").arg(name));
     m_name = name;
     m_typeId = typeId;
@@ -341,13 +339,15 @@ QString DMElementPassport::recomputeState()
     const sql::Result r = sql::exec(projectContext().connection(),
         QStringLiteral("update dm_elements set state_id = coalesce((select state_id from(select state_id, cycle_id from "
                        "dm_inspection where element_id = %1) as elleft join cycles using (cycle_id)order by date_start DESC "
-                       "limit 1), %2)where element_id = %1 returning state_id;")
+                       "limit 1), %2)where element_id = %1 returning state_id, row_version;")
             .arg(m_elementId)
             .arg(sql::literal(projectContext().connection(), fallback)));
     if (!r.tuplesOk() || r.rows() < 1)
         return fallback;
     const QString state = r.text(0, 0);
     setStateId(state);
+    // The state is the sheets', not another user's change of the row.
+    m_version = r.text(0, 1).toLongLong();
     return state;
 }
 

@@ -69,6 +69,7 @@ private:
     QString m_typeId, m_stateId;
     int m_elementId = -1;
     QString m_name;
+    qint64 m_version = -1;  // of the row as loaded or last written
     double m_x = 0, m_y = 0, m_z = 0, m_h = 0;
     QMap<int, QStringList> m_cycles, m_performers, m_devices;
     QStandardItemModel* m_measuresModel = nullptr;

@@ -5,6 +5,7 @@
 #include "elements/InspectedElement.h"
 #include "elements/ElementBlocks.h"
 #include "elements/ElementKinds.h"
+#include "elements/ElementFieldsWrite.h"
 #include "elements/SqlTransaction.h"
 #include "hostqt/qwinwidget.h"
 #include "kinds/geology/IGSElementPassport.h"
@@ -43,7 +44,8 @@ bool IGSElementInspector::loadElement(int elementId)
 {
     const sql::Result r = sql::execParams(
         projectContext().connection(),
-        QStringLiteral("select type_id, element_name, state_id, position_id, x,y,z,h from igs_elements where element_id=$1"),
+        QStringLiteral("select type_id, element_name, state_id, position_id, x,y,z,h, row_version from igs_elements "
+                       "where element_id=$1"),
         {elementId});
     // A well gone from the database leaves the page empty.
     if (!r.tuplesOk() || r.rows() < 1)
@@ -53,8 +55,9 @@ bool IGSElementInspector::loadElement(int elementId)
     selectStoredValue(ui->TypeCombo, r.text(0, 0));
     selectStoredValue(ui->StateCombo, r.text(0, 2));
     selectStoredValue(ui->PositionCombo, r.toInt(0, 3));
-    m_storedName = r.text(0, 1);
-    ui->Name->setText(m_storedName);
+    m_read = {r.text(0, 0), r.text(0, 1), r.text(0, 2), r.toInt(0, 3)};
+    m_version = r.text(0, 8).toLongLong();
+    ui->Name->setText(m_read.name);
     m_x = r.toDouble(0, 4);
     m_y = r.toDouble(0, 5);
     m_z = r.toDouble(0, 6);
@@ -132,7 +135,7 @@ bool IGSElementInspector::applyChanges()
     if (name != record.attributes.value(QStringLiteral("name"))) {
         // The stored name (a passport may have renamed the well) is the well's own, not a taken one.
         QString error;
-        if (name != m_storedName
+        if (name != m_read.name
             && !nameFreeFor(this, QStringLiteral("select element_name from igs_elements "), name, &error))
             return error.isEmpty() ? false : refuseSave(this, error);
         changed.setAttribute(QStringLiteral("name"), name);
@@ -146,14 +149,21 @@ bool IGSElementInspector::applyChanges()
 
     // The rows first, then the block; the rows are committed only when the block was written.
     SqlTransaction transaction(conn);
-    const sql::Result update = sql::execParams(
-        conn,
-        QStringLiteral("update igs_elements set(type_id, element_name, state_id, position_id, x, y, z, h) = "
-                       "($1, $2, $3, $4, %1, %2, %3, %4) where element_id = $5")
-            .arg(x.sql(), y.sql(), z.sql(), FieldNumber{m_h, false}.sql()),
-        {typeId, name, stateId, positionId, elementId});
-    if (!update.commandOk())
-        return refuseSave(this, update.error());
+    ElementFieldChanges changes;
+    // The page shows no height: it stays as stored.
+    addShownFieldChanges(&changes, m_read, {typeId, name, stateId, positionId}, x, y, z, FieldNumber{m_h, false});
+    const ElementFieldsWrite write =
+        writeElementFields(conn, QStringLiteral("igs_elements"), elementId, m_version, m_read.name, changes.fields());
+    if (!write.written()) {
+        transaction.rollback();
+        if (write.outcome != ElementFieldsWrite::ChangedMeanwhile)
+            return refuseSave(this, write.outcome == ElementFieldsWrite::NameTaken ? write.message : write.row.error());
+        // The page shows what is stored now, for the user to make the change again over it.
+        QMessageBox::warning(this, QStringLiteral("Внимание"), write.message);
+        loadElement(elementId);
+        return false;
+    }
+    changed.rowVersion = write.version;
     m_error.clear();
     const bool found = geology.findId(conn, elementId);
     const bool written = found ? geology.update(conn, elementId, &m_error) : geology.insert(conn, elementId, &m_error);
@@ -170,7 +180,11 @@ bool IGSElementInspector::applyChanges()
         return refuseSave(this, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
     record = changed;
     blockId = newBlock;
-    m_storedName = name;
+    m_read = {typeId, name, stateId, positionId};
+    m_version = write.version;
+    m_x = x.value;
+    m_y = y.value;
+    m_z = z.value;
     m_geology = geology;
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "elements/ElementRecord.h"
+#include "measures/ElementViewHelpers.h"
 #include "kinds/geology/IGSGeology.h"
 #include "nrxdbgate/NcDbObjectId.h"
 
@@ -43,7 +44,8 @@ private:
     std::unique_ptr<Ui::IGSElementInspectorClass> ui;
     int m_elementId = -1;
     IGSGeology m_geology;
-    QString m_storedName;                        // as loaded
+    ShownElementFields m_read;                   // as loaded
+    qint64 m_version = -1;                       // of the row as loaded
     double m_x = 0, m_y = 0, m_z = 0, m_h = 0;  // as loaded
     QString m_error;
 };

@@ -2,6 +2,7 @@
 
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "elements/ElementFieldsWrite.h"
 #include "elements/SqlTransaction.h"
 #include "kinds/geology/BaseLayerEditorDialog.h"
 #include "kinds/geology/GeologyLayerStorage.h"
@@ -82,8 +83,8 @@ bool IGSElementPassport::loadElement(int elementId)
 {
     const sql::Result r = sql::execParams(
         projectContext().connection(),
-        QStringLiteral("select element_id, type_id, element_name, state_id, position_id, x,y,z,h from igs_elements "
-                       "where element_id=$1"),
+        QStringLiteral("select element_id, type_id, element_name, state_id, position_id, x,y,z,h, row_version "
+                       "from igs_elements where element_id=$1"),
         {elementId});
     if (!r.tuplesOk())
         return false;
@@ -103,6 +104,7 @@ bool IGSElementPassport::loadElement(int elementId)
     m_y = r.toDouble(0, 6);
     m_z = r.toDouble(0, 7);
     m_h = r.toDouble(0, 8);
+    m_version = r.text(0, 9).toLongLong();
     ui->XText->setText(QString::number(m_x, 'f', 3));
     ui->YText->setText(QString::number(m_y, 'f', 3));
     ui->ZText->setText(QString::number(m_z, 'f', 4));
@@ -272,14 +274,20 @@ bool IGSElementPassport::applyChanges()
 
     PGconn* conn = projectContext().connection();
     SqlTransaction transaction(conn);
-    const sql::Result update = sql::execParams(
-        conn,
-        QStringLiteral("update igs_elements set(type_id, element_name, state_id, position_id, x, y, z, h) = "
-                       "($1, $2, $3, $4, %1, %2, %3, %4) where element_id = $5")
-            .arg(x.sql(), y.sql(), z.sql(), h.sql()),
-        {typeId, name, stateId, positionId, m_elementId});
-    if (!update.commandOk())
-        return refuseSave(this, update.error());
+    ElementFieldChanges changes;
+    addShownFieldChanges(&changes, {m_typeId, m_name, m_stateId, m_positionId}, {typeId, name, stateId, positionId}, x,
+                         y, z, h);
+    const ElementFieldsWrite write =
+        writeElementFields(conn, QStringLiteral("igs_elements"), m_elementId, m_version, m_name, changes.fields());
+    if (!write.written()) {
+        transaction.rollback();
+        if (write.outcome != ElementFieldsWrite::ChangedMeanwhile)
+            return refuseSave(this, write.outcome == ElementFieldsWrite::NameTaken ? write.message : write.row.error());
+        // The passport shows what is stored now, for the user to make the change again over it.
+        QMessageBox::warning(this, QStringLiteral("Внимание"), write.message);
+        loadElement(m_elementId);
+        return false;
+    }
     QString error;
     const bool written = geology.findId(conn, m_elementId) ? geology.update(conn, m_elementId, &error)
                                                             : geology.insert(conn, m_elementId, &error);
@@ -288,6 +296,15 @@ bool IGSElementPassport::applyChanges()
     if (!transaction.commit())
         return refuseSave(this, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
     m_geology = geology;
+    m_version = write.version;
+    m_typeId = typeId;
+    m_name = name;
+    m_stateId = stateId;
+    m_positionId = positionId;
+    m_x = x.value;
+    m_y = y.value;
+    m_z = z.value;
+    m_h = h.value;
     // Inspector pages show what was stored, so that their own apply does not write older values back.
     forEachInspectorPage([](QWidget* widget) {
         if (auto* page = dynamic_cast<IGSElementInspector*>(widget))

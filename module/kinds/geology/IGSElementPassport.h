@@ -53,6 +53,7 @@ private:
     int m_elementId = -1;
     QString m_typeId, m_stateId, m_name;
     int m_positionId = -1;
+    qint64 m_version = -1;  // of the row as loaded or last written
     double m_x = 0, m_y = 0, m_z = 0, m_h = 0;
     IGSGeology m_geology;
     bool m_dateTouched = false;

@@ -10,9 +10,6 @@ InspectorPageKind rpPageKind()
     InspectorPageKind kind = inspectorTablesOf(QStringLiteral("rp"), ElementFamily::RP);
     kind.measuresQuery = QStringLiteral("select meas_rp_id from rp_meas where element_id=%1 order by date");
     kind.measKey = QStringLiteral("meas_rp_id");
-    kind.updateTemplate = QStringLiteral("update rp_elements set(type_id, element_name, state_id,position_id, x, y, z, h) = "
-                                         "(%1, %2, %3, %4, %5, %6, %7,%8) where element_id = %9");
-    kind.textsAsParameters = true;
     kind.reshowWrittenNumbers = true;
     kind.nameCheckFailed = QStringLiteral("Не удалось проверить имя:\n%1");
     kind.nameTaken = QStringLiteral("Изменяемое имя уже есть в базе");

@@ -6,6 +6,7 @@
 #include "elements/InspectedElement.h"
 #include "elements/ElementBlocks.h"
 #include "elements/ElementKinds.h"
+#include "elements/ElementFieldsWrite.h"
 #include "elements/SqlTransaction.h"
 #include "kinds/ts/TSElementPassport.h"
 #include "kinds/ts/TSMeasure.h"
@@ -53,7 +54,8 @@ bool TSElementInspector::loadElement(int id)
 {
     PGconn* conn = projectContext().connection();
     const sql::Result r = sql::execParams(conn,
-        QStringLiteral("select type_id, element_name, state_id, position_id, x,y,z,h from ts_elements where element_id=$1"),
+        QStringLiteral("select type_id, element_name, state_id, position_id, x,y,z,h, depth_proj, depth, row_version "
+                       "from ts_elements where element_id=$1"),
         {id});
     if (!r.tuplesOk())
         return false;
@@ -61,8 +63,9 @@ bool TSElementInspector::loadElement(int id)
     ui->element_id->setText(QString::number(id));
     const bool row = r.rows() > 0;
     selectData(ui->TypeCombo, row ? r.text(0, 0) : QString());
-    m_storedName = row ? r.text(0, 1) : QString();
-    ui->Name->setText(m_storedName);
+    m_read = row ? ShownElementFields{r.text(0, 0), r.text(0, 1), r.text(0, 2), r.toInt(0, 3)} : ShownElementFields{};
+    m_version = row ? r.text(0, 10).toLongLong() : -1;
+    ui->Name->setText(m_read.name);
     selectData(ui->StateCombo, row ? r.text(0, 2) : QString());
     selectData(ui->PositionCombo, row ? r.toInt(0, 3) : -1);
     QLineEdit* coords[] = {ui->CoordX, ui->CoordY, ui->CoordZ, ui->HeightGround};
@@ -70,17 +73,11 @@ bool TSElementInspector::loadElement(int id)
         m_stored[i] = row ? realOrZero(r.text(0, 4 + i)) : 0.0;
         coords[i]->setText(QString::number(m_stored[i], 'f', 3));
     }
-    loadMeasures();
-
-    const sql::Result depths = sql::execParams(conn,
-        QStringLiteral("select depth_proj, depth from ts_elements where element_id=$1"), {id});
-    if (!depths.tuplesOk())
-        return false;
-    const bool depthRow = depths.rows() > 0;
-    m_stored[4] = depthRow ? realOrZero(depths.text(0, 0)) : 0.0;
-    m_stored[5] = depthRow ? realOrZero(depths.text(0, 1)) : 0.0;
+    m_stored[4] = row ? realOrZero(r.text(0, 8)) : 0.0;
+    m_stored[5] = row ? realOrZero(r.text(0, 9)) : 0.0;
     ui->ProjectDepth->setText(QString::number(m_stored[4], 'f', 2));
     ui->Depth->setText(QString::number(m_stored[5], 'f', 2));
+    loadMeasures();
     return true;
 }
 
@@ -147,7 +144,7 @@ bool TSElementInspector::applyChanges()
     if (name != record.attributes.value(QStringLiteral("name"))) {
         // The stored name (the passport may have renamed the well) is the well's own, not a taken one.
         QString error;
-        if (name != m_storedName
+        if (name != m_read.name
             && !nameFreeFor(this, QStringLiteral("select element_name from ts_elements "), name, &error))
             return error.isEmpty() ? false : refuseSave(this, error);
         changed.setAttribute(QStringLiteral("name"), name);
@@ -160,25 +157,24 @@ bool TSElementInspector::applyChanges()
     // The row and the drawing land together: a drawing that cannot take the
     // change undoes the row.
     SqlTransaction transaction(conn);
-    const sql::Result update = sql::execParams(conn,
-        QStringLiteral("update ts_elements set(type_id, element_name, state_id, position_id, x, y, z, h) = "
-                       "($1, $2, $3, $4, %1, %2, %3, %4) where element_id = $5")
-            .arg(x.sql(), y.sql(), z.sql(), h.sql()),
-        {typeId, name, stateId, positionId, elementId});
-    if (!update.commandOk()) {
-        refuseSave(this, update.error());
+    ElementFieldChanges changes;
+    addShownFieldChanges(&changes, m_read, {typeId, name, stateId, positionId}, x, y, z, h);
+    if (writeDepths && designDepth.typed)
+        changes.set(QStringLiteral("depth_proj"), designDepth.sql(2));
+    if (writeDepths && depth.typed)
+        changes.set(QStringLiteral("depth"), depth.sql(2));
+    const ElementFieldsWrite write =
+        writeElementFields(conn, QStringLiteral("ts_elements"), elementId, m_version, m_read.name, changes.fields());
+    if (!write.written()) {
+        transaction.rollback();
+        if (write.outcome != ElementFieldsWrite::ChangedMeanwhile)
+            return refuseSave(this, write.outcome == ElementFieldsWrite::NameTaken ? write.message : write.row.error());
+        // The page shows what is stored now, for the user to make the change again over it.
+        QMessageBox::warning(this, QStringLiteral("Внимание"), write.message);
+        loadElement(elementId);
         return false;
     }
-    if (writeDepths) {
-        const sql::Result depths = sql::execParams(conn,
-            QStringLiteral("update ts_elements set(depth_proj, depth) = ('%1', '%2') where element_id = $1")
-                .arg(designDepth.sql(2), depth.sql(2)),
-            {elementId});
-        if (!depths.commandOk()) {
-            refuseSave(this, depths.error());
-            return false;
-        }
-    }
+    changed.rowVersion = write.version;
     const QString ownCode =
         changed.kind >= 0 && changed.kind < ElementKindCount ? QString::fromWCharArray(kindCodes[changed.kind]) : QString();
     NcDbObjectId newBlock;
@@ -192,7 +188,12 @@ bool TSElementInspector::applyChanges()
     }
     record = changed;
     blockId = newBlock;
-    m_storedName = name;
+    m_read = {typeId, name, stateId, positionId};
+    m_version = write.version;
+    const FieldNumber* written[] = {&x, &y, &z, &h, &designDepth, &depth};
+    for (int i = 0; i < 6; ++i)
+        if (written[i]->typed && (i < 4 || writeDepths))
+            m_stored[i] = written[i]->value;
     return true;
 }
 

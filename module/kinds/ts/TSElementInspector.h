@@ -1,6 +1,7 @@
 #pragma once
 
 #include "elements/ElementRecord.h"
+#include "measures/ElementViewHelpers.h"
 #include "nrxdbgate/NcDbObjectId.h"
 
 #include <QVector>
@@ -53,7 +54,8 @@ private:
 
     std::unique_ptr<Ui::TSElementInspectorClass> ui;
     int m_elementId = -1;
-    QString m_storedName;  // as loaded
+    ShownElementFields m_read;  // as loaded
+    qint64 m_version = -1;      // of the row as loaded
     // x, y, z, h, design depth and depth as loaded, unrounded.
     double m_stored[6] = {0, 0, 0, 0, 0, 0};
     QStandardItemModel* m_model = nullptr;

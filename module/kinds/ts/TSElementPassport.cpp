@@ -4,6 +4,7 @@
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "core/TextNumbers.h"
+#include "elements/ElementFieldsWrite.h"
 #include "kinds/geology/BaseLayerEditorDialog.h"
 #include "kinds/geology/IGSLayerHatchDelegate.h"
 #include "kinds/ts/TSElementInspector.h"
@@ -126,20 +127,24 @@ bool TSElementPassport::setStateId(const QString& stateId)
 void TSElementPassport::loadElement(int id)
 {
     const sql::Result r = sql::execParams(projectContext().connection(),
-        QStringLiteral("select element_id, type_id, element_name, state_id, position_id, x,y,z,h,depth_proj,depth "
-                       "from ts_elements where element_id=$1"),
+        QStringLiteral("select element_id, type_id, element_name, state_id, position_id, x,y,z,h,depth_proj,depth, "
+                       "row_version from ts_elements where element_id=$1"),
         {id});
     if (!r.tuplesOk() || r.rows() < 1)
         return;
     m_elementId = id;
     ui->ID_Label->setText(QString::number(id));
-    if (selectData(ui->TypeCombo, r.text(0, 1)))
-        m_typeId = r.text(0, 1);
+    // A combo that cannot show the stored value shows none, which stands for it.
+    m_typeId = r.text(0, 1);
+    ui->TypeCombo->setCurrentIndex(ui->TypeCombo->findData(m_typeId));
     m_name = r.text(0, 2);
     ui->ElementName->setText(m_name);
-    setStateId(r.text(0, 3));
-    if (selectData(ui->PositionCombo, r.toInt(0, 4)))
-        m_positionId = r.toInt(0, 4);
+    m_stateId = r.text(0, 3);
+    if (!setStateId(m_stateId))
+        ui->StateCombo->setCurrentIndex(-1);
+    m_positionId = r.toInt(0, 4);
+    ui->PositionCombo->setCurrentIndex(ui->PositionCombo->findData(m_positionId));
+    m_version = r.text(0, 11).toLongLong();
     m_x = realOrZero(r.text(0, 5));
     m_y = realOrZero(r.text(0, 6));
     m_z = realOrZero(r.text(0, 7));
@@ -176,9 +181,9 @@ void TSElementPassport::applyChanges()
     if (m_elementId < 0)
         return;
     const QString name = ui->ElementName->text();
-    const int positionId = ui->PositionCombo->currentData().toInt();
-    const QString typeId = ui->TypeCombo->currentData().toString();
-    const QString stateId = ui->StateCombo->currentData().toString();
+    const int positionId = ui->PositionCombo->currentIndex() < 0 ? m_positionId : ui->PositionCombo->currentData().toInt();
+    const QString typeId = ui->TypeCombo->currentIndex() < 0 ? m_typeId : ui->TypeCombo->currentData().toString();
+    const QString stateId = ui->StateCombo->currentIndex() < 0 ? m_stateId : ui->StateCombo->currentData().toString();
     // Fields left as shown keep the stored values unrounded.
     FieldNumber x, y, z, h, designDepth, depth;
     if (!readNumber(ui->XText, m_x, 3, &x) || !readNumber(ui->YText, m_y, 3, &y) ||
@@ -189,20 +194,26 @@ void TSElementPassport::applyChanges()
         QMessageBox::warning(this, QStringLiteral("Внимание"), QStringLiteral("Имя \"%1\" уже есть в базе данных").arg(name));
         return;
     }
-    const sql::Result r = sql::execParams(projectContext().connection(),
-        QStringLiteral("update ts_elements set (type_id, element_name, state_id, position_id, x, y, z, h,depth_proj,depth) "
-                       "= ($1,$2,$3,$4,%1,%2,%3,%4,'%5','%6') where element_id=$5")
-            .arg(x.sql(), y.sql(), z.sql(), h.sql(), designDepth.sql(), depth.sql()),
-        {typeId, name, stateId, positionId, m_elementId});
-    if (!r.commandOk()) {
-        refuseSave(this, r.error());
+    ElementFieldChanges changes;
+    addShownFieldChanges(&changes, {m_typeId, m_name, m_stateId, m_positionId}, {typeId, name, stateId, positionId}, x,
+                         y, z, h);
+    if (designDepth.typed)
+        changes.set(QStringLiteral("depth_proj"), designDepth.sql());
+    if (depth.typed)
+        changes.set(QStringLiteral("depth"), depth.sql());
+    const ElementFieldsWrite write = writeElementFields(projectContext().connection(), QStringLiteral("ts_elements"),
+                                                        m_elementId, m_version, m_name, changes.fields());
+    if (!write.written()) {
+        if (write.outcome != ElementFieldsWrite::ChangedMeanwhile) {
+            refuseSave(this, write.outcome == ElementFieldsWrite::NameTaken ? write.message : write.row.error());
+            return;
+        }
+        // The passport shows what is stored now, for the user to make the change again over it.
+        QMessageBox::warning(this, QStringLiteral("Внимание"), write.message);
+        loadElement(m_elementId);
         return;
     }
-    // Another user may have deleted the well meanwhile: an update of no row is no update.
-    if (QByteArray(PQcmdTuples(r.get())) == "0") {
-        refuseSave(this, QStringLiteral("Элемент %1 не найден в базе данных.").arg(name));
-        return;
-    }
+    m_version = write.version;
     hostPrint(QStringLiteral("Элемент %1 успешно обновлен").arg(name));
     m_name = name;
     m_typeId = typeId;
@@ -571,7 +582,7 @@ QString TSElementPassport::updateStateFromInspections()
     const sql::Result state = sql::execParams(conn,
         QStringLiteral("update ts_elements set state_id = coalesce((select state_id from(select state_id, cycle_id from "
                        "ts_inspection where element_id = $1) as elleft join cycles using (cycle_id)order by date_start "
-                       "DESC limit 1), $2)where element_id = $1 returning state_id;"),
+                       "DESC limit 1), $2)where element_id = $1 returning state_id, row_version;"),
         {m_elementId, fallback});
     if (!state.tuplesOk()) {
         refuseSave(this, state.error());
@@ -581,16 +592,19 @@ QString TSElementPassport::updateStateFromInspections()
         return fallback;
     const QString stateId = state.text(0, 0);
     setStateId(stateId);
+    // The state, depth and height are the sheets', not another user's change of the row.
+    m_version = state.text(0, 1).toLongLong();
     const sql::Result found = sql::execParams(conn,
         QStringLiteral("update ts_elements set(depth, h) = ( select depth, h  from(select depth, h from ts_inspection "
                        "left join cycles using (cycle_id) where element_id = $1 order by date_start DESC  limit 1) as "
-                       "found_data union all select 0.0, 0.0 limit 1) where element_id = $1 returning depth, h;"),
+                       "found_data union all select 0.0, 0.0 limit 1) where element_id = $1 returning depth, h, row_version;"),
         {m_elementId});
     if (!found.tuplesOk()) {
         refuseSave(this, found.error());
         return stateId;
     }
     if (found.rows() > 0) {
+        m_version = found.text(0, 2).toLongLong();
         bool ok = false;
         const double depth = found.text(0, 0).toDouble(&ok);
         if (ok) {

@@ -2,6 +2,7 @@
 
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "elements/ElementFieldsWrite.h"
 #include "measures/FieldNumber.h"
 
 #include <QComboBox>
@@ -51,13 +52,15 @@ protected:
         m_catalogueCombo->setCurrentIndex(m_catalogueCombo->findData(m_catalogId));
     }
 
-    bool readExtraValues(QStringList* values) override
+    bool readExtraValues(ElementFieldChanges* changes) override
     {
         if (!this->readNumber(m_depthField, m_shownE, m_e, m_newE))
             return false;
         // A combo without a current item stands for the loaded entry.
         m_newCatalogId = m_catalogueCombo->currentIndex() < 0 ? m_catalogId : m_catalogueCombo->currentData().toInt();
-        *values << m_newE.sql() << QString::number(m_newCatalogId);
+        if (m_newE.typed)
+            changes->set(QStringLiteral("e"), m_newE.sql());
+        changes->changed(QStringLiteral("catalog_id"), m_catalogId, m_newCatalogId);
         return true;
     }
 

@@ -12,10 +12,8 @@ InspectorPageKind tsgPageKind()
     InspectorPageKind kind = titledInspectorTables(QStringLiteral("tsg"), ElementFamily::TSG,
                                                    QStringLiteral("Паспорт термостабилитзационного элемента"));
     kind.loadQuery = QStringLiteral(
-        "select type_id, element_name, state_id, position_id, x,y,z,h,e,catalog_id from tsg_elements where element_id=%1");
-    // The texts arrive as literals, quotes included.
-    kind.updateTemplate = QStringLiteral("update tsg_elements set(type_id, element_name, state_id, position_id, x, y, z, "
-                                         "h,e,catalog_id) = (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10) where element_id = %11");
+        "select type_id, element_name, state_id, position_id, x,y,z,h,e,catalog_id, row_version from tsg_elements "
+        "where element_id=%1");
     return kind;
 }
 

@@ -13,11 +13,8 @@ PassportKind tsgPassportKind()
     kind.titleEmpty = QStringLiteral("TSGElementPassport");
     kind.titleLoaded = QStringLiteral("Паспорт термостабилизационного элемента %1");
     kind.loadQuery = QStringLiteral(
-        "select element_id, type_id, element_name, state_id, position_id, x,y,z,h,e,catalog_id from tsg_elements "
-        "where element_id=%1");
-    // The texts arrive as literals, quotes included.
-    kind.updateTemplate = QStringLiteral("update tsg_elements set (type_id, element_name, state_id, position_id, x, y, z, "
-                                         "h,e,catalog_id) = (%1,%2,%3,%4,%5,%6,%7,%8,%9,%10) where element_id=%11");
+        "select element_id, type_id, element_name, state_id, position_id, x,y,z,h,e,catalog_id, row_version "
+        "from tsg_elements where element_id=%1");
     kind.valueCaptions = QStringList{QStringLiteral("Температура воздуха"), QStringLiteral("Температура обменника")};
     kind.inspectionRowLabels = QStringList{QStringLiteral("Целостность конструкции ТСГ"),
                                            QStringLiteral("Удовлетворительное состояние ТСГ"),

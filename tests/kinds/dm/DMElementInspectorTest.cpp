@@ -96,10 +96,13 @@ TEST_F(InspectorTest, NoNameQueryWithoutARenameAndANameOfAnotherPositionIsRefuse
 {
     StatementCounter counter(projectContext().connection());
     ASSERT_TRUE(page->applyChanges());
+    // Nothing changed: nothing is written (the transaction's BEGIN and COMMIT only).
     const long unchanged = counter.count();
+    EXPECT_EQ(unchanged, 2);
     edit("Name")->setText(QStringLiteral("ДМ.050"));
     ASSERT_TRUE(page->applyChanges());
-    EXPECT_EQ(counter.count() - unchanged, unchanged + 1);
+    // The rename adds the name query and the update of the name.
+    EXPECT_EQ(counter.count() - unchanged, unchanged + 2);
     EXPECT_EQ(attributeText(page->blockId, QStringLiteral("name")), QStringLiteral("ДМ.050"));
 
     edit("Name")->setText(QStringLiteral("ДМ.003"));  // a mark of position 2

@@ -225,10 +225,42 @@ TEST_F(PassportTest, ApplyToAMarkDeletedMeanwhileSaysSoAndPrintsNoSuccess)
         box->accept();
     });
     HostTranscript transcript;
+    child<QLineEdit>(passport, "ElementName")->setText(QStringLiteral("ДМ.Z"));
     EXPECT_FALSE(passport.applyChanges());
-    EXPECT_EQ(warnings, QStringList{QStringLiteral("Элемент ДМ.002 не обновлен:\nЭлемент не найден в базе данных.")});
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("удален другим пользователем"))) << warnings[0].toStdString();
     EXPECT_EQ(transcript.text(), QString());
     EXPECT_NE(passport.result(), QDialog::Accepted);
+}
+
+// Another user changed the mark after the passport read it: the passport's
+// rename is refused naming that change, and the passport then shows the row
+// as stored; the rename made again writes the name only.
+TEST_F(PassportTest, AnotherUsersChangeAfterTheLoadIsNeitherUndoneNorOverwritten)
+{
+    DMElementPassport passport;
+    passport.loadElement(12);
+    db().exec("update dm_elements set x = 999.5 where element_id = 12");
+    QString warning;
+    HostDialogDriver::instance().answerNext([&warning](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_TRUE(box);
+        warning = box->text();
+        box->accept();
+    });
+    child<QLineEdit>(passport, "ElementName")->setText(QStringLiteral("ДМ.Z"));
+    EXPECT_FALSE(passport.applyChanges());
+    EXPECT_TRUE(warning.startsWith(QStringLiteral("Элемент ДМ.002 изменен другим пользователем"))) << warning.toStdString();
+    EXPECT_TRUE(warning.contains(QStringLiteral("Сейчас в базе данных: имя ДМ.002, X 999.5"))) << warning.toStdString();
+    EXPECT_EQ(db().scalar("select element_name || '|' || x from dm_elements where element_id = 12"),
+              QStringLiteral("ДМ.002|999.5"));
+    EXPECT_EQ(child<QLineEdit>(passport, "XText")->text(), QStringLiteral("999.500"));
+    EXPECT_EQ(child<QLineEdit>(passport, "ElementName")->text(), QStringLiteral("ДМ.002"));
+
+    child<QLineEdit>(passport, "ElementName")->setText(QStringLiteral("ДМ.Z"));
+    EXPECT_TRUE(passport.applyChanges());
+    EXPECT_EQ(db().scalar("select element_name || '|' || x from dm_elements where element_id = 12"),
+              QStringLiteral("ДМ.Z|999.5"));
 }
 
 TEST_F(PassportTest, SheetsCreatedEditedAndCopiedFromTheMenuRecomputeTheState)

@@ -5,6 +5,7 @@
 #include "kinds/ggs/GGSMeasure.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "support/HostTranscript.h"
+#include "support/NoConnectionText.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -320,5 +321,5 @@ TEST_F(GgsDbTest, TheCommandWithoutConnection)
     }
     ASSERT_TRUE(entry && entry->handler);
     entry->handler();
-    EXPECT_EQ(transcript.text(), QStringLiteral("\n Не установлено соединение с базой данных"));
+    EXPECT_EQ(withoutNoConnectionAdvice(transcript.text()), QStringLiteral("\n Не установлено соединение с базой данных"));
 }

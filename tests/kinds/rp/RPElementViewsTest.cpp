@@ -279,15 +279,15 @@ TEST_F(RpViewsTest, PassportApplyNameTestsAndFailure)
               " values (24, 'rp_gl', 'RP1', 'exist', 2)");
     {
         // The passport does not test the unchanged name, but the database
-        // keeps one name per position: the move is refused, nothing written.
+        // keeps one name per position: the move is refused, named in the
+        // user's words, nothing written.
         RPElementPassport passport;
         passport.loadElement(21);
         chooseData(passport, "PositionCombo", 2);
         QStringList boxes;
         answerBox(&boxes);
         EXPECT_FALSE(passport.apply());
-        ASSERT_EQ(boxes.size(), 1);
-        EXPECT_TRUE(boxes[0].contains(QStringLiteral("rp_elements_position_name_key"))) << boxes[0].toStdString();
+        EXPECT_EQ(boxes, QStringList{"Внимание|Имя \"RP1\" уже есть в базе данных"});
         EXPECT_EQ(db().rows("select position_id from rp_elements where element_id = 21"), QStringList{"1"});
     }
     db().exec("update rp_elements set element_name = 'RP4' where element_id = 24");

@@ -7,6 +7,7 @@
 #include "kinds/tsg/TSGImportCmdDialog.h"
 #include "palettes/KindPages.h"
 #include "support/HostTranscript.h"
+#include "support/NoConnectionText.h"
 
 #include <QPushButton>
 
@@ -25,7 +26,7 @@ TEST_F(TsgDbTest, CatalogueAndImportCommandsNeedAConnection)
     projectContext().Connected = false;
     cmdTsgCatalog();
     cmdImportTsgMeasure();
-    EXPECT_EQ(out.text(), QStringLiteral("\n Не установлено соединение с базой данных\n Не установлено соединение с базой данных"));
+    EXPECT_EQ(withoutNoConnectionAdvice(out.text()), QStringLiteral("\n Не установлено соединение с базой данных\n Не установлено соединение с базой данных"));
 }
 
 TEST_F(TsgDbTest, ThePalettesBuildTheTsgPageAndPassport)

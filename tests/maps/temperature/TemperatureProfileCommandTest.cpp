@@ -7,6 +7,7 @@
 #include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/hostinput.h"
 #include "support/HostTranscript.h"
+#include "support/NoConnectionText.h"
 
 #include <QDialog>
 #include <QPushButton>
@@ -83,7 +84,7 @@ TEST_F(TemperatureProfileCommands, NoConnectionOrNoPositionAsksNothing)
         fixture->ctx.SQLDatabase = "no_such_database";
         fixture->ctx.reconnect();
         temperatureDiffProfileCommand();
-        EXPECT_EQ(out.text(), "Не установлено соединение с базой данных");
+        EXPECT_EQ(withoutNoConnectionAdvice(out.text()), "Не установлено соединение с базой данных");
     }
     EXPECT_TRUE(input.prompts().isEmpty());
     EXPECT_EQ(drawing->dump(), before);

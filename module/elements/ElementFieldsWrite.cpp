@@ -1,0 +1,51 @@
+#include "elements/ElementFieldsWrite.h"
+
+#include "elements/StoredElementRows.h"
+
+#include <QStringList>
+
+ElementFieldsWrite writeElementFields(PGconn* conn, const QString& table, int elementId, qint64 readVersion,
+                                      const QString& name, const QVector<ElementField>& fields)
+{
+    ElementFieldsWrite out;
+    if (fields.isEmpty()) {
+        out.outcome = ElementFieldsWrite::Written;
+        out.version = readVersion;
+        return out;
+    }
+    QStringList assignments;
+    QVector<QVariant> params;
+    for (const ElementField& field : fields) {
+        params.append(field.value);
+        assignments << QStringLiteral("%1 = $%2").arg(sql::identifier(conn, field.column)).arg(params.size());
+    }
+    params << elementId << readVersion;
+    out.row = sql::execParams(
+        conn,
+        QStringLiteral("UPDATE %1 SET %2 WHERE element_id = $%3 AND row_version = $%4 RETURNING type_id, "
+                       "element_name, state_id, position_id, x, y, z, h, element_id, row_version")
+            .arg(sql::identifier(conn, table), assignments.join(QStringLiteral(", ")))
+            .arg(params.size() - 1)
+            .arg(params.size()),
+        params);
+    if (out.row.tuplesOk() && out.row.rows() == 1) {
+        out.outcome = ElementFieldsWrite::Written;
+        out.version = out.row.text(0, 9).toLongLong();
+        return out;
+    }
+    if (out.row.sqlState() == QLatin1String("23505")) {
+        out.outcome = ElementFieldsWrite::NameTaken;
+        out.message = QStringLiteral("Такое имя уже есть в базе данных");
+    } else if (out.row.tuplesOk()) {
+        out.outcome = ElementFieldsWrite::ChangedMeanwhile;
+        const QHash<int, StoredElementRow> stored = readStoredElementRows(conn, table, {elementId});
+        const auto now = stored.constFind(elementId);
+        // Named as the database names it now: the user's field may hold a new name.
+        out.message = changedByAnotherUserText(now == stored.cend() ? name : now->name,
+                                               now == stored.cend() ? nullptr : &*now);
+    } else {
+        out.outcome = ElementFieldsWrite::Failed;
+        out.message = QStringLiteral("Не удалось сохранить элемент %1:\n%2").arg(name, conn ? out.row.refusal() : QString());
+    }
+    return out;
+}
