@@ -4,6 +4,8 @@
 // of the file does: read its bytes as the reader reads them and split them into lines with memchr. Each is timed the same
 // number of times and the median is reported, with MB/s and the reader's ratio to the anchor.
 // Run: build/bench/dxf_reader_bench [MARKS]
+// With VELKA_BENCH_DRAWING=FILE the drawing is saved to FILE and kept, or read from it when it is
+// there already (to profile the reader alone).
 
 #include "NrxDbGate.h"
 
@@ -87,8 +89,9 @@ int main(int argc, char** argv)
 {
     const int marks = argc > 1 ? std::atoi(argv[1]) : 100000;
     QTemporaryDir dir;
-    const QString path = QDir(dir.path()).filePath(QStringLiteral("positionID1.dwg"));
-    if (buildDrawing(marks)->saveAs(path.toStdWString().c_str()) != Nc::eOk) {
+    const QString kept = qEnvironmentVariable("VELKA_BENCH_DRAWING");
+    const QString path = kept.isEmpty() ? QDir(dir.path()).filePath(QStringLiteral("positionID1.dwg")) : kept;
+    if (!QFile::exists(path) && buildDrawing(marks)->saveAs(path.toStdWString().c_str()) != Nc::eOk) {
         std::fprintf(stderr, "the drawing could not be saved\n");
         return 1;
     }

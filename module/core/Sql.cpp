@@ -6,10 +6,12 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <type_traits>
 
 #include <vector>
 
@@ -173,8 +175,42 @@ QString Result::text(int row, int col) const
     return QString::fromUtf8(PQgetvalue(m_res, row, col), PQgetlength(m_res, row, col));
 }
 
+namespace {
+
+// A plain number as the server writes one ("-12", "10.25", "1e+20"): read from the value's bytes,
+// where going through a text would cost an allocation per value. False for anything else (blanks,
+// signs, "NaN"), which the text's own reading decides as before.
+template <class T>
+bool plainNumber(const char* bytes, int length, T& out)
+{
+    if (length <= 0 || length > 40)
+        return false;
+    for (int i = 0; i < length; ++i) {
+        const char c = bytes[i];
+        if (!((c >= '0' && c <= '9') || c == '-' || c == '.' || c == 'e' || c == '+'))
+            return false;
+    }
+    if (bytes[0] == '+')
+        return false;
+    T v{};
+    const auto parsed = std::from_chars(bytes, bytes + length, v);
+    if (parsed.ec != std::errc() || parsed.ptr != bytes + length)
+        return false;
+    if constexpr (std::is_floating_point_v<T>)
+        if (!std::isfinite(v))
+            return false;
+    out = v;
+    return true;
+}
+
+} // namespace
+
 int Result::toInt(int row, int col, int fallback) const
 {
+    int quick = 0;
+    if (m_res && row < rows() && col < columns()
+        && plainNumber(PQgetvalue(m_res, row, col), PQgetlength(m_res, row, col), quick))
+        return quick;
     bool ok = false;
     const int v = text(row, col).toInt(&ok);
     return ok ? v : fallback;
@@ -182,6 +218,10 @@ int Result::toInt(int row, int col, int fallback) const
 
 double Result::toDouble(int row, int col, double fallback) const
 {
+    double quick = 0;
+    if (m_res && row < rows() && col < columns()
+        && plainNumber(PQgetvalue(m_res, row, col), PQgetlength(m_res, row, col), quick))
+        return quick;
     bool ok = false;
     const double v = text(row, col).toDouble(&ok);
     return ok ? v : fallback;

@@ -4,6 +4,8 @@
 
 namespace {
 
+// The name of the (dynamic) definition a reference of this block record draws; "" when it cannot
+// be read.
 QString dynamicDefinitionName(const NcDbObjectId& referenceId)
 {
     const NcDbDynBlockReference dyn(referenceId);
@@ -22,13 +24,26 @@ ElementBlockIndex::ElementBlockIndex(const QStringList& blockDefs, const QString
     if (!space)
         return;
     const std::wstring wantedTag = tag.toStdWString();
+    // The definition a reference draws follows from its block record: worked out once a record,
+    // not once a reference (a position holds a few records and many thousands of references).
+    struct Drawn {
+        QString def;
+        bool wanted = false;
+    };
+    QHash<qint64, Drawn> byRecord;
     for (const NcDbObjectId& id : space->entityIds()) {
         NcDbObjectPointer<NcDbBlockReference> ref(id, NcDb::kForRead);
         if (!ref)
             continue;
-        const QString def = dynamicDefinitionName(id);
-        if (!blockDefs.contains(def))
+        const qint64 record = ref->blockTableRecord().handle();
+        auto drawn = byRecord.constFind(record);
+        if (drawn == byRecord.constEnd()) {
+            const QString def = dynamicDefinitionName(id);
+            drawn = byRecord.insert(record, Drawn{def, blockDefs.contains(def)});
+        }
+        if (!drawn->wanted)
             continue;
+        const QString& def = drawn->def;
         for (const NcDbObjectId& attributeId : ref->attributeIds()) {
             NcDbObjectPointer<NcDbAttribute> attribute(attributeId, NcDb::kForRead);
             if (attribute && attribute->tag() == wantedTag) {

@@ -184,7 +184,7 @@ bool ElementBlockInserter::insert(ElementRecord& record)
     }
     ref->close();
     applyBlockScaleAndRotation(refId, record);
-    writeDynamicProperties(refId, record);
+    m_properties.write(refId, record);
     return true;
 }
 
@@ -207,27 +207,59 @@ bool applyBlockScaleAndRotation(const NcDbObjectId& referenceId, const ElementRe
 
 void writeDynamicProperties(const NcDbObjectId& referenceId, const ElementRecord& record)
 {
+    DynamicPropertyWriter().write(referenceId, record);
+}
+
+// A definition's properties as the writer needs them: by name, with their type and fixed list
+// (each value beside its text).
+struct DynamicPropertyWriter::Definitions {
+    struct Property {
+        QString name;
+        short type = 0;
+        bool listed = false;   // getAllowedValues answered
+        std::vector<std::pair<NcDbEvalVariant, QString>> allowed;
+    };
+    QHash<qint64, std::vector<Property>> byDefinition;
+};
+
+DynamicPropertyWriter::DynamicPropertyWriter() : m_definitions(std::make_unique<Definitions>()) {}
+
+DynamicPropertyWriter::~DynamicPropertyWriter() = default;
+
+void DynamicPropertyWriter::write(const NcDbObjectId& referenceId, const ElementRecord& record)
+{
     const NcDbDynBlockReference dyn(referenceId);
     NcDbDynBlockReferencePropertyArray properties;
     if (dyn.getBlockProperties(properties) != Nc::eOk)
         return;
+    auto known = m_definitions->byDefinition.find(dyn.dynamicBlockTableRecord().handle());
+    if (known == m_definitions->byDefinition.end() || int(known->size()) != properties.length()) {
+        std::vector<Definitions::Property> read(std::size_t(properties.length()));
+        for (int i = 0; i < properties.length(); ++i) {
+            Definitions::Property& p = read[std::size_t(i)];
+            p.name = QString::fromStdWString(properties[i].propertyName());
+            p.type = properties[i].propertyType();
+            NcDbEvalVariantArray allowed;
+            p.listed = properties[i].getAllowedValues(allowed) == Nc::eOk;
+            for (int k = 0; p.listed && k < allowed.length(); ++k)
+                p.allowed.emplace_back(allowed[k], resbufValueText(&allowed[k]));
+        }
+        known = m_definitions->byDefinition.insert(dyn.dynamicBlockTableRecord().handle(), std::move(read));
+    }
     for (int i = 0; i < properties.length(); ++i) {
         NcDbDynBlockReferenceProperty& property = properties[i];
-        const QString name = QString::fromStdWString(property.propertyName());
-        const auto text = record.dynProperties.constFind(name);
+        const Definitions::Property& p = (*known)[std::size_t(i)];
+        const auto text = record.dynProperties.constFind(p.name);
         if (text == record.dynProperties.constEnd())
             continue;
-        const NcDbEvalVariant value = typedValue(property.propertyType(), *text);
+        const NcDbEvalVariant value = typedValue(p.type, *text);
         if (!value.isNull())
             property.setValue(value);
-        if (!record.allowedValues.contains(name))
+        if (!record.allowedValues.contains(p.name) || !p.listed)
             continue;
-        NcDbEvalVariantArray allowed;
-        if (property.getAllowedValues(allowed) != Nc::eOk)
-            continue;
-        for (int k = 0; k < allowed.length(); ++k)
-            if (resbufValueText(&allowed[k]) == *text)
-                property.setValue(allowed[k]);
+        for (const auto& [allowed, allowedText] : p.allowed)
+            if (allowedText == *text)
+                property.setValue(allowed);
     }
 }
 

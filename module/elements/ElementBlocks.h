@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class ElementRecord;
 
 // Element block references in the working drawing: an element is one
@@ -21,6 +23,23 @@ bool insertElementBlock(ElementRecord& record);
 // Inserts the blocks of one run (a synchronisation drawing thousands of marks) as insertElementBlock
 // does, with the element layers made sure of and each definition looked up once for the run rather
 // than for every block. Valid while the drawing's layers and block definitions stay as they are.
+// Writes records' dynamic-property values into references as writeDynamicProperties does, with
+// each definition's property names, types and fixed lists read once rather than for every
+// reference. Valid while the drawing's block definitions stay as they are.
+class DynamicPropertyWriter
+{
+public:
+    DynamicPropertyWriter();
+    ~DynamicPropertyWriter();
+    DynamicPropertyWriter(const DynamicPropertyWriter&) = delete;
+    DynamicPropertyWriter& operator=(const DynamicPropertyWriter&) = delete;
+    void write(const NcDbObjectId& referenceId, const ElementRecord& record);
+
+private:
+    struct Definitions;
+    std::unique_ptr<Definitions> m_definitions;
+};
+
 class ElementBlockInserter
 {
 public:
@@ -29,6 +48,7 @@ public:
 private:
     bool m_layersEnsured = false;
     QHash<QString, NcDbObjectId> m_definitions;
+    DynamicPropertyWriter m_properties;
 };
 // Writes the record into an existing reference: point, colour, layer, the
 // texts of the attributes it has tags for, scale, rotation and dynamic

@@ -129,13 +129,17 @@ QString ElementRecord::dynPropsText() const
 
 bool ElementRecord::parseDynProps(const QString& text)
 {
-    const QStringList parts = text.split(QLatin1Char('|'));
-    for (const QString& part : parts) {
-        const QStringList pieces = part.split(QLatin1Char(':'));
-        // A part without ":" names no value (the empty text is one); it is passed over.
-        if (pieces.size() < 2)
+    // Read in place: a position's rows are parsed by the hundred thousand.
+    const QVector<QStringRef> parts = text.splitRef(QLatin1Char('|'));
+    for (const QStringRef& part : parts) {
+        // A part without ":" names no value (the empty text is one); it is passed over. What
+        // follows a second ":" is no part of the value.
+        const int colon = part.indexOf(QLatin1Char(':'));
+        if (colon < 0)
             continue;
-        if (!setDynProperty(pieces.at(0), pieces.at(1)))
+        const QStringRef rest = part.mid(colon + 1);
+        const int end = rest.indexOf(QLatin1Char(':'));
+        if (!setDynProperty(part.left(colon).toString(), (end < 0 ? rest : rest.left(end)).toString()))
             return false;
     }
     return true;

@@ -135,6 +135,7 @@ qint64 syncElementsToDrawing(const ElementSyncKind& kind, const QString& query, 
     const ElementBlockIndex blocks(kind.blockDefs, elementIdTag);
     RecordFactory records;
     ElementBlockInserter inserter;
+    const ErrorCircleRun circles;
     const int extra = kind.tsgColumns ? 1 : 0;
     for (int row = 0; row < r.rows(); ++row) {
         const int id = r.toInt(row, 0, 0);

@@ -12,9 +12,14 @@ namespace {
 
 NcDbDatabase* workingDb() { return ncdbHostApplicationServices()->workingDatabase(); }
 
+int g_circleRuns = 0;            // ErrorCircleRun objects alive
+bool g_unlockedForRun = false;   // unlocked by a circle of the current run, and not locked since
+
 // Locks or unlocks the error layer; false when its record cannot be opened.
 bool setErrorLayerLocked(bool locked)
 {
+    if (locked)
+        g_unlockedForRun = false;
     NcDbDatabase* db = workingDb();
     NcDbLayerTable* table = nullptr;
     if (!db || db->getLayerTable(table, NcDb::kForRead) != Nc::eOk)
@@ -50,15 +55,27 @@ void ensureErrorSyncLayer()
     ensureLayer(QString::fromWCharArray(kErrorSyncLayer), 1);
 }
 
+ErrorCircleRun::ErrorCircleRun() { ++g_circleRuns; }
+
+ErrorCircleRun::~ErrorCircleRun()
+{
+    if (--g_circleRuns == 0 && g_unlockedForRun)
+        setErrorLayerLocked(true);
+}
+
 void markErrorCircle(const NcGePoint3d& point, double radius)
 {
-    ensureErrorSyncLayer();
-    if (!setErrorLayerLocked(false))
-        return;
+    if (!g_unlockedForRun) {
+        ensureErrorSyncLayer();
+        if (!setErrorLayerLocked(false))
+            return;
+        g_unlockedForRun = g_circleRuns > 0;
+    }
     auto* circle = new NcDbCircle(point, NcGeVector3d(0, 0, 1), radius);
     putOnErrorLayer(circle);
     appendMark(circle);
-    setErrorLayerLocked(true);
+    if (!g_unlockedForRun)
+        setErrorLayerLocked(true);
 }
 
 void markErrorCross(const NcGePoint3d& point, double size)

@@ -16,6 +16,18 @@ extern const wchar_t* const kErrorSyncLayer;
 void ensureErrorSyncLayer();
 // A circle with normal (0, 0, 1) centred on the point.
 void markErrorCircle(const NcGePoint3d& point, double radius);
+
+// While one lives, the circles drawn leave the error layer unlocked until it ends: a run that
+// draws a circle for each of thousands of elements unlocks and locks the layer once, not once a
+// circle. Runs nest; the outermost one locks the layer again.
+class ErrorCircleRun
+{
+public:
+    ErrorCircleRun();
+    ~ErrorCircleRun();
+    ErrorCircleRun(const ErrorCircleRun&) = delete;
+    ErrorCircleRun& operator=(const ErrorCircleRun&) = delete;
+};
 // Two lines at elevation 0 through (x, y), half-width sqrt(size): the rising
 // one first, then the falling one.
 void markErrorCross(const NcGePoint3d& point, double size);

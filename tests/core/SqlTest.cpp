@@ -5,6 +5,9 @@
 
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <cstring>
+
 // Texts from outside reach the server as data, whatever they contain.
 TEST(Sql, LiteralsAndIdentifiersRoundTrip)
 {
@@ -47,6 +50,36 @@ TEST(Sql, ParametersTextNullAndBinary)
     const sql::Result bad = sql::exec(db.conn(), "SELECT * FROM no_such_table");
     EXPECT_FALSE(bad.ok());
     EXPECT_TRUE(bad.error().contains("no_such_table"));
+}
+
+// Numbers are read from the server's text of them: every value the text reading took gives the same
+// number, and what it refused gives the fallback.
+TEST(Sql, NumbersReadAsTheirTextReads)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    const QStringList expressions = {
+        "0", "-0", "42", "-2147483648", "2147483647", "2147483648", "007", "' 5'", "'+5'", "'5 '", "'1e3'", "'0x10'",
+        "''", "'-'", "NULL", "0.1::float8", "(-0.0)::float8", "1e300::float8", "1e-310::float8", "'NaN'::float8",
+        "'Infinity'::float8", "'-Infinity'::float8", "123456.789::numeric", "1234567890123456789.25::numeric",
+        "(1::float8 / 3)", "'.5'", "'5.'", "'1e'", "'1e+'", "'--1'", "'1-'", "'1.2.3'", "'١٢'"};
+    QString select = "SELECT ";
+    for (int i = 0; i < expressions.size(); ++i)
+        select += (i ? ", (" : "(") + expressions[i] + ")::text";
+    const sql::Result r = sql::exec(db.conn(), select);
+    ASSERT_TRUE(r.tuplesOk()) << r.error().toStdString();
+    for (int i = 0; i < expressions.size(); ++i) {
+        SCOPED_TRACE(expressions[i].toStdString() + " -> " + r.text(0, i).toStdString());
+        bool intOk = false, realOk = false;
+        const int asInt = r.text(0, i).toInt(&intOk);
+        const double asReal = r.text(0, i).toDouble(&realOk);
+        EXPECT_EQ(r.toInt(0, i, -7), intOk ? asInt : -7);
+        const double got = r.toDouble(0, i, -7.5), expected = realOk ? asReal : -7.5;
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(got));
+        else
+            EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << got << " " << expected;
+    }
 }
 
 TEST(Sql, ServerFieldTakesAddressesAndHostNames)

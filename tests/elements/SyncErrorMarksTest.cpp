@@ -88,6 +88,37 @@ TEST(SyncErrorMarks, LayerIsMadeRedAndUnlockedThenLockedAfterEveryMark)
     EXPECT_EQ(marks[1].radius, 9);
 }
 
+// Within a run the layer stays open for the run's circles, crosses drawn among them lock it and
+// the next circle opens it again, and the layer is locked once the outermost run ends.
+TEST(SyncErrorMarks, RunOfCirclesLocksTheLayerWhenItEnds)
+{
+    WorkingDrawing drawing;
+    {
+        const ErrorCircleRun run;
+        markErrorCircle(NcGePoint3d(1, 1, 0), 10);
+        {
+            const ErrorCircleRun inner;
+            markErrorCircle(NcGePoint3d(2, 2, 0), 9);
+        }
+        EXPECT_FALSE(errorLayer(drawing.db()).locked) << "the outer run goes on";
+        markErrorCross(NcGePoint3d(3, 3, 0), 5);
+        EXPECT_TRUE(errorLayer(drawing.db()).locked);
+        markErrorCircle(NcGePoint3d(4, 4, 0), 10);
+    }
+    EXPECT_TRUE(errorLayer(drawing.db()).locked);
+    const std::vector<Mark> marks = errorMarks(drawing.db());
+    ASSERT_EQ(marks.size(), 5u);
+    EXPECT_EQ(marks[0].radius, 10);
+    EXPECT_EQ(marks[1].radius, 9);
+    EXPECT_EQ(marks[2].kind, "line");
+    EXPECT_EQ(marks[3].kind, "line");
+    EXPECT_TRUE(near(marks[4].a, 4, 4, 0));
+    // Without a run every circle leaves the layer locked, as before.
+    markErrorCircle(NcGePoint3d(5, 5, 0), 10);
+    EXPECT_TRUE(errorLayer(drawing.db()).locked);
+    EXPECT_EQ(errorMarks(drawing.db()).size(), 6u);
+}
+
 TEST(SyncErrorMarks, CrossHasHalfWidthOfTheSquareRootAtElevationZero)
 {
     WorkingDrawing drawing;

@@ -91,3 +91,58 @@ TEST(DrawingFileState, FileChangedOnDiskIsNotOverwritten)
     EXPECT_EQ(db.saveAs(other.toStdWString().c_str()), Nc::eOk);
     EXPECT_EQ(db.save(), Nc::eOk);
 }
+
+// A drawing of several megabytes is read and digested a piece at a time: the digest still covers
+// every byte of the file, so its own save goes through and a change anywhere (in a later piece,
+// or after the end of the drawing) is seen.
+TEST(DrawingFileState, LargeFileDigestCoversEveryByte)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("large.dxf");
+    {
+        NcDbDatabase made;
+        NcDbBlockTableRecord* ms = nullptr;
+        ASSERT_EQ(ncdbOpenNcDbObject(ms, made.modelSpaceId(), NcDb::kForWrite), Nc::eOk);
+        for (int i = 0; i < 30000; ++i) {
+            auto* text = new NcDbText(NcGePoint3d(i * 2.5, i * 0.5, 0), std::to_wstring(i).c_str(), 0.6);
+            ms->appendNcDbEntity(text);
+            text->close();
+        }
+        ms->close();
+        ASSERT_EQ(made.saveAs(path.toStdWString().c_str()), Nc::eOk);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    file.close();
+    ASSERT_GT(saved.size(), 3 << 20) << "the file spans several pieces of the reader";
+
+    struct Case {
+        const char* what;
+        qsizetype changedAt;   // -1: unchanged; past the end: a byte appended
+        bool refused;
+    };
+    const Case cases[] = {{"unchanged", -1, false},
+                          {"a byte in the third megabyte", (2 << 20) + 12345, true},
+                          {"a byte after the end of the drawing", saved.size(), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(saved);
+        file.close();
+        NcDbDatabase db(false, true);
+        ASSERT_EQ(db.readDwgFile(path.toStdWString().c_str()), Nc::eOk);
+        if (c.changedAt >= 0) {
+            QByteArray theirs = saved;
+            if (c.changedAt < theirs.size())
+                theirs[int(c.changedAt)] = theirs[int(c.changedAt)] == '7' ? '8' : '7';
+            else
+                theirs.append('\n');
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(theirs);
+            file.close();
+        }
+        EXPECT_EQ(db.saveAs(path.toStdWString().c_str()), c.refused ? Nc::eFileAccessErr : Nc::eOk)
+            << QString::fromStdWString(db.lastFileError()).toStdString();
+    }
+}

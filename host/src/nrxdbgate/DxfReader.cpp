@@ -18,12 +18,21 @@
 #include <QTextCodec>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
-#include <string_view>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <set>
+#include <string_view>
+#include <thread>
 #include <unordered_map>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -48,15 +57,87 @@ std::string_view trimmed(std::string_view s)
     return s;
 }
 
+// The first line end in [p, end), or null. Most lines are a few bytes long: they are looked through
+// sixteen bytes at a time here, where a call of memchr would cost more than the looking.
+const char* findNewline(const char* p, const char* end)
+{
+#ifdef __SSE2__
+    const __m128i newline = _mm_set1_epi8('\n');
+    for (int k = 0; k < 4 && end - p >= 16; ++k, p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, newline))))
+            return p + __builtin_ctz(mask);
+    }
+#endif
+    return static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+}
+
 [[noreturn]] void fail(int line, const QString& what)
 {
     throw DxfError{(QStringLiteral("line %1: ").arg(line) + what).toStdWString()};
 }
 
+// Hashes the pieces of a file on a thread of its own, in the order given, while the reader parses
+// them: the digest costs the reader no time of its own. The pieces are shared, never written again
+// while queued (PairStream only reuses a piece nobody else holds).
+class BackgroundDigest {
+public:
+    explicit BackgroundDigest(QCryptographicHash& digest) : m_digest(digest), m_thread([this] { run(); }) {}
+    ~BackgroundDigest() { finish(); }
+    BackgroundDigest(const BackgroundDigest&) = delete;
+    BackgroundDigest& operator=(const BackgroundDigest&) = delete;
+
+    void add(const QByteArray& piece, int from)
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_queue.emplace_back(piece, from);
+        }
+        m_wake.notify_one();
+    }
+
+    // Returns once every piece given is in the digest.
+    void finish()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_closed = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        while (true) {
+            m_wake.wait(lock, [this] { return m_closed || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;
+            const auto [piece, from] = std::move(m_queue.front());
+            m_queue.pop_front();
+            lock.unlock();
+            m_digest.addData(piece.constData() + from, piece.size() - from);
+            lock.lock();
+        }
+    }
+
+    QCryptographicHash& m_digest;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<std::pair<QByteArray, int>> m_queue;
+    bool m_closed = false;
+    std::thread m_thread;   // last: it starts once the members it uses are made
+};
+
 // Pulls group code / value pairs out of the text, one ahead: out of a text in memory, or out of a
 // device piece by piece, so that a large file is never held whole. The values point into the
-// pieces; a piece read past stays until the second release() after it (see Reader::readRecord).
-// The bytes read from a device go into the digest as they come.
+// pieces; a piece read past stays until the second release() after it (see Reader::readRecord),
+// and is then read into again. The bytes read from a device go into the digest as they come: the
+// first piece here, the rest on a thread of their own once the file proves larger than a piece.
 class PairStream {
 public:
     explicit PairStream(const QByteArray& bytes) : m_data(bytes.constData()), m_size(std::size_t(bytes.size()))
@@ -71,8 +152,18 @@ public:
 
     void release()
     {
+        for (QByteArray& piece : m_retiredEarlier)
+            if (m_spare.size() < 2)
+                m_spare.push_back(std::move(piece));
         m_retiredEarlier.clear();
         m_retiredEarlier.swap(m_retired);
+    }
+
+    // Every byte read is in the digest.
+    void finishDigest()
+    {
+        if (m_background)
+            m_background->finish();
     }
 
     bool atEnd() const { return !m_hasNext; }
@@ -100,6 +191,24 @@ private:
         advance();
     }
 
+    // A piece to read into, holding `size` bytes: one retired earlier when nobody holds it still
+    // (its pages are the process's already, where a new one costs a page fault per page).
+    QByteArray freshPiece(int size)
+    {
+        while (!m_spare.empty()) {
+            QByteArray piece = std::move(m_spare.back());
+            m_spare.pop_back();
+            if (piece.isDetached() && piece.capacity() >= size) {
+                piece.resize(size);
+                return piece;
+            }
+        }
+        QByteArray piece;
+        piece.reserve(std::max(size, kPiece + 4096));
+        piece.resize(size);
+        return piece;
+    }
+
     // The next piece of the device, read straight after the unread rest of the current one (the
     // start of a line, copied); false at the end.
     bool refill()
@@ -107,7 +216,7 @@ private:
         if (!m_device)
             return false;
         const std::size_t rest = m_size - m_pos;
-        QByteArray next(int(rest + kPiece), Qt::Uninitialized);
+        QByteArray next = freshPiece(int(rest + kPiece));
         if (rest)
             std::memcpy(next.data(), m_data + m_pos, rest);
         const qint64 got = m_device->read(next.data() + rest, kPiece);
@@ -116,9 +225,16 @@ private:
                 fail(m_line, QStringLiteral("cannot read the file: %1").arg(m_device->errorString()));
             return false;
         }
-        if (m_digest)
-            m_digest->addData(next.constData() + rest, int(got));
         next.resize(int(rest + std::size_t(got)));
+        if (m_digest) {
+            if (m_piece.isEmpty())
+                m_digest->addData(next.constData() + rest, int(got));
+            else {
+                if (!m_background)
+                    m_background = std::make_unique<BackgroundDigest>(*m_digest);
+                m_background->add(next, int(rest));
+            }
+        }
         if (!m_piece.isEmpty())
             m_retired.push_back(std::move(m_piece));
         m_piece = std::move(next);
@@ -136,7 +252,7 @@ private:
         while (true) {
             if (exhausted())
                 return false;
-            nl = std::memchr(m_data + m_pos, '\n', m_size - m_pos);
+            nl = findNewline(m_data + m_pos, m_data + m_size);
             if (nl || !refill())   // a line that goes on in the next piece is read whole
                 break;
         }
@@ -152,23 +268,50 @@ private:
         return true;
     }
 
+    // A group code line as writers write it (blanks, digits, the line's end) read in place; false,
+    // having read nothing, for anything else, which the general path reads.
+    bool quickCode(int& code)
+    {
+        const char* p = m_data + m_pos;
+        const char* end = m_data + m_size;
+        while (p != end && *p == ' ')
+            ++p;
+        int value = 0, digits = 0;
+        while (p != end && unsigned(*p - '0') < 10 && digits < 5) {
+            value = value * 10 + (*p - '0');
+            ++p;
+            ++digits;
+        }
+        while (p != end && *p == '\r')
+            ++p;
+        if (digits == 0 || digits == 5 || p == end || *p != '\n' || value > 1071)
+            return false;
+        m_pos = std::size_t(p + 1 - m_data);
+        ++m_line;
+        code = value;
+        return true;
+    }
+
     void advance()
     {
-        std::string_view codeLine, valueLine;
-        if (!readLine(codeLine)) {
-            m_hasNext = false;
-            return;
-        }
-        const std::string_view c = trimmed(codeLine);
-        if (c.empty() && exhausted()) {   // a final empty line
-            m_hasNext = false;
-            return;
-        }
         int code = 0;
-        auto res = std::from_chars(c.data(), c.data() + c.size(), code);
-        if (c.empty() || res.ec != std::errc() || res.ptr != c.data() + c.size() || code < -5 || code > 1071)
-            fail(m_line, QStringLiteral("bad group code \"%1\"").arg(QString::fromUtf8(c.data(), int(std::min<std::size_t>(c.size(), 40)))));
+        if (!quickCode(code)) {
+            std::string_view codeLine;
+            if (!readLine(codeLine)) {
+                m_hasNext = false;
+                return;
+            }
+            const std::string_view c = trimmed(codeLine);
+            if (c.empty() && exhausted()) {   // a final empty line
+                m_hasNext = false;
+                return;
+            }
+            auto res = std::from_chars(c.data(), c.data() + c.size(), code);
+            if (c.empty() || res.ec != std::errc() || res.ptr != c.data() + c.size() || code < -5 || code > 1071)
+                fail(m_line, QStringLiteral("bad group code \"%1\"").arg(QString::fromUtf8(c.data(), int(std::min<std::size_t>(c.size(), 40)))));
+        }
         const int line = m_line;
+        std::string_view valueLine;
         if (!readLine(valueLine))
             fail(line, QStringLiteral("unexpected end of file after group code %1").arg(code));
         m_next = Pair{code, valueLine, line};
@@ -181,16 +324,56 @@ private:
     QIODevice* m_device = nullptr;
     QCryptographicHash* m_digest = nullptr;
     QByteArray m_piece;
-    std::vector<QByteArray> m_retired, m_retiredEarlier;
+    std::vector<QByteArray> m_retired, m_retiredEarlier, m_spare;
     int m_line = 0;
     Pair m_next;
     bool m_hasNext = false;
+    std::unique_ptr<BackgroundDigest> m_background;   // last: finishes before the pieces go
 };
+
+// A plain decimal ("1165.0", "-0.75") of at most 15 digits, as writers write coordinates: its
+// digits and the power of ten are exact doubles, so one division gives the correctly rounded
+// value, the one from_chars gives. False for anything else.
+bool quickReal(std::string_view s, double& out)
+{
+    static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = s.data();
+    const char* end = p + s.size();
+    const bool negative = p != end && *p == '-';
+    if (negative)
+        ++p;
+    std::uint64_t digits = 0;
+    int count = 0, fraction = 0;
+    const char* first = p;
+    while (p != end && unsigned(*p - '0') < 10) {
+        digits = digits * 10 + unsigned(*p - '0');
+        ++p;
+        ++count;
+    }
+    if (p == first || count > 15)
+        return false;
+    if (p != end && *p == '.') {
+        ++p;
+        while (p != end && unsigned(*p - '0') < 10 && count < 15) {
+            digits = digits * 10 + unsigned(*p - '0');
+            ++p;
+            ++count;
+            ++fraction;
+        }
+    }
+    if (p != end)
+        return false;
+    const double v = double(digits) / kTens[fraction];
+    out = negative ? -v : v;
+    return true;
+}
 
 double toReal(const Pair& p)
 {
     const std::string_view s = trimmed(p.value);
     double v = 0;
+    if (quickReal(s, v))
+        return v;
     auto res = std::from_chars(s.data(), s.data() + s.size(), v);
     if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(v))
         fail(p.line, QStringLiteral("bad number for group code %1").arg(p.code));
@@ -229,13 +412,40 @@ struct Record {
     std::vector<Pair> pairs;
     std::size_t xdataStart = 0;   // index of the first 1001 pair, pairs.size() when none
 
+    // The first pair of a code before the extended data, found in constant time: an entity asks
+    // for some twenty codes.
     const Pair* find(int code) const
     {
-        for (std::size_t i = 0; i < xdataStart; ++i)
-            if (pairs[i].code == code)
-                return &pairs[i];
-        return nullptr;
+        if (code < kLowestCode || code > kHighestCode)
+            return nullptr;
+        const std::size_t k = std::size_t(code - kLowestCode);
+        return m_stamp[k] == m_generation ? &pairs[m_first[k]] : nullptr;
     }
+
+    // Takes the pairs read since the type.
+    void index()
+    {
+        ++m_generation;
+        xdataStart = pairs.size();
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            const int code = pairs[i].code;
+            if (code == 1001) {
+                xdataStart = i;
+                break;
+            }
+            const std::size_t k = std::size_t(code - kLowestCode);
+            if (m_stamp[k] != m_generation) {
+                m_stamp[k] = m_generation;
+                m_first[k] = std::uint32_t(i);
+            }
+        }
+    }
+
+    static constexpr int kLowestCode = -5, kHighestCode = 1071;   // as PairStream accepts them
+
+private:
+    std::uint32_t m_generation = 0;
+    std::array<std::uint32_t, kHighestCode - kLowestCode + 1> m_stamp{}, m_first{};
 };
 
 struct XItem {
@@ -285,6 +495,7 @@ public:
                 skipSection();
         }
         finish();
+        m_in.finishDigest();
     }
 
 private:
@@ -296,13 +507,19 @@ private:
     T* make(Args&&... args)
     {
         T* o = new T(std::forward<Args>(args)...);
-        m_loose.insert(o);
+        m_loose.push_back(o);
         return o;
     }
-    void adopted(NcDbObject* o) { m_loose.erase(o); }
+    // Most objects are taken right after they are made: looked for from the newest.
+    void adopted(NcDbObject* o)
+    {
+        const auto it = std::find(m_loose.rbegin(), m_loose.rend(), o);
+        if (it != m_loose.rend())
+            m_loose.erase(std::next(it).base());
+    }
     void discard(NcDbObject* o)
     {
-        m_loose.erase(o);
+        adopted(o);
         delete o;
     }
 
@@ -313,6 +530,7 @@ private:
     static bool plainUtf8(std::string_view bytes, std::wstring& out)
     {
         out.clear();
+        out.reserve(bytes.size());
         const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
         const auto* end = p + bytes.size();
         while (p != end) {
@@ -320,7 +538,7 @@ private:
             if (b < 0x80) {
                 if (b == '\\')
                     return false;
-                out += wchar_t(b);
+                out.push_back(wchar_t(b));
                 ++p;
             } else if (b >= 0xC2 && b < 0xE0 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
                 out += wchar_t(((b & 0x1F) << 6) | (p[1] & 0x3F));
@@ -340,9 +558,15 @@ private:
 
     std::wstring text(const Pair& p) const
     {
-        std::wstring plain;
-        if (!m_codec && plainUtf8(p.value, plain))
-            return plain;
+        std::wstring out;
+        decode(p, out);
+        return out;
+    }
+
+    void decode(const Pair& p, std::wstring& out) const
+    {
+        if (!m_codec && plainUtf8(p.value, out))
+            return;
         QString s = m_codec ? m_codec->toUnicode(p.value.data(), int(p.value.size()))
                             : QString::fromUtf8(p.value.data(), int(p.value.size()));
         // "\U+XXXX" escapes of characters outside the code page.
@@ -357,7 +581,18 @@ private:
                 at = s.indexOf(QLatin1String("\\U+"), at + 3);
             }
         }
-        return s.toStdWString();
+        out = s.toStdWString();
+    }
+
+    // The text of a code (or the fallback) in a buffer of the reader's, good until the next call:
+    // for texts the object copies, so that the reading itself allocates nothing.
+    const wchar_t* scratch(const Record& r, int code, const wchar_t* fallback = L"")
+    {
+        const Pair* p = r.find(code);
+        if (!p)
+            return fallback;
+        decode(*p, m_scratch);
+        return m_scratch.c_str();
     }
 
     // ------------------------------------------------------------ records
@@ -373,12 +608,7 @@ private:
         r.pairs.clear();
         while (m_in.peek().code != 0)
             r.pairs.push_back(m_in.take());
-        r.xdataStart = r.pairs.size();
-        for (std::size_t i = 0; i < r.pairs.size(); ++i)
-            if (r.pairs[i].code == 1001) {
-                r.xdataStart = i;
-                break;
-            }
+        r.index();
         return true;
     }
 
@@ -512,6 +742,8 @@ private:
     // reactors): they point at objects kept as read, and are written back with the record.
     void keepGroups(const Record& r, NcDbObjectId id)
     {
+        if (!r.find(102))   // no group opens
+            return;
         std::vector<NcDbForeignPair> kept, group;
         for (std::size_t i = 0; i < r.xdataStart; ++i) {
             const Pair& p = r.pairs[i];
@@ -808,14 +1040,14 @@ private:
             if (name == "$ACADVER" && first(1)) {
                 m_version = std::string(trimmed(first(1)->value));
                 if (m_version >= "AC1021")
-                    m_codec = nullptr;
+                    setCodec(nullptr);
             } else if (name == "$DWGCODEPAGE" && first(3)) {
                 const std::string page(trimmed(first(3)->value));
                 if (m_version < "AC1021") {
                     QByteArray codecName = "Windows-1252";
                     if (page.rfind("ANSI_", 0) == 0)
                         codecName = QByteArray("Windows-") + QByteArray::fromStdString(page.substr(5));
-                    m_codec = QTextCodec::codecForName(codecName);
+                    setCodec(QTextCodec::codecForName(codecName));
                 }
             } else if (name == "$CLAYER" && first(8)) {
                 m_clayer = text(*first(8));
@@ -847,6 +1079,14 @@ private:
                 else if (name == "$CADHOST_COMMENTS") info.setComments(v.c_str());
             }
         }
+    }
+
+    // Names already decoded are decoded anew after a change of code page.
+    void setCodec(QTextCodec* codec)
+    {
+        m_codec = codec;
+        m_lastLayer = NcDbObjectId();
+        m_lastInserted = nullptr;
     }
 
     void skipSection()
@@ -999,9 +1239,18 @@ private:
     // Layer, colour, line type and visibility; then the entity joins its block.
     void commonProperties(const Record& r, NcDbEntity* ent)
     {
-        const std::wstring layer = str(r, 8, L"0");
-        ensureLayer(layer.empty() ? std::wstring(L"0") : layer);
-        ent->setLayer(layer.empty() ? L"0" : layer.c_str(), false, true);
+        // Entities come in runs on one layer: its name is decoded and looked up once a run.
+        const Pair* layerPair = r.find(8);
+        const std::string_view layerBytes = layerPair ? layerPair->value : std::string_view("0");
+        if (m_lastLayer.isNull() || layerBytes != m_lastLayerBytes) {
+            std::wstring layer = layerPair ? text(*layerPair) : std::wstring(L"0");
+            if (layer.empty())
+                layer = L"0";
+            ensureLayer(layer);
+            table<NcDbLayerTable>(m_db.layerTableId())->getAt(layer.c_str(), m_lastLayer);
+            m_lastLayerBytes.assign(layerBytes.data(), layerBytes.size());
+        }
+        ent->setLayer(m_lastLayer, false, true);
         if (const Pair* c = r.find(62)) {
             const long long index = toInt(*c);
             if (index >= 0 && index <= 256)
@@ -1121,12 +1370,12 @@ private:
         t->setAlignmentPoint(r.find(11) ? ocsToWorld(n, point(r, 11)) : t->position());
         const double h = real(r, 40, 2.5);
         t->setHeight(h > 0 ? h : 2.5);
-        t->NcDbText::setTextString(str(r, 1).c_str());
+        t->NcDbText::setTextString(scratch(r, 1));
         t->setRotation(real(r, 50) * kDegToRad);
         const double wf = real(r, 41, 1);
         t->setWidthFactor(wf > 0 ? wf : 1);
         t->setOblique(real(r, 51) * kDegToRad);
-        t->setTextStyleName(str(r, 7, L"Standard").c_str());
+        t->setTextStyleName(scratch(r, 7, L"Standard"));
         t->setHorizontalMode(NcDb::TextHorzMode(std::clamp<long long>(integer(r, 72), 0, 5)));
     }
 
@@ -1145,7 +1394,7 @@ private:
         QString q = QString::fromStdWString(contents);
         q.replace(QLatin1String("\\P"), QLatin1String("\n"));
         m->setContents(q.toStdWString().c_str());
-        m->setTextStyleName(str(r, 7, L"Standard").c_str());
+        m->setTextStyleName(scratch(r, 7, L"Standard"));
         m->setNormal(vector(r, 210, NcGeVector3d::kZAxis));
         m->setRotation(real(r, 50));
         const long long fill = integer(r, 90);
@@ -1218,10 +1467,17 @@ private:
 
     void insert(Record& r, NcDbBlockTableRecord* owner)
     {
-        const std::wstring name = str(r, 2);
-        NcDbBlockTableRecord* btr = blockNamed(name);
-        if (!btr)
-            fail(r.line, QStringLiteral("insert of a missing block \"%1\"").arg(QString::fromStdWString(name)));
+        // Inserts come in runs of one block: its name is decoded and looked up once a run.
+        const Pair* namePair = r.find(2);
+        const std::string_view nameBytes = namePair ? namePair->value : std::string_view();
+        if (!m_lastInserted || nameBytes != m_lastInsertedBytes) {
+            const std::wstring name = namePair ? text(*namePair) : std::wstring();
+            m_lastInserted = blockNamed(name);
+            if (!m_lastInserted)
+                fail(r.line, QStringLiteral("insert of a missing block \"%1\"").arg(QString::fromStdWString(name)));
+            m_lastInsertedBytes.assign(nameBytes.data(), nameBytes.size());
+        }
+        NcDbBlockTableRecord* btr = m_lastInserted;
         const NcGeVector3d n = vector(r, 210, NcGeVector3d::kZAxis);
         auto* ref = make<NcDbBlockReference>(ocsToWorld(n, point(r, 10)), btr->objectId());
         ref->setNormal(n);
@@ -1755,6 +2011,12 @@ private:
     PairStream m_in;
     NcDbDatabase& m_db;
     QTextCodec* m_codec = nullptr;
+    // The layer and the block of the entity read last, by the bytes of their names.
+    NcDbObjectId m_lastLayer;
+    std::string m_lastLayerBytes;
+    NcDbBlockTableRecord* m_lastInserted = nullptr;
+    std::string m_lastInsertedBytes;
+    std::wstring m_scratch;
     std::string m_version = "AC1021";
     std::wstring m_clayer = L"0";
     NcGePoint3d m_ucsOrigin;
@@ -1767,7 +2029,7 @@ private:
     std::vector<std::pair<NcDbViewport*, std::int64_t>> m_viewportClips;
     std::vector<std::pair<NcDbViewportTableRecord*, std::int64_t>> m_viewportUcs;
     std::unordered_map<const NcDbBlockTableRecord*, bool> m_blocksSeen;
-    std::set<NcDbObject*> m_loose;
+    std::vector<NcDbObject*> m_loose;   // made, not yet taken by the drawing
     std::vector<NcDbObject*> m_foreign;   // kept as read, in reading order
     std::vector<NcDbForeignRecord> m_classes;
     std::int64_t m_rootHandle = 0;

@@ -285,6 +285,10 @@ Nc::ErrorStatus NcDbObject::setXData(const resbuf* xdata)
 {
     // Replaces the items of each application named in the list.
     std::vector<XDataItem> incoming;
+    std::size_t count = 0;
+    for (const resbuf* rb = xdata; rb; rb = rb->rbnext)
+        ++count;
+    incoming.reserve(count);
     for (const resbuf* rb = xdata; rb; rb = rb->rbnext) {
         XDataItem item;
         item.code = rb->restype;
@@ -302,17 +306,18 @@ Nc::ErrorStatus NcDbObject::setXData(const resbuf* xdata)
             item.integer = rb->resval.rint;
         else if (item.code == 1071)
             item.integer = rb->resval.rlong;
-        incoming.push_back(item);
+        incoming.push_back(std::move(item));
     }
-    std::vector<std::wstring> apps;
-    for (const XDataItem& i : incoming)
-        if (i.code == 1001)
-            apps.push_back(i.text);
+    auto named = [&incoming](const std::wstring& app) {
+        return std::any_of(incoming.begin(), incoming.end(),
+                           [&app](const XDataItem& i) { return i.code == 1001 && i.text == app; });
+    };
     std::vector<XDataItem> kept;
+    kept.reserve(xDataItems().size() + incoming.size());
     bool drop = false;
     for (const XDataItem& i : xDataItems()) {
         if (i.code == 1001)
-            drop = std::find(apps.begin(), apps.end(), i.text) != apps.end();
+            drop = named(i.text);
         if (!drop)
             kept.push_back(i);
     }
@@ -320,7 +325,7 @@ Nc::ErrorStatus NcDbObject::setXData(const resbuf* xdata)
     for (std::size_t k = 0; k < incoming.size(); ++k) {
         if (incoming[k].code == 1001 && (k + 1 == incoming.size() || incoming[k + 1].code == 1001))
             continue;
-        kept.push_back(incoming[k]);
+        kept.push_back(std::move(incoming[k]));
     }
     setXDataItems(std::move(kept));
     return Nc::eOk;

@@ -88,7 +88,11 @@ Nc::ErrorStatus NcDbSymbolTableRecord::setName(const wchar_t* name)
 
 NcDbObjectId NcDbSymbolTable::lookup(const wchar_t* name, bool getErased) const
 {
-    const std::wstring key = upper(name);
+    // Names are looked up for nearly every entity opened for writing: the key's room is kept.
+    thread_local std::wstring key;
+    key.assign(name ? name : L"");
+    for (wchar_t& c : key)
+        c = wchar_t(std::towupper(c));
     auto it = m_byName.find(key);
     if (it != m_byName.end())
         return it->second;
