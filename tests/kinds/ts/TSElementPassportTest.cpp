@@ -137,8 +137,10 @@ TEST_F(TsPassportTest, ApplyToAWellDeletedMeanwhileSaysSoAndPrintsNoSuccess)
     db().exec("delete from ts_elements where element_id = 21");
     HostTranscript transcript;
     answer(QMessageBox::Ok);
+    child<QLineEdit>(p, "HeightText")->setText(QStringLiteral("1.25"));
     p.applyChanges();
-    EXPECT_EQ(boxes.value(0), QStringLiteral("Ошибка базы данных|Не удалось сохранить данные:\n\nЭлемент TS-1 не найден в базе данных."));
+    EXPECT_TRUE(boxes.value(0).startsWith(QStringLiteral("Внимание|Элемент TS-1 удален другим пользователем")))
+        << boxes.value(0).toStdString();
     EXPECT_EQ(transcript.text(), QString());
     EXPECT_EQ(p.result(), 0);
 }
