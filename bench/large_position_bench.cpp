@@ -3,7 +3,9 @@
 // the store of the drawing ("Чертеж"), the element list, the deformation map and the deformation
 // report. Each command runs in a host of its own after the same set-up lines; its time and peak
 // memory are those of that run less those of the set-up alone (wall seconds and maximum resident
-// size as /usr/bin/time reports them). Prints both per mark at each size and the growth per mark
+// size as /usr/bin/time reports them). The commands that need no marks in the drawing (the list,
+// the map, the report) follow the load of the position as yet undrawn, whose own peak is low, so
+// that what they add shows; the syncs and the store follow the load of the drawn position. Prints both per mark at each size and the growth per mark
 // from the smaller size to the larger (goal: at most 1.2), and the peak of one host that loads,
 // draws, lists and maps the larger position (goal: at most 600 MB at 100,000 marks).
 // Run by hand against a test cluster (the VELKA_TEST_PG* variables of scripts/test):
@@ -68,7 +70,9 @@ Footprint measureHost(const QString& folder, const QStringList& lines)
 }
 
 // n marks of position 1 on a grid of 10 m, their dynamic properties and elevations in cycles
-// 1 and 2 (a settlement of up to 10 mm), the position's contour around them and its norm.
+// 1 and 2, the position's contour around them and its norm. The settlement is a bowl, 10 mm deep
+// at the centre, as ground settles under a structure: a map of marks that each settle at random
+// would draw contour lines around every mark, and its cost would be that of the lines drawn.
 void insertMarks(TestDatabase& db, int n)
 {
     const int side = int(std::ceil(std::sqrt(double(n))));
@@ -81,7 +85,8 @@ void insertMarks(TestDatabase& db, int n)
                 "insert into dm_dynprops (element_id, props) select element_id, $$%3$$ from dm_elements;"
                 "insert into dm_meas (element_id, cycle_id, meas) select i, 1, 100 from generate_series(1, %1) i;"
                 "insert into dm_meas (element_id, cycle_id, meas)"
-                "  select i, 2, 100 - 0.005 * (1 + sin(i)) from generate_series(1, %1) i;"
+                "  select element_id, 2, 100 - 0.01 * exp(-((x - %4 / 2.0) ^ 2 + (y - %4 / 2.0) ^ 2) / (%4 / 3.0) ^ 2)"
+                "  from dm_elements;"
                 "insert into positions_attributes (position_id, averagediff) values (1, 2);"
                 "insert into contours (contour_id, position_id, contour_name) overriding system value"
                 "  values (1, 1, 'Контур');"
@@ -170,6 +175,10 @@ SizeFigures measureSize(int n, bool withReport)
     const Footprint loaded = run("load", load);
     figures.added["draw"] = beyond(run("draw", load + draw), loaded);
     figures.wholePeakKb = run("load, draw, list, map", load + draw + list + map).peakKb;
+    figures.added["element list"] = beyond(run("element list", load + list), loaded);
+    figures.added["deformation map"] = beyond(run("deformation map", load + map), loaded);
+    if (withReport)
+        figures.added["report"] = beyond(run("report", load + report), loaded);
     // The set-up of the rest: the drawn marks stored as the position's drawing.
     run("set-up", load + draw + QStringList{QStringLiteral("QSAVE")} + store);
 
@@ -179,15 +188,9 @@ SizeFigures measureSize(int n, bool withReport)
         {"sync db>dwg", draw},
         {"sync dwg>db", {QStringLiteral("VELKA_SYNC_DWG_DB"), QStringLiteral("Position")}},
         {"store", store},
-        {"element list", list},
-        {"deformation map", map},
-        {"report", report},
     };
-    for (const Command& c : commands) {
-        if (!withReport && QLatin1String(c.name) == QLatin1String("report"))
-            continue;
+    for (const Command& c : commands)
         figures.added[c.name] = beyond(run(c.name, load + c.lines), drawn);
-    }
     return figures;
 }
 
