@@ -255,10 +255,15 @@ int main(int argc, char** argv)
         }
         std::printf("\n");
     }
-    for (size_t i = 0; i < sizes.size(); ++i)
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        std::printf("%d marks: the element list adds %.2f KB a mark (goal <= 1), the deformation map %.2f KB a "
+                    "mark (goal <= 3)\n",
+                    sizes[i], all[i].added["element list"].peakKb / double(sizes[i]),
+                    all[i].added["deformation map"].peakKb / double(sizes[i]));
         std::printf("%d marks: load, draw, element list and deformation map in one host peak at %ld MB "
                     "(goal at 100,000: <= 600)\n",
                     sizes[i], all[i].wholePeakKb / 1024);
+    }
     bool ok = true;
     for (const SizeFigures& f : all)
         ok = ok && f.ok;
