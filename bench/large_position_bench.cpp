@@ -5,13 +5,15 @@
 // memory are those of that run less those of the set-up alone (wall seconds and maximum resident
 // size as /usr/bin/time reports them). The commands that need no marks in the drawing (the list,
 // the map, the report) follow the load of the position as yet undrawn, whose own peak is low, so
-// that what they add shows; the syncs and the store follow the load of the drawn position. Prints both per mark at each size and the growth per mark
-// from the smaller size to the larger (goal: at most 1.2), and the peak of one host that loads,
-// draws, lists and maps the larger position (goal: at most 600 MB at 100,000 marks).
-// Run by hand against a test cluster (the VELKA_TEST_PG* variables of scripts/test):
+// that what they add shows; the syncs and the store follow the load of the drawn position.
+// Prints both per mark at each size and the growth per mark from the smaller size to the larger
+// (goal: at most 1.2), the list's and the map's kilobytes a mark (goals: at most 1 and 3), and the
+// peak of one host that loads, draws, lists and maps the position (goal: at most 600 MB at
+// 100,000 marks). Run by hand against a test cluster (the VELKA_TEST_PG* variables of scripts/test):
 //   build/bench/large_position_bench [SIZE...] [--report-up-to=N]
 // The 100,000 marks take several minutes a run; sizes may be given to try smaller ones, and the
 // report left out above N marks (the report of 100,000 marks takes far longer than the rest).
+// With VELKA_BENCH_VERBOSE set, the end of each host's output is shown and the folder is kept.
 
 #include "elements/ElementRecord.h"
 #include "support/BenchPosition.h"
