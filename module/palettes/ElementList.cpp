@@ -14,6 +14,7 @@
 #include "measures/FieldNumber.h"
 #include "palettes/ElementListChanger.h"
 #include "palettes/ElementListDelegates.h"
+#include "palettes/ElementListModel.h"
 #include "palettes/ElementListProxyFilterModel.h"
 #include "palettes/ElementOperations.h"
 #include "palettes/KindPages.h"
@@ -70,18 +71,17 @@ constexpr int kStoredRole = Qt::UserRole + 3;
 
 PGconn* connection() { return projectContext().connection(); }
 
-QStandardItem* centred(const QString& text)
+// One cell of the table, read and set as the edits read and set it.
+struct Cell
 {
-    auto* item = new QStandardItem(text);
-    item->setTextAlignment(Qt::AlignCenter);
-    return item;
-}
+    ElementListModel* model;
+    int row, column;
 
-QStandardItem* readOnly(QStandardItem* item)
-{
-    item->setEditable(false);
-    return item;
-}
+    QVariant data(int role) const { return model->cell(row, column, role); }
+    QString text() const { return model->text(row, column); }
+    void setData(const QVariant& value, int role) { model->setData(model->index(row, column), value, role); }
+    void setText(const QString& text) { setData(text, Qt::DisplayRole); }
+};
 
 } // namespace
 
@@ -104,7 +104,8 @@ ElementList::ElementList(QWidget* parent) : QWidget(parent), ui(new Ui::ElementL
     fillCyclesCombo();
     initPurgeTables();
 
-    m_model = new QStandardItemModel(10, 10, this);
+    m_model = new ElementListModel(this);
+    m_model->setHeaders(m_headers);
     m_scopeModel = new QStandardItemModel(this);
     m_scopeView = new QTreeView(this);
     m_scopeView->header()->hide();
@@ -142,7 +143,7 @@ ElementList::ElementList(QWidget* parent) : QWidget(parent), ui(new Ui::ElementL
             &ElementList::onSelectionChanged);
     connect(ui->ReloadBtn, &QToolButton::clicked, this, &ElementList::reload);
     connect(ui->filter, &QLineEdit::textChanged, this, &ElementList::onFilterChanged);
-    connect(m_model, &QStandardItemModel::itemChanged, this, &ElementList::onItemChanged);
+    connect(m_model, &ElementListModel::cellChanged, this, &ElementList::onCellChanged);
 }
 
 ElementList::~ElementList() = default;
@@ -285,8 +286,6 @@ void ElementList::onSelectorChanged()
 
 void ElementList::applyHeader()
 {
-    m_model->setColumnCount(m_headers.size());
-    m_model->setHorizontalHeaderLabels(m_headers);
     m_proxy->setSortRole(Qt::DisplayRole);
     QHeaderView* rows = ui->ElementsModel->verticalHeader();
     rows->setSectionResizeMode(QHeaderView::Fixed);
@@ -305,7 +304,6 @@ void ElementList::applyColumnVisibility()
 void ElementList::loadTable()
 {
     const QString kind = ui->ElementCombo->currentData().toString();
-    m_model->removeRows(0, m_model->rowCount());
     applyHeader();
     // A measured kind's tables are those the managers know by its prefix;
     // its files are named by the prefix too.
@@ -327,10 +325,14 @@ void ElementList::loadTable()
     // The view is given the rows once they are all there: row by row, the
     // sorting proxy would re-sort and the view re-lay out at every row.
     m_proxy->setSourceModel(nullptr);
+    m_model->beginLoad();
     for (int i = 0; i < 7; ++i) {
         if (kind == QLatin1String("ALL") || kind == QLatin1String(codes[i]))
             loadElements(kinds[i]);
     }
+    m_model->setStateNames(QVariant::fromValue(m_states));
+    m_model->setPositionNames(QVariant::fromValue(m_positions));
+    m_model->endLoad();
     m_proxy->setSourceModel(m_model);
     applyHeader();  // the view's columns were reset with the rows
 }
@@ -408,61 +410,45 @@ void ElementList::loadElements(const KindTables& kind)
     const sql::Result res = sql::exec(conn, statement);
     if (!res.tuplesOk())
         return;
-    const QString fileTexts[] = {QStringLiteral("нет"), QStringLiteral("загр.")};
-    const QVariant typeNames = QVariant::fromValue(*kind.typeNames);
-    QVariant stateNames = QVariant::fromValue(m_states);
-    QVariant positionNames = QVariant::fromValue(m_positions);
-    // The cell of a named id: its name, the id and the column's names; an id
-    // the names lack joins them without a name.
-    const auto namedCell = [](auto& names, const auto& id, QVariant& namesData) {
-        if (!names.contains(id)) {
-            names.insert(id, QString());
-            namesData = QVariant::fromValue(names);
-        }
-        auto* cell = new QStandardItem(names.value(id));
-        cell->setData(id, kRole);
-        cell->setData(namesData, kRole2);
-        return cell;
-    };
+    m_model->setTypeNames(kind.elementTable, QVariant::fromValue(*kind.typeNames));
+    const int table = m_model->textIndex(kind.elementTable);
+    // The measured cycles' text of each distinct list of cycles, made once.
+    QHash<QString, int> measures;
+    const int noMeasures = m_model->textIndex(QStringLiteral("Нет"));
     for (int row = 0; row < res.rows(); ++row) {
-        QList<QStandardItem*> cells;
-        const int id = res.toInt(row, 0);
-        auto* idCell = readOnly(new QStandardItem(QString::number(id)));
-        idCell->setData(id, kRole);
-        idCell->setData(kind.elementTable, kRole1);
-        idCell->setData(QStringLiteral("position_id"), kRole2);
-        idCell->setData(res.text(row, res.columns() - 1).toLongLong(), kStoredRole);
-        cells << idCell;
-        const QString name = res.text(row, 1);
-        auto* nameCell = new QStandardItem(name);
-        nameCell->setData(name, kRole);
-        cells << nameCell;
-        const QString typeId = res.text(row, 2);
-        auto* typeCell = new QStandardItem(kind.typeNames->value(typeId));
-        typeCell->setData(typeId, kRole);
-        typeCell->setData(typeNames, kRole2);
-        cells << typeCell;
-        cells << namedCell(m_states, res.text(row, 3), stateNames);
-        const int positionId = res.toInt(row, 4);
-        QStandardItem* positionCell = namedCell(m_positions, positionId, positionNames);
-        positionCell->setData(positionId, kRole1);
-        cells << positionCell;
-        const int decimals[] = {2, 2, 4, 4};
+        ElementListModel::Row r;
+        r.id = res.toInt(row, 0);
+        r.name = res.text(row, 1);
+        r.table = table;
+        r.type = m_model->textIndex(res.text(row, 2));
+        // An id the names lack joins them without a name.
+        const QString stateId = res.text(row, 3);
+        if (!m_states.contains(stateId))
+            m_states.insert(stateId, QString());
+        r.state = m_model->textIndex(stateId);
+        r.positionId = res.toInt(row, 4);
+        if (!m_positions.contains(r.positionId))
+            m_positions.insert(r.positionId, QString());
         for (int c = 0; c < 4; ++c) {
-            const QString text = QString::number(res.toDouble(row, 5 + c), 'f', decimals[c]);
-            auto* cell = centred(text);
-            cell->setData(text, kRole);
-            cell->setData(res.isNull(row, 5 + c) ? QVariant() : QVariant(res.toDouble(row, 5 + c)), kStoredRole);
-            cells << cell;
+            if (res.isNull(row, 5 + c))
+                r.nullCoordinates |= quint8(1 << c);
+            else
+                r.coordinates[c] = res.toDouble(row, 5 + c);
         }
-        const QString measures = !kind.hasMeasures || res.isNull(row, 9) ? QStringLiteral("Нет")
-                                                                         : measuresText(res.text(row, 9));
-        cells << readOnly(centred(measures));
-        for (int c = 0; c < 3; ++c) {
-            const QString text = kind.hasFiles ? fileTexts[res.toInt(row, 10 + c) > 0 ? 1 : 0] : QStringLiteral("-");
-            cells << readOnly(centred(text));
+        r.measures = noMeasures;
+        if (kind.hasMeasures && !res.isNull(row, 9)) {
+            const QString cycles = res.text(row, 9);
+            auto it = measures.find(cycles);
+            if (it == measures.end())
+                it = measures.insert(cycles, m_model->textIndex(measuresText(cycles)));
+            r.measures = *it;
         }
-        m_model->appendRow(cells);
+        for (int c = 0; c < 3; ++c)
+            r.files[c] = !kind.hasFiles                 ? ElementListModel::NoFiles
+                         : res.toInt(row, 10 + c) > 0 ? ElementListModel::FileLoaded
+                                                      : ElementListModel::FileMissing;
+        r.version = res.text(row, res.columns() - 1).toLongLong();
+        m_model->append(std::move(r));
     }
 }
 
@@ -548,10 +534,10 @@ void ElementList::zoomToElement()
     if (!current.isValid())
         return;
     const int row = current.row();
-    const QString xText = m_model->item(row, XCol)->text();
-    const QString yText = m_model->item(row, YCol)->text();
-    const QString idText = m_model->item(row, IdCol)->text();
-    const QString typeId = m_model->item(row, TypeCol)->data(kRole).toString();
+    const QString xText = m_model->text(row, XCol);
+    const QString yText = m_model->text(row, YCol);
+    const QString idText = m_model->text(row, IdCol);
+    const QString typeId = m_model->cell(row, TypeCol, kRole).toString();
     const NcDbObjectId block =
         findElementBlock(blockDefNameOfCode(typeId), QStringLiteral("element_id"), idText);
     ads_point world = {xText.toDouble(), yText.toDouble(), 0};
@@ -592,12 +578,11 @@ void ElementList::openPassport()
     const QModelIndex current = m_proxy->mapToSource(ui->ElementsModel->currentIndex());
     if (!current.isValid())
         return;
-    const QStandardItem* idCell = m_model->item(current.row(), IdCol);
-    const QString table = idCell->data(kRole1).toString();
+    const QString table = m_model->cell(current.row(), IdCol, kRole1).toString();
     if (!isElementTable(table))
         return;
     QWinWidget wrapper(ndsw_ncadMainWnd());
-    QDialog* dialog = kindpages::makePassport(table, &wrapper, idCell->text().toInt());
+    QDialog* dialog = kindpages::makePassport(table, &wrapper, m_model->text(current.row(), IdCol).toInt());
     if (!dialog)
         return;
     wrapper.showCentered();
@@ -651,24 +636,19 @@ QVector<ElementList::Selected> ElementList::selectedElements() const
 {
     QVector<Selected> elements;
     for (int row : selectedSourceRows()) {
-        const QStandardItem* id = m_model->item(row, IdCol);
-        elements.append({id->text().toInt(), id->data(kRole1).toString(), m_model->item(row, NameCol)->text()});
+        elements.append({m_model->text(row, IdCol).toInt(), m_model->cell(row, IdCol, kRole1).toString(),
+                         m_model->text(row, NameCol)});
     }
     return elements;
 }
 
-void ElementList::onItemChanged(QStandardItem* item)
+void ElementList::onCellChanged(int row, int column)
 {
     if (m_writingCell)
         return;
-    const int row = item->row();
-    const int column = item->column();
-    QStandardItem* idCell = m_model->item(row, IdCol);
-    QStandardItem* nameCell = m_model->item(row, NameCol);
-    QStandardItem* positionCell = m_model->item(row, PositionCol);
-    if (!idCell || !nameCell || !positionCell)
-        return;
-    const QString table = idCell->data(kRole1).toString();
+    const Cell idCell{m_model, row, IdCol};
+    Cell nameCell{m_model, row, NameCol}, positionCell{m_model, row, PositionCol};
+    const QString table = idCell.data(kRole1).toString();
     if (!isElementTable(table))
         return;
     PGconn* conn = connection();
@@ -681,41 +661,41 @@ void ElementList::onItemChanged(QStandardItem* item)
         return elementNameExistsInPosition(conn, name, table, position);
     };
     if (column == NameCol) {
-        const QString old = nameCell->data(kRole).toString();
-        const QString name = item->text();
-        if (nameTaken(name, positionCell->data(kRole).toInt())) {
+        const QString old = nameCell.data(kRole).toString();
+        const QString name = nameCell.text();
+        if (nameTaken(name, positionCell.data(kRole).toInt())) {
             information(QStringLiteral("Такое имя уже есть в базе данных"));
-            quietly([&] { nameCell->setText(old); });
+            quietly([&] { nameCell.setText(old); });
             return;
         }
-        quietly([&] { nameCell->setData(name, kRole); });
+        quietly([&] { nameCell.setData(name, kRole); });
     }
     if (column == PositionCol) {
-        const int before = positionCell->data(kRole1).toInt();
-        const int chosen = positionCell->data(kRole).toInt();
+        const int before = positionCell.data(kRole1).toInt();
+        const int chosen = positionCell.data(kRole).toInt();
         if (chosen == before)
             return;
-        const ComboData names = positionCell->data(kRole2).value<ComboData>();
-        if (nameTaken(nameCell->text(), chosen)) {
+        const ComboData names = positionCell.data(kRole2).value<ComboData>();
+        if (nameTaken(nameCell.text(), chosen)) {
             information(QStringLiteral("Такое имя уже есть в базе данных"));
             quietly([&] {
-                positionCell->setText(names.value(before));
-                positionCell->setData(before, kRole);
+                positionCell.setText(names.value(before));
+                positionCell.setData(before, kRole);
             });
             return;
         }
         quietly([&] {
-            positionCell->setData(chosen, kRole);
-            positionCell->setText(names.value(chosen));
-            positionCell->setData(chosen, kRole1);
+            positionCell.setData(chosen, kRole);
+            positionCell.setText(names.value(chosen));
+            positionCell.setData(chosen, kRole1);
         });
     }
     if (column >= XCol && column <= HCol) {
         FieldNumber number;
-        QStandardItem* cell = m_model->item(row, column);
-        if (!readFieldNumber(cell->text(), cell->data(kRole).toString(), cell->data(kStoredRole).toDouble(), &number)) {
-            information(QStringLiteral("Неверное числовое значение: %1").arg(cell->text()));
-            quietly([&] { cell->setText(cell->data(kRole).toString()); });
+        Cell cell{m_model, row, column};
+        if (!readFieldNumber(cell.text(), cell.data(kRole).toString(), cell.data(kStoredRole).toDouble(), &number)) {
+            information(QStringLiteral("Неверное числовое значение: %1").arg(cell.text()));
+            quietly([&] { cell.setText(cell.data(kRole).toString()); });
             return;
         }
     }
@@ -731,26 +711,26 @@ void ElementList::writeRow(int row, int column)
         {ZCol, QStringLiteral("z")},               {HCol, QStringLiteral("h")}};
     if (!columns.contains(column))
         return;
-    QStandardItem* idCell = m_model->item(row, IdCol);
-    const QString table = idCell->data(kRole1).toString();
-    const QString name = m_model->item(row, NameCol)->text();
+    Cell idCell{m_model, row, IdCol};
+    const QString table = idCell.data(kRole1).toString();
+    const QString name = m_model->text(row, NameCol);
     QVariant value;
     if (column == NameCol) {
         value = name;
     } else if (column == PositionCol) {
-        value = m_model->item(row, PositionCol)->data(kRole).toInt();
+        value = m_model->cell(row, PositionCol, kRole).toInt();
     } else if (column == TypeCol || column == StateCol) {
-        value = m_model->item(row, column)->data(kRole).toString();
+        value = m_model->cell(row, column, kRole).toString();
     } else {
-        const QStandardItem* cell = m_model->item(row, column);
-        const QVariant stored = cell->data(kStoredRole);
+        const Cell cell{m_model, row, column};
+        const QVariant stored = cell.data(kStoredRole);
         FieldNumber number;
-        readFieldNumber(cell->text(), cell->data(kRole).toString(), stored.toDouble(), &number);
+        readFieldNumber(cell.text(), cell.data(kRole).toString(), stored.toDouble(), &number);
         if (number.typed || !stored.isNull())
             value = number.sql(4);
     }
-    const int id = idCell->text().toInt();
-    const qint64 version = idCell->data(kStoredRole).toLongLong();
+    const int id = idCell.text().toInt();
+    const qint64 version = idCell.data(kStoredRole).toLongLong();
     const ElementFieldsWrite write =
         writeElementFields(connection(), table, id, version, name, {{columns.value(column), value}});
     if (!write.written()) {
@@ -766,15 +746,15 @@ void ElementList::writeRow(int row, int column)
     for (int c = 0; c < 9; ++c)
         values.append(res.isNull(0, c) ? QVariant() : QVariant(res.text(0, c)));
     const qint64 written = res.text(0, 9).toLongLong();
-    idCell->setData(written, kStoredRole);
+    idCell.setData(written, kStoredRole);
     updateBlockInOpenDrawing(values, written);
     // What was written is now the stored value of the cell.
     if (column >= XCol && column <= HCol) {
         m_writingCell = true;
-        QStandardItem* cell = m_model->item(row, column);
+        Cell cell{m_model, row, column};
         const QVariant stored = values[4 + column - XCol];
-        cell->setData(stored.isNull() ? QVariant() : QVariant(stored.toString().toDouble()), kStoredRole);
-        cell->setData(cell->text(), kRole);
+        cell.setData(stored.isNull() ? QVariant() : QVariant(stored.toString().toDouble()), kStoredRole);
+        cell.setData(cell.text(), kRole);
         m_writingCell = false;
     }
 }

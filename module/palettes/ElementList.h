@@ -1,5 +1,6 @@
 #pragma once
 
+#include "palettes/ElementListModel.h"
 #include "palettes/ElementMaps.h"
 
 #include <QHash>
@@ -60,7 +61,7 @@ public:
     const QMap<QString, QStringList>& purgeTables() const { return m_purgeTables; }
     QVector<bool>& columnVisibility() { return m_visible; }
 
-    QStandardItemModel* tableModel() const { return m_model; }
+    ElementListModel* tableModel() const { return m_model; }
     ElementListProxyFilterModel* proxyModel() const { return m_proxy; }
     QStandardItemModel* scopeModel() const { return m_scopeModel; }
     const QList<QAction*>& actions() const { return m_actions; }
@@ -86,7 +87,7 @@ private:
     void loadElements(const KindTables& kind);
     void loadIcons();
     void initPurgeTables();
-    void onItemChanged(QStandardItem* item);
+    void onCellChanged(int row, int column);
     // Writes the one field of the edited cell, only while the row is as the
     // list read it; otherwise says who changed it and shows its values now.
     void writeRow(int row, int column);
@@ -120,7 +121,7 @@ private:
     StringMap m_dmTypes, m_tsTypes, m_rpTypes, m_tssTypes, m_ggsTypes, m_tsgTypes, m_igsTypes, m_states;
     ComboData m_positions;
     QMap<int, QStringList> m_cycles;
-    QStandardItemModel* m_model = nullptr;
+    ElementListModel* m_model = nullptr;
     ElementListProxyFilterModel* m_proxy = nullptr;
     QStandardItemModel* m_scopeModel = nullptr;
     QTreeView* m_scopeView = nullptr;

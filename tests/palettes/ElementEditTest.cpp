@@ -1,5 +1,6 @@
 #include "PalettesFixture.h"
 
+#include "ElementListCells.h"
 #include "palettes/ElementList.h"
 #include "palettes/ElementListChanger.h"
 #include "palettes/ElementListProxyFilterModel.h"
@@ -39,21 +40,21 @@ protected:
         HostDialogDriver::instance().clearAnswers();
         PalettesDbTest::TearDown();
     }
-    QStandardItem* item(const QString& name, int column)
+    ListCell item(const QString& name, int column)
     {
-        QStandardItemModel* m = page->tableModel();
+        const ElementListModel* m = page->tableModel();
         for (int row = 0; row < m->rowCount(); ++row)
-            if (m->item(row, ElementList::NameCol)->text() == name)
-                return m->item(row, column);
+            if (m->text(row, ElementList::NameCol) == name)
+                return listCell(m, row, column);
         ADD_FAILURE() << "no row " << name.toStdString();
-        return nullptr;
+        return {};
     }
     void select(const QStringList& names, int column)
     {
         auto* view = page->findChild<QTableView*>(QStringLiteral("ElementsModel"));
         view->selectionModel()->clearSelection();
         for (const QString& name : names)
-            view->selectionModel()->select(page->proxyModel()->mapFromSource(item(name, column)->index()),
+            view->selectionModel()->select(page->proxyModel()->mapFromSource(item(name, column).index),
                                            QItemSelectionModel::Select);
     }
     // Answers the next message box with the button and records its text.
@@ -86,30 +87,30 @@ protected:
 
 TEST_F(ElementEditTest, RenameKeepsStoredCoordinatesAndRefusesATakenName)
 {
-    item(QStringLiteral("ДМ2"), ElementList::NameCol)->setText(QStringLiteral("ДМ'2 %1\\"));
+    item(QStringLiteral("ДМ2"), ElementList::NameCol).setText(QStringLiteral("ДМ'2 %1\\"));
     EXPECT_EQ(db().rows("select element_name, x, y, z, h from dm_elements where element_id = 11"),
               QStringList{QStringLiteral("ДМ'2 %1\\|10.1234|20.5678||1")});
 
     // ДМ10 stands in the same position: refused, the old name comes back.
     answerBox(QMessageBox::Ok);
-    item(QStringLiteral("ДМ'2 %1\\"), ElementList::NameCol)->setText(QStringLiteral("ДМ10"));
+    item(QStringLiteral("ДМ'2 %1\\"), ElementList::NameCol).setText(QStringLiteral("ДМ10"));
     EXPECT_EQ(boxes, QStringList{QStringLiteral("Внимание|Такое имя уже есть в базе данных")});
     EXPECT_EQ(db().scalar("select element_name from dm_elements where element_id = 11"), QStringLiteral("ДМ'2 %1\\"));
     EXPECT_EQ(page->tableModel()->rowCount(), 5);
-    EXPECT_NE(item(QStringLiteral("ДМ'2 %1\\"), ElementList::NameCol), nullptr);
+    EXPECT_TRUE(item(QStringLiteral("ДМ'2 %1\\"), ElementList::NameCol).isValid());
     // The same name in another position is accepted.
-    item(QStringLiteral("ДМ1a"), ElementList::NameCol)->setText(QStringLiteral("ДМ10"));
+    item(QStringLiteral("ДМ1a"), ElementList::NameCol).setText(QStringLiteral("ДМ10"));
     EXPECT_EQ(db().scalar("select element_name from dm_elements where element_id = 13"), QStringLiteral("ДМ10"));
 }
 
 TEST_F(ElementEditTest, TypedCoordinatesAreReadOrRefused)
 {
-    item(QStringLiteral("ДМ2"), ElementList::XCol)->setText(QStringLiteral("12,5"));
+    item(QStringLiteral("ДМ2"), ElementList::XCol).setText(QStringLiteral("12,5"));
     EXPECT_EQ(db().rows("select x, y, z from dm_elements where element_id = 11"), QStringList{"12.5|20.5678|"});
     answerBox(QMessageBox::Ok);
-    item(QStringLiteral("ДМ2"), ElementList::YCol)->setText(QStringLiteral("север"));
+    item(QStringLiteral("ДМ2"), ElementList::YCol).setText(QStringLiteral("север"));
     EXPECT_EQ(boxes, QStringList{QStringLiteral("Внимание|Неверное числовое значение: север")});
-    EXPECT_EQ(item(QStringLiteral("ДМ2"), ElementList::YCol)->text(), QStringLiteral("20.57"));
+    EXPECT_EQ(item(QStringLiteral("ДМ2"), ElementList::YCol).text(), QStringLiteral("20.57"));
     EXPECT_EQ(db().scalar("select y from dm_elements where element_id = 11"), QStringLiteral("20.5678"));
 }
 
@@ -271,11 +272,11 @@ TEST_F(ElementEditTest, ColumnChooserNeverHidesTheName)
 }
 
 // Runs the cell's combo editor as the view does and picks the entry with that id.
-QStringList editWithCombo(ElementList* page, QStandardItem* cell, const QVariant& id)
+QStringList editWithCombo(ElementList* page, const ListCell& cell, const QVariant& id)
 {
     auto* view = page->findChild<QTableView*>(QStringLiteral("ElementsModel"));
-    const QModelIndex index = page->proxyModel()->mapFromSource(cell->index());
-    QAbstractItemDelegate* delegate = view->itemDelegateForColumn(cell->column());
+    const QModelIndex index = page->proxyModel()->mapFromSource(cell.index);
+    QAbstractItemDelegate* delegate = view->itemDelegateForColumn(cell.column());
     QStyleOptionViewItem option;
     std::unique_ptr<QWidget> editor(delegate->createEditor(view->viewport(), option, index));
     auto* combo = qobject_cast<QComboBox*>(editor.get());
@@ -295,7 +296,7 @@ TEST_F(ElementEditTest, ComboEditorsWriteNameAndIdOfTheChoice)
     // States in id order, the missing state 'gone' offered with an empty name and current.
     EXPECT_EQ(editWithCombo(page.get(), item(QStringLiteral("ДМ10"), ElementList::StateCol), QStringLiteral("lost")),
               (QStringList{QStringLiteral("Существующий"), QString(), QStringLiteral("Утрачен"), QStringLiteral("1")}));
-    EXPECT_EQ(item(QStringLiteral("ДМ10"), ElementList::StateCol)->text(), QStringLiteral("Утрачен"));
+    EXPECT_EQ(item(QStringLiteral("ДМ10"), ElementList::StateCol).text(), QStringLiteral("Утрачен"));
     EXPECT_EQ(db().rows("select state_id from dm_elements where element_id = 12"), QStringList{"lost"});
 
     // Two moves without a reload: each compares with the position the previous one left.
@@ -303,7 +304,7 @@ TEST_F(ElementEditTest, ComboEditorsWriteNameAndIdOfTheChoice)
     EXPECT_EQ(db().rows("select position_id from dm_elements where element_id = 11"), QStringList{"2"});
     editWithCombo(page.get(), item(QStringLiteral("ДМ2"), ElementList::PositionCol), 1);
     EXPECT_EQ(db().rows("select position_id from dm_elements where element_id = 11"), QStringList{"1"});
-    EXPECT_EQ(item(QStringLiteral("ДМ2"), ElementList::PositionCol)->data(Qt::UserRole).toInt(), 1);
+    EXPECT_EQ(item(QStringLiteral("ДМ2"), ElementList::PositionCol).data(Qt::UserRole).toInt(), 1);
 }
 
 TEST_F(ElementEditTest, ComboEditorLeftWithoutChoiceKeepsTheStoredId)
@@ -312,11 +313,11 @@ TEST_F(ElementEditTest, ComboEditorLeftWithoutChoiceKeepsTheStoredId)
     // and leaving it (focus moved away) must neither blank the cell nor overwrite the id.
     struct Case { const char* name; const char* table; int id; const char* type; };
     for (const Case& c : {Case{"ИГС1", "igs_elements", 31, "igs"}, Case{"Р1", "rp_elements", 41, "rpgr"}}) {
-        QStandardItem* cell = item(QString::fromUtf8(c.name), ElementList::TypeCol);
-        ASSERT_NE(cell, nullptr);
+        const ListCell cell = item(QString::fromUtf8(c.name), ElementList::TypeCol);
+        ASSERT_TRUE(cell.isValid());
         const QStringList shown = editWithCombo(page.get(), cell, QStringLiteral("no such type"));
         EXPECT_EQ(shown.last(), QStringLiteral("-1")) << c.name;
-        EXPECT_EQ(cell->data(Qt::UserRole).toString(), QString::fromLatin1(c.type)) << c.name;
+        EXPECT_EQ(cell.data(Qt::UserRole).toString(), QString::fromLatin1(c.type)) << c.name;
         EXPECT_EQ(db().rows(QStringLiteral("select type_id from %1 where element_id = %2").arg(c.table).arg(c.id)),
                   QStringList{QString::fromLatin1(c.type)})
             << c.name;

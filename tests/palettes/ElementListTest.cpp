@@ -1,5 +1,6 @@
 #include "PalettesFixture.h"
 
+#include "ElementListCells.h"
 #include "palettes/ElementList.h"
 #include "palettes/ElementListProxyFilterModel.h"
 
@@ -33,7 +34,7 @@ protected:
     }
     QComboBox* combo(const char* name) { return page->findChild<QComboBox*>(QString::fromLatin1(name)); }
     QTableView* view() { return page->findChild<QTableView*>(QStringLiteral("ElementsModel")); }
-    QStandardItemModel* model() { return page->tableModel(); }
+    ElementListModel* model() { return page->tableModel(); }
     void chooseKind(const char* code)
     {
         QComboBox* kinds = combo("ElementCombo");
@@ -48,11 +49,11 @@ protected:
     int rowOf(const QString& name)
     {
         for (int row = 0; row < model()->rowCount(); ++row)
-            if (model()->item(row, ElementList::NameCol)->text() == name)
+            if (listCell(model(), row, ElementList::NameCol).text() == name)
                 return row;
         return -1;
     }
-    QString cell(const QString& name, int column) { return model()->item(rowOf(name), column)->text(); }
+    QString cell(const QString& name, int column) { return listCell(model(), rowOf(name), column).text(); }
     QStringList shownNames()
     {
         QStringList names;
@@ -96,32 +97,32 @@ TEST_F(ElementListTest, CellsAndRolesOfEveryKind)
     chooseScope(QStringLiteral("Все"));
     // RP first, IGS last, every kind appended in its fixed order.
     ASSERT_EQ(model()->rowCount(), 5);
-    EXPECT_EQ(model()->item(0, ElementList::NameCol)->text(), QStringLiteral("Р1"));
-    EXPECT_EQ(model()->item(4, ElementList::NameCol)->text(), QStringLiteral("ИГС1"));
+    EXPECT_EQ(listCell(model(), 0, ElementList::NameCol).text(), QStringLiteral("Р1"));
+    EXPECT_EQ(listCell(model(), 4, ElementList::NameCol).text(), QStringLiteral("ИГС1"));
 
     const int dm2 = rowOf(QStringLiteral("ДМ2"));
-    QStandardItem* id = model()->item(dm2, ElementList::IdCol);
-    EXPECT_EQ(id->text(), QStringLiteral("11"));
-    EXPECT_EQ(id->data(Qt::UserRole).toInt(), 11);
-    EXPECT_EQ(id->data(Qt::UserRole + 1).toString(), QStringLiteral("dm_elements"));
-    EXPECT_EQ(id->data(Qt::UserRole + 2).toString(), QStringLiteral("position_id"));
-    EXPECT_FALSE(id->isEditable());
-    QStandardItem* type = model()->item(dm2, ElementList::TypeCol);
+    const ListCell id = listCell(model(), dm2, ElementList::IdCol);
+    EXPECT_EQ(id.text(), QStringLiteral("11"));
+    EXPECT_EQ(id.data(Qt::UserRole).toInt(), 11);
+    EXPECT_EQ(id.data(Qt::UserRole + 1).toString(), QStringLiteral("dm_elements"));
+    EXPECT_EQ(id.data(Qt::UserRole + 2).toString(), QStringLiteral("position_id"));
+    EXPECT_FALSE(id.isEditable());
+    const ListCell type = listCell(model(), dm2, ElementList::TypeCol);
     const QString typeName = db().scalar("select name from dm_types where type_id = 'dm'");
-    EXPECT_EQ(type->text(), typeName);
-    EXPECT_EQ(type->data(Qt::UserRole).toString(), QStringLiteral("dm"));
-    EXPECT_EQ(type->data(Qt::UserRole + 2).value<StringMap>().value(QStringLiteral("dm")), typeName);
+    EXPECT_EQ(type.text(), typeName);
+    EXPECT_EQ(type.data(Qt::UserRole).toString(), QStringLiteral("dm"));
+    EXPECT_EQ(type.data(Qt::UserRole + 2).value<StringMap>().value(QStringLiteral("dm")), typeName);
     EXPECT_EQ(cell(QStringLiteral("ДМ2"), ElementList::StateCol),
               db().scalar("select note from states where state_id = 'exist'"));
-    QStandardItem* position = model()->item(dm2, ElementList::PositionCol);
-    EXPECT_EQ(position->text(), QStringLiteral("Поз.1"));
-    EXPECT_EQ(position->data(Qt::UserRole).toInt(), 1);
-    EXPECT_EQ(position->data(Qt::UserRole + 1).toInt(), 1);
+    const ListCell position = listCell(model(), dm2, ElementList::PositionCol);
+    EXPECT_EQ(position.text(), QStringLiteral("Поз.1"));
+    EXPECT_EQ(position.data(Qt::UserRole).toInt(), 1);
+    EXPECT_EQ(position.data(Qt::UserRole + 1).toInt(), 1);
     EXPECT_EQ(cell(QStringLiteral("ДМ2"), ElementList::XCol), QStringLiteral("10.12"));
     EXPECT_EQ(cell(QStringLiteral("ДМ2"), ElementList::YCol), QStringLiteral("20.57"));
     EXPECT_EQ(cell(QStringLiteral("ДМ2"), ElementList::ZCol), QStringLiteral("0.0000"));
     EXPECT_EQ(cell(QStringLiteral("ДМ2"), ElementList::HCol), QStringLiteral("1.0000"));
-    EXPECT_EQ(model()->item(dm2, ElementList::XCol)->textAlignment(), Qt::AlignCenter);
+    EXPECT_EQ(listCell(model(), dm2, ElementList::XCol).textAlignment(), Qt::AlignCenter);
     // Cycle numbers sorted, a cycle with two measurements twice; three photos.
     EXPECT_EQ(cell(QStringLiteral("ДМ2"), ElementList::MeasuresCol), QStringLiteral("Цикл: 1,2,2"));
     EXPECT_EQ(cell(QStringLiteral("ДМ2"), ElementList::PhotoCol), QStringLiteral("загр."));
@@ -129,8 +130,8 @@ TEST_F(ElementListTest, CellsAndRolesOfEveryKind)
     EXPECT_EQ(cell(QStringLiteral("ДМ10"), ElementList::MeasuresCol), QStringLiteral("Нет"));
     // A state missing from the states table is added with an empty name.
     EXPECT_EQ(cell(QStringLiteral("ДМ10"), ElementList::StateCol), QString());
-    const StringMap states = model()->item(rowOf(QStringLiteral("ДМ10")), ElementList::StateCol)
-                                 ->data(Qt::UserRole + 2).value<StringMap>();
+    const StringMap states = listCell(model(), rowOf(QStringLiteral("ДМ10")), ElementList::StateCol)
+                                 .data(Qt::UserRole + 2).value<StringMap>();
     EXPECT_TRUE(states.contains(QStringLiteral("gone")));
     // Geology wells: no measurements, no files.
     EXPECT_EQ(cell(QStringLiteral("ИГС1"), ElementList::MeasuresCol), QStringLiteral("Нет"));
@@ -157,7 +158,7 @@ TEST_F(ElementListTest, NaturalSortAndNameFilter)
 {
     chooseKind("DM");
     chooseScope(QStringLiteral("Все"));
-    model()->item(rowOf(QStringLiteral("ДМ1a")), ElementList::NameCol)->setText(QString());
+    listCell(model(), rowOf(QStringLiteral("ДМ1a")), ElementList::NameCol).setText(QString());
     page->proxyModel()->sort(ElementList::NameCol);
     EXPECT_EQ(shownNames(), (QStringList{QString(), QStringLiteral("ДМ2"), QStringLiteral("ДМ10")}));
 

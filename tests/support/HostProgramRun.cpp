@@ -5,7 +5,7 @@
 #include <QProcess>
 
 std::unique_ptr<QProcess> startHostScript(const QString& folder, const QStringList& lines,
-                                          const QStringList& extraArguments)
+                                          const QStringList& extraArguments, const QStringList& launcher)
 {
     QStringList arguments{QStringLiteral("--module"), QStringLiteral(VELKA_MODULE_FILE)};
     if (!lines.isEmpty()) {
@@ -23,7 +23,11 @@ std::unique_ptr<QProcess> startHostScript(const QString& folder, const QStringLi
     env.insert(QStringLiteral("HOME"), folder);
     env.insert(QStringLiteral("PGPASSFILE"), QDir(folder).filePath(QStringLiteral("pgpass")));
     p->setProcessEnvironment(env);
-    p->start(QStringLiteral(CADHOST_PROGRAM), arguments + extraArguments);
+    if (launcher.isEmpty())
+        p->start(QStringLiteral(CADHOST_PROGRAM), arguments + extraArguments);
+    else
+        p->start(launcher.first(), launcher.mid(1) + QStringList{QStringLiteral(CADHOST_PROGRAM)} + arguments +
+                                       extraArguments);
     return p;
 }
 

@@ -21,7 +21,10 @@ HostRun runHostScript(const QString& folder, const QStringList& lines, const QSt
                       int timeoutMs = 120000);
 
 // The same run started without waiting for it (several hosts at once); null
-// when the script cannot be written. finishHostRun waits for its end.
+// when the script cannot be written. finishHostRun waits for its end. A
+// `launcher` (a program and its arguments, such as /usr/bin/time) starts the
+// host as its last arguments.
 std::unique_ptr<QProcess> startHostScript(const QString& folder, const QStringList& lines,
-                                          const QStringList& extraArguments = {});
+                                          const QStringList& extraArguments = {},
+                                          const QStringList& launcher = {});
 HostRun finishHostRun(QProcess& process, int timeoutMs = 120000);

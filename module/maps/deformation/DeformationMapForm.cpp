@@ -8,6 +8,7 @@
 #include "maps/CsvExport.h"
 #include "maps/MapDrawing.h"
 #include "maps/PointInPolygon.h"
+#include "maps/deformation/MarkTableModel.h"
 #include "palettes/ElementListProxyFilterModel.h"
 #include "projects/ContourClass.h"
 #include "projects/Position.h"
@@ -17,7 +18,6 @@
 #include <QClipboard>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QHash>
 #include <QSet>
 #include <QTimer>
@@ -30,18 +30,6 @@ namespace {
 const int registeredSample = qRegisterMetaType<DMSample>("DMSample");
 
 const double inf = std::numeric_limits<double>::infinity();
-
-QString fixedOrDashes(double v, int decimals)
-{
-    return std::isinf(v) ? QStringLiteral("--") : QString::number(v, 'f', decimals);
-}
-
-QStandardItem* readOnly(const QString& text)
-{
-    auto* item = new QStandardItem(text);
-    item->setEditable(false);
-    return item;
-}
 
 // "Цикл <number> (м)" from a cycle combo's text ("number-start-end-description").
 QString cycleHeader(const QComboBox* combo)
@@ -101,8 +89,8 @@ DeformationMapForm::DeformationMapForm(QWidget* parent)
     setWindowTitle(QStringLiteral("Построение карты деформаций"));
     resetBoundaryControls(this);
 
-    m_measModel = new QStandardItemModel(this);
-    m_pointModel = new QStandardItemModel(this);
+    m_measModel = new MarkTableModel(MarkTableModel::Measurements, this);
+    m_pointModel = new MarkTableModel(MarkTableModel::Points, this);
     m_measProxy = new ElementListProxyFilterModel(this);
     m_pointProxy = new ElementListProxyFilterModel(this);
     m_measProxy->setSourceModel(m_measModel);
@@ -135,7 +123,7 @@ DeformationMapForm::DeformationMapForm(QWidget* parent)
     connect(m_ui->CopyClipBTN, &QPushButton::clicked, this, &DeformationMapForm::copyToClipboard);
     connect(m_ui->ExportCSVBTN, &QPushButton::clicked, this, &DeformationMapForm::exportCsv);
     connect(m_ui->OkBtn, &QPushButton::clicked, this, &DeformationMapForm::onOk);
-    connect(m_pointModel, &QStandardItemModel::itemChanged, this, &DeformationMapForm::onPointItemChanged);
+    connect(m_pointModel, &MarkTableModel::useChanged, this, &DeformationMapForm::onPointUseChanged);
 }
 
 DeformationMapForm::~DeformationMapForm()
@@ -272,14 +260,9 @@ void DeformationMapForm::loadSamples()
 
     // Refilled while detached from its sorting proxy, which then sorts once instead of per row.
     m_measProxy->setSourceModel(nullptr);
-    m_measModel->clear();
-    m_measModel->setHorizontalHeaderLabels({QStringLiteral("Имя"), QStringLiteral("X"), QStringLiteral("Y"), baseHeader,
-                                            m_usePrediction ? predictionHeader : currentHeader,
-                                            QStringLiteral("Перемещение(мм)")});
-    for (const DMSample& s : m_samples)
-        m_measModel->appendRow({readOnly(s.name), readOnly(QString::number(s.x, 'f', 2)),
-                                readOnly(QString::number(s.y, 'f', 2)), readOnly(fixedOrDashes(s.meas_base, 4)),
-                                readOnly(fixedOrDashes(s.meas_current, 4)), readOnly(fixedOrDashes(s.value, 4))});
+    m_measModel->setMarks({QStringLiteral("Имя"), QStringLiteral("X"), QStringLiteral("Y"), baseHeader,
+                           m_usePrediction ? predictionHeader : currentHeader, QStringLiteral("Перемещение(мм)")},
+                          QVector<DMSample>(m_samples.begin(), m_samples.end()));
     m_measProxy->setSourceModel(m_measModel);
     m_degenerateIds = findDegeneratePoints(m_samples);
     fillPointData();
@@ -363,47 +346,29 @@ QList<int> DeformationMapForm::findDegeneratePoints(const QList<DMSample>& sampl
 void DeformationMapForm::fillPointData()
 {
     m_pointProxy->setSourceModel(nullptr);
-    m_pointModel->clear();
-    m_pointModel->setHorizontalHeaderLabels({QStringLiteral("Имя"), QStringLiteral("X"), QStringLiteral("Y"),
-                                             QStringLiteral("Абс.отметка"), QStringLiteral("Перемещение(мм)"),
-                                             QStringLiteral("Использовать")});
     const QSet<int> used(m_usedIds.begin(), m_usedIds.end());
     const QSet<int> degenerate(m_degenerateIds.begin(), m_degenerateIds.end());
+    QVector<DMSample> marks;
+    QVector<bool> usedFlags, degenerateFlags;
     for (const DMSample& s : m_samples) {
         if (!s.valid)
             continue;
-        QStandardItem* name = readOnly(s.name);
-        name->setData(QVariant::fromValue(s), Qt::UserRole);
-        QList<QStandardItem*> row{name};
-        const double numbers[] = {s.x, s.y, s.meas_base, s.value};
-        const int decimals[] = {2, 2, 2, 4};
-        for (int k = 0; k < 4; ++k) {
-            QStandardItem* item = readOnly(QString::number(numbers[k], 'f', decimals[k]));
-            item->setData(numbers[k], Qt::UserRole);
-            row << item;
-        }
-        auto* use = new QStandardItem;
-        use->setCheckable(true);
-        use->setEditable(false);
-        use->setTextAlignment(Qt::AlignCenter);
-        use->setCheckState(used.contains(s.element_id) ? Qt::Checked : Qt::Unchecked);
-        row << use;
-        if (degenerate.contains(s.element_id))
-            for (QStandardItem* item : row)
-                item->setForeground(QBrush(QColor(255, 0, 0)));
-        m_pointModel->appendRow(row);
+        marks << s;
+        usedFlags << used.contains(s.element_id);
+        degenerateFlags << degenerate.contains(s.element_id);
     }
+    m_pointModel->setMarks({QStringLiteral("Имя"), QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Абс.отметка"),
+                            QStringLiteral("Перемещение(мм)"), QStringLiteral("Использовать")},
+                           std::move(marks), std::move(usedFlags), std::move(degenerateFlags));
     m_pointProxy->setSourceModel(m_pointModel);
     const int widths[] = {60, 80, 80, 80, 80};
     for (int c = 0; c < 5; ++c)
         m_ui->PointData->setColumnWidth(c, widths[c]);
 }
 
-void DeformationMapForm::onPointItemChanged(QStandardItem* item)
+void DeformationMapForm::onPointUseChanged()
 {
-    if (!item || !item->isCheckable())
-        return;
-    // The refill replaces the very item being reported: it runs once the report is done.
+    // The refill replaces the very row being reported: it runs once the report is done.
     if (m_refillQueued)
         return;
     m_refillQueued = true;
@@ -418,10 +383,8 @@ void DeformationMapForm::refreshUsedMarks()
     m_usedIds.clear();
     QList<DMSample> used;
     for (int r = 0; r < m_pointModel->rowCount(); ++r) {
-        QStandardItem* check = m_pointModel->item(r, 5);
-        const QVariant data = m_pointModel->item(r, 0)->data(Qt::UserRole);
-        const DMSample s = data.canConvert<DMSample>() ? data.value<DMSample>() : DMSample();
-        if (!check || check->checkState() != Qt::Checked) {
+        const DMSample& s = m_pointModel->mark(r);
+        if (!m_pointModel->isUsed(r)) {
             m_untickedByUser.insert(s.element_id);
             continue;
         }
@@ -490,10 +453,8 @@ QString DeformationMapForm::exportText(const QString& separator) const
     QString text;
     for (int r = 0; r < m_pointModel->rowCount(); ++r) {
         QStringList cells;
-        for (int c = 0; c < m_pointModel->columnCount(); ++c) {
-            QStandardItem* item = m_pointModel->item(r, c);
-            cells << (item ? item->text() : QString());
-        }
+        for (int c = 0; c < m_pointModel->columnCount(); ++c)
+            cells << m_pointModel->index(r, c).data().toString();
         text += csvtext::line(cells, separator) + QLatin1Char('\n');
     }
     return text;
@@ -521,10 +482,9 @@ NcGePoint3dArray DeformationMapForm::labelPoints(QStringList& elevations, QStrin
     displacements.clear();
     NcGePoint3dArray points;
     for (int r = 0; r < m_pointModel->rowCount(); ++r) {
-        QStandardItem* check = m_pointModel->item(r, 5);
-        if (!check || check->checkState() != Qt::Checked)
+        if (!m_pointModel->isUsed(r))
             continue;
-        const DMSample s = m_pointModel->item(r, 0)->data(Qt::UserRole).value<DMSample>();
+        const DMSample& s = m_pointModel->mark(r);
         if (std::isinf(s.value))
             continue;
         points.append(NcGePoint3d(s.x, s.y, s.value));

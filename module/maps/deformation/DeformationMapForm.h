@@ -14,9 +14,8 @@
 
 class ContourClass;
 class ElementListProxyFilterModel;
+class MarkTableModel;
 class NcDbPolyline;
-class QStandardItem;
-class QStandardItemModel;
 
 namespace Ui {
 class DeformationMapFormClass;
@@ -48,8 +47,8 @@ public:
     ContourClass* positionContour(int contourId) const { return m_positionContours.value(contourId); }
     const QList<DMSample>& samples() const { return m_samples; }
     const QList<int>& degenerateIds() const { return m_degenerateIds; }
-    QStandardItemModel* measModel() const { return m_measModel; }
-    QStandardItemModel* pointModel() const { return m_pointModel; }
+    MarkTableModel* measModel() const { return m_measModel; }
+    MarkTableModel* pointModel() const { return m_pointModel; }
     Ui::DeformationMapFormClass* ui() const { return m_ui; }
     // The state condition of the marks query ("" with no filter).
     QString stateCondition() const;
@@ -61,7 +60,7 @@ public:
     QString exportText(const QString& separator) const;
 
 public slots:
-    void onPointItemChanged(QStandardItem* item);
+    void onPointUseChanged();
     void onContourChanged();
     void onOk();
     void exportCsv();
@@ -92,8 +91,8 @@ private:
     double m_degenerateDistance = 0.1;
     QMap<int, ContourClass*> m_positionContours;
     MapStateFilter m_stateFilter;
-    QStandardItemModel* m_measModel = nullptr;
-    QStandardItemModel* m_pointModel = nullptr;
+    MarkTableModel* m_measModel = nullptr;
+    MarkTableModel* m_pointModel = nullptr;
     ElementListProxyFilterModel* m_measProxy = nullptr;
     ElementListProxyFilterModel* m_pointProxy = nullptr;
     bool m_refillQueued = false;

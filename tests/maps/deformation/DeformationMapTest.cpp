@@ -7,18 +7,19 @@
 #include "maps/MapBoundary.h"
 #include "maps/PointInPolygon.h"
 #include "maps/deformation/DeformationMapForm.h"
+#include "maps/deformation/MarkTableModel.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "support/HostDocument.h"
 #include "support/HostTranscript.h"
 #include "nrxhostgate/hostfiledialogs.h"
 
 #include <QAbstractButton>
+#include <QBrush>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -44,12 +45,33 @@ NcGePoint3dArray polygon(std::initializer_list<NcGePoint3d> points)
     return a;
 }
 
-QStringList column(QStandardItemModel* m, int c)
+QStringList column(const QAbstractItemModel* m, int c)
 {
     QStringList texts;
     for (int r = 0; r < m->rowCount(); ++r)
-        texts << (m->item(r, c) ? m->item(r, c)->text() : QString());
+        texts << m->index(r, c).data().toString();
     return texts;
+}
+
+QString text(const QAbstractItemModel* m, int row, int column)
+{
+    return m->index(row, column).data().toString();
+}
+
+QString header(const QAbstractItemModel* m, int column)
+{
+    return m->headerData(column, Qt::Horizontal).toString();
+}
+
+Qt::CheckState useOf(const MarkTableModel* points, int row)
+{
+    return Qt::CheckState(points->index(row, MarkTableModel::UseColumn).data(Qt::CheckStateRole).toInt());
+}
+
+// The user's tick or untick of the row's box.
+void setUse(MarkTableModel* points, int row, Qt::CheckState state)
+{
+    points->setData(points->index(row, MarkTableModel::UseColumn), state, Qt::CheckStateRole);
 }
 
 TEST(PointInPolygon, VerticesEdgesAndRepeatedVertices)
@@ -135,21 +157,21 @@ TEST_F(MapForm, ValuesInBothTablesAndTheLabelTexts)
                      "insert into dm_meas (element_id, cycle_id, meas) values (4, 2, null)");
     DeformationMapForm form;
     EXPECT_EQ(form.windowTitle(), "Построение карты деформаций");
-    QStandardItemModel* meas = form.measModel();
+    MarkTableModel* meas = form.measModel();
     ASSERT_EQ(meas->rowCount(), 4);
-    EXPECT_EQ(meas->horizontalHeaderItem(3)->text(), "Цикл 1 (м)");
+    EXPECT_EQ(header(meas, 3), "Цикл 1 (м)");
     const int row = column(meas, 0).indexOf("М.2");
-    EXPECT_EQ(meas->item(row, 3)->text(), "101.2500");
-    EXPECT_EQ(meas->item(row, 5)->text(), "-6.9000");
+    EXPECT_EQ(text(meas, row, 3), "101.2500");
+    EXPECT_EQ(text(meas, row, 5), "-6.9000");
     // A NULL elevation is missing, not 0.
     const int missing = column(meas, 0).indexOf("М.4");
-    EXPECT_EQ(meas->item(missing, 3)->text(), "100.0000");
-    EXPECT_EQ(meas->item(missing, 4)->text(), "--");
-    EXPECT_EQ(meas->item(missing, 5)->text(), "--");
-    QStandardItemModel* points = form.pointModel();
+    EXPECT_EQ(text(meas, missing, 3), "100.0000");
+    EXPECT_EQ(text(meas, missing, 4), "--");
+    EXPECT_EQ(text(meas, missing, 5), "--");
+    MarkTableModel* points = form.pointModel();
     ASSERT_EQ(points->rowCount(), 3);
     EXPECT_FALSE(column(points, 0).contains("М.4"));
-    EXPECT_EQ(points->item(column(points, 0).indexOf("М.2"), 4)->text(), "-6.9000");
+    EXPECT_EQ(text(points, column(points, 0).indexOf("М.2"), 4), "-6.9000");
     QStringList lower, upper;
     const NcGePoint3dArray labelled = form.labelPoints(lower, upper);
     ASSERT_EQ(labelled.length(), 3);
@@ -158,7 +180,7 @@ TEST_F(MapForm, ValuesInBothTablesAndTheLabelTexts)
 
     // The prediction replaces the current cycle.
     child<QAbstractButton>(form, "UsePredictionCheck")->click();
-    EXPECT_TRUE(meas->horizontalHeaderItem(4)->text().startsWith("Прогноз \n "));
+    EXPECT_TRUE(header(meas, 4).startsWith("Прогноз \n "));
     EXPECT_EQ(form.pointModel()->rowCount(), 4);
 }
 
@@ -171,10 +193,10 @@ TEST_F(MapForm, WithoutProjectCyclesTheEarliestIsComparedWithTheLatest)
     DeformationMapForm form;
     EXPECT_EQ(child<QComboBox>(form, "BaseCyclesCombo")->currentData().toInt(), 1);
     EXPECT_EQ(child<QComboBox>(form, "CurrentCycleCombo")->currentData().toInt(), 3);
-    QStandardItemModel* meas = form.measModel();
+    MarkTableModel* meas = form.measModel();
     const int row = column(meas, 0).indexOf("М.2");
     ASSERT_GE(row, 0);
-    EXPECT_EQ(meas->item(row, 5)->text(), "-6.9000");
+    EXPECT_EQ(text(meas, row, 5), "-6.9000");
 }
 
 TEST_F(MapForm, StateFilterNarrowsTheQuery)
@@ -262,10 +284,10 @@ TEST_F(MapForm, DegenerateMarksDependOnTheOrderAndOnTheCheckedOnes)
 
     fixture->db.exec("update dm_elements set x = 10.05 where element_id = 3");
     form.loadSamples();
-    QStandardItemModel* points = form.pointModel();
+    MarkTableModel* points = form.pointModel();
     const int m2 = column(points, 0).indexOf("М.2");
     const int m3 = column(points, 0).indexOf("М.3");
-    EXPECT_EQ(points->item(m2, 0)->foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(points->index(m2, 0).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(255, 0, 0));
     EXPECT_EQ(form.degenerateIds().size(), 2);
 
     // "Возврат" keeps the form open, "Закрыть" rejects it.
@@ -281,10 +303,10 @@ TEST_F(MapForm, DegenerateMarksDependOnTheOrderAndOnTheCheckedOnes)
     EXPECT_TRUE(form.isVisible());
 
     // Unchecking one mark of the pair: the checked marks are no longer degenerate.
-    points->item(m3, 5)->setCheckState(Qt::Unchecked);
+    setUse(points, m3, Qt::Unchecked);
     QApplication::processEvents();
     EXPECT_TRUE(form.degenerateIds().isEmpty());
-    EXPECT_EQ(form.pointModel()->item(m3, 5)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(useOf(form.pointModel(), m3), Qt::Unchecked);
     EXPECT_EQ(form.mapPoints().length(), 2);
     child<QAbstractButton>(form, "OkBtn")->click();
     EXPECT_EQ(form.result(), QDialog::Accepted);
@@ -301,11 +323,11 @@ TEST_F(MapForm, AMarkTheUserUntickedStaysUntickedThroughReloads)
 {
     DeformationMapForm form;
     auto checkOf = [&form](const char* name) {
-        QStandardItemModel* points = form.pointModel();
-        return points->item(column(points, 0).indexOf(QString::fromUtf8(name)), 5)->checkState();
+        MarkTableModel* points = form.pointModel();
+        return useOf(points, column(points, 0).indexOf(QString::fromUtf8(name)));
     };
-    QStandardItemModel* points = form.pointModel();
-    points->item(column(points, 0).indexOf("М.2"), 5)->setCheckState(Qt::Unchecked);
+    MarkTableModel* points = form.pointModel();
+    setUse(points, column(points, 0).indexOf("М.2"), Qt::Unchecked);
     QApplication::processEvents();
     const int checked = form.mapPoints().length();
 
@@ -321,7 +343,7 @@ TEST_F(MapForm, AMarkTheUserUntickedStaysUntickedThroughReloads)
 
     // Ticked again, it is back for the next reloads too.
     points = form.pointModel();
-    points->item(column(points, 0).indexOf("М.2"), 5)->setCheckState(Qt::Checked);
+    setUse(points, column(points, 0).indexOf("М.2"), Qt::Checked);
     QApplication::processEvents();
     child<QComboBox>(form, "CurrentCycleCombo")->setCurrentIndex(2);
     child<QComboBox>(form, "CurrentCycleCombo")->setCurrentIndex(1);
