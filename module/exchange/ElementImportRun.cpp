@@ -71,9 +71,9 @@ void turnLabelOffsets(ElementRecord& record, double change, int burialSign)
     turnPair(record, QStringLiteral("Заглубление X"), QStringLiteral("Заглубление Y"), burialSign * change);
 }
 
-ElementImportRun::ElementImportRun(PGconn* conn, Settings settings, Ask ask)
+ElementImportRun::ElementImportRun(PGconn* conn, Settings settings, Ask ask, int batchSize)
     : m_conn(conn), m_settings(std::move(settings)), m_prototype(kindIndexOfCode(m_settings.typeId)), m_ask(std::move(ask)),
-      m_positions(conn)
+      m_positions(conn), m_batch(conn, m_prototype.kind), m_batchSize(qMax(1, batchSize))
 {
 }
 
@@ -110,7 +110,7 @@ bool ElementImportRun::resolvePosition(ImportRow& row)
         return true;
     }
     m_failedPositions.insert(row.positionName, error);
-    hostPrint(QStringLiteral("\n Позиция %1 не создана: %2\n").arg(row.positionName, error));
+    say(QStringLiteral("\n Позиция %1 не создана: %2\n").arg(row.positionName, error));
     return false;
 }
 
@@ -136,11 +136,64 @@ bool ElementImportRun::loadRecord(int positionId, int elementId, ElementRecord* 
     return true;
 }
 
-void ElementImportRun::updateElement(const ImportRow& row, int elementId)
+namespace {
+
+// Places closer than the match distance share a cell of this size or lie in
+// neighbouring ones: a place is noted in every cell its match distance
+// reaches, and a row looks in its own cell only.
+constexpr double kCell = 0.001;
+constexpr double kNear = 0.0001;
+
+// The cell as one number; two cells sharing a number only make a row wait
+// for writes it does not depend on.
+quint64 cellKey(int positionId, qint64 x, qint64 y, qint64 z)
+{
+    quint64 h = quint64(quint32(positionId));
+    for (qint64 v : {x, y, z})
+        h = (h ^ quint64(v)) * 0x100000001b3ULL + (h >> 29);
+    return h;
+}
+
+qint64 cellOf(double v)
+{
+    // Far beyond any survey: one cell for all.
+    const double cell = std::floor(v / kCell);
+    return std::isfinite(cell) && std::abs(cell) < 1e18 ? qint64(cell) : 0;
+}
+
+} // namespace
+
+void ElementImportRun::say(const QString& line)
+{
+    Job job;
+    job.line = line;
+    m_jobs.push_back(std::move(job));
+}
+
+void ElementImportRun::noteWaiting(int positionId, const QString& name, double x, double y, double z)
+{
+    m_waitingNames.insert(qMakePair(positionId, name));
+    for (qint64 cx : {cellOf(x - kNear), cellOf(x + kNear)})
+        for (qint64 cy : {cellOf(y - kNear), cellOf(y + kNear)})
+            for (qint64 cz : {cellOf(z - kNear), cellOf(z + kNear)})
+                m_waitingCells.insert(cellKey(positionId, cx, cy, cz));
+}
+
+bool ElementImportRun::touchesWaitingWrite(const ImportRow& row) const
+{
+    if (m_waiting == 0)
+        return false;
+    return m_waitingNames.contains(qMakePair(row.positionId, row.name)) ||
+           m_waitingCells.contains(cellKey(row.positionId, cellOf(row.x), cellOf(row.y), cellOf(row.z)));
+}
+
+void ElementImportRun::updateElement(const ImportRow& row, int elementId, const QString& line)
 {
     ElementRecord record = m_prototype;
-    if (!loadRecord(row.positionId, elementId, &record))
+    if (!loadRecord(row.positionId, elementId, &record)) {
+        say(line);
         return;
+    }
     record.x = row.x;
     record.y = row.y;
     record.z = row.z;
@@ -158,22 +211,35 @@ void ElementImportRun::updateElement(const ImportRow& row, int elementId)
     if (!std::isinf(row.rotation)) {
         turnLabelOffsets(record, setMarkerAngle(record, row.rotation - record.blockRotation), +1);
     }
-    QString error;
-    if (!record.updateInDbWithPosition(&error)) {
-        hostPrint(notWritten(row.name, error));
-        return;
-    }
+    Job job;
+    job.line = line;
+    job.write = std::make_unique<ElementWrite>(std::move(record));
+    job.write->elementId = elementId;
+    job.write->positionId = row.positionId;
+    // A name another element of the position holds is refused when written
+    // alone; in one statement with a later row that frees it, it would land.
+    for (const StoredElement& e : qAsConst(elementsOf(row.positionId)))
+        job.write->alone = job.write->alone || (e.id != elementId && e.name == row.name);
+    if (job.write->alone)
+        flush();
     for (StoredElement& e : elementsOf(row.positionId)) {
-        if (e.id == elementId) {
-            e.name = row.name;
-            e.x = row.x;
-            e.y = row.y;
-            e.z = row.z;
-        }
+        if (e.id != elementId)
+            continue;
+        job.before = e;
+        noteWaiting(row.positionId, e.name, e.x, e.y, e.z);
+        e.name = row.name;
+        e.x = row.x;
+        e.y = row.y;
+        e.z = row.z;
     }
+    noteWaiting(row.positionId, row.name, row.x, row.y, row.z);
+    m_jobs.push_back(std::move(job));
+    ++m_waiting;
+    if (m_jobs.back().write->alone)
+        flush();
 }
 
-void ElementImportRun::insertElement(const ImportRow& row)
+void ElementImportRun::insertElement(const ImportRow& row, const QString& line)
 {
     ElementRecord record = m_prototype;
     record.setAttribute(QStringLiteral("name"), row.name);
@@ -182,20 +248,66 @@ void ElementImportRun::insertElement(const ImportRow& row)
     record.z = row.z;
     if (!std::isinf(row.rotation))
         record.setDynProperty(kAngle, QString::number(row.rotation, 'f', 6));
-    QString error;
-    int id = -1;
     if (m_settings.tsgMode) {
         record.e = row.e;
         record.catalogId = row.catalogId;
-        id = record.insertTsgIntoDbForPosition(row.height, row.e, row.catalogId, row.positionId, &error);
-    } else {
-        id = record.insertIntoDbForPosition(row.height, row.positionId, &error);
     }
-    if (id < 0) {
-        hostPrint(notWritten(row.name, error));
-        return;
+    Job job;
+    job.line = line;
+    job.write = std::make_unique<ElementWrite>(std::move(record));
+    job.write->e = row.e;
+    job.write->catalogId = row.catalogId;
+    job.write->positionId = row.positionId;
+    job.write->height = row.height;
+    job.inserts = true;
+    job.before = {-1, row.name, row.x, row.y, row.z};
+    elementsOf(row.positionId).append(job.before);
+    noteWaiting(row.positionId, row.name, row.x, row.y, row.z);
+    m_jobs.push_back(std::move(job));
+    ++m_waiting;
+}
+
+void ElementImportRun::flush()
+{
+    QVector<ElementWrite*> writes;
+    writes.reserve(m_waiting);
+    for (const Job& job : m_jobs)
+        if (job.write)
+            writes << job.write.get();
+    if (!writes.isEmpty())
+        m_batch.write(writes);
+    QString text;
+    for (Job& job : m_jobs) {
+        text += job.line;
+        if (!job.write)
+            continue;
+        const ElementWrite& w = *job.write;
+        QVector<StoredElement>& elements = elementsOf(w.positionId);
+        if (job.inserts) {
+            // The new element is the last one of its name the run added.
+            for (int i = elements.size() - 1; i >= 0; --i) {
+                if (elements[i].id == -1 && elements[i].name == job.before.name) {
+                    if (w.written)
+                        elements[i].id = w.elementId;
+                    else
+                        elements.remove(i);
+                    break;
+                }
+            }
+        } else if (!w.written) {
+            for (StoredElement& e : elements)
+                if (e.id == w.elementId)
+                    e = job.before;
+        }
+        if (!w.written)
+            text += notWritten(w.record.attributes.value(QStringLiteral("name")), w.error);
     }
-    elementsOf(row.positionId).append({id, row.name, row.x, row.y, row.z});
+    m_jobs.clear();
+    m_waiting = 0;
+    m_waitingNames.clear();
+    m_waitingCells.clear();
+    if (!text.isEmpty())
+        hostPrint(text);
 }
 
 bool ElementImportRun::run(QVector<ImportRow>& rows)
@@ -206,40 +318,46 @@ bool ElementImportRun::run(QVector<ImportRow>& rows)
         if (!row.valid)
             continue;
         if (!resolvePosition(row)) {
-            hostPrint(QStringLiteral("Пропускаем элемент %1  ID %2").arg(row.name).arg(-1));
+            say(QStringLiteral("Пропускаем элемент %1  ID %2").arg(row.name).arg(-1));
             continue;
         }
+        if (touchesWaitingWrite(row))
+            flush();
         int elementId = -1;
         const MatchState state = matchElement(elementsOf(row.positionId), row, &elementId);
         if (state == NoMatch) {
-            hostPrint(QStringLiteral("Новый элемент %1  ID %2").arg(row.name).arg(-1));
-            insertElement(row);
-            continue;
+            insertElement(row, QStringLiteral("Новый элемент %1  ID %2").arg(row.name).arg(-1));
+        } else {
+            Answer answer = yesToAll[state] ? YesToAll : noToAll[state] ? NoToAll : NoAnswer;
+            if (answer == NoAnswer) {
+                QString text;
+                if (state == SameName)
+                    text = QStringLiteral("Имена элементов совпадают  с бд %1 ID %2.                \n Выполнить замену?").arg(row.name).arg(elementId);
+                else if (state == SamePlace)
+                    text = QStringLiteral("Координаты элемента %1  совпадают с бд  x=%2 y=%3 ID %4. \n Выполнить обновление аттрибутов?")
+                               .arg(row.name, QString::number(row.x, 'f', 4), QString::number(row.y, 'f', 4))
+                               .arg(elementId);
+                else
+                    text = QStringLiteral("Элемент  %1  уже есть в БД                                  \nВыполнить обновление аттрибутов?").arg(row.name);
+                // The user reads every line before the question.
+                flush();
+                answer = m_ask(state, text);
+                yesToAll[state] = yesToAll[state] || answer == YesToAll;
+                noToAll[state] = noToAll[state] || answer == NoToAll;
+            }
+            if (answer == Yes || answer == YesToAll) {
+                updateElement(row, elementId,
+                              (state == SameName ? QStringLiteral("Замена элемента %1  ID %2") : QStringLiteral("Обновление  элемента %1  ID %2"))
+                                  .arg(row.name)
+                                  .arg(elementId));
+            } else if (answer == No || answer == NoToAll) {
+                say(QStringLiteral("Пропускаем элемент %1  ID %2").arg(row.name).arg(elementId));
+            }
         }
-        Answer answer = yesToAll[state] ? YesToAll : noToAll[state] ? NoToAll : NoAnswer;
-        if (answer == NoAnswer) {
-            QString text;
-            if (state == SameName)
-                text = QStringLiteral("Имена элементов совпадают  с бд %1 ID %2.                \n Выполнить замену?").arg(row.name).arg(elementId);
-            else if (state == SamePlace)
-                text = QStringLiteral("Координаты элемента %1  совпадают с бд  x=%2 y=%3 ID %4. \n Выполнить обновление аттрибутов?")
-                           .arg(row.name, QString::number(row.x, 'f', 4), QString::number(row.y, 'f', 4))
-                           .arg(elementId);
-            else
-                text = QStringLiteral("Элемент  %1  уже есть в БД                                  \nВыполнить обновление аттрибутов?").arg(row.name);
-            answer = m_ask(state, text);
-            yesToAll[state] = yesToAll[state] || answer == YesToAll;
-            noToAll[state] = noToAll[state] || answer == NoToAll;
-        }
-        if (answer == Yes || answer == YesToAll) {
-            hostPrint((state == SameName ? QStringLiteral("Замена элемента %1  ID %2") : QStringLiteral("Обновление  элемента %1  ID %2"))
-                          .arg(row.name)
-                          .arg(elementId));
-            updateElement(row, elementId);
-        } else if (answer == No || answer == NoToAll) {
-            hostPrint(QStringLiteral("Пропускаем элемент %1  ID %2").arg(row.name).arg(elementId));
-        }
+        if (m_waiting >= m_batchSize)
+            flush();
     }
+    flush();
     if (!transaction.commit()) {
         hostPrint(QStringLiteral("\nОшибка: Изменения не сохранены: %1\n").arg(sql::connectionError(m_conn)));
         return false;

@@ -2,12 +2,16 @@
 
 #include "elements/ElementRecord.h"
 #include "exchange/ElementImportLines.h"
+#include "exchange/ElementRowsBatch.h"
 #include "exchange/PositionNames.h"
 
 #include <QHash>
+#include <QPair>
 #include <QSet>
 #include <functional>
 #include <libpq-fe.h>
+#include <memory>
+#include <vector>
 
 
 // How a row matches the elements of its position.
@@ -34,7 +38,14 @@ double setMarkerAngle(ElementRecord& record, double angle);
 void turnLabelOffsets(ElementRecord& record, double change, int burialSign);
 
 // The element import run: rows of one element type written into their
-// positions, each matching element updated after a question.
+// positions, each matching element updated after a question. Rows are decided
+// one by one in file order, as if each were written before the next is
+// looked at, and written many to a statement (see ElementRowsBatch): a row
+// whose match could depend on a write not yet made (its name or place is one
+// a waiting write gives or takes) and every question wait until the writes
+// before them are made, and the lines of the rows are printed once their rows
+// are written, so that the questions, the lines and the rows stored are those
+// of a run that writes each row before the next.
 class ElementImportRun
 {
 public:
@@ -50,21 +61,36 @@ public:
         int subobjectId = -1;  // where new positions go
     };
 
-    ElementImportRun(PGconn* conn, Settings settings, Ask ask);
+    ElementImportRun(PGconn* conn, Settings settings, Ask ask, int batchSize = 1000);
 
     // Writes the valid rows in one transaction; prints each element. False
     // when the transaction could not be committed (nothing stays then).
     bool run(QVector<ImportRow>& rows);
 
 private:
+    // A row's line and, when it writes, its write and what the run knew of
+    // the element before it.
+    struct Job {
+        QString line;
+        std::unique_ptr<ElementWrite> write;
+        bool inserts = false;
+        StoredElement before{-1, QString(), 0, 0, 0};
+    };
+
     bool resolvePosition(ImportRow& row);
     QVector<StoredElement>& elementsOf(int positionId);
     // Loads the stored element into record (a copy of the prototype: a new
     // record would read the state colours); the records of a position are
     // read together on the first update there.
     bool loadRecord(int positionId, int elementId, ElementRecord* record);
-    void updateElement(const ImportRow& row, int elementId);
-    void insertElement(const ImportRow& row);
+    void updateElement(const ImportRow& row, int elementId, const QString& line);
+    void insertElement(const ImportRow& row, const QString& line);
+    void say(const QString& line);
+    // Whether a write not yet made gives or takes the row's name or place in its position.
+    bool touchesWaitingWrite(const ImportRow& row) const;
+    void noteWaiting(int positionId, const QString& name, double x, double y, double z);
+    // Makes the waiting writes and prints the lines so far.
+    void flush();
 
     PGconn* m_conn;
     Settings m_settings;
@@ -77,4 +103,10 @@ private:
     QHash<int, ElementRecord> m_records;
     PositionNames m_positions;
     QHash<QString, QString> m_failedPositions;
+    ElementRowsBatch m_batch;
+    int m_batchSize;
+    std::vector<Job> m_jobs;  // in row order, lines not yet printed
+    int m_waiting = 0;        // writes among them
+    QSet<QPair<int, QString>> m_waitingNames;
+    QSet<quint64> m_waitingCells;
 };
