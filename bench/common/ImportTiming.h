@@ -154,6 +154,19 @@ inline bool copyCommitted(PGconn* conn, const QString& table, const QString& idC
     return run(conn, ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK")) && ok;
 }
 
+// An import of measurements (one press, committed) timed beside COPY of its
+// rows into its table alike, from the table as it is now. `rows` are the
+// rows' values as the import's statements write them (see copybaseline).
+inline Medians timeAgainstCopyOf(TestDatabase& db, PGconn* conn, const QString& table, const QString& idColumn,
+                                 const QString& columns, const QStringList& rows, int calls,
+                                 const std::function<bool()>& import)
+{
+    TableState tables(db.conn(), {table});
+    const bool overwriting = copybaseline::overwrites(conn, table, rows);
+    return timeAlike(tables, calls, import,
+                     [&] { return copyCommitted(conn, table, idColumn, columns, rows, overwriting); });
+}
+
 // The import's share of COPY beside its goal, with both rates and the number
 // of calls each median was taken over.
 inline void reportShareOfCopy(benchmark::State& state, int rows, const Medians& m, double goal = 0.8)
