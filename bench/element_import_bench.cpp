@@ -10,6 +10,7 @@
 //   build/bench/element_import_bench
 #include "common/BenchRequireDb.h"
 #include "common/ImportTiming.h"
+#include "common/ProcStatus.h"
 #include "core/SqlStatementCount.h"
 #include "elements/ElementRecord.h"
 #include "exchange/AttributeUpdate.h"
@@ -136,11 +137,15 @@ void BM_ImportElements(benchmark::State& state)
 
         // Once more for what it wrote and sent, then over the stored rows.
         const long long before = sql::statementsSent();
+        const double cpu0 = processCpuSeconds();
         const bool ok1 = import();
+        const double clientCpu = processCpuSeconds() - cpu0;
         const long long statements = sql::statementsSent() - before;
         const long written = db.scalar("select count(*) from dm_elements").toLong();
         const long props = db.scalar("select count(*) from dm_dynprops").toLong();
+        const long long beforeSecond = sql::statementsSent();
         const double second = secondsOf([&] { import(); });
+        const long long secondStatements = sql::statementsSent() - beforeSecond;
 
         AttributePreviewSettings update;
         update.columns = {0, 2, 1, -1, -1, -1, -1, -1, -1};
@@ -162,8 +167,11 @@ void BM_ImportElements(benchmark::State& state)
         state.counters["preview_s"] = previewSeconds;
         state.counters["import_us_per_row"] = medians.import * 1e6 / lines;
         state.counters["statements_per_row"] = double(statements) / lines;
+        // The program's own processor time in the import; the rest is the server's.
+        state.counters["import_client_cpu_us_per_row"] = clientCpu * 1e6 / lines;
         state.counters["second_run_s"] = second;
         state.counters["second_to_first"] = second / medians.import;
+        state.counters["second_statements_per_row"] = double(secondStatements) / lines;
         state.counters["update_preview_s"] = updatePreviewSeconds;
     }
 }

@@ -15,11 +15,6 @@ namespace {
 
 const QString kAngle = QStringLiteral("Угол1");
 
-double distance(const StoredElement& e, const ImportRow& row)
-{
-    return NcGePoint3d(e.x, e.y, e.z).distanceTo(NcGePoint3d(row.x, row.y, row.z));
-}
-
 void turnPair(ElementRecord& record, const QString& xName, const QString& yName, double angle)
 {
     if (!record.hasDynProperty(xName) || !record.hasDynProperty(yName))
@@ -36,23 +31,6 @@ QString notWritten(const QString& name, const QString& error)
 }
 
 } // namespace
-
-MatchState matchElement(const QVector<StoredElement>& elements, const ImportRow& row, int* elementId)
-{
-    *elementId = -1;
-    for (const StoredElement& e : elements) {
-        const bool samePlace = distance(e, row) < 0.0001;
-        if (e.name == row.name) {
-            *elementId = e.id;
-            return samePlace ? SameNameAndPlace : SameName;
-        }
-        if (samePlace) {
-            *elementId = e.id;
-            return SamePlace;
-        }
-    }
-    return NoMatch;
-}
 
 double setMarkerAngle(ElementRecord& record, double angle)
 {
@@ -77,7 +55,7 @@ ElementImportRun::ElementImportRun(PGconn* conn, Settings settings, Ask ask, int
 {
 }
 
-QVector<StoredElement>& ElementImportRun::elementsOf(int positionId)
+ElementMatchIndex& ElementImportRun::elementsOf(int positionId)
 {
     auto found = m_elements.find(positionId);
     if (found != m_elements.end())
@@ -91,7 +69,7 @@ QVector<StoredElement>& ElementImportRun::elementsOf(int positionId)
         for (int i = 0; i < r.rows(); ++i)
             elements.append({r.toInt(i, 0), r.text(i, 1), r.toDouble(i, 2), r.toDouble(i, 3), r.toDouble(i, 4)});
     }
-    return *m_elements.insert(positionId, elements);
+    return *m_elements.insert(positionId, ElementMatchIndex(elements));
 }
 
 bool ElementImportRun::resolvePosition(ImportRow& row)
@@ -136,33 +114,6 @@ bool ElementImportRun::loadRecord(int positionId, int elementId, ElementRecord* 
     return true;
 }
 
-namespace {
-
-// Places closer than the match distance share a cell of this size or lie in
-// neighbouring ones: a place is noted in every cell its match distance
-// reaches, and a row looks in its own cell only.
-constexpr double kCell = 0.001;
-constexpr double kNear = 0.0001;
-
-// The cell as one number; two cells sharing a number only make a row wait
-// for writes it does not depend on.
-quint64 cellKey(int positionId, qint64 x, qint64 y, qint64 z)
-{
-    quint64 h = quint64(quint32(positionId));
-    for (qint64 v : {x, y, z})
-        h = (h ^ quint64(v)) * 0x100000001b3ULL + (h >> 29);
-    return h;
-}
-
-qint64 cellOf(double v)
-{
-    // Far beyond any survey: one cell for all.
-    const double cell = std::floor(v / kCell);
-    return std::isfinite(cell) && std::abs(cell) < 1e18 ? qint64(cell) : 0;
-}
-
-} // namespace
-
 void ElementImportRun::say(const QString& line)
 {
     Job job;
@@ -173,18 +124,19 @@ void ElementImportRun::say(const QString& line)
 void ElementImportRun::noteWaiting(int positionId, const QString& name, double x, double y, double z)
 {
     m_waitingNames.insert(qMakePair(positionId, name));
-    for (qint64 cx : {cellOf(x - kNear), cellOf(x + kNear)})
-        for (qint64 cy : {cellOf(y - kNear), cellOf(y + kNear)})
-            for (qint64 cz : {cellOf(z - kNear), cellOf(z + kNear)})
-                m_waitingCells.insert(cellKey(positionId, cx, cy, cz));
+    m_waitingCells.insert(placeCell(positionId, x, y, z));
 }
 
 bool ElementImportRun::touchesWaitingWrite(const ImportRow& row) const
 {
     if (m_waiting == 0)
         return false;
-    return m_waitingNames.contains(qMakePair(row.positionId, row.name)) ||
-           m_waitingCells.contains(cellKey(row.positionId, cellOf(row.x), cellOf(row.y), cellOf(row.z)));
+    if (m_waitingNames.contains(qMakePair(row.positionId, row.name)))
+        return true;
+    for (quint64 cell : placeCellsNear(row.positionId, row.x, row.y, row.z))
+        if (m_waitingCells.contains(cell))
+            return true;
+    return false;
 }
 
 void ElementImportRun::updateElement(const ImportRow& row, int elementId, const QString& line)
@@ -218,19 +170,15 @@ void ElementImportRun::updateElement(const ImportRow& row, int elementId, const 
     job.write->positionId = row.positionId;
     // A name another element of the position holds is refused when written
     // alone; in one statement with a later row that frees it, it would land.
-    for (const StoredElement& e : qAsConst(elementsOf(row.positionId)))
-        job.write->alone = job.write->alone || (e.id != elementId && e.name == row.name);
+    job.write->alone = elementsOf(row.positionId).nameHeldByOther(row.name, elementId);
     if (job.write->alone)
         flush();
-    for (StoredElement& e : elementsOf(row.positionId)) {
-        if (e.id != elementId)
-            continue;
-        job.before = e;
-        noteWaiting(row.positionId, e.name, e.x, e.y, e.z);
-        e.name = row.name;
-        e.x = row.x;
-        e.y = row.y;
-        e.z = row.z;
+    ElementMatchIndex& elements = elementsOf(row.positionId);
+    const int at = elements.indexOfId(elementId);
+    if (at >= 0) {
+        job.before = elements.at(at);
+        noteWaiting(row.positionId, job.before.name, job.before.x, job.before.y, job.before.z);
+        elements.set(at, {elementId, row.name, row.x, row.y, row.z});
     }
     noteWaiting(row.positionId, row.name, row.x, row.y, row.z);
     m_jobs.push_back(std::move(job));
@@ -282,22 +230,18 @@ void ElementImportRun::flush()
         if (!job.write)
             continue;
         const ElementWrite& w = *job.write;
-        QVector<StoredElement>& elements = elementsOf(w.positionId);
+        ElementMatchIndex& elements = elementsOf(w.positionId);
         if (job.inserts) {
             // The new element is the last one of its name the run added.
-            for (int i = elements.size() - 1; i >= 0; --i) {
-                if (elements[i].id == -1 && elements[i].name == job.before.name) {
-                    if (w.written)
-                        elements[i].id = w.elementId;
-                    else
-                        elements.remove(i);
-                    break;
-                }
-            }
+            const int at = elements.lastWithoutId(job.before.name);
+            if (at >= 0 && w.written)
+                elements.set(at, {w.elementId, job.before.name, job.before.x, job.before.y, job.before.z});
+            else if (at >= 0)
+                elements.remove(at);
         } else if (!w.written) {
-            for (StoredElement& e : elements)
-                if (e.id == w.elementId)
-                    e = job.before;
+            const int at = elements.indexOfId(w.elementId);
+            if (at >= 0)
+                elements.set(at, job.before);
         }
         if (!w.written)
             text += notWritten(w.record.attributes.value(QStringLiteral("name")), w.error);
@@ -324,7 +268,7 @@ bool ElementImportRun::run(QVector<ImportRow>& rows)
         if (touchesWaitingWrite(row))
             flush();
         int elementId = -1;
-        const MatchState state = matchElement(elementsOf(row.positionId), row, &elementId);
+        const MatchState state = elementsOf(row.positionId).match(row, &elementId);
         if (state == NoMatch) {
             insertElement(row, QStringLiteral("Новый элемент %1  ID %2").arg(row.name).arg(-1));
         } else {

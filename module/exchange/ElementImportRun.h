@@ -2,6 +2,7 @@
 
 #include "elements/ElementRecord.h"
 #include "exchange/ElementImportLines.h"
+#include "exchange/ElementMatchIndex.h"
 #include "exchange/ElementRowsBatch.h"
 #include "exchange/PositionNames.h"
 
@@ -13,21 +14,6 @@
 #include <memory>
 #include <vector>
 
-
-// How a row matches the elements of its position.
-enum MatchState { NoMatch = 0, SameName = 1, SamePlace = 2, SameNameAndPlace = 3 };
-
-// The elements of one position as the run knows them: read once, then kept in
-// step with what the run inserts and updates.
-struct StoredElement {
-    int id;
-    QString name;
-    double x, y, z;
-};
-
-// The first element, in the order given, that has the row's name or lies at
-// its place (3D distance below 0.0001).
-MatchState matchElement(const QVector<StoredElement>& elements, const ImportRow& row, int* elementId);
 
 // Sets "Угол1" of a record that has it and returns how much it changed (0
 // for a record without it: its rotation cannot change then).
@@ -78,7 +64,7 @@ private:
     };
 
     bool resolvePosition(ImportRow& row);
-    QVector<StoredElement>& elementsOf(int positionId);
+    ElementMatchIndex& elementsOf(int positionId);
     // Loads the stored element into record (a copy of the prototype: a new
     // record would read the state colours); the records of a position are
     // read together on the first update there.
@@ -98,7 +84,7 @@ private:
     // (a new record reads the state colours).
     ElementRecord m_prototype;
     Ask m_ask;
-    QHash<int, QVector<StoredElement>> m_elements;
+    QHash<int, ElementMatchIndex> m_elements;
     QSet<int> m_recordsRead;
     QHash<int, ElementRecord> m_records;
     PositionNames m_positions;

@@ -190,6 +190,49 @@ TEST(ElementImportRun, TheFirstMatchInOrderDecides)
     EXPECT_EQ(id, -1);
 }
 
+// The index answers what the scan in order answers, as elements are added,
+// moved, renamed and removed: places a hair inside and outside the match
+// distance, across the cells of its grid, names shared with other places.
+TEST(ElementImportRun, TheIndexAnswersAsTheScanInOrder)
+{
+    const double places[] = {0, 0.00005, 0.0000999, 0.0001001, 0.00095, 0.001, 0.00104, -0.00003, 5, 5.00009};
+    const QString names[] = {"A", "B", "C", "ДМ.1"};
+    quint32 seed = 12345;
+    auto next = [&](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % quint32(n));
+    };
+    auto element = [&](int id) {
+        return StoredElement{id, names[next(4)], places[next(10)], places[next(10)], places[next(3)]};
+    };
+    QVector<StoredElement> scanned;
+    ElementMatchIndex index;
+    QVector<int> placeOf;  // the index's place of each element of `scanned`
+    for (int step = 0; step < 400; ++step) {
+        const int op = scanned.isEmpty() ? 0 : next(3);
+        if (op == 0) {
+            scanned.append(element(step));
+            placeOf.append(index.append(scanned.last()));
+        } else if (op == 1) {
+            const int i = next(scanned.size());
+            scanned[i] = element(scanned[i].id);
+            index.set(placeOf[i], scanned[i]);
+        } else {
+            const int i = next(scanned.size());
+            index.remove(placeOf[i]);
+            scanned.remove(i);
+            placeOf.remove(i);
+        }
+        for (int probe = 0; probe < 5; ++probe) {
+            ImportRow row = rowAt(names[next(4)], places[next(10)], places[next(10)], places[next(3)]);
+            int scanId = 0, indexId = 0;
+            const MatchState scan = matchElement(scanned, row, &scanId);
+            ASSERT_EQ(index.match(row, &indexId), scan) << step;
+            ASSERT_EQ(indexId, scanId) << step;
+        }
+    }
+}
+
 TEST(ElementImportRun, OffsetsTurnOnlyByAChangeOfTheAngle)
 {
     ElementRecord record;
