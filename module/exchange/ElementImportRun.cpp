@@ -60,6 +60,7 @@ ElementMatchIndex& ElementImportRun::elementsOf(int positionId)
     auto found = m_elements.find(positionId);
     if (found != m_elements.end())
         return *found;
+    finishSent();
     QVector<StoredElement> elements;
     const sql::Result r = sql::execParams(
         m_conn, QStringLiteral("SELECT element_id, element_name, x, y,z from %1 where position_id=$1").arg(m_settings.elementTable),
@@ -78,13 +79,22 @@ bool ElementImportRun::resolvePosition(ImportRow& row)
         return true;
     if (m_failedPositions.contains(row.positionName))
         return false;
-    row.positionId = m_positions.idOf(row.positionName);
-    if (row.positionId != -1)
+    const auto known = m_positionIds.constFind(row.positionName);
+    if (known != m_positionIds.cend()) {
+        row.positionId = known.value();
         return true;
+    }
+    finishSent();
+    row.positionId = m_positions.idOf(row.positionName);
+    if (row.positionId != -1) {
+        m_positionIds.insert(row.positionName, row.positionId);
+        return true;
+    }
     QString error;
     int created = -1;
     if (m_positions.create(row.positionName, m_settings.subobjectId, &created, &error)) {
         row.positionId = created;
+        m_positionIds.insert(row.positionName, created);
         return true;
     }
     m_failedPositions.insert(row.positionName, error);
@@ -95,6 +105,7 @@ bool ElementImportRun::resolvePosition(ImportRow& row)
 bool ElementImportRun::loadRecord(int positionId, int elementId, ElementRecord* record)
 {
     if (!m_recordsRead.contains(positionId)) {
+        finishSent();
         m_recordsRead.insert(positionId);
         const QString statement = elementsql::loadOfPosition(m_prototype.kind, positionId);
         const sql::Result r = statement.isEmpty() ? sql::Result() : sql::exec(m_conn, statement);
@@ -107,8 +118,10 @@ bool ElementImportRun::loadRecord(int positionId, int elementId, ElementRecord* 
     // A record is taken once: an element updated or inserted by this run is
     // read again from the database.
     const auto found = m_records.find(elementId);
-    if (found == m_records.end())
+    if (found == m_records.end()) {
+        finishSent();
         return record->loadFromDb(elementId);
+    }
     *record = found.value();
     m_records.erase(found);
     return true;
@@ -123,20 +136,25 @@ void ElementImportRun::say(const QString& line)
 
 void ElementImportRun::noteWaiting(int positionId, const QString& name, double x, double y, double z)
 {
-    m_waitingNames.insert(qMakePair(positionId, name));
-    m_waitingCells.insert(placeCell(positionId, x, y, z));
+    m_waiting.names.insert(qMakePair(positionId, name));
+    m_waiting.cells.insert(placeCell(positionId, x, y, z));
+}
+
+bool ElementImportRun::Waiting::touches(const ImportRow& row) const
+{
+    if (writes == 0)
+        return false;
+    if (names.contains(qMakePair(row.positionId, row.name)))
+        return true;
+    for (quint64 cell : placeCellsNear(row.positionId, row.x, row.y, row.z))
+        if (cells.contains(cell))
+            return true;
+    return false;
 }
 
 bool ElementImportRun::touchesWaitingWrite(const ImportRow& row) const
 {
-    if (m_waiting == 0)
-        return false;
-    if (m_waitingNames.contains(qMakePair(row.positionId, row.name)))
-        return true;
-    for (quint64 cell : placeCellsNear(row.positionId, row.x, row.y, row.z))
-        if (m_waitingCells.contains(cell))
-            return true;
-    return false;
+    return m_waiting.touches(row) || m_waitingSent.touches(row);
 }
 
 void ElementImportRun::updateElement(const ImportRow& row, int elementId, const QString& line)
@@ -182,7 +200,7 @@ void ElementImportRun::updateElement(const ImportRow& row, int elementId, const 
     }
     noteWaiting(row.positionId, row.name, row.x, row.y, row.z);
     m_jobs.push_back(std::move(job));
-    ++m_waiting;
+    ++m_waiting.writes;
     if (m_jobs.back().write->alone)
         flush();
 }
@@ -212,20 +230,45 @@ void ElementImportRun::insertElement(const ImportRow& row, const QString& line)
     elementsOf(row.positionId).append(job.before);
     noteWaiting(row.positionId, row.name, row.x, row.y, row.z);
     m_jobs.push_back(std::move(job));
-    ++m_waiting;
+    ++m_waiting.writes;
 }
 
-void ElementImportRun::flush()
+void ElementImportRun::flush(bool wait)
 {
-    QVector<ElementWrite*> writes;
-    writes.reserve(m_waiting);
-    for (const Job& job : m_jobs)
-        if (job.write)
-            writes << job.write.get();
-    if (!writes.isEmpty())
-        m_batch.write(writes);
+    // One batch at a time on the connection: the one before ends first.
+    finishSent();
+    if (m_waiting.writes > 0) {
+        QVector<ElementWrite*> writes;
+        writes.reserve(m_waiting.writes);
+        for (const Job& job : m_jobs)
+            if (job.write)
+                writes << job.write.get();
+        m_batch.send(writes);
+        m_sent = std::move(m_jobs);
+        m_waitingSent = std::move(m_waiting);
+    } else {
+        QString text;
+        for (const Job& job : m_jobs)
+            text += job.line;
+        if (!text.isEmpty())
+            hostPrint(text);
+    }
+    m_jobs.clear();
+    m_waiting = Waiting();
+    if (wait)
+        finishSent();
+}
+
+void ElementImportRun::finishSent()
+{
+    if (m_sent.empty())
+        return;
+    m_batch.finish();
+    const std::vector<Job> sent = std::move(m_sent);
+    m_sent.clear();
+    m_waitingSent = Waiting();
     QString text;
-    for (Job& job : m_jobs) {
+    for (const Job& job : sent) {
         text += job.line;
         if (!job.write)
             continue;
@@ -246,10 +289,6 @@ void ElementImportRun::flush()
         if (!w.written)
             text += notWritten(w.record.attributes.value(QStringLiteral("name")), w.error);
     }
-    m_jobs.clear();
-    m_waiting = 0;
-    m_waitingNames.clear();
-    m_waitingCells.clear();
     if (!text.isEmpty())
         hostPrint(text);
 }
@@ -298,8 +337,8 @@ bool ElementImportRun::run(QVector<ImportRow>& rows)
                 say(QStringLiteral("Пропускаем элемент %1  ID %2").arg(row.name).arg(elementId));
             }
         }
-        if (m_waiting >= m_batchSize)
-            flush();
+        if (m_waiting.writes >= m_batchSize)
+            flush(false);
     }
     flush();
     if (!transaction.commit()) {

@@ -75,8 +75,13 @@ private:
     // Whether a write not yet made gives or takes the row's name or place in its position.
     bool touchesWaitingWrite(const ImportRow& row) const;
     void noteWaiting(int positionId, const QString& name, double x, double y, double z);
-    // Makes the waiting writes and prints the lines so far.
-    void flush();
+    // Sends the writes decided so far (the server works on them while the
+    // next rows are decided) once those sent before are made; with `wait`
+    // every write is made and every line printed on return.
+    void flush(bool wait = true);
+    // Takes the server's answer to the writes sent and prints their lines:
+    // before anything else is said to the server.
+    void finishSent();
 
     PGconn* m_conn;
     Settings m_settings;
@@ -91,8 +96,16 @@ private:
     QHash<QString, QString> m_failedPositions;
     ElementRowsBatch m_batch;
     int m_batchSize;
-    std::vector<Job> m_jobs;  // in row order, lines not yet printed
-    int m_waiting = 0;        // writes among them
-    QSet<QPair<int, QString>> m_waitingNames;
-    QSet<quint64> m_waitingCells;
+    // The names and places that writes not yet made give or take.
+    struct Waiting {
+        QSet<QPair<int, QString>> names;
+        QSet<quint64> cells;
+        int writes = 0;
+        bool touches(const ImportRow& row) const;
+    };
+    std::vector<Job> m_jobs;  // in row order, not yet sent
+    Waiting m_waiting;
+    std::vector<Job> m_sent;  // sent, the server's answer not yet taken
+    Waiting m_waitingSent;
+    QHash<QString, int> m_positionIds;
 };

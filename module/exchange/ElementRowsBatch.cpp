@@ -9,7 +9,6 @@
 #include "elements/StoredElementRows.h"
 
 #include <QHash>
-#include <QPair>
 
 namespace {
 
@@ -50,23 +49,106 @@ ElementRowsBatch::ElementRowsBatch(PGconn* conn, int kind)
 
 void ElementRowsBatch::write(const QVector<ElementWrite*>& writes)
 {
-    QVector<ElementWrite*> inserts, updates;
+    send(writes);
+    finish();
+}
+
+void ElementRowsBatch::send(const QVector<ElementWrite*>& writes)
+{
+    finish();
     for (ElementWrite* w : writes) {
         w->written = false;
         w->error.clear();
         if (w->alone || m_table.isEmpty() || (w->elementId != -1 && w->record.positionId == -1))
             writeAlone(*w);
         else
-            (w->elementId == -1 ? inserts : updates) << w;
+            (w->elementId == -1 ? m_inserts : m_updates) << w;
     }
     // The writes touch distinct elements and names: their order does not
-    // change what the server accepts.
-    if (!inserts.isEmpty() && !insertTogether(inserts))
-        for (ElementWrite* w : qAsConst(inserts))
+    // change what the server accepts. The new rows go first, while the
+    // caller goes on; the updates (rarely in the same batch) once they are in.
+    if (!m_inserts.isEmpty())
+        start(insertStatement(m_inserts), true);
+    else if (!m_updates.isEmpty())
+        start(updateStatement(m_updates), false);
+}
+
+void ElementRowsBatch::start(const Statement& statement, bool inserts)
+{
+    m_flying = inserts ? FlyingInserts : FlyingUpdates;
+    m_sentOk = false;
+    // Outside a transaction there is no savepoint to fall back to: the
+    // statement runs in one of its own, and at once.
+    if (PQtransactionStatus(m_conn) != PQTRANS_INTRANS) {
+        m_synchronous = underSavepoint(statement.text, statement.params, &m_result);
+        return;
+    }
+    m_synchronous = false;
+    ++m_statements;
+    if (!sql::exec(m_conn, QStringLiteral("SAVEPOINT velka_batch")).commandOk())
+        return;
+    std::vector<QByteArray> texts;
+    texts.reserve(size_t(statement.params.size()));
+    std::vector<const char*> values;
+    for (const QVariant& p : statement.params)
+        texts.push_back(p.toString().toUtf8());
+    for (const QByteArray& t : texts)
+        values.push_back(t.constData());
+    ++m_statements;
+    m_sentOk = PQsendQueryParams(m_conn, statement.text.toUtf8().constData(), int(values.size()), nullptr,
+                                 values.data(), nullptr, nullptr, 0) == 1;
+}
+
+bool ElementRowsBatch::takeResult()
+{
+    if (m_synchronous)
+        return m_result.tuplesOk();
+    bool ok = false;
+    if (m_sentOk) {
+        // One statement: its result, then the end of its results.
+        while (PGresult* part = PQgetResult(m_conn)) {
+            sql::Result piece(part);
+            if (!ok && piece.tuplesOk()) {
+                m_result = std::move(piece);
+                ok = true;
+            } else if (!piece.tuplesOk()) {
+                ok = false;
+            }
+        }
+    }
+    m_statements += 1;
+    if (ok)
+        ok = sql::exec(m_conn, QStringLiteral("RELEASE SAVEPOINT velka_batch")).commandOk();
+    else
+        sql::exec(m_conn, QStringLiteral("ROLLBACK TO SAVEPOINT velka_batch; RELEASE SAVEPOINT velka_batch"));
+    return ok;
+}
+
+void ElementRowsBatch::finish()
+{
+    if (m_flying == Nothing)
+        return;
+    const bool inserts = m_flying == FlyingInserts;
+    m_flying = Nothing;
+    const bool ok = takeResult();
+    QVector<ElementWrite*>& sent = inserts ? m_inserts : m_updates;
+    if (ok)
+        (inserts ? applyInserts(sent, m_result) : applyUpdates(sent, m_result));
+    else
+        for (ElementWrite* w : qAsConst(sent))
             writeAlone(*w);
-    if (!updates.isEmpty() && !updateTogether(updates))
-        for (ElementWrite* w : qAsConst(updates))
-            writeAlone(*w);
+    m_result = sql::Result();
+    sent.clear();
+    if (inserts && !m_updates.isEmpty()) {
+        sql::Result updated;
+        const Statement statement = updateStatement(m_updates);
+        if (underSavepoint(statement.text, statement.params, &updated))
+            applyUpdates(m_updates, updated);
+        else
+            for (ElementWrite* w : qAsConst(m_updates))
+                writeAlone(*w);
+        m_updates.clear();
+    }
 }
 
 bool ElementRowsBatch::underSavepoint(const QString& statement, const QVector<QVariant>& params, sql::Result* result)
@@ -84,7 +166,7 @@ bool ElementRowsBatch::underSavepoint(const QString& statement, const QVector<QV
     return ok;
 }
 
-bool ElementRowsBatch::insertTogether(const QVector<ElementWrite*>& writes)
+ElementRowsBatch::Statement ElementRowsBatch::insertStatement(const QVector<ElementWrite*>& writes) const
 {
     const QString state = m_tsg ? projectContext().defaultStateId() : QStringLiteral("exist");
     QStringList types, names, states, props;
@@ -107,48 +189,43 @@ bool ElementRowsBatch::insertTogether(const QVector<ElementWrite*>& writes)
         scales.add(r.scale);
         props << r.dynPropsText();
     }
-    // One name per position: the name and the position tell which new row
-    // is which, whatever order the server returns them in.
+    // Each row takes its id from the table's sequence in row order, as when
+    // written one by one; its element row and props row are written from the
+    // same rows, so the statement needs neither a join nor the rows back.
     const QString tsgColumns = m_tsg ? QStringLiteral(", e, catalog_id") : QString();
+    const QString table = sql::identifier(m_conn, m_table);
     const QString statement =
         QStringLiteral(
-            "WITH v AS (SELECT * FROM unnest($1::text[], $2::text[], $3::text[], $4::integer[], $5::double precision[], "
+            "WITH v AS MATERIALIZED (SELECT nextval((SELECT pg_get_serial_sequence(%4, 'element_id'))) AS id, * "
+            "FROM (SELECT * FROM unnest($1::text[], $2::text[], $3::text[], $4::integer[], $5::double precision[], "
             "$6::double precision[], $7::double precision[], $8::double precision[], $9::double precision[], "
             "$10::integer[], $11::double precision[], $12::double precision[], $13::double precision[], $14::text[]) "
-            "WITH ORDINALITY AS v(type_id, element_name, state_id, position_id, x, y, z, h, e, catalog_id, "
-            "block_rotation, marker_rotation, scale, props, n)), "
-            "e AS (INSERT INTO %1 (type_id, element_name, state_id, position_id, x, y, z, h%3, block_rotation, "
-            "marker_rotation, scale) SELECT type_id, element_name, state_id, position_id, x, y, z, h%3, "
-            "block_rotation, marker_rotation, scale FROM v ORDER BY n "
-            "RETURNING element_id, position_id, element_name, row_version), "
-            "p AS (INSERT INTO %2 (element_id, props) SELECT e.element_id, v.props FROM e JOIN v "
-            "ON v.position_id = e.position_id AND v.element_name = e.element_name) "
-            "SELECT element_id, position_id, element_name, row_version FROM e")
-            .arg(sql::identifier(m_conn, m_table), sql::identifier(m_conn, m_props), tsgColumns);
-    sql::Result r;
-    if (!underSavepoint(statement,
-                        {textArrayParameter(types), textArrayParameter(names), textArrayParameter(states),
-                         sql::integerArray(positions), xs.text(), ys.text(), zs.text(), hs.text(), es.text(),
-                         sql::integerArray(catalogs), rotations.text(), markers.text(), scales.text(),
-                         textArrayParameter(props)},
-                        &r))
-        return false;
-    QHash<QPair<int, QString>, int> rowOf;
-    for (int i = 0; i < r.rows(); ++i)
-        rowOf.insert(qMakePair(r.toInt(i, 1), r.text(i, 2)), i);
-    for (ElementWrite* w : writes) {
-        const int i = rowOf.value(qMakePair(w->positionId, nameOf(w->record)), -1);
-        if (i < 0)
-            continue;
+            "WITH ORDINALITY AS r(type_id, element_name, state_id, position_id, x, y, z, h, e, catalog_id, "
+            "block_rotation, marker_rotation, scale, props, n) ORDER BY n) s), "
+            "e AS (INSERT INTO %1 (element_id, type_id, element_name, state_id, position_id, x, y, z, h%3, "
+            "block_rotation, marker_rotation, scale) SELECT id, type_id, element_name, state_id, position_id, x, y, z, "
+            "h%3, block_rotation, marker_rotation, scale FROM v), "
+            "p AS (INSERT INTO %2 (element_id, props) SELECT id, props FROM v) "
+            "SELECT id FROM v ORDER BY n")
+            .arg(table, sql::identifier(m_conn, m_props), tsgColumns, sql::literal(m_conn, table));
+    return {statement,
+            {textArrayParameter(types), textArrayParameter(names), textArrayParameter(states),
+             sql::integerArray(positions), xs.text(), ys.text(), zs.text(), hs.text(), es.text(),
+             sql::integerArray(catalogs), rotations.text(), markers.text(), scales.text(), textArrayParameter(props)}};
+}
+
+void ElementRowsBatch::applyInserts(const QVector<ElementWrite*>& writes, const sql::Result& r)
+{
+    // The ids in row order.
+    for (int i = 0; i < writes.size() && i < r.rows(); ++i) {
+        ElementWrite* w = writes[i];
         w->elementId = r.toInt(i, 0);
-        w->record.rowVersion = r.text(i, 3).toLongLong();
         w->record.setAttribute(QStringLiteral("element_id"), elementIdText(w->elementId));
         w->written = true;
     }
-    return true;
 }
 
-bool ElementRowsBatch::updateTogether(const QVector<ElementWrite*>& writes)
+ElementRowsBatch::Statement ElementRowsBatch::updateStatement(const QVector<ElementWrite*>& writes) const
 {
     QVector<int> ids, positions, catalogs;
     QVector<qint64> versions;
@@ -191,14 +268,14 @@ bool ElementRowsBatch::updateTogether(const QVector<ElementWrite*>& writes)
             "WHERE d.element_id = v.element_id) "
             "SELECT element_id, row_version FROM u")
             .arg(sql::identifier(m_conn, m_table), sql::identifier(m_conn, m_props), tsgColumns, tsgValues);
-    sql::Result r;
-    if (!underSavepoint(statement,
-                        {sql::integerArray(ids), bigintArray(versions), textArrayParameter(types),
-                         textArrayParameter(names), sql::integerArray(positions), xs.text(), ys.text(), zs.text(),
-                         hs.text(), es.text(), sql::integerArray(catalogs), rotations.text(), markers.text(),
-                         scales.text(), textArrayParameter(props)},
-                        &r))
-        return false;
+    return {statement,
+            {sql::integerArray(ids), bigintArray(versions), textArrayParameter(types), textArrayParameter(names),
+             sql::integerArray(positions), xs.text(), ys.text(), zs.text(), hs.text(), es.text(),
+             sql::integerArray(catalogs), rotations.text(), markers.text(), scales.text(), textArrayParameter(props)}};
+}
+
+void ElementRowsBatch::applyUpdates(const QVector<ElementWrite*>& writes, const sql::Result& r)
+{
     QHash<int, qint64> written;
     for (int i = 0; i < r.rows(); ++i)
         written.insert(r.toInt(i, 0), r.text(i, 1).toLongLong());
@@ -212,7 +289,6 @@ bool ElementRowsBatch::updateTogether(const QVector<ElementWrite*>& writes)
         w->record.rowVersion = found.value();
         w->written = true;
     }
-    return true;
 }
 
 void ElementRowsBatch::writeAlone(ElementWrite& w)

@@ -42,12 +42,31 @@ public:
     ElementRowsBatch(PGconn* conn, int kind);
 
     void write(const QVector<ElementWrite*>& writes);
+    // The same in two halves: send() hands the writes to the server and
+    // returns while it works on them; finish() waits for its answer and does
+    // the rest. Until finish() the connection is the server's: the writes
+    // and the connection are left alone. send() finishes the writes before.
+    void send(const QVector<ElementWrite*>& writes);
+    void finish();
+    bool busy() const { return m_flying != Nothing; }
     // Statements sent by the writes so far.
     long long statements() const { return m_statements; }
 
 private:
-    bool insertTogether(const QVector<ElementWrite*>& writes);
-    bool updateTogether(const QVector<ElementWrite*>& writes);
+    struct Statement {
+        QString text;
+        QVector<QVariant> params;
+    };
+    enum Flying { Nothing, FlyingInserts, FlyingUpdates };
+
+    Statement insertStatement(const QVector<ElementWrite*>& writes) const;
+    Statement updateStatement(const QVector<ElementWrite*>& writes) const;
+    void applyInserts(const QVector<ElementWrite*>& writes, const sql::Result& result);
+    // An update whose row is not as the record read it is written alone.
+    void applyUpdates(const QVector<ElementWrite*>& writes, const sql::Result& result);
+    void start(const Statement& statement, bool inserts);
+    // The result of the statement sent, its savepoint released or rolled back.
+    bool takeResult();
     void writeAlone(ElementWrite& w);
     // Runs one statement under a savepoint: undone when refused.
     bool underSavepoint(const QString& statement, const QVector<QVariant>& params, sql::Result* result);
@@ -58,4 +77,9 @@ private:
     QString m_table;
     QString m_props;
     long long m_statements = 0;
+    QVector<ElementWrite*> m_inserts, m_updates;
+    Flying m_flying = Nothing;
+    bool m_synchronous = false;
+    bool m_sentOk = false;
+    sql::Result m_result;
 };
