@@ -247,11 +247,8 @@ void ElementImportRun::flush(bool wait)
         m_sent = std::move(m_jobs);
         m_waitingSent = std::move(m_waiting);
     } else {
-        QString text;
         for (const Job& job : m_jobs)
-            text += job.line;
-        if (!text.isEmpty())
-            hostPrint(text);
+            hostPrint(job.line);
     }
     m_jobs.clear();
     m_waiting = Waiting();
@@ -267,9 +264,9 @@ void ElementImportRun::finishSent()
     const std::vector<Job> sent = std::move(m_sent);
     m_sent.clear();
     m_waitingSent = Waiting();
-    QString text;
+    // Each line is printed by itself, as the command line has always shown them.
     for (const Job& job : sent) {
-        text += job.line;
+        hostPrint(job.line);
         if (!job.write)
             continue;
         const ElementWrite& w = *job.write;
@@ -287,10 +284,8 @@ void ElementImportRun::finishSent()
                 elements.set(at, job.before);
         }
         if (!w.written)
-            text += notWritten(w.record.attributes.value(QStringLiteral("name")), w.error);
+            hostPrint(notWritten(w.record.attributes.value(QStringLiteral("name")), w.error));
     }
-    if (!text.isEmpty())
-        hostPrint(text);
 }
 
 bool ElementImportRun::run(QVector<ImportRow>& rows)

@@ -196,7 +196,7 @@ ElementRowsBatch::Statement ElementRowsBatch::insertStatement(const QVector<Elem
     const QString table = sql::identifier(m_conn, m_table);
     const QString statement =
         QStringLiteral(
-            "WITH v AS MATERIALIZED (SELECT nextval((SELECT pg_get_serial_sequence(%4, 'element_id'))) AS id, * "
+            "WITH v AS MATERIALIZED (SELECT nextval((SELECT pg_get_serial_sequence(%4, 'element_id')::regclass)) AS id, * "
             "FROM (SELECT * FROM unnest($1::text[], $2::text[], $3::text[], $4::integer[], $5::double precision[], "
             "$6::double precision[], $7::double precision[], $8::double precision[], $9::double precision[], "
             "$10::integer[], $11::double precision[], $12::double precision[], $13::double precision[], $14::text[]) "
