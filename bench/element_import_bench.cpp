@@ -1,11 +1,12 @@
 // Cost of the element import on a real database (audit trigger on): a file
-// of N lines "name;y;x;z;h;position" over 10 positions, read into rows as the
-// preview does and written by the run in one transaction, beside COPY of the
-// same element rows and props rows into the same tables (their triggers and
-// indexes on), both timed alike (see common/ImportTiming.h); then the run
-// again over the same file (every row matching, "Да (все)"), and the preview
-// of the attribute update over the N stored elements, their names looked up
-// together. Goal: the import at 0.8 of COPY or more.
+// of N lines (1,000, 10,000, 100,000) "name;y;x;z;h;position" over 10
+// positions, read into rows as the preview does and written by the run in
+// one transaction, beside COPY of the same element rows and props rows into
+// the same tables (their triggers and indexes on), both timed alike (see
+// common/ImportTiming.h); then the run again over the same file (every row
+// matching, "Да (все)"), and the preview of the attribute update over the N
+// stored elements, their names looked up together. Goal: the import at 0.8
+// of COPY or more.
 // Run by hand against a test cluster (see scripts/test for the variables):
 //   build/bench/element_import_bench
 #include "common/BenchRequireDb.h"
@@ -177,7 +178,8 @@ void BM_ImportElements(benchmark::State& state)
 }
 BENCHMARK(BM_ImportElements)
     ->Args({1000, 5})
-    ->Args({10000, 3})
+    ->Args({10000, 5})
+    ->Args({100000, 3})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

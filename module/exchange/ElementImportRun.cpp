@@ -292,6 +292,14 @@ bool ElementImportRun::run(QVector<ImportRow>& rows)
 {
     SqlTransaction transaction(m_conn);
     bool yesToAll[4] = {}, noToAll[4] = {};
+    // Each batch is a savepoint of the run's transaction, and past 64 of
+    // them the server looks up every row they wrote in its subtransaction
+    // log (many times slower): a file goes in at most 48 batches.
+    constexpr int kMostBatches = 48;
+    int valid = 0;
+    for (const ImportRow& row : rows)
+        valid += row.valid ? 1 : 0;
+    const int batchSize = qMax(m_batchSize, (valid + kMostBatches - 1) / kMostBatches);
     for (ImportRow& row : rows) {
         if (!row.valid)
             continue;
@@ -332,7 +340,7 @@ bool ElementImportRun::run(QVector<ImportRow>& rows)
                 say(QStringLiteral("Пропускаем элемент %1  ID %2").arg(row.name).arg(elementId));
             }
         }
-        if (m_waiting.writes >= m_batchSize)
+        if (m_waiting.writes >= batchSize)
             flush(false);
     }
     flush();
