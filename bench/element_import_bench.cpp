@@ -1,32 +1,32 @@
 // Cost of the element import on a real database (audit trigger on): a file
-// of N lines "name;y;x;z;h;position" over 10 positions, read into rows as the
-// preview does, written by the run in one transaction, then run again over
-// the same file (every row matching, "Да (все)"); and the preview of the
-// attribute update over the N stored elements, their names looked up together.
-// Run by hand against a test cluster: /work/benchrun.sh build-rel/bench/element_import_bench
-#include "core/ProjectContext.h"
+// of N lines (1,000, 10,000, 100,000) "name;y;x;z;h;position" over 10
+// positions, read into rows as the preview does and written by the run in
+// one transaction, beside COPY of the same element rows and props rows into
+// the same tables (their triggers and indexes on), both timed alike (see
+// common/ImportTiming.h); then the run again over the same file (every row
+// matching, "Да (все)"), and the preview of the attribute update over the N
+// stored elements, their names looked up together. Goal: the import at 0.8
+// of COPY or more.
+// Run by hand against a test cluster (see scripts/test for the variables):
+//   build/bench/element_import_bench
+#include "common/BenchRequireDb.h"
+#include "common/ImportTiming.h"
+#include "common/ProcStatus.h"
 #include "core/SqlStatementCount.h"
+#include "elements/ElementRecord.h"
 #include "exchange/AttributeUpdate.h"
 #include "exchange/ElementImportPreview.h"
 #include "exchange/ElementImportRun.h"
 #include "exchange/PositionNames.h"
 #include "nrxhostgate/hostoutput.h"
-#include "support/TestDatabase.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <chrono>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
+using namespace importtiming;
 
 QVector<ImportRow> preview(const QString& path, PGconn* conn)
 {
@@ -43,27 +43,69 @@ QVector<ImportRow> preview(const QString& path, PGconn* conn)
     return rows;
 }
 
+QString csvText(const QString& text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+QString real(double v) { return QString::number(v, 'f', 9); }
+
+// The rows the import writes for new elements, as COPY takes them: element
+// rows with the ids the next elements get, and their props rows.
+struct CopyRows
+{
+    QStringList elements, props;
+};
+
+CopyRows copyRowsOf(const QVector<ImportRow>& rows, int firstId)
+{
+    const ElementRecord record(kindIndexOfCode(QStringLiteral("dm")));
+    const QString props = csvText(record.dynPropsText());
+    CopyRows out;
+    for (int i = 0; i < rows.size(); ++i) {
+        const ImportRow& r = rows[i];
+        const QString id = QString::number(firstId + i);
+        out.elements << QStringList{id, QStringLiteral("'dm'"), csvText(r.name), QStringLiteral("'exist'"),
+                                    QString::number(r.positionId), real(r.x), real(r.y), real(r.z), real(r.height),
+                                    real(record.blockRotation), real(record.markerRotation()), real(record.scale)}
+                                .join(QLatin1Char(','));
+        out.props << id + QLatin1Char(',') + props;
+    }
+    return out;
+}
+
+bool copyElements(PGconn* conn, const CopyRows& rows)
+{
+    if (!run(conn, QStringLiteral("BEGIN")))
+        return false;
+    const bool ok =
+        copybaseline::copyIn(conn, QStringLiteral("dm_elements"),
+                             QStringLiteral("element_id, type_id, element_name, state_id, position_id, x, y, z, h, "
+                                            "block_rotation, marker_rotation, scale"),
+                             rows.elements) &&
+        copybaseline::copyIn(conn, QStringLiteral("dm_dynprops"), QStringLiteral("element_id, props"), rows.props);
+    return run(conn, ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK")) && ok;
+}
+
 void BM_ImportElements(benchmark::State& state)
 {
-    if (!TestDatabase::available()) {
-        state.SkipWithError("no test PostgreSQL cluster (VELKA_TEST_PG* variables)");
-        return;
-    }
+    VELKA_BENCH_REQUIRE_DB(state);
     const int lines = int(state.range(0));
+    const int calls = int(state.range(1));
     for (auto _ : state) {
-        TestDatabase db;
-        ProjectContext& ctx = projectContext();
-        db.pointAt(ctx);
-        if (!ctx.reconnect()) {
+        BenchProject bench(QStringLiteral(
+            "insert into projects (project_id, name) overriding system value values (1, 'bench');"
+            "insert into objects (object_id, project_id, object, appearence) overriding system value values (1, 1, 'o', 1);"
+            "insert into subobjects (subobject_id, object_id, subobject, appearence) overriding system value values (1, 1, 's', 1);"
+            "insert into positions (position_id, subobject_id, position, appearence) overriding system value "
+            "select i, 1, 'Позиция ' || i, i from generate_series(1, 10) i;"));
+        if (!bench.ok) {
             state.SkipWithError("cannot connect");
             return;
         }
-        ctx.Connected = true;
-        db.exec("insert into projects (project_id, name) overriding system value values (1, 'bench');"
-                "insert into objects (object_id, project_id, object, appearence) overriding system value values (1, 1, 'o', 1);"
-                "insert into subobjects (subobject_id, object_id, subobject, appearence) overriding system value values (1, 1, 's', 1);"
-                "insert into positions (position_id, subobject_id, position, appearence) overriding system value "
-                "select i, 1, 'Позиция ' || i, i from generate_series(1, 10) i;");
+        TestDatabase& db = bench.db;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("elements.csv"));
         {
@@ -76,66 +118,70 @@ void BM_ImportElements(benchmark::State& state)
             f.open(QIODevice::WriteOnly);
             f.write(text);
         }
-        PGconn* conn = ctx.connection();
+        PGconn* conn = bench.conn();
         const ElementImportRun::Settings settings{QStringLiteral("dm"), QStringLiteral("dm_elements"), false, 0, 1};
         auto yesToAll = [](MatchState, const QString&) { return ElementImportRun::YesToAll; };
 
         const auto t0 = Clock::now();
-        QVector<ImportRow> rows = preview(path, conn);
-        const auto t1 = Clock::now();
-        const long before = sql::statementsSent();
-        HostOutput::instance().clearTranscript();
-        ElementImportRun first(conn, settings, yesToAll);
-        const bool ok1 = first.run(rows);
-        const auto t2 = Clock::now();
-        const long statements = sql::statementsSent() - before;
+        const QVector<ImportRow> rows = preview(path, conn);
+        const double previewSeconds = secondsBetween(t0, Clock::now());
+
+        TableState tables(db.conn(), {QStringLiteral("dm_elements"), QStringLiteral("dm_dynprops")});
+        const CopyRows copyRows = copyRowsOf(rows, db.scalar("select coalesce(max(element_id), 0) + 1 from dm_elements").toInt());
+        auto import = [&] {
+            QVector<ImportRow> written = rows;
+            HostOutput::instance().clearTranscript();
+            ElementImportRun run(conn, settings, yesToAll);
+            return run.run(written);
+        };
+        const Medians medians = timeAlike(tables, calls, import, [&] { return copyElements(conn, copyRows); });
+
+        // Once more for what it wrote and sent, then over the stored rows.
+        const long long before = sql::statementsSent();
+        const double cpu0 = processCpuSeconds();
+        const bool ok1 = import();
+        const double clientCpu = processCpuSeconds() - cpu0;
+        const long long statements = sql::statementsSent() - before;
         const long written = db.scalar("select count(*) from dm_elements").toLong();
         const long props = db.scalar("select count(*) from dm_dynprops").toLong();
-
-        QVector<ImportRow> again = preview(path, conn);
-        const auto t3 = Clock::now();
-        HostOutput::instance().clearTranscript();
-        ElementImportRun second(conn, settings, yesToAll);
-        const bool ok2 = second.run(again);
-        const auto t4 = Clock::now();
+        const long long beforeSecond = sql::statementsSent();
+        const double second = secondsOf([&] { import(); });
+        const long long secondStatements = sql::statementsSent() - beforeSecond;
 
         AttributePreviewSettings update;
         update.columns = {0, 2, 1, -1, -1, -1, -1, -1, -1};
         update.separator = QStringLiteral(";");
         PositionNames positions(conn);
-        const QVector<AttributePreviewLine> updatePreview = attributePreview(conn, readImportLines(path, false), update, positions);
-        const auto t5 = Clock::now();
+        QVector<AttributePreviewLine> updatePreview;
+        const double updatePreviewSeconds =
+            secondsOf([&] { updatePreview = attributePreview(conn, readImportLines(path, false), update, positions); });
         int found = 0;
         for (const AttributePreviewLine& line : updatePreview)
             found += line.listed ? 1 : 0;
 
-        if (!ok1 || !ok2 || rows.size() != lines || written != lines || props != lines || found != lines ||
+        if (!medians.ok || !ok1 || rows.size() != lines || written != lines || props != lines || found != lines ||
             db.scalar("select count(*) from dm_elements").toLong() != lines)
             state.SkipWithError(qPrintable(QStringLiteral("run failed: %1 rows, %2 written, %3 props, %4 found")
                                                .arg(rows.size()).arg(written).arg(props).arg(found)));
-        state.SetIterationTime(seconds(t1, t2));
-        state.counters["preview_s"] = seconds(t0, t1);
-        state.counters["import_s"] = seconds(t1, t2);
-        state.counters["import_us_per_row"] = seconds(t1, t2) * 1e6 / lines;
-        state.counters["rows_per_s"] = lines / seconds(t1, t2);
+        state.SetIterationTime(medians.import);
+        reportShareOfCopy(state, lines, medians);
+        state.counters["preview_s"] = previewSeconds;
+        state.counters["import_us_per_row"] = medians.import * 1e6 / lines;
         state.counters["statements_per_row"] = double(statements) / lines;
-        state.counters["second_run_s"] = seconds(t3, t4);
-        state.counters["second_to_first"] = seconds(t3, t4) / seconds(t1, t2);
-        state.counters["update_preview_s"] = seconds(t4, t5);
-        ctx.SQLHost.clear();
-        ctx.reconnect();
-        ctx.Connected = false;
+        // The program's own processor time in the import; the rest is the server's.
+        state.counters["import_client_cpu_us_per_row"] = clientCpu * 1e6 / lines;
+        state.counters["second_run_s"] = second;
+        state.counters["second_to_first"] = second / medians.import;
+        state.counters["second_statements_per_row"] = double(secondStatements) / lines;
+        state.counters["update_preview_s"] = updatePreviewSeconds;
     }
 }
-BENCHMARK(BM_ImportElements)->Arg(1000)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportElements)
+    ->Args({1000, 5})
+    ->Args({10000, 5})
+    ->Args({100000, 3})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -6,7 +6,7 @@
 // Run by hand against the test cluster (see scripts/test for the variables):
 //   build/bench/measure_import_bench
 #include "common/BenchRequireDb.h"
-#include "common/CopyBaseline.h"
+#include "common/ImportTiming.h"
 #include "common/ProcStatus.h"
 #include "measures/KindMeasure.h"
 #include "core/ProjectContext.h"
@@ -32,45 +32,33 @@ namespace {
 
 // 1,000 wells, 1,000 stabilisers and 1,000 snow-survey points on the current position and as many on another, 100 cycles,
 // 10 devices, 5 performers.
-struct BenchDatabase
-{
-    TestDatabase db;
-    bool ok = false;
+using namespace importtiming;
 
+struct BenchDatabase : BenchProject
+{
     BenchDatabase()
+        : BenchProject(QStringLiteral(
+                           "insert into projects (project_id, name) overriding system value values (1, 'bench');"
+                           "insert into objects (object_id, project_id) overriding system value values (1, 1);"
+                           "insert into subobjects (subobject_id, object_id) overriding system value values (1, 1);"
+                           "insert into positions (position_id, subobject_id, position) overriding system value values"
+                           " (1, 1, 'П1'), (2, 1, 'П2');"
+                           "insert into ggs_elements (element_name, type_id, state_id, position_id)"
+                           "  select 'ГГС.' || lpad(i::text, 4, '0'), 'ggs', 'exist', 1 from generate_series(1, 1000) i;"
+                           "insert into ggs_elements (element_name, type_id, state_id, position_id)"
+                           "  select 'ГГС.' || lpad(i::text, 4, '0'), 'ggs', 'exist', 2 from generate_series(1, 1000) i;"
+                           "insert into tsg_elements (element_name, type_id, state_id, position_id)"
+                           "  select 'ТСГ.' || lpad(i::text, 4, '0'), 'tsg', 'exist', p from generate_series(1, 1000) i,"
+                           "  generate_series(1, 2) p;"
+                           "insert into tss_elements (element_name, type_id, state_id, position_id)"
+                           "  select 'Т.' || lpad(i::text, 4, '0'), 'tss_p', 'exist', p from generate_series(1, 1000) i,"
+                           "  generate_series(1, 2) p;"
+                           "insert into cycles (number, date_start, date_end) select i, date '2023-01-01' + (i - 1) * interval '1 month',"
+                           "  date '2023-01-01' + i * interval '1 month' - interval '1 day' from generate_series(1, 100) i;"
+                           "insert into devices (name, serial) select 'уровнемер', 'SN' || i from generate_series(1, 10) i;"
+                           "insert into performers (fullname, name) select 'И' || i, 'И' || i from generate_series(1, 5) i;"),
+                       1)
     {
-        db.exec("insert into projects (project_id, name) overriding system value values (1, 'bench');"
-                "insert into objects (object_id, project_id) overriding system value values (1, 1);"
-                "insert into subobjects (subobject_id, object_id) overriding system value values (1, 1);"
-                "insert into positions (position_id, subobject_id, position) overriding system value values"
-                " (1, 1, 'П1'), (2, 1, 'П2');"
-                "insert into ggs_elements (element_name, type_id, state_id, position_id)"
-                "  select 'ГГС.' || lpad(i::text, 4, '0'), 'ggs', 'exist', 1 from generate_series(1, 1000) i;"
-                "insert into ggs_elements (element_name, type_id, state_id, position_id)"
-                "  select 'ГГС.' || lpad(i::text, 4, '0'), 'ggs', 'exist', 2 from generate_series(1, 1000) i;"
-                "insert into tsg_elements (element_name, type_id, state_id, position_id)"
-                "  select 'ТСГ.' || lpad(i::text, 4, '0'), 'tsg', 'exist', p from generate_series(1, 1000) i,"
-                "  generate_series(1, 2) p;"
-                "insert into tss_elements (element_name, type_id, state_id, position_id)"
-                "  select 'Т.' || lpad(i::text, 4, '0'), 'tss_p', 'exist', p from generate_series(1, 1000) i,"
-                "  generate_series(1, 2) p;"
-                "insert into cycles (number, date_start, date_end) select i, date '2023-01-01' + (i - 1) * interval '1 month',"
-                "  date '2023-01-01' + i * interval '1 month' - interval '1 day' from generate_series(1, 100) i;"
-                "insert into devices (name, serial) select 'уровнемер', 'SN' || i from generate_series(1, 10) i;"
-                "insert into performers (fullname, name) select 'И' || i, 'И' || i from generate_series(1, 5) i;");
-        ProjectContext& ctx = projectContext();
-        db.pointAt(ctx);
-        ok = ctx.reconnect();
-        ctx.Connected = ok;
-        ctx.PositionID = 1;
-    }
-    ~BenchDatabase()
-    {
-        ProjectContext& ctx = projectContext();
-        ctx.SQLHost.clear();
-        ctx.reconnect();
-        ctx.Connected = false;
-        ctx.PositionID = -1;
     }
 };
 
@@ -181,6 +169,7 @@ void runImport(benchmark::State& state, const std::function<QString(const QStrin
 {
     VELKA_BENCH_REQUIRE_DB(state);
     const int lines = int(state.range(0));
+    const int calls = int(state.range(1));
     for (auto _ : state) {
         BenchDatabase bench;
         if (!bench.ok) {
@@ -202,9 +191,15 @@ void runImport(benchmark::State& state, const std::function<QString(const QStrin
             return;
         }
         const auto& records = dialog.records();
-        const int storedBefore = storedRowsUpTo(projectContext().connection(), QLatin1String(measTable),
-                                                records.first()->idColumn);
-        // Lines beyond the first thousand meet their well in their own cycle only once.
+        // The first write and COPY of its rows, alike; then once more for the
+        // statements it sends. Lines beyond the first thousand meet their
+        // well in their own cycle only once.
+        const Medians medians = timeAgainstCopyOf(
+            bench.db, projectContext().connection(), QLatin1String(measTable), records.first()->idColumn,
+            records.first()->rowColumns(), rowValuesOf(records), calls, [&] {
+                dialog.importMeasures();
+                return true;
+            });
         const Step write = measureWrite(dialog);
         HostDialogDriver::instance().answerNext([](QWidget* w) {
             if (auto* box = qobject_cast<QMessageBox*>(w))
@@ -212,20 +207,16 @@ void runImport(benchmark::State& state, const std::function<QString(const QStrin
         });
         const Step again = measureWrite(dialog);
         const QString stored = bench.db.scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(measTable)));
-        if (stored.toInt() != lines) {
+        if (!medians.ok || stored.toInt() != lines) {
             state.SkipWithError("wrong number of stored measurements");
             return;
         }
-        // COPY of the same rows on the table the first write met.
-        const double copyRate = copyRowsPerSecond(projectContext().connection(), QLatin1String(measTable),
-                                                  records.first()->idColumn, records.first()->rowColumns(),
-                                                  rowValuesOf(records), storedBefore);
-        reportAgainstCopy(state, lines, read.seconds, write.seconds, copyRate);
+        reportShareOfCopy(state, lines, medians);
         report(state, "a_read", read, lines);
         report(state, "b_all", all, lines);
         report(state, "c_write", write, lines);
         report(state, "d_rewrite", again, lines);
-        state.counters["c_rows_per_s"] = lines / write.seconds;
+        state.counters["c_rows_per_s"] = lines / medians.import;
         state.counters["d_rows_per_s"] = lines / again.seconds;
     }
 }
@@ -267,18 +258,18 @@ void BM_GgsImport(benchmark::State& state)
 {
     runImport<GGSImportCmdDialog>(state, writeGgsFile, "ggs_meas");
 }
-BENCHMARK(BM_GgsImport)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GgsImport)->Args({1000, 5})->Args({10000, 3})->Args({100000, 3})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_TsgImport(benchmark::State& state)
 {
     runImport<TSGImportCmdDialog>(state, writeTsgFile, "tsg_meas");
 }
-BENCHMARK(BM_TsgImport)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TsgImport)->Args({1000, 5})->Args({10000, 3})->Args({100000, 3})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_TssImport(benchmark::State& state)
 {
     runImport<TSSImportCmdDialog>(state, writeTssFile, "tss_meas");
 }
-BENCHMARK(BM_TssImport)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TssImport)->Args({1000, 5})->Args({10000, 3})->Args({100000, 3})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,12 +2,14 @@
 // 100,000 lines naming 1,000 reference points of one position in 50 cycles.
 // Reports the read (parse, resolve, both tables) per line, the statements per
 // read, the memory the read keeps per line, and the write of the file's
-// measurements (first into an empty table, then again with "Да для всех") in
-// rows per second with the statements sent.
+// measurements (first into an empty table, timed beside COPY of the same rows
+// alike, see common/ImportTiming.h; then again with "Да для всех") in rows
+// per second with the statements sent.
 // Run by hand against the test cluster (see scripts/test for the variables):
 //   build/bench/rp_import_bench
 #include "common/BenchRequireDb.h"
-#include "common/CopyBaseline.h"
+#include "common/ImportTiming.h"
+#include "common/ProcStatus.h"
 #include "core/ProjectContext.h"
 #include "kinds/rp/RPImportCmdDialog.h"
 #include "kinds/rp/RPMeasure.h"
@@ -24,50 +26,19 @@
 
 namespace {
 
-// Kilobytes of a line of /proc/self/status ("VmRSS", "VmHWM").
-long statusKb(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key)) + 1).trimmed().split(' ').first().toLong();
-    }
-    return 0;
-}
+using namespace importtiming;
 
-struct BenchDatabase
-{
-    TestDatabase db;
-    bool ok = false;
-
-    BenchDatabase()
-    {
-        db.exec("insert into projects (project_id, name) overriding system value values (1, 'bench');"
-                "insert into objects (object_id, project_id) overriding system value values (1, 1);"
-                "insert into subobjects (subobject_id, object_id) overriding system value values (1, 1);"
-                "insert into positions (position_id, subobject_id, position) overriding system value values (1, 1, 'P');"
-                "insert into rp_elements (element_name, type_id, state_id, position_id) "
-                "  select 'RP' || lpad(i::text, 4, '0'), 'rp_gl', 'exist', 1 from generate_series(1, 1000) i;"
-                "insert into cycles (number, date_start, date_end, description) select i, date '2020-01-01' + (i - 1) * interval '1 month',"
-                "  date '2020-01-01' + i * interval '1 month' - interval '1 day', 'C' || i from generate_series(1, 50) i;"
-                "insert into devices (name, serial) values ('Нивелир', 'SN1');"
-                "insert into performers (performer_id, fullname, name) overriding system value values (1, 'Иванов', 'И');");
-        ProjectContext& ctx = projectContext();
-        db.pointAt(ctx);
-        ok = ctx.reconnect();
-        ctx.Connected = ok;
-        ctx.PositionID = 1;
-    }
-    ~BenchDatabase()
-    {
-        ProjectContext& ctx = projectContext();
-        ctx.SQLHost.clear();
-        ctx.reconnect();
-        ctx.PositionID = -1;
-    }
-};
+const QString kSetup = QStringLiteral(
+    "insert into projects (project_id, name) overriding system value values (1, 'bench');"
+    "insert into objects (object_id, project_id) overriding system value values (1, 1);"
+    "insert into subobjects (subobject_id, object_id) overriding system value values (1, 1);"
+    "insert into positions (position_id, subobject_id, position) overriding system value values (1, 1, 'P');"
+    "insert into rp_elements (element_name, type_id, state_id, position_id) "
+    "  select 'RP' || lpad(i::text, 4, '0'), 'rp_gl', 'exist', 1 from generate_series(1, 1000) i;"
+    "insert into cycles (number, date_start, date_end, description) select i, date '2020-01-01' + (i - 1) * interval '1 month',"
+    "  date '2020-01-01' + i * interval '1 month' - interval '1 day', 'C' || i from generate_series(1, 50) i;"
+    "insert into devices (name, serial) values ('Нивелир', 'SN1');"
+    "insert into performers (performer_id, fullname, name) overriding system value values (1, 'Иванов', 'И');");
 
 // Line i: point i % 1000 in cycle (i / 1000) % 50, on the 10th of that month.
 QString writeFile(const QTemporaryDir& dir, int lines)
@@ -90,16 +61,14 @@ QString writeFile(const QTemporaryDir& dir, int lines)
     return path;
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+double secondsSince(Clock::time_point start) { return secondsBetween(start, Clock::now()); }
 
 void BM_RpImport(benchmark::State& state)
 {
     VELKA_BENCH_REQUIRE_DB(state);
     const int lines = int(state.range(0));
-    BenchDatabase bench;
+    const int calls = int(state.range(1));
+    BenchProject bench(kSetup, 1);
     if (!bench.ok) {
         state.SkipWithError("no connection");
         return;
@@ -108,7 +77,8 @@ void BM_RpImport(benchmark::State& state)
     const QString path = writeFile(dir, lines);
     for (auto _ : state) {
         RPImportCmdDialog dialog;
-        const long rssBefore = statusKb("VmRSS:");
+        resetPeakResident();
+        const long rssBefore = procStatusKb("VmRSS");
         long readStatements = 0;
         auto start = std::chrono::steady_clock::now();
         {
@@ -117,7 +87,7 @@ void BM_RpImport(benchmark::State& state)
             readStatements = statements.count();
         }
         const double read = secondsSince(start);
-        const long kept = statusKb("VmHWM:") - rssBefore;
+        const long kept = procStatusKb("VmHWM") - rssBefore;
         if (dialog.records().size() != lines) {
             state.SkipWithError("not every line was read");
             return;
@@ -130,38 +100,41 @@ void BM_RpImport(benchmark::State& state)
         for (RPMeasure* r : dialog.records())
             if (r->isValid())
                 records << r;
-        const int stored = storedRowsUpTo(projectContext().connection(), QStringLiteral("rp_meas"), QStringLiteral("meas_rp_id"));
-        RPMeasureImport first(projectContext().connection(), [](const QString&) { return RPMeasureImport::YesToAll; });
-        start = std::chrono::steady_clock::now();
+        auto answerYesToAll = [](const QString&) { return RPMeasureImport::YesToAll; };
+        // The first write and COPY of its rows, alike; then once more for
+        // what it sent, and again over the rows it wrote.
+        const Medians medians = timeAgainstCopyOf(
+            bench.db, projectContext().connection(), QStringLiteral("rp_meas"), QStringLiteral("meas_rp_id"),
+            records.first()->rowColumns(), rowValuesOf(records), calls, [&] {
+                RPMeasureImport run(projectContext().connection(), answerYesToAll);
+                run.run(records);
+                return run.written() == lines;
+            });
+        RPMeasureImport first(projectContext().connection(), answerYesToAll);
         first.run(records);
-        const double written = secondsSince(start);
-        RPMeasureImport again(projectContext().connection(), [](const QString&) { return RPMeasureImport::YesToAll; });
+        RPMeasureImport again(projectContext().connection(), answerYesToAll);
         start = std::chrono::steady_clock::now();
         again.run(records);
         const double rewritten = secondsSince(start);
-
-        // COPY of the same rows on the table the first run met.
-        const double copyRate = copyRowsPerSecond(projectContext().connection(), QStringLiteral("rp_meas"),
-                                                  QStringLiteral("meas_rp_id"), records.first()->rowColumns(),
-                                                  rowValuesOf(records), stored);
-        reportAgainstCopy(state, lines, read, written, copyRate);
+        if (!medians.ok)
+            state.SkipWithError("the timed writes failed");
+        reportShareOfCopy(state, lines, medians);
         state.counters["read_s"] = read;
         state.counters["read_statements"] = double(readStatements);
         state.counters["read_kb_per_line"] = double(kept) / lines;
-        state.counters["write_rows_per_s"] = lines / written;
         state.counters["write_statements"] = first.statements();
         state.counters["rewrite_rows_per_s"] = lines / rewritten;
         state.counters["rewrite_statements"] = again.statements();
     }
 }
-BENCHMARK(BM_RpImport)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RpImport)->Args({1000, 5})->Args({10000, 3})->Args({100000, 3})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // What the server itself takes for the same rows: one INSERT … SELECT and one
 // UPDATE over 100,000 rows with the table's foreign keys, no client in between.
 void BM_ServerBaseline(benchmark::State& state)
 {
     VELKA_BENCH_REQUIRE_DB(state);
-    BenchDatabase bench;
+    BenchProject bench(kSetup, 1);
     const int rows = int(state.range(0));
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();

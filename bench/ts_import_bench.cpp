@@ -12,7 +12,7 @@
 // Run by hand against the test cluster (see scripts/test for the variables):
 //   build/bench/ts_import_bench
 #include "common/BenchRequireDb.h"
-#include "common/CopyBaseline.h"
+#include "common/ImportTiming.h"
 #include "common/ProcStatus.h"
 #include "kinds/ts/TSMeasure.h"
 #include "core/ProjectContext.h"
@@ -43,45 +43,33 @@ namespace {
 
 bool auditOff = false;
 
-struct BenchDatabase
-{
-    TestDatabase db;
-    bool ok = false;
+using namespace importtiming;
 
+struct BenchDatabase : BenchProject
+{
     explicit BenchDatabase(int wells)
+        : BenchProject(QStringLiteral(
+                           "insert into projects (project_id, name) overriding system value values (1, 'bench');"
+                           "insert into objects (object_id, project_id) overriding system value values (1, 1);"
+                           "insert into subobjects (subobject_id, object_id) overriding system value values (1, 1);"
+                           "insert into positions (position_id, subobject_id, position) overriding system value values (1, 1, 'П1');"
+                           "insert into positions_attributes (position_id, temperature_deep_min, temperature_deep_max) values (1, 0.5, 10);"
+                           "insert into ts_elements (element_name, type_id, state_id, position_id)"
+                           "  select 'TS-' || lpad(i::text, 3, '0'), 'ts', 'exist', 1 from generate_series(1, %1) i;"
+                           "insert into cycles (number, date_start, date_end) select 0, date '2022-12-31', date '2022-12-31';"
+                           "insert into cycles (number, date_start, date_end) select i, date '2023-01-01' + (i - 1), date '2023-01-01' + (i - 1)"
+                           "  from generate_series(1, 365) i;"
+                           "insert into devices (name, serial) values ('логгер', 'SN-1');"
+                           "insert into performers (fullname, name) values ('Иванов Иван', 'Иванов И.');"
+                           "insert into ts_meas (element_id, cycle_id, device_id, date, meas, performer_id)"
+                           "  select e.element_id, (select cycle_id from cycles where number = 0), 1, date '2022-12-31',"
+                           "  (select string_agg(to_char(d * 0.5, 'FM990.00') || ':-1.00', '|') from generate_series(1, 30) d), 1"
+                           "  from ts_elements e;")
+                           .arg(wells),
+                       1)
     {
-        db.exec(QStringLiteral(
-            "insert into projects (project_id, name) overriding system value values (1, 'bench');"
-            "insert into objects (object_id, project_id) overriding system value values (1, 1);"
-            "insert into subobjects (subobject_id, object_id) overriding system value values (1, 1);"
-            "insert into positions (position_id, subobject_id, position) overriding system value values (1, 1, 'П1');"
-            "insert into positions_attributes (position_id, temperature_deep_min, temperature_deep_max) values (1, 0.5, 10);"
-            "insert into ts_elements (element_name, type_id, state_id, position_id)"
-            "  select 'TS-' || lpad(i::text, 3, '0'), 'ts', 'exist', 1 from generate_series(1, %1) i;"
-            "insert into cycles (number, date_start, date_end) select 0, date '2022-12-31', date '2022-12-31';"
-            "insert into cycles (number, date_start, date_end) select i, date '2023-01-01' + (i - 1), date '2023-01-01' + (i - 1)"
-            "  from generate_series(1, 365) i;"
-            "insert into devices (name, serial) values ('логгер', 'SN-1');"
-            "insert into performers (fullname, name) values ('Иванов Иван', 'Иванов И.');"
-            "insert into ts_meas (element_id, cycle_id, device_id, date, meas, performer_id)"
-            "  select e.element_id, (select cycle_id from cycles where number = 0), 1, date '2022-12-31',"
-            "  (select string_agg(to_char(d * 0.5, 'FM990.00') || ':-1.00', '|') from generate_series(1, 30) d), 1"
-            "  from ts_elements e;").arg(wells));
-        ProjectContext& ctx = projectContext();
-        db.pointAt(ctx);
-        ok = ctx.reconnect();
         if (ok && auditOff)
-            ok = sql::exec(ctx.connection(), QStringLiteral("UPDATE audit_settings SET enabled = false")).commandOk();
-        ctx.Connected = ok;
-        ctx.PositionID = 1;
-    }
-    ~BenchDatabase()
-    {
-        ProjectContext& ctx = projectContext();
-        ctx.SQLHost.clear();
-        ctx.reconnect();
-        ctx.Connected = false;
-        ctx.PositionID = -1;
+            ok = sql::exec(conn(), QStringLiteral("UPDATE audit_settings SET enabled = false")).commandOk();
     }
 };
 
@@ -107,12 +95,7 @@ QString writeFile(const QString& dir, int wells)
     return path;
 }
 
-double seconds(const std::function<void()>& step)
-{
-    const auto start = std::chrono::steady_clock::now();
-    step();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+double seconds(const std::function<void()>& step) { return secondsOf(step); }
 
 // Answers each of the next questions with its "yes to all" button.
 void answerYesToAll(int times)
@@ -140,6 +123,7 @@ void BM_TsImport(benchmark::State& state)
 {
     VELKA_BENCH_REQUIRE_DB(state);
     const int wells = int(state.range(0));
+    const int calls = int(state.range(1));
     const int rows = wells * 365;
     for (auto _ : state) {
         BenchDatabase bench(wells);
@@ -159,7 +143,16 @@ void BM_TsImport(benchmark::State& state)
             state.SkipWithError("not every row was read");
             return;
         }
-        const int stored = storedRowsUpTo(projectContext().connection(), QStringLiteral("ts_meas"), QStringLiteral("meas_ts_id"));
+        // The first write and COPY of its rows, alike; then once more for
+        // the client's time, and again over the rows it wrote.
+        const Medians medians = timeAgainstCopyOf(
+            bench.db, projectContext().connection(), QStringLiteral("ts_meas"), QStringLiteral("meas_ts_id"),
+            dialog.records().first()->rowColumns(), rowValuesOf(dialog.records()), calls, [&] {
+                answerYesToAll(1);
+                dialog.ImportBtn_clicked();
+                HostDialogDriver::instance().clearAnswers();
+                return true;
+            });
         answerYesToAll(1);
         const double cpu0 = processCpuSeconds();
         const double write = seconds([&] { dialog.ImportBtn_clicked(); });
@@ -168,24 +161,23 @@ void BM_TsImport(benchmark::State& state)
         const double again = seconds([&] { dialog.ImportBtn_clicked(); });
         const double cpu2 = processCpuSeconds();
         HostDialogDriver::instance().clearAnswers();
-        // COPY of the same rows on the table the first write met.
-        const double copyRate = copyRowsPerSecond(projectContext().connection(), QStringLiteral("ts_meas"),
-                                                  QStringLiteral("meas_ts_id"), dialog.records().first()->rowColumns(),
-                                                  rowValuesOf(dialog.records()), stored);
-        reportAgainstCopy(state, rows, read, write, copyRate);
+        if (!medians.ok || bench.db.scalar("select count(*) from ts_meas").toInt() != rows + wells)
+            state.SkipWithError("the timed writes failed");
+        reportShareOfCopy(state, rows, medians);
         state.counters["rows"] = rows;
         state.counters["a_read_s"] = read;
         state.counters["a_read_us_per_row"] = read * 1e6 / rows;
         state.counters["a_read_peak_growth_MB"] = opened.peakKb / 1024.0;
         state.counters["b_all_s"] = all;
-        state.counters["c_insert_rows_per_s"] = rows / write;
+        state.counters["c_insert_rows_per_s"] = rows / medians.import;
+        state.counters["c_last_insert_rows_per_s"] = rows / write;
         state.counters["d_overwrite_rows_per_s"] = rows / again;
         // The program's own processor time in the two writes; the rest is the server's.
         state.counters["e_insert_client_cpu_s"] = cpu1 - cpu0;
         state.counters["e_overwrite_client_cpu_s"] = cpu2 - cpu1;
     }
 }
-BENCHMARK(BM_TsImport)->Arg(5)->Arg(50)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_TsImport)->Args({5, 5})->Args({50, 3})->Iterations(1)->Unit(benchmark::kSecond);
 
 // Reading a file into the preview alone, for 28 wells (10,220 lines) and 274
 // wells (100,010 lines): microseconds per line, and per preview row the

@@ -4,8 +4,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <algorithm>
-#include <chrono>
 #include <libpq-fe.h>
 
 namespace copybaseline {
@@ -99,67 +97,6 @@ inline bool copyAndApply(PGconn* conn, const QString& table, const QString& idCo
 }
 
 } // namespace copybaseline
-
-// The highest id of the table: what an import is about to meet is every row
-// up to it (see copyRowsPerSecond).
-inline int storedRowsUpTo(PGconn* conn, const QString& table, const QString& idColumn)
-{
-    PGresult* r = PQexec(conn, QStringLiteral("SELECT coalesce(max(%1), 0) FROM %2").arg(idColumn, table).toUtf8().constData());
-    const int last = PQresultStatus(r) == PGRES_TUPLES_OK ? QByteArray(PQgetvalue(r, 0, 0)).toInt() : 0;
-    PQclear(r);
-    return last;
-}
-
-// The physical limit of an import's write: the same rows into the same table,
-// with its triggers and the rows the import met, in one transaction, by COPY.
-// Called after the import on the same (warm) connection: in a transaction
-// that is rolled back, the table is emptied and given back the rows it held
-// before the import (those with ids up to `storedUpTo`, see storedRowsUpTo),
-// untimed, and then the rows are written, timed; the faster of two such runs
-// counts. Where the rows only add new pairs they are copied into the table;
-// where a row overwrites (its element and cycle are stored, or repeat in the
-// rows) they are copied into a temporary table and applied from there (see
-// copyAndApply), since COPY only inserts. `rows` are the rows' values as the
-// import's statements write them ("12,3,5,'2023-06-01',101.2346,2": read as
-// CSV with ' as the quote and NULL as null). Returns rows per second, or 0
-// when the server refused.
-inline double copyRowsPerSecond(PGconn* conn, const QString& table, const QString& idColumn, const QString& columns,
-                                const QStringList& rows, int storedUpTo)
-{
-    PQclear(PQexec(conn, "BEGIN"));
-    double best = 0;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        copybaseline::run(conn, QStringLiteral("SAVEPOINT baseline"));
-        const bool reset =
-            copybaseline::run(conn, QStringLiteral("CREATE TEMP TABLE baseline_kept AS SELECT * FROM %1 WHERE %2 <= %3;"
-                                                   "TRUNCATE %1;"
-                                                   "INSERT INTO %1 OVERRIDING SYSTEM VALUE SELECT * FROM baseline_kept")
-                                        .arg(table, idColumn)
-                                        .arg(storedUpTo));
-        const bool apply = copybaseline::overwrites(conn, table, rows);
-        const auto start = std::chrono::steady_clock::now();
-        const bool ok = reset && (apply ? copybaseline::copyAndApply(conn, table, idColumn, columns, rows)
-                                        : copybaseline::copyIn(conn, table, columns, rows));
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        copybaseline::run(conn, QStringLiteral("ROLLBACK TO SAVEPOINT baseline"));
-        if (ok && seconds > 0)
-            best = std::max(best, rows.size() / seconds);
-    }
-    PQclear(PQexec(conn, "ROLLBACK"));
-    return best;
-}
-
-// Reports the read, the write and COPY of the same rows in rows per second,
-// and the write's share of COPY (the goal is 0.8 or more).
-template <class State>
-void reportAgainstCopy(State& state, int rows, double readSeconds, double writeSeconds, double copyRate)
-{
-    state.counters["read_rows_per_s"] = rows / readSeconds;
-    state.counters["read_us_per_line"] = readSeconds * 1e6 / rows;
-    state.counters["write_rows_per_s"] = rows / writeSeconds;
-    state.counters["copy_rows_per_s"] = copyRate;
-    state.counters["write_share_of_copy"] = copyRate > 0 ? (rows / writeSeconds) / copyRate : 0;
-}
 
 // The values and columns of the records as their statements write them.
 template <class Records>

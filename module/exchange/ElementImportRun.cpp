@@ -16,11 +16,6 @@ namespace {
 
 const QString kAngle = QStringLiteral("Угол1");
 
-double distance(const StoredElement& e, const ImportRow& row)
-{
-    return NcGePoint3d(e.x, e.y, e.z).distanceTo(NcGePoint3d(row.x, row.y, row.z));
-}
-
 void turnPair(ElementRecord& record, const QString& xName, const QString& yName, double angle)
 {
     if (!record.hasDynProperty(xName) || !record.hasDynProperty(yName))
@@ -37,23 +32,6 @@ QString notWritten(const QString& name, const QString& error)
 }
 
 } // namespace
-
-MatchState matchElement(const QVector<StoredElement>& elements, const ImportRow& row, int* elementId)
-{
-    *elementId = -1;
-    for (const StoredElement& e : elements) {
-        const bool samePlace = distance(e, row) < 0.0001;
-        if (e.name == row.name) {
-            *elementId = e.id;
-            return samePlace ? SameNameAndPlace : SameName;
-        }
-        if (samePlace) {
-            *elementId = e.id;
-            return SamePlace;
-        }
-    }
-    return NoMatch;
-}
 
 double setMarkerAngle(ElementRecord& record, double angle)
 {
@@ -72,17 +50,18 @@ void turnLabelOffsets(ElementRecord& record, double change, int burialSign)
     turnPair(record, QStringLiteral("Заглубление X"), QStringLiteral("Заглубление Y"), burialSign * change);
 }
 
-ElementImportRun::ElementImportRun(PGconn* conn, Settings settings, Ask ask)
+ElementImportRun::ElementImportRun(PGconn* conn, Settings settings, Ask ask, int batchSize)
     : m_conn(conn), m_settings(std::move(settings)), m_prototype(kindIndexOfCode(m_settings.typeId)), m_ask(std::move(ask)),
-      m_positions(conn)
+      m_positions(conn), m_batch(conn, m_prototype.kind), m_batchSize(qMax(1, batchSize))
 {
 }
 
-QVector<StoredElement>& ElementImportRun::elementsOf(int positionId)
+ElementMatchIndex& ElementImportRun::elementsOf(int positionId)
 {
     auto found = m_elements.find(positionId);
     if (found != m_elements.end())
         return *found;
+    finishSent();
     QVector<StoredElement> elements;
     const sql::Result r = sql::execParams(
         m_conn, QStringLiteral("SELECT element_id, element_name, x, y,z from %1 where position_id=$1").arg(m_settings.elementTable),
@@ -92,7 +71,7 @@ QVector<StoredElement>& ElementImportRun::elementsOf(int positionId)
         for (int i = 0; i < r.rows(); ++i)
             elements.append({r.toInt(i, 0), r.text(i, 1), r.toDouble(i, 2), r.toDouble(i, 3), r.toDouble(i, 4)});
     }
-    return *m_elements.insert(positionId, elements);
+    return *m_elements.insert(positionId, ElementMatchIndex(elements));
 }
 
 bool ElementImportRun::resolvePosition(ImportRow& row)
@@ -101,23 +80,33 @@ bool ElementImportRun::resolvePosition(ImportRow& row)
         return true;
     if (m_failedPositions.contains(row.positionName))
         return false;
-    row.positionId = m_positions.idOf(row.positionName);
-    if (row.positionId != -1)
+    const auto known = m_positionIds.constFind(row.positionName);
+    if (known != m_positionIds.cend()) {
+        row.positionId = known.value();
         return true;
+    }
+    finishSent();
+    row.positionId = m_positions.idOf(row.positionName);
+    if (row.positionId != -1) {
+        m_positionIds.insert(row.positionName, row.positionId);
+        return true;
+    }
     QString error;
     int created = -1;
     if (m_positions.create(row.positionName, m_settings.subobjectId, &created, &error)) {
         row.positionId = created;
+        m_positionIds.insert(row.positionName, created);
         return true;
     }
     m_failedPositions.insert(row.positionName, error);
-    hostPrint(QStringLiteral("\n Позиция %1 не создана: %2\n").arg(row.positionName, error));
+    say(QStringLiteral("\n Позиция %1 не создана: %2\n").arg(row.positionName, error));
     return false;
 }
 
 bool ElementImportRun::loadRecord(int positionId, int elementId, ElementRecord* record)
 {
     if (!m_recordsRead.contains(positionId)) {
+        finishSent();
         m_recordsRead.insert(positionId);
         const QString statement = elementsql::loadOfPosition(m_prototype.kind, positionId);
         const sql::Result r = statement.isEmpty() ? sql::Result() : sql::exec(m_conn, statement);
@@ -130,18 +119,52 @@ bool ElementImportRun::loadRecord(int positionId, int elementId, ElementRecord* 
     // A record is taken once: an element updated or inserted by this run is
     // read again from the database.
     const auto found = m_records.find(elementId);
-    if (found == m_records.end())
+    if (found == m_records.end()) {
+        finishSent();
         return record->loadFromDb(elementId);
+    }
     *record = found.value();
     m_records.erase(found);
     return true;
 }
 
-void ElementImportRun::updateElement(const ImportRow& row, int elementId)
+void ElementImportRun::say(const QString& line)
+{
+    Job job;
+    job.line = line;
+    m_jobs.push_back(std::move(job));
+}
+
+void ElementImportRun::noteWaiting(int positionId, const QString& name, double x, double y, double z)
+{
+    m_waiting.names.insert(qMakePair(positionId, name));
+    m_waiting.cells.insert(placeCell(positionId, x, y, z));
+}
+
+bool ElementImportRun::Waiting::touches(const ImportRow& row) const
+{
+    if (writes == 0)
+        return false;
+    if (names.contains(qMakePair(row.positionId, row.name)))
+        return true;
+    for (quint64 cell : placeCellsNear(row.positionId, row.x, row.y, row.z))
+        if (cells.contains(cell))
+            return true;
+    return false;
+}
+
+bool ElementImportRun::touchesWaitingWrite(const ImportRow& row) const
+{
+    return m_waiting.touches(row) || m_waitingSent.touches(row);
+}
+
+void ElementImportRun::updateElement(const ImportRow& row, int elementId, const QString& line)
 {
     ElementRecord record = m_prototype;
-    if (!loadRecord(row.positionId, elementId, &record))
+    if (!loadRecord(row.positionId, elementId, &record)) {
+        say(line);
         return;
+    }
     record.x = row.x;
     record.y = row.y;
     record.z = row.z;
@@ -159,22 +182,31 @@ void ElementImportRun::updateElement(const ImportRow& row, int elementId)
     if (!std::isinf(row.rotation)) {
         turnLabelOffsets(record, setMarkerAngle(record, row.rotation - record.blockRotation), +1);
     }
-    QString error;
-    if (!record.updateInDbWithPosition(&error)) {
-        hostPrint(notWritten(row.name, error));
-        return;
+    Job job;
+    job.line = line;
+    job.write = std::make_unique<ElementWrite>(std::move(record));
+    job.write->elementId = elementId;
+    job.write->positionId = row.positionId;
+    // A name another element of the position holds is refused when written
+    // alone; in one statement with a later row that frees it, it would land.
+    job.write->alone = elementsOf(row.positionId).nameHeldByOther(row.name, elementId);
+    if (job.write->alone)
+        flush();
+    ElementMatchIndex& elements = elementsOf(row.positionId);
+    const int at = elements.indexOfId(elementId);
+    if (at >= 0) {
+        job.before = elements.at(at);
+        noteWaiting(row.positionId, job.before.name, job.before.x, job.before.y, job.before.z);
+        elements.set(at, {elementId, row.name, row.x, row.y, row.z});
     }
-    for (StoredElement& e : elementsOf(row.positionId)) {
-        if (e.id == elementId) {
-            e.name = row.name;
-            e.x = row.x;
-            e.y = row.y;
-            e.z = row.z;
-        }
-    }
+    noteWaiting(row.positionId, row.name, row.x, row.y, row.z);
+    m_jobs.push_back(std::move(job));
+    ++m_waiting.writes;
+    if (m_jobs.back().write->alone)
+        flush();
 }
 
-void ElementImportRun::insertElement(const ImportRow& row)
+void ElementImportRun::insertElement(const ImportRow& row, const QString& line)
 {
     ElementRecord record = m_prototype;
     record.setAttribute(QStringLiteral("name"), row.name);
@@ -183,26 +215,92 @@ void ElementImportRun::insertElement(const ImportRow& row)
     record.z = row.z;
     if (!std::isinf(row.rotation))
         record.setDynProperty(kAngle, QString::number(row.rotation, 'f', 6));
-    QString error;
-    int id = -1;
     if (m_settings.tsgMode) {
         record.e = row.e;
         record.catalogId = row.catalogId;
-        id = record.insertTsgIntoDbForPosition(row.height, row.e, row.catalogId, row.positionId, &error);
+    }
+    Job job;
+    job.line = line;
+    job.write = std::make_unique<ElementWrite>(std::move(record));
+    job.write->e = row.e;
+    job.write->catalogId = row.catalogId;
+    job.write->positionId = row.positionId;
+    job.write->height = row.height;
+    job.inserts = true;
+    job.before = {-1, row.name, row.x, row.y, row.z};
+    elementsOf(row.positionId).append(job.before);
+    noteWaiting(row.positionId, row.name, row.x, row.y, row.z);
+    m_jobs.push_back(std::move(job));
+    ++m_waiting.writes;
+}
+
+void ElementImportRun::flush(bool wait)
+{
+    // One batch at a time on the connection: the one before ends first.
+    finishSent();
+    if (m_waiting.writes > 0) {
+        QVector<ElementWrite*> writes;
+        writes.reserve(m_waiting.writes);
+        for (const Job& job : m_jobs)
+            if (job.write)
+                writes << job.write.get();
+        m_batch.send(writes);
+        m_sent = std::move(m_jobs);
+        m_waitingSent = std::move(m_waiting);
     } else {
-        id = record.insertIntoDbForPosition(row.height, row.positionId, &error);
+        for (const Job& job : m_jobs)
+            hostPrint(job.line);
     }
-    if (id < 0) {
-        hostPrint(notWritten(row.name, error));
+    m_jobs.clear();
+    m_waiting = Waiting();
+    if (wait)
+        finishSent();
+}
+
+void ElementImportRun::finishSent()
+{
+    if (m_sent.empty())
         return;
+    m_batch.finish();
+    const std::vector<Job> sent = std::move(m_sent);
+    m_sent.clear();
+    m_waitingSent = Waiting();
+    // Each line is printed by itself, as the command line has always shown them.
+    for (const Job& job : sent) {
+        hostPrint(job.line);
+        if (!job.write)
+            continue;
+        const ElementWrite& w = *job.write;
+        ElementMatchIndex& elements = elementsOf(w.positionId);
+        if (job.inserts) {
+            // The new element is the last one of its name the run added.
+            const int at = elements.lastWithoutId(job.before.name);
+            if (at >= 0 && w.written)
+                elements.set(at, {w.elementId, job.before.name, job.before.x, job.before.y, job.before.z});
+            else if (at >= 0)
+                elements.remove(at);
+        } else if (!w.written) {
+            const int at = elements.indexOfId(w.elementId);
+            if (at >= 0)
+                elements.set(at, job.before);
+        }
+        if (!w.written)
+            hostPrint(notWritten(w.record.attributes.value(QStringLiteral("name")), w.error));
     }
-    elementsOf(row.positionId).append({id, row.name, row.x, row.y, row.z});
 }
 
 bool ElementImportRun::run(QVector<ImportRow>& rows)
 {
     SqlTransaction transaction(m_conn);
     bool yesToAll[4] = {}, noToAll[4] = {};
+    // Each batch is a savepoint of the run's transaction, and past 64 of
+    // them the server looks up every row they wrote in its subtransaction
+    // log (many times slower): a file goes in at most 48 batches.
+    constexpr int kMostBatches = 48;
+    int valid = 0;
+    for (const ImportRow& row : rows)
+        valid += row.valid ? 1 : 0;
+    const int batchSize = qMax(m_batchSize, (valid + kMostBatches - 1) / kMostBatches);
     for (ImportRow& row : rows) {
         // Once the server is gone every further row would fail for that one
         // reason: the run says so once and stops.
@@ -213,40 +311,46 @@ bool ElementImportRun::run(QVector<ImportRow>& rows)
         if (!row.valid)
             continue;
         if (!resolvePosition(row)) {
-            hostPrint(QStringLiteral("Пропускаем элемент %1  ID %2").arg(row.name).arg(-1));
+            say(QStringLiteral("Пропускаем элемент %1  ID %2").arg(row.name).arg(-1));
             continue;
         }
+        if (touchesWaitingWrite(row))
+            flush();
         int elementId = -1;
-        const MatchState state = matchElement(elementsOf(row.positionId), row, &elementId);
+        const MatchState state = elementsOf(row.positionId).match(row, &elementId);
         if (state == NoMatch) {
-            hostPrint(QStringLiteral("Новый элемент %1  ID %2").arg(row.name).arg(-1));
-            insertElement(row);
-            continue;
+            insertElement(row, QStringLiteral("Новый элемент %1  ID %2").arg(row.name).arg(-1));
+        } else {
+            Answer answer = yesToAll[state] ? YesToAll : noToAll[state] ? NoToAll : NoAnswer;
+            if (answer == NoAnswer) {
+                QString text;
+                if (state == SameName)
+                    text = QStringLiteral("Имена элементов совпадают  с бд %1 ID %2.                \n Выполнить замену?").arg(row.name).arg(elementId);
+                else if (state == SamePlace)
+                    text = QStringLiteral("Координаты элемента %1  совпадают с бд  x=%2 y=%3 ID %4. \n Выполнить обновление аттрибутов?")
+                               .arg(row.name, QString::number(row.x, 'f', 4), QString::number(row.y, 'f', 4))
+                               .arg(elementId);
+                else
+                    text = QStringLiteral("Элемент  %1  уже есть в БД                                  \nВыполнить обновление аттрибутов?").arg(row.name);
+                // The user reads every line before the question.
+                flush();
+                answer = m_ask(state, text);
+                yesToAll[state] = yesToAll[state] || answer == YesToAll;
+                noToAll[state] = noToAll[state] || answer == NoToAll;
+            }
+            if (answer == Yes || answer == YesToAll) {
+                updateElement(row, elementId,
+                              (state == SameName ? QStringLiteral("Замена элемента %1  ID %2") : QStringLiteral("Обновление  элемента %1  ID %2"))
+                                  .arg(row.name)
+                                  .arg(elementId));
+            } else if (answer == No || answer == NoToAll) {
+                say(QStringLiteral("Пропускаем элемент %1  ID %2").arg(row.name).arg(elementId));
+            }
         }
-        Answer answer = yesToAll[state] ? YesToAll : noToAll[state] ? NoToAll : NoAnswer;
-        if (answer == NoAnswer) {
-            QString text;
-            if (state == SameName)
-                text = QStringLiteral("Имена элементов совпадают  с бд %1 ID %2.                \n Выполнить замену?").arg(row.name).arg(elementId);
-            else if (state == SamePlace)
-                text = QStringLiteral("Координаты элемента %1  совпадают с бд  x=%2 y=%3 ID %4. \n Выполнить обновление аттрибутов?")
-                           .arg(row.name, QString::number(row.x, 'f', 4), QString::number(row.y, 'f', 4))
-                           .arg(elementId);
-            else
-                text = QStringLiteral("Элемент  %1  уже есть в БД                                  \nВыполнить обновление аттрибутов?").arg(row.name);
-            answer = m_ask(state, text);
-            yesToAll[state] = yesToAll[state] || answer == YesToAll;
-            noToAll[state] = noToAll[state] || answer == NoToAll;
-        }
-        if (answer == Yes || answer == YesToAll) {
-            hostPrint((state == SameName ? QStringLiteral("Замена элемента %1  ID %2") : QStringLiteral("Обновление  элемента %1  ID %2"))
-                          .arg(row.name)
-                          .arg(elementId));
-            updateElement(row, elementId);
-        } else if (answer == No || answer == NoToAll) {
-            hostPrint(QStringLiteral("Пропускаем элемент %1  ID %2").arg(row.name).arg(elementId));
-        }
+        if (m_waiting.writes >= batchSize)
+            flush(false);
     }
+    flush();
     if (!transaction.commit()) {
         hostPrint(PQstatus(m_conn) != CONNECTION_OK
                       ? importLostConnectionText(sql::connectionError(m_conn))

@@ -2,28 +2,18 @@
 
 #include "elements/ElementRecord.h"
 #include "exchange/ElementImportLines.h"
+#include "exchange/ElementMatchIndex.h"
+#include "exchange/ElementRowsBatch.h"
 #include "exchange/PositionNames.h"
 
 #include <QHash>
+#include <QPair>
 #include <QSet>
 #include <functional>
 #include <libpq-fe.h>
+#include <memory>
+#include <vector>
 
-
-// How a row matches the elements of its position.
-enum MatchState { NoMatch = 0, SameName = 1, SamePlace = 2, SameNameAndPlace = 3 };
-
-// The elements of one position as the run knows them: read once, then kept in
-// step with what the run inserts and updates.
-struct StoredElement {
-    int id;
-    QString name;
-    double x, y, z;
-};
-
-// The first element, in the order given, that has the row's name or lies at
-// its place (3D distance below 0.0001).
-MatchState matchElement(const QVector<StoredElement>& elements, const ImportRow& row, int* elementId);
 
 // Sets "Угол1" of a record that has it and returns how much it changed (0
 // for a record without it: its rotation cannot change then).
@@ -34,7 +24,14 @@ double setMarkerAngle(ElementRecord& record, double angle);
 void turnLabelOffsets(ElementRecord& record, double change, int burialSign);
 
 // The element import run: rows of one element type written into their
-// positions, each matching element updated after a question.
+// positions, each matching element updated after a question. Rows are decided
+// one by one in file order, as if each were written before the next is
+// looked at, and written many to a statement (see ElementRowsBatch): a row
+// whose match could depend on a write not yet made (its name or place is one
+// a waiting write gives or takes) and every question wait until the writes
+// before them are made, and the lines of the rows are printed once their rows
+// are written, so that the questions, the lines and the rows stored are those
+// of a run that writes each row before the next.
 class ElementImportRun
 {
 public:
@@ -50,21 +47,41 @@ public:
         int subobjectId = -1;  // where new positions go
     };
 
-    ElementImportRun(PGconn* conn, Settings settings, Ask ask);
+    ElementImportRun(PGconn* conn, Settings settings, Ask ask, int batchSize = 1000);
 
     // Writes the valid rows in one transaction; prints each element. False
     // when the transaction could not be committed (nothing stays then).
     bool run(QVector<ImportRow>& rows);
 
 private:
+    // A row's line and, when it writes, its write and what the run knew of
+    // the element before it.
+    struct Job {
+        QString line;
+        std::unique_ptr<ElementWrite> write;
+        bool inserts = false;
+        StoredElement before{-1, QString(), 0, 0, 0};
+    };
+
     bool resolvePosition(ImportRow& row);
-    QVector<StoredElement>& elementsOf(int positionId);
+    ElementMatchIndex& elementsOf(int positionId);
     // Loads the stored element into record (a copy of the prototype: a new
     // record would read the state colours); the records of a position are
     // read together on the first update there.
     bool loadRecord(int positionId, int elementId, ElementRecord* record);
-    void updateElement(const ImportRow& row, int elementId);
-    void insertElement(const ImportRow& row);
+    void updateElement(const ImportRow& row, int elementId, const QString& line);
+    void insertElement(const ImportRow& row, const QString& line);
+    void say(const QString& line);
+    // Whether a write not yet made gives or takes the row's name or place in its position.
+    bool touchesWaitingWrite(const ImportRow& row) const;
+    void noteWaiting(int positionId, const QString& name, double x, double y, double z);
+    // Sends the writes decided so far (the server works on them while the
+    // next rows are decided) once those sent before are made; with `wait`
+    // every write is made and every line printed on return.
+    void flush(bool wait = true);
+    // Takes the server's answer to the writes sent and prints their lines:
+    // before anything else is said to the server.
+    void finishSent();
 
     PGconn* m_conn;
     Settings m_settings;
@@ -72,9 +89,23 @@ private:
     // (a new record reads the state colours).
     ElementRecord m_prototype;
     Ask m_ask;
-    QHash<int, QVector<StoredElement>> m_elements;
+    QHash<int, ElementMatchIndex> m_elements;
     QSet<int> m_recordsRead;
     QHash<int, ElementRecord> m_records;
     PositionNames m_positions;
     QHash<QString, QString> m_failedPositions;
+    ElementRowsBatch m_batch;
+    int m_batchSize;
+    // The names and places that writes not yet made give or take.
+    struct Waiting {
+        QSet<QPair<int, QString>> names;
+        QSet<quint64> cells;
+        int writes = 0;
+        bool touches(const ImportRow& row) const;
+    };
+    std::vector<Job> m_jobs;  // in row order, not yet sent
+    Waiting m_waiting;
+    std::vector<Job> m_sent;  // sent, the server's answer not yet taken
+    Waiting m_waitingSent;
+    QHash<QString, int> m_positionIds;
 };

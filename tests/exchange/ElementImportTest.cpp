@@ -192,6 +192,49 @@ TEST(ElementImportRun, TheFirstMatchInOrderDecides)
     EXPECT_EQ(id, -1);
 }
 
+// The index answers what the scan in order answers, as elements are added,
+// moved, renamed and removed: places a hair inside and outside the match
+// distance, across the cells of its grid, names shared with other places.
+TEST(ElementImportRun, TheIndexAnswersAsTheScanInOrder)
+{
+    const double places[] = {0, 0.00005, 0.0000999, 0.0001001, 0.00095, 0.001, 0.00104, -0.00003, 5, 5.00009};
+    const QString names[] = {"A", "B", "C", "ДМ.1"};
+    quint32 seed = 12345;
+    auto next = [&](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % quint32(n));
+    };
+    auto element = [&](int id) {
+        return StoredElement{id, names[next(4)], places[next(10)], places[next(10)], places[next(3)]};
+    };
+    QVector<StoredElement> scanned;
+    ElementMatchIndex index;
+    QVector<int> placeOf;  // the index's place of each element of `scanned`
+    for (int step = 0; step < 400; ++step) {
+        const int op = scanned.isEmpty() ? 0 : next(3);
+        if (op == 0) {
+            scanned.append(element(step));
+            placeOf.append(index.append(scanned.last()));
+        } else if (op == 1) {
+            const int i = next(scanned.size());
+            scanned[i] = element(scanned[i].id);
+            index.set(placeOf[i], scanned[i]);
+        } else {
+            const int i = next(scanned.size());
+            index.remove(placeOf[i]);
+            scanned.remove(i);
+            placeOf.remove(i);
+        }
+        for (int probe = 0; probe < 5; ++probe) {
+            ImportRow row = rowAt(names[next(4)], places[next(10)], places[next(10)], places[next(3)]);
+            int scanId = 0, indexId = 0;
+            const MatchState scan = matchElement(scanned, row, &scanId);
+            ASSERT_EQ(index.match(row, &indexId), scan) << step;
+            ASSERT_EQ(indexId, scanId) << step;
+        }
+    }
+}
+
 TEST(ElementImportRun, OffsetsTurnOnlyByAChangeOfTheAngle)
 {
     ElementRecord record;
@@ -398,7 +441,7 @@ TEST_F(ExchangeDbTest, UpdatesReadThePositionOnceAndSeeTheRunsOwnChanges)
     };
     const long long one = runOver({rowAt("ДМ.1", 1, 1, 1)});
     const long long three = runOver({rowAt("ДМ.1", 2, 2, 2), rowAt("ДМ.2", 3, 3, 3), rowAt("ДМ.3", 4, 4, 4)});
-    EXPECT_EQ(three - one, 2 * 4);  // savepoint, element, props, release: no read per element
+    EXPECT_EQ(three, one);  // the updates go together: no statement and no read per element
     EXPECT_EQ(db().rows("select element_id, element_name, x, substring(props from 'Угол1:[^|]*') from dm_elements"
                         " left join dm_dynprops using (element_id) order by 1"),
               (QStringList{"11|ДМ.1|2|Угол1:0.1", "12|ДМ.2|3|Угол1:0.2", "13|ДМ.3|4|Угол1:0.3"}));
@@ -566,4 +609,151 @@ TEST_F(ExchangeDbTest, WithoutAConnectionTheDialogOpensEmpty)
     EXPECT_EQ(withoutNoConnectionAdvice(out.text()), QStringLiteral("\n Не установлено соединение с базой данных\n Не установлено соединение с базой данных"));
     EXPECT_EQ(d.findChild<QComboBox*>("ElTypeCombo")->count(), 1);
     EXPECT_EQ(d.findChild<QComboBox*>("PositionsCombo")->count(), 0);
+}
+
+namespace {
+
+// A run over position 1 whose answers are given per state, in turn.
+struct ScriptedRun {
+    QStringList asked;
+    QString printed;
+    bool committed = false;
+};
+
+ScriptedRun runScripted(PGconn* conn, QVector<ImportRow> rows, int batchSize,
+                        QHash<int, QList<ElementImportRun::Answer>> answers,
+                        std::function<void(int asked)> whileAsking = {})
+{
+    for (ImportRow& r : rows)
+        r.positionId = 1;
+    ScriptedRun result;
+    ElementImportRun run(
+        conn, {"dm", "dm_elements", false, 0, 1},
+        [&](MatchState state, const QString& text) {
+            result.asked << QString::number(state) + ":" + text;
+            if (whileAsking)
+                whileAsking(result.asked.size());
+            return answers[state].size() > 1 ? answers[state].takeFirst() : answers[state].value(0, ElementImportRun::NoAnswer);
+        },
+        batchSize);
+    HostTranscript out;
+    result.committed = run.run(rows);
+    result.printed = out.text();
+    return result;
+}
+
+} // namespace
+
+// However many rows go to a statement, a run asks, prints and stores what a
+// run writing each row before the next does: rows that match rows written
+// earlier in the same run (by name, by place, renamed, moved) included.
+TEST_F(ExchangeDbTest, RowsWrittenTogetherGiveWhatRowByRowWritingGives)
+{
+    const QVector<ImportRow> rows = {
+        rowAt("A", 1, 1, 1),                     // new
+        rowAt("A", 2, 2, 2),                     // the new A by name: "Да (все)"
+        rowAt("B", 2, 2, 2),                     // the moved A by place: "Да", renamed
+        rowAt("ДМ.1", 3, 3, 3),                  // by name, no question
+        rowAt("C", 3, 3, 3),                     // the moved ДМ.1 by place: "Нет"
+        rowAt("ДМ.2", 500000, 6000000, 100),     // by name, onto the place ДМ.1 left
+        rowAt("D", 500000, 6000000, 100),        // ДМ.2 there by place: "Нет (все)"
+        rowAt("E", 9, 9, 9),                     // new
+        rowAt("E", 9, 9, 9),                     // the new E, same name and place: "Да"
+        rowAt("F", 10, 10, 10),                  // new
+        rowAt("F", 11, 11, 11),                  // the new F by name, no question: its id is printed
+    };
+    const QHash<int, QList<ElementImportRun::Answer>> answers = {
+        {SameName, {ElementImportRun::YesToAll}},
+        {SamePlace, {ElementImportRun::Yes, ElementImportRun::No, ElementImportRun::NoToAll}},
+        {SameNameAndPlace, {ElementImportRun::Yes}}};
+    QList<ScriptedRun> runs;
+    for (const int batchSize : {1, 2, 3, 1000}) {
+        db().exec("delete from dm_elements where element_id > 100;"
+                  "update dm_elements set position_id = 1, x = 500000 + (element_id - 11) * 10, y = 6000000 + (element_id - 11) * 10,"
+                  " z = 100, element_name = 'ДМ.' || (element_id - 10);"
+                  "select setval(pg_get_serial_sequence('dm_elements', 'element_id'), 100)");
+        runs << runScripted(conn(), rows, batchSize, answers);
+        runs.last().printed += "|" + db().rows("select element_id, element_name, x, y, z, props from dm_elements"
+                                               " left join dm_dynprops using (element_id) order by 1").join(";");
+    }
+    const ScriptedRun& first = runs.first();
+    EXPECT_TRUE(first.committed);
+    EXPECT_EQ(first.asked, (QStringList{"1:Имена элементов совпадают  с бд A ID 101.                \n Выполнить замену?",
+                                        "2:Координаты элемента B  совпадают с бд  x=2.0000 y=2.0000 ID 101. \n Выполнить обновление аттрибутов?",
+                                        "2:Координаты элемента C  совпадают с бд  x=3.0000 y=3.0000 ID 11. \n Выполнить обновление аттрибутов?",
+                                        "2:Координаты элемента D  совпадают с бд  x=500000.0000 y=6000000.0000 ID 12. \n Выполнить обновление аттрибутов?",
+                                        "3:Элемент  E  уже есть в БД                                  \nВыполнить обновление аттрибутов?"}));
+    EXPECT_TRUE(first.printed.startsWith(
+        "Новый элемент A  ID -1Замена элемента A  ID 101Обновление  элемента B  ID 101Замена элемента ДМ.1  ID 11"
+        "Пропускаем элемент C  ID 11Замена элемента ДМ.2  ID 12Пропускаем элемент D  ID 12Новый элемент E  ID -1"
+        "Обновление  элемента E  ID 102Новый элемент F  ID -1Замена элемента F  ID 103|"))
+        << first.printed.toStdString();
+    EXPECT_EQ(db().rows("select element_id, element_name, x, y, z from dm_elements order by 1"),
+              (QStringList{"11|ДМ.1|3|3|3", "12|ДМ.2|500000|6000000|100", "13|ДМ.3|500020|6000020|100", "101|B|2|2|2",
+                           "102|E|9|9|9", "103|F|11|11|11"}));
+    EXPECT_EQ(db().scalar("select count(*) from dm_dynprops where element_id > 100"), QStringLiteral("3"));
+    for (int i = 1; i < runs.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(runs[i].asked, first.asked);
+        EXPECT_EQ(runs[i].printed, first.printed);
+    }
+}
+
+// A row the server refuses in the middle of a statement of many (a name
+// another user took meanwhile): neither of its rows is written, it is
+// reported with the server's message, and the rows around it land.
+TEST_F(ExchangeDbTest, ARowRefusedAmongOthersIsLeftOutAlone)
+{
+    QString theirs;
+    const ScriptedRun result = runScripted(
+        conn(), {rowAt("ДМ.1", 1, 1, 1), rowAt("A", 20, 20, 20), rowAt("Чужой", 21, 21, 21), rowAt("B", 22, 22, 22)}, 1000,
+        {{SameName, {ElementImportRun::No}}}, [&](int) {
+            theirs = db().scalar("insert into dm_elements (type_id, element_name, state_id, position_id, x, y, z)"
+                                 " values ('dm', 'Чужой', 'exist', 1, 0, 0, 0) returning element_id");
+        });
+    ASSERT_TRUE(result.committed);
+    ASSERT_FALSE(theirs.isEmpty());
+    EXPECT_TRUE(result.printed.startsWith("Пропускаем элемент ДМ.1  ID 11Новый элемент A  ID -1Новый элемент Чужой  ID -1"
+                                          "\n Элемент Чужой не записан в базу данных: "))
+        << result.printed.toStdString();
+    EXPECT_TRUE(result.printed.endsWith("\nНовый элемент B  ID -1")) << result.printed.toStdString();
+    EXPECT_EQ(db().rows("select element_name, x from dm_elements where element_id > 100 order by 1"),
+              (QStringList{"A|20", "B|22", "Чужой|0"}));
+    EXPECT_EQ(db().rows("select e.element_name from dm_dynprops join dm_elements e using (element_id) where element_id > 100"
+                        " order by 1"),
+              (QStringList{"A", "B"}));
+}
+
+// An update of a row another user changed after the run read it is refused
+// alone; the updates and the new element written with it land.
+TEST_F(ExchangeDbTest, AnUpdateOfARowChangedMeanwhileIsRefusedAlone)
+{
+    db().exec("update dm_elements set position_id = 1");
+    const ScriptedRun result = runScripted(
+        conn(), {rowAt("ДМ.1", 1, 1, 1), rowAt("Y", 500010, 6000010, 100), rowAt("Новый", 7, 7, 7), rowAt("ДМ.1", 8, 8, 8)},
+        1000, {{SameName, {ElementImportRun::YesToAll}}, {SamePlace, {ElementImportRun::Yes}}}, [&](int asked) {
+            if (asked == 2)
+                db().exec("update dm_elements set z = 55 where element_id = 12");
+        });
+    ASSERT_TRUE(result.committed);
+    EXPECT_EQ(result.asked.size(), 2);
+    EXPECT_TRUE(result.printed.contains("Обновление  элемента Y  ID 12\n Элемент Y не записан в базу данных: "))
+        << result.printed.toStdString();
+    EXPECT_TRUE(result.printed.endsWith("Новый элемент Новый  ID -1Замена элемента ДМ.1  ID 11")) << result.printed.toStdString();
+    EXPECT_EQ(db().rows("select element_id, element_name, x, z from dm_elements where position_id = 1 order by 1"),
+              (QStringList{"11|ДМ.1|8|8", "12|ДМ.2|500010|55", "13|ДМ.3|500020|100", "101|Новый|7|7"}));
+}
+
+// A rename onto a name another element of the position holds is refused, as
+// written alone, even when a later row of the run frees that name.
+TEST_F(ExchangeDbTest, ARenameOntoATakenNameIsRefusedThoughALaterRowFreesIt)
+{
+    const ScriptedRun result = runScripted(conn(), {rowAt("ДМ.2", 500000, 6000000, 100), rowAt("Z", 500010, 6000010, 100)},
+                                           1000, {{SamePlace, {ElementImportRun::YesToAll}}});
+    ASSERT_TRUE(result.committed);
+    EXPECT_TRUE(result.printed.startsWith("Обновление  элемента ДМ.2  ID 11\n Элемент ДМ.2 не записан в базу данных: "))
+        << result.printed.toStdString();
+    EXPECT_TRUE(result.printed.endsWith("Обновление  элемента Z  ID 12")) << result.printed.toStdString();
+    EXPECT_EQ(db().rows("select element_id, element_name from dm_elements where position_id = 1 order by 1"),
+              (QStringList{"11|ДМ.1", "12|Z"}));
 }

@@ -1,0 +1,307 @@
+#include "exchange/ElementRowsBatch.h"
+
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "core/SqlStatementCount.h"
+#include "elements/ElementKinds.h"
+#include "elements/ElementStatements.h"
+#include "elements/SqlTransaction.h"
+#include "elements/StoredElementRows.h"
+
+#include <QHash>
+
+namespace {
+
+// Reals as the statements of a single element write them (nine decimals), so
+// that a row stores the same number whichever way it was written.
+class RealArray
+{
+public:
+    void add(double v)
+    {
+        m_text += m_text.isEmpty() ? QLatin1Char('{') : QLatin1Char(',');
+        m_text += elementsql::real(v);
+    }
+    QString text() const { return m_text.isEmpty() ? QStringLiteral("{}") : m_text + QLatin1Char('}'); }
+
+private:
+    QString m_text;
+};
+
+QString bigintArray(const QVector<qint64>& values)
+{
+    QStringList texts;
+    texts.reserve(values.size());
+    for (qint64 v : values)
+        texts << QString::number(v);
+    return QLatin1Char('{') + texts.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+QString nameOf(const ElementRecord& r) { return r.attributes.value(QStringLiteral("name")); }
+
+} // namespace
+
+ElementRowsBatch::ElementRowsBatch(PGconn* conn, int kind)
+    : m_conn(conn), m_kind(kind), m_tsg(elementsql::isTsgKind(kind)), m_table(elementsql::elementTable(kind)),
+      m_props(elementsql::propsTable(kind))
+{
+}
+
+void ElementRowsBatch::write(const QVector<ElementWrite*>& writes)
+{
+    send(writes);
+    finish();
+}
+
+void ElementRowsBatch::send(const QVector<ElementWrite*>& writes)
+{
+    finish();
+    for (ElementWrite* w : writes) {
+        w->written = false;
+        w->error.clear();
+        if (w->alone || m_table.isEmpty() || (w->elementId != -1 && w->record.positionId == -1))
+            writeAlone(*w);
+        else
+            (w->elementId == -1 ? m_inserts : m_updates) << w;
+    }
+    // The writes touch distinct elements and names: their order does not
+    // change what the server accepts. The new rows go first, while the
+    // caller goes on; the updates (rarely in the same batch) once they are in.
+    if (!m_inserts.isEmpty())
+        start(insertStatement(m_inserts), true);
+    else if (!m_updates.isEmpty())
+        start(updateStatement(m_updates), false);
+}
+
+void ElementRowsBatch::start(const Statement& statement, bool inserts)
+{
+    m_flying = inserts ? FlyingInserts : FlyingUpdates;
+    m_sentOk = false;
+    // Outside a transaction there is no savepoint to fall back to: the
+    // statement runs in one of its own, and at once.
+    if (PQtransactionStatus(m_conn) != PQTRANS_INTRANS) {
+        m_synchronous = underSavepoint(statement.text, statement.params, &m_result);
+        return;
+    }
+    m_synchronous = false;
+    ++m_statements;
+    if (!sql::exec(m_conn, QStringLiteral("SAVEPOINT velka_batch")).commandOk())
+        return;
+    std::vector<QByteArray> texts;
+    texts.reserve(size_t(statement.params.size()));
+    std::vector<const char*> values;
+    for (const QVariant& p : statement.params)
+        texts.push_back(p.toString().toUtf8());
+    for (const QByteArray& t : texts)
+        values.push_back(t.constData());
+    ++m_statements;
+    m_sentOk = PQsendQueryParams(m_conn, statement.text.toUtf8().constData(), int(values.size()), nullptr,
+                                 values.data(), nullptr, nullptr, 0) == 1;
+}
+
+bool ElementRowsBatch::takeResult()
+{
+    if (m_synchronous)
+        return m_result.tuplesOk();
+    bool ok = false;
+    if (m_sentOk) {
+        // One statement: its result, then the end of its results.
+        while (PGresult* part = PQgetResult(m_conn)) {
+            sql::Result piece(part);
+            if (!ok && piece.tuplesOk()) {
+                m_result = std::move(piece);
+                ok = true;
+            } else if (!piece.tuplesOk()) {
+                ok = false;
+            }
+        }
+    }
+    m_statements += 1;
+    if (ok)
+        ok = sql::exec(m_conn, QStringLiteral("RELEASE SAVEPOINT velka_batch")).commandOk();
+    else
+        sql::exec(m_conn, QStringLiteral("ROLLBACK TO SAVEPOINT velka_batch; RELEASE SAVEPOINT velka_batch"));
+    return ok;
+}
+
+void ElementRowsBatch::finish()
+{
+    if (m_flying == Nothing)
+        return;
+    const bool inserts = m_flying == FlyingInserts;
+    m_flying = Nothing;
+    const bool ok = takeResult();
+    QVector<ElementWrite*>& sent = inserts ? m_inserts : m_updates;
+    if (ok)
+        (inserts ? applyInserts(sent, m_result) : applyUpdates(sent, m_result));
+    else
+        for (ElementWrite* w : qAsConst(sent))
+            writeAlone(*w);
+    m_result = sql::Result();
+    sent.clear();
+    if (inserts && !m_updates.isEmpty()) {
+        sql::Result updated;
+        const Statement statement = updateStatement(m_updates);
+        if (underSavepoint(statement.text, statement.params, &updated))
+            applyUpdates(m_updates, updated);
+        else
+            for (ElementWrite* w : qAsConst(m_updates))
+                writeAlone(*w);
+        m_updates.clear();
+    }
+}
+
+bool ElementRowsBatch::underSavepoint(const QString& statement, const QVector<QVariant>& params, sql::Result* result)
+{
+    const long long before = sql::statementsSent();
+    SqlTransaction unit(m_conn);
+    bool ok = unit.isOpen();
+    if (ok) {
+        *result = sql::execParams(m_conn, statement, params);
+        ok = result->tuplesOk() && unit.commit();
+    }
+    if (!ok)
+        unit.rollback();
+    m_statements += sql::statementsSent() - before;
+    return ok;
+}
+
+ElementRowsBatch::Statement ElementRowsBatch::insertStatement(const QVector<ElementWrite*>& writes) const
+{
+    const QString state = m_tsg ? projectContext().defaultStateId() : QStringLiteral("exist");
+    QStringList types, names, states, props;
+    QVector<int> positions, catalogs;
+    RealArray xs, ys, zs, hs, es, rotations, markers, scales;
+    for (const ElementWrite* w : writes) {
+        const ElementRecord& r = w->record;
+        types << kindCode(r.kind);
+        names << nameOf(r);
+        states << state;
+        positions << w->positionId;
+        xs.add(r.x);
+        ys.add(r.y);
+        zs.add(r.z);
+        hs.add(w->height);
+        es.add(w->e);
+        catalogs << w->catalogId;
+        rotations.add(r.blockRotation);
+        markers.add(r.markerRotation());
+        scales.add(r.scale);
+        props << r.dynPropsText();
+    }
+    // Each row takes its id from the table's sequence in row order, as when
+    // written one by one; its element row and props row are written from the
+    // same rows, so the statement needs neither a join nor the rows back.
+    const QString tsgColumns = m_tsg ? QStringLiteral(", e, catalog_id") : QString();
+    const QString table = sql::identifier(m_conn, m_table);
+    const QString statement =
+        QStringLiteral(
+            "WITH v AS MATERIALIZED (SELECT nextval((SELECT pg_get_serial_sequence(%4, 'element_id')::regclass)) AS id, * "
+            "FROM (SELECT * FROM unnest($1::text[], $2::text[], $3::text[], $4::integer[], $5::double precision[], "
+            "$6::double precision[], $7::double precision[], $8::double precision[], $9::double precision[], "
+            "$10::integer[], $11::double precision[], $12::double precision[], $13::double precision[], $14::text[]) "
+            "WITH ORDINALITY AS r(type_id, element_name, state_id, position_id, x, y, z, h, e, catalog_id, "
+            "block_rotation, marker_rotation, scale, props, n) ORDER BY n) s), "
+            "e AS (INSERT INTO %1 (element_id, type_id, element_name, state_id, position_id, x, y, z, h%3, "
+            "block_rotation, marker_rotation, scale) SELECT id, type_id, element_name, state_id, position_id, x, y, z, "
+            "h%3, block_rotation, marker_rotation, scale FROM v), "
+            "p AS (INSERT INTO %2 (element_id, props) SELECT id, props FROM v) "
+            "SELECT id FROM v ORDER BY n")
+            .arg(table, sql::identifier(m_conn, m_props), tsgColumns, sql::literal(m_conn, table));
+    return {statement,
+            {textArrayParameter(types), textArrayParameter(names), textArrayParameter(states),
+             sql::integerArray(positions), xs.text(), ys.text(), zs.text(), hs.text(), es.text(),
+             sql::integerArray(catalogs), rotations.text(), markers.text(), scales.text(), textArrayParameter(props)}};
+}
+
+void ElementRowsBatch::applyInserts(const QVector<ElementWrite*>& writes, const sql::Result& r)
+{
+    // The ids in row order.
+    for (int i = 0; i < writes.size() && i < r.rows(); ++i) {
+        ElementWrite* w = writes[i];
+        w->elementId = r.toInt(i, 0);
+        w->record.setAttribute(QStringLiteral("element_id"), elementIdText(w->elementId));
+        w->written = true;
+    }
+}
+
+ElementRowsBatch::Statement ElementRowsBatch::updateStatement(const QVector<ElementWrite*>& writes) const
+{
+    QVector<int> ids, positions, catalogs;
+    QVector<qint64> versions;
+    QStringList types, names, props;
+    RealArray xs, ys, zs, hs, es, rotations, markers, scales;
+    for (const ElementWrite* w : writes) {
+        const ElementRecord& r = w->record;
+        ids << w->elementId;
+        versions << r.rowVersion;
+        types << kindCode(r.kind);
+        names << nameOf(r);
+        positions << r.positionId;
+        xs.add(r.x);
+        ys.add(r.y);
+        zs.add(r.z);
+        hs.add(r.h);
+        es.add(r.e);
+        catalogs << r.catalogId;
+        rotations.add(r.blockRotation);
+        markers.add(r.markerRotation());
+        scales.add(r.scale);
+        props << r.dynPropsText();
+    }
+    const QString tsgColumns = m_tsg ? QStringLiteral(", e, catalog_id") : QString();
+    const QString tsgValues = m_tsg ? QStringLiteral(", v.e, v.catalog_id") : QString();
+    // Only while the row is as the record read it: a row another user
+    // changed since stays theirs, and its write is tried alone for the reason.
+    const QString statement =
+        QStringLiteral(
+            "WITH v AS (SELECT * FROM unnest($1::integer[], $2::bigint[], $3::text[], $4::text[], $5::integer[], "
+            "$6::double precision[], $7::double precision[], $8::double precision[], $9::double precision[], "
+            "$10::double precision[], $11::integer[], $12::double precision[], $13::double precision[], "
+            "$14::double precision[], $15::text[]) AS v(element_id, version, type_id, element_name, position_id, x, y, "
+            "z, h, e, catalog_id, block_rotation, marker_rotation, scale, props)), "
+            "u AS (UPDATE %1 t SET (type_id, element_name, position_id, x, y, z, h%3, block_rotation, "
+            "marker_rotation, scale) = (v.type_id, v.element_name, v.position_id, v.x, v.y, v.z, v.h%4, "
+            "v.block_rotation, v.marker_rotation, v.scale) FROM v WHERE t.element_id = v.element_id "
+            "AND (v.version < 0 OR t.row_version = v.version) RETURNING t.element_id, t.row_version), "
+            "p AS (UPDATE %2 d SET props = v.props FROM v JOIN u ON u.element_id = v.element_id "
+            "WHERE d.element_id = v.element_id) "
+            "SELECT element_id, row_version FROM u")
+            .arg(sql::identifier(m_conn, m_table), sql::identifier(m_conn, m_props), tsgColumns, tsgValues);
+    return {statement,
+            {sql::integerArray(ids), bigintArray(versions), textArrayParameter(types), textArrayParameter(names),
+             sql::integerArray(positions), xs.text(), ys.text(), zs.text(), hs.text(), es.text(),
+             sql::integerArray(catalogs), rotations.text(), markers.text(), scales.text(), textArrayParameter(props)}};
+}
+
+void ElementRowsBatch::applyUpdates(const QVector<ElementWrite*>& writes, const sql::Result& r)
+{
+    QHash<int, qint64> written;
+    for (int i = 0; i < r.rows(); ++i)
+        written.insert(r.toInt(i, 0), r.text(i, 1).toLongLong());
+    for (ElementWrite* w : writes) {
+        const auto found = written.constFind(w->elementId);
+        if (found == written.cend()) {
+            // Changed or removed by another user: the write alone says which.
+            writeAlone(*w);
+            continue;
+        }
+        w->record.rowVersion = found.value();
+        w->written = true;
+    }
+}
+
+void ElementRowsBatch::writeAlone(ElementWrite& w)
+{
+    const long long before = sql::statementsSent();
+    if (w.elementId != -1) {
+        w.written = w.record.updateInDbWithPosition(&w.error);
+    } else {
+        const int id = m_tsg ? w.record.insertTsgIntoDbForPosition(w.height, w.e, w.catalogId, w.positionId, &w.error)
+                             : w.record.insertIntoDbForPosition(w.height, w.positionId, &w.error);
+        w.written = id >= 0;
+        if (w.written)
+            w.elementId = id;
+    }
+    m_statements += sql::statementsSent() - before;
+}
