@@ -4,6 +4,7 @@
 #include "core/Sql.h"
 #include "measures/BaseMeasure.h"
 #include "measures/InspectionRecord.h"
+#include "core/WholeTexts.h"
 
 #include <QComboBox>
 #include <QMessageBox>
@@ -49,6 +50,7 @@ bool fillEditCombo(QComboBox* combo, QMap<int, QStringList>* map, const QString&
     combo->clear();
     for (auto it = target->cbegin(); it != target->cend(); ++it)
         combo->addItem(text(it.value()), it.key());
+    keepComboItemsWhole(combo);
     return true;
 }
 
@@ -71,7 +73,10 @@ bool fillInspectorTypesCombo(QComboBox* combo, const QString& typesTable)
 
 bool fillPassportTypesCombo(QComboBox* combo, const QString& typesTable)
 {
-    return fillComboFrom(combo, QStringLiteral("select type_id,name from %1").arg(typesTable), true);
+    if (!fillComboFrom(combo, QStringLiteral("select type_id,name from %1").arg(typesTable), true))
+        return false;
+    keepComboItemsWhole(combo);
+    return true;
 }
 
 void setMeasuresTableHeader(QTableView* view, QStandardItemModel* model)
