@@ -198,39 +198,14 @@ const std::vector<Window>& dialogs()
 
 const QSize kScreens[] = {QSize(1600, 1000), QSize(1280, 800)};
 
-// What is still cut, to be mended window by window ("PLACE: NAME (Class) «text»"). A text not
-// listed here that is found cut fails the test; one mended is taken off the list.
-const QStringList kNotYetMended = {
-    QStringLiteral("DMInspectionForm: the window"),
-    QStringLiteral("DMPredictionForm: the window"),
-    QStringLiteral("EGEEditDialog: qt_tabwidget_tabbar (QTabBar) «Мерзлота»"),
-    QStringLiteral("IGSElementPassport: label_gwl (QLabel) «Уровень грунтовых вод (м):»"),
-    QStringLiteral("IGSElementPassport: label_z (QLabel) «Абсолютная отметка устья:»"),
-    QStringLiteral("ImportElementsDialog: the window"),
-    QStringLiteral("RPInspectionForm: the window"),
-    QStringLiteral("TSGImportCmdDialog: the window"),
-    QStringLiteral("Параметры проекта/SQL: btn_updategeom (QPushButton) «Обновить геометрию (PostGIS)»"),
-    QStringLiteral("Параметры проекта/Расстановка: label_2 (QLabel) «Состояние элементов КВЗ (цветовая легенда)»"),
-    QStringLiteral("Состав проекта/Оборудование: qt_tabwidget_tabbar (QTabBar) «Исполнители»"),
-    QStringLiteral("Состав проекта/Состав: qt_tabwidget_tabbar (QTabBar) «Исполнители»"),
-    QStringLiteral("Состав проекта/Циклы измерений: qt_tabwidget_tabbar (QTabBar) «Исполнители»"),
-    QStringLiteral("Элементы КВЗ/Проект: CyclesCombo (QComboBox) «Все»"),
-    QStringLiteral("Элементы КВЗ/Проект: ElementCombo (QComboBox) «Все»"),
-    QStringLiteral("Элементы КВЗ/Проект: PositionCombo (QComboBox) «Поз.1»"),
-    QStringLiteral("Элементы КВЗ/Проект: label (QLabel) «Позиция»"),
-    QStringLiteral("Элементы КВЗ/Проект: label_2 (QLabel) «Элементы КВЗ»")
-};
-
-// The cut texts that are not on the list, one line each.
+// The cut texts, one line each.
 QString report(const QStringList& cut)
 {
-    QStringList fresh;
-    for (const QString& line : cut) {
-        const QString key = line.section(QStringLiteral(" needs "), 0, 0);
-        if (!kNotYetMended.contains(key) && !fresh.contains(line))
-            fresh << line;
-    }
-    return fresh.join('\n');
+    QStringList lines;
+    for (const QString& line : cut)
+        if (!lines.contains(line))
+            lines << line;
+    return lines.join('\n');
 }
 
 class CutTexts : public PalettesDbTest {};

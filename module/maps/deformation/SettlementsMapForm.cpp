@@ -91,7 +91,6 @@ void SettlementsMapForm::buildForm()
     // The two choice groups over the third and fourth columns, their choices in a row.
     auto choiceGroup = [this, grid](const QString& title, const char* name, int row, int rows) {
         auto* group = named(new QGroupBox(title, this), name);
-        group->setMinimumHeight(51);
         new QHBoxLayout(group);
         grid->addWidget(group, row, 2, rows, 2);
         return group;
