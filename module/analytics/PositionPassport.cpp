@@ -20,6 +20,7 @@
 #include "projects/PositionFileRecord.h"
 #include "projects/ProjectTreeLoader.h"
 #include "ui_PositionPassport.h"
+#include "core/WholeTexts.h"
 
 #include <QHash>
 #include <QHeaderView>
@@ -903,6 +904,7 @@ void PositionPassport::setupProjectTreeHeader()
             m_treeModel->setHorizontalHeaderItem(c, header);
             tree->setColumnWidth(c, c == 0 ? 400 : 30);
         }
+        keepHeaderTitlesWhole(tree->header());
     } else {
         tree->setHeaderHidden(true);
     }

@@ -14,6 +14,7 @@
 #include "nrxhostgate/mainwnd.h"
 #include "analytics/PositionPassport.h"
 #include "ui_PositionsAnalyticStatesForm.h"
+#include "core/WholeTexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -102,6 +103,8 @@ void PositionsAnalyticStatesForm::fillCycleCombos()
         m_ui->BaseCyclesCombo->addItem(text, id);
         m_ui->CurrentCyclesCombo->addItem(text, id);
     }
+    keepComboItemsWhole(m_ui->BaseCyclesCombo);
+    keepComboItemsWhole(m_ui->CurrentCyclesCombo);
     const ProjectContext& ctx = projectContext();
     selectProjectCycles(m_ui->BaseCyclesCombo, m_ui->CurrentCyclesCombo, ctx.BaseCycleID, ctx.CurrentCycleID);
 }

@@ -15,6 +15,9 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QStandardItemModel>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace {
 
@@ -148,6 +151,14 @@ void ColorMapWidget::updateTable()
         }
         m_filling = false;
     }
+    // The levels share the width, none narrower than its whole bound: many
+    // levels in a narrow table scroll rather than show "-1…".
+    int widest = 0;
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        for (int row = 0; row < 2; ++row)
+            widest = std::max(widest, ui->ColorTable->fontMetrics().horizontalAdvance(m_model->item(row, c)->text()));
+    const int margin = ui->ColorTable->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ui->ColorTable);
+    ui->ColorTable->horizontalHeader()->setMinimumSectionSize(widest + 2 * margin + 6);
     {
         const QSignalBlocker a(ui->LevelMin), b(ui->LevelMax), c(ui->LevelCountSpin);
         ui->LevelMin->setText(twoDecimals(currentMap->min));

@@ -3,6 +3,7 @@
 #include "core/CycleRange.h"
 #include "core/HostOutput.h"
 #include "core/Sql.h"
+#include "core/WholeTexts.h"
 
 #include <QComboBox>
 
@@ -80,6 +81,7 @@ void ProjectContext::fillCyclesCombo(QComboBox* combo, const QString& separator)
     combo->clear();
     for (int id : CycleOrder)
         combo->addItem(Cycles.value(id).join(separator), id);
+    keepComboItemsWhole(combo);
 }
 
 void ProjectContext::fillPredictionsCombo(QComboBox* combo, const QString& separator) const

@@ -13,6 +13,7 @@
 #include "measures/ImportEncodingChoice.h"
 #include "measures/ImportFormPieces.h"
 #include "nrxhostgate/hostfiledialogs.h"
+#include "core/WholeTexts.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -75,6 +76,7 @@ ImportElementsDialog::ImportElementsDialog(QWidget* parent)
     ui->ConstructTypeLabel->hide();
     ui->ImportTemplate->addItems(m_templateFilters);
     ui->ImportTemplate->setCurrentIndex(m_templateIndex);
+    keepComboItemsWhole(ui->ImportTemplate);
     ui->CustomSepValue->setEnabled(ui->SeparatorCustom->isChecked());
 
     fillTypes();

@@ -6,6 +6,7 @@
 #include "measures/BaseMeasure.h"
 #include "measures/FieldNumber.h"
 #include "measures/InspectionRecord.h"
+#include "core/WholeTexts.h"
 
 #include <QComboBox>
 #include <QMessageBox>
@@ -51,6 +52,7 @@ bool fillEditCombo(QComboBox* combo, QMap<int, QStringList>* map, const QString&
     combo->clear();
     for (auto it = target->cbegin(); it != target->cend(); ++it)
         combo->addItem(text(it.value()), it.key());
+    keepComboItemsWhole(combo);
     return true;
 }
 
@@ -73,7 +75,10 @@ bool fillInspectorTypesCombo(QComboBox* combo, const QString& typesTable)
 
 bool fillPassportTypesCombo(QComboBox* combo, const QString& typesTable)
 {
-    return fillComboFrom(combo, QStringLiteral("select type_id,name from %1").arg(typesTable), true);
+    if (!fillComboFrom(combo, QStringLiteral("select type_id,name from %1").arg(typesTable), true))
+        return false;
+    keepComboItemsWhole(combo);
+    return true;
 }
 
 void setMeasuresTableHeader(QTableView* view, QStandardItemModel* model)

@@ -2,6 +2,7 @@
 
 #include "measures/MeasureFileLines.h"
 #include "nrxhostgate/hostfiledialogs.h"
+#include "core/WholeTexts.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -59,6 +60,7 @@ void setupPreviewView(QTableView* view, int columnWidth)
     view->verticalHeader()->hide();
     view->horizontalHeader()->setStretchLastSection(true);
     view->horizontalHeader()->setDefaultSectionSize(columnWidth);
+    keepHeaderTitlesWhole(view->horizontalHeader());
     view->setSortingEnabled(true);
     view->setAlternatingRowColors(false);
     view->setSelectionMode(QAbstractItemView::NoSelection);

@@ -4,6 +4,7 @@
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "measures/ComboBoxDelegate.h"
+#include "core/WholeTexts.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
@@ -46,6 +47,7 @@ void fillCombo(QComboBox* combo, const QString& placeholder, const QString& stat
         return;
     combo->clear();
     combo->addItem(placeholder, -1);
+    keepComboItemsWhole(combo);
     const sql::Result r = run(statement);
     if (!r.tuplesOk())
         return;

@@ -21,6 +21,7 @@
 #include "measures/PreviewItem.h"
 #include "measures/RawLinesModel.h"
 #include "palettes/ElementListProxyFilterModel.h"
+#include "core/WholeTexts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -67,6 +68,7 @@ void MeasureImportDialog::setupImport(const MeasureImportWidgets& widgets)
     m_templateIndex = m_kind.defaultTemplate;
     w.ImportTemplate->addItems(m_kind.templateNames);
     w.ImportTemplate->setCurrentIndex(m_templateIndex);
+    keepComboItemsWhole(w.ImportTemplate);
     w.CustomSepValue->setText(QStringLiteral("|"));
     w.CustomSepValue->setEnabled(w.SeparatorCustom->isChecked());
     w.ReadProgress->setAlignment(Qt::AlignCenter);

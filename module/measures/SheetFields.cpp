@@ -1,6 +1,7 @@
 #include "measures/SheetFields.h"
 
 #include "measures/InspectionRecord.h"
+#include "core/WholeTexts.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -13,6 +14,7 @@ void fillSheetCycles(QComboBox* combo, const QMap<int, QStringList>& cycles)
         combo->addItem(QStringLiteral("Цикл %1 от %2 до %3 (%4) ").arg(c.value(0), c.value(1), c.value(2), c.value(3)),
                        it.key());
     }
+    keepComboItemsWhole(combo);
 }
 
 void fillSheetStates(QComboBox* combo, const QMap<QString, QString>& states)

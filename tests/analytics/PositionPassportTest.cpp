@@ -362,7 +362,11 @@ TEST_F(PositionPassportTest, ReadOnlyProjectTreeSwitchesThePosition)
     EXPECT_FALSE(view->isHeaderHidden());
     EXPECT_EQ(tree->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Наименование"));
     EXPECT_EQ(view->columnWidth(0), 400);
-    EXPECT_EQ(view->columnWidth(1), 30);
+    // The count columns are narrow, yet each shows its whole title.
+    for (int c = 1; c < tree->columnCount(); ++c) {
+        EXPECT_GE(view->columnWidth(c), 30);
+        EXPECT_GT(view->columnWidth(c), view->header()->fontMetrics().horizontalAdvance(tree->headerData(c, Qt::Horizontal).toString()));
+    }
     EXPECT_FALSE(view->itemsExpandable());
 
     QStandardItem* project = tree->item(0, 0);

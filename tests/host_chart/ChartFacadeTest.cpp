@@ -193,3 +193,35 @@ TEST(ChartFacade, ClearGraphsEmptiesThePlot)
     plot.plotter.getPlotter()->clearGraphs();
     EXPECT_EQ(plot.plotter.getPlotter()->getGraphCount(), 0);
 }
+
+TEST(ChartFacade, AKeyOutsideThePlotTakesRoomBesideItAndHidesNoCurve)
+{
+    // The plot area's lower and right edges (pixels of the ranges' ends) with
+    // the key hidden, inside, under the plot and at its right; under the plot,
+    // six long titles in a narrow picture wrap into rows that all stay in it.
+    const QSize size(450, 600);
+    struct Edges { double bottom, right; };
+    const auto edges = [&](bool visible, JKQTPKeyPositions where) {
+        TwoColumnPlot plot({0, 10}, {0, 10});
+        for (int i = 0; i < 6; ++i)
+            plot.addLine(QStringLiteral("Температура начала замерзания %1").arg(i));
+        plot.plotter.setX(0, 10);
+        plot.plotter.setY(0, 10);
+        plot.plotter.getPlotter()->getMainKey()->setVisible(visible);
+        plot.plotter.getPlotter()->getMainKey()->setPosition(where);
+        const JKQTBasePlotter& base = *plot.plotter.getPlotter();
+        return Edges{chartPixel(base, size, Qt::Vertical, 0), chartPixel(base, size, Qt::Horizontal, 10)};
+    };
+    const Edges none = edges(false, JKQTPKeyOutsideBottomFlags);
+    const Edges inside = edges(true, JKQTPKeyInsideTopRightFlags);
+    const Edges below = edges(true, JKQTPKeyOutsideBottomFlags);
+    const Edges beside = edges(true, JKQTPKeyOutsideRightFlags);
+    EXPECT_EQ(inside.bottom, none.bottom);
+    EXPECT_EQ(inside.right, none.right);
+    // Six rows of one column at the least, each over 10 pixels high, under the plot.
+    EXPECT_LT(below.bottom, none.bottom - 60);
+    EXPECT_GT(below.bottom, size.height() / 3);
+    EXPECT_EQ(below.right, none.right);
+    EXPECT_LT(beside.right, none.right - 100);
+    EXPECT_EQ(beside.bottom, none.bottom);
+}

@@ -198,136 +198,14 @@ const std::vector<Window>& dialogs()
 
 const QSize kScreens[] = {QSize(1600, 1000), QSize(1280, 800)};
 
-// What is still cut, to be mended window by window ("PLACE: NAME (Class) «text»"). A text not
-// listed here that is found cut fails the test; one mended is taken off the list.
-const QStringList kNotYetMended = {
-    QStringLiteral("DMImportCmdDialog: the window"),
-    QStringLiteral("GGSImportCmdDialog: the window"),
-    QStringLiteral("ImportElementsDialog: the window"),
-    QStringLiteral("RPImportCmdDialog: the window"),
-    QStringLiteral("TSGImportCmdDialog: the window"),
-    QStringLiteral("TSImportCmdDialog: the window"),
-    QStringLiteral("TSSImportCmdDialog: the window"),
-    QStringLiteral("IGSGeologyImportDialog: the window"),
-    QStringLiteral("LeveMapSelectorForm: SaveColorMapBtn (QPushButton) «Сохранить в файл»"),
-    QStringLiteral("LeveMapSelectorForm: LoadColorMapBtn (QPushButton) «Загрузить из файла»"),
-    QStringLiteral("MapLegendForm: SaveColorMapBtn (QPushButton) «Сохранить в файл»"),
-    QStringLiteral("MapLegendForm: LoadColorMapBtn (QPushButton) «Загрузить из файла»"),
-    QStringLiteral("DMElementPassport: TypeCombo (QComboBox) «Деформационная марка»"),
-    QStringLiteral("DMImportCmdDialog: SeparatorSemi (QRadioButton) «Тoчка с запятой (;)»"),
-    QStringLiteral("DMImportCmdDialog: SeparatorCustom (QRadioButton) «Пользовательский»"),
-    QStringLiteral("DMImportCmdDialog: ImportTemplate (QComboBox) «По умолчанию(*.csv)»"),
-    QStringLiteral("DMImportCmdDialog: EncodingCP1251 (QRadioButton) «Windows 1251»"),
-    QStringLiteral("DMInspectionForm: label_5 (QLabel) «Имя деформационной марки»"),
-    QStringLiteral("DMInspectionForm: PhotoLabel (QLabelClickable) «Двойной клик для загрузки»"),
-    QStringLiteral("DMInspectionForm: MarkNumber (QCheckBox) «Маркировка имени»"),
-    QStringLiteral("DMInspectionForm: RailSet (QCheckBox) «Установка рейки»"),
-    QStringLiteral("DMInspectionForm: InspectResult (QCheckBox) «Удовлетворительное состояние ДМ»"),
-    QStringLiteral("DMInspectionForm: MarkMark (QCheckBox) «Маркировка марки»"),
-    QStringLiteral("DMInspectionForm: ApplyBTN (QPushButton) «Сохранить»"),
-    QStringLiteral("DMMeasureEditDialog: CycleCombo (QComboBox) «Цикл 1 от 01.03.23 до 31.03.23 (весна)»"),
-    QStringLiteral("DMPredictionForm: label_12 (QLabel) «Исходный цикл»"),
-    QStringLiteral("DeformationLinesForm: label_9 (QLabel) «Горизонтальный масштаб»"),
-    QStringLiteral("DeformationMapForm: StateFilterBtn (QPushButton) «Фильтр»"),
-    QStringLiteral("DeformationMapForm:  (QHeaderView) «Перемещение(мм)»"),
-    QStringLiteral("DeformationProfileListForm: label_3 (QLabel) «Исходный цикл»"),
-    QStringLiteral("EGEEditDialog: qt_tabwidget_tabbar (QTabBar) «Мерзлота»"),
-    QStringLiteral("GGSImportCmdDialog: SeparatorSemi (QRadioButton) «Тoчка с запятой (;)»"),
-    QStringLiteral("GGSImportCmdDialog: SeparatorCustom (QRadioButton) «Пользовательский»"),
-    QStringLiteral("GGSImportCmdDialog: ImportTemplate (QComboBox) «По умолчанию(*.csv)»"),
-    QStringLiteral("GGSImportCmdDialog: EncodingCP1251 (QRadioButton) «Windows 1251»"),
-    QStringLiteral("GGSInspectionForm: CycleCombo (QComboBox) «Цикл 1 от 01.03.23 до 31.03.23 (весна) »"),
-    QStringLiteral("GGSInspectionForm: PhotoLabel (QLabelClickable) «Двойной клик для загрузки»"),
-    QStringLiteral("GGSMeasureEditDialog: CycleCombo (QComboBox) «Цикл 1 от 01.03.23 до 31.03.23 (весна)»"),
-    QStringLiteral("IGSElementPassport: TypeCombo (QComboBox) «Инженерно-геологическая скважина»"),
-    QStringLiteral("IGSElementPassport: label_z (QLabel) «Абсолютная отметка устья:»"),
-    QStringLiteral("IGSElementPassport: label_gwl (QLabel) «Уровень грунтовых вод (м):»"),
-    QStringLiteral("IGSGeologyImportDialog: SeparatorSemi (QRadioButton) «Тoчка с запятой (;)»"),
-    QStringLiteral("IGSGeologyImportDialog: EncodingCP1251 (QRadioButton) «Windows 1251»"),
-    QStringLiteral("IGSGeologyImportDialog:  (QHeaderView) «Имя скважины»"),
-    QStringLiteral("ImageUploader: CancelBTN (QPushButton) «Закрыть»"),
-    QStringLiteral("ImportElementsDialog: ImportTemplate (QComboBox) «По умолчанию(*.csv)»"),
-    QStringLiteral("MapLegendForm: TemperatureOut (QRadioButton) «Температура »"),
-    QStringLiteral("MapLegendForm: DeformationOut (QRadioButton) «Деформации»"),
-    QStringLiteral("PerformerForm: SaveBtn (QPushButton) «Сохранить»"),
-    QStringLiteral("PositionPassport:  (QHeaderView) «ДМ»"),
-    QStringLiteral("PositionPassport:  (QHeaderView) «ТСС»"),
-    QStringLiteral("PositionPassport:  (QHeaderView) «ТСГ»"),
-    QStringLiteral("PositionPassport:  (QHeaderView) «ГГС»"),
-    QStringLiteral("PositionPassport:  (QHeaderView) «ИГС»"),
-    QStringLiteral("PositionsAnalyticStatesForm: BaseCyclesCombo (QComboBox) «1 01.03.23 31.03.23 весна»"),
-    QStringLiteral("PositionsAnalyticStatesForm: CurrentCyclesCombo (QComboBox) «1 01.03.23 31.03.23 весна»"),
-    QStringLiteral("PositionsAnalyticStatesForm: SaveStatsZ_btn (QPushButton) «Сохранить отчет»"),
-    QStringLiteral("PositionsAnalyticStatesForm:  (QHeaderView) «Отн. осадка»"),
-    QStringLiteral("RPImportCmdDialog: SeparatorSemi (QRadioButton) «Тoчка с запятой (;)»"),
-    QStringLiteral("RPImportCmdDialog: SeparatorCustom (QRadioButton) «Пользовательский»"),
-    QStringLiteral("RPImportCmdDialog: ImportTemplate (QComboBox) «По умолчанию(*.csv)»"),
-    QStringLiteral("RPImportCmdDialog: EncodingCP1251 (QRadioButton) «Windows 1251»"),
-    QStringLiteral("RPInspectionForm: PhotoLabel (QLabelClickable) «Двойной клик для загрузки»"),
-    QStringLiteral("RPInspectionForm: CycleCombo (QComboBox) «Цикл 1 от 01.03.23 до 31.03.23 (весна) »"),
-    QStringLiteral("RPInspectionForm: InspectResult (QCheckBox) «Удовлетворительное состояние RP»"),
-    QStringLiteral("RPInspectionForm: ProtectPitCover (QCheckBox) «Крышка защитного колодца»"),
-    QStringLiteral("RPMeasureEditDialog: CycleCombo (QComboBox) «Цикл 1 от 01.03.23 до 31.03.23 (весна)»"),
-    QStringLiteral("SettlementsMapForm: label_3 (QLabel) «Исходный цикл»"),
-    QStringLiteral("SettlementsMapForm: MatchPreciss (QRadioButton) «Точно»"),
-    QStringLiteral("SettlementsMapForm: MatcTolerance (QRadioButton) «Коридор, м»"),
-    QStringLiteral("SettlementsMapForm: SelectByPosition (QRadioButton) «По позиции»"),
-    QStringLiteral("SettlementsMapForm: SelectByDataBase (QRadioButton) «По всей базе»"),
-    QStringLiteral("SettlementsMapForm: ClipExpBtn (QPushButton) «Экспорт в буфер обмена»"),
-    QStringLiteral("TSDataViewer:  (QHeaderView) «Температура, °C»"),
-    QStringLiteral("TSElementPassport: TypeCombo (QComboBox) «Термометрическая скважина»"),
-    QStringLiteral("TSGCatalogForm:  (QHeaderView) «Наименование»"),
-    QStringLiteral("TSGImportCmdDialog: SeparatorSemi (QRadioButton) «Тoчка с запятой (;)»"),
-    QStringLiteral("TSGImportCmdDialog: SeparatorCustom (QRadioButton) «Пользовательский»"),
-    QStringLiteral("TSGImportCmdDialog: ImportTemplate (QComboBox) «По умолчанию(*.csv)»"),
-    QStringLiteral("TSGImportCmdDialog: EncodingCP1251 (QRadioButton) «Windows 1251»"),
-    QStringLiteral("TSGInspectionForm: CycleCombo (QComboBox) «Цикл 1 от 01.03.23 до 31.03.23 (весна) »"),
-    QStringLiteral("TSGMeasureEditDialog: CycleCombo (QComboBox) «Цикл 1 от 01.03.23 до 31.03.23 (весна)»"),
-    QStringLiteral("TSImportCmdDialog: SeparatorSemi (QRadioButton) «Тoчка с запятой (;)»"),
-    QStringLiteral("TSImportCmdDialog: SeparatorCustom (QRadioButton) «Пользовательский»"),
-    QStringLiteral("TSImportCmdDialog: EncodingCP1251 (QRadioButton) «Windows 1251»"),
-    QStringLiteral("TSInspectionForm: CycleCombo (QComboBox) «Цикл 1 от 01.03.23 до 31.03.23 (весна) »"),
-    QStringLiteral("TSInspectionForm: PhotoLabel (QLabelClickable) «Двойной клик для загрузки»"),
-    QStringLiteral("TSMeasureEditDialog: CycleCombo (QComboBox) «Цикл 1 от 01.03.23 до 31.03.23 (весна)»"),
-    QStringLiteral("TSSImportCmdDialog: SeparatorSemi (QRadioButton) «Тoчка с запятой (;)»"),
-    QStringLiteral("TSSImportCmdDialog: SeparatorCustom (QRadioButton) «Пользовательский»"),
-    QStringLiteral("TSSImportCmdDialog: ImportTemplate (QComboBox) «По умолчанию(*.csv)»"),
-    QStringLiteral("TSSImportCmdDialog: EncodingCP1251 (QRadioButton) «Windows 1251»"),
-    QStringLiteral("TSSImportCmdDialog:  (QHeaderView) «Имя элемента»"),
-    QStringLiteral("TSSImportCmdDialog:  (QHeaderView) «Цикл измерений»"),
-    QStringLiteral("TSSImportCmdDialog:  (QHeaderView) «Исполнитель»"),
-    QStringLiteral("TSSImportCmdDialog:  (QHeaderView) «Плотность снега»"),
-    QStringLiteral("TSSInspectionForm: CycleCombo (QComboBox) «Цикл 1 от 01.03.23 до 31.03.23 (весна) »"),
-    QStringLiteral("TSSMeasureEditDialog: CycleCombo (QComboBox) «Цикл 1 от 01.03.23 до 31.03.23 (весна)»"),
-    QStringLiteral("UCSSelectionForm: xAxisX (QLabel) «0.000000»"),
-    QStringLiteral("UCSSelectionForm: xAxisY (QLabel) «0.000000»"),
-    QStringLiteral("UCSSelectionForm: xAxisZ (QLabel) «0.000000»"),
-    QStringLiteral("UCSSelectionForm: yAxisX (QLabel) «0.000000»"),
-    QStringLiteral("UCSSelectionForm: yAxisY (QLabel) «0.000000»"),
-    QStringLiteral("UCSSelectionForm: yAxisZ (QLabel) «0.000000»"),
-    QStringLiteral("Элементы КВЗ/Проект: label_2 (QLabel) «Элементы КВЗ»"),
-    QStringLiteral("Элементы КВЗ/Проект: ElementCombo (QComboBox) «Все»"),
-    QStringLiteral("Элементы КВЗ/Проект: label (QLabel) «Позиция»"),
-    QStringLiteral("Элементы КВЗ/Проект: PositionCombo (QComboBox) «Поз.1»"),
-    QStringLiteral("Элементы КВЗ/Проект: CyclesCombo (QComboBox) «Все»"),
-    QStringLiteral("Элементы КВЗ/Проект:  (QHeaderView) «Состояние»"),
-    QStringLiteral("Состав проекта/Состав: qt_tabwidget_tabbar (QTabBar) «Исполнители»"),
-    QStringLiteral("Состав проекта/Циклы измерений: qt_tabwidget_tabbar (QTabBar) «Исполнители»"),
-    QStringLiteral("Состав проекта/Оборудование: qt_tabwidget_tabbar (QTabBar) «Исполнители»"),
-    QStringLiteral("Параметры проекта/SQL: btn_updategeom (QPushButton) «Обновить геометрию (PostGIS)»"),
-    QStringLiteral("Параметры проекта/Расстановка: label_2 (QLabel) «Состояние элементов КВЗ (цветовая легенда)»")
-};
-
-// The cut texts that are not on the list, one line each.
+// The cut texts, one line each.
 QString report(const QStringList& cut)
 {
-    QStringList fresh;
-    for (const QString& line : cut) {
-        const QString key = line.section(QStringLiteral(" needs "), 0, 0);
-        if (!kNotYetMended.contains(key) && !fresh.contains(line))
-            fresh << line;
-    }
-    return fresh.join('\n');
+    QStringList lines;
+    for (const QString& line : cut)
+        if (!lines.contains(line))
+            lines << line;
+    return lines.join('\n');
 }
 
 class CutTexts : public PalettesDbTest {};

@@ -13,12 +13,15 @@ enum JKQTPGraphSymbols : int {
     JKQTPSymbolFilledCircle = 55,
 };
 
-// Where the key sits: a set of position flags.
+// Where the key sits: a set of position flags. 0x1000 puts it outside the
+// plot area, 0x4000 inside; then 0x0400 top, 0x0200 bottom; 0x0010 left,
+// 0x0001 right.
 enum JKQTPKeyPositions : int {
     JKQTPKeyInsideTopLeftFlags = 0x4410,
     JKQTPKeyInsideTopRightFlags = 0x4401,
     JKQTPKeyInsideBottomLeftFlags = 0x4210,
     JKQTPKeyOutsideRightFlags = 0x1401,
+    JKQTPKeyOutsideBottomFlags = 0x1210,
 };
 
 // How the tick labels of an axis are written.

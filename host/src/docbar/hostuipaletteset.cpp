@@ -44,6 +44,9 @@ BOOL hostUiPaletteSet::Create(const wchar_t* title, DWORD style, const RECT& rec
     dock->setObjectName(QString::fromStdWString(m_title));
     m_tabs = new QTabWidget(dock);
     m_tabs->setObjectName(QStringLiteral("palettes"));
+    // Every palette's tab in sight with its whole name: the set is as wide as its tabs.
+    m_tabs->setUsesScrollButtons(false);
+    m_tabs->setElideMode(Qt::ElideNone);
     dock->setWidget(m_tabs);
     attachWidget(dock);
     const CRect r(rect);

@@ -49,12 +49,58 @@ void setUpAxis(QCPAxis* target, const JKQTPCoordinateAxis& axis, const JKQTPRang
     target->setRange(axisKey(axis, shown.min), axisKey(axis, shown.max));
 }
 
+bool keyOutside(JKQTPKeyPositions flags)
+{
+    return (flags & 0x1000) != 0;
+}
+
 Qt::Alignment keyCorner(JKQTPKeyPositions flags)
 {
     switch (flags) {
     case JKQTPKeyInsideTopRightFlags: return Qt::AlignTop | Qt::AlignRight;
     case JKQTPKeyInsideBottomLeftFlags: return Qt::AlignBottom | Qt::AlignLeft;
     default: return Qt::AlignTop | Qt::AlignLeft;
+    }
+}
+
+// Whether the key's entries, filled row by row into that many columns, fit
+// the width (each column as wide as its widest entry).
+bool keyFits(const QCPLegend& legend, int columns, int width)
+{
+    QVector<int> widths(columns, 0);
+    for (int i = 0; i < legend.itemCount(); ++i)
+        widths[i % columns] = std::max(widths[i % columns], legend.item(i)->minimumOuterSizeHint().width());
+    int total = legend.margins().left() + legend.margins().right() + (columns - 1) * legend.columnSpacing();
+    for (int w : widths)
+        total += w;
+    return total <= width;
+}
+
+// A key outside the plot area hides no curve: beside the plot at the right,
+// or under it in as many columns as the picture's width holds. Its entries
+// are written at the size of the axis labels.
+void placeKeyOutside(QCustomPlot& canvas, JKQTPKeyPositions flags, const QSize& size)
+{
+    QCPLegend* legend = canvas.legend;
+    canvas.axisRect()->insetLayout()->take(legend);
+    canvas.plotLayout()->simplify();
+    QFont font = legend->font();
+    font.setPointSizeF(canvas.xAxis->labelFont().pointSizeF());
+    legend->setFont(font);
+    for (int i = 0; i < legend->itemCount(); ++i)
+        legend->item(i)->setFont(font);
+    legend->setIconSize(20, 10);
+    if ((flags & 0x0200) != 0) {
+        int columns = std::max(1, legend->itemCount());
+        while (columns > 1 && !keyFits(*legend, columns, size.width()))
+            --columns;
+        legend->setWrap(columns);
+        legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
+        canvas.plotLayout()->addElement(1, 0, legend);
+        canvas.plotLayout()->setRowStretchFactor(1, 0.001);
+    } else {
+        canvas.plotLayout()->addElement(0, 1, legend);
+        canvas.plotLayout()->setColumnStretchFactor(1, 0.001);
     }
 }
 
@@ -82,7 +128,8 @@ void buildCanvas(QCustomPlot& canvas, const JKQTBasePlotter& plot, const QSize& 
 
     const JKQTPKey& key = *plot.getMainKey();
     canvas.legend->setVisible(key.getVisible());
-    canvas.axisRect()->insetLayout()->setInsetAlignment(0, keyCorner(key.getPosition()));
+    if (!keyOutside(key.getPosition()))
+        canvas.axisRect()->insetLayout()->setInsetAlignment(0, keyCorner(key.getPosition()));
 
     QVector<QCPAxis*> secondary;
     for (int i = 0; i < plot.getSecondaryYAxisCount(); ++i) {
@@ -181,6 +228,8 @@ void buildCanvas(QCustomPlot& canvas, const JKQTBasePlotter& plot, const QSize& 
         }
     }
 
+    if (key.getVisible() && keyOutside(key.getPosition()))
+        placeKeyOutside(canvas, key.getPosition(), size);
 }
 
 } // namespace

@@ -75,6 +75,9 @@ void EGEEditDialog::buildForm()
 {
     auto* layout = new QVBoxLayout(this);
     m_tabs = new QTabWidget(this);
+    // Every group's tab in sight with its whole name: the dialog is as wide as its tabs.
+    m_tabs->setUsesScrollButtons(false);
+    m_tabs->setElideMode(Qt::ElideNone);
     layout->addWidget(m_tabs);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();

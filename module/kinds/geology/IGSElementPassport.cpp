@@ -16,6 +16,7 @@
 #include "measures/MeasureNumber.h"
 #include "measures/PassportPieces.h"
 #include "ui_IGSElementPassport.h"
+#include "core/WholeTexts.h"
 
 #include <QHeaderView>
 #include <QMessageBox>
@@ -76,7 +77,10 @@ bool IGSElementPassport::fillPositions()
 
 bool IGSElementPassport::fillTypes()
 {
-    return fillInspectorTypesCombo(ui->TypeCombo, QStringLiteral("igs_types"));
+    if (!fillInspectorTypesCombo(ui->TypeCombo, QStringLiteral("igs_types")))
+        return false;
+    keepComboItemsWhole(ui->TypeCombo);
+    return true;
 }
 
 bool IGSElementPassport::loadElement(int elementId)

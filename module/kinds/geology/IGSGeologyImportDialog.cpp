@@ -7,6 +7,7 @@
 #include "measures/ImportHelpers.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "ui_DMImportCmdDialog.h"
+#include "core/WholeTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,6 +45,7 @@ IGSGeologyImportDialog::IGSGeologyImportDialog(QWidget* parent)
     m_tree = new QTreeView(this);
     m_tree->setObjectName(QStringLiteral("StatusTree"));
     m_tree->setModel(m_status);
+    keepHeaderTitlesWhole(m_tree->header());
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tree->setAlternatingRowColors(false);

@@ -3,6 +3,7 @@
 #include "kinds/ts/TSDataChartJK.h"
 #include "kinds/ts/TSMeasure.h"
 #include "ui_TSDataViewer.h"
+#include "core/WholeTexts.h"
 
 #include <QHeaderView>
 #include <QStandardItemModel>
@@ -17,6 +18,7 @@ TSDataViewer::TSDataViewer(QWidget* parent)
     ui->DataView->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->DataView->horizontalHeader()->setStretchLastSection(true);
     ui->DataView->verticalHeader()->hide();
+    keepHeaderTitlesWhole(ui->DataView->horizontalHeader());
     connect(ui->CloseBTN, &QPushButton::clicked, this, &QDialog::accept);
 }
 

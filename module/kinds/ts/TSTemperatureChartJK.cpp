@@ -177,7 +177,8 @@ void TSTemperatureChartJK::plotMeasures(const QList<DepthProfile>& series, const
     base->getXAxis()->setLabelFontSize(8);
     JKQTPKey* key = base->getMainKey();
     key->setVisible(showKey);
-    key->setPosition(JKQTPKeyPositions(alternateKeyPlacement ? 0x4210 : 0x4401));
+    // Under the plot, where it hides none of the curves near the surface.
+    key->setPosition(JKQTPKeyOutsideBottomFlags);
     key->setLayout(alternateKeyPlacement ? 3 : 0);
     key->redrawKey();
     plotter.resize(imageSize);

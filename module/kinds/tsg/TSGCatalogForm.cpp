@@ -13,6 +13,7 @@
 #include "nrxhostgate/hostfiledialogs.h"
 #include "palettes/ElementListProxyFilterModel.h"
 #include "ui_TSGCatalogForm.h"
+#include "core/WholeTexts.h"
 
 #include <QAction>
 #include <QDir>
@@ -57,6 +58,7 @@ TSGCatalogForm::TSGCatalogForm(QWidget* parent)
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    keepHeaderTitlesWhole(list->horizontalHeader());
     list->verticalHeader()->hide();
     list->verticalHeader()->setDefaultSectionSize(22);
 

@@ -13,7 +13,7 @@ MeasureImportKind tsgImportKind()
     kind.templateNames = QStringList{QStringLiteral("По умолчанию(*.csv)")};
     kind.valueCaptions = QStringList{QStringLiteral("Температура\n воздуха"), QStringLiteral("Температура\n теплообменника")};
     kind.validationSeparator = QStringLiteral("\n");
-    kind.columnWidth = 160;
+    kind.columnWidth = 120;
     kind.overwriteQuestionStart = QStringLiteral("Термостабилизационный элемент ");
     kind.rowDoneLine = QStringLiteral("\nИмпорт измерений для термостабилизационного элемента %1 завершен");
     kind.rowFailedLine = QStringLiteral("\nОшибка импорта измерений для термостабилизационного элемента %1");

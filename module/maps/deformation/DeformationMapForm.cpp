@@ -13,6 +13,7 @@
 #include "projects/ContourClass.h"
 #include "projects/Position.h"
 #include "ui_DeformationMapForm.h"
+#include "core/WholeTexts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -97,6 +98,8 @@ DeformationMapForm::DeformationMapForm(QWidget* parent)
     m_pointProxy->setSourceModel(m_pointModel);
     m_ui->MeasData->setModel(m_measProxy);
     m_ui->PointData->setModel(m_pointProxy);
+    keepHeaderTitlesWhole(m_ui->MeasData->horizontalHeader());
+    keepHeaderTitlesWhole(m_ui->PointData->horizontalHeader());
     m_ui->MeasData->setSortingEnabled(true);
     m_ui->PointData->setSortingEnabled(true);
 

@@ -12,7 +12,6 @@ SettlementChoice SettlementChoice::build(QGridLayout* grid, int column, QWidget*
 {
     SettlementChoice c;
     QLabel* baseLabel = rightLabel("label_3", QStringLiteral("Исходный цикл"), parent);
-    baseLabel->setFixedWidth(100);
     grid->addWidget(baseLabel, 0, column);
     c.baseCycles = named(new QComboBox(parent), "BaseCyclesCombo");
     c.baseCycles->setMinimumWidth(160);

@@ -23,6 +23,7 @@
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
@@ -87,11 +88,10 @@ void SettlementsMapForm::buildForm()
     auto* column = formGrid("gridLayout_4");
     outer->addLayout(column, 0, 0);
     auto* grid = formGrid("gridLayout");
-    // The two choice groups, 301 pixels wide over the third and fourth columns.
+    // The two choice groups over the third and fourth columns, their choices in a row.
     auto choiceGroup = [this, grid](const QString& title, const char* name, int row, int rows) {
         auto* group = named(new QGroupBox(title, this), name);
-        group->setMinimumSize(301, 51);
-        group->setMaximumWidth(301);
+        new QHBoxLayout(group);
         grid->addWidget(group, row, 2, rows, 2);
         return group;
     };
@@ -110,12 +110,9 @@ void SettlementsMapForm::buildForm()
     grid->addWidget(WriteDBbtn, 3, 1);
     QGroupBox* binding = choiceGroup(QStringLiteral("Привязка к линии"), "groupBox_3", 3, 2);
     MatchPreciss = named(new QRadioButton(QStringLiteral("Точно"), binding), "MatchPreciss");
-    MatchPreciss->setGeometry(12, 29, 55, 19);
     MatchPreciss->setChecked(true);
     MatcTolerance = named(new QRadioButton(QStringLiteral("Коридор, м"), binding), "MatcTolerance");
-    MatcTolerance->setGeometry(106, 29, 82, 19);
     Tolerance = named(new QDoubleSpinBox(binding), "Tolerance");
-    Tolerance->setGeometry(201, 28, 55, 22);
     Tolerance->setEnabled(false);
     Tolerance->setRange(0, 30);
     Tolerance->setSingleStep(0.1);
@@ -123,9 +120,9 @@ void SettlementsMapForm::buildForm()
     Tolerance->setValue(10);
     for (QWidget* w : {static_cast<QWidget*>(MatchPreciss), static_cast<QWidget*>(MatcTolerance),
                        static_cast<QWidget*>(Tolerance)})
-        w->setMaximumWidth(100);
+        binding->layout()->addWidget(w);
     CSVExpBtn = named(new QPushButton(QStringLiteral("Экспорт в .CSV"), this), "CSVExpBtn");
-    CSVExpBtn->setFixedWidth(150);
+    CSVExpBtn->setMinimumWidth(150);
     grid->addWidget(CSVExpBtn, 3, 4, 2, 1);
     grid->addWidget(fixedLabel("PolySelected", QStringLiteral("Вершин"), this), 4, 0);
     ProfVertexCount = named(new QLabel(QStringLiteral("TextLabel"), this), "ProfVertexCount");
@@ -137,14 +134,11 @@ void SettlementsMapForm::buildForm()
     grid->addWidget(ProfLength, 5, 1, 4, 1);
     QGroupBox* selection = choiceGroup(QStringLiteral("Отбор элементов"), "groupBox_2", 5, 4);
     SelectByPosition = named(new QRadioButton(QStringLiteral("По позиции"), selection), "SelectByPosition");
-    SelectByPosition->setGeometry(12, 28, 82, 19);
-    SelectByPosition->setMaximumWidth(100);
     SelectByDataBase = named(new QRadioButton(QStringLiteral("По всей базе"), selection), "SelectByDataBase");
-    SelectByDataBase->setGeometry(106, 28, 90, 19);
-    SelectByDataBase->setMaximumWidth(100);
     SelectByDataBase->setChecked(true);
+    selection->layout()->addWidget(SelectByPosition);
+    selection->layout()->addWidget(SelectByDataBase);
     ClipExpBtn = named(new QPushButton(QStringLiteral("Экспорт в буфер обмена"), this), "ClipExpBtn");
-    ClipExpBtn->setFixedWidth(150);
     grid->addWidget(ClipExpBtn, 5, 4, 4, 1);
     LabelsEnabled = named(new QCheckBox(QStringLiteral("Выводить значения"), this), "LabelsEnabled");
     grid->addWidget(LabelsEnabled, 9, 4);

@@ -83,7 +83,7 @@ TEST(TSTemperatureChart, ZonesLinesSeriesAndKey)
         EXPECT_EQ(first->getLineWidth(), 0.8);
         // default colours in adding order
         EXPECT_NE(base->getGraph(0)->getColor(), base->getGraph(1)->getColor());
-        EXPECT_EQ(base->getMainKey()->getPosition(), JKQTPKeyPositions(0x4401));
+        EXPECT_EQ(base->getMainKey()->getPosition(), JKQTPKeyOutsideBottomFlags);
         EXPECT_EQ(base->getMainKey()->getLayout(), 0);
         EXPECT_EQ(base->getXAxis()->getLabelFontSize(), 8);
         EXPECT_EQ(base->getYAxis()->getAxisLabel(), QStringLiteral("Абсолютная отметка, м"));
@@ -124,7 +124,7 @@ TEST(TSTemperatureChart, ZonesLinesSeriesAndKey)
             EXPECT_EQ(zones[i]->getLineColor().alpha(), 0);
             EXPECT_EQ(zones[i]->getDrawMode(), 0);
         }
-        EXPECT_EQ(base->getMainKey()->getPosition(), JKQTPKeyPositions(0x4210));
+        EXPECT_EQ(base->getMainKey()->getPosition(), JKQTPKeyOutsideBottomFlags);
         EXPECT_EQ(base->getMainKey()->getLayout(), 3);
         const auto* h1 = static_cast<const JKQTPXYLineGraph*>(base->getGraph(10));
         EXPECT_EQ(base->getDatastore()->getColumnName(h1->getXColumn()), QStringLiteral("H1_x"));
