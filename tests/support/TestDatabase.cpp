@@ -31,6 +31,45 @@ QString quoteIdent(PGconn* c, const QString& name)
     return out;
 }
 
+// Drops a test's database while the next test runs: the test waits only for the drop
+// before it, so no more than one is ever in flight and none is left when the program ends.
+class PendingDrop
+{
+public:
+    ~PendingDrop() { finish(); }
+
+    void start(const TestDatabase::Server& s, const QString& name)
+    {
+        finish();
+        if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
+            if (m_conn)
+                PQfinish(m_conn);
+            m_conn = connectTo(s, QStringLiteral("postgres"));
+        }
+        const QString sql = QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdent(m_conn, name));
+        m_inFlight = PQstatus(m_conn) == CONNECTION_OK && PQsendQuery(m_conn, sql.toUtf8().constData());
+    }
+
+    void finish()
+    {
+        if (!m_inFlight)
+            return;
+        while (PGresult* r = PQgetResult(m_conn))
+            PQclear(r);
+        m_inFlight = false;
+    }
+
+private:
+    PGconn* m_conn = nullptr;
+    bool m_inFlight = false;
+};
+
+PendingDrop& pendingDrop()
+{
+    static PendingDrop drop;
+    return drop;
+}
+
 } // namespace
 
 bool TestDatabase::available()
@@ -74,7 +113,8 @@ TestDatabase::TestDatabase()
                  .arg(QCoreApplication::applicationPid())
                  .arg(g_counter.fetchAndAddOrdered(1));
     PGconn* c = connectTo(m_server, "postgres");
-    const QString sql = QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
+    // Copying the template's files costs a third of logging every page of it, per test.
+    const QString sql = QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY")
                             .arg(quoteIdent(c, m_name), quoteIdent(c, m_server.templateDb));
     PQfinish(c);
     QString error;
@@ -95,7 +135,7 @@ TestDatabase::~TestDatabase()
 {
     if (m_conn)
         PQfinish(m_conn);
-    execMaintenance(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(m_name));
+    pendingDrop().start(m_server, m_name);
 }
 
 void TestDatabase::pointAt(ProjectContext& ctx) const
