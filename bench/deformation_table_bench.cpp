@@ -11,7 +11,7 @@
 // sizes (the report of 2,000 marks x 20 cycles is the one a user receives of
 // that size). The rows python-docx writes are read back from the engine's
 // document, untimed. Run by hand:
-//   scripts/bench deformation_table_bench [MARKS...]
+//   scripts/bench deformation_table_bench [--engine-only] [MARKS...]
 #include "core/ProjectContext.h"
 #include "core/ReportEnvironmentSetup.h"
 #include "docx/DocxTable.h"
@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -175,6 +176,45 @@ QVector<double> pythonCalls(const QString& templatePath, const QString& rowsPath
     return seconds;
 }
 
+const char* const ResultPrefix = "result:";
+
+// One size: the engine's calls, then python-docx's; prints the line of figures after ResultPrefix.
+int runOne(int marks, bool engineOnly)
+{
+    ProjectContext& ctx = projectContext();
+    ctx.TemplateDir = QStringLiteral(VELKA_MODULE_DIR "/templates");
+    installReportEnvironment();
+    QTemporaryDir work;
+    const int calls = marks <= 2000 ? 5 : 3;
+    const std::unique_ptr<DeformationExportTemplateClass> report = makeReport(marks);
+    const QVector<QMap<int, QString>> values = elevations(marks);
+    const QString ours = work.filePath(QStringLiteral("engine.docx"));
+    QVector<double> engine;
+    for (int i = 0; i < calls; ++i)
+        engine << engineCall(*report, values, ours);
+    const double e = median(engine);
+    if (engineOnly) {
+        std::printf("%s%6d %6d %11.3f %11s %7s %9.3f %9s %9.1f %9s\n", ResultPrefix, marks, calls, e, "-", "-",
+                    e * 1000 / marks, "-", QFileInfo(ours).size() / 1024.0, "-");
+        return 0;
+    }
+    const QString rows = work.filePath(QStringLiteral("rows.tsv"));
+    const QString theirs = work.filePath(QStringLiteral("python.docx"));
+    if (!writeRows(ours, rows)) {
+        std::fprintf(stderr, "the engine's document of %d marks cannot be read back\n", marks);
+        return 1;
+    }
+    const QVector<double> python = pythonCalls(report->m_docx_path, rows, theirs, calls);
+    if (python.size() != calls) {
+        std::fprintf(stderr, "python-docx did not write the table of %d marks\n", marks);
+        return 1;
+    }
+    const double p = median(python);
+    std::printf("%s%6d %6d %11.3f %11.3f %7.2f %9.3f %9.3f %9.1f %9.1f\n", ResultPrefix, marks, calls, e, p, e / p,
+                e * 1000 / marks, p * 1000 / marks, QFileInfo(ours).size() / 1024.0, QFileInfo(theirs).size() / 1024.0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -186,53 +226,53 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "python-docx is not installed (Debian: python3-docx; scripts/bench installs it)\n");
         return 1;
     }
-    ProjectContext& ctx = projectContext();
-    ctx.TemplateDir = QStringLiteral(VELKA_MODULE_DIR "/templates");
-    installReportEnvironment();
+    // --engine-only: the engine's calls alone, for a profiler.
+    bool engineOnly = false;
+    int one = 0;
     QList<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes << QString::fromLocal8Bit(argv[i]).toInt();
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--engine-only")
+            engineOnly = true;
+        else if (arg == "--one" && i + 1 < argc)
+            one = QByteArray(argv[++i]).toInt();
+        else
+            sizes << arg.toInt();
+    }
+    if (one > 0)
+        return runOne(one, engineOnly);
     if (sizes.isEmpty())
         sizes = {1000, 2000, 4000, 10000};
-    QTemporaryDir work;
-    // The report prints its progress on the command line: the figures are
-    // gathered and printed together at the end.
+    // Each size in a process of its own, so that none runs on the heap the
+    // others left; the report's progress lines stay in the child's output.
     QStringList lines;
-    const auto print = [&] {
+    for (int marks : sizes) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.setReadChannel(QProcess::StandardOutput);
+        QStringList arguments = {QStringLiteral("--one"), QString::number(marks)};
+        if (engineOnly)
+            arguments << QStringLiteral("--engine-only");
+        child.start(QCoreApplication::applicationFilePath(), arguments);
+        child.waitForFinished(-1);
+        std::fprintf(stderr, "%s", child.readAllStandardError().constData());
+        bool found = false;
+        for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+            if (line.startsWith(ResultPrefix)) {
+                lines << QString::fromUtf8(line.mid(int(strlen(ResultPrefix))));
+                found = true;
+            }
+        }
+        if (!found || child.exitCode() != 0)
+            return 1;
         std::printf("\ngoal: engine <= 2.0x python-docx, ms/mark flat from 1,000 to 10,000 marks (%d cycles; "
                     "processor time, median)\n",
                     Cycles);
         std::printf("%6s %6s %11s %11s %7s %9s %9s %9s %9s\n", "marks", "calls", "engine_s", "python_s", "ratio",
                     "ms/mark", "py_ms/mk", "file_KB", "py_KB");
-        for (const QString& line : qAsConst(lines))
-            std::printf("%s\n", qPrintable(line));
+        for (const QString& l : qAsConst(lines))
+            std::printf("%s\n", qPrintable(l));
         std::fflush(stdout);
-    };
-    for (int marks : sizes) {
-        const int calls = marks <= 2000 ? 5 : 3;
-        const std::unique_ptr<DeformationExportTemplateClass> report = makeReport(marks);
-        const QVector<QMap<int, QString>> values = elevations(marks);
-        const QString ours = work.filePath(QStringLiteral("engine-%1.docx").arg(marks));
-        QVector<double> engine;
-        for (int i = 0; i < calls; ++i)
-            engine << engineCall(*report, values, ours);
-        const QString rows = work.filePath(QStringLiteral("rows-%1.tsv").arg(marks));
-        const QString theirs = work.filePath(QStringLiteral("python-%1.docx").arg(marks));
-        if (!writeRows(ours, rows)) {
-            std::fprintf(stderr, "the engine's document of %d marks cannot be read back\n", marks);
-            return 1;
-        }
-        const QVector<double> python = pythonCalls(report->m_docx_path, rows, theirs, calls);
-        if (python.size() != calls) {
-            std::fprintf(stderr, "python-docx did not write the table of %d marks\n", marks);
-            return 1;
-        }
-        const double e = median(engine);
-        const double p = median(python);
-        lines << QString::asprintf("%6d %6d %11.3f %11.3f %7.2f %9.3f %9.3f %9.1f %9.1f", marks, calls, e, p, e / p,
-                                   e * 1000 / marks, p * 1000 / marks, QFileInfo(ours).size() / 1024.0,
-                                   QFileInfo(theirs).size() / 1024.0);
-        print();
     }
     return 0;
 }
