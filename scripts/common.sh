@@ -19,6 +19,10 @@ PACKAGES=(
 TEST_PACKAGES=(librecad libreoffice-writer-nogui poppler-utils clang libclang-rt-14-dev locales python3-ezdxf
   fonts-liberation fonts-liberation2 fonts-dejavu-extra fonts-urw-base35 fonts-noto-mono fonts-droid-fallback)
 
+# Only the benchmarks need these: the anchors some of them are measured against
+# in the same run (python-docx writes the deformation table beside the engine).
+BENCH_PACKAGES=(python3-docx)
+
 log() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
 
 # install_packages PACKAGE...: installs those that are missing.

@@ -9,66 +9,129 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace DocxFrozenRows {
 
 namespace {
 
-// The comment of a frozen row reads
-//   "velka-row <gridBefore> <span>:<word>:<width>,... <row>"
-// with <row> the row's XML, compressed and in Base64, each cell's "w:w" of
-// "w:tcW" replaced by the marker. The width is the one the cell is written with.
-const QString Prefix = QStringLiteral("velka-row ");
-const QString Marker = QStringLiteral("velka:cell-width");
+// An open chunk reads "velka-rows-open" and a line break, then per row its
+// needs and its marked bytes. A closed one reads
+//   "velka-rows <rows> <largest size> <needs> <layout size> <widths> <kept> <bytes>"
+// with the bytes compressed and in Base64 and "-" for a list that is empty.
+// In the marked bytes, a marker takes the place of what the layout decides:
+// \1 <kind> <numbers> \2, kinds
+//   N  the row's needs ("first:span:size:units" separated by ";"), before the row
+//   C  "first,span" of the cell that starts here
+//   W  the cell's width as written ("w:w" of "w:tcW")
+//   S  the cell's span as written ("w:val" of "w:gridSpan")
+//   Z  a run's size as written ("w:val" of "w:sz")
+//   X  "size,value" of the run's "w:szCs"
+//   Y  the run's size, where a run without "w:szCs" gets one when it is made smaller
+//   E  the end of the row's last cell
+// Neither \1 nor \2 can stand in a document's XML.
+const QString OpenPrefix = QStringLiteral("velka-rows-open\n");
+const QString ClosedPrefix = QStringLiteral("velka-rows ");
+constexpr QChar Begin = QChar(1);
+constexpr QChar End = QChar(2);
+// An open chunk is closed past this many characters.
+constexpr int ChunkCharacters = 1 << 19;
+
 const QString W = QStringLiteral("w:w");
 
-struct Frozen
+QString needsText(const QVector<DocxTableLayout::WordNeed>& words)
 {
-    DocxTableLayout::RowNeeds needs;
-    QStringList widths;
-    QString row; // Base64 of the compressed XML
+    QStringList parts;
+    for (const auto& w : words)
+        parts << QStringLiteral("%1:%2:%3:%4").arg(w.first).arg(w.span).arg(w.halfPoints).arg(w.units);
+    return parts.isEmpty() ? QStringLiteral("-") : parts.join(QLatin1Char(';'));
+}
+
+void readNeeds(const QStringRef& text, QVector<DocxTableLayout::WordNeed>& words)
+{
+    if (text == QLatin1String("-"))
+        return;
+    for (const QStringRef& part : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QVector<QStringRef> f = part.split(QLatin1Char(':'));
+        if (f.size() == 4)
+            words << DocxTableLayout::WordNeed{f[0].toInt(), f[1].toInt(), f[2].toInt(), f[3].toInt()};
+    }
+}
+
+// Keeps the widest of the words of one cell position and size.
+void mergeNeeds(QVector<DocxTableLayout::WordNeed>& into, const QVector<DocxTableLayout::WordNeed>& words)
+{
+    for (const auto& w : words) {
+        auto same = std::find_if(into.begin(), into.end(), [&](const DocxTableLayout::WordNeed& n) {
+            return n.first == w.first && n.span == w.span && n.halfPoints == w.halfPoints;
+        });
+        if (same == into.end())
+            into << w;
+        else
+            same->units = std::max(same->units, w.units);
+    }
+}
+
+struct Heading
+{
+    int rows = 0;
+    int largest = 0;
+    QVector<DocxTableLayout::WordNeed> needs;
+    Layout layout;
+    int payload = -1; // where the bytes start in the comment
 };
 
-QString encode(const Frozen& frozen)
+bool readHeading(const QString& text, Heading& h)
 {
-    QStringList cells;
-    for (int i = 0; i < frozen.needs.spans.size(); ++i)
-        cells << QStringLiteral("%1:%2:%3").arg(frozen.needs.spans.at(i)).arg(frozen.needs.words.at(i)).arg(frozen.widths.at(i));
-    return Prefix + QString::number(frozen.needs.gridBefore) + QLatin1Char(' ') + cells.join(QLatin1Char(',')) + QLatin1Char(' ')
-        + frozen.row;
-}
-
-bool decode(const QString& text, Frozen& frozen)
-{
-    if (!text.startsWith(Prefix))
+    if (!text.startsWith(ClosedPrefix))
         return false;
-    const QStringList parts = text.mid(Prefix.size()).split(QLatin1Char(' '));
-    if (parts.size() != 3)
-        return false;
+    int at = ClosedPrefix.size();
+    QVector<QStringRef> fields;
+    for (int i = 0; i < 6; ++i) {
+        const int space = text.indexOf(QLatin1Char(' '), at);
+        if (space < 0)
+            return false;
+        fields << text.midRef(at, space - at);
+        at = space + 1;
+    }
     bool ok = false;
-    frozen.needs.gridBefore = parts.at(0).toInt(&ok);
+    h.rows = fields[0].toInt(&ok);
     if (!ok)
         return false;
-    for (const QString& cell : parts.at(1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QStringList fields = cell.split(QLatin1Char(':'));
-        if (fields.size() != 3)
-            return false;
-        frozen.needs.spans << fields.at(0).toInt();
-        frozen.needs.words << fields.at(1).toInt();
-        frozen.widths << fields.at(2);
+    h.largest = fields[1].toInt();
+    readNeeds(fields[2], h.needs);
+    h.layout.largestHalfPoints = fields[3].toInt();
+    if (fields[4] != QLatin1String("-")) {
+        for (const QStringRef& w : fields[4].split(QLatin1Char(',')))
+            h.layout.gridWidths << w.toInt();
     }
-    frozen.row = parts.at(2);
+    if (fields[5] != QLatin1String("-")) {
+        for (const QStringRef& range : fields[5].split(QLatin1Char(','))) {
+            const QVector<QStringRef> ends = range.split(QLatin1Char('-'));
+            if (ends.size() == 2)
+                h.layout.kept << qMakePair(ends[0].toInt(), ends[1].toInt());
+        }
+    }
+    h.payload = at;
     return true;
 }
 
-bool isDecimal(const QString& text)
+QString headingText(const Heading& h)
 {
-    if (text.isEmpty())
-        return false;
-    for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    }
-    return true;
+    QStringList widths;
+    for (int w : h.layout.gridWidths)
+        widths << QString::number(w);
+    QStringList kept;
+    for (const auto& range : h.layout.kept)
+        kept << QStringLiteral("%1-%2").arg(range.first).arg(range.second);
+    return ClosedPrefix
+        + QStringLiteral("%1 %2 %3 %4 %5 %6 ")
+              .arg(h.rows)
+              .arg(h.largest)
+              .arg(needsText(h.needs))
+              .arg(h.layout.largestHalfPoints)
+              .arg(widths.isEmpty() ? QStringLiteral("-") : widths.join(QLatin1Char(',')))
+              .arg(kept.isEmpty() ? QStringLiteral("-") : kept.join(QLatin1Char(',')));
 }
 
 // Whether the document is written in UTF-8: its declaration names no other encoding.
@@ -104,60 +167,15 @@ bool settled(const QDomElement& root)
     return true;
 }
 
-// The row's own cells, each with its "w:tcW" in twips; empty when a cell
-// lacks one or the row wraps its cells.
-QList<QDomElement> widthElements(const QDomElement& row)
+bool isDecimal(const QStringRef& text)
 {
-    QList<QDomElement> widths;
-    for (QDomElement e = row.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        const QString name = e.nodeName();
-        if (name == QLatin1String("w:trPr") || name == QLatin1String("w:tblPrEx"))
-            continue;
-        if (name != QLatin1String("w:tc"))
-            return {};
-        const QDomElement tcW = e.firstChildElement(QStringLiteral("w:tcPr")).firstChildElement(QStringLiteral("w:tcW"));
-        if (tcW.isNull() || tcW.attribute(QStringLiteral("w:type")) != QLatin1String("dxa") || !isDecimal(tcW.attribute(W)))
-            return {};
-        widths << tcW;
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
     }
-    return widths;
-}
-
-// The bytes compressed in the form qUncompress reads: their length (4 bytes,
-// big-endian), then the zlib stream. One stream serves every row, reset
-// between rows, so that its buffers are not allocated and cleared per row.
-QByteArray compressed(const QByteArray& bytes)
-{
-    struct Stream
-    {
-        z_stream z{};
-        bool ready = false;
-        ~Stream()
-        {
-            if (ready)
-                deflateEnd(&z);
-        }
-    };
-    static thread_local Stream stream;
-    if (!stream.ready)
-        stream.ready = deflateInit(&stream.z, Z_BEST_SPEED) == Z_OK;
-    else
-        deflateReset(&stream.z);
-    if (!stream.ready)
-        return {};
-    const uLong bound = deflateBound(&stream.z, uLong(bytes.size()));
-    QByteArray out(int(4 + bound), Qt::Uninitialized);
-    const quint32 size = quint32(bytes.size());
-    for (int i = 0; i < 4; ++i)
-        out[i] = char((size >> (24 - 8 * i)) & 0xff);
-    stream.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
-    stream.z.avail_in = uInt(bytes.size());
-    stream.z.next_out = reinterpret_cast<Bytef*>(out.data() + 4);
-    stream.z.avail_out = uInt(bound);
-    if (deflate(&stream.z, Z_FINISH) != Z_STREAM_END)
-        return {};
-    out.resize(int(4 + stream.z.total_out));
-    return out;
+    return true;
 }
 
 // The node written alone, as the document writes it: without indentation.
@@ -168,135 +186,455 @@ QString written(const QDomNode& node)
     stream.setCodec(QTextCodec::codecForName("UTF-8"));
     node.save(stream, -1);
     stream.flush();
+    // The writer ends an element with a line break even unindented; the
+    // document has none there.
+    while (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
     return text;
+}
+
+// The end of the tag that starts at `from` (its '>'), quoted values skipped; -1 when none.
+int tagEnd(const QString& text, int from)
+{
+    bool quoted = false;
+    QChar quote;
+    for (int i = from + 1; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == quote)
+                quoted = false;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quoted = true;
+            quote = c;
+        } else if (c == QLatin1Char('>')) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// The tag with the value of the attribute replaced by the marker of the kind
+// (whose numbers are the prefix and the value); false when the tag has no
+// such attribute or its value is no whole number.
+bool markAttribute(QStringRef tag, const QString& attribute, QChar kind, const QString& prefix, QString& out,
+                   int* value = nullptr)
+{
+    const QString opening = QLatin1Char(' ') + attribute + QStringLiteral("=\"");
+    const int at = tag.indexOf(opening);
+    if (at < 0)
+        return false;
+    const int start = at + opening.size();
+    const int close = tag.indexOf(QLatin1Char('"'), start);
+    if (close < 0 || !isDecimal(tag.mid(start, close - start)))
+        return false;
+    const QStringRef number = tag.mid(start, close - start);
+    if (value)
+        *value = number.toInt();
+    out += tag.left(start);
+    out += Begin;
+    out += kind;
+    out += prefix;
+    out += number;
+    out += End;
+    out += tag.mid(close);
+    return true;
+}
+
+// The row's written text with its markers, or an empty text when the row
+// cannot be held so (a cell or run lacks what the layout changes).
+QString marked(const QString& text, const DocxTableLayout::RowNeeds& needs)
+{
+    if (text.contains(Begin) || text.contains(End) || !text.startsWith(QLatin1String("<w:tr")))
+        return {};
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    QVector<QStringRef> stack;
+    int cell = -1;
+    int column = needs.gridBefore;
+    int widths = 0;
+    bool runHasSize = false;
+    int lastSize = -1;   // the size of the run's "w:sz" just written, until the next tag
+    int runSize = 0;
+    int from = 0;
+    for (int lt = text.indexOf(QLatin1Char('<')); lt >= 0; lt = text.indexOf(QLatin1Char('<'), from)) {
+        out += text.midRef(from, lt - from);
+        const int gt = tagEnd(text, lt);
+        if (gt < 0)
+            return {};
+        const QStringRef tag = text.midRef(lt, gt - lt + 1);
+        from = gt + 1;
+        const bool closing = tag.startsWith(QLatin1String("</"));
+        int nameEnd = closing ? 2 : 1;
+        while (nameEnd < tag.size() && tag.at(nameEnd) != QLatin1Char(' ') && tag.at(nameEnd) != QLatin1Char('/')
+               && tag.at(nameEnd) != QLatin1Char('>'))
+            ++nameEnd;
+        const QStringRef name = tag.mid(closing ? 2 : 1, nameEnd - (closing ? 2 : 1));
+        const QStringRef parent = stack.isEmpty() ? QStringRef() : stack.last();
+        const bool inRunProperties = stack.size() >= 2 && parent == QLatin1String("w:rPr")
+            && stack.at(stack.size() - 2) == QLatin1String("w:r");
+        if (lastSize >= 0 && !(name == QLatin1String("w:szCs") && !closing && inRunProperties)) {
+            out += Begin;
+            out += QLatin1Char('Y');
+            out += QString::number(lastSize);
+            out += End;
+        }
+        lastSize = -1;
+        if (closing) {
+            if (stack.isEmpty() || stack.last() != name)
+                return {};
+            stack.removeLast();
+            if (name == QLatin1String("w:r") && !runHasSize)
+                return {};
+            if (name == QLatin1String("w:tr")) {
+                out += Begin;
+                out += QLatin1Char('E');
+                out += End;
+            }
+            out += tag;
+            continue;
+        }
+        const bool selfClosing = tag.endsWith(QLatin1String("/>"));
+        bool done = false;
+        if (name == QLatin1String("w:tc") && parent == QLatin1String("w:tr")) {
+            if (++cell >= needs.spans.size())
+                return {};
+            out += Begin;
+            out += QLatin1Char('C');
+            out += QStringLiteral("%1,%2").arg(column).arg(needs.spans.at(cell));
+            out += End;
+            column += needs.spans.at(cell);
+        } else if (name == QLatin1String("w:tcW") && parent == QLatin1String("w:tcPr")) {
+            if (!tag.contains(QLatin1String(" w:type=\"dxa\"")) || !markAttribute(tag, W, QLatin1Char('W'), QString(), out))
+                return {};
+            ++widths;
+            done = true;
+        } else if (name == QLatin1String("w:gridSpan") && parent == QLatin1String("w:tcPr")) {
+            done = markAttribute(tag, QStringLiteral("w:val"), QLatin1Char('S'), QString(), out);
+        } else if (name == QLatin1String("w:r")) {
+            runHasSize = false;
+        } else if (name == QLatin1String("w:sz") && inRunProperties) {
+            if (!markAttribute(tag, QStringLiteral("w:val"), QLatin1Char('Z'), QString(), out, &runSize))
+                return {};
+            runHasSize = true;
+            lastSize = runSize;
+            done = true;
+        } else if (name == QLatin1String("w:szCs") && inRunProperties) {
+            // A size for complex scripts without one for the rest: the run is left whole.
+            if (!runHasSize
+                || !markAttribute(tag, QStringLiteral("w:val"), QLatin1Char('X'), QString::number(runSize) + QLatin1Char(','),
+                                  out))
+                return {};
+            done = true;
+        }
+        if (!done)
+            out += tag;
+        if (!selfClosing)
+            stack << name;
+    }
+    out += text.midRef(from);
+    if (!stack.isEmpty() || cell + 1 != needs.spans.size() || widths != needs.spans.size())
+        return {};
+    return out;
+}
+
+// A full chunk is compressed fast: it is read once more, when the document is saved.
+QByteArray compressed(const QByteArray& bytes)
+{
+    return qCompress(bytes, 1);
+}
+
+// The row's needs, written before its bytes.
+QString recordOf(const DocxTableLayout::RowNeeds& needs)
+{
+    return Begin + QStringLiteral("N") + (needs.words.isEmpty() ? QString() : needsText(needs.words)) + End;
+}
+
+int numberAt(const char* at, const char* end, const char** after)
+{
+    int value = 0;
+    while (at < end && *at >= '0' && *at <= '9')
+        value = value * 10 + (*at++ - '0');
+    *after = at;
+    return value;
+}
+
+// Writes the marked rows with the layout applied.
+void writeRows(const QByteArray& rows, const Layout& layout, QByteArray& out)
+{
+    const char* at = rows.constData();
+    const char* end = at + rows.size();
+    const int cap = layout.largestHalfPoints;
+    const auto keptSpan = [&](int first, int span) {
+        if (layout.kept.isEmpty())
+            return span;
+        int count = 0;
+        for (const auto& range : layout.kept)
+            count += std::max(0, std::min(first + span - 1, range.second) - std::max(first, range.first) + 1);
+        return count;
+    };
+    const auto isKept = [&](int column) {
+        if (layout.kept.isEmpty())
+            return true;
+        for (const auto& range : layout.kept) {
+            if (column >= range.first && column <= range.second)
+                return true;
+        }
+        return false;
+    };
+    int first = 0;
+    int span = 1;
+    bool skipping = false;
+    while (at < end) {
+        const char* marker = static_cast<const char*>(memchr(at, 1, size_t(end - at)));
+        if (!marker)
+            marker = end;
+        if (!skipping)
+            out.append(at, int(marker - at));
+        if (marker == end)
+            break;
+        const char kind = marker[1];
+        const char* close = static_cast<const char*>(memchr(marker, 2, size_t(end - marker)));
+        if (!close)
+            break;
+        const char* p = marker + 2;
+        switch (kind) {
+        case 'C':
+            first = numberAt(p, close, &p);
+            span = numberAt(p + 1, close, &p);
+            skipping = keptSpan(first, span) == 0;
+            break;
+        case 'E':
+            skipping = false;
+            break;
+        case 'W': {
+            int width = 0;
+            if (!layout.gridWidths.isEmpty()) {
+                for (int c = first; c < first + span && c < layout.gridWidths.size(); ++c)
+                    width += isKept(c) ? layout.gridWidths.at(c) : 0;
+            }
+            if (!skipping) {
+                if (width > 0)
+                    out += QByteArray::number(width);
+                else
+                    out.append(marker + 2, int(close - marker - 2));
+            }
+            break;
+        }
+        case 'S':
+            if (!skipping) {
+                if (layout.kept.isEmpty())
+                    out.append(marker + 2, int(close - marker - 2));
+                else
+                    out += QByteArray::number(keptSpan(first, span));
+            }
+            break;
+        case 'Z': {
+            const int size = numberAt(p, close, &p);
+            if (!skipping)
+                out += QByteArray::number(cap > 0 && size > cap ? cap : size);
+            break;
+        }
+        case 'X': {
+            const int size = numberAt(p, close, &p);
+            if (!skipping) {
+                if (cap > 0 && size > cap)
+                    out += QByteArray::number(cap);
+                else
+                    out.append(p + 1, int(close - p - 1));
+            }
+            break;
+        }
+        case 'Y': {
+            const int size = numberAt(p, close, &p);
+            if (!skipping && cap > 0 && size > cap)
+                out += "<w:szCs w:val=\"" + QByteArray::number(cap) + "\"/>";
+            break;
+        }
+        default: // N and what is not known: left out
+            break;
+        }
+        at = close + 1;
+    }
+}
+
+// The rows' marked bytes of a chunk, its layout in `layout`.
+QByteArray rowsOf(const QString& value, Layout& layout)
+{
+    if (value.startsWith(OpenPrefix)) {
+        layout = Layout();
+        return value.midRef(OpenPrefix.size()).toUtf8();
+    }
+    Heading h;
+    if (!readHeading(value, h))
+        return {};
+    layout = h.layout;
+    return qUncompress(QByteArray::fromBase64(value.midRef(h.payload).toLatin1()));
+}
+
+// The chunks of the document: direct children of its tables.
+QList<QDomNode> chunksOf(const QDomDocument& document)
+{
+    QList<QDomNode> chunks;
+    const QDomNodeList tables = document.elementsByTagName(QStringLiteral("w:tbl"));
+    for (int i = 0; i < tables.size(); ++i) {
+        for (QDomNode n = tables.at(i).firstChild(); !n.isNull(); n = n.nextSibling()) {
+            if (isFrozen(n))
+                chunks << n;
+        }
+    }
+    return chunks;
 }
 
 } // namespace
 
-bool freeze(const QDomElement& row)
+bool freeze(const QDomElement& row, QDomComment& open)
 {
     QDomNode table = row.parentNode();
     if (row.isNull() || row.nodeName() != QLatin1String("w:tr") || table.nodeName() != QLatin1String("w:tbl")
         || !writtenInUtf8(row.ownerDocument()) || !settled(row))
         return false;
-    QList<QDomElement> tcWs = widthElements(row);
-    if (tcWs.isEmpty())
-        return false;
-    Frozen frozen;
-    frozen.needs = DocxTableLayout::needsOf(row);
-    if (frozen.needs.spans.size() != tcWs.size())
-        return false;
-    for (QDomElement& tcW : tcWs) {
-        frozen.widths << tcW.attribute(W);
-        tcW.setAttribute(W, Marker);
+    for (QDomElement e = row.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        const QString name = e.nodeName();
+        if (name != QLatin1String("w:trPr") && name != QLatin1String("w:tblPrEx") && name != QLatin1String("w:tc"))
+            return false;
     }
-    QString text = written(row);
-    // The writer ends an element with a line break even unindented; the
-    // document has none there.
-    while (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    const QByteArray packed = compressed(text.toUtf8());
-    if (text.count(Marker) != tcWs.size() || !text.startsWith(QLatin1String("<w:tr")) || packed.isEmpty()) {
-        for (int i = 0; i < tcWs.size(); ++i)
-            tcWs[i].setAttribute(W, frozen.widths.at(i));
+    const DocxTableLayout::RowNeeds needs = DocxTableLayout::needsOf(row);
+    const QString bytes = marked(written(row), needs);
+    if (bytes.isEmpty())
         return false;
+    const QString record = recordOf(needs) + bytes;
+    if (!open.isNull() && open.parentNode() == table && open.nextSibling() == row && open.data().startsWith(OpenPrefix)) {
+        open.appendData(record);
+        table.removeChild(row);
+    } else {
+        close(open);
+        open = row.ownerDocument().createComment(OpenPrefix + record);
+        table.replaceChild(open, row);
     }
-    frozen.row = QString::fromLatin1(packed.toBase64());
-    table.replaceChild(row.ownerDocument().createComment(encode(frozen)), row);
+    if (open.length() > ChunkCharacters)
+        close(open);
     return true;
+}
+
+void close(QDomComment& open)
+{
+    if (open.isNull())
+        return;
+    const QString value = open.data();
+    if (value.startsWith(OpenPrefix)) {
+        Heading h;
+        h.rows = rowCount(open);
+        const Summary summary = summaryOf(open);
+        h.needs = summary.words;
+        h.largest = summary.largestHalfPoints;
+        open.setData(headingText(h)
+                     + QString::fromLatin1(compressed(value.midRef(OpenPrefix.size()).toUtf8()).toBase64()));
+    }
+    open = QDomComment();
 }
 
 bool isFrozen(const QDomNode& node)
 {
-    return node.isComment() && node.nodeValue().startsWith(Prefix);
+    if (!node.isComment())
+        return false;
+    const QString value = node.nodeValue();
+    return value.startsWith(OpenPrefix) || (value.startsWith(ClosedPrefix) && rowCount(node) > 0);
 }
 
-QDomElement thaw(const QDomNode& frozen)
+int rowCount(const QDomNode& chunk)
 {
-    Frozen f;
-    QDomNode table = frozen.parentNode();
-    if (!isFrozen(frozen) || !decode(frozen.nodeValue(), f) || table.isNull())
-        return {};
-    const QString text = QString::fromUtf8(qUncompress(QByteArray::fromBase64(f.row.toLatin1())));
-    QString widened;
-    int start = 0;
-    int cell = 0;
-    for (int m = text.indexOf(Marker); m >= 0; m = text.indexOf(Marker, start)) {
-        widened += text.midRef(start, m - start);
-        widened += f.widths.value(cell++);
-        start = m + Marker.size();
+    const QString value = chunk.nodeValue();
+    if (value.startsWith(OpenPrefix))
+        return value.count(Begin + QStringLiteral("N"));
+    Heading h;
+    return readHeading(value, h) ? h.rows : 0;
+}
+
+Summary summaryOf(const QDomNode& chunk)
+{
+    Summary summary;
+    const QString value = chunk.nodeValue();
+    if (!value.startsWith(OpenPrefix)) {
+        Heading h;
+        if (readHeading(value, h)) {
+            summary.words = h.needs;
+            summary.largestHalfPoints = h.largest;
+        }
+        return summary;
     }
-    widened += text.midRef(start);
-    // The row's names keep their prefixes: it is read as the document was,
-    // without namespace processing.
-    QDomDocument holder;
-    if (!DocxXml::parse((QStringLiteral("<rows>") + widened + QStringLiteral("</rows>")).toUtf8(), holder, nullptr))
-        return {};
-    const QDomElement read = holder.documentElement().firstChildElement(QStringLiteral("w:tr"));
-    if (read.isNull())
-        return {};
-    const QDomElement row = frozen.ownerDocument().importNode(read, true).toElement();
-    table.replaceChild(row, frozen);
-    return row;
+    for (int at = value.indexOf(Begin); at >= 0; at = value.indexOf(Begin, at + 1)) {
+        const int close = value.indexOf(End, at);
+        if (close < 0)
+            break;
+        const QChar kind = value.at(at + 1);
+        if (kind == QLatin1Char('N')) {
+            QVector<DocxTableLayout::WordNeed> words;
+            readNeeds(value.midRef(at + 2, close - at - 2), words);
+            mergeNeeds(summary.words, words);
+        } else if (kind == QLatin1Char('Z')) {
+            summary.largestHalfPoints = std::max(summary.largestHalfPoints, value.midRef(at + 2, close - at - 2).toInt());
+        }
+        at = close;
+    }
+    return summary;
 }
 
-DocxTableLayout::RowNeeds needsOf(const QDomNode& frozen)
+void setLayout(const QDomNode& chunk, const Layout& layout)
 {
-    Frozen f;
-    decode(frozen.nodeValue(), f);
-    return f.needs;
-}
-
-void setCellWidths(const QDomNode& frozen, const QVector<int>& widths)
-{
-    Frozen f;
-    if (!decode(frozen.nodeValue(), f))
+    if (!isFrozen(chunk))
         return;
-    for (int i = 0; i < widths.size() && i < f.widths.size(); ++i) {
-        if (widths.at(i) > 0)
-            f.widths[i] = QString::number(widths.at(i));
-    }
-    QDomNode comment = frozen;
-    comment.setNodeValue(encode(f));
+    QDomComment comment = chunk.toComment();
+    QDomComment open = comment;
+    close(open);
+    const QString value = comment.data();
+    Heading h;
+    if (!readHeading(value, h))
+        return;
+    h.layout = layout;
+    comment.setData(headingText(h) + value.midRef(h.payload));
 }
 
 QByteArray serialise(const QDomDocument& document)
 {
-    const QString text = document.toString(-1);
-    const QString opening = QStringLiteral("<!--") + Prefix;
-    int from = 0;
-    int at = text.indexOf(opening);
-    if (at < 0)
-        return text.toUtf8();
+    // Each chunk stands in the text as a short comment of its number while
+    // the document is written, and is then written out in its place.
+    const QList<QDomNode> chunks = chunksOf(document);
+    if (chunks.isEmpty())
+        return document.toString(-1).toUtf8();
+    QStringList values;
+    for (int i = 0; i < chunks.size(); ++i) {
+        QDomNode chunk = chunks.at(i);
+        values << chunk.nodeValue();
+        chunk.setNodeValue(Begin + QStringLiteral("velka-chunk %1").arg(i));
+    }
+    const QByteArray text = document.toString(-1).toUtf8();
+    for (int i = 0; i < chunks.size(); ++i) {
+        QDomNode chunk = chunks.at(i);
+        chunk.setNodeValue(values.at(i));
+    }
     QByteArray out;
-    for (; at >= 0; at = text.indexOf(opening, from)) {
-        const int close = text.indexOf(QStringLiteral("-->"), at);
-        Frozen frozen;
-        QByteArray row;
-        if (close >= 0 && decode(text.mid(at + 4, close - at - 4), frozen))
-            row = qUncompress(QByteArray::fromBase64(frozen.row.toLatin1()));
-        if (row.isEmpty()) {
-            // Some other comment: written as it is.
-            out += text.midRef(from, at + opening.size() - from).toUtf8();
-            from = at + opening.size();
+    out.reserve(text.size());
+    int from = 0;
+    const QByteArray opening = "<!--\x01velka-chunk ";
+    for (int at = text.indexOf(opening); at >= 0; at = text.indexOf(opening, from)) {
+        const int close = text.indexOf("-->", at);
+        if (close < 0)
+            break;
+        bool ok = false;
+        const int index = text.mid(at + opening.size(), close - at - opening.size()).toInt(&ok);
+        out.append(text.constData() + from, at - from);
+        from = close + 3;
+        if (!ok || index < 0 || index >= values.size()) {
+            out.append(text.constData() + at, from - at);
             continue;
         }
-        out += text.midRef(from, at - from).toUtf8();
-        const QByteArray marker = Marker.toUtf8();
-        int start = 0;
-        int cell = 0;
-        for (int m = row.indexOf(marker); m >= 0; m = row.indexOf(marker, start)) {
-            out.append(row.constData() + start, m - start);
-            out += frozen.widths.value(cell++).toLatin1();
-            start = m + marker.size();
-        }
-        out.append(row.constData() + start, row.size() - start);
+        Layout layout;
+        writeRows(rowsOf(values.at(index), layout), layout, out);
         // The writer puts a line break after a comment even unindented.
-        from = close + 3;
-        if (from < text.size() && text.at(from) == QLatin1Char('\n'))
+        if (from < text.size() && text.at(from) == '\n')
             ++from;
     }
-    out += text.midRef(from).toUtf8();
+    out.append(text.constData() + from, text.size() - from);
     return out;
 }
 

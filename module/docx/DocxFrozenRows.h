@@ -3,40 +3,64 @@
 #include "docx/DocxTableLayout.h"
 
 #include <QByteArray>
+#include <QDomComment>
 #include <QDomDocument>
 #include <QDomNode>
+#include <QPair>
 #include <QVector>
 
-// Finished rows of a long table held as text. A table of thousands of rows
-// costs several kilobytes of DOM nodes per cell; a row the engine will not
-// change again is written out as the DOM would write it, compressed, and put
-// in the table as a comment in its place. The layout reads what it needs of
-// a frozen row (its cells' spans and widest words) and gives its cells their
-// widths; serialise() writes the document with every frozen row in place,
-// byte for byte as the row would have been written.
+// Finished rows of a long table held as bytes. A table of thousands of rows
+// costs several kilobytes of DOM nodes per cell; rows the engine will not
+// change again are written out once, as the DOM would write them, and kept
+// in the table as a comment in their place, many consecutive rows to a
+// comment (a chunk), compressed once the chunk is full. What the layout needs
+// of them (each cell's widest word per size) is kept beside the bytes, and
+// what it decides (the grid's widths, a smaller text size, the columns of a
+// column group) is kept in the chunk's heading; serialise() writes each row
+// with those applied, byte for byte as the DOM would have written the row
+// after the same layout. The bytes are never read back into a DOM.
 //
 // A row is frozen only when nothing done to the document later can concern
 // it: no content controls, pictures or nested tables, every cell with a
-// "w:tcW" in twips, and no text that spans lines.
+// "w:tcW" in twips, every run with its own "w:sz", and no text that spans
+// lines.
 namespace DocxFrozenRows {
 
-// Replaces the row by its frozen form; false when the row must stay a DOM
-// row (it is left unchanged then).
-bool freeze(const QDomElement& row);
+// Freezes the row: appended to the open chunk when it follows it directly,
+// otherwise in a new chunk that takes the row's place (the open one is
+// closed then). False when the row must stay a DOM row (it is left
+// unchanged). open is the table's open chunk, null when there is none.
+bool freeze(const QDomElement& row, QDomComment& open);
+
+// Compresses the open chunk; open becomes null.
+void close(QDomComment& open);
 
 bool isFrozen(const QDomNode& node);
 
-// What the layout reads of the frozen row, as DocxTableLayout::needsOf read it.
-DocxTableLayout::RowNeeds needsOf(const QDomNode& frozen);
+// The number of rows the chunk holds.
+int rowCount(const QDomNode& chunk);
 
-// Puts the frozen row back as a DOM row, as it was when frozen but with the
-// widths given since; the row, or a null element when the node is not a
-// frozen row (it is left unchanged then).
-QDomElement thaw(const QDomNode& frozen);
+// What the layout reads of a chunk: its cells' widest words, and the largest
+// text size of its runs (half points).
+struct Summary
+{
+    QVector<DocxTableLayout::WordNeed> words;
+    int largestHalfPoints = 0;
+};
+Summary summaryOf(const QDomNode& chunk);
 
-// New widths of the frozen row's cells, in cell order; a width of 0 keeps
-// the cell's width.
-void setCellWidths(const QDomNode& frozen, const QVector<int>& widths);
+// The layout of the chunk's table: the grid's widths (a cell's width is the
+// sum of the columns it spans), the size no run's text may exceed (0: none)
+// and the grid columns kept, as [first, last] ranges (empty: every column;
+// a cell outside them is left out, one across their edge spans only the
+// columns kept).
+struct Layout
+{
+    QVector<int> gridWidths;
+    int largestHalfPoints = 0;
+    QVector<QPair<int, int>> kept;
+};
+void setLayout(const QDomNode& chunk, const Layout& layout);
 
 // The document as UTF-8 without indentation, frozen rows written out.
 QByteArray serialise(const QDomDocument& document);

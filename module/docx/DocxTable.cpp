@@ -99,7 +99,8 @@ void DocxTable::collectRows(const QDomNode& parent, QVector<IndexedRow>& rows)
 {
     for (QDomNode node = parent.firstChild(); !node.isNull(); node = node.nextSibling()) {
         if (DocxFrozenRows::isFrozen(node)) {
-            rows.append(IndexedRow{{}, {}, true, true});
+            for (int n = DocxFrozenRows::rowCount(node); n > 0; --n)
+                rows.append(IndexedRow{{}, {}, true, true});
             continue;
         }
         if (!node.isElement())
@@ -108,6 +109,16 @@ void DocxTable::collectRows(const QDomNode& parent, QVector<IndexedRow>& rows)
             rows.append(IndexedRow{node.toElement(), {}, false, false});
         collectRows(node, rows);
     }
+}
+
+DocxTable::~DocxTable()
+{
+    finishFrozenRows();
+}
+
+void DocxTable::finishFrozenRows()
+{
+    DocxFrozenRows::close(m_open_chunk);
 }
 
 void DocxTable::refreshIndex() const
@@ -125,7 +136,7 @@ void DocxTable::freezeRowsBefore(int index)
     const int end = std::min(index, int(all.size()) - 1);
     for (int i = m_frozen_before; i < end; ++i) {
         IndexedRow& entry = m_rows[i];
-        if (entry.frozen || entry.row.parentNode() != m_tbl || !DocxFrozenRows::freeze(entry.row))
+        if (entry.frozen || entry.row.parentNode() != m_tbl || !DocxFrozenRows::freeze(entry.row, m_open_chunk))
             continue;
         entry.row = QDomElement();
         entry.cells.clear();

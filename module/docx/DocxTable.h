@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDomDocument>
+#include <QDomComment>
 #include <QDomElement>
 #include <QVector>
 #include <QSize>
@@ -20,6 +21,9 @@ class DocxTable
 {
 public:
     explicit DocxTable(const QDomElement& table);
+    ~DocxTable();
+    DocxTable(const DocxTable&) = delete;
+    DocxTable& operator=(const DocxTable&) = delete;
 
     bool hasTag(const QString& tag) const;
     int rowCount() const;
@@ -66,6 +70,8 @@ public:
     // Freezes the rows before the index that have not been frozen yet and
     // can be; does nothing unless freezing is on.
     void freezeRowsBefore(int index);
+    // Compresses the rows frozen last; done when the table is destroyed too.
+    void finishFrozenRows();
 
     // The next "id" of "wp:docPr"; process-wide, from 1.
     static int pictureIdCounter;
@@ -97,4 +103,6 @@ private:
     bool m_freezing = false;
     // Rows before this index have been offered to freeze.
     int m_frozen_before = 0;
+    // The chunk of frozen rows still taking rows.
+    QDomComment m_open_chunk;
 };

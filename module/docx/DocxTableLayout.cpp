@@ -4,6 +4,7 @@
 #include "docx/DocxXml.h"
 
 #include <QList>
+#include <QMap>
 
 #include <algorithm>
 #include <cmath>
@@ -120,49 +121,61 @@ bool inContentControl(const QDomElement& run, const QDomElement& paragraph)
     return false;
 }
 
-// The widest word of a paragraph, content controls left out: its runs' texts in order, words split at
-// blanks, each character measured at its run's size.
-int widestWordOfParagraph(const QDomElement& p)
+// The widest word of a paragraph at each size, content controls left out:
+// its runs' texts in order, words split at blanks, each character measured
+// at its run's size. A word is counted at the largest size among its
+// characters, in hundred-thousandths of an em there; a picture at size 0, by
+// its width in twips.
+void wordsOfParagraph(const QDomElement& p, QMap<int, int>& widest)
 {
     const QDomElement markProperties =
         p.firstChildElement(QStringLiteral("w:pPr")).firstChildElement(QStringLiteral("w:rPr"));
     const int paragraphSize = halfPointsOf(markProperties, DefaultHalfPoints);
     const bool paragraphBold = boldIn(markProperties, false);
-    int widest = 0;
-    double word = 0;
+    // The word so far: the sum of its characters' advances times their sizes, and its largest size.
+    qint64 word = 0;
+    int wordSize = 0;
+    const auto endWord = [&] {
+        if (wordSize > 0) {
+            const int units = int((word + wordSize - 1) / wordSize);
+            int& kept = widest[wordSize];
+            kept = std::max(kept, units);
+        }
+        word = 0;
+        wordSize = 0;
+    };
     for (const QDomElement& r : DocxXml::descendants(p, QStringLiteral("w:r"))) {
         if (inContentControl(r, p))
             continue;
         const QDomElement rPr = r.firstChildElement(QStringLiteral("w:rPr"));
-        const double size = halfPointsOf(rPr, paragraphSize) / 2.0;
-        const double scale = boldIn(rPr, paragraphBold) ? 1.08 : 1.0;
+        const int size = halfPointsOf(rPr, paragraphSize);
+        const int scale = boldIn(rPr, paragraphBold) ? 108 : 100;
         for (QDomElement e = r.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
             const QString n = e.nodeName();
             if (n == QLatin1String("w:tab") || n == QLatin1String("w:br")) {
-                widest = std::max(widest, int(std::ceil(word)));
-                word = 0;
+                endWord();
                 continue;
             }
             if (n == QLatin1String("w:drawing")) {
                 // A picture is as wide as its extent (EMU, 635 to the twip).
                 const QDomElement extent = DocxXml::firstDescendant(e, QStringLiteral("wp:extent"));
-                widest = std::max(widest, int(extent.attribute(QStringLiteral("cx")).toLongLong() / 635));
+                int& kept = widest[0];
+                kept = std::max(kept, int(extent.attribute(QStringLiteral("cx")).toLongLong() / 635));
                 continue;
             }
             if (n != QLatin1String("w:t"))
                 continue;
             for (const QChar c : e.text()) {
                 if (c.isSpace()) {
-                    widest = std::max(widest, int(std::ceil(word)));
-                    word = 0;
-                } else {
-                    // thousandths of an em at size points, 20 twips to the point
-                    word += advance(c) * size * 20.0 * scale / 1000.0;
+                    endWord();
+                } else if (size > 0) {
+                    word += qint64(advance(c)) * scale * size;
+                    wordSize = std::max(wordSize, size);
                 }
             }
         }
     }
-    return std::max(widest, int(std::ceil(word)));
+    endWord();
 }
 
 const QStringList& tablePropertyOrder()
@@ -265,18 +278,22 @@ Section sectionOf(const QDomElement& table)
 
 struct LaidRow
 {
-    QDomNode frozen;          // a frozen row, or null
+    QDomNode frozen;          // a chunk of frozen rows, or null
     QList<QDomElement> cells; // a row's cells in the DOM
-    RowNeeds needs;
+    RowNeeds needs;           // of a chunk: its words only
+    int largestHalfPoints = 0; // of a chunk: the largest size of its runs
 };
 
 // The rows of the table in document order, looking through content controls
-// and custom XML wrappers, frozen rows included.
+// and custom XML wrappers, chunks of frozen rows included.
 void collectRows(const QDomElement& parent, QList<LaidRow>& rows)
 {
     for (QDomNode node = parent.firstChild(); !node.isNull(); node = node.nextSibling()) {
         if (DocxFrozenRows::isFrozen(node)) {
-            rows << LaidRow{node, {}, DocxFrozenRows::needsOf(node)};
+            const DocxFrozenRows::Summary summary = DocxFrozenRows::summaryOf(node);
+            LaidRow row{node, {}, {}, summary.largestHalfPoints};
+            row.needs.words = summary.words;
+            rows << row;
             continue;
         }
         const QDomElement e = node.toElement();
@@ -284,7 +301,7 @@ void collectRows(const QDomElement& parent, QList<LaidRow>& rows)
             continue;
         const QString n = e.nodeName();
         if (n == QLatin1String("w:tr"))
-            rows << LaidRow{QDomNode(), wrappedChildren(e, QStringLiteral("w:tc")), needsOf(e)};
+            rows << LaidRow{QDomNode(), wrappedChildren(e, QStringLiteral("w:tc")), needsOf(e), 0};
         else if (n == QLatin1String("w:sdt") || n == QLatin1String("w:sdtContent") || n == QLatin1String("w:customXml"))
             collectRows(e, rows);
     }
@@ -358,23 +375,38 @@ RowNeeds needsOf(const QDomElement& row)
     RowNeeds needs;
     const QDomElement trPr = row.firstChildElement(QStringLiteral("w:trPr"));
     needs.gridBefore = intAttribute(trPr.firstChildElement(QStringLiteral("w:gridBefore")), Val, 0);
+    int column = needs.gridBefore;
     for (const QDomElement& tc : wrappedChildren(row, QStringLiteral("w:tc"))) {
         const QDomElement tcPr = tc.firstChildElement(QStringLiteral("w:tcPr"));
-        needs.spans << std::max(1, intAttribute(tcPr.firstChildElement(QStringLiteral("w:gridSpan")), Val, 1));
-        int widest = 0;
+        const int span = std::max(1, intAttribute(tcPr.firstChildElement(QStringLiteral("w:gridSpan")), Val, 1));
+        needs.spans << span;
+        QMap<int, int> widest;
         for (const QDomElement& p : wrappedChildren(tc, QStringLiteral("w:p")))
-            widest = std::max(widest, widestWordOfParagraph(p));
-        needs.words << widest;
+            wordsOfParagraph(p, widest);
+        for (auto it = widest.cbegin(); it != widest.cend(); ++it) {
+            if (it.value() > 0)
+                needs.words << WordNeed{column, span, it.key(), it.value()};
+        }
+        column += span;
     }
     return needs;
 }
 
+int needWidth(const WordNeed& need, int largestHalfPoints)
+{
+    if (need.halfPoints <= 0)
+        return need.units;
+    const int size = largestHalfPoints > 0 ? std::min(need.halfPoints, largestHalfPoints) : need.halfPoints;
+    // hundred-thousandths of an em at size / 2 points, 20 twips to the point
+    return int((qint64(need.units) * size + 9999) / 10000);
+}
+
 int wordWidth(const QString& word, int halfPoints, bool bold)
 {
-    double width = 0;
+    qint64 units = 0;
     for (const QChar c : word)
-        width += advance(c) * halfPoints / 2.0 * 20.0 / 1000.0;
-    return int(std::ceil(width * (bold ? 1.08 : 1.0)));
+        units += qint64(advance(c)) * (bold ? 108 : 100);
+    return needWidth(WordNeed{0, 1, halfPoints, int(units)}, 0);
 }
 
 int sectionTextWidth(const QDomElement& table)
@@ -422,7 +454,156 @@ QVector<int> shareWidth(const QVector<int>& weights, const QVector<int>& minimum
     return widths;
 }
 
-void spanWidth(const QDomElement& table)
+namespace {
+
+using Ranges = QVector<QPair<int, int>>;
+
+bool inRanges(const Ranges& ranges, int column)
+{
+    if (ranges.isEmpty())
+        return true;
+    for (const auto& r : ranges) {
+        if (column >= r.first && column <= r.second)
+            return true;
+    }
+    return false;
+}
+
+// The element of the body (or of the cell, content control...) that holds the table.
+QDomNode topLevelOf(const QDomElement& table)
+{
+    QDomNode top = table;
+    while (!top.parentNode().isNull() && top.parentNode().nodeName() == QLatin1String("w:sdtContent")
+           && top.parentNode().childNodes().size() == 1)
+        top = top.parentNode().parentNode();
+    return top;
+}
+
+// The column groups of a table too wide for the room: each holds the first
+// key columns and as many of the next ones as fit, the groups as even as
+// the widths allow. One group when the columns fit, or when not even one
+// column beside the key ones would.
+QList<Ranges> columnGroups(const QVector<int>& minimums, int keyColumns, int room)
+{
+    const int count = minimums.size();
+    if (keyColumns < 1 || keyColumns >= count)
+        return {};
+    int key = 0;
+    for (int c = 0; c < keyColumns; ++c)
+        key += minimums[c];
+    // The fewest groups, filled in turn.
+    QList<QPair<int, int>> greedy;
+    for (int start = keyColumns; start < count;) {
+        int end = start;
+        int width = key + minimums[start];
+        if (width > room)
+            return {};
+        while (end + 1 < count && width + minimums[end + 1] <= room)
+            width += minimums[++end];
+        greedy << qMakePair(start, end);
+        start = end + 1;
+    }
+    // As many groups, the columns shared out evenly where they fit so.
+    const int n = greedy.size();
+    QList<QPair<int, int>> even;
+    const int columns = count - keyColumns;
+    for (int g = 0, start = keyColumns; g < n; ++g) {
+        const int end = keyColumns + columns * (g + 1) / n - 1;
+        int width = key;
+        for (int c = start; c <= end; ++c)
+            width += minimums[c];
+        if (width > room) {
+            even.clear();
+            break;
+        }
+        even << qMakePair(start, end);
+        start = end + 1;
+    }
+    QList<Ranges> groups;
+    for (const auto& range : even.isEmpty() ? greedy : even)
+        groups << Ranges{qMakePair(0, keyColumns - 1), range};
+    return groups;
+}
+
+// Gives the table (or the column group of it that `kept` names: empty for
+// every column) its widths: the target shared out above the minimums, the
+// grid, the table's width and indent, every cell's width; columns left out
+// are taken out of the grid and of each row.
+void layOut(const QDomElement& table, const QList<LaidRow>& rows, const QVector<int>& weights,
+            const QVector<int>& minimums, int target, const Section& section, int capped, const Ranges& kept)
+{
+    const int count = weights.size();
+    QVector<int> keptWeights;
+    QVector<int> keptMinimums;
+    for (int c = 0; c < count; ++c) {
+        if (inRanges(kept, c)) {
+            keptWeights << weights[c];
+            keptMinimums << minimums[c];
+        }
+    }
+    const QVector<int> shared = shareWidth(keptWeights, keptMinimums, target);
+    QVector<int> widths(count, 0);
+    int total = 0;
+    for (int c = 0, k = 0; c < count; ++c) {
+        if (inRanges(kept, c)) {
+            widths[c] = shared[k++];
+            total += widths[c];
+        }
+    }
+    QDomElement tblPr = table.firstChildElement(QStringLiteral("w:tblPr"));
+    const QList<QDomElement> columns =
+        wrappedChildren(table.firstChildElement(QStringLiteral("w:tblGrid")), QStringLiteral("w:gridCol"));
+    for (int c = 0; c < count && c < columns.size(); ++c) {
+        QDomElement column = columns[c];
+        if (inRanges(kept, c))
+            column.setAttribute(W, QString::number(widths[c]));
+        else
+            column.parentNode().removeChild(column);
+    }
+    setWidth(ensureFirstChild(tblPr, QStringLiteral("w:tblW"), tablePropertyOrder()), total);
+    if (section.text > 0 && total > section.text) {
+        // Words that do not fit the text width even with narrow margins: the
+        // table reaches into the page margins, centred on the page.
+        tblPr.removeChild(tblPr.firstChildElement(QStringLiteral("w:jc")));
+        setWidth(ensureFirstChild(tblPr, QStringLiteral("w:tblInd"), tablePropertyOrder()),
+                 std::max(0, (section.page - total) / 2) - section.left);
+    }
+    for (const LaidRow& row : rows) {
+        if (!row.frozen.isNull()) {
+            DocxFrozenRows::setLayout(row.frozen, {widths, capped, kept});
+            continue;
+        }
+        int column = row.needs.gridBefore;
+        for (int i = 0; i < row.needs.spans.size(); ++i) {
+            const int span = row.needs.spans.at(i);
+            int width = 0;
+            int keptSpan = 0;
+            for (int c = column; c < column + span && c < count; ++c) {
+                if (inRanges(kept, c)) {
+                    width += widths[c];
+                    ++keptSpan;
+                }
+            }
+            column += span;
+            QDomElement cell = row.cells.at(i);
+            if (!kept.isEmpty() && keptSpan == 0) {
+                cell.parentNode().removeChild(cell);
+                continue;
+            }
+            QDomElement tcPr = ensureFirstChild(cell, QStringLiteral("w:tcPr"), {});
+            if (width > 0)
+                setWidth(ensureFirstChild(tcPr, QStringLiteral("w:tcW"), DocxXml::cellPropertyOrder()), width);
+            QDomElement gridSpan = tcPr.firstChildElement(QStringLiteral("w:gridSpan"));
+            if (!kept.isEmpty() && !gridSpan.isNull())
+                gridSpan.setAttribute(Val, QString::number(keptSpan));
+        }
+    }
+}
+
+} // namespace
+
+void spanWidth(const QDomElement& table, int keyColumns)
+
 {
     if (table.isNull() || nestedInCell(table))
         return;
@@ -447,34 +628,36 @@ void spanWidth(const QDomElement& table)
     if (target <= 0)
         return;
 
-    // The widest word of each column's own cells, and of the cells spanning columns.
+    // Every cell's widest word at each size, of the rows in the DOM and of
+    // the frozen ones alike: the columns' needs at any text size follow from
+    // them without reading a row again.
+    const QList<LaidRow> rows = rowsOf(table);
+    const QList<QPair<QDomElement, int>> runs = runsOf(table);
+    QVector<WordNeed> needs;
+    int written = largestHalfPoints(runs);
+    for (const LaidRow& row : rows) {
+        needs += row.needs.words;
+        written = std::max(written, row.largestHalfPoints);
+    }
+    // The widest word of each column's own cells, and of the cells spanning
+    // columns, when no text is larger than the size (0: as written).
     QList<CellNeed> spanned;
     QVector<int> words;
-    QList<LaidRow> rows;
-    // Frozen rows' words count at the given share of the width they were
-    // frozen with (1: as frozen).
-    const auto measure = [&](double frozenScale) {
+    const auto measure = [&](int largest) {
         spanned.clear();
         words = QVector<int>(count, 0);
-        rows = rowsOf(table);
-        for (const LaidRow& row : qAsConst(rows)) {
-            const double scale = row.frozen.isNull() ? 1.0 : frozenScale;
-            int column = row.needs.gridBefore;
-            for (int i = 0; i < row.needs.spans.size(); ++i) {
-                const int span = row.needs.spans.at(i);
-                const int widest = int(std::ceil(row.needs.words.at(i) * scale));
-                if (widest > 0 && column < count) {
-                    if (span == 1)
-                        words[column] = std::max(words[column], widest);
-                    else
-                        spanned << CellNeed{column, std::min(span, count - column), widest};
-                }
-                column += span;
-            }
+        for (const WordNeed& need : qAsConst(needs)) {
+            const int widest = needWidth(need, largest);
+            if (widest <= 0 || need.first >= count)
+                continue;
+            if (need.span == 1)
+                words[need.first] = std::max(words[need.first], widest);
+            else
+                spanned << CellNeed{need.first, std::min(need.span, count - need.first), widest};
         }
         std::sort(spanned.begin(), spanned.end(), [](const CellNeed& a, const CellNeed& b) { return a.span < b.span; });
     };
-    measure(1.0);
+    measure(0);
 
     // No single word may claim more than this share of the table.
     const int cap = target * 2 / 5;
@@ -510,45 +693,20 @@ void spanWidth(const QDomElement& table)
     }
     // Words that do not fit even the page itself would run off its edge: the
     // table's text gets smaller, half a point at a time, until they fit or
-    // reach the smallest size. Frozen rows, copies of the rows still in the
-    // DOM, are held at the size they were written with: while the size is
-    // sought their words count as narrowing with it, and then each row takes
-    // the size found.
-    const bool frozen = std::any_of(rows.cbegin(), rows.cend(), [](const LaidRow& row) { return !row.frozen.isNull(); });
+    // reach the smallest size. The size is sought on the words kept, then
+    // given to the runs in the DOM and to the frozen rows once.
     const auto tooWide = [&] {
         return std::accumulate(minimums.cbegin(), minimums.cend(), 0) > section.page - 2 * PageEdge;
     };
+    int capped = 0;
     if (section.page > 0 && tooWide()) {
-        const QList<QPair<QDomElement, int>> runs = runsOf(table);
-        const int written = largestHalfPoints(runs);
-        const auto capFrozenRows = [&](int size) {
-            for (const LaidRow& row : qAsConst(rows)) {
-                const QDomElement thawed = DocxFrozenRows::thaw(row.frozen);
-                if (thawed.isNull())
-                    continue;
-                capHalfPoints(runsOf(thawed), size);
-                DocxFrozenRows::freeze(thawed);
-            }
-        };
-        int capped = 0;
         for (int size = written - 1; size >= SmallestHalfPoints && tooWide(); --size) {
-            capHalfPoints(runs, size);
             capped = size;
-            measure(written > 0 ? double(size) / written : 1.0);
+            measure(capped);
             minimums = minimumsWith(margins);
         }
-        if (frozen && capped > 0) {
-            capFrozenRows(capped);
-            measure(1.0);
-            minimums = minimumsWith(margins);
-            // A frozen row may still hold a wider word than the estimate.
-            for (int size = capped - 1; size >= SmallestHalfPoints && tooWide(); --size) {
-                capHalfPoints(runs, size);
-                capFrozenRows(size);
-                measure(1.0);
-                minimums = minimumsWith(margins);
-            }
-        }
+        if (capped > 0)
+            capHalfPoints(runs, capped);
     }
     // Words that do not fit the page even at the smallest size: the section
     // turns to A3 landscape, whose width takes a table of many cycles.
@@ -568,39 +726,37 @@ void spanWidth(const QDomElement& table)
                      margins / 2);
     }
 
-    const QVector<int> widths = shareWidth(weights, minimums, target);
-    int total = 0;
-    for (int c = 0; c < count; ++c) {
-        columns[c].toElement().setAttribute(W, QString::number(widths[c]));
-        total += widths[c];
+    // Words that do not fit even A3 at the smallest size: the table is split
+    // into column groups one after another, each repeating the columns that
+    // name its rows, each within the page.
+    QList<Ranges> groups;
+    if (section.page > 0 && tooWide())
+        groups = columnGroups(minimums, keyColumns, section.page - 2 * PageEdge);
+    if (groups.size() <= 1) {
+        layOut(table, rows, weights, minimums, target, section, capped, {});
+        return;
     }
-    setWidth(ensureFirstChild(tblPr, QStringLiteral("w:tblW"), tablePropertyOrder()), total);
-    if (section.text > 0 && total > section.text) {
-        // Words that do not fit the text width even with narrow margins: the
-        // table reaches into the page margins, centred on the page.
-        tblPr.removeChild(tblPr.firstChildElement(QStringLiteral("w:jc")));
-        setWidth(ensureFirstChild(tblPr, QStringLiteral("w:tblInd"), tablePropertyOrder()),
-                 std::max(0, (section.page - total) / 2) - section.left);
+    // Every group is made from the table as it stands now: copies follow it,
+    // each on a page of its own.
+    QList<QDomElement> tables = {table};
+    QDomNode after = topLevelOf(table);
+    QDomNode parent = after.parentNode();
+    for (int g = 1; g < groups.size(); ++g) {
+        QDomElement pageBreak = table.ownerDocument().createElement(QStringLiteral("w:p"));
+        QDomElement run = table.ownerDocument().createElement(QStringLiteral("w:r"));
+        QDomElement br = table.ownerDocument().createElement(QStringLiteral("w:br"));
+        br.setAttribute(QStringLiteral("w:type"), QStringLiteral("page"));
+        run.appendChild(br);
+        pageBreak.appendChild(run);
+        parent.insertAfter(pageBreak, after);
+        const QDomElement copy = table.cloneNode(true).toElement();
+        parent.insertAfter(copy, pageBreak);
+        tables << copy;
+        after = copy;
     }
-    for (const LaidRow& row : rows) {
-        int column = row.needs.gridBefore;
-        QVector<int> cellWidths;
-        for (int i = 0; i < row.needs.spans.size(); ++i) {
-            const int span = row.needs.spans.at(i);
-            int width = 0;
-            for (int c = column; c < column + span && c < count; ++c)
-                width += widths[c];
-            cellWidths << width;
-            if (row.frozen.isNull()) {
-                QDomElement tcPr = ensureFirstChild(row.cells.at(i), QStringLiteral("w:tcPr"), {});
-                if (width > 0)
-                    setWidth(ensureFirstChild(tcPr, QStringLiteral("w:tcW"), DocxXml::cellPropertyOrder()), width);
-            }
-            column += span;
-        }
-        if (!row.frozen.isNull())
-            DocxFrozenRows::setCellWidths(row.frozen, cellWidths);
-    }
+    for (int g = 0; g < groups.size(); ++g)
+        layOut(tables.at(g), g == 0 ? rows : rowsOf(tables.at(g)), weights, minimums, target, section, capped,
+               groups.at(g));
 }
 
 } // namespace DocxTableLayout

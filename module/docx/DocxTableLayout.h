@@ -14,7 +14,12 @@
 // word while the words of a row can fit side by side. When they cannot, the
 // cell margins narrow, then the table reaches into the page margins, centred
 // on the page, and when even the page is too narrow for them the table's text
-// gets smaller (down to 5 pt) rather than run off the page's edge.
+// gets smaller (down to 6 pt) rather than run off the page's edge. Words that
+// need more than the page even then turn the section to A3 landscape, and
+// when A3 is too narrow as well the table is split into column groups one
+// after another, each repeating the columns that name the rows (the first
+// keyColumns). The layout reads every row once: each cell's widest word per
+// text size is all it needs to try a smaller size.
 namespace DocxTableLayout {
 
 // Width in twips that a word takes in a cell at the given font size (half
@@ -31,20 +36,36 @@ int sectionTextWidth(const QDomElement& table);
 // minimum.
 QVector<int> shareWidth(const QVector<int>& weights, const QVector<int>& minimums, int target);
 
+// The widest word of a cell at one text size: the cell's first grid column
+// and the columns it spans; the size in half points (the largest of the
+// word's runs) and the word's advance there, in hundred-thousandths of an em
+// (bold counted); a picture has size 0 and its width in twips as units.
+struct WordNeed
+{
+    int first = 0;
+    int span = 1;
+    int halfPoints = 0;
+    int units = 0;
+};
+// The width in twips of the word when no text is larger than the size
+// (half points; 0: as written).
+int needWidth(const WordNeed& need, int largestHalfPoints);
+
 // What the layout reads of a row: the grid columns it leaves out before its
-// first cell and, cell by cell, the grid columns the cell spans and the width
-// of its widest word.
+// first cell, the grid columns each cell spans and the cells' widest words,
+// one per cell and size.
 struct RowNeeds
 {
     int gridBefore = 0;
     QVector<int> spans;
-    QVector<int> words;
+    QVector<WordNeed> words;
 };
 RowNeeds needsOf(const QDomElement& row);
 
 // Lays out the grid, the cells' widths and the table's width as described
 // above. A table nested in a cell is left as it is. Rows the table holds as
-// text (DocxFrozenRows) take part as they were when they were frozen.
-void spanWidth(const QDomElement& table);
+// bytes (DocxFrozenRows) take part by the words kept when they were frozen,
+// and take the layout when the document is written.
+void spanWidth(const QDomElement& table, int keyColumns = 1);
 
 } // namespace DocxTableLayout

@@ -54,9 +54,10 @@ DeformationExportTemplateClass::DeformationExportTemplateClass()
 
 void DeformationExportTemplateClass::exportTo(const QString& outputPath)
 {
+    // A table of many cycles split into column groups repeats the number and the name.
     exportTables(outputPath, {{m_key_color_map, [this](DocxTable& table) { fillColorMapTable(table); }},
-                              {m_key_dm_table, [this](DocxTable& table) { fillDeformationTable(table); }},
-                              {m_key_rp_table, [this](DocxTable& table) { fillRpDeformationTable(table); }}});
+                              {m_key_dm_table, [this](DocxTable& table) { fillDeformationTable(table); }, 2},
+                              {m_key_rp_table, [this](DocxTable& table) { fillRpDeformationTable(table); }, 2}});
 }
 
 QString DeformationExportTemplateClass::elementsQuery(const QString& elementTable) const
@@ -152,26 +153,36 @@ void DeformationExportTemplateClass::fillDeformationTable(DocxTable& table)
 {
     writeHeader(table);
     loadElements(QStringLiteral("dm_elements"), dmElements);
-    const int n = cycleIds.size();
-    const int count = dmElements.size();
     QStringList ids;
     for (int id : cycleIds)
         ids << QString::number(id);
-    ReportTables::GroupedRows rows(table, 4, 4);
-    int done = 0;
     PGconn* conn = projectContext().connection();
-    for (int k = 0; k < count; ++k) {
-        const ElementPoint& element = dmElements.at(k);
-        const QDomElement row = rows.next(element.group);
-        table.setRowCellText(row, 0, QString::number(k + 1));
-        table.setRowCellText(row, 1, element.name);
-
+    writeDeformationRows(table, [&](const ElementPoint& element) {
         QMap<int, QString> values;
         const sql::Result m = sql::exec(conn, QStringLiteral("select meas, cycle_id from dm_meas where element_id=%1 "
                                                              "and cycle_id in (%2)")
                                                   .arg(QString::number(element.element_id), ids.join(QLatin1Char(','))));
         for (int i = 0; m.tuplesOk() && i < m.rows(); ++i)
             values[m.text(i, 1).toInt()] = m.text(i, 0);
+        return values;
+    });
+    hostPrint(QStringLiteral("\nОбработка элементов  завершена"));
+}
+
+void DeformationExportTemplateClass::writeDeformationRows(
+    DocxTable& table, const std::function<QMap<int, QString>(const ElementPoint&)>& elevations)
+{
+    const int n = cycleIds.size();
+    const int count = dmElements.size();
+    ReportTables::GroupedRows rows(table, 4, 4);
+    int done = 0;
+    for (int k = 0; k < count; ++k) {
+        const ElementPoint& element = dmElements.at(k);
+        const QDomElement row = rows.next(element.group);
+        table.setRowCellText(row, 0, QString::number(k + 1));
+        table.setRowCellText(row, 1, element.name);
+
+        const QMap<int, QString> values = elevations(element);
         for (int i = 0; i < n; ++i)
             table.setRowCellText(row, 2 + i, ReportNumbers::elevation(values.value(cycleIds.at(i))));
         double d = 0;
@@ -189,7 +200,6 @@ void DeformationExportTemplateClass::fillDeformationTable(DocxTable& table)
         table.freezeRowsBefore(std::min(rows.dataIndex(), rows.nextRow() - 1));
         TemperatureReportTables::printProgress(++done, count);
     }
-    hostPrint(QStringLiteral("\nОбработка элементов  завершена"));
 }
 
 void DeformationExportTemplateClass::fillRpDeformationTable(DocxTable& table)

@@ -4,7 +4,10 @@
 #include "reports/ReportTemplate.h"
 
 #include <QList>
+#include <QMap>
 #include <QStringList>
+
+#include <functional>
 
 class DocxTable;
 
@@ -21,6 +24,12 @@ public:
 
     void fillDeformationTable(DocxTable& table);
     void fillRpDeformationTable(DocxTable& table);
+    // The rows of the DM table below its header, one per mark of dmElements
+    // in runs under a row per position: number, name, the elevation of each
+    // cycle of cycleIds (elevations gives a mark's texts by cycle id), the
+    // displacements between consecutive cycles and over the range.
+    void writeDeformationRows(DocxTable& table,
+                              const std::function<QMap<int, QString>(const ElementPoint&)>& elevations);
     QString elementsQuery(const QString& elementTable) const;
     static void groupRowsByPosition(QList<ElementPoint>& elements);
     // (current - previous) × 1000 with one decimal, "+" when positive; "-"

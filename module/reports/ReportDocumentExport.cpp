@@ -7,6 +7,7 @@
 #include "docx/DocxTable.h"
 #include "docx/DocxTableLayout.h"
 #include "docx/DocxTemplate.h"
+#include "docx/DocxXml.h"
 #include "docx/ExportTemplateClass.h"
 #include "reports/ReportBatchFiles.h"
 #include "reports/ReportTables.h"
@@ -17,11 +18,36 @@
 
 namespace ReportDocumentExport {
 
+namespace {
+
+// Empties the text of the table's content controls of the tag: the marker of
+// a table variable, cleared before the layout so that column groups made of
+// the table do not repeat it.
+void clearMarker(const QDomElement& table, const QString& tag)
+{
+    for (const QDomElement& sdt : DocxXml::descendants(table, QStringLiteral("w:sdt"))) {
+        if (DocxXml::firstDescendant(sdt, QStringLiteral("w:tag")).attribute(QStringLiteral("w:val")) != tag)
+            continue;
+        for (QDomElement t : DocxXml::descendants(sdt.firstChildElement(QStringLiteral("w:sdtContent")), QStringLiteral("w:t")))
+            DocxXml::setRunText(t, QString());
+    }
+}
+
+} // namespace
+
 void fillTaggedTables(const ExportTemplateClass& kind, DocxTemplate& document, const QList<TaggedTableFill>& fills)
 {
     QStringList tags;
     for (const TaggedTableFill& fill : fills)
         tags << kind.tagOfVariable(fill.key);
+    // The tables laid out so far, with the key columns and the text width they were laid out for.
+    struct Laid
+    {
+        QDomElement table;
+        int keyColumns;
+        int textWidth;
+    };
+    QList<Laid> laid;
     for (const QDomElement& element : ReportTables::tablesOf(document)) {
         DocxTable table(element);
         // The table is laid out and saved here: rows its fill is done with
@@ -31,9 +57,21 @@ void fillTaggedTables(const ExportTemplateClass& kind, DocxTemplate& document, c
             if (tags.at(i).isEmpty() || !table.hasTag(tags.at(i)))
                 continue;
             fills.at(i).fill(table);
-            DocxTableLayout::spanWidth(element);
+            table.finishFrozenRows();
+            clearMarker(element, tags.at(i));
+            DocxTableLayout::spanWidth(element, fills.at(i).keyColumns);
             document.setValue(tags.at(i), QString());
+            laid << Laid{element, fills.at(i).keyColumns, DocxTableLayout::sectionTextWidth(element)};
             break;
+        }
+        // A table too wide turns its section to A3: the tables laid out on
+        // the smaller page before it take the new width.
+        for (Laid& before : laid) {
+            const int width = DocxTableLayout::sectionTextWidth(before.table);
+            if (width != before.textWidth) {
+                DocxTableLayout::spanWidth(before.table, before.keyColumns);
+                before.textWidth = width;
+            }
         }
     }
 }

@@ -20,12 +20,16 @@ struct TaggedTableFill
 {
     QString key;
     std::function<void(DocxTable&)> fill;
+    // The leading columns that name a row: a table split into column groups
+    // repeats them in each.
+    int keyColumns = 1;
 };
 
 // For every table of the document, in order: the first fill whose variable
-// the template binds to a tag the table holds fills it, the table is laid out
-// across the text width (DocxTableLayout::spanWidth) and the tag's marker is
-// cleared.
+// the template binds to a tag the table holds fills it, the tag's marker is
+// cleared and the table is laid out across the text width
+// (DocxTableLayout::spanWidth, in column groups when it needs more than A3).
+// Tables laid out before another turned their section to A3 take its width.
 void fillTaggedTables(const ExportTemplateClass& kind, DocxTemplate& document, const QList<TaggedTableFill>& fills);
 
 // Sets the text variable and writes the text at its tag, when the template

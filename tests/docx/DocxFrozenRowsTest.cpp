@@ -127,3 +127,69 @@ TEST(DocxFrozenRows, TextTooWideForThePageShrinksInFrozenRowsToo)
     EXPECT_FALSE(expected.contains(QStringLiteral("<w:sz w:val=\"18\"/>")));
     EXPECT_EQ(QString::fromUtf8(DocxXml::serialise(frozen)), expected);
 }
+
+// A table too wide even for A3 is split into column groups: the frozen rows
+// of each group are written as the rows kept whole in the DOM, with the
+// cells outside the group left out and a merged cell spanning only the
+// group's columns.
+TEST(DocxFrozenRows, ColumnGroupsWrittenAsTheRowsWouldBe)
+{
+    const int columns = 44;
+    QString grid;
+    QString cells;
+    for (int c = 0; c < columns; ++c) {
+        grid += QStringLiteral("<w:gridCol w:w=\"300\"/>");
+        cells += cell(c == 1 ? QStringLiteral("ДМ.%1").arg(c) : QStringLiteral("101.%1").arg(2345 + c));
+    }
+    const QString heading = row(cell(QStringLiteral("Позиция 1"), QStringLiteral("<w:gridSpan w:val=\"%1\"/>").arg(columns)));
+    const QString rows = heading + row(cells).repeated(3) + heading + row(cells).repeated(2);
+    const auto make = [&] {
+        QDomDocument doc;
+        DocxXml::parse(documentXml(QStringLiteral("<w:tbl><w:tblPr><w:tblW w:w=\"3600\" w:type=\"dxa\"/></w:tblPr>"
+                                                  "<w:tblGrid>%1</w:tblGrid>%2</w:tbl>")
+                                       .arg(grid, rows)
+                                   + Section),
+                       doc);
+        return doc;
+    };
+    QDomDocument whole = make();
+    QDomDocument frozen = make();
+    const QDomElement wholeTable = DocxXml::firstDescendant(whole.documentElement(), "w:tbl");
+    const QDomElement frozenTable = DocxXml::firstDescendant(frozen.documentElement(), "w:tbl");
+    {
+        DocxTable table(frozenTable);
+        table.setFreezingFinishedRows(true);
+        table.freezeRowsBefore(6);
+    }
+    ASSERT_EQ(DocxXml::descendants(frozenTable, "w:tr").size(), 1);
+    DocxTableLayout::spanWidth(wholeTable, 2);
+    DocxTableLayout::spanWidth(frozenTable, 2);
+    const QString expected = QString::fromUtf8(DocxXml::serialise(whole));
+    EXPECT_EQ(QString::fromUtf8(DocxXml::serialise(frozen)), expected);
+
+    QDomDocument written;
+    ASSERT_TRUE(DocxXml::parse(expected.toUtf8(), written, nullptr));
+    const QList<QDomElement> tables = DocxXml::descendants(written.documentElement(), "w:tbl");
+    ASSERT_GE(tables.size(), 2);
+    int dataColumns = 0;
+    for (const QDomElement& table : tables) {
+        const QList<QDomElement> gridColumns = DocxXml::descendants(table, "w:gridCol");
+        dataColumns += gridColumns.size() - 2;
+        int width = 0;
+        for (const QDomElement& col : gridColumns)
+            width += col.attribute("w:w").toInt();
+        EXPECT_LE(width, 23811 - 2 * 284);
+        for (const QDomElement& tr : DocxXml::descendants(table, "w:tr")) {
+            int spanned = 0;
+            for (const QDomElement& tc : DocxXml::descendants(tr, "w:tc")) {
+                const QDomElement span = DocxXml::firstDescendant(tc, "w:gridSpan");
+                spanned += span.isNull() ? 1 : span.attribute("w:val").toInt();
+            }
+            EXPECT_EQ(spanned, gridColumns.size());
+        }
+        const QString text = DocxXml::descendants(table, "w:t").value(1).text();
+        EXPECT_EQ(DocxXml::descendants(table, "w:tr").size(), 7);
+        EXPECT_TRUE(DocxXml::descendants(table, "w:tr").at(1).text().contains(QStringLiteral("ДМ.1"))) << text.toStdString();
+    }
+    EXPECT_EQ(dataColumns, columns - 2);
+}

@@ -4,6 +4,7 @@
 
 #include "ReportsFixture.h"
 
+#include "DocxFixture.h"
 #include "OfficeConversion.h"
 #include "ReportLayoutChecks.h"
 #include "docx/DocxXml.h"
@@ -232,4 +233,59 @@ TEST_F(OfficeLayoutTest, EveryKindFromTheReportDialogReadsWhole)
     EXPECT_TRUE(deformations.join('\n').endsWith(QStringLiteral("|-344.4"))) << deformations.join('\n').toStdString();
 
     expectLaidOutWhole(documents);
+}
+
+// At 30 cycles (62 columns) the marks' table needs more than A3 landscape
+// even at the smallest size: it is split into column groups, each within the
+// page and repeating the number and name of every mark, so that no column
+// (the total settlement last) falls off the page.
+TEST_F(OfficeLayoutTest, ATableOfThirtyCyclesSplitsIntoColumnGroupsWithinThePage)
+{
+    if (officeProgram().isEmpty())
+        VELKA_SKIP_OR_FAIL("LibreOffice or pdftotext is not installed");
+    QString sql;
+    for (int cycle = 9; cycle <= 30; ++cycle) {
+        sql += QStringLiteral("insert into cycles (cycle_id, number, date_start, date_end, description) overriding system "
+                              "value values (%1, %1, date '2026-03-01' + %2, date '2026-03-01' + %2 + 20, '');")
+                   .arg(cycle)
+                   .arg((cycle - 9) * 60);
+        for (int mark : {11, 12, 13, 14})
+            sql += QStringLiteral("insert into dm_meas (element_id, cycle_id, meas) values (%1, %2, %3);")
+                       .arg(mark)
+                       .arg(cycle)
+                       .arg(101.2345 - 0.0123 * cycle * (mark - 10), 0, 'f', 4);
+    }
+    db().exec(sql);
+    ASSERT_TRUE(ctx().loadCycles());
+    const QString folder = out(QStringLiteral("twenty"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    DeformationExportTemplateClass kind;
+    condition(kind, {30, 1, 16}, folder, evenScale(-40, 40, 16));
+    ASSERT_TRUE(kind.selectTemplate(0));
+    const QString path = folder + "/deformations_30c.docx";
+    kind.exportTo(path);
+    ASSERT_TRUE(kind.lastExportWritten());
+
+    // Every group names the marks; the first holds the first cycle, the last
+    // the settlement over the whole period.
+    const QDomDocument doc = fixture::readXml(path, QStringLiteral("word/document.xml"));
+    QList<QStringList> groups;
+    for (const QDomElement& table : DocxXml::descendants(doc.documentElement(), QStringLiteral("w:tbl"))) {
+        QString text;
+        for (const QDomElement& t : DocxXml::descendants(table, QStringLiteral("w:t")))
+            text += t.text() + QLatin1Char('|');
+        if (text.contains(QStringLiteral("Деформационная марка")))
+            groups << text.split(QLatin1Char('|'));
+    }
+    ASSERT_GE(groups.size(), 2);
+    for (const QStringList& group : groups) {
+        for (const char* name : {"ДМ.1", "ДМ.2", "ДМ.10"})
+            EXPECT_TRUE(group.contains(QString::fromUtf8(name))) << name;
+    }
+    EXPECT_TRUE(groups.first().contains(QStringLiteral("1-цикл")));
+    EXPECT_TRUE(groups.last().contains(QStringLiteral("30-1")));
+    EXPECT_FALSE(groups.first().contains(QStringLiteral("30-1")));
+
+
+    expectLaidOutWhole({path});
 }
