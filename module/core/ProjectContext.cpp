@@ -1,6 +1,7 @@
 #include "core/ProjectContext.h"
 
 #include "contours/LevelMap.h"
+#include "core/ConnectionHold.h"
 #include "core/HostOutput.h"
 #include "core/NoConnectionText.h"
 #include "core/Sql.h"
@@ -115,6 +116,20 @@ bool ProjectContext::reconnect()
     return PQstatus(Connection) == CONNECTION_OK;
 }
 
+namespace {
+
+// Whether conn was opened with these parameters (the host as given: a name
+// or an address).
+bool openedWith(PGconn* conn, const QString& host, const QString& port, const QString& database, const QString& user,
+                const QString& password)
+{
+    const auto same = [](const char* value, const QString& text) { return QString::fromUtf8(value ? value : "") == text; };
+    return same(PQhost(conn), host) && same(PQport(conn), port) && same(PQdb(conn), database) && same(PQuser(conn), user)
+           && same(PQpass(conn), password);
+}
+
+} // namespace
+
 bool ProjectContext::checkConnection()
 {
     if (Connection && PQstatus(Connection) == CONNECTION_OK) {
@@ -124,6 +139,23 @@ bool ProjectContext::checkConnection()
             return true;
         }
     }
+    // A write began a transaction on this session: it fails with the session,
+    // as a whole, instead of going on outside its transaction on a new one.
+    if (connectionHeld(Connection)) {
+        Connected = PQstatus(Connection) == CONNECTION_OK;
+        return Connected;
+    }
+    // Runs, dialogs and palettes keep the project's connection: a session
+    // the server dropped is opened again in place, so that each of them finds
+    // it working, and none is left with a freed one.
+    if (Connection && openedWith(Connection, SQLHost, SQLPort, SQLDatabase, SQLUser, SQLPass)) {
+        PQreset(Connection);
+        Connected = PQstatus(Connection) == CONNECTION_OK;
+        return Connected;
+    }
+    // The parameters changed since: a new connection. The old one is never
+    // freed, since code may still hold it; it stays lost for them.
+    Connection = nullptr;
     Connected = reconnect();
     return Connected;
 }

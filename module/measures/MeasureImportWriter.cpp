@@ -1,5 +1,6 @@
 #include "measures/MeasureImportWriter.h"
 
+#include "core/ConnectionHold.h"
 #include "core/Sql.h"
 
 #include <algorithm>
@@ -8,6 +9,8 @@ MeasureImportWriter::MeasureImportWriter(PGconn* conn) : m_conn(conn)
 {
     // Without a transaction of its own (the start failed) each row stands alone.
     m_open = sql::exec(m_conn, QStringLiteral("BEGIN")).commandOk();
+    if (m_open)
+        holdConnection(m_conn);
 }
 
 MeasureImportWriter::MeasureImportWriter(PGconn* conn, const QString& measTable, const QVector<int>& cycleIds,
@@ -51,8 +54,10 @@ MeasureImportWriter::MeasureImportWriter(PGconn* conn, const QString& measTable,
 MeasureImportWriter::~MeasureImportWriter()
 {
     leavePipeline();
-    if (m_open)
+    if (m_open) {
         sql::exec(m_conn, QStringLiteral("ROLLBACK"));
+        releaseConnection(m_conn);
+    }
     for (const QByteArray& name : qAsConst(m_prepared))
         sql::exec(m_conn, QStringLiteral("DEALLOCATE ") + sql::identifier(m_conn, QString::fromUtf8(name)));
 }
@@ -164,6 +169,7 @@ bool MeasureImportWriter::commit(QString* error)
     if (!m_open)
         return true;
     m_open = false;
+    releaseConnection(m_conn);
     const sql::Result result = sql::exec(m_conn, QStringLiteral("COMMIT"));
     if (result.commandOk())
         return true;
