@@ -113,7 +113,7 @@ TestDatabase::TestDatabase()
                  .arg(QCoreApplication::applicationPid())
                  .arg(g_counter.fetchAndAddOrdered(1));
     PGconn* c = connectTo(m_server, "postgres");
-    // Copying the template's files costs a third of logging every page of it, per test.
+    // Copying the template's files is cheaper than logging every page of it, and every test pays it.
     const QString sql = QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY")
                             .arg(quoteIdent(c, m_name), quoteIdent(c, m_server.templateDb));
     PQfinish(c);
