@@ -133,7 +133,10 @@ QString escaped(PGconn* conn, const QString& text, char* (*escape)(PGconn*, cons
 
 } // namespace
 
-QString integerArray(const QVector<int>& values)
+namespace {
+
+template <class Integer>
+QString integerArrayText(const QVector<Integer>& values)
 {
     QString text;
     text.reserve(values.size() * 7 + 2);
@@ -146,6 +149,12 @@ QString integerArray(const QVector<int>& values)
     text += QLatin1Char('}');
     return text;
 }
+
+} // namespace
+
+QString integerArray(const QVector<int>& values) { return integerArrayText(values); }
+
+QString integerArray(const QVector<qint64>& values) { return integerArrayText(values); }
 
 QString literal(PGconn* conn, const QString& value)
 {

@@ -32,8 +32,9 @@ PGconn* connect(const QString& hostaddr, const QString& port, const QString& dat
 QString literal(PGconn* conn, const QString& value);
 // "name": a table, role or database name quoted as an identifier.
 QString identifier(PGconn* conn, const QString& name);
-// "{1,2,3}": the text of an integer[] parameter.
+// "{1,2,3}": the text of an integer[] or bigint[] parameter.
 QString integerArray(const QVector<int>& values);
+QString integerArray(const QVector<qint64>& values);
 
 // The password of a role hashed with SCRAM-SHA-256 by libpq, ready to be
 // placed as a literal into CREATE ROLE or ALTER ROLE, so that the clear text

@@ -19,15 +19,6 @@ QString realArray(const QVector<double>& values)
     return QLatin1Char('{') + texts.join(QLatin1Char(',')) + QLatin1Char('}');
 }
 
-QString versionArray(const QVector<qint64>& values)
-{
-    QStringList texts;
-    texts.reserve(values.size());
-    for (qint64 v : values)
-        texts << QString::number(v);
-    return QLatin1Char('{') + texts.join(QLatin1Char(',')) + QLatin1Char('}');
-}
-
 // A coordinate as the drawing and the row compare: the nine decimals written.
 bool sameNumber(double a, double b) { return elementsql::real(a) == elementsql::real(b); }
 
@@ -104,7 +95,7 @@ bool writeTable(PGconn* conn, const DrawnTable& t, qint64 drawingVersion, DrawnE
             "RETURNING e.element_id, e.row_version")
             .arg(table),
         {idArray, textArrayParameter(types), textArrayParameter(names), realArray(xs), realArray(ys),
-         realArray(rotations), realArray(markers), realArray(scales), versionArray(versions), drawingVersion});
+         realArray(rotations), realArray(markers), realArray(scales), sql::integerArray(versions), drawingVersion});
     if (!updated.tuplesOk()) {
         out.error = updated.refusal();
         return false;

@@ -28,15 +28,6 @@ private:
     QString m_text;
 };
 
-QString bigintArray(const QVector<qint64>& values)
-{
-    QStringList texts;
-    texts.reserve(values.size());
-    for (qint64 v : values)
-        texts << QString::number(v);
-    return QLatin1Char('{') + texts.join(QLatin1Char(',')) + QLatin1Char('}');
-}
-
 QString nameOf(const ElementRecord& r) { return r.attributes.value(QStringLiteral("name")); }
 
 } // namespace
@@ -269,7 +260,7 @@ ElementRowsBatch::Statement ElementRowsBatch::updateStatement(const QVector<Elem
             "SELECT element_id, row_version FROM u")
             .arg(sql::identifier(m_conn, m_table), sql::identifier(m_conn, m_props), tsgColumns, tsgValues);
     return {statement,
-            {sql::integerArray(ids), bigintArray(versions), textArrayParameter(types), textArrayParameter(names),
+            {sql::integerArray(ids), sql::integerArray(versions), textArrayParameter(types), textArrayParameter(names),
              sql::integerArray(positions), xs.text(), ys.text(), zs.text(), hs.text(), es.text(),
              sql::integerArray(catalogs), rotations.text(), markers.text(), scales.text(), textArrayParameter(props)}};
 }
