@@ -6,12 +6,13 @@
 
 #include <cwchar>
 #include <string>
+#include <string_view>
 
 class NcDbSharedName {
 public:
     NcDbSharedName() : m_text(&emptyText()) {}
     NcDbSharedName(const std::wstring& text) : m_text(text.empty() ? &emptyText() : &intern(text)) {}
-    NcDbSharedName(const wchar_t* text) : m_text(!text || !*text ? &emptyText() : &intern(std::wstring(text))) {}
+    NcDbSharedName(const wchar_t* text) : m_text(!text || !*text ? &emptyText() : &intern(text)) {}
 
     const std::wstring& str() const { return *m_text; }
     operator const std::wstring&() const { return *m_text; }
@@ -29,6 +30,6 @@ public:
 
 private:
     static const std::wstring& emptyText();
-    static const std::wstring& intern(const std::wstring& text);
+    static const std::wstring& intern(std::wstring_view text);
     const std::wstring* m_text;
 };

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string_view>
@@ -449,10 +450,21 @@ private:
 };
 
 struct XItem {
-    int code;
+    int code = 0;
     std::wstring text;
     double values[3] = {0, 0, 0};
     long long integer = 0;
+};
+
+// Items of one record's extended data, held in a buffer of the reader's until its next record.
+struct XItems {
+    const XItem* first = nullptr;
+    std::size_t count = 0;
+
+    std::size_t size() const { return count; }
+    const XItem& operator[](std::size_t i) const { return first[i]; }
+    const XItem* begin() const { return first; }
+    const XItem* end() const { return first + count; }
 };
 
 class Reader {
@@ -612,56 +624,63 @@ private:
         return true;
     }
 
-    std::vector<XItem> xitems(const Record& r) const
+    // The extended-data item starting at pair i (with the pairs of its other coordinates); false for
+    // kinds not kept (binary chunks and the like). The item's text keeps its room from earlier use.
+    bool readXItem(const Record& r, std::size_t& i, XItem& item) const
     {
-        std::vector<XItem> items;
-        for (std::size_t i = r.xdataStart; i < r.pairs.size(); ++i) {
-            const Pair& p = r.pairs[i];
-            XItem item{p.code, {}};
-            if ((p.code >= 1000 && p.code <= 1005 && p.code != 1004) || p.code == 1001)
-                item.text = text(p);
-            else if (p.code >= 1010 && p.code <= 1013) {
-                item.values[0] = toReal(p);
-                for (int k = 1; k <= 2; ++k)
-                    if (i + 1 < r.pairs.size() && r.pairs[i + 1].code == p.code + 10 * k) {
-                        ++i;
-                        item.values[k] = toReal(r.pairs[i]);
-                    }
-            } else if (p.code >= 1040 && p.code <= 1042)
-                item.values[0] = toReal(p);
-            else if (p.code == 1070 || p.code == 1071)
-                item.integer = toInt(p);
-            else
-                continue;   // binary chunks and the like are not kept
-            items.push_back(std::move(item));
-        }
-        return items;
+        const Pair& p = r.pairs[i];
+        item.code = p.code;
+        item.text.clear();
+        item.values[0] = item.values[1] = item.values[2] = 0;
+        item.integer = 0;
+        if ((p.code >= 1000 && p.code <= 1005 && p.code != 1004) || p.code == 1001)
+            decode(p, item.text);
+        else if (p.code >= 1010 && p.code <= 1013) {
+            item.values[0] = toReal(p);
+            for (int k = 1; k <= 2; ++k)
+                if (i + 1 < r.pairs.size() && r.pairs[i + 1].code == p.code + 10 * k) {
+                    ++i;
+                    item.values[k] = toReal(r.pairs[i]);
+                }
+        } else if (p.code >= 1040 && p.code <= 1042)
+            item.values[0] = toReal(p);
+        else if (p.code == 1070 || p.code == 1071)
+            item.integer = toInt(p);
+        else
+            return false;
+        return true;
     }
 
-    // Splits extended data into ours and the rest (kept on the object).
-    std::vector<XItem> takeOwnXData(const Record& r, NcDbObject* object) const
+    // Splits extended data into ours (returned, good until the next call) and the rest (kept on the
+    // object). Every block reference has some: its items are read into slots used again and again.
+    XItems takeOwnXData(const Record& r, NcDbObject* object)
     {
-        std::vector<XItem> own;
-        std::vector<NcDbObject::XDataItem> others;
+        std::size_t ownCount = 0, otherCount = 0;
         bool inOwn = false;
-        for (XItem& item : xitems(r)) {
+        for (std::size_t i = r.xdataStart; i < r.pairs.size(); ++i) {
+            if (ownCount == m_ownXItems.size())
+                m_ownXItems.emplace_back();
+            XItem& item = m_ownXItems[ownCount];
+            if (!readXItem(r, i, item))
+                continue;
             if (item.code == 1001)
                 inOwn = item.text == L"CADHOST_DYN";
             if (inOwn) {
                 if (item.code != 1001)
-                    own.push_back(std::move(item));
+                    ++ownCount;
                 continue;
             }
-            NcDbObject::XDataItem x;
+            if (otherCount == m_otherXItems.size())
+                m_otherXItems.emplace_back();
+            NcDbObject::XDataItem& x = m_otherXItems[otherCount++];
             x.code = short(item.code);
             x.text = item.text;
             std::memcpy(x.values, item.values, sizeof x.values);
             x.integer = item.integer;
-            others.push_back(x);
         }
-        if (object && !others.empty())
-            object->setXDataItems(std::move(others));
-        return own;
+        if (object && otherCount > 0)
+            object->setXDataItems({m_otherXItems.begin(), m_otherXItems.begin() + std::ptrdiff_t(otherCount)});
+        return {m_ownXItems.data(), ownCount};
     }
 
     double real(const Record& r, int code, double fallback = 0) const
@@ -929,7 +948,7 @@ private:
             rememberHandle(r, id);
         } else if (r.type == "BLOCK_RECORD") {
             auto* btr = make<NcDbBlockTableRecord>();
-            const std::vector<XItem> own = takeOwnXData(r, btr);
+            const XItems own = takeOwnXData(r, btr);
             const NcDbObjectId id = addRecord(m_db.blockTableId(), btr, name, r.line);
             rememberHandle(r, id);
             dynamicDefinition(own, btr, r.line);
@@ -944,7 +963,7 @@ private:
         }
     }
 
-    NcDbEvalVariant dynValue(const std::vector<XItem>& items, std::size_t& i, int line) const
+    NcDbEvalVariant dynValue(const XItems& items, std::size_t& i, int line) const
     {
         if (i >= items.size())
             fail(line, QStringLiteral("dynamic block data cut short"));
@@ -958,14 +977,14 @@ private:
         }
     }
 
-    const XItem& item(const std::vector<XItem>& items, std::size_t& i, int code, int line) const
+    const XItem& item(const XItems& items, std::size_t& i, int code, int line) const
     {
         if (i >= items.size() || items[i].code != code)
             fail(line, QStringLiteral("bad dynamic block data"));
         return items[i++];
     }
 
-    void dynamicDefinition(const std::vector<XItem>& items, NcDbBlockTableRecord* btr, int line)
+    void dynamicDefinition(const XItems& items, NcDbBlockTableRecord* btr, int line)
     {
         std::size_t i = 0;
         while (i < items.size()) {
@@ -1085,7 +1104,7 @@ private:
     void setCodec(QTextCodec* codec)
     {
         m_codec = codec;
-        m_lastLayer = NcDbObjectId();
+        m_layerIds.clear();
         m_lastInserted = nullptr;
     }
 
@@ -1239,18 +1258,21 @@ private:
     // Layer, colour, line type and visibility; then the entity joins its block.
     void commonProperties(const Record& r, NcDbEntity* ent)
     {
-        // Entities come in runs on one layer: its name is decoded and looked up once a run.
+        // A drawing's entities use a few layers (a block on its own, its attributes on "0"): each
+        // name, as written, is decoded and looked up once.
         const Pair* layerPair = r.find(8);
         const std::string_view layerBytes = layerPair ? layerPair->value : std::string_view("0");
-        if (m_lastLayer.isNull() || layerBytes != m_lastLayerBytes) {
+        auto known = m_layerIds.find(layerBytes);
+        if (known == m_layerIds.end()) {
             std::wstring layer = layerPair ? text(*layerPair) : std::wstring(L"0");
             if (layer.empty())
                 layer = L"0";
             ensureLayer(layer);
-            table<NcDbLayerTable>(m_db.layerTableId())->getAt(layer.c_str(), m_lastLayer);
-            m_lastLayerBytes.assign(layerBytes.data(), layerBytes.size());
+            NcDbObjectId id;
+            table<NcDbLayerTable>(m_db.layerTableId())->getAt(layer.c_str(), id);
+            known = m_layerIds.emplace(std::string(layerBytes), id).first;
         }
-        ent->setLayer(m_lastLayer, false, true);
+        ent->setLayer(known->second, false, true);
         if (const Pair* c = r.find(62)) {
             const long long index = toInt(*c);
             if (index >= 0 && index <= 256)
@@ -1405,7 +1427,7 @@ private:
             m->setBackgroundScaleFactor(scale);
     }
 
-    void mtextExtras(const std::vector<XItem>& own, NcDbMText* m, NcDbAttribute* attribute, int line)
+    void mtextExtras(const XItems& own, NcDbMText* m, NcDbAttribute* attribute, int line)
     {
         std::size_t i = 0;
         while (i < own.size()) {
@@ -1485,14 +1507,15 @@ private:
         ref->setScaleFactors(NcGeScale3d(sx != 0 ? sx : 1, sy != 0 ? sy : 1, sz != 0 ? sz : 1));
         ref->setRotation(real(r, 50) * kDegToRad);
         const bool hasAttributes = integer(r, 66) == 1;
-        const std::vector<XItem> own = takeOwnXData(r, ref);
+        const XItems own = takeOwnXData(r, ref);
         // Values of dynamic properties.
         std::size_t i = 0;
+        ref->mutableDynamicValues().reserve(own.size() / 2);
         while (i < own.size()) {
             if (item(own, i, 1000, r.line).text != L"VALUES")
                 fail(r.line, QStringLiteral("bad dynamic block values"));
             while (i < own.size()) {
-                const std::wstring prop = item(own, i, 1000, r.line).text;
+                const std::wstring& prop = item(own, i, 1000, r.line).text;
                 ref->mutableDynamicValues().push_back({prop, dynValue(own, i, r.line)});
             }
         }
@@ -1506,7 +1529,7 @@ private:
         if (!hasAttributes)
             return;
         while (r.type == "ATTRIB") {
-            auto* att = make<NcDbAttribute>(NcGePoint3d::kOrigin, L"", str(r, 2).c_str());
+            auto* att = make<NcDbAttribute>(NcGePoint3d::kOrigin, L"", scratch(r, 2));
             textBody(r, att);
             att->setVerticalMode(NcDb::TextVertMode(std::clamp<long long>(integer(r, 74), 0, 3)));
             att->setInvisible(integer(r, 70) & 1);
@@ -1518,8 +1541,7 @@ private:
             NcDbObject::Internal::resetOpens(att);
             NcDbObject::Internal::resetOpens(ref);
             commonProperties(r, att);
-            const std::vector<XItem> attOwn = takeOwnXData(r, att);
-            mtextExtras(attOwn, nullptr, att, r.line);
+            mtextExtras(takeOwnXData(r, att), nullptr, att, r.line);
             rememberHandle(r, attId);
             readRecord(r);
         }
@@ -2012,8 +2034,7 @@ private:
     NcDbDatabase& m_db;
     QTextCodec* m_codec = nullptr;
     // The layer and the block of the entity read last, by the bytes of their names.
-    NcDbObjectId m_lastLayer;
-    std::string m_lastLayerBytes;
+    std::map<std::string, NcDbObjectId, std::less<>> m_layerIds;   // by the name's bytes as written
     NcDbBlockTableRecord* m_lastInserted = nullptr;
     std::string m_lastInsertedBytes;
     std::wstring m_scratch;
@@ -2033,6 +2054,8 @@ private:
     std::vector<NcDbObject*> m_foreign;   // kept as read, in reading order
     std::vector<NcDbForeignRecord> m_classes;
     std::int64_t m_rootHandle = 0;
+    std::vector<XItem> m_ownXItems;   // slots of takeOwnXData
+    std::vector<NcDbObject::XDataItem> m_otherXItems;
     std::vector<std::int64_t> m_pairsKept;   // handles of records with keepPairs()
 };
 

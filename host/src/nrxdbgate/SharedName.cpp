@@ -1,5 +1,7 @@
 #include "NcDbSharedName.h"
 
+#include <array>
+#include <functional>
 #include <mutex>
 #include <unordered_set>
 
@@ -25,9 +27,17 @@ const std::wstring& NcDbSharedName::emptyText()
     return *text;
 }
 
-const std::wstring& NcDbSharedName::intern(const std::wstring& text)
+const std::wstring& NcDbSharedName::intern(std::wstring_view text)
 {
+    // Names come back again and again (a block's properties, its attributes' tags and layers): the
+    // ones met lately are found again without the pool's lock or a copy of the text.
+    thread_local std::array<const std::wstring*, 256> recent{};
+    const std::size_t slot = std::hash<std::wstring_view>()(text) % recent.size();
+    if (const std::wstring* seen = recent[slot]; seen && *seen == text)
+        return *seen;
     NamePool& p = pool();
     std::lock_guard<std::mutex> guard(p.lock);
-    return *p.names.insert(text).first;
+    const std::wstring& kept = *p.names.insert(std::wstring(text)).first;
+    recent[slot] = &kept;
+    return kept;
 }
