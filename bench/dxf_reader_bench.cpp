@@ -2,12 +2,16 @@
 // attributes inserted at each mark, with a line and a text beside it), saved by the host, then read
 // from the file as OPEN reads it (the file's digest included). The anchor is the least any reader
 // of the file does: read its bytes as the reader reads them and split them into lines with memchr. Each is timed the same
-// number of times and the median is reported, with MB/s and the reader's ratio to the anchor.
+// number of times and the median is reported, with MB/s and the reader's ratio to the anchor. The
+// first read of the run, into memory the process has never used, is shown beside: it is what the
+// user meets on opening the drawing in a freshly started host. The benchmark runs with the host's
+// memory settings (hostui/HostMemorySteps.h). Closing the drawing is timed apart.
 // Run: build/bench/dxf_reader_bench [MARKS]
 // With VELKA_BENCH_DRAWING=FILE the drawing is saved to FILE and kept, or read from it when it is
 // there already (to profile the reader alone).
 
 #include "NrxDbGate.h"
+#include "hostui/HostMemorySteps.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,6 +91,7 @@ double timeMs(const std::function<void()>& f)
 
 int main(int argc, char** argv)
 {
+    useLargeMemorySteps(argv);
     const int marks = argc > 1 ? std::atoi(argv[1]) : 100000;
     QTemporaryDir dir;
     const QString kept = qEnvironmentVariable("VELKA_BENCH_DRAWING");
@@ -97,7 +102,7 @@ int main(int argc, char** argv)
     }
     const double mb = double(QFileInfo(path).size()) / 1e6;
     constexpr int kCalls = 5;
-    std::vector<double> reader, split;
+    std::vector<double> reader, split, closing;
     std::size_t lines = 0;
     for (int call = 0; call < kCalls; ++call) {
         // Alternating, so that both see the same state of the machine and of the file's pages.
@@ -118,18 +123,22 @@ int main(int argc, char** argv)
                 }
             }
         }));
+        // The drawing is closed after the clock stops: closing is not reading.
+        auto side = std::make_unique<NcDbDatabase>(false, true);
         reader.push_back(timeMs([&] {
-            NcDbDatabase side(false, true);
-            if (side.readDwgFile(path.toStdWString().c_str()) != Nc::eOk) {
-                std::fprintf(stderr, "the drawing could not be read: %ls\n", side.lastFileError().c_str());
+            if (side->readDwgFile(path.toStdWString().c_str()) != Nc::eOk) {
+                std::fprintf(stderr, "the drawing could not be read: %ls\n", side->lastFileError().c_str());
                 std::exit(1);
             }
         }));
+        closing.push_back(timeMs([&] { side.reset(); }));
     }
     const double readerMs = median(reader), splitMs = median(split);
     std::printf("drawing of %d marks: %.1f MB, %zu lines; median of %d calls each\n", marks, mb, lines, kCalls);
     std::printf("memchr line split  %8.1f ms  %7.1f MB/s\n", splitMs, mb / splitMs * 1000);
     std::printf("DXF reader (OPEN)  %8.1f ms  %7.1f MB/s   goal >= 300 MB/s\n", readerMs, mb / readerMs * 1000);
     std::printf("reader / memchr split: %.1f x\n", readerMs / splitMs);
+    std::printf("first read in the process %8.1f ms  %7.1f MB/s\n", reader.front(), mb / reader.front() * 1000);
+    std::printf("closing the drawing read  %8.1f ms (not counted above)\n", median(closing));
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "hostui/HostApplicationSetup.h"
+#include "hostui/HostMemorySteps.h"
 #include "hostui/HostProgram.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@ bool wantsNoWindow(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    useLargeMemorySteps(argv);
     // Script, list and help modes run without a display when there is none.
     if (wantsNoWindow(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
         && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
