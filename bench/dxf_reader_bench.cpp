@@ -1,15 +1,18 @@
-// The DXF reader's pace on a large drawing: a position drawing of 100,000 marks (a block with two
-// attributes inserted at each mark, with a line and a text beside it), saved by the host, then read
-// from the file as OPEN reads it (the file's digest included). The anchor is the least any reader
-// of the file does: read its bytes as the reader reads them and split them into lines with memchr. Each is timed the same
-// number of times and the median is reported, with MB/s and the reader's ratio to the anchor. The
-// first read of the run, into memory the process has never used, is shown beside: it is what the
-// user meets on opening the drawing in a freshly started host. The benchmark runs with the host's
-// memory settings (hostui/HostMemorySteps.h). Closing the drawing is timed apart.
+// The DXF reader's pace on a large drawing: a position drawing of 100,000 marks as the module leaves
+// it (a block with two attributes, six dynamic properties and its row's version at each mark), saved
+// by the host, then read from the file as OPEN reads it (the file's digest included). The anchor is
+// the least any reader of the file does: read its bytes as the reader reads them and split them into
+// lines with memchr. Each is timed the same number of times and the median is reported, with MB/s
+// and the reader's ratio to the anchor. The first read of the run, into memory the process has never
+// used, is shown beside: it is what the user meets on opening the drawing in a freshly started host.
+// The benchmark runs with the host's memory settings (hostui/HostMemorySteps.h). Closing the drawing
+// is timed apart.
 // Run: build/bench/dxf_reader_bench [MARKS]
 // With VELKA_BENCH_DRAWING=FILE the drawing is saved to FILE and kept, or read from it when it is
 // there already (to profile the reader alone).
 
+#include "common/MarkDrawing.h"
+#include "elements/RowVersion.h"
 #include "NrxDbGate.h"
 #include "hostui/HostMemorySteps.h"
 
@@ -30,46 +33,25 @@
 
 namespace {
 
+// The position drawing as the module leaves it: the drawing benchmark's blocks, each with the
+// version of the row it was drawn from.
 std::unique_ptr<NcDbDatabase> buildDrawing(int marks)
 {
-    auto db = std::make_unique<NcDbDatabase>();
-    NcDbBlockTable* table = nullptr;
-    db->getBlockTable(table, NcDb::kForWrite);
-    auto* btr = new NcDbBlockTableRecord;
-    btr->setName(L"dm_def");
-    NcDbObjectId blockId;
-    table->add(blockId, btr);
-    table->close();
-    auto* circle = new NcDbCircle(NcGePoint3d(0, 0, 0), NcGeVector3d::kZAxis, 0.5);
-    btr->appendNcDbEntity(circle);
-    circle->close();
-    for (const wchar_t* tag : {L"name", L"element_id"}) {
-        auto* def = new NcDbAttributeDefinition(NcGePoint3d(1.5, 1, 0), L" ", tag, tag, 0.6);
-        btr->appendNcDbEntity(def);
-        def->close();
-    }
-    btr->close();
+    auto db = markdrawing::buildDrawing(marks);
     NcDbBlockTableRecord* ms = nullptr;
-    ncdbOpenNcDbObject(ms, db->modelSpaceId(), NcDb::kForWrite);
-    for (int i = 0; i < marks; ++i) {
-        const NcGePoint3d at(1000.0 + (i % 400) * 2.5, 2000.0 + (i / 400) * 2.5, 0);
-        auto* ref = new NcDbBlockReference(at, blockId);
-        NcDbObjectId refId;
-        ms->appendNcDbEntity(refId, ref);
-        const std::wstring name = L"ДМ." + std::to_wstring(i + 1), id = std::to_wstring(100000 + i);
-        for (const auto& [tag, value] : {std::pair{L"name", name}, std::pair{L"element_id", id}}) {
-            auto* att = new NcDbAttribute(at, value.c_str(), tag, 0.6);
-            ref->appendAttribute(att);
-            att->close();
-        }
-        ref->close();
-        auto* line = new NcDbLine(at, NcGePoint3d(at.x + 1.25, at.y + 0.75, 0));
-        ms->appendNcDbEntity(line);
-        line->close();
-        auto* text = new NcDbText(NcGePoint3d(at.x + 1.5, at.y, 0), name.c_str(), 0.6);
-        ms->appendNcDbEntity(text);
-        text->close();
+    ncdbOpenNcDbObject(ms, db->modelSpaceId(), NcDb::kForRead);
+    NcDbBlockTableRecordIterator* it = nullptr;
+    ms->newIterator(it);
+    qint64 version = 1000;
+    for (; !it->done(); it->step()) {
+        NcDbEntity* e = nullptr;
+        if (it->getEntity(e, NcDb::kForWrite) != Nc::eOk)
+            continue;
+        if (NcDbBlockReference::cast(e))
+            setBlockRowVersion(e, ++version);
+        e->close();
     }
+    delete it;
     ms->close();
     return db;
 }
