@@ -1018,7 +1018,11 @@ DECLARE
     enabled boolean;
     old_row jsonb;
     new_row jsonb;
+    binary_nulls jsonb;
     col text;
+    old_size bigint;
+    new_size bigint;
+    differs boolean := false;
 BEGIN
     IF TG_TABLE_SCHEMA <> 'public' THEN
         RETURN NULL;
@@ -1035,27 +1039,64 @@ BEGIN
         VALUES (TG_TABLE_SCHEMA, TG_TABLE_NAME, TG_OP, session_user, pg_catalog.now(), NULL, NULL);
         RETURN NULL;
     END IF;
+    -- The binary columns are left out of the conversion, which would spell
+    -- out every byte in hex (seconds for a drawing of 100 MB, and a refused
+    -- write for one over 128 MB: a jsonb string holds at most 256 MB); the
+    -- log holds their sizes.
+    binary_nulls := (SELECT pg_catalog.jsonb_object_agg(c, NULL::text) FROM pg_catalog.unnest(TG_ARGV) c);
     IF TG_OP <> 'INSERT' THEN
-        old_row := pg_catalog.to_jsonb(OLD);
+        old_row := pg_catalog.to_jsonb(CASE WHEN binary_nulls IS NULL THEN OLD
+                                            ELSE pg_catalog.jsonb_populate_record(OLD, binary_nulls) END);
     END IF;
     IF TG_OP <> 'DELETE' THEN
-        new_row := pg_catalog.to_jsonb(NEW);
-    END IF;
-    IF TG_OP = 'UPDATE' AND old_row = new_row THEN
-        RETURN NULL;
+        new_row := pg_catalog.to_jsonb(CASE WHEN binary_nulls IS NULL THEN NEW
+                                            ELSE pg_catalog.jsonb_populate_record(NEW, binary_nulls) END);
     END IF;
     FOREACH col IN ARRAY coalesce(TG_ARGV, '{}'::text[]) LOOP
-        IF old_row ? col AND pg_catalog.jsonb_typeof(old_row -> col) = 'string' THEN
-            old_row := pg_catalog.jsonb_set(old_row, ARRAY[col],
-                pg_catalog.to_jsonb(pg_catalog.format('<%s байт>',
-                    (pg_catalog.length(old_row ->> col) - 2) / 2)));
+        -- The binary columns of this schema are read in place, where a size
+        -- costs nothing; a column of another name is read whole.
+        old_size := NULL;
+        new_size := NULL;
+        IF col = 'content' THEN
+            old_size := CASE WHEN TG_OP <> 'INSERT' THEN pg_catalog.octet_length(OLD.content) END;
+            new_size := CASE WHEN TG_OP <> 'DELETE' THEN pg_catalog.octet_length(NEW.content) END;
+        ELSIF col = 'photos' THEN
+            old_size := CASE WHEN TG_OP <> 'INSERT' THEN pg_catalog.octet_length(OLD.photos) END;
+            new_size := CASE WHEN TG_OP <> 'DELETE' THEN pg_catalog.octet_length(NEW.photos) END;
+        ELSE
+            IF TG_OP <> 'INSERT' THEN
+                EXECUTE pg_catalog.format('SELECT pg_catalog.octet_length(($1).%I)', col) INTO old_size USING OLD;
+            END IF;
+            IF TG_OP <> 'DELETE' THEN
+                EXECUTE pg_catalog.format('SELECT pg_catalog.octet_length(($1).%I)', col) INTO new_size USING NEW;
+            END IF;
         END IF;
-        IF new_row ? col AND pg_catalog.jsonb_typeof(new_row -> col) = 'string' THEN
+        IF old_size IS NOT NULL THEN
+            old_row := pg_catalog.jsonb_set(old_row, ARRAY[col],
+                                            pg_catalog.to_jsonb(pg_catalog.format('<%s байт>', old_size)));
+        END IF;
+        IF new_size IS NOT NULL THEN
             new_row := pg_catalog.jsonb_set(new_row, ARRAY[col],
-                pg_catalog.to_jsonb(pg_catalog.format('<%s байт>',
-                    (pg_catalog.length(new_row ->> col) - 2) / 2)));
+                                            pg_catalog.to_jsonb(pg_catalog.format('<%s байт>', new_size)));
         END IF;
     END LOOP;
+    IF TG_OP = 'UPDATE' AND old_row = new_row THEN
+        -- The rows differ at most in bytes of the same size: the bytes decide.
+        FOREACH col IN ARRAY coalesce(TG_ARGV, '{}'::text[]) LOOP
+            IF col = 'content' THEN
+                differs := OLD.content IS DISTINCT FROM NEW.content;
+            ELSIF col = 'photos' THEN
+                differs := OLD.photos IS DISTINCT FROM NEW.photos;
+            ELSE
+                EXECUTE pg_catalog.format('SELECT ($1).%1$I IS DISTINCT FROM ($2).%1$I', col)
+                    INTO differs USING OLD, NEW;
+            END IF;
+            EXIT WHEN differs;
+        END LOOP;
+        IF NOT differs THEN
+            RETURN NULL;
+        END IF;
+    END IF;
     INSERT INTO public.audit_log (table_schema, table_name, operation, changed_by, changed_at, old_data, new_data)
     VALUES (TG_TABLE_SCHEMA, TG_TABLE_NAME, TG_OP, session_user, pg_catalog.now(), old_row, new_row);
     RETURN NULL;

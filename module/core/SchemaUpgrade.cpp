@@ -1,5 +1,6 @@
 #include "core/SchemaUpgrade.h"
 
+#include "core/SchemaUpgradeAudit.h"
 #include "core/SchemaUpgradeRights.h"
 #include "core/Sql.h"
 
@@ -99,6 +100,7 @@ const QVector<Step>& steps()
              "      ON public.positions_files_duplicates FOR EACH STATEMENT EXECUTE FUNCTION public.audit_row_change();"
              "  END IF;"
              "END $$;")},
+        binaryAuditStep(),
     };
     return all;
 }

@@ -5,6 +5,7 @@
 #include "core/Sql.h"
 #include "docx/DocxTable.h"
 #include "docx/DocxTemplate.h"
+#include "reports/CycleMeasurements.h"
 #include "reports/ReportLegend.h"
 #include "reports/ReportNumbers.h"
 #include "reports/ReportDocumentExport.h"
@@ -153,17 +154,18 @@ void DeformationExportTemplateClass::fillDeformationTable(DocxTable& table)
 {
     writeHeader(table);
     loadElements(QStringLiteral("dm_elements"), dmElements);
-    QStringList ids;
-    for (int id : cycleIds)
-        ids << QString::number(id);
-    PGconn* conn = projectContext().connection();
+    QVector<int> ids;
+    ids.reserve(dmElements.size());
+    for (const ElementPoint& element : dmElements)
+        ids << element.element_id;
+    CycleMeasurements measurements(projectContext().connection(), QStringLiteral("dm_meas"),
+                                   QStringLiteral("meas_dm_id"), ids, cycleIds);
     writeDeformationRows(table, [&](const ElementPoint& element) {
+        // Of two results in one cycle the later one counts.
         QMap<int, QString> values;
-        const sql::Result m = sql::exec(conn, QStringLiteral("select meas, cycle_id from dm_meas where element_id=%1 "
-                                                             "and cycle_id in (%2)")
-                                                  .arg(QString::number(element.element_id), ids.join(QLatin1Char(','))));
-        for (int i = 0; m.tuplesOk() && i < m.rows(); ++i)
-            values[m.text(i, 1).toInt()] = m.text(i, 0);
+        const QMap<int, QStringList> texts = measurements.of(element.element_id);
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+            values.insert(it.key(), it.value().last());
         return values;
     });
     hostPrint(QStringLiteral("\nОбработка элементов  завершена"));
@@ -226,15 +228,18 @@ void DeformationExportTemplateClass::fillRpDeformationTable(DocxTable& table)
     hostPrint(QStringLiteral("\nОбработка элементов  завершена"));
     hostPrint(QStringLiteral("\nНачата обработка измерений"));
     int done = 0;
-    PGconn* conn = projectContext().connection();
+    const QList<int> elementIds = rowOfElement.keys();
+    CycleMeasurements measurements(projectContext().connection(), QStringLiteral("rp_meas"),
+                                   QStringLiteral("meas_rp_id"), QVector<int>(elementIds.cbegin(), elementIds.cend()),
+                                   cycleIds);
     for (auto it = rowOfElement.cbegin(); it != rowOfElement.cend(); ++it) {
         const QDomElement row = table.row(it.value());
+        // Two results in one cycle give no elevation.
+        const QMap<int, QStringList> texts = measurements.of(it.key());
         QStringList values;
         for (int i = 0; i < n; ++i) {
-            const sql::Result m = sql::exec(conn, QStringLiteral("select meas from rp_meas where element_id=%1 and cycle_id=%2")
-                                                      .arg(it.key())
-                                                      .arg(cycleIds.at(i)));
-            values << (m.tuplesOk() && m.rows() == 1 ? m.text(0, 0) : QStringLiteral("-"));
+            const QStringList cycle = texts.value(cycleIds.at(i));
+            values << (cycle.size() == 1 ? cycle.first() : QStringLiteral("-"));
         }
         for (int i = 0; i < n; ++i)
             table.setCellText(it.value(), 2 + i, ReportNumbers::elevation(values.at(i)));

@@ -3,12 +3,15 @@
 #include "PackageCheck.h"
 #include "docx/DocxTable.h"
 #include "docx/DocxXml.h"
+#include "reports/CycleMeasurements.h"
 #include "reports/DeformationExportTemplateClass.h"
 #include "reports/ReportLegend.h"
 #include "support/HostTranscript.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+
+#include <algorithm>
 
 namespace {
 
@@ -194,6 +197,33 @@ TEST_F(DeformationReportTest, MarksWithDisplacementsFillsAndGroupRows)
                                                 "\nОбработка элементов  завершена"
                                                 "\nНачата обработка измерений"
                                                 "\nОбработка измерений завершена"));
+}
+
+// The marks' measurements are read a batch at a time: whatever the batch and
+// the order the marks are asked in, each mark gets its own, two results of
+// one cycle in the order they were written, and a mark the list does not
+// hold gets nothing.
+TEST_F(DeformationReportTest, MeasurementsReadInBatchesAreEachMarksOwn)
+{
+    db().exec("insert into dm_meas (element_id, cycle_id, meas) values (11, 1, 100.5)");
+    const QVector<int> marks{14, 13, 11, 12};
+    const QMap<int, QMap<int, QStringList>> expected{
+        {14, {{1, {"100"}}, {3, {"99.99996"}}}},
+        {13, {{1, {"101.2345"}}, {3, {"101.2301"}}}},
+        {11, {{1, {"100", "100.5"}}, {3, {"100"}}}},
+        {12, {{1, {"100"}}, {3, {"99.9999"}}}},
+    };
+    for (int batch : {1, 2, 3, 500}) {
+        for (bool reversed : {false, true}) {
+            CycleMeasurements measurements(db().conn(), "dm_meas", "meas_dm_id", marks, {1, 3}, batch);
+            QVector<int> asked = marks;
+            if (reversed)
+                std::reverse(asked.begin(), asked.end());
+            for (int mark : asked)
+                EXPECT_EQ(measurements.of(mark), expected.value(mark)) << mark << " batch " << batch;
+            EXPECT_TRUE(measurements.of(21).isEmpty());
+        }
+    }
 }
 
 TEST_F(DeformationReportTest, FailedElementQueryWritesNoRows)

@@ -134,6 +134,58 @@ TEST(AuditRows, BinaryColumnsAndCascades)
     run.run("ROLLBACK");
 }
 
+// A binary value is logged as its size whatever the size: one over 128 MB,
+// whose hex text a jsonb string cannot hold, is written like any other. An
+// update is logged when bytes change though the size stays, and not when the
+// same bytes are written again. Each binary column of the schema, and one of
+// a table added later, is sized alike.
+TEST(AuditRows, BinaryValuesOfAnySizeAreLoggedAsTheirSize)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    StatementRunner run(db);
+    run.run("BEGIN");
+    run.run("insert into positions (position) values ('П1')");
+    run.run("insert into positions_files (position_id, content) select position_id, "
+            "convert_to(repeat('x', 134217729), 'UTF8') from positions");
+    run.run("update positions_files set content = overlay(content placing '\\x79'::bytea from 134217729)");
+    run.run("update positions_files set content = content || ''::bytea");
+    run.run("update positions_files set position_id = position_id");
+    EXPECT_EQ(logAndClear(run),
+              lines({
+                  R"(positions|INSERT|t|t||{"position": "П1", "appearence": 1, "position_id": 1, "subobject_id": null, "position_type": 0})",
+                  R"(positions_files|INSERT|t|t||{"content": "<134217729 байт>", "file_id": 1, "position_id": 1})",
+                  R"(positions_files|UPDATE|t|t|{"content": "<134217729 байт>", "file_id": 1, "position_id": 1}|{"content": "<134217729 байт>", "file_id": 1, "position_id": 1})",
+              }));
+
+    run.run("insert into dm_elements (element_id, type_id, element_name) overriding system value "
+            "values (1, 'dm', 'ДМ.1')");
+    run.run("insert into dm_inspection (inspect_id, element_id, photos) overriding system value "
+            "values (1, 1, '\\x0102'::bytea)");
+    run.run("update dm_inspection set photos = '\\x0103'::bytea");
+    run.run("CREATE TABLE public.scans (scan_id integer, picture bytea)");
+    run.run("CREATE TRIGGER scans_audit AFTER INSERT OR UPDATE OR DELETE ON public.scans FOR EACH ROW "
+            "EXECUTE FUNCTION public.audit_row_change('picture')");
+    run.run("insert into scans values (1, '\\x01'::bytea), (2, null)");
+    run.run("update scans set picture = '\\x02'::bytea where scan_id = 1");
+    run.run("update scans set picture = '\\x02'::bytea where scan_id = 1");
+    run.run("delete from scans where scan_id = 1");
+    run.run("delete from scans where scan_id = 2");
+    EXPECT_EQ(
+        lines(run.run("select table_name, operation, old_data::text, new_data::text from audit_log "
+                      "where table_name <> 'dm_elements' order by audit_id")),
+        lines({
+            R"(dm_inspection|INSERT||{"note": null, "photos": "<2 байт>", "railset": null, "cycle_id": null, "markmark": null, "state_id": null, "h_railset": null, "element_id": 1, "inspect_id": 1, "marknumber": null, "inspectresult": null, "constructintegrity": null})",
+            R"(dm_inspection|UPDATE|{"note": null, "photos": "<2 байт>", "railset": null, "cycle_id": null, "markmark": null, "state_id": null, "h_railset": null, "element_id": 1, "inspect_id": 1, "marknumber": null, "inspectresult": null, "constructintegrity": null}|{"note": null, "photos": "<2 байт>", "railset": null, "cycle_id": null, "markmark": null, "state_id": null, "h_railset": null, "element_id": 1, "inspect_id": 1, "marknumber": null, "inspectresult": null, "constructintegrity": null})",
+            R"(scans|INSERT||{"picture": "<1 байт>", "scan_id": 1})",
+            R"(scans|INSERT||{"picture": null, "scan_id": 2})",
+            R"(scans|UPDATE|{"picture": "<1 байт>", "scan_id": 1}|{"picture": "<1 байт>", "scan_id": 1})",
+            R"(scans|DELETE|{"picture": "<1 байт>", "scan_id": 1}|)",
+            R"(scans|DELETE|{"picture": null, "scan_id": 2}|)",
+        }));
+    run.run("ROLLBACK");
+}
+
 // The switch is read when the statement's rows are logged: the row of
 // audit_settings decides, whatever the session says.
 TEST(AuditRows, ManyRowStatementsFollowTheSwitch)

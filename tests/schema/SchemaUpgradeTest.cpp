@@ -1,4 +1,6 @@
 #include "core/SchemaUpgrade.h"
+#include "core/SchemaUpgradeAudit.h"
+#include "core/SchemaUpgradeRights.h"
 #include "core/Sql.h"
 #include "support/TestDatabase.h"
 
@@ -80,4 +82,28 @@ TEST(SchemaUpgrade, ANewProjectDatabaseHasEveryStep)
     VELKA_REQUIRE_DB();
     TestDatabase db;
     EXPECT_TRUE(schemaupgrade::missingSteps(db.conn()).isEmpty());
+}
+
+// An audit that spelt binary values out in hex before sizing them (and could
+// not log one over 128 MB) is replaced by the one that sizes them in place;
+// what it logs stays the same, and the function stays closed to other users.
+TEST(SchemaUpgrade, AnOlderAuditOfBinaryColumnsIsReplaced)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    db.exec(schemaupgrade::usersRightsStep().statements);
+    const QVector<schemaupgrade::Step> missing = schemaupgrade::missingSteps(db.conn());
+    ASSERT_EQ(missing.size(), 1);
+    EXPECT_EQ(missing[0].description, schemaupgrade::binaryAuditStep().description);
+
+    const schemaupgrade::Outcome outcome = schemaupgrade::upgrade(db.conn());
+    ASSERT_TRUE(outcome.upToDate) << outcome.error.toStdString();
+    EXPECT_TRUE(schemaupgrade::missingSteps(db.conn()).isEmpty());
+    EXPECT_EQ(db.scalar("SELECT has_function_privilege('public', 'public.audit_row_change()', 'EXECUTE')"), "f");
+    db.exec("INSERT INTO positions (position) VALUES ('П1');"
+            "INSERT INTO positions_files (position_id, content) SELECT position_id, '\\x010203'::bytea FROM positions;"
+            "UPDATE positions_files SET content = '\\x0102'::bytea");
+    EXPECT_EQ(db.rows("SELECT operation, old_data->>'content', new_data->>'content' FROM audit_log "
+                      "WHERE table_name = 'positions_files' ORDER BY audit_id"),
+              (QStringList{"INSERT||<3 байт>", "UPDATE|<3 байт>|<2 байт>"}));
 }
