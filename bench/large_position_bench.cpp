@@ -6,6 +6,7 @@
 // size as /usr/bin/time reports them). The commands that need no marks in the drawing (the list,
 // the map, the report) follow the load of the position as yet undrawn, whose own peak is low, so
 // that what they add shows; the syncs and the store follow the load of the drawn position.
+// Each host run is the median of three (VELKA_BENCH_RUNS to change it).
 // Prints both per mark at each size and the growth per mark from the smaller size to the larger
 // (goal: at most 1.2), the list's and the map's kilobytes a mark (goals: at most 1 and 3), and the
 // peak of one host that loads, draws, lists and maps the position (goal: at most 600 MB at
@@ -28,6 +29,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -123,6 +125,19 @@ Footprint beyond(const Footprint& run, const Footprint& base)
     return f;
 }
 
+// The median run: the median seconds and, apart, the median peak.
+Footprint medianOf(std::vector<Footprint> runs)
+{
+    Footprint f = runs.front();
+    const std::size_t mid = runs.size() / 2;
+    std::sort(runs.begin(), runs.end(), [](const Footprint& a, const Footprint& b) { return a.seconds < b.seconds; });
+    f.seconds = runs[mid].seconds;
+    f.out = runs[mid].out;
+    std::sort(runs.begin(), runs.end(), [](const Footprint& a, const Footprint& b) { return a.peakKb < b.peakKb; });
+    f.peakKb = runs[mid].peakKb;
+    return f;
+}
+
 SizeFigures measureSize(int n, bool withReport)
 {
     SizeFigures figures;
@@ -159,16 +174,26 @@ SizeFigures measureSize(int n, bool withReport)
                              QStringLiteral("@dialog click GenerateBTN"), QStringLiteral("@file ") + reportFile,
                              QStringLiteral("@dialog click Отмена")};
 
-    const auto run = [&](const char* what, const QStringList& lines) {
+    // Each host run is made `repeats` times in turn and its median taken (of the seconds and of the
+    // peak apart): a command's figure is the difference of two runs, and a single run of a host
+    // varies by a tenth of a second, which at 10,000 marks is the size of some commands.
+    const int repeats = qEnvironmentVariableIsSet("VELKA_BENCH_RUNS") ? qEnvironmentVariableIntValue("VELKA_BENCH_RUNS")
+                                                                    : 3;
+    const auto run = [&](const char* what, const QStringList& lines, int times = -1) {
         std::fprintf(stderr, "%d marks: %s...\n", n, what);
-        const Footprint f = measureHost(dir.path(), lines);
-        if (qEnvironmentVariableIsSet("VELKA_BENCH_VERBOSE"))
-            std::fprintf(stderr, "%s\n", qPrintable(f.out.right(1500)));
-        if (!f.ok) {
-            std::printf("%d marks: the run \"%s\" failed:\n%s\n", n, what, qPrintable(f.out.right(3000)));
-            figures.ok = false;
+        std::vector<Footprint> runs;
+        for (int k = 0; k < (times > 0 ? times : std::max(1, repeats)); ++k) {
+            const Footprint f = measureHost(dir.path(), lines);
+            if (qEnvironmentVariableIsSet("VELKA_BENCH_VERBOSE"))
+                std::fprintf(stderr, "%s\n", qPrintable(f.out.right(1500)));
+            if (!f.ok) {
+                std::printf("%d marks: the run \"%s\" failed:\n%s\n", n, what, qPrintable(f.out.right(3000)));
+                figures.ok = false;
+                return f;
+            }
+            runs.push_back(f);
         }
-        return f;
+        return medianOf(runs);
     };
 
     // Without a stored drawing: the host alone, the load, the drawing into the empty drawing, and
@@ -182,7 +207,7 @@ SizeFigures measureSize(int n, bool withReport)
     if (withReport)
         figures.added["report"] = beyond(run("report", load + report), loaded);
     // The set-up of the rest: the drawn marks stored as the position's drawing.
-    run("set-up", load + draw + QStringList{QStringLiteral("QSAVE")} + store);
+    run("set-up", load + draw + QStringList{QStringLiteral("QSAVE")} + store, 1);
 
     const Footprint drawn = run("load of the drawn position", load);
     figures.added["load"] = beyond(drawn, host);
