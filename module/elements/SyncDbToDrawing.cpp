@@ -116,15 +116,28 @@ QString buildTsgSyncQuery(int scopeId, int scopeLevel, const QString& elementTab
            scopeJoinsAndCondition(scopeId, scopeLevel);
 }
 
-qint64 syncElementsToDrawing(const ElementSyncKind& kind, const QString& query)
+namespace {
+
+// What one run keeps from family to family: the element blocks the drawing had when it began
+// (with those the run adds), the definitions and layers it inserts with, the records it copies.
+struct DrawingRun {
+    explicit DrawingRun(const QStringList& blockDefs) : blocks(blockDefs, QStringLiteral("element_id")) {}
+    ElementBlockIndex blocks;
+    ElementBlockInserter inserter;
+    RecordFactory records;
+};
+
+// A block the run drew goes into the index only for the families that follow: a family finds
+// the blocks the drawing held when its turn began (a row read twice is drawn twice), and its
+// own definitions are no other family's.
+void noteBlockForLaterFamilies(DrawingRun& run, const ElementSyncKind& kind, const ElementRecord& record,
+                               const NcDbObjectId& made)
 {
-    SyncFindings findings;
-    const qint64 newest = syncElementsToDrawing(kind, query, findings);
-    findings.summarise();
-    return newest;
+    if (!kind.blockDefs.contains(record.blockName))
+        run.blocks.add(record.blockName, record.attributes.value(QStringLiteral("element_id")), made);
 }
 
-qint64 syncElementsToDrawing(const ElementSyncKind& kind, const QString& query, SyncFindings& findings)
+qint64 syncRows(const ElementSyncKind& kind, const QString& query, SyncFindings& findings, DrawingRun& run)
 {
     ProjectContext& ctx = projectContext();
     const sql::Result r = sql::exec(ctx.connection(), query);
@@ -132,9 +145,7 @@ qint64 syncElementsToDrawing(const ElementSyncKind& kind, const QString& query, 
         return -1;
     qint64 newest = -1;
     const QString elementIdTag = QStringLiteral("element_id");
-    const ElementBlockIndex blocks(kind.blockDefs, elementIdTag);
-    RecordFactory records;
-    ElementBlockInserter inserter;
+    const ElementBlockIndex& blocks = run.blocks;
     const ErrorCircleRun circles;
     const int extra = kind.tsgColumns ? 1 : 0;
     for (int row = 0; row < r.rows(); ++row) {
@@ -153,7 +164,7 @@ qint64 syncElementsToDrawing(const ElementSyncKind& kind, const QString& query, 
             markErrorCircle(point, 10);
             continue;
         }
-        ElementRecord record = records.make(dbKind);
+        ElementRecord record = run.records.make(dbKind);
         record.setAttribute(elementIdTag, idText);
         record.setAttribute(QStringLiteral("name"), name);
         if (kind.family == ElementFamily::RP)
@@ -178,17 +189,14 @@ qint64 syncElementsToDrawing(const ElementSyncKind& kind, const QString& query, 
             record.rowVersion = -1;
         newest = std::max(newest, record.rowVersion);
 
-        NcDbObjectId found;
-        for (const QString& def : kind.blockDefs) {
-            found = blocks.find(def, idText);
-            if (!found.isNull())
-                break;
-        }
+        const NcDbObjectId found = blocks.find(kind.blockDefs, idText);
+        NcDbObjectId made;
         if (found.isNull()) {
             findings.report(QStringLiteral("не найдены в чертеже, вставлены"),
                             kind.notFoundText.contains(QLatin1String("%2")) ? kind.notFoundText.arg(idText, name)
                                                                             : kind.notFoundText.arg(idText));
-            inserter.insert(record);
+            if (run.inserter.insert(record, &made))
+                noteBlockForLaterFamilies(run, kind, record, made);
             markErrorCircle(point, 10);
             continue;
         }
@@ -207,10 +215,27 @@ qint64 syncElementsToDrawing(const ElementSyncKind& kind, const QString& query, 
                                 .arg(idText, drawn.blockName, record.blockName));
             markErrorCircle(point, 10);
             markErrorCircle(point, 9);
-            replaceElementBlock(found, record);
+            if (run.inserter.replace(found, record, &made))
+                noteBlockForLaterFamilies(run, kind, record, made);
         }
     }
     return newest;
+}
+
+} // namespace
+
+qint64 syncElementsToDrawing(const ElementSyncKind& kind, const QString& query)
+{
+    SyncFindings findings;
+    const qint64 newest = syncElementsToDrawing(kind, query, findings);
+    findings.summarise();
+    return newest;
+}
+
+qint64 syncElementsToDrawing(const ElementSyncKind& kind, const QString& query, SyncFindings& findings)
+{
+    DrawingRun run(kind.blockDefs);
+    return syncRows(kind, query, findings, run);
 }
 
 void syncDbToDrawing(int scopeId, int scopeLevel, ElementSyncFlags flags)
@@ -223,6 +248,13 @@ void syncDbToDrawing(int scopeId, int scopeLevel, ElementSyncFlags flags)
     ensureElementBlockDefs();
     SyncFindings findings;
     qint64 newest = -1;
+    // The drawing is walked once for the blocks of every family: the families' definitions differ,
+    // and what the run adds goes into the index.
+    QStringList blockDefs;
+    for (const ElementSyncKind& kind : elementSyncKinds())
+        if (flags & familyFlag(kind.family))
+            blockDefs += kind.blockDefs;
+    DrawingRun run(blockDefs);
     for (const ElementSyncKind& kind : elementSyncKinds()) {
         if (!(flags & familyFlag(kind.family)))
             continue;
@@ -230,7 +262,7 @@ void syncDbToDrawing(int scopeId, int scopeLevel, ElementSyncFlags flags)
         const QString query = kind.tsgColumns
                                   ? buildTsgSyncQuery(scopeId, scopeLevel, kind.elementTable, kind.propsTable)
                                   : buildElementSyncQuery(scopeId, scopeLevel, kind.elementTable, kind.propsTable);
-        newest = std::max(newest, syncElementsToDrawing(kind, query, findings));
+        newest = std::max(newest, syncRows(kind, query, findings, run));
         findings.summarise();
     }
     findings.finish(QDir(projectContext().drawingFolder()).filePath(QStringLiteral("velka_sync_db_dwg.txt")));
