@@ -235,6 +235,7 @@ bool ElementBlockInserter::insert(ElementRecord& record, NcDbObjectId* made)
         }
     }
 
+    const NcGeMatrix3d blockTransform = ref->blockTransform();
     for (const Definition::Attribute& a : definition.attributes) {
         NcDbObjectPointer<NcDbAttributeDefinition> def(a.id, NcDb::kForRead);
         if (!def)
@@ -246,7 +247,7 @@ bool ElementBlockInserter::insert(ElementRecord& record, NcDbObjectId* made)
         attribute->setPropertiesFrom(def.object());
         attribute->setInvisible(def->isInvisible());
         // Takes the definition's tag along.
-        attribute->setAttributeFromBlock(def.object(), ref->blockTransform());
+        attribute->setAttributeFromBlock(def.object(), blockTransform);
         attribute->setFieldLength(25);
         attribute->setTextString(wide(*text).c_str());
         if (ref->appendAttribute(attribute) == Nc::eOk)

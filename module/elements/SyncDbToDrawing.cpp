@@ -125,6 +125,35 @@ struct DrawingRun {
     ElementBlockIndex blocks;
     ElementBlockInserter inserter;
     RecordFactory records;
+
+    // The element kind of a row's type id, -1 for one without a block; a position has a few types.
+    int kindOfType(const QString& typeId)
+    {
+        auto it = kinds.constFind(typeId);
+        if (it == kinds.constEnd()) {
+            const int kind = kindIndexOfBlockDefName(blockDefNameOfCode(typeId));
+            it = kinds.insert(typeId, kindBlockDefName(kind).isEmpty() ? -1 : kind);
+        }
+        return *it;
+    }
+    QHash<QString, int> kinds;
+
+    // ElementRecord::parseDynProps on a record fresh from records: the marks of a position mostly
+    // carry the same text, which is then read once and its values shared.
+    void parseDynProps(ElementRecord& record, int kind, const QString& text)
+    {
+        if (kind != parsedKind || text != parsedText) {
+            record.parseDynProps(text);
+            parsedKind = kind;
+            parsedText = text;
+            parsed = record.dynProperties;
+            return;
+        }
+        record.dynProperties = parsed;
+    }
+    int parsedKind = -1;
+    QString parsedText;
+    QMap<QString, QString> parsed;
 };
 
 // A block the run drew goes into the index only for the families that follow: a family finds
@@ -148,6 +177,7 @@ qint64 syncRows(const ElementSyncKind& kind, const QString& query, SyncFindings&
     const ElementBlockIndex& blocks = run.blocks;
     const ErrorCircleRun circles;
     const int extra = kind.tsgColumns ? 1 : 0;
+    const bool notFoundNamesMark = kind.notFoundText.contains(QLatin1String("%2"));
     for (int row = 0; row < r.rows(); ++row) {
         const int id = r.toInt(row, 0, 0);
         const QString idText = QString::number(id);
@@ -156,8 +186,8 @@ qint64 syncRows(const ElementSyncKind& kind, const QString& query, SyncFindings&
         const double x = r.toDouble(row, 5), y = r.toDouble(row, 6), z = r.toDouble(row, 7);
         const NcGePoint3d point(x, y, z);
 
-        const int dbKind = kindIndexOfBlockDefName(blockDefNameOfCode(typeId));
-        if (kindBlockDefName(dbKind).isEmpty()) {
+        const int dbKind = run.kindOfType(typeId);
+        if (dbKind < 0) {
             // Such a record has no block to draw: it must not replace one.
             findings.report(QStringLiteral("неизвестный тип элемента, пропущены"),
                             QStringLiteral("\n Неизвестный тип элемента '%1' с ID=%2. Элемент пропущен").arg(typeId, idText));
@@ -181,7 +211,7 @@ qint64 syncRows(const ElementSyncKind& kind, const QString& query, SyncFindings&
         record.scale = r.toDouble(row, 11 + extra);
         const QString props = r.text(row, 12 + extra);
         if (kind.parseEmptyProps || !props.isEmpty())
-            record.parseDynProps(props);
+            run.parseDynProps(record, dbKind, props);
         record.setState(r.text(row, 3));
         bool versioned = false;
         record.rowVersion = r.text(row, 13 + extra).toLongLong(&versioned);
@@ -193,8 +223,7 @@ qint64 syncRows(const ElementSyncKind& kind, const QString& query, SyncFindings&
         NcDbObjectId made;
         if (found.isNull()) {
             findings.report(QStringLiteral("не найдены в чертеже, вставлены"),
-                            kind.notFoundText.contains(QLatin1String("%2")) ? kind.notFoundText.arg(idText, name)
-                                                                            : kind.notFoundText.arg(idText));
+                            notFoundNamesMark ? kind.notFoundText.arg(idText, name) : kind.notFoundText.arg(idText));
             if (run.inserter.insert(record, &made))
                 noteBlockForLaterFamilies(run, kind, record, made);
             markErrorCircle(point, 10);
