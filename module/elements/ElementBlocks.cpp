@@ -249,7 +249,10 @@ bool ElementBlockInserter::insert(ElementRecord& record, NcDbObjectId* made)
         // Takes the definition's tag along.
         attribute->setAttributeFromBlock(def.object(), blockTransform);
         attribute->setFieldLength(25);
-        attribute->setTextString(wide(*text).c_str());
+        // Through one buffer for the run: the attribute keeps its own copy.
+        m_text.resize(std::size_t(text->size()));
+        m_text.resize(std::size_t(text->toWCharArray(m_text.data())));
+        attribute->setTextString(m_text.c_str());
         if (ref->appendAttribute(attribute) == Nc::eOk)
             attribute->close();
         else

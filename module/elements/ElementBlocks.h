@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
 
 class ElementRecord;
 
@@ -64,6 +65,7 @@ private:
     QHash<QString, std::shared_ptr<Definition>> m_definitions;
     QHash<QString, std::shared_ptr<Layer>> m_layers;
     DynamicPropertyWriter m_properties;
+    std::wstring m_text;
 };
 // Writes the record into an existing reference: point, colour, layer, the
 // texts of the attributes it has tags for, scale, rotation and dynamic

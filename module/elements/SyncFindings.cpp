@@ -13,12 +13,12 @@ void SyncFindings::report(const QString& sort, const QString& message)
     if (count < kShown)
         hostPrint(message);
     ++count;
-    const QStringRef line = QStringRef(&message).trimmed();
-    // Room grows by half again at a time: a text of thousands of lines is not copied for each.
+    const QByteArray line = QStringRef(&message).trimmed().toUtf8();
+    // Room grows by half again at a time: a list of thousands of lines is not copied for each.
     if (m_all.capacity() < m_all.size() + line.size() + 1)
         m_all.reserve((m_all.size() + line.size() + 1) * 3 / 2);
     m_all += line;
-    m_all += QLatin1Char('\n');
+    m_all += '\n';
     ++m_total;
 }
 
@@ -41,8 +41,7 @@ void SyncFindings::finish(const QString& listPath)
     if (!m_held)
         return;
     QSaveFile file(listPath);
-    const QByteArray all = m_all.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(all) != all.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(m_all) != m_all.size() || !file.commit()) {
         hostPrint(QStringLiteral("\n Не удалось записать список сообщений синхронизации в файл %1")
                       .arg(QDir::toNativeSeparators(listPath)));
         return;

@@ -7,6 +7,7 @@
 // says how many were not printed, and at the end of the run one line names the file that lists
 // every finding.
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -29,7 +30,7 @@ public:
 private:
     QHash<QString, int> m_counts;
     QStringList m_sorts;   // since the last summary, in the order first met
-    QString m_all;   // every finding, one a line, as the list file holds them
+    QByteArray m_all;   // every finding, one a line, as the list file holds them
     int m_total = 0;
     bool m_held = false;
 };
