@@ -222,8 +222,8 @@ qint64 syncRows(const ElementSyncKind& kind, const QString& query, SyncFindings&
         const NcDbObjectId found = blocks.find(kind.blockDefs, idText);
         NcDbObjectId made;
         if (found.isNull()) {
-            findings.report(QStringLiteral("не найдены в чертеже, вставлены"),
-                            notFoundNamesMark ? kind.notFoundText.arg(idText, name) : kind.notFoundText.arg(idText));
+            findings.report(QStringLiteral("не найдены в чертеже, вставлены"), kind.notFoundText, idText,
+                            notFoundNamesMark ? &name : nullptr);
             if (run.inserter.insert(record, &made))
                 noteBlockForLaterFamilies(run, kind, record, made);
             markErrorCircle(point, 10);
