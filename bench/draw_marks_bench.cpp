@@ -5,6 +5,9 @@
 // log in the command line (the event loop is run before the clock stops). Goals: the command within
 // 3 × the build, the log under 5 % of the command.
 // Run against the test cluster (see scripts/test for the variables): build/bench/draw_marks_bench
+// VELKA_BENCH_UPDATE=1 times the command on a drawing it has drawn already (the update path:
+// every block found and rewritten, no circles); VELKA_BENCH_COMMAND_ONLY=1 leaves the anchor out,
+// for a profiler to see the command alone.
 
 #include "common/MarkDrawing.h"
 #include "core/ProjectContext.h"
@@ -77,6 +80,13 @@ Figures drawOnce(HostCommandLine& line)
     HostOutput::instance().clearTranscript();
     HostOutput::instance().clearLog();
     line.logView()->clear();
+    if (qEnvironmentVariableIsSet("VELKA_BENCH_UPDATE")) {
+        cmdSyncDbToDrawing();
+        QCoreApplication::processEvents();
+        HostOutput::instance().clearTranscript();
+        HostOutput::instance().clearLog();
+        line.logView()->clear();
+    }
     Figures f;
     const auto start = std::chrono::steady_clock::now();
     cmdSyncDbToDrawing();
@@ -138,11 +148,13 @@ int main(int argc, char** argv)
             last = drawOnce(line);
             command.push_back(last.command);
             log.push_back(last.log);
+            if (qEnvironmentVariableIsSet("VELKA_BENCH_COMMAND_ONLY"))
+                continue;
             const auto start = std::chrono::steady_clock::now();
             auto anchor = markdrawing::buildDrawing(count);
             build.push_back(secondsSince(start));
         }
-        const double c = median(command), b = median(build), l = median(log);
+        const double c = median(command), b = build.empty() ? 0 : median(build), l = median(log);
         std::printf("%8d %12.1f %10.1f %8.2f %6s %10.1f %7.1f%% %6s %8d %8d %8d\n", count, c * 1e3, b * 1e3, c / b, "3", l * 1e3,
                     100 * l / c, "5%", last.blocks, last.circles, last.lines);
         std::fflush(stdout);

@@ -47,9 +47,9 @@ ElementBlockIndex::ElementBlockIndex(const QStringList& blockDefs, const QString
         for (const NcDbObjectId& attributeId : ref->attributeIds()) {
             NcDbObjectPointer<NcDbAttribute> attribute(attributeId, NcDb::kForRead);
             if (attribute && attribute->tag() == wantedTag) {
-                std::vector<NcDbObjectId>& ids = m_blocks[qMakePair(def, QString::fromStdWString(attribute->textString()))];
-                if (ids.empty() || ids.back() != id)
-                    ids.push_back(id);
+                std::vector<Block>& blocks = m_blocks[QString::fromStdWString(attribute->textString())];
+                if (blocks.empty() || blocks.back().id != id)
+                    blocks.push_back({def, id});
             }
         }
     }
@@ -57,13 +57,28 @@ ElementBlockIndex::ElementBlockIndex(const QStringList& blockDefs, const QString
 
 NcDbObjectId ElementBlockIndex::find(const QString& blockDef, const QString& value) const
 {
-    const auto it = m_blocks.constFind(qMakePair(blockDef, value));
+    return find(QStringList{blockDef}, value);
+}
+
+NcDbObjectId ElementBlockIndex::find(const QStringList& blockDefs, const QString& value) const
+{
+    if (m_blocks.isEmpty())
+        return NcDbObjectId();
+    const auto it = m_blocks.constFind(value);
     if (it == m_blocks.constEnd())
         return NcDbObjectId();
-    for (const NcDbObjectId& id : *it) {
-        NcDbObjectPointer<NcDbBlockReference> ref(id, NcDb::kForRead);
-        if (ref)
-            return id;
-    }
+    for (const QString& def : blockDefs)
+        for (const Block& block : *it) {
+            if (block.def != def)
+                continue;
+            NcDbObjectPointer<NcDbBlockReference> ref(block.id, NcDb::kForRead);
+            if (ref)
+                return block.id;
+        }
     return NcDbObjectId();
+}
+
+void ElementBlockIndex::add(const QString& blockDef, const QString& value, const NcDbObjectId& id)
+{
+    m_blocks[value].push_back({blockDef, id});
 }

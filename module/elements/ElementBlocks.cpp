@@ -122,77 +122,11 @@ bool insertElementBlock(ElementRecord& record)
     return ElementBlockInserter().insert(record);
 }
 
-bool ElementBlockInserter::insert(ElementRecord& record)
+namespace {
+
+// Scale and rotation of the record about its insertion point, as the reference is open.
+void applyBlockScaleAndRotation(NcDbBlockReference* ref, const ElementRecord& record)
 {
-    if (!m_layersEnsured) {
-        ensureElementLayers();
-        m_layersEnsured = true;
-    }
-    auto known = m_definitions.constFind(record.blockName);
-    if (known == m_definitions.constEnd())
-        known = m_definitions.insert(record.blockName, blockDefinitionId(record.blockName));
-    const NcDbObjectId definitionId = *known;
-    if (definitionId.isNull()) {
-        hostPrint(QStringLiteral("\n Block %1 not found in current AcDbDatabase\n").arg(record.blockName));
-        return false;
-    }
-
-    auto* ref = new NcDbBlockReference;
-    ref->setBlockTableRecord(definitionId);
-    ref->setPosition(NcGePoint3d(record.x, record.y, record.z));
-    applyColorAndLayer(ref, record);
-    setBlockRowVersion(ref, record.rowVersion);
-
-    NcDbObjectId refId;
-    {
-        NcDbObjectPointer<NcDbBlockTableRecord> space(modelSpaceId(), NcDb::kForWrite);
-        if (!space || space->appendNcDbEntity(refId, ref) != Nc::eOk) {
-            delete ref;
-            return false;
-        }
-    }
-
-    {
-        NcDbObjectPointer<NcDbBlockTableRecord> definition(definitionId, NcDb::kForRead);
-        NcDbBlockTableRecordIterator* it = nullptr;
-        if (definition && definition->newIterator(it) == Nc::eOk) {
-            std::unique_ptr<NcDbBlockTableRecordIterator> walk(it);
-            for (walk->start(); !walk->done(); walk->step()) {
-                NcDbEntity* entity = nullptr;
-                if (walk->getEntity(entity, NcDb::kForRead) != Nc::eOk)
-                    continue;
-                const NcDbAttributeDefinition* def = NcDbAttributeDefinition::cast(entity);
-                if (def && !def->isConstant()) {
-                    const QString tag = QString::fromStdWString(def->tag());
-                    if (!record.attributes.contains(tag))
-                        record.attributes.insert(tag, QString());
-                    auto* attribute = new NcDbAttribute;
-                    attribute->setPropertiesFrom(def);
-                    attribute->setInvisible(def->isInvisible());
-                    attribute->setAttributeFromBlock(def, ref->blockTransform());
-                    attribute->setTag(def->tag().c_str());
-                    attribute->setFieldLength(25);
-                    attribute->setTextString(wide(record.attributes.value(tag)).c_str());
-                    if (ref->appendAttribute(attribute) == Nc::eOk)
-                        attribute->close();
-                    else
-                        delete attribute;
-                }
-                entity->close();
-            }
-        }
-    }
-    ref->close();
-    applyBlockScaleAndRotation(refId, record);
-    m_properties.write(refId, record);
-    return true;
-}
-
-bool applyBlockScaleAndRotation(const NcDbObjectId& referenceId, const ElementRecord& record)
-{
-    NcDbObjectPointer<NcDbBlockReference> ref(referenceId, NcDb::kForWrite);
-    if (!ref)
-        return false;
     const double r0 = ref->rotation();
     const double s0 = ref->scaleFactors().sx;
     const NcGePoint3d pivot(record.x, record.y, record.z);
@@ -202,6 +136,166 @@ bool applyBlockScaleAndRotation(const NcDbObjectId& referenceId, const ElementRe
         ref->transformBy(NcGeMatrix3d::scaling(record.scale / s0, pivot));
     if (record.blockRotation != r0)
         ref->transformBy(NcGeMatrix3d::rotation(record.blockRotation - r0, ref->normal(), pivot));
+}
+
+} // namespace
+
+// A block definition as the inserter reads it once: its id (null when the drawing lacks it) and
+// the attribute definitions a reference gets attributes for, in the definition's order.
+struct ElementBlockInserter::Definition {
+    struct Attribute {
+        NcDbObjectId id;
+        QString tag;
+    };
+    NcDbObjectId id;
+    std::vector<Attribute> attributes;
+};
+
+// A layer as the inserter reads it once: its id (null when the drawing lacks it) and whether it
+// is locked (a reference on a locked layer does not open for writing once it is closed).
+struct ElementBlockInserter::Layer {
+    NcDbObjectId id;
+    bool locked = false;
+};
+
+ElementBlockInserter::ElementBlockInserter() = default;
+
+ElementBlockInserter::~ElementBlockInserter() = default;
+
+const ElementBlockInserter::Definition& ElementBlockInserter::definition(const QString& blockName)
+{
+    auto known = m_definitions.constFind(blockName);
+    if (known != m_definitions.constEnd())
+        return **known;
+    auto read = std::make_shared<Definition>();
+    read->id = blockDefinitionId(blockName);
+    NcDbObjectPointer<NcDbBlockTableRecord> definition(read->id, NcDb::kForRead);
+    NcDbBlockTableRecordIterator* it = nullptr;
+    if (definition && definition->newIterator(it) == Nc::eOk) {
+        std::unique_ptr<NcDbBlockTableRecordIterator> walk(it);
+        for (walk->start(); !walk->done(); walk->step()) {
+            NcDbEntity* entity = nullptr;
+            if (walk->getEntity(entity, NcDb::kForRead) != Nc::eOk)
+                continue;
+            const NcDbAttributeDefinition* def = NcDbAttributeDefinition::cast(entity);
+            if (def && !def->isConstant())
+                read->attributes.push_back({def->objectId(), QString::fromStdWString(def->tag())});
+            entity->close();
+        }
+    }
+    return **m_definitions.insert(blockName, read);
+}
+
+const ElementBlockInserter::Layer& ElementBlockInserter::layer(const QString& name)
+{
+    auto known = m_layers.constFind(name);
+    if (known != m_layers.constEnd())
+        return **known;
+    auto read = std::make_shared<Layer>();
+    NcDbLayerTable* table = nullptr;
+    if (NcDbDatabase* db = workingDb(); db && db->getLayerTable(table, NcDb::kForRead) == Nc::eOk) {
+        NcDbLayerTableRecord* record = nullptr;
+        if (table->getAt(wide(name).c_str(), record, NcDb::kForRead) == Nc::eOk) {
+            read->id = record->objectId();
+            read->locked = record->isLocked();
+            record->close();
+        }
+        table->close();
+    }
+    return **m_layers.insert(name, read);
+}
+
+bool ElementBlockInserter::insert(ElementRecord& record, NcDbObjectId* made)
+{
+    if (!m_layersEnsured) {
+        ensureElementLayers();
+        m_modelSpace = modelSpaceId();
+        m_layersEnsured = true;
+    }
+    const Definition& definition = this->definition(record.blockName);
+    if (definition.id.isNull()) {
+        hostPrint(QStringLiteral("\n Block %1 not found in current AcDbDatabase\n").arg(record.blockName));
+        return false;
+    }
+
+    auto* ref = new NcDbBlockReference;
+    ref->setBlockTableRecord(definition.id);
+    ref->setPosition(NcGePoint3d(record.x, record.y, record.z));
+    ref->setColorIndex(record.colorIndex, true);
+    const Layer& layer = this->layer(record.layer);
+    const bool onLayer = !layer.id.isNull() && ref->setLayer(layer.id, true, false) == Nc::eOk;
+    setBlockRowVersion(ref, record.rowVersion);
+
+    NcDbObjectId refId;
+    {
+        NcDbObjectPointer<NcDbBlockTableRecord> space(m_modelSpace, NcDb::kForWrite);
+        if (!space || space->appendNcDbEntity(refId, ref) != Nc::eOk) {
+            delete ref;
+            return false;
+        }
+    }
+
+    const NcGeMatrix3d blockTransform = ref->blockTransform();
+    for (const Definition::Attribute& a : definition.attributes) {
+        NcDbObjectPointer<NcDbAttributeDefinition> def(a.id, NcDb::kForRead);
+        if (!def)
+            continue;
+        auto text = record.attributes.find(a.tag);
+        if (text == record.attributes.end())
+            text = record.attributes.insert(a.tag, QString());
+        auto* attribute = new NcDbAttribute;
+        attribute->setPropertiesFrom(def.object());
+        attribute->setInvisible(def->isInvisible());
+        // Takes the definition's tag along.
+        attribute->setAttributeFromBlock(def.object(), blockTransform);
+        attribute->setFieldLength(25);
+        // Through one buffer for the run: the attribute keeps its own copy.
+        m_text.resize(std::size_t(text->size()));
+        m_text.resize(std::size_t(text->toWCharArray(m_text.data())));
+        attribute->setTextString(m_text.c_str());
+        if (ref->appendAttribute(attribute) == Nc::eOk)
+            attribute->close();
+        else
+            delete attribute;
+    }
+    // A reference on a locked layer keeps its scale and rotation, as it would when opened again
+    // for them. One whose layer was refused is opened again.
+    if (!onLayer) {
+        ref->close();
+        applyBlockScaleAndRotation(refId, record);
+    } else {
+        if (!layer.locked)
+            applyBlockScaleAndRotation(ref, record);
+        ref->close();
+    }
+    m_properties.write(refId, record);
+    if (made)
+        *made = refId;
+    return true;
+}
+
+bool ElementBlockInserter::replace(const NcDbObjectId& referenceId, ElementRecord& record, NcDbObjectId* made)
+{
+    {
+        NcDbObjectPointer<NcDbBlockReference> old(referenceId, NcDb::kForWrite);
+        if (old) {
+            record.scale = old->scaleFactors().sx;
+            record.blockRotation = old->rotation();
+            old->erase();
+        } else {
+            record.scale = 1.0;
+            record.blockRotation = 0;
+        }
+    }
+    return insert(record, made);
+}
+
+bool applyBlockScaleAndRotation(const NcDbObjectId& referenceId, const ElementRecord& record)
+{
+    NcDbObjectPointer<NcDbBlockReference> ref(referenceId, NcDb::kForWrite);
+    if (!ref)
+        return false;
+    applyBlockScaleAndRotation(ref.object(), record);
     return true;
 }
 
@@ -211,13 +305,18 @@ void writeDynamicProperties(const NcDbObjectId& referenceId, const ElementRecord
 }
 
 // A definition's properties as the writer needs them: by name, with their type and fixed list
-// (each value beside its text).
+// (each value beside its text), and the value last written from a text (the marks of a position
+// mostly share their texts).
 struct DynamicPropertyWriter::Definitions {
     struct Property {
         QString name;
         short type = 0;
         bool listed = false;   // getAllowedValues answered
         std::vector<std::pair<NcDbEvalVariant, QString>> allowed;
+        bool converted = false;
+        QString text;
+        NcDbEvalVariant value;   // text in the property's type
+        int match = -1;          // the last entry of allowed whose text is text
     };
     QHash<qint64, std::vector<Property>> byDefinition;
 };
@@ -248,18 +347,25 @@ void DynamicPropertyWriter::write(const NcDbObjectId& referenceId, const Element
     }
     for (int i = 0; i < properties.length(); ++i) {
         NcDbDynBlockReferenceProperty& property = properties[i];
-        const Definitions::Property& p = (*known)[std::size_t(i)];
+        Definitions::Property& p = (*known)[std::size_t(i)];
         const auto text = record.dynProperties.constFind(p.name);
         if (text == record.dynProperties.constEnd())
             continue;
-        const NcDbEvalVariant value = typedValue(p.type, *text);
-        if (!value.isNull())
-            property.setValue(value);
-        if (!record.allowedValues.contains(p.name) || !p.listed)
+        if (!p.converted || p.text != *text) {
+            p.converted = true;
+            p.text = *text;
+            p.value = typedValue(p.type, *text);
+            p.match = -1;
+            for (int k = 0; k < int(p.allowed.size()); ++k)
+                if (p.allowed[std::size_t(k)].second == *text)
+                    p.match = k;
+        }
+        // The value from the list whose text it is, else the text read in the property's type.
+        const bool fromList = p.match >= 0 && record.allowedValues.contains(p.name);
+        if (fromList && property.setValue(p.allowed[std::size_t(p.match)].first) == Nc::eOk)
             continue;
-        for (const auto& [allowed, allowedText] : p.allowed)
-            if (allowedText == *text)
-                property.setValue(allowed);
+        if (!p.value.isNull())
+            property.setValue(p.value);
     }
 }
 
@@ -289,16 +395,7 @@ bool updateElementBlock(const NcDbObjectId& referenceId, const ElementRecord& re
 
 bool replaceElementBlock(const NcDbObjectId& referenceId, ElementRecord& record)
 {
-    NcDbObjectPointer<NcDbBlockReference> old(referenceId, NcDb::kForWrite);
-    if (old) {
-        record.scale = old->scaleFactors().sx;
-        record.blockRotation = old->rotation();
-        old->erase();
-    } else {
-        record.scale = 1.0;
-        record.blockRotation = 0;
-    }
-    return insertElementBlock(record);
+    return ElementBlockInserter().replace(referenceId, record);
 }
 
 NcDbObjectId findElementBlock(const QString& blockName, const QString& tag, const QString& value)

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
 
 class ElementRecord;
 
@@ -20,9 +21,6 @@ class ElementRecord;
 // definitions first with ensureElementBlockDefs. The record gains an empty
 // text under every attribute tag of the block it lacked.
 bool insertElementBlock(ElementRecord& record);
-// Inserts the blocks of one run (a synchronisation drawing thousands of marks) as insertElementBlock
-// does, with the element layers made sure of and each definition looked up once for the run rather
-// than for every block. Valid while the drawing's layers and block definitions stay as they are.
 // Writes records' dynamic-property values into references as writeDynamicProperties does, with
 // each definition's property names, types and fixed lists read once rather than for every
 // reference. Valid while the drawing's block definitions stay as they are.
@@ -40,15 +38,34 @@ private:
     std::unique_ptr<Definitions> m_definitions;
 };
 
+// Inserts the blocks of one run (a synchronisation drawing thousands of marks) as insertElementBlock
+// does, with the element layers made sure of and each definition, its attribute definitions and
+// each layer looked up once for the run rather than for every block. Valid while the drawing's
+// layers (and whether they are locked) and block definitions stay as they are.
 class ElementBlockInserter
 {
 public:
-    bool insert(ElementRecord& record);
+    ElementBlockInserter();
+    ~ElementBlockInserter();
+    ElementBlockInserter(const ElementBlockInserter&) = delete;
+    ElementBlockInserter& operator=(const ElementBlockInserter&) = delete;
+    // insertElementBlock; made, when given, receives the new reference's id.
+    bool insert(ElementRecord& record, NcDbObjectId* made = nullptr);
+    // replaceElementBlock.
+    bool replace(const NcDbObjectId& referenceId, ElementRecord& record, NcDbObjectId* made = nullptr);
 
 private:
+    struct Definition;
+    struct Layer;
+    const Definition& definition(const QString& blockName);
+    const Layer& layer(const QString& name);
+
     bool m_layersEnsured = false;
-    QHash<QString, NcDbObjectId> m_definitions;
+    NcDbObjectId m_modelSpace;
+    QHash<QString, std::shared_ptr<Definition>> m_definitions;
+    QHash<QString, std::shared_ptr<Layer>> m_layers;
     DynamicPropertyWriter m_properties;
+    std::wstring m_text;
 };
 // Writes the record into an existing reference: point, colour, layer, the
 // texts of the attributes it has tags for, scale, rotation and dynamic

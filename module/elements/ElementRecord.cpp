@@ -129,18 +129,33 @@ QString ElementRecord::dynPropsText() const
 
 bool ElementRecord::parseDynProps(const QString& text)
 {
-    // Read in place: a position's rows are parsed by the hundred thousand.
-    const QVector<QStringRef> parts = text.splitRef(QLatin1Char('|'));
-    for (const QStringRef& part : parts) {
+    // Read in place: a position's rows are parsed by the hundred thousand. A value the record
+    // holds already is left as it is, so a record copied from another keeps sharing its map.
+    const QStringRef all(&text);
+    for (int from = 0; from <= text.size();) {
+        int bar = text.indexOf(QLatin1Char('|'), from);
+        if (bar < 0)
+            bar = text.size();
+        const QStringRef part = all.mid(from, bar - from);
+        from = bar + 1;
         // A part without ":" names no value (the empty text is one); it is passed over. What
         // follows a second ":" is no part of the value.
         const int colon = part.indexOf(QLatin1Char(':'));
         if (colon < 0)
             continue;
+        const QStringRef name = part.left(colon);
         const QStringRef rest = part.mid(colon + 1);
         const int end = rest.indexOf(QLatin1Char(':'));
-        if (!setDynProperty(part.left(colon).toString(), (end < 0 ? rest : rest.left(end)).toString()))
+        const QStringRef value = end < 0 ? rest : rest.left(end);
+        auto held = dynProperties.constBegin();
+        while (held != dynProperties.constEnd() && held.key() != name)
+            ++held;
+        if (held == dynProperties.constEnd())
             return false;
+        if (held.value() != value) {
+            const QString key = held.key();
+            dynProperties.insert(key, value.toString());
+        }
     }
     return true;
 }

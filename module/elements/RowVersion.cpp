@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <cstdlib>
 #include <cwchar>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -17,12 +18,17 @@ namespace {
 const wchar_t kApplication[] = L"VELKA_ROW";
 const QString kDrawingProperty = QStringLiteral("rows_version");
 
-wchar_t* copyText(const std::wstring& text)
+// The decimal digits of a version that is not negative: one for every block drawn, so not through
+// the C library's formatting.
+std::wstring versionDigits(qint64 version)
 {
-    // Result buffers release their texts with free().
-    auto* copy = static_cast<wchar_t*>(std::malloc((text.size() + 1) * sizeof(wchar_t)));
-    std::wmemcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
+    wchar_t digits[24];
+    wchar_t* first = std::end(digits);
+    do {
+        *--first = wchar_t(L'0' + version % 10);
+        version /= 10;
+    } while (version > 0);
+    return std::wstring(first, std::end(digits));
 }
 
 qint64 parseVersion(const QString& text)
@@ -52,12 +58,17 @@ void setBlockRowVersion(NcDbObject* reference, qint64 version)
 {
     if (!reference || version < 0)
         return;
-    resbuf* head = ncutNewRb(1001);
-    head->resval.rstring = copyText(kApplication);
-    head->rbnext = ncutNewRb(1000);
-    head->rbnext->resval.rstring = copyText(std::to_wstring(version));
-    reference->setXData(head);
-    ncutRelRb(head);
+    // The object copies the items, so they live on the stack: a run writes one for each of
+    // thousands of blocks.
+    std::wstring digits = versionDigits(version);
+    resbuf data{};
+    data.restype = 1000;
+    data.resval.rstring = digits.data();
+    resbuf head{};
+    head.restype = 1001;
+    head.resval.rstring = const_cast<wchar_t*>(kApplication);
+    head.rbnext = &data;
+    reference->setXData(&head);
 }
 
 qint64 drawingRowsVersion(NcApDocument* doc)

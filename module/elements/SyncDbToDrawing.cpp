@@ -116,15 +116,57 @@ QString buildTsgSyncQuery(int scopeId, int scopeLevel, const QString& elementTab
            scopeJoinsAndCondition(scopeId, scopeLevel);
 }
 
-qint64 syncElementsToDrawing(const ElementSyncKind& kind, const QString& query)
+namespace {
+
+// What one run keeps from family to family: the element blocks the drawing had when it began
+// (with those the run adds), the definitions and layers it inserts with, the records it copies.
+struct DrawingRun {
+    explicit DrawingRun(const QStringList& blockDefs) : blocks(blockDefs, QStringLiteral("element_id")) {}
+    ElementBlockIndex blocks;
+    ElementBlockInserter inserter;
+    RecordFactory records;
+
+    // The element kind of a row's type id, -1 for one without a block; a position has a few types.
+    int kindOfType(const QString& typeId)
+    {
+        auto it = kinds.constFind(typeId);
+        if (it == kinds.constEnd()) {
+            const int kind = kindIndexOfBlockDefName(blockDefNameOfCode(typeId));
+            it = kinds.insert(typeId, kindBlockDefName(kind).isEmpty() ? -1 : kind);
+        }
+        return *it;
+    }
+    QHash<QString, int> kinds;
+
+    // ElementRecord::parseDynProps on a record fresh from records: the marks of a position mostly
+    // carry the same text, which is then read once and its values shared.
+    void parseDynProps(ElementRecord& record, int kind, const QString& text)
+    {
+        if (kind != parsedKind || text != parsedText) {
+            record.parseDynProps(text);
+            parsedKind = kind;
+            parsedText = text;
+            parsed = record.dynProperties;
+            return;
+        }
+        record.dynProperties = parsed;
+    }
+    int parsedKind = -1;
+    QString parsedText;
+    QMap<QString, QString> parsed;
+};
+
+// A block the run drew goes into the index only for the families that follow: a family finds
+// the blocks the drawing held when its turn began (a row read twice is drawn twice), and its
+// own definitions are no other family's.
+void noteBlockForLaterFamilies(DrawingRun& run, const ElementSyncKind& kind, const ElementRecord& record,
+                               const NcDbObjectId& made)
 {
-    SyncFindings findings;
-    const qint64 newest = syncElementsToDrawing(kind, query, findings);
-    findings.summarise();
-    return newest;
+    if (!kind.blockDefs.contains(record.blockName))
+        run.blocks.add(record.blockName, record.attributes.value(QStringLiteral("element_id")), made);
 }
 
-qint64 syncElementsToDrawing(const ElementSyncKind& kind, const QString& query, SyncFindings& findings)
+qint64 syncRows(const ElementSyncKind& kind, const QString& query, SyncFindings& findings, DrawingRun& run)
 {
     ProjectContext& ctx = projectContext();
     const sql::Result r = sql::exec(ctx.connection(), query);
@@ -132,11 +174,10 @@ qint64 syncElementsToDrawing(const ElementSyncKind& kind, const QString& query, 
         return -1;
     qint64 newest = -1;
     const QString elementIdTag = QStringLiteral("element_id");
-    const ElementBlockIndex blocks(kind.blockDefs, elementIdTag);
-    RecordFactory records;
-    ElementBlockInserter inserter;
+    const ElementBlockIndex& blocks = run.blocks;
     const ErrorCircleRun circles;
     const int extra = kind.tsgColumns ? 1 : 0;
+    const bool notFoundNamesMark = kind.notFoundText.contains(QLatin1String("%2"));
     for (int row = 0; row < r.rows(); ++row) {
         const int id = r.toInt(row, 0, 0);
         const QString idText = QString::number(id);
@@ -145,15 +186,15 @@ qint64 syncElementsToDrawing(const ElementSyncKind& kind, const QString& query, 
         const double x = r.toDouble(row, 5), y = r.toDouble(row, 6), z = r.toDouble(row, 7);
         const NcGePoint3d point(x, y, z);
 
-        const int dbKind = kindIndexOfBlockDefName(blockDefNameOfCode(typeId));
-        if (kindBlockDefName(dbKind).isEmpty()) {
+        const int dbKind = run.kindOfType(typeId);
+        if (dbKind < 0) {
             // Such a record has no block to draw: it must not replace one.
             findings.report(QStringLiteral("неизвестный тип элемента, пропущены"),
                             QStringLiteral("\n Неизвестный тип элемента '%1' с ID=%2. Элемент пропущен").arg(typeId, idText));
             markErrorCircle(point, 10);
             continue;
         }
-        ElementRecord record = records.make(dbKind);
+        ElementRecord record = run.records.make(dbKind);
         record.setAttribute(elementIdTag, idText);
         record.setAttribute(QStringLiteral("name"), name);
         if (kind.family == ElementFamily::RP)
@@ -170,7 +211,7 @@ qint64 syncElementsToDrawing(const ElementSyncKind& kind, const QString& query, 
         record.scale = r.toDouble(row, 11 + extra);
         const QString props = r.text(row, 12 + extra);
         if (kind.parseEmptyProps || !props.isEmpty())
-            record.parseDynProps(props);
+            run.parseDynProps(record, dbKind, props);
         record.setState(r.text(row, 3));
         bool versioned = false;
         record.rowVersion = r.text(row, 13 + extra).toLongLong(&versioned);
@@ -178,17 +219,13 @@ qint64 syncElementsToDrawing(const ElementSyncKind& kind, const QString& query, 
             record.rowVersion = -1;
         newest = std::max(newest, record.rowVersion);
 
-        NcDbObjectId found;
-        for (const QString& def : kind.blockDefs) {
-            found = blocks.find(def, idText);
-            if (!found.isNull())
-                break;
-        }
+        const NcDbObjectId found = blocks.find(kind.blockDefs, idText);
+        NcDbObjectId made;
         if (found.isNull()) {
-            findings.report(QStringLiteral("не найдены в чертеже, вставлены"),
-                            kind.notFoundText.contains(QLatin1String("%2")) ? kind.notFoundText.arg(idText, name)
-                                                                            : kind.notFoundText.arg(idText));
-            inserter.insert(record);
+            findings.report(QStringLiteral("не найдены в чертеже, вставлены"), kind.notFoundText, idText,
+                            notFoundNamesMark ? &name : nullptr);
+            if (run.inserter.insert(record, &made))
+                noteBlockForLaterFamilies(run, kind, record, made);
             markErrorCircle(point, 10);
             continue;
         }
@@ -207,10 +244,27 @@ qint64 syncElementsToDrawing(const ElementSyncKind& kind, const QString& query, 
                                 .arg(idText, drawn.blockName, record.blockName));
             markErrorCircle(point, 10);
             markErrorCircle(point, 9);
-            replaceElementBlock(found, record);
+            if (run.inserter.replace(found, record, &made))
+                noteBlockForLaterFamilies(run, kind, record, made);
         }
     }
     return newest;
+}
+
+} // namespace
+
+qint64 syncElementsToDrawing(const ElementSyncKind& kind, const QString& query)
+{
+    SyncFindings findings;
+    const qint64 newest = syncElementsToDrawing(kind, query, findings);
+    findings.summarise();
+    return newest;
+}
+
+qint64 syncElementsToDrawing(const ElementSyncKind& kind, const QString& query, SyncFindings& findings)
+{
+    DrawingRun run(kind.blockDefs);
+    return syncRows(kind, query, findings, run);
 }
 
 void syncDbToDrawing(int scopeId, int scopeLevel, ElementSyncFlags flags)
@@ -223,6 +277,13 @@ void syncDbToDrawing(int scopeId, int scopeLevel, ElementSyncFlags flags)
     ensureElementBlockDefs();
     SyncFindings findings;
     qint64 newest = -1;
+    // The drawing is walked once for the blocks of every family: the families' definitions differ,
+    // and what the run adds goes into the index.
+    QStringList blockDefs;
+    for (const ElementSyncKind& kind : elementSyncKinds())
+        if (flags & familyFlag(kind.family))
+            blockDefs += kind.blockDefs;
+    DrawingRun run(blockDefs);
     for (const ElementSyncKind& kind : elementSyncKinds()) {
         if (!(flags & familyFlag(kind.family)))
             continue;
@@ -230,7 +291,7 @@ void syncDbToDrawing(int scopeId, int scopeLevel, ElementSyncFlags flags)
         const QString query = kind.tsgColumns
                                   ? buildTsgSyncQuery(scopeId, scopeLevel, kind.elementTable, kind.propsTable)
                                   : buildElementSyncQuery(scopeId, scopeLevel, kind.elementTable, kind.propsTable);
-        newest = std::max(newest, syncElementsToDrawing(kind, query, findings));
+        newest = std::max(newest, syncRows(kind, query, findings, run));
         findings.summarise();
     }
     findings.finish(QDir(projectContext().drawingFolder()).filePath(QStringLiteral("velka_sync_db_dwg.txt")));

@@ -14,12 +14,16 @@ NcDbDatabase* workingDb() { return ncdbHostApplicationServices()->workingDatabas
 
 int g_circleRuns = 0;            // ErrorCircleRun objects alive
 bool g_unlockedForRun = false;   // unlocked by a circle of the current run, and not locked since
+// While unlocked for a run: the model space and the error layer, looked up once for its circles.
+NcDbObjectId g_runSpace, g_runLayer;
 
 // Locks or unlocks the error layer; false when its record cannot be opened.
 bool setErrorLayerLocked(bool locked)
 {
-    if (locked)
+    if (locked) {
         g_unlockedForRun = false;
+        g_runSpace = g_runLayer = NcDbObjectId();
+    }
     NcDbDatabase* db = workingDb();
     NcDbLayerTable* table = nullptr;
     if (!db || db->getLayerTable(table, NcDb::kForRead) != Nc::eOk)
@@ -28,6 +32,10 @@ bool setErrorLayerLocked(bool locked)
     const bool opened = table->getAt(kErrorSyncLayer, layer, NcDb::kForWrite) == Nc::eOk;
     if (opened) {
         layer->setIsLocked(locked);
+        if (!locked && g_circleRuns > 0) {
+            g_runLayer = layer->objectId();
+            g_runSpace = db->modelSpaceId();
+        }
         layer->close();
     }
     table->close();
@@ -46,6 +54,20 @@ void appendMark(NcDbEntity* entity)
     NcDbObjectId id;
     if (appendToModelSpace(entity, id) != Nc::eOk)
         delete entity;
+}
+
+// appendMark with the ids of the run: a run draws a circle for each of thousands of elements.
+void appendRunMark(NcDbEntity* entity)
+{
+    if (entity->setLayer(g_runLayer, true, false) != Nc::eOk)
+        hostPrint(QStringLiteral("Error set layer \n"));
+    NcDbObjectPointer<NcDbBlockTableRecord> space(g_runSpace, NcDb::kForWrite);
+    NcDbObjectId id;
+    if (!space || space->appendNcDbEntity(id, entity) != Nc::eOk) {
+        delete entity;
+        return;
+    }
+    entity->close();
 }
 
 } // namespace
@@ -72,6 +94,10 @@ void markErrorCircle(const NcGePoint3d& point, double radius)
         g_unlockedForRun = g_circleRuns > 0;
     }
     auto* circle = new NcDbCircle(point, NcGeVector3d(0, 0, 1), radius);
+    if (g_unlockedForRun && !g_runSpace.isNull() && !g_runLayer.isNull()) {
+        appendRunMark(circle);
+        return;
+    }
     putOnErrorLayer(circle);
     appendMark(circle);
     if (!g_unlockedForRun)

@@ -13,7 +13,86 @@ void SyncFindings::report(const QString& sort, const QString& message)
     if (count < kShown)
         hostPrint(message);
     ++count;
-    m_all += message.trimmed().toUtf8();
+    append(QStringRef(&message).trimmed().toUtf8());
+    ++m_total;
+}
+
+void SyncFindings::append(const QByteArray& line)
+{
+    // Room grows by half again at a time: a list of thousands of lines is not copied for each.
+    if (m_all.capacity() < m_all.size() + line.size() + 1)
+        m_all.reserve((m_all.size() + line.size() + 1) * 3 / 2);
+    m_all += line;
+    m_all += '\n';
+}
+
+SyncFindings::Pieces SyncFindings::split(const QString& text, int arguments)
+{
+    Pieces pieces;
+    int from = 0;
+    QList<bool> seen{false, false};
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] != QLatin1Char('%'))
+            continue;
+        const int place = i + 1 < text.size() ? text[i + 1].digitValue() - 1 : -1;
+        const bool alone = i + 2 >= text.size() || !text[i + 2].isDigit();
+        if (place < 0 || place >= arguments || !alone)
+            return Pieces();
+        pieces.texts << text.mid(from, i - from).toUtf8();
+        pieces.places << place;
+        seen[place] = true;
+        from = i + 2;
+        ++i;
+    }
+    pieces.texts << text.mid(from).toUtf8();
+    for (int k = 0; k < arguments; ++k)
+        if (!seen[k])
+            return Pieces();
+    // trimmed(): the blanks at either end must be the text's own.
+    const QString first = QString::fromUtf8(pieces.texts.first()).trimmed();
+    const QString last = QString::fromUtf8(pieces.texts.last()).trimmed();
+    if (first.isEmpty() || last.isEmpty())
+        return Pieces();
+    int lead = 0;
+    while (text[lead].isSpace())
+        ++lead;
+    int trail = text.size();
+    while (text[trail - 1].isSpace())
+        --trail;
+    pieces.texts.first() = pieces.texts.first().mid(text.left(lead).toUtf8().size());
+    pieces.texts.last().chop(text.mid(trail).toUtf8().size());
+    pieces.usable = true;
+    return pieces;
+}
+
+void SyncFindings::report(const QString& sort, const QString& text, const QString& a1, const QString* a2)
+{
+    if (m_counts.value(sort) < kShown) {
+        report(sort, a2 ? text.arg(a1, *a2) : text.arg(a1));
+        return;
+    }
+    auto pieces = m_pieces.constFind(text);
+    if (pieces == m_pieces.constEnd())
+        pieces = m_pieces.insert(text, split(text, a2 ? 2 : 1));
+    if (!pieces->usable) {
+        report(sort, a2 ? text.arg(a1, *a2) : text.arg(a1));
+        return;
+    }
+    ++m_counts[sort];
+    const QByteArray arguments[2] = {a1.toUtf8(), a2 ? a2->toUtf8() : QByteArray()};
+    int size = 1;
+    for (const QByteArray& piece : pieces->texts)
+        size += piece.size();
+    for (int place : pieces->places)
+        size += arguments[place].size();
+    // Straight into the list, grown as append() grows it.
+    if (m_all.capacity() < m_all.size() + size)
+        m_all.reserve((m_all.size() + size) * 3 / 2);
+    m_all += pieces->texts.first();
+    for (int k = 0; k < pieces->places.size(); ++k) {
+        m_all += arguments[pieces->places[k]];
+        m_all += pieces->texts[k + 1];
+    }
     m_all += '\n';
     ++m_total;
 }

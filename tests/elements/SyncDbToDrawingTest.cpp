@@ -5,6 +5,7 @@
 #include "elements/ElementRecord.h"
 #include "elements/SyncDbToDrawing.h"
 #include "elements/SyncErrorMarks.h"
+#include "elements/SyncFindings.h"
 #include "support/HostTranscript.h"
 
 #include <QDir>
@@ -277,4 +278,41 @@ TEST_F(SyncDbToDrawingTest, ManyMarksGiveTheFirstFewLinesACountAndTheListFile)
     ASSERT_EQ(lines.size(), 12);
     EXPECT_EQ(lines[11], QStringLiteral("Деформационная марка ДМ.12 с ID=%1, не найдена в чертеже. Будет выполнена вставка")
                              .arg(ids[11]));
+}
+
+TEST(SyncFindingsList, LinesFilledFromTheirPiecesAreTheMessagesTrimmed)
+{
+    // Past the printed few a message goes into the list from the text's pieces; the line is the
+    // one arg() and trimmed() would make, whatever the text's places and blanks.
+    struct Case {
+        QString text;
+        QString a1;
+        QString a2;   // null: arg() with one argument
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("\n Марка %2 с ID=%1, не найдена. Будет выполнена вставка"), QStringLiteral("7"), QStringLiteral("ДМ.7")},
+        {QStringLiteral("\n Репер с ID=%1, не найдена в чертеже"), QStringLiteral("12"), QString()},
+        {QStringLiteral("\n %1 в начале"), QStringLiteral("  ДМ.1"), QString()},
+        {QStringLiteral("в конце %1 \n"), QStringLiteral("ДМ.2  "), QString()},
+        {QStringLiteral("%L1 и 100% и %2"), QStringLiteral("1"), QStringLiteral("2")},
+        {QStringLiteral("только %1, а %2 остаётся"), QStringLiteral("x"), QString()},
+        {QStringLiteral("%1%2"), QStringLiteral(" a"), QStringLiteral("b ")},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        const QString path = QDir(folder.path()).filePath("list.txt");
+        HostTranscript out;
+        SyncFindings findings;
+        const int count = SyncFindings::kShown + 2;
+        for (int i = 0; i < count; ++i)
+            findings.report(QStringLiteral("sort"), c.text, c.a1, c.a2.isNull() ? nullptr : &c.a2);
+        findings.finish(path);
+        QFile list(path);
+        ASSERT_TRUE(list.open(QIODevice::ReadOnly)) << c.text.toStdString();
+        const QString expected = (c.a2.isNull() ? c.text.arg(c.a1) : c.text.arg(c.a1, c.a2)).trimmed() + '\n';
+        QString all;
+        for (int i = 0; i < count; ++i)
+            all += expected;
+        EXPECT_EQ(QString::fromUtf8(list.readAll()), all) << c.text.toStdString();
+    }
 }

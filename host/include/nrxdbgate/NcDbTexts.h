@@ -50,6 +50,8 @@ public:
 
 protected:
     NcDbText(const NcDbText&) = default;
+    // setTextStyleName(other.textStyleName().c_str()) without looking the name up again.
+    void takeTextStyle(const NcDbText& other) { m_style = other.m_style; }
 
 private:
     NcGePoint3d m_position, m_alignment;

@@ -308,6 +308,15 @@ Nc::ErrorStatus NcDbObject::setXData(const resbuf* xdata)
             item.integer = rb->resval.rlong;
         incoming.push_back(std::move(item));
     }
+    // An object without items takes the list as it is (a block gets its first ones as it is drawn).
+    const bool emptyApplication = std::any_of(incoming.begin(), incoming.end(), [&](const XDataItem& i) {
+        const std::size_t k = std::size_t(&i - incoming.data());
+        return i.code == 1001 && (k + 1 == incoming.size() || incoming[k + 1].code == 1001);
+    });
+    if (xDataItems().empty() && !emptyApplication) {
+        setXDataItems(std::move(incoming));
+        return Nc::eOk;
+    }
     auto named = [&incoming](const std::wstring& app) {
         return std::any_of(incoming.begin(), incoming.end(),
                            [&app](const XDataItem& i) { return i.code == 1001 && i.text == app; });

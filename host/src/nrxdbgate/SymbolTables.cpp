@@ -23,11 +23,20 @@ NCRX_DEFINE_MEMBERS(NcDbViewportTable, NcDbSymbolTable)
 
 namespace {
 
+// Names are compared without case: Latin and Cyrillic letters alike. Most names are ASCII, whose
+// letters need no look-up in the locale's tables.
+wchar_t upperLetter(wchar_t c)
+{
+    if (c < 0x80)
+        return c >= L'a' && c <= L'z' ? wchar_t(c - (L'a' - L'A')) : c;
+    return wchar_t(std::towupper(c));
+}
+
 std::wstring upper(const wchar_t* s)
 {
     std::wstring r = s ? s : L"";
     for (wchar_t& c : r)
-        c = wchar_t(std::towupper(c));
+        c = upperLetter(c);
     return r;
 }
 
@@ -92,7 +101,7 @@ NcDbObjectId NcDbSymbolTable::lookup(const wchar_t* name, bool getErased) const
     thread_local std::wstring key;
     key.assign(name ? name : L"");
     for (wchar_t& c : key)
-        c = wchar_t(std::towupper(c));
+        c = upperLetter(c);
     auto it = m_byName.find(key);
     if (it != m_byName.end())
         return it->second;

@@ -11,9 +11,26 @@ NCRX_DEFINE_MEMBERS(NcDbAttribute, NcDbText)
 namespace {
 
 // Rotation of a text's X direction after a transformation, in the plane of the new normal.
+// True when the transformation only moves: its 3x3 part is the identity.
+bool onlyMoves(const NcGeMatrix3d& m)
+{
+    const auto& e = m.entry;
+    return e[0][0] == 1 && e[0][1] == 0 && e[0][2] == 0 && e[1][0] == 0 && e[1][1] == 1 && e[1][2] == 0
+        && e[2][0] == 0 && e[2][1] == 0 && e[2][2] == 1;
+}
+
 double transformedRotation(double rotation, const NcGeVector3d& normal, const NcGeMatrix3d& m, NcGeVector3d& newNormal,
                            double& scale)
 {
+    // A text in the drawing's plane that is only moved (an attribute placed from its definition in
+    // an unturned block): the plane's matrices are the identity and the general way below comes
+    // to the same numbers.
+    if (normal.x == 0 && normal.y == 0 && normal.z == 1 && onlyMoves(m)) {
+        const NcGeVector3d dir(std::cos(rotation), std::sin(rotation), 0);
+        scale = dir.length();
+        newNormal = normal;
+        return std::atan2(dir.y, dir.x);
+    }
     const NcGeMatrix3d toWorld = NcGeMatrix3d::planeToWorld(normal);
     const NcGeVector3d dir = toWorld * NcGeVector3d(std::cos(rotation), std::sin(rotation), 0);
     const NcGeVector3d newDir = m * dir;
@@ -178,7 +195,7 @@ Nc::ErrorStatus NcDbAttribute::setAttributeFromBlock(const NcDbAttributeDefiniti
     setThickness(def->thickness());
     setHorizontalMode(def->horizontalMode());
     setVerticalMode(def->verticalMode());
-    setTextStyleName(def->textStyleName().c_str());
+    takeTextStyle(*def);
     NcDbText::setTextString(def->textString().c_str());
     m_tag = def->tag();
     m_invisible = def->isInvisible();
