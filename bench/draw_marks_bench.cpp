@@ -15,6 +15,7 @@
 #include "elements/ElementRecord.h"
 #include "elements/SyncDbToDrawing.h"
 #include "hostui/HostCommandLine.h"
+#include "hostui/HostMemorySteps.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "nrxhostgate/hostoutput.h"
 #include "support/TestDatabase.h"
@@ -107,6 +108,7 @@ Figures drawOnce(HostCommandLine& line)
 
 int main(int argc, char** argv)
 {
+    useLargeMemorySteps(argv);   // as the host runs: command and build alike
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (!TestDatabase::available()) {
