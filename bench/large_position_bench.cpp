@@ -183,6 +183,7 @@ SizeFigures measureSize(int n, bool withReport)
         std::fprintf(stderr, "%d marks: %s...\n", n, what);
         std::vector<Footprint> runs;
         for (int k = 0; k < (times > 0 ? times : std::max(1, repeats)); ++k) {
+            QFile::remove(reportFile + QStringLiteral(".docx"));   // else the next report asks to replace it
             const Footprint f = measureHost(dir.path(), lines);
             if (qEnvironmentVariableIsSet("VELKA_BENCH_VERBOSE"))
                 std::fprintf(stderr, "%s\n", qPrintable(f.out.right(1500)));
