@@ -25,17 +25,25 @@ void useLargeMemorySteps(char** argv)
         unsetenv(kBefore);
         return;
     }
-    const char* own = std::getenv(kTunables);
-    if (std::getenv("CADHOST_PLAIN_MEMORY") || (own && std::strstr(own, "glibc.malloc.hugetlb")))
+    const char* found = std::getenv(kTunables);
+    if (std::getenv("CADHOST_PLAIN_MEMORY") || (found && std::strstr(found, "glibc.malloc.hugetlb")))
         return;
-    const std::string tunables = own && *own ? std::string(own) + ":" + kSteps : std::string(kSteps);
-    setenv(kBefore, own ? own : "-", 1);
+    const bool had = found != nullptr;
+    const std::string own = had ? found : "";
+    const std::string tunables = own.empty() ? std::string(kSteps) : own + ":" + kSteps;
+    setenv(kBefore, had ? own.c_str() : "-", 1);
     setenv(kTunables, tunables.c_str(), 1);
-    execv("/proc/self/exe", argv);
+    // Started again by its own path, so that the process keeps its name (ps, top) rather than "exe".
+    char self[4096];
+    const ssize_t size = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (size > 0) {
+        self[size] = '\0';
+        execv(self, argv);
+    }
     // Not started again (no /proc): run with the library's usual steps.
     unsetenv(kBefore);
-    if (own)
-        setenv(kTunables, own, 1);
+    if (had)
+        setenv(kTunables, own.c_str(), 1);
     else
         unsetenv(kTunables);
 }

@@ -10,7 +10,6 @@ NCRX_DEFINE_MEMBERS(NcDbAttribute, NcDbText)
 
 namespace {
 
-// Rotation of a text's X direction after a transformation, in the plane of the new normal.
 // True when the transformation only moves: its 3x3 part is the identity.
 bool onlyMoves(const NcGeMatrix3d& m)
 {
@@ -19,6 +18,7 @@ bool onlyMoves(const NcGeMatrix3d& m)
         && e[2][0] == 0 && e[2][1] == 0 && e[2][2] == 1;
 }
 
+// Rotation of a text's X direction after a transformation, in the plane of the new normal.
 double transformedRotation(double rotation, const NcGeVector3d& normal, const NcGeMatrix3d& m, NcGeVector3d& newNormal,
                            double& scale)
 {
