@@ -19,10 +19,7 @@ void SyncFindings::report(const QString& sort, const QString& message)
 
 void SyncFindings::append(const QByteArray& line)
 {
-    // Room grows by half again at a time: a list of thousands of lines is not copied for each.
-    if (m_all.capacity() < m_all.size() + line.size() + 1)
-        m_all.reserve((m_all.size() + line.size() + 1) * 3 / 2);
-    m_all += line;
+    m_all += line;   // QByteArray grows its room geometrically
     m_all += '\n';
 }
 
@@ -80,14 +77,7 @@ void SyncFindings::report(const QString& sort, const QString& text, const QStrin
     }
     ++m_counts[sort];
     const QByteArray arguments[2] = {a1.toUtf8(), a2 ? a2->toUtf8() : QByteArray()};
-    int size = 1;
-    for (const QByteArray& piece : pieces->texts)
-        size += piece.size();
-    for (int place : pieces->places)
-        size += arguments[place].size();
-    // Straight into the list, grown as append() grows it.
-    if (m_all.capacity() < m_all.size() + size)
-        m_all.reserve((m_all.size() + size) * 3 / 2);
+    // Straight into the list, piece by piece.
     m_all += pieces->texts.first();
     for (int k = 0; k < pieces->places.size(); ++k) {
         m_all += arguments[pieces->places[k]];
