@@ -104,7 +104,11 @@ NcDbObjectIdArray drawBandHatches(const ContourSet& set, const std::vector<std::
         for (const NcGePoint3dArray& outline : group) {
             NcGePoint2dArray vertices;
             NcGeDoubleArray bulges;
-            for (int k = 0; k < outline.length(); ++k) {
+            // A loop closes by itself: the outline's last point, repeating its first, is left out.
+            int end = outline.length();
+            if (end > 1 && outline[end - 1].x == outline[0].x && outline[end - 1].y == outline[0].y)
+                --end;
+            for (int k = 0; k < end; ++k) {
                 if (k > 0 && outline[k].x == outline[k - 1].x && outline[k].y == outline[k - 1].y)
                     continue;
                 vertices.append(NcGePoint2d(outline[k].x, outline[k].y));

@@ -1,5 +1,6 @@
 #include "contours/ContourSet.h"
 #include "contours/OutlineIndex.h"
+#include "contours/PlanRegion.h"
 #include "contours/TinSurface.h"
 
 #include "NcDbCurves.h"
@@ -395,33 +396,6 @@ double ContourSet::levelOrOutside(int index) const
 
 // ---------------------------------------------------------------- closing
 
-bool ContourSet::findProbe(const NcGePoint3dArray& outline, const NcGePoint3dArray& samples, NcGePoint3d& found)
-{
-    if (outline.isEmpty())
-        return false;
-    double xmin = outline.first().x, xmax = xmin, ymin = outline.first().y, ymax = ymin;
-    for (const NcGePoint3d& p : outline) {
-        xmin = std::min(xmin, p.x);
-        xmax = std::max(xmax, p.x);
-        ymin = std::min(ymin, p.y);
-        ymax = std::max(ymax, p.y);
-    }
-    // The outline is indexed once the first sample within its box needs the test.
-    std::unique_ptr<OutlineIndex> index;
-    const double onEdge = std::max(McGeContext::gTol.equalPoint(), kTol);
-    for (const NcGePoint3d& s : samples) {
-        if (s.x < xmin - kTol || s.x > xmax + kTol || s.y < ymin - kTol || s.y > ymax + kTol)
-            continue;
-        if (!index)
-            index = std::make_unique<OutlineIndex>(outline);
-        if (index->insideOrOn(s.x, s.y, onEdge)) {
-            found = s;
-            return true;
-        }
-    }
-    return false;
-}
-
 bool ContourSet::islandContoursFromClosedLines()
 {
     if (!levelsSet)
@@ -432,27 +406,92 @@ bool ContourSet::islandContoursFromClosedLines()
             closed.push_back(line);
     std::stable_sort(closed.begin(), closed.end(),
                      [](const NcGePoint3dArray& a, const NcGePoint3dArray& b) { return planArea(a) < planArea(b); });
+    // A closed line of level Li bounds the band Li opens on one side and the band below on the other:
+    // it is an outline in both, and the region around it, filled even-odd with it, leaves its inside to
+    // whichever of the two it holds. A line at the lowest level bounds no band below, one at the highest
+    // none above.
+    const int n = int(levels.size());
     for (const NcGePoint3dArray& line : closed) {
-        const int k = intervalOf(line.first().z);
-        if (k < 0)
+        const int i = levelIndexOf(line.first().z);
+        if (i < 0)
             continue;
-        for (const double z : {levelOrOutside(k), levelOrOutside(k - 1)}) {
+        for (const int band : {i, i - 1}) {
+            if (band < 0 || band > n - 2)
+                continue;
             NcGePoint3dArray outline;
             for (const NcGePoint3d& p : line)
-                outline.append(NcGePoint3d(p.x, p.y, z));
+                outline.append(NcGePoint3d(p.x, p.y, levels[std::size_t(band)]));
             islandContours.push_back(outline);
         }
     }
     return true;
 }
 
-bool ContourSet::insideClosedLinesOfLevel(const NcGePoint3d& p, double level) const
+int ContourSet::levelIndexOf(double value) const
 {
-    bool odd = false;
-    for (const NcGePoint3dArray& line : lines)
-        if (line.length() > 3 && isClosedLine(line) && std::fabs(line.first().z - level) < kTol && insideByCrossings(p.x, p.y, line))
-            odd = !odd;
-    return odd;
+    const auto it = std::lower_bound(levels.begin(), levels.end(), value - kTol);
+    return it != levels.end() && std::fabs(*it - value) < kTol ? int(it - levels.begin()) : -1;
+}
+
+int ContourSet::regionBand(double value, std::vector<double> bounding) const
+{
+    const int own = std::isnan(value) ? -1 : paletteBandOf(value);
+    std::sort(bounding.begin(), bounding.end());
+    bounding.erase(std::unique(bounding.begin(), bounding.end(), [](double a, double b) { return std::fabs(a - b) < kTol; }),
+                   bounding.end());
+    std::vector<int> indexes;
+    for (double level : bounding)
+        indexes.push_back(levelIndexOf(level));
+    auto bounds = [&](int band) {
+        return band >= 0 && std::all_of(indexes.begin(), indexes.end(), [band](int i) { return i == band || i == band + 1; });
+    };
+    if (indexes.empty() || bounds(own) || std::isnan(value))
+        return own;
+    // A value beyond the band its lines allow (a smoothed line passing the position, or a band
+    // skipped between two marks): the lines decide, the value only tells the side of a single level.
+    const int n = int(levels.size());
+    if (indexes.size() == 1 && indexes[0] >= 0) {
+        const int i = indexes[0];
+        if (value >= levels[std::size_t(i)])
+            return i <= n - 2 ? i : -1;
+        return i - 1;
+    }
+    if (indexes.size() == 2 && indexes[0] >= 0 && indexes[1] == indexes[0] + 1)
+        return indexes[0];
+    return own;
+}
+
+std::vector<double> ContourSet::valuesInside(const std::vector<NcGePoint3dArray>& outlines, const std::vector<char>& found,
+                                             const std::vector<NcGePoint2d>& positions,
+                                             const std::vector<const NcGePoint3dArray*>& holes) const
+{
+    if (fieldValues)
+        return fieldValues(positions);
+    // Without the surface: the value of the surface point nearest to the position among those that lie
+    // in the region (inside its outline, outside its holes), else of the nearest one.
+    std::vector<double> values(positions.size(), std::numeric_limits<double>::quiet_NaN());
+    const double onEdge = std::max(McGeContext::gTol.equalPoint(), kTol);
+    for (std::size_t r = 0; r < outlines.size(); ++r) {
+        if (!found[r])
+            continue;
+        const OutlineIndex index(outlines[r]);
+        double bestInside = std::numeric_limits<double>::infinity(), best = bestInside;
+        for (const NcGePoint3d& s : surfacePoints) {
+            const double d = std::hypot(s.x - positions[r].x, s.y - positions[r].y);
+            bool inside = index.insideOrOn(s.x, s.y, onEdge);
+            for (const NcGePoint3dArray* h : holes)
+                if (inside && insideByCrossings(s.x, s.y, *h) && outlines[r].length() > 0)
+                    inside = false;
+            if (inside && d < bestInside) {
+                bestInside = d;
+                values[r] = s.z;
+            } else if (!(bestInside < std::numeric_limits<double>::infinity()) && d < best) {
+                best = d;
+                values[r] = s.z;
+            }
+        }
+    }
+    return values;
 }
 
 bool ContourSet::closeContours()
@@ -462,11 +501,6 @@ bool ContourSet::closeContours()
     if (m < 3)
         throw std::runtime_error("no boundary to close the lines against");
     const OutlineIndex outline(boundary);
-
-    NcGePoint3dArray boundarySamples;
-    for (const NcGePoint3d& p : surfacePoints)
-        if (outline.near(p.x, p.y, kTol))
-            boundarySamples.append(p);
 
     // The parameters run round the boundary against the order of its vertices: vertex k has
     // m - 1 - k, the edge from the last vertex back to the first runs from m - 1 up to m (its start,
@@ -487,7 +521,6 @@ bool ContourSet::closeContours()
             return onto.t == 0 ? 0.0 : m - onto.t;
         return (m - 1 - onto.edge) - onto.t;
     };
-    bool anyLine = false;
     for (std::size_t i = 0; i < lineVersions.size(); ++i) {
         const NcGePoint3dArray& traced = lineVersions[i].first;
         if (traced.length() < 1 || isClosedLine(traced))
@@ -499,42 +532,10 @@ bool ContourSet::closeContours()
             e.line = int(i);
             events.push_back(e);
         }
-        anyLine = true;
     }
     std::stable_sort(events.begin(), events.end(),
                      [](const ContourEvent& a, const ContourEvent& b) { return a.parameter < b.parameter; });
     const int count = int(events.size());
-
-    // Values of the boundary vertices.
-    if (anyLine) {
-        // The value of the last line event before each vertex, counting cyclically: one pass from the
-        // last line event on.
-        int lastLine = -1;
-        for (int h = 0; h < count; ++h)
-            if (events[std::size_t(h)].line >= 0)
-                lastLine = h;
-        double value = events[std::size_t(lastLine)].point.z;
-        for (int step = 1; step <= count; ++step) {
-            ContourEvent& e = events[std::size_t((lastLine + step) % count)];
-            if (e.line >= 0)
-                value = e.point.z;
-            else
-                e.point.z = value;
-        }
-    } else {
-        for (ContourEvent& e : events) {
-            double best = std::numeric_limits<double>::infinity();
-            double value = 0;
-            for (const NcGePoint3d& s : boundarySamples) {
-                const double d = e.point.distanceTo(s);
-                if (d < best) {
-                    best = d;
-                    value = s.z;
-                }
-            }
-            e.point.z = value;
-        }
-    }
 
     // Partners.
     std::vector<int> firstEnd(lineVersions.size(), -1);
@@ -553,25 +554,26 @@ bool ContourSet::closeContours()
         }
     }
 
-    // Walks round the boundary and along the lines.
+    // Walks round the boundary and along the lines: each gives a region's outline and the levels of
+    // the lines that bound it.
+    std::vector<NcGePoint3dArray> regions;
+    std::vector<std::vector<double>> bounding;
     std::vector<char> visited(std::size_t(count), 0);
     int start = 0;
     while (start < count) {
         std::vector<int> path;
-        NcGePoint3dArray outline;
-        double lo = 999999, hi = -999999;
-        bool crossed = false;
+        NcGePoint3dArray region;
+        std::vector<double> levelsMet;
         int h = start;
         for (int steps = 0;; ++steps) {
             if (steps > count)
                 throw std::runtime_error("a walk round the boundary does not close");
             path.push_back(h);
             const ContourEvent& u = events[std::size_t(h)];
-            const double v = u.point.z;
             if (u.line < 0) {
-                outline.append(NcGePoint3d(u.point.x, u.point.y, v));
+                region.append(u.point);
             } else {
-                crossed = true;
+                levelsMet.push_back(u.point.z);
                 // The line runs on from this end: reversed unless it starts there. An end moved onto
                 // the boundary by the clipping is told by the nearer of the two ends.
                 NcGePoint3dArray copy = lines[std::size_t(u.line)];
@@ -579,44 +581,16 @@ bool ContourSet::closeContours()
                     && planLength(u.point, copy.last()) < planLength(u.point, copy.first()))
                     copy.reverse();
                 for (const NcGePoint3d& p : copy)
-                    outline.append(p);
+                    region.append(p);
             }
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
             const int nextIndex = (u.partner + 1) % count;
             if (nextIndex != path.front()) {
                 h = nextIndex;
                 continue;
             }
-            outline.append(events[std::size_t(path.front())].point);
-            double z = lo;
-            if (!crossed) {
-                // No line crosses the map: the outline lies in the band of its value (the levels were
-                // moved off the values, so a value at a level lies in the band that level opens),
-                // a field at the palette's highest level in the top band.
-                const int band = paletteBandOf(lo);
-                z = band >= 0 ? levels[std::size_t(band)] : levelOrOutside(-1);
-            } else if (lo == hi) {
-                NcGePoint3d probe;
-                if (findProbe(outline, boundarySamples, probe) || findProbe(outline, surfacePoints, probe)) {
-                    // The lines of the outline all have the level lo, so its inside lies in the
-                    // band just above or just below lo: the probe tells which side, turned over for
-                    // every closed line of that level around the probe (a pit in a hill or a hill in
-                    // a pit, whose inside lies on the other side). A probe deeper in a band further
-                    // away still lies on the same side.
-                    const int d = intervalOf(lo);
-                    const int n = int(levels.size());
-                    if ((probe.z > lo) != insideClosedLinesOfLevel(probe, lo))
-                        z = levelOrOutside(d);
-                    else if (d == -1 && n >= 2 && std::fabs(lo - levels.back()) < kTol)
-                        z = levels[std::size_t(n) - 2];   // the band just below the top
-                    else
-                        z = levelOrOutside(d - 1);
-                }
-            }
-            for (NcGePoint3d& p : outline)
-                p.z = z;
-            closedContours.push_back(outline);
+            region.append(events[std::size_t(path.front())].point);
+            regions.push_back(region);
+            bounding.push_back(levelsMet);
             for (int index : path)
                 visited[std::size_t(index)] = 1;
             break;
@@ -624,9 +598,30 @@ bool ContourSet::closeContours()
         while (start < count && visited[std::size_t(start)])
             ++start;
     }
+
+    // Each region lies in the band of the surface's value at a position inside it, away from the
+    // closed lines it holds (their insides have bands of their own).
+    std::vector<const NcGePoint3dArray*> holes;
+    for (const NcGePoint3dArray& line : lines)
+        if (line.length() > 3 && isClosedLine(line))
+            holes.push_back(&line);
+    std::vector<NcGePoint2d> positions(regions.size());
+    std::vector<char> found(regions.size(), 0);
+    for (std::size_t r = 0; r < regions.size(); ++r)
+        found[r] = pointInsideRegion(regions[r], holes, positions[r].x, positions[r].y);
+    const std::vector<double> values = valuesInside(regions, found, positions, holes);
+    for (std::size_t r = 0; r < regions.size(); ++r) {
+        const int band = found[r] ? regionBand(values[r], bounding[r]) : -1;
+        const double z = band >= 0 ? levels[std::size_t(band)] : levelOrOutside(-1);
+        for (NcGePoint3d& p : regions[r])
+            p.z = z;
+        for (NcGePoint3dArray& loop : simpleLoops(regions[r], kTol))
+            closedContours.push_back(std::move(loop));
+    }
     if (islands)
-        for (const NcGePoint3dArray& outline : islandContours)
-            closedContours.push_back(outline);
+        for (const NcGePoint3dArray& island : islandContours)
+            for (NcGePoint3dArray& loop : simpleLoops(island, kTol))
+                closedContours.push_back(std::move(loop));
     closedReady = true;
     return true;
 }

@@ -6,6 +6,7 @@
 #include "NcArray.h"
 #include "NcGePoint.h"
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -61,7 +62,6 @@ public:
 
     bool closeContours();
     bool islandContoursFromClosedLines();
-    static bool findProbe(const NcGePoint3dArray& outline, const NcGePoint3dArray& samples, NcGePoint3d& found);
     // The outlines per level interval [Li, Li+1), largest first; empty before the closing.
     std::vector<std::vector<NcGePoint3dArray>> bandGroups() const;
 
@@ -85,9 +85,20 @@ public:
     std::vector<double> levels;
     std::vector<double> paletteLevels;
 
+    // The surface's values at plan positions (not a number where it has none). Without it a region
+    // takes the value of the surface point nearest to its inner position among those inside it.
+    std::function<std::vector<double>(const std::vector<NcGePoint2d>&)> fieldValues;
+
+    // The index of the level at that value (within the tolerance), or -1.
+    int levelIndexOf(double value) const;
+    // The band of a region whose inside has the value and whose outline runs along lines of the
+    // bounding levels: the value's band where the lines allow it.
+    int regionBand(double value, std::vector<double> bounding) const;
+
 private:
-    // True when an odd number of the closed lines of the level lie around p.
-    bool insideClosedLinesOfLevel(const NcGePoint3d& p, double level) const;
+    std::vector<double> valuesInside(const std::vector<NcGePoint3dArray>& outlines, const std::vector<char>& found,
+                                     const std::vector<NcGePoint2d>& positions,
+                                     const std::vector<const NcGePoint3dArray*>& holes) const;
     // The value an outline takes for a level index outside the list: below every level or at the
     // highest one, so that it lies in no band.
     double levelOrOutside(int index) const;

@@ -242,6 +242,7 @@ void IsoContoursCmdDialog::PreviewBTN_Clicked()
             set.probePoints = found;
     }
     set.surfacePoints = surface.points;
+    set.fieldValues = [this](const std::vector<NcGePoint2d>& positions) { return surface.valuesAt(positions); };
     progress.stage(QStringLiteral("замыкание контуров"));
     try {
         set.closeContours();

@@ -700,8 +700,18 @@ std::vector<TinTriangle> TinSurface::trimmedTriangles() const
     for (int i = 0; i < triangleCount; ++i) {
         const TinTriangle& t = triangles[std::size_t(i)];
         const TinVertex &a = vertices[std::size_t(t.p1)], &b = vertices[std::size_t(t.p2)], &c = vertices[std::size_t(t.p3)];
-        if (outline.crosses((a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3))
-            kept.push_back(t);
+        if (!outline.crosses((a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3))
+            continue;
+        // Samples along an edge that does not run along an axis lie on it only to the rounding of their
+        // coordinates: three of them make a sliver without area whose side or inside the centroid gives
+        // by chance. A level crossing it would run along the boundary and cut the lines that end there
+        // off their regions.
+        const double twiceArea = std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y));
+        const double longest = std::max({std::hypot(b.x - a.x, b.y - a.y), std::hypot(c.x - b.x, c.y - b.y), std::hypot(a.x - c.x, a.y - c.y)});
+        if (twiceArea < kTol * longest && outline.near(a.x, a.y, kTol) && outline.near(b.x, b.y, kTol)
+            && outline.near(c.x, c.y, kTol))
+            continue;
+        kept.push_back(t);
     }
     return kept;
 }
@@ -884,6 +894,53 @@ NcGePoint3dArray TinSurface::levelCrossingPoints(double level) const
         }
     }
     return found;
+}
+
+std::vector<double> TinSurface::valuesAt(const std::vector<NcGePoint2d>& positions) const
+{
+    const std::size_t n = positions.size();
+    std::vector<double> values(n, std::numeric_limits<double>::quiet_NaN());
+    // The positions by x: each triangle visits those within its box.
+    std::vector<std::size_t> order(n);
+    for (std::size_t k = 0; k < n; ++k)
+        order[k] = k;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return positions[a].x < positions[b].x; });
+    std::vector<double> xs(n);
+    for (std::size_t k = 0; k < n; ++k)
+        xs[k] = positions[order[k]].x;
+    for (int i = 0; i < triangleCount && n > 0; ++i) {
+        const TinTriangle& t = triangles[std::size_t(i)];
+        const TinVertex &a = vertices[std::size_t(t.p1)], &b = vertices[std::size_t(t.p2)], &c = vertices[std::size_t(t.p3)];
+        const double xmin = std::min({a.x, b.x, c.x}), xmax = std::max({a.x, b.x, c.x});
+        const double ymin = std::min({a.y, b.y, c.y}), ymax = std::max({a.y, b.y, c.y});
+        const double det = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+        if (det == 0)
+            continue;
+        for (auto it = std::lower_bound(xs.begin(), xs.end(), xmin); it != xs.end() && *it <= xmax; ++it) {
+            const std::size_t k = order[std::size_t(it - xs.begin())];
+            const NcGePoint2d& p = positions[k];
+            if (p.y < ymin || p.y > ymax || !std::isnan(values[k]))
+                continue;
+            const double u = ((p.x - a.x) * (c.y - a.y) - (c.x - a.x) * (p.y - a.y)) / det;
+            const double v = ((b.x - a.x) * (p.y - a.y) - (p.x - a.x) * (b.y - a.y)) / det;
+            if (u >= -1e-12 && v >= -1e-12 && u + v <= 1 + 1e-12)
+                values[k] = a.z + u * (b.z - a.z) + v * (c.z - a.z);
+        }
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!std::isnan(values[k]))
+            continue;
+        double best = std::numeric_limits<double>::infinity();
+        for (int v = 0; v < vertexCount; ++v) {
+            const TinVertex& w = vertices[std::size_t(v)];
+            const double d = std::hypot(w.x - positions[k].x, w.y - positions[k].y);
+            if (d < best) {
+                best = d;
+                values[k] = w.z;
+            }
+        }
+    }
+    return values;
 }
 
 // ---------------------------------------------------------------- chaining

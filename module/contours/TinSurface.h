@@ -47,6 +47,9 @@ public:
     std::vector<std::pair<NcGePoint3d, NcGePoint3d>> levelSegments(std::vector<double>& levels) const;
     std::vector<NcGePoint3dArray> traceLevelLines(std::vector<double>& levels) const;
     NcGePoint3dArray levelCrossingPoints(double level) const;
+    // The surface's values at the positions: in the triangle holding a position, else the value of the
+    // nearest vertex (not a number without vertices).
+    std::vector<double> valuesAt(const std::vector<NcGePoint2d>& positions) const;
 
     // Moves one level off the sample values (a step of levelSegments); at most 1,000 moves.
     double levelOffSamples(double level) const;

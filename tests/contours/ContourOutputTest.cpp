@@ -84,10 +84,11 @@ TEST_F(ContourOutput, BandsBecomeGroupedHatchesBeneathEverythingElse)
     EXPECT_FALSE(locked(L"BANDS"));   // unlocked and left so
     const QString d = dump();
     // The band of level 0 takes the colour of [0, 1), the band of level 1 the one of [1, 1.5); the
-    // repeated point of the first outline is left out of its loop.
+    // repeated point of the first outline and the closing point of each are left out of its loop (a
+    // loop closes by itself).
     EXPECT_TRUE(d.contains(QStringLiteral("HATCH layer=BANDS color=%1 rgb=0a141e pattern=SOLID style=0 elev=0 loops=2\n"
-                                          "  loop type=1 (0,0) (20,0) (20,20) (0,0)\n"
-                                          "  loop type=0 (30,30) (31,30) (31,31) (30,30)\n")
+                                          "  loop type=1 (0,0) (20,0) (20,20)\n"
+                                          "  loop type=0 (30,30) (31,30) (31,31)\n")
                                .arg(NcCmColor::nearestIndex(0x0a141e))))
         << d.toStdString();
     EXPECT_TRUE(d.contains(QStringLiteral("rgb=070707 pattern=SOLID"))) << d.toStdString();

@@ -1,9 +1,11 @@
 // Post-processing of iso-lines and their closing into level-band outlines.
 
 #include "contours/ContourSet.h"
+#include "contours/PlanRegion.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -198,12 +200,14 @@ TEST(ContourSet, LinesAreClippedToTheBoundary)
 
 TEST(ContourSet, OutOfListLevelsLeaveOutlinesWithoutABand)
 {
-    // A ring at the lowest level: its outline below takes a value under every level (no band).
+    // A ring at the lowest level bounds the band it opens only: one outline of it, in that band.
     ContourSet low({line({{4, 4, 0}, {6, 4, 0}, {6, 6, 0}, {4, 4, 0}})}, kSquare);
     low.setLevels({0, 1, 2});
     low.surfacePoints = line({{0, 0, 0.5}});
     ASSERT_TRUE(low.closeContours());
-    EXPECT_EQ(-1, low.intervalOf(low.closedContours.back().first().z));
+    ASSERT_EQ(2u, low.closedContours.size());
+    EXPECT_EQ(0, low.intervalOf(low.closedContours.back().first().z));
+    EXPECT_EQ(4, low.closedContours.back().length());
     // A strip at the highest level with lower values inside takes the band just below the top.
     ContourSet top({line({{0, 3, 2}, {10, 3, 2}}), line({{10, 7, 2}, {0, 7, 2}})}, kSquare);
     top.setLevels({0, 1, 2});
@@ -219,6 +223,79 @@ TEST(ContourSet, OutOfListLevelsLeaveOutlinesWithoutABand)
     ContourSet none({}, {});
     EXPECT_TRUE(none.bandGroups().empty());
     EXPECT_THROW(none.closeContours(), std::exception);   // no boundary: the build reports it
+}
+
+TEST(ContourSet, EachRegionTakesTheBandOfTheSurfaceInsideIt)
+{
+    // A line of -5 runs across the square; below it a line of -10 cuts off the corner (10, 0). Along
+    // the boundary the corner follows the -5 line's end: the corner lies beyond -10 all the same,
+    // as the surface inside it says.
+    ContourSet set({line({{0, 6, -5}, {10, 4, -5}}), line({{7, 0, -10}, {10, 2, -10}})}, kSquare);
+    set.setLevels({-20, -10, -5, 0});
+    set.fieldValues = [](const std::vector<NcGePoint2d>& at) {
+        std::vector<double> values;
+        for (const NcGePoint2d& p : at)
+            values.push_back(p.y > 2 * (p.x - 7) / 3 && p.y < 5 ? -7 : p.y >= 5 ? -2 : -12);
+        return values;
+    };
+    ASSERT_TRUE(set.closeContours());
+    ASSERT_EQ(3u, set.closedContours.size());
+    auto holds = [](const NcGePoint3dArray& outline, double x, double y) {
+        return std::any_of(outline.begin(), outline.end(), [&](const NcGePoint3d& p) { return p.x == x && p.y == y; });
+    };
+    for (const NcGePoint3dArray& outline : set.closedContours) {
+        const double expected = holds(outline, 10, 0) ? -20 : holds(outline, 0, 0) ? -10 : -5;
+        EXPECT_EQ(expected, outline.first().z);
+    }
+}
+
+TEST(ContourSet, TheLinesAroundARegionOverruleAValueBeyondThem)
+{
+    ContourSet set({}, {});
+    set.setLevels({0, 1, 2, 3, 4});
+    EXPECT_EQ(2, set.regionBand(2.5, {2, 3}));
+    EXPECT_EQ(1, set.regionBand(2.5, {1, 2}));     // between the lines of 1 and 2, whatever the value
+    EXPECT_EQ(2, set.regionBand(3.6, {2}));        // above the one level: the band it opens
+    EXPECT_EQ(1, set.regionBand(0.2, {2}));        // below it: the band under it
+    EXPECT_EQ(3, set.regionBand(3.6, {}));
+    EXPECT_EQ(-1, set.regionBand(4.5, {4}));       // above the highest level: no band
+    EXPECT_EQ(-1, set.regionBand(std::nan(""), {1, 2}));
+}
+
+TEST(PlanRegion, APositionInsideKeepsOutOfTheHoles)
+{
+    const NcGePoint3dArray ring = line({{1, 1, 0}, {9, 1, 0}, {9, 9, 0}, {1, 9, 0}, {1, 1, 0}});
+    const NcGePoint3dArray other = line({{20, 1, 0}, {30, 1, 0}, {30, 9, 0}, {20, 1, 0}});
+    double x = 0, y = 0;
+    ASSERT_TRUE(pointInsideRegion(kSquare, {&ring, &other}, x, y));
+    EXPECT_TRUE(x < 1 || x > 9 || y < 1 || y > 9) << x << ", " << y;
+    EXPECT_TRUE(x > 0 && x < 10 && y > 0 && y < 10) << x << ", " << y;
+    EXPECT_FALSE(pointInsideRegion(line({{0, 0, 0}, {5, 5, 0}, {0, 0, 0}}), {}, x, y));
+}
+
+TEST(PlanRegion, OutlinesAreWrittenAsSimpleLoops)
+{
+    auto area = [](const NcGePoint3dArray& l) { return planArea(l); };
+    // Two squares that touch at (5, 5), walked as one outline.
+    const NcGePoint3dArray eight = line({{0, 0, 1}, {5, 0, 1}, {5, 5, 1}, {10, 5, 1}, {10, 10, 1}, {5, 10, 1}, {5, 5, 1}, {0, 5, 1}, {0, 0, 1}});
+    std::vector<NcGePoint3dArray> loops = simpleLoops(eight, 1e-6);
+    ASSERT_EQ(2u, loops.size());
+    for (const NcGePoint3dArray& l : loops) {
+        EXPECT_EQ(5, l.length());
+        EXPECT_DOUBLE_EQ(25, area(l));
+        EXPECT_EQ(1, l.first().z);
+        EXPECT_TRUE(l.first().distanceTo(l.last()) == 0);
+    }
+    // A spike out along an edge and back, a repeated point and a point along the way: one square.
+    const NcGePoint3dArray spike = line({{0, 0, 0}, {10, 0, 0}, {10, 0, 0}, {10, 5, 0}, {13, 5, 0}, {10, 5, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}});
+    loops = simpleLoops(spike, 1e-6);
+    ASSERT_EQ(1u, loops.size());
+    EXPECT_DOUBLE_EQ(100, area(loops[0]));
+    for (const NcGePoint3d& p : loops[0])
+        EXPECT_LE(p.x, 10);
+    // Out and back along one line: no loop at all.
+    EXPECT_TRUE(simpleLoops(line({{0, 0, 0}, {4, 4, 0}, {0, 0, 0}}), 1e-6).empty());
+    EXPECT_TRUE(simpleLoops(line({{0, 0, 0}, {4, 4, 0}, {8, 8, 0}, {2, 2, 0}, {0, 0, 0}}), 1e-6).empty());
 }
 
 } // namespace

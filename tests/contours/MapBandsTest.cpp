@@ -7,17 +7,11 @@
 #include "contours/IsoContoursCmdDialog.h"
 #include "contours/LevelMap.h"
 #include "context/ContextFixture.h"
-#include "maps/IsoContourRun.h"
 #include "support/HostDocument.h"
-#include "support/MapHatches.h"
+#include "support/PlanMapBuild.h"
 
-#include "cadhost/DrawingRenderer.h"
 #include "nrxhostgate/hostdialogdriver.h"
 
-#include <QDir>
-
-#include <QComboBox>
-#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -29,14 +23,6 @@ namespace {
 // An L of 100 × 80 with the corner 50 × 40 cut off at the top right.
 const PlanLoop kL{{0, 0}, {100, 0}, {100, 40}, {50, 40}, {50, 80}, {0, 80}};
 
-NcGePoint3dArray planArray(const PlanLoop& loop)
-{
-    NcGePoint3dArray a;
-    for (const PlanPoint& p : loop)
-        a.append(NcGePoint3d(p.x, p.y, 0));
-    return a;
-}
-
 // Marks on a 9 m grid inside the L, all at the value.
 NcGePoint3dArray flatMarks(double value)
 {
@@ -46,43 +32,6 @@ NcGePoint3dArray flatMarks(double value)
             if (insidePlanLoop(kL, x, y))
                 marks.append(NcGePoint3d(x, y, value));
     return marks;
-}
-
-struct BuiltMap {
-    std::vector<MapHatch> hatches;
-    LevelMap palette;
-};
-
-// The map as a command builds it: the dialog over the points with the boundary fixed, its OK. The
-// map is read back and erased again; with VELKA_MAP_PICTURES naming a folder it is first drawn
-// there as a picture named after the case.
-BuiltMap buildMap(const NcGePoint3dArray& marks, int paletteId, int method, const PlanLoop& boundary = kL,
-                  const QString& picture = QString())
-{
-    BuiltMap map;
-    HostDialogDriver::instance().answerNext([](QWidget* d) { d->findChild<QPushButton*>(QStringLiteral("okButton"))->click(); });
-    const bool built = buildIsoContours(
-        marks, paletteId,
-        [&](IsoContoursCmdDialog& dialog) {
-            dialog.findChild<QComboBox*>(QStringLiteral("MethodCombo"))->setCurrentIndex(method);
-            dialog.findChild<QComboBox*>(QStringLiteral("HatchOutLayer"))->setCurrentText(QStringLiteral("MAP"));
-            fixMapBoundary(dialog, QStringLiteral("0"), planArray(boundary));
-        },
-        [&](IsoContoursCmdDialog& dialog) {
-            map.palette = dialog.levelMap;
-            map.hatches = readMapHatches(dialog.hatchIds, dialog.levelMap);
-            const QString folder = qEnvironmentVariable("VELKA_MAP_PICTURES");
-            if (!folder.isEmpty() && !picture.isEmpty())
-                renderDrawingToPng(ncdbHostApplicationServices()->workingDatabase(),
-                                   QDir(folder).filePath(picture + (method == 0 ? "-tin.png" : "-idw.png")), QSize(900, 800));
-            for (const NcDbObjectId& id : dialog.hatchIds) {
-                NcDbObjectPointer<NcDbHatch> h(id, NcDb::kForWrite);
-                if (h.openStatus() == Nc::eOk)
-                    h->erase();
-            }
-        });
-    EXPECT_TRUE(built);
-    return map;
 }
 
 class FlatFieldMap : public ::testing::TestWithParam<int> {
@@ -119,7 +68,7 @@ TEST_P(FlatFieldMap, IsOneHatchOfTheBandHoldingItsValue)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "palette " << c.palette << ", value " << c.value);
-        const BuiltMap map = buildMap(flatMarks(c.value), c.palette, method, kL,
+        const BuiltMap map = buildPlanMap(flatMarks(c.value), c.palette, method, kL,
                                       QStringLiteral("flat-%1-%2").arg(c.palette).arg(c.value));
         if (c.band < 0) {
             for (const MapHatch& h : map.hatches)
@@ -147,7 +96,7 @@ TEST_P(FlatFieldMap, AFlatFieldWithTwoMarksOffItKeepsItsBand)
     NcGePoint3dArray marks = flatMarks(-5.0);
     marks[7].z = -4.9;
     marks[20].z = -5.1;
-    const BuiltMap map = buildMap(marks, LevelMap::Deformation, GetParam(), kL, QStringLiteral("flat-two-off"));
+    const BuiltMap map = buildPlanMap(marks, LevelMap::Deformation, GetParam(), kL, QStringLiteral("flat-two-off"));
     int samples = 0, twice = 0, own = 0, below = 0, elsewhere = 0;
     forEachGridSample(kL, 2.5, [&](double x, double y) {
         ++samples;
@@ -197,37 +146,6 @@ NcGePoint3dArray fieldMarks(const PlanLoop& area, int count, std::uint32_t seed)
     return marks;
 }
 
-// The L drawn otherwise: reversed, from another first vertex, with its edges split.
-PlanLoop reversed(PlanLoop loop)
-{
-    std::reverse(loop.begin(), loop.end());
-    return loop;
-}
-
-PlanLoop startingAt(const PlanLoop& loop, std::size_t first)
-{
-    PlanLoop turned;
-    for (std::size_t k = 0; k < loop.size(); ++k)
-        turned.push_back(loop[(first + k) % loop.size()]);
-    return turned;
-}
-
-// The loop with its edges split into pieces so that it has about that many vertices.
-PlanLoop split(const PlanLoop& loop, int vertices)
-{
-    double perimeter = 0;
-    for (std::size_t k = 0; k < loop.size(); ++k)
-        perimeter += std::hypot(loop[(k + 1) % loop.size()].x - loop[k].x, loop[(k + 1) % loop.size()].y - loop[k].y);
-    PlanLoop out;
-    for (std::size_t k = 0; k < loop.size(); ++k) {
-        const PlanPoint a = loop[k], b = loop[(k + 1) % loop.size()];
-        const int pieces = std::max(1, int(std::lround(vertices * std::hypot(b.x - a.x, b.y - a.y) / perimeter)));
-        for (int i = 0; i < pieces; ++i)
-            out.push_back({a.x + (b.x - a.x) * i / pieces, a.y + (b.y - a.y) * i / pieces});
-    }
-    return out;
-}
-
 class MapOutline : public FlatFieldMap {};
 
 TEST_P(MapOutline, TheBandsDependOnTheAreaNotOnHowTheOutlineWasDrawn)
@@ -244,20 +162,20 @@ TEST_P(MapOutline, TheBandsDependOnTheAreaNotOnHowTheOutlineWasDrawn)
                 return true;
         return false;
     };
-    const BuiltMap reference = buildMap(marks, LevelMap::Deformation, method, ten, QStringLiteral("outline-ten"));
+    const BuiltMap reference = buildPlanMap(marks, LevelMap::Deformation, method, ten, QStringLiteral("outline-ten"));
     const struct {
         const char* name;
         PlanLoop outline;
     } variants[] = {
-        {"reversed", reversed(ten)},
-        {"another first vertex", startingAt(ten, 4)},
+        {"reversed", reversedLoop(ten)},
+        {"another first vertex", loopStartingAt(ten, 4)},
         {"the six corners only", kL},
-        {"400 vertices", split(kL, 400)},
-        {"400 vertices reversed", reversed(split(kL, 400))},
+        {"400 vertices", splitLoop(kL, 400)},
+        {"400 vertices reversed", reversedLoop(splitLoop(kL, 400))},
     };
     for (const auto& v : variants) {
         SCOPED_TRACE(v.name);
-        const BuiltMap map = buildMap(marks, LevelMap::Deformation, method, v.outline,
+        const BuiltMap map = buildPlanMap(marks, LevelMap::Deformation, method, v.outline,
                                       QStringLiteral("outline-%1").arg(QString::fromUtf8(v.name).replace(' ', '-')));
         int samples = 0, differ = 0;
         forEachGridSample(kL, 1.0, [&](double x, double y) {
@@ -306,7 +224,7 @@ TEST_P(MapOutline, SmoothedBandsNeverOverlap)
     } cases[] = {{"5 marks", five, square, 0.5}, {"2,000 marks", rough, wide, 1.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const BuiltMap map = buildMap(c.marks, LevelMap::Deformation, method, c.area,
+        const BuiltMap map = buildPlanMap(c.marks, LevelMap::Deformation, method, c.area,
                                       QStringLiteral("smooth-%1").arg(c.marks.length()));
         int samples = 0, twice = 0;
         forEachGridSample(c.area, c.step, [&](double x, double y) {

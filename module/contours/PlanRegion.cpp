@@ -1,0 +1,206 @@
+#include "contours/PlanRegion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace {
+
+struct Box {
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+};
+
+Box boxOf(const NcGePoint3dArray& loop)
+{
+    Box b{loop.first().x, loop.first().x, loop.first().y, loop.first().y};
+    for (const NcGePoint3d& p : loop) {
+        b.xmin = std::min(b.xmin, p.x);
+        b.xmax = std::max(b.xmax, p.x);
+        b.ymin = std::min(b.ymin, p.y);
+        b.ymax = std::max(b.ymax, p.y);
+    }
+    return b;
+}
+
+// Where the loop (closed implicitly) crosses the horizontal line y, tagged with the loop's index.
+void crossings(const NcGePoint3dArray& loop, double y, int tag, std::vector<std::pair<double, int>>& out)
+{
+    const int n = loop.length();
+    for (int j = 0, e = n - 1; j < n; e = j++) {
+        const NcGePoint3d &a = loop[j], &b = loop[e];
+        if ((a.y > y) != (b.y > y))
+            out.emplace_back(a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), tag);
+    }
+}
+
+double twiceArea(const NcGePoint3dArray& loop)
+{
+    double twice = 0;
+    const int n = loop.length();
+    for (int i = 0, j = n - 1; i < n; j = i++)
+        twice += loop[j].x * loop[i].y - loop[i].x * loop[j].y;
+    return twice;
+}
+
+} // namespace
+
+bool pointInsideRegion(const NcGePoint3dArray& outline, const std::vector<const NcGePoint3dArray*>& holes, double& x,
+                       double& y)
+{
+    if (outline.length() < 3)
+        return false;
+    const Box box = boxOf(outline);
+    std::vector<const NcGePoint3dArray*> within;
+    std::vector<Box> withinBoxes;
+    for (const NcGePoint3dArray* h : holes) {
+        if (h->length() < 3)
+            continue;
+        const Box b = boxOf(*h);
+        if (b.xmin >= box.xmin && b.xmax <= box.xmax && b.ymin >= box.ymin && b.ymax <= box.ymax) {
+            within.push_back(h);
+            withinBoxes.push_back(b);
+        }
+    }
+    // Heights at uneven fractions of the box, so that the lines seldom pass through a vertex.
+    static const double kFractions[] = {0.5, 0.3183, 0.6817, 0.1592, 0.8408, 0.0796, 0.9204, 0.4142, 0.5858};
+    // A run narrower than the rounding of the box's coordinates is no inside.
+    double best = 1e-9 * std::max({box.xmax - box.xmin, box.ymax - box.ymin, std::fabs(box.xmin), std::fabs(box.ymin)});
+    const double narrowest = best;
+    std::vector<std::pair<double, int>> cuts;
+    std::vector<char> insideHole(within.size());
+    for (const double f : kFractions) {
+        const double at = box.ymin + (box.ymax - box.ymin) * f;
+        cuts.clear();
+        crossings(outline, at, -1, cuts);
+        for (std::size_t k = 0; k < within.size(); ++k)
+            if (withinBoxes[k].ymin < at && at < withinBoxes[k].ymax)
+                crossings(*within[k], at, int(k), cuts);
+        std::sort(cuts.begin(), cuts.end());
+        std::fill(insideHole.begin(), insideHole.end(), 0);
+        bool inside = false;
+        int depth = 0;
+        for (std::size_t c = 0; c + 1 < cuts.size(); ++c) {
+            const int tag = cuts[c].second;
+            if (tag < 0) {
+                inside = !inside;
+            } else {
+                char& in = insideHole[std::size_t(tag)];
+                depth += in ? -1 : 1;
+                in = !in;
+            }
+            const double width = cuts[c + 1].first - cuts[c].first;
+            if (inside && depth == 0 && width > best) {
+                best = width;
+                x = (cuts[c].first + cuts[c + 1].first) / 2;
+                y = at;
+            }
+        }
+    }
+    return best > narrowest;
+}
+
+std::vector<NcGePoint3dArray> simpleLoops(const NcGePoint3dArray& outline, double tolerance)
+{
+    std::vector<NcGePoint3dArray> loops;
+    auto same = [tolerance](const NcGePoint3d& a, const NcGePoint3d& b) {
+        return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance;
+    };
+    // A point where the way turns back along itself (the next point on the line it came along).
+    auto turnsBack = [&](const NcGePoint3d& a, const NcGePoint3d& b, const NcGePoint3d& c) {
+        if (same(a, c))
+            return true;
+        const double ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
+        const double cross = ux * vy - uy * vx, dot = ux * vx + uy * vy;
+        return dot < 0 && std::fabs(cross) <= tolerance * (std::hypot(ux, uy) + std::hypot(vx, vy));
+    };
+
+    // The points without repeats, without the closing one, and without spikes: a stack that drops a
+    // point where the way turns back.
+    std::vector<NcGePoint3d> way;
+    for (const NcGePoint3d& p : outline) {
+        if (!way.empty() && same(way.back(), p))
+            continue;
+        way.push_back(p);
+        while (way.size() >= 3 && turnsBack(way[way.size() - 3], way[way.size() - 2], way.back())) {
+            const NcGePoint3d last = way.back();
+            way.pop_back();
+            way.pop_back();
+            if (!same(way.back(), last))
+                way.push_back(last);
+        }
+    }
+    // The same at the seam, where the last points meet the first.
+    for (bool changed = true; changed && way.size() >= 3;) {
+        changed = false;
+        if (same(way.front(), way.back())) {
+            way.pop_back();
+            changed = true;
+        } else if (turnsBack(way[way.size() - 2], way.back(), way.front())) {
+            way.pop_back();
+            changed = true;
+        } else if (turnsBack(way.back(), way[0], way[1])) {
+            way.erase(way.begin());
+            changed = true;
+        }
+    }
+    if (way.size() < 3)
+        return loops;
+
+    // Cut where the way comes back to a point it passed: the part since then is a loop of its own.
+    // The points on the way are found by cells of the tolerance.
+    const double cell = std::max(tolerance, 1e-12) * 4;
+    auto key = [cell](double x, double y) {
+        const long long i = (long long)std::floor(x / cell), j = (long long)std::floor(y / cell);
+        return (unsigned long long)(i * 73856093LL) ^ (unsigned long long)(j * 19349663LL) ^ ((unsigned long long)i << 32);
+    };
+    std::unordered_multimap<unsigned long long, std::size_t> placed;
+    std::vector<NcGePoint3d> stack;
+    auto emit = [&](std::vector<NcGePoint3d> part) {
+        // A part may itself turn back at its seam: cleaned again; three corners and an area at least.
+        NcGePoint3dArray loop;
+        for (const NcGePoint3d& p : part)
+            loop.append(p);
+        loop.append(part.front());
+        if (part.size() < 3)
+            return;
+        if (std::fabs(twiceArea(loop)) <= tolerance * tolerance)
+            return;
+        for (NcGePoint3dArray& cleaned : simpleLoops(loop, tolerance))
+            loops.push_back(std::move(cleaned));
+    };
+    auto find = [&](const NcGePoint3d& p) -> long long {
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) {
+                auto range = placed.equal_range(key(p.x + dx * cell, p.y + dy * cell));
+                for (auto it = range.first; it != range.second; ++it)
+                    if (it->second < stack.size() && same(stack[it->second], p))
+                        return (long long)it->second;
+            }
+        return -1;
+    };
+    bool cut = false;
+    for (const NcGePoint3d& p : way) {
+        const long long at = find(p);
+        if (at >= 0) {
+            cut = true;
+            std::vector<NcGePoint3d> part(stack.begin() + at, stack.end());
+            stack.resize(std::size_t(at) + 1);
+            emit(part);
+            continue;
+        }
+        placed.emplace(key(p.x, p.y), stack.size());
+        stack.push_back(p);
+    }
+    if (!cut) {
+        NcGePoint3dArray loop;
+        for (const NcGePoint3d& p : stack)
+            loop.append(p);
+        loop.append(stack.front());
+        if (std::fabs(twiceArea(loop)) > tolerance * tolerance)
+            loops.push_back(loop);
+        return loops;
+    }
+    if (stack.size() >= 3)
+        emit(stack);
+    return loops;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+// The plan geometry of one band region: a position well inside it, away from the islands it holds,
+// and its outline written as simple loops.
+
+#include "NcArray.h"
+#include "NcGePoint.h"
+
+#include <vector>
+
+// A position inside the outline and outside every one of the holes that lies within it: the middle of
+// the widest run of a few horizontal lines across the outline's box. False when none was found (an
+// outline without area).
+bool pointInsideRegion(const NcGePoint3dArray& outline, const std::vector<const NcGePoint3dArray*>& holes, double& x,
+                       double& y);
+
+// The outline as simple loops that fill the same area even-odd: repeated points and spikes that run
+// out and back along themselves are left out, and where the outline touches itself it is cut into a
+// loop on each side. Each loop is closed (its first point repeated), keeps the points' z and has three
+// corners at least.
+std::vector<NcGePoint3dArray> simpleLoops(const NcGePoint3dArray& outline, double tolerance);
