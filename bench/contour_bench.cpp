@@ -94,6 +94,7 @@ void report(int n)
     ContourSet set(lines, s.boundary);
     set.setLevels(lv);
     set.surfacePoints = s.points;
+    set.fieldValues = [&s](const std::vector<NcGePoint2d>& at) { return s.valuesAt(at); };
     const auto c0 = std::chrono::steady_clock::now();
     set.closeContours();
     const auto c1 = std::chrono::steady_clock::now();

@@ -142,6 +142,7 @@ void BM_WholeMap(benchmark::State& state)
                 set.probePoints = found;
         }
         set.surfacePoints = surface.points;
+        set.fieldValues = [&surface](const std::vector<NcGePoint2d>& at) { return surface.valuesAt(at); };
         auto t3 = std::chrono::steady_clock::now();
         set.closeContours();
         auto t4 = std::chrono::steady_clock::now();

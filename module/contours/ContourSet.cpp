@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -435,7 +434,9 @@ int ContourSet::levelIndexOf(double value) const
 
 int ContourSet::regionBand(double value, std::vector<double> bounding) const
 {
-    const int own = std::isnan(value) ? -1 : paletteBandOf(value);
+    if (std::isnan(value))
+        return -1;
+    const int own = paletteBandOf(value);
     std::sort(bounding.begin(), bounding.end());
     bounding.erase(std::unique(bounding.begin(), bounding.end(), [](double a, double b) { return std::fabs(a - b) < kTol; }),
                    bounding.end());
@@ -445,7 +446,7 @@ int ContourSet::regionBand(double value, std::vector<double> bounding) const
     auto bounds = [&](int band) {
         return band >= 0 && std::all_of(indexes.begin(), indexes.end(), [band](int i) { return i == band || i == band + 1; });
     };
-    if (indexes.empty() || bounds(own) || std::isnan(value))
+    if (indexes.empty() || bounds(own))
         return own;
     // A value beyond the band its lines allow (a smoothed line passing the position, or a band
     // skipped between two marks): the lines decide, the value only tells the side of a single level.
@@ -474,15 +475,25 @@ std::vector<double> ContourSet::valuesInside(const std::vector<NcGePoint3dArray>
     for (std::size_t r = 0; r < outlines.size(); ++r) {
         if (!found[r])
             continue;
-        const OutlineIndex index(outlines[r]);
+        const NcGePoint3dArray& outline = outlines[r];
+        double xmin = outline.first().x, xmax = xmin, ymin = outline.first().y, ymax = ymin;
+        for (const NcGePoint3d& p : outline) {
+            xmin = std::min(xmin, p.x);
+            xmax = std::max(xmax, p.x);
+            ymin = std::min(ymin, p.y);
+            ymax = std::max(ymax, p.y);
+        }
+        const OutlineIndex index(outline);
+        auto inRegion = [&](const NcGePoint3d& s) {
+            if (s.x < xmin - onEdge || s.x > xmax + onEdge || s.y < ymin - onEdge || s.y > ymax + onEdge
+                || !index.insideOrOn(s.x, s.y, onEdge))
+                return false;
+            return std::none_of(holes.begin(), holes.end(), [&](const NcGePoint3dArray* h) { return insideByCrossings(s.x, s.y, *h); });
+        };
         double bestInside = std::numeric_limits<double>::infinity(), best = bestInside;
         for (const NcGePoint3d& s : surfacePoints) {
             const double d = std::hypot(s.x - positions[r].x, s.y - positions[r].y);
-            bool inside = index.insideOrOn(s.x, s.y, onEdge);
-            for (const NcGePoint3dArray* h : holes)
-                if (inside && insideByCrossings(s.x, s.y, *h) && outlines[r].length() > 0)
-                    inside = false;
-            if (inside && d < bestInside) {
+            if (d < bestInside && inRegion(s)) {
                 bestInside = d;
                 values[r] = s.z;
             } else if (!(bestInside < std::numeric_limits<double>::infinity()) && d < best) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 namespace {
 
@@ -147,60 +146,59 @@ std::vector<NcGePoint3dArray> simpleLoops(const NcGePoint3dArray& outline, doubl
         return loops;
 
     // Cut where the way comes back to a point it passed: the part since then is a loop of its own.
-    // The points on the way are found by cells of the tolerance.
-    const double cell = std::max(tolerance, 1e-12) * 4;
-    auto key = [cell](double x, double y) {
-        const long long i = (long long)std::floor(x / cell), j = (long long)std::floor(y / cell);
-        return (unsigned long long)(i * 73856093LL) ^ (unsigned long long)(j * 19349663LL) ^ ((unsigned long long)i << 32);
-    };
-    std::unordered_multimap<unsigned long long, std::size_t> placed;
-    std::vector<NcGePoint3d> stack;
-    auto emit = [&](std::vector<NcGePoint3d> part) {
-        // A part may itself turn back at its seam: cleaned again; three corners and an area at least.
+    // Only points met more than once can be such a place: found by sorting, they are the few the walk
+    // looks up.
+    std::vector<std::size_t> byX(way.size());
+    for (std::size_t k = 0; k < way.size(); ++k)
+        byX[k] = k;
+    std::sort(byX.begin(), byX.end(), [&](std::size_t a, std::size_t b) { return way[a].x < way[b].x; });
+    std::vector<char> met(way.size(), 0);
+    bool anyMet = false;
+    for (std::size_t i = 0; i < byX.size(); ++i)
+        for (std::size_t j = i + 1; j < byX.size() && way[byX[j]].x - way[byX[i]].x <= tolerance; ++j)
+            if (same(way[byX[i]], way[byX[j]]))
+                met[byX[i]] = met[byX[j]] = anyMet = true;
+    auto closedLoop = [](const std::vector<NcGePoint3d>& part) {
         NcGePoint3dArray loop;
         for (const NcGePoint3d& p : part)
             loop.append(p);
         loop.append(part.front());
+        return loop;
+    };
+    if (!anyMet) {
+        NcGePoint3dArray loop = closedLoop(way);
+        if (std::fabs(twiceArea(loop)) > tolerance * tolerance)
+            loops.push_back(loop);
+        return loops;
+    }
+    std::vector<NcGePoint3d> stack;
+    std::vector<std::pair<NcGePoint3d, std::size_t>> placed;   // the points met more than once on the stack
+    auto emit = [&](const std::vector<NcGePoint3d>& part) {
+        // A part may itself turn back at its seam: cleaned again; three corners and an area at least.
         if (part.size() < 3)
             return;
+        const NcGePoint3dArray loop = closedLoop(part);
         if (std::fabs(twiceArea(loop)) <= tolerance * tolerance)
             return;
         for (NcGePoint3dArray& cleaned : simpleLoops(loop, tolerance))
             loops.push_back(std::move(cleaned));
     };
-    auto find = [&](const NcGePoint3d& p) -> long long {
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy) {
-                auto range = placed.equal_range(key(p.x + dx * cell, p.y + dy * cell));
-                for (auto it = range.first; it != range.second; ++it)
-                    if (it->second < stack.size() && same(stack[it->second], p))
-                        return (long long)it->second;
+    for (std::size_t k = 0; k < way.size(); ++k) {
+        const NcGePoint3d& p = way[k];
+        if (met[k]) {
+            const auto at = std::find_if(placed.begin(), placed.end(), [&](const auto& e) { return same(e.first, p); });
+            if (at != placed.end()) {
+                const std::size_t from = at->second;
+                emit(std::vector<NcGePoint3d>(stack.begin() + long(from), stack.end()));
+                stack.resize(from + 1);
+                placed.erase(std::remove_if(placed.begin(), placed.end(), [&](const auto& e) { return e.second > from; }),
+                             placed.end());
+                continue;
             }
-        return -1;
-    };
-    bool cut = false;
-    for (const NcGePoint3d& p : way) {
-        const long long at = find(p);
-        if (at >= 0) {
-            cut = true;
-            std::vector<NcGePoint3d> part(stack.begin() + at, stack.end());
-            stack.resize(std::size_t(at) + 1);
-            emit(part);
-            continue;
+            placed.emplace_back(p, stack.size());
         }
-        placed.emplace(key(p.x, p.y), stack.size());
         stack.push_back(p);
     }
-    if (!cut) {
-        NcGePoint3dArray loop;
-        for (const NcGePoint3d& p : stack)
-            loop.append(p);
-        loop.append(stack.front());
-        if (std::fabs(twiceArea(loop)) > tolerance * tolerance)
-            loops.push_back(loop);
-        return loops;
-    }
-    if (stack.size() >= 3)
-        emit(stack);
+    emit(stack);
     return loops;
 }
