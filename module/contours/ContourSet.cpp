@@ -475,18 +475,10 @@ std::vector<double> ContourSet::valuesInside(const std::vector<NcGePoint3dArray>
     for (std::size_t r = 0; r < outlines.size(); ++r) {
         if (!found[r])
             continue;
-        const NcGePoint3dArray& outline = outlines[r];
-        double xmin = outline.first().x, xmax = xmin, ymin = outline.first().y, ymax = ymin;
-        for (const NcGePoint3d& p : outline) {
-            xmin = std::min(xmin, p.x);
-            xmax = std::max(xmax, p.x);
-            ymin = std::min(ymin, p.y);
-            ymax = std::max(ymax, p.y);
-        }
-        const OutlineIndex index(outline);
+        const PlanBox box = planBox(outlines[r]);
+        const OutlineIndex index(outlines[r]);
         auto inRegion = [&](const NcGePoint3d& s) {
-            if (s.x < xmin - onEdge || s.x > xmax + onEdge || s.y < ymin - onEdge || s.y > ymax + onEdge
-                || !index.insideOrOn(s.x, s.y, onEdge))
+            if (!box.holds(s.x, s.y, onEdge) || !index.insideOrOn(s.x, s.y, onEdge))
                 return false;
             return std::none_of(holes.begin(), holes.end(), [&](const NcGePoint3dArray* h) { return insideByCrossings(s.x, s.y, *h); });
         };

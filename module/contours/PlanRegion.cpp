@@ -3,16 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-struct Box {
-    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
-};
-
-Box boxOf(const NcGePoint3dArray& loop)
+PlanBox planBox(const NcGePoint3dArray& points)
 {
-    Box b{loop.first().x, loop.first().x, loop.first().y, loop.first().y};
-    for (const NcGePoint3d& p : loop) {
+    PlanBox b{points.first().x, points.first().x, points.first().y, points.first().y};
+    for (const NcGePoint3d& p : points) {
         b.xmin = std::min(b.xmin, p.x);
         b.xmax = std::max(b.xmax, p.x);
         b.ymin = std::min(b.ymin, p.y);
@@ -20,6 +14,8 @@ Box boxOf(const NcGePoint3dArray& loop)
     }
     return b;
 }
+
+namespace {
 
 // Where the loop (closed implicitly) crosses the horizontal line y, tagged with the loop's index.
 void crossings(const NcGePoint3dArray& loop, double y, int tag, std::vector<std::pair<double, int>>& out)
@@ -48,13 +44,13 @@ bool pointInsideRegion(const NcGePoint3dArray& outline, const std::vector<const 
 {
     if (outline.length() < 3)
         return false;
-    const Box box = boxOf(outline);
+    const PlanBox box = planBox(outline);
     std::vector<const NcGePoint3dArray*> within;
-    std::vector<Box> withinBoxes;
+    std::vector<PlanBox> withinBoxes;
     for (const NcGePoint3dArray* h : holes) {
         if (h->length() < 3)
             continue;
-        const Box b = boxOf(*h);
+        const PlanBox b = planBox(*h);
         if (b.xmin >= box.xmin && b.xmax <= box.xmax && b.ymin >= box.ymin && b.ymax <= box.ymax) {
             within.push_back(h);
             withinBoxes.push_back(b);

@@ -8,6 +8,16 @@
 
 #include <vector>
 
+// The plan box of points.
+struct PlanBox {
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    bool holds(double x, double y, double margin) const
+    {
+        return x >= xmin - margin && x <= xmax + margin && y >= ymin - margin && y <= ymax + margin;
+    }
+};
+PlanBox planBox(const NcGePoint3dArray& points);
+
 // A position inside the outline and outside every one of the holes that lies within it: the middle of
 // the widest run of a few horizontal lines across the outline's box. False when none was found (an
 // outline without area).

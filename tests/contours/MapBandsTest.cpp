@@ -6,11 +6,7 @@
 
 #include "contours/IsoContoursCmdDialog.h"
 #include "contours/LevelMap.h"
-#include "context/ContextFixture.h"
-#include "support/HostDocument.h"
 #include "support/PlanMapBuild.h"
-
-#include "nrxhostgate/hostdialogdriver.h"
 
 
 #include <gtest/gtest.h>
@@ -34,20 +30,7 @@ NcGePoint3dArray flatMarks(double value)
     return marks;
 }
 
-class FlatFieldMap : public ::testing::TestWithParam<int> {
-protected:
-    void SetUp() override
-    {
-        guard.ctx.Connection = nullptr;
-        guard.ctx.Connected = false;
-        ASSERT_NE(nullptr, drawing.doc);
-        drawing.addLayer(L"MAP");
-    }
-    void TearDown() override { HostDialogDriver::instance().clearAnswers(); }
-
-    ModuleContextGuard guard;
-    HostDocument drawing;
-};
+class FlatFieldMap : public PlanMapTest {};
 
 TEST_P(FlatFieldMap, IsOneHatchOfTheBandHoldingItsValue)
 {
@@ -127,22 +110,9 @@ double field(double x, double y)
 
 NcGePoint3dArray fieldMarks(const PlanLoop& area, int count, std::uint32_t seed)
 {
-    std::uint32_t state = seed;
-    auto next = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return double(state >> 8) / double(1u << 24);
-    };
-    double xmax = 0, ymax = 0;
-    for (const PlanPoint& p : area) {
-        xmax = std::max(xmax, p.x);
-        ymax = std::max(ymax, p.y);
-    }
     NcGePoint3dArray marks;
-    while (marks.length() < count) {
-        const double x = xmax * next(), y = ymax * next();
-        if (insidePlanLoop(area, x, y))
-            marks.append(NcGePoint3d(x, y, field(x, y)));
-    }
+    for (const PlanPoint& p : placesInside(area, count, seed))
+        marks.append(NcGePoint3d(p.x, p.y, field(p.x, p.y)));
     return marks;
 }
 

@@ -7,11 +7,7 @@
 
 #include "contours/LevelMap.h"
 #include "contours/OutlineIndex.h"
-#include "context/ContextFixture.h"
-#include "support/HostDocument.h"
 #include "support/PlanMapBuild.h"
-
-#include "nrxhostgate/hostdialogdriver.h"
 
 #include <gtest/gtest.h>
 
@@ -60,26 +56,13 @@ PlanLoop placedLoop(const PlanLoop& loop, double degrees)
     return out;
 }
 
-// Marks at pseudo-random places inside the site (a fixed sequence), with the field's values.
+// Marks at pseudo-random places inside the site, with the field's values.
 NcGePoint3dArray siteMarks(const PlanLoop& site, double degrees, const Field& field, int count, std::uint32_t seed)
 {
-    std::uint32_t state = seed;
-    auto next = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return double(state >> 8) / double(1u << 24);
-    };
-    double umax = 0, vmax = 0;
-    for (const PlanPoint& p : site) {
-        umax = std::max(umax, p.x);
-        vmax = std::max(vmax, p.y);
-    }
     NcGePoint3dArray marks;
-    while (marks.length() < count) {
-        const double u = umax * next(), v = vmax * next();
-        if (!insidePlanLoop(site, u, v))
-            continue;
-        const PlanPoint p = placed({u, v}, degrees);
-        marks.append(NcGePoint3d(p.x, p.y, field.at(u, v)));
+    for (const PlanPoint& at : placesInside(site, count, seed)) {
+        const PlanPoint p = placed(at, degrees);
+        marks.append(NcGePoint3d(p.x, p.y, field.at(at.x, at.y)));
     }
     return marks;
 }
@@ -142,20 +125,7 @@ void checkMap(const BuiltMap& map, const PlanLoop& outline, const NcGePoint3dArr
     EXPECT_EQ(0, faults);
 }
 
-class TurnedSiteMap : public ::testing::TestWithParam<int> {
-protected:
-    void SetUp() override
-    {
-        guard.ctx.Connection = nullptr;
-        guard.ctx.Connected = false;
-        ASSERT_NE(nullptr, drawing.doc);
-        drawing.addLayer(L"MAP");
-    }
-    void TearDown() override { HostDialogDriver::instance().clearAnswers(); }
-
-    ModuleContextGuard guard;
-    HostDocument drawing;
-};
+class TurnedSiteMap : public PlanMapTest {};
 
 TEST_P(TurnedSiteMap, EveryMarkLiesInItsBandAndTheHatchesTileTheSite)
 {

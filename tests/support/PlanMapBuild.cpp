@@ -99,6 +99,27 @@ PlanLoop turnedLoop(const PlanLoop& loop, PlanPoint centre, double degrees)
     return out;
 }
 
+std::vector<PlanPoint> placesInside(const PlanLoop& loop, int count, std::uint32_t seed)
+{
+    std::uint32_t state = seed;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return double(state >> 8) / double(1u << 24);
+    };
+    double xmax = 0, ymax = 0;
+    for (const PlanPoint& p : loop) {
+        xmax = std::max(xmax, p.x);
+        ymax = std::max(ymax, p.y);
+    }
+    std::vector<PlanPoint> places;
+    while (int(places.size()) < count) {
+        const double x = xmax * next(), y = ymax * next();
+        if (insidePlanLoop(loop, x, y))
+            places.push_back({x, y});
+    }
+    return places;
+}
+
 double loopArea(const PlanLoop& loop)
 {
     double twice = 0;

@@ -4,14 +4,21 @@
 // triangulation or inverse-distance grid, the dialog's defaults otherwise), read back as hatches, and
 // the outlines the tests draw it over.
 
+#include "context/ContextFixture.h"
+#include "support/HostDocument.h"
 #include "support/MapHatches.h"
+
+#include "nrxhostgate/hostdialogdriver.h"
 
 #include "NcArray.h"
 #include "NcGePoint.h"
 
 #include <QString>
 
+#include <cstdint>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 struct BuiltMap {
     std::vector<MapHatch> hatches;
@@ -33,6 +40,10 @@ PlanLoop splitLoop(const PlanLoop& loop, int vertices);
 PlanPoint turnedPoint(PlanPoint p, PlanPoint centre, double degrees);
 PlanLoop turnedLoop(const PlanLoop& loop, PlanPoint centre, double degrees);
 
+// Positions at pseudo-random places (a fixed sequence for the seed, the same on every machine) inside
+// the loop, which lies in the quadrant of positive x and y.
+std::vector<PlanPoint> placesInside(const PlanLoop& loop, int count, std::uint32_t seed);
+
 // The area of a polygon (either direction).
 double loopArea(const PlanLoop& loop);
 // The area a hatch fills, its loops taken even-odd (loops that do not cross one another).
@@ -40,3 +51,20 @@ double hatchArea(const MapHatch& hatch);
 // Why the loop is not simple: a repeated vertex, two edges that cross or touch, fewer than three
 // vertices or no area; empty for a simple loop.
 QString loopFault(const PlanLoop& loop);
+
+// A test of plan maps by method (0 triangulation, 1 inverse-distance grid): a drawing with the layer
+// "MAP" for the hatches, the module without a database.
+class PlanMapTest : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        guard.ctx.Connection = nullptr;
+        guard.ctx.Connected = false;
+        ASSERT_NE(nullptr, drawing.doc);
+        drawing.addLayer(L"MAP");
+    }
+    void TearDown() override { HostDialogDriver::instance().clearAnswers(); }
+
+    ModuleContextGuard guard;
+    HostDocument drawing;
+};
