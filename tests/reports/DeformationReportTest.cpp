@@ -178,9 +178,10 @@ TEST_F(DeformationReportTest, MarksWithDisplacementsFillsAndGroupRows)
     EXPECT_EQ(DocxXml::firstDescendant(group, "w:gridSpan").attribute("w:val"), "8");
     EXPECT_EQ(DocxXml::firstDescendant(group, "w:jc").attribute("w:val"), "center");
 
-    // RP: two results in one cycle give "-"; cells without a level stay unshaded.
+    // RP: of two results in one cycle the later counts, as for a mark;
+    // cells without a level stay unshaded.
     const QStringList rp = tableRows(path, "Репер");
-    EXPECT_EQ(rp.mid(4), QStringList({"Позиция 1", "1|Рп.1|12.5000|-|12.5044|-|-|+4.4"}));
+    EXPECT_EQ(rp.mid(4), QStringList({"Позиция 1", "1|Рп.1|12.5000|12.7000|12.5044|+200.0|-195.6|+4.4"}));
     const QDomElement rpTable = tableWith(path, "Репер");
     EXPECT_EQ(fillOf(rpTable, 5, 5), "");
     EXPECT_EQ(fillOf(rpTable, 5, 7), "008000");
