@@ -77,7 +77,7 @@ TEST_F(InspectionsReportTest, SheetsOfTheCycleWithFlagsDashesAndPhotographs)
     // Of two sheets of one cycle the lowest id is shown.
     const QStringList dm = tableRows(path, "Ведомость обследования деформационных марок");
     EXPECT_EQ(dm.mid(3), QStringList({"Позиция 1", "1|ДМ.1|+|+|-|-|+|неудовл.|сбита|", "2|ДМ.2|+|+|+|+|+|удовл.|ок|",
-                                      "3|ДМ.10|не обследован||||||", "Позиция 2", "4|ДМ.3|не обследован||||||"}));
+                                      "3|ДМ.10|не обследован|||||||", "Позиция 2", "4|ДМ.3|не обследован|||||||"}));
 
     // The photograph sits in its 150 px square cell with its shape kept
     // (40 x 20: 150 x 75); a stored picture that cannot be read is named.

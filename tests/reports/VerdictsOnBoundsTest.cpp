@@ -55,13 +55,18 @@ qint64 units(const QString& text, int decimals)
     return std::llround(text.toDouble() * std::pow(10.0, decimals));
 }
 
-// The numbers of a text, in order.
+// The numbers of a text, in order, with an ASCII minus.
 QStringList numbers(const QString& text)
 {
+    // A minus is written as a non-breaking hyphen in the tables.
     QStringList found;
-    static const QRegularExpression number(QStringLiteral("-?\\d+\\.\\d+"));
-    for (auto it = number.globalMatch(text); it.hasNext();)
-        found << it.next().captured();
+    static const QRegularExpression number(QStringLiteral("[-\\x{2011}\\x{2212}]?\\d+\\.\\d+"));
+    for (auto it = number.globalMatch(text); it.hasNext();) {
+        QString n = it.next().captured();
+        if (!n.at(0).isDigit())
+            n[0] = QLatin1Char('-');
+        found << n;
+    }
     return found;
 }
 
