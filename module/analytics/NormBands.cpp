@@ -20,11 +20,6 @@ bool within(const DecimalValue& value, const DecimalValue& bound)
     return value.compare(bound) <= 0;
 }
 
-QString text(const DecimalValue& bound, int minDecimals)
-{
-    return bound.text(minDecimals);
-}
-
 } // namespace
 
 bool isNorm(double limit)
@@ -34,7 +29,7 @@ bool isNorm(double limit)
 
 QString boundText(double limit, int minDecimals)
 {
-    return text(DecimalValue::of(limit), minDecimals);
+    return DecimalValue::of(limit).text(minDecimals);
 }
 
 int settlementState(double displacement, double averagediff)
@@ -87,8 +82,8 @@ QStringList settlementTexts(double averagediff)
     if (!isNorm(averagediff))
         return noNorm();
     const DecimalValue a = DecimalValue::of(averagediff);
-    const QString limit = text(a, 2);
-    const QString upper = text(a.times(11, 1), 2);
+    const QString limit = a.text(2);
+    const QString upper = a.times(11, 1).text(2);
     return {QStringLiteral("не более %1 см").arg(limit), QStringLiteral("более %1 см, не более %2 см").arg(limit, upper),
             QStringLiteral("более %1 см").arg(upper)};
 }
@@ -98,9 +93,9 @@ QStringList relativeSettlementTexts(double relativediff)
     if (!isNorm(relativediff) || relativediff == 0)
         return noNorm();
     const DecimalValue r = DecimalValue::of(relativediff);
-    const QString quarter = text(r.times(25, 2), kRelativeDecimals);
-    const QString split = text(r.times(8, 1), kRelativeDecimals);
-    const QString limit = text(r, kRelativeDecimals);
+    const QString quarter = r.times(25, 2).text(kRelativeDecimals);
+    const QString split = r.times(8, 1).text(kRelativeDecimals);
+    const QString limit = r.text(kRelativeDecimals);
     return {QStringLiteral("не более %1").arg(quarter),
             QStringLiteral("ОР I: более %1, не более %2; ОР II: более %2, не более %3").arg(quarter, split, limit),
             QStringLiteral("более %1").arg(limit)};

@@ -25,6 +25,21 @@ TEST(PositionSummaryCodes, OverallStateIsTheWorstOfTheThree)
     EXPECT_EQ(PositionAnalyticExportTemplateClass::stateCode(4), QString::fromUtf8("\xD0\x9D\xD0\x98"));
 }
 
+namespace {
+
+// The summary of cycles 1 to 2, written to the path.
+bool writeSummary(const QString& path)
+{
+    PositionAnalyticExportTemplateClass report;
+    EXPECT_TRUE(report.selectTemplate(0));
+    report.cycleTexts = projectContext().Cycles;
+    report.cycleIds = {1, 2};
+    report.exportTo(path);
+    return report.lastExportWritten();
+}
+
+} // namespace
+
 TEST_F(ReportsDbTest, PositionSummaryListsEveryPositionUnderItsObject)
 {
     db().exec("insert into projects (project_id, name) overriding system value values (2, 'Другой');"
@@ -35,12 +50,7 @@ TEST_F(ReportsDbTest, PositionSummaryListsEveryPositionUnderItsObject)
               "insert into positions (position_id, subobject_id, position, appearence) overriding system value "
               " values (5, 2, 'Позиция Б', 1);"
               "insert into positions_attributes (position_id, relativediff) values (1, 0.002);");
-    PositionAnalyticExportTemplateClass report;
-    ASSERT_TRUE(report.selectTemplate(0));
-    report.cycleTexts = ctx().Cycles;
-    report.cycleIds = {1, 2};
-    report.exportTo(out("summary.docx"));
-    ASSERT_TRUE(report.lastExportWritten());
+    ASSERT_TRUE(writeSummary(out("summary.docx")));
     EXPECT_EQ(packageProblems(out("summary.docx")), QStringList());
     const QStringList rows = tableRows(out("summary.docx"), "Нормы заданы");
     ASSERT_EQ(rows.size(), 7) << rows.join("\n").toStdString();
@@ -75,12 +85,7 @@ TEST_F(ReportsDbTest, PositionSummaryOverallShowsTheFailureAndTheHeaderNamesNoPo
               " (70, 12, 0, 0), (70, 13, 1, 100);");
     ctx().PositionID = 2;
     ctx().PositionName = QStringLiteral("Позиция 2");
-    PositionAnalyticExportTemplateClass report;
-    ASSERT_TRUE(report.selectTemplate(0));
-    report.cycleTexts = ctx().Cycles;
-    report.cycleIds = {1, 2};
-    report.exportTo(out("summary.docx"));
-    ASSERT_TRUE(report.lastExportWritten());
+    ASSERT_TRUE(writeSummary(out("summary.docx")));
     const QStringList rows = tableRows(out("summary.docx"), "Нормы заданы");
     EXPECT_EQ(rows.value(3), "1|Подобъект|Позиция 1|Да|--|Р|H|H");
 

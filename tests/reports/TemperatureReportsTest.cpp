@@ -50,6 +50,20 @@ protected:
                   " (42, 3, 1, '2024-09-10', 5, '0.5:-1.03|3:-1.94|5:-3.2'), "
                   " (44, 3, 1, '2024-09-12', 1, '3:-1|4:-1');");
     }
+
+    // The temperatures report of cycle 2 over the project, written to t.docx.
+    bool writeTemperatures()
+    {
+        TemperaturesExportTemplateClass report;
+        EXPECT_TRUE(report.selectTemplate(0));
+        report.cycleTexts = ctx().Cycles;
+        report.cycleId = 2;
+        report.colorScale = scale();
+        report.partTable = "projects";
+        report.partId = 1;
+        report.exportTo(out("t.docx"));
+        return report.lastExportWritten();
+    }
 };
 
 } // namespace
@@ -97,16 +111,8 @@ TEST(TemperatureTableTexts, WeightedMeanBetweenThreeAndFourMetres)
 
 TEST_F(TemperatureReportsTest, TemperaturesByWellAndByPosition)
 {
-    TemperaturesExportTemplateClass report;
-    ASSERT_TRUE(report.selectTemplate(0));
-    report.cycleTexts = ctx().Cycles;
-    report.cycleId = 2;
-    report.colorScale = scale();
-    report.partTable = "projects";
-    report.partId = 1;
     HostTranscript transcript;
-    report.exportTo(out("t.docx"));
-    ASSERT_TRUE(report.lastExportWritten());
+    ASSERT_TRUE(writeTemperatures());
     EXPECT_EQ(packageProblems(out("t.docx")), QStringList());
 
     const QStringList plain = tableRows(out("t.docx"), "Температура грунтов по скважинам");
@@ -182,15 +188,7 @@ TEST_F(TemperatureReportsTest, MissingAirTemperatureIsADashAndTheLaterReadingCou
     db().exec("update ts_meas set t_vozd = null where element_id = 44 and cycle_id = 2;"
               "insert into ts_meas (element_id, cycle_id, device_id, date, t_vozd, meas) values "
               " (42, 2, 1, '2024-06-20', -7.5, '0.5:-1.5|3:-2|5:-3.2');");
-    TemperaturesExportTemplateClass report;
-    ASSERT_TRUE(report.selectTemplate(0));
-    report.cycleTexts = ctx().Cycles;
-    report.cycleId = 2;
-    report.colorScale = scale();
-    report.partTable = "projects";
-    report.partId = 1;
-    report.exportTo(out("t.docx"));
-    ASSERT_TRUE(report.lastExportWritten());
+    ASSERT_TRUE(writeTemperatures());
     const QStringList plain = tableRows(out("t.docx"), "Температура грунтов по скважинам");
     EXPECT_EQ(plain.value(2), "1|Позиция 1|ТС.2|20.06.2024|-7.5|-1.5|-|-2.0|-|-3.2|-2.3");
     EXPECT_EQ(plain.value(5), "4|Позиция 2|ТС.5|12.06.2024|-|-|-|-1.0|-1.0|-|-1.0");
