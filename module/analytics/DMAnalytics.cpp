@@ -195,7 +195,8 @@ void DMPositionAnalytics::load()
     // failed reading would, so every listed cycle still gets an empty map.
     if (!marks.isEmpty()) {
         const sql::Result r = sql::exec(projectContext().connection(),
-            QStringLiteral("SELECT element_id,cycle_id, meas FROM dm_meas WHERE element_id in(%1) order by element_id, cycle_id, meas_dm_id ;")
+            QStringLiteral("SELECT element_id,cycle_id, meas FROM dm_meas WHERE element_id in(%1) "
+                           "order by element_id, cycle_id, meas_dm_id ;")
                 .arg(joinedElementIds(marks)));
         if (r.tuplesOk()) {
             if (r.rows() == 0) {
@@ -206,8 +207,8 @@ void DMPositionAnalytics::load()
                 QMap<int, double>& cycles = elevationsByMark[r.toInt(i, 0)];
                 const int cycle = r.toInt(i, 1);
                 // The later of two readings of one cycle (by measurement id)
-                // wins, also when it has no value: a null, or a text that is no elevation (the server's
-                // Infinity or NaN), not an elevation of 0.
+                // wins, also when it has no value: a null, or a text that is
+                // no elevation (the server's Infinity or NaN), not 0.
                 const std::optional<double> elevation = r.finiteDouble(i, 2);
                 if (!elevation)
                     cycles.remove(cycle);

@@ -209,12 +209,14 @@ void InspectionsExportTemplateClass::writeSheet(DocxTemplate& document, DocxTabl
                                                 const Statement& statement, int elementId,
                                                 const QString& elementName)
 {
-    const auto dashes = [&] {
+    // The sheet's cells from column 2 on: the first text, then the rest.
+    const auto fillCells = [&](const QString& first, const QString& rest) {
         for (int c = 2; c < table.columnCount(); ++c) {
             table.clearRowCell(row, c);
-            table.setRowCellText(row, c, QStringLiteral("-"));
+            table.setRowCellText(row, c, c == 2 ? first : rest);
         }
     };
+    const auto dashes = [&] { fillCells(QStringLiteral("-"), QStringLiteral("-")); };
     // The lowest sheet id stands for the cycle when a damaged database holds several.
     const sql::Result r = sql::exec(projectContext().connection(),
                                     QStringLiteral("select inspect_id from %1 where element_id = %2 and cycle_id = %3 "
@@ -228,10 +230,7 @@ void InspectionsExportTemplateClass::writeSheet(DocxTemplate& document, DocxTabl
     }
     if (r.rows() == 0) {
         // Not inspected: said in words, apart from a failed check's "-".
-        for (int c = 2; c < table.columnCount(); ++c) {
-            table.clearRowCell(row, c);
-            table.setRowCellText(row, c, c == 2 ? QStringLiteral("не обследован") : QString());
-        }
+        fillCells(QStringLiteral("не обследован"), QString());
         return;
     }
     QStringList cells;
