@@ -12,11 +12,6 @@ const char* const kLabels[] = {"Р", "ОР I", "ОР II", "H", "НИ", "--"};
 const char* const kNames[] = {"isNormal", "isLimited", "isLimitedII", "isFail", "noMeas", "noAttr"};
 const char* const kElementNames[] = {"Normal", "Limited", "LimitedII", "Fail", "NoMeasures"};
 
-bool isAssessed(int state)
-{
-    return state >= Normal && state <= Fail;
-}
-
 } // namespace
 
 QString stateLabel(int state)
@@ -42,23 +37,26 @@ QString stateElementName(int state)
     return state >= 0 && state <= NoMeasures ? QString::fromLatin1(kElementNames[state]) : QString();
 }
 
+QString verdictText(int state)
+{
+    return state == NoNorms ? QStringLiteral("нормы не заданы") : stateLabel(state);
+}
+
 int combinePositionStates(int first, int second)
 {
-    if (first < Normal || first > NoNorms || second < Normal || second > NoMeasures)
+    if (first < Normal || first > NoNorms || second < Normal || second > NoNorms)
         return NoMeasures;
-    if (isAssessed(first))
-        return isAssessed(second) ? std::max(first, second) : first;
-    return second;  // first is 4 or 5: any second of 0..4 holds
+    return worstPositionState({first, second});
 }
 
 int worstPositionState(std::initializer_list<int> states)
 {
-    // 5 outranks everything, then the severities from the worst down, then 4.
-    for (int rank : {int(NoNorms), int(Fail), int(LimitedII), int(Limited), int(Normal)})
+    // The severities from the worst down, then nothing measured, then no norm.
+    for (int rank : {int(Fail), int(LimitedII), int(Limited), int(Normal), int(NoMeasures)})
         for (int s : states)
             if (s == rank)
                 return rank;
-    return NoMeasures;
+    return NoNorms;
 }
 
 void applyStateColors(QStandardItem* item, int state)

@@ -16,7 +16,7 @@ enum AnalyticsState : int {
     LimitedII = 2,   // "ОР II"
     Fail = 3,        // "H"
     NoMeasures = 4,  // "НИ": nothing measured or nothing computable
-    NoNorms = 5,     // "--": the position has no attributes record to assess against
+    NoNorms = 5,     // "--": no norm to assess against (no attributes record, or the limit not set)
 };
 
 // The short label of a state as the tables show it; the label of 3 is the
@@ -32,14 +32,18 @@ QString stateName(int state);
 // ("Normal" ... "NoMeasures"); empty otherwise.
 QString stateElementName(int state);
 
+// The state as a report's verdict cell prints it: the short label, and
+// "нормы не заданы" for 5, where there is no norm and so no verdict.
+QString verdictText(int state);
+
 // Joins the relative-settlement state (first) and the marks' state (second)
-// of one cycle: between two assessed states the more severe wins, a second
-// of 4 keeps first, a first of 4 or 5 yields to any second of 0..4, and a
-// second of 5 or out of range, or a first out of range, give 4.
+// of one cycle as worstPositionState joins them; a state out of 0..5 gives 4.
 int combinePositionStates(int first, int second);
 
-// The combined state of a position from its sides: 5 when any side is 5,
-// else the most severe assessed state (3, then 2, then 1, then 0), else 4.
+// The combined state of a position from its sides: the most severe of the
+// assessed states (3, then 2, then 1, then 0); without one, 4 when a side has
+// nothing measured, and 5 only when no side has a norm. A side without a
+// norm hides no verdict of another.
 int worstPositionState(std::initializer_list<int> states);
 
 // Colours a table item by state: green text for 0; red text on a pale

@@ -1,6 +1,8 @@
 #include "analytics/DMAnalytics.h"
 
 #include "analytics/AnalyticsState.h"
+#include "analytics/NormBands.h"
+#include "core/DecimalValue.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "maps/deformation/DeformationProfile.h"
@@ -54,9 +56,11 @@ void DMCycleAnalytics::classify(const QMap<int, double>& displacements)
 {
     if (!position)
         return;
+    double averagediff = inf;
     if (position->attributes) {
         const PositionAttributes& a = *position->attributes;
         if (a.loaded && std::isfinite(a.averagediff)) {
+            averagediff = a.averagediff;
             limit = a.averagediff / 100.0;
             upperLimit = limit * 1.1;
         } else {
@@ -70,8 +74,7 @@ void DMCycleAnalytics::classify(const QMap<int, double>& displacements)
             const double d = *it;
             maxDisplacement = std::max(maxDisplacement, d);
             minDisplacement = std::min(minDisplacement, d);
-            const double a = std::fabs(d);
-            state = a <= limit ? Normal : a <= upperLimit ? Limited : Fail;
+            state = normbands::settlementState(d, averagediff);
         }
         marksByState[state].append(mark);
     }
@@ -79,7 +82,7 @@ void DMCycleAnalytics::classify(const QMap<int, double>& displacements)
 
 int DMCycleAnalytics::positionState() const
 {
-    if (!hasLoadedAttributes(position))
+    if (!hasLoadedAttributes(position) || !normbands::isNorm(position->attributes->averagediff))
         return NoNorms;
     const int c0 = marksByState.value(Normal).size();
     const int c1 = marksByState.value(Limited).size();
@@ -87,12 +90,13 @@ int DMCycleAnalytics::positionState() const
     const int total = c0 + c1 + c3;
     if (total == 0)
         return NoMeasures;
-    const double x = double(c1 + c3) / total;
-    if (x > 0.5)
+    // The shares on integers: over a half, over a quarter, any.
+    const int outside = c1 + c3;
+    if (2 * outside > total)
         return Fail;
-    if (x > 0.25)
+    if (4 * outside > total)
         return LimitedII;
-    if (x > 0)
+    if (outside > 0)
         return Limited;
     return Normal;
 }
@@ -126,6 +130,11 @@ void DMProfileAnalytics::evaluate(int baseCycleId, int currentCycleId, const Cyc
     }
     if (std::isfinite(position->attributes->relativediff))
         limit = position->attributes->relativediff;
+    // Without the norm no profile is judged.
+    if (!normbands::isNorm(limit) || limit == 0) {
+        state = NoNorms;
+        return;
+    }
     for (DeformationProfileClass* profile : position->deformationProfiles) {
         profile->cycles = cycleMap;
         profile->setCycles(baseCycleId, currentCycleId);
@@ -151,22 +160,12 @@ void DMProfileAnalytics::evaluate(int baseCycleId, int currentCycleId, const Cyc
 
 int DMProfileAnalytics::classifyRatio(double relative)
 {
-    if (std::isinf(relative))
-        return NoMeasures;
-    if (limit == 0 || std::isinf(limit))
-        return NoMeasures;
+    const int s = normbands::relativeSettlementState(relative, limit);
+    if (s == NoMeasures || s == NoNorms)
+        return s;
     maxRelative = std::max(maxRelative, relative);
     minRelative = std::min(minRelative, relative);
-    const double r = relative / limit;
-    if (r <= 0.25)
-        return Normal;
-    if (r <= 0.8)
-        return Limited;
-    if (r <= 1.0)
-        return LimitedII;
-    if (r > 1.0)
-        return Fail;
-    return NoMeasures;  // not a number
+    return s;
 }
 
 // ---- DMPositionAnalytics ----
@@ -196,7 +195,8 @@ void DMPositionAnalytics::load()
     // failed reading would, so every listed cycle still gets an empty map.
     if (!marks.isEmpty()) {
         const sql::Result r = sql::exec(projectContext().connection(),
-            QStringLiteral("SELECT element_id,cycle_id, meas FROM dm_meas WHERE element_id in(%1) order by element_id, cycle_id ;")
+            QStringLiteral("SELECT element_id,cycle_id, meas FROM dm_meas WHERE element_id in(%1) "
+                           "order by element_id, cycle_id, meas_dm_id ;")
                 .arg(joinedElementIds(marks)));
         if (r.tuplesOk()) {
             if (r.rows() == 0) {
@@ -206,9 +206,9 @@ void DMPositionAnalytics::load()
             for (int i = 0; i < r.rows(); ++i) {
                 QMap<int, double>& cycles = elevationsByMark[r.toInt(i, 0)];
                 const int cycle = r.toInt(i, 1);
-                // The later of two rows of one cycle wins, also when it has no
-                // value: a null, or a text that is no elevation (the server's
-                // Infinity or NaN), not an elevation of 0.
+                // The later of two readings of one cycle (by measurement id)
+                // wins, also when it has no value: a null, or a text that is
+                // no elevation (the server's Infinity or NaN), not 0.
                 const std::optional<double> elevation = r.finiteDouble(i, 2);
                 if (!elevation)
                     cycles.remove(cycle);
@@ -232,26 +232,30 @@ void DMPositionAnalytics::load()
         elevationsByCycle.insert(cycle, byMark);
     }
 
+    // A mark moves from its reading in the base cycle, the first listed, as
+    // the deformation report's total does: without one it has no
+    // displacement in any cycle. Elevations count to 0.1 mm, so the
+    // difference is one of whole tenths of a millimetre.
     displacementsByMark.clear();
+    const int baseCycle = cycleIds.isEmpty() ? -1 : cycleIds.first();
+    const auto tenths = [](double elevation) {
+        return DecimalValue::rounded(elevation, normbands::kElevationDecimals).units;
+    };
     for (const ElementPoint& mark : marks) {
         const auto m = elevationsByMark.constFind(mark.element_id);
         if (m == elevationsByMark.constEnd())
             continue;
-        bool haveReference = false;
-        double reference = 0;
+        const auto base = m->constFind(baseCycle);
+        if (base == m->constEnd())
+            continue;
+        const qint64 reference = tenths(*base);
         QMap<int, double> byCycle;
         for (int cycle : qAsConst(cycleIds)) {
             const auto e = m->constFind(cycle);
-            if (e == m->constEnd())
-                continue;
-            if (!haveReference) {
-                haveReference = true;
-                reference = *e;
-            }
-            byCycle.insert(cycle, *e - reference);
+            if (e != m->constEnd())
+                byCycle.insert(cycle, double(tenths(*e) - reference) / 10000.0);
         }
-        if (haveReference)
-            displacementsByMark.insert(mark.element_id, byCycle);
+        displacementsByMark.insert(mark.element_id, byCycle);
     }
 
     displacementsByCycle.clear();

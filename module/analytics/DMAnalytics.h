@@ -31,7 +31,8 @@ public:
     explicit DMCycleAnalytics(Position* position);
 
     Position* position = nullptr;
-    // The marks by state; lists under 0, 1, 3 and 4 (a mark never gets 2).
+    // The marks by state; lists under 0, 1, 3 and 4 (a mark never gets 2),
+    // and under 5 the marks measured where the position has no limit.
     QMap<int, QList<ElementPoint>> marksByState;
     double limit = inf;
     double upperLimit = inf;  // 1.1 times the limit
@@ -39,10 +40,11 @@ public:
     double maxDisplacement = -inf;
 
     // Classifies every mark of the position by its displacement in the map
-    // (mark element id -> displacement); a mark without one gets 4.
+    // (mark element id -> displacement) by the norm's rule (NormBands.h); a
+    // mark without one gets 4, a measured one without a limit 5.
     void classify(const QMap<int, double>& displacements);
     // The deformation state of the position from the share of marks outside
-    // the limit; 4 when no mark was assessed, 5 without attributes.
+    // the limit; 4 when no mark was assessed, 5 without attributes or limit.
     int positionState() const;
     // The number of marks in state 3.
     int failCount() const;
@@ -68,10 +70,10 @@ public:
 
     // Reads the position's profiles again and classifies each between the
     // base and the current cycle. State 5 when the position has no
-    // attributes or its profiles cannot be read.
+    // attributes or relative limit, or its profiles cannot be read.
     void evaluate(int baseCycleId, int currentCycleId, const CycleMap& cycleMap);
-    // The state of one relative settlement against the limit; widens the
-    // extremes when the ratio can be taken.
+    // The state of one relative settlement against the limit (NormBands.h);
+    // widens the extremes when it is judged.
     int classifyRatio(double relative);
 
     QList<int> normalProfileIds() const { return profileIdsByState.value(0); }
@@ -106,7 +108,10 @@ public:
     void addCycleIds(const QVector<int>& ids);
 
     // Reads the elevations of the marks and builds the elevation and
-    // displacement maps. A reading without a value (null) is no elevation.
+    // displacement maps. A reading without a value (null) is no elevation;
+    // of two readings in one cycle the later (by measurement id) counts. A
+    // displacement is from the mark's reading in the first listed cycle, to
+    // 0.1 mm; a mark without that reading has none in any cycle.
     // When the marks have no measurement at all, the record is left without
     // cycle maps, so no cycle gets a state.
     void load();

@@ -1,28 +1,14 @@
 #include "analytics/PassportTexts.h"
 
-#include <cmath>
+#include "analytics/NormBands.h"
 
 namespace passporttexts {
 
 namespace {
 
-QString fixed(double v, int decimals)
-{
-    return QString::number(v, 'f', decimals);
-}
-
 QStringList unsetLimits()
 {
     return {QStringLiteral("--"), QStringLiteral("--"), QStringLiteral("--")};
-}
-
-// The three limit texts of a band: below its lower end, between its ends,
-// above its upper end, the numbers with that many decimals.
-QStringList bandTexts(double lower, double upper, int decimals, const QString& below, const QString& between,
-                      const QString& above)
-{
-    return {below.arg(fixed(lower, decimals)), between.arg(fixed(lower, decimals), fixed(upper, decimals)),
-            above.arg(fixed(upper, decimals))};
 }
 
 } // namespace
@@ -66,24 +52,17 @@ QStringList temperatureLimitTexts(double th, double tbf, bool stored)
 {
     if (!stored)
         return unsetLimits();
-    return bandTexts(th, tbf, 1, QStringLiteral("Менее %1 °C "), QStringLiteral("От %1 °C  до %2 °C"),
-                     QStringLiteral("Более %1 °C"));
+    return normbands::groundTemperatureTexts(th, tbf);
 }
 
 QStringList averageDiffLimitTexts(double a)
 {
-    if (std::isinf(a) && a > 0)
-        return unsetLimits();
-    return bandTexts(a, 1.1 * a, 2, QStringLiteral("менее %1 см"), QStringLiteral("от %1 см до %2 см"),
-                     QStringLiteral("более %1 см"));
+    return normbands::settlementTexts(a);
 }
 
 QStringList relativeDiffLimitTexts(double r)
 {
-    if (std::isinf(r) && r > 0)
-        return unsetLimits();
-    return bandTexts(r, 1.1 * r, 6, QStringLiteral("менее %1 "), QStringLiteral("от %1 до  %2 "),
-                     QStringLiteral("более %1 "));
+    return normbands::relativeSettlementTexts(r);
 }
 
 } // namespace passporttexts

@@ -18,12 +18,12 @@ QString elementListText(int count, const QStringList& names, int limit);
 QString deepIntervalText(const QString& deepMinText, const QString& deepMaxText);
 
 // The three legend cells ("Рабочая", limited, "Не рабочая") of the ground
-// temperature for Th and Tbf (°C, 1 decimal); "--" three times when the
-// attributes were not read from a stored row.
+// temperature for Th and Tbf, the same words as the state report's norm
+// table (NormBands.h); "--" three times when the attributes were not read
+// from a stored row.
 QStringList temperatureLimitTexts(double th, double tbf, bool stored);
-// The same for the mean settlement limit (cm, 2 decimals) and the relative
-// settlement limit (6 decimals); the limited band reaches 1.1 × the limit.
-// "--" three times for a limit that is not set.
+// The same for the mean settlement limit (cm) and the relative settlement
+// limit; "--" three times for a limit that is not set.
 QStringList averageDiffLimitTexts(double averagediff);
 QStringList relativeDiffLimitTexts(double relativediff);
 

@@ -559,10 +559,12 @@ void PositionPassport::fillDMModel()
         return;
 
     // element id -> cycle id -> elevation; a null elevation is no value, and
-    // as the later row of a mark and cycle it also takes back an earlier one.
+    // as the later reading of a mark and cycle (by measurement id) it also
+    // takes back an earlier one, as in the reports.
     QHash<int, QHash<int, double>> values;
     const sql::Result r = sql::exec(conn(),
-        QStringLiteral("select element_id,meas_dm_id,cycle_id,meas from dm_meas where element_id in (%1) order by element_id")
+        QStringLiteral("select element_id,meas_dm_id,cycle_id,meas from dm_meas where element_id in (%1) "
+                       "order by element_id, meas_dm_id")
             .arg(joinedElementIds(marks)));
     if (r.tuplesOk()) {
         for (int i = 0; i < r.rows(); ++i) {

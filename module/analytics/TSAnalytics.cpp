@@ -1,6 +1,7 @@
 #include "analytics/TSAnalytics.h"
 
 #include "analytics/AnalyticsState.h"
+#include "analytics/NormBands.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "projects/Position.h"
@@ -17,13 +18,19 @@ bool hasLoadedAttributes(const Position* position)
 }
 
 // Reads rows of (key, subkey, meas) into map[key][subkey]; a later row of
-// the same pair replaces the earlier, a text that does not parse adds nothing.
+// the same pair (the later reading of one cycle) replaces the earlier, also
+// when its text does not parse: the pair then has no series.
 void readSeries(const sql::Result& r, QMap<int, QMap<int, DepthProfile>>& map)
 {
     for (int i = 0; i < r.rows(); ++i) {
         DepthProfile series;
-        if (!parseDepthProfile(series, r.text(i, 2)))
+        if (!parseDepthProfile(series, r.text(i, 2))) {
+            // The later reading counts, also when it holds no series.
+            const auto key = map.find(r.toInt(i, 0));
+            if (key != map.end())
+                key->remove(r.toInt(i, 1));
             continue;
+        }
         dropNonFiniteDepthValues(series);
         map[r.toInt(i, 0)].insert(r.toInt(i, 1), series);
     }
@@ -74,27 +81,21 @@ void TSCycleAnalytics::classify(const QMap<int, DepthProfile>& series)
         lowerLimit = upperLimit = inf;
     }
 
+    const bool norms = attributesLoaded && normbands::isNorm(a->temperature_h) && normbands::isNorm(a->temperature_bf);
     for (const ElementPoint& well : position->ts_points) {
         int state = NoMeasures;
         const auto s = series.constFind(well.element_id);
         double j = 0;
         double m = 0;
         // The mean is taken over the interval as stored, not over depthFrom..depthTo.
-        if (s != series.constEnd() && a && std::isfinite(lowerLimit) && std::isfinite(upperLimit)
-            && weightedMeanDepthProfile(j, *s, a->temperature_deep_min, a->temperature_deep_max)
-            && interpolateDepthProfile(*s, baseDepth, m)) {
+        if (s != series.constEnd() && !norms) {
+            state = NoNorms;
+        } else if (s != series.constEnd()
+                   && weightedMeanDepthProfile(j, *s, a->temperature_deep_min, a->temperature_deep_max)
+                   && interpolateDepthProfile(*s, baseDepth, m)) {
             minMean = std::min(minMean, j);
             maxMean = std::max(maxMean, j);
-            const double h = a->temperature_h;
-            const double i = a->temperature_bf;
-            if (j <= h)
-                state = Normal;
-            else if (j <= i)
-                state = Limited;
-            else if (m < i)
-                state = LimitedII;
-            else if (m > i)
-                state = Fail;
+            state = normbands::groundState(j, m, a->temperature_h, a->temperature_bf);
         }
         wellsByState[state].append(well);
     }
@@ -102,7 +103,8 @@ void TSCycleAnalytics::classify(const QMap<int, DepthProfile>& series)
 
 int TSCycleAnalytics::positionState() const
 {
-    if (!hasLoadedAttributes(position))
+    if (!hasLoadedAttributes(position) || !normbands::isNorm(position->attributes->temperature_h)
+        || !normbands::isNorm(position->attributes->temperature_bf))
         return NoNorms;
     for (int s : {Fail, LimitedII, Limited, Normal})
         if (!wellsByState.value(s).isEmpty())
@@ -142,7 +144,7 @@ void TSPositionAnalytics::load()
     // server would refuse it: the maps then stay as they were.
     if (!wells.isEmpty()) {
         const sql::Result r = sql::exec(conn,
-            QStringLiteral("select element_id, cycle_id, meas from ts_meas where element_id in(%1) order by element_id,cycle_id;")
+            QStringLiteral("select element_id, cycle_id, meas from ts_meas where element_id in(%1) order by element_id,cycle_id,meas_ts_id;")
                 .arg(wellList));
         if (r.tuplesOk()) {
             seriesByWell.clear();
@@ -161,7 +163,7 @@ void TSPositionAnalytics::load()
         cycles << QString::number(id);
     const sql::Result r = sql::exec(conn,
         QStringLiteral("select cycle_id, element_id, meas from ts_meas where cycle_id in(%1) and element_id in(%2) "
-                       "order by cycle_id, element_id")
+                       "order by cycle_id, element_id, meas_ts_id")
             .arg(cycles.join(QLatin1Char(',')), wellList));
     if (!r.tuplesOk())
         return;

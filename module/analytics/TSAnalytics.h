@@ -35,10 +35,11 @@ public:
     QList<double> depths;      // every depth measured in the cycle, ascending
 
     // Classifies every well of the position by its series in the map (well
-    // element id -> series); a well without a usable series gets 4.
+    // element id -> series) by the norm's rule (NormBands.h); a well without
+    // a usable series gets 4, one with a series where a limit is not set 5.
     void classify(const QMap<int, DepthProfile>& series);
     // The worst state among the wells (3, then 2, 1, 0), 4 when none was
-    // assessed, 5 without attributes.
+    // assessed, 5 without attributes or either temperature limit.
     int positionState() const;
 };
 

@@ -234,12 +234,12 @@ void DeformationExportTemplateClass::fillRpDeformationTable(DocxTable& table)
                                    cycleIds);
     for (auto it = rowOfElement.cbegin(); it != rowOfElement.cend(); ++it) {
         const QDomElement row = table.row(it.value());
-        // Two results in one cycle give no elevation.
+        // Of two results in one cycle the later counts, as for a mark.
         const QMap<int, QStringList> texts = measurements.of(it.key());
         QStringList values;
         for (int i = 0; i < n; ++i) {
             const QStringList cycle = texts.value(cycleIds.at(i));
-            values << (cycle.size() == 1 ? cycle.first() : QStringLiteral("-"));
+            values << (cycle.isEmpty() ? ReportNumbers::missing() : cycle.last());
         }
         for (int i = 0; i < n; ++i)
             table.setCellText(it.value(), 2 + i, ReportNumbers::elevation(values.at(i)));

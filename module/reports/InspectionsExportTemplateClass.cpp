@@ -135,13 +135,15 @@ QString InspectionsExportTemplateClass::elementsQuery(const QString& elementTabl
 QString InspectionsExportTemplateClass::defectElementsQuery(const QString& elementTable,
                                                             const QString& inspectionTable) const
 {
-    // The worst sheet of the cycle stands for the element, so that it is listed once.
+    // The element's sheet of the cycle, the one its row prints (the lowest
+    // id), decides; an element without a sheet was not inspected, which is
+    // no defect, and is not listed.
     const QString text = partQuery(
         partTable,
         QStringLiteral("select element_id,element_name, position,state_id from( select element_id, element_name, "
-                       "position, state_id, coalesce(inspectresult, 0) as ir  from %1 left join(select "
-                       "min(coalesce(inspectresult, 0)) as inspectresult, element_id from %2 where cycle_id = %3 "
-                       "group by element_id) as dinsp  using (element_id)"),
+                       "position, state_id, coalesce(inspectresult, 0) as ir  from %1 join(select distinct on "
+                       "(element_id) element_id, inspectresult from %2 where cycle_id = %3 "
+                       "order by element_id, inspect_id) as dinsp  using (element_id)"),
         QStringLiteral(") as all_ell where ir = 0 "));
     if (text.isEmpty())
         return text;
@@ -207,12 +209,14 @@ void InspectionsExportTemplateClass::writeSheet(DocxTemplate& document, DocxTabl
                                                 const Statement& statement, int elementId,
                                                 const QString& elementName)
 {
-    const auto dashes = [&] {
+    // The sheet's cells from column 2 on: the first text, then the rest.
+    const auto fillCells = [&](const QString& first, const QString& rest) {
         for (int c = 2; c < table.columnCount(); ++c) {
             table.clearRowCell(row, c);
-            table.setRowCellText(row, c, QStringLiteral("-"));
+            table.setRowCellText(row, c, c == 2 ? first : rest);
         }
     };
+    const auto dashes = [&] { fillCells(QStringLiteral("-"), QStringLiteral("-")); };
     // The lowest sheet id stands for the cycle when a damaged database holds several.
     const sql::Result r = sql::exec(projectContext().connection(),
                                     QStringLiteral("select inspect_id from %1 where element_id = %2 and cycle_id = %3 "
@@ -220,8 +224,13 @@ void InspectionsExportTemplateClass::writeSheet(DocxTemplate& document, DocxTabl
                                         .arg(statement.inspectionTable)
                                         .arg(elementId)
                                         .arg(cycleId));
-    if (!r.tuplesOk() || r.rows() == 0) {
+    if (!r.tuplesOk()) {
         dashes();
+        return;
+    }
+    if (r.rows() == 0) {
+        // Not inspected: said in words, apart from a failed check's "-".
+        fillCells(QStringLiteral("не обследован"), QString());
         return;
     }
     QStringList cells;

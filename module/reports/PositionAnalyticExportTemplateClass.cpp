@@ -35,8 +35,15 @@ void PositionAnalyticExportTemplateClass::exportTo(const QString& outputPath)
 {
     const int base = cycleIds.isEmpty() ? -1 : cycleIds.first();
     const int current = cycleIds.isEmpty() ? -1 : cycleIds.last();
+    // The summary covers every position: its header names no one of them,
+    // whichever is current.
+    const QString all = QStringLiteral("все");
     exportTables(outputPath, {{m_key_table, [this](DocxTable& table) { fillAnalyticTable(table); }}},
-                 {{m_key_base_cycle, cycleCaption(base)}, {m_key_current_cycle, cycleCaption(current)}});
+                 {{m_key_base_cycle, cycleCaption(base)},
+                  {m_key_current_cycle, cycleCaption(current)},
+                  {m_key_object_name, all},
+                  {m_key_subobject_name, all},
+                  {m_key_position_name, all}});
 }
 
 bool PositionAnalyticExportTemplateClass::loadPositionRows()

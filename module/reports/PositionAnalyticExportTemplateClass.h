@@ -26,7 +26,8 @@ struct PositionSummaryStates
     int thermal = 5;
     int deformation = 5;
     int profiles = 5;
-    // The worst of the three by the order 5, 3, 2, 1, 0, 4.
+    // The worst of the states that exist (worstPositionState): "--" only
+    // when no side has a norm.
     int overall() const;
 };
 

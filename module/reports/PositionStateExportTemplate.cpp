@@ -2,6 +2,7 @@
 
 #include "analytics/AnalyticsState.h"
 #include "analytics/DMAnalytics.h"
+#include "analytics/NormBands.h"
 #include "analytics/TSAnalytics.h"
 #include "core/HostOutput.h"
 #include "core/NaturalOrder.h"
@@ -32,6 +33,16 @@ QStringList namesOf(const QList<ElementPoint>& points)
 QString number(double value, int decimals)
 {
     return QString::number(value, 'f', decimals);
+}
+
+// A category cell; without a norm there are no verdicts to count ("--"),
+// only the elements that have nothing measured.
+QString categoryText(const QList<ElementPoint>& elements, int category, int sideState)
+{
+    if (sideState == NoNorms && category != NoMeasures)
+        return QStringLiteral("--");
+    const QStringList names = namesOf(elements);
+    return formatCategoryCell(names.size(), names);
 }
 
 } // namespace
@@ -143,32 +154,16 @@ void PositionStateExportTemplate::fillNormTable(DocxTable& table)
         table.setCellText(1, 1, QStringLiteral("Интервал от %1м. до %2м.")
                                     .arg(deepMin.isEmpty() ? QStringLiteral(" -- ") : deepMin,
                                          deepMax.isEmpty() ? QStringLiteral(" -- ") : deepMax));
-    const auto limitRow = [&](int row, double limit, const QStringList& texts) {
+    // The bounds printed are those the verdicts beside them are judged by,
+    // in the same words (NormBands.h), so a reader can check each verdict
+    // against the table; the split of ОР I from ОР II is printed too.
+    const auto limitRow = [&](int row, const QStringList& texts) {
         for (int c = 1; c <= 3; ++c)
-            table.setCellText(row, c, std::isinf(limit) ? QStringLiteral("--") : texts.value(c - 1));
+            table.setCellText(row, c, texts.value(c - 1));
     };
-    // The bounds printed are those the verdicts beside them are judged by
-    // (TSCycleAnalytics, DMCycleAnalytics, DMProfileAnalytics), so a reader
-    // can check each verdict against the table.
-    const double th = a->temperature_h;
-    const double tbf = a->temperature_bf;
-    limitRow(2, std::isinf(tbf) ? tbf : th,
-             {QStringLiteral("не выше %1 °C").arg(number(th, 1)),
-              QStringLiteral("выше %1 °C, не выше %2 °C; выше %2 °C при температуре у основания ниже %2 °C")
-                  .arg(number(th, 1), number(tbf, 1)),
-              QStringLiteral("выше %1 °C у основания").arg(number(tbf, 1))});
-    const double s = a->averagediff;
-    limitRow(3, s,
-             {QStringLiteral("не более %1 см").arg(number(s, 2)),
-              QStringLiteral("более %1 см, не более %2 см").arg(number(s, 2), number(1.1 * s, 2)),
-              QStringLiteral("более %1 см").arg(number(1.1 * s, 2))});
-    // A profile's verdict is by the share of the limit: up to a quarter, up
-    // to the limit, beyond it.
-    const double rel = a->relativediff;
-    limitRow(4, rel,
-             {QStringLiteral("не более %1").arg(number(0.25 * rel, 6)),
-              QStringLiteral("более %1, не более %2").arg(number(0.25 * rel, 6), number(rel, 6)),
-              QStringLiteral("более %1").arg(number(rel, 6))});
+    limitRow(2, normbands::groundTemperatureTexts(a->temperature_h, a->temperature_bf));
+    limitRow(3, normbands::settlementTexts(a->averagediff));
+    limitRow(4, normbands::relativeSettlementTexts(a->relativediff));
 }
 
 QString PositionStateExportTemplate::meanTemperatureCaption(const PositionAttributes* attributes)
@@ -200,16 +195,15 @@ void PositionStateExportTemplate::fillThermalStateTable(DocxTable& table)
             continue;
         }
         const TSCycleAnalytics& cycle = cycles[id];
+        const int state = cycle.positionState();
         const int categories[] = {4, 0, 1, 2, 3};
-        for (int c = 0; c < 5; ++c) {
-            const QStringList names = namesOf(cycle.wellsByState.value(categories[c]));
-            table.setCellText(row, 1 + c, formatCategoryCell(names.size(), names));
-        }
+        for (int c = 0; c < 5; ++c)
+            table.setCellText(row, 1 + c, categoryText(cycle.wellsByState.value(categories[c]), categories[c], state));
         table.setCellText(row, 6,
                           std::isfinite(cycle.minMean) && std::isfinite(cycle.maxMean)
                               ? QStringLiteral("от %1°C до %2°C").arg(number(cycle.minMean, 1), number(cycle.maxMean, 1))
                               : QStringLiteral("--"));
-        table.setCellText(row, 7, stateLabel(cycle.positionState()));
+        table.setCellText(row, 7, verdictText(state));
     }
 }
 
@@ -233,17 +227,15 @@ void PositionStateExportTemplate::fillDeformationStateTable(DocxTable& table)
         int marks = 4;
         if (cycles.contains(id)) {
             const DMCycleAnalytics& cycle = cycles[id];
+            marks = cycle.positionState();
             const int categories[] = {4, 0, 1, 3};
-            for (int c = 0; c < 4; ++c) {
-                const QStringList names = namesOf(cycle.marksByState.value(categories[c]));
-                table.setCellText(row, 1 + c, formatCategoryCell(names.size(), names));
-            }
+            for (int c = 0; c < 4; ++c)
+                table.setCellText(row, 1 + c, categoryText(cycle.marksByState.value(categories[c]), categories[c], marks));
             if (std::isfinite(cycle.minDisplacement) && std::isfinite(cycle.maxDisplacement))
                 table.setCellText(row, 5, QStringLiteral("от %1 мм\nдо %2 мм")
                                               .arg(number(cycle.minDisplacement * 1000, 2),
                                                    number(cycle.maxDisplacement * 1000, 2)));
-            marks = cycle.positionState();
-            table.setCellText(row, 6, stateLabel(marks));
+            table.setCellText(row, 6, verdictText(marks));
         }
         int profileState = 4;
         if (profiles.contains(id)) {
@@ -252,8 +244,8 @@ void PositionStateExportTemplate::fillDeformationStateTable(DocxTable& table)
                 table.setCellText(row, 7, QStringLiteral("от %1\nдо %2 ")
                                               .arg(number(profile.minRelative, 6), number(profile.maxRelative, 6)));
             profileState = profile.state;
-            table.setCellText(row, 8, stateLabel(profileState));
+            table.setCellText(row, 8, verdictText(profileState));
         }
-        table.setCellText(row, 9, stateLabel(attributes ? combinePositionStates(profileState, marks) : 5));
+        table.setCellText(row, 9, verdictText(attributes ? combinePositionStates(profileState, marks) : NoNorms));
     }
 }

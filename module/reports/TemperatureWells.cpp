@@ -53,8 +53,10 @@ MeasureLookupSet measurementLookups()
 WellMeasurement readMeasurement(const MeasureLookupSet& lookups, int elementId, int cycleId)
 {
     WellMeasurement measurement;
+    // Of two readings in one cycle the later counts, as in every report.
     const sql::Result r = sql::exec(projectContext().connection(),
-                                    QStringLiteral("select meas_ts_id from ts_meas where element_id = %1 and cycle_id=%2")
+                                    QStringLiteral("select meas_ts_id, t_vozd is null from ts_meas where element_id = %1 "
+                                                   "and cycle_id=%2 order by meas_ts_id desc limit 1")
                                         .arg(elementId)
                                         .arg(cycleId));
     if (!r.tuplesOk() || r.rows() == 0)
@@ -64,7 +66,9 @@ WellMeasurement readMeasurement(const MeasureLookupSet& lookups, int elementId, 
         return measurement;
     measurement.found = true;
     measurement.date = measure.date;
-    measurement.airTemperature = measure.airTemperature;
+    // The record reads a missing air temperature as 0; the report shows it missing.
+    if (r.text(0, 1) != QLatin1String("t"))
+        measurement.airTemperature = measure.airTemperature;
     measurement.deviceSerial = measure.deviceSerial;
     for (const TSPoint& point : measure.series())
         measurement.points << point;

@@ -40,7 +40,7 @@ struct WellMeasurement
 {
     bool found = false;
     QDateTime date;
-    double airTemperature = 0;
+    double airTemperature = std::numeric_limits<double>::infinity();  // infinite when not measured
     QString deviceSerial;
     // Depth and temperature in stored order, non-finite temperatures included.
     QVector<QPair<double, double>> points;
@@ -48,8 +48,8 @@ struct WellMeasurement
 
 // The lookups the measurements are read with, read once per table.
 MeasureLookupSet measurementLookups();
-// The first measurement of the well in the cycle; not found when there is
-// none or it does not load.
+// The well's measurement in the cycle, the later of two; not found when
+// there is none or it does not load.
 WellMeasurement readMeasurement(const MeasureLookupSet& lookups, int elementId, int cycleId);
 
 } // namespace TemperatureWells

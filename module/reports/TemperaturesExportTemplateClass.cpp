@@ -2,6 +2,7 @@
 
 #include "core/HostOutput.h"
 #include "docx/DocxTable.h"
+#include "reports/ReportNumbers.h"
 #include "reports/TemperatureReportTables.h"
 
 #include <algorithm>
@@ -53,7 +54,8 @@ void TemperaturesExportTemplateClass::writeValues(DocxTable& table, int row, int
                                                   const QList<double>& depths, const TemperatureWellRow& well)
 {
     table.setCellText(row, 3, well.date.toString(QStringLiteral("dd.MM.yyyy")));
-    table.setCellText(row, 4, QString::number(well.airTemperature, 'f', 1));
+    table.setCellText(row, 4, std::isfinite(well.airTemperature) ? QString::number(well.airTemperature, 'f', 1)
+                                                                 : ReportNumbers::missing());
     for (int k = 0; k < depths.size(); ++k) {
         const double depth = depths.at(k);
         if (well.series.contains(depth))

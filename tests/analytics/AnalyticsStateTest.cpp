@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// A side without a norm (5) hides no verdict of the other: the two sides
+// join as the worst of the states that exist.
 TEST(AnalyticsState, CombinesTheTwoSidesByTheWholeTable)
 {
     // Rows: first = -1, 0..5, 6; columns: second = 0..5, 6.
@@ -11,12 +13,12 @@ TEST(AnalyticsState, CombinesTheTwoSidesByTheWholeTable)
     const int seconds[] = {0, 1, 2, 3, 4, 5, 6};
     const int expected[8][7] = {
         {4, 4, 4, 4, 4, 4, 4},  // -1
-        {0, 1, 2, 3, 0, 4, 4},  // 0
-        {1, 1, 2, 3, 1, 4, 4},  // 1
-        {2, 2, 2, 3, 2, 4, 4},  // 2
-        {3, 3, 3, 3, 3, 4, 4},  // 3
+        {0, 1, 2, 3, 0, 0, 4},  // 0
+        {1, 1, 2, 3, 1, 1, 4},  // 1
+        {2, 2, 2, 3, 2, 2, 4},  // 2
+        {3, 3, 3, 3, 3, 3, 4},  // 3
         {0, 1, 2, 3, 4, 4, 4},  // 4
-        {0, 1, 2, 3, 4, 4, 4},  // 5
+        {0, 1, 2, 3, 4, 5, 4},  // 5
         {4, 4, 4, 4, 4, 4, 4},  // 6
     };
     for (int f = 0; f < 8; ++f)
@@ -25,14 +27,19 @@ TEST(AnalyticsState, CombinesTheTwoSidesByTheWholeTable)
                 << "first " << firsts[f] << " second " << seconds[s];
 }
 
-TEST(AnalyticsState, WorstSideRanksNoNormsFirstThenSeverityThenNoMeasures)
+// The overall state is the worst of the states that exist; "НИ" when
+// nothing was measured; "--" only when no side has a norm.
+TEST(AnalyticsState, WorstSideRanksSeverityThenNoMeasuresThenNoNorms)
 {
     struct Case { int g, s, r, p; } cases[] = {
-        {1, 2, 0, 2}, {2, 1, 0, 2}, {4, 4, 4, 4}, {0, 4, 4, 0},
-        {3, 5, 0, 5}, {5, 5, 0, 5}, {1, 4, 4, 1}, {3, 2, 1, 3}, {0, 0, 1, 1},
+        {1, 2, 0, 2}, {2, 1, 0, 2}, {4, 4, 4, 4}, {0, 4, 4, 0}, {3, 5, 0, 3}, {5, 5, 0, 0},
+        {5, 0, 3, 3}, {1, 4, 4, 1}, {3, 2, 1, 3}, {0, 0, 1, 1}, {5, 4, 5, 4}, {5, 5, 5, 5},
     };
     for (const Case& c : cases)
         EXPECT_EQ(worstPositionState({c.g, c.s, c.r}), c.p) << c.g << "," << c.s << "," << c.r;
+    EXPECT_EQ(verdictText(NoNorms), QStringLiteral("нормы не заданы"));
+    EXPECT_EQ(verdictText(NoMeasures), QStringLiteral("НИ"));
+    EXPECT_EQ(verdictText(Limited), QStringLiteral("ОР I"));
 }
 
 TEST(AnalyticsState, LabelsAndNames)

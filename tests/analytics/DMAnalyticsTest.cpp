@@ -54,12 +54,15 @@ TEST(DMCycleAnalytics, ClassifiesMarksAgainstTheLimitAndItsTenthMore)
     EXPECT_DOUBLE_EQ(c.maxDisplacement, 0.0221);
     EXPECT_EQ(c.failCount(), 1);
 
-    // Without an averagediff every measured mark is within the limit.
+    // Without an averagediff there is no verdict: the measured marks are
+    // told apart from the unmeasured, and the position has no norm.
     position.attributes->averagediff = inf;
     DMCycleAnalytics unlimited(&position);
     unlimited.classify(d);
-    EXPECT_EQ(unlimited.marksByState[Normal].size(), 4);
-    EXPECT_EQ(unlimited.positionState(), Normal);
+    EXPECT_TRUE(unlimited.marksByState[Normal].isEmpty());
+    EXPECT_EQ(ids(unlimited.marksByState[NoNorms]), (QList<int>{1, 2, 3, 4}));
+    EXPECT_EQ(ids(unlimited.marksByState[NoMeasures]), (QList<int>{5, 6}));
+    EXPECT_EQ(unlimited.positionState(), NoNorms);
 }
 
 TEST(DMCycleAnalytics, PositionStateFromTheShareOfMarksOutsideTheLimit)
@@ -92,7 +95,7 @@ TEST(DMProfileAnalytics, ClassifiesTheRatioToRelativediff)
 {
     struct Case { double limit, v; int expected; } cases[] = {
         {0.002, 0.0005, 0}, {0.002, 0.0016, 1}, {0.002, 0.002, 2}, {0.002, 0.00201, 3},
-        {0.002, inf, 4}, {0.002, -inf, 4}, {0.002, std::nan(""), 4}, {0, 0.0005, 4}, {inf, 0.0005, 4},
+        {0.002, inf, 4}, {0.002, -inf, 4}, {0.002, std::nan(""), 4}, {0, 0.0005, 5}, {inf, 0.0005, 5},
     };
     for (const Case& c : cases) {
         DMProfileAnalytics a;
@@ -117,12 +120,14 @@ TEST(DMProfileAnalytics, ClassifiesTheRatioToRelativediff)
     EXPECT_TRUE(elementIdsOfPoints({}).isEmpty());
 }
 
-TEST(DMPositionAnalytics, DisplacementsFromEachMarksFirstMeasuredListedCycle)
+// A mark moves from its reading in the base cycle, as the deformation
+// report's total does; without one it has no displacement in any cycle.
+TEST(DMPositionAnalytics, DisplacementsFromEachMarksReadingInTheBaseCycle)
 {
     VELKA_REQUIRE_DB();
     AnalyticsFixture f;
-    // Mark 1 is also measured in cycle 2 (with a null reading in cycle 1),
-    // so its reference becomes cycle 2 when cycle 1 has no value.
+    // Mark 1 is measured in cycles 2 and 3 but has a null reading in the
+    // base cycle 1.
     f.db.exec("update dm_meas set meas = null where element_id = 1 and cycle_id = 1;"
               "insert into dm_meas (element_id, cycle_id, meas) values (1, 2, 99.99);");
     Position position(1000);
@@ -137,11 +142,11 @@ TEST(DMPositionAnalytics, DisplacementsFromEachMarksFirstMeasuredListedCycle)
     EXPECT_EQ(counter.count(), 1);
     a.classifyCycles();
 
-    // Mark 1: no value in cycle 1, reference cycle 2.
-    EXPECT_EQ(a.displacementsByMark[1].keys(), (QList<int>{2, 3}));
-    EXPECT_DOUBLE_EQ(a.displacementsByMark[1][2], 0.0);
-    EXPECT_NEAR(a.displacementsByMark[1][3], 0.01, 1e-9);
-    EXPECT_NEAR(a.displacementsByMark[4][3], 0.03, 1e-9);
+    // Mark 1: no value in the base cycle, so no displacement at all.
+    EXPECT_FALSE(a.displacementsByMark.contains(1));
+    EXPECT_EQ(a.displacementsByMark[4].keys(), (QList<int>{1, 3}));
+    EXPECT_DOUBLE_EQ(a.displacementsByMark[4][1], 0.0);
+    EXPECT_DOUBLE_EQ(a.displacementsByMark[4][3], 0.03);
     EXPECT_EQ(a.elevationsByCycle[2].keys(), QList<int>{1});
     EXPECT_EQ(a.displacementsByCycle.keys(), (QList<int>{1, 2, 3}));
 
@@ -150,11 +155,12 @@ TEST(DMPositionAnalytics, DisplacementsFromEachMarksFirstMeasuredListedCycle)
     // Cycle 1: mark 1 has no reading (4), the others are their own reference (0).
     EXPECT_EQ(ids(cycles[1].marksByState[NoMeasures]), QList<int>{1});
     EXPECT_EQ(cycles[1].positionState(), Normal);
-    // Cycle 3: 0.01 (1), 0, 0.021, 0.03.
-    EXPECT_EQ(ids(cycles[3].marksByState[Normal]), (QList<int>{1, 2}));
+    // Cycle 3: mark 1 none, then 0.01, 0.021, 0.03; two of three outside.
+    EXPECT_EQ(ids(cycles[3].marksByState[NoMeasures]), QList<int>{1});
+    EXPECT_EQ(ids(cycles[3].marksByState[Normal]), (QList<int>{2}));
     EXPECT_EQ(ids(cycles[3].marksByState[Limited]), QList<int>{3});
     EXPECT_EQ(ids(cycles[3].marksByState[Fail]), QList<int>{4});
-    EXPECT_EQ(cycles[3].positionState(), LimitedII);
+    EXPECT_EQ(cycles[3].positionState(), Fail);
     // A cycle absent from the result gives a default record.
     EXPECT_EQ(cycles.value(77).positionState(), NoNorms);
     EXPECT_EQ(a.profileStatesByCycle().value(77).state, NoMeasures);
@@ -178,7 +184,8 @@ TEST(DMPositionAnalytics, NullReadingIsNoElevationNotZero)
         EXPECT_EQ(c3.failCount(), 0) << reading;
         EXPECT_FALSE(a.elevationsByCycle[3].contains(4)) << reading;
     }
-    // As the reference reading: the mark's next value becomes its reference.
+    // As the base reading: the mark has no displacement in any cycle, a
+    // later reading is no reference.
     AnalyticsFixture f;
     f.db.exec("update dm_meas set meas = 'Infinity' where element_id = 4 and cycle_id = 1;"
               "insert into dm_meas (element_id, cycle_id, meas) values (4, 2, 100.029);");
@@ -187,9 +194,9 @@ TEST(DMPositionAnalytics, NullReadingIsNoElevationNotZero)
     a.addCycleIds(QList<int>{1, 2, 3});
     a.load();
     a.classifyCycles();
-    EXPECT_EQ(a.displacementsByMark[4].keys(), (QList<int>{2, 3}));
-    EXPECT_NEAR(a.displacementsByMark[4][3], 0.001, 1e-9);
-    EXPECT_EQ(ids(a.cycles().value(3).marksByState[Normal]), (QList<int>{1, 2, 4}));
+    EXPECT_FALSE(a.displacementsByMark.contains(4));
+    EXPECT_EQ(ids(a.cycles().value(3).marksByState[Normal]), (QList<int>{1, 2}));
+    EXPECT_EQ(ids(a.cycles().value(3).marksByState[NoMeasures]), QList<int>{4});
 }
 
 TEST(DMPositionAnalytics, LaterNullReadingOfACycleLeavesTheMarkUnmeasured)
@@ -197,8 +204,8 @@ TEST(DMPositionAnalytics, LaterNullReadingOfACycleLeavesTheMarkUnmeasured)
     VELKA_REQUIRE_DB();
     AnalyticsFixture f;
     // Two marks of their own position, each read twice in cycle 3: mark 9 gets
-    // a value and then a null reading, mark 8 the other way round. Six rows
-    // at most keep the database's sort of equal keys in insertion order.
+    // a value and then a null reading, mark 8 the other way round. The later
+    // reading (by measurement id) counts.
     f.db.exec("insert into positions_attributes (position_id, averagediff) values (1001, 2);"
               "insert into dm_elements (element_id, element_name, type_id, state_id, position_id) overriding system value"
               " values (8, 'М.8', 'dm', 'exist', 1001), (9, 'М.9', 'dm', 'exist', 1001);"
@@ -302,11 +309,11 @@ TEST(DMProfileAnalytics, StoredProfilesBetweenTwoCycles)
     EXPECT_EQ(pair.state, Limited);
     EXPECT_EQ(pair.limitedProfileIds(), QList<int>{50});
 
-    // Without attributes: 5; with relativediff 0: every profile 4.
+    // Without attributes, or with relativediff 0 (no usable norm): 5, no profile judged.
     f.db.exec("update positions_attributes set relativediff = 0 where position_id = 1000");
     Position zero(1000);
-    EXPECT_EQ(DMPositionAnalytics(&zero).makeProfileAnalytics(1, 3, f.ctx.cycles()).state, NoMeasures);
-    EXPECT_EQ(DMPositionAnalytics(&zero).makeProfileAnalytics(1, 3, f.ctx.cycles()).stateCounts.value(4), 2);
+    EXPECT_EQ(DMPositionAnalytics(&zero).makeProfileAnalytics(1, 3, f.ctx.cycles()).state, NoNorms);
+    EXPECT_EQ(DMPositionAnalytics(&zero).makeProfileAnalytics(1, 3, f.ctx.cycles()).stateCounts.value(4), 0);
     Position none(1001);
     EXPECT_EQ(DMPositionAnalytics(&none).makeProfileAnalytics(1, 3, f.ctx.cycles()).state, NoNorms);
     f.db.exec("delete from deformation_profiles");

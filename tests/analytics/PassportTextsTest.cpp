@@ -66,22 +66,31 @@ TEST(PassportElementListText, MiddleNameOfAnOddCountIsNeverKept)
     EXPECT_FALSE(text.contains(QStringLiteral("MIDDLE")));
 }
 
+// The legends print the bounds the verdicts are judged by, in the words of
+// the state report's norm table: each bound on one side only, and the split
+// of ОР I from ОР II.
 TEST(PassportLimitTexts, LegendsOfTheStateTab)
 {
-    EXPECT_EQ(averageDiffLimitTexts(2), (QStringList{QStringLiteral("менее 2.00 см"), QStringLiteral("от 2.00 см до 2.20 см"),
-                                                     QStringLiteral("более 2.20 см")}));
+    EXPECT_EQ(averageDiffLimitTexts(2),
+              (QStringList{QStringLiteral("не более 2.00 см"), QStringLiteral("более 2.00 см, не более 2.20 см"),
+                           QStringLiteral("более 2.20 см")}));
     EXPECT_EQ(relativeDiffLimitTexts(0.002),
-              (QStringList{QStringLiteral("менее 0.002000 "), QStringLiteral("от 0.002000 до  0.002200 "),
-                           QStringLiteral("более 0.002200 ")}));
+              (QStringList{QStringLiteral("не более 0.000500"),
+                           QStringLiteral("ОР I: более 0.000500, не более 0.001600; ОР II: более 0.001600, не более 0.002000"),
+                           QStringLiteral("более 0.002000")}));
     EXPECT_EQ(temperatureLimitTexts(-0.5, -0.1, true),
-              (QStringList{QStringLiteral("Менее -0.5 °C "), QStringLiteral("От -0.5 °C  до -0.1 °C"),
-                           QStringLiteral("Более -0.1 °C")}));
+              (QStringList{QStringLiteral("средняя не выше -0.5 °C"),
+                           QStringLiteral("ОР I: средняя выше -0.5 °C, не выше -0.1 °C; ОР II: средняя выше -0.1 °C, "
+                                          "у основания не выше -0.1 °C"),
+                           QStringLiteral("средняя и у основания выше -0.1 °C")}));
+    // A limit entered with more places is printed as entered.
+    EXPECT_EQ(averageDiffLimitTexts(2.005).value(1), QStringLiteral("более 2.005 см, не более 2.2055 см"));
     const QStringList none{QStringLiteral("--"), QStringLiteral("--"), QStringLiteral("--")};
     EXPECT_EQ(averageDiffLimitTexts(kUnset), none);
     EXPECT_EQ(relativeDiffLimitTexts(kUnset), none);
     EXPECT_EQ(temperatureLimitTexts(-0.5, -0.1, false), none);
-    // A stored row with an unset limit shows the number as the server has it.
-    EXPECT_EQ(temperatureLimitTexts(kUnset, -0.1, true).first(), QStringLiteral("Менее inf °C "));
+    // A stored row with an unset limit has no band to show.
+    EXPECT_EQ(temperatureLimitTexts(kUnset, -0.1, true), none);
 }
 
 TEST(PassportLimitTexts, DepthInterval)

@@ -125,11 +125,11 @@ TEST_F(PositionPassportTest, FillsHeaderFieldsLimitsAndStoredDrawing)
     EXPECT_EQ(text(p, "RelDefLimit"), QStringLiteral("0.002000"));
     auto* def = child<QTableWidget>(p, "DefLimits");
     ASSERT_EQ(def->rowCount(), 2);
-    EXPECT_EQ(def->item(0, 0)->text(), QStringLiteral("менее 2.00 см"));
-    EXPECT_EQ(def->item(0, 1)->text(), QStringLiteral("от 2.00 см до 2.20 см"));
+    EXPECT_EQ(def->item(0, 0)->text(), QStringLiteral("не более 2.00 см"));
+    EXPECT_EQ(def->item(0, 1)->text(), QStringLiteral("более 2.00 см, не более 2.20 см"));
     EXPECT_EQ(def->item(0, 2)->text(), QStringLiteral("более 2.20 см"));
     auto* temp = child<QTableWidget>(p, "TempLimits");
-    EXPECT_EQ(temp->item(0, 1)->text(), QStringLiteral("От -0.5 °C  до -0.1 °C"));
+    EXPECT_EQ(temp->item(0, 0)->text(), QStringLiteral("средняя не выше -0.5 °C"));
 
     // No norm chosen: the last norm is shown, without being applied.
     auto* norms = child<QComboBox>(p, "NormCombo");

@@ -58,19 +58,22 @@ TEST(PositionSummary, JudgesEachSideAndTheWorstOfThem)
     EXPECT_EQ(s.relative, NoMeasures);
     EXPECT_EQ(s.position, LimitedII);
 
-    // Attributes but neither wells nor marks: G = S = 5, so P = 5 whatever R is.
+    // Attributes but neither wells nor marks: G = S = 5, which hide nothing
+    // of R: P is the state that exists.
     f.db.exec("insert into positions_attributes (position_id, relativediff) values (1100, 0.002)");
     s = assessPositionStates(1100, {1, 3}, cycles);
     EXPECT_EQ(s.ground, NoNorms);
     EXPECT_EQ(s.settlement, NoNorms);
     EXPECT_EQ(s.relative, NoMeasures);
-    EXPECT_EQ(s.position, NoNorms);
+    EXPECT_EQ(s.position, NoMeasures);
 
-    // An empty range: -1 for both cycles, no entries, "--" on the sides that have elements.
+    // An empty range: -1 for both cycles, no entries, "--" on the sides that
+    // have elements; the profiles without a cycle have nothing measured.
     s = assessPositionStates(1000, {}, cycles);
     EXPECT_EQ(s.ground, NoNorms);
     EXPECT_EQ(s.settlement, NoNorms);
-    EXPECT_EQ(s.position, NoNorms);
+    EXPECT_EQ(s.relative, NoMeasures);
+    EXPECT_EQ(s.position, NoMeasures);
 
     EXPECT_FALSE(assessPositionStates(424242, {1, 3}, cycles).loaded);
     s = assessPositionStates(1001, {1, 3}, cycles);
@@ -191,7 +194,7 @@ TEST(PositionsAnalyticStatesForm, WithoutCyclesOrConnection)
         EXPECT_EQ(combo(form, "BaseCyclesCombo")->count(), 0);
         EXPECT_TRUE(form.range().isEmpty());
         EXPECT_EQ(tableRows(form.model()),
-                  (QStringList{QStringLiteral("Объект 1|Подобъект 1|Поз.1|Да|--|--|НИ|--"), kSecondRow, kThirdRow}));
+                  (QStringList{QStringLiteral("Объект 1|Подобъект 1|Поз.1|Да|--|--|НИ|НИ"), kSecondRow, kThirdRow}));
     }
     projectContext().SQLHost.clear();
     projectContext().reconnect();

@@ -48,9 +48,11 @@ void giveAttributes(Position& position)
 
 TEST(TSCycleAnalytics, ClassifiesByMeanAndBaseTemperature)
 {
+    // Temperatures count to 0.1 °C (-0.05 is -0.1, on the upper limit); a
+    // base temperature on the upper limit is "не выше" it: ОР II, never НИ.
     struct Case { double j, m; int expected; } cases[] = {
-        {-0.5, -0.6, 0}, {-0.3, -0.6, 1}, {-0.1, -0.6, 1},
-        {-0.05, -0.2, 2}, {-0.05, 0.3, 3}, {-0.05, -0.1, 4},
+        {-0.5, -0.6, 0}, {-0.3, -0.6, 1}, {-0.1, -0.6, 1}, {-0.05, 0.3, 1},
+        {-0.04, -0.2, 2}, {-0.04, 0.3, 3}, {-0.04, -0.1, 2}, {-0.04, -0.05, 2}, {-0.04, -0.04, 3},
     };
     Position position;
     giveAttributes(position);
@@ -68,9 +70,8 @@ TEST(TSCycleAnalytics, ClassifiesByMeanAndBaseTemperature)
             << "J " << cases[i].j << " M " << cases[i].m;
     EXPECT_TRUE(elementIdsOfPoints(a.wellsByState[NoMeasures]).contains(99));
     EXPECT_EQ(a.positionState(), Fail);
-    // The extremes count the well whose base temperature equals the limit, though it got 4.
     EXPECT_DOUBLE_EQ(a.minMean, -0.5);
-    EXPECT_DOUBLE_EQ(a.maxMean, -0.05);
+    EXPECT_DOUBLE_EQ(a.maxMean, -0.04);
     EXPECT_EQ(a.depths, (QList<double>{1, 2, 3, 4, 5, 10}));
     EXPECT_DOUBLE_EQ(a.depthFrom, 1);
     EXPECT_DOUBLE_EQ(a.depthTo, 5);
@@ -82,11 +83,12 @@ TEST(TSCycleAnalytics, UnassessableWellsAndPositionStates)
     const QMap<int, DepthProfile> one{{1, series(-0.3, -0.6)}};
     struct Case { const char* what; std::function<void(PositionAttributes&)> change; int well, position; } cases[] = {
         {"as set", [](PositionAttributes&) {}, Limited, Limited},
-        {"no upper limit", [](PositionAttributes& a) { a.temperature_bf = inf; }, NoMeasures, NoMeasures},
+        {"no upper limit", [](PositionAttributes& a) { a.temperature_bf = inf; }, NoNorms, NoNorms},
+        {"no lower limit", [](PositionAttributes& a) { a.temperature_h = inf; }, NoNorms, NoNorms},
         {"no criterion depths", [](PositionAttributes& a) { a.temperature_deep_min = a.temperature_deep_max = inf; },
          NoMeasures, NoMeasures},
         {"base depth outside the series", [](PositionAttributes& a) { a.base_depth = 12; }, NoMeasures, NoMeasures},
-        {"no attributes", [](PositionAttributes& a) { a.loaded = false; }, NoMeasures, NoNorms},
+        {"no attributes", [](PositionAttributes& a) { a.loaded = false; }, NoNorms, NoNorms},
     };
     for (const Case& c : cases) {
         Position position;

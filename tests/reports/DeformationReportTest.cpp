@@ -178,9 +178,10 @@ TEST_F(DeformationReportTest, MarksWithDisplacementsFillsAndGroupRows)
     EXPECT_EQ(DocxXml::firstDescendant(group, "w:gridSpan").attribute("w:val"), "8");
     EXPECT_EQ(DocxXml::firstDescendant(group, "w:jc").attribute("w:val"), "center");
 
-    // RP: two results in one cycle give "-"; cells without a level stay unshaded.
+    // RP: of two results in one cycle the later counts, as for a mark;
+    // cells without a level stay unshaded.
     const QStringList rp = tableRows(path, "Репер");
-    EXPECT_EQ(rp.mid(4), QStringList({"Позиция 1", "1|Рп.1|12.5000|-|12.5044|-|-|+4.4"}));
+    EXPECT_EQ(rp.mid(4), QStringList({"Позиция 1", "1|Рп.1|12.5000|12.7000|12.5044|+200.0|-195.6|+4.4"}));
     const QDomElement rpTable = tableWith(path, "Репер");
     EXPECT_EQ(fillOf(rpTable, 5, 5), "");
     EXPECT_EQ(fillOf(rpTable, 5, 7), "008000");
@@ -310,7 +311,9 @@ TEST_F(DeformationReportTest, LegendOfManyLevelsHasARowPerLevel)
 // The package the report writes, part by part, is pinned: the tables are
 // built and serialised in a way that keeps memory low, and that must not
 // change a byte of what the engineer receives. The order in which the DOM
-// writes an element's attributes follows Qt's hash seed, fixed here.
+// writes an element's attributes follows Qt's hash seed, fixed here. (The
+// reference point's two results of cycle 2 give its later one since the rule
+// of readings is one for marks and reference points.)
 TEST_F(DeformationReportTest, DocumentBytesArePinned)
 {
     qSetGlobalQHashSeed(0);
@@ -325,9 +328,9 @@ TEST_F(DeformationReportTest, DocumentBytesArePinned)
         QList<int> cycles;
         const char* digest;
     } cases[] = {
-        {{1, 2, 3}, "2bb370021ed62be63047a8dd93f0a7f3bdbe68b1d79e21e1f46ca458e5179215"},
+        {{1, 2, 3}, "26f6a44cf1f151ff0aa0881d2ccdcc2652073795e7a83c850a08eaf43febd8db"},
         {{1, 3}, "310706f23e5039cec2d1e42a5993bdf6f58041d1b08bf7d739855f75821637e9"},
-        {{2}, "012ddde0cd49bb154580803ea40551bb8d72e2e85589caac703b8eece06f35a5"},
+        {{2}, "5574cf1414ad7b6c9bd38f0b5c479f45dfa9d7dcc5ca28e645c79beb735119c9"},
     };
     for (const auto& c : cases) {
         const QString path = write(c.cycles);

@@ -71,13 +71,13 @@ TEST_F(InspectionsReportTest, SheetsOfTheCycleWithFlagsDashesAndPhotographs)
     EXPECT_EQ(rp.mid(2), QStringList({"Позиция 1",
                                       "1|Рп.1|удовл.|-|удовл.|-|удовл.|-|удовл.|в порядке|",
                                       "2|Рп.2|-|-|-|-|-|удовл.|неудовл.|нет крышки|" + kUnreadable,
-                                      "3|Рп.10|-|-|-|-|-|-|-|-|-"}));
+                                      "3|Рп.10|не обследован||||||||"}));
     const QStringList ts = tableRows(path, "Ведомость обследования термометрических скважин");
     EXPECT_EQ(ts.mid(2), QStringList({"Позиция 2", "1|ТС.1|+|-|+|-|+|да|нет|удовл.|1.50|0.00|ок|"}));
     // Of two sheets of one cycle the lowest id is shown.
     const QStringList dm = tableRows(path, "Ведомость обследования деформационных марок");
     EXPECT_EQ(dm.mid(3), QStringList({"Позиция 1", "1|ДМ.1|+|+|-|-|+|неудовл.|сбита|", "2|ДМ.2|+|+|+|+|+|удовл.|ок|",
-                                      "3|ДМ.10|-|-|-|-|-|-|-|-", "Позиция 2", "4|ДМ.3|-|-|-|-|-|-|-|-"}));
+                                      "3|ДМ.10|не обследован|||||||", "Позиция 2", "4|ДМ.3|не обследован|||||||"}));
 
     // The photograph sits in its 150 px square cell with its shape kept
     // (40 x 20: 150 x 75); a stored picture that cannot be read is named.
@@ -155,17 +155,24 @@ TEST_F(InspectionsReportTest, EveryReadablePhotographIsShownWithItsShapeAndAnUnr
     }
 }
 
-TEST_F(InspectionsReportTest, DefectsOnlyListsUnsatisfactoryAndUninspectedElementsOnce)
+// Only defective elements: a sheet of the cycle judged unsatisfactory (the
+// sheet its row prints, the lowest id of two); an element without a sheet
+// was not inspected, which is no defect.
+TEST_F(InspectionsReportTest, DefectsOnlyListsTheUnsatisfactorySheetsAndNotTheUninspected)
 {
     const QString path = write(true);
     EXPECT_EQ(tableRows(path, "Ведомость обследования реперов").mid(2),
-              QStringList({"Позиция 1", "1|Рп.2|-|-|-|-|-|удовл.|неудовл.|нет крышки|" + kUnreadable,
-                           "2|Рп.10|-|-|-|-|-|-|-|-|-"}));
+              QStringList({"Позиция 1", "1|Рп.2|-|-|-|-|-|удовл.|неудовл.|нет крышки|" + kUnreadable}));
     EXPECT_EQ(tableRows(path, "Ведомость обследования деформационных марок").mid(3),
-              QStringList({"Позиция 1", "1|ДМ.1|+|+|-|-|+|неудовл.|сбита|", "2|ДМ.10|-|-|-|-|-|-|-|-", "Позиция 2",
-                           "3|ДМ.3|-|-|-|-|-|-|-|-"}));
+              QStringList({"Позиция 1", "1|ДМ.1|+|+|-|-|+|неудовл.|сбита|"}));
     // No defective well: the template's rows stay.
     EXPECT_EQ(tableRows(path, "Ведомость обследования термометрических скважин").size(), 3);
+
+    // The second sheet of a mark decides nothing: the first, the one printed, is satisfactory.
+    db().exec("insert into dm_inspection (element_id, cycle_id, marknumber, markmark, constructintegrity, railset, "
+              " h_railset, inspectresult, note) values (12, 2, 0, 0, 0, 0, 0, 0, 'второй')");
+    EXPECT_EQ(tableRows(write(true), "Ведомость обследования деформационных марок").mid(3),
+              QStringList({"Позиция 1", "1|ДМ.1|+|+|-|-|+|неудовл.|сбита|"}));
 }
 
 TEST_F(InspectionsReportTest, CycleWithoutTextsAndNoPartKeepTheTemplateRows)

@@ -3,12 +3,15 @@
 #include "PackageCheck.h"
 #include "analytics/AnalyticsState.h"
 #include "analytics/DMAnalytics.h"
+#include "analytics/NormBands.h"
 #include "docx/DocxXml.h"
+#include "reports/DeformationExportTemplateClass.h"
 #include "reports/ReportBatchFiles.h"
 #include "reports/PositionStateExportTemplate.h"
 #include "support/HostTranscript.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 TEST(PositionStateTexts, CleanedNamesAndCategoryCells)
 {
@@ -38,21 +41,38 @@ TEST(PositionStateTexts, CleanedNamesAndCategoryCells)
 }
 
 // The norm table prints the bounds the verdicts are judged by: a value on a
-// printed bound takes the lower band's verdict, one just past it the next.
+// printed bound takes the lower band's verdict, one unit (the sixth
+// decimal) past it the next.
 TEST(PositionStateNorms, PrintedRelativeBoundsAreTheVerdictsEdges)
 {
-    for (const double limit : {0.002, 0.0015, 0.004}) {
+    for (const double limit : {0.002, 0.0015, 0.004, 0.0020004}) {
         DMProfileAnalytics profile;
         profile.limit = limit;
-        const QStringList printed = {QString::number(0.25 * limit, 'f', 6), QString::number(limit, 'f', 6)};
-        const double quarter = printed.at(0).toDouble();
-        const double whole = printed.at(1).toDouble();
+        const QStringList texts = normbands::relativeSettlementTexts(limit);
+        QStringList printed;  // a quarter, 0.8 twice and the whole limit
+        const QRegularExpression number(QStringLiteral("\\d+\\.\\d+"));
+        for (auto it = number.globalMatch(texts.value(1)); it.hasNext();)
+            printed << it.next().captured();
+        ASSERT_EQ(printed.size(), 4) << texts.value(1).toStdString();
+        EXPECT_EQ(texts.value(0), QStringLiteral("не более ") + printed.at(0));
+        EXPECT_EQ(texts.value(2), QStringLiteral("более ") + printed.at(3));
+        QList<double> bounds;
+        for (const QString& p : printed)
+            bounds << p.toDouble();
+        const double unit = 1e-6;
         const struct {
             double value;
             int state;
-        } cases[] = {{0, Normal},          {quarter, Normal},          {quarter + 1e-9, Limited},
-                     {0.8 * whole, Limited}, {0.8 * whole + 1e-9, LimitedII}, {whole, LimitedII},
-                     {whole + 1e-9, Fail}};
+        } cases[] = {{0, Normal},
+                     {bounds.at(0) - unit, Normal},
+                     {bounds.at(0), Normal},
+                     {bounds.at(0) + unit, Limited},
+                     {bounds.at(1) - unit, Limited},
+                     {bounds.at(1), Limited},
+                     {bounds.at(1) + unit, LimitedII},
+                     {bounds.at(3) - unit, LimitedII},
+                     {bounds.at(3), LimitedII},
+                     {bounds.at(3) + unit, Fail}};
         for (const auto& c : cases)
             EXPECT_EQ(profile.classifyRatio(c.value), c.state) << limit << " " << c.value;
     }
@@ -107,8 +127,8 @@ TEST_F(PositionStateReportTest, OneDocumentPerPositionWithNormsAndStatesMergedFo
     // Without Tbf no well is judged, so no temperature bound is printed.
     EXPECT_EQ(norms.value(2), "Температура грунта|--|--|--");
     EXPECT_EQ(norms.value(3), "Средняя осадка|не более 10.00 см|более 10.00 см, не более 11.00 см|более 11.00 см");
-    EXPECT_EQ(norms.value(4),
-              "Относительная разность осадок|не более 0.000500|более 0.000500, не более 0.002000|более 0.002000");
+    EXPECT_EQ(norms.value(4), "Относительная разность осадок|не более 0.000500|ОР I: более 0.000500, не более "
+                              "0.001600; ОР II: более 0.001600, не более 0.002000|более 0.002000");
     // One row per cycle right under the header, no empty row between.
     const QStringList thermal = tableRows(first, "Скважины по категориям");
     ASSERT_EQ(thermal.size(), 4);
@@ -120,10 +140,10 @@ TEST_F(PositionStateReportTest, OneDocumentPerPositionWithNormsAndStatesMergedFo
 
     const QString text = fixture::texts(fixture::readXml(first, "word/document.xml").documentElement()).join("");
     EXPECT_TRUE(text.contains("Здания на сваях"));
-    // Without attributes: "--" for the norms and the overall state.
+    // Without attributes: "--" for the norms, and no verdict overall.
     const QStringList noNorms = tableRows(second, "Показатель");
     EXPECT_EQ(noNorms.value(2), "Температура грунта|--|--|--");
-    EXPECT_TRUE(tableRows(second, "Марки по категориям").value(3).endsWith("|--"));
+    EXPECT_TRUE(tableRows(second, "Марки по категориям").value(3).endsWith(QStringLiteral("|нормы не заданы")));
     const QString secondText = fixture::texts(fixture::readXml(second, "word/document.xml").documentElement()).join("");
     EXPECT_TRUE(secondText.contains("a/b:c"));
 }
@@ -198,4 +218,57 @@ TEST_F(PositionStateReportTest, EachDocumentIsHeadedWithItsOwnPositionAndNamesIt
         QStringLiteral("|Средняя температура 10-11 м|")));
     // Without attributes there is no interval and no mean.
     EXPECT_TRUE(tableRows(out("abc.docx"), "Скважины по категориям").value(0).contains(QStringLiteral("|Средняя температура|")));
+}
+
+// A position whose norm table is all "--" gives no verdict: its measured
+// marks are counted under no category but "НИ" for the unmeasured, and its
+// states read "нормы не заданы".
+TEST_F(PositionStateReportTest, APositionWithoutNormsGetsNoVerdict)
+{
+    db().exec("insert into positions_attributes (position_id) values (2);"
+              "insert into dm_meas (element_id, cycle_id, meas) values (14, 1, 100.0), (14, 2, 100.04);");
+    PositionStateExportTemplate report;
+    setUpBatch(report, {2}, false);
+    report.exportBatch();
+    const QString path = out("abc.docx");
+    const QStringList norms = tableRows(path, "Показатель");
+    for (int r = 2; r <= 4; ++r)
+        EXPECT_TRUE(norms.value(r).endsWith("|--|--|--")) << norms.value(r).toStdString();
+    QStringList row = tableRows(path, "Марки по категориям").value(3).split('|');
+    ASSERT_EQ(row.size(), 10);
+    EXPECT_TRUE(row.at(5).contains("40.00")) << row.at(5).toStdString();
+    row.removeAt(5);
+    EXPECT_EQ(row, QStringList({"Цикл 2", "0", "--", "--", "--", "нормы не заданы", "--", "нормы не заданы",
+                                "нормы не заданы"}));
+}
+
+// One rule with the deformation report: a mark moves from its reading in
+// the base cycle (without one it has no displacement, "НИ"), and of two
+// readings in one cycle the later counts.
+TEST_F(PositionStateReportTest, TheStateReportTakesTheReadingsTheDeformationReportShows)
+{
+    db().exec("insert into dm_meas (element_id, cycle_id, meas) values (11, 2, 100.5), (12, 1, 100.0),"
+              " (12, 2, 100.0), (12, 2, 100.2), (13, 1, 100.0), (13, 2, 100.01);");
+    PositionStateExportTemplate report;
+    setUpBatch(report, {1}, false);
+    report.exportBatch();
+    const QStringList row = tableRows(out("Позиция 1.docx"), "Марки по категориям").value(3).split('|');
+    ASSERT_EQ(row.size(), 10);
+    EXPECT_EQ(row.at(1), "1 (ДМ.10)");  // no reading in the base cycle
+    EXPECT_EQ(row.at(2), "1 (ДМ.1)");
+    EXPECT_EQ(row.at(4), "1 (ДМ.2)");  // the later reading: +200 mm against 10 cm
+    EXPECT_TRUE(row.at(5).contains("10.00") && row.at(5).contains("200.00")) << row.at(5).toStdString();
+
+    // The deformation report of the same marks: no total without the base
+    // reading, the later reading of a cycle.
+    DeformationExportTemplateClass deformations;
+    ASSERT_TRUE(deformations.selectTemplate(0));
+    deformations.cycleTexts = ctx().Cycles;
+    deformations.cycleIds = {1, 2};
+    deformations.partTable = "positions";
+    deformations.partId = 1;
+    deformations.exportTo(out("d.docx"));
+    EXPECT_EQ(tableRows(out("d.docx"), "Деформационная марка").mid(4),
+              QStringList({"Позиция 1", "1|ДМ.1|100.0000|100.0100|+10.0|+10.0", "2|ДМ.2|100.0000|100.2000|+200.0|+200.0",
+                           "3|ДМ.10|-|100.5000|-|-"}));
 }

@@ -50,6 +50,20 @@ protected:
                   " (42, 3, 1, '2024-09-10', 5, '0.5:-1.03|3:-1.94|5:-3.2'), "
                   " (44, 3, 1, '2024-09-12', 1, '3:-1|4:-1');");
     }
+
+    // The temperatures report of cycle 2 over the project, written to t.docx.
+    bool writeTemperatures()
+    {
+        TemperaturesExportTemplateClass report;
+        EXPECT_TRUE(report.selectTemplate(0));
+        report.cycleTexts = ctx().Cycles;
+        report.cycleId = 2;
+        report.colorScale = scale();
+        report.partTable = "projects";
+        report.partId = 1;
+        report.exportTo(out("t.docx"));
+        return report.lastExportWritten();
+    }
 };
 
 } // namespace
@@ -97,16 +111,8 @@ TEST(TemperatureTableTexts, WeightedMeanBetweenThreeAndFourMetres)
 
 TEST_F(TemperatureReportsTest, TemperaturesByWellAndByPosition)
 {
-    TemperaturesExportTemplateClass report;
-    ASSERT_TRUE(report.selectTemplate(0));
-    report.cycleTexts = ctx().Cycles;
-    report.cycleId = 2;
-    report.colorScale = scale();
-    report.partTable = "projects";
-    report.partId = 1;
     HostTranscript transcript;
-    report.exportTo(out("t.docx"));
-    ASSERT_TRUE(report.lastExportWritten());
+    ASSERT_TRUE(writeTemperatures());
     EXPECT_EQ(packageProblems(out("t.docx")), QStringList());
 
     const QStringList plain = tableRows(out("t.docx"), "Температура грунтов по скважинам");
@@ -172,4 +178,20 @@ TEST_F(TemperatureReportsTest, DifferencesBetweenTheBaseAndTheCurrentCycle)
     EXPECT_TRUE(document.contains(QStringLiteral("Цикл 2 (01.06.24 - 30.06.24)")));
     EXPECT_TRUE(document.contains(QStringLiteral("Цикл 3 (01.09.24 - 30.09.24)")));
     EXPECT_TRUE(transcript.text().contains(QStringLiteral("\nНачата обработка текущего исходного цикла")));
+}
+
+// A reading without an air temperature prints "-" in both tables, as a
+// missing settlement does, not 0.0; of two readings of a well in one cycle
+// the later counts.
+TEST_F(TemperatureReportsTest, MissingAirTemperatureIsADashAndTheLaterReadingCounts)
+{
+    db().exec("update ts_meas set t_vozd = null where element_id = 44 and cycle_id = 2;"
+              "insert into ts_meas (element_id, cycle_id, device_id, date, t_vozd, meas) values "
+              " (42, 2, 1, '2024-06-20', -7.5, '0.5:-1.5|3:-2|5:-3.2');");
+    ASSERT_TRUE(writeTemperatures());
+    const QStringList plain = tableRows(out("t.docx"), "Температура грунтов по скважинам");
+    EXPECT_EQ(plain.value(2), "1|Позиция 1|ТС.2|20.06.2024|-7.5|-1.5|-|-2.0|-|-3.2|-2.3");
+    EXPECT_EQ(plain.value(5), "4|Позиция 2|ТС.5|12.06.2024|-|-|-|-1.0|-1.0|-|-1.0");
+    const QStringList byPosition = tableRows(out("t.docx"), "Температура грунтов по позициям");
+    EXPECT_EQ(byPosition.value(8), "4|ТС.5|1234|12.06.2024|-|-|-|-1.0|-1.0|-|--|-1.0");
 }
