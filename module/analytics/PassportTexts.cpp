@@ -1,5 +1,7 @@
 #include "analytics/PassportTexts.h"
 
+#include "core/DecimalText.h"
+
 #include <cmath>
 
 namespace passporttexts {
@@ -8,7 +10,7 @@ namespace {
 
 QString fixed(double v, int decimals)
 {
-    return QString::number(v, 'f', decimals);
+    return decimal::fixed(v, decimals);
 }
 
 QStringList unsetLimits()
@@ -56,9 +58,9 @@ QString elementListText(int count, const QStringList& names, int limit)
 QString deepIntervalText(const QString& deepMinText, const QString& deepMaxText)
 {
     if (deepMinText == deepMaxText)
-        return QStringLiteral("Глубина %1 м.").arg(deepMinText);
+        return QStringLiteral("Глубина %1 м").arg(deepMinText);
     const QString none = QStringLiteral(" -- ");
-    return QStringLiteral("Интервал от %1м. до %2м.")
+    return QStringLiteral("Интервал от %1 м до %2 м")
         .arg(deepMinText.isEmpty() ? none : deepMinText, deepMaxText.isEmpty() ? none : deepMaxText);
 }
 

@@ -3,6 +3,7 @@
 #include "analytics/AnalyticsState.h"
 #include "analytics/DMAnalytics.h"
 #include "analytics/TSAnalytics.h"
+#include "core/DecimalText.h"
 #include "core/HostOutput.h"
 #include "core/NaturalOrder.h"
 #include "core/ProjectContext.h"
@@ -27,11 +28,6 @@ QStringList namesOf(const QList<ElementPoint>& points)
     for (const ElementPoint& p : points)
         names << p.name;
     return names;
-}
-
-QString number(double value, int decimals)
-{
-    return QString::number(value, 'f', decimals);
 }
 
 } // namespace
@@ -138,9 +134,9 @@ void PositionStateExportTemplate::fillNormTable(DocxTable& table)
     if (deepMin.isEmpty() && deepMax.isEmpty())
         table.setCellText(1, 1, QStringLiteral("не задан"));
     else if (deepMin == deepMax)
-        table.setCellText(1, 1, QStringLiteral("Глубина %1 м.").arg(deepMin));
+        table.setCellText(1, 1, QStringLiteral("Глубина %1 м").arg(deepMin));
     else
-        table.setCellText(1, 1, QStringLiteral("Интервал от %1м. до %2м.")
+        table.setCellText(1, 1, QStringLiteral("Интервал от %1 м до %2 м")
                                     .arg(deepMin.isEmpty() ? QStringLiteral(" -- ") : deepMin,
                                          deepMax.isEmpty() ? QStringLiteral(" -- ") : deepMax));
     const auto limitRow = [&](int row, double limit, const QStringList& texts) {
@@ -153,22 +149,22 @@ void PositionStateExportTemplate::fillNormTable(DocxTable& table)
     const double th = a->temperature_h;
     const double tbf = a->temperature_bf;
     limitRow(2, std::isinf(tbf) ? tbf : th,
-             {QStringLiteral("не выше %1 °C").arg(number(th, 1)),
+             {QStringLiteral("не выше %1 °C").arg(decimal::fixed(th, 1)),
               QStringLiteral("выше %1 °C, не выше %2 °C; выше %2 °C при температуре у основания ниже %2 °C")
-                  .arg(number(th, 1), number(tbf, 1)),
-              QStringLiteral("выше %1 °C у основания").arg(number(tbf, 1))});
+                  .arg(decimal::fixed(th, 1), decimal::fixed(tbf, 1)),
+              QStringLiteral("выше %1 °C у основания").arg(decimal::fixed(tbf, 1))});
     const double s = a->averagediff;
     limitRow(3, s,
-             {QStringLiteral("не более %1 см").arg(number(s, 2)),
-              QStringLiteral("более %1 см, не более %2 см").arg(number(s, 2), number(1.1 * s, 2)),
-              QStringLiteral("более %1 см").arg(number(1.1 * s, 2))});
+             {QStringLiteral("не более %1 см").arg(decimal::fixed(s, 2)),
+              QStringLiteral("более %1 см, не более %2 см").arg(decimal::fixed(s, 2), decimal::fixed(1.1 * s, 2)),
+              QStringLiteral("более %1 см").arg(decimal::fixed(1.1 * s, 2))});
     // A profile's verdict is by the share of the limit: up to a quarter, up
     // to the limit, beyond it.
     const double rel = a->relativediff;
     limitRow(4, rel,
-             {QStringLiteral("не более %1").arg(number(0.25 * rel, 6)),
-              QStringLiteral("более %1, не более %2").arg(number(0.25 * rel, 6), number(rel, 6)),
-              QStringLiteral("более %1").arg(number(rel, 6))});
+             {QStringLiteral("не более %1").arg(decimal::fixed(0.25 * rel, 6)),
+              QStringLiteral("более %1, не более %2").arg(decimal::fixed(0.25 * rel, 6), decimal::fixed(rel, 6)),
+              QStringLiteral("более %1").arg(decimal::fixed(rel, 6))});
 }
 
 QString PositionStateExportTemplate::meanTemperatureCaption(const PositionAttributes* attributes)
@@ -207,7 +203,7 @@ void PositionStateExportTemplate::fillThermalStateTable(DocxTable& table)
         }
         table.setCellText(row, 6,
                           std::isfinite(cycle.minMean) && std::isfinite(cycle.maxMean)
-                              ? QStringLiteral("от %1°C до %2°C").arg(number(cycle.minMean, 1), number(cycle.maxMean, 1))
+                              ? QStringLiteral("от %1 °C до %2 °C").arg(decimal::fixed(cycle.minMean, 1), decimal::fixed(cycle.maxMean, 1))
                               : QStringLiteral("--"));
         table.setCellText(row, 7, stateLabel(cycle.positionState()));
     }
@@ -240,8 +236,8 @@ void PositionStateExportTemplate::fillDeformationStateTable(DocxTable& table)
             }
             if (std::isfinite(cycle.minDisplacement) && std::isfinite(cycle.maxDisplacement))
                 table.setCellText(row, 5, QStringLiteral("от %1 мм\nдо %2 мм")
-                                              .arg(number(cycle.minDisplacement * 1000, 2),
-                                                   number(cycle.maxDisplacement * 1000, 2)));
+                                              .arg(decimal::fixed(cycle.minDisplacement * 1000, 2),
+                                                   decimal::fixed(cycle.maxDisplacement * 1000, 2)));
             marks = cycle.positionState();
             table.setCellText(row, 6, stateLabel(marks));
         }
@@ -250,7 +246,7 @@ void PositionStateExportTemplate::fillDeformationStateTable(DocxTable& table)
             const DMProfileAnalytics& profile = profiles[id];
             if (std::isfinite(profile.minRelative) && std::isfinite(profile.maxRelative))
                 table.setCellText(row, 7, QStringLiteral("от %1\nдо %2 ")
-                                              .arg(number(profile.minRelative, 6), number(profile.maxRelative, 6)));
+                                              .arg(decimal::fixed(profile.minRelative, 6), decimal::fixed(profile.maxRelative, 6)));
             profileState = profile.state;
             table.setCellText(row, 8, stateLabel(profileState));
         }

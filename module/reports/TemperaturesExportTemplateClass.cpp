@@ -1,5 +1,6 @@
 #include "reports/TemperaturesExportTemplateClass.h"
 
+#include "core/DecimalText.h"
 #include "core/HostOutput.h"
 #include "docx/DocxTable.h"
 #include "reports/TemperatureReportTables.h"
@@ -53,7 +54,7 @@ void TemperaturesExportTemplateClass::writeValues(DocxTable& table, int row, int
                                                   const QList<double>& depths, const TemperatureWellRow& well)
 {
     table.setCellText(row, 3, well.date.toString(QStringLiteral("dd.MM.yyyy")));
-    table.setCellText(row, 4, QString::number(well.airTemperature, 'f', 1));
+    table.setCellText(row, 4, decimal::fixed(well.airTemperature, 1));
     for (int k = 0; k < depths.size(); ++k) {
         const double depth = depths.at(k);
         if (well.series.contains(depth))
@@ -88,7 +89,7 @@ void TemperaturesExportTemplateClass::writeWell(DocxTable& table, int r, const W
         return;
     const int h = table.columnCount() - 2;
     if (std::isfinite(well.temperatureH))
-        writeScaledCell(table, r, h, QString::number(well.temperatureH, 'f', 1), colorScale, well.temperatureH);
+        writeScaledCell(table, r, h, decimal::fixed(well.temperatureH, 1), colorScale, well.temperatureH);
     else
         writeNoMeanCell(table, r, h);
 }

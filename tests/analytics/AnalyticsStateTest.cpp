@@ -37,7 +37,7 @@ TEST(AnalyticsState, WorstSideRanksNoNormsFirstThenSeverityThenNoMeasures)
 
 TEST(AnalyticsState, LabelsAndNames)
 {
-    const QStringList labels = {"Р", "ОР I", "ОР II", "H", "НИ", "--"};
+    const QStringList labels = {"Р", "ОР I", "ОР II", "Н", "НИ", "--"};
     const QStringList names = {"isNormal", "isLimited", "isLimitedII", "isFail", "noMeas", "noAttr"};
     const QStringList elements = {"Normal", "Limited", "LimitedII", "Fail", "NoMeasures", ""};
     for (int s = 0; s <= 5; ++s) {

@@ -114,7 +114,10 @@ TEST(DeformationTexts, MonthCaptionsOfStartDates)
     report.cycleTexts[3] = QStringList{"3", "весна", "", ""};
     report.cycleTexts[4] = QStringList{"4", "01.13.24", "", ""};
     report.cycleTexts[5] = QStringList{"5"};
+    report.cycleTexts[7] = QStringList{"7", "20.05.24", "", ""};
     EXPECT_EQ(report.monthCaption(1), QStringLiteral("Мар. 23"));
+    // May is a whole word, not cut short.
+    EXPECT_EQ(report.monthCaption(7), QStringLiteral("Май 24"));
     EXPECT_EQ(report.monthCaption(2), QStringLiteral("Дек. 24"));
     EXPECT_EQ(report.monthCaption(3), QStringLiteral("весна"));
     EXPECT_EQ(report.monthCaption(4), QStringLiteral("01.13.24"));

@@ -55,7 +55,7 @@ TEST_F(ElementListReportTest, MarksGroupedByPositionInNaturalOrderAndNumberedAcr
     EXPECT_EQ(DocxXml::firstDescendant(group, "w:gridSpan").attribute("w:val"), "10");
     EXPECT_EQ(DocxXml::firstDescendant(group, "w:jc").attribute("w:val"), "center");
 
-    const QStringList rp = tableRows(path, "Ведомость реперов (RP)");
+    const QStringList rp = tableRows(path, "Ведомость реперов (РП)");
     EXPECT_EQ(rp.mid(3), QStringList({"Позиция 1", "1|Рп.1|Репер грунтовый|Существующий|55.50|37.50|N55°30'0.00\"|"
                                                    "E37°30'0.00\"|12.5000|1.00"}));
     // A kind without elements keeps its template rows; every marker is blanked.

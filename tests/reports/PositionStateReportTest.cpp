@@ -81,7 +81,7 @@ protected:
         report.exportFolder = outFolder();
         report.overwriteFiles = false;
         report.mergeFiles = merge;
-        report.mergedFilePath = merge ? outFolder() + "/Общий_паспорт_позиций.docx" : QString();
+        report.mergedFilePath = merge ? outFolder() + "/Ведомости_технического_состояния_позиций.docx" : QString();
     }
 };
 
@@ -103,7 +103,7 @@ TEST_F(PositionStateReportTest, OneDocumentPerPositionWithNormsAndStatesMergedFo
     EXPECT_EQ(packageProblems(first), QStringList());
 
     const QStringList norms = tableRows(first, "Показатель");
-    EXPECT_EQ(norms.value(1), "Интервал глубин|Интервал от 10.00м. до 11.00м.");
+    EXPECT_EQ(norms.value(1), "Интервал глубин|Интервал от 10.00 м до 11.00 м");
     // Without Tbf no well is judged, so no temperature bound is printed.
     EXPECT_EQ(norms.value(2), "Температура грунта|--|--|--");
     EXPECT_EQ(norms.value(3), "Средняя осадка|не более 10.00 см|более 10.00 см, не более 11.00 см|более 11.00 см");

@@ -10,7 +10,7 @@ TEST(PositionSummaryCodes, OverallStateIsTheWorstOfTheThree)
         int t, d, p;
         const char* code;
     } cases[] = {{1, 2, 0, "ОР II"}, {0, 4, 0, "Р"},   {4, 4, 4, "НИ"}, {0, 5, 0, "--"},
-                 {3, 1, 5, "--"},    {0, 0, 3, "H"},   {1, 4, 0, "ОР I"}};
+                 {3, 1, 5, "--"},    {0, 0, 3, "Н"},   {1, 4, 0, "ОР I"}};
     for (const auto& c : cases) {
         const PositionSummaryStates states{c.t, c.d, c.p};
         EXPECT_EQ(PositionAnalyticExportTemplateClass::stateCode(states.overall()), QString::fromUtf8(c.code))
@@ -18,7 +18,7 @@ TEST(PositionSummaryCodes, OverallStateIsTheWorstOfTheThree)
     }
     // Latin I and Latin H, Cyrillic elsewhere.
     EXPECT_EQ(PositionAnalyticExportTemplateClass::stateCode(1), QString::fromUtf8("\xD0\x9E\xD0\xA0 I"));
-    EXPECT_EQ(PositionAnalyticExportTemplateClass::stateCode(3), QStringLiteral("H"));
+    EXPECT_EQ(PositionAnalyticExportTemplateClass::stateCode(3), QStringLiteral("Н"));
     EXPECT_EQ(PositionAnalyticExportTemplateClass::stateCode(4), QString::fromUtf8("\xD0\x9D\xD0\x98"));
 }
 
