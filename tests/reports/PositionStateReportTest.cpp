@@ -189,11 +189,10 @@ TEST_F(PositionStateReportTest, EachDocumentIsHeadedWithItsOwnPositionAndNamesIt
         }
         return found;
     };
-    EXPECT_EQ(lines(out("abc.docx")), QStringList({QStringLiteral("Подобъект: Эстакада"), QStringLiteral("Позиция: a/b:c"),
-                                                   QStringLiteral("Позиция: a/b:c")}));
+    // The position is named once, in the header.
+    EXPECT_EQ(lines(out("abc.docx")), QStringList({QStringLiteral("Подобъект: Эстакада"), QStringLiteral("Позиция: a/b:c")}));
     EXPECT_EQ(lines(out("Позиция 1.docx")),
-              QStringList({QStringLiteral("Подобъект: Подобъект"), QStringLiteral("Позиция: Позиция 1"),
-                           QStringLiteral("Позиция: Позиция 1")}));
+              QStringList({QStringLiteral("Подобъект: Подобъект"), QStringLiteral("Позиция: Позиция 1")}));
     EXPECT_TRUE(tableRows(out("Позиция 1.docx"), "Скважины по категориям").value(0).contains(
         QStringLiteral("|Средняя температура 10-11 м|")));
     // Without attributes there is no interval and no mean.
