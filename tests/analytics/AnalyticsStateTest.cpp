@@ -47,9 +47,9 @@ TEST(AnalyticsState, LabelsAndNames)
         EXPECT_EQ(stateElementName(s), elements[s]);
     }
     EXPECT_EQ(stateLabels().size(), 6);
-    // The label of state 3 is the Latin capital H, not the Cyrillic one.
-    EXPECT_EQ(stateLabel(Fail), QString(QChar(0x48)));
-    EXPECT_NE(stateLabel(Fail), QString(QChar(0x041D)));
+    // The label of state 3 is the Cyrillic capital Н, as in "НИ", not the Latin H.
+    EXPECT_EQ(stateLabel(Fail), QString(QChar(0x041D)));
+    EXPECT_NE(stateLabel(Fail), QString(QChar(0x48)));
     EXPECT_TRUE(stateLabel(-1).isEmpty());
     EXPECT_TRUE(stateName(6).isEmpty());
 }

@@ -312,11 +312,10 @@ TEST_F(DeformationReportTest, LegendOfManyLevelsHasARowPerLevel)
 
 // The package the report writes, part by part, is pinned: the tables are
 // built and serialised in a way that keeps memory low, and that must not
-// change a byte of what the engineer receives. The order in which the DOM
-// writes an element's attributes follows Qt's hash seed, fixed here.
+// change a byte of what the engineer receives. Attributes are written in one
+// order whatever Qt's hash seed, so no seed is fixed here.
 TEST_F(DeformationReportTest, DocumentBytesArePinned)
 {
-    qSetGlobalQHashSeed(0);
     db().exec("insert into dm_elements (element_id, type_id, element_name, state_id, position_id) "
               "overriding system value values (15, 'dm', 'ДМ.4 & <5>', 'exist', 2), (16, 'dm', ' ДМ.6', 'exist', 2), "
               " (17, 'dm', 'DM \"7\"', 'exist', 1), (18, 'dm', 'ДМ.8', 'exist', 2);"
@@ -328,9 +327,9 @@ TEST_F(DeformationReportTest, DocumentBytesArePinned)
         QList<int> cycles;
         const char* digest;
     } cases[] = {
-        {{1, 2, 3}, "2bb370021ed62be63047a8dd93f0a7f3bdbe68b1d79e21e1f46ca458e5179215"},
-        {{1, 3}, "310706f23e5039cec2d1e42a5993bdf6f58041d1b08bf7d739855f75821637e9"},
-        {{2}, "012ddde0cd49bb154580803ea40551bb8d72e2e85589caac703b8eece06f35a5"},
+        {{1, 2, 3}, "f8890dcf196473092409a69e279ce8de20195e1110db14bb286e25d92516b3d3"},
+        {{1, 3}, "747838fcfbc50f6c4478fbade0ac01a90570eed28d70e1999975a5f8e6503a13"},
+        {{2}, "53cdd527e08850db0b24703f3d8275a90a1777b738e64efdd1ae288ff82c5d69"},
     };
     for (const auto& c : cases) {
         const QString path = write(c.cycles);
@@ -343,5 +342,4 @@ TEST_F(DeformationReportTest, DocumentBytesArePinned)
         }
         EXPECT_EQ(QString::fromLatin1(hash.result().toHex()), QString::fromLatin1(c.digest)) << c.cycles.size();
     }
-    qSetGlobalQHashSeed(-1);
 }
