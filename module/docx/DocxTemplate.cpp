@@ -76,33 +76,45 @@ void fitPictureToFrame(const QDomElement& sdt, const QSize& picture)
     }
 }
 
-// The paragraph just before a picture's own paragraph, when it holds text and
-// no picture, is the picture's caption: it is kept on the picture's page.
+// The text of an element's runs.
+QString textOf(const QDomElement& e)
+{
+    QString text;
+    for (const QDomElement& t : DocxXml::descendants(e, QStringLiteral("w:t")))
+        text += t.text();
+    return text;
+}
+
+void setParagraphFlag(QDomElement paragraph, const QString& flag)
+{
+    QDomElement pPr = paragraph.firstChildElement(QStringLiteral("w:pPr"));
+    if (pPr.isNull()) {
+        pPr = paragraph.ownerDocument().createElement(QStringLiteral("w:pPr"));
+        paragraph.insertBefore(pPr, paragraph.firstChild());
+    }
+    if (pPr.firstChildElement(flag).isNull())
+        DocxXml::insertOrdered(pPr, paragraph.ownerDocument().createElement(flag), DocxXml::paragraphPropertyOrder());
+}
+
+// A picture's caption stays on its page: a caption in the picture's own
+// paragraph keeps that paragraph whole; a caption paragraph just before it
+// (text, no picture) is kept with the next.
 void keepCaptionWithPicture(const QDomElement& sdt)
 {
     // The picture's paragraph holds the control, or the control holds it.
     QDomNode holder = sdt.parentNode();
     while (!holder.isNull() && holder.nodeName() != QLatin1String("w:p"))
         holder = holder.parentNode();
+    if (!holder.isNull() && !textOf(holder.toElement()).trimmed().isEmpty()) {
+        setParagraphFlag(holder.toElement(), QStringLiteral("w:keepLines"));
+        return;
+    }
     if (holder.isNull())
         holder = sdt;
-    QDomElement caption = holder.previousSiblingElement();
-    if (caption.nodeName() != QLatin1String("w:p")
-        || !DocxXml::firstDescendant(caption, QStringLiteral("w:drawing")).isNull())
-        return;
-    QString text;
-    for (const QDomElement& t : DocxXml::descendants(caption, QStringLiteral("w:t")))
-        text += t.text();
-    if (text.trimmed().isEmpty())
-        return;
-    QDomElement pPr = caption.firstChildElement(QStringLiteral("w:pPr"));
-    if (pPr.isNull()) {
-        pPr = caption.ownerDocument().createElement(QStringLiteral("w:pPr"));
-        caption.insertBefore(pPr, caption.firstChild());
-    }
-    if (pPr.firstChildElement(QStringLiteral("w:keepNext")).isNull())
-        DocxXml::insertOrdered(pPr, caption.ownerDocument().createElement(QStringLiteral("w:keepNext")),
-                               DocxXml::paragraphPropertyOrder());
+    const QDomElement caption = holder.previousSiblingElement();
+    if (caption.nodeName() == QLatin1String("w:p") && !textOf(caption).trimmed().isEmpty()
+        && DocxXml::firstDescendant(caption, QStringLiteral("w:drawing")).isNull())
+        setParagraphFlag(caption, QStringLiteral("w:keepNext"));
 }
 
 QByteArray pngBytes(const QImage& image, bool* ok)

@@ -1,16 +1,20 @@
 #include "ReportsFixture.h"
 
+#include "OfficeConversion.h"
 #include "PackageCheck.h"
 #include "core/Sql.h"
 #include "docx/DocxXml.h"
 #include "reports/TSPassportExportTemplate.h"
 #include "support/HostTranscript.h"
 #include "support/PictureBytes.h"
+#include "support/RequiredTools.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -235,7 +239,34 @@ TEST_F(TSPassportReportTest, PicturesOfEveryShapeKeepTheirProportionsAndCaptions
         EXPECT_LE(drawn.height(), c.frame.height()) << c.tag;
         EXPECT_NEAR(double(drawn.width()) / drawn.height() / (double(c.shown.width()) / c.shown.height()), 1.0, 0.002)
             << c.tag << " drawn " << drawn.width() << "x" << drawn.height();
-        const QDomElement caption = sdt.parentNode().previousSiblingElement();
-        EXPECT_FALSE(caption.firstChildElement("w:pPr").firstChildElement("w:keepNext").isNull()) << c.tag;
+        // The caption stands in the picture's own paragraph, which is not split.
+        const QDomElement paragraph = sdt.parentNode().toElement();
+        EXPECT_FALSE(paragraph.firstChildElement("w:pPr").firstChildElement("w:keepLines").isNull()) << c.tag;
+        EXPECT_FALSE(fixture::texts(paragraph).join("").isEmpty()) << c.tag;
+    }
+
+    // As LibreOffice lays it out: each caption on the page of its picture.
+    if (officeProgram().isEmpty())
+        VELKA_SKIP_OR_FAIL("LibreOffice or pdftotext is not installed");
+    QTemporaryDir work;
+    const QStringList pages = officeText(path, work.path()).split('\f');
+    QProcess list;
+    list.start("pdfimages", {"-list", work.filePath("ТС.2.pdf")});
+    ASSERT_TRUE(list.waitForFinished(60000));
+    QList<int> picturePages;
+    for (const QString& line : QString::fromUtf8(list.readAllStandardOutput()).split('\n')) {
+        const QStringList fields = line.simplified().split(' ');
+        if (fields.size() > 3 && fields.at(2) == "image")
+            picturePages << fields.at(0).toInt();
+    }
+    const QStringList captions = {"Диаграмма температур", "Диаграмма температур с геологией", "Геологическая колонка",
+                                  "Схема расположения", "Фотография"};
+    ASSERT_EQ(picturePages.size(), captions.size());
+    for (int k = 0; k < captions.size(); ++k) {
+        int page = 0;
+        for (int p = 0; p < pages.size() && page == 0; ++p)
+            if (pages.at(p).split('\n').contains(captions.at(k)))
+                page = p + 1;
+        EXPECT_EQ(page, picturePages.at(k)) << captions.at(k).toStdString();
     }
 }
