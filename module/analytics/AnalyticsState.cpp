@@ -8,7 +8,9 @@
 
 namespace {
 
-const char* const kLabels[] = {"Р", "ОР I", "ОР II", "H", "НИ", "--"};
+// Every letter Cyrillic but the Roman numerals: the failed state is "Н", as the
+// templates print it in their captions.
+const char* const kLabels[] = {"Р", "ОР I", "ОР II", "Н", "НИ", "--"};
 const char* const kNames[] = {"isNormal", "isLimited", "isLimitedII", "isFail", "noMeas", "noAttr"};
 const char* const kElementNames[] = {"Normal", "Limited", "LimitedII", "Fail", "NoMeasures"};
 

@@ -14,7 +14,7 @@ enum AnalyticsState : int {
     Normal = 0,      // "Р"
     Limited = 1,     // "ОР I"
     LimitedII = 2,   // "ОР II"
-    Fail = 3,        // "H"
+    Fail = 3,        // "Н" (Cyrillic)
     NoMeasures = 4,  // "НИ": nothing measured or nothing computable
     NoNorms = 5,     // "--": no norm to assess against (no attributes record, or the limit not set)
 };

@@ -1,5 +1,6 @@
 #include "analytics/PassportFields.h"
 
+#include "core/DecimalText.h"
 #include "measures/FieldNumber.h"
 
 #include <cmath>
@@ -18,7 +19,7 @@ const std::array<PassportField, 9> kPassportFields{{
 
 QString passportFieldText(double value, int decimals)
 {
-    return std::isinf(value) ? QString() : QString::number(value, 'f', decimals);
+    return std::isinf(value) ? QString() : decimal::fixed(value, decimals);
 }
 
 bool readPassportField(const QString& text, const QString& shown, double stored, double* value)

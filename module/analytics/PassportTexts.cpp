@@ -42,9 +42,9 @@ QString elementListText(int count, const QStringList& names, int limit)
 QString deepIntervalText(const QString& deepMinText, const QString& deepMaxText)
 {
     if (deepMinText == deepMaxText)
-        return QStringLiteral("Глубина %1 м.").arg(deepMinText);
+        return QStringLiteral("Глубина %1 м").arg(deepMinText);
     const QString none = QStringLiteral(" -- ");
-    return QStringLiteral("Интервал от %1м. до %2м.")
+    return QStringLiteral("Интервал от %1 м до %2 м")
         .arg(deepMinText.isEmpty() ? none : deepMinText, deepMaxText.isEmpty() ? none : deepMaxText);
 }
 

@@ -8,6 +8,7 @@
 #include "analytics/TSAnalytics.h"
 #include "core/CycleComboStart.h"
 #include "core/CycleRange.h"
+#include "core/DecimalText.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "elements/SqlTransaction.h"
@@ -587,7 +588,7 @@ void PositionPassport::fillDMModel()
         for (int c = 0; c < m_cycleIds.size(); ++c) {
             const auto it = measured.constFind(m_cycleIds.at(c));
             if (it != measured.constEnd())
-                m_dmModel->setItem(row, c + 1, makeTableItem(QString::number(it.value(), 'f', 4)));
+                m_dmModel->setItem(row, c + 1, makeTableItem(decimal::fixed(it.value(), 4)));
         }
     }
 }
@@ -683,9 +684,9 @@ void PositionPassport::fillTSModel()
     const int n = m_depths.size();
     QStringList headers{QStringLiteral("Имя"), QStringLiteral("Дата")};
     for (double d : m_depths)
-        headers << QString::number(d, 'f', 1);
-    headers << QStringLiteral("Ср.Взеш.\n%1 - %2 м").arg(QString::number(from, 'f', 1), QString::number(to, 'f', 1))
-            << QStringLiteral("Tz\n%1 м").arg(QString::number(base, 'f', 1));
+        headers << decimal::fixed(d, 1);
+    headers << QStringLiteral("Ср.Взеш.\n%1 - %2 м").arg(decimal::fixed(from, 1), decimal::fixed(to, 1))
+            << QStringLiteral("Tz\n%1 м").arg(decimal::fixed(base, 1));
     m_tsModel->setHorizontalHeaderLabels(headers);
     m_tsModel->setRowCount(wells.size());
 
@@ -703,19 +704,19 @@ void PositionPassport::fillTSModel()
             const auto value = profile.constFind(d);
             if (value == profile.constEnd())
                 continue;
-            QStandardItem* cell = makeTableItem(QString::number(value.value(), 'f', 1));
+            QStandardItem* cell = makeTableItem(decimal::fixed(value.value(), 1));
             colorDepthCell(cell, d, value.value());
             m_tsModel->setItem(row, k + 2, cell);
         }
         double mean = 0;
         if (weightedMeanDepthProfile(mean, profile, from, to)) {
-            QStandardItem* cell = makeTableItem(QString::number(mean, 'f', 1));
+            QStandardItem* cell = makeTableItem(decimal::fixed(mean, 1));
             colorTemperatureCell(cell, mean);
             m_tsModel->setItem(row, n + 2, cell);
         }
         double atBase = 0;
         if (interpolateDepthProfile(profile, base, atBase)) {
-            QStandardItem* cell = makeTableItem(QString::number(atBase, 'f', 1));
+            QStandardItem* cell = makeTableItem(decimal::fixed(atBase, 1));
             colorTemperatureCell(cell, atBase);
             m_tsModel->setItem(row, n + 3, cell);
         }
@@ -809,7 +810,7 @@ void PositionPassport::loadThermalStates()
             m_thermalModel->setItem(row, k + 1, categoryItem(cycle.wellsByState.value(categories[k])));
         const bool spanKnown = !std::isinf(cycle.minMean) && !std::isinf(cycle.maxMean);
         m_thermalModel->setItem(row, 6, makeTableItem(spanKnown
-            ? QStringLiteral("от %1°C до %2°C").arg(QString::number(cycle.minMean, 'f', 1), QString::number(cycle.maxMean, 'f', 1))
+            ? QStringLiteral("от %1 °C до %2 °C").arg(decimal::fixed(cycle.minMean, 1), decimal::fixed(cycle.maxMean, 1))
             : QStringLiteral("--")));
         m_thermalModel->setItem(row, 7, stateItem(labels, cycle.positionState()));
     }
@@ -832,7 +833,7 @@ void PositionPassport::loadDeformationStates()
     m_deformationModel->clear();
     m_deformationModel->setHorizontalHeaderLabels(
         {QStringLiteral("Цикл"), QStringLiteral("Нет \nИзмерений"), QStringLiteral("Рабочие"),
-         QStringLiteral("Оограниченно \nРабочие"), QStringLiteral("Нерабочие"), QStringLiteral("Осадка, мм"),
+         QStringLiteral("Оограниченно \nРабочие"), QStringLiteral("Нерабочие"), QStringLiteral("Перемещение, мм"),
          QStringLiteral("Состояние"), QStringLiteral("Отн. осадка"), QStringLiteral("Состояние"),
          QStringLiteral("Состояние \n деформ.")});
     m_deformationModel->setRowCount(range.size());
@@ -855,7 +856,7 @@ void PositionPassport::loadDeformationStates()
             const bool spanKnown = !std::isinf(c.minDisplacement) && !std::isinf(c.maxDisplacement);
             m_deformationModel->setItem(row, 5, makeTableItem(spanKnown
                 ? QStringLiteral("от %1 мм\nдо %2 мм")
-                      .arg(QString::number(c.minDisplacement * 1000, 'f', 2), QString::number(c.maxDisplacement * 1000, 'f', 2))
+                      .arg(decimal::fixed(c.minDisplacement * 1000, 2), decimal::fixed(c.maxDisplacement * 1000, 2))
                 : QStringLiteral("--")));
             markState = c.positionState();
             m_deformationModel->setItem(row, 6, stateItem(labels, markState));
@@ -866,7 +867,7 @@ void PositionPassport::loadDeformationStates()
             m_deformationModel->setItem(row, 0, makeTableItem(cycleHeader(m_cycleTexts, cycleId)));
             const bool spanKnown = !std::isinf(p.minRelative) && !std::isinf(p.maxRelative);
             m_deformationModel->setItem(row, 7, makeTableItem(spanKnown
-                ? QStringLiteral("от %1\nдо %2 ").arg(QString::number(p.minRelative, 'f', 6), QString::number(p.maxRelative, 'f', 6))
+                ? QStringLiteral("от %1\nдо %2 ").arg(decimal::fixed(p.minRelative, 6), decimal::fixed(p.maxRelative, 6))
                 : QStringLiteral("--")));
             profileState = p.state;
             m_deformationModel->setItem(row, 8, stateItem(labels, profileState));

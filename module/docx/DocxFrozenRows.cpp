@@ -4,8 +4,6 @@
 
 #include <QRegularExpression>
 #include <QStringList>
-#include <QTextCodec>
-#include <QTextStream>
 
 #include <zlib.h>
 
@@ -178,19 +176,10 @@ bool isDecimal(const QStringRef& text)
     return true;
 }
 
-// The node written alone, as the document writes it: without indentation.
+// The node written alone, as the document writes it.
 QString written(const QDomNode& node)
 {
-    QString text;
-    QTextStream stream(&text, QIODevice::WriteOnly);
-    stream.setCodec(QTextCodec::codecForName("UTF-8"));
-    node.save(stream, -1);
-    stream.flush();
-    // The writer ends an element with a line break even unindented; the
-    // document has none there.
-    while (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    return text;
+    return DocxXml::toText(node);
 }
 
 // The end of the tag that starts at `from` (its '>'), quoted values skipped; -1 when none.
@@ -600,14 +589,14 @@ QByteArray serialise(const QDomDocument& document)
     // the document is written, and is then written out in its place.
     const QList<QDomNode> chunks = chunksOf(document);
     if (chunks.isEmpty())
-        return document.toString(-1).toUtf8();
+        return DocxXml::toText(document).toUtf8();
     QStringList values;
     for (int i = 0; i < chunks.size(); ++i) {
         QDomNode chunk = chunks.at(i);
         values << chunk.nodeValue();
         chunk.setNodeValue(Begin + QStringLiteral("velka-chunk %1").arg(i));
     }
-    const QByteArray text = document.toString(-1).toUtf8();
+    const QByteArray text = DocxXml::toText(document).toUtf8();
     for (int i = 0; i < chunks.size(); ++i) {
         QDomNode chunk = chunks.at(i);
         chunk.setNodeValue(values.at(i));
@@ -630,9 +619,6 @@ QByteArray serialise(const QDomDocument& document)
         }
         Layout layout;
         writeRows(rowsOf(values.at(index), layout), layout, out);
-        // The writer puts a line break after a comment even unindented.
-        if (from < text.size() && text.at(from) == '\n')
-            ++from;
     }
     out.append(text.constData() + from, text.size() - from);
     return out;

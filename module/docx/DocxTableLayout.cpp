@@ -49,7 +49,6 @@ int advance(QChar c)
     case '.': case ',': case ':': case ';': case '!': case '\'': case '|': case 'i': case 'l': case 'j':
         return 330;
     case '-': case '/': case 'f': case 't': case 'r':
-    case 0x2011: // the non-breaking hyphen a minus is written as
         return 410;
     case '(': case ')': case '[': case ']':
         return 400;
@@ -125,24 +124,45 @@ bool inContentControl(const QDomElement& run, const QDomElement& paragraph)
 // its runs' texts in order, words split at blanks, each character measured
 // at its run's size. A word is counted at the largest size among its
 // characters, in hundred-thousandths of an em there; a picture at size 0, by
-// its width in twips.
+// its width in twips. A line (up to a break or tab) in which a negative
+// number follows other words counts whole, as one word: the readers break a
+// line after a hyphen-minus even before a digit ("до -" at a line's end,
+// "24.60" on the next), so such a line is given the room not to wrap.
 void wordsOfParagraph(const QDomElement& p, QMap<int, int>& widest)
 {
     const QDomElement markProperties =
         p.firstChildElement(QStringLiteral("w:pPr")).firstChildElement(QStringLiteral("w:rPr"));
     const int paragraphSize = halfPointsOf(markProperties, DefaultHalfPoints);
     const bool paragraphBold = boldIn(markProperties, false);
-    // The word so far: the sum of its characters' advances times their sizes, and its largest size.
-    qint64 word = 0;
-    int wordSize = 0;
-    const auto endWord = [&] {
-        if (wordSize > 0) {
-            const int units = int((word + wordSize - 1) / wordSize);
-            int& kept = widest[wordSize];
-            kept = std::max(kept, units);
+    struct Span
+    {
+        // The sum of its characters' advances times their sizes, and its largest size.
+        qint64 units = 0;
+        int size = 0;
+        void add(qint64 advanceTimesSize, int at)
+        {
+            units += advanceTimesSize;
+            size = std::max(size, at);
         }
-        word = 0;
-        wordSize = 0;
+    };
+    const auto keep = [&](Span& span) {
+        if (span.size > 0) {
+            int& kept = widest[span.size];
+            kept = std::max(kept, int((span.units + span.size - 1) / span.size));
+        }
+        span = Span();
+    };
+    Span word;
+    Span line;
+    bool lineKeptWhole = false;
+    QChar before[2] = {QLatin1Char(' '), QLatin1Char(' ')}; // the last two characters of the line
+    const auto endLine = [&] {
+        keep(word);
+        if (lineKeptWhole)
+            keep(line);
+        line = Span();
+        lineKeptWhole = false;
+        before[0] = before[1] = QLatin1Char(' ');
     };
     for (const QDomElement& r : DocxXml::descendants(p, QStringLiteral("w:r"))) {
         if (inContentControl(r, p))
@@ -153,7 +173,7 @@ void wordsOfParagraph(const QDomElement& p, QMap<int, int>& widest)
         for (QDomElement e = r.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
             const QString n = e.nodeName();
             if (n == QLatin1String("w:tab") || n == QLatin1String("w:br")) {
-                endWord();
+                endLine();
                 continue;
             }
             if (n == QLatin1String("w:drawing")) {
@@ -166,16 +186,20 @@ void wordsOfParagraph(const QDomElement& p, QMap<int, int>& widest)
             if (n != QLatin1String("w:t"))
                 continue;
             for (const QChar c : e.text()) {
-                if (c.isSpace()) {
-                    endWord();
-                } else if (size > 0) {
-                    word += qint64(advance(c)) * scale * size;
-                    wordSize = std::max(wordSize, size);
-                }
+                if (size > 0)
+                    line.add(qint64(advance(c)) * scale * size, size);
+                if (c.isSpace())
+                    keep(word);
+                else if (size > 0)
+                    word.add(qint64(advance(c)) * scale * size, size);
+                if (c.isDigit() && before[1] == QLatin1Char('-') && before[0].isSpace() && line.units > word.units)
+                    lineKeptWhole = true;
+                before[0] = before[1];
+                before[1] = c;
             }
         }
     }
-    endWord();
+    endLine();
 }
 
 const QStringList& tablePropertyOrder()

@@ -1,5 +1,6 @@
 #include "docx/DocxTemplate.h"
 
+#include "core/StoredPicture.h"
 #include "core/WholeFile.h"
 
 #include "docx/DocxXml.h"
@@ -49,6 +50,71 @@ void clearPlaceholderStyle(const QDomElement& text)
     rPr.removeChild(style);
     if (!rPr.hasChildNodes())
         rPr.parentNode().removeChild(rPr);
+}
+
+// The picture drawn inside its control's frame: as large as fits with its own
+// proportions, the frame's size (the template's extent) being the bound, so a
+// portrait photograph or a square drawing is never stretched to the frame.
+void fitPictureToFrame(const QDomElement& sdt, const QSize& picture)
+{
+    QDomElement extent = DocxXml::firstDescendant(sdt, QStringLiteral("wp:extent"));
+    if (extent.isNull() || picture.isEmpty())
+        return;
+    const QSize frame(extent.attribute(QStringLiteral("cx")).toInt(), extent.attribute(QStringLiteral("cy")).toInt());
+    if (frame.isEmpty())
+        return;
+    const QSize fitted = StoredPicture::fitted(picture, frame);
+    const QString cx = QString::number(fitted.width());
+    const QString cy = QString::number(fitted.height());
+    extent.setAttribute(QStringLiteral("cx"), cx);
+    extent.setAttribute(QStringLiteral("cy"), cy);
+    QDomElement ext =
+        DocxXml::firstDescendant(DocxXml::firstDescendant(sdt, QStringLiteral("a:xfrm")), QStringLiteral("a:ext"));
+    if (!ext.isNull()) {
+        ext.setAttribute(QStringLiteral("cx"), cx);
+        ext.setAttribute(QStringLiteral("cy"), cy);
+    }
+}
+
+// The text of an element's runs.
+QString textOf(const QDomElement& e)
+{
+    QString text;
+    for (const QDomElement& t : DocxXml::descendants(e, QStringLiteral("w:t")))
+        text += t.text();
+    return text;
+}
+
+void setParagraphFlag(QDomElement paragraph, const QString& flag)
+{
+    QDomElement pPr = paragraph.firstChildElement(QStringLiteral("w:pPr"));
+    if (pPr.isNull()) {
+        pPr = paragraph.ownerDocument().createElement(QStringLiteral("w:pPr"));
+        paragraph.insertBefore(pPr, paragraph.firstChild());
+    }
+    if (pPr.firstChildElement(flag).isNull())
+        DocxXml::insertOrdered(pPr, paragraph.ownerDocument().createElement(flag), DocxXml::paragraphPropertyOrder());
+}
+
+// A picture's caption stays on its page: a caption in the picture's own
+// paragraph keeps that paragraph whole; a caption paragraph just before it
+// (text, no picture) is kept with the next.
+void keepCaptionWithPicture(const QDomElement& sdt)
+{
+    // The picture's paragraph holds the control, or the control holds it.
+    QDomNode holder = sdt.parentNode();
+    while (!holder.isNull() && holder.nodeName() != QLatin1String("w:p"))
+        holder = holder.parentNode();
+    if (!holder.isNull() && !textOf(holder.toElement()).trimmed().isEmpty()) {
+        setParagraphFlag(holder.toElement(), QStringLiteral("w:keepLines"));
+        return;
+    }
+    if (holder.isNull())
+        holder = sdt;
+    const QDomElement caption = holder.previousSiblingElement();
+    if (caption.nodeName() == QLatin1String("w:p") && !textOf(caption).trimmed().isEmpty()
+        && DocxXml::firstDescendant(caption, QStringLiteral("w:drawing")).isNull())
+        setParagraphFlag(caption, QStringLiteral("w:keepNext"));
 }
 
 QByteArray pngBytes(const QImage& image, bool* ok)
@@ -166,9 +232,11 @@ bool DocxTemplate::setValue(const QString& tag, const QString& value)
         return false;
     switch (m_tag_kinds.value(tag)) {
     case PictureControl: {
-        const QImage image(value);
+        // Read as stored pictures are: turned by the camera's header, bounded in size.
+        QString problem;
+        const QImage image = StoredPicture::readFile(value, QSize(), &problem);
         if (image.isNull()) {
-            qDebug().noquote() << "Failed to load image: " + value;
+            qDebug().noquote() << "Failed to load image: " + value + " (" + problem + ")";
             return false;
         }
         m_rels_image[tag] = image;
@@ -250,6 +318,8 @@ void DocxTemplate::updateImageEmbeds(const QMap<QString, QString>& idByTag)
                 continue;
             }
             blip.setAttribute(QStringLiteral("r:embed"), it.value());
+            fitPictureToFrame(sdt, m_rels_image.value(it.key()).size());
+            keepCaptionWithPicture(sdt);
             clearShowingPlaceholder(sdt);
             qDebug() << "Updated r:embed for tag" << it.key() << "to" << it.value();
         }
@@ -284,7 +354,7 @@ bool DocxTemplate::buildRelationships(const QMap<QString, QString>& partByKey,
         r.setAttribute(QStringLiteral("Target"), it.value().mid(5));
         root.appendChild(r);
     }
-    m_rels_xml = rels.toString(1);
+    m_rels_xml = DocxXml::toText(rels);
     return true;
 }
 
@@ -297,7 +367,7 @@ bool DocxTemplate::updateContentTypes()
     addDefaultContentType(root, QStringLiteral("png"), QStringLiteral("image/png"));
     addDefaultContentType(root, QStringLiteral("jpg"), QStringLiteral("image/jpeg"));
     addDefaultContentType(root, QStringLiteral("jpeg"), QStringLiteral("image/jpeg"));
-    m_content_types_xml = types.toString(1);
+    m_content_types_xml = DocxXml::toText(types);
     return true;
 }
 
@@ -385,7 +455,7 @@ bool DocxTemplate::writePackage(QBuffer& package, const QMap<QString, QString>& 
         if (name == DocumentPart) {
             for (auto it = m_tag_values.cbegin(); it != m_tag_values.cend(); ++it)
                 applyText(it.key());
-            DocxXml::makeDrawingIdsUnique(m_document.documentElement());
+            DocxXml::numberDrawingIds(m_document.documentElement());
             bytes = DocxXml::serialise(m_document);
         } else if (name == RelationshipsPart) {
             bytes = m_rels_xml.toUtf8();

@@ -4,6 +4,9 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QVector>
+
+#include <algorithm>
 
 namespace DocxXml {
 
@@ -112,6 +115,92 @@ QByteArray serialise(const QDomDocument& document)
     return DocxFrozenRows::serialise(document);
 }
 
+namespace {
+
+void appendEscaped(QString& out, const QString& text, bool attribute)
+{
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '&': out += QLatin1String("&amp;"); break;
+        case '"': out += attribute ? QLatin1String("&quot;") : QLatin1String("\""); break;
+        case '\n': out += attribute ? QLatin1String("&#xa;") : QLatin1String("\n"); break;
+        case '\r': out += attribute ? QLatin1String("&#xd;") : QLatin1String("\r"); break;
+        case '\t': out += attribute ? QLatin1String("&#x9;") : QLatin1String("\t"); break;
+        default: out += c; break;
+        }
+    }
+}
+
+bool attributeBefore(const QString& a, const QString& b)
+{
+    const bool aNs = a == QLatin1String("xmlns") || a.startsWith(QLatin1String("xmlns:"));
+    const bool bNs = b == QLatin1String("xmlns") || b.startsWith(QLatin1String("xmlns:"));
+    return aNs != bNs ? aNs : a < b;
+}
+
+void appendNode(QString& out, const QDomNode& node)
+{
+    switch (node.nodeType()) {
+    case QDomNode::ElementNode: {
+        const QDomElement e = node.toElement();
+        out += QLatin1Char('<') + e.tagName();
+        const QDomNamedNodeMap attributes = e.attributes();
+        QVector<QDomAttr> sorted;
+        sorted.reserve(attributes.count());
+        for (int i = 0; i < attributes.count(); ++i)
+            sorted << attributes.item(i).toAttr();
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const QDomAttr& a, const QDomAttr& b) { return attributeBefore(a.name(), b.name()); });
+        for (const QDomAttr& a : sorted) {
+            out += QLatin1Char(' ') + a.name() + QLatin1String("=\"");
+            appendEscaped(out, a.value(), true);
+            out += QLatin1Char('"');
+        }
+        if (!e.hasChildNodes()) {
+            out += QLatin1String("/>");
+            break;
+        }
+        out += QLatin1Char('>');
+        for (QDomNode child = e.firstChild(); !child.isNull(); child = child.nextSibling())
+            appendNode(out, child);
+        out += QLatin1String("</") + e.tagName() + QLatin1Char('>');
+        break;
+    }
+    case QDomNode::TextNode:
+        appendEscaped(out, node.nodeValue(), false);
+        break;
+    case QDomNode::CDATASectionNode:
+        out += QLatin1String("<![CDATA[") + node.nodeValue() + QLatin1String("]]>");
+        break;
+    case QDomNode::CommentNode:
+        out += QLatin1String("<!--") + node.nodeValue() + QLatin1String("-->");
+        break;
+    case QDomNode::ProcessingInstructionNode: {
+        const QDomProcessingInstruction pi = node.toProcessingInstruction();
+        out += QLatin1String("<?") + pi.target() + QLatin1Char(' ') + pi.data() + QLatin1String("?>\n");
+        break;
+    }
+    case QDomNode::DocumentNode:
+    case QDomNode::DocumentFragmentNode:
+        for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling())
+            appendNode(out, child);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+QString toText(const QDomNode& node)
+{
+    QString out;
+    appendNode(out, node);
+    return out;
+}
+
 QDomElement firstDescendant(const QDomElement& root, const QString& name)
 {
     QDomElement found;
@@ -197,28 +286,9 @@ QString xmlSafeText(const QString& text)
 
 } // namespace
 
-QString keepMinusWithNumber(const QString& text)
-{
-    // A single word is laid out whole by its column; only a text of several
-    // words wraps, and the readers' line breaking allows a break after a
-    // hyphen-minus even before a digit ("до -" at a line's end, "24.60" on
-    // the next). The non-breaking hyphen looks the same and never breaks.
-    bool blank = false;
-    for (const QChar c : text)
-        blank = blank || c.isSpace();
-    if (!blank)
-        return text;
-    QString kept = text;
-    for (int i = 0; i + 1 < kept.size(); ++i) {
-        if (kept.at(i) == QLatin1Char('-') && kept.at(i + 1).isDigit() && (i == 0 || !kept.at(i - 1).isLetterOrNumber()))
-            kept[i] = NonBreakingHyphen;
-    }
-    return kept;
-}
-
 void setRunText(QDomElement& t, const QString& value)
 {
-    const QString text = keepMinusWithNumber(xmlSafeText(value));
+    const QString text = xmlSafeText(value);
     QDomDocument doc = t.ownerDocument();
     // The value is the run's text from here on: what an earlier value wrote
     // after this "w:t" (its further lines) goes.
@@ -263,20 +333,29 @@ void setRunText(QDomElement& t, const QString& value)
     }
 }
 
-int makeDrawingIdsUnique(const QDomElement& root)
+namespace {
+
+// Every *:docPr below root, in document order.
+QList<QDomElement> drawingProperties(const QDomElement& root)
 {
     QList<QDomElement> pictures;
-    QDomNode node = root;
-    // Walk once, collecting every *:docPr.
     QList<QDomNode> stack{root};
     while (!stack.isEmpty()) {
-        node = stack.takeLast();
+        const QDomNode node = stack.takeLast();
         if (node.isElement() && node.nodeName().endsWith(QLatin1String(":docPr")))
             pictures.append(node.toElement());
         for (QDomNode c = node.lastChild(); !c.isNull(); c = c.previousSibling())
             if (c.isElement())
                 stack.append(c);
     }
+    return pictures;
+}
+
+} // namespace
+
+int makeDrawingIdsUnique(const QDomElement& root)
+{
+    const QList<QDomElement> pictures = drawingProperties(root);
     qint64 highest = 0;
     for (const QDomElement& e : pictures)
         highest = std::max(highest, e.attribute(QStringLiteral("id")).toLongLong());
@@ -294,6 +373,13 @@ int makeDrawingIdsUnique(const QDomElement& root)
         ++changed;
     }
     return changed;
+}
+
+void numberDrawingIds(const QDomElement& root)
+{
+    int next = 1;
+    for (QDomElement e : drawingProperties(root))
+        e.setAttribute(QStringLiteral("id"), QString::number(next++));
 }
 
 QString safeToken(const QString& text)

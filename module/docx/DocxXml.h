@@ -27,6 +27,12 @@ QByteArray serialise(const QDomDocument& document);
 QDomElement firstDescendant(const QDomElement& root, const QString& name);
 // All descendant elements with the name, document order.
 QList<QDomElement> descendants(const QDomElement& root, const QString& name);
+// The node as XML text, the same for the same tree in every run: attributes
+// in a fixed order (namespace declarations first, then by name), where Qt's
+// own writer takes them in its hash order, which changes from one process to
+// the next. No indentation is added.
+QString toText(const QDomNode& node);
+
 // First child element (direct) with the name.
 QDomElement firstChild(const QDomElement& parent, const QString& name);
 
@@ -38,24 +44,19 @@ void insertOrdered(QDomElement& parent, const QDomElement& child, const QStringL
 const QStringList& cellPropertyOrder();
 const QStringList& paragraphPropertyOrder();
 
-// The non-breaking hyphen (U+2011): a minus kept with its number.
-constexpr QChar NonBreakingHyphen(0x2011);
-
-// The text with each minus sign that starts a number (a hyphen-minus before a
-// digit, not inside a word such as the range "3-4") written as the
-// non-breaking hyphen when the text has several words, so that a line never
-// ends with a lone minus. A single word is returned as it is.
-QString keepMinusWithNumber(const QString& text);
-
 // Replaces the text of a "w:t"; xml:space="preserve" is set when the text
 // starts or ends with a blank so that readers keep those blanks. Characters
-// that XML forbids are written as blanks; a minus starting a number is kept
-// with it (keepMinusWithNumber).
+// that XML forbids are written as blanks. A minus is the hyphen-minus, as
+// typed and searched for; the table layout keeps it with its number.
 void setRunText(QDomElement& t, const QString& text);
 
 // Gives every element whose name ends in ":docPr" an "id" not used by an
 // earlier one in document order; returns the number of ids changed.
 int makeDrawingIdsUnique(const QDomElement& root);
+
+// Numbers every element whose name ends in ":docPr" 1, 2, ... in document
+// order: ids that no longer depend on how many pictures were made before.
+void numberDrawingIds(const QDomElement& root);
 
 // A token safe inside a part name and a relationship id: every character
 // outside [A-Za-z0-9_-] becomes "_".

@@ -24,7 +24,9 @@ bool writeEntry(QuaZip& zip, const QString& name, const QByteArray& bytes, bool 
 {
     QuaZipFile file(&zip);
     QuaZipNewInfo info(name);
-    info.dateTime = QDateTime::currentDateTime();
+    // One fixed time for every entry, so that the same content makes the same
+    // file byte for byte; the first time a zip entry can hold.
+    info.dateTime = QDateTime(QDate(1980, 1, 1), QTime(0, 0));
     const int method = compress ? Z_DEFLATED : 0;
     const int level = compress ? Z_DEFAULT_COMPRESSION : 0;
     if (!file.open(QIODevice::WriteOnly, info, nullptr, 0, method, level))

@@ -43,7 +43,7 @@ void writeDifference(DocxTable& table, const QDomElement& row, int column, const
 DeformationExportTemplateClass::DeformationExportTemplateClass()
 {
     monthNames = QStringList{QString(),          QStringLiteral("Янв."), QStringLiteral("Фев."), QStringLiteral("Мар."),
-                             QStringLiteral("Апр."), QStringLiteral("Май."), QStringLiteral("Июн."), QStringLiteral("Июл."),
+                             QStringLiteral("Апр."), QStringLiteral("Май"), QStringLiteral("Июн."), QStringLiteral("Июл."),
                              QStringLiteral("Авг."), QStringLiteral("Сен."), QStringLiteral("Окт."), QStringLiteral("Ноя."),
                              QStringLiteral("Дек.")};
     describe(QStringLiteral("deformations"), QStringLiteral("Табл.верт.перемещений"), 1,

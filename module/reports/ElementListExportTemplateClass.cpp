@@ -1,5 +1,6 @@
 #include "reports/ElementListExportTemplateClass.h"
 
+#include "core/DecimalText.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "docx/DocxTable.h"
@@ -32,7 +33,7 @@ double numberOf(const sql::Result& r, int row, int column)
 
 QString twoDecimals(double value)
 {
-    return QString::number(value, 'f', 2);
+    return decimal::fixed(value, 2);
 }
 
 // One list table: its variable and caption, the prefix of its kind's
@@ -154,15 +155,19 @@ QString ElementListExportTemplateClass::degreesMinutesSecondsText(double degrees
         letter = degrees < 0 ? QStringLiteral("S") : QStringLiteral("N");
     else if (axis == 1)
         letter = degrees < 0 ? QStringLiteral("W") : QStringLiteral("E");
-    // Degrees and minutes are truncated and the seconds are never carried
-    // (70.6 reads 70°35'60.00"), as the documents have always shown them.
-    const double a = std::fabs(degrees);
-    const int d = int(a);
-    const double m = (a - d) * 60.0;
-    const int minutes = int(m);
-    const double seconds = (m - minutes) * 60.0;
-    return QStringLiteral("%1%2°%3'%4")
-               .arg(letter, QString::number(d), QStringLiteral("%1").arg(minutes, 2, 10, QLatin1Char('0')),
-                    QString::number(seconds, 'f', 2))
-        + QLatin1Char('"');
+    // The seconds are rounded once, to hundredths, and carried into the
+    // minutes and degrees: 77°59'59.995" prints as 78°00'00.00".
+    qint64 hundredths = 0;
+    if (!decimal::scaled(std::fabs(degrees) * 3600.0, 2, hundredths))
+        return letter + QStringLiteral("-");
+    const qint64 seconds = hundredths % 6000;
+    const qint64 minutes = hundredths / 6000 % 60;
+    const qint64 wholeDegrees = hundredths / 360000;
+    const QChar zero = QLatin1Char('0');
+    return QStringLiteral("%1%2°%3'%4.%5\"")
+        .arg(letter)
+        .arg(wholeDegrees)
+        .arg(minutes, 2, 10, zero)
+        .arg(seconds / 100, 2, 10, zero)
+        .arg(seconds % 100, 2, 10, zero);
 }

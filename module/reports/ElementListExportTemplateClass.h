@@ -37,7 +37,8 @@ public:
     bool fillElementListTable(DocxTable& table, QList<ElementListRow>& rows) const;
     static void groupRowsByPosition(QList<ElementListRow>& rows);
     // Degrees, minutes and seconds with the hemisphere letter (axis 0
-    // latitude N/S, 1 longitude E/W): 55.5 gives N55°30'0.00".
+    // latitude N/S, 1 longitude E/W), the seconds rounded to hundredths and
+    // carried: 55.5 gives N55°30'00.00", 77.99999999 gives 78°00'00.00".
     static QString degreesMinutesSecondsText(double degrees, int axis);
 
     QList<ElementListRow> rpRows, dmRows, tsRows, tssRows, ggsRows, tsgRows;

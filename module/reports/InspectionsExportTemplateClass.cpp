@@ -1,5 +1,6 @@
 #include "reports/InspectionsExportTemplateClass.h"
 
+#include "core/DecimalText.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/StoredPicture.h"
@@ -67,7 +68,7 @@ std::unique_ptr<InspectionRecord> readTs(int inspectId, QStringList& cells)
                            flag(r.casecover, "-", "+"),   flag(r.ttcover, "-", "+"),
                            flag(r.insulation, "-", "+"),  flag(r.iceinpipe, "нет", "да"),
                            flag(r.waterinpipe, "нет", "да"), flag(r.inspectresult, "неудовл.", "удовл."),
-                           QString::number(r.h, 'f', 2),  QString::number(r.depth, 'f', 2),
+                           decimal::fixed(r.h, 2),  decimal::fixed(r.depth, 2),
                            r.note};
     });
 }

@@ -45,7 +45,7 @@ public:
     // The states of a loaded position with attributes between the first and
     // the last cycle of cycleIds.
     PositionSummaryStates positionStates(Position& position) const;
-    // "Р", "ОР I", "ОР II", "H", "НИ", "--" for 0..5.
+    // "Р", "ОР I", "ОР II", "Н", "НИ", "--" for 0..5.
     static QString stateCode(int state);
 
     QString m_key_table = QStringLiteral("51_analytic_table");

@@ -4,6 +4,7 @@
 #include "analytics/DMAnalytics.h"
 #include "analytics/NormBands.h"
 #include "analytics/TSAnalytics.h"
+#include "core/DecimalText.h"
 #include "core/HostOutput.h"
 #include "core/NaturalOrder.h"
 #include "core/ProjectContext.h"
@@ -28,11 +29,6 @@ QStringList namesOf(const QList<ElementPoint>& points)
     for (const ElementPoint& p : points)
         names << p.name;
     return names;
-}
-
-QString number(double value, int decimals)
-{
-    return QString::number(value, 'f', decimals);
 }
 
 // A category cell; without a norm there are no verdicts to count ("--"),
@@ -149,9 +145,9 @@ void PositionStateExportTemplate::fillNormTable(DocxTable& table)
     if (deepMin.isEmpty() && deepMax.isEmpty())
         table.setCellText(1, 1, QStringLiteral("не задан"));
     else if (deepMin == deepMax)
-        table.setCellText(1, 1, QStringLiteral("Глубина %1 м.").arg(deepMin));
+        table.setCellText(1, 1, QStringLiteral("Глубина %1 м").arg(deepMin));
     else
-        table.setCellText(1, 1, QStringLiteral("Интервал от %1м. до %2м.")
+        table.setCellText(1, 1, QStringLiteral("Интервал от %1 м до %2 м")
                                     .arg(deepMin.isEmpty() ? QStringLiteral(" -- ") : deepMin,
                                          deepMax.isEmpty() ? QStringLiteral(" -- ") : deepMax));
     // The bounds printed are those the verdicts beside them are judged by,
@@ -201,7 +197,7 @@ void PositionStateExportTemplate::fillThermalStateTable(DocxTable& table)
             table.setCellText(row, 1 + c, categoryText(cycle.wellsByState.value(categories[c]), categories[c], state));
         table.setCellText(row, 6,
                           std::isfinite(cycle.minMean) && std::isfinite(cycle.maxMean)
-                              ? QStringLiteral("от %1°C до %2°C").arg(number(cycle.minMean, 1), number(cycle.maxMean, 1))
+                              ? QStringLiteral("от %1 °C до %2 °C").arg(decimal::fixed(cycle.minMean, 1), decimal::fixed(cycle.maxMean, 1))
                               : QStringLiteral("--"));
         table.setCellText(row, 7, verdictText(state));
     }
@@ -233,8 +229,8 @@ void PositionStateExportTemplate::fillDeformationStateTable(DocxTable& table)
                 table.setCellText(row, 1 + c, categoryText(cycle.marksByState.value(categories[c]), categories[c], marks));
             if (std::isfinite(cycle.minDisplacement) && std::isfinite(cycle.maxDisplacement))
                 table.setCellText(row, 5, QStringLiteral("от %1 мм\nдо %2 мм")
-                                              .arg(number(cycle.minDisplacement * 1000, 2),
-                                                   number(cycle.maxDisplacement * 1000, 2)));
+                                              .arg(decimal::fixed(cycle.minDisplacement * 1000, 2),
+                                                   decimal::fixed(cycle.maxDisplacement * 1000, 2)));
             table.setCellText(row, 6, verdictText(marks));
         }
         int profileState = 4;
@@ -242,7 +238,7 @@ void PositionStateExportTemplate::fillDeformationStateTable(DocxTable& table)
             const DMProfileAnalytics& profile = profiles[id];
             if (std::isfinite(profile.minRelative) && std::isfinite(profile.maxRelative))
                 table.setCellText(row, 7, QStringLiteral("от %1\nдо %2 ")
-                                              .arg(number(profile.minRelative, 6), number(profile.maxRelative, 6)));
+                                              .arg(decimal::fixed(profile.minRelative, 6), decimal::fixed(profile.maxRelative, 6)));
             profileState = profile.state;
             table.setCellText(row, 8, verdictText(profileState));
         }

@@ -365,8 +365,9 @@ bool ReportGeneratorForm::copyConditions(ExportTemplateClass* object)
             conditions->exportFolder = folder;
             conditions->overwriteFiles = folderRow->ui->FileOverWrite->isChecked();
             conditions->mergeFiles = folderRow->ui->MergeFiles->isChecked();
+            // The merged state reports are a statement of the positions' state, not passports.
             const QString merged = type == QLatin1String("ts_passport") ? QStringLiteral("/Общий_паспорт_термоскважин.docx")
-                                                                        : QStringLiteral("/Общий_паспорт_позиций.docx");
+                                                                        : QStringLiteral("/Ведомости_технического_состояния_позиций.docx");
             conditions->mergedFilePath = conditions->mergeFiles ? folder + merged : QString();
         }
     }

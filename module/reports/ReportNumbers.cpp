@@ -1,5 +1,7 @@
 #include "reports/ReportNumbers.h"
 
+#include "core/DecimalText.h"
+
 #include <cmath>
 
 namespace ReportNumbers {
@@ -18,20 +20,18 @@ QString elevation(const QString& stored)
 
 QString elevation(double metres)
 {
-    return std::isfinite(metres) ? QString::number(metres, 'f', 4) : missing();
+    return std::isfinite(metres) ? decimal::fixed(metres, 4) : missing();
 }
 
 double shownOneDecimal(double value)
 {
-    const double shown = QString::number(value, 'f', 1).toDouble();
-    return shown == 0 ? 0.0 : shown;
+    return decimal::rounded(value, 1);
 }
 
 QString signedOneDecimal(double value)
 {
-    const double shown = shownOneDecimal(value);
-    const QString text = QString::number(shown, 'f', 1);
-    return shown > 0 ? QLatin1Char('+') + text : text;
+    const QString text = decimal::fixed(value, 1);
+    return decimal::rounded(value, 1) > 0 ? QLatin1Char('+') + text : text;
 }
 
 } // namespace ReportNumbers

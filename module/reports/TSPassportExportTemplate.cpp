@@ -1,5 +1,6 @@
 #include "reports/TSPassportExportTemplate.h"
 
+#include "core/DecimalText.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
@@ -31,7 +32,7 @@ const double inf = std::numeric_limits<double>::infinity();
 
 QString twoDecimals(double value)
 {
-    return QString::number(value, 'f', 2);
+    return decimal::fixed(value, 2);
 }
 
 double numberOrZero(const sql::Result& r, int column)
@@ -313,7 +314,7 @@ void TSPassportExportTemplate::fillHorizontalTable(DocxTable& table)
             table.insertColumnAfter(3);
     }
     for (int k = 0; k < n; ++k) {
-        table.setCellText(0, k + 3, QString::number(depths.at(k), 'f', 1));
+        table.setCellText(0, k + 3, decimal::fixed(depths.at(k), 1));
         table.setCellText(1, k + 3, ReportNumbers::elevation(well.z - well.h - depths.at(k)));
     }
     const int rows = table.rowCount();
@@ -337,7 +338,7 @@ void TSPassportExportTemplate::fillVerticalTable(DocxTable& table)
         const int r = k + 2;
         if (r >= rows)
             table.appendRow();
-        table.setCellText(r, 0, QString::number(depths.at(k), 'f', 1));
+        table.setCellText(r, 0, decimal::fixed(depths.at(k), 1));
         // The elevation of a sensor is z − h − depth here as everywhere else.
         table.setCellText(r, 1, ReportNumbers::elevation(well.z - well.h - depths.at(k)));
     }

@@ -1,6 +1,7 @@
 #include "reports/TemperatureReportTables.h"
 
 #include "contours/LevelMap.h"
+#include "core/DecimalText.h"
 #include "core/HostOutput.h"
 #include "docx/DocxTable.h"
 #include "reports/ReportLegend.h"
@@ -95,7 +96,7 @@ void writeDepthColumns(DocxTable& table, int fixed, int trailing, const QList<do
             table.insertColumnAfter(fixed);
     }
     for (int k = 0; k < depths.size(); ++k)
-        table.setCellText(1, fixed + k, QString::number(depths.at(k), 'f', 1));
+        table.setCellText(1, fixed + k, decimal::fixed(depths.at(k), 1));
 }
 
 void writeScaledCell(DocxTable& table, int row, int column, const QString& text, const LevelMap& scale, double value)

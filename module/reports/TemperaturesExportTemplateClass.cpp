@@ -1,5 +1,6 @@
 #include "reports/TemperaturesExportTemplateClass.h"
 
+#include "core/DecimalText.h"
 #include "core/HostOutput.h"
 #include "docx/DocxTable.h"
 #include "reports/ReportNumbers.h"
@@ -54,7 +55,7 @@ void TemperaturesExportTemplateClass::writeValues(DocxTable& table, int row, int
                                                   const QList<double>& depths, const TemperatureWellRow& well)
 {
     table.setCellText(row, 3, well.date.toString(QStringLiteral("dd.MM.yyyy")));
-    table.setCellText(row, 4, std::isfinite(well.airTemperature) ? QString::number(well.airTemperature, 'f', 1)
+    table.setCellText(row, 4, std::isfinite(well.airTemperature) ? decimal::fixed(well.airTemperature, 1)
                                                                  : ReportNumbers::missing());
     for (int k = 0; k < depths.size(); ++k) {
         const double depth = depths.at(k);
@@ -90,7 +91,7 @@ void TemperaturesExportTemplateClass::writeWell(DocxTable& table, int r, const W
         return;
     const int h = table.columnCount() - 2;
     if (std::isfinite(well.temperatureH))
-        writeScaledCell(table, r, h, QString::number(well.temperatureH, 'f', 1), colorScale, well.temperatureH);
+        writeScaledCell(table, r, h, decimal::fixed(well.temperatureH, 1), colorScale, well.temperatureH);
     else
         writeNoMeanCell(table, r, h);
 }

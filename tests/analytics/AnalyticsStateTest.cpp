@@ -44,7 +44,7 @@ TEST(AnalyticsState, WorstSideRanksSeverityThenNoMeasuresThenNoNorms)
 
 TEST(AnalyticsState, LabelsAndNames)
 {
-    const QStringList labels = {"Р", "ОР I", "ОР II", "H", "НИ", "--"};
+    const QStringList labels = {"Р", "ОР I", "ОР II", "Н", "НИ", "--"};
     const QStringList names = {"isNormal", "isLimited", "isLimitedII", "isFail", "noMeas", "noAttr"};
     const QStringList elements = {"Normal", "Limited", "LimitedII", "Fail", "NoMeasures", ""};
     for (int s = 0; s <= 5; ++s) {
@@ -54,9 +54,9 @@ TEST(AnalyticsState, LabelsAndNames)
         EXPECT_EQ(stateElementName(s), elements[s]);
     }
     EXPECT_EQ(stateLabels().size(), 6);
-    // The label of state 3 is the Latin capital H, not the Cyrillic one.
-    EXPECT_EQ(stateLabel(Fail), QString(QChar(0x48)));
-    EXPECT_NE(stateLabel(Fail), QString(QChar(0x041D)));
+    // The label of state 3 is the Cyrillic capital Н, as in "НИ", not the Latin H.
+    EXPECT_EQ(stateLabel(Fail), QString(QChar(0x041D)));
+    EXPECT_NE(stateLabel(Fail), QString(QChar(0x48)));
     EXPECT_TRUE(stateLabel(-1).isEmpty());
     EXPECT_TRUE(stateName(6).isEmpty());
 }

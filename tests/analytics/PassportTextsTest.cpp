@@ -95,10 +95,10 @@ TEST(PassportLimitTexts, LegendsOfTheStateTab)
 
 TEST(PassportLimitTexts, DepthInterval)
 {
-    EXPECT_EQ(deepIntervalText("1.00", "10.00"), QStringLiteral("Интервал от 1.00м. до 10.00м."));
-    EXPECT_EQ(deepIntervalText("5.00", "5.00"), QStringLiteral("Глубина 5.00 м."));
-    EXPECT_EQ(deepIntervalText("", ""), QStringLiteral("Глубина  м."));
-    EXPECT_EQ(deepIntervalText("", "10.00"), QStringLiteral("Интервал от  -- м. до 10.00м."));
+    EXPECT_EQ(deepIntervalText("1.00", "10.00"), QStringLiteral("Интервал от 1.00 м до 10.00 м"));
+    EXPECT_EQ(deepIntervalText("5.00", "5.00"), QStringLiteral("Глубина 5.00 м"));
+    EXPECT_EQ(deepIntervalText("", ""), QStringLiteral("Глубина  м"));
+    EXPECT_EQ(deepIntervalText("", "10.00"), QStringLiteral("Интервал от  --  м до 10.00 м"));
 }
 
 TEST(PassportFields, ReadBackRules)

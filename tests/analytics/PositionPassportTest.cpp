@@ -119,7 +119,7 @@ TEST_F(PositionPassportTest, FillsHeaderFieldsLimitsAndStoredDrawing)
     EXPECT_EQ(text(p, "FileID"), QStringLiteral("ID: 7"));
     EXPECT_TRUE(child<QPushButton>(p, "DeleteFileBtn")->isEnabled());
 
-    EXPECT_EQ(text(p, "DeepInterval"), QStringLiteral("Интервал от 1.00м. до 10.00м."));
+    EXPECT_EQ(text(p, "DeepInterval"), QStringLiteral("Интервал от 1.00 м до 10.00 м"));
     EXPECT_EQ(text(p, "TemperatureLimit"), QStringLiteral("-0.50 °C"));
     EXPECT_EQ(text(p, "MaxDefLimits"), QStringLiteral("2.00 см"));
     EXPECT_EQ(text(p, "RelDefLimit"), QStringLiteral("0.002000"));
@@ -476,14 +476,14 @@ TEST_F(PositionPassportTest, StateTablesCycleByCycle)
     EXPECT_EQ(cell(thermal, 2, 1), QStringLiteral("0"));
     EXPECT_EQ(cell(thermal, 2, 3), QStringLiteral("1 (ТС-1) "));
     EXPECT_EQ(cell(thermal, 2, 5), QStringLiteral("1 (ТС-2) "));
-    EXPECT_EQ(cell(thermal, 2, 6), QStringLiteral("от -0.3°C до -0.0°C"));
-    EXPECT_EQ(cell(thermal, 2, 7), QStringLiteral("H"));
+    EXPECT_EQ(cell(thermal, 2, 6), QStringLiteral("от -0.3 °C до 0.0 °C"));
+    EXPECT_EQ(cell(thermal, 2, 7), QStringLiteral("Н"));
     EXPECT_EQ(thermal->item(2, 7)->background().color(), QColor(250, 100, 0));
     EXPECT_EQ(thermal->item(2, 5)->data(Qt::UserRole).toStringList(), QStringList{"ТС-2"});
 
     QStandardItemModel* deformation = p.deformationStatesModel();
     EXPECT_EQ(headers(deformation), (QStringList{"Цикл", "Нет \nИзмерений", "Рабочие", "Оограниченно \nРабочие",
-                                                 "Нерабочие", "Осадка, мм", "Состояние", "Отн. осадка", "Состояние",
+                                                 "Нерабочие", "Перемещение, мм", "Состояние", "Отн. осадка", "Состояние",
                                                  "Состояние \n деформ."}));
     ASSERT_EQ(deformation->rowCount(), 3);
     EXPECT_EQ(cell(deformation, 0, 6), QStringLiteral("Р"));
@@ -533,5 +533,5 @@ TEST_F(PositionPassportTest, DeletedProfileRefillsTheDeformationTableAlone)
     db().exec("delete from dm_meas where cycle_id = 3; delete from ts_meas;");
     emit p.findChild<DeformationProfileListWidget*>(QStringLiteral("DefListProfiles"))->DeleteRequested();
     EXPECT_EQ(cell(p.deformationStatesModel(), 2, 6), QStringLiteral("НИ"));
-    EXPECT_EQ(cell(p.thermalStatesModel(), 2, 7), QStringLiteral("H"));
+    EXPECT_EQ(cell(p.thermalStatesModel(), 2, 7), QStringLiteral("Н"));
 }

@@ -90,7 +90,8 @@ TEST(DocxFrozenRows, WrittenAsTheRowsWouldBe)
         DocxTableLayout::spanWidth(frozenTable);
         const QByteArray expected = DocxXml::serialise(whole);
         EXPECT_EQ(QString::fromUtf8(DocxXml::serialise(frozen)), QString::fromUtf8(expected)) << c.what;
-        EXPECT_EQ(expected, whole.toByteArray(-1)) << c.what;
+        // The whole DOM as the one writer writes it.
+        EXPECT_EQ(expected, DocxXml::toText(whole).toUtf8()) << c.what;
     }
 }
 
@@ -101,7 +102,7 @@ TEST(DocxFrozenRows, OtherCommentsWrittenAsTheyAre)
         QDomDocument doc = document(row(cell("1") + cell("2") + cell("3") + cell("4")));
         QDomElement table = DocxXml::firstDescendant(doc.documentElement(), "w:tbl");
         table.appendChild(doc.createComment(QString::fromLatin1(comment)));
-        EXPECT_EQ(DocxXml::serialise(doc), doc.toByteArray(-1)) << comment;
+        EXPECT_EQ(DocxXml::serialise(doc), DocxXml::toText(doc).toUtf8()) << comment;
     }
 }
 

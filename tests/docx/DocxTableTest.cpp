@@ -260,8 +260,9 @@ TEST(DocxTable, FilledTableSurvivesSaveWithUniqueDrawingIds)
     QStringList ids;
     for (const QDomElement& e : DocxXml::descendants(doc.documentElement(), "wp:docPr"))
         ids << e.attribute("id");
-    // The template's picture keeps its id; the clashing cell picture takes a free one.
-    EXPECT_EQ(ids, (QStringList{"1", "4", "2", "3"}));
+    // Every picture numbered in document order: unique, and the same whatever
+    // the process made before.
+    EXPECT_EQ(ids, (QStringList{"1", "2", "3", "4"}));
     EXPECT_EQ(texts(doc.documentElement()), (QStringList{"", "h", "r0", "r1", "r2"}));
     const QStringList names = entryNames(dir.filePath("out.docx"));
     for (const char* part : {"word/media/image_auto_3.png", "word/media/image_auto_4.png", "word/media/image_auto_5.png"})

@@ -334,7 +334,9 @@ TEST_F(DocxTemplateTest, UnsafeTagsNeverLeaveTheMediaFolder)
     EXPECT_EQ(embeds, (QStringList{"rId_tag_______evil_0", "rId_tag______x_0"}));
 }
 
-TEST_F(DocxTemplateTest, DuplicateDrawingIdsAreMadeUniqueOnSave)
+// Duplicates become unique, and the ids no longer depend on how many pictures
+// the process made before: the same document is saved the same every time.
+TEST_F(DocxTemplateTest, DrawingIdsAreNumberedInDocumentOrderOnSave)
 {
     const QString body = pictureControl("p1", "rId5", 7) + pictureControl("p2", "rId5", 7) + pictureControl("p3", "rId5", 2);
     DocxTemplate t;
@@ -344,7 +346,7 @@ TEST_F(DocxTemplateTest, DuplicateDrawingIdsAreMadeUniqueOnSave)
     QStringList ids;
     for (const QDomElement& e : DocxXml::descendants(readXml(path("out.docx"), "word/document.xml").documentElement(), "wp:docPr"))
         ids << e.attribute("id");
-    EXPECT_EQ(ids, (QStringList{"7", "8", "2"}));
+    EXPECT_EQ(ids, (QStringList{"1", "2", "3"}));
 }
 
 TEST_F(DocxTemplateTest, TemplateWithoutControlsOpensAndCopiesEveryPart)

@@ -114,7 +114,10 @@ TEST(DeformationTexts, MonthCaptionsOfStartDates)
     report.cycleTexts[3] = QStringList{"3", "весна", "", ""};
     report.cycleTexts[4] = QStringList{"4", "01.13.24", "", ""};
     report.cycleTexts[5] = QStringList{"5"};
+    report.cycleTexts[7] = QStringList{"7", "20.05.24", "", ""};
     EXPECT_EQ(report.monthCaption(1), QStringLiteral("Мар. 23"));
+    // May is a whole word, not cut short.
+    EXPECT_EQ(report.monthCaption(7), QStringLiteral("Май 24"));
     EXPECT_EQ(report.monthCaption(2), QStringLiteral("Дек. 24"));
     EXPECT_EQ(report.monthCaption(3), QStringLiteral("весна"));
     EXPECT_EQ(report.monthCaption(4), QStringLiteral("01.13.24"));
@@ -310,13 +313,12 @@ TEST_F(DeformationReportTest, LegendOfManyLevelsHasARowPerLevel)
 
 // The package the report writes, part by part, is pinned: the tables are
 // built and serialised in a way that keeps memory low, and that must not
-// change a byte of what the engineer receives. The order in which the DOM
-// writes an element's attributes follows Qt's hash seed, fixed here. (The
-// reference point's two results of cycle 2 give its later one since the rule
-// of readings is one for marks and reference points.)
+// change a byte of what the engineer receives. Attributes are written in one
+// order whatever Qt's hash seed, so no seed is fixed here. (The reference
+// point's two results of cycle 2 give its later one since the rule of readings
+// is one for marks and reference points.)
 TEST_F(DeformationReportTest, DocumentBytesArePinned)
 {
-    qSetGlobalQHashSeed(0);
     db().exec("insert into dm_elements (element_id, type_id, element_name, state_id, position_id) "
               "overriding system value values (15, 'dm', 'ДМ.4 & <5>', 'exist', 2), (16, 'dm', ' ДМ.6', 'exist', 2), "
               " (17, 'dm', 'DM \"7\"', 'exist', 1), (18, 'dm', 'ДМ.8', 'exist', 2);"
@@ -343,5 +345,4 @@ TEST_F(DeformationReportTest, DocumentBytesArePinned)
         }
         EXPECT_EQ(QString::fromLatin1(hash.result().toHex()), QString::fromLatin1(c.digest)) << c.cycles.size();
     }
-    qSetGlobalQHashSeed(-1);
 }

@@ -12,8 +12,8 @@ namespace {
 
 const char* const DmTitle = "Ведомость деформационных марок (ДМ)";
 
-QString dmRow(int n, const char* name, const char* z, const char* h, const char* b = "N55°30'0.00\"",
-              const char* l = "E37°30'0.00\"")
+QString dmRow(int n, const char* name, const char* z, const char* h, const char* b = "N55°30'00.00\"",
+              const char* l = "E37°30'00.00\"")
 {
     return QStringLiteral("%1|%2|Деформационная марка|Существующий|55.50|37.50|%3|%4|%5|%6")
         .arg(n)
@@ -55,9 +55,9 @@ TEST_F(ElementListReportTest, MarksGroupedByPositionInNaturalOrderAndNumberedAcr
     EXPECT_EQ(DocxXml::firstDescendant(group, "w:gridSpan").attribute("w:val"), "10");
     EXPECT_EQ(DocxXml::firstDescendant(group, "w:jc").attribute("w:val"), "center");
 
-    const QStringList rp = tableRows(path, "Ведомость реперов (RP)");
-    EXPECT_EQ(rp.mid(3), QStringList({"Позиция 1", "1|Рп.1|Репер грунтовый|Существующий|55.50|37.50|N55°30'0.00\"|"
-                                                   "E37°30'0.00\"|12.5000|1.00"}));
+    const QStringList rp = tableRows(path, "Ведомость реперов (РП)");
+    EXPECT_EQ(rp.mid(3), QStringList({"Позиция 1", "1|Рп.1|Репер грунтовый|Существующий|55.50|37.50|N55°30'00.00\"|"
+                                                   "E37°30'00.00\"|12.5000|1.00"}));
     // A kind without elements keeps its template rows; every marker is blanked.
     EXPECT_EQ(tableRows(path, "Ведомость термометрических скважин (ТС)").size(), 4);
     const QString document = QString::fromUtf8(readPart(path, "word/document.xml"));
@@ -77,7 +77,7 @@ TEST_F(ElementListReportTest, UntransformablePointsPrintAsZero)
 {
     db().exec("delete from spatial_ref_sys where srid = 9999");
     const QStringList rows = tableRows(write("positions", 2), DmTitle);
-    EXPECT_EQ(rows.mid(3), QStringList({"Позиция 2", dmRow(1, "ДМ.3", "100.0000", "0.00", "N0°00'0.00\"", "E0°00'0.00\"")}));
+    EXPECT_EQ(rows.mid(3), QStringList({"Позиция 2", dmRow(1, "ДМ.3", "100.0000", "0.00", "N0°00'00.00\"", "E0°00'00.00\"")}));
 }
 
 TEST_F(ElementListReportTest, NoPartKeepsTheTemplateRows)

@@ -43,7 +43,7 @@ TEST_F(ReportsDbTest, EveryKindsDocumentOpensInLibreOffice)
     ElementListExportTemplateClass lists;
     lists.partTable = "projects";
     lists.partId = 1;
-    add(lists, "report_lists.docx", "N55°30'0.00\"");
+    add(lists, "report_lists.docx", "N55°30'00.00\"");
     DeformationExportTemplateClass deformations;
     deformations.cycleTexts = cycles;
     deformations.cycleIds = {1, 2};

@@ -101,7 +101,7 @@ protected:
         report.exportFolder = outFolder();
         report.overwriteFiles = false;
         report.mergeFiles = merge;
-        report.mergedFilePath = merge ? outFolder() + "/Общий_паспорт_позиций.docx" : QString();
+        report.mergedFilePath = merge ? outFolder() + "/Ведомости_технического_состояния_позиций.docx" : QString();
     }
 };
 
@@ -123,7 +123,7 @@ TEST_F(PositionStateReportTest, OneDocumentPerPositionWithNormsAndStatesMergedFo
     EXPECT_EQ(packageProblems(first), QStringList());
 
     const QStringList norms = tableRows(first, "Показатель");
-    EXPECT_EQ(norms.value(1), "Интервал глубин|Интервал от 10.00м. до 11.00м.");
+    EXPECT_EQ(norms.value(1), "Интервал глубин|Интервал от 10.00 м до 11.00 м");
     // Without Tbf no well is judged, so no temperature bound is printed.
     EXPECT_EQ(norms.value(2), "Температура грунта|--|--|--");
     EXPECT_EQ(norms.value(3), "Средняя осадка|не более 10.00 см|более 10.00 см, не более 11.00 см|более 11.00 см");
@@ -209,11 +209,10 @@ TEST_F(PositionStateReportTest, EachDocumentIsHeadedWithItsOwnPositionAndNamesIt
         }
         return found;
     };
-    EXPECT_EQ(lines(out("abc.docx")), QStringList({QStringLiteral("Подобъект: Эстакада"), QStringLiteral("Позиция: a/b:c"),
-                                                   QStringLiteral("Позиция: a/b:c")}));
+    // The position is named once, in the header.
+    EXPECT_EQ(lines(out("abc.docx")), QStringList({QStringLiteral("Подобъект: Эстакада"), QStringLiteral("Позиция: a/b:c")}));
     EXPECT_EQ(lines(out("Позиция 1.docx")),
-              QStringList({QStringLiteral("Подобъект: Подобъект"), QStringLiteral("Позиция: Позиция 1"),
-                           QStringLiteral("Позиция: Позиция 1")}));
+              QStringList({QStringLiteral("Подобъект: Подобъект"), QStringLiteral("Позиция: Позиция 1")}));
     EXPECT_TRUE(tableRows(out("Позиция 1.docx"), "Скважины по категориям").value(0).contains(
         QStringLiteral("|Средняя температура 10-11 м|")));
     // Without attributes there is no interval and no mean.

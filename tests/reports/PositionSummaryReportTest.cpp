@@ -12,8 +12,8 @@ TEST(PositionSummaryCodes, OverallStateIsTheWorstOfTheThree)
     {
         int t, d, p;
         const char* code;
-    } cases[] = {{1, 2, 0, "ОР II"}, {0, 4, 0, "Р"}, {4, 4, 4, "НИ"}, {0, 5, 0, "Р"},  {3, 1, 5, "H"},
-                 {0, 0, 3, "H"},     {1, 4, 0, "ОР I"}, {5, 0, 3, "H"}, {5, 4, 5, "НИ"}, {5, 5, 5, "--"}};
+    } cases[] = {{1, 2, 0, "ОР II"}, {0, 4, 0, "Р"}, {4, 4, 4, "НИ"}, {0, 5, 0, "Р"},  {3, 1, 5, "Н"},
+                 {0, 0, 3, "Н"},     {1, 4, 0, "ОР I"}, {5, 0, 3, "Н"}, {5, 4, 5, "НИ"}, {5, 5, 5, "--"}};
     for (const auto& c : cases) {
         const PositionSummaryStates states{c.t, c.d, c.p};
         EXPECT_EQ(PositionAnalyticExportTemplateClass::stateCode(states.overall()), QString::fromUtf8(c.code))
@@ -21,7 +21,7 @@ TEST(PositionSummaryCodes, OverallStateIsTheWorstOfTheThree)
     }
     // Latin I and Latin H, Cyrillic elsewhere.
     EXPECT_EQ(PositionAnalyticExportTemplateClass::stateCode(1), QString::fromUtf8("\xD0\x9E\xD0\xA0 I"));
-    EXPECT_EQ(PositionAnalyticExportTemplateClass::stateCode(3), QStringLiteral("H"));
+    EXPECT_EQ(PositionAnalyticExportTemplateClass::stateCode(3), QStringLiteral("Н"));
     EXPECT_EQ(PositionAnalyticExportTemplateClass::stateCode(4), QString::fromUtf8("\xD0\x9D\xD0\x98"));
 }
 

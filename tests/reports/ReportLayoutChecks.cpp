@@ -20,9 +20,6 @@ QStringList wordsNotWhole(const QString& docx, const QString& officeText)
         QString text;
         for (const QDomElement& t : DocxXml::descendants(p, QStringLiteral("w:t")))
             text += t.text();
-        // A minus kept with its number is a non-breaking hyphen, which the
-        // PDF's text gives as a hyphen-minus.
-        text.replace(DocxXml::NonBreakingHyphen, QLatin1Char('-'));
         for (const QString& word : text.split(blanks, Qt::SkipEmptyParts)) {
             if (!word.contains(QRegularExpression(QStringLiteral("\\d"))) || whole.contains(word) || broken.contains(word))
                 continue;

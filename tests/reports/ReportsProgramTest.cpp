@@ -104,7 +104,7 @@ TEST_F(ReportsProgram, DeformationReportAndMergedPositionStatesFromOneScript)
     EXPECT_EQ(rows.mid(4), QStringList({"Позиция 1", "1|ДМ.1|101.2345|101.2301|-4.4|-4.4", "2|ДМ.2|100.0000|100.0000|0.0|0.0",
                                         "3|ДМ.10|100.0000|100.0010|+1.0|+1.0"}));
 
-    const QString merged = dir.filePath("out/Общий_паспорт_позиций.docx");
+    const QString merged = dir.filePath("out/Ведомости_технического_состояния_позиций.docx");
     EXPECT_TRUE(r.out.contains(QStringLiteral("Начата генерация ведомостей технического состояния позиций")));
     EXPECT_TRUE(r.out.contains(QStringLiteral("\nСоздан объединенный файл: '%1'").arg(merged))) << r.out.toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath("out/Позиция 1.docx")));
@@ -124,6 +124,40 @@ TEST_F(ReportsProgram, DeformationReportAndMergedPositionStatesFromOneScript)
     EXPECT_TRUE(opened.contains(QUrl::fromLocalFile(def).toString())) << opened.toStdString();
     EXPECT_TRUE(opened.contains(QUrl::fromLocalFile(merged).toString())) << opened.toStdString();
     EXPECT_EQ(db->rows("select element_id, cycle_id, meas from dm_meas order by 1, 2").join(';'), before);
+}
+
+// Two host processes (each with its own hash order) make the same reports of
+// the same data byte for byte: the deformation report, the position state
+// documents and the well passports with their charts, merged and alone.
+TEST_F(ReportsProgram, TheSameDataMakesTheSameDocumentsByteForByte)
+{
+    const QStringList script = {
+        "VELKA_LOADPROJECT", "@file " + projectFile,
+        "VELKA_REPORTS",
+        QStringLiteral("@dialog choose DocumentList Табл.верт.перемещений"),
+        "@dialog click GenerateBTN", "@file " + dir.filePath("out/def.docx"),
+        QStringLiteral("@dialog choose DocumentList Тех. состояние сооружения."),
+        QStringLiteral("@dialog check ProjectTree Позиция 2 on"),
+        "@dialog click GenerateBTN",
+        QStringLiteral("@dialog choose DocumentList Паспорт термоскважины"),
+        "@dialog click ReportTreeFilterElementsWidgetClass/SelectAllBtn",
+        "@dialog click GenerateBTN",
+        QStringLiteral("@dialog click Отмена")};
+    const HostRun first = runHostScript(dir.path(), script);
+    ASSERT_EQ(first.exitCode, 0) << first.out.toStdString();
+    ASSERT_TRUE(QDir(dir.path()).rename("out", "first"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("out"));
+    const HostRun second = runHostScript(dir.path(), script);
+    ASSERT_EQ(second.exitCode, 0) << second.out.toStdString();
+
+    const QStringList made = QDir(dir.filePath("first")).entryList({"*.docx"}, QDir::Files, QDir::Name);
+    EXPECT_EQ(made.size(), 7) << made.join(", ").toStdString();
+    EXPECT_EQ(QDir(dir.filePath("out")).entryList({"*.docx"}, QDir::Files, QDir::Name), made);
+    for (const QString& name : made) {
+        const QByteArray bytes = readFile(dir.filePath("first/" + name));
+        EXPECT_FALSE(bytes.isEmpty()) << name.toStdString();
+        EXPECT_TRUE(bytes == readFile(dir.filePath("out/" + name))) << name.toStdString();
+    }
 }
 
 // The name the save dialog suggests (the template's name) has no suffix:

@@ -1,13 +1,20 @@
 #include "ReportsFixture.h"
 
+#include "OfficeConversion.h"
 #include "PackageCheck.h"
+#include "core/Sql.h"
+#include "docx/DocxXml.h"
 #include "reports/TSPassportExportTemplate.h"
 #include "support/HostTranscript.h"
+#include "support/PictureBytes.h"
+#include "support/RequiredTools.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -110,7 +117,8 @@ TEST_F(TSPassportReportTest, PassportsWithValuesTablesChartsAndPicturesMerged)
     EXPECT_TRUE(documentText(out("ТС.2.docx")).contains("|2.80|"));
     // A well of another position than the current one is headed with its own.
     const QString other = documentText(clash);
-    EXPECT_EQ(other.count(QStringLiteral("Позиция 2")), 2) << other.toStdString();
+    EXPECT_EQ(other.count(QStringLiteral("Позиция 2")), 1) << other.toStdString();
+    EXPECT_EQ(other.count(QStringLiteral("Позиция:")), 1) << other.toStdString();
     EXPECT_FALSE(other.contains(QStringLiteral("Позиция 1")));
 
     // Each measurement with its own temperatures; heights z − h − depth in both tables.
@@ -187,4 +195,78 @@ TEST_F(TSPassportReportTest, PassportThatCannotBeWrittenIsReportedAsNotMade)
     const QString path = report.exportFolder + "/ТС.2.docx";
     EXPECT_EQ(transcript.text(), QStringLiteral("Документ '%1' не создан\nNo such file or directory").arg(path));
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// Pictures of every shape in the passport's 3:2 and 2:3 frames: each drawn
+// inside its frame in its own proportions (the photograph upright by its
+// camera's header), each caption kept on its picture's page.
+TEST_F(TSPassportReportTest, PicturesOfEveryShapeKeepTheirProportionsAndCaptions)
+{
+    const sql::Result stored = sql::execParams(
+        db().conn(),
+        "insert into ts_files (element_id, file_type, content) values (42, 'abris', $1), (42, 'photo', $2), "
+        "(42, 'geocol', $3)",
+        {pictureBytes(200, 400), jpegTurnedByHeader(300, 200), pictureBytes(400, 300, "JPG")});
+    ASSERT_TRUE(stored.commandOk());
+    TSPassportExportTemplate report;
+    setUpBatch(report, {42}, false);
+    report.exportBatch();
+    const QString path = out("ТС.2.docx");
+    ASSERT_TRUE(QFile::exists(path));
+
+    const struct
+    {
+        const char* tag;
+        QSize frame;
+        QSize shown;
+    } cases[] = {
+        {"19_ts_img_abris", {2857500, 1905000}, {200, 400}},
+        {"20_ts_img_photo", {2857500, 1905000}, {200, 300}},
+        {"18_ts_img_col", {1905000, 2857500}, {400, 300}},
+        {"17_ts_temp_diagramm", {2857500, 3810000}, {450, 600}},
+        {"171_ts_temp_geol_diagramm", {3429000, 4000500}, {600, 700}},
+    };
+    const QDomDocument doc = fixture::readXml(path, "word/document.xml");
+    for (const auto& c : cases) {
+        QDomElement sdt;
+        for (const QDomElement& e : DocxXml::descendants(doc.documentElement(), "w:sdt"))
+            if (DocxXml::firstDescendant(e, "w:tag").attribute("w:val") == QLatin1String(c.tag))
+                sdt = e;
+        ASSERT_FALSE(sdt.isNull()) << c.tag;
+        const QDomElement extent = DocxXml::firstDescendant(sdt, "wp:extent");
+        const QSize drawn(extent.attribute("cx").toInt(), extent.attribute("cy").toInt());
+        EXPECT_LE(drawn.width(), c.frame.width()) << c.tag;
+        EXPECT_LE(drawn.height(), c.frame.height()) << c.tag;
+        EXPECT_NEAR(double(drawn.width()) / drawn.height() / (double(c.shown.width()) / c.shown.height()), 1.0, 0.002)
+            << c.tag << " drawn " << drawn.width() << "x" << drawn.height();
+        // The caption stands in the picture's own paragraph, which is not split.
+        const QDomElement paragraph = sdt.parentNode().toElement();
+        EXPECT_FALSE(paragraph.firstChildElement("w:pPr").firstChildElement("w:keepLines").isNull()) << c.tag;
+        EXPECT_FALSE(fixture::texts(paragraph).join("").isEmpty()) << c.tag;
+    }
+
+    // As LibreOffice lays it out: each caption on the page of its picture.
+    if (officeProgram().isEmpty())
+        VELKA_SKIP_OR_FAIL("LibreOffice or pdftotext is not installed");
+    QTemporaryDir work;
+    const QStringList pages = officeText(path, work.path()).split('\f');
+    QProcess list;
+    list.start("pdfimages", {"-list", work.filePath("ТС.2.pdf")});
+    ASSERT_TRUE(list.waitForFinished(60000));
+    QList<int> picturePages;
+    for (const QString& line : QString::fromUtf8(list.readAllStandardOutput()).split('\n')) {
+        const QStringList fields = line.simplified().split(' ');
+        if (fields.size() > 3 && fields.at(2) == "image")
+            picturePages << fields.at(0).toInt();
+    }
+    const QStringList captions = {"Диаграмма температур", "Диаграмма температур с геологией", "Геологическая колонка",
+                                  "Схема расположения", "Фотография"};
+    ASSERT_EQ(picturePages.size(), captions.size());
+    for (int k = 0; k < captions.size(); ++k) {
+        int page = 0;
+        for (int p = 0; p < pages.size() && page == 0; ++p)
+            if (pages.at(p).split('\n').contains(captions.at(k)))
+                page = p + 1;
+        EXPECT_EQ(page, picturePages.at(k)) << captions.at(k).toStdString();
+    }
 }

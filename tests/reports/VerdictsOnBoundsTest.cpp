@@ -205,7 +205,7 @@ protected:
     }
 };
 
-const QStringList kDeformationCodes = {QStringLiteral("Р"), QStringLiteral("ОР"), QStringLiteral("H")};
+const QStringList kDeformationCodes = {QStringLiteral("Р"), QStringLiteral("ОР"), QStringLiteral("Н")};
 
 } // namespace
 
@@ -224,7 +224,7 @@ TEST_F(VerdictsOnBoundsTest, MarksOnTheSettlementBoundsAreJudgedByThePrintedNorm
     ASSERT_EQ(lower, 200);
     ASSERT_EQ(upper, 220);
 
-    // The row of the current cycle: "НИ", "Р", "ОР", "H" lists, the range, the state.
+    // The row of the current cycle: "НИ", "Р", "ОР", "Н" lists, the range, the state.
     const QStringList row = tableRows(path, "Марки по категориям").value(3).split(QLatin1Char('|'));
     ASSERT_EQ(row.size(), 10);
     QMap<QString, int> reported;
@@ -242,7 +242,7 @@ TEST_F(VerdictsOnBoundsTest, MarksOnTheSettlementBoundsAreJudgedByThePrintedNorm
         ++judged;
     }
     // The position's state from the share of marks outside the limit.
-    const QString expectedState = 2 * outside > judged ? "H" : 4 * outside > judged ? "ОР II" : outside ? "ОР I" : "Р";
+    const QString expectedState = 2 * outside > judged ? "Н" : 4 * outside > judged ? "ОР II" : outside ? "ОР I" : "Р";
     EXPECT_EQ(row.at(6), expectedState);
 
     // The passport judges each mark alike.
@@ -285,7 +285,7 @@ TEST_F(VerdictsOnBoundsTest, WellsOnTheTemperatureBoundsAreJudgedByThePrintedNor
         return units(QString::fromLatin1(w.base), 1) <= y ? 2 : 3;
     };
 
-    // The row of the current cycle: "НИ", "Р", "ОР I", "ОР II", "H", the means, the state.
+    // The row of the current cycle: "НИ", "Р", "ОР I", "ОР II", "Н", the means, the state.
     const QStringList row = tableRows(path, "Скважины по категориям").value(3).split(QLatin1Char('|'));
     ASSERT_EQ(row.size(), 8);
     EXPECT_EQ(row.at(1), "0");  // every well is measured: none is "НИ"
@@ -299,7 +299,7 @@ TEST_F(VerdictsOnBoundsTest, WellsOnTheTemperatureBoundsAreJudgedByThePrintedNor
         EXPECT_EQ(reported.value(name, -1), expectedOf(w)) << w.name << " mean " << w.mean << " base " << w.base;
         worst = std::max(worst, expectedOf(w));
     }
-    const QStringList codes = {"Р", "ОР I", "ОР II", "H"};
+    const QStringList codes = {"Р", "ОР I", "ОР II", "Н"};
     EXPECT_EQ(row.at(7), codes.at(worst));
 
     PositionPassport passport;
@@ -316,7 +316,7 @@ TEST_F(VerdictsOnBoundsTest, ProfilesOnTheRelativeBoundsAreJudgedByThePrintedNor
 {
     const QMap<int, QString> paths = stateReports(profilePositions());
     const QMap<QString, QStringList> summary = summaryRows();
-    const QStringList codes = {"Р", "ОР I", "ОР II", "H"};
+    const QStringList codes = {"Р", "ОР I", "ОР II", "Н"};
     for (int k = 0; k < int(std::size(kRelativeMillionths)); ++k) {
         const int position = 10 + k;
         const QString path = paths.value(position);

@@ -31,3 +31,21 @@ QByteArray pngClaiming(int width, int height)
     put(29, quint32(crc32(0, reinterpret_cast<const Bytef*>(bytes.constData() + 12), 17)));
     return bytes;
 }
+
+QByteArray jpegTurnedByHeader(int width, int height)
+{
+    // An APP1 segment right after the start-of-image marker: "Exif", a
+    // big-endian TIFF header and one directory with the single entry
+    // Orientation (0x0112, SHORT) = 6, "turn a quarter clockwise to show".
+    const QByteArray jpeg = pictureBytes(width, height, "JPG");
+    const QByteArray tiff = QByteArray::fromHex("4d4d002a00000008" // header, directory at 8
+                                                "0001"             // one entry
+                                                "011200030000000100060000"
+                                                "00000000");       // no next directory
+    QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = app1.size() + 2;
+    app1.prepend(char(length & 0xff));
+    app1.prepend(char(length >> 8));
+    app1.prepend(QByteArray::fromHex("ffe1"));
+    return jpeg.left(2) + app1 + jpeg.mid(2);
+}
