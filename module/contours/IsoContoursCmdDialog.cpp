@@ -22,8 +22,6 @@
 namespace {
 
 const QString kWarning = QStringLiteral("Внимание");
-// How far above the palette's top level the level that closes its top value lies.
-constexpr double kTopValueBand = 1e-4;
 
 QString twoDecimals(double v) { return QString::number(v, 'f', 2); }
 
@@ -225,7 +223,7 @@ void IsoContoursCmdDialog::PreviewBTN_Clicked()
     // A level just above the palette's top parts the values at the top (the top level is moved below
     // them, so they lie above it) from those beyond the palette: the band between the two holds the
     // palette's top value and takes the top colour, what lies above it none.
-    levels.push_back(palette.back() + kTopValueBand);
+    levels.push_back(palette.back() + kPaletteTopReach);
     progress.stage(QStringLiteral("изолинии"));
     const std::vector<NcGePoint3dArray> lines = surface.traceLevelLines(levels);
 

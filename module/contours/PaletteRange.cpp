@@ -14,7 +14,7 @@ BeyondPalette countBeyondPalette(const NcGePoint3dArray& points, const LevelMap&
     for (const NcGePoint3d& p : points) {
         if (p.z < palette.min)
             ++beyond.below;
-        else if (p.z > palette.max)
+        else if (p.z > palette.max + kPaletteTopReach)
             ++beyond.above;
     }
     return beyond;

@@ -9,6 +9,11 @@
 
 #include <QString>
 
+// How far above a palette's top level its top value reaches: a map's build closes the top band with
+// a level that much above the top, so that the top value, where the top level is moved below the
+// values it meets, still lies in the top band, and what lies above that level in none.
+constexpr double kPaletteTopReach = 1e-4;
+
 struct BeyondPalette {
     int below = 0;
     int above = 0;
@@ -18,7 +23,8 @@ struct BeyondPalette {
 };
 
 // The points' values (z) against the palette's range: a value on its lowest or highest level lies
-// in a band (the highest in the top one), a value past either does not.
+// in a band (the highest, up to kPaletteTopReach above it, in the top one), a value past either
+// does not.
 BeyondPalette countBeyondPalette(const NcGePoint3dArray& points, const LevelMap& palette);
 
 // "Точек вне диапазона палитры (не закрашены): 3 ниже -20.0, 20 выше +10.0", only the side that has

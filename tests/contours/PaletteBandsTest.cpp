@@ -292,7 +292,8 @@ TEST(BeyondPalette, CountsTheValuesPastEitherEndAndNamesThem)
         // The palette's own ends lie in its bands.
         {{-50, 0, 50}, 0, 0, ""},
         {{-50.001, -70, 0, nan}, 2, 0, "Точек вне диапазона палитры (не закрашены): 2 ниже -50.0"},
-        {{50.0001, 51, 49.9}, 0, 2, "Точек вне диапазона палитры (не закрашены): 2 выше +50.0"},
+        // The top value reaches a little above the top level, as its band does.
+        {{50.00005, 50.001, 51, 49.9}, 0, 2, "Точек вне диапазона палитры (не закрашены): 2 выше +50.0"},
         {{-60, 60, 61, 62}, 1, 3, "Точек вне диапазона палитры (не закрашены): 1 ниже -50.0, 3 выше +50.0"},
     };
     for (const auto& c : cases) {
