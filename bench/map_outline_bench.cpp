@@ -3,9 +3,14 @@
 // by triangulation and by the inverse-distance grid, inside the square drawn with 4 vertices and
 // with each edge split into 100 and 1,000 (400 and 4,000 vertices, the same area). The ratios to the
 // 4-vertex time are printed at the end with their goals: 400 vertices at most 1.2×, 4,000 at most 2×.
+// Before the map, the map forms select the marks inside the outline: that selection of 5,000 marks
+// is timed too, with the outline indexed once and with the plain test per mark, at 4 to 20,000
+// vertices; its goal is at most 0.01 s at 20,000 vertices (the plain test took seconds), the rest
+// of the growth being the index's one pass over the vertices.
 
 #include "contours/IsoContoursCmdDialog.h"
 #include "contours/LevelMap.h"
+#include "maps/PointInPolygon.h"
 #include "nrxdbgate/NrxDbGate.h"
 
 #include <QApplication>
@@ -99,6 +104,34 @@ BENCHMARK(BM_MapInOutline)
     ->UseRealTime()
     ->Iterations(3);
 
+// The marks a map form keeps inside the outline: the outline indexed once (1) or the plain test per
+// mark (0).
+void BM_MarkSelection(benchmark::State& state)
+{
+    const bool indexed = state.range(0) == 1;
+    const int vertices = int(state.range(1));
+    const NcGePoint3dArray points = marks();
+    const NcGePoint3dArray outline = squareOutline(vertices / 4);
+    for (auto _ : state) {
+        int kept = 0;
+        if (indexed) {
+            const PolygonSelection inside(outline);
+            for (const NcGePoint3d& p : points)
+                kept += inside.contains(p.x, p.y);
+        } else {
+            for (const NcGePoint3d& p : points)
+                kept += isPointInPolygon(NcGePoint3d(p.x, p.y, 0), outline);
+        }
+        benchmark::DoNotOptimize(kept);
+    }
+}
+BENCHMARK(BM_MarkSelection)
+    ->Args({1, 4})->Args({1, 400})->Args({1, 4000})->Args({1, 20000})
+    ->Args({0, 4})->Args({0, 4000})->Args({0, 20000})
+    ->ArgNames({"indexed", "vertices"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The console report, keeping each run's wall time per iteration by the run's name.
 class WallTimes : public benchmark::ConsoleReporter
 {
@@ -142,6 +175,20 @@ int main(int argc, char** argv)
             std::printf("%s, %d vertices: %.2f× the 4-vertex time (goal ≤ %.1f×) %s\n", method == 0 ? "triangulation" : "inverse distance",
                         vertices, ratio, goal, ratio <= goal ? "met" : "NOT MET");
         }
+    }
+    auto selection = [&](int indexed, int vertices) {
+        for (const auto& [name, t] : times.seconds)
+            if (name.rfind("BM_MarkSelection/indexed:" + std::to_string(indexed) + "/vertices:" + std::to_string(vertices) + "/", 0) == 0)
+                return t;
+        return 0.0;
+    };
+    const double four = selection(1, 4);
+    for (int vertices : {4000, 20000}) {
+        const double t = selection(1, vertices);
+        if (four <= 0 || t <= 0)
+            continue;
+        std::printf("selecting 5,000 marks, %d vertices: %.4f s, %.2f× the 4-vertex time (goal ≤ 0.01 s) %s; the plain test %.3f s\n",
+                    vertices, t, t / four, t <= 0.01 ? "met" : "NOT MET", selection(0, vertices));
     }
     return 0;
 }

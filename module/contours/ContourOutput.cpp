@@ -32,16 +32,18 @@ bool prepareLayer(NcDbDatabase* db, const QString& layer)
     return true;
 }
 
-// The colour of the entry a band of lower level g falls in. A level met by sample values was moved
-// down (by at most 1,000 steps of 0.001): the palette's lowest level so moved still names its entry.
-NcCmColor bandColor(double g, const LevelMap& map)
+// The colour of the entry a band of lower level g falls in, the entries taken by rising level (the
+// first entry holding the middle of a band wide as itself is then the one the band begins at, in
+// whichever order the palette is stored). A level met by sample values was moved down (by at most
+// 1,000 steps of 0.001): the palette's lowest level so moved still names its entry.
+NcCmColor bandColor(double g, const LevelMap& map, const QList<LevelEntry>& rising)
 {
     NcCmColor white = LevelMap::rgb(255, 255, 255);
     if (g < map.min && g > map.min - 1.001)
         g = map.min;
     if (!(g >= map.min && g <= map.max))
         return white;
-    for (const LevelEntry& e : map.entries) {
+    for (const LevelEntry& e : rising) {
         const double middle = g + (e.max - e.min) / 2;
         if (e.min <= middle && middle < e.max)
             return e.color;
@@ -90,6 +92,7 @@ NcDbObjectIdArray drawBandHatches(const ContourSet& set, const std::vector<std::
     if (ncdbOpenNcDbObject(space, db->modelSpaceId(), NcDb::kForWrite) != Nc::eOk)
         return ids;
     const std::wstring layerName = layer.toStdWString();
+    const QList<LevelEntry> rising = levelMap.risingEntries();
     for (std::size_t i = 0; i < groups.size() && i < set.levels.size(); ++i) {
         const std::vector<NcGePoint3dArray>& group = groups[i];
         if (group.empty())
@@ -119,7 +122,10 @@ NcDbObjectIdArray drawBandHatches(const ContourSet& set, const std::vector<std::
         }
         h->evaluateHatch();
         h->setLayer(layerName.c_str());
-        h->setColor(bandColor(set.levels[i], levelMap));
+        // The build adds a level just above the palette's top: the band below it holds the top value.
+        const bool topValue = !set.paletteLevels.empty() && set.levels.size() == set.paletteLevels.size() + 1
+                              && i + 2 == set.levels.size() && !rising.isEmpty();
+        h->setColor(topValue ? rising.last().color : bandColor(set.levels[i], levelMap, rising));
         NcDbObjectId id;
         if (space->appendNcDbEntity(id, h) != Nc::eOk) {
             delete h;

@@ -162,6 +162,7 @@ void IsoContoursCmdDialog::SelectBoundBtn_Clicked()
 void IsoContoursCmdDialog::PreviewBTN_Clicked()
 {
     const int method = ui->MethodCombo->currentData().toInt();
+    beyondPalette = BeyondPalette();
     if (!pointsLoaded) {
         QMessageBox::warning(this, kWarning, QStringLiteral("Не загружены точки!"));
         return;
@@ -174,6 +175,8 @@ void IsoContoursCmdDialog::PreviewBTN_Clicked()
         }
         compute = true;
     }
+    // The points as given: the inverse-distance grid joins them below.
+    const NcGePoint3dArray given = surface.loadedPoints;
     MapBuildProgress progress;
     bool overflow = false;
     auto triangulateSurface = [&] {
@@ -213,9 +216,14 @@ void IsoContoursCmdDialog::PreviewBTN_Clicked()
         QMessageBox::warning(this, kWarning, QStringLiteral("В палитре нет ни одного уровня"));
         return;
     }
+    beyondPalette = countBeyondPalette(given, levelMap);
     const QList<double> values = levelMap.levelValues();
     std::vector<double> levels(values.begin(), values.end());
     const std::vector<double> palette = levels;
+    // A level just above the palette's top parts the values at the top (the top level is moved below
+    // them, so they lie above it) from those beyond the palette: the band between the two holds the
+    // palette's top value and takes the top colour, what lies above it none.
+    levels.push_back(palette.back() + kPaletteTopReach);
     progress.stage(QStringLiteral("изолинии"));
     const std::vector<NcGePoint3dArray> lines = surface.traceLevelLines(levels);
 
@@ -260,6 +268,8 @@ void IsoContoursCmdDialog::PreviewBTN_Clicked()
         hatchIds = set.closedReady ? drawBandHatches(set, set.bandGroups(), ui->HatchOutLayer->currentText(), levelMap)
                                    : NcDbObjectIdArray();
     progress.finish();
+    if (beyondPalette.any())
+        hostPrint(QLatin1Char('\n') + beyondPaletteText(beyondPalette));
 }
 
 void IsoContoursCmdDialog::SetPoints(AcGePoint3dArray given)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contours/LevelMap.h"
+#include "contours/PaletteRange.h"
 #include "contours/TinSurface.h"
 
 #include "NcDbObjectId.h"
@@ -39,6 +40,8 @@ public:
     LevelMap levelMap;
     TinSurface surface;
     NcDbObjectIdArray hatchIds, closedContourIds, isoLineIds;
+    // The points of the last build whose values the palette leaves without colour.
+    BeyondPalette beyondPalette;
     double box[6];
 
 public slots:

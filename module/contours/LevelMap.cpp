@@ -127,16 +127,22 @@ void LevelMap::setEntries(const QList<LevelEntry>& list)
     updateRange();
 }
 
+QList<LevelEntry> LevelMap::risingEntries() const
+{
+    QList<LevelEntry> rising = entries;
+    std::stable_sort(rising.begin(), rising.end(),
+                     [](const LevelEntry& a, const LevelEntry& b) { return a.min < b.min; });
+    return rising;
+}
+
 QList<double> LevelMap::levelValues() const
 {
     QList<double> values;
     if (entries.isEmpty())
         return values;
     // The tracer needs rising levels: a palette listed from the highest level
-    // down (as a legend may show it) gives the same levels as listed upwards.
-    QList<LevelEntry> rising = entries;
-    std::stable_sort(rising.begin(), rising.end(),
-                     [](const LevelEntry& a, const LevelEntry& b) { return a.min < b.min; });
+    // down gives the same levels as listed upwards.
+    const QList<LevelEntry> rising = risingEntries();
     values.append(rising.first().min);
     for (const LevelEntry& e : rising)
         values.append(e.max);

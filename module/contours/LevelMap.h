@@ -40,6 +40,9 @@ public:
     void loadPreset(LevelMapPreset preset);
     void makeEvenLevels(double lower, double upper, int count);
     void setEntries(const QList<LevelEntry>& list);
+    // The levels by rising min, whatever order they are stored in (a palette
+    // may be stored from its highest level down, as a legend shows it).
+    QList<LevelEntry> risingEntries() const;
     // The lowest level's min, then every level's max, levels taken by rising
     // min; empty for a palette without levels.
     QList<double> levelValues() const;

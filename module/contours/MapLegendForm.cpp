@@ -73,7 +73,7 @@ void MapLegendForm::drawLegend()
 }
 
 bool drawLegendTable(NcDbDatabase* db, const LevelMap& map, const QString& title, const NcGePoint3d& insertionPoint,
-                     double rotationAngle, double scale)
+                     double rotationAngle, double scale, NcDbObjectId* drawn)
 {
     if (!db)
         return false;
@@ -126,6 +126,8 @@ bool drawLegendTable(NcDbDatabase* db, const LevelMap& map, const QString& title
     table->recomputeTableBlock(true);
     table->transformBy(rotation);
     table->close();
+    if (drawn)
+        *drawn = id;
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "contours/LevelMap.h"
 
+#include "NcDbObjectId.h"
 #include "NcGePoint.h"
 
 class NcDbDatabase;
@@ -49,9 +50,10 @@ extern const QString kTemperatureLegendTitle;
 // The legend table of a palette in the current space of the drawing: the
 // title over "Номер | От | До | Цвет", a row per level with its bounds and
 // its colour, its top left corner at the point, turned by the angle; sizes
-// multiplied by the scale. False when the drawing refuses it.
+// multiplied by the scale; its id in drawn when given. False when the drawing
+// refuses it.
 bool drawLegendTable(NcDbDatabase* db, const LevelMap& map, const QString& title, const NcGePoint3d& insertionPoint,
-                     double rotationAngle, double scale);
+                     double rotationAngle, double scale, NcDbObjectId* drawn = nullptr);
 
 // The command VELKA_MAP_LEGEND.
 void cmdMapLegend();

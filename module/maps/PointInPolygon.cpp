@@ -53,3 +53,10 @@ bool isPointInPolygon(const NcGePoint3d& point, const NcGePoint3dArray& polygon)
     }
     return crossings % 2 == 1;
 }
+
+PolygonSelection::PolygonSelection(const NcGePoint3dArray& polygon) : m_index(polygon) {}
+
+bool PolygonSelection::contains(double x, double y) const
+{
+    return m_index.insideOrOn(x, y, NcGeContext::gTol.equalPoint());
+}

@@ -12,6 +12,7 @@
 #include "maps/IsoContourRun.h"
 #include "maps/LabelLayout.h"
 #include "maps/MapDrawing.h"
+#include "maps/MapLegendPlace.h"
 #include "nrxhostgate/mainwnd.h"
 #include "projects/ContourClass.h"
 #include "ui_DeformationMapForm.h"
@@ -20,27 +21,6 @@
 #include <memory>
 
 namespace {
-
-// The legend of the palette the map was drawn with, beside the map (right of
-// the box of its points, level with its top), sized as VELKA_MAP_LEGEND sizes
-// one for a map of that extent: which colour is which displacement.
-void placeMapLegend(const LevelMap& map, const NcGePoint3dArray& mapPoints)
-{
-    if (map.entries.isEmpty() || mapPoints.isEmpty())
-        return;
-    double right = mapPoints[0].x, top = mapPoints[0].y;
-    for (int i = 1; i < mapPoints.length(); ++i) {
-        right = std::max(right, mapPoints[i].x);
-        top = std::max(top, mapPoints[i].y);
-    }
-    const double extent = pointsExtent(mapPoints);
-    const double scale = legendScaleForExtent(extent);
-    const NcGePoint3d at(right + 10 * scale, top, 0);
-    if (drawLegendTable(ncdbHostApplicationServices()->workingDatabase(), map, kDeformationLegendTitle, at, 0, scale))
-        hostPrint(QStringLiteral("\nЛегенда карты вставлена справа от карты (X:%1 Y:%2)")
-                      .arg(at.x, 0, 'f', 3)
-                      .arg(at.y, 0, 'f', 3));
-}
 
 // Appends texts at the points, turned with the UCS about each point, and groups them. Their height
 // follows the extent of the labelled points; a point whose labels would lie on earlier ones has them
@@ -160,21 +140,17 @@ void deformationMapCommand()
         return;
     const NcGePoint3dArray points = form.mapPoints();
     const QString layer = form.boundaryLayerName();
-    LevelMap used;
+    DrawnPalette used;
     const bool built = buildIsoContours(
         points, ctx.DeformationColormapID,
         [&](IsoContoursCmdDialog& dialog) {
             if (form.boundaryLoaded())
                 fixMapBoundary(dialog, layer, form.boundary());
         },
-        [&](IsoContoursCmdDialog& dialog) {
-            // Only a map that was drawn gets a legend.
-            if (!dialog.hatchIds.isEmpty() || !dialog.closedContourIds.isEmpty() || !dialog.isoLineIds.isEmpty())
-                used = dialog.levelMap;
-        });
+        [&](IsoContoursCmdDialog& dialog) { used = drawnPalette(dialog); });
     if (!built)
         return;
-    placeMapLegend(used, form.boundaryLoaded() ? form.boundary() : points);
+    placePlanMapLegend(form.boundaryLoaded() ? form.boundary() : points, used, kDeformationLegendTitle);
     const QString note = form.stateFilterNote();
     if (!note.isEmpty())
         hostPrint(QLatin1Char('\n') + note);

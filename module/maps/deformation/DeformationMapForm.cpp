@@ -215,13 +215,14 @@ void DeformationMapForm::loadSamples()
     const sql::Result r = sql::exec(ctx.connection(), statement + condition);
     if (r.tuplesOk()) {
         m_samples.clear();
+        const PolygonSelection inside(m_boundary.points);
         for (int i = 0; i < r.rows(); ++i) {
             DMSample s;
             s.element_id = r.toInt(i, 0, -1);
             s.name = r.text(i, 1);
             s.x = r.toDouble(i, 2);
             s.y = r.toDouble(i, 3);
-            if (m_boundary.loaded && !isPointInPolygon(NcGePoint3d(s.x, s.y, 0), m_boundary.points))
+            if (m_boundary.loaded && !inside.contains(s.x, s.y))
                 continue;
             m_samples.append(s);
         }
@@ -280,13 +281,14 @@ QList<DMSample> DeformationMapForm::marksOutsideFilter(const QString& statement,
                                         QStringLiteral(", false) order by element_name, element_id"));
     if (!r.tuplesOk())
         return marks;
+    const PolygonSelection inside(m_boundary.points);
     for (int i = 0; i < r.rows(); ++i) {
         DMSample s;
         s.element_id = r.toInt(i, 0, -1);
         s.name = r.text(i, 1);
         s.x = r.toDouble(i, 2);
         s.y = r.toDouble(i, 3);
-        if (m_boundary.loaded && !isPointInPolygon(NcGePoint3d(s.x, s.y, 0), m_boundary.points))
+        if (m_boundary.loaded && !inside.contains(s.x, s.y))
             continue;
         marks.append(s);
     }

@@ -109,10 +109,11 @@ void TemperatureDiffMapForm::selectWells()
         m_depths.clear();
         m_elevations.clear();
         m_wells.reserve(r.rows());
+        const PolygonSelection inside(boundary());
         for (int i = 0; i < r.rows(); ++i) {
             TemperatureDiffWell well;
             readElementPlace(r, i, &well);
-            if (boundaryLoaded() && !isPointInPolygon(NcGePoint3d(well.x, well.y, 0), boundary()))
+            if (boundaryLoaded() && !inside.contains(well.x, well.y))
                 continue;
             m_wells.append(well);
         }

@@ -2,10 +2,12 @@
 
 #include "NrxDbGate.h"
 #include "contours/IsoContoursCmdDialog.h"
+#include "contours/MapLegendForm.h"
 #include "core/ProjectContext.h"
 #include "hostqt/qwinwidget.h"
 #include "maps/IsoContourRun.h"
 #include "maps/MapDrawing.h"
+#include "maps/MapLegendPlace.h"
 #include "maps/temperature/TemperatureDiffMapForm.h"
 #include "maps/temperature/TemperatureMapForm.h"
 #include "nrxhostgate/mainwnd.h"
@@ -53,11 +55,18 @@ void runTemperatureMapCommand(const std::function<std::unique_ptr<TemperatureMap
         return;
     const NcGePoint3dArray points = form->points();
     const QString layer = form->boundaryLayerText();
-    const bool built = buildIsoContours(points, levelMapId(), [&](IsoContoursCmdDialog& dialog) {
-        if (form->boundaryLoaded())
-            fixMapBoundary(dialog, layer, form->boundary());
-    });
-    if (built && form->labelsOutEnabled())
+    DrawnPalette used;
+    const bool built = buildIsoContours(
+        points, levelMapId(),
+        [&](IsoContoursCmdDialog& dialog) {
+            if (form->boundaryLoaded())
+                fixMapBoundary(dialog, layer, form->boundary());
+        },
+        [&](IsoContoursCmdDialog& dialog) { used = drawnPalette(dialog); });
+    if (!built)
+        return;
+    placePlanMapLegend(form->boundaryLoaded() ? form->boundary() : points, used, kTemperatureLegendTitle);
+    if (form->labelsOutEnabled())
         form->drawLabels();
 }
 

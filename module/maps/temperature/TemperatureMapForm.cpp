@@ -94,12 +94,13 @@ void TemperatureMapForm::selectWells()
         const bool byElevationMode = mode() == TemperatureMode::Elevation;
         double highestElevation = -std::numeric_limits<double>::infinity();
         m_wells.reserve(r.rows());
+        const PolygonSelection inside(boundary());
         for (int i = 0; i < r.rows(); ++i) {
             TemperatureWell well;
             well.name = r.text(i, 0);
             well.x = r.toDouble(i, 1);
             well.y = r.toDouble(i, 2);
-            if (boundaryLoaded() && !isPointInPolygon(NcGePoint3d(well.x, well.y, 0), boundary()))
+            if (boundaryLoaded() && !inside.contains(well.x, well.y))
                 continue;
             const double z = r.toDouble(i, 3);
             const double h = r.toDouble(i, 4);

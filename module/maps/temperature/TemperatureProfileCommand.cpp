@@ -2,11 +2,13 @@
 
 #include "NrxDbGate.h"
 #include "contours/IsoContoursCmdDialog.h"
+#include "contours/MapLegendForm.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "hostqt/qwinwidget.h"
 #include "maps/IsoContourRun.h"
 #include "maps/MapDrawing.h"
+#include "maps/MapLegendPlace.h"
 #include "maps/temperature/TemperatureDiffProfileForm.h"
 #include "maps/temperature/TemperatureProfileForm.h"
 #include "nrxdbgate/ncedDrawing.h"
@@ -68,6 +70,7 @@ void runProfileCommand(int levelMapId)
     const NcGePoint3dArray outline = toArray(form.sectionOutline);
     if (storedProfile)
         base = form.origin;
+    DrawnPalette used;
     const bool built = buildIsoContours(
         points, levelMapId,
         [&](IsoContoursCmdDialog& dialog) {
@@ -75,6 +78,7 @@ void runProfileCommand(int levelMapId)
             dialog.DisableBoundsControl();
         },
         [&](IsoContoursCmdDialog& dialog) {
+            used = drawnPalette(dialog);
             rotateEntitiesToUcs(dialog.hatchIds, base);
             rotateEntitiesToUcs(dialog.isoLineIds, base);
             rotateEntitiesToUcs(dialog.closedContourIds, base);
@@ -85,6 +89,17 @@ void runProfileCommand(int levelMapId)
         rotateEntitiesToUcs(form.drawProfileByDepth(), base);
     else if (form.HSampling->isChecked())
         rotateEntitiesToUcs(form.drawProfileByElevation(), base);
+    if (used.drawn && !outline.isEmpty()) {
+        // Right of the section and of the table under it, which runs the whole line; drawn at the
+        // sheet's own sizes, and turned with the section.
+        NcGePoint3dArray sheet = outline;
+        sheet.append(NcGePoint3d(form.toDrawingPoint(form.workingLine().length(), 0, 0).x, outline.first().y, 0));
+        LegendPlace place;
+        place.title = kTemperatureLegendTitle;
+        place.of = QStringLiteral("разреза");
+        place.turnAbout = &base;
+        placeLegendBeside(sheet, used.palette, used.beyond, place);
+    }
 }
 
 } // namespace

@@ -78,7 +78,9 @@ public:
     double keyMinimum = std::numeric_limits<double>::infinity();
     double keyMaximum = -std::numeric_limits<double>::infinity();
     double tolerance = ProfileLine::exactCorridor;
-    bool wholeDatabase = true;
+    // The current position's wells only, unless the user asks for the whole database: wells of
+    // other positions at the same places would mix into one section.
+    bool wholeDatabase = false;
     // By ascending distance along the line.
     QVector<SectionWell> wells;
 

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 namespace {
@@ -84,9 +85,68 @@ TEST(PointInPolygon, VerticesEdgesAndRepeatedVertices)
         // The ray (1, 1) through the corner (10, 10): the centre and the diagonal are inside.
         {{2, 2, 0}, true},      {{-2, -2, 0}, false},
     };
-    for (const auto& c : cases)
+    const PolygonSelection selection(square);
+    for (const auto& c : cases) {
         EXPECT_EQ(isPointInPolygon(c.p, square), c.inside) << c.p.x << "," << c.p.y;
+        EXPECT_EQ(selection.contains(c.p.x, c.p.y), c.inside) << c.p.x << "," << c.p.y;
+    }
     EXPECT_FALSE(isPointInPolygon({0, 0, 0}, NcGePoint3dArray()));
+    EXPECT_FALSE(PolygonSelection(NcGePoint3dArray()).contains(0, 0));
+}
+
+// The selection of many marks by one outline, indexed once, takes the marks the plain test takes:
+// outlines of 4 to 20,000 vertices, drawn either way, turned, with marks on their edges and corners.
+TEST(PointInPolygon, TheIndexedSelectionTakesTheSameMarks)
+{
+    // A star of 10 points (concave, every edge slanted) with its edges split into that many pieces.
+    auto star = [](int perEdge, bool reversed, double turn) {
+        NcGePoint3dArray corners;
+        for (int k = 0; k < 20; ++k) {
+            const double a = turn + k * M_PI / 10, r = k % 2 == 0 ? 100 : 45;
+            corners.append(NcGePoint3d(r * std::cos(a), r * std::sin(a), 0));
+        }
+        NcGePoint3dArray outline;
+        for (int k = 0; k < 20; ++k) {
+            const NcGePoint3d a = corners[k], b = corners[(k + 1) % 20];
+            for (int i = 0; i < perEdge; ++i)
+                outline.append(a + (b - a) * (double(i) / perEdge));
+        }
+        if (reversed)
+            outline.reverse();
+        return outline;
+    };
+    const struct {
+        int perEdge;
+        bool reversed;
+        double turn;
+    } cases[] = {{1, false, 0}, {1, true, 0.3}, {20, false, 0.52}, {200, true, 0}, {1000, false, 0.1}};
+    std::uint32_t state = 9;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return double(state >> 8) / double(1u << 24);
+    };
+    for (const auto& c : cases) {
+        const NcGePoint3dArray outline = star(c.perEdge, c.reversed, c.turn);
+        SCOPED_TRACE(testing::Message() << outline.length() << " vertices");
+        const PolygonSelection selection(outline);
+        NcGePoint3dArray marks;
+        for (int i = 0; i < 3000; ++i)
+            marks.append(NcGePoint3d(-110 + 220 * next(), -110 + 220 * next(), 0));
+        // The outline's own vertices and the middles of its first edges.
+        for (int k = 0; k < outline.length(); k += std::max(1, outline.length() / 200)) {
+            marks.append(outline[k]);
+            marks.append(outline[k] + (outline[(k + 1) % outline.length()] - outline[k]) * 0.5);
+        }
+        int inside = 0, differ = 0;
+        for (const NcGePoint3d& m : marks) {
+            const bool plain = isPointInPolygon(m, outline);
+            inside += plain;
+            if (selection.contains(m.x, m.y) != plain && ++differ <= 5)
+                ADD_FAILURE() << "at " << m.x << ", " << m.y << " the plain test says " << plain;
+        }
+        EXPECT_GT(inside, 700);
+        EXPECT_EQ(0, differ);
+    }
 }
 
 TEST(MapBoundaryBox, BoundsAreRoundedOutwards)

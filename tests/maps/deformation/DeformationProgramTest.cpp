@@ -1,6 +1,7 @@
 // The deformation map, the settlement profile and the deformation diagram in the real host
 // program, run from one script on a project with a stored position drawing.
 
+#include "support/DumpedLegend.h"
 #include "support/HostProject.h"
 #include "support/PositionDrawing.h"
 #include "support/HostProgramRun.h"
@@ -180,23 +181,21 @@ TEST_F(DeformationProgram, TheMapHasTheLegendOfItsPaletteBesideIt)
                                      "ZOOM", QStringLiteral("Границы"), "SAVEAS", "@file " + out},
                                     {"--render", picture});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
-    const QString folder = qEnvironmentVariable("VELKA_SCREENSHOTS");
-    if (!folder.isEmpty() && QDir().mkpath(folder))
-        QFile::copy(picture, QDir(folder).filePath("deformation-map-legend.png"));
+    keepScreenshot(picture, "deformation-map-legend.png");
     EXPECT_TRUE(r.out.contains(QStringLiteral("\nЛегенда карты вставлена справа от карты (X:"))) << r.out.toStdString();
 
     SavedDrawing saved(out);
     ASSERT_TRUE(saved.ok);
     const QString& d = saved.text;
-    const QRegularExpressionMatch table = QRegularExpression("TABLE .* at=\\(([-\\d.]+),([-\\d.]+),0\\) dir=\\S+ rows=(\\d+) cols=4").match(d);
-    ASSERT_TRUE(table.hasMatch()) << d.right(3000).toStdString();
-    EXPECT_GT(table.captured(1).toDouble(), 100);  // right of the contour (0..100)
-    EXPECT_EQ(table.captured(2).toDouble(), 100);  // level with its top
-    EXPECT_EQ(table.captured(3).toInt(), 2 + 16);  // title, header, the 16 levels of the built-in palette
+    const DumpedLegend legend = legendInDump(d);
+    ASSERT_TRUE(legend.found) << d.right(3000).toStdString();
+    EXPECT_GT(legend.x, 100);          // right of the contour (0..100)
+    EXPECT_EQ(legend.y, 100);          // level with its top
+    EXPECT_EQ(legend.rows, 2 + 16);    // title, header, the 16 levels of the built-in palette
     EXPECT_TRUE(d.contains(QStringLiteral("\"Величина вертикальных перемещений, мм\""))) << d.right(3000).toStdString();
     EXPECT_TRUE(d.contains(QStringLiteral("\"Цвет\""))) << d.right(3000).toStdString();
     // Every level's colour fills its row's last cell, and the map's hatches use those colours.
-    EXPECT_EQ(d.count(QRegularExpression("\\[\\d+,3\\] \"\" h=\\S+ align=\\d+ fill=")), 16) << d.right(3000).toStdString();
+    EXPECT_EQ(legend.colourCells, 16) << d.right(3000).toStdString();
     EXPECT_FALSE(QImage(picture).isNull());
 }
 

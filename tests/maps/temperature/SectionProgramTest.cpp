@@ -2,6 +2,7 @@
 // project whose stored position drawing holds the profile line.
 
 #include "nrxdbgate/NrxDbGate.h"
+#include "support/DumpedLegend.h"
 #include "support/HostProgramRun.h"
 #include "support/HostProject.h"
 #include "support/PositionDrawing.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -109,6 +111,57 @@ TEST_F(SectionProgram, ProfileStoredThenDifferenceFromTheStoredProfile)
     EXPECT_TRUE(sheet.contains(QRegularExpression("\"Цикл 2-[^\"]*\" at=\\(100,150,0\\)"))) << sheet.toStdString();
     // The difference sheet of the stored profile, at its stored origin.
     EXPECT_TRUE(d.contains(QRegularExpression("\"Цикл 2-[^\"]* - Цикл 1-[^\"]*\" at=\\(100,150,0\\)"))) << d.toStdString();
+}
+
+// A section whose middle well reads the palette's top value, 10 °C, between two wells at 0 °C, the
+// last of which reads 12 °C at its bottom: the middle well stands in the top band, the section has
+// the legend of its palette beside it, under the temperature title, and the reading above the
+// palette is counted on the command line and under the legend. With VELKA_SCREENSHOTS set to a
+// folder, the rendered drawing is kept there.
+TEST_F(SectionProgram, ASectionAtThePalettesTopWithItsLegend)
+{
+    db->exec("insert into ts_elements (element_id, element_name, type_id, position_id, x, y, z, h) overriding system value"
+             " values (15, 'W5', 'ts', 1000, 100, 0, 98, 0);"
+             "update ts_meas set meas = '1.0:0|2.0:0|3.0:0' where element_id = 11 and cycle_id = 2;"
+             "update ts_meas set meas = '1.0:10|2.0:10|3.0:10' where element_id = 12 and cycle_id = 2;"
+             "insert into ts_meas (element_id, cycle_id, meas) values (15, 2, '1.0:0|2.0:0|3.0:12')");
+    const QString first = dir.filePath("first.dxf");
+    HostRun r = runHostScript(dir.path(), {"VELKA_LOADPROJECT", "@file " + projectFile, "SAVEAS", "@file " + first});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const QString handle = dxfPolylineHandle(first, "PROFILE");
+    ASSERT_FALSE(handle.isEmpty());
+
+    const QString out = dir.filePath("section.dxf");
+    const QString picture = dir.filePath("temperature-section-legend.png");
+    r = runHostScript(dir.path(),
+                      {"VELKA_LOADPROJECT", "@file " + projectFile, "VELKA_TEMPERATURE_PROFILE", handle, "100,200",
+                       "@dialog click OkBtn", "@dialog click okButton", "ZOOM", QStringLiteral("Границы"), "SAVEAS",
+                       "@file " + out},
+                      {"--render", picture});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    keepScreenshot(picture, "temperature-section-legend.png");
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\nТочек вне диапазона палитры (не закрашены): 1 выше +10.0")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\nЛегенда разреза вставлена справа от разреза (X:210.000 Y:220.000)")))
+        << r.out.toStdString();
+
+    NcDbDatabase saved(false, true);
+    ASSERT_EQ(saved.readDwgFile(out.toStdWString().c_str()), Nc::eOk);
+    const QString d = QString::fromStdWString(ncdbDumpEntities(&saved));
+    // The top band's colour (250, 50, 50) is painted; the legend right of the sheet, level with the
+    // section's top, at the sheet's own sizes.
+    EXPECT_TRUE(d.contains(QStringLiteral("rgb=fa3232 pattern=SOLID"))) << d.toStdString();
+    EXPECT_FALSE(d.contains(QStringLiteral("rgb=ffffff pattern=SOLID"))) << d.toStdString();
+    const DumpedLegend legend = legendInDump(d);
+    ASSERT_TRUE(legend.found) << d.right(3000).toStdString();
+    EXPECT_EQ(legend.x, 210);
+    EXPECT_EQ(legend.y, 220);
+    EXPECT_EQ(legend.rows, 2 + 14);
+    EXPECT_EQ(legend.colourCells, 14) << d.right(3000).toStdString();
+    EXPECT_TRUE(d.contains(QStringLiteral("\"Температура, %%dС\""))) << d.right(3000).toStdString();
+    EXPECT_TRUE(d.contains(QStringLiteral("\"Точек вне диапазона палитры (не закрашены): 1 выше +10.0\"")))
+        << d.right(3000).toStdString();
+    EXPECT_FALSE(QImage(picture).isNull());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // on a project with a stored position drawing.
 
 #include "nrxdbgate/NrxDbGate.h"
+#include "support/DumpedLegend.h"
 #include "support/HostProgramRun.h"
 #include "support/HostProject.h"
 #include "support/PositionDrawing.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -121,6 +123,43 @@ TEST_F(TemperatureMapProgram, BothMapsWithLabelsFromOneScript)
     ASSERT_TRUE(p.waitForFinished(60000)) << "LibreCAD did not finish";
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_GT(QFileInfo(dir.filePath("out.pdf")).size(), 500);
+}
+
+// The map says which colour is which temperature: the legend of the palette it was drawn with,
+// under the temperature title, stands beside it, and under the legend how many wells the palette
+// left without colour. With VELKA_SCREENSHOTS set to a folder, the rendered drawing is kept there.
+TEST_F(TemperatureMapProgram, TheMapHasTheTemperatureLegendBesideIt)
+{
+    // W2 reads 12 °C at 2.5 m: above the palette's +10.
+    db->exec("update ts_meas set meas = '0.5:2.0|1.0:1.5|2.0:12.0|3.0:12.0' where element_id = 22 and cycle_id = 2");
+    const QString out = dir.filePath("legend.dxf");
+    const QString picture = dir.filePath("temperature-map-legend.png");
+    const HostRun r = runHostScript(dir.path(),
+                                    {"VELKA_LOADPROJECT", "@file " + projectFile, "VELKA_TEMPERATURE_MAP", "@cancel",
+                                     "@dialog set DeepSpin 2.5", "@dialog click OkBtn", "@dialog click okButton",
+                                     "ZOOM", QStringLiteral("Границы"), "SAVEAS", "@file " + out},
+                                    {"--render", picture});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    keepScreenshot(picture, "temperature-map-legend.png");
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\nТочек вне диапазона палитры (не закрашены): 1 выше +10.0")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\nЛегенда карты вставлена справа от карты (X:"))) << r.out.toStdString();
+
+    NcDbDatabase saved(false, true);
+    ASSERT_EQ(saved.readDwgFile(out.toStdWString().c_str()), Nc::eOk);
+    const QString d = QString::fromStdWString(ncdbDumpEntities(&saved));
+    const DumpedLegend legend = legendInDump(d);
+    ASSERT_TRUE(legend.found) << d.right(3000).toStdString();
+    EXPECT_GT(legend.x, 60);          // right of the contour (-10..60)
+    EXPECT_EQ(legend.y, 10);          // level with its top
+    EXPECT_EQ(legend.rows, 2 + 14);   // title, header, the 14 levels of the temperature palette
+    EXPECT_EQ(legend.colourCells, 14) << d.right(3000).toStdString();
+    EXPECT_TRUE(d.contains(QStringLiteral("\"Температура, %%dС\""))) << d.right(3000).toStdString();
+    EXPECT_FALSE(d.contains(QStringLiteral("Величина вертикальных перемещений"))) << d.right(3000).toStdString();
+    // Under the legend: the well the palette left white.
+    EXPECT_TRUE(d.contains(QStringLiteral("\"Точек вне диапазона палитры (не закрашены): 1 выше +10.0\"")))
+        << d.right(3000).toStdString();
+    EXPECT_FALSE(QImage(picture).isNull());
 }
 
 } // namespace

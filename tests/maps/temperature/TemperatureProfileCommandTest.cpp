@@ -6,6 +6,7 @@
 #include "maps/temperature/TemperatureProfileCommand.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/hostinput.h"
+#include "support/DumpedLegend.h"
 #include "support/HostTranscript.h"
 #include "support/NoConnectionText.h"
 
@@ -186,6 +187,15 @@ TEST_F(TemperatureProfileCommands, EverythingDrawnTurnsWithTheUcs)
     // The well line of W1 from (100, 210) to (100, 190), and the text "Масштаб" at (85, 206).
     EXPECT_TRUE(turned.contains("LINE layer=SECTION color=256 (95,208.66,0)-(105,191.34,0)")) << turned.toStdString();
     EXPECT_TRUE(turned.contains("\"Масштаб\" at=(84.0096,197.696,0) h=2.5 rot=0.523599")) << turned.toStdString();
+    // The legend of the section's palette right of the sheet (the line ends at 200), level with the
+    // section's top (the depth 0.5 at 225), turned with the section about the insertion point.
+    const DumpedLegend flat = legendInDump(plain), turnedLegend = legendInDump(turned);
+    ASSERT_TRUE(flat.found) << plain.toStdString();
+    ASSERT_TRUE(turnedLegend.found) << turned.toStdString();
+    EXPECT_NEAR(flat.x, 210, 1e-6);
+    EXPECT_NEAR(flat.y, 225, 1e-6);
+    EXPECT_NEAR(turnedLegend.x, 100 + 110 * std::cos(M_PI / 6) - 25 * std::sin(M_PI / 6), 0.01);
+    EXPECT_NEAR(turnedLegend.y, 200 + 110 * std::sin(M_PI / 6) + 25 * std::cos(M_PI / 6), 0.01);
     // Nothing of the first run's hatches stays unturned: the hatch lines differ between the runs.
     const QRegularExpression hatch("^  loop type=.*$", QRegularExpression::MultilineOption);
     const QString firstHatch = hatch.match(plain).captured(0);

@@ -97,7 +97,14 @@ TEST_F(TemperatureProfileForms, TemperatureFormTakesTheWellsOnTheLine)
     EXPECT_EQ(form.ProfLength->text(), "100.00");
     EXPECT_EQ(form.XOrigib->text(), "100.00");
     EXPECT_EQ(form.lineLayer(), "SECTION");
-    // The whole database: W4 of the other position lies on the line too, without a series.
+    // The current position by default: W4 of the other position, on the line too, is left out.
+    EXPECT_TRUE(form.SelectByPosition->isChecked());
+    EXPECT_FALSE(form.SelectByDataBase->isChecked());
+    EXPECT_FALSE(form.wholeDatabase);
+    ASSERT_EQ(form.wells.size(), 2);
+    EXPECT_EQ(form.wells[1].name, "W2");
+    // The whole database: W4 lies on the line, without a series.
+    form.SelectByDataBase->click();
     ASSERT_EQ(form.wells.size(), 3);
     EXPECT_EQ(form.wells[0].name, "W1");
     EXPECT_EQ(form.wells[1].name, "W4");
@@ -268,10 +275,10 @@ TEST_F(TemperatureProfileForms, StoredProfileAppliesItsLineAndSettings)
     EXPECT_TRUE(form.DrawToFooter->isChecked());
     EXPECT_TRUE(form.DrawToFooter->isEnabled());
     EXPECT_EQ(form.XOrigib->text(), "5.00");
-    // The line runs from W2 back to W1: W2 is at distance 0.
-    ASSERT_EQ(form.wells.size(), 3);
+    // The line runs from W2 back to W1: W2 is at distance 0 (W4 of the other position left out).
+    ASSERT_EQ(form.wells.size(), 2);
     EXPECT_EQ(form.wells[0].name, "W2");
-    EXPECT_EQ(form.wells[2].name, "W1");
+    EXPECT_EQ(form.wells[1].name, "W1");
     form.PositionProfilesList->setCurrentIndex(1);
     EXPECT_EQ(form.ProfVertexCount->text(), "0");
     EXPECT_EQ(form.ProfLength->text(), "0.00");
@@ -285,6 +292,10 @@ TEST_F(TemperatureProfileForms, DifferenceFormTakesTheChangeBetweenCycles)
     EXPECT_EQ(form.size(), QSize(807, 545));
     EXPECT_EQ(form.BaseCyclesCombo->currentData().toInt(), 1);
     EXPECT_EQ(form.CurrentCyclesCombo->currentData().toInt(), 2);
+    // The current position by default, as in the temperature form; here the whole database.
+    EXPECT_TRUE(form.SelectByPosition->isChecked());
+    EXPECT_FALSE(form.wholeDatabase);
+    form.SelectByDataBase->click();
     pickLine(form);
     ASSERT_EQ(form.wells.size(), 3);
     EXPECT_EQ(headers(form.measModel()), (QStringList{"Глубина", "W1", "W4", "W2"}));
