@@ -255,7 +255,7 @@ TEST_F(DamagedFiles, SavingOnAFullDiskKeepsTheEarlierFile)
     ASSERT_TRUE(disk.fill());
     const QString drawing = disk.filePath(QStringLiteral("d.dwg"));
     EXPECT_EQ(Nc::eFileWriteError, db->saveAs(drawing.toStdWString().c_str()));
-    EXPECT_TRUE(QString::fromStdWString(db->lastFileError()).endsWith(QStringLiteral("No space left on device")))
+    EXPECT_TRUE(QString::fromStdWString(db->lastFileError()).endsWith(QStringLiteral("\nНедостаточно места на диске")))
         << QString::fromStdWString(db->lastFileError()).toStdString();
     EXPECT_FALSE(renderDrawingToPng(db, disk.filePath(QStringLiteral("d.png")), QSize(200, 200)));
     QFile kept(drawing), picture(disk.filePath(QStringLiteral("d.png")));
