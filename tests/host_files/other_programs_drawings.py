@@ -207,14 +207,10 @@ def plain(value):
     return value
 
 
-def attributes(e):
-    return sorted((k, plain(v)) for k, v in e.dxfattribs().items())
-
-
 def xdata(e):
     if not e.xdata:
-        return []
-    return sorted((app, [(t.code, plain(t.value)) for t in tags]) for app, tags in e.xdata.data.items())
+        return {}
+    return {app: [(t.code, plain(t.value)) for t in tags] for app, tags in e.xdata.data.items()}
 
 
 def extension(e):
@@ -247,43 +243,85 @@ def entity_details(e):
     return None
 
 
+def has_record(path, record_type, name):
+    """Whether the file holds a record of the type with the name (group 2), read as the text it is."""
+    lines = Path(path).read_text(encoding="utf-8", errors="replace").splitlines()
+    current = None
+    for code, value in zip(lines[::2], lines[1::2]):
+        code = code.strip()
+        if code == "0":
+            current = value.strip()
+        elif code == "2" and current == record_type and value.strip() == name:
+            return True
+    return False
+
+
 def describe(path):
+    """What ezdxf reads in a drawing, by key: ("header", name), (table, name), ("block", name),
+    ("entity", handle), ("object", handle), ("draw order", layout); each a dict of facets."""
     doc = ezdxf.readfile(path)
-    lines = []
-    # ezdxf makes up the identifiers an R12 file lacks as it reads.
-    made_up = ("$FINGERPRINTGUID", "$VERSIONGUID") if doc.dxfversion <= "AC1009" else ()
-    for name in sorted(doc.header.varnames()):
-        if name not in made_up and name not in ("$ACADVER", "$EXTMIN", "$EXTMAX", "$HANDSEED", "$TDCREATE", "$TDUPDATE", "$TDINDWG",
-                        "$TDUCREATE", "$TDUUPDATE", "$DWGCODEPAGE"):
-            lines.append(("header", name, plain(doc.header[name])))
-    for table in ("layers", "linetypes", "styles", "dimstyles", "appids", "ucs", "views", "viewports", "block_records"):
+    r12 = doc.dxfversion <= "AC1009"
+    # ezdxf makes up, as it reads an R12 file, what the version lacks: identifiers, block records,
+    # objects, and the handles naming them.
+    made_up = {"owner", "material_handle", "plotstyle_handle", "layout"} if r12 else set()
+
+    def attributes(e):
+        return {k: plain(v) for k, v in e.dxfattribs().items() if k not in made_up}
+
+    records = {}
+    for name in doc.header.varnames():
+        if name in ("$ACADVER", "$EXTMIN", "$EXTMAX", "$HANDSEED", "$TDCREATE", "$TDUPDATE", "$TDINDWG", "$TDUCREATE",
+                    "$TDUUPDATE", "$DWGCODEPAGE") or (r12 and name in ("$FINGERPRINTGUID", "$VERSIONGUID")):
+            continue
+        records[("header", name)] = {"value": plain(doc.header[name])}
+    tables = ["layers", "linetypes", "styles", "dimstyles", "appids", "ucs", "views", "viewports"]
+    if not r12:
+        tables.append("block_records")
+    # ezdxf adds the "Standard" dimension style a drawing lacks as it reads.
+    lacks_standard = not has_record(path, "DIMSTYLE", "Standard")
+    for table in tables:
         for entry in getattr(doc, table):
-            lines.append((table, entry.dxf.name, attributes(entry), xdata(entry), extension(entry)))
+            if table == "dimstyles" and entry.dxf.name == "Standard" and lacks_standard:
+                continue
+            found = {"attributes": attributes(entry), "xdata": xdata(entry), "extension": extension(entry)}
+            if r12 and table == "dimstyles":   # an R12 dimension style has no handle
+                del found["attributes"]["handle"]
+            records[(table, entry.dxf.name)] = found
     for block in doc.blocks:
-        block_entity = block.block
-        lines.append(("block", block.name, attributes(block_entity)))
+        records[("block", block.name)] = {"attributes": attributes(block.block)}
         for e in block:
-            lines.append(("entity", block.name, e.dxftype(), attributes(e), xdata(e), extension(e), entity_details(e)))
-    for e in doc.objects:
-        lines.append(("object", e.dxftype(), attributes(e), xdata(e)))
-    for layout in doc.layouts:
-        order = [handle for handle, _ in sorted(layout.get_redraw_order(), key=lambda entry: int(entry[1], 16))]
-        if order:
-            lines.append(("draw order", layout.name, order))
-    return [repr(line) for line in lines]
+            records[("entity", e.dxf.handle)] = {"type": e.dxftype(), "block": block.name, "attributes": attributes(e),
+                                                "xdata": xdata(e), "extension": extension(e),
+                                                "details": entity_details(e)}
+    if not r12:
+        for e in doc.objects:
+            records[("object", e.dxf.handle)] = {"type": e.dxftype(), "attributes": attributes(e), "xdata": xdata(e)}
+        for layout in doc.layouts:
+            order = [handle for handle, _ in sorted(layout.get_redraw_order(), key=lambda entry: int(entry[1], 16))]
+            if order:
+                records[("draw order", layout.name)] = {"order": order}
+    return records
 
 
 def compare(original, saved):
-    have = {}
-    for line in describe(saved):
-        have[line] = have.get(line, 0) + 1
-    missing = []
-    for line in describe(original):
-        if have.get(line, 0):
-            have[line] -= 1
-        else:
-            missing.append(line)
-    return missing
+    """What the original holds that the saved drawing lacks or holds otherwise. The saved one may
+    hold more (the host's own additions): attributes and extended data of applications the
+    original had not."""
+    before, after = describe(original), describe(saved)
+    found = []
+    for key, facets in before.items():
+        if key not in after:
+            found.append("%r: missing" % (key,))
+            continue
+        for facet, value in facets.items():
+            other = after[key].get(facet)
+            if isinstance(value, dict):
+                for name, item in value.items():
+                    if name not in other or other[name] != item:
+                        found.append("%r %s %s: %r, saved %r" % (key, facet, name, item, other.get(name, "none")))
+            elif value != other:
+                found.append("%r %s: %r, saved %r" % (key, facet, value, other))
+    return found
 
 
 def main():
@@ -297,7 +335,8 @@ def main():
         for line in compare(sys.argv[2], sys.argv[3]):
             print("lost or changed:", line)
     elif sys.argv[1] == "describe":
-        print("\n".join(describe(sys.argv[2])))
+        for key, facets in describe(sys.argv[2]).items():
+            print(key, facets)
 
 
 if __name__ == "__main__":

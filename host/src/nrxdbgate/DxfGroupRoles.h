@@ -28,7 +28,7 @@ struct Roles {
     std::vector<std::pair<int, std::string_view>> fixed;   // the values of Fixed groups the host writes, as it writes them
     bool entity = false;
 
-    Role of(int code) const { return code >= 0 && code < 1072 ? role[std::size_t(code)] : Kept; }
+    Role of(int code) const { return unsigned(code) < 1072u ? role[std::size_t(code)] : Kept; }
     // True when a Fixed group holds one of the host's own values.
     bool isHostValue(int code, std::string_view value) const;
 };

@@ -305,13 +305,6 @@ private:
     void advance()
     {
         int code = 0;
-        do
-            readPair(code);
-        while (m_hasNext && code == 999);
-    }
-
-    void readPair(int& code)
-    {
         if (!quickCode(code)) {
             std::string_view codeLine;
             if (!readLine(codeLine)) {
@@ -333,6 +326,8 @@ private:
             fail(line, QStringLiteral("неожиданный конец файла: после кода группы %1 ожидалось значение").arg(code));
         m_next = Pair{code, valueLine, line};
         m_hasNext = true;
+        if (code == 999)
+            advance();
     }
 
     const char* m_data = nullptr;
@@ -822,7 +817,7 @@ private:
             if (role == dxfgroups::Interpreted && !embedded)
                 continue;
             if (role == dxfgroups::Marker) {
-                marker = trimmed(p.value);
+                marker = p.value;
                 continue;
             }
             if (role == dxfgroups::Group || inGroup) {
@@ -1264,7 +1259,11 @@ private:
                 return;
             if (r.type != "BLOCK")
                 fail(r.line, QStringLiteral("ожидалось «0 BLOCK» (начало блока)"));
-            const std::wstring name = str(r, 2);
+            std::wstring name = str(r, 2);
+            // R12 names the spaces' blocks "$MODEL_SPACE" and "$PAPER_SPACE".
+            for (const auto& [r12, space] : {std::pair{L"$MODEL_SPACE", NCDB_MODEL_SPACE}, {L"$PAPER_SPACE", NCDB_PAPER_SPACE}})
+                if (QString::fromStdWString(name).compare(QString::fromWCharArray(r12), Qt::CaseInsensitive) == 0)
+                    name = space;
             NcDbBlockTableRecord* btr = blockNamed(name);
             if (!btr) {
                 btr = make<NcDbBlockTableRecord>();
@@ -1954,6 +1953,8 @@ private:
             m_db.foreignData().rootHandle = root->handle;
             m_highestHandle = std::max(m_highestHandle, root->handle);
         }
+        if (groupDictionary)
+            m_db.foreignData().recordHandles["GROUPS"] = groupDictionary;
         for (auto d = dictionaries.begin(); d != dictionaries.end(); ++d) {
             const bool sortents = std::any_of(d->entries.begin(), d->entries.end(),
                                               [](const auto& entry) { return entry.first == L"ACAD_SORTENTS"; });

@@ -979,7 +979,7 @@ private:
         auto* groups = object<NcDbDictionary>(const_cast<NcDbDatabase&>(m_db).groupDictionaryId());
         if (!m_root)
             m_root = synthetic();
-        const std::int64_t root = m_root, groupsHandle = groups ? groups->objectId().handle() : synthetic();
+        const std::int64_t root = m_root, groupsHandle = groups ? groups->objectId().handle() : madeAsRead("GROUPS");
         e.str(0, "DICTIONARY");
         e.handle(5, root);
         e.handle(330, 0);
