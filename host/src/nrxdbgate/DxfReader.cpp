@@ -326,7 +326,7 @@ private:
             fail(line, QStringLiteral("неожиданный конец файла: после кода группы %1 ожидалось значение").arg(code));
         m_next = Pair{code, valueLine, line};
         m_hasNext = true;
-        if (code == 999)
+        if (__builtin_expect(code == 999, 0))
             advance();
     }
 
@@ -802,6 +802,18 @@ private:
     void keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::Roles& roles, std::size_t skipFrom = SIZE_MAX,
                     std::size_t skipTo = SIZE_MAX, const dxfgroups::Roles* tail = nullptr)
     {
+        // Most records hold only groups the host interprets: those are looked through first.
+        const std::size_t end = std::min(r.xdataStart, skipFrom);
+        std::size_t first = 0;
+        for (; first < end; ++first) {
+            const Pair& p = r.pairs[first];
+            const dxfgroups::Role role = roles.of(p.code);
+            if (role != dxfgroups::Interpreted && role != dxfgroups::Marker
+                && !(role == dxfgroups::Fixed && roles.isHostValue(p.code, p.value)))
+                break;
+        }
+        if (first == r.xdataStart)
+            return;
         std::vector<NcDbForeignPair> entityPart, rest;
         std::string_view marker, restMarker;
         bool inGroup = false, embedded = false, anyRest = false;
@@ -1134,8 +1146,11 @@ private:
         std::wstring pendingTag;
         while (true) {
             const Pair p = m_in.take();
-            if (is(p, 0, "ENDSEC"))
+            // Some libraries (dxflib) write more variables after the header's end, then end it again.
+            if (is(p, 0, "ENDSEC") && !(!m_in.atEnd() && m_in.peek().code == 9))
                 return;
+            if (is(p, 0, "ENDSEC"))
+                continue;
             if (p.code != 9)
                 fail(p.line, QStringLiteral("ожидалась переменная заголовка (код группы 9)"));
             const std::string_view name = trimmed(p.value);
