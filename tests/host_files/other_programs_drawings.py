@@ -121,6 +121,7 @@ def table_record_data(path):
     """Extension dictionaries and extended data of layers and blocks, layer states, a draw order, geolocation."""
     doc = ezdxf.new("R2018")
     doc.appids.new("CADTEST")
+    doc.layers.head.new_extension_dict().add_xrecord("CADTEST_LAYER_STATES").reset([(1, "a state")])
     layer = doc.layers.new("WALLS")
     layer.transparency = 0.4
     layer.description = "the walls"
@@ -287,6 +288,9 @@ def describe(path):
             if r12 and table == "dimstyles":   # an R12 dimension style has no handle
                 del found["attributes"]["handle"]
             records[(table, entry.dxf.name)] = found
+        if not r12:
+            head = getattr(doc, table).head
+            records[(table, "table")] = {"attributes": attributes(head), "extension": extension(head)}
     for block in doc.blocks:
         records[("block", block.name)] = {"attributes": attributes(block.block)}
         for e in block:

@@ -987,9 +987,10 @@ private:
                                                                 {"LAYER", m_db.layerTableId()}, {"UCS", m_db.UCSTableId()},
                                                                 {"BLOCK_RECORD", m_db.blockTableId()}};
             const auto* table = std::find_if(std::begin(own), std::end(own), [&](const auto& t) { return name == t.first; });
-            if (table != std::end(own))
+            if (table != std::end(own)) {
                 rememberHandle(r, ncdbregistry::find(table->second.handle()));
-            else
+                keepGroups(r, table->second);   // its extension dictionary (the layers' states)
+            } else
                 keepRecordHandle(r, "TABLE " + name);
             while (true) {
                 readRecord(r);

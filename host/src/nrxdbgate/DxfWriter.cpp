@@ -527,6 +527,17 @@ private:
         return nullptr;
     }
     bool keeps(int code) const { return keptOther(code) != nullptr; }
+    // A group the host writes with a value of its own unless the record was read with it.
+    void realUnlessKept(int code, double value)
+    {
+        if (!keeps(code))
+            e.real(code, value);
+    }
+    void integerUnlessKept(int code, long long value)
+    {
+        if (!keeps(code))
+            e.integer(code, value);
+    }
     // The kept group of a code, which the caller writes (merged with the host's own value).
     const NcDbForeignPair* takeOther(int code, std::initializer_list<const wchar_t*> markers = {})
     {
@@ -599,6 +610,8 @@ private:
         e.str(0, "TABLE");
         e.str(2, name);
         e.handle(5, handle);
+        if (handle > 0)
+            keptGroups(NcDbObjectId(handle));
         e.handle(330, 0);
         e.str(100, "AcDbSymbolTable");
         e.integer(70, count);
@@ -658,18 +671,10 @@ private:
             recordStart("VPORT", vp->objectId().handle(), m_db.viewportTableId().handle(), "AcDbViewportTableRecord",
                         vp->getName());
             // The groups the host does not interpret: as read, else the host's values.
-            auto real = [this](int code, double value) {
-                if (!keeps(code))
-                    e.real(code, value);
-            };
-            auto integer = [this](int code, long long value) {
-                if (!keeps(code))
-                    e.integer(code, value);
-            };
-            real(10, 0);
-            real(20, 0);
-            real(11, 1);
-            real(21, 1);
+            realUnlessKept(10, 0);
+            realUnlessKept(20, 0);
+            realUnlessKept(11, 1);
+            realUnlessKept(21, 1);
             e.real(12, vp->centerPoint().x);
             e.real(22, vp->centerPoint().y);
             snapAndGrid();
@@ -677,21 +682,21 @@ private:
             e.point(17, vp->target());
             e.real(40, vp->height());
             e.real(41, vp->height() > 0 ? vp->width() / vp->height() : 1.0);
-            real(42, 50);
-            real(43, 0);
-            real(44, 0);
-            real(50, 0);
-            real(51, 0);
+            realUnlessKept(42, 50);
+            realUnlessKept(43, 0);
+            realUnlessKept(44, 0);
+            realUnlessKept(50, 0);
+            realUnlessKept(51, 0);
             for (const auto& [code, value] : {std::pair{71, 0}, {72, 100}, {73, 1}, {74, 3}, {75, 0}, {76, 0}, {77, 0}, {78, 0}})
-                integer(code, value);
+                integerUnlessKept(code, value);
             NcGePoint3d o;
             NcGeVector3d x, y;
             vp->getUcs(o, x, y);
             e.point(110, o);
             e.vector(111, x);
             e.vector(112, y);
-            integer(79, 0);
-            real(146, 0);
+            integerUnlessKept(79, 0);
+            realUnlessKept(146, 0);
             if (!vp->ucsName().isNull() && vp->ucsName().isValid() && !vp->ucsName().isErased())
                 e.handle(345, vp->ucsName().handle());
             recordEnd(vp);
@@ -706,12 +711,9 @@ private:
                         lt->getName());
             e.str(3, lt->comments());
             // The pattern as read; a plain line for one the host made.
-            if (!keeps(72))
-                e.integer(72, 65);
-            if (!keeps(73))
-                e.integer(73, 0);
-            if (!keeps(40))
-                e.real(40, 0);
+            integerUnlessKept(72, 65);
+            integerUnlessKept(73, 0);
+            realUnlessKept(40, 0);
             recordEnd(lt);
         }
         e.str(0, "ENDTAB");
@@ -736,8 +738,7 @@ private:
             e.str(6, lt ? lt->getName() : std::wstring(L"Continuous"));
             // Its printing, plot style, material and the rest as read; the default line weight for
             // a layer that has none.
-            if (!keeps(370))
-                e.integer(370, -3);
+            integerUnlessKept(370, -3);
             recordEnd(layer);
             if (layer->isHidden()) {
                 e.str(1001, "CADHOST_DYN");
@@ -781,10 +782,8 @@ private:
             e.point(10, ucs->origin());
             e.vector(11, ucs->xAxis());
             e.vector(12, ucs->yAxis());
-            if (!keeps(79))
-                e.integer(79, 0);
-            if (!keeps(146))
-                e.real(146, 0);
+            integerUnlessKept(79, 0);
+            realUnlessKept(146, 0);
             recordEnd(ucs);
         }
         e.str(0, "ENDTAB");
@@ -1267,8 +1266,7 @@ private:
         e.real(40, m->textHeight());
         e.real(41, m->width());
         e.integer(71, m->attachment() >= 1 && m->attachment() <= 9 ? m->attachment() : 1);
-        if (!keeps(72))
-            e.integer(72, 1);
+        integerUnlessKept(72, 1);
         QString contents = QString::fromStdWString(m->contents());
         contents.replace(QLatin1String("\r\n"), QLatin1String("\\P")).replace(QLatin1Char('\n'), QLatin1String("\\P"));
         std::wstring text = contents.toStdWString();
@@ -1285,10 +1283,8 @@ private:
         if (m->backgroundFillOn()) {
             e.integer(90, m->useBackgroundColorOn() ? 3 : 1);
             e.real(45, m->backgroundScaleFactor());
-            if (!keeps(63))
-                e.integer(63, 256);
-            if (!keeps(441))
-                e.integer(441, 0);
+            integerUnlessKept(63, 256);
+            integerUnlessKept(441, 0);
         }
     }
 
@@ -1378,8 +1374,7 @@ private:
             common(ent, "ATTDEF", owner, paper);
             textBody(attdef);
             e.str(100, "AcDbAttributeDefinition");
-            if (!keeps(280))
-                e.integer(280, 0);
+            integerUnlessKept(280, 0);
             e.str(3, attdef->prompt());
             e.str(2, attdef->tag());
             int flags = 0;
@@ -1455,8 +1450,7 @@ private:
             common(att, "ATTRIB", ref->objectId(), paper);
             textBody(att);
             e.str(100, "AcDbAttribute");
-            if (!keeps(280))
-                e.integer(280, 0);
+            integerUnlessKept(280, 0);
             e.str(2, att->tag());
             int flags = 0;
             if (att->isInvisible()) flags |= 1;
@@ -1480,8 +1474,7 @@ private:
     void snapAndGrid()
     {
         for (const auto& [code, value] : {std::pair{13, 0.0}, {23, 0.0}, {14, 10.0}, {24, 10.0}, {15, 10.0}, {25, 10.0}})
-            if (!keeps(code))
-                e.real(code, value);
+            realUnlessKept(code, value);
     }
 
     // Ends the attributes of an insert or the vertices of a polyline.
@@ -1524,48 +1517,40 @@ private:
         e.str(100, "AcDbViewport");
         // The groups the host does not interpret: as read (zoom lock, frozen layers, grid and snap...),
         // else the host's values.
-        auto real = [this](int code, double value) {
-            if (!keeps(code))
-                e.real(code, value);
-        };
-        auto integer = [this](int code, long long value) {
-            if (!keeps(code))
-                e.integer(code, value);
-        };
         e.point(10, vp->centerPoint());
         e.real(40, vp->width());
         e.real(41, vp->height());
-        integer(68, 1);
-        integer(69, 2);
+        integerUnlessKept(68, 1);
+        integerUnlessKept(69, 2);
         e.real(12, vp->viewCenter().x);
         e.real(22, vp->viewCenter().y);
         snapAndGrid();
         e.vector(16, vp->viewDirection());
         e.point(17, vp->viewTarget());
-        real(42, 50);
-        real(43, 0);
-        real(44, 0);
+        realUnlessKept(42, 50);
+        realUnlessKept(43, 0);
+        realUnlessKept(44, 0);
         e.real(45, vp->viewHeight());
-        real(50, 0);
+        realUnlessKept(50, 0);
         e.real(51, vp->twistAngle() * kRadToDeg);
-        integer(72, 1000);
+        integerUnlessKept(72, 1000);
         long long status = 0;
         if (const NcDbForeignPair* read = takeOther(90))
             status = QByteArray::fromStdString(read->value).trimmed().toLongLong() & ~0x10000LL;
         e.integer(90, status | (vp->isNonRectClipOn() ? 0x10000 : 0));
         if (!vp->nonRectClipEntityId().isNull())
             e.handle(340, vp->nonRectClipEntityId().handle());
-        integer(281, 0);
-        integer(71, 1);
-        integer(74, 0);
+        integerUnlessKept(281, 0);
+        integerUnlessKept(71, 1);
+        integerUnlessKept(74, 0);
         NcGePoint3d o;
         NcGeVector3d x, y;
         vp->getUcs(o, x, y);
         e.point(110, o);
         e.vector(111, x);
         e.vector(112, y);
-        integer(79, 0);
-        real(146, 0);
+        integerUnlessKept(79, 0);
+        realUnlessKept(146, 0);
     }
 
     // The classes of the tables and draw orders the drawing holds, as other programs expect them.
@@ -1633,14 +1618,10 @@ private:
         // The pattern's angle, scale and lines, the seed points and the rest as read, else the
         // host's values.
         if (!h->isSolidFill()) {
-            if (!keeps(52))
-                e.real(52, 0);
-            if (!keeps(41))
-                e.real(41, 1);
-            if (!keeps(77))
-                e.integer(77, 0);
-            if (!keeps(78))
-                e.integer(78, 0);
+            realUnlessKept(52, 0);
+            realUnlessKept(41, 1);
+            integerUnlessKept(77, 0);
+            integerUnlessKept(78, 0);
         }
         const bool seeds = keeps(98);
         others({L"AcDbHatch", L""});
