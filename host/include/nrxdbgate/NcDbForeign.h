@@ -82,8 +82,9 @@ struct NcDbForeignDrawingData {
     std::vector<NcDbForeignRecord> sections;   // unknown sections ("ACDSDATA"), type: the name
     std::int64_t rootHandle = 0;   // the root dictionary's in the file
     // Handles of the file's records the host writes anew (a table, a block's start and end, a
-    // draw order's dictionary), so that a save gives them back, by a key naming the record:
-    // "TABLE STYLE", "BLOCK 1F", "ENDBLK 1F", "SORTENTS 1F" (with the block's id).
+    // draw order's dictionary, the group dictionary), so that a save gives them back, by a key
+    // naming the record: "TABLE STYLE", "BLOCK 1F", "ENDBLK 1F", "SORTENTS 1F" (with the block's
+    // id), "GROUPS"; "SORTENTS KEPT 1F" when that dictionary holds more and is kept as read.
     std::unordered_map<std::string, std::int64_t> recordHandles;
     std::int64_t handleSeed = 1;   // the least handle a save may give a new object
 };
