@@ -90,6 +90,38 @@ QString ownDrawingCopyPath(const QString& shared)
     return path + QStringLiteral(".host%1.dwg").arg(QCoreApplication::applicationPid());
 }
 
+// Working copies of the drawing ("positionID1.host<pid>.dwg") that hosts which
+// have ended left behind: work saved only there is found at the next load. Each
+// is named on the command line and offered; the one opened becomes the working
+// drawing (the working file kept as a numbered copy) and is stored as any edited
+// working drawing is. Nothing is offered while the working file is open here.
+void offerOrphanedCopies(const QString& shared, const QString& working)
+{
+    if (findOpenDocument(working))
+        return;
+    const QFileInfo info(shared);
+    const QDir folder = info.dir();
+    const QString own = QFileInfo(ownDrawingCopyPath(shared)).fileName();
+    const QRegularExpression copyName(QStringLiteral("^%1\\.host\\d+\\.dwg$").arg(QRegularExpression::escape(info.completeBaseName())));
+    for (const QFileInfo& copy : folder.entryInfoList({info.completeBaseName() + QStringLiteral(".host*.dwg")}, QDir::Files, QDir::Time)) {
+        if (!copyName.match(copy.fileName()).hasMatch() || copy.fileName() == own || copy.absoluteFilePath() == working
+            || !ncdbDrawingFileHolder(copy.absoluteFilePath()).isEmpty())
+            continue;
+        const QString path = copy.absoluteFilePath();
+        hostPrint(QStringLiteral("\nНайдена копия чертежа позиции, оставшаяся от другого сеанса программы: %1\n").arg(path));
+        if (askOrphanedDrawingCopy(path, copy.lastModified(), working, nextDrawingCopyPath(working)) != OrphanedDrawingCopy::Open) {
+            hostPrint(QStringLiteral("Копия оставлена: %1\n").arg(path));
+            continue;
+        }
+        QByteArray bytes;
+        if (!readDrawingFile(path, &bytes) || !keepReplacedDrawing(working, &bytes) || !writeDrawingFile(working, bytes))
+            return;
+        QFile::remove(path);
+        hostPrint(QStringLiteral("Копия %1 открыта как чертеж позиции %2\n").arg(path, working));
+        return;
+    }
+}
+
 // What becomes of the working file when a position with a stored drawing is
 // made current.
 enum class WorkingPlan { OpenAsIs, TakeStored, StoreWorking, Cancel };
@@ -200,6 +232,7 @@ bool ProjectContext::setCurrentPosition(int id)
     // The drawing this host has open already is its own, whoever else reads it.
     const bool ownedHere = findOpenDocument(shared) != nullptr;
     const QString path = holder.isEmpty() || ownedHere ? shared : ownDrawingCopyPath(shared);
+    offerOrphanedCopies(shared, path);
 
     const bool hasStored = !found.isNull(0, 1);
     QByteArray stored;

@@ -44,6 +44,18 @@ EditedWorkingDrawing askEditedWorkingDrawing(const QString& path, const QString&
                        : answer == 1 ? EditedWorkingDrawing::TakeStored : EditedWorkingDrawing::Cancel;
 }
 
+OrphanedDrawingCopy askOrphanedDrawingCopy(const QString& copy, const QDateTime& saved, const QString& working,
+                                           const QString& copyPath)
+{
+    const int answer = askWithButtons(
+        QStringLiteral("Найдена копия чертежа позиции, оставшаяся от другого сеанса программы (изменена %1):\n%2\n\n"
+                       "«Открыть копию» — открыть ее как чертеж позиции; чертеж рабочей папки %3 будет сохранен как %4.\n"
+                       "«Оставить» — открыть чертеж позиции, копию не трогать.")
+            .arg(saved.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")), copy, working, copyPath),
+        {QStringLiteral("Открыть копию"), QStringLiteral("Оставить")});
+    return answer == 0 ? OrphanedDrawingCopy::Open : OrphanedDrawingCopy::Leave;
+}
+
 QString DrawingStoreAuthor::describe() const
 {
     if (user.isEmpty())

@@ -19,6 +19,14 @@ enum class EditedWorkingDrawing { StoreWorking, TakeStored, Cancel };
 // copyPath), or cancel.
 EditedWorkingDrawing askEditedWorkingDrawing(const QString& path, const QString& copyPath);
 
+enum class OrphanedDrawingCopy { Open, Leave };
+
+// "Найдена копия чертежа позиции, оставшаяся от другого сеанса…" (a second host's working copy
+// whose host has ended, `saved` its last change): open it as the position's working drawing (the
+// working file kept as copyPath), or leave it where it is.
+OrphanedDrawingCopy askOrphanedDrawingCopy(const QString& copy, const QDateTime& saved, const QString& working,
+                                           const QString& copyPath);
+
 enum class NewerStoredDrawing { TakeStored, Replace, Cancel };
 
 // Who stored a position's drawing last and when, as the audit log knows it.

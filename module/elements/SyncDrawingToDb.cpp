@@ -467,9 +467,11 @@ void storeDrawingOfPosition()
     ProjectContext& ctx = projectContext();
     const QString path = ctx.positionDrawingPath(ctx.PositionID);
     hostPrint(QStringLiteral("Обновление чертежа в БД.\n"));
+    // A drawing that could not be saved is not stored: the one in the database stays as it was.
+    auto notStored = [] { hostPrint(QStringLiteral("Чертеж в БД не обновлен.\n")); };
     if (currentDocumentFileName() == path) {
         if (!saveDrawingForStoring(path))
-            return;
+            return notStored();
         ctx.storeCurrentPositionDrawing();
         return;
     }
@@ -479,12 +481,12 @@ void storeDrawingOfPosition()
     const QString activePath = currentDocumentFileName();
     if (findOpenDocument(path)) {
         if (!saveDrawingForStoring(path))
-            return;
+            return notStored();
         closeDocument(path);
     }
     ctx.storeCurrentPositionDrawing();
     if (!saveDrawingForStoring(activePath))
-        return;
+        return notStored();
     ctx.replacePositionDrawing(ctx.PositionID, activePath);
     ctx.fetchPositionDrawing(ctx.PositionID);
     openDrawingDocument(path);

@@ -403,6 +403,6 @@ TEST_F(ContourEntities, ASecondGroupDictionaryIsRefusedInsteadOfLostOnTheNextSav
     f.close();
     NcDbDatabase read(false, true);
     EXPECT_EQ(Nc::eBadDwgFile, read.readDwgFile(path.toStdWString().c_str()));
-    EXPECT_NE(std::wstring::npos, read.lastFileError().find(L"second group dictionary"))
+    EXPECT_NE(std::wstring::npos, read.lastFileError().find(L"второй словарь групп"))
         << QString::fromStdWString(read.lastFileError()).toStdString();
 }

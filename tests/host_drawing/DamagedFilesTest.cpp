@@ -75,9 +75,9 @@ TEST_F(DamagedFiles, KnownDamageGivesItsMessage)
         const char* message;
     };
     const Case cases[] = {
-        {"  2\ndm_def\n 10\n0.0", "  2\nno_such_block\n 10\n0.0", "missing block"},
-        {"AcDbPolyline\n 90\n2\n 70\n0\n", "AcDbPolyline\n 90\n2\n 70\nclosed\n", "bad integer"},
-        {"  0\nEOF\n", "", "unexpected end of file"},
+        {"  2\ndm_def\n 10\n0.0", "  2\nno_such_block\n 10\n0.0", "вставка отсутствующего блока"},
+        {"AcDbPolyline\n 90\n2\n 70\n0\n", "AcDbPolyline\n 90\n2\n 70\nclosed\n", "ожидалось целое число для кода группы 70, прочитано «closed»"},
+        {"  0\nEOF\n", "", "неожиданный конец файла"},
     };
     for (const Case& c : cases) {
         // Each case damages text the valid drawing holds.
@@ -86,13 +86,13 @@ TEST_F(DamagedFiles, KnownDamageGivesItsMessage)
         bytes.replace(bytes.indexOf(c.from), c.from.size(), c.to);
         NcDbDatabase side(false, true);
         EXPECT_EQ(Nc::eBadDwgFile, readBytes(bytes, side)) << c.message;
-        EXPECT_NE(std::wstring::npos, side.lastFileError().find(QString::fromLatin1(c.message).toStdWString()))
+        EXPECT_NE(std::wstring::npos, side.lastFileError().find(QString::fromUtf8(c.message).toStdWString()))
             << QString::fromStdWString(side.lastFileError()).toStdString();
         expectEmpty(side);
     }
     NcDbDatabase side(false, true);
     EXPECT_EQ(Nc::eBadDwgFile, readBytes("garbage\nmore garbage\n", side));
-    EXPECT_NE(std::wstring::npos, side.lastFileError().find(L"bad group code"));
+    EXPECT_NE(std::wstring::npos, side.lastFileError().find(L"ожидался код группы (целое число), прочитано «garbage»"));
     // A file with a BOM and CR LF line ends reads, and so does one whose lines end in CR CR LF: the
     // values keep no carriage return (a section's "ENDSEC" still ends it), so the same objects come back.
     QByteArray crlf = valid;
@@ -127,7 +127,7 @@ TEST_F(DamagedFiles, APlainMultiLineTextItemInAnAttributesDataIsRefused)
     bytes.insert(bytes.indexOf("  0\n", own), "1000\nMTEXT\n1070\n1\n1070\n0\n1040\n1.5\n1070\n0\n");
     NcDbDatabase side(false, true);
     EXPECT_EQ(Nc::eBadDwgFile, readBytes(bytes, side));
-    EXPECT_NE(std::wstring::npos, side.lastFileError().find(L"bad multi-line text data"))
+    EXPECT_NE(std::wstring::npos, side.lastFileError().find(L"неверные данные многострочного текста"))
         << QString::fromStdWString(side.lastFileError()).toStdString();
     expectEmpty(side);
 }
@@ -255,7 +255,7 @@ TEST_F(DamagedFiles, SavingOnAFullDiskKeepsTheEarlierFile)
     ASSERT_TRUE(disk.fill());
     const QString drawing = disk.filePath(QStringLiteral("d.dwg"));
     EXPECT_EQ(Nc::eFileWriteError, db->saveAs(drawing.toStdWString().c_str()));
-    EXPECT_TRUE(QString::fromStdWString(db->lastFileError()).endsWith(QStringLiteral("No space left on device")))
+    EXPECT_TRUE(QString::fromStdWString(db->lastFileError()).endsWith(QStringLiteral("\nНедостаточно места на диске")))
         << QString::fromStdWString(db->lastFileError()).toStdString();
     EXPECT_FALSE(renderDrawingToPng(db, disk.filePath(QStringLiteral("d.png")), QSize(200, 200)));
     QFile kept(drawing), picture(disk.filePath(QStringLiteral("d.png")));

@@ -157,7 +157,7 @@ TEST(DrawingCommandsFiles, OpenSaveAndSaveAsWorkOnTheCurrentDocument)
     broken.write("  0\nSECTION\n");
     broken.close();
     EXPECT_FALSE(DrawingCommands::openDrawing(broken.fileName(), error));
-    EXPECT_TRUE(error.contains(QStringLiteral("unexpected end of file"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("неожиданный конец файла"))) << error.toStdString();
     ncDocManagerPtr()->closeAllDocuments();
 }
 

@@ -42,7 +42,7 @@ TEST(DrawingFullDiskProgram, SaveSaysWhyInTheHostsWords)
                                                  "@file " + earlier});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     for (const QString& path : {target, earlier})
-        EXPECT_TRUE(r.out.contains(QStringLiteral("\nЧертеж не сохранен: не удалось записать файл %1\nNo space left on device\n").arg(path)))
+        EXPECT_TRUE(r.out.contains(QStringLiteral("\nЧертеж не сохранен: не удалось записать файл %1\nНедостаточно места на диске\n").arg(path)))
             << r.out.toStdString();
     QFile kept(earlier);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));

@@ -244,7 +244,7 @@ TEST(ForeignRecordsProgram, QsaveWritesWhatOpenReadsBack)
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     const QMap<QString, QStringList> after = entitiesByBlock(drawing, &error);
     EXPECT_EQ(after, before) << error.toStdString();
-    EXPECT_FALSE(r.out.contains(QStringLiteral("line "))) << r.out.toStdString();   // the reader's message
+    EXPECT_FALSE(r.out.contains(QStringLiteral("строка "))) << r.out.toStdString();   // the reader's message
 }
 
 namespace {

@@ -138,6 +138,10 @@ public:
     NcDbForeignDrawingData& foreignData() { return *m_foreign; }
     const NcDbForeignDrawingData& foreignData() const { return *m_foreign; }
 
+    // The object that has this handle in the drawing's file (as read, or given by a save), null
+    // when none: the handle a user reads in the file names the object in later sessions too.
+    NcDbObjectId objectIdOfFileHandle(std::int64_t handle) const;
+
     // Every object of the drawing in creation order, erased ones included.
     std::size_t objectCount() const { return m_objects.size(); }
     NcDbObject* objectAt(std::size_t index) const { return m_objects[index].get(); }

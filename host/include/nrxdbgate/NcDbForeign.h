@@ -75,4 +75,16 @@ struct NcDbForeignDrawingData {
     std::vector<NcDbObjectId> tableRecords;               // NcDbForeignObject, in reading order
     std::vector<NcDbForeignRecord> applications;          // APPID records
     std::unordered_map<std::int64_t, std::vector<NcDbForeignPair>> recordPairs;   // by the record's handle
+    // The groups of interpreted records the host does not interpret (an entity's line weight, a
+    // hatch's pattern, a viewport's frozen layers...), by the record's handle: each run of them
+    // after the subclass marker (100) it stood under, an empty marker for those of no subclass.
+    std::unordered_map<std::int64_t, std::vector<NcDbForeignPair>> otherPairs;
+    std::vector<NcDbForeignRecord> sections;   // unknown sections ("ACDSDATA"), type: the name
+    std::int64_t rootHandle = 0;   // the root dictionary's in the file
+    // Handles of the file's records the host writes anew (a table, a block's start and end, a
+    // draw order's dictionary, the group dictionary), so that a save gives them back, by a key
+    // naming the record: "TABLE STYLE", "BLOCK 1F", "ENDBLK 1F", "SORTENTS 1F" (with the block's
+    // id), "GROUPS"; "SORTENTS KEPT 1F" when that dictionary holds more and is kept as read.
+    std::unordered_map<std::string, std::int64_t> recordHandles;
+    std::int64_t handleSeed = 1;   // the least handle a save may give a new object
 };

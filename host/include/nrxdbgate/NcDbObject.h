@@ -90,6 +90,9 @@ private:
     bool m_writer = false;
     bool m_erased = false;
     std::unique_ptr<std::vector<XDataItem>> m_xdata;   // most objects have none
+    // The handle the object has in its drawing's file: as read, or given by the first save; 0 for
+    // none yet. A copy has none.
+    std::int64_t m_fileHandle = 0;
 };
 
 class NcDbEntity : public NcDbObject {

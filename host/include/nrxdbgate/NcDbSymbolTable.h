@@ -31,6 +31,10 @@ public:
     // Refuses a name that ncdbIsValidSymbolName refuses (block records also
     // take the "*" names of layouts and anonymous blocks).
     Nc::ErrorStatus setName(const wchar_t* name);
+    // A name as a drawing file holds it, for a record not yet in a table: the file format allows
+    // names a user may not give (a layer of an attached reference, "SITE|WALLS"; a leading blank).
+    // Only an empty name or one with a control character is refused.
+    Nc::ErrorStatus setNameAsRead(const std::wstring& name);
     bool isDependent() const { return false; }
 
 protected:

@@ -59,6 +59,15 @@ NcDbObjectId NcDbDatabase::addObject(NcDbObject* object, NcDbObjectId owner)
     return NcDbObjectId(handle);
 }
 
+NcDbObjectId NcDbDatabase::objectIdOfFileHandle(std::int64_t handle) const
+{
+    if (handle > 0)
+        for (const auto& o : m_objects)
+            if (NcDbObject::Internal::fileHandle(o.get()) == handle && !o->isErased())
+                return o->objectId();
+    return NcDbObjectId();
+}
+
 NcDbObjectId NcDbDatabase::addTable(NcDbSymbolTable* table) { return addObject(table, NcDbObjectId()); }
 
 void NcDbDatabase::createEmptyTables()

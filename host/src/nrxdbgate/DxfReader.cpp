@@ -1,4 +1,5 @@
 #include "DxfReader.h"
+#include "DxfGroupRoles.h"
 #include "NcDbBlockReference.h"
 #include "NcDbCurves.h"
 #include "NcDbDatabase.h"
@@ -75,7 +76,13 @@ const char* findNewline(const char* p, const char* end)
 
 [[noreturn]] void fail(int line, const QString& what)
 {
-    throw DxfError{(QStringLiteral("line %1: ").arg(line) + what).toStdWString()};
+    throw DxfError{(QStringLiteral("строка %1: ").arg(line) + what).toStdWString()};
+}
+
+// A value as the message shows it: the start of a long one.
+QString shown(std::string_view value)
+{
+    return QString::fromUtf8(value.data(), int(std::min<std::size_t>(value.size(), 40)));
 }
 
 // Hashes the pieces of a file on a thread of its own, in the order given, while the reader parses
@@ -171,7 +178,7 @@ public:
     const Pair& peek() const
     {
         if (!m_hasNext)
-            fail(m_line, QStringLiteral("unexpected end of file"));
+            fail(m_line, QStringLiteral("неожиданный конец файла"));
         return m_next;
     }
     Pair take()
@@ -223,7 +230,7 @@ private:
         const qint64 got = m_device->read(next.data() + rest, kPiece);
         if (got <= 0) {
             if (got < 0 || !m_device->atEnd())
-                fail(m_line, QStringLiteral("cannot read the file: %1").arg(m_device->errorString()));
+                fail(m_line, QStringLiteral("не удалось прочитать файл: %1").arg(m_device->errorString()));
             return false;
         }
         next.resize(int(rest + std::size_t(got)));
@@ -293,6 +300,8 @@ private:
         return true;
     }
 
+    // The next pair; comments (group 999, which several libraries put before the first section)
+    // are passed over wherever they stand.
     void advance()
     {
         int code = 0;
@@ -309,14 +318,16 @@ private:
             }
             auto res = std::from_chars(c.data(), c.data() + c.size(), code);
             if (c.empty() || res.ec != std::errc() || res.ptr != c.data() + c.size() || code < -5 || code > 1071)
-                fail(m_line, QStringLiteral("bad group code \"%1\"").arg(QString::fromUtf8(c.data(), int(std::min<std::size_t>(c.size(), 40)))));
+                fail(m_line, QStringLiteral("ожидался код группы (целое число), прочитано «%1»").arg(shown(c)));
         }
         const int line = m_line;
         std::string_view valueLine;
         if (!readLine(valueLine))
-            fail(line, QStringLiteral("unexpected end of file after group code %1").arg(code));
+            fail(line, QStringLiteral("неожиданный конец файла: после кода группы %1 ожидалось значение").arg(code));
         m_next = Pair{code, valueLine, line};
         m_hasNext = true;
+        if (__builtin_expect(code == 999, 0))
+            advance();
     }
 
     const char* m_data = nullptr;
@@ -377,7 +388,7 @@ double toReal(const Pair& p)
         return v;
     auto res = std::from_chars(s.data(), s.data() + s.size(), v);
     if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(v))
-        fail(p.line, QStringLiteral("bad number for group code %1").arg(p.code));
+        fail(p.line, QStringLiteral("ожидалось число для кода группы %1, прочитано «%2»").arg(p.code).arg(shown(p.value)));
     return v;
 }
 
@@ -389,7 +400,7 @@ long long toInt(const Pair& p)
     long long v = 0;
     auto res = std::from_chars(s.data(), s.data() + s.size(), v);
     if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size())
-        fail(p.line, QStringLiteral("bad integer for group code %1").arg(p.code));
+        fail(p.line, QStringLiteral("ожидалось целое число для кода группы %1, прочитано «%2»").arg(p.code).arg(shown(p.value)));
     return v;
 }
 
@@ -399,7 +410,7 @@ std::int64_t toHandle(const Pair& p)
     std::uint64_t v = 0;
     auto res = std::from_chars(s.data(), s.data() + s.size(), v, 16);
     if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size())
-        fail(p.line, QStringLiteral("bad handle for group code %1").arg(p.code));
+        fail(p.line, QStringLiteral("ожидался шестнадцатеричный дескриптор для кода группы %1, прочитано «%2»").arg(p.code).arg(shown(p.value)));
     return std::int64_t(v & 0x7FFFFFFFFFFFFFFFULL);
 }
 
@@ -487,10 +498,10 @@ public:
             if (is(p, 0, "EOF"))
                 break;
             if (!is(p, 0, "SECTION"))
-                fail(p.line, QStringLiteral("SECTION expected"));
+                fail(p.line, QStringLiteral("ожидалось «0 SECTION» (начало раздела), прочитано «%1 %2»").arg(p.code).arg(shown(p.value)));
             const Pair name = m_in.take();
             if (name.code != 2)
-                fail(name.line, QStringLiteral("section name expected"));
+                fail(name.line, QStringLiteral("ожидалось имя раздела (код группы 2)"));
             if (name.value == "HEADER")
                 header();
             else if (name.value == "TABLES")
@@ -504,7 +515,7 @@ public:
             else if (name.value == "CLASSES")
                 classes();
             else
-                skipSection();
+                otherSection(name.value);
         }
         finish();
         m_in.finishDigest();
@@ -581,12 +592,13 @@ private:
             return;
         QString s = m_codec ? m_codec->toUnicode(p.value.data(), int(p.value.size()))
                             : QString::fromUtf8(p.value.data(), int(p.value.size()));
-        // "\U+XXXX" escapes of characters outside the code page.
+        // "\U+XXXX" escapes of characters outside the code page; "\U+0000" stays as written, as a
+        // text ends at its first NUL.
         int at = s.indexOf(QLatin1String("\\U+"));
         while (at >= 0) {
             bool ok = false;
             const uint cp = s.mid(at + 3, 4).toUInt(&ok, 16);
-            if (ok && s.size() >= at + 7) {
+            if (ok && cp != 0 && s.size() >= at + 7) {
                 s.replace(at, 7, QChar(cp));
                 at = s.indexOf(QLatin1String("\\U+"), at + 1);
             } else {
@@ -614,7 +626,7 @@ private:
         m_in.release();
         const Pair head = m_in.take();
         if (head.code != 0)
-            fail(head.line, QStringLiteral("group code 0 expected"));
+            fail(head.line, QStringLiteral("ожидался код группы 0 (начало записи)"));
         r.type = head.value;
         r.line = head.line;
         r.pairs.clear();
@@ -733,21 +745,24 @@ private:
         NcDbForeignRecord f;
         f.type = QString::fromUtf8(r.type.data(), int(r.type.size())).toStdWString();
         f.pairs.reserve(r.pairs.size());
+        const bool dimensionStyle = r.type == "DIMSTYLE";   // its group 5 is a block's name
         for (const Pair& p : r.pairs)
-            f.pairs.push_back(keptPair(p));
+            f.pairs.push_back(keptPair(p, !(dimensionStyle && p.code == 5)));
         return f;
     }
 
-    NcDbForeignPair keptPair(const Pair& p) const
+    NcDbForeignPair keptPair(const Pair& p, bool handleCode = true) const
     {
         NcDbForeignPair fp;
         fp.code = short(p.code);
         const std::string_view h = trimmed(p.value);
         std::uint64_t handle = 0;
         const auto parsed = std::from_chars(h.data(), h.data() + h.size(), handle, 16);
-        if (isHandleCode(p.code) && !h.empty() && parsed.ec == std::errc() && parsed.ptr == h.data() + h.size()) {
+        if (handleCode && isHandleCode(p.code) && !h.empty() && parsed.ec == std::errc() && parsed.ptr == h.data() + h.size()) {
             fp.kind = NcDbForeignPair::Handle;
             fp.handle = std::int64_t(handle & 0x7FFFFFFFFFFFFFFFULL);
+            if (p.code == 5 || p.code == 105)   // a record's own, which a new object must not take
+                m_highestHandle = std::max(m_highestHandle, fp.handle);
         } else if (isTextCode(p.code)) {
             fp.kind = NcDbForeignPair::Text;
             fp.text = text(p);
@@ -779,6 +794,87 @@ private:
         }
         keepPairs(id, std::move(kept));
     }
+    // The groups of an interpreted record the host does not interpret, kept with its object in
+    // order, each run after the marker of the subclass it stood under; the entity subclass's own
+    // under "AcDbEntity" wherever they stood (an R12 file has no markers). The pairs from skipFrom
+    // up to skipTo are the host's (a hatch's boundary paths), and from skipTo on `tail` says which
+    // groups are the host's.
+    void keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::Roles& roles, std::size_t skipFrom = SIZE_MAX,
+                    std::size_t skipTo = SIZE_MAX, const dxfgroups::Roles* tail = nullptr)
+    {
+        // Most records hold only groups the host interprets: those are looked through first.
+        const std::size_t end = std::min(r.xdataStart, skipFrom);
+        std::size_t first = 0;
+        for (; first < end; ++first) {
+            const Pair& p = r.pairs[first];
+            const dxfgroups::Role role = roles.of(p.code);
+            if (role != dxfgroups::Interpreted && role != dxfgroups::Marker
+                && !(role == dxfgroups::Fixed && roles.isHostValue(p.code, p.value)))
+                break;
+        }
+        if (first == r.xdataStart)
+            return;
+        std::vector<NcDbForeignPair> entityPart, rest;
+        std::string_view marker, restMarker;
+        bool inGroup = false, embedded = false, anyRest = false;
+        const dxfgroups::Roles* now = &roles;
+        for (std::size_t i = 0; i < r.xdataStart; ++i) {
+            if (i == skipFrom) {
+                i = skipTo - 1;
+                now = tail ? tail : &roles;
+                continue;
+            }
+            const Pair& p = r.pairs[i];
+            dxfgroups::Role role = now->of(p.code);
+            if (role == dxfgroups::Interpreted && !embedded)
+                continue;
+            if (role == dxfgroups::Marker) {
+                marker = p.value;
+                continue;
+            }
+            if (role == dxfgroups::Group || inGroup) {
+                if (p.code == 102)
+                    inGroup = !trimmed(p.value).empty() && trimmed(p.value).front() == '{';
+                continue;
+            }
+            if (role == dxfgroups::Embedded)
+                embedded = true;
+            if (embedded)
+                role = dxfgroups::Kept;
+            if (role == dxfgroups::Fixed && now->isHostValue(p.code, p.value))
+                continue;
+            if (role == dxfgroups::EntityKept) {
+                entityPart.push_back(keptPair(p));
+                continue;
+            }
+            if (!anyRest || marker != restMarker) {
+                NcDbForeignPair m;
+                m.code = 100;
+                m.kind = NcDbForeignPair::Text;
+                m.text = QString::fromUtf8(marker.data(), int(marker.size())).toStdWString();
+                rest.push_back(std::move(m));
+                restMarker = marker;
+                anyRest = true;
+            }
+            rest.push_back(keptPair(p));
+        }
+        if (entityPart.empty() && rest.empty())
+            return;
+        std::vector<NcDbForeignPair> kept;
+        if (!entityPart.empty()) {
+            NcDbForeignPair m;
+            m.code = 100;
+            m.kind = NcDbForeignPair::Text;
+            m.text = L"AcDbEntity";
+            kept.push_back(std::move(m));
+            kept.insert(kept.end(), entityPart.begin(), entityPart.end());
+        }
+        kept.insert(kept.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+        auto& all = m_db.foreignData().otherPairs[o->objectId().handle()];
+        all.insert(all.end(), std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+        m_othersKept.push_back(o->objectId().handle());
+    }
+
     void keepPairs(NcDbObjectId id, std::vector<NcDbForeignPair> pairs)
     {
         if (pairs.empty())
@@ -810,7 +906,7 @@ private:
         readRecord(r);
         while (r.type != "ENDSEC") {
             if (r.type == "EOF" || r.type == "SECTION")
-                fail(r.line, QStringLiteral("ENDSEC expected"));
+                fail(r.line, QStringLiteral("ожидалось «0 ENDSEC» (конец раздела)"));
             if (r.type == "CLASS")
                 m_classes.push_back(foreignRecord(r));
             readRecord(r);
@@ -833,9 +929,9 @@ private:
     // Adds a record to a table; a duplicate name is damage.
     NcDbObjectId addRecord(NcDbObjectId tableId, NcDbSymbolTableRecord* record, const std::wstring& name, int line)
     {
-        if (record->setName(name.c_str()) != Nc::eOk) {
+        if (record->setNameAsRead(name) != Nc::eOk) {
             discard(record);
-            fail(line, QStringLiteral("invalid name \"%1\"").arg(QString::fromStdWString(name)));
+            fail(line, QStringLiteral("недопустимое имя «%1»").arg(QString::fromStdWString(name)));
         }
         auto* t = table<NcDbSymbolTable>(tableId);
         NcDbObject::Internal::setWriteOpen(t, true);
@@ -844,19 +940,36 @@ private:
         NcDbObject::Internal::resetOpens(t);
         if (es != Nc::eOk) {
             discard(record);
-            fail(line, QStringLiteral("duplicate name \"%1\"").arg(QString::fromStdWString(name)));
+            fail(line, QStringLiteral("имя «%1» повторяется").arg(QString::fromStdWString(name)));
         }
         adopted(record);
         NcDbObject::Internal::resetOpens(record);
         return id;
     }
 
-    void rememberHandle(const Record& r, NcDbObjectId id, int handleCode = 5)
+    // The object keeps the handle it has in the file, and others' references to that handle lead to it.
+    void rememberHandle(const Record& r, NcDbObject* o)
     {
-        if (const Pair* h = r.find(handleCode)) {
-            m_handles.emplace_back(toHandle(*h), id);
-            m_handlesSorted = false;
+        if (const Pair* h = r.find(5))
+            noteHandle(toHandle(*h), o);
+    }
+    // The handle of a record the host writes anew, under its key (see recordHandles).
+    void keepRecordHandle(const Record& r, std::string key)
+    {
+        if (const Pair* h = r.find(5)) {
+            const std::int64_t handle = toHandle(*h);
+            m_highestHandle = std::max(m_highestHandle, handle);
+            m_db.foreignData().recordHandles[std::move(key)] = handle;
         }
+    }
+    void noteHandle(std::int64_t handle, NcDbObject* o)
+    {
+        if (handle == 0)
+            return;
+        m_handles.emplace_back(handle, o);
+        m_handlesSorted = false;
+        NcDbObject::Internal::setFileHandle(o, handle);
+        m_highestHandle = std::max(m_highestHandle, handle);
     }
 
     void tables()
@@ -867,14 +980,24 @@ private:
             if (r.type == "ENDSEC")
                 return;
             if (r.type != "TABLE")
-                fail(r.line, QStringLiteral("TABLE expected"));
-            const std::wstring name = str(r, 2);
+                fail(r.line, QStringLiteral("ожидалось «0 TABLE» (начало таблицы)"));
+            const std::string name = QString::fromStdWString(str(r, 2)).toUpper().toStdString();
+            // The tables the drawing has keep their handles; the others' are kept for the writer.
+            const std::pair<const char*, NcDbObjectId> own[] = {{"VPORT", m_db.viewportTableId()}, {"LTYPE", m_db.linetypeTableId()},
+                                                                {"LAYER", m_db.layerTableId()}, {"UCS", m_db.UCSTableId()},
+                                                                {"BLOCK_RECORD", m_db.blockTableId()}};
+            const auto* table = std::find_if(std::begin(own), std::end(own), [&](const auto& t) { return name == t.first; });
+            if (table != std::end(own)) {
+                rememberHandle(r, ncdbregistry::find(table->second.handle()));
+                keepGroups(r, table->second);   // its extension dictionary (the layers' states)
+            } else
+                keepRecordHandle(r, "TABLE " + name);
             while (true) {
                 readRecord(r);
                 if (r.type == "ENDTAB")
                     break;
                 if (r.type == "ENDSEC" || r.type == "TABLE")
-                    fail(r.line, QStringLiteral("ENDTAB expected"));
+                    fail(r.line, QStringLiteral("ожидалось «0 ENDTAB» (конец таблицы)"));
                 tableRecord(r);
             }
         }
@@ -903,33 +1026,28 @@ private:
                     layer->setIsHidden(true);
             m_layerLinetypes.emplace_back(layer, str(r, 6, L"Continuous"));
             const NcDbObjectId id = addRecord(m_db.layerTableId(), layer, name, r.line);
-            rememberHandle(r, id);
-            // Its printing, line weight, plot style and material, as read.
-            std::vector<NcDbForeignPair> printing;
-            for (int code : {290, 370, 390, 347})
-                if (const Pair* p = r.find(code))
-                    printing.push_back(keptPair(*p));
-            keepPairs(id, std::move(printing));
+            rememberHandle(r, layer);
+            // Its printing, line weight, plot style, material and the rest, as read.
+            keepGroups(r, id);
+            keepOthers(r, layer, dxfgroups::layer());
         } else if (r.type == "LTYPE") {
             auto* lt = make<NcDbLinetypeTableRecord>();
             lt->setComments(str(r, 3).c_str());
             takeOwnXData(r, lt);
             const NcDbObjectId id = addRecord(m_db.linetypeTableId(), lt, name, r.line);
-            rememberHandle(r, id);
+            rememberHandle(r, lt);
             // Its pattern (dashes, and the shapes or texts in them), as read.
-            std::vector<NcDbForeignPair> pattern;
-            for (std::size_t i = 0; i < r.xdataStart; ++i)
-                if (const int code = r.pairs[i].code; code == 72 || code == 73 || code == 40 || code == 49 || code == 74
-                    || code == 75 || code == 340 || code == 46 || code == 50 || code == 44 || code == 45 || code == 9)
-                    pattern.push_back(keptPair(r.pairs[i]));
-            keepPairs(id, std::move(pattern));
+            keepGroups(r, id);
+            keepOthers(r, lt, dxfgroups::linetype());
         } else if (r.type == "UCS") {
             auto* ucs = make<NcDbUCSTableRecord>();
             ucs->setOrigin(point(r, 10));
             ucs->setXAxis(vector(r, 11, NcGeVector3d::kXAxis));
             ucs->setYAxis(vector(r, 12, NcGeVector3d::kYAxis));
             takeOwnXData(r, ucs);
-            rememberHandle(r, addRecord(m_db.UCSTableId(), ucs, name, r.line));
+            keepGroups(r, addRecord(m_db.UCSTableId(), ucs, name, r.line));
+            rememberHandle(r, ucs);
+            keepOthers(r, ucs, dxfgroups::ucs());
         } else if (r.type == "VPORT") {
             auto* t = table<NcDbViewportTable>(m_db.viewportTableId());
             if (t->has(name.c_str()))
@@ -945,18 +1063,23 @@ private:
             const NcDbObjectId id = addRecord(m_db.viewportTableId(), vp, name, r.line);
             if (const Pair* ucs = r.find(345))
                 m_viewportUcs.emplace_back(vp, toHandle(*ucs));
-            rememberHandle(r, id);
+            rememberHandle(r, vp);
+            keepGroups(r, id);
+            keepOthers(r, vp, dxfgroups::viewportRecord());
         } else if (r.type == "BLOCK_RECORD") {
             auto* btr = make<NcDbBlockTableRecord>();
             const XItems own = takeOwnXData(r, btr);
             const NcDbObjectId id = addRecord(m_db.blockTableId(), btr, name, r.line);
-            rememberHandle(r, id);
+            rememberHandle(r, btr);
             dynamicDefinition(own, btr, r.line);
-            if (const Pair* layout = r.find(340))
-                keepPairs(id, {keptPair(*layout)});
+            // Its layout, units, preview and the rest, as read.
+            keepGroups(r, id);
+            keepOthers(r, btr, dxfgroups::blockRecord());
         } else if (r.type == "STYLE" || r.type == "DIMSTYLE" || r.type == "VIEW") {
             // Kept as read: dimension styles, table and leader styles point at text styles by handle.
-            const Pair* own = r.find(r.type == "DIMSTYLE" && r.find(105) ? 105 : 5);
+            // A dimension style's handle is in group 105: its group 5 is, in R12 files, the name of
+            // its arrow block.
+            const Pair* own = r.find(r.type == "DIMSTYLE" ? 105 : 5);
             m_db.foreignData().tableRecords.push_back(keepObject(foreignRecord(r), own ? toHandle(*own) : 0));
         } else if (r.type == "APPID") {
             m_db.foreignData().applications.push_back(foreignRecord(r));
@@ -966,21 +1089,21 @@ private:
     NcDbEvalVariant dynValue(const XItems& items, std::size_t& i, int line) const
     {
         if (i >= items.size())
-            fail(line, QStringLiteral("dynamic block data cut short"));
+            fail(line, QStringLiteral("данные динамического блока оборваны"));
         const XItem& x = items[i++];
         switch (x.code) {
         case 1000: return NcDbEvalVariant(x.text.c_str());
         case 1040: return NcDbEvalVariant(x.values[0]);
         case 1070: return NcDbEvalVariant(short(x.integer));
         case 1071: return NcDbEvalVariant(std::int32_t(x.integer));
-        default: fail(line, QStringLiteral("bad dynamic block value"));
+        default: fail(line, QStringLiteral("неверное значение свойства динамического блока"));
         }
     }
 
     const XItem& item(const XItems& items, std::size_t& i, int code, int line) const
     {
         if (i >= items.size() || items[i].code != code)
-            fail(line, QStringLiteral("bad dynamic block data"));
+            fail(line, QStringLiteral("неверные данные динамического блока"));
         return items[i++];
     }
 
@@ -1002,17 +1125,17 @@ private:
                     def.defaultValue = dynValue(items, i, line);
                     const long long count = item(items, i, 1071, line).integer;
                     if (count < 0 || count > (long long)(items.size() - i))
-                        fail(line, QStringLiteral("bad dynamic block data"));
+                        fail(line, QStringLiteral("неверные данные динамического блока"));
                     for (long long k = 0; k < count; ++k)
                         def.allowedValues.push_back(dynValue(items, i, line));
                     const XItem& close = item(items, i, 1002, line);
                     if (close.text != L"}")
-                        fail(line, QStringLiteral("bad dynamic block data"));
+                        fail(line, QStringLiteral("неверные данные динамического блока"));
                     if (btr->addDynamicProperty(def) != Nc::eOk)
-                        fail(line, QStringLiteral("invalid dynamic property \"%1\"").arg(QString::fromStdWString(def.name)));
+                        fail(line, QStringLiteral("недопустимое свойство динамического блока «%1»").arg(QString::fromStdWString(def.name)));
                 }
             } else {
-                fail(line, QStringLiteral("bad dynamic block data"));
+                fail(line, QStringLiteral("неверные данные динамического блока"));
             }
         }
     }
@@ -1024,10 +1147,13 @@ private:
         std::wstring pendingTag;
         while (true) {
             const Pair p = m_in.take();
-            if (is(p, 0, "ENDSEC"))
+            // Some libraries (dxflib) write more variables after the header's end, then end it again.
+            if (is(p, 0, "ENDSEC") && !(!m_in.atEnd() && m_in.peek().code == 9))
                 return;
+            if (is(p, 0, "ENDSEC"))
+                continue;
             if (p.code != 9)
-                fail(p.line, QStringLiteral("header variable expected"));
+                fail(p.line, QStringLiteral("ожидалась переменная заголовка (код группы 9)"));
             const std::string_view name = trimmed(p.value);
             std::vector<Pair> values;
             while (m_in.peek().code != 9 && m_in.peek().code != 0)
@@ -1080,6 +1206,8 @@ private:
                 m_ucsX = pointOf().asVector();
             } else if (name == "$UCSYDIR") {
                 m_ucsY = pointOf().asVector();
+            } else if (name == "$HANDSEED" && first(5)) {
+                m_handleSeed = toHandle(*first(5));
             } else if (name == "$CADHOST_CURRENTVIEWPORT" && first(5)) {
                 m_currentViewport = toHandle(*first(5));
             } else if (name == "$CUSTOMPROPERTYTAG" && first(1)) {
@@ -1108,15 +1236,24 @@ private:
         m_lastInserted = nullptr;
     }
 
-    void skipSection()
+    // A section the host does not know (the bodies of 3D solids, "ACDSDATA"; a preview image): kept
+    // as read, its handles those of the file as the objects keep theirs.
+    void otherSection(std::string_view name)
     {
+        NcDbForeignRecord section;
+        section.type = QString::fromUtf8(name.data(), int(name.size())).toStdWString();
         while (true) {
             const Pair p = m_in.take();
             if (is(p, 0, "ENDSEC"))
-                return;
+                break;
             if (is(p, 0, "SECTION") || is(p, 0, "EOF"))
-                fail(p.line, QStringLiteral("ENDSEC expected"));
+                fail(p.line, QStringLiteral("ожидалось «0 ENDSEC» (конец раздела)"));
+            NcDbForeignPair kept;
+            kept.code = short(p.code);
+            kept.value = std::string(p.value);
+            section.pairs.push_back(std::move(kept));
         }
+        m_db.foreignData().sections.push_back(std::move(section));
     }
 
     // ------------------------------------------------------------ blocks and entities
@@ -1137,24 +1274,33 @@ private:
             if (r.type == "ENDSEC")
                 return;
             if (r.type != "BLOCK")
-                fail(r.line, QStringLiteral("BLOCK expected"));
-            const std::wstring name = str(r, 2);
+                fail(r.line, QStringLiteral("ожидалось «0 BLOCK» (начало блока)"));
+            std::wstring name = str(r, 2);
+            // R12 names the spaces' blocks "$MODEL_SPACE" and "$PAPER_SPACE".
+            for (const auto& [r12, space] : {std::pair{L"$MODEL_SPACE", NCDB_MODEL_SPACE}, {L"$PAPER_SPACE", NCDB_PAPER_SPACE}})
+                if (QString::fromStdWString(name).compare(QString::fromWCharArray(r12), Qt::CaseInsensitive) == 0)
+                    name = space;
             NcDbBlockTableRecord* btr = blockNamed(name);
             if (!btr) {
                 btr = make<NcDbBlockTableRecord>();
                 addRecord(m_db.blockTableId(), btr, name, r.line);
             }
             if (m_blocksSeen.count(btr))
-                fail(r.line, QStringLiteral("block \"%1\" defined twice").arg(QString::fromStdWString(name)));
+                fail(r.line, QStringLiteral("блок «%1» определен дважды").arg(QString::fromStdWString(name)));
             m_blocksSeen[btr] = true;
+            const std::string key = std::to_string(btr->objectId().handle());
+            keepRecordHandle(r, "BLOCK " + key);
             btr->setOrigin(point(r, 10));
             btr->setComments(str(r, 4).c_str());
+            // An external reference's flags and path, as read.
+            keepOthers(r, btr, dxfgroups::block());
             readRecord(r);
             while (r.type != "ENDBLK") {
                 if (r.type == "ENDSEC" || r.type == "BLOCK")
-                    fail(r.line, QStringLiteral("ENDBLK expected"));
+                    fail(r.line, QStringLiteral("ожидалось «0 ENDBLK» (конец блока)"));
                 entity(r, btr);
             }
+            keepRecordHandle(r, "ENDBLK " + key);
             readRecord(r);
         }
     }
@@ -1184,39 +1330,46 @@ private:
     void entity(Record& r, NcDbBlockTableRecord* owner)
     {
         NcDbEntity* ent = nullptr;
+        const dxfgroups::Roles* roles = nullptr;
         const std::string_view type = r.type;
         if (type == "LINE") {
             auto* line = make<NcDbLine>(point(r, 10), point(r, 11));
             line->setThickness(real(r, 39));
             line->setNormal(vector(r, 210, NcGeVector3d::kZAxis));
             ent = line;
+            roles = &dxfgroups::line();
         } else if (type == "CIRCLE" || type == "ARC") {
             const NcGeVector3d n = vector(r, 210, NcGeVector3d::kZAxis);
             const NcGePoint3d c = ocsToWorld(n, point(r, 10));
             const double radius = real(r, 40);
-            if (!(radius > 0))
-                fail(r.line, QStringLiteral("circle without a radius"));
-            if (type == "CIRCLE")
+            // One of no radius (other programs write them) is kept as read.
+            if (radius > 0 && type == "CIRCLE") {
                 ent = make<NcDbCircle>(c, n, radius);
-            else {
+                roles = &dxfgroups::circle();
+            } else if (radius > 0) {
                 auto* arc = make<NcDbArc>(c, radius, real(r, 50) * kDegToRad, real(r, 51) * kDegToRad);
                 arc->setNormal(n);
                 ent = arc;
+                roles = &dxfgroups::arc();
             }
         } else if (type == "POINT") {
             ent = make<NcDbPoint>(point(r, 10));
+            roles = &dxfgroups::point();
         } else if (type == "LWPOLYLINE") {
             ent = polyline(r);
+            roles = &dxfgroups::lwPolyline();
         } else if (type == "TEXT") {
             auto* t = make<NcDbText>();
             textBody(r, t);
             t->setVerticalMode(NcDb::TextVertMode(std::clamp<long long>(integer(r, 73), 0, 3)));
             ent = t;
+            roles = &dxfgroups::text();
         } else if (type == "MTEXT") {
             auto* m = make<NcDbMText>();
             mtextBody(r, m);
             mtextExtras(takeOwnXData(r, m), m, nullptr, r.line);
             ent = m;
+            roles = &dxfgroups::mtext();
         } else if (type == "ATTDEF") {
             // The tag as it was saved: the constructor takes tags that setTag would refuse.
             auto* d = make<NcDbAttributeDefinition>(NcGePoint3d::kOrigin, L"", str(r, 2).c_str(), str(r, 3).c_str());
@@ -1229,6 +1382,7 @@ private:
             d->setPreset(flags & 8);
             d->setFieldLength(int(integer(r, 73)));
             ent = d;
+            roles = &dxfgroups::attributeDefinition();
         } else if (type == "INSERT") {
             insert(r, owner);
             return;
@@ -1237,6 +1391,7 @@ private:
             return;
         } else if (type == "VIEWPORT") {
             ent = viewport(r);
+            roles = &dxfgroups::viewport();
         } else if (type == "HATCH") {
             ent = hatch(r);
         } else if (type == "ACAD_TABLE") {
@@ -1245,8 +1400,13 @@ private:
         if (!ent) {
             if (!isStructural(type))
                 foreignEntity(r, owner);   // kept as read
-        } else
+        } else {
             append(r, ent, owner);
+            if (roles)
+                keepOthers(r, ent, *roles);
+            else if (NcDbHatch::cast(ent))
+                keepOthers(r, ent, dxfgroups::hatch(), m_hatchPaths.first, m_hatchPaths.second, &dxfgroups::hatchTail());
+        }
         readRecord(r);
     }
 
@@ -1298,7 +1458,7 @@ private:
         const NcDbObjectId id = m_db.addObject(ent, owner->objectId());
         adopted(ent);
         owner->mutableEntityIds().push_back(id);
-        rememberHandle(r, id);
+        rememberHandle(r, ent);
         commonProperties(r, ent);
         if (!NcDbMText::cast(ent) && !NcDbAttribute::cast(ent) && !NcDbForeignEntity::cast(ent))
             takeOwnXData(r, ent);
@@ -1363,6 +1523,7 @@ private:
             if (flags & 1)
                 pl->makeClosed();
             append(r, pl, owner);
+            keepOthers(r, pl, dxfgroups::polyline());
         } else {
             foreignEntity(r, owner);
             foreign = static_cast<NcDbForeignEntity*>(m_foreign.back());
@@ -1378,7 +1539,7 @@ private:
             readRecord(r);
         }
         if (r.type != "SEQEND")
-            fail(r.line, QStringLiteral("SEQEND expected after the vertices"));
+            fail(r.line, QStringLiteral("после вершин ожидалось «0 SEQEND»"));
         if (foreign)
             foreign->mutableRecords().push_back(foreignRecord(r));
         readRecord(r);
@@ -1433,18 +1594,18 @@ private:
         while (i < own.size()) {
             const std::wstring key = item(own, i, 1000, line).text;
             if (key != L"MTEXT" && key != L"MTEXTATTRIBUTE")
-                fail(line, QStringLiteral("bad multi-line text data"));
+                fail(line, QStringLiteral("неверные данные многострочного текста"));
             // An attribute's multi-line text is a copy that lives for this item only.
             std::unique_ptr<NcDbMText> made;
             NcDbMText* target = m;
             if (key == L"MTEXTATTRIBUTE") {
                 if (!attribute)
-                    fail(line, QStringLiteral("bad multi-line text data"));
+                    fail(line, QStringLiteral("неверные данные многострочного текста"));
                 attribute->convertIntoMTextAttribute(true);
                 made.reset(attribute->getMTextAttribute());
                 target = made.get();
             } else if (!m) {
-                fail(line, QStringLiteral("bad multi-line text data"));
+                fail(line, QStringLiteral("неверные данные многострочного текста"));
             }
             const long long attachment = item(own, i, 1070, line).integer;
             if (attachment >= 1 && attachment <= 24)
@@ -1496,7 +1657,7 @@ private:
             const std::wstring name = namePair ? text(*namePair) : std::wstring();
             m_lastInserted = blockNamed(name);
             if (!m_lastInserted)
-                fail(r.line, QStringLiteral("insert of a missing block \"%1\"").arg(QString::fromStdWString(name)));
+                fail(r.line, QStringLiteral("вставка отсутствующего блока «%1»").arg(QString::fromStdWString(name)));
             m_lastInsertedBytes.assign(nameBytes.data(), nameBytes.size());
         }
         NcDbBlockTableRecord* btr = m_lastInserted;
@@ -1513,7 +1674,7 @@ private:
         ref->mutableDynamicValues().reserve(own.size() / 2);
         while (i < own.size()) {
             if (item(own, i, 1000, r.line).text != L"VALUES")
-                fail(r.line, QStringLiteral("bad dynamic block values"));
+                fail(r.line, QStringLiteral("неверные значения свойств динамического блока"));
             while (i < own.size()) {
                 const std::wstring& prop = item(own, i, 1000, r.line).text;
                 ref->mutableDynamicValues().push_back({prop, dynValue(own, i, r.line)});
@@ -1522,9 +1683,10 @@ private:
         const NcDbObjectId refId = m_db.addObject(ref, owner->objectId());
         adopted(ref);
         owner->mutableEntityIds().push_back(refId);
-        rememberHandle(r, refId);
+        rememberHandle(r, ref);
         commonProperties(r, ref);
         keepGroups(r, refId);
+        keepOthers(r, ref, dxfgroups::insert());
         readRecord(r);
         if (!hasAttributes)
             return;
@@ -1542,11 +1704,13 @@ private:
             NcDbObject::Internal::resetOpens(ref);
             commonProperties(r, att);
             mtextExtras(takeOwnXData(r, att), nullptr, att, r.line);
-            rememberHandle(r, attId);
+            rememberHandle(r, att);
+            keepGroups(r, attId);
+            keepOthers(r, att, dxfgroups::attribute());
             readRecord(r);
         }
         if (r.type != "SEQEND")
-            fail(r.line, QStringLiteral("SEQEND expected after the attributes"));
+            fail(r.line, QStringLiteral("после атрибутов ожидалось «0 SEQEND»"));
         readRecord(r);
     }
 
@@ -1560,19 +1724,19 @@ private:
         const std::size_t end = r.xdataStart;
         auto at = [&](std::size_t k) -> const Pair& {
             if (k >= end)
-                fail(r.line, QStringLiteral("hatch boundary cut short"));
+                fail(r.line, QStringLiteral("контур штриховки оборван"));
             return r.pairs[k];
         };
         auto expect = [&](int code) -> const Pair& {
             const Pair& p = at(i++);
             if (p.code != code)
-                fail(p.line, QStringLiteral("hatch boundary: group %1 expected").arg(code));
+                fail(p.line, QStringLiteral("контур штриховки: ожидался код группы %1").arg(code));
             return p;
         };
         auto count = [&](int code, long long limit) {
             const long long n = toInt(expect(code));
             if (n < 0 || n > limit)
-                fail(r.pairs[i - 1].line, QStringLiteral("hatch boundary: bad count %1").arg(n));
+                fail(r.pairs[i - 1].line, QStringLiteral("контур штриховки: неверное количество %1").arg(n));
             return int(n);
         };
         while (i < end && r.pairs[i].code != 100)
@@ -1590,8 +1754,9 @@ private:
             ++i;
         if (i >= end) {
             discard(h);
-            fail(r.line, QStringLiteral("hatch without boundary paths"));
+            fail(r.line, QStringLiteral("штриховка без контуров"));
         }
+        m_hatchPaths.first = i;
         const int loops = count(91, 100000);
         bool kept = true;
         for (int l = 0; l < loops; ++l) {
@@ -1637,12 +1802,13 @@ private:
             for (int k = 0; k < sources; ++k)
                 expect(330);
             if (kept && h->appendLoop(flags & ~NcDbHatch::kPolyline, vertices, bulges) != Nc::eOk)
-                fail(r.line, QStringLiteral("hatch boundary with fewer than two vertices"));
+                fail(r.line, QStringLiteral("контур штриховки менее чем из двух вершин"));
         }
         if (!kept || h->numLoops() == 0) {
             discard(h);
             return nullptr;
         }
+        m_hatchPaths.second = i;
         h->evaluateHatch();
         return h;
     }
@@ -1653,10 +1819,10 @@ private:
         t->setPosition(point(r, 10));
         if (t->setDirection(NcGeVector3d(real(r, 11, 1), real(r, 21), real(r, 31))) != Nc::eOk
             || t->setNormal(vector(r, 210, NcGeVector3d::kZAxis)) != Nc::eOk)
-            fail(r.line, QStringLiteral("table with a zero direction"));
+            fail(r.line, QStringLiteral("таблица с нулевым направлением"));
         const long long rows = integer(r, 91), columns = integer(r, 92);
         if (rows < 1 || columns < 1 || rows * columns > 1000000)
-            fail(r.line, QStringLiteral("table with %1 rows and %2 columns").arg(rows).arg(columns));
+            fail(r.line, QStringLiteral("таблица из %1 строк и %2 столбцов").arg(rows).arg(columns));
         t->setSize(int(rows), int(columns));
         int row = 0, column = 0, cell = -1;
         std::vector<std::pair<int, int>> spans;   // (columns, rows) of merge starts, per cell
@@ -1666,7 +1832,7 @@ private:
             if (p.code == 141 || p.code == 142) {
                 const int index = p.code == 141 ? row++ : column++;
                 if (index >= (p.code == 141 ? rows : columns) || !(toReal(p) > 0))
-                    fail(p.line, QStringLiteral("bad table row height or column width"));
+                    fail(p.line, QStringLiteral("неверная высота строки или ширина столбца таблицы"));
                 if (p.code == 141)
                     t->setRowHeight(index, toReal(p));
                 else
@@ -1675,7 +1841,7 @@ private:
             }
             if (p.code == 171) {
                 if (++cell >= rows * columns)
-                    fail(p.line, QStringLiteral("more table cells than rows and columns"));
+                    fail(p.line, QStringLiteral("ячеек таблицы больше, чем строк и столбцов"));
                 continue;
             }
             if (cell < 0)
@@ -1690,7 +1856,7 @@ private:
                 c.alignment = NcDbTable::CellAlignment(std::clamp<long long>(toInt(p), 1, 9));
             else if (p.code == 140) {
                 if (!(toReal(p) > 0))
-                    fail(p.line, QStringLiteral("bad table text height"));
+                    fail(p.line, QStringLiteral("неверная высота текста таблицы"));
                 c.textHeight = toReal(p);
             } else if (p.code == 283)
                 c.backgroundNone = toInt(p) == 0;
@@ -1703,13 +1869,13 @@ private:
                 c.text += text(p);
         }
         if (row != rows || column != columns)
-            fail(r.line, QStringLiteral("table sizes do not match its rows and columns"));
+            fail(r.line, QStringLiteral("размеры таблицы не совпадают с числом ее строк и столбцов"));
         for (int k = 0; k < rows * columns; ++k) {
             const auto [spanColumns, spanRows] = spans[std::size_t(k)];
             const int cr = int(k / columns), cc = int(k % columns);
             if ((spanColumns > 1 || spanRows > 1)
                 && t->mergeCells(cr, cr + std::max(spanRows, 1) - 1, cc, cc + std::max(spanColumns, 1) - 1) != Nc::eOk)
-                fail(r.line, QStringLiteral("bad merged table cells"));
+                fail(r.line, QStringLiteral("неверно объединенные ячейки таблицы"));
         }
         return t;
     }
@@ -1728,10 +1894,7 @@ private:
         auto* o = make<NcDbForeignObject>(std::move(record));
         const NcDbObjectId id = m_db.addObject(o, NcDbObjectId());
         adopted(o);
-        if (handle) {
-            m_handles.emplace_back(handle, id);
-            m_handlesSorted = false;
-        }
+        noteHandle(handle, o);
         m_foreign.push_back(o);
         return id;
     }
@@ -1750,7 +1913,7 @@ private:
         readRecord(r);
         while (r.type != "ENDSEC") {
             if (r.type == "EOF" || r.type == "SECTION")
-                fail(r.line, QStringLiteral("ENDSEC expected"));
+                fail(r.line, QStringLiteral("ожидалось «0 ENDSEC» (конец раздела)"));
             const Pair* own = r.find(5);
             const std::int64_t handle = own ? toHandle(*own) : 0;
             if (r.type == "DICTIONARY") {
@@ -1801,12 +1964,27 @@ private:
         // The root dictionary, the group dictionary and the draw orders' dictionaries are the
         // drawing's own; every other dictionary is kept as read, and the root's entries that
         // name kept objects stay in the root.
-        if (root != dictionaries.end())
+        if (root != dictionaries.end()) {
             m_rootHandle = root->handle;
+            m_db.foreignData().rootHandle = root->handle;
+            m_highestHandle = std::max(m_highestHandle, root->handle);
+        }
+        if (groupDictionary)
+            m_db.foreignData().recordHandles["GROUPS"] = groupDictionary;
         for (auto d = dictionaries.begin(); d != dictionaries.end(); ++d) {
             const bool sortents = std::any_of(d->entries.begin(), d->entries.end(),
                                               [](const auto& entry) { return entry.first == L"ACAD_SORTENTS"; });
-            if (d != root && (d->handle != groupDictionary || groupDictionary == 0) && !sortents)
+            // A block's extension dictionary holding its draw order and more (its geolocation) is
+            // kept as read: the draw order is then written into it.
+            const bool more = sortents && d->entries.size() > 1;
+            if (sortents && d->handle && !mapped(d->owner).isNull()) {
+                const std::string block = std::to_string(mapped(d->owner).handle());
+                m_db.foreignData().recordHandles["SORTENTS " + block] = d->handle;
+                if (more)
+                    m_db.foreignData().recordHandles["SORTENTS KEPT " + block] = d->handle;
+                m_highestHandle = std::max(m_highestHandle, d->handle);
+            }
+            if (d != root && (d->handle != groupDictionary || groupDictionary == 0) && (!sortents || more))
                 keepObject(std::move(d->record), d->handle);
         }
         if (root != dictionaries.end())
@@ -1819,28 +1997,30 @@ private:
             if (d.handle != groupDictionary || groupDictionary == 0 || d.entries.empty())
                 continue;
             if (!m_db.groupDictionaryId().isNull())
-                fail(d.line, QStringLiteral("second group dictionary"));
+                fail(d.line, QStringLiteral("второй словарь групп"));
             auto* dict = make<NcDbDictionary>();
             NcDbObjectId dictId;
             m_db.addNcDbObject(dictId, dict);
             adopted(dict);
+            noteHandle(d.handle, dict);
             m_db.setGroupDictionaryIdInternal(dictId);
             for (const auto& [key, h] : d.entries) {
                 auto it = groups.find(h);
                 if (it == groups.end())
-                    fail(d.line, QStringLiteral("group \"%1\" without its group object").arg(QString::fromStdWString(key)));
+                    fail(d.line, QStringLiteral("группа «%1» без объекта группы").arg(QString::fromStdWString(key)));
                 if (key.empty() || dict->has(key.c_str()))
-                    fail(it->second.line, QStringLiteral("duplicate or empty group name \"%1\"").arg(QString::fromStdWString(key)));
+                    fail(it->second.line, QStringLiteral("повторяющееся или пустое имя группы «%1»").arg(QString::fromStdWString(key)));
                 auto* group = make<NcDbGroup>(it->second.description.c_str(), it->second.selectable);
                 NcDbObjectId groupId;
                 dict->setAt(key.c_str(), group, groupId);
                 adopted(group);
+                noteHandle(h, group);
                 for (std::int64_t member : it->second.members) {
                     const NcDbObjectId id = mapped(member);
                     if (id.isNull() || !NcDbEntity::cast(ncdbregistry::find(id.handle())))
-                        fail(it->second.line, QStringLiteral("group \"%1\" refers to a missing entity").arg(QString::fromStdWString(key)));
+                        fail(it->second.line, QStringLiteral("группа «%1» ссылается на отсутствующий объект").arg(QString::fromStdWString(key)));
                     if (group->append(id) != Nc::eOk)
-                        fail(it->second.line, QStringLiteral("group \"%1\" lists an entity twice").arg(QString::fromStdWString(key)));
+                        fail(it->second.line, QStringLiteral("группа «%1» содержит объект дважды").arg(QString::fromStdWString(key)));
                 }
             }
             break;
@@ -1849,9 +2029,11 @@ private:
 
     void sortentsTable(const Record& r)
     {
+        // Each entity (331) with its sort handle (5): entities are drawn by their sort handles, an
+        // entity without one by its own handle.
         std::int64_t block = 0;
         bool afterSubclass = false;
-        std::vector<NcDbObjectId> order;
+        std::vector<std::pair<std::int64_t, NcDbObjectId>> sorted;
         for (std::size_t i = 0; i < r.xdataStart; ++i) {
             const Pair& p = r.pairs[i];
             if (p.code == 100 && p.value == "AcDbSortentsTable")
@@ -1859,42 +2041,66 @@ private:
             else if (afterSubclass && p.code == 330 && block == 0)
                 block = toHandle(p);
             else if (afterSubclass && p.code == 331) {
-                const NcDbObjectId id = mapped(toHandle(p));
+                const std::int64_t handle = toHandle(p);
+                const NcDbObjectId id = mapped(handle);
                 if (id.isNull())
-                    fail(p.line, QStringLiteral("draw order of a missing entity"));
-                order.push_back(id);
+                    fail(p.line, QStringLiteral("порядок прорисовки отсутствующего объекта"));
+                const bool sortHandle = i + 1 < r.xdataStart && r.pairs[i + 1].code == 5;
+                sorted.emplace_back(sortHandle ? toHandle(r.pairs[i + 1]) : handle, id);
             }
         }
+        std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<NcDbObjectId> order;
+        for (const auto& entry : sorted)
+            order.push_back(entry.second);
         auto* btr = NcDbBlockTableRecord::cast(ncdbregistry::find(mapped(block).handle()));
         if (!btr)
-            fail(r.line, QStringLiteral("draw order of a missing block"));
+            fail(r.line, QStringLiteral("порядок прорисовки отсутствующего блока"));
         for (const NcDbObjectId& id : order)
             if (std::find(btr->entityIds().begin(), btr->entityIds().end(), id) == btr->entityIds().end())
-                fail(r.line, QStringLiteral("draw order of an entity of another block"));
+                fail(r.line, QStringLiteral("порядок прорисовки объекта другого блока"));
         if (!btr->sortentsTableId().isNull())
-            fail(r.line, QStringLiteral("second draw order of one block"));
+            fail(r.line, QStringLiteral("второй порядок прорисовки одного блока"));
         auto* table = make<NcDbSortentsTable>();
         table->setBlockIdInternal(btr->objectId());
         table->setOrderInternal(std::move(order));
         const NcDbObjectId id = m_db.addObject(table, btr->objectId());
         adopted(table);
+        rememberHandle(r, table);
         btr->setSortentsTableIdInternal(id);
     }
 
     // ------------------------------------------------------------ after the last section
 
-    // The object read with this handle (the last one, should the file repeat a handle).
-    NcDbObjectId mapped(std::int64_t handle)
+    static bool byHandle(const std::pair<std::int64_t, NcDbObject*>& a, const std::pair<std::int64_t, NcDbObject*>& b)
     {
-        auto byHandle = [](const std::pair<std::int64_t, NcDbObjectId>& a, const std::pair<std::int64_t, NcDbObjectId>& b) {
-            return a.first < b.first;
-        };
+        return a.first < b.first;
+    }
+    void sortHandles()
+    {
         if (!m_handlesSorted) {
             std::stable_sort(m_handles.begin(), m_handles.end(), byHandle);
             m_handlesSorted = true;
         }
-        auto it = std::upper_bound(m_handles.begin(), m_handles.end(), std::make_pair(handle, NcDbObjectId()), byHandle);
-        return it == m_handles.begin() || std::prev(it)->first != handle ? NcDbObjectId() : std::prev(it)->second;
+    }
+
+    // The object read with this handle (the last one, should the file repeat a handle).
+    NcDbObjectId mapped(std::int64_t handle)
+    {
+        sortHandles();
+        auto it = std::upper_bound(m_handles.begin(), m_handles.end(), std::make_pair(handle, nullptr), byHandle);
+        return it == m_handles.begin() || std::prev(it)->first != handle ? NcDbObjectId() : std::prev(it)->second->objectId();
+    }
+
+    // A handle the file gives twice stays with the object references to it lead to; the others get
+    // new ones on save. New handles start above every handle read and the file's own seed.
+    void settleHandles()
+    {
+        sortHandles();
+        for (std::size_t i = 0; i + 1 < m_handles.size(); ++i)
+            if (m_handles[i].first == m_handles[i + 1].first)
+                NcDbObject::Internal::setFileHandle(m_handles[i].second, 0);
+        m_db.foreignData().handleSeed = std::max(m_handleSeed, m_highestHandle + 1);
     }
 
     // The text and dimension style "Standard" that every drawing has, when the file lacked them,
@@ -1961,7 +2167,7 @@ private:
         for (auto& [btr, name] : m_instances) {
             NcDbBlockTableRecord* def = blockNamed(name);
             if (!def || !def->isDynamicBlock())
-                throw DxfError{L"anonymous block instance of a missing dynamic block \"" + name + L"\""};
+                throw DxfError{QStringLiteral("анонимный экземпляр отсутствующего динамического блока «%1»").arg(QString::fromStdWString(name)).toStdWString()};
             btr->setDynamicBlockDefinitionId(def->objectId());
         }
         for (auto& [vp, handle] : m_viewportClips)
@@ -2005,26 +2211,24 @@ private:
             resolve(application);
         for (std::int64_t handle : m_pairsKept)
             resolvePairs(kept.recordPairs[handle], false);
+        std::sort(m_othersKept.begin(), m_othersKept.end());
+        m_othersKept.erase(std::unique(m_othersKept.begin(), m_othersKept.end()), m_othersKept.end());
+        for (std::int64_t handle : m_othersKept)
+            resolvePairs(kept.otherPairs[handle], false);
         kept.version = m_version;
         ensureStandardStyles();
-        std::set<std::wstring> keptTypes;
         for (NcDbObject* o : m_foreign) {
             if (auto* f = NcDbForeignEntity::cast(o)) {
-                for (NcDbForeignRecord& record : f->mutableRecords()) {
+                for (NcDbForeignRecord& record : f->mutableRecords())
                     resolve(record);
-                    keptTypes.insert(record.type);
-                }
             } else if (auto* f = NcDbForeignObject::cast(o)) {
                 resolve(f->mutableRecord());
-                keptTypes.insert(f->record().type);
             }
         }
+        // Every class declared, as other programs' objects may need theirs.
         for (NcDbForeignRecord& c : m_classes)
-            for (const NcDbForeignPair& p : c.pairs)
-                if (p.code == 1 && keptTypes.count(p.text)) {
-                    m_db.foreignData().classes.push_back(std::move(c));
-                    break;
-                }
+            m_db.foreignData().classes.push_back(std::move(c));
+        settleHandles();
         // Nothing read is left open.
         for (std::size_t k = 0; k < m_db.objectCount(); ++k)
             NcDbObject::Internal::resetOpens(m_db.objectAt(k));
@@ -2043,7 +2247,9 @@ private:
     NcGePoint3d m_ucsOrigin;
     NcGeVector3d m_ucsX = NcGeVector3d::kXAxis, m_ucsY = NcGeVector3d::kYAxis;
     std::int64_t m_currentViewport = 0;
-    std::vector<std::pair<std::int64_t, NcDbObjectId>> m_handles;   // in reading order until mapped() sorts
+    std::vector<std::pair<std::int64_t, NcDbObject*>> m_handles;   // in reading order until mapped() sorts
+    mutable std::int64_t m_highestHandle = 0;   // of every record read
+    std::int64_t m_handleSeed = 0;
     bool m_handlesSorted = true;
     std::vector<std::pair<NcDbLayerTableRecord*, std::wstring>> m_layerLinetypes;
     std::vector<std::pair<NcDbBlockTableRecord*, std::wstring>> m_instances;
@@ -2057,6 +2263,8 @@ private:
     std::vector<XItem> m_ownXItems;   // slots of takeOwnXData
     std::vector<NcDbObject::XDataItem> m_otherXItems;
     std::vector<std::int64_t> m_pairsKept;   // handles of records with keepPairs()
+    std::vector<std::int64_t> m_othersKept;   // handles of records with keepOthers()
+    std::pair<std::size_t, std::size_t> m_hatchPaths;   // the boundary paths' pairs of the hatch read last
 };
 
 } // namespace
@@ -2080,7 +2288,7 @@ bool NcDbDxfReader::read(QIODevice& device, NcDbDatabase& db, std::wstring& erro
         Reader(device, db, digest).run();
         // What follows the end of the drawing belongs to the file's digest too.
         if (digest && !device.atEnd() && !digest->addData(&device))
-            fail(0, QStringLiteral("cannot read the file: %1").arg(device.errorString()));
+            fail(0, QStringLiteral("не удалось прочитать файл: %1").arg(device.errorString()));
         return true;
     } catch (const DxfError& e) {
         error = e.message;

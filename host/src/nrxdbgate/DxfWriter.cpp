@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryFile>
 
@@ -21,6 +22,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <set>
 
 #ifdef Q_OS_UNIX
@@ -47,8 +50,47 @@ bool writeAll(QIODevice& out, const QByteArray& bytes)
     return true;
 }
 
+// The handles a drawing has in its file: an object keeps the one it was read with, and one that has
+// none (made since, or read without one) gets a new one above every handle the file held, which it
+// then keeps for later saves. The writer names objects by their ids; the records it makes up itself
+// (tables, block ends, the root dictionary) take new handles as negative numbers, which are handles
+// of the file already.
+class FileHandles {
+public:
+    explicit FileHandles(const NcDbDatabase& db)
+        : m_data(const_cast<NcDbDatabase&>(db).foreignData()), m_next(std::max<std::int64_t>(m_data.handleSeed, 1))
+    {
+    }
+    ~FileHandles() { m_data.handleSeed = m_next; }
+    FileHandles(const FileHandles&) = delete;
+    FileHandles& operator=(const FileHandles&) = delete;
+
+    std::int64_t made() { return -m_next++; }
+    std::int64_t seed() const { return m_next; }
+
+    std::int64_t of(std::int64_t id)
+    {
+        if (id <= 0)
+            return -id;
+        const NcDbObject* o = ncdbregistry::find(id);
+        if (!o)
+            return 0;
+        std::int64_t h = NcDbObject::Internal::fileHandle(o);
+        if (h == 0) {
+            h = m_next++;
+            NcDbObject::Internal::setFileHandle(o, h);
+        }
+        return h;
+    }
+
+private:
+    NcDbForeignDrawingData& m_data;
+    std::int64_t m_next;
+};
+
 class Emitter {
 public:
+    FileHandles* files = nullptr;   // when set, handle() writes the file's handle of an id
     QByteArray out;
     // When set, the text goes on to this device whenever a chunk has gathered, so that a large
     // drawing never holds its whole text in memory.
@@ -90,7 +132,7 @@ public:
         // Line breaks cannot live inside a value: they are written as the escape "\U+000A", which the
         // reader turns back into a line break ("\P" means one only in multi-line texts); a lone
         // carriage return is dropped. A "\U+" that is part of the text has its backslash escaped,
-        // so that it is not read as an escape.
+        // so that it is not read as an escape ("\U+0000" excepted, which the reader keeps as written).
         std::string& t = m_scratch;
         t.clear();
         const std::size_t n = s.size();
@@ -99,7 +141,7 @@ public:
             if (ch >= 0x20 && ch < 0x80 && ch != L'\\') {
                 t += char(ch);
             } else if (ch == L'\\') {
-                if (i + 2 < n && s[i + 1] == L'U' && s[i + 2] == L'+') {
+                if (i + 2 < n && s[i + 1] == L'U' && s[i + 2] == L'+' && s.compare(i + 3, 4, L"0000") != 0) {
                     t += "\\U+005CU+";
                     i += 2;
                 } else {
@@ -157,6 +199,8 @@ public:
     }
     void handle(int c, std::int64_t h)
     {
+        if (files)
+            h = files->of(h);
         code(c);
         // As a signed number in upper-case hexadecimal.
         char buf[32];
@@ -211,7 +255,7 @@ private:
     void strThroughQString(const std::wstring& s)
     {
         QString q = QString::fromStdWString(s);
-        q.replace(QLatin1String("\\U+"), QLatin1String("\\U+005CU+"));
+        q.replace(QRegularExpression(QStringLiteral("\\\\U\\+(?!0000)")), QStringLiteral("\\U+005CU+"));
         q.replace(QLatin1String("\r\n"), QLatin1String("\\U+000A")).replace(QLatin1Char('\n'), QLatin1String("\\U+000A"));
         q.remove(QLatin1Char('\r'));
         out.append(q.toUtf8());
@@ -232,13 +276,10 @@ class Writer {
 public:
     // With a sink, everything after the header goes there as it is written; the header stays in
     // memory until the handle seed is known (see head()).
-    Writer(const NcDbDatabase& db, QIODevice* sink) : m_db(db), m_sink(sink)
+    Writer(const NcDbDatabase& db, QIODevice* sink) : m_db(db), m_sink(sink), m_files(db)
     {
         e.out.reserve(sink ? Emitter::kChunk + 65536 : int(std::min<std::size_t>(db.objectCount() * 300 + 65536, 1u << 30)));
-        std::int64_t maxHandle = 0;
-        for (std::size_t i = 0; i < db.objectCount(); ++i)
-            maxHandle = std::max(maxHandle, db.objectAt(i)->objectId().handle());
-        m_nextHandle = maxHandle + 1;
+        e.files = &m_files;
         for (std::size_t i = 0; i < db.objectCount(); ++i)
             for (const auto& item : db.objectAt(i)->xDataItems())
                 if (item.code == 1001)
@@ -261,8 +302,11 @@ public:
                 foreign = true;
             }
         }
-        // Records kept as read may name the root dictionary before it is written.
-        if (foreign)
+        // Records kept as read may name the root dictionary before it is written: it keeps the
+        // handle it was read with.
+        if (db.foreignData().rootHandle)
+            m_root = -db.foreignData().rootHandle;
+        else if (foreign)
             m_root = synthetic();
     }
 
@@ -281,6 +325,7 @@ public:
         blocks();
         entities();
         objects();
+        otherSections();
         e.str(0, "EOF");
         if (e.sink) {
             e.spill();
@@ -294,7 +339,24 @@ public:
     bool sinkFailed() const { return e.sinkFailed; }
 
 private:
-    std::int64_t synthetic() { return m_nextHandle++; }
+    std::int64_t synthetic() { return m_files.made(); }
+    // The handle a record the host writes anew was read with (see recordHandles), else a new one.
+    std::int64_t madeAsRead(const std::string& key)
+    {
+        const auto& all = m_db.foreignData().recordHandles;
+        const auto it = all.find(key);
+        return it != all.end() ? -it->second : synthetic();
+    }
+    std::int64_t madeAsRead(const char* what, NcDbObjectId id) { return madeAsRead(what + (' ' + std::to_string(id.handle()))); }
+    // The handle a record kept as read had in the file, else a new one.
+    std::int64_t ownAsRead(const NcDbForeignRecord& record)
+    {
+        const short ownCode = record.type == L"DIMSTYLE" ? 105 : 5;
+        for (const NcDbForeignPair& p : record.pairs)
+            if (p.code == ownCode && p.kind == NcDbForeignPair::Handle && p.handle > 0)
+                return -p.handle;
+        return synthetic();
+    }
 
     template <class T>
     T* object(NcDbObjectId id) const
@@ -432,32 +494,98 @@ private:
         }
     }
 
-    // A layer's printing, line weight, plot style and material as read; the default line weight
-    // for a layer that has none.
-    void keptLayerPairs(NcDbObjectId id)
+    // ---------------------------------------------------------------- groups kept with a record
+
+    // The record being written: its groups the host does not interpret (see otherPairs), none
+    // written yet.
+    void startOthers(NcDbObjectId id)
     {
-        const auto& all = m_db.foreignData().recordPairs;
-        const auto it = all.find(id.handle());
-        std::vector<NcDbForeignPair> pairs;
-        if (it != all.end())
-            for (const NcDbForeignPair& p : it->second)
-                if (p.kind != NcDbForeignPair::Handle || kept(p.handle))
-                    pairs.push_back(p);
-        if (std::none_of(pairs.begin(), pairs.end(), [](const NcDbForeignPair& p) { return p.code == 370; }))
-            e.integer(370, -3);
-        keptPairs(pairs);
+        const auto& all = m_db.foreignData().otherPairs;
+        const auto it = all.empty() ? all.end() : all.find(id.handle());
+        m_others = it == all.end() ? nullptr : &it->second;
+        m_othersOf = id;
+        m_othersWritten.assign(m_others ? m_others->size() : 0, false);
+    }
+    void endOthers() { m_others = nullptr; }
+
+    // The kept group of a code (under one of these subclasses, when given), null when none: the
+    // host then writes its own value.
+    const NcDbForeignPair* keptOther(int code, std::initializer_list<const wchar_t*> markers = {}) const
+    {
+        if (!m_others)
+            return nullptr;
+        bool under = markers.size() == 0;
+        for (const NcDbForeignPair& p : *m_others) {
+            if (p.code == 100 && p.kind == NcDbForeignPair::Text) {
+                under = markers.size() == 0
+                     || std::any_of(markers.begin(), markers.end(), [&](const wchar_t* m) { return p.text == m; });
+                continue;
+            }
+            if (under && p.code == code)
+                return &p;
+        }
+        return nullptr;
+    }
+    bool keeps(int code) const { return keptOther(code) != nullptr; }
+    // A group the host writes with a value of its own unless the record was read with it.
+    void realUnlessKept(int code, double value)
+    {
+        if (!keeps(code))
+            e.real(code, value);
+    }
+    void integerUnlessKept(int code, long long value)
+    {
+        if (!keeps(code))
+            e.integer(code, value);
+    }
+    // The kept group of a code, which the caller writes (merged with the host's own value).
+    const NcDbForeignPair* takeOther(int code, std::initializer_list<const wchar_t*> markers = {})
+    {
+        const NcDbForeignPair* p = keptOther(code, markers);
+        if (p)
+            m_othersWritten[std::size_t(p - m_others->data())] = true;
+        return p;
+    }
+    bool keepsMarker(const wchar_t* marker) const
+    {
+        if (m_others)
+            for (const NcDbForeignPair& p : *m_others)
+                if (p.code == 100 && p.kind == NcDbForeignPair::Text && p.text == marker)
+                    return true;
+        return false;
     }
 
-    // The handle kept under a code with an interpreted record (a block's layout), 0 when none.
-    std::int64_t keptHandle(NcDbObjectId id, short code) const
+    // The kept groups that stood under one of these subclasses ("" for none), not yet written.
+    void others(std::initializer_list<const wchar_t*> markers, std::initializer_list<int> except = {})
     {
-        const auto& all = m_db.foreignData().recordPairs;
-        const auto it = all.find(id.handle());
-        if (it != all.end())
-            for (const NcDbForeignPair& p : it->second)
-                if (p.code == code && p.kind == NcDbForeignPair::Handle && kept(p.handle))
-                    return p.handle;
-        return 0;
+        if (!m_others)
+            return;
+        bool under = false;
+        for (std::size_t i = 0; i < m_others->size(); ++i) {
+            const NcDbForeignPair& p = (*m_others)[i];
+            if (p.code == 100 && p.kind == NcDbForeignPair::Text) {
+                under = std::any_of(markers.begin(), markers.end(), [&](const wchar_t* m) { return p.text == m; });
+                continue;
+            }
+            if (!under || m_othersWritten[i] || std::find(except.begin(), except.end(), p.code) != except.end())
+                continue;
+            m_othersWritten[i] = true;
+            keptPairs({p});
+        }
+    }
+    // Every kept group not yet written: the record's end, before its extended data.
+    void restOfOthers()
+    {
+        if (!m_others)
+            return;
+        for (std::size_t i = 0; i < m_others->size(); ++i) {
+            const NcDbForeignPair& p = (*m_others)[i];
+            if (!(p.code == 100 && p.kind == NcDbForeignPair::Text) && !m_othersWritten[i]) {
+                m_othersWritten[i] = true;
+                keptPairs({p});
+            }
+        }
+        m_others = nullptr;
     }
 
     // The table records kept as read of one type.
@@ -482,21 +610,53 @@ private:
         e.str(0, "TABLE");
         e.str(2, name);
         e.handle(5, handle);
+        if (handle > 0)
+            keptGroups(NcDbObjectId(handle));
         e.handle(330, 0);
         e.str(100, "AcDbSymbolTable");
         e.integer(70, count);
     }
 
+    // The start of a table record the host interprets: its kept "{...}" groups after its handle, and
+    // its other kept groups ready for recordEnd().
+    // Of its flags, the host gives the bits of hostBits, the file the others.
     void recordStart(const char* type, std::int64_t handle, std::int64_t owner, const char* subclass, const std::wstring& name,
-                     int flags = 0)
+                     int flags = 0, int hostBits = 0, std::int64_t extensionDictionary = 0)
     {
         e.str(0, type);
         e.handle(5, handle);
+        if (extensionDictionary) {
+            e.str(102, "{ACAD_XDICTIONARY");
+            e.handle(360, extensionDictionary);
+            e.str(102, "}");
+        }
+        if (handle > 0) {
+            keptGroups(NcDbObjectId(handle));
+            startOthers(NcDbObjectId(handle));
+        } else {
+            endOthers();
+        }
         e.handle(330, owner);
         e.str(100, "AcDbSymbolTableRecord");
         e.str(100, subclass);
         e.str(2, name);
+        // A block's record and its start keep their groups with one object: a block record's are
+        // those of its subclasses.
+        const std::wstring own = QString::fromLatin1(subclass).toStdWString();
+        const bool block = std::strcmp(type, "BLOCK_RECORD") == 0;
+        const NcDbForeignPair* read = block ? takeOther(70, {L"AcDbSymbolTableRecord", own.c_str()})
+                                            : takeOther(70, {L"AcDbSymbolTableRecord", own.c_str(), L""});
+        if (read)
+            flags = (flags & hostBits) | (int(QByteArray::fromStdString(read->value).trimmed().toLongLong()) & ~hostBits);
         e.integer(70, flags);
+        others({L"AcDbSymbolTableRecord"});
+    }
+
+    // The end of a table record the host interprets: its other kept groups and its extended data.
+    void recordEnd(const NcDbObject* record)
+    {
+        restOfOthers();
+        xdata(record);
     }
 
     void tables()
@@ -510,10 +670,11 @@ private:
         for (auto* vp : vports) {
             recordStart("VPORT", vp->objectId().handle(), m_db.viewportTableId().handle(), "AcDbViewportTableRecord",
                         vp->getName());
-            e.real(10, 0);
-            e.real(20, 0);
-            e.real(11, 1);
-            e.real(21, 1);
+            // The groups the host does not interpret: as read, else the host's values.
+            realUnlessKept(10, 0);
+            realUnlessKept(20, 0);
+            realUnlessKept(11, 1);
+            realUnlessKept(21, 1);
             e.real(12, vp->centerPoint().x);
             e.real(22, vp->centerPoint().y);
             snapAndGrid();
@@ -521,29 +682,24 @@ private:
             e.point(17, vp->target());
             e.real(40, vp->height());
             e.real(41, vp->height() > 0 ? vp->width() / vp->height() : 1.0);
-            e.real(42, 50);
-            e.real(43, 0);
-            e.real(44, 0);
-            e.real(50, 0);
-            e.real(51, 0);
-            e.integer(71, 0);
-            e.integer(72, 100);
-            e.integer(73, 1);
-            e.integer(74, 3);
-            e.integer(75, 0);
-            e.integer(76, 0);
-            e.integer(77, 0);
-            e.integer(78, 0);
+            realUnlessKept(42, 50);
+            realUnlessKept(43, 0);
+            realUnlessKept(44, 0);
+            realUnlessKept(50, 0);
+            realUnlessKept(51, 0);
+            for (const auto& [code, value] : {std::pair{71, 0}, {72, 100}, {73, 1}, {74, 3}, {75, 0}, {76, 0}, {77, 0}, {78, 0}})
+                integerUnlessKept(code, value);
             NcGePoint3d o;
             NcGeVector3d x, y;
             vp->getUcs(o, x, y);
             e.point(110, o);
             e.vector(111, x);
             e.vector(112, y);
-            e.integer(79, 0);
-            e.real(146, 0);
+            integerUnlessKept(79, 0);
+            realUnlessKept(146, 0);
             if (!vp->ucsName().isNull() && vp->ucsName().isValid() && !vp->ucsName().isErased())
                 e.handle(345, vp->ucsName().handle());
+            recordEnd(vp);
         }
         e.str(0, "ENDTAB");
 
@@ -554,14 +710,11 @@ private:
             recordStart("LTYPE", lt->objectId().handle(), m_db.linetypeTableId().handle(), "AcDbLinetypeTableRecord",
                         lt->getName());
             e.str(3, lt->comments());
-            const auto& kept = m_db.foreignData().recordPairs;
-            if (const auto pattern = kept.find(lt->objectId().handle()); pattern != kept.end()) {
-                keptPairs(pattern->second);
-            } else {
-                e.integer(72, 65);
-                e.integer(73, 0);
-                e.real(40, 0);
-            }
+            // The pattern as read; a plain line for one the host made.
+            integerUnlessKept(72, 65);
+            integerUnlessKept(73, 0);
+            realUnlessKept(40, 0);
+            recordEnd(lt);
         }
         e.str(0, "ENDTAB");
 
@@ -575,7 +728,7 @@ private:
             if (layer->isLocked())
                 flags |= 4;
             recordStart("LAYER", layer->objectId().handle(), m_db.layerTableId().handle(), "AcDbLayerTableRecord",
-                        layer->getName(), flags);
+                        layer->getName(), flags, 1 | 4);
             const NcCmColor c = layer->color();
             const int index = c.isByACI() ? c.colorIndex() : c.isByColor() ? NcCmColor::nearestIndex(c.rgb()) : 7;
             e.integer(62, layer->isOff() ? -index : index);
@@ -583,7 +736,10 @@ private:
                 e.integer(420, c.rgb());
             auto* lt = object<NcDbLinetypeTableRecord>(layer->linetypeObjectId());
             e.str(6, lt ? lt->getName() : std::wstring(L"Continuous"));
-            keptLayerPairs(layer->objectId());
+            // Its printing, plot style, material and the rest as read; the default line weight for
+            // a layer that has none.
+            integerUnlessKept(370, -3);
+            recordEnd(layer);
             if (layer->isHidden()) {
                 e.str(1001, "CADHOST_DYN");
                 e.str(1000, "HIDDEN");
@@ -595,7 +751,7 @@ private:
         const auto styles = keptRecords(L"STYLE");
         const bool standardStyle = std::any_of(styles.begin(), styles.end(),
                                                [](const NcDbForeignObject* f) { return named(f->record(), L"Standard"); });
-        const std::int64_t styleTable = synthetic();
+        const std::int64_t styleTable = madeAsRead("TABLE STYLE");
         tableStart("STYLE", styleTable, int(styles.size()) + (standardStyle ? 0 : 1));
         for (const NcDbForeignObject* f : styles)
             foreignRecord(f->record(), f->objectId().handle(), styleTable, nullptr);
@@ -612,7 +768,7 @@ private:
         e.str(0, "ENDTAB");
 
         const auto views = keptRecords(L"VIEW");
-        const std::int64_t viewTable = synthetic();
+        const std::int64_t viewTable = madeAsRead("TABLE VIEW");
         tableStart("VIEW", viewTable, int(views.size()));
         for (const NcDbForeignObject* f : views)
             foreignRecord(f->record(), f->objectId().handle(), viewTable, nullptr);
@@ -626,8 +782,9 @@ private:
             e.point(10, ucs->origin());
             e.vector(11, ucs->xAxis());
             e.vector(12, ucs->yAxis());
-            e.integer(79, 0);
-            e.real(146, 0);
+            integerUnlessKept(79, 0);
+            realUnlessKept(146, 0);
+            recordEnd(ucs);
         }
         e.str(0, "ENDTAB");
 
@@ -640,10 +797,10 @@ private:
             it = std::any_of(readApps.begin(), readApps.end(), [&](const NcDbForeignRecord& r) { return named(r, *it); })
                      ? apps.erase(it)
                      : std::next(it);
-        const std::int64_t appTable = synthetic();
+        const std::int64_t appTable = madeAsRead("TABLE APPID");
         tableStart("APPID", appTable, int(readApps.size() + apps.size()));
         for (const NcDbForeignRecord& app : readApps)
-            foreignRecord(app, synthetic(), appTable, nullptr);
+            foreignRecord(app, ownAsRead(app), appTable, nullptr);
         for (const std::wstring& app : apps)
             recordStart("APPID", synthetic(), appTable, "AcDbRegAppTableRecord", app);
         e.str(0, "ENDTAB");
@@ -652,7 +809,7 @@ private:
         const auto dimStyles = keptRecords(L"DIMSTYLE");
         const bool standardDimStyle = std::any_of(dimStyles.begin(), dimStyles.end(),
                                                   [](const NcDbForeignObject* f) { return named(f->record(), L"Standard"); });
-        const std::int64_t dimTable = synthetic();
+        const std::int64_t dimTable = madeAsRead("TABLE DIMSTYLE");
         e.str(0, "TABLE");
         e.str(2, "DIMSTYLE");
         e.handle(5, dimTable);
@@ -678,11 +835,31 @@ private:
         const auto blocks = records<NcDbBlockTableRecord>(m_db.blockTableId());
         tableStart("BLOCK_RECORD", m_db.blockTableId().handle(), int(blocks.size()));
         for (auto* btr : blocks) {
+            // The draw order lives in the block's extension dictionary, written with the objects.
+            // (a dictionary kept as read, with more in it, is the block's already: see its kept groups).
+            std::int64_t dictionary = 0;
+            if (auto* table = object<NcDbSortentsTable>(btr->sortentsTableId()); table && !table->isErased()) {
+                dictionary = m_sortentsDictionaries[btr->objectId()] = madeAsRead("SORTENTS", btr->objectId());
+                if (m_db.foreignData().recordHandles.count("SORTENTS KEPT " + std::to_string(btr->objectId().handle()))) {
+                    m_keptSortentsDictionaries.insert(btr->objectId());
+                    dictionary = 0;
+                }
+            }
             recordStart("BLOCK_RECORD", btr->objectId().handle(), m_db.blockTableId().handle(), "AcDbBlockTableRecord",
-                        btr->getName());
-            e.handle(340, keptHandle(btr->objectId(), 340));
-            e.integer(280, 1);
-            e.integer(281, 0);
+                        btr->getName(), 0, 0, dictionary);
+            // Its layout, units, preview and the rest as read, else the host's own values.
+            others({L"AcDbBlockTableRecord"}, {340, 280, 281});
+            if (const NcDbForeignPair* layout = takeOther(340, {L"AcDbBlockTableRecord"}))
+                keptPairs({*layout});
+            else
+                e.handle(340, 0);
+            for (const auto& [code, value] : {std::pair{280, 1}, {281, 0}})
+                if (const NcDbForeignPair* read = takeOther(code, {L"AcDbBlockTableRecord"}))
+                    keptPairs({*read});
+                else
+                    e.integer(code, value);
+            endOthers();   // the rest are its start's (see blocks())
+            xdata(btr);
             dynamicDefinitionXData(btr);
         }
         e.str(0, "ENDTAB");
@@ -738,7 +915,7 @@ private:
         for (auto* btr : records<NcDbBlockTableRecord>(m_db.blockTableId())) {
             const bool paper = btr->objectId() == m_db.paperSpaceId();
             e.str(0, "BLOCK");
-            e.handle(5, synthetic());
+            e.handle(5, madeAsRead("BLOCK", btr->objectId()));
             e.handle(330, btr->objectId().handle());
             e.str(100, "AcDbEntity");
             if (paper)
@@ -746,7 +923,11 @@ private:
             e.str(8, "0");
             e.str(100, "AcDbBlockBegin");
             e.str(2, btr->getName());
+            // An external reference's flags and path as read.
+            startOthers(btr->objectId());
             int flags = 0;
+            if (const NcDbForeignPair* read = takeOther(70, {L"AcDbBlockBegin", L""}))
+                flags = int(QByteArray::fromStdString(read->value).trimmed().toLongLong()) & ~3;
             if (btr->isAnonymous())
                 flags |= 1;
             if (btr->hasAttributeDefinitions())
@@ -754,16 +935,21 @@ private:
             e.integer(70, flags);
             e.point(10, btr->origin());
             e.str(3, btr->getName());
-            e.str(1, "");
+            if (const NcDbForeignPair* path = takeOther(1, {L"AcDbBlockBegin", L""}))
+                keptPairs({*path});
+            else
+                e.str(1, "");
             if (!btr->comments().empty())
                 e.str(4, btr->comments());
+            others({L"AcDbBlockBegin", L""});
+            endOthers();
             // Model space and the active paper space keep their entities in the ENTITIES
             // section; every other block, further layouts included, keeps them here.
             if (btr->objectId() != m_db.modelSpaceId() && !paper)
                 for (const NcDbObjectId& id : btr->entityIds())
                     entity(object<NcDbEntity>(id), btr->objectId(), false);
             e.str(0, "ENDBLK");
-            e.handle(5, synthetic());
+            e.handle(5, madeAsRead("ENDBLK", btr->objectId()));
             e.handle(330, btr->objectId().handle());
             e.str(100, "AcDbEntity");
             if (paper)
@@ -792,7 +978,7 @@ private:
         auto* groups = object<NcDbDictionary>(const_cast<NcDbDatabase&>(m_db).groupDictionaryId());
         if (!m_root)
             m_root = synthetic();
-        const std::int64_t root = m_root, groupsHandle = groups ? groups->objectId().handle() : synthetic();
+        const std::int64_t root = m_root, groupsHandle = groups ? groups->objectId().handle() : madeAsRead("GROUPS");
         e.str(0, "DICTIONARY");
         e.handle(5, root);
         e.handle(330, 0);
@@ -821,7 +1007,7 @@ private:
         for (const NcDbGroup* g : written)
             group(g, groupsHandle);
         for (auto* btr : records<NcDbBlockTableRecord>(m_db.blockTableId()))
-            if (auto* table = object<NcDbSortentsTable>(btr->sortentsTableId()))
+            if (auto* table = object<NcDbSortentsTable>(btr->sortentsTableId()); table && m_sortentsDictionaries.count(btr->objectId()))
                 sortents(btr, table);
         const auto& tableRecords = m_db.foreignData().tableRecords;
         const std::set<NcDbObjectId> inTables(tableRecords.begin(), tableRecords.end());
@@ -832,8 +1018,20 @@ private:
         // The handle seed is known only now.
         Emitter seed;
         seed.str(9, "$HANDSEED");
-        seed.handle(5, m_nextHandle);
+        seed.handle(5, m_files.seed());
         m_head.insert(m_handseedPos, seed.out);
+    }
+
+    // The sections read that the host does not know, as read.
+    void otherSections()
+    {
+        for (const NcDbForeignRecord& section : m_db.foreignData().sections) {
+            e.str(0, "SECTION");
+            e.str(2, section.type);
+            for (const NcDbForeignPair& p : section.pairs)
+                e.raw(p.code, p.value);
+            e.str(0, "ENDSEC");
+        }
     }
 
     // An object of this drawing that is written.
@@ -854,12 +1052,19 @@ private:
                        int space = -1)
     {
         e.str(0, record.type);
-        // A record read without a handle gets its own, so that others may point at it.
-        const bool hasHandle = std::any_of(record.pairs.begin(), record.pairs.end(), [](const NcDbForeignPair& p) {
-            return p.kind == NcDbForeignPair::Handle && (p.code == 5 || p.code == 105);   // 105: a dimension style's
+        // A record read without a handle gets its own, so that others may point at it, and the owner
+        // given; a dimension style has its handle in group 105 (its group 5, in R12, names a block).
+        const short ownCode = record.type == L"DIMSTYLE" ? 105 : 5;
+        const bool hasHandle = std::any_of(record.pairs.begin(), record.pairs.end(), [&](const NcDbForeignPair& p) {
+            return p.kind == NcDbForeignPair::Handle && p.code == ownCode;
+        });
+        const bool hasOwner = std::any_of(record.pairs.begin(), record.pairs.end(), [](const NcDbForeignPair& p) {
+            return p.kind == NcDbForeignPair::Handle && p.code == 330;
         });
         if (own && !hasHandle)
-            e.handle(5, own);
+            e.handle(ownCode, own);
+        if (owner && !hasOwner)
+            e.handle(330, owner);
         // The flag is read before the extended data only; it goes after the entity subclass marker,
         // or where the extended data starts when there is none.
         const auto xdataStart = std::find_if(record.pairs.begin(), record.pairs.end(),
@@ -895,8 +1100,8 @@ private:
                 e.raw(p.code, p.value);
                 break;
             case NcDbForeignPair::Handle:
-                if (p.code == 5 && !ownWritten) {
-                    e.handle(5, own);
+                if (p.code == ownCode && !ownWritten) {
+                    e.handle(ownCode, own);
                     ownWritten = true;
                 } else if (p.code == 330 && !inGroup && !ownerWritten) {
                     // An object whose owner is gone is the root dictionary's.
@@ -918,7 +1123,7 @@ private:
         const std::wstring layer = f->layer().empty() ? std::wstring(L"0") : f->layer();
         const auto& records = f->records();
         for (std::size_t i = 0; i < records.size(); ++i)
-            foreignRecord(records[i], i == 0 ? f->objectId().handle() : synthetic(),
+            foreignRecord(records[i], i == 0 ? f->objectId().handle() : ownAsRead(records[i]),
                           i == 0 ? owner.handle() : f->objectId().handle(), &layer, i == 0 ? int(paper) : -1);
     }
 
@@ -946,7 +1151,8 @@ private:
     }
 
     // The draw order lives in the block's extension dictionary under "ACAD_SORTENTS". Each entity is
-    // listed with the handle of the entity whose place in the append order it takes.
+    // listed with its sort handle: the handles of the block's entities, in their order, given to the
+    // entities in the order they are drawn.
     void sortents(const NcDbBlockTableRecord* btr, const NcDbSortentsTable* table)
     {
         std::vector<NcDbObjectId> appended;
@@ -957,22 +1163,28 @@ private:
         for (const NcDbObjectId& id : ncdbDrawOrder(btr->objectId()))
             if (written(id))
                 order.push_back(id);
-        const std::int64_t dict = synthetic();
-        e.str(0, "DICTIONARY");
-        e.handle(5, dict);
-        e.handle(330, btr->objectId().handle());
-        e.str(100, "AcDbDictionary");
-        e.integer(281, 1);
-        e.str(3, "ACAD_SORTENTS");
-        e.handle(360, table->objectId().handle());
+        const std::int64_t dict = m_sortentsDictionaries.at(btr->objectId());
+        if (!m_keptSortentsDictionaries.count(btr->objectId())) {
+            e.str(0, "DICTIONARY");
+            e.handle(5, dict);
+            e.handle(330, btr->objectId().handle());
+            e.str(100, "AcDbDictionary");
+            e.integer(281, 1);
+            e.str(3, "ACAD_SORTENTS");
+            e.handle(360, table->objectId().handle());
+        }
         e.str(0, "SORTENTSTABLE");
         e.handle(5, table->objectId().handle());
         e.handle(330, dict);
         e.str(100, "AcDbSortentsTable");
         e.handle(330, btr->objectId().handle());
-        for (std::size_t i = 0; i < order.size() && i < appended.size(); ++i) {
+        std::vector<std::int64_t> sortHandles;
+        for (const NcDbObjectId& id : appended)
+            sortHandles.push_back(m_files.of(id.handle()));
+        std::sort(sortHandles.begin(), sortHandles.end());
+        for (std::size_t i = 0; i < order.size() && i < sortHandles.size(); ++i) {
             e.handle(331, order[i].handle());
-            e.handle(5, appended[i].handle());
+            e.handle(5, -sortHandles[i]);
         }
     }
 
@@ -998,10 +1210,19 @@ private:
         }
         if (!ent->visibility())
             e.integer(60, 1);
+        if (!handle) {
+            startOthers(ent->objectId());
+            others({L"AcDbEntity"});
+        } else {
+            endOthers();
+        }
     }
 
+    // The object's extended data, after its kept groups not yet written.
     void xdata(const NcDbObject* o)
     {
+        if (m_others && m_othersOf == o->objectId())
+            restOfOthers();
         for (const auto& item : o->xDataItems()) {
             if (item.code == 1001 || item.code == 1000 || item.code == 1002 || item.code == 1003 || item.code == 1005)
                 e.str(item.code, item.text);
@@ -1035,6 +1256,7 @@ private:
             e.point(11, toOcs(t->normal(), t->alignmentPoint()));
         if (!t->normal().isEqualTo(NcGeVector3d::kZAxis))
             e.vector(210, t->normal());
+        others({L"AcDbText", L""});
     }
 
     void mtextBody(const NcDbMText* m)
@@ -1044,7 +1266,7 @@ private:
         e.real(40, m->textHeight());
         e.real(41, m->width());
         e.integer(71, m->attachment() >= 1 && m->attachment() <= 9 ? m->attachment() : 1);
-        e.integer(72, 1);
+        integerUnlessKept(72, 1);
         QString contents = QString::fromStdWString(m->contents());
         contents.replace(QLatin1String("\r\n"), QLatin1String("\\P")).replace(QLatin1Char('\n'), QLatin1String("\\P"));
         std::wstring text = contents.toStdWString();
@@ -1056,12 +1278,13 @@ private:
         e.str(7, m->textStyleName());
         if (!m->normal().isEqualTo(NcGeVector3d::kZAxis))
             e.vector(210, m->normal());
-        e.real(50, m->rotation());
+        if (!keeps(11))   // a direction read gives the rotation
+            e.real(50, m->rotation());
         if (m->backgroundFillOn()) {
             e.integer(90, m->useBackgroundColorOn() ? 3 : 1);
             e.real(45, m->backgroundScaleFactor());
-            e.integer(63, 256);
-            e.integer(441, 0);
+            integerUnlessKept(63, 256);
+            integerUnlessKept(441, 0);
         }
     }
 
@@ -1151,7 +1374,7 @@ private:
             common(ent, "ATTDEF", owner, paper);
             textBody(attdef);
             e.str(100, "AcDbAttributeDefinition");
-            e.integer(280, 0);
+            integerUnlessKept(280, 0);
             e.str(3, attdef->prompt());
             e.str(2, attdef->tag());
             int flags = 0;
@@ -1200,7 +1423,8 @@ private:
             if (auto* att = object<NcDbAttribute>(id); att && !att->isErased())
                 atts.push_back(att);
         common(ref, "INSERT", owner, paper);
-        e.str(100, "AcDbBlockReference");
+        // An array of inserts keeps its rows and columns (kept groups) and its subclass.
+        e.str(100, keepsMarker(L"AcDbMInsertBlock") ? "AcDbMInsertBlock" : "AcDbBlockReference");
         if (!atts.empty())
             e.integer(66, 1);
         e.str(2, btr->getName());
@@ -1226,7 +1450,7 @@ private:
             common(att, "ATTRIB", ref->objectId(), paper);
             textBody(att);
             e.str(100, "AcDbAttribute");
-            e.integer(280, 0);
+            integerUnlessKept(280, 0);
             e.str(2, att->tag());
             int flags = 0;
             if (att->isInvisible()) flags |= 1;
@@ -1249,12 +1473,8 @@ private:
     // viewports and paper-space viewports.
     void snapAndGrid()
     {
-        e.real(13, 0);
-        e.real(23, 0);
-        e.real(14, 10);
-        e.real(24, 10);
-        e.real(15, 10);
-        e.real(25, 10);
+        for (const auto& [code, value] : {std::pair{13, 0.0}, {23, 0.0}, {14, 10.0}, {24, 10.0}, {15, 10.0}, {25, 10.0}})
+            realUnlessKept(code, value);
     }
 
     // Ends the attributes of an insert or the vertices of a polyline.
@@ -1295,37 +1515,42 @@ private:
     {
         common(vp, "VIEWPORT", owner, paper);
         e.str(100, "AcDbViewport");
+        // The groups the host does not interpret: as read (zoom lock, frozen layers, grid and snap...),
+        // else the host's values.
         e.point(10, vp->centerPoint());
         e.real(40, vp->width());
         e.real(41, vp->height());
-        e.integer(68, 1);
-        e.integer(69, 2);
+        integerUnlessKept(68, 1);
+        integerUnlessKept(69, 2);
         e.real(12, vp->viewCenter().x);
         e.real(22, vp->viewCenter().y);
         snapAndGrid();
         e.vector(16, vp->viewDirection());
         e.point(17, vp->viewTarget());
-        e.real(42, 50);
-        e.real(43, 0);
-        e.real(44, 0);
+        realUnlessKept(42, 50);
+        realUnlessKept(43, 0);
+        realUnlessKept(44, 0);
         e.real(45, vp->viewHeight());
-        e.real(50, 0);
+        realUnlessKept(50, 0);
         e.real(51, vp->twistAngle() * kRadToDeg);
-        e.integer(72, 1000);
-        e.integer(90, vp->isNonRectClipOn() ? 0x10000 : 0);
+        integerUnlessKept(72, 1000);
+        long long status = 0;
+        if (const NcDbForeignPair* read = takeOther(90))
+            status = QByteArray::fromStdString(read->value).trimmed().toLongLong() & ~0x10000LL;
+        e.integer(90, status | (vp->isNonRectClipOn() ? 0x10000 : 0));
         if (!vp->nonRectClipEntityId().isNull())
             e.handle(340, vp->nonRectClipEntityId().handle());
-        e.integer(281, 0);
-        e.integer(71, 1);
-        e.integer(74, 0);
+        integerUnlessKept(281, 0);
+        integerUnlessKept(71, 1);
+        integerUnlessKept(74, 0);
         NcGePoint3d o;
         NcGeVector3d x, y;
         vp->getUcs(o, x, y);
         e.point(110, o);
         e.vector(111, x);
         e.vector(112, y);
-        e.integer(79, 0);
-        e.real(146, 0);
+        integerUnlessKept(79, 0);
+        realUnlessKept(146, 0);
     }
 
     // The classes of the tables and draw orders the drawing holds, as other programs expect them.
@@ -1390,13 +1615,18 @@ private:
         }
         e.integer(75, h->hatchStyle());
         e.integer(76, h->patternType());
+        // The pattern's angle, scale and lines, the seed points and the rest as read, else the
+        // host's values.
         if (!h->isSolidFill()) {
-            e.real(52, 0);
-            e.real(41, 1);
-            e.integer(77, 0);
-            e.integer(78, 0);
+            realUnlessKept(52, 0);
+            realUnlessKept(41, 1);
+            integerUnlessKept(77, 0);
+            integerUnlessKept(78, 0);
         }
-        e.integer(98, 0);
+        const bool seeds = keeps(98);
+        others({L"AcDbHatch", L""});
+        if (!seeds)
+            e.integer(98, 0);
     }
 
     // Rows, columns, sizes and cells in the groups of the table entity; other programs may leave it out.
@@ -1445,9 +1675,14 @@ private:
 
     const NcDbDatabase& m_db;
     Emitter e;
-    std::int64_t m_nextHandle = 1;
     int m_handseedPos = 0;
     QIODevice* m_sink = nullptr;
+    FileHandles m_files;
+    const std::vector<NcDbForeignPair>* m_others = nullptr;   // see startOthers()
+    NcDbObjectId m_othersOf;
+    std::vector<bool> m_othersWritten;
+    std::map<NcDbObjectId, std::int64_t> m_sortentsDictionaries;   // by block
+    std::set<NcDbObjectId> m_keptSortentsDictionaries;   // blocks whose one is kept as read
     QByteArray m_head;
     std::set<std::wstring> m_apps;
     std::int64_t m_root = 0;   // the root dictionary's handle
@@ -1457,13 +1692,37 @@ private:
 
 QByteArray NcDbDxfWriter::write(const NcDbDatabase& db) { return Writer(db, nullptr).run(); }
 
+namespace {
+
+// The system's reason for a failed write in the host's words, for the reasons a user meets; any
+// other as the system gives it.
+QString reasonInHostsWords(const QString& reason)
+{
+    const std::pair<int, const char*> known[] = {
+        {ENOSPC, "Недостаточно места на диске"},
+        {EDQUOT, "Превышена дисковая квота"},
+        {EACCES, "Нет прав на запись"},
+        {EPERM, "Нет прав на запись"},
+        {EROFS, "Диск доступен только для чтения"},
+        {EIO, "Ошибка ввода-вывода"},
+        {ENOENT, "Папка не существует"},
+        {EFBIG, "Файл слишком велик для этого диска"},
+    };
+    for (const auto& [code, words] : known)
+        if (reason == qt_error_string(code))
+            return QString::fromUtf8(words);
+    return reason;
+}
+
+} // namespace
+
 bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::wstring& error)
 {
     // In the words the host's other messages use, with the system's reason on a line of its own.
     auto failWith = [&](const QString& reason) {
         QString text = QStringLiteral("Чертеж не сохранен: не удалось записать файл %1").arg(path);
         if (!reason.isEmpty())
-            text += QLatin1Char('\n') + reason;
+            text += QLatin1Char('\n') + reasonInHostsWords(reason);
         error = text.toStdWString();
         return false;
     };

@@ -25,7 +25,10 @@ struct NcDbObject::Internal {
         o->m_db = db;
         o->m_handle = handle;
         o->m_owner = owner;
+        o->m_fileHandle = 0;
     }
+    static std::int64_t fileHandle(const NcDbObject* o) { return o->m_fileHandle; }
+    static void setFileHandle(const NcDbObject* o, std::int64_t handle) { const_cast<NcDbObject*>(o)->m_fileHandle = handle; }
     static void setOwner(NcDbObject* o, std::int64_t owner) { o->m_owner = owner; }
     static void setErased(NcDbObject* o, bool erased) { o->m_erased = erased; }
     static void setWriteOpen(NcDbObject* o, bool open) { o->m_writer = open; }

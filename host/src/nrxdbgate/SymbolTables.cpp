@@ -93,6 +93,15 @@ Nc::ErrorStatus NcDbSymbolTableRecord::setName(const wchar_t* name)
     return Nc::eOk;
 }
 
+Nc::ErrorStatus NcDbSymbolTableRecord::setNameAsRead(const std::wstring& name)
+{
+    if (name.empty() || name.size() > 2048 || database()
+        || std::any_of(name.begin(), name.end(), [](wchar_t c) { return c < 32; }))
+        return Nc::eInvalidSymbolTableName;
+    m_name = name;
+    return Nc::eOk;
+}
+
 // ---------------------------------------------------------------- tables
 
 NcDbObjectId NcDbSymbolTable::lookup(const wchar_t* name, bool getErased) const

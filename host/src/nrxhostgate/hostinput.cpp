@@ -1,6 +1,8 @@
 #include "hostinput.h"
 
 #include "edprompts.h"
+#include "NcDbDatabase.h"
+#include "NcDbHostApplicationServices.h"
 
 #include <QRegularExpression>
 
@@ -198,8 +200,13 @@ HostPromptResult evaluateText(const HostPrompt& prompt, const QString& typed)
     case HostPrompt::Entity: {
         std::int64_t handle = 0;
         double p[3];
-        if (parseEntity(text, &handle, p))
-            return pickResult(handle, p);
+        if (parseEntity(text, &handle, p)) {
+            // A handle typed is the drawing's, as its file shows it; one of an object the file does
+            // not have yet is the object's id.
+            const NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
+            const NcDbObjectId read = db ? db->objectIdOfFileHandle(handle) : NcDbObjectId();
+            return pickResult(read.isNull() ? handle : read.handle(), p);
+        }
         // A point picks the entity there, as a click does.
         if (parsePoint(text, p))
             return pickResult(HostInput::findEntity(p), p);

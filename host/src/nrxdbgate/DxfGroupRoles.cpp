@@ -1,0 +1,95 @@
+#include "DxfGroupRoles.h"
+
+namespace dxfgroups {
+
+namespace {
+
+// Roles every record has: its own handle, owner, markers and groups, and the extended data the
+// reader takes apart.
+Roles base(std::initializer_list<int> interpreted, std::vector<std::pair<int, std::string_view>> fixed)
+{
+    Roles r;
+    for (int code : {5, 105, 330})
+        r.role[std::size_t(code)] = Interpreted;
+    r.role[100] = Marker;
+    r.role[101] = Embedded;
+    r.role[102] = Group;
+    for (int code = 1000; code < 1072; ++code)
+        r.role[std::size_t(code)] = Interpreted;
+    for (int code : interpreted)
+        r.role[std::size_t(code)] = Interpreted;
+    for (const auto& [code, value] : fixed)
+        r.role[std::size_t(code)] = Fixed;
+    r.fixed = std::move(fixed);
+    return r;
+}
+
+} // namespace
+
+bool Roles::isHostValue(int code, std::string_view value) const
+{
+    while (!value.empty() && value.front() == ' ')
+        value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\r'))
+        value.remove_suffix(1);
+    for (const auto& [c, v] : fixed)
+        if (c == code && v == value)
+            return true;
+    return false;
+}
+
+Roles entityRoles(std::initializer_list<int> interpreted, std::vector<std::pair<int, std::string_view>> fixed)
+{
+    Roles r = base(interpreted, std::move(fixed));
+    r.entity = true;
+    // Layer, colour, line type, visibility and space.
+    for (int code : {8, 62, 420, 6, 60, 67})
+        r.role[std::size_t(code)] = Interpreted;
+    // The entity subclass's other groups: line type scale, line weight, transparency, colour name,
+    // material, shadows, plot style, proxy graphics.
+    for (int code : {48, 370, 440, 430, 347, 284, 380, 390, 92, 160, 310})
+        if (r.role[std::size_t(code)] == Kept)
+            r.role[std::size_t(code)] = EntityKept;
+    return r;
+}
+
+Roles recordRoles(std::initializer_list<int> interpreted, std::vector<std::pair<int, std::string_view>> fixed)
+{
+    return base(interpreted, std::move(fixed));
+}
+
+#define DXF_ROLES(name, ...)                        \
+    const Roles& name()                             \
+    {                                               \
+        static const Roles roles = __VA_ARGS__;     \
+        return roles;                               \
+    }
+
+DXF_ROLES(line, entityRoles({10, 20, 30, 11, 21, 31, 39, 210, 220, 230}))
+DXF_ROLES(circle, entityRoles({10, 20, 30, 40, 210, 220, 230}))
+DXF_ROLES(arc, entityRoles({10, 20, 30, 40, 50, 51, 210, 220, 230}))
+DXF_ROLES(point, entityRoles({10, 20, 30}))
+DXF_ROLES(lwPolyline, entityRoles({90, 70, 43, 38, 39, 10, 20, 40, 41, 42, 210, 220, 230}))
+DXF_ROLES(polyline, entityRoles({66, 10, 20, 30, 70, 210, 220, 230}))
+DXF_ROLES(text, entityRoles({10, 20, 30, 11, 21, 31, 40, 1, 50, 41, 51, 7, 72, 73, 210, 220, 230}))
+DXF_ROLES(mtext, entityRoles({10, 20, 30, 40, 41, 71, 3, 1, 7, 210, 220, 230, 50, 90, 45},
+                             {{72, "1"}, {63, "256"}, {441, "0"}}))
+DXF_ROLES(attributeDefinition, entityRoles({10, 20, 30, 11, 21, 31, 40, 1, 50, 41, 51, 7, 72, 210, 220, 230, 2, 3, 70, 73, 74},
+                                           {{280, "0"}}))
+DXF_ROLES(attribute, entityRoles({10, 20, 30, 11, 21, 31, 40, 1, 50, 41, 51, 7, 72, 210, 220, 230, 2, 70, 73, 74}, {{280, "0"}}))
+DXF_ROLES(insert, entityRoles({66, 2, 10, 20, 30, 41, 42, 43, 50, 210, 220, 230}))
+DXF_ROLES(viewport, entityRoles({10, 20, 30, 40, 41, 12, 22, 16, 26, 36, 17, 27, 37, 45, 51, 340, 110, 120, 130, 111, 121,
+                                 131, 112, 122, 132}))
+DXF_ROLES(hatch, entityRoles({10, 20, 30, 210, 220, 230, 2, 70, 71, 91}))
+DXF_ROLES(hatchTail, recordRoles({75, 76}, {{52, "0.0"}, {41, "1.0"}, {77, "0"}, {78, "0"}, {98, "0"}}))
+DXF_ROLES(block, entityRoles({2, 3, 4, 10, 20, 30}, {{70, "0"}, {70, "1"}, {70, "2"}, {70, "3"}, {1, ""}}))
+DXF_ROLES(layer, recordRoles({2, 62, 420, 6}, {{70, "0"}, {70, "1"}, {70, "4"}, {70, "5"}, {370, "-3"}}))
+DXF_ROLES(linetype, recordRoles({2, 70, 3}))
+DXF_ROLES(viewportRecord, recordRoles({2, 70, 12, 22, 40, 41, 16, 26, 36, 17, 27, 37, 110, 120, 130, 111, 121, 131, 112, 122,
+                                       132, 345}))
+DXF_ROLES(ucs, recordRoles({2, 70, 10, 20, 30, 11, 21, 31, 12, 22, 32}))
+DXF_ROLES(blockRecord, recordRoles({2}, {{70, "0"}, {280, "1"}, {281, "0"}, {340, "0"}}))
+
+#undef DXF_ROLES
+
+} // namespace dxfgroups

@@ -1,0 +1,63 @@
+#pragma once
+
+// What the host makes of each group of a record it interprets: the groups it reads into its own
+// fields (and writes from them) and those it writes with a fixed value; every other group is kept
+// as read with the object and written back (NcDbForeignDrawingData::otherPairs).
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace dxfgroups {
+
+enum Role : std::uint8_t {
+    Kept,          // not interpreted: kept as read
+    Interpreted,   // read into the object's fields
+    EntityKept,    // not interpreted, of the entity subclass (line weight, line type scale...)
+    Marker,        // 100, a subclass marker
+    Group,         // 102, "{...}" groups (kept apart, see keepGroups)
+    Embedded,      // 101, an embedded object: it and all after it are kept
+    Fixed,         // written by the host with a fixed value: kept when read with another
+};
+
+struct Roles {
+    std::array<Role, 1072> role{};
+    std::vector<std::pair<int, std::string_view>> fixed;   // the values of Fixed groups the host writes, as it writes them
+    bool entity = false;
+
+    Role of(int code) const { return unsigned(code) < 1072u ? role[std::size_t(code)] : Kept; }
+    // True when a Fixed group holds one of the host's own values.
+    bool isHostValue(int code, std::string_view value) const;
+};
+
+// Roles of an entity type; the codes given are interpreted, "fixed" the host's own values.
+Roles entityRoles(std::initializer_list<int> interpreted, std::vector<std::pair<int, std::string_view>> fixed = {});
+// Roles of a table record type.
+Roles recordRoles(std::initializer_list<int> interpreted, std::vector<std::pair<int, std::string_view>> fixed = {});
+
+// The roles of the records the host interprets.
+const Roles& line();
+const Roles& circle();
+const Roles& arc();
+const Roles& point();
+const Roles& lwPolyline();
+const Roles& polyline();
+const Roles& text();
+const Roles& mtext();
+const Roles& attributeDefinition();
+const Roles& attribute();
+const Roles& insert();
+const Roles& viewport();
+const Roles& hatch();       // up to the boundary paths
+const Roles& hatchTail();   // after them
+const Roles& block();       // the BLOCK record of a block's definition
+const Roles& layer();
+const Roles& linetype();
+const Roles& viewportRecord();
+const Roles& ucs();
+const Roles& blockRecord();
+
+} // namespace dxfgroups

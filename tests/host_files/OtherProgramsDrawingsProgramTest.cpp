@@ -1,0 +1,132 @@
+// Drawings as other CAD programs and DXF libraries write them (made with ezdxf by
+// other_programs_drawings.py, one small drawing per thing they hold that the host
+// once refused or lost), opened in the real host and saved under another name: the
+// host refuses none, and ezdxf reads in the saved drawing everything the original
+// held, as it was (entities with their attributes and handles, table records,
+// header variables, objects, extension dictionaries, extended data).
+
+#include "support/HostProgramRun.h"
+#include "support/RequiredTools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kScript = QStringLiteral(VELKA_SOURCE_DIR "/tests/host_files/other_programs_drawings.py");
+
+bool ezdxfAvailable()
+{
+    return QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import ezdxf")}) == 0;
+}
+
+QString runScript(const QStringList& arguments, QString* error)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), QStringList{kScript} + arguments);
+    p.waitForFinished(120000);
+    *error = QString::fromUtf8(p.readAllStandardError());
+    return p.exitCode() == 0 && p.exitStatus() == QProcess::NormalExit ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
+}
+
+QString readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The values of a group code in the records of one type.
+QStringList valuesIn(const QString& dxf, const QString& type, int code)
+{
+    QStringList found;
+    const QStringList lines = dxf.split('\n');
+    bool inType = false;
+    for (int i = 0; i + 1 < lines.size(); i += 2) {
+        const int c = lines[i].trimmed().toInt();
+        if (c == 0)
+            inType = lines[i + 1].trimmed() == type;
+        else if (inType && c == code)
+            found << lines[i + 1].trimmed();
+    }
+    return found;
+}
+
+class OtherProgramsDrawings : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!ezdxfAvailable())
+            VELKA_SKIP_OR_FAIL("ezdxf (python3-ezdxf) is not installed");
+        QString error;
+        names = runScript({"make", dir.path()}, &error).split('\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(names.isEmpty()) << error.toStdString();
+    }
+
+    // Opens each drawing and saves it as "<name>.saved.dxf", all in one host.
+    HostRun openAndSaveAll()
+    {
+        QStringList script;
+        for (const QString& name : names)
+            script << "OPEN" << "@file " + dir.filePath(name) << "SAVEAS" << "@file " + saved(name);
+        return runHostScript(dir.path(), script);
+    }
+    QString saved(const QString& name) const { return dir.filePath(QString(name).replace(".dxf", ".saved.dxf")); }
+
+    QTemporaryDir dir;
+    QStringList names;
+};
+
+} // namespace
+
+TEST_F(OtherProgramsDrawings, OpenRefusesNoneAndSaveAsKeepsAllTheyHeld)
+{
+    const HostRun r = openAndSaveAll();
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("строка "))) << r.out.toStdString();   // the reader's refusals
+    for (const QString& name : names) {
+        ASSERT_TRUE(QFile::exists(saved(name))) << name.toStdString() << "\n" << r.out.toStdString();
+        QString error;
+        const QString lost = runScript({"compare", dir.filePath(name), saved(name)}, &error);
+        EXPECT_TRUE(error.isEmpty()) << name.toStdString() << ": " << error.toStdString();
+        EXPECT_EQ(lost.toStdString(), "") << name.toStdString();
+    }
+}
+
+// The "Standard" dimension style the host adds to a drawing that lacks it has its
+// handle in group 105, as every dimension style, and its table as owner; the text
+// with an escaped NUL keeps what follows it.
+TEST_F(OtherProgramsDrawings, WhatTheHostAddsAndEscapesAreWrittenAsTheFormatSays)
+{
+    const HostRun r = openAndSaveAll();
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const QString dimensions = readAll(saved("no_standard_dimension_style.dxf"));
+    ASSERT_FALSE(dimensions.isEmpty());
+    const QStringList names = valuesIn(dimensions, "DIMSTYLE", 2);
+    ASSERT_TRUE(names.contains("Standard")) << names.join(' ').toStdString();
+    EXPECT_EQ(valuesIn(dimensions, "DIMSTYLE", 5), QStringList());
+    EXPECT_EQ(valuesIn(dimensions, "DIMSTYLE", 105).size(), names.size());
+    const QStringList tables = valuesIn(dimensions, "TABLE", 5);
+    const QStringList owners = valuesIn(dimensions, "DIMSTYLE", 330);
+    ASSERT_EQ(owners.size(), names.size());
+    for (const QString& owner : owners)
+        EXPECT_TRUE(tables.contains(owner)) << owner.toStdString();
+
+    EXPECT_EQ(valuesIn(readAll(saved("text_with_nul.dxf")), "TEXT", 1), QStringList{"before\\U+0000after"});
+}
+
+// A refusal names the line and what was expected there, in the host's words.
+TEST_F(OtherProgramsDrawings, ARefusalNamesTheLineAndWhatWasExpected)
+{
+    const QString broken = dir.filePath("broken.dxf");
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("999\na comment\n  0\nSECTOIN\n  2\nHEADER\n  0\nENDSEC\n  0\nEOF\n");
+    f.close();
+    const HostRun r = runHostScript(dir.path(), {"OPEN", "@file " + broken});
+    EXPECT_TRUE(r.out.contains(QStringLiteral("строка 3: ожидалось «0 SECTION» (начало раздела), прочитано «0 SECTOIN»")))
+        << r.out.toStdString();
+}

@@ -1,0 +1,347 @@
+"""Drawings as other CAD programs and DXF libraries write them, made with ezdxf, and what ezdxf
+reads in a drawing, to compare a drawing the host saved with the one it opened.
+
+  other_programs_drawings.py make DIR        writes one small drawing per case into DIR, prints their names
+  other_programs_drawings.py compare A B     prints what drawing A holds that drawing B lacks or holds otherwise
+"""
+
+import re
+import sys
+from pathlib import Path
+
+import ezdxf
+from ezdxf.acis import api as acis
+from ezdxf.render import forms
+
+
+def text_replace(path, old, new, count=1):
+    data = path.read_bytes()
+    assert data.count(old) >= count, (path, old)
+    path.write_bytes(data.replace(old, new, count))
+
+
+# ----------------------------------------------------------------- the drawings
+
+def comment_first(path):
+    """A comment line (group 999) before the first section, as several libraries write."""
+    doc = ezdxf.new("R2010")
+    doc.modelspace().add_line((0, 0), (10, 0))
+    doc.saveas(path)
+    path.write_bytes(b"999\nwritten by a DXF library\n" + path.read_bytes())
+
+
+def r12_dimension_style(path):
+    """An R12 drawing: its dimension styles have the arrow block's name in group 5."""
+    doc = ezdxf.new("R12")
+    doc.dimstyles.new("ARCH")
+    doc.modelspace().add_line((0, 0), (10, 5))
+    doc.saveas(path)
+    data = path.read_bytes().replace(b"\r\n", b"\n")
+    # ezdxf gives R12 dimension styles a handle (105); R12 writers give the arrow block's name in 5.
+    data = re.sub(rb"\n  0\nDIMSTYLE\n105\n[0-9A-F]+\n", b"\n  0\nDIMSTYLE\n  5\n\n", data)
+    path.write_bytes(data)
+
+
+def reference_layers_and_point_circle(path):
+    """Layers of an attached reference ("SITE|WALLS"), a name with a leading blank, a circle of no radius."""
+    doc = ezdxf.new("R2013")
+    doc.add_xref_def("site.dxf", "SITE")
+    walls = doc.layers.new("SITE_WALLS", dxfattribs={"color": 3})
+    walls.dxf.flags = 16 | 32   # of a reference, resolved
+    doc.layers.new("LEADING_BLANK")
+    msp = doc.modelspace()
+    msp.add_line((0, 0), (10, 0), dxfattribs={"layer": "SITE_WALLS"})
+    msp.add_line((0, 5), (10, 5), dxfattribs={"layer": "LEADING_BLANK"})
+    msp.add_circle((5, 5), radius=1)
+    msp.add_circle((3, 3), radius=0)
+    doc.saveas(path)
+    text_replace(path, b"SITE_WALLS", b"SITE|WALLS", 2)
+    text_replace(path, b"\nLEADING_BLANK", b"\n LEADING_BLANK", 2)
+
+
+def hatch_patterns(path):
+    """Hatches with a pattern's scale and angle, its lines, and seed points."""
+    doc = ezdxf.new("R2018")
+    msp = doc.modelspace()
+    hatch = msp.add_hatch(color=1)
+    hatch.set_pattern_fill("ANSI31", scale=3.0, angle=15.0)
+    hatch.paths.add_polyline_path([(0, 0), (10, 0), (10, 10), (0, 10)], is_closed=True)
+    hatch.set_seed_points([(5, 5), (2, 2)])
+    solid = msp.add_hatch(color=2)
+    solid.paths.add_polyline_path([(20, 0), (30, 0), (30, 10)], is_closed=True)
+    doc.saveas(path)
+
+
+def multiline_texts(path):
+    """Multi-line texts turned by a direction vector, with their line spacing and flow, and in columns."""
+    doc = ezdxf.new("R2018")
+    msp = doc.modelspace()
+    turned = msp.add_mtext("turned by its direction", dxfattribs={"insert": (0, 0), "char_height": 2.5})
+    turned.dxf.text_direction = (0.0, 1.0, 0.0)
+    turned.dxf.line_spacing_factor = 1.5
+    turned.dxf.line_spacing_style = 2
+    turned.dxf.flow_direction = 3
+    msp.add_mtext_static_columns(["first column", "second column"], width=20, gutter_width=2, height=30,
+                                 dxfattribs={"insert": (0, 50)})
+    doc.saveas(path)
+
+
+def entity_properties(path):
+    """Line weight, line type scale and transparency of entities."""
+    doc = ezdxf.new("R2018")
+    msp = doc.modelspace()
+    for i in range(3):
+        line = msp.add_line((0, i), (10, i), dxfattribs={"lineweight": 35, "ltscale": 0.3})
+        line.transparency = 0.5
+    circle = msp.add_circle((0, 0), 3, dxfattribs={"ltscale": 0.3, "thickness": 2.0})
+    circle.transparency = 0.25
+    doc.saveas(path)
+
+
+def insert_array(path):
+    """An array of inserts (MINSERT): 5 rows by 5 columns."""
+    doc = ezdxf.new("R2018")
+    block = doc.blocks.new("MARK")
+    block.add_circle((0, 0), 0.5)
+    ref = doc.modelspace().add_blockref("MARK", (0, 0))
+    ref.grid(size=(5, 5), spacing=(2, 3))
+    doc.saveas(path)
+
+
+def solid_bodies(path):
+    """A 3D solid of DXF 2013+: its body in the ACDSDATA section."""
+    doc = ezdxf.new("R2018")
+    msp = doc.modelspace()
+    solid = msp.add_3dsolid()
+    acis.export_dxf(solid, [acis.body_from_mesh(forms.cube())])
+    doc.saveas(path)
+
+
+def table_record_data(path):
+    """Extension dictionaries and extended data of layers and blocks, layer states, a draw order, geolocation."""
+    doc = ezdxf.new("R2018")
+    doc.appids.new("CADTEST")
+    doc.layers.head.new_extension_dict().add_xrecord("CADTEST_LAYER_STATES").reset([(1, "a state")])
+    layer = doc.layers.new("WALLS")
+    layer.transparency = 0.4
+    layer.description = "the walls"
+    layer.set_xdata("CADTEST", [(1000, "layer data")])
+    layer.new_extension_dict().add_xrecord("CADTEST_NOTE").reset([(1, "layer note")])
+    block = doc.blocks.new("MARK")
+    block.add_circle((0, 0), 1)
+    block.block_record.set_xdata("CADTEST", [(1000, "block data"), (1070, 7)])
+    block.block_record.new_extension_dict().add_xrecord("CADTEST_BLOCK").reset([(1, "block note")])
+    msp = doc.modelspace()
+    first = msp.add_line((0, 0), (10, 0), dxfattribs={"layer": "WALLS"})
+    second = msp.add_line((0, 1), (10, 1))
+    third = msp.add_blockref("MARK", (5, 5))
+    msp.set_redraw_order([(first.dxf.handle, "30"), (second.dxf.handle, "10"), (third.dxf.handle, "20")])
+    geodata = msp.new_geodata()
+    geodata.dxf.design_point = (0, 0, 0)
+    geodata.dxf.reference_point = (30.5, 50.25, 0)
+    doc.saveas(path)
+
+
+def handles_in_extended_data(path):
+    """Extended data naming other objects by handle (group 1005), and handles far from 1."""
+    doc = ezdxf.new("R2018")
+    doc.appids.new("CADTEST")
+    msp = doc.modelspace()
+    lines = [msp.add_line((0, i), (10, i)) for i in range(3)]
+    for a, b in zip(lines, lines[1:]):
+        a.set_xdata("CADTEST", [(1000, "next"), (1005, b.dxf.handle)])
+    doc.saveas(path)
+
+
+def paper_viewports(path):
+    """A layout's viewport with its zoom lock, frozen layers, status and grid and snap spacing."""
+    doc = ezdxf.new("R2018")
+    doc.layers.new("HIDDEN_HERE")
+    doc.modelspace().add_line((0, 0), (100, 100), dxfattribs={"layer": "HIDDEN_HERE"})
+    layout = doc.layouts.get("Layout1")
+    vp = layout.add_viewport(center=(100, 100), size=(80, 60), view_center_point=(50, 50), view_height=120)
+    vp.dxf.flags = vp.dxf.flags | 16384 | 32   # zoom locked, grid on
+    vp.dxf.grid_spacing = (5, 5)
+    vp.dxf.snap_spacing = (2.5, 2.5)
+    vp.frozen_layers = ["HIDDEN_HERE"]
+    doc.saveas(path)
+
+
+def external_reference(path):
+    """An attached external reference: a block with its flags and path."""
+    doc = ezdxf.new("R2018")
+    doc.add_xref_def("plans/site.dxf", "SITE")
+    doc.modelspace().add_blockref("SITE", (0, 0))
+    doc.saveas(path)
+
+
+def no_standard_dimension_style(path):
+    """A drawing without the "Standard" dimension style, which the host then adds."""
+    doc = ezdxf.new("R2018")
+    doc.modelspace().add_line((0, 0), (1, 1))
+    doc.saveas(path)
+    text_replace(path, b"AcDbDimStyleTableRecord\n  2\nStandard\n", b"AcDbDimStyleTableRecord\n  2\nOwnStyle\n")
+
+
+def text_with_nul(path):
+    """A text holding an escaped NUL, and entities far from the origin."""
+    doc = ezdxf.new("R2018")
+    msp = doc.modelspace()
+    msp.add_text("before NUL after", dxfattribs={"insert": (0, 0)})
+    msp.add_line((1e6, 1e6), (1e6 + 10, 1e6))
+    doc.saveas(path)
+    text_replace(path, b"before NUL after", b"before\\U+0000after")
+
+
+CASES = [comment_first, r12_dimension_style, reference_layers_and_point_circle, hatch_patterns, multiline_texts,
+         entity_properties, insert_array, solid_bodies, table_record_data, handles_in_extended_data,
+         paper_viewports, external_reference, no_standard_dimension_style, text_with_nul]
+
+
+# ----------------------------------------------------------------- what ezdxf reads
+
+def plain(value):
+    if isinstance(value, float):
+        return round(value, 9)
+    if hasattr(value, "__iter__") and not isinstance(value, str):
+        return tuple(plain(v) for v in value)
+    return value
+
+
+def xdata(e):
+    if not e.xdata:
+        return {}
+    return {app: [(t.code, plain(t.value)) for t in tags] for app, tags in e.xdata.data.items()}
+
+
+def extension(e):
+    if not e.has_extension_dict:
+        return None
+    d = e.get_extension_dict()
+    return (d.dictionary.dxf.handle, sorted((k, v.dxf.handle if hasattr(v, "dxf") else v) for k, v in d.items()))
+
+
+def entity_details(e):
+    t = e.dxftype()
+    if t == "HATCH":
+        pattern = None
+        if e.pattern:
+            pattern = [(plain(l.angle), plain(l.base_point), plain(l.offset), plain(l.dash_length_items))
+                       for l in e.pattern.lines]
+        return (pattern, plain(e.seeds), len(e.paths))
+    if t == "MTEXT":
+        return (e.text, plain(e.get_rotation()), e.has_columns and e.columns.count)
+    if t == "INSERT":
+        return [(a.dxf.tag, a.dxf.text, a.dxf.handle) for a in e.attribs]
+    if t == "VIEWPORT":
+        return list(e.frozen_layers)
+    if t == "3DSOLID":
+        return len(e.sab) if e.has_binary_data else e.acis_data
+    if t == "POLYLINE":
+        return [plain(v.dxf.location) for v in e.vertices]
+    if t == "LWPOLYLINE":
+        return plain(list(e.get_points()))
+    return None
+
+
+def has_record(path, record_type, name):
+    """Whether the file holds a record of the type with the name (group 2), read as the text it is."""
+    lines = Path(path).read_text(encoding="utf-8", errors="replace").splitlines()
+    current = None
+    for code, value in zip(lines[::2], lines[1::2]):
+        code = code.strip()
+        if code == "0":
+            current = value.strip()
+        elif code == "2" and current == record_type and value.strip() == name:
+            return True
+    return False
+
+
+def describe(path):
+    """What ezdxf reads in a drawing, by key: ("header", name), (table, name), ("block", name),
+    ("entity", handle), ("object", handle), ("draw order", layout); each a dict of facets."""
+    doc = ezdxf.readfile(path)
+    r12 = doc.dxfversion <= "AC1009"
+    # ezdxf makes up, as it reads an R12 file, what the version lacks: identifiers, block records,
+    # objects, and the handles naming them.
+    made_up = {"owner", "material_handle", "plotstyle_handle", "layout"} if r12 else set()
+
+    def attributes(e):
+        return {k: plain(v) for k, v in e.dxfattribs().items() if k not in made_up}
+
+    records = {}
+    for name in doc.header.varnames():
+        if name in ("$ACADVER", "$EXTMIN", "$EXTMAX", "$HANDSEED", "$TDCREATE", "$TDUPDATE", "$TDINDWG", "$TDUCREATE",
+                    "$TDUUPDATE", "$DWGCODEPAGE") or (r12 and name in ("$FINGERPRINTGUID", "$VERSIONGUID")):
+            continue
+        records[("header", name)] = {"value": plain(doc.header[name])}
+    tables = ["layers", "linetypes", "styles", "dimstyles", "appids", "ucs", "views", "viewports"]
+    if not r12:
+        tables.append("block_records")
+    # ezdxf adds the "Standard" dimension style a drawing lacks as it reads.
+    lacks_standard = not has_record(path, "DIMSTYLE", "Standard")
+    for table in tables:
+        for entry in getattr(doc, table):
+            if table == "dimstyles" and entry.dxf.name == "Standard" and lacks_standard:
+                continue
+            found = {"attributes": attributes(entry), "xdata": xdata(entry), "extension": extension(entry)}
+            if r12 and table == "dimstyles":   # an R12 dimension style has no handle
+                del found["attributes"]["handle"]
+            records[(table, entry.dxf.name)] = found
+        if not r12:
+            head = getattr(doc, table).head
+            records[(table, "table")] = {"attributes": attributes(head), "extension": extension(head)}
+    for block in doc.blocks:
+        records[("block", block.name)] = {"attributes": attributes(block.block)}
+        for e in block:
+            records[("entity", e.dxf.handle)] = {"type": e.dxftype(), "block": block.name, "attributes": attributes(e),
+                                                "xdata": xdata(e), "extension": extension(e),
+                                                "details": entity_details(e)}
+    if not r12:
+        for e in doc.objects:
+            records[("object", e.dxf.handle)] = {"type": e.dxftype(), "attributes": attributes(e), "xdata": xdata(e)}
+        for layout in doc.layouts:
+            order = [handle for handle, _ in sorted(layout.get_redraw_order(), key=lambda entry: int(entry[1], 16))]
+            if order:
+                records[("draw order", layout.name)] = {"order": order}
+    return records
+
+
+def compare(original, saved):
+    """What the original holds that the saved drawing lacks or holds otherwise. The saved one may
+    hold more (the host's own additions): attributes and extended data of applications the
+    original had not."""
+    before, after = describe(original), describe(saved)
+    found = []
+    for key, facets in before.items():
+        if key not in after:
+            found.append("%r: missing" % (key,))
+            continue
+        for facet, value in facets.items():
+            other = after[key].get(facet)
+            if isinstance(value, dict):
+                for name, item in value.items():
+                    if name not in other or other[name] != item:
+                        found.append("%r %s %s: %r, saved %r" % (key, facet, name, item, other.get(name, "none")))
+            elif value != other:
+                found.append("%r %s: %r, saved %r" % (key, facet, value, other))
+    return found
+
+
+def main():
+    if sys.argv[1] == "make":
+        folder = Path(sys.argv[2])
+        for case in CASES:
+            path = folder / (case.__name__ + ".dxf")
+            case(path)
+            print(path.name)
+    elif sys.argv[1] == "compare":
+        for line in compare(sys.argv[2], sys.argv[3]):
+            print("lost or changed:", line)
+    elif sys.argv[1] == "describe":
+        for key, facets in describe(sys.argv[2]).items():
+            print(key, facets)
+
+
+if __name__ == "__main__":
+    main()
