@@ -21,7 +21,9 @@ public:
     // One database as listed: tables, rows and audit hold "-" when the
     // database cannot be opened or the value cannot be read; rows and audit
     // are read only from a project database (its audit switch a table of
-    // public owned by a superuser), any other shows "-".
+    // public owned by a superuser), any other shows "-". The owner is the
+    // project's owners (see setOwner) joined by ", ", or the database's
+    // owner when the project has none.
     struct Database
     {
         QString name, owner;
@@ -74,9 +76,13 @@ public:
     // when the database-level grant fails or the database cannot be opened;
     // the schema-level failures go to errors.
     bool grantAll(const QString& database, const QString& role, QStringList* errors, QString* error) const;
-    // Makes the role the database's owner without CREATE on it (which an
-    // owner may grant back to themselves: make only a trusted user owner).
-    bool setOwner(const QString& database, const QString& role, QString* error) const;
+    // Makes the role an owner of the project in the database: full rights
+    // that the owner may pass on to other users and take back from them.
+    // The database itself stays the administrator's (its owner in PostgreSQL
+    // could grant themselves anything in it, drop it or set what every
+    // session in it runs with); one that an earlier version handed to a
+    // user is taken back with every setting left in it, said in notes.
+    bool setOwner(const QString& database, const QString& role, QStringList* notes, QString* error) const;
     // Switches the audit of the database on or off (its audit_settings row,
     // which the trigger reads at once) and lists the other connections to it.
     // A database that is no project database is refused unchanged.
@@ -87,6 +93,11 @@ public:
     static QString auditQuery();
 
 private:
+    bool grantRights(const QString& database, const QString& role, bool manage, QStringList* errors,
+                     QString* error) const;
+    // Takes a database a user owns back for the administrator, resetting the
+    // settings the owner left in it (the database's and their own there).
+    bool handBack(const QString& database, QStringList* notes, QString* error) const;
     // A connection to one database with the administrator's credentials;
     // the caller finishes it.
     PGconn* openDatabase(const QString& database) const;

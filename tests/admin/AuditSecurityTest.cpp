@@ -128,20 +128,19 @@ TEST(AuditSecurity, TheOwnerOfTheDatabaseCannotReplaceTheLogNorShadowItsFunction
     EXPECT_EQ(db.rows("select table_name, operation, changed_by from audit_log"),
               QStringList({"devices|INSERT|" + owner.name}));
 
-    // A search path the owner sets for the database, leading to tables of the
-    // owner's own, does not reach the module's connections (an
-    // administrator's among them). The owner has no CREATE on the database,
-    // but may grant it back to themselves (the owner's right in PostgreSQL).
+    // The owner of the project may neither give themselves CREATE on the
+    // database nor set a search path for it: the database stays the
+    // administrator's.
     EXPECT_TRUE(refusal(conn, QStringLiteral("CREATE SCHEMA own")).contains("permission denied for database"));
     EXPECT_EQ(refusal(conn, QStringLiteral("GRANT CREATE ON DATABASE %1 TO %2")
                                 .arg(sql::identifier(conn, db.name()), sql::identifier(conn, owner.name))),
               QString());
-    EXPECT_EQ(refusal(conn, QStringLiteral("CREATE SCHEMA own; CREATE TABLE own.devices (name text); "
-                                           "INSERT INTO own.devices VALUES ('подмена')")),
-              QString());
-    EXPECT_EQ(refusal(conn, QStringLiteral("ALTER DATABASE %1 SET search_path = own, public")
-                                .arg(sql::identifier(conn, db.name()))),
-              QString());
+    EXPECT_TRUE(refusal(conn, QStringLiteral("CREATE SCHEMA own; CREATE TABLE own.devices (name text); "
+                                             "INSERT INTO own.devices VALUES ('подмена')"))
+                    .contains("permission denied for database"));
+    EXPECT_TRUE(refusal(conn, QStringLiteral("ALTER DATABASE %1 SET search_path = own, public")
+                                  .arg(sql::identifier(conn, db.name())))
+                    .contains("must be owner of database"));
     PQfinish(conn);
     ContextOnDatabase context(db);
     ASSERT_TRUE(context.connected);

@@ -165,8 +165,7 @@ TEST(UsersRights, ADeletedUsersFunctionIsDroppedNeverHandedToTheAdministrator)
     user.makeOwner(db);
     EXPECT_TRUE(refusedSuperuser(runAs(caller, db.name(), call.arg("own"))));
     EXPECT_EQ(user.admin.ownedBy(user.name),
-              QStringList({QStringLiteral("БД %1 (перейдет администратору)").arg(db.name()),
-                           QStringLiteral("БД %1: function own.promote()").arg(db.name()),
+              QStringList({QStringLiteral("БД %1: function own.promote()").arg(db.name()),
                            QStringLiteral("БД %1: schema own").arg(db.name())}));
     QStringList warnings;
     QString error;
