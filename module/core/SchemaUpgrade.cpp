@@ -3,6 +3,7 @@
 #include "core/SchemaUpgradeAudit.h"
 #include "core/SchemaUpgradeOwner.h"
 #include "core/SchemaUpgradeRights.h"
+#include "core/SchemaUpgradeSequences.h"
 #include "core/Sql.h"
 
 namespace schemaupgrade {
@@ -103,6 +104,7 @@ const QVector<Step>& steps()
              "END $$;")},
         binaryAuditStep(),
         databaseOwnerStep(),
+        sequenceRightsStep(),
     };
     return all;
 }

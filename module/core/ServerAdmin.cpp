@@ -310,10 +310,12 @@ bool ServerAdmin::grantRights(const QString& database, const QString& role, bool
     // call), no triggers (a trigger runs as whoever writes the table), no
     // TRUNCATE (it empties a table and every table referring to it, and the
     // audit keeps none of the rows), no calling of the audit's trigger
-    // function (a user's own table with it would write the log), and the
-    // audit log, its switch and their sequences may only be read (a backup
-    // through pg_dump reads them all). Rights an earlier grant gave beyond
-    // these are taken back.
+    // function (a user's own table with it would write the log), sequences
+    // only to take and read their next value (setval would reset the row
+    // versions the shared editing relies on, unlogged; a backup reads them),
+    // and the audit log, its switch and their sequences may only be read (a
+    // backup through pg_dump reads them all). Rights an earlier grant gave
+    // beyond these are taken back.
     const QString tables = namesOf(conn, QStringLiteral("c.relkind IN ('r', 'p', 'v', 'm', 'f') AND c.relname NOT IN ('audit_log', 'audit_settings')"));
     const QString sequences = namesOf(conn, QStringLiteral(
         "c.relkind = 'S' AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend d JOIN pg_catalog.pg_class t ON t.oid = d.refobjid "
@@ -336,8 +338,10 @@ bool ServerAdmin::grantRights(const QString& database, const QString& role, bool
     };
     if (!tables.isEmpty())
         statements.append({QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE, REFERENCES ON TABLE %2 TO %1%3;"), tables});
-    if (!sequences.isEmpty())
-        statements.append({QStringLiteral("GRANT ALL ON SEQUENCE %2 TO %1%3;"), sequences});
+    if (!sequences.isEmpty()) {
+        statements.append({QStringLiteral("REVOKE UPDATE ON SEQUENCE %2 FROM %1;"), sequences});
+        statements.append({QStringLiteral("GRANT USAGE, SELECT ON SEQUENCE %2 TO %1%3;"), sequences});
+    }
     if (!audit.isEmpty()) {
         statements.append({QStringLiteral("REVOKE ALL ON %2 FROM %1;"), audit});
         statements.append({QStringLiteral("GRANT SELECT ON %2 TO %1%3;"), audit});
@@ -348,7 +352,8 @@ bool ServerAdmin::grantRights(const QString& database, const QString& role, bool
     statements.append({QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE TRIGGER, TRUNCATE ON TABLES FROM %1;"), QString()});
     statements.append({QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT SELECT, INSERT, UPDATE, DELETE, "
                                       "REFERENCES ON TABLES TO %1;"), QString()});
-    statements.append({QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT ALL ON SEQUENCES TO %1;"), QString()});
+    statements.append({QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE UPDATE ON SEQUENCES FROM %1;"), QString()});
+    statements.append({QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT USAGE, SELECT ON SEQUENCES TO %1;"), QString()});
     for (const auto& statement : statements) {
         const sql::Result r = sql::exec(conn, sql::fillPlaceholders(statement.first, {to, statement.second, option}));
         if (!r.commandOk())

@@ -210,6 +210,10 @@ TEST(UsersRights, EveryKindOfUserIsRefusedWhatLiesBeyondTheirRights)
          "permission denied for function public.audit_row_change"},
         {"CREATE EXTENSION hstore", "permission denied to create extension"},
         {"CREATE SCHEMA velka", "permission denied for database"},
+        {"SELECT pg_catalog.setval('public.element_row_version_seq', 1)",
+         "permission denied for sequence element_row_version_seq"},
+        {"SELECT pg_catalog.setval(pg_catalog.pg_get_serial_sequence('public.devices', 'device_id'), 1)",
+         "permission denied for sequence devices_device_id_seq"},
     };
     for (AdminMadeRole* role : {&full, &owner, &none, &reader}) {
         for (const Case& c : cases) {
@@ -266,6 +270,8 @@ TEST(UsersRights, AnOlderProjectDatabaseIsMendedOnLoad)
     db.exec(QStringLiteral(
                 "GRANT ALL ON DATABASE %1 TO %2; GRANT TRUNCATE ON ALL TABLES IN SCHEMA public TO %2;"
                 "ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT TRUNCATE ON TABLES TO %2;"
+                "GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %2;"
+                "ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT ALL ON SEQUENCES TO %2;"
                 "GRANT EXECUTE ON FUNCTION public.audit_row_change() TO PUBLIC;"
                 "GRANT EXECUTE ON FUNCTION pg_catalog.lo_create(oid), pg_catalog.lo_creat(integer), "
                 "pg_catalog.lo_from_bytea(oid, bytea) TO PUBLIC;"
@@ -300,6 +306,7 @@ TEST(UsersRights, AnOlderProjectDatabaseIsMendedOnLoad)
     EXPECT_EQ(db.rows("select table_schema, table_name, new_data->>'name' from audit_log order by audit_id"),
               QStringList({"|devices|"}));
     for (const char* refused : {"CREATE SCHEMA velka", "TRUNCATE public.geometries", "SELECT pg_catalog.lo_create(0)",
+                                "SELECT pg_catalog.setval('public.element_row_version_seq', 1)",
                                 "CREATE TEMP TABLE cycles (note text); CREATE TRIGGER forged AFTER INSERT ON pg_temp.cycles "
                                 "FOR EACH ROW EXECUTE FUNCTION public.audit_row_change()"})
         EXPECT_TRUE(runAs(full, db.name(), QString::fromUtf8(refused)).contains("permission denied")) << refused;
@@ -309,4 +316,9 @@ TEST(UsersRights, AnOlderProjectDatabaseIsMendedOnLoad)
     // A table made later gets no TRUNCATE for the user either.
     db.exec("CREATE TABLE public.later (x integer)");
     EXPECT_EQ(db.scalar(QStringLiteral("select has_table_privilege('%1', 'public.later', 'TRUNCATE')").arg(full.name)), "f");
+    db.exec("CREATE SEQUENCE public.later_seq");
+    EXPECT_EQ(db.scalar(QStringLiteral("select has_sequence_privilege('%1', 'public.later_seq', 'UPDATE')::text || "
+                                       "has_sequence_privilege('%1', 'public.later_seq', 'USAGE')::text")
+                            .arg(full.name)),
+              "falsetrue");
 }
