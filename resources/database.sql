@@ -1116,6 +1116,16 @@ REVOKE EXECUTE ON FUNCTION pg_catalog.lo_creat(integer), pg_catalog.lo_create(oi
     pg_catalog.lo_from_bytea(oid, bytea), pg_catalog.lo_import(text), pg_catalog.lo_import(text, oid)
     FROM PUBLIC;
 
+-- Only the project's users connect (the administration dialog grants them
+-- CONNECT), and no one makes temporary tables (the module makes none): any
+-- login role of the server could otherwise read the whole catalogue and fill
+-- the disk with temporary tables.
+DO $$
+BEGIN
+    EXECUTE pg_catalog.format('REVOKE CONNECT, TEMPORARY ON DATABASE %I FROM PUBLIC', pg_catalog.current_database());
+END;
+$$;
+
 -- ---------------------------------------------------------------------------
 -- Seed rows
 -- ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "core/SchemaUpgradeAudit.h"
 #include "core/SchemaUpgradeOwner.h"
+#include "core/SchemaUpgradePublic.h"
 #include "core/SchemaUpgradeRights.h"
 #include "core/SchemaUpgradeSequences.h"
 #include "core/Sql.h"
@@ -105,6 +106,7 @@ const QVector<Step>& steps()
         binaryAuditStep(),
         databaseOwnerStep(),
         sequenceRightsStep(),
+        publicRightsStep(),
     };
     return all;
 }

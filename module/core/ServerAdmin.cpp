@@ -1,6 +1,7 @@
 #include "core/ServerAdmin.h"
 
 #include "core/SchemaUpgradeOwner.h"
+#include "core/SchemaUpgradePublic.h"
 #include "core/Sql.h"
 
 #include <QPair>
@@ -197,9 +198,12 @@ bool ServerAdmin::createRole(const QString& name, const QString& password, QStri
     }
     // No CREATEDB: a database of the user's own could hold objects that run
     // their code when the administrator reads it.
+    // Large objects live outside every table, so no right limits them; the
+    // new user creates none in the maintenance database.
     return exec(QStringLiteral("CREATE ROLE %1 WITH LOGIN NOCREATEDB PASSWORD %2;")
                     .arg(sql::identifier(m_conn, name), sql::literal(m_conn, hashed)),
-                error);
+                error)
+        && exec(schemaupgrade::largeObjectsRevoke(), error);
 }
 
 namespace {
@@ -294,13 +298,13 @@ bool ServerAdmin::grantRights(const QString& database, const QString& role, bool
     // An owner of the project may pass on what they hold (and take back what
     // they passed on); nothing more.
     const QString option = manage ? QStringLiteral(" WITH GRANT OPTION") : QString();
-    // Connecting and temporary tables only: CREATE on the database would let
-    // the user make schemas of their own (one named like the administrator
-    // shadows public for them), install extensions and hold tables that
-    // other users' backups cannot read. An earlier grant's CREATE is taken
-    // back.
-    if (!exec(sql::fillPlaceholders(QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %1 TO %2%3;"), {db, to, option}), error)
-        || !exec(QStringLiteral("REVOKE CREATE ON DATABASE %1 FROM %2;").arg(db, to), error))
+    // Connecting only: CREATE on the database would let the user make
+    // schemas of their own (one named like the administrator shadows public
+    // for them), install extensions and hold tables that other users'
+    // backups cannot read; the module makes no temporary tables. An earlier
+    // grant's CREATE and TEMPORARY are taken back.
+    if (!exec(sql::fillPlaceholders(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2%3;"), {db, to, option}), error)
+        || !exec(QStringLiteral("REVOKE CREATE, TEMPORARY ON DATABASE %1 FROM %2;").arg(db, to), error))
         return false;
     PGconn* conn = openDatabaseOrSay(database, error);
     if (!conn)
@@ -359,6 +363,13 @@ bool ServerAdmin::grantRights(const QString& database, const QString& role, bool
         if (!r.commandOk())
             *errors << connectionError(conn);
     }
+    // The project's users, this one now among them, are the only ones
+    // connecting; large objects are created by no user in the maintenance
+    // database either.
+    if (isProjectDatabase(conn) && !sql::exec(conn, schemaupgrade::publicRightsStep().statements).commandOk())
+        *errors << connectionError(conn);
+    if (!sql::exec(m_conn, schemaupgrade::largeObjectsRevoke()).commandOk())
+        *errors << connectionError(m_conn);
     PQfinish(conn);
     return true;
 }

@@ -66,11 +66,12 @@ public:
     // ownedBy() first. Databases where that fails are listed in warnings.
     bool dropRole(const QString& name, QStringList* warnings, QString* error) const;
     bool dropDatabase(const QString& name, QString* error) const;
-    // Grants connecting to the database and temporary tables (no CREATE on
-    // it), the use of its public schema, reading and writing of its tables
-    // (also those made later; the audit log only to read), its sequences and
-    // functions. Nothing that would let the role run code as another or lose
-    // rows unlogged: no CREATE in the schema or the database, no triggers, no
+    // Grants connecting to the database (no CREATE on it, no temporary
+    // tables), the use of its public schema, reading and writing of its tables
+    // (also those made later; the audit log only to read), the next values of
+    // its sequences (no setval) and its functions; the project's users alone
+    // connect to it from then on. Nothing that would let the role run code as
+    // another or lose rows unlogged: no CREATE in the schema or the database, no triggers, no
     // TRUNCATE, no calling of the audit's trigger function, no writing of the
     // audit log or its switch. False with the message
     // when the database-level grant fails or the database cannot be opened;

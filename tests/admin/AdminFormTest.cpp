@@ -397,7 +397,7 @@ TEST(AdminForm, GrantsOwnerAuditAndDeletionOfADatabaseWithAnOddName)
                                         "has_database_privilege(%1, %2, 'CONNECT')::text || "
                                         "has_database_privilege(%1, %2, 'TEMPORARY')::text")
                                     .arg(literal(role.name), literal(odd.name))),
-              "falsetruetrue");
+              "falsetruefalse");
 
     answerBox(&boxes);
     d.press("ownerDbBtn");

@@ -1,6 +1,7 @@
 #include "AdminTestSupport.h"
 
 #include "core/SchemaUpgrade.h"
+#include "core/SchemaUpgradePublic.h"
 #include "core/SchemaUpgradeRights.h"
 #include "core/ServerAdmin.h"
 #include "core/Sql.h"
@@ -46,13 +47,17 @@ bool refusedSuperuser(const QString& error)
     return error.contains("must be superuser") || error.contains("permission denied to alter role");
 }
 
-bool lacksRightsStep(PGconn* conn)
+bool missingStep(PGconn* conn, const schemaupgrade::Step& wanted)
 {
-    const QString description = schemaupgrade::usersRightsStep().description;
     for (const schemaupgrade::Step& step : schemaupgrade::missingSteps(conn))
-        if (step.description == description)
+        if (step.description == wanted.description)
             return true;
     return false;
+}
+
+bool lacksRightsStep(PGconn* conn)
+{
+    return missingStep(conn, schemaupgrade::usersRightsStep());
 }
 
 ServerAdmin::Database listed(const ServerAdmin& admin, const QString& name)
@@ -188,10 +193,11 @@ TEST(UsersRights, EveryKindOfUserIsRefusedWhatLiesBeyondTheirRights)
     TestDatabase db;
     AdminMadeRole full("velka_kind_full"), owner("velka_kind_owner"), none("velka_kind_none"), reader("velka_kind_reader");
     ASSERT_TRUE(full.ok && owner.ok && none.ok && reader.ok);
+    // The reader made by hand before the dialog's first grant keeps connecting.
+    db.exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(TestRole::quote(reader.name)));
     full.grantAll(db);
     owner.makeOwner(db);
     owner.grantAll(db);
-    db.exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(TestRole::quote(reader.name)));
     db.exec("INSERT INTO devices (name) VALUES ('Нивелир')");
 
     struct Case
@@ -207,7 +213,7 @@ TEST(UsersRights, EveryKindOfUserIsRefusedWhatLiesBeyondTheirRights)
         {"TRUNCATE public.devices", "permission denied for table devices"},
         {"CREATE TEMP TABLE cycles (note text); CREATE TRIGGER forged AFTER INSERT ON pg_temp.cycles FOR EACH ROW "
          "EXECUTE FUNCTION public.audit_row_change()",
-         "permission denied for function public.audit_row_change"},
+         "permission denied to create temporary tables"},
         {"CREATE EXTENSION hstore", "permission denied to create extension"},
         {"CREATE SCHEMA velka", "permission denied for database"},
         {"SELECT pg_catalog.setval('public.element_row_version_seq', 1)",
@@ -218,7 +224,9 @@ TEST(UsersRights, EveryKindOfUserIsRefusedWhatLiesBeyondTheirRights)
     for (AdminMadeRole* role : {&full, &owner, &none, &reader}) {
         for (const Case& c : cases) {
             const QString refused = runAs(*role, db.name(), QString::fromUtf8(c.statement));
-            EXPECT_TRUE(refused.contains(QString::fromUtf8(c.refusedWith)))
+            // The user with no rights does not even connect.
+            const char* refusedWith = role == &none ? "permission denied for database" : c.refusedWith;
+            EXPECT_TRUE(refused.contains(QString::fromUtf8(refusedWith)))
                 << role->name.toStdString() << ": " << c.statement << " -> " << refused.toStdString();
         }
         EXPECT_EQ(superuserOf(db, role->name), "f");
@@ -321,4 +329,38 @@ TEST(UsersRights, AnOlderProjectDatabaseIsMendedOnLoad)
                                        "has_sequence_privilege('%1', 'public.later_seq', 'USAGE')::text")
                             .arg(full.name)),
               "falsetrue");
+}
+
+// No login role of the server but the project's users connects to a project
+// database, no one makes temporary tables in it, and no user creates large
+// objects in the maintenance database; an older database is mended on load.
+TEST(UsersRights, OnlyTheProjectsUsersConnectAndNoOneMakesTemporaryTables)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    AdminMadeRole full("velka_pub_full"), none("velka_pub_none"), reader("velka_pub_reader");
+    ASSERT_TRUE(full.ok && none.ok && reader.ok);
+    db.exec(QStringLiteral("GRANT SELECT ON public.devices TO %1").arg(TestRole::quote(reader.name)));
+    // As an older version left it: every login role connects and makes temporary tables.
+    EXPECT_EQ(runAs(none, db.name(), QStringLiteral("CREATE TEMP TABLE filler (x text)")), QString());
+    EXPECT_TRUE(missingStep(db.conn(), schemaupgrade::publicRightsStep()));
+    TestDatabase::execMaintenance(QStringLiteral("GRANT EXECUTE ON FUNCTION pg_catalog.lo_create(oid) TO PUBLIC"));
+
+    const schemaupgrade::Outcome mended = schemaupgrade::upgrade(db.conn());
+    EXPECT_TRUE(mended.upToDate) << mended.error.toStdString();
+    EXPECT_TRUE(mended.applied.contains(schemaupgrade::publicRightsStep().description));
+    EXPECT_TRUE(runAs(none, db.name(), QStringLiteral("SELECT 1")).contains("permission denied for database"));
+    EXPECT_EQ(runAs(reader, db.name(), QStringLiteral("SELECT count(*) FROM public.devices")), QString());
+    EXPECT_TRUE(runAs(reader, db.name(), QStringLiteral("CREATE TEMP TABLE filler (x text)"))
+                    .contains("permission denied to create temporary tables"));
+
+    full.grantAll(db);
+    EXPECT_TRUE(runAs(full, db.name(), QStringLiteral("CREATE TEMP TABLE filler (x text)"))
+                    .contains("permission denied to create temporary tables"));
+    EXPECT_EQ(runAs(full, db.name(), QStringLiteral("INSERT INTO public.devices (name) VALUES ('Нивелир')")), QString());
+    for (AdminMadeRole* role : {&full, &none, &reader})
+        EXPECT_TRUE(runAs(*role, QStringLiteral("postgres"), QStringLiteral("SELECT pg_catalog.lo_create(0)"))
+                        .contains("permission denied for function lo_create"))
+            << role->name.toStdString();
+    EXPECT_FALSE(missingStep(db.conn(), schemaupgrade::publicRightsStep()));
 }
