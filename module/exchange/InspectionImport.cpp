@@ -42,7 +42,7 @@ void updateWell(PGconn* conn, const InspectionRecordPlan& plan)
     const sql::Result r = sql::exec(conn, statement);
     if (r.commandOk() && unit.commit())
         return;
-    print(QStringLiteral(" Ошибка обновления ts_elements (element_id: %1): %2\n").arg(plan.elementId).arg(r.error()));
+    print(QStringLiteral(" Ошибка обновления ts_elements (element_id: %1): %2\n").arg(QString::number(plan.elementId), r.error()));
 }
 
 // True when the record's photograph was stored.
@@ -77,7 +77,7 @@ void importRecord(PGconn* conn, const QString& group, const QJsonObject& record,
 {
     const InspectionRecordPlan plan = planInspectionRecord(group, record, cycleId);
     if (!plan.valid) {
-        print(QStringLiteral(" Ошибка в %1 (element_id: %2): %3\n").arg(group).arg(plan.elementId).arg(plan.refusal));
+        print(QStringLiteral(" Ошибка в %1 (element_id: %2): %3\n").arg(group, QString::number(plan.elementId), plan.refusal));
         ++result.failed;
         return;
     }
@@ -102,7 +102,7 @@ void importRecord(PGconn* conn, const QString& group, const QJsonObject& record,
         const sql::Result r = sql::exec(conn, sheetId >= 0 ? updateSheetStatement(conn, plan, sheetId)
                                                           : insertSheetStatement(conn, plan));
         if (!r.tuplesOk() || !unit.commit()) {
-            print(QStringLiteral(" Ошибка в %1 (element_id: %2): %3\n").arg(group).arg(plan.elementId).arg(r.error()));
+            print(QStringLiteral(" Ошибка в %1 (element_id: %2): %3\n").arg(group, QString::number(plan.elementId), r.error()));
             ++result.failed;
             return;
         }
@@ -126,8 +126,7 @@ QString inspectionImportOutcome(const InspectionImportResult& result)
     if (result.written == 0)
         return QStringLiteral("\nИмпорт не выполнен: ни одна запись не записана, ошибок: %1 (причины выше)\n").arg(result.failed);
     return QStringLiteral("\nИмпорт завершен с ошибками. Записано записей: %1, не записано: %2 (причины выше)\n")
-        .arg(result.written)
-        .arg(result.failed);
+        .arg(QString::number(result.written), QString::number(result.failed));
 }
 
 InspectionImportResult importInspectionDocument(PGconn* conn, const QJsonObject& root, int cycleId)
@@ -138,7 +137,7 @@ InspectionImportResult importInspectionDocument(PGconn* conn, const QJsonObject&
         if (!group.value().isArray())
             continue;
         const QJsonArray records = group.value().toArray();
-        print(QStringLiteral("\nИмпорт группы: %1 (%2 записей)\n").arg(group.key()).arg(records.size()));
+        print(QStringLiteral("\nИмпорт группы: %1 (%2 записей)\n").arg(group.key(), QString::number(records.size())));
         for (const QJsonValue& record : records) {
             // Once the server is gone every further record would fail for
             // that one reason: the import says so once and stops.

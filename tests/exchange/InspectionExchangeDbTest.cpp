@@ -103,6 +103,26 @@ TEST_F(ExchangeDbTest, PlannedStatementsOfHostileNamesWriteOnlyTheirInspectionTa
     EXPECT_EQ(db().scalar("select count(*) from cycles") + db().scalar("select count(*) from dm_elements"), before);
 }
 
+// Notes holding what looks like a placeholder are stored as written, on a
+// new sheet and on one the import updates.
+TEST_F(ExchangeDbTest, NotesWithPercentSignsAreStoredAsWritten)
+{
+    db().exec("insert into dm_inspection (inspect_id, element_id, cycle_id, note) overriding system value values"
+              " (5, 12, 2, 'старое')");
+    const QStringList notes = {"ширина 5%3 мм", "ссылка %1 на цикл", "%2%1 и %L1, 100%"};
+    for (const QString& note : notes) {
+        HostTranscript out;
+        const QJsonObject root{{"dm", QJsonArray{QJsonObject{{"element_id", 11}, {"note", note}},
+                                                 QJsonObject{{"element_id", 12}, {"note", note}}}}};
+        const InspectionImportResult result = importInspectionDocument(conn(), root, 2);
+        EXPECT_EQ(result.written, 2) << out.text().toStdString();
+        EXPECT_EQ(result.failed, 0);
+        EXPECT_EQ(db().rows("select element_id, note from dm_inspection order by element_id"),
+                  (QStringList{"11|" + note, "12|" + note}));
+    }
+    EXPECT_EQ(db().scalar("select inspect_id from dm_inspection where element_id = 12"), QStringLiteral("5"));
+}
+
 TEST_F(ExchangeDbTest, ImportFileRefusesWhatIsNoJsonObject)
 {
     struct Case {
