@@ -1,6 +1,7 @@
 #include "core/SchemaUpgrade.h"
 
 #include "core/SchemaUpgradeAudit.h"
+#include "core/SchemaUpgradeAuditDigest.h"
 #include "core/SchemaUpgradeOwner.h"
 #include "core/SchemaUpgradePublic.h"
 #include "core/SchemaUpgradeRights.h"
@@ -107,6 +108,7 @@ const QVector<Step>& steps()
         databaseOwnerStep(),
         sequenceRightsStep(),
         publicRightsStep(),
+        auditDigestStep(),
     };
     return all;
 }
