@@ -57,8 +57,9 @@ bool storePhoto(PGconn* conn, const InspectionRecordPlan& plan, int sheetId)
     }
     // A small file may hold a picture of gigapixels; its header says so
     // before anything is decoded or stored.
+    // Bytes that are no picture of a kept format are not stored either.
     const StoredPicture::Header picture = StoredPicture::readHeader(plan.photoBytes);
-    if (picture.size.isValid() && !picture.readable) {
+    if (!picture.readable) {
         print(QStringLiteral(" ОШИБКА: фото не сохранено: %1.\n").arg(picture.problem));
         return false;
     }
@@ -112,7 +113,8 @@ void importRecord(PGconn* conn, const QString& group, const QJsonObject& record,
     ++result.written;
     if (group == QLatin1String("ts"))
         updateWell(conn, plan);
-    storePhoto(conn, plan, writtenId);
+    if (plan.photo != InspectionRecordPlan::NoPhoto && !storePhoto(conn, plan, writtenId))
+        ++result.photosFailed;
 }
 
 } // namespace
@@ -121,6 +123,10 @@ QString inspectionImportOutcome(const InspectionImportResult& result)
 {
     if (result.failed == 0 && result.written == 0)
         return QStringLiteral("\nИмпорт завершен. Ничего не изменилось: в файле нет записей для импорта\n");
+    if (result.photosFailed > 0)
+        return QStringLiteral("\nИмпорт завершен с ошибками. Записано записей: %1, не записано: %2, фото не "
+                              "сохранено: %3 (причины выше)\n")
+            .arg(QString::number(result.written), QString::number(result.failed), QString::number(result.photosFailed));
     if (result.failed == 0)
         return QStringLiteral("\nИмпорт завершен. Успешно вставлено записей: %1, Ошибок: 0\n").arg(result.written);
     if (result.written == 0)
