@@ -8,6 +8,7 @@
 #include "NcDbTable.h"
 #include "NcDbSymbolTable.h"
 #include "NcDbTexts.h"
+#include "nrxhostgate/ncutprint.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <unordered_map>
 
 namespace {
@@ -73,7 +75,17 @@ public:
             return true;
         });
         m_drawing.push_back(blockId);
+        if (ctx.depth == 1)
+            m_topBlock = QString::fromStdWString(btr->getName());
         for (const NcDbObjectId& id : ids) {
+            // Blocks inserting blocks many times over (ten levels of ten are 10^9 lines from a
+            // few kilobytes) are drawn up to a bound, never in full: the rest of the drawing
+            // stays usable and the block is named.
+            if (ctx.depth > 0 && ++m_expanded > DrawingRenderer::ExpandLimit) {
+                if (m_cutBlock.isEmpty())
+                    m_cutBlock = m_topBlock;
+                break;
+            }
             NcDbEntity* e = nullptr;
             if (ncdbOpenNcDbObject(e, id, NcDb::kForRead) != Nc::eOk)
                 continue;
@@ -483,6 +495,8 @@ private:
 public:
     QColor m_bg;
     const std::vector<NcDbObjectId>* m_highlighted = nullptr;
+    // The block of the space whose expansion met the bound first; empty when everything was drawn.
+    QString m_cutBlock;
 
 private:
     NcDbDatabase* m_db;
@@ -493,7 +507,20 @@ private:
     double m_scale = 1;
     std::unordered_map<QString, LayerLook> m_layers;
     std::vector<NcDbObjectId> m_drawing;   // the blocks being drawn, outermost first
+    QString m_topBlock;                    // the block of the space's reference being drawn
+    qint64 m_expanded = 0;                 // entities drawn inside blocks so far
 };
+
+// Names a block cut short once per drawing, not at every repaint.
+void reportCut(const NcDbDatabase* db, const QString& block)
+{
+    static std::set<std::pair<const NcDbDatabase*, QString>> reported;
+    if (!reported.insert({db, block}).second)
+        return;
+    ncutPrintf(L"\nБлок «%ls» раскрывается более чем в %lld объектов: он и то, что рисуется после него, "
+               L"показаны не полностью.\n",
+               block.toStdWString().c_str(), static_cast<long long>(DrawingRenderer::ExpandLimit));
+}
 
 } // namespace
 
@@ -577,6 +604,8 @@ void DrawingRenderer::render(QPainter& painter, const QTransform& worldToScreen)
     p.m_bg = m_background;
     p.m_highlighted = &m_highlighted;
     p.drawBlock(m_db->currentSpaceId(), Context());
+    if (!p.m_cutBlock.isEmpty())
+        reportCut(m_db, p.m_cutBlock);
 }
 
 bool renderDrawingToPng(NcDbDatabase* db, const QString& path, QSize size, QString* error)
