@@ -8,6 +8,7 @@
 #include <QJsonValue>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -88,8 +89,15 @@ InspectionRecordPlan planInspectionRecord(const QString& group, QJsonObject reco
     for (auto it = record.constBegin(); it != record.constEnd(); ++it) {
         if (it.key() == kPhotos || (ts && it.key() == QLatin1String("depth_proj")))
             continue;
+        PlannedValue value = plannedValue(it.value());
+        if (value.text.size() > kImportTextLimit) {
+            plan.valid = false;
+            plan.refusal = QStringLiteral("поле %1 длиннее %2 символов (%3): такие заметки не импортируются")
+                               .arg(it.key(), QString::number(kImportTextLimit), QString::number(value.text.size()));
+            return plan;
+        }
         plan.columns << it.key();
-        plan.values << plannedValue(it.value());
+        plan.values << std::move(value);
     }
     if (ts) {
         for (const QString& name : {QStringLiteral("h"), QStringLiteral("depth"), QStringLiteral("depth_proj")}) {

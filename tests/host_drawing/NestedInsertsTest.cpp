@@ -68,3 +68,16 @@ TEST_F(DrawingTest, NestedInsertsAreMeasuredDrawnAndPickedWithinBounds)
 
     ncdbHostApplicationServices()->setWorkingDatabase(db);
 }
+
+// A text of megabytes is drawn by its first characters and said once.
+TEST_F(DrawingTest, AHugeTextIsDrawnInPartAndSaidOnce)
+{
+    auto* text = new NcDbText(NcGePoint3d(0, 0, 0), std::wstring(5'000'000, L'ж').c_str(), 2.5);
+    appendToModelSpace(text);
+    HostTranscript out;
+    QTemporaryDir dir;
+    ASSERT_TRUE(renderDrawingToPng(db, dir.filePath(QStringLiteral("text.png")), QSize(300, 200)));
+    ASSERT_TRUE(renderDrawingToPng(db, dir.filePath(QStringLiteral("text.png")), QSize(300, 200)));
+    EXPECT_EQ(out.text(), QStringLiteral("\nТекст длиннее 10000 символов показан не полностью: только его первые 10000 "
+                                         "символов.\n"));
+}
