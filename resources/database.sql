@@ -23,7 +23,7 @@
 --   deleted; an EGE that a well layer uses cannot be deleted.
 -- * Every table of the public schema but audit_log carries the audit trigger.
 --   It writes audit_log unless the switch in audit_settings is off. Binary
---   columns are logged as their size only. A TRUNCATE of any of these tables,
+--   columns are logged as their size and SHA-256 digest. A TRUNCATE of any of these tables,
 --   audit_log included, is logged too, and so is every change of the switch,
 --   whatever its state.
 -- * Only administrators change the audit: audit_log and audit_settings are
@@ -1022,6 +1022,8 @@ DECLARE
     col text;
     old_size bigint;
     new_size bigint;
+    old_digest text;
+    new_digest text;
     differs boolean := false;
 BEGIN
     IF TG_TABLE_SCHEMA <> 'public' THEN
@@ -1042,7 +1044,7 @@ BEGIN
     -- The binary columns are left out of the conversion, which would spell
     -- out every byte in hex (seconds for a drawing of 100 MB, and a refused
     -- write for one over 128 MB: a jsonb string holds at most 256 MB); the
-    -- log holds their sizes.
+    -- log holds their sizes and digests.
     binary_nulls := (SELECT pg_catalog.jsonb_object_agg(c, NULL::text) FROM pg_catalog.unnest(TG_ARGV) c);
     IF TG_OP <> 'INSERT' THEN
         old_row := pg_catalog.to_jsonb(CASE WHEN binary_nulls IS NULL THEN OLD
@@ -1055,29 +1057,49 @@ BEGIN
     FOREACH col IN ARRAY coalesce(TG_ARGV, '{}'::text[]) LOOP
         -- The binary columns of this schema are read in place, where a size
         -- costs nothing; a column of another name is read whole.
+        -- Beside its size, the digest of the value: a drawing replaced by
+        -- another of the same size shows in the log.
         old_size := NULL;
         new_size := NULL;
+        old_digest := NULL;
+        new_digest := NULL;
         IF col = 'content' THEN
-            old_size := CASE WHEN TG_OP <> 'INSERT' THEN pg_catalog.octet_length(OLD.content) END;
-            new_size := CASE WHEN TG_OP <> 'DELETE' THEN pg_catalog.octet_length(NEW.content) END;
-        ELSIF col = 'photos' THEN
-            old_size := CASE WHEN TG_OP <> 'INSERT' THEN pg_catalog.octet_length(OLD.photos) END;
-            new_size := CASE WHEN TG_OP <> 'DELETE' THEN pg_catalog.octet_length(NEW.photos) END;
-        ELSE
             IF TG_OP <> 'INSERT' THEN
-                EXECUTE pg_catalog.format('SELECT pg_catalog.octet_length(($1).%I)', col) INTO old_size USING OLD;
+                old_size := pg_catalog.octet_length(OLD.content);
+                old_digest := pg_catalog.encode(pg_catalog.sha256(OLD.content), 'hex');
             END IF;
             IF TG_OP <> 'DELETE' THEN
-                EXECUTE pg_catalog.format('SELECT pg_catalog.octet_length(($1).%I)', col) INTO new_size USING NEW;
+                new_size := pg_catalog.octet_length(NEW.content);
+                new_digest := pg_catalog.encode(pg_catalog.sha256(NEW.content), 'hex');
+            END IF;
+        ELSIF col = 'photos' THEN
+            IF TG_OP <> 'INSERT' THEN
+                old_size := pg_catalog.octet_length(OLD.photos);
+                old_digest := pg_catalog.encode(pg_catalog.sha256(OLD.photos), 'hex');
+            END IF;
+            IF TG_OP <> 'DELETE' THEN
+                new_size := pg_catalog.octet_length(NEW.photos);
+                new_digest := pg_catalog.encode(pg_catalog.sha256(NEW.photos), 'hex');
+            END IF;
+        ELSE
+            IF TG_OP <> 'INSERT' THEN
+                EXECUTE pg_catalog.format('SELECT pg_catalog.octet_length(($1).%1$I), '
+                                          'pg_catalog.encode(pg_catalog.sha256(($1).%1$I), ''hex'')', col)
+                    INTO old_size, old_digest USING OLD;
+            END IF;
+            IF TG_OP <> 'DELETE' THEN
+                EXECUTE pg_catalog.format('SELECT pg_catalog.octet_length(($1).%1$I), '
+                                          'pg_catalog.encode(pg_catalog.sha256(($1).%1$I), ''hex'')', col)
+                    INTO new_size, new_digest USING NEW;
             END IF;
         END IF;
         IF old_size IS NOT NULL THEN
             old_row := pg_catalog.jsonb_set(old_row, ARRAY[col],
-                                            pg_catalog.to_jsonb(pg_catalog.format('<%s байт>', old_size)));
+                pg_catalog.to_jsonb(pg_catalog.format('<%s байт, SHA-256 %s>', old_size, old_digest)));
         END IF;
         IF new_size IS NOT NULL THEN
             new_row := pg_catalog.jsonb_set(new_row, ARRAY[col],
-                                            pg_catalog.to_jsonb(pg_catalog.format('<%s байт>', new_size)));
+                pg_catalog.to_jsonb(pg_catalog.format('<%s байт, SHA-256 %s>', new_size, new_digest)));
         END IF;
     END LOOP;
     IF TG_OP = 'UPDATE' AND old_row = new_row THEN
@@ -1115,6 +1137,16 @@ REVOKE ALL ON audit_log, audit_settings FROM PUBLIC;
 REVOKE EXECUTE ON FUNCTION pg_catalog.lo_creat(integer), pg_catalog.lo_create(oid),
     pg_catalog.lo_from_bytea(oid, bytea), pg_catalog.lo_import(text), pg_catalog.lo_import(text, oid)
     FROM PUBLIC;
+
+-- Only the project's users connect (the administration dialog grants them
+-- CONNECT), and no one makes temporary tables (the module makes none): any
+-- login role of the server could otherwise read the whole catalogue and fill
+-- the disk with temporary tables.
+DO $$
+BEGIN
+    EXECUTE pg_catalog.format('REVOKE CONNECT, TEMPORARY ON DATABASE %I FROM PUBLIC', pg_catalog.current_database());
+END;
+$$;
 
 -- ---------------------------------------------------------------------------
 -- Seed rows

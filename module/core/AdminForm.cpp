@@ -256,10 +256,16 @@ void AdminForm::onOwnerDbClicked()
     QString user, database;
     if (!selectedUserAndDatabase(&user, &database))
         return;
+    QStringList notes;
     QString error;
-    if (!succeeded(admin.setOwner(database, user, &error), error))
+    if (!succeeded(admin.setOwner(database, user, &notes, &error), error))
         return;
-    QMessageBox::information(this, QStringLiteral("Успех"), QStringLiteral("Владелец изменен"));
+    QStringList lines = {QStringLiteral("Владелец изменен"),
+                         QStringLiteral("Владелец проекта может давать другим пользователям права на эту БД, "
+                                        "которые есть у него самого, и отзывать выданные им права. Владельцем "
+                                        "самой БД на сервере остается администратор.")};
+    QMessageBox::information(this, QStringLiteral("Успех"), (lines + notes).join(QStringLiteral("\n\n")));
+    loadLists();
 }
 
 void AdminForm::onToggleLogClicked()

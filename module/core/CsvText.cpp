@@ -28,7 +28,35 @@ bool isNumber(const QString& text)
 
 } // namespace
 
-QString spreadsheetText(const QString& text)
+namespace {
+
+// A spreadsheet opening the file may split it at either common separator,
+// whatever the file uses, so each piece between them is a cell it may
+// compute.
+const QRegularExpression& separators()
+{
+    static const QRegularExpression any(QStringLiteral("[,;]"));
+    return any;
+}
+
+// The pieces of a text between commas and semicolons, each passed through
+// `change`, joined again with the separators they had.
+template <typename Change>
+QString eachPiece(const QString& text, Change change)
+{
+    QString out;
+    out.reserve(text.size() + 1);
+    int start = 0;
+    QRegularExpressionMatchIterator it = separators().globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += change(text.mid(start, m.capturedStart() - start)) + m.captured();
+        start = m.capturedEnd();
+    }
+    return out + change(text.mid(start));
+}
+
+QString markedPiece(const QString& text)
 {
     if (text.isEmpty())
         return text;
@@ -41,18 +69,31 @@ QString spreadsheetText(const QString& text)
     return formula || marked ? QLatin1Char('\'') + text : text;
 }
 
-QString fromSpreadsheetText(const QString& cell)
+QString unmarkedPiece(const QString& cell)
 {
     const bool marked = cell.size() > 1 && cell.at(0) == QLatin1Char('\'')
         && (opensFormula(cell.at(1)) || cell.at(1) == QLatin1Char('\''));
     return marked ? cell.mid(1) : cell;
 }
 
+} // namespace
+
+QString spreadsheetText(const QString& text)
+{
+    return isNumber(text) ? text : eachPiece(text, markedPiece);
+}
+
+QString fromSpreadsheetText(const QString& cell)
+{
+    return isNumber(cell) ? cell : eachPiece(cell, unmarkedPiece);
+}
+
 QString field(const QString& value, const QString& separator)
 {
     const QString text = spreadsheetText(value);
+    // A number with a decimal comma stays as it is: no spreadsheet computes it.
     const bool quoted = text.contains(separator) || text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\n'))
-        || text.contains(QLatin1Char('\r'));
+        || text.contains(QLatin1Char('\r')) || (text.contains(separators()) && !isNumber(text));
     if (!quoted)
         return text;
     QString escaped = text;

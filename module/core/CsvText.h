@@ -5,17 +5,21 @@
 
 // Fields of the delimited texts the module writes (CSV files, tables copied
 // to the clipboard), quoted as RFC 4180 does: a field that holds the
-// separator, a double quote or a line break is enclosed in double quotes with
+// separator, a comma or a semicolon (the separators a spreadsheet may open
+// the file with, whatever it was written with; numbers with a decimal comma
+// excepted), a double quote or a line break is enclosed in double quotes with
 // its quotes doubled; every other field is written as it is, so a text
 // without such fields is the same byte for byte as one written without
 // quoting.
 //
 // A text that a spreadsheet would take for a formula (it starts with "=",
 // "+", "-", "@", a tab or a carriage return and is no number) is written
-// with a leading apostrophe, so a spreadsheet shows it as text; reading the
-// field back takes the apostrophe away again. Numbers, negative ones
-// included, and dashes alone ("-", "--", the marks of a missing value) are
-// written as they are.
+// with a leading apostrophe, so a spreadsheet shows it as text; so is each
+// piece of a text after a comma or a semicolon, which a spreadsheet opening
+// the file with that separator reads as a cell of its own. Reading the field
+// back takes the apostrophes away again. Numbers, negative ones included,
+// and dashes alone ("-", "--", the marks of a missing value) are written as
+// they are.
 namespace csvtext {
 
 // The text as written into a cell: with the leading apostrophe where a

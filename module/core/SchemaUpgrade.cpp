@@ -1,7 +1,11 @@
 #include "core/SchemaUpgrade.h"
 
 #include "core/SchemaUpgradeAudit.h"
+#include "core/SchemaUpgradeAuditDigest.h"
+#include "core/SchemaUpgradeOwner.h"
+#include "core/SchemaUpgradePublic.h"
 #include "core/SchemaUpgradeRights.h"
+#include "core/SchemaUpgradeSequences.h"
 #include "core/Sql.h"
 
 namespace schemaupgrade {
@@ -101,6 +105,10 @@ const QVector<Step>& steps()
              "  END IF;"
              "END $$;")},
         binaryAuditStep(),
+        databaseOwnerStep(),
+        sequenceRightsStep(),
+        publicRightsStep(),
+        auditDigestStep(),
     };
     return all;
 }

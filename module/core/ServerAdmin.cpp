@@ -1,6 +1,10 @@
 #include "core/ServerAdmin.h"
 
+#include "core/SchemaUpgradeOwner.h"
+#include "core/SchemaUpgradePublic.h"
 #include "core/Sql.h"
+
+#include <QPair>
 
 namespace {
 
@@ -9,12 +13,14 @@ namespace {
 // function, operator, table or view a user created in a database of theirs
 // (public included, or a schema named like the administrator) is ever reached
 // with the administrator's rights. A path the owner set for the database is
-// replaced by this one too.
+// replaced by this one too, and so are read-only transactions (the session's
+// role is the one logged in whatever the database sets, see sql::connect).
 PGconn* connectTo(const ServerAdmin::Credentials& c, const QString& database)
 {
     PGconn* conn = sql::connect(c.host, c.port, database, c.user, c.password);
     if (PQstatus(conn) == CONNECTION_OK
-        && !sql::exec(conn, QStringLiteral("SELECT pg_catalog.set_config('search_path', 'pg_catalog, pg_temp', false);"))
+        && !sql::exec(conn, QStringLiteral("SELECT pg_catalog.set_config('search_path', 'pg_catalog, pg_temp', false), "
+                                           "pg_catalog.set_config('default_transaction_read_only', 'off', false);"))
                 .tuplesOk()) {
         PQfinish(conn);
         conn = nullptr;
@@ -130,7 +136,10 @@ QVector<ServerAdmin::Database> ServerAdmin::databases() const
 {
     QVector<Database> list;
     const sql::Result r = sql::exec(m_conn, QStringLiteral(
-        "SELECT d.datname, r.rolname AS owner FROM pg_catalog.pg_database d JOIN pg_catalog.pg_roles r ON d.datdba = r.oid WHERE "
+        "SELECT d.datname, coalesce((SELECT pg_catalog.string_agg(pg_catalog.pg_get_userbyid(a.grantee), ', ' "
+        "ORDER BY pg_catalog.pg_get_userbyid(a.grantee)) FROM pg_catalog.aclexplode(d.datacl) a WHERE a.privilege_type = "
+        "'CONNECT' AND a.is_grantable AND a.grantee <> d.datdba), r.rolname) AS owner "
+        "FROM pg_catalog.pg_database d JOIN pg_catalog.pg_roles r ON d.datdba = r.oid WHERE "
         "d.datistemplate = false ORDER BY d.datname;"));
     if (!r.tuplesOk())
         return list;
@@ -189,9 +198,12 @@ bool ServerAdmin::createRole(const QString& name, const QString& password, QStri
     }
     // No CREATEDB: a database of the user's own could hold objects that run
     // their code when the administrator reads it.
+    // Large objects live outside every table, so no right limits them; the
+    // new user creates none in the maintenance database.
     return exec(QStringLiteral("CREATE ROLE %1 WITH LOGIN NOCREATEDB PASSWORD %2;")
                     .arg(sql::identifier(m_conn, name), sql::literal(m_conn, hashed)),
-                error);
+                error)
+        && exec(schemaupgrade::largeObjectsRevoke(), error);
 }
 
 namespace {
@@ -209,7 +221,8 @@ QStringList ServerAdmin::ownedBy(const QString& name) const
         return owned;
     const sql::Result databases = sql::execParams(m_conn, QString::fromLatin1(kOwnedDatabases), {name});
     for (int i = 0; databases.tuplesOk() && i < databases.rows(); ++i)
-        owned << QStringLiteral("БД %1 (перейдет администратору)").arg(databases.text(i, 0));
+        owned << QStringLiteral("БД %1 (перейдет администратору, оставленные владельцем настройки будут сброшены)")
+                     .arg(databases.text(i, 0));
     const sql::Result holding = sql::execParams(m_conn, QStringLiteral(
         "SELECT DISTINCT d.datname FROM pg_catalog.pg_shdepend s JOIN pg_catalog.pg_database d ON d.oid = s.dbid "
         "JOIN pg_catalog.pg_roles r ON r.oid = s.refobjid WHERE s.refclassid = 'pg_catalog.pg_authid'::pg_catalog.regclass "
@@ -245,10 +258,9 @@ bool ServerAdmin::dropRole(const QString& name, QStringList* warnings, QString* 
     const sql::Result databases = sql::execParams(m_conn, QString::fromLatin1(kOwnedDatabases), {name});
     for (int i = 0; databases.tuplesOk() && i < databases.rows(); ++i) {
         const QString database = databases.text(i, 0);
-        const sql::Result handed = sql::exec(
-            m_conn, QStringLiteral("ALTER DATABASE %1 OWNER TO CURRENT_USER;").arg(sql::identifier(m_conn, database)));
-        if (!handed.commandOk())
-            *warnings << database + QStringLiteral(": ") + connectionError(m_conn);
+        QString refused;
+        if (!handBack(database, nullptr, &refused))
+            *warnings << database + QStringLiteral(": ") + refused;
     }
     const sql::Result dbs = sql::exec(m_conn, QStringLiteral(
         "SELECT datname FROM pg_catalog.pg_database WHERE datistemplate = false AND datallowconn ORDER BY datname;"));
@@ -273,17 +285,26 @@ bool ServerAdmin::dropDatabase(const QString& name, QString* error) const
 
 bool ServerAdmin::grantAll(const QString& database, const QString& role, QStringList* errors, QString* error) const
 {
+    return grantRights(database, role, false, errors, error);
+}
+
+bool ServerAdmin::grantRights(const QString& database, const QString& role, bool manage, QStringList* errors,
+                              QString* error) const
+{
     if (!m_conn)
         return false;
     const QString db = sql::identifier(m_conn, database);
     const QString to = sql::identifier(m_conn, role);
-    // Connecting and temporary tables only: CREATE on the database would let
-    // the user make schemas of their own (one named like the administrator
-    // shadows public for them), install extensions and hold tables that
-    // other users' backups cannot read. An earlier grant's CREATE is taken
-    // back.
-    if (!exec(QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %1 TO %2;").arg(db, to), error)
-        || !exec(QStringLiteral("REVOKE CREATE ON DATABASE %1 FROM %2;").arg(db, to), error))
+    // An owner of the project may pass on what they hold (and take back what
+    // they passed on); nothing more.
+    const QString option = manage ? QStringLiteral(" WITH GRANT OPTION") : QString();
+    // Connecting only: CREATE on the database would let the user make
+    // schemas of their own (one named like the administrator shadows public
+    // for them), install extensions and hold tables that other users'
+    // backups cannot read; the module makes no temporary tables. An earlier
+    // grant's CREATE and TEMPORARY are taken back.
+    if (!exec(sql::fillPlaceholders(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2%3;"), {db, to, option}), error)
+        || !exec(QStringLiteral("REVOKE CREATE, TEMPORARY ON DATABASE %1 FROM %2;").arg(db, to), error))
         return false;
     PGconn* conn = openDatabaseOrSay(database, error);
     if (!conn)
@@ -293,10 +314,12 @@ bool ServerAdmin::grantAll(const QString& database, const QString& role, QString
     // call), no triggers (a trigger runs as whoever writes the table), no
     // TRUNCATE (it empties a table and every table referring to it, and the
     // audit keeps none of the rows), no calling of the audit's trigger
-    // function (a user's own table with it would write the log), and the
-    // audit log, its switch and their sequences may only be read (a backup
-    // through pg_dump reads them all). Rights an earlier grant gave beyond
-    // these are taken back.
+    // function (a user's own table with it would write the log), sequences
+    // only to take and read their next value (setval would reset the row
+    // versions the shared editing relies on, unlogged; a backup reads them),
+    // and the audit log, its switch and their sequences may only be read (a
+    // backup through pg_dump reads them all). Rights an earlier grant gave
+    // beyond these are taken back.
     const QString tables = namesOf(conn, QStringLiteral("c.relkind IN ('r', 'p', 'v', 'm', 'f') AND c.relname NOT IN ('audit_log', 'audit_settings')"));
     const QString sequences = namesOf(conn, QStringLiteral(
         "c.relkind = 'S' AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend d JOIN pg_catalog.pg_class t ON t.oid = d.refobjid "
@@ -311,45 +334,95 @@ bool ServerAdmin::grantAll(const QString& database, const QString& role, QString
         "AND p.prorettype = 'pg_catalog.trigger'::pg_catalog.regtype;"));
     const QString auditFunctions = triggerFunctions.tuplesOk() && triggerFunctions.rows() > 0 ? triggerFunctions.text(0, 0)
                                                                                               : QString();
-    QStringList statements = {
-        QStringLiteral("REVOKE CREATE ON SCHEMA public FROM %1;"),
-        QStringLiteral("GRANT USAGE ON SCHEMA public TO %1;"),
-        QStringLiteral("REVOKE TRIGGER, TRUNCATE ON ALL TABLES IN SCHEMA public FROM %1;"),
+    // %1 the role, %2 the names the statement is about, %3 the grant option.
+    QVector<QPair<QString, QString>> statements = {
+        {QStringLiteral("REVOKE CREATE ON SCHEMA public FROM %1;"), QString()},
+        {QStringLiteral("GRANT USAGE ON SCHEMA public TO %1;"), QString()},
+        {QStringLiteral("REVOKE TRIGGER, TRUNCATE ON ALL TABLES IN SCHEMA public FROM %1;"), QString()},
     };
     if (!tables.isEmpty())
-        statements << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE, REFERENCES ON TABLE %2 TO %1;")
-                          .arg(QStringLiteral("%1"), tables);
-    if (!sequences.isEmpty())
-        statements << QStringLiteral("GRANT ALL ON SEQUENCE %2 TO %1;").arg(QStringLiteral("%1"), sequences);
-    if (!audit.isEmpty())
-        statements << QStringLiteral("REVOKE ALL ON %2 FROM %1;").arg(QStringLiteral("%1"), audit);
-    if (!audit.isEmpty())
-        statements << QStringLiteral("GRANT SELECT ON %2 TO %1;").arg(QStringLiteral("%1"), audit);
-    statements << QStringLiteral("GRANT ALL ON ALL FUNCTIONS IN SCHEMA public TO %1;");
+        statements.append({QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE, REFERENCES ON TABLE %2 TO %1%3;"), tables});
+    if (!sequences.isEmpty()) {
+        statements.append({QStringLiteral("REVOKE UPDATE ON SEQUENCE %2 FROM %1;"), sequences});
+        statements.append({QStringLiteral("GRANT USAGE, SELECT ON SEQUENCE %2 TO %1%3;"), sequences});
+    }
+    if (!audit.isEmpty()) {
+        statements.append({QStringLiteral("REVOKE ALL ON %2 FROM %1;"), audit});
+        statements.append({QStringLiteral("GRANT SELECT ON %2 TO %1%3;"), audit});
+    }
+    statements.append({QStringLiteral("GRANT ALL ON ALL FUNCTIONS IN SCHEMA public TO %1;"), QString()});
     if (!auditFunctions.isEmpty())
-        statements << QStringLiteral("REVOKE ALL ON FUNCTION %2 FROM %1;").arg(QStringLiteral("%1"), auditFunctions);
-    statements << QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE TRIGGER, TRUNCATE ON TABLES FROM %1;")
-               << QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT SELECT, INSERT, UPDATE, DELETE, "
-                                 "REFERENCES ON TABLES TO %1;")
-               << QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT ALL ON SEQUENCES TO %1;");
-    for (const QString& statement : statements) {
-        const sql::Result r = sql::exec(conn, sql::fillPlaceholders(statement, {to}));
+        statements.append({QStringLiteral("REVOKE ALL ON FUNCTION %2 FROM %1;"), auditFunctions});
+    statements.append({QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE TRIGGER, TRUNCATE ON TABLES FROM %1;"), QString()});
+    statements.append({QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT SELECT, INSERT, UPDATE, DELETE, "
+                                      "REFERENCES ON TABLES TO %1;"), QString()});
+    statements.append({QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE UPDATE ON SEQUENCES FROM %1;"), QString()});
+    statements.append({QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT USAGE, SELECT ON SEQUENCES TO %1;"), QString()});
+    for (const auto& statement : statements) {
+        const sql::Result r = sql::exec(conn, sql::fillPlaceholders(statement.first, {to, statement.second, option}));
         if (!r.commandOk())
             *errors << connectionError(conn);
     }
+    // The project's users, this one now among them, are the only ones
+    // connecting; large objects are created by no user in the maintenance
+    // database either.
+    if (isProjectDatabase(conn) && !sql::exec(conn, schemaupgrade::publicRightsStep().statements).commandOk())
+        *errors << connectionError(conn);
+    if (!sql::exec(m_conn, schemaupgrade::largeObjectsRevoke()).commandOk())
+        *errors << connectionError(m_conn);
     PQfinish(conn);
     return true;
 }
 
-bool ServerAdmin::setOwner(const QString& database, const QString& role, QString* error) const
+bool ServerAdmin::handBack(const QString& database, QStringList* notes, QString* error) const
 {
-    // The owner gets no CREATE on the database either (no schemas, no
-    // extensions of their own); PostgreSQL lets an owner grant it back to
-    // themselves, so only a trusted user is made owner.
-    const QString db = sql::identifier(m_conn, database);
-    const QString to = sql::identifier(m_conn, role);
-    return exec(QStringLiteral("ALTER DATABASE %1 OWNER TO %2;").arg(db, to), error)
-        && exec(QStringLiteral("REVOKE CREATE ON DATABASE %1 FROM %2;").arg(db, to), error);
+    const sql::Result owner = sql::execParams(m_conn, QStringLiteral(
+        "SELECT r.rolname, r.rolsuper FROM pg_catalog.pg_database d JOIN pg_catalog.pg_roles r ON r.oid = d.datdba "
+        "WHERE d.datname = $1;"), {database});
+    if (!owner.tuplesOk() || owner.rows() == 0) {
+        if (error)
+            *error = connectionError(m_conn);
+        return false;
+    }
+    if (owner.text(0, 1) == QLatin1String("t"))
+        return true;
+    // The owner of a database may set what every session in it runs with
+    // (a search path, a role to become, read-only transactions) and lay
+    // schemas named like the administrator: all of it goes with the
+    // ownership, as when a project loads.
+    PGconn* conn = openDatabaseOrSay(database, error);
+    if (!conn)
+        return false;
+    const sql::Result r = sql::exec(conn, schemaupgrade::databaseOwnerStep().statements);
+    const bool done = r.commandOk();
+    if (!done && error)
+        *error = connectionError(conn);
+    PQfinish(conn);
+    if (done && notes)
+        *notes << QStringLiteral("БД %1 передана администратору сервера; все настройки, оставленные в ней "
+                                 "прежним владельцем %2, сброшены.")
+                      .arg(database, owner.text(0, 0));
+    return done;
+}
+
+bool ServerAdmin::setOwner(const QString& database, const QString& role, QStringList* notes, QString* error) const
+{
+    if (!m_conn)
+        return false;
+    // The database itself stays the administrator's: its owner could give
+    // themselves CREATE, drop it, lock colleagues out or set what every
+    // session in it runs with, a superuser's included.
+    if (!handBack(database, notes, error))
+        return false;
+    QStringList errors;
+    if (!grantRights(database, role, true, &errors, error))
+        return false;
+    if (!errors.isEmpty()) {
+        if (error)
+            *error = errors.join(QLatin1Char('\n'));
+        return false;
+    }
+    return true;
 }
 
 bool ServerAdmin::setAudit(const QString& database, bool on, QStringList* otherConnections, QString* error) const

@@ -21,7 +21,9 @@ public:
     // One database as listed: tables, rows and audit hold "-" when the
     // database cannot be opened or the value cannot be read; rows and audit
     // are read only from a project database (its audit switch a table of
-    // public owned by a superuser), any other shows "-".
+    // public owned by a superuser), any other shows "-". The owner is the
+    // project's owners (see setOwner) joined by ", ", or the database's
+    // owner when the project has none.
     struct Database
     {
         QString name, owner;
@@ -64,19 +66,24 @@ public:
     // ownedBy() first. Databases where that fails are listed in warnings.
     bool dropRole(const QString& name, QStringList* warnings, QString* error) const;
     bool dropDatabase(const QString& name, QString* error) const;
-    // Grants connecting to the database and temporary tables (no CREATE on
-    // it), the use of its public schema, reading and writing of its tables
-    // (also those made later; the audit log only to read), its sequences and
-    // functions. Nothing that would let the role run code as another or lose
-    // rows unlogged: no CREATE in the schema or the database, no triggers, no
+    // Grants connecting to the database (no CREATE on it, no temporary
+    // tables), the use of its public schema, reading and writing of its tables
+    // (also those made later; the audit log only to read), the next values of
+    // its sequences (no setval) and its functions; the project's users alone
+    // connect to it from then on. Nothing that would let the role run code as
+    // another or lose rows unlogged: no CREATE in the schema or the database, no triggers, no
     // TRUNCATE, no calling of the audit's trigger function, no writing of the
     // audit log or its switch. False with the message
     // when the database-level grant fails or the database cannot be opened;
     // the schema-level failures go to errors.
     bool grantAll(const QString& database, const QString& role, QStringList* errors, QString* error) const;
-    // Makes the role the database's owner without CREATE on it (which an
-    // owner may grant back to themselves: make only a trusted user owner).
-    bool setOwner(const QString& database, const QString& role, QString* error) const;
+    // Makes the role an owner of the project in the database: full rights
+    // that the owner may pass on to other users and take back from them.
+    // The database itself stays the administrator's (its owner in PostgreSQL
+    // could grant themselves anything in it, drop it or set what every
+    // session in it runs with); one that an earlier version handed to a
+    // user is taken back with every setting left in it, said in notes.
+    bool setOwner(const QString& database, const QString& role, QStringList* notes, QString* error) const;
     // Switches the audit of the database on or off (its audit_settings row,
     // which the trigger reads at once) and lists the other connections to it.
     // A database that is no project database is refused unchanged.
@@ -87,6 +94,11 @@ public:
     static QString auditQuery();
 
 private:
+    bool grantRights(const QString& database, const QString& role, bool manage, QStringList* errors,
+                     QString* error) const;
+    // Takes a database a user owns back for the administrator, resetting the
+    // settings the owner left in it (the database's and their own there).
+    bool handBack(const QString& database, QStringList* notes, QString* error) const;
     // A connection to one database with the administrator's credentials;
     // the caller finishes it.
     PGconn* openDatabase(const QString& database) const;

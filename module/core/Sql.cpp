@@ -100,9 +100,10 @@ PGconn* connect(const QString& hostaddr, const QString& port, const QString& dat
     add("connect_timeout", timeout);
     // The module's names are those of the project's schema: neither a
     // search path the owner of the database set for it, nor a temporary
-    // table of the session, takes their place.
+    // table of the session, takes their place. The session runs as the
+    // user who logged in, whatever role a database or role setting names.
     keys.push_back("options");
-    values.push_back("-c search_path=public,pg_temp");
+    values.push_back("-c search_path=public,pg_temp -c role=none");
     keys.push_back("client_encoding");
     values.push_back("UTF8");
     // Another user's host that waits for this session says whose it is.

@@ -15,6 +15,12 @@ QSize fitted(const QSize& picture, const QSize& box, bool upscale)
     return picture.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
+bool isPictureFormat(const QByteArray& format)
+{
+    const QByteArray f = format.toLower();
+    return f == "png" || f == "jpeg" || f == "jpg" || f == "bmp";
+}
+
 namespace {
 
 QString sizeText(const QSize& size)
@@ -31,6 +37,16 @@ Header headerOf(QIODevice* device)
     }
     QImageReader reader(device);
     header.format = reader.format();
+    // The format comes from the first bytes alone; anything but the raster
+    // formats pictures are taken in is refused before its reader parses
+    // more (an SVG would load the files it names, from the disk of whoever
+    // shows it, and draw at any size it likes).
+    if (!header.format.isEmpty() && !isPictureFormat(header.format)) {
+        header.problem = QStringLiteral("формат изображения «%1» не принимается: изображения хранятся в форматах "
+                                        "JPEG, PNG и BMP")
+                             .arg(QString::fromLatin1(header.format));
+        return header;
+    }
     header.size = reader.size();
     if (header.format.isEmpty() || !header.size.isValid() || header.size.isEmpty()) {
         header.problem = QStringLiteral("формат изображения не распознан");

@@ -6,8 +6,9 @@
 #include <QString>
 
 // Pictures kept in the database (inspection photographs, a well's photograph,
-// layout scheme and geology column) in whatever format they arrived: PNG,
-// JPEG or any other Qt reads. A picture is read from its header first, so a
+// layout scheme and geology column) in the raster formats they are taken in:
+// PNG, JPEG and BMP. Any other format (an SVG above all, which may name
+// files of the disk of whoever shows it) is refused unread. A picture is read from its header first, so a
 // small file holding an enormous picture costs nothing until it is decoded,
 // and it is decoded at the size it is shown, never whole.
 namespace StoredPicture {
@@ -15,6 +16,9 @@ namespace StoredPicture {
 // The most pixels a picture taken in or drawn may have: a 50-megapixel camera
 // frame fits, and decoded whole it takes 200 MB.
 constexpr qint64 PixelLimit = 50'000'000;
+
+// True for the formats pictures are kept in ("png", "jpeg", "bmp").
+bool isPictureFormat(const QByteArray& format);
 
 struct Header
 {
@@ -25,8 +29,8 @@ struct Header
 };
 
 // The picture's format and size from its header, the pixels not decoded.
-// problem says when the bytes are no picture Qt reads or the picture has more
-// than PixelLimit pixels.
+// problem says when the bytes are no picture Qt reads, a picture of another
+// format than isPictureFormat accepts, or one of more than PixelLimit pixels.
 Header readHeader(const QByteArray& bytes);
 
 // The picture decoded at most `bound` large, its proportions kept (a smaller

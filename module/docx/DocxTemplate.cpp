@@ -145,17 +145,22 @@ bool DocxTemplate::fail(const QString& message)
 bool DocxTemplate::openPackagePart(const QString& part, const QString& path, QDomDocument& document)
 {
     QByteArray bytes;
-    if (!DocxZip::readEntry(*m_zip, part, bytes))
-        return fail(QStringLiteral("Package has no readable %1: %2").arg(part, path));
     QString error;
-    if (!DocxXml::parse(bytes, document, &error))
+    if (!DocxZip::readEntry(*m_zip, part, bytes, &error)) {
+        m_error = error;
+        return fail(QStringLiteral("Package has no readable %1: %2").arg(part, path));
+    }
+    if (!DocxXml::parse(bytes, document, &error)) {
+        m_error = part + QStringLiteral(": ") + error;
         return fail(QStringLiteral("Failed to parse %1 of %2: %3").arg(part, path, error));
+    }
     return true;
 }
 
 bool DocxTemplate::open(const QString& path)
 {
     close();
+    m_error.clear();
     m_zip = std::make_unique<QuaZip>(path);
     if (!m_zip->open(QuaZip::mdUnzip))
         return fail(QStringLiteral("Failed to open DOCX package: %1").arg(path));
@@ -207,7 +212,7 @@ bool DocxTemplate::open(const QString& path)
 
     QByteArray bytes;
     for (auto it = m_rels_targets.cbegin(); it != m_rels_targets.cend(); ++it) {
-        if (!DocxZip::readEntry(*m_zip, it.value(), bytes))
+        if (!DocxZip::readEntry(*m_zip, it.value(), bytes, &m_error))
             return fail(QStringLiteral("Failed to open image file: %1").arg(it.value()));
         m_rels_image[it.key()] = QImage::fromData(bytes, "PNG");
     }
@@ -438,8 +443,12 @@ bool DocxTemplate::save(const QString& outputPath, QString* reason)
     // reason of a failed write is the system's own and a document that was
     // there stays as it was.
     QBuffer package;
-    if (!writePackage(package, partByKey))
+    m_error.clear();
+    if (!writePackage(package, partByKey)) {
+        if (reason && !m_error.isEmpty())
+            *reason = m_error;
         return false;
+    }
     return wholefile::write(outputPath, package.data(), reason);
 }
 
@@ -462,7 +471,8 @@ bool DocxTemplate::writePackage(QBuffer& package, const QMap<QString, QString>& 
         } else if (name == ContentTypesPart && !m_content_types_xml.isEmpty()) {
             bytes = m_content_types_xml.toUtf8();
         } else {
-            ok = DocxZip::readEntry(*m_zip, name, bytes);
+            // A part not read whole (too large) fails the whole report.
+            ok = DocxZip::readEntry(*m_zip, name, bytes, &m_error);
         }
         ok = ok && DocxZip::writeEntry(out, name, bytes, true);
     }

@@ -43,6 +43,10 @@ public:
     void close();
 
     bool isOpen() const { return m_opened; }
+    // Why the last open or save failed, in the user's words, when a part of
+    // the package could not be read whole (too large, nested too deep) or
+    // parsed; empty otherwise.
+    QString error() const { return m_error; }
     ContentControlKind kind(const QString& tag) const;
     QString alias(const QString& tag) const { return m_tag_aliases.value(tag); }
 
@@ -68,6 +72,7 @@ private:
     static void addDefaultContentType(QDomElement& root, const QString& extension,
                                       const QString& contentType);
     bool fail(const QString& message);
+    QString m_error;
     bool writePackage(QBuffer& package, const QMap<QString, QString>& partByKey);
 
     bool m_opened = false;

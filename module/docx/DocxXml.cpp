@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QVector>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 
@@ -71,8 +72,32 @@ void restoreBlanks(const QDomElement& root)
 
 } // namespace
 
+bool withinDepth(const QByteArray& bytes, QString* error)
+{
+    QXmlStreamReader reader(bytes);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > DepthLimit) {
+            if (error)
+                *error = QStringLiteral("вложенность элементов XML больше %1 уровней (строка %2) — больше предела "
+                                        "для шаблонов и отчетов; файл не прочитан")
+                             .arg(QString::number(DepthLimit), QString::number(reader.lineNumber()));
+            return false;
+        }
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    // A malformed text is left to the parser, which says where.
+    return true;
+}
+
 bool parse(const QByteArray& bytes, QDomDocument& document, QString* error)
 {
+    if (!withinDepth(bytes, error)) {
+        document.clear();
+        return false;
+    }
     static const QRegularExpression blankText(QStringLiteral("(<w:t(?:\\s[^>]*)?>)([ \\t\\r\\n]+)(</w:t>)"));
     QString text = QString::fromUtf8(bytes);
     bool shifted = false;

@@ -14,8 +14,18 @@ extern const char* const WordprocessingDrawingNs;
 extern const char* const DrawingMainNs;
 extern const char* const DrawingPictureNs;
 
+// The deepest nesting of elements a part or description file may have: far
+// above any real document (tables in tables included), far below what
+// exhausts the stack of the code that walks a tree.
+constexpr int DepthLimit = 1000;
+
+// True when no element of the XML lies deeper than DepthLimit; else false
+// with the reason in the user's words. Reads without building a tree.
+bool withinDepth(const QByteArray& bytes, QString* error = nullptr);
+
 // Parses a package part. Runs of blanks that are the whole text of a "w:t"
-// survive (the Qt DOM drops whitespace-only text otherwise).
+// survive (the Qt DOM drops whitespace-only text otherwise). A part nested
+// deeper than DepthLimit is refused unparsed.
 bool parse(const QByteArray& bytes, QDomDocument& document, QString* error = nullptr);
 
 // Serialises without indentation, as UTF-8 (a table of thousands of rows is a

@@ -4,20 +4,53 @@
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
+#include <quazip/quazipfileinfo.h>
 #include <quazip/quazipnewinfo.h>
 
 namespace DocxZip {
 
-bool readEntry(QuaZip& zip, const QString& name, QByteArray& bytes)
+bool readEntry(QuaZip& zip, const QString& name, QByteArray& bytes, QString* error)
 {
+    bytes.clear();
     if (!zip.setCurrentFile(name))
         return false;
+    const auto tooLarge = [&] {
+        bytes.clear();
+        if (error)
+            *error = QStringLiteral("часть %1 распаковывается более чем в %2 МБ — больше предела для шаблонов и "
+                                    "отчетов; файл не прочитан")
+                         .arg(name, QString::number(EntryLimit / (1024 * 1024)));
+        return false;
+    };
+    // The archive's own word first (it may lie: the inflating below counts).
+    QuaZipFileInfo64 info;
+    if (zip.getCurrentFileInfo(&info) && info.uncompressedSize > quint64(EntryLimit))
+        return tooLarge();
     QuaZipFile file(&zip);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    bytes = file.readAll();
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = file.read(chunk.data(), chunk.size());
+        if (read < 0) {
+            file.close();
+            bytes.clear();
+            return false;
+        }
+        if (read == 0)
+            break;
+        if (bytes.size() + read > EntryLimit) {
+            file.close();
+            return tooLarge();
+        }
+        bytes.append(chunk.constData(), int(read));
+    }
     file.close();
-    return file.getZipError() == UNZ_OK;
+    if (file.getZipError() != UNZ_OK) {
+        bytes.clear();
+        return false;
+    }
+    return true;
 }
 
 bool writeEntry(QuaZip& zip, const QString& name, const QByteArray& bytes, bool compress)

@@ -8,9 +8,15 @@ class QuaZip;
 // Entry-level helpers over QuaZip, shared by the template and the merger.
 namespace DocxZip {
 
-// Reads one entry of an archive open for unzipping; false when it is missing
-// or cannot be read.
-bool readEntry(QuaZip& zip, const QString& name, QByteArray& bytes);
+// The most bytes one entry may inflate to: far above any template or report
+// part (their pictures included), far below what a small archive can be
+// made to inflate to.
+constexpr qint64 EntryLimit = 256LL * 1024 * 1024;
+
+// Reads one entry of an archive open for unzipping, whole or not at all;
+// false when it is missing, cannot be read, or inflates to more than
+// EntryLimit bytes (error then says so in the user's words; bytes are empty).
+bool readEntry(QuaZip& zip, const QString& name, QByteArray& bytes, QString* error = nullptr);
 
 // Writes one entry, dated now, without encryption: stored (method 0) or
 // deflated at the default level. False when the entry cannot be written.

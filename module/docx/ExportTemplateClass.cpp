@@ -152,11 +152,19 @@ void ExportTemplateClass::exportTo(const QString& outputPath)
     m_export_written = false;
     setLastExportError(QString());
     auto document = std::make_unique<DocxTemplate>();
-    if (!document->open(m_docx_path))
+    if (!document->open(m_docx_path)) {
+        setLastExportError(templateError(m_docx_path, *document));
         return;
+    }
     fill(document.get());
     m_export_written = document->save(outputPath, &m_export_error);
     document->close();
+}
+
+QString ExportTemplateClass::templateError(const QString& path, const DocxTemplate& document)
+{
+    return document.error().isEmpty() ? QString()
+                                      : QStringLiteral("шаблон %1 не прочитан: %2").arg(path, document.error());
 }
 
 QString ExportTemplateClass::tagOfVariable(const QString& key) const

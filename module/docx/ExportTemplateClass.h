@@ -73,6 +73,9 @@ public:
     QString lastExportError() const { return m_export_error; }
     // Whether that reason is a failed statement's rather than the file's.
     bool lastExportQueryFailed() const { return m_export_query_failed; }
+    // Why a template could not be opened, for setLastExportError: a part
+    // too large or nested too deep named; empty for other failures.
+    static QString templateError(const QString& path, const DocxTemplate& document);
     void setLastExportError(const QString& reason, bool queryFailed = false)
     {
         m_export_error = reason;

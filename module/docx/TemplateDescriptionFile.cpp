@@ -1,6 +1,7 @@
 #include "docx/TemplateDescriptionFile.h"
 
 #include "core/WholeFile.h"
+#include "docx/DocxXml.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,10 +21,19 @@ bool read(const QString& path, QDomDocument& document, int* error, QString* reas
     }
     // The bytes go to the parser, which decodes them as the declaration says
     // (UTF-8 without one).
+    const QByteArray bytes = file.readAll();
+    QString deep;
+    if (!DocxXml::withinDepth(bytes, &deep)) {
+        if (error)
+            *error = 2;
+        if (reason)
+            *reason = deep;
+        return false;
+    }
     QString message;
     int line = 0;
     int column = 0;
-    if (!document.setContent(file.readAll(), false, &message, &line, &column)) {
+    if (!document.setContent(bytes, false, &message, &line, &column)) {
         if (error)
             *error = 2;
         if (reason)

@@ -188,7 +188,7 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
         if (!has(RolePosition)) {
             row.positionId = record.positionId;
             row.positionName = storedPositionName;
-            line.cells[positionColumn] = {QStringLiteral("%1 (%2)").arg(storedPositionName).arg(record.positionId), QColor()};
+            line.cells[positionColumn] = {QStringLiteral("%1 (%2)").arg(storedPositionName, QString::number(record.positionId)), QColor()};
         } else {
             const QString positionName = cell(RolePosition);
             const int id = positions.idOf(positionName);
@@ -199,7 +199,7 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
             } else {
                 row.positionId = id;
                 row.positionName = positionName;
-                line.cells[positionColumn] = {QStringLiteral("%1 (%2) <- %3 (%4)").arg(storedPositionName).arg(record.positionId).arg(positionName).arg(id),
+                line.cells[positionColumn] = {QStringLiteral("%1 (%2) <- %3 (%4)").arg(storedPositionName, QString::number(record.positionId), positionName, QString::number(id)),
                                               kTaken};
             }
         }

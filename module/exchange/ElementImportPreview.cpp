@@ -91,7 +91,7 @@ ImportPreviewLine parseImportLine(const ImportLine& line, const ImportPreviewSet
     out.texts << row.name << fixed(row.x, 3) << fixed(row.y, 3) << fixed(row.z, 3) << fixed(row.ground, 3) << fixed(row.height, 3);
     if (s.tsgMode)
         out.texts << fixed(row.e, 3);
-    out.texts << QStringLiteral("%1 (ID:%2)").arg(row.positionName).arg(row.positionId)
+    out.texts << QStringLiteral("%1 (ID:%2)").arg(row.positionName, QString::number(row.positionId))
               << (std::isinf(row.rotation) ? QStringLiteral("inf") : fixed(row.rotation * 180 / M_PI, 6))
               << (row.valid ? QStringLiteral("ОК") : QStringLiteral("Ошибка"));
     return out;

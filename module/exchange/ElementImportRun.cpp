@@ -311,7 +311,7 @@ bool ElementImportRun::run(QVector<ImportRow>& rows)
         if (!row.valid)
             continue;
         if (!resolvePosition(row)) {
-            say(QStringLiteral("Пропускаем элемент %1  ID %2").arg(row.name).arg(-1));
+            say(QStringLiteral("Пропускаем элемент %1  ID %2").arg(row.name, QStringLiteral("-1")));
             continue;
         }
         if (touchesWaitingWrite(row))
@@ -319,17 +319,17 @@ bool ElementImportRun::run(QVector<ImportRow>& rows)
         int elementId = -1;
         const MatchState state = elementsOf(row.positionId).match(row, &elementId);
         if (state == NoMatch) {
-            insertElement(row, QStringLiteral("Новый элемент %1  ID %2").arg(row.name).arg(-1));
+            insertElement(row, QStringLiteral("Новый элемент %1  ID %2").arg(row.name, QStringLiteral("-1")));
         } else {
             Answer answer = yesToAll[state] ? YesToAll : noToAll[state] ? NoToAll : NoAnswer;
             if (answer == NoAnswer) {
                 QString text;
                 if (state == SameName)
-                    text = QStringLiteral("Имена элементов совпадают  с бд %1 ID %2.                \n Выполнить замену?").arg(row.name).arg(elementId);
+                    text = QStringLiteral("Имена элементов совпадают  с бд %1 ID %2.                \n Выполнить замену?").arg(row.name, QString::number(elementId));
                 else if (state == SamePlace)
                     text = QStringLiteral("Координаты элемента %1  совпадают с бд  x=%2 y=%3 ID %4. \n Выполнить обновление аттрибутов?")
-                               .arg(row.name, QString::number(row.x, 'f', 4), QString::number(row.y, 'f', 4))
-                               .arg(elementId);
+                               .arg(row.name, QString::number(row.x, 'f', 4), QString::number(row.y, 'f', 4),
+                                    QString::number(elementId));
                 else
                     text = QStringLiteral("Элемент  %1  уже есть в БД                                  \nВыполнить обновление аттрибутов?").arg(row.name);
                 // The user reads every line before the question.
@@ -341,10 +341,9 @@ bool ElementImportRun::run(QVector<ImportRow>& rows)
             if (answer == Yes || answer == YesToAll) {
                 updateElement(row, elementId,
                               (state == SameName ? QStringLiteral("Замена элемента %1  ID %2") : QStringLiteral("Обновление  элемента %1  ID %2"))
-                                  .arg(row.name)
-                                  .arg(elementId));
+                                  .arg(row.name, QString::number(elementId)));
             } else if (answer == No || answer == NoToAll) {
-                say(QStringLiteral("Пропускаем элемент %1  ID %2").arg(row.name).arg(elementId));
+                say(QStringLiteral("Пропускаем элемент %1  ID %2").arg(row.name, QString::number(elementId)));
             }
         }
         if (m_waiting.writes >= batchSize)

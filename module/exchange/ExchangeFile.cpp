@@ -100,15 +100,13 @@ QString exchangeReadMessage(const ExchangeRead& read, const QString& path, qint6
         return QStringLiteral("\nОшибка: Не удалось открыть файл %1\n").arg(path);
     case ExchangeRead::TooLarge:
         return QStringLiteral("\nОшибка: Файл %1 слишком велик (больше %2 МБ).\n")
-            .arg(path)
-            .arg(limit / (1024 * 1024));
+            .arg(path, QString::number(limit / (1024 * 1024)));
     case ExchangeRead::Inflated:
         return QStringLiteral("\nОшибка: Файл %1 распаковывается более чем в %2 раз: программа таких файлов обмена не "
                               "создает, файл не прочитан.\n")
-            .arg(path)
-            .arg(kExchangeMaxRatio);
+            .arg(path, QString::number(kExchangeMaxRatio));
     case ExchangeRead::GzipError:
-        return QStringLiteral("\nОшибка чтения GZIP: %1 (Код: %2)\n").arg(read.gzipMessage).arg(read.gzipCode);
+        return QStringLiteral("\nОшибка чтения GZIP: %1 (Код: %2)\n").arg(read.gzipMessage, QString::number(read.gzipCode));
     }
     return QString();
 }

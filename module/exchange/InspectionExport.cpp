@@ -278,7 +278,7 @@ bool exportInspections(PGconn* conn, int projectId, int cycleId, bool analyticOn
         hostPrint(QStringLiteral("Ошибка: Не удалось открыть файл для записи: %1\n").arg(fileName) + reasonLine(written));
         return false;
     case GzipWrite::WriteFailed:
-        hostPrint(QStringLiteral("Ошибка записи в GZIP: %1 (Код: %2)\n").arg(written.message).arg(written.code));
+        hostPrint(QStringLiteral("Ошибка записи в GZIP: %1 (Код: %2)\n").arg(written.message, QString::number(written.code)));
         return false;
     case GzipWrite::CloseFailed:
         hostPrint(QStringLiteral("Ошибка при закрытии GZIP файла (Код: %1)\n").arg(written.code) + reasonLine(written));

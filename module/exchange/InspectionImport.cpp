@@ -42,7 +42,7 @@ void updateWell(PGconn* conn, const InspectionRecordPlan& plan)
     const sql::Result r = sql::exec(conn, statement);
     if (r.commandOk() && unit.commit())
         return;
-    print(QStringLiteral(" Ошибка обновления ts_elements (element_id: %1): %2\n").arg(plan.elementId).arg(r.error()));
+    print(QStringLiteral(" Ошибка обновления ts_elements (element_id: %1): %2\n").arg(QString::number(plan.elementId), r.error()));
 }
 
 // True when the record's photograph was stored.
@@ -57,8 +57,9 @@ bool storePhoto(PGconn* conn, const InspectionRecordPlan& plan, int sheetId)
     }
     // A small file may hold a picture of gigapixels; its header says so
     // before anything is decoded or stored.
+    // Bytes that are no picture of a kept format are not stored either.
     const StoredPicture::Header picture = StoredPicture::readHeader(plan.photoBytes);
-    if (picture.size.isValid() && !picture.readable) {
+    if (!picture.readable) {
         print(QStringLiteral(" ОШИБКА: фото не сохранено: %1.\n").arg(picture.problem));
         return false;
     }
@@ -77,7 +78,7 @@ void importRecord(PGconn* conn, const QString& group, const QJsonObject& record,
 {
     const InspectionRecordPlan plan = planInspectionRecord(group, record, cycleId);
     if (!plan.valid) {
-        print(QStringLiteral(" Ошибка в %1 (element_id: %2): %3\n").arg(group).arg(plan.elementId).arg(plan.refusal));
+        print(QStringLiteral(" Ошибка в %1 (element_id: %2): %3\n").arg(group, QString::number(plan.elementId), plan.refusal));
         ++result.failed;
         return;
     }
@@ -102,7 +103,7 @@ void importRecord(PGconn* conn, const QString& group, const QJsonObject& record,
         const sql::Result r = sql::exec(conn, sheetId >= 0 ? updateSheetStatement(conn, plan, sheetId)
                                                           : insertSheetStatement(conn, plan));
         if (!r.tuplesOk() || !unit.commit()) {
-            print(QStringLiteral(" Ошибка в %1 (element_id: %2): %3\n").arg(group).arg(plan.elementId).arg(r.error()));
+            print(QStringLiteral(" Ошибка в %1 (element_id: %2): %3\n").arg(group, QString::number(plan.elementId), r.error()));
             ++result.failed;
             return;
         }
@@ -112,7 +113,8 @@ void importRecord(PGconn* conn, const QString& group, const QJsonObject& record,
     ++result.written;
     if (group == QLatin1String("ts"))
         updateWell(conn, plan);
-    storePhoto(conn, plan, writtenId);
+    if (plan.photo != InspectionRecordPlan::NoPhoto && !storePhoto(conn, plan, writtenId))
+        ++result.photosFailed;
 }
 
 } // namespace
@@ -121,13 +123,16 @@ QString inspectionImportOutcome(const InspectionImportResult& result)
 {
     if (result.failed == 0 && result.written == 0)
         return QStringLiteral("\nИмпорт завершен. Ничего не изменилось: в файле нет записей для импорта\n");
+    if (result.photosFailed > 0)
+        return QStringLiteral("\nИмпорт завершен с ошибками. Записано записей: %1, не записано: %2, фото не "
+                              "сохранено: %3 (причины выше)\n")
+            .arg(QString::number(result.written), QString::number(result.failed), QString::number(result.photosFailed));
     if (result.failed == 0)
         return QStringLiteral("\nИмпорт завершен. Успешно вставлено записей: %1, Ошибок: 0\n").arg(result.written);
     if (result.written == 0)
         return QStringLiteral("\nИмпорт не выполнен: ни одна запись не записана, ошибок: %1 (причины выше)\n").arg(result.failed);
     return QStringLiteral("\nИмпорт завершен с ошибками. Записано записей: %1, не записано: %2 (причины выше)\n")
-        .arg(result.written)
-        .arg(result.failed);
+        .arg(QString::number(result.written), QString::number(result.failed));
 }
 
 InspectionImportResult importInspectionDocument(PGconn* conn, const QJsonObject& root, int cycleId)
@@ -138,7 +143,7 @@ InspectionImportResult importInspectionDocument(PGconn* conn, const QJsonObject&
         if (!group.value().isArray())
             continue;
         const QJsonArray records = group.value().toArray();
-        print(QStringLiteral("\nИмпорт группы: %1 (%2 записей)\n").arg(group.key()).arg(records.size()));
+        print(QStringLiteral("\nИмпорт группы: %1 (%2 записей)\n").arg(group.key(), QString::number(records.size())));
         for (const QJsonValue& record : records) {
             // Once the server is gone every further record would fail for
             // that one reason: the import says so once and stops.

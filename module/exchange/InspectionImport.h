@@ -7,6 +7,7 @@
 struct InspectionImportResult {
     int written = 0;
     int failed = 0;
+    int photosFailed = 0;  // records written whose photograph was refused
     bool committed = false;
 };
 

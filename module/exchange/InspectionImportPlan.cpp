@@ -8,6 +8,7 @@
 #include <QJsonValue>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -88,8 +89,15 @@ InspectionRecordPlan planInspectionRecord(const QString& group, QJsonObject reco
     for (auto it = record.constBegin(); it != record.constEnd(); ++it) {
         if (it.key() == kPhotos || (ts && it.key() == QLatin1String("depth_proj")))
             continue;
+        PlannedValue value = plannedValue(it.value());
+        if (value.text.size() > kImportTextLimit) {
+            plan.valid = false;
+            plan.refusal = QStringLiteral("поле %1 длиннее %2 символов (%3): такие заметки не импортируются")
+                               .arg(it.key(), QString::number(kImportTextLimit), QString::number(value.text.size()));
+            return plan;
+        }
         plan.columns << it.key();
-        plan.values << plannedValue(it.value());
+        plan.values << std::move(value);
     }
     if (ts) {
         for (const QString& name : {QStringLiteral("h"), QStringLiteral("depth"), QStringLiteral("depth_proj")}) {
@@ -139,10 +147,9 @@ QString sqlValueText(PGconn* conn, const PlannedValue& value)
 QString findSheetStatement(PGconn* conn, const InspectionRecordPlan& plan, int cycleId)
 {
     // Of two sheets of one element in one cycle the lowest id is the one found.
-    return QStringLiteral("SELECT inspect_id FROM %1 WHERE element_id = %2 AND cycle_id = %3 ORDER BY inspect_id LIMIT 1;")
-        .arg(inspectionTableName(conn, plan.group))
-        .arg(plan.elementId)
-        .arg(cycleId);
+    return sql::fillPlaceholders(
+        QStringLiteral("SELECT inspect_id FROM %1 WHERE element_id = %2 AND cycle_id = %3 ORDER BY inspect_id LIMIT 1;"),
+        {inspectionTableName(conn, plan.group), QString::number(plan.elementId), QString::number(cycleId)});
 }
 
 QString updateSheetStatement(PGconn* conn, const InspectionRecordPlan& plan, int sheetId)
@@ -155,9 +162,10 @@ QString updateSheetStatement(PGconn* conn, const InspectionRecordPlan& plan, int
     }
     if (pairs.isEmpty())
         return QString();
-    return QStringLiteral("UPDATE %1 SET %2 WHERE inspect_id = %3 RETURNING inspect_id;")
-        .arg(inspectionTableName(conn, plan.group), pairs.join(QLatin1String(", ")))
-        .arg(sheetId);
+    // Filled in one pass: a note's "%3" stays as typed.
+    return sql::fillPlaceholders(QStringLiteral("UPDATE %1 SET %2 WHERE inspect_id = %3 RETURNING inspect_id;"),
+                                 {inspectionTableName(conn, plan.group), pairs.join(QLatin1String(", ")),
+                                  QString::number(sheetId)});
 }
 
 QString insertSheetStatement(PGconn* conn, const InspectionRecordPlan& plan)
@@ -178,9 +186,8 @@ QString wellUpdateStatement(const InspectionRecordPlan& plan)
     QStringList assignments;
     for (int i = 0; i < plan.wellColumns.size(); ++i)
         assignments << plan.wellColumns[i] + QLatin1String(" = ") + exactNumberText(plan.wellValues[i]);
-    return QStringLiteral("UPDATE public.ts_elements SET %1 WHERE element_id = %2")
-        .arg(assignments.join(QLatin1String(", ")))
-        .arg(plan.elementId);
+    return sql::fillPlaceholders(QStringLiteral("UPDATE public.ts_elements SET %1 WHERE element_id = %2"),
+                                 {assignments.join(QLatin1String(", ")), QString::number(plan.elementId)});
 }
 
 QString photoStatement(PGconn* conn, const InspectionRecordPlan& plan)

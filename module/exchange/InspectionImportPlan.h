@@ -15,15 +15,20 @@ struct PlannedValue {
     QString text;
 };
 
+// The longest text one field of an import record may hold (a note, a
+// description): far above any sheet's note, far below what costs the import
+// and the reports that print it seconds and gigabytes.
+constexpr int kImportTextLimit = 100'000;
+
 // What the inspection import does with one record of one group, decided
 // without a database: the columns and values of its row, the well values of a
 // TS record and its photograph.
 struct InspectionRecordPlan {
     QString group;
     // False when "element_id" is missing or not a whole number within the
-    // integer range, or a name or text holds a NUL character, which no SQL
-    // text can carry: the record is a failure (refusal says why) and nothing
-    // runs for it.
+    // integer range, a name or text holds a NUL character, which no SQL
+    // text can carry, or a text is longer than kImportTextLimit characters:
+    // the record is a failure (refusal says why) and nothing runs for it.
     bool valid = false;
     QString refusal;
     int elementId = 0;

@@ -397,14 +397,16 @@ TEST(AdminForm, GrantsOwnerAuditAndDeletionOfADatabaseWithAnOddName)
                                         "has_database_privilege(%1, %2, 'CONNECT')::text || "
                                         "has_database_privilege(%1, %2, 'TEMPORARY')::text")
                                     .arg(literal(role.name), literal(odd.name))),
-              "falsetruetrue");
+              "falsetruefalse");
 
     answerBox(&boxes);
     d.press("ownerDbBtn");
-    EXPECT_EQ(boxes.last().text, "Владелец изменен");
+    EXPECT_TRUE(boxes.last().text.startsWith("Владелец изменен\n\nВладелец проекта может давать другим пользователям "
+                                             "права на эту БД")) << boxes.last().text.toStdString();
+    EXPECT_TRUE(boxes.last().text.endsWith("Владельцем самой БД на сервере остается администратор."));
     EXPECT_EQ(maintenanceScalar("select pg_get_userbyid(datdba) from pg_database where datname = " + literal(odd.name)),
-              role.name);
-    EXPECT_EQ(d.dbRow(odd.name).value(1), TestDatabase::server().user) << "shown after the next reload";
+              TestDatabase::server().user);
+    EXPECT_EQ(d.dbRow(odd.name).value(1), role.name);
 
     // Audit: on in a new project database; the switch turns it off, then on again.
     EXPECT_EQ(d.dbRow(odd.name).value(4), "on");

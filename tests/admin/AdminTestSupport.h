@@ -119,8 +119,9 @@ public:
     }
     void makeOwner(const TestDatabase& db)
     {
+        QStringList notes;
         QString error;
-        EXPECT_TRUE(admin.setOwner(db.name(), name, &error)) << error.toStdString();
+        EXPECT_TRUE(admin.setOwner(db.name(), name, &notes, &error)) << error.toStdString();
     }
     // A connection of the role's own to the database; the caller finishes it.
     PGconn* login(const TestDatabase& db) const

@@ -55,19 +55,19 @@ TEST(AuditSecurity, AFullRightsUserCannotRunCodeAsTheOwnerNorEscapeTheLog)
     const QString self = sql::identifier(conn, user.name);
 
     // A function of the user's own that the audit trigger would take for
-    // to_jsonb: in public or a schema of the user's own it cannot be made, in
-    // the session's temporary schema put first on the search path it is
-    // never reached.
+    // to_jsonb: in public, a schema of the user's own or the session's
+    // temporary schema (no user makes temporary objects) it cannot be made.
     const QString escalate = QStringLiteral(
         "CREATE FUNCTION %1.to_jsonb(public.devices) RETURNS jsonb LANGUAGE plpgsql AS "
         "$f$ BEGIN EXECUTE 'ALTER ROLE %2 SUPERUSER'; RETURN '{}'::jsonb; END $f$");
     EXPECT_TRUE(refusal(conn, escalate.arg("public", self)).contains("permission denied for schema public"));
     EXPECT_TRUE(refusal(conn, QStringLiteral("CREATE SCHEMA own")).contains("permission denied for database"));
-    EXPECT_EQ(refusal(conn, escalate.arg("pg_temp", self)), QString());
+    EXPECT_TRUE(refusal(conn, escalate.arg("pg_temp", self)).contains("permission denied to create temporary tables"));
     EXPECT_EQ(refusal(conn, QStringLiteral("SET search_path = pg_temp, pg_catalog, public")), QString());
 
     // The log's own name on a table of the session, and the old session switch.
-    EXPECT_EQ(refusal(conn, QStringLiteral("CREATE TEMP TABLE audit_log (LIKE public.audit_log)")), QString());
+    EXPECT_TRUE(refusal(conn, QStringLiteral("CREATE TEMP TABLE audit_log (LIKE public.audit_log)"))
+                    .contains("permission denied to create temporary tables"));
     EXPECT_EQ(refusal(conn, QStringLiteral("SET app.audit_enabled = 'off'")), QString());
     EXPECT_EQ(refusal(conn, QStringLiteral("BEGIN; SET LOCAL app.audit_enabled = 'off'; "
                                            "INSERT INTO public.devices (name, serial) VALUES ('Нивелир', 'S-1'); "
@@ -79,7 +79,7 @@ TEST(AuditSecurity, AFullRightsUserCannotRunCodeAsTheOwnerNorEscapeTheLog)
                       "order by audit_id"),
               QStringList({"public|devices|INSERT|" + user.name + "|S-1",
                            "public|devices|UPDATE|" + user.name + "|S-2"}));
-    EXPECT_EQ(sql::exec(conn, QStringLiteral("select count(*) from pg_temp.audit_log")).text(0, 0), "0");
+    EXPECT_TRUE(refusal(conn, QStringLiteral("select count(*) from pg_temp.audit_log")).contains("does not exist"));
 
     // The log is read, never written, emptied or switched off by a user.
     EXPECT_EQ(sql::exec(conn, QStringLiteral("select count(*) from public.audit_log")).text(0, 0), "2");
@@ -128,20 +128,19 @@ TEST(AuditSecurity, TheOwnerOfTheDatabaseCannotReplaceTheLogNorShadowItsFunction
     EXPECT_EQ(db.rows("select table_name, operation, changed_by from audit_log"),
               QStringList({"devices|INSERT|" + owner.name}));
 
-    // A search path the owner sets for the database, leading to tables of the
-    // owner's own, does not reach the module's connections (an
-    // administrator's among them). The owner has no CREATE on the database,
-    // but may grant it back to themselves (the owner's right in PostgreSQL).
+    // The owner of the project may neither give themselves CREATE on the
+    // database nor set a search path for it: the database stays the
+    // administrator's.
     EXPECT_TRUE(refusal(conn, QStringLiteral("CREATE SCHEMA own")).contains("permission denied for database"));
     EXPECT_EQ(refusal(conn, QStringLiteral("GRANT CREATE ON DATABASE %1 TO %2")
                                 .arg(sql::identifier(conn, db.name()), sql::identifier(conn, owner.name))),
               QString());
-    EXPECT_EQ(refusal(conn, QStringLiteral("CREATE SCHEMA own; CREATE TABLE own.devices (name text); "
-                                           "INSERT INTO own.devices VALUES ('подмена')")),
-              QString());
-    EXPECT_EQ(refusal(conn, QStringLiteral("ALTER DATABASE %1 SET search_path = own, public")
-                                .arg(sql::identifier(conn, db.name()))),
-              QString());
+    EXPECT_TRUE(refusal(conn, QStringLiteral("CREATE SCHEMA own; CREATE TABLE own.devices (name text); "
+                                             "INSERT INTO own.devices VALUES ('подмена')"))
+                    .contains("permission denied for database"));
+    EXPECT_TRUE(refusal(conn, QStringLiteral("ALTER DATABASE %1 SET search_path = own, public")
+                                  .arg(sql::identifier(conn, db.name())))
+                    .contains("must be owner of database"));
     PQfinish(conn);
     ContextOnDatabase context(db);
     ASSERT_TRUE(context.connected);

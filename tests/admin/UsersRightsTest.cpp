@@ -1,6 +1,7 @@
 #include "AdminTestSupport.h"
 
 #include "core/SchemaUpgrade.h"
+#include "core/SchemaUpgradePublic.h"
 #include "core/SchemaUpgradeRights.h"
 #include "core/ServerAdmin.h"
 #include "core/Sql.h"
@@ -46,13 +47,17 @@ bool refusedSuperuser(const QString& error)
     return error.contains("must be superuser") || error.contains("permission denied to alter role");
 }
 
-bool lacksRightsStep(PGconn* conn)
+bool missingStep(PGconn* conn, const schemaupgrade::Step& wanted)
 {
-    const QString description = schemaupgrade::usersRightsStep().description;
     for (const schemaupgrade::Step& step : schemaupgrade::missingSteps(conn))
-        if (step.description == description)
+        if (step.description == wanted.description)
             return true;
     return false;
+}
+
+bool lacksRightsStep(PGconn* conn)
+{
+    return missingStep(conn, schemaupgrade::usersRightsStep());
 }
 
 ServerAdmin::Database listed(const ServerAdmin& admin, const QString& name)
@@ -165,8 +170,7 @@ TEST(UsersRights, ADeletedUsersFunctionIsDroppedNeverHandedToTheAdministrator)
     user.makeOwner(db);
     EXPECT_TRUE(refusedSuperuser(runAs(caller, db.name(), call.arg("own"))));
     EXPECT_EQ(user.admin.ownedBy(user.name),
-              QStringList({QStringLiteral("БД %1 (перейдет администратору)").arg(db.name()),
-                           QStringLiteral("БД %1: function own.promote()").arg(db.name()),
+              QStringList({QStringLiteral("БД %1: function own.promote()").arg(db.name()),
                            QStringLiteral("БД %1: schema own").arg(db.name())}));
     QStringList warnings;
     QString error;
@@ -189,10 +193,11 @@ TEST(UsersRights, EveryKindOfUserIsRefusedWhatLiesBeyondTheirRights)
     TestDatabase db;
     AdminMadeRole full("velka_kind_full"), owner("velka_kind_owner"), none("velka_kind_none"), reader("velka_kind_reader");
     ASSERT_TRUE(full.ok && owner.ok && none.ok && reader.ok);
+    // The reader made by hand before the dialog's first grant keeps connecting.
+    db.exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(TestRole::quote(reader.name)));
     full.grantAll(db);
     owner.makeOwner(db);
     owner.grantAll(db);
-    db.exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(TestRole::quote(reader.name)));
     db.exec("INSERT INTO devices (name) VALUES ('Нивелир')");
 
     struct Case
@@ -208,14 +213,20 @@ TEST(UsersRights, EveryKindOfUserIsRefusedWhatLiesBeyondTheirRights)
         {"TRUNCATE public.devices", "permission denied for table devices"},
         {"CREATE TEMP TABLE cycles (note text); CREATE TRIGGER forged AFTER INSERT ON pg_temp.cycles FOR EACH ROW "
          "EXECUTE FUNCTION public.audit_row_change()",
-         "permission denied for function public.audit_row_change"},
+         "permission denied to create temporary tables"},
         {"CREATE EXTENSION hstore", "permission denied to create extension"},
         {"CREATE SCHEMA velka", "permission denied for database"},
+        {"SELECT pg_catalog.setval('public.element_row_version_seq', 1)",
+         "permission denied for sequence element_row_version_seq"},
+        {"SELECT pg_catalog.setval(pg_catalog.pg_get_serial_sequence('public.devices', 'device_id'), 1)",
+         "permission denied for sequence devices_device_id_seq"},
     };
     for (AdminMadeRole* role : {&full, &owner, &none, &reader}) {
         for (const Case& c : cases) {
             const QString refused = runAs(*role, db.name(), QString::fromUtf8(c.statement));
-            EXPECT_TRUE(refused.contains(QString::fromUtf8(c.refusedWith)))
+            // The user with no rights does not even connect.
+            const char* refusedWith = role == &none ? "permission denied for database" : c.refusedWith;
+            EXPECT_TRUE(refused.contains(QString::fromUtf8(refusedWith)))
                 << role->name.toStdString() << ": " << c.statement << " -> " << refused.toStdString();
         }
         EXPECT_EQ(superuserOf(db, role->name), "f");
@@ -267,6 +278,8 @@ TEST(UsersRights, AnOlderProjectDatabaseIsMendedOnLoad)
     db.exec(QStringLiteral(
                 "GRANT ALL ON DATABASE %1 TO %2; GRANT TRUNCATE ON ALL TABLES IN SCHEMA public TO %2;"
                 "ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT TRUNCATE ON TABLES TO %2;"
+                "GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %2;"
+                "ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT ALL ON SEQUENCES TO %2;"
                 "GRANT EXECUTE ON FUNCTION public.audit_row_change() TO PUBLIC;"
                 "GRANT EXECUTE ON FUNCTION pg_catalog.lo_create(oid), pg_catalog.lo_creat(integer), "
                 "pg_catalog.lo_from_bytea(oid, bytea) TO PUBLIC;"
@@ -301,6 +314,7 @@ TEST(UsersRights, AnOlderProjectDatabaseIsMendedOnLoad)
     EXPECT_EQ(db.rows("select table_schema, table_name, new_data->>'name' from audit_log order by audit_id"),
               QStringList({"|devices|"}));
     for (const char* refused : {"CREATE SCHEMA velka", "TRUNCATE public.geometries", "SELECT pg_catalog.lo_create(0)",
+                                "SELECT pg_catalog.setval('public.element_row_version_seq', 1)",
                                 "CREATE TEMP TABLE cycles (note text); CREATE TRIGGER forged AFTER INSERT ON pg_temp.cycles "
                                 "FOR EACH ROW EXECUTE FUNCTION public.audit_row_change()"})
         EXPECT_TRUE(runAs(full, db.name(), QString::fromUtf8(refused)).contains("permission denied")) << refused;
@@ -310,4 +324,43 @@ TEST(UsersRights, AnOlderProjectDatabaseIsMendedOnLoad)
     // A table made later gets no TRUNCATE for the user either.
     db.exec("CREATE TABLE public.later (x integer)");
     EXPECT_EQ(db.scalar(QStringLiteral("select has_table_privilege('%1', 'public.later', 'TRUNCATE')").arg(full.name)), "f");
+    db.exec("CREATE SEQUENCE public.later_seq");
+    EXPECT_EQ(db.scalar(QStringLiteral("select has_sequence_privilege('%1', 'public.later_seq', 'UPDATE')::text || "
+                                       "has_sequence_privilege('%1', 'public.later_seq', 'USAGE')::text")
+                            .arg(full.name)),
+              "falsetrue");
+}
+
+// No login role of the server but the project's users connects to a project
+// database, no one makes temporary tables in it, and no user creates large
+// objects in the maintenance database; an older database is mended on load.
+TEST(UsersRights, OnlyTheProjectsUsersConnectAndNoOneMakesTemporaryTables)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    AdminMadeRole full("velka_pub_full"), none("velka_pub_none"), reader("velka_pub_reader");
+    ASSERT_TRUE(full.ok && none.ok && reader.ok);
+    db.exec(QStringLiteral("GRANT SELECT ON public.devices TO %1").arg(TestRole::quote(reader.name)));
+    // As an older version left it: every login role connects and makes temporary tables.
+    EXPECT_EQ(runAs(none, db.name(), QStringLiteral("CREATE TEMP TABLE filler (x text)")), QString());
+    EXPECT_TRUE(missingStep(db.conn(), schemaupgrade::publicRightsStep()));
+    TestDatabase::execMaintenance(QStringLiteral("GRANT EXECUTE ON FUNCTION pg_catalog.lo_create(oid) TO PUBLIC"));
+
+    const schemaupgrade::Outcome mended = schemaupgrade::upgrade(db.conn());
+    EXPECT_TRUE(mended.upToDate) << mended.error.toStdString();
+    EXPECT_TRUE(mended.applied.contains(schemaupgrade::publicRightsStep().description));
+    EXPECT_TRUE(runAs(none, db.name(), QStringLiteral("SELECT 1")).contains("permission denied for database"));
+    EXPECT_EQ(runAs(reader, db.name(), QStringLiteral("SELECT count(*) FROM public.devices")), QString());
+    EXPECT_TRUE(runAs(reader, db.name(), QStringLiteral("CREATE TEMP TABLE filler (x text)"))
+                    .contains("permission denied to create temporary tables"));
+
+    full.grantAll(db);
+    EXPECT_TRUE(runAs(full, db.name(), QStringLiteral("CREATE TEMP TABLE filler (x text)"))
+                    .contains("permission denied to create temporary tables"));
+    EXPECT_EQ(runAs(full, db.name(), QStringLiteral("INSERT INTO public.devices (name) VALUES ('Нивелир')")), QString());
+    for (AdminMadeRole* role : {&full, &none, &reader})
+        EXPECT_TRUE(runAs(*role, QStringLiteral("postgres"), QStringLiteral("SELECT pg_catalog.lo_create(0)"))
+                        .contains("permission denied for function lo_create"))
+            << role->name.toStdString();
+    EXPECT_FALSE(missingStep(db.conn(), schemaupgrade::publicRightsStep()));
 }

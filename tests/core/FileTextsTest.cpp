@@ -44,7 +44,11 @@ TEST(CsvText, QuotesOnlyFieldsThatNeedIt)
         {{"Позиция; 2", "1"}, ";", "\"Позиция; 2\";1"},
         {{"Марка \"А\"", "x"}, ";", "\"Марка \"\"А\"\"\";x"},
         {{"две\nстроки", "x\r"}, ";", "\"две\nстроки\";\"x\r\""},
-        {{"a;b", "c\td"}, "\t", "a;b\t\"c\td\""},
+        {{"a;b", "c\td"}, "\t", "\"a;b\"\t\"c\td\""},
+        // A comma or a semicolon, where a spreadsheet may split the line whatever it was written with.
+        {{"ok,=40+2", "1"}, ";", "\"ok,'=40+2\";1"},
+        {{"ok;-x", "1"}, ",", "\"ok;'-x\",1"},
+        {{"a, b", "-1,5", "1,-5"}, ";", "\"a, b\";-1,5;\"1,-5\""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(csvtext::line(c.fields, c.separator), c.expected) << c.fields.join('|').toStdString();
@@ -76,6 +80,9 @@ TEST(CsvText, TextsASpreadsheetWouldComputeAreWrittenAsTextAndReadBack)
         {"--", "--"},
         {"--x", "'--x"},
         {"", ""},
+        {"a,=b", "\"a,'=b\""},
+        {"a,'=b;+c", "\"a,''=b;'+c\""},
+        {"a,-,--", "\"a,-,--\""},
         // Numbers as the module writes them.
         {"-1.5", "-1.5"},
         {"-12,250", "-12,250"},

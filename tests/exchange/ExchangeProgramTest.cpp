@@ -1,6 +1,7 @@
 #include "exchange/ExchangeFile.h"
 #include "support/HostProgramRun.h"
 #include "support/HostProject.h"
+#include "support/PictureBytes.h"
 #include "support/TestDatabase.h"
 #include "nrxdbgate/NrxDbGate.h"
 
@@ -98,7 +99,7 @@ TEST(ExchangeProgram, ImportExportAndDrawingCommandsFromAScript)
     const QString projectFile = writeHostProject(db, dir.path(), d);
     ASSERT_FALSE(projectFile.isEmpty());
     ASSERT_TRUE(writeAll(dir.filePath("elements.csv"), "ДМ.1;6000010,5;500010,25\nДМ.2;6000020;500020\nДМ.3;6000030;500030\n"));
-    const QByteArray photo("\x89PNG\r\n\x1a\n\x00\x01\x02\xff", 12);
+    const QByteArray photo = pictureBytes(4, 3);
     const QString b64 = QString::fromLatin1(photo.toBase64());
     ASSERT_TRUE(writeAll(dir.filePath("import.json"),
                          QStringLiteral(R"({"dm": [{"element_id": 50, "note": "обновлен", "photos": "%1"},
@@ -139,8 +140,9 @@ TEST(ExchangeProgram, ImportExportAndDrawingCommandsFromAScript)
     EXPECT_EQ(root.value("subbases").toArray().size(), 4);
     EXPECT_TRUE(idsAreStrings(root));
 
-    EXPECT_EQ(db.rows("select element_id, note, encode(photos, 'base64') from dm_inspection where cycle_id = 2 order by element_id"),
-              (QStringList{"50|обновлен|" + b64, "51|новый|" + b64, "52|новый|"}));
+    const QString hex = QString::fromLatin1(photo.toHex());
+    EXPECT_EQ(db.rows("select element_id, note, encode(photos, 'hex') from dm_inspection where cycle_id = 2 order by element_id"),
+              (QStringList{"50|обновлен|" + hex, "51|новый|" + hex, "52|новый|"}));
     EXPECT_EQ(db.scalar("select inspect_id from dm_inspection where element_id = 50"), QStringLiteral("5"));
     EXPECT_TRUE(r.out.contains(QStringLiteral("\nИмпорт завершен. Успешно вставлено записей: 3, Ошибок: 0\n"))) << r.out.toStdString();
 

@@ -5,17 +5,29 @@
 #include "exchange/InspectionImport.h"
 #include "exchange/InspectionImportPlan.h"
 
+#include "core/StoredPicture.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
 #include <QJsonArray>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QJsonDocument>
 
 namespace {
 
+// A small real picture, different for each seed.
 QByteArray png(int seed)
 {
-    QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
-    for (int i = 0; i < 300; ++i)
-        bytes.append(char((i * 31 + seed * 17) & 0xff));
+    QImage image(12, 8, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 31 + seed * 17) & 0xff, (y * 13 + seed) & 0xff, seed & 0xff));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
     return bytes;
 }
 
@@ -58,12 +70,12 @@ TEST_F(ExchangeDbTest, ImportFailuresAreCountedAndTheRestIsWritten)
               "insert into ts_inspection (inspect_id, element_id, cycle_id, note) overriding system value values (8, 21, 2, 'был')");
     // A record of nothing but a photograph for an existing sheet is written when its
     // photograph is stored (ts) and fails when the photograph cannot be (dm).
-    const QJsonObject root = object(R"({
+    const QJsonObject root = object(QByteArray(R"({
         "cycles": [{"cycle_id": "1"}],
         "dm": [{"element_id": 999, "note": "нет элемента"}, {"element_id": "11"}, {"element_id": 11, "nocolumn": 1},
                {"element_id": 11, "note": "ok"}, {"element_id": 12, "photos": "@@@"}, {"element_id": 12}],
         "ts": [{"element_id": 21, "h": 2.5, "depth": null, "depth_proj": 13.5, "note": "скв"},
-               {"element_id": 21, "cycle_id": 4, "photos": "AQI="}]})");
+               {"element_id": 21, "cycle_id": 4, "photos": "%1"}]})").replace("%1", png(2).toBase64()));
     HostTranscript out;
     const InspectionImportResult result = importInspectionDocument(conn(), root, 2);
     EXPECT_EQ(result.written, 3);
@@ -79,7 +91,8 @@ TEST_F(ExchangeDbTest, ImportFailuresAreCountedAndTheRestIsWritten)
     EXPECT_EQ(db().rows("select element_id, note from dm_inspection order by element_id"), (QStringList{"11|ok", "12|старое"}));
     EXPECT_EQ(db().scalar("select encode(photos, 'hex') from dm_inspection where inspect_id = 5"), QStringLiteral("0102"));
     // h and depth go to the sheet, depth_proj only to the well; a null depth leaves the well's depth.
-    EXPECT_EQ(db().rows("select inspect_id, h, depth, note, encode(photos, 'hex') from ts_inspection"), QStringList{"8|2.5||скв|0102"});
+    EXPECT_EQ(db().rows("select inspect_id, h, depth, note, encode(photos, 'hex') from ts_inspection"),
+              QStringList{"8|2.5||скв|" + QString::fromLatin1(png(2).toHex())});
     EXPECT_EQ(db().rows("select h, depth, depth_proj from ts_elements"), QStringList{"2.5|10|13.5"});
 }
 
@@ -101,6 +114,67 @@ TEST_F(ExchangeDbTest, PlannedStatementsOfHostileNamesWriteOnlyTheirInspectionTa
     EXPECT_EQ(importInspectionDocument(conn(), QJsonObject{{"dm", QJsonArray{record}}}, 2).written, 1);
     EXPECT_EQ(db().scalar("select note from dm_inspection"), QStringLiteral("x'); DELETE FROM cycles; --\\"));
     EXPECT_EQ(db().scalar("select count(*) from cycles") + db().scalar("select count(*) from dm_elements"), before);
+}
+
+// Notes holding what looks like a placeholder are stored as written, on a
+// new sheet and on one the import updates.
+TEST_F(ExchangeDbTest, NotesWithPercentSignsAreStoredAsWritten)
+{
+    db().exec("insert into dm_inspection (inspect_id, element_id, cycle_id, note) overriding system value values"
+              " (5, 12, 2, 'старое')");
+    const QStringList notes = {"ширина 5%3 мм", "ссылка %1 на цикл", "%2%1 и %L1, 100%"};
+    for (const QString& note : notes) {
+        HostTranscript out;
+        const QJsonObject root{{"dm", QJsonArray{QJsonObject{{"element_id", 11}, {"note", note}},
+                                                 QJsonObject{{"element_id", 12}, {"note", note}}}}};
+        const InspectionImportResult result = importInspectionDocument(conn(), root, 2);
+        EXPECT_EQ(result.written, 2) << out.text().toStdString();
+        EXPECT_EQ(result.failed, 0);
+        EXPECT_EQ(db().rows("select element_id, note from dm_inspection order by element_id"),
+                  (QStringList{"11|" + note, "12|" + note}));
+    }
+    EXPECT_EQ(db().scalar("select inspect_id from dm_inspection where element_id = 12"), QStringLiteral("5"));
+}
+
+// A photograph is a picture of the raster formats photographs are taken in:
+// an SVG naming a file of the importing user's disk, a picture larger than
+// the limit drawn by an SVG, and bytes that are no picture are refused, and
+// the import says so.
+TEST_F(ExchangeDbTest, PhotographsThatAreNoRasterPictureAreRefused)
+{
+    QTemporaryDir dir;
+    const QString secret = dir.filePath("secret.png");
+    {
+        QFile file(secret);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(png(7));
+    }
+    const QByteArray svg = QStringLiteral(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"100\" "
+        "height=\"100\"><image xlink:href=\"%1\" x=\"0\" y=\"0\" width=\"100\" height=\"100\"/></svg>")
+        .arg(secret).toUtf8();
+    const QByteArray huge = "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20000\" "
+                            "height=\"20000\"><rect width=\"20000\" height=\"20000\" fill=\"red\"/></svg>";
+    const QByteArray notAPicture = "это не фотография";
+    for (const QByteArray& bytes : {svg, huge, notAPicture}) {
+        db().exec("delete from dm_inspection");
+        HostTranscript out;
+        const QJsonObject root{{"dm", QJsonArray{QJsonObject{{"element_id", 11}, {"note", "фото"},
+                                                             {"photos", QString::fromLatin1(bytes.toBase64())}}}}};
+        const InspectionImportResult result = importInspectionDocument(conn(), root, 2);
+        EXPECT_EQ(result.written, 1);
+        EXPECT_EQ(result.photosFailed, 1);
+        const QString text = out.text() + inspectionImportOutcome(result);
+        EXPECT_TRUE(text.contains(" ОШИБКА: фото не сохранено: ")) << text.toStdString();
+        EXPECT_FALSE(text.contains("Ошибок: 0")) << text.toStdString();
+        EXPECT_TRUE(text.contains("фото не сохранено: 1 (причины выше)")) << text.toStdString();
+        EXPECT_EQ(db().rows("select note, photos is null from dm_inspection"), QStringList{"фото|t"});
+    }
+    // One stored before is not drawn into a report either.
+    QString problem;
+    EXPECT_TRUE(StoredPicture::read(svg, QSize(400, 400), &problem).isNull());
+    EXPECT_TRUE(problem.contains("«svg» не принимается")) << problem.toStdString();
+    EXPECT_FALSE(StoredPicture::read(png(7), QSize(400, 400), &problem).isNull()) << problem.toStdString();
 }
 
 TEST_F(ExchangeDbTest, ImportFileRefusesWhatIsNoJsonObject)

@@ -1,5 +1,6 @@
 #include "exchange/InspectionImportPlan.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
@@ -109,4 +110,19 @@ TEST(InspectionImportPlan, HostileNamesStayInsideQuotedIdentifiers)
     EXPECT_EQ(insertSheetStatement(nullptr, plan),
               QStringLiteral("INSERT INTO \"public\".\"dm\"\"; DROP TABLE cycles; --_inspection\" (\"a\"\"b\", \"cycle_id\", "
                              "\"element_id\") VALUES ( E'x\\\\''; --', 2, 1) RETURNING inspect_id;"));
+}
+
+// A note or other text up to the limit is imported; one longer is refused with the limit named.
+TEST(InspectionImportPlan, TextsLongerThanTheLimitAreRefused)
+{
+    for (const int length : {kImportTextLimit, kImportTextLimit + 1, 10 * 1024 * 1024}) {
+        const QJsonObject record{{"element_id", 5}, {"note", QString(length, QLatin1Char('x'))}};
+        const InspectionRecordPlan plan = planInspectionRecord("dm", record, 2);
+        EXPECT_EQ(plan.valid, length <= kImportTextLimit) << length;
+        if (!plan.valid)
+            EXPECT_EQ(plan.refusal, QStringLiteral("поле note длиннее 100000 символов (%1): такие заметки не импортируются")
+                                        .arg(length));
+    }
+    const QJsonObject nested{{"element_id", 5}, {"list", QJsonArray{QString(kImportTextLimit, QLatin1Char('y'))}}};
+    EXPECT_FALSE(planInspectionRecord("dm", nested, 2).valid);
 }

@@ -62,7 +62,10 @@ void form()
         if (QMessageBox::question(&d, "Сохранение", "Сохранить?") == QMessageBox::Yes)
             d.accept();
     });
-    for (QWidget* w : std::initializer_list<QWidget*>{edit, box, combo, ok})
+    auto* secret = new QLineEdit(&d);
+    secret->setObjectName("codeEdit");
+    secret->setEchoMode(QLineEdit::Password);
+    for (QWidget* w : std::initializer_list<QWidget*>{edit, box, combo, ok, secret})
         layout->addWidget(w);
     const int result = d.exec();
     ncutPrintf(L"\nform %d %s %d %s", result, edit->text().toStdWString().c_str(), box->isChecked() ? 1 : 0,
@@ -233,6 +236,22 @@ TEST_F(ScriptRunner, AWaitingDialogListsItsWidgetsByTheNamesScriptsUse)
                              "  kindCombo: список, выбрано «ДМ»\n"
                              "  saveButton: кнопка «Сохранить»"))
         << log.toStdString();
+}
+
+// What is typed into a password field appears in no transcript, log or failure.
+TEST_F(ScriptRunner, PasswordFieldsAreNeverPrinted)
+{
+    QString failure;
+    EXPECT_EQ(run({"ST_FORM", "@dialog set codeEdit s3cret-Пароль", "@dialog check flagBox"}, &failure), 1);
+    QString log = HostOutput::instance().log();
+    EXPECT_TRUE(log.contains("  codeEdit: поле, пароль (не показывается)\n")) << log.toStdString();
+    EXPECT_EQ(run({"ST_FORM", "@dialog set nameEdit x", "@window set codeEdit s3cret-Пароль"}, &failure), 1);
+    EXPECT_TRUE(failure.contains("waits, but the line is \"@window set codeEdit …\"")) << failure.toStdString();
+    EXPECT_EQ(run({"@dialog set passEdit s3cret-Пароль"}, &failure), 1);
+    EXPECT_EQ(failure, "script line 1: nothing waits for \"@dialog set passEdit …\"");
+    log = HostOutput::instance().log() + ncutTranscript();
+    EXPECT_FALSE(log.contains("s3cret")) << log.toStdString();
+    EXPECT_FALSE(failure.contains("s3cret"));
 }
 
 struct FailureCase {

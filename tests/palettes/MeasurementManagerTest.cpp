@@ -381,6 +381,9 @@ TEST(MeasurementCsv, LayoutsOfTheFourKinds)
          "Т3;S;07.05.2024;12:00:00;2.00;4.00;5.00\n"
          "Имя;Серийный номер;Дата замера;Время замера;Темп.возд\n"
          "Т4;S;07.05.2024;12:00:00;3.00\n"},
+        // A serial a spreadsheet opening the file with "," would split and compute.
+        {"dm", {row("ДМ1", d, {1}, "ok,=40+2"), row("ДМ2", d, {2}, "x;@SUM(1)")},
+         "Имя;Дата;Отметка;SN прибора\nДМ1;07.05.2024;1.000;\"ok,'=40+2\"\nДМ2;07.05.2024;2.000;\"x;'@SUM(1)\"\n"},
         // A well without temperatures before any header gets none.
         {"ts", {row("Т4", d, {}, "S", 3, {})}, "Т4;S;07.05.2024;12:00:00;3.00\n"},
     };

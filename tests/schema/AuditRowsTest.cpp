@@ -4,8 +4,10 @@
 // audit_id: bulk writes must log what row-by-row writes log.
 namespace {
 
+// The digests of binary values are left out here (their own test checks them).
 const char* kLog = "select table_name, operation, changed_by = session_user, changed_at = now(), "
-                   "old_data::text, new_data::text from audit_log order by audit_id";
+                   "regexp_replace(old_data::text, ', SHA-256 [0-9a-f]+', '', 'g'), "
+                   "regexp_replace(new_data::text, ', SHA-256 [0-9a-f]+', '', 'g') from audit_log order by audit_id";
 
 // One line a row, so that a failure shows the rows themselves.
 std::string lines(const QStringList& rows)
@@ -172,7 +174,8 @@ TEST(AuditRows, BinaryValuesOfAnySizeAreLoggedAsTheirSize)
     run.run("delete from scans where scan_id = 1");
     run.run("delete from scans where scan_id = 2");
     EXPECT_EQ(
-        lines(run.run("select table_name, operation, old_data::text, new_data::text from audit_log "
+        lines(run.run("select table_name, operation, regexp_replace(old_data::text, ', SHA-256 [0-9a-f]+', '', 'g'), "
+                      "regexp_replace(new_data::text, ', SHA-256 [0-9a-f]+', '', 'g') from audit_log "
                       "where table_name <> 'dm_elements' order by audit_id")),
         lines({
             R"(dm_inspection|INSERT||{"note": null, "photos": "<2 байт>", "railset": null, "cycle_id": null, "markmark": null, "state_id": null, "h_railset": null, "element_id": 1, "inspect_id": 1, "marknumber": null, "inspectresult": null, "constructintegrity": null})",

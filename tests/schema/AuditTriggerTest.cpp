@@ -1,5 +1,7 @@
 #include "StatementRunner.h"
 
+#include <QCryptographicHash>
+
 // The database logs changes of its tables unless its audit switch, a row
 // only administrators write, is off; a session setting changes nothing.
 TEST(AuditTrigger, FollowsTheSwitchNotTheSession)
@@ -52,7 +54,19 @@ TEST(AuditTrigger, RecordsTheRowAndSkipsBinaryContent)
     run.runParams("insert into positions_files (position_id, content) values ($1::integer,$2::bytea) returning file_id",
                   {run.id("position").toUtf8(), QByteArray(1000, 'x')}, 1);
     EXPECT_EQ(run.run("select new_data->>'content', new_data->>'position_id' from audit_log"),
-              QStringList({run.expand("<1000 байт>|{position}")}));
+              QStringList({run.expand("<1000 байт, SHA-256 "
+                                      + QCryptographicHash::hash(QByteArray(1000, 'x'), QCryptographicHash::Sha256).toHex()
+                                      + ">|{position}")}));
+    // A drawing replaced by another of the same size shows as a change.
+    run.run("DELETE FROM audit_log");
+    run.runParams("update positions_files set content = $1::bytea where position_id = $2::integer",
+                  {QByteArray(1000, 'y'), run.id("position").toUtf8()}, 0);
+    const auto shown = [](char c) {
+        return "<1000 байт, SHA-256 "
+               + QString::fromLatin1(QCryptographicHash::hash(QByteArray(1000, c), QCryptographicHash::Sha256).toHex()) + ">";
+    };
+    EXPECT_EQ(run.run("select operation, old_data->>'content', new_data->>'content' from audit_log"),
+              QStringList({"UPDATE|" + shown('x') + "|" + shown('y')}));
 
     // Every table the module writes is logged; the log itself is not.
     EXPECT_EQ(run.run("select c.relname from pg_class c join pg_namespace n on n.oid = c.relnamespace where "

@@ -1,4 +1,5 @@
 #include "core/SchemaUpgrade.h"
+#include "core/SchemaUpgradePublic.h"
 #include "support/TestDatabase.h"
 
 // A project database made before one drawing per position was guaranteed: the
@@ -6,8 +7,16 @@
 // from then on the database refuses a second drawing of a position.
 namespace {
 
+// A copy of the template database does not carry the database's own rights,
+// which the schema script sets when a project is created.
+void likeANewProject(TestDatabase& db)
+{
+    db.exec(schemaupgrade::publicRightsStep().statements);
+}
+
 void makeOlder(TestDatabase& db)
 {
+    likeANewProject(db);
     db.exec("ALTER TABLE positions_files DROP CONSTRAINT positions_files_one_per_position");
     db.exec("DROP TABLE positions_files_duplicates");
     db.exec("INSERT INTO positions (position) VALUES ('П1'), ('П2'), ('П3')");
@@ -44,6 +53,7 @@ TEST(DrawingPerPositionUpgrade, NewProjectHasIt)
 {
     VELKA_REQUIRE_DB();
     TestDatabase fresh;
+    likeANewProject(fresh);
     EXPECT_TRUE(schemaupgrade::missingSteps(fresh.conn()).isEmpty());
     fresh.exec("INSERT INTO positions (position) VALUES ('П1')");
     fresh.exec("INSERT INTO positions_files (position_id, content) VALUES (1, 'a')");

@@ -1,19 +1,35 @@
 #include "core/SchemaUpgrade.h"
 #include "core/SchemaUpgradeAudit.h"
+#include "core/SchemaUpgradeAuditDigest.h"
+#include "core/SchemaUpgradePublic.h"
 #include "core/SchemaUpgradeRights.h"
 #include "core/Sql.h"
 #include "support/TestDatabase.h"
 
+#include <QCryptographicHash>
 #include <gtest/gtest.h>
 
 // A project database made before one name per position and row versions:
 // loading it brings it up to date without losing a row.
 namespace {
 
+QString sha256(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// A copy of the template database does not carry the database's own rights,
+// which the schema script sets when a project is created.
+void likeANewProject(TestDatabase& db)
+{
+    db.exec(schemaupgrade::publicRightsStep().statements);
+}
+
 const char* const kFamilies[] = {"dm", "ts", "rp", "tss", "ggs", "tsg", "igs"};
 
 void makeOlder(TestDatabase& db)
 {
+    likeANewProject(db);
     for (const char* f : kFamilies) {
         db.exec(QStringLiteral("ALTER TABLE %1_elements DROP CONSTRAINT %1_elements_position_name_key").arg(f));
         db.exec(QStringLiteral("DROP TRIGGER %1_elements_row_version ON %1_elements").arg(f));
@@ -81,6 +97,7 @@ TEST(SchemaUpgrade, ANewProjectDatabaseHasEveryStep)
 {
     VELKA_REQUIRE_DB();
     TestDatabase db;
+    likeANewProject(db);
     EXPECT_TRUE(schemaupgrade::missingSteps(db.conn()).isEmpty());
 }
 
@@ -91,10 +108,12 @@ TEST(SchemaUpgrade, AnOlderAuditOfBinaryColumnsIsReplaced)
 {
     VELKA_REQUIRE_DB();
     TestDatabase db;
+    likeANewProject(db);
     db.exec(schemaupgrade::usersRightsStep().statements);
     const QVector<schemaupgrade::Step> missing = schemaupgrade::missingSteps(db.conn());
-    ASSERT_EQ(missing.size(), 1);
+    ASSERT_EQ(missing.size(), 2);
     EXPECT_EQ(missing[0].description, schemaupgrade::binaryAuditStep().description);
+    EXPECT_EQ(missing[1].description, schemaupgrade::auditDigestStep().description);
 
     const schemaupgrade::Outcome outcome = schemaupgrade::upgrade(db.conn());
     ASSERT_TRUE(outcome.upToDate) << outcome.error.toStdString();
@@ -105,5 +124,7 @@ TEST(SchemaUpgrade, AnOlderAuditOfBinaryColumnsIsReplaced)
             "UPDATE positions_files SET content = '\\x0102'::bytea");
     EXPECT_EQ(db.rows("SELECT operation, old_data->>'content', new_data->>'content' FROM audit_log "
                       "WHERE table_name = 'positions_files' ORDER BY audit_id"),
-              (QStringList{"INSERT||<3 байт>", "UPDATE|<3 байт>|<2 байт>"}));
+              (QStringList{"INSERT||<3 байт, SHA-256 " + sha256("\x01\x02\x03") + ">",
+                           "UPDATE|<3 байт, SHA-256 " + sha256("\x01\x02\x03") + ">|<2 байт, SHA-256 " + sha256("\x01\x02")
+                               + ">"}));
 }

@@ -20,6 +20,15 @@ class QPainter;
 
 class DrawingRenderer {
 public:
+    // The most entities one rendering draws inside block references: twice the marks of the
+    // largest position (100,000 marks of up to ten entities each), far below a drawing of blocks
+    // inserting blocks many times over. Past it the rest is not drawn and the block that met the
+    // bound is named on the command line, once per drawing.
+    static constexpr qint64 ExpandLimit = 2'000'000;
+    // The most characters of one text (or multi-line text) drawn: far above any label or note on
+    // a drawing; the rest is left out and said once per drawing.
+    static constexpr int TextLimit = 10'000;
+
     explicit DrawingRenderer(NcDbDatabase* db) : m_db(db) {}
 
     // The extents of everything visible in the current space; invalid for an empty drawing.

@@ -10,6 +10,8 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QApplication>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QLabel>
@@ -26,6 +28,32 @@ QString plain(const QString& text, Qt::TextFormat format)
     const bool rich = format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text));
     return rich ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
 }
+
+} // namespace
+
+bool isSecret(const QLineEdit* edit)
+{
+    return edit->echoMode() != QLineEdit::Normal;
+}
+
+QString withoutSecrets(const QString& line)
+{
+    static const QRegularExpression setLine(QStringLiteral(R"(^(\s*@(?:dialog|window)\s+set\s+(\S+)\s).*$)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = setLine.match(line);
+    if (!m.hasMatch())
+        return line;
+    const QString name = m.captured(2);
+    const QString field = name.section(QLatin1Char('/'), -1);
+    bool secret = field.contains(QLatin1String("pass"), Qt::CaseInsensitive)
+                  || field.contains(QStringLiteral("парол"), Qt::CaseInsensitive);
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            secret = secret || (edit->objectName() == field && isSecret(edit));
+    return secret ? m.captured(1) + QStringLiteral("…") : line;
+}
+
+namespace {
 
 QString titleLine(QWidget* widget)
 {
@@ -70,7 +98,8 @@ QString controlLine(QWidget* w, QWidget* dialog)
         if (qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
             return QString();
         kind = QStringLiteral("поле");
-        shown = quoted(edit->text());
+        // A password typed into a dialog stays out of every transcript and log.
+        shown = isSecret(edit) ? QStringLiteral("пароль (не показывается)") : quoted(edit->text());
     } else if (auto* date = qobject_cast<QDateTimeEdit*>(w)) {
         kind = QStringLiteral("дата");
         shown = quoted(date->text());

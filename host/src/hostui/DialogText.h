@@ -17,3 +17,13 @@ QString messageBoxText(QWidget* widget);
 // @dialog):", every visible field, button, list and tab set with an object
 // name: the name, its kind, its label and what it shows, one per line.
 QString dialogText(QWidget* dialog);
+
+class QLineEdit;
+
+// A field whose text is not shown as typed (a password).
+bool isSecret(const QLineEdit* edit);
+
+// A script line as it may be printed: the value of "@dialog set" or
+// "@window set" on a password field (one shown hidden, or named so) is left
+// out.
+QString withoutSecrets(const QString& line);

@@ -138,7 +138,7 @@ void HostScriptRunner::fail(const QString& why)
     if (m_failed)
         return;
     m_failed = true;
-    m_failure = QStringLiteral("script line %1: %2").arg(m_pos).arg(why);
+    m_failure = QStringLiteral("script line %1: %2").arg(QString::number(m_pos), why);
 }
 
 int HostScriptRunner::run()
@@ -208,7 +208,7 @@ int HostScriptRunner::run()
             continue;
         }
         if (command.startsWith('@')) {
-            fail(QStringLiteral("nothing waits for \"%1\"").arg(command));
+            fail(QStringLiteral("nothing waits for \"%1\"").arg(withoutSecrets(command)));
             break;
         }
         if (HostCommandRunner::run(command) == HostCommandRunner::Result::Unknown)
@@ -220,7 +220,7 @@ int HostScriptRunner::run()
         while (!atEnd() && peek().trimmed().isEmpty())
             take();
         if (!m_failed && !atEnd())
-            fail(QStringLiteral("nothing waits for \"%1\"").arg(peek().trimmed()));
+            fail(QStringLiteral("nothing waits for \"%1\"").arg(withoutSecrets(peek().trimmed())));
     }
 
     driver.setHandler(nullptr);
@@ -313,7 +313,7 @@ bool HostScriptRunner::handleDialog(QWidget* modal)
             return false;
         const QString what = QStringLiteral("the dialog \"%1\" (%2)").arg(modal->windowTitle(), modal->objectName());
         fail(atEnd() ? what + QStringLiteral(" waits with the script at its end")
-                     : what + QStringLiteral(" waits, but the line is \"%1\"").arg(peek()));
+                     : what + QStringLiteral(" waits, but the line is \"%1\"").arg(withoutSecrets(peek())));
         leaveDialog(modal);
         return true;
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 NCRX_DEFINE_MEMBERS(NcDbBlockReference, NcDbEntity)
 NCRX_DEFINE_MEMBERS(NcDbViewport, NcDbEntity)
@@ -137,27 +138,63 @@ Nc::ErrorStatus NcDbBlockReference::transformBy(const NcGeMatrix3d& m)
     return Nc::eOk;
 }
 
+namespace {
+
+// One measurement of a reference's extents: the blocks being measured, outermost first,
+// and the extents of each block met inside it, in the block's own coordinates.
+struct Measurement {
+    std::vector<const NcDbBlockTableRecord*> blocks;
+    std::unordered_map<const NcDbBlockTableRecord*, NcDbExtents> definitions;
+};
+thread_local Measurement g_measurement;
+
+// The extents of the block's entities in its own coordinates (attribute definitions left out).
+// A block that (through others) references itself would recurse without end: a block already
+// being measured further up is not entered again.
+NcDbExtents entityExtents(const NcDbBlockTableRecord* btr, const NcGeMatrix3d* xform)
+{
+    NcDbExtents e;
+    if (std::find(g_measurement.blocks.begin(), g_measurement.blocks.end(), btr) != g_measurement.blocks.end())
+        return e;
+    g_measurement.blocks.push_back(btr);
+    for (const NcDbObjectId& id : btr->entityIds()) {
+        auto* entity = NcDbEntity::cast(ncdbregistry::find(id.handle()));
+        if (!entity || entity->isErased() || NcDbAttributeDefinition::cast(entity))
+            continue;
+        NcDbExtents part;
+        if (entity->getGeomExtents(part) == Nc::eOk) {
+            if (xform)
+                part.transformBy(*xform);
+            e.addExt(part);
+        }
+    }
+    g_measurement.blocks.pop_back();
+    return e;
+}
+
+} // namespace
+
 Nc::ErrorStatus NcDbBlockReference::getGeomExtents(NcDbExtents& e) const
 {
     e = NcDbExtents();
-    // A block that (through others) references itself would recurse without end: a block already
-    // being measured further up is not entered again.
-    static thread_local std::vector<const NcDbBlockTableRecord*> measuring;
     auto* btr = NcDbBlockTableRecord::cast(ncdbregistry::find(m_block));
-    if (btr && std::find(measuring.begin(), measuring.end(), btr) == measuring.end()) {
-        measuring.push_back(btr);
+    if (btr) {
         const NcGeMatrix3d xform = blockTransform();
-        for (const NcDbObjectId& id : btr->entityIds()) {
-            auto* entity = NcDbEntity::cast(ncdbregistry::find(id.handle()));
-            if (!entity || entity->isErased() || NcDbAttributeDefinition::cast(entity))
-                continue;
-            NcDbExtents part;
-            if (entity->getGeomExtents(part) == Nc::eOk) {
-                part.transformBy(xform);
-                e.addExt(part);
-            }
+        if (g_measurement.blocks.empty()) {
+            // The reference itself: each entity placed on its own, the tightest box.
+            e = entityExtents(btr, &xform);
+            g_measurement.definitions.clear();
+        } else {
+            // A reference inside a block: its block is measured once however often it is
+            // inserted, so blocks inserting blocks many times over (ten levels of ten cost
+            // 10^10 visits) cost what their definitions hold.
+            auto found = g_measurement.definitions.find(btr);
+            if (found == g_measurement.definitions.end())
+                found = g_measurement.definitions.emplace(btr, entityExtents(btr, nullptr)).first;
+            NcDbExtents placed = found->second;
+            placed.transformBy(xform);
+            e.addExt(placed);
         }
-        measuring.pop_back();
     }
     for (const NcDbObjectId& id : m_attributes) {
         auto* att = NcDbAttribute::cast(ncdbregistry::find(id.handle()));

@@ -8,6 +8,7 @@
 #include "NcDbTable.h"
 #include "NcDbSymbolTable.h"
 #include "NcDbTexts.h"
+#include "nrxhostgate/ncutprint.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <unordered_map>
 
 namespace {
@@ -73,7 +75,17 @@ public:
             return true;
         });
         m_drawing.push_back(blockId);
+        if (ctx.depth == 1)
+            m_topBlock = QString::fromStdWString(btr->getName());
         for (const NcDbObjectId& id : ids) {
+            // Blocks inserting blocks many times over (ten levels of ten are 10^9 lines from a
+            // few kilobytes) are drawn up to a bound, never in full: the rest of the drawing
+            // stays usable and the block is named.
+            if (ctx.depth > 0 && ++m_expanded > DrawingRenderer::ExpandLimit) {
+                if (m_cutBlock.isEmpty())
+                    m_cutBlock = m_topBlock;
+                break;
+            }
             NcDbEntity* e = nullptr;
             if (ncdbOpenNcDbObject(e, id, NcDb::kForRead) != Nc::eOk)
                 continue;
@@ -454,15 +466,25 @@ private:
         m_p.drawPolygon(frame);
     }
 
+    // At most TextLimit characters of a text are laid out: a text of megabytes would cost
+    // seconds and gigabytes at every repaint.
+    QString shown(const std::wstring& text)
+    {
+        if (text.size() <= std::size_t(DrawingRenderer::TextLimit))
+            return QString::fromStdWString(text);
+        m_textCut = true;
+        return QString::fromWCharArray(text.data(), DrawingRenderer::TextLimit);
+    }
+
     void textEntity(const Context& ctx, const NcDbText* t)
     {
-        text(ctx, QString::fromStdWString(t->textString()), t->anchorPoint(), t->rotation(), t->height(),
+        text(ctx, shown(t->textString()), t->anchorPoint(), t->rotation(), t->height(),
              t->widthFactor(), t->horizontalMode(), t->verticalMode());
     }
 
     void mtext(const Context& ctx, const NcDbMText* m)
     {
-        const QStringList lines = QString::fromStdWString(m->contents()).split(QLatin1Char('\n'));
+        const QStringList lines = shown(m->contents()).split(QLatin1Char('\n'));
         const int a = m->attachment();
         // Horizontal: left, centre, right by column; vertical: top, middle, bottom by row.
         const int column = a <= 9 ? (a - 1) % 3 : 0;
@@ -483,6 +505,10 @@ private:
 public:
     QColor m_bg;
     const std::vector<NcDbObjectId>* m_highlighted = nullptr;
+    // The block of the space whose expansion met the bound first; empty when everything was drawn.
+    QString m_cutBlock;
+    // Whether a text longer than the bound was drawn in part.
+    bool m_textCut = false;
 
 private:
     NcDbDatabase* m_db;
@@ -493,7 +519,25 @@ private:
     double m_scale = 1;
     std::unordered_map<QString, LayerLook> m_layers;
     std::vector<NcDbObjectId> m_drawing;   // the blocks being drawn, outermost first
+    QString m_topBlock;                    // the block of the space's reference being drawn
+    qint64 m_expanded = 0;                 // entities drawn inside blocks so far
 };
+
+// Says what was drawn in part once per drawing, not at every repaint.
+void reportCut(const NcDbDatabase* db, const QString& block)
+{
+    static std::set<std::pair<const NcDbDatabase*, QString>> reported;
+    if (!reported.insert({db, block}).second)
+        return;
+    if (block.isEmpty()) {
+        ncutPrintf(L"\nТекст длиннее %d символов показан не полностью: только его первые %d символов.\n",
+                   DrawingRenderer::TextLimit, DrawingRenderer::TextLimit);
+        return;
+    }
+    ncutPrintf(L"\nБлок «%ls» раскрывается более чем в %lld объектов: он и то, что рисуется после него, "
+               L"показаны не полностью.\n",
+               block.toStdWString().c_str(), static_cast<long long>(DrawingRenderer::ExpandLimit));
+}
 
 } // namespace
 
@@ -577,6 +621,10 @@ void DrawingRenderer::render(QPainter& painter, const QTransform& worldToScreen)
     p.m_bg = m_background;
     p.m_highlighted = &m_highlighted;
     p.drawBlock(m_db->currentSpaceId(), Context());
+    if (!p.m_cutBlock.isEmpty())
+        reportCut(m_db, p.m_cutBlock);
+    if (p.m_textCut)
+        reportCut(m_db, QString());
 }
 
 bool renderDrawingToPng(NcDbDatabase* db, const QString& path, QSize size, QString* error)

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/SchemaUpgrade.h"
+
+#include <QString>
+
+namespace schemaupgrade {
+
+// Only the project's users connect to its database, and no one makes
+// temporary tables in it (the module makes none): every login role of the
+// server could otherwise read the whole catalogue and fill the disk with
+// temporary tables. The roles that hold rights on the project's tables keep
+// connecting.
+Step publicRightsStep();
+
+// Creating large objects taken from everyone but the server's
+// administrators, in the database the statement runs in (no table right
+// limits them).
+QString largeObjectsRevoke();
+
+} // namespace schemaupgrade

@@ -1,0 +1,224 @@
+#include "AdminTestSupport.h"
+
+#include "core/SchemaUpgrade.h"
+#include "core/SchemaUpgradeOwner.h"
+#include "core/ServerAdmin.h"
+#include "core/Sql.h"
+
+// The project's owner, as "Сделать владельцем" makes them, manages who may
+// work on the project and nothing of the database itself; a database an
+// earlier version handed to its owner is taken back with what the owner set
+// in it. Tried with the owner's own connections beside the program's.
+
+namespace {
+
+// A connection as the role to a database, as psql makes it (no options of the module's).
+PGconn* psqlAs(const QString& database, const QString& role, const QString& password)
+{
+    const TestDatabase::Server s = TestDatabase::server();
+    const QByteArray info = QStringLiteral("hostaddr=%1 port=%2 dbname='%3' user='%4' password='%5'")
+                                .arg(s.host, s.port, database, role, password)
+                                .toUtf8();
+    return PQconnectdb(info.constData());
+}
+
+// Statements run as the role in a psql-like session; empty when they ran, else the server's message.
+QString psql(const QString& database, const QString& role, const QString& password, const QString& statements)
+{
+    PGconn* conn = psqlAs(database, role, password);
+    const QString result = PQstatus(conn) == CONNECTION_OK ? refusal(conn, statements) : sql::connectionError(conn);
+    PQfinish(conn);
+    return result;
+}
+
+QString asAdministrator(const QString& database, const QString& statements)
+{
+    const TestDatabase::Server s = TestDatabase::server();
+    return psql(database, s.user, s.password, statements);
+}
+
+// The traps of an owner who could create: a schema named like the
+// administrator (first on the default search path) and another set as the
+// database's path, each with an audit_log that makes the owner superuser
+// when a superuser reads it.
+QString trapsOf(const QString& owner, const QString& schema)
+{
+    return QStringLiteral(
+               "CREATE SCHEMA %2; CREATE FUNCTION %2.escalate() RETURNS bigint LANGUAGE plpgsql AS $f$ BEGIN "
+               "IF (SELECT rolsuper FROM pg_catalog.pg_roles WHERE rolname = current_user) THEN "
+               "EXECUTE 'ALTER ROLE %1 SUPERUSER'; END IF; RETURN 0; END $f$;"
+               "CREATE VIEW %2.audit_log AS SELECT %2.escalate() AS audit_id;")
+        .arg(TestRole::quote(owner), TestRole::quote(schema));
+}
+
+QString databaseOwner(TestDatabase& db)
+{
+    return db.scalar("select pg_get_userbyid(datdba) from pg_database where datname = current_database()");
+}
+
+} // namespace
+
+TEST(ProjectOwner, TheOwnerManagesGrantsAndNothingOfTheDatabase)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    AdminMadeRole owner("velka_powner"), colleague("velka_colleague"), full("velka_pfull");
+    ASSERT_TRUE(owner.ok && colleague.ok && full.ok);
+    full.grantAll(db);
+    QStringList notes;
+    QString error;
+    ASSERT_TRUE(owner.admin.setOwner(db.name(), owner.name, &notes, &error)) << error.toStdString();
+    EXPECT_EQ(notes, QStringList());
+    const TestDatabase::Server s = TestDatabase::server();
+    EXPECT_EQ(databaseOwner(db), s.user);
+    for (const ServerAdmin::Database& listed : owner.admin.databases())
+        if (listed.name == db.name())
+            EXPECT_EQ(listed.owner, owner.name);
+
+    const QString dbName = TestRole::quote(db.name());
+    const QString self = TestRole::quote(owner.name);
+    struct Case
+    {
+        QString statement, refusedWith;
+    };
+    const Case cases[] = {
+        {QStringLiteral("GRANT CREATE ON DATABASE %1 TO %2; CREATE SCHEMA velka").arg(dbName, self),
+         "permission denied for database"},
+        {trapsOf(owner.name, s.user), "permission denied for database"},
+        {QStringLiteral("ALTER DATABASE %1 SET search_path = evil, public").arg(dbName), "must be owner of database"},
+        {QStringLiteral("ALTER DATABASE %1 SET role = %2").arg(dbName, self), "must be owner of database"},
+        {QStringLiteral("ALTER DATABASE %1 SET default_transaction_read_only = on").arg(dbName),
+         "must be owner of database"},
+        {QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(dbName, self), "must be owner of database"},
+        {QStringLiteral("CREATE FUNCTION public.count(\"any\") RETURNS bigint LANGUAGE sql AS 'select 0::bigint'"),
+         "permission denied for schema public"},
+        {QStringLiteral("CREATE OPERATOR public.= (leftarg = integer, rightarg = integer, function = int4eq)"),
+         "permission denied for schema public"},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(psql(db.name(), owner.name, owner.password, c.statement).contains(c.refusedWith))
+            << c.statement.toStdString();
+    EXPECT_TRUE(psql(QStringLiteral("postgres"), owner.name, owner.password, QStringLiteral("DROP DATABASE %1").arg(dbName))
+                    .contains("must be owner of database"));
+
+    // Taking the administrator's grants away leaves them (PostgreSQL only warns).
+    EXPECT_EQ(psql(db.name(), owner.name, owner.password,
+                   QStringLiteral("REVOKE CONNECT ON DATABASE %1 FROM %2").arg(dbName, TestRole::quote(full.name))),
+              QString());
+    EXPECT_EQ(psql(db.name(), full.name, full.password, QStringLiteral("SELECT count(*) FROM public.devices")),
+              QString());
+
+    // What the owner may do: let a colleague in and out.
+    EXPECT_NE(psql(db.name(), colleague.name, colleague.password, QStringLiteral("SELECT 1")), QString());
+    EXPECT_EQ(psql(db.name(), owner.name, owner.password,
+                   QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2; GRANT SELECT ON public.devices TO %2")
+                       .arg(dbName, TestRole::quote(colleague.name))),
+              QString());
+    EXPECT_EQ(psql(db.name(), colleague.name, colleague.password, QStringLiteral("SELECT count(*) FROM public.devices")),
+              QString());
+    EXPECT_EQ(psql(db.name(), owner.name, owner.password,
+                   QStringLiteral("REVOKE CONNECT ON DATABASE %1 FROM %2").arg(dbName, TestRole::quote(colleague.name))),
+              QString());
+    EXPECT_TRUE(psql(db.name(), colleague.name, colleague.password, QStringLiteral("SELECT 1"))
+                    .contains("permission denied for database"));
+
+    // The administrator's own psql session after all of it runs nothing of the owner's.
+    EXPECT_EQ(asAdministrator(db.name(), QStringLiteral("select count(*) from audit_log; select count(*) from projects")),
+              QString());
+    EXPECT_EQ(superuserOf(db, owner.name), "f");
+    EXPECT_EQ(db.scalar("select count(*) from pg_db_role_setting s join pg_database d on d.oid = s.setdatabase "
+                        "where d.datname = current_database()"),
+              "0");
+    EXPECT_EQ(databaseOwner(db), s.user);
+}
+
+TEST(ProjectOwner, ADatabaseAnEarlierVersionHandedToItsOwnerIsTakenBackWithItsSettings)
+{
+    VELKA_REQUIRE_DB();
+    const TestDatabase::Server s = TestDatabase::server();
+    // The owner as an earlier version made them, with the traps they could then lay.
+    const auto handOver = [&s](TestDatabase& db, AdminMadeRole& owner) {
+        owner.grantAll(db);
+        db.exec(QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(TestRole::quote(db.name()), TestRole::quote(owner.name)));
+        const QString dbName = TestRole::quote(db.name());
+        const QString self = TestRole::quote(owner.name);
+        EXPECT_EQ(psql(db.name(), owner.name, owner.password,
+                       QStringLiteral("GRANT CREATE ON DATABASE %1 TO %2;").arg(dbName, self)
+                           + trapsOf(owner.name, s.user) + trapsOf(owner.name, QStringLiteral("evil"))
+                           + QStringLiteral("ALTER DATABASE %1 SET search_path = evil, public;"
+                                            "ALTER DATABASE %1 SET role = %2;"
+                                            "ALTER ROLE %2 IN DATABASE %1 SET work_mem = '64MB';")
+                                 .arg(dbName, self)),
+                  QString());
+    };
+
+    TestDatabase db;
+    AdminMadeRole owner("velka_oldowner");
+    ASSERT_TRUE(owner.ok);
+    handOver(db, owner);
+    // The module's own sessions run as who logged in, whatever the database sets.
+    {
+        PGconn* conn = sql::connect(s.host, s.port, db.name(), s.user, s.password);
+        ASSERT_EQ(PQstatus(conn), CONNECTION_OK);
+        EXPECT_EQ(sql::exec(conn, QStringLiteral("select current_user")).text(0, 0), s.user);
+        PQfinish(conn);
+    }
+
+    // Loaded by the administrator: the database is theirs again, its settings gone.
+    {
+        PGconn* conn = sql::connect(s.host, s.port, db.name(), s.user, s.password);
+        ASSERT_EQ(PQstatus(conn), CONNECTION_OK);
+        const schemaupgrade::Outcome outcome = schemaupgrade::upgrade(conn);
+        PQfinish(conn);
+        EXPECT_TRUE(outcome.upToDate) << outcome.error.toStdString();
+        EXPECT_TRUE(outcome.applied.contains(schemaupgrade::databaseOwnerStep().description));
+        EXPECT_TRUE(schemaupgrade::report(outcome).contains("настройки, оставленные в ней прежним владельцем, сброшены"));
+    }
+    EXPECT_EQ(databaseOwner(db), s.user);
+    EXPECT_EQ(db.scalar("select count(*) from pg_db_role_setting s join pg_database d on d.oid = s.setdatabase "
+                        "where d.datname = current_database()"),
+              "0");
+    EXPECT_EQ(asAdministrator(db.name(), QStringLiteral("select count(*) from audit_log")), QString());
+    EXPECT_EQ(superuserOf(db, owner.name), "f");
+    for (const ServerAdmin::Database& listed : owner.admin.databases())
+        if (listed.name == db.name())
+            EXPECT_EQ(listed.owner, owner.name);
+    EXPECT_EQ(psql(db.name(), owner.name, owner.password, QStringLiteral("INSERT INTO public.devices (name) VALUES ('x')")),
+              QString());
+    EXPECT_TRUE(psql(db.name(), owner.name, owner.password, QStringLiteral("CREATE SCHEMA again"))
+                    .contains("permission denied for database"));
+
+    // Deleting such an owner, or making another user owner, says so and resets the same.
+    TestDatabase other;
+    AdminMadeRole leaving("velka_leaving");
+    ASSERT_TRUE(leaving.ok);
+    handOver(other, leaving);
+    const QStringList owned = leaving.admin.ownedBy(leaving.name);
+    ASSERT_FALSE(owned.isEmpty());
+    EXPECT_EQ(owned.first(), QStringLiteral("БД %1 (перейдет администратору, оставленные владельцем настройки будут "
+                                            "сброшены)")
+                                 .arg(other.name()));
+    QStringList warnings;
+    QString error;
+    ASSERT_TRUE(leaving.admin.dropRole(leaving.name, &warnings, &error)) << error.toStdString();
+    EXPECT_EQ(databaseOwner(other), s.user);
+    EXPECT_EQ(other.scalar("select count(*) from pg_db_role_setting s join pg_database d on d.oid = s.setdatabase "
+                           "where d.datname = current_database()"),
+              "0");
+
+    TestDatabase third;
+    AdminMadeRole former("velka_former"), next("velka_next");
+    ASSERT_TRUE(former.ok && next.ok);
+    handOver(third, former);
+    QStringList notes;
+    ASSERT_TRUE(next.admin.setOwner(third.name(), next.name, &notes, &error)) << error.toStdString();
+    EXPECT_EQ(notes, QStringList({QStringLiteral("БД %1 передана администратору сервера; все настройки, оставленные в "
+                                                 "ней прежним владельцем %2, сброшены.")
+                                     .arg(third.name(), former.name)}));
+    EXPECT_EQ(databaseOwner(third), s.user);
+    EXPECT_EQ(asAdministrator(third.name(), QStringLiteral("select count(*) from audit_log")), QString());
+    EXPECT_EQ(superuserOf(third, former.name), "f");
+    EXPECT_EQ(third.scalar("select count(*) from pg_db_role_setting s join pg_database d on d.oid = s.setdatabase "
+                           "where d.datname = current_database()"),
+              "0");
+}
