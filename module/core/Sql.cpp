@@ -8,6 +8,8 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -74,6 +76,22 @@ QString applicationName()
     return QStringLiteral("Velka %1@%2").arg(QString::fromLocal8Bit(login), QSysInfo::machineHostName()).left(60);
 }
 
+namespace {
+
+// libpq reads the server's last words on a session it ends (a restart's "terminating connection
+// due to administrator command") while no statement waits for them, and hands them on as a
+// notice, which would reach the user raw; the statement that next finds the session gone
+// reports it in the module's words. Other notices go where libpq sends them.
+void passNotice(void*, const PGresult* notice)
+{
+    const char* severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+    if (severity && (std::strcmp(severity, "FATAL") == 0 || std::strcmp(severity, "PANIC") == 0))
+        return;
+    std::fputs(PQresultErrorMessage(notice), stderr);
+}
+
+} // namespace
+
 PGconn* connect(const QString& hostaddr, const QString& port, const QString& database, const QString& user,
                 const QString& password, int connectTimeoutSeconds)
 {
@@ -110,7 +128,10 @@ PGconn* connect(const QString& hostaddr, const QString& port, const QString& dat
     add("application_name", application);
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    return PQconnectdbParams(keys.data(), values.data(), 0);
+    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (conn)
+        PQsetNoticeReceiver(conn, &passNotice, nullptr);
+    return conn;
 }
 
 namespace {
