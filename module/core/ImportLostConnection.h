@@ -12,3 +12,8 @@ QString importLostConnectionText(const QString& reason);
 // connection due to administrator command", "server closed the connection
 // unexpectedly") never reach the user raw. Any other text is kept.
 QString lostConnectionReason(const QString& reason);
+
+// The module's words for libpq's and the server's lines about a session that
+// ended, which never reach the user raw; the text itself for any other.
+// sql::Result::error() and sql::connectionError() give their texts through it.
+QString sessionEndedText(const QString& text);

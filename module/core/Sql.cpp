@@ -1,4 +1,6 @@
 #include "core/Sql.h"
+
+#include "core/ImportLostConnection.h"
 #include "core/SqlStatementCount.h"
 
 #include <QSysInfo>
@@ -47,7 +49,8 @@ QString connectionError(PGconn* conn)
 {
     if (!conn || PQstatus(conn) == CONNECTION_OK)
         return QString();
-    return serverText(QByteArray(PQerrorMessage(conn))).trimmed();
+    // A session the server ended is said in the module's words.
+    return sessionEndedText(serverText(QByteArray(PQerrorMessage(conn))).trimmed());
 }
 
 QString numericHostAddress(const QString& host)
@@ -277,7 +280,8 @@ QString Result::error() const
 {
     if (!m_res)
         return QStringLiteral("нет соединения с базой данных");
-    return QString::fromUtf8(PQresultErrorMessage(m_res));
+    // A session the server ended is said in the module's words.
+    return sessionEndedText(QString::fromUtf8(PQresultErrorMessage(m_res)));
 }
 
 QString Result::sqlState() const

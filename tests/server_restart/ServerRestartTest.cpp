@@ -123,6 +123,10 @@ TEST(ServerRestart, TheServersLastWordsNeverReachTheUserRaw)
     EXPECT_FALSE(written.contains(QLatin1String("FATAL"))) << written.toStdString();
     EXPECT_FALSE(written.contains(QLatin1String("terminating connection"))) << written.toStdString();
     EXPECT_FALSE(dropped.tuplesOk());
+    // What a command prints of the failed statement is the module's.
+    EXPECT_TRUE(dropped.error().startsWith(QStringLiteral("Соединение с сервером базы данных потеряно: сервер базы данных ")))
+        << dropped.error().toStdString();
+    EXPECT_FALSE(dropped.error().contains(QLatin1String("FATAL"))) << dropped.error().toStdString();
 
     struct Case {
         const char* raw;
