@@ -299,7 +299,6 @@ void removeBlocksOfDeletedRows(const ElementSyncKind& kind, SyncFindings& findin
     for (int i = 0; i < r.rows(); ++i)
         existing.insert(r.toInt(i, 0));
     const bool ofProject = drawingOfCurrentProject();
-    const ErrorCircleRun circles;
     for (const auto& block : blocks) {
         bool numeric = false;
         const int id = block.first.toInt(&numeric);
