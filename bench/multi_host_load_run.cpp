@@ -88,6 +88,23 @@ bool blocksOf(const QString& path, QMap<int, Block>* blocks)
     return true;
 }
 
+// The names shown by more than one element block of a drawing file ("ДМ.101 ×2"); false when it
+// does not read.
+bool repeatedNamesIn(const QString& path, QStringList* repeated)
+{
+    NcDbDatabase drawing(false, true);
+    if (drawing.readDwgFile(path.toStdWString().c_str()) != Nc::eOk)
+        return false;
+    QHash<QString, int> shown;
+    for (const NcDbObjectId& id : modelSpaceReferences(&drawing))
+        if (!attributeText(id, QStringLiteral("element_id")).isEmpty())
+            ++shown[attributeText(id, QStringLiteral("name"))];
+    for (auto i = shown.constBegin(); i != shown.constEnd(); ++i)
+        if (i.value() > 1)
+            *repeated << QStringLiteral("%1 ×%2").arg(i.key()).arg(i.value());
+    return true;
+}
+
 bool blocksOfBytes(const QByteArray& bytes, const QString& folder, QMap<int, Block>* blocks)
 {
     const QString path = QDir(folder).filePath(QStringLiteral("read.dxf"));
@@ -170,6 +187,9 @@ struct Claims
     QStringList falseLoads;                   // logs saying a load succeeded after a step of it failed
     QList<QPair<QString, qint64>> offered;    // marks offered for deletion, with when the round began
     int deleted = 0;                          // marks said deleted
+    int measurementsDeleted = 0;              // measurements said deleted with them
+    QStringList deletedUnasked;               // deletions that took more measurements than their question named
+    QStringList repeatedNames;                // drawings a host saved or stored with two blocks of one name
     QStringList writeFailures;                // commands that failed to write with the server up
 };
 
@@ -394,6 +414,12 @@ public:
         }
         default:
         {
+            // A mark of the host's own, inserted and erased again: the
+            // drawing held it, so the sync offers it for deletion.
+            const int unique = host.nextName();
+            const QString at = QStringLiteral("%1,%2").arg(1000 * host.index() + 10 * (unique % 50)).arg(10 * (unique / 50));
+            add(r, Op::Insert, {QStringLiteral("VELKA_INSERT_DM"), QStringLiteral("Да"), QString(), at, QString(),
+                                QStringLiteral("ERASE"), at, QString()});
             // Half the deletion questions are answered yes: what goes must be
             // what was offered, and be said.
             QStringList lines{QStringLiteral("VELKA_SYNC_DWG_DB"), QStringLiteral("Position")};
@@ -445,6 +471,7 @@ public:
         // A drawing made from the template during the load is later than
         // the round's start: only drawings from the database are judged.
         m_roundStartedAt = r.hadStored ? r.startedAt : 0;
+        m_roundInserted.clear();
         int part = 0;
         for (const Step& step : r.steps) {
             const QString name = opName(step.op);
@@ -494,6 +521,7 @@ public:
                 ++m_counts.refused[name];
             }
             m_claims.inserted << names;
+            m_roundInserted << names;
             m_counts.done[name] += names.size();
             break;
         }
@@ -557,12 +585,27 @@ public:
                 names = names.left(names.indexOf(QStringLiteral(" и еще ")) < 0 ? names.size()
                                                                              : names.indexOf(QStringLiteral(" и еще ")));
                 for (const QString& mark : names.split(QStringLiteral(", "), Qt::SkipEmptyParts))
-                    m_claims.offered << qMakePair(mark.trimmed(), m_roundStartedAt);
+                    // A drawing offers what it held: its own new marks too.
+                    if (!m_roundInserted.contains(mark.trimmed()))
+                        m_claims.offered << qMakePair(mark.trimmed(), m_roundStartedAt);
             }
             {
                 static const QRegularExpression deleted(QStringLiteral("Удалено из базы данных элементов: (\\d+)"));
                 for (auto i = deleted.globalMatch(text); i.hasNext();)
                     m_claims.deleted += i.next().captured(1).toInt();
+                // What a deletion took against what its question named, question by question.
+                static const QRegularExpression asked(QStringLiteral("будут удалены их измерения \\((\\d+)\\)"));
+                static const QRegularExpression took(
+                    QStringLiteral("Удалено из базы данных элементов: \\d+[^\n]*?(?:, с ними измерений (\\d+)[^\n]*)?\n"));
+                const QRegularExpressionMatch question = asked.match(text);
+                const QRegularExpressionMatch answer = took.match(text, question.capturedEnd());
+                if (question.hasMatch() && answer.hasMatch()) {
+                    const int named = question.captured(1).toInt(), taken = answer.captured(1).toInt();
+                    m_claims.measurementsDeleted += taken;
+                    if (taken > named)
+                        m_claims.deletedUnasked << QStringLiteral("host %1: %2 measurements deleted, the question named %3")
+                                                       .arg(host.index()).arg(taken).arg(named);
+                }
             }
             Q_FALLTHROUGH();
         case Op::DrawingSync:
@@ -579,9 +622,15 @@ public:
             break;
         }
         case Op::DbToDrawing:
-        case Op::Save:
             ++(cut ? m_counts.refused : m_counts.done)[name];
             break;
+        case Op::Save: {
+            ++(cut ? m_counts.refused : m_counts.done)[name];
+            QStringList repeated;
+            if (!cut && repeatedNamesIn(host.workingFile(), &repeated) && !repeated.isEmpty())
+                m_claims.repeatedNames << QStringLiteral("host %1 saved %2").arg(host.index()).arg(repeated.join(", "));
+            break;
+        }
         }
     }
 
@@ -665,6 +714,7 @@ private:
     QString m_root;
     int m_sharedName = 0;
     qint64 m_roundStartedAt = 0;
+    QStringList m_roundInserted;   // marks the round's drawing inserted
 };
 
 struct Verdicts
@@ -815,10 +865,10 @@ int main(int argc, char** argv)
             else if (b->name != i.value())
                 missing << QStringLiteral("id %1 is %2 in the database, %3 in the drawing").arg(i.key()).arg(i.value(), b->name);
         }
-        // A mark deleted on purpose may keep its block in drawings other
-        // hosts stored: the database → drawing sync names it, never erases it.
+        // A mark deleted by another host leaves the drawing at its next
+        // database → drawing run.
         for (auto b = settledBlocks.constBegin(); b != settledBlocks.constEnd(); ++b)
-            if (!rows.contains(b.key()) && !deletedIds.contains(QString::number(b.key())))
+            if (!rows.contains(b.key()))
                 missing << QStringLiteral("block %1 (id %2) has no row").arg(b->name).arg(b.key());
         v.check(QStringLiteral("every row with its block in the stored drawing once a host brought it up to date "
                                "(%1 rows, %2 blocks)").arg(rows.size()).arg(settledBlocks.size()),
@@ -875,6 +925,36 @@ int main(int argc, char** argv)
     }
     v.check(QStringLiteral("no write failed on another host's (no deadlock, no refused statement)"),
             claims.writeFailures.isEmpty(), claims.writeFailures);
+    // No drawing saved or stored with two blocks of one name.
+    {
+        QStringList repeated = claims.repeatedNames;
+        const auto storedRepeats = [&](const QByteArray& bytes, const QString& which) {
+            const QString path = QDir(root).filePath(QStringLiteral("names.dxf"));
+            QFile f(path);
+            QStringList names;
+            if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size()) {
+                f.close();
+                if (repeatedNamesIn(path, &names) && !names.isEmpty())
+                    repeated << which + names.join(", ");
+            }
+        };
+        storedRepeats(storedAfterRun, QStringLiteral("the stored drawing after the run: "));
+        storedRepeats(load.storedDrawing(), QStringLiteral("the stored drawing once settled: "));
+        v.check(QStringLiteral("no drawing saved or stored with two blocks of one name"), repeated.isEmpty(), repeated);
+    }
+    // A deletion takes no measurement its question did not name.
+    {
+        QStringList wrong = claims.deletedUnasked;
+        const QString gone = db->scalar("select count(*) from audit_log m where m.table_name = 'dm_meas' and m.operation = "
+                                        "'DELETE' and (m.old_data->>'element_id') in (select old_data->>'element_id' from "
+                                        "audit_log where table_name = 'dm_elements' and operation = 'DELETE')");
+        if (gone.toInt() != claims.measurementsDeleted)
+            wrong << QStringLiteral("%1 measurements went with deleted marks, %2 were said deleted")
+                         .arg(gone).arg(claims.measurementsDeleted);
+        v.check(QStringLiteral("no deletion took a measurement its question did not name (%1 deleted with their marks)")
+                    .arg(claims.measurementsDeleted),
+                wrong.isEmpty(), wrong);
+    }
     // A mark goes only when its deletion was asked, answered yes and said.
     v.check(QStringLiteral("no mark gone unsaid (%1 deleted after a yes, %2 said deleted)")
                 .arg(deletedIds.size()).arg(claims.deleted),

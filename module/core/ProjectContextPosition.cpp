@@ -152,9 +152,10 @@ WorkingPlan planWorkingDrawing(const QString& path, const QByteArray& stored)
 }
 
 // A new drawing of the position from the template. It keeps the newest
-// version of the position's rows as they are now: the rows other hosts insert
-// from now on are later than it, and a sync of this drawing never offers them
-// for deletion as erased from it, whatever this host inserts meanwhile.
+// version of the position's rows as they are now: a block without a version
+// of its own writes its row only while the row is not later than that. It
+// holds no element yet, so no row of the position is offered for deletion
+// from it until it has held the row's block.
 bool createPositionDrawing(const QString& path, const ProjectContext& ctx)
 {
     if (!newDrawingFromTemplate(ctx))

@@ -1,4 +1,6 @@
 #include "core/Sql.h"
+
+#include "core/ImportLostConnection.h"
 #include "core/SqlStatementCount.h"
 
 #include <QSysInfo>
@@ -8,6 +10,8 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -45,7 +49,8 @@ QString connectionError(PGconn* conn)
 {
     if (!conn || PQstatus(conn) == CONNECTION_OK)
         return QString();
-    return serverText(QByteArray(PQerrorMessage(conn))).trimmed();
+    // A session the server ended is said in the module's words.
+    return sessionEndedText(serverText(QByteArray(PQerrorMessage(conn))).trimmed());
 }
 
 QString numericHostAddress(const QString& host)
@@ -73,6 +78,22 @@ QString applicationName()
     // The server keeps 63 bytes of it.
     return QStringLiteral("Velka %1@%2").arg(QString::fromLocal8Bit(login), QSysInfo::machineHostName()).left(60);
 }
+
+namespace {
+
+// libpq reads the server's last words on a session it ends (a restart's "terminating connection
+// due to administrator command") while no statement waits for them, and hands them on as a
+// notice, which would reach the user raw; the statement that next finds the session gone
+// reports it in the module's words. Other notices go where libpq sends them.
+void passNotice(void*, const PGresult* notice)
+{
+    const char* severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+    if (severity && (std::strcmp(severity, "FATAL") == 0 || std::strcmp(severity, "PANIC") == 0))
+        return;
+    std::fputs(PQresultErrorMessage(notice), stderr);
+}
+
+} // namespace
 
 PGconn* connect(const QString& hostaddr, const QString& port, const QString& database, const QString& user,
                 const QString& password, int connectTimeoutSeconds)
@@ -111,7 +132,10 @@ PGconn* connect(const QString& hostaddr, const QString& port, const QString& dat
     add("application_name", application);
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    return PQconnectdbParams(keys.data(), values.data(), 0);
+    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (conn)
+        PQsetNoticeReceiver(conn, &passNotice, nullptr);
+    return conn;
 }
 
 namespace {
@@ -257,7 +281,8 @@ QString Result::error() const
 {
     if (!m_res)
         return QStringLiteral("нет соединения с базой данных");
-    return QString::fromUtf8(PQresultErrorMessage(m_res));
+    // A session the server ended is said in the module's words.
+    return sessionEndedText(QString::fromUtf8(PQresultErrorMessage(m_res)));
 }
 
 QString Result::sqlState() const

@@ -82,3 +82,17 @@ void ElementBlockIndex::add(const QString& blockDef, const QString& value, const
 {
     m_blocks[value].push_back({blockDef, id});
 }
+
+std::vector<std::pair<QString, NcDbObjectId>> ElementBlockIndex::blocksOf(const QStringList& blockDefs) const
+{
+    std::vector<std::pair<QString, NcDbObjectId>> found;
+    for (auto it = m_blocks.constBegin(); it != m_blocks.constEnd(); ++it)
+        for (const Block& block : *it) {
+            if (!blockDefs.contains(block.def))
+                continue;
+            NcDbObjectPointer<NcDbBlockReference> ref(block.id, NcDb::kForRead);
+            if (ref)
+                found.emplace_back(it.key(), block.id);
+        }
+    return found;
+}

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 // The model-space element blocks of some definitions by the text of one
@@ -21,6 +22,9 @@ public:
     NcDbObjectId find(const QStringList& blockDefs, const QString& value) const;
     // A reference appended to model space after the walk, whose attribute holds value.
     void add(const QString& blockDef, const QString& value, const NcDbObjectId& id);
+    // Every block of the definitions that is not erased, with its attribute's text, in no
+    // particular order.
+    std::vector<std::pair<QString, NcDbObjectId>> blocksOf(const QStringList& blockDefs) const;
 
 private:
     struct Block {

@@ -7,6 +7,7 @@
 #include "elements/ElementBlocks.h"
 #include "elements/ElementRecord.h"
 #include "elements/ElementStatements.h"
+#include "elements/HeldElements.h"
 #include "elements/InsertionNames.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "nrxhostgate/edprompts.h"
@@ -87,8 +88,12 @@ void placeWrittenElement(ElementRecord& record, int id, const QString& error)
                       .arg(record.attributes.value(QStringLiteral("name")), error.trimmed()));
         return;
     }
-    if (!insertElementBlock(record))
+    if (!insertElementBlock(record)) {
         deleteElementRow(record.kind, id);
+        return;
+    }
+    // The drawing inserted it: erased from it later, it is offered for deletion.
+    noteHeldElement(elementsql::elementTable(record.kind), id);
 }
 
 void writeInsertedElement(ElementRecord& record, const InsertionName& source,

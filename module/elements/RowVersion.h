@@ -10,9 +10,8 @@ class NcDbObject;
 // A drawing is a copy of the database's element rows. Each element block keeps
 // the version of its row it was drawn from or last written with, so a write
 // from the block is made only while the row still has that version; the
-// drawing keeps the highest version of the rows it was drawn from, so a row
-// with a later version (inserted or changed by another user since) is never
-// taken for one the user erased from the drawing.
+// drawing keeps the highest version of the rows it was drawn from, for the
+// writes of blocks that carry no version of their own.
 
 // -1 when the block carries no version (drawn before versions were kept).
 qint64 blockRowVersion(const NcDbObject* reference);
@@ -24,6 +23,6 @@ qint64 drawingRowsVersion(NcApDocument* doc);
 void setDrawingRowsVersion(NcApDocument* doc, qint64 version);
 
 // The newest version among the position's element rows (0 when it has none;
-// -1 when it cannot be read). A drawing made now from the template holds no
-// row later than it, so those rows are never taken for erased ones.
+// -1 when it cannot be read): the version a drawing made now from the
+// template is drawn at.
 qint64 newestPositionRowVersion(PGconn* conn, int positionId);

@@ -7,6 +7,7 @@
 #include "elements/ElementBlockIndex.h"
 #include "elements/ElementBlocks.h"
 #include "elements/ElementRecord.h"
+#include "elements/HeldElements.h"
 #include "elements/RowVersion.h"
 #include "elements/SyncFindings.h"
 #include "elements/SyncErrorMarks.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -121,8 +123,13 @@ namespace {
 // What one run keeps from family to family: the element blocks the drawing had when it began
 // (with those the run adds), the definitions and layers it inserts with, the records it copies.
 struct DrawingRun {
-    explicit DrawingRun(const QStringList& blockDefs) : blocks(blockDefs, QStringLiteral("element_id")) {}
+    explicit DrawingRun(const QStringList& blockDefs)
+        : blocks(blockDefs, QStringLiteral("element_id")), held(HeldElements::of())
+    {
+    }
     ElementBlockIndex blocks;
+    // The rows the drawing holds blocks of: those it draws now join them.
+    HeldElements held;
     ElementBlockInserter inserter;
     RecordFactory records;
 
@@ -224,8 +231,10 @@ qint64 syncRows(const ElementSyncKind& kind, const QString& query, SyncFindings&
         if (found.isNull()) {
             findings.report(QStringLiteral("не найдены в чертеже, вставлены"), kind.notFoundText, idText,
                             notFoundNamesMark ? &name : nullptr);
-            if (run.inserter.insert(record, &made))
+            if (run.inserter.insert(record, &made)) {
                 noteBlockForLaterFamilies(run, kind, record, made);
+                run.held.add(kind.elementTable, id);
+            }
             markErrorCircle(point, 10);
             continue;
         }
@@ -238,17 +247,84 @@ qint64 syncRows(const ElementSyncKind& kind, const QString& query, SyncFindings&
                 markErrorCircle(point, 10);
             }
             updateElementBlock(found, record);
+            run.held.add(kind.elementTable, id);
         } else {
             findings.report(QStringLiteral("определения блоков не совпадают, заменены"),
                             QStringLiteral("\n Определения блоков с ID=%1,не совпадают (Чертеж:%2, БД:%3) Будет выполнена замена.")
                                 .arg(idText, drawn.blockName, record.blockName));
             markErrorCircle(point, 10);
             markErrorCircle(point, 9);
-            if (run.inserter.replace(found, record, &made))
+            if (run.inserter.replace(found, record, &made)) {
                 noteBlockForLaterFamilies(run, kind, record, made);
+                run.held.add(kind.elementTable, id);
+            }
         }
     }
     return newest;
+}
+
+// Whether the working drawing is one of the current project's (its "project" property).
+bool drawingOfCurrentProject()
+{
+    const QString project = documentCustomProperty(ncDocManagerPtr()->curDocument(), QStringLiteral("project"));
+    return !project.isEmpty() && project == projectContext().ProjectName;
+}
+
+// The blocks of the family whose rows are no longer in the database (deleted by another user
+// since the drawing got them). Left in the drawing they would show an element that is not there,
+// and two marks of one name once another element takes the name: they are erased and named.
+// A block the drawing cannot show it got from this database (a drawing of another project, a
+// block copied in) is only marked and named.
+void removeBlocksOfDeletedRows(const ElementSyncKind& kind, SyncFindings& findings, DrawingRun& run)
+{
+    const auto blocks = run.blocks.blocksOf(kind.blockDefs);
+    QVector<int> ids;
+    for (const auto& block : blocks) {
+        bool numeric = false;
+        const int id = block.first.toInt(&numeric);
+        if (numeric)
+            ids << id;
+    }
+    if (ids.isEmpty())
+        return;
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::execParams(
+        conn,
+        QStringLiteral("SELECT element_id FROM %1 WHERE element_id = ANY($1::integer[])")
+            .arg(sql::identifier(conn, kind.elementTable)),
+        {sql::integerArray(ids)});
+    if (!r.tuplesOk())
+        return;   // what cannot be read is not taken for deleted
+    QSet<int> existing;
+    for (int i = 0; i < r.rows(); ++i)
+        existing.insert(r.toInt(i, 0));
+    const bool ofProject = drawingOfCurrentProject();
+    for (const auto& block : blocks) {
+        bool numeric = false;
+        const int id = block.first.toInt(&numeric);
+        if (!numeric || existing.contains(id))
+            continue;
+        const ElementRecord drawn = ElementRecord::fromBlockReference(block.second, QMap<QString, int>());
+        const QString name = drawn.attributes.value(QStringLiteral("name"));
+        const NcGePoint3d point = drawn.insertionPoint();
+        if (!run.held.has(kind.elementTable, id) && !ofProject) {
+            findings.report(QStringLiteral("нет в базе данных, блоки оставлены"),
+                            QStringLiteral("\n Элемента %1 с ID=%2 нет в базе данных. Блок оставлен в чертеже и отмечен")
+                                .arg(name, block.first));
+            markNotInDatabase(point);
+            continue;
+        }
+        {
+            NcDbObjectPointer<NcDbBlockReference> ref(block.second, NcDb::kForWrite);
+            if (!ref || ref->erase() != Nc::eOk)
+                continue;
+        }
+        run.held.remove(kind.elementTable, id);
+        findings.report(QStringLiteral("удалены из базы данных, блоки удалены"),
+                        QStringLiteral("\n Элемент %1 с ID=%2 удален из базы данных другим пользователем. Его блок "
+                                       "удален из чертежа").arg(name, block.first));
+        markErrorCircle(point, 10);
+    }
 }
 
 } // namespace
@@ -264,7 +340,9 @@ qint64 syncElementsToDrawing(const ElementSyncKind& kind, const QString& query)
 qint64 syncElementsToDrawing(const ElementSyncKind& kind, const QString& query, SyncFindings& findings)
 {
     DrawingRun run(kind.blockDefs);
-    return syncRows(kind, query, findings, run);
+    const qint64 newest = syncRows(kind, query, findings, run);
+    run.held.save();
+    return newest;
 }
 
 void syncDbToDrawing(int scopeId, int scopeLevel, ElementSyncFlags flags)
@@ -288,6 +366,7 @@ void syncDbToDrawing(int scopeId, int scopeLevel, ElementSyncFlags flags)
         if (!(flags & familyFlag(kind.family)))
             continue;
         hostPrint(kind.header);
+        removeBlocksOfDeletedRows(kind, findings, run);
         const QString query = kind.tsgColumns
                                   ? buildTsgSyncQuery(scopeId, scopeLevel, kind.elementTable, kind.propsTable)
                                   : buildElementSyncQuery(scopeId, scopeLevel, kind.elementTable, kind.propsTable);
@@ -295,8 +374,8 @@ void syncDbToDrawing(int scopeId, int scopeLevel, ElementSyncFlags flags)
         findings.summarise();
     }
     findings.finish(QDir(projectContext().drawingFolder()).filePath(QStringLiteral("velka_sync_db_dwg.txt")));
-    // Every row of the position is in the drawing now: what the drawing
-    // lacks later and is not newer than this was erased from it.
+    run.held.save();
+    // Every row of the position is in the drawing now, at most this new.
     if (flags == SyncAllFamilies && newest > drawingRowsVersion(ncDocManagerPtr()->curDocument()))
         setDrawingRowsVersion(ncDocManagerPtr()->curDocument(), newest);
 }

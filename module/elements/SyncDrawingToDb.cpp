@@ -1,10 +1,13 @@
 #include "elements/SyncDrawingToDb.h"
 
 #include "core/HostOutput.h"
+#include "core/ImportLostConnection.h"
 #include "core/PositionDocuments.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "elements/ElementRecord.h"
+#include "elements/ErasedRowsDeletion.h"
+#include "elements/HeldElements.h"
 #include "elements/ModelSpaceElements.h"
 #include "elements/SyncDbToDrawing.h"
 #include "elements/RowVersion.h"
@@ -122,68 +125,77 @@ qint64 drawingVersionFor(const QMap<ElementFamily, DrawingSyncSets>& sets)
     return version;
 }
 
-// The position's rows a drawing lacks, as the deletion question names them.
+// The rows of a family the drawing lacks: those whose blocks it held (erased
+// from it), asked about, and those it never held (not its to delete).
 struct RowsWithoutBlocks
 {
-    QVector<int> ids;          // offered: not later than the drawing
-    QStringList names;
-    QStringList newer;         // names of rows later than the drawing
-    qint64 newestAsked = 0;    // the latest version among the offered rows
-    int measurements = 0;
-    int inspections = 0;
+    QVector<AskedElement> erased;
+    QStringList neverHeld;
 };
 
 RowsWithoutBlocks readRowsWithoutBlocks(PGconn* conn, const QString& table, const QVector<int>& ids,
-                                        qint64 drawingVersion)
+                                        const HeldElements& held, int positionId)
 {
     RowsWithoutBlocks rows;
+    QVector<int> erased, never;
+    for (int id : ids)
+        (held.has(table, id) ? erased : never) << id;
+    rows.erased = readAskedElements(conn, table, erased, positionId);
+    if (never.isEmpty())
+        return rows;
     const sql::Result r = sql::execParams(
         conn,
-        QStringLiteral("SELECT element_id, element_name, row_version FROM %1 WHERE element_id = ANY($1::integer[]) "
+        QStringLiteral("SELECT element_name FROM %1 WHERE element_id = ANY($1::integer[]) AND position_id = $2 "
                        "ORDER BY element_id").arg(sql::identifier(conn, table)),
-        {sql::integerArray(ids)});
-    for (int i = 0; i < r.rows(); ++i) {
-        const qint64 version = r.text(i, 2).toLongLong();
-        if (drawingVersion >= 0 && version > drawingVersion) {
-            rows.newer << r.text(i, 1);
-            continue;
-        }
-        rows.ids << r.toInt(i, 0);
-        rows.names << r.text(i, 1);
-        rows.newestAsked = std::max(rows.newestAsked, version);
-    }
-    if (rows.ids.isEmpty() || !table.endsWith(QLatin1String("_elements")))
-        return rows;
-    const QString prefix = table.left(table.size() - int(sizeof("elements") - 1));
-    if (prefix == QLatin1String("igs_"))
-        return rows;
-    const sql::Result data = sql::execParams(
-        conn,
-        QStringLiteral("SELECT (SELECT count(*) FROM %1 WHERE element_id = ANY($1::integer[])), "
-                       "(SELECT count(*) FROM %2 WHERE element_id = ANY($1::integer[]))")
-            .arg(sql::identifier(conn, prefix + QStringLiteral("meas")),
-                 sql::identifier(conn, prefix + QStringLiteral("inspection"))),
-        {sql::integerArray(rows.ids)});
-    if (data.tuplesOk() && data.rows() == 1) {
-        rows.measurements = data.toInt(0, 0);
-        rows.inspections = data.toInt(0, 1);
-    }
+        {sql::integerArray(never), positionId});
+    for (int i = 0; i < r.rows(); ++i)
+        rows.neverHeld << r.text(i, 0);
     return rows;
 }
 
-QString deletionDetails(const RowsWithoutBlocks& rows)
+QString deletionDetails(const QVector<AskedElement>& rows)
 {
+    QStringList names;
+    int measurements = 0, inspections = 0;
+    for (const AskedElement& e : rows) {
+        names << e.name;
+        measurements += e.measurements;
+        inspections += e.inspections;
+    }
     return QStringLiteral(":\n%1\nВместе с ними будут удалены их измерения (%2) и листы обследования (%3).")
-        .arg(listedNames(rows.names), QString::number(rows.measurements), QString::number(rows.inspections));
+        .arg(listedNames(names), QString::number(measurements), QString::number(inspections));
 }
 
-QString deletedDataText(const RowsWithoutBlocks& rows, bool all)
+QString deletedDataText(const ErasedRowsOutcome& outcome)
 {
-    if (rows.measurements == 0 && rows.inspections == 0)
+    if (outcome.measurements == 0 && outcome.inspections == 0)
         return QString();
-    return QStringLiteral(", с ними %1измерений %2 и листов обследования %3")
-        .arg(all ? QString() : QStringLiteral("не более "), QString::number(rows.measurements),
-             QString::number(rows.inspections));
+    return QStringLiteral(", с ними измерений %1 и листов обследования %2")
+        .arg(QString::number(outcome.measurements), QString::number(outcome.inspections));
+}
+
+void reportDeletion(const ErasedRowsOutcome& outcome)
+{
+    if (!outcome.ok) {
+        if (outcome.connectionLost)
+            hostPrint(QStringLiteral("Соединение с сервером базы данных потеряно: %1\nНичего не удалено из базы данных. "
+                                     "Когда сервер будет доступен, загрузите проект снова (VELKA_LOADPROJECT) и "
+                                     "повторите синхронизацию.\n").arg(lostConnectionReason(outcome.error)));
+        else
+            reportWriteFailure(outcome.error + QStringLiteral("\nНичего не удалено из базы данных."));
+        return;
+    }
+    hostPrint(QStringLiteral("Удалено из базы данных элементов: %1%2%3\n")
+                  .arg(outcome.deletedNames.size())
+                  .arg(outcome.deletedNames.isEmpty() ? QString()
+                                                      : QStringLiteral(" (%1)").arg(listedNames(outcome.deletedNames)),
+                       deletedDataText(outcome)));
+    if (outcome.left.isEmpty())
+        return;
+    hostPrint(QStringLiteral("Не удалены элементы, измененные другим пользователем после вопроса (%1):\n")
+                  .arg(outcome.left.size()));
+    for (const QString& line : outcome.left)
+        hostPrint(QStringLiteral("  %1\n").arg(line));
 }
 
 // False when nothing could be written (the server refused, or the connection
@@ -212,7 +224,7 @@ bool writeAcceptedBlocks(QMap<ElementFamily, DrawingSyncSets>& sets)
             hostPrint(QStringLiteral("Соединение с сервером базы данных потеряно: %1\nНичего из чертежа не записано в "
                                      "базу данных. Когда сервер будет доступен, загрузите проект снова "
                                      "(VELKA_LOADPROJECT) и повторите синхронизацию.\n")
-                          .arg(outcome.error));
+                          .arg(lostConnectionReason(outcome.error)));
         else
             hostPrint(QStringLiteral("Ошибка записи в базу данных:\n%1\nНичего из чертежа не записано в базу "
                                      "данных.\n").arg(outcome.error));
@@ -352,6 +364,9 @@ QMap<ElementFamily, DrawingSyncSets> loadDrawingSyncSets(int positionId)
 bool analyseDrawingBlocks(DrawingSyncMode mode, QMap<ElementFamily, DrawingSyncSets>& sets)
 {
     hostPrint(QStringLiteral("\nАнализ чертежа:\n"));
+    // The rows the drawing shows are rows it holds (a drawing made before the
+    // record was kept learns its blocks here).
+    HeldElements held = HeldElements::of();
     // The marks are appended to model space during the walk: it cannot stay open.
     const bool walked = forEachModelSpaceBlock([&](const NcDbObjectId& id, ElementRecord& record) {
         const DrawingSyncFamily* family = familyOf(kindFamily(record.kind));
@@ -371,6 +386,8 @@ bool analyseDrawingBlocks(DrawingSyncMode mode, QMap<ElementFamily, DrawingSyncS
             markNotInDatabase(point);
             return;
         }
+        s.presentIds.insert(elementId);
+        held.add(family->table, elementId);
         if (mode == DrawingSyncMode::Dwg)
             return;
         if (mode == DrawingSyncMode::Position && !s.positionIds.count(elementId)) {
@@ -396,54 +413,47 @@ bool analyseDrawingBlocks(DrawingSyncMode mode, QMap<ElementFamily, DrawingSyncS
     });
     if (!walked)
         return false;
+    held.save();
     return mode == DrawingSyncMode::Dwg || writeAcceptedBlocks(sets);
 }
 
 void offerRowsWithoutBlocks(const QMap<ElementFamily, DrawingSyncSets>& sets)
 {
     PGconn* conn = projectContext().connection();
-    // Rows later than the drawing were inserted (or moved here, or changed)
-    // by another user after it was drawn: the drawing cannot lack them on purpose.
-    const qint64 drawingVersion = drawingRowsVersion(ncDocManagerPtr()->curDocument());
+    // Only a row whose block this drawing held was erased from it by a user:
+    // the rest of the position is other engineers' work it never showed.
+    HeldElements held = HeldElements::of();
     for (ElementFamily familyId : drawingSyncDeletionOrder()) {
         const DrawingSyncFamily* family = familyOf(familyId);
         const DrawingSyncSets s = sets.value(familyId);
         QVector<int> missing;
         for (int id : s.positionIds)
-            if (!s.seenIds.count(id))
+            if (!s.presentIds.count(id))
                 missing.push_back(id);
         if (missing.empty())
             continue;
-        const RowsWithoutBlocks rows = readRowsWithoutBlocks(conn, family->table, missing, drawingVersion);
-        if (!rows.newer.isEmpty())
-            hostPrint(QStringLiteral("Элементы, появившиеся или измененные в базе данных после получения чертежа, не "
-                                     "удаляются: %1\n").arg(listedNames(rows.newer)));
-        if (rows.ids.isEmpty())
+        const RowsWithoutBlocks rows =
+            readRowsWithoutBlocks(conn, family->table, missing, held, projectContext().PositionID);
+        if (!rows.neverHeld.isEmpty())
+            hostPrint(QStringLiteral("Элементы позиции, которых не было в этом чертеже, не удаляются: %1. Чтобы "
+                                     "нарисовать их в чертеже, выполните VELKA_SYNC_DB_DWG (БД → чертеж).\n")
+                          .arg(listedNames(rows.neverHeld)));
+        if (rows.erased.isEmpty())
             continue;
-        const QString question = family->deleteQuestion.arg(rows.ids.size()) + deletionDetails(rows);
+        const QString question = family->deleteQuestion.arg(rows.erased.size()) + deletionDetails(rows.erased);
         if (askAttention(QMessageBox::Question, question) != QMessageBox::Yes) {
-            for (int id : rows.ids)
-                hostPrint(QStringLiteral("Пропускаем element_id=%1 \n").arg(id));
+            for (const AskedElement& e : rows.erased)
+                hostPrint(QStringLiteral("Пропускаем element_id=%1 \n").arg(e.id));
             continue;
         }
-        // The question came first; the delete is one statement, and takes only
-        // rows still as they were when it was asked.
-        const sql::Result r = sql::execParams(
-            conn,
-            QStringLiteral("DELETE FROM %1 WHERE element_id = ANY($1::integer[]) AND row_version <= $2::bigint "
-                           "RETURNING element_name").arg(sql::identifier(conn, family->table)),
-            {sql::integerArray(rows.ids), rows.newestAsked});
-        if (!r.tuplesOk()) {
-            reportWriteFailure(r.error());
-            continue;
-        }
-        QStringList deleted;
-        for (int i = 0; i < r.rows(); ++i)
-            deleted << r.text(i, 0);
-        hostPrint(QStringLiteral("Удалено из базы данных элементов: %1 (%2)%3\n")
-                      .arg(deleted.size())
-                      .arg(listedNames(deleted), deletedDataText(rows, deleted.size() == rows.ids.size())));
+        // The question came first; the deletion takes only the elements
+        // still as it named them.
+        const ErasedRowsOutcome outcome = deleteAskedElements(conn, family->table, rows.erased);
+        reportDeletion(outcome);
+        for (int id : outcome.deletedIds)
+            held.remove(family->table, id);
     }
+    held.save();
 }
 
 namespace {

@@ -39,6 +39,9 @@ struct DrawingSyncSets
     std::set<int> positionIds;
     std::set<int> databaseIds;
     std::set<int> seenIds;
+    // Every id of a block of the family in the drawing, accepted or not: its
+    // row is not one erased from the drawing.
+    std::set<int> presentIds;
     std::set<QString> seenNames;
     // The accepted blocks and what they hold, written after the walk.
     QVector<NcDbObjectId> blocks;
@@ -58,8 +61,9 @@ QMap<ElementFamily, DrawingSyncSets> loadDrawingSyncSets(int positionId);
 // (nothing is then asked or deleted after it).
 bool analyseDrawingBlocks(DrawingSyncMode mode, QMap<ElementFamily, DrawingSyncSets>& sets);
 
-// Asks, family by family, whether the position's rows without an accepted
-// block are deleted.
+// Asks, family by family, whether the position's rows whose blocks the
+// drawing held and no longer has are deleted; names the position's rows the
+// drawing never held, which are not its to delete.
 void offerRowsWithoutBlocks(const QMap<ElementFamily, DrawingSyncSets>& sets);
 
 // Stores the open drawing as the current position's drawing.

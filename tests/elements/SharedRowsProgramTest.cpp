@@ -100,9 +100,9 @@ TEST_F(SharedRowsProgram, AnOlderDrawingNeverUndoesAnotherHostsRenameNorDeletesI
     EXPECT_TRUE(a.out.contains(QStringLiteral("имя в базе данных ДМ.X1, в чертеже ДМ.101"))) << a.out.toStdString();
     EXPECT_TRUE(a.out.contains(QStringLiteral("VELKA_SYNC_DB_DWG"))) << a.out.toStdString();
     EXPECT_TRUE(a.out.contains(QStringLiteral("Записано в базу данных блоков: 1 из 2 (ДМ.100)"))) << a.out.toStdString();
-    // B's mark is later than A's drawing: no question about it.
+    // B's mark was never in A's drawing: no question about it.
     EXPECT_FALSE(a.out.contains(QStringLiteral("отсутсвующих в чертеже"))) << a.out.toStdString();
-    EXPECT_TRUE(a.out.contains(QStringLiteral("не удаляются: %1").arg(newName))) << a.out.toStdString();
+    EXPECT_TRUE(a.out.contains(QStringLiteral("не было в этом чертеже, не удаляются: %1.").arg(newName))) << a.out.toStdString();
     EXPECT_FALSE(a.out.contains(QStringLiteral("Обрабатываем блок"))) << a.out.toStdString();
     Q_UNUSED(firstId);
 
@@ -117,8 +117,8 @@ TEST_F(SharedRowsProgram, AnOlderDrawingNeverUndoesAnotherHostsRenameNorDeletesI
 
 // Host A makes the position's first drawing; host B inserts a mark after
 // that; A inserts marks of its own into its drawing later still. A's sync
-// never offers B's mark for deletion: the mark is later than A's drawing,
-// however new A's own marks are.
+// never offers B's mark for deletion: A's drawing never held it, however new
+// A's own marks are.
 TEST_F(SharedRowsProgram, AMarkInsertedAfterANewDrawingWasMadeIsNeverOfferedForDeletion)
 {
     HostRun a = hostA({"QSAVE"});
@@ -130,7 +130,7 @@ TEST_F(SharedRowsProgram, AMarkInsertedAfterANewDrawingWasMadeIsNeverOfferedForD
     a = hostA({"VELKA_INSERT_DM", QStringLiteral("Да"), "", "1,2", "", "QSAVE", "VELKA_SYNC_DWG_DB", "Position"});
     ASSERT_EQ(a.exitCode, 0) << a.out.toStdString();
     EXPECT_FALSE(a.out.contains(QStringLiteral("отсутсвующих в чертеже"))) << a.out.toStdString();
-    EXPECT_TRUE(a.out.contains(QStringLiteral("не удаляются: ДМ.100"))) << a.out.toStdString();
+    EXPECT_TRUE(a.out.contains(QStringLiteral("не было в этом чертеже, не удаляются: ДМ.100."))) << a.out.toStdString();
     EXPECT_EQ(db->rows("select element_name from dm_elements order by element_id"),
               (QStringList{QStringLiteral("ДМ.100"), QStringLiteral("ДМ.101")}));
 }

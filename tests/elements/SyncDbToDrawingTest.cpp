@@ -3,6 +3,7 @@
 #include "core/ProjectContext.h"
 #include "elements/ElementBlocks.h"
 #include "elements/ElementRecord.h"
+#include "elements/HeldElements.h"
 #include "elements/SyncDbToDrawing.h"
 #include "elements/SyncErrorMarks.h"
 #include "elements/SyncFindings.h"
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 TEST(SyncDbToDrawingQuery, TextsOfEveryLevel)
 {
@@ -315,4 +318,80 @@ TEST(SyncFindingsList, LinesFilledFromTheirPiecesAreTheMessagesTrimmed)
             all += expected;
         EXPECT_EQ(QString::fromUtf8(list.readAll()), all) << c.text.toStdString();
     }
+}
+
+// A block whose row another user deleted leaves the drawing that held it, and is named: the name
+// it showed can be another element's by now (renamed to it), and a drawing never shows two marks
+// of one name. A block the drawing cannot show it got from this database is only marked.
+TEST_F(SyncDbToDrawingTest, BlocksOfRowsDeletedElsewhereLeaveTheDrawingThatHeldThem)
+{
+    WorkingDrawing drawing;
+    addAllKindBlockDefs(drawing.db());
+    const int kept = addRow("dm_elements", "dm", QStringLiteral("ДМ.1"), 1, 0, 0);
+    const int gone = addRow("dm_elements", "dm", QStringLiteral("ДМ.2"), 2, 0, 0);
+    const int renamed = addRow("dm_elements", "dm", QStringLiteral("ДМ.3"), 3, 0, 0);
+    placeBlock(0, kept, QStringLiteral("ДМ.1"), 1, 0);
+    placeBlock(0, gone, QStringLiteral("ДМ.2"), 2, 0);
+    placeBlock(0, renamed, QStringLiteral("ДМ.3"), 3, 0);
+    placeBlock(0, 999999, QStringLiteral("ДМ.9"), 9, 0);
+    {
+        HeldElements held;
+        for (int id : {kept, gone, renamed})
+            held.add("dm_elements", id);
+        held.save();
+    }
+    // Another user deletes ДМ.2 and gives its name to ДМ.3.
+    db().exec(QStringLiteral("DELETE FROM dm_elements WHERE element_id = %1").arg(gone));
+    db().exec(QStringLiteral("UPDATE dm_elements SET element_name = 'ДМ.2' WHERE element_id = %1").arg(renamed));
+
+    HostTranscript out;
+    syncDbToDrawing(position(), 3, SyncDM);
+    EXPECT_TRUE(out.text().contains(QStringLiteral("\n Элемент ДМ.2 с ID=%1 удален из базы данных другим пользователем. "
+                                                   "Его блок удален из чертежа").arg(gone)))
+        << out.text().toStdString();
+    EXPECT_TRUE(out.text().contains(
+        QStringLiteral("\n Элемента ДМ.9 с ID=999999 нет в базе данных. Блок оставлен в чертеже и отмечен")))
+        << out.text().toStdString();
+    QStringList shown;
+    for (const NcDbObjectId& id : modelSpaceReferences(drawing.db()))
+        shown << attributeText(id, "element_id") + ":" + attributeText(id, "name");
+    shown.sort();
+    QStringList expected{QStringLiteral("%1:ДМ.1").arg(kept), QStringLiteral("%1:ДМ.2").arg(renamed),
+                         QStringLiteral("999999:ДМ.9")};
+    expected.sort();
+    EXPECT_EQ(shown, expected);
+    // A circle where the block was, a cross at the one kept.
+    const auto marks = circles(drawing.db());
+    EXPECT_TRUE(std::any_of(marks.begin(), marks.end(),
+                            [](const auto& c) { return c.first.isEqualTo(NcGePoint3d(2, 0, 0)) && c.second == 10; }));
+    EXPECT_EQ(errorLines(drawing.db()).size(), 2u);
+    EXPECT_FALSE(HeldElements::of().has("dm_elements", gone));
+    EXPECT_TRUE(HeldElements::of().has("dm_elements", renamed));
+}
+
+TEST(HeldElementsText, RangesReadAndWrittenBack)
+{
+    struct Case {
+        const char* text;
+        const char* written;   // as written back
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"dm:1-3,5;ts:7", "dm:1-3,5;ts:7"},
+        {"dm:5,1,2,3", "dm:1-3,5"},
+        {"dm:3-1,x,4-,-2;rp:9", "rp:9"},   // what does not read holds nothing
+        {"garbage", ""},
+        {"dm:2147483646-2147483647", "dm:2147483646-2147483647"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(HeldElements::parse(QString::fromUtf8(c.text)).text(), QString::fromUtf8(c.written));
+    }
+    HeldElements held = HeldElements::parse("dm:1-3;ts:7");
+    EXPECT_TRUE(held.has("dm_elements", 2));
+    EXPECT_FALSE(held.has("dm_elements", 7));
+    EXPECT_TRUE(held.has("ts_elements", 7));
+    held.remove("dm_elements", 2);
+    held.add("rp_elements", 4);
+    EXPECT_EQ(held.text(), "dm:1,3;rp:4;ts:7");
 }

@@ -2,6 +2,7 @@
 
 #include "core/PositionDocuments.h"
 #include "core/ProjectContext.h"
+#include "elements/HeldElements.h"
 #include "elements/SyncDrawingToDb.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/hostinput.h"
@@ -120,6 +121,8 @@ TEST_F(SyncDrawingToDbTest, IdSetsReportARepeatedIdAndKeepWhatWasRead)
 
 TEST_F(SyncDrawingToDbTest, PositionModeWritesAcceptedBlocksMarksTheRestAndOffersDeletion)
 {
+    // A row added after the drawing was made: never in it.
+    const int late = addRow("dm_elements", "dm", QStringLiteral("ДМ.012"), 0, 0, 0);
     const QString rowsOfOthers = db().rows(QStringLiteral("select * from dm_elements where element_id <> %1 order by element_id").arg(a)).join("\n");
     HostTranscript out;
     auto sets = loadDrawingSyncSets(position());
@@ -139,8 +142,20 @@ TEST_F(SyncDrawingToDbTest, PositionModeWritesAcceptedBlocksMarksTheRestAndOffer
         radii.push_back(c.second);
     EXPECT_EQ(radii, (std::vector<double>{5, 5.5, 6, 5, 5.5, 5, 5, 5.5, 6}));
 
-    // No keeps the rows; the question defaults to No. The block rejected for its
-    // name leaves its row among those offered.
+    // The sync learnt the blocks it found: the drawing holds their rows.
+    EXPECT_EQ(HeldElements::of().text(), QStringLiteral("dm:%1,%2-%3;ggs:%4;ts:%5").arg(a).arg(x).arg(n).arg(g).arg(t));
+    // It held ДМ.010 and ДМ.011 before, erased from it since.
+    {
+        HeldElements held = HeldElements::of();
+        held.add("dm_elements", o1);
+        held.add("dm_elements", o2);
+        held.save();
+    }
+    const QString neverHeld = QStringLiteral("Элементы позиции, которых не было в этом чертеже, не удаляются: ДМ.012. Чтобы "
+                                             "нарисовать их в чертеже, выполните VELKA_SYNC_DB_DWG (БД → чертеж).\n");
+
+    // No keeps the rows; the question defaults to No. Only the rows whose
+    // blocks were erased from the drawing are offered.
     BoxAnswer question;
     answerNextBox(question, QMessageBox::No);
     out.clear();
@@ -149,23 +164,26 @@ TEST_F(SyncDrawingToDbTest, PositionModeWritesAcceptedBlocksMarksTheRestAndOffer
     EXPECT_EQ(question.title, QStringLiteral("Внимание"));
     EXPECT_TRUE(question.defaultIsNo);
     // The question names the marks and what goes with them.
-    EXPECT_EQ(question.text, QStringLiteral("В базе данных найдено 3 деформационных марок, отсутсвующих в чертеже \n Выполнить "
-                                            "их удаление из базы данных:\nДМ.010, ДМ.011, ДМ.030\nВместе с ними будут "
+    EXPECT_EQ(question.text, QStringLiteral("В базе данных найдено 2 деформационных марок, отсутсвующих в чертеже \n Выполнить "
+                                            "их удаление из базы данных:\nДМ.010, ДМ.011\nВместе с ними будут "
                                             "удалены их измерения (0) и листы обследования (0)."));
-    EXPECT_EQ(out.text(), QStringLiteral("Пропускаем element_id=%1 \nПропускаем element_id=%2 \nПропускаем element_id=%3 \n")
-                              .arg(o1)
-                              .arg(o2)
-                              .arg(n));
-    EXPECT_EQ(db().scalar("select count(*) from dm_elements"), "5");
+    EXPECT_EQ(out.text(), neverHeld + QStringLiteral("Пропускаем element_id=%1 \nПропускаем element_id=%2 \n").arg(o1).arg(o2));
+    EXPECT_EQ(db().scalar("select count(*) from dm_elements"), "6");
 
     answerNextBox(question, QMessageBox::Yes);
     out.clear();
     offerRowsWithoutBlocks(sets);
-    EXPECT_EQ(out.text(), QStringLiteral("Удалено из базы данных элементов: 3 (ДМ.010, ДМ.011, ДМ.030)\n"));
+    EXPECT_EQ(out.text(), neverHeld + QStringLiteral("Удалено из базы данных элементов: 2 (ДМ.010, ДМ.011)\n"));
     EXPECT_EQ(db().rows("select element_id from dm_elements order by element_id"),
-              (QStringList{QString::number(a), QString::number(x)}));
-    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from dm_dynprops where element_id in (%1, %2, %3)").arg(o1).arg(o2).arg(n)), "0");
+              (QStringList{QString::number(a), QString::number(x), QString::number(n), QString::number(late)}));
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from dm_dynprops where element_id in (%1, %2)").arg(o1).arg(o2)), "0");
     EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+    // What is deleted is no longer held: a later sync asks nothing.
+    EXPECT_FALSE(HeldElements::of().has("dm_elements", o1));
+    EXPECT_FALSE(HeldElements::of().has("dm_elements", o2));
+    out.clear();
+    offerRowsWithoutBlocks(sets);
+    EXPECT_EQ(out.text(), neverHeld);
 }
 
 TEST_F(SyncDrawingToDbTest, DrawingModeTakesOtherPositionsAndDwgModeOnlyLooksForRows)
@@ -237,17 +255,21 @@ TEST_F(SyncDrawingToDbTest, CommandAsksAboutAForeignDrawingAndEndsOnEnter)
     EXPECT_EQ(circles(ncdbHostApplicationServices()->workingDatabase()).size(), 1u);
     EXPECT_EQ(out.text(), "");
 
-    // The Latin-a keyword answers Position: with no blocks every row of the
-    // position is offered, family by family.
+    // The Latin-a keyword answers Position. A drawing new from the template
+    // never held a block: no row of the position is offered for deletion,
+    // each family's are named with the way to draw them.
     input.keyword(QStringLiteral("aттрибуты-по-Позиции"));
-    std::vector<BoxAnswer> questions(3);
-    for (BoxAnswer& q : questions)
-        answerNextBox(q, QMessageBox::No);
+    BoxAnswer unexpected;
+    answerNextBox(unexpected, QMessageBox::Yes);
     syncDrawingToDatabase();
-    EXPECT_TRUE(questions[0].text.startsWith(QStringLiteral("В базе данных найдено 4 деформационных марок")));
-    EXPECT_TRUE(questions[1].text.startsWith(QStringLiteral("В базе данных найдено 1 термоскважин")));
-    EXPECT_TRUE(questions[2].text.startsWith(QStringLiteral("В базе данных найдено 1 гидрогеологических скважин")));
+    EXPECT_FALSE(unexpected.seen);
     HostDialogDriver::instance().clearAnswers();
+    const QString named = QStringLiteral("Элементы позиции, которых не было в этом чертеже, не удаляются: %1. Чтобы "
+                                         "нарисовать их в чертеже, выполните VELKA_SYNC_DB_DWG (БД → чертеж).\n");
+    EXPECT_TRUE(out.text().contains(named.arg(QStringLiteral("ДМ.001, ДМ.010, ДМ.011, ДМ.030")))) << out.text().toStdString();
+    EXPECT_TRUE(out.text().contains(named.arg(QStringLiteral("ТС.1")))) << out.text().toStdString();
+    EXPECT_TRUE(out.text().contains(named.arg(QStringLiteral("ГГС.1")))) << out.text().toStdString();
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from dm_elements where position_id = %1").arg(position())), "4");
     EXPECT_TRUE(circles(ncdbHostApplicationServices()->workingDatabase()).empty());
     EXPECT_TRUE(out.text().contains(QStringLiteral("\nАнализ чертежа:\n")));
     ctx.ProjectName = keptName;

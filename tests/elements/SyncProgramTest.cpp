@@ -5,6 +5,7 @@
 #include "core/ProjectFile.h"
 #include "elements/ElementBlocks.h"
 #include "elements/ElementRecord.h"
+#include "elements/HeldElements.h"
 #include "elements/SyncErrorMarks.h"
 #include "support/HostProgramRun.h"
 #include "support/TestDatabase.h"
@@ -221,6 +222,11 @@ TEST_F(SyncProgram, DrawingToDatabaseInPositionMode)
     storeDrawing([&] {
         placeBlock(0, 999, QStringLiteral("ДМ.999"), 100, 200, 7);
         placeBlock(0, a, QStringLiteral("ДМ.001"), 5, 6);
+        // The drawing held the blocks of ДМ.010 and ДМ.011, erased from it since.
+        HeldElements held;
+        held.add("dm_elements", o1);
+        held.add("dm_elements", o2);
+        held.save();
     });
 
     // No keeps the rows.

@@ -1,5 +1,6 @@
 #include "DrawingFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cwchar>
 
@@ -114,4 +115,81 @@ TEST_F(EditorDrawing, DumpListsEntitiesInDrawingOrder)
               L"  ATTRIB layer=0 color=256 tag=name \"ДМ.1\" at=(6.5,6.5,0) h=0.5 rot=0 hmode=0 vmode=0\n"
               L"  Угол1=0.5\n",
               dump);
+}
+
+// A pick takes the entity nearest to the point within the aperture, whatever the order the marks
+// were drawn in: an aperture wide enough to reach the neighbours (a drawing zoomed out to far
+// marks) never gives a neighbour drawn later. Equally near ones give the one drawn on top.
+TEST_F(EditorDrawing, PickTakesTheNearestEntityWithinTheAperture)
+{
+    const NcDbObjectId mark = addBlock(L"MARK", {{L"NAME", L"ДМ.100"}});
+    struct Case {
+        const char* order;
+        bool descending;
+        double x, y, tolerance;
+        double expectedX;   // the mark picked; NAN for none
+    };
+    const Case cases[] = {
+        {"ascending, on a mark", false, 1040, 0, 40, 1040},
+        {"descending, on a mark", true, 1040, 0, 40, 1040},
+        {"descending, beside a mark", true, 1043, 0.5, 40, 1040},
+        {"ascending, nearer the next", false, 1047, 0, 40, 1050},
+        {"ascending, within the aperture only", false, 1200, 0, 100, 1110},
+        {"descending, outside every aperture", true, 1300, 500, 40, NAN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        for (const NcDbObjectId& id : modelSpaceIds()) {
+            NcDbObjectPointer<NcDbEntity> e(id, NcDb::kForWrite);
+            e->erase();
+        }
+        std::vector<double> xs;
+        for (double x = 1000; x <= 1110; x += 10)
+            xs.push_back(x);
+        if (c.descending)
+            std::reverse(xs.begin(), xs.end());
+        for (double x : xs)
+            insert(mark, NcGePoint3d(x, 0, 0));
+        insert(mark, NcGePoint3d(5000, 5000, 0));
+        insert(mark, NcGePoint3d(-3000, 0, 0));
+        const NcDbObjectId picked = ncedFindEntityAt(NcGePoint3d(c.x, c.y, 0), c.tolerance);
+        if (std::isnan(c.expectedX)) {
+            EXPECT_TRUE(picked.isNull());
+            continue;
+        }
+        NcDbObjectPointer<NcDbBlockReference> ref(picked, NcDb::kForRead);
+        ASSERT_TRUE(ref);
+        EXPECT_EQ(c.expectedX, ref->position().x);
+    }
+
+    // Two marks at one point: the one drawn on top, also after the draw order changed.
+    for (const NcDbObjectId& id : modelSpaceIds()) {
+        NcDbObjectPointer<NcDbEntity> e(id, NcDb::kForWrite);
+        e->erase();
+    }
+    const NcDbObjectId first = insert(mark, NcGePoint3d(0, 0, 0));
+    const NcDbObjectId second = insert(mark, NcGePoint3d(0, 0, 0));
+    EXPECT_EQ(second, ncedFindEntityAt(NcGePoint3d(0.2, 0, 0), 1));
+    {
+        NcDbObjectPointer<NcDbBlockTableRecord> ms(db->modelSpaceId(), NcDb::kForWrite);
+        NcDbSortentsTable* order = nullptr;
+        ASSERT_EQ(Nc::eOk, ms->getSortentsTable(order, NcDb::kForWrite, true));
+        NcDbObjectIdArray top;
+        top.append(first);
+        ASSERT_EQ(Nc::eOk, order->moveToTop(top));
+        order->close();
+    }
+    EXPECT_EQ(first, ncedFindEntityAt(NcGePoint3d(0.2, 0, 0), 1));
+    // A line drawn under a mark, nearer the point than the mark's circle: the line.
+    const NcDbObjectId line = appendToModelSpace(new NcDbLine(NcGePoint3d(-5, 3, 0), NcGePoint3d(5, 3, 0)));
+    {
+        NcDbObjectPointer<NcDbBlockTableRecord> ms(db->modelSpaceId(), NcDb::kForWrite);
+        NcDbSortentsTable* order = nullptr;
+        ASSERT_EQ(Nc::eOk, ms->getSortentsTable(order, NcDb::kForWrite, true));
+        NcDbObjectIdArray bottom;
+        bottom.append(line);
+        ASSERT_EQ(Nc::eOk, order->moveToBottom(bottom));
+        order->close();
+    }
+    EXPECT_EQ(line, ncedFindEntityAt(NcGePoint3d(-3, 2.8, 0), 4));
 }

@@ -2,13 +2,19 @@
 #include "NcDbBlockReference.h"
 #include "NcDbCurves.h"
 #include "NcDbDatabase.h"
+#include "NcDbHatch.h"
 #include "NcDbHostApplicationServices.h"
+#include "NcDbSortentsTable.h"
 #include "NcDbSymbolTable.h"
+#include "NcDbTexts.h"
 #include "ObjectRegistry.h"
 #include "NcApDocManager.h"
 #include "editorreactor.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
+#include <limits>
 
 #include <cstdlib>
 #include <cstring>
@@ -312,33 +318,82 @@ int ncedSSAdd(const ads_name entity, const ads_name ss, ads_name result)
     return RTNORM;
 }
 
+namespace {
+
+// How far a point lies from a box in the plan: 0 inside.
+double planDistanceToBox(const NcDbExtents& box, const NcGePoint3d& point)
+{
+    const double dx = std::max({box.minPoint().x - point.x, 0.0, point.x - box.maxPoint().x});
+    const double dy = std::max({box.minPoint().y - point.y, 0.0, point.y - box.maxPoint().y});
+    return std::hypot(dx, dy);
+}
+
+double planDistance(const NcGePoint3d& a, const NcGePoint3d& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+constexpr double kFar = std::numeric_limits<double>::infinity();
+
+// How far the point lies from what the entity draws, in the plan; infinite when it draws nothing
+// there is to measure. A curve is measured to the curve itself, a block reference to each of the
+// entities it draws and to its attributes (not to the box around them all: the box of a mark's
+// texts covers its neighbours), anything else to its box. `xform` places a block's own entities.
+double pickDistance(const NcDbEntity* e, const NcGePoint3d& point, const NcGeMatrix3d& xform, int depth)
+{
+    if (auto* curve = NcDbCurve::cast(e)) {
+        NcGePoint3d closest;
+        if (curve->getClosestPointTo(xform.inverse() * point, closest) != Nc::eOk)
+            return kFar;
+        return planDistance(xform * closest, point);
+    }
+    if (auto* ref = NcDbBlockReference::cast(e); ref && depth < 8) {
+        const NcGeMatrix3d inner = xform * ref->blockTransform();
+        double best = kFar;
+        if (auto* btr = NcDbBlockTableRecord::cast(ncdbregistry::find(ref->blockTableRecord().handle())))
+            for (const NcDbObjectId& id : btr->entityIds()) {
+                auto* part = NcDbEntity::cast(ncdbregistry::find(id.handle()));
+                if (part && !part->isErased() && part->visibility() && !NcDbAttributeDefinition::cast(part))
+                    best = std::min(best, pickDistance(part, point, inner, depth + 1));
+            }
+        for (const NcDbObjectId& id : ref->attributeIds()) {
+            auto* att = NcDbAttribute::cast(ncdbregistry::find(id.handle()));
+            NcDbExtents box;
+            if (att && !att->isErased() && !att->isInvisible() && att->getGeomExtents(box) == Nc::eOk && box.isValid()) {
+                box.transformBy(xform);
+                best = std::min(best, planDistanceToBox(box, point));
+            }
+        }
+        return best < kFar ? best : planDistance(xform * ref->position(), point);
+    }
+    NcDbExtents box;
+    if (e->getGeomExtents(box) != Nc::eOk || !box.isValid())
+        return kFar;
+    box.transformBy(xform);
+    return planDistanceToBox(box, point);
+}
+
+} // namespace
+
 NcDbObjectId ncedFindEntityAt(const NcGePoint3d& point, double tolerance)
 {
     NcDbDatabase* db = working();
-    auto* ms = db ? NcDbBlockTableRecord::cast(ncdbregistry::find(db->modelSpaceId().handle())) : nullptr;
-    if (!ms)
+    if (!db || !NcDbBlockTableRecord::cast(ncdbregistry::find(db->modelSpaceId().handle())))
         return NcDbObjectId();
-    const NcGePoint3d flat(point.x, point.y, 0);
-    const auto& ids = ms->entityIds();
-    for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
-        auto* e = NcDbEntity::cast(ncdbregistry::find(it->handle()));
+    // The nearest within the tolerance; of equally near ones the one drawn last (on top).
+    NcDbObjectId nearest;
+    double best = kFar;
+    for (const NcDbObjectId& id : ncdbDrawOrder(db->modelSpaceId())) {
+        auto* e = NcDbEntity::cast(ncdbregistry::find(id.handle()));
         if (!e || e->isErased() || !e->visibility())
             continue;
-        if (auto* curve = NcDbCurve::cast(e)) {
-            NcGePoint3d closest;
-            if (curve->getClosestPointTo(point, closest) == Nc::eOk
-                && NcGePoint3d(closest.x, closest.y, 0).distanceTo(flat) <= tolerance)
-                return *it;
-            continue;
+        double d = pickDistance(e, point, NcGeMatrix3d(), 0);
+        // A fill is picked inside its whole area: there it yields to anything drawn near the point.
+        if (d == 0 && NcDbHatch::cast(e))
+            d = tolerance;
+        if (d <= tolerance && d <= best) {
+            best = d;
+            nearest = id;
         }
-        NcDbExtents ext;
-        if (e->getGeomExtents(ext) != Nc::eOk || !ext.isValid())
-            continue;
-        if (point.x >= ext.minPoint().x - tolerance && point.x <= ext.maxPoint().x + tolerance
-            && point.y >= ext.minPoint().y - tolerance && point.y <= ext.maxPoint().y + tolerance)
-            return *it;
     }
-    return NcDbObjectId();
+    return nearest;
 }
 
 namespace {
