@@ -248,7 +248,8 @@ void PositionsAnalyticStatesForm::makeCurrent()
     const int positionId = currentPositionId();
     if (positionId == -1)
         return;
-    projectContext().setCurrentPosition(positionId);
+    if (projectContext().setCurrentPosition(positionId))
+        projectContext().keepChoicesInProjectFile();
 }
 
 void PositionsAnalyticStatesForm::exportToClipboard()

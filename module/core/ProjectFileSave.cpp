@@ -25,3 +25,9 @@ bool ProjectContext::saveProjectFile()
               + QLatin1Char('\n'));
     return false;
 }
+
+void ProjectContext::keepChoicesInProjectFile()
+{
+    if (!ProjectFilePath.isEmpty())
+        saveProjectFile();
+}

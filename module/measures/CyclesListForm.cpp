@@ -82,5 +82,6 @@ void CyclesListForm::chooseCycle(int* cycleId, QLabel* caption)
         return;
     *cycleId = item->data(Qt::UserRole).toInt();
     caption->setText(item->text());
+    projectContext().keepChoicesInProjectFile();
     reload();
 }

@@ -624,7 +624,8 @@ void MeasureImportDialog::writeMeasures(const QList<KindMeasure*>& toWrite)
             if (record->hasWritableValues() && m_kind.invalidData(*record))
                 reasons << (m_kind.invalidReason ? m_kind.invalidReason(*record) : QString());
         run.setInvalidDataQuestion(m_kind.invalidData,
-                                   invalidDataQuestion(this, m_kind.overwriteQuestionStart, invalidReasonsText(reasons)));
+                                   invalidDataQuestion(this, m_kind.overwriteQuestionStart,
+                                                       invalidReasonsText(reasons, m_kind.criterionHint)));
     }
     run.setPrinter(hostPrint);
     QList<BaseMeasure*> rows;

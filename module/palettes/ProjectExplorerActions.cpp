@@ -39,6 +39,7 @@ void ProjectExplorerWidget::makeCurrentPosition()
     font.setUnderline(true);
     item->setFont(font);
     hostPrint(QStringLiteral("Установлена текущая позиция ID=%1").arg(data.id));
+    ctx.keepChoicesInProjectFile();
 }
 
 void ProjectExplorerWidget::drawScopeElements()

@@ -35,6 +35,7 @@ void ReportFolderSelectionWidget::chooseFolder()
         return;
     ui->ExportPath->setText(folder.absoluteFilePath());
     projectContext().CurrentExportPath = folder.absoluteFilePath();
+    projectContext().keepChoicesInProjectFile();
 }
 
 QString ReportFolderSelectionWidget::exportFolder() const

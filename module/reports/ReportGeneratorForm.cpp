@@ -287,7 +287,7 @@ void ReportGeneratorForm::deleteTemplate()
         ExportTemplateClass* object = templateOf(kind);
         if (object && object->selectTemplate(chosen.data(Qt::UserRole).toInt())) {
             const QString path = object->m_description_path;
-            const QString question = QStringLiteral("Сопоставление шаблона '%1' \n %2 \n будет удаленно?")
+            const QString question = QStringLiteral("Сопоставление шаблона '%1' \n %2 \n будет удалено?")
                                          .arg(object->m_template_name, path);
             if (QMessageBox::question(this, QStringLiteral("Внимание"), question, QMessageBox::Yes | QMessageBox::No)
                 == QMessageBox::Yes) {
@@ -310,6 +310,7 @@ QString ReportGeneratorForm::askOutputPath(const QString& suggestedName, const Q
     if (path.isEmpty())
         return QString();
     projectContext().CurrentExportPath = QFileInfo(path).absolutePath();
+    projectContext().keepChoicesInProjectFile();
     return path;
 }
 
@@ -424,12 +425,12 @@ void ReportGeneratorForm::generateBatch(ExportTemplateClass* object)
     auto* conditions = dynamic_cast<ReportConditions*>(object);
     const bool passports = object->m_type == QLatin1String("ts_passport");
     if (passports)
-        hostPrint(QStringLiteral("Начата генерация пасспортов ТС (Папка '%1')").arg(conditions->exportFolder));
+        hostPrint(QStringLiteral("Начата генерация паспортов ТС (Папка '%1')").arg(conditions->exportFolder));
     else
         hostPrint(QStringLiteral("Начата генерация ведомостей технического состояния позиций"));
     object->exportBatch();
     if (passports)
-        hostPrint(QStringLiteral("Завершена генерация пасспортов ТС"));
+        hostPrint(QStringLiteral("Завершена генерация паспортов ТС"));
     else
         hostPrint(QStringLiteral("Закончена генерация ведомостей технического состояния позиций"));
     // A batch reports a written document only when it made the merged one.

@@ -267,7 +267,8 @@ TEST_F(ProjectLoad, CancelledRetryKeepsThePreviousProjectAndConnection)
     EXPECT_EQ(box, QStringLiteral("Внимание: При открытии проекта '%1' возникли ошибки\n Проверьте командную строку "
                                   "для информации.").arg(other));
     EXPECT_TRUE(out.text().contains(QRegularExpression(QStringLiteral(
-        "Соединение с БД: Ошибка соединения \nБаза данных \"no_such_database\" не существует на сервере [^\n]*\n\n"
+        "Соединение с БД: Ошибка соединения \nБаза данных \"no_such_database\" не существует на сервере [^\n]*\n"
+        "Сообщение сервера: [^\n]*\n\n"
         "Что-то пошло не так! Проект не открыт.\n$"))))
         << out.text().toStdString();
     EXPECT_EQ(ctx.ProjectFilePath, file);

@@ -271,7 +271,7 @@ TEST_F(ReportGeneratorTest, DeletingATemplateAsksAndRemovesOnlyItsDescription)
     QStringList seen;
     answerBox(QMessageBox::No, &seen);
     form.deleteTemplate();
-    EXPECT_EQ(seen, QStringList({QStringLiteral("Внимание|Сопоставление шаблона 'Ведомость элементов' \n %1 \n будет удаленно?")
+    EXPECT_EQ(seen, QStringList({QStringLiteral("Внимание|Сопоставление шаблона 'Ведомость элементов' \n %1 \n будет удалено?")
                                      .arg(description)}));
     EXPECT_TRUE(QFile::exists(description));
     EXPECT_EQ(form.templateModel()->rowCount(), 1);
