@@ -6,6 +6,7 @@
 #include "core/CycleComboStart.h"
 #include "core/CycleRange.h"
 #include "core/HostOutput.h"
+#include "core/ProjectChoices.h"
 #include "core/ProjectContext.h"
 #include "core/SaveFileName.h"
 #include "core/Sql.h"
@@ -249,7 +250,7 @@ void PositionsAnalyticStatesForm::makeCurrent()
     if (positionId == -1)
         return;
     if (projectContext().setCurrentPosition(positionId))
-        projectContext().keepChoicesInProjectFile();
+        keepProjectChoices();
 }
 
 void PositionsAnalyticStatesForm::exportToClipboard()

@@ -121,6 +121,8 @@ public:
 
     // The connection text with its five keys, as shown and compared.
     QString connectionString() const;
+    // The same with the password hidden, for messages.
+    QString connectionStringForDisplay() const;
     // Replaces the connection by a new one opened from the parameters.
     bool reconnect();
     // checkConnection, printing the text on the command line when it fails.
@@ -149,10 +151,6 @@ public:
     // set; the password goes to the password file, not into the project file.
     // True when the file was written; a failure is not reported here.
     bool saveProjectFile();
-    // Keeps a choice the user made (the current position, the base or the
-    // current cycle, the export folder) in the project file at once, so that closing the host
-    // forgets nothing; without a project file nothing is asked or written.
-    void keepChoicesInProjectFile();
     // Reads a project file: folders, connection (asking again until it
     // connects or is cancelled), current position, caches. Reports on the
     // command line; a failed load leaves the context as it was.

@@ -2,6 +2,7 @@
 
 #include "core/HostOutput.h"
 #include "core/PgPassFile.h"
+#include "core/ProjectChoices.h"
 #include "core/ProjectFile.h"
 #include "core/WholeFile.h"
 
@@ -26,8 +27,9 @@ bool ProjectContext::saveProjectFile()
     return false;
 }
 
-void ProjectContext::keepChoicesInProjectFile()
+void keepProjectChoices()
 {
-    if (!ProjectFilePath.isEmpty())
-        saveProjectFile();
+    ProjectContext& ctx = projectContext();
+    if (!ctx.ProjectFilePath.isEmpty())
+        ctx.saveProjectFile();
 }

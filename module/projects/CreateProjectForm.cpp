@@ -66,12 +66,13 @@ CreateProjectForm::CreateProjectForm(QWidget* parent)
 
     m_nameValidator = new DatabaseNameValidator(this);
     ui->Database->setValidator(m_nameValidator);
-    // A refused key is never dropped without a word: the rule says why.
+    // A refused key is never dropped without a word: the rule says why until
+    // the field is left.
     connect(ui->Database, &QLineEdit::inputRejected, this, [this] {
         ui->label_db_rule->setText(QStringLiteral("Введенный знак не допускается. ") + QString::fromUtf8(kDatabaseNameRule));
         ui->label_db_rule->setStyleSheet(QStringLiteral("color: #c00000"));
     });
-    connect(ui->Database, &QLineEdit::textEdited, this, [this] {
+    connect(ui->Database, &QLineEdit::editingFinished, this, [this] {
         ui->label_db_rule->setText(QString::fromUtf8(kDatabaseNameRule));
         ui->label_db_rule->setStyleSheet(QString());
     });
@@ -389,10 +390,10 @@ bool CreateProjectForm::createProjectSteps()
 
     log(QStringLiteral("Проверка соединения: "));
     if (!m_connectionTested) {
-        log(QStringLiteral("не выполнена\n"));
+        log(QStringLiteral("не пройдена\n"));
         return false;
     }
-    log(QStringLiteral("успешно \n"));
+    log(QStringLiteral("пройдена \n"));
 
     log(QStringLiteral("Схема БД: "));
     if (!QFileInfo(ui->SchemaPath->text()).isFile()) {

@@ -2,6 +2,7 @@
 
 #include "core/ModuleIcons.h"
 #include "core/HostOutput.h"
+#include "core/ProjectChoices.h"
 #include "core/ProjectContext.h"
 #include "core/SaveFileName.h"
 #include "core/WholeFile.h"
@@ -310,7 +311,7 @@ QString ReportGeneratorForm::askOutputPath(const QString& suggestedName, const Q
     if (path.isEmpty())
         return QString();
     projectContext().CurrentExportPath = QFileInfo(path).absolutePath();
-    projectContext().keepChoicesInProjectFile();
+    keepProjectChoices();
     return path;
 }
 
@@ -389,7 +390,10 @@ bool ReportGeneratorForm::haveCycles(ExportTemplateClass* object) const
 
 void ReportGeneratorForm::openDocument(const QString& path)
 {
-    hostOpenUrl(QUrl::fromLocalFile(path));
+    if (!hostOpenUrl(QUrl::fromLocalFile(path)))
+        hostPrint(QStringLiteral("\nДокумент не открылся: на компьютере нет программы для файлов DOCX. Документ "
+                                 "сохранен: %1\n")
+                      .arg(QDir::toNativeSeparators(path)));
 }
 
 void ReportGeneratorForm::generateDocument(ExportTemplateClass* object)

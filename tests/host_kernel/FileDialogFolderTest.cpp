@@ -2,6 +2,7 @@
 // from, but in the project's folder (or the user's documents before there is
 // a project); a path the caller gives stands, a bare file name is put there.
 
+#include "nrxhostgate/hostfilecolumns.h"
 #include "nrxhostgate/hostfiledialogs.h"
 
 #include <QDir>

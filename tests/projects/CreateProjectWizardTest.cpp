@@ -448,6 +448,7 @@ TEST(CreateProjectWizard, TheDatabaseNameFieldSaysWhatItRefuses)
     EXPECT_EQ(field->text(), "doroga");
     EXPECT_EQ(rule->text(), QStringLiteral("Введенный знак не допускается. ") + QString::fromUtf8(projectCreation::kDatabaseNameRule));
     QTest::keyClicks(field, "_2");
+    QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(field->text(), "doroga_2");
     EXPECT_EQ(rule->text(), QString::fromUtf8(projectCreation::kDatabaseNameRule));
 }

@@ -10,7 +10,6 @@
 // else in the document folder the module set (its project's), else in the
 // user's documents.
 
-#include <QAbstractProxyModel>
 #include <QFileDialog>
 #include <QString>
 
@@ -62,10 +61,6 @@ private:
     std::deque<Request> m_requests;
     Provider m_provider;
 };
-
-// The proxy the host's file dialogs put over their file list: sizes and dates
-// written in the host's locale (Russian), whatever the process's system locale.
-QAbstractProxyModel* hostLocaleFileColumns(QObject* parent);
 
 // The folder a module's documents belong in (its project's folder); empty: none.
 void hostSetDocumentFolder(const QString& folder);

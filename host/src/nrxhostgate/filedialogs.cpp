@@ -1,8 +1,10 @@
 #include "hostfiledialogs.h"
 
 #include "hostdialogdriver.h"
+#include "hostfilecolumns.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
