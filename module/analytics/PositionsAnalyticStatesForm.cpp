@@ -6,6 +6,7 @@
 #include "core/CycleComboStart.h"
 #include "core/CycleRange.h"
 #include "core/HostOutput.h"
+#include "core/ProjectChoices.h"
 #include "core/ProjectContext.h"
 #include "core/SaveFileName.h"
 #include "core/Sql.h"
@@ -248,7 +249,8 @@ void PositionsAnalyticStatesForm::makeCurrent()
     const int positionId = currentPositionId();
     if (positionId == -1)
         return;
-    projectContext().setCurrentPosition(positionId);
+    if (projectContext().setCurrentPosition(positionId))
+        keepProjectChoices();
 }
 
 void PositionsAnalyticStatesForm::exportToClipboard()

@@ -21,16 +21,59 @@ int databaseExists(const QString& host, const QString& port, const QString& data
     return found;
 }
 
+// The cause in the system's words, from libpq's or the server's text (these
+// are in English unless the server was set up otherwise; then the general
+// text stands).
+QString causeOf(const QString& message, const QString& host, const QString& port, const QString& database,
+                const QString& user)
+{
+    const auto has = [&message](const char* text) { return message.contains(QLatin1String(text), Qt::CaseInsensitive); };
+    if (has("password authentication failed"))
+        return QStringLiteral("Неверный пароль пользователя \"%1\" (или такого пользователя нет на сервере). Проверьте "
+                              "имя пользователя и пароль или узнайте их у администратора сервера.")
+            .arg(user);
+    if (has("no password supplied"))
+        return QStringLiteral("Сервер требует пароль пользователя \"%1\": введите пароль.").arg(user);
+    if (has("role \"") && has("does not exist"))
+        return QStringLiteral("Пользователь \"%1\" не существует на сервере %2:%3. Проверьте имя пользователя.")
+            .arg(user, host, port);
+    if (has("database \"") && has("does not exist"))
+        return QStringLiteral("База данных \"%1\" не существует на сервере %2:%3.").arg(database, host, port);
+    if (has("no pg_hba.conf entry") || has("permission denied") || has("not permitted to log in")
+        || has("too many connections"))
+        return QStringLiteral("Пользователю \"%1\" не разрешено подключение к базе данных \"%2\". Обратитесь к "
+                              "администратору сервера.")
+            .arg(user, database);
+    if (has("Connection refused"))
+        return QStringLiteral("На сервере %1 нет ответа на порту %2. Проверьте адрес и порт сервера и что сервер "
+                              "PostgreSQL запущен.")
+            .arg(host, port);
+    if (has("timeout expired") || has("No route to host") || has("Network is unreachable")
+        || has("could not translate host name") || has("could not parse network address")
+        || has("invalid integer value"))
+        return QStringLiteral("Сервер %1 (порт %2) недоступен. Проверьте адрес и порт сервера и подключение к сети.")
+            .arg(host, port);
+    return QStringLiteral("Не удалось подключиться к серверу %1:%2.").arg(host, port);
+}
+
 } // namespace
+
+QString connectionTargetText(const QString& host, const QString& port, const QString& database, const QString& user)
+{
+    return database.isEmpty()
+               ? QStringLiteral("Сервер %1, порт %2, пользователь \"%3\"").arg(host, port, user)
+               : QStringLiteral("Сервер %1, порт %2, база данных \"%3\", пользователь \"%4\"").arg(host, port, database, user);
+}
 
 QString connectionFailureText(PGconn* failed, const QString& host, const QString& port, const QString& database,
                               const QString& user, const QString& password)
 {
     const QString message = sql::connectionError(failed);
-    if (!failed || !PQconnectionNeedsPassword(failed))
-        return message;
-    const QString known = password.isEmpty() ? pgpass::lookupOnServer(host, port, user) : password;
-    if (known.isEmpty() || databaseExists(host, port, database, user, known) != 0)
-        return message;
-    return QStringLiteral("База данных \"%1\" не существует на сервере %2:%3.").arg(database, host, port);
+    QString cause = causeOf(message, host, port, database, user);
+    if (failed && PQconnectionNeedsPassword(failed)) {
+        const QString known = password.isEmpty() ? pgpass::lookupOnServer(host, port, user) : password;
+        if (!known.isEmpty() && databaseExists(host, port, database, user, known) == 0)
+            cause = QStringLiteral("База данных \"%1\" не существует на сервере %2:%3.").arg(database, host, port);
+    }
+    return message.isEmpty() ? cause : cause + QStringLiteral("\nСообщение сервера: ") + message;
 }

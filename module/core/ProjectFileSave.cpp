@@ -2,6 +2,7 @@
 
 #include "core/HostOutput.h"
 #include "core/PgPassFile.h"
+#include "core/ProjectChoices.h"
 #include "core/ProjectFile.h"
 #include "core/WholeFile.h"
 
@@ -24,4 +25,11 @@ bool ProjectContext::saveProjectFile()
     hostPrint(wholefile::withReason(QStringLiteral("\nНе удалось записать файл проекта %1").arg(ProjectFilePath), reason)
               + QLatin1Char('\n'));
     return false;
+}
+
+void keepProjectChoices()
+{
+    ProjectContext& ctx = projectContext();
+    if (!ctx.ProjectFilePath.isEmpty())
+        ctx.saveProjectFile();
 }

@@ -81,8 +81,8 @@ void SQLForm::testConnection()
     trial.SQLDatabase = ui->Database->text();
     trial.SQLUser = ui->Username->text();
     trial.SQLPass = ui->Password->text();
-    // The password is never shown.
-    QString output = trial.connectionStringForDisplay();
+    // Neither the password nor the connection string is shown.
+    QString output = connectionTargetText(trial.SQLHost, trial.SQLPort, trial.SQLDatabase, trial.SQLUser);
     if (!trial.reconnect()) {
         output += QLatin1Char('\n') + (trial.Connection ? connectionFailureText(trial.Connection, trial.SQLHost, trial.SQLPort,
                                                                                  trial.SQLDatabase, trial.SQLUser, trial.SQLPass)
@@ -90,7 +90,7 @@ void SQLForm::testConnection()
         ui->ConnOutput->setPlainText(output);
         return;
     }
-    output += QStringLiteral("\nOK\n");
+    output += QStringLiteral("\nПодключение успешно.\n");
     ui->ConnOutput->setPlainText(output);
     ui->btn_saveparams->setEnabled(true);
     ui->ConnectBTN->setEnabled(true);

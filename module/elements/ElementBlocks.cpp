@@ -497,7 +497,9 @@ bool importBlockDefsFromDwg(const QString& path)
 
     NcDbIdMapping mapping;
     const bool cloned = db && side->wblockCloneObjects(ids, db->blockTableId(), mapping, NcDb::kDrcReplace) == Nc::eOk;
-    hostPrint(cloned ? QStringLiteral("Загрузка %1 завершена\n").arg(path) : QStringLiteral("Ошибка загрузки %1\n").arg(path));
+    // A loaded block library is the module's own business; only a failure is the user's.
+    if (!cloned)
+        hostPrint(QStringLiteral("Ошибка загрузки %1\n").arg(path));
     return true;
 }
 

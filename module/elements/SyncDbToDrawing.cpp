@@ -347,11 +347,11 @@ qint64 syncElementsToDrawing(const ElementSyncKind& kind, const QString& query, 
 
 void syncDbToDrawing(int scopeId, int scopeLevel, ElementSyncFlags flags)
 {
-    hostPrint(QStringLiteral("Инициальзация слоев КВЗ\n"));
+    hostPrint(QStringLiteral("Инициализация слоев КВЗ\n"));
     ensureElementLayers();
     if (!projectContext().checkConnectionOr(QStringLiteral("Не установлено соединение с базой данных\n")))
         return;
-    hostPrint(QStringLiteral("Инициальзация блоков КВЗ\n"));
+    hostPrint(QStringLiteral("Инициализация блоков КВЗ\n"));
     ensureElementBlockDefs();
     SyncFindings findings;
     qint64 newest = -1;

@@ -132,5 +132,9 @@ EntityPick pickPolyline(const wchar_t* prompt, NcDbPolyline** polyline)
     if (ncdbGetObjectId(id, entity) != Nc::eOk)
         return EntityPick::Unnamed;
     ncdbOpenNcDbObject(*polyline, id, NcDb::kForRead);  // null unless a polyline
+    // A hatch or a line taken for the outline would leave the dialog saying
+    // only that no boundary is loaded.
+    if (!*polyline)
+        hostPrint(QStringLiteral("\nВыбранный объект не является полилинией: укажите полилинию."));
     return EntityPick::Picked;
 }

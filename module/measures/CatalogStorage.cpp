@@ -68,6 +68,24 @@ bool readCycleStatus(int id, int* status)
     return true;
 }
 
+int nextFreeCycleNumber()
+{
+    const sql::Result r = sql::exec(connection(), QStringLiteral("select distinct number from cycles where number between 0 and 99"));
+    if (!r.tuplesOk() || r.rows() == 0)
+        return 1;
+    QVector<bool> taken(100, false);
+    int highest = 0;
+    for (int i = 0; i < r.rows(); ++i) {
+        const int number = r.toInt(i, 0);
+        taken[number] = true;
+        highest = qMax(highest, number);
+    }
+    if (highest < 99)
+        return highest + 1;
+    const int free = int(taken.indexOf(false));
+    return free < 0 ? 99 : free;
+}
+
 bool writeCycleRow(CycleRow* row, bool update, QString* error)
 {
     const QVector<QVariant> params = {row->number, row->start.toString(QStringLiteral("yyyy-MM-dd")),

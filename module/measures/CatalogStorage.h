@@ -24,6 +24,10 @@ bool readCycleStatus(int id, int* status);
 // Updates the row of row->id, or inserts one and sets row->id from it.
 bool writeCycleRow(CycleRow* row, bool update, QString* error);
 bool writeCycleStatus(int id, int status, QString* error);
+// The number a new cycle is offered: the one after the highest number in use
+// (1 for the first cycle), or the lowest free one of 0–99 when 99 is taken;
+// 1 without an answer from the server.
+int nextFreeCycleNumber();
 
 struct DeviceRow
 {

@@ -16,6 +16,8 @@ CycleForm::CycleForm(QWidget* parent)
     const QDate today = QDate::currentDate();
     ui->DateBegin->setDate(today);
     ui->DateEnd->setDate(today.addMonths(1));
+    // A new cycle is offered the next number; editing shows the cycle's own.
+    ui->CycleNumber->setValue(nextFreeCycleNumber());
     setWindowTitle(QStringLiteral("Цикл измерений"));
     for (auto it = m_statusCaptions.cbegin(); it != m_statusCaptions.cend(); ++it)
         ui->CycleStatus->addItem(it.value(), it.key());

@@ -1,5 +1,6 @@
 #include "measures/CyclesListForm.h"
 
+#include "core/ProjectChoices.h"
 #include "core/ProjectContext.h"
 #include "measures/CycleForm.h"
 #include "palettes/ProjectExplorer.h"
@@ -82,5 +83,6 @@ void CyclesListForm::chooseCycle(int* cycleId, QLabel* caption)
         return;
     *cycleId = item->data(Qt::UserRole).toInt();
     caption->setText(item->text());
+    keepProjectChoices();
     reload();
 }

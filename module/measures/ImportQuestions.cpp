@@ -3,6 +3,8 @@
 #include "core/YesNoForAll.h"
 
 #include <QHash>
+
+#include <algorithm>
 #include <QStringList>
 
 namespace {
@@ -32,7 +34,7 @@ MeasureImportRun::Question invalidDataQuestion(QWidget* parent, const QString& n
     return question(parent, nounAndSpace, QStringLiteral(" содержит невалидные данные .\n Импортировать их? ") + reasons);
 }
 
-QString invalidReasonsText(const QStringList& reasonOfEachRow)
+QString invalidReasonsText(const QStringList& reasonOfEachRow, const QString& criterionHint)
 {
     QStringList order;
     QHash<QString, int> counts;
@@ -54,6 +56,12 @@ QString invalidReasonsText(const QStringList& reasonOfEachRow)
                                                                         : QStringLiteral("строк");
         parts << QStringLiteral("%1 — %2 %3").arg(reason).arg(n).arg(rows);
     }
-    return (order.size() == 1 ? QStringLiteral("\nПричина: ") : QStringLiteral("\nПричины: ")) +
-           parts.join(QStringLiteral("; "));
+    QString text = (order.size() == 1 ? QStringLiteral("\nПричина: ") : QStringLiteral("\nПричины: ")) +
+                   parts.join(QStringLiteral("; "));
+    const bool criterionMissing = std::any_of(order.cbegin(), order.cend(), [](const QString& reason) {
+        return reason.contains(QStringLiteral("Не задан критерий"));
+    });
+    if (criterionMissing && !criterionHint.isEmpty())
+        text += QLatin1Char('\n') + criterionHint;
+    return text;
 }

@@ -13,4 +13,6 @@ MeasureImportRun::Question invalidDataQuestion(QWidget* parent, const QString& n
                                                const QString& reasons = QString());
 // "\nПричины: <reason> — <n> строк(а/и); …" from the reason of each row asked
 // about, each reason once in order of first appearance; "" when none is known.
-QString invalidReasonsText(const QStringList& reasonOfEachRow);
+// When a reason is the missing criterion, criterionHint follows on a line of
+// its own.
+QString invalidReasonsText(const QStringList& reasonOfEachRow, const QString& criterionHint = QString());

@@ -311,7 +311,11 @@ QList<QStandardItem*> MeasureImportDialog::rowItems(KindMeasure* record)
     add(captionOf(PerformerColumn, record->performerId), record->performerId);
     for (int v = 0; v < valueColumns(record); ++v) {
         const double value = record->value(v);
-        add(m_kind.valueText ? m_kind.valueText(value) : measureValueText(value), value);
+        // A cell with no number ("abc", empty) is no data: shown as the reports show it.
+        if (!std::isfinite(value))
+            add(QStringLiteral("-"), value);
+        else
+            add(m_kind.valueText ? m_kind.valueText(value) : measureValueText(value), value);
     }
     appendKindCells(record, items);
     Verdict verdict;
@@ -624,7 +628,8 @@ void MeasureImportDialog::writeMeasures(const QList<KindMeasure*>& toWrite)
             if (record->hasWritableValues() && m_kind.invalidData(*record))
                 reasons << (m_kind.invalidReason ? m_kind.invalidReason(*record) : QString());
         run.setInvalidDataQuestion(m_kind.invalidData,
-                                   invalidDataQuestion(this, m_kind.overwriteQuestionStart, invalidReasonsText(reasons)));
+                                   invalidDataQuestion(this, m_kind.overwriteQuestionStart,
+                                                       invalidReasonsText(reasons, m_kind.criterionHint)));
     }
     run.setPrinter(hostPrint);
     QList<BaseMeasure*> rows;

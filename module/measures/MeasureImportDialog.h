@@ -82,6 +82,9 @@ struct MeasureImportKind
     int columnWidth = 160;
     // "<Kind noun> " + name + " уже содержит измерения для заданного цикла.\n Перезаписать данные измерений? "
     QString overwriteQuestionStart;
+    // Which criterion "Не задан критерий" means and where it is set, added to
+    // the invalid-data question when a row lacks it; empty: nothing added.
+    QString criterionHint;
     QString rowDoneLine;                 // %1: the element name
     QString rowFailedLine;               // %1: the element name
     QString commitFailedLine = QStringLiteral("\nОшибка записи измерений в базу данных: %1");  // %1: the server's message

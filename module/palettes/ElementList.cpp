@@ -793,7 +793,7 @@ void ElementList::deleteSelected()
     QStringList names;
     for (const Selected& e : elements)
         names << e.name;
-    if (ask(QStringLiteral("Будет выполнено удаление следующих елементов: \n %1 \n Продолжить?").arg(names.join(QStringLiteral(", "))))) {
+    if (ask(QStringLiteral("Будет выполнено удаление следующих элементов: \n %1 \n Продолжить?").arg(names.join(QStringLiteral(", "))))) {
         PGconn* conn = connection();
         for (const Selected& e : elements) {
             sql::Result refused;

@@ -5,6 +5,7 @@
 #include "analytics/PositionGeometry.h"
 #include "core/HostOutput.h"
 #include "core/PositionDocuments.h"
+#include "core/ProjectChoices.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "elements/ElementSyncFilter.h"
@@ -39,6 +40,7 @@ void ProjectExplorerWidget::makeCurrentPosition()
     font.setUnderline(true);
     item->setFont(font);
     hostPrint(QStringLiteral("Установлена текущая позиция ID=%1").arg(data.id));
+    keepProjectChoices();
 }
 
 void ProjectExplorerWidget::drawScopeElements()

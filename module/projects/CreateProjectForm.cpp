@@ -23,6 +23,24 @@ using namespace projectCreation;
 
 namespace {
 
+// Capital Latin letters are taken as small ones: "Doroga" is typed as
+// "doroga" instead of losing its first letter.
+class DatabaseNameValidator : public QRegularExpressionValidator
+{
+public:
+    explicit DatabaseNameValidator(QObject* parent)
+        : QRegularExpressionValidator(QRegularExpression(QLatin1String(kDatabaseNamePattern)), parent)
+    {
+    }
+    State validate(QString& input, int& pos) const override
+    {
+        for (QChar& c : input)
+            if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                c = c.toLower();
+        return QRegularExpressionValidator::validate(input, pos);
+    }
+};
+
 const QString kOk = QStringLiteral("ОК\n");
 const QString kOkBlank = QStringLiteral("ОК \n");
 const QString kEmptyField = QStringLiteral("Поле не должно быть пустым\n");
@@ -46,8 +64,18 @@ CreateProjectForm::CreateProjectForm(QWidget* parent)
     ui->tabWidget->setCurrentIndex(0);
     m_context->initModuleFolders();
 
-    m_nameValidator = new QRegularExpressionValidator(QRegularExpression(QLatin1String(kDatabaseNamePattern)), this);
+    m_nameValidator = new DatabaseNameValidator(this);
     ui->Database->setValidator(m_nameValidator);
+    // A refused key is never dropped without a word: the rule says why until
+    // the field is left.
+    connect(ui->Database, &QLineEdit::inputRejected, this, [this] {
+        ui->label_db_rule->setText(QStringLiteral("Введенный знак не допускается. ") + QString::fromUtf8(kDatabaseNameRule));
+        ui->label_db_rule->setStyleSheet(QStringLiteral("color: #c00000"));
+    });
+    connect(ui->Database, &QLineEdit::editingFinished, this, [this] {
+        ui->label_db_rule->setText(QString::fromUtf8(kDatabaseNameRule));
+        ui->label_db_rule->setStyleSheet(QString());
+    });
 
     const QString schema = m_context->ModuleDir + QStringLiteral("database.sql");
     if (QFileInfo::exists(schema)) {
@@ -362,10 +390,10 @@ bool CreateProjectForm::createProjectSteps()
 
     log(QStringLiteral("Проверка соединения: "));
     if (!m_connectionTested) {
-        log(QStringLiteral("Не проходила\n"));
+        log(QStringLiteral("не пройдена\n"));
         return false;
     }
-    log(QStringLiteral("Проходила \n"));
+    log(QStringLiteral("пройдена \n"));
 
     log(QStringLiteral("Схема БД: "));
     if (!QFileInfo(ui->SchemaPath->text()).isFile()) {

@@ -1,5 +1,6 @@
 #include "projects/ProjectCreation.h"
 
+#include "core/ConnectionFailure.h"
 #include "core/SQLForm.h"
 #include "core/Sql.h"
 #include "core/WholeFile.h"
@@ -62,13 +63,6 @@ PGconn* connectTo(const ServerLogin& login, const QString& database)
     return sql::connect(login.host, login.port, database, login.user, login.password, 3);
 }
 
-QString connectionTextForDisplay(const ServerLogin& login, const QString& database)
-{
-    return QStringLiteral("hostaddr=%1 port=%2 dbname=%3 user=%4 password=%5 connect_timeout=3")
-        .arg(login.host, login.port, database, login.user,
-             login.password.isEmpty() ? QString() : QStringLiteral("*****"));
-}
-
 bool isValidDatabaseName(const QString& name)
 {
     static const QRegularExpression pattern{QString::fromLatin1(kDatabaseNamePattern)};
@@ -78,10 +72,13 @@ bool isValidDatabaseName(const QString& name)
 TestOutcome testServer(const ServerLogin& login, const QString& database)
 {
     TestOutcome out;
-    out.paragraphs << connectionTextForDisplay(login, QStringLiteral("postgres"));
+    out.paragraphs << connectionTargetText(login.host, login.port, QString(), login.user);
     const Connection c(connectTo(login, QStringLiteral("postgres")));
     if (!c.ok()) {
-        out.paragraphs << QStringLiteral("\n") << QStringLiteral("Ошибка подключения: \n") + c.error();
+        out.paragraphs << QStringLiteral("\n")
+                       << QStringLiteral("Ошибка подключения: \n")
+                              + connectionFailureText(c.conn, login.host, login.port, QStringLiteral("postgres"), login.user,
+                                                      login.password);
         return out;
     }
     out.paragraphs << QStringLiteral("Подключение успешно. \n");

@@ -24,9 +24,6 @@ QString decodeServerText(const QByteArray& bytes);
 // separate parameters, never as one spliced text). The caller finishes it.
 PGconn* connectTo(const ServerLogin& login, const QString& database);
 
-// The connection text as the test shows it, the password hidden.
-QString connectionTextForDisplay(const ServerLogin& login, const QString& database);
-
 // Lowercase letters, digits and underscores, not starting with a digit, at most 63.
 bool isValidDatabaseName(const QString& name);
 extern const char* const kDatabaseNamePattern;

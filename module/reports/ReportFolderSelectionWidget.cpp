@@ -1,5 +1,6 @@
 #include "reports/ReportFolderSelectionWidget.h"
 
+#include "core/ProjectChoices.h"
 #include "core/ProjectContext.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "ui_ReportFolderSelectionWidget.h"
@@ -35,6 +36,7 @@ void ReportFolderSelectionWidget::chooseFolder()
         return;
     ui->ExportPath->setText(folder.absoluteFilePath());
     projectContext().CurrentExportPath = folder.absoluteFilePath();
+    keepProjectChoices();
 }
 
 QString ReportFolderSelectionWidget::exportFolder() const

@@ -2,6 +2,7 @@
 
 #include "core/ModuleIcons.h"
 #include "core/HostOutput.h"
+#include "core/ProjectChoices.h"
 #include "core/ProjectContext.h"
 #include "core/SaveFileName.h"
 #include "core/WholeFile.h"
@@ -287,7 +288,7 @@ void ReportGeneratorForm::deleteTemplate()
         ExportTemplateClass* object = templateOf(kind);
         if (object && object->selectTemplate(chosen.data(Qt::UserRole).toInt())) {
             const QString path = object->m_description_path;
-            const QString question = QStringLiteral("Сопоставление шаблона '%1' \n %2 \n будет удаленно?")
+            const QString question = QStringLiteral("Сопоставление шаблона '%1' \n %2 \n будет удалено?")
                                          .arg(object->m_template_name, path);
             if (QMessageBox::question(this, QStringLiteral("Внимание"), question, QMessageBox::Yes | QMessageBox::No)
                 == QMessageBox::Yes) {
@@ -310,6 +311,7 @@ QString ReportGeneratorForm::askOutputPath(const QString& suggestedName, const Q
     if (path.isEmpty())
         return QString();
     projectContext().CurrentExportPath = QFileInfo(path).absolutePath();
+    keepProjectChoices();
     return path;
 }
 
@@ -389,7 +391,10 @@ bool ReportGeneratorForm::haveCycles(ExportTemplateClass* object) const
 
 void ReportGeneratorForm::openDocument(const QString& path)
 {
-    hostOpenUrl(QUrl::fromLocalFile(path));
+    if (!hostOpenUrl(QUrl::fromLocalFile(path)))
+        hostPrint(QStringLiteral("\nДокумент не открылся: на компьютере нет программы для файлов DOCX. Документ "
+                                 "сохранен: %1\n")
+                      .arg(QDir::toNativeSeparators(path)));
 }
 
 void ReportGeneratorForm::generateDocument(ExportTemplateClass* object)
@@ -425,12 +430,12 @@ void ReportGeneratorForm::generateBatch(ExportTemplateClass* object)
     auto* conditions = dynamic_cast<ReportConditions*>(object);
     const bool passports = object->m_type == QLatin1String("ts_passport");
     if (passports)
-        hostPrint(QStringLiteral("Начата генерация пасспортов ТС (Папка '%1')").arg(conditions->exportFolder));
+        hostPrint(QStringLiteral("Начата генерация паспортов ТС (Папка '%1')").arg(conditions->exportFolder));
     else
         hostPrint(QStringLiteral("Начата генерация ведомостей технического состояния позиций"));
     object->exportBatch();
     if (passports)
-        hostPrint(QStringLiteral("Завершена генерация пасспортов ТС"));
+        hostPrint(QStringLiteral("Завершена генерация паспортов ТС"));
     else
         hostPrint(QStringLiteral("Закончена генерация ведомостей технического состояния позиций"));
     // A batch reports a written document only when it made the merged one.

@@ -71,3 +71,42 @@ TEST(ProjectCommandsProgram, LoadProjectFromAScript)
         << text.constData();
     EXPECT_TRUE(text.contains("<SQLPass Value=\"\"/>"));
 }
+
+// The current position and the cycles chosen in the explorer are kept without
+// VELKA_SAVEPROJECT: the window closes at the end of the script, and the next
+// start finds them.
+TEST(ProjectCommandsProgram, ChoicesMadeInTheExplorerSurviveClosing)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    const QStringList ids = buildProjectTree(db);
+    db.exec("INSERT INTO cycles (number, date_start, date_end, description) VALUES "
+            "(1, '2024-03-01', '2024-03-31', 'весна'), (2, '2024-06-01', '2024-06-30', 'лето')");
+    const QString base = db.scalar("select cycle_id from cycles where number = 1");
+    const QString current = db.scalar("select cycle_id from cycles where number = 2");
+    QTemporaryDir dir;
+    const QString project = writeHostProject(db, dir.path(), -1);
+    ASSERT_FALSE(project.isEmpty());
+
+    const HostRun first = runHostScript(dir.path(), {
+        "VELKA_LOADPROJECT", "@file " + project,
+        "VELKA_PROJECT_EXPLORER",
+        QStringLiteral("@window choose Состав/ProjectTreeView A/B:C"),
+        QStringLiteral("@window menu Состав/ProjectTreeView Установить текущей"),
+        QStringLiteral("@window choose Циклы измерений/Cycles 1 - 01.03.24 - 31.03.24 - весна"),
+        QStringLiteral("@window menu Циклы измерений/Cycles Установить исходным"),
+        QStringLiteral("@window choose Циклы измерений/Cycles 2 - 01.06.24 - 30.06.24 - лето"),
+        QStringLiteral("@window menu Циклы измерений/Cycles Установить текущим"),
+    });
+    ASSERT_EQ(first.exitCode, 0) << first.out.toStdString();
+    const QByteArray saved = readAll(project);
+    EXPECT_TRUE(saved.contains(QStringLiteral("<PositionID Value=\"%1\"/>").arg(ids[4]).toUtf8())) << saved.constData();
+    EXPECT_TRUE(saved.contains(QStringLiteral("<BaseCycleID Value=\"%1\"/>").arg(base).toUtf8()));
+    EXPECT_TRUE(saved.contains(QStringLiteral("<CurrentCycleID Value=\"%1\"/>").arg(current).toUtf8()));
+
+    const HostRun second = runHostScript(dir.path(), {"VELKA_LOADPROJECT", "@file " + project});
+    ASSERT_EQ(second.exitCode, 0) << second.out.toStdString();
+    EXPECT_FALSE(second.out.contains("Не установлена текущая позиция проекта")) << second.out.toStdString();
+    EXPECT_TRUE(second.out.contains(QStringLiteral("Установлена текущая позиция проекта ID: %1 'A/B:C'").arg(ids[4])))
+        << second.out.toStdString();
+}

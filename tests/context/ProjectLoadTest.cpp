@@ -181,7 +181,8 @@ TEST_F(ProjectLoad, FullLoadWithAConnectionRetry)
                                                "Соединение с БД: Ошибка соединения \n")))
         << text.toStdString();
     // libpq's reason follows on a line of its own.
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Ошибка соединения \n[^\n]*no password supplied\n"
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Ошибка соединения \nСервер требует пароль пользователя "
+                                                                "[^\n]*\nСообщение сервера: [^\n]*no password supplied\n"
                                                                 "Повторная попытка соединения...\nУспешно \n"))))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\nУстановлена текущая позиция проекта ID: %1 'Позиция 1'\n").arg(ids[3])));
@@ -267,7 +268,8 @@ TEST_F(ProjectLoad, CancelledRetryKeepsThePreviousProjectAndConnection)
     EXPECT_EQ(box, QStringLiteral("Внимание: При открытии проекта '%1' возникли ошибки\n Проверьте командную строку "
                                   "для информации.").arg(other));
     EXPECT_TRUE(out.text().contains(QRegularExpression(QStringLiteral(
-        "Соединение с БД: Ошибка соединения \nБаза данных \"no_such_database\" не существует на сервере [^\n]*\n\n"
+        "Соединение с БД: Ошибка соединения \nБаза данных \"no_such_database\" не существует на сервере [^\n]*\n"
+        "Сообщение сервера: [^\n]*\n\n"
         "Что-то пошло не так! Проект не открыт.\n$"))))
         << out.text().toStdString();
     EXPECT_EQ(ctx.ProjectFilePath, file);
@@ -284,10 +286,12 @@ TEST_F(ProjectLoad, CancelledRetryKeepsThePreviousProjectAndConnection)
 TEST_F(ProjectLoad, FailedConnectionsSayWhy)
 {
     VELKA_REQUIRE_DB();
-    const struct { const char* what; QString database, port, password, reason; } cases[] = {
-        {"wrong password", db.name(), db.srv().port, "not-the-Password-1", "password authentication failed"},
-        {"unknown database", "no_such_database", db.srv().port, db.srv().password, "\"no_such_database\" does not exist"},
-        {"nothing listening", db.name(), "1", db.srv().password, "Connection refused"},
+    const struct { const char* what; QString database, port, password, cause, reason; } cases[] = {
+        {"wrong password", db.name(), db.srv().port, "not-the-Password-1", "Неверный пароль пользователя",
+         "password authentication failed"},
+        {"unknown database", "no_such_database", db.srv().port, db.srv().password,
+         "База данных \"no_such_database\" не существует", "\"no_such_database\" does not exist"},
+        {"nothing listening", db.name(), "1", db.srv().password, "нет ответа на порту 1", "Connection refused"},
     };
     for (const auto& c : cases) {
         ProjectFileData d = data();
@@ -303,7 +307,11 @@ TEST_F(ProjectLoad, FailedConnectionsSayWhy)
         const QString text = out.text();
         const int line = text.indexOf(QStringLiteral("Соединение с БД: Ошибка соединения \n"));
         ASSERT_NE(line, -1) << c.what << "\n" << text.toStdString();
-        const QString reason = text.mid(line).section('\n', 1, 1);
+        // The cause in Russian, then the server's or libpq's own words.
+        const QString cause = text.mid(line).section('\n', 1, 1);
+        const QString reason = text.mid(line).section('\n', 2, 2);
+        EXPECT_TRUE(cause.contains(c.cause)) << c.what << ": " << cause.toStdString();
+        EXPECT_TRUE(reason.startsWith(QStringLiteral("Сообщение сервера: "))) << c.what << ": " << reason.toStdString();
         EXPECT_TRUE(reason.contains(c.reason)) << c.what << ": " << reason.toStdString();
         EXPECT_FALSE(text.contains(c.password)) << c.what;
         EXPECT_FALSE(ctx.Connected) << c.what;

@@ -64,7 +64,7 @@ TEST(SQLForm, SuccessfulTestMasksThePasswordAndConnectsTheProject)
     child<QPushButton>(&form, "btn_testconnect")->click();
 
     const QString output = child<QPlainTextEdit>(&form, "ConnOutput")->toPlainText();
-    EXPECT_EQ(output, QStringLiteral("hostaddr=%1 port=%2 dbname=%3 user=%4 password=***** \nOK\n")
+    EXPECT_EQ(output, QStringLiteral("Сервер %1, порт %2, база данных \"%3\", пользователь \"%4\"\nПодключение успешно.\n")
                           .arg(db.srv().host, db.srv().port, db.name(), db.srv().user));
     EXPECT_FALSE(output.contains(db.srv().password));
     EXPECT_TRUE(child<QPushButton>(&form, "btn_saveparams")->isEnabled());
@@ -93,7 +93,7 @@ TEST(SQLForm, TestOfAnotherDatabaseKeepsTheProjectConnection)
     SQLForm form;
     HostDialogActions::setText(&form, "Database", other.name());
     child<QPushButton>(&form, "btn_testconnect")->click();
-    ASSERT_TRUE(child<QPlainTextEdit>(&form, "ConnOutput")->toPlainText().endsWith("\nOK\n"));
+    ASSERT_TRUE(child<QPlainTextEdit>(&form, "ConnOutput")->toPlainText().endsWith(QStringLiteral("\nПодключение успешно.\n")));
     EXPECT_EQ(ctx.SQLDatabase, other.name());
     EXPECT_TRUE(ctx.Connected);
     EXPECT_TRUE(ctx.checkConnection());
@@ -116,7 +116,10 @@ TEST(SQLForm, FailedTestShowsTheServersMessage)
     HostDialogActions::setText(&form, "Password", "wrong");
     child<QPushButton>(&form, "btn_testconnect")->click();
     const QString output = child<QPlainTextEdit>(&form, "ConnOutput")->toPlainText();
+    EXPECT_TRUE(output.contains(QStringLiteral("Неверный пароль пользователя \"%1\"").arg(db.srv().user)))
+        << output.toStdString();
     EXPECT_TRUE(output.contains("password authentication failed")) << output.toStdString();
+    EXPECT_FALSE(output.contains("hostaddr=")) << output.toStdString();
     EXPECT_FALSE(child<QPushButton>(&form, "ConnectBTN")->isEnabled());
     EXPECT_FALSE(projectContext().Connected);
 }

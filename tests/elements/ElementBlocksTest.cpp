@@ -309,16 +309,9 @@ TEST(ElementBlocks, DefinitionsComeFromTheBlockDrawings)
             table->close();
         }
         EXPECT_TRUE(NcDbDynBlockReference::isDynamicBlock(gl));
-        // dm.dwg brought ts_def along, so ts.dwg (which does not exist) is never read;
-        // dm_gl.dwg is not read either, its definition having come with dm.dwg.
-        QString expected = "Загрузка " + blockDrawingPath("dm") + " завершена\n";
-        for (const QString& name : elementBlockDefNames()) {
-            const QString code = kindCode(kindIndexOfBlockDefName(name));
-            if (code == "dm" || code == "ts" || code == "dm_gl")
-                continue;
-            expected += "Загрузка " + blockDrawingPath(code) + " завершена\n";
-        }
-        EXPECT_EQ(out.text(), expected);
+        // dm.dwg brought ts_def along, so ts.dwg (which does not exist) is never
+        // read: its failure would be said. A library that loads says nothing.
+        EXPECT_EQ(out.text(), "");
 
         // Everything there: no file is read and nothing is printed.
         out.clear();

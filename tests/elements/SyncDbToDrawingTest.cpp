@@ -93,7 +93,7 @@ TEST_F(SyncDbToDrawingTest, PositionRunUpdatesReplacesInsertsAndMarks)
     HostTranscript out;
     syncDbToDrawing(position(), 3, SyncAllFamilies);
     EXPECT_EQ(out.text(),
-              QStringLiteral("Инициальзация слоев КВЗ\nИнициальзация блоков КВЗ\nОбработка деформационных марок\n"
+              QStringLiteral("Инициализация слоев КВЗ\nИнициализация блоков КВЗ\nОбработка деформационных марок\n"
                              "\n Деформационная марка ДМ.001 с ID=%1, не найдена в чертеже. Будет выполнена вставка"
                              "\n Имена деформационных марок с ID=%2,не совпадают (Чертеж:ДМ.3, БД:ДМ.003) Имя будет заменено"
                              "\n Определения блоков с ID=%3,не совпадают (Чертеж:dm_t_def, БД:dm_def) Будет выполнена замена."
@@ -262,7 +262,7 @@ TEST_F(SyncDbToDrawingTest, ManyMarksGiveTheFirstFewLinesACountAndTheListFile)
     HostTranscript out;
     syncDbToDrawing(position(), 3, SyncDM);
     const QString listPath = QDir(folder.path()).filePath("velka_sync_db_dwg.txt");
-    QString expected = QStringLiteral("Инициальзация слоев КВЗ\nИнициальзация блоков КВЗ\nОбработка деформационных марок\n");
+    QString expected = QStringLiteral("Инициализация слоев КВЗ\nИнициализация блоков КВЗ\nОбработка деформационных марок\n");
     for (int i = 0; i < 5; ++i)
         expected += QStringLiteral("\n Деформационная марка ДМ.%1 с ID=%2, не найдена в чертеже. Будет выполнена вставка")
                         .arg(i + 1)

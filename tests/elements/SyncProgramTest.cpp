@@ -175,7 +175,7 @@ TEST_F(SyncProgram, DatabaseToDrawing)
     const HostRun r = run({"VELKA_SYNC_DB_DWG", "SAVEAS", "@file " + out});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     const QString expected =
-        QStringLiteral("Инициальзация слоев КВЗ\nИнициальзация блоков КВЗ\nОбработка деформационных марок\n"
+        QStringLiteral("Инициализация слоев КВЗ\nИнициализация блоков КВЗ\nОбработка деформационных марок\n"
                        "\n Деформационная марка ДМ.001 с ID=%1, не найдена в чертеже. Будет выполнена вставка"
                        "\n Имена деформационных марок с ID=%2,не совпадают (Чертеж:ДМ.3, БД:ДМ.003) Имя будет заменено"
                        "\n Определения блоков с ID=%3,не совпадают (Чертеж:dm_t_def, БД:dm_def) Будет выполнена замена."
@@ -184,7 +184,7 @@ TEST_F(SyncProgram, DatabaseToDrawing)
             .arg(a)
             .arg(c)
             .arg(d);
-    const int start = r.out.indexOf(QStringLiteral("Инициальзация слоев КВЗ\n"));
+    const int start = r.out.indexOf(QStringLiteral("Инициализация слоев КВЗ\n"));
     ASSERT_GE(start, 0) << r.out.toStdString();
     EXPECT_EQ(r.out.mid(start, expected.size()), expected) << r.out.toStdString();
     EXPECT_EQ(db->rows("select * from dm_elements order by element_id"), rowsBefore);

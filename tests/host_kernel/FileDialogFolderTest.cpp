@@ -2,14 +2,23 @@
 // from, but in the project's folder (or the user's documents before there is
 // a project); a path the caller gives stands, a bare file name is put there.
 
+#include "nrxhostgate/hostfilecolumns.h"
 #include "nrxhostgate/hostfiledialogs.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 TEST(FileDialogFolder, StartsInTheProjectsFolderOrTheUsersDocuments)
 {
@@ -30,4 +39,33 @@ TEST(FileDialogFolder, StartsInTheProjectsFolderOrTheUsersDocuments)
     // What the caller names in full stands.
     EXPECT_EQ(hostFileDialogFolder(Kind::Open, "/srv/data/dm.csv", "*.csv"), "/srv/data/dm.csv");
     hostSetDocumentFolder(QString());
+}
+
+// The file list of the host's dialogs writes sizes and dates in the host's
+// locale, not the process's (English under LANG=C).
+TEST(FileDialogFolder, TheFileListSpeaksTheHostsLocale)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QTemporaryDir dir;
+    {
+        QFile f(dir.filePath("data.csv"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(3000, 'x'));
+    }
+    QFileSystemModel files;
+    const QModelIndex root = files.setRootPath(dir.path());
+    for (int i = 0; i < 100 && files.rowCount(root) == 0; ++i)
+        QTest::qWait(20);
+    ASSERT_EQ(files.rowCount(root), 1);
+    std::unique_ptr<QAbstractProxyModel> columns(hostLocaleFileColumns(nullptr));
+    columns->setSourceModel(&files);
+    const QModelIndex row = columns->mapFromSource(files.index(0, 0, root));
+    const QString size = columns->index(row.row(), 1, row.parent()).data().toString();
+    const QString date = columns->index(row.row(), 3, row.parent()).data().toString();
+    EXPECT_FALSE(size.contains(QRegularExpression("[A-Za-z]"))) << size.toStdString();
+    EXPECT_TRUE(size.startsWith("2,9")) << size.toStdString();
+    EXPECT_EQ(date, QLocale().toString(QFileInfo(dir.filePath("data.csv")).lastModified(), QLocale::ShortFormat));
+    EXPECT_FALSE(date.contains(QRegularExpression("[A-Za-z]"))) << date.toStdString();
+    QLocale::setDefault(before);
 }

@@ -188,6 +188,8 @@ TEST_F(CommandLineWindow, KeywordsAreMatchedAsACadUserTypesThem)
                           Case{QStringLiteral("АТТРИБУТЫ-ПО-П"), QStringLiteral("Position")},
                           Case{QStringLiteral("аттрибуты-по-ч"), QStringLiteral("Drawing")},
                           Case{QStringLiteral("ч"), QStringLiteral("Dwg")},
+                          // A Cyrillic first letter for the keyword printed with a Latin one.
+                          Case{QStringLiteral("аттрибуты-по-Позиции"), QStringLiteral("Position")},
                           Case{QStringLiteral("_drawing"), QStringLiteral("Drawing")}}) {
         g_keyword.clear();
         runTyped(QStringLiteral("KWSYNC"), {typed(c.typed)});
@@ -199,7 +201,9 @@ TEST_F(CommandLineWindow, KeywordsAreMatchedAsACadUserTypesThem)
     runTyped(QStringLiteral("KWSYNC"), {typed(QStringLiteral("а")), typed(QStringLiteral("что-то")), escape()});
     EXPECT_EQ(g_status, RTCAN);
     const QString choices = QStringLiteral("Введите одно из: Чертеж, aттрибуты-по-Позиции, Аттрибуты-по-чертежу (или начало слова).");
-    EXPECT_TRUE(log().contains(QStringLiteral("Нет такого варианта: «а». ") + choices)) << log().toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("«а» подходит к нескольким вариантам: aттрибуты-по-Позиции, "
+                                              "Аттрибуты-по-чертежу. Введите больше букв.")))
+        << log().toStdString();
     EXPECT_TRUE(log().contains(QStringLiteral("Нет такого варианта: «что-то». ") + choices));
     screenshot(window.get(), QStringLiteral("keyword-choices-listed"));
 }

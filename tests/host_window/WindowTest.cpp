@@ -396,3 +396,36 @@ TEST(HostMenuFile, TheManualsMenuPathsExist)
     // The first road names the menu of every command it uses.
     EXPECT_GE(named, 15);
 }
+
+// An edit made outside any command (a palette renaming a mark, a dialog) is
+// drawn without REGEN, and a drawing left alone is not drawn again and again.
+TEST_F(HostWindow, AnEditOutsideACommandIsDrawnWithoutRegen)
+{
+    const NcDbObjectId line = addPolyline(doc.db, {NcGePoint2d(0, 0), NcGePoint2d(100, 0)});
+    view()->zoomExtents();
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int* count;
+        explicit PaintCounter(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++*count;
+            return false;
+        }
+    } counter(&paints);
+    view()->installEventFilter(&counter);
+    QTest::qWait(400);
+    paints = 0;
+    QTest::qWait(400);
+    EXPECT_EQ(paints, 0);
+
+    {
+        NcDbObjectPointer<NcDbPolyline> pline(line, NcDb::kForWrite);
+        ASSERT_EQ(pline.openStatus(), Nc::eOk);
+        pline->setPointAt(1, NcGePoint2d(100, 50));
+    }
+    QTest::qWait(400);
+    EXPECT_GE(paints, 1);
+    view()->removeEventFilter(&counter);
+}

@@ -152,6 +152,8 @@ TEST_F(CatalogFormsTest, CreateAndEditACycle)
         EXPECT_EQ(d->windowTitle(), "Цикл измерений");
         EXPECT_EQ(d->findChild<QDateEdit*>("DateEnd")->date(), QDate::currentDate().addMonths(1));
         EXPECT_EQ(act::find(d, "CycleStatus")->property("currentText").toString(), "План");
+        // Cycles 1 and 2 exist: the next one is offered.
+        EXPECT_EQ(act::find(d, "CycleNumber")->property("value").toInt(), 3);
         act::setText(d, "CycleNumber", "7");
         act::setText(d, "DateBegin", "2024-03-01");
         act::setText(d, "DateEnd", "2024-03-31");
@@ -188,8 +190,10 @@ TEST_F(CatalogFormsTest, CreateAndEditACycle)
     form.EditBtn_clicked();
     EXPECT_EQ(db().scalar("select cycle_status from cycles where number = 150"), "7");
 
-    // Cancelled: nothing changes.
+    // Cancelled: nothing changes. With 99 taken, the lowest free number is offered.
+    db().exec("update cycles set number = 99 where number = 150; update cycles set number = 0 where number = 1");
     HostDialogDriver::instance().answerNext([](QWidget* d) {
+        EXPECT_EQ(act::find(d, "CycleNumber")->property("value").toInt(), 1);
         act::setText(d, "Description", "x");
         act::click(d, "CancelBtn");
     });

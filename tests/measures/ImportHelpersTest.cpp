@@ -83,6 +83,10 @@ TEST(ImportQuestions, TheInvalidDataQuestionNamesEachReasonWithItsRows)
     };
     for (const auto& c : cases)
         EXPECT_EQ(invalidReasonsText(c.rows), c.text) << c.rows.size();
+    // The kind's hint on the missing criterion follows only when a row lacks it.
+    EXPECT_EQ(invalidReasonsText(times(2, none) + QStringList{over}, "Где задать"),
+              "\nПричины: Не задан критерий — 2 строки; Превышение значения — 1 строка\nГде задать");
+    EXPECT_EQ(invalidReasonsText(times(2, over), "Где задать"), "\nПричина: Превышение значения — 2 строки");
 }
 
 TEST(ImportSummary, CountsTheRowsAskedAboutUnderTheirVerdictsNotAsErrors)

@@ -166,7 +166,7 @@ TEST_F(ElementEditTest, DeletePurgesInOneTransactionWhenRefused)
     answerBox(QMessageBox::Yes);
     page->deleteSelected();
     ASSERT_EQ(boxes.size(), 2);
-    EXPECT_EQ(boxes[0], QStringLiteral("Внимание|Будет выполнено удаление следующих елементов: \n ДМ2 \n Продолжить?"));
+    EXPECT_EQ(boxes[0], QStringLiteral("Внимание|Будет выполнено удаление следующих элементов: \n ДМ2 \n Продолжить?"));
     EXPECT_EQ(boxes[1], QStringLiteral("Внимание|Не удалось удалить ДМ2\n  Возможно, элемент ДМ2 содержит файлы, "
                                        "измерения, и другие данные. \n Очистить их и повторить."));
     EXPECT_EQ(transcript.text(), QStringLiteral("Удален элемент ДМ2"));

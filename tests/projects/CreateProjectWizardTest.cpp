@@ -20,6 +20,7 @@
 #include <QRandomGenerator>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 using A = QWidget*;
 namespace act = HostDialogActions;
@@ -433,6 +434,23 @@ TEST(CreateProjectWizard, ATakenNameNeedsOnlyANewName)
     EXPECT_EQ(warnings, QStringList{QStringLiteral("Внимание: Некорректно задано имя базы данных.\n") + rule});
     EXPECT_EQ(pageAfterNewName, 1);
     EXPECT_TRUE(freeOutput.contains(QStringLiteral("Всё хорошо, можно создавать базу данных."))) << freeOutput.toStdString();
+}
+
+// Typed key by key: a capital letter is taken as a small one, a refused key
+// says the rule instead of vanishing without a word.
+TEST(CreateProjectWizard, TheDatabaseNameFieldSaysWhatItRefuses)
+{
+    CreateProjectForm form;
+    auto* field = form.findChild<QLineEdit*>("Database");
+    auto* rule = form.findChild<QLabel*>("label_db_rule");
+    field->clear();
+    QTest::keyClicks(field, "1Doroga");
+    EXPECT_EQ(field->text(), "doroga");
+    EXPECT_EQ(rule->text(), QStringLiteral("Введенный знак не допускается. ") + QString::fromUtf8(projectCreation::kDatabaseNameRule));
+    QTest::keyClicks(field, "_2");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(field->text(), "doroga_2");
+    EXPECT_EQ(rule->text(), QString::fromUtf8(projectCreation::kDatabaseNameRule));
 }
 
 TEST(CreateProjectWizard, AStoppedCreationGoesBackToBeMended)

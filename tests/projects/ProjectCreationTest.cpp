@@ -59,14 +59,6 @@ TEST(ProjectCreation, ServerTextIsUtf8OrWindows1251)
     EXPECT_EQ(decodeServerText("plain"), "plain");
 }
 
-TEST(ProjectCreation, DisplayedConnectionTextHidesThePassword)
-{
-    EXPECT_EQ(connectionTextForDisplay({"10.0.0.1", "5432", "u", "secret"}, "postgres"),
-              "hostaddr=10.0.0.1 port=5432 dbname=postgres user=u password=***** connect_timeout=3");
-    EXPECT_EQ(connectionTextForDisplay({"10.0.0.1", "5432", "u", ""}, "postgres"),
-              "hostaddr=10.0.0.1 port=5432 dbname=postgres user=u password= connect_timeout=3");
-}
-
 TEST(ProjectCreation, ProjectionListFormats)
 {
     QTemporaryDir dir;
@@ -134,7 +126,38 @@ TEST(ProjectCreation, ServerTestVerdicts)
     byName.host = "localhost";
     const TestOutcome named = testServer(byName, "whatever");
     EXPECT_TRUE(named.ok) << named.paragraphs.join("").toStdString();
-    EXPECT_EQ(named.paragraphs[0].left(19), "hostaddr=localhost ");
+    EXPECT_EQ(named.paragraphs[0], QStringLiteral("Сервер localhost, порт %1, пользователь \"%2\"")
+                                       .arg(byName.port, byName.user));
+}
+
+// Each failure a user can cause is said in Russian with what to do; the
+// server's own text may follow, the connection string never shows.
+TEST(ProjectCreation, ServerTestFailuresAreSaidInRussian)
+{
+    VELKA_REQUIRE_DB();
+    const ServerLogin good = testLogin();
+    const struct
+    {
+        const char* what;
+        ServerLogin login;
+        QString cause;
+    } cases[] = {
+        {"wrong password", {good.host, good.port, good.user, "wrong"},
+         QStringLiteral("Неверный пароль пользователя \"%1\"").arg(good.user)},
+        {"no server on the port", {good.host, "1", good.user, good.password},
+         QStringLiteral("На сервере %1 нет ответа на порту 1.").arg(good.host)},
+        {"no such user", {good.host, good.port, "velka_nobody_here", good.password},
+         QStringLiteral("Неверный пароль пользователя \"velka_nobody_here\" (или такого пользователя нет")},
+    };
+    for (const auto& c : cases) {
+        const TestOutcome out = testServer(c.login, "whatever");
+        const QString text = out.paragraphs.join(QString());
+        EXPECT_FALSE(out.ok) << c.what;
+        EXPECT_TRUE(out.paragraphs.last().startsWith(QStringLiteral("Ошибка подключения: \n") + c.cause))
+            << c.what << ": " << text.toStdString();
+        EXPECT_FALSE(text.contains("hostaddr=")) << c.what;
+        EXPECT_FALSE(text.contains(c.login.password) && !c.login.password.isEmpty()) << c.what;
+    }
 }
 
 TEST(ProjectCreation, NonSuperuserIsRefused)

@@ -120,6 +120,23 @@ TEST_F(ReportGeneratorTest, KindsAreListedWithTheirObjectsAndConditionRows)
     EXPECT_GE(form.templateModel()->rowCount(), 1);
 }
 
+// Without a program for DOCX the user reads where the finished document is.
+TEST_F(ReportGeneratorTest, ADocumentNoProgramOpensIsNamedWithItsPath)
+{
+    ReportGeneratorForm form;
+    chooseKind(form, "Ведомость элементов КВЗ");
+    HostTranscript transcript;
+    const QString path = out("unopened.docx");
+    HostFileAnswers::instance().push(path);
+    setHostOpenUrlRefused(true);
+    form.generateReport();
+    setHostOpenUrlRefused(false);
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(transcript.text().endsWith(QStringLiteral("Документ не открылся: на компьютере нет программы для файлов "
+                                                          "DOCX. Документ сохранен: %1\n").arg(path)))
+        << transcript.text().toStdString();
+}
+
 TEST_F(ReportGeneratorTest, ListReportIsWrittenReportedAndOpened)
 {
     ReportGeneratorForm form;
@@ -271,7 +288,7 @@ TEST_F(ReportGeneratorTest, DeletingATemplateAsksAndRemovesOnlyItsDescription)
     QStringList seen;
     answerBox(QMessageBox::No, &seen);
     form.deleteTemplate();
-    EXPECT_EQ(seen, QStringList({QStringLiteral("Внимание|Сопоставление шаблона 'Ведомость элементов' \n %1 \n будет удаленно?")
+    EXPECT_EQ(seen, QStringList({QStringLiteral("Внимание|Сопоставление шаблона 'Ведомость элементов' \n %1 \n будет удалено?")
                                      .arg(description)}));
     EXPECT_TRUE(QFile::exists(description));
     EXPECT_EQ(form.templateModel()->rowCount(), 1);

@@ -112,9 +112,9 @@ TEST_F(ReportsProgram, DeformationReportAndMergedPositionStatesFromOneScript)
     EXPECT_TRUE(QFile::exists(merged));
 
     const QString passports = dir.filePath("out/Общий_паспорт_термоскважин.docx");
-    EXPECT_TRUE(r.out.contains(QStringLiteral("Начата генерация пасспортов ТС (Папка '%1')").arg(dir.filePath("out"))))
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Начата генерация паспортов ТС (Папка '%1')").arg(dir.filePath("out"))))
         << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("Завершена генерация пасспортов ТС")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Завершена генерация паспортов ТС")));
     EXPECT_TRUE(r.out.contains(QStringLiteral("\nСоздан объединенный файл: '%1'").arg(passports)));
     EXPECT_TRUE(QFile::exists(dir.filePath("out/ТС.1.docx")));
     EXPECT_TRUE(QFile::exists(dir.filePath("out/ТС.2.docx")));

@@ -3,11 +3,15 @@
 // The host window's drawing view: shows a drawing's current space, model space or the paper-space
 // sheet with its viewports (by default the current document's drawing), pans with
 // the middle or left mouse button, zooms with the wheel about the cursor, zooms to extents on a
-// double click, and redraws when the documents change or regen() is asked for.
+// double click, and redraws when the documents change, regen() is asked for, or the drawing shown
+// was edited by anything (a command, a palette, a dialog) since it was last drawn.
 
 #include <QPointF>
+#include <QTimer>
 #include <QTransform>
 #include <QWidget>
+
+#include <cstdint>
 
 class NcDbDatabase;
 
@@ -51,6 +55,7 @@ protected:
 
 private:
     void documentsChanged();
+    void redrawWhenEdited();
 
     NcDbDatabase* m_fixed = nullptr;
     NcDbDatabase* m_shown = nullptr;
@@ -60,4 +65,6 @@ private:
     bool m_panning = false;
     QPointF m_lastMouse, m_pressAt;
     int m_observer = 0;
+    QTimer m_editWatch;
+    std::uint64_t m_drawnEdits = 0;   // the shown drawing's edit count when it was last drawn
 };

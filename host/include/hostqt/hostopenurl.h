@@ -20,3 +20,6 @@ void clearHostOpenedUrls();
 void setHostOpenedUrlsFile(const QString& path);
 // True while URLs are recorded only (scripts, tests, the offscreen platform).
 void setHostOpenUrlRecordOnly(bool recordOnly);
+// True while every request is recorded and refused, as on a computer with no
+// program for the document (for tests of what the user is told then).
+void setHostOpenUrlRefused(bool refused);

@@ -143,6 +143,9 @@ void hostParseKeywords(const QString& list, QStringList* local, QStringList* glo
 // The global keyword matching the typed text, or empty: a whole keyword, else
 // the only one the text begins, compared by hostKeywordKey.
 QString hostMatchKeyword(const QString& typed, const QStringList& local, const QStringList& global);
+// Every global keyword the typed text fits: the whole keyword alone, else each
+// one it begins.
+QStringList hostKeywordMatches(const QString& typed, const QStringList& local, const QStringList& global);
 // How keywords are compared: case ignored, Latin letters that look like
 // Cyrillic ones taken as those, a doubled letter as one.
 QString hostKeywordKey(const QString& word);

@@ -10,6 +10,7 @@ struct OpenedUrls {
     QStringList urls;
     QString file;
     bool recordOnly = false;
+    bool refused = false;
 };
 
 OpenedUrls& state()
@@ -35,6 +36,8 @@ bool hostOpenUrl(const QUrl& url)
         if (out.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
             out.write(text.toUtf8() + '\n');
     }
+    if (state().refused)
+        return false;
     return startsNothing() || QDesktopServices::openUrl(url);
 }
 
@@ -56,4 +59,9 @@ void setHostOpenedUrlsFile(const QString& path)
 void setHostOpenUrlRecordOnly(bool recordOnly)
 {
     state().recordOnly = recordOnly;
+}
+
+void setHostOpenUrlRefused(bool refused)
+{
+    state().refused = refused;
 }

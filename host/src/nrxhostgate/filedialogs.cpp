@@ -1,10 +1,15 @@
 #include "hostfiledialogs.h"
 
 #include "hostdialogdriver.h"
+#include "hostfilecolumns.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -66,7 +71,58 @@ QString remembered(HostFileAnswers::Kind kind, const QString& filter, const QStr
     return chosen;
 }
 
+// The file list's sizes and dates as the host's locale writes them: the file
+// system model takes the process's system locale, English under LANG=C.
+class HostLocaleFileColumns : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || (index.column() != 1 && index.column() != 3))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        const QLocale locale;
+        if (index.column() == 3)
+            return locale.toString(files->lastModified(source), QLocale::ShortFormat);
+        if (files->isDir(source))
+            return QString();
+        return locale.formattedDataSize(files->size(source), 1, QLocale::DataSizeTraditionalFormat)
+            .replace(QLatin1String("bytes"), QStringLiteral("байт"))
+            .replace(QLatin1String("KB"), QStringLiteral("КБ"))
+            .replace(QLatin1String("MB"), QStringLiteral("МБ"))
+            .replace(QLatin1String("GB"), QStringLiteral("ГБ"))
+            .replace(QLatin1String("TB"), QStringLiteral("ТБ"));
+    }
+};
+
+// A file dialog of Qt's own, with the list's sizes and dates in the host's locale.
+QString runFileDialog(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
+                      QString* selectedFilter, QFileDialog::Options options, QFileDialog::FileMode mode,
+                      QFileDialog::AcceptMode accept)
+{
+    QFileDialog dialog(parent, caption, start, filter);
+    dialog.setOptions(options | QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    if (selectedFilter && !selectedFilter->isEmpty())
+        dialog.selectNameFilter(*selectedFilter);
+    dialog.setProxyModel(hostLocaleFileColumns(&dialog));
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    if (selectedFilter)
+        *selectedFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().value(0);
+}
+
 } // namespace
+
+QAbstractProxyModel* hostLocaleFileColumns(QObject* parent)
+{
+    return new HostLocaleFileColumns(parent);
+}
 
 void hostSetDocumentFolder(const QString& folder)
 {
@@ -120,7 +176,8 @@ QString hostGetOpenFileName(QWidget* parent, const QString& caption, const QStri
     HostDialogDriver::instance().watch();
     const auto kind = HostFileAnswers::Kind::Open;
     return remembered(kind, filter,
-                      QFileDialog::getOpenFileName(parent, caption, startIn(kind, dir, filter), filter, selectedFilter, options));
+                      runFileDialog(parent, caption, startIn(kind, dir, filter), filter, selectedFilter, options,
+                                    QFileDialog::ExistingFile, QFileDialog::AcceptOpen));
 }
 
 QString hostGetSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
@@ -132,7 +189,8 @@ QString hostGetSaveFileName(QWidget* parent, const QString& caption, const QStri
     HostDialogDriver::instance().watch();
     const auto kind = HostFileAnswers::Kind::Save;
     return remembered(kind, filter,
-                      QFileDialog::getSaveFileName(parent, caption, startIn(kind, dir, filter), filter, selectedFilter, options));
+                      runFileDialog(parent, caption, startIn(kind, dir, filter), filter, selectedFilter, options,
+                                    QFileDialog::AnyFile, QFileDialog::AcceptSave));
 }
 
 QString hostGetExistingDirectory(QWidget* parent, const QString& caption, const QString& dir,
@@ -143,5 +201,7 @@ QString hostGetExistingDirectory(QWidget* parent, const QString& caption, const 
         return path;
     HostDialogDriver::instance().watch();
     const auto kind = HostFileAnswers::Kind::Directory;
-    return remembered(kind, caption, QFileDialog::getExistingDirectory(parent, caption, startIn(kind, dir, caption), options));
+    return remembered(kind, caption,
+                      runFileDialog(parent, caption, startIn(kind, dir, caption), QString(), nullptr, options,
+                                    QFileDialog::Directory, QFileDialog::AcceptOpen));
 }

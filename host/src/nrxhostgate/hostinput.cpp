@@ -99,6 +99,23 @@ QString withChoices(const HostPrompt& prompt, const QString& message)
     return message + QStringLiteral(" Введите одно из: %1 (или начало слова).").arg(choices);
 }
 
+// A keyword answer that was not taken: several keywords begin with it, or none.
+HostPromptResult refuseKeyword(const HostPrompt& prompt, const QString& typed)
+{
+    QStringList fitting = hostKeywordMatches(typed, prompt.localKeywords, prompt.globalKeywords);
+    if (fitting.size() > 1) {
+        // Named as the prompt shows them.
+        for (QString& word : fitting) {
+            const int at = prompt.globalKeywords.indexOf(word);
+            if (at >= 0 && at < prompt.localKeywords.size())
+                word = prompt.localKeywords[at];
+        }
+        return refuse(QStringLiteral("«%1» подходит к нескольким вариантам: %2. Введите больше букв.")
+                          .arg(typed.trimmed(), fitting.join(QStringLiteral(", "))));
+    }
+    return refuse(withChoices(prompt, QStringLiteral("Нет такого варианта: «%1».").arg(typed.trimmed())));
+}
+
 HostPromptResult keywordOr(const HostPrompt& prompt, const QString& typed, const QString& message)
 {
     const QString kw = hostMatchKeyword(typed, prompt.localKeywords, prompt.globalKeywords);
@@ -167,7 +184,7 @@ HostPromptResult evaluateText(const HostPrompt& prompt, const QString& typed)
         r.keyword = hostMatchKeyword(text, prompt.localKeywords, prompt.globalKeywords);
         if (r.keyword.isEmpty()) {
             if (!(prompt.flags & RSG_OTHER))
-                return refuse(withChoices(prompt, QStringLiteral("Нет такого варианта: «%1».").arg(text)));
+                return refuseKeyword(prompt, text);
             r.keyword = text;
         }
         return r;
@@ -415,27 +432,27 @@ QString hostPromptDefault(const QString& promptText)
     return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }
 
-QString hostMatchKeyword(const QString& typed, const QStringList& local, const QStringList& global)
+QStringList hostKeywordMatches(const QString& typed, const QStringList& local, const QStringList& global)
 {
     QString t = typed.trimmed();
     const bool globalOnly = t.startsWith('_');
     if (globalOnly)
         t.remove(0, 1);
     if (t.isEmpty())
-        return QString();
+        return {};
     t = hostKeywordKey(t);
     auto globalAt = [&](const QStringList& list, int i) -> QString {
         if (&list == &global)
             return global[i];
         return i < global.size() ? global[i] : local[i];
     };
-    // A whole keyword first, then an unambiguous beginning.
+    // A whole keyword first, then every keyword the text begins.
     for (const QStringList* list : {globalOnly ? nullptr : &local, &global}) {
         if (!list)
             continue;
         for (int i = 0; i < list->size(); ++i)
             if (hostKeywordKey(list->at(i)) == t)
-                return globalAt(*list, i);
+                return {globalAt(*list, i)};
     }
     QStringList found;
     for (const QStringList* list : {globalOnly ? nullptr : &local, &global}) {
@@ -448,6 +465,12 @@ QString hostMatchKeyword(const QString& typed, const QStringList& local, const Q
                     found << g;
             }
     }
+    return found;
+}
+
+QString hostMatchKeyword(const QString& typed, const QStringList& local, const QStringList& global)
+{
+    const QStringList found = hostKeywordMatches(typed, local, global);
     return found.size() == 1 ? found.first() : QString();
 }
 
@@ -467,7 +490,7 @@ HostPromptResult hostEvaluateAnswer(const HostPrompt& prompt, const HostAnswer& 
     case HostAnswer::Keyword: {
         const QString kw = hostMatchKeyword(answer.text, prompt.localKeywords, prompt.globalKeywords);
         if (kw.isEmpty())
-            return refuse(withChoices(prompt, QStringLiteral("Нет такого варианта: «%1».").arg(answer.text)));
+            return refuseKeyword(prompt, answer.text);
         HostPromptResult r = withStatus(prompt.kind == HostPrompt::Keyword ? RTNORM : RTKWORD);
         r.keyword = kw;
         return r;

@@ -30,9 +30,11 @@ QString answerEcho(const HostAnswer& a)
     case HostAnswer::Integer:
         return QString::number(a.integer);
     case HostAnswer::Entity:
-        return QStringLiteral("#%1 %2,%3").arg(a.handle, 0, 16).arg(a.point[0]).arg(a.point[1]);
+        // The point picked: a handle means nothing to the user.
+        return QStringLiteral("%1,%2").arg(a.point[0]).arg(a.point[1]);
     case HostAnswer::Escape:
-        return QStringLiteral("*Отмена*");
+        // Neutral: a prompt may offer Esc as a choice, and the command then goes on.
+        return QStringLiteral("<Esc>");
     case HostAnswer::Enter:
     case HostAnswer::Error:
         break;

@@ -19,6 +19,18 @@ DrawingView::DrawingView(QWidget* parent) : QWidget(parent)
     setMinimumSize(200, 150);
     m_observer = ncDocManagerPtr()->addObserver([this] { documentsChanged(); });
     documentsChanged();
+    // Edits made outside a command (a rename in a palette, a dialog) send no
+    // signal: the drawing's edit count tells that the picture is out of date.
+    m_editWatch.setInterval(150);
+    connect(&m_editWatch, &QTimer::timeout, this, &DrawingView::redrawWhenEdited);
+    m_editWatch.start();
+}
+
+void DrawingView::redrawWhenEdited()
+{
+    const NcDbDatabase* db = database();
+    if (db && db->editCount() != m_drawnEdits && isVisible())
+        update();
 }
 
 DrawingView::~DrawingView() { ncDocManagerPtr()->removeObserver(m_observer); }
@@ -101,6 +113,7 @@ void DrawingView::paintEvent(QPaintEvent*)
     }
     if (!m_fitted)
         zoomExtents();
+    m_drawnEdits = db ? db->editCount() : 0;
     QPainter painter(this);
     DrawingRenderer renderer(database());
     if (db && db == ncdbHostApplicationServices()->workingDatabase())

@@ -18,6 +18,8 @@ MeasureImportKind dmImportKind()
     kind.valueText = [](double value) { return measureValueText(value); };
     kind.refreshSeparator = QStringLiteral(" ");
     kind.overwriteQuestionStart = QStringLiteral("Деформационная марка ");
+    kind.criterionHint = QStringLiteral("Критерий - \"Максимальная средняя осадка, см\" позиции марки; он задается в "
+                                        "паспорте позиции (команда VELKA_POSITION_PROPS).");
     kind.rowDoneLine = QStringLiteral("\nИмпорт измерений для деформационной марки %1 завершен");
     kind.rowFailedLine = QStringLiteral("\nОшибка импорта измерений для деформационной марки %1");
     kind.commitFailedLine = QStringLiteral("\nОшибка записи в базу данных:\n%1");

@@ -34,6 +34,8 @@ MeasureImportKind tsImportKind()
     kind.kindCaptions.prepend(QStringLiteral("Данные"));
     kind.refreshSeparator = QStringLiteral("\n");
     kind.overwriteQuestionStart = QStringLiteral("Термоскважина ");
+    kind.criterionHint = QStringLiteral("Критерий - \"Глубина замера температуры (min)\" и \"Глубина замера "
+                                        "температуры (max)\" позиции скважины; они задаются в паспорте позиции (команда VELKA_POSITION_PROPS).");
     kind.rowDoneLine = QStringLiteral("\nИмпорт измерений для термоскважины %1 завершен");
     kind.rowFailedLine = QStringLiteral("\nОшибка импорта измерений термоскважины  %1");
     kind.commitFailedLine = QStringLiteral("\n%1");

@@ -110,14 +110,19 @@ TEST_F(DmDbTest, PreviewShowsTheElevationAsItWillBeStored)
     // Five decimals rounded half away from zero at the fourth, as written in the file (the doubles
     // nearest 98.70925 and 98.70425 lie just below the half).
     const std::pair<const char*, const char*> cases[] = {
-        {"98,70925", "98.7093"}, {"98,70425", "98.7043"}, {"100,021", "100.0210"}, {"99,99995", "100.0000"}};
+        {"98,70925", "98.7093"}, {"98,70425", "98.7043"}, {"100,021", "100.0210"}, {"99,99995", "100.0000"},
+        // No number: no data, never "inf".
+        {"abc", "-"}};
     for (const auto& [written, shown] : cases) {
         SCOPED_TRACE(written);
         DMImportCmdDialog dialog;
         dialog.openFile(writeFile(kHeader + QStringLiteral("DM-001;15.03.24;%1;1234").arg(QString::fromLatin1(written))));
         ASSERT_EQ(dialog.records().size(), 1);
         EXPECT_EQ(dialog.previewModel()->item(0, 5)->text(), QString::fromLatin1(shown));
-        EXPECT_EQ(dialog.records().front()->meas, QString::fromLatin1(shown).toDouble());
+        if (QLatin1String(shown) != QLatin1String("-"))
+            EXPECT_EQ(dialog.records().front()->meas, QString::fromLatin1(shown).toDouble());
+        else
+            EXPECT_TRUE(std::isinf(dialog.records().front()->meas));
     }
 }
 

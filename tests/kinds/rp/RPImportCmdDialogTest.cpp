@@ -79,7 +79,7 @@ TEST_F(RpDbTest, ImportDialogReadsResolvesAndCounts)
     QStandardItemModel* m = dialog.previewModel();
     EXPECT_EQ(column(m, 0), (QStringList{"Не определен исполнитель. ", "Не определен исполнитель. ",
                                          "Имя RP3 не найдено. Не определен исполнитель. ", "Не определен исполнитель. "}));
-    EXPECT_EQ(column(m, 5), (QStringList{"12.3450", "13.1000", "1.0000", "inf"}));
+    EXPECT_EQ(column(m, 5), (QStringList{"12.3450", "13.1000", "1.0000", "-"}));
     EXPECT_EQ(column(m, 6), (QStringList{"0.0020", "0.0030", "0.0010", "0.0040"}));
     EXPECT_EQ(dialog.rawModel()->rowCount(), 6);
     EXPECT_EQ(dialog.rawModel()->index(2, 4).data().toString(), QStringLiteral("SN1"));  // no line end in the last cell

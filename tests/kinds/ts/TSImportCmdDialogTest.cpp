@@ -136,7 +136,9 @@ TEST_F(TsDbTest, ImportWritesAndAsksBothQuestions)
         childNamed<QPushButton>(d, "ImportBtn")->click();
         ASSERT_EQ(asked.size(), 1);
         EXPECT_EQ(asked[0], QStringLiteral("Термоскважина TS-1 содержит невалидные данные .\n Импортировать их? "
-                                           "\nПричина: Не задан критерий — 3 строки"));
+                                           "\nПричина: Не задан критерий — 3 строки\nКритерий - \"Глубина замера "
+                                           "температуры (min)\" и \"Глубина замера температуры (max)\" позиции скважины; "
+                                           "они задаются в паспорте позиции (команда VELKA_POSITION_PROPS)."));
     }
     EXPECT_EQ(transcript.text(), QStringLiteral("\nИмпорт измерений для термоскважины TS-1 завершен"
                                                 "\nИмпорт измерений для термоскважины TS-2 завершен"

@@ -184,7 +184,13 @@ TEST_F(TemperatureMapCommandTest, APickedPolylineWinsAndOtherPicksLeaveNoBoundar
     };
     input.entity(circleId.handle());
     HostDialogDriver::instance().answerNext(inspect);
-    cmdTemperatureMap();
+    {
+        HostTranscript transcript;
+        cmdTemperatureMap();
+        // The user reads why no boundary was taken.
+        EXPECT_TRUE(transcript.text().contains("Выбранный объект не является полилинией: укажите полилинию."))
+            << transcript.text().toStdString();
+    }
     EXPECT_TRUE(contoursEnabled);
     EXPECT_EQ(wells, (QStringList{"W1", "W2", "W3"}));
 
