@@ -92,11 +92,6 @@ QString ProjectContext::connectionString() const
         .arg(SQLHost, SQLPort, SQLDatabase, SQLUser, SQLPass);
 }
 
-QString ProjectContext::connectionStringForDisplay() const
-{
-    return QStringLiteral("hostaddr=%1 port=%2 dbname=%3 user=%4 password=%5 ")
-        .arg(SQLHost, SQLPort, SQLDatabase, SQLUser, SQLPass.isEmpty() ? QString() : QStringLiteral("*****"));
-}
 
 void ProjectContext::closeConnection()
 {

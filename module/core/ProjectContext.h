@@ -121,8 +121,6 @@ public:
 
     // The connection text with its five keys, as shown and compared.
     QString connectionString() const;
-    // The same with the password hidden, for messages.
-    QString connectionStringForDisplay() const;
     // Replaces the connection by a new one opened from the parameters.
     bool reconnect();
     // checkConnection, printing the text on the command line when it fails.
