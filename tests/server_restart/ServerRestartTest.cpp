@@ -16,7 +16,10 @@ bool restartServer(QString* output)
 {
     const QString pgCtl = qEnvironmentVariable("VELKA_TEST_PGBIN") + "/pg_ctl";
     const QString data = qEnvironmentVariable("VELKA_TEST_PGDATA");
-    QStringList args{"-D", data, "-l", data + "/restart.log", "-m", "fast", "-w", "restart"};
+    // The server goes on logging where the tests read its log.
+    const QString log = qEnvironmentVariableIsEmpty("VELKA_TEST_PGLOG") ? data + "/restart.log"
+                                                                         : qEnvironmentVariable("VELKA_TEST_PGLOG");
+    QStringList args{"-D", data, "-l", log, "-m", "fast", "-w", "restart"};
     QString program = pgCtl;
     if (geteuid() == 0) {
         args = QStringList{"-u", "postgres", "--", pgCtl} + args;
