@@ -1,6 +1,7 @@
 #include "core/SchemaUpgrade.h"
 
 #include "core/SchemaUpgradeAudit.h"
+#include "core/SchemaUpgradeHolds.h"
 #include "core/SchemaUpgradeRights.h"
 #include "core/Sql.h"
 
@@ -101,6 +102,7 @@ const QVector<Step>& steps()
              "  END IF;"
              "END $$;")},
         binaryAuditStep(),
+        drawingHoldsStep(),
     };
     return all;
 }

@@ -467,6 +467,10 @@ void storeDrawingOfPosition()
     ProjectContext& ctx = projectContext();
     const QString path = ctx.positionDrawingPath(ctx.PositionID);
     hostPrint(QStringLiteral("Обновление чертежа в БД.\n"));
+    // Another host holding the position's drawing refuses the store before
+    // anything is saved; a read-only drawing cannot be saved to its file.
+    if (!ctx.holdDrawingForStore())
+        return;
     if (currentDocumentFileName() == path) {
         if (!saveDrawingForStoring(path))
             return;
