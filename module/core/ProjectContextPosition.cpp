@@ -205,14 +205,10 @@ bool ProjectContext::setCurrentPosition(int id)
     const QString path = holder.isEmpty() || ownedHere ? shared : ownDrawingCopyPath(shared);
 
     // The first host that opens the position's drawing for writing holds it;
-    // every other opens it read-only. Nobody waits for the hold.
+    // every other opens it read-only. Nobody waits for the hold, and it is
+    // taken once the questions are answered.
     DrawingHolder writer;
-    const DrawingHold hold = takePositionDrawingHold(Connection, id, &writer);
-    const bool readOnly = hold == DrawingHold::HeldElsewhere;
-    const auto giveUpHold = [&] {
-        if (id != HeldPositionID && hold == DrawingHold::Held)
-            releasePositionDrawingHold(Connection, id);
-    };
+    bool readOnly = positionDrawingHolder(Connection, id, &writer) == DrawingHold::HeldElsewhere;
 
     const bool hasStored = !found.isNull(0, 1);
     QByteArray stored;
@@ -221,7 +217,6 @@ bool ProjectContext::setCurrentPosition(int id)
     if (hasStored) {
         QString error;
         if (!readStoredPositionDrawing(Connection, id, &stored, &storedRead, nullptr, &error)) {
-            giveUpHold();
             hostPrint(QStringLiteral("\nПозиция ID=%1 не сделана текущей: %2\n").arg(id).arg(error));
             return false;
         }
@@ -230,10 +225,17 @@ bool ProjectContext::setCurrentPosition(int id)
         if (storedRead)
             plan = readOnly ? WorkingPlan::TakeStored : planWorkingDrawing(path, stored);
         if (plan == WorkingPlan::Cancel) {
-            giveUpHold();
             hostPrint(QStringLiteral("\nТекущая позиция не изменена.\n"));
             return false;
         }
+    }
+    const DrawingHold hold = readOnly ? DrawingHold::HeldElsewhere : takePositionDrawingHold(Connection, id, &writer);
+    if (hold == DrawingHold::HeldElsewhere && !readOnly) {
+        // Taken by another host meanwhile: the working file, edited or not,
+        // is kept as a numbered copy when the stored drawing replaces it.
+        readOnly = true;
+        if (storedRead)
+            plan = WorkingPlan::TakeStored;
     }
 
     // The previous drawing is closed as it stands: storing it is the

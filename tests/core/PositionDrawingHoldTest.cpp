@@ -84,7 +84,7 @@ TEST(PositionDrawingHold, OneSessionHoldsItAndItsEndFreesIt)
     EXPECT_LE(qAbs(holder.since.secsTo(QDateTime::currentDateTime())), 600);
     EXPECT_TRUE(holder.describe().startsWith(
         QStringLiteral("пользователь %1 с ").arg(personText(db.srv().user, sql::applicationName()))))
-        << holder.describe();
+        << holder.describe().toStdString();
     EXPECT_EQ(positionDrawingHolder(a, position), DrawingHold::Held);
     // Another position is free.
     const int other = db.scalar("insert into positions (subobject_id, position) select subobject_id, 'Другая' "
