@@ -2,12 +2,14 @@
 
 QString personText(const QString& role, const QString& applicationName)
 {
-    const QString prefix = QStringLiteral("Velka ");
+    const QString prefix = QStringLiteral("Velka");
     QString from = applicationName.trimmed();
-    if (from.startsWith(prefix)) {
-        from = from.mid(prefix.size());
+    if (from == prefix || from.startsWith(prefix + QLatin1Char(' '))) {
+        from = from.mid(prefix.size()).trimmed();
         const int at = from.lastIndexOf(QLatin1Char('@'));
-        if (at > 0)
+        if (at == 0)
+            from = QStringLiteral("компьютер %1").arg(from.mid(1));
+        else if (at > 0)
             from = QStringLiteral("%1, компьютер %2").arg(from.left(at), from.mid(at + 1));
     }
     if (from.isEmpty())

@@ -25,12 +25,13 @@ const char* const kInsertFirstDrawing =
     "insert into positions_files (position_id, content) select $1::integer,$2::bytea "
     "where not exists (select 1 from positions_files where position_id=$1::integer) returning file_id";
 
-// A replace keeps the stored drawing it replaces, with who had stored it, and
-// answers the kept row's id as well.
+// A replace keeps the stored drawing it replaces, with who had stored it
+// ($3 role, $4 person, $5 time in seconds since 1970; empty when unknown),
+// and answers the kept row's id as well.
 const char* const kReplaceDrawing =
     "with kept as (insert into positions_files_replaced (position_id, content, stored_by, stored_from, stored_at) "
-    "select position_id, content, stored_by, stored_from, stored_at from positions_files "
-    "where position_id=$1::integer returning replaced_id) "
+    "select position_id, content, nullif($3::text, ''), nullif($4::text, ''), to_timestamp(nullif($5::text, '')::bigint) "
+    "from positions_files where position_id=$1::integer returning replaced_id) "
     "update positions_files set content = $2::bytea where position_id=$1::integer "
     "returning file_id, (select max(replaced_id) from kept)";
 
@@ -53,18 +54,22 @@ enum class StoreOutcome { Stored, Newer, Failed };
 
 // Replaces the stored drawing on purpose, the replaced one kept in
 // positions_files_replaced (`keptId`, -1 in a database made before it was).
-StoreOutcome replaceDrawingBytes(PGconn* conn, int positionId, const QByteArray& bytes, int* fileId, int* keptId)
+StoreOutcome replaceDrawingBytes(PGconn* conn, int positionId, const QByteArray& bytes,
+                                 const DrawingStoreAuthor& author, int* fileId, int* keptId)
 {
     const QString id = QString::number(positionId);
     *keptId = -1;
-    const sql::Result r = sql::execParams(conn, QLatin1String(kReplaceDrawing), {id, bytes});
+    const sql::Result r = sql::execParams(
+        conn, QLatin1String(kReplaceDrawing),
+        {id, bytes, author.user, author.from,
+         author.at.isValid() ? QString::number(author.at.toSecsSinceEpoch()) : QString()});
     if (r.tuplesOk() && r.rows() > 0) {
         *fileId = r.toInt(0, 0);
         *keptId = r.toInt(0, 1, -1);
         return StoreOutcome::Stored;
     }
-    // 42P01, 42703: no table or columns to keep it in yet; the load said so.
-    if (!r.tuplesOk() && r.sqlState() != QLatin1String("42P01") && r.sqlState() != QLatin1String("42703")) {
+    // 42P01: no table to keep it in yet; the load said so.
+    if (!r.tuplesOk() && r.sqlState() != QLatin1String("42P01")) {
         reportFailure(r);
         return StoreOutcome::Failed;
     }
@@ -199,7 +204,7 @@ bool ProjectContext::storeCurrentPositionDrawing()
         }
         case NewerStoredDrawing::Replace: {
             int keptId = -1;
-            if (replaceDrawingBytes(Connection, PositionID, bytes, &FileID, &keptId) != StoreOutcome::Stored)
+            if (replaceDrawingBytes(Connection, PositionID, bytes, author, &FileID, &keptId) != StoreOutcome::Stored)
                 return false;
             hostPrint(keptId == -1
                           ? QStringLiteral("Чертеж позиции в БД заменен вашим чертежом.\n")

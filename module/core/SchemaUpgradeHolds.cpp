@@ -8,33 +8,16 @@ const char* const kPresent = R"SQL(
 SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_attribute
                 WHERE attrelid = 'public.audit_log'::pg_catalog.regclass AND attname = 'changed_from'
                   AND NOT attisdropped)
-   AND EXISTS (SELECT 1 FROM pg_catalog.pg_trigger
-                WHERE tgname = 'positions_files_stored' AND tgrelid = 'public.positions_files'::pg_catalog.regclass)
    AND pg_catalog.to_regclass('public.position_drawing_holds') IS NOT NULL
    AND pg_catalog.to_regclass('public.positions_files_replaced') IS NOT NULL
 )SQL";
 
-// The tables and the trigger as resources/database.sql creates them. Rows
-// logged and drawings stored before keep an empty person. Whoever may store
-// a position's drawing may hold it and keep a replaced one.
+// The tables as resources/database.sql creates them. Rows logged before keep
+// an empty person. Whoever may store a position's drawing may hold it and
+// keep a replaced one.
 const char* const kStatements = R"SQL(
 ALTER TABLE public.audit_log ADD COLUMN IF NOT EXISTS changed_from text;
 ALTER TABLE public.audit_log ALTER COLUMN changed_from SET DEFAULT pg_catalog.current_setting('application_name');
-ALTER TABLE public.positions_files ADD COLUMN IF NOT EXISTS stored_by text,
-    ADD COLUMN IF NOT EXISTS stored_from text, ADD COLUMN IF NOT EXISTS stored_at timestamp with time zone;
-CREATE OR REPLACE FUNCTION public.position_drawing_stored() RETURNS trigger
-LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
-BEGIN
-    NEW.stored_by := session_user;
-    NEW.stored_from := pg_catalog.current_setting('application_name');
-    NEW.stored_at := pg_catalog.now();
-    RETURN NEW;
-END;
-$$;
-REVOKE ALL ON FUNCTION public.position_drawing_stored() FROM PUBLIC;
-DROP TRIGGER IF EXISTS positions_files_stored ON public.positions_files;
-CREATE TRIGGER positions_files_stored BEFORE INSERT OR UPDATE OF content ON public.positions_files
-    FOR EACH ROW EXECUTE FUNCTION public.position_drawing_stored();
 CREATE TABLE IF NOT EXISTS public.position_drawing_holds (
     position_id integer PRIMARY KEY REFERENCES public.positions (position_id) ON DELETE CASCADE,
     held_by text NOT NULL DEFAULT session_user,
@@ -88,8 +71,8 @@ $holds$;
 
 Step drawingHoldsStep()
 {
-    return {QStringLiteral("чертеж позиции редактирует один пользователь за раз; при сохранении чертежа и в журнале "
-                           "аудита записываются пользователь и компьютер; замененный чертеж позиции сохраняется"),
+    return {QStringLiteral("чертеж позиции редактирует один пользователь за раз; журнал аудита записывает "
+                           "пользователя и компьютер; замененный чертеж позиции сохраняется"),
             QString::fromUtf8(kPresent), QString::fromUtf8(kStatements)};
 }
 

@@ -57,19 +57,8 @@ QString DrawingStoreAuthor::describe() const
 
 DrawingStoreAuthor lastDrawingStore(PGconn* conn, int positionId)
 {
+    // The log may be switched off or closed to this user: the author is then unknown.
     const QString key = QString::number(positionId);
-    // The stored row names its author; a database made before it did falls
-    // back on the log, which may be switched off or closed to this user: the
-    // author is then unknown.
-    const sql::Result row = sql::execParams(
-        conn,
-        QStringLiteral("SELECT r ->> 'stored_by', r ->> 'stored_from', floor(extract(epoch FROM (r ->> 'stored_at')::"
-                       "timestamptz))::bigint FROM (SELECT to_jsonb(f) - 'content' AS r FROM positions_files f "
-                       "WHERE position_id = $1::integer) s"),
-        {key});
-    if (row.tuplesOk() && row.rows() > 0 && !row.isNull(0, 0))
-        return {row.text(0, 0), row.isNull(0, 2) ? QDateTime() : QDateTime::fromSecsSinceEpoch(row.text(0, 2).toLongLong()),
-                row.text(0, 1)};
     const AuditChange store = lastAuditChanges(conn, QStringLiteral("positions_files"), QStringLiteral("position_id"),
                                                {key}, {QStringLiteral("INSERT"), QStringLiteral("UPDATE")})
                                   .value(key);

@@ -22,8 +22,7 @@ EditedWorkingDrawing askEditedWorkingDrawing(const QString& path, const QString&
 enum class NewerStoredDrawing { TakeStored, Replace, Cancel };
 
 // Who stored a position's drawing last and when: the role, the person and
-// computer (the session's application name), as the stored row records them,
-// else as the audit log knows them.
+// computer (the session's application name), as the audit log knows them.
 struct DrawingStoreAuthor
 {
     QString user;

@@ -54,6 +54,7 @@ TEST(PersonText, TheRoleAndThePersonBehindIt)
         {"velka", "psql", "velka (psql)"},
         {"velka", "", "velka"},
         {"velka", "Velka ", "velka"},
+        {"velka", "Velka @pc-1", "velka (компьютер pc-1)"},
         {"", "Velka ivanov@pc-1", "ivanov, компьютер pc-1"},
     };
     for (const Case& c : cases)

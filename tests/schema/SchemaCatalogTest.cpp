@@ -89,7 +89,7 @@ const Relation kRelations[] = {
     {"position_drawing_holds",
      "position_id integer, held_by text, held_from text, held_since timestamp with time zone, backend_pid integer"},
     {"positions_files",
-     "file_id integer, position_id integer, content bytea, stored_by text, stored_from text, stored_at timestamp with time zone"},
+     "file_id integer, position_id integer, content bytea"},
     {"positions_files_duplicates",
      "file_id integer, position_id integer, content bytea, set_aside_at timestamp with time zone"},
     {"positions_files_replaced",

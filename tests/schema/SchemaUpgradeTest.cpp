@@ -110,17 +110,13 @@ TEST(SchemaUpgrade, AnOlderAuditOfBinaryColumnsIsReplaced)
 }
 
 // A database made before drawings were held: loading it adds the holds, the
-// person behind a store and a logged change, and the table of replaced
-// drawings, which whoever may store a drawing may write; rows logged before
-// keep an empty person.
+// person behind a logged change, and the table of replaced drawings, which
+// whoever may store a drawing may write; rows logged before keep an empty person.
 TEST(SchemaUpgrade, AnOlderDatabaseGetsDrawingHoldsAndThePersonBehindAChange)
 {
     VELKA_REQUIRE_DB();
     TestDatabase db;
-    db.exec("DROP TRIGGER positions_files_stored ON positions_files;"
-            "DROP FUNCTION position_drawing_stored();"
-            "ALTER TABLE positions_files DROP COLUMN stored_by, DROP COLUMN stored_from, DROP COLUMN stored_at;"
-            "DROP TABLE position_drawing_holds; DROP TABLE positions_files_replaced;"
+    db.exec("DROP TABLE position_drawing_holds; DROP TABLE positions_files_replaced;"
             "ALTER TABLE audit_log DROP COLUMN changed_from;"
             "GRANT SELECT, INSERT, UPDATE ON positions_files TO PUBLIC;"
             "INSERT INTO positions (position) VALUES ('П1');"
@@ -136,12 +132,9 @@ TEST(SchemaUpgrade, AnOlderDatabaseGetsDrawingHoldsAndThePersonBehindAChange)
                         "has_table_privilege('public', 'public.positions_files_replaced', 'INSERT')"),
               "t");
     EXPECT_EQ(db.scalar("SELECT count(*) FROM audit_log WHERE changed_from IS NOT NULL"), "0");
-    EXPECT_EQ(db.scalar("SELECT count(*) FROM positions_files WHERE stored_by IS NULL"), "1");
 
     db.exec("SET application_name = 'Velka ivanov@pc-1';"
             "UPDATE positions_files SET content = '\\x0102'::bytea");
-    EXPECT_EQ(db.rows("SELECT stored_by = session_user, stored_from FROM positions_files"),
-              QStringList{"t|Velka ivanov@pc-1"});
     EXPECT_EQ(db.rows("SELECT operation, changed_from FROM audit_log WHERE table_name = 'positions_files' "
                       "AND changed_from IS NOT NULL"),
               QStringList{"UPDATE|Velka ivanov@pc-1"});

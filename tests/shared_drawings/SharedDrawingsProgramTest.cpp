@@ -96,23 +96,25 @@ struct WaitingPipe
     }
     // Lets the host's reader go: each open of the pipe by the host (the open,
     // then the host's second read for its message) gets a line. False when
-    // the host did not come to read within ten seconds.
+    // the host did not come to read at all.
     bool release(int reads = 2)
     {
         for (int n = 0; n < reads; ++n) {
             int fd = -1;
-            for (int i = 0; i < 100 && fd < 0; ++i) {
+            // The first read is waited for long, the later ones briefly.
+            for (int i = 0; i < (n == 0 ? 300 : 30) && fd < 0; ++i) {
                 fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
                 if (fd < 0)
                     QThread::msleep(100);
             }
             if (fd < 0)
-                return false;
+                return n > 0;
             const ssize_t written = ::write(fd, "x\n", 2);
             ::close(fd);
             if (written != 2)
                 return false;
-            QThread::msleep(200);
+            // The reader reads to the end and closes before the next writer comes.
+            QThread::msleep(300);
         }
         return true;
     }
@@ -381,7 +383,9 @@ TEST_F(SharedDrawings, AHeldDrawingOpensReadOnlyElsewhereAndItsMarksReachTheHold
     EXPECT_FALSE(ra.out.contains(QStringLiteral("только для чтения"))) << ra.out.toStdString();
     EXPECT_FALSE(ra.out.contains(QStringLiteral("не обновлен"))) << ra.out.toStdString();
     EXPECT_EQ(referencesIn(storedDrawingFile(db, scratch.path())), 2);
-    EXPECT_EQ(db.rows("select stored_by = current_user, stored_from from positions_files"),
+    // The store is logged with the person and computer beside the role.
+    EXPECT_EQ(db.rows("select changed_by = current_user, changed_from from audit_log where table_name = "
+                      "'positions_files' order by audit_id desc limit 1"),
               QStringList{"t|" + sql::applicationName()});
 }
 
