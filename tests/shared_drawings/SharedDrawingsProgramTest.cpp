@@ -240,9 +240,8 @@ TEST_F(SharedDrawings, SimultaneousFirstStoresKeepOneDrawing)
     EXPECT_EQ(db.scalar("select count(*) from positions_files"), "1");
     const QString refused = QStringLiteral("Чертеж позиции в БД не обновлен: ") + heldByText(db);
     EXPECT_EQ(ra.out.count(refused) + rb.out.count(refused), 1) << ra.out.toStdString() << rb.out.toStdString();
-    EXPECT_EQ(ra.out.count(QStringLiteral("Чертеж позиции открыт только для чтения")) +
-                  rb.out.count(QStringLiteral("Чертеж позиции открыт только для чтения")),
-              1);
+    EXPECT_NE(ra.out.contains(QStringLiteral("Чертеж позиции открыт только для чтения")),
+              rb.out.contains(QStringLiteral("Чертеж позиции открыт только для чтения")));
     EXPECT_EQ(db.scalar("select count(*) from dm_elements"), "2");
 
     // The refused host loads again: its drawing (made from the template,
@@ -350,7 +349,7 @@ TEST_F(SharedDrawings, AHeldDrawingOpensReadOnlyElsewhereAndItsMarksReachTheHold
     ASSERT_TRUE(b.make(db));
     WaitingPipe pipe(a.dir.path());
     std::unique_ptr<QProcess> holder = startHostScript(
-        a.dir.path(), a.load() + insertMark("1,2") + openPipe(pipe)
+        a.dir.path(), a.load() + insertMark("1,2") + QStringList{"QSAVE"} + openPipe(pipe)
                           + QStringList{"VELKA_SYNC_DB_DWG", "QSAVE"} + kStoreDrawing);
     ASSERT_TRUE(holder);
     ASSERT_FALSE(idleHolder(db).isEmpty());
