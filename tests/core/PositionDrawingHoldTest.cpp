@@ -120,7 +120,9 @@ TEST(PositionDrawingHold, WithoutTheHoldsTableNothingIsHeld)
     QString error;
     EXPECT_EQ(takePositionDrawingHold(a, position, nullptr, &error), DrawingHold::Unavailable);
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(db.scalar("select count(*) from pg_locks where locktype = 'advisory'"), "0");
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from pg_locks where locktype = 'advisory' and pid = %1")
+                            .arg(PQbackendPID(a))),
+              "0");
     PQfinish(a);
 }
 
