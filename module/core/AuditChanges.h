@@ -11,6 +11,11 @@ struct AuditChange
 {
     QString user;
     QDateTime at;
+    // The session's application name: the person and computer behind the role
+    // (empty in rows logged before it was kept).
+    QString from;
+    // personText of the two.
+    QString who() const;
 };
 
 // The latest logged change of each row of `table` whose `keyColumn` (in the

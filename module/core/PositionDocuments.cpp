@@ -17,6 +17,7 @@ struct DocumentRequest
 {
     std::wstring path;  // a drawing file, or a template name
     Nc::ErrorStatus status = Nc::eNotInApplicationContext;
+    bool readOnly = false;
 };
 
 QString documentFileName(NcApDocument* doc)
@@ -37,7 +38,7 @@ void openDocumentInAppContext(void* data)
 {
     auto* request = static_cast<DocumentRequest*>(data);
     if (inApplicationContext())
-        request->status = ncDocManagerPtr()->appContextOpenDocument(request->path.c_str());
+        request->status = ncDocManagerPtr()->appContextOpenDocument(request->path.c_str(), request->readOnly);
 }
 
 void newDocumentInAppContext(void* data)
@@ -62,9 +63,10 @@ NcApDocument* findOpenDocument(const QString& path)
     return nullptr;
 }
 
-bool openDrawingDocument(const QString& path, const ProjectContext& ctx)
+bool openDrawingDocument(const QString& path, const ProjectContext& ctx, bool readOnly)
 {
     DocumentRequest request{path.toStdWString()};
+    request.readOnly = readOnly;
     ncDocManagerPtr()->executeInApplicationContext(&openDocumentInAppContext, &request);
     if (request.status != Nc::eOk)
         return false;

@@ -12,8 +12,9 @@ class NcApDocument;
 // separators included), or null.
 NcApDocument* findOpenDocument(const QString& path);
 // Opens a drawing file in the host (it becomes the current document) and
-// stamps the project on it. False when the host could not open it.
-bool openDrawingDocument(const QString& path, const ProjectContext& ctx = projectContext());
+// stamps the project on it. False when the host could not open it. Opened
+// read-only, it is saved only under another name.
+bool openDrawingDocument(const QString& path, const ProjectContext& ctx = projectContext(), bool readOnly = false);
 // Makes a new current document from the host's template "Default.dwt" and
 // stamps the project on it. False when the host could not make it.
 bool newDrawingFromTemplate(const ProjectContext& ctx = projectContext());

@@ -64,6 +64,10 @@ public:
     QString FileDigest;
     // Whether setCurrentPosition opened the position's drawing.
     bool PositionDrawingOpen = false;
+    // Opened read-only: another host held the position's drawing.
+    bool PositionDrawingReadOnly = false;
+    // The position whose drawing this host holds for writing (-1: none).
+    int HeldPositionID = -1;
     int PositionID = -1;
     QString PositionName;
     int SubobjectID = -1;
@@ -179,11 +183,17 @@ public:
     // (this host's own copy while another host holds the shared file), else
     // the shared path.
     QString positionDrawingPath(int positionId) const;
-    // Stores the working drawing while the stored one is still the drawing this
-    // host fetched or stored; otherwise says who stored the newer one and when
-    // and asks whether to take it (this drawing kept as a numbered copy),
-    // replace it on purpose, or leave both.
+    // Stores the working drawing while this host holds the position's drawing
+    // (refused, naming the holder, while another does) and the stored one is
+    // still the drawing this host fetched or stored; otherwise says who stored
+    // the newer one and when and asks whether to take it (this drawing kept as
+    // a numbered copy), replace it on purpose (the replaced one kept in the
+    // database), or leave both.
     bool storeCurrentPositionDrawing();
+    // Whether this host may store the position's drawing: it holds it, taking
+    // the hold when nobody has it. Refused, after saying who holds it or why,
+    // while another host does or while this drawing was opened read-only.
+    bool holdDrawingForStore();
     bool replacePositionDrawing(int positionId, const QString& filePath);
     // Writes the stored drawing to the position's working drawing path; false
     // (and no file) when the position has none stored, or another host holds
@@ -192,7 +202,7 @@ public:
     bool fetchPositionDrawing(int positionId);
     // Closes the current position's drawing, replaces the working file by the
     // stored drawing (the file kept as a numbered copy) and opens it again.
-    bool takeStoredPositionDrawing();
+    bool takeStoredPositionDrawing(QString* keptAs = nullptr);
     bool exportPositionDrawingFile(int positionId, QString& outPath);
 
     // Accessors used across the module.
@@ -227,6 +237,10 @@ int maxElementNumber(const QStringList& names);
 
 // The user's temporary folder for position drawings when the project names none.
 QString fallbackDrawingFolder();
+
+// "Чертеж позиции открыт только для чтения: его редактирует <holder>…", with
+// where the user's inserted elements and drawing edits go.
+QString readOnlyDrawingText(const QString& holder);
 
 // Module-wide values kept beside the context.
 QString& rememberedPgDumpPath();

@@ -2,6 +2,8 @@
 
 #include "core/HostOutput.h"
 #include "core/PositionDocuments.h"
+#include "core/PositionDrawingHold.h"
+#include "core/ReplacedDrawings.h"
 #include "core/StoredDrawingQuestions.h"
 #include "core/StoredPositionDrawing.h"
 #include "core/Sql.h"
@@ -203,6 +205,7 @@ bool ProjectContext::setCurrentPosition(int id)
         PositionID = id;
         PositionDrawingPath = sharedDrawingPath(id);
         PositionDrawingOpen = false;
+        PositionDrawingReadOnly = false;
         return true;
     }
 
@@ -235,6 +238,12 @@ bool ProjectContext::setCurrentPosition(int id)
     const QString path = holder.isEmpty() || ownedHere ? shared : ownDrawingCopyPath(shared);
     offerOrphanedCopies(shared, path);
 
+    // The first host that opens the position's drawing for writing holds it;
+    // every other opens it read-only. Nobody waits for the hold, and it is
+    // taken once the questions are answered.
+    DrawingHolder writer;
+    bool readOnly = positionDrawingHolder(Connection, id, &writer) == DrawingHold::HeldElsewhere;
+
     const bool hasStored = !found.isNull(0, 1);
     QByteArray stored;
     bool storedRead = false;
@@ -245,23 +254,36 @@ bool ProjectContext::setCurrentPosition(int id)
             hostPrint(QStringLiteral("\nПозиция ID=%1 не сделана текущей: %2\n").arg(id).arg(error));
             return false;
         }
-        if (storedRead) {
-            plan = planWorkingDrawing(path, stored);
-            if (plan == WorkingPlan::Cancel) {
-                hostPrint(QStringLiteral("\nТекущая позиция не изменена.\n"));
-                return false;
-            }
+        // Read-only, the stored drawing is opened: the working file, when it
+        // holds anything else, is kept as a numbered copy first.
+        if (storedRead)
+            plan = readOnly ? WorkingPlan::TakeStored : planWorkingDrawing(path, stored);
+        if (plan == WorkingPlan::Cancel) {
+            hostPrint(QStringLiteral("\nТекущая позиция не изменена.\n"));
+            return false;
         }
+    }
+    const DrawingHold hold = readOnly ? DrawingHold::HeldElsewhere : takePositionDrawingHold(Connection, id, &writer);
+    if (hold == DrawingHold::HeldElsewhere && !readOnly) {
+        // Taken by another host meanwhile: the working file, edited or not,
+        // is kept as a numbered copy when the stored drawing replaces it.
+        readOnly = true;
+        if (storedRead)
+            plan = WorkingPlan::TakeStored;
     }
 
     // The previous drawing is closed as it stands: storing it is the
-    // synchronisation's business.
+    // synchronisation's business. Its hold goes with it.
     if (PositionID != -1)
         closeDocument(PositionDrawingPath);
+    if (HeldPositionID != -1 && HeldPositionID != id)
+        releasePositionDrawingHold(Connection, HeldPositionID);
+    HeldPositionID = hold == DrawingHold::Held ? id : -1;
     closeDocument(path);
 
     PositionID = id;
     PositionDrawingPath = path;
+    PositionDrawingReadOnly = readOnly;
     if (path != shared)
         hostPrint(QStringLiteral("\nЧертеж позиции %1 открыт для записи (%2); эта программа работает с собственной "
                                  "копией %3\n")
@@ -273,21 +295,30 @@ bool ProjectContext::setCurrentPosition(int id)
         // A working copy not stored yet is the position's drawing: the
         // template replaces only a file that does not read as a drawing,
         // and that file is kept beside it.
-        opened = (QFileInfo::exists(path) && openDrawingDocument(path, *this))
-                 || (keepReplacedDrawing(path) && createPositionDrawing(path, *this));
+        opened = (QFileInfo::exists(path) && openDrawingDocument(path, *this, readOnly))
+                 || (keepReplacedDrawing(path) && createPositionDrawing(path, *this)
+                     && (!readOnly || (closeDocument(path) && openDrawingDocument(path, *this, true))));
     } else {
         FileID = found.toInt(0, 1);
         switch (plan) {
         case WorkingPlan::OpenAsIs:
             recordDrawingDigest(path, drawingDigest(stored));
             FileDigest = drawingDigest(stored);
-            opened = openDrawingDocument(path, *this);
+            opened = openDrawingDocument(path, *this, readOnly);
             break;
-        case WorkingPlan::TakeStored:
-            opened = storedRead && replaceWorkingDrawing(path, stored) && openDrawingDocument(path, *this);
+        case WorkingPlan::TakeStored: {
+            // The drawing this host had, replaced on purpose by another host
+            // since: the user learns by whom and where it is kept.
+            const ReplacedDrawing replaced =
+                storedRead ? findReplacedDrawing(Connection, id, recordedDrawingDigest(path)) : ReplacedDrawing();
+            QString kept;
+            opened = storedRead && replaceWorkingDrawing(path, stored, &kept) && openDrawingDocument(path, *this, readOnly);
+            if (replaced.found())
+                hostPrint(replacedDrawingText(replaced, kept));
             if (storedRead)
                 FileDigest = drawingDigest(stored);
             break;
+        }
         case WorkingPlan::StoreWorking:
         case WorkingPlan::Cancel:
             // The base is what this file was last fetched or stored as. Without
@@ -304,6 +335,8 @@ bool ProjectContext::setCurrentPosition(int id)
     if (opened) {
         if (NcApDocument* doc = findOpenDocument(path))
             setDocumentCustomProperty(doc, QStringLiteral("position_id"), QString::number(id), *this);
+        if (readOnly)
+            hostPrint(QLatin1Char('\n') + readOnlyDrawingText(writer.describe()));
     } else {
         hostPrint(QStringLiteral("\nНе удалось открыть чертеж позиции %1\n").arg(path));
     }

@@ -2,6 +2,7 @@
 
 #include "core/SchemaUpgradeAudit.h"
 #include "core/SchemaUpgradeAuditDigest.h"
+#include "core/SchemaUpgradeHolds.h"
 #include "core/SchemaUpgradeOwner.h"
 #include "core/SchemaUpgradePublic.h"
 #include "core/SchemaUpgradeRights.h"
@@ -109,6 +110,7 @@ const QVector<Step>& steps()
         sequenceRightsStep(),
         publicRightsStep(),
         auditDigestStep(),
+        drawingHoldsStep(),
     };
     return all;
 }

@@ -1,6 +1,7 @@
 #include "core/StoredDrawingQuestions.h"
 
 #include "core/AuditChanges.h"
+#include "core/PersonText.h"
 #include "core/Sql.h"
 
 #include "hostqt/qwinwidget.h"
@@ -8,6 +9,7 @@
 
 #include "nrxdbgate/NrxDbGate.h"
 
+#include <QHash>
 #include <QMessageBox>
 #include <QTemporaryFile>
 #include <QPushButton>
@@ -60,8 +62,9 @@ QString DrawingStoreAuthor::describe() const
 {
     if (user.isEmpty())
         return QStringLiteral("другой пользователь");
-    return at.isValid() ? QStringLiteral("пользователь %1 %2").arg(user, at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")))
-                        : QStringLiteral("пользователь %1").arg(user);
+    const QString who = personText(user, from);
+    return at.isValid() ? QStringLiteral("пользователь %1 %2").arg(who, at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")))
+                        : QStringLiteral("пользователь %1").arg(who);
 }
 
 DrawingStoreAuthor lastDrawingStore(PGconn* conn, int positionId)
@@ -71,69 +74,140 @@ DrawingStoreAuthor lastDrawingStore(PGconn* conn, int positionId)
     const AuditChange store = lastAuditChanges(conn, QStringLiteral("positions_files"), QStringLiteral("position_id"),
                                                {key}, {QStringLiteral("INSERT"), QStringLiteral("UPDATE")})
                                   .value(key);
-    return {store.user, store.at};
+    return {store.user, store.at, store.from};
 }
 
 namespace {
 
-// The element names of a drawing file's bytes; empty when they do not read as a drawing.
-QStringList elementNames(const QByteArray& bytes)
+// What a model-space entity is, as the user reads it.
+QString entityKindText(const NcDbEntity* entity)
+{
+    static const QHash<QString, QString> kinds = {
+        {QStringLiteral("NcDbPolyline"), QStringLiteral("полилиния")},
+        {QStringLiteral("NcDb2dPolyline"), QStringLiteral("полилиния")},
+        {QStringLiteral("NcDbLine"), QStringLiteral("отрезок")},
+        {QStringLiteral("NcDbCircle"), QStringLiteral("окружность")},
+        {QStringLiteral("NcDbArc"), QStringLiteral("дуга")},
+        {QStringLiteral("NcDbPoint"), QStringLiteral("точка")},
+        {QStringLiteral("NcDbText"), QStringLiteral("текст")},
+        {QStringLiteral("NcDbMText"), QStringLiteral("многострочный текст")},
+        {QStringLiteral("NcDbHatch"), QStringLiteral("штриховка")},
+        {QStringLiteral("NcDbTable"), QStringLiteral("таблица")},
+        {QStringLiteral("NcDbBlockReference"), QStringLiteral("блок")},
+    };
+    return kinds.value(QString::fromWCharArray(entity->isA()->name()), QStringLiteral("объект"));
+}
+
+QString coordinate(double value)
+{
+    return QString::number(value, 'g', 10);
+}
+
+// "полилиния (слой 0; 0,0 – 200,200)": kind, layer and extents.
+QString entityText(const NcDbEntity* entity)
+{
+    QString text = QStringLiteral("%1 (слой %2").arg(entityKindText(entity), QString::fromStdWString(entity->layer()));
+    NcDbExtents extents;
+    if (entity->getGeomExtents(extents) == Nc::eOk) {
+        const NcGePoint3d& low = extents.minPoint();
+        const NcGePoint3d& high = extents.maxPoint();
+        text += QStringLiteral("; %1,%2 – %3,%4").arg(coordinate(low.x), coordinate(low.y), coordinate(high.x),
+                                                        coordinate(high.y));
+    }
+    return text + QLatin1Char(')');
+}
+
+// The model space of a drawing file's bytes: element names and the other
+// entities' texts, in drawing order; false when they do not read as a drawing.
+bool drawingContents(const QByteArray& bytes, QStringList* elements, QStringList* others)
 {
     QTemporaryFile file;
     if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
-        return {};
+        return false;
     NcDbDatabase drawing(false, true);
     if (drawing.readDwgFile(file.fileName().toStdWString().c_str()) != Nc::eOk)
-        return {};
-    QStringList names;
+        return false;
     NcDbObjectPointer<NcDbBlockTableRecord> space(drawing.modelSpaceId(), NcDb::kForRead);
     if (!space)
-        return names;
+        return true;
     for (const NcDbObjectId& id : space->entityIds()) {
-        NcDbObjectPointer<NcDbBlockReference> ref(id, NcDb::kForRead);
-        if (!ref)
+        NcDbObjectPointer<NcDbEntity> entity(id, NcDb::kForRead);
+        if (!entity)
             continue;
-        for (const NcDbObjectId& attributeId : ref->attributeIds()) {
-            NcDbObjectPointer<NcDbAttribute> attribute(attributeId, NcDb::kForRead);
-            if (attribute && attribute->tag() == L"name")
-                names << QString::fromStdWString(attribute->textString());
+        QString name;
+        if (const NcDbBlockReference* ref = NcDbBlockReference::cast(entity.object())) {
+            for (const NcDbObjectId& attributeId : ref->attributeIds()) {
+                NcDbObjectPointer<NcDbAttribute> attribute(attributeId, NcDb::kForRead);
+                if (attribute && attribute->tag() == L"name")
+                    name = QString::fromStdWString(attribute->textString());
+            }
         }
+        if (!name.isEmpty())
+            *elements << name;
+        else
+            *others << entityText(entity.object());
     }
-    return names;
+    return true;
 }
 
-// "ДМ.100, ДМ.101" — the first ten, and how many there are when more.
-QString firstTen(const QStringList& names)
+// The items of `mine` that `kept` lacks, each counted: two equal polylines
+// where one is kept leave one missing.
+QStringList missingItems(const QStringList& mine, const QStringList& kept, bool once)
+{
+    QHash<QString, int> left;
+    for (const QString& item : kept)
+        ++left[item];
+    QStringList missing;
+    for (const QString& item : mine) {
+        if (left.value(item) > 0) {
+            --left[item];
+            continue;
+        }
+        if (!once || !missing.contains(item))
+            missing << item;
+    }
+    return missing;
+}
+
+} // namespace
+
+QString firstTenNames(const QStringList& names)
 {
     const QString listed = names.mid(0, 10).join(QStringLiteral(", "));
     return names.size() > 10 ? QStringLiteral("%1 … (всего %2)").arg(listed).arg(names.size()) : listed;
 }
 
-} // namespace
-
-QStringList elementsMissingFrom(const QByteArray& drawing, const QByteArray& other)
+MissingDrawingContents drawingContentsMissingFrom(const QByteArray& drawing, const QByteArray& other)
 {
-    const QStringList kept = elementNames(other);
-    QStringList missing;
-    for (const QString& name : elementNames(drawing))
-        if (!kept.contains(name) && !missing.contains(name))
-            missing << name;
+    QStringList elements, others, keptElements, keptOthers;
+    MissingDrawingContents missing;
+    if (!drawingContents(drawing, &elements, &others))
+        return missing;
+    drawingContents(other, &keptElements, &keptOthers);
+    // An element is missing when its name is nowhere in the other drawing.
+    for (const QString& name : elements)
+        if (!keptElements.contains(name) && !missing.elements.contains(name))
+            missing.elements << name;
+    missing.others = missingItems(others, keptOthers, false);
     return missing;
 }
 
 NewerStoredDrawing askNewerStoredDrawing(const DrawingStoreAuthor& author, const QString& copyPath,
-                                         const QStringList& vanishing)
+                                         const MissingDrawingContents& vanishing)
 {
     const QString who = author.describe();
-    const QString lost = vanishing.isEmpty()
-                             ? QString()
-                             : QStringLiteral(" Из чертежа в БД пропадут элементы: %1.").arg(firstTen(vanishing));
+    QString lost;
+    if (!vanishing.elements.isEmpty())
+        lost += QStringLiteral(" Из чертежа в БД пропадут элементы: %1.").arg(firstTenNames(vanishing.elements));
+    if (!vanishing.others.isEmpty())
+        lost += QStringLiteral(" Из чертежа в БД пропадут объекты чертежа: %1.").arg(firstTenNames(vanishing.others));
     const int answer = askWithButtons(
         QStringLiteral("Чертеж позиции в БД сохранен после того, как этот чертеж был получен из БД: его сохранил %1.\n"
                        "Ваш чертеж в БД не записан.\n\n"
                        "«Взять из БД» — сохранить ваш чертеж как %2 и открыть чертеж из БД.\n"
                        "«Заменить в БД» — записать ваш чертеж в БД вместо сохраненного; то, что сохранил %1, "
-                       "пропадет из чертежа в БД.%3\n"
+                       "пропадет из чертежа в БД (замененный чертеж останется в БД, и его автору об этом будет "
+                       "сказано).%3\n"
                        "«Отмена» — ничего не менять.")
             .arg(who, copyPath, lost),
         {QStringLiteral("Взять из БД"), QStringLiteral("Заменить в БД"), QStringLiteral("Отмена")});

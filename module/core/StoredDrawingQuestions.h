@@ -29,23 +29,37 @@ OrphanedDrawingCopy askOrphanedDrawingCopy(const QString& copy, const QDateTime&
 
 enum class NewerStoredDrawing { TakeStored, Replace, Cancel };
 
-// Who stored a position's drawing last and when, as the audit log knows it.
+// Who stored a position's drawing last and when: the role, the person and
+// computer (the session's application name), as the audit log knows them.
 struct DrawingStoreAuthor
 {
     QString user;
     QDateTime at;
-    // "пользователь U 13.12.2026 18:02", or "другой пользователь" when unknown.
+    QString from;
+    // "пользователь U (ivanov, компьютер pc-1) 13.12.2026 18:02:00", or "другой
+    // пользователь" when unknown.
     QString describe() const;
 };
 DrawingStoreAuthor lastDrawingStore(PGconn* conn, int positionId);
 
-// The element names (the blocks' "name" attributes in model space) that one
-// drawing file's bytes hold and another's do not, in the first one's order.
-QStringList elementsMissingFrom(const QByteArray& drawing, const QByteArray& other);
+// What one drawing file's bytes hold in model space and another's do not, in
+// the first one's order: the elements (the blocks' "name" attributes) by name,
+// and every other entity (a polyline, a line, a text, a block of another
+// kind…) by its kind, layer and extents, which an edit or a move changes.
+struct MissingDrawingContents
+{
+    QStringList elements;  // "ДМ.101"
+    QStringList others;    // "полилиния (слой 0; 0,0 – 200,200)"
+    bool isEmpty() const { return elements.isEmpty() && others.isEmpty(); }
+};
+MissingDrawingContents drawingContentsMissingFrom(const QByteArray& drawing, const QByteArray& other);
 
 // The store was refused: the database holds a drawing stored by `author` after
 // this host fetched its own. Take the stored one (the user's drawing kept as
-// copyPath), replace it on purpose (the elements named in `vanishing` then go
+// copyPath), replace it on purpose (everything named in `vanishing` then goes
 // from the stored drawing), or cancel.
 NewerStoredDrawing askNewerStoredDrawing(const DrawingStoreAuthor& author, const QString& copyPath,
-                                         const QStringList& vanishing);
+                                         const MissingDrawingContents& vanishing);
+
+// "ДМ.100, ДМ.101" — the first ten, and how many there are when more.
+QString firstTenNames(const QStringList& names);

@@ -46,7 +46,7 @@ QHash<int, StoredElementRow> readStoredElementRows(PGconn* conn, const QString& 
         const auto change = changes.constFind(QString::number(it.key()));
         if (change == changes.cend())
             continue;
-        it->changedBy = change->user;
+        it->changedBy = change->who();
         it->changedAt = change->at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
     }
     return rows;

@@ -479,6 +479,10 @@ void storeDrawingOfPosition()
     hostPrint(QStringLiteral("Обновление чертежа в БД.\n"));
     // A drawing that could not be saved is not stored: the one in the database stays as it was.
     auto notStored = [] { hostPrint(QStringLiteral("Чертеж в БД не обновлен.\n")); };
+    // Another host holding the position's drawing refuses the store before
+    // anything is saved; a read-only drawing cannot be saved to its file.
+    if (!ctx.holdDrawingForStore())
+        return;
     if (currentDocumentFileName() == path) {
         if (!saveDrawingForStoring(path))
             return notStored();

@@ -1,5 +1,6 @@
 #include "ContextFixture.h"
 #include "core/PositionDocuments.h"
+#include "core/PositionDrawingHold.h"
 #include "support/HostTranscript.h"
 
 #include "nrxdbgate/NrxDbGate.h"
@@ -292,10 +293,15 @@ TEST_F(PositionDrawing, StoreOverANewerDrawingIsReplacedOnlyOnPurpose)
     other.TempDir = otherTemp.path();
     ASSERT_TRUE(other.connectDatabase());
     ASSERT_TRUE(ctx.setCurrentPosition(second));
+    // Drawings still meet when a hold is broken (a server that dropped the
+    // holder's session): each host here loses its hold before the other stores.
+    releasePositionDrawingHold(ctx.Connection, second);
     const QByteArray theirs = drawingWithLayer(L"Их");
     ASSERT_TRUE(other.setCurrentPosition(second));
+    EXPECT_FALSE(other.PositionDrawingReadOnly);
     writeFile(other.PositionDrawingPath, theirs);
     ASSERT_TRUE(other.storeCurrentPositionDrawing());
+    releasePositionDrawingHold(other.Connection, second);
 
     const QByteArray mine = drawingWithLayer(L"Моя");
     writeFile(ctx.PositionDrawingPath, mine);
@@ -316,6 +322,7 @@ TEST_F(PositionDrawing, StoreOverANewerDrawingIsReplacedOnlyOnPurpose)
     EXPECT_TRUE(ctx.storeCurrentPositionDrawing());
     EXPECT_EQ(db.scalar("SELECT encode(content, 'hex') FROM positions_files"), QString::fromLatin1(mine.toHex()));
     // Now the other host's copy is the older one.
+    releasePositionDrawingHold(ctx.Connection, second);
     writeFile(other.PositionDrawingPath, theirs + "\n");
     HostDialogDriver::instance().answerNext([](QWidget* d) { HostDialogActions::click(d, QStringLiteral("Отмена")); });
     EXPECT_FALSE(other.storeCurrentPositionDrawing());

@@ -1,6 +1,7 @@
 #include "PositionProject.h"
 
 #include "core/PositionDocuments.h"
+#include "core/PositionDrawingHold.h"
 #include "core/ProjectContext.h"
 #include "support/HostProgramRun.h"
 #include "support/RequiredTools.h"
@@ -105,6 +106,9 @@ TEST(DrawingLockProgram, SecondHostOnAPositionWorksOnACopyOfItsOwn)
         first.loadProjectFile(p.projectFile);
     }
     ASSERT_TRUE(findOpenDocument(p.drawingPath()));
+    // The database's hold of the position's drawing is given up here: this
+    // test is about the working file, which stays open in this process.
+    releasePositionDrawingHold(first.Connection, first.PositionID);
     const QByteArray before = bytesOf(p.drawingPath());
     const QString other = p.dir.filePath("mine.dxf");
     const QString ownCopy = QStringLiteral("\\.host\\d+\\.dwg");

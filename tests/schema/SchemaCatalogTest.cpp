@@ -13,7 +13,7 @@ struct Relation {
 
 const Relation kRelations[] = {
     {"audit_log",
-     "audit_id bigint, table_name text, operation text, changed_by text, changed_at timestamp with time zone, old_data jsonb, new_data jsonb, table_schema text"},
+     "audit_id bigint, table_name text, operation text, changed_by text, changed_at timestamp with time zone, old_data jsonb, new_data jsonb, table_schema text, changed_from text"},
     {"audit_settings",
      "single boolean, enabled boolean"},
     {"contours",
@@ -86,10 +86,14 @@ const Relation kRelations[] = {
      "attr_id integer, position_id integer, temperature_deep_min double precision, temperature_deep_max double precision, temperature_h double precision, relativediff double precision, averagediff double precision, roll double precision, constr_height double precision, norm_id integer, temperature_bf double precision, base_depth double precision"},
     {"positions_counts",
      "position_id integer, dm_count bigint, rp_count bigint, ts_count bigint, tss_count bigint, tsg_count bigint, ggs_count bigint, igs_count bigint, def_prof_count bigint, term_prof_count bigint, contour_count bigint"},
+    {"position_drawing_holds",
+     "position_id integer, held_by text, held_from text, held_since timestamp with time zone, backend_pid integer"},
     {"positions_files",
      "file_id integer, position_id integer, content bytea"},
     {"positions_files_duplicates",
      "file_id integer, position_id integer, content bytea, set_aside_at timestamp with time zone"},
+    {"positions_files_replaced",
+     "replaced_id integer, position_id integer, content bytea, stored_by text, stored_from text, stored_at timestamp with time zone, replaced_by text, replaced_from text, replaced_at timestamp with time zone"},
     {"positions_stat",
      "stat_id integer, position_id integer, base_cycle_id integer, current_cycle_id integer, created_at timestamp with time zone, content text"},
     {"projects",

@@ -1,6 +1,7 @@
 #include "core/SchemaUpgrade.h"
 #include "core/SchemaUpgradeAudit.h"
 #include "core/SchemaUpgradeAuditDigest.h"
+#include "core/SchemaUpgradeHolds.h"
 #include "core/SchemaUpgradePublic.h"
 #include "core/SchemaUpgradeRights.h"
 #include "core/Sql.h"
@@ -127,4 +128,40 @@ TEST(SchemaUpgrade, AnOlderAuditOfBinaryColumnsIsReplaced)
               (QStringList{"INSERT||<3 байт, SHA-256 " + sha256("\x01\x02\x03") + ">",
                            "UPDATE|<3 байт, SHA-256 " + sha256("\x01\x02\x03") + ">|<2 байт, SHA-256 " + sha256("\x01\x02")
                                + ">"}));
+}
+
+// A database made before drawings were held: loading it adds the holds, the
+// person behind a logged change, and the table of replaced drawings, which
+// whoever may store a drawing may write; rows logged before keep an empty person.
+TEST(SchemaUpgrade, AnOlderDatabaseGetsDrawingHoldsAndThePersonBehindAChange)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    likeANewProject(db);
+    db.exec("DROP TABLE position_drawing_holds; DROP TABLE positions_files_replaced;"
+            "ALTER TABLE audit_log DROP COLUMN changed_from;"
+            "GRANT SELECT, INSERT, UPDATE ON positions_files TO PUBLIC;"
+            "INSERT INTO positions (position) VALUES ('П1');"
+            "INSERT INTO positions_files (position_id, content) SELECT position_id, '\\x01'::bytea FROM positions");
+    const QVector<schemaupgrade::Step> missing = schemaupgrade::missingSteps(db.conn());
+    ASSERT_EQ(missing.size(), 1);
+    EXPECT_EQ(missing[0].description, schemaupgrade::drawingHoldsStep().description);
+
+    const schemaupgrade::Outcome outcome = schemaupgrade::upgrade(db.conn());
+    ASSERT_TRUE(outcome.upToDate) << outcome.error.toStdString();
+    EXPECT_TRUE(schemaupgrade::missingSteps(db.conn()).isEmpty());
+    EXPECT_EQ(db.scalar("SELECT has_table_privilege('public', 'public.position_drawing_holds', 'INSERT') AND "
+                        "has_table_privilege('public', 'public.positions_files_replaced', 'INSERT')"),
+              "t");
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM audit_log WHERE changed_from IS NOT NULL"), "0");
+
+    db.exec("SET application_name = 'Velka ivanov@pc-1';"
+            "UPDATE positions_files SET content = '\\x0102'::bytea");
+    EXPECT_EQ(db.rows("SELECT operation, changed_from FROM audit_log WHERE table_name = 'positions_files' "
+                      "AND changed_from IS NOT NULL"),
+              QStringList{"UPDATE|Velka ivanov@pc-1"});
+    db.exec("INSERT INTO position_drawing_holds (position_id) SELECT position_id FROM positions");
+    EXPECT_EQ(db.rows("SELECT held_by = session_user, held_from, backend_pid = pg_backend_pid() FROM position_drawing_holds"),
+              QStringList{"t|Velka ivanov@pc-1|t"});
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM audit_log WHERE table_name = 'position_drawing_holds'"), "1");
 }

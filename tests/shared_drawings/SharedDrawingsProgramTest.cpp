@@ -1,6 +1,8 @@
 // Position drawings shared by several hosts on one project database, each host
 // a real program run with its own project file and working folder (as each
 // engineer's computer has), or two hosts of one working folder.
+#include "core/PersonText.h"
+#include "core/Sql.h"
 #include "support/ElementDrawing.h"
 #include "support/HostProgramRun.h"
 #include "support/HostProject.h"
@@ -17,6 +19,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -76,6 +83,70 @@ QString storedDrawingFile(TestDatabase& db, const QString& folder)
         db.scalar(QStringLiteral("select encode(content, 'hex') from positions_files where position_id = %1").arg(kPosition))
             .toLatin1()));
     return path;
+}
+
+// A named pipe a host's OPEN reads: the host waits there, its session idle,
+// until the test writes to it (what it writes does not read as a drawing).
+struct WaitingPipe
+{
+    QString path;
+    explicit WaitingPipe(const QString& folder) : path(QDir(folder).filePath("waiting.dwg"))
+    {
+        ::mkfifo(QFile::encodeName(path).constData(), 0600);
+    }
+    // Lets the host's reader go: each open of the pipe by the host (the open,
+    // then the host's second read for its message) gets a line. False when
+    // the host did not come to read at all.
+    bool release(int reads = 2)
+    {
+        for (int n = 0; n < reads; ++n) {
+            int fd = -1;
+            // The first read is waited for long, the later ones briefly.
+            for (int i = 0; i < (n == 0 ? 300 : 30) && fd < 0; ++i) {
+                fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd < 0)
+                    QThread::msleep(100);
+            }
+            if (fd < 0)
+                return n > 0;
+            const ssize_t written = ::write(fd, "x\n", 2);
+            ::close(fd);
+            if (written != 2)
+                return false;
+            // The reader reads to the end and closes before the next writer comes.
+            QThread::msleep(300);
+        }
+        return true;
+    }
+};
+
+QStringList openPipe(const WaitingPipe& pipe)
+{
+    return {"OPEN", "@file " + pipe.path};
+}
+
+// "пользователь velka_test (user, компьютер host) с ": the holder as another host names it.
+QString heldByText(TestDatabase& db)
+{
+    return QStringLiteral("его редактирует пользователь %1 с ").arg(personText(db.srv().user, sql::applicationName()));
+}
+
+// The backend that holds the position's drawing, once a host has taken it and
+// its session is idle; empty after thirty seconds.
+QString idleHolder(TestDatabase& db)
+{
+    for (int i = 0; i < 300; ++i) {
+        db.exec("select pg_stat_clear_snapshot()");
+        const QString pid = db.scalar(QStringLiteral(
+            "select h.backend_pid from position_drawing_holds h join pg_locks l on l.pid = h.backend_pid "
+            "and l.locktype = 'advisory' and l.granted and l.objid::bigint = h.position_id "
+            "join pg_stat_activity a on a.pid = h.backend_pid where h.position_id = %1 and a.state = 'idle'")
+                                          .arg(kPosition));
+        if (!pid.isEmpty())
+            return pid;
+        QThread::msleep(100);
+    }
+    return QString();
 }
 
 struct SharedDrawings : ::testing::Test
@@ -141,9 +212,10 @@ TEST_F(SharedDrawings, SavedWorkIsNeverReplacedWithoutAQuestion)
     EXPECT_FALSE(dxfPolylineHandle(a.tmp("positionID1000.2.dwg")).isEmpty());
 }
 
-// Two hosts storing a position's first drawing at once: one drawing is stored,
-// the other host is told who stored it, and the position loads afterwards.
-// The test holds the table until both stores wait on it, so that they meet.
+// Two hosts making a position's first drawing at once: the first to open it
+// holds it and stores it, the other opens it read-only and its store is
+// refused, naming the holder; one drawing is stored, and the position loads
+// afterwards. The test holds the table until the holder's store waits on it.
 TEST_F(SharedDrawings, SimultaneousFirstStoresKeepOneDrawing)
 {
     Host a, b;
@@ -155,27 +227,32 @@ TEST_F(SharedDrawings, SimultaneousFirstStoresKeepOneDrawing)
     std::unique_ptr<QProcess> first = startHostScript(a.dir.path(), a.load() + insertMark("1,2") + tail);
     std::unique_ptr<QProcess> second = startHostScript(b.dir.path(), b.load() + insertMark("30,40") + tail);
     ASSERT_TRUE(first && second);
-    for (int i = 0; i < 600 && db.scalar("SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation "
-                                         "WHERE c.relname = 'positions_files' AND NOT l.granted") != "2";
+    // Both have loaded and inserted their marks, and the holder's store waits.
+    for (int i = 0; i < 600 && (db.scalar("SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation "
+                                          "WHERE c.relname = 'positions_files' AND NOT l.granted") != "1"
+                                || db.scalar("SELECT count(*) FROM dm_elements") != "2");
          ++i)
         QThread::msleep(100);
     db.exec("COMMIT");
     const HostRun ra = finishHostRun(*first), rb = finishHostRun(*second);
-    // The refused host's question is left to its script's end, which cancels it (exit code 1).
-    ASSERT_EQ(ra.exitCode + rb.exitCode, 1) << ra.out.toStdString() << rb.out.toStdString();
+    ASSERT_EQ(ra.exitCode, 0) << ra.out.toStdString();
+    ASSERT_EQ(rb.exitCode, 0) << rb.out.toStdString();
     EXPECT_EQ(db.scalar("select count(*) from positions_files"), "1");
-    const QString refused = QStringLiteral("Чертеж позиции в БД не обновлен: после получения чертежа из БД его сохранил "
-                                           "пользователь %1 ").arg(db.srv().user);
+    const QString refused = QStringLiteral("Чертеж позиции в БД не обновлен: ") + heldByText(db);
     EXPECT_EQ(ra.out.count(refused) + rb.out.count(refused), 1) << ra.out.toStdString() << rb.out.toStdString();
-    EXPECT_EQ(ra.out.count(QStringLiteral("Чертеж позиции в БД не изменен.")) + rb.out.count(QStringLiteral("Чертеж позиции в БД не изменен.")), 1);
+    EXPECT_NE(ra.out.contains(QStringLiteral("Чертеж позиции открыт только для чтения")),
+              rb.out.contains(QStringLiteral("Чертеж позиции открыт только для чтения")));
+    EXPECT_EQ(db.scalar("select count(*) from dm_elements"), "2");
 
-    // The refused host loads again: its drawing (edited, never stored) is
-    // asked about, and taking the stored one makes the position current.
+    // The refused host loads again: its drawing (made from the template,
+    // never stored) is asked about, and taking the stored one makes the
+    // position current, for writing now.
     const Host& refusedHost = ra.out.contains(refused) ? a : b;
     const HostRun again = refusedHost.run(refusedHost.load() + QStringList{QStringLiteral("@dialog click Взять из БД")});
     ASSERT_EQ(again.exitCode, 0) << again.out.toStdString();
     EXPECT_TRUE(again.out.contains(QStringLiteral("Установлена текущая позиция проекта ID: 1000"))) << again.out.toStdString();
     EXPECT_FALSE(again.out.contains(QStringLiteral("Не установлена текущая позиция"))) << again.out.toStdString();
+    EXPECT_FALSE(again.out.contains(QStringLiteral("только для чтения"))) << again.out.toStdString();
 }
 
 // A store over a drawing another host stored after this one fetched it is
@@ -256,4 +333,140 @@ TEST_F(SharedDrawings, LoadWithoutTheDrawingSaysSo)
     EXPECT_TRUE(r.out.contains(QStringLiteral("Проект %1 загружен без чертежа текущей позиции.").arg(a.projectFile)))
         << r.out.toStdString();
     EXPECT_FALSE(r.out.contains(QStringLiteral("Успешная загрузка проекта"))) << r.out.toStdString();
+}
+
+// A host holds the position's drawing while it waits; another host opens it
+// read-only and is told who holds it (role, person, computer, since when). Its
+// marks are written to the database; its drawing is neither saved over its
+// file nor stored, and it is told why and where its edits can go. The
+// holder's next drawing from the database draws the other host's mark, and
+// its store holds it.
+TEST_F(SharedDrawings, AHeldDrawingOpensReadOnlyElsewhereAndItsMarksReachTheHolder)
+{
+    storeEmptyDrawing();
+    Host a, b;
+    ASSERT_TRUE(a.make(db));
+    ASSERT_TRUE(b.make(db));
+    WaitingPipe pipe(a.dir.path());
+    std::unique_ptr<QProcess> holder = startHostScript(
+        a.dir.path(), a.load() + insertMark("1,2") + QStringList{"QSAVE"} + openPipe(pipe)
+                          + QStringList{"VELKA_SYNC_DB_DWG", "QSAVE"} + kStoreDrawing);
+    ASSERT_TRUE(holder);
+    ASSERT_FALSE(idleHolder(db).isEmpty());
+    for (int i = 0; i < 300 && db.scalar("select count(*) from dm_elements") != "1"; ++i)
+        QThread::msleep(100);
+    ASSERT_FALSE(idleHolder(db).isEmpty());
+
+    const QString saved = b.dir.filePath("mine.dxf");
+    const HostRun rb = b.run(b.load() + insertMark("30,40") + QStringList{"QSAVE"} + kStoreDrawing
+                             + QStringList{"SAVEAS", "@file " + saved});
+    EXPECT_TRUE(pipe.release());
+    const HostRun ra = finishHostRun(*holder);
+    ASSERT_EQ(rb.exitCode, 0) << rb.out.toStdString();
+    ASSERT_EQ(ra.exitCode, 0) << ra.out.toStdString();
+
+    EXPECT_TRUE(rb.out.contains(QStringLiteral("Чертеж позиции открыт только для чтения: ") + heldByText(db)))
+        << rb.out.toStdString();
+    EXPECT_TRUE(rb.out.contains(QStringLiteral("Свои изменения чертежа сохраните под другим именем (SAVEAS)")));
+    EXPECT_TRUE(rb.out.contains(QStringLiteral("Чертеж %1 открыт только для чтения и не сохранен.").arg(b.tmp())))
+        << rb.out.toStdString();
+    EXPECT_TRUE(rb.out.contains(QStringLiteral("Чертеж позиции в БД не обновлен: ") + heldByText(db)))
+        << rb.out.toStdString();
+    // B's edits went where it was told: the mark's row, and its drawing under another name.
+    EXPECT_EQ(db.rows("select element_name from dm_elements order by element_name"),
+              (QStringList{"ДМ.100", "ДМ.101"}));
+    EXPECT_EQ(referencesIn(saved), 1);
+    EXPECT_EQ(referencesIn(b.tmp()), 0);
+
+    // The holder drew B's mark from the database and stored both.
+    EXPECT_FALSE(ra.out.contains(QStringLiteral("только для чтения"))) << ra.out.toStdString();
+    EXPECT_FALSE(ra.out.contains(QStringLiteral("не обновлен"))) << ra.out.toStdString();
+    EXPECT_EQ(referencesIn(storedDrawingFile(db, scratch.path())), 2);
+    // The store is logged with the person and computer beside the role.
+    EXPECT_EQ(db.rows("select changed_by = current_user, changed_from from audit_log where table_name = "
+                      "'positions_files' order by audit_id desc limit 1"),
+              QStringList{"t|" + sql::applicationName()});
+}
+
+// A host killed while it holds the drawing frees it at once: the server ends
+// its idle session, and the next host opens the drawing for writing and
+// stores it.
+TEST_F(SharedDrawings, AKilledHolderFreesTheDrawingAtOnce)
+{
+    storeEmptyDrawing();
+    Host a, b, c;
+    ASSERT_TRUE(a.make(db));
+    ASSERT_TRUE(b.make(db));
+    ASSERT_TRUE(c.make(db));
+    WaitingPipe pipe(a.dir.path());
+    std::unique_ptr<QProcess> holder = startHostScript(a.dir.path(), a.load() + openPipe(pipe));
+    ASSERT_TRUE(holder);
+    const QString pid = idleHolder(db);
+    ASSERT_FALSE(pid.isEmpty());
+
+    HostRun rb = b.run(b.load());
+    ASSERT_EQ(rb.exitCode, 0) << rb.out.toStdString();
+    EXPECT_TRUE(rb.out.contains(QStringLiteral("Чертеж позиции открыт только для чтения: ") + heldByText(db)))
+        << rb.out.toStdString();
+
+    ::kill(holder->processId(), SIGKILL);
+    holder->waitForFinished(10000);
+    QString held = "1";
+    for (int i = 0; i < 100 && held != "0"; ++i) {
+        db.exec("select pg_stat_clear_snapshot()");
+        held = db.scalar(QStringLiteral("select count(*) from pg_locks where locktype = 'advisory' and pid = %1").arg(pid));
+        if (held != "0")
+            QThread::msleep(50);
+    }
+    EXPECT_EQ(held, "0");
+
+    const HostRun rc = c.run(c.load() + insertMark("5,6") + QStringList{"QSAVE"} + kStoreDrawing);
+    ASSERT_EQ(rc.exitCode, 0) << rc.out.toStdString();
+    EXPECT_FALSE(rc.out.contains(QStringLiteral("только для чтения"))) << rc.out.toStdString();
+    EXPECT_FALSE(rc.out.contains(QStringLiteral("не обновлен"))) << rc.out.toStdString();
+    EXPECT_EQ(referencesIn(storedDrawingFile(db, scratch.path())), 1);
+}
+
+// Two drawings that still meet (one made while the other host was away): the
+// replace names every entity that vanishes, polylines as well as marks, keeps
+// the replaced drawing in the database, and the host whose drawing it was is
+// told at its next load by whom and where its drawing is kept.
+TEST_F(SharedDrawings, AReplaceNamesWhatVanishesAndTellsTheReplacedHost)
+{
+    storeEmptyDrawing();
+    Host a, b;
+    ASSERT_TRUE(a.make(db));
+    ASSERT_TRUE(b.make(db));
+    HostRun r = a.run(a.load() + kPolyline + QStringList{"QSAVE"});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    r = b.run(b.load() + QStringList{"PLINE", "500,500", "600,500", "600,600", ""} + insertMark("30,40")
+              + QStringList{"QSAVE"} + kStoreDrawing);
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const QByteArray byB = QByteArray::fromHex(db.scalar("select encode(content, 'hex') from positions_files").toLatin1());
+
+    r = a.run(a.load() + QStringList{QStringLiteral("@dialog click Сохранить в БД"), QStringLiteral("@dialog click Заменить в БД")});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Из чертежа в БД пропадут элементы: ДМ.100."))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Из чертежа в БД пропадут объекты чертежа: полилиния (слой 0; 500,500 – "
+                                              "600,600).")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Чертеж позиции в БД заменен вашим чертежом. Замененный чертеж сохранен в "
+                                              "БД (positions_files_replaced, replaced_id 1)")))
+        << r.out.toStdString();
+    EXPECT_FALSE(dxfPolylineHandle(storedDrawingFile(db, scratch.path())).isEmpty());
+    EXPECT_EQ(QByteArray::fromHex(db.scalar("select encode(content, 'hex') from positions_files_replaced").toLatin1()), byB);
+
+    r = b.run(b.load());
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Чертеж позиции в БД, который был у вас, заменил пользователь %1 ")
+                                   .arg(personText(db.srv().user, sql::applicationName()))))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Он сохранен в БД (positions_files_replaced, replaced_id 1); ваш чертеж "
+                                              "сохранен как %1.")
+                                   .arg(b.tmp("positionID1000.1.dwg"))))
+        << r.out.toStdString();
+    EXPECT_EQ(readFileBytes(b.tmp("positionID1000.1.dwg")), byB);
+    // Told once: the next load has nothing to tell.
+    r = b.run(b.load());
+    EXPECT_FALSE(r.out.contains(QStringLiteral("который был у вас"))) << r.out.toStdString();
 }

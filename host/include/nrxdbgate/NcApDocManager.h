@@ -56,7 +56,9 @@ public:
 
     // Open a drawing file / make a new drawing from a template: the new document becomes current.
     // Both need the application context (eNotInApplicationContext otherwise).
-    Nc::ErrorStatus appContextOpenDocument(const wchar_t* fileName);
+    // Opened read-only, the drawing is saved only under another name, and its file is not marked
+    // as in use.
+    Nc::ErrorStatus appContextOpenDocument(const wchar_t* fileName, bool readOnly = false);
     Nc::ErrorStatus appContextNewDocument(const wchar_t* templateName);
     Nc::ErrorStatus closeDocument(NcApDocument* doc);
     Nc::ErrorStatus closeAllDocuments();

@@ -67,9 +67,11 @@ public:
     // How many edits were noted since the drawing was made (saving does not reset it): a command
     // that leaves it as it was did not change the drawing.
     std::uint64_t editCount() const { return m_edits; }
-    // Opened while another program had its file open for writing: the drawing cannot be saved
-    // to that file, only under another name.
+    // Opened while another program had its file open for writing, or opened read-only on purpose:
+    // the drawing cannot be saved to that file, only under another name.
     bool isReadOnly() const { return m_readOnly; }
+    // Internal (documents): opened read-only on purpose; the file is not marked as in use.
+    void setReadOnlyInternal() { m_readOnly = m_forcedReadOnly = true; }
     // Internal (documents): marks the drawing's file as in use by this program while the document
     // is open, and the file it is saved to from then on. False with a message naming the holder
     // when another program has the file open for writing: the drawing is then read-only.
@@ -180,7 +182,7 @@ private:
     std::uint64_t m_edits = 0;
     // The file as read or last saved (a digest of its bytes), to see changes made by others.
     std::string m_fileDigest;
-    bool m_claimsFile = false, m_readOnly = false;
+    bool m_claimsFile = false, m_readOnly = false, m_forcedReadOnly = false;
     std::wstring m_claimedFile;
 };
 

@@ -270,8 +270,11 @@ Nc::ErrorStatus NcDbDatabase::saveAs(const wchar_t* fileName, const void*)
     const bool ownFile = !m_fileName.empty() && sameFile(path, QString::fromStdWString(m_fileName));
     DrawingLockHolder holder;
     if (ownFile && m_readOnly) {
-        m_lastError = QStringLiteral("Чертеж %1 открыт только для чтения и не сохранен: его файл открыт для записи "
-                                     "другой программой. Сохраните чертеж под другим именем.")
+        m_lastError = (m_forcedReadOnly
+                           ? QStringLiteral("Чертеж %1 открыт только для чтения и не сохранен. Сохраните чертеж под "
+                                            "другим именем.")
+                           : QStringLiteral("Чертеж %1 открыт только для чтения и не сохранен: его файл открыт для записи "
+                                            "другой программой. Сохраните чертеж под другим именем."))
                           .arg(path)
                           .toStdWString();
         return Nc::eFileAccessErr;
@@ -312,7 +315,7 @@ Nc::ErrorStatus NcDbDatabase::saveAs(const wchar_t* fileName, const void*)
         if (!m_claimedFile.empty())
             DrawingFileLock::release(QString::fromStdWString(m_claimedFile));
         m_claimedFile = fileName;
-        m_readOnly = false;
+        m_readOnly = m_forcedReadOnly = false;
     }
     QFile written(path);
     m_fileDigest = written.open(QIODevice::ReadOnly) ? fileDigest(written) : std::string();
@@ -324,7 +327,7 @@ Nc::ErrorStatus NcDbDatabase::saveAs(const wchar_t* fileName, const void*)
 bool NcDbDatabase::claimFileInternal(std::wstring& message)
 {
     m_claimsFile = true;
-    if (m_fileName.empty() || !m_claimedFile.empty())
+    if (m_fileName.empty() || !m_claimedFile.empty() || m_forcedReadOnly)
         return true;
     const QString path = QString::fromStdWString(m_fileName);
     DrawingLockHolder holder;

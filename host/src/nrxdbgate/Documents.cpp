@@ -70,7 +70,7 @@ NcApDocument* NcApDocManager::addDocument(std::unique_ptr<NcDbDatabase> db, cons
     return doc;
 }
 
-Nc::ErrorStatus NcApDocManager::appContextOpenDocument(const wchar_t* fileName)
+Nc::ErrorStatus NcApDocManager::appContextOpenDocument(const wchar_t* fileName, bool readOnly)
 {
     if (!isApplicationContext())
         return Nc::eNotInApplicationContext;
@@ -80,6 +80,8 @@ Nc::ErrorStatus NcApDocManager::appContextOpenDocument(const wchar_t* fileName)
     const Nc::ErrorStatus es = db->readDwgFile(fileName);
     if (es != Nc::eOk)
         return es;
+    if (readOnly)
+        db->setReadOnlyInternal();
     addDocument(std::move(db), fileName);
     return Nc::eOk;
 }

@@ -1,0 +1,147 @@
+#include "core/AuditChanges.h"
+#include "core/PersonText.h"
+#include "core/PositionDrawingHold.h"
+#include "core/Sql.h"
+#include "support/QtPrinting.h"
+#include "support/TestDatabase.h"
+
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A session of the module's own kind (its application name names the person).
+PGconn* moduleSession(TestDatabase& db)
+{
+    const TestDatabase::Server& s = db.srv();
+    return sql::connect(s.host, s.port, db.name(), s.user, s.password);
+}
+
+QString insertPosition(TestDatabase& db)
+{
+    db.exec("insert into projects (name) values ('П')");
+    db.exec("insert into objects (project_id, object) select project_id, 'О' from projects");
+    db.exec("insert into subobjects (object_id, subobject) select object_id, 'С' from objects");
+    return db.scalar("insert into positions (subobject_id, position) select subobject_id, 'Позиция' from subobjects "
+                     "returning position_id");
+}
+
+// Until the server has ended a session that was closed or killed; false after ten seconds.
+bool sessionGone(TestDatabase& db, const QString& pid)
+{
+    for (int i = 0; i < 100; ++i) {
+        db.exec("select pg_stat_clear_snapshot()");
+        if (db.scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(pid)) == "0")
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(PersonText, TheRoleAndThePersonBehindIt)
+{
+    struct Case
+    {
+        const char* role;
+        const char* application;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"velka", "Velka ivanov@pc-1", "velka (ivanov, компьютер pc-1)"},
+        {"velka", "Velka user@name@host", "velka (user@name, компьютер host)"},
+        {"velka", "psql", "velka (psql)"},
+        {"velka", "", "velka"},
+        {"velka", "Velka ", "velka"},
+        {"velka", "Velka @pc-1", "velka (компьютер pc-1)"},
+        {"", "Velka ivanov@pc-1", "ivanov, компьютер pc-1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(personText(QString::fromUtf8(c.role), QString::fromUtf8(c.application)), QString::fromUtf8(c.text))
+            << c.application;
+}
+
+// One session holds a position's drawing; another is told who (role, person,
+// computer, since when) and cannot take it; a hold is taken once however
+// often it is asked for, and goes with its session, whose row then names nobody.
+TEST(PositionDrawingHold, OneSessionHoldsItAndItsEndFreesIt)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    const int position = insertPosition(db).toInt();
+    PGconn* a = moduleSession(db);
+    PGconn* b = moduleSession(db);
+    ASSERT_EQ(PQstatus(a), CONNECTION_OK);
+    ASSERT_EQ(PQstatus(b), CONNECTION_OK);
+
+    EXPECT_EQ(positionDrawingHolder(b, position), DrawingHold::Free);
+    EXPECT_EQ(takePositionDrawingHold(a, position), DrawingHold::Held);
+    EXPECT_EQ(takePositionDrawingHold(a, position), DrawingHold::Held);
+    DrawingHolder holder;
+    EXPECT_EQ(takePositionDrawingHold(b, position, &holder), DrawingHold::HeldElsewhere);
+    EXPECT_EQ(holder.role, db.srv().user);
+    EXPECT_EQ(holder.from, sql::applicationName());
+    EXPECT_LE(qAbs(holder.since.secsTo(QDateTime::currentDateTime())), 600);
+    EXPECT_TRUE(holder.describe().startsWith(
+        QStringLiteral("пользователь %1 с ").arg(personText(db.srv().user, sql::applicationName()))))
+        << holder.describe().toStdString();
+    EXPECT_EQ(positionDrawingHolder(a, position), DrawingHold::Held);
+    // Another position is free.
+    const int other = db.scalar("insert into positions (subobject_id, position) select subobject_id, 'Другая' "
+                                "from subobjects returning position_id").toInt();
+    EXPECT_EQ(takePositionDrawingHold(b, other), DrawingHold::Held);
+
+    // Given up (asked for twice, held once), it is B's.
+    releasePositionDrawingHold(a, position);
+    EXPECT_EQ(takePositionDrawingHold(b, position), DrawingHold::Held);
+    EXPECT_EQ(takePositionDrawingHold(a, position, &holder), DrawingHold::HeldElsewhere);
+
+    // B's session ends without giving it up: its row stays and names nobody.
+    const QString pidB = QString::number(PQbackendPID(b));
+    PQfinish(b);
+    ASSERT_TRUE(sessionGone(db, pidB));
+    EXPECT_EQ(db.scalar(QStringLiteral("select backend_pid from position_drawing_holds where position_id = %1").arg(position)),
+              pidB);
+    EXPECT_EQ(positionDrawingHolder(a, position), DrawingHold::Free);
+    EXPECT_EQ(takePositionDrawingHold(a, position), DrawingHold::Held);
+    PQfinish(a);
+}
+
+// A database not brought up to date has nothing to hold by: the drawing is
+// opened as before, and nothing is left locked.
+TEST(PositionDrawingHold, WithoutTheHoldsTableNothingIsHeld)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    const int position = insertPosition(db).toInt();
+    db.exec("drop table position_drawing_holds");
+    PGconn* a = moduleSession(db);
+    QString error;
+    EXPECT_EQ(takePositionDrawingHold(a, position, nullptr, &error), DrawingHold::Unavailable);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from pg_locks where locktype = 'advisory' and pid = %1")
+                            .arg(PQbackendPID(a))),
+              "0");
+    PQfinish(a);
+}
+
+// The log names the person and computer of the session that changed a row.
+TEST(AuditChanges, TheLogNamesThePersonBehindTheRole)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    const QString position = insertPosition(db);
+    PGconn* a = moduleSession(db);
+    sql::Result r(PQexec(a, QStringLiteral("insert into dm_elements (type_id, element_name, state_id, position_id) "
+                                           "values ('dm', 'ДМ.1', 'exist', %1) returning element_id")
+                                .arg(position)
+                                .toUtf8()
+                                .constData()));
+    ASSERT_TRUE(r.tuplesOk());
+    const QString id = r.text(0, 0);
+    const AuditChange change = lastAuditChanges(db.conn(), "dm_elements", "element_id", {id}).value(id);
+    EXPECT_EQ(change.from, sql::applicationName());
+    EXPECT_EQ(change.who(), personText(db.srv().user, sql::applicationName()));
+    PQfinish(a);
+}
