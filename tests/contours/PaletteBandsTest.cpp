@@ -10,6 +10,7 @@
 #include "support/HostDocument.h"
 #include "support/HostTranscript.h"
 #include "support/MapHatches.h"
+#include "support/PlanMapBuild.h"
 
 #include "cadhost/DrawingRenderer.h"
 
@@ -24,28 +25,13 @@
 
 namespace {
 
-NcGePoint3dArray planArray(const PlanLoop& loop)
-{
-    NcGePoint3dArray a;
-    for (const PlanPoint& p : loop)
-        a.append(NcGePoint3d(p.x, p.y, 0));
-    return a;
-}
-
 struct BuiltMap {
     std::vector<MapHatch> hatches;
     BeyondPalette beyond;
 };
 
-class PaletteBands : public ::testing::TestWithParam<int> {
+class PaletteBands : public PlanMapTest {
 protected:
-    void SetUp() override
-    {
-        guard.ctx.Connection = nullptr;
-        guard.ctx.Connected = false;
-        ASSERT_NE(nullptr, drawing.doc);
-        drawing.addLayer(L"MAP");
-    }
 
     // The map as the dialog builds it after its OK, with the palette put into its palette editor.
     // A section's outline takes the value of the nearest point at each vertex, as the section
@@ -82,8 +68,6 @@ protected:
         return map;
     }
 
-    ModuleContextGuard guard;
-    HostDocument drawing;
 };
 
 // The palette of the report: six levels from -50 to +50, each its own colour.
