@@ -215,8 +215,9 @@ bool TinSurface::prepareVertices()
     // kept points at one x, y (within the tolerance in plan) the first becomes a vertex and keeps its
     // value. The vertices are sorted by x, those of equal x in the points' order (as the merge sort
     // behind qsort leaves them). Points within the tolerance of each other lie in one run of the
-    // points sorted by x whose neighbours are closer than the tolerance in x: only the points of such
-    // runs are looked at, through cells of a grid, so that a dense cloud costs no more than a sparse one.
+    // points sorted by x whose neighbours are closer than the tolerance in x, and in one such run by y
+    // within it: only the points of such runs are compared, through cells of a grid, so that a dense
+    // cloud costs n log n as a sparse one does.
     const int n = points.length();
     // Values that are not numbers do not sort: such input takes the hash of cells.
     for (int i = 0; i < n; ++i)
@@ -226,14 +227,30 @@ bool TinSurface::prepareVertices()
     for (int i = 0; i < n; ++i)
         byX[std::size_t(i)] = {points[i].x, i};
     std::sort(byX.begin(), byX.end());
-    std::vector<int> candidates;
-    for (std::size_t first = 0; first < byX.size();) {
+    // The end of the run from first on of sorted keys each closer than the tolerance to the one before.
+    auto runEnd = [](const std::vector<std::pair<double, int>>& sorted, std::size_t first) {
         std::size_t last = first + 1;
-        while (last < byX.size() && byX[last].first - byX[last - 1].first < kTol)
+        while (last < sorted.size() && sorted[last].first - sorted[last - 1].first < kTol)
             ++last;
-        if (last - first > 1)
+        return last;
+    };
+    std::vector<int> candidates;
+    std::vector<std::pair<double, int>> byY;
+    for (std::size_t first = 0; first < byX.size();) {
+        const std::size_t last = runEnd(byX, first);
+        if (last - first > 1) {
+            byY.clear();
             for (std::size_t k = first; k < last; ++k)
-                candidates.push_back(byX[k].second);
+                byY.emplace_back(points[byX[k].second].y, byX[k].second);
+            std::sort(byY.begin(), byY.end());
+            for (std::size_t f = 0; f < byY.size();) {
+                const std::size_t l = runEnd(byY, f);
+                if (l - f > 1)
+                    for (std::size_t k = f; k < l; ++k)
+                        candidates.push_back(byY[k].second);
+                f = l;
+            }
+        }
         first = last;
     }
     std::vector<char> kept(static_cast<std::size_t>(n), 1), vertex(static_cast<std::size_t>(n), 1);
