@@ -41,19 +41,23 @@ public:
     }
 
     // Whether matches(c) holds for a candidate added in the cells around the candidate's own (the
-    // third number spans -depth..depth around the candidate's).
+    // third number spans -depth..depth around the candidate's). Cells in plan (depth 0, the third
+    // number 0) of one row lie side by side in the sorted cells: one search finds the three.
     template <class F>
     bool anyNear(int candidate, long long depth, F&& matches) const
     {
         const Cell& c = m_cellOfCandidate[std::size_t(candidate)];
         for (long long dx = -1; dx <= 1; ++dx)
             for (long long dy = -1; dy <= 1; ++dy) {
+                const bool row = depth == 0;
                 const Cell low{c[0] + dx, c[1] + dy, c[2] - depth};
-                const Cell high{c[0] + dx, c[1] + dy, c[2] + depth};
+                const Cell high{c[0] + dx, row ? c[1] + 1 : c[1] + dy, c[2] + depth};
                 for (auto it = std::lower_bound(m_cells.begin(), m_cells.end(), low); it != m_cells.end() && *it <= high; ++it)
                     for (int k = m_head[std::size_t(it - m_cells.begin())]; k >= 0; k = m_next[std::size_t(k)])
                         if (matches(k))
                             return true;
+                if (row)
+                    break;
             }
         return false;
     }
