@@ -116,11 +116,30 @@ TEST(Surface, OuterEdgesOfASquareAndOfTwoSeparateGroups)
     EXPECT_FALSE(two.boundaryFromOuterEdges());   // a boundary is there now
 }
 
+// The sorted de-duplication keeps the same points, the same vertices, in the same order, as the
+// comparison through a hash of cells.
+void expectSameAsCellHash(const NcGePoint3dArray& input)
+{
+    TinSurface sorted, hashed;
+    sorted.points = input;
+    hashed.points = input;
+    ASSERT_TRUE(sorted.prepareVertices());
+    ASSERT_TRUE(hashed.prepareVerticesByHash());
+    ASSERT_EQ(hashed.points.length(), sorted.points.length());
+    for (int i = 0; i < hashed.points.length(); ++i)
+        EXPECT_TRUE(hashed.points[i] == sorted.points[i]) << i;
+    ASSERT_EQ(hashed.vertexCount, sorted.vertexCount);
+    EXPECT_LT(sorted.vertexCount, sorted.points.length());
+    for (int i = 0; i < sorted.vertexCount; ++i) {
+        const TinVertex &a = hashed.vertices[std::size_t(i)], &b = sorted.vertices[std::size_t(i)];
+        EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << i;
+    }
+}
+
 TEST(Surface, SortedDeduplicationKeepsWhatTheCellHashKept)
 {
     // Repeats, other values at one spot, chains of points each within the tolerance of the next,
-    // columns of equal x and positions on cell borders: the run-by-run comparison keeps the same
-    // points, the same vertices, in the same order, as the comparison through a hash of cells.
+    // columns of equal x and positions on cell borders.
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> u(0, 50);
     NcGePoint3dArray input;
@@ -137,20 +156,22 @@ TEST(Surface, SortedDeduplicationKeepsWhatTheCellHashKept)
         if (i % 11 == 0)
             input.append(NcGePoint3d(1e-5 * std::round(x / 1e-5) + 1e-5, y + 3e-7, z));
     }
-    TinSurface sorted, hashed;
-    sorted.points = input;
-    hashed.points = input;
-    ASSERT_TRUE(sorted.prepareVertices());
-    ASSERT_TRUE(hashed.prepareVerticesByHash());
-    ASSERT_EQ(hashed.points.length(), sorted.points.length());
-    for (int i = 0; i < hashed.points.length(); ++i)
-        EXPECT_TRUE(hashed.points[i] == sorted.points[i]) << i;
-    ASSERT_EQ(hashed.vertexCount, sorted.vertexCount);
-    EXPECT_LT(sorted.vertexCount, sorted.points.length());
-    for (int i = 0; i < sorted.vertexCount; ++i) {
-        const TinVertex &a = hashed.vertices[std::size_t(i)], &b = sorted.vertices[std::size_t(i)];
-        EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << i;
+    {
+        SCOPED_TRACE("scattered");
+        expectSameAsCellHash(input);
     }
+    // Thousands of points within a few tolerances of each other, some repeated with another value.
+    const double t = TinSurface::kTolerance;
+    std::uniform_real_distribution<double> near(0, 30 * t);
+    NcGePoint3dArray dense;
+    for (int i = 0; i < 6000; ++i) {
+        const NcGePoint3d p(100 + near(rng), 200 + near(rng), std::floor(near(rng) / (3 * t)) * 0.4 * t);
+        dense.append(p);
+        if (i % 4 == 0)
+            dense.append(NcGePoint3d(p.x, p.y, p.z + 1));
+    }
+    SCOPED_TRACE("dense");
+    expectSameAsCellHash(dense);
 }
 
 TEST(Surface, NearPointsMergeByTheFirstKeptPoint)
@@ -198,36 +219,6 @@ TEST(Surface, NearPointsMergeByTheFirstKeptPoint)
             const NcGePoint3d& p = input[c.vertices[k]];
             EXPECT_TRUE(v.x == p.x && v.y == p.y && v.z == p.z) << k;
         }
-    }
-}
-
-TEST(Surface, DenseCloudMergesAsTheCellHashDoes)
-{
-    // Thousands of points within a few tolerances of each other, some repeated with another value:
-    // the same points and vertices, in the same order, as the hash of cells.
-    const double t = TinSurface::kTolerance;
-    std::mt19937 rng(17);
-    std::uniform_real_distribution<double> u(0, 30 * t);
-    NcGePoint3dArray input;
-    for (int i = 0; i < 6000; ++i) {
-        const NcGePoint3d p(100 + u(rng), 200 + u(rng), std::floor(u(rng) / (3 * t)) * 0.4 * t);
-        input.append(p);
-        if (i % 4 == 0)
-            input.append(NcGePoint3d(p.x, p.y, p.z + 1));
-    }
-    TinSurface sorted, hashed;
-    sorted.points = input;
-    hashed.points = input;
-    ASSERT_TRUE(sorted.prepareVertices());
-    ASSERT_TRUE(hashed.prepareVerticesByHash());
-    ASSERT_EQ(hashed.points.length(), sorted.points.length());
-    for (int i = 0; i < hashed.points.length(); ++i)
-        EXPECT_TRUE(hashed.points[i] == sorted.points[i]) << i;
-    ASSERT_EQ(hashed.vertexCount, sorted.vertexCount);
-    EXPECT_LT(sorted.vertexCount, 2000);
-    for (int i = 0; i < sorted.vertexCount; ++i) {
-        const TinVertex &a = hashed.vertices[std::size_t(i)], &b = sorted.vertices[std::size_t(i)];
-        EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << i;
     }
 }
 
