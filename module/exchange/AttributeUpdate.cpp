@@ -120,7 +120,7 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
     // Records are copied from one blank record, which reads the state colours once, and the
     // stored ones are read together.
     const ElementRecord blank;
-    QHash<QPair<int, int>, ElementRecord> stored = loadFoundRecords(conn, found, blank);
+    const QHash<QPair<int, int>, ElementRecord> stored = loadFoundRecords(conn, found, blank);
     QVector<AttributePreviewLine> out;
     out.reserve(lines.size());
     for (int i = 0; i < lines.size(); ++i) {
@@ -138,8 +138,8 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
         ElementRecord& record = line.record;
         bool loaded = false;
         if (matches.size() == 1) {
-            const auto it = stored.find({kindIndexOfCode(matches.first().second), matches.first().first});
-            if (it != stored.end()) {
+            const auto it = stored.constFind({kindIndexOfCode(matches.first().second), matches.first().first});
+            if (it != stored.constEnd()) {
                 // A name on two lines takes the same stored record twice.
                 record = it.value();
                 loaded = true;
