@@ -5,8 +5,10 @@
 // the same tables (their triggers and indexes on), both timed alike (see
 // common/ImportTiming.h); then the run again over the same file (every row
 // matching, "Да (все)"), and the preview of the attribute update over the N
-// stored elements, their names looked up together. Goal: the import at 0.8
-// of COPY or more.
+// stored elements, their names looked up and their records read together,
+// then its write, each timed apart and per line (a preview's time per line
+// stays flat from 10,000 to 100,000 lines). Goal: the import at 0.8 of COPY
+// or more.
 // Run by hand against a test cluster (see scripts/test for the variables):
 //   build/bench/element_import_bench
 #include "common/BenchRequireDb.h"
@@ -156,10 +158,20 @@ void BM_ImportElements(benchmark::State& state)
         const double updatePreviewSeconds =
             secondsOf([&] { updatePreview = attributePreview(conn, readImportLines(path, false), update, positions); });
         int found = 0;
-        for (const AttributePreviewLine& line : updatePreview)
+        QVector<ImportRow> updateRows;
+        QVector<ElementRecord> updateRecords;
+        for (const AttributePreviewLine& line : updatePreview) {
             found += line.listed ? 1 : 0;
+            updateRows.append(line.row);
+            updateRecords.append(line.record);
+        }
+        HostOutput::instance().clearTranscript();
+        bool updated = false;
+        const double updateWriteSeconds =
+            secondsOf([&] { updated = runAttributeUpdate(conn, updateRows, updateRecords, false, -1); });
+        HostOutput::instance().clearTranscript();
 
-        if (!medians.ok || !ok1 || rows.size() != lines || written != lines || props != lines || found != lines ||
+        if (!medians.ok || !ok1 || !updated || rows.size() != lines || written != lines || props != lines || found != lines ||
             db.scalar("select count(*) from dm_elements").toLong() != lines)
             state.SkipWithError(qPrintable(QStringLiteral("run failed: %1 rows, %2 written, %3 props, %4 found")
                                                .arg(rows.size()).arg(written).arg(props).arg(found)));
@@ -173,7 +185,12 @@ void BM_ImportElements(benchmark::State& state)
         state.counters["second_run_s"] = second;
         state.counters["second_to_first"] = second / medians.import;
         state.counters["second_statements_per_row"] = double(secondStatements) / lines;
+        // The attribute update's preview and its write apart, and per line.
+        state.counters["preview_us_per_line"] = previewSeconds * 1e6 / lines;
         state.counters["update_preview_s"] = updatePreviewSeconds;
+        state.counters["update_preview_us_per_line"] = updatePreviewSeconds * 1e6 / lines;
+        state.counters["update_write_s"] = updateWriteSeconds;
+        state.counters["update_write_us_per_line"] = updateWriteSeconds * 1e6 / lines;
     }
 }
 BENCHMARK(BM_ImportElements)

@@ -119,7 +119,11 @@ void BM_RpImport(benchmark::State& state)
         if (!medians.ok)
             state.SkipWithError("the timed writes failed");
         reportShareOfCopy(state, lines, medians);
+        // The preview (the read) and the write apart, and per line.
         state.counters["read_s"] = read;
+        state.counters["read_us_per_line"] = read * 1e6 / lines;
+        state.counters["write_s"] = medians.import;
+        state.counters["write_us_per_line"] = medians.import * 1e6 / lines;
         state.counters["read_statements"] = double(readStatements);
         state.counters["read_kb_per_line"] = double(kept) / lines;
         state.counters["write_statements"] = first.statements();

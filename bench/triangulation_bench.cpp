@@ -2,7 +2,8 @@
 // points near the origin and near (5·10^6, 6·10^6), a regular grid, rows of collinear points under
 // random points, 10 % of the points repeated at one x, y with another value, two rows of marks along a
 // road 5 km long and 6 m wide, and points on an arc of a circle; at 10^4 also points on one line but
-// one (CGAL's own insertion takes minutes for those at 10^6). Before timing, the triangles of every
+// one (CGAL's own insertion takes minutes for those at 10^6); at 10^5 and 10^6 points within 1 mm of one
+// spot, clusters of 0.5 m and three sites of 30 m 20 km apart. Before timing, the triangles of every
 // input are checked against CGAL's triangulation of the same vertices: the same set.
 //
 // The ratio compares the whole surface build (sort, removal of repeated points, triangulation) with
@@ -39,8 +40,8 @@ using Delaunay = CGAL::Delaunay_triangulation_2<K, Tds>;
 // What a caller of CGAL would time: the plain triangulation, no number kept with each vertex.
 using PlainDelaunay = CGAL::Delaunay_triangulation_2<K>;
 
-enum Kind { Random, Far, Grid, Rows, Repeated, Road, Arc, Line, Kinds };
-const char* const kNames[Kinds] = {"random", "far", "grid", "rows", "repeated", "road", "arc", "line+1"};
+enum Kind { Random, Far, Grid, Rows, Repeated, Road, Arc, Line, Dense, Clustered, Sites, Kinds };
+const char* const kNames[Kinds] = {"random", "far", "grid", "rows", "repeated", "road", "arc", "line+1", "dense", "clustered", "sites"};
 
 std::vector<TinVertex> input(Kind kind, int n)
 {
@@ -69,6 +70,34 @@ std::vector<TinVertex> input(Kind kind, int n)
             v.push_back({1000 * std::cos(a), 1000 * std::sin(a), a});
         }
         return v;
+    case Dense: {
+        // A scanner's or a repeated survey's points within 1 mm of one spot: many closer than the
+        // tolerance.
+        std::uniform_real_distribution<double> spot(0, 1e-3);
+        for (int i = 0; i < n; ++i)
+            v.push_back({512.3 + spot(rng), 734.1 + spot(rng), 20 + 100 * spot(rng)});
+        return v;
+    }
+    case Clustered: {
+        // Clusters of about 100 points, each a normal spread of 0.5 m around a centre.
+        const double extent = 1000.0 * std::sqrt(n / 1e4);
+        std::uniform_real_distribution<double> centre(0, extent);
+        std::normal_distribution<double> spread(0, 0.5);
+        for (int c = 0; int(v.size()) < n; ++c) {
+            const double cx = centre(rng), cy = centre(rng);
+            for (int i = 0; i < 100 && int(v.size()) < n; ++i)
+                v.push_back({cx + spread(rng), cy + spread(rng), unit(rng)});
+        }
+        return v;
+    }
+    case Sites: {
+        // Three sites of 30 m by 30 m, 20 km apart.
+        const double cx[3] = {3.1e5, 3.3e5, 3.2e5}, cy[3] = {6.2e6, 6.2e6, 6.2e6 + 17320.5};
+        std::uniform_real_distribution<double> site(0, 30);
+        for (int i = 0; i < n; ++i)
+            v.push_back({cx[i % 3] + site(rng), cy[i % 3] + site(rng), unit(rng)});
+        return v;
+    }
     case Line:
         for (int i = 0; i < n - 1; ++i)
             v.push_back({i * 1.0, 2.0 * i, 0});
@@ -101,6 +130,8 @@ std::vector<int> sizesOf(Kind kind, bool quick)
 {
     if (quick || kind == Line)
         return {10000};
+    if (kind == Dense || kind == Clustered || kind == Sites)
+        return {100000, 1000000};
     return {10000, 100000, 1000000};
 }
 

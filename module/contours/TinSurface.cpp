@@ -1,5 +1,6 @@
 #include "contours/TinSurface.h"
 
+#include "contours/NearPointMerge.h"
 #include "contours/OutlineIndex.h"
 
 #include "NcDbCurves.h"
@@ -215,7 +216,8 @@ bool TinSurface::prepareVertices()
     // value. The vertices are sorted by x, those of equal x in the points' order (as the merge sort
     // behind qsort leaves them). Points within the tolerance of each other lie in one run of the
     // points sorted by x whose neighbours are closer than the tolerance in x, and in one such run by y
-    // within it: only the points of such runs are compared.
+    // within it: only the points of such runs are compared, through cells of a grid, so that a dense
+    // cloud costs n log n as a sparse one does.
     const int n = points.length();
     // Values that are not numbers do not sort: such input takes the hash of cells.
     for (int i = 0; i < n; ++i)
@@ -225,9 +227,6 @@ bool TinSurface::prepareVertices()
     for (int i = 0; i < n; ++i)
         byX[std::size_t(i)] = {points[i].x, i};
     std::sort(byX.begin(), byX.end());
-    std::vector<char> kept(static_cast<std::size_t>(n), 1), vertex(static_cast<std::size_t>(n), 1);
-    std::vector<std::pair<double, int>> byY;
-    std::vector<int> group;
     // The end of the run from first on of sorted keys each closer than the tolerance to the one before.
     auto runEnd = [](const std::vector<std::pair<double, int>>& sorted, std::size_t first) {
         std::size_t last = first + 1;
@@ -235,6 +234,8 @@ bool TinSurface::prepareVertices()
             ++last;
         return last;
     };
+    std::vector<int> candidates;
+    std::vector<std::pair<double, int>> byY;
     for (std::size_t first = 0; first < byX.size();) {
         const std::size_t last = runEnd(byX, first);
         if (last - first > 1) {
@@ -244,29 +245,17 @@ bool TinSurface::prepareVertices()
             std::sort(byY.begin(), byY.end());
             for (std::size_t f = 0; f < byY.size();) {
                 const std::size_t l = runEnd(byY, f);
-                if (l - f > 1) {
-                    group.clear();
+                if (l - f > 1)
                     for (std::size_t k = f; k < l; ++k)
-                        group.push_back(byY[k].second);
-                    std::sort(group.begin(), group.end());
-                    for (std::size_t k = 0; k < group.size(); ++k) {
-                        const NcGePoint3d& p = points[group[k]];
-                        for (std::size_t e = 0; e < k && kept[std::size_t(group[k])]; ++e)
-                            if (kept[std::size_t(group[e])] && points[group[e]].distanceTo(p) < kTol)
-                                kept[std::size_t(group[k])] = 0;
-                        vertex[std::size_t(group[k])] = kept[std::size_t(group[k])];
-                        for (std::size_t e = 0; e < k && vertex[std::size_t(group[k])]; ++e) {
-                            const NcGePoint3d& q = points[group[e]];
-                            if (vertex[std::size_t(group[e])] && std::hypot(q.x - p.x, q.y - p.y) < kTol)
-                                vertex[std::size_t(group[k])] = 0;
-                        }
-                    }
-                }
+                        candidates.push_back(byY[k].second);
                 f = l;
             }
         }
         first = last;
     }
+    std::vector<char> kept(static_cast<std::size_t>(n), 1), vertex(static_cast<std::size_t>(n), 1);
+    if (!candidates.empty())
+        mergeNearPoints(points, std::move(candidates), kTol, kept, vertex);
     vertices.clear();
     vertices.reserve(std::size_t(n) + 3);
     for (const auto& [x, i] : byX)

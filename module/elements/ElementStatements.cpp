@@ -61,15 +61,20 @@ QString attribute(PGconn* conn, const ElementRecord& r, const char* tag)
 
 namespace {
 
-QString loadWhere(int kind, const QString& column, int value)
+QString loadWhere(int kind, const QString& condition)
 {
     const QString table = elementTable(kind);
     if (table.isEmpty())
         return QString();
     const QString pattern = isTsgKind(kind)
-        ? QStringLiteral("select element_id, element_name, state_id,(select colorindex from states where states.state_id = %1.state_id) as ci,x, y, z, h, block_rotation, marker_rotation, scale, props, position_id,e,catalog_id, row_version from %1 left join %2 using (element_id) where %3 = %4")
-        : QStringLiteral("select element_id, element_name, state_id,(select colorindex from states where states.state_id = %1.state_id) as ci,x, y, z, h, block_rotation, marker_rotation, scale, props, position_id, row_version  from %1 left join %2 using (element_id) where %3 = %4");
-    return substitute(pattern, {table, propsTable(kind), column, QString::number(value)});
+        ? QStringLiteral("select element_id, element_name, state_id,(select colorindex from states where states.state_id = %1.state_id) as ci,x, y, z, h, block_rotation, marker_rotation, scale, props, position_id,e,catalog_id, row_version from %1 left join %2 using (element_id) where %3")
+        : QStringLiteral("select element_id, element_name, state_id,(select colorindex from states where states.state_id = %1.state_id) as ci,x, y, z, h, block_rotation, marker_rotation, scale, props, position_id, row_version  from %1 left join %2 using (element_id) where %3");
+    return substitute(pattern, {table, propsTable(kind), condition});
+}
+
+QString loadWhere(int kind, const QString& column, int value)
+{
+    return loadWhere(kind, column + QStringLiteral(" = ") + QString::number(value));
 }
 
 } // namespace
@@ -77,6 +82,15 @@ QString loadWhere(int kind, const QString& column, int value)
 QString load(int kind, int elementId) { return loadWhere(kind, QStringLiteral("element_id"), elementId); }
 
 QString loadOfPosition(int kind, int positionId) { return loadWhere(kind, QStringLiteral("position_id"), positionId); }
+
+QString loadOfIds(int kind, const QVector<int>& elementIds)
+{
+    QStringList ids;
+    ids.reserve(elementIds.size());
+    for (int id : elementIds)
+        ids << QString::number(id);
+    return loadWhere(kind, QStringLiteral("element_id = any('{%1}'::integer[])").arg(ids.join(QLatin1Char(','))));
+}
 
 QString elementInsert(PGconn* conn, const ElementRecord& r, double height, int position, double e, int catalog,
                       const QString& tsgState)

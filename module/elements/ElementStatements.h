@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <libpq-fe.h>
 
 class ElementRecord;
@@ -25,6 +26,8 @@ QString substitute(const QString& pattern, const QStringList& args);
 QString load(int kind, int elementId);
 // The same columns for every element of a position.
 QString loadOfPosition(int kind, int positionId);
+// The same columns for the elements of the given ids, in one statement.
+QString loadOfIds(int kind, const QVector<int>& elementIds);
 // The element INSERT with the given height and position; TSG kinds also take
 // e and the catalogue id, and the state given.
 QString elementInsert(PGconn* conn, const ElementRecord& r, double height, int position, double e, int catalog,

@@ -4,6 +4,7 @@
 #include "core/ImportLostConnection.h"
 #include "core/Sql.h"
 #include "core/TextNumbers.h"
+#include "elements/ElementStatements.h"
 #include "elements/SqlTransaction.h"
 #include "exchange/ElementImportRun.h"
 #include "exchange/PositionNames.h"
@@ -30,6 +31,31 @@ QString fromFile(double stored, double taken, int decimals)
 double storedRotation(const ElementRecord& r)
 {
     return r.blockRotation + (r.hasDynProperty(kAngle) ? realOrZero(r.dynProperties.value(kAngle)) : 0.0);
+}
+
+// The stored records of the elements each found once by name, read by one statement per kind:
+// (kind, element id) -> record.
+QHash<QPair<int, int>, ElementRecord> loadFoundRecords(PGconn* conn, const ElementsByName& found, const ElementRecord& blank)
+{
+    QHash<int, QVector<int>> idsOfKind;
+    for (const auto& matches : found)
+        if (matches.size() == 1)
+            idsOfKind[kindIndexOfCode(matches.first().second)].append(matches.first().first);
+    QHash<QPair<int, int>, ElementRecord> records;
+    for (auto it = idsOfKind.cbegin(); it != idsOfKind.cend(); ++it) {
+        ElementRecord prototype = blank;
+        prototype.setKind(it.key());
+        const QString statement = elementsql::loadOfIds(it.key(), it.value());
+        if (statement.isEmpty())
+            continue;
+        const sql::Result r = sql::exec(conn, statement);
+        for (int i = 0; r.tuplesOk() && i < r.rows(); ++i) {
+            ElementRecord record = prototype;
+            record.loadFromRow(r, i);
+            records.insert({it.key(), r.toInt(i, 0)}, std::move(record));
+        }
+    }
+    return records;
 }
 
 } // namespace
@@ -91,8 +117,10 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
     }
     const ElementsByName found = findElementsByNames(conn, nameSet.values());
 
-    // Records are copied from one blank record, which reads the state colours once.
+    // Records are copied from one blank record, which reads the state colours once, and the
+    // stored ones are read together.
     const ElementRecord blank;
+    const QHash<QPair<int, int>, ElementRecord> stored = loadFoundRecords(conn, found, blank);
     QVector<AttributePreviewLine> out;
     out.reserve(lines.size());
     for (int i = 0; i < lines.size(); ++i) {
@@ -110,8 +138,12 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
         ElementRecord& record = line.record;
         bool loaded = false;
         if (matches.size() == 1) {
-            record.setKind(kindIndexOfCode(matches.first().second));
-            loaded = record.loadFromDb(matches.first().first);
+            const auto it = stored.constFind({kindIndexOfCode(matches.first().second), matches.first().first});
+            if (it != stored.constEnd()) {
+                // A name on two lines takes the same stored record twice.
+                record = it.value();
+                loaded = true;
+            }
         }
         if (!loaded) {
             line.cells[1] = {name, kRefused};

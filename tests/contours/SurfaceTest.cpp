@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -115,11 +116,30 @@ TEST(Surface, OuterEdgesOfASquareAndOfTwoSeparateGroups)
     EXPECT_FALSE(two.boundaryFromOuterEdges());   // a boundary is there now
 }
 
+// The sorted de-duplication keeps the same points, the same vertices, in the same order, as the
+// comparison through a hash of cells.
+void expectSameAsCellHash(const NcGePoint3dArray& input)
+{
+    TinSurface sorted, hashed;
+    sorted.points = input;
+    hashed.points = input;
+    ASSERT_TRUE(sorted.prepareVertices());
+    ASSERT_TRUE(hashed.prepareVerticesByHash());
+    ASSERT_EQ(hashed.points.length(), sorted.points.length());
+    for (int i = 0; i < hashed.points.length(); ++i)
+        EXPECT_TRUE(hashed.points[i] == sorted.points[i]) << i;
+    ASSERT_EQ(hashed.vertexCount, sorted.vertexCount);
+    EXPECT_LT(sorted.vertexCount, sorted.points.length());
+    for (int i = 0; i < sorted.vertexCount; ++i) {
+        const TinVertex &a = hashed.vertices[std::size_t(i)], &b = sorted.vertices[std::size_t(i)];
+        EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << i;
+    }
+}
+
 TEST(Surface, SortedDeduplicationKeepsWhatTheCellHashKept)
 {
     // Repeats, other values at one spot, chains of points each within the tolerance of the next,
-    // columns of equal x and positions on cell borders: the run-by-run comparison keeps the same
-    // points, the same vertices, in the same order, as the comparison through a hash of cells.
+    // columns of equal x and positions on cell borders.
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> u(0, 50);
     NcGePoint3dArray input;
@@ -136,19 +156,69 @@ TEST(Surface, SortedDeduplicationKeepsWhatTheCellHashKept)
         if (i % 11 == 0)
             input.append(NcGePoint3d(1e-5 * std::round(x / 1e-5) + 1e-5, y + 3e-7, z));
     }
-    TinSurface sorted, hashed;
-    sorted.points = input;
-    hashed.points = input;
-    ASSERT_TRUE(sorted.prepareVertices());
-    ASSERT_TRUE(hashed.prepareVerticesByHash());
-    ASSERT_EQ(hashed.points.length(), sorted.points.length());
-    for (int i = 0; i < hashed.points.length(); ++i)
-        EXPECT_TRUE(hashed.points[i] == sorted.points[i]) << i;
-    ASSERT_EQ(hashed.vertexCount, sorted.vertexCount);
-    EXPECT_LT(sorted.vertexCount, sorted.points.length());
-    for (int i = 0; i < sorted.vertexCount; ++i) {
-        const TinVertex &a = hashed.vertices[std::size_t(i)], &b = sorted.vertices[std::size_t(i)];
-        EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << i;
+    {
+        SCOPED_TRACE("scattered");
+        expectSameAsCellHash(input);
+    }
+    // Thousands of points within a few tolerances of each other, some repeated with another value.
+    const double t = TinSurface::kTolerance;
+    std::uniform_real_distribution<double> near(0, 30 * t);
+    NcGePoint3dArray dense;
+    for (int i = 0; i < 6000; ++i) {
+        const NcGePoint3d p(100 + near(rng), 200 + near(rng), std::floor(near(rng) / (3 * t)) * 0.4 * t);
+        dense.append(p);
+        if (i % 4 == 0)
+            dense.append(NcGePoint3d(p.x, p.y, p.z + 1));
+    }
+    SCOPED_TRACE("dense");
+    expectSameAsCellHash(dense);
+}
+
+TEST(Surface, NearPointsMergeByTheFirstKeptPoint)
+{
+    // Which points stay (an earlier kept point within the tolerance in space removes a point) and
+    // which of them become vertices (an earlier vertex within the tolerance in plan keeps a point out).
+    const double t = TinSurface::kTolerance;
+    struct Case {
+        const char* name;
+        std::vector<NcGePoint3d> points;
+        std::vector<int> kept, vertices;
+    };
+    const std::vector<Case> cases = {
+        {"exact duplicates", {{1, 1, 1}, {1, 1, 1}, {2, 1, 1}, {1, 1, 1}}, {0, 2}, {0, 2}},
+        {"another value at one spot", {{1, 1, 1}, {1, 1, 2}, {1, 1, 1}}, {0, 1}, {0}},
+        {"across a cell border in x", {{4 * t - 0.3 * t, 0, 0}, {4 * t + 0.3 * t, 0, 0}}, {0}, {0}},
+        {"across a cell border in y", {{0, -0.4 * t, 0}, {0, 0.4 * t, 0}}, {0}, {0}},
+        {"across a corner of cells", {{2 * t + 0.3 * t, 2 * t + 0.3 * t, 0}, {2 * t - 0.3 * t, 2 * t - 0.3 * t, 0}},
+         {0}, {0}},
+        {"just beyond the tolerance", {{0, 0, 0}, {1.01 * t, 0, 0}, {0, 1.01 * t, 0}}, {0, 1, 2}, {0, 2, 1}},
+        {"within the tolerance in plan, not in value", {{0, 0, 0}, {0.6 * t, 0, 0.9 * t}, {0.6 * t, 0, 5}},
+         {0, 1, 2}, {0}},
+        {"a chain longer than the tolerance",
+         {{0, 0, 0}, {0.6 * t, 0, 0}, {1.2 * t, 0, 0}, {1.8 * t, 0, 0}, {2.4 * t, 0, 0}},
+         {0, 2, 4}, {0, 2, 4}},
+        {"a chain taken from its far end", {{2.4 * t, 7, 0}, {1.8 * t, 7, 0}, {1.2 * t, 7, 0}, {0.6 * t, 7, 0}, {0, 7, 0}},
+         {0, 2, 4}, {4, 2, 0}},
+        {"a diagonal chain", {{5, 5, 0}, {5 + 0.5 * t, 5 + 0.5 * t, 0}, {5 + t, 5 + t, 0}}, {0, 2}, {0, 2}},
+        {"far from the origin", {{2.4e6, 7.1e6, 3}, {2.4e6 + 0.5 * t, 7.1e6, 3}, {-2.4e6, -7.1e6, 3}}, {0, 2}, {2, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NcGePoint3dArray input;
+        for (const NcGePoint3d& p : c.points)
+            input.append(p);
+        TinSurface s;
+        s.points = input;
+        ASSERT_TRUE(s.prepareVertices());
+        ASSERT_EQ(int(c.kept.size()), s.points.length());
+        for (std::size_t k = 0; k < c.kept.size(); ++k)
+            EXPECT_TRUE(s.points[int(k)] == input[c.kept[k]]) << k;
+        ASSERT_EQ(int(c.vertices.size()), s.vertexCount);
+        for (std::size_t k = 0; k < c.vertices.size(); ++k) {
+            const TinVertex& v = s.vertices[k];
+            const NcGePoint3d& p = input[c.vertices[k]];
+            EXPECT_TRUE(v.x == p.x && v.y == p.y && v.z == p.z) << k;
+        }
     }
 }
 

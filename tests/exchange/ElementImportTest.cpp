@@ -547,6 +547,45 @@ TEST_F(ExchangeDbTest, AttributeUpdatePreviewStatusesAndColours)
     EXPECT_EQ(db().scalar("select props from dm_dynprops where element_id = 11").contains(QStringLiteral("Угол1:0.785398")), true);
 }
 
+TEST_F(ExchangeDbTest, AttributeUpdatePreviewReadsTheStoredRecordsTogether)
+{
+    AttributePreviewSettings settings;
+    settings.columns = columnsOf({{RoleName, 0}, {RoleX, 1}, {RoleY, 2}});
+    settings.separator = QStringLiteral(";");
+    PositionNames positions(conn());
+    auto preview = [&](const QStringList& texts, long long* statements) {
+        QVector<ImportLine> lines;
+        for (const QString& text : texts)
+            lines.append(ImportLine{text, true});
+        const long long before = sql::statementsSent();
+        const QVector<AttributePreviewLine> out = attributePreview(conn(), lines, settings, positions);
+        *statements = sql::statementsSent() - before;
+        return out;
+    };
+    long long one = 0, three = 0, mixed = 0;
+    preview({"ДМ.1;1;2"}, &one);
+    preview({"ДМ.1;1;2", "ДМ.2;3;4", "ДМ.3;5;6"}, &three);
+    EXPECT_EQ(three, one);  // no statement per line
+
+    // Elements of two kinds, a name given twice and one not stored: each line shows its own record.
+    const QVector<AttributePreviewLine> out = preview({"ДМ.2;1;2", "ТС.1;3;4", "Нет такого;5;6", "ДМ.2;7;8"}, &mixed);
+    EXPECT_LE(mixed, 2 * one);  // the reads of one kind again for the second
+    ASSERT_EQ(out.size(), 4);
+    const QStringList ids = {"12", "21", "", "12"};
+    const QStringList xs = {"500010.00<-1.00", "", "", "500010.00<-7.00"};
+    for (int i = 0; i < out.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(out[i].cells[0].text, ids[i]);
+        EXPECT_EQ(out[i].listed, i != 2);
+        if (!xs[i].isEmpty())
+            EXPECT_EQ(out[i].cells[3].text, xs[i]);
+    }
+    EXPECT_EQ(out[2].cells.last().text, QStringLiteral("Имя не найдено"));
+    EXPECT_EQ(out[1].record.kind, kindIndexOfCode(QStringLiteral("ts")));
+    EXPECT_EQ(out[1].record.attributes.value(QStringLiteral("name")), QStringLiteral("ТС.1"));
+    EXPECT_EQ(out[1].row.height, 1.0);
+}
+
 TEST_F(ExchangeDbTest, TogglingTheAttributeUpdateRefreshesThePreview)
 {
     const QString file = writeBytes("ДМ.1;1;2\nНовый;3;4\n", "toggle.csv");
