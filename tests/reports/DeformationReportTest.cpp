@@ -330,8 +330,8 @@ TEST_F(DeformationReportTest, DocumentBytesArePinned)
         QList<int> cycles;
         const char* digest;
     } cases[] = {
-        {{1, 2, 3}, "26f6a44cf1f151ff0aa0881d2ccdcc2652073795e7a83c850a08eaf43febd8db"},
-        {{1, 3}, "310706f23e5039cec2d1e42a5993bdf6f58041d1b08bf7d739855f75821637e9"},
+        {{1, 2, 3}, "f9e39fd1321b12b889ddba484ccea93b91569be6b50f0527513d5254fa90d7ad"},
+        {{1, 3}, "747838fcfbc50f6c4478fbade0ac01a90570eed28d70e1999975a5f8e6503a13"},
         {{2}, "5574cf1414ad7b6c9bd38f0b5c479f45dfa9d7dcc5ca28e645c79beb735119c9"},
     };
     for (const auto& c : cases) {

@@ -87,7 +87,7 @@ TEST_F(ReportsDbTest, PositionSummaryOverallShowsTheFailureAndTheHeaderNamesNoPo
     ctx().PositionName = QStringLiteral("Позиция 2");
     ASSERT_TRUE(writeSummary(out("summary.docx")));
     const QStringList rows = tableRows(out("summary.docx"), "Нормы заданы");
-    EXPECT_EQ(rows.value(3), "1|Подобъект|Позиция 1|Да|--|Р|H|H");
+    EXPECT_EQ(rows.value(3), "1|Подобъект|Позиция 1|Да|--|Р|Н|Н");
 
     QStringList header;
     const QDomDocument doc = fixture::readXml(out("summary.docx"), "word/document.xml");

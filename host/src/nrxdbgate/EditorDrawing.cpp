@@ -332,12 +332,31 @@ double planDistance(const NcGePoint3d& a, const NcGePoint3d& b) { return std::hy
 
 constexpr double kFar = std::numeric_limits<double>::infinity();
 
+// One pick's walk through the drawing: the point, the aperture, and how many block parts it may
+// still look at. Nested inserts multiply (ten levels of ten inserts are 10^10 parts): a block
+// whose box lies beyond the aperture is measured by its box, and past the budget every block is.
+struct PickWalk {
+    NcGePoint3d point;
+    double tolerance = 0;
+    long long budget = 200000;
+};
+
+double boxDistance(const NcDbEntity* e, const NcGeMatrix3d& xform, const NcGePoint3d& point)
+{
+    NcDbExtents box;
+    if (e->getGeomExtents(box) != Nc::eOk || !box.isValid())
+        return kFar;
+    box.transformBy(xform);
+    return planDistanceToBox(box, point);
+}
+
 // How far the point lies from what the entity draws, in the plan; infinite when it draws nothing
 // there is to measure. A curve is measured to the curve itself, a block reference to each of the
 // entities it draws and to its attributes (not to the box around them all: the box of a mark's
 // texts covers its neighbours), anything else to its box. `xform` places a block's own entities.
-double pickDistance(const NcDbEntity* e, const NcGePoint3d& point, const NcGeMatrix3d& xform, int depth)
+double pickDistance(const NcDbEntity* e, const NcGeMatrix3d& xform, int depth, PickWalk& walk)
 {
+    const NcGePoint3d& point = walk.point;
     if (auto* curve = NcDbCurve::cast(e)) {
         NcGePoint3d closest;
         if (curve->getClosestPointTo(xform.inverse() * point, closest) != Nc::eOk)
@@ -345,13 +364,18 @@ double pickDistance(const NcDbEntity* e, const NcGePoint3d& point, const NcGeMat
         return planDistance(xform * closest, point);
     }
     if (auto* ref = NcDbBlockReference::cast(e); ref && depth < 8) {
+        if (--walk.budget < 0)
+            return boxDistance(ref, xform, point);
+        const double outside = boxDistance(ref, xform, point);
+        if (outside > walk.tolerance && outside < kFar)
+            return outside;
         const NcGeMatrix3d inner = xform * ref->blockTransform();
         double best = kFar;
         if (auto* btr = NcDbBlockTableRecord::cast(ncdbregistry::find(ref->blockTableRecord().handle())))
             for (const NcDbObjectId& id : btr->entityIds()) {
                 auto* part = NcDbEntity::cast(ncdbregistry::find(id.handle()));
                 if (part && !part->isErased() && part->visibility() && !NcDbAttributeDefinition::cast(part))
-                    best = std::min(best, pickDistance(part, point, inner, depth + 1));
+                    best = std::min(best, pickDistance(part, inner, depth + 1, walk));
             }
         for (const NcDbObjectId& id : ref->attributeIds()) {
             auto* att = NcDbAttribute::cast(ncdbregistry::find(id.handle()));
@@ -363,11 +387,7 @@ double pickDistance(const NcDbEntity* e, const NcGePoint3d& point, const NcGeMat
         }
         return best < kFar ? best : planDistance(xform * ref->position(), point);
     }
-    NcDbExtents box;
-    if (e->getGeomExtents(box) != Nc::eOk || !box.isValid())
-        return kFar;
-    box.transformBy(xform);
-    return planDistanceToBox(box, point);
+    return boxDistance(e, xform, point);
 }
 
 } // namespace
@@ -380,11 +400,14 @@ NcDbObjectId ncedFindEntityAt(const NcGePoint3d& point, double tolerance)
     // The nearest within the tolerance; of equally near ones the one drawn last (on top).
     NcDbObjectId nearest;
     double best = kFar;
+    PickWalk walk;
+    walk.point = point;
+    walk.tolerance = tolerance;
     for (const NcDbObjectId& id : ncdbDrawOrder(db->modelSpaceId())) {
         auto* e = NcDbEntity::cast(ncdbregistry::find(id.handle()));
         if (!e || e->isErased() || !e->visibility())
             continue;
-        double d = pickDistance(e, point, NcGeMatrix3d(), 0);
+        double d = pickDistance(e, NcGeMatrix3d(), 0, walk);
         // A fill is picked inside its whole area: there it yields to anything drawn near the point.
         if (d == 0 && NcDbHatch::cast(e))
             d = tolerance;
