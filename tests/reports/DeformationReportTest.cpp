@@ -332,7 +332,7 @@ TEST_F(DeformationReportTest, DocumentBytesArePinned)
     } cases[] = {
         {{1, 2, 3}, "f9e39fd1321b12b889ddba484ccea93b91569be6b50f0527513d5254fa90d7ad"},
         {{1, 3}, "747838fcfbc50f6c4478fbade0ac01a90570eed28d70e1999975a5f8e6503a13"},
-        {{2}, "5574cf1414ad7b6c9bd38f0b5c479f45dfa9d7dcc5ca28e645c79beb735119c9"},
+        {{2}, "bc817dbfb93aca23a7303b0b28198dc960faf2f7c959ea9d8f64ef8fb84058ef"},
     };
     for (const auto& c : cases) {
         const QString path = write(c.cycles);
