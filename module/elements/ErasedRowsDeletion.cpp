@@ -115,10 +115,12 @@ ErasedRowsOutcome deleteAskedElements(PGconn* conn, const QString& table, const 
         return failed(sql::connectionError(conn));
     // The rows are held from here to the commit: a measurement or sheet of
     // another user (which needs its element's row) waits until then, and
-    // then finds the element gone, or still there with it.
+    // then finds the element gone, or still there with it. Rows are locked in
+    // id order, the order every other writer of element rows takes them in, so
+    // two such writers wait for each other instead of deadlocking.
     const sql::Result locked = sql::execParams(
         conn,
-        QStringLiteral("SELECT element_id FROM %1 WHERE element_id = ANY($1::integer[]) FOR UPDATE")
+        QStringLiteral("SELECT element_id FROM %1 WHERE element_id = ANY($1::integer[]) ORDER BY element_id FOR UPDATE")
             .arg(sql::identifier(conn, table)),
         {sql::integerArray(ids)});
     if (!locked.tuplesOk())
