@@ -7,8 +7,8 @@
 // peak above what the process held before it) and the size of the file the
 // user receives, whole and per mark. Run by hand against the test cluster:
 //   /work/benchrun.sh build-rel/bench/deformation_report_bench
+#include "app/ReportEnvironmentSetup.h"
 #include "core/ProjectContext.h"
-#include "core/ReportEnvironmentSetup.h"
 #include "core/Sql.h"
 #include "docx/DocxTemplate.h"
 #include "reports/DeformationExportTemplateClass.h"

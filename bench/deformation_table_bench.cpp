@@ -12,8 +12,8 @@
 // that size). The rows python-docx writes are read back from the engine's
 // document, untimed. Run by hand:
 //   scripts/bench deformation_table_bench [--engine-only] [MARKS...]
+#include "app/ReportEnvironmentSetup.h"
 #include "core/ProjectContext.h"
-#include "core/ReportEnvironmentSetup.h"
 #include "docx/DocxTable.h"
 #include "docx/DocxTemplate.h"
 #include "docx/DocxXml.h"

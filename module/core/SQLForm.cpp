@@ -1,10 +1,10 @@
 #include "core/SQLForm.h"
 
 #include "core/ConnectionFailure.h"
+#include "core/PaletteRefreshHook.h"
 #include "core/ProjectContext.h"
 #include "core/ProjectFile.h"
 #include "core/Sql.h"
-#include "palettes/PaletteRefresh.h"
 #include "ui_SQLForm.h"
 
 #include <QFile>
@@ -146,7 +146,7 @@ void SQLForm::connectProject()
         ctx.loadPredictions();
         ctx.loadLevelMaps();
     }
-    refreshAllPalettes();
+    refreshPalettes();
 }
 
 void SQLForm::loadProjection()

@@ -1,12 +1,12 @@
 #include "projects/CreateProjectForm.h"
 
 #include "core/FolderChoice.h"
+#include "core/PaletteRefreshHook.h"
 #include "core/ProjectContext.h"
 #include "core/SaveFileName.h"
 #include "core/Sql.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "nrxhostgate/mainwnd.h"
-#include "palettes/PaletteRefresh.h"
 #include "projects/LocalServer.h"
 #include "projects/ProjectCreation.h"
 #include "hostqt/qwinwidget.h"
@@ -479,7 +479,7 @@ bool CreateProjectForm::loadCreatedProject()
     const ProjectContext& ctx = *m_context;
     ProjectContext& global = projectContext();
     global.loadProjectFile(ctx.ProjectFilePath);
-    refreshAllPalettes();
+    refreshPalettes();
     if (!global.Connected || global.SQLDatabase != ctx.SQLDatabase) {
         log(QStringLiteral("\n") + kError + QStringLiteral("Не удалось открыть созданный проект\n"));
         return false;

@@ -1,5 +1,6 @@
 #include "ContextFixture.h"
 #include "core/ModuleSlots.h"
+#include "core/PaletteRefreshHook.h"
 #include "core/ProjectContext.h"
 #include "core/SQLForm.h"
 #include "palettes/PaletteRefresh.h"
@@ -34,9 +35,12 @@ struct SettingsSet
         form = new SQLForm(page);
         layout->addWidget(form);
         moduleSlots().settingsPaletteSet = set;
+        // As the module's start-up does: the connection page reaches the palettes through the hook.
+        setPaletteRefresh(&refreshAllPalettes);
     }
     ~SettingsSet()
     {
+        setPaletteRefresh(nullptr);
         moduleSlots().settingsPaletteSet = nullptr;
         set->DestroyWindow();
         delete set;

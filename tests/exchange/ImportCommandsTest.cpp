@@ -1,6 +1,6 @@
 #include "ExchangeDbFixture.h"
 
-#include "core/CommandTable.h"
+#include "app/CommandTable.h"
 #include "core/HelpCommand.h"
 #include "hostqt/hostopenurl.h"
 #include "nrxhostgate/hostdialogdriver.h"

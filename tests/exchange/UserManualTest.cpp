@@ -2,7 +2,7 @@
 // describes each of its commands, the pages it links to, and example files of
 // every measurement format that import as they are in the real host program.
 
-#include "core/CommandTable.h"
+#include "app/CommandTable.h"
 #include "support/HostProgramRun.h"
 #include "support/HostProject.h"
 #include "support/TestDatabase.h"

@@ -15,7 +15,7 @@
 #include "support/TwoPositionProject.h"
 
 #include "cadhost/DrawingView.h"
-#include "core/CommandTable.h"
+#include "app/CommandTable.h"
 #include "core/PositionDocuments.h"
 #include "core/ProjectContext.h"
 #include "hostui/HostCommandLine.h"

@@ -8,7 +8,7 @@
 #include "support/PositionDrawing.h"
 
 #include "cadhost/DrawingView.h"
-#include "core/CommandTable.h"
+#include "app/CommandTable.h"
 #include "docbar/hostuipaletteset.h"
 #include "docbar/paletteplacement.h"
 #include "hostui/HostApplicationSetup.h"

@@ -1,5 +1,5 @@
 #include "MeasuresFixture.h"
-#include "core/CommandTable.h"
+#include "app/CommandTable.h"
 #include "core/ModuleSlots.h"
 #include "measures/CyclesListForm.h"
 #include "measures/DevicesListForm.h"

@@ -7,7 +7,7 @@
 #include "PalettesFixture.h"
 #include "support/CutTexts.h"
 
-#include "core/ModuleEntry.h"
+#include "app/ModuleEntry.h"
 #include "docbar/hostuipaletteset.h"
 #include "hostui/HostMainWindow.h"
 #include "nrxhostgate/hostdialogdriver.h"

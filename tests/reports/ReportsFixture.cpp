@@ -1,6 +1,6 @@
 #include "ReportsFixture.h"
 
-#include "core/ReportEnvironmentSetup.h"
+#include "app/ReportEnvironmentSetup.h"
 #include "docx/DocxXml.h"
 #include "docx/ReportEnvironment.h"
 

@@ -1,6 +1,6 @@
 #include "GgsDbFixture.h"
 
-#include "core/CommandTable.h"
+#include "app/CommandTable.h"
 #include "kinds/ggs/GGSImportCmdDialog.h"
 #include "kinds/ggs/GGSMeasure.h"
 #include "nrxhostgate/hostdialogdriver.h"

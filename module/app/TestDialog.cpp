@@ -1,4 +1,4 @@
-#include "core/TestDialog.h"
+#include "app/TestDialog.h"
 
 #include "contours/ColorMapWidget.h"
 

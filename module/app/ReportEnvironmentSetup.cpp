@@ -1,4 +1,4 @@
-#include "core/ReportEnvironmentSetup.h"
+#include "app/ReportEnvironmentSetup.h"
 
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"

@@ -1,10 +1,10 @@
 #include "core/AboutForm.h"
+#include "app/ModuleEntry.h"
+#include "app/TestDialog.h"
 #include "core/CoreCommands.h"
 #include "core/HelloPalettes.h"
 #include "core/HostOutput.h"
-#include "core/ModuleEntry.h"
 #include "core/ModuleSlots.h"
-#include "core/TestDialog.h"
 
 #include "docbar/hostuipaletteset.h"
 #include "hostqt/afxhost.h"

@@ -1,13 +1,15 @@
-#include "core/ModuleEntry.h"
+#include "app/ModuleEntry.h"
 
-#include "core/CommandTable.h"
+#include "app/CommandTable.h"
+#include "app/ReportEnvironmentSetup.h"
 #include "core/HostOutput.h"
 #include "core/ModuleSlots.h"
+#include "core/PaletteRefreshHook.h"
+#include "core/ProjectContext.h"
+#include "kinds/geology/HatchPatterns.h"
 #include "palettes/KindManagers.h"
 #include "palettes/KindPages.h"
-#include "core/ProjectContext.h"
-#include "core/ReportEnvironmentSetup.h"
-#include "kinds/geology/HatchPatterns.h"
+#include "palettes/PaletteRefresh.h"
 
 #include "docbar/hostuipaletteset.h"
 #include "nrxdbgate/NcApDocManager.h"
@@ -52,6 +54,7 @@ void loadModule(void* appHandle)
     installReportEnvironment();
     registerKindPalettePages();
     registerKindManagers();
+    setPaletteRefresh(&refreshAllPalettes);
 
     // Before a project file is read the fields are empty and nothing is tried.
     if (projectContext().connectDatabase())
