@@ -12,7 +12,7 @@
 // there already (to profile the reader alone).
 
 #include "common/MarkDrawing.h"
-#include "elements/RowVersion.h"
+#include "core/RowVersion.h"
 #include "NrxDbGate.h"
 #include "hostui/HostMemorySteps.h"
 

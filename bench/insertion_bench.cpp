@@ -83,7 +83,7 @@ void BM_InsertDeformationMarks(benchmark::State& state)
         const QString object = db.scalar(QStringLiteral("INSERT INTO objects (project_id) VALUES (%1) RETURNING object_id").arg(project));
         const QString sub = db.scalar(QStringLiteral("INSERT INTO subobjects (object_id) VALUES (%1) RETURNING subobject_id").arg(object));
         ctx.PositionID = db.scalar(QStringLiteral("INSERT INTO positions (subobject_id) VALUES (%1) RETURNING position_id").arg(sub)).toInt();
-        ctx.enumerator(ProjectContext::DM) = ElementEnumerator(QStringLiteral("ДМ."), 1, 5);
+        ctx.enumerator(ProjectContext::DM) = EnumeratorSettings(QStringLiteral("ДМ."), 1, 5);
 
         NcDbDatabase drawing(true, true);
         ncdbHostApplicationServices()->setWorkingDatabase(&drawing);
@@ -164,7 +164,7 @@ void BM_InsertThermalStabilisers(benchmark::State& state)
         const QString sub = db.scalar(QStringLiteral("INSERT INTO subobjects (object_id) VALUES (%1) RETURNING subobject_id").arg(object));
         ctx.PositionID = db.scalar(QStringLiteral("INSERT INTO positions (subobject_id) VALUES (%1) RETURNING position_id").arg(sub)).toInt();
         db.exec("insert into tsg_catalog (name, note) values ('Тип 1', '')");
-        ctx.tsgEnumerator() = ElementEnumerator(QStringLiteral("ТСГ."), 1, 5);
+        ctx.tsgEnumerator() = EnumeratorSettings(QStringLiteral("ТСГ."), 1, 5);
 
         NcDbDatabase drawing(true, true);
         ncdbHostApplicationServices()->setWorkingDatabase(&drawing);

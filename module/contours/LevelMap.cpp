@@ -67,16 +67,16 @@ void LevelMap::loadPreset(LevelMapPreset preset)
     switch (preset) {
     case LevelMapPreset::Temperature:
         fill(kTemperature, std::size(kTemperature));
-        m_name = QStringLiteral("Карта температур");
+        m_name = builtInLevelMapName(Temperature);
         m_id = Temperature;
         break;
     case LevelMapPreset::Deformation:
         fill(kDeformation, std::size(kDeformation));
-        m_name = QStringLiteral("Карта деформаций");
+        m_name = builtInLevelMapName(Deformation);
         m_id = Deformation;
         break;
     case LevelMapPreset::Custom:
-        m_name = QStringLiteral("Пользовательская");
+        m_name = builtInLevelMapName(User);
         m_id = User;
         break;
     }

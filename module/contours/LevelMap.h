@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/BuiltInLevelMaps.h"
+
 #include "NcCmColor.h"
 
 #include <QList>
@@ -22,7 +24,7 @@ enum class LevelMapPreset { Temperature = 0, Deformation = 1, Custom = 2 };
 class LevelMap
 {
 public:
-    enum BuiltIn { Temperature = -3, Deformation = -2, User = -1 };
+    enum BuiltIn { Temperature = TemperatureLevelMap, Deformation = DeformationLevelMap, User = UserLevelMap };
 
     LevelMap() = default;
     explicit LevelMap(int id);

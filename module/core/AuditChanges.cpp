@@ -2,7 +2,6 @@
 
 #include "core/PersonText.h"
 #include "core/Sql.h"
-#include "elements/StoredElementRows.h"
 
 QString AuditChange::who() const
 {
@@ -28,7 +27,7 @@ QHash<QString, AuditChange> lastAuditChanges(PGconn* conn, const QString& table,
                        "audit_id FROM audit_log WHERE table_name = $1 AND (cardinality($4::text[]) = 0 OR operation = "
                        "ANY($4::text[])) AND audit_id > (SELECT coalesce(max(audit_id), 0) - 100000 FROM audit_log)) a "
                        "WHERE key = ANY($3::text[]) ORDER BY key, audit_id DESC) d JOIN audit_log l USING (audit_id)"),
-        {table, keyColumn, textArrayParameter(keys), textArrayParameter(operations)});
+        {table, keyColumn, sql::textArray(keys), sql::textArray(operations)});
     if (inTransaction)
         sql::exec(conn, r.tuplesOk() ? QStringLiteral("RELEASE SAVEPOINT last_audit_changes")
                                      : QStringLiteral("ROLLBACK TO SAVEPOINT last_audit_changes"));

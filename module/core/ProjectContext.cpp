@@ -1,6 +1,6 @@
 #include "core/ProjectContext.h"
 
-#include "contours/LevelMap.h"
+#include "core/BuiltInLevelMaps.h"
 #include "core/ConnectionHold.h"
 #include "core/HostOutput.h"
 #include "core/NoConnectionText.h"
@@ -44,14 +44,14 @@ ProjectContext::ProjectContext()
         {QStringLiteral("СКВ"), 1, 1},
     }};
     for (int i = 0; i < FamilyCount; ++i)
-        Enumerators[size_t(i)] = new ElementEnumerator(DefaultEnumerators[size_t(i)]);
+        Enumerators[size_t(i)] = new EnumeratorSettings(DefaultEnumerators[size_t(i)]);
     initModuleFolders();
     loadLevelMaps();
 }
 
 ProjectContext::~ProjectContext()
 {
-    for (ElementEnumerator*& e : Enumerators) {
+    for (EnumeratorSettings*& e : Enumerators) {
         delete e;
         e = nullptr;
     }
@@ -75,8 +75,8 @@ void ProjectContext::initModuleFolders(const QString& moduleFile)
 void ProjectContext::loadLevelMaps()
 {
     LevelMapNames.clear();
-    for (int id : {int(LevelMap::Temperature), int(LevelMap::Deformation), int(LevelMap::User)})
-        LevelMapNames.insert(id, LevelMap(id).name());
+    for (int id : {TemperatureLevelMap, DeformationLevelMap, UserLevelMap})
+        LevelMapNames.insert(id, builtInLevelMapName(id));
     if (!Connected)
         return;
     const sql::Result r = sql::exec(Connection, QStringLiteral("select levelmap_id, levelmap_name from levelmaps"));

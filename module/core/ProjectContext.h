@@ -1,6 +1,6 @@
 #pragma once
 
-#include "elements/ElementEnumerator.h"
+#include "core/EnumeratorSettings.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -29,7 +29,7 @@ public:
     ProjectContext& operator=(const ProjectContext&) = delete;
 
     // Defaults and fallbacks.
-    std::array<ElementEnumerator, FamilyCount> DefaultEnumerators;
+    std::array<EnumeratorSettings, FamilyCount> DefaultEnumerators;
     QString DefaultStateID = QStringLiteral("exist");
     QString DefaultSQLHost = QStringLiteral("127.0.0.1");
     QString DefaultSQLPort = QStringLiteral("5432");
@@ -54,7 +54,7 @@ public:
     // Column indexes remembered by the element list import: name, x, y, z, h, e,
     // height, position, rotation (-1: no column).
     std::array<int, 9> ImportColumns{{0, 2, 1, -1, -1, -1, -1, -1, -1}};
-    std::array<ElementEnumerator*, FamilyCount> Enumerators{};
+    std::array<EnumeratorSettings*, FamilyCount> Enumerators{};
 
     // Current position.
     QString PositionDrawingPath;
@@ -172,7 +172,7 @@ public:
     void showInHostWindow() const;
     // Restarts an enumerator after the largest number in the position's names.
     void resetEnumeratorFromPosition(const QString& table, const QString& prefix, int positionId,
-                                     ElementEnumerator& enumerator);
+                                     EnumeratorSettings& enumerator);
     // The folder of the position drawings: TempDir, or a folder of the user's
     // temporary area while TempDir is empty.
     QString drawingFolder() const;
@@ -208,8 +208,8 @@ public:
     // Accessors used across the module.
     int currentPositionId() const { return PositionID; }
     int currentTsgCatalogId() const { return CurrentTsgCatalogID; }
-    ElementEnumerator& enumerator(Family f) { return *Enumerators[f]; }
-    ElementEnumerator& tsgEnumerator() { return *Enumerators[TSG]; }
+    EnumeratorSettings& enumerator(Family f) { return *Enumerators[f]; }
+    EnumeratorSettings& tsgEnumerator() { return *Enumerators[TSG]; }
     double blockScale() const { return BlockScale; }
     QString moduleFolder() const { return ModuleDir; }
     QString workDir() const { return WorkDir; }

@@ -8,7 +8,7 @@
 #include "core/StoredPositionDrawing.h"
 #include "core/Sql.h"
 #include "core/WorkingDrawingFiles.h"
-#include "elements/RowVersion.h"
+#include "core/RowVersion.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "nrxhostgate/mainwnd.h"
 
@@ -67,7 +67,7 @@ QString ProjectContext::positionDrawingPath(int positionId) const
 }
 
 void ProjectContext::resetEnumeratorFromPosition(const QString& table, const QString& prefix, int positionId,
-                                                 ElementEnumerator& enumerator)
+                                                 EnumeratorSettings& enumerator)
 {
     const sql::Result r = sql::exec(Connection, QStringLiteral("SELECT element_name FROM %1 WHERE position_id=%2")
                                                     .arg(sql::identifier(Connection, table), QString::number(positionId)));

@@ -133,7 +133,7 @@ QByteArray write(const ProjectFileData& d)
     leaf(w, "DeformationColormapID", d.deformationColormapId);
     leaf(w, "CurrentExportPath", d.currentExportPath);
     for (const EnumeratorTag& tag : kEnumeratorTags) {
-        const ElementEnumerator& e = d.enumerators[size_t(tag.family)];
+        const EnumeratorSettings& e = d.enumerators[size_t(tag.family)];
         w.writeEmptyElement(QLatin1String(tag.name));
         w.writeAttribute(QStringLiteral("Prefix"), e.prefix);
         w.writeAttribute(QStringLiteral("Counter"), QString::number(e.counter));
@@ -204,9 +204,9 @@ bool read(const QByteArray& text, const ProjectContext& defaults, ProjectFileDat
     d.deformationColormapId = intOr(valueOf(current, "DeformationColormapID"), -2);
     d.currentExportPath = valueOf(current, "CurrentExportPath");
     for (const EnumeratorTag& tag : kEnumeratorTags) {
-        const ElementEnumerator& fallback = defaults.DefaultEnumerators[size_t(tag.family)];
+        const EnumeratorSettings& fallback = defaults.DefaultEnumerators[size_t(tag.family)];
         const QDomElement e = current.firstChildElement(QLatin1String(tag.name));
-        ElementEnumerator& target = d.enumerators[size_t(tag.family)];
+        EnumeratorSettings& target = d.enumerators[size_t(tag.family)];
         target.prefix = orDefault(e.attribute(QStringLiteral("Prefix")), fallback.prefix);
         target.counter = intOr(e.attribute(QStringLiteral("Counter")), fallback.counter);
         // Never more digits than the numbering dialog can set: a damaged

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "elements/ElementEnumerator.h"
+#include "core/EnumeratorSettings.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -24,7 +24,7 @@ struct ProjectFileData
     int deformationColormapId = -2;
     QString currentExportPath;
     // In the order of ProjectContext::Family: DM, TS, RP, TSS, GGS, TSG, IGS.
-    std::array<ElementEnumerator, 7> enumerators;
+    std::array<EnumeratorSettings, 7> enumerators;
     QMap<QString, QString> stateFilter;  // state id -> description
     // Sections missing from a file that was read ("Meta", "Path"...).
     QStringList missingSections;

@@ -181,6 +181,20 @@ QString integerArray(const QVector<int>& values) { return integerArrayText(value
 
 QString integerArray(const QVector<qint64>& values) { return integerArrayText(values); }
 
+QString textArray(const QStringList& values)
+{
+    QString out = QStringLiteral("{");
+    for (int i = 0; i < values.size(); ++i) {
+        if (i)
+            out += QLatin1Char(',');
+        QString v = values[i];
+        v.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        v.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        out += QLatin1Char('"') + v + QLatin1Char('"');
+    }
+    return out + QLatin1Char('}');
+}
+
 QString literal(PGconn* conn, const QString& value)
 {
     return escaped(conn, value, &PQescapeLiteral, [](QString body) -> QString {

@@ -35,6 +35,8 @@ QString identifier(PGconn* conn, const QString& name);
 // "{1,2,3}": the text of an integer[] or bigint[] parameter.
 QString integerArray(const QVector<int>& values);
 QString integerArray(const QVector<qint64>& values);
+// {"a","b"}: the text of a text[] parameter, each value quoted.
+QString textArray(const QStringList& values);
 
 // The password of a role hashed with SCRAM-SHA-256 by libpq, ready to be
 // placed as a literal into CREATE ROLE or ALTER ROLE, so that the clear text

@@ -94,7 +94,7 @@ bool writeTable(PGconn* conn, const DrawnTable& t, qint64 drawingVersion, DrawnE
             "AND o.element_id <> ALL($1::integer[])) "
             "RETURNING e.element_id, e.row_version")
             .arg(table),
-        {idArray, textArrayParameter(types), textArrayParameter(names), realArray(xs), realArray(ys),
+        {idArray, sql::textArray(types), sql::textArray(names), realArray(xs), realArray(ys),
          realArray(rotations), realArray(markers), realArray(scales), sql::integerArray(versions), drawingVersion});
     if (!updated.tuplesOk()) {
         out.error = updated.refusal();
@@ -125,7 +125,7 @@ bool writeTable(PGconn* conn, const DrawnTable& t, qint64 drawingVersion, DrawnE
             QStringLiteral("UPDATE %1 p SET props = d.props FROM unnest($1::integer[], $2::text[]) AS d(element_id, "
                            "props) WHERE p.element_id = d.element_id")
                 .arg(sql::identifier(conn, t.propsTable)),
-            {sql::integerArray(propIds), textArrayParameter(propTexts)});
+            {sql::integerArray(propIds), sql::textArray(propTexts)});
         if (!propsWritten.commandOk()) {
             out.error = propsWritten.refusal();
             return false;

@@ -2,11 +2,11 @@
 
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
+#include "core/RowVersion.h"
 #include "core/TextNumbers.h"
 #include "elements/ElementKinds.h"
 #include "elements/ElementRecord.h"
 #include "elements/ResbufText.h"
-#include "elements/RowVersion.h"
 #include "nrxdbgate/NrxDbGate.h"
 
 #include <cmath>

@@ -1,13 +1,14 @@
 #include "elements/ElementEnumerator.h"
 
-QString ElementEnumerator::formatName() const
+QString formatElementName(const EnumeratorSettings& enumerator)
 {
-    return prefix + QString::number(counter).rightJustified(trailing, QLatin1Char('0'));
+    return enumerator.prefix
+        + QString::number(enumerator.counter).rightJustified(enumerator.trailing, QLatin1Char('0'));
 }
 
-QString ElementEnumerator::takeName()
+QString takeElementName(EnumeratorSettings& enumerator)
 {
-    const QString name = formatName();
-    ++counter;
+    const QString name = formatElementName(enumerator);
+    ++enumerator.counter;
     return name;
 }

@@ -5,6 +5,7 @@
 #include "core/PositionDocuments.h"
 #include "core/Sql.h"
 #include "elements/ElementBlocks.h"
+#include "elements/ElementEnumerator.h"
 #include "elements/ElementRecord.h"
 #include "elements/ElementStatements.h"
 #include "elements/HeldElements.h"
@@ -101,7 +102,7 @@ void writeInsertedElement(ElementRecord& record, const InsertionName& source,
 {
     ProjectContext& ctx = projectContext();
     InsertionNameLock names(ctx.connection(), record.kind, ctx.currentPositionId());
-    const QString wanted = source.enumerator ? source.enumerator->formatName() : source.typed;
+    const QString wanted = source.enumerator ? formatElementName(*source.enumerator) : source.typed;
     if (!names.ok()) {
         record.attributes.insert(QStringLiteral("name"), wanted);
         placeWrittenElement(record, -1, names.error());
@@ -155,14 +156,14 @@ void singleMode(const InsertionFamily& family, int kind, double h)
     NcGePoint3d point;
     if (!askInsertionPoint(point))
         return;
-    ElementEnumerator& enumerator = projectContext().enumerator(family.enumerator);
+    EnumeratorSettings& enumerator = projectContext().enumerator(family.enumerator);
     wchar_t typed[NCED_MAX_INPUT] = {0};
-    const QString prompt = family.namePrompt + enumerator.formatName() + QLatin1Char('>');
+    const QString prompt = family.namePrompt + formatElementName(enumerator) + QLatin1Char('>');
     if (ncedGetString(0, wide(prompt).c_str(), typed) != RTNORM)
         return;
     QString name = QString::fromWCharArray(typed);
     if (name.isEmpty())
-        name = enumerator.takeName();
+        name = takeElementName(enumerator);
     if (family.asksHeight && !askInsertionHeight(family.singleHeightPrompt, h))
         return;
     insertElement(family, kind, point, InsertionName{nullptr, name}, h, false);

@@ -8,7 +8,7 @@
 
 class ElementRecord;
 class NcGePoint3d;
-struct ElementEnumerator;
+struct EnumeratorSettings;
 
 // The element families that the insertion commands serve: the enumerator that
 // names new elements, the height with its prompts, whether the project's
@@ -65,7 +65,7 @@ void placeWrittenElement(ElementRecord& record, int id, const QString& error);
 // name given at the prompt.
 struct InsertionName
 {
-    ElementEnumerator* enumerator = nullptr;
+    EnumeratorSettings* enumerator = nullptr;
     QString typed;
 };
 

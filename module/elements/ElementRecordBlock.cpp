@@ -2,8 +2,8 @@
 
 #include "elements/ElementRecord.h"
 
+#include "core/RowVersion.h"
 #include "elements/ResbufText.h"
-#include "elements/RowVersion.h"
 #include "nrxdbgate/NrxDbGate.h"
 
 NcGePoint3d ElementRecord::insertionPoint() const { return NcGePoint3d(x, y, z); }

@@ -28,25 +28,25 @@ EnumeratorForm::EnumeratorForm(QWidget* parent)
 
 EnumeratorForm::~EnumeratorForm() = default;
 
-void EnumeratorForm::setEnumerator(const ElementEnumerator& e)
+void EnumeratorForm::setEnumerator(const EnumeratorSettings& e)
 {
-    ui->example->setText(e.formatName());
+    ui->example->setText(formatElementName(e));
     ui->constpart->setText(e.prefix);
     ui->counter->setText(QString::number(e.counter));
     ui->trailing->setValue(e.trailing);
 }
 
-ElementEnumerator EnumeratorForm::enumerator() const
+EnumeratorSettings EnumeratorForm::enumerator() const
 {
-    return ElementEnumerator(ui->constpart->text(), counterFromText(ui->counter->text()), ui->trailing->value());
+    return EnumeratorSettings(ui->constpart->text(), counterFromText(ui->counter->text()), ui->trailing->value());
 }
 
 void EnumeratorForm::example_update()
 {
-    ui->example->setText(enumerator().formatName());
+    ui->example->setText(formatElementName(enumerator()));
 }
 
-bool editEnumerator(ElementEnumerator& e)
+bool editEnumerator(EnumeratorSettings& e)
 {
     QWinWidget wrapper(ndsw_ncadMainWnd());
     wrapper.showCentered();

@@ -18,10 +18,10 @@ public:
 
     // Fills the widgets from an enumerator (a digit count outside 0..99 shows
     // as the nearest bound).
-    void setEnumerator(const ElementEnumerator& e);
+    void setEnumerator(const EnumeratorSettings& e);
     // The values the widgets hold: a counter text that is not a decimal integer
     // reads as 0.
-    ElementEnumerator enumerator() const;
+    EnumeratorSettings enumerator() const;
 
 public slots:
     void example_update();
@@ -32,4 +32,4 @@ private:
 
 // Runs the dialog modally on an enumerator; on OK the enumerator takes the
 // dialog's values, on cancel it stays as it was. Returns whether it was accepted.
-bool editEnumerator(ElementEnumerator& e);
+bool editEnumerator(EnumeratorSettings& e);

@@ -6,11 +6,11 @@
 
 #include <QRegularExpression>
 
-QString takeFreeName(ElementEnumerator& enumerator, const QSet<QString>& held)
+QString takeFreeName(EnumeratorSettings& enumerator, const QSet<QString>& held)
 {
-    while (held.contains(enumerator.formatName()))
+    while (held.contains(formatElementName(enumerator)))
         ++enumerator.counter;
-    return enumerator.takeName();
+    return takeElementName(enumerator);
 }
 
 QString freeTypedName(const QString& name, const QSet<QString>& held)

@@ -6,11 +6,11 @@
 #include <QString>
 #include <libpq-fe.h>
 
-struct ElementEnumerator;
+struct EnumeratorSettings;
 
 // The enumerator's name, or when the position holds it already, the first
 // later number the position does not hold; the counter moves past the name.
-QString takeFreeName(ElementEnumerator& enumerator, const QSet<QString>& held);
+QString takeFreeName(EnumeratorSettings& enumerator, const QSet<QString>& held);
 
 // The name as given, or when the position holds it already, the same name
 // with its last number raised (zeros kept) to the first one not held; a name

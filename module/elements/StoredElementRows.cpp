@@ -79,17 +79,3 @@ QString changedByAnotherUserText(const QString& name, const StoredElementRow* ro
                           "записаны.\nСейчас в базе данных: %3.")
         .arg(name, who.isEmpty() ? QString() : QLatin1Char(' ') + who, storedValuesText(*row));
 }
-
-QString textArrayParameter(const QStringList& values)
-{
-    QString out = QStringLiteral("{");
-    for (int i = 0; i < values.size(); ++i) {
-        if (i)
-            out += QLatin1Char(',');
-        QString v = values[i];
-        v.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-        v.replace(QLatin1Char('"'), QStringLiteral("\\\""));
-        out += QLatin1Char('"') + v + QLatin1Char('"');
-    }
-    return out + QLatin1Char('}');
-}

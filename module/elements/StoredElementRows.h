@@ -37,6 +37,3 @@ QString storedValuesText(const StoredElementRow& row);
 // The message of a write refused because the row was changed (or deleted) by
 // another user since it was read; with the current values.
 QString changedByAnotherUserText(const QString& name, const StoredElementRow* row);
-
-// Texts of an array parameter ({"a","b"}, {1.5,2}) for set-wise statements.
-QString textArrayParameter(const QStringList& values);

@@ -8,7 +8,7 @@
 #include "elements/ElementBlocks.h"
 #include "elements/ElementRecord.h"
 #include "elements/HeldElements.h"
-#include "elements/RowVersion.h"
+#include "core/RowVersion.h"
 #include "elements/SyncFindings.h"
 #include "elements/SyncErrorMarks.h"
 #include "nrxdbgate/NrxDbGate.h"

@@ -200,9 +200,9 @@ ElementRowsBatch::Statement ElementRowsBatch::insertStatement(const QVector<Elem
             "SELECT id FROM v ORDER BY n")
             .arg(table, sql::identifier(m_conn, m_props), tsgColumns, sql::literal(m_conn, table));
     return {statement,
-            {textArrayParameter(types), textArrayParameter(names), textArrayParameter(states),
+            {sql::textArray(types), sql::textArray(names), sql::textArray(states),
              sql::integerArray(positions), xs.text(), ys.text(), zs.text(), hs.text(), es.text(),
-             sql::integerArray(catalogs), rotations.text(), markers.text(), scales.text(), textArrayParameter(props)}};
+             sql::integerArray(catalogs), rotations.text(), markers.text(), scales.text(), sql::textArray(props)}};
 }
 
 void ElementRowsBatch::applyInserts(const QVector<ElementWrite*>& writes, const sql::Result& r)
@@ -260,9 +260,9 @@ ElementRowsBatch::Statement ElementRowsBatch::updateStatement(const QVector<Elem
             "SELECT element_id, row_version FROM u")
             .arg(sql::identifier(m_conn, m_table), sql::identifier(m_conn, m_props), tsgColumns, tsgValues);
     return {statement,
-            {sql::integerArray(ids), sql::integerArray(versions), textArrayParameter(types), textArrayParameter(names),
+            {sql::integerArray(ids), sql::integerArray(versions), sql::textArray(types), sql::textArray(names),
              sql::integerArray(positions), xs.text(), ys.text(), zs.text(), hs.text(), es.text(),
-             sql::integerArray(catalogs), rotations.text(), markers.text(), scales.text(), textArrayParameter(props)}};
+             sql::integerArray(catalogs), rotations.text(), markers.text(), scales.text(), sql::textArray(props)}};
 }
 
 void ElementRowsBatch::applyUpdates(const QVector<ElementWrite*>& writes, const sql::Result& r)

@@ -72,7 +72,7 @@ TEST_F(PositionFixture, NumberingRestartsFromThePositionsNames)
     addElements("dm_elements", first, {QStringLiteral("ДМ.7"), QStringLiteral("ДМ.103"), "X"});
     addElements("dm_elements", second, {QStringLiteral("ДМ.500")});
     addElements("tss_elements", first, {QStringLiteral("ТСС.4")});
-    ctx.enumerator(ProjectContext::IGS) = ElementEnumerator(QStringLiteral("СКВ-"), 17, 2);
+    ctx.enumerator(ProjectContext::IGS) = EnumeratorSettings(QStringLiteral("СКВ-"), 17, 2);
 
     EXPECT_TRUE(ctx.setCurrentPosition(first));
     EXPECT_EQ(ctx.PositionID, first);
@@ -82,15 +82,15 @@ TEST_F(PositionFixture, NumberingRestartsFromThePositionsNames)
     EXPECT_EQ(ctx.ProjectName, QStringLiteral("Проект"));
     EXPECT_EQ(ctx.ProjectID, ids[0].toInt());
     EXPECT_EQ(ctx.PositionDrawingPath, temp.path() + QStringLiteral("/positionID%1.dwg").arg(first));
-    EXPECT_EQ(ctx.enumerator(ProjectContext::DM), ElementEnumerator(QStringLiteral("ДМ."), 104, 3));
-    EXPECT_EQ(ctx.enumerator(ProjectContext::TS), ElementEnumerator(QStringLiteral("ТС."), 100, 3));
-    const ElementEnumerator tss = ctx.enumerator(ProjectContext::TSS);
+    EXPECT_EQ(ctx.enumerator(ProjectContext::DM), EnumeratorSettings(QStringLiteral("ДМ."), 104, 3));
+    EXPECT_EQ(ctx.enumerator(ProjectContext::TS), EnumeratorSettings(QStringLiteral("ТС."), 100, 3));
+    const EnumeratorSettings tss = ctx.enumerator(ProjectContext::TSS);
     EXPECT_EQ(tss.counter, 5);
     EXPECT_EQ(tss.prefix.at(1), QChar(0x43));  // Latin C
     EXPECT_EQ(ctx.enumerator(ProjectContext::RP).prefix, "RP.");
     EXPECT_EQ(ctx.enumerator(ProjectContext::GGS).prefix, QStringLiteral("ГГС."));
-    EXPECT_EQ(ctx.tsgEnumerator(), ElementEnumerator(QStringLiteral("ТСГ."), 100, 3));
-    EXPECT_EQ(ctx.enumerator(ProjectContext::IGS), ElementEnumerator(QStringLiteral("СКВ-"), 17, 2));
+    EXPECT_EQ(ctx.tsgEnumerator(), EnumeratorSettings(QStringLiteral("ТСГ."), 100, 3));
+    EXPECT_EQ(ctx.enumerator(ProjectContext::IGS), EnumeratorSettings(QStringLiteral("СКВ-"), 17, 2));
 
     EXPECT_TRUE(ctx.setCurrentPosition(second));
     EXPECT_EQ(ctx.enumerator(ProjectContext::DM).counter, 501);
@@ -123,7 +123,7 @@ TEST_F(PositionFixture, RefusedQueryKeepsPositionAndNumbering)
     VELKA_REQUIRE_DB();
     addElements("dm_elements", first, {QStringLiteral("ДМ.7")});
     ASSERT_TRUE(ctx.setCurrentPosition(first));
-    const ElementEnumerator dm = ctx.enumerator(ProjectContext::DM);
+    const EnumeratorSettings dm = ctx.enumerator(ProjectContext::DM);
     db.exec("ALTER TABLE positions_files RENAME TO positions_files_old");
     addElements("dm_elements", second, {QStringLiteral("ДМ.900")});
     HostTranscript out;

@@ -2,6 +2,7 @@
 #include "support/ScopedPassFile.h"
 #include "core/ProjectContext.h"
 #include "core/ProjectFile.h"
+#include "elements/ElementEnumerator.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -164,8 +165,8 @@ TEST(ProjectFile, EachEnumeratorAttributeFallsBackAlone)
                                   "<DmEnumerator Prefix=\"\" Counter=\"-7\" Trailing=\"x\"/>"
                                   "<IgsEnumerator Prefix=\"S\"/></Current></VelkaProject>",
                                   defaults, &d));
-    EXPECT_EQ(d.enumerators[ProjectContext::DM], ElementEnumerator(QStringLiteral("ДМ"), -7, 1));
-    EXPECT_EQ(d.enumerators[ProjectContext::IGS], ElementEnumerator("S", 1, 1));
+    EXPECT_EQ(d.enumerators[ProjectContext::DM], EnumeratorSettings(QStringLiteral("ДМ"), -7, 1));
+    EXPECT_EQ(d.enumerators[ProjectContext::IGS], EnumeratorSettings("S", 1, 1));
 }
 
 // A damaged file must not make every later name billions of zeros long: the
@@ -179,7 +180,7 @@ TEST(ProjectFile, DigitCountAboveTheDialogsRangeReadsAsItsLargest)
                                   "<IgsEnumerator Prefix=\"S\" Counter=\"5\" Trailing=\"99\"/></Current></VelkaProject>",
                                   defaults, &d));
     EXPECT_EQ(d.enumerators[ProjectContext::DM].trailing, 99);
-    EXPECT_EQ(d.enumerators[ProjectContext::DM].formatName().size(), 3 + 99);
+    EXPECT_EQ(formatElementName(d.enumerators[ProjectContext::DM]).size(), 3 + 99);
     EXPECT_EQ(d.enumerators[ProjectContext::IGS].trailing, 99);
 }
 

@@ -70,8 +70,8 @@ struct ProjectLoad : ::testing::Test
         d.deformationColormapId = 9;
         ProjectContext defaults;
         d.enumerators = defaults.DefaultEnumerators;
-        d.enumerators[ProjectContext::DM] = ElementEnumerator("FILE", 1, 1);
-        d.enumerators[ProjectContext::IGS] = ElementEnumerator(QStringLiteral("СКВ-"), 17, 2);
+        d.enumerators[ProjectContext::DM] = EnumeratorSettings("FILE", 1, 1);
+        d.enumerators[ProjectContext::IGS] = EnumeratorSettings(QStringLiteral("СКВ-"), 17, 2);
         d.stateFilter = {{"lost", QStringLiteral("Из файла")}, {"gone", QStringLiteral("Нет в базе")}};
         return d;
     }
@@ -164,8 +164,8 @@ TEST_F(ProjectLoad, FullLoadWithAConnectionRetry)
     EXPECT_NE(ctx.FileID, -1);
     EXPECT_EQ(currentDocumentFileName(), ctx.PositionDrawingPath);
     EXPECT_EQ(documentCustomProperty(findOpenDocument(ctx.PositionDrawingPath), "position_id"), ids[3]);
-    EXPECT_EQ(ctx.enumerator(ProjectContext::DM), ElementEnumerator(QStringLiteral("ДМ."), 104, 3));
-    EXPECT_EQ(ctx.enumerator(ProjectContext::IGS), ElementEnumerator(QStringLiteral("СКВ-"), 17, 2));
+    EXPECT_EQ(ctx.enumerator(ProjectContext::DM), EnumeratorSettings(QStringLiteral("ДМ."), 104, 3));
+    EXPECT_EQ(ctx.enumerator(ProjectContext::IGS), EnumeratorSettings(QStringLiteral("СКВ-"), 17, 2));
     EXPECT_EQ(ctx.BaseCycleID, 5);
     EXPECT_EQ(ctx.CurrentCycleID, 6);
     EXPECT_EQ(ctx.DeformationColormapID, 9);

@@ -40,7 +40,7 @@ TEST(ProjectContext, StartsDisconnectedWithBuiltInsAndDefaults)
     EXPECT_TRUE(ctx.ModuleDir.endsWith('/')) << ctx.ModuleDir.toStdString();
     EXPECT_TRUE(ctx.TemplateDir.endsWith("templates"));
     EXPECT_EQ(ctx.enumerator(ProjectContext::GGS).prefix, QStringLiteral(" ГГС"));
-    EXPECT_EQ(ctx.tsgEnumerator(), ElementEnumerator(QStringLiteral("ТСГ"), 1, 1));
+    EXPECT_EQ(ctx.tsgEnumerator(), EnumeratorSettings(QStringLiteral("ТСГ"), 1, 1));
     EXPECT_NE(ctx.Enumerators[0], &ctx.DefaultEnumerators[0]);
     EXPECT_EQ(ctx.DeformationColormapID, -2);
     EXPECT_EQ(ctx.TemperatureColormapID, -3);

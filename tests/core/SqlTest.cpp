@@ -29,6 +29,24 @@ TEST(Sql, LiteralsAndIdentifiersRoundTrip)
     EXPECT_EQ(db.scalar("SELECT count(*) FROM projects"), "0");
 }
 
+// A text[] parameter carries every text as it is, the word NULL and an empty text too.
+TEST(Sql, TextArrayParameterKeepsEveryText)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    const QStringList texts = {"plain", "a,b", "\"quoted\"", "back\\slash", "{braces}", "", "NULL", " spaced ",
+                               "Кириллица 'в кавычках'"};
+    const sql::Result r = sql::execParams(db.conn(), "SELECT t, t IS NULL FROM unnest($1::text[]) AS t",
+                                          {sql::textArray(texts)});
+    ASSERT_TRUE(r.tuplesOk());
+    ASSERT_EQ(r.rows(), texts.size());
+    for (int i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(r.text(i, 0), texts[i]);
+        EXPECT_EQ(r.text(i, 1), "f") << texts[i].toStdString();
+    }
+    EXPECT_EQ(sql::execParams(db.conn(), "SELECT cardinality($1::text[])", {sql::textArray({})}).text(0, 0), "0");
+}
+
 TEST(Sql, ParametersTextNullAndBinary)
 {
     VELKA_REQUIRE_DB();

@@ -14,15 +14,15 @@ TEST(ElementEnumerator, NameFormat)
         {" ГГС", 12, 2, " ГГС12"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ElementEnumerator(c.prefix, c.counter, c.trailing).formatName(), c.name) << c.name.toStdString();
+        EXPECT_EQ(formatElementName(EnumeratorSettings(c.prefix, c.counter, c.trailing)), c.name) << c.name.toStdString();
 }
 
 TEST(ElementEnumerator, TakeNameAdvances)
 {
-    ElementEnumerator e("ТС.", 99, 3);
-    EXPECT_EQ(e.takeName(), "ТС.099");
-    EXPECT_EQ(e.takeName(), "ТС.100");
+    EnumeratorSettings e("ТС.", 99, 3);
+    EXPECT_EQ(takeElementName(e), "ТС.099");
+    EXPECT_EQ(takeElementName(e), "ТС.100");
     EXPECT_EQ(e.counter, 101);
-    EXPECT_EQ(e.formatName(), "ТС.101");
+    EXPECT_EQ(formatElementName(e), "ТС.101");
     EXPECT_EQ(e.counter, 101);
 }

@@ -34,7 +34,7 @@ protected:
         for (int i = 0; i < ProjectContext::FamilyCount; ++i)
             savedEnumerators[size_t(i)] = *ctx.Enumerators[size_t(i)];
         savedScale = ctx.BlockScale;
-        ctx.enumerator(ProjectContext::DM) = ElementEnumerator(QStringLiteral("ДМ."), 100, 3);
+        ctx.enumerator(ProjectContext::DM) = EnumeratorSettings(QStringLiteral("ДМ."), 100, 3);
         scope = std::make_unique<HostInputScope>(&input);
     }
     void TearDown() override
@@ -55,7 +55,7 @@ protected:
     HostQueueInput input;
     std::unique_ptr<HostInputScope> scope;
     std::unique_ptr<WorkingDrawing> drawing;
-    std::array<ElementEnumerator, ProjectContext::FamilyCount> savedEnumerators;
+    std::array<EnumeratorSettings, ProjectContext::FamilyCount> savedEnumerators;
     double savedScale = 1;
 };
 
@@ -124,7 +124,7 @@ TEST_F(ElementInsertion, NoCurrentPosition)
 
 TEST_F(ElementInsertion, SingleMode)
 {
-    projectContext().enumerator(ProjectContext::TS) = ElementEnumerator(QStringLiteral("ТС."), 7, 2);
+    projectContext().enumerator(ProjectContext::TS) = EnumeratorSettings(QStringLiteral("ТС."), 7, 2);
     // A typed name: the counter stays.
     input.keyword(QStringLiteral("Нет")).point(10, 20).string(QStringLiteral("Особая")).real(2.5);
     HostTranscript out;
@@ -211,7 +211,7 @@ TEST_F(ElementInsertion, BlockScalePerFamily)
 
 TEST_F(ElementInsertion, GeologyWellsAskNoHeight)
 {
-    projectContext().enumerator(ProjectContext::IGS) = ElementEnumerator(QStringLiteral("СКВ"), 1, 1);
+    projectContext().enumerator(ProjectContext::IGS) = EnumeratorSettings(QStringLiteral("СКВ"), 1, 1);
     input.keyword("Yes").point(1, 1).escape();
     cmdInsertIgs();
     input.keyword("No").point(2, 2).string("");
@@ -225,7 +225,7 @@ TEST_F(ElementInsertion, GeologyWellsAskNoHeight)
 
 TEST_F(ElementInsertion, ReferencePointsCarryTheirElevationInCyclicMode)
 {
-    projectContext().enumerator(ProjectContext::RP) = ElementEnumerator(QStringLiteral("RP."), 1, 1);
+    projectContext().enumerator(ProjectContext::RP) = EnumeratorSettings(QStringLiteral("RP."), 1, 1);
     input.keyword("Yes").real(2).point(1, 1, 12.5).escape();
     cmdInsertRpst();
     input.keyword("No").point(2, 2, 7).string("").real(3);
@@ -339,7 +339,7 @@ TEST_F(ElementInsertion, OnlyIntoThePositionsDrawing)
 
 TEST_F(ElementInsertion, CancelInTheMiddleKeepsBothSidesInStep)
 {
-    projectContext().enumerator(ProjectContext::TSS) = ElementEnumerator(QStringLiteral("ТСС"), 1, 1);
+    projectContext().enumerator(ProjectContext::TSS) = EnumeratorSettings(QStringLiteral("ТСС"), 1, 1);
     input.keyword("Yes").real(0.5).point(1, 1).point(2, 2).escape().point(3, 3);
     cmdInsertTss();
     EXPECT_EQ(db().rows("select element_name, type_id, h from tss_elements order by element_id"),

@@ -16,7 +16,7 @@ QString exampleOf(QWidget* dialog) { return dialog->findChild<QLabel*>("example"
 // Restores the DM enumerator of the module's context after a test.
 struct KeepDmEnumerator
 {
-    ElementEnumerator saved = projectContext().enumerator(ProjectContext::DM);
+    EnumeratorSettings saved = projectContext().enumerator(ProjectContext::DM);
     ~KeepDmEnumerator() { projectContext().enumerator(ProjectContext::DM) = saved; }
 };
 
@@ -27,7 +27,7 @@ TEST(EnumeratorForm, ExampleFollowsTheWidgets)
     EnumeratorForm form;
     EXPECT_EQ(form.objectName(), "EnumeratorFormClass");
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Настройка нумерации"));
-    form.setEnumerator(ElementEnumerator(QStringLiteral("ДМ."), 5, 3));
+    form.setEnumerator(EnumeratorSettings(QStringLiteral("ДМ."), 5, 3));
     EXPECT_EQ(exampleOf(&form), QStringLiteral("ДМ.005"));
 
     struct Case { QString prefix, counter, trailing, example; };
@@ -49,16 +49,16 @@ TEST(EnumeratorForm, ExampleFollowsTheWidgets)
 TEST(EnumeratorForm, DigitCountOutsideTheRangeShowsTheNearestBound)
 {
     EnumeratorForm form;
-    form.setEnumerator(ElementEnumerator(QStringLiteral("X"), 1, 150));
+    form.setEnumerator(EnumeratorSettings(QStringLiteral("X"), 1, 150));
     EXPECT_EQ(form.enumerator().trailing, 99);
-    form.setEnumerator(ElementEnumerator(QStringLiteral("X"), 1, -4));
+    form.setEnumerator(EnumeratorSettings(QStringLiteral("X"), 1, -4));
     EXPECT_EQ(form.enumerator().trailing, 0);
 }
 
 TEST(EnumeratorCommands, OkStoresTheDialogValues)
 {
     KeepDmEnumerator keep;
-    projectContext().enumerator(ProjectContext::DM) = ElementEnumerator(QStringLiteral("ДМ."), 5, 3);
+    projectContext().enumerator(ProjectContext::DM) = EnumeratorSettings(QStringLiteral("ДМ."), 5, 3);
     QString shown;
     HostDialogDriver::instance().answerNext([&](QWidget* d) {
         shown = exampleOf(d);
@@ -69,13 +69,13 @@ TEST(EnumeratorCommands, OkStoresTheDialogValues)
     });
     cmdInsertDmEnumerator();
     EXPECT_EQ(shown, QStringLiteral("ДМ.005"));
-    EXPECT_EQ(projectContext().enumerator(ProjectContext::DM), ElementEnumerator(QStringLiteral("Марка-"), 0, 2));
+    EXPECT_EQ(projectContext().enumerator(ProjectContext::DM), EnumeratorSettings(QStringLiteral("Марка-"), 0, 2));
 }
 
 TEST(EnumeratorCommands, CancelLeavesTheEnumerator)
 {
     KeepDmEnumerator keep;
-    const ElementEnumerator before(QStringLiteral("ДМ."), 42, 3);
+    const EnumeratorSettings before(QStringLiteral("ДМ."), 42, 3);
     projectContext().enumerator(ProjectContext::DM) = before;
     HostDialogDriver::instance().answerNext([&](QWidget* d) {
         HostDialogActions::setText(d, "counter", "77");
@@ -97,7 +97,7 @@ TEST(EnumeratorCommands, EachCommandEditsItsOwnFamily)
     ProjectContext& ctx = projectContext();
     for (int i = 0; i < ProjectContext::FamilyCount; ++i)
         ASSERT_NE(ctx.Enumerators[size_t(i)]->counter, 500);
-    std::array<ElementEnumerator, ProjectContext::FamilyCount> saved;
+    std::array<EnumeratorSettings, ProjectContext::FamilyCount> saved;
     for (int i = 0; i < ProjectContext::FamilyCount; ++i)
         saved[size_t(i)] = *ctx.Enumerators[size_t(i)];
     for (const Case& c : cases) {

@@ -21,12 +21,12 @@ TEST(InsertionNames, AHeldNameGivesWayToTheNextFreeOne)
         EXPECT_EQ(freeTypedName(QString::fromUtf8(c.name), held), QString::fromUtf8(c.expected)) << c.name;
 
     // The enumerator skips what is held and moves past the name it gives.
-    ElementEnumerator e(QStringLiteral("ДМ."), 100, 3);
+    EnumeratorSettings e(QStringLiteral("ДМ."), 100, 3);
     EXPECT_EQ(takeFreeName(e, held), QStringLiteral("ДМ.102"));
     EXPECT_EQ(e.counter, 103);
     EXPECT_EQ(takeFreeName(e, held), QStringLiteral("ДМ.104"));
     EXPECT_EQ(e.counter, 105);
-    ElementEnumerator free(QStringLiteral("ТС."), 7, 2);
+    EnumeratorSettings free(QStringLiteral("ТС."), 7, 2);
     EXPECT_EQ(takeFreeName(free, held), QStringLiteral("ТС.07"));
     EXPECT_EQ(free.counter, 8);
 }

@@ -2,6 +2,7 @@
 
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
+#include "elements/ElementEnumerator.h"
 #include "elements/ElementInsertion.h"
 #include "elements/ElementRecord.h"
 #include "kinds/tsg/TSGCatalogSelector.h"
@@ -51,14 +52,14 @@ void singleTsgMode(TsgRun& run)
     run.catalogId = chooseTsgCatalogId();
     if (run.catalogId == -1)
         return;
-    ElementEnumerator& enumerator = projectContext().tsgEnumerator();
+    EnumeratorSettings& enumerator = projectContext().tsgEnumerator();
     wchar_t typed[NCED_MAX_INPUT] = {0};
-    const QString prompt = QStringLiteral("Имя ТСГ <") + enumerator.formatName() + QLatin1Char('>');
+    const QString prompt = QStringLiteral("Имя ТСГ <") + formatElementName(enumerator) + QLatin1Char('>');
     if (ncedGetString(0, prompt.toStdWString().c_str(), typed) != RTNORM)
         return;
     QString name = QString::fromWCharArray(typed);
     if (name.isEmpty())
-        name = enumerator.takeName();
+        name = takeElementName(enumerator);
     if (!askInsertionHeight(QStringLiteral("Высота ТСГ <"), run.h)
         || !askInsertionHeight(QStringLiteral("Заглубление ТСГ  <"), run.e))
         return;

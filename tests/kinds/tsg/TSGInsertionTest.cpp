@@ -28,7 +28,7 @@ protected:
         ProjectContext& ctx = projectContext();
         savedEnumerator = ctx.tsgEnumerator();
         savedScale = ctx.BlockScale;
-        ctx.tsgEnumerator() = ElementEnumerator(QStringLiteral("ТСГ."), 100, 3);
+        ctx.tsgEnumerator() = EnumeratorSettings(QStringLiteral("ТСГ."), 100, 3);
         ctx.CurrentTsgCatalogID = 1;
         HostDialogDriver::instance().resetUnanswered();
         scope = std::make_unique<HostInputScope>(&input);
@@ -62,7 +62,7 @@ protected:
     HostQueueInput input;
     std::unique_ptr<HostInputScope> scope;
     std::unique_ptr<WorkingDrawing> drawing;
-    ElementEnumerator savedEnumerator;
+    EnumeratorSettings savedEnumerator;
     double savedScale = 1;
 };
 

@@ -35,7 +35,7 @@ TEST(TSGProgram, CatalogueInsertionAndImportFromAHostScript)
     const QString project = writeHostProject(db, dir.path(), [] {
         // The TSG numbering at "ТСГ." 100 with three digits.
         ProjectFileData d = hostProjectData(1);
-        d.enumerators[ProjectContext::TSG] = ElementEnumerator(QStringLiteral("ТСГ."), 100, 3);
+        d.enumerators[ProjectContext::TSG] = EnumeratorSettings(QStringLiteral("ТСГ."), 100, 3);
         return d;
     }());
     const QString csv = dir.filePath("temps.csv");

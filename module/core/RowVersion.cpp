@@ -1,8 +1,7 @@
-#include "elements/RowVersion.h"
+#include "core/RowVersion.h"
 
 #include "core/PositionDocuments.h"
 #include "core/Sql.h"
-#include "elements/SyncDrawingToDb.h"
 #include "nrxdbgate/NcDbObject.h"
 #include "nrxhostgate/adsdefs.h"
 
@@ -85,8 +84,11 @@ void setDrawingRowsVersion(NcApDocument* doc, qint64 version)
 qint64 newestPositionRowVersion(PGconn* conn, int positionId)
 {
     QStringList parts;
-    for (const DrawingSyncFamily& f : drawingSyncFamilies())
-        parts << QStringLiteral("SELECT max(row_version) AS v FROM %1 WHERE position_id = $1").arg(sql::identifier(conn, f.table));
+    // The tables of the seven element families.
+    for (const char* table : {"dm_elements", "ts_elements", "tss_elements", "rp_elements", "ggs_elements",
+                              "tsg_elements", "igs_elements"})
+        parts << QStringLiteral("SELECT max(row_version) AS v FROM %1 WHERE position_id = $1")
+                     .arg(sql::identifier(conn, QLatin1String(table)));
     const sql::Result r = sql::execParams(
         conn, QStringLiteral("SELECT coalesce(max(v), 0) FROM (%1) AS versions").arg(parts.join(QStringLiteral(" UNION ALL "))),
         {positionId});
