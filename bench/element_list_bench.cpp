@@ -10,8 +10,8 @@
 //   /work/benchrun.sh build-rel/bench/element_list_bench
 #include "common/BenchRequireDb.h"
 #include "core/ProjectContext.h"
+#include "elements/ElementListProxyFilterModel.h"
 #include "palettes/ElementList.h"
-#include "palettes/ElementListProxyFilterModel.h"
 #include "support/ContextConnection.h"
 #include "support/ProcessMemory.h"
 #include "support/StatementCounter.h"

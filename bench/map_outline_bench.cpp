@@ -10,7 +10,7 @@
 
 #include "contours/IsoContoursCmdDialog.h"
 #include "contours/LevelMap.h"
-#include "maps/PointInPolygon.h"
+#include "core/PointInPolygon.h"
 #include "nrxdbgate/NrxDbGate.h"
 
 #include <QApplication>

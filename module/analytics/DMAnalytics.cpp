@@ -5,7 +5,7 @@
 #include "core/DecimalValue.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
-#include "maps/deformation/DeformationProfile.h"
+#include "projects/DeformationProfile.h"
 #include "projects/Position.h"
 #include "projects/PositionAttributes.h"
 

@@ -2,7 +2,7 @@
 
 #include "NrxDbGate.h"
 #include "analytics/ContourPoints.h"
-#include "analytics/PositionGeometry.h"
+#include "projects/PositionGeometry.h"
 #include "analytics/PositionPassport.h"
 #include "analytics/PositionsAnalyticStatesForm.h"
 #include "core/DialogButtons.h"
@@ -13,7 +13,7 @@
 #include "core/Sql.h"
 #include "elements/GeometryDrawFilterForm.h"
 #include "hostqt/qwinwidget.h"
-#include "maps/MapDrawing.h"
+#include "core/MapDrawing.h"
 #include "maps/deformation/CreateProfileForm.h"
 #include "nrxdbgate/ncedDrawing.h"
 #include "nrxhostgate/edprompts.h"

@@ -4,7 +4,7 @@
 #include "analytics/TSAnalytics.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
-#include "maps/deformation/DeformationProfile.h"
+#include "projects/DeformationProfile.h"
 #include "projects/Position.h"
 #include "projects/PositionAttributes.h"
 

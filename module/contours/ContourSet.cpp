@@ -1,7 +1,7 @@
 #include "contours/ContourSet.h"
-#include "contours/OutlineIndex.h"
 #include "contours/PlanRegion.h"
 #include "contours/TinSurface.h"
+#include "core/OutlineIndex.h"
 
 #include "NcDbCurves.h"
 #include "mcgel/NcGeTol.h"

@@ -1,9 +1,9 @@
 #include "contours/MapLegendForm.h"
 
 #include "contours/ColorMapWidget.h"
+#include "contours/LabelLayout.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
-#include "maps/LabelLayout.h"
 #include "ui_MapLegendForm.h"
 
 #include "NcDbDatabase.h"

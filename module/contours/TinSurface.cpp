@@ -1,7 +1,7 @@
 #include "contours/TinSurface.h"
 
 #include "contours/NearPointMerge.h"
-#include "contours/OutlineIndex.h"
+#include "core/OutlineIndex.h"
 
 #include "NcDbCurves.h"
 #include "NcDbDatabase.h"

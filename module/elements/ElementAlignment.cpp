@@ -8,7 +8,7 @@
 #include "elements/ElementBlocks.h"
 #include "elements/ElementRecord.h"
 #include "elements/ModelSpaceElements.h"
-#include "maps/PointInPolygon.h"
+#include "core/PointInPolygon.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "nrxhostgate/edprompts.h"
 

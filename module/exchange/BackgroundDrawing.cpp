@@ -4,7 +4,7 @@
 #include "exchange/BlockTableRecords.h"
 #include "exchange/LayerChoice.h"
 #include "hostqt/qwinwidget.h"
-#include "maps/MapDrawing.h"
+#include "core/MapDrawing.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "nrxhostgate/mainwnd.h"
 

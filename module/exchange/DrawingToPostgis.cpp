@@ -7,7 +7,7 @@
 #include "elements/SqlTransaction.h"
 #include "exchange/LayerChoice.h"
 #include "hostqt/qwinwidget.h"
-#include "maps/MapDrawing.h"
+#include "core/MapDrawing.h"
 #include "nrxhostgate/mainwnd.h"
 
 #include <QMessageBox>

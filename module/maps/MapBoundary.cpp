@@ -1,7 +1,7 @@
 #include "maps/MapBoundary.h"
 
 #include "NrxDbGate.h"
-#include "maps/MapDrawing.h"
+#include "core/MapDrawing.h"
 
 #include <QComboBox>
 #include <QGroupBox>

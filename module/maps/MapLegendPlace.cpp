@@ -1,10 +1,10 @@
 #include "maps/MapLegendPlace.h"
 
 #include "contours/IsoContoursCmdDialog.h"
+#include "contours/LabelLayout.h"
 #include "contours/MapLegendForm.h"
 #include "core/HostOutput.h"
-#include "maps/LabelLayout.h"
-#include "maps/MapDrawing.h"
+#include "core/MapDrawing.h"
 
 #include "NcDbDatabase.h"
 #include "NcDbHostApplicationServices.h"

@@ -2,8 +2,8 @@
 
 #include "core/PositionDocuments.h"
 #include "core/ProjectContext.h"
-#include "maps/StoredProfile.h"
 #include "projects/Position.h"
+#include "projects/StoredProfile.h"
 
 #include <QAction>
 #include <QGridLayout>

@@ -112,5 +112,5 @@ void CatalogListForm::DeleteBtn_clicked()
 void CatalogListForm::entriesChanged(bool)
 {
     reload();
-    m_catalogue.refreshPage();
+    reloadCataloguePage(m_catalogue.page);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "measures/CataloguePages.h"
 #include "measures/ListFormIcons.h"
 
 #include <QDialog>
@@ -52,7 +53,7 @@ protected:
         QString column;
         QString refusal;
         QString question;
-        void (*refreshPage)();
+        CataloguePage page;
     };
 
     // Runs the editor Form on the row (loaded by Load) or on a new row.

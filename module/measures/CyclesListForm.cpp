@@ -2,8 +2,8 @@
 
 #include "core/ProjectChoices.h"
 #include "core/ProjectContext.h"
+#include "measures/CataloguePages.h"
 #include "measures/CycleForm.h"
-#include "palettes/ProjectExplorer.h"
 #include "ui_CyclesListForm.h"
 
 #include <QListWidget>
@@ -16,7 +16,7 @@ CyclesListForm::CyclesListForm(QWidget* parent)
                                       "from cycles order by ds"),
                        {1, 2, 3, 4}, &runEditorOf<CycleForm, &CycleForm::loadCycle>, QStringLiteral("cycles"),
                        QStringLiteral("cycle_id"), QStringLiteral("Цикл содержит измерения. Удаление невозможно!"),
-                       QStringLiteral("Удалить цикл измерений %1 ?"), &refreshCyclesPage}),
+                       QStringLiteral("Удалить цикл измерений %1 ?"), CataloguePage::Cycles}),
       ui(new Ui::CyclesListFormClass)
 {
     ui->setupUi(this);
@@ -61,7 +61,7 @@ void CyclesListForm::entriesChanged(bool created)
     if (!created)
         projectContext().loadCycles();
     reload();
-    refreshCyclesPage();
+    reloadCataloguePage(CataloguePage::Cycles);
     if (created)
         projectContext().loadCycles();
 }

@@ -2,7 +2,6 @@
 
 #include "measures/DeviceForm.h"
 #include "measures/DevicesImportForm.h"
-#include "palettes/ProjectExplorer.h"
 #include "ui_DevicesListForm.h"
 
 DevicesListForm::DevicesListForm(QWidget* parent)
@@ -10,7 +9,7 @@ DevicesListForm::DevicesListForm(QWidget* parent)
                       {QStringLiteral("select device_id, name, serial, description from devices order by device_id"),
                        {1, 2, 3}, &runEditorOf<DeviceForm, &DeviceForm::loadDevice>, QStringLiteral("devices"),
                        QStringLiteral("device_id"), QStringLiteral("Устройстро содержит измерения. Удаление невозможно!"),
-                       QStringLiteral("Удалить устройство %1 ?"), &refreshDevicesPage}),
+                       QStringLiteral("Удалить устройство %1 ?"), CataloguePage::Devices}),
       ui(new Ui::DevicesListFormClass)
 {
     ui->setupUi(this);

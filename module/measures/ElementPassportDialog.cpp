@@ -14,7 +14,7 @@
 #include "measures/FieldNumber.h"
 #include "measures/ImageUploader.h"
 #include "measures/PassportPieces.h"
-#include "palettes/QLabelClickable.h"
+#include "core/QLabelClickable.h"
 
 #include <QComboBox>
 #include <QHeaderView>

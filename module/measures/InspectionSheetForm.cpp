@@ -2,12 +2,12 @@
 #include "measures/InspectionSheetForm.h"
 
 #include "core/ProjectContext.h"
+#include "core/QLabelClickable.h"
 #include "elements/SqlTransaction.h"
 #include "measures/FieldNumber.h"
 #include "measures/ImageUploader.h"
 #include "measures/InspectionSheetChecks.h"
 #include "measures/KindInspectionRecord.h"
-#include "palettes/QLabelClickable.h"
 
 #include <QCheckBox>
 #include <QComboBox>

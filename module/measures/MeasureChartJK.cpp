@@ -1,7 +1,5 @@
 #include "measures/MeasureChartJK.h"
 
-#include "kinds/dm/DMDeformationChartJK.h"
-
 #include <algorithm>
 #include <limits>
 
@@ -33,6 +31,43 @@ JKQTPXYLineGraph* newCopiedLine(JKQTPlotter& plotter, const QVector<double>& xs,
     return line;
 }
 
+namespace timechart {
+
+std::pair<size_t, size_t> addSeriesColumns(JKQTPDatastore* store, const QMap<QDateTime, double>& series,
+                                           const QString& xName, const QString& yName, double scale)
+{
+    QVector<double> xs, ys;
+    xs.reserve(series.size());
+    ys.reserve(series.size());
+    for (auto it = series.cbegin(); it != series.cend(); ++it) {
+        xs.append(static_cast<double>(it.key().toMSecsSinceEpoch()));
+        ys.append(it.value() * scale);
+    }
+    const size_t x = store->addCopiedColumn(xs, xName);
+    const size_t y = store->addCopiedColumn(ys, yName);
+    return {x, y};
+}
+
+QPixmap grabChart(JKQTPlotter& plotter, const QSize& size, double xMin, double xMax, double yMin, double yMax)
+{
+    plotter.setX(xMin, xMax);
+    plotter.setY(yMin, yMax);
+    plotter.resize(size);
+    JKQTBasePlotter* base = plotter.getPlotter();
+    base->zoomToFit(true, true, false, false, 1.05, 1.05);
+    return QPixmap::fromImage(base->grabPixelImage(size, false));
+}
+
+void setUpDateAxis(JKQTPlotter& plotter)
+{
+    JKQTPCoordinateAxis* x = plotter.getXAxis();
+    x->setTickLabelType(JKQTPCALabelType(7));
+    x->setTickDateTimeFormat(QStringLiteral("MM.yy"));
+    x->setAxisLabel(QStringLiteral("Дата"));
+}
+
+} // namespace timechart
+
 MeasureChartJK::MeasureChartJK(QObject* parent)
     : QObject(parent),
       plotter(nullptr),
@@ -54,7 +89,7 @@ void MeasureChartJK::extendRange(const QMap<QDateTime, double>& series, QDateTim
 JKQTPXYLineGraph* MeasureChartJK::addLine(const QMap<QDateTime, double>& series, const QString& yName,
                                           const QString& title, double scale, double symbolSize, double lineWidth)
 {
-    const auto columns = dmchart::addSeriesColumns(datastore, series, QStringLiteral("Дата"), yName, scale);
+    const auto columns = timechart::addSeriesColumns(datastore, series, QStringLiteral("Дата"), yName, scale);
     auto* line = new JKQTPXYLineGraph(&plotter);
     line->setXColumn(columns.first);
     line->setYColumn(columns.second);
@@ -84,7 +119,7 @@ void MeasureChartJK::addSeriesGraphs(const QMap<QDateTime, double>& series, cons
 
 void MeasureChartJK::setUpAxes(const QString& yLabel)
 {
-    dmchart::setUpDateAxis(plotter);
+    timechart::setUpDateAxis(plotter);
     JKQTPCoordinateAxis* y = plotter.getYAxis();
     y->setAxisLabel(yLabel);
     y->setLabelFontSize(8);

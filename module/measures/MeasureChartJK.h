@@ -19,6 +19,21 @@ void widenChartRange(const QMap<QDateTime, double>& series, double& xMin, double
 JKQTPXYLineGraph* newCopiedLine(JKQTPlotter& plotter, const QVector<double>& xs, const QVector<double>& ys,
                                 const QString& xName, const QString& yName, const QString& title);
 
+namespace timechart {
+
+// Two columns over a series: the dates in ms since the epoch and the values
+// times `scale`, copied into the datastore under the two names.
+std::pair<size_t, size_t> addSeriesColumns(JKQTPDatastore* store, const QMap<QDateTime, double>& series,
+                                           const QString& xName, const QString& yName, double scale);
+
+// The picture of a chart at `size`: the given ranges, then fitted to every graph.
+QPixmap grabChart(JKQTPlotter& plotter, const QSize& size, double xMin, double xMax, double yMin, double yMax);
+
+// The date axis of the charts over time: date-time ticks "MM.yy", caption "Дата".
+void setUpDateAxis(JKQTPlotter& plotter);
+
+} // namespace timechart
+
 // The chart of a kind's measurement series over time, drawn off screen into a
 // picture: one line with point symbols and value labels per series, dates
 // "MM.yy" on the x axis, a key with the series' titles. Calling order: set

@@ -20,7 +20,7 @@
 #include "measures/PreviewFill.h"
 #include "measures/PreviewItem.h"
 #include "measures/RawLinesModel.h"
-#include "palettes/ElementListProxyFilterModel.h"
+#include "elements/ElementListProxyFilterModel.h"
 #include "core/WholeTexts.h"
 
 #include <QApplication>

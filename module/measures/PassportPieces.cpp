@@ -8,7 +8,7 @@
 #include "measures/ElementViewHelpers.h"
 #include "measures/MeasureListActions.h"
 #include "measures/InspectionRecord.h"
-#include "palettes/QLabelClickable.h"
+#include "core/QLabelClickable.h"
 
 #include <QLayout>
 #include <QPushButton>

@@ -1,7 +1,6 @@
 #include "measures/PerformersListForm.h"
 
 #include "measures/PerformerForm.h"
-#include "palettes/ProjectExplorer.h"
 #include "ui_PerformersListForm.h"
 
 PerformersListForm::PerformersListForm(QWidget* parent)
@@ -10,7 +9,7 @@ PerformersListForm::PerformersListForm(QWidget* parent)
                        {2, 3}, &runEditorOf<PerformerForm, &PerformerForm::loadPerformer>,
                        QStringLiteral("performers"), QStringLiteral("performer_id"),
                        QStringLiteral("Исполнителем выполнены измерения. Удаление невозможно!"),
-                       QStringLiteral("Удалить исполнителя %1 ?"), &refreshPerformersPage}),
+                       QStringLiteral("Удалить исполнителя %1 ?"), CataloguePage::Performers}),
       ui(new Ui::PerformersListFormClass)
 {
     ui->setupUi(this);

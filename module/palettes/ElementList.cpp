@@ -15,7 +15,7 @@
 #include "palettes/ElementListChanger.h"
 #include "palettes/ElementListDelegates.h"
 #include "palettes/ElementListModel.h"
-#include "palettes/ElementListProxyFilterModel.h"
+#include "elements/ElementListProxyFilterModel.h"
 #include "palettes/ElementOperations.h"
 #include "palettes/KindPages.h"
 #include "palettes/ManagerKinds.h"

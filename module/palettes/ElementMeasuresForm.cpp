@@ -7,7 +7,7 @@
 #include "core/SaveFileName.h"
 #include "core/WholeFile.h"
 #include "core/YesNoForAll.h"
-#include "palettes/ElementListProxyFilterModel.h"
+#include "elements/ElementListProxyFilterModel.h"
 #include "palettes/KindManagers.h"
 #include "palettes/MeasurementCsv.h"
 

@@ -5,9 +5,9 @@
 #include "core/HostModal.h"
 #include "core/ProjectContext.h"
 #include "core/YesNoForAll.h"
+#include "elements/ElementListProxyFilterModel.h"
 #include "elements/SqlTransaction.h"
 #include "palettes/ElementStates.h"
-#include "palettes/ElementListProxyFilterModel.h"
 #include "palettes/KindManagers.h"
 
 #include <QStandardItemModel>

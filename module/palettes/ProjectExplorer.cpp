@@ -1,6 +1,7 @@
 #include "palettes/ProjectExplorer.h"
 
 #include "core/ModuleSlots.h"
+#include "measures/CataloguePages.h"
 #include "measures/CyclesListForm.h"
 #include "measures/DevicesListForm.h"
 #include "measures/PerformersListForm.h"
@@ -25,8 +26,18 @@ QWidget* makeForm(QWidget* page)
     return new Form(page);
 }
 
+void reloadPage(CataloguePage page)
+{
+    switch (page) {
+    case CataloguePage::Cycles: refreshCyclesPage(); break;
+    case CataloguePage::Devices: refreshDevicesPage(); break;
+    case CataloguePage::Performers: refreshPerformersPage(); break;
+    }
+}
+
 hostUiPaletteSet* createExplorerSet()
 {
+    setCataloguePageReload(&reloadPage);
     // In page order.
     const struct
     {

@@ -2,7 +2,6 @@
 // current position, drawing a part of the project, a position's drawing.
 #include "palettes/ProjectExplorerWidget.h"
 
-#include "analytics/PositionGeometry.h"
 #include "core/HostOutput.h"
 #include "core/PositionDocuments.h"
 #include "core/ProjectChoices.h"
@@ -11,6 +10,7 @@
 #include "elements/ElementSyncFilter.h"
 #include "elements/GeometryDrawFilterForm.h"
 #include "elements/SyncDbToDrawing.h"
+#include "projects/PositionGeometry.h"
 
 #include "nrxdbgate/NcApDocManager.h"
 

@@ -3,10 +3,10 @@
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "projects/ContourClass.h"
+#include "projects/DeformationProfile.h"
 #include "projects/PositionAttributes.h"
 #include "projects/PositionFileRecord.h"
-#include "maps/deformation/DeformationProfile.h"
-#include "maps/deformation/TermalProfile.h"
+#include "projects/TermalProfile.h"
 
 #include <QVector>
 

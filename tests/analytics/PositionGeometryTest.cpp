@@ -1,6 +1,6 @@
 #include "AnalyticsFixture.h"
 
-#include "analytics/PositionGeometry.h"
+#include "projects/PositionGeometry.h"
 #include "nrxdbgate/NcApDocManager.h"
 #include "NrxDbGate.h"
 #include "projects/ContourClass.h"

@@ -6,7 +6,7 @@
 // areas adding up to the outline's) and every loop is simple.
 
 #include "contours/LevelMap.h"
-#include "contours/OutlineIndex.h"
+#include "core/OutlineIndex.h"
 #include "support/PlanMapBuild.h"
 
 #include <gtest/gtest.h>

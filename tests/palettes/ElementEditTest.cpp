@@ -1,9 +1,9 @@
 #include "PalettesFixture.h"
 
 #include "ElementListCells.h"
+#include "elements/ElementListProxyFilterModel.h"
 #include "palettes/ElementList.h"
 #include "palettes/ElementListChanger.h"
-#include "palettes/ElementListProxyFilterModel.h"
 #include "palettes/ElementOperations.h"
 #include "support/HostTranscript.h"
 

@@ -1,8 +1,8 @@
 #include "PalettesFixture.h"
 
 #include "ElementListCells.h"
+#include "elements/ElementListProxyFilterModel.h"
 #include "palettes/ElementList.h"
-#include "palettes/ElementListProxyFilterModel.h"
 
 #include "hostqt/iconlibrary.h"
 

@@ -2,9 +2,9 @@
 
 #include "core/ModuleSlots.h"
 #include "elements/ElementBlocks.h"
+#include "elements/ElementListProxyFilterModel.h"
 #include "elements/ElementRecord.h"
 #include "palettes/ElementList.h"
-#include "palettes/ElementListProxyFilterModel.h"
 #include "palettes/KindPages.h"
 #include "palettes/ObjectInspector.h"
 #include "palettes/PaletteRefresh.h"

@@ -1,11 +1,11 @@
 #include "ProjectFixture.h"
 
 #include "projects/ContourClass.h"
+#include "projects/DeformationProfile.h"
 #include "projects/Position.h"
 #include "projects/PositionAttributes.h"
 #include "projects/PositionFileRecord.h"
-#include "maps/deformation/DeformationProfile.h"
-#include "maps/deformation/TermalProfile.h"
+#include "projects/TermalProfile.h"
 
 #include <cmath>
 

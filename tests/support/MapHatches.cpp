@@ -1,6 +1,6 @@
 #include "support/MapHatches.h"
 
-#include "contours/OutlineIndex.h"
+#include "core/OutlineIndex.h"
 
 #include <algorithm>
 

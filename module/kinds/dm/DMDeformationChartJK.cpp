@@ -1,43 +1,5 @@
 #include "kinds/dm/DMDeformationChartJK.h"
 
-
-namespace dmchart {
-
-std::pair<size_t, size_t> addSeriesColumns(JKQTPDatastore* store, const QMap<QDateTime, double>& series,
-                                           const QString& xName, const QString& yName, double scale)
-{
-    QVector<double> xs, ys;
-    xs.reserve(series.size());
-    ys.reserve(series.size());
-    for (auto it = series.cbegin(); it != series.cend(); ++it) {
-        xs.append(static_cast<double>(it.key().toMSecsSinceEpoch()));
-        ys.append(it.value() * scale);
-    }
-    const size_t x = store->addCopiedColumn(xs, xName);
-    const size_t y = store->addCopiedColumn(ys, yName);
-    return {x, y};
-}
-
-QPixmap grabChart(JKQTPlotter& plotter, const QSize& size, double xMin, double xMax, double yMin, double yMax)
-{
-    plotter.setX(xMin, xMax);
-    plotter.setY(yMin, yMax);
-    plotter.resize(size);
-    JKQTBasePlotter* base = plotter.getPlotter();
-    base->zoomToFit(true, true, false, false, 1.05, 1.05);
-    return QPixmap::fromImage(base->grabPixelImage(size, false));
-}
-
-void setUpDateAxis(JKQTPlotter& plotter)
-{
-    JKQTPCoordinateAxis* x = plotter.getXAxis();
-    x->setTickLabelType(JKQTPCALabelType(7));
-    x->setTickDateTimeFormat(QStringLiteral("MM.yy"));
-    x->setAxisLabel(QStringLiteral("Дата"));
-}
-
-} // namespace dmchart
-
 DMDeformationChartJK::DMDeformationChartJK(QObject* parent) : MeasureChartJK(parent)
 {
 }
@@ -66,5 +28,5 @@ void DMDeformationChartJK::setTrend(const QMap<QDateTime, double>& trend)
 
 QPixmap DMDeformationChartJK::grabImage()
 {
-    return dmchart::grabChart(plotter, size, xMin, xMax, yMin, yMax);
+    return timechart::grabChart(plotter, size, xMin, xMax, yMin, yMax);
 }

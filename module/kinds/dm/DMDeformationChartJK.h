@@ -25,18 +25,3 @@ public:
     // The picture at `size`: the stored ranges, then fitted to every graph.
     QPixmap grabImage();
 };
-
-namespace dmchart {
-
-// Two columns over a series: the dates in ms since the epoch and the values
-// times `scale`, copied into the datastore under the two names.
-std::pair<size_t, size_t> addSeriesColumns(JKQTPDatastore* store, const QMap<QDateTime, double>& series,
-                                           const QString& xName, const QString& yName, double scale);
-
-// What grabImage of both DM charts does, on their shared fields.
-QPixmap grabChart(JKQTPlotter& plotter, const QSize& size, double xMin, double xMax, double yMin, double yMax);
-
-// The date axis of the DM charts: date-time ticks "MM.yy", caption "Дата".
-void setUpDateAxis(JKQTPlotter& plotter);
-
-} // namespace dmchart

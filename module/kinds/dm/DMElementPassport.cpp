@@ -16,7 +16,7 @@
 #include "measures/ElementPassportDialog.h"
 #include "measures/ImageUploader.h"
 #include "measures/PassportPieces.h"
-#include "palettes/QLabelClickable.h"
+#include "core/QLabelClickable.h"
 #include "ui_DMElementPassport.h"
 
 #include <QMenu>

@@ -1,6 +1,6 @@
 #include "kinds/dm/DMInspectionForm.h"
 
-#include "palettes/QLabelClickable.h"
+#include "core/QLabelClickable.h"
 #include "ui_DMInspectionForm.h"
 
 DMInspectionForm::DMInspectionForm(QWidget* parent)

@@ -4,7 +4,7 @@
 
 DMPredictionChartJK::DMPredictionChartJK(QObject* parent) : MeasureChartJK(parent)
 {
-    dmchart::setUpDateAxis(plotter);
+    timechart::setUpDateAxis(plotter);
     JKQTPKey* key = plotter.getPlotter()->getMainKey();
     key->setVisible(true);
     key->setPosition(JKQTPKeyPositions(0x4410));
@@ -40,5 +40,5 @@ void DMPredictionChartJK::addTrend(const QMap<QDateTime, double>& series, const 
 
 QPixmap DMPredictionChartJK::grabImage()
 {
-    return dmchart::grabChart(plotter, size, xMin, xMax, yMin, yMax);
+    return timechart::grabChart(plotter, size, xMin, xMax, yMin, yMax);
 }

@@ -3,8 +3,8 @@
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "elements/ElementListProxyFilterModel.h"
 #include "measures/ListFormIcons.h"
-#include "palettes/ElementListProxyFilterModel.h"
 #include "ui_DMPredictionListForm.h"
 
 #include <QAction>

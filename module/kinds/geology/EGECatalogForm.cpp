@@ -12,7 +12,7 @@
 #include "kinds/geology/EGERecord.h"
 #include "kinds/geology/HatchPreview.h"
 #include "nrxhostgate/hostfiledialogs.h"
-#include "palettes/ElementListProxyFilterModel.h"
+#include "elements/ElementListProxyFilterModel.h"
 #include "ui_EGECatalogForm.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "kinds/rp/RPInspectionForm.h"
 
+#include "core/QLabelClickable.h"
 #include "kinds/rp/RPInspectionRecord.h"
-#include "palettes/QLabelClickable.h"
 #include "ui_RPInspectionForm.h"
 
 RPInspectionForm::RPInspectionForm(QWidget* parent)

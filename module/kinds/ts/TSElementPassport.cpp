@@ -20,7 +20,7 @@
 #include "measures/ImageUploader.h"
 #include "measures/PassportPieces.h"
 #include "measures/FieldNumber.h"
-#include "palettes/QLabelClickable.h"
+#include "core/QLabelClickable.h"
 #include "projects/PositionAttributes.h"
 #include "ui_TSElementPassport.h"
 

@@ -1,7 +1,7 @@
 #include "kinds/ts/TSInspectionForm.h"
 
+#include "core/QLabelClickable.h"
 #include "measures/MeasureNumber.h"
-#include "palettes/QLabelClickable.h"
 #include "ui_TSInspectionForm.h"
 
 #include <QMessageBox>

@@ -11,7 +11,7 @@
 #include "measures/FieldNumber.h"
 #include "measures/MeasureNumber.h"
 #include "nrxhostgate/hostfiledialogs.h"
-#include "palettes/ElementListProxyFilterModel.h"
+#include "elements/ElementListProxyFilterModel.h"
 #include "ui_TSGCatalogForm.h"
 #include "core/WholeTexts.h"
 

@@ -27,7 +27,7 @@ void TSSMeasuresChartJK::setDensitySeries(const QMap<QDateTime, double>& series)
     axis->setColor(line->getColor());
     line->setYAxisRef(base->addSecondaryYAxis(axis));
 
-    dmchart::setUpDateAxis(plotter);
+    timechart::setUpDateAxis(plotter);
     plotter.setX(static_cast<double>(first.toMSecsSinceEpoch()), static_cast<double>(last.toMSecsSinceEpoch()));
     plotter.setY(yMin, yMax);
     showKey();

@@ -2,9 +2,9 @@
 
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
-#include "maps/deformation/DeformationProfile.h"
-#include "maps/deformation/ProfileCandidates.h"
-#include "maps/deformation/TermalProfile.h"
+#include "projects/DeformationProfile.h"
+#include "projects/ProfileCandidates.h"
+#include "projects/TermalProfile.h"
 #include "ui_CreateProfileForm.h"
 
 #include <QHeaderView>

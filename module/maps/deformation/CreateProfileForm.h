@@ -1,6 +1,6 @@
 #pragma once
 
-#include "maps/deformation/ProfileLine.h"
+#include "projects/ProfileLine.h"
 #include "mcgel/NcGePoint.h"
 
 #include <QDialog>

@@ -7,8 +7,8 @@
 #include "core/ProjectContext.h"
 #include "hostqt/qwinwidget.h"
 #include "nrxhostgate/mainwnd.h"
-#include "maps/MapDrawing.h"
-#include "maps/deformation/DeformationProfile.h"
+#include "core/MapDrawing.h"
+#include "projects/DeformationProfile.h"
 
 #include <QComboBox>
 

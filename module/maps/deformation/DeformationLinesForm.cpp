@@ -4,9 +4,9 @@
 #include "core/PositionDocuments.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
-#include "maps/deformation/DeformationProfile.h"
-#include "maps/deformation/ProfileCandidates.h"
+#include "projects/DeformationProfile.h"
 #include "projects/Position.h"
+#include "projects/ProfileCandidates.h"
 #include "ui_DeformationLinesForm.h"
 
 #include <QStandardItemModel>

@@ -2,12 +2,12 @@
 
 #include "NrxDbGate.h"
 #include "core/CycleComboStart.h"
+#include "core/MapDrawing.h"
 #include "core/PositionDocuments.h"
 #include "core/ProjectContext.h"
-#include "maps/MapDrawing.h"
-#include "maps/deformation/DeformationProfile.h"
 #include "maps/deformation/DeformationProfileListWidget.h"
 #include "maps/deformation/FormBuilding.h"
+#include "projects/DeformationProfile.h"
 #include "projects/Position.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "maps/deformation/DeformationProfileListWidget.h"
 
-#include "maps/deformation/DeformationProfile.h"
+#include "projects/DeformationProfile.h"
 #include "projects/Position.h"
 
 #include <QHeaderView>

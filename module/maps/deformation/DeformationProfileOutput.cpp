@@ -1,9 +1,9 @@
-#include "maps/deformation/DeformationProfile.h"
+#include "projects/DeformationProfile.h"
 
 #include "NrxDbGate.h"
+#include "core/MapDrawing.h"
 #include "core/ProjectContext.h"
 #include "elements/SyncErrorMarks.h"
-#include "maps/MapDrawing.h"
 #include "projects/Position.h"
 #include "projects/PositionAttributes.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "maps/deformation/ProfileLine.h"
 #include "maps/deformation/SettlementChoice.h"
+#include "projects/ProfileLine.h"
 
 #include <QDialog>
 #include <QMap>

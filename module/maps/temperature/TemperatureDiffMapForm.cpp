@@ -2,13 +2,13 @@
 
 #include "core/CycleComboStart.h"
 #include "core/HostOutput.h"
+#include "core/PointInPolygon.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
-#include "maps/PointInPolygon.h"
+#include "elements/ElementListProxyFilterModel.h"
 #include "maps/deformation/DeformationMapForm.h"
 #include "maps/temperature/SeriesTableModel.h"
 #include "maps/temperature/TemperatureTexts.h"
-#include "palettes/ElementListProxyFilterModel.h"
 #include "ui_TemperatureDiffMapForm.h"
 
 #include <QHash>

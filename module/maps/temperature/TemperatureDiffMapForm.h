@@ -1,8 +1,8 @@
 #pragma once
 
-#include "maps/ElementPlace.h"
 #include "maps/temperature/TemperatureMapFormBase.h"
 #include "maps/temperature/TemperatureSeries.h"
+#include "projects/ElementPlace.h"
 
 #include <QStringList>
 #include <QVector>

@@ -1,9 +1,9 @@
 #include "maps/temperature/TemperatureMapForm.h"
 
 #include "core/HostOutput.h"
+#include "core/PointInPolygon.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
-#include "maps/PointInPolygon.h"
 #include "maps/deformation/DeformationMapForm.h"
 #include "maps/temperature/SeriesTableModel.h"
 #include "maps/temperature/TemperatureTexts.h"

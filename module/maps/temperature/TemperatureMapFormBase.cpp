@@ -2,9 +2,9 @@
 
 #include "NrxDbGate.h"
 #include "core/CsvText.h"
+#include "core/MapDrawing.h"
 #include "core/ProjectContext.h"
 #include "maps/CsvExport.h"
-#include "maps/MapDrawing.h"
 #include "maps/temperature/TemperatureTexts.h"
 #include "projects/ContourClass.h"
 #include "projects/Position.h"

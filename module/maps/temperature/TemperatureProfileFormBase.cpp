@@ -6,11 +6,11 @@
 #include "core/ProjectContext.h"
 #include "maps/CsvExport.h"
 #include "maps/CycleChoice.h"
-#include "maps/deformation/TermalProfile.h"
 #include "maps/temperature/SeriesTableModel.h"
 #include "maps/temperature/TemperatureSectionSheet.h"
 #include "maps/temperature/TemperatureTexts.h"
 #include "projects/Position.h"
+#include "projects/TermalProfile.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "NcDbObject.h"
-#include "maps/ElementPlace.h"
-#include "maps/deformation/ProfileLine.h"
 #include "maps/temperature/SectionGeometry.h"
 #include "maps/temperature/TemperatureSeries.h"
+#include "projects/ElementPlace.h"
+#include "projects/ProfileLine.h"
 
 #include <QDialog>
 #include <QString>

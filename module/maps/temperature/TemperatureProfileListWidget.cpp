@@ -1,7 +1,7 @@
 #include "maps/temperature/TemperatureProfileListWidget.h"
 
-#include "maps/deformation/TermalProfile.h"
 #include "projects/Position.h"
+#include "projects/TermalProfile.h"
 
 #include <QMessageBox>
 #include <QTimer>

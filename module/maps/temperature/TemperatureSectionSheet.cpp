@@ -1,8 +1,8 @@
 #include "maps/temperature/TemperatureSectionSheet.h"
 
 #include "NrxDbGate.h"
+#include "core/MapDrawing.h"
 #include "elements/SyncErrorMarks.h"
-#include "maps/MapDrawing.h"
 #include "maps/temperature/TemperatureTexts.h"
 #include "nrxdbgate/NcDbGroupNames.h"
 

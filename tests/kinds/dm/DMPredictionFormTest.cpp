@@ -5,7 +5,7 @@
 #include "kinds/dm/DMPredictionListForm.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/hostfiledialogs.h"
-#include "palettes/ElementListProxyFilterModel.h"
+#include "elements/ElementListProxyFilterModel.h"
 #include "support/HostTranscript.h"
 #include "support/ScopedTimeZone.h"
 

@@ -6,7 +6,7 @@
 #include "measures/InspectionRecord.h"
 #include "measures/InspectionSheetChecks.h"
 #include "nrxhostgate/hostdialogdriver.h"
-#include "palettes/QLabelClickable.h"
+#include "core/QLabelClickable.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,8 +3,8 @@
 #include "DeformationFixture.h"
 #include "DialogAnswers.h"
 #include "maps/deformation/CreateProfileForm.h"
-#include "maps/deformation/DeformationProfile.h"
-#include "maps/deformation/TermalProfile.h"
+#include "projects/DeformationProfile.h"
+#include "projects/TermalProfile.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include <QAbstractButton>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 // Deformation diagrams: the per-cycle value table and the drawn diagram.
 
 #include "DeformationFixture.h"
-#include "maps/MapDrawing.h"
+#include "core/MapDrawing.h"
 #include "maps/deformation/DeformationLinesForm.h"
-#include "maps/deformation/DeformationProfile.h"
+#include "projects/DeformationProfile.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "support/HostDocument.h"
 #include <QAbstractButton>

@@ -3,9 +3,9 @@
 
 #include "DeformationFixture.h"
 #include "DialogAnswers.h"
-#include "maps/LabelLayout.h"
+#include "contours/LabelLayout.h"
 #include "maps/MapBoundary.h"
-#include "maps/PointInPolygon.h"
+#include "core/PointInPolygon.h"
 #include "maps/deformation/DeformationMapForm.h"
 #include "maps/deformation/MarkTableModel.h"
 #include "nrxdbgate/NrxDbGate.h"

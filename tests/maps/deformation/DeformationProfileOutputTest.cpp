@@ -1,7 +1,7 @@
 // The settlement table and the drawn settlement diagram of a stored profile.
 
 #include "DeformationFixture.h"
-#include "maps/deformation/DeformationProfile.h"
+#include "projects/DeformationProfile.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "projects/Position.h"
 #include "projects/PositionAttributes.h"

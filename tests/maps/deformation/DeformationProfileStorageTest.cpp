@@ -1,7 +1,7 @@
 // Stored deformation profiles: writing, reading with the values of cycles or a prediction, statistics.
 
 #include "DeformationFixture.h"
-#include "maps/deformation/DeformationProfile.h"
+#include "projects/DeformationProfile.h"
 #include "projects/Position.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 
 #include "DeformationFixture.h"
 #include "DialogAnswers.h"
-#include "maps/deformation/DeformationProfile.h"
 #include "maps/deformation/DeformationProfileListForm.h"
 #include "maps/deformation/DeformationProfileListWidget.h"
+#include "projects/DeformationProfile.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "support/AxisProfile.h"
 #include "support/HostDocument.h"

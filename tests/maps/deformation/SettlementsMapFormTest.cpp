@@ -2,8 +2,8 @@
 
 #include "DeformationFixture.h"
 #include "DialogAnswers.h"
-#include "maps/deformation/DeformationProfile.h"
 #include "maps/deformation/SettlementsMapForm.h"
+#include "projects/DeformationProfile.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "support/HostDocument.h"
 #include "nrxhostgate/hostfiledialogs.h"

@@ -1,7 +1,7 @@
 // Stored temperature profiles: their drawing settings and wells read back as written.
 
 #include "DeformationFixture.h"
-#include "maps/deformation/TermalProfile.h"
+#include "projects/TermalProfile.h"
 
 #include <gtest/gtest.h>
 

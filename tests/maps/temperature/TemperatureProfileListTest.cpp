@@ -2,8 +2,8 @@
 
 #include "SectionFixture.h"
 #include "maps/deformation/DialogAnswers.h"
-#include "maps/deformation/TermalProfile.h"
 #include "maps/temperature/TemperatureProfileListWidget.h"
+#include "projects/TermalProfile.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "support/AxisProfile.h"
 #include "support/HostDocument.h"

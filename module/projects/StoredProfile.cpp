@@ -1,11 +1,11 @@
-#include "maps/StoredProfile.h"
+#include "projects/StoredProfile.h"
 
 #include "NrxDbGate.h"
+#include "core/MapDrawing.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "elements/SqlTransaction.h"
 #include "elements/SyncErrorMarks.h"
-#include "maps/MapDrawing.h"
 
 namespace {
 

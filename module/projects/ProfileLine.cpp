@@ -1,4 +1,4 @@
-#include "maps/deformation/ProfileLine.h"
+#include "projects/ProfileLine.h"
 
 #include "NrxDbGate.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Sql.h"
-#include "maps/deformation/ProfileLine.h"
+#include "projects/ProfileLine.h"
 
 #include <QVector>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "maps/deformation/ProfileCandidates.h"
+#include "projects/ProfileCandidates.h"
 
 #include <QDoubleSpinBox>
 #include <QRadioButton>

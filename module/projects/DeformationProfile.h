@@ -1,7 +1,7 @@
 #pragma once
 
-#include "maps/ElementPlace.h"
-#include "maps/StoredProfile.h"
+#include "projects/ElementPlace.h"
+#include "projects/StoredProfile.h"
 
 #include <QList>
 #include <QMap>

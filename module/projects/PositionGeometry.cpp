@@ -1,15 +1,15 @@
-#include "analytics/PositionGeometry.h"
+#include "projects/PositionGeometry.h"
 
 #include "nrxdbgate/NcApDocManager.h"
 #include "core/HostOutput.h"
 #include "core/PositionDocuments.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
-#include "maps/deformation/DeformationProfile.h"
-#include "maps/deformation/TermalProfile.h"
 #include "projects/ContourClass.h"
 #include "projects/ContourDrawing.h"
+#include "projects/DeformationProfile.h"
 #include "projects/Position.h"
+#include "projects/TermalProfile.h"
 
 void drawPositionGeometry(int positionId, bool deformationProfiles, bool thermalProfiles, bool contours)
 {

@@ -1,4 +1,4 @@
-#include "palettes/ElementListProxyFilterModel.h"
+#include "elements/ElementListProxyFilterModel.h"
 
 #include "core/NaturalOrder.h"
 

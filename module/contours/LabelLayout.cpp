@@ -1,4 +1,4 @@
-#include "maps/LabelLayout.h"
+#include "contours/LabelLayout.h"
 
 #include "NrxDbGate.h"
 

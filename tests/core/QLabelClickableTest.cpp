@@ -1,4 +1,4 @@
-#include "palettes/QLabelClickable.h"
+#include "core/QLabelClickable.h"
 
 #include <QSignalSpy>
 #include <QTest>

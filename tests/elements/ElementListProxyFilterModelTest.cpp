@@ -1,4 +1,4 @@
-#include "palettes/ElementListProxyFilterModel.h"
+#include "elements/ElementListProxyFilterModel.h"
 
 #include <QStandardItemModel>
 #include <gtest/gtest.h>

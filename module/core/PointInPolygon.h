@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contours/OutlineIndex.h"
+#include "core/OutlineIndex.h"
 #include "mcgel/NcGePoint.h"
 
 // True when the plan point lies inside the polygon (last vertex joined to the

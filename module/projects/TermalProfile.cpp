@@ -1,10 +1,10 @@
-#include "maps/deformation/TermalProfile.h"
+#include "projects/TermalProfile.h"
 
 #include "NrxDbGate.h"
+#include "core/MapDrawing.h"
 #include "core/PositionDocuments.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
-#include "maps/MapDrawing.h"
 
 namespace {
 

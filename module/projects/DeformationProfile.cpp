@@ -1,8 +1,8 @@
-#include "maps/deformation/DeformationProfile.h"
+#include "projects/DeformationProfile.h"
 
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
-#include "maps/deformation/ProfileCandidates.h"
+#include "projects/ProfileCandidates.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "maps/MapDrawing.h"
+#include "core/MapDrawing.h"
 
 #include "NrxDbGate.h"
 #include "core/HostOutput.h"

@@ -1,4 +1,4 @@
-#include "palettes/QLabelClickable.h"
+#include "core/QLabelClickable.h"
 
 QLabelClickable::QLabelClickable(QWidget* parent, Qt::WindowFlags flags) : QLabel(parent, flags) {}
 

@@ -1,4 +1,4 @@
-#include "maps/PointInPolygon.h"
+#include "core/PointInPolygon.h"
 
 #include "mcgel/NcGeTol.h"
 

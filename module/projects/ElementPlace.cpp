@@ -1,4 +1,4 @@
-#include "maps/ElementPlace.h"
+#include "projects/ElementPlace.h"
 
 #include "core/Sql.h"
 

@@ -1,4 +1,4 @@
-#include "contours/OutlineIndex.h"
+#include "core/OutlineIndex.h"
 
 #include <algorithm>
 #include <cmath>
