@@ -153,10 +153,10 @@ TEST(CreateProjectWizard, CreatesTheProjectEndToEnd)
     EXPECT_FALSE(connOutput.contains(TestDatabase::server().password));
     EXPECT_EQ(pageAfterTest, 1);
     EXPECT_TRUE(log.endsWith(QStringLiteral("\n\nПроект успешно создан!"))) << log.toStdString();
-    EXPECT_TRUE(log.startsWith(QStringLiteral("Наименование проекта: ОК\nШифр проекта: ОК\nОрганизация: ОК\n"
-                                              "Описание проекта: ОК\nРабочая папка проекта:  Создаём ОК\n"
-                                              "Папка временных файлов:  Создаём ОК\n"
-                                              "Папка шаблонов:  Создаём ОК\n Копируем шаблоны ОК\n")))
+    EXPECT_TRUE(log.startsWith(QStringLiteral("Наименование проекта: OK\nШифр проекта: OK\nОрганизация: OK\n"
+                                              "Описание проекта: OK\nРабочая папка проекта:  Создаём OK\n"
+                                              "Папка временных файлов:  Создаём OK\n"
+                                              "Папка шаблонов:  Создаём OK\n Копируем шаблоны OK\n")))
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Запись файла проекта\n ") + projectFile)) << log.toStdString();
     EXPECT_EQ(closeText, QStringLiteral("Закрыть"));
@@ -264,7 +264,7 @@ TEST(CreateProjectWizard, FailedSchemaStopsWithTheServerMessage)
     EXPECT_EQ(closeText, QStringLiteral("Отмена"));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("templates/reports")));
     // The attempt's own database is gone again, so the name is free for the next one.
-    EXPECT_TRUE(log.endsWith(QStringLiteral("Удаление созданной БД %1 ОК \n").arg(db.name))) << log.toStdString();
+    EXPECT_TRUE(log.endsWith(QStringLiteral("Удаление созданной БД %1 OK \n").arg(db.name))) << log.toStdString();
     EXPECT_FALSE(databaseExists(db.name));
 }
 
@@ -329,7 +329,7 @@ TEST(CreateProjectWizard, EmptyProjectionIsReportedNotSuccess)
     });
     cmdNewProject();
     EXPECT_TRUE(log.endsWith(QStringLiteral("Ошибка \nНе заданы параметры проекции (proj4)\n"
-                                            "Удаление созданной БД %1 ОК \n").arg(db.name)))
+                                            "Удаление созданной БД %1 OK \n").arg(db.name)))
         << log.toStdString() << connOutput.toStdString();
     EXPECT_FALSE(databaseExists(db.name));
     EXPECT_TRUE(testedBeforeEdit);
