@@ -5,7 +5,16 @@
 #include "palettes/ElementListChanger.h"
 #include "palettes/ElementListProxyFilterModel.h"
 #include "palettes/ElementOperations.h"
+#include "support/ElementDrawing.h"
+#include "support/HostDocument.h"
 #include "support/HostTranscript.h"
+
+#include "cadhost/DrawingView.h"
+#include "core/PositionDocuments.h"
+#include "core/ProjectContext.h"
+#include "elements/ElementKinds.h"
+#include "elements/SyncDbToDrawing.h"
+#include "hostui/HostMainWindow.h"
 
 #include "nrxhostgate/hostdialogdriver.h"
 
@@ -14,6 +23,9 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QStyleOptionViewItem>
@@ -101,6 +113,46 @@ TEST_F(ElementEditTest, RenameKeepsStoredCoordinatesAndRefusesATakenName)
     // The same name in another position is accepted.
     item(QStringLiteral("ДМ1a"), ElementList::NameCol).setText(QStringLiteral("ДМ10"));
     EXPECT_EQ(db().scalar("select element_name from dm_elements where element_id = 13"), QStringLiteral("ДМ10"));
+}
+
+// A mark renamed in the element list while its position drawing is open in
+// the window (1280 × 800) shows its new label at once: the view drawn after
+// the rename is the view REGEN draws, and not the one before.
+TEST_F(ElementEditTest, ARenameIsDrawnInTheWindowWithoutRegen)
+{
+    QTemporaryDir folder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+    HostDocument drawing;
+    ASSERT_NE(drawing.db, nullptr);
+    addAllKindBlockDefs(drawing.db);
+    ProjectContext& ctx = projectContext();
+    const QString pathBefore = ctx.PositionDrawingPath;
+    const QString path = folder.filePath(QStringLiteral("positionID1.dwg"));
+    ASSERT_TRUE(saveDocumentAs(path));
+    ctx.PositionDrawingPath = currentDocumentFileName();
+    syncDbToDrawing(1, 3, SyncDM);
+
+    auto window = std::make_unique<HostMainWindow>();
+    window->resize(1280, 800);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    DrawingView* view = window->drawingView();
+    view->zoomCenter(10.1234, 20.5678, 12);
+    QTest::qWait(400);
+    const QImage before = view->grab().toImage();
+
+    item(QStringLiteral("ДМ2"), ElementList::NameCol).setText(QStringLiteral("ДМ777"));
+    EXPECT_EQ(db().scalar("select element_name from dm_elements where element_id = 11"), QStringLiteral("ДМ777"));
+    QTest::qWait(400);
+    const QImage renamed = view->grab().toImage();
+    view->regen();
+    QTest::qWait(400);
+    const QImage regenerated = view->grab().toImage();
+    ctx.PositionDrawingPath = pathBefore;
+
+    EXPECT_NE(before, renamed);
+    EXPECT_EQ(renamed, regenerated);
+    window.reset();
 }
 
 TEST_F(ElementEditTest, TypedCoordinatesAreReadOrRefused)
