@@ -196,8 +196,11 @@ TEST_F(DeviceImportDbTest, DialogRolesPreviewAndImport)
     DevicesImportForm form;
     EXPECT_EQ(form.windowTitle(), "DevicesImportForm");
     EXPECT_EQ(form.findChild<QLabel*>("Project")->text(), "Проект");
+    // Before a file is read only the separator and encoding it is read at are ticked.
     for (QRadioButton* button : form.findChildren<QRadioButton*>())
-        EXPECT_FALSE(button->isChecked()) << button->objectName().toStdString();
+        EXPECT_EQ(button->isChecked(),
+                  button->objectName() == QLatin1String("SeparatorSemi") || button->objectName() == QLatin1String("EncodingUTF8"))
+            << button->objectName().toStdString();
 
     HostFileAnswers::instance().push(file);
     form.openFile();

@@ -6,11 +6,11 @@
 #include "palettes/ElementListProxyFilterModel.h"
 #include "palettes/ElementOperations.h"
 #include "support/ElementDrawing.h"
-#include "support/HostDocument.h"
 #include "support/HostTranscript.h"
 
 #include "cadhost/DrawingView.h"
 #include "core/PositionDocuments.h"
+#include "nrxdbgate/NcApDocManager.h"
 #include "core/ProjectContext.h"
 #include "elements/ElementKinds.h"
 #include "elements/SyncDbToDrawing.h"
@@ -23,6 +23,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -122,14 +123,20 @@ TEST_F(ElementEditTest, ARenameIsDrawnInTheWindowWithoutRegen)
 {
     QTemporaryDir folder;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
-    HostDocument drawing;
-    ASSERT_NE(drawing.db, nullptr);
-    addAllKindBlockDefs(drawing.db);
+    // The position's drawing, open under its own name.
+    const QString path = folder.filePath(QStringLiteral("positionID1.dwg"));
+    auto owned = std::make_unique<NcDbDatabase>();
+    addAllKindBlockDefs(owned.get());
+    NcApDocument* drawing = ncDocManagerPtr()->addDocument(std::move(owned), path.toStdWString().c_str());
+    ASSERT_NE(drawing, nullptr);
     ProjectContext& ctx = projectContext();
     const QString pathBefore = ctx.PositionDrawingPath;
-    const QString path = folder.filePath(QStringLiteral("positionID1.dwg"));
-    ASSERT_TRUE(saveDocumentAs(path));
+    const auto restore = qScopeGuard([&] {
+        ctx.PositionDrawingPath = pathBefore;
+        ncDocManagerPtr()->closeDocument(drawing);
+    });
     ctx.PositionDrawingPath = currentDocumentFileName();
+    ASSERT_EQ(ctx.PositionDrawingPath, path);
     syncDbToDrawing(1, 3, SyncDM);
 
     auto window = std::make_unique<HostMainWindow>();
@@ -148,11 +155,10 @@ TEST_F(ElementEditTest, ARenameIsDrawnInTheWindowWithoutRegen)
     view->regen();
     QTest::qWait(400);
     const QImage regenerated = view->grab().toImage();
-    ctx.PositionDrawingPath = pathBefore;
+    window.reset();
 
     EXPECT_NE(before, renamed);
     EXPECT_EQ(renamed, regenerated);
-    window.reset();
 }
 
 TEST_F(ElementEditTest, TypedCoordinatesAreReadOrRefused)
