@@ -296,7 +296,7 @@ TEST_F(SyncProgram, EveryWritingCommandEndsWithWhatItWrote)
     };
     const Case cases[] = {
         {{"VELKA_SYNC_DWG_DB", "Dwg"}, QStringLiteral("Чертеж позиции «Позиция» записан в БД.")},
-        {{"VELKA_SYNC_DWG_DB", "Position"}, QStringLiteral("Записано в базу данных блоков: 2 из 2")},
+        {{"VELKA_SYNC_DWG_DB", "Position"}, QStringLiteral("Записано в базу данных блоков: 2 из 2 (ДМ.001, ДМ.002)")},
         {{"VELKA_SYNC_DB_DWG"}, QStringLiteral("Чертеж обновлен из БД: блоков вставлено 0, обновлено 2, заменено 0, удалено 0.")},
         {{"VELKA_ALIGN_BY_UCS", "Position"}, QStringLiteral("Элементы повернуты по текущей ПСК: 2.")},
         {{"VELKA_ALIGN_LABELS_BY_UCS", "Drawing"}, QStringLiteral("Подписи элементов повернуты по текущей ПСК: 2.")},
