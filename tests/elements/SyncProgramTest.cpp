@@ -83,6 +83,19 @@ protected:
                      .arg(QString::number(position), QString::fromLatin1(readFile(path).toHex())));
     }
 
+    // Marks ДМ.001 at (1, 2) and ДМ.002 at (x, y), as rows and as blocks of the
+    // stored drawing; their ids.
+    std::pair<int, int> storeTwoMarks(double x, double y)
+    {
+        const int a = addRow("dm_elements", "dm", QStringLiteral("ДМ.001"), 1, 2);
+        const int b = addRow("dm_elements", "dm", QStringLiteral("ДМ.002"), x, y);
+        storeDrawing([&] {
+            placeBlock(0, a, QStringLiteral("ДМ.001"), 1, 2);
+            placeBlock(0, b, QStringLiteral("ДМ.002"), x, y);
+        });
+        return {a, b};
+    }
+
     HostRun run(const QStringList& lines)
     {
         return runHostScript(dir.path(), QStringList{"VELKA_LOADPROJECT", "@file " + projectFile} + lines);
@@ -283,12 +296,7 @@ TEST_F(SyncProgram, DwgModeStoresThePositionsOwnDrawing)
 // command starts.
 TEST_F(SyncProgram, EveryWritingCommandEndsWithWhatItWrote)
 {
-    const int a = addRow("dm_elements", "dm", QStringLiteral("ДМ.001"), 1, 2);
-    const int b = addRow("dm_elements", "dm", QStringLiteral("ДМ.002"), 5, 6);
-    storeDrawing([&] {
-        placeBlock(0, a, QStringLiteral("ДМ.001"), 1, 2);
-        placeBlock(0, b, QStringLiteral("ДМ.002"), 5, 6);
-    });
+    storeTwoMarks(5, 6);
     struct Case
     {
         QStringList lines;
@@ -409,12 +417,7 @@ TEST_F(SyncProgram, DwgModeMakesAnotherOpenDrawingThePositionsDrawing)
 // list changes the block along with the row.
 TEST_F(SyncProgram, AListRenameSurvivesADrawingToDatabaseSync)
 {
-    const int a = addRow("dm_elements", "dm", QStringLiteral("ДМ.001"), 1, 2);
-    const int b = addRow("dm_elements", "dm", QStringLiteral("ДМ.002"), 10, 20);
-    storeDrawing([&] {
-        placeBlock(0, a, QStringLiteral("ДМ.001"), 1, 2);
-        placeBlock(0, b, QStringLiteral("ДМ.002"), 10, 20);
-    });
+    const int a = storeTwoMarks(10, 20).first;
     const QString out = dir.filePath("out.dxf");
     const HostRun r = run({"VELKA_ELEMENT_LIST",
                            QStringLiteral("@window choose ElementCombo Деформационные марки"),
