@@ -67,9 +67,11 @@ Scope askScope()
     return Scope::Position;
 }
 
-void alignElements(const std::vector<NcDbObjectId>& ids, Scope scope, double a, AlignMode mode, double scale,
-                   const NcGePoint3dArray* boundary)
+// Turns the element blocks among the ids; returns how many were turned.
+int alignElements(const std::vector<NcDbObjectId>& ids, Scope scope, double a, AlignMode mode, double scale,
+                  const NcGePoint3dArray* boundary)
 {
+    int turned = 0;
     for (const NcDbObjectId& id : ids) {
         if (id.isErased())
             continue;
@@ -81,8 +83,19 @@ void alignElements(const std::vector<NcDbObjectId>& ids, Scope scope, double a, 
         if (scope == Scope::Position && !isElementOfCurrentPosition(record))
             continue;
         alignRecord(record, a, mode, scale);
-        updateElementBlock(id, record);
+        if (updateElementBlock(id, record))
+            ++turned;
     }
+    return turned;
+}
+
+// The command's last line: what it turned.
+void reportAligned(AlignMode mode, int turned)
+{
+    const QString what = mode == AlignMode::LabelsOnly ? QStringLiteral("Подписи элементов повернуты по текущей ПСК")
+                         : mode == AlignMode::Viewport ? QStringLiteral("Элементы выровнены по видовому экрану")
+                                                       : QStringLiteral("Элементы повернуты по текущей ПСК");
+    hostPrint(QStringLiteral("\n%1: %2.\n").arg(what).arg(turned));
 }
 
 double angleOfAxis(const NcGeVector3d& axis) { return std::atan2(axis.y, axis.x); }
@@ -105,7 +118,7 @@ void alignByCurrentUcs(AlignMode mode)
         hostPrint(QStringLiteral("\nerror opening model_space"));
         return;
     }
-    alignElements(ids, scope, angleOfAxis(xAxis), mode, 1.0, nullptr);
+    reportAligned(mode, alignElements(ids, scope, angleOfAxis(xAxis), mode, 1.0, nullptr));
 }
 
 int systemVariable(const wchar_t* name)
@@ -273,5 +286,5 @@ void alignByViewport()
         hostPrint(QStringLiteral("\nОшибка открытия пространства модели"));
         return;
     }
-    alignElements(ids, scope, a, AlignMode::Viewport, scale, &boundary);
+    reportAligned(AlignMode::Viewport, alignElements(ids, scope, a, AlignMode::Viewport, scale, &boundary));
 }

@@ -516,6 +516,7 @@ void maskAttributes()
     NcDbObjectPointer<NcDbBlockTableRecord> space(modelSpaceId(), NcDb::kForRead);
     if (!space)
         return;
+    int masked = 0;
     for (const NcDbObjectId& id : space->entityIds()) {
         NcDbObjectPointer<NcDbBlockReference> ref(id, NcDb::kForRead);
         if (!ref)
@@ -550,6 +551,8 @@ void maskAttributes()
             text->setUseBackgroundColor(true);
             attribute->setMTextAttribute(text.get());
             attribute->transformBy(NcGeMatrix3d::translation(shift));
+            ++masked;
         }
     }
+    hostPrint(QStringLiteral("\nАтрибутов блоков с фоновой маской: %1.\n").arg(masked));
 }

@@ -257,5 +257,9 @@ void ElementRenumbering::run()
     }
     if (!applyNames(blocks, rows))
         return;
-    hostPrint(QStringLiteral("\nПеренумеровано!"));
+    const auto renamed = std::count_if(rows.cbegin(), rows.cend(), [](const RenumberDbItem& row) {
+        return row.prefix + QString::number(row.number) != row.name;
+    });
+    hostPrint(QStringLiteral("\nПеренумеровано! Новые имена элементов (%1) записаны в базу данных и в чертеж.")
+                  .arg(renamed));
 }

@@ -132,6 +132,8 @@ struct DrawingRun {
     HeldElements held;
     ElementBlockInserter inserter;
     RecordFactory records;
+    // What the run wrote to the drawing, for its last line.
+    int inserted = 0, updated = 0, replaced = 0, erased = 0;
 
     // The element kind of a row's type id, -1 for one without a block; a position has a few types.
     int kindOfType(const QString& typeId)
@@ -234,6 +236,7 @@ qint64 syncRows(const ElementSyncKind& kind, const QString& query, SyncFindings&
             if (run.inserter.insert(record, &made)) {
                 noteBlockForLaterFamilies(run, kind, record, made);
                 run.held.add(kind.elementTable, id);
+                ++run.inserted;
             }
             markErrorCircle(point, 10);
             continue;
@@ -246,7 +249,8 @@ qint64 syncRows(const ElementSyncKind& kind, const QString& query, SyncFindings&
                 findings.report(QStringLiteral("имена не совпадают, заменены"), kind.namesDifferText.arg(idText, drawnName, dbName));
                 markErrorCircle(point, 10);
             }
-            updateElementBlock(found, record);
+            if (updateElementBlock(found, record))
+                ++run.updated;
             run.held.add(kind.elementTable, id);
         } else {
             findings.report(QStringLiteral("определения блоков не совпадают, заменены"),
@@ -257,6 +261,7 @@ qint64 syncRows(const ElementSyncKind& kind, const QString& query, SyncFindings&
             if (run.inserter.replace(found, record, &made)) {
                 noteBlockForLaterFamilies(run, kind, record, made);
                 run.held.add(kind.elementTable, id);
+                ++run.replaced;
             }
         }
     }
@@ -320,6 +325,7 @@ void removeBlocksOfDeletedRows(const ElementSyncKind& kind, SyncFindings& findin
                 continue;
         }
         run.held.remove(kind.elementTable, id);
+        ++run.erased;
         findings.report(QStringLiteral("удалены из базы данных, блоки удалены"),
                         QStringLiteral("\n Элемент %1 с ID=%2 удален из базы данных другим пользователем. Его блок "
                                        "удален из чертежа").arg(name, block.first));
@@ -375,6 +381,11 @@ void syncDbToDrawing(int scopeId, int scopeLevel, ElementSyncFlags flags)
     }
     findings.finish(QDir(projectContext().drawingFolder()).filePath(QStringLiteral("velka_sync_db_dwg.txt")));
     run.held.save();
+    hostPrint(QStringLiteral("\nЧертеж обновлен из БД: блоков вставлено %1, обновлено %2, заменено %3, удалено %4.\n")
+                  .arg(run.inserted)
+                  .arg(run.updated)
+                  .arg(run.replaced)
+                  .arg(run.erased));
     // Every row of the position is in the drawing now, at most this new.
     if (flags == SyncAllFamilies && newest > drawingRowsVersion(ncDocManagerPtr()->curDocument()))
         setDrawingRowsVersion(ncDocManagerPtr()->curDocument(), newest);

@@ -17,6 +17,7 @@
 #include "nrxhostgate/edprompts.h"
 #include "nrxhostgate/mainwnd.h"
 
+#include <QDir>
 #include <QHash>
 #include <QMessageBox>
 
@@ -486,7 +487,9 @@ void storeDrawingOfPosition()
     if (currentDocumentFileName() == path) {
         if (!saveDrawingForStoring(path))
             return notStored();
-        ctx.storeCurrentPositionDrawing();
+        // A refused or failed store has said so itself.
+        if (ctx.storeCurrentPositionDrawing())
+            hostPrint(QStringLiteral("Чертеж позиции «%1» записан в БД.\n").arg(ctx.PositionName));
         return;
     }
     if (askAttention(QMessageBox::Question, QStringLiteral("Активный документ не совпадает с документом позиции\n  "
@@ -501,7 +504,10 @@ void storeDrawingOfPosition()
     ctx.storeCurrentPositionDrawing();
     if (!saveDrawingForStoring(activePath))
         return notStored();
-    ctx.replacePositionDrawing(ctx.PositionID, activePath);
+    if (!ctx.replacePositionDrawing(ctx.PositionID, activePath))
+        return notStored();
+    hostPrint(QStringLiteral("Чертеж %1 записан в БД как чертеж позиции «%2».\n")
+                  .arg(QDir::toNativeSeparators(activePath), ctx.PositionName));
     ctx.fetchPositionDrawing(ctx.PositionID);
     openDrawingDocument(path);
 }

@@ -253,7 +253,7 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
         }
 
         if (row.valid) {
-            line.cells[statusColumn] = {QStringLiteral("ОК"), QColor()};
+            line.cells[statusColumn] = {QStringLiteral("OK"), QColor()};
             line.listed = true;
         } else {
             line.cells[statusColumn] = noPosition ? AttributeCell{QStringLiteral("Нет позиции"), kRefused}

@@ -235,5 +235,6 @@ void cmdDrawingBackground()
     QSet<QString> done;
     restyleAllBlockDefinitions(db, layer, &wrapper, done);
     restyleBlockReferences(db, layer);
-    restyleModelSpace(db, layer, &wrapper);
+    if (restyleModelSpace(db, layer, &wrapper))
+        hostPrint(QStringLiteral("\nЧертеж оформлен как подложка: объекты перенесены на слой %1.\n").arg(layer));
 }

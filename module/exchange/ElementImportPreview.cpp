@@ -93,6 +93,6 @@ ImportPreviewLine parseImportLine(const ImportLine& line, const ImportPreviewSet
         out.texts << fixed(row.e, 3);
     out.texts << QStringLiteral("%1 (ID:%2)").arg(row.positionName, QString::number(row.positionId))
               << (std::isinf(row.rotation) ? QStringLiteral("inf") : fixed(row.rotation * 180 / M_PI, 6))
-              << (row.valid ? QStringLiteral("ОК") : QStringLiteral("Ошибка"));
+              << (row.valid ? QStringLiteral("OK") : QStringLiteral("Ошибка"));
     return out;
 }

@@ -77,7 +77,8 @@ ImportElementsDialog::ImportElementsDialog(QWidget* parent)
     ui->ImportTemplate->addItems(m_templateFilters);
     ui->ImportTemplate->setCurrentIndex(m_templateIndex);
     keepComboItemsWhole(ui->ImportTemplate);
-    ui->CustomSepValue->setEnabled(ui->SeparatorCustom->isChecked());
+    m_separator = showDefaultSeparator({ui->SeparatorSemi, ui->SeparatorComma, ui->SeparatorTab, ui->SeparatorSpace,
+                                        ui->SeparatorCustom, ui->CustomSepValue});
 
     fillTypes();
     fillPositions();

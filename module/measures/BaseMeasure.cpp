@@ -212,6 +212,8 @@ QString BaseMeasure::validationMessage(const QString& separator)
         missing << QStringLiteral("Имя %1 не найдено.").arg(elementName);
     if (deviceId == -1)
         missing << QStringLiteral("Устройство SN %1 не найдено.").arg(deviceSerial);
+    if (cycleId == -1 && !dateFault.isEmpty())
+        missing << dateFault;
     if (cycleId == -1)
         missing << QStringLiteral("Не определен цикл. ");
     if (performerId == -1)

@@ -85,6 +85,9 @@ public:
     LookupList elements;
     int cycleId = -1;
     QDateTime date;
+    // Why the file's line gave no date (its row, column and text); empty when
+    // it gave one or had none.
+    QString dateFault;
     int cycleIndex = 0;
     LookupList cycles;
     LookupList performers;

@@ -16,6 +16,10 @@ public:
     QString lineSerial() const override { return m_columns.serialText; }
     QDateTime lineDateTime() const override { return m_columns.parsedDateTime; }
     QStringList lineValues() const override { return {m_columns.value1Text, m_columns.value2Text}; }
+    bool unreadDate(int* column, QString* text) const override
+    {
+        return m_columns.unreadDate(column, text);
+    }
 
 private:
     CsvColumnTemplate m_columns;

@@ -61,6 +61,21 @@ bool CsvColumnTemplate::isHeaderRow(const QStringList& fields) const
     return time.column < 0 || matches(time);
 }
 
+bool CsvColumnTemplate::unreadDate(int* column, QString* text) const
+{
+    return isUnreadDate(parsedDateTime, combinedDateTime ? dateTime : date, combinedDateTime ? dateTimeText : dateText,
+                        column, text);
+}
+
+bool isUnreadDate(const QDateTime& parsed, const CsvColumnSlot& slot, const QString& cell, int* column, QString* text)
+{
+    if (parsed.isValid() || cell.trimmed().isEmpty())
+        return false;
+    *column = slot.column;
+    *text = cell;
+    return true;
+}
+
 bool CsvColumnTemplate::parseRow(const QStringList& fields)
 {
     if (!hasColumns() || fields.size() - 1 < lastIndex)

@@ -49,12 +49,19 @@ public:
     // The two values of the line parsed last; +infinity when a text holds no number.
     double value1Number() const;
     double value2Number() const;
+    // Whether the line parsed last has a date text that is no date; its field
+    // index and text then.
+    bool unreadDate(int* column, QString* text) const;
 
 private:
     FileDateCache m_dateCache;
     static QString field(const QStringList& fields, const CsvColumnSlot& slot);
     bool hasColumns() const { return name.column >= 0; }
 };
+
+// Whether a line whose date (or date-time) cell is that text gave no date
+// although the cell is not blank; the slot's field index and the text then.
+bool isUnreadDate(const QDateTime& parsed, const CsvColumnSlot& slot, const QString& cell, int* column, QString* text);
 
 // The default column sets of template index 0 ("По умолчанию(*.csv)"):
 // "Имя;Дата;<value 1>;<value 2>;SN прибора". Any other index gives a

@@ -16,8 +16,6 @@ CycleForm::CycleForm(QWidget* parent)
     const QDate today = QDate::currentDate();
     ui->DateBegin->setDate(today);
     ui->DateEnd->setDate(today.addMonths(1));
-    // A new cycle is offered the next number; editing shows the cycle's own.
-    ui->CycleNumber->setValue(nextFreeCycleNumber());
     setWindowTitle(QStringLiteral("Цикл измерений"));
     for (auto it = m_statusCaptions.cbegin(); it != m_statusCaptions.cend(); ++it)
         ui->CycleStatus->addItem(it.value(), it.key());
@@ -67,6 +65,17 @@ bool CycleForm::loadCycle(int cycleId)
         ui->CycleStatus->hide();
     }
     return true;
+}
+
+void CycleForm::showEvent(QShowEvent* event)
+{
+    // A new cycle is offered the next free number, asked for once; an edited
+    // cycle shows its own and the database is not asked.
+    if (!m_editing && !m_numberOffered) {
+        ui->CycleNumber->setValue(nextFreeCycleNumber());
+        m_numberOffered = true;
+    }
+    CatalogEntryDialog::showEvent(event);
 }
 
 bool CycleForm::write(QString* error)

@@ -22,6 +22,7 @@ public:
     int cycleId() const { return m_id; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     // The row, then its status when the table has one.
     bool write(QString* error) override;
 
@@ -29,4 +30,5 @@ private:
     Ui::CycleFormClass* ui;
     QMap<int, QString> m_statusCaptions;
     bool m_withStatus = true;
+    bool m_numberOffered = false;
 };

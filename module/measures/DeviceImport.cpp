@@ -97,7 +97,7 @@ QVector<DeviceImportItem> buildDeviceImportItems(const QStringList& lines, const
         item.description = roles.description < 0 ? defaultDescription : fields[roles.description].trimmed();
         if (preview)
             preview->append({{item.name, item.serial, item.description,
-                              item.valid ? QStringLiteral("ОК") : QStringLiteral("Ошибка")}});
+                              item.valid ? QStringLiteral("OK") : QStringLiteral("Ошибка")}});
         items.append(item);
     }
     return items;

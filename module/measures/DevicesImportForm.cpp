@@ -51,6 +51,8 @@ DevicesImportForm::DevicesImportForm(QWidget* parent)
     for (QRadioButton* button : {ui->SeparatorSemi, ui->SeparatorComma, ui->SeparatorTab, ui->SeparatorSpace,
                                  ui->SeparatorCustom})
         connect(button, &QRadioButton::clicked, this, &DevicesImportForm::separatorChanged);
+    m_separator = showDefaultSeparator({ui->SeparatorSemi, ui->SeparatorComma, ui->SeparatorTab, ui->SeparatorSpace,
+                                        ui->SeparatorCustom, ui->CustomSepValue});
     m_encoding = new ImportEncodingChoice(ui->EncodingCP1251, ui->EncodingUTF8, this);
     for (QRadioButton* button : {ui->EncodingCP1251, ui->EncodingUTF8})
         connect(button, &QRadioButton::clicked, this, &DevicesImportForm::encodingChanged);

@@ -39,6 +39,9 @@ ImportEncodingChoice::ImportEncodingChoice(QRadioButton* windows1251, QRadioButt
                 m_userChose = true;
         });
     }
+    // Before a file is picked the group shows the encoding one is read in by default.
+    const QScopedValueRollback<bool> setting(m_setting, true);
+    utf8->setChecked(true);
 }
 
 void ImportEncodingChoice::filePicked(const QString& path)

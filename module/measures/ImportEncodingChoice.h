@@ -13,7 +13,8 @@ bool isValidUtf8(const QByteArray& bytes);
 // The "Кодировка" group of an import dialog ("Windows 1251", "UTF-8"). A
 // choice the user makes holds for every file picked afterwards. Until there
 // is one, a picked file that is not valid UTF-8 is read as Windows-1251 and
-// the group shows it; any other file as UTF-8.
+// the group shows it; any other file as UTF-8, which the group shows before
+// a file is picked.
 class ImportEncodingChoice : public QObject
 {
     Q_OBJECT

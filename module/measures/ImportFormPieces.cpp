@@ -37,6 +37,13 @@ QString chosenSeparator(const SeparatorChoice& choice, const QString& current)
     return checkedSeparator(choice, current, [](const QString& text) { return text; });
 }
 
+QString showDefaultSeparator(const SeparatorChoice& choice)
+{
+    choice.semi->setChecked(true);
+    choice.customValue->setEnabled(false);
+    return QStringLiteral(";");
+}
+
 QString chosenSeparatorKeepingField(const SeparatorChoice& choice, const QString& current,
                                     const std::function<QString(const QString&)>& customText)
 {

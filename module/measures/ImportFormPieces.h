@@ -27,6 +27,10 @@ struct SeparatorChoice
 // checked. The custom field is enabled exactly while its button is checked.
 QString chosenSeparator(const SeparatorChoice& choice, const QString& current);
 
+// The choice a form shows before a file is read: ";" ticked, the custom
+// field disabled. Returns ";".
+QString showDefaultSeparator(const SeparatorChoice& choice);
+
 // The same choice for the forms whose custom field, once enabled by its
 // button, stays enabled, and whose custom text goes through customText.
 QString chosenSeparatorKeepingField(const SeparatorChoice& choice, const QString& current,

@@ -70,7 +70,8 @@ void MeasureImportDialog::setupImport(const MeasureImportWidgets& widgets)
     w.ImportTemplate->setCurrentIndex(m_templateIndex);
     keepComboItemsWhole(w.ImportTemplate);
     w.CustomSepValue->setText(QStringLiteral("|"));
-    w.CustomSepValue->setEnabled(w.SeparatorCustom->isChecked());
+    m_separator = showDefaultSeparator(
+        {w.SeparatorSemi, w.SeparatorComma, w.SeparatorTab, w.SeparatorSpace, w.SeparatorCustom, w.CustomSepValue});
     w.ReadProgress->setAlignment(Qt::AlignCenter);
 
     showPositionPath(w.ProjectPosition);
@@ -279,6 +280,13 @@ void MeasureImportDialog::readFile()
             record->positionId = positionId;
         resolver.resolve(*record, reader->lineName(), reader->lineDateTime(), reader->lineSerial());
         reader->fillValues(*record);
+        int dateColumn = -1;
+        QString dateText;
+        if (reader->unreadDate(&dateColumn, &dateText))
+            record->dateFault = QStringLiteral("Неверная дата «%1» (строка %2, столбец %3).")
+                                    .arg(dateText.trimmed())
+                                    .arg(i + 1)
+                                    .arg(dateColumn + 1);
         addMeasureRow(record);
         if (i % 1024 == 0)
             w.ReadProgress->setValue(i);

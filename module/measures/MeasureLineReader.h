@@ -32,6 +32,14 @@ public:
     virtual QString lineSerial() const = 0;
     // Invalid when the line gave no date.
     virtual QDateTime lineDateTime() const = 0;
+    // Whether the date cell of the last line read holds a text that is no
+    // date (31.02.2024, "завтра"): its field index and text are given then.
+    virtual bool unreadDate(int* column, QString* text) const
+    {
+        Q_UNUSED(column);
+        Q_UNUSED(text);
+        return false;
+    }
     // The value cells in the order of the record's values.
     virtual QStringList lineValues() const = 0;
     // Puts the values of the last line read into the record: each value cell

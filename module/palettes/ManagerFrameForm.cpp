@@ -303,7 +303,7 @@ bool ManagerFrameForm::askCycle(const QString& title, int* cycleId)
     auto* grid = new QGridLayout(&dialog);
     auto* selector = new ReportSingleCycleSelectionWidget(&dialog);
     grid->addWidget(selector, 0, 0, 1, 4);
-    addDialogButtons(dialog, grid, QStringLiteral("ОК"), 1, 2);
+    addDialogButtons(dialog, grid, QStringLiteral("OK"), 1, 2);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     auto* combo = selector->findChild<QComboBox*>(QStringLiteral("CurrentCycleCombo"));

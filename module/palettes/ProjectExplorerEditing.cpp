@@ -72,7 +72,7 @@ void ProjectExplorerWidget::showRenameDialog()
     QDialog dialog(this);
     auto* name = new QLineEdit(item->text(), &dialog);
     name->setObjectName(QStringLiteral("nameEdit"));
-    buildSmallDialog(dialog, QStringLiteral("Имя"), name, QStringLiteral("ОК"));
+    buildSmallDialog(dialog, QStringLiteral("Имя"), name, QStringLiteral("OK"));
     if (dialog.exec() == QDialog::Accepted)
         item->setText(name->text());
 }

@@ -41,8 +41,8 @@ public:
     }
 };
 
-const QString kOk = QStringLiteral("ОК\n");
-const QString kOkBlank = QStringLiteral("ОК \n");
+const QString kOk = QStringLiteral("OK\n");
+const QString kOkBlank = QStringLiteral("OK \n");
 const QString kEmptyField = QStringLiteral("Поле не должно быть пустым\n");
 const QString kFailed = QStringLiteral("Ошибка !\n");
 const QString kError = QStringLiteral("Ошибка \n");

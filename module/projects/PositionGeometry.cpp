@@ -19,15 +19,23 @@ void drawPositionGeometry(int positionId, bool deformationProfiles, bool thermal
     }
     const QString layer = currentLayerName();
     const Position position(positionId);
+    int drawn = 0;
     if (contours && position.loaded)
-        for (const ContourClass* contour : position.contours)
+        for (const ContourClass* contour : position.contours) {
             appendContourToModelSpace(*contour, layer);
+            ++drawn;
+        }
     if (deformationProfiles)
-        for (DeformationProfileClass* profile : position.deformationProfiles)
+        for (DeformationProfileClass* profile : position.deformationProfiles) {
             profile->drawPolyline(layer);
+            ++drawn;
+        }
     if (thermalProfiles)
-        for (const TermalProfileClass* profile : position.termalProfiles)
+        for (const TermalProfileClass* profile : position.termalProfiles) {
             profile->drawPolyline(layer);
+            ++drawn;
+        }
+    hostPrint(QStringLiteral("\nНа слой %1 нарисовано линий позиции: %2.\n").arg(layer).arg(drawn));
 }
 
 void positionsOfScope(const ItemData& item, QList<int>& positionIds)

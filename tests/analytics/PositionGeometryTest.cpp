@@ -72,8 +72,12 @@ TEST(PositionGeometry, DrawsContoursThenDeformationThenTemperatureProfiles)
     };
     for (const Case& c : cases) {
         CurrentDocument drawing;
+        HostTranscript transcript;
         drawPositionGeometry(1000, c.dm, c.ts, c.contours);
         EXPECT_EQ(drawing.polylineColours(), c.colours);
+        // The command ends with what it drew.
+        EXPECT_TRUE(transcript.text().endsWith(QStringLiteral("нарисовано линий позиции: %1.\n").arg(c.colours.size())))
+            << transcript.text().toStdString();
     }
     CurrentDocument drawing;
     drawPositionGeometry(424242, true, true, true);  // no such position: nothing

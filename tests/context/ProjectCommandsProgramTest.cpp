@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -74,7 +76,8 @@ TEST(ProjectCommandsProgram, LoadProjectFromAScript)
 
 // The current position and the cycles chosen in the explorer are kept without
 // VELKA_SAVEPROJECT: the window closes at the end of the script, and the next
-// start finds them.
+// start finds them. Offscreen, and in a real X window on a screen of
+// 1280 × 800 under the C.UTF-8 locale.
 TEST(ProjectCommandsProgram, ChoicesMadeInTheExplorerSurviveClosing)
 {
     VELKA_REQUIRE_DB();
@@ -84,29 +87,52 @@ TEST(ProjectCommandsProgram, ChoicesMadeInTheExplorerSurviveClosing)
             "(1, '2024-03-01', '2024-03-31', 'весна'), (2, '2024-06-01', '2024-06-30', 'лето')");
     const QString base = db.scalar("select cycle_id from cycles where number = 1");
     const QString current = db.scalar("select cycle_id from cycles where number = 2");
-    QTemporaryDir dir;
-    const QString project = writeHostProject(db, dir.path(), -1);
-    ASSERT_FALSE(project.isEmpty());
+    const bool withX = !QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty();
+    const struct
+    {
+        const char* screen;
+        QStringList launcher;
+    } screens[] = {
+        {"offscreen", {}},
+        {"X 1280 x 800, C.UTF-8",
+         {QStringLiteral("xvfb-run"), QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x800x24"),
+          QStringLiteral("env"), QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("LANG=C.UTF-8"),
+          QStringLiteral("LC_ALL=C.UTF-8")}},
+    };
+    for (const auto& s : screens) {
+        SCOPED_TRACE(s.screen);
+        if (!s.launcher.isEmpty() && !withX) {
+            ADD_FAILURE() << "xvfb-run (package xvfb) is not installed";
+            continue;
+        }
+        QTemporaryDir dir;
+        const QString project = writeHostProject(db, dir.path(), -1);
+        ASSERT_FALSE(project.isEmpty());
+        const auto run = [&](const QStringList& lines) {
+            std::unique_ptr<QProcess> host = startHostScript(dir.path(), lines, {}, s.launcher);
+            return host ? finishHostRun(*host) : HostRun{-1, QStringLiteral("the script was not written")};
+        };
 
-    const HostRun first = runHostScript(dir.path(), {
-        "VELKA_LOADPROJECT", "@file " + project,
-        "VELKA_PROJECT_EXPLORER",
-        QStringLiteral("@window choose Состав/ProjectTreeView A/B:C"),
-        QStringLiteral("@window menu Состав/ProjectTreeView Установить текущей"),
-        QStringLiteral("@window choose Циклы измерений/Cycles 1 - 01.03.24 - 31.03.24 - весна"),
-        QStringLiteral("@window menu Циклы измерений/Cycles Установить исходным"),
-        QStringLiteral("@window choose Циклы измерений/Cycles 2 - 01.06.24 - 30.06.24 - лето"),
-        QStringLiteral("@window menu Циклы измерений/Cycles Установить текущим"),
-    });
-    ASSERT_EQ(first.exitCode, 0) << first.out.toStdString();
-    const QByteArray saved = readAll(project);
-    EXPECT_TRUE(saved.contains(QStringLiteral("<PositionID Value=\"%1\"/>").arg(ids[4]).toUtf8())) << saved.constData();
-    EXPECT_TRUE(saved.contains(QStringLiteral("<BaseCycleID Value=\"%1\"/>").arg(base).toUtf8()));
-    EXPECT_TRUE(saved.contains(QStringLiteral("<CurrentCycleID Value=\"%1\"/>").arg(current).toUtf8()));
+        const HostRun first = run({
+            "VELKA_LOADPROJECT", "@file " + project,
+            "VELKA_PROJECT_EXPLORER",
+            QStringLiteral("@window choose Состав/ProjectTreeView A/B:C"),
+            QStringLiteral("@window menu Состав/ProjectTreeView Установить текущей"),
+            QStringLiteral("@window choose Циклы измерений/Cycles 1 - 01.03.24 - 31.03.24 - весна"),
+            QStringLiteral("@window menu Циклы измерений/Cycles Установить исходным"),
+            QStringLiteral("@window choose Циклы измерений/Cycles 2 - 01.06.24 - 30.06.24 - лето"),
+            QStringLiteral("@window menu Циклы измерений/Cycles Установить текущим"),
+        });
+        ASSERT_EQ(first.exitCode, 0) << first.out.toStdString();
+        const QByteArray saved = readAll(project);
+        EXPECT_TRUE(saved.contains(QStringLiteral("<PositionID Value=\"%1\"/>").arg(ids[4]).toUtf8())) << saved.constData();
+        EXPECT_TRUE(saved.contains(QStringLiteral("<BaseCycleID Value=\"%1\"/>").arg(base).toUtf8()));
+        EXPECT_TRUE(saved.contains(QStringLiteral("<CurrentCycleID Value=\"%1\"/>").arg(current).toUtf8()));
 
-    const HostRun second = runHostScript(dir.path(), {"VELKA_LOADPROJECT", "@file " + project});
-    ASSERT_EQ(second.exitCode, 0) << second.out.toStdString();
-    EXPECT_FALSE(second.out.contains("Не установлена текущая позиция проекта")) << second.out.toStdString();
-    EXPECT_TRUE(second.out.contains(QStringLiteral("Установлена текущая позиция проекта ID: %1 'A/B:C'").arg(ids[4])))
-        << second.out.toStdString();
+        const HostRun second = run({"VELKA_LOADPROJECT", "@file " + project});
+        ASSERT_EQ(second.exitCode, 0) << second.out.toStdString();
+        EXPECT_FALSE(second.out.contains("Не установлена текущая позиция проекта")) << second.out.toStdString();
+        EXPECT_TRUE(second.out.contains(QStringLiteral("Установлена текущая позиция проекта ID: %1 'A/B:C'").arg(ids[4])))
+            << second.out.toStdString();
+    }
 }

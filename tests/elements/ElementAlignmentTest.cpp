@@ -267,7 +267,9 @@ TEST_F(AlignmentCommands, ByUcs)
         input.keyword(QStringLiteral("Чертежу"));
         HostTranscript out;
         cmdAlignByUcs();
-        EXPECT_EQ(out.text(), "\n Выбор 'Чертежу'");
+        // The blocks of the runs before stay in the drawing and are turned again.
+        EXPECT_TRUE(out.text().startsWith(QStringLiteral("\n Выбор 'Чертежу'\nЭлементы повернуты по текущей ПСК: ")))
+            << out.text().toStdString();
         EXPECT_NEAR(rotationOf(dm), s.a, 1e-9);
         EXPECT_EQ(dynamicValueText(dm, QStringLiteral("Угол1")), "0");
         EXPECT_NEAR(rotationOf(tsg), s.a, 1e-9);
@@ -303,7 +305,7 @@ TEST_F(AlignmentCommands, PositionModeTakesTheCurrentPositionsElements)
     input.keyword(QStringLiteral("Позиции"));
     HostTranscript out;
     cmdAlignByUcs();
-    EXPECT_EQ(out.text(), "\n Выбор 'Позиции'");
+    EXPECT_EQ(out.text(), QStringLiteral("\n Выбор 'Позиции'\nЭлементы повернуты по текущей ПСК: 2.\n"));
     EXPECT_NEAR(rotationOf(mine), 0, 1e-12);
     EXPECT_NEAR(rotationOf(rp), 0, 1e-12);
     EXPECT_NEAR(rotationOf(other), 0.5, 1e-12);
@@ -380,7 +382,7 @@ TEST_F(AlignmentCommands, ByViewport)
     db->setCurrentViewportId(vpId);
     out.clear();
     cmdAlignByVp();
-    EXPECT_EQ(out.text(), "\n Выбор 'Чертежу'");
+    EXPECT_EQ(out.text(), QStringLiteral("\n Выбор 'Чертежу'\nЭлементы выровнены по видовому экрану: 3.\n"));
     EXPECT_NEAR(rotationOf(inside), kPi / 2, 1e-9);
     EXPECT_NEAR(rotationOf(nearCorner), kPi / 2, 1e-9);
     EXPECT_NEAR(rotationOf(outside), 0, 1e-12);
@@ -399,7 +401,7 @@ TEST_F(AlignmentCommands, ByViewport)
     input.entity(vpId.handle(), 100, 100).keyword("Drawing");
     out.clear();
     cmdAlignByVp();
-    EXPECT_EQ(out.text(), "\n Выбор 'Чертежу'");
+    EXPECT_EQ(out.text(), QStringLiteral("\n Выбор 'Чертежу'\nЭлементы выровнены по видовому экрану: 3.\n"));
     EXPECT_EQ(ElementRecord::fromBlockReference(inside).dynProperties.value(QStringLiteral("Положение2 X")), "40");
 
     input.escape();

@@ -131,7 +131,11 @@ TEST_F(ElementRenumberingTest, LastPlacedTakesFourAndTheRestMoveUpInRowsAndBlock
         << out.text().toStdString();
     EXPECT_TRUE(out.text().contains(QStringLiteral("\nАтрибут: name, Значение: ДМ10")));
     EXPECT_TRUE(out.text().contains(QStringLiteral("\nАтрибут: element_id, Значение: %1").arg(ids.back())));
-    EXPECT_TRUE(out.text().endsWith(QStringLiteral("\nPosition ID: %1\nПеренумеровано!").arg(position())));
+    // Seven names changed: ДМ4 to ДМ9 moved up one, ДМ10 became ДМ4.
+    EXPECT_TRUE(out.text().endsWith(
+        QStringLiteral("\nPosition ID: %1\nПеренумеровано! Новые имена элементов (7) записаны в базу данных и в чертеж.")
+            .arg(position())))
+        << out.text().toStdString();
 }
 
 TEST_F(ElementRenumberingTest, ANumberThatWouldBreakTheSequenceIsRefusedBeforeAnyWrite)

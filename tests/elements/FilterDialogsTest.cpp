@@ -55,7 +55,7 @@ TEST(ElementSyncFilter, Form)
         EXPECT_EQ(grid->itemAtPosition(b.row, b.column)->widget(), box) << b.name;
     }
     auto* ok = f.findChild<QPushButton*>("ApplyBtn");
-    EXPECT_EQ(ok->text(), QStringLiteral("ОК"));
+    EXPECT_EQ(ok->text(), QStringLiteral("OK"));
     EXPECT_EQ(ok->maximumSize(), QSize(100, 25));
     EXPECT_EQ(grid->itemAtPosition(3, 1)->widget(), ok);
     EXPECT_EQ(grid->itemAtPosition(3, 2)->widget(), f.findChild<QPushButton*>("CancelBtn"));
@@ -131,7 +131,7 @@ TEST(GeometryDrawFilterForm, FormAndFlags)
         EXPECT_EQ(grid->itemAtPosition(b.row, 3)->widget(), box);
     }
     EXPECT_EQ(grid->itemAtPosition(3, 2)->widget(), f.findChild<QPushButton*>("OkBtn"));
-    EXPECT_EQ(f.findChild<QPushButton*>("OkBtn")->text(), QStringLiteral("ОК"));
+    EXPECT_EQ(f.findChild<QPushButton*>("OkBtn")->text(), QStringLiteral("OK"));
     EXPECT_EQ(grid->itemAtPosition(3, 3)->widget(), f.findChild<QPushButton*>("CancelBtn"));
 
     struct Case { std::function<void(QWidget*)> script; int result; bool termal, deform, contours; };

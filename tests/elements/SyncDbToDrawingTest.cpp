@@ -99,7 +99,8 @@ TEST_F(SyncDbToDrawingTest, PositionRunUpdatesReplacesInsertsAndMarks)
                              "\n Определения блоков с ID=%3,не совпадают (Чертеж:dm_t_def, БД:dm_def) Будет выполнена замена."
                              "\n Неизвестный тип элемента 'zz' с ID=%4. Элемент пропущен"
                              "Обработка термоскважин \nОбработка реперов \nОбработка точек снегомерной съемки \n"
-                             "Обработка ГГС \nОбработка СОУ \n\nОбработка геологических скважин")
+                             "Обработка ГГС \nОбработка СОУ \n\nОбработка геологических скважин"
+                             "\nЧертеж обновлен из БД: блоков вставлено 1, обновлено 3, заменено 1, удалено 0.\n")
                   .arg(a)
                   .arg(c)
                   .arg(d)
@@ -271,6 +272,7 @@ TEST_F(SyncDbToDrawingTest, ManyMarksGiveTheFirstFewLinesACountAndTheListFile)
     expected += QStringLiteral("\n Все сообщения синхронизации (12) записаны в файл %1; места отмечены кругами на слое "
                                "VELKA_ERROR_SYNC")
                     .arg(QDir::toNativeSeparators(listPath));
+    expected += QStringLiteral("\nЧертеж обновлен из БД: блоков вставлено 12, обновлено 0, заменено 0, удалено 0.\n");
     EXPECT_EQ(out.text(), expected);
     EXPECT_EQ(modelSpaceReferences(drawing.db()).size(), 12u);
     EXPECT_EQ(circles(drawing.db()).size(), 12u);

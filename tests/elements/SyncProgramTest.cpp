@@ -83,6 +83,19 @@ protected:
                      .arg(QString::number(position), QString::fromLatin1(readFile(path).toHex())));
     }
 
+    // Marks ДМ.001 at (1, 2) and ДМ.002 at (x, y), as rows and as blocks of the
+    // stored drawing; their ids.
+    std::pair<int, int> storeTwoMarks(double x, double y)
+    {
+        const int a = addRow("dm_elements", "dm", QStringLiteral("ДМ.001"), 1, 2);
+        const int b = addRow("dm_elements", "dm", QStringLiteral("ДМ.002"), x, y);
+        storeDrawing([&] {
+            placeBlock(0, a, QStringLiteral("ДМ.001"), 1, 2);
+            placeBlock(0, b, QStringLiteral("ДМ.002"), x, y);
+        });
+        return {a, b};
+    }
+
     HostRun run(const QStringList& lines)
     {
         return runHostScript(dir.path(), QStringList{"VELKA_LOADPROJECT", "@file " + projectFile} + lines);
@@ -264,7 +277,9 @@ TEST_F(SyncProgram, DwgModeStoresThePositionsOwnDrawing)
     storeDrawing([&] { placeBlock(0, a, QStringLiteral("ДМ.001"), 1, 2); });
     const HostRun r = run({"VELKA_SYNC_DWG_DB", "Dwg"});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("\nАнализ чертежа:\nОбновление чертежа в БД.\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\nАнализ чертежа:\nОбновление чертежа в БД.\n"
+                                              "Чертеж позиции «Позиция» записан в БД.\n")))
+        << r.out.toStdString();
     EXPECT_FALSE(r.out.contains(QStringLiteral("Активный документ")));
     const QString drawingName = QStringLiteral("positionID%1.dwg").arg(position);
     const QByteArray file = readFile(QDir(dir.filePath("tmp")).filePath(drawingName));
@@ -274,6 +289,42 @@ TEST_F(SyncProgram, DwgModeStoresThePositionsOwnDrawing)
     // No copy of the drawing is left behind by the store.
     const QStringList copies = QDir(dir.filePath("tmp")).entryList({drawingName + ".*"}, QDir::Files);
     EXPECT_TRUE(copies.isEmpty()) << QDir(dir.filePath("tmp")).entryList().join(", ").toStdString();
+}
+
+// Each command that writes to the database or the drawing ends with a line
+// saying what it wrote: the last line the command prints before the next
+// command starts.
+TEST_F(SyncProgram, EveryWritingCommandEndsWithWhatItWrote)
+{
+    storeTwoMarks(5, 6);
+    struct Case
+    {
+        QStringList lines;
+        QString last;
+    };
+    const Case cases[] = {
+        {{"VELKA_SYNC_DWG_DB", "Dwg"}, QStringLiteral("Чертеж позиции «Позиция» записан в БД.")},
+        {{"VELKA_SYNC_DWG_DB", "Position"}, QStringLiteral("Записано в базу данных блоков: 2 из 2 (ДМ.001, ДМ.002)")},
+        {{"VELKA_SYNC_DB_DWG"}, QStringLiteral("Чертеж обновлен из БД: блоков вставлено 0, обновлено 2, заменено 0, удалено 0.")},
+        {{"VELKA_ALIGN_BY_UCS", "Position"}, QStringLiteral("Элементы повернуты по текущей ПСК: 2.")},
+        {{"VELKA_ALIGN_LABELS_BY_UCS", "Drawing"}, QStringLiteral("Подписи элементов повернуты по текущей ПСК: 2.")},
+        {{"VELKA_MASK_ATTRIBUTES"}, QStringLiteral("Атрибутов блоков с фоновой маской: 4.")},
+        {{"VELKA_SAVEPROJECT"}, QStringLiteral("Проект сохранен: %1").arg(QDir::toNativeSeparators(projectFile))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.join(' ').toStdString());
+        const HostRun r = run(c.lines + QStringList{"REGEN"});
+        ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+        const int start = r.out.indexOf(QStringLiteral("Команда: ") + c.lines.first());
+        const int end = r.out.indexOf(QStringLiteral("Команда: REGEN"), start);
+        ASSERT_GE(start, 0) << r.out.toStdString();
+        ASSERT_GT(end, start) << r.out.toStdString();
+        QStringList lines = r.out.mid(start, end - start).split('\n', Qt::SkipEmptyParts);
+        while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+            lines.removeLast();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.last().trimmed(), c.last) << r.out.toStdString();
+    }
 }
 
 TEST_F(SyncProgram, RenumberingFromAScript)
@@ -339,6 +390,9 @@ TEST_F(SyncProgram, DwgModeMakesAnotherOpenDrawingThePositionsDrawing)
                            "@dialog click Yes"});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Обновление чертежа в БД.\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Чертеж %1 записан в БД как чертеж позиции «Позиция».\n")
+                                   .arg(QDir::toNativeSeparators(other))))
+        << r.out.toStdString();
     const QString stored = db->rows("select encode(content, 'hex') from positions_files").value(0);
     EXPECT_EQ(stored, QString::fromLatin1(readFile(other).toHex()));
     EXPECT_NE(stored.toLatin1(), former);
@@ -363,12 +417,7 @@ TEST_F(SyncProgram, DwgModeMakesAnotherOpenDrawingThePositionsDrawing)
 // list changes the block along with the row.
 TEST_F(SyncProgram, AListRenameSurvivesADrawingToDatabaseSync)
 {
-    const int a = addRow("dm_elements", "dm", QStringLiteral("ДМ.001"), 1, 2);
-    const int b = addRow("dm_elements", "dm", QStringLiteral("ДМ.002"), 10, 20);
-    storeDrawing([&] {
-        placeBlock(0, a, QStringLiteral("ДМ.001"), 1, 2);
-        placeBlock(0, b, QStringLiteral("ДМ.002"), 10, 20);
-    });
+    const int a = storeTwoMarks(10, 20).first;
     const QString out = dir.filePath("out.dxf");
     const HostRun r = run({"VELKA_ELEMENT_LIST",
                            QStringLiteral("@window choose ElementCombo Деформационные марки"),

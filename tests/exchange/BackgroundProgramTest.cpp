@@ -95,6 +95,9 @@ TEST(BackgroundProgram, RestyledDrawingIsSavedAndConverts)
                                                  "@dialog accept", "SAVEAS", "@file " + saved});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Выбранный слой: Подложка"))) << r.out.toStdString();
+    // The command ends with what it did to the drawing.
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\nЧертеж оформлен как подложка: объекты перенесены на слой Подложка.\n")))
+        << r.out.toStdString();
 
     NcDbDatabase result(false, true);
     ASSERT_EQ(result.readDwgFile(saved.toStdWString().c_str()), Nc::eOk);

@@ -143,7 +143,7 @@ TEST(ElementImportPreview, ElevationGroundAndHeightRules)
         EXPECT_EQ(line.row.height, c.height) << c.line.toStdString();
         EXPECT_EQ(line.texts.value(6), QStringLiteral("P (ID:4)"));
         EXPECT_EQ(line.texts.value(7), QStringLiteral("inf"));
-        EXPECT_EQ(line.texts.last(), QStringLiteral("ОК"));
+        EXPECT_EQ(line.texts.last(), QStringLiteral("OK"));
     }
 }
 
@@ -291,7 +291,7 @@ TEST_F(ExchangeDbTest, DialogImportsNewElementsWithTheDefaultTemplate)
     EXPECT_EQ(preview->item(1, 7)->text(), QStringLiteral("90.000000"));
     EXPECT_EQ(preview->item(0, 8)->text(), QStringLiteral("Ошибка"));  // no rotation cell in the first line
     EXPECT_EQ(preview->item(2, 8)->text(), QStringLiteral("Ошибка"));
-    EXPECT_EQ(preview->item(1, 8)->text(), QStringLiteral("ОК"));
+    EXPECT_EQ(preview->item(1, 8)->text(), QStringLiteral("OK"));
     EXPECT_EQ(preview->item(1, 6)->text(), QStringLiteral("P1 (ID:1)"));
 
     // "Убрать" frees the rotation column again.
@@ -300,7 +300,7 @@ TEST_F(ExchangeDbTest, DialogImportsNewElementsWithTheDefaultTemplate)
     d.showColumnMenu(QPoint(1, 1));
     EXPECT_EQ(d.columns()[RoleRotation], -1);
     EXPECT_EQ(d.rawModel()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("5"));
-    EXPECT_EQ(preview->item(0, 8)->text(), QStringLiteral("ОК"));
+    EXPECT_EQ(preview->item(0, 8)->text(), QStringLiteral("OK"));
 
     QStringList warnings;
     HostDialogDriver::instance().answerNext([&](QWidget* w) {
@@ -348,7 +348,7 @@ TEST_F(ExchangeDbTest, AWindows1251FileIsImportedWholeInEitherOrder)
         auto* preview = d.findChild<QTableWidget*>("ImportPrewiew");
         ASSERT_EQ(preview->rowCount(), 3);
         for (int row = 0; row < 3; ++row)
-            EXPECT_EQ(preview->item(row, 8)->text(), QStringLiteral("ОК")) << row;
+            EXPECT_EQ(preview->item(row, 8)->text(), QStringLiteral("OK")) << row;
 
         // The user's choice holds for the next file, which is then read in it too.
         if (!encodingFirst) {
@@ -524,7 +524,7 @@ TEST_F(ExchangeDbTest, AttributeUpdatePreviewStatusesAndColours)
     ASSERT_EQ(preview->columnCount(), 11);
     ASSERT_EQ(preview->rowCount(), 6);
     auto status = [&](int row) { return preview->item(row, 10)->text(); };
-    EXPECT_EQ(status(0), QStringLiteral("ОК"));
+    EXPECT_EQ(status(0), QStringLiteral("OK"));
     EXPECT_EQ(status(1), QStringLiteral("Имя не найдено"));
     EXPECT_EQ(status(2), QStringLiteral("Дубликат имени"));
     EXPECT_EQ(status(3), QStringLiteral("Ошибка"));

@@ -10,6 +10,7 @@
 #include "nrxhostgate/hostdialogdriver.h"
 #include "support/HostTranscript.h"
 #include "support/NoConnectionText.h"
+#include "support/StatementCounter.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -448,4 +449,30 @@ TEST_F(CatalogFormsTest, CycleDatesAreTypedAndShownDayMonthYearWhateverTheLocale
     form.EditBtn_clicked();
     EXPECT_EQ(shown, "01.03.2024");
     QLocale::setDefault(before);
+}
+
+// Only a new cycle is offered a number from the database: the editor of an
+// existing one shows its own and does not ask for the next free one.
+TEST_F(CatalogFormsTest, OnlyANewCycleAsksForTheNextFreeNumber)
+{
+    CyclesListForm form;
+    selectEntry(&form, "Cycles", 0);
+    for (const bool create : {false, true}) {
+        SCOPED_TRACE(create ? "create" : "edit");
+        StatementCounter counter(ctx().connection());
+        int offered = -1;
+        HostDialogDriver::instance().answerNext([&offered](QWidget* d) {
+            offered = act::find(d, "CycleNumber")->property("value").toInt();
+            act::click(d, "CancelBtn");
+        });
+        if (create)
+            form.CreateBtn_clicked();
+        else
+            form.EditBtn_clicked();
+        int asked = 0;
+        for (const std::string& statement : counter.statements())
+            asked += statement.find("number between 0 and 99") != std::string::npos;
+        EXPECT_EQ(asked, create ? 1 : 0);
+        EXPECT_EQ(offered, create ? 3 : 1);
+    }
 }

@@ -75,11 +75,11 @@ TEST(DeviceImport, PreviewByColumnRoles)
     };
     const Case cases[] = {
         {{0, 1, 2},
-         {"Нивелир|1234|Описание|ОК", "Тахеометр|5678||ОК", "Пустой||x|Ошибка", "|||Ошибка", "a|b|9|ОК"}},
+         {"Нивелир|1234|Описание|OK", "Тахеометр|5678||OK", "Пустой||x|Ошибка", "|||Ошибка", "a|b|9|OK"}},
         // Name removed: the default name; description removed: the default text.
         {{-1, 1, -1},
-         {"Имя по умолчанию|1234|Устройство|ОК", "Имя по умолчанию|5678|Устройство|ОК",
-          "Имя по умолчанию||Устройство|Ошибка", "|||Ошибка", "Имя по умолчанию|b|Устройство|ОК"}},
+         {"Имя по умолчанию|1234|Устройство|OK", "Имя по умолчанию|5678|Устройство|OK",
+          "Имя по умолчанию||Устройство|Ошибка", "|||Ошибка", "Имя по умолчанию|b|Устройство|OK"}},
         // A role beyond the lines' fields: every short line fails.
         {{0, 5, 2}, {"|||Ошибка", "|||Ошибка", "|||Ошибка", "|||Ошибка", "|||Ошибка"}},
         // No serial column: nothing at all.
@@ -196,8 +196,11 @@ TEST_F(DeviceImportDbTest, DialogRolesPreviewAndImport)
     DevicesImportForm form;
     EXPECT_EQ(form.windowTitle(), "DevicesImportForm");
     EXPECT_EQ(form.findChild<QLabel*>("Project")->text(), "Проект");
+    // Before a file is read only the separator and encoding it is read at are ticked.
     for (QRadioButton* button : form.findChildren<QRadioButton*>())
-        EXPECT_FALSE(button->isChecked()) << button->objectName().toStdString();
+        EXPECT_EQ(button->isChecked(),
+                  button->objectName() == QLatin1String("SeparatorSemi") || button->objectName() == QLatin1String("EncodingUTF8"))
+            << button->objectName().toStdString();
 
     HostFileAnswers::instance().push(file);
     form.openFile();
@@ -206,7 +209,7 @@ TEST_F(DeviceImportDbTest, DialogRolesPreviewAndImport)
     auto* raw = form.findChild<QTableView*>("RawInput");
     auto* preview = form.findChild<QTableWidget*>("ImportPrewiew");
     EXPECT_EQ(headers(raw), (QStringList{"Имя", "Серийный номер", "Описание"}));
-    EXPECT_EQ(tableRows(preview), (QStringList{"Нивелир|1234|Описание|ОК", "Тахеометр|5678||ОК", "Пустой|||Ошибка"}));
+    EXPECT_EQ(tableRows(preview), (QStringList{"Нивелир|1234|Описание|OK", "Тахеометр|5678||OK", "Пустой|||Ошибка"}));
 
     // Remove the serial role: the preview empties and the import does nothing.
     raw->setCurrentIndex(raw->model()->index(0, 1));
@@ -221,7 +224,7 @@ TEST_F(DeviceImportDbTest, DialogRolesPreviewAndImport)
     EXPECT_EQ(headers(raw), (QStringList{"Имя", "2", "Серийный номер"}));
     EXPECT_EQ(form.roles().description, -1);
     EXPECT_EQ(tableRows(preview),
-              (QStringList{"Нивелир|Описание|Устройство|ОК", "Тахеометр||Устройство|Ошибка", "Пустой||Устройство|Ошибка"}));
+              (QStringList{"Нивелир|Описание|Устройство|OK", "Тахеометр||Устройство|Ошибка", "Пустой||Устройство|Ошибка"}));
 
     // The header menu offers only the roles no column holds.
     auto menuTexts = std::make_shared<QStringList>();

@@ -9,6 +9,7 @@
 
 #include "app/ModuleEntry.h"
 #include "docbar/hostuipaletteset.h"
+#include "hostui/HostApplicationSetup.h"
 #include "hostui/HostMainWindow.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "palettes/ElementListPalette.h"
@@ -92,7 +93,15 @@
 #include "projects/UCSSelectionForm.h"
 #include "reports/ReportGeneratorForm.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QTranslator>
 #include <QDir>
 #include <QDockWidget>
 #include <QSettings>
@@ -208,6 +217,34 @@ QString report(const QStringList& cut)
     return lines.join('\n');
 }
 
+// Every text a window holds for the user to read: captions of labels,
+// buttons, group boxes and tabs, combo box and list items, table cells.
+QStringList textsShown(QWidget* window)
+{
+    QStringList texts{window->windowTitle()};
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        texts << b->text().remove('&');
+    for (QLabel* l : window->findChildren<QLabel*>())
+        texts << l->text();
+    for (QGroupBox* g : window->findChildren<QGroupBox*>())
+        texts << g->title();
+    for (QTabWidget* t : window->findChildren<QTabWidget*>())
+        for (int i = 0; i < t->count(); ++i)
+            texts << t->tabText(i);
+    for (QComboBox* c : window->findChildren<QComboBox*>())
+        for (int i = 0; i < c->count(); ++i)
+            texts << c->itemText(i);
+    for (QAbstractItemView* v : window->findChildren<QAbstractItemView*>()) {
+        const QAbstractItemModel* m = v->model();
+        if (!m)
+            continue;
+        for (int r = 0; r < m->rowCount(); ++r)
+            for (int c = 0; c < m->columnCount(); ++c)
+                texts << m->index(r, c).data().toString();
+    }
+    return texts;
+}
+
 class CutTexts : public PalettesDbTest {};
 
 } // namespace
@@ -223,6 +260,26 @@ TEST_F(CutTexts, EveryDialogShowsItsTextsWhole)
             window->hide();
         }
     EXPECT_EQ(report(cut), QString()) << report(cut).toStdString();
+}
+
+// "OK" is written in Latin letters everywhere, as Qt's own buttons have it:
+// a window that says it in Cyrillic letters ("ОК") is named with the widget.
+TEST_F(CutTexts, EveryDialogSpellsOkInLatinLetters)
+{
+    ASSERT_TRUE(installHostTranslations(*qApp)) << "the package qttranslations5-l10n is not installed";
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Внимание"), QStringLiteral("Текст"), QMessageBox::Ok);
+    const QString qtOk = box.button(QMessageBox::Ok)->text().remove('&');
+    QStringList cyrillic;
+    for (const Window& w : dialogs()) {
+        std::unique_ptr<QWidget> window(w.make());
+        for (const QString& text : textsShown(window.get()))
+            if (text.split(QRegularExpression(QStringLiteral("[^\\p{L}]+"))).contains(QStringLiteral("ОК")))
+                cyrillic << QStringLiteral("%1: «%2»").arg(QString::fromLatin1(w.name), text);
+    }
+    for (QTranslator* t : qApp->findChildren<QTranslator*>())
+        QCoreApplication::removeTranslator(t);
+    EXPECT_EQ(qtOk, QStringLiteral("OK"));
+    EXPECT_EQ(report(cyrillic), QString()) << report(cyrillic).toStdString();
 }
 
 TEST_F(CutTexts, EveryPaletteShowsItsTextsWhole)

@@ -5,7 +5,16 @@
 #include "palettes/ElementList.h"
 #include "palettes/ElementListChanger.h"
 #include "palettes/ElementOperations.h"
+#include "support/ElementDrawing.h"
 #include "support/HostTranscript.h"
+
+#include "cadhost/DrawingView.h"
+#include "core/PositionDocuments.h"
+#include "nrxdbgate/NcApDocManager.h"
+#include "core/ProjectContext.h"
+#include "elements/ElementKinds.h"
+#include "elements/SyncDbToDrawing.h"
+#include "hostui/HostMainWindow.h"
 
 #include "nrxhostgate/hostdialogdriver.h"
 
@@ -14,6 +23,10 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QStyleOptionViewItem>
@@ -101,6 +114,51 @@ TEST_F(ElementEditTest, RenameKeepsStoredCoordinatesAndRefusesATakenName)
     // The same name in another position is accepted.
     item(QStringLiteral("ДМ1a"), ElementList::NameCol).setText(QStringLiteral("ДМ10"));
     EXPECT_EQ(db().scalar("select element_name from dm_elements where element_id = 13"), QStringLiteral("ДМ10"));
+}
+
+// A mark renamed in the element list while its position drawing is open in
+// the window (1280 × 800) shows its new label at once: the view drawn after
+// the rename is the view REGEN draws, and not the one before.
+TEST_F(ElementEditTest, ARenameIsDrawnInTheWindowWithoutRegen)
+{
+    QTemporaryDir folder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+    // The position's drawing, open under its own name.
+    const QString path = folder.filePath(QStringLiteral("positionID1.dwg"));
+    auto owned = std::make_unique<NcDbDatabase>();
+    addAllKindBlockDefs(owned.get());
+    NcApDocument* drawing = ncDocManagerPtr()->addDocument(std::move(owned), path.toStdWString().c_str());
+    ASSERT_NE(drawing, nullptr);
+    ProjectContext& ctx = projectContext();
+    const QString pathBefore = ctx.PositionDrawingPath;
+    const auto restore = qScopeGuard([&] {
+        ctx.PositionDrawingPath = pathBefore;
+        ncDocManagerPtr()->closeDocument(drawing);
+    });
+    ctx.PositionDrawingPath = currentDocumentFileName();
+    ASSERT_EQ(ctx.PositionDrawingPath, path);
+    syncDbToDrawing(1, 3, SyncDM);
+
+    auto window = std::make_unique<HostMainWindow>();
+    window->resize(1280, 800);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    DrawingView* view = window->drawingView();
+    view->zoomCenter(10.1234, 20.5678, 12);
+    QTest::qWait(400);
+    const QImage before = view->grab().toImage();
+
+    item(QStringLiteral("ДМ2"), ElementList::NameCol).setText(QStringLiteral("ДМ777"));
+    EXPECT_EQ(db().scalar("select element_name from dm_elements where element_id = 11"), QStringLiteral("ДМ777"));
+    QTest::qWait(400);
+    const QImage renamed = view->grab().toImage();
+    view->regen();
+    QTest::qWait(400);
+    const QImage regenerated = view->grab().toImage();
+    window.reset();
+
+    EXPECT_NE(before, renamed);
+    EXPECT_EQ(renamed, regenerated);
 }
 
 TEST_F(ElementEditTest, TypedCoordinatesAreReadOrRefused)

@@ -57,7 +57,7 @@ void ManagersDbTest::answerCycleDialog(int cycleId)
             QStringLiteral("CurrentCycleCombo"));
         combo->setCurrentIndex(combo->findData(cycleId));
         for (QPushButton* b : dialog->findChildren<QPushButton*>())
-            if (b->text() == QStringLiteral("ОК"))
+            if (b->text() == QStringLiteral("OK"))
                 b->click();
     });
 }

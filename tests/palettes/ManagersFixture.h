@@ -20,7 +20,7 @@ protected:
 
     // Answers the next message box with the button and records "title|text".
     void answerBox(QMessageBox::StandardButton button);
-    // Answers the next cycle dialog with that cycle and "ОК".
+    // Answers the next cycle dialog with that cycle and "OK".
     void answerCycleDialog(int cycleId);
     // Column 0 texts of the rows, then "|" and the other columns' texts.
     static QStringList tableRows(const QStandardItemModel* model);

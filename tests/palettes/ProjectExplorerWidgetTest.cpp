@@ -354,7 +354,7 @@ TEST_F(ProjectExplorerTest, RenamesStoreHostileNamesAsTyped)
         EXPECT_EQ(w->windowTitle(), "Имя");
         EXPECT_EQ(w->minimumSize(), QSize(300, 50));
         EXPECT_TRUE(HostDialogActions::setText(w, "nameEdit", ""));
-        EXPECT_TRUE(HostDialogActions::click(w, "ОК"));
+        EXPECT_TRUE(HostDialogActions::click(w, "OK"));
     });
     widget->showRenameDialog();
     EXPECT_EQ(db().scalar("select position from positions where position_id = 1"), "");

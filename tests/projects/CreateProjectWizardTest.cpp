@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -153,10 +154,10 @@ TEST(CreateProjectWizard, CreatesTheProjectEndToEnd)
     EXPECT_FALSE(connOutput.contains(TestDatabase::server().password));
     EXPECT_EQ(pageAfterTest, 1);
     EXPECT_TRUE(log.endsWith(QStringLiteral("\n\nПроект успешно создан!"))) << log.toStdString();
-    EXPECT_TRUE(log.startsWith(QStringLiteral("Наименование проекта: ОК\nШифр проекта: ОК\nОрганизация: ОК\n"
-                                              "Описание проекта: ОК\nРабочая папка проекта:  Создаём ОК\n"
-                                              "Папка временных файлов:  Создаём ОК\n"
-                                              "Папка шаблонов:  Создаём ОК\n Копируем шаблоны ОК\n")))
+    EXPECT_TRUE(log.startsWith(QStringLiteral("Наименование проекта: OK\nШифр проекта: OK\nОрганизация: OK\n"
+                                              "Описание проекта: OK\nРабочая папка проекта:  Создаём OK\n"
+                                              "Папка временных файлов:  Создаём OK\n"
+                                              "Папка шаблонов:  Создаём OK\n Копируем шаблоны OK\n")))
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Запись файла проекта\n ") + projectFile)) << log.toStdString();
     EXPECT_EQ(closeText, QStringLiteral("Закрыть"));
@@ -264,7 +265,7 @@ TEST(CreateProjectWizard, FailedSchemaStopsWithTheServerMessage)
     EXPECT_EQ(closeText, QStringLiteral("Отмена"));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("templates/reports")));
     // The attempt's own database is gone again, so the name is free for the next one.
-    EXPECT_TRUE(log.endsWith(QStringLiteral("Удаление созданной БД %1 ОК \n").arg(db.name))) << log.toStdString();
+    EXPECT_TRUE(log.endsWith(QStringLiteral("Удаление созданной БД %1 OK \n").arg(db.name))) << log.toStdString();
     EXPECT_FALSE(databaseExists(db.name));
 }
 
@@ -329,7 +330,7 @@ TEST(CreateProjectWizard, EmptyProjectionIsReportedNotSuccess)
     });
     cmdNewProject();
     EXPECT_TRUE(log.endsWith(QStringLiteral("Ошибка \nНе заданы параметры проекции (proj4)\n"
-                                            "Удаление созданной БД %1 ОК \n").arg(db.name)))
+                                            "Удаление созданной БД %1 OK \n").arg(db.name)))
         << log.toStdString() << connOutput.toStdString();
     EXPECT_FALSE(databaseExists(db.name));
     EXPECT_TRUE(testedBeforeEdit);
@@ -494,4 +495,45 @@ TEST(CreateProjectWizard, AStoppedCreationGoesBackToBeMended)
     EXPECT_EQ(closeText, QStringLiteral("Закрыть"));
     EXPECT_FALSE(backAfterSuccess);
     EXPECT_TRUE(databaseExists(db.name));
+}
+
+// "Тест соединения" in the wizard with a wrong password and then a wrong port:
+// the window says each in Russian with what to do; the server's own text may
+// follow on its line for the administrator; no connection string, no password.
+TEST(CreateProjectWizard, AFailedConnectionTestIsSaidInRussianInTheWindow)
+{
+    VELKA_REQUIRE_DB();
+    const TestDatabase::Server s = TestDatabase::server();
+    const QString wrongPassword = QStringLiteral("not-the-password-7");
+    QStringList outputs;
+    HostDialogDriver::instance().answerNext([&](QWidget* d) {
+        d->resize(d->size().boundedTo(QSize(1280, 800)));
+        fillServerPage(d, uniqueName("velka_never"));
+        act::setText(d, "Password", wrongPassword);
+        act::click(d, "btn_testconnect");
+        outputs << textOf(d, "ConnOutput");
+        act::setText(d, "Password", s.password);
+        act::setText(d, "SQL_port", "1");
+        act::click(d, "btn_testconnect");
+        outputs << textOf(d, "ConnOutput");
+        act::click(d, "CancelBtn");
+    });
+    cmdNewProject();
+    ASSERT_EQ(outputs.size(), 2);
+    const QString causes[] = {QStringLiteral("Неверный пароль пользователя \"%1\"").arg(s.user),
+                              QStringLiteral("На сервере %1 нет ответа на порту 1.").arg(s.host)};
+    static const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]"));
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(outputs[i].toStdString());
+        EXPECT_TRUE(outputs[i].contains(causes[i]));
+        for (const char* raw : {"hostaddr=", "dbname=", "password=", "connect_timeout"})
+            EXPECT_FALSE(outputs[i].contains(QLatin1String(raw))) << raw;
+        EXPECT_FALSE(outputs[i].contains(wrongPassword));
+        EXPECT_FALSE(!s.password.isEmpty() && outputs[i].contains(s.password));
+        // Every line is the system's Russian up to the server's own message, which comes last.
+        const QString ours = outputs[i].left(outputs[i].indexOf(QStringLiteral("Сообщение сервера: ")));
+        for (const QString& line : ours.split('\n', Qt::SkipEmptyParts))
+            if (!line.trimmed().isEmpty())
+                EXPECT_TRUE(line.contains(cyrillic)) << line.toStdString();
+    }
 }

@@ -67,6 +67,12 @@ bool DMImportTemplate::parseRow(const QStringList& fields)
     return true;
 }
 
+bool DMImportTemplate::unreadDate(int* column, QString* text) const
+{
+    return isUnreadDate(parsedDateTime, combinedDateTime ? dateTime : date, combinedDateTime ? dateTimeText : dateText,
+                        column, text);
+}
+
 void DMImportTemplate::readDateAndTime()
 {
     const QDate d = m_dateCache.fileDate(dateText, date.formats);

@@ -39,6 +39,7 @@ public:
     QString lineSerial() const override { return serialText; }
     QDateTime lineDateTime() const override { return parsedDateTime; }
     QStringList lineValues() const override { return {valueText}; }
+    bool unreadDate(int* column, QString* text) const override;
 
 private:
     // Reads dateText and timeText into parsedDateTime (which starts invalid).

@@ -14,7 +14,7 @@ QString askPredictionExportSerial(QWidget* parent)
     auto* layout = new QGridLayout(dialog);
     auto* selector = new DeviceSelectorWidget(dialog);
     layout->addWidget(selector, 0, 0, 1, 4);
-    auto* ok = new QPushButton(QStringLiteral("ОК"), dialog);
+    auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
     auto* cancel = new QPushButton(QStringLiteral("Отмена"), dialog);
     layout->addWidget(ok, 1, 2);
     layout->addWidget(cancel, 1, 3);

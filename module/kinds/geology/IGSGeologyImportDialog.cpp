@@ -4,6 +4,7 @@
 #include "core/ImportCommand.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "measures/ImportFormPieces.h"
 #include "measures/ImportHelpers.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "ui_DMImportCmdDialog.h"
@@ -38,6 +39,10 @@ IGSGeologyImportDialog::IGSGeologyImportDialog(QWidget* parent)
              ui->CopyErrorsBtn, ui->ReadProgress, ui->PositionCombo, ui->label_6})
         w->hide();
     showPositionPath(ui->ProjectPosition);
+    // The file is read at ";" and as UTF-8 until the user picks otherwise.
+    m_separator = showDefaultSeparator({ui->SeparatorSemi, ui->SeparatorComma, ui->SeparatorTab, ui->SeparatorSpace,
+                                        ui->SeparatorCustom, ui->CustomSepValue});
+    ui->EncodingUTF8->setChecked(true);
 
     m_raw = new QStandardItemModel(this);
     ui->RawInput->setModel(m_raw);

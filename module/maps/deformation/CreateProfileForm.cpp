@@ -1,5 +1,6 @@
 #include "maps/deformation/CreateProfileForm.h"
 
+#include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "projects/DeformationProfile.h"
@@ -219,5 +220,7 @@ bool CreateProfileForm::save()
     if (!saved)
         QMessageBox::warning(this, QStringLiteral("Внимание"),
                              QStringLiteral("Профиль не записан в базу данных:\n%1").arg(profile->lastError()));
+    else
+        hostPrint(QStringLiteral("\nПрофиль «%1» записан в базу данных.\n").arg(profile->name));
     return saved;
 }

@@ -146,7 +146,7 @@ void SettlementsMapForm::buildForm()
     grid->addWidget(SettlesTable, 10, 0, 1, 5);
 
     column->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 1, 0);
-    OkBtn = named(new QPushButton(QStringLiteral("ОК"), this), "OkBtn");
+    OkBtn = named(new QPushButton(QStringLiteral("OK"), this), "OkBtn");
     column->addWidget(OkBtn, 1, 1);
     CancelBtn = named(new QPushButton(QStringLiteral("Отмена"), this), "CancelBtn");
     column->addWidget(CancelBtn, 1, 2);

@@ -84,7 +84,9 @@ TEST_F(TsDbTest, AcceptanceFileReadsIntoThePreview)
                              "PerformersListBTN", "SeparatorSemi", "SeparatorComma", "SeparatorTab", "SeparatorSpace",
                              "SeparatorCustom", "PositionCombo", "CopyErrorsBtn", "CloseBtn"})
         EXPECT_TRUE(d.findChild<QWidget*>(QString::fromLatin1(name))) << name;
-    EXPECT_FALSE(childNamed<QRadioButton>(d, "EncodingUTF8")->isChecked());
+    // Before a file is read the choices show what one is read at.
+    EXPECT_TRUE(childNamed<QRadioButton>(d, "EncodingUTF8")->isChecked());
+    EXPECT_TRUE(childNamed<QRadioButton>(d, "SeparatorSemi")->isChecked());
     EXPECT_EQ(childNamed<QComboBox>(d, "ImportTemplate")->currentIndex(), 2);
 
     openThrough(d, writeBytes(kAcceptanceFile));

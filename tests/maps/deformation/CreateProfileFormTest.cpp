@@ -6,6 +6,7 @@
 #include "projects/DeformationProfile.h"
 #include "projects/TermalProfile.h"
 #include "nrxdbgate/NrxDbGate.h"
+#include "support/HostTranscript.h"
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
@@ -116,7 +117,9 @@ TEST(CreateProfile, TemperatureProfileStoresItsDrawingSettings)
     child<QComboBox>(form, "VScaleCombo")->setCurrentIndex(2);
     child<QComboBox>(form, "PicketStepCombo")->setCurrentIndex(2);
     child<QAbstractButton>(form, "ByElevation")->setChecked(true);
+    HostTranscript transcript;
     ASSERT_TRUE(form.save());
+    EXPECT_EQ(transcript.text(), QStringLiteral("\nПрофиль «Профиль ТС.1 ТС.2» записан в базу данных.\n"));
     EXPECT_EQ(f.db.rows("select profile_name, origx, origy, hscale, vscale, pkstep, byelevation, tofooter from termal_profiles"),
               QStringList{"Профиль ТС.1 ТС.2|100.5|200.25|2|5|500|1|0"});
 }
