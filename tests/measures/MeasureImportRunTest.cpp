@@ -140,7 +140,8 @@ TEST_F(MeasuresDbTest, AnImportWithoutTheServerAsksNothingAndSaysOnceThatNothing
 // the marks in another order (ДМ.002 before ДМ.001) holds their rows in id order
 // too before writing: while the deletion holds ДМ.001, the import waits for it
 // holding nothing, so the deletion takes ДМ.002 as well and goes through, and
-// the import then finds the marks gone. Neither meets a deadlock.
+// the import then finds the marks gone. Neither meets a deadlock (the import
+// that held ДМ.002 first would have met one, then written its rows one by one).
 TEST_F(MeasuresDbTest, AnImportAndADeletionOfItsMarksWaitForEachOtherWithoutADeadlock)
 {
     MeasureLookupSet lookups;
@@ -177,7 +178,9 @@ TEST_F(MeasuresDbTest, AnImportAndADeletionOfItsMarksWaitForEachOtherWithoutADea
                                                      "wait_event_type = 'Lock'").arg(importing)).text(0, 0);
     }
     EXPECT_EQ(waiting, "1");
-    const sql::Result second = sql::exec(deleting, "SELECT element_id FROM dm_elements WHERE element_id = 12 FOR UPDATE");
+    // Waiting for ДМ.001, the import holds nothing of ДМ.002.
+    const sql::Result second =
+        sql::exec(deleting, "SELECT element_id FROM dm_elements WHERE element_id = 12 FOR UPDATE NOWAIT");
     EXPECT_TRUE(second.tuplesOk()) << second.error().toStdString();
     const sql::Result deleted = sql::exec(deleting, "DELETE FROM dm_elements WHERE element_id IN (11, 12)");
     EXPECT_TRUE(deleted.commandOk()) << deleted.error().toStdString();

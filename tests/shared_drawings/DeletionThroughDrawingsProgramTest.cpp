@@ -306,7 +306,7 @@ TEST_F(DeletionThroughDrawings, AnInsertedMarkNeverTakesTheNameOfABlockOfADelete
     EXPECT_TRUE(drawn.contains(inserted + QStringLiteral(":ДМ.103"))) << drawn.join(' ').toStdString();
 
     // The next database → drawing run takes the deleted row's block away.
-    r = b.run({"VELKA_SYNC_DB_DWG", "QSAVE"});
+    r = b.run({QStringLiteral("@dialog click Сохранить в БД"), "VELKA_SYNC_DB_DWG", "QSAVE"});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     EXPECT_EQ(blocksIn(b.drawing()), rowsAsBlocks());
 }
