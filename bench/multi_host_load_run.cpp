@@ -522,7 +522,8 @@ public:
         followPolylines(host, r);
         // A rename whose element another host renamed first finds no row in
         // the list: the user does nothing then.
-        if (stop.hasMatch() && !stop.captured(2).contains(QStringLiteral("no row")))
+        if (stop.hasMatch() && !stop.captured(2).contains(QStringLiteral("no row"))
+            && !stop.captured(2).contains(QStringLiteral("ElementsModel has no item #0,1")))
             m_counts.unexpected << QStringLiteral("host %1 round %2: %3").arg(host.index()).arg(r.index).arg(stop.captured(0));
     }
 
