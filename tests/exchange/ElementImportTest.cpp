@@ -503,6 +503,24 @@ TEST_F(ExchangeDbTest, TsgRowsTakeTheCatalogueOfThePreviewAndUpdatesThatOfTheRun
     EXPECT_EQ(db().rows("select element_name, e, catalog_id from tsg_elements"), QStringList{"ТСГ.1|5|1"});
 }
 
+namespace {
+
+// The dialog in attribute-update mode on a file of name, y, x, position and marker angle.
+void openAttributeUpdate(ImportElementsDialog& d, const QString& file)
+{
+    d.findChild<QCheckBox*>("AttribUpdate")->setChecked(true);
+    HostFileAnswers::instance().push(file);
+    d.openFile();
+    auto* raw = d.findChild<QTableView*>("RawInput");
+    for (const auto& role : {std::make_pair(3, QStringLiteral("Позиция")), std::make_pair(4, QStringLiteral("Поворот маркера"))}) {
+        raw->setCurrentIndex(d.rawModel()->index(0, role.first));
+        HostDialogDriver::instance().answerNextMenu([&](QMenu* menu) { HostDialogActions::triggerMenuItem(menu, role.second); });
+        d.showColumnMenu(QPoint(1, 1));
+    }
+}
+
+} // namespace
+
 TEST_F(ExchangeDbTest, AttributeUpdatePreviewStatusesAndColours)
 {
     db().exec("insert into rp_elements (element_id, type_id, element_name, state_id, position_id, x, y, z, h) overriding system value values"
@@ -513,15 +531,7 @@ TEST_F(ExchangeDbTest, AttributeUpdatePreviewStatusesAndColours)
     const QString file = writeBytes("ДМ.1;6000001;500001;P2;45\nНет такого;1;2;P1;0\nДубль;1;2;P1;0\nДМ.2;1;нет;P1;0\nДМ.3;1;2;;0\nДМ.2;1;2\n",
                                     "update.csv");
     ImportElementsDialog d;
-    d.findChild<QCheckBox*>("AttribUpdate")->setChecked(true);
-    HostFileAnswers::instance().push(file);
-    d.openFile();
-    auto* raw = d.findChild<QTableView*>("RawInput");
-    for (const auto& role : {std::make_pair(3, QStringLiteral("Позиция")), std::make_pair(4, QStringLiteral("Поворот маркера"))}) {
-        raw->setCurrentIndex(d.rawModel()->index(0, role.first));
-        HostDialogDriver::instance().answerNextMenu([&](QMenu* menu) { HostDialogActions::triggerMenuItem(menu, role.second); });
-        d.showColumnMenu(QPoint(1, 1));
-    }
+    openAttributeUpdate(d, file);
     auto* preview = d.findChild<QTableWidget*>("ImportPrewiew");
     ASSERT_EQ(preview->columnCount(), 11);
     ASSERT_EQ(preview->rowCount(), 6);
@@ -558,15 +568,7 @@ TEST_F(ExchangeDbTest, AttributeUpdateWaitsForRowsHeldElsewhereHoldingNone)
 {
     const QString file = writeBytes("ДМ.2;200;100;P1;0\nДМ.1;400;300;P1;0\n", "order.csv");
     ImportElementsDialog d;
-    d.findChild<QCheckBox*>("AttribUpdate")->setChecked(true);
-    HostFileAnswers::instance().push(file);
-    d.openFile();
-    auto* raw = d.findChild<QTableView*>("RawInput");
-    for (const auto& role : {std::make_pair(3, QStringLiteral("Позиция")), std::make_pair(4, QStringLiteral("Поворот маркера"))}) {
-        raw->setCurrentIndex(d.rawModel()->index(0, role.first));
-        HostDialogDriver::instance().answerNextMenu([&](QMenu* menu) { HostDialogActions::triggerMenuItem(menu, role.second); });
-        d.showColumnMenu(QPoint(1, 1));
-    }
+    openAttributeUpdate(d, file);
     ASSERT_EQ(d.rows().size(), 2);
 
     PGconn* other = db().conn();

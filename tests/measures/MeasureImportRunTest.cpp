@@ -11,6 +11,29 @@
 #include <thread>
 #include <vector>
 
+namespace {
+
+// One measurement of each mark in the spring cycle, in the order given.
+QList<BaseMeasure*> springMeasures(MeasureLookupSet& lookups, std::initializer_list<int> elements,
+                                   std::vector<std::unique_ptr<DMMeasure>>* owned)
+{
+    QList<BaseMeasure*> records;
+    for (int element : elements) {
+        auto* m = new DMMeasure(lookups);
+        m->setElementById(element);
+        m->setCycleById(1);
+        m->setDeviceById(1);
+        m->setPerformerById(1);
+        m->date = QDateTime(QDate(2023, 3, 15), QTime(0, 0));
+        m->meas = 100.5;
+        owned->emplace_back(m);
+        records << m;
+    }
+    return records;
+}
+
+} // namespace
+
 // Whatever the batch, the import writes what the rows' own statements would
 // write one by one: an overwrite stays an UPDATE of the stored row, a row the
 // server refuses (a device gone since the file was read, a value no statement
@@ -106,18 +129,7 @@ TEST_F(MeasuresDbTest, AnImportWithoutTheServerAsksNothingAndSaysOnceThatNothing
     db().exec("insert into dm_meas (element_id, cycle_id, device_id, date, meas, performer_id)"
               " values (11, 1, 1, '2023-03-02', 100, 1)");
     std::vector<std::unique_ptr<DMMeasure>> owned;
-    QList<BaseMeasure*> records;
-    for (int element : {11, 12}) {
-        auto* m = new DMMeasure(lookups);
-        m->setElementById(element);
-        m->setCycleById(1);
-        m->setDeviceById(1);
-        m->setPerformerById(1);
-        m->date = QDateTime(QDate(2023, 3, 15), QTime(0, 0));
-        m->meas = 100.5;
-        owned.emplace_back(m);
-        records << m;
-    }
+    const QList<BaseMeasure*> records = springMeasures(lookups, {11, 12}, &owned);
     const int pid = PQbackendPID(ctx().connection());
     db().exec(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
     for (int i = 0; i < 100 && !db().rows(QStringLiteral("select 1 from pg_stat_activity where pid = %1").arg(pid)).isEmpty(); ++i)
@@ -147,18 +159,7 @@ TEST_F(MeasuresDbTest, AnImportAndADeletionOfItsMarksWaitForEachOtherWithoutADea
     MeasureLookupSet lookups;
     ASSERT_EQ(lookups.load(QStringLiteral("dm_elements"), 1), 0);
     std::vector<std::unique_ptr<DMMeasure>> owned;
-    QList<BaseMeasure*> records;
-    for (int element : {12, 11}) {
-        auto* m = new DMMeasure(lookups);
-        m->setElementById(element);
-        m->setCycleById(1);
-        m->setDeviceById(1);
-        m->setPerformerById(1);
-        m->date = QDateTime(QDate(2023, 3, 15), QTime(0, 0));
-        m->meas = 100.5;
-        owned.emplace_back(m);
-        records << m;
-    }
+    const QList<BaseMeasure*> records = springMeasures(lookups, {12, 11}, &owned);
     PGconn* deleting = db().conn();
     ASSERT_TRUE(sql::exec(deleting, "SET lock_timeout = '20s'").commandOk());
     ASSERT_TRUE(sql::exec(deleting, "BEGIN").commandOk());
