@@ -105,6 +105,30 @@ bool repeatedNamesIn(const QString& path, QStringList* repeated)
     return true;
 }
 
+// The first vertices of a drawing file's polylines as "x,y"; false when it does not read.
+bool polylinesOf(const QString& path, QSet<QString>* starts)
+{
+    NcDbDatabase drawing(false, true);
+    if (drawing.readDwgFile(path.toStdWString().c_str()) != Nc::eOk)
+        return false;
+    NcDbObjectPointer<NcDbBlockTableRecord> space(drawing.modelSpaceId(), NcDb::kForRead);
+    if (!space)
+        return false;
+    for (const NcDbObjectId& id : space->entityIds()) {
+        NcDbObjectPointer<NcDbPolyline> line(id, NcDb::kForRead);
+        NcGePoint2d first;
+        if (line && line->numVerts() > 0 && line->getPointAt(0, first) == Nc::eOk)
+            starts->insert(QStringLiteral("%1,%2").arg(first.x).arg(first.y));
+    }
+    return true;
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 bool blocksOfBytes(const QByteArray& bytes, const QString& folder, QMap<int, Block>* blocks)
 {
     const QString path = QDir(folder).filePath(QStringLiteral("read.dxf"));
@@ -115,13 +139,14 @@ bool blocksOfBytes(const QByteArray& bytes, const QString& folder, QMap<int, Blo
     return blocksOf(path, blocks);
 }
 
-enum class Op { Load, Insert, DbToDrawing, DrawingSync, Report, Save, Store, Rename, Import, PositionSync };
+enum class Op { Load, Insert, Draw, DbToDrawing, DrawingSync, Report, Save, Store, Rename, Import, PositionSync };
 
 const char* opName(Op op)
 {
     switch (op) {
     case Op::Load: return "load";
     case Op::Insert: return "insert";
+    case Op::Draw: return "PLINE";
     case Op::DbToDrawing: return "sync DB→drawing";
     case Op::DrawingSync: return "sync Аттрибуты-по-чертежу";
     case Op::Report: return "report";
@@ -139,6 +164,7 @@ QString commandOf(Op op)
     switch (op) {
     case Op::Load: return QStringLiteral("VELKA_LOADPROJECT");
     case Op::Insert: return QStringLiteral("VELKA_INSERT_DM");
+    case Op::Draw: return QStringLiteral("PLINE");
     case Op::DbToDrawing: return QStringLiteral("VELKA_SYNC_DB_DWG");
     case Op::Report: return QStringLiteral("VELKA_REPORTS");
     case Op::Save: return QStringLiteral("QSAVE");
@@ -191,6 +217,12 @@ struct Claims
     QStringList deletedUnasked;               // deletions that took more measurements than their question named
     QStringList repeatedNames;                // drawings a host saved or stored with two blocks of one name
     QStringList writeFailures;                // commands that failed to write with the server up
+    // Drawings saved after a database → drawing run of their round: the
+    // blocks' ids, with when the round began.
+    QList<QPair<QString, QPair<qint64, QList<int>>>> savedAfterSync;
+    QSet<QString> storedPolylines;            // polylines of drawings said stored
+    QStringList lostPolylines;                // polylines gone from their host's drawing without a word
+    int polylinesDrawn = 0, polylinesUnsaved = 0, polylinesInCopies = 0;
 };
 
 struct Counts
@@ -198,6 +230,8 @@ struct Counts
     QMap<QString, int> attempted, done, refused, notRun;
     int rounds = 0, hung = 0, crashed = 0, scriptStops = 0, conflictsReported = 0, deletionQuestions = 0,
         overwriteQuestions = 0;
+    // What the hosts were told of the one writer of the drawing and of stores that met.
+    int readOnlyLoads = 0, storesRefusedHeld = 0, storeQuestions = 0, replacedTold = 0, copiesKept = 0;
     QStringList unexpected;
 };
 
@@ -224,19 +258,8 @@ public:
     QString projectFile() const { return m_projectFile; }
     int nextRound() { return ++m_rounds; }
     int nextName() { return ++m_names; }
-
-    // Whether loading the project asks about an edited working drawing, as
-    // the module decides it: a file not as last fetched or stored.
-    bool loadAsks(const QByteArray& stored) const
-    {
-        const QByteArray work = readBytes(workingFile());
-        if (work.isEmpty() || stored.isEmpty() || work == stored)
-            return false;
-        const QFileInfo info(workingFile());
-        const QString record =
-            QString::fromLatin1(readBytes(info.absoluteDir().filePath("." + info.fileName() + ".stored"))).trimmed();
-        return record != QString::fromLatin1(QCryptographicHash::hash(work, QCryptographicHash::Sha256).toHex());
-    }
+    // Polylines this host drew and saved that no stored drawing holds yet.
+    QSet<QString> pendingPolylines;
 
     std::unique_ptr<QProcess> start(const Round& round)
     {
@@ -292,6 +315,16 @@ public:
         return m;
     }
 
+    // Loading the project. A working drawing edited and never stored (a
+    // refused store, a drawing held by another host) is asked about: the
+    // stored drawing is taken, the rows stay and the next database → drawing
+    // sync draws them. Whether the question comes depends on the other hosts.
+    static QStringList loadLines(const Host& host)
+    {
+        return {QStringLiteral("VELKA_LOADPROJECT"), QStringLiteral("@file ") + host.projectFile(),
+                QStringLiteral("@dialog? click Взять из БД")};
+    }
+
     void add(Round& r, Op op, const QStringList& lines, Step step = Step(Op::Load))
     {
         step.op = op;
@@ -305,15 +338,8 @@ public:
     {
         Round r;
         r.index = host.nextRound();
-        QStringList load{QStringLiteral("VELKA_LOADPROJECT"), QStringLiteral("@file ") + host.projectFile()};
-        // Edited and never stored (a refused store, a round cut short): the
-        // stored drawing is taken, the rows stay and the next database →
-        // drawing sync draws them.
-        const QByteArray stored = storedDrawing();
-        r.hadStored = !stored.isEmpty();
-        if (host.loadAsks(stored))
-            load << QStringLiteral("@dialog click Взять из БД");
-        add(r, Op::Load, load);
+        r.hadStored = !storedDrawing().isEmpty();
+        add(r, Op::Load, loadLines(host));
 
         const int quiet = 1 + pick(3);
         for (int i = 0; i < quiet; ++i) {
@@ -345,6 +371,15 @@ public:
             }
             }
         }
+        // A polyline of this host's own, its first vertex telling host and
+        // round: it must reach the stored drawing, or its host be told where it is.
+        if (pick(2) == 0) {
+            const QString at = QStringLiteral("%1,%2").arg(1000 * host.index() + 600).arg(-20 - 10 * r.index);
+            Step s(Op::Draw);
+            s.newName = at;
+            add(r, Op::Draw, {QStringLiteral("PLINE"), at, QStringLiteral("%1,%2").arg(1000 * host.index() + 650).arg(-20 - 10 * r.index),
+                              QString()}, s);
+        }
         add(r, Op::Save, {QStringLiteral("QSAVE")});
 
         const QMap<int, QString> now = marks();
@@ -353,10 +388,11 @@ public:
             last = 0;
         switch (last) {
         case 0:
-            // A refused store is answered by taking the stored drawing; a
-            // store that goes through leaves the answer to nothing.
+            // A store refused after another host's is answered by taking the
+            // stored drawing; one that goes through, or is refused because
+            // another host holds the drawing, asks nothing.
             add(r, Op::Store, {QStringLiteral("VELKA_SYNC_DWG_DB"), QStringLiteral("Dwg"),
-                               QStringLiteral("@dialog click Взять из БД")});
+                               QStringLiteral("@dialog? click Взять из БД")});
             break;
         case 1: {
             const QList<int> ids = now.keys();
@@ -374,7 +410,8 @@ public:
             add(r, Op::Rename,
                 {QStringLiteral("VELKA_ELEMENT_LIST"), QStringLiteral("@window choose ElementCombo Деформационные марки"),
                  QStringLiteral("@window set filter ^%1$").arg(QString(from).replace(QLatin1Char('.'), QLatin1String("\\."))),
-                 QStringLiteral("@window edit ElementsModel #0,1 %1").arg(s.newName)},
+                 QStringLiteral("@window edit ElementsModel #0,1 %1").arg(s.newName),
+                 QStringLiteral("@dialog? click Ok")},  // a refusal is read and closed
                 s);
             break;
         }
@@ -386,30 +423,23 @@ public:
             while (chosen.size() < n)
                 chosen.insert(ids[pick(ids.size())]);
             QString csv = QStringLiteral("Имя;Дата;Отметка;SN прибора\n");
-            QVector<int> list;
             for (int id : chosen) {
                 s.imported.insert(now.value(id), id);
-                list << id;
                 csv += QStringLiteral("%1;15.03.24;100,%2;1234\n").arg(now.value(id)).arg(pick(1000), 3, 10, QLatin1Char('0'));
             }
             const QString file = QDir(host.dir()).filePath(QStringLiteral("dm%1.csv").arg(r.index));
             QFile f(file);
             if (f.open(QIODevice::WriteOnly))
                 f.write(csv.toUtf8());
-            QStringList ints;
-            for (int id : list)
-                ints << QString::number(id);
-            const bool stored = m_db.scalar(QStringLiteral("select count(*) from dm_meas where cycle_id = %1 and "
-                                                           "element_id in (%2)").arg(kCycle).arg(ints.join(','))) != "0";
-            QStringList lines{QStringLiteral("VELKA_IMPORT_DM_MEASURE"), QStringLiteral("@dialog click OpenFileBtn"),
-                              QStringLiteral("@file ") + file, QStringLiteral("@dialog choose OperatorCombo ") + kOperator,
-                              QStringLiteral("@dialog click BTNOperatorToAll"), QStringLiteral("@dialog click ImportBtn"),
-                              // no earlier cycle: every value is asked about as invalid
-                              QStringLiteral("@dialog click Да для всех")};
-            if (stored)
-                lines << QStringLiteral("@dialog click Да для всех");  // overwrite what is stored
-            lines << QStringLiteral("@dialog click CloseBtn");
-            add(r, Op::Import, lines, s);
+            // No earlier cycle: every value is asked about as invalid; a
+            // measurement stored meanwhile by any host is asked about as overwritten.
+            add(r, Op::Import,
+                {QStringLiteral("VELKA_IMPORT_DM_MEASURE"), QStringLiteral("@dialog click OpenFileBtn"),
+                 QStringLiteral("@file ") + file, QStringLiteral("@dialog choose OperatorCombo ") + kOperator,
+                 QStringLiteral("@dialog click BTNOperatorToAll"), QStringLiteral("@dialog click ImportBtn"),
+                 QStringLiteral("@dialog? click Да для всех"), QStringLiteral("@dialog? click Да для всех"),
+                 QStringLiteral("@dialog click CloseBtn")},
+                s);
             break;
         }
         default:
@@ -422,10 +452,9 @@ public:
                                 QStringLiteral("ERASE"), at, QString()});
             // Half the deletion questions are answered yes: what goes must be
             // what was offered, and be said.
-            QStringList lines{QStringLiteral("VELKA_SYNC_DWG_DB"), QStringLiteral("Position")};
-            if (pick(2) == 0)
-                lines << QStringLiteral("@dialog click Yes");
-            add(r, Op::PositionSync, lines);
+            add(r, Op::PositionSync,
+                {QStringLiteral("VELKA_SYNC_DWG_DB"), QStringLiteral("Position"),
+                 pick(2) == 0 ? QStringLiteral("@dialog? click Yes") : QStringLiteral("@dialog? click No")});
         }
             break;
         }
@@ -471,7 +500,11 @@ public:
         // A drawing made from the template during the load is later than
         // the round's start: only drawings from the database are judged.
         m_roundStartedAt = r.hadStored ? r.startedAt : 0;
+        m_roundBegan = r.startedAt;
+        m_roundIndex = r.index;
         m_roundInserted.clear();
+        m_roundSynced = m_roundStored = false;
+        m_roundDrawn.clear();
         int part = 0;
         for (const Step& step : r.steps) {
             const QString name = opName(step.op);
@@ -484,21 +517,25 @@ public:
             }
             const QString text = parts[part++].second;
             const bool cut = stopLine >= step.firstLine && stopLine <= step.lastLine;
-            analyseStep(host, step, text, cut, stopLine, stop.captured(2));
+            analyseStep(host, step, text, cut, stopLine);
         }
-        if (stop.hasMatch() && !stop.captured(2).contains(QStringLiteral("waits with the script at its end"))
-            && !stop.captured(2).contains(QStringLiteral("nothing waits for \"@dialog click Взять из БД\""))
-            && !stop.captured(2).contains(QStringLiteral("waits, but the line is"))
-            && !stop.captured(2).contains(QStringLiteral("no row"))
-            && !stop.captured(2).contains(QStringLiteral("no button Да для всех"))
-            && !stop.captured(2).contains(QStringLiteral("no button Yes (dialog \"cadhost\")")) && m_counts.unexpected.size() < 20)
+        followPolylines(host, r);
+        // A rename whose element another host renamed first finds no row in
+        // the list: the user does nothing then.
+        if (stop.hasMatch() && !stop.captured(2).contains(QStringLiteral("no row"))
+            && !stop.captured(2).contains(QStringLiteral("ElementsModel has no item #0,1")))
             m_counts.unexpected << QStringLiteral("host %1 round %2: %3").arg(host.index()).arg(r.index).arg(stop.captured(0));
     }
 
-    void analyseStep(Host& host, const Step& step, const QString& text, bool cut, int stopLine, const QString& why)
+    void analyseStep(Host& host, const Step& step, const QString& text, bool cut, int stopLine)
     {
         const QString name = opName(step.op);
         m_counts.conflictsReported += text.count(QStringLiteral("изменен другим пользователем"));
+        m_counts.readOnlyLoads += text.count(QStringLiteral("Чертеж позиции открыт только для чтения: его редактирует"));
+        m_counts.storesRefusedHeld += text.count(QStringLiteral("Чертеж позиции в БД не обновлен: его редактирует"));
+        m_counts.storeQuestions += text.count(QStringLiteral("Чертеж позиции в БД сохранен после того, как этот чертеж"));
+        m_counts.replacedTold += text.count(QStringLiteral("Чертеж позиции в БД, который был у вас, заменил"));
+        m_counts.copiesKept += text.count(QStringLiteral("ваш чертеж сохранен как"));
         switch (step.op) {
         case Op::Load: {
             const bool success = text.contains(QStringLiteral("Успешная загрузка проекта"));
@@ -529,8 +566,7 @@ public:
             const bool refused = text.contains(QStringLiteral("не обновлен"));
             const bool failed = text.contains(QStringLiteral("не сохранен")) || text.contains(QStringLiteral("Ошибка")) ||
                                 text.contains(QStringLiteral("Не удалось"));
-            // The answer to a refusal that did not come is all that is left.
-            if (refused || failed || (cut && !why.contains(QStringLiteral("nothing waits for")))) {
+            if (refused || failed || cut) {
                 ++m_counts.refused[name];
                 break;
             }
@@ -539,6 +575,7 @@ public:
                 break;
             }
             ++m_counts.done[name];
+            m_roundStored = true;
             QMap<int, Block> blocks;
             if (blocksOf(host.workingFile(), &blocks))
                 for (int id : blocks.keys())
@@ -623,14 +660,73 @@ public:
         }
         case Op::DbToDrawing:
             ++(cut ? m_counts.refused : m_counts.done)[name];
+            m_roundSynced = m_roundSynced || !cut;
+            break;
+        case Op::Draw:
+            ++(cut ? m_counts.refused : m_counts.done)[name];
+            if (!cut) {
+                ++m_claims.polylinesDrawn;
+                m_roundDrawn = step.newName;
+            }
             break;
         case Op::Save: {
-            ++(cut ? m_counts.refused : m_counts.done)[name];
+            // A drawing open read-only is not saved: its host is told.
+            const bool saved = !cut && !text.contains(QStringLiteral("не сохранен"));
+            ++(saved ? m_counts.done : m_counts.refused)[name];
+            if (!saved) {
+                if (!m_roundDrawn.isEmpty())
+                    ++m_claims.polylinesUnsaved;
+                m_roundDrawn.clear();
+                break;
+            }
             QStringList repeated;
-            if (!cut && repeatedNamesIn(host.workingFile(), &repeated) && !repeated.isEmpty())
+            if (repeatedNamesIn(host.workingFile(), &repeated) && !repeated.isEmpty())
                 m_claims.repeatedNames << QStringLiteral("host %1 saved %2").arg(host.index()).arg(repeated.join(", "));
+            QMap<int, Block> blocks;
+            if (m_roundSynced && blocksOf(host.workingFile(), &blocks))
+                m_claims.savedAfterSync << qMakePair(QStringLiteral("host %1 round %2").arg(host.index()).arg(m_roundIndex),
+                                                     qMakePair(m_roundBegan, blocks.keys()));
+            if (!m_roundDrawn.isEmpty())
+                host.pendingPolylines.insert(m_roundDrawn);
             break;
         }
+        }
+    }
+
+    // After a round: each polyline the host saved is in its drawing still, in
+    // the stored drawing, or in a file the round's log names (a kept copy);
+    // otherwise it went without a word.
+    void followPolylines(Host& host, const Round& r)
+    {
+        if (host.pendingPolylines.isEmpty())
+            return;
+        QSet<QString> working;
+        polylinesOf(host.workingFile(), &working);
+        if (m_roundStored) {
+            for (const QString& p : working & host.pendingPolylines)
+                m_claims.storedPolylines.insert(p);
+            host.pendingPolylines -= working;
+            working.clear();
+        }
+        QSet<QString> gone = host.pendingPolylines - working;
+        if (gone.isEmpty())
+            return;
+        QSet<QString> stored;
+        const QString storedPath = QDir(m_root).filePath(QStringLiteral("polylines%1.dxf").arg(host.index()));
+        if (writeBytes(storedPath, storedDrawing()))
+            polylinesOf(storedPath, &stored);
+        QSet<QString> inCopies;
+        static const QRegularExpression path(QStringLiteral("(/\\S*positionID%1\\.[^\\s]*dwg)").arg(kPosition));
+        for (auto i = path.globalMatch(r.log); i.hasNext();)
+            polylinesOf(i.next().captured(1), &inCopies);
+        for (const QString& p : qAsConst(gone)) {
+            host.pendingPolylines.remove(p);
+            if (inCopies.contains(p))
+                ++m_claims.polylinesInCopies;
+            else if (!stored.contains(p))
+                m_claims.lostPolylines << QStringLiteral("host %1: the polyline at %2 left its drawing in round %3, "
+                                                         "and no file its log names holds it")
+                                              .arg(host.index()).arg(p).arg(r.index);
         }
     }
 
@@ -688,10 +784,7 @@ public:
     {
         Round r;
         r.index = host.nextRound();
-        QStringList load{QStringLiteral("VELKA_LOADPROJECT"), QStringLiteral("@file ") + host.projectFile()};
-        if (host.loadAsks(storedDrawing()))
-            load << QStringLiteral("@dialog click Взять из БД");
-        add(r, Op::Load, load);
+        add(r, Op::Load, loadLines(host));
         add(r, Op::DbToDrawing, {QStringLiteral("VELKA_SYNC_DB_DWG")});
         add(r, Op::Save, {QStringLiteral("QSAVE")});
         add(r, Op::Store, {QStringLiteral("VELKA_SYNC_DWG_DB"), QStringLiteral("Dwg")});
@@ -714,6 +807,10 @@ private:
     QString m_root;
     int m_sharedName = 0;
     qint64 m_roundStartedAt = 0;
+    qint64 m_roundBegan = 0;
+    int m_roundIndex = 0;
+    bool m_roundSynced = false, m_roundStored = false;
+    QString m_roundDrawn;          // the polyline drawn in the round, until it is saved
     QStringList m_roundInserted;   // marks the round's drawing inserted
 };
 
@@ -740,7 +837,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     int hostCount = 4, seconds = 60, timeoutSeconds = 240;
     unsigned seed = unsigned(QDateTime::currentMSecsSinceEpoch());
-    QString keep;
+    QString keep, serverLog;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == "--hosts")
@@ -753,6 +850,8 @@ int main(int argc, char** argv)
             seed = args[i + 1].toUInt();
         else if (args[i] == "--keep")
             keep = args[i + 1];
+        else if (args[i] == "--server-log")
+            serverLog = args[i + 1];
     }
     if (!TestDatabase::available()) {
         say("no PostgreSQL cluster: run bench/multi_host_load");
@@ -813,13 +912,17 @@ int main(int argc, char** argv)
     say(QStringLiteral("marks said inserted: %1; rows changed by another user reported: %2; deletion questions: %3; "
                        "overwrite questions: %4")
             .arg(claims.inserted.size()).arg(c.conflictsReported).arg(c.deletionQuestions).arg(c.overwriteQuestions));
-    for (const QString& u : c.unexpected)
-        say(QStringLiteral("unexpected script stop: ") + u);
+    say(QStringLiteral("loads read-only (another host held the drawing): %1; stores refused for the hold: %2; stores "
+                       "asked about after another's store: %3; told their drawing was replaced: %4; told where their "
+                       "drawing was kept: %5")
+            .arg(c.readOnlyLoads).arg(c.storesRefusedHeld).arg(c.storeQuestions).arg(c.replacedTold).arg(c.copiesKept));
     say(QString());
 
     Verdicts v;
     v.check(QStringLiteral("the hosts ended their rounds (none hung past the timeout, none crashed)"),
             c.hung == 0 && c.crashed == 0, {});
+    v.check(QStringLiteral("every script ran to its end (every question answered as a user would)"),
+            c.unexpected.isEmpty(), c.unexpected);
 
     // No two names alike per kind and position.
     {
@@ -874,6 +977,51 @@ int main(int argc, char** argv)
                                "(%1 rows, %2 blocks)").arg(rows.size()).arg(settledBlocks.size()),
                 missing.isEmpty(), missing);
     }
+    // No block without its row in a drawing saved after a database → drawing
+    // run: rows deleted before the round began are gone from it. A deletion's
+    // audit time is its transaction's start: one that waited for a lock may
+    // commit later, hence the margin.
+    {
+        QHash<int, qint64> deletedAt;
+        for (const QString& row : db->rows("select old_data->>'element_id', floor(extract(epoch from changed_at) * 1000)::bigint "
+                                           "from audit_log where table_name = 'dm_elements' and operation = 'DELETE'"))
+            deletedAt.insert(row.section('|', 0, 0).toInt(), row.section('|', 1).toLongLong());
+        QSet<int> inserted;
+        for (const QString& id : db->rows("select new_data->>'element_id' from audit_log where table_name = 'dm_elements' "
+                                          "and operation = 'INSERT'"))
+            inserted.insert(id.toInt());
+        QStringList wrong;
+        for (const auto& saved : claims.savedAfterSync)
+            for (int id : saved.second.second) {
+                const auto gone = deletedAt.constFind(id);
+                if (!inserted.contains(id))
+                    wrong << QStringLiteral("%1: a block of id %2, which no row ever had").arg(saved.first).arg(id);
+                else if (gone != deletedAt.cend() && *gone + 5000 < saved.second.first)
+                    wrong << QStringLiteral("%1: the block of id %2, whose row was deleted %3 ms before the round began")
+                                 .arg(saved.first).arg(id).arg(saved.second.first - *gone);
+            }
+        v.check(QStringLiteral("no block without its row in a drawing saved after a database → drawing run (%1 drawings)")
+                    .arg(claims.savedAfterSync.size()),
+                wrong.isEmpty(), wrong);
+    }
+    // A host's drawing work (its polylines) reaches the stored drawing, or
+    // stays in its drawing, or its host is told where it is kept.
+    {
+        QStringList lost = claims.lostPolylines;
+        QSet<QString> settledPolylines;
+        const QString settledPath = QDir(root).filePath(QStringLiteral("settled.dxf"));
+        if (!writeBytes(settledPath, load.storedDrawing()) || !polylinesOf(settledPath, &settledPolylines))
+            lost << QStringLiteral("the stored drawing does not read once settled");
+        for (const QString& p : claims.storedPolylines)
+            if (!settledPolylines.contains(p))
+                lost << QStringLiteral("the polyline at %1 was in a drawing stored with success, not in the stored drawing now").arg(p);
+        v.check(QStringLiteral("no drawing entity of one host missing after another's store without that host being told "
+                               "(%1 polylines drawn, %2 reached the stored drawing, %3 in copies their hosts were told of, "
+                               "%4 not saved in drawings open read-only)")
+                    .arg(claims.polylinesDrawn).arg(claims.storedPolylines.size()).arg(claims.polylinesInCopies)
+                    .arg(claims.polylinesUnsaved),
+                lost.isEmpty(), lost);
+    }
     // Every rename kept or reported; no name or place written back from an older drawing.
     {
         QStringList wrong;
@@ -923,8 +1071,21 @@ int main(int argc, char** argv)
                     .arg(claims.offered.size()).arg(c.deletionQuestions).arg(judged),
                 wrong.isEmpty(), wrong);
     }
-    v.check(QStringLiteral("no write failed on another host's (no deadlock, no refused statement)"),
-            claims.writeFailures.isEmpty(), claims.writeFailures);
+    // A write that met a deadlock and went through on a second try is not
+    // seen by its host: the server's log names every deadlock.
+    {
+        QStringList failures = claims.writeFailures;
+        const QStringList logLines = QString::fromUtf8(readBytes(serverLog)).split(QLatin1Char('\n'));
+        for (int i = 0; i < logLines.size(); ++i)
+            if (logLines[i].contains(QStringLiteral("deadlock detected"))) {
+                QString detail = logLines[i].section(QStringLiteral(": "), -2);
+                for (int k = i + 1; k < logLines.size() && k <= i + 4 && !logLines[k].contains(QStringLiteral("HINT:")); ++k)
+                    detail += QStringLiteral(" / ") + logLines[k].simplified().left(200);
+                failures << QStringLiteral("server: ") + detail;
+            }
+        v.check(QStringLiteral("no write failed on another host's (no deadlock in the server's log, no refused statement)"),
+                failures.isEmpty(), failures);
+    }
     // No drawing saved or stored with two blocks of one name.
     {
         QStringList repeated = claims.repeatedNames;

@@ -2,6 +2,7 @@
 
 #include "core/Sql.h"
 #include "elements/ElementKinds.h"
+#include "elements/ElementRowLocks.h"
 #include "elements/ElementStatements.h"
 #include "elements/StoredElementRows.h"
 
@@ -69,11 +70,7 @@ bool writeTable(PGconn* conn, const DrawnTable& t, qint64 drawingVersion, DrawnE
     // The rows are locked in element_id order, whatever order the drawing
     // keeps its blocks in and the server meets the rows in: two syncs of
     // overlapping rows then wait for each other instead of deadlocking.
-    const sql::Result locked = sql::execParams(
-        conn,
-        QStringLiteral("SELECT element_id FROM %1 WHERE element_id = ANY($1::integer[]) ORDER BY element_id FOR UPDATE")
-            .arg(table),
-        {idArray});
+    const sql::Result locked = lockElementRowsInIdOrder(conn, t.table, ids);
     if (!locked.tuplesOk()) {
         out.error = locked.refusal();
         return false;

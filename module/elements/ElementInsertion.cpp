@@ -4,8 +4,10 @@
 #include "core/KeywordPrompt.h"
 #include "core/PositionDocuments.h"
 #include "core/Sql.h"
+#include "elements/ElementBlockIndex.h"
 #include "elements/ElementBlocks.h"
 #include "elements/ElementEnumerator.h"
+#include "elements/ElementKinds.h"
 #include "elements/ElementRecord.h"
 #include "elements/ElementStatements.h"
 #include "elements/HeldElements.h"
@@ -97,10 +99,34 @@ void placeWrittenElement(ElementRecord& record, int id, const QString& error)
     noteHeldElement(elementsql::elementTable(record.kind), id);
 }
 
+namespace {
+
+// The names shown by the working drawing's blocks of the kinds kept in the
+// element's table. The block of a row deleted by another user stays until the
+// next database → drawing run: a new element never takes its name, so the
+// drawing never shows two elements of one name.
+QSet<QString> drawingNames(int kind)
+{
+    const QString table = kindElementTable(kind);
+    QStringList defs;
+    for (int k = 0; k < ElementKindCount && !table.isEmpty(); ++k)
+        if (kindElementTable(k) == table && !kindBlockDefName(k).isEmpty())
+            defs << kindBlockDefName(k);
+    QSet<QString> names;
+    if (defs.isEmpty())
+        return names;
+    for (const auto& block : ElementBlockIndex(defs, QStringLiteral("name")).blocksOf(defs))
+        names.insert(block.first);
+    return names;
+}
+
+} // namespace
+
 void writeInsertedElement(ElementRecord& record, const InsertionName& source,
                           const std::function<int(ElementRecord&, QString*)>& write)
 {
     ProjectContext& ctx = projectContext();
+    const QSet<QString> shown = drawingNames(record.kind);  // read before the lock: it is held for the writes only
     InsertionNameLock names(ctx.connection(), record.kind, ctx.currentPositionId());
     const QString wanted = source.enumerator ? formatElementName(*source.enumerator) : source.typed;
     if (!names.ok()) {
@@ -108,8 +134,8 @@ void writeInsertedElement(ElementRecord& record, const InsertionName& source,
         placeWrittenElement(record, -1, names.error());
         return;
     }
-    const QString name = source.enumerator ? takeFreeName(*source.enumerator, names.names())
-                                           : freeTypedName(source.typed, names.names());
+    const QSet<QString> held = names.names() + shown;
+    const QString name = source.enumerator ? takeFreeName(*source.enumerator, held) : freeTypedName(source.typed, held);
     if (name != wanted)
         hostPrint(QStringLiteral("\n Имя %1 уже есть в позиции, элементу дано имя %2\n").arg(wanted, name));
     if (source.enumerator)

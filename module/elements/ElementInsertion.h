@@ -71,8 +71,9 @@ struct InsertionName
 
 // Names and writes one new element of the current position: under the lock
 // of its table and position the name is taken from what the database holds
-// now (a name the position has already gives way to the next free one, and
-// the command line says so), `write` stores the rows (the id, or -1 with the
-// server's message) and the transaction ends; then placeWrittenElement.
+// now and from the names the working drawing's blocks show (a name either
+// holds already gives way to the next free one, and the command line says
+// so), `write` stores the rows (the id, or -1 with the server's message) and
+// the transaction ends; then placeWrittenElement.
 void writeInsertedElement(ElementRecord& record, const InsertionName& source,
                           const std::function<int(ElementRecord&, QString*)>& write);

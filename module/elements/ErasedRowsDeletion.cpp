@@ -1,6 +1,7 @@
 #include "elements/ErasedRowsDeletion.h"
 
 #include "core/Sql.h"
+#include "elements/ElementRowLocks.h"
 #include "elements/SqlTransaction.h"
 
 #include <QHash>
@@ -118,11 +119,7 @@ ErasedRowsOutcome deleteAskedElements(PGconn* conn, const QString& table, const 
     // then finds the element gone, or still there with it. Rows are locked in
     // id order, the order every other writer of element rows takes them in, so
     // two such writers wait for each other instead of deadlocking.
-    const sql::Result locked = sql::execParams(
-        conn,
-        QStringLiteral("SELECT element_id FROM %1 WHERE element_id = ANY($1::integer[]) ORDER BY element_id FOR UPDATE")
-            .arg(sql::identifier(conn, table)),
-        {sql::integerArray(ids)});
+    const sql::Result locked = lockElementRowsInIdOrder(conn, table, ids);
     if (!locked.tuplesOk())
         return failed(locked.refusal());
     bool ok = false;

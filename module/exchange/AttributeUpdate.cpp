@@ -4,11 +4,13 @@
 #include "core/ImportLostConnection.h"
 #include "core/Sql.h"
 #include "core/TextNumbers.h"
+#include "elements/ElementRowLocks.h"
 #include "elements/ElementStatements.h"
 #include "elements/SqlTransaction.h"
 #include "exchange/ElementImportRun.h"
 #include "exchange/PositionNames.h"
 
+#include <QMap>
 #include <QSet>
 #include <cmath>
 
@@ -267,6 +269,26 @@ bool runAttributeUpdate(PGconn* conn, const QVector<ImportRow>& rows, QVector<El
                         int runCatalogId)
 {
     SqlTransaction transaction(conn);
+    // The rows are held in id order before the first is written, whatever
+    // order the file lists them in: a drawing's store or a deletion of some of
+    // them waits for this run, or this run for it, instead of deadlocking.
+    QMap<QString, QVector<int>> idsByTable;
+    for (int i = 0; i < rows.size() && i < records.size(); ++i) {
+        int id = 0;
+        if (rows[i].valid && records[i].elementId(&id))
+            idsByTable[elementsql::elementTable(records[i].kind)] << id;
+    }
+    for (auto t = idsByTable.constBegin(); t != idsByTable.constEnd(); ++t) {
+        if (t.key().isEmpty())
+            continue;
+        const sql::Result locked = lockElementRowsInIdOrder(conn, t.key(), t.value());
+        if (!locked.tuplesOk()) {
+            hostPrint(PQstatus(conn) != CONNECTION_OK
+                          ? importLostConnectionText(sql::connectionError(conn))
+                          : QStringLiteral("\nОшибка записи в базу данных:\n%1\n").arg(locked.refusal()));
+            return false;
+        }
+    }
     // An element is said to be updated only once its row is committed.
     QStringList updated;
     for (int i = 0; i < rows.size() && i < records.size(); ++i) {

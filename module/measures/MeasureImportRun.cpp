@@ -11,6 +11,7 @@
 #include <QPair>
 
 #include <memory>
+#include <set>
 
 MeasureImportRun::MeasureImportRun(PGconn* conn, Texts texts, Question overwrite, int batchSize)
     : m_conn(conn), m_texts(std::move(texts)), m_batchSize(qMax(1, batchSize))
@@ -150,6 +151,7 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
         }
     }
     MeasureImportWriter& writer = *locked;
+    lockElementRows(writer, chosen);
 
     for (BaseMeasure* record : qAsConst(chosen)) {
         // A missing value or date never reaches the server: the row fails alone.
@@ -199,6 +201,30 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
     else
         addLines({QStringLiteral("Импорт измерений завершен. Ничего не изменилось")});
     return m_lines;
+}
+
+void MeasureImportRun::lockElementRows(MeasureImportWriter& writer, const QList<BaseMeasure*>& records)
+{
+    // Each new row's reference holds its element's row (FOR KEY SHARE) until
+    // commit. Taken here all at once in id order, as a deletion of elements
+    // takes them, the deletion waits for the import or the import for the
+    // deletion; taken row by row in the file's order, the two could each hold
+    // a row the other needs.
+    std::set<int> ids;
+    QString table;
+    for (const BaseMeasure* r : records)
+        if (r->hasWritableValues() && r->elementId > 0 && !r->elementTable.isEmpty()) {
+            ids.insert(r->elementId);
+            table = r->elementTable;
+        }
+    if (ids.empty())
+        return;
+    QStringList list;
+    for (int id : ids)
+        list << QString::number(id);
+    ++m_statements;
+    writer.writeRow(QStringLiteral("SELECT 1 FROM %1 WHERE element_id = ANY('{%2}'::integer[]) ORDER BY element_id FOR KEY SHARE")
+                        .arg(sql::identifier(m_conn, table), list.join(QLatin1Char(','))));
 }
 
 bool MeasureImportRun::prepareBatches(MeasureImportWriter& writer, const BaseMeasure& record)

@@ -1,5 +1,6 @@
 #include "ExchangeDbFixture.h"
 
+#include "core/Sql.h"
 #include "core/SqlStatementCount.h"
 #include "exchange/AttributeUpdate.h"
 #include "exchange/ElementImportPreview.h"
@@ -24,6 +25,7 @@
 #include <QTableWidget>
 #include <QTextCodec>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -501,6 +503,24 @@ TEST_F(ExchangeDbTest, TsgRowsTakeTheCatalogueOfThePreviewAndUpdatesThatOfTheRun
     EXPECT_EQ(db().rows("select element_name, e, catalog_id from tsg_elements"), QStringList{"ТСГ.1|5|1"});
 }
 
+namespace {
+
+// The dialog in attribute-update mode on a file of name, y, x, position and marker angle.
+void openAttributeUpdate(ImportElementsDialog& d, const QString& file)
+{
+    d.findChild<QCheckBox*>("AttribUpdate")->setChecked(true);
+    HostFileAnswers::instance().push(file);
+    d.openFile();
+    auto* raw = d.findChild<QTableView*>("RawInput");
+    for (const auto& role : {std::make_pair(3, QStringLiteral("Позиция")), std::make_pair(4, QStringLiteral("Поворот маркера"))}) {
+        raw->setCurrentIndex(d.rawModel()->index(0, role.first));
+        HostDialogDriver::instance().answerNextMenu([&](QMenu* menu) { HostDialogActions::triggerMenuItem(menu, role.second); });
+        d.showColumnMenu(QPoint(1, 1));
+    }
+}
+
+} // namespace
+
 TEST_F(ExchangeDbTest, AttributeUpdatePreviewStatusesAndColours)
 {
     db().exec("insert into rp_elements (element_id, type_id, element_name, state_id, position_id, x, y, z, h) overriding system value values"
@@ -511,15 +531,7 @@ TEST_F(ExchangeDbTest, AttributeUpdatePreviewStatusesAndColours)
     const QString file = writeBytes("ДМ.1;6000001;500001;P2;45\nНет такого;1;2;P1;0\nДубль;1;2;P1;0\nДМ.2;1;нет;P1;0\nДМ.3;1;2;;0\nДМ.2;1;2\n",
                                     "update.csv");
     ImportElementsDialog d;
-    d.findChild<QCheckBox*>("AttribUpdate")->setChecked(true);
-    HostFileAnswers::instance().push(file);
-    d.openFile();
-    auto* raw = d.findChild<QTableView*>("RawInput");
-    for (const auto& role : {std::make_pair(3, QStringLiteral("Позиция")), std::make_pair(4, QStringLiteral("Поворот маркера"))}) {
-        raw->setCurrentIndex(d.rawModel()->index(0, role.first));
-        HostDialogDriver::instance().answerNextMenu([&](QMenu* menu) { HostDialogActions::triggerMenuItem(menu, role.second); });
-        d.showColumnMenu(QPoint(1, 1));
-    }
+    openAttributeUpdate(d, file);
     auto* preview = d.findChild<QTableWidget*>("ImportPrewiew");
     ASSERT_EQ(preview->columnCount(), 11);
     ASSERT_EQ(preview->rowCount(), 6);
@@ -545,6 +557,44 @@ TEST_F(ExchangeDbTest, AttributeUpdatePreviewStatusesAndColours)
     EXPECT_EQ(out.text(), QStringLiteral("Обновлен элемент ДМ.1  (ID 11)"));
     EXPECT_EQ(db().rows("select position_id, x, y from dm_elements where element_id = 11"), QStringList{"2|500001|6000001"});
     EXPECT_EQ(db().scalar("select props from dm_dynprops where element_id = 11").contains(QStringLiteral("Угол1:0.785398")), true);
+}
+
+// Another session (a drawing's store, a deletion) holds ДМ.1's row, as such
+// writers do, in id order. The update of a file that lists ДМ.2 before ДМ.1
+// waits for it holding nothing: the other session takes ДМ.2 as well and
+// commits, then the update writes both rows. Holding ДМ.2 while it waited,
+// the two would deadlock.
+TEST_F(ExchangeDbTest, AttributeUpdateWaitsForRowsHeldElsewhereHoldingNone)
+{
+    const QString file = writeBytes("ДМ.2;200;100;P1;0\nДМ.1;400;300;P1;0\n", "order.csv");
+    ImportElementsDialog d;
+    openAttributeUpdate(d, file);
+    ASSERT_EQ(d.rows().size(), 2);
+
+    PGconn* other = db().conn();
+    ASSERT_TRUE(sql::exec(other, "BEGIN").commandOk());
+    ASSERT_TRUE(sql::exec(other, "SELECT element_id FROM dm_elements WHERE element_id = 11 FOR UPDATE").tuplesOk());
+    const int updating = PQbackendPID(conn());
+    QString waiting, second;
+    std::thread elsewhere([&] {
+        for (int i = 0; i < 250 && waiting != "1"; ++i) {
+            QThread::msleep(20);
+            sql::exec(other, "SELECT pg_stat_clear_snapshot()");
+            waiting = sql::exec(other, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1 AND "
+                                                      "wait_event_type = 'Lock'").arg(updating)).text(0, 0);
+        }
+        const sql::Result r = sql::exec(other, "SELECT element_id FROM dm_elements WHERE element_id = 12 FOR UPDATE NOWAIT");
+        second = r.tuplesOk() ? QStringLiteral("held") : r.error();
+        sql::exec(other, "COMMIT");
+    });
+    HostTranscript out;
+    d.findChild<QPushButton*>("ImportBtn")->click();
+    elsewhere.join();
+    EXPECT_EQ(waiting, "1");
+    EXPECT_EQ(second, "held");
+    EXPECT_EQ(out.text(), QStringLiteral("Обновлен элемент ДМ.2  (ID 12)Обновлен элемент ДМ.1  (ID 11)"));
+    EXPECT_EQ(db().rows("select element_id, x, y from dm_elements where element_id in (11, 12) order by 1"),
+              (QStringList{"11|300|400", "12|100|200"}));
 }
 
 TEST_F(ExchangeDbTest, AttributeUpdatePreviewReadsTheStoredRecordsTogether)

@@ -165,6 +165,34 @@ TEST_F(ScriptRunner, DrivesDialogsByObjectName)
     EXPECT_EQ(ncutTranscript(), "\nform 1 Имя с пробелом 0 ТС");
 }
 
+// A click that may not be asked for answers the dialog showing its button and
+// is passed over everywhere else: another dialog, a prompt, the command prompt.
+TEST_F(ScriptRunner, OptionalClicksAnswerOnlyTheDialogsThatShowTheirButton)
+{
+    struct Case {
+        QStringList lines;
+        std::string transcript;
+    };
+    const Case cases[] = {
+        {{"ST_FORM", "@dialog? click Да для всех", "@dialog set nameEdit x", "@dialog click Сохранить",
+          "@dialog? click Yes"},
+         "\nform 1 x 0 ДМ"},
+        {{"ST_FORM", "@dialog set nameEdit y", "@dialog? click Взять из БД", "@dialog reject"}, "\nform 0 y 0 ДМ"},
+        {{"@dialog? click Да", "ST_ASK", "@dialog? click Да", "Позиции", "@dialog? click Да", "", "@dialog? click Да", "a",
+          "@dialog? click Да"},
+         "\nkw 5100 Position\nname 5100 [a]"},
+        {{"ST_MESSAGES", "@dialog? click Ok", "@dialog? click Ok", "@dialog? click Закрыть", "@dialog reject"},
+         "\nafter information"},
+    };
+    for (const Case& c : cases) {
+        ncutClearTranscript();
+        QString failure;
+        EXPECT_EQ(run(c.lines, &failure), 0) << c.lines.join('|').toStdString() << ": " << failure.toStdString();
+        EXPECT_EQ(ncutTranscript().toStdString(), c.transcript) << c.lines.join('|').toStdString();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
 TEST_F(ScriptRunner, FileAndColourAnswers)
 {
     QString failure;
@@ -384,6 +412,8 @@ TEST_F(ScriptRunner, FailsWhenTheScriptDoesNotFit)
         {{"ST_FORM", "ST_ASK"}, "waits, but the line is \"ST_ASK\""},
         {{"ST_FORM", "@dialog click noSuchButton"}, "no button noSuchButton"},
         {{"ST_FORM", "@dialog frobnicate"}, "unknown dialog action"},
+        {{"ST_FORM", "@dialog? set nameEdit x"}, "an optional dialog line only clicks"},
+        {{"ST_FORM", "@dialog? click Да"}, "waits with the script at its end"},
         {{"ST_ASK", "@dialog accept"}, "waits, not a dialog"},
         {{"ST_FILES", "x"}, "waits for an \"@file\" line"},
         {{"@file /tmp/x"}, "nothing waits for"},

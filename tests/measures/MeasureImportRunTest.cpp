@@ -8,7 +8,31 @@
 #include <QThread>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
+
+namespace {
+
+// One measurement of each mark in the spring cycle, in the order given.
+QList<BaseMeasure*> springMeasures(MeasureLookupSet& lookups, std::initializer_list<int> elements,
+                                   std::vector<std::unique_ptr<DMMeasure>>* owned)
+{
+    QList<BaseMeasure*> records;
+    for (int element : elements) {
+        auto* m = new DMMeasure(lookups);
+        m->setElementById(element);
+        m->setCycleById(1);
+        m->setDeviceById(1);
+        m->setPerformerById(1);
+        m->date = QDateTime(QDate(2023, 3, 15), QTime(0, 0));
+        m->meas = 100.5;
+        owned->emplace_back(m);
+        records << m;
+    }
+    return records;
+}
+
+} // namespace
 
 // Whatever the batch, the import writes what the rows' own statements would
 // write one by one: an overwrite stays an UPDATE of the stored row, a row the
@@ -105,18 +129,7 @@ TEST_F(MeasuresDbTest, AnImportWithoutTheServerAsksNothingAndSaysOnceThatNothing
     db().exec("insert into dm_meas (element_id, cycle_id, device_id, date, meas, performer_id)"
               " values (11, 1, 1, '2023-03-02', 100, 1)");
     std::vector<std::unique_ptr<DMMeasure>> owned;
-    QList<BaseMeasure*> records;
-    for (int element : {11, 12}) {
-        auto* m = new DMMeasure(lookups);
-        m->setElementById(element);
-        m->setCycleById(1);
-        m->setDeviceById(1);
-        m->setPerformerById(1);
-        m->date = QDateTime(QDate(2023, 3, 15), QTime(0, 0));
-        m->meas = 100.5;
-        owned.emplace_back(m);
-        records << m;
-    }
+    const QList<BaseMeasure*> records = springMeasures(lookups, {11, 12}, &owned);
     const int pid = PQbackendPID(ctx().connection());
     db().exec(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
     for (int i = 0; i < 100 && !db().rows(QStringLiteral("select 1 from pg_stat_activity where pid = %1").arg(pid)).isEmpty(); ++i)
@@ -133,4 +146,48 @@ TEST_F(MeasuresDbTest, AnImportWithoutTheServerAsksNothingAndSaysOnceThatNothing
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("\nСоединение с сервером базы данных потеряно: "))) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].contains(QStringLiteral("Импорт не выполнен, ничего из него не записано в базу данных.")));
     EXPECT_EQ(db().rows("select element_id, meas from dm_meas"), QStringList{"11|100"});
+}
+
+// A deletion of marks locks their rows in id order. An import whose file names
+// the marks in another order (ДМ.002 before ДМ.001) holds their rows in id order
+// too before writing: while the deletion holds ДМ.001, the import waits for it
+// holding nothing, so the deletion takes ДМ.002 as well and goes through, and
+// the import then finds the marks gone. Neither meets a deadlock (the import
+// that held ДМ.002 first would have met one, then written its rows one by one).
+TEST_F(MeasuresDbTest, AnImportAndADeletionOfItsMarksWaitForEachOtherWithoutADeadlock)
+{
+    MeasureLookupSet lookups;
+    ASSERT_EQ(lookups.load(QStringLiteral("dm_elements"), 1), 0);
+    std::vector<std::unique_ptr<DMMeasure>> owned;
+    const QList<BaseMeasure*> records = springMeasures(lookups, {12, 11}, &owned);
+    PGconn* deleting = db().conn();
+    ASSERT_TRUE(sql::exec(deleting, "SET lock_timeout = '20s'").commandOk());
+    ASSERT_TRUE(sql::exec(deleting, "BEGIN").commandOk());
+    ASSERT_TRUE(sql::exec(deleting, "SELECT element_id FROM dm_elements WHERE element_id = 11 FOR UPDATE").tuplesOk());
+
+    const int importing = PQbackendPID(ctx().connection());
+    QStringList lines;
+    std::thread import([&] {
+        MeasureImportRun run(ctx().connection(), {"+%1", "-%1", "!%1"}, [](const QString&) { return MeasureImportRun::Yes; });
+        lines = run.run(records);
+    });
+    QString waiting;
+    for (int i = 0; i < 250 && waiting != "1"; ++i) {
+        QThread::msleep(20);
+        sql::exec(deleting, "SELECT pg_stat_clear_snapshot()");
+        waiting = sql::exec(deleting, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1 AND "
+                                                     "wait_event_type = 'Lock'").arg(importing)).text(0, 0);
+    }
+    EXPECT_EQ(waiting, "1");
+    // Waiting for ДМ.001, the import holds nothing of ДМ.002.
+    const sql::Result second =
+        sql::exec(deleting, "SELECT element_id FROM dm_elements WHERE element_id = 12 FOR UPDATE NOWAIT");
+    EXPECT_TRUE(second.tuplesOk()) << second.error().toStdString();
+    const sql::Result deleted = sql::exec(deleting, "DELETE FROM dm_elements WHERE element_id IN (11, 12)");
+    EXPECT_TRUE(deleted.commandOk()) << deleted.error().toStdString();
+    EXPECT_TRUE(sql::exec(deleting, "COMMIT").commandOk());
+    import.join();
+    EXPECT_FALSE(lines.join('\n').contains("deadlock")) << lines.join('\n').toStdString();
+    EXPECT_EQ(db().scalar("select count(*) from dm_elements where element_id in (11, 12)"), "0");
+    EXPECT_EQ(db().scalar("select count(*) from dm_meas where element_id in (11, 12)"), "0");
 }

@@ -278,6 +278,39 @@ TEST_F(DeletionThroughDrawings, DatabaseToDrawingRemovesTheBlocksOfDeletedMarks)
     EXPECT_EQ(blocksIn(stored), rowsAsBlocks());
 }
 
+// A and B have the stored drawing with ДМ.100–ДМ.102; A deletes ДМ.102 through
+// its drawing. B's drawing still shows ДМ.102 (until its next database →
+// drawing run), and B's numbering, reset from the database at load, stands at
+// ДМ.102 again: B's new mark takes the next name neither holds, and B's
+// drawing never shows two marks of one name.
+TEST_F(DeletionThroughDrawings, AnInsertedMarkNeverTakesTheNameOfABlockOfADeletedRow)
+{
+    Computer a, b;
+    ASSERT_TRUE(a.make(db) && b.make(db));
+    HostRun r = a.run(insertMarks({"10,0", "20,0", "30,0"}) + QStringList{"QSAVE"} + kStoreDrawing);
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    r = b.run({});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const QString deleted = idOf(QStringLiteral("ДМ.102"));
+    r = a.run(erase({"30,0"}) + kPositionSyncYes);
+    ASSERT_TRUE(r.out.contains(QStringLiteral("Удалено из базы данных элементов: 1 (ДМ.102)"))) << r.out.toStdString();
+
+    r = b.run(insertMarks({"40,0"}) + QStringList{"QSAVE"});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Имя ДМ.102 уже есть в позиции, элементу дано имя ДМ.103"))) << r.out.toStdString();
+    const QStringList drawn = blocksIn(b.drawing());
+    EXPECT_TRUE(repeatedNames(drawn).isEmpty()) << drawn.join(' ').toStdString();
+    EXPECT_TRUE(drawn.contains(deleted + QStringLiteral(":ДМ.102"))) << drawn.join(' ').toStdString();
+    EXPECT_EQ(idOf(QStringLiteral("ДМ.102")), QString());
+    const QString inserted = idOf(QStringLiteral("ДМ.103"));
+    EXPECT_TRUE(drawn.contains(inserted + QStringLiteral(":ДМ.103"))) << drawn.join(' ').toStdString();
+
+    // The next database → drawing run takes the deleted row's block away.
+    r = b.run({QStringLiteral("@dialog click Сохранить в БД"), "VELKA_SYNC_DB_DWG", "QSAVE"});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_EQ(blocksIn(b.drawing()), rowsAsBlocks());
+}
+
 // Marks every 10 units from 1000 to 1110 and two far away; zoomed to all of
 // them, ERASE at 1040,0 erases the mark at 1040 and no other.
 TEST_F(DeletionThroughDrawings, EraseAtAPointTakesTheNearestMark)

@@ -13,6 +13,12 @@
 //   @dialog click NAME-OR-TEXT button by object name, else by its text
 //                              (on an open popup menu: its item with that text)
 //   @dialog accept | @dialog reject
+//   @dialog? click NAME-OR-TEXT   a click that may not be asked for: it clicks
+//                              the button of the dialog that waits when it has
+//                              one; otherwise (another dialog, a prompt, the
+//                              command prompt, the closing question) the line
+//                              is passed over. For questions whose coming
+//                              depends on others (another engineer's work).
 // On list, tree and table views (item widgets included) ITEM is the item's
 // text (any column, the whole tree; exact, else ignoring case) or
 // "#row[,col]" (0-based, col 0 when left out):
@@ -92,6 +98,9 @@ private:
     QString take();
     void fail(const QString& why);
     bool handleDialog(QWidget* modal);
+    // Passes over the optional clicks next that the dialog has no button for;
+    // false when the run failed on one.
+    bool passUnfitOptionalClicks(QWidget* modal);
     void leaveDialog(QWidget* modal);
     bool applyAction(QWidget* target, const QString& action);
 

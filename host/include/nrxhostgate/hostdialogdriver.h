@@ -161,6 +161,8 @@ bool triggerMenuItem(QMenu* menu, const QString& item, QString* error = nullptr)
 // standard buttons also by their role names "Ok", "Cancel", "Yes", "No"...
 // On an open menu: triggers its item with that text.
 bool click(QWidget* dialog, const QString& nameOrText, QString* error = nullptr);
+// Whether click would find that button (or menu item), without clicking.
+bool canClick(QWidget* dialog, const QString& nameOrText);
 // Ends a dialog: QDialog::accept / reject (for a message box: its default /
 // escape button).
 bool accept(QWidget* dialog, QString* error = nullptr);

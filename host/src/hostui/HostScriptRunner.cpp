@@ -47,6 +47,22 @@ void splitFirst(const QString& text, QString* first, QString* rest)
     *rest = blank < 0 ? QString() : text.mid(blank + 1);
 }
 
+const QString kDialog = QStringLiteral("@dialog");
+// "@dialog? click X": clicks X of a dialog that shows it, else is passed over.
+const QString kOptionalClick = QStringLiteral("@dialog?");
+
+bool isOptionalClick(const QString& line) { return hasDirective(line, kOptionalClick); }
+
+bool isDialogLine(const QString& line) { return hasDirective(line, kDialog) || isOptionalClick(line); }
+
+// The button of an optional line ("click X" → "X"); empty when it is no click.
+QString optionalButton(const QString& line)
+{
+    QString verb, rest;
+    splitFirst(argumentOf(line, kOptionalClick), &verb, &rest);
+    return verb.compare(QLatin1String("click"), Qt::CaseInsensitive) == 0 ? rest.trimmed() : QString();
+}
+
 // Splits "NAME rest of the line" where NAME may be "PLACE/NAME" with blanks in
 // PLACE (a palette such as "Циклы измерений"): the shortest start of the line
 // that names a widget wins; a plain first word is tried first.
@@ -197,8 +213,8 @@ int HostScriptRunner::run()
             break;   // the rest answers the closing
         const QString line = take();
         const QString command = line.trimmed();
-        if (command.isEmpty())
-            continue; // nothing waits for an empty answer at the command prompt
+        if (command.isEmpty() || isOptionalClick(command))
+            continue; // nothing waits for an empty answer, nor asks for an optional click, at the command prompt
         if (hasDirective(command, QStringLiteral("@window"))) {
             QWidget* window = hostMainWindow();
             if (!window)
@@ -217,7 +233,7 @@ int HostScriptRunner::run()
 
     if (!m_failed && m_closing) {
         m_closing();
-        while (!atEnd() && peek().trimmed().isEmpty())
+        while (!atEnd() && (peek().trimmed().isEmpty() || isOptionalClick(peek())))
             take();
         if (!m_failed && !atEnd())
             fail(QStringLiteral("nothing waits for \"%1\"").arg(withoutSecrets(peek().trimmed())));
@@ -231,15 +247,15 @@ int HostScriptRunner::run()
 
 bool HostScriptRunner::dialogLineNext()
 {
-    return !atEnd() && hasDirective(peek(), QStringLiteral("@dialog"));
+    // An optional click never answers the closing question.
+    return !atEnd() && hasDirective(peek(), kDialog);
 }
 
 bool HostScriptRunner::onlyAnswersLeft() const
 {
     for (int i = m_pos; i < m_lines.size(); ++i) {
         const QString line = m_lines[i].trimmed();
-        if (!line.isEmpty() && !isComment(line) && !hasDirective(line, QStringLiteral("@dialog"))
-            && !hasDirective(line, QStringLiteral("@file")))
+        if (!line.isEmpty() && !isComment(line) && !isDialogLine(line) && !hasDirective(line, QStringLiteral("@file")))
             return false;
     }
     return true;
@@ -249,6 +265,8 @@ HostAnswer HostScriptRunner::read(const HostPrompt& prompt)
 {
     if (m_failed)
         return HostAnswer::of(HostAnswer::Escape);
+    while (!atEnd() && isOptionalClick(peek()))
+        take(); // a prompt asks for no click
     if (atEnd()) {
         fail(QStringLiteral("the prompt \"%1\" waits with the script at its end").arg(prompt.text.trimmed()));
         return HostAnswer::of(HostAnswer::Escape);
@@ -302,7 +320,9 @@ bool HostScriptRunner::handleDialog(QWidget* modal)
         leaveDialog(modal);
         return true;
     }
-    if (atEnd() || !hasDirective(peek(), QStringLiteral("@dialog"))) {
+    if (!passUnfitOptionalClicks(modal))
+        return true;
+    if (atEnd() || !isDialogLine(peek())) {
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         if (g_wait.widget != modal) {
             g_wait.widget = modal;
@@ -319,14 +339,32 @@ bool HostScriptRunner::handleDialog(QWidget* modal)
     }
     g_wait.widget = nullptr;
     QPointer<QWidget> target(modal);
-    while (!m_failed && target && !atEnd() && hasDirective(peek(), QStringLiteral("@dialog"))) {
-        const bool ended = applyAction(target, argumentOf(take(), QStringLiteral("@dialog")));
+    while (!m_failed && target && passUnfitOptionalClicks(target) && !atEnd() && isDialogLine(peek())) {
+        const QString line = take();
+        const bool ended = applyAction(target, argumentOf(line, isOptionalClick(line) ? kOptionalClick : kDialog));
         if (m_failed) {
             leaveDialog(target);
             return true;
         }
         if (ended || QApplication::activeModalWidget() != target.data())
             return true;
+    }
+    return true;
+}
+
+bool HostScriptRunner::passUnfitOptionalClicks(QWidget* modal)
+{
+    while (!atEnd() && isOptionalClick(peek())) {
+        const QString button = optionalButton(peek());
+        if (button.isEmpty()) {
+            const QString line = take();
+            fail(QStringLiteral("an optional dialog line only clicks: \"%1\"").arg(withoutSecrets(line.trimmed())));
+            leaveDialog(modal);
+            return false;
+        }
+        if (HostDialogActions::canClick(modal, button))
+            return true;
+        take();
     }
     return true;
 }

@@ -312,16 +312,13 @@ bool choose(QWidget* dialog, const QString& name, const QString& item, QString* 
     return failWith(error, QStringLiteral("%1 has no items").arg(name));
 }
 
-bool click(QWidget* dialog, const QString& nameOrText, QString* error)
+namespace {
+
+// The button a click by NAME-OR-TEXT takes, or null.
+QAbstractButton* buttonOf(QWidget* dialog, const QString& nameOrText)
 {
-    if (!dialog)
-        return failWith(error, QStringLiteral("no dialog"));
-    if (auto* menu = qobject_cast<QMenu*>(dialog))
-        return triggerMenuItem(menu, nameOrText, error);
-    if (auto* named = qobject_cast<QAbstractButton*>(find(dialog, nameOrText))) {
-        named->click();
-        return true;
-    }
+    if (auto* named = qobject_cast<QAbstractButton*>(find(dialog, nameOrText)))
+        return named;
     const QString wanted = plainText(nameOrText);
     const auto buttons = dialog->findChildren<QAbstractButton*>();
     // By text: a visible button first, else one not shown yet (just laid out).
@@ -330,21 +327,40 @@ bool click(QWidget* dialog, const QString& nameOrText, QString* error)
         if (plainText(b->text()).compare(wanted, Qt::CaseInsensitive) == 0
             && (!hit || (b->isVisible() && !hit->isVisible())))
             hit = b;
-    if (!hit) {
-        auto* box = qobject_cast<QMessageBox*>(dialog);
-        for (QAbstractButton* b : buttons) {
-            QString role;
-            if (box)
-                role = messageButtonName(box, b);
-            if (role.isEmpty())
-                if (auto* bb = qobject_cast<QDialogButtonBox*>(b->parentWidget()))
-                    role = standardButtonName(bb, b);
-            if (!role.isEmpty() && role.compare(wanted, Qt::CaseInsensitive) == 0) {
-                hit = b;
-                break;
-            }
-        }
+    if (hit)
+        return hit;
+    auto* box = qobject_cast<QMessageBox*>(dialog);
+    for (QAbstractButton* b : buttons) {
+        QString role;
+        if (box)
+            role = messageButtonName(box, b);
+        if (role.isEmpty())
+            if (auto* bb = qobject_cast<QDialogButtonBox*>(b->parentWidget()))
+                role = standardButtonName(bb, b);
+        if (!role.isEmpty() && role.compare(wanted, Qt::CaseInsensitive) == 0)
+            return b;
     }
+    return nullptr;
+}
+
+} // namespace
+
+bool canClick(QWidget* dialog, const QString& nameOrText)
+{
+    if (!dialog)
+        return false;
+    if (auto* menu = qobject_cast<QMenu*>(dialog))
+        return menuHasItem(menu, nameOrText);
+    return buttonOf(dialog, nameOrText) != nullptr;
+}
+
+bool click(QWidget* dialog, const QString& nameOrText, QString* error)
+{
+    if (!dialog)
+        return failWith(error, QStringLiteral("no dialog"));
+    if (auto* menu = qobject_cast<QMenu*>(dialog))
+        return triggerMenuItem(menu, nameOrText, error);
+    QAbstractButton* hit = buttonOf(dialog, nameOrText);
     if (!hit)
         return failWith(error, QStringLiteral("no button %1").arg(nameOrText));
     hit->click();

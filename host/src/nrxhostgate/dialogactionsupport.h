@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QMenu;
+
 namespace HostDialogActions {
 
 inline bool failWith(QString* error, const QString& why)
@@ -22,5 +24,8 @@ inline QString plainText(QString text)
         text.truncate(tab);
     return text.remove('&').trimmed();
 }
+
+// Whether the open menu has a visible item with that text.
+bool menuHasItem(QMenu* menu, const QString& item);
 
 } // namespace HostDialogActions

@@ -61,6 +61,8 @@ QWidget* clickTarget(QWidget* w, QPoint* pos)
 
 } // namespace
 
+bool menuHasItem(QMenu* menu, const QString& item) { return menuAction(menu, item) != nullptr; }
+
 bool triggerMenuItem(QMenu* menu, const QString& item, QString* error)
 {
     QAction* action = menuAction(menu, item);
