@@ -99,11 +99,11 @@ private:
 
     bool decide(Asking& asking, const QString& name);
     void loadExisting(const QList<BaseMeasure*>& records);
+    // Holds the rows of the records' elements in id order for the run's transaction.
+    void lockElementRows(MeasureImportWriter& writer, const QList<BaseMeasure*>& records);
     // Prepares the statements that write a batch of new rows and a batch of
     // overwrites of one table; false when they cannot be had (each row is
     // then written by its own statement).
-    // Holds the rows of the records' elements in id order for the run's transaction.
-    void lockElementRows(MeasureImportWriter& writer, const QList<BaseMeasure*>& records);
     bool prepareBatches(MeasureImportWriter& writer, const BaseMeasure& record);
     // Sends the queued rows; with `wait` every row sent is written and
     // printed on return, otherwise the server may still work on this batch.
