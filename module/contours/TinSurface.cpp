@@ -234,28 +234,63 @@ bool TinSurface::prepareVertices()
             ++last;
         return last;
     };
-    std::vector<int> candidates;
+    // The groups of points that may lie within the tolerance of each other: runs by x, split into
+    // runs by y unless a run is as dense in plan as a grid of the merge's cells (then the split would
+    // cost a sort for nothing).
+    std::vector<int> groupOf;
+    std::vector<std::size_t> groupEnds;
+    auto addGroup = [&](std::size_t size) {
+        if (groupOf.empty())
+            groupOf.assign(static_cast<std::size_t>(n), -1);
+        groupEnds.push_back((groupEnds.empty() ? 0 : groupEnds.back()) + size);
+        return int(groupEnds.size()) - 1;
+    };
     std::vector<std::pair<double, int>> byY;
     for (std::size_t first = 0; first < byX.size();) {
         const std::size_t last = runEnd(byX, first);
-        if (last - first > 1) {
+        const std::size_t size = last - first;
+        if (size > 1) {
+            double low = points[byX[first].second].y, high = low;
+            for (std::size_t k = first + 1; k < last; ++k) {
+                low = std::min(low, points[byX[k].second].y);
+                high = std::max(high, points[byX[k].second].y);
+            }
+            const double cells = ((byX[last - 1].first - byX[first].first) / (2 * kTol) + 2) * ((high - low) / (2 * kTol) + 2);
+            if (cells <= 4.0 * double(size)) {
+                const int g = addGroup(size);
+                for (std::size_t k = first; k < last; ++k)
+                    groupOf[std::size_t(byX[k].second)] = g;
+                first = last;
+                continue;
+            }
             byY.clear();
             for (std::size_t k = first; k < last; ++k)
                 byY.emplace_back(points[byX[k].second].y, byX[k].second);
             std::sort(byY.begin(), byY.end());
             for (std::size_t f = 0; f < byY.size();) {
                 const std::size_t l = runEnd(byY, f);
-                if (l - f > 1)
+                if (l - f > 1) {
+                    const int g = addGroup(l - f);
                     for (std::size_t k = f; k < l; ++k)
-                        candidates.push_back(byY[k].second);
+                        groupOf[std::size_t(byY[k].second)] = g;
+                }
                 f = l;
             }
         }
         first = last;
     }
     std::vector<char> kept(static_cast<std::size_t>(n), 1), vertex(static_cast<std::size_t>(n), 1);
-    if (!candidates.empty())
-        mergeNearPoints(points, std::move(candidates), kTol, kept, vertex);
+    if (!groupEnds.empty()) {
+        // Each group in the points' order.
+        std::vector<int> candidates(groupEnds.back());
+        std::vector<std::size_t> fill(groupEnds.size());
+        for (std::size_t g = 1; g < groupEnds.size(); ++g)
+            fill[g] = groupEnds[g - 1];
+        for (int i = 0; i < n; ++i)
+            if (groupOf[std::size_t(i)] >= 0)
+                candidates[fill[std::size_t(groupOf[std::size_t(i)])]++] = i;
+        mergeNearPoints(points, candidates, groupEnds, kTol, kept, vertex);
+    }
     vertices.clear();
     vertices.reserve(std::size_t(n) + 3);
     for (const auto& [x, i] : byX)
