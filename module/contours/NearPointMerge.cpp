@@ -120,51 +120,82 @@ void mergeBySortedCells(const NcGePoint3dArray& points, const int* members, std:
 
 // The merge of one group through the box of its plan cells, when the box holds a few cells per point:
 // each cell lists the points kept in it, with their coordinates, so that the nine cells round a point
-// are read from three places. Its buffers serve group after group.
+// are read from three places, fetched a few points ahead. The cells are a little wider than the
+// tolerance (the nine hold fewer points to compare than cells twice as wide would), which keeps two
+// points within the tolerance in neighbouring cells while a coordinate's rounding in the division
+// stays far below the cell's margin. Its buffers serve group after group.
 class BoxMerge {
 public:
-    // False, and nothing marked, for a group whose box is too large, or once a cell holds more kept
-    // points than points kept apart by the tolerance fill (values stacked at one spot).
+    // False, and nothing marked, for a group whose box is too large or lies too far out for the
+    // narrow cells, or once a cell holds more kept points than points kept apart by the tolerance
+    // fill (values stacked at one spot).
     bool run(const NcGePoint3dArray& points, const int* members, std::size_t count, double tolerance,
              std::vector<char>& kept, std::vector<char>& vertex)
     {
-        const double width = 2 * tolerance;
-        m_cx.resize(count);
-        m_cy.resize(count);
+        // The narrowest cells that give at most four cells a point, a quarter wider than the tolerance
+        // at least, at most four times as wide as that.
+        double left = HUGE_VAL, right = -HUGE_VAL, bottom = HUGE_VAL, top = -HUGE_VAL;
+        for (std::size_t k = 0; k < count; ++k) {
+            const NcGePoint3d& p = points[members[k]];
+            left = std::min(left, p.x);
+            right = std::max(right, p.x);
+            bottom = std::min(bottom, p.y);
+            top = std::max(top, p.y);
+        }
+        const double most = 4.0 * double(count) + 16;
+        const double narrowest = 1.25 * tolerance, across = right - left, along = top - bottom;
+        // (across / width + 2) × (along / width + 2) at most: the cells a box of that size may touch;
+        // with a margin for the rounding.
+        const double cells = 0.9 * most - 4, sum = 2 * (across + along), product = across * along;
+        const double width = std::max(narrowest, (sum + std::sqrt(sum * sum + 4 * cells * product)) / (2 * cells));
+        // Within 2^48 cells of the origin a quotient is off by 2^-5 of a cell at most.
+        const double farthest = std::ldexp(width, 48);
+        if (!(width <= 4 * narrowest && std::max(std::fabs(left), std::fabs(right)) < farthest
+              && std::max(std::fabs(bottom), std::fabs(top)) < farthest))
+            return false;
+        m_mostKeptInACell = 16 + int(3 * (width / tolerance) * (width / tolerance));
+        m_cell.resize(count);
         long long x0 = LLONG_MAX, x1 = LLONG_MIN, y0 = LLONG_MAX, y1 = LLONG_MIN;
         for (std::size_t k = 0; k < count; ++k) {
             const NcGePoint3d& p = points[members[k]];
-            m_cx[k] = cellOf(p.x, width);
-            m_cy[k] = cellOf(p.y, width);
-            x0 = std::min(x0, m_cx[k]);
-            x1 = std::max(x1, m_cx[k]);
-            y0 = std::min(y0, m_cy[k]);
-            y1 = std::max(y1, m_cy[k]);
+            const long long cx = (long long)std::floor(p.x / width), cy = (long long)std::floor(p.y / width);
+            m_cell[k] = {cx, cy};
+            x0 = std::min(x0, cx);
+            x1 = std::max(x1, cx);
+            y0 = std::min(y0, cy);
+            y1 = std::max(y1, cy);
         }
-        const long long most = 4 * (long long)count + 16;
-        const long long columns = x1 - x0 + 1, rows = y1 - y0 + 1;   // the cell numbers lie within ±4e18
-        if (columns > most || rows > most || columns * rows > most)
+        m_columns = x1 - x0 + 1;
+        m_rows = y1 - y0 + 1;
+        if (double(m_columns) * double(m_rows) > most)
             return false;
-        // The cells' ranges of entries, column by column.
-        m_start.assign(std::size_t(columns * rows) + 1, 0);
+        // The cells' ranges of entries, column by column; each range fills from its start.
+        m_spans.assign(std::size_t(m_columns * m_rows) + 1, Span{0, 0});
         for (std::size_t k = 0; k < count; ++k) {
-            m_cx[k] -= x0;
-            m_cy[k] -= y0;
-            ++m_start[std::size_t(m_cx[k] * rows + m_cy[k]) + 1];
+            m_cell[k] = {m_cell[k].x - x0, m_cell[k].y - y0};
+            ++m_spans[std::size_t(m_cell[k].x * m_rows + m_cell[k].y) + 1].begin;
         }
-        for (std::size_t c = 1; c < m_start.size(); ++c)
-            m_start[c] += m_start[c - 1];
-        m_end.assign(m_start.begin(), m_start.end() - 1);
+        for (std::size_t c = 1; c < m_spans.size(); ++c)
+            m_spans[c].begin += m_spans[c - 1].begin;
+        for (Span& span : m_spans)
+            span.end = span.begin;
         m_entries.resize(count);
+        constexpr std::size_t kAhead = 8;
+        for (std::size_t k = 0; k < count && k < 2 * kAhead; ++k)
+            fetchSpans(k, k < kAhead);
         for (std::size_t k = 0; k < count; ++k) {
+            if (k + 2 * kAhead < count)
+                fetchSpans(k + 2 * kAhead, false);
+            if (k + kAhead < count)
+                fetchSpans(k + kAhead, true);
             const int i = members[k];
             const NcGePoint3d& p = points[i];
-            const long long gx = m_cx[k], gy = m_cy[k];
-            const long long below = std::max(0LL, gy - 1), above = std::min(rows - 1, gy + 1);
+            const long long gx = m_cell[k].x, gy = m_cell[k].y;
+            const long long below = std::max(0LL, gy - 1), above = std::min(m_rows - 1, gy + 1);
             bool removed = false, covered = false;
-            for (long long x = std::max(0LL, gx - 1); x <= std::min(columns - 1, gx + 1) && !removed; ++x)
-                for (std::size_t c = std::size_t(x * rows + below); c <= std::size_t(x * rows + above) && !removed; ++c)
-                    for (int e = m_start[c]; e < m_end[c]; ++e) {
+            for (long long x = std::max(0LL, gx - 1); x <= std::min(m_columns - 1, gx + 1) && !removed; ++x)
+                for (std::size_t c = std::size_t(x * m_rows + below); c <= std::size_t(x * m_rows + above) && !removed; ++c)
+                    for (int e = m_spans[c].begin; e < m_spans[c].end; ++e) {
                         const Entry& q = m_entries[std::size_t(e)];
                         if (nearInSpace(q.point, p, tolerance)) {
                             removed = true;
@@ -177,13 +208,13 @@ public:
                 vertex[std::size_t(i)] = 0;
                 continue;
             }
-            const std::size_t own = std::size_t(gx * rows + gy);
-            if (m_end[own] - m_start[own] == kMostKeptInACell) {
+            Span& own = m_spans[std::size_t(gx * m_rows + gy)];
+            if (own.end - own.begin == m_mostKeptInACell) {
                 for (std::size_t j = 0; j < k; ++j)
                     kept[std::size_t(members[j])] = vertex[std::size_t(members[j])] = 1;
                 return false;
             }
-            m_entries[std::size_t(m_end[own]++)] = {p, !covered};
+            m_entries[std::size_t(own.end++)] = {p, !covered};
             if (covered)
                 vertex[std::size_t(i)] = 0;
         }
@@ -191,18 +222,44 @@ public:
     }
 
 private:
-    // Kept points lie the tolerance apart in space: a cell holds more of them only where values are
-    // stacked at one spot, and its list would be read again for every point near it.
-    static constexpr int kMostKeptInACell = 48;
+    // Kept points lie the tolerance apart in space: a cell holds more of them than those kept apart
+    // in plan fill only where values are stacked at one spot, and its list would be read again for
+    // every point near it.
+    int m_mostKeptInACell = 0;
 
     struct Entry {
         NcGePoint3d point;
         bool vertex;
     };
+    struct Span {
+        int begin, end;
+    };
+    struct CellNumber {
+        long long x, y;
+    };
 
-    std::vector<long long> m_cx, m_cy;
-    std::vector<int> m_start, m_end;
+    // Asks the memory for the three columns of cells round member k: their spans, or (once the spans
+    // are there) the first entries of each.
+    void fetchSpans(std::size_t k, bool entries) const
+    {
+        const long long gx = m_cell[k].x, gy = std::max(0LL, m_cell[k].y - 1);
+        for (long long x = std::max(0LL, gx - 1); x <= std::min(m_columns - 1, gx + 1); ++x) {
+            const Span& span = m_spans[std::size_t(x * m_rows + gy)];
+            if (!entries) {
+                __builtin_prefetch(&span);
+                continue;
+            }
+            const char* first = reinterpret_cast<const char*>(m_entries.data() + span.begin);
+            __builtin_prefetch(first);
+            __builtin_prefetch(first + 64);
+            __builtin_prefetch(first + 128);
+        }
+    }
+
+    std::vector<CellNumber> m_cell;
+    std::vector<Span> m_spans;
     std::vector<Entry> m_entries;
+    long long m_columns = 0, m_rows = 0;
 };
 
 } // namespace

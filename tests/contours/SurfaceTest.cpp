@@ -170,8 +170,25 @@ TEST(Surface, SortedDeduplicationKeepsWhatTheCellHashKept)
         if (i % 4 == 0)
             dense.append(NcGePoint3d(p.x, p.y, p.z + 1));
     }
-    SCOPED_TRACE("dense");
-    expectSameAsCellHash(dense);
+    {
+        SCOPED_TRACE("dense");
+        expectSameAsCellHash(dense);
+    }
+    // Many values stacked at each of a few spots (a cell's list grows past what points kept apart in
+    // plan fill), a long diagonal chain (its box would hold too many cells), a cloud a million
+    // kilometres out (beyond the narrow cells' reach) and one of a spread near the tolerance.
+    NcGePoint3dArray stacked, chain, far, cloud;
+    for (int i = 0; i < 3000; ++i) {
+        const NcGePoint3d spot(7 + (i % 3) * 0.4 * t, 9 + (i % 5) * 0.3 * t, 0);
+        stacked.append(NcGePoint3d(spot.x, spot.y, (i % 400) * 0.7 * t));
+        chain.append(NcGePoint3d(3 + i * 0.45 * t, 4 + i * 0.45 * t, (i % 3) * 0.5 * t));
+        far.append(NcGePoint3d(1e9 + near(rng), -1e9 + near(rng), std::floor(near(rng) / (3 * t)) * 0.4 * t));
+        cloud.append(NcGePoint3d(50 + near(rng) / 10, 60 + near(rng) / 10, std::floor(near(rng) / (3 * t)) * t));
+    }
+    for (const auto& [name, input] : {std::pair{"stacked", stacked}, {"chain", chain}, {"far", far}, {"cloud", cloud}}) {
+        SCOPED_TRACE(name);
+        expectSameAsCellHash(input);
+    }
 }
 
 TEST(Surface, NearPointsMergeByTheFirstKeptPoint)
