@@ -31,8 +31,17 @@ bool nearInSpace(const NcGePoint3d& q, const NcGePoint3d& p, double tolerance)
 
 bool nearInPlan(const NcGePoint3d& q, const NcGePoint3d& p, double tolerance)
 {
-    return std::fabs(q.x - p.x) < tolerance && std::fabs(q.y - p.y) < tolerance
-        && std::hypot(q.x - p.x, q.y - p.y) < tolerance;
+    const double dx = q.x - p.x, dy = q.y - p.y;
+    if (!(std::fabs(dx) < tolerance && std::fabs(dy) < tolerance))
+        return false;
+    // The square of the distance settles all but a sliver round the tolerance, far wider than the
+    // rounding of either computation.
+    const double square = dx * dx + dy * dy, limit = tolerance * tolerance;
+    if (square < limit * (1 - 1e-9))
+        return true;
+    if (square > limit * (1 + 1e-9))
+        return false;
+    return std::hypot(dx, dy) < tolerance;
 }
 
 // The points added so far, listed by cell; the cells are those of the candidates, sorted once.
@@ -177,6 +186,13 @@ public:
         }
         for (std::size_t c = 1; c < m_spans.size(); ++c)
             m_spans[c].begin += m_spans[c - 1].begin;
+        int crowd = 0;
+        for (std::size_t c = 0; c + 1 < m_spans.size(); ++c)
+            crowd = std::max(crowd, m_spans[c + 1].begin - m_spans[c].begin);
+        if (count >= kSweptGroup && crowd <= kSweptCell) {
+            sweep(points, members, count, tolerance, kept, vertex);
+            return true;
+        }
         for (Span& span : m_spans)
             span.end = span.begin;
         m_entries.resize(count);
@@ -222,6 +238,100 @@ public:
     }
 
 private:
+    // A large group of points spread a few to a cell is merged in the cells' order rather than the
+    // points': a point's fate is settled once every earlier point (by index) near it is settled, and
+    // sweeps along the cells settle nearly all of them in a few turns, reading the memory in its order;
+    // the few left are settled in the points' order. The kept points are settled first, then the
+    // vertices among them.
+    static constexpr std::size_t kSweptGroup = 1 << 14;
+    static constexpr int kSweptCell = 16;
+    static constexpr int kSweeps = 6;
+    enum State : char { Open, In, Out, Absent };
+
+    struct Slot {
+        NcGePoint3d point;
+        int member;   // the point's place in the group, in the points' order
+    };
+
+    void sweep(const NcGePoint3dArray& points, const int* members, std::size_t count, double tolerance,
+               std::vector<char>& kept, std::vector<char>& vertex)
+    {
+        m_slots.resize(count);
+        for (std::size_t c = 0; c + 1 < m_spans.size(); ++c)
+            m_spans[c].end = m_spans[c].begin;
+        for (std::size_t k = 0; k < count; ++k) {
+            Span& span = m_spans[std::size_t(m_cell[k].x * m_rows + m_cell[k].y)];
+            m_slots[std::size_t(span.end++)] = {points[members[k]], int(k)};
+        }
+        m_state.assign(count, Open);
+        settle(tolerance, tolerance, [&](const Slot& q, const Slot& p) { return nearInSpace(q.point, p.point, tolerance); });
+        m_kept.assign(m_state.begin(), m_state.end());
+        for (char& state : m_state)
+            state = state == In ? Open : Absent;
+        settle(tolerance, HUGE_VAL, [&](const Slot& q, const Slot& p) { return nearInPlan(q.point, p.point, tolerance); });
+        for (std::size_t s = 0; s < count; ++s) {
+            const std::size_t i = std::size_t(members[m_slots[s].member]);
+            if (m_kept[s] != In)
+                kept[i] = vertex[i] = 0;
+            else if (m_state[s] != In)
+                vertex[i] = 0;
+        }
+    }
+
+    // Settles every open slot: in when no earlier point near it is in, out when one is.
+    // depth: how far apart values of points near each other may lie.
+    template <class Near>
+    void settle(double tolerance, double depth, Near near)
+    {
+        // What the earlier points near slot s say: In, Out, or Open while one of them is open.
+        auto verdict = [&](std::size_t s, long long gx, long long gy) {
+            const Slot& p = m_slots[s];
+            State found = In;
+            for (long long x = std::max(0LL, gx - 1); x <= std::min(m_columns - 1, gx + 1); ++x) {
+                const Span& low = m_spans[std::size_t(x * m_rows + std::max(0LL, gy - 1))];
+                const Span& high = m_spans[std::size_t(x * m_rows + std::min(m_rows - 1, gy + 1))];
+                for (int t = low.begin; t < high.end; ++t) {
+                    const Slot& q = m_slots[std::size_t(t)];
+                    const char state = m_state[std::size_t(t)];
+                    // One branch for the tests that settle most pairs, each cheap and hard to guess.
+                    const bool candidate = (q.member < p.member) & (state == In || state == Open)
+                        & (std::fabs(q.point.x - p.point.x) < tolerance) & (std::fabs(q.point.y - p.point.y) < tolerance)
+                        & (std::fabs(q.point.z - p.point.z) < depth);
+                    if (candidate && near(q, p)) {
+                        if (state == In)
+                            return Out;
+                        found = Open;
+                    }
+                }
+            }
+            return found;
+        };
+        bool open = true;
+        for (int turn = 0; turn < kSweeps && open; ++turn) {
+            open = false;
+            for (long long x = 0; x < m_columns; ++x)
+                for (long long y = 0; y < m_rows; ++y) {
+                    const Span& span = m_spans[std::size_t(x * m_rows + y)];
+                    for (int s = span.begin; s < span.end; ++s)
+                        if (m_state[std::size_t(s)] == Open) {
+                            m_state[std::size_t(s)] = verdict(std::size_t(s), x, y);
+                            open = open || m_state[std::size_t(s)] == Open;
+                        }
+                }
+        }
+        if (!open)
+            return;
+        m_left.clear();
+        for (std::size_t s = 0; s < m_slots.size(); ++s)
+            if (m_state[s] == Open)
+                m_left.push_back(int(s));
+        std::sort(m_left.begin(), m_left.end(), [&](int a, int b) { return m_slots[std::size_t(a)].member < m_slots[std::size_t(b)].member; });
+        for (int s : m_left) {
+            const CellNumber& cell = m_cell[std::size_t(m_slots[std::size_t(s)].member)];
+            m_state[std::size_t(s)] = verdict(std::size_t(s), cell.x, cell.y);
+        }
+    }
+
     // Kept points lie the tolerance apart in space: a cell holds more of them than those kept apart
     // in plan fill only where values are stacked at one spot, and its list would be read again for
     // every point near it.
@@ -257,6 +367,9 @@ private:
     }
 
     std::vector<CellNumber> m_cell;
+    std::vector<Slot> m_slots;
+    std::vector<char> m_state, m_kept;
+    std::vector<int> m_left;
     std::vector<Span> m_spans;
     std::vector<Entry> m_entries;
     long long m_columns = 0, m_rows = 0;
