@@ -179,7 +179,13 @@ TEST(Surface, SortedDeduplicationKeepsWhatTheCellHashKept)
     // kilometres out (beyond the narrow cells' reach), one of a spread near the tolerance, and tens of
     // thousands of points a tolerance or so apart, some repeated, some with values near each other
     // (merged along the cells rather than in the points' order).
-    NcGePoint3dArray stacked, chain, far, cloud, spread;
+    NcGePoint3dArray stacked, chain, far, cloud, spread, zeros;
+    for (int i = 0; i < 6000; ++i) {
+        // x of both signs of zero sorts as one x, in the points' order.
+        zeros.append(NcGePoint3d(i % 3 == 0 ? -0.0 : i % 3 == 1 ? 0.0 : i * 1e-3, i * 0.01, i % 7));
+        if (i % 100 == 0)
+            zeros.append(NcGePoint3d(i % 2 ? -0.0 : 0.0, i * 0.01 + 0.2 * t, 9));
+    }
     std::uniform_real_distribution<double> wide(0, 160 * t);
     for (int i = 0; i < 24000; ++i) {
         const NcGePoint3d p(300 + wide(rng), 400 + wide(rng), std::floor(wide(rng) / (20 * t)) * 0.5 * t);
@@ -196,7 +202,7 @@ TEST(Surface, SortedDeduplicationKeepsWhatTheCellHashKept)
         far.append(NcGePoint3d(1e9 + near(rng), -1e9 + near(rng), std::floor(near(rng) / (3 * t)) * 0.4 * t));
         cloud.append(NcGePoint3d(50 + near(rng) / 10, 60 + near(rng) / 10, std::floor(near(rng) / (3 * t)) * t));
     }
-    for (const auto& [name, input] : {std::pair{"stacked", stacked}, {"chain", chain}, {"far", far}, {"cloud", cloud}, {"spread", spread}}) {
+    for (const auto& [name, input] : {std::pair{"stacked", stacked}, {"chain", chain}, {"far", far}, {"cloud", cloud}, {"spread", spread}, {"zeros", zeros}}) {
         SCOPED_TRACE(name);
         expectSameAsCellHash(input);
     }
