@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -99,6 +100,51 @@ double inverseDistance(double x, double y, double power, std::size_t count, Manh
     if (sum < kTol)
         return point(0).z;
     return weighted / sum;
+}
+
+// The bits of x in an order that sorts as x does (-0 as +0): the sign flipped for a positive number,
+// every bit for a negative one.
+std::uint64_t orderedBits(double x)
+{
+    if (x == 0)
+        x = 0;
+    std::uint64_t u;
+    std::memcpy(&u, &x, sizeof u);
+    return (u >> 63) ? ~u : u | (std::uint64_t(1) << 63);
+}
+
+// Sorts pairs of x and an index, given in the indices' order, as std::sort would (by x, then by
+// index), none of x not a number: a radix sort of x's bits in passes of 11 that keep the order of
+// equal keys, skipping a pass whose digit all share.
+void sortByX(std::vector<std::pair<double, int>>& v)
+{
+    if (v.size() < 4096) {
+        std::sort(v.begin(), v.end());
+        return;
+    }
+    constexpr int kBits = 11, kPasses = 6;
+    constexpr std::size_t kDigits = std::size_t(1) << kBits;
+    std::vector<std::uint32_t> counts(kPasses * kDigits);
+    for (const auto& e : v) {
+        const std::uint64_t key = orderedBits(e.first);
+        for (int p = 0; p < kPasses; ++p)
+            ++counts[std::size_t(p) * kDigits + ((key >> (p * kBits)) & (kDigits - 1))];
+    }
+    std::vector<std::pair<double, int>> other(v.size());
+    for (int p = 0; p < kPasses; ++p) {
+        std::uint32_t* c = counts.data() + std::size_t(p) * kDigits;
+        if (std::find(c, c + kDigits, std::uint32_t(v.size())) != c + kDigits)
+            continue;
+        std::uint32_t total = 0;
+        for (std::size_t d = 0; d < kDigits; ++d) {
+            const std::uint32_t here = c[d];
+            c[d] = total;
+            total += here;
+        }
+        for (const auto& e : v)
+            other[c[(orderedBits(e.first) >> (p * kBits)) & (kDigits - 1)]++] = e;
+        v.swap(other);
+    }
 }
 
 std::vector<NcDbObjectId> entitiesOnLayer(const QString& layer)
@@ -226,7 +272,7 @@ bool TinSurface::prepareVertices()
     std::vector<std::pair<double, int>> byX(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
         byX[std::size_t(i)] = {points[i].x, i};
-    std::sort(byX.begin(), byX.end());
+    sortByX(byX);
     // The end of the run from first on of sorted keys each closer than the tolerance to the one before.
     auto runEnd = [](const std::vector<std::pair<double, int>>& sorted, std::size_t first) {
         std::size_t last = first + 1;
