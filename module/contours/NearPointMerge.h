@@ -1,10 +1,12 @@
 #pragma once
 
-// The merge of points closer than a tolerance, group by group. A group whose plan cells (twice the
-// tolerance wide) fill a box of a few cells per point is merged through that box, each cell listing
-// the points kept in it; any other group, or one with many kept points in one cell (values stacked
-// at one spot), through its cells sorted in space. Each cell then holds only a few points that are
-// kept apart by the tolerance, so the merge costs n log n however densely the points lie.
+// The merge of points closer than a tolerance, group by group. A group whose plan cells (a little
+// wider than the tolerance) fill a box of a few cells per point is merged through that box: a large
+// one spread a few points to a cell in sweeps along the cells, any other in the points' order with
+// each cell listing the points kept in it; a group whose box would be too large, or with many kept
+// points in one cell (values stacked at one spot), through its cells sorted in space. Each cell then
+// holds only a few points that are kept apart by the tolerance, so the merge costs n log n however
+// densely the points lie.
 
 #include "NcArray.h"
 #include "NcGePoint.h"
