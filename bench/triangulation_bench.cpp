@@ -8,7 +8,8 @@
 //
 // The ratio compares the whole surface build (sort, removal of repeated points, triangulation) with
 // CGAL's whole insertion of the same points (its own spatial sort included), the median of several
-// calls of each taken in turn.
+// calls of each taken in turn. VELKA_BENCH_INPUTS=dense,sites (say) checks and times only the inputs
+// named.
 
 #include "contours/TinSurface.h"
 #include "contours/Triangulation.h"
