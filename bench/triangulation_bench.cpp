@@ -8,7 +8,8 @@
 //
 // The ratio compares the whole surface build (sort, removal of repeated points, triangulation) with
 // CGAL's whole insertion of the same points (its own spatial sort included), the median of several
-// calls of each taken in turn.
+// calls of each taken in turn. VELKA_BENCH_INPUTS=dense,sites (say) checks and times only the inputs
+// named.
 
 #include "contours/TinSurface.h"
 #include "contours/Triangulation.h"
@@ -126,8 +127,20 @@ std::vector<TinVertex> input(Kind kind, int n)
     return v;
 }
 
+// The inputs named in VELKA_BENCH_INPUTS (names apart by commas), all without it.
+bool chosen(Kind kind)
+{
+    const char* names = std::getenv("VELKA_BENCH_INPUTS");
+    if (!names)
+        return true;
+    const std::string list = std::string(",") + names + ",";
+    return list.find(std::string(",") + kNames[kind] + ",") != std::string::npos;
+}
+
 std::vector<int> sizesOf(Kind kind, bool quick)
 {
+    if (!chosen(kind))
+        return {};
     if (quick || kind == Line)
         return {10000};
     if (kind == Dense || kind == Clustered || kind == Sites)

@@ -83,21 +83,79 @@ std::uint32_t hilbertIndex(std::uint32_t x, std::uint32_t y, int order)
     return d;
 }
 
+constexpr int kOrder = 12;   // of the Hilbert curves: 2^12 cells a side
+
+struct Box {
+    double xmin, xmax, ymin, ymax;
+};
+
+Box boxOf(const TinVertex* v, std::size_t count, const std::uint64_t* keys)
+{
+    auto at = [&](std::size_t k) -> const TinVertex& { return v[keys ? keys[k] & 0xffffffffu : k]; };
+    Box b{at(0).x, at(0).x, at(0).y, at(0).y};
+    for (std::size_t k = 1; k < count; ++k) {
+        b.xmin = std::min(b.xmin, at(k).x);
+        b.xmax = std::max(b.xmax, at(k).x);
+        b.ymin = std::min(b.ymin, at(k).y);
+        b.ymax = std::max(b.ymax, at(k).y);
+    }
+    return b;
+}
+
+// The vertex's place along the Hilbert curve over the box. A coordinate that is not a number takes
+// the first cell (no test holds for it: the routine ends with -1).
+class CurveOverBox
+{
+public:
+    explicit CurveOverBox(const Box& box) : m_box(box)
+    {
+        m_sx = box.xmax > box.xmin ? (kCells - 1) / (box.xmax - box.xmin) : 0;
+        m_sy = box.ymax > box.ymin ? (kCells - 1) / (box.ymax - box.ymin) : 0;
+    }
+
+    std::uint32_t operator()(const TinVertex& p) const
+    {
+        const double fx = (p.x - m_box.xmin) * m_sx, fy = (p.y - m_box.ymin) * m_sy;
+        const auto cx = fx >= 0 && fx < kCells ? std::uint32_t(fx) : 0u, cy = fy >= 0 && fy < kCells ? std::uint32_t(fy) : 0u;
+        return hilbertIndex(cx, cy, kOrder);
+    }
+
+private:
+    static constexpr double kCells = double(1u << kOrder);
+    Box m_box;
+    double m_sx, m_sy;
+};
+
+// Vertices that share a cell of the curve in one round crowd there (a site far from the others, a
+// cluster): they follow a curve over their own box in turn, and so on down to a few in a cell, as
+// the median split of a spatial sort would take them.
+void refineCrowdedCells(std::uint64_t* keys, std::size_t count, const TinVertex* v, int depth)
+{
+    constexpr std::size_t kCrowd = 32;
+    constexpr int kDepth = 3;
+    for (std::size_t first = 0; first < count;) {
+        std::size_t last = first + 1;
+        while (last < count && keys[last] >> 32 == keys[first] >> 32)
+            ++last;
+        if (last - first > kCrowd && depth < kDepth) {
+            std::uint64_t* cell = keys + first;
+            const CurveOverBox curve(boxOf(v, last - first, cell));
+            for (std::size_t k = 0; k < last - first; ++k)
+                cell[k] = std::uint64_t(curve(v[cell[k] & 0xffffffffu])) << 32 | (cell[k] & 0xffffffffu);
+            std::sort(cell, cell + (last - first));
+            refineCrowdedCells(cell, last - first, v, depth + 1);
+        }
+        first = last;
+    }
+}
+
 // The order of insertion: rounds (a vertex joins an earlier round with chance 1/8 per round, by a hash
 // of its number, so the order is the same on every run), each along the Hilbert curve; sorted by a
-// radix sort of the 64-bit words key << 32 | vertex.
+// radix sort of the 64-bit words key << 32 | vertex, then crowded cells along curves of their own.
 std::vector<std::uint64_t> insertionOrder(int nv, const TinVertex* v)
 {
-    double xmin = v[0].x, xmax = xmin, ymin = v[0].y, ymax = ymin;
-    for (int i = 1; i < nv; ++i) {
-        xmin = std::min(xmin, v[i].x);
-        xmax = std::max(xmax, v[i].x);
-        ymin = std::min(ymin, v[i].y);
-        ymax = std::max(ymax, v[i].y);
-    }
-    constexpr int kOrder = 12, kRounds = 8;
-    const double cells = double(1u << kOrder);
-    const double sx = xmax > xmin ? (cells - 1) / (xmax - xmin) : 0, sy = ymax > ymin ? (cells - 1) / (ymax - ymin) : 0;
+    constexpr int kRounds = 8;
+    const CurveOverBox curve(boxOf(v, std::size_t(nv), nullptr));
     std::vector<std::uint64_t> keys(static_cast<std::size_t>(nv)), sorted(static_cast<std::size_t>(nv));
     int rounds = 1;   // only as many as leave the first round a few dozen vertices
     while (rounds < kRounds && (nv >> (3 * rounds)) >= 64)
@@ -112,11 +170,7 @@ std::vector<std::uint64_t> insertionOrder(int nv, const TinVertex* v)
             ++round;
             h >>= 3;
         }
-        // A coordinate that is not a number takes the first cell (no test holds for it: the routine
-        // ends with -1).
-        const double fx = (v[i].x - xmin) * sx, fy = (v[i].y - ymin) * sy;
-        const auto cx = fx >= 0 && fx < cells ? std::uint32_t(fx) : 0u, cy = fy >= 0 && fy < cells ? std::uint32_t(fy) : 0u;
-        const std::uint32_t key = std::uint32_t(rounds - 1 - round) << (2 * kOrder) | hilbertIndex(cx, cy, kOrder);
+        const std::uint32_t key = std::uint32_t(rounds - 1 - round) << (2 * kOrder) | curve(v[i]);
         keys[std::size_t(i)] = std::uint64_t(key) << 32 | std::uint32_t(i);
     }
     // Two passes of 14 bits cover the 2 × 12 bits of the curve and the 3 bits of the round.
@@ -137,6 +191,7 @@ std::vector<std::uint64_t> insertionOrder(int nv, const TinVertex* v)
             sorted[counts[(k >> shift) & ((1u << kBits) - 1)]++] = k;
         keys.swap(sorted);
     }
+    refineCrowdedCells(keys.data(), keys.size(), v, 0);
     return keys;
 }
 

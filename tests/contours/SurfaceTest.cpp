@@ -170,8 +170,42 @@ TEST(Surface, SortedDeduplicationKeepsWhatTheCellHashKept)
         if (i % 4 == 0)
             dense.append(NcGePoint3d(p.x, p.y, p.z + 1));
     }
-    SCOPED_TRACE("dense");
-    expectSameAsCellHash(dense);
+    {
+        SCOPED_TRACE("dense");
+        expectSameAsCellHash(dense);
+    }
+    // Many values stacked at each of a few spots (a cell's list grows past what points kept apart in
+    // plan fill), a long diagonal chain (its box would hold too many cells), a cloud a million
+    // kilometres out (beyond the narrow cells' reach), one of a spread near the tolerance, and tens of
+    // thousands of points a tolerance or so apart, some repeated, some with values near each other
+    // (merged along the cells rather than in the points' order).
+    NcGePoint3dArray stacked, chain, far, cloud, spread, zeros;
+    for (int i = 0; i < 6000; ++i) {
+        // x of both signs of zero sorts as one x, in the points' order.
+        zeros.append(NcGePoint3d(i % 3 == 0 ? -0.0 : i % 3 == 1 ? 0.0 : i * 1e-3, i * 0.01, i % 7));
+        if (i % 100 == 0)
+            zeros.append(NcGePoint3d(i % 2 ? -0.0 : 0.0, i * 0.01 + 0.2 * t, 9));
+    }
+    std::uniform_real_distribution<double> wide(0, 160 * t);
+    for (int i = 0; i < 24000; ++i) {
+        const NcGePoint3d p(300 + wide(rng), 400 + wide(rng), std::floor(wide(rng) / (20 * t)) * 0.5 * t);
+        spread.append(p);
+        if (i % 10 == 0)
+            spread.append(p);
+        if (i % 7 == 0)
+            spread.append(NcGePoint3d(p.x + 0.3 * t, p.y, p.z + 0.6 * t));
+    }
+    for (int i = 0; i < 3000; ++i) {
+        const NcGePoint3d spot(7 + (i % 3) * 0.4 * t, 9 + (i % 5) * 0.3 * t, 0);
+        stacked.append(NcGePoint3d(spot.x, spot.y, (i % 400) * 0.7 * t));
+        chain.append(NcGePoint3d(3 + i * 0.45 * t, 4 + i * 0.45 * t, (i % 3) * 0.5 * t));
+        far.append(NcGePoint3d(1e9 + near(rng), -1e9 + near(rng), std::floor(near(rng) / (3 * t)) * 0.4 * t));
+        cloud.append(NcGePoint3d(50 + near(rng) / 10, 60 + near(rng) / 10, std::floor(near(rng) / (3 * t)) * t));
+    }
+    for (const auto& [name, input] : {std::pair{"stacked", stacked}, {"chain", chain}, {"far", far}, {"cloud", cloud}, {"spread", spread}, {"zeros", zeros}}) {
+        SCOPED_TRACE(name);
+        expectSameAsCellHash(input);
+    }
 }
 
 TEST(Surface, NearPointsMergeByTheFirstKeptPoint)
