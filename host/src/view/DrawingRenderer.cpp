@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <unordered_map>
 
@@ -133,6 +134,47 @@ private:
             color = ctx.blockColor.isValid() ? ctx.blockColor : m_fg;
         else
             color = colorOf(c);
+        return true;
+    }
+
+    // The extents of what a block definition draws, in its own coordinates (invalid when it
+    // draws nothing that has extents), found once a rendering.
+    const NcDbExtents& blockExtents(NcDbObjectId blockId)
+    {
+        const auto found = m_blockExtents.find(blockId);
+        if (found != m_blockExtents.end())
+            return found->second;
+        NcDbExtents all;
+        for (const NcDbObjectId& id : ncdbDrawOrder(blockId)) {
+            NcDbEntity* e = nullptr;
+            if (ncdbOpenNcDbObject(e, id, NcDb::kForRead) != Nc::eOk)
+                continue;
+            NcDbExtents part;
+            const QString layer = QString::fromStdWString(e->layer()).toUpper();
+            const auto look = m_layers.find(layer);
+            const bool shown = e->visibility() && (look == m_layers.end() || look->second.visible);
+            if (shown && !NcDbAttributeDefinition::cast(e) && e->getGeomExtents(part) == Nc::eOk && part.isValid()) {
+                all.addPoint(part.minPoint());
+                all.addPoint(part.maxPoint());
+            }
+            e->close();
+        }
+        return m_blockExtents.emplace(blockId, all).first->second;
+    }
+
+    // Whether the block drawn through the transform is smaller than a pixel on the screen, and
+    // where its middle falls.
+    bool underAPixel(NcDbObjectId blockId, const NcGeMatrix3d& xform, QPointF* middle)
+    {
+        NcDbExtents box = blockExtents(blockId);
+        if (!box.isValid())
+            return false;
+        box.transformBy(xform);
+        const NcGePoint3d lo = box.minPoint(), hi = box.maxPoint();
+        const QRectF screen = m_t.mapRect(QRectF(QPointF(lo.x, lo.y), QPointF(hi.x, hi.y)));
+        if (screen.width() >= 1 || screen.height() >= 1)
+            return false;
+        *middle = screen.center();
         return true;
     }
 
@@ -390,7 +432,13 @@ private:
             inner.blockLayer = layer;
             inner.depth = ctx.depth + 1;
             inner.highlighted = ctx.highlighted;
-            drawBlock(ref->blockTableRecord(), inner);
+            // A block of the space smaller than a pixel (a mark of a large position seen whole):
+            // a dot where it stands. What blocks insert is drawn as it is, up to the bound.
+            QPointF dot;
+            if (ctx.depth == 0 && !ctx.highlighted && underAPixel(ref->blockTableRecord(), inner.xform, &dot))
+                m_p.drawPoint(dot);
+            else
+                drawBlock(ref->blockTableRecord(), inner);
             for (const NcDbObjectId& id : ref->attributeIds()) {
                 NcDbAttribute* a = nullptr;
                 if (ncdbOpenNcDbObject(a, id, NcDb::kForRead) != Nc::eOk)
@@ -578,6 +626,7 @@ private:
     bool m_sheet = false;
     double m_scale = 1;
     std::unordered_map<QString, LayerLook> m_layers;
+    std::map<NcDbObjectId, NcDbExtents> m_blockExtents;
     std::vector<NcDbObjectId> m_drawing;   // the blocks being drawn, outermost first
     QString m_topBlock;                    // the block of the space's reference being drawn
     qint64 m_expanded = 0;                 // entities drawn inside blocks so far
