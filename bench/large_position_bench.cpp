@@ -1,22 +1,43 @@
 // A position of 10,000 and of 100,000 deformation marks worked on whole through the real host in
-// script mode: the load, the drawing of every mark into an empty drawing, both synchronisations,
-// the store of the drawing ("Чертеж"), the element list, the deformation map and the deformation
-// report. Each command runs in a host of its own after the same set-up lines; its time and peak
-// memory are those of that run less those of the set-up alone (wall seconds and maximum resident
-// size as /usr/bin/time reports them). The commands that need no marks in the drawing (the list,
-// the map, the report) follow the load of the position as yet undrawn, whose own peak is low, so
-// that what they add shows; the syncs and the store follow the load of the drawn position.
-// Each host run is the median of three (VELKA_BENCH_RUNS to change it).
-// Prints both per mark at each size and the growth per mark from the smaller size to the larger
-// (goal: at most 1.2), the list's and the map's kilobytes a mark (goals: at most 1 and 3), and the
-// peak of one host that loads, draws, lists and maps the position (goal: at most 600 MB at
-// 100,000 marks). Run by hand against a test cluster (the VELKA_TEST_PG* variables of scripts/test):
+// script mode, as a user waits for it: OPEN of the position's drawing, the load of the position,
+// the drawing of every mark into an empty drawing, both synchronisations, the store of the drawing
+// ("Чертеж"), the element list, the deformation map and the deformation report.
+//
+// A command's time is that of a host run with it less that of a host run without it (the same
+// set-up lines alone), the two run in turn in one round, and the rounds repeated: every round's
+// difference is one sample, shown as min / median / max. A host run varies by a tenth of a second
+// and more on a loaded machine, the size of some commands at 10,000 marks, so a command is shown
+// only when every sample of four rounds or more is above zero (a command costing nothing shows so
+// once in 16 times at most); rounds are added up to VELKA_BENCH_MAX_ROUNDS (7 by default) while it
+// is not, and a command that stays under the noise is shown as such, never as a negative time.
+// Within a round the runs go in an order turned by one every round, so that a load on the machine
+// falls on each alike. The peak is the maximum resident size of the run with the command (what the
+// user's computer must hold), min / median / max over the rounds, with its median beyond the
+// set-up's. Wall seconds and peaks are those /usr/bin/time reports.
+//
+// The set-ups: the host alone for OPEN and the load of the drawn position; the load of the
+// position as yet undrawn (whose own peak is low, so that what a command adds shows) for the
+// drawing of the marks, the list, the map and the report; the load of the drawn position for the
+// syncs and the store. OPEN is set beside the DXF reader alone, reading the same file in a fresh
+// process of its own (this program, started again), and the load beside OPEN.
+// The settlement is a bowl, 120 mm deep at the centre, as ground settles under a structure, so
+// that the map's palette of 20 mm bands builds six of them: a map of marks that each settle at
+// random would draw contour lines around every mark, and its cost would be that of the lines drawn.
+//
+// Goals at 100,000 marks: OPEN within 1.5x the reader alone, the load within 1.5x OPEN, every
+// command's peak under 600 MB; from the smaller size to the larger, time and memory per mark grow
+// at most 1.2x; the list adds at most 1 KB a mark, the map 3.
+// Run by hand against a test cluster (the VELKA_TEST_PG* variables of scripts/test):
 //   build/bench/large_position_bench [SIZE...] [--report-up-to=N]
-// The 100,000 marks take several minutes a run; sizes may be given to try smaller ones, and the
+// The 100,000 marks take many minutes a round; sizes may be given to try smaller ones, and the
 // report left out above N marks (the report of 100,000 marks takes far longer than the rest).
-// With VELKA_BENCH_VERBOSE set, the end of each host's output is shown and the folder is kept.
+// VELKA_BENCH_ROUNDS sets the least number of rounds (4). With VELKA_BENCH_VERBOSE set, the end of
+// each host's output is shown and the folder is kept.
 
+#include "core/StoredPositionDrawing.h"
 #include "elements/ElementRecord.h"
+#include "hostui/HostMemorySteps.h"
+#include "nrxdbgate/NrxDbGate.h"
 #include "support/BenchPosition.h"
 #include "support/HostProgramRun.h"
 #include "support/HostProject.h"
@@ -30,16 +51,21 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 
 const char* const kTimeProgram = "/usr/bin/time";
 constexpr int kHostTimeoutMs = 60 * 60 * 1000;
+const char* const kReadOption = "--read-drawing";
 
 // What one host run took: wall seconds and its peak resident memory in kB.
 struct Footprint
@@ -50,13 +76,8 @@ struct Footprint
     QString out;
 };
 
-Footprint measureHost(const QString& folder, const QStringList& lines)
+Footprint measureProgram(const std::unique_ptr<QProcess>& process, const QString& figures)
 {
-    const QString figures = QDir(folder).filePath(QStringLiteral("time.txt"));
-    QFile::remove(figures);
-    const auto process = startHostScript(folder, lines, {},
-                                         {QString::fromLatin1(kTimeProgram), QStringLiteral("-f"),
-                                          QStringLiteral("%e %M"), QStringLiteral("-o"), figures});
     Footprint f;
     if (!process)
         return f;
@@ -73,10 +94,57 @@ Footprint measureHost(const QString& folder, const QStringList& lines)
     return f;
 }
 
+QStringList timeLauncher(const QString& figures)
+{
+    QFile::remove(figures);
+    return {QString::fromLatin1(kTimeProgram), QStringLiteral("-f"), QStringLiteral("%e %M"), QStringLiteral("-o"),
+            figures};
+}
+
+Footprint measureHost(const QString& folder, const QStringList& lines)
+{
+    const QString figures = QDir(folder).filePath(QStringLiteral("time.txt"));
+    const QStringList launcher = timeLauncher(figures);
+    return measureProgram(startHostScript(folder, lines, {}, launcher), figures);
+}
+
+// The DXF reader alone on the file, in a fresh process as the host's OPEN meets it: its own
+// seconds as it prints them, the peak as /usr/bin/time reports it.
+Footprint measureReader(const QString& folder, const QString& drawing)
+{
+    const QString figures = QDir(folder).filePath(QStringLiteral("time.txt"));
+    QStringList arguments = timeLauncher(figures);
+    const QString program = arguments.takeFirst();
+    arguments << QCoreApplication::applicationFilePath() << QString::fromLatin1(kReadOption) << drawing;
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start(program, arguments);
+    Footprint f = measureProgram(process, figures);
+    bool read = false;
+    const double seconds = f.out.trimmed().split(QLatin1Char('\n')).last().toDouble(&read);
+    f.ok = f.ok && read;
+    f.seconds = seconds;
+    return f;
+}
+
+// The child's side: reads the drawing once and prints the seconds the reading took.
+int readDrawing(const char* path)
+{
+    auto db = std::make_unique<NcDbDatabase>(false, true);
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = db->readDwgFile(QString::fromLocal8Bit(path).toStdWString().c_str()) == Nc::eOk;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!ok) {
+        std::printf("the drawing could not be read\n");
+        return 1;
+    }
+    std::printf("%.4f\n", seconds);
+    std::fflush(stdout);
+    std::_Exit(0);  // closing the drawing is not reading it
+}
+
 // n marks of position 1 on a grid of 10 m, their dynamic properties and elevations in cycles
-// 1 and 2, the position's contour around them and its norm. The settlement is a bowl, 10 mm deep
-// at the centre, as ground settles under a structure: a map of marks that each settle at random
-// would draw contour lines around every mark, and its cost would be that of the lines drawn.
+// 1 and 2 (a bowl 120 mm deep), the position's contour around them and its norm.
 void insertMarks(TestDatabase& db, int n)
 {
     const int side = int(std::ceil(std::sqrt(double(n))));
@@ -89,7 +157,7 @@ void insertMarks(TestDatabase& db, int n)
                 "insert into dm_dynprops (element_id, props) select element_id, $$%3$$ from dm_elements;"
                 "insert into dm_meas (element_id, cycle_id, meas) select i, 1, 100 from generate_series(1, %1) i;"
                 "insert into dm_meas (element_id, cycle_id, meas)"
-                "  select element_id, 2, 100 - 0.01 * exp(-((x - %4 / 2.0) ^ 2 + (y - %4 / 2.0) ^ 2) / (%4 / 3.0) ^ 2)"
+                "  select element_id, 2, 100 - 0.12 * exp(-((x - %4 / 2.0) ^ 2 + (y - %4 / 2.0) ^ 2) / (%4 / 3.0) ^ 2)"
                 "  from dm_elements;"
                 "insert into positions_attributes (position_id, averagediff) values (1, 2);"
                 "insert into contours (contour_id, position_id, contour_name) overriding system value"
@@ -103,44 +171,140 @@ void insertMarks(TestDatabase& db, int n)
                 .arg(side * 10 + 5));
 }
 
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// A command's samples: one a round.
+struct Figure
+{
+    std::vector<double> seconds;  // beyond the set-up run of the same round
+    std::vector<double> peakMb;   // of the run with the command
+    std::vector<double> addedMb;  // that peak beyond the set-up run's
+    bool own = false;             // seconds of its own (the reader), not a difference
+
+    double medianSeconds() const { return median(seconds); }
+    double minSeconds() const { return seconds.empty() ? 0 : *std::min_element(seconds.begin(), seconds.end()); }
+    // Every sample above zero over four rounds at least: the chance that a command costing nothing
+    // shows so is 1 in 16 at most.
+    bool aboveNoise() const { return own || (seconds.size() >= kLeastSamples && minSeconds() > 0); }
+    static constexpr std::size_t kLeastSamples = 4;
+};
+
 struct Command
 {
-    const char* name;
+    std::string name;
     QStringList lines;  // after the set-up's
 };
 
-// The figures of one size: per command, seconds and peak kB beyond its set-up.
+// Runs and what they failed with.
+struct Runner
+{
+    QString folder;
+    int size = 0;
+    QString reportFile;
+    bool ok = true;
+
+    Footprint run(const std::string& what, const QStringList& lines)
+    {
+        std::fprintf(stderr, "%d marks: %s...\n", size, what.c_str());
+        QFile::remove(reportFile + QStringLiteral(".docx"));  // else the next report asks to replace it
+        const Footprint f = measureHost(folder, lines);
+        check(what, f);
+        return f;
+    }
+    void check(const std::string& what, const Footprint& f)
+    {
+        if (qEnvironmentVariableIsSet("VELKA_BENCH_VERBOSE"))
+            std::fprintf(stderr, "%s\n", qPrintable(f.out.right(1500)));
+        if (!f.ok) {
+            std::printf("%d marks: the run \"%s\" failed:\n%s\n", size, what.c_str(), qPrintable(f.out.right(3000)));
+            ok = false;
+        }
+    }
+};
+
+int envInt(const char* name, int fallback)
+{
+    return qEnvironmentVariableIsSet(name) ? std::max(1, qEnvironmentVariableIntValue(name)) : fallback;
+}
+
+// The commands after one set-up, each timed against it in rounds (see the top of the file). A
+// command without lines is the DXF reader alone on `drawing`, whose seconds are its own.
+void measureAgainst(Runner& runner, const std::string& setupName, const QStringList& setup,
+                    const std::vector<Command>& commands, std::map<std::string, Figure>& figures,
+                    const QString& drawing = QString())
+{
+    const int least = envInt("VELKA_BENCH_ROUNDS", int(Figure::kLeastSamples));
+    const int most = std::max(least, envInt("VELKA_BENCH_MAX_ROUNDS", 7));
+    for (int round = 0; round < most && runner.ok; ++round) {
+        std::vector<const Command*> due;
+        for (const Command& c : commands)
+            if (round < least || !figures[c.name].aboveNoise())
+                due.push_back(&c);
+        if (due.empty())
+            break;
+        // The set-up is one of the runs whose order turns.
+        const int runs = int(due.size()) + 1;
+        std::vector<Footprint> results(std::size_t(runs), Footprint{});
+        for (int k = 0; k < runs && runner.ok; ++k) {
+            const int slot = (k + round) % runs;
+            if (slot == 0) {
+                results[0] = runner.run(setupName, setup);
+            } else if (due[std::size_t(slot - 1)]->lines.isEmpty()) {
+                results[std::size_t(slot)] = measureReader(runner.folder, drawing);
+                runner.check(due[std::size_t(slot - 1)]->name, results[std::size_t(slot)]);
+            } else {
+                results[std::size_t(slot)] = runner.run(due[std::size_t(slot - 1)]->name,
+                                                        setup + due[std::size_t(slot - 1)]->lines);
+            }
+        }
+        if (!runner.ok)
+            return;
+        for (int i = 1; i < runs; ++i) {
+            const Command& c = *due[std::size_t(i - 1)];
+            Figure& f = figures[c.name];
+            const Footprint& r = results[std::size_t(i)];
+            f.seconds.push_back(c.lines.isEmpty() ? r.seconds : r.seconds - results[0].seconds);
+            f.peakMb.push_back(r.peakKb / 1024.0);
+            f.addedMb.push_back((r.peakKb - results[0].peakKb) / 1024.0);
+            f.own = c.lines.isEmpty();
+        }
+    }
+}
+
+// The figures of one size: per command, and the peak of one host that loads, draws, lists and maps.
 struct SizeFigures
 {
-    std::map<std::string, Footprint> added;
-    long wholePeakKb = 0;
+    int marks = 0;
+    std::map<std::string, Figure> commands;
+    double wholePeakMb = 0;
+    int mapHatches = -1;
     bool ok = true;
 };
 
-Footprint beyond(const Footprint& run, const Footprint& base)
+// The hatches of the map a host run drew and saved: each band of the palette is one at least.
+int countHatches(const QString& path)
 {
-    Footprint f = run;
-    f.seconds = run.seconds - base.seconds;
-    f.peakKb = run.peakKb - base.peakKb;
-    return f;
-}
-
-// The median run: the median seconds and, apart, the median peak.
-Footprint medianOf(std::vector<Footprint> runs)
-{
-    Footprint f = runs.front();
-    const std::size_t mid = runs.size() / 2;
-    std::sort(runs.begin(), runs.end(), [](const Footprint& a, const Footprint& b) { return a.seconds < b.seconds; });
-    f.seconds = runs[mid].seconds;
-    f.out = runs[mid].out;
-    std::sort(runs.begin(), runs.end(), [](const Footprint& a, const Footprint& b) { return a.peakKb < b.peakKb; });
-    f.peakKb = runs[mid].peakKb;
-    return f;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    int hatches = 0;
+    for (int i = 1; i < lines.size(); ++i)
+        hatches += lines[i].trimmed() == "HATCH" && lines[i - 1].trimmed() == "0";
+    return hatches;
 }
 
 SizeFigures measureSize(int n, bool withReport)
 {
     SizeFigures figures;
+    figures.marks = n;
     TestDatabase db;
     insertMarks(db, n);
     QTemporaryDir dir;
@@ -161,71 +325,160 @@ SizeFigures measureSize(int n, bool withReport)
         figures.ok = false;
         return figures;
     }
+    Runner runner{dir.path(), n, dir.filePath(QStringLiteral("report"))};
     const QStringList load{QStringLiteral("VELKA_LOADPROJECT"), QStringLiteral("@file ") + project};
     const QStringList draw{QStringLiteral("VELKA_SYNC_DB_DWG")};
-    const QStringList list{QStringLiteral("VELKA_ELEMENT_LIST")};
     // ESC at the boundary prompt takes the position's contour.
     const QStringList map{QStringLiteral("VELKA_DEFORMATION_MAP"), QStringLiteral("@cancel"),
                           QStringLiteral("@dialog click OkBtn"), QStringLiteral("@dialog click okButton")};
     const QStringList store{QStringLiteral("VELKA_SYNC_DWG_DB"), QStringLiteral("Чертеж")};
-    const QString reportFile = dir.filePath(QStringLiteral("report"));
     const QStringList report{QStringLiteral("VELKA_REPORTS"),
                              QStringLiteral("@dialog choose DocumentList Табл.верт.перемещений"),
-                             QStringLiteral("@dialog click GenerateBTN"), QStringLiteral("@file ") + reportFile,
+                             QStringLiteral("@dialog click GenerateBTN"), QStringLiteral("@file ") + runner.reportFile,
                              QStringLiteral("@dialog click Отмена")};
 
-    // Each host run is made `repeats` times in turn and its median taken (of the seconds and of the
-    // peak apart): a command's figure is the difference of two runs, and a single run of a host
-    // varies by a tenth of a second, which at 10,000 marks is the size of some commands.
-    const int repeats = qEnvironmentVariableIsSet("VELKA_BENCH_RUNS") ? qEnvironmentVariableIntValue("VELKA_BENCH_RUNS")
-                                                                    : 3;
-    const auto run = [&](const char* what, const QStringList& lines, int times = -1) {
-        std::fprintf(stderr, "%d marks: %s...\n", n, what);
-        std::vector<Footprint> runs;
-        for (int k = 0; k < (times > 0 ? times : std::max(1, repeats)); ++k) {
-            QFile::remove(reportFile + QStringLiteral(".docx"));   // else the next report asks to replace it
-            const Footprint f = measureHost(dir.path(), lines);
-            if (qEnvironmentVariableIsSet("VELKA_BENCH_VERBOSE"))
-                std::fprintf(stderr, "%s\n", qPrintable(f.out.right(1500)));
-            if (!f.ok) {
-                std::printf("%d marks: the run \"%s\" failed:\n%s\n", n, what, qPrintable(f.out.right(3000)));
-                figures.ok = false;
-                return f;
-            }
-            runs.push_back(f);
-        }
-        return medianOf(runs);
-    };
-
-    // Without a stored drawing: the host alone, the load, the drawing into the empty drawing, and
-    // the whole sequence in one host.
-    const Footprint host = run("host", {QStringLiteral("@rem nothing")});
-    const Footprint loaded = run("load", load);
-    figures.added["draw"] = beyond(run("draw", load + draw), loaded);
-    figures.wholePeakKb = run("load, draw, list, map", load + draw + list + map).peakKb;
-    figures.added["element list"] = beyond(run("element list", load + list), loaded);
-    figures.added["deformation map"] = beyond(run("deformation map", load + map), loaded);
+    // The undrawn position: the drawing of the marks and what needs no marks in the drawing.
+    std::vector<Command> undrawn = {
+        {"draw", draw}, {"element list", {QStringLiteral("VELKA_ELEMENT_LIST")}}, {"deformation map", map}};
     if (withReport)
-        figures.added["report"] = beyond(run("report", load + report), loaded);
-    // The set-up of the rest: the drawn marks stored as the position's drawing.
-    run("set-up", load + draw + QStringList{QStringLiteral("QSAVE")} + store, 1);
+        undrawn.push_back({"report", report});
+    measureAgainst(runner, "load", load, undrawn, figures.commands);
+    // What one host that loads, draws, lists and maps holds; the map saved to count its bands.
+    const QString mapFile = dir.filePath(QStringLiteral("map.dwg"));
+    const Footprint whole = runner.run("load, draw, list, map",
+                                       load + draw + QStringList{QStringLiteral("VELKA_ELEMENT_LIST")} + map +
+                                           QStringList{QStringLiteral("SAVEAS"), QStringLiteral("@file ") + mapFile});
+    figures.wholePeakMb = whole.peakKb / 1024.0;
+    figures.mapHatches = countHatches(mapFile);
 
-    const Footprint drawn = run("load of the drawn position", load);
-    figures.added["load"] = beyond(drawn, host);
-    const std::vector<Command> commands = {
-        {"sync db>dwg", draw},
-        {"sync dwg>db", {QStringLiteral("VELKA_SYNC_DWG_DB"), QStringLiteral("Position")}},
-        {"store", store},
-    };
-    for (const Command& c : commands)
-        figures.added[c.name] = beyond(run(c.name, load + c.lines), drawn);
+    // The set-up of the rest: the drawn marks stored as the position's drawing, and that drawing
+    // as a file for OPEN and the reader.
+    runner.run("set-up", load + draw + QStringList{QStringLiteral("QSAVE")} + store);
+    QByteArray bytes;
+    bool found = false;
+    const QString drawing = dir.filePath(QStringLiteral("drawn.dwg"));
+    QFile out(drawing);
+    if (!runner.ok || !readStoredPositionDrawing(db.conn(), 1, &bytes, &found) || !found ||
+        !out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
+        std::printf("%d marks: the drawn position's drawing cannot be read back\n", n);
+        figures.ok = false;
+        return figures;
+    }
+    out.close();
+    bytes.clear();
+
+    measureAgainst(runner, "host", {QStringLiteral("@rem nothing")},
+                   {{"DXF reader alone", {}},
+                    {"OPEN", {QStringLiteral("OPEN"), QStringLiteral("@file ") + drawing}},
+                    {"load", load}},
+                   figures.commands, drawing);
+    measureAgainst(runner, "load of the drawn position", load,
+                   {{"sync db>dwg", draw},
+                    {"sync dwg>db", {QStringLiteral("VELKA_SYNC_DWG_DB"), QStringLiteral("Position")}},
+                    {"store", store}},
+                   figures.commands);
+    figures.ok = runner.ok;
     return figures;
+}
+
+const char* const kOrder[] = {"DXF reader alone", "OPEN", "load", "draw", "sync db>dwg", "sync dwg>db",
+                              "store", "element list", "deformation map", "report"};
+
+int positives(const Figure& f)
+{
+    return int(std::count_if(f.seconds.begin(), f.seconds.end(), [](double s) { return s > 0; }));
+}
+
+void printSize(const SizeFigures& s)
+{
+    std::printf("\n%d marks%s\n", s.marks, s.ok ? "" : " (a run failed: the figures are incomplete)");
+    std::printf("%-17s | %6s | %-26s | %8s | %-20s | %8s | %7s\n", "command", "rounds", "s: min median max",
+                "ms/mark", "peak MB: min med max", "added MB", "KB/mark");
+    for (const char* name : kOrder) {
+        const auto it = s.commands.find(name);
+        if (it == s.commands.end())
+            continue;
+        const Figure& f = it->second;
+        const auto [lowPeak, highPeak] = std::minmax_element(f.peakMb.begin(), f.peakMb.end());
+        const double added = median(f.addedMb);
+        char seconds[64];
+        if (f.aboveNoise())
+            std::snprintf(seconds, sizeof seconds, "%7.2f %7.2f %7.2f", f.minSeconds(), f.medianSeconds(),
+                          *std::max_element(f.seconds.begin(), f.seconds.end()));
+        else
+            std::snprintf(seconds, sizeof seconds, "under the noise: %d of %zu > 0", positives(f), f.seconds.size());
+        std::printf("%-17s | %6zu | %-26s | %8.3f | %6.0f %6.0f %6.0f | %8.0f | %7.2f\n", name, f.seconds.size(),
+                    seconds, f.aboveNoise() ? f.medianSeconds() * 1e3 / s.marks : 0.0, *lowPeak, median(f.peakMb),
+                    *highPeak, added, added * 1024 / s.marks);
+    }
+    std::printf("load, draw, element list and deformation map in one host: peak %.0f MB\n", s.wholePeakMb);
+    std::printf("the deformation map holds %d hatches (goal: 5 bands or more)\n", s.mapHatches);
+}
+
+std::string verdict(bool met) { return met ? "met" : "NOT met"; }
+
+void printGoals(const SizeFigures& s)
+{
+    // Zero for a command not run or under the noise: its goal is then not shown as met.
+    const auto seconds = [&](const char* name) {
+        const auto it = s.commands.find(name);
+        return it == s.commands.end() || !it->second.aboveNoise() ? 0.0 : it->second.medianSeconds();
+    };
+    const auto added = [&](const char* name) {
+        const auto it = s.commands.find(name);
+        return it == s.commands.end() ? 0.0 : median(it->second.addedMb) * 1024 / s.marks;
+    };
+    const double open = seconds("OPEN"), reader = seconds("DXF reader alone"), load = seconds("load");
+    std::printf("%d marks: OPEN %.2f s is %.2fx the reader alone (goal <= 1.5: %s)\n", s.marks, open,
+                reader > 0 ? open / reader : 0, verdict(reader > 0 && open > 0 && open <= 1.5 * reader).c_str());
+    std::printf("%d marks: the load %.2f s is %.2fx OPEN (goal <= 1.5: %s)\n", s.marks, load,
+                open > 0 ? load / open : 0, verdict(open > 0 && load <= 1.5 * open).c_str());
+    double highest = s.wholePeakMb;
+    std::string highestName = "load, draw, list, map";
+    for (const auto& [name, f] : s.commands)
+        if (median(f.peakMb) > highest) {
+            highest = median(f.peakMb);
+            highestName = name;
+        }
+    std::printf("%d marks: the highest peak %.0f MB (%s; goal at 100,000 < 600: %s)\n", s.marks, highest,
+                highestName.c_str(), verdict(highest < 600).c_str());
+    std::printf("%d marks: the element list adds %.2f KB a mark (goal <= 1), the deformation map %.2f (goal <= 3)\n",
+                s.marks, added("element list"), added("deformation map"));
+}
+
+void printGrowth(const SizeFigures& small, const SizeFigures& large)
+{
+    std::printf("\ngrowth per mark from %d to %d marks (goal <= 1.2)\n", small.marks, large.marks);
+    std::printf("%-17s | %6s | %6s\n", "command", "time", "memory");
+    const double scale = double(small.marks) / large.marks;
+    for (const char* name : kOrder) {
+        const auto a = small.commands.find(name);
+        const auto b = large.commands.find(name);
+        if (a == small.commands.end() || b == large.commands.end())
+            continue;
+        char time[32], memory[32];
+        if (a->second.aboveNoise() && b->second.aboveNoise())
+            std::snprintf(time, sizeof time, "%6.2f", b->second.medianSeconds() * scale / a->second.medianSeconds());
+        else
+            std::snprintf(time, sizeof time, "%6s", "noise");
+        const double ma = median(a->second.addedMb), mb = median(b->second.addedMb);
+        if (ma > 1)
+            std::snprintf(memory, sizeof memory, "%6.2f", mb * scale / ma);
+        else
+            std::snprintf(memory, sizeof memory, "%6s", "-");
+        std::printf("%-17s | %s | %s\n", name, time, memory);
+    }
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The reader's own runs read with the host's memory settings.
+    if (argc == 3 && std::strcmp(argv[1], kReadOption) == 0) {
+        useLargeMemorySteps(argv);
+        return readDrawing(argv[2]);
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
     if (!TestDatabase::available()) {
@@ -248,50 +501,16 @@ int main(int argc, char** argv)
         sizes = {10000, 100000};
 
     std::vector<SizeFigures> all;
-    for (int n : sizes)
+    for (int n : sizes) {
         all.push_back(measureSize(n, n <= reportUpTo));
-
-    const char* order[] = {"load", "draw", "sync db>dwg", "sync dwg>db", "store", "element list", "deformation map",
-                           "report"};
-    std::printf("\n%-16s", "command");
-    for (int n : sizes)
-        std::printf(" | %7d: s  ms/mark  MB  KB/mark", n);
-    if (sizes.size() > 1)
-        std::printf(" | growth per mark: time  memory (goal <= 1.2)");
+        printSize(all.back());  // at once: the larger size takes long
+        std::fflush(stdout);
+    }
     std::printf("\n");
-    for (const char* name : order) {
-        if (!all.front().added.count(name) && !all.back().added.count(name))
-            continue;
-        std::printf("%-16s", name);
-        for (size_t i = 0; i < sizes.size(); ++i) {
-            if (!all[i].added.count(name)) {
-                std::printf(" | %33s", "not run");
-                continue;
-            }
-            const Footprint& f = all[i].added[name];
-            std::printf(" | %10.2f %8.3f %4ld %8.2f", f.seconds, f.seconds * 1e3 / sizes[i], f.peakKb / 1024,
-                        f.peakKb / double(sizes[i]));
-        }
-        if (sizes.size() > 1 && all.front().added.count(name) && all.back().added.count(name)) {
-            const Footprint& a = all.front().added[name];
-            const Footprint& b = all.back().added[name];
-            const double scale = double(sizes.front()) / sizes.back();
-            const auto growth = [scale](double small, double large) {
-                return small > 0 ? large * scale / small : 0.0;
-            };
-            std::printf(" | %20.2f %7.2f", growth(a.seconds, b.seconds), growth(a.peakKb, b.peakKb));
-        }
-        std::printf("\n");
-    }
-    for (size_t i = 0; i < sizes.size(); ++i) {
-        std::printf("%d marks: the element list adds %.2f KB a mark (goal <= 1), the deformation map %.2f KB a "
-                    "mark (goal <= 3)\n",
-                    sizes[i], all[i].added["element list"].peakKb / double(sizes[i]),
-                    all[i].added["deformation map"].peakKb / double(sizes[i]));
-        std::printf("%d marks: load, draw, element list and deformation map in one host peak at %ld MB "
-                    "(goal at 100,000: <= 600)\n",
-                    sizes[i], all[i].wholePeakKb / 1024);
-    }
+    for (const SizeFigures& s : all)
+        printGoals(s);
+    if (all.size() > 1)
+        printGrowth(all.front(), all.back());
     bool ok = true;
     for (const SizeFigures& f : all)
         ok = ok && f.ok;

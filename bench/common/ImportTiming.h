@@ -6,6 +6,10 @@
 // turn, every call from the same table state (the tables given back as they
 // were and vacuumed before it, untimed), each call its own committed
 // transaction, and the median of each.
+// Both run once with the tables' audit trigger and once without it: the
+// trigger costs ten times what COPY itself does, so a share of COPY with it
+// says little about the import's own writing. The import's share is taken
+// between the two without the trigger, and the trigger's cost shown apart.
 
 #include "common/CopyBaseline.h"
 #include "core/ProjectContext.h"
@@ -82,6 +86,19 @@ public:
     }
     bool ok() const { return m_ok; }
 
+    // Switches the audit trigger of the tables (the log has none) on or off
+    // for every session, untimed, between two calls.
+    bool setAudit(bool on)
+    {
+        QString statement;
+        for (const QString& t : m_tables)
+            if (t != QLatin1String("audit_log"))
+                statement += QStringLiteral("ALTER TABLE %1 %2 TRIGGER %3;")
+                                 .arg(t, on ? QStringLiteral("ENABLE") : QStringLiteral("DISABLE"),
+                                      t + QStringLiteral("_audit"));
+        return run(m_conn, statement);
+    }
+
     bool restore()
     {
         QString statement = QStringLiteral("BEGIN; SET LOCAL session_replication_role = replica;");
@@ -104,8 +121,10 @@ private:
 
 struct Medians
 {
-    double import = 0;  // seconds
+    double import = 0;      // seconds, with the audit trigger
+    double importBare = 0;  // seconds, without it
     double copy = 0;
+    double copyBare = 0;
     int calls = 0;
     bool ok = false;
 };
@@ -119,27 +138,30 @@ inline double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// `calls` imports and as many COPYs, in turn (the import first in even
-// rounds, COPY first in odd ones), each after the tables were given back:
-// the median seconds of each. A call returns false when it failed.
+// `calls` rounds of four calls, each after the tables were given back: the
+// import and COPY, each with the audit trigger and without it, their order
+// turned by one every round so that a load on the machine falls on each
+// alike: the median seconds of each. A call returns false when it failed.
 inline Medians timeAlike(TableState& state, int calls, const std::function<bool()>& import,
                          const std::function<bool()>& copy)
 {
-    std::vector<double> imports, copies;
+    constexpr int kArms = 4;  // import, COPY; then both without the trigger
+    std::vector<double> seconds[kArms];
     bool ok = state.ok();
     for (int round = 0; round < calls && ok; ++round) {
-        for (int k = 0; k < 2 && ok; ++k) {
-            const bool importTurn = (round + k) % 2 == 0;
-            ok = state.restore();
+        for (int k = 0; k < kArms && ok; ++k) {
+            const int arm = (round + k) % kArms;
+            const bool audited = arm < 2;
+            ok = state.restore() && state.setAudit(audited);
             bool done = false;
-            const double s = secondsOf([&] { done = importTurn ? import() : copy(); });
-            ok = ok && done;
-            (importTurn ? imports : copies).push_back(s);
+            const double s = secondsOf([&] { done = arm % 2 == 0 ? import() : copy(); });
+            ok = state.setAudit(true) && ok && done;
+            seconds[arm].push_back(s);
         }
     }
     // The tables as the benchmark made them, for what it checks afterwards.
     ok = state.restore() && ok;
-    return {median(imports), median(copies), calls, ok};
+    return {median(seconds[0]), median(seconds[2]), median(seconds[1]), median(seconds[3]), calls, ok};
 }
 
 // COPY of rows into a table in a transaction of its own (see
@@ -167,13 +189,24 @@ inline Medians timeAgainstCopyOf(TestDatabase& db, PGconn* conn, const QString& 
                      [&] { return copyCommitted(conn, table, idColumn, columns, rows, overwriting); });
 }
 
-// The import's share of COPY beside its goal, with both rates and the number
-// of calls each median was taken over.
+// The import beside COPY, both with the audit trigger and without it, and the
+// import's share of COPY without it beside its goal (the write path's own
+// cost against COPY's); the trigger's cost apart (COPY with it less COPY
+// without it), and the share with the trigger as before, which the trigger's
+// cost flatters. The number of calls each median was taken over.
 inline void reportShareOfCopy(benchmark::State& state, int rows, const Medians& m, double goal = 0.8)
 {
-    state.counters["import_rows_per_s"] = m.import > 0 ? rows / m.import : 0;
-    state.counters["copy_rows_per_s"] = m.copy > 0 ? rows / m.copy : 0;
-    state.counters["share_of_copy"] = m.import > 0 ? m.copy / m.import : 0;
+    const auto rate = [rows](double s) { return s > 0 ? rows / s : 0; };
+    const auto share = [](double copy, double import) { return import > 0 ? copy / import : 0; };
+    state.counters["import_rows_per_s"] = rate(m.import);
+    state.counters["copy_rows_per_s"] = rate(m.copy);
+    state.counters["import_s"] = m.import;
+    state.counters["copy_s"] = m.copy;
+    state.counters["bare_import_s"] = m.importBare;
+    state.counters["bare_copy_s"] = m.copyBare;
+    state.counters["audit_s"] = m.copy - m.copyBare;
+    state.counters["share_of_copy_audited"] = share(m.copy, m.import);
+    state.counters["share_of_copy"] = share(m.copyBare, m.importBare);
     state.counters["share_goal"] = goal;
     state.counters["calls_each"] = m.calls;
 }

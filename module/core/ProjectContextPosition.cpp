@@ -135,9 +135,11 @@ WorkingPlan planWorkingDrawing(const QString& path, const QByteArray& stored)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return WorkingPlan::TakeStored;  // refused there, with the reason, and nothing is replaced
-    const QByteArray work = file.readAll();
-    if (work == stored)
+    // The usual case, the file as stored, is found without a second copy of the drawing.
+    if (fileHoldsBytes(file, stored))
         return WorkingPlan::OpenAsIs;
+    file.seek(0);
+    const QByteArray work = file.readAll();
     // A file as it was last fetched or stored holds nothing the database lacks
     // (it is still kept as a numbered copy when replaced).
     if (work.isEmpty() || recordedDrawingDigest(path) == drawingDigest(work))
@@ -300,23 +302,34 @@ bool ProjectContext::setCurrentPosition(int id)
                      && (!readOnly || (closeDocument(path) && openDrawingDocument(path, *this, true))));
     } else {
         FileID = found.toInt(0, 1);
+        // The stored bytes are given back before the drawing is opened: a large drawing is not
+        // held twice while it is read.
         switch (plan) {
-        case WorkingPlan::OpenAsIs:
-            recordDrawingDigest(path, drawingDigest(stored));
-            FileDigest = drawingDigest(stored);
+        case WorkingPlan::OpenAsIs: {
+            // The working file holds the stored bytes (compared above): their digest is the
+            // file's, taken while the drawing opens.
+            stored = QByteArray();
+            DrawingFileDigest digest(path);
             opened = openDrawingDocument(path, *this, readOnly);
+            FileDigest = digest.result();
+            recordDrawingDigest(path, FileDigest);
             break;
+        }
         case WorkingPlan::TakeStored: {
             // The drawing this host had, replaced on purpose by another host
             // since: the user learns by whom and where it is kept.
             const ReplacedDrawing replaced =
                 storedRead ? findReplacedDrawing(Connection, id, recordedDrawingDigest(path)) : ReplacedDrawing();
             QString kept;
-            opened = storedRead && replaceWorkingDrawing(path, stored, &kept) && openDrawingDocument(path, *this, readOnly);
+            // The digest taken once, for the record and the base of the next store.
+            const QString storedDigest = storedRead ? drawingDigest(stored) : QString();
+            const bool replacedHere = storedRead && replaceWorkingDrawing(path, stored, &kept, storedDigest);
+            stored = QByteArray();
+            opened = replacedHere && openDrawingDocument(path, *this, readOnly);
             if (replaced.found())
                 hostPrint(replacedDrawingText(replaced, kept));
             if (storedRead)
-                FileDigest = drawingDigest(stored);
+                FileDigest = storedDigest;
             break;
         }
         case WorkingPlan::StoreWorking:
@@ -327,6 +340,7 @@ bool ProjectContext::setCurrentPosition(int id)
             FileDigest = recordedDrawingDigest(path);
             if (FileDigest.isEmpty())
                 FileDigest = QStringLiteral("unknown");
+            stored = QByteArray();
             opened = openDrawingDocument(path, *this);
             break;
         }

@@ -12,6 +12,9 @@
 #include <QMap>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cstring>
+
 bool writeDrawingFile(const QString& path, const QByteArray& bytes)
 {
     QString reason;
@@ -105,6 +108,34 @@ QString drawingDigest(const QByteArray& bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
+bool fileHoldsBytes(QFile& file, const QByteArray& bytes)
+{
+    if (file.size() - file.pos() != bytes.size())
+        return false;
+    constexpr qint64 kPiece = 1 << 20;
+    QByteArray piece(int(kPiece), Qt::Uninitialized);
+    for (qint64 at = 0; at < bytes.size();) {
+        const qint64 got = file.read(piece.data(), std::min(kPiece, qint64(bytes.size()) - at));
+        if (got <= 0 || std::memcmp(piece.constData(), bytes.constData() + at, size_t(got)) != 0)
+            return false;
+        at += got;
+    }
+    return file.atEnd();
+}
+
+DrawingFileDigest::DrawingFileDigest(const QString& path)
+    : m_result(std::async(std::launch::async, [path] {
+          QFile file(path);
+          QCryptographicHash hash(QCryptographicHash::Sha256);
+          if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+              return QString();
+          return QString::fromLatin1(hash.result().toHex());
+      }))
+{
+}
+
+QString DrawingFileDigest::result() { return m_result.get(); }
+
 namespace {
 
 QString digestRecordPath(const QString& path)
@@ -134,7 +165,7 @@ void recordDrawingDigest(const QString& path, const QString& digest)
         wholefile::write(digestRecordPath(path), digest.toLatin1() + '\n');
 }
 
-bool replaceWorkingDrawing(const QString& path, const QByteArray& bytes, QString* keptAs)
+bool replaceWorkingDrawing(const QString& path, const QByteArray& bytes, QString* keptAs, const QString& digest)
 {
     const QString holder = ncdbDrawingFileHolder(path);
     if (!holder.isEmpty()) {
@@ -143,6 +174,6 @@ bool replaceWorkingDrawing(const QString& path, const QByteArray& bytes, QString
     }
     if (!keepReplacedDrawing(path, &bytes, keptAs) || !writeDrawingFile(path, bytes))
         return false;
-    recordDrawingDigest(path, drawingDigest(bytes));
+    recordDrawingDigest(path, digest.isEmpty() ? drawingDigest(bytes) : digest);
     return true;
 }

@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <future>
+
+class QFile;
+
 // Drawing files in the project's temporary folder.
 
 // Writes the bytes whole (a temporary file renamed into place); says so on the
@@ -32,11 +36,30 @@ QString nextDrawingCopyPath(const QString& path);
 // bytes no longer give that digest holds edits the database does not have.
 // Empty when nothing is recorded.
 QString drawingDigest(const QByteArray& bytes);
+
+// Whether the open file holds exactly the bytes, read a piece at a time from
+// where it stands.
+bool fileHoldsBytes(QFile& file, const QByteArray& bytes);
+
+// The digest of a drawing file as drawingDigest takes it of its bytes, taken on
+// a thread of its own from the start while the caller goes on (opening the
+// drawing); empty when the file cannot be read.
+class DrawingFileDigest
+{
+public:
+    explicit DrawingFileDigest(const QString& path);
+    QString result();
+
+private:
+    std::future<QString> m_result;
+};
 QString recordedDrawingDigest(const QString& path);
 void recordDrawingDigest(const QString& path, const QString& digest);
 
 // Replaces a position's working drawing with the bytes: never a file another
 // host holds open for writing (said on the command line), the file replaced
 // kept as a numbered copy (`keptAs`), and the bytes recorded as what the
-// database holds. False after saying why.
-bool replaceWorkingDrawing(const QString& path, const QByteArray& bytes, QString* keptAs = nullptr);
+// database holds (its `digest` when the caller has it already). False after
+// saying why.
+bool replaceWorkingDrawing(const QString& path, const QByteArray& bytes, QString* keptAs = nullptr,
+                           const QString& digest = QString());

@@ -105,29 +105,42 @@ bool writeTable(PGconn* conn, const DrawnTable& t, qint64 drawingVersion, DrawnE
     }
     out.written += written.size();
 
+    // The properties of the written rows, some thousands of rows a statement: the texts of a
+    // position of 100,000 marks, as an array and as the statement sends it, would hold some
+    // hundred megabytes at once.
+    constexpr int kPropsPerStatement = 10000;
+    const QString propsUpdate =
+        QStringLiteral("UPDATE %1 p SET props = d.props FROM unnest($1::integer[], $2::text[]) AS d(element_id, "
+                       "props) WHERE p.element_id = d.element_id")
+            .arg(sql::identifier(conn, t.propsTable));
     QVector<int> propIds;
     QStringList propTexts;
     QVector<int> refusedIds;
-    for (const DrawnElement& e : t.elements) {
-        if (written.contains(e.elementId)) {
-            propIds << e.elementId;
-            propTexts << e.record.dynPropsText();
-        } else {
-            refusedIds << e.elementId;
-        }
-    }
-    if (!propIds.isEmpty()) {
-        const sql::Result propsWritten = sql::execParams(
-            conn,
-            QStringLiteral("UPDATE %1 p SET props = d.props FROM unnest($1::integer[], $2::text[]) AS d(element_id, "
-                           "props) WHERE p.element_id = d.element_id")
-                .arg(sql::identifier(conn, t.propsTable)),
-            {sql::integerArray(propIds), sql::textArray(propTexts)});
+    const auto writeProps = [&] {
+        if (propIds.isEmpty())
+            return true;
+        const sql::Result propsWritten =
+            sql::execParams(conn, propsUpdate, {sql::integerArray(propIds), sql::textArray(propTexts)});
+        propIds.clear();
+        propTexts.clear();
         if (!propsWritten.commandOk()) {
             out.error = propsWritten.refusal();
             return false;
         }
+        return true;
+    };
+    for (const DrawnElement& e : t.elements) {
+        if (written.contains(e.elementId)) {
+            propIds << e.elementId;
+            propTexts << e.record.dynPropsText();
+            if (propIds.size() >= kPropsPerStatement && !writeProps())
+                return false;
+        } else {
+            refusedIds << e.elementId;
+        }
     }
+    if (!writeProps())
+        return false;
     if (refusedIds.isEmpty())
         return true;
     // Why each of the others was left: read in the same transaction, so

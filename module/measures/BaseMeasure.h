@@ -38,6 +38,9 @@ public:
     // The INSERT … RETURNING of the record, or an empty text (and valid false)
     // while the element, device, cycle or performer is missing.
     virtual QString insertSql() = 0;
+    // Whether insertSql gives a statement (and valid as it leaves it), without
+    // writing one.
+    virtual bool insertsRow() { return !insertSql().isEmpty(); }
     // The UPDATE of the row of that id; checks nothing.
     virtual QString updateSql(int measId) = 0;
     // The column list and the row's values exactly as insertSql writes them

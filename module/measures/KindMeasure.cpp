@@ -115,14 +115,15 @@ QString KindMeasure::valuesText(bool unsetAsNull) const
     return text + id(performerId);
 }
 
+bool KindMeasure::insertsRow()
+{
+    valid = elementId != -1 && deviceId != -1 && cycleId != -1 && performerId != -1;
+    return valid && hasWritableValues();
+}
+
 QString KindMeasure::insertSql()
 {
-    if (elementId == -1 || deviceId == -1 || cycleId == -1 || performerId == -1) {
-        valid = false;
-        return QString();
-    }
-    valid = true;
-    if (!hasWritableValues())
+    if (!insertsRow())
         return QString();
     return QStringLiteral("INSERT INTO ") + m_spec->measTable + QStringLiteral(" (") + rowColumns() +
            QStringLiteral(") VALUES (") + rowValues() + QStringLiteral(") RETURNING ") + m_spec->idColumn;

@@ -40,6 +40,7 @@ public:
     // or empty (valid false) while an id is -1; empty as well while the record
     // has no writable values.
     QString insertSql() override;
+    bool insertsRow() override;
     // "UPDATE t SET (…) = (…) WHERE id=<measId>"; empty while the record has no writable values.
     QString updateSql(int measId) override;
     // The same for a stored row corrected in an edit dialog: a cycle, device or

@@ -110,7 +110,7 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
             }
             // A row no statement can carry is never written: a later row of
             // its pair is then a new one, as the row-by-row run finds it.
-            if (!record->insertSql().isEmpty())
+            if (record->insertsRow())
                 planned.insert(pair);
             chosen << record;
         }

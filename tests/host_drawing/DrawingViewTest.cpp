@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -218,4 +219,65 @@ TEST(DrawingColours, TooDarkOnTheViewIsLightenedAndReadableColoursStay)
     EXPECT_EQ(DrawingRenderer::readableOn(Qt::white, QColor(0, 255, 0)), QColor(0, 255, 0));
     EXPECT_EQ(DrawingRenderer::readableOn(dark, QColor(255, 255, 0)), QColor(255, 255, 0));
     EXPECT_NE(DrawingRenderer::readableOn(Qt::white, QColor(255, 255, 0)), QColor(255, 255, 0));
+}
+
+namespace {
+
+// The drawing fitted into a white picture of that size, and its transform from world to pixels.
+QImage renderFitted(NcDbDatabase* db, QSize size, QTransform* toScreen)
+{
+    DrawingRenderer renderer(db);
+    renderer.setBackground(Qt::white);
+    *toScreen = DrawingRenderer::fitTransform(renderer.extents(), size);
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(renderer.background());
+    QPainter painter(&image);
+    renderer.render(painter, *toScreen);
+    return image;
+}
+
+// Whether anything is drawn within two pixels of the world point.
+bool drawnNear(const QImage& image, const QTransform& toScreen, double x, double y)
+{
+    const QPoint at = toScreen.map(QPointF(x, y)).toPoint();
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            if (image.rect().contains(at + QPoint(dx, dy)) && image.pixelColor(at + QPoint(dx, dy)) != QColor(Qt::white))
+                return true;
+    return false;
+}
+
+} // namespace
+
+// Arcs are drawn with as many chords as the screen needs: a bulged segment passes through its
+// apex whatever its size on the screen, and its chord is not drawn.
+TEST_F(DrawingTest, BulgedSegmentsAreDrawnThroughTheirArcAtEverySize)
+{
+    auto* half = new NcDbPolyline;
+    half->addVertexAt(0, NcGePoint2d(0, 0), 1.0);   // a half turn counter-clockwise: through (5, -5)
+    half->addVertexAt(1, NcGePoint2d(10, 0));
+    appendToModelSpace(half);
+    for (const QSize size : {QSize(400, 400), QSize(60, 60)}) {
+        QTransform toScreen;
+        const QImage image = renderFitted(db, size, &toScreen);
+        EXPECT_TRUE(drawnNear(image, toScreen, 5, -5)) << size.width();
+        EXPECT_TRUE(drawnNear(image, toScreen, 5 - 5 / std::sqrt(2.0), -5 / std::sqrt(2.0))) << size.width();
+        if (size.width() > 100)
+            EXPECT_FALSE(drawnNear(image, toScreen, 5, -0.2));   // the chord
+    }
+}
+
+// A mark far smaller than a pixel (a position of many marks seen whole) still shows where it stands.
+TEST_F(DrawingTest, BlocksSmallerThanAPixelShowWhereTheyStand)
+{
+    const NcDbObjectId block = addBlock(L"mark");
+    appendToModelSpace(new NcDbLine(NcGePoint3d(0, 0, 0), NcGePoint3d(100000, 0, 0)));
+    appendToModelSpace(new NcDbLine(NcGePoint3d(0, 50000, 0), NcGePoint3d(100000, 50000, 0)));
+    insert(block, NcGePoint3d(25000, 25000, 0));
+    insert(block, NcGePoint3d(75000, 25000, 0));
+    QTransform toScreen;
+    const QImage image = renderFitted(db, QSize(400, 300), &toScreen);
+    EXPECT_TRUE(drawnNear(image, toScreen, 25000, 25000));
+    EXPECT_TRUE(drawnNear(image, toScreen, 75000, 25000));
+    EXPECT_FALSE(drawnNear(image, toScreen, 50000, 25000));
 }

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <unordered_map>
 
@@ -136,6 +137,47 @@ private:
         return true;
     }
 
+    // The extents of what a block definition draws, in its own coordinates (invalid when it
+    // draws nothing that has extents), found once a rendering.
+    const NcDbExtents& blockExtents(NcDbObjectId blockId)
+    {
+        const auto found = m_blockExtents.find(blockId);
+        if (found != m_blockExtents.end())
+            return found->second;
+        NcDbExtents all;
+        for (const NcDbObjectId& id : ncdbDrawOrder(blockId)) {
+            NcDbEntity* e = nullptr;
+            if (ncdbOpenNcDbObject(e, id, NcDb::kForRead) != Nc::eOk)
+                continue;
+            NcDbExtents part;
+            const QString layer = QString::fromStdWString(e->layer()).toUpper();
+            const auto look = m_layers.find(layer);
+            const bool shown = e->visibility() && (look == m_layers.end() || look->second.visible);
+            if (shown && !NcDbAttributeDefinition::cast(e) && e->getGeomExtents(part) == Nc::eOk && part.isValid()) {
+                all.addPoint(part.minPoint());
+                all.addPoint(part.maxPoint());
+            }
+            e->close();
+        }
+        return m_blockExtents.emplace(blockId, all).first->second;
+    }
+
+    // Whether the block drawn through the transform is smaller than a pixel on the screen, and
+    // where its middle falls.
+    bool underAPixel(NcDbObjectId blockId, const NcGeMatrix3d& xform, QPointF* middle)
+    {
+        NcDbExtents box = blockExtents(blockId);
+        if (!box.isValid())
+            return false;
+        box.transformBy(xform);
+        const NcGePoint3d lo = box.minPoint(), hi = box.maxPoint();
+        const QRectF screen = m_t.mapRect(QRectF(QPointF(lo.x, lo.y), QPointF(hi.x, hi.y)));
+        if (screen.width() >= 1 || screen.height() >= 1)
+            return false;
+        *middle = screen.center();
+        return true;
+    }
+
     QPointF map(const Context& ctx, const NcGePoint3d& p) const
     {
         const NcGePoint3d w = ctx.xform * p;
@@ -152,18 +194,65 @@ private:
         m_p.setBrush(Qt::NoBrush);
     }
 
-    void curve(const Context& ctx, const NcDbCurve* c, int samples)
+    // A circle or an arc as chords, from its point at each parameter (its angle): the centre and
+    // the points at 0 and a quarter turn, mapped once, give every other point on the screen, as
+    // every map here is affine. No more chords than keep each within a quarter of a pixel of the
+    // curve, and no more than `most`: a drawing of many small marks costs what it shows.
+    void circular(const Context& ctx, const NcDbCurve* c, const NcGePoint3d& center, int most)
     {
         double a = 0, b = 0;
-        if (c->getStartParam(a) != Nc::eOk || c->getEndParam(b) != Nc::eOk)
+        NcGePoint3d p0, p90;
+        if (c->getStartParam(a) != Nc::eOk || c->getEndParam(b) != Nc::eOk || c->getPointAtParam(0, p0) != Nc::eOk
+            || c->getPointAtParam(M_PI / 2, p90) != Nc::eOk)
             return;
+        const QPointF o = map(ctx, center), u = map(ctx, p0) - o, v = map(ctx, p90) - o;
+        const double radius = std::max(std::hypot(u.x(), u.y()), std::hypot(v.x(), v.y()));
+        const int samples = chordsFor(radius, b - a, 8, most);
         QPolygonF poly;
-        for (int i = 0; i <= samples; ++i) {
-            NcGePoint3d p;
-            if (c->getPointAtParam(a + (b - a) * i / samples, p) == Nc::eOk)
-                poly << map(ctx, p);
-        }
+        poly.reserve(samples + 1);
+        appendArc(poly, o, u, v, a, b, samples, 0);
         m_p.drawPolyline(poly);
+    }
+
+    // No more chords than keep each within a quarter of a pixel of an arc of that radius on the
+    // screen and that sweep, from `least` to `most`.
+    static int chordsFor(double radius, double sweep, int least, int most)
+    {
+        constexpr double kTolerance = 0.25;
+        if (!(radius < 1e9))
+            return most;
+        if (radius <= kTolerance)
+            return least;
+        const double step = 2 * std::acos(1 - kTolerance / radius);
+        return std::clamp(int(std::ceil(std::fabs(sweep) / step)), least, most);
+    }
+
+    // The points o + u cos t + v sin t for t from a to b in `samples` steps, the first `skip` left out.
+    static void appendArc(QPolygonF& poly, QPointF o, QPointF u, QPointF v, double a, double b, int samples, int skip)
+    {
+        for (int i = skip; i <= samples; ++i) {
+            const double t = a + (b - a) * i / samples;
+            poly << o + u * std::cos(t) + v * std::sin(t);
+        }
+    }
+
+    // A bulged segment of a polyline from its points at the start, the middle and the end (on the
+    // screen) and its sweep: on an arc of sweep 2h, p(t) = o + u cos t + v sin t with p(0), p(h),
+    // p(2h) given, which fixes o, u and v under any affine map. Appends the points after the first.
+    void bulgedSegment(QPolygonF& poly, QPointF s0, QPointF s1, QPointF s2, double sweep, int most)
+    {
+        const double h = sweep / 2;
+        const double det = 2 * std::sin(h) * (1 - std::cos(h));
+        if (std::fabs(det) < 1e-12) {
+            poly << s1 << s2;
+            return;
+        }
+        const QPointF d1 = s1 - s0, d2 = s2 - s0;
+        const double c1 = std::cos(h) - 1, n1 = std::sin(h), c2 = std::cos(sweep) - 1, n2 = std::sin(sweep);
+        const QPointF u = (d1 * n2 - d2 * n1) / det;
+        const QPointF v = (d2 * c1 - d1 * c2) / det;
+        const double radius = std::max(std::hypot(u.x(), u.y()), std::hypot(v.x(), v.y()));
+        appendArc(poly, s0 - u, u, v, 0, sweep, chordsFor(radius, sweep, 2, most), 1);
     }
 
     void polyline(const Context& ctx, const NcDbPolyline* pl)
@@ -173,14 +262,27 @@ private:
             return;
         QPolygonF poly;
         const int n = int(std::lround(end));
-        for (int seg = 0; seg <= n; ++seg) {
-            const bool arc = seg < n && pl->segType(unsigned(seg)) == NcDb::kArc;
-            const int steps = arc ? 24 : 1;
-            for (int k = 0; k < steps && (seg < n || k == 0); ++k) {
-                NcGePoint3d p;
-                if (pl->getPointAtParam(std::min(end, seg + double(k) / steps), p) == Nc::eOk)
-                    poly << map(ctx, p);
-            }
+        const auto at = [&](double param, QPointF* p) {
+            NcGePoint3d w;
+            if (pl->getPointAtParam(std::min(end, param), w) != Nc::eOk)
+                return false;
+            *p = map(ctx, w);
+            return true;
+        };
+        QPointF start;
+        if (!at(0, &start))
+            return;
+        poly << start;
+        for (int seg = 0; seg < n; ++seg) {
+            QPointF middle, next;
+            if (!at(seg + 1, &next))
+                continue;
+            double bulge = 0;
+            if (pl->segType(unsigned(seg)) == NcDb::kArc && pl->getBulgeAt(unsigned(seg), bulge) == Nc::eOk
+                && at(seg + 0.5, &middle))
+                bulgedSegment(poly, poly.last(), middle, next, 4 * std::atan(bulge), 24);
+            else
+                poly << next;
         }
         double width = 0;
         pl->getConstantWidth(width);
@@ -291,9 +393,9 @@ private:
         if (auto* line = NcDbLine::cast(e)) {
             m_p.drawLine(map(ctx, line->startPoint()), map(ctx, line->endPoint()));
         } else if (auto* circle = NcDbCircle::cast(e)) {
-            curve(ctx, circle, 72);
+            circular(ctx, circle, circle->center(), 72);
         } else if (auto* arc = NcDbArc::cast(e)) {
-            curve(ctx, arc, 48);
+            circular(ctx, arc, arc->center(), 48);
         } else if (auto* pl = NcDbPolyline::cast(e)) {
             polyline(ctx, pl);
         } else if (auto* heavy = NcDb2dPolyline::cast(e)) {
@@ -330,7 +432,13 @@ private:
             inner.blockLayer = layer;
             inner.depth = ctx.depth + 1;
             inner.highlighted = ctx.highlighted;
-            drawBlock(ref->blockTableRecord(), inner);
+            // A block of the space smaller than a pixel (a mark of a large position seen whole):
+            // a dot where it stands. What blocks insert is drawn as it is, up to the bound.
+            QPointF dot;
+            if (ctx.depth == 0 && !ctx.highlighted && underAPixel(ref->blockTableRecord(), inner.xform, &dot))
+                m_p.drawPoint(dot);
+            else
+                drawBlock(ref->blockTableRecord(), inner);
             for (const NcDbObjectId& id : ref->attributeIds()) {
                 NcDbAttribute* a = nullptr;
                 if (ncdbOpenNcDbObject(a, id, NcDb::kForRead) != Nc::eOk)
@@ -518,6 +626,7 @@ private:
     bool m_sheet = false;
     double m_scale = 1;
     std::unordered_map<QString, LayerLook> m_layers;
+    std::map<NcDbObjectId, NcDbExtents> m_blockExtents;
     std::vector<NcDbObjectId> m_drawing;   // the blocks being drawn, outermost first
     QString m_topBlock;                    // the block of the space's reference being drawn
     qint64 m_expanded = 0;                 // entities drawn inside blocks so far
