@@ -105,20 +105,24 @@ void ReportGeneratorForm::fitListsToNames()
 void ReportGeneratorForm::fitConditionsToRows()
 {
     int widest = 0;
+    int rows = 0;
     for (int row = 0; row < ui->ConditionsList->count(); ++row) {
         QListWidgetItem* item = ui->ConditionsList->item(row);
         QWidget* widget = ui->ConditionsList->itemWidget(item);
         if (!widget)
             continue;
-        // A row as large as its widget asks, never smaller than it can be drawn;
-        // the list at least as wide as the widest row can be drawn.
-        item->setSizeHint(widget->sizeHint().expandedTo(widget->minimumSizeHint()));
-        widest = std::max(widest, widget->minimumSizeHint().width());
+        // A row as high as its widget asks and as wide as it can be drawn: the
+        // list stretches its rows to its own width.
+        const QSize least = widget->minimumSizeHint();
+        item->setSizeHint(QSize(least.width(), std::max(least.height(), widget->sizeHint().height())));
+        widest = std::max(widest, least.width());
+        rows += item->sizeHint().height();
     }
     ui->ConditionsList->setMinimumWidth(std::max(401, itemViewWidthFor(ui->ConditionsList, widest)));
     // The dialog grows to show the rows whole, within the screen.
     layout()->activate();
-    QSize wanted = size().expandedTo(sizeHint());
+    const int lower = rows + 2 * ui->ConditionsList->frameWidth() - ui->ConditionsList->height();
+    QSize wanted(std::max(width(), sizeHint().width()), height() + std::max(0, lower));
     if (const QScreen* shown = screen())
         wanted = wanted.boundedTo(shown->availableGeometry().size());
     if (wanted != size())
