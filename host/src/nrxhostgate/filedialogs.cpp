@@ -133,10 +133,10 @@ void hostSetUpFileDialog(QFileDialog* dialog)
 {
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setProxyModel(hostLocaleFileColumns(dialog));
-    // The size, type and date columns as wide as their texts; the places and
+    // The name, size, type and date columns as wide as their texts; the places and
     // the folder's path whole.
     if (auto* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView")))
-        for (int column = 1; column < files->header()->count(); ++column)
+        for (int column = 0; column < files->header()->count(); ++column)
             files->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     if (auto* places = dialog->findChild<QAbstractItemView*>(QStringLiteral("sidebar")))
         places->setMinimumWidth(places->sizeHintForColumn(0) + 2 * places->style()->pixelMetric(QStyle::PM_DefaultFrameWidth)
