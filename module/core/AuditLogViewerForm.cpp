@@ -2,6 +2,7 @@
 
 #include "core/AuditLogViewerProxyModel.h"
 #include "core/CalendarStyle.h"
+#include "core/WholeItemsWidth.h"
 #include "core/JsonFieldModel.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
@@ -105,6 +106,7 @@ AuditLogViewerForm::AuditLogViewerForm(QWidget* parent)
         item->setEditable(false);
         structureModel->appendRow(item);
     }
+    fitItemViewToItems(ui->StructureList);
 
     ui->ApplyPeriodBtn->setText(QStringLiteral("Применить\nОбновить"));
 

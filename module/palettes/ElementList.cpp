@@ -290,8 +290,13 @@ void ElementList::applyHeader()
     QHeaderView* rows = ui->ElementsModel->verticalHeader();
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setDefaultSectionSize(15);
+    // A column is as wide as it was laid out, or as its caption and the
+    // texts of the rows in sight need: a type or a state is read whole.
+    const QAbstractItemView* view = ui->ElementsModel;
     for (int column = 0; column < m_widths.size(); ++column)
-        ui->ElementsModel->setColumnWidth(column, m_widths[column]);
+        ui->ElementsModel->setColumnWidth(
+            column, std::max({m_widths[column], view->sizeHintForColumn(column),
+                              ui->ElementsModel->horizontalHeader()->sectionSizeHint(column)}));
     applyColumnVisibility();
 }
 

@@ -3,6 +3,7 @@
 #include "core/CycleComboStart.h"
 #include "core/CycleRange.h"
 #include "core/ProjectContext.h"
+#include "core/WholeItemsWidth.h"
 #include "measures/CatalogDialogs.h"
 #include "measures/CyclesListForm.h"
 #include "ui_ReportCyclesSelectionWidget.h"
@@ -39,6 +40,8 @@ void ReportCyclesSelectionWidget::reloadCycles()
     }
     const ProjectContext& ctx = projectContext();
     selectStartingCycles(ui->BaseCycleCombo, ui->CurrentCycleCombo, ctx.BaseCycleID, ctx.CurrentCycleID);
+    for (QComboBox* combo : {ui->BaseCycleCombo, ui->CurrentCycleCombo})
+        fitComboToItems(combo, 200);
 }
 
 QList<int> ReportCyclesSelectionWidget::cycleRange()

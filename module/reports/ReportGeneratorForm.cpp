@@ -1,5 +1,6 @@
 #include "reports/ReportGeneratorForm.h"
 
+#include "core/WholeItemsWidth.h"
 #include "core/ModuleIcons.h"
 #include "core/HostOutput.h"
 #include "core/ProjectChoices.h"
@@ -31,8 +32,11 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -72,6 +76,7 @@ ReportGeneratorForm::ReportGeneratorForm(QWidget* parent) : QDialog(parent), ui(
     m_template_model = new QStandardItemModel(this);
     ui->TemplateList->setSelectionMode(QAbstractItemView::SingleSelection);
     ui->TemplateList->setModel(m_template_model);
+    fitListsToNames();
 
     // The width the dialog has beyond its lists goes to the condition list,
     // not to the spacers under the document and template lists, so that the
@@ -83,6 +88,45 @@ ReportGeneratorForm::ReportGeneratorForm(QWidget* parent) : QDialog(parent), ui(
     connect(ui->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->DocumentList, &QListView::clicked, this, &ReportGeneratorForm::showConditions);
     connect(ui->GenerateBTN, &QPushButton::clicked, this, &ReportGeneratorForm::generateReport);
+}
+
+void ReportGeneratorForm::fitListsToNames()
+{
+    // Every kind's name and every template's name is read whole, without
+    // scrolling sideways.
+    fitItemViewToItems(ui->DocumentList);
+    for (const auto& object : m_templates)
+        for (const QString& name : object->templateNames())
+            m_template_model->appendRow(new QStandardItem(name));
+    fitItemViewToItems(ui->TemplateList);
+    m_template_model->clear();
+}
+
+void ReportGeneratorForm::fitConditionsToRows()
+{
+    int widest = 0;
+    int rows = 0;
+    for (int row = 0; row < ui->ConditionsList->count(); ++row) {
+        QListWidgetItem* item = ui->ConditionsList->item(row);
+        QWidget* widget = ui->ConditionsList->itemWidget(item);
+        if (!widget)
+            continue;
+        // A row as high as its widget asks and as wide as it can be drawn: the
+        // list stretches its rows to its own width.
+        const QSize least = widget->minimumSizeHint();
+        item->setSizeHint(QSize(least.width(), std::max(least.height(), widget->sizeHint().height())));
+        widest = std::max(widest, least.width());
+        rows += item->sizeHint().height();
+    }
+    ui->ConditionsList->setMinimumWidth(std::max(401, itemViewWidthFor(ui->ConditionsList, widest)));
+    // The dialog grows to show the rows whole, within the screen.
+    layout()->activate();
+    const int lower = rows + 2 * ui->ConditionsList->frameWidth() - ui->ConditionsList->height();
+    QSize wanted(std::max(width(), sizeHint().width()), height() + std::max(0, lower));
+    if (const QScreen* shown = screen())
+        wanted = wanted.boundedTo(shown->availableGeometry().size());
+    if (wanted != size())
+        resize(wanted.expandedTo(minimumSize()));
 }
 
 ReportGeneratorForm::~ReportGeneratorForm()
@@ -203,12 +247,12 @@ void ReportGeneratorForm::showConditions(const QModelIndex& index)
         if (!widget)
             continue;
         auto* item = new QListWidgetItem();
-        item->setSizeHint(widget->size());
         item->setData(Qt::UserRole, bit);
         item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
         ui->ConditionsList->addItem(item);
         ui->ConditionsList->setItemWidget(item, widget);
     }
+    fitConditionsToRows();
 }
 
 QWidget* ReportGeneratorForm::makeConditionWidget(int bit, ExportTemplateClass* object)

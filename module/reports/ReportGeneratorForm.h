@@ -49,6 +49,11 @@ private:
     void setupTemplateMenu();
     void loadIcons();
     void fillDocumentList();
+    // The kind and template lists as wide as their longest names.
+    void fitListsToNames();
+    // The condition rows at their widgets' sizes, the list as wide as the
+    // widest, the dialog grown (within the screen) to show them.
+    void fitConditionsToRows();
     void clearConditions();
     QWidget* makeConditionWidget(int bit, ExportTemplateClass* object);
     // Copies the values of the rows the kind reads; false (after the warning)

@@ -9,6 +9,8 @@
 #include <QHeaderView>
 #include <QStandardItemModel>
 
+#include <algorithm>
+
 namespace {
 
 QString elementTableOfKind(int kind)
@@ -81,9 +83,17 @@ void ReportTreeFilterElementsWidget::setupElementTable()
     m_elements = model;
     ui->OutputResult->setSortingEnabled(true);
     ui->OutputResult->verticalHeader()->setDefaultSectionSize(16);
+    fitColumns();
+}
+
+void ReportTreeFilterElementsWidget::fitColumns()
+{
+    // At least the width the columns were drawn with, and wide enough for their captions and values.
     const int widths[] = {30, 80, 80, 80, 80};
-    for (int c = 0; c < 5; ++c)
-        ui->OutputResult->setColumnWidth(c, widths[c]);
+    for (int c = 0; c < 5; ++c) {
+        ui->OutputResult->resizeColumnToContents(c);
+        ui->OutputResult->setColumnWidth(c, std::max(widths[c], ui->OutputResult->columnWidth(c)));
+    }
 }
 
 void ReportTreeFilterElementsWidget::loadPartTree()
@@ -123,6 +133,7 @@ void ReportTreeFilterElementsWidget::loadElements()
         }
         m_elements->appendRow(cells);
     }
+    fitColumns();
 }
 
 QList<int> ReportTreeFilterElementsWidget::checkedElementIds() const

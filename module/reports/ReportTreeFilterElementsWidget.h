@@ -36,6 +36,8 @@ public:
     std::unique_ptr<Ui::ReportTreeFilterElementsWidgetClass> ui;
 
 private:
+    void fitColumns();
+
     ReportPartTree* m_tree;
     QStandardItemModel* m_elements = nullptr;
 };

@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMap>
 #include <QRegularExpression>
@@ -43,11 +44,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -428,4 +431,100 @@ TEST_F(HostWindow, AnEditOutsideACommandIsDrawnWithoutRegen)
     QTest::qWait(400);
     EXPECT_GE(paints, 1);
     view()->removeEventFilter(&counter);
+}
+
+// A new main window opens within the free area of the screen with its title
+// bar, so that the status bar with the coordinates is on the screen.
+TEST(HostMainWindowPlace, TheFirstWindowFitsTheScreenBelowItsTitleBar)
+{
+    const int title = 30;
+    const struct {
+        QRect available;
+        QSize size;
+    } cases[] = {
+        {QRect(0, 0, 1280, 800), QSize(1200, 766)},
+        {QRect(0, 27, 1280, 773), QSize(1200, 739)}, // a panel at the top
+        {QRect(0, 0, 1600, 1000), QSize(1200, 800)},
+        {QRect(0, 0, 1024, 600), QSize(1016, 566)},
+    };
+    for (const auto& c : cases) {
+        const QRect placed = hostMainWindowGeometry(c.available, title);
+        EXPECT_EQ(placed.size(), c.size);
+        EXPECT_TRUE(c.available.contains(placed.adjusted(-4, -title, 4, 4)))
+            << c.available.width() << "x" << c.available.height();
+    }
+
+    // On this screen, as it is.
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    HostMainWindow window;
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(available.contains(window.geometry()));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_LE(window.statusBar()->geometry().bottom(), window.height());
+    EXPECT_TRUE(available.contains(window.frameGeometry()));
+}
+
+namespace {
+
+// A palette set like the module's: created, docked on the left, then its page
+// (a tree) added.
+std::unique_ptr<hostUiPaletteSet> paletteOf(HostMainWindow* window, const wchar_t* title)
+{
+    auto set = std::make_unique<hostUiPaletteSet>();
+    set->Create(title, WS_CHILD | WS_VISIBLE, CRect(30, 50, 270, 300), hostHandleOfWidget(window));
+    set->EnableDocking(CBRS_ALIGN_ANY);
+    set->RestoreControlBar(AFX_IDW_DOCKBAR_LEFT);
+    auto* tree = new QTreeView;
+    auto* model = new QStandardItemModel(tree);
+    for (int i = 0; i < 40; ++i)
+        model->appendRow(new QStandardItem(QStringLiteral("Строка %1").arg(i)));
+    tree->setModel(model);
+    set->tabWidget()->addTab(tree, QStringLiteral("Страница"));
+    return set;
+}
+
+} // namespace
+
+// The element list docked under the explorer (on a 1280 × 800 screen) opens
+// as the user left it, not collapsed to its title; the window keeps its size.
+TEST_F(HostWindow, APaletteDockedUnderAnotherOpensAtAUsableHeight)
+{
+    const QRect placed = hostMainWindowGeometry(QRect(0, 0, 1280, 800), 30);
+    window->setGeometry(placed);
+    auto explorer = paletteOf(window.get(), L"Обозреватель для проверки");
+    auto list = paletteOf(window.get(), L"Список для проверки");
+    QTest::qWait(20);
+    // By default the second opens in a tab beside the first, at the full height.
+    EXPECT_TRUE(window->tabifiedDockWidgets(explorer->dockWidget()).contains(list->dockWidget()));
+    EXPECT_GE(list->dockWidget()->height(), 240);
+
+    // The user puts it under the explorer.
+    window->addDockWidget(Qt::LeftDockWidgetArea, list->dockWidget(), Qt::Vertical);
+    window->resizeDocks({explorer->dockWidget(), list->dockWidget()}, {260, 300}, Qt::Vertical);
+    QTest::qWait(20);
+    const int height = list->dockWidget()->height();
+    ASSERT_GE(height, 240);
+    hostSavePalettePlacements(window.get());
+    list.reset();
+    explorer.reset();
+    window.reset();
+
+    window = std::make_unique<HostMainWindow>();
+    window->setGeometry(placed);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    explorer = paletteOf(window.get(), L"Обозреватель для проверки");
+    list = paletteOf(window.get(), L"Список для проверки");
+    QTest::qWait(20);
+    EXPECT_FALSE(window->tabifiedDockWidgets(explorer->dockWidget()).contains(list->dockWidget()));
+    EXPECT_EQ(window->dockWidgetArea(list->dockWidget()), Qt::LeftDockWidgetArea);
+    EXPECT_GE(list->dockWidget()->height(), 240);
+    EXPECT_NEAR(list->dockWidget()->height(), height, 40);
+    EXPECT_GE(explorer->dockWidget()->height(), 200);
+    EXPECT_LE(window->height(), placed.height());
+    EXPECT_LE(window->statusBar()->geometry().bottom(), window->height());
+    list.reset();
+    explorer.reset();
 }

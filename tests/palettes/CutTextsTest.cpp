@@ -12,6 +12,8 @@
 #include "hostui/HostApplicationSetup.h"
 #include "hostui/HostMainWindow.h"
 #include "nrxhostgate/hostdialogdriver.h"
+#include "nrxhostgate/hostfilecolumns.h"
+#include "palettes/ElementListChanger.h"
 #include "palettes/ElementListPalette.h"
 #include "palettes/ElementMeasuresForm.h"
 #include "palettes/ElementsInspectionsForm.h"
@@ -25,7 +27,9 @@
 #include "core/AdminForm.h"
 #include "core/AuditLogViewerForm.h"
 #include "core/SQLConnectionDialog.h"
+#include "docx/ReportEnvironment.h"
 #include "docx/TemplateEditorDialog.h"
+#include "elements/ElementSyncFilter.h"
 #include "elements/EnumeratorForm.h"
 #include "elements/GeometryDrawFilterForm.h"
 #include "elements/StateFilterForm.h"
@@ -60,6 +64,7 @@
 #include "kinds/ts/TSLayerEditorDialog.h"
 #include "kinds/ts/TSMeasureEditDialog.h"
 #include "kinds/tsg/TSGCatalogForm.h"
+#include "kinds/tsg/TSGCatalogSelector.h"
 #include "kinds/tsg/TSGElementPassport.h"
 #include "kinds/tsg/TSGImportCmdDialog.h"
 #include "kinds/tsg/TSGInspectionForm.h"
@@ -97,31 +102,67 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QRegularExpression>
-#include <QTranslator>
-#include <QDir>
-#include <QDockWidget>
 #include <QSettings>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
+
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 
 namespace {
 
 struct Window {
     const char* name;
     std::function<QWidget*()> make;
+    // The further states the window shows (a chosen kind, a page), each checked as it is shown.
+    std::function<QStringList(QWidget*, const QString& place, QSize screen)> states;
 };
 
-#define W(Class) Window{#Class, [] { return static_cast<QWidget*>(new Class(nullptr)); }}
+#define W(Class) Window{#Class, [] { return static_cast<QWidget*>(new Class(nullptr)); }, {}}
+#define WS(Class, states) Window{#Class, [] { return static_cast<QWidget*>(new Class(nullptr)); }, states}
+
+// The report generator with each document kind chosen in turn: the kind's
+// templates and the rows of its conditions.
+QStringList everyReportKind(QWidget* window, const QString& place, QSize screen)
+{
+    auto* form = static_cast<ReportGeneratorForm*>(window);
+    auto* documents = window->findChild<QAbstractItemView*>(QStringLiteral("DocumentList"));
+    QStringList cut;
+    for (int row = 0; row < form->documentModel()->rowCount(); ++row) {
+        const QModelIndex kind = form->documentModel()->index(row, 0);
+        documents->setCurrentIndex(kind);
+        form->showConditions(kind);
+        QApplication::processEvents();
+        const QString state = place + QStringLiteral("/") + kind.data().toString();
+        saveScreenshot(window, state, screen);
+        // The dialog grown for the kind's conditions still fits the screen.
+        if (window->width() > screen.width() || window->height() > screen.height())
+            cut << QStringLiteral("%1: the window grows to %2×%3, the screen is %4×%5")
+                       .arg(state)
+                       .arg(window->width())
+                       .arg(window->height())
+                       .arg(screen.width())
+                       .arg(screen.height());
+        cut << cutTexts(window, state);
+    }
+    return cut;
+}
 
 const std::vector<Window>& dialogs()
 {
@@ -147,7 +188,9 @@ const std::vector<Window>& dialogs()
     W(DevicesListForm),
     W(EGECatalogForm),
     W(EGEEditDialog),
+    W(ElementListChanger),
     W(ElementMeasuresForm),
+    W(ElementSyncFilter),
     W(ElementsInspectionsForm),
     W(EnumeratorForm),
     W(GGSElementPassport),
@@ -173,7 +216,7 @@ const std::vector<Window>& dialogs()
     W(RPImportCmdDialog),
     W(RPInspectionForm),
     W(RPMeasureEditDialog),
-    W(ReportGeneratorForm),
+    WS(ReportGeneratorForm, everyReportKind),
     W(SQLConnectionDialog),
     W(SettlementsMapForm),
     W(StateFilterForm),
@@ -181,6 +224,7 @@ const std::vector<Window>& dialogs()
     W(TSDataViewer),
     W(TSElementPassport),
     W(TSGCatalogForm),
+    W(TSGCatalogSelector),
     W(TSGElementPassport),
     W(TSGImportCmdDialog),
     W(TSGInspectionForm),
@@ -204,6 +248,7 @@ const std::vector<Window>& dialogs()
 }
 
 #undef W
+#undef WS
 
 const QSize kScreens[] = {QSize(1600, 1000), QSize(1280, 800)};
 
@@ -251,14 +296,19 @@ class CutTexts : public PalettesDbTest {};
 
 TEST_F(CutTexts, EveryDialogShowsItsTextsWhole)
 {
+    // The report generator lists the templates shipped beside the module.
+    ReportEnvironment::setTemplateFolderProvider([] { return QStringLiteral(VELKA_MODULE_DIR "/templates"); });
     QStringList cut;
     for (const QSize& screen : kScreens)
         for (const Window& w : dialogs()) {
             std::unique_ptr<QWidget> window(w.make());
             window->setAttribute(Qt::WA_DontShowOnScreen, false);
             cut << cutTextsShown(window.get(), QString::fromLatin1(w.name), screen);
+            if (w.states)
+                cut << w.states(window.get(), QString::fromLatin1(w.name), screen);
             window->hide();
         }
+    ReportEnvironment::setTemplateFolderProvider({});
     EXPECT_EQ(report(cut), QString()) << report(cut).toStdString();
 }
 
@@ -321,4 +371,125 @@ TEST_F(CutTexts, EveryPaletteShowsItsTextsWhole)
         window.reset();
     }
     EXPECT_EQ(report(cut), QString()) << report(cut).toStdString();
+}
+
+// The host's file dialog as the module's commands get it (Qt's own, in
+// Russian, its list's sizes and dates through the host's locale proxy), in
+// the folder of the shipped templates.
+TEST_F(CutTexts, TheHostFileDialogShowsItsTextsWhole)
+{
+    const QLocale before;
+    installHostLocale();
+    ASSERT_TRUE(installHostTranslations(*qApp));
+    QStringList cut;
+    for (const QSize& screen : kScreens) {
+        QFileDialog dialog(nullptr, QStringLiteral("Выбор шаблона"), QStringLiteral(VELKA_MODULE_DIR "/templates"),
+                           QStringLiteral("Документ Word (*.docx)"));
+        dialog.setViewMode(QFileDialog::Detail);
+        hostSetUpFileDialog(&dialog);
+        cut << cutTextsShown(&dialog, QStringLiteral("HostFileDialog"), screen);
+        // The folder's files are read in the background.
+        auto* files = dialog.findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+        ASSERT_TRUE(files);
+        for (int i = 0; i < 100 && files->model()->rowCount(files->rootIndex()) == 0; ++i)
+            QTest::qWait(20);
+        QTest::qWait(50);
+        saveScreenshot(&dialog, QStringLiteral("HostFileDialog"), screen);
+        cut << cutTexts(&dialog, QStringLiteral("HostFileDialog"));
+    }
+    for (QTranslator* t : qApp->findChildren<QTranslator*>())
+        QCoreApplication::removeTranslator(t);
+    QLocale::setDefault(before);
+    EXPECT_EQ(report(cut), QString()) << report(cut).toStdString();
+}
+
+namespace {
+
+// The window classes of the module that are not in the list above, each with the reason.
+const std::map<QString, const char*> kNotListed = {
+    {"BaseLayerEditorDialog", "a base: its kinds' editors are listed"},
+    {"CatalogEntryDialog", "a base: the cycle, device and performer forms are listed"},
+    {"ElementPassportDialog", "a base: every kind's passport is listed"},
+    {"GGSElementInspector", "a page of the object inspector palette (its bases name the passport it opens)"},
+    {"InspectionSheetForm", "a base: every kind's sheet is listed"},
+    {"InspectionsBulkDialog", "a base: the bulk export and import are listed"},
+    {"KindEditForm", "a template base of the kinds' measurement editors"},
+    {"KindImportForm", "a template base of the kinds' imports"},
+    {"KindPassport", "a base of the kinds' passports"},
+    {"KindPassportForm", "a template base of the kinds' passports"},
+    {"KindSheetForm", "a template base of the kinds' sheets"},
+    {"ManagerFrameForm", "a base: the measurement and inspection managers are listed"},
+    {"MeasureEditDialog", "a base: every kind's measurement editor is listed"},
+    {"MeasureImportDialog", "a base: every kind's import is listed"},
+    {"RPElementInspector", "a page of the object inspector palette (its bases name the passport it opens)"},
+    {"ReportCyclesSelectionWidget", "a row of the report generator, checked with each kind there"},
+    {"ReportFolderSelectionWidget", "a row of the report generator, checked with each kind there"},
+    {"TSGElementInspector", "a page of the object inspector palette (its bases name the passport it opens)"},
+    {"TSSElementInspector", "a page of the object inspector palette (its bases name the passport it opens)"},
+    {"TemperatureMapFormBase", "a base: the temperature maps are listed"},
+    {"TemperatureProfileFormBase", "a base: the temperature profiles are listed"},
+};
+
+// Every class of the module's headers with the names in its list of bases.
+std::map<QString, QStringList> moduleClasses()
+{
+    const QRegularExpression declaration(
+        QStringLiteral("\\bclass\\s+(\\w+)\\s*(?:final\\s*)?:\\s*([^{;]+)\\{"));
+    // Every name in the list of bases, template arguments included: a base
+    // template instantiated over a dialog makes a dialog.
+    const QRegularExpression base(QStringLiteral("\\b([A-Za-z_]\\w*)\\b"));
+    std::map<QString, QStringList> classes;
+    QDirIterator files(QStringLiteral(VELKA_SOURCE_DIR "/module"), {"*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto it = declaration.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            for (auto b = base.globalMatch(m.captured(2)); b.hasNext();)
+                classes[m.captured(1)] << b.next().captured(1);
+        }
+    }
+    return classes;
+}
+
+} // namespace
+
+// A dialog added to the module is added to the list the cut-text check shows,
+// or named above with the reason it is not.
+TEST(CutTextsWindows, EveryDialogOfTheModuleIsChecked)
+{
+    const std::map<QString, QStringList> classes = moduleClasses();
+    std::set<QString> windows;
+    std::set<QString> visiting; // a class named in its own bases (a curiously recurring template) ends there
+    std::function<bool(const QString&)> isWindow = [&](const QString& name) {
+        if (name == QLatin1String("QDialog") || name == QLatin1String("QMainWindow") || name == QLatin1String("QWizard"))
+            return true;
+        const auto it = classes.find(name);
+        if (it == classes.end() || !visiting.insert(name).second)
+            return false;
+        bool window = false;
+        for (const QString& b : it->second)
+            window = window || isWindow(b);
+        visiting.erase(name);
+        return window;
+    };
+    for (const auto& c : classes)
+        if (isWindow(c.first))
+            windows.insert(c.first);
+    ASSERT_GE(windows.size(), 60u) << "the headers were not found or not read";
+
+    std::set<QString> listed;
+    for (const Window& w : dialogs())
+        listed.insert(QString::fromLatin1(w.name));
+    QStringList missing, stale;
+    for (const QString& name : windows)
+        if (!listed.count(name) && !kNotListed.count(name))
+            missing << name;
+    for (const auto& excluded : kNotListed)
+        if (!windows.count(excluded.first))
+            stale << excluded.first;
+    EXPECT_TRUE(missing.isEmpty()) << "dialogs the cut-text check does not show: " << missing.join(' ').toStdString();
+    EXPECT_TRUE(stale.isEmpty()) << "named as not listed, but no dialog of the module: " << stale.join(' ').toStdString();
 }

@@ -1,6 +1,7 @@
 #include "CutTexts.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,12 +11,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace {
 
@@ -74,7 +77,9 @@ void checkCombo(QComboBox* combo, const QString& place, QStringList* cut)
     option.initFrom(combo);
     option.editable = combo->isEditable();
     option.currentText = text;
-    const QSize content(combo->fontMetrics().horizontalAdvance(text), combo->fontMetrics().height());
+    // An item's icon stands before its text.
+    const int icon = combo->itemIcon(combo->currentIndex()).isNull() ? 0 : combo->iconSize().width() + 4;
+    const QSize content(combo->fontMetrics().horizontalAdvance(text) + icon, combo->fontMetrics().height());
     const int needs = combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, content, combo).width();
     if (needs > combo->width() + 1)
         *cut << line(place, combo, text, needs, combo->width());
@@ -116,6 +121,77 @@ void checkHeader(QHeaderView* header, const QString& place, QStringList* cut)
     }
 }
 
+QString itemPlace(const QModelIndex& index)
+{
+    QString where = QStringLiteral("#%1,%2").arg(index.row()).arg(index.column());
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+        where.prepend(QStringLiteral("#%1/").arg(up.row()));
+    return where;
+}
+
+// The indexes of the view's model a user can reach: every row of a list or
+// table, the children of expanded tree rows.
+void reachable(QAbstractItemView* view, const QModelIndex& parent, QModelIndexList* out)
+{
+    QAbstractItemModel* model = view->model();
+    auto* tree = qobject_cast<QTreeView*>(view);
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        for (int column = 0; column < model->columnCount(parent); ++column)
+            out->append(model->index(row, column, parent));
+        const QModelIndex first = model->index(row, 0, parent);
+        if (tree && !tree->isRowHidden(row, parent) && tree->isExpanded(first))
+            reachable(view, first, out);
+    }
+}
+
+// Each item whose text the delegate would draw narrower (or lower) than it
+// needs: elided with "…" or clipped. A cell of a table or tree of several
+// columns counts as it will be seen when scrolled to; the items of a list or
+// of a tree of one column are read in the viewport's width (one scrolled
+// sideways to read a row is cut), as is a view that cannot scroll sideways.
+void checkItems(QAbstractItemView* view, const QString& place, QStringList* cut)
+{
+    if (!view->model() || !view->itemDelegate())
+        return;
+    QModelIndexList indexes;
+    reachable(view, view->rootIndex(), &indexes);
+    for (const QModelIndex& index : qAsConst(indexes)) {
+        const bool clipsRight = view->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+                                || view->model()->columnCount(index.parent()) == 1;
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty() || view->indexWidget(index))
+            continue;
+        const QRect rect = view->visualRect(index);
+        if (!rect.isValid())
+            continue; // a hidden row or column
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.widget = view;
+        option.rect = rect;
+        option.font = view->font();
+        option.fontMetrics = view->fontMetrics();
+        option.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
+        option.decorationPosition = QStyleOptionViewItem::Left;
+        option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        option.textElideMode = view->textElideMode();
+        option.showDecorationSelected = true;
+        option.features |= QStyleOptionViewItem::HasDisplay;
+        if (view->property("wordWrap").toBool())
+            option.features |= QStyleOptionViewItem::WrapText;
+        const QSize needs = view->itemDelegate(index)->sizeHint(option, index);
+        const int scrolled = view->horizontalScrollBar() ? view->horizontalScrollBar()->value() : 0;
+        const int has = clipsRight ? std::min(rect.width(), view->viewport()->width() - rect.left() - scrolled)
+                                   : rect.width();
+        // The delegate elides (or clips) a text that needs a single pixel more.
+        const bool narrow = needs.width() > has;
+        const bool low = text.contains(QLatin1Char('\n')) && needs.height() > rect.height();
+        if (narrow || low)
+            *cut << line(place, view, itemPlace(index) + QLatin1Char(' ') + text.simplified(),
+                         narrow ? needs.width() : needs.height(), narrow ? has : rect.height())
+                        + (narrow ? QString() : QStringLiteral(" high"));
+    }
+}
+
 void checkGroup(QGroupBox* group, const QString& place, QStringList* cut)
 {
     const QString text = group->title().remove('&');
@@ -145,6 +221,8 @@ QStringList cutTexts(QWidget* window, const QString& place)
             checkTabs(tabs, place, &cut);
         else if (auto* header = qobject_cast<QHeaderView*>(w))
             checkHeader(header, place, &cut);
+        else if (auto* view = qobject_cast<QAbstractItemView*>(w))
+            checkItems(view, place, &cut);
         else if (auto* group = qobject_cast<QGroupBox*>(w))
             checkGroup(group, place, &cut);
     }
@@ -167,9 +245,14 @@ QStringList cutTextsShown(QWidget* window, const QString& place, QSize screen)
     if (window->width() > screen.width() || window->height() > screen.height())
         window->resize(std::min(window->width(), screen.width()), std::min(window->height(), screen.height()));
     QApplication::processEvents();
+    saveScreenshot(window, place, screen);
+    return cut + cutTexts(window, place);
+}
+
+void saveScreenshot(QWidget* window, const QString& place, QSize screen)
+{
     const QString folder = qEnvironmentVariable("VELKA_SCREENSHOTS");
     if (!folder.isEmpty() && QDir().mkpath(folder))
         window->grab().save(QDir(folder).filePath(
-            QStringLiteral("%1-%2x%3.png").arg(place).arg(screen.width()).arg(screen.height())));
-    return cut + cutTexts(window, place);
+            QStringLiteral("%1-%2x%3.png").arg(place).arg(screen.width()).arg(screen.height()).replace('/', '-')));
 }

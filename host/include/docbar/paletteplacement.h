@@ -1,8 +1,10 @@
 #pragma once
 
 // Where palette sets open in the main window: where the user left them in an earlier run (docked
-// side and width, or the floating window's place and size), else docked at a width their pages
-// can be used at. Kept in the host's settings (QSettings "cadhost"), by the palette set's title.
+// side, width and, above or below another palette, height; or the floating window's place and
+// size), else docked at a width their pages can be used at. A palette docked above or below
+// another never opens collapsed to its title. Kept in the host's settings (QSettings "cadhost"),
+// by the palette set's title.
 
 class QDockWidget;
 class QMainWindow;

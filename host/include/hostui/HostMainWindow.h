@@ -16,6 +16,12 @@ class HostCommandLine;
 class HostCommandLineInput;
 class QDockWidget;
 
+// Where a new main window opens on a screen whose free area (without panels)
+// is `available`: 1200 × 800 where that fits with its frame (a title bar of
+// the given height, borders of 4 pixels), else the whole free area within
+// that frame; centred.
+QRect hostMainWindowGeometry(const QRect& available, int titleBarHeight);
+
 class HostMainWindow : public QMainWindow {
     Q_OBJECT
 public:

@@ -3,8 +3,10 @@
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QPointer>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -12,6 +14,9 @@ namespace {
 
 // The narrowest width a palette's pages (trees, tables, forms) are usable at.
 constexpr int kUsableWidth = 440;
+// The lowest height a palette's pages are usable at: a tree or table with a
+// few rows under the page's own buttons.
+constexpr int kUsableHeight = 240;
 
 QString keyOf(const QDockWidget* dock, const char* what)
 {
@@ -38,10 +43,56 @@ QRect onScreen(const QRect& rect)
     return r;
 }
 
+bool isAcross(Qt::DockWidgetArea area)
+{
+    return area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
+}
+
 void resizeDocked(QMainWindow* main, QDockWidget* dock, Qt::DockWidgetArea area, int size)
 {
-    const bool across = area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
-    main->resizeDocks({dock}, {size}, across ? Qt::Vertical : Qt::Horizontal);
+    main->resizeDocks({dock}, {size}, isAcross(area) ? Qt::Vertical : Qt::Horizontal);
+}
+
+// The palettes docked in the same area as the dock and shown beside it (above
+// or below it on a side), not in tabs with it.
+QList<QDockWidget*> neighboursOf(QMainWindow* main, QDockWidget* dock, Qt::DockWidgetArea area)
+{
+    const QList<QDockWidget*> tabbed = main->tabifiedDockWidgets(dock);
+    QList<QDockWidget*> out;
+    for (QDockWidget* other : main->findChildren<QDockWidget*>())
+        if (other != dock && isPalette(other) && !other->isFloating() && !other->isHidden()
+            && main->dockWidgetArea(other) == area && !tabbed.contains(other))
+            out << other;
+    return out;
+}
+
+// A palette docked above or below others opens at the length it was left
+// with, else at an equal share of the column, and never shorter than its pages
+// can be used at while the column has room for that: a palette added to an
+// occupied column would otherwise get only its empty frame's height, its title.
+void shareColumn(QMainWindow* main, QDockWidget* dock, Qt::DockWidgetArea area, int saved)
+{
+    const QList<QDockWidget*> others = neighboursOf(main, dock, area);
+    if (others.isEmpty())
+        return;
+    const bool across = isAcross(area);
+    int column = across ? dock->width() : dock->height();
+    for (QDockWidget* other : others)
+        column += across ? other->width() : other->height();
+    const int share = column / (others.size() + 1);
+    const int wanted = std::max(saved > 0 ? saved : share, std::min(kUsableHeight, share));
+    main->resizeDocks({dock}, {wanted}, across ? Qt::Horizontal : Qt::Vertical);
+}
+
+// Shares the column now and again once the window has laid out the dock with
+// the pages its palette set adds right after placing it.
+void shareColumnSettled(QMainWindow* main, QDockWidget* dock, Qt::DockWidgetArea area, int saved)
+{
+    shareColumn(main, dock, area, saved);
+    QTimer::singleShot(0, dock, [main = QPointer<QMainWindow>(main), dock, area, saved] {
+        if (main && !dock->isFloating() && main->dockWidgetArea(dock) == area)
+            shareColumn(main, dock, area, saved);
+    });
 }
 
 } // namespace
@@ -72,6 +123,7 @@ void hostPlacePaletteDock(QMainWindow* main, QDockWidget* dock)
             }
         }
         resizeDocked(main, dock, area, hostDefaultPaletteWidth(main, dock));
+        shareColumnSettled(main, dock, area, 0);
         return;
     }
     if (settings.value(keyOf(dock, "floating")).toBool()) {
@@ -90,6 +142,7 @@ void hostPlacePaletteDock(QMainWindow* main, QDockWidget* dock)
     dock->setVisible(visible);
     const int size = settings.value(keyOf(dock, "size")).toInt();
     resizeDocked(main, dock, area, size > 0 ? size : hostDefaultPaletteWidth(main, dock));
+    shareColumnSettled(main, dock, area, settings.value(keyOf(dock, "length")).toInt());
 }
 
 void hostSavePalettePlacements(QMainWindow* main)
@@ -107,7 +160,8 @@ void hostSavePalettePlacements(QMainWindow* main)
         }
         const Qt::DockWidgetArea area = main->dockWidgetArea(dock);
         settings.setValue(keyOf(dock, "area"), int(area));
-        const bool across = area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
+        const bool across = isAcross(area);
         settings.setValue(keyOf(dock, "size"), across ? dock->height() : dock->width());
+        settings.setValue(keyOf(dock, "length"), across ? dock->width() : dock->height());
     }
 }

@@ -17,15 +17,33 @@
 #include <QDir>
 #include <QDynamicPropertyChangeEvent>
 #include <QDockWidget>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QShortcut>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <cmath>
 
+QRect hostMainWindowGeometry(const QRect& available, int titleBarHeight)
+{
+    // Within the frame the window manager adds (a title bar, thin borders), so that the
+    // status bar stays on the screen.
+    const int border = 4;
+    const QRect free = available.adjusted(border, titleBarHeight, -border, -border);
+    QRect r(QPoint(0, 0), QSize(1200, 800).boundedTo(free.size()));
+    r.moveCenter(free.center());
+    return r;
+}
+
 HostMainWindow::HostMainWindow(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("hostMainWindow"));
-    resize(1200, 800);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(hostMainWindowGeometry(screen->availableGeometry(),
+                                           style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this)));
+    else
+        resize(1200, 800);
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks | QMainWindow::AllowNestedDocks);
 
     m_drawingArea = new QWidget(this);

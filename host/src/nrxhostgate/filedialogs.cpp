@@ -3,15 +3,20 @@
 #include "hostdialogdriver.h"
 #include "hostfilecolumns.h"
 
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTreeView>
 
 namespace {
 
@@ -104,12 +109,12 @@ QString runFileDialog(QWidget* parent, const QString& caption, const QString& st
                       QFileDialog::AcceptMode accept)
 {
     QFileDialog dialog(parent, caption, start, filter);
-    dialog.setOptions(options | QFileDialog::DontUseNativeDialog);
+    dialog.setOptions(options);
     dialog.setFileMode(mode);
     dialog.setAcceptMode(accept);
     if (selectedFilter && !selectedFilter->isEmpty())
         dialog.selectNameFilter(*selectedFilter);
-    dialog.setProxyModel(hostLocaleFileColumns(&dialog));
+    hostSetUpFileDialog(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     if (selectedFilter)
@@ -122,6 +127,36 @@ QString runFileDialog(QWidget* parent, const QString& caption, const QString& st
 QAbstractProxyModel* hostLocaleFileColumns(QObject* parent)
 {
     return new HostLocaleFileColumns(parent);
+}
+
+void hostSetUpFileDialog(QFileDialog* dialog)
+{
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setProxyModel(hostLocaleFileColumns(dialog));
+    // The name, size, type and date columns as wide as their texts; the places and
+    // the folder's path whole.
+    if (auto* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView")))
+        for (int column = 0; column < files->header()->count(); ++column)
+            files->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    if (auto* places = dialog->findChild<QAbstractItemView*>(QStringLiteral("sidebar")))
+        places->setMinimumWidth(places->sizeHintForColumn(0) + 2 * places->style()->pixelMetric(QStyle::PM_DefaultFrameWidth)
+                                + places->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
+    if (auto* folder = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {
+        // Measured as the path is drawn; a path too long for the screen is
+        // elided by the host's window fitting.
+        const auto fitPath = [folder] {
+            QStyleOptionComboBox option;
+            option.initFrom(folder);
+            const bool icon = !folder->itemIcon(folder->currentIndex()).isNull();
+            const QSize text(folder->fontMetrics().horizontalAdvance(folder->currentText())
+                                 + (icon ? folder->iconSize().width() + 4 : 0),
+                             folder->fontMetrics().height());
+            folder->setMinimumWidth(
+                folder->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, folder).width());
+        };
+        fitPath();
+        QObject::connect(dialog, &QFileDialog::directoryEntered, folder, fitPath);
+    }
 }
 
 void hostSetDocumentFolder(const QString& folder)
