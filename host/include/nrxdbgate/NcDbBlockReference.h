@@ -60,6 +60,18 @@ private:
     std::vector<DynValue> m_dynValues;
 };
 
+// Host-internal: while one lives on a thread, the entities of each block are measured once for
+// all the references measured there, each reference then placing the same boxes; nothing may be
+// changed meanwhile. The extents of a whole drawing take one, so that thousands of references to
+// one block cost what their placements do.
+class NcDbBlockExtentsPass {
+public:
+    NcDbBlockExtentsPass();
+    ~NcDbBlockExtentsPass();
+    NcDbBlockExtentsPass(const NcDbBlockExtentsPass&) = delete;
+    NcDbBlockExtentsPass& operator=(const NcDbBlockExtentsPass&) = delete;
+};
+
 // A window of paper space onto model space.
 class NcDbViewport : public NcDbEntity {
 public:

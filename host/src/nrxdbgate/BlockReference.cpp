@@ -145,34 +145,66 @@ namespace {
 struct Measurement {
     std::vector<const NcDbBlockTableRecord*> blocks;
     std::unordered_map<const NcDbBlockTableRecord*, NcDbExtents> definitions;
+    // Within an extents pass: the box of each entity of a block, in the block's own coordinates,
+    // as a reference of it met first measured them.
+    int passes = 0;
+    std::unordered_map<const NcDbBlockTableRecord*, std::vector<NcDbExtents>> parts;
 };
 thread_local Measurement g_measurement;
 
 // The extents of the block's entities in its own coordinates (attribute definitions left out).
 // A block that (through others) references itself would recurse without end: a block already
 // being measured further up is not entered again.
+// The boxes of the block's entities that have one, in its own coordinates, in the block's order.
+std::vector<NcDbExtents> entityParts(const NcDbBlockTableRecord* btr)
+{
+    std::vector<NcDbExtents> parts;
+    for (const NcDbObjectId& id : btr->entityIds()) {
+        auto* entity = NcDbEntity::cast(ncdbregistry::find(id.handle()));
+        if (!entity || entity->isErased() || NcDbAttributeDefinition::cast(entity))
+            continue;
+        NcDbExtents part;
+        if (entity->getGeomExtents(part) == Nc::eOk)
+            parts.push_back(part);
+    }
+    return parts;
+}
+
 NcDbExtents entityExtents(const NcDbBlockTableRecord* btr, const NcGeMatrix3d* xform)
 {
     NcDbExtents e;
     if (std::find(g_measurement.blocks.begin(), g_measurement.blocks.end(), btr) != g_measurement.blocks.end())
         return e;
     g_measurement.blocks.push_back(btr);
-    for (const NcDbObjectId& id : btr->entityIds()) {
-        auto* entity = NcDbEntity::cast(ncdbregistry::find(id.handle()));
-        if (!entity || entity->isErased() || NcDbAttributeDefinition::cast(entity))
-            continue;
-        NcDbExtents part;
-        if (entity->getGeomExtents(part) == Nc::eOk) {
-            if (xform)
-                part.transformBy(*xform);
-            e.addExt(part);
-        }
+    std::vector<NcDbExtents> measured;
+    const std::vector<NcDbExtents>* parts = &measured;
+    // Only an outermost block is kept: a block further in is measured with others above it.
+    if (g_measurement.passes > 0 && g_measurement.blocks.size() == 1) {
+        auto found = g_measurement.parts.find(btr);
+        if (found == g_measurement.parts.end())
+            found = g_measurement.parts.emplace(btr, entityParts(btr)).first;
+        parts = &found->second;
+    } else {
+        measured = entityParts(btr);
+    }
+    for (NcDbExtents part : *parts) {
+        if (xform)
+            part.transformBy(*xform);
+        e.addExt(part);
     }
     g_measurement.blocks.pop_back();
     return e;
 }
 
 } // namespace
+
+NcDbBlockExtentsPass::NcDbBlockExtentsPass() { ++g_measurement.passes; }
+
+NcDbBlockExtentsPass::~NcDbBlockExtentsPass()
+{
+    if (--g_measurement.passes == 0)
+        g_measurement.parts.clear();
+}
 
 Nc::ErrorStatus NcDbBlockReference::getGeomExtents(NcDbExtents& e) const
 {

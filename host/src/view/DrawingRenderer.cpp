@@ -658,6 +658,7 @@ NcDbExtents DrawingRenderer::extents() const
     NcDbBlockTableRecord* ms = nullptr;
     if (ncdbOpenNcDbObject(ms, m_db->currentSpaceId(), NcDb::kForRead) != Nc::eOk)
         return all;
+    const NcDbBlockExtentsPass pass;
     for (const NcDbObjectId& id : ms->entityIds()) {
         NcDbEntity* e = nullptr;
         if (ncdbOpenNcDbObject(e, id, NcDb::kForRead) != Nc::eOk)
