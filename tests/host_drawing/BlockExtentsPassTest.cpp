@@ -1,0 +1,89 @@
+// The extents of a whole drawing measure each block's entities once for all its references: the
+// box found must be the one each reference finds on its own, however the references are placed,
+// and a block changed between two measurements is measured again.
+
+#include "DrawingFixture.h"
+
+#include "cadhost/DrawingRenderer.h"
+
+#include <cmath>
+
+namespace {
+
+// The union of the references' own boxes, each measured alone.
+NcDbExtents measuredOneByOne(const std::vector<NcDbObjectId>& ids)
+{
+    NcDbExtents all;
+    for (const NcDbObjectId& id : ids) {
+        NcDbEntity* e = nullptr;
+        EXPECT_EQ(Nc::eOk, ncdbOpenNcDbObject(e, id, NcDb::kForRead));
+        NcDbExtents part;
+        if (e->getGeomExtents(part) == Nc::eOk)
+            all.addExt(part);
+        e->close();
+    }
+    return all;
+}
+
+void expectSameBox(const NcDbExtents& a, const NcDbExtents& b)
+{
+    ASSERT_TRUE(a.isValid());
+    ASSERT_TRUE(b.isValid());
+    EXPECT_EQ(a.minPoint().x, b.minPoint().x);
+    EXPECT_EQ(a.minPoint().y, b.minPoint().y);
+    EXPECT_EQ(a.maxPoint().x, b.maxPoint().x);
+    EXPECT_EQ(a.maxPoint().y, b.maxPoint().y);
+}
+
+} // namespace
+
+TEST_F(DrawingTest, DrawingExtentsAreThoseOfEachReferenceMeasuredAlone)
+{
+    // A mark with a bulged outline and an attribute, and a block that inserts the mark.
+    const NcDbObjectId mark = addBlock(L"MARK", {{L"NAME", L"ДМ.1"}});
+    {
+        NcDbBlockTableRecord* btr = nullptr;
+        ASSERT_EQ(Nc::eOk, ncdbOpenNcDbObject(btr, mark, NcDb::kForWrite));
+        auto* outline = new NcDbPolyline;
+        outline->addVertexAt(0, NcGePoint2d(-2, 0), 1.0);
+        outline->addVertexAt(1, NcGePoint2d(2, 0), 0.5);
+        outline->addVertexAt(2, NcGePoint2d(2, 3), 0);
+        btr->appendNcDbEntity(outline);
+        outline->close();
+        btr->close();
+    }
+    const NcDbObjectId group = addBlock(L"GROUP");
+    {
+        NcDbBlockTableRecord* btr = nullptr;
+        ASSERT_EQ(Nc::eOk, ncdbOpenNcDbObject(btr, group, NcDb::kForWrite));
+        auto* inner = new NcDbBlockReference(NcGePoint3d(5, 5, 0), mark);
+        inner->setRotation(0.3);
+        btr->appendNcDbEntity(inner);
+        inner->close();
+        btr->close();
+    }
+    // Placed, turned and scaled differently each: rotations off the axes widen the boxes.
+    for (int i = 0; i < 40; ++i) {
+        const NcDbObjectId id = insert(i % 4 == 3 ? group : mark, NcGePoint3d(i * 7.5 - 100, std::sin(i) * 50, 0));
+        NcDbBlockReference* ref = nullptr;
+        ASSERT_EQ(Nc::eOk, ncdbOpenNcDbObject(ref, id, NcDb::kForWrite));
+        ref->setRotation(i * 0.37);
+        ref->setScaleFactors(NcGeScale3d(1 + i % 3, i % 5 == 0 ? -1.5 : 1.5, 1));
+        ref->close();
+    }
+    expectSameBox(DrawingRenderer(db).extents(), measuredOneByOne(modelSpaceIds()));
+
+    // The mark grows between two measurements: the second sees it.
+    const NcDbExtents before = DrawingRenderer(db).extents();
+    {
+        NcDbBlockTableRecord* btr = nullptr;
+        ASSERT_EQ(Nc::eOk, ncdbOpenNcDbObject(btr, mark, NcDb::kForWrite));
+        auto* far = new NcDbLine(NcGePoint3d(0, 0, 0), NcGePoint3d(0, 400, 0));
+        btr->appendNcDbEntity(far);
+        far->close();
+        btr->close();
+    }
+    const NcDbExtents after = DrawingRenderer(db).extents();
+    expectSameBox(after, measuredOneByOne(modelSpaceIds()));
+    EXPECT_GT(after.maxPoint().y - after.minPoint().y, before.maxPoint().y - before.minPoint().y + 300);
+}
