@@ -247,12 +247,13 @@ bool ProjectContext::setCurrentPosition(int id)
     bool readOnly = positionDrawingHolder(Connection, id, &writer) == DrawingHold::HeldElsewhere;
 
     const bool hasStored = !found.isNull(0, 1);
+    sql::Result storedAnswer;  // holds what stored reads
     QByteArray stored;
     bool storedRead = false;
     WorkingPlan plan = WorkingPlan::OpenAsIs;
     if (hasStored) {
         QString error;
-        if (!readStoredPositionDrawing(Connection, id, &stored, &storedRead, nullptr, &error)) {
+        if (!readStoredPositionDrawing(Connection, id, &stored, &storedRead, nullptr, &error, &storedAnswer)) {
             hostPrint(QStringLiteral("\nПозиция ID=%1 не сделана текущей: %2\n").arg(id).arg(error));
             return false;
         }
@@ -309,6 +310,7 @@ bool ProjectContext::setCurrentPosition(int id)
             // The working file holds the stored bytes (compared above): their digest is the
             // file's, taken while the drawing opens.
             stored = QByteArray();
+            storedAnswer = sql::Result();
             DrawingFileDigest digest(path);
             opened = openDrawingDocument(path, *this, readOnly);
             FileDigest = digest.result();
@@ -325,6 +327,7 @@ bool ProjectContext::setCurrentPosition(int id)
             const QString storedDigest = storedRead ? drawingDigest(stored) : QString();
             const bool replacedHere = storedRead && replaceWorkingDrawing(path, stored, &kept, storedDigest);
             stored = QByteArray();
+            storedAnswer = sql::Result();
             opened = replacedHere && openDrawingDocument(path, *this, readOnly);
             if (replaced.found())
                 hostPrint(replacedDrawingText(replaced, kept));
@@ -341,6 +344,7 @@ bool ProjectContext::setCurrentPosition(int id)
             if (FileDigest.isEmpty())
                 FileDigest = QStringLiteral("unknown");
             stored = QByteArray();
+            storedAnswer = sql::Result();
             opened = openDrawingDocument(path, *this);
             break;
         }

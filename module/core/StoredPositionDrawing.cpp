@@ -2,11 +2,13 @@
 
 #include "core/Sql.h"
 
+#include <utility>
+
 bool readStoredPositionDrawing(PGconn* conn, int positionId, QByteArray* bytes, bool* found, int* fileId,
-                               QString* error)
+                               QString* error, sql::Result* holder)
 {
     *found = false;
-    const sql::Result r = sql::execParams(conn,
+    sql::Result r = sql::execParams(conn,
         QStringLiteral("select content, file_id::text from positions_files  where position_id=$1::integer"),
         {QString::number(positionId)}, true);
     if (!r.tuplesOk()) {
@@ -17,8 +19,13 @@ bool readStoredPositionDrawing(PGconn* conn, int positionId, QByteArray* bytes, 
     if (r.rows() == 0 || r.isNull(0, 0))
         return true;
     *found = true;
-    *bytes = r.bytes(0, 0);
     if (fileId)
         *fileId = QString::fromLatin1(r.bytes(0, 1)).toInt();
+    if (!holder) {
+        *bytes = r.bytes(0, 0);
+        return true;
+    }
+    *holder = std::move(r);
+    *bytes = QByteArray::fromRawData(PQgetvalue(holder->get(), 0, 0), PQgetlength(holder->get(), 0, 0));
     return true;
 }
