@@ -152,10 +152,8 @@ struct Measurement {
 };
 thread_local Measurement g_measurement;
 
-// The extents of the block's entities in its own coordinates (attribute definitions left out).
-// A block that (through others) references itself would recurse without end: a block already
-// being measured further up is not entered again.
-// The boxes of the block's entities that have one, in its own coordinates, in the block's order.
+// The boxes of the block's entities that have one, in its own coordinates and the block's order
+// (attribute definitions left out).
 std::vector<NcDbExtents> entityParts(const NcDbBlockTableRecord* btr)
 {
     std::vector<NcDbExtents> parts;
@@ -170,6 +168,9 @@ std::vector<NcDbExtents> entityParts(const NcDbBlockTableRecord* btr)
     return parts;
 }
 
+// The extents of the block's entities, each placed by xform when one is given. A block that
+// (through others) references itself would recurse without end: a block already being measured
+// further up is not entered again.
 NcDbExtents entityExtents(const NcDbBlockTableRecord* btr, const NcGeMatrix3d* xform)
 {
     NcDbExtents e;
