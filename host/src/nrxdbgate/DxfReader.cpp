@@ -2111,9 +2111,14 @@ private:
             for (const NcDbObjectId& id : m_db.foreignData().tableRecords) {
                 const auto* f = NcDbForeignObject::cast(ncdbregistry::find(id.handle()));
                 if (f && f->record().type == type)
+                    // A record's name is its first group 2, as the writer takes it: a later one
+                    // reading "Standard" does not make the record the style "Standard".
                     for (const NcDbForeignPair& p : f->record().pairs)
-                        if (p.code == 2 && QString::fromStdWString(p.text).compare(QLatin1String("Standard"), Qt::CaseInsensitive) == 0)
-                            return true;
+                        if (p.code == 2) {
+                            if (QString::fromStdWString(p.text).compare(QLatin1String("Standard"), Qt::CaseInsensitive) == 0)
+                                return true;
+                            break;
+                        }
             }
             return false;
         };
