@@ -8,29 +8,9 @@
 #include "NcDbHostApplicationServices.h"
 #include "NcDbSortentsTable.h"
 #include "NcDbSymbolTable.h"
+#include "core/MapDrawing.h"
 
 namespace {
-
-// The layer exists: it is unlocked and true comes back.
-bool prepareLayer(NcDbDatabase* db, const QString& layer)
-{
-    if (!db)
-        return false;
-    NcDbLayerTable* layers = nullptr;
-    if (db->getLayerTable(layers, NcDb::kForRead) != Nc::eOk)
-        return false;
-    NcDbObjectId id;
-    const bool found = layers->getAt(layer.toStdWString().c_str(), id) == Nc::eOk;
-    layers->close();
-    if (!found)
-        return false;
-    NcDbLayerTableRecord* record = nullptr;
-    if (ncdbOpenNcDbObject(record, id, NcDb::kForWrite) == Nc::eOk) {
-        record->setIsLocked(false);
-        record->close();
-    }
-    return true;
-}
 
 // The colour of the entry a band of lower level g falls in, the entries taken by rising level (the
 // first entry holding the middle of a band wide as itself is then the one the band begins at, in
@@ -57,7 +37,7 @@ NcDbObjectIdArray drawContourPolylines(const QString& layer, const std::vector<N
 {
     NcDbObjectIdArray ids;
     NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
-    if (!prepareLayer(db, layer))
+    if (!unlockExistingLayer(layer))
         return ids;
     NcDbBlockTableRecord* space = nullptr;
     if (ncdbOpenNcDbObject(space, db->modelSpaceId(), NcDb::kForWrite) != Nc::eOk)
@@ -86,7 +66,7 @@ NcDbObjectIdArray drawBandHatches(const ContourSet& set, const std::vector<std::
 {
     NcDbObjectIdArray ids;
     NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
-    if (!prepareLayer(db, layer))
+    if (!unlockExistingLayer(layer))
         return ids;
     NcDbBlockTableRecord* space = nullptr;
     if (ncdbOpenNcDbObject(space, db->modelSpaceId(), NcDb::kForWrite) != Nc::eOk)
