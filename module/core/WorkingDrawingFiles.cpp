@@ -5,15 +5,17 @@
 
 #include "nrxdbgate/NcDbFileLock.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 bool writeDrawingFile(const QString& path, const QByteArray& bytes)
 {
@@ -103,19 +105,68 @@ bool keepReplacedDrawing(const QString& path, const QByteArray* replacement, QSt
     return true;
 }
 
+namespace {
+
+// Large files are compared and hashed a megabyte at a time, never held whole.
+constexpr qint64 kFilePiece = 1 << 20;
+
+// SHA-256 through OpenSSL, which uses the processor's own instructions: several
+// times Qt's speed, a tenth of a second for a drawing of 100 MB.
+class Sha256
+{
+public:
+    Sha256() : m_context(EVP_MD_CTX_new(), &EVP_MD_CTX_free)
+    {
+        m_ok = m_context && EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr) == 1;
+    }
+    void add(const char* data, std::size_t size)
+    {
+        m_ok = m_ok && EVP_DigestUpdate(m_context.get(), data, size) == 1;
+    }
+    // Lower-case hex, as the server's encode(sha256(...), 'hex') gives it; empty after a failure.
+    QString hex()
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (!m_ok || EVP_DigestFinal_ex(m_context.get(), digest, &length) != 1)
+            return QString();
+        return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+    }
+
+private:
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> m_context;
+    bool m_ok = false;
+};
+
+} // namespace
+
 QString drawingDigest(const QByteArray& bytes)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    Sha256 hash;
+    hash.add(bytes.constData(), std::size_t(bytes.size()));
+    return hash.hex();
+}
+
+QString drawingFileDigest(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    Sha256 hash;
+    QByteArray piece(int(kFilePiece), Qt::Uninitialized);
+    qint64 got;
+    while ((got = file.read(piece.data(), piece.size())) > 0)
+        hash.add(piece.constData(), std::size_t(got));
+    return got < 0 ? QString() : hash.hex();
 }
 
 bool fileHoldsBytes(QFile& file, const QByteArray& bytes)
 {
     if (file.size() - file.pos() != bytes.size())
         return false;
-    constexpr qint64 kPiece = 1 << 20;
-    QByteArray piece(int(kPiece), Qt::Uninitialized);
+    QByteArray piece(int(kFilePiece), Qt::Uninitialized);
     for (qint64 at = 0; at < bytes.size();) {
-        const qint64 got = file.read(piece.data(), std::min(kPiece, qint64(bytes.size()) - at));
+        const qint64 got = file.read(piece.data(), std::min(kFilePiece, qint64(bytes.size()) - at));
         if (got <= 0 || std::memcmp(piece.constData(), bytes.constData() + at, size_t(got)) != 0)
             return false;
         at += got;
@@ -124,13 +175,7 @@ bool fileHoldsBytes(QFile& file, const QByteArray& bytes)
 }
 
 DrawingFileDigest::DrawingFileDigest(const QString& path)
-    : m_result(std::async(std::launch::async, [path] {
-          QFile file(path);
-          QCryptographicHash hash(QCryptographicHash::Sha256);
-          if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-              return QString();
-          return QString::fromLatin1(hash.result().toHex());
-      }))
+    : m_result(std::async(std::launch::async, [path] { return drawingFileDigest(path); }))
 {
 }
 

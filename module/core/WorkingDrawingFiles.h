@@ -41,9 +41,12 @@ QString drawingDigest(const QByteArray& bytes);
 // where it stands.
 bool fileHoldsBytes(QFile& file, const QByteArray& bytes);
 
-// The digest of a drawing file as drawingDigest takes it of its bytes, taken on
-// a thread of its own from the start while the caller goes on (opening the
-// drawing); empty when the file cannot be read.
+// The digest of a drawing file as drawingDigest takes it of its bytes, read a
+// piece at a time; empty when the file cannot be read.
+QString drawingFileDigest(const QString& path);
+
+// drawingFileDigest taken on a thread of its own from the start while the
+// caller goes on (opening the drawing).
 class DrawingFileDigest
 {
 public:
