@@ -24,6 +24,8 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include <memory>
+
 int maxElementNumber(const QStringList& names)
 {
     static const QRegularExpression digits(QStringLiteral("(\\d+)"));
@@ -155,6 +157,18 @@ WorkingPlan planWorkingDrawing(const QString& path, const QByteArray& stored)
     return WorkingPlan::Cancel;
 }
 
+// The digest of the working file when it holds the stored drawing, known
+// without fetching the drawing: the file has the length and digest the
+// database keeps beside it. Empty otherwise, and when the database keeps none.
+QString digestOfFileHoldingStored(PGconn* conn, int positionId, const QString& path)
+{
+    StoredDrawingDigest stored;
+    if (!readStoredPositionDrawingDigest(conn, positionId, &stored) || QFileInfo(path).size() != stored.length)
+        return QString();
+    const QString digest = drawingFileDigest(path);
+    return digest == stored.digest ? digest : QString();
+}
+
 // A new drawing of the position from the template. It keeps the newest
 // version of the position's rows as they are now: a block without a version
 // of its own writes its row only while the row is not later than that. It
@@ -251,7 +265,10 @@ bool ProjectContext::setCurrentPosition(int id)
     QByteArray stored;
     bool storedRead = false;
     WorkingPlan plan = WorkingPlan::OpenAsIs;
-    if (hasStored) {
+    // The usual case, a working file that holds the stored drawing, is opened
+    // as it is, the drawing not fetched at all.
+    const QString heldDigest = hasStored ? digestOfFileHoldingStored(Connection, id, path) : QString();
+    if (hasStored && heldDigest.isEmpty()) {
         QString error;
         if (!readStoredPositionDrawing(Connection, id, &stored, &storedRead, nullptr, &error, &storedAnswer)) {
             hostPrint(QStringLiteral("\nПозиция ID=%1 не сделана текущей: %2\n").arg(id).arg(error));
@@ -308,12 +325,12 @@ bool ProjectContext::setCurrentPosition(int id)
         switch (plan) {
         case WorkingPlan::OpenAsIs: {
             // The working file holds the stored bytes (compared above): their digest is the
-            // file's, taken while the drawing opens.
+            // file's, known already or taken while the drawing opens.
             stored = QByteArray();
             storedAnswer = sql::Result();
-            DrawingFileDigest digest(path);
+            const auto digest = heldDigest.isEmpty() ? std::make_unique<DrawingFileDigest>(path) : nullptr;
             opened = openDrawingDocument(path, *this, readOnly);
-            FileDigest = digest.result();
+            FileDigest = digest ? digest->result() : heldDigest;
             recordDrawingDigest(path, FileDigest);
             break;
         }

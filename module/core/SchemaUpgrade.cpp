@@ -2,6 +2,7 @@
 
 #include "core/SchemaUpgradeAudit.h"
 #include "core/SchemaUpgradeAuditDigest.h"
+#include "core/SchemaUpgradeDrawingDigest.h"
 #include "core/SchemaUpgradeHolds.h"
 #include "core/SchemaUpgradeOwner.h"
 #include "core/SchemaUpgradePublic.h"
@@ -111,6 +112,7 @@ const QVector<Step>& steps()
         publicRightsStep(),
         auditDigestStep(),
         drawingHoldsStep(),
+        storedDrawingDigestStep(),
     };
     return all;
 }

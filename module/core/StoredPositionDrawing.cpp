@@ -1,5 +1,6 @@
 #include "core/StoredPositionDrawing.h"
 
+#include "core/SchemaUpgradeDrawingDigest.h"
 #include "core/Sql.h"
 
 #include <utility>
@@ -28,4 +29,22 @@ bool readStoredPositionDrawing(PGconn* conn, int positionId, QByteArray* bytes, 
     *holder = std::move(r);
     *bytes = QByteArray::fromRawData(PQgetvalue(holder->get(), 0, 0), PQgetlength(holder->get(), 0, 0));
     return true;
+}
+
+bool readStoredPositionDrawingDigest(PGconn* conn, int positionId, StoredDrawingDigest* stored)
+{
+    // Asked first, so that a database without the column logs no refused statement.
+    const sql::Result kept = sql::exec(conn, schemaupgrade::storedDrawingDigestStep().presentQuery);
+    if (!kept.tuplesOk() || kept.rows() == 0 || kept.text(0, 0) != QLatin1String("t"))
+        return false;
+    const sql::Result r = sql::execParams(conn,
+        QStringLiteral("select octet_length(content), content_digest from positions_files where position_id=$1::integer "
+                       "and content is not null"),
+        {QString::number(positionId)});
+    if (!r.tuplesOk() || r.rows() == 0 || r.isNull(0, 1))
+        return false;
+    bool ok = false;
+    stored->length = r.text(0, 0).toLongLong(&ok);
+    stored->digest = r.text(0, 1);
+    return ok;
 }

@@ -15,3 +15,16 @@ class Result;
 // while the holder keeps it: a large drawing is not held twice.
 bool readStoredPositionDrawing(PGconn* conn, int positionId, QByteArray* bytes, bool* found, int* fileId = nullptr,
                                QString* error = nullptr, sql::Result* holder = nullptr);
+
+// What the database keeps beside a position's stored drawing: its length and
+// digest (as drawingDigest takes it), read without the drawing itself.
+struct StoredDrawingDigest
+{
+    qint64 length = -1;
+    QString digest;
+};
+
+// True with the stored drawing's length and digest; false when they are not
+// known: no drawing stored, a database not yet upgraded to keep the digest, or
+// a refused read (the caller then reads the drawing itself and says why).
+bool readStoredPositionDrawingDigest(PGconn* conn, int positionId, StoredDrawingDigest* stored);

@@ -2,6 +2,7 @@
 #include "core/PositionDocuments.h"
 #include "core/PositionDrawingHold.h"
 #include "support/HostTranscript.h"
+#include "support/StatementCounter.h"
 
 #include "nrxdbgate/NrxDbGate.h"
 #include "nrxhostgate/hostdialogdriver.h"
@@ -172,6 +173,64 @@ TEST_F(PositionDrawing, StoredDrawingIsFetchedAndOpened)
     EXPECT_EQ(readFile(ctx.PositionDrawingPath), mine);
     EXPECT_EQ(db.scalar("SELECT encode(content, 'hex') FROM positions_files"), QString::fromLatin1(mine.toHex()));
     EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+}
+
+// The stored drawing is fetched only when the working file does not hold it:
+// the digest the database keeps beside the drawing tells, whoever stored it.
+// A file of the stored length with one byte changed is an edit, and a database
+// that keeps no digest yet fetches the drawing as before.
+TEST_F(PositionDrawing, AWorkingFileAsStoredOpensWithoutFetchingTheDrawing)
+{
+    VELKA_REQUIRE_DB();
+    const QByteArray wall = drawingWithLayer(L"Стена");
+    storeDrawing(second, wall);
+    ASSERT_TRUE(ctx.setCurrentPosition(second));
+    const QString path = ctx.PositionDrawingPath;
+    const auto fetches = [&] {
+        StatementCounter counter(ctx.Connection);
+        EXPECT_TRUE(ctx.setCurrentPosition(second));
+        int n = 0;
+        for (const std::string& statement : counter.statements())
+            n += statement.find("select content, file_id") != std::string::npos;
+        return n;
+    };
+    const QString storedDigest = db.scalar("SELECT encode(sha256(content), 'hex') FROM positions_files");
+
+    HostTranscript out;
+    EXPECT_EQ(fetches(), 0);
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(currentLayerName(), QStringLiteral("Стена"));
+    EXPECT_EQ(ctx.FileDigest, storedDigest);
+    EXPECT_EQ(readFile(path), wall);
+
+    // Another writer's drawing (of any program: the server keeps the digest)
+    // replaces the file as fetched, without a question.
+    const QByteArray theirs = drawingWithLayer(L"Их");
+    db.exec(QStringLiteral("UPDATE positions_files SET content = decode('%1', 'hex')")
+                .arg(QString::fromLatin1(theirs.toHex())));
+    EXPECT_EQ(fetches(), 1);
+    EXPECT_EQ(currentLayerName(), QStringLiteral("Их"));
+    EXPECT_EQ(readFile(path), theirs);
+    EXPECT_EQ(ctx.FileDigest, db.scalar("SELECT content_digest FROM positions_files"));
+    EXPECT_EQ(fetches(), 0);
+
+    QByteArray edited = theirs;
+    edited[edited.size() / 2] = char(edited[edited.size() / 2] ^ 1);
+    writeFile(path, edited);
+    HostDialogDriver::instance().answerNext([](QWidget* d) { HostDialogActions::click(d, QStringLiteral("Отмена")); });
+    out.clear();
+    EXPECT_FALSE(ctx.setCurrentPosition(second));
+    EXPECT_EQ(out.text(), QStringLiteral("\nТекущая позиция не изменена.\n"));
+    EXPECT_EQ(readFile(path), edited);
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+
+    writeFile(path, theirs);
+    db.exec("ALTER TABLE positions_files DROP COLUMN content_digest");
+    out.clear();
+    EXPECT_EQ(fetches(), 1);
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(currentLayerName(), QStringLiteral("Их"));
+    EXPECT_EQ(readFile(path), theirs);
 }
 
 // Only the last few replaced working files are kept, each under its own number.

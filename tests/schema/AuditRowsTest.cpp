@@ -96,29 +96,29 @@ TEST(AuditRows, BinaryColumnsAndCascades)
                   R"(positions|INSERT|t|t||{"position": "П2", "appearence": 2, "position_id": 2, "subobject_id": null, "position_type": 0})",
                   R"(positions|INSERT|t|t||{"position": "П4", "appearence": 3, "position_id": 3, "subobject_id": null, "position_type": 0})",
                   R"(positions|INSERT|t|t||{"position": "П5", "appearence": 4, "position_id": 4, "subobject_id": null, "position_type": 0})",
-                  R"(positions_files|INSERT|t|t||{"content": "<1000 байт>", "file_id": 1, "position_id": 1})",
-                  R"(positions_files|INSERT|t|t||{"content": null, "file_id": 2, "position_id": 2})",
-                  R"(positions_files|INSERT|t|t||{"content": "<0 байт>", "file_id": 3, "position_id": 3})",
-                  R"(positions_files|INSERT|t|t||{"content": "<1000 байт>", "file_id": 4, "position_id": 4})",
+                  R"(positions_files|INSERT|t|t||{"content": "<1000 байт>", "file_id": 1, "position_id": 1, "content_digest": "541b3e9daa09b20bf85fa273e5cbd3e80185aa4ec298e765db87742b70138a53"})",
+                  R"(positions_files|INSERT|t|t||{"content": null, "file_id": 2, "position_id": 2, "content_digest": null})",
+                  R"(positions_files|INSERT|t|t||{"content": "<0 байт>", "file_id": 3, "position_id": 3, "content_digest": "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"})",
+                  R"(positions_files|INSERT|t|t||{"content": "<1000 байт>", "file_id": 4, "position_id": 4, "content_digest": "541b3e9daa09b20bf85fa273e5cbd3e80185aa4ec298e765db87742b70138a53"})",
               }));
 
     run.run("update positions_files set content = '\\x0102'::bytea where file_id in (2, 3)");
     EXPECT_EQ(
         logAndClear(run),
         lines({
-            R"(positions_files|UPDATE|t|t|{"content": null, "file_id": 2, "position_id": 2}|{"content": "<2 байт>", "file_id": 2, "position_id": 2})",
-            R"(positions_files|UPDATE|t|t|{"content": "<0 байт>", "file_id": 3, "position_id": 3}|{"content": "<2 байт>", "file_id": 3, "position_id": 3})",
+            R"(positions_files|UPDATE|t|t|{"content": null, "file_id": 2, "position_id": 2, "content_digest": null}|{"content": "<2 байт>", "file_id": 2, "position_id": 2, "content_digest": "a12871fee210fb8619291eaea194581cbd2531e4b23759d225f6806923f63222"})",
+            R"(positions_files|UPDATE|t|t|{"content": "<0 байт>", "file_id": 3, "position_id": 3, "content_digest": "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"}|{"content": "<2 байт>", "file_id": 3, "position_id": 3, "content_digest": "a12871fee210fb8619291eaea194581cbd2531e4b23759d225f6806923f63222"})",
         }));
 
     run.run("delete from positions_files where file_id = 4");
     run.run("delete from positions where position_id in (2, 3)");
     EXPECT_EQ(logAndClear(run),
               lines({
-                  R"(positions_files|DELETE|t|t|{"content": "<1000 байт>", "file_id": 4, "position_id": 4}|)",
+                  R"(positions_files|DELETE|t|t|{"content": "<1000 байт>", "file_id": 4, "position_id": 4, "content_digest": "541b3e9daa09b20bf85fa273e5cbd3e80185aa4ec298e765db87742b70138a53"}|)",
                   R"(positions|DELETE|t|t|{"position": "П2", "appearence": 2, "position_id": 2, "subobject_id": null, "position_type": 0}|)",
                   R"(positions|DELETE|t|t|{"position": "П4", "appearence": 3, "position_id": 3, "subobject_id": null, "position_type": 0}|)",
-                  R"(positions_files|DELETE|t|t|{"content": "<2 байт>", "file_id": 2, "position_id": 2}|)",
-                  R"(positions_files|DELETE|t|t|{"content": "<2 байт>", "file_id": 3, "position_id": 3}|)",
+                  R"(positions_files|DELETE|t|t|{"content": "<2 байт>", "file_id": 2, "position_id": 2, "content_digest": "a12871fee210fb8619291eaea194581cbd2531e4b23759d225f6806923f63222"}|)",
+                  R"(positions_files|DELETE|t|t|{"content": "<2 байт>", "file_id": 3, "position_id": 3, "content_digest": "a12871fee210fb8619291eaea194581cbd2531e4b23759d225f6806923f63222"}|)",
               }));
 
     // One statement removing several rows with their cascades.
@@ -130,8 +130,8 @@ TEST(AuditRows, BinaryColumnsAndCascades)
               lines({
                   R"(positions|DELETE|t|t|{"position": "П1", "appearence": 1, "position_id": 1, "subobject_id": null, "position_type": 0}|)",
                   R"(positions|DELETE|t|t|{"position": "П3", "appearence": 5, "position_id": 5, "subobject_id": null, "position_type": 0}|)",
-                  R"(positions_files|DELETE|t|t|{"content": "<1000 байт>", "file_id": 1, "position_id": 1}|)",
-                  R"(positions_files|DELETE|t|t|{"content": null, "file_id": 5, "position_id": 5}|)",
+                  R"(positions_files|DELETE|t|t|{"content": "<1000 байт>", "file_id": 1, "position_id": 1, "content_digest": "541b3e9daa09b20bf85fa273e5cbd3e80185aa4ec298e765db87742b70138a53"}|)",
+                  R"(positions_files|DELETE|t|t|{"content": null, "file_id": 5, "position_id": 5, "content_digest": null}|)",
               }));
     run.run("ROLLBACK");
 }
@@ -156,8 +156,8 @@ TEST(AuditRows, BinaryValuesOfAnySizeAreLoggedAsTheirSize)
     EXPECT_EQ(logAndClear(run),
               lines({
                   R"(positions|INSERT|t|t||{"position": "П1", "appearence": 1, "position_id": 1, "subobject_id": null, "position_type": 0})",
-                  R"(positions_files|INSERT|t|t||{"content": "<134217729 байт>", "file_id": 1, "position_id": 1})",
-                  R"(positions_files|UPDATE|t|t|{"content": "<134217729 байт>", "file_id": 1, "position_id": 1}|{"content": "<134217729 байт>", "file_id": 1, "position_id": 1})",
+                  R"(positions_files|INSERT|t|t||{"content": "<134217729 байт>", "file_id": 1, "position_id": 1, "content_digest": "99215745b9e88c7793d70fbe97d077dcf7fd51e099a6e922f729524e079b90cc"})",
+                  R"(positions_files|UPDATE|t|t|{"content": "<134217729 байт>", "file_id": 1, "position_id": 1, "content_digest": "99215745b9e88c7793d70fbe97d077dcf7fd51e099a6e922f729524e079b90cc"}|{"content": "<134217729 байт>", "file_id": 1, "position_id": 1, "content_digest": "5b44918dd1eef22434d8753d2144d57a337677a8df87b8069b21f83d520e3a2a"})",
               }));
 
     run.run("insert into dm_elements (element_id, type_id, element_name) overriding system value "

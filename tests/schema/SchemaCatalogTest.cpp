@@ -89,7 +89,7 @@ const Relation kRelations[] = {
     {"position_drawing_holds",
      "position_id integer, held_by text, held_from text, held_since timestamp with time zone, backend_pid integer"},
     {"positions_files",
-     "file_id integer, position_id integer, content bytea"},
+     "file_id integer, position_id integer, content bytea, content_digest text"},
     {"positions_files_duplicates",
      "file_id integer, position_id integer, content bytea, set_aside_at timestamp with time zone"},
     {"positions_files_replaced",

@@ -1,6 +1,7 @@
 #include "core/SchemaUpgrade.h"
 #include "core/SchemaUpgradeAudit.h"
 #include "core/SchemaUpgradeAuditDigest.h"
+#include "core/SchemaUpgradeDrawingDigest.h"
 #include "core/SchemaUpgradeHolds.h"
 #include "core/SchemaUpgradePublic.h"
 #include "core/SchemaUpgradeRights.h"
@@ -164,4 +165,38 @@ TEST(SchemaUpgrade, AnOlderDatabaseGetsDrawingHoldsAndThePersonBehindAChange)
     EXPECT_EQ(db.rows("SELECT held_by = session_user, held_from, backend_pid = pg_backend_pid() FROM position_drawing_holds"),
               QStringList{"t|Velka ivanov@pc-1|t"});
     EXPECT_EQ(db.scalar("SELECT count(*) FROM audit_log WHERE table_name = 'position_drawing_holds'"), "1");
+}
+
+// A database made before the digest of stored drawings was kept: loading it
+// hashes the drawings stored so far; afterwards the server keeps the digest in
+// step with every write, an older host's that does not name it included, and
+// no writer can set it out of step.
+TEST(SchemaUpgrade, AnOlderDatabaseGetsTheDigestOfItsStoredDrawings)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    likeANewProject(db);
+    db.exec("ALTER TABLE positions_files DROP COLUMN content_digest;"
+            "INSERT INTO positions (position) VALUES ('П1'), ('П2');"
+            "INSERT INTO positions_files (position_id, content) SELECT position_id, "
+            "CASE WHEN position = 'П1' THEN '\\x0102'::bytea END FROM positions");
+    const QVector<schemaupgrade::Step> missing = schemaupgrade::missingSteps(db.conn());
+    ASSERT_EQ(missing.size(), 1);
+    EXPECT_EQ(missing[0].description, schemaupgrade::storedDrawingDigestStep().description);
+
+    const schemaupgrade::Outcome outcome = schemaupgrade::upgrade(db.conn());
+    ASSERT_TRUE(outcome.upToDate) << outcome.error.toStdString();
+    EXPECT_TRUE(schemaupgrade::missingSteps(db.conn()).isEmpty());
+    EXPECT_EQ(db.rows("SELECT p.position, f.content_digest IS NULL, f.content_digest = encode(sha256(f.content), 'hex') "
+                      "FROM positions_files f JOIN positions p USING (position_id) ORDER BY 1"),
+              (QStringList{"П1|f|t", "П2|t|"}));
+    EXPECT_EQ(db.scalar("SELECT content_digest FROM positions_files WHERE content IS NOT NULL"),
+              sha256(QByteArray("\x01\x02", 2)));
+
+    db.exec("UPDATE positions_files SET content = '\\x03'::bytea");
+    EXPECT_EQ(db.rows("SELECT DISTINCT content_digest FROM positions_files"), QStringList{sha256("\x03")});
+    const sql::Result refused =
+        sql::exec(db.conn(), QStringLiteral("UPDATE positions_files SET content_digest = 'x'"));
+    EXPECT_FALSE(refused.commandOk());
+    EXPECT_EQ(db.rows("SELECT DISTINCT content_digest FROM positions_files"), QStringList{sha256("\x03")});
 }

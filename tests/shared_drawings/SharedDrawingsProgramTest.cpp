@@ -291,6 +291,32 @@ TEST_F(SharedDrawings, StoreOverANewerDrawingIsRefused)
     EXPECT_EQ(referencesIn(storedDrawingFile(db, scratch.path())), 2);
 }
 
+// A host whose working file is as it fetched it opens that file until another
+// host stores a new drawing; its next load takes that drawing without a
+// question, and a store from it goes on from there.
+TEST_F(SharedDrawings, ALoadTakesTheDrawingAnotherHostStoredMeanwhile)
+{
+    storeEmptyDrawing();
+    Host a, b;
+    ASSERT_TRUE(a.make(db));
+    ASSERT_TRUE(b.make(db));
+    HostRun r = a.run(a.load() + a.load());
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_EQ(r.out.count(QStringLiteral("Успешная загрузка проекта")), 2) << r.out.toStdString();
+    r = b.run(b.load() + insertMark("30,40") + QStringList{"QSAVE"} + kStoreDrawing);
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const QByteArray byB = QByteArray::fromHex(db.scalar("select encode(content, 'hex') from positions_files").toLatin1());
+    ASSERT_NE(readFileBytes(a.tmp()), byB);
+
+    r = a.run(a.load() + a.load() + insertMark("5,6") + QStringList{"QSAVE"} + kStoreDrawing);
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("изменен после сохранения в БД"))) << r.out.toStdString();
+    EXPECT_EQ(r.out.count(QStringLiteral("Успешная загрузка проекта")), 2) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("не обновлен"))) << r.out.toStdString();
+    EXPECT_EQ(referencesIn(storedDrawingFile(db, scratch.path())), 2);
+    EXPECT_EQ(readFileBytes(a.tmp()), QByteArray::fromHex(db.scalar("select encode(content, 'hex') from positions_files").toLatin1()));
+}
+
 // Stores leave no copy of the drawing in the working folder.
 TEST_F(SharedDrawings, StoresLeaveNoTemporaryFile)
 {

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "core/SchemaUpgrade.h"
+
+namespace schemaupgrade {
+
+// The digest of each stored position drawing, kept by the server beside it
+// whoever writes it, so that a load finds an unchanged working file without
+// fetching the drawing.
+Step storedDrawingDigestStep();
+
+} // namespace schemaupgrade
