@@ -24,22 +24,60 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The first run of ASCII digits in a name's UTF-8 bytes (where they never stand
+// inside another character) as a number, 0 when it is too long for 32 bits;
+// -1 when the name holds no digit.
+int firstNumber(const char* name, int length)
+{
+    const char* const end = name + length;
+    const char* digit = std::find_if(name, end, isDigit);
+    if (digit == end)
+        return -1;
+    qint64 n = 0;
+    for (; digit != end && isDigit(*digit); ++digit) {
+        n = n * 10 + (*digit - '0');
+        if (n > std::numeric_limits<int>::max())
+            return 0;
+    }
+    return int(n);
+}
+
+// The largest first number of the names, 99 when none holds a digit.
+class LargestNumber
+{
+public:
+    void add(const char* name, int length)
+    {
+        const int n = firstNumber(name, length);
+        if (n >= 0)
+            m_largest = m_found ? std::max(m_largest, n) : n;
+        m_found = m_found || n >= 0;
+    }
+    int largest() const { return m_largest; }
+
+private:
+    int m_largest = 99;
+    bool m_found = false;
+};
+
+} // namespace
 
 int maxElementNumber(const QStringList& names)
 {
-    static const QRegularExpression digits(QStringLiteral("(\\d+)"));
-    int largest = 99;
-    bool found = false;
+    LargestNumber numbers;
     for (const QString& name : names) {
-        const QRegularExpressionMatch m = digits.match(name);
-        if (!m.hasMatch())
-            continue;
-        const int n = m.captured(1).toInt();  // a run too long for 32 bits reads as 0
-        largest = found ? qMax(largest, n) : n;
-        found = true;
+        const QByteArray utf8 = name.toUtf8();
+        numbers.add(utf8.constData(), utf8.size());
     }
-    return largest;
+    return numbers.largest();
 }
 
 QString fallbackDrawingFolder()
@@ -75,11 +113,12 @@ void ProjectContext::resetEnumeratorFromPosition(const QString& table, const QSt
                                                     .arg(sql::identifier(Connection, table), QString::number(positionId)));
     if (!r.tuplesOk())
         return;
-    QStringList names;
+    // Read in place: a position of 100,000 marks is not copied into strings.
+    LargestNumber numbers;
     for (int i = 0; i < r.rows(); ++i)
-        names << r.text(i, 0);
+        numbers.add(PQgetvalue(r.get(), i, 0), PQgetlength(r.get(), i, 0));
     enumerator.prefix = prefix;
-    enumerator.counter = maxElementNumber(names) + 1;
+    enumerator.counter = numbers.largest() + 1;
     enumerator.trailing = 3;
 }
 

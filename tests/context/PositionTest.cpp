@@ -61,6 +61,13 @@ TEST(MaxElementNumber, FirstRunOfDigitsOfEachName)
         {{"A5", "B0042"}, 42},
         {{"N99999999999999999999"}, 0},
         {{"2"}, 2},
+        // 32 bits exactly and one beyond; leading zeros; a sign is no digit.
+        {{"2147483647"}, 2147483647},
+        {{"2147483648", "X"}, 0},
+        {{"N0000000000000000000007"}, 7},
+        {{"a-5"}, 5},
+        // Digits of other scripts are not numbers of the name.
+        {{QStringLiteral("ДМ.٣"), QStringLiteral("Ｘ１２")}, 99},
     };
     for (const Case& c : cases)
         EXPECT_EQ(maxElementNumber(c.names), c.expected) << c.names.join(',').toStdString();
