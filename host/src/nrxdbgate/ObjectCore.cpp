@@ -170,8 +170,6 @@ void NcDbExtents::transformBy(const NcGeMatrix3d& m)
 {
     if (!isValid())
         return;
-    // Each product of an entry with a corner's coordinate is found once for the eight corners,
-    // which are then summed in the order a point is transformed: the same corners, bit for bit.
     const NcGePoint3d a = m_min, b = m_max;
     const auto& e = m.entry;
     if (e[0][0] == 1 && e[0][1] == 0 && e[0][2] == 0 && e[1][0] == 0 && e[1][1] == 1 && e[1][2] == 0
@@ -181,6 +179,8 @@ void NcDbExtents::transformBy(const NcGeMatrix3d& m)
         m_max = {b.x + e[0][3], b.y + e[1][3], b.z + e[2][3]};
         return;
     }
+    // Each product of an entry with a corner's coordinate is found once for the eight corners,
+    // which are then summed in the order a point is transformed: the same corners, bit for bit.
     double terms[3][3][2];
     for (int r = 0; r < 3; ++r) {
         terms[r][0][0] = e[r][0] * a.x;
