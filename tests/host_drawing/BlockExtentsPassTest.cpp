@@ -35,23 +35,26 @@ void expectSameBox(const NcDbExtents& a, const NcDbExtents& b)
     EXPECT_EQ(a.maxPoint().y, b.maxPoint().y);
 }
 
+// A light polyline through the vertices (each with the bulge of the segment after it) added to the block.
+void addOutline(NcDbObjectId block, const std::vector<std::pair<NcGePoint2d, double>>& vertices)
+{
+    NcDbBlockTableRecord* btr = nullptr;
+    ASSERT_EQ(Nc::eOk, ncdbOpenNcDbObject(btr, block, NcDb::kForWrite));
+    auto* outline = new NcDbPolyline;
+    for (unsigned i = 0; i < vertices.size(); ++i)
+        outline->addVertexAt(i, vertices[i].first, vertices[i].second);
+    btr->appendNcDbEntity(outline);
+    outline->close();
+    btr->close();
+}
+
 } // namespace
 
 TEST_F(DrawingTest, DrawingExtentsAreThoseOfEachReferenceMeasuredAlone)
 {
     // A mark with a bulged outline and an attribute, and a block that inserts the mark.
     const NcDbObjectId mark = addBlock(L"MARK", {{L"NAME", L"ДМ.1"}});
-    {
-        NcDbBlockTableRecord* btr = nullptr;
-        ASSERT_EQ(Nc::eOk, ncdbOpenNcDbObject(btr, mark, NcDb::kForWrite));
-        auto* outline = new NcDbPolyline;
-        outline->addVertexAt(0, NcGePoint2d(-2, 0), 1.0);
-        outline->addVertexAt(1, NcGePoint2d(2, 0), 0.5);
-        outline->addVertexAt(2, NcGePoint2d(2, 3), 0);
-        btr->appendNcDbEntity(outline);
-        outline->close();
-        btr->close();
-    }
+    addOutline(mark, {{NcGePoint2d(-2, 0), 1.0}, {NcGePoint2d(2, 0), 0.5}, {NcGePoint2d(2, 3), 0}});
     const NcDbObjectId group = addBlock(L"GROUP");
     {
         NcDbBlockTableRecord* btr = nullptr;
@@ -86,4 +89,56 @@ TEST_F(DrawingTest, DrawingExtentsAreThoseOfEachReferenceMeasuredAlone)
     const NcDbExtents after = DrawingRenderer(db).extents();
     expectSameBox(after, measuredOneByOne(modelSpaceIds()));
     EXPECT_GT(after.maxPoint().y - after.minPoint().y, before.maxPoint().y - before.minPoint().y + 300);
+}
+
+TEST_F(DrawingTest, ReferencesOnlyMovedHaveTheBoxesOfTheirPartsMovedToTheLastBit)
+{
+    // A mark of several parts (a circle, a line, a bulged outline) and a label, placed unturned
+    // and unscaled where sums round: far from the origin, below it, at fractions.
+    const NcDbObjectId mark = addBlock(L"MARK", {{L"NAME", L"ДМ.1"}});
+    addOutline(mark, {{NcGePoint2d(-2.1, 0.3), 0.7}, {NcGePoint2d(1.9, -0.2), 0}});
+    const NcGePoint3d places[] = {{0, 0, 0}, {0.1, 0.2, 0}, {-0.3, -7.7, 0}, {12345678.9, 7654321.3, 0},
+                                  {-98765.4321, 0.000123, 0}, {1e-9, -1e9 / 3, 0}};
+    std::vector<NcDbObjectId> refs;
+    for (const NcGePoint3d& at : places)
+        refs.push_back(insert(mark, at));
+
+    // Each part's box with its corners moved one by one, as a point is moved.
+    NcDbExtents expectedAll;
+    for (const NcDbObjectId& id : refs) {
+        NcDbBlockReference* ref = nullptr;
+        ASSERT_EQ(Nc::eOk, ncdbOpenNcDbObject(ref, id, NcDb::kForRead));
+        const NcGeMatrix3d moved = NcGeMatrix3d::translation(ref->position().asVector());
+        NcDbExtents expected;
+        NcDbBlockTableRecord* btr = nullptr;
+        ASSERT_EQ(Nc::eOk, ncdbOpenNcDbObject(btr, mark, NcDb::kForRead));
+        for (const NcDbObjectId& partId : btr->entityIds()) {
+            NcDbEntity* part = nullptr;
+            ASSERT_EQ(Nc::eOk, ncdbOpenNcDbObject(part, partId, NcDb::kForRead));
+            NcDbExtents box;
+            if (!NcDbAttributeDefinition::cast(part) && part->getGeomExtents(box) == Nc::eOk)
+                for (int i = 0; i < 8; ++i) {
+                    const NcGePoint3d lo = box.minPoint(), hi = box.maxPoint();
+                    expected.addPoint(moved * NcGePoint3d(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y,
+                                                          i & 4 ? hi.z : lo.z));
+                }
+            part->close();
+        }
+        btr->close();
+        for (const NcDbObjectId& attId : ref->attributeIds()) {
+            NcDbAttribute* att = nullptr;
+            ASSERT_EQ(Nc::eOk, ncdbOpenNcDbObject(att, attId, NcDb::kForRead));
+            NcDbExtents box;
+            ASSERT_EQ(Nc::eOk, att->getGeomExtents(box));
+            expected.addExt(box);
+            att->close();
+        }
+        NcDbExtents found;
+        ASSERT_EQ(Nc::eOk, ref->getGeomExtents(found));
+        ref->close();
+        expectSameBox(found, expected);
+        expectSameBox(measuredOneByOne({id}), expected);
+        expectedAll.addExt(expected);
+    }
+    expectSameBox(DrawingRenderer(db).extents(), expectedAll);
 }

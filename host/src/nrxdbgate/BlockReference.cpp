@@ -78,13 +78,23 @@ NcGeMatrix3d NcDbBlockReference::blockTransform() const
     NcGePoint3d base;
     if (auto* btr = NcDbBlockTableRecord::cast(ncdbregistry::find(m_block)))
         base = btr->origin();
-    NcGeMatrix3d scale;
-    scale.entry[0][0] = m_scale.sx;
-    scale.entry[1][1] = m_scale.sy;
-    scale.entry[2][2] = m_scale.sz;
-    return NcGeMatrix3d::translation(m_position.asVector()) * NcGeMatrix3d::planeToWorld(m_normal)
-         * NcGeMatrix3d::rotation(m_rotation, NcGeVector3d::kZAxis) * scale
-         * NcGeMatrix3d::translation(-base.asVector());
+    // A factor that moves nothing (the plane of the drawing, no turn, scale 1, the origin as base
+    // point, as most references have) is left out of the product: multiplying by it changes no entry.
+    NcGeMatrix3d m = NcGeMatrix3d::translation(m_position.asVector());
+    if (m_normal.x != 0 || m_normal.y != 0 || m_normal.z != 1)
+        m = m * NcGeMatrix3d::planeToWorld(m_normal);
+    if (m_rotation != 0)
+        m = m * NcGeMatrix3d::rotation(m_rotation, NcGeVector3d::kZAxis);
+    if (m_scale.sx != 1 || m_scale.sy != 1 || m_scale.sz != 1) {
+        NcGeMatrix3d scale;
+        scale.entry[0][0] = m_scale.sx;
+        scale.entry[1][1] = m_scale.sy;
+        scale.entry[2][2] = m_scale.sz;
+        m = m * scale;
+    }
+    if (base.x != 0 || base.y != 0 || base.z != 0)
+        m = m * NcGeMatrix3d::translation(-base.asVector());
+    return m;
 }
 
 Nc::ErrorStatus NcDbBlockReference::appendAttribute(NcDbAttribute* attribute)
@@ -140,32 +150,48 @@ Nc::ErrorStatus NcDbBlockReference::transformBy(const NcGeMatrix3d& m)
 
 namespace {
 
+// The box of each entity of a block that has one, in the block's own coordinates and the block's
+// order (attribute definitions left out), and their union.
+struct BlockParts {
+    std::vector<NcDbExtents> boxes;
+    NcDbExtents all;
+};
+
 // One measurement of a reference's extents: the blocks being measured, outermost first,
 // and the extents of each block met inside it, in the block's own coordinates.
 struct Measurement {
     std::vector<const NcDbBlockTableRecord*> blocks;
     std::unordered_map<const NcDbBlockTableRecord*, NcDbExtents> definitions;
-    // Within an extents pass: the box of each entity of a block, in the block's own coordinates,
-    // as a reference of it met first measured them.
+    // Within an extents pass: the parts of a block as a reference of it met first measured them.
     int passes = 0;
-    std::unordered_map<const NcDbBlockTableRecord*, std::vector<NcDbExtents>> parts;
+    std::unordered_map<const NcDbBlockTableRecord*, BlockParts> parts;
 };
 thread_local Measurement g_measurement;
 
-// The boxes of the block's entities that have one, in its own coordinates and the block's order
-// (attribute definitions left out).
-std::vector<NcDbExtents> entityParts(const NcDbBlockTableRecord* btr)
+BlockParts entityParts(const NcDbBlockTableRecord* btr)
 {
-    std::vector<NcDbExtents> parts;
+    BlockParts parts;
     for (const NcDbObjectId& id : btr->entityIds()) {
         auto* entity = NcDbEntity::cast(ncdbregistry::find(id.handle()));
         if (!entity || entity->isErased() || NcDbAttributeDefinition::cast(entity))
             continue;
         NcDbExtents part;
-        if (entity->getGeomExtents(part) == Nc::eOk)
-            parts.push_back(part);
+        if (entity->getGeomExtents(part) == Nc::eOk) {
+            parts.boxes.push_back(part);
+            parts.all.addExt(part);
+        }
     }
     return parts;
+}
+
+// Whether the transform only moves points: its turning and scaling part is the unit matrix.
+bool onlyMoves(const NcGeMatrix3d& m)
+{
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (m.entry[r][c] != (r == c ? 1.0 : 0.0))
+                return false;
+    return true;
 }
 
 // The extents of the block's entities, each placed by xform when one is given. A block that
@@ -177,8 +203,8 @@ NcDbExtents entityExtents(const NcDbBlockTableRecord* btr, const NcGeMatrix3d* x
     if (std::find(g_measurement.blocks.begin(), g_measurement.blocks.end(), btr) != g_measurement.blocks.end())
         return e;
     g_measurement.blocks.push_back(btr);
-    std::vector<NcDbExtents> measured;
-    const std::vector<NcDbExtents>* parts = &measured;
+    BlockParts measured;
+    const BlockParts* parts = &measured;
     // Only an outermost block is kept: a block further in is measured with others above it.
     if (g_measurement.passes > 0 && g_measurement.blocks.size() == 1) {
         auto found = g_measurement.parts.find(btr);
@@ -188,10 +214,17 @@ NcDbExtents entityExtents(const NcDbBlockTableRecord* btr, const NcGeMatrix3d* x
     } else {
         measured = entityParts(btr);
     }
-    for (NcDbExtents part : *parts) {
-        if (xform)
+    if (!xform) {
+        e = parts->all;
+    } else if (onlyMoves(*xform)) {
+        // Moved boxes have for union the union moved, to the last bit: rounding keeps the order.
+        e = parts->all;
+        e.transformBy(*xform);
+    } else {
+        for (NcDbExtents part : parts->boxes) {
             part.transformBy(*xform);
-        e.addExt(part);
+            e.addExt(part);
+        }
     }
     g_measurement.blocks.pop_back();
     return e;

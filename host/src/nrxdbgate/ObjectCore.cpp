@@ -136,10 +136,20 @@ NcDbExtents::NcDbExtents()
 {
 }
 
+namespace {
+
+// std::fmin and std::fmax as the C library has them (a missing number, NaN, gives way to the
+// other; of two equal numbers the second), written out so that they need no call: extents add
+// points by the million.
+inline double lesser(double a, double b) { return a < b ? a : (a >= b || b == b ? b : a); }
+inline double greater(double a, double b) { return a > b ? a : (a <= b || b == b ? b : a); }
+
+} // namespace
+
 void NcDbExtents::addPoint(const NcGePoint3d& p)
 {
-    m_min = {std::fmin(m_min.x, p.x), std::fmin(m_min.y, p.y), std::fmin(m_min.z, p.z)};
-    m_max = {std::fmax(m_max.x, p.x), std::fmax(m_max.y, p.y), std::fmax(m_max.z, p.z)};
+    m_min = {lesser(m_min.x, p.x), lesser(m_min.y, p.y), lesser(m_min.z, p.z)};
+    m_max = {greater(m_max.x, p.x), greater(m_max.y, p.y), greater(m_max.z, p.z)};
 }
 
 void NcDbExtents::addExt(const NcDbExtents& e)
@@ -161,9 +171,33 @@ void NcDbExtents::transformBy(const NcGeMatrix3d& m)
     if (!isValid())
         return;
     const NcGePoint3d a = m_min, b = m_max;
+    const auto& e = m.entry;
+    if (e[0][0] == 1 && e[0][1] == 0 && e[0][2] == 0 && e[1][0] == 0 && e[1][1] == 1 && e[1][2] == 0
+        && e[2][0] == 0 && e[2][1] == 0 && e[2][2] == 1) {
+        // Only moved (a block placed unturned and unscaled): the corners that stay the lowest and highest.
+        m_min = {a.x + e[0][3], a.y + e[1][3], a.z + e[2][3]};
+        m_max = {b.x + e[0][3], b.y + e[1][3], b.z + e[2][3]};
+        return;
+    }
+    // Each product of an entry with a corner's coordinate is found once for the eight corners,
+    // which are then summed in the order a point is transformed: the same corners, bit for bit.
+    double terms[3][3][2];
+    for (int r = 0; r < 3; ++r) {
+        terms[r][0][0] = e[r][0] * a.x;
+        terms[r][0][1] = e[r][0] * b.x;
+        terms[r][1][0] = e[r][1] * a.y;
+        terms[r][1][1] = e[r][1] * b.y;
+        terms[r][2][0] = e[r][2] * a.z;
+        terms[r][2][1] = e[r][2] * b.z;
+    }
     *this = NcDbExtents();
-    for (int i = 0; i < 8; ++i)
-        addPoint(m * NcGePoint3d((i & 1) ? b.x : a.x, (i & 2) ? b.y : a.y, (i & 4) ? b.z : a.z));
+    for (int i = 0; i < 8; ++i) {
+        const int kx = i & 1, ky = (i >> 1) & 1, kz = (i >> 2) & 1;
+        double c[3];
+        for (int r = 0; r < 3; ++r)
+            c[r] = terms[r][0][kx] + terms[r][1][ky] + terms[r][2][kz] + e[r][3];
+        addPoint(NcGePoint3d(c[0], c[1], c[2]));
+    }
 }
 
 // ---------------------------------------------------------------- objects

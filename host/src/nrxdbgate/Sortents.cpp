@@ -25,6 +25,14 @@ std::vector<NcDbObjectId> fullOrder(const NcDbBlockTableRecord* block, const std
     std::vector<NcDbObjectId> order;
     if (!block)
         return order;
+    if (stored.empty()) {
+        // No order of its own: the block's, as most blocks have.
+        order.reserve(block->entityIds().size());
+        for (const NcDbObjectId& id : block->entityIds())
+            if (liveEntity(id))
+                order.push_back(id);
+        return order;
+    }
     std::unordered_set<NcDbObjectId, IdHash> inBlock(block->entityIds().begin(), block->entityIds().end());
     std::unordered_set<NcDbObjectId, IdHash> placed;
     for (const NcDbObjectId& id : stored)

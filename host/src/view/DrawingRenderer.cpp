@@ -24,11 +24,23 @@
 
 namespace {
 
-// What a nested drawing call needs: the block transform so far and what ByBlock / layer "0" resolve to.
+struct LayerLook {
+    QColor color;
+    bool visible = true;
+};
+
+// A layer as entities name it: its name in capitals (as the layer table is searched) and how it looks.
+struct NamedLayer {
+    QString name;
+    LayerLook look;
+};
+
+// What a nested drawing call needs: the block transform so far (the unit one at depth 0) and what
+// ByBlock / layer "0" resolve to.
 struct Context {
     NcGeMatrix3d xform;
     QColor blockColor;
-    QString blockLayer;
+    const NamedLayer* blockLayer = nullptr;
     int depth = 0;
     bool highlighted = false;   // part of a selected entity
 };
@@ -64,10 +76,47 @@ public:
         if (ncdbOpenNcDbObject(btr, blockId, NcDb::kForRead) != Nc::eOk)
             return;
         btr->close();
-        // Drawn in the block's draw order: a sort-entities table puts some beneath others.
+        const std::vector<NcDbObjectId>& ids = drawOrder(blockId);
+        m_drawing.push_back(blockId);
+        if (ctx.depth == 1)
+            m_topBlock = blockId;
+        for (const NcDbObjectId& id : ids) {
+            // Blocks inserting blocks many times over (ten levels of ten are 10^9 lines from a
+            // few kilobytes) are drawn up to a bound, never in full: the rest of the drawing
+            // stays usable and the block is named.
+            if (ctx.depth > 0 && ++m_expanded > DrawingRenderer::ExpandLimit) {
+                if (m_cutBlock.isEmpty()) {
+                    NcDbObjectPointer<NcDbBlockTableRecord> top(m_topBlock, NcDb::kForRead);
+                    m_cutBlock = top ? QString::fromStdWString(top->getName()) : QString();
+                }
+                break;
+            }
+            NcDbEntity* e = nullptr;
+            if (ncdbOpenNcDbObject(e, id, NcDb::kForRead) != Nc::eOk)
+                continue;
+            if (ctx.depth == 0 && m_highlighted
+                && std::find(m_highlighted->begin(), m_highlighted->end(), id) != m_highlighted->end()) {
+                Context entityCtx = ctx;
+                entityCtx.highlighted = true;
+                drawEntity(e, entityCtx);
+            } else {
+                drawEntity(e, ctx);
+            }
+            e->close();
+        }
+        m_drawing.pop_back();
+    }
+
+private:
+    // The order a block's entities are drawn in, found once a rendering: a sort-entities table
+    // puts some beneath others, and fills go beneath the lines, marks and texts they would hide
+    // (a map's colour bands beneath the marks placed on them).
+    const std::vector<NcDbObjectId>& drawOrder(NcDbObjectId blockId)
+    {
+        const auto found = m_orders.find(blockId);
+        if (found != m_orders.end())
+            return found->second;
         std::vector<NcDbObjectId> ids = ncdbDrawOrder(blockId);
-        // Fills go beneath the lines, marks and texts they would hide (a map's colour
-        // bands beneath the marks placed on them).
         std::stable_partition(ids.begin(), ids.end(), [](const NcDbObjectId& id) {
             NcDbHatch* h = nullptr;
             if (ncdbOpenNcDbObject(h, id, NcDb::kForRead) != Nc::eOk)
@@ -75,36 +124,8 @@ public:
             h->close();
             return true;
         });
-        m_drawing.push_back(blockId);
-        if (ctx.depth == 1)
-            m_topBlock = QString::fromStdWString(btr->getName());
-        for (const NcDbObjectId& id : ids) {
-            // Blocks inserting blocks many times over (ten levels of ten are 10^9 lines from a
-            // few kilobytes) are drawn up to a bound, never in full: the rest of the drawing
-            // stays usable and the block is named.
-            if (ctx.depth > 0 && ++m_expanded > DrawingRenderer::ExpandLimit) {
-                if (m_cutBlock.isEmpty())
-                    m_cutBlock = m_topBlock;
-                break;
-            }
-            NcDbEntity* e = nullptr;
-            if (ncdbOpenNcDbObject(e, id, NcDb::kForRead) != Nc::eOk)
-                continue;
-            Context entityCtx = ctx;
-            if (ctx.depth == 0 && m_highlighted
-                && std::find(m_highlighted->begin(), m_highlighted->end(), id) != m_highlighted->end())
-                entityCtx.highlighted = true;
-            drawEntity(e, entityCtx);
-            e->close();
-        }
-        m_drawing.pop_back();
+        return m_orders.emplace(blockId, std::move(ids)).first->second;
     }
-
-private:
-    struct LayerLook {
-        QColor color;
-        bool visible = true;
-    };
 
     QColor colorOf(const NcCmColor& c) const
     {
@@ -117,14 +138,26 @@ private:
         return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
     }
 
-    // Layer "0" inside a block takes the reference's layer; ByBlock the reference's colour.
-    bool resolve(const NcDbEntity* e, const Context& ctx, QColor& color, QString& layer) const
+    // The layer an entity names, looked up once a rendering for all the entities naming it.
+    const NamedLayer& namedLayer(const std::wstring& name)
     {
-        layer = QString::fromStdWString(e->layer()).toUpper();
-        if (layer == QLatin1String("0") && !ctx.blockLayer.isEmpty())
+        const auto found = m_named.find(name);
+        if (found != m_named.end())
+            return found->second;
+        NamedLayer named;
+        named.name = QString::fromStdWString(name).toUpper();
+        const auto it = m_layers.find(named.name);
+        named.look = it == m_layers.end() ? LayerLook{m_fg, true} : it->second;
+        return m_named.emplace(name, named).first->second;
+    }
+
+    // Layer "0" inside a block takes the reference's layer; ByBlock the reference's colour.
+    bool resolve(const NcDbEntity* e, const Context& ctx, QColor& color, const NamedLayer*& layer)
+    {
+        layer = &namedLayer(e->layer());
+        if (ctx.blockLayer && !ctx.blockLayer->name.isEmpty() && layer->name == QLatin1String("0"))
             layer = ctx.blockLayer;
-        auto it = m_layers.find(layer);
-        const LayerLook look = it == m_layers.end() ? LayerLook{m_fg, true} : it->second;
+        const LayerLook& look = layer->look;
         if (!look.visible || !e->visibility())
             return false;
         const NcCmColor c = e->color();
@@ -150,9 +183,7 @@ private:
             if (ncdbOpenNcDbObject(e, id, NcDb::kForRead) != Nc::eOk)
                 continue;
             NcDbExtents part;
-            const QString layer = QString::fromStdWString(e->layer()).toUpper();
-            const auto look = m_layers.find(layer);
-            const bool shown = e->visibility() && (look == m_layers.end() || look->second.visible);
+            const bool shown = e->visibility() && namedLayer(e->layer()).look.visible;
             if (shown && !NcDbAttributeDefinition::cast(e) && e->getGeomExtents(part) == Nc::eOk && part.isValid()) {
                 all.addPoint(part.minPoint());
                 all.addPoint(part.maxPoint());
@@ -178,20 +209,40 @@ private:
         return true;
     }
 
+    // A colour as it is drawn on the background; entities mostly share a few colours (a mark's
+    // and, by block, its labels'), the last of which are kept.
+    QColor readable(const QColor& color)
+    {
+        for (const auto& [from, to] : m_readable)
+            if (from == color)
+                return to;
+        const QColor to = DrawingRenderer::readableOn(m_bg, color);
+        if (m_readable.size() == 4)
+            m_readable.erase(m_readable.begin());
+        m_readable.emplace_back(color, to);
+        return to;
+    }
+
     QPointF map(const Context& ctx, const NcGePoint3d& p) const
     {
         const NcGePoint3d w = ctx.xform * p;
         return m_t.map(QPointF(w.x, w.y));
     }
 
+    // The pen of the colour and width and no brush; the last such pen is kept, as most entities
+    // are drawn like the one before.
     void pen(const QColor& color, double worldWidth = 0)
     {
-        QPen p(color);
-        p.setWidthF(std::max(1.0, worldWidth * m_scale));
-        p.setCapStyle(Qt::RoundCap);
-        p.setJoinStyle(Qt::RoundJoin);
-        m_p.setPen(p);
-        m_p.setBrush(Qt::NoBrush);
+        const double width = std::max(1.0, worldWidth * m_scale);
+        if (m_pen.style() == Qt::NoPen || color != m_pen.color() || width != m_pen.widthF()) {
+            m_pen = QPen(color);
+            m_pen.setWidthF(width);
+            m_pen.setCapStyle(Qt::RoundCap);
+            m_pen.setJoinStyle(Qt::RoundJoin);
+        }
+        m_p.setPen(m_pen);
+        if (m_p.brush().style() != Qt::NoBrush)
+            m_p.setBrush(Qt::NoBrush);
     }
 
     // A circle or an arc as chords, from its point at each parameter (its angle): the centre and
@@ -324,21 +375,28 @@ private:
         }
     }
 
+    // Whether a text of that height and rotation is under a pixel and a half high on the screen:
+    // too small to read, it is not drawn.
+    bool tooSmallToRead(const Context& ctx, double rotation, double height) const
+    {
+        const NcGeVector3d up = ctx.xform * NcGeVector3d(-std::sin(rotation), std::cos(rotation), 0);
+        const QPointF sup = m_t.map(QPointF(up.x, up.y)) - m_t.map(QPointF(0, 0));
+        return height * std::hypot(sup.x(), sup.y()) < 1.5;
+    }
+
     // Text along a direction in world space; (0, 0) of the text box at the anchor, adjusted by the modes.
     void text(const Context& ctx, const QString& s, const NcGePoint3d& anchor, double rotation, double height,
               double widthFactor, int hmode, int vmode, bool background = false, double bgScale = 1.5)
     {
         if (s.isEmpty() || !(height > 0))
             return;
+        if (tooSmallToRead(ctx, rotation, height))
+            return;
         const QPointF origin = map(ctx, anchor);
         const NcGeVector3d dir = ctx.xform * NcGeVector3d(std::cos(rotation), std::sin(rotation), 0);
         const NcGeVector3d up = ctx.xform * NcGeVector3d(-std::sin(rotation), std::cos(rotation), 0);
         const QPointF sdir = m_t.map(QPointF(dir.x, dir.y)) - m_t.map(QPointF(0, 0));
         const QPointF sup = m_t.map(QPointF(up.x, up.y)) - m_t.map(QPointF(0, 0));
-        const double pixelHeight = height * std::hypot(sup.x(), sup.y());
-        if (pixelHeight < 1.5) {   // too small to read: a stroke where the text is
-            return;
-        }
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPixelSize(100);
         const QFontMetricsF fm(font);
@@ -378,14 +436,26 @@ private:
     void drawEntity(const NcDbEntity* e, const Context& ctx)
     {
         QColor color;
-        QString layer;
+        const NamedLayer* layer = nullptr;
         if (!resolve(e, ctx, color, layer))
             return;
+        // The marks of a position and their labels, most of a large drawing, are told by their
+        // class at once; other entities by what they derive from.
+        const NcRxClass* cls = e->isA();
+        const bool reference = cls == NcDbBlockReference::desc(), attribute = cls == NcDbAttribute::desc();
         if (ctx.highlighted)
             color = DrawingRenderer::highlightColor();
-        else if (!NcDbHatch::cast(e))
-            color = DrawingRenderer::readableOn(m_bg, color);
+        else if (reference || attribute || !NcDbHatch::cast(e))
+            color = readable(color);
         pen(color);
+        if (reference) {
+            blockReference(ctx, static_cast<const NcDbBlockReference*>(e), color, layer);
+            return;
+        }
+        if (attribute) {
+            attributeText(ctx, static_cast<const NcDbAttribute*>(e));
+            return;
+        }
         if (auto* vp = NcDbViewport::cast(e)) {
             viewport(ctx, vp);
             return;
@@ -411,44 +481,58 @@ private:
         } else if (NcDbAttributeDefinition::cast(e)) {
             // Definitions show through the attributes of each reference.
         } else if (auto* att = NcDbAttribute::cast(e)) {
-            if (att->isInvisible())
-                return;
-            if (att->isMTextAttribute()) {
-                std::unique_ptr<NcDbMText> m(att->getMTextAttribute());
-                mtext(ctx, m.get());
-            } else {
-                textEntity(ctx, att);
-            }
+            attributeText(ctx, att);
         } else if (auto* t = NcDbText::cast(e)) {
             textEntity(ctx, t);
         } else if (auto* m = NcDbMText::cast(e)) {
             mtext(ctx, m);
         } else if (auto* ref = NcDbBlockReference::cast(e)) {
-            if (ctx.depth > 16)
-                return;
-            Context inner;
-            inner.xform = ctx.xform * ref->blockTransform();
-            inner.blockColor = color;
-            inner.blockLayer = layer;
-            inner.depth = ctx.depth + 1;
-            inner.highlighted = ctx.highlighted;
-            // A block of the space smaller than a pixel (a mark of a large position seen whole):
-            // a dot where it stands. What blocks insert is drawn as it is, up to the bound.
-            QPointF dot;
-            if (ctx.depth == 0 && !ctx.highlighted && underAPixel(ref->blockTableRecord(), inner.xform, &dot))
-                m_p.drawPoint(dot);
-            else
-                drawBlock(ref->blockTableRecord(), inner);
-            for (const NcDbObjectId& id : ref->attributeIds()) {
-                NcDbAttribute* a = nullptr;
-                if (ncdbOpenNcDbObject(a, id, NcDb::kForRead) != Nc::eOk)
-                    continue;
-                Context attCtx = ctx;   // attributes are already placed in world coordinates
-                attCtx.blockColor = color;
-                attCtx.blockLayer = layer;
-                drawEntity(a, attCtx);
-                a->close();
-            }
+            blockReference(ctx, ref, color, layer);
+        }
+    }
+
+    // An attribute's text, unless it is hidden.
+    void attributeText(const Context& ctx, const NcDbAttribute* att)
+    {
+        if (att->isInvisible())
+            return;
+        if (att->isMTextAttribute()) {
+            std::unique_ptr<NcDbMText> m(att->getMTextAttribute());
+            mtext(ctx, m.get());
+        } else {
+            textEntity(ctx, att);
+        }
+    }
+
+    // The block's entities placed by the reference, in its colour and layer where they take them,
+    // then the reference's attributes.
+    void blockReference(const Context& ctx, const NcDbBlockReference* ref, const QColor& color,
+                        const NamedLayer* layer)
+    {
+        if (ctx.depth > 16)
+            return;
+        Context inner;
+        inner.xform = ctx.depth == 0 ? ref->blockTransform() : ctx.xform * ref->blockTransform();
+        inner.blockColor = color;
+        inner.blockLayer = layer;
+        inner.depth = ctx.depth + 1;
+        inner.highlighted = ctx.highlighted;
+        // A block of the space smaller than a pixel (a mark of a large position seen whole):
+        // a dot where it stands. What blocks insert is drawn as it is, up to the bound.
+        QPointF dot;
+        if (ctx.depth == 0 && !ctx.highlighted && underAPixel(ref->blockTableRecord(), inner.xform, &dot))
+            m_p.drawPoint(dot);
+        else
+            drawBlock(ref->blockTableRecord(), inner);
+        Context attCtx = ctx;   // attributes are already placed in world coordinates
+        attCtx.blockColor = color;
+        attCtx.blockLayer = layer;
+        for (const NcDbObjectId& id : ref->attributeIds()) {
+            NcDbAttribute* a = nullptr;
+            if (ncdbOpenNcDbObject(a, id, NcDb::kForRead) != Nc::eOk)
+                continue;
+            drawEntity(a, attCtx);
+            a->close();
         }
     }
 
@@ -586,6 +670,12 @@ private:
 
     void textEntity(const Context& ctx, const NcDbText* t)
     {
+        // A text too small to read (the labels of a large position seen whole) is passed over
+        // before its characters are laid out.
+        if (t->height() > 0 && tooSmallToRead(ctx, t->rotation(), t->height())) {
+            m_textCut = m_textCut || t->textString().size() > std::size_t(DrawingRenderer::TextLimit);
+            return;
+        }
         text(ctx, shown(t->textString()), t->anchorPoint(), t->rotation(), t->height(),
              t->widthFactor(), t->horizontalMode(), t->verticalMode());
     }
@@ -626,9 +716,13 @@ private:
     bool m_sheet = false;
     double m_scale = 1;
     std::unordered_map<QString, LayerLook> m_layers;
+    std::unordered_map<std::wstring, NamedLayer> m_named;
+    std::map<NcDbObjectId, std::vector<NcDbObjectId>> m_orders;
+    QPen m_pen{Qt::NoPen};
+    std::vector<std::pair<QColor, QColor>> m_readable;
     std::map<NcDbObjectId, NcDbExtents> m_blockExtents;
     std::vector<NcDbObjectId> m_drawing;   // the blocks being drawn, outermost first
-    QString m_topBlock;                    // the block of the space's reference being drawn
+    NcDbObjectId m_topBlock;               // the block of the space's reference being drawn
     qint64 m_expanded = 0;                 // entities drawn inside blocks so far
 };
 
