@@ -12,6 +12,9 @@ ReportFolderSelectionWidget::ReportFolderSelectionWidget(QWidget* parent)
     : QDialog(parent), ui(new Ui::ReportFolderSelectionWidgetClass)
 {
     ui->setupUi(this);
+    // The folder is chosen in the folder dialog, never typed.
+    ui->ExportPath->setEnabled(false);
+    connect(ui->SelectBTN, &QPushButton::clicked, this, &ReportFolderSelectionWidget::chooseFolder);
 }
 
 ReportFolderSelectionWidget::~ReportFolderSelectionWidget() = default;
@@ -46,4 +49,14 @@ QString ReportFolderSelectionWidget::exportFolder() const
     if (text.isEmpty() || !folder.exists() || !folder.isDir())
         return QString();
     return folder.absoluteFilePath();
+}
+
+bool ReportFolderSelectionWidget::overwriteFiles() const
+{
+    return ui->FileOverWrite->isChecked();
+}
+
+bool ReportFolderSelectionWidget::mergeFiles() const
+{
+    return ui->MergeFiles->isChecked();
 }

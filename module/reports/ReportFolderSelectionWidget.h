@@ -20,6 +20,10 @@ public:
     void chooseFolder();
     // The shown folder's absolute path when it exists; empty otherwise.
     QString exportFolder() const;
+    // Whether documents already in the folder are written over, and whether
+    // the batch's documents are merged into one.
+    bool overwriteFiles() const;
+    bool mergeFiles() const;
 
     std::unique_ptr<Ui::ReportFolderSelectionWidgetClass> ui;
 };

@@ -22,7 +22,6 @@
 #include "contours/ColorMapWidget.h"
 #include "measures/ReportSingleCycleSelectionWidget.h"
 #include "reports/ReportColorMapSelectionWidget.h"
-#include "ui_ReportFolderSelectionWidget.h"
 #include "ui_ReportGeneratorForm.h"
 
 #include <QCheckBox>
@@ -284,9 +283,7 @@ QWidget* ReportGeneratorForm::makeConditionWidget(int bit, ExportTemplateClass* 
     }
     case ConditionOutputFolder: {
         auto* widget = new ReportFolderSelectionWidget(this);
-        widget->ui->ExportPath->setEnabled(false);
         widget->showRememberedFolder();
-        connect(widget->ui->SelectBTN, &QPushButton::clicked, widget, &ReportFolderSelectionWidget::chooseFolder);
         return widget;
     }
     case ConditionDefectsOnly:
@@ -409,8 +406,8 @@ bool ReportGeneratorForm::copyConditions(ExportTemplateClass* object)
                 return false;
             }
             conditions->exportFolder = folder;
-            conditions->overwriteFiles = folderRow->ui->FileOverWrite->isChecked();
-            conditions->mergeFiles = folderRow->ui->MergeFiles->isChecked();
+            conditions->overwriteFiles = folderRow->overwriteFiles();
+            conditions->mergeFiles = folderRow->mergeFiles();
             // The merged state reports are a statement of the positions' state, not passports.
             const QString merged = type == QLatin1String("ts_passport") ? QStringLiteral("/Общий_паспорт_термоскважин.docx")
                                                                         : QStringLiteral("/Ведомости_технического_состояния_позиций.docx");

@@ -11,6 +11,7 @@
 #include "support/NoConnectionText.h"
 
 #include <QDir>
+#include <QPushButton>
 #include <QStandardItemModel>
 
 using ReportWidgetsTest = ReportsDbTest;
@@ -143,6 +144,14 @@ TEST_F(ReportWidgetsTest, FolderWidgetShowsTheRememberedFolderOnlyWhileItExists)
     ReportFolderSelectionWidget widget;
     EXPECT_FALSE(child<QCheckBox>(widget, "FileOverWrite")->isChecked());
     EXPECT_TRUE(child<QCheckBox>(widget, "MergeFiles")->isChecked());
+    EXPECT_FALSE(widget.overwriteFiles());
+    EXPECT_TRUE(widget.mergeFiles());
+    child<QCheckBox>(widget, "FileOverWrite")->click();
+    child<QCheckBox>(widget, "MergeFiles")->click();
+    EXPECT_TRUE(widget.overwriteFiles());
+    EXPECT_FALSE(widget.mergeFiles());
+    // The folder is chosen in the folder dialog, never typed.
+    EXPECT_FALSE(child<QLineEdit>(widget, "ExportPath")->isEnabled());
 
     const QString gone = out("gone");
     ctx().CurrentExportPath = gone;
@@ -158,7 +167,7 @@ TEST_F(ReportWidgetsTest, FolderWidgetShowsTheRememberedFolderOnlyWhileItExists)
 
     ASSERT_TRUE(QDir().mkpath(out("chosen")));
     HostFileAnswers::instance().push(out("chosen"));
-    widget.chooseFolder();
+    child<QPushButton>(widget, "SelectBTN")->click();
     EXPECT_EQ(widget.exportFolder(), out("chosen"));
     EXPECT_EQ(ctx().CurrentExportPath, out("chosen"));
     EXPECT_EQ(HostFileAnswers::instance().requests().back().caption, QStringLiteral("Папка экспорта проекта"));
