@@ -162,6 +162,14 @@ public:
         t += '\n';
         out.append(t.data(), int(t.size()));
     }
+    // A name the reader takes as its bytes, not as a text (a record's type, a section's), as read: a
+    // lone carriage return in it, which str() drops, could make it a name of the file's structure.
+    void name(int c, const std::wstring& s)
+    {
+        code(c);
+        out.append(QString::fromStdWString(s).toUtf8());
+        out.append('\n');
+    }
     // A value kept as read.
     void raw(int c, const std::string& value)
     {
@@ -1027,7 +1035,7 @@ private:
     {
         for (const NcDbForeignRecord& section : m_db.foreignData().sections) {
             e.str(0, "SECTION");
-            e.str(2, section.type);
+            e.name(2, section.type);
             for (const NcDbForeignPair& p : section.pairs)
                 e.raw(p.code, p.value);
             e.str(0, "ENDSEC");
@@ -1052,7 +1060,7 @@ private:
     void foreignRecord(const NcDbForeignRecord& record, std::int64_t own, std::int64_t owner, const std::wstring* layer,
                        int space = -1, short ownCode = 5)
     {
-        e.str(0, record.type);
+        e.name(0, record.type);
         // A record read without a handle gets its own, so that others may point at it, and the owner
         // given.
         const bool hasHandle = std::any_of(record.pairs.begin(), record.pairs.end(), [&](const NcDbForeignPair& p) {

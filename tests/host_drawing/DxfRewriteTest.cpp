@@ -1,7 +1,6 @@
-// A file may give an object the handle of a record the host writes anew (the root and group
-// dictionaries, a table, a block's start or end) or of a record kept with an entity or an
-// application: a save gives every record a handle of its own, so the drawing read again holds
-// every object, and references still lead where they led.
+// Files other programs or damage give, written again: a save gives every record a handle of its
+// own, so the drawing read again holds every object and references still lead where they led, and
+// it keeps apart the names and types that differ in a lone carriage return.
 
 #include "NrxDbGate.h"
 
@@ -13,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -58,16 +58,18 @@ std::vector<WrittenRecord> records(const QByteArray& text)
     for (int i = 0; i + 1 < lines.size(); i += 2) {
         const int code = lines[i].trimmed().toInt();
         const QByteArray& value = lines[i + 1];
-        if (code == 0)
+        if (code == 0) {
             all.push_back({value, {}, section, {}});
-        else if (all.empty())
+        } else if (all.empty()) {
             continue;
-        else if (code == 2 && all.back().type == "SECTION")
-            section = value;
-        else if (code == (all.back().type == "DIMSTYLE" && section == "TABLES" ? 105 : 5) && all.back().own.isEmpty())
-            all.back().own = value;
-        else
+        } else if (all.back().type == "SECTION" && all.back().pairs.empty()) {   // its name
+            section = code == 2 ? value : QByteArray();
             all.back().pairs.emplace_back(code, value);
+        } else if (code == (all.back().type == "DIMSTYLE" && section == "TABLES" ? 105 : 5) && all.back().own.isEmpty()) {
+            all.back().own = value;
+        } else {
+            all.back().pairs.emplace_back(code, value);
+        }
     }
     return all;
 }
@@ -77,11 +79,58 @@ bool has(const WrittenRecord& r, int code, const QByteArray& value)
     return std::find(r.pairs.begin(), r.pairs.end(), std::pair{code, value}) != r.pairs.end();
 }
 
+// Reads the text through a file, as the host opens drawings, saves the drawing and reads the saved
+// file again: the saved text, none when a step failed (a failure of the test).
+std::optional<QByteArray> readSaveRead(const QByteArray& text, NcDbDatabase& read, NcDbDatabase& again)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("read.dxf"));
+    const QString saved = QDir(dir.path()).filePath(QStringLiteral("saved.dxf"));
+    QFile in(path);
+    if (!in.open(QIODevice::WriteOnly) || in.write(text) != text.size())
+        return std::nullopt;
+    in.close();
+    auto failed = [](Nc::ErrorStatus es, const NcDbDatabase& db, const char* step) {
+        if (es != Nc::eOk)
+            ADD_FAILURE() << step << ": " << QString::fromStdWString(db.lastFileError()).toStdString();
+        return es != Nc::eOk;
+    };
+    if (failed(read.readDwgFile(path.toStdWString().c_str()), read, "read") || failed(read.saveAs(saved.toStdWString().c_str()), read, "save")
+        || failed(again.readDwgFile(saved.toStdWString().c_str()), again, "read again"))
+        return std::nullopt;
+    QFile out(saved);
+    if (!out.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return out.readAll();
+}
+
+// The layers' names, and each block's name with the types of its entities.
+std::vector<std::wstring> contents(const NcDbDatabase& db)
+{
+    std::vector<std::wstring> all;
+    NcDbObjectPointer<NcDbLayerTable> layers(db.layerTableId(), NcDb::kForRead);
+    for (const NcDbObjectId& id : layers->recordIds()) {
+        NcDbObjectPointer<NcDbLayerTableRecord> layer(id, NcDb::kForRead);
+        all.push_back(L"layer " + layer->getName());
+    }
+    NcDbObjectPointer<NcDbBlockTable> blocks(db.blockTableId(), NcDb::kForRead);
+    for (const NcDbObjectId& blockId : blocks->recordIds()) {
+        NcDbObjectPointer<NcDbBlockTableRecord> block(blockId, NcDb::kForRead);
+        std::wstring line = L"block " + block->getName() + L":";
+        for (const NcDbObjectId& id : block->entityIds()) {
+            NcDbObjectPointer<NcDbEntity> entity(id, NcDb::kForRead);
+            line += L" " + std::wstring(entity->isA()->name());
+        }
+        all.push_back(line);
+    }
+    return all;
+}
+
 } // namespace
 
 // The handle a record of the file repeats: of a record written anew, of one kept with an entity or
 // an application, or of an object.
-TEST(DxfHandles, EveryObjectIsWrittenWithAHandleOfItsOwnAndReadBack)
+TEST(DxfRewrite, EveryObjectIsWrittenWithAHandleOfItsOwnAndReadBack)
 {
     struct Case {
         const char* what;
@@ -108,24 +157,12 @@ TEST(DxfHandles, EveryObjectIsWrittenWithAHandleOfItsOwnAndReadBack)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QTemporaryDir dir;
-        const QString path = QDir(dir.path()).filePath(QStringLiteral("read.dxf"));
-        QFile in(path);
-        ASSERT_TRUE(in.open(QIODevice::WriteOnly));
-        in.write(drawing(c.handle, c.moreEntities, c.moreObjects));
-        in.close();
-        NcDbDatabase read(false, true);
-        ASSERT_EQ(Nc::eOk, read.readDwgFile(path.toStdWString().c_str())) << QString::fromStdWString(read.lastFileError()).toStdString();
-
-        const QString saved = QDir(dir.path()).filePath(QStringLiteral("saved.dxf"));
-        ASSERT_EQ(Nc::eOk, read.saveAs(saved.toStdWString().c_str()));
-        NcDbDatabase again(false, true);
-        ASSERT_EQ(Nc::eOk, again.readDwgFile(saved.toStdWString().c_str())) << QString::fromStdWString(again.lastFileError()).toStdString();
+        NcDbDatabase read(false, true), again(false, true);
+        const auto saved = readSaveRead(drawing(c.handle, c.moreEntities, c.moreObjects), read, again);
+        if (!saved)
+            continue;
+        const std::vector<WrittenRecord> written = records(*saved);
         EXPECT_EQ(read.objectCount(), again.objectCount());
-
-        QFile out(saved);
-        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-        const std::vector<WrittenRecord> written = records(out.readAll());
         std::set<QByteArray> owns;
         const WrittenRecord *note = nullptr, *pointer = nullptr, *root = nullptr;
         for (const WrittenRecord& r : written) {
@@ -143,5 +180,28 @@ TEST(DxfHandles, EveryObjectIsWrittenWithAHandleOfItsOwnAndReadBack)
         // when it was the root's, else to the record read with it, whatever handle that has now.
         EXPECT_EQ("D0", root->own);
         EXPECT_TRUE(has(*pointer, 340, c.handle == "D0" ? root->own : note->own));
+    }
+}
+
+// A section's name or a record's type the host does not know is written as read, a lone carriage
+// return in it too: dropped, it could make the name of a section or a record type the host reads.
+// (The names of layers and blocks refuse control characters.)
+TEST(DxfRewrite, ALoneCarriageReturnKeepsUnknownSectionsAndRecordsUnknown)
+{
+    const QByteArray end = "  0\nENDSEC\n";
+    const QByteArray blocks = "  0\nSECTION\n  2\nBLOCKS\n"
+                              "  0\nBLOCK\n  2\nab\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  0\nENDBLK\n" + end;
+    const QByteArray line = "  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n1.0\n 31\n0.0\n";
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"a section's name", blocks + "  0\nSECTION\n  2\nB\rLOCKS\n  0\nBLOCK\n  2\nab\n  0\nENDBLK\n" + end},
+        {"an entity's type", "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n" + line + "  0\nLI\rNE\n" + line + end},
+    };
+    for (const auto& [what, text] : cases) {
+        SCOPED_TRACE(what);
+        NcDbDatabase read(false, true), again(false, true);
+        if (!readSaveRead(text + "  0\nEOF\n", read, again))
+            continue;
+        EXPECT_EQ(read.objectCount(), again.objectCount());
+        EXPECT_EQ(contents(read), contents(again));
     }
 }
