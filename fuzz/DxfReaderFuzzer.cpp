@@ -53,15 +53,18 @@ std::string repeatedOwnHandle(const QByteArray& text)
     const QList<QByteArray> lines = text.split('\n');
     std::set<QByteArray> own;
     QByteArray section, type;
-    bool ownSeen = true;
+    bool ownSeen = true, named = true;   // a section's name is the pair after its start
     for (int i = 0; i + 1 < lines.size(); i += 2) {
         const int code = lines[i].trimmed().toInt();
         const QByteArray& value = lines[i + 1];
+        const bool name = !named;
+        named = true;
         if (code == 0) {
             type = value;
             ownSeen = false;
-        } else if (code == 2 && type == "SECTION") {
-            section = value;
+            named = type != "SECTION";
+        } else if (name) {
+            section = code == 2 ? value : QByteArray();
         } else if (code == (type == "DIMSTYLE" && section == "TABLES" ? 105 : 5) && !ownSeen) {
             ownSeen = true;
             const bool records = section == "TABLES" || section == "BLOCKS" || section == "ENTITIES" || section == "OBJECTS";
