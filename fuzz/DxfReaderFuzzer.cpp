@@ -45,9 +45,9 @@ std::map<std::wstring, std::vector<std::wstring>> entitiesByBlock(const NcDbData
     return blocks;
 }
 
-// A handle two records of the written text give as their own (group 5, a table's dimension style's 105),
-// else an empty text. The sections of records only: the header names handles as values, and
-// the sections the host does not know are written as read.
+// A handle two records of the written text give as their own (group 5, a dimension style's 105 in
+// the tables), else an empty text. The sections of records only: the header names handles as
+// values, and the sections the host does not know are written as read.
 std::string repeatedOwnHandle(const QByteArray& text)
 {
     const QList<QByteArray> lines = text.split('\n');

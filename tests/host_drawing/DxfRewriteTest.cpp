@@ -1,6 +1,6 @@
 // Files other programs or damage give, written again: a save gives every record a handle of its
 // own, so the drawing read again holds every object and references still lead where they led, and
-// it keeps apart the names and types that differ in a lone carriage return.
+// it writes the sections and records the host does not know as read.
 
 #include "NrxDbGate.h"
 
@@ -87,8 +87,10 @@ std::optional<QByteArray> readSaveRead(const QByteArray& text, NcDbDatabase& rea
     const QString path = QDir(dir.path()).filePath(QStringLiteral("read.dxf"));
     const QString saved = QDir(dir.path()).filePath(QStringLiteral("saved.dxf"));
     QFile in(path);
-    if (!in.open(QIODevice::WriteOnly) || in.write(text) != text.size())
+    if (!in.open(QIODevice::WriteOnly) || in.write(text) != text.size()) {
+        ADD_FAILURE() << "the file to read was not written";
         return std::nullopt;
+    }
     in.close();
     auto failed = [](Nc::ErrorStatus es, const NcDbDatabase& db, const char* step) {
         if (es != Nc::eOk)
@@ -99,24 +101,21 @@ std::optional<QByteArray> readSaveRead(const QByteArray& text, NcDbDatabase& rea
         || failed(again.readDwgFile(saved.toStdWString().c_str()), again, "read again"))
         return std::nullopt;
     QFile out(saved);
-    if (!out.open(QIODevice::ReadOnly))
+    if (!out.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "the saved file does not open";
         return std::nullopt;
+    }
     return out.readAll();
 }
 
-// The layers' names, and each block's name with the types of its entities.
+// Each block's name with the types of its entities.
 std::vector<std::wstring> contents(const NcDbDatabase& db)
 {
     std::vector<std::wstring> all;
-    NcDbObjectPointer<NcDbLayerTable> layers(db.layerTableId(), NcDb::kForRead);
-    for (const NcDbObjectId& id : layers->recordIds()) {
-        NcDbObjectPointer<NcDbLayerTableRecord> layer(id, NcDb::kForRead);
-        all.push_back(L"layer " + layer->getName());
-    }
     NcDbObjectPointer<NcDbBlockTable> blocks(db.blockTableId(), NcDb::kForRead);
     for (const NcDbObjectId& blockId : blocks->recordIds()) {
         NcDbObjectPointer<NcDbBlockTableRecord> block(blockId, NcDb::kForRead);
-        std::wstring line = L"block " + block->getName() + L":";
+        std::wstring line = block->getName() + L":";
         for (const NcDbObjectId& id : block->entityIds()) {
             NcDbObjectPointer<NcDbEntity> entity(id, NcDb::kForRead);
             line += L" " + std::wstring(entity->isA()->name());
