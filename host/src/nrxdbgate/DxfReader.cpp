@@ -32,6 +32,7 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -2100,18 +2101,38 @@ private:
     void settleHandles()
     {
         sortHandles();
-        std::map<std::int64_t, const NcDbObject*> taken;   // by whom: null for a record that is no object
-        auto take = [&](std::int64_t handle, const NcDbObject* o = nullptr) {
+        // An object read again under another handle (a table repeated) carries the later one.
+        auto carries = [](const std::pair<std::int64_t, NcDbObject*>& entry) {
+            return NcDbObject::Internal::fileHandle(entry.second) == entry.first;
+        };
+        for (std::size_t i = 0, end = 0; i < m_handles.size(); i = end) {
+            end = i + 1;
+            while (end < m_handles.size() && m_handles[end].first == m_handles[i].first)
+                ++end;
+            const NcDbObject* keeper = nullptr;
+            for (std::size_t k = end; k-- > i;) {
+                if (!carries(m_handles[k]))
+                    continue;
+                if (!keeper && m_handles[k].first != m_rootHandle)
+                    keeper = m_handles[k].second;
+                else if (m_handles[k].second != keeper)
+                    NcDbObject::Internal::setFileHandle(m_handles[k].second, 0);
+            }
+        }
+        std::unordered_set<std::int64_t> records;   // taken by records that are no objects
+        std::int64_t highest = 0;
+        auto take = [&](std::int64_t handle) {
             if (handle == 0)
                 return true;
-            const auto [it, fresh] = taken.emplace(handle, o);
-            return fresh || (o && it->second == o);
+            auto it = std::lower_bound(m_handles.begin(), m_handles.end(), std::make_pair(handle, nullptr), byHandle);
+            for (; it != m_handles.end() && it->first == handle; ++it)
+                if (carries(*it))
+                    return false;
+            if (handle == m_rootHandle || !records.insert(handle).second)
+                return false;
+            highest = std::max(highest, handle);
+            return true;
         };
-        take(m_rootHandle);
-        for (auto it = m_handles.rbegin(); it != m_handles.rend(); ++it)
-            // An object read again under another handle (a table repeated) carries the later one.
-            if (NcDbObject::Internal::fileHandle(it->second) == it->first && !take(it->first, it->second))
-                NcDbObject::Internal::setFileHandle(it->second, 0);
         NcDbForeignDrawingData& data = m_db.foreignData();
         // A block's draw order dictionary kept as read is an object, which took its handle.
         auto keptObject = [&](const std::string& key) {
@@ -2141,7 +2162,6 @@ private:
             if (auto* f = NcDbForeignEntity::cast(o))
                 for (std::size_t i = 1; i < f->mutableRecords().size(); ++i)
                     takeOwn(f->mutableRecords()[i]);
-        const std::int64_t highest = taken.empty() ? 0 : taken.rbegin()->first;
         data.handleSeed = std::max({m_handleSeed, m_highestHandle + 1, highest + 1});
     }
 
