@@ -2004,7 +2004,8 @@ private:
             adopted(dict);
             noteHandle(d.handle, dict);
             m_db.setGroupDictionaryIdInternal(dictId);
-            for (const auto& [key, h] : d.entries) {
+            for (const auto& [entry, h] : d.entries) {
+                const std::wstring key(entry.c_str());   // a name ends at its first NUL, as the dictionary takes it
                 auto it = groups.find(h);
                 if (it == groups.end())
                     fail(d.line, QStringLiteral("группа «%1» без объекта группы").arg(QString::fromStdWString(key)));
