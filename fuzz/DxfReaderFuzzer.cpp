@@ -1,15 +1,19 @@
 // Feeds arbitrary bytes to the DXF reader. A read either fails with a message, or gives a
-// drawing whose entities can be walked and measured, and which is written out as DXF that
-// reads back with the same objects: as many in all, and the same entities in each block.
+// drawing whose entities can be walked and measured, and which is written out as DXF where
+// every record has a handle of its own and that reads back with the same objects: as many in
+// all, and the same entities in each block.
 
 #include "DxfReader.h"
 #include "DxfWriter.h"
 #include "NrxDbGate.h"
 
+#include <QList>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +43,36 @@ std::map<std::wstring, std::vector<std::wstring>> entitiesByBlock(const NcDbData
         }
     }
     return blocks;
+}
+
+// A handle two records of the written text give as their own (group 5, a dimension style's 105 in
+// the tables), else an empty text. The sections of records only: the header names handles as
+// values, and the sections the host does not know are written as read.
+std::string repeatedOwnHandle(const QByteArray& text)
+{
+    const QList<QByteArray> lines = text.split('\n');
+    std::set<QByteArray> own;
+    QByteArray section, type;
+    bool ownSeen = true, named = true;   // a section's name is the pair after its start
+    for (int i = 0; i + 1 < lines.size(); i += 2) {
+        const int code = lines[i].trimmed().toInt();
+        const QByteArray& value = lines[i + 1];
+        const bool name = !named;
+        named = true;
+        if (code == 0) {
+            type = value;
+            ownSeen = false;
+            named = type != "SECTION";
+        } else if (name) {
+            section = code == 2 ? value : QByteArray();
+        } else if (code == (type == "DIMSTYLE" && section == "TABLES" ? 105 : 5) && !ownSeen) {
+            ownSeen = true;
+            const bool records = section == "TABLES" || section == "BLOCKS" || section == "ENTITIES" || section == "OBJECTS";
+            if (records && type != "SECTION" && !own.insert(value).second)
+                return value.toStdString();
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -71,6 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!NcDbDxfReader::read(written, again, error)) {
         std::fprintf(stderr, "%s\n", QString::fromStdWString(error).toLocal8Bit().constData());
         fail("a drawing the reader accepted was written as DXF it refuses");
+    }
+    const std::string repeated = repeatedOwnHandle(written);
+    if (!repeated.empty()) {
+        std::fprintf(stderr, "handle %s\n", repeated.c_str());
+        fail("two records were written with one handle");
     }
     if (again.objectCount() != db.objectCount())
         fail("writing and reading again changed the number of objects");

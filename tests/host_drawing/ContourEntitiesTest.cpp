@@ -320,6 +320,8 @@ TEST_F(ContourEntities, DamagedHatchGroupDrawOrderAndTableDataIsRefused)
         {"hatch vertex count", first("\n 93\n4\n", "\n 93\n9\n")},
         {"hatch loop count", first("\n 91\n2\n", "\n 91\n-1\n")},
         {"group member", first("\n340\n", "\n340\nFFFFF\n340\n", "AcDbGroup")},
+        // A name ends at its first NUL: this one is empty.
+        {"group name", first("\n  3\nVELKA_HATCH_", QByteArray("\n  3\n\0VELKA_HATCH_", 18))},
         {"table rows", first("\n 91\n4\n", "\n 91\n0\n")},
         {"table cells", first("\n171\n1\n", "\n171\n1\n171\n1\n")},
         {"draw order entity", first("\n331\n", "\n331\nFFFFF\n331\n")},

@@ -32,6 +32,7 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -739,13 +740,14 @@ private:
     }
 
     // The record with its group codes and values; handle values are the file's until finish()
-    // points them at the objects they name.
-    NcDbForeignRecord foreignRecord(const Record& r) const
+    // points them at the objects they name. A table record that is a dimension style has its handle
+    // in group 105: its group 5 is, in R12 files, the name of its arrow block.
+    NcDbForeignRecord foreignRecord(const Record& r, bool tableRecord = false) const
     {
         NcDbForeignRecord f;
         f.type = QString::fromUtf8(r.type.data(), int(r.type.size())).toStdWString();
         f.pairs.reserve(r.pairs.size());
-        const bool dimensionStyle = r.type == "DIMSTYLE";   // its group 5 is a block's name
+        const bool dimensionStyle = tableRecord && r.type == "DIMSTYLE";
         for (const Pair& p : r.pairs)
             f.pairs.push_back(keptPair(p, !(dimensionStyle && p.code == 5)));
         return f;
@@ -1077,10 +1079,8 @@ private:
             keepOthers(r, btr, dxfgroups::blockRecord());
         } else if (r.type == "STYLE" || r.type == "DIMSTYLE" || r.type == "VIEW") {
             // Kept as read: dimension styles, table and leader styles point at text styles by handle.
-            // A dimension style's handle is in group 105: its group 5 is, in R12 files, the name of
-            // its arrow block.
             const Pair* own = r.find(r.type == "DIMSTYLE" ? 105 : 5);
-            m_db.foreignData().tableRecords.push_back(keepObject(foreignRecord(r), own ? toHandle(*own) : 0));
+            m_db.foreignData().tableRecords.push_back(keepObject(foreignRecord(r, true), own ? toHandle(*own) : 0));
         } else if (r.type == "APPID") {
             m_db.foreignData().applications.push_back(foreignRecord(r));
         }
@@ -2004,7 +2004,8 @@ private:
             adopted(dict);
             noteHandle(d.handle, dict);
             m_db.setGroupDictionaryIdInternal(dictId);
-            for (const auto& [key, h] : d.entries) {
+            for (const auto& [entry, h] : d.entries) {
+                const std::wstring key(entry.c_str());   // a name ends at its first NUL, as the dictionary takes it
                 auto it = groups.find(h);
                 if (it == groups.end())
                     fail(d.line, QStringLiteral("группа «%1» без объекта группы").arg(QString::fromStdWString(key)));
@@ -2092,15 +2093,77 @@ private:
         return it == m_handles.begin() || std::prev(it)->first != handle ? NcDbObjectId() : std::prev(it)->second->objectId();
     }
 
-    // A handle the file gives twice stays with the object references to it lead to; the others get
-    // new ones on save. New handles start above every handle read and the file's own seed.
+    // Every record written has a handle of its own. A handle the file gives more than one record
+    // stays with the one references to it lead to: the root dictionary, else the object read last
+    // with it (see mapped()). The others get new ones on save: other objects, and the records that
+    // are no objects but are written with the handle read (a table, a block's start or end, the
+    // group or a draw order dictionary the writer makes anew, an application, a vertex or the like
+    // kept with an entity). New handles start above every handle kept and the file's own seed.
     void settleHandles()
     {
         sortHandles();
-        for (std::size_t i = 0; i + 1 < m_handles.size(); ++i)
-            if (m_handles[i].first == m_handles[i + 1].first)
-                NcDbObject::Internal::setFileHandle(m_handles[i].second, 0);
-        m_db.foreignData().handleSeed = std::max(m_handleSeed, m_highestHandle + 1);
+        // An object read again under another handle (a table repeated) carries the later one.
+        auto carries = [](const std::pair<std::int64_t, NcDbObject*>& entry) {
+            return NcDbObject::Internal::fileHandle(entry.second) == entry.first;
+        };
+        for (std::size_t i = 0, end = 0; i < m_handles.size(); i = end) {
+            end = i + 1;
+            while (end < m_handles.size() && m_handles[end].first == m_handles[i].first)
+                ++end;
+            const NcDbObject* keeper = nullptr;
+            for (std::size_t k = end; k-- > i;) {
+                if (!carries(m_handles[k]))
+                    continue;
+                if (!keeper && m_handles[k].first != m_rootHandle)
+                    keeper = m_handles[k].second;
+                else if (m_handles[k].second != keeper)
+                    NcDbObject::Internal::setFileHandle(m_handles[k].second, 0);
+            }
+        }
+        std::unordered_set<std::int64_t> records;   // taken by records that are no objects
+        std::int64_t highest = 0;
+        auto take = [&](std::int64_t handle) {
+            if (handle == 0)
+                return true;
+            auto it = std::lower_bound(m_handles.begin(), m_handles.end(), std::make_pair(handle, nullptr), byHandle);
+            for (; it != m_handles.end() && it->first == handle; ++it)
+                if (carries(*it))
+                    return false;
+            if (handle == m_rootHandle || !records.insert(handle).second)
+                return false;
+            highest = std::max(highest, handle);
+            return true;
+        };
+        NcDbForeignDrawingData& data = m_db.foreignData();
+        // A block's draw order dictionary kept as read is an object, which took its handle.
+        auto keptObject = [&](const std::string& key) {
+            const std::string sortents = "SORTENTS ", kept = "SORTENTS KEPT ";
+            return key.compare(0, kept.size(), kept) == 0
+                || (key.compare(0, sortents.size(), sortents) == 0 && data.recordHandles.count(kept + key.substr(sortents.size())));
+        };
+        std::vector<std::string> keys;
+        for (const auto& entry : data.recordHandles)
+            if (!keptObject(entry.first))
+                keys.push_back(entry.first);
+        std::sort(keys.begin(), keys.end());
+        for (const std::string& key : keys)
+            if (!take(data.recordHandles[key]))
+                data.recordHandles.erase(key);   // the writer gives it a new one
+        auto takeOwn = [&](NcDbForeignRecord& record) {
+            for (NcDbForeignPair& p : record.pairs)
+                if (p.kind == NcDbForeignPair::Handle && p.code == 5) {
+                    if (!take(p.handle))
+                        p.handle = 0;   // the writer gives it a new one
+                    return;
+                }
+        };
+        for (NcDbForeignRecord& application : data.applications)
+            takeOwn(application);
+        for (NcDbObject* o : m_foreign)
+            if (auto* f = NcDbForeignEntity::cast(o))
+                for (std::size_t i = 1; i < f->mutableRecords().size(); ++i)
+                    takeOwn(f->mutableRecords()[i]);
+        data.handleSeed = std::max({m_handleSeed, m_highestHandle + 1, highest + 1});
     }
 
     // The text and dimension style "Standard" that every drawing has, when the file lacked them,

@@ -162,6 +162,14 @@ public:
         t += '\n';
         out.append(t.data(), int(t.size()));
     }
+    // A name the reader takes as its bytes, not as a text (a record's type, a section's), as read: a
+    // lone carriage return in it, which str() drops, could make it a name of the file's structure.
+    void name(int c, const std::wstring& s)
+    {
+        code(c);
+        out.append(QString::fromStdWString(s).toUtf8());
+        out.append('\n');
+    }
     // A value kept as read.
     void raw(int c, const std::string& value)
     {
@@ -348,14 +356,14 @@ private:
         return it != all.end() ? -it->second : synthetic();
     }
     std::int64_t madeAsRead(const char* what, NcDbObjectId id) { return madeAsRead(what + (' ' + std::to_string(id.handle()))); }
-    // The handle a record kept as read had in the file, else a new one.
+    // The handle a record kept as read had in the file (its first group 5: a later one points
+    // elsewhere), else a new one.
     std::int64_t ownAsRead(const NcDbForeignRecord& record)
     {
-        const short ownCode = record.type == L"DIMSTYLE" ? 105 : 5;
-        for (const NcDbForeignPair& p : record.pairs)
-            if (p.code == ownCode && p.kind == NcDbForeignPair::Handle && p.handle > 0)
-                return -p.handle;
-        return synthetic();
+        const auto own = std::find_if(record.pairs.begin(), record.pairs.end(), [](const NcDbForeignPair& p) {
+            return p.code == 5 && p.kind == NcDbForeignPair::Handle;
+        });
+        return own != record.pairs.end() && own->handle > 0 ? -own->handle : synthetic();
     }
 
     template <class T>
@@ -819,7 +827,7 @@ private:
         e.str(100, "AcDbDimStyleTable");
         e.integer(71, 0);
         for (const NcDbForeignObject* f : dimStyles)
-            foreignRecord(f->record(), f->objectId().handle(), dimTable, nullptr);
+            foreignRecord(f->record(), f->objectId().handle(), dimTable, nullptr, -1, 105);
         if (!standardDimStyle) {
             e.str(0, "DIMSTYLE");
             e.handle(105, synthetic());
@@ -1027,7 +1035,7 @@ private:
     {
         for (const NcDbForeignRecord& section : m_db.foreignData().sections) {
             e.str(0, "SECTION");
-            e.str(2, section.type);
+            e.name(2, section.type);
             for (const NcDbForeignPair& p : section.pairs)
                 e.raw(p.code, p.value);
             e.str(0, "ENDSEC");
@@ -1047,14 +1055,14 @@ private:
     // With a space (0 model or a block, 1 paper), the record is an entity's own and its space flag (67)
     // says the space it is written in, whatever the record held: in the BLOCKS section nothing reads
     // the flag, so an entity of the model space block may carry "67 1", or no number at all, and the
-    // ENTITIES section would then put it into paper space or refuse it.
+    // ENTITIES section would then put it into paper space or refuse it. The own handle is in group
+    // ownCode: a dimension style of the table has it in group 105 (its group 5, in R12, names a block).
     void foreignRecord(const NcDbForeignRecord& record, std::int64_t own, std::int64_t owner, const std::wstring* layer,
-                       int space = -1)
+                       int space = -1, short ownCode = 5)
     {
-        e.str(0, record.type);
+        e.name(0, record.type);
         // A record read without a handle gets its own, so that others may point at it, and the owner
-        // given; a dimension style has its handle in group 105 (its group 5, in R12, names a block).
-        const short ownCode = record.type == L"DIMSTYLE" ? 105 : 5;
+        // given.
         const bool hasHandle = std::any_of(record.pairs.begin(), record.pairs.end(), [&](const NcDbForeignPair& p) {
             return p.kind == NcDbForeignPair::Handle && p.code == ownCode;
         });
