@@ -10,11 +10,37 @@
 #include <QHash>
 #include <QPair>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
+MeasureImportRun::RowLine::RowLine(const QString& text) : m_text(text)
+{
+    // A text with one %1 and no other marker is put together from its two
+    // parts; any other goes through QString::arg, as it always did.
+    const int at = text.indexOf(QLatin1String("%1"));
+    m_split = at >= 0 && text.count(QLatin1Char('%')) == 1 && !(at + 2 < text.size() && text.at(at + 2).isDigit());
+    if (m_split) {
+        m_before = text.left(at);
+        m_after = text.mid(at + 2);
+    }
+}
+
+QString MeasureImportRun::RowLine::line(const QString& name) const
+{
+    if (!m_split)
+        return m_text.arg(name);
+    QString line;
+    line.reserve(m_before.size() + name.size() + m_after.size());
+    line += m_before;
+    line += name;
+    line += m_after;
+    return line;
+}
+
 MeasureImportRun::MeasureImportRun(PGconn* conn, Texts texts, Question overwrite, int batchSize)
-    : m_conn(conn), m_texts(std::move(texts)), m_batchSize(qMax(1, batchSize))
+    : m_conn(conn), m_texts(std::move(texts)), m_rowDone(m_texts.rowDone), m_rowFailed(m_texts.rowFailed),
+      m_batchSize(qMax(1, batchSize))
 {
     m_overwrite.ask = std::move(overwrite);
 }
@@ -49,15 +75,24 @@ void MeasureImportRun::loadExisting(const QList<BaseMeasure*>& records)
     m_existing.clear();
     if (records.isEmpty())
         return;
+    std::vector<Pair> keys;
+    keys.reserve(size_t(records.size()));
+    for (const BaseMeasure* r : records)
+        keys.push_back(pairOf(r->elementId, r->cycleId));
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    m_existing.reserve(keys.size());
+    readStoredIds(keys, *records.first());
+}
+
+void MeasureImportRun::readStoredIds(const std::vector<Pair>& keys, const BaseMeasure& record)
+{
     QVector<QPair<int, int>> pairs;
-    std::unordered_set<Pair> seen;
-    for (const BaseMeasure* r : records) {
-        if (seen.insert(pairOf(r->elementId, r->cycleId)).second)
-            pairs << qMakePair(r->elementId, r->cycleId);
-    }
+    pairs.reserve(int(keys.size()));
+    for (Pair key : keys)
+        pairs << qMakePair(int(quint32(key >> 32)), int(quint32(key)));
     ++m_statements;
-    const auto stored = existingMeasureIds(m_conn, records.first()->idColumn, records.first()->measTable, pairs);
-    m_existing.reserve(size_t(stored.size()));
+    const auto stored = existingMeasureIds(m_conn, record.idColumn, record.measTable, pairs);
     for (auto i = stored.constBegin(); i != stored.constEnd(); ++i)
         m_existing.emplace(pairOf(i.key().first, i.key().second), i.value());
 }
@@ -156,7 +191,9 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
     MeasureImportWriter& writer = *locked;
     lockElementRows(writer, chosen);
 
+    int left = chosen.size();
     for (BaseMeasure* record : qAsConst(chosen)) {
+        --left;
         // A missing value or date never reaches the server: the row fails alone.
         if (!record->hasWritableValues()) {
             m_pending.append(Job{record, -1, false, false});
@@ -185,7 +222,7 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
         }
         m_pending.append(Job{record, existingId, true, false});
         m_pendingPairs.insert(pair);
-        if (m_pending.size() >= m_batchSize)
+        if (m_pending.size() >= batchLimit(left))
             flush(writer, false);
     }
     flush(writer, true);
@@ -206,6 +243,15 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
     else
         addLines({QStringLiteral("Импорт измерений завершен. Ничего не изменилось")});
     return m_lines;
+}
+
+int MeasureImportRun::batchLimit(int left) const
+{
+    // Towards the end half of the rows that remain: the lines of a batch are
+    // printed while the server writes the next one, and those of the last,
+    // printed once it is written, are few.
+    constexpr int kSmallest = 100;
+    return qMin(m_batchSize, qMax(kSmallest, (m_pending.size() + left) / 2));
 }
 
 void MeasureImportRun::lockElementRows(MeasureImportWriter& writer, const QList<BaseMeasure*>& records)
@@ -305,15 +351,9 @@ void MeasureImportRun::readCopiedIds(MeasureImportWriter& writer, const BaseMeas
     while (!m_sent.empty())
         receive(writer);
     finishGroups();
-    QVector<QPair<int, int>> pairs;
-    pairs.reserve(int(m_copied.size()));
-    for (Pair pair : m_copied)
-        pairs << qMakePair(int(quint32(pair >> 32)), int(quint32(pair)));
+    const std::vector<Pair> keys(m_copied.begin(), m_copied.end());
     m_copied.clear();
-    ++m_statements;
-    const auto stored = existingMeasureIds(m_conn, record.idColumn, record.measTable, pairs);
-    for (auto i = stored.constBegin(); i != stored.constEnd(); ++i)
-        m_existing.emplace(pairOf(i.key().first, i.key().second), i.value());
+    readStoredIds(keys, record);
 }
 
 void MeasureImportRun::flush(MeasureImportWriter& writer, bool wait)
@@ -441,7 +481,7 @@ void MeasureImportRun::finishGroups()
         // reason: the run says so once at its end instead of row by row.
         const bool lost = connectionLost();
         for (const Job& job : group.jobs) {
-            (lost ? m_lostLines : lines) << (job.written ? m_texts.rowDone : m_texts.rowFailed).arg(job.record->elementName);
+            (lost ? m_lostLines : lines) << (job.written ? m_rowDone : m_rowFailed).line(job.record->elementName);
             if (job.written)
                 ++m_written;
             if (job.writable)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 #include <libpq-fe.h>
 
 class BaseMeasure;
@@ -64,6 +65,18 @@ public:
     int statements() const { return m_statements; }
 
 private:
+    // A row's line: its text with the element's name for %1.
+    class RowLine
+    {
+    public:
+        explicit RowLine(const QString& text);
+        QString line(const QString& name) const;
+
+    private:
+        QString m_text;
+        bool m_split = false;
+        QString m_before, m_after;
+    };
     // An element and a cycle as one key.
     using Pair = quint64;
     static Pair pairOf(int elementId, int cycleId) { return (quint64(quint32(elementId)) << 32) | quint32(cycleId); }
@@ -101,6 +114,8 @@ private:
 
     bool decide(Asking& asking, const QString& name);
     void loadExisting(const QList<BaseMeasure*>& records);
+    // The lowest stored id of each pair, added to those known.
+    void readStoredIds(const std::vector<Pair>& keys, const BaseMeasure& record);
     // Holds the rows of the records' elements in id order for the run's transaction.
     void lockElementRows(MeasureImportWriter& writer, const QList<BaseMeasure*>& records);
     // The COPY that writes a batch of new rows of the record's table; empty
@@ -113,6 +128,9 @@ private:
     bool prepareUpdates(MeasureImportWriter& writer, const BaseMeasure& record);
     // The ids of the rows COPY wrote, for the later rows of their elements and cycles.
     void readCopiedIds(MeasureImportWriter& writer, const BaseMeasure& record);
+    // The rows a batch takes before it is sent, with `left` rows after the
+    // last one queued.
+    int batchLimit(int left) const;
     // Sends the queued rows; with `wait` every row sent is written and
     // printed on return, otherwise the server may still work on this batch.
     void flush(MeasureImportWriter& writer, bool wait);
@@ -128,6 +146,8 @@ private:
 
     PGconn* m_conn;
     Texts m_texts;
+    RowLine m_rowDone;
+    RowLine m_rowFailed;
     Asking m_overwrite;
     Asking m_invalid;
     std::function<bool(const BaseMeasure&)> m_isInvalid;
