@@ -26,6 +26,20 @@ MeasureImportWriter::MeasureImportWriter(PGconn* conn, const QString& measTable,
     cycles.erase(std::unique(cycles.begin(), cycles.end()), cycles.end());
     if (cycles.isEmpty())
         return;
+    // Mostly nobody holds them: taken at once without a wait. Otherwise none
+    // is kept (holding some while waiting for another could deadlock with an
+    // import that takes them in order), and they are waited for in order.
+    const sql::Result free = sql::execParams(
+        m_conn, QStringLiteral("SELECT bool_and(pg_try_advisory_xact_lock(hashtext($1), c)) FROM unnest($2::integer[]) AS c"),
+        {measTable, sql::integerArray(cycles)});
+    if (free.tuplesOk() && free.text(0, 0) == QLatin1String("t"))
+        return;
+    m_open = sql::exec(m_conn, QStringLiteral("ROLLBACK")).commandOk() &&
+             sql::exec(m_conn, QStringLiteral("BEGIN")).commandOk();
+    if (!m_open) {
+        releaseConnection(m_conn);
+        return;
+    }
     if (tellWaiting) {
         // Whose session holds one of them now: the user reads whom the import
         // waits for instead of a host that hangs silently.
