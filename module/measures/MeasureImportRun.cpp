@@ -377,8 +377,12 @@ void MeasureImportRun::flush(MeasureImportWriter& writer, bool wait)
         }
         if (firstWritable && m_columns == -1)
             m_copy = copyStatement(*firstWritable->record);
-        if (overwrites && m_prepared == -1)
+        if (overwrites && m_prepared == -1) {
+            // The statements that prepare it go to a connection that has answered everything.
+            while (!m_sent.empty())
+                receive(writer);
             m_prepared = prepareUpdates(writer, *firstWritable->record) ? 1 : 0;
+        }
         Sent inserts{&group, false, true, {}, {}};
         Sent updates{&group, true, false, {}, {}};
         QVector<int> alone;

@@ -120,6 +120,49 @@ TEST_F(MeasuresDbTest, AnImportWritesWhatTheRowsOwnStatementsWriteWhateverTheBat
     }
 }
 
+// New rows go by COPY while overwrites are prepared only once a batch has
+// some: a batch of overwrites made while the server still writes the new
+// rows before it waits for them, and a later row of a pair COPY wrote
+// overwrites that row. Nothing is written twice, each line is the row's own.
+TEST_F(MeasuresDbTest, OverwritesAfterNewRowsWaitForTheirBatchAndFindTheRowsItWrote)
+{
+    MeasureLookupSet lookups;
+    ASSERT_EQ(lookups.load(QStringLiteral("dm_elements"), 1), 0);
+    struct Row
+    {
+        int element, cycle;
+    };
+    const Row rows[] = {{11, 1}, {12, 1}, {11, 2}, {12, 2}, {11, 1}};
+    std::vector<std::unique_ptr<DMMeasure>> owned;
+    QList<BaseMeasure*> records;
+    for (const Row& r : rows) {
+        auto* m = new DMMeasure(lookups);
+        m->setElementById(r.element);
+        m->setCycleById(r.cycle);
+        m->setDeviceById(1);
+        m->setPerformerById(1);
+        m->date = QDateTime(QDate(2023, r.cycle == 1 ? 3 : 9, 15), QTime(0, 0));
+        m->meas = 100 + records.size();
+        owned.emplace_back(m);
+        records << m;
+    }
+    for (int batch : {2, 1000}) {
+        SCOPED_TRACE(batch);
+        db().exec("delete from dm_meas;"
+                  "insert into dm_meas (meas_dm_id, element_id, cycle_id, device_id, date, meas, performer_id)"
+                  " overriding system value values (500, 12, 2, 1, '2023-09-02', 1, 1);"
+                  "delete from audit_log");
+        MeasureImportRun run(ctx().connection(), {"+%1", "-%1", "!%1"},
+                             [](const QString&) { return MeasureImportRun::Yes; }, batch);
+        EXPECT_EQ(run.run(records), (QStringList{"+ДМ.001", "+ДМ.002", "+ДМ.001", "+ДМ.002", "+ДМ.001",
+                                                 "Импорт измерений завершен. В базе данных создано (обновлено) измерений - 5 "}));
+        EXPECT_EQ(db().rows("select element_id, cycle_id, meas, meas_dm_id = 500 from dm_meas order by element_id, cycle_id"),
+                  (QStringList{"11|1|104|f", "11|2|102|f", "12|1|101|f", "12|2|103|t"}));
+        EXPECT_EQ(db().rows("select operation, count(*) from audit_log where table_name = 'dm_meas' group by 1 order by 1"),
+                  (QStringList{"INSERT|3", "UPDATE|2"}));
+    }
+}
+
 // The server went away before the import: it asks nothing (no answer could be
 // written) and says once that nothing was written and what to do.
 TEST_F(MeasuresDbTest, AnImportWithoutTheServerAsksNothingAndSaysOnceThatNothingWasWritten)
