@@ -360,6 +360,12 @@ bool MeasureImportWriter::receiveCopy(QString* error)
     QString failure = m_copyFailure;
     while (PGresult* part = PQgetResult(m_conn)) {
         const sql::Result piece(part);
+        // The rows could not all be sent: the COPY is ended as failed.
+        if (piece.status() == PGRES_COPY_IN) {
+            if (PQputCopyEnd(m_conn, "the import could not send its rows") != 1)
+                break;
+            continue;
+        }
         if (!piece.ok() && failure.isEmpty())
             failure = piece.error();
     }

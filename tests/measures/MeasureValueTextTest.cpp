@@ -1,3 +1,4 @@
+#include "core/DecimalText.h"
 #include "measures/KindMeasure.h"
 
 #include <QLocale>
@@ -12,7 +13,8 @@
 namespace {
 
 // The rule written plainly: the value's shortest decimals rounded half away
-// from zero at the fourth; with four decimals or less, Qt's fixed text.
+// from zero at the fourth, as every report rounds; with four decimals or
+// less, Qt's fixed text.
 QString plainValueText(double value)
 {
     if (!std::isfinite(value))
@@ -21,20 +23,7 @@ QString plainValueText(double value)
     const int point = shortest.indexOf(QLatin1Char('.'));
     if (point < 0 || shortest.size() - point - 1 <= 4)
         return QString::number(value, 'f', 4);
-    QString digits = shortest.left(point) + shortest.mid(point + 1, 4);
-    if (shortest.at(point + 5) >= QLatin1Char('5')) {
-        int k = digits.size() - 1;
-        for (; k >= 0 && digits.at(k) == QLatin1Char('9'); --k)
-            digits[k] = QLatin1Char('0');
-        if (k >= 0)
-            digits[k] = QChar(digits.at(k).unicode() + 1);
-        else
-            digits.prepend(QLatin1Char('1'));
-    }
-    QString text = digits.left(digits.size() - 4) + QLatin1Char('.') + digits.right(4);
-    if (value < 0 && digits.count(QLatin1Char('0')) != digits.size())
-        text.prepend(QLatin1Char('-'));
-    return text;
+    return decimal::fixed(value, 4);
 }
 
 } // namespace
