@@ -23,12 +23,11 @@ class MeasureImportWriter;
 // the server many at a time by COPY, overwrites many to a statement (each
 // still an UPDATE of its row: a statement prepared once per run, with one
 // array of values per column); while the server writes one batch the next one
-// is being made. A
-// batch the server refuses is undone and written row by row, each row under
-// its own savepoint, so that a refused row is reported and the others land. Lines are
-// printed when their rows are written and before a question is asked, so that
-// the questions, the printed lines and the rows stored are those of the
-// row-by-row run.
+// is being made. A batch the server refuses is undone and written row by row,
+// each row under its own savepoint, so that a refused row is reported and the
+// others land. Lines are printed when their rows are written and before a
+// question is asked, so that the questions, the printed lines and the rows
+// stored are those of the row-by-row run.
 class MeasureImportRun
 {
 public:
