@@ -42,7 +42,7 @@ public:
         QString commitFailed;  // %1: the server's message
     };
 
-    MeasureImportRun(PGconn* conn, Texts texts, Question overwrite, int batchSize = 1000);
+    MeasureImportRun(PGconn* conn, Texts texts, Question overwrite, int batchSize = 5000);
 
     // Rows for which `isInvalid` holds are asked about first ("содержит
     // невалидные данные"); an answer other than yes leaves the row out.
