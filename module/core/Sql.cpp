@@ -163,16 +163,18 @@ namespace {
 template <class Integer>
 QString integerArrayText(const QVector<Integer>& values)
 {
-    QString text;
+    // Digits and commas only: written as bytes, widened once.
+    QByteArray text;
     text.reserve(values.size() * 7 + 2);
-    text += QLatin1Char('{');
+    text += '{';
+    char digits[24];
     for (int i = 0; i < values.size(); ++i) {
         if (i > 0)
-            text += QLatin1Char(',');
-        text += QString::number(values[i]);
+            text += ',';
+        text.append(digits, int(std::to_chars(digits, digits + sizeof digits, values[i]).ptr - digits));
     }
-    text += QLatin1Char('}');
-    return text;
+    text += '}';
+    return QString::fromLatin1(text);
 }
 
 } // namespace

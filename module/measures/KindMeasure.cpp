@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 KindMeasure::KindMeasure(const MeasureTableSpec& spec)
@@ -24,32 +25,88 @@ KindMeasure::KindMeasure(const MeasureTableSpec& spec, const LookupList& element
 {
 }
 
+namespace {
+
+// The text of a value of 4 decimals or less below 1e9, as QString::number(value, 'f', 4)
+// writes it: the value is the double nearest to a whole number of ten-thousandths (the
+// division rounds correctly), so that number is the value's own text. False for any other value.
+bool fewDecimalsText(double value, QString* text)
+{
+    if (!(std::fabs(value) < 1e9))
+        return false;
+    const long long tenThousandths = std::llround(value * 1e4);
+    if (double(tenThousandths) / 1e4 != value)
+        return false;
+    const unsigned long long magnitude = std::llabs(tenThousandths);
+    char digits[32];
+    char* out = digits;
+    if (tenThousandths < 0)
+        *out++ = '-';
+    out = std::to_chars(out, digits + sizeof digits, magnitude / 10000).ptr;
+    *out++ = '.';
+    const unsigned fraction = unsigned(magnitude % 10000);
+    *out++ = char('0' + fraction / 1000);
+    *out++ = char('0' + fraction / 100 % 10);
+    *out++ = char('0' + fraction / 10 % 10);
+    *out++ = char('0' + fraction % 10);
+    *text = QString::fromLatin1(digits, int(out - digits));
+    return true;
+}
+
+} // namespace
+
 QString measureValueText(double value)
 {
-    if (!std::isfinite(value))
+    if (!std::isfinite(value) || value == 0)
         return QString::number(value, 'f', 4);
+    QString few;
+    if (fewDecimalsText(value, &few))
+        return few;
     // The value's own decimals (the shortest text that reads back as it), so that a file's
     // "98,70925" is rounded as written, half away from zero, not as its nearest double
     // 98.70924999... lies below the half.
-    const QString shortest = QString::number(std::fabs(value), 'f', QLocale::FloatingPointShortest);
-    const int point = shortest.indexOf(QLatin1Char('.'));
-    if (point < 0 || shortest.size() - point - 1 <= 4)
+    char shortest[400];
+    const std::to_chars_result r =
+        std::to_chars(shortest, shortest + sizeof shortest, std::fabs(value), std::chars_format::fixed);
+    if (r.ec != std::errc())
         return QString::number(value, 'f', 4);
-    QString digits = shortest.left(point) + shortest.mid(point + 1, 4);
-    if (shortest.at(point + 5) >= QLatin1Char('5')) {
-        int k = digits.size() - 1;
-        for (; k >= 0 && digits.at(k) == QLatin1Char('9'); --k)
-            digits[k] = QLatin1Char('0');
-        if (k >= 0)
-            digits[k] = QChar(digits.at(k).unicode() + 1);
-        else
-            digits.prepend(QLatin1Char('1'));
+    const char* const end = r.ptr;
+    const char* point = std::find(static_cast<const char*>(shortest), end, '.');
+    const long decimals = point == end ? 0 : long(end - point - 1);
+    // With 4 decimals or less the text is the value's own, padded with zeros: below 1e9 the
+    // value lies within far less than half a fourth decimal of its shortest text, so
+    // QString::number(value, 'f', 4) writes the same digits. Beyond, that one is asked.
+    if (decimals <= 4 && std::fabs(value) >= 1e9)
+        return QString::number(value, 'f', 4);
+    // Sign, whole digits, the point, 4 decimals; one more digit when rounding carries.
+    char text[sizeof shortest + 8];
+    char* out = text;
+    const long whole = long(point - shortest);
+    *out++ = '0';  // room for a carry into a new leading digit
+    std::copy(shortest, shortest + whole, out);
+    out += whole;
+    const char* firstDecimal = out;
+    for (int i = 0; i < 4; ++i)
+        *out++ = i < decimals ? point[1 + i] : '0';
+    if (decimals > 4 && point[5] >= '5') {
+        char* k = out - 1;
+        for (; *k == '9'; --k)
+            *k = '0';
+        ++*k;
     }
-    QString text = digits.left(digits.size() - 4) + QLatin1Char('.') + digits.right(4);
-    const bool zero = std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c == QLatin1Char('0'); });
+    // Digits from the carry's place on, without the place when nothing carried.
+    const char* digits = text;
+    if (*digits == '0')
+        ++digits;
+    const bool zero = std::all_of(digits, static_cast<const char*>(out), [](char c) { return c == '0'; });
+    QString result;
+    result.reserve(int(out - digits) + 2);
     if (value < 0 && !zero)
-        text.prepend(QLatin1Char('-'));
-    return text;
+        result += QLatin1Char('-');
+    result += QLatin1String(digits, int(firstDecimal - digits));
+    result += QLatin1Char('.');
+    result += QLatin1String(firstDecimal, 4);
+    return result;
 }
 
 double storedMeasureValue(double value)
@@ -101,18 +158,62 @@ QString KindMeasure::rowValues() const
     return valuesText(false);
 }
 
+namespace {
+
+// A date as the statements write it, yyyy-MM-dd (empty for a date that is not valid).
+void appendDateText(QString& to, const QDate& date)
+{
+    const int y = date.year();
+    if (!date.isValid() || y < 1000 || y > 9999) {
+        to += date.toString(QStringLiteral("yyyy-MM-dd"));
+        return;
+    }
+    const int m = date.month();
+    const int d = date.day();
+    const char text[] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10), '-',
+                         char('0' + m / 10),   char('0' + m % 10),       '-',                     char('0' + d / 10),
+                         char('0' + d % 10)};
+    to += QLatin1String(text, int(sizeof text));
+}
+
+void appendInteger(QString& to, int value)
+{
+    char digits[16];
+    to += QLatin1String(digits, int(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+}
+
+} // namespace
+
 QString KindMeasure::valuesText(bool unsetAsNull) const
 {
-    auto id = [unsetAsNull](int value) {
-        return unsetAsNull && value == -1 ? QStringLiteral("NULL") : QString::number(value);
+    QString text;
+    text.reserve(48 + 12 * valueCount());
+    auto id = [&](int value) {
+        if (unsetAsNull && value == -1)
+            text += QLatin1String("NULL");
+        else
+            appendInteger(text, value);
+        text += QLatin1Char(',');
     };
-    QString text = QStringLiteral("%1,%2,%3,'%4',")
-                       .arg(elementId)
-                       .arg(id(cycleId), id(deviceId))
-                       .arg(date.date().toString(QStringLiteral("yyyy-MM-dd")));
-    for (int i = 0; i < valueCount(); ++i)
-        text += (unsetAsNull && !std::isfinite(value(i)) ? QStringLiteral("NULL") : valueText(i)) + QLatin1Char(',');
-    return text + id(performerId);
+    appendInteger(text, elementId);
+    text += QLatin1Char(',');
+    id(cycleId);
+    id(deviceId);
+    text += QLatin1Char('\'');
+    appendDateText(text, date.date());
+    text += QLatin1String("',");
+    for (int i = 0; i < valueCount(); ++i) {
+        if (unsetAsNull && !std::isfinite(value(i)))
+            text += QLatin1String("NULL");
+        else
+            text += valueText(i);
+        text += QLatin1Char(',');
+    }
+    if (unsetAsNull && performerId == -1)
+        text += QLatin1String("NULL");
+    else
+        appendInteger(text, performerId);
+    return text;
 }
 
 bool KindMeasure::insertsRow()

@@ -148,3 +148,22 @@ QVector<QByteArray> MeasureBatchArrays::arrays() const
         out << '{' + a + '}';
     return out;
 }
+
+QString MeasureCopyRows::copyOptions()
+{
+    // A quote doubled inside a text stands for one, as in a statement; NULL
+    // unquoted is no value, 'NULL' the text.
+    return QStringLiteral(" WITH (FORMAT csv, QUOTE '''', NULL 'NULL')");
+}
+
+bool MeasureCopyRows::add(const QString& values)
+{
+    // A backslash could make a line of a text read as the end of the rows.
+    QVarLengthArray<Field, 16> fields;
+    if (values.contains(QLatin1Char('\\')) || !split(values, fields) || fields.size() != m_columns)
+        return false;
+    m_text += values.toUtf8();
+    m_text += '\n';
+    ++m_rows;
+    return true;
+}

@@ -29,3 +29,25 @@ private:
     int m_rows = 0;
     QVector<QByteArray> m_arrays;  // each without its braces
 };
+
+// The new rows of one batch as COPY reads them: CSV with the statements' own
+// quote and NULL (copyOptions), each row's values as they stand, a line a
+// row, once checked as MeasureBatchArrays checks them.
+class MeasureCopyRows
+{
+public:
+    explicit MeasureCopyRows(int columns) : m_columns(columns) {}
+
+    // " WITH (…)" of the COPY that reads these rows.
+    static QString copyOptions();
+    // Adds a row; false, and nothing added, when its values are not exactly
+    // one number, quoted text or NULL per column.
+    bool add(const QString& values);
+    int rows() const { return m_rows; }
+    const QByteArray& text() const { return m_text; }
+
+private:
+    int m_columns;
+    int m_rows = 0;
+    QByteArray m_text;
+};

@@ -10,11 +10,37 @@
 #include <QHash>
 #include <QPair>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
+MeasureImportRun::RowLine::RowLine(const QString& text) : m_text(text)
+{
+    // A text with one %1 and no other marker is put together from its two
+    // parts; any other goes through QString::arg, as it always did.
+    const int at = text.indexOf(QLatin1String("%1"));
+    m_split = at >= 0 && text.count(QLatin1Char('%')) == 1 && !(at + 2 < text.size() && text.at(at + 2).isDigit());
+    if (m_split) {
+        m_before = text.left(at);
+        m_after = text.mid(at + 2);
+    }
+}
+
+QString MeasureImportRun::RowLine::line(const QString& name) const
+{
+    if (!m_split)
+        return m_text.arg(name);
+    QString line;
+    line.reserve(m_before.size() + name.size() + m_after.size());
+    line += m_before;
+    line += name;
+    line += m_after;
+    return line;
+}
+
 MeasureImportRun::MeasureImportRun(PGconn* conn, Texts texts, Question overwrite, int batchSize)
-    : m_conn(conn), m_texts(std::move(texts)), m_batchSize(qMax(1, batchSize))
+    : m_conn(conn), m_texts(std::move(texts)), m_rowDone(m_texts.rowDone), m_rowFailed(m_texts.rowFailed),
+      m_batchSize(qMax(1, batchSize))
 {
     m_overwrite.ask = std::move(overwrite);
 }
@@ -49,15 +75,24 @@ void MeasureImportRun::loadExisting(const QList<BaseMeasure*>& records)
     m_existing.clear();
     if (records.isEmpty())
         return;
+    std::vector<Pair> keys;
+    keys.reserve(size_t(records.size()));
+    for (const BaseMeasure* r : records)
+        keys.push_back(pairOf(r->elementId, r->cycleId));
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    m_existing.reserve(keys.size());
+    readStoredIds(keys, *records.first());
+}
+
+void MeasureImportRun::readStoredIds(const std::vector<Pair>& keys, const BaseMeasure& record)
+{
     QVector<QPair<int, int>> pairs;
-    std::unordered_set<Pair> seen;
-    for (const BaseMeasure* r : records) {
-        if (seen.insert(pairOf(r->elementId, r->cycleId)).second)
-            pairs << qMakePair(r->elementId, r->cycleId);
-    }
+    pairs.reserve(int(keys.size()));
+    for (Pair key : keys)
+        pairs << qMakePair(int(quint32(key >> 32)), int(quint32(key)));
     ++m_statements;
-    const auto stored = existingMeasureIds(m_conn, records.first()->idColumn, records.first()->measTable, pairs);
-    m_existing.reserve(size_t(stored.size()));
+    const auto stored = existingMeasureIds(m_conn, record.idColumn, record.measTable, pairs);
     for (auto i = stored.constBegin(); i != stored.constEnd(); ++i)
         m_existing.emplace(pairOf(i.key().first, i.key().second), i.value());
 }
@@ -72,7 +107,10 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
     m_pendingPairs.clear();
     m_groups.clear();
     m_sent.clear();
+    m_copied.clear();
     m_prepared = -1;
+    m_columns = -1;
+    m_copy.clear();
     m_lines.clear();
     m_lostLines.clear();
 
@@ -153,7 +191,9 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
     MeasureImportWriter& writer = *locked;
     lockElementRows(writer, chosen);
 
+    int left = chosen.size();
     for (BaseMeasure* record : qAsConst(chosen)) {
+        --left;
         // A missing value or date never reaches the server: the row fails alone.
         if (!record->hasWritableValues()) {
             m_pending.append(Job{record, -1, false, false});
@@ -163,6 +203,8 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
         // A pair an earlier row of this run writes is decided once that row is written.
         if (m_pendingPairs.count(pair))
             flush(writer, true);
+        if (m_copied.count(pair))
+            readCopiedIds(writer, *record);
         const auto found = m_existing.find(pair);
         const int existingId = found == m_existing.end() ? -1 : found->second;
         if (existingId != -1) {
@@ -180,7 +222,7 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
         }
         m_pending.append(Job{record, existingId, true, false});
         m_pendingPairs.insert(pair);
-        if (m_pending.size() >= m_batchSize)
+        if (m_pending.size() >= batchLimit(left))
             flush(writer, false);
     }
     flush(writer, true);
@@ -201,6 +243,15 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
     else
         addLines({QStringLiteral("Импорт измерений завершен. Ничего не изменилось")});
     return m_lines;
+}
+
+int MeasureImportRun::batchLimit(int left) const
+{
+    // Towards the end half of the rows that remain: the lines of a batch are
+    // printed while the server writes the next one, and those of the last,
+    // printed once it is written, are few.
+    constexpr int kSmallest = 100;
+    return qMin(m_batchSize, qMax(kSmallest, (m_pending.size() + left) / 2));
 }
 
 void MeasureImportRun::lockElementRows(MeasureImportWriter& writer, const QList<BaseMeasure*>& records)
@@ -227,11 +278,35 @@ void MeasureImportRun::lockElementRows(MeasureImportWriter& writer, const QList<
                         .arg(sql::identifier(m_conn, table), list.join(QLatin1Char(','))));
 }
 
-bool MeasureImportRun::prepareBatches(MeasureImportWriter& writer, const BaseMeasure& record)
+namespace {
+
+QStringList columnsOf(const BaseMeasure& record)
 {
     QStringList columns;
     for (const QString& column : record.rowColumns().split(QLatin1Char(','), Qt::SkipEmptyParts))
         columns << column.trimmed();
+    return columns;
+}
+
+} // namespace
+
+QByteArray MeasureImportRun::copyStatement(const BaseMeasure& record)
+{
+    const QStringList columns = columnsOf(record);
+    m_columns = columns.size();
+    if (columns.isEmpty())
+        return QByteArray();
+    QStringList names;
+    for (const QString& column : columns)
+        names << sql::identifier(m_conn, column);
+    return (QStringLiteral("COPY ") + sql::identifier(m_conn, record.measTable) + QStringLiteral(" (") +
+            names.join(QLatin1Char(',')) + QStringLiteral(") FROM STDIN") + MeasureCopyRows::copyOptions())
+        .toUtf8();
+}
+
+bool MeasureImportRun::prepareUpdates(MeasureImportWriter& writer, const BaseMeasure& record)
+{
+    const QStringList columns = columnsOf(record);
     if (columns.isEmpty())
         return false;
     // The array type of each column, so that the server reads every value as
@@ -247,38 +322,38 @@ bool MeasureImportRun::prepareBatches(MeasureImportWriter& writer, const BaseMea
         typeOf.insert(types.text(i, 0), types.text(i, 1));
     if (!typeOf.contains(record.idColumn))
         return false;
-    QStringList names, arrays, fields;
+    // The ids come first: $1, the values $2 on.
+    QStringList names, fields;
+    QStringList arrays{QStringLiteral("$1::%1[]").arg(typeOf.value(record.idColumn))};
     for (int i = 0; i < columns.size(); ++i) {
         if (!typeOf.contains(columns[i]))
             return false;
         names << sql::identifier(m_conn, columns[i]);
-        arrays << QStringLiteral("$%1::%2[]").arg(i + 1).arg(typeOf.value(columns[i]));
+        arrays << QStringLiteral("$%1::%2[]").arg(i + 2).arg(typeOf.value(columns[i]));
         fields << QStringLiteral("v.") + names.last();
     }
     const QString table = sql::identifier(m_conn, record.measTable);
     const QString id = sql::identifier(m_conn, record.idColumn);
     const QString list = names.join(QLatin1Char(','));
-    const QString insert = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + list +
-                           QStringLiteral(") SELECT * FROM unnest(") + arrays.join(QLatin1Char(',')) +
-                           QStringLiteral(") RETURNING ") + id + QStringLiteral(", element_id, cycle_id");
-    // The ids come first: $1, the values $2 on.
-    QStringList updateArrays{QStringLiteral("$1::%1[]").arg(typeOf.value(record.idColumn))};
-    for (int i = 0; i < columns.size(); ++i)
-        updateArrays << QStringLiteral("$%1::%2[]").arg(i + 2).arg(typeOf.value(columns[i]));
     const QString update = QStringLiteral("UPDATE ") + table + QStringLiteral(" AS m SET (") + list +
                            QStringLiteral(") = ROW(") + fields.join(QLatin1Char(',')) + QStringLiteral(") FROM unnest(") +
-                           updateArrays.join(QLatin1Char(',')) + QStringLiteral(") AS v(") + id + QLatin1Char(',') +
+                           arrays.join(QLatin1Char(',')) + QStringLiteral(") AS v(") + id + QLatin1Char(',') +
                            list + QStringLiteral(") WHERE m.") + id + QStringLiteral(" = v.") + id;
-    // Names of their own on the connection, whatever ran on it before.
+    // A name of its own on the connection, whatever ran on it before.
     static int runs = 0;
-    const QByteArray name = "velka_import_" + QByteArray::number(++runs);
-    m_insertName = name + "_insert";
-    m_updateName = name + "_update";
-    m_statements += 2;
-    if (!writer.prepare(m_insertName, insert) || !writer.prepare(m_updateName, update))
-        return false;
-    m_columns = columns.size();
-    return true;
+    m_updateName = "velka_import_" + QByteArray::number(++runs) + "_update";
+    ++m_statements;
+    return writer.prepare(m_updateName, update);
+}
+
+void MeasureImportRun::readCopiedIds(MeasureImportWriter& writer, const BaseMeasure& record)
+{
+    while (!m_sent.empty())
+        receive(writer);
+    finishGroups();
+    const std::vector<Pair> keys(m_copied.begin(), m_copied.end());
+    m_copied.clear();
+    readStoredIds(keys, record);
 }
 
 void MeasureImportRun::flush(MeasureImportWriter& writer, bool wait)
@@ -292,28 +367,34 @@ void MeasureImportRun::flush(MeasureImportWriter& writer, bool wait)
         Group& group = *m_groups.back();
         group.jobs = std::move(m_pending);
         m_pending.clear();
-        if (m_prepared == -1) {
-            for (const Job& job : qAsConst(group.jobs)) {
-                if (job.writable) {
-                    m_prepared = prepareBatches(writer, *job.record) ? 1 : 0;
-                    break;
-                }
+        const Job* firstWritable = nullptr;
+        bool overwrites = false;
+        for (const Job& job : qAsConst(group.jobs)) {
+            if (job.writable) {
+                firstWritable = firstWritable ? firstWritable : &job;
+                overwrites = overwrites || job.updateId != -1;
             }
         }
-        Sent inserts{&group, false, {}, {}};
-        Sent updates{&group, true, {}, {}};
+        if (firstWritable && m_columns == -1)
+            m_copy = copyStatement(*firstWritable->record);
+        if (overwrites && m_prepared == -1) {
+            // The statements that prepare it go to a connection that has answered everything.
+            while (!m_sent.empty())
+                receive(writer);
+            m_prepared = prepareUpdates(writer, *firstWritable->record) ? 1 : 0;
+        }
+        Sent inserts{&group, false, true, {}, {}};
+        Sent updates{&group, true, false, {}, {}};
         QVector<int> alone;
-        MeasureBatchArrays insertValues(m_columns, false);
+        MeasureCopyRows insertRows(m_columns);
         MeasureBatchArrays updateValues(m_columns, true);
         for (int i = 0; i < group.jobs.size(); ++i) {
             const Job& job = group.jobs[i];
             if (!job.writable)
                 continue;
-            if (m_prepared != 1)
-                alone << i;
-            else if (job.updateId == -1 && insertValues.add(job.record->rowValues()))
+            if (job.updateId == -1 && !m_copy.isEmpty() && insertRows.add(job.record->rowValues()))
                 inserts.jobs << i;
-            else if (job.updateId != -1 && updateValues.add(job.record->rowValues(), job.updateId))
+            else if (job.updateId != -1 && m_prepared == 1 && updateValues.add(job.record->rowValues(), job.updateId))
                 updates.jobs << i;
             else
                 alone << i;
@@ -324,7 +405,7 @@ void MeasureImportRun::flush(MeasureImportWriter& writer, bool wait)
             rowByRow(writer, group, alone);
         }
         if (!inserts.jobs.isEmpty()) {
-            inserts.params = insertValues.arrays();
+            inserts.params = {insertRows.text()};
             send(writer, std::move(inserts));
         }
         if (!updates.jobs.isEmpty()) {
@@ -340,12 +421,26 @@ void MeasureImportRun::flush(MeasureImportWriter& writer, bool wait)
 
 void MeasureImportRun::send(MeasureImportWriter& writer, Sent sent)
 {
+    // A COPY has the connection to itself: what was sent before it, or a COPY
+    // before what follows, is answered first.
+    if (!m_sent.empty() && (sent.copy || m_sent.back().copy)) {
+        while (!m_sent.empty())
+            receive(writer);
+    }
     ++m_statements;
     ++sent.group->waiting;
-    writer.send(sent.update ? m_updateName : m_insertName, sent.params);
+    transmit(writer, sent);
     m_sent.push_back(std::move(sent));
     if (!writer.inTransaction())
         receive(writer);
+}
+
+void MeasureImportRun::transmit(MeasureImportWriter& writer, const Sent& sent)
+{
+    if (sent.copy)
+        writer.sendCopy(m_copy, sent.params.value(0));
+    else
+        writer.send(m_updateName, sent.params);
 }
 
 void MeasureImportRun::receive(MeasureImportWriter& writer)
@@ -356,11 +451,13 @@ void MeasureImportRun::receive(MeasureImportWriter& writer)
     QString error;
     int notRun = 0;
     if (writer.receive(&result, &error, &notRun)) {
-        for (int i : qAsConst(sent.jobs))
-            sent.group->jobs[i].written = true;
-        // The ids the new rows got are those the next rows of the same element and cycle meet.
-        for (int i = 0; !sent.update && i < result.rows(); ++i)
-            m_existing.emplace(pairOf(result.toInt(i, 1), result.toInt(i, 2)), result.toInt(i, 0));
+        for (int i : qAsConst(sent.jobs)) {
+            Job& job = sent.group->jobs[i];
+            job.written = true;
+            // The ids the new rows got are read when a later row of the same element and cycle meets them.
+            if (sent.copy)
+                m_copied.insert(pairOf(job.record->elementId, job.record->cycleId));
+        }
     } else {
         // Those sent after it did not run: they go again once its rows are written one by one.
         std::deque<Sent> again;
@@ -370,7 +467,7 @@ void MeasureImportRun::receive(MeasureImportWriter& writer)
         }
         rowByRow(writer, *sent.group, sent.jobs);
         for (Sent& next : again) {
-            writer.send(next.update ? m_updateName : m_insertName, next.params);
+            transmit(writer, next);
             ++m_statements;
             m_sent.push_back(std::move(next));
         }
@@ -388,7 +485,7 @@ void MeasureImportRun::finishGroups()
         // reason: the run says so once at its end instead of row by row.
         const bool lost = connectionLost();
         for (const Job& job : group.jobs) {
-            (lost ? m_lostLines : lines) << (job.written ? m_texts.rowDone : m_texts.rowFailed).arg(job.record->elementName);
+            (lost ? m_lostLines : lines) << (job.written ? m_rowDone : m_rowFailed).line(job.record->elementName);
             if (job.written)
                 ++m_written;
             if (job.writable)

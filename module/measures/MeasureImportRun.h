@@ -9,6 +9,7 @@
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 #include <libpq-fe.h>
 
 class BaseMeasure;
@@ -19,14 +20,14 @@ class MeasureImportWriter;
 // question before overwriting the one the element has in that cycle,
 // remembering "для всех"), and written in one transaction. The stored
 // measurements of the rows' elements and cycles are read once; new rows go to
-// the server many to a statement, and so do overwrites (each still an UPDATE
-// of its row): a statement prepared once per run, with one array of values per
-// column, while the server writes one batch the next one is being made. A
-// batch the server refuses is undone and written row by row, each row under
-// its own savepoint, so that a refused row is reported and the others land. Lines are
-// printed when their rows are written and before a question is asked, so that
-// the questions, the printed lines and the rows stored are those of the
-// row-by-row run.
+// the server many at a time by COPY, overwrites many to a statement (each
+// still an UPDATE of its row: a statement prepared once per run, with one
+// array of values per column); while the server writes one batch the next one
+// is being made. A batch the server refuses is undone and written row by row,
+// each row under its own savepoint, so that a refused row is reported and the
+// others land. Lines are printed when their rows are written and before a
+// question is asked, so that the questions, the printed lines and the rows
+// stored are those of the row-by-row run.
 class MeasureImportRun
 {
 public:
@@ -41,7 +42,7 @@ public:
         QString commitFailed;  // %1: the server's message
     };
 
-    MeasureImportRun(PGconn* conn, Texts texts, Question overwrite, int batchSize = 1000);
+    MeasureImportRun(PGconn* conn, Texts texts, Question overwrite, int batchSize = 5000);
 
     // Rows for which `isInvalid` holds are asked about first ("содержит
     // невалидные данные"); an answer other than yes leaves the row out.
@@ -63,6 +64,18 @@ public:
     int statements() const { return m_statements; }
 
 private:
+    // A row's line: its text with the element's name for %1.
+    class RowLine
+    {
+    public:
+        explicit RowLine(const QString& text);
+        QString line(const QString& name) const;
+
+    private:
+        QString m_text;
+        bool m_split = false;
+        QString m_before, m_after;
+    };
     // An element and a cycle as one key.
     using Pair = quint64;
     static Pair pairOf(int elementId, int cycleId) { return (quint64(quint32(elementId)) << 32) | quint32(cycleId); }
@@ -85,6 +98,7 @@ private:
     {
         Group* group = nullptr;
         bool update = false;
+        bool copy = false;  // new rows by COPY: params hold its data
         QVector<int> jobs;
         QVector<QByteArray> params;
     };
@@ -99,16 +113,28 @@ private:
 
     bool decide(Asking& asking, const QString& name);
     void loadExisting(const QList<BaseMeasure*>& records);
+    // The lowest stored id of each pair, added to those known.
+    void readStoredIds(const std::vector<Pair>& keys, const BaseMeasure& record);
     // Holds the rows of the records' elements in id order for the run's transaction.
     void lockElementRows(MeasureImportWriter& writer, const QList<BaseMeasure*>& records);
-    // Prepares the statements that write a batch of new rows and a batch of
-    // overwrites of one table; false when they cannot be had (each row is
-    // then written by its own statement).
-    bool prepareBatches(MeasureImportWriter& writer, const BaseMeasure& record);
+    // The COPY that writes a batch of new rows of the record's table; empty
+    // when the record names no columns (each row is then written by its own
+    // statement).
+    QByteArray copyStatement(const BaseMeasure& record);
+    // Prepares the statement that writes a batch of overwrites of one table;
+    // false when it cannot be had (each row is then written by its own
+    // statement).
+    bool prepareUpdates(MeasureImportWriter& writer, const BaseMeasure& record);
+    // The ids of the rows COPY wrote, for the later rows of their elements and cycles.
+    void readCopiedIds(MeasureImportWriter& writer, const BaseMeasure& record);
+    // The rows a batch takes before it is sent, with `left` rows after the
+    // last one queued.
+    int batchLimit(int left) const;
     // Sends the queued rows; with `wait` every row sent is written and
     // printed on return, otherwise the server may still work on this batch.
     void flush(MeasureImportWriter& writer, bool wait);
     void send(MeasureImportWriter& writer, Sent sent);
+    void transmit(MeasureImportWriter& writer, const Sent& sent);
     // Takes the result of the oldest statement sent.
     void receive(MeasureImportWriter& writer);
     // Prints the lines of the batches whose rows are all written, oldest first.
@@ -119,6 +145,8 @@ private:
 
     PGconn* m_conn;
     Texts m_texts;
+    RowLine m_rowDone;
+    RowLine m_rowFailed;
     Asking m_overwrite;
     Asking m_invalid;
     std::function<bool(const BaseMeasure&)> m_isInvalid;
@@ -127,12 +155,13 @@ private:
     std::unordered_map<Pair, int> m_existing;  // lowest id of each pair
     QVector<Job> m_pending;       // in row order
     std::unordered_set<Pair> m_pendingPairs;  // of the rows queued or sent and not yet written
+    std::unordered_set<Pair> m_copied;        // written by COPY, their ids not read yet
     std::deque<std::unique_ptr<Group>> m_groups;  // sent, oldest first
     std::deque<Sent> m_sent;                      // oldest first
-    int m_prepared = -1;  // -1: not tried; 0: each row alone; 1: batches
-    QByteArray m_insertName;
+    int m_prepared = -1;  // overwrites: -1 not tried; 0 each row alone; 1 batches
     QByteArray m_updateName;
-    int m_columns = 0;
+    int m_columns = -1;   // -1: not known yet
+    QByteArray m_copy;    // empty: new rows each alone
     QStringList m_lines;
     QStringList m_lostLines;  // row lines held back once the connection was lost
     int m_written = 0;

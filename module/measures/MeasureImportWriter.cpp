@@ -26,6 +26,20 @@ MeasureImportWriter::MeasureImportWriter(PGconn* conn, const QString& measTable,
     cycles.erase(std::unique(cycles.begin(), cycles.end()), cycles.end());
     if (cycles.isEmpty())
         return;
+    // Mostly nobody holds them: taken at once without a wait. Otherwise none
+    // is kept (holding some while waiting for another could deadlock with an
+    // import that takes them in order), and they are waited for in order.
+    const sql::Result free = sql::execParams(
+        m_conn, QStringLiteral("SELECT bool_and(pg_try_advisory_xact_lock(hashtext($1), c)) FROM unnest($2::integer[]) AS c"),
+        {measTable, sql::integerArray(cycles)});
+    if (free.tuplesOk() && free.text(0, 0) == QLatin1String("t"))
+        return;
+    m_open = sql::exec(m_conn, QStringLiteral("ROLLBACK")).commandOk() &&
+             sql::exec(m_conn, QStringLiteral("BEGIN")).commandOk();
+    if (!m_open) {
+        releaseConnection(m_conn);
+        return;
+    }
     if (tellWaiting) {
         // Whose session holds one of them now: the user reads whom the import
         // waits for instead of a host that hangs silently.
@@ -53,7 +67,7 @@ MeasureImportWriter::MeasureImportWriter(PGconn* conn, const QString& measTable,
 
 MeasureImportWriter::~MeasureImportWriter()
 {
-    leavePipeline();
+    settle();
     if (m_open) {
         sql::exec(m_conn, QStringLiteral("ROLLBACK"));
         releaseConnection(m_conn);
@@ -70,7 +84,7 @@ bool MeasureImportWriter::writeRow(const QString& statement, QString* error)
 
 bool MeasureImportWriter::writeRows(const QString& statement, sql::Result* out, QString* error)
 {
-    leavePipeline();
+    settle();
     sql::Result& result = *out;
     if (!m_open) {
         result = sql::exec(m_conn, statement);
@@ -112,7 +126,7 @@ bool MeasureImportWriter::writeRows(const QString& statement, sql::Result* out, 
 void MeasureImportWriter::writeBatch(const QStringList& statements, std::vector<sql::Result>* results,
                                      QVector<bool>* ok, QStringList* errors)
 {
-    leavePipeline();
+    settle();
     const int n = statements.size();
     results->clear();
     results->resize(size_t(n));
@@ -165,7 +179,9 @@ void MeasureImportWriter::writeBatch(const QStringList& statements, std::vector<
 
 bool MeasureImportWriter::commit(QString* error)
 {
-    leavePipeline();
+    // The commit releases the last savepoint with the rest.
+    m_copyReleasing = false;
+    settle();
     if (!m_open)
         return true;
     m_open = false;
@@ -180,7 +196,7 @@ bool MeasureImportWriter::commit(QString* error)
 
 bool MeasureImportWriter::prepare(const QByteArray& name, const QString& statement, QString* error)
 {
-    leavePipeline();
+    settle();
     // A statement the server refuses must not end the transaction.
     if (m_open)
         sql::exec(m_conn, QStringLiteral("SAVEPOINT import_row"));
@@ -202,8 +218,10 @@ bool MeasureImportWriter::prepare(const QByteArray& name, const QString& stateme
 // connection while the next batch is being sent.
 void MeasureImportWriter::send(const QByteArray& name, const QVector<QByteArray>& params)
 {
-    if (!m_pipeline)
+    if (!m_pipeline) {
+        settle();
         m_pipeline = PQenterPipelineMode(m_conn) == 1;
+    }
     QVector<const char*> values;
     values.reserve(params.size());
     for (const QByteArray& p : params)
@@ -258,6 +276,10 @@ bool MeasureImportWriter::receiveBatch(sql::Result* out, QString* error)
 bool MeasureImportWriter::receive(sql::Result* result, QString* error, int* notRun)
 {
     *notRun = 0;
+    if (m_copying) {
+        *result = sql::Result();
+        return receiveCopy(error);
+    }
     if (m_sent == 0)
         return false;
     --m_sent;
@@ -296,4 +318,77 @@ void MeasureImportWriter::leavePipeline()
         PQexitPipelineMode(m_conn);
     }
     m_pipeline = false;
+}
+
+void MeasureImportWriter::sendCopy(const QByteArray& statement, const QByteArray& rows)
+{
+    settle();
+    m_copying = true;
+    m_copyFailure.clear();
+    // The savepoint (the last COPY's released first) and the COPY in one round trip.
+    QByteArray text;
+    if (m_open)
+        text = m_copyReleasing ? "RELEASE SAVEPOINT import_row; SAVEPOINT import_row; " : "SAVEPOINT import_row; ";
+    m_copyReleasing = false;
+    text += statement;
+    if (!PQsendQuery(m_conn, text.constData())) {
+        m_copyFailure = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        return;
+    }
+    bool copying = false;
+    while (PGresult* part = PQgetResult(m_conn)) {
+        const sql::Result piece(part);
+        if (piece.status() == PGRES_COPY_IN) {
+            copying = true;
+            break;
+        }
+        if (!piece.ok() && m_copyFailure.isEmpty())
+            m_copyFailure = piece.error();
+    }
+    if (!copying) {
+        if (m_copyFailure.isEmpty())
+            m_copyFailure = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        return;
+    }
+    if (PQputCopyData(m_conn, rows.constData(), rows.size()) != 1 || PQputCopyEnd(m_conn, nullptr) != 1)
+        m_copyFailure = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+}
+
+bool MeasureImportWriter::receiveCopy(QString* error)
+{
+    m_copying = false;
+    QString failure = m_copyFailure;
+    while (PGresult* part = PQgetResult(m_conn)) {
+        const sql::Result piece(part);
+        // The rows could not all be sent: the COPY is ended as failed.
+        if (piece.status() == PGRES_COPY_IN) {
+            if (PQputCopyEnd(m_conn, "the import could not send its rows") != 1)
+                break;
+            continue;
+        }
+        if (!piece.ok() && failure.isEmpty())
+            failure = piece.error();
+    }
+    if (failure.isEmpty() && PQstatus(m_conn) != CONNECTION_OK)
+        failure = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+    if (failure.isEmpty()) {
+        m_copyReleasing = m_open;
+        return true;
+    }
+    if (error)
+        *error = failure;
+    if (m_open)
+        sql::exec(m_conn, QStringLiteral("ROLLBACK TO SAVEPOINT import_row; RELEASE SAVEPOINT import_row"));
+    return false;
+}
+
+void MeasureImportWriter::settle()
+{
+    leavePipeline();
+    if (m_copying)
+        receiveCopy(nullptr);
+    if (m_copyReleasing) {
+        m_copyReleasing = false;
+        sql::exec(m_conn, QStringLiteral("RELEASE SAVEPOINT import_row"));
+    }
 }

@@ -58,8 +58,14 @@ public:
     // tells how many there were (the caller sends them again). Without a
     // transaction of its own each batch stands alone and `notRun` is 0.
     bool receive(sql::Result* result, QString* error, int* notRun);
+    // A batch of new rows by COPY (`statement` the COPY … FROM STDIN, `rows`
+    // its data) under the batch's own savepoint. It does not go with batches
+    // sent by send(): the caller takes their results first, and takes its
+    // result by receive() before anything else goes to the server. The server
+    // works on the rows while the caller goes on.
+    void sendCopy(const QByteArray& statement, const QByteArray& rows);
     // Batches sent whose result has not been taken.
-    int sent() const { return m_sent; }
+    int sent() const { return m_sent + (m_copying ? 1 : 0); }
     // Whether the rows are written in a transaction of their own.
     bool inTransaction() const { return m_open; }
 
@@ -68,10 +74,17 @@ private:
     bool receiveBatch(sql::Result* result, QString* error);
     // Back to one statement at a time, every result taken.
     void leavePipeline();
+    // Takes the result of the COPY sent; false with the server's message when it was refused.
+    bool receiveCopy(QString* error);
+    // Nothing sent left unanswered and the savepoint of the last COPY released.
+    void settle();
 
     PGconn* m_conn;
     bool m_open = false;
     bool m_pipeline = false;
     int m_sent = 0;
+    bool m_copying = false;       // a COPY sent, its result not taken
+    QString m_copyFailure;        // why it could not be sent
+    bool m_copyReleasing = false; // its rows written, the savepoint not released yet
     QList<QByteArray> m_prepared;
 };

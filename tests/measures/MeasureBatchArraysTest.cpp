@@ -72,9 +72,32 @@ TEST(MeasureBatchArrays, OtherValuesAreLeftOut)
         "1,2,١",            // a digit, but not one the server reads
     };
     MeasureBatchArrays batch(3, false);
+    MeasureCopyRows copied(3);
     ASSERT_TRUE(batch.add(QStringLiteral("1,2,3")));
-    for (const QString& row : refused)
+    ASSERT_TRUE(copied.add(QStringLiteral("1,2,3")));
+    for (const QString& row : refused) {
         EXPECT_FALSE(batch.add(row)) << row.toStdString();
+        EXPECT_FALSE(copied.add(row)) << row.toStdString();
+    }
     EXPECT_EQ(batch.rows(), 1);
     EXPECT_EQ(texts(batch.arrays()), (QStringList{"{1}", "{2}", "{3}"}));
+    EXPECT_EQ(copied.rows(), 1);
+    EXPECT_EQ(copied.text(), QByteArray("1,2,3\n"));
+}
+
+// New rows go to COPY as their statements write them, a line each, in the
+// statements' own quoting; a backslash, which could end COPY's data early on
+// a line of its own, leaves its row to its own statement.
+TEST(MeasureCopyRows, RowsAreLinesAsTheStatementsWriteThem)
+{
+    MeasureCopyRows rows(3);
+    EXPECT_TRUE(rows.add(QStringLiteral("12,'2023-06-01',-0.5")));
+    EXPECT_TRUE(rows.add(QStringLiteral("13,'it''s, \"Тёплый\"',NULL")));
+    EXPECT_TRUE(rows.add(QStringLiteral("14,'NULL','a\nb'")));
+    EXPECT_FALSE(rows.add(QStringLiteral("15,'a\\b',1")));
+    EXPECT_FALSE(rows.add(QStringLiteral("16,'\n\\.\n',1")));
+    EXPECT_EQ(rows.rows(), 3);
+    EXPECT_EQ(QString::fromUtf8(rows.text()),
+              QStringLiteral("12,'2023-06-01',-0.5\n13,'it''s, \"Тёплый\"',NULL\n14,'NULL','a\nb'\n"));
+    EXPECT_TRUE(MeasureCopyRows::copyOptions().contains(QStringLiteral("QUOTE ''''")));
 }

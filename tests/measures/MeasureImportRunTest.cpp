@@ -13,23 +13,39 @@
 
 namespace {
 
-// One measurement of each mark in the spring cycle, in the order given.
-QList<BaseMeasure*> springMeasures(MeasureLookupSet& lookups, std::initializer_list<int> elements,
-                                   std::vector<std::unique_ptr<DMMeasure>>* owned)
+// One measurement per row, in the order given.
+struct MarkRow
+{
+    int element, cycle, device;
+    double meas;
+};
+
+QList<BaseMeasure*> rowMeasures(MeasureLookupSet& lookups, const std::vector<MarkRow>& rows,
+                                std::vector<std::unique_ptr<DMMeasure>>* owned)
 {
     QList<BaseMeasure*> records;
-    for (int element : elements) {
+    for (const MarkRow& r : rows) {
         auto* m = new DMMeasure(lookups);
-        m->setElementById(element);
-        m->setCycleById(1);
-        m->setDeviceById(1);
+        m->setElementById(r.element);
+        m->setCycleById(r.cycle);
+        m->setDeviceById(r.device);
         m->setPerformerById(1);
-        m->date = QDateTime(QDate(2023, 3, 15), QTime(0, 0));
-        m->meas = 100.5;
+        m->date = QDateTime(QDate(2023, r.cycle == 1 ? 3 : 9, 15), QTime(0, 0));
+        m->meas = r.meas;
         owned->emplace_back(m);
         records << m;
     }
     return records;
+}
+
+// One measurement of each mark in the spring cycle, in the order given.
+QList<BaseMeasure*> springMeasures(MeasureLookupSet& lookups, std::initializer_list<int> elements,
+                                   std::vector<std::unique_ptr<DMMeasure>>* owned)
+{
+    std::vector<MarkRow> rows;
+    for (int element : elements)
+        rows.push_back({element, 1, 1, 100.5});
+    return rowMeasures(lookups, rows, owned);
 }
 
 } // namespace
@@ -44,13 +60,8 @@ TEST_F(MeasuresDbTest, AnImportWritesWhatTheRowsOwnStatementsWriteWhateverTheBat
 {
     MeasureLookupSet lookups;
     ASSERT_EQ(lookups.load(QStringLiteral("dm_elements"), 1), 0);
-    struct Row
-    {
-        int element, cycle, device;
-        double meas;
-    };
     const double inf = std::numeric_limits<double>::infinity();
-    const Row rows[] = {
+    const std::vector<MarkRow> rows = {
         {11, 1, 1, 100.5},   // overwrites the stored row
         {12, 1, 2, 101.25},  // a new row with the device gone
         {11, 2, 1, 102},
@@ -60,18 +71,7 @@ TEST_F(MeasuresDbTest, AnImportWritesWhatTheRowsOwnStatementsWriteWhateverTheBat
         {11, 2, 1, 105},     // overwrites the row written above
     };
     std::vector<std::unique_ptr<DMMeasure>> owned;
-    QList<BaseMeasure*> records;
-    for (const Row& r : rows) {
-        auto* m = new DMMeasure(lookups);
-        m->setElementById(r.element);
-        m->setCycleById(r.cycle);
-        m->setDeviceById(r.device);
-        m->setPerformerById(1);
-        m->date = QDateTime(QDate(2023, r.cycle == 1 ? 3 : 9, 15), QTime(0, 0));
-        m->meas = r.meas;
-        owned.emplace_back(m);
-        records << m;
-    }
+    const QList<BaseMeasure*> records = rowMeasures(lookups, rows, &owned);
     db().exec("delete from devices where device_id = 2");
     const QString done = QStringLiteral("+%1"), failed = QStringLiteral("-%1");
     const QStringList lines = {done.arg("ДМ.001"), failed.arg("ДМ.002"), done.arg("ДМ.001"), failed.arg("ДМ.002"),
@@ -117,6 +117,34 @@ TEST_F(MeasuresDbTest, AnImportWritesWhatTheRowsOwnStatementsWriteWhateverTheBat
             " from audit_log where table_name = 'dm_meas'");
         entries.sort();
         EXPECT_EQ(entries, audit);
+    }
+}
+
+// New rows go by COPY while overwrites are prepared only once a batch has
+// some: a batch of overwrites made while the server still writes the new
+// rows before it waits for them, and a later row of a pair COPY wrote
+// overwrites that row. Nothing is written twice, each line is the row's own.
+TEST_F(MeasuresDbTest, OverwritesAfterNewRowsWaitForTheirBatchAndFindTheRowsItWrote)
+{
+    MeasureLookupSet lookups;
+    ASSERT_EQ(lookups.load(QStringLiteral("dm_elements"), 1), 0);
+    std::vector<std::unique_ptr<DMMeasure>> owned;
+    const QList<BaseMeasure*> records =
+        rowMeasures(lookups, {{11, 1, 1, 100}, {12, 1, 1, 101}, {11, 2, 1, 102}, {12, 2, 1, 103}, {11, 1, 1, 104}}, &owned);
+    for (int batch : {2, 1000}) {
+        SCOPED_TRACE(batch);
+        db().exec("delete from dm_meas;"
+                  "insert into dm_meas (meas_dm_id, element_id, cycle_id, device_id, date, meas, performer_id)"
+                  " overriding system value values (500, 12, 2, 1, '2023-09-02', 1, 1);"
+                  "delete from audit_log");
+        MeasureImportRun run(ctx().connection(), {"+%1", "-%1", "!%1"},
+                             [](const QString&) { return MeasureImportRun::Yes; }, batch);
+        EXPECT_EQ(run.run(records), (QStringList{"+ДМ.001", "+ДМ.002", "+ДМ.001", "+ДМ.002", "+ДМ.001",
+                                                 "Импорт измерений завершен. В базе данных создано (обновлено) измерений - 5 "}));
+        EXPECT_EQ(db().rows("select element_id, cycle_id, meas, meas_dm_id = 500 from dm_meas order by element_id, cycle_id"),
+                  (QStringList{"11|1|104|f", "11|2|102|f", "12|1|101|f", "12|2|103|t"}));
+        EXPECT_EQ(db().rows("select operation, count(*) from audit_log where table_name = 'dm_meas' group by 1 order by 1"),
+                  (QStringList{"INSERT|3", "UPDATE|2"}));
     }
 }
 
