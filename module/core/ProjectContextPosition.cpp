@@ -204,7 +204,10 @@ QString digestOfFileHoldingStored(PGconn* conn, int positionId, const QString& p
     StoredDrawingDigest stored;
     if (!readStoredPositionDrawingDigest(conn, positionId, &stored) || QFileInfo(path).size() != stored.length)
         return QString();
-    const QString digest = drawingFileDigest(path);
+    // A file not written since it was last taken from or stored in the database
+    // is not read again.
+    const QString unchanged = unchangedDrawingFileDigest(path);
+    const QString digest = unchanged.isEmpty() ? drawingFileDigest(path) : unchanged;
     return digest == stored.digest ? digest : QString();
 }
 
@@ -367,10 +370,12 @@ bool ProjectContext::setCurrentPosition(int id)
             // file's, known already or taken while the drawing opens.
             stored = QByteArray();
             storedAnswer = sql::Result();
+            const QString stamp = drawingFileStamp(path);
             const auto digest = heldDigest.isEmpty() ? std::make_unique<DrawingFileDigest>(path) : nullptr;
             opened = openDrawingDocument(path, *this, readOnly);
             FileDigest = digest ? digest->result() : heldDigest;
-            recordDrawingDigest(path, FileDigest);
+            // The digest is the file's as it stands when nothing wrote it meanwhile.
+            recordDrawingDigest(path, FileDigest, !stamp.isEmpty() && drawingFileStamp(path) == stamp);
             break;
         }
         case WorkingPlan::TakeStored: {

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <openssl/evp.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -191,23 +192,79 @@ QString digestRecordPath(const QString& path)
 
 } // namespace
 
-QString recordedDrawingDigest(const QString& path)
+QString drawingFileStamp(const QString& path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QString();
+    return QStringLiteral("%1 %2.%3 %4")
+        .arg(qint64(info.st_size))
+        .arg(qint64(info.st_mtim.tv_sec))
+        .arg(qint64(info.st_mtim.tv_nsec), 9, 10, QLatin1Char('0'))
+        .arg(quint64(info.st_ino));
+}
+
+namespace {
+
+// The record's lines: the digest, then the file's stamp when it held it.
+QStringList digestRecord(const QString& path)
 {
     QFile record(digestRecordPath(path));
     if (!record.open(QIODevice::ReadOnly))
-        return QString();
-    const QString digest = QString::fromLatin1(record.readAll()).trimmed();
+        return {};
+    QStringList lines = QString::fromLatin1(record.readAll()).split(QLatin1Char('\n'));
     static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
-    return hex.match(digest).hasMatch() ? digest : QString();
+    if (lines.isEmpty() || !hex.match(lines.first().trimmed()).hasMatch())
+        return {};
+    lines.first() = lines.first().trimmed();
+    return lines;
 }
 
-void recordDrawingDigest(const QString& path, const QString& digest)
+} // namespace
+
+QString recordedDrawingDigest(const QString& path)
+{
+    const QStringList record = digestRecord(path);
+    return record.isEmpty() ? QString() : record.first();
+}
+
+namespace {
+
+// Whether the file was last written in an earlier clock tick than the other.
+// A file's time moves in ticks of milliseconds: a file written again in the
+// tick its record was made keeps its time, so only a file older than its
+// record is told unchanged by its time.
+bool writtenBefore(const QString& path, const QString& other)
+{
+    struct stat a, b;
+    if (::stat(QFile::encodeName(path).constData(), &a) != 0 || ::stat(QFile::encodeName(other).constData(), &b) != 0)
+        return false;
+    return a.st_mtim.tv_sec < b.st_mtim.tv_sec ||
+           (a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec < b.st_mtim.tv_nsec);
+}
+
+} // namespace
+
+QString unchangedDrawingFileDigest(const QString& path)
+{
+    const QStringList record = digestRecord(path);
+    if (record.size() < 2 || record.at(1).isEmpty() || !writtenBefore(path, digestRecordPath(path)))
+        return QString();
+    const QString stamp = drawingFileStamp(path);
+    return !stamp.isEmpty() && stamp == record.at(1) ? record.first() : QString();
+}
+
+void recordDrawingDigest(const QString& path, const QString& digest, bool fileHoldsIt)
 {
     // A record that cannot be written only means the next load asks once more.
-    if (digest.isEmpty())
+    if (digest.isEmpty()) {
         QFile::remove(digestRecordPath(path));
-    else
-        wholefile::write(digestRecordPath(path), digest.toLatin1() + '\n');
+        return;
+    }
+    QByteArray text = digest.toLatin1() + '\n';
+    if (fileHoldsIt)
+        text += drawingFileStamp(path).toLatin1() + '\n';
+    wholefile::write(digestRecordPath(path), text);
 }
 
 bool replaceWorkingDrawing(const QString& path, const QByteArray& bytes, QString* keptAs, const QString& digest)
@@ -219,6 +276,6 @@ bool replaceWorkingDrawing(const QString& path, const QByteArray& bytes, QString
     }
     if (!keepReplacedDrawing(path, &bytes, keptAs) || !writeDrawingFile(path, bytes))
         return false;
-    recordDrawingDigest(path, digest.isEmpty() ? drawingDigest(bytes) : digest);
+    recordDrawingDigest(path, digest.isEmpty() ? drawingDigest(bytes) : digest, true);
     return true;
 }

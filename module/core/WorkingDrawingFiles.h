@@ -57,7 +57,19 @@ private:
     std::future<QString> m_result;
 };
 QString recordedDrawingDigest(const QString& path);
-void recordDrawingDigest(const QString& path, const QString& digest);
+// `fileHoldsIt`: the file at the path holds the bytes of the digest now, so
+// that the record also keeps the file's size, time and inode as it stands.
+void recordDrawingDigest(const QString& path, const QString& digest, bool fileHoldsIt = false);
+
+// The recorded digest when the file holds it still: the record was made while
+// the file held those bytes, and the file has not been written or replaced
+// since (its size, modification time and inode are those recorded). Empty
+// otherwise: only reading the file tells.
+QString unchangedDrawingFileDigest(const QString& path);
+
+// The file's size, modification time in nanoseconds and inode, as one text;
+// empty when the file cannot be seen.
+QString drawingFileStamp(const QString& path);
 
 // Replaces a position's working drawing with the bytes: never a file another
 // host holds open for writing (said on the command line), the file replaced
