@@ -25,43 +25,10 @@ KindMeasure::KindMeasure(const MeasureTableSpec& spec, const LookupList& element
 {
 }
 
-namespace {
-
-// The text of a value of 4 decimals or less below 1e9, as QString::number(value, 'f', 4)
-// writes it: the value is the double nearest to a whole number of ten-thousandths (the
-// division rounds correctly), so that number is the value's own text. False for any other value.
-bool fewDecimalsText(double value, QString* text)
-{
-    if (!(std::fabs(value) < 1e9))
-        return false;
-    const long long tenThousandths = std::llround(value * 1e4);
-    if (double(tenThousandths) / 1e4 != value)
-        return false;
-    const unsigned long long magnitude = std::llabs(tenThousandths);
-    char digits[32];
-    char* out = digits;
-    if (tenThousandths < 0)
-        *out++ = '-';
-    out = std::to_chars(out, digits + sizeof digits, magnitude / 10000).ptr;
-    *out++ = '.';
-    const unsigned fraction = unsigned(magnitude % 10000);
-    *out++ = char('0' + fraction / 1000);
-    *out++ = char('0' + fraction / 100 % 10);
-    *out++ = char('0' + fraction / 10 % 10);
-    *out++ = char('0' + fraction % 10);
-    *text = QString::fromLatin1(digits, int(out - digits));
-    return true;
-}
-
-} // namespace
-
 QString measureValueText(double value)
 {
     if (!std::isfinite(value) || value == 0)
         return QString::number(value, 'f', 4);
-    QString few;
-    if (fewDecimalsText(value, &few))
-        return few;
     // The value's own decimals (the shortest text that reads back as it), so that a file's
     // "98,70925" is rounded as written, half away from zero, not as its nearest double
     // 98.70924999... lies below the half.
