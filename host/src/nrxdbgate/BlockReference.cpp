@@ -2,6 +2,7 @@
 #include "NcDbDatabase.h"
 #include "NcDbSymbolTable.h"
 #include "NcDbTexts.h"
+#include "MatrixMoves.h"
 #include "ObjectRegistry.h"
 
 #include <algorithm>
@@ -182,16 +183,6 @@ BlockParts entityParts(const NcDbBlockTableRecord* btr)
         }
     }
     return parts;
-}
-
-// Whether the transform only moves points: its turning and scaling part is the unit matrix.
-bool onlyMoves(const NcGeMatrix3d& m)
-{
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            if (m.entry[r][c] != (r == c ? 1.0 : 0.0))
-                return false;
-    return true;
 }
 
 // The extents of the block's entities, each placed by xform when one is given. A block that

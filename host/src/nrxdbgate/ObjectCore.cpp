@@ -2,6 +2,7 @@
 #include "NcDbDatabase.h"
 #include "NcDbHostApplicationServices.h"
 #include "NcDbSymbolTable.h"
+#include "MatrixMoves.h"
 #include "ObjectRegistry.h"
 #include "adsdefs.h"
 
@@ -172,9 +173,8 @@ void NcDbExtents::transformBy(const NcGeMatrix3d& m)
         return;
     const NcGePoint3d a = m_min, b = m_max;
     const auto& e = m.entry;
-    if (e[0][0] == 1 && e[0][1] == 0 && e[0][2] == 0 && e[1][0] == 0 && e[1][1] == 1 && e[1][2] == 0
-        && e[2][0] == 0 && e[2][1] == 0 && e[2][2] == 1) {
-        // Only moved (a block placed unturned and unscaled): the corners that stay the lowest and highest.
+    if (onlyMoves(m)) {
+        // Only moved: the corners that stay the lowest and highest.
         m_min = {a.x + e[0][3], a.y + e[1][3], a.z + e[2][3]};
         m_max = {b.x + e[0][3], b.y + e[1][3], b.z + e[2][3]};
         return;
