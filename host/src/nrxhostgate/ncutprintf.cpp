@@ -226,7 +226,12 @@ std::wstring ncutFormatV(const wchar_t* format, va_list args)
                 out += formatString(spec, s ? QString::fromUtf8(s).toStdWString() : std::wstring(L"(null)"));
             } else {
                 const wchar_t* s = va_arg(ap, const wchar_t*);
-                out += formatString(spec, s ? std::wstring(s) : std::wstring(L"(null)"));
+                // A text printed whole (a command's report of many thousand lines) is
+                // appended as it is, not copied on its way.
+                if (spec.width < 0 && spec.precision < 0)
+                    out.append(s ? s : L"(null)");
+                else
+                    out += formatString(spec, s ? std::wstring(s) : std::wstring(L"(null)"));
             }
             break;
         case L'p': {
