@@ -249,8 +249,10 @@ int MeasureImportRun::batchLimit(int left) const
 {
     // Towards the end half of the rows that remain: the lines of a batch are
     // printed while the server writes the next one, and those of the last,
-    // printed once it is written, are few.
-    constexpr int kSmallest = 100;
+    // printed once it is written, are few. Never under a thousand rows: each
+    // statement costs the server about a millisecond whatever its rows, more
+    // than printing a thousand lines.
+    constexpr int kSmallest = 1000;
     return qMin(m_batchSize, qMax(kSmallest, (m_pending.size() + left) / 2));
 }
 
