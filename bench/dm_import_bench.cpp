@@ -122,6 +122,6 @@ void BM_ImportDmMeasurements(benchmark::State& state)
         state.counters["all_us_per_line"] = seconds(t1, tAll) * 1e6 / lines;
     }
 }
-BENCHMARK(BM_ImportDmMeasurements)->Args({1000, 5})->Args({10000, 3})->Args({100000, 3})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportDmMeasurements)->Args({1000, 9})->Args({10000, 5})->Args({100000, 3})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

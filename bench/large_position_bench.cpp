@@ -31,8 +31,11 @@
 //   build/bench/large_position_bench [SIZE...] [--report-up-to=N]
 // The 100,000 marks take many minutes a round; sizes may be given to try smaller ones, and the
 // report left out above N marks (the report of 100,000 marks takes far longer than the rest).
-// VELKA_BENCH_ROUNDS sets the least number of rounds (4). With VELKA_BENCH_VERBOSE set, the end of
-// each host's output is shown and the folder is kept.
+// VELKA_BENCH_ROUNDS sets the least number of rounds (4). The reader, OPEN and the load, whose goals
+// are ratios of medians under a second while one host run varies by a tenth of a second and more
+// (fresh memory costs what the machine makes it cost that moment), take at least three times as
+// many; they are the cheapest runs. With VELKA_BENCH_VERBOSE set, the end of each host's output is
+// shown and the folder is kept.
 
 #include "core/StoredPositionDrawing.h"
 #include "elements/ElementRecord.h"
@@ -238,9 +241,9 @@ int envInt(const char* name, int fallback)
 // command without lines is the DXF reader alone on `drawing`, whose seconds are its own.
 void measureAgainst(Runner& runner, const std::string& setupName, const QStringList& setup,
                     const std::vector<Command>& commands, std::map<std::string, Figure>& figures,
-                    const QString& drawing = QString())
+                    const QString& drawing = QString(), int roundsFactor = 1)
 {
-    const int least = envInt("VELKA_BENCH_ROUNDS", int(Figure::kLeastSamples));
+    const int least = roundsFactor * envInt("VELKA_BENCH_ROUNDS", int(Figure::kLeastSamples));
     const int most = std::max(least, envInt("VELKA_BENCH_MAX_ROUNDS", 7));
     for (int round = 0; round < most && runner.ok; ++round) {
         std::vector<const Command*> due;
@@ -371,7 +374,7 @@ SizeFigures measureSize(int n, bool withReport)
                    {{"DXF reader alone", {}},
                     {"OPEN", {QStringLiteral("OPEN"), QStringLiteral("@file ") + drawing}},
                     {"load", load}},
-                   figures.commands, drawing);
+                   figures.commands, drawing, 3);
     measureAgainst(runner, "load of the drawn position", load,
                    {{"sync db>dwg", draw},
                     {"sync dwg>db", {QStringLiteral("VELKA_SYNC_DWG_DB"), QStringLiteral("Position")}},

@@ -258,18 +258,18 @@ void BM_GgsImport(benchmark::State& state)
 {
     runImport<GGSImportCmdDialog>(state, writeGgsFile, "ggs_meas");
 }
-BENCHMARK(BM_GgsImport)->Args({1000, 5})->Args({10000, 3})->Args({100000, 3})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GgsImport)->Args({1000, 9})->Args({10000, 5})->Args({100000, 3})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_TsgImport(benchmark::State& state)
 {
     runImport<TSGImportCmdDialog>(state, writeTsgFile, "tsg_meas");
 }
-BENCHMARK(BM_TsgImport)->Args({1000, 5})->Args({10000, 3})->Args({100000, 3})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TsgImport)->Args({1000, 9})->Args({10000, 5})->Args({100000, 3})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_TssImport(benchmark::State& state)
 {
     runImport<TSSImportCmdDialog>(state, writeTssFile, "tss_meas");
 }
-BENCHMARK(BM_TssImport)->Args({1000, 5})->Args({10000, 3})->Args({100000, 3})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TssImport)->Args({1000, 9})->Args({10000, 5})->Args({100000, 3})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

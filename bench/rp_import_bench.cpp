@@ -131,7 +131,7 @@ void BM_RpImport(benchmark::State& state)
         state.counters["rewrite_statements"] = again.statements();
     }
 }
-BENCHMARK(BM_RpImport)->Args({1000, 5})->Args({10000, 3})->Args({100000, 3})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RpImport)->Args({1000, 9})->Args({10000, 5})->Args({100000, 3})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // What the server itself takes for the same rows: one INSERT … SELECT and one
 // UPDATE over 100,000 rows with the table's foreign keys, no client in between.
