@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -280,4 +282,132 @@ TEST_F(DrawingTest, BlocksSmallerThanAPixelShowWhereTheyStand)
     EXPECT_TRUE(drawnNear(image, toScreen, 25000, 25000));
     EXPECT_TRUE(drawnNear(image, toScreen, 75000, 25000));
     EXPECT_FALSE(drawnNear(image, toScreen, 50000, 25000));
+}
+
+namespace {
+
+// The ink of each colour channel in a rectangle of a picture drawn on white.
+std::array<long, 3> inkIn(const QImage& image, const QRect& r)
+{
+    std::array<long, 3> ink{0, 0, 0};
+    const QRect inside = r & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            ink[0] += 255 - c.red();
+            ink[1] += 255 - c.green();
+            ink[2] += 255 - c.blue();
+        }
+    return ink;
+}
+
+} // namespace
+
+// Small blocks of the space are drawn once as pictures and placed at each reference: every mark,
+// whatever its turn, mirror, scale, colour and place within a pixel, looks as its entities drawn
+// one by one (a block inserting a block is drawn so).
+TEST_F(DrawingTest, SmallBlocksLookAsTheirEntitiesDrawnOneByOne)
+{
+    addLayer(L"KVZ", 3);
+    const NcDbObjectId mark = addBlock(L"mark");
+    {
+        NcDbBlockTableRecord* btr = nullptr;
+        ASSERT_EQ(Nc::eOk, ncdbOpenNcDbObject(btr, mark, NcDb::kForWrite));
+        auto* shelf = new NcDbPolyline;
+        shelf->addVertexAt(0, NcGePoint2d(0.5, 0.5), 0.4);
+        shelf->addVertexAt(1, NcGePoint2d(1.5, 1.2));
+        shelf->addVertexAt(2, NcGePoint2d(4, 1.2));
+        shelf->setColorIndex(0);   // by block
+        btr->appendNcDbEntity(shelf);
+        shelf->close();
+        // A filled dot at the shelf's end: a stroke wider than the small circle it goes round,
+        // reaching beyond the block's extents.
+        auto* bullet = new NcDbPolyline;
+        bullet->addVertexAt(0, NcGePoint2d(4, 1.2), 1.0);
+        bullet->addVertexAt(1, NcGePoint2d(4.4, 1.2), 1.0);
+        bullet->setClosed(true);
+        bullet->setConstantWidth(2.0);
+        btr->appendNcDbEntity(bullet);
+        bullet->close();
+        btr->close();
+    }
+    // Marks in the left half, placed directly; the same marks 600 pixels to the right, each
+    // inside a block of its own. They come in threes a whole number of pixels apart, alike but
+    // for the colour of the middle one (a picture is made for the second of a kind).
+    constexpr double kPixelsPerUnit = 4, kRight = 150;
+    std::vector<QPointF> places;
+    const auto addMark = [&](int i, double x, double y, int colour) {
+        places.emplace_back(x, y);
+        const double scale = 0.6 + (i % 5) * 0.6;
+        const NcGeScale3d factors((i % 3 == 0 ? -1 : 1) * scale, scale, 1);
+        const double turn = (i % 7) * 0.45;
+        const NcDbObjectId direct = insert(mark, NcGePoint3d(x, y, 0), L"KVZ");
+        {
+            NcDbObjectPointer<NcDbBlockReference> ref(direct, NcDb::kForWrite);
+            ref->setScaleFactors(factors);
+            ref->setRotation(turn);
+            ref->setColorIndex(colour);
+        }
+        const NcDbObjectId wrapper = addBlock((L"wrap" + std::to_wstring(places.size())).c_str());
+        NcDbBlockTableRecord* btr = nullptr;
+        ASSERT_EQ(Nc::eOk, ncdbOpenNcDbObject(btr, wrapper, NcDb::kForWrite));
+        for (const NcDbObjectId& id : btr->entityIds()) {   // the circle and line addBlock draws
+            NcDbEntity* e = nullptr;
+            ASSERT_EQ(Nc::eOk, ncdbOpenNcDbObject(e, id, NcDb::kForWrite));
+            e->erase();
+            e->close();
+        }
+        auto* inner = new NcDbBlockReference;
+        inner->setBlockTableRecord(mark);
+        inner->setPosition(NcGePoint3d(x, y, 0));
+        inner->setScaleFactors(factors);
+        inner->setRotation(turn);
+        inner->setColorIndex(colour);
+        inner->setLayer(L"KVZ");
+        btr->appendNcDbEntity(inner);
+        inner->close();
+        btr->close();
+        insert(wrapper, NcGePoint3d(kRight, 0, 0));
+    };
+    for (int i = 0; i < 60; ++i) {
+        const double x = 20 + (i % 12) * 7.75 + (i * 0.137 - std::floor(i * 0.137));
+        const double y = 20 + (i / 12) * 27.75 + (i * 0.291 - std::floor(i * 0.291));
+        addMark(i, x, y, i % 2 ? 256 : 1);
+        addMark(i, x, y + 9.25, 5);
+        addMark(i, x, y + 18.5, i % 2 ? 256 : 1);
+    }
+    QTransform toScreen;
+    toScreen.translate(0, 700);
+    toScreen.scale(kPixelsPerUnit, -kPixelsPerUnit);
+    DrawingRenderer renderer(db);
+    renderer.setBackground(Qt::white);
+    QImage image(QSize(1200, 700), QImage::Format_ARGB32);
+    image.fill(renderer.background());
+    {
+        QPainter painter(&image);
+        renderer.render(painter, toScreen);
+    }
+    if (!qEnvironmentVariableIsEmpty("CADHOST_KEEP_RENDER"))
+        image.save(qEnvironmentVariable("CADHOST_KEEP_RENDER"));
+    const QPoint right(int(kRight * kPixelsPerUnit), 0);
+    for (const QPointF& place : places) {
+        // Each mark's ink, colour by colour, around where it stands.
+        const QPoint at = toScreen.map(place).toPoint();
+        const QRect around(at - QPoint(20, 20), QSize(41, 41));
+        const std::array<long, 3> pictured = inkIn(image, around), drawn = inkIn(image, around.translated(right));
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(double(pictured[c]), double(drawn[c]), 0.05 * double(drawn[c]) + 255)
+                << "mark at " << place.x() << ", " << place.y() << ", channel " << c;
+    }
+    // Pixel by pixel, a picture's edges may fall a sixteenth of a pixel away: nothing more.
+    int inked = 0, apart = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < right.x(); ++x) {
+            const QColor a = image.pixelColor(x, y), b = image.pixelColor(x + right.x(), y);
+            inked += b != QColor(Qt::white);
+            const int d = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+            apart += d > 64;
+        }
+    EXPECT_GT(inked, 5000);
+    EXPECT_LT(apart, inked / 100) << apart << " of " << inked << " pixels apart";
 }

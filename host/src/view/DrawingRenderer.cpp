@@ -9,6 +9,7 @@
 #include "NcDbSymbolTable.h"
 #include "NcDbTexts.h"
 #include "nrxhostgate/ncutprint.h"
+#include "BlockPictures.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -64,6 +65,14 @@ public:
             }
             layers->close();
         }
+        m_scale = std::sqrt(std::fabs(t.determinant()));
+    }
+
+    // Draws into another painter, through another transform, as `parent` draws.
+    Painter(const Painter& parent, QPainter& p, const QTransform& t)
+        : m_bg(parent.m_bg), m_db(parent.m_db), m_p(p), m_t(t), m_fg(parent.m_fg), m_sheet(parent.m_sheet),
+          m_layers(parent.m_layers)
+    {
         m_scale = std::sqrt(std::fabs(t.determinant()));
     }
 
@@ -193,19 +202,143 @@ private:
         return m_blockExtents.emplace(blockId, all).first->second;
     }
 
-    // Whether the block drawn through the transform is smaller than a pixel on the screen, and
-    // where its middle falls.
-    bool underAPixel(NcDbObjectId blockId, const NcGeMatrix3d& xform, QPointF* middle)
+    // The box on the screen of the block drawn through the transform; false when it draws nothing
+    // that has extents.
+    bool screenBox(NcDbObjectId blockId, const NcGeMatrix3d& xform, QRectF* screen)
     {
         NcDbExtents box = blockExtents(blockId);
         if (!box.isValid())
             return false;
         box.transformBy(xform);
         const NcGePoint3d lo = box.minPoint(), hi = box.maxPoint();
-        const QRectF screen = m_t.mapRect(QRectF(QPointF(lo.x, lo.y), QPointF(hi.x, hi.y)));
-        if (screen.width() >= 1 || screen.height() >= 1)
+        *screen = m_t.mapRect(QRectF(QPointF(lo.x, lo.y), QPointF(hi.x, hi.y)));
+        return true;
+    }
+
+    // How far a polyline's stroke reaches beyond its line: half its widest width.
+    static double reachOf(const NcDbPolyline& pl)
+    {
+        double widest = 0;
+        for (unsigned i = 0; i < pl.numVerts(); ++i) {
+            double start = 0, end = 0;
+            if (pl.getWidthsAt(i, start, end) == Nc::eOk)
+                widest = std::max({widest, start, end});
+        }
+        double width = 0;
+        if (pl.getConstantWidth(width) == Nc::eOk)
+            widest = std::max(widest, width);
+        return widest / 2;
+    }
+
+    // Whether what an entity draws stays within its extents and a pixel around them, but for the
+    // reach of a wide polyline: lines, curves, polylines and fills do; texts (laid out in a font the
+    // extents only estimate), tables, points (a cross of pixels), viewports and inserted blocks are
+    // drawn as they are.
+    static bool drawnWithinExtents(const NcDbEntity* e, double* reach)
+    {
+        if (auto* pl = NcDbPolyline::cast(e)) {
+            *reach = std::max(*reach, reachOf(*pl));
+            return true;
+        }
+        if (auto* heavy = NcDb2dPolyline::cast(e)) {
+            *reach = std::max(*reach, reachOf(heavy->shape()));
+            return true;
+        }
+        return NcDbLine::cast(e) || NcDbCircle::cast(e) || NcDbArc::cast(e) || NcDbHatch::cast(e)
+            || NcDbAttributeDefinition::cast(e);
+    }
+
+    // What a block holds, as its picture needs it: whether it may be drawn as one (each of its
+    // entities stays within its extents), how far beyond them wide polylines reach (in the block's
+    // units) and how many entities it draws.
+    struct BlockContents {
+        bool pictured = true;
+        double reach = 0;
+        qint64 entities = 0;
+    };
+
+    const BlockContents& blockContents(NcDbObjectId blockId)
+    {
+        const auto found = m_contents.find(blockId);
+        if (found != m_contents.end())
+            return found->second;
+        BlockContents contents;
+        for (const NcDbObjectId& id : ncdbDrawOrder(blockId)) {
+            NcDbEntity* e = nullptr;
+            if (ncdbOpenNcDbObject(e, id, NcDb::kForRead) != Nc::eOk)
+                continue;
+            contents.pictured = contents.pictured && drawnWithinExtents(e, &contents.reach);
+            ++contents.entities;
+            e->close();
+        }
+        return m_contents.emplace(blockId, contents).first->second;
+    }
+
+    // A small block of the space drawn as its picture, made at the second reference of its kind and
+    // placed at every later one; false when it is to be drawn entity by entity (the first of a
+    // kind is: a drawing of blocks each turned its own way makes no pictures).
+    bool picture(NcDbObjectId blockId, const Context& inner, const QRectF& screen)
+    {
+        constexpr double kLargest = 48;               // pixels across
+        constexpr qint64 kAllPictures = 4'000'000;    // pixels of the pictures of one rendering
+        constexpr int kMargin = 3;                     // pixels around the box: pens and their edges
+        if (!(screen.width() <= kLargest && screen.height() <= kLargest))
             return false;
-        *middle = screen.center();
+        const BlockContents& contents = blockContents(blockId);
+        if (!contents.pictured || m_expanded + contents.entities > DrawingRenderer::ExpandLimit)
+            return false;
+        const NcGePoint3d origin = inner.xform * NcGePoint3d(0, 0, 0);
+        const QPointF at = m_t.map(QPointF(origin.x, origin.y));
+        PixelPlace place;
+        if (!pixelPlace(at, &place))
+            return false;
+        BlockPictureKey key;
+        key.block = blockId.handle();
+        const double turn[6] = {inner.xform(0, 0), inner.xform(0, 1), inner.xform(0, 2),
+                                inner.xform(1, 0), inner.xform(1, 1), inner.xform(1, 2)};
+        std::copy(std::begin(turn), std::end(turn), key.turn);
+        key.color = inner.blockColor.rgba();
+        key.colorValid = inner.blockColor.isValid();
+        key.layer = inner.blockLayer;
+        key.phaseX = place.phaseX;
+        key.phaseY = place.phaseY;
+        const auto found = m_pictures.find(key);
+        if (found == m_pictures.end()) {
+            m_pictures.emplace(key, BlockPicture{});
+            return false;
+        }
+        BlockPicture& picture = found->second;
+        if (picture.image.isNull()) {
+            // The picture draws the insertion point at the phase's place in its pixel.
+            const QPointF moved = place.drawnAt() - at;
+            const QRectF box = screen.translated(moved);
+            // Wide polylines reach beyond the box by their half width, stretched as the screen
+            // stretches the block at most.
+            const NcGeVector3d across = inner.xform * NcGeVector3d::kXAxis, up = inner.xform * NcGeVector3d::kYAxis;
+            const QPointF zero = m_t.map(QPointF(0, 0));
+            const QPointF sx = m_t.map(QPointF(across.x, across.y)) - zero, sy = m_t.map(QPointF(up.x, up.y)) - zero;
+            const double stretch = std::sqrt(sx.x() * sx.x() + sx.y() * sx.y() + sy.x() * sy.x() + sy.y() * sy.y());
+            const double reach = contents.reach * stretch;
+            if (!(reach <= kLargest))
+                return false;
+            const int margin = kMargin + int(std::ceil(reach));
+            const QPoint offset(int(std::floor(box.left())) - margin, int(std::floor(box.top())) - margin);
+            const QSize size(int(std::ceil(box.right())) + margin - offset.x(),
+                             int(std::ceil(box.bottom())) + margin - offset.y());
+            if (m_picturePixels + qint64(size.width()) * size.height() > kAllPictures)
+                return false;
+            m_picturePixels += qint64(size.width()) * size.height();
+            picture.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            picture.image.fill(Qt::transparent);
+            picture.offset = offset;
+            QPainter p(&picture.image);
+            p.setRenderHints(m_p.renderHints());
+            const QPointF shift = moved - QPointF(offset);
+            Painter drawn(*this, p, m_t * QTransform::fromTranslate(shift.x(), shift.y()));
+            drawn.drawBlock(blockId, inner);
+        }
+        m_p.drawImage(place.pixel + picture.offset, picture.image);
+        m_expanded += contents.entities;
         return true;
     }
 
@@ -518,11 +651,13 @@ private:
         inner.depth = ctx.depth + 1;
         inner.highlighted = ctx.highlighted;
         // A block of the space smaller than a pixel (a mark of a large position seen whole):
-        // a dot where it stands. What blocks insert is drawn as it is, up to the bound.
-        QPointF dot;
-        if (ctx.depth == 0 && !ctx.highlighted && underAPixel(ref->blockTableRecord(), inner.xform, &dot))
-            m_p.drawPoint(dot);
-        else
+        // a dot where it stands; a small one: its picture. What blocks insert is drawn as it is,
+        // up to the bound.
+        QRectF screen;
+        const bool boxed = ctx.depth == 0 && !ctx.highlighted && screenBox(ref->blockTableRecord(), inner.xform, &screen);
+        if (boxed && screen.width() < 1 && screen.height() < 1)
+            m_p.drawPoint(screen.center());
+        else if (!boxed || !picture(ref->blockTableRecord(), inner, screen))
             drawBlock(ref->blockTableRecord(), inner);
         Context attCtx = ctx;   // attributes are already placed in world coordinates
         attCtx.blockColor = color;
@@ -724,6 +859,9 @@ private:
     std::vector<NcDbObjectId> m_drawing;   // the blocks being drawn, outermost first
     NcDbObjectId m_topBlock;               // the block of the space's reference being drawn
     qint64 m_expanded = 0;                 // entities drawn inside blocks so far
+    std::map<NcDbObjectId, BlockContents> m_contents;
+    BlockPictures m_pictures;
+    qint64 m_picturePixels = 0;
 };
 
 // Says what was drawn in part once per drawing, not at every repaint.
