@@ -381,12 +381,30 @@ TEST_F(DrawingTest, SmallBlocksLookAsTheirEntitiesDrawnOneByOne)
     toScreen.scale(kPixelsPerUnit, -kPixelsPerUnit);
     DrawingRenderer renderer(db);
     renderer.setBackground(Qt::white);
-    QImage image(QSize(1200, 700), QImage::Format_ARGB32);
-    image.fill(renderer.background());
-    {
+    // The picture at so many device pixels to one.
+    const auto rendered = [&](int devicePixels) {
+        QImage image(QSize(1200, 700) * devicePixels, QImage::Format_ARGB32);
+        image.setDevicePixelRatio(devicePixels);
+        image.fill(renderer.background());
         QPainter painter(&image);
         renderer.render(painter, toScreen);
-    }
+        return image;
+    };
+    // The pixels of the right half drawn (not white), and those of the left half more than a
+    // quarter of the scale away from them.
+    const auto pixelsApart = [](const QImage& image) {
+        const int half = image.width() / 2;
+        std::pair<int, int> inkedApart{0, 0};
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < half; ++x) {
+                const QColor a = image.pixelColor(x, y), b = image.pixelColor(x + half, y);
+                inkedApart.first += b != QColor(Qt::white);
+                inkedApart.second += std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                               std::abs(a.blue() - b.blue())}) > 64;
+            }
+        return inkedApart;
+    };
+    const QImage image = rendered(1);
     if (!qEnvironmentVariableIsEmpty("CADHOST_KEEP_RENDER"))
         image.save(qEnvironmentVariable("CADHOST_KEEP_RENDER"));
     const QPoint right(int(kRight * kPixelsPerUnit), 0);
@@ -400,14 +418,12 @@ TEST_F(DrawingTest, SmallBlocksLookAsTheirEntitiesDrawnOneByOne)
                 << "mark at " << place.x() << ", " << place.y() << ", channel " << c;
     }
     // Pixel by pixel, a picture's edges may fall a sixteenth of a pixel away: nothing more.
-    int inked = 0, apart = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < right.x(); ++x) {
-            const QColor a = image.pixelColor(x, y), b = image.pixelColor(x + right.x(), y);
-            inked += b != QColor(Qt::white);
-            const int d = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
-            apart += d > 64;
-        }
+    const auto [inked, apart] = pixelsApart(image);
     EXPECT_GT(inked, 5000);
     EXPECT_LT(apart, inked / 100) << apart << " of " << inked << " pixels apart";
+    // On a screen of two device pixels to one every mark is drawn entity by entity, as sharp as
+    // the screen shows.
+    const auto [inkedTwice, apartTwice] = pixelsApart(rendered(2));
+    EXPECT_GT(inkedTwice, 4 * 5000);
+    EXPECT_LT(apartTwice, inkedTwice / 1000) << apartTwice << " of " << inkedTwice << " device pixels apart";
 }

@@ -13,6 +13,7 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSaveFile>
@@ -274,6 +275,13 @@ private:
         return m_contents.emplace(blockId, contents).first->second;
     }
 
+    // Whether a picture lands on the device pixel for pixel: not through a painter that turns or
+    // scales, nor on a screen of several device pixels to one (where it would be blurred).
+    bool placedPixelForPixel() const
+    {
+        return m_p.transform().type() == QTransform::TxNone && m_p.device() && m_p.device()->devicePixelRatioF() == 1.0;
+    }
+
     // A small block of the space drawn as its picture, made at the second reference of its kind and
     // placed at every later one; false when it is to be drawn entity by entity (the first of a
     // kind is: a drawing of blocks each turned its own way makes no pictures).
@@ -282,7 +290,7 @@ private:
         constexpr double kLargest = 48;               // pixels across
         constexpr qint64 kAllPictures = 4'000'000;    // pixels of the pictures of one rendering
         constexpr int kMargin = 3;                     // pixels around the box: pens and their edges
-        if (!(screen.width() <= kLargest && screen.height() <= kLargest))
+        if (!(screen.width() <= kLargest && screen.height() <= kLargest) || !placedPixelForPixel())
             return false;
         const BlockContents& contents = blockContents(blockId);
         if (!contents.pictured || m_expanded + contents.entities > DrawingRenderer::ExpandLimit)
