@@ -110,6 +110,10 @@ public:
         bool ok = run(m_conn, statement);
         for (const QString& t : m_tables)
             ok = ok && run(m_conn, QStringLiteral("VACUUM ANALYZE %1").arg(t));
+        // Nor the pages the call before left to write: a checkpoint falling
+        // inside one call would cost it a second at 100,000 rows. (Without
+        // the right to ask for one, the server's own checkpoints stay.)
+        PQclear(PQexec(m_conn, "CHECKPOINT"));
         return ok;
     }
 
