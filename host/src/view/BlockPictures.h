@@ -20,7 +20,7 @@
 
 struct BlockPictureKey {
     std::int64_t block = 0;        // the handle of the block's record
-    double turn[6] = {};           // the screen's 2x3 linear part of the reference's transform
+    double turn[6] = {};           // the linear part of the reference's transform (x and y rows)
     QRgb color = 0;
     bool colorValid = false;
     const void* layer = nullptr;   // the layer the reference lends to layer "0"
