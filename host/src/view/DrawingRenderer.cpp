@@ -14,6 +14,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSaveFile>
@@ -275,11 +276,14 @@ private:
         return m_contents.emplace(blockId, contents).first->second;
     }
 
-    // Whether a picture lands on the device pixel for pixel: not through a painter that turns or
-    // scales, nor on a screen of several device pixels to one (where it would be blurred).
+    // Whether a picture lands on the device pixel for pixel: pixels painted in memory (an image, a
+    // window), not through a painter that turns or scales, nor on a screen of several device pixels
+    // to one (where it would be blurred).
     bool placedPixelForPixel() const
     {
-        return m_p.transform().type() == QTransform::TxNone && m_p.device() && m_p.device()->devicePixelRatioF() == 1.0;
+        return m_p.paintEngine() && m_p.paintEngine()->type() == QPaintEngine::Raster
+            && m_p.transform().type() == QTransform::TxNone && m_p.device()
+            && m_p.device()->devicePixelRatioF() == 1.0;
     }
 
     // A small block of the space drawn as its picture, made at the second reference of its kind and
