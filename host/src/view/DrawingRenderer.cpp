@@ -316,7 +316,11 @@ private:
         key.phaseY = place.phaseY;
         const auto found = m_pictures.find(key);
         if (found == m_pictures.end()) {
-            m_pictures.emplace(key, BlockPicture{});
+            // Kinds met once are remembered up to a bound: a drawing of a million blocks each
+            // turned its own way costs no more memory a paint than one of many alike.
+            constexpr std::size_t kMostKinds = 65536;
+            if (m_pictures.size() < kMostKinds)
+                m_pictures.emplace(key, BlockPicture{});
             return false;
         }
         BlockPicture& picture = found->second;
