@@ -181,34 +181,11 @@ private:
         return true;
     }
 
-    // The extents of what a block definition draws, in its own coordinates (invalid when it
-    // draws nothing that has extents), found once a rendering.
-    const NcDbExtents& blockExtents(NcDbObjectId blockId)
-    {
-        const auto found = m_blockExtents.find(blockId);
-        if (found != m_blockExtents.end())
-            return found->second;
-        NcDbExtents all;
-        for (const NcDbObjectId& id : ncdbDrawOrder(blockId)) {
-            NcDbEntity* e = nullptr;
-            if (ncdbOpenNcDbObject(e, id, NcDb::kForRead) != Nc::eOk)
-                continue;
-            NcDbExtents part;
-            const bool shown = e->visibility() && namedLayer(e->layer()).look.visible;
-            if (shown && !NcDbAttributeDefinition::cast(e) && e->getGeomExtents(part) == Nc::eOk && part.isValid()) {
-                all.addPoint(part.minPoint());
-                all.addPoint(part.maxPoint());
-            }
-            e->close();
-        }
-        return m_blockExtents.emplace(blockId, all).first->second;
-    }
-
     // The box on the screen of the block drawn through the transform; false when it draws nothing
     // that has extents.
     bool screenBox(NcDbObjectId blockId, const NcGeMatrix3d& xform, QRectF* screen)
     {
-        NcDbExtents box = blockExtents(blockId);
+        NcDbExtents box = blockShape(blockId).extents;
         if (!box.isValid())
             return false;
         box.transformBy(xform);
@@ -250,30 +227,38 @@ private:
             || NcDbAttributeDefinition::cast(e);
     }
 
-    // What a block holds, as its picture needs it: whether it may be drawn as one (each of its
-    // entities stays within its extents), how far beyond them wide polylines reach (in the block's
-    // units) and how many entities it draws.
-    struct BlockContents {
+    // What a block definition draws, found once a rendering: the extents of what it shows, in its
+    // own coordinates (invalid when nothing it shows has extents); and, as its picture needs it,
+    // whether it may be drawn as one (each of its entities stays within its extents), how far
+    // beyond them wide polylines reach (in the block's units) and how many entities it draws.
+    struct BlockShape {
+        NcDbExtents extents;
         bool pictured = true;
         double reach = 0;
         qint64 entities = 0;
     };
 
-    const BlockContents& blockContents(NcDbObjectId blockId)
+    const BlockShape& blockShape(NcDbObjectId blockId)
     {
-        const auto found = m_contents.find(blockId);
-        if (found != m_contents.end())
+        const auto found = m_shapes.find(blockId);
+        if (found != m_shapes.end())
             return found->second;
-        BlockContents contents;
+        BlockShape shape;
         for (const NcDbObjectId& id : ncdbDrawOrder(blockId)) {
             NcDbEntity* e = nullptr;
             if (ncdbOpenNcDbObject(e, id, NcDb::kForRead) != Nc::eOk)
                 continue;
-            contents.pictured = contents.pictured && drawnWithinExtents(e, &contents.reach);
-            ++contents.entities;
+            NcDbExtents part;
+            const bool shown = e->visibility() && namedLayer(e->layer()).look.visible;
+            if (shown && !NcDbAttributeDefinition::cast(e) && e->getGeomExtents(part) == Nc::eOk && part.isValid()) {
+                shape.extents.addPoint(part.minPoint());
+                shape.extents.addPoint(part.maxPoint());
+            }
+            shape.pictured = shape.pictured && drawnWithinExtents(e, &shape.reach);
+            ++shape.entities;
             e->close();
         }
-        return m_contents.emplace(blockId, contents).first->second;
+        return m_shapes.emplace(blockId, shape).first->second;
     }
 
     // Whether a picture lands on the device pixel for pixel: pixels painted in memory (an image, a
@@ -296,8 +281,8 @@ private:
         constexpr int kMargin = 3;                     // pixels around the box: pens and their edges
         if (!(screen.width() <= kLargest && screen.height() <= kLargest) || !placedPixelForPixel())
             return false;
-        const BlockContents& contents = blockContents(blockId);
-        if (!contents.pictured || m_expanded + contents.entities > DrawingRenderer::ExpandLimit)
+        const BlockShape& shape = blockShape(blockId);
+        if (!shape.pictured || m_expanded + shape.entities > DrawingRenderer::ExpandLimit)
             return false;
         const NcGePoint3d origin = inner.xform * NcGePoint3d(0, 0, 0);
         const QPointF at = m_t.map(QPointF(origin.x, origin.y));
@@ -306,9 +291,9 @@ private:
             return false;
         BlockPictureKey key;
         key.block = blockId.handle();
-        const double turn[6] = {inner.xform(0, 0), inner.xform(0, 1), inner.xform(0, 2),
-                                inner.xform(1, 0), inner.xform(1, 1), inner.xform(1, 2)};
-        std::copy(std::begin(turn), std::end(turn), key.turn);
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 3; ++column)
+                key.turn[row * 3 + column] = inner.xform(row, column);
         key.color = inner.blockColor.rgba();
         key.colorValid = inner.blockColor.isValid();
         key.layer = inner.blockLayer;
@@ -334,7 +319,7 @@ private:
             const QPointF zero = m_t.map(QPointF(0, 0));
             const QPointF sx = m_t.map(QPointF(across.x, across.y)) - zero, sy = m_t.map(QPointF(up.x, up.y)) - zero;
             const double stretch = std::sqrt(sx.x() * sx.x() + sx.y() * sx.y() + sy.x() * sy.x() + sy.y() * sy.y());
-            const double reach = contents.reach * stretch;
+            const double reach = shape.reach * stretch;
             if (!(reach <= kLargest))
                 return false;
             const int margin = kMargin + int(std::ceil(reach));
@@ -354,7 +339,7 @@ private:
             drawn.drawBlock(blockId, inner);
         }
         m_p.drawImage(place.pixel + picture.offset, picture.image);
-        m_expanded += contents.entities;
+        m_expanded += shape.entities;
         return true;
     }
 
@@ -871,11 +856,10 @@ private:
     std::map<NcDbObjectId, std::vector<NcDbObjectId>> m_orders;
     QPen m_pen{Qt::NoPen};
     std::vector<std::pair<QColor, QColor>> m_readable;
-    std::map<NcDbObjectId, NcDbExtents> m_blockExtents;
+    std::map<NcDbObjectId, BlockShape> m_shapes;
     std::vector<NcDbObjectId> m_drawing;   // the blocks being drawn, outermost first
     NcDbObjectId m_topBlock;               // the block of the space's reference being drawn
     qint64 m_expanded = 0;                 // entities drawn inside blocks so far
-    std::map<NcDbObjectId, BlockContents> m_contents;
     BlockPictures m_pictures;
     qint64 m_picturePixels = 0;
 };
