@@ -350,8 +350,7 @@ bool MeasureImportRun::prepareUpdates(MeasureImportWriter& writer, const BaseMea
 
 void MeasureImportRun::readCopiedIds(MeasureImportWriter& writer, const BaseMeasure& record)
 {
-    while (!m_sent.empty())
-        receive(writer);
+    receiveAll(writer);
     finishGroups();
     const std::vector<Pair> keys(m_copied.begin(), m_copied.end());
     m_copied.clear();
@@ -381,8 +380,7 @@ void MeasureImportRun::flush(MeasureImportWriter& writer, bool wait)
             m_copy = copyStatement(*firstWritable->record);
         if (overwrites && m_prepared == -1) {
             // The statements that prepare it go to a connection that has answered everything.
-            while (!m_sent.empty())
-                receive(writer);
+            receiveAll(writer);
             m_prepared = prepareUpdates(writer, *firstWritable->record) ? 1 : 0;
         }
         Sent inserts{&group, false, true, {}, {}};
@@ -402,8 +400,7 @@ void MeasureImportRun::flush(MeasureImportWriter& writer, bool wait)
                 alone << i;
         }
         if (!alone.isEmpty()) {
-            while (!m_sent.empty())
-                receive(writer);
+            receiveAll(writer);
             rowByRow(writer, group, alone);
         }
         if (!inserts.jobs.isEmpty()) {
@@ -425,10 +422,8 @@ void MeasureImportRun::send(MeasureImportWriter& writer, Sent sent)
 {
     // A COPY has the connection to itself: what was sent before it, or a COPY
     // before what follows, is answered first.
-    if (!m_sent.empty() && (sent.copy || m_sent.back().copy)) {
-        while (!m_sent.empty())
-            receive(writer);
-    }
+    if (!m_sent.empty() && (sent.copy || m_sent.back().copy))
+        receiveAll(writer);
     ++m_statements;
     ++sent.group->waiting;
     transmit(writer, sent);
@@ -443,6 +438,12 @@ void MeasureImportRun::transmit(MeasureImportWriter& writer, const Sent& sent)
         writer.sendCopy(m_copy, sent.params.value(0));
     else
         writer.send(m_updateName, sent.params);
+}
+
+void MeasureImportRun::receiveAll(MeasureImportWriter& writer)
+{
+    while (!m_sent.empty())
+        receive(writer);
 }
 
 void MeasureImportRun::receive(MeasureImportWriter& writer)

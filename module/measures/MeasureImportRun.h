@@ -137,6 +137,8 @@ private:
     void transmit(MeasureImportWriter& writer, const Sent& sent);
     // Takes the result of the oldest statement sent.
     void receive(MeasureImportWriter& writer);
+    // Takes the results of every statement sent.
+    void receiveAll(MeasureImportWriter& writer);
     // Prints the lines of the batches whose rows are all written, oldest first.
     void finishGroups();
     void rowByRow(MeasureImportWriter& writer, Group& group, const QVector<int>& jobs);
