@@ -1,4 +1,5 @@
 #include "NcDbBlockReference.h"
+#include "NcDbBlockNesting.h"
 #include "NcDbDatabase.h"
 #include "NcDbSymbolTable.h"
 #include "NcDbTexts.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <vector>
 
 NCRX_DEFINE_MEMBERS(NcDbBlockReference, NcDbEntity)
 NCRX_DEFINE_MEMBERS(NcDbViewport, NcDbEntity)
@@ -235,7 +237,8 @@ Nc::ErrorStatus NcDbBlockReference::getGeomExtents(NcDbExtents& e) const
 {
     e = NcDbExtents();
     auto* btr = NcDbBlockTableRecord::cast(ncdbregistry::find(m_block));
-    if (btr) {
+    // Past the bound a reference is measured by its insertion point, as it is drawn.
+    if (btr && g_measurement.blocks.size() <= std::size_t(kNcDbDeepestNesting)) {
         const NcGeMatrix3d xform = blockTransform();
         if (g_measurement.blocks.empty()) {
             // The reference itself: each entity placed on its own, the tightest box.
@@ -262,6 +265,73 @@ Nc::ErrorStatus NcDbBlockReference::getGeomExtents(NcDbExtents& e) const
     if (!e.isValid())
         e.addPoint(m_position);
     return Nc::eOk;
+}
+
+namespace {
+
+const NcDbBlockTableRecord* insertedBlock(const NcDbObjectId& id)
+{
+    auto* ref = NcDbBlockReference::cast(ncdbregistry::find(id.handle()));
+    if (!ref || ref->isErased())
+        return nullptr;
+    return NcDbBlockTableRecord::cast(ncdbregistry::find(ref->blockTableRecord().handle()));
+}
+
+} // namespace
+
+std::wstring ncdbTooDeeplyNestedBlock(const NcDbDatabase* db)
+{
+    // How many levels of references each block holds (none: 0), counted up to one past the bound;
+    // -1 while the block is being walked, so that a block inserting itself through others adds
+    // nothing when it is met again.
+    constexpr int kTooDeep = kNcDbDeepestNesting + 1;
+    std::unordered_map<const NcDbBlockTableRecord*, int> levels;
+    struct Step {
+        const NcDbBlockTableRecord* block;
+        std::size_t next;
+        int levels;
+    };
+    std::vector<Step> stack;
+    const auto levelsOf = [&](const NcDbBlockTableRecord* root) {
+        const auto known = levels.emplace(root, -1);
+        if (!known.second)
+            return known.first->second;
+        stack.push_back({root, 0, 0});
+        while (!stack.empty()) {
+            Step& step = stack.back();
+            const std::vector<NcDbObjectId>& ids = step.block->entityIds();
+            if (step.next < ids.size()) {
+                const NcDbBlockTableRecord* inner = insertedBlock(ids[step.next++]);
+                if (!inner)
+                    continue;
+                const auto met = levels.emplace(inner, -1);
+                if (met.second)
+                    stack.push_back({inner, 0, 0});   // `step` is not used again
+                else if (met.first->second >= 0)
+                    step.levels = std::max(step.levels, std::min(kTooDeep, met.first->second + 1));
+                continue;
+            }
+            const Step done = step;
+            stack.pop_back();
+            levels[done.block] = done.levels;
+            if (!stack.empty())
+                stack.back().levels = std::max(stack.back().levels, std::min(kTooDeep, done.levels + 1));
+        }
+        return levels[root];
+    };
+    if (!db)
+        return std::wstring();
+    for (const NcDbObjectId& spaceId : {db->modelSpaceId(), db->paperSpaceId()}) {
+        auto* space = NcDbBlockTableRecord::cast(ncdbregistry::find(spaceId.handle()));
+        if (!space)
+            continue;
+        for (const NcDbObjectId& id : space->entityIds()) {
+            const NcDbBlockTableRecord* block = insertedBlock(id);
+            if (block && block != space && levelsOf(block) >= kTooDeep)
+                return block->getName();
+        }
+    }
+    return std::wstring();
 }
 
 void NcDbBlockReference::applyToSubents(int properties)

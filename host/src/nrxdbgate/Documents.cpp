@@ -1,4 +1,5 @@
 #include "NcApDocManager.h"
+#include "NcDbBlockNesting.h"
 #include "NcDbDatabase.h"
 #include "hostoutput.h"
 
@@ -63,6 +64,13 @@ NcApDocument* NcApDocManager::addDocument(std::unique_ptr<NcDbDatabase> db, cons
     std::wstring held;
     if (!db->claimFileInternal(held))
         HostOutput::instance().echo(QStringLiteral("\n%1\n").arg(QString::fromStdWString(held)));
+    const std::wstring deep = ncdbTooDeeplyNestedBlock(db.get());
+    if (!deep.empty())
+        HostOutput::instance().echo(QStringLiteral("\nВ блоке «%1» блоки вложены друг в друга глубже %2 уровней: более "
+                                                   "глубокие уровни не показываются и не учитываются в границах "
+                                                   "чертежа.\n")
+                                        .arg(QString::fromStdWString(deep))
+                                        .arg(kNcDbDeepestNesting));
     auto* doc = new NcApDocument(std::move(db), title);
     m_docs.push_back(doc);
     m_current = doc;

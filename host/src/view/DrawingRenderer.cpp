@@ -1,5 +1,6 @@
 #include "cadhost/DrawingRenderer.h"
 
+#include "NcDbBlockNesting.h"
 #include "NcDbBlockReference.h"
 #include "NcDbCurves.h"
 #include "NcDbDatabase.h"
@@ -643,7 +644,7 @@ private:
     void blockReference(const Context& ctx, const NcDbBlockReference* ref, const QColor& color,
                         const NamedLayer* layer)
     {
-        if (ctx.depth > 16)
+        if (ctx.depth > kNcDbDeepestNesting)
             return;
         Context inner;
         inner.xform = ctx.depth == 0 ? ref->blockTransform() : ctx.xform * ref->blockTransform();
