@@ -13,10 +13,12 @@
 #include <QString>
 #include <QTransform>
 
+#include <memory>
 #include <vector>
 
 class NcDbDatabase;
 class QPainter;
+struct DrawnSpace;
 
 class DrawingRenderer {
 public:
@@ -29,7 +31,10 @@ public:
     // a drawing; the rest is left out and said once per drawing.
     static constexpr int TextLimit = 10'000;
 
+    // A renderer kept from paint to paint finds where the entities of the space draw once an edit
+    // and then draws only those that meet the view.
     explicit DrawingRenderer(NcDbDatabase* db) : m_db(db) {}
+    NcDbDatabase* database() const { return m_db; }
 
     // The extents of everything visible in the current space; invalid for an empty drawing.
     NcDbExtents extents() const;
@@ -53,6 +58,7 @@ private:
     std::vector<NcDbObjectId> m_highlighted;
     QColor m_background = QColor(33, 40, 48);
     QColor m_foreground = Qt::white;
+    mutable std::shared_ptr<const DrawnSpace> m_drawn;   // where the space's entities draw, at an edit count
 };
 
 // Writes the current space of a drawing as a PNG picture on white, zoomed to its extents.

@@ -6,6 +6,8 @@
 // double click, and redraws when the documents change, regen() is asked for, or the drawing shown
 // was edited by anything (a command, a palette, a dialog) since it was last drawn.
 
+#include "cadhost/DrawingRenderer.h"
+
 #include <QPointF>
 #include <QTimer>
 #include <QTransform>
@@ -67,4 +69,8 @@ private:
     int m_observer = 0;
     QTimer m_editWatch;
     std::uint64_t m_drawnEdits = 0;   // the shown drawing's edit count when it was last drawn
+    // Kept from paint to paint for the shown drawing (it knows where its entities draw until the
+    // next edit); made anew when the documents change, as a drawing closed and one opened may
+    // share an address.
+    DrawingRenderer m_renderer{nullptr};
 };

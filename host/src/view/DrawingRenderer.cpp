@@ -11,6 +11,8 @@
 #include "NcDbTexts.h"
 #include "nrxhostgate/ncutprint.h"
 #include "BlockPictures.h"
+#include "DrawnBoxes.h"
+#include "SpaceIndex.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -23,10 +25,79 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
+
+// The drawn space as it was at an edit count: its entities in the order they are drawn, where
+// each of them draws, and the kinds of block references (a block, turned and scaled one way) that
+// many of its references share.
+struct DrawnSpace {
+    NcDbObjectId space;
+    std::uint64_t edits = 0;
+    std::vector<NcDbObjectId> order;
+    SpaceIndex index;
+    std::unordered_set<BlockPictureKey, BlockPictureKeyHash> sharedKinds;
+};
 
 namespace {
+
+// The order a block's entities are drawn in: a sort-entities table puts some beneath others, and
+// fills go beneath the lines, marks and texts they would hide (a map's colour bands beneath the
+// marks placed on them).
+std::vector<NcDbObjectId> drawnOrder(NcDbObjectId blockId)
+{
+    std::vector<NcDbObjectId> ids = ncdbDrawOrder(blockId);
+    std::stable_partition(ids.begin(), ids.end(), [](const NcDbObjectId& id) {
+        NcDbHatch* h = nullptr;
+        if (ncdbOpenNcDbObject(h, id, NcDb::kForRead) != Nc::eOk)
+            return false;
+        h->close();
+        return true;
+    });
+    return ids;
+}
+
+// The kind of a reference of the space whatever its colour, layer and place: its block and turn.
+BlockPictureKey kindOf(std::int64_t block, const NcGeMatrix3d& xform)
+{
+    BlockPictureKey key;
+    key.block = block;
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 3; ++column)
+            key.turn[row * 3 + column] = xform(row, column);
+    return key;
+}
+
+// Kinds of at least this many references have pictures (see Painter::picture).
+constexpr int kSharedKind = 8;
+
+std::shared_ptr<const DrawnSpace> drawnSpace(NcDbDatabase* db)
+{
+    auto drawn = std::make_shared<DrawnSpace>();
+    drawn->space = db->currentSpaceId();
+    drawn->edits = db->editCount();
+    drawn->order = drawnOrder(drawn->space);
+    DrawnBoxes drawnBoxes;
+    std::vector<SpaceIndex::Box> boxes;
+    boxes.reserve(drawn->order.size());
+    std::unordered_map<BlockPictureKey, int, BlockPictureKeyHash> kinds;
+    for (const NcDbObjectId& id : drawn->order) {
+        NcDbEntity* e = nullptr;
+        if (ncdbOpenNcDbObject(e, id, NcDb::kForRead) != Nc::eOk) {
+            boxes.emplace_back();
+            continue;
+        }
+        boxes.push_back(drawnBoxes.boxOf(e));
+        if (auto* ref = NcDbBlockReference::cast(e))
+            if (++kinds[kindOf(ref->blockTableRecord().handle(), ref->blockTransform())] == kSharedKind)
+                drawn->sharedKinds.insert(kindOf(ref->blockTableRecord().handle(), ref->blockTransform()));
+        e->close();
+    }
+    drawn->index = SpaceIndex(std::move(boxes));
+    return drawn;
+}
 
 struct LayerLook {
     QColor color;
@@ -79,7 +150,21 @@ public:
         m_scale = std::sqrt(std::fabs(t.determinant()));
     }
 
-    void drawBlock(NcDbObjectId blockId, const Context& ctx)
+    // The current space: only the entities that meet the view, where the view is known.
+    void drawSpace(const DrawnSpace& drawn)
+    {
+        m_drawn = &drawn;
+        SpaceIndex::Box view;
+        if (!worldView(&view)) {
+            drawBlock(drawn.space, Context());
+            return;
+        }
+        const std::vector<std::uint32_t> meeting = drawn.index.meeting(view);
+        drawBlock(drawn.space, Context(), &meeting);
+    }
+
+    // `only`: the places in the block's draw order of the entities to draw; all when null.
+    void drawBlock(NcDbObjectId blockId, const Context& ctx, const std::vector<std::uint32_t>* only = nullptr)
     {
         // A block that (through others) references itself is not drawn inside itself again.
         if (std::find(m_drawing.begin(), m_drawing.end(), blockId) != m_drawing.end())
@@ -92,7 +177,9 @@ public:
         m_drawing.push_back(blockId);
         if (ctx.depth == 1)
             m_topBlock = blockId;
-        for (const NcDbObjectId& id : ids) {
+        const std::size_t count = only ? only->size() : ids.size();
+        for (std::size_t k = 0; k < count; ++k) {
+            const NcDbObjectId& id = ids[only ? (*only)[k] : k];
             // Blocks inserting blocks many times over (ten levels of ten are 10^9 lines from a
             // few kilobytes) are drawn up to a bound, never in full: the rest of the drawing
             // stays usable and the block is named.
@@ -120,23 +207,43 @@ public:
     }
 
 private:
-    // The order a block's entities are drawn in, found once a rendering: a sort-entities table
-    // puts some beneath others, and fills go beneath the lines, marks and texts they would hide
-    // (a map's colour bands beneath the marks placed on them).
+    // The order a block's entities are drawn in, found once a rendering (the space's, once an edit).
     const std::vector<NcDbObjectId>& drawOrder(NcDbObjectId blockId)
     {
+        if (m_drawn && blockId == m_drawn->space)
+            return m_drawn->order;
         const auto found = m_orders.find(blockId);
         if (found != m_orders.end())
             return found->second;
-        std::vector<NcDbObjectId> ids = ncdbDrawOrder(blockId);
-        std::stable_partition(ids.begin(), ids.end(), [](const NcDbObjectId& id) {
-            NcDbHatch* h = nullptr;
-            if (ncdbOpenNcDbObject(h, id, NcDb::kForRead) != Nc::eOk)
-                return false;
-            h->close();
-            return true;
-        });
-        return m_orders.emplace(blockId, std::move(ids)).first->second;
+        return m_orders.emplace(blockId, drawnOrder(blockId)).first->second;
+    }
+
+    // The part of the world the device shows, with a margin for pens, point crosses and smoothing
+    // beyond what entities draw; false where it is not known (a device that keeps shapes).
+    bool worldView(SpaceIndex::Box* view) const
+    {
+        constexpr double kMargin = 8;   // pixels
+        const QPaintDevice* device = m_p.device();
+        if (!device || !m_p.paintEngine() || m_p.paintEngine()->type() != QPaintEngine::Raster)
+            return false;
+        bool invertible = false;
+        const QTransform fromDevice = m_p.deviceTransform().inverted(&invertible);
+        if (!invertible)
+            return false;
+        // Device pixels or points, whichever is more: a view too large is no fault.
+        const double ratio = std::max(1.0, device->devicePixelRatioF());
+        QRectF shown = fromDevice.mapRect(QRectF(0, 0, device->width() * ratio, device->height() * ratio));
+        if (m_p.hasClipping())
+            shown = shown.intersected(m_p.clipBoundingRect());
+        const QTransform toWorld = m_t.inverted(&invertible);
+        if (!invertible)
+            return false;
+        const QRectF world = toWorld.mapRect(shown.adjusted(-kMargin, -kMargin, kMargin, kMargin));
+        if (!std::isfinite(world.left()) || !std::isfinite(world.top()) || !std::isfinite(world.right())
+            || !std::isfinite(world.bottom()))
+            return false;
+        *view = SpaceIndex::Box{world.left(), world.top(), world.right(), world.bottom()};
+        return true;
     }
 
     QColor colorOf(const NcCmColor& c) const
@@ -290,35 +397,49 @@ private:
         PixelPlace place;
         if (!pixelPlace(at, &place))
             return false;
-        BlockPictureKey key;
-        key.block = blockId.handle();
-        for (int row = 0; row < 2; ++row)
-            for (int column = 0; column < 3; ++column)
-                key.turn[row * 3 + column] = inner.xform(row, column);
+        // In the space, whose references were counted, a kind many of them share has its picture
+        // from its first reference on and any other kind none, so that what a view shows is the
+        // same whichever references outside it were passed over. Elsewhere the first of a kind is
+        // drawn as it is.
+        BlockPictureKey key = kindOf(blockId.handle(), inner.xform);
+        if (m_drawn && !m_drawn->sharedKinds.count(key))
+            return false;
         key.color = inner.blockColor.rgba();
         key.colorValid = inner.blockColor.isValid();
         key.layer = inner.blockLayer;
         key.phaseX = place.phaseX;
         key.phaseY = place.phaseY;
-        const auto found = m_pictures.find(key);
+        auto found = m_pictures.find(key);
         if (found == m_pictures.end()) {
             // Kinds met once are remembered up to a bound: a drawing of a million blocks each
             // turned its own way costs no more memory a paint than one of many alike.
             constexpr std::size_t kMostKinds = 65536;
-            if (m_pictures.size() < kMostKinds)
-                m_pictures.emplace(key, BlockPicture{});
-            return false;
+            if (m_pictures.size() >= kMostKinds)
+                return false;
+            found = m_pictures.emplace(key, BlockPicture{}).first;
+            if (!m_drawn)
+                return false;
         }
         BlockPicture& picture = found->second;
         if (picture.image.isNull()) {
-            // The picture draws the insertion point at the phase's place in its pixel.
-            const QPointF moved = place.drawnAt() - at;
-            const QRectF box = screen.translated(moved);
+            // The picture is drawn through the reference's turn and scale alone, its insertion
+            // point at the phase's place in its pixel: what it holds follows from its kind, not
+            // from the place of the reference it is made at, whose rounding would move its edges
+            // across the rasterizer's steps.
+            NcGeMatrix3d turn = inner.xform;
+            for (int row = 0; row < 3; ++row)
+                turn.entry[row][3] = 0;
+            const QTransform linear(m_t.m11(), m_t.m12(), m_t.m21(), m_t.m22(), 0, 0);
+            NcDbExtents extents = shape.extents;
+            extents.transformBy(turn);
+            const QPointF drawnAt = place.drawnAt();
+            const QRectF box = linear.mapRect(QRectF(QPointF(extents.minPoint().x, extents.minPoint().y),
+                                                     QPointF(extents.maxPoint().x, extents.maxPoint().y)))
+                                   .translated(drawnAt);
             // Wide polylines reach beyond the box by their half width, stretched as the screen
             // stretches the block at most.
-            const NcGeVector3d across = inner.xform * NcGeVector3d::kXAxis, up = inner.xform * NcGeVector3d::kYAxis;
-            const QPointF zero = m_t.map(QPointF(0, 0));
-            const QPointF sx = m_t.map(QPointF(across.x, across.y)) - zero, sy = m_t.map(QPointF(up.x, up.y)) - zero;
+            const NcGeVector3d across = turn * NcGeVector3d::kXAxis, up = turn * NcGeVector3d::kYAxis;
+            const QPointF sx = linear.map(QPointF(across.x, across.y)), sy = linear.map(QPointF(up.x, up.y));
             const double stretch = std::sqrt(sx.x() * sx.x() + sx.y() * sx.y() + sy.x() * sy.x() + sy.y() * sy.y());
             const double reach = shape.reach * stretch;
             if (!(reach <= kLargest))
@@ -335,9 +456,11 @@ private:
             picture.offset = offset;
             QPainter p(&picture.image);
             p.setRenderHints(m_p.renderHints());
-            const QPointF shift = moved - QPointF(offset);
-            Painter drawn(*this, p, m_t * QTransform::fromTranslate(shift.x(), shift.y()));
-            drawn.drawBlock(blockId, inner);
+            const QPointF shift = drawnAt - QPointF(offset);
+            Painter drawn(*this, p, linear * QTransform::fromTranslate(shift.x(), shift.y()));
+            Context turned = inner;
+            turned.xform = turn;
+            drawn.drawBlock(blockId, turned);
         }
         m_p.drawImage(place.pixel + picture.offset, picture.image);
         m_expanded += shape.entities;
@@ -532,8 +655,7 @@ private:
         const NcGeVector3d up = ctx.xform * NcGeVector3d(-std::sin(rotation), std::cos(rotation), 0);
         const QPointF sdir = m_t.map(QPointF(dir.x, dir.y)) - m_t.map(QPointF(0, 0));
         const QPointF sup = m_t.map(QPointF(up.x, up.y)) - m_t.map(QPointF(0, 0));
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(100);
+        const QFont font = drawingTextFont();
         const QFontMetricsF fm(font);
         const double k = height / fm.capHeight();
         const double width = fm.horizontalAdvance(s) * k * widthFactor;
@@ -859,6 +981,7 @@ private:
     std::vector<std::pair<QColor, QColor>> m_readable;
     std::map<NcDbObjectId, BlockShape> m_shapes;
     std::vector<NcDbObjectId> m_drawing;   // the blocks being drawn, outermost first
+    const DrawnSpace* m_drawn = nullptr;   // the space drawn, where it is the current one
     NcDbObjectId m_topBlock;               // the block of the space's reference being drawn
     qint64 m_expanded = 0;                 // entities drawn inside blocks so far
     BlockPictures m_pictures;
@@ -963,7 +1086,10 @@ void DrawingRenderer::render(QPainter& painter, const QTransform& worldToScreen)
     Painter p(m_db, painter, worldToScreen, m_foreground, sheet);
     p.m_bg = m_background;
     p.m_highlighted = &m_highlighted;
-    p.drawBlock(m_db->currentSpaceId(), Context());
+    // Where the space's entities draw is found again after an edit, not at every paint.
+    if (!m_drawn || m_drawn->edits != m_db->editCount() || m_drawn->space != m_db->currentSpaceId())
+        m_drawn = drawnSpace(m_db);
+    p.drawSpace(*m_drawn);
     if (!p.m_cutBlock.isEmpty())
         reportCut(m_db, p.m_cutBlock);
     if (p.m_textCut)

@@ -48,6 +48,7 @@ NcDbDatabase* DrawingView::database() const
 
 void DrawingView::documentsChanged()
 {
+    m_renderer = DrawingRenderer(nullptr);
     NcDbDatabase* now = database();
     if (now != m_shown) {
         m_shown = now;
@@ -115,11 +116,12 @@ void DrawingView::paintEvent(QPaintEvent*)
         zoomExtents();
     m_drawnEdits = db ? db->editCount() : 0;
     QPainter painter(this);
-    DrawingRenderer renderer(database());
-    if (db && db == ncdbHostApplicationServices()->workingDatabase())
-        renderer.setHighlighted(pickfirstIds());
-    painter.fillRect(rect(), renderer.background());
-    renderer.render(painter, m_transform);
+    if (m_renderer.database() != db)
+        m_renderer = DrawingRenderer(db);
+    m_renderer.setHighlighted(db && db == ncdbHostApplicationServices()->workingDatabase() ? pickfirstIds()
+                                                                                         : std::vector<NcDbObjectId>());
+    painter.fillRect(rect(), m_renderer.background());
+    m_renderer.render(painter, m_transform);
 }
 
 void DrawingView::resizeEvent(QResizeEvent*)

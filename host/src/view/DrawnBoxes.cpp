@@ -1,0 +1,308 @@
+#include "DrawnBoxes.h"
+
+#include "cadhost/DrawingRenderer.h"
+#include "NcDbBlockNesting.h"
+#include "NcDbBlockReference.h"
+#include "NcDbCurves.h"
+#include "NcDbHatch.h"
+#include "NcDbSymbolTable.h"
+#include "NcDbTable.h"
+#include "NcDbTexts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+
+// What a font bound may miss: kerning that widens a pair, glyphs reaching past their advance.
+constexpr double kAdvanceSlack = 1.1;
+
+void addDisc(NcDbExtents& box, const NcGePoint3d& centre, double radius)
+{
+    box.addPoint(centre - NcGeVector3d(radius, radius, 0));
+    box.addPoint(centre + NcGeVector3d(radius, radius, 0));
+}
+
+// A bulged segment lies in the circle of its chord when it is at most half a circle, else in the
+// circle it is part of.
+void addBulge(NcDbExtents& box, const NcGePoint3d& a, const NcGePoint3d& b, double bulge)
+{
+    bulge = std::fabs(bulge);
+    if (bulge == 0)
+        return;
+    const double chord = a.distanceTo(b);
+    const NcGePoint3d middle = a + (b - a) * 0.5;
+    if (bulge <= 1) {
+        addDisc(box, middle, chord / 2);
+        return;
+    }
+    // The centre lies the sagitta less the radius from the chord's middle.
+    const double radius = chord * (1 + bulge * bulge) / (4 * bulge);
+    addDisc(box, middle, std::fabs(bulge * chord / 2 - radius) + radius);
+}
+
+// How far a polyline's stroke reaches beyond its line: half its widest width.
+double halfWidest(const NcDbPolyline& pl)
+{
+    double widest = 0;
+    for (unsigned i = 0; i < pl.numVerts(); ++i) {
+        double start = 0, end = 0;
+        if (pl.getWidthsAt(i, start, end) == Nc::eOk)
+            widest = std::max({widest, std::fabs(start), std::fabs(end)});
+    }
+    double width = 0;
+    if (pl.getConstantWidth(width) == Nc::eOk)
+        widest = std::max(widest, std::fabs(width));
+    return widest / 2;
+}
+
+NcDbExtents polylineBox(const NcDbPolyline& pl)
+{
+    NcDbExtents box;
+    const unsigned n = pl.numVerts();
+    for (unsigned i = 0; i < n; ++i) {
+        NcGePoint3d a;
+        if (pl.getPointAt(i, a) != Nc::eOk)
+            continue;
+        box.addPoint(a);
+        double bulge = 0;
+        NcGePoint3d b;
+        if ((i + 1 < n || pl.isClosed()) && pl.getBulgeAt(i, bulge) == Nc::eOk && bulge != 0
+            && pl.getPointAt((i + 1) % n, b) == Nc::eOk)
+            addBulge(box, a, b, bulge);
+    }
+    const double reach = halfWidest(pl);
+    if (box.isValid() && reach > 0) {
+        box.addPoint(box.minPoint() - NcGeVector3d(reach, reach, 0));
+        box.addPoint(box.maxPoint() + NcGeVector3d(reach, reach, 0));
+    }
+    return box;
+}
+
+NcDbExtents hatchBox(const NcDbHatch& h)
+{
+    NcDbExtents box;
+    for (const NcDbHatch::Loop& loop : h.loops()) {
+        const std::size_t n = loop.vertices.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const NcGePoint3d a = h.toWorld(loop.vertices[i]);
+            box.addPoint(a);
+            if (i < loop.bulges.size() && loop.bulges[i] != 0)
+                addBulge(box, a, h.toWorld(loop.vertices[(i + 1) % n]), loop.bulges[i]);
+        }
+    }
+    return box;
+}
+
+} // namespace
+
+QFont drawingTextFont()
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(100);
+    return font;
+}
+
+void DrawnBoxes::Reach::add(const Reach& other)
+{
+    if (other.box.isValid())
+        box.addExt(other.box);
+    pad = std::max(pad, other.pad);
+    bounded = bounded && other.bounded;
+}
+
+DrawnBoxes::DrawnBoxes()
+    : m_font(drawingTextFont()), m_metrics(m_font), m_capHeight(m_metrics.capHeight()), m_ascent(m_metrics.ascent()),
+      m_descent(m_metrics.descent()), m_widest(m_metrics.maxWidth()), m_advances(0x10000, -1.0f)
+{
+}
+
+double DrawnBoxes::advanceBound(const QString& s)
+{
+    double sum = 0;
+    for (const QChar c : s) {
+        if (c.isSurrogate()) {
+            sum += 2 * m_widest;
+        } else if (c.unicode() < 0x20) {
+            sum += 8 * m_widest;   // a tab may stand for several blanks
+        } else {
+            float& advance = m_advances[c.unicode()];
+            if (advance < 0)
+                advance = float(m_metrics.horizontalAdvance(c));
+            sum += advance;
+        }
+    }
+    return sum * kAdvanceSlack;
+}
+
+DrawnBoxes::Reach DrawnBoxes::textReach(const NcDbText* t, bool inSpace)
+{
+    Reach r;
+    const NcGePoint3d anchor = t->anchorPoint();
+    r.box.addPoint(anchor);
+    const double height = t->height();
+    if (!(height > 0) || !(m_capHeight > 0))
+        return r;
+    // As DrawingRenderer lays a text out: its capitals `height` high, at most TextLimit characters.
+    const std::wstring& text = t->textString();
+    const QString shown = QString::fromWCharArray(text.data(),
+        int(std::min(text.size(), std::size_t(DrawingRenderer::TextLimit))));
+    const double k = height / m_capHeight;
+    const double stretch = std::max(1.0, std::fabs(t->widthFactor()));
+    const double width = advanceBound(shown) * k * stretch;
+    const double slack = 50 * k * stretch;   // half the font's size: glyphs past their advance
+    double a0 = -slack, a1 = width + slack;
+    const int h = t->horizontalMode();
+    if (t->widthFactor() < 0) {
+        a0 = -width - slack;
+    } else if (h == NcDb::kTextCenter || h == NcDb::kTextMid) {
+        a0 = -width / 2 - slack;
+        a1 = width / 2 + slack;
+    } else if (h == NcDb::kTextRight) {
+        a0 = -width - slack;
+        a1 = slack;
+    }
+    // Up from the anchor: the baseline lies between a text's height below it and its descent above.
+    const double b0 = -height - m_descent * k - slack, b1 = (m_ascent + m_descent) * k + slack;
+    if (!inSpace) {
+        r.pad = std::max(-a0, a1) + std::max(-b0, b1);
+        return r;
+    }
+    const double c = std::cos(t->rotation()), s = std::sin(t->rotation());
+    for (double a : {a0, a1})
+        for (double b : {b0, b1})
+            r.box.addPoint(anchor + NcGeVector3d(a * c - b * s, a * s + b * c, 0));
+    return r;
+}
+
+DrawnBoxes::Reach DrawnBoxes::mtextReach(const NcDbMText* m)
+{
+    Reach r;
+    r.box.addPoint(m->location());
+    const double height = m->textHeight();
+    if (!(height > 0) || !(m_capHeight > 0))
+        return r;
+    // As DrawingRenderer lays one out: lines of capitals `height` high, 1.667 of it apart, each
+    // placed on its own by the attachment; a background fill as much wider as its scale says.
+    const std::wstring& text = m->contents();
+    const QStringList lines = QString::fromWCharArray(text.data(),
+        int(std::min(text.size(), std::size_t(DrawingRenderer::TextLimit)))).split(QLatin1Char('\n'));
+    const double k = height / m_capHeight;
+    double widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, advanceBound(line) * k);
+    const double slack = (50 + (m->backgroundFillOn() ? (m->backgroundScaleFactor() - 1) * 50 : 0)) * k;
+    const double total = height + height * 1.667 * (lines.size() - 1);
+    r.pad = widest + slack + total + height + (m_ascent + m_descent) * k + slack;
+    return r;
+}
+
+const DrawnBoxes::Reach& DrawnBoxes::blockReach(NcDbObjectId blockId)
+{
+    static const Reach unbounded = [] {
+        Reach r;
+        r.bounded = false;
+        return r;
+    }();
+    const auto found = m_blocks.find(blockId);
+    if (found != m_blocks.end())
+        return found->second;
+    // A block inserting itself, or nested past the bound, is drawn in part: no bound is known.
+    if (m_walking.size() > std::size_t(kNcDbDeepestNesting)
+        || std::find(m_walking.begin(), m_walking.end(), blockId) != m_walking.end())
+        return unbounded;
+    NcDbBlockTableRecord* btr = nullptr;
+    if (ncdbOpenNcDbObject(btr, blockId, NcDb::kForRead) != Nc::eOk)
+        return m_blocks.emplace(blockId, Reach()).first->second;
+    const std::vector<NcDbObjectId> ids = btr->entityIds();
+    btr->close();
+    m_walking.push_back(blockId);
+    Reach r;
+    for (const NcDbObjectId& id : ids) {
+        NcDbEntity* e = nullptr;
+        if (ncdbOpenNcDbObject(e, id, NcDb::kForRead) != Nc::eOk)
+            continue;
+        if (!NcDbAttributeDefinition::cast(e)) {
+            r.add(reachOf(e, false));
+            // The point a block too small for a pixel is drawn as lies within its entities' extents.
+            NcDbExtents part;
+            if (e->getGeomExtents(part) == Nc::eOk && part.isValid())
+                r.box.addExt(part);
+        }
+        e->close();
+    }
+    m_walking.pop_back();
+    return m_blocks.emplace(blockId, r).first->second;
+}
+
+DrawnBoxes::Reach DrawnBoxes::reachOf(const NcDbEntity* e, bool inSpace)
+{
+    Reach r;
+    if (auto* ref = NcDbBlockReference::cast(e)) {
+        const Reach& inner = blockReach(ref->blockTableRecord());
+        r.pad = inner.pad;
+        r.bounded = inner.bounded;
+        if (inner.box.isValid()) {
+            r.box = inner.box;
+            r.box.transformBy(ref->blockTransform());
+        }
+        for (const NcDbObjectId& id : ref->attributeIds()) {
+            NcDbAttribute* a = nullptr;
+            if (ncdbOpenNcDbObject(a, id, NcDb::kForRead) != Nc::eOk)
+                continue;
+            if (!a->isInvisible())
+                r.add(reachOf(a, inSpace));
+            a->close();
+        }
+        return r;
+    }
+    if (auto* att = NcDbAttribute::cast(e)) {
+        if (att->isMTextAttribute()) {
+            const std::unique_ptr<NcDbMText> m(att->getMTextAttribute());
+            return mtextReach(m.get());
+        }
+        return textReach(att, inSpace);
+    }
+    if (NcDbAttributeDefinition::cast(e))
+        return r;   // shown through the attributes of each reference
+    if (auto* text = NcDbText::cast(e))
+        return textReach(text, inSpace);
+    if (auto* m = NcDbMText::cast(e))
+        return mtextReach(m);
+    if (auto* line = NcDbLine::cast(e)) {
+        r.box.addPoint(line->startPoint());
+        r.box.addPoint(line->endPoint());
+    } else if (auto* circle = NcDbCircle::cast(e)) {
+        addDisc(r.box, circle->center(), std::fabs(circle->radius()));
+    } else if (auto* arc = NcDbArc::cast(e)) {
+        addDisc(r.box, arc->center(), std::fabs(arc->radius()));
+    } else if (auto* pl = NcDbPolyline::cast(e)) {
+        r.box = polylineBox(*pl);
+    } else if (auto* heavy = NcDb2dPolyline::cast(e)) {
+        r.box = polylineBox(heavy->shape());
+    } else if (auto* point = NcDbPoint::cast(e)) {
+        r.box.addPoint(point->position());
+    } else if (auto* h = NcDbHatch::cast(e)) {
+        r.box = hatchBox(*h);
+    } else if (NcDbViewport::cast(e)) {
+        // The frame, and on the sheet the model clipped to it.
+        e->getGeomExtents(r.box);
+    } else {
+        r.bounded = false;   // a table, whose texts may leave their cells; a kind drawn as it is
+    }
+    return r;
+}
+
+SpaceIndex::Box DrawnBoxes::boxOf(const NcDbEntity* e)
+{
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const Reach r = reachOf(e, true);
+    if (!r.bounded)
+        return SpaceIndex::Box{-kInf, -kInf, kInf, kInf};
+    if (!r.box.isValid())
+        return SpaceIndex::Box{};
+    const NcGePoint3d lo = r.box.minPoint(), hi = r.box.maxPoint();
+    return SpaceIndex::Box{lo.x - r.pad, lo.y - r.pad, hi.x + r.pad, hi.y + r.pad};
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+// Where the entities of a space draw, as DrawingRenderer draws them: for each a box in world
+// coordinates holding every pixel it paints, but for the few pixels of pen, point crosses and
+// smoothing around them. Texts are bounded by the widest their characters can be in the font they
+// are drawn in (their extents only estimate them), arcs by their circles, bulged segments by the
+// circles of their chords, blocks by what their entities draw. An entity whose drawing has no bound
+// known here (a table, whose texts may leave its cells; a block nested past the bound or into itself)
+// has an infinite box: it is drawn in every view.
+
+#include "NcDbObject.h"
+#include "SpaceIndex.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <vector>
+
+class NcDbMText;
+class NcDbText;
+
+// The font every text is laid out in: its capitals are scaled to the text's height.
+QFont drawingTextFont();
+
+class DrawnBoxes {
+public:
+    DrawnBoxes();
+
+    SpaceIndex::Box boxOf(const NcDbEntity* e);
+
+private:
+    // What an entity draws, in the coordinates of the block holding it: within `box`, and within
+    // `pad` world units beyond it (texts keep their size in a scaled block).
+    struct Reach {
+        NcDbExtents box;
+        double pad = 0;
+        bool bounded = true;
+        void add(const Reach& other);
+    };
+
+    Reach reachOf(const NcDbEntity* e, bool inSpace);
+    const Reach& blockReach(NcDbObjectId blockId);
+    Reach textReach(const NcDbText* t, bool inSpace);
+    Reach mtextReach(const NcDbMText* m);
+    // A bound of the width of the text laid out, in units of the font's 100 pixels.
+    double advanceBound(const QString& s);
+
+    QFont m_font;
+    QFontMetricsF m_metrics;
+    double m_capHeight, m_ascent, m_descent, m_widest;
+    std::vector<float> m_advances;   // by UTF-16 unit, negative until asked
+    std::map<NcDbObjectId, Reach> m_blocks;
+    std::vector<NcDbObjectId> m_walking;   // the blocks being measured, outermost first
+};

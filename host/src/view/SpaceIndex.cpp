@@ -1,0 +1,126 @@
+#include "SpaceIndex.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// A box over more cells than this is tested on its own at every query rather than listed in each.
+constexpr long long kWideCells = 16;
+constexpr int kMostCellsAcross = 4096;
+
+bool finite(const SpaceIndex::Box& b)
+{
+    return std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1);
+}
+
+bool empty(const SpaceIndex::Box& b) { return !(b.x0 <= b.x1 && b.y0 <= b.y1); }
+
+bool notANumber(const SpaceIndex::Box& b)
+{
+    return std::isnan(b.x0) || std::isnan(b.y0) || std::isnan(b.x1) || std::isnan(b.y1);
+}
+
+} // namespace
+
+SpaceIndex::SpaceIndex(std::vector<Box> boxes) : m_boxes(std::move(boxes))
+{
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    std::size_t gridded = 0;
+    for (Box& b : m_boxes) {
+        if (notANumber(b))
+            b = Box{-kInf, -kInf, kInf, kInf};
+        if (finite(b) && !empty(b)) {
+            if (gridded++ == 0)
+                m_bounds = b;
+            m_bounds = Box{std::min(m_bounds.x0, b.x0), std::min(m_bounds.y0, b.y0), std::max(m_bounds.x1, b.x1),
+                           std::max(m_bounds.y1, b.y1)};
+        }
+    }
+    const double width = m_bounds.x1 - m_bounds.x0, height = m_bounds.y1 - m_bounds.y0;
+    // About one box a cell; a grid over spans no number holds (coordinates of 1e308) is none.
+    if (gridded > 0 && std::isfinite(width) && std::isfinite(height)) {
+        const double area = width * height;
+        double side = area > 0 && std::isfinite(area) ? std::sqrt(area / double(gridded))
+                                                       : std::max(width, height) / double(gridded);
+        if (!(side > 0))
+            side = 1;
+        m_columns = int(std::clamp(std::ceil(width / side), 1.0, double(kMostCellsAcross)));
+        m_rows = int(std::clamp(std::ceil(height / side), 1.0, double(kMostCellsAcross)));
+        m_cellWidth = width > 0 ? width / m_columns : 1;
+        m_cellHeight = height > 0 ? height / m_rows : 1;
+    }
+    const std::size_t cells = std::size_t(m_columns) * std::size_t(m_rows);
+    m_cellStart.assign(cells + 1, 0);
+    const auto gridCells = [&](const Box& b, int* c0, int* c1, int* r0, int* r1) {
+        if (cells == 0 || !finite(b) || empty(b))
+            return false;
+        *c0 = column(b.x0);
+        *c1 = column(b.x1);
+        *r0 = row(b.y0);
+        *r1 = row(b.y1);
+        return (long long)(*c1 - *c0 + 1) * (*r1 - *r0 + 1) <= kWideCells;
+    };
+    // Counted, then listed.
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<std::uint32_t> next;
+        if (pass == 1) {
+            for (std::size_t i = 0; i < cells; ++i)
+                m_cellStart[i + 1] += m_cellStart[i];
+            m_cellItems.resize(m_cellStart[cells]);
+            next.assign(m_cellStart.begin(), m_cellStart.end() - 1);
+        }
+        for (std::uint32_t i = 0; i < m_boxes.size(); ++i) {
+            const Box& b = m_boxes[i];
+            int c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+            if (!gridCells(b, &c0, &c1, &r0, &r1)) {
+                if (pass == 0 && !empty(b))
+                    m_wide.push_back(i);
+                continue;
+            }
+            for (int r = r0; r <= r1; ++r)
+                for (int c = c0; c <= c1; ++c) {
+                    const std::size_t cell = std::size_t(r) * std::size_t(m_columns) + std::size_t(c);
+                    if (pass == 0)
+                        ++m_cellStart[cell + 1];
+                    else
+                        m_cellItems[next[cell]++] = i;
+                }
+        }
+    }
+}
+
+int SpaceIndex::column(double x) const
+{
+    return int(std::clamp(std::floor((x - m_bounds.x0) / m_cellWidth), 0.0, double(m_columns - 1)));
+}
+
+int SpaceIndex::row(double y) const
+{
+    return int(std::clamp(std::floor((y - m_bounds.y0) / m_cellHeight), 0.0, double(m_rows - 1)));
+}
+
+std::vector<std::uint32_t> SpaceIndex::meeting(const Box& view) const
+{
+    std::vector<std::uint32_t> found;
+    if (notANumber(view) || empty(view))
+        return found;
+    if (m_columns > 0 && view.meets(m_bounds)) {
+        const int c0 = column(view.x0), c1 = column(view.x1), r0 = row(view.y0), r1 = row(view.y1);
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c) {
+                const std::size_t cell = std::size_t(r) * std::size_t(m_columns) + std::size_t(c);
+                for (std::uint32_t k = m_cellStart[cell]; k < m_cellStart[cell + 1]; ++k)
+                    if (m_boxes[m_cellItems[k]].meets(view))
+                        found.push_back(m_cellItems[k]);
+            }
+    }
+    for (std::uint32_t i : m_wide)
+        if (m_boxes[i].meets(view))
+            found.push_back(i);
+    // A box over several cells is found in each.
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
