@@ -27,6 +27,13 @@
 // Goals at 100,000 marks: OPEN within 1.5x the reader alone, the load within 1.5x OPEN, every
 // command's peak under 600 MB; from the smaller size to the larger, time and memory per mark grow
 // at most 1.2x; the list adds at most 1 KB a mark, the map 3.
+// Beside the commands, a pan of the view of the drawn position (1600 x 1200, zoomed 4 and 12 times
+// about its middle) in a fresh process of this program: the first paint after OPEN, which finds
+// where the entities draw, then each step of the pan (a paint moved by 40 pixels) and the paint of
+// the same view with only the entities it meets left in the drawing, min / median / max. Goal: a
+// step of the pan within 2x the paint of the visible entities alone. With VELKA_BENCH_VIEWS set to a
+// folder, the middle view at each zoom is written there as view4.png and view12.png, and drawn with
+// the visible entities alone as view4alone.png and view12alone.png.
 // Run by hand against a test cluster (the VELKA_TEST_PG* variables of scripts/test):
 //   build/bench/large_position_bench [SIZE...] [--report-up-to=N]
 // The 100,000 marks take many minutes a round; sizes may be given to try smaller ones, and the
@@ -47,9 +54,14 @@
 #include "support/PositionDrawing.h"
 #include "support/TestDatabase.h"
 
+#include "cadhost/DrawingRenderer.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -69,6 +81,7 @@ namespace {
 const char* const kTimeProgram = "/usr/bin/time";
 constexpr int kHostTimeoutMs = 60 * 60 * 1000;
 const char* const kReadOption = "--read-drawing";
+const char* const kPanOption = "--pan-drawing";
 
 // What one host run took: wall seconds and its peak resident memory in kB.
 struct Footprint
@@ -144,6 +157,110 @@ int readDrawing(const char* path)
     std::printf("%.4f\n", seconds);
     std::fflush(stdout);
     std::_Exit(0);  // closing the drawing is not reading it
+}
+
+double median(std::vector<double> v);
+
+// Milliseconds, min / median / max.
+std::string spread(const std::vector<double>& seconds)
+{
+    char text[64];
+    const auto [low, high] = std::minmax_element(seconds.begin(), seconds.end());
+    std::snprintf(text, sizeof text, "%7.1f %7.1f %7.1f", *low * 1e3, median(seconds) * 1e3, *high * 1e3);
+    return text;
+}
+
+double paintSeconds(DrawingRenderer& renderer, QImage& image, const QTransform& view)
+{
+    const auto start = std::chrono::steady_clock::now();
+    image.fill(renderer.background());
+    {
+        QPainter painter(&image);
+        renderer.render(painter, view);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The child's side of the pan (see the top of the file).
+int panDrawing(const char* path)
+{
+    constexpr int kSteps = 15;
+    constexpr double kStepPixels = 40;
+    auto db = std::make_unique<NcDbDatabase>(false, true);
+    if (db->readDwgFile(QString::fromLocal8Bit(path).toStdWString().c_str()) != Nc::eOk) {
+        std::printf("the drawing could not be read\n");
+        return 1;
+    }
+    const QSize size(1600, 1200);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    DrawingRenderer whole(db.get());
+    const QTransform fit = DrawingRenderer::fitTransform(whole.extents(), size);
+    const QString views = qEnvironmentVariable("VELKA_BENCH_VIEWS");
+    const auto zoomed = [&](double zoom, double moved) {
+        return fit * QTransform::fromTranslate(-size.width() / 2.0, -size.height() / 2.0)
+             * QTransform::fromScale(zoom, zoom)
+             * QTransform::fromTranslate(size.width() / 2.0 + moved, size.height() / 2.0);
+    };
+    const double zooms[] = {4, 12};
+    std::printf("pan of the view, ms      | %-23s | %-23s | %s\n", "a step: min med max", "visible alone: min med max",
+                "ratio (goal <= 2)");
+    std::vector<std::vector<double>> steps;
+    for (double zoom : zooms) {
+        const double first = paintSeconds(whole, image, zoomed(zoom, 0));
+        if (zoom == zooms[0])
+            std::printf("first paint after OPEN (finds where the entities draw): %.1f ms\n", first * 1e3);
+        if (!views.isEmpty())
+            image.save(QDir(views).filePath(QStringLiteral("view%1.png").arg(zoom)));
+        steps.emplace_back();
+        for (int step = 1; step <= kSteps; ++step)
+            steps.back().push_back(paintSeconds(whole, image, zoomed(zoom, (step - kSteps / 2) * kStepPixels)));
+    }
+    // The visible entities alone: those whose extents meet the middle view, the larger first.
+    std::size_t all = 0;
+    for (std::size_t z = 0; z < std::size(zooms); ++z) {
+        const QRectF shown = zoomed(zooms[z], 0).inverted().mapRect(QRectF(QPointF(0, 0), size));
+        NcDbBlockTableRecord* ms = nullptr;
+        if (ncdbOpenNcDbObject(ms, db->modelSpaceId(), NcDb::kForRead) != Nc::eOk)
+            return 1;
+        const std::vector<NcDbObjectId> ids = ms->entityIds();
+        ms->close();
+        std::size_t kept = 0;
+        for (const NcDbObjectId& id : ids) {
+            NcDbEntity* e = nullptr;
+            if (ncdbOpenNcDbObject(e, id, NcDb::kForWrite) != Nc::eOk)
+                continue;
+            all += z == 0;
+            NcDbExtents box;
+            const bool meets = e->getGeomExtents(box) != Nc::eOk || !box.isValid()
+                            || QRectF(QPointF(box.minPoint().x, box.minPoint().y),
+                                      QPointF(box.maxPoint().x, box.maxPoint().y)).intersects(shown);
+            if (meets)
+                ++kept;
+            else
+                e->erase();
+            e->close();
+        }
+        DrawingRenderer visible(db.get());
+        paintSeconds(visible, image, zoomed(zooms[z], 0));
+        if (!views.isEmpty())
+            image.save(QDir(views).filePath(QStringLiteral("view%1alone.png").arg(zooms[z])));
+        std::vector<double> alone;
+        for (int step = 1; step <= kSteps; ++step)
+            alone.push_back(paintSeconds(visible, image, zoomed(zooms[z], 0)));
+        std::printf("x%-2.0f (%6zu of %6zu)   | %-23s | %-23s | %.2f\n", zooms[z], kept, all, spread(steps[z]).c_str(),
+                    spread(alone).c_str(), median(steps[z]) / median(alone));
+    }
+    std::fflush(stdout);
+    std::_Exit(0);  // closing the drawing is not painting it
+}
+
+// The pan in a fresh process of this program, as OPEN leaves a drawing: what it printed.
+QString measurePan(const QString& drawing)
+{
+    QProcess process;
+    process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kPanOption), drawing});
+    process.waitForFinished(kHostTimeoutMs);
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
 
 // n marks of position 1 on a grid of 10 m, their dynamic properties and elevations in cycles
@@ -288,6 +405,7 @@ struct SizeFigures
     std::map<std::string, Figure> commands;
     double wholePeakMb = 0;
     int mapHatches = -1;
+    QString pan;   // what the pan printed
     bool ok = true;
 };
 
@@ -369,6 +487,7 @@ SizeFigures measureSize(int n, bool withReport)
     }
     out.close();
     bytes.clear();
+    figures.pan = measurePan(drawing);
 
     measureAgainst(runner, "host", {QStringLiteral("@rem nothing")},
                    {{"DXF reader alone", {}},
@@ -416,6 +535,7 @@ void printSize(const SizeFigures& s)
     }
     std::printf("load, draw, element list and deformation map in one host: peak %.0f MB\n", s.wholePeakMb);
     std::printf("the deformation map holds %d hatches (goal: 5 bands or more)\n", s.mapHatches);
+    std::printf("%s", qPrintable(s.pan));
 }
 
 std::string verdict(bool met) { return met ? "met" : "NOT met"; }
@@ -481,6 +601,12 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], kReadOption) == 0) {
         useLargeMemorySteps(argv);
         return readDrawing(argv[2]);
+    }
+    if (argc == 3 && std::strcmp(argv[1], kPanOption) == 0) {
+        useLargeMemorySteps(argv);
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        return panDrawing(argv[2]);
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
