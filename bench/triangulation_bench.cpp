@@ -1,15 +1,16 @@
 // The surface's triangulation against CGAL's Delaunay triangulation: 10^4, 10^5 and 10^6 uniform random
 // points near the origin and near (5·10^6, 6·10^6), a regular grid, rows of collinear points under
 // random points, 10 % of the points repeated at one x, y with another value, two rows of marks along a
-// road 5 km long and 6 m wide, and points on an arc of a circle; at 10^4 also points on one line but
+// road 5 km long and 6 m wide, points on an arc of a circle, and 99 % of the points within 1 mm of one
+// spot at real projected coordinates with the rest 50 km away; at 10^4 also points on one line but
 // one (CGAL's own insertion takes minutes for those at 10^6); at 10^5 and 10^6 points within 1 mm of one
 // spot, clusters of 0.5 m and three sites of 30 m 20 km apart. Before timing, the triangles of every
 // input are checked against CGAL's triangulation of the same vertices: the same set.
 //
 // The ratio compares the whole surface build (sort, removal of repeated points, triangulation) with
-// CGAL's whole insertion of the same points (its own spatial sort included), the median of several
-// calls of each taken in turn. VELKA_BENCH_INPUTS=dense,sites (say) checks and times only the inputs
-// named.
+// CGAL's whole insertion of the same points (its own spatial sort included), several calls of each
+// taken in turn: the least, the median and the largest time of each. VELKA_BENCH_INPUTS=dense,sites
+// (say) checks and times only the inputs named.
 
 #include "contours/TinSurface.h"
 #include "contours/Triangulation.h"
@@ -41,8 +42,8 @@ using Delaunay = CGAL::Delaunay_triangulation_2<K, Tds>;
 // What a caller of CGAL would time: the plain triangulation, no number kept with each vertex.
 using PlainDelaunay = CGAL::Delaunay_triangulation_2<K>;
 
-enum Kind { Random, Far, Grid, Rows, Repeated, Road, Arc, Line, Dense, Clustered, Sites, Kinds };
-const char* const kNames[Kinds] = {"random", "far", "grid", "rows", "repeated", "road", "arc", "line+1", "dense", "clustered", "sites"};
+enum Kind { Random, Far, Grid, Rows, Repeated, Road, Arc, Line, Dense, Clustered, Sites, SpotFar, Kinds };
+const char* const kNames[Kinds] = {"random", "far", "grid", "rows", "repeated", "road", "arc", "line+1", "dense", "clustered", "sites", "spot+far"};
 
 std::vector<TinVertex> input(Kind kind, int n)
 {
@@ -97,6 +98,17 @@ std::vector<TinVertex> input(Kind kind, int n)
         std::uniform_real_distribution<double> site(0, 30);
         for (int i = 0; i < n; ++i)
             v.push_back({cx[i % 3] + site(rng), cy[i % 3] + site(rng), unit(rng)});
+        return v;
+    }
+    case SpotFar: {
+        // A survey at real projected coordinates: 99 % of the points within 1 mm by 1 mm, the rest
+        // on a square kilometre 50 km away.
+        std::uniform_real_distribution<double> spot(0, 1e-3), far(0, 1000);
+        for (int i = 0; i < n; ++i)
+            if (i % 100 == 99)
+                v.push_back({6.55e6 + far(rng), 4e5 + far(rng), unit(rng)});
+            else
+                v.push_back({6.5e6 + spot(rng), 4e5 + spot(rng), 20 + 100 * spot(rng)});
         return v;
     }
     case Line:
@@ -226,20 +238,26 @@ double seconds(Call&& call)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-// The medians of several calls of the surface's whole build, of its triangulation of the prepared
-// vertices alone, and of CGAL's whole insertion, taken in turn so that a change in the machine's load
-// while they run weighs on them alike.
-struct Medians {
-    double build = 0, triangulation = 0, cgal = 0;
+// The least, the median and the largest of several figures.
+struct Spread {
+    double min = 0, median = 0, max = 0;
 };
 
-Medians inTurn(Kind kind, int n)
+Spread spreadOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const double middle = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    return {v.front(), middle, v.back()};
+}
+
+// The times of several calls of the surface's whole build, of its triangulation of the prepared
+// vertices alone, and of CGAL's whole insertion, taken in turn so that a change in the machine's load
+// while they run weighs on them alike; and the build's time over CGAL's of each round.
+struct Rounds {
+    Spread build, triangulation, cgal, ratio;
+};
+
+Rounds inTurn(Kind kind, int n)
 {
     const std::vector<TinVertex> points = input(kind, n);
     const NcGePoint3dArray pts = asPoints(points);
@@ -267,14 +285,15 @@ Medians inTurn(Kind kind, int n)
     buildCall();
     triangulationCall();
     cgalCall();
-    std::vector<double> build, triangulation, cgal;
+    std::vector<double> build, triangulation, cgal, ratio;
     const int rounds = n >= 1000000 ? 5 : n >= 100000 ? 11 : 41;
     for (int r = 0; r < rounds; ++r) {
         build.push_back(seconds(buildCall));
         triangulation.push_back(seconds(triangulationCall));
         cgal.push_back(seconds(cgalCall));
+        ratio.push_back(build.back() / cgal.back());
     }
-    return {median(build), median(triangulation), median(cgal)};
+    return {spreadOf(build), spreadOf(triangulation), spreadOf(cgal), spreadOf(ratio)};
 }
 
 BENCHMARK(BM_BuildTriangulation)->Apply(sizes);
@@ -304,24 +323,36 @@ int main(int argc, char** argv)
     if (!std::getenv("VELKA_BENCH_RATIOS_ONLY"))
         benchmark::RunSpecifiedBenchmarks();
 
-    // The ratios of one run: the whole build against CGAL's whole insertion (goal at most 1.2), and the
-    // cost per point at 10^6 against that at 10^5 (goal at most 1.2), for the build and for CGAL.
-    std::printf("\n%-9s %9s %10s %10s %10s %8s %6s %12s %12s\n", "input", "points", "build ms", "(triang.)",
-                "CGAL ms", "/CGAL", "goal", "build 1e6/5", "CGAL 1e6/5");
+    // The ratios of one run: the whole build against CGAL's whole insertion, the medians (goal at most
+    // 1.2) and the least, median and largest of the rounds' ratios; and the cost per point at 10^6
+    // against that at 10^5 (goal at most 1.2), for the build and for CGAL. Times in ms as least /
+    // median / largest.
+    std::printf("\n%-9s %8s %22s %10s %22s %7s %17s %5s %11s %10s\n", "input", "points", "build ms", "(triang.)",
+                "CGAL ms", "/CGAL", "rounds' /CGAL", "goal", "build 1e6/5", "CGAL 1e6/5");
+    auto three = [](const Spread& s, double scale) {
+        static char text[4][64];
+        static int next = 0;
+        char* out = text[next++ % 4];
+        std::snprintf(out, 64, "%.1f/%.1f/%.1f", s.min * scale, s.median * scale, s.max * scale);
+        return out;
+    };
     double worst = 0, worstGrowth = 0;
     for (int kind = 0; kind < Kinds; ++kind) {
-        Medians tenth;
+        Rounds tenth;
         for (int n : sizesOf(Kind(kind), quick)) {
-            const Medians m = inTurn(Kind(kind), n);
-            worst = std::max(worst, m.build / m.cgal);
-            std::printf("%-9s %9d %10.1f %10.1f %10.1f %8.2f %6s", kNames[kind], n, m.build * 1e3, m.triangulation * 1e3,
-                        m.cgal * 1e3, m.build / m.cgal, "1.2");
+            const Rounds m = inTurn(Kind(kind), n);
+            const double ratio = m.build.median / m.cgal.median;
+            worst = std::max(worst, ratio);
+            char rounds[32];
+            std::snprintf(rounds, sizeof rounds, "%.2f/%.2f/%.2f", m.ratio.min, m.ratio.median, m.ratio.max);
+            std::printf("%-9s %8d %22s %10.1f %22s %7.2f %17s %5s", kNames[kind], n, three(m.build, 1e3),
+                        m.triangulation.median * 1e3, three(m.cgal, 1e3), ratio, rounds, "1.2");
             if (n == 100000)
                 tenth = m;
-            if (n == 1000000 && tenth.build > 0) {
-                const double growth = (m.build / 1e6) / (tenth.build / 1e5);
+            if (n == 1000000 && tenth.build.median > 0) {
+                const double growth = (m.build.median / 1e6) / (tenth.build.median / 1e5);
                 worstGrowth = std::max(worstGrowth, growth);
-                std::printf(" %11.2fx %11.2fx", growth, (m.cgal / 1e6) / (tenth.cgal / 1e5));
+                std::printf(" %10.2fx %9.2fx", growth, (m.cgal.median / 1e6) / (tenth.cgal.median / 1e5));
             }
             std::printf("\n");
             std::fflush(stdout);

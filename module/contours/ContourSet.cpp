@@ -1,4 +1,5 @@
 #include "contours/ContourSet.h"
+#include "contours/CellPairs.h"
 #include "contours/PlanRegion.h"
 #include "contours/TinSurface.h"
 #include "core/OutlineIndex.h"
@@ -264,8 +265,7 @@ std::vector<std::pair<int, int>> ContourSet::crossingLines() const
         const long long j0 = cellOf(std::min(g.y0, g.y1)), j1 = cellOf(std::max(g.y0, g.y1));
         for (long long i = i0; i <= i1; ++i)
             for (long long j = j0; j <= j1; ++j)
-                listed.emplace_back((unsigned long long)(i * 73856093LL) ^ (unsigned long long)(j * 19349663LL) ^ ((unsigned long long)i << 32),
-                                    int(s));
+                listed.emplace_back(planCellKey(i, j), int(s));
     }
     std::sort(listed.begin(), listed.end());
     auto side = [](double ax, double ay, double bx, double by, double px, double py) {
@@ -294,24 +294,17 @@ std::vector<std::pair<int, int>> ContourSet::crossingLines() const
         return false;
     };
     std::vector<std::pair<int, int>> found;
-    for (std::size_t first = 0; first < listed.size();) {
-        std::size_t last = first;
-        while (last < listed.size() && listed[last].first == listed[first].first)
-            ++last;
-        for (std::size_t p = first; p < last; ++p)
-            for (std::size_t q = p + 1; q < last; ++q) {
-                const Segment &a = segments[std::size_t(listed[p].second)], &b = segments[std::size_t(listed[q].second)];
-                if (a.line == b.line) {
-                    const int gap = std::abs(a.index - b.index);
-                    const int n = lines[std::size_t(a.line)].length() - 1;
-                    if (gap <= 1 || (isClosedLine(lines[std::size_t(a.line)]) && gap == n - 1))
-                        continue;
-                }
-                if (cross(a, b))
-                    found.emplace_back(std::min(a.line, b.line), std::max(a.line, b.line));
-            }
-        first = last;
-    }
+    forEachPairInACell(listed, [&](int p, int q) {
+        const Segment &a = segments[std::size_t(p)], &b = segments[std::size_t(q)];
+        if (a.line == b.line) {
+            const int gap = std::abs(a.index - b.index);
+            const int n = lines[std::size_t(a.line)].length() - 1;
+            if (gap <= 1 || (isClosedLine(lines[std::size_t(a.line)]) && gap == n - 1))
+                return;
+        }
+        if (cross(a, b))
+            found.emplace_back(std::min(a.line, b.line), std::max(a.line, b.line));
+    });
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
     return found;

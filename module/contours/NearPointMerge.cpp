@@ -142,7 +142,8 @@ public:
              std::vector<char>& kept, std::vector<char>& vertex)
     {
         // The narrowest cells that give at most four cells a point, a quarter wider than the tolerance
-        // at least, at most four times as wide as that.
+        // at least, at most sixteen times as wide as that (wider than four times only for points spread
+        // evenly over their box, see below).
         double left = HUGE_VAL, right = -HUGE_VAL, bottom = HUGE_VAL, top = -HUGE_VAL;
         for (std::size_t k = 0; k < count; ++k) {
             const NcGePoint3d& p = points[members[k]];
@@ -159,7 +160,7 @@ public:
         const double width = std::max(narrowest, (sum + std::sqrt(sum * sum + 4 * cells * product)) / (2 * cells));
         // Within 2^48 cells of the origin a quotient is off by 2^-5 of a cell at most.
         const double farthest = std::ldexp(width, 48);
-        if (!(width <= 4 * narrowest && std::max(std::fabs(left), std::fabs(right)) < farthest
+        if (!(width <= 16 * narrowest && std::max(std::fabs(left), std::fabs(right)) < farthest
               && std::max(std::fabs(bottom), std::fabs(top)) < farthest))
             return false;
         m_mostKeptInACell = 16 + int(3 * (width / tolerance) * (width / tolerance));
@@ -189,6 +190,10 @@ public:
         int crowd = 0;
         for (std::size_t c = 0; c + 1 < m_spans.size(); ++c)
             crowd = std::max(crowd, m_spans[c + 1].begin - m_spans[c].begin);
+        // A wide cell holding many points would be read again for each of them (a cluster in a sparse
+        // group's box): only a group spread a few points to a cell takes wide cells.
+        if (width > 4 * narrowest && crowd > kSweptCell)
+            return false;
         if (count >= kSweptGroup && crowd <= kSweptCell) {
             sweep(points, members, count, tolerance, kept, vertex);
             return true;

@@ -1,5 +1,7 @@
 #include "contours/PlanRegion.h"
 
+#include "contours/CellPairs.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,6 +28,113 @@ void crossings(const NcGePoint3dArray& loop, double y, int tag, std::vector<std:
         if ((a.y > y) != (b.y > y))
             out.emplace_back(a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), tag);
     }
+}
+
+// Adds a point to the closed way wherever two of its edges meet other than at a shared vertex: where
+// they cross, the crossing on both; where an end of one lies on the other (within the tolerance, a
+// touch, or the end of a stretch the two run along together), that end on the other. The way then
+// passes each such place twice, where it is cut into loops. False when the edges meet nowhere else.
+bool addMeetingPoints(std::vector<NcGePoint3d>& way, double tolerance)
+{
+    const std::size_t n = way.size();
+    if (n < 4)
+        return false;
+    double total = 0;
+    for (std::size_t k = 0; k < n; ++k)
+        total += std::hypot(way[(k + 1) % n].x - way[k].x, way[(k + 1) % n].y - way[k].y);
+    // The edges by the cells of a plan grid about twice their mean length that they pass through.
+    const double cell = std::max(2 * total / double(n), 64 * tolerance);
+    auto cellOf = [cell](double v) { return (long long)std::floor(v / cell); };
+    std::vector<std::pair<unsigned long long, std::size_t>> listed;
+    for (std::size_t k = 0; k < n; ++k) {
+        const NcGePoint3d &a = way[k], &b = way[(k + 1) % n];
+        // Steps of half a cell along the edge: the box of the cells round two steps holds the edge
+        // between them.
+        const int steps = 1 + int(std::min(1e6, 2 * std::hypot(b.x - a.x, b.y - a.y) / cell));
+        for (int s = 0; s < steps; ++s) {
+            const double t0 = double(s) / steps, t1 = double(s + 1) / steps;
+            const double x0 = a.x + (b.x - a.x) * t0, x1 = a.x + (b.x - a.x) * t1;
+            const double y0 = a.y + (b.y - a.y) * t0, y1 = a.y + (b.y - a.y) * t1;
+            const long long i0 = cellOf(std::min(x0, x1) - tolerance), i1 = cellOf(std::max(x0, x1) + tolerance);
+            const long long j0 = cellOf(std::min(y0, y1) - tolerance), j1 = cellOf(std::max(y0, y1) + tolerance);
+            for (long long i = i0; i <= i1; ++i)
+                for (long long j = j0; j <= j1; ++j)
+                    listed.emplace_back(planCellKey(i, j), k);
+        }
+    }
+    std::sort(listed.begin(), listed.end());
+    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+
+    // The points to add to each edge, by their place along it.
+    std::vector<std::vector<std::pair<double, NcGePoint3d>>> added(n);
+    bool any = false;
+    // The end p lies on the edge k within the tolerance, away from the edge's own ends: added there.
+    auto endOnEdge = [&](const NcGePoint3d& p, std::size_t k) {
+        const NcGePoint3d &a = way[k], &b = way[(k + 1) % n];
+        const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
+        if (!(length2 > 0))
+            return false;
+        const double t = ((p.x - a.x) * dx + (p.y - a.y) * dy) / length2;
+        if (t <= 0 || t >= 1)
+            return false;
+        if (std::hypot(a.x + t * dx - p.x, a.y + t * dy - p.y) > tolerance)
+            return false;
+        if (std::hypot(p.x - a.x, p.y - a.y) <= tolerance || std::hypot(p.x - b.x, p.y - b.y) <= tolerance)
+            return false;
+        added[k].emplace_back(t, p);
+        return true;
+    };
+    auto meet = [&](std::size_t e, std::size_t f) {
+        const NcGePoint3d &a0 = way[e], &a1 = way[(e + 1) % n], &b0 = way[f], &b1 = way[(f + 1) % n];
+        if (std::max(a0.x, a1.x) + tolerance < std::min(b0.x, b1.x) || std::max(b0.x, b1.x) + tolerance < std::min(a0.x, a1.x)
+            || std::max(a0.y, a1.y) + tolerance < std::min(b0.y, b1.y) || std::max(b0.y, b1.y) + tolerance < std::min(a0.y, a1.y))
+            return;
+        bool touched = false;
+        touched |= endOnEdge(a0, f);
+        touched |= endOnEdge(a1, f);
+        touched |= endOnEdge(b0, e);
+        touched |= endOnEdge(b1, e);
+        if (touched) {
+            any = true;
+            return;
+        }
+        // Every end lies farther than the tolerance from the other edge: the sides are certain.
+        auto side = [](const NcGePoint3d& p, const NcGePoint3d& q, const NcGePoint3d& r) {
+            return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+        };
+        const double s0 = side(b0, b1, a0), s1 = side(b0, b1, a1), s2 = side(a0, a1, b0), s3 = side(a0, a1, b1);
+        if (!((s0 > 0) != (s1 > 0) && s0 != 0 && s1 != 0 && (s2 > 0) != (s3 > 0) && s2 != 0 && s3 != 0))
+            return;
+        const double t = s0 / (s0 - s1);
+        const NcGePoint3d at(a0.x + (a1.x - a0.x) * t, a0.y + (a1.y - a0.y) * t, a0.z);
+        const double u = s2 / (s2 - s3);
+        added[e].emplace_back(t, at);
+        added[f].emplace_back(u, NcGePoint3d(at.x, at.y, b0.z));
+        any = true;
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    forEachPairInACell(listed, [&](std::size_t a, std::size_t b) {
+        const std::size_t e = std::min(a, b), f = std::max(a, b);
+        // Neighbouring edges meet at their shared vertex.
+        if (f - e > 1 && !(e == 0 && f == n - 1))
+            pairs.emplace_back(e, f);
+    });
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    for (const auto& [e, f] : pairs)
+        meet(e, f);
+    if (!any)
+        return false;
+    std::vector<NcGePoint3d> out;
+    out.reserve(n + pairs.size());
+    for (std::size_t k = 0; k < n; ++k) {
+        out.push_back(way[k]);
+        std::sort(added[k].begin(), added[k].end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [t, p] : added[k])
+            out.push_back(p);
+    }
+    way.swap(out);
+    return true;
 }
 
 double twiceArea(const NcGePoint3dArray& loop)
@@ -94,7 +203,9 @@ bool pointInsideRegion(const NcGePoint3dArray& outline, const std::vector<const 
     return best > narrowest;
 }
 
-std::vector<NcGePoint3dArray> simpleLoops(const NcGePoint3dArray& outline, double tolerance)
+namespace {
+
+std::vector<NcGePoint3dArray> loopsOf(const NcGePoint3dArray& outline, double tolerance, bool cutCrossings)
 {
     std::vector<NcGePoint3dArray> loops;
     auto same = [tolerance](const NcGePoint3d& a, const NcGePoint3d& b) {
@@ -141,6 +252,17 @@ std::vector<NcGePoint3dArray> simpleLoops(const NcGePoint3dArray& outline, doubl
     if (way.size() < 3)
         return loops;
 
+    // Where two edges cross or one touches another the way passes that place twice: then it is cut
+    // there as anywhere else it comes back to a point it passed. The parts need no second look: every
+    // place they meet themselves is one of the points added.
+    if (cutCrossings && addMeetingPoints(way, tolerance)) {
+        NcGePoint3dArray passed;
+        for (const NcGePoint3d& p : way)
+            passed.append(p);
+        passed.append(way.front());
+        return loopsOf(passed, tolerance, false);
+    }
+
     // Cut where the way comes back to a point it passed: the part since then is a loop of its own.
     // Only points met more than once can be such a place: found by sorting, they are the few the walk
     // looks up.
@@ -176,7 +298,7 @@ std::vector<NcGePoint3dArray> simpleLoops(const NcGePoint3dArray& outline, doubl
         const NcGePoint3dArray loop = closedLoop(part);
         if (std::fabs(twiceArea(loop)) <= tolerance * tolerance)
             return;
-        for (NcGePoint3dArray& cleaned : simpleLoops(loop, tolerance))
+        for (NcGePoint3dArray& cleaned : loopsOf(loop, tolerance, false))
             loops.push_back(std::move(cleaned));
     };
     for (std::size_t k = 0; k < way.size(); ++k) {
@@ -197,4 +319,11 @@ std::vector<NcGePoint3dArray> simpleLoops(const NcGePoint3dArray& outline, doubl
     }
     emit(stack);
     return loops;
+}
+
+} // namespace
+
+std::vector<NcGePoint3dArray> simpleLoops(const NcGePoint3dArray& outline, double tolerance)
+{
+    return loopsOf(outline, tolerance, true);
 }

@@ -25,7 +25,7 @@ bool pointInsideRegion(const NcGePoint3dArray& outline, const std::vector<const 
                        double& y);
 
 // The outline as simple loops that fill the same area even-odd: repeated points and spikes that run
-// out and back along themselves are left out, and where the outline touches itself it is cut into a
-// loop on each side. Each loop is closed (its first point repeated), keeps the points' z and has three
+// out and back along themselves are left out, and where the outline crosses or touches itself (at a
+// vertex, or a vertex within the tolerance of an edge) it is cut into a loop on each side. Each loop is closed (its first point repeated), keeps the points' z and has three
 // corners at least.
 std::vector<NcGePoint3dArray> simpleLoops(const NcGePoint3dArray& outline, double tolerance);

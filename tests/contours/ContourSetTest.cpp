@@ -2,6 +2,7 @@
 
 #include "contours/ContourSet.h"
 #include "contours/PlanRegion.h"
+#include "support/PlanMapBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -296,6 +297,47 @@ TEST(PlanRegion, OutlinesAreWrittenAsSimpleLoops)
     // Out and back along one line: no loop at all.
     EXPECT_TRUE(simpleLoops(line({{0, 0, 0}, {4, 4, 0}, {0, 0, 0}}), 1e-6).empty());
     EXPECT_TRUE(simpleLoops(line({{0, 0, 0}, {4, 4, 0}, {8, 8, 0}, {2, 2, 0}, {0, 0, 0}}), 1e-6).empty());
+}
+
+// Outlines that cross or touch themselves away from their vertices are cut there: each loop is simple
+// and the loops fill what the outline filled even-odd.
+TEST(PlanRegion, OutlinesThatCrossOrTouchThemselvesAreCutThere)
+{
+    const struct {
+        const char* name;
+        NcGePoint3dArray outline;
+        std::vector<double> areas;   // of the loops, largest first
+    } cases[] = {
+        {"a bow tie crossing at (5, 5)", line({{0, 0, 0}, {10, 10, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 0}}), {25, 25}},
+        {"a vertex on an edge (a square touching the bottom of another)",
+         line({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {5, 10, 0}, {5, 0, 0}, {8, 0, 0}, {8, -3, 0}, {2, -3, 0}, {2, 0, 0}, {5, 0, 0},
+               {5, 10, 0}, {0, 10, 0}, {0, 0, 0}}),
+         {50, 50, 18}},
+        {"a vertex a tenth of the tolerance off an edge",
+         line({{0, 0, 0}, {10, 0, 0}, {10, 4, 0}, {5, 1e-7, 0}, {0, 4, 0}, {0, 0, 0}}), {10, 10}},
+        {"an edge along another for a stretch",
+         line({{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {6, 5, 0}, {6, 0, 0}, {3, 0, 0}, {3, -4, 0}, {1, -4, 0}, {1, 0, 0}, {0, 0, 0}}), {20, 8}},
+        {"a loop crossing twice near a far origin",
+         line({{412000, 6512000, 0}, {412010, 6512000, 0}, {412010, 6512010, 0}, {412004, 6512010, 0}, {412004, 6511995, 0},
+               {412006, 6511995, 0}, {412006, 6512012, 0}, {412000, 6512012, 0}, {412000, 6512000, 0}}),
+         {82, 60}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<NcGePoint3dArray> loops = simpleLoops(c.outline, 1e-6);
+        std::vector<double> areas;
+        for (const NcGePoint3dArray& l : loops) {
+            areas.push_back(planArea(l));
+            PlanLoop plan;
+            for (int k = 0; k + 1 < l.length(); ++k)
+                plan.push_back({l[k].x, l[k].y});
+            EXPECT_EQ(loopFault(plan), QString());
+        }
+        std::sort(areas.rbegin(), areas.rend());
+        ASSERT_EQ(areas.size(), c.areas.size());
+        for (std::size_t k = 0; k < areas.size(); ++k)
+            EXPECT_NEAR(areas[k], c.areas[k], 1e-6);
+    }
 }
 
 } // namespace

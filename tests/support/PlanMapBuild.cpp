@@ -18,7 +18,7 @@
 #include <cmath>
 
 BuiltMap buildPlanMap(const NcGePoint3dArray& marks, int paletteId, int method, const PlanLoop& boundary,
-                      const QString& picture, bool smoothed)
+                      const QString& picture, bool smoothed, const QString& savedAs)
 {
     BuiltMap map;
     HostDialogDriver::instance().answerNext([](QWidget* d) { d->findChild<QPushButton*>(QStringLiteral("okButton"))->click(); });
@@ -37,6 +37,8 @@ BuiltMap buildPlanMap(const NcGePoint3dArray& marks, int paletteId, int method, 
             if (!folder.isEmpty() && !picture.isEmpty())
                 renderDrawingToPng(ncdbHostApplicationServices()->workingDatabase(),
                                    QDir(folder).filePath(picture + (method == 0 ? "-tin.png" : "-idw.png")), QSize(900, 800));
+            if (!savedAs.isEmpty())
+                EXPECT_EQ(ncdbHostApplicationServices()->workingDatabase()->saveAs(savedAs.toStdWString().c_str()), Nc::eOk);
             for (const NcDbObjectId& id : dialog.hatchIds) {
                 NcDbObjectPointer<NcDbHatch> h(id, NcDb::kForWrite);
                 if (h.openStatus() == Nc::eOk)

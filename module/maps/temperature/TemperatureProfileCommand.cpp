@@ -66,6 +66,13 @@ void runProfileCommand(int levelMapId)
         return;
     // The scales, the origin and the footer option apply as they are now.
     form.buildSectionArrays();
+    // A line that took fewer than two measured wells gives a section of no width: the user is told
+    // why nothing is drawn. Without any line nothing was asked.
+    const QString shortage = form.wellsShortage();
+    if (!form.workingLine().isEmpty() && !shortage.isEmpty()) {
+        hostPrint(shortage);
+        return;
+    }
     const NcGePoint3dArray points = toArray(form.sectionPoints);
     const NcGePoint3dArray outline = toArray(form.sectionOutline);
     if (storedProfile)

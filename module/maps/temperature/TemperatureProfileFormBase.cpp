@@ -115,7 +115,7 @@ void TemperatureProfileFormBase::finishConstruction(const QVector<QPair<QComboBo
     else
         hostPrint(QStringLiteral("Ошибка соединения с базой данных"));
     loadPositionProfiles();
-    tolerance = ProfileLine::exactCorridor;
+    tolerance = exactTolerance;
     m_measModel = new SeriesTableModel(this);
     m_pointModel = new QStandardItemModel(this);
     MeasData->setModel(m_measModel);
@@ -209,6 +209,18 @@ bool TemperatureProfileFormBase::placeOnLine(SectionWell& well) const
     if (well.x < box.minX || well.x > box.maxX || well.y < box.minY || well.y > box.maxY)
         return false;
     return m_line.project(well.x, well.y, tolerance, well.param, well.dist);
+}
+
+QString TemperatureProfileFormBase::wellsShortage() const
+{
+    int measured = 0;
+    std::set<double> places;
+    for (const SectionWell& well : wells)
+        if (!well.values.isEmpty()) {
+            ++measured;
+            places.insert(well.dist);
+        }
+    return places.size() >= 2 ? QString() : sectionWellsShortageText(wells.size(), measured, tolerance);
 }
 
 void TemperatureProfileFormBase::sortWellsAlongLine()
@@ -377,7 +389,7 @@ void TemperatureProfileFormBase::onSelectByDatabase()
 void TemperatureProfileFormBase::onMatchExact()
 {
     Tolerance->setEnabled(false);
-    tolerance = ProfileLine::exactCorridor;
+    tolerance = exactTolerance;
     reloadWells();
 }
 

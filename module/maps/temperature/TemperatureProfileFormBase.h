@@ -64,6 +64,10 @@ public:
     NcDbObjectIdArray drawProfileByDepth() { return drawProfile(false); }
     NcDbObjectIdArray drawProfileByElevation() { return drawProfile(true); }
 
+    // Empty when the wells with values stand at two places of the line at least, else the text
+    // that tells the user why no section can be drawn.
+    QString wellsShortage() const;
+
     // The section points as "x;y;z" lines (two decimals), joined by "\n".
     QString sectionPointsText(QChar separator) const;
 
@@ -77,7 +81,12 @@ public:
     QVector<NcGePoint3d> sectionOutline;
     double keyMinimum = std::numeric_limits<double>::infinity();
     double keyMaximum = -std::numeric_limits<double>::infinity();
-    double tolerance = ProfileLine::exactCorridor;
+    // "Точно": a well is on the line when it lies closer than 0.15 mm to it. Coordinates are stored
+    // to 0.1 mm, so a well's stored place, and each vertex of a line drawn through wells, may lie
+    // 0.05 mm off the true place along each axis: on a turned line a well may sit up to
+    // 0.1 mm × √2 off the drawn line.
+    static constexpr double exactTolerance = 1.5e-4;
+    double tolerance = exactTolerance;
     // The current position's wells only, unless the user asks for the whole database: wells of
     // other positions at the same places would mix into one section.
     bool wholeDatabase = false;

@@ -47,3 +47,12 @@ QString scaleLabelText(double value)
 {
     return QString::number(value, 'g', 6);
 }
+
+QString sectionWellsShortageText(int onLine, int measured, double tolerance)
+{
+    return QStringLiteral("Разрез не построен: на линии профиля (ближе %1 м к ней) скважин %2, из них с замерами %3; "
+                          "разрез строится между скважинами, нужны хотя бы две скважины с замерами в разных местах линии")
+        .arg(QString::number(tolerance, 'g', 6))
+        .arg(onLine)
+        .arg(measured);
+}

@@ -28,3 +28,7 @@ QString sheetElevationText(double elevation);
 // A label of the vertical scale: general format, up to six significant digits
 // ("0.5", "12", "101.5").
 QString scaleLabelText(double value);
+
+// Why a section is not drawn: the line took onLine wells (closer than the tolerance, in metres),
+// measured of them with readings, and a section runs between wells measured at two places at least.
+QString sectionWellsShortageText(int onLine, int measured, double tolerance);

@@ -1,0 +1,98 @@
+"""Reads the hatches of a DXF drawing as another program does (ezdxf) and checks that every loop of
+every hatch is a simple polygon, with exact arithmetic on the coordinates written:
+
+  hatch_loops_simple.py DRAWING.dxf
+
+prints "hatches H loops L faults F" and then one line per fault (at most 20): a loop of fewer than
+three vertices, a vertex repeated, two edges that cross or touch (an end of one on the other), or
+two neighbouring edges that run back along each other.
+"""
+
+import sys
+from fractions import Fraction
+
+import ezdxf
+
+
+def loops_of(hatch):
+    for path in hatch.paths:
+        if hasattr(path, "vertices"):
+            yield [(v[0], v[1]) for v in path.vertices]
+        else:
+            yield [(e.start[0], e.start[1]) for e in path.edges]
+
+
+def orientation(p, q, r):
+    """The sign of the turn p -> q -> r, exactly."""
+    px, py, qx, qy, rx, ry = (Fraction(c) for c in (p[0], p[1], q[0], q[1], r[0], r[1]))
+    d = (qx - px) * (ry - py) - (qy - py) * (rx - px)
+    return (d > 0) - (d < 0)
+
+
+def on_segment(p, a, b):
+    """p on the closed segment a-b, given the three are collinear."""
+    return min(a[0], b[0]) <= p[0] <= max(a[0], b[0]) and min(a[1], b[1]) <= p[1] <= max(a[1], b[1])
+
+
+def segments_meet(a, b, c, d):
+    o1, o2, o3, o4 = orientation(a, b, c), orientation(a, b, d), orientation(c, d, a), orientation(c, d, b)
+    if o1 * o2 < 0 and o3 * o4 < 0:
+        return True
+    return ((o1 == 0 and on_segment(c, a, b)) or (o2 == 0 and on_segment(d, a, b))
+            or (o3 == 0 and on_segment(a, c, d)) or (o4 == 0 and on_segment(b, c, d)))
+
+
+def loop_fault(points):
+    if len(points) > 1 and points[0] == points[-1]:
+        points = points[:-1]
+    n = len(points)
+    if n < 3:
+        return "%d vertices" % n
+    if len(set(points)) != n:
+        return "a repeated vertex"
+    edges = [(points[k], points[(k + 1) % n]) for k in range(n)]
+    # Neighbouring edges meet at their shared vertex only: not running back along each other.
+    for k in range(n):
+        a, b = edges[k]
+        c = edges[(k + 1) % n][1]
+        if orientation(a, b, c) == 0:
+            back = (b[0] - a[0]) * (c[0] - b[0]) + (b[1] - a[1]) * (c[1] - b[1])
+            if back < 0:
+                return "edges %d and %d run back along each other at %r" % (k, (k + 1) % n, b)
+    # Other edges do not meet at all: a sweep along x with the boxes first.
+    order = sorted(range(n), key=lambda k: min(edges[k][0][0], edges[k][1][0]))
+    active = []
+    for k in order:
+        a, b = edges[k]
+        left = min(a[0], b[0])
+        active = [j for j in active if max(edges[j][0][0], edges[j][1][0]) >= left]
+        low, high = min(a[1], b[1]), max(a[1], b[1])
+        for j in active:
+            c, d = edges[j]
+            if max(c[1], d[1]) < low or min(c[1], d[1]) > high:
+                continue
+            if abs(j - k) == 1 or abs(j - k) == n - 1:
+                continue
+            if segments_meet(a, b, c, d):
+                return "edges %d and %d meet near %r" % (min(j, k), max(j, k), a)
+        active.append(k)
+    return None
+
+
+def main():
+    doc = ezdxf.readfile(sys.argv[1])
+    hatches = loops = 0
+    faults = []
+    for hatch in doc.modelspace().query("HATCH"):
+        hatches += 1
+        for points in loops_of(hatch):
+            loops += 1
+            fault = loop_fault(points)
+            if fault:
+                faults.append("a loop of %d vertices on the layer %s: %s" % (len(points), hatch.dxf.layer, fault))
+    print("hatches %d loops %d faults %d" % (hatches, loops, len(faults)))
+    for fault in faults[:20]:
+        print(fault)
+
+
+main()
