@@ -98,7 +98,7 @@ void importRecord(PGconn* conn, const QString& group, int number, const QJsonObj
                   const InspectionColumnTypes& types, InspectionImportResult& result)
 {
     const InspectionRecordPlan plan = planInspectionRecord(group, record, cycleId, &types);
-    QString fault = plan.valid ? photoFault(plan) : plan.refusal;
+    const QString fault = plan.valid ? photoFault(plan) : plan.refusal;
     if (!fault.isEmpty()) {
         printRefusal(group, number, plan, fault);
         ++result.failed;

@@ -25,9 +25,9 @@ class MeasureImportWriter;
 // array of values per column); while the server writes one batch the next one
 // is being made. A batch the server refuses is undone and written row by row,
 // each row under its own savepoint, so that a refused row is reported and the
-// others land. Lines are printed when their rows are written and before a
-// question is asked, so that the questions, the printed lines and the rows
-// stored are those of the row-by-row run.
+// others land. Lines are printed when their rows are written, in row order,
+// so that the printed lines and the rows stored are those of the row-by-row
+// run given the same answers.
 class MeasureImportRun
 {
 public:
@@ -47,10 +47,8 @@ public:
     MeasureImportRun(PGconn* conn, Texts texts, Question overwrite, int batchSize = 5000);
 
     // Rows for which `isInvalid` holds are asked about first, all in one
-    // question ("содержат невалидные данные"); an answer other than yes
-    // leaves them out.
-    // `isInvalid` is called while earlier rows may be on their way to the
-    // server; a question is asked once they are all written.
+    // question ("содержат невалидные данные"), before anything is written;
+    // an answer other than yes leaves them out.
     void setInvalidDataQuestion(std::function<bool(const BaseMeasure&)> isInvalid, Question ask);
     // Where the lines go as they are made (several lines joined into one
     // text); without it they are only returned by run(). The server may be
