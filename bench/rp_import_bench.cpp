@@ -100,7 +100,7 @@ void BM_RpImport(benchmark::State& state)
         for (RPMeasure* r : dialog.records())
             if (r->isValid())
                 records << r;
-        auto answerYesToAll = [](const QString&) { return RPMeasureImport::YesToAll; };
+        auto answerYesToAll = [](const QStringList&) { return RPMeasureImport::YesToAll; };
         // The first write and COPY of its rows, alike; then once more for
         // what it sent, and again over the rows it wrote.
         const Medians medians = timeAgainstCopyOf(

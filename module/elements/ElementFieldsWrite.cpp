@@ -1,5 +1,6 @@
 #include "elements/ElementFieldsWrite.h"
 
+#include "core/NameLimits.h"
 #include "elements/StoredElementRows.h"
 
 #include <QStringList>
@@ -12,6 +13,16 @@ ElementFieldsWrite writeElementFields(PGconn* conn, const QString& table, int el
         out.outcome = ElementFieldsWrite::Written;
         out.version = readVersion;
         return out;
+    }
+    // A name longer than a label, a report cell or a file name carries is never stored.
+    for (const ElementField& field : fields) {
+        const int length = field.value.toString().size();
+        if (field.column == QLatin1String("element_name") && length > kNameLimit) {
+            out.outcome = ElementFieldsWrite::Failed;
+            out.message = QStringLiteral("Имя не изменено: ") + tooLongText(QStringLiteral("имя элемента")) +
+                          QStringLiteral(" (в нем %1)").arg(length);
+            return out;
+        }
     }
     QStringList assignments;
     QVector<QVariant> params;

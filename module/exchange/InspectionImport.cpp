@@ -22,99 +22,125 @@ void print(const QString& text)
     hostPrint(text);
 }
 
-// The sheet of the record's element in the cycle, -1 when there is none (or the look-up failed).
+// The sheet of the record's element in the cycle, -1 when there is none.
 int existingSheet(PGconn* conn, const InspectionRecordPlan& plan, int cycleId)
 {
-    SqlTransaction unit(conn);
     const sql::Result found = sql::exec(conn, findSheetStatement(conn, plan, cycleId));
     if (!found.tuplesOk() || found.rows() == 0)
         return -1;
-    unit.commit();
     return found.toInt(0, 0, -1);
 }
 
-void updateWell(PGconn* conn, const InspectionRecordPlan& plan)
+// The columns of a group's table and their types; empty when there is no such table.
+InspectionColumnTypes columnTypesOf(PGconn* conn, const QString& group)
 {
-    const QString statement = wellUpdateStatement(plan);
-    if (statement.isEmpty())
-        return;
-    SqlTransaction unit(conn);
-    const sql::Result r = sql::exec(conn, statement);
-    if (r.commandOk() && unit.commit())
-        return;
-    print(QStringLiteral(" Ошибка обновления ts_elements (element_id: %1): %2\n").arg(QString::number(plan.elementId), r.error()));
+    InspectionColumnTypes types;
+    const sql::Result r = sql::execParams(conn,
+        QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod) FROM pg_attribute a"
+                       " WHERE a.attrelid = to_regclass($1) AND a.attnum > 0 AND NOT a.attisdropped"),
+        {inspectionTableName(conn, group)});
+    for (int i = 0; i < r.rows(); ++i)
+        types.insert(r.text(i, 0), r.text(i, 1));
+    return types;
 }
 
-// True when the record's photograph was stored.
-bool storePhoto(PGconn* conn, const InspectionRecordPlan& plan, int sheetId)
+// Why the server refused a statement of the record, in the import's words:
+// a reference to a row that does not exist names its field and value as the
+// record gives them. Runs after the record's savepoint was rolled back.
+QString serverRefusal(PGconn* conn, const sql::Result& r, const InspectionRecordPlan& plan, const QJsonObject& record)
 {
-    if (plan.photo == InspectionRecordPlan::NoPhoto)
-        return false;
-    print(QStringLiteral(" - Сохранение фото для inspect_id: %1... ").arg(sheetId));
-    if (plan.photo == InspectionRecordPlan::PhotoUndecodable) {
-        print(QStringLiteral(" ОШИБКА: Не удалось декодировать base64.\n"));
-        return false;
+    if (r.sqlState() == QLatin1String("23503")) {
+        const char* constraint = r.get() ? PQresultErrorField(r.get(), PG_DIAG_CONSTRAINT_NAME) : nullptr;
+        const sql::Result keys = sql::execParams(conn,
+            QStringLiteral("SELECT a.attname, c.confrelid::regclass::text FROM pg_constraint c"
+                           " JOIN pg_attribute a ON a.attrelid = c.conrelid AND a.attnum = ANY (c.conkey)"
+                           " WHERE c.conname = $1 AND c.conrelid = to_regclass($2) ORDER BY a.attnum"),
+            {QString::fromUtf8(constraint ? constraint : ""), inspectionTableName(conn, plan.group)});
+        if (keys.rows() > 0) {
+            const QString field = keys.text(0, 0);
+            return QStringLiteral("поле %1: значение %2 не найдено в таблице %3")
+                .arg(field, fileValueText(record.value(field)), keys.text(0, 1));
+        }
+        return QStringLiteral("запись ссылается на строку, которой нет в базе данных (%1)").arg(r.error().trimmed());
     }
+    const char* primary = r.get() ? PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    return QStringLiteral("сервер базы данных отказал: %1")
+        .arg(primary ? sql::serverText(QByteArray(primary)) : r.error().trimmed());
+}
+
+// " Ошибка в группе dm, запись 3 (element_id: 12): <reason>. …": a record
+// refused, nothing of it written.
+void printRefusal(const QString& group, int number, const InspectionRecordPlan& plan, const QString& reason)
+{
+    print(QStringLiteral(" Ошибка в группе %1, запись %2 (element_id: %3): %4. Запись не импортирована, "
+                         "ничего из нее не записано.\n")
+              .arg(group, QString::number(number), plan.elementText, reason));
+}
+
+// Why a record's photograph cannot be stored, "" when it can (or there is none):
+// checked before anything of the record is written.
+QString photoFault(const InspectionRecordPlan& plan)
+{
+    if (plan.photo == InspectionRecordPlan::PhotoUndecodable)
+        return QStringLiteral("фото: не удалось декодировать base64");
+    if (plan.photo != InspectionRecordPlan::PhotoBytes)
+        return QString();
     // A small file may hold a picture of gigapixels; its header says so
-    // before anything is decoded or stored.
-    // Bytes that are no picture of a kept format are not stored either.
+    // before anything is decoded or stored. Bytes that are no picture of a
+    // kept format are not stored either.
     const StoredPicture::Header picture = StoredPicture::readHeader(plan.photoBytes);
-    if (!picture.readable) {
-        print(QStringLiteral(" ОШИБКА: фото не сохранено: %1.\n").arg(picture.problem));
-        return false;
-    }
-    SqlTransaction unit(conn);
-    const sql::Result r = sql::execParams(conn, photoStatement(conn, plan), {plan.photoBytes, QString::number(sheetId)});
-    if (r.commandOk() && unit.commit()) {
-        print(QStringLiteral("OK\n"));
-        return true;
-    }
-    print(QStringLiteral(" ОШИБКА: %1\n").arg(r.error()));
-    return false;
+    return picture.readable ? QString() : QStringLiteral("фото не принимается: %1").arg(picture.problem);
 }
 
-void importRecord(PGconn* conn, const QString& group, const QJsonObject& record, int cycleId,
-                  InspectionImportResult& result)
+// A record goes in whole (its sheet, a TS well's values, its photograph) or
+// not at all: everything runs under one savepoint.
+void importRecord(PGconn* conn, const QString& group, int number, const QJsonObject& record, int cycleId,
+                  const InspectionColumnTypes& types, InspectionImportResult& result)
 {
-    const InspectionRecordPlan plan = planInspectionRecord(group, record, cycleId);
-    if (!plan.valid) {
-        print(QStringLiteral(" Ошибка в %1 (element_id: %2): %3\n").arg(group, QString::number(plan.elementId), plan.refusal));
+    const InspectionRecordPlan plan = planInspectionRecord(group, record, cycleId, &types);
+    const QString fault = plan.valid ? photoFault(plan) : plan.refusal;
+    if (!fault.isEmpty()) {
+        printRefusal(group, number, plan, fault);
         ++result.failed;
         return;
     }
+    SqlTransaction unit(conn);
+    sql::Result refused;
     const int sheetId = existingSheet(conn, plan, cycleId);
     int writtenId = sheetId;
-    if (sheetId >= 0) {
-        const QString update = updateSheetStatement(conn, plan, sheetId);
-        if (update.isEmpty()) {
-            // Nothing but the photograph: the record is written when the
-            // photograph is, and a failed one when it is not.
-            if (plan.photo == InspectionRecordPlan::NoPhoto)
-                return;
-            if (storePhoto(conn, plan, sheetId))
-                ++result.written;
-            else
-                ++result.failed;
-            return;
-        }
-    }
-    {
-        SqlTransaction unit(conn);
-        const sql::Result r = sql::exec(conn, sheetId >= 0 ? updateSheetStatement(conn, plan, sheetId)
-                                                          : insertSheetStatement(conn, plan));
-        if (!r.tuplesOk() || !unit.commit()) {
-            print(QStringLiteral(" Ошибка в %1 (element_id: %2): %3\n").arg(group, QString::number(plan.elementId), r.error()));
-            ++result.failed;
-            return;
-        }
-        if (r.rows() > 0)
+    const QString statement = sheetId >= 0 ? updateSheetStatement(conn, plan, sheetId) : insertSheetStatement(conn, plan);
+    // Nothing but the photograph for a sheet there is: the record is written when the photograph is.
+    if (statement.isEmpty() && plan.photo == InspectionRecordPlan::NoPhoto)
+        return;
+    if (!statement.isEmpty()) {
+        sql::Result r = sql::exec(conn, statement);
+        if (!r.tuplesOk())
+            refused = std::move(r);
+        else if (r.rows() > 0)
             writtenId = r.toInt(0, 0, sheetId);
     }
-    ++result.written;
-    if (group == QLatin1String("ts"))
-        updateWell(conn, plan);
-    if (plan.photo != InspectionRecordPlan::NoPhoto && !storePhoto(conn, plan, writtenId))
-        ++result.photosFailed;
+    const QString well = group == QLatin1String("ts") ? wellUpdateStatement(plan) : QString();
+    if (!refused.get() && !well.isEmpty()) {
+        sql::Result r = sql::exec(conn, well);
+        if (!r.commandOk())
+            refused = std::move(r);
+    }
+    if (!refused.get() && plan.photo != InspectionRecordPlan::NoPhoto) {
+        print(QStringLiteral(" - Сохранение фото для inspect_id: %1... ").arg(writtenId));
+        sql::Result r = sql::execParams(conn, photoStatement(conn, plan), {plan.photoBytes, QString::number(writtenId)});
+        print(r.commandOk() ? QStringLiteral("OK\n") : QStringLiteral("ОШИБКА\n"));
+        if (!r.commandOk())
+            refused = std::move(r);
+    }
+    if (!refused.get() && unit.commit()) {
+        ++result.written;
+        return;
+    }
+    unit.rollback();
+    printRefusal(group, number, plan,
+                 refused.get() ? serverRefusal(conn, refused, plan, record)
+                               : QStringLiteral("сервер базы данных отказал: %1").arg(sql::connectionError(conn)));
+    ++result.failed;
 }
 
 } // namespace
@@ -123,10 +149,6 @@ QString inspectionImportOutcome(const InspectionImportResult& result)
 {
     if (result.failed == 0 && result.written == 0)
         return QStringLiteral("\nИмпорт завершен. Ничего не изменилось: в файле нет записей для импорта\n");
-    if (result.photosFailed > 0)
-        return QStringLiteral("\nИмпорт завершен с ошибками. Записано записей: %1, не записано: %2, фото не "
-                              "сохранено: %3 (причины выше)\n")
-            .arg(QString::number(result.written), QString::number(result.failed), QString::number(result.photosFailed));
     if (result.failed == 0)
         return QStringLiteral("\nИмпорт завершен. Успешно вставлено записей: %1, Ошибок: 0\n").arg(result.written);
     if (result.written == 0)
@@ -144,7 +166,17 @@ InspectionImportResult importInspectionDocument(PGconn* conn, const QJsonObject&
             continue;
         const QJsonArray records = group.value().toArray();
         print(QStringLiteral("\nИмпорт группы: %1 (%2 записей)\n").arg(group.key(), QString::number(records.size())));
+        const InspectionColumnTypes types = columnTypesOf(conn, group.key());
+        if (types.isEmpty() && PQstatus(conn) == CONNECTION_OK) {
+            print(QStringLiteral(" Ошибка в группе %1: такой группы осмотров нет (в базе данных нет таблицы %2), "
+                                 "записей не импортировано: %3\n")
+                      .arg(group.key(), group.key() + QLatin1String("_inspection"), QString::number(records.size())));
+            result.failed += records.size();
+            continue;
+        }
+        int number = 0;
         for (const QJsonValue& record : records) {
+            ++number;
             // Once the server is gone every further record would fail for
             // that one reason: the import says so once and stops.
             if (PQstatus(conn) != CONNECTION_OK) {
@@ -152,7 +184,7 @@ InspectionImportResult importInspectionDocument(PGconn* conn, const QJsonObject&
                 return InspectionImportResult{};
             }
             if (record.isObject())
-                importRecord(conn, group.key(), record.toObject(), cycleId, result);
+                importRecord(conn, group.key(), number, record.toObject(), cycleId, types, result);
         }
     }
     if (!transaction.commit()) {

@@ -7,7 +7,6 @@
 struct InspectionImportResult {
     int written = 0;
     int failed = 0;
-    int photosFailed = 0;  // records written whose photograph was refused
     bool committed = false;
 };
 
@@ -17,9 +16,11 @@ QString inspectionImportOutcome(const InspectionImportResult& result);
 
 // Writes the groups of an import document into the inspection tables for the
 // cycle, printing each group, failure and photograph on the command line.
-// Runs in one transaction with a savepoint around each record's row, its well
-// update and its photograph; prints the final count after the commit, or
-// why nothing was saved.
+// Runs in one transaction with a savepoint around each record: its row, its
+// well update and its photograph land together or not at all, and a record
+// refused is named by its group, its number in the group and its element_id,
+// with the field and value at fault. Prints the final count after the
+// commit, or why nothing was saved.
 InspectionImportResult importInspectionDocument(PGconn* conn, const QJsonObject& root, int cycleId);
 
 // Reads an import file (gzip by its suffix, plain otherwise), parses it and

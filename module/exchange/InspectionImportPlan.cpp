@@ -16,15 +16,96 @@ const QString kElementId = QStringLiteral("element_id");
 const QString kCycleId = QStringLiteral("cycle_id");
 const QString kPhotos = QStringLiteral("photos");
 
-bool wholeInt(const QJsonValue& v, int* out)
+// The integer range of a column type; false for a type that is no integer.
+bool integerRange(const QString& type, double* low, double* high)
 {
-    if (!v.isDouble())
+    if (type == QLatin1String("smallint")) {
+        *low = -32768;
+        *high = 32767;
+    } else if (type == QLatin1String("integer")) {
+        *low = double(INT_MIN);
+        *high = double(INT_MAX);
+    } else if (type == QLatin1String("bigint")) {
+        // The doubles a JSON number reads as, within the range.
+        *low = -9223372036854775808.0;
+        *high = 9223372036854774784.0;
+    } else {
         return false;
-    const double d = v.toDouble();
-    if (!std::isfinite(d) || d != std::floor(d) || d < double(INT_MIN) || d > double(INT_MAX))
-        return false;
-    *out = int(d);
+    }
     return true;
+}
+
+QString rangeText(double low, double high)
+{
+    return QStringLiteral("от %1 до %2").arg(exactNumberText(low), exactNumberText(high));
+}
+
+// Why a value is no whole number of the range, naming the field; "" when it is one.
+QString wholeNumberFault(const QString& field, const QJsonValue& v, double low, double high)
+{
+    const QString prefix = QStringLiteral("поле %1: значение %2 ").arg(field, fileValueText(v));
+    if (v.isString()) {
+        bool ok = false;
+        const double d = v.toString().trimmed().toDouble(&ok);
+        if (!ok || d != std::floor(d) || !std::isfinite(d))
+            return prefix + QStringLiteral("не является целым числом");
+        if (d < low || d > high)
+            return prefix + QStringLiteral("вне диапазона целых чисел поля (%1)").arg(rangeText(low, high));
+        return QString();
+    }
+    if (v.isBool())
+        return QString();
+    if (!v.isDouble())
+        return prefix + QStringLiteral("не является целым числом");
+    const double d = v.toDouble();
+    if (!std::isfinite(d) || d < low || d > high)
+        return prefix + QStringLiteral("вне диапазона целых чисел поля (%1)").arg(rangeText(low, high));
+    return QString();
+}
+
+// Why the record's element_id cannot be read; "" when *out holds it.
+QString elementIdFault(const QJsonValue& v, int* out)
+{
+    if (v.isUndefined())
+        return QStringLiteral("нет поля element_id");
+    if (!v.isDouble())
+        return QStringLiteral("поле element_id: значение %1 не является целым числом").arg(fileValueText(v));
+    const double d = v.toDouble();
+    if (std::isfinite(d) && d != std::floor(d))
+        return QStringLiteral("поле element_id: значение %1 не является целым числом").arg(fileValueText(v));
+    const QString fault = wholeNumberFault(QStringLiteral("element_id"), v, double(INT_MIN), double(INT_MAX));
+    if (!fault.isEmpty())
+        return fault;
+    *out = int(d);
+    return QString();
+}
+
+bool isFloatType(const QString& type)
+{
+    return type == QLatin1String("double precision") || type == QLatin1String("real") ||
+           type.startsWith(QLatin1String("numeric"));
+}
+
+// Why a field's value cannot go into its column of the table; "" when it can.
+QString columnFault(const QString& table, const QString& field, const QJsonValue& value,
+                    const InspectionColumnTypes& types)
+{
+    const auto type = types.constFind(field);
+    if (type == types.constEnd())
+        return QStringLiteral("поля %1 нет в таблице %2").arg(field, table);
+    if (value.isNull() || value.isUndefined())
+        return QString();
+    double low = 0, high = 0;
+    if (integerRange(*type, &low, &high))
+        return wholeNumberFault(field, value, low, high);
+    if (isFloatType(*type) && !value.isDouble() && !value.isBool()) {
+        bool ok = value.isString();
+        if (ok)
+            value.toString().trimmed().toDouble(&ok);
+        if (!ok)
+            return QStringLiteral("поле %1: значение %2 не является числом").arg(field, fileValueText(value));
+    }
+    return QString();
 }
 
 PlannedValue numberValue(double d)
@@ -66,16 +147,45 @@ bool holdsNul(const QString& name, const QJsonValue& value)
 
 } // namespace
 
-InspectionRecordPlan planInspectionRecord(const QString& group, QJsonObject record, int cycleId)
+QString fileValueText(const QJsonValue& value)
+{
+    constexpr int kShown = 100;
+    QString text;
+    switch (value.type()) {
+    case QJsonValue::String:
+        text = value.toString();
+        text = QStringLiteral("«%1»").arg(text.size() > kShown ? text.left(kShown) + QStringLiteral("…") : text);
+        return text.replace(QChar(0), QLatin1Char(' '));
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        return std::isfinite(d) ? exactNumberText(d) : QStringLiteral("(вне чисел JSON)");
+    }
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Array:
+    case QJsonValue::Object:
+        text = plannedValue(value).text;
+        return text.size() > kShown ? text.left(kShown) + QStringLiteral("…") : text;
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    default:
+        return QStringLiteral("(нет)");
+    }
+}
+
+InspectionRecordPlan planInspectionRecord(const QString& group, QJsonObject record, int cycleId,
+                                          const InspectionColumnTypes* columnTypes)
 {
     InspectionRecordPlan plan;
     plan.group = group;
     record.insert(kCycleId, cycleId);
     record.remove(QStringLiteral("inspect_id"));
-    plan.valid = wholeInt(record.value(kElementId), &plan.elementId);
+    const QJsonValue element = record.value(kElementId);
+    plan.elementText = element.isUndefined() ? QStringLiteral("нет") : fileValueText(element);
+    plan.refusal = elementIdFault(element, &plan.elementId);
+    plan.valid = plan.refusal.isEmpty();
     if (!plan.valid) {
         plan.elementId = 0;
-        plan.refusal = QStringLiteral("element_id не является целым числом");
         return plan;
     }
     for (auto it = record.constBegin(); it != record.constEnd(); ++it) {
@@ -86,6 +196,16 @@ InspectionRecordPlan planInspectionRecord(const QString& group, QJsonObject reco
         }
     }
     const bool ts = group == QLatin1String("ts");
+    for (auto it = record.constBegin(); it != record.constEnd() && columnTypes; ++it) {
+        if (it.key() == kPhotos || (ts && it.key() == QLatin1String("depth_proj")))
+            continue;
+        const QString fault = columnFault(group + QLatin1String("_inspection"), it.key(), it.value(), *columnTypes);
+        if (!fault.isEmpty()) {
+            plan.valid = false;
+            plan.refusal = fault;
+            return plan;
+        }
+    }
     for (auto it = record.constBegin(); it != record.constEnd(); ++it) {
         if (it.key() == kPhotos || (ts && it.key() == QLatin1String("depth_proj")))
             continue;

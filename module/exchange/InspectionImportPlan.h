@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -27,11 +28,15 @@ struct InspectionRecordPlan {
     QString group;
     // False when "element_id" is missing or not a whole number within the
     // integer range, a name or text holds a NUL character, which no SQL
-    // text can carry, or a text is longer than kImportTextLimit characters:
-    // the record is a failure (refusal says why) and nothing runs for it.
+    // text can carry, a text is longer than kImportTextLimit characters, or
+    // (with the table's column types given) a field is no column of the
+    // table or its value no value of the column's type: the record is a
+    // failure (refusal says why, naming the field and its value as the file
+    // gives it) and nothing runs for it.
     bool valid = false;
     QString refusal;
     int elementId = 0;
+    QString elementText;  // "element_id" as the file gives it ("нет" when missing)
     QStringList columns;  // ascending names, "photos" (and "depth_proj" in "ts") left out
     QVector<PlannedValue> values;
     QStringList wellColumns;  // "h", "depth", "depth_proj" of a TS record that are numbers
@@ -42,9 +47,20 @@ struct InspectionRecordPlan {
 };
 
 
+// The column types of an inspection table by column name, as format_type
+// names them ("integer", "text", "double precision"…).
+using InspectionColumnTypes = QHash<QString, QString>;
+
 // "cycle_id" replaced by the cycle, "inspect_id" removed, the members in
-// ascending order turned into values by the literal rule.
-InspectionRecordPlan planInspectionRecord(const QString& group, QJsonObject record, int cycleId);
+// ascending order turned into values by the literal rule. With columnTypes
+// every field is checked against its column first.
+InspectionRecordPlan planInspectionRecord(const QString& group, QJsonObject record, int cycleId,
+                                          const InspectionColumnTypes* columnTypes = nullptr);
+
+// A value as the file gives it, for a message: a number in its shortest
+// exact form, a text in «», true, false, null, an array or object as JSON;
+// cut after 100 characters.
+QString fileValueText(const QJsonValue& value);
 
 // The statements of a plan. Every name is a quoted identifier and every text
 // an escaped literal; conn may be null (then standard-conforming escaping).

@@ -201,12 +201,16 @@ int BaseMeasure::setPerformerById(int id)
 
 bool BaseMeasure::isValid()
 {
-    valid = elementId != -1 && deviceId != -1 && cycleId != -1 && performerId != -1;
+    valid = lineFault.isEmpty() && elementId != -1 && deviceId != -1 && cycleId != -1 && performerId != -1;
     return valid;
 }
 
 QString BaseMeasure::validationMessage(const QString& separator)
 {
+    if (!lineFault.isEmpty()) {
+        valid = false;
+        return lineFault;
+    }
     QStringList missing;
     if (elementId == -1)
         missing << QStringLiteral("Имя %1 не найдено.").arg(elementName);

@@ -91,6 +91,10 @@ public:
     // Why the file's line gave no date (its row, column and text); empty when
     // it gave one or had none.
     QString dateFault;
+    // Why the file's line cannot give a measurement at all (too long, a NUL
+    // character, a name longer than any element's); a row with one is never
+    // valid and its status shows only this.
+    QString lineFault;
     int cycleIndex = 0;
     LookupList cycles;
     LookupList performers;

@@ -2,6 +2,7 @@
 #include "measures/MeasureImportDialog.h"
 
 #include "core/HostOutput.h"
+#include "core/NameLimits.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "measures/CatalogDialogs.h"
@@ -231,11 +232,6 @@ void MeasureImportDialog::ImportTemplate_changed(int index)
     reread();
 }
 
-QStringList MeasureImportDialog::readLines(const QString& fileName) const
-{
-    return readMeasureFileLines(fileName, w.EncodingCP1251->isChecked());
-}
-
 QStringList MeasureImportDialog::splitLine(const QString& line) const
 {
     return splitMeasureLine(line, m_separator);
@@ -243,8 +239,46 @@ QStringList MeasureImportDialog::splitLine(const QString& line) const
 
 void MeasureImportDialog::loadFile(const QString& fileName)
 {
-    m_raw->setLines(readLines(fileName), m_separator);
+    MeasureFileText text = readMeasureFile(fileName, w.EncodingCP1251->isChecked());
+    m_fileFault = text.unreadable;
+    if (!m_fileFault.isEmpty())
+        hostPrint(QStringLiteral("\nФайл %1 не прочитан: %2").arg(fileName, m_fileFault));
+    m_raw->setLines(text.lines, m_separator);
     readFile();
+}
+
+namespace {
+
+// Why a line of the file cannot give a measurement before its cells are
+// looked at; "" when it may.
+QString wholeLineFault(const QString& line)
+{
+    if (line.size() > kMeasureLineLimit)
+        return tooLongText(QStringLiteral("Строка"), kMeasureLineLimit);
+    if (line.contains(QChar(0)))
+        return QStringLiteral("Строка содержит символ NUL");
+    return QString();
+}
+
+// The start of a refused line, as its row names it.
+QString lineStart(const QString& line)
+{
+    constexpr int kShown = 40;
+    QString start = line.left(kShown);
+    start.replace(QChar(0), QLatin1Char(' '));
+    return line.size() > kShown ? start + QStringLiteral("…") : start;
+}
+
+} // namespace
+
+void MeasureImportDialog::addRefusedRow(const QString& line, const QString& fault)
+{
+    KindMeasure* record = m_kind.makeRecord(m_lookups);
+    if (!w.AllDatabase->isChecked())
+        record->positionId = w.PositionCombo->currentData().toInt();
+    record->elementName = lineStart(line);
+    record->lineFault = fault;
+    addMeasureRow(record);
 }
 
 void MeasureImportDialog::readFile()
@@ -264,15 +298,45 @@ void MeasureImportDialog::readFile()
     // Each distinct name, date and serial is looked up once per reading.
     MeasureLineResolver resolver;
     bool headerSeen = false;
+    m_unreadable = m_fileFault;
+    m_readFaults.clear();
+    QMap<int, QString> lineFaults;  // of the lines that give no row, by index
     for (int i = 0; i < lines.size(); ++i) {
-        reader->takeLine(lines[i], m_separator);
-        const QStringList cells = splitLine(lines[i]);
+        const QString& line = lines[i];
+        // A blank line says nothing; lines before the header are the file's preamble.
+        if (line.trimmed().isEmpty())
+            continue;
+        // A line too long or one with a NUL character is refused as it is
+        // read: it is never split, looked up or shown whole.
+        const QString fault = wholeLineFault(line);
+        if (!fault.isEmpty()) {
+            if (headerSeen)
+                addRefusedRow(line, fault);
+            else
+                lineFaults.insert(i, fault);
+            continue;
+        }
+        reader->takeLine(line, m_separator);
+        const QStringList cells = splitLine(line);
         if (reader->isHeader(cells)) {
             headerSeen = true;
             continue;
         }
-        if (!headerSeen || !reader->readLine(cells) || reader->lineName().isEmpty())
+        if (!headerSeen)
             continue;
+        if (!reader->readLine(cells)) {
+            lineFaults.insert(i, QStringLiteral("В строке нет всех столбцов шаблона"));
+            continue;
+        }
+        if (reader->lineName().trimmed().isEmpty()) {
+            lineFaults.insert(i, QStringLiteral("В строке нет имени элемента"));
+            continue;
+        }
+        if (reader->lineName().size() > kNameLimit || reader->lineSerial().size() > kNameLimit) {
+            addRefusedRow(line, tooLongText(reader->lineName().size() > kNameLimit ? QStringLiteral("Имя элемента")
+                                                                                   : QStringLiteral("SN прибора")));
+            continue;
+        }
         // The rows share the dialog's lists, read for the chosen position (or
         // the whole table): the same lists the record's own loaders would read.
         KindMeasure* record = m_kind.makeRecord(m_lookups);
@@ -293,6 +357,14 @@ void MeasureImportDialog::readFile()
     }
     w.ReadProgress->setValue(lines.size());
     fill.finish();
+    if (!headerSeen && m_unreadable.isEmpty() && !lines.isEmpty()) {
+        lineFaults.clear();
+        m_unreadable = QStringLiteral("в файле нет строки заголовка шаблона «%1»")
+                           .arg(m_kind.templateNames.value(m_templateIndex));
+    }
+    for (const QString& fault : qAsConst(lineFaults))
+        m_readFaults << fault;
+    m_raw->setLineFaults(lineFaults);
     updateCounters();
 }
 
@@ -447,7 +519,18 @@ void MeasureImportDialog::refreshMeasureRow(int row)
 
 void MeasureImportDialog::updateCounters()
 {
-    w.ReadProgress->setFormat(counters());
+    w.ReadProgress->setFormat(counters() + unreadText(QStringLiteral(" | ")));
+}
+
+QString MeasureImportDialog::unreadText(const QString& start) const
+{
+    if (!m_unreadable.isEmpty())
+        return start + QStringLiteral("Файл не прочитан: ") + m_unreadable;
+    if (m_readFaults.isEmpty())
+        return QString();
+    return start + QStringLiteral("Строк без измерения: %1 (%2)")
+                       .arg(m_readFaults.size())
+                       .arg(countedReasonsText(m_readFaults));
 }
 
 QString MeasureImportDialog::counters() const
@@ -620,10 +703,44 @@ void MeasureImportDialog::importMeasures()
     writeMeasures(chosen);
 }
 
+QString MeasureImportDialog::leftOutReason(KindMeasure* record) const
+{
+    if (!record->lineFault.isEmpty())
+        return record->lineFault;
+    if (record->elementId == -1)
+        return QStringLiteral("Имя не найдено");
+    if (record->deviceId == -1)
+        return QStringLiteral("Прибор не найден");
+    if (record->cycleId == -1)
+        return record->dateFault.isEmpty() ? QStringLiteral("Не определен цикл") : QStringLiteral("Неверная дата");
+    if (record->performerId == -1)
+        return QStringLiteral("Не определен исполнитель");
+    if (!rowHasData(record))
+        return QStringLiteral("Нет данных");
+    return QStringLiteral("Строка не отмечена для импорта");
+}
+
+QString MeasureImportDialog::leftOutText(const QList<KindMeasure*>& toWrite,
+                                         const QList<const BaseMeasure*>& passedOver) const
+{
+    if (!m_unreadable.isEmpty())
+        return QStringLiteral(": файл не прочитан: ") + m_unreadable;
+    QStringList reasons = m_readFaults;
+    QSet<const BaseMeasure*> written(toWrite.cbegin(), toWrite.cend());
+    for (const BaseMeasure* record : passedOver)
+        written.remove(record);
+    for (KindMeasure* record : m_records)
+        if (!written.contains(record))
+            reasons << leftOutReason(record);
+    if (reasons.isEmpty())
+        return QString();
+    return QStringLiteral("\nНе импортировано строк файла: %1 (%2)").arg(reasons.size()).arg(countedReasonsText(reasons));
+}
+
 void MeasureImportDialog::writeMeasures(const QList<KindMeasure*>& toWrite)
 {
     if (m_records.isEmpty() && m_kind.emptyImportSaysSo) {
-        hostPrint(QStringLiteral("Импорт измерений завершен. Ничего не изменилось"));
+        hostPrint(QStringLiteral("Импорт измерений завершен. Ничего не изменилось") + leftOutText(toWrite, {}));
         return;
     }
     MeasureImportRun run(projectContext().connection(),
@@ -640,6 +757,9 @@ void MeasureImportDialog::writeMeasures(const QList<KindMeasure*>& toWrite)
                                                        invalidReasonsText(reasons, m_kind.criterionHint)));
     }
     run.setPrinter(hostPrint);
+    run.setLeftOut([this, &toWrite](const QList<const BaseMeasure*>& passedOver) {
+        return leftOutText(toWrite, passedOver);
+    });
     QList<BaseMeasure*> rows;
     rows.reserve(toWrite.size());
     for (KindMeasure* record : toWrite)

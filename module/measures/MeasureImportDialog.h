@@ -245,7 +245,17 @@ protected:
     virtual void writeMeasures(const QList<KindMeasure*>& chosen);
 
 private:
-    QStringList readLines(const QString& fileName) const;
+    // A row for a line refused before it was resolved: its start as the
+    // name, the fault as its status.
+    void addRefusedRow(const QString& line, const QString& fault);
+    // Why the file or some of its lines give no row, after start; "" when all do.
+    QString unreadText(const QString& start) const;
+    // Why a row read is not written, one reason a row.
+    QString leftOutReason(KindMeasure* record) const;
+    // What the closing line adds about the lines not written (the rows not
+    // chosen, and those the run passed over): the reason the file was not
+    // read, or the lines by reason; "" when every line was offered and taken.
+    QString leftOutText(const QList<KindMeasure*>& toWrite, const QList<const BaseMeasure*>& passedOver) const;
     QStringList splitLine(const QString& line) const;
     QList<QStandardItem*> rowItems(KindMeasure* record);
     QString captionOf(int column, int id) const;
@@ -261,6 +271,9 @@ private:
     MeasureImportWidgets w{};
     int m_templateIndex = 0;
     QString m_fileName;
+    QString m_fileFault;       // why the file could not be read, "" when it was
+    QString m_unreadable;      // why the file gave no row at all, "" when it may
+    QStringList m_readFaults;  // why each line after the header gave no row
     QString m_separator;
     RawLinesModel* m_raw = nullptr;
     ImportEncodingChoice* m_encoding = nullptr;

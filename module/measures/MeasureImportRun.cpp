@@ -56,13 +56,13 @@ void MeasureImportRun::setPrinter(std::function<void(const QString&)> print)
     m_print = std::move(print);
 }
 
-bool MeasureImportRun::decide(Asking& asking, const QString& name)
+bool MeasureImportRun::decide(Asking& asking, const QStringList& names)
 {
     if (asking.yesToAll)
         return true;
     if (asking.noToAll || !asking.ask)
         return false;
-    switch (asking.ask(name)) {
+    switch (asking.ask(names)) {
     case Yes: return true;
     case YesToAll: asking.yesToAll = true; return true;
     case NoToAll: asking.noToAll = true; return false;
@@ -104,6 +104,7 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
     m_written = 0;
     m_statements = 0;
     m_pending.clear();
+    m_queuedUpdates.clear();
     m_pendingPairs.clear();
     m_groups.clear();
     m_sent.clear();
@@ -113,6 +114,7 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
     m_copy.clear();
     m_lines.clear();
     m_lostLines.clear();
+    m_passedOver.clear();
 
     for (BaseMeasure* r : records) {
         if ((r->date.isNull() || !r->date.isValid()) && r->cycleId != -1)
@@ -130,20 +132,36 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
     QList<BaseMeasure*> chosen;
     std::unordered_set<const BaseMeasure*> overwriting;
     {
+        // The rows the kind calls invalid: one question for all of them.
+        std::unordered_set<const BaseMeasure*> invalid;
+        QStringList invalidNames;
+        if (m_isInvalid) {
+            for (const BaseMeasure* record : records)
+                if (record->hasWritableValues() && m_isInvalid(*record)) {
+                    invalid.insert(record);
+                    invalidNames << record->elementName;
+                }
+        }
+        const bool takeInvalid = invalid.empty() || decide(m_invalid, invalidNames);
+        // The rows that would overwrite a stored measurement, or one an
+        // earlier row writes: one question for all of them. Whatever its
+        // answer, the other rows are decided alike: a row asked about never
+        // writes a pair first.
         std::unordered_set<Pair> planned;
+        QStringList overwriteNames;
         for (BaseMeasure* record : records) {
             if (!record->hasWritableValues()) {
                 chosen << record;
                 continue;
             }
-            if (m_isInvalid && m_isInvalid(*record) && !decide(m_invalid, record->elementName))
+            if (!takeInvalid && invalid.count(record))
                 continue;
             const Pair pair = pairOf(record->elementId, record->cycleId);
             if (m_existing.count(pair) || planned.count(pair)) {
-                if (!decide(m_overwrite, record->elementName))
-                    continue;
                 overwriting.insert(record);
+                overwriteNames << record->elementName;
             } else if (!record->isValid()) {
+                m_passedOver << record;
                 continue;
             }
             // A row no statement can carry is never written: a later row of
@@ -151,6 +169,15 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
             if (record->insertsRow())
                 planned.insert(pair);
             chosen << record;
+        }
+        if (!overwriting.empty() && !decide(m_overwrite, overwriteNames)) {
+            QList<BaseMeasure*> kept;
+            kept.reserve(chosen.size() - int(overwriting.size()));
+            for (BaseMeasure* record : qAsConst(chosen))
+                if (!overwriting.count(record))
+                    kept << record;
+            chosen = kept;
+            overwriting.clear();
         }
     }
 
@@ -181,11 +208,16 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
         if (unasked.isEmpty() || !m_overwrite.ask || attempt >= 2)
             break;
         locked.reset();
-        for (BaseMeasure* record : qAsConst(unasked)) {
-            if (decide(m_overwrite, record->elementName))
-                overwriting.insert(record);
-            else
-                chosen.removeOne(record);
+        QStringList names;
+        for (const BaseMeasure* record : qAsConst(unasked))
+            names << record->elementName;
+        if (decide(m_overwrite, names)) {
+            overwriting.insert(unasked.cbegin(), unasked.cend());
+        } else {
+            const std::unordered_set<const BaseMeasure*> left(unasked.cbegin(), unasked.cend());
+            chosen.erase(std::remove_if(chosen.begin(), chosen.end(),
+                                        [&](const BaseMeasure* record) { return left.count(record) > 0; }),
+                         chosen.end());
         }
     }
     MeasureImportWriter& writer = *locked;
@@ -200,6 +232,25 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
             continue;
         }
         const Pair pair = pairOf(record->elementId, record->cycleId);
+        // A later overwrite of the row a queued overwrite writes takes that
+        // job's place in the batch: the earlier values reach the server only
+        // if it refuses the batch (every row is then written alone, in order).
+        // A file that repeats a mark's line 300,000 times thus sends a few
+        // statements instead of one round trip per line.
+        const auto queued = m_queuedUpdates.find(pair);
+        if (queued != m_queuedUpdates.end() && overwriting.count(record)) {
+            record->exists = true;
+            Job job{record, m_pending[queued->second].updateId, true, false};
+            job.carried = std::move(m_pending[queued->second].carried);
+            job.carried << queued->second;
+            m_pending[queued->second].carried.clear();
+            m_pending[queued->second].carriedBy = m_pending.size();
+            queued->second = m_pending.size();
+            m_pending.append(std::move(job));
+            if (m_pending.size() >= batchLimit(left))
+                flush(writer, false);
+            continue;
+        }
         // A pair an earlier row of this run writes is decided once that row is written.
         if (m_pendingPairs.count(pair))
             flush(writer, true);
@@ -218,8 +269,11 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
             }
         } else if (!record->isValid()) {
             // Without its element, device, cycle or performer a row has no insert.
+            m_passedOver << record;
             continue;
         }
+        if (existingId != -1)
+            m_queuedUpdates[pair] = m_pending.size();
         m_pending.append(Job{record, existingId, true, false});
         m_pendingPairs.insert(pair);
         if (m_pending.size() >= batchLimit(left))
@@ -238,10 +292,12 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
         addLines(m_lostLines);
         addLines({m_texts.commitFailed.arg(error)});
     }
+    const QString leftOut = m_leftOut ? m_leftOut(m_passedOver) : QString();
     if (m_written > 0)
-        addLines({QStringLiteral("Импорт измерений завершен. В базе данных создано (обновлено) измерений - %1 ").arg(m_written)});
+        addLines({QStringLiteral("Импорт измерений завершен. В базе данных создано (обновлено) измерений - %1 ").arg(m_written) +
+                  leftOut});
     else
-        addLines({QStringLiteral("Импорт измерений завершен. Ничего не изменилось")});
+        addLines({QStringLiteral("Импорт измерений завершен. Ничего не изменилось") + leftOut});
     return m_lines;
 }
 
@@ -368,6 +424,7 @@ void MeasureImportRun::flush(MeasureImportWriter& writer, bool wait)
         Group& group = *m_groups.back();
         group.jobs = std::move(m_pending);
         m_pending.clear();
+        m_queuedUpdates.clear();
         const Job* firstWritable = nullptr;
         bool overwrites = false;
         for (const Job& job : qAsConst(group.jobs)) {
@@ -390,7 +447,7 @@ void MeasureImportRun::flush(MeasureImportWriter& writer, bool wait)
         MeasureBatchArrays updateValues(m_columns, true);
         for (int i = 0; i < group.jobs.size(); ++i) {
             const Job& job = group.jobs[i];
-            if (!job.writable)
+            if (!job.writable || job.carriedBy != -1)
                 continue;
             if (job.updateId == -1 && !m_copy.isEmpty() && insertRows.add(job.record->rowValues()))
                 inserts.jobs << i;
@@ -457,6 +514,8 @@ void MeasureImportRun::receive(MeasureImportWriter& writer)
         for (int i : qAsConst(sent.jobs)) {
             Job& job = sent.group->jobs[i];
             job.written = true;
+            for (int carried : qAsConst(job.carried))
+                sent.group->jobs[carried].written = true;
             // The ids the new rows got are read when a later row of the same element and cycle meets them.
             if (sent.copy)
                 m_copied.insert(pairOf(job.record->elementId, job.record->cycleId));
@@ -499,8 +558,13 @@ void MeasureImportRun::finishGroups()
     }
 }
 
-void MeasureImportRun::rowByRow(MeasureImportWriter& writer, Group& group, const QVector<int>& jobs)
+void MeasureImportRun::rowByRow(MeasureImportWriter& writer, Group& group, const QVector<int>& given)
 {
+    // Each row alone: those an overwrite carried too, in row order.
+    QVector<int> jobs = given;
+    for (int i : given)
+        jobs += group.jobs[i].carried;
+    std::sort(jobs.begin(), jobs.end());
     QStringList statements;
     statements.reserve(jobs.size());
     for (int i : jobs) {

@@ -16,24 +16,26 @@ class BaseMeasure;
 class MeasureImportWriter;
 
 // One press of a measurement import's "Импорт": the rows are decided in the
-// given order as a row-by-row run decides them (a new measurement, or a
-// question before overwriting the one the element has in that cycle,
-// remembering "для всех"), and written in one transaction. The stored
+// given order as a row-by-row run decides them (a new measurement, or an
+// overwrite of the one the element has in that cycle), each question asked
+// once for every row it concerns, and written in one transaction. The stored
 // measurements of the rows' elements and cycles are read once; new rows go to
 // the server many at a time by COPY, overwrites many to a statement (each
 // still an UPDATE of its row: a statement prepared once per run, with one
 // array of values per column); while the server writes one batch the next one
 // is being made. A batch the server refuses is undone and written row by row,
 // each row under its own savepoint, so that a refused row is reported and the
-// others land. Lines are printed when their rows are written and before a
-// question is asked, so that the questions, the printed lines and the rows
-// stored are those of the row-by-row run.
+// others land. Lines are printed when their rows are written, in row order,
+// so that the printed lines and the rows stored are those of the row-by-row
+// run given the same answers.
 class MeasureImportRun
 {
 public:
     enum Answer { Yes, YesToAll, No, NoToAll };
-    // Asked with the element's name.
-    using Question = std::function<Answer(const QString& elementName)>;
+    // Asked once for all the rows it concerns, with the element name of each
+    // of them in row order (a name once per row); any yes takes them all, any
+    // no leaves them all out.
+    using Question = std::function<Answer(const QStringList& elementNames)>;
 
     struct Texts
     {
@@ -44,15 +46,19 @@ public:
 
     MeasureImportRun(PGconn* conn, Texts texts, Question overwrite, int batchSize = 5000);
 
-    // Rows for which `isInvalid` holds are asked about first ("содержит
-    // невалидные данные"); an answer other than yes leaves the row out.
-    // `isInvalid` is called while earlier rows may be on their way to the
-    // server; a question is asked once they are all written.
+    // Rows for which `isInvalid` holds are asked about first, all in one
+    // question ("содержат невалидные данные"), before anything is written;
+    // an answer other than yes leaves them out.
     void setInvalidDataQuestion(std::function<bool(const BaseMeasure&)> isInvalid, Question ask);
     // Where the lines go as they are made (several lines joined into one
     // text); without it they are only returned by run(). The server may be
     // writing the next rows meanwhile: the printer leaves the connection alone.
     void setPrinter(std::function<void(const QString&)> print);
+    // What the closing line adds about the lines not written, made at the
+    // end with the rows given that were passed over for want of an element,
+    // device, cycle or performer (no statement, no line of their own).
+    using LeftOut = std::function<QString(const QList<const BaseMeasure*>& passedOver)>;
+    void setLeftOut(LeftOut leftOut) { m_leftOut = std::move(leftOut); }
 
     // Imports the records in row order. A record without a date takes noon of
     // its cycle's middle day first. Returns every line printed, ending with
@@ -85,6 +91,11 @@ private:
         int updateId = -1;     // -1: insert
         bool writable = true;  // false: failed unsent
         bool written = false;
+        // Earlier overwrites of the same row queued in the same batch, whose
+        // values this one's replace: they are written with it (by their
+        // group index); carriedBy is the index of the job that carries this one.
+        QVector<int> carried;
+        int carriedBy = -1;
     };
     // The rows of one batch, in row order; their lines are printed together
     // once every statement of the batch has its result.
@@ -111,7 +122,7 @@ private:
         bool willAsk() const { return ask && !yesToAll && !noToAll; }
     };
 
-    bool decide(Asking& asking, const QString& name);
+    bool decide(Asking& asking, const QStringList& names);
     void loadExisting(const QList<BaseMeasure*>& records);
     // The lowest stored id of each pair, added to those known.
     void readStoredIds(const std::vector<Pair>& keys, const BaseMeasure& record);
@@ -153,10 +164,13 @@ private:
     Asking m_invalid;
     std::function<bool(const BaseMeasure&)> m_isInvalid;
     std::function<void(const QString&)> m_print;
+    LeftOut m_leftOut;
+    QList<const BaseMeasure*> m_passedOver;
     int m_batchSize;
     std::unordered_map<Pair, int> m_existing;  // lowest id of each pair
     QVector<Job> m_pending;       // in row order
     std::unordered_set<Pair> m_pendingPairs;  // of the rows queued or sent and not yet written
+    std::unordered_map<Pair, int> m_queuedUpdates;  // the last overwrite of each pair in m_pending
     std::unordered_set<Pair> m_copied;        // written by COPY, their ids not read yet
     std::deque<std::unique_ptr<Group>> m_groups;  // sent, oldest first
     std::deque<Sent> m_sent;                      // oldest first

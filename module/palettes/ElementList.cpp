@@ -1,6 +1,7 @@
 #include "palettes/ElementList.h"
 
 #include "core/DialogButtons.h"
+#include "core/NameLimits.h"
 #include "core/PositionDocuments.h"
 #include "core/ModuleIcons.h"
 #include "core/ProjectContext.h"
@@ -668,6 +669,12 @@ void ElementList::onCellChanged(int row, int column)
     if (column == NameCol) {
         const QString old = nameCell.data(kRole).toString();
         const QString name = nameCell.text();
+        if (name.size() > kNameLimit) {
+            information(QStringLiteral("Имя не изменено: ") + tooLongText(QStringLiteral("имя элемента")) +
+                        QStringLiteral(" (в нем %1)").arg(name.size()));
+            quietly([&] { nameCell.setText(old); });
+            return;
+        }
         if (nameTaken(name, positionCell.data(kRole).toInt())) {
             information(QStringLiteral("Такое имя уже есть в базе данных"));
             quietly([&] { nameCell.setText(old); });

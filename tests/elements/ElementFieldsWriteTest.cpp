@@ -1,5 +1,6 @@
 #include "ElementDbFixture.h"
 
+#include "core/NameLimits.h"
 #include "core/ProjectContext.h"
 #include "elements/ElementFieldsWrite.h"
 
@@ -106,5 +107,22 @@ TEST_F(ElementFieldsWriteTest, ANameAnotherElementHoldsAndARefusalWriteNothing)
     EXPECT_TRUE(refused.message.startsWith(QStringLiteral("Не удалось сохранить элемент ДМ.1:\n")))
         << refused.message.toStdString();
     EXPECT_EQ(row(), QStringLiteral("ДМ.1|1.23456789|2"));
+    EXPECT_EQ(version(), read);
+}
+
+// A name of the limit's length is written; one a character longer is refused
+// with the limit named, with every other field of the write.
+TEST_F(ElementFieldsWriteTest, ANameLongerThanTheLimitIsRefusedWithTheLimitNamed)
+{
+    const QString longest(kNameLimit, QChar(0x0416));
+    ElementFieldsWrite written = write(version(), {{QStringLiteral("element_name"), longest}});
+    EXPECT_EQ(written.outcome, ElementFieldsWrite::Written);
+    EXPECT_EQ(row(), longest + QStringLiteral("|1.23456789|2"));
+    const qint64 read = version();
+    const ElementFieldsWrite refused =
+        write(read, {{QStringLiteral("x"), 4}, {QStringLiteral("element_name"), longest + QLatin1Char('x')}});
+    EXPECT_EQ(refused.outcome, ElementFieldsWrite::Failed);
+    EXPECT_EQ(refused.message, QStringLiteral("Имя не изменено: имя элемента длиннее 100 символов (в нем 101)"));
+    EXPECT_EQ(row(), longest + QStringLiteral("|1.23456789|2"));
     EXPECT_EQ(version(), read);
 }

@@ -148,3 +148,56 @@ TEST(ExchangeProgram, ImportExportAndDrawingCommandsFromAScript)
 
     EXPECT_TRUE(QString::fromUtf8(readAll(urls)).contains(QStringLiteral("manual/index.html"))) << readAll(urls).toStdString();
 }
+
+// An inspection file whose records the import refuses, through the command a
+// user runs: each refusal names the group, the record, the field and the
+// value as the file gives them, in Russian; a record whose photograph is
+// refused leaves nothing of itself behind (its note neither), and the other
+// records land.
+TEST(ExchangeProgram, RefusedInspectionRecordsSayWhyAndLeaveNothingBehind)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    QTemporaryDir dir;
+    db.exec("insert into projects (project_id, name) overriding system value values (1, 'Проект');"
+            "insert into objects (object_id, project_id, object, appearence) overriding system value values (1, 1, 'О', 1);"
+            "insert into subobjects (subobject_id, object_id, subobject, appearence) overriding system value values (1, 1, 'П', 1);"
+            "insert into positions (position_id, subobject_id, position, appearence) overriding system value values (1, 1, 'P1', 1);"
+            "insert into dm_elements (element_id, type_id, element_name, state_id, position_id) overriding system value values"
+            " (50, 'dm', 'ДМ.50', 'exist', 1), (51, 'dm', 'ДМ.51', 'exist', 1);"
+            "insert into cycles (cycle_id, number, date_start, date_end, description) overriding system value values"
+            " (2, 2, '2024-06-01', '2024-06-30', 'C2');"
+            "insert into dm_inspection (inspect_id, element_id, cycle_id, note) overriding system value values"
+            " (5, 50, 2, 'прежнее');");
+    ProjectFileData d = hostProjectData(1);
+    d.currentCycleId = 2;
+    const QString projectFile = writeHostProject(db, dir.path(), d);
+    ASSERT_FALSE(projectFile.isEmpty());
+    const QString notAPicture = QString::fromLatin1(QByteArray("это не фотография").toBase64());
+    ASSERT_TRUE(writeAll(dir.filePath("import.json"),
+                         QStringLiteral(R"({"dm": [{"element_id": 50, "note": "новое", "photos": "%1"},
+                                                   {"element_id": 51, "marknumber": 2147483648},
+                                                   {"element_id": 4294967297, "note": "x"},
+                                                   {"element_id": -1, "note": "x"},
+                                                   {"element_id": 51, "note": "записано"}]})")
+                             .arg(notAPicture)
+                             .toUtf8()));
+    const HostRun r = runHostScript(dir.path(), {"VELKA_LOADPROJECT", "@file " + projectFile, "VELKA_IMPORT_INSPECTIONS",
+                                                 "@dialog click BrowseBtn", "@file " + dir.filePath("import.json"),
+                                                 "@dialog click ImportBtn"});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const QString nothing = QStringLiteral(". Запись не импортирована, ничего из нее не записано.");
+    for (const QString& line :
+         {QStringLiteral("Ошибка в группе dm, запись 1 (element_id: 50): фото не принимается: "),
+          QStringLiteral("Ошибка в группе dm, запись 2 (element_id: 51): поле marknumber: значение 2147483648 вне диапазона "
+                         "целых чисел поля (от -2147483648 до 2147483647)") + nothing,
+          QStringLiteral("Ошибка в группе dm, запись 3 (element_id: 4294967297): поле element_id: значение 4294967297 вне "
+                         "диапазона целых чисел поля (от -2147483648 до 2147483647)") + nothing,
+          QStringLiteral("Ошибка в группе dm, запись 4 (element_id: -1): поле element_id: значение -1 не найдено в таблице "
+                         "dm_elements") + nothing,
+          QStringLiteral("Импорт завершен с ошибками. Записано записей: 1, не записано: 4 (причины выше)")})
+        EXPECT_TRUE(r.out.contains(line)) << line.toStdString() << "\n" << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("ERROR"))) << r.out.toStdString();
+    EXPECT_EQ(db.rows("select element_id, note, photos is null from dm_inspection order by element_id"),
+              (QStringList{"50|прежнее|t", "51|записано|t"}));
+}

@@ -81,11 +81,19 @@ TEST_F(ExchangeDbTest, ImportFailuresAreCountedAndTheRestIsWritten)
     EXPECT_EQ(result.written, 3);
     EXPECT_EQ(result.failed, 5);
     const QString text = out.text();
-    EXPECT_TRUE(text.contains(QStringLiteral(" Ошибка в cycles (element_id: 0): element_id не является целым числом\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral(" Ошибка в dm (element_id: 999): ")));
-    EXPECT_TRUE(text.contains(QStringLiteral(" Ошибка в dm (element_id: 0): element_id не является целым числом\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral(" - Сохранение фото для inspect_id: 5...  ОШИБКА: Не удалось декодировать base64.\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral(" - Сохранение фото для inspect_id: 8... OK\n")));
+    const QString nothing = QStringLiteral(". Запись не импортирована, ничего из нее не записано.\n");
+    for (const QString& line :
+         {QStringLiteral(" Ошибка в группе cycles: такой группы осмотров нет (в базе данных нет таблицы cycles_inspection), "
+                         "записей не импортировано: 1\n"),
+          QStringLiteral(" Ошибка в группе dm, запись 1 (element_id: 999): поле element_id: значение 999 не найдено в "
+                         "таблице dm_elements") + nothing,
+          QStringLiteral(" Ошибка в группе dm, запись 2 (element_id: «11»): поле element_id: значение «11» не является "
+                         "целым числом") + nothing,
+          QStringLiteral(" Ошибка в группе dm, запись 3 (element_id: 11): поля nocolumn нет в таблице dm_inspection") + nothing,
+          QStringLiteral(" Ошибка в группе dm, запись 5 (element_id: 12): фото: не удалось декодировать base64") + nothing,
+          QStringLiteral(" - Сохранение фото для inspect_id: 8... OK\n")})
+        EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("ERROR"))) << text.toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral("\nИмпорт завершен с ошибками. Записано записей: 3, не записано: 5 (причины выше)\n")))
         << text.toStdString();
     EXPECT_EQ(db().rows("select element_id, note from dm_inspection order by element_id"), (QStringList{"11|ok", "12|старое"}));
@@ -94,6 +102,51 @@ TEST_F(ExchangeDbTest, ImportFailuresAreCountedAndTheRestIsWritten)
     EXPECT_EQ(db().rows("select inspect_id, h, depth, note, encode(photos, 'hex') from ts_inspection"),
               QStringList{"8|2.5||скв|" + QString::fromLatin1(png(2).toHex())});
     EXPECT_EQ(db().rows("select h, depth, depth_proj from ts_elements"), QStringList{"2.5|10|13.5"});
+}
+
+// A record goes in whole or not at all: a photograph the server refuses
+// takes the record's new note and a TS well's new values back with it, and a
+// record refused for a value says so in Russian, naming its group, its
+// number, its element_id and the field and value as the file gives them.
+TEST_F(ExchangeDbTest, ARecordGoesInWholeOrNotAtAllAndItsRefusalNamesGroupRecordFieldAndValue)
+{
+    db().exec("insert into dm_inspection (inspect_id, element_id, cycle_id, note, photos) overriding system value values"
+              " (5, 12, 2, 'старое', '\\x0102');"
+              "create function refuse_photo() returns trigger language plpgsql as $$ begin"
+              " if new.photos is distinct from old.photos then raise exception 'photo refused'; end if; return new; end $$;"
+              "create trigger refuse_photo before update on dm_inspection for each row execute function refuse_photo();"
+              "create trigger refuse_photo before update on ts_inspection for each row execute function refuse_photo();"
+              "insert into ts_inspection (inspect_id, element_id, cycle_id, note) overriding system value values (8, 21, 2, 'был')");
+    const QString b64 = QString::fromLatin1(png(3).toBase64());
+    const QJsonObject root = object(QStringLiteral(R"({"dm": [
+        {"element_id": 12, "note": "новое", "photos": "%1"},
+        {"element_id": 11, "marknumber": 2147483648},
+        {"element_id": 4294967297, "note": "x"},
+        {"element_id": -1, "note": "x"},
+        {"element_id": 11, "note": "записано"}],
+        "ts": [{"element_id": 21, "h": 7, "depth_proj": 20, "note": "скв", "photos": "%1"}]})").arg(b64).toUtf8());
+    HostTranscript out;
+    const InspectionImportResult result = importInspectionDocument(conn(), root, 2);
+    EXPECT_EQ(result.written, 1);
+    EXPECT_EQ(result.failed, 5);
+    const QString text = out.text();
+    const QString nothing = QStringLiteral(". Запись не импортирована, ничего из нее не записано.\n");
+    for (const QString& line :
+         {QStringLiteral(" Ошибка в группе dm, запись 1 (element_id: 12): сервер базы данных отказал: "),
+          QStringLiteral(" Ошибка в группе dm, запись 2 (element_id: 11): поле marknumber: значение 2147483648 вне диапазона "
+                         "целых чисел поля (от -2147483648 до 2147483647)") + nothing,
+          QStringLiteral(" Ошибка в группе dm, запись 3 (element_id: 4294967297): поле element_id: значение 4294967297 вне "
+                         "диапазона целых чисел поля (от -2147483648 до 2147483647)") + nothing,
+          QStringLiteral(" Ошибка в группе dm, запись 4 (element_id: -1): поле element_id: значение -1 не найдено в таблице "
+                         "dm_elements") + nothing,
+          QStringLiteral(" Ошибка в группе ts, запись 1 (element_id: 21): сервер базы данных отказал: ")})
+        EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("integer out of range"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("violates foreign key"))) << text.toStdString();
+    EXPECT_EQ(db().rows("select element_id, note, encode(photos, 'hex') from dm_inspection order by element_id"),
+              (QStringList{"11|записано|", "12|старое|0102"}));
+    EXPECT_EQ(db().rows("select note, h from ts_inspection"), QStringList{"был|"});
+    EXPECT_EQ(db().rows("select h, depth_proj from ts_elements"), QStringList{"1|12"});
 }
 
 TEST_F(ExchangeDbTest, PlannedStatementsOfHostileNamesWriteOnlyTheirInspectionTable)
@@ -138,8 +191,8 @@ TEST_F(ExchangeDbTest, NotesWithPercentSignsAreStoredAsWritten)
 
 // A photograph is a picture of the raster formats photographs are taken in:
 // an SVG naming a file of the importing user's disk, a picture larger than
-// the limit drawn by an SVG, and bytes that are no picture are refused, and
-// the import says so.
+// the limit drawn by an SVG, and bytes that are no picture are refused with
+// their record, and the import says so.
 TEST_F(ExchangeDbTest, PhotographsThatAreNoRasterPictureAreRefused)
 {
     QTemporaryDir dir;
@@ -162,13 +215,14 @@ TEST_F(ExchangeDbTest, PhotographsThatAreNoRasterPictureAreRefused)
         const QJsonObject root{{"dm", QJsonArray{QJsonObject{{"element_id", 11}, {"note", "фото"},
                                                              {"photos", QString::fromLatin1(bytes.toBase64())}}}}};
         const InspectionImportResult result = importInspectionDocument(conn(), root, 2);
-        EXPECT_EQ(result.written, 1);
-        EXPECT_EQ(result.photosFailed, 1);
-        const QString text = out.text() + inspectionImportOutcome(result);
-        EXPECT_TRUE(text.contains(" ОШИБКА: фото не сохранено: ")) << text.toStdString();
-        EXPECT_FALSE(text.contains("Ошибок: 0")) << text.toStdString();
-        EXPECT_TRUE(text.contains("фото не сохранено: 1 (причины выше)")) << text.toStdString();
-        EXPECT_EQ(db().rows("select note, photos is null from dm_inspection"), QStringList{"фото|t"});
+        // The record goes in whole or not at all: its note stays out with its photograph.
+        EXPECT_EQ(result.written, 0);
+        EXPECT_EQ(result.failed, 1);
+        const QString text = out.text();
+        EXPECT_TRUE(text.contains(" Ошибка в группе dm, запись 1 (element_id: 11): фото не принимается: ")) << text.toStdString();
+        EXPECT_TRUE(text.contains("Запись не импортирована, ничего из нее не записано.")) << text.toStdString();
+        EXPECT_TRUE(text.contains("Импорт не выполнен: ни одна запись не записана, ошибок: 1 (причины выше)")) << text.toStdString();
+        EXPECT_TRUE(db().rows("select note from dm_inspection").isEmpty());
     }
     // One stored before is not drawn into a report either.
     QString problem;

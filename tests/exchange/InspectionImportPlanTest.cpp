@@ -60,8 +60,28 @@ TEST(InspectionImportPlan, ElementIdsThatAreNoWholeNumbersAreRefused)
         EXPECT_EQ(plan.elementId, 0) << json;
     }
     EXPECT_TRUE(planInspectionRecord(QStringLiteral("dm"), object(R"({"element_id": -0})"), 2).valid);
-    EXPECT_EQ(planInspectionRecord(QStringLiteral("dm"), object(R"({"note": 1})"), 2).refusal,
-              QStringLiteral("element_id не является целым числом"));
+    // The refusal names the field and the value as the file gives it.
+    const struct {
+        const char* json;
+        const char* refusal;
+        const char* element;
+    } refusals[] = {
+        {R"({"note": 1})", "нет поля element_id", "нет"},
+        {R"({"element_id": "11"})", "поле element_id: значение «11» не является целым числом", "«11»"},
+        {R"({"element_id": 1.5})", "поле element_id: значение 1.5 не является целым числом", "1.5"},
+        {R"({"element_id": 4294967297})",
+         "поле element_id: значение 4294967297 вне диапазона целых чисел поля (от -2147483648 до 2147483647)", "4294967297"},
+        {R"({"element_id": 2147483648})",
+         "поле element_id: значение 2147483648 вне диапазона целых чисел поля (от -2147483648 до 2147483647)", "2147483648"},
+        {R"({"element_id": null})", "поле element_id: значение null не является целым числом", "null"},
+    };
+    for (const auto& c : refusals) {
+        const InspectionRecordPlan plan = planInspectionRecord(QStringLiteral("dm"), object(c.json), 2);
+        EXPECT_EQ(plan.refusal, QString::fromUtf8(c.refusal)) << c.json;
+        EXPECT_EQ(plan.elementText, QString::fromUtf8(c.element)) << c.json;
+    }
+    EXPECT_TRUE(planInspectionRecord(QStringLiteral("dm"), object(R"({"element_id": -2147483648})"), 2).valid);
+    EXPECT_TRUE(planInspectionRecord(QStringLiteral("dm"), object(R"({"element_id": 2147483647})"), 2).valid);
     // No SQL text can carry a NUL character: such a record is refused as a whole.
     for (const char* json : {R"({"element_id": 5, "note": "a\u0000b"})", R"({"element_id": 5, "a\u0000": 1})"}) {
         const InspectionRecordPlan plan = planInspectionRecord(QStringLiteral("dm"), object(json), 2);
@@ -125,4 +145,37 @@ TEST(InspectionImportPlan, TextsLongerThanTheLimitAreRefused)
     }
     const QJsonObject nested{{"element_id", 5}, {"list", QJsonArray{QString(kImportTextLimit, QLatin1Char('y'))}}};
     EXPECT_FALSE(planInspectionRecord("dm", nested, 2).valid);
+}
+
+// With the table's column types every field is checked against its column:
+// a field the table lacks, an integer out of its type's range on either
+// side, a text that is no number; the refusal names field and value.
+TEST(InspectionImportPlan, FieldsAreCheckedAgainstTheirColumns)
+{
+    const InspectionColumnTypes types{{"element_id", "integer"}, {"cycle_id", "integer"}, {"marknumber", "integer"},
+                                      {"small", "smallint"}, {"big", "bigint"}, {"h", "double precision"},
+                                      {"note", "text"}, {"photos", "bytea"}};
+    const struct {
+        const char* json;
+        const char* refusal;  // "" : valid
+    } cases[] = {
+        {R"({"element_id": 1, "marknumber": 2147483647, "h": "2.5", "note": 5, "photos": ""})", ""},
+        {R"({"element_id": 1, "marknumber": -2147483648, "small": -32768, "big": 9007199254740993})", ""},
+        {R"({"element_id": 1, "marknumber": true, "small": "12", "h": null})", ""},
+        {R"({"element_id": 1, "marknumber": 2147483648})",
+         "поле marknumber: значение 2147483648 вне диапазона целых чисел поля (от -2147483648 до 2147483647)"},
+        {R"({"element_id": 1, "marknumber": -2147483649})",
+         "поле marknumber: значение -2147483649 вне диапазона целых чисел поля (от -2147483648 до 2147483647)"},
+        {R"({"element_id": 1, "small": 32768})",
+         "поле small: значение 32768 вне диапазона целых чисел поля (от -32768 до 32767)"},
+        {R"({"element_id": 1, "marknumber": "два"})", "поле marknumber: значение «два» не является целым числом"},
+        {R"({"element_id": 1, "marknumber": [1]})", "поле marknumber: значение [1] не является целым числом"},
+        {R"({"element_id": 1, "h": "высоко"})", "поле h: значение «высоко» не является числом"},
+        {R"({"element_id": 1, "nocolumn": 1})", "поля nocolumn нет в таблице dm_inspection"},
+    };
+    for (const auto& c : cases) {
+        const InspectionRecordPlan plan = planInspectionRecord(QStringLiteral("dm"), object(c.json), 2, &types);
+        EXPECT_EQ(plan.valid, !*c.refusal) << c.json;
+        EXPECT_EQ(plan.refusal, QString::fromUtf8(c.refusal)) << c.json;
+    }
 }

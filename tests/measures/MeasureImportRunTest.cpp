@@ -92,18 +92,18 @@ TEST_F(MeasuresDbTest, AnImportWritesWhatTheRowsOwnStatementsWriteWhateverTheBat
         QStringList asked;
         QStringList printed;
         MeasureImportRun run(ctx().connection(), {done, failed, QStringLiteral("!%1")},
-                             [&](const QString& name) {
+                             [&](const QStringList& names) {
                                  // Every row before it is written: the connection is free.
                                  EXPECT_TRUE(sql::exec(ctx().connection(), QStringLiteral("select 1")).tuplesOk());
-                                 asked << name;
+                                 asked << names.join(QLatin1Char(','));
                                  return MeasureImportRun::Yes;
                              },
                              batch);
         run.setPrinter([&](const QString& text) { printed << text; });
         EXPECT_EQ(run.run(records), lines);
-        // Questions come before anything is written: ДМ.002's second row of
+        // One question before anything is written: ДМ.002's second row of
         // cycle 2 is asked about too, its first row's failure not known yet.
-        EXPECT_EQ(asked, (QStringList{"ДМ.001", "ДМ.001", "ДМ.002", "ДМ.001"}));
+        EXPECT_EQ(asked, (QStringList{"ДМ.001,ДМ.001,ДМ.002,ДМ.001"}));
         EXPECT_EQ(printed.join(QString()), lines.join(QString()));
         if (batch == 1000) {
             // Every question comes before the writing: before the first repeated pair, the rest, the summary.
@@ -138,7 +138,7 @@ TEST_F(MeasuresDbTest, OverwritesAfterNewRowsWaitForTheirBatchAndFindTheRowsItWr
                   " overriding system value values (500, 12, 2, 1, '2023-09-02', 1, 1);"
                   "delete from audit_log");
         MeasureImportRun run(ctx().connection(), {"+%1", "-%1", "!%1"},
-                             [](const QString&) { return MeasureImportRun::Yes; }, batch);
+                             [](const QStringList&) { return MeasureImportRun::Yes; }, batch);
         EXPECT_EQ(run.run(records), (QStringList{"+ДМ.001", "+ДМ.002", "+ДМ.001", "+ДМ.002", "+ДМ.001",
                                                  "Импорт измерений завершен. В базе данных создано (обновлено) измерений - 5 "}));
         EXPECT_EQ(db().rows("select element_id, cycle_id, meas, meas_dm_id = 500 from dm_meas order by element_id, cycle_id"),
@@ -164,8 +164,8 @@ TEST_F(MeasuresDbTest, AnImportWithoutTheServerAsksNothingAndSaysOnceThatNothing
         QThread::msleep(20);
 
     QStringList asked;
-    MeasureImportRun run(ctx().connection(), {"+%1", "-%1", "!%1"}, [&](const QString& name) {
-        asked << name;
+    MeasureImportRun run(ctx().connection(), {"+%1", "-%1", "!%1"}, [&](const QStringList& names) {
+        asked += names;
         return MeasureImportRun::Yes;
     });
     const QStringList lines = run.run(records);
@@ -196,7 +196,7 @@ TEST_F(MeasuresDbTest, AnImportAndADeletionOfItsMarksWaitForEachOtherWithoutADea
     const int importing = PQbackendPID(ctx().connection());
     QStringList lines;
     std::thread import([&] {
-        MeasureImportRun run(ctx().connection(), {"+%1", "-%1", "!%1"}, [](const QString&) { return MeasureImportRun::Yes; });
+        MeasureImportRun run(ctx().connection(), {"+%1", "-%1", "!%1"}, [](const QStringList&) { return MeasureImportRun::Yes; });
         lines = run.run(records);
     });
     QString waiting;

@@ -9,6 +9,7 @@
 #include "support/HostTranscript.h"
 
 #include "cadhost/DrawingView.h"
+#include "core/NameLimits.h"
 #include "core/PositionDocuments.h"
 #include "nrxdbgate/NcApDocManager.h"
 #include "core/ProjectContext.h"
@@ -114,6 +115,24 @@ TEST_F(ElementEditTest, RenameKeepsStoredCoordinatesAndRefusesATakenName)
     // The same name in another position is accepted.
     item(QStringLiteral("ДМ1a"), ElementList::NameCol).setText(QStringLiteral("ДМ10"));
     EXPECT_EQ(db().scalar("select element_name from dm_elements where element_id = 13"), QStringLiteral("ДМ10"));
+}
+
+// A name up to the limit is taken; one a character longer is refused with the
+// limit named, and the stored name stays.
+TEST_F(ElementEditTest, RenameRefusesANameLongerThanTheLimit)
+{
+    const QString longest(kNameLimit, QChar(0x0416));
+    item(QStringLiteral("ДМ2"), ElementList::NameCol).setText(longest);
+    EXPECT_EQ(db().scalar("select element_name from dm_elements where element_id = 11"), longest);
+    for (const int length : {kNameLimit + 1, 10000}) {
+        boxes.clear();
+        answerBox(QMessageBox::Ok);
+        item(longest, ElementList::NameCol).setText(QString(length, QLatin1Char('x')));
+        EXPECT_EQ(boxes, QStringList{QStringLiteral("Внимание|Имя не изменено: имя элемента длиннее 100 символов (в нем %1)")
+                                         .arg(length)});
+        EXPECT_EQ(db().scalar("select element_name from dm_elements where element_id = 11"), longest);
+        EXPECT_TRUE(item(longest, ElementList::NameCol).isValid());
+    }
 }
 
 // A mark renamed in the element list while its position drawing is open in

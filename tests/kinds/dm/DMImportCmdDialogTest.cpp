@@ -181,7 +181,7 @@ TEST_F(DmDbTest, APositionWithoutCriterionAndAnUnreadableFile)
     dialog.openFile(QStringLiteral("/no/such/file.csv"));
     EXPECT_EQ(dialog.records().size(), 0);
     EXPECT_EQ(dialog.rawModel()->rowCount(), 0);
-    EXPECT_EQ(summaryOf(dialog), QStringLiteral("Всего: 0 | Без данных: 0 | Верифицированных: 0"));
+    EXPECT_EQ(summaryOf(dialog), QStringLiteral("Всего: 0 | Без данных: 0 | Верифицированных: 0 | Файл не прочитан: файла нет"));
 }
 
 TEST_F(DmDbTest, ImportWritesTheRowAndASecondImportMeetsTheOverwriteQuestion)
@@ -322,13 +322,14 @@ TEST_F(DmDbTest, OverwriteForAllAnswersAndACellEditedThroughItsDelegate)
     EXPECT_EQ(m->item(1, 6)->text(), QStringLiteral("Нет данных сревнения"));
 
     QStringList asked;
-    answerBox(QStringLiteral("Да для всех"), &asked);   // row 1 (correct): overwrite, and for every later row
-    answerBox(QStringLiteral("Да"), &asked);            // row 2: invalid data; its overwrite is already answered
+    answerBox(QStringLiteral("Да для всех"), &asked);   // row 2's invalid data: import them
+    answerBox(QStringLiteral("Да"), &asked);            // one question for both rows' overwrites
     HostTranscript transcript;
     dialog.ImportBtn_clicked();
     ASSERT_EQ(asked.size(), 2);
-    EXPECT_TRUE(asked[0].contains(QStringLiteral("уже содержит измерения")));
-    EXPECT_TRUE(asked[1].contains(QStringLiteral("невалидные данные")));
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("ДМ.002 содержит невалидные данные"))) << asked[0].toStdString();
+    EXPECT_TRUE(asked[1].contains(QStringLiteral("ДМ.001, ДМ.002 уже содержат измерения для заданного цикла (2 строки файла)")))
+        << asked[1].toStdString();
     EXPECT_EQ(db().rows("select element_id, meas from dm_meas where cycle_id = 2 order by element_id"),
               (QStringList{QStringLiteral("11|100.01"), QStringLiteral("12|100.015")}));
     EXPECT_TRUE(transcript.text().endsWith(QStringLiteral("измерений - 2 ")));

@@ -21,6 +21,39 @@ void buildPosition(TestDatabase& db)
             "insert into performers (performer_id, fullname, name, post) overriding system value values (1, 'Иванов Иван', 'Иванов И.', '');");
 }
 
+// The position of buildPosition with two marks, a device and cycle 2, for the
+// files from outside below.
+void buildMarks(TestDatabase& db)
+{
+    buildPosition(db);
+    db.exec("insert into positions_attributes (position_id, averagediff) values (1, 2);"
+            "insert into dm_elements (element_id, type_id, element_name, state_id, position_id) overriding system value"
+            " values (21, 'dm', 'DM-001', 'exist', 1), (22, 'dm', 'DM-002', 'exist', 1);"
+            "insert into devices (device_id, name, serial) overriding system value values (1, 'Нивелир', '1234');"
+            "insert into cycles (cycle_id, number, date_start, date_end, description) overriding system value values"
+            " (2, 2, '2024-03-01', '2024-03-31', '');");
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+const QByteArray kHeader = QStringLiteral("Имя;Дата;Отметка;SN прибора\n").toUtf8();
+
+// Opens the file in the import, gives the performer to every row and
+// presses "Импорт", answering yes to the questions that come.
+QStringList importScript(const QString& project, const QString& csv)
+{
+    return {"VELKA_LOADPROJECT", "@file " + project, "VELKA_IMPORT_DM_MEASURE", "@dialog click OpenFileBtn",
+            "@file " + csv, "@dialog choose OperatorCombo Иванов Иван - Иванов И.", "@dialog click BTNOperatorToAll",
+            "@dialog click ImportBtn", "@dialog? click Да", "@dialog? click Да", "@dialog click CloseBtn"};
+}
+
 } // namespace
 
 TEST(DMProgram, ImportFromAHostScript)
@@ -176,4 +209,87 @@ TEST(DMProgram, TwoImportsIntoOneCycleAtOnceLeaveOneMeasurement)
                 || secondRun.out.contains(QStringLiteral("Импорт измерений для деформационной марки DM-001 завершен")))
         << secondRun.out.toStdString();
     EXPECT_EQ(db.rows("select element_id, cycle_id, meas from dm_meas"), QStringList{"21|2|100.034"});
+}
+
+// Files from outside through the import as a user runs it: one question for
+// all the repeated rows of a file, and a file or line that gives nothing says why.
+// Thirty rows of two marks in one cycle: the rows after the first of each mark
+// would overwrite what an earlier row writes. One question names the marks
+// and counts the rows; "Да" writes them all, one measurement per mark.
+TEST(DMProgram, RepeatedRowsAskOneQuestionForTheWholeFile)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    buildMarks(db);
+    QTemporaryDir dir;
+    const QString project = writeHostProject(db, dir.path(), 1);
+    QByteArray csv = kHeader;
+    for (int i = 0; i < 30; ++i)
+        csv += QStringLiteral("DM-00%1;15.03.24;100,0%2;1234\n").arg(i % 2 + 1).arg(10 + i).toUtf8();
+    const HostRun r = runHostScript(dir.path(), importScript(project, writeFile(dir, "dm.csv", csv)));
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_EQ(r.out.count(QStringLiteral("измерения для заданного цикла")), 1) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Деформационная марка DM-001, DM-002 уже содержат измерения для заданного цикла"
+                                              " (28 строк файла).\n Перезаписать данные измерений? ")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("В базе данных создано (обновлено) измерений - 30 "))) << r.out.toStdString();
+    EXPECT_EQ(db.rows("select element_id, cycle_id, meas from dm_meas order by element_id"),
+              (QStringList{"21|2|100.038", "22|2|100.039"}));
+}
+
+// A file in an encoding the import does not read, and lines that cannot give
+// a measurement (a name of 10 MB, a NUL in a name, an unknown device, too few
+// columns): nothing is written, and the closing line says why, counting the
+// lines by reason; a file with such lines besides good ones writes the good ones.
+TEST(DMProgram, AnImportThatWritesNothingSaysWhy)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    buildMarks(db);
+    QTemporaryDir dir;
+    const QString project = writeHostProject(db, dir.path(), 1);
+    const QString text = QStringLiteral("Имя;Дата;Отметка;SN прибора\nDM-001;15.03.24;100,021;1234\n");
+    QByteArray utf16Bytes("\xFF\xFE");
+    for (const QChar c : text)
+        utf16Bytes += QByteArray(1, char(c.unicode() & 0xff)) + QByteArray(1, char(c.unicode() >> 8));
+    QByteArray faults = kHeader;
+    faults += "DM-" + QByteArray(10 * 1024 * 1024, 'x') + ";15.03.24;100,021;1234\n";
+    const char nul[] = "DM-0\x00" "01;15.03.24;100,021;1234\n";
+    faults += QByteArray(nul, int(sizeof nul) - 1);
+    faults += "DM-002;15.03.24;100,021;9999\n";
+    faults += "DM-002;15.03.24\n";
+    faults += "\n";
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        QString closing;
+        QStringList rows;
+    };
+    const QString nothing = QStringLiteral("Импорт измерений завершен. Ничего не изменилось");
+    const Case cases[] = {
+        {"utf16.csv", utf16Bytes,
+         nothing + QStringLiteral(": файл не прочитан: файл в кодировке UTF-16, импорт читает только Windows-1251 и "
+                                  "UTF-8: сохраните файл в UTF-8"),
+         {}},
+        {"faults.csv", faults,
+         nothing + QStringLiteral("\nНе импортировано строк файла: 4 (В строке нет всех столбцов шаблона — 1 строка; "
+                                  "Строка длиннее 10000 символов — 1 строка; Строка содержит символ NUL — 1 строка; "
+                                  "Прибор не найден — 1 строка)"),
+         {}},
+        {"mixed.csv", faults + "DM-001;15.03.24;100,021;1234\n",
+         QStringLiteral("Импорт измерений завершен. В базе данных создано (обновлено) измерений - 1 \nНе импортировано "
+                        "строк файла: 4 ("),
+         {"21|100.021"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.exec("delete from dm_meas");
+        const HostRun r = runHostScript(dir.path(), importScript(project, writeFile(dir, c.name, c.bytes)));
+        ASSERT_EQ(r.exitCode, 0) << r.out.left(4000).toStdString();
+        EXPECT_TRUE(r.out.contains(c.closing)) << r.out.left(4000).toStdString();
+        EXPECT_EQ(db.rows("select element_id, meas from dm_meas"), c.rows);
+        // Nothing of the long line is printed whole.
+        EXPECT_LT(r.out.size(), 100000);
+    }
 }

@@ -102,18 +102,23 @@ TEST_F(GgsDbTest, ReadingFindsWellsCyclesAndDevices)
     EXPECT_EQ(d.records()[1]->elementId, 22);
     EXPECT_EQ(d.records()[3]->date, QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
     EXPECT_EQ(d.rawModel()->rowCount(), 10);
-    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 4 | Без данных: 1 | Верифицированных: 0"));
+    // The lines after the header that give no row are counted by reason and say why in the raw view.
+    const QString noRow = QStringLiteral(" | Строк без измерения: 2 (В строке нет имени элемента — 1 строка; В строке нет всех столбцов шаблона — 1 строка)");
+    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 4 | Без данных: 1 | Верифицированных: 0") + noRow);
+    EXPECT_EQ(d.rawModel()->index(8, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("В строке нет имени элемента"));
+    EXPECT_EQ(d.rawModel()->index(9, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("В строке нет всех столбцов шаблона"));
+    EXPECT_TRUE(d.rawModel()->index(3, 0).data(Qt::ToolTipRole).toString().isEmpty());
     EXPECT_EQ(d.previewModel()->item(0, 0)->data(Qt::UserRole).value<GGSMeasure*>(), d.records()[0]);
 
     givePerformerToAll(d);
-    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 4 | Без данных: 1 | Верифицированных: 2"));
+    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 4 | Без данных: 1 | Верифицированных: 2") + noRow);
     EXPECT_EQ(previewRows(d.previewModel())[0], QStringLiteral("OK|G1|01.03.24 - 31.03.24 - весна|SN1 - |Иванов Иван - Иванов И.|-1.2500|on"));
 
     // The whole table finds G3.
     childNamed<QCheckBox>(d, "AllDatabase")->click();
     EXPECT_FALSE(childNamed<QComboBox>(d, "PositionCombo")->isEnabled());
     EXPECT_EQ(d.records()[2]->elementId, 23);
-    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 4 | Без данных: 1 | Верифицированных: 0"));
+    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 4 | Без данных: 1 | Верифицированных: 0") + noRow);
 }
 
 TEST_F(GgsDbTest, LineEndsByteOrderMarkEncodingAndSeparators)
@@ -164,11 +169,11 @@ TEST_F(GgsDbTest, LineEndsByteOrderMarkEncodingAndSeparators)
     childNamed<QRadioButton>(d, "SeparatorCustom")->click();
     EXPECT_EQ(d.records().size(), 1);
 
-    // A file that cannot be opened: both views empty, zero counters.
+    // A file that cannot be opened: both views empty, zero counters and why.
     d.openFile(QStringLiteral("/no/such/file.csv"));
     EXPECT_EQ(d.rawModel()->rowCount(), 0);
     EXPECT_EQ(d.previewModel()->rowCount(), 0);
-    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 0 | Без данных: 0 | Верифицированных: 0"));
+    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 0 | Без данных: 0 | Верифицированных: 0 | Файл не прочитан: файла нет"));
 }
 
 TEST_F(GgsDbTest, CellEditsAndUnticking)

@@ -36,7 +36,7 @@ public:
     std::vector<std::unique_ptr<RPMeasure>> owned;
 };
 
-// Answers the questions in turn, noting the names asked about.
+// Answers the questions in turn, noting the names each one asks about (joined by ",").
 struct Answers
 {
     QList<RPMeasureImport::Answer> answers;
@@ -44,8 +44,8 @@ struct Answers
 
     RPMeasureImport::Question question()
     {
-        return [this](const QString& name) {
-            asked << name;
+        return [this](const QStringList& names) {
+            asked << names.join(QLatin1Char(','));
             return answers.isEmpty() ? RPMeasureImport::No : answers.takeFirst();
         };
     }
@@ -80,13 +80,12 @@ TEST_F(RpDbTest, ImportInsertsThenAsksAndEachAnswerDecides)
         QStringList lines;
         QStringList stored;
     };
+    // One question for both rows: every answer decides them both.
     const Case cases[] = {
-        {{RPMeasureImport::No, RPMeasureImport::Yes}, {"RP1", "RP2"}, {kDone.arg("RP2"), summary(1)},
-         {"21|12.345", "22|20"}},
-        {{RPMeasureImport::YesToAll}, {"RP1"}, {kDone.arg("RP1"), kDone.arg("RP2"), summary(2)}, {"21|10", "22|20"}},
-        {{RPMeasureImport::NoToAll}, {"RP1"}, {kNothing}, {"21|12.345", "22|13.1"}},
-        {{RPMeasureImport::Yes, RPMeasureImport::No}, {"RP1", "RP2"}, {kDone.arg("RP1"), summary(1)},
-         {"21|10", "22|13.1"}},
+        {{RPMeasureImport::No}, {"RP1,RP2"}, {kNothing}, {"21|12.345", "22|13.1"}},
+        {{RPMeasureImport::Yes}, {"RP1,RP2"}, {kDone.arg("RP1"), kDone.arg("RP2"), summary(2)}, {"21|10", "22|20"}},
+        {{RPMeasureImport::YesToAll}, {"RP1,RP2"}, {kDone.arg("RP1"), kDone.arg("RP2"), summary(2)}, {"21|10", "22|20"}},
+        {{RPMeasureImport::NoToAll}, {"RP1,RP2"}, {kNothing}, {"21|12.345", "22|13.1"}},
     };
     for (const Case& c : cases) {
         db().exec("update rp_meas set meas = case element_id when 21 then 12.345 else 13.1 end");

@@ -137,7 +137,7 @@ TEST_F(TsDbTest, ImportWritesAndAsksBothQuestions)
         answerBox(QStringLiteral("Да для всех"), &asked);
         childNamed<QPushButton>(d, "ImportBtn")->click();
         ASSERT_EQ(asked.size(), 1);
-        EXPECT_EQ(asked[0], QStringLiteral("Термоскважина TS-1 содержит невалидные данные .\n Импортировать их? "
+        EXPECT_EQ(asked[0], QStringLiteral("Термоскважина TS-1, TS-2 содержат невалидные данные (3 строки файла).\n Импортировать их? "
                                            "\nПричина: Не задан критерий — 3 строки\nКритерий - \"Глубина замера "
                                            "температуры (min)\" и \"Глубина замера температуры (max)\" позиции скважины; "
                                            "они задаются в паспорте позиции (команда VELKA_POSITION_PROPS)."));
@@ -165,8 +165,8 @@ TEST_F(TsDbTest, ImportWritesAndAsksBothQuestions)
         answerBox(QStringLiteral("Нет для всех"), &asked);
         childNamed<QPushButton>(d, "ImportBtn")->click();
         ASSERT_EQ(asked.size(), 2);
-        EXPECT_EQ(asked[1], QStringLiteral("Термоскважина TS-1 уже содержит измерения для заданного цикла.\n "
-                                           "Перезаписать данные измерений? "));
+        EXPECT_EQ(asked[1], QStringLiteral("Термоскважина TS-1, TS-2 уже содержат измерения для заданного цикла (3 строки "
+                                           "файла).\n Перезаписать данные измерений? "));
     }
     EXPECT_EQ(transcript.text(), QStringLiteral("Импорт измерений завершен. Ничего не изменилось"));
     EXPECT_EQ(db().rows(query), rows);
@@ -175,15 +175,15 @@ TEST_F(TsDbTest, ImportWritesAndAsksBothQuestions)
 TEST_F(TsDbTest, AnswersToTheQuestions)
 {
     // Three complete rows, all invalid (no criterion); TS-2's cycle-1 measurement exists already.
+    // One question for the three invalid rows, then one for the overwrite of TS-2.
     struct Case { QStringList answers; int asked; QString tail; QStringList meas; };
     const Case cases[] = {
-        // invalid question row 1, invalid row 2, overwrite row 2, invalid row 3
-        {{"Да", "Да", "Да", "Да"}, 4, "измерений - 3 ", {"0.50:-1.20", "0.50:-2.00", "0.50:-1.10"}},
-        {{"Нет", "Да", "Нет", "Нет"}, 4, "Ничего не изменилось", {"0.50:9.00"}},
+        {{"Да", "Да"}, 2, "измерений - 3 ", {"0.50:-1.20", "0.50:-2.00", "0.50:-1.10"}},
+        {{"Нет"}, 1, "Ничего не изменилось", {"0.50:9.00"}},
         {{"Нет для всех"}, 1, "Ничего не изменилось", {"0.50:9.00"}},
         {{"Да для всех", "Нет"}, 2, "измерений - 2 ", {"0.50:-1.20", "0.50:9.00", "0.50:-1.10"}},
         {{"Да для всех", "Да для всех"}, 2, "измерений - 3 ", {"0.50:-1.20", "0.50:-2.00", "0.50:-1.10"}},
-        {{"Да", "Нет для всех"}, 2, "измерений - 1 ", {"0.50:-1.20", "0.50:9.00"}},
+        {{"Да", "Нет для всех"}, 2, "измерений - 2 ", {"0.50:-1.20", "0.50:9.00", "0.50:-1.10"}},
     };
     const QByteArray file = kHeader2 + "TS-1;SN-7;05.03.23;07:05;1;-1,2\n"
                                        "TS-2;SN-7;05.03.23;07:05;1;-2\n"

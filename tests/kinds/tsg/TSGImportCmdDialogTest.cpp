@@ -72,14 +72,16 @@ TEST_F(TsgImportTest, HeadersValuesAndVerifiedRows)
     EXPECT_EQ(r2->exchanger_temp, kNoData);
     EXPECT_EQ(d.previewModel()->item(0, 6)->text(), "12.5000");
     EXPECT_EQ(d.previewModel()->item(0, 0)->data(Qt::UserRole).value<TSGMeasure*>(), r0);
-    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 3 | Без данных: 1 | Верифицированных: 0"));
+    // The line of four fields is counted with its reason.
+    const QString noRow = QStringLiteral(" | Строк без измерения: 1 (В строке нет всех столбцов шаблона — 1 строка)");
+    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 3 | Без данных: 1 | Верифицированных: 0") + noRow);
     givePerformerToAll(d);
     // Verified needs both temperatures; the row without one is still checked (its ids are set).
-    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 3 | Без данных: 1 | Верифицированных: 2"));
+    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 3 | Без данных: 1 | Верифицированных: 2") + noRow);
     d.previewModel()->item(2, 6)->setText("-4");
-    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 3 | Без данных: 0 | Верифицированных: 3"));
+    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 3 | Без данных: 0 | Верифицированных: 3") + noRow);
     d.previewModel()->item(2, 5)->setText("нет");
-    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 3 | Без данных: 1 | Верифицированных: 2"));
+    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 3 | Без данных: 1 | Верифицированных: 2") + noRow);
 }
 
 TEST_F(TsgImportTest, WritingAndTheOverwriteQuestion)
