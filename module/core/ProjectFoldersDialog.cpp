@@ -38,7 +38,8 @@ ProjectFoldersDialog::ProjectFoldersDialog(QWidget* parent, const QString& proje
         named->setTextInteractionFlags(Qt::TextSelectableByMouse);
         auto* field = new QLineEdit(QDir::toNativeSeparators(folder.proposal), this);
         field->setObjectName(folder.objectName);
-        field->setMinimumWidth(420);
+        // Wide enough for a whole path under a home folder at 1280 × 800.
+        field->setMinimumWidth(600);
         auto* choose = new QToolButton(this);
         choose->setText(QStringLiteral("..."));
         choose->setObjectName(folder.objectName + QStringLiteral("Btn"));

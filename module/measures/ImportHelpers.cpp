@@ -96,7 +96,7 @@ QString lookupCaption(const LookupList& list, int id)
         return QStringLiteral("Не установлено");
     for (const LookupItem& item : list) {
         if (item.id == id)
-            return lookupDisplayText(item.text);
+            return lookupDisplayText(item.text).replace(QLatin1Char('|'), QLatin1Char('-'));
     }
     return QString();
 }
