@@ -82,7 +82,7 @@ int choosePosition(QWidget* parent)
     selector->loadTree();
     layout->addWidget(selector, 0, 0, 1, 3);
     layout->addItem(new QSpacerItem(20, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 1, 0);
-    addDialogButtons(dialog, layout, QStringLiteral("Ок"), 1, 1);
+    addDialogButtons(dialog, layout, QStringLiteral("OK"), 1, 1);
     dialog.resize(500, 500);
     if (dialog.exec() != QDialog::Accepted)
         return -1;

@@ -3,6 +3,7 @@
 #include "app/CommandTable.h"
 #include "app/ReportEnvironmentSetup.h"
 #include "core/HostOutput.h"
+#include "core/LastProject.h"
 #include "core/ModuleSlots.h"
 #include "core/PaletteRefreshHook.h"
 #include "core/ProjectContext.h"
@@ -59,6 +60,7 @@ void loadModule(void* appHandle)
     // Before a project file is read the fields are empty and nothing is tried.
     if (projectContext().connectDatabase())
         hostPrint(QStringLiteral("\nСоединение с базой данных выполнено"));
+    offerLastProject();
 
     const std::wstring group = wide(kCommandGroup);
     for (const CommandEntry& entry : commandTable()) {

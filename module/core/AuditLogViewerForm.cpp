@@ -2,6 +2,7 @@
 
 #include "core/AuditLogViewerProxyModel.h"
 #include "core/CalendarStyle.h"
+#include "core/DateSectionClick.h"
 #include "core/WholeItemsWidth.h"
 #include "core/JsonFieldModel.h"
 #include "core/ProjectContext.h"
@@ -69,6 +70,8 @@ AuditLogViewerForm::AuditLogViewerForm(QWidget* parent)
     ui->DateTimeBegin->setDateTime(now.addDays(-1));
     styleCalendarPopup(ui->DateTimeBegin);
     styleCalendarPopup(ui->DateTimeEnd);
+    selectSectionOnClick(ui->DateTimeBegin);
+    selectSectionOnClick(ui->DateTimeEnd);
     setWindowTitle(QStringLiteral("Аудит событий"));
 
     eventsModel = new QStandardItemModel(ui->EventsView);

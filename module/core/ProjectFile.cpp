@@ -1,6 +1,7 @@
 #include "core/ProjectFile.h"
 
 #include "core/ProjectContext.h"
+#include "core/ProjectFolders.h"
 #include "core/SaveFileName.h"
 
 #include "hostqt/qwinwidget.h"
@@ -71,9 +72,11 @@ ProjectFileData fromContext(const ProjectContext& ctx)
     d.projectOwner = ctx.ProjectOwner;
     d.projectLocation = ctx.ProjectLocation;
     d.fileName = ctx.ProjectFilePath;
-    d.workDir = ctx.WorkDir;
-    d.tempDir = ctx.TempDir;
-    d.templateDir = ctx.TemplateDir;
+    // Folders beside the file are named relative to it: the project carried
+    // to another computer with them finds them there.
+    d.workDir = projectfolders::storedForm(ctx.ProjectFilePath, ctx.WorkDir);
+    d.tempDir = projectfolders::storedForm(ctx.ProjectFilePath, ctx.TempDir);
+    d.templateDir = projectfolders::storedForm(ctx.ProjectFilePath, ctx.TemplateDir);
     d.sqlType = ctx.SQLType;
     d.sqlHost = ctx.SQLHost;
     d.sqlPort = ctx.SQLPort;

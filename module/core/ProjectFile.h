@@ -41,7 +41,8 @@ void useUtf8Locale();
 QString askSavePath(const QString& current);
 
 // The values of a context as they go into its file. The password is left out:
-// it belongs to the password file.
+// it belongs to the password file. Folders in or below the file's own folder
+// are written relative to it.
 ProjectFileData fromContext(const ProjectContext& ctx);
 
 // The file's text: UTF-8 XML without a declaration, CR LF line ends, each

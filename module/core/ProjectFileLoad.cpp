@@ -2,10 +2,14 @@
 
 #include "core/ConnectionFailure.h"
 #include "core/HostOutput.h"
+#include "core/LastProject.h"
 #include "core/ProjectFile.h"
+#include "core/ProjectFolders.h"
+#include "core/ProjectFoldersDialog.h"
 #include "core/SQLConnectionDialog.h"
 #include "core/SchemaUpgrade.h"
 #include "core/Sql.h"
+#include "core/WholeFile.h"
 
 #include "hostqt/qwinwidget.h"
 #include "nrxhostgate/hostfiledialogs.h"
@@ -37,20 +41,32 @@ void checkWritable(const QString& folder, bool* loadable)
     }
 }
 
-// A folder the user must choose again when it is missing.
-void checkChosenFolder(QWidget* parent, const QString& caption, QString* folder, bool* loadable)
+// One of the project's three folders as the load checks it.
+struct FolderCheck
 {
-    if (folder->isEmpty() || !QFileInfo::exists(*folder)) {
-        hostPrint(QStringLiteral("  Отсутствует\n"));
-        const QString chosen = hostGetExistingDirectory(parent, caption, *folder);
-        if (chosen.isEmpty()) {
-            *loadable = false;
-        } else {
-            *folder = chosen;
-            hostPrint(QStringLiteral("Выбран новый путь: %1\n").arg(chosen));
-        }
-    }
-    checkWritable(*folder, loadable);
+    projectfolders::Role role;
+    QString label;    // printed before the check
+    QString caption;  // of the question
+    QString field;    // object name of its field in the question
+    QString named;    // what the file names (resolved)
+    QString* folder;  // the pending value
+};
+
+// A folder to ask for: missing here, and not one to make where the file says.
+// A missing temporary folder is made without asking when it lies beside the
+// project file (named relative to it, or below the file's folder) or its
+// parent exists (an emptied temporary area); one whose parent is missing too
+// names another computer's folders and is asked for, never made there.
+bool isMissingHere(const FolderCheck& check, const QString& stored, const QString& projectFile)
+{
+    if (!check.folder->isEmpty() && QFileInfo::exists(*check.folder))
+        return false;
+    if (check.role != projectfolders::Role::Temp)
+        return true;
+    if (check.folder->isEmpty() || projectfolders::isBesideFile(stored)
+        || projectfolders::isBesideFile(projectfolders::storedForm(projectFile, *check.folder)))
+        return false;
+    return !QFileInfo(QFileInfo(*check.folder).absolutePath()).isDir();
 }
 
 // The temporary folder is made when missing, without asking.
@@ -73,6 +89,96 @@ void checkTempFolder(QString* folder, bool* loadable)
     checkWritable(*folder, loadable);
 }
 
+// What the check of the three folders ended in.
+enum class FolderAnswer { NoneMissing, Chosen, Defaults };
+
+// Checks the work, temporary and templates folders in this order, printing
+// each; the folders missing here are asked for together, once. Cancelled, the
+// project opens with the default folders, each said: the project file's
+// folder, the user's temporary area and the module's templates.
+FolderAnswer checkFolders(const QString& path, const QString& moduleDir, QWidget* parent,
+                          const ProjectFileData& stored, ProjectFileData* pending, bool* loadable)
+{
+    using projectfolders::Role;
+    FolderCheck checks[] = {
+        {Role::Work, QStringLiteral("Рабочая папка проекта: "), QStringLiteral("Рабочая папка проекта"),
+         QStringLiteral("WorkDir"), pending->workDir, &pending->workDir},
+        {Role::Temp, QStringLiteral("Временная папка проекта : "), QStringLiteral("Временная папка проекта"),
+         QStringLiteral("TempDir"), pending->tempDir, &pending->tempDir},
+        {Role::Templates, QStringLiteral("Шаблоны проекта : "), QStringLiteral("Папка шаблонов проекта"),
+         QStringLiteral("TemplateDir"), pending->templateDir, &pending->templateDir},
+    };
+    const QString storedTexts[] = {stored.workDir, stored.tempDir, stored.templateDir};
+    QVector<FolderCheck*> missing;
+    QVector<MissingProjectFolder> questions;
+    for (int i = 0; i < 3; ++i) {
+        FolderCheck& check = checks[i];
+        hostPrint(check.label);
+        if (isMissingHere(check, storedTexts[i], path)) {
+            hostPrint(QStringLiteral("  Отсутствует\n"));
+            missing << &check;
+            questions << MissingProjectFolder{check.field, check.caption, check.named,
+                                              projectfolders::proposal(path, check.role)};
+        } else if (check.role == Role::Temp) {
+            checkTempFolder(check.folder, loadable);
+        } else {
+            checkWritable(*check.folder, loadable);
+        }
+    }
+    if (missing.isEmpty())
+        return FolderAnswer::NoneMissing;
+
+    ProjectFoldersDialog question(parent, path, questions);
+    if (question.exec() != QDialog::Accepted) {
+        hostPrint(QStringLiteral("Папки проекта не выбраны: проект открывается с папками по умолчанию\n"));
+        for (FolderCheck* check : missing) {
+            switch (check->role) {
+            case Role::Work:
+                *check->folder = QFileInfo(path).absolutePath();
+                break;
+            case Role::Temp:
+                *check->folder = fallbackDrawingFolder();
+                QDir().mkpath(*check->folder);
+                break;
+            case Role::Templates:
+                *check->folder = moduleDir + QStringLiteral("templates");
+                break;
+            }
+            hostPrint(QStringLiteral("%1: %2").arg(check->caption, QDir::toNativeSeparators(*check->folder)));
+            if (QFileInfo::exists(*check->folder))
+                checkWritable(*check->folder, loadable);
+            else
+                hostPrint(QStringLiteral("  Отсутствует\n"));
+        }
+        return FolderAnswer::Defaults;
+    }
+    for (int i = 0; i < missing.size(); ++i) {
+        FolderCheck* check = missing[i];
+        // A folder typed relative is taken beside the project file.
+        *check->folder = projectfolders::resolved(path, question.chosen(i));
+        hostPrint(QStringLiteral("%1: выбран путь %2\n").arg(check->caption, QDir::toNativeSeparators(*check->folder)));
+        const bool existed = QFileInfo::exists(*check->folder);
+        if (!existed) {
+            if (check->folder->isEmpty() || !QDir().mkpath(*check->folder)) {
+                hostPrint(QStringLiteral("  Ошибка создания\n"));
+                *loadable = false;
+                continue;
+            }
+            hostPrint(QStringLiteral("  Создана успешно\n"));
+            // A new templates folder starts with the module's templates, as at
+            // the project's creation.
+            if (check->role == Role::Templates && QFileInfo(moduleDir + QStringLiteral("templates")).isDir()) {
+                if (wholefile::copyFolder(moduleDir + QStringLiteral("templates"), *check->folder))
+                    hostPrint(QStringLiteral("  Скопированы шаблоны модуля\n"));
+                else
+                    hostPrint(QStringLiteral("  Шаблоны модуля скопированы не все\n"));
+            }
+        }
+        checkWritable(*check->folder, loadable);
+    }
+    return FolderAnswer::Chosen;
+}
+
 } // namespace
 
 void ProjectContext::openProjectFileDialog()
@@ -83,7 +189,9 @@ void ProjectContext::openProjectFileDialog()
         QWinWidget wrapper(ndsw_ncadMainWnd());
         wrapper.showCentered();
         QString filter = QStringLiteral("*.velka");
-        path = hostGetOpenFileName(&wrapper, QStringLiteral("Файл проекта"), ProjectFilePath, filter, &filter);
+        // Before any project this session, the one opened last time is offered.
+        const QString start = ProjectFilePath.isEmpty() ? lastProject() : ProjectFilePath;
+        path = hostGetOpenFileName(&wrapper, QStringLiteral("Файл проекта"), start, filter, &filter);
     }
     if (!path.isEmpty())
         loadProjectFile(path);
@@ -105,6 +213,11 @@ void ProjectContext::loadProjectFile(const QString& path)
         return;
     }
     file.close();
+    // The folders as the file names them, then as they are here.
+    const ProjectFileData stored = pending;
+    pending.workDir = projectfolders::resolved(path, pending.workDir);
+    pending.tempDir = projectfolders::resolved(path, pending.tempDir);
+    pending.templateDir = projectfolders::resolved(path, pending.templateDir);
     const ProjectFileData parsed = pending;
     for (const QString& section : pending.missingSections)
         hostPrint(QStringLiteral("В файле проекта нет раздела %1: взяты значения по умолчанию\n").arg(section));
@@ -114,14 +227,13 @@ void ProjectContext::loadProjectFile(const QString& path)
     bool loadable = true;
 
     hostPrint(QStringLiteral("\nПроверка путей проекта\n"));
-    hostPrint(QStringLiteral("Рабочая папка проекта: "));
-    checkChosenFolder(&wrapper, QStringLiteral("Выберите рабочую папку проекта"), &pending.workDir, &loadable);
-    hostPrint(QStringLiteral("Временная папка проекта : "));
-    checkTempFolder(&pending.tempDir, &loadable);
-    hostPrint(QStringLiteral("Шаблоны проекта : "));
-    checkChosenFolder(&wrapper, QStringLiteral("Выберите папку шаблонов проекта"), &pending.templateDir, &loadable);
-    if (!loadable)
+    const FolderAnswer folders = checkFolders(path, ModuleDir, &wrapper, stored, &pending, &loadable);
+    // Why the project is not opened, said in the box and on the last line.
+    QStringList refusals;
+    if (!loadable) {
         hostPrint(QStringLiteral("Загрузка проекта невозможна. Проверьте пути и права доступа."));
+        refusals << QStringLiteral("папка проекта не создана или недоступна для записи");
+    }
 
     // What the connection attempt may change, so that a failed load can give
     // it back: the parameters, the connection itself and what it read.
@@ -161,6 +273,7 @@ void ProjectContext::loadProjectFile(const QString& path)
         dialog.passwordEdit->setText(SQLPass);
         if (dialog.exec() != QDialog::Accepted) {
             loadable = false;
+            refusals << QStringLiteral("соединение с базой данных не установлено");
             break;
         }
         pending.sqlHost = SQLHost = dialog.hostEdit->text();
@@ -192,10 +305,11 @@ void ProjectContext::loadProjectFile(const QString& path)
         ProjectCode = previousCode;
         AuditEnabled = previousAudit;
         Superuser = previousSuperuser;
+        const QString why = refusals.join(QStringLiteral("; "));
         QMessageBox::information(&wrapper, QStringLiteral("Внимание"),
-                                 QStringLiteral("При открытии проекта '%1' возникли ошибки\n Проверьте командную "
-                                                "строку для информации.").arg(path));
-        hostPrint(QStringLiteral("\nЧто-то пошло не так! Проект не открыт.\n"));
+                                 QStringLiteral("Проект '%1' не открыт: %2.\nПодробности — в командной строке.")
+                                     .arg(path, why));
+        hostPrint(QStringLiteral("\nПроект не открыт: %1.\n").arg(why));
         return;
     }
     if (previousConnection)
@@ -255,17 +369,33 @@ void ProjectContext::loadProjectFile(const QString& path)
         hostPrint(QStringLiteral("\nПроект %1 загружен без чертежа текущей позиции.\n").arg(path));
     else
         hostPrint(QStringLiteral("\nУспешная загрузка проекта %1 \n").arg(path));
+    rememberLastProject(path);
 
     // Written again only when the user changed what the file says: a new host,
-    // user or password in the retry dialog, or a newly chosen folder. The
-    // temporary folder never counts: it is only ever created, or replaced by
-    // the user's temporary area while the file names none. A file of an older
-    // version that still holds the password is written again too, so that the
-    // password moves to the password file and leaves the project file.
-    if (SQLHost != parsed.sqlHost || SQLPass != parsed.sqlPass || SQLUser != parsed.sqlUser
-        || WorkDir != parsed.workDir || TemplateDir != parsed.templateDir || !parsed.sqlPass.isEmpty()) {
+    // user or password in the retry dialog, or folders chosen in the question.
+    // A temporary folder only created, or replaced by the user's temporary area
+    // while the file names none, does not count, nor do the folders taken by
+    // default when the question was cancelled (it comes again at the next
+    // load). A file of an older version that still holds the password is
+    // written again too, so that the password moves to the password file and
+    // leaves the project file.
+    const bool foldersChanged = folders == FolderAnswer::Chosen
+        || (folders == FolderAnswer::NoneMissing && (WorkDir != parsed.workDir || TemplateDir != parsed.templateDir));
+    if (SQLHost != parsed.sqlHost || SQLPass != parsed.sqlPass || SQLUser != parsed.sqlUser || foldersChanged
+        || !parsed.sqlPass.isEmpty()) {
+        // Folders taken by default keep, in the file, what the file named.
+        const QString workHere = WorkDir, tempHere = TempDir, templatesHere = TemplateDir;
+        if (folders == FolderAnswer::Defaults) {
+            WorkDir = parsed.workDir;
+            TempDir = parsed.tempDir;
+            TemplateDir = parsed.templateDir;
+        }
         // A file that cannot be written says so, with the reason, itself.
-        if (saveProjectFile())
+        const bool saved = saveProjectFile();
+        WorkDir = workHere;
+        TempDir = tempHere;
+        TemplateDir = templatesHere;
+        if (saved)
             hostPrint(QStringLiteral("Файл проекта обновлен с новыми параметрами.\n"));
     }
 }

@@ -30,7 +30,7 @@ SQLConnectionDialog::SQLConnectionDialog(QWidget* parent)
     passwordEdit->setEchoMode(QLineEdit::Password);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Хост:"), hostEdit);
+    form->addRow(QStringLiteral("Сервер:"), hostEdit);
     form->addRow(QStringLiteral("Порт:"), portEdit);
     form->addRow(QStringLiteral("База данных:"), databaseEdit);
     form->addRow(QStringLiteral("Пользователь:"), userEdit);

@@ -1,6 +1,8 @@
 #include "core/WholeFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -110,6 +112,25 @@ bool copy(const QString& source, const QString& target, QString* reason)
 QString withReason(const QString& text, const QString& reason)
 {
     return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
+}
+
+bool copyFolder(const QString& source, const QString& target)
+{
+    const QDir from(source);
+    if (!from.exists())
+        return false;
+    const QString sep = QDir::separator();
+    bool copied = true;
+    for (const QString& name : from.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)) {
+        QDir().mkpath(target + sep + name);
+        copied = copyFolder(source + sep + name, target + sep + name) && copied;
+    }
+    for (const QString& name : from.entryList(QDir::Files, QDir::Unsorted)) {
+        const QString to = target + sep + name;
+        if (!QFileInfo::exists(to))  // an existing target stays
+            copied = copy(source + sep + name, to) && copied;
+    }
+    return copied;
 }
 
 } // namespace wholefile

@@ -32,6 +32,11 @@ bool writeAll(QFileDevice& out, const QByteArray& bytes);
 // Copies the file source to target whole; target stays as it was on failure.
 bool copy(const QString& source, const QString& target, QString* reason = nullptr);
 
+// Copies a folder's files and subfolders into target, each file whole (an
+// existing target file stays); false when the source is missing or a file
+// could not be copied.
+bool copyFolder(const QString& source, const QString& target);
+
 // "<text>\n<reason>", or text alone when there is no reason.
 QString withReason(const QString& text, const QString& reason);
 

@@ -1,5 +1,6 @@
 #include "measures/CatalogEntryDialog.h"
 
+#include "core/UnsavedInput.h"
 #include "measures/CatalogDialogs.h"
 #include "measures/CatalogStorage.h"
 
@@ -15,6 +16,25 @@ void CatalogEntryDialog::connectButtons(QPushButton* save, QPushButton* cancel)
 {
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(save, &QPushButton::clicked, this, &CatalogEntryDialog::SaveBtn_clicked);
+    // The forms place Cancel first, which would otherwise make it the button
+    // Enter presses.
+    save->setDefault(true);
+}
+
+void CatalogEntryDialog::showEvent(QShowEvent* event)
+{
+    if (!m_inputNoted) {
+        m_shownInput = inputSnapshot(this);
+        m_inputNoted = true;
+    }
+    QDialog::showEvent(event);
+}
+
+void CatalogEntryDialog::reject()
+{
+    if (m_inputNoted && !mayDiscardInput(this, m_shownInput))
+        return;
+    QDialog::reject();
 }
 
 QLabel* CatalogEntryDialog::refuseEditing(QPushButton* save)

@@ -1,19 +1,23 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 class QLabel;
 class QPushButton;
 
 // What the editors of a catalogue row (cycle, device, performer) share: Save
-// writes the row and accepts, a failed write is reported on the command line
-// and the dialog stays open; Cancel rejects. An editor whose row cannot be
-// read says so and cannot save.
+// writes the row and accepts, and is the default button (Enter saves what was
+// typed); a failed write is reported on the command line and the dialog stays
+// open; Cancel, Escape or the window's close button reject, after asking when
+// a field holds something typed since the dialog opened. An editor whose row
+// cannot be read says so and cannot save.
 class CatalogEntryDialog : public QDialog
 {
     Q_OBJECT
 public slots:
     void SaveBtn_clicked();
+    void reject() override;
 
 protected:
     explicit CatalogEntryDialog(QWidget* parent);
@@ -27,7 +31,13 @@ protected:
 
     // Writes the row; false with the server's message.
     virtual bool write(QString* error) = 0;
+    // Notes what the fields show when the dialog first opens.
+    void showEvent(QShowEvent* event) override;
 
     bool m_editing = false;
     int m_id = -1;
+
+private:
+    QStringList m_shownInput;
+    bool m_inputNoted = false;
 };

@@ -41,8 +41,10 @@ void CatalogListForm::reload()
     for (int i = 0; i < r.rows(); ++i) {
         const int id = r.toInt(i, 0);
         QStringList texts;
+        // An empty field (no description) leaves no dash behind.
         for (int column : m_catalogue.entryColumns)
-            texts << r.text(i, column);
+            if (!r.text(i, column).isEmpty())
+                texts << r.text(i, column);
         auto* item = new QListWidgetItem(texts.join(QStringLiteral(" - ")), m_list);
         item->setData(Qt::UserRole, id);
         markEntry(item, id);

@@ -86,6 +86,14 @@ int nextFreeCycleNumber()
     return free < 0 ? 99 : free;
 }
 
+QDate dayAfterLastCycle()
+{
+    const sql::Result r = sql::exec(connection(), QStringLiteral("select max(date_end) + 1 from cycles"));
+    if (!r.tuplesOk() || r.rows() == 0 || r.isNull(0, 0))
+        return QDate();
+    return QDate::fromString(r.text(0, 0), QStringLiteral("yyyy-MM-dd"));
+}
+
 bool writeCycleRow(CycleRow* row, bool update, QString* error)
 {
     const QVector<QVariant> params = {row->number, row->start.toString(QStringLiteral("yyyy-MM-dd")),

@@ -28,6 +28,9 @@ bool writeCycleStatus(int id, int status, QString* error);
 // (1 for the first cycle), or the lowest free one of 0–99 when 99 is taken;
 // 1 without an answer from the server.
 int nextFreeCycleNumber();
+// The day after the latest end of a cycle; an invalid date when there is no
+// cycle or it cannot be read.
+QDate dayAfterLastCycle();
 
 struct DeviceRow
 {

@@ -15,7 +15,7 @@ QWidget* ComboBoxDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     auto* combo = new QComboBox(parent);
     combo->addItem(QStringLiteral("Не установлено"), -1);
     for (const LookupItem& item : m_items)
-        combo->addItem(QString(item.text).replace(kLookupSeparator, QStringLiteral(" - ")), item.id);
+        combo->addItem(lookupDisplayText(item.text), item.id);
     combo->setCurrentIndex(combo->findData(index.data(Qt::UserRole).toInt(), Qt::UserRole, Qt::MatchExactly));
     return combo;
 }

@@ -1,6 +1,7 @@
 #include "measures/CycleForm.h"
 
 #include "core/CalendarStyle.h"
+#include "core/DateSectionClick.h"
 #include "core/ProjectContext.h"
 #include "elements/SqlTransaction.h"
 #include "measures/CatalogStorage.h"
@@ -22,6 +23,8 @@ CycleForm::CycleForm(QWidget* parent)
     ui->CycleStatus->setCurrentIndex(0);
     styleCalendarPopup(ui->DateBegin);
     styleCalendarPopup(ui->DateEnd);
+    selectSectionOnClick(ui->DateBegin);
+    selectSectionOnClick(ui->DateEnd);
     connectButtons(ui->SaveBtn, ui->CancelBtn);
 }
 
@@ -69,10 +72,16 @@ bool CycleForm::loadCycle(int cycleId)
 
 void CycleForm::showEvent(QShowEvent* event)
 {
-    // A new cycle is offered the next free number, asked for once; an edited
-    // cycle shows its own and the database is not asked.
+    // A new cycle is offered the next free number and dates from the day after
+    // the last cycle, asked for once; an edited cycle shows its own and the
+    // database is not asked.
     if (!m_editing && !m_numberOffered) {
         ui->CycleNumber->setValue(nextFreeCycleNumber());
+        const QDate next = dayAfterLastCycle();
+        if (next.isValid()) {
+            ui->DateBegin->setDate(next);
+            ui->DateEnd->setDate(next.addMonths(1));
+        }
         m_numberOffered = true;
     }
     CatalogEntryDialog::showEvent(event);

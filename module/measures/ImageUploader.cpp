@@ -52,7 +52,7 @@ void ImageUploader::startFrom(const QLabel* label)
 
 void ImageUploader::cut()
 {
-    // A cut with nothing to copy leaves "Ок" as it was.
+    // A cut with nothing to copy leaves "OK" as it was.
     if (ui->Cropper->crop())
         ui->ApplyBTN->setEnabled(true);
 }

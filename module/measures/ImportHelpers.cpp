@@ -28,13 +28,14 @@ sql::Result run(const QString& statement)
 }
 
 // Rows as (id, the texts of the given columns joined with the separator).
-LookupList itemsOf(const sql::Result& r, const QVector<int>& columns, const QString& separator)
+LookupList itemsOf(const sql::Result& r, const QVector<int>& columns, const QString& separator, bool dropEmpty = false)
 {
     LookupList items;
     for (int i = 0; i < r.rows(); ++i) {
         QStringList parts;
         for (const int c : columns)
-            parts << r.text(i, c);
+            if (!dropEmpty || !r.text(i, c).isEmpty())
+                parts << r.text(i, c);
         items.append({parts.join(separator), r.toInt(i, 0)});
     }
     return items;
@@ -51,7 +52,8 @@ void fillCombo(QComboBox* combo, const QString& placeholder, const QString& stat
     const sql::Result r = run(statement);
     if (!r.tuplesOk())
         return;
-    for (const LookupItem& item : itemsOf(r, columns, QStringLiteral(" - ")))
+    // An empty field (a device without description) leaves no dash behind.
+    for (const LookupItem& item : itemsOf(r, columns, QStringLiteral(" - "), true))
         combo->addItem(item.text, item.id);
     combo->setCurrentIndex(selectLast ? combo->count() - 1 : 0);
 }
@@ -94,7 +96,7 @@ QString lookupCaption(const LookupList& list, int id)
         return QStringLiteral("Не установлено");
     for (const LookupItem& item : list) {
         if (item.id == id)
-            return QString(item.text).replace(QLatin1Char('|'), QLatin1Char('-'));
+            return lookupDisplayText(item.text).replace(QLatin1Char('|'), QLatin1Char('-'));
     }
     return QString();
 }

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // One entry of a lookup list: a display text (several columns joined with
@@ -21,6 +22,15 @@ using LookupList = QVector<LookupItem>;
 
 // The separator of the columns inside a lookup text; pick lists show " - ".
 inline const QString kLookupSeparator = QStringLiteral(" | ");
+
+// A lookup text as pick lists show it: its non-empty columns joined with
+// " - " (a device without description ends in no dash).
+inline QString lookupDisplayText(const QString& text)
+{
+    QStringList parts = text.split(kLookupSeparator);
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(" - "));
+}
 
 // The cached date range of one cycle.
 struct CycleRange

@@ -382,9 +382,10 @@ QList<QStandardItem*> MeasureImportDialog::rowItems(KindMeasure* record)
         items << item;
         return item;
     };
-    add(m_kind.formCaptions
-            ? QStringLiteral("%1 (ID: %2)").arg(record->elementName, QString::number(record->elementId))
-            : record->elementName,
+    // A name found nowhere says so rather than show the id -1.
+    add(!m_kind.formCaptions ? record->elementName
+        : record->elementId < 0 ? QStringLiteral("%1 (не найден в БД)").arg(record->elementName)
+                                : QStringLiteral("%1 (ID: %2)").arg(record->elementName, QString::number(record->elementId)),
         record->elementId);
     add(captionOf(CycleColumn, record->cycleId), record->cycleId);
     add(captionOf(DeviceColumn, record->deviceId), record->deviceId);

@@ -962,7 +962,7 @@ void ElementList::chooseColumns()
     view->setMinimumHeight(std::min(height, 600));
     layout->addWidget(view, 0, 0, 1, 3);
     layout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 1, 0);
-    addDialogButtons(dialog, layout, QStringLiteral("Ок"), 1, 1);
+    addDialogButtons(dialog, layout, QStringLiteral("OK"), 1, 1);
     dialog.setMinimumWidth(300);
     dialog.adjustSize();
     if (dialog.exec() != QDialog::Accepted)

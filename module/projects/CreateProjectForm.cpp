@@ -4,6 +4,7 @@
 #include "core/PaletteRefreshHook.h"
 #include "core/ProjectContext.h"
 #include "core/SaveFileName.h"
+#include "core/WholeFile.h"
 #include "core/Sql.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "nrxhostgate/mainwnd.h"
@@ -310,7 +311,7 @@ bool CreateProjectForm::folderStep(const QString& label, const QString& path, QS
     log(kOk);
     if (copyTemplates && !existed && ui->CopyTemplateCB->isChecked()) {
         log(QStringLiteral(" Копируем шаблоны "));
-        if (!copyFolder(projectContext().TemplateDir, path)) {
+        if (!wholefile::copyFolder(projectContext().TemplateDir, path)) {
             log(kFailed);
             return false;
         }

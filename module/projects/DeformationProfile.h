@@ -66,6 +66,9 @@ public:
 
     // Output (DeformationProfileOutput.cpp).
     void fillTable(QStandardItemModel* model, QTableView* view, Position* position);
+    // What the table's red and green mean, with the position's limits, for a
+    // line under the table.
+    QString colourNote(Position* position) const;
     void draw(const QString& layer, Position* position);
 
     // The settlement difference extremes over neighbouring pairs with values.

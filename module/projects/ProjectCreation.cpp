@@ -166,25 +166,6 @@ bool createFolder(const QString& path)
     return QDir().mkdir(path);
 }
 
-bool copyFolder(const QString& source, const QString& target)
-{
-    const QDir from(source);
-    if (!from.exists())
-        return false;
-    const QString sep = QDir::separator();
-    bool copied = true;
-    for (const QString& name : from.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)) {
-        QDir().mkpath(target + sep + name);
-        copied = copyFolder(source + sep + name, target + sep + name) && copied;
-    }
-    for (const QString& name : from.entryList(QDir::Files, QDir::Unsorted)) {
-        const QString to = target + sep + name;
-        if (!QFileInfo::exists(to))  // an existing target stays
-            copied = wholefile::copy(source + sep + name, to) && copied;
-    }
-    return copied;
-}
-
 QVector<QPair<QString, QString>> readProjectionList(const QString& path, bool* found)
 {
     QVector<QPair<QString, QString>> out;

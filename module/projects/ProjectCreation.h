@@ -53,10 +53,6 @@ bool storeProjectProjection(PGconn* conn, const QString& proj4);
 
 // True when the folder exists or could be made (its parent must exist).
 bool createFolder(const QString& path);
-// Copies a folder's files and subfolders into target, each file whole (an
-// existing target file stays); false when the source is missing or a file
-// could not be copied.
-bool copyFolder(const QString& source, const QString& target);
 
 // The projection list: lines "name<TAB>proj4" or "name;proj4"; other lines are skipped.
 QVector<QPair<QString, QString>> readProjectionList(const QString& path, bool* found = nullptr);

@@ -58,7 +58,8 @@ void DeformationExportTemplateClass::exportTo(const QString& outputPath)
     // A table of many cycles split into column groups repeats the number and the name.
     exportTables(outputPath, {{m_key_color_map, [this](DocxTable& table) { fillColorMapTable(table); }},
                               {m_key_dm_table, [this](DocxTable& table) { fillDeformationTable(table); }, 2},
-                              {m_key_rp_table, [this](DocxTable& table) { fillRpDeformationTable(table); }, 2}});
+                              {m_key_rp_table, [this](DocxTable& table) { fillRpDeformationTable(table); }, 2,
+                               [this] { return !hasRpElements(); }}});
 }
 
 QString DeformationExportTemplateClass::elementsQuery(const QString& elementTable) const
@@ -204,10 +205,15 @@ void DeformationExportTemplateClass::writeDeformationRows(
     }
 }
 
+bool DeformationExportTemplateClass::hasRpElements()
+{
+    loadElements(QStringLiteral("rp_elements"), rpElements);
+    return !rpElements.isEmpty();
+}
+
 void DeformationExportTemplateClass::fillRpDeformationTable(DocxTable& table)
 {
     writeHeader(table);
-    loadElements(QStringLiteral("rp_elements"), rpElements);
     const int n = cycleIds.size();
     const int count = rpElements.size();
     int r = 4;

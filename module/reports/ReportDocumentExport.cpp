@@ -33,6 +33,27 @@ void clearMarker(const QDomElement& table, const QString& tag)
     }
 }
 
+// Removes the table and the paragraph before it when that is its heading
+// (kept with the next: "Реперы" above the table of reference points), so that
+// no heading is left over nothing; the empty paragraph after the table goes
+// too when a paragraph stays before it (no table is left last in the body).
+void removeTable(QDomElement table)
+{
+    QDomNode parent = table.parentNode();
+    QDomElement before = table.previousSiblingElement();
+    if (before.tagName() == QLatin1String("w:p")
+        && !before.firstChildElement(QStringLiteral("w:pPr")).firstChildElement(QStringLiteral("w:keepNext")).isNull()) {
+        const QDomElement heading = before;
+        before = heading.previousSiblingElement();
+        parent.removeChild(heading);
+    }
+    const QDomElement after = table.nextSiblingElement();
+    parent.removeChild(table);
+    if (before.tagName() == QLatin1String("w:p") && after.tagName() == QLatin1String("w:p")
+        && DocxXml::descendants(after, QStringLiteral("w:t")).isEmpty())
+        parent.removeChild(after);
+}
+
 } // namespace
 
 void fillTaggedTables(const ExportTemplateClass& kind, DocxTemplate& document, const QList<TaggedTableFill>& fills)
@@ -56,6 +77,11 @@ void fillTaggedTables(const ExportTemplateClass& kind, DocxTemplate& document, c
         for (int i = 0; i < fills.size(); ++i) {
             if (tags.at(i).isEmpty() || !table.hasTag(tags.at(i)))
                 continue;
+            if (fills.at(i).nothingToShow && fills.at(i).nothingToShow()) {
+                document.setValue(tags.at(i), QString());
+                removeTable(element);
+                break;
+            }
             fills.at(i).fill(table);
             table.finishFrozenRows();
             clearMarker(element, tags.at(i));

@@ -23,12 +23,17 @@ struct TaggedTableFill
     // The leading columns that name a row: a table split into column groups
     // repeats them in each.
     int keyColumns = 1;
+    // Asked before the fill, when set: true leaves the table out of the
+    // document, with the heading paragraph kept with it (a report of a project
+    // without reference points prints no empty table of them).
+    std::function<bool()> nothingToShow = {};
 };
 
 // For every table of the document, in order: the first fill whose variable
 // the template binds to a tag the table holds fills it, the tag's marker is
 // cleared and the table is laid out across the text width
 // (DocxTableLayout::spanWidth, in column groups when it needs more than A3).
+// A table whose fill has nothing to show is removed instead.
 // Tables laid out before another turned their section to A3 take its width.
 void fillTaggedTables(const ExportTemplateClass& kind, DocxTemplate& document, const QList<TaggedTableFill>& fills);
 

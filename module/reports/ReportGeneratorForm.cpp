@@ -7,9 +7,9 @@
 #include "core/ProjectContext.h"
 #include "core/SaveFileName.h"
 #include "core/WholeFile.h"
+#include "core/WrittenDocument.h"
 #include "docx/ExportTemplateClass.h"
 #include "docx/TemplateEditorDialog.h"
-#include "hostqt/hostopenurl.h"
 #include "hostqt/iconlibrary.h"
 #include "reports/ReportConditions.h"
 #include "reports/ReportCyclesSelectionWidget.h"
@@ -33,7 +33,6 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStandardItemModel>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -432,10 +431,7 @@ bool ReportGeneratorForm::haveCycles(ExportTemplateClass* object) const
 
 void ReportGeneratorForm::openDocument(const QString& path)
 {
-    if (!hostOpenUrl(QUrl::fromLocalFile(path)))
-        hostPrint(QStringLiteral("\nДокумент не открылся: на компьютере нет программы для файлов DOCX. Документ "
-                                 "сохранен: %1\n")
-                      .arg(QDir::toNativeSeparators(path)));
+    openWrittenDocument(this, path, QStringLiteral("файлов DOCX"));
 }
 
 void ReportGeneratorForm::generateDocument(ExportTemplateClass* object)

@@ -154,7 +154,7 @@ TEST(PositionCommands, ContourCommandEndsWithoutWriting)
          [] {
              HostDialogDriver::instance().answerNext([](QWidget* d) {
                  EXPECT_EQ(d->size(), QSize(500, 500));
-                 act::click(d, "Ок");
+                 act::click(d, "OK");
              });
          },
          QStringLiteral("\n Выбор 'Выбор'Необходимо выбрать позицию")},
@@ -207,7 +207,7 @@ TEST(PositionCommands, ContourOfAChosenPosition)
     input.entity(drawing.square.handle()).keyword("Select");
     HostDialogDriver::instance().answerNext([](QWidget* d) {
         EXPECT_TRUE(act::choose(d, "ProjectTree", QStringLiteral("Поз.3")));
-        act::click(d, "Ок");
+        act::click(d, "OK");
     });
     answerName("Контур");
     addContourCommand();

@@ -1,7 +1,9 @@
 #include "ContextFixture.h"
 #include "support/ScopedPassFile.h"
 #include "core/PgPassFile.h"
+#include "core/LastProject.h"
 #include "core/ProjectFile.h"
+#include "core/WholeFile.h"
 #include "core/PositionDocuments.h"
 #include "support/HostTranscript.h"
 
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMap>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -87,6 +90,20 @@ struct ProjectLoad : ::testing::Test
     {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // Answers the question for the folders missing here: the fields named get
+    // the folders given, then "Открыть проект" (or "Отмена" with cancel).
+    void answerFolders(const QMap<QString, QString>& folders, bool cancel = false, QStringList* shown = nullptr)
+    {
+        HostDialogDriver::instance().answerNext([folders, cancel, shown](QWidget* d) {
+            if (shown)
+                for (QLineEdit* field : d->findChildren<QLineEdit*>())
+                    *shown << field->objectName() + "=" + field->text();
+            for (auto it = folders.cbegin(); it != folders.cend(); ++it)
+                HostDialogActions::setText(d, it.key(), it.value());
+            HostDialogActions::click(d, cancel ? QStringLiteral("Отмена") : QStringLiteral("Открыть проект"));
+        });
     }
 
     // Answers the retry dialog with a password (or cancels it with a null one).
@@ -190,6 +207,16 @@ TEST_F(ProjectLoad, FullLoadWithAConnectionRetry)
                                              "Файл проекта обновлен с новыми параметрами.\n").arg(file)))
         << text.toStdString();
 
+    // The next start names this project and opens the file dialog on it.
+    EXPECT_EQ(lastProject(), file);
+    {
+        HostTranscript offered;
+        offerLastProject();
+        EXPECT_EQ(offered.text(), QStringLiteral("\nПоследний открытый проект: %1. Открыть: VELKA_LOADPROJECT (меню "
+                                                 "«Проекты › Открыть проект...»), окно выбора откроется на этом файле.\n")
+                                      .arg(file));
+    }
+
     // The new password went to the password file, not into the project file.
     EXPECT_TRUE(fileText().contains("<SQLPass Value=\"\"/>"));
     EXPECT_FALSE(fileText().contains(db.srv().password.toUtf8()));
@@ -255,7 +282,7 @@ TEST_F(ProjectLoad, CancelledRetryKeepsThePreviousProjectAndConnection)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(projectfile::write(bad));
     }
-    HostFileAnswers::instance().push(dir.filePath("work"));
+    answerFolders({{"WorkDir", dir.filePath("work")}});
     std::unique_ptr<QStringList> seen(answerRetry(QString()));
     QString box;
     HostDialogDriver::instance().answerNext([&](QWidget* d) {
@@ -265,12 +292,13 @@ TEST_F(ProjectLoad, CancelledRetryKeepsThePreviousProjectAndConnection)
     HostTranscript out;
     ctx.loadProjectFile(other);
 
-    EXPECT_EQ(box, QStringLiteral("Внимание: При открытии проекта '%1' возникли ошибки\n Проверьте командную строку "
-                                  "для информации.").arg(other));
+    // Both say why the project was not opened.
+    EXPECT_EQ(box, QStringLiteral("Внимание: Проект '%1' не открыт: соединение с базой данных не установлено.\n"
+                                  "Подробности — в командной строке.").arg(other));
     EXPECT_TRUE(out.text().contains(QRegularExpression(QStringLiteral(
         "Соединение с БД: Ошибка соединения \nБаза данных \"no_such_database\" не существует на сервере [^\n]*\n"
         "Сообщение сервера: [^\n]*\n\n"
-        "Что-то пошло не так! Проект не открыт.\n$"))))
+        "Проект не открыт: соединение с базой данных не установлено.\n$"))))
         << out.text().toStdString();
     EXPECT_EQ(ctx.ProjectFilePath, file);
     EXPECT_EQ(ctx.SQLDatabase, db.name());
@@ -316,6 +344,20 @@ TEST_F(ProjectLoad, FailedConnectionsSayWhy)
         EXPECT_FALSE(text.contains(c.password)) << c.what;
         EXPECT_FALSE(ctx.Connected) << c.what;
     }
+}
+
+TEST(LastProject, AFileGoneIsNotOffered)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.velka");
+    QFile(path).open(QIODevice::WriteOnly);
+    rememberLastProject(path);
+    EXPECT_EQ(lastProject(), path);
+    QFile::remove(path);
+    EXPECT_EQ(lastProject(), "");
+    HostTranscript out;
+    offerLastProject();
+    EXPECT_EQ(out.text(), "");
 }
 
 TEST_F(ProjectLoad, UnreadableFilesChangeNothing)
@@ -369,13 +411,15 @@ TEST_F(ProjectLoad, ChosenWorkFolderRewritesTheFile)
     d.stateFilter.clear();
     writeFile(d);
     ProjectContext ctx;
-    HostFileAnswers::instance().push(dir.filePath("work"));
+    answerFolders({{"WorkDir", dir.filePath("work")}});
     HostTranscript out;
     ctx.loadProjectFile(file);
-    EXPECT_TRUE(out.text().contains(QStringLiteral("Рабочая папка проекта:   Отсутствует\nВыбран новый путь: %1\n  Ок\n")
-                                        .arg(dir.filePath("work"))));
+    EXPECT_TRUE(out.text().contains(QStringLiteral("Рабочая папка проекта:   Отсутствует\n")));
+    EXPECT_TRUE(out.text().contains(QStringLiteral("Рабочая папка проекта: выбран путь %1\n  Ок\n").arg(dir.filePath("work"))))
+        << out.text().toStdString();
     EXPECT_EQ(ctx.WorkDir, dir.filePath("work"));
-    EXPECT_TRUE(fileText().contains(QStringLiteral("<WorkDir Value=\"%1\"/>").arg(dir.filePath("work")).toUtf8()));
+    // Beside the project file, the folder is written relative to it.
+    EXPECT_TRUE(fileText().contains("<WorkDir Value=\"work\"/>")) << fileText().toStdString();
     // The legacy password moved to the password file with the rewrite.
     EXPECT_TRUE(fileText().contains("<SQLPass Value=\"\"/>"));
     // An empty filter shows every state of the database.
@@ -383,27 +427,100 @@ TEST_F(ProjectLoad, ChosenWorkFolderRewritesTheFile)
     EXPECT_EQ(ctx.StateFilter.size(), 2);
 }
 
-TEST_F(ProjectLoad, CancelledFolderChooserStillTriesTheConnection)
+// A cancelled question for the folders still opens the project, with the
+// default folders said; the file keeps what it named, and asks again next time.
+TEST_F(ProjectLoad, CancelledFolderQuestionOpensWithTheDefaults)
 {
     VELKA_REQUIRE_DB();
     ProjectFileData d = data();
     d.sqlPass = db.srv().password;
     d.templateDir = "";
     writeFile(d);
-    const QByteArray before = fileText();
+    const QByteArray before = fileText();  // with the password of an older file
     ProjectContext ctx;
-    HostFileAnswers::instance().pushCancel();
-    HostDialogDriver::instance().answerNext([](QWidget* box) { HostDialogActions::accept(box); });
+    ctx.ModuleDir = QStringLiteral(VELKA_MODULE_DIR "/");
+    answerFolders({}, true);
     HostTranscript out;
     ctx.loadProjectFile(file);
+    const QString templates = QStringLiteral(VELKA_MODULE_DIR "/templates");
     EXPECT_TRUE(out.text().contains(QStringLiteral("Шаблоны проекта :   Отсутствует\n"
-                                                   "Загрузка проекта невозможна. Проверьте пути и права доступа."
-                                                   "Соединение с БД: \nЧто-то пошло не так! Проект не открыт.\n")))
+                                                   "Папки проекта не выбраны: проект открывается с папками по "
+                                                   "умолчанию\nПапка шаблонов проекта: %1  Ок\n")
+                                        .arg(templates)))
         << out.text().toStdString();
-    EXPECT_EQ(ctx.ProjectFilePath, "");
-    EXPECT_FALSE(ctx.Connected);
-    EXPECT_EQ(ctx.Connection, nullptr);
-    EXPECT_EQ(fileText(), before);
+    EXPECT_TRUE(out.text().contains(QStringLiteral("\nУспешная загрузка проекта %1 \n").arg(file)));
+    EXPECT_EQ(ctx.ProjectFilePath, file);
+    EXPECT_TRUE(ctx.Connected);
+    EXPECT_EQ(ctx.TemplateDir, templates);
+    EXPECT_EQ(ctx.WorkDir, dir.filePath("work"));
+    // Written again only to move the password out: the folders as the file named them.
+    EXPECT_NE(fileText(), before);
+    EXPECT_TRUE(fileText().contains("<TemplateDir Value=\"\"/>")) << fileText().toStdString();
+    EXPECT_TRUE(fileText().contains("<SQLPass Value=\"\"/>"));
+}
+
+// A project file brought from another computer: its folders name paths that
+// do not exist here. They are asked for once, with folders beside the project
+// file proposed; those are made, nothing is made at the old paths, and the
+// file names them relative to itself, so that the next load, and a copy of the
+// file with its folder on a third computer, asks nothing.
+TEST_F(ProjectLoad, ACarriedProjectFindsItsFoldersHereAndMakesNoneAtTheOldPaths)
+{
+    VELKA_REQUIRE_DB();
+    const QString elsewhere = dir.filePath("other-computer/home/anna/project");
+    ASSERT_TRUE(QDir(dir.path()).mkpath("carried"));
+    file = dir.filePath("carried/p.velka");
+    ProjectFileData d = data();
+    d.sqlPass = db.srv().password;
+    d.workDir = elsewhere;
+    d.tempDir = elsewhere + "/temp";
+    d.templateDir = elsewhere + "/templates";
+    writeFile(d);
+    ProjectContext ctx;
+    ctx.ModuleDir = QStringLiteral(VELKA_MODULE_DIR "/");
+    QStringList shown;
+    answerFolders({}, false, &shown);
+    HostTranscript out;
+    ctx.loadProjectFile(file);
+
+    const QString here = dir.filePath("carried/p");
+    EXPECT_EQ(shown, (QStringList{"WorkDir=" + here, "TempDir=" + here + "/temp", "TemplateDir=" + here + "/templates"}));
+    EXPECT_TRUE(out.text().startsWith(QStringLiteral("\nПроверка путей проекта\n"
+                                                     "Рабочая папка проекта:   Отсутствует\n"
+                                                     "Временная папка проекта :   Отсутствует\n"
+                                                     "Шаблоны проекта :   Отсутствует\n"
+                                                     "Рабочая папка проекта: выбран путь %1\n  Создана успешно\n  Ок\n")
+                                          .arg(here)))
+        << out.text().toStdString();
+    EXPECT_TRUE(ctx.Connected);
+    EXPECT_EQ(ctx.WorkDir, here);
+    EXPECT_EQ(ctx.TempDir, here + "/temp");
+    EXPECT_EQ(ctx.TemplateDir, here + "/templates");
+    EXPECT_TRUE(ctx.PositionDrawingPath.startsWith(here + "/temp/")) << ctx.PositionDrawingPath.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("other-computer")));
+    // The new templates folder holds the module's templates.
+    EXPECT_FALSE(QDir(here + "/templates").entryList(QDir::Files).isEmpty());
+    for (const char* line : {"<WorkDir Value=\"p\"/>", "<TempDir Value=\"p/temp\"/>", "<TemplateDir Value=\"p/templates\"/>"})
+        EXPECT_TRUE(fileText().contains(line)) << line << "\n" << fileText().toStdString();
+
+    // Loaded again: nothing to ask.
+    ncDocManagerPtr()->closeAllDocuments();
+    ProjectContext again;
+    HostTranscript quiet;
+    again.loadProjectFile(file);
+    EXPECT_TRUE(quiet.text().startsWith(QStringLiteral("\nПроверка путей проекта\nРабочая папка проекта:   Ок\n"
+                                                       "Временная папка проекта :   Ок\nШаблоны проекта :   Ок\n")))
+        << quiet.text().toStdString();
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+
+    // The file copied with its folder to another place finds the copied folders.
+    ncDocManagerPtr()->closeAllDocuments();
+    ASSERT_TRUE(wholefile::copyFolder(dir.filePath("carried"), dir.filePath("third")));
+    ProjectContext third;
+    third.loadProjectFile(dir.filePath("third/p.velka"));
+    EXPECT_EQ(third.WorkDir, dir.filePath("third/p"));
+    EXPECT_EQ(third.TempDir, dir.filePath("third/p/temp"));
+    EXPECT_EQ(HostDialogDriver::instance().unanswered(), 0);
 }
 
 TEST_F(ProjectLoad, EmptyTemporaryFolderUsesTheUsersTemporaryArea)

@@ -7,6 +7,8 @@
 #include "support/NoConnectionText.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
 
 namespace {
 
@@ -54,6 +56,22 @@ TEST_F(ExchangeDbTest, WithoutAConnectionTheImportsOpenNothingAndHelpStillOpensT
     // Where the manual is, for a session where no browser opens.
     EXPECT_TRUE(out.text().startsWith(QStringLiteral("\nРуководство пользователя: %1\n").arg(userManualUrl().toLocalFile())))
         << out.text().toStdString();
+
+    // Without a browser the window says so, with the manual's path.
+    if (QFileInfo::exists(userManualUrl().toLocalFile())) {
+        QString said;
+        HostDialogDriver::instance().answerNext([&said](QWidget* box) {
+            said = static_cast<QMessageBox*>(box)->text();
+            HostDialogActions::click(box, QStringLiteral("Закрыть"));
+        });
+        setHostOpenUrlRefused(true);
+        handlerOf("VELKA_HELP")();
+        setHostOpenUrlRefused(false);
+        EXPECT_TRUE(said.startsWith(QStringLiteral("Документ записан, но открыть его не удалось: на компьютере нет "
+                                                   "программы для страниц HTML (браузера).\n\nФайл: %1\n")
+                                        .arg(userManualUrl().toLocalFile())))
+            << said.toStdString();
+    }
 }
 
 TEST(UserManual, ShippedBesideTheModuleListingEveryCommand)

@@ -177,10 +177,12 @@ TEST_F(HostWindow, MenusFollowTheModuleMenuFileAndRunTheirCommands)
     ran = 0;
     ASSERT_EQ(0, GetCommandStack()->addCommand(L"VELKA", L"_VELKA_MAPTEST", L"VELKA_MAPTEST", 1, [] { ++ran; }));
     ASSERT_EQ(0, GetCommandStack()->addCommand(L"VELKA", L"_VELKA_LOOSE", L"VELKA_LOOSE", 1, [] {}));
+    // A demo the menu file keeps out of every menu, "Прочие команды" included.
+    ASSERT_EQ(0, GetCommandStack()->addCommand(L"VELKA", L"_VELKA_DEMO", L"VELKA_DEMO", 1, [] {}));
     QFile menuFile(settingsDir.filePath("velka.mnu"));
     ASSERT_TRUE(menuFile.open(QIODevice::WriteOnly));
     menuFile.write(QStringLiteral("# comment\n[Карты]\nVELKA_MAPTEST Карта для проверки\n-\nVELKA_NOT_REGISTERED Нет такой\n"
-                                  "[Пустое]\nVELKA_NOT_REGISTERED Нет такой\n")
+                                  "[Пустое]\nVELKA_NOT_REGISTERED Нет такой\n!VELKA_DEMO\n")
                        .toUtf8());
     menuFile.close();
     EXPECT_EQ(hostMenuFileOf(settingsDir.filePath("libvelka.so")), menuFile.fileName());
@@ -229,8 +231,10 @@ TEST(HostMenuFile, TheModuleMenusHoldEveryCommandOnce)
             if (!item.command.isEmpty())
                 listed << item.command;
     }
+    // The last, untitled, holds the demos kept out of the menus.
     EXPECT_EQ(titles, (QStringList{"Проекты", "Элементы", "Измерения", "Карты", "Аналитика", "Отчеты", "Обмен",
-                                   "Администрирование", "Справка"}));
+                                   "Администрирование", "Справка", ""}));
+    EXPECT_EQ(menus.last().items.size(), 2);
     QStringList registered;
     for (const CommandEntry& entry : commandTable())
         registered << QString::fromLatin1(entry.name);

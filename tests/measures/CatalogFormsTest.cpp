@@ -1,6 +1,7 @@
 #include "MeasuresFixture.h"
 #include "hostqt/iconlibrary.h"
 #include "hostui/HostApplicationSetup.h"
+#include "measures/CatalogListForm.h"
 #include "measures/CycleForm.h"
 #include "measures/CyclesListForm.h"
 #include "measures/DeviceForm.h"
@@ -15,6 +16,8 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -23,6 +26,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace act = HostDialogActions;
 
@@ -102,7 +108,7 @@ TEST_F(CatalogFormsTest, CyclesListShowsBaseAndCurrentBoldInBothCaptions)
     db().exec("insert into cycles (number, date_start, date_end, description) values (3, '2024-01-01', '2024-01-31', NULL)");
     CyclesListForm form;
     EXPECT_EQ(entries(&form, "Cycles"),
-              (QStringList{"1 - 01.03.23 - 31.03.23 - весна", "2 - 01.09.23 - 30.09.23 - осень", "3 - 01.01.24 - 31.01.24 - "}));
+              (QStringList{"1 - 01.03.23 - 31.03.23 - весна", "2 - 01.09.23 - 30.09.23 - осень", "3 - 01.01.24 - 31.01.24"}));
     EXPECT_EQ(labelText(&form, "SourceCycle"), "");
     EXPECT_EQ(form.findChild<QListWidget*>("Cycles")->item(0)->data(Qt::UserRole).toInt(), 1);
 
@@ -151,7 +157,9 @@ TEST_F(CatalogFormsTest, CreateAndEditACycle)
     CyclesListForm form;
     HostDialogDriver::instance().answerNext([](QWidget* d) {
         EXPECT_EQ(d->windowTitle(), "Цикл измерений");
-        EXPECT_EQ(d->findChild<QDateEdit*>("DateEnd")->date(), QDate::currentDate().addMonths(1));
+        // The new cycle starts the day after the last one ends (cycle 2, 30.09.23).
+        EXPECT_EQ(d->findChild<QDateEdit*>("DateBegin")->date(), QDate(2023, 10, 1));
+        EXPECT_EQ(d->findChild<QDateEdit*>("DateEnd")->date(), QDate(2023, 11, 1));
         EXPECT_EQ(act::find(d, "CycleStatus")->property("currentText").toString(), "План");
         // Cycles 1 and 2 exist: the next one is offered.
         EXPECT_EQ(act::find(d, "CycleNumber")->property("value").toInt(), 3);
@@ -196,6 +204,7 @@ TEST_F(CatalogFormsTest, CreateAndEditACycle)
     HostDialogDriver::instance().answerNext([](QWidget* d) {
         EXPECT_EQ(act::find(d, "CycleNumber")->property("value").toInt(), 1);
         act::setText(d, "Description", "x");
+        HostDialogDriver::instance().answerNext([](QWidget* box) { act::click(box, "Закрыть без сохранения"); });
         act::click(d, "CancelBtn");
     });
     form.CreateBtn_clicked();
@@ -225,6 +234,7 @@ TEST_F(CatalogFormsTest, FailedCycleWriteIsReportedAndKeepsTheDialogOpen)
         act::setText(d, "Description", "слишком длинно");
         act::click(d, "SaveBtn");
         EXPECT_TRUE(d->isVisible());  // still open
+        HostDialogDriver::instance().answerNext([](QWidget* box) { act::click(box, "Закрыть без сохранения"); });
         act::click(d, "CancelBtn");
     });
     form.CreateBtn_clicked();
@@ -324,7 +334,7 @@ TEST_F(CatalogFormsTest, DevicesAndPerformersCreateAndEdit)
         act::click(d, "SaveBtn");
     });
     devices.CreateBtn_clicked();
-    EXPECT_EQ(entries(&devices, "Devices").last(), "O'Brien \"GPS\" - 1234 - ");
+    EXPECT_EQ(entries(&devices, "Devices").last(), "O'Brien \"GPS\" - 1234");
     selectEntry(&devices, "Devices", 2);
     HostDialogDriver::instance().answerNext([](QWidget* d) {
         act::setText(d, "Description", "%1 \\ $1");
@@ -343,7 +353,7 @@ TEST_F(CatalogFormsTest, DevicesAndPerformersCreateAndEdit)
         act::click(d, "SaveBtn");
     });
     performers.CreateBtn_clicked();
-    EXPECT_EQ(entries(&performers, "Performers").last(), "O'Brien - ");
+    EXPECT_EQ(entries(&performers, "Performers").last(), "O'Brien");
     selectEntry(&performers, "Performers", 2);
     HostDialogDriver::instance().answerNext([](QWidget* d) {
         EXPECT_EQ(act::find(d, "FullName")->property("text").toString(), "Patrick O'Brien");
@@ -475,4 +485,108 @@ TEST_F(CatalogFormsTest, OnlyANewCycleAsksForTheNextFreeNumber)
         EXPECT_EQ(asked, create ? 1 : 0);
         EXPECT_EQ(offered, create ? 3 : 1);
     }
+}
+
+// Enter saves what was typed: Save, not Cancel, is the button Enter presses in
+// the editors of a cycle, a device and a performer, whichever field has the focus.
+TEST_F(CatalogFormsTest, EnterSavesWhatWasTyped)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<CatalogListForm*()> make;
+        const char* typedField;  // a line edit or a date, where Enter is not a line break
+        const char* typed;
+        const char* check;
+    };
+    const Case cases[] = {
+        {"cycle", [] { return new CyclesListForm; }, "DateEnd", "2024-08-31",
+         "select count(*) from cycles where date_end = '2024-08-31' and description = 'лето'"},
+        {"device", [] { return new DevicesListForm; }, "Serial", "N-1001",
+         "select count(*) from devices where serial = 'N-1001' and name = 'лето'"},
+        {"performer", [] { return new PerformersListForm; }, "Post", "техник",
+         "select count(*) from performers where post = 'техник' and name = 'лето'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<CatalogListForm> form(c.make());
+        QString defaultButton;
+        HostDialogDriver::instance().answerNext([&](QWidget* d) {
+            act::setText(d, QString::fromLatin1(c.what) == "cycle" ? "Description" : "Name", "лето");
+            act::setText(d, c.typedField, c.typed);
+            for (auto* button : d->findChildren<QPushButton*>())
+                if (button->isDefault())
+                    defaultButton = button->objectName();
+            QWidget* field = act::find(d, c.typedField);
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_Return);
+        });
+        form->CreateBtn_clicked();
+        EXPECT_EQ(defaultButton, "SaveBtn");
+        EXPECT_EQ(db().scalar(c.check), "1");
+    }
+}
+
+// A dialog closed with something typed asks first; "Вернуться к вводу" keeps
+// it open with the input, a dialog left as it opened closes without a question.
+TEST_F(CatalogFormsTest, ClosingWithTypedInputAsks)
+{
+    DevicesListForm devices;
+    QVector<Box> seen;
+    bool stayed = false;
+    HostDialogDriver::instance().answerNext([&](QWidget* d) {
+        act::setText(d, "Name", "Тахеометр 2");
+        answerBox(&seen, "Вернуться к вводу");
+        act::click(d, "CancelBtn");
+        stayed = d->isVisible() && act::find(d, "Name")->property("text").toString() == "Тахеометр 2";
+        answerBox(&seen, "Закрыть без сохранения");
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    devices.CreateBtn_clicked();
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0].title, "Внимание");
+    EXPECT_EQ(seen[0].text, "Введенные данные не сохранены. Закрыть окно без сохранения?");
+    EXPECT_EQ(db().scalar("select count(*) from devices"), "2");
+
+    // Nothing typed: no question.
+    HostDialogDriver::instance().answerNext([](QWidget* d) { act::click(d, "CancelBtn"); });
+    devices.CreateBtn_clicked();
+    // An editor whose field was typed back to what it showed asks nothing either.
+    selectEntry(&devices, "Devices", 0);
+    HostDialogDriver::instance().answerNext([](QWidget* d) {
+        const QString name = act::find(d, "Name")->property("text").toString();
+        act::setText(d, "Name", "другое");
+        act::setText(d, "Name", name);
+        act::click(d, "CancelBtn");
+    });
+    devices.EditBtn_clicked();
+    EXPECT_EQ(seen.size(), 2);
+}
+
+// A day typed after a click into the day of a date replaces it: the click
+// selects the section under the pointer.
+TEST_F(CatalogFormsTest, ADayTypedAfterAClickIsTaken)
+{
+    const QLocale before;
+    installHostLocale();
+    CyclesListForm form;
+    QDate typed;
+    HostDialogDriver::instance().answerNext([&](QWidget* d) {
+        auto* begin = d->findChild<QDateEdit*>("DateBegin");
+        begin->setDate(QDate(2024, 3, 1));
+        auto* text = begin->findChild<QLineEdit*>();
+        ASSERT_TRUE(text);
+        // A click into the day of "01.03.2024", past its first digit.
+        const int x = text->fontMetrics().horizontalAdvance(QStringLiteral("0")) + 4;
+        text->setCursorPosition(0);
+        QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, QPoint(x, text->height() / 2));
+        QTest::keyClicks(text, "15");
+        typed = begin->date();
+        HostDialogDriver::instance().answerNext([](QWidget* box) { act::click(box, "Закрыть без сохранения"); });
+        act::click(d, "CancelBtn");
+    });
+    form.CreateBtn_clicked();
+    EXPECT_EQ(typed, QDate(2024, 3, 15));
+    QLocale::setDefault(before);
 }

@@ -114,6 +114,9 @@ TEST(ImportHelpers, LookupCaption)
     EXPECT_EQ(lookupCaption(cycles, 3), "12.05.23 - 19.05.23 - весна");
     EXPECT_EQ(lookupCaption(cycles, 4), "");
     EXPECT_EQ(lookupCaption({{"a|b", 1}}, 1), "a-b");
+    // An empty column leaves no dash behind: "Нивелир - N-1001", not "Нивелир - N-1001 - ".
+    EXPECT_EQ(lookupCaption({{"Нивелир | N-1001 | ", 7}}, 7), "Нивелир - N-1001");
+    EXPECT_EQ(lookupDisplayText("Петров П. | "), "Петров П.");
 }
 
 TEST(ImportHelpers, LookupDelegatesNeedFiveColumnsAndReplaceTheirPredecessors)
@@ -157,7 +160,7 @@ TEST_F(MeasuresDbTest, ImportCombos)
     fillImportCyclesCombo(&cycles);
     fillImportPerformersCombo(&performers);
     fillImportDevicesCombo(&devices);
-    EXPECT_EQ(itemsOf(cycles), (QStringList{"Не выбран цикл=-1", "01.01.22 - 02.01.22 - =101",
+    EXPECT_EQ(itemsOf(cycles), (QStringList{"Не выбран цикл=-1", "01.01.22 - 02.01.22=101",
                                             "01.03.23 - 31.03.23 - весна=1", "01.09.23 - 30.09.23 - осень=2"}));
     EXPECT_EQ(cycles.currentIndex(), 3);  // the latest-starting cycle
     EXPECT_EQ(itemsOf(performers), (QStringList{"Не выбран исполнитель=-1", "Иванов И.И. - Иванов=1",

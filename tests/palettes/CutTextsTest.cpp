@@ -26,6 +26,7 @@
 #include "core/AboutForm.h"
 #include "core/AdminForm.h"
 #include "core/AuditLogViewerForm.h"
+#include "core/ProjectFoldersDialog.h"
 #include "core/SQLConnectionDialog.h"
 #include "docx/ReportEnvironment.h"
 #include "docx/TemplateEditorDialog.h"
@@ -101,6 +102,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QPushButton>
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
@@ -212,6 +214,18 @@ const std::vector<Window>& dialogs()
     W(PerformersListForm),
     W(PositionPassport),
     W(PositionsAnalyticStatesForm),
+    Window{"ProjectFoldersDialog",
+           [] {
+               const QString file = QStringLiteral("/home/boris/Проекты мониторинга/Дорога Р-21, участок 3.velka");
+               const QString old = QStringLiteral("/home/anna/Проекты мониторинга/Дорога Р-21, участок 3");
+               const QString here = QStringLiteral("/home/boris/Проекты мониторинга/Дорога Р-21, участок 3");
+               return static_cast<QWidget*>(new ProjectFoldersDialog(
+                   nullptr, file,
+                   {{"WorkDir", QStringLiteral("Рабочая папка проекта"), old, here},
+                    {"TempDir", QStringLiteral("Временная папка проекта"), old + "/temp", here + "/temp"},
+                    {"TemplateDir", QStringLiteral("Папка шаблонов проекта"), old + "/templates", here + "/templates"}}));
+           },
+           {}},
     W(RPElementPassport),
     W(RPImportCmdDialog),
     W(RPInspectionForm),
@@ -492,4 +506,47 @@ TEST(CutTextsWindows, EveryDialogOfTheModuleIsChecked)
             stale << excluded.first;
     EXPECT_TRUE(missing.isEmpty()) << "dialogs the cut-text check does not show: " << missing.join(' ').toStdString();
     EXPECT_TRUE(stale.isEmpty()) << "named as not listed, but no dialog of the module: " << stale.join(' ').toStdString();
+}
+
+// Enter keeps what was typed: in every dialog that creates or edits a record
+// the button Enter presses is the one that accepts (saves, applies), never
+// Cancel nor a side button (export, delete a file, choose a colour).
+TEST_F(CutTexts, EnterPressesTheAcceptingButtonOfEveryEditingDialog)
+{
+    const std::map<std::string, QString> accepting = {
+        {"CycleForm", "SaveBtn"}, {"DeviceForm", "SaveBtn"}, {"PerformerForm", "SaveBtn"},
+        {"DMMeasureEditDialog", "ApplyBTN"}, {"RPMeasureEditDialog", "ApplyBTN"}, {"TSMeasureEditDialog", "ApplyBTN"},
+        {"TSGMeasureEditDialog", "ApplyBTN"}, {"TSSMeasureEditDialog", "ApplyBTN"}, {"GGSMeasureEditDialog", "ApplyBTN"},
+        {"DMInspectionForm", "ApplyBTN"}, {"RPInspectionForm", "ApplyBTN"}, {"TSInspectionForm", "ApplyBTN"},
+        {"TSGInspectionForm", "ApplyBTN"}, {"TSSInspectionForm", "ApplyBTN"}, {"GGSInspectionForm", "ApplyBTN"},
+        {"DMElementPassport", "ApplyBtn"}, {"RPElementPassport", "ApplyBtn"}, {"TSElementPassport", "ApplyBtn"},
+        {"TSGElementPassport", "ApplyBtn"}, {"TSSElementPassport", "ApplyBtn"}, {"GGSElementPassport", "ApplyBtn"},
+        {"IGSElementPassport", "ApplyBtn"}, {"PositionPassport", "ApplyBtn"}, {"StateForm", "OkBtn"},
+        {"EnumeratorForm", "ok_btn"}, {"ElementListChanger", "OkBtn"}, {"TemplateEditorDialog", "ApplyBtn"},
+        {"UCSSelectionForm", "OkBtn"}, {"CreateProfileForm", "OkBtn"}, {"LeveMapSelectorForm", "OkBtn"},
+        {"StateFilterForm", "OkBtn"}, {"GeometryDrawFilterForm", "OkBtn"}, {"ElementSyncFilter", "ApplyBtn"},
+        {"ProjectFoldersDialog", "AcceptBtn"}, {"SQLConnectionDialog", "connectButton"},
+    };
+    QStringList wrong;
+    int checked = 0;
+    for (const Window& w : dialogs()) {
+        const auto found = accepting.find(w.name);
+        if (found == accepting.end())
+            continue;
+        ++checked;
+        std::unique_ptr<QWidget> window(w.make());
+        window->show();
+        // Active, as the user meets it: the focus is where it starts.
+        QApplication::setActiveWindow(window.get());
+        QApplication::processEvents();
+        QString pressed;
+        for (QPushButton* button : window->findChildren<QPushButton*>())
+            if (button->isDefault())
+                pressed += (pressed.isEmpty() ? QString() : QStringLiteral(",")) + button->objectName();
+        if (pressed != found->second)
+            wrong << QStringLiteral("%1: Enter presses «%2», not %3").arg(QString::fromLatin1(w.name), pressed, found->second);
+        window->hide();
+    }
+    EXPECT_EQ(checked, int(accepting.size()));
+    EXPECT_EQ(report(wrong), QString()) << report(wrong).toStdString();
 }

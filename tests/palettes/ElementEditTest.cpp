@@ -336,7 +336,7 @@ TEST_F(ElementEditTest, ColumnChooserNeverHidesTheName)
         for (int row = 0; row < model->rowCount(); ++row)
             model->item(row)->setCheckState(row == ElementList::XCol ? Qt::Checked : Qt::Unchecked);
         for (auto* button : w->findChildren<QPushButton*>())
-            if (button->text() == QStringLiteral("Ок"))
+            if (button->text() == QStringLiteral("OK"))
                 button->click();
     });
     page->chooseColumns();

@@ -1,6 +1,7 @@
 #include "ProjectFixture.h"
 
 #include "core/Sql.h"
+#include "core/WholeFile.h"
 #include "projects/ProjectCreation.h"
 
 #include <QCoreApplication>
@@ -90,14 +91,14 @@ TEST(ProjectCreation, FoldersAreMadeOneLevelAndCopiedRecursively)
     writeFile(root + "/src/sub/deeper/inner.docx", "inner");
     QDir().mkpath(root + "/dst");
     writeFile(root + "/dst/top.docx", "kept");
-    EXPECT_TRUE(copyFolder(root + "/src", root + "/dst"));
+    EXPECT_TRUE(wholefile::copyFolder(root + "/src", root + "/dst"));
     QFile inner(root + "/dst/sub/deeper/inner.docx");
     ASSERT_TRUE(inner.open(QIODevice::ReadOnly));
     EXPECT_EQ(inner.readAll(), "inner");
     QFile top(root + "/dst/top.docx");
     ASSERT_TRUE(top.open(QIODevice::ReadOnly));
     EXPECT_EQ(top.readAll(), "kept");
-    EXPECT_FALSE(copyFolder(root + "/nothing", root + "/dst2"));
+    EXPECT_FALSE(wholefile::copyFolder(root + "/nothing", root + "/dst2"));
 }
 
 TEST(ProjectCreation, ServerTestVerdicts)

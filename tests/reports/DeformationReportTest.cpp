@@ -346,3 +346,24 @@ TEST_F(DeformationReportTest, DocumentBytesArePinned)
         EXPECT_EQ(QString::fromLatin1(hash.result().toHex()), QString::fromLatin1(c.digest)) << c.cycles.size();
     }
 }
+
+// A project without reference points prints no empty "Реперы" table, nor its
+// heading; the marks' table and the document's end stay as they are. With a
+// reference point the table is there.
+TEST_F(DeformationReportTest, NoReferencePointsNoReferencePointTable)
+{
+    const QString with = write({1, 2});
+    EXPECT_FALSE(tableWith(with, "Репер").isNull());
+    db().exec("delete from rp_meas; delete from rp_elements");
+    const QString path = write({1, 2});
+    EXPECT_EQ(packageProblems(path), QStringList());
+    const QDomDocument doc = fixture::readXml(path, "word/document.xml");
+    const QString text = fixture::texts(doc.documentElement()).join(QLatin1Char('\n'));
+    EXPECT_FALSE(text.contains(QStringLiteral("Реперы"))) << text.toStdString();
+    EXPECT_TRUE(tableWith(path, "Репер").isNull());
+    EXPECT_FALSE(tableWith(path, "Деформационная марка").isNull());
+    // The body still ends in a paragraph and the section, not in a table.
+    const QDomElement body = doc.documentElement().firstChildElement("w:body");
+    EXPECT_EQ(body.lastChildElement().tagName(), "w:sectPr");
+    EXPECT_EQ(body.lastChildElement().previousSiblingElement().tagName(), "w:p");
+}

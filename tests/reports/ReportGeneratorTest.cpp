@@ -129,12 +129,29 @@ TEST_F(ReportGeneratorTest, ADocumentNoProgramOpensIsNamedWithItsPath)
     const QString path = out("unopened.docx");
     HostFileAnswers::instance().push(path);
     setHostOpenUrlRefused(true);
+    // The window says it, not only the command line: written, not opened, where, and how to reach the folder.
+    QString title, text;
+    HostDialogDriver::instance().answerNext([&](QWidget* box) {
+        title = box->windowTitle();
+        text = static_cast<QMessageBox*>(box)->text();
+        HostDialogActions::click(box, QStringLiteral("Открыть папку"));
+    });
     form.generateReport();
     setHostOpenUrlRefused(false);
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_TRUE(transcript.text().endsWith(QStringLiteral("Документ не открылся: на компьютере нет программы для файлов "
-                                                          "DOCX. Документ сохранен: %1\n").arg(path)))
+                                                          "DOCX. Документ сохранен: %1\n"
+                                                          "Папка не открылась: откройте ее в файловом менеджере: %2\n")
+                                               .arg(path, QFileInfo(path).absolutePath())))
         << transcript.text().toStdString();
+    EXPECT_EQ(title, QStringLiteral("Документ не открыт"));
+    EXPECT_EQ(text, QStringLiteral("Документ записан, но открыть его не удалось: на компьютере нет программы для файлов "
+                                   "DOCX.\n\nФайл: %1\nПапка: %2\n\nОткройте папку (кнопка «Открыть папку» или "
+                                   "файловый менеджер) и откройте файл программой, которая его читает, или скопируйте "
+                                   "путь.")
+                        .arg(path, QFileInfo(path).absolutePath()));
+    // The folder was asked for after the document.
+    EXPECT_EQ(hostOpenedUrls().last(), QUrl::fromLocalFile(QFileInfo(path).absolutePath()).toString());
 }
 
 TEST_F(ReportGeneratorTest, ListReportIsWrittenReportedAndOpened)

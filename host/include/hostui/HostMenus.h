@@ -6,8 +6,9 @@
 // - the module's menus, from the menu file the module keeps beside itself (the module file's name
 //   with the extension ".mnu": libvelka.so -> velka.mnu). A line "[Title]" starts a menu,
 //   "COMMAND Caption" adds an item that runs the command, "-" a separator, "#" a comment.
-//   Items of commands that are not registered are left out; registered commands of the module
-//   that no menu names go to "Прочие команды".
+//   Items of commands that are not registered are left out; a line "!COMMAND" keeps that command
+//   out of every menu (a demo, typed at the command line only); the other registered commands of
+//   the module that no menu names go to "Прочие команды".
 // - "Справка" last: the module's menu of that title, if any, and "Список команд", which writes
 //   every command with the menu path that runs it to the command line.
 // An item runs its command as if typed at the command line (not while another command runs).
@@ -25,7 +26,7 @@ struct HostMenuItem {
 };
 
 struct HostMenu {
-    QString title;
+    QString title;  // empty: the commands kept out of the menus ("!COMMAND" lines)
     QVector<HostMenuItem> items;
 };
 

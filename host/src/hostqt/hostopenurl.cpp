@@ -1,8 +1,12 @@
 #include "hostqt/hostopenurl.h"
 
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
 
 namespace {
 
@@ -25,6 +29,45 @@ bool startsNothing()
         || QGuiApplication::platformName() == QLatin1String("minimal");
 }
 
+// How long xdg-open is given to say that no program takes the document.
+constexpr int kRefusalWaitMs = 3000;
+
+// QDesktopServices starts xdg-open and answers true once it has started;
+// that no program took the document (Debian without a desktop: "xdg-open: no
+// method available") xdg-open says only afterwards, by its exit status. It
+// is therefore run here and waited for a while, the window kept alive: a
+// status within that time decides, and an xdg-open still running then waits
+// on the program it started, which has taken the document.
+bool openWithXdgOpen(const QUrl& url, bool* opened)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (program.isEmpty())
+        return false;
+    auto* process = new QProcess;
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start(program, {url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)});
+    if (!process->waitForStarted()) {
+        delete process;
+        *opened = false;
+        return true;
+    }
+    QEventLoop wait;
+    QTimer::singleShot(kRefusalWaitMs, &wait, &QEventLoop::quit);
+    QObject::connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &wait, &QEventLoop::quit);
+    if (process->state() != QProcess::NotRunning)
+        wait.exec();
+    if (process->state() == QProcess::NotRunning) {
+        *opened = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+        delete process;
+    } else {
+        // Left to run with the program it started; gone when it ends.
+        QObject::connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), process,
+                         &QObject::deleteLater);
+        *opened = true;
+    }
+    return true;
+}
+
 } // namespace
 
 bool hostOpenUrl(const QUrl& url)
@@ -38,7 +81,12 @@ bool hostOpenUrl(const QUrl& url)
     }
     if (state().refused)
         return false;
-    return startsNothing() || QDesktopServices::openUrl(url);
+    if (startsNothing())
+        return true;
+    bool opened = false;
+    if (openWithXdgOpen(url, &opened))
+        return opened;
+    return QDesktopServices::openUrl(url);
 }
 
 QStringList hostOpenedUrls()

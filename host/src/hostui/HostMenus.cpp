@@ -16,6 +16,8 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const QString kHelpTitle = QStringLiteral("Справка");
@@ -83,6 +85,13 @@ QVector<HostMenu> parseHostMenus(const QString& text, QStringList* problems)
         const QString line = lines[i].trimmed();
         if (line.isEmpty() || line.startsWith('#'))
             continue;
+        if (line.startsWith('!') && line.size() > 1) {
+            auto kept = std::find_if(menus.begin(), menus.end(), [](const HostMenu& m) { return m.title.isEmpty(); });
+            if (kept == menus.end())
+                kept = menus.insert(menus.end(), HostMenu{QString(), {}});
+            kept->items.append({line.mid(1).trimmed(), QString()});
+            continue;
+        }
         if (line.startsWith('[') && line.endsWith(']') && line.size() > 2) {
             menus.append({line.mid(1, line.size() - 2).trimmed(), {}});
             continue;
@@ -153,6 +162,11 @@ void buildHostMenus(QMainWindow* window, HostCommandLine* commandLine, const QSt
         for (const HostMenu& m : parseHostMenus(QString::fromUtf8(file.readAll()))) {
             if (m.title == kHelpTitle) {
                 helpItems += m.items;
+                continue;
+            }
+            if (m.title.isEmpty()) {
+                for (const HostMenuItem& item : m.items)
+                    used.insert(item.command.toUpper());
                 continue;
             }
             QMenu* menu = bar->addMenu(m.title);

@@ -29,7 +29,7 @@ MeasureImportKind dmImportKind()
         return static_cast<const DMMeasure&>(record).validationState != DMValidationCorrect;
     };
     kind.invalidReason = [](const BaseMeasure& record) {
-        return dmValidationText(static_cast<const DMMeasure&>(record).validationState);
+        return dmVerdictText(static_cast<const DMMeasure&>(record));
     };
     return kind;
 }
@@ -59,7 +59,7 @@ bool DMImportCmdDialog::verdictOf(KindMeasure* record, bool complete, Verdict* v
     auto* measure = static_cast<DMMeasure*>(record);
     const int state = complete ? m_validator.validate(measure) : DMValidationUnknown;
     measure->validationState = state;
-    *verdict = {dmValidationText(state), state};
+    *verdict = {dmVerdictText(*measure), state};
     return true;
 }
 

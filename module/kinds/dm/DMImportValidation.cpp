@@ -17,9 +17,20 @@ QString dmValidationText(int state)
     case DMValidationExceeded: return QStringLiteral("Превышение значения");
     case DMValidationNoComparison: return QStringLiteral("Нет данных сревнения");
     case DMValidationNoCriterion: return QStringLiteral("Не задан критерий");
-    case DMValidationError: return QStringLiteral("Неизвестная ошибка");
+    case DMValidationError: return QStringLiteral("Не проверено");
     default: return QStringLiteral("Неизвестно");
     }
+}
+
+QString dmVerdictText(const DMMeasure& record)
+{
+    if (record.validationState != DMValidationError)
+        return dmValidationText(record.validationState);
+    if (record.elementId < 0)
+        return QStringLiteral("Не проверено: марка не найдена");
+    if (!std::isfinite(record.meas))
+        return QStringLiteral("Не проверено: нет значения");
+    return QStringLiteral("Не проверено: позиция марки не найдена");
 }
 
 DMImportValidator::DMImportValidator(PGconn* conn, const QMap<int, QList<int>>* elementsByPosition)
@@ -145,7 +156,7 @@ QString dmImportSummary(const QList<DMMeasure*>& records)
         if (r->validationState == DMValidationCorrect)
             ++counts.valid;
         else
-            counts.askedReasons << dmValidationText(r->validationState);
+            counts.askedReasons << dmVerdictText(*r);
     }
     return counts.text();
 }

@@ -17,10 +17,15 @@ enum DMValidationState : int {
     DMValidationExceeded = 2,      // "Превышение значения"
     DMValidationNoComparison = 3,  // "Нет данных сревнения"
     DMValidationNoCriterion = 4,   // "Не задан критерий"
-    DMValidationError = 5,         // "Неизвестная ошибка"
+    DMValidationError = 5,         // not checked: see dmVerdictText
 };
 
 QString dmValidationText(int state);
+
+// The verdict shown for a record: dmValidationText, except that a record that
+// could not be checked says why (no mark of that name, no position, no value)
+// instead of an unknown error.
+QString dmVerdictText(const DMMeasure& record);
 
 // Validates records of one import: each validation reads the position's
 // criterion and runs one query for the previous measurement. The criteria are

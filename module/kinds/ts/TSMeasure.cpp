@@ -299,7 +299,7 @@ QString TSMeasure::validityText(int flags, const QString& separator)
     if (flags & ValidData)
         return QStringLiteral("Данные валидны");
     static const struct { int flag; const char* text; } kOrder[] = {
-        {ElementError, "Неизвестная ошибка"},
+        {ElementError, "Скважина или ее позиция не найдена"},
         {NoCriterion, "Не задан критерий"},
         {NoComparisonData, "Не заданы данные сравнения"},
         {Outliers, "Выбросы данных"},

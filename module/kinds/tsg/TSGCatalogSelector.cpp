@@ -18,7 +18,7 @@ TSGCatalogSelector::TSGCatalogSelector(QWidget* parent) : QDialog(parent)
     m_list = new QComboBox(this);
     m_list->setObjectName(QStringLiteral("CatalogList"));
     m_list->setMinimumWidth(250);
-    m_ok = new QPushButton(QStringLiteral("Ок"), this);
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
     m_ok->setObjectName(QStringLiteral("OkBtn"));
     m_cancel = new QPushButton(QStringLiteral("Отмена"), this);
     m_cancel->setObjectName(QStringLiteral("CancelBTn"));

@@ -98,6 +98,19 @@ NcDbText* centredText(const QString& value, const NcGePoint3d& at, const std::ws
 
 } // namespace
 
+QString DeformationProfileClass::colourNote(Position* position) const
+{
+    const ProfileLimits limits = profileLimits(position, position_id);
+    const QString settlement = std::isinf(limits.settlement)
+                                   ? QStringLiteral("не задана")
+                                   : QStringLiteral("%1 мм").arg(QString::number(limits.settlement * 1000, 'f', 2));
+    const QString relative = std::isinf(limits.relative) ? QStringLiteral("не задана")
+                                                         : QString::number(limits.relative, 'g', 6);
+    return QStringLiteral("Красный — больше допустимого для позиции, зеленый — в пределах: осадка и разность осадок "
+                          "сравниваются с допустимой осадкой (%1), относительная разность — с допустимой (%2).")
+        .arg(settlement, relative);
+}
+
 void DeformationProfileClass::fillTable(QStandardItemModel* model, QTableView* view, Position* position)
 {
     const int n = points.size();
@@ -134,12 +147,19 @@ void DeformationProfileClass::fillTable(QStandardItemModel* model, QTableView* v
         model->setItem(i, 3, settlement);
     }
 
-    const QString summaryLabels[] = {QStringLiteral("Максимальная  осадка,мм"), QStringLiteral("Средняя  осадка, мм")};
+    // The summary values are of the settlements' absolute values: said in
+    // their labels, which span the columns left of the value so as to be read whole.
+    const QString summaryLabels[] = {QStringLiteral("Максимальная осадка по модулю, мм"),
+                                     QStringLiteral("Средняя осадка по модулю, мм")};
     const double summaryValues[] = {maxSettlement, meanSettlement};
+    if (view)
+        view->clearSpans();
     for (int k = 0; k < 2; ++k) {
         QStandardItem* label = readOnlyItem(summaryLabels[k]);
         label->setTextAlignment(Qt::AlignCenter);
         model->setItem(n + k, 0, label);
+        if (view)
+            view->setSpan(n + k, 0, 1, 3);
         QStandardItem* value = readOnlyItem(QString::number(summaryValues[k] * 1000, 'f', 2));
         colourItem(value, summaryValues[k] > limits.settlement);
         model->setItem(n + k, 3, value);

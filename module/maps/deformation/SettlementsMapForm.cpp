@@ -128,7 +128,7 @@ void SettlementsMapForm::buildForm()
     ProfVertexCount = named(new QLabel(QStringLiteral("TextLabel"), this), "ProfVertexCount");
     ProfVertexCount->setMaximumWidth(150);
     grid->addWidget(ProfVertexCount, 4, 1);
-    grid->addWidget(fixedLabel("label_7", QStringLiteral("Длина"), this), 5, 0, 4, 1);
+    grid->addWidget(fixedLabel("label_7", QStringLiteral("Длина, м"), this), 5, 0, 4, 1);
     ProfLength = named(new QLabel(QStringLiteral("TextLabel"), this), "ProfLength");
     ProfLength->setMaximumWidth(150);
     grid->addWidget(ProfLength, 5, 1, 4, 1);
@@ -144,6 +144,9 @@ void SettlementsMapForm::buildForm()
     grid->addWidget(LabelsEnabled, 9, 4);
     SettlesTable = named(new QTableView(this), "SettlesTable");
     grid->addWidget(SettlesTable, 10, 0, 1, 5);
+    ColoursNote = named(new QLabel(this), "ColoursNote");
+    ColoursNote->setWordWrap(true);
+    grid->addWidget(ColoursNote, 11, 0, 1, 5);
 
     column->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 1, 0);
     OkBtn = named(new QPushButton(QStringLiteral("OK"), this), "OkBtn");
@@ -194,6 +197,7 @@ void SettlementsMapForm::loadMarks()
         collectSettlementMarks(r, m_line, m_corridor, m_profile->points);
     }
     m_profile->fillTable(m_model, SettlesTable, m_position);
+    ColoursNote->setText(m_profile->colourNote(m_position));
 }
 
 void SettlementsMapForm::onPredictionToggled()

@@ -51,6 +51,7 @@ public:
     QPushButton* CSVExpBtn = nullptr;
     QLabel* ProfVertexCount = nullptr;
     QLabel* ProfLength = nullptr;
+    QLabel* ColoursNote = nullptr;  // what red and green mean, with the limits
     QRadioButton* SelectByPosition = nullptr;
     QRadioButton* SelectByDataBase = nullptr;
     QPushButton* ClipExpBtn = nullptr;

@@ -3,6 +3,7 @@
 #include "NrxDbGate.h"
 #include "contours/IsoContoursCmdDialog.h"
 #include "contours/MapLegendForm.h"
+#include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "hostqt/qwinwidget.h"
 #include "core/MapDrawing.h"
@@ -54,6 +55,14 @@ void runTemperatureMapCommand(const std::function<std::unique_ptr<TemperatureMap
     if (form->exec() != QDialog::Accepted)
         return;
     const NcGePoint3dArray points = form->points();
+    if (points.isEmpty()) {
+        // Nothing to draw is said, with where the values were looked for.
+        hostPrint(QStringLiteral("\nКарта не построена: ни у одной отмеченной скважины нет значения %1. Значение "
+                                 "есть только в пределах глубин, на которых скважина измерена в выбранном цикле "
+                                 "(колонки таблицы формы); выберите глубину в этих пределах.\n")
+                      .arg(form->valuePlaceText()));
+        return;
+    }
     const QString layer = form->boundaryLayerText();
     DrawnPalette used;
     const bool built = buildIsoContours(

@@ -130,6 +130,20 @@ TemperatureMode TemperatureMapFormBase::mode() const
     return TemperatureMode::Depth;
 }
 
+QString TemperatureMapFormBase::valuePlaceText() const
+{
+    const auto metres = [](double value) { return QString::number(value, 'f', 2); };
+    switch (mode()) {
+    case TemperatureMode::Elevation:
+        return QStringLiteral("на отметке %1 м").arg(metres(spinValue()));
+    case TemperatureMode::Weighted:
+        return QStringLiteral("в интервале глубин %1–%2 м").arg(metres(intervalBegin()), metres(intervalEnd()));
+    case TemperatureMode::Depth:
+        break;
+    }
+    return QStringLiteral("на глубине %1 м").arg(metres(spinValue()));
+}
+
 double TemperatureMapFormBase::spinValue() const
 {
     return widget<QDoubleSpinBox>("DeepSpin")->value();

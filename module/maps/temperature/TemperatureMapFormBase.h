@@ -56,6 +56,9 @@ public:
     ContourClass* positionContour(int contourId) const { return m_contours.value(contourId); }
 
     TemperatureMode mode() const;
+    // Where the values are taken, for the user: "на глубине 0.00 м", "на
+    // отметке 101.50 м", "в интервале глубин 0.00–2.00 м".
+    QString valuePlaceText() const;
     double rememberedDepth() const { return m_rememberedDepth; }
     double rememberedElevation() const { return m_rememberedElevation; }
 

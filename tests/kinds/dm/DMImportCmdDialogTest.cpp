@@ -78,9 +78,9 @@ TEST_F(DmDbTest, PreviewRowsBeforeAndAfterThePerformer)
         {"DM-001;15.03.24;100,021;1234", {noPerformer, false, false, "Неизвестно"}, {"OK", true, true, "Превышение значения"}},
         {"DM-001;15.03.24;100,020;1234", {noPerformer, false, false, "Неизвестно"}, {"OK", true, true, "Корректно"}},
         {"ДМ.002;15.03.2024;10;1234", {noPerformer, false, false, "Неизвестно"}, {"OK", true, true, "Нет данных сревнения"}},
-        {"ДМ.001;15.03.2024;;1234", {noPerformer, false, false, "Неизвестно"}, {"Нет данных", false, false, "Неизвестная ошибка"}},
+        {"ДМ.001;15.03.2024;;1234", {noPerformer, false, false, "Неизвестно"}, {"Нет данных", false, false, "Не проверено: нет значения"}},
         {"XX-9;15.03.2024;10;1234", {"Имя XX-9 не найдено.\n" + noPerformer, false, false, "Неизвестно"},
-         {"Имя XX-9 не найдено.", false, false, "Неизвестная ошибка"}},
+         {"Имя XX-9 не найдено.", false, false, "Не проверено: марка не найдена"}},
         {"ДМ.001;15.03.2024;100,01;999", {"Устройство SN 999 не найдено.\n" + noPerformer, false, false, "Неизвестно"},
          {"Устройство SN 999 не найдено.", false, false, "Корректно"}},
         // No cycle for a date outside the cycles; a text that is no date is named with its place.
@@ -112,6 +112,16 @@ TEST_F(DmDbTest, PreviewRowsBeforeAndAfterThePerformer)
         EXPECT_EQ(after.enabled, c.after.enabled);
         EXPECT_EQ(after.validity, c.after.validity);
     }
+}
+
+// A name found nowhere is said as such in its cell, never as the id -1.
+TEST_F(DmDbTest, AMarkNotFoundIsNamedSoInItsCell)
+{
+    DMImportCmdDialog dialog;
+    dialog.openFile(writeFile(kHeader + "XX-9;15.03.2024;10;1234\nДМ.001;15.03.2024;100,01;1234"));
+    ASSERT_EQ(dialog.records().size(), 2);
+    EXPECT_EQ(dialog.previewModel()->item(0, 1)->text(), QStringLiteral("XX-9 (не найден в БД)"));
+    EXPECT_TRUE(dialog.previewModel()->item(1, 1)->text().startsWith(QStringLiteral("ДМ.001 (ID: ")));
 }
 
 TEST_F(DmDbTest, PreviewShowsTheElevationAsItWillBeStored)

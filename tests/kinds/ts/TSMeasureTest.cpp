@@ -146,7 +146,7 @@ TEST(TSMeasure, SeriesTextMapAndValidityTexts)
         {Outliers | MeanChangeExceeded, QStringLiteral("Выбросы данных, Превышение изменения ср.взвеш.")},
         {ValidData | Outliers, QStringLiteral("Данные валидны")},
         {0, QStringLiteral("Неизвестно")},
-        {ElementError | NoCriterion, QStringLiteral("Неизвестная ошибка, Не задан критерий")},
+        {ElementError | NoCriterion, QStringLiteral("Скважина или ее позиция не найдена, Не задан критерий")},
         {HighChangeRate | NoComparisonData, QStringLiteral("Не заданы данные сравнения, Высокая скорость изменения")},
         {ValidData, QStringLiteral("Данные валидны")},
     };

@@ -101,14 +101,18 @@ TEST_F(ProfileOutput, TableShowsValuesDashesAndNorms)
     EXPECT_EQ(model.item(0, 6)->text(), "0.001000");
     EXPECT_EQ(foreground(model, 0, 6), green);
     EXPECT_EQ(model.item(2, 4), nullptr);  // the pair with mark 4 has no values
-    EXPECT_EQ(model.item(4, 0)->text(), "Максимальная  осадка,мм");
+    EXPECT_EQ(model.item(4, 0)->text(), "Максимальная осадка по модулю, мм");
     EXPECT_EQ(model.item(4, 3)->text(), "30.00");
     EXPECT_EQ(foreground(model, 4, 3), red);
-    EXPECT_EQ(model.item(5, 0)->text(), "Средняя  осадка, мм");
+    EXPECT_EQ(model.item(5, 0)->text(), "Средняя осадка по модулю, мм");
     EXPECT_EQ(model.item(5, 3)->text(), "13.33");
     EXPECT_EQ(foreground(model, 5, 3), green);
     EXPECT_EQ(model.item(5, 0)->textAlignment(), Qt::AlignCenter);
     EXPECT_EQ(view.rowHeight(5), int(view.rowHeight(0) * 1.5));
+    // The summary captions span the columns left of their value: read whole.
+    EXPECT_EQ(view.columnSpan(4, 0), 3);
+    EXPECT_EQ(view.columnSpan(5, 0), 3);
+    EXPECT_EQ(view.columnSpan(1, 0), 1);
 
     // The limit itself is still green in the table; the prediction names its date.
     fixture->db.exec("update positions_attributes set averagediff = 3");
@@ -120,6 +124,11 @@ TEST_F(ProfileOutput, TableShowsValuesDashesAndNorms)
     EXPECT_TRUE(model.horizontalHeaderItem(2)->text().startsWith("Прогноз \n ")) << model.horizontalHeaderItem(2)->text().toStdString();
     EXPECT_EQ(model.item(0, 3)->text(), "-50.00");
     EXPECT_EQ(foreground(model, 0, 3), red);
+    // What red and green mean, with the limits they compare with.
+    EXPECT_TRUE(profile.colourNote(&position).startsWith(
+        QStringLiteral("Красный — больше допустимого для позиции, зеленый — в пределах: осадка и разность осадок "
+                       "сравниваются с допустимой осадкой (30.00 мм), относительная разность — с допустимой (")))
+        << profile.colourNote(&position).toStdString();
 
     // No points: only the two summary rows, with 0.00.
     DeformationProfileClass empty;

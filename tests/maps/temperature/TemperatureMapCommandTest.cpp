@@ -148,14 +148,21 @@ TEST_F(TemperatureMapCommandTest, CancelledDialogsAndEmptyPointsDrawNothing)
     answerIsoDialog(false);
     cmdTemperatureMap();
     EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
-    // No well with a value: the contouring dialog never opens.
+    // No well with a value: the contouring dialog never opens, and the user
+    // reads why, with the depth the values were looked for at.
     input.escape();
     answerForm(50, true);
     answerIsoDialog(true);
+    HostTranscript transcript;
     cmdTemperatureMap();
     EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 1);
     HostDialogDriver::instance().clearAnswers();
     EXPECT_EQ(dump(), "");
+    EXPECT_TRUE(transcript.text().contains(QStringLiteral(
+        "\nКарта не построена: ни у одной отмеченной скважины нет значения на глубине 50.00 м. Значение есть только "
+        "в пределах глубин, на которых скважина измерена в выбранном цикле (колонки таблицы формы); выберите глубину "
+        "в этих пределах.\n")))
+        << transcript.text().toStdString();
 }
 
 TEST_F(TemperatureMapCommandTest, APickedPolylineWinsAndOtherPicksLeaveNoBoundary)
