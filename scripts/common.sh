@@ -46,7 +46,8 @@ build() {
   jobs="${VELKA_JOBS:-$(nproc)}"
   export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
   log "Configuring in $BUILD_DIR"
-  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${VELKA_BUILD_TYPE:-Release}" >/dev/null
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${VELKA_BUILD_TYPE:-Release}" \
+    -DVELKA_UNITY_BUILD="$([ "${VELKA_UNITY:-1}" = 0 ] && echo OFF || echo ON)" >/dev/null
   if [ $# -eq 0 ]; then
     log "Building everything ($jobs jobs)"
     cmake --build "$BUILD_DIR" -j "$jobs"

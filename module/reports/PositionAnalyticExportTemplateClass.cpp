@@ -13,7 +13,7 @@
 #include "reports/ReportTables.h"
 
 
-int PositionSummaryStates::overall() const
+int SummaryReportStates::overall() const
 {
     return worstPositionState({thermal, deformation, profiles});
 }
@@ -78,9 +78,9 @@ void PositionAnalyticExportTemplateClass::fillAnalyticTable(DocxTable& table)
     }
 }
 
-PositionSummaryStates PositionAnalyticExportTemplateClass::positionStates(Position& position) const
+SummaryReportStates PositionAnalyticExportTemplateClass::positionStates(Position& position) const
 {
-    PositionSummaryStates states;
+    SummaryReportStates states;
     if (cycleIds.isEmpty())
         return states;
     const int base = cycleIds.first();
@@ -117,7 +117,7 @@ void PositionAnalyticExportTemplateClass::writeStates(DocxTable& table, const QD
             table.setRowCellText(row, c, QStringLiteral("--"));
         return;
     }
-    const PositionSummaryStates states = positionStates(position);
+    const SummaryReportStates states = positionStates(position);
     table.setRowCellText(row, 4, stateCode(states.thermal));
     table.setRowCellText(row, 5, stateCode(states.deformation));
     table.setRowCellText(row, 6, stateCode(states.profiles));

@@ -21,7 +21,7 @@ struct PositionSummaryRow
 
 // The thermal (T), marks' deformation (D), profiles' (P) and overall states
 // of a position in the current cycle.
-struct PositionSummaryStates
+struct SummaryReportStates
 {
     int thermal = 5;
     int deformation = 5;
@@ -44,7 +44,7 @@ public:
     bool loadPositionRows();
     // The states of a loaded position with attributes between the first and
     // the last cycle of cycleIds.
-    PositionSummaryStates positionStates(Position& position) const;
+    SummaryReportStates positionStates(Position& position) const;
     // "Р", "ОР I", "ОР II", "Н", "НИ", "--" for 0..5.
     static QString stateCode(int state);
 

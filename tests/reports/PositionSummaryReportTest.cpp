@@ -15,7 +15,7 @@ TEST(PositionSummaryCodes, OverallStateIsTheWorstOfTheThree)
     } cases[] = {{1, 2, 0, "ОР II"}, {0, 4, 0, "Р"}, {4, 4, 4, "НИ"}, {0, 5, 0, "Р"},  {3, 1, 5, "Н"},
                  {0, 0, 3, "Н"},     {1, 4, 0, "ОР I"}, {5, 0, 3, "Н"}, {5, 4, 5, "НИ"}, {5, 5, 5, "--"}};
     for (const auto& c : cases) {
-        const PositionSummaryStates states{c.t, c.d, c.p};
+        const SummaryReportStates states{c.t, c.d, c.p};
         EXPECT_EQ(PositionAnalyticExportTemplateClass::stateCode(states.overall()), QString::fromUtf8(c.code))
             << c.t << c.d << c.p;
     }

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const wchar_t* kGroup = L"CADHOST_EDIT";
+constexpr const wchar_t* kEditGroup = L"CADHOST_EDIT";
 // The pick box and the snap aperture, in pixels of the view.
 constexpr double kPickPixels = 4;
 constexpr double kSnapPixels = 8;
@@ -290,7 +290,7 @@ struct EditCommand {
     void (*handler)();
 };
 
-const EditCommand kCommands[] = {
+const EditCommand kEditCommands[] = {
     {L"PLINE", &cmdPline}, {L"LINE", &cmdLine}, {L"ERASE", &cmdErase},
     {L"MOVE", &cmdMove},   {L"UNDO", &cmdUndo}, {L"U", &cmdU},
 };
@@ -348,9 +348,9 @@ void registerHostEditCommands(DrawingView* view)
     session() = std::make_unique<EditSession>();
     session()->view = view;
     session()->observer = ncDocManagerPtr()->addObserver(&forgetClosedDrawings);
-    for (const EditCommand& c : kCommands) {
+    for (const EditCommand& c : kEditCommands) {
         const std::wstring global = std::wstring(L"_") + c.name;
-        GetCommandStack()->addCommand(kGroup, global.c_str(), c.name, NCRX_CMD_MODAL, c.handler);
+        GetCommandStack()->addCommand(kEditGroup, global.c_str(), c.name, NCRX_CMD_MODAL, c.handler);
     }
     HostInput::setEntityFinder(&entityAt);
 }
@@ -359,7 +359,7 @@ void unregisterHostEditCommands()
 {
     if (!session())
         return;
-    GetCommandStack()->removeGroup(kGroup);
+    GetCommandStack()->removeGroup(kEditGroup);
     HostInput::setEntityFinder(nullptr);
     ncDocManagerPtr()->removeObserver(session()->observer);
     session().reset();

@@ -1,4 +1,5 @@
 #include "NcDbTexts.h"
+#include "MatrixMoves.h"
 
 #include <cmath>
 #include <cwchar>
@@ -9,14 +10,6 @@ NCRX_DEFINE_MEMBERS(NcDbAttributeDefinition, NcDbText)
 NCRX_DEFINE_MEMBERS(NcDbAttribute, NcDbText)
 
 namespace {
-
-// True when the transformation only moves: its 3x3 part is the identity.
-bool onlyMoves(const NcGeMatrix3d& m)
-{
-    const auto& e = m.entry;
-    return e[0][0] == 1 && e[0][1] == 0 && e[0][2] == 0 && e[1][0] == 0 && e[1][1] == 1 && e[1][2] == 0
-        && e[2][0] == 0 && e[2][1] == 0 && e[2][2] == 1;
-}
 
 // Rotation of a text's X direction after a transformation, in the plane of the new normal.
 double transformedRotation(double rotation, const NcGeVector3d& normal, const NcGeMatrix3d& m, NcGeVector3d& newNormal,
