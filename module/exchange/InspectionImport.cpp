@@ -12,6 +12,7 @@
 #include "exchange/InspectionsBulkImportDialog.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -73,10 +74,32 @@ bool storePhoto(PGconn* conn, const InspectionRecordPlan& plan, int sheetId)
     return false;
 }
 
-void importRecord(PGconn* conn, const QString& group, const QJsonObject& record, int cycleId,
-                  InspectionImportResult& result)
+// The whole-number columns of a group's sheet table, asked once per import.
+const QSet<QString>& integerColumnsOf(PGconn* conn, const QString& group, QHash<QString, QSet<QString>>& known)
 {
-    const InspectionRecordPlan plan = planInspectionRecord(group, record, cycleId);
+    auto found = known.find(group);
+    if (found != known.end())
+        return *found;
+    QSet<QString> columns;
+    const sql::Result r = sql::execParams(
+        conn,
+        QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = 'public' "
+                       "AND table_name = $1 AND data_type IN ('smallint', 'integer', 'bigint')"),
+        {group + QLatin1String("_inspection")});
+    for (int i = 0; r.tuplesOk() && i < r.rows(); ++i)
+        columns.insert(r.text(i, 0));
+    return *known.insert(group, columns);
+}
+
+void importRecord(PGconn* conn, const QString& group, const QJsonObject& record, int cycleId,
+                  InspectionImportResult& result, QHash<QString, QSet<QString>>& integerColumns)
+{
+    InspectionRecordPlan plan = planInspectionRecord(group, record, cycleId);
+    if (plan.valid) {
+        // A fraction in a whole-number field is refused with its reason, not rounded by the server.
+        plan.refusal = integerFieldRefusal(plan, integerColumnsOf(conn, group, integerColumns));
+        plan.valid = plan.refusal.isEmpty();
+    }
     if (!plan.valid) {
         print(QStringLiteral(" Ошибка в %1 (element_id: %2): %3\n").arg(group, QString::number(plan.elementId), plan.refusal));
         ++result.failed;
@@ -138,6 +161,7 @@ QString inspectionImportOutcome(const InspectionImportResult& result)
 InspectionImportResult importInspectionDocument(PGconn* conn, const QJsonObject& root, int cycleId)
 {
     InspectionImportResult result;
+    QHash<QString, QSet<QString>> integerColumns;
     SqlTransaction transaction(conn);
     for (auto group = root.constBegin(); group != root.constEnd(); ++group) {
         if (!group.value().isArray())
@@ -152,7 +176,7 @@ InspectionImportResult importInspectionDocument(PGconn* conn, const QJsonObject&
                 return InspectionImportResult{};
             }
             if (record.isObject())
-                importRecord(conn, group.key(), record.toObject(), cycleId, result);
+                importRecord(conn, group.key(), record.toObject(), cycleId, result, integerColumns);
         }
     }
     if (!transaction.commit()) {

@@ -125,6 +125,23 @@ InspectionRecordPlan planInspectionRecord(const QString& group, QJsonObject reco
     return plan;
 }
 
+QString integerFieldRefusal(const InspectionRecordPlan& plan, const QSet<QString>& integerColumns)
+{
+    for (int i = 0; i < plan.columns.size(); ++i) {
+        const PlannedValue& value = plan.values.at(i);
+        if (value.kind != PlannedValue::Number || !integerColumns.contains(plan.columns.at(i)))
+            continue;
+        bool ok = false;
+        const double d = value.text.toDouble(&ok);
+        if (!ok || d != std::floor(d))
+            return QStringLiteral("поле %1 — целое число, а в записи %2").arg(plan.columns.at(i), value.text);
+        if (d < double(LLONG_MIN) || d > double(LLONG_MAX))
+            return QStringLiteral("поле %1 — целое число, а в записи %2: вне допустимого диапазона")
+                .arg(plan.columns.at(i), value.text);
+    }
+    return QString();
+}
+
 QString inspectionTableName(PGconn* conn, const QString& group)
 {
     return sql::identifier(conn, QStringLiteral("public")) + QLatin1Char('.') +

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -45,6 +46,11 @@ struct InspectionRecordPlan {
 // "cycle_id" replaced by the cycle, "inspect_id" removed, the members in
 // ascending order turned into values by the literal rule.
 InspectionRecordPlan planInspectionRecord(const QString& group, QJsonObject record, int cycleId);
+
+// Why the plan cannot be written into a table whose whole-number columns are
+// `integerColumns`: a number with a fraction (2.5) or beyond the column's
+// range for one of them is refused, never rounded. Empty when it can.
+QString integerFieldRefusal(const InspectionRecordPlan& plan, const QSet<QString>& integerColumns);
 
 // The statements of a plan. Every name is a quoted identifier and every text
 // an escaped literal; conn may be null (then standard-conforming escaping).

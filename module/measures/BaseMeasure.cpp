@@ -201,7 +201,7 @@ int BaseMeasure::setPerformerById(int id)
 
 bool BaseMeasure::isValid()
 {
-    valid = elementId != -1 && deviceId != -1 && cycleId != -1 && performerId != -1;
+    valid = elementId != -1 && deviceId != -1 && cycleId != -1 && performerId != -1 && valueFault.isEmpty();
     return valid;
 }
 
@@ -218,6 +218,8 @@ QString BaseMeasure::validationMessage(const QString& separator)
         missing << QStringLiteral("Не определен цикл. ");
     if (performerId == -1)
         missing << QStringLiteral("Не определен исполнитель. ");
+    if (!valueFault.isEmpty())
+        missing << valueFault;
     valid = missing.isEmpty();
     return valid ? QStringLiteral("OK") : missing.join(separator);
 }

@@ -91,6 +91,9 @@ public:
     // Why the file's line gave no date (its row, column and text); empty when
     // it gave one or had none.
     QString dateFault;
+    // Why a value cell of the file's line is no one whole number ("1.234.5",
+    // "1e309"); a record with one is not written. Empty when every cell read.
+    QString valueFault;
     int cycleIndex = 0;
     LookupList cycles;
     LookupList performers;
