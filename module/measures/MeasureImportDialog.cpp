@@ -281,7 +281,7 @@ void MeasureImportDialog::readFile()
         resolver.resolve(*record, reader->lineName(), reader->lineDateTime(), reader->lineSerial());
         reader->fillValues(*record);
         if (!record->valueFault.isEmpty())
-            record->valueFault = QStringLiteral("%1 (строка %2)").arg(record->valueFault).arg(i + 1);
+            record->valueFault = QStringLiteral("%1 (строка %2).").arg(record->valueFault).arg(i + 1);
         int dateColumn = -1;
         QString dateText;
         if (reader->unreadDate(&dateColumn, &dateText))

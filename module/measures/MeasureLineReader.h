@@ -55,7 +55,7 @@ public:
             record.setValue(v, cell.kind == measurenumber::Cell::Number ? cell.value
                                                                         : std::numeric_limits<double>::infinity());
             if (cell.kind == measurenumber::Cell::Refused && record.valueFault.isEmpty())
-                record.valueFault = QStringLiteral("Неверное число %1.").arg(cell.reason);
+                record.valueFault = QStringLiteral("Неверное число %1").arg(cell.reason);
         }
     }
 };

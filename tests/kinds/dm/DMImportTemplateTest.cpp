@@ -48,12 +48,13 @@ TEST(DMImportTemplate, LinesOfAFile)
         {"DM-001;15.03.2024;101,2345;1234", false, true, "DM-001", QDate(2024, 3, 15), 101.2345, "1234"},
         {"DM-002;15.03.24; 101.2345 м;1234\n", false, true, "DM-002", QDate(2024, 3, 15), 101.2345, "1234"},
         {"DM-003;01.02.23;-0.5;77", false, true, "DM-003", QDate(2023, 2, 1), -0.5, "77"},
-        {"DM-004;01.02.2023;1.234.5;77", false, true, "DM-004", QDate(2023, 2, 1), 1.234, "77"},
+        // A cell that is no one number has no value (and refuses its line), never its first number.
+        {"DM-004;01.02.2023;1.234.5;77", false, true, "DM-004", QDate(2023, 2, 1), kNoValue, "77"},
         {"DM-005;01.02.2023;;77", false, true, "DM-005", QDate(2023, 2, 1), kNoValue, "77"},
         {"DM-006;2023-02-01;100;77", false, true, "DM-006", {}, 100, "77"},  // a bad date after a good one
         {"Имя;Дата;Отметка", false, false, "", {}, 0, ""},                  // 3 fields: neither
         {"Имя;Дата;Отметка;SN прибора", true, false, "", {}, 0, ""},        // a second header
-        {"ДМ;1;01.02.2023;100;77", false, true, "ДМ", {}, 1.02, "100"},  // the separator in a name shifts
+        {"ДМ;1;01.02.2023;100;77", false, true, "ДМ", {}, kNoValue, "100"},  // the separator in a name shifts
     };
     DMImportTemplate t(0);
     for (const Line& l : lines) {
