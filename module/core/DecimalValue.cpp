@@ -1,5 +1,7 @@
 #include "core/DecimalValue.h"
 
+#include <QLocale>
+
 #include <cmath>
 #include <limits>
 
@@ -87,7 +89,11 @@ DecimalValue fromWide(Wide units, int scale)
 
 } // namespace
 
-DecimalValue DecimalValue::of(double value)
+namespace {
+
+// The decimal of a double written in exponent form with `precision`
+// digits after the point ("-1.23450000000000e-02").
+DecimalValue fromExponentText(double value, int precision)
 {
     DecimalValue d;
     if (!std::isfinite(value))
@@ -95,15 +101,16 @@ DecimalValue DecimalValue::of(double value)
     d.valid = true;
     if (value == 0)
         return d;
-    // 15 significant digits: "-1.23450000000000e-02".
-    const QString text = QString::number(value, 'e', 14);
+    const QString text = QString::number(value, 'e', precision);
     const int e = text.indexOf(QLatin1Char('e'));
     const int exponent = text.midRef(e + 1).toInt();
+    const int point = text.indexOf(QLatin1Char('.'));
+    const int fractionDigits = point < 0 || point > e ? 0 : e - point - 1;
     QString digits = text.left(e);
     digits.remove(QLatin1Char('.'));
     digits.remove(QLatin1Char('-'));
     qint64 units = digits.toLongLong();
-    int scale = 14 - exponent;
+    int scale = fractionDigits - exponent;
     while (units % 10 == 0) {
         units /= 10;
         --scale;
@@ -111,6 +118,18 @@ DecimalValue DecimalValue::of(double value)
     d.units = value < 0 ? -units : units;
     d.scale = scale;
     return d;
+}
+
+} // namespace
+
+DecimalValue DecimalValue::of(double value)
+{
+    return fromExponentText(value, 14);
+}
+
+DecimalValue DecimalValue::shortest(double value)
+{
+    return fromExponentText(value, QLocale::FloatingPointShortest);
 }
 
 DecimalValue DecimalValue::rounded(double value, int decimals)
@@ -128,7 +147,7 @@ DecimalValue DecimalValue::rounded(double value, int decimals)
         d.units = std::llround(scaled);
         return d;
     }
-    const DecimalValue exact = of(value);
+    const DecimalValue exact = shortest(value);
     if (exact.scale <= decimals) {
         if (!scaleUp(exact.units, decimals - exact.scale, d.units))
             return DecimalValue();

@@ -21,9 +21,12 @@ struct DecimalValue
     // significant digits (0.1 + 0.2 reads 0.3). A limit as the user entered
     // it, a reading as it was measured.
     static DecimalValue of(double value);
-    // The value rounded half away from zero at `decimals` places, on its
-    // decimal digits (1.65 gives 1.7, -0.35 gives -0.4): a derived quantity
-    // at the precision it is printed.
+    // The decimal of the double's shortest text that reads back as it, of up
+    // to 17 digits: what rounding at fixed places goes by.
+    static DecimalValue shortest(double value);
+    // The value rounded half away from zero at `decimals` places, on the
+    // digits of its shortest text (1.65 gives 1.7, -0.35 gives -0.4): a
+    // derived quantity at the precision it is printed.
     static DecimalValue rounded(double value, int decimals);
 
     // This value times numerator × 10^-scale (1.1 times the value is
