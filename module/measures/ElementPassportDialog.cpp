@@ -58,7 +58,8 @@ PassportKind passportTablesOf(const QString& code, const QString& valueColumns)
         QStringLiteral("select element_id, type_id, element_name, state_id, position_id, x,y,z,h, row_version from ") +
         elements + QStringLiteral(" where element_id=%1");
     kind.measuresQuery = QStringLiteral("select meas_id, cycle_id, device_id, date,  ") + valueColumns +
-                         QStringLiteral(" from ") + kind.measTable + QStringLiteral(" where element_id=%1 order by ") + readingOrder(QStringLiteral("meas_id"));
+                         QStringLiteral(" from ") + kind.measTable + QStringLiteral(" where element_id=%1 order by ")
+                         + readingOrder(QStringLiteral("meas_id"));
     kind.inspectionsQuery = QStringLiteral("select inspect_id, cycle_id from ") + kind.inspectionTable +
                             QStringLiteral(" where element_id = %1");
     kind.recomputeTemplate = QStringLiteral("update ") + elements +
