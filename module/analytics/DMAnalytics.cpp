@@ -2,8 +2,9 @@
 
 #include "analytics/AnalyticsState.h"
 #include "analytics/NormBands.h"
-#include "core/DecimalValue.h"
+#include "analytics/MeasuredValues.h"
 #include "core/ProjectContext.h"
+#include "core/ReadingOrder.h"
 #include "core/Sql.h"
 #include "projects/DeformationProfile.h"
 #include "projects/Position.h"
@@ -196,8 +197,8 @@ void DMPositionAnalytics::load()
     if (!marks.isEmpty()) {
         const sql::Result r = sql::exec(projectContext().connection(),
             QStringLiteral("SELECT element_id,cycle_id, meas FROM dm_meas WHERE element_id in(%1) "
-                           "order by element_id, cycle_id, meas_dm_id ;")
-                .arg(joinedElementIds(marks)));
+                           "order by element_id, cycle_id, %2;")
+                .arg(joinedElementIds(marks), readingOrder(QStringLiteral("meas_dm_id"))));
         if (r.tuplesOk()) {
             if (r.rows() == 0) {
                 elevationsByCycle.clear();
@@ -206,8 +207,8 @@ void DMPositionAnalytics::load()
             for (int i = 0; i < r.rows(); ++i) {
                 QMap<int, double>& cycles = elevationsByMark[r.toInt(i, 0)];
                 const int cycle = r.toInt(i, 1);
-                // The later of two readings of one cycle (by measurement id)
-                // wins, also when it has no value: a null, or a text that is
+                // The later of two readings of one cycle (by date, then
+                // measurement id) wins, also when it has no value: a null, or a text that is
                 // no elevation (the server's Infinity or NaN), not 0.
                 const std::optional<double> elevation = r.finiteDouble(i, 2);
                 if (!elevation)
@@ -234,13 +235,10 @@ void DMPositionAnalytics::load()
 
     // A mark moves from its reading in the base cycle, the first listed, as
     // the deformation report's total does: without one it has no
-    // displacement in any cycle. Elevations count to 0.1 mm, so the
-    // difference is one of whole tenths of a millimetre.
+    // displacement in any cycle. The displacement is the exact difference of
+    // the two readings (MeasuredValues.h), the value the reports print.
     displacementsByMark.clear();
     const int baseCycle = cycleIds.isEmpty() ? -1 : cycleIds.first();
-    const auto tenths = [](double elevation) {
-        return DecimalValue::rounded(elevation, normbands::kElevationDecimals).units;
-    };
     for (const ElementPoint& mark : marks) {
         const auto m = elevationsByMark.constFind(mark.element_id);
         if (m == elevationsByMark.constEnd())
@@ -248,12 +246,11 @@ void DMPositionAnalytics::load()
         const auto base = m->constFind(baseCycle);
         if (base == m->constEnd())
             continue;
-        const qint64 reference = tenths(*base);
         QMap<int, double> byCycle;
         for (int cycle : qAsConst(cycleIds)) {
             const auto e = m->constFind(cycle);
             if (e != m->constEnd())
-                byCycle.insert(cycle, double(tenths(*e) - reference) / 10000.0);
+                byCycle.insert(cycle, measured::elevationChange(*base, *e).toDouble());
         }
         displacementsByMark.insert(mark.element_id, byCycle);
     }

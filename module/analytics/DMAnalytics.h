@@ -109,9 +109,10 @@ public:
 
     // Reads the elevations of the marks and builds the elevation and
     // displacement maps. A reading without a value (null) is no elevation;
-    // of two readings in one cycle the later (by measurement id) counts. A
-    // displacement is from the mark's reading in the first listed cycle, to
-    // 0.1 mm; a mark without that reading has none in any cycle.
+    // of two readings in one cycle the later in time (date, then measurement
+    // id) counts. A displacement is from the mark's reading in the first
+    // listed cycle, the exact difference of the two readings; a mark without
+    // that reading has none in any cycle.
     // When the marks have no measurement at all, the record is left without
     // cycle maps, so no cycle gets a state.
     void load();

@@ -1,7 +1,7 @@
 #include "analytics/NormBands.h"
 
 #include "analytics/AnalyticsState.h"
-#include "core/DecimalValue.h"
+#include "projects/PositionAttributes.h"
 
 #include <cmath>
 
@@ -27,24 +27,35 @@ bool isNorm(double limit)
     return std::isfinite(limit);
 }
 
+bool anyNorm(const PositionAttributes* a)
+{
+    return a && a->loaded
+           && (isNorm(a->averagediff) || (isNorm(a->relativediff) && a->relativediff != 0)
+               || (isNorm(a->temperature_h) && isNorm(a->temperature_bf)));
+}
+
 QString boundText(double limit, int minDecimals)
 {
     return DecimalValue::of(limit).text(minDecimals);
 }
 
-int settlementState(double displacement, double averagediff)
+int settlementState(const DecimalValue& displacement, double averagediff)
 {
     if (!isNorm(averagediff))
         return NoNorms;
-    if (!std::isfinite(displacement))
+    if (!displacement.valid)
         return NoMeasures;
-    // The displacement in metres at 0.1 mm against the limit in cm: both in cm.
-    DecimalValue d = DecimalValue::rounded(std::fabs(displacement), kElevationDecimals);
-    d.scale -= 2;
+    // The displacement in metres against the limit in cm: both in cm.
+    const DecimalValue d = displacement.abs().movedPoint(2);
     const DecimalValue limit = DecimalValue::of(averagediff);
     if (within(d, limit))
         return Normal;
     return within(d, limit.times(11, 1)) ? Limited : Fail;
+}
+
+int settlementState(double displacement, double averagediff)
+{
+    return settlementState(DecimalValue::of(displacement), averagediff);
 }
 
 int relativeSettlementState(double relative, double relativediff)
@@ -62,19 +73,18 @@ int relativeSettlementState(double relative, double relativediff)
     return within(v, limit) ? LimitedII : Fail;
 }
 
-int groundState(double mean, double base, double th, double tbf)
+int groundState(const DecimalValue& mean, const DecimalValue& base, double th, double tbf)
 {
     if (!isNorm(th) || !isNorm(tbf))
         return NoNorms;
-    if (!std::isfinite(mean) || !std::isfinite(base))
+    if (!mean.valid || !base.valid)
         return NoMeasures;
-    const DecimalValue j = DecimalValue::rounded(mean, kTemperatureDecimals);
     const DecimalValue upper = DecimalValue::of(tbf);
-    if (within(j, DecimalValue::of(th)))
+    if (within(mean, DecimalValue::of(th)))
         return Normal;
-    if (within(j, upper))
+    if (within(mean, upper))
         return Limited;
-    return within(DecimalValue::rounded(base, kTemperatureDecimals), upper) ? LimitedII : Fail;
+    return within(base, upper) ? LimitedII : Fail;
 }
 
 QStringList settlementTexts(double averagediff)

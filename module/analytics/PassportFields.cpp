@@ -1,6 +1,6 @@
 #include "analytics/PassportFields.h"
 
-#include "core/DecimalText.h"
+#include "core/DecimalValue.h"
 #include "measures/FieldNumber.h"
 
 #include <cmath>

@@ -2,14 +2,16 @@
 
 #include "analytics/AnalyticsState.h"
 #include "analytics/DMAnalytics.h"
+#include "analytics/MeasuredValues.h"
 #include "analytics/NormSP.h"
 #include "analytics/PassportFields.h"
 #include "analytics/PassportTexts.h"
 #include "analytics/TSAnalytics.h"
 #include "core/CycleComboStart.h"
 #include "core/CycleRange.h"
-#include "core/DecimalText.h"
+#include "core/DecimalValue.h"
 #include "core/ProjectContext.h"
+#include "core/ReadingOrder.h"
 #include "core/Sql.h"
 #include "elements/ElementListProxyFilterModel.h"
 #include "elements/SqlTransaction.h"
@@ -560,13 +562,13 @@ void PositionPassport::fillDMModel()
         return;
 
     // element id -> cycle id -> elevation; a null elevation is no value, and
-    // as the later reading of a mark and cycle (by measurement id) it also
-    // takes back an earlier one, as in the reports.
+    // as the later reading of a mark and cycle (by date, then measurement id)
+    // it also takes back an earlier one, as in the reports.
     QHash<int, QHash<int, double>> values;
     const sql::Result r = sql::exec(conn(),
         QStringLiteral("select element_id,meas_dm_id,cycle_id,meas from dm_meas where element_id in (%1) "
-                       "order by element_id, meas_dm_id")
-            .arg(joinedElementIds(marks)));
+                       "order by element_id, %2")
+            .arg(joinedElementIds(marks), readingOrder(QStringLiteral("meas_dm_id"))));
     if (r.tuplesOk()) {
         for (int i = 0; i < r.rows(); ++i) {
             QHash<int, double>& cycles = values[r.toInt(i, 0)];
@@ -588,7 +590,7 @@ void PositionPassport::fillDMModel()
         for (int c = 0; c < m_cycleIds.size(); ++c) {
             const auto it = measured.constFind(m_cycleIds.at(c));
             if (it != measured.constEnd())
-                m_dmModel->setItem(row, c + 1, makeTableItem(decimal::fixed(it.value(), 4)));
+                m_dmModel->setItem(row, c + 1, makeTableItem(DecimalValue::of(it.value()).text(4)));
         }
     }
 }
@@ -657,13 +659,16 @@ void PositionPassport::fillTSModel()
     if (!wells.isEmpty()) {
         const sql::Result r = sql::exec(conn(),
             QStringLiteral("select element_id,meas_ts_id,cycle_id,TO_CHAR(date::date, 'dd.mm.yyyy') as date ,meas "
-                           "from ts_meas where element_id in (%1) and cycle_id = %2 order by element_id")
-                .arg(joinedElementIds(wells), QString::number(cycleId)));
+                           "from ts_meas where element_id in (%1) and cycle_id = %2 order by element_id, %3")
+                .arg(joinedElementIds(wells), QString::number(cycleId), readingOrder(QStringLiteral("meas_ts_id"))));
         for (int i = 0; r.tuplesOk() && i < r.rows(); ++i) {
             const int id = r.toInt(i, 0);
+            // The later reading of the cycle counts, also when it holds no series.
             DepthProfile profile;
             if (parseDepthProfile(profile, r.text(i, 4)))
                 profiles.insert(id, profile);
+            else
+                profiles.remove(id);
             dates.insert(id, r.text(i, 3));
         }
     }
@@ -699,25 +704,30 @@ void PositionPassport::fillTSModel()
         if (found == profiles.constEnd())
             continue;
         const DepthProfile& profile = found.value();
+        // Every value at the places of the well's most precise reading, the
+        // mean and the base temperature as the analytics judge them.
+        const int decimals = measured::temperatureDecimals(profile);
         for (int k = 0; k < n; ++k) {
             const double d = m_depths.at(k);
             const auto value = profile.constFind(d);
             if (value == profile.constEnd())
                 continue;
-            QStandardItem* cell = makeTableItem(decimal::fixed(value.value(), 1));
+            QStandardItem* cell = makeTableItem(measured::temperature(value.value(), decimals).text(decimals));
             colorDepthCell(cell, d, value.value());
             m_tsModel->setItem(row, k + 2, cell);
         }
         double mean = 0;
         if (weightedMeanDepthProfile(mean, profile, from, to)) {
-            QStandardItem* cell = makeTableItem(decimal::fixed(mean, 1));
-            colorTemperatureCell(cell, mean);
+            const DecimalValue judged = measured::temperature(mean, decimals);
+            QStandardItem* cell = makeTableItem(judged.text(decimals));
+            colorTemperatureCell(cell, judged.toDouble());
             m_tsModel->setItem(row, n + 2, cell);
         }
         double atBase = 0;
         if (interpolateDepthProfile(profile, base, atBase)) {
-            QStandardItem* cell = makeTableItem(decimal::fixed(atBase, 1));
-            colorTemperatureCell(cell, atBase);
+            const DecimalValue judged = measured::temperature(atBase, decimals);
+            QStandardItem* cell = makeTableItem(judged.text(decimals));
+            colorTemperatureCell(cell, judged.toDouble());
             m_tsModel->setItem(row, n + 3, cell);
         }
     }
@@ -810,7 +820,9 @@ void PositionPassport::loadThermalStates()
             m_thermalModel->setItem(row, k + 1, categoryItem(cycle.wellsByState.value(categories[k])));
         const bool spanKnown = !std::isinf(cycle.minMean) && !std::isinf(cycle.maxMean);
         m_thermalModel->setItem(row, 6, makeTableItem(spanKnown
-            ? QStringLiteral("от %1 °C до %2 °C").arg(decimal::fixed(cycle.minMean, 1), decimal::fixed(cycle.maxMean, 1))
+            ? QStringLiteral("от %1 °C до %2 °C")
+                  .arg(DecimalValue::of(cycle.minMean).text(cycle.meanDecimals),
+                       DecimalValue::of(cycle.maxMean).text(cycle.meanDecimals))
             : QStringLiteral("--")));
         m_thermalModel->setItem(row, 7, stateItem(labels, cycle.positionState()));
     }
@@ -856,7 +868,7 @@ void PositionPassport::loadDeformationStates()
             const bool spanKnown = !std::isinf(c.minDisplacement) && !std::isinf(c.maxDisplacement);
             m_deformationModel->setItem(row, 5, makeTableItem(spanKnown
                 ? QStringLiteral("от %1 мм\nдо %2 мм")
-                      .arg(decimal::fixed(c.minDisplacement * 1000, 2), decimal::fixed(c.maxDisplacement * 1000, 2))
+                      .arg(measured::millimetres(c.minDisplacement, 2), measured::millimetres(c.maxDisplacement, 2))
                 : QStringLiteral("--")));
             markState = c.positionState();
             m_deformationModel->setItem(row, 6, stateItem(labels, markState));

@@ -2,6 +2,7 @@
 
 #include "analytics/AnalyticsState.h"
 #include "analytics/TSAnalytics.h"
+#include "core/DecimalValue.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "projects/DeformationProfile.h"
@@ -10,6 +11,8 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+
+#include <cmath>
 
 namespace {
 
@@ -29,6 +32,13 @@ template <typename T>
 void appendValue(QDomDocument& document, QDomElement& parent, const QString& tag, const T& value)
 {
     appendElement(document, parent, tag).setAttribute(QStringLiteral("Value"), value);
+}
+
+// A norm as the user entered it (-0.45, never -0.45000000000000001); "inf"
+// for one that is not set.
+void appendValue(QDomDocument& document, QDomElement& parent, const QString& tag, double value)
+{
+    appendValue(document, parent, tag, std::isfinite(value) ? DecimalValue::of(value).text(0) : QString::number(value));
 }
 
 // A class element with its count and one child per id.

@@ -1,6 +1,7 @@
 #include "analytics/PositionSummary.h"
 
 #include "analytics/AnalyticsState.h"
+#include "analytics/NormBands.h"
 #include "analytics/TSAnalytics.h"
 #include "core/CsvText.h"
 #include "core/WholeFile.h"
@@ -16,7 +17,7 @@ PositionSummaryStates assessPositionStates(int positionId, const QVector<int>& c
     PositionSummaryStates states;
     Position position(positionId);
     states.loaded = position.loaded;
-    states.hasAttributes = position.attributes && position.attributes->loaded;
+    states.hasAttributes = normbands::anyNorm(position.attributes);
     if (!states.loaded || !states.hasAttributes)
         return states;
     const int base = cycleRange.isEmpty() ? -1 : cycleRange.first();

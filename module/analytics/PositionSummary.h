@@ -13,7 +13,7 @@ class QAbstractItemModel;
 struct PositionSummaryStates
 {
     bool loaded = false;         // the position row exists
-    bool hasAttributes = false;  // it has norm values
+    bool hasAttributes = false;  // it has norm values that give verdicts (normbands::anyNorm)
     int ground = 5;              // G: thermal state of the wells in the current cycle (5 without wells)
     int settlement = 5;          // S: state of the marks in the current cycle (5 without marks)
     int relative = 5;            // R: relative settlement of the profiles between the two cycles

@@ -1,8 +1,10 @@
 #include "analytics/TSAnalytics.h"
 
 #include "analytics/AnalyticsState.h"
+#include "analytics/MeasuredValues.h"
 #include "analytics/NormBands.h"
 #include "core/ProjectContext.h"
+#include "core/ReadingOrder.h"
 #include "core/Sql.h"
 #include "projects/Position.h"
 #include "projects/PositionAttributes.h"
@@ -93,9 +95,14 @@ void TSCycleAnalytics::classify(const QMap<int, DepthProfile>& series)
         } else if (s != series.constEnd()
                    && weightedMeanDepthProfile(j, *s, a->temperature_deep_min, a->temperature_deep_max)
                    && interpolateDepthProfile(*s, baseDepth, m)) {
-            minMean = std::min(minMean, j);
-            maxMean = std::max(maxMean, j);
-            state = normbands::groundState(j, m, a->temperature_h, a->temperature_bf);
+            // Judged as printed: rounded once to the places of the readings.
+            const int decimals = measured::temperatureDecimals(*s);
+            const DecimalValue mean = measured::temperature(j, decimals);
+            meanDecimals = std::max(meanDecimals, decimals);
+            minMean = std::min(minMean, mean.toDouble());
+            maxMean = std::max(maxMean, mean.toDouble());
+            state = normbands::groundState(mean, measured::temperature(m, decimals), a->temperature_h,
+                                           a->temperature_bf);
         }
         wellsByState[state].append(well);
     }
@@ -144,8 +151,8 @@ void TSPositionAnalytics::load()
     // server would refuse it: the maps then stay as they were.
     if (!wells.isEmpty()) {
         const sql::Result r = sql::exec(conn,
-            QStringLiteral("select element_id, cycle_id, meas from ts_meas where element_id in(%1) order by element_id,cycle_id,meas_ts_id;")
-                .arg(wellList));
+            QStringLiteral("select element_id, cycle_id, meas from ts_meas where element_id in(%1) order by element_id,cycle_id,%2;")
+                .arg(wellList, readingOrder(QStringLiteral("meas_ts_id"))));
         if (r.tuplesOk()) {
             seriesByWell.clear();
             if (r.rows() == 0) {
@@ -163,8 +170,8 @@ void TSPositionAnalytics::load()
         cycles << QString::number(id);
     const sql::Result r = sql::exec(conn,
         QStringLiteral("select cycle_id, element_id, meas from ts_meas where cycle_id in(%1) and element_id in(%2) "
-                       "order by cycle_id, element_id, meas_ts_id")
-            .arg(cycles.join(QLatin1Char(',')), wellList));
+                       "order by cycle_id, element_id, %3")
+            .arg(cycles.join(QLatin1Char(',')), wellList, readingOrder(QStringLiteral("meas_ts_id"))));
     if (!r.tuplesOk())
         return;
     seriesByCycle.clear();
@@ -184,6 +191,7 @@ void TSPositionAnalytics::classifyCycles()
                 maxMean = std::max(maxMean, analytics.maxMean);
             if (std::isfinite(analytics.minMean))
                 minMean = std::min(minMean, analytics.minMean);
+            meanDecimals = std::max(meanDecimals, analytics.meanDecimals);
             cycleStates.insert(cycle, analytics);
         } else if (hasWells) {
             TSCycleAnalytics analytics(position);

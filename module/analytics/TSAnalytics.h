@@ -23,8 +23,11 @@ public:
     // The position record is not owned and must outlive the record.
     explicit TSCycleAnalytics(Position* position);
 
+    // The extremes of the wells' means as judged, and the places they are
+    // printed with (those of the most precise readings).
     double minMean = inf;
     double maxMean = -inf;
+    int meanDecimals = 1;
     QMap<int, QList<ElementPoint>> wellsByState;  // lists under 0..4
     Position* position = nullptr;
     double depthFrom = 0;
@@ -62,12 +65,14 @@ public:
     QMap<int, TSCycleAnalytics> cycleStates;
     double minMean = inf;   // over every classification since construction
     double maxMean = -inf;
+    int meanDecimals = 1;
 
     // Replaces the cycle list.
     void setCycleIds(const QList<int>& ids);
     void setCycleIds(const QVector<int>& ids);
 
-    // Reads the wells' series. A measurement text that does not parse is
+    // Reads the wells' series; of two readings in one cycle the later in time
+    // (date, then measurement id) counts. A measurement text that does not parse is
     // skipped; values that are infinite or not a number are dropped. With no
     // wells or no cycles the maps that would need them stay as they were.
     void load();

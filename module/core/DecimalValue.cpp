@@ -1,9 +1,13 @@
 #include "core/DecimalValue.h"
 
+#include <QLocale>
+
 #include <cmath>
 #include <limits>
 
 namespace {
+
+using Wide = __int128;
 
 constexpr qint64 kPowers[] = {1LL,
                               10LL,
@@ -25,6 +29,7 @@ constexpr qint64 kPowers[] = {1LL,
                               100000000000000000LL,
                               1000000000000000000LL};
 constexpr int kMaxPower = 18;
+constexpr qint64 kMaxUnits = std::numeric_limits<qint64>::max();
 
 // units × 10^k, false when it does not fit.
 bool scaleUp(qint64 units, int k, qint64& result)
@@ -36,10 +41,31 @@ bool scaleUp(qint64 units, int k, qint64& result)
     if (k < 0 || k > kMaxPower)
         return false;
     const qint64 p = kPowers[k];
-    if (units > std::numeric_limits<qint64>::max() / p || units < -std::numeric_limits<qint64>::max() / p)
+    if (units > kMaxUnits / p || units < -kMaxUnits / p)
         return false;
     result = units * p;
     return true;
+}
+
+// A wide value × 10^k, false when it leaves the wide range's safe part.
+bool wideScaleUp(Wide& value, int k)
+{
+    for (; k > 0; --k) {
+        if (value > Wide(kMaxUnits) * kMaxUnits || value < -Wide(kMaxUnits) * kMaxUnits)
+            return false;
+        value *= 10;
+    }
+    return true;
+}
+
+// n / d rounded half away from zero; d > 0.
+Wide divideRounded(Wide n, Wide d)
+{
+    Wide q = n / d;
+    const Wide r = n % d;
+    if (2 * (r < 0 ? -r : r) >= d)
+        q += n < 0 ? -1 : 1;
+    return q;
 }
 
 // units / 10^k rounded half away from zero.
@@ -47,17 +73,27 @@ qint64 divideRounded(qint64 units, int k)
 {
     if (k > kMaxPower)
         return 0;  // |units| < 10^18 / 2: rounds to zero
-    const qint64 p = kPowers[k];
-    qint64 q = units / p;
-    const qint64 r = units % p;
-    if (2 * (r < 0 ? -r : r) >= p)
-        q += units < 0 ? -1 : 1;
-    return q;
+    return qint64(divideRounded(Wide(units), Wide(kPowers[k])));
+}
+
+DecimalValue fromWide(Wide units, int scale)
+{
+    DecimalValue d;
+    if (units > kMaxUnits || units < -kMaxUnits)
+        return d;
+    d.valid = true;
+    d.units = qint64(units);
+    d.scale = scale;
+    return d;
 }
 
 } // namespace
 
-DecimalValue DecimalValue::of(double value)
+namespace {
+
+// The decimal of a double written in exponent form with `precision`
+// digits after the point ("-1.23450000000000e-02").
+DecimalValue fromExponentText(double value, int precision)
 {
     DecimalValue d;
     if (!std::isfinite(value))
@@ -65,15 +101,16 @@ DecimalValue DecimalValue::of(double value)
     d.valid = true;
     if (value == 0)
         return d;
-    // 15 significant digits: "-1.23450000000000e-02".
-    const QString text = QString::number(value, 'e', 14);
+    const QString text = QString::number(value, 'e', precision);
     const int e = text.indexOf(QLatin1Char('e'));
     const int exponent = text.midRef(e + 1).toInt();
+    const int point = text.indexOf(QLatin1Char('.'));
+    const int fractionDigits = point < 0 || point > e ? 0 : e - point - 1;
     QString digits = text.left(e);
     digits.remove(QLatin1Char('.'));
     digits.remove(QLatin1Char('-'));
     qint64 units = digits.toLongLong();
-    int scale = 14 - exponent;
+    int scale = fractionDigits - exponent;
     while (units % 10 == 0) {
         units /= 10;
         --scale;
@@ -83,36 +120,103 @@ DecimalValue DecimalValue::of(double value)
     return d;
 }
 
+} // namespace
+
+DecimalValue DecimalValue::of(double value)
+{
+    return fromExponentText(value, 14);
+}
+
+DecimalValue DecimalValue::shortest(double value)
+{
+    return fromExponentText(value, QLocale::FloatingPointShortest);
+}
+
 DecimalValue DecimalValue::rounded(double value, int decimals)
 {
     DecimalValue d;
     if (!std::isfinite(value) || decimals < 0 || decimals > kMaxPower)
         return d;
-    d.valid = true;
-    d.scale = decimals;
     // Away from a half the product itself rounds right; near one the
     // decimal digits decide (1.65 is 1.6499999999999999 as a double).
     const double scaled = value * double(kPowers[decimals]);
     const double fraction = std::fabs(scaled - std::trunc(scaled));
     if (std::fabs(scaled) < 1e12 && std::fabs(fraction - 0.5) > 1e-3) {
+        d.valid = true;
+        d.scale = decimals;
         d.units = std::llround(scaled);
         return d;
     }
-    const DecimalValue exact = of(value);
+    const DecimalValue exact = shortest(value);
     if (exact.scale <= decimals) {
         if (!scaleUp(exact.units, decimals - exact.scale, d.units))
-            d.units = std::llround(scaled);
+            return DecimalValue();
+        d.valid = true;
+        d.scale = decimals;
         return d;
     }
-    d.units = divideRounded(exact.units, exact.scale - decimals);
-    return d;
+    return exact.roundedTo(decimals);
 }
 
 DecimalValue DecimalValue::times(int numerator, int numeratorScale) const
 {
+    if (!valid)
+        return *this;
+    return fromWide(Wide(units) * numerator, scale + numeratorScale);
+}
+
+DecimalValue DecimalValue::plus(const DecimalValue& other) const
+{
+    if (!valid || !other.valid)
+        return DecimalValue();
+    const int s = std::max(scale, other.scale);
+    Wide a = units;
+    Wide b = other.units;
+    if (!wideScaleUp(a, s - scale) || !wideScaleUp(b, s - other.scale))
+        return DecimalValue();
+    return fromWide(a + b, s);
+}
+
+DecimalValue DecimalValue::minus(const DecimalValue& other) const
+{
+    DecimalValue negated = other;
+    negated.units = -other.units;
+    return plus(negated);
+}
+
+DecimalValue DecimalValue::movedPoint(int places) const
+{
     DecimalValue d = *this;
-    d.units = units * numerator;
-    d.scale = scale + numeratorScale;
+    d.scale -= places;
+    return d;
+}
+
+DecimalValue DecimalValue::roundedTo(int decimals) const
+{
+    if (!valid || scale <= decimals)
+        return *this;
+    DecimalValue d = *this;
+    d.units = divideRounded(units, scale - decimals);
+    d.scale = decimals;
+    return d;
+}
+
+DecimalValue DecimalValue::dividedBy(qint64 count, int decimals) const
+{
+    if (!valid || count <= 0)
+        return DecimalValue();
+    Wide n = units;
+    Wide d = count;
+    const int shift = decimals - scale;
+    if (!wideScaleUp(shift >= 0 ? n : d, std::abs(shift)))
+        return shift >= 0 ? DecimalValue() : fromWide(0, decimals);
+    return fromWide(divideRounded(n, d), decimals);
+}
+
+DecimalValue DecimalValue::abs() const
+{
+    DecimalValue d = *this;
+    d.units = units < 0 ? -units : units;
     return d;
 }
 
@@ -158,3 +262,38 @@ QString DecimalValue::text(int minDecimals) const
     }
     return u < 0 ? QLatin1Char('-') + digits : digits;
 }
+
+QString DecimalValue::signedText(int minDecimals) const
+{
+    const QString t = text(minDecimals);
+    return valid && units > 0 ? QLatin1Char('+') + t : t;
+}
+
+namespace decimal {
+
+QString fixed(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    decimals = std::max(0, decimals);
+    const DecimalValue d = DecimalValue::rounded(value, decimals);
+    // Beyond 18 digits a double is a whole number, which Qt writes exactly.
+    return d.valid ? d.text(decimals) : QString::number(value, 'f', decimals);
+}
+
+double rounded(double value, int decimals)
+{
+    const DecimalValue d = DecimalValue::rounded(value, std::max(0, decimals));
+    return d.valid ? d.toDouble() : value;
+}
+
+bool scaled(double value, int decimals, qint64& units)
+{
+    const DecimalValue d = DecimalValue::rounded(value, std::max(0, decimals));
+    if (!d.valid)
+        return false;
+    units = d.units;
+    return true;
+}
+
+} // namespace decimal

@@ -11,6 +11,11 @@ double parseImportNumber(const QString& text)
     return measurenumber::read(text, value) ? value : kNoImportNumber;
 }
 
+bool refusedImportNumber(const QString& text)
+{
+    return measurenumber::readCell(text).kind == measurenumber::Cell::Refused;
+}
+
 QString customSeparator(const QString& typed)
 {
     const QString trimmed = typed.trimmed();

@@ -30,9 +30,12 @@ struct ImportRow {
     int catalogId = -1;
 };
 
-// The first number of a text: "([+-]?(\d*[\.\,])?\d+)" anywhere, a comma read
-// as a point; infinity when there is none. "1 234,5" gives 1, "7e3" gives 7.
+// The text's one whole number by the measurement files' rule
+// (measures/MeasureNumber.h): "7e3" gives 7000, "1,5" 1.5; infinity when it
+// holds none or is refused ("1 234,5", "1.234.5").
 double parseImportNumber(const QString& text);
+// Whether the text holds a digit yet no one whole number: its line is refused.
+bool refusedImportNumber(const QString& text);
 
 // The separator a custom field gives: its trimmed text, or the text as typed
 // when it holds only blanks.

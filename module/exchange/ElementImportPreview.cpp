@@ -53,6 +53,10 @@ ImportPreviewLine parseImportLine(const ImportLine& line, const ImportPreviewSet
         row.valid = false;
 
     auto numberOr = [&](ImportRole role, double fallback) {
+        // A cell that is no one whole number ("1.234.5") refuses the line;
+        // only one with no number at all takes the default.
+        if (refusedImportNumber(cells[col[role]]))
+            row.valid = false;
         const double v = parseImportNumber(cells[col[role]]);
         return std::isinf(v) ? fallback : v;
     };

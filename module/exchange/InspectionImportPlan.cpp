@@ -58,6 +58,9 @@ QString wholeNumberFault(const QString& field, const QJsonValue& v, double low, 
     if (!v.isDouble())
         return prefix + QStringLiteral("не является целым числом");
     const double d = v.toDouble();
+    // A fraction is refused, never rounded by the server.
+    if (std::isfinite(d) && d != std::floor(d))
+        return prefix + QStringLiteral("не является целым числом");
     if (!std::isfinite(d) || d < low || d > high)
         return prefix + QStringLiteral("вне диапазона целых чисел поля (%1)").arg(rangeText(low, high));
     return QString();

@@ -201,7 +201,8 @@ int BaseMeasure::setPerformerById(int id)
 
 bool BaseMeasure::isValid()
 {
-    valid = lineFault.isEmpty() && elementId != -1 && deviceId != -1 && cycleId != -1 && performerId != -1;
+    valid = lineFault.isEmpty() && valueFault.isEmpty() && elementId != -1 && deviceId != -1 && cycleId != -1 &&
+            performerId != -1;
     return valid;
 }
 
@@ -222,6 +223,8 @@ QString BaseMeasure::validationMessage(const QString& separator)
         missing << QStringLiteral("Не определен цикл. ");
     if (performerId == -1)
         missing << QStringLiteral("Не определен исполнитель. ");
+    if (!valueFault.isEmpty())
+        missing << valueFault;
     valid = missing.isEmpty();
     return valid ? QStringLiteral("OK") : missing.join(separator);
 }

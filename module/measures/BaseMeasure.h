@@ -95,6 +95,9 @@ public:
     // character, a name longer than any element's); a row with one is never
     // valid and its status shows only this.
     QString lineFault;
+    // Why a value cell of the file's line is no one whole number ("1.234.5",
+    // "1e309"); a record with one is not written. Empty when every cell read.
+    QString valueFault;
     int cycleIndex = 0;
     LookupList cycles;
     LookupList performers;

@@ -2,6 +2,7 @@
 
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
+#include "core/ReadingOrder.h"
 #include "core/Sql.h"
 #include "measures/ElementInspectorPage.h"
 #include "elements/ElementFieldsWrite.h"
@@ -57,7 +58,8 @@ PassportKind passportTablesOf(const QString& code, const QString& valueColumns)
         QStringLiteral("select element_id, type_id, element_name, state_id, position_id, x,y,z,h, row_version from ") +
         elements + QStringLiteral(" where element_id=%1");
     kind.measuresQuery = QStringLiteral("select meas_id, cycle_id, device_id, date,  ") + valueColumns +
-                         QStringLiteral(" from ") + kind.measTable + QStringLiteral(" where element_id=%1 order by date");
+                         QStringLiteral(" from ") + kind.measTable + QStringLiteral(" where element_id=%1 order by ")
+                         + readingOrder(QStringLiteral("meas_id"));
     kind.inspectionsQuery = QStringLiteral("select inspect_id, cycle_id from ") + kind.inspectionTable +
                             QStringLiteral(" where element_id = %1");
     kind.recomputeTemplate = QStringLiteral("update ") + elements +

@@ -185,7 +185,7 @@ QString KindMeasure::valuesText(bool unsetAsNull) const
 
 bool KindMeasure::insertsRow()
 {
-    valid = elementId != -1 && deviceId != -1 && cycleId != -1 && performerId != -1;
+    valid = elementId != -1 && deviceId != -1 && cycleId != -1 && performerId != -1 && valueFault.isEmpty();
     return valid && hasWritableValues();
 }
 

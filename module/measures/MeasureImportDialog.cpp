@@ -344,6 +344,8 @@ void MeasureImportDialog::readFile()
             record->positionId = positionId;
         resolver.resolve(*record, reader->lineName(), reader->lineDateTime(), reader->lineSerial());
         reader->fillValues(*record);
+        if (!record->valueFault.isEmpty())
+            record->valueFault = QStringLiteral("%1 (строка %2).").arg(record->valueFault).arg(i + 1);
         int dateColumn = -1;
         QString dateText;
         if (reader->unreadDate(&dateColumn, &dateText))
@@ -460,7 +462,12 @@ void MeasureImportDialog::appendKindCells(KindMeasure*, QList<QStandardItem*>&)
 
 void MeasureImportDialog::readValueCell(KindMeasure* record, int index, const QString& text)
 {
-    record->setValue(index, measurenumber::readOrNoValue(text));
+    // A cell edited to one number (or to none) no longer refuses its line.
+    const measurenumber::Cell cell = measurenumber::readCell(text);
+    record->setValue(index, cell.kind == measurenumber::Cell::Number ? cell.value
+                                                                     : std::numeric_limits<double>::infinity());
+    record->valueFault = cell.kind == measurenumber::Cell::Refused ? QStringLiteral("Неверное число %1.").arg(cell.reason)
+                                                                   : QString();
 }
 
 bool MeasureImportDialog::writesRow(KindMeasure* record) const

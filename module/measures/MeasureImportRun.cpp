@@ -150,6 +150,9 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
         std::unordered_set<Pair> planned;
         QStringList overwriteNames;
         for (BaseMeasure* record : records) {
+            // A line with a cell that is no one whole number is refused whole.
+            if (!record->valueFault.isEmpty())
+                continue;
             if (!record->hasWritableValues()) {
                 chosen << record;
                 continue;

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
+
 // One kind's reading of measurement file lines for the import dialog: which
 // line is a header, and the name, serial, date-time and value cells of a data
 // line. Each kind puts its column template behind it.
@@ -43,11 +45,17 @@ public:
     // The value cells in the order of the record's values.
     virtual QStringList lineValues() const = 0;
     // Puts the values of the last line read into the record: each value cell
-    // read as a number, a cell without one giving no value.
+    // read as a number, a cell without one giving no value; a cell that holds
+    // no one whole number refuses the line (the record's valueFault).
     virtual void fillValues(KindMeasure& record) const
     {
         const QStringList values = lineValues();
-        for (int v = 0; v < record.valueCount(); ++v)
-            record.setValue(v, measurenumber::readOrNoValue(values.value(v)));
+        for (int v = 0; v < record.valueCount(); ++v) {
+            const measurenumber::Cell cell = measurenumber::readCell(values.value(v));
+            record.setValue(v, cell.kind == measurenumber::Cell::Number ? cell.value
+                                                                        : std::numeric_limits<double>::infinity());
+            if (cell.kind == measurenumber::Cell::Refused && record.valueFault.isEmpty())
+                record.valueFault = QStringLiteral("Неверное число %1").arg(cell.reason);
+        }
     }
 };

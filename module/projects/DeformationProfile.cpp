@@ -14,16 +14,17 @@ const int registeredProfilePointer = qRegisterMetaType<DeformationProfileClass*>
 
 PGconn* conn() { return projectContext().connection(); }
 
-// Of two readings of a mark in one cycle the later (by measurement id)
-// counts, as in the deformation report and the state analytics.
+// Of two readings of a mark in one cycle the later in time (by date, then
+// measurement id, as core/ReadingOrder.h orders them) counts, as in the
+// deformation report and the state analytics.
 const char* const kPointsFromCycle =
     "select element_id, element_name, x, y, z, h, meas_base, meas_current, meas_current - meas_base as delta, "
     "param, dist from deformation_profiles_points left join deformation_profiles using(profile_id) "
     "left join dm_elements using(element_id) "
     "left join(select distinct on (element_id) element_id, meas as meas_base from dm_meas where cycle_id = %1 "
-    "order by element_id, meas_dm_id desc) as msbase using (element_id) "
+    "order by element_id, date desc nulls last, meas_dm_id desc) as msbase using (element_id) "
     "left join(select distinct on (element_id) element_id, meas as meas_current from dm_meas where cycle_id = %2 "
-    "order by element_id, meas_dm_id desc) as mscurr using (element_id) "
+    "order by element_id, date desc nulls last, meas_dm_id desc) as mscurr using (element_id) "
     "where profile_id = %3 order by param ";
 
 const char* const kPointsFromPrediction =
@@ -31,21 +32,21 @@ const char* const kPointsFromPrediction =
     "param, dist from deformation_profiles_points left join deformation_profiles using(profile_id) "
     "left join dm_elements using(element_id) "
     "left join(select distinct on (element_id) element_id, meas as meas_base from dm_meas where cycle_id = %1 "
-    "order by element_id, meas_dm_id desc) as msbase using (element_id) "
+    "order by element_id, date desc nulls last, meas_dm_id desc) as msbase using (element_id) "
     "left join(select element_id, meas as meas_current from dm_predictions_data where prediction_id = %2) as mscurr "
     "using (element_id) where profile_id = %3 order by param ";
 
 const char* const kMarksAlongLineFromCycle =
     "select element_name,element_id,x,y,z,h,meas_base,meas_current from dm_elements "
     "left join (select distinct on (element_id) element_id, meas as meas_base from dm_meas where cycle_id = %1 "
-    "order by element_id, meas_dm_id desc) as msbase using (element_id) "
+    "order by element_id, date desc nulls last, meas_dm_id desc) as msbase using (element_id) "
     "left join (select distinct on (element_id) element_id, meas as meas_current from dm_meas where cycle_id = %2 "
-    "order by element_id, meas_dm_id desc) as mscurr using (element_id) "
+    "order by element_id, date desc nulls last, meas_dm_id desc) as mscurr using (element_id) "
     "where (x between %3 and %4) and (y between %5 and %6) ";
 const char* const kMarksAlongLineFromPrediction =
     "select element_name,element_id,x,y,z,h,meas_base,meas_current from dm_elements "
     "left join (select distinct on (element_id) element_id, meas as meas_base from dm_meas where cycle_id = %1 "
-    "order by element_id, meas_dm_id desc) as msbase using (element_id) "
+    "order by element_id, date desc nulls last, meas_dm_id desc) as msbase using (element_id) "
     "left join (select element_id, meas as meas_current from dm_predictions_data where prediction_id = %2) as mscurr "
     "using (element_id) where (x between %3 and %4) and (y between %5 and %6) ";
 

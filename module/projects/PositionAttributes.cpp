@@ -1,5 +1,6 @@
 #include "projects/PositionAttributes.h"
 
+#include "core/DecimalValue.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 
@@ -7,9 +8,11 @@
 
 namespace {
 
+// A norm as entered, with at least `decimals` places: 2.005 cm is never
+// printed "2.00", nor 0.001 cm "0.00".
 QString fixedOrEmpty(double v, int decimals)
 {
-    return std::isinf(v) ? QString() : QString::number(v, 'f', decimals);
+    return std::isinf(v) ? QString() : DecimalValue::of(v).text(decimals);
 }
 
 // Doubles go out with every digit they hold, so a value read and written

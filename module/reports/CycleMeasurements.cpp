@@ -1,5 +1,6 @@
 #include "reports/CycleMeasurements.h"
 
+#include "core/ReadingOrder.h"
 #include "core/Sql.h"
 
 #include <algorithm>
@@ -10,7 +11,7 @@ CycleMeasurements::CycleMeasurements(PGconn* conn, const QString& table, const Q
 {
     m_statement = QStringLiteral("SELECT element_id, cycle_id, meas FROM %1 WHERE element_id = ANY($1::integer[]) "
                                  "AND cycle_id = ANY($2::integer[]) ORDER BY element_id, cycle_id, %2")
-                      .arg(sql::identifier(conn, table), sql::identifier(conn, idColumn));
+                      .arg(sql::identifier(conn, table), readingOrder(sql::identifier(conn, idColumn)));
     m_cycles = sql::integerArray(QVector<int>(cycleIds.cbegin(), cycleIds.cend()));
     m_indexOf.reserve(elementIds.size());
     for (int i = 0; i < elementIds.size(); ++i)

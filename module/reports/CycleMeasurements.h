@@ -16,8 +16,9 @@
 class CycleMeasurements
 {
 public:
-    // `table` holds the measurements (dm_meas), `idColumn` its key, which
-    // orders two results of one element in one cycle. Asked for in the order
+    // `table` holds the measurements (dm_meas), `idColumn` its key; two
+    // results of one element in one cycle are in time order (date, then the
+    // key: core/ReadingOrder.h). Asked for in the order
     // of `elementIds`, each batch is read once.
     CycleMeasurements(PGconn* conn, const QString& table, const QString& idColumn, const QVector<int>& elementIds,
                       const QList<int>& cycleIds, int batchSize = 500);

@@ -1,5 +1,6 @@
 #include "reports/DeformationExportTemplateClass.h"
 
+#include "analytics/MeasuredValues.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
@@ -112,9 +113,12 @@ QString DeformationExportTemplateClass::displacementDifferenceText(const QString
     // elevation, as an empty value is.
     if (!currentOk || !previousOk || !std::isfinite(c) || !std::isfinite(p))
         return ReportNumbers::missing();
-    // The colour goes with the number shown.
-    d = ReportNumbers::shownOneDecimal((c - p) * 1000.0);
-    return ReportNumbers::signedOneDecimal(d);
+    // The movement exactly as its readings give it, in millimetres to at
+    // least 0.1 mm (to 0.01 mm from readings to 0.01 mm): the value the
+    // state analytics judge. The colour goes with the number shown.
+    const DecimalValue movement = measured::elevationChange(p, c).movedPoint(3);
+    d = movement.toDouble();
+    return movement.signedText(1);
 }
 
 QString DeformationExportTemplateClass::monthCaption(int cycle) const

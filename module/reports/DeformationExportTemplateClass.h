@@ -33,8 +33,9 @@ public:
                               const std::function<QMap<int, QString>(const ElementPoint&)>& elevations);
     QString elementsQuery(const QString& elementTable) const;
     static void groupRowsByPosition(QList<ElementPoint>& elements);
-    // (current - previous) × 1000 with one decimal, "+" when positive; "-"
-    // when either text is "-" or no number (d is then left alone).
+    // current - previous in millimetres, exact, with at least one decimal and
+    // the places of the finer reading, "+" when positive; "-" when either
+    // text is "-" or no number (d is then left alone).
     static QString displacementDifferenceText(const QString& current, const QString& previous, double& d);
 
     // The header rows of a displacement table for the cycles of cycleIds.

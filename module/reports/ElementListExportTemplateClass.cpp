@@ -1,6 +1,6 @@
 #include "reports/ElementListExportTemplateClass.h"
 
-#include "core/DecimalText.h"
+#include "core/DecimalValue.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "docx/DocxTable.h"

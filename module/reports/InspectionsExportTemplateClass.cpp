@@ -1,6 +1,6 @@
 #include "reports/InspectionsExportTemplateClass.h"
 
-#include "core/DecimalText.h"
+#include "core/DecimalValue.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/StoredPicture.h"

@@ -2,6 +2,7 @@
 
 #include "analytics/AnalyticsState.h"
 #include "analytics/DMAnalytics.h"
+#include "analytics/NormBands.h"
 #include "analytics/TSAnalytics.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
@@ -110,7 +111,9 @@ void PositionAnalyticExportTemplateClass::writeStates(DocxTable& table, const QD
             table.setRowCellText(row, c, QStringLiteral("-"));
         return;
     }
-    const bool norms = position.attributes && position.attributes->loaded;
+    // Norms are set when one of them gives verdicts, not merely when the
+    // position has an attributes row.
+    const bool norms = normbands::anyNorm(position.attributes);
     table.setRowCellText(row, 3, norms ? QStringLiteral("Да") : QStringLiteral("Нет"));
     if (!norms) {
         for (int c = 4; c <= last; ++c)

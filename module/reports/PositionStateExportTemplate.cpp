@@ -2,9 +2,10 @@
 
 #include "analytics/AnalyticsState.h"
 #include "analytics/DMAnalytics.h"
+#include "analytics/MeasuredValues.h"
 #include "analytics/NormBands.h"
 #include "analytics/TSAnalytics.h"
-#include "core/DecimalText.h"
+#include "core/DecimalValue.h"
 #include "core/HostOutput.h"
 #include "core/NaturalOrder.h"
 #include "core/ProjectContext.h"
@@ -31,13 +32,16 @@ QStringList namesOf(const QList<ElementPoint>& points)
     return names;
 }
 
-// A category cell; without a norm there are no verdicts to count ("--"),
-// only the elements that have nothing measured.
-QString categoryText(const QList<ElementPoint>& elements, int category, int sideState)
+// A category cell of the elements in `category` of `byState`. Without a
+// norm there are no verdicts to count ("--"): every element is then one
+// without a verdict ("НИ"), measured or not, so that none vanishes.
+QString categoryText(const QMap<int, QList<ElementPoint>>& byState, int category, int sideState)
 {
     if (sideState == NoNorms && category != NoMeasures)
         return QStringLiteral("--");
-    const QStringList names = namesOf(elements);
+    QStringList names = namesOf(byState.value(category));
+    if (category == NoMeasures)
+        names += namesOf(byState.value(NoNorms));
     return formatCategoryCell(names.size(), names);
 }
 
@@ -196,10 +200,12 @@ void PositionStateExportTemplate::fillThermalStateTable(DocxTable& table)
         const int state = cycle.positionState();
         const int categories[] = {4, 0, 1, 2, 3};
         for (int c = 0; c < 5; ++c)
-            table.setCellText(row, 1 + c, categoryText(cycle.wellsByState.value(categories[c]), categories[c], state));
+            table.setCellText(row, 1 + c, categoryText(cycle.wellsByState, categories[c], state));
         table.setCellText(row, 6,
                           std::isfinite(cycle.minMean) && std::isfinite(cycle.maxMean)
-                              ? QStringLiteral("от %1 °C до %2 °C").arg(decimal::fixed(cycle.minMean, 1), decimal::fixed(cycle.maxMean, 1))
+                              ? QStringLiteral("от %1 °C до %2 °C")
+                                    .arg(DecimalValue::of(cycle.minMean).text(cycle.meanDecimals),
+                                         DecimalValue::of(cycle.maxMean).text(cycle.meanDecimals))
                               : QStringLiteral("--"));
         table.setCellText(row, 7, verdictText(state));
     }
@@ -228,11 +234,11 @@ void PositionStateExportTemplate::fillDeformationStateTable(DocxTable& table)
             marks = cycle.positionState();
             const int categories[] = {4, 0, 1, 3};
             for (int c = 0; c < 4; ++c)
-                table.setCellText(row, 1 + c, categoryText(cycle.marksByState.value(categories[c]), categories[c], marks));
+                table.setCellText(row, 1 + c, categoryText(cycle.marksByState, categories[c], marks));
             if (std::isfinite(cycle.minDisplacement) && std::isfinite(cycle.maxDisplacement))
                 table.setCellText(row, 5, QStringLiteral("от %1 мм\nдо %2 мм")
-                                              .arg(decimal::fixed(cycle.minDisplacement * 1000, 2),
-                                                   decimal::fixed(cycle.maxDisplacement * 1000, 2)));
+                                              .arg(measured::millimetres(cycle.minDisplacement, 2),
+                                                   measured::millimetres(cycle.maxDisplacement, 2)));
             table.setCellText(row, 6, verdictText(marks));
         }
         int profileState = 4;

@@ -1,7 +1,7 @@
 #include "reports/ReportLegend.h"
 
 #include "contours/LevelMap.h"
-#include "core/DecimalText.h"
+#include "core/DecimalValue.h"
 #include "docx/DocxTable.h"
 
 #include <QDomElement>

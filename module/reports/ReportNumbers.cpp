@@ -1,6 +1,7 @@
 #include "reports/ReportNumbers.h"
 
-#include "core/DecimalText.h"
+#include "analytics/MeasuredValues.h"
+#include "core/DecimalValue.h"
 
 #include <cmath>
 
@@ -20,18 +21,9 @@ QString elevation(const QString& stored)
 
 QString elevation(double metres)
 {
-    return std::isfinite(metres) ? decimal::fixed(metres, 4) : missing();
-}
-
-double shownOneDecimal(double value)
-{
-    return decimal::rounded(value, 1);
-}
-
-QString signedOneDecimal(double value)
-{
-    const QString text = decimal::fixed(value, 1);
-    return decimal::rounded(value, 1) > 0 ? QLatin1Char('+') + text : text;
+    return std::isfinite(metres)
+               ? DecimalValue::of(metres).roundedTo(measured::kFinestElevationDecimals).text(4)
+               : missing();
 }
 
 } // namespace ReportNumbers

@@ -9,18 +9,11 @@ namespace ReportNumbers {
 // The mark of a value that is missing (no measurement, no elevation).
 QString missing();
 
-// An elevation in metres with four decimals, as the drawing's labels show it;
+// An elevation in metres with at least four decimals, as the drawing's
+// labels show it, and every further place of the reading (up to 0.001 mm);
 // the server's text of a stored value in, missing() for none, for one that
 // is no number, NaN or infinite.
 QString elevation(const QString& stored);
 QString elevation(double metres);
-
-// A value with one decimal and its sign: "+" before a positive one, none
-// before zero, so that "+0.0" and "-0.0" never appear.
-QString signedOneDecimal(double value);
-
-// The value as signedOneDecimal() writes it, read back: what a reader sees,
-// and so what a cell's colour must agree with (0 for "0.0").
-double shownOneDecimal(double value);
 
 } // namespace ReportNumbers

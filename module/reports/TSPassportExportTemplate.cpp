@@ -1,6 +1,7 @@
 #include "reports/TSPassportExportTemplate.h"
 
-#include "core/DecimalText.h"
+#include "analytics/MeasuredValues.h"
+#include "core/DecimalValue.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
@@ -14,6 +15,7 @@
 #include "reports/ReportBatchFiles.h"
 #include "reports/ReportDocumentExport.h"
 #include "reports/ReportNumbers.h"
+#include "reports/TemperatureReportTables.h"
 #include "reports/TemperatureWells.h"
 
 #include <QDir>
@@ -299,7 +301,8 @@ QString TSPassportExportTemplate::temperatureText(const DepthProfile& series, do
 {
     if (!series.contains(depth) || !std::isfinite(series.value(depth)))
         return QStringLiteral("-");
-    return ReportNumbers::signedOneDecimal(series.value(depth));
+    // As measured: at the places of the series' most precise reading.
+    return TemperatureReportTables::signedValueText(series.value(depth), measured::temperatureDecimals(series));
 }
 
 void TSPassportExportTemplate::fillHorizontalTable(DocxTable& table)

@@ -1,5 +1,6 @@
 #include "reports/TempDiffExportTemplateClass.h"
 
+#include "analytics/MeasuredValues.h"
 #include "core/HostOutput.h"
 #include "docx/DocxTable.h"
 #include "reports/ReportNumbers.h"
@@ -85,25 +86,29 @@ void TempDiffExportTemplateClass::computeDifferences(const QList<double>& depths
     for (TemperatureDiffWellRow& well : wellRows) {
         if (well.baseSeries.isEmpty() || well.currentSeries.isEmpty())
             continue;
+        // Each difference taken once on the readings' decimals and rounded
+        // once to the places printed: exact for two readings.
+        well.decimals = measured::temperatureDecimals(well.baseSeries, well.currentSeries);
         for (double depth : depths) {
             const double base = valueAt(well.baseSeries, depth);
             const double current = valueAt(well.currentSeries, depth);
             if (!std::isinf(base) && !std::isinf(current))
-                well.differenceSeries[depth] = current - base;
+                well.differenceSeries[depth] = measured::temperatureChange(base, current, well.decimals).toDouble();
         }
         double baseMean = 0;
         double currentMean = 0;
         if (weightedMeanDepthRange(well.baseSeries, 3.0, 4.0, baseMean)
             && weightedMeanDepthRange(well.currentSeries, 3.0, 4.0, currentMean))
-            well.meanDifference = currentMean - baseMean;
+            well.meanDifference = measured::temperatureChange(baseMean, currentMean, well.decimals).toDouble();
     }
 }
 
-void TempDiffExportTemplateClass::writeDifferenceCell(DocxTable& table, int row, int column, double difference)
+void TempDiffExportTemplateClass::writeDifferenceCell(DocxTable& table, int row, int column, double difference,
+                                                      int decimals)
 {
-    // The colour goes with the number shown: a difference that reads 0.0 is 0.
-    writeScaledCell(table, row, column, signedValueText(difference), colorScale,
-                    ReportNumbers::shownOneDecimal(difference));
+    // The colour goes with the number shown.
+    writeScaledCell(table, row, column, signedValueText(difference, decimals), colorScale,
+                    measured::temperature(difference, decimals).toDouble());
 }
 
 void TempDiffExportTemplateClass::writeWell(DocxTable& table, int row, const WellRows& rows,
@@ -118,12 +123,12 @@ void TempDiffExportTemplateClass::writeWell(DocxTable& table, int row, const Wel
     }
     for (int k = 0; k < depths.size(); ++k) {
         if (well.differenceSeries.contains(depths.at(k)))
-            writeDifferenceCell(table, row, firstDepth + k, well.differenceSeries.value(depths.at(k)));
+            writeDifferenceCell(table, row, firstDepth + k, well.differenceSeries.value(depths.at(k)), well.decimals);
         else
             writeMissingCell(table, row, firstDepth + k);
     }
     if (std::isinf(well.meanDifference))
         writeNoMeanCell(table, row, last);
     else
-        writeDifferenceCell(table, row, last, well.meanDifference);
+        writeDifferenceCell(table, row, last, well.meanDifference, well.decimals);
 }

@@ -20,6 +20,8 @@ struct TemperatureDiffWellRow
     DepthProfile currentSeries;
     DepthProfile differenceSeries;
     double meanDifference = std::numeric_limits<double>::infinity();
+    // The places of the differences: those of the finer of the two series.
+    int decimals = 1;
 };
 
 // "Ведомость разницы т-р": the change of ground temperature of the wells of a
@@ -32,8 +34,8 @@ public:
 
     void loadCycleSeries(int cycle, bool base, QSet<double>& depths);
     void computeDifferences(const QList<double>& depths);
-    // "0.0" with the colour of 0.0 for a difference that rounds to zero.
-    void writeDifferenceCell(DocxTable& table, int row, int column, double difference);
+    // The difference at `decimals` places, with the colour of that value.
+    void writeDifferenceCell(DocxTable& table, int row, int column, double difference, int decimals);
 
 protected:
     QList<double> loadWells() override;

@@ -1,7 +1,8 @@
 #include "reports/TemperatureReportTables.h"
 
+#include "analytics/MeasuredValues.h"
 #include "contours/LevelMap.h"
-#include "core/DecimalText.h"
+#include "core/DecimalValue.h"
 #include "core/HostOutput.h"
 #include "docx/DocxTable.h"
 #include "reports/ReportLegend.h"
@@ -12,9 +13,9 @@
 
 namespace TemperatureReportTables {
 
-QString signedValueText(double value)
+QString signedValueText(double value, int decimals)
 {
-    return ReportNumbers::signedOneDecimal(value);
+    return measured::temperature(value, decimals).signedText(decimals);
 }
 
 bool weightedMeanDepthRange(const DepthProfile& series, double fromDepth, double toDepth, double& mean)

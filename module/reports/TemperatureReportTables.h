@@ -13,8 +13,10 @@ class LevelMap;
 // between two depths and the progress lines.
 namespace TemperatureReportTables {
 
-// One decimal; "+" before a value that is not negative ("+0.0" for 0.04).
-QString signedValueText(double value);
+// A temperature or its change at `decimals` places (those of the readings it
+// comes from, measured::temperatureDecimals), rounded once half away from
+// zero; "+" before a positive value, none before zero.
+QString signedValueText(double value, int decimals);
 
 // The depth-weighted mean of the series between two depths. The start is
 // raised to the first depth and the end lowered to the last; an interval

@@ -1,6 +1,7 @@
 #include "reports/TemperatureWells.h"
 
 #include "core/ProjectContext.h"
+#include "core/ReadingOrder.h"
 #include "core/Sql.h"
 #include "kinds/ts/TSMeasure.h"
 #include "measures/LookupItem.h"
@@ -53,12 +54,13 @@ MeasureLookupSet measurementLookups()
 WellMeasurement readMeasurement(const MeasureLookupSet& lookups, int elementId, int cycleId)
 {
     WellMeasurement measurement;
-    // Of two readings in one cycle the later counts, as in every report.
+    // Of two readings in one cycle the later in time counts, as in every report.
     const sql::Result r = sql::exec(projectContext().connection(),
                                     QStringLiteral("select meas_ts_id, t_vozd is null from ts_meas where element_id = %1 "
-                                                   "and cycle_id=%2 order by meas_ts_id desc limit 1")
+                                                   "and cycle_id=%2 order by %3 limit 1")
                                         .arg(elementId)
-                                        .arg(cycleId));
+                                        .arg(cycleId)
+                                        .arg(latestReadingFirst(QStringLiteral("meas_ts_id"))));
     if (!r.tuplesOk() || r.rows() == 0)
         return measurement;
     TSMeasure measure(lookups);

@@ -1,6 +1,7 @@
 #include "reports/TemperaturesExportTemplateClass.h"
 
-#include "core/DecimalText.h"
+#include "analytics/MeasuredValues.h"
+#include "core/DecimalValue.h"
 #include "core/HostOutput.h"
 #include "docx/DocxTable.h"
 #include "reports/ReportNumbers.h"
@@ -57,10 +58,12 @@ void TemperaturesExportTemplateClass::writeValues(DocxTable& table, int row, int
     table.setCellText(row, 3, well.date.toString(QStringLiteral("dd.MM.yyyy")));
     table.setCellText(row, 4, std::isfinite(well.airTemperature) ? decimal::fixed(well.airTemperature, 1)
                                                                  : ReportNumbers::missing());
+    // Every value of the well at the places of its most precise reading.
+    const int decimals = measured::temperatureDecimals(well.series);
     for (int k = 0; k < depths.size(); ++k) {
         const double depth = depths.at(k);
         if (well.series.contains(depth))
-            writeScaledCell(table, row, firstDepth + k, signedValueText(well.series.value(depth)), colorScale,
+            writeScaledCell(table, row, firstDepth + k, signedValueText(well.series.value(depth), decimals), colorScale,
                             well.series.value(depth));
         else
             writeMissingCell(table, row, firstDepth + k);
@@ -68,7 +71,8 @@ void TemperaturesExportTemplateClass::writeValues(DocxTable& table, int row, int
     const int last = table.columnCount() - 1;
     double mean = 0;
     if (weightedMeanDepthRange(well.series, 3.0, 4.0, mean))
-        writeScaledCell(table, row, last, signedValueText(mean), colorScale, mean);
+        writeScaledCell(table, row, last, signedValueText(mean, decimals), colorScale,
+                        measured::temperature(mean, decimals).toDouble());
     else
         writeNoMeanCell(table, row, last);
 }

@@ -215,8 +215,8 @@ TEST(PositionStatistics, DocumentOfAPositionByteForByte)
     QString expected = QStringLiteral(
         "<Position ID=\"1000\"><Attribute Exist=\"1\"><PositionID Value=\"1000\"/><AttributeID Value=\"%1\"/>"
         "<TemperatureDeepMin Value=\"1\"/><TemperatureDeepMax Value=\"10\"/><Temperature Value=\"-0.5\"/>"
-        "<AverageDiff Value=\"2.00\"/><AverageDiff Value=\"0.002000\"/><Roll Value=\"\"/><ConstructionHeigth Value=\"\"/>"
-        "<NormativeID Value=\"-1\"/><TemperatureH Value=\"-0.5\"/><TemperatureBF Value=\"-0.10000000000000001\"/><BaseDepth Value=\"10\"/>"
+        "<AverageDiff Value=\"2.00\"/><AverageDiff Value=\"0.0020004\"/><Roll Value=\"\"/><ConstructionHeigth Value=\"\"/>"
+        "<NormativeID Value=\"-1\"/><TemperatureH Value=\"-0.5\"/><TemperatureBF Value=\"-0.1\"/><BaseDepth Value=\"10\"/>"
         "</Attribute><Elements Count=\"6\"><DMElements Count=\"4\"/><GGSElements Count=\"0\"/><RPElements Count=\"0\"/>"
         "<TSElements Count=\"2\"/><TSGElements Count=\"0\"/><TSSElements Count=\"0\"/></Elements>"
         "<Cycles><BaseCycle ID=\"1\"/><CurrentCycle ID=\"3\"/></Cycles>"
@@ -240,7 +240,27 @@ TEST(PositionStatistics, DocumentOfAPositionByteForByte)
     f.db.exec("update positions_attributes set temperature_bf = null, averagediff = null where position_id = 1000");
     const QString unset = positionStatisticsXml(1000, {1, 3}, f.ctx.cycles());
     EXPECT_TRUE(unset.contains("<TemperatureBF Value=\"inf\"/>")) << unset.toStdString();
-    EXPECT_TRUE(unset.contains("<AverageDiff Value=\"\"/><AverageDiff Value=\"0.002000\"/>")) << unset.toStdString();
+    EXPECT_TRUE(unset.contains("<AverageDiff Value=\"\"/><AverageDiff Value=\"0.0020004\"/>")) << unset.toStdString();
+
+    // Every norm as entered: never rounded to fewer places, never binary noise.
+    const struct
+    {
+        const char* column;
+        const char* value;
+        const char* element;
+    } entered[] = {
+        {"averagediff", "2.005", "<AverageDiff Value=\"2.005\"/>"},
+        {"averagediff", "0.001", "<AverageDiff Value=\"0.001\"/>"},
+        {"relativediff", "0.0000015", "<AverageDiff Value=\"0.0000015\"/>"},
+        {"temperature_bf", "-0.45", "<TemperatureBF Value=\"-0.45\"/>"},
+        {"temperature_h", "-0.05", "<TemperatureH Value=\"-0.05\"/>"},
+        {"temperature_deep_max", "3.25", "<TemperatureDeepMax Value=\"3.25\"/>"},
+    };
+    for (const auto& e : entered) {
+        f.db.exec(QStringLiteral("update positions_attributes set %1 = %2 where position_id = 1000").arg(e.column, e.value));
+        const QString xml = positionStatisticsXml(1000, {1, 3}, f.ctx.cycles());
+        EXPECT_TRUE(xml.contains(QString::fromLatin1(e.element))) << e.column << " " << e.value << ": " << xml.toStdString();
+    }
 }
 
 TEST(PositionStatistics, SaveUpdatesTheRowOfTheSameCycles)

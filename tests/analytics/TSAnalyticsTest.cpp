@@ -48,11 +48,13 @@ void giveAttributes(Position& position)
 
 TEST(TSCycleAnalytics, ClassifiesByMeanAndBaseTemperature)
 {
-    // Temperatures count to 0.1 °C (-0.05 is -0.1, on the upper limit); a
+    // Temperatures count to the places of their readings (-0.05 of readings
+    // to 0.01 °C is above the upper limit -0.1, never rounded onto it); a
     // base temperature on the upper limit is "не выше" it: ОР II, never НИ.
     struct Case { double j, m; int expected; } cases[] = {
-        {-0.5, -0.6, 0}, {-0.3, -0.6, 1}, {-0.1, -0.6, 1}, {-0.05, 0.3, 1},
-        {-0.04, -0.2, 2}, {-0.04, 0.3, 3}, {-0.04, -0.1, 2}, {-0.04, -0.05, 2}, {-0.04, -0.04, 3},
+        {-0.5, -0.6, 0}, {-0.3, -0.6, 1}, {-0.1, -0.6, 1}, {-0.05, 0.3, 3}, {-0.11, 0.3, 1},
+        {-0.04, -0.2, 2}, {-0.04, 0.3, 3}, {-0.04, -0.1, 2}, {-0.04, -0.05, 3}, {-0.04, -0.04, 3},
+        {-0.09, -0.11, 2}, {-0.49, -0.6, 1}, {-0.51, -0.6, 0},
     };
     Position position;
     giveAttributes(position);
@@ -70,7 +72,7 @@ TEST(TSCycleAnalytics, ClassifiesByMeanAndBaseTemperature)
             << "J " << cases[i].j << " M " << cases[i].m;
     EXPECT_TRUE(elementIdsOfPoints(a.wellsByState[NoMeasures]).contains(99));
     EXPECT_EQ(a.positionState(), Fail);
-    EXPECT_DOUBLE_EQ(a.minMean, -0.5);
+    EXPECT_DOUBLE_EQ(a.minMean, -0.51);
     EXPECT_DOUBLE_EQ(a.maxMean, -0.04);
     EXPECT_EQ(a.depths, (QList<double>{1, 2, 3, 4, 5, 10}));
     EXPECT_DOUBLE_EQ(a.depthFrom, 1);

@@ -51,16 +51,25 @@ ImportRow rowAt(const QString& name, double x, double y, double z)
 
 } // namespace
 
-TEST(ElementImportLines, ParseImportNumberTakesTheFirstNumber)
+// A cell is one whole number or nothing: never the first number found in it.
+TEST(ElementImportLines, ParseImportNumberReadsTheWholeCell)
 {
-    EXPECT_EQ(parseImportNumber(QStringLiteral("12,5")), 12.5);
-    EXPECT_EQ(parseImportNumber(QStringLiteral("-.75")), -0.75);
-    EXPECT_TRUE(std::isinf(parseImportNumber(QStringLiteral("нет"))));
-    EXPECT_TRUE(std::isinf(parseImportNumber(QString())));
-    EXPECT_EQ(parseImportNumber(QStringLiteral("1 234,5")), 1);
-    EXPECT_EQ(parseImportNumber(QStringLiteral("7e3")), 7);
-    EXPECT_EQ(parseImportNumber(QStringLiteral("X1")), 1);
-    EXPECT_EQ(parseImportNumber(QStringLiteral(" +3.25 м")), 3.25);
+    const struct
+    {
+        const char* text;
+        double value;  // infinity: none
+        bool refused;
+    } cases[] = {
+        {"12,5", 12.5, false},      {"-.75", -0.75, false},    {"нет", kNoImportNumber, false},
+        {"", kNoImportNumber, false}, {"1 234,5", kNoImportNumber, true}, {"7e3", 7000, false},
+        {"X1", kNoImportNumber, true}, {" +3.25 м", 3.25, false}, {"1.234.5", kNoImportNumber, true},
+        {"1e309", kNoImportNumber, true},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(parseImportNumber(text), c.value) << c.text;
+        EXPECT_EQ(refusedImportNumber(text), c.refused) << c.text;
+    }
 }
 
 TEST(ElementImportLines, SeparatorsSplitEveryOccurrence)

@@ -149,6 +149,44 @@ TEST_F(ExchangeDbTest, ARecordGoesInWholeOrNotAtAllAndItsRefusalNamesGroupRecord
     EXPECT_EQ(db().rows("select h, depth_proj from ts_elements"), QStringList{"1|12"});
 }
 
+// A whole-number field given a fraction is refused with its reason, never
+// rounded by the server; a whole number in any notation is written.
+TEST_F(ExchangeDbTest, AFractionInAWholeNumberFieldRefusesItsRecord)
+{
+    const struct
+    {
+        const char* marknumber;
+        const char* stored;  // empty: refused
+        const char* reason;
+    } cases[] = {
+        {"2.5", "", "(element_id: 11): поле marknumber: значение 2.5 не является целым числом. Запись не импортирована"},
+        {"-0.5", "", "(element_id: 11): поле marknumber: значение -0.5 не является целым числом. Запись не импортирована"},
+        {"1e20", "", "(element_id: 11): поле marknumber: значение 1e+20 вне диапазона целых чисел поля"},
+        {"3", "3", ""},
+        {"4.0", "4", ""},
+        {"5e0", "5", ""},
+        {"true", "1", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.marknumber);
+        db().exec("delete from dm_inspection");
+        const QJsonObject root = object(
+            QStringLiteral(R"({"dm": [{"element_id": 11, "note": "x", "marknumber": %1}]})").arg(QLatin1String(c.marknumber)).toUtf8());
+        HostTranscript out;
+        const InspectionImportResult result = importInspectionDocument(conn(), root, 2);
+        const bool refused = *c.stored == 0;
+        EXPECT_EQ(result.failed, refused ? 1 : 0);
+        EXPECT_EQ(result.written, refused ? 0 : 1);
+        if (refused) {
+            EXPECT_TRUE(out.text().contains(QString::fromUtf8(c.reason))) << out.text().toStdString();
+            EXPECT_EQ(db().scalar("select count(*) from dm_inspection"), QStringLiteral("0"));
+        } else {
+            EXPECT_EQ(db().rows("select element_id, marknumber from dm_inspection"),
+                      QStringList{QStringLiteral("11|") + QLatin1String(c.stored)});
+        }
+    }
+}
+
 TEST_F(ExchangeDbTest, PlannedStatementsOfHostileNamesWriteOnlyTheirInspectionTable)
 {
     const QString before = db().scalar("select count(*) from cycles") + db().scalar("select count(*) from dm_elements");

@@ -113,7 +113,9 @@ TEST(CsvColumnTemplate, Values)
     struct Case { const char* text; double expected; };
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        {"12,345", 12.345}, {"-0.5 m", -0.5}, {".5", 0.5}, {"1 234,5", 1}, {"нет", inf}, {"", inf},
+        {"12,345", 12.345}, {"-0.5 m", -0.5}, {".5", 0.5}, {"нет", inf}, {"", inf},
+        // One whole number or none: never the first number of a cell.
+        {"1 234,5", inf}, {"1.234.5", inf}, {"1e3", 1000}, {"2,5e2", 250}, {"1e30", 1e30}, {"1e309", inf},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,4 +1,4 @@
-#include "core/DecimalText.h"
+#include "core/DecimalValue.h"
 #include "measures/KindMeasure.h"
 
 #include <QLocale>

@@ -39,7 +39,7 @@ TEST(PositionAttributes, TextsAreEmptyWhenUnsetAndFixedOtherwise)
     EXPECT_EQ(a.averageDiffText(), "12.50");
     EXPECT_EQ(a.rollText(), "0.001000");
     EXPECT_EQ(a.deepMinText(), "1.00");
-    EXPECT_EQ(a.deepMaxText(), "10.12");
+    EXPECT_EQ(a.deepMaxText(), "10.124");  // as entered, never rounded to fewer places
     EXPECT_EQ(a.temperatureHText(), "-0.50");
     EXPECT_EQ(a.constrHeightText(), "30.00");
 }

@@ -73,9 +73,16 @@ TEST(DeformationTexts, DisplacementBetweenTwoElevations)
         const char* text;
         double mm;
     } cases[] = {{"101.2301", "101.2345", "-4.4", -4.4},  {"101.2345", "101.2301", "+4.4", 4.4},
-                 // A change that rounds to zero reads "0.0", never "+0.0" or "-0.0", and is zero.
-                 {"101.2345", "101.2345", "0.0", 0.0},    {"99.99996", "100", "0.0", 0.0},
-                 {"100.00004", "100", "0.0", 0.0},        {"100.00005", "100", "+0.1", 0.1},
+                 // No change reads "0.0", never "+0.0" or "-0.0", and is zero.
+                 {"101.2345", "101.2345", "0.0", 0.0},    {"100", "100.0", "0.0", 0.0},
+                 // Readings to 0.01 mm give their movement to 0.01 mm, exactly,
+                 // whatever the sign of the elevations: never rounded by halves.
+                 {"99.99996", "100", "-0.04", -0.04},     {"100.00004", "100", "+0.04", 0.04},
+                 {"100.00005", "100", "+0.05", 0.05},     {"99.97995", "100.0", "-20.05", -20.05},
+                 {"-100.02005", "-100.0", "-20.05", -20.05}, {"100.02005", "100", "+20.05", 20.05},
+                 {"-99.97995", "-100", "+20.05", 20.05},  {"0.02205", "0", "+22.05", 22.05},
+                 {"-0.00005", "0", "-0.05", -0.05},       {"100.022055", "100", "+22.055", 22.055},
+                 {"100.0401", "99.9799", "+60.2", 60.2},  {"100.04010", "99.97990", "+60.2", 60.2},
                  {"-", "100", "-", 7.0},
                  {"100", "-", "-", 7.0},                  {"", "100", "-", 7.0},
                  {"abc", "100", "-", 7.0},
@@ -169,7 +176,8 @@ TEST_F(DeformationReportTest, MarksWithDisplacementsFillsAndGroupRows)
                                         "2|ДМ.2|100.0000|100.0070|99.9999|+7.0|-7.1|-0.1",
                                         "3|ДМ.10|100.0000|-|100.0000|-|-|0.0",
                                         "Позиция 2",
-                                        "4|ДМ.3|100.0000|100.0000|100.0000|0.0|0.0|0.0"}));
+                                        // Readings to 0.01 mm print and move as measured.
+                                        "4|ДМ.3|100.0000|99.99996|99.99996|-0.04|0.00|-0.04"}));
     const QDomElement table = tableWith(path, "Деформационная марка");
     EXPECT_EQ(fillOf(table, 5, 5), "FF0000");  // -4.4
     EXPECT_EQ(fillOf(table, 5, 6), "FFFFFF");  // 0.0: neither settlement nor heave
@@ -316,7 +324,8 @@ TEST_F(DeformationReportTest, LegendOfManyLevelsHasARowPerLevel)
 // change a byte of what the engineer receives. Attributes are written in one
 // order whatever Qt's hash seed, so no seed is fixed here. (The reference
 // point's two results of cycle 2 give its later one since the rule of readings
-// is one for marks and reference points.)
+// is one for marks and reference points; ДМ.3's readings to 0.01 mm print and
+// move as measured.)
 TEST_F(DeformationReportTest, DocumentBytesArePinned)
 {
     db().exec("insert into dm_elements (element_id, type_id, element_name, state_id, position_id) "
@@ -330,9 +339,9 @@ TEST_F(DeformationReportTest, DocumentBytesArePinned)
         QList<int> cycles;
         const char* digest;
     } cases[] = {
-        {{1, 2, 3}, "f9e39fd1321b12b889ddba484ccea93b91569be6b50f0527513d5254fa90d7ad"},
-        {{1, 3}, "747838fcfbc50f6c4478fbade0ac01a90570eed28d70e1999975a5f8e6503a13"},
-        {{2}, "bc817dbfb93aca23a7303b0b28198dc960faf2f7c959ea9d8f64ef8fb84058ef"},
+        {{1, 2, 3}, "53f743d4a21176ff8723ee3a6a77bec91f645c20e9e163d6b7c36f6097b38253"},
+        {{1, 3}, "06ee3fadb9a40ad3c59165f1f296c3e2f4401f1cc7d422e22f7de5a0f420bf64"},
+        {{2}, "42d32f23dcf78c41d0e85e0b29e4680e8d12b175594fa30da2575b473e373a28"},
     };
     for (const auto& c : cases) {
         const QString path = write(c.cycles);

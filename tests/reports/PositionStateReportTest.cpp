@@ -6,6 +6,7 @@
 #include "analytics/NormBands.h"
 #include "docx/DocxXml.h"
 #include "reports/DeformationExportTemplateClass.h"
+#include "reports/PositionAnalyticExportTemplateClass.h"
 #include "reports/ReportBatchFiles.h"
 #include "reports/PositionStateExportTemplate.h"
 #include "support/HostTranscript.h"
@@ -222,10 +223,18 @@ TEST_F(PositionStateReportTest, EachDocumentIsHeadedWithItsOwnPositionAndNamesIt
 // A position whose norm table is all "--" gives no verdict: its measured
 // marks are counted under no category but "НИ" for the unmeasured, and its
 // states read "нормы не заданы".
+// Without norms nothing is judged, yet no element vanishes: every mark and
+// well, measured or not, is one without a verdict ("НИ"); the summary does not
+// call an attributes row without a norm "Нормы заданы".
 TEST_F(PositionStateReportTest, APositionWithoutNormsGetsNoVerdict)
 {
-    db().exec("insert into positions_attributes (position_id) values (2);"
-              "insert into dm_meas (element_id, cycle_id, meas) values (14, 1, 100.0), (14, 2, 100.04);");
+    db().exec("insert into positions_attributes (position_id, temperature_deep_min, temperature_deep_max) "
+              " values (2, 3, 4);"
+              "insert into dm_meas (element_id, cycle_id, meas) values (14, 1, 100.0), (14, 2, 100.04);"
+              "insert into ts_elements (element_id, type_id, element_name, state_id, position_id) "
+              " overriding system value values (61, 'ts', 'ТС.Г1', 'exist', 2), (62, 'ts', 'ТС.Г2', 'exist', 2), "
+              " (63, 'ts', 'ТС.Г3', 'exist', 2);"
+              "insert into ts_meas (element_id, cycle_id, meas) values (61, 2, '3:-1|4:-1.2|5:-2');");
     PositionStateExportTemplate report;
     setUpBatch(report, {2}, false);
     report.exportBatch();
@@ -237,8 +246,19 @@ TEST_F(PositionStateReportTest, APositionWithoutNormsGetsNoVerdict)
     ASSERT_EQ(row.size(), 10);
     EXPECT_TRUE(row.at(5).contains("40.00")) << row.at(5).toStdString();
     row.removeAt(5);
-    EXPECT_EQ(row, QStringList({"Цикл 2", "0", "--", "--", "--", "нормы не заданы", "--", "нормы не заданы",
+    EXPECT_EQ(row, QStringList({"Цикл 2", "1 (ДМ.3)", "--", "--", "--", "нормы не заданы", "--", "нормы не заданы",
                                 "нормы не заданы"}));
+    const QStringList wells = tableRows(path, "Скважины по категориям").value(3).split('|');
+    ASSERT_EQ(wells.size(), 8);
+    EXPECT_EQ(wells.mid(0, 6), QStringList({"Цикл 2", "3 (ТС.Г1 ТС.Г2 ТС.Г3)", "--", "--", "--", "--"}));
+    EXPECT_EQ(wells.at(7), "нормы не заданы");
+
+    PositionAnalyticExportTemplateClass summary;
+    ASSERT_TRUE(summary.selectTemplate(0));
+    summary.cycleTexts = ctx().Cycles;
+    summary.cycleIds = {1, 2};
+    summary.exportTo(out("summary.docx"));
+    EXPECT_EQ(tableRows(out("summary.docx"), "Нормы заданы").value(4), "2|Подобъект|a/b:c|Нет|--|--|--|--");
 }
 
 // One rule with the deformation report: a mark moves from its reading in

@@ -84,10 +84,15 @@ QString documentText(const QString& path)
 TEST(TSPassportTexts, TemperatureCellTexts)
 {
     const DepthProfile series{{0.5, 2.0}, {1.0, -3.21}, {2.0, 0.04}, {3.0, -0.04}};
-    EXPECT_EQ(TSPassportExportTemplate::temperatureText(series, 0.5), "+2.0");
-    EXPECT_EQ(TSPassportExportTemplate::temperatureText(series, 1.0), "-3.2");
-    EXPECT_EQ(TSPassportExportTemplate::temperatureText(series, 2.0), "0.0");
-    EXPECT_EQ(TSPassportExportTemplate::temperatureText(series, 3.0), "0.0");
+    // Every value at the places of the series' most precise reading.
+    EXPECT_EQ(TSPassportExportTemplate::temperatureText(series, 0.5), "+2.00");
+    EXPECT_EQ(TSPassportExportTemplate::temperatureText(series, 1.0), "-3.21");
+    EXPECT_EQ(TSPassportExportTemplate::temperatureText(series, 2.0), "+0.04");
+    EXPECT_EQ(TSPassportExportTemplate::temperatureText(series, 3.0), "-0.04");
+    const DepthProfile coarse{{0.5, 2.0}, {1.0, -0.05}, {2.0, 0.0}};
+    EXPECT_EQ(TSPassportExportTemplate::temperatureText(coarse, 0.5), "+2.00");
+    EXPECT_EQ(TSPassportExportTemplate::temperatureText(coarse, 2.0), "0.00");
+    EXPECT_EQ(TSPassportExportTemplate::temperatureText(DepthProfile{{1.0, -0.5}, {2.0, 0.0}}, 2.0), "0.0");
     EXPECT_EQ(TSPassportExportTemplate::temperatureText(series, 4.0), "-");
 }
 
@@ -125,11 +130,11 @@ TEST_F(TSPassportReportTest, PassportsWithValuesTablesChartsAndPicturesMerged)
     const QStringList horizontal = tableRows(first, "Прибор");
     EXPECT_EQ(horizontal.value(0), "Дата|Прибор|Глубина, м|0.5|1.0|2.0");
     EXPECT_EQ(horizontal.value(1), "||Отметка, м|98.5000|98.0000|97.0000");
-    EXPECT_EQ(horizontal.mid(2), QStringList({"10.01.2024|1234||+2.0|-3.2|0.0", "10.01.2024|5678||+1.0|-1.0|0.0"}));
+    EXPECT_EQ(horizontal.mid(2), QStringList({"10.01.2024|1234||+2.00|-3.21|+0.04", "10.01.2024|5678||+1.00|-1.00|-0.04"}));
     const QStringList vertical = tableRows(first, "Измерения температуры (по глубинам)");
     EXPECT_EQ(vertical.value(0), "Глубина, м|Отметка, м|Дата|10.01.2024|10.01.2024");
     EXPECT_EQ(vertical.value(1), "||Прибор|1234|5678");
-    EXPECT_EQ(vertical.mid(2), QStringList({"0.5|98.5000||+2.0|+1.0", "1.0|98.0000||-3.2|-1.0", "2.0|97.0000||0.0|0.0"}));
+    EXPECT_EQ(vertical.mid(2), QStringList({"0.5|98.5000||+2.00|+1.00", "1.0|98.0000||-3.21|-1.00", "2.0|97.0000||+0.04|-0.04"}));
 
     // Both charts and the stored sketch replace the template's pictures; the
     // photograph that is no picture leaves an empty space, not the template's

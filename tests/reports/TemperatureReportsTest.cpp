@@ -70,13 +70,19 @@ protected:
 
 TEST(TemperatureTableTexts, SignedValuesAndProgressSteps)
 {
-    // What reads as zero carries no sign.
-    EXPECT_EQ(signedValueText(0.04), "0.0");
-    EXPECT_EQ(signedValueText(0.0), "0.0");
-    EXPECT_EQ(signedValueText(-0.04), "0.0");
-    EXPECT_EQ(signedValueText(0.05), "+0.1");
-    EXPECT_EQ(signedValueText(2.5), "+2.5");
-    EXPECT_EQ(signedValueText(-0.3), "-0.3");
+    // What reads as zero carries no sign; a value prints at the places of
+    // its readings, rounded once half away from zero.
+    const struct
+    {
+        double value;
+        int decimals;
+        const char* text;
+    } cases[] = {{0.04, 1, "0.0"},   {0.0, 1, "0.0"},     {-0.04, 1, "0.0"},     {0.05, 1, "+0.1"},
+                 {2.5, 1, "+2.5"},   {-0.3, 1, "-0.3"},   {-0.05, 1, "-0.1"},    {0.04, 2, "+0.04"},
+                 {-0.05, 2, "-0.05"}, {0.05, 2, "+0.05"}, {-0.3, 2, "-0.30"},    {1.95, 2, "+1.95"},
+                 {-0.1 - -2.05, 2, "+1.95"}, {22.05, 2, "+22.05"}, {0.0005, 3, "+0.001"}, {-0.0005, 3, "-0.001"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(signedValueText(c.value, c.decimals), c.text) << c.value << " at " << c.decimals;
     EXPECT_EQ(progressStep(25), 10);
     EXPECT_EQ(progressStep(100), 10);
     EXPECT_EQ(progressStep(110), 11);
@@ -119,7 +125,7 @@ TEST_F(TemperatureReportsTest, TemperaturesByWellAndByPosition)
     ASSERT_EQ(plain.size(), 6) << plain.join("\n").toStdString();
     EXPECT_TRUE(plain.at(1).endsWith("0.5|1.0|3.0|4.0|5.0|")) << plain.at(1).toStdString();
     EXPECT_EQ(plain.mid(2), QStringList({"1|Позиция 1|ТС.2|10.06.2024|-12.5|-1.0|-|-2.0|-|-3.2|-2.3",
-                                         "2|Позиция 1|ТС.10|11.06.2024|3.0|0.0|0.0|-|-|-|0.0",
+                                         "2|Позиция 1|ТС.10|11.06.2024|3.0|+0.04|-0.04|-|-|-|0.00",
                                          "3|Позиция 2|ТС.1|----|----|-|-|-|-|-|-",
                                          "4|Позиция 2|ТС.5|12.06.2024|1.0|-|-|-1.0|-1.0|-|-1.0"}));
     const QDomElement table = tableWith(out("t.docx"), "Температура грунтов по скважинам");
@@ -134,7 +140,7 @@ TEST_F(TemperatureReportsTest, TemperaturesByWellAndByPosition)
     const QStringList byPosition = tableRows(out("t.docx"), "Температура грунтов по позициям");
     EXPECT_EQ(byPosition.value(2), "1|2|3|4|5|6|7|8|9|10|11|12");
     EXPECT_EQ(byPosition.mid(3), QStringList({"Позиция 1", "1|ТС.2|1234|10.06.2024|-12.5|-1.0|-|-2.0|-|-3.2|2.5|-2.3",
-                                              "2|ТС.10|1234|11.06.2024|3.0|0.0|0.0|-|-|-|2.5|0.0",
+                                              "2|ТС.10|1234|11.06.2024|3.0|+0.04|-0.04|-|-|-|2.5|0.00",
                                               "Позиция 2", "3|ТС.1|----|----|----|-|-|-|-|-|-|-",
                                               "4|ТС.5|1234|12.06.2024|1.0|-|-|-1.0|-1.0|-|--|-1.0"}));
     const QString document = fixture::texts(fixture::readXml(out("t.docx"), "word/document.xml").documentElement()).join("");
@@ -161,18 +167,19 @@ TEST_F(TemperatureReportsTest, DifferencesBetweenTheBaseAndTheCurrentCycle)
     const QStringList plain = tableRows(out("d.docx"), "Изменение температуры грунтов по скважинам");
     ASSERT_EQ(plain.size(), 6) << plain.join("\n").toStdString();
     EXPECT_TRUE(plain.at(1).endsWith("0.5|1.0|3.0|4.0|5.0|")) << plain.at(1).toStdString();
-    // ТС.2: -0.03 and +0.06 at 0.5 and 3 m, 0.0 at 5 m; 1 and 4 m interpolated.
-    EXPECT_EQ(plain.mid(2), QStringList({"1|Позиция 1|ТС.2|0.0|0.0|+0.1|0.0|0.0|0.0",
+    // ТС.2: -0.03 and +0.06 at 0.5 and 3 m, 0.00 at 5 m, as measured to
+    // 0.01 °C; 1 and 4 m interpolated and rounded once to 0.01 °C.
+    EXPECT_EQ(plain.mid(2), QStringList({"1|Позиция 1|ТС.2|-0.03|-0.01|+0.06|+0.03|0.00|+0.05",
                                          "2|Позиция 1|ТС.10|-|-|-|-|-|-",
                                          "3|Позиция 2|ТС.1|-|-|-|-|-|-",
                                          "4|Позиция 2|ТС.5|-|-|0.0|0.0|-|0.0"}));
     const QDomElement table = tableWith(out("d.docx"), "Изменение температуры грунтов по скважинам");
-    EXPECT_EQ(fillOf(table, 2, 3), "FF0000");  // -0.03 reads 0.0 in the colour of 0.0
+    EXPECT_EQ(fillOf(table, 2, 3), "0000FF");  // -0.03, in the colour of what it reads
     EXPECT_EQ(fillOf(table, 3, 3), "FFFFFF");
 
     const QStringList byPosition = tableRows(out("d.docx"), "Изменение температуры грунтов по позициям");
     EXPECT_EQ(byPosition.value(2), "1|2|3|4|5|6|7|8");
-    EXPECT_EQ(byPosition.mid(3), QStringList({"Позиция 1", "1|ТС.2|0.0|0.0|+0.1|0.0|0.0|0.0", "2|ТС.10|-|-|-|-|-|-",
+    EXPECT_EQ(byPosition.mid(3), QStringList({"Позиция 1", "1|ТС.2|-0.03|-0.01|+0.06|+0.03|0.00|+0.05", "2|ТС.10|-|-|-|-|-|-",
                                               "Позиция 2", "3|ТС.1|-|-|-|-|-|-", "4|ТС.5|-|-|0.0|0.0|-|0.0"}));
     const QString document = fixture::texts(fixture::readXml(out("d.docx"), "word/document.xml").documentElement()).join("");
     EXPECT_TRUE(document.contains(QStringLiteral("Цикл 2 (01.06.24 - 30.06.24)")));

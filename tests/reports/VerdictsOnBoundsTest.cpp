@@ -1,6 +1,8 @@
 #include "ReportsFixture.h"
 
 #include "analytics/PositionPassport.h"
+#include "core/DecimalValue.h"
+#include "reports/DeformationExportTemplateClass.h"
 #include "reports/PositionAnalyticExportTemplateClass.h"
 #include "reports/PositionStateExportTemplate.h"
 
@@ -23,7 +25,8 @@ namespace {
 const int kMarkTenths[] = {-200, -199, -201, 200, 199, 201, -220, -219, -221, 220, 219, 221};
 
 // Wells of position 1: the mean over 3..4 m and the base temperature (5 m)
-// as the report prints them (°C, one decimal), and the stored series.
+// as the report prints them (°C, at the places of the readings), and the
+// stored series.
 struct WellCase
 {
     const char* name;
@@ -40,8 +43,11 @@ const WellCase kWells[] = {
     {"ТС.6", "3:-0.4|3.5:-0.4|4:-0.4|5:-0.5", "-0.4", "-0.5"},
     {"ТС.7", "3:-0.4|3.5:-0.4|4:-0.4|5:-0.6", "-0.4", "-0.6"},
     {"ТС.8", "3:-0.4|3.5:-0.4|4:-0.4|5:-0.4", "-0.4", "-0.4"},
-    // Measured on the bound at the base and with a mean of -0.45, printed -0.5.
-    {"ТС.Г5", "3:-0.4|3.5:-0.45|4:-0.5|5:-0.5", "-0.5", "-0.5"},
+    // Measured on the bound at the base, with a mean of -0.45 of readings to
+    // 0.01 °C: above the bound, never rounded onto it.
+    {"ТС.Г5", "3:-0.4|3.5:-0.45|4:-0.5|5:-0.5", "-0.45", "-0.5"},
+    {"ТС.9", "3:-0.6|3.5:-0.6|4:-0.04|5:-0.04", "-0.46", "-0.04"},
+    {"ТС.10", "3:-0.96|3.5:-0.96|4:-0.96|5:-2.0", "-0.96", "-2.0"},
 };
 
 // Relative settlements of the profile positions, in millionths: around a
@@ -274,21 +280,23 @@ TEST_F(VerdictsOnBoundsTest, WellsOnTheTemperatureBoundsAreJudgedByThePrintedNor
     ASSERT_EQ(lowerText.size(), 1);
     ASSERT_EQ(upperText.size(), 1);
     EXPECT_EQ(numbers(norm.at(2)), QStringList({lowerText.at(0), upperText.at(0), upperText.at(0), upperText.at(0)}));
-    const qint64 x = units(lowerText.at(0), 1);
-    const qint64 y = units(upperText.at(0), 1);
+    const qint64 x = units(lowerText.at(0), 2);
+    const qint64 y = units(upperText.at(0), 2);
     const auto expectedOf = [&](const WellCase& w) {
-        const qint64 mean = units(QString::fromLatin1(w.mean), 1);
+        const qint64 mean = units(QString::fromLatin1(w.mean), 2);
         if (mean <= x)
             return 0;
         if (mean <= y)
             return 1;
-        return units(QString::fromLatin1(w.base), 1) <= y ? 2 : 3;
+        return units(QString::fromLatin1(w.base), 2) <= y ? 2 : 3;
     };
 
     // The row of the current cycle: "НИ", "Р", "ОР I", "ОР II", "Н", the means, the state.
     const QStringList row = tableRows(path, "Скважины по категориям").value(3).split(QLatin1Char('|'));
     ASSERT_EQ(row.size(), 8);
     EXPECT_EQ(row.at(1), "0");  // every well is measured: none is "НИ"
+    // The means at the places of the finest readings.
+    EXPECT_EQ(numbers(row.at(6)), QStringList({"-1.10", "-0.40"}));
     QMap<QString, int> reported;
     for (int c = 0; c < 4; ++c)
         for (const QString& name : namesOf(row.at(2 + c)))
@@ -357,4 +365,100 @@ TEST_F(VerdictsOnBoundsTest, ProfilesOnTheRelativeBoundsAreJudgedByThePrintedNor
         EXPECT_EQ(table->item(1, 8)->text(), code) << "passport of position " << position;
         EXPECT_EQ(table->item(1, 9)->text(), code);
     }
+}
+
+// The engineer's check: a position with a norm of 2.005 cm and marks levelled
+// to 0.01 mm on positive, zero and negative elevations, moving down and up
+// exactly on the limit (20.05 mm), on 1.1 times it (22.055 mm) and just
+// beyond each. The state report lists every mark by its exact movement, and
+// the deformation report prints that very movement for it; of two readings
+// in one cycle the later in time counts, whatever their ids.
+TEST_F(VerdictsOnBoundsTest, MarksLevelledToHundredthsOfAMillimetreGetOneVerdict)
+{
+    const struct
+    {
+        const char* movement;  // mm
+        int band;              // 0 Р, 1 ОР, 2 Н
+    } kMoves[] = {{"-20.05", 0}, {"+20.05", 0}, {"-20.06", 1}, {"+20.06", 1},
+                  {"-22.055", 1}, {"+22.055", 1}, {"-22.056", 2}, {"+22.056", 2}};
+    const char* kBases[] = {"100.0", "0.0", "-100.0", "99.97995"};
+    QString sql = QStringLiteral(
+        "insert into positions (position_id, subobject_id, position, appearence) overriding system value "
+        " values (30, 1, 'Позиция 30', 30);"
+        "insert into positions_attributes (position_id, averagediff) values (30, 2.005);");
+    QMap<QString, QPair<QString, int>> expected;  // mark -> printed movement, band
+    int id = 3001;
+    for (const char* base : kBases) {
+        for (const auto& move : kMoves) {
+            const DecimalValue b = DecimalValue::of(QString::fromLatin1(base).toDouble());
+            const DecimalValue m = DecimalValue::of(QString::fromLatin1(move.movement).toDouble());
+            const QString name = QStringLiteral("ДМ.%1").arg(id - 3000);
+            sql += QStringLiteral("insert into dm_elements (element_id, type_id, element_name, state_id, position_id) "
+                                  "overriding system value values (%1, 'dm', '%2', 'exist', 30);"
+                                  "insert into dm_meas (element_id, cycle_id, meas) values (%1, 1, %3), (%1, 2, %4);")
+                       .arg(id)
+                       .arg(name, b.text(0), b.plus(m.movedPoint(-3)).text(0));
+            expected.insert(name, {QString::fromLatin1(move.movement), move.band});
+            ++id;
+        }
+    }
+    // Two readings of one cycle: the later in time has the lower id.
+    sql += QStringLiteral(
+        "insert into dm_elements (element_id, type_id, element_name, state_id, position_id) "
+        "overriding system value values (3100, 'dm', 'Б4', 'exist', 30);"
+        "insert into dm_meas (meas_dm_id, element_id, cycle_id, date, meas) values "
+        " (9000, 3100, 1, '2024-01-10', 100.0), (9001, 3100, 2, '2024-01-25', 100.0), "
+        " (9002, 3100, 2, '2024-01-16', 100.03);");
+    expected.insert(QStringLiteral("Б4"), {QStringLiteral("0.0"), 0});
+    db().exec(sql);
+
+    // The deformation report's total movement of every mark.
+    DeformationExportTemplateClass deformation;
+    ASSERT_TRUE(deformation.selectTemplate(0));
+    deformation.cycleTexts = ctx().Cycles;
+    deformation.cycleIds = {1, 2};
+    deformation.partTable = QStringLiteral("positions");
+    deformation.partId = 30;
+    deformation.exportTo(out("def30.docx"));
+    ASSERT_TRUE(deformation.lastExportWritten());
+    QMap<QString, QString> printed;
+    for (const QString& row : tableRows(out("def30.docx"), "Деформационная марка").mid(4)) {
+        const QStringList cells = row.split(QLatin1Char('|'));
+        if (cells.size() == 6)
+            printed.insert(cells.at(1), cells.at(5));
+    }
+    ASSERT_EQ(printed.size(), expected.size());
+
+    // The state report's verdicts, and the bounds it prints.
+    PositionStateExportTemplate state;
+    ASSERT_TRUE(state.selectTemplate(0));
+    state.cycleTexts = ctx().Cycles;
+    state.cycleIds = {1, 2};
+    state.positionIds = {30};
+    state.exportFolder = outFolder();
+    state.overwriteFiles = true;
+    state.mergeFiles = false;
+    state.exportBatch();
+    const QString path = out(QStringLiteral("Позиция 30.docx"));
+    const QStringList norm = tableRows(path, "Показатель").value(3).split(QLatin1Char('|'));
+    ASSERT_EQ(norm.size(), 4);
+    EXPECT_EQ(norm.mid(1), QStringList({"не более 2.005 см", "более 2.005 см, не более 2.2055 см", "более 2.2055 см"}));
+    const QStringList row = tableRows(path, "Марки по категориям").value(3).split(QLatin1Char('|'));
+    ASSERT_EQ(row.size(), 10);
+    QMap<QString, int> reported;
+    for (int c = 0; c < 3; ++c)
+        for (const QString& name : namesOf(row.at(2 + c)))
+            reported.insert(name, c);
+    EXPECT_EQ(row.at(1), "0");
+    EXPECT_EQ(numbers(row.at(5)), QStringList({"-22.056", "22.056"}));
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const std::string mark = it.key().toStdString();
+        EXPECT_EQ(printed.value(it.key()), it.value().first) << mark;
+        EXPECT_EQ(reported.value(it.key(), -1), it.value().second) << mark << " moved " << it.value().first.toStdString();
+        // The printed movement against the printed bounds gives the same band.
+        const qint64 movement = std::llabs(units(printed.value(it.key()), 3));
+        EXPECT_EQ(bandOf(movement, 20050, 22055), it.value().second) << mark;
+    }
+    keep(path, QStringLiteral("state-hundredths.docx"));
+    keep(out("def30.docx"), QStringLiteral("deformation-hundredths.docx"));
 }

@@ -2,6 +2,7 @@
 
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
+#include "core/ReadingOrder.h"
 #include "core/Sql.h"
 #include "elements/ElementFieldsWrite.h"
 #include "kinds/dm/DMDeformationChartJK.h"
@@ -129,8 +130,9 @@ bool DMElementPassport::loadElement(int elementId)
 bool DMElementPassport::loadMeasures()
 {
     const sql::Result r = sql::exec(projectContext().connection(),
-        QStringLiteral("select meas_dm_id, cycle_id, device_id, date,  meas from dm_meas where element_id=%1 order by date")
-            .arg(m_elementId));
+        QStringLiteral("select meas_dm_id, cycle_id, device_id, date,  meas from dm_meas where element_id=%1 order by %2")
+            .arg(m_elementId)
+            .arg(readingOrder(QStringLiteral("meas_dm_id"))));
     if (!r.tuplesOk())
         return false;
     qDeleteAll(m_measures);

@@ -2,6 +2,7 @@
 
 #include "core/ModuleSlots.h"
 #include "core/ProjectContext.h"
+#include "core/ReadingOrder.h"
 #include "docbar/hostuipaletteset.h"
 #include "hostqt/hostqtpalette.h"
 #include "kinds/dm/DMDeformationChartJK.h"
@@ -20,7 +21,8 @@ PassportKind rpPassportKind()
     kind.titleLoaded = QStringLiteral("Паспорт репера %1");
     kind.measKey = QStringLiteral("meas_rp_id");
     kind.measuresQuery = QStringLiteral(
-        "select meas_rp_id, cycle_id, device_id, date,  meas from rp_meas where element_id=%1 order by date");
+        "select meas_rp_id, cycle_id, device_id, date,  meas from rp_meas where element_id=%1 order by ")
+        + readingOrder(QStringLiteral("meas_rp_id"));
     kind.valueCaptions = QStringList{QStringLiteral("Абсолютная \n отметка"), QStringLiteral("Точность")};
     kind.inspectionRowLabels = QStringList{
         QStringLiteral("Ограждение"), QStringLiteral("Защитный колодец"), QStringLiteral("Крышка защитного колодца"),

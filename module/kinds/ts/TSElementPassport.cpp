@@ -2,6 +2,7 @@
 
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
+#include "core/ReadingOrder.h"
 #include "core/Sql.h"
 #include "core/TextNumbers.h"
 #include "elements/ElementFieldsWrite.h"
@@ -252,7 +253,7 @@ void TSElementPassport::loadMeasures()
 {
     const sql::Result r = sql::execParams(projectContext().connection(),
         QStringLiteral("select meas_ts_id, cycle_id, device_id, date, t_vozd, meas from ts_meas where element_id=$1 "
-                       "order by date"),
+                       "order by ") + readingOrder(QStringLiteral("meas_ts_id")),
         {m_elementId});
     if (!r.tuplesOk())
         return;

@@ -4,6 +4,7 @@
 #include "core/HostOutput.h"
 #include "core/PointInPolygon.h"
 #include "core/ProjectContext.h"
+#include "core/ReadingOrder.h"
 #include "core/Sql.h"
 #include "elements/ElementListProxyFilterModel.h"
 #include "maps/deformation/DeformationMapForm.h"
@@ -136,8 +137,10 @@ void TemperatureDiffMapForm::loadSeries()
         const int cycleId = combo->count() > 0 ? combo->currentData().toInt() : 0;
         const sql::Result r = sql::execParams(
             projectContext().connection(),
+            // The later reading of the cycle in time counts, as in the reports.
             QStringLiteral("select distinct on (element_id) element_id, meas from ts_meas where cycle_id = $1 and "
-                           "element_id = any($2::integer[]) order by element_id, meas_ts_id"),
+                           "element_id = any($2::integer[]) order by element_id, %1")
+                .arg(latestReadingFirst(QStringLiteral("meas_ts_id"))),
             {cycleId, idArray});
         for (int i = 0; i < r.rows(); ++i)
             texts.insert(r.toInt(i, 0, -1), r.text(i, 1));

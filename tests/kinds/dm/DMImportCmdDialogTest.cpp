@@ -389,3 +389,57 @@ TEST_F(DmDbTest, ThePerformerForAllReadsThePreviousMeasurementsOnce)
     EXPECT_EQ(validity, (QStringList{"Превышение значения", "Корректно", "Нет данных сревнения", "Нет данных сревнения"}));
     EXPECT_LE(sent, 2);
 }
+
+// An elevation cell is one whole number, its exponent included, or its line
+// is refused with the reason and the line number: never the first number
+// found in it, and nothing of a refused line is stored.
+TEST_F(DmDbTest, AnElevationCellIsReadWholeOrItsLineIsRefused)
+{
+    const struct
+    {
+        const char* written;
+        double value;          // infinity: no value
+        const char* reason;    // empty: the line reads
+    } cases[] = {
+        {"1,00021e2", 100.021, ""},
+        {"10002,1E-2", 100.021, ""},
+        {"100,021 м", 100.021, ""},
+        {"1.234.5", INFINITY, "Неверное число «1.234.5» — не одно число (строка 2)."},
+        {"1e309", INFINITY, "Неверное число «1e309» — число вне допустимого диапазона (строка 2)."},
+        {"100,021-2", INFINITY, "Неверное число «100,021-2» — не одно число (строка 2)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        DMImportCmdDialog dialog;
+        dialog.openFile(writeFile(kHeader + QStringLiteral("DM-001;15.03.24;%1;1234").arg(QString::fromUtf8(c.written))));
+        ASSERT_EQ(dialog.records().size(), 1);
+        const DMMeasure* record = dialog.records().front();
+        EXPECT_EQ(record->valueFault, QString::fromUtf8(c.reason));
+        if (std::isinf(c.value))
+            EXPECT_TRUE(std::isinf(record->meas));
+        else
+            EXPECT_DOUBLE_EQ(record->meas, c.value);
+        if (*c.reason) {
+            const Row row = rowOf(dialog.previewModel(), 0);
+            EXPECT_FALSE(row.checked);
+            EXPECT_FALSE(row.enabled);
+            EXPECT_TRUE(row.status.contains(QString::fromUtf8(c.reason))) << row.status.toStdString();
+        }
+    }
+
+    // The whole number is what is stored; a refused line stores nothing.
+    HostTranscript transcript;
+    {
+        DMImportCmdDialog dialog;
+        dialog.openFile(writeFile(kHeader + "ДМ.001;15.03.2024;1.234.5;1234"));
+        givePerformerToAll(dialog);
+        dialog.ImportBtn_clicked();
+        EXPECT_EQ(db().scalar("select count(*) from dm_meas where cycle_id = 2"), QStringLiteral("0"));
+    }
+    DMImportCmdDialog dialog;
+    dialog.openFile(writeFile(kHeader + "ДМ.001;15.03.2024;1,0001e2;1234"));
+    givePerformerToAll(dialog);
+    dialog.ImportBtn_clicked();
+    EXPECT_EQ(db().rows("select element_id, cycle_id, meas from dm_meas where cycle_id = 2"),
+              QStringList{QStringLiteral("11|2|100.01")});
+}

@@ -48,12 +48,13 @@ TEST(DMImportTemplate, LinesOfAFile)
         {"DM-001;15.03.2024;101,2345;1234", false, true, "DM-001", QDate(2024, 3, 15), 101.2345, "1234"},
         {"DM-002;15.03.24; 101.2345 м;1234\n", false, true, "DM-002", QDate(2024, 3, 15), 101.2345, "1234"},
         {"DM-003;01.02.23;-0.5;77", false, true, "DM-003", QDate(2023, 2, 1), -0.5, "77"},
-        {"DM-004;01.02.2023;1.234.5;77", false, true, "DM-004", QDate(2023, 2, 1), 1.234, "77"},
+        // A cell that is no one number has no value (and refuses its line), never its first number.
+        {"DM-004;01.02.2023;1.234.5;77", false, true, "DM-004", QDate(2023, 2, 1), kNoValue, "77"},
         {"DM-005;01.02.2023;;77", false, true, "DM-005", QDate(2023, 2, 1), kNoValue, "77"},
         {"DM-006;2023-02-01;100;77", false, true, "DM-006", {}, 100, "77"},  // a bad date after a good one
         {"Имя;Дата;Отметка", false, false, "", {}, 0, ""},                  // 3 fields: neither
         {"Имя;Дата;Отметка;SN прибора", true, false, "", {}, 0, ""},        // a second header
-        {"ДМ;1;01.02.2023;100;77", false, true, "ДМ", {}, 1.02, "100"},  // the separator in a name shifts
+        {"ДМ;1;01.02.2023;100;77", false, true, "ДМ", {}, kNoValue, "100"},  // the separator in a name shifts
     };
     DMImportTemplate t(0);
     for (const Line& l : lines) {
@@ -82,19 +83,35 @@ TEST(DMImportTemplate, LinesOfAFile)
     }
 }
 
-TEST(MeasureNumber, FirstNumberOfACell)
+// A cell is read as one whole number, its exponent and a unit after it
+// included, or refused with its reason when it holds a digit yet no one
+// number; a cell without any digit is no data.
+TEST(MeasureNumber, OneWholeNumberOfACell)
 {
-    struct Case { const char* text; bool found; double value; };
+    using measurenumber::Cell;
+    struct Case { const char* text; Cell::Kind kind; double value; };
     const Case cases[] = {
-        {"101,2345", true, 101.2345}, {" 101.2345 м", true, 101.2345}, {"-0.5", true, -0.5},
-        {"+3", true, 3},              {"1.234.5", true, 1.234},         {",5", true, 0.5},
-        {"", false, 0},               {"нет", false, 0},                {"м.", false, 0},
+        {"101,2345", Cell::Number, 101.2345}, {" 101.2345 м", Cell::Number, 101.2345}, {"-0.5", Cell::Number, -0.5},
+        {"+3", Cell::Number, 3},              {"1.234.5", Cell::Refused, 0},           {",5", Cell::Number, 0.5},
+        {"", Cell::None, 0},                  {"нет", Cell::None, 0},                  {"м.", Cell::None, 0},
         // The typographic minus sign (U+2212) of texts pasted from documents is a minus too.
-        {"\u221225,3", true, -25.3}, {"t=\u22120.5 °C", true, -0.5},  {"\u2212", false, 0},
+        {"\u221225,3", Cell::Number, -25.3}, {"\u22120.5 °C", Cell::Number, -0.5},     {"\u2212", Cell::None, 0},
+        {"t=\u22120.5 °C", Cell::Refused, 0},
+        // Exponents are part of the number; beyond a double's range is refused.
+        {"1e3", Cell::Number, 1000},          {"1E-3", Cell::Number, 0.001},           {"1e30", Cell::Number, 1e30},
+        {"2,5e2", Cell::Number, 250},         {"-1.5e\u22122", Cell::Number, -0.015},  {"1e309", Cell::Refused, 0},
+        {"-1e309", Cell::Refused, 0},         {"1e", Cell::Refused, 0},                {"12-15", Cell::Refused, 0},
+        {"5 м2", Cell::Refused, 0},           {"3 4", Cell::Refused, 0},               {"99.97995\r", Cell::Number, 99.97995},
     };
     for (const Case& c : cases) {
+        const Cell cell = measurenumber::readCell(QString::fromUtf8(c.text));
+        EXPECT_EQ(cell.kind, c.kind) << c.text;
+        EXPECT_EQ(cell.reason.isEmpty(), c.kind != Cell::Refused) << c.text;
         double v = -42;
-        EXPECT_EQ(measurenumber::read(QString::fromUtf8(c.text), v), c.found) << c.text;
-        EXPECT_DOUBLE_EQ(v, c.found ? c.value : -42) << c.text;
+        EXPECT_EQ(measurenumber::read(QString::fromUtf8(c.text), v), c.kind == Cell::Number) << c.text;
+        EXPECT_DOUBLE_EQ(v, c.kind == Cell::Number ? c.value : -42) << c.text;
     }
+    EXPECT_EQ(measurenumber::readCell(QStringLiteral("1.234.5")).reason, QStringLiteral("«1.234.5» — не одно число"));
+    EXPECT_EQ(measurenumber::readCell(QStringLiteral("1e309")).reason,
+              QStringLiteral("«1e309» — число вне допустимого диапазона"));
 }

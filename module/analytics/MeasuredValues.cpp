@@ -1,0 +1,43 @@
+#include "analytics/MeasuredValues.h"
+
+#include <algorithm>
+
+namespace measured {
+
+DecimalValue elevationChange(double earlier, double later)
+{
+    return DecimalValue::of(later).minus(DecimalValue::of(earlier)).roundedTo(kFinestElevationDecimals);
+}
+
+QString millimetres(double metres, int minDecimals)
+{
+    return DecimalValue::of(metres).movedPoint(3).text(minDecimals);
+}
+
+int temperatureDecimals(const DepthProfile& series)
+{
+    int decimals = kTemperatureDecimals;
+    for (double value : series) {
+        const DecimalValue d = DecimalValue::of(value);
+        if (d.valid)
+            decimals = std::max(decimals, d.decimals());
+    }
+    return std::min(decimals, kFinestTemperatureDecimals);
+}
+
+int temperatureDecimals(const DepthProfile& earlier, const DepthProfile& later)
+{
+    return std::max(temperatureDecimals(earlier), temperatureDecimals(later));
+}
+
+DecimalValue temperature(double value, int decimals)
+{
+    return DecimalValue::rounded(value, decimals);
+}
+
+DecimalValue temperatureChange(double earlier, double later, int decimals)
+{
+    return DecimalValue::of(later).minus(DecimalValue::of(earlier)).roundedTo(decimals);
+}
+
+} // namespace measured
