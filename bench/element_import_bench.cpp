@@ -7,10 +7,11 @@
 // matching, "Да (все)"), and the preview of the attribute update over the N
 // stored elements, their names looked up and their records read together,
 // then its write, each timed apart and per line (a preview's time per line
-// stays flat from 10,000 to 100,000 lines). Goal: the import at 0.8 of COPY
-// or more.
-// Run by hand against a test cluster (see scripts/test for the variables):
-//   build/bench/element_import_bench
+// stays flat from 10,000 to 100,000 lines). Goals: the import at 0.8 of COPY
+// or more; the update's write at most the import's time, flat per line from
+// 10,000 to 100,000 lines.
+// Run by hand on a throw-away cluster, which scripts/bench starts:
+//   scripts/bench element_import_bench
 #include "common/BenchRequireDb.h"
 #include "common/ImportTiming.h"
 #include "common/ProcStatus.h"
@@ -191,6 +192,8 @@ void BM_ImportElements(benchmark::State& state)
         state.counters["update_preview_us_per_line"] = updatePreviewSeconds * 1e6 / lines;
         state.counters["update_write_s"] = updateWriteSeconds;
         state.counters["update_write_us_per_line"] = updateWriteSeconds * 1e6 / lines;
+        // Goal: a line of the update costs at most what a line of the import does.
+        state.counters["update_write_to_import"] = medians.import > 0 ? updateWriteSeconds / medians.import : 0;
     }
 }
 BENCHMARK(BM_ImportElements)
