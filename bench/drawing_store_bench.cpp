@@ -3,10 +3,11 @@
 // drawing is the one fetched, its audit), beside a bare UPDATE of the same
 // bytes into a table of one bytea column with no trigger and no digest (what
 // sending and writing the bytes once costs), and beside the same store with
-// the audit off (the audit's own cost). Each round stores the other of two
-// drawings that differ in their first line, so that every store changes the
-// stored drawing and is logged; the three calls of a round take turns, each
-// after a checkpoint. Least, median and most seconds of each; goal: the
+// the audit off (the audit's own cost), and beside the store's UPDATE sent
+// alone (the server's share). Each call stores the other of two drawings
+// that differ in their first line, so that every store changes the stored
+// drawing and is logged; the calls of a round take turns, each after a
+// checkpoint. Least, median and most seconds of each; goal: the
 // store at most 1.5 times the bare UPDATE.
 // Run on a throw-away cluster, which scripts/bench starts:
 //   scripts/bench drawing_store_bench [--benchmark_filter=...]
@@ -78,7 +79,7 @@ void BM_StoreDrawing(benchmark::State& state)
         ctx.FileDigest = drawingDigest(first);
         run(admin, QStringLiteral("update bench_bare set content = (select content from positions_files)"));
 
-        std::vector<double> stored, storedBare, bare;
+        std::vector<double> stored, storedBare, statement, bare;
         int next = 1;
         bool ok = ctx.FileID != -1;
         const auto logged = [&] {
@@ -100,6 +101,23 @@ void BM_StoreDrawing(benchmark::State& state)
             next = 1 - next;
             return s;
         };
+        // The store's UPDATE alone, sent as the store sends it (audit on):
+        // what the server spends, without the hold, the file's reading and
+        // the digest the host records for its working file.
+        const auto storeStatement = [&] {
+            const QByteArray bytes = readAll(paths[next]);
+            const QString base = bench.db.scalar("select content_digest from positions_files");
+            ok = ok && run(admin, QStringLiteral("CHECKPOINT"));
+            const double s = secondsOf([&] {
+                ok = ok && sql::execParams(conn, QStringLiteral("update positions_files set content = $2::bytea "
+                                                                "where position_id=$1::integer and ($3::text = '' or "
+                                                                "content_digest = $3::text) returning file_id"),
+                                           {1, bytes, base}).rows() == 1;
+            });
+            ctx.FileDigest = drawingDigest(bytes);
+            next = 1 - next;
+            return s;
+        };
         const auto storeBare = [&] {
             ok = ok && run(admin, QStringLiteral("CHECKPOINT"));
             return secondsOf([&] {
@@ -109,10 +127,11 @@ void BM_StoreDrawing(benchmark::State& state)
             });
         };
         for (int round = 0; round < rounds && ok; ++round) {
-            for (int k = 0; k < 3 && ok; ++k) {
-                switch ((round + k) % 3) {
+            for (int k = 0; k < 4 && ok; ++k) {
+                switch ((round + k) % 4) {
                 case 0: stored.push_back(store(true)); break;
                 case 1: storedBare.push_back(store(false)); break;
+                case 2: statement.push_back(storeStatement()); break;
                 default: bare.push_back(storeBare()); break;
                 }
             }
@@ -122,15 +141,16 @@ void BM_StoreDrawing(benchmark::State& state)
             state.SkipWithError("a store failed, was not logged or left another digest");
             return;
         }
-        const Spread store = spreadOf(stored), noAudit = spreadOf(storedBare), plain = spreadOf(bare);
-        state.SetIterationTime(store.median);
+        const Spread audited = spreadOf(stored), noAudit = spreadOf(storedBare), plain = spreadOf(bare);
+        state.SetIterationTime(audited.median);
         state.counters["drawing_mb"] = first.size() / 1e6;
-        reportSpread(state, "store", store);
+        reportSpread(state, "store", audited);
         reportSpread(state, "store_no_audit", noAudit);
+        reportSpread(state, "store_statement", spreadOf(statement));
         reportSpread(state, "bare_update", plain);
-        state.counters["audit_s"] = store.median - noAudit.median;
-        state.counters["store_to_bare"] = plain.median > 0 ? store.median / plain.median : 0;
-        state.counters["store_to_bare_best"] = plain.min > 0 ? store.min / plain.min : 0;
+        state.counters["audit_s"] = audited.median - noAudit.median;
+        state.counters["store_to_bare"] = plain.median > 0 ? audited.median / plain.median : 0;
+        state.counters["store_to_bare_best"] = plain.min > 0 ? audited.min / plain.min : 0;
         state.counters["store_to_bare_goal"] = 1.5;
         state.counters["rounds"] = rounds;
     }
