@@ -3,7 +3,7 @@
 // positions, of elements per position and of cycles. Reports the time and
 // the statements sent per position (one per kind and load, never one per
 // mark, well or cell). Run by hand against the test cluster:
-//   /work/benchrun.sh build/bench/analytics_bench
+//   scripts/bench analytics_bench
 #include "common/BenchRequireDb.h"
 #include "analytics/PositionPassport.h"
 #include "analytics/PositionsAnalyticStatesForm.h"

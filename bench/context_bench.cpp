@@ -1,5 +1,5 @@
 // Cost of the connection probe that every database command runs first.
-// Run by hand against the test cluster (see scripts/test for the variables).
+// Run by hand on a throw-away cluster, which scripts/bench starts.
 #include "common/BenchRequireDb.h"
 #include "core/ProjectContext.h"
 #include "support/TestDatabase.h"

@@ -6,7 +6,7 @@
 // peak resident memory so far, the memory the export takes per mark (its
 // peak above what the process held before it) and the size of the file the
 // user receives, whole and per mark. Run by hand against the test cluster:
-//   /work/benchrun.sh build-rel/bench/deformation_report_bench
+//   scripts/bench deformation_report_bench
 #include "app/ReportEnvironmentSetup.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"

@@ -2,7 +2,7 @@
 // analytics run for every well and cycle: parsing a stored 30-depth series,
 // its weighted mean over a criterion range and a strict interpolation. The
 // three together should stay under 5 µs per series.
-//   build/bench/depth_series_bench
+//   scripts/bench depth_series_bench
 #include "kinds/ts/DepthProfile.h"
 
 #include <QStringList>

@@ -4,8 +4,8 @@
 // performer's "Все" and the writing of every row, timed beside COPY of the
 // same rows alike (see common/ImportTiming.h); the cost per line must stay
 // flat.
-// Run by hand against a test cluster (see scripts/test for the variables):
-//   build/bench/dm_import_bench
+// Run by hand on a throw-away cluster, which scripts/bench starts:
+//   scripts/bench dm_import_bench
 #include "common/BenchRequireDb.h"
 #include "common/ImportTiming.h"
 #include "core/ProjectContext.h"

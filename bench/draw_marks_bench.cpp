@@ -4,7 +4,7 @@
 // Each side is the median of three calls taken in turn; the command's time includes laying out its
 // log in the command line (the event loop is run before the clock stops). Goals: the command within
 // 3 × the build, the log under 5 % of the command.
-// Run against the test cluster (see scripts/test for the variables): build/bench/draw_marks_bench
+// Run on a throw-away cluster, which scripts/bench starts: scripts/bench draw_marks_bench
 // VELKA_BENCH_UPDATE=1 times the command on a drawing it has drawn already (the update path:
 // every block found and rewritten, no circles); VELKA_BENCH_COMMAND_ONLY=1 leaves the anchor out,
 // for a profiler to see the command alone.

@@ -7,7 +7,7 @@
 // the resident memory it gained per element (held after building, and the peak over building,
 // saving and reading) and the median time per element of each step; the report gives the ratio of
 // the per-element times at 100,000 to those at 10,000. Then the Google benchmarks run.
-// Run: build/bench/drawing_bench [--footprint-only | --no-footprint] [--benchmark_filter=...]
+// Run: scripts/bench drawing_bench [--footprint-only | --no-footprint] [--benchmark_filter=...]
 
 #include "NrxDbGate.h"
 #include "common/MarkDrawing.h"

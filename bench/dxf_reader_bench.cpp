@@ -7,7 +7,7 @@
 // used, is shown beside: it is what the user meets on opening the drawing in a freshly started host.
 // The benchmark runs with the host's memory settings (hostui/HostMemorySteps.h). Closing the drawing
 // is timed apart.
-// Run: build/bench/dxf_reader_bench [MARKS]
+// Run: scripts/bench dxf_reader_bench [MARKS]
 // With VELKA_BENCH_DRAWING=FILE the drawing is saved to FILE and kept, or read from it when it is
 // there already (to profile the reader alone).
 

@@ -1,16 +1,17 @@
-// Cost of the element import on a real database (audit trigger on): a file
-// of N lines (1,000, 10,000, 100,000) "name;y;x;z;h;position" over 10
-// positions, read into rows as the preview does and written by the run in
-// one transaction, beside COPY of the same element rows and props rows into
-// the same tables (their triggers and indexes on), both timed alike (see
+// Cost of the element import on a real database (audit on): a file of N
+// lines (1,000, 10,000, 100,000) "name;y;x;z;h;position" over 10 positions,
+// read into rows as the preview does and written by the run in one
+// transaction, beside COPY of the same element rows and props rows into the
+// same tables (their triggers and indexes on), both timed alike (see
 // common/ImportTiming.h); then the run again over the same file (every row
 // matching, "Да (все)"), and the preview of the attribute update over the N
 // stored elements, their names looked up and their records read together,
-// then its write, each timed apart and per line (a preview's time per line
-// stays flat from 10,000 to 100,000 lines). Goal: the import at 0.8 of COPY
-// or more.
-// Run by hand against a test cluster (see scripts/test for the variables):
-//   build/bench/element_import_bench
+// then its write (as many times as the import), each timed apart and per
+// line (a preview's time per line stays flat from 10,000 to 100,000 lines).
+// Goals: the import at 0.8 of COPY or more; the update's write at most the
+// import's time, flat per line from 10,000 to 100,000 lines.
+// Run by hand on a throw-away cluster, which scripts/bench starts:
+//   scripts/bench element_import_bench
 #include "common/BenchRequireDb.h"
 #include "common/ImportTiming.h"
 #include "common/ProcStatus.h"
@@ -165,11 +166,21 @@ void BM_ImportElements(benchmark::State& state)
             updateRows.append(line.row);
             updateRecords.append(line.record);
         }
+        // The write as many times as the import, each after a checkpoint;
+        // the stored values stay those of the file, so each call meets the
+        // same rows.
+        bool updated = true;
+        std::vector<double> updateWrites;
+        for (int call = 0; call < calls && updated; ++call) {
+            QVector<ElementRecord> records = updateRecords;
+            run(db.conn(), QStringLiteral("CHECKPOINT"));
+            HostOutput::instance().clearTranscript();
+            updateWrites.push_back(
+                secondsOf([&] { updated = runAttributeUpdate(conn, updateRows, records, false, -1); }));
+        }
         HostOutput::instance().clearTranscript();
-        bool updated = false;
-        const double updateWriteSeconds =
-            secondsOf([&] { updated = runAttributeUpdate(conn, updateRows, updateRecords, false, -1); });
-        HostOutput::instance().clearTranscript();
+        const Spread updateWrite = spreadOf(updateWrites);
+        const double updateWriteSeconds = updateWrite.median;
 
         if (!medians.ok || !ok1 || !updated || rows.size() != lines || written != lines || props != lines || found != lines ||
             db.scalar("select count(*) from dm_elements").toLong() != lines)
@@ -189,8 +200,10 @@ void BM_ImportElements(benchmark::State& state)
         state.counters["preview_us_per_line"] = previewSeconds * 1e6 / lines;
         state.counters["update_preview_s"] = updatePreviewSeconds;
         state.counters["update_preview_us_per_line"] = updatePreviewSeconds * 1e6 / lines;
-        state.counters["update_write_s"] = updateWriteSeconds;
+        reportSpread(state, "update_write", updateWrite);
         state.counters["update_write_us_per_line"] = updateWriteSeconds * 1e6 / lines;
+        // Goal: a line of the update costs at most what a line of the import does.
+        state.counters["update_write_to_import"] = medians.import > 0 ? updateWriteSeconds / medians.import : 0;
     }
 }
 BENCHMARK(BM_ImportElements)

@@ -7,7 +7,7 @@
 // cost per element flat within 1.3x from 1,000 to 50,000; the sort of 10,000
 // rows at most 0.5 s; a keystroke at most 0.2 s; at most 8 KB per row.
 // Run by hand against a throw-away cluster:
-//   /work/benchrun.sh build-rel/bench/element_list_bench
+//   scripts/bench element_list_bench
 #include "common/BenchRequireDb.h"
 #include "core/ProjectContext.h"
 #include "elements/ElementListProxyFilterModel.h"

@@ -5,8 +5,8 @@
 // Reports, per file, its size, its text, the compression ratio, the read time
 // and the peak resident growth while reading; the largest ratio of a real
 // export is what kExchangeMaxRatio must stay well above.
-// Run by hand (the export needs the test cluster's VELKA_TEST_PG* variables):
-//   build/bench/exchange_bomb_bench
+// Run by hand (scripts/bench starts the throw-away cluster the export needs):
+//   scripts/bench exchange_bomb_bench
 #include "common/BenchRequireDb.h"
 #include "common/ProcStatus.h"
 #include "exchange/ExchangeFile.h"

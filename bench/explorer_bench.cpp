@@ -3,7 +3,7 @@
 // Goals (Release, loopback): the load of 2,000 positions (20 objects x 10
 // subobjects x 10 positions) at most 1 s; a keystroke at most 0.2 s.
 // Run by hand against a throw-away cluster:
-//   /work/benchrun.sh build-rel/bench/explorer_bench
+//   scripts/bench explorer_bench
 #include "common/BenchRequireDb.h"
 #include "core/ProjectContext.h"
 #include "palettes/ProjectExplorerWidget.h"

@@ -1,8 +1,8 @@
 // The geology CSV import on 2,000 wells x 12 layers against 2,000 wells in the
 // position and 40 EGE codes: reading the file into the raw table and the
 // status tree (goal: 1.5 s) and writing every ticked well (goal: 500 wells/s).
-// Run by hand against the test cluster (see scripts/test for the variables):
-//   build/bench/geology_import_bench
+// Run by hand on a throw-away cluster, which scripts/bench starts:
+//   scripts/bench geology_import_bench
 #include "core/ProjectContext.h"
 #include "kinds/geology/IGSGeologyImportDialog.h"
 #include "nrxhostgate/hostfiledialogs.h"

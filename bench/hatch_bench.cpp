@@ -3,7 +3,7 @@
 // (goal: 100 ms), and the EGE catalogue opening on 300 entries, one query and
 // one preview per entry (goal: 1 s).
 // Run by hand; the catalogue case needs the test cluster (see scripts/test):
-//   build/bench/hatch_bench
+//   scripts/bench hatch_bench
 #include "core/ProjectContext.h"
 #include "kinds/geology/EGECatalogForm.h"
 #include "kinds/geology/HatchPatterns.h"

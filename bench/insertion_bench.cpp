@@ -1,8 +1,8 @@
 // Cost of inserting deformation marks through the insertion worker: scripted
 // points, a real database and a drawing. Reports the time and the number of
 // statements sent per element; both must stay flat as the count grows.
-// Run by hand against the test cluster (see scripts/test for the variables):
-//   build/bench/insertion_bench
+// Run by hand on a throw-away cluster, which scripts/bench starts:
+//   scripts/bench insertion_bench
 #include "common/BenchRequireDb.h"
 #include "core/ProjectContext.h"
 #include "elements/ElementBlocks.h"

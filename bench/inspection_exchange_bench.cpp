@@ -5,7 +5,7 @@
 // sheets as flat records with their photographs), the cycle's sheets removed
 // and the document imported again. Reports the database, encoding and
 // compression times, the file size and the peak resident memory.
-// Run by hand: /work/benchrun.sh build-rel/bench/inspection_exchange_bench
+// Run by hand: scripts/bench inspection_exchange_bench
 #include "core/ProjectContext.h"
 #include "exchange/ExchangeFile.h"
 #include "exchange/InspectionExport.h"

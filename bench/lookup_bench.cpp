@@ -3,8 +3,8 @@
 // cycle by date. Reports microseconds per lookup (to stay under 100 µs for
 // 1,000 marks and to grow linearly with the list) and the statements sent
 // (independent of the number of lines).
-// Run by hand against the test cluster (see scripts/test for the variables):
-//   build/bench/lookup_bench
+// Run by hand on a throw-away cluster, which scripts/bench starts:
+//   scripts/bench lookup_bench
 #include "common/BenchRequireDb.h"
 #include "core/ProjectContext.h"
 #include "measures/BaseMeasure.h"

@@ -2,7 +2,7 @@
 // the measurement table for the scope "Все", the copy of measurements from
 // one cycle to another, the CSV export of deformation marks and the
 // kind-wide state recompute. Reports the time and the statements sent.
-// Run by hand against the test cluster: /work/benchrun.sh build-rel/bench/managers_bench
+// Run by hand against the test cluster: scripts/bench managers_bench
 #include "core/ProjectContext.h"
 #include "palettes/ElementMeasuresForm.h"
 #include "palettes/ElementStates.h"

@@ -3,8 +3,8 @@
 // measurement, (d) writing them again answering "Да для всех". Each figure is
 // reported as microseconds and statements per line, for files of 1,000,
 // 10,000 and 100,000 lines (some names in Latin look-alikes).
-// Run by hand against the test cluster (see scripts/test for the variables):
-//   build/bench/measure_import_bench
+// Run by hand on a throw-away cluster, which scripts/bench starts:
+//   scripts/bench measure_import_bench
 #include "common/BenchRequireDb.h"
 #include "common/ImportTiming.h"
 #include "common/ProcStatus.h"

@@ -1,8 +1,8 @@
 // Cost of the deformation prediction's calculation: 1,000 and 5,000 marks of
 // one position with 10 measurements each, read from a real database and given
 // their prognoses. Must stay under a second at 5,000 marks and flat per mark.
-// Run by hand against a test cluster (see scripts/test for the variables):
-//   build/bench/prediction_bench
+// Run by hand on a throw-away cluster, which scripts/bench starts:
+//   scripts/bench prediction_bench
 #include "common/BenchRequireDb.h"
 #include "kinds/dm/DeformationPrediction.h"
 #include "support/TestDatabase.h"

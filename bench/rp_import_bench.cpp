@@ -5,8 +5,8 @@
 // measurements (first into an empty table, timed beside COPY of the same rows
 // alike, see common/ImportTiming.h; then again with "Да для всех") in rows
 // per second with the statements sent.
-// Run by hand against the test cluster (see scripts/test for the variables):
-//   build/bench/rp_import_bench
+// Run by hand on a throw-away cluster, which scripts/bench starts:
+//   scripts/bench rp_import_bench
 #include "common/BenchRequireDb.h"
 #include "common/ImportTiming.h"
 #include "common/ProcStatus.h"

@@ -4,8 +4,8 @@
 // and when none is (insertion path), and drawing to database in the Position
 // mode with every block accepted. Reports the time and the statements sent per
 // element; both must stay flat as the count grows.
-// Run by hand against the test cluster (see scripts/test for the variables):
-//   build/bench/sync_bench
+// Run by hand on a throw-away cluster, which scripts/bench starts:
+//   scripts/bench sync_bench
 #include "common/BenchRequireDb.h"
 #include "core/ProjectContext.h"
 #include "elements/ElementBlocks.h"

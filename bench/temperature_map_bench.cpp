@@ -6,7 +6,7 @@
 // reading, point-in-polygon, values, result table) by position and by the
 // whole database inside the boundary; the time of a DeepSpin change; and the
 // peak resident memory of the process.
-// Run by hand against the test cluster: /work/benchrun.sh build-rel/bench/temperature_map_bench
+// Run by hand against the test cluster: scripts/bench temperature_map_bench
 
 #include "common/BenchRequireDb.h"
 #include "core/ProjectContext.h"

@@ -3,7 +3,7 @@
 // between 0.5 m and 10 m in two cycles, along a line of 100 vertices across the grid
 // with a corridor of 5 m. Reports the time per well of the database; it must stay
 // flat as the count grows.
-// Run by hand against a throw-away cluster: /work/benchrun.sh build-rel/bench/temperature_profile_bench
+// Run by hand against a throw-away cluster: scripts/bench temperature_profile_bench
 #include "common/BenchRequireDb.h"
 #include "core/ProjectContext.h"
 #include "maps/temperature/TemperatureDiffProfileForm.h"

@@ -9,8 +9,8 @@
 // inspector page of a well with 365 measurements and reports the seconds and
 // the statements each opening sends. Pass --audit=off to run with the audit
 // trigger switched off on the benchmark's connection.
-// Run by hand against the test cluster (see scripts/test for the variables):
-//   build/bench/ts_import_bench
+// Run by hand on a throw-away cluster, which scripts/bench starts:
+//   scripts/bench ts_import_bench
 #include "common/BenchRequireDb.h"
 #include "common/ImportTiming.h"
 #include "common/ProcStatus.h"

@@ -1,8 +1,8 @@
 // Opening the thermal-stabiliser catalogue dialog on a real database with 200
 // entries: it reads the ids, then every entry by its own query. Reports the
 // time to open and the statements sent; the goal is under 0.5 s on loopback.
-// Run by hand against the test cluster (see scripts/test for the variables):
-//   build/bench/tsg_catalog_bench
+// Run by hand on a throw-away cluster, which scripts/bench starts:
+//   scripts/bench tsg_catalog_bench
 #include "common/BenchRequireDb.h"
 #include "core/ProjectContext.h"
 #include "kinds/tsg/TSGCatalogForm.h"

@@ -1,7 +1,7 @@
 // Writes the element block drawings (blocks/<code>.dwg) and the position
 // drawing template (Default.dwt) into a folder, as tests/support/ElementBlockDrawings
 // describes them: the tool that made resources/blocks and resources/Default.dwt.
-// Run: build/bench/write_element_resources resources
+// Run: scripts/bench write_element_resources resources
 
 #include "support/ElementBlockDrawings.h"
 

@@ -21,14 +21,15 @@
 --   subobjects that still hold children cannot be deleted. Cycles, devices and
 --   performers that measurements or inspection sheets refer to cannot be
 --   deleted; an EGE that a well layer uses cannot be deleted.
--- * Every table of the public schema but audit_log carries the audit trigger.
---   It writes audit_log unless the switch in audit_settings is off. Binary
---   columns are logged as their size and SHA-256 digest. A TRUNCATE of any of these tables,
---   audit_log included, is logged too, and so is every change of the switch,
---   whatever its state.
+-- * Every table of the public schema but audit_log carries the audit triggers,
+--   which log the rows of a statement all at once. They write audit_log unless
+--   the switch in audit_settings is off. Binary columns are logged as their
+--   size and SHA-256 digest (the one the table keeps beside them, if any). A
+--   TRUNCATE of any of these tables, audit_log included, is logged too, and so
+--   is every change of the switch, whatever its state.
 -- * Only administrators change the audit: audit_log and audit_settings are
 --   owned by the creating superuser like everything else, users are given at
---   most SELECT on the log and its switch, no one may call the audit function, and the schema public belongs to
+--   most SELECT on the log and its switch, no one may call the audit functions, and the schema public belongs to
 --   the creating superuser too, so that neither a user nor a database owner
 --   can create or drop objects in it. The audit functions run as their owner with the search
 --   path pg_catalog, pg_temp and name every object with its schema, so nothing
@@ -1162,6 +1163,91 @@ END;
 $$;
 REVOKE ALL ON FUNCTION audit_row_change() FROM PUBLIC;
 
+-- The rows one INSERT, UPDATE or DELETE changed, logged all at once from the
+-- statement's transition tables (new_rows, old_rows) as audit_row_change logs
+-- one row: the row as JSON, each binary column named by the trigger's
+-- arguments as its size and digest, the digest read from the column
+-- <name>_digest that the server keeps beside the bytes where the table has
+-- one. An update that changed nothing is not logged. The server fills the old
+-- and the new table of an UPDATE together, a pair per changed row, so the
+-- n-th rows of both are one row before and after. Runs as its owner, closed
+-- to every user, for the same reasons as audit_row_change.
+CREATE FUNCTION audit_rows_change() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    enabled boolean;
+    col text;
+    digest text;
+    is_binary boolean;
+    pairs text[] := '{}';
+    logged text := 'pg_catalog.to_jsonb(r.*)';
+BEGIN
+    IF TG_TABLE_SCHEMA <> 'public' OR TG_LEVEL <> 'STATEMENT' OR TG_OP NOT IN ('INSERT', 'UPDATE', 'DELETE') THEN
+        RETURN NULL;
+    END IF;
+    -- The switch itself is always logged.
+    IF TG_TABLE_NAME <> 'audit_settings' THEN
+        SELECT s.enabled INTO enabled FROM public.audit_settings s;
+        IF enabled IS NOT NULL AND NOT enabled THEN
+            RETURN NULL;
+        END IF;
+    END IF;
+    -- A table with binary columns is logged column by column, so that no
+    -- value of its bytes is copied on the way.
+    IF TG_NARGS > 0 THEN
+        FOR col, is_binary IN
+            SELECT a.attname, a.attname = ANY (TG_ARGV)
+              FROM pg_catalog.pg_attribute a
+             WHERE a.attrelid = TG_RELID AND a.attnum > 0 AND NOT a.attisdropped
+             ORDER BY a.attnum
+        LOOP
+            IF NOT is_binary THEN
+                pairs := pairs || pg_catalog.format('%L, r.%I', col, col);
+                CONTINUE;
+            END IF;
+            -- The digest a table keeps beside the bytes, or computed here.
+            digest := CASE WHEN EXISTS (SELECT 1 FROM pg_catalog.pg_attribute d
+                                         WHERE d.attrelid = TG_RELID AND d.attname = col || '_digest'
+                                           AND d.attgenerated = 's' AND NOT d.attisdropped)
+                           THEN pg_catalog.format('r.%I', col || '_digest')
+                           ELSE pg_catalog.format('pg_catalog.encode(pg_catalog.sha256(r.%I), ''hex'')', col) END;
+            pairs := pairs || pg_catalog.format(
+                '%L, CASE WHEN r.%I IS NOT NULL THEN pg_catalog.format(''<%%s байт, SHA-256 %%s>'', '
+                'pg_catalog.octet_length(r.%I), %s) END', col, col, col, digest);
+        END LOOP;
+        -- jsonb_build_object takes at most 100 arguments.
+        logged := (SELECT pg_catalog.string_agg('pg_catalog.jsonb_build_object('
+                                                || pg_catalog.array_to_string(pairs[i:i + 39], ', ') || ')', ' || ')
+                     FROM pg_catalog.generate_series(1, pg_catalog.cardinality(pairs), 40) i);
+    END IF;
+    IF TG_OP = 'INSERT' THEN
+        EXECUTE pg_catalog.format(
+            'INSERT INTO public.audit_log (table_schema, table_name, operation, changed_by, changed_at, old_data, new_data) '
+            'SELECT $1, $2, $3, session_user, pg_catalog.now(), NULL, %s FROM new_rows r', logged)
+            USING TG_TABLE_SCHEMA, TG_TABLE_NAME, TG_OP;
+    ELSIF TG_OP = 'DELETE' THEN
+        EXECUTE pg_catalog.format(
+            'INSERT INTO public.audit_log (table_schema, table_name, operation, changed_by, changed_at, old_data, new_data) '
+            'SELECT $1, $2, $3, session_user, pg_catalog.now(), %s, NULL FROM old_rows r', logged)
+            USING TG_TABLE_SCHEMA, TG_TABLE_NAME, TG_OP;
+    ELSE
+        -- Each row's JSON is made as its table is read (OFFSET 0 keeps it
+        -- there), so that pairing the rows never holds their bytes.
+        EXECUTE pg_catalog.format(
+            'INSERT INTO public.audit_log (table_schema, table_name, operation, changed_by, changed_at, old_data, new_data) '
+            'SELECT $1, $2, $3, session_user, pg_catalog.now(), o.logged, n.logged '
+            'FROM (SELECT logged, pg_catalog.row_number() OVER () AS pair '
+            '      FROM (SELECT %1$s AS logged FROM old_rows r OFFSET 0) r) o '
+            'JOIN (SELECT logged, pg_catalog.row_number() OVER () AS pair '
+            '      FROM (SELECT %1$s AS logged FROM new_rows r OFFSET 0) r) n ON n.pair = o.pair '
+            'WHERE o.logged IS DISTINCT FROM n.logged ORDER BY o.pair', logged)
+            USING TG_TABLE_SCHEMA, TG_TABLE_NAME, TG_OP;
+    END IF;
+    RETURN NULL;
+END;
+$$;
+REVOKE ALL ON FUNCTION audit_rows_change() FROM PUBLIC;
+
 -- The switch, in the one row the trigger reads. Only administrators may write
 -- it; the log stays readable by the users the administrator grants it to.
 INSERT INTO audit_settings (single, enabled) VALUES (true, true);
@@ -1221,11 +1307,12 @@ INSERT INTO igs_types (type_id, name) VALUES
 -- Audit triggers, attached last so that the seed rows are not logged
 -- ---------------------------------------------------------------------------
 
--- One row trigger on every table of the schema, spatial_ref_sys and the audit
--- switch included, except the log itself; the table's bytea columns become the
--- trigger's arguments. A TRUNCATE of any of them, the log included, is logged
--- by a statement trigger. pg_dump leaves out the triggers of spatial_ref_sys
--- (it belongs to PostGIS): the backup writes them itself.
+-- Three statement triggers (insert, update, delete) on every table of the
+-- schema, spatial_ref_sys and the audit switch included, except the log
+-- itself; the table's bytea columns become the triggers' arguments. A TRUNCATE
+-- of any of them, the log included, is logged by a statement trigger too.
+-- pg_dump leaves out the triggers of spatial_ref_sys (it belongs to PostGIS):
+-- the backup writes them itself.
 DO $$
 DECLARE
     t record;
@@ -1248,9 +1335,15 @@ BEGIN
          WHERE a.attrelid = format('public.%I', t.relname)::regclass
            AND a.attnum > 0 AND NOT a.attisdropped
            AND a.atttypid = 'bytea'::regtype;
-        EXECUTE format('CREATE TRIGGER %I AFTER INSERT OR UPDATE OR DELETE ON public.%I '
-                       'FOR EACH ROW EXECUTE FUNCTION public.audit_row_change(%s)',
-                       t.relname || '_audit', t.relname, coalesce(binary_columns, ''));
+        EXECUTE format('CREATE TRIGGER %I AFTER INSERT ON public.%I REFERENCING NEW TABLE AS new_rows '
+                       'FOR EACH STATEMENT EXECUTE FUNCTION public.audit_rows_change(%s)',
+                       t.relname || '_audit_insert', t.relname, coalesce(binary_columns, ''));
+        EXECUTE format('CREATE TRIGGER %I AFTER UPDATE ON public.%I REFERENCING OLD TABLE AS old_rows '
+                       'NEW TABLE AS new_rows FOR EACH STATEMENT EXECUTE FUNCTION public.audit_rows_change(%s)',
+                       t.relname || '_audit_update', t.relname, coalesce(binary_columns, ''));
+        EXECUTE format('CREATE TRIGGER %I AFTER DELETE ON public.%I REFERENCING OLD TABLE AS old_rows '
+                       'FOR EACH STATEMENT EXECUTE FUNCTION public.audit_rows_change(%s)',
+                       t.relname || '_audit_delete', t.relname, coalesce(binary_columns, ''));
     END LOOP;
 END;
 $$;

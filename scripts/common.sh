@@ -134,3 +134,22 @@ create_template_db() {
   psql_as 127.0.0.1 "$port" "$user" "$pass" postgres -c "CREATE DATABASE \"$name\""
   psql_as 127.0.0.1 "$port" "$user" "$pass" "$name" -c "$(cat "$ROOT/resources/database.sql")"
 }
+
+# start_test_cluster WORKDIR: initialises and starts a throw-away cluster in
+# WORKDIR/data (its log WORKDIR/postgres.log), makes the template database the
+# tests and benchmarks copy, and exports the VELKA_TEST_PG* variables they read.
+# Its data is thrown away afterwards: speed counts, not surviving a crash. The
+# caller stops it with stop_cluster "$VELKA_TEST_PGDATA" and removes WORKDIR.
+start_test_cluster() {
+  local work="$1" user="velka_test" pass port
+  pass="$(head -c 18 /dev/urandom | base64 | tr -d '/+=')"
+  printf '%s\n' "$pass" > "$work/pwfile"
+  mkdir -p "$work/data"
+  if [ "$(id -u)" -eq 0 ]; then chown -R postgres:postgres "$work"; fi
+  init_cluster "$work/data" "$user" "$work/pwfile"
+  port="$(start_cluster_on_free_port "$work/data" "$work/postgres.log" -c fsync=off)"
+  create_template_db "$port" "$user" "$pass" velka_template
+  export VELKA_TEST_PGHOST=127.0.0.1 VELKA_TEST_PGPORT="$port" VELKA_TEST_PGUSER="$user" \
+         VELKA_TEST_PGPASSWORD="$pass" VELKA_TEST_TEMPLATE=velka_template VELKA_TEST_REQUIRE_DB=1 \
+         VELKA_TEST_PGDATA="$work/data" VELKA_TEST_PGLOG="$work/postgres.log" VELKA_TEST_PGBIN="$PG_BIN"
+}

@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 // Ends the benchmark with an error when no test cluster is configured
-// (/work/benchrun.sh sets the VELKA_TEST_PG* variables).
+// (scripts/bench starts one and sets the VELKA_TEST_PG* variables).
 #define VELKA_BENCH_REQUIRE_DB(state)                                                       \
     do {                                                                                    \
         if (!TestDatabase::available()) {                                                   \

@@ -5,11 +5,11 @@
 // the share of COPY means what it says: the same number of calls of each, in
 // turn, every call from the same table state (the tables given back as they
 // were and vacuumed before it, untimed), each call its own committed
-// transaction, and the median of each.
-// Both run once with the tables' audit trigger and once without it: the
-// trigger costs ten times what COPY itself does, so a share of COPY with it
-// says little about the import's own writing. The import's share is taken
-// between the two without the trigger, and the trigger's cost shown apart.
+// transaction, and the least, median and most seconds of each.
+// Both run once with the tables' audit triggers and once without them, so
+// that the import's share of COPY says what the import's own writing costs:
+// the share is taken between the two without the audit, and the audit's cost
+// shown apart, beside its goal (COPY with it at most twice COPY without it).
 
 #include "common/CopyBaseline.h"
 #include "core/ProjectContext.h"
@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <libpq-fe.h>
 #include <vector>
 
@@ -38,6 +39,17 @@ inline double secondsOf(const std::function<void()>& step)
 }
 
 inline bool run(PGconn* conn, const QString& statement) { return copybaseline::run(conn, statement); }
+
+// The statement that switches the audit of a table's inserts, updates and
+// deletes on or off for every session.
+inline QString auditSwitch(const QString& table, bool on)
+{
+    QStringList parts;
+    for (const char* operation : {"insert", "update", "delete"})
+        parts << QStringLiteral("%1 TRIGGER %2_audit_%3")
+                     .arg(on ? QStringLiteral("ENABLE") : QStringLiteral("DISABLE"), table, QLatin1String(operation));
+    return QStringLiteral("ALTER TABLE %1 %2;").arg(table, parts.join(QStringLiteral(", ")));
+}
 
 // A fresh test database, filled by `setup`, with the project context
 // connected to it (and given back when it goes).
@@ -86,16 +98,14 @@ public:
     }
     bool ok() const { return m_ok; }
 
-    // Switches the audit trigger of the tables (the log has none) on or off
+    // Switches the audit triggers of the tables (the log has none) on or off
     // for every session, untimed, between two calls.
     bool setAudit(bool on)
     {
         QString statement;
         for (const QString& t : m_tables)
             if (t != QLatin1String("audit_log"))
-                statement += QStringLiteral("ALTER TABLE %1 %2 TRIGGER %3;")
-                                 .arg(t, on ? QStringLiteral("ENABLE") : QStringLiteral("DISABLE"),
-                                      t + QStringLiteral("_audit"));
+                statement += auditSwitch(t, on);
         return run(m_conn, statement);
     }
 
@@ -123,16 +133,6 @@ private:
     bool m_ok = false;
 };
 
-struct Medians
-{
-    double import = 0;      // seconds, with the audit trigger
-    double importBare = 0;  // seconds, without it
-    double copy = 0;
-    double copyBare = 0;
-    int calls = 0;
-    bool ok = false;
-};
-
 inline double median(std::vector<double> v)
 {
     if (v.empty())
@@ -142,14 +142,50 @@ inline double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The least, the median and the most seconds of the calls of one figure.
+struct Spread
+{
+    double min = 0;
+    double median = 0;
+    double max = 0;
+};
+
+inline Spread spreadOf(const std::vector<double>& seconds)
+{
+    if (seconds.empty())
+        return {};
+    const auto [least, most] = std::minmax_element(seconds.begin(), seconds.end());
+    return {*least, median(seconds), *most};
+}
+
+// Counters NAME_min, NAME_s (the median) and NAME_max of a figure.
+inline void reportSpread(benchmark::State& state, const std::string& name, const Spread& s)
+{
+    state.counters[name + "_min"] = s.min;
+    state.counters[name + "_s"] = s.median;
+    state.counters[name + "_max"] = s.max;
+}
+
+struct Medians
+{
+    double import = 0;      // seconds, with the audit triggers
+    double importBare = 0;  // seconds, without them
+    double copy = 0;
+    double copyBare = 0;
+    // The same figures' least, median and most.
+    Spread importSpread, importBareSpread, copySpread, copyBareSpread;
+    int calls = 0;
+    bool ok = false;
+};
+
 // `calls` rounds of four calls, each after the tables were given back: the
-// import and COPY, each with the audit trigger and without it, their order
+// import and COPY, each with the audit triggers and without them, their order
 // turned by one every round so that a load on the machine falls on each
 // alike: the median seconds of each. A call returns false when it failed.
 inline Medians timeAlike(TableState& state, int calls, const std::function<bool()>& import,
                          const std::function<bool()>& copy)
 {
-    constexpr int kArms = 4;  // import, COPY; then both without the trigger
+    constexpr int kArms = 4;  // import, COPY; then both without the audit
     std::vector<double> seconds[kArms];
     bool ok = state.ok();
     for (int round = 0; round < calls && ok; ++round) {
@@ -165,7 +201,8 @@ inline Medians timeAlike(TableState& state, int calls, const std::function<bool(
     }
     // The tables as the benchmark made them, for what it checks afterwards.
     ok = state.restore() && ok;
-    return {median(seconds[0]), median(seconds[2]), median(seconds[1]), median(seconds[3]), calls, ok};
+    return {median(seconds[0]), median(seconds[2]), median(seconds[1]), median(seconds[3]),
+            spreadOf(seconds[0]), spreadOf(seconds[2]), spreadOf(seconds[1]), spreadOf(seconds[3]), calls, ok};
 }
 
 // COPY of rows into a table in a transaction of its own (see
@@ -193,22 +230,28 @@ inline Medians timeAgainstCopyOf(TestDatabase& db, PGconn* conn, const QString& 
                      [&] { return copyCommitted(conn, table, idColumn, columns, rows, overwriting); });
 }
 
-// The import beside COPY, both with the audit trigger and without it, and the
-// import's share of COPY without it beside its goal (the write path's own
-// cost against COPY's); the trigger's cost apart (COPY with it less COPY
-// without it), and the share with the trigger as before, which the trigger's
-// cost flatters. The number of calls each median was taken over.
+// The import beside COPY, both with the audit triggers and without them
+// (least, median and most seconds of each), and the import's share of COPY
+// without them beside its goal (the write path's own cost against COPY's);
+// the audit's own cost (COPY with it less COPY without it, and the import's
+// alike) and COPY with it against COPY without it beside its goal; the share
+// with the audit as before, which the audit's cost flatters. The number of
+// calls each figure was taken over.
 inline void reportShareOfCopy(benchmark::State& state, int rows, const Medians& m, double goal = 0.8)
 {
+    constexpr double kAuditGoal = 2.0;
     const auto rate = [rows](double s) { return s > 0 ? rows / s : 0; };
     const auto share = [](double copy, double import) { return import > 0 ? copy / import : 0; };
     state.counters["import_rows_per_s"] = rate(m.import);
     state.counters["copy_rows_per_s"] = rate(m.copy);
-    state.counters["import_s"] = m.import;
-    state.counters["copy_s"] = m.copy;
-    state.counters["bare_import_s"] = m.importBare;
-    state.counters["bare_copy_s"] = m.copyBare;
+    reportSpread(state, "import", m.importSpread);
+    reportSpread(state, "copy", m.copySpread);
+    reportSpread(state, "bare_import", m.importBareSpread);
+    reportSpread(state, "bare_copy", m.copyBareSpread);
     state.counters["audit_s"] = m.copy - m.copyBare;
+    state.counters["import_audit_s"] = m.import - m.importBare;
+    state.counters["audited_to_bare_copy"] = m.copyBare > 0 ? m.copy / m.copyBare : 0;
+    state.counters["audited_to_bare_goal"] = kAuditGoal;
     state.counters["share_of_copy_audited"] = share(m.copy, m.import);
     state.counters["share_of_copy"] = share(m.copyBare, m.importBare);
     state.counters["share_goal"] = goal;

@@ -15,10 +15,12 @@ namespace {
 
 const char* const kUpdateDrawing = "update positions_files set content = $2::bytea  where position_id=$1::integer";
 // A store replaces the stored drawing only while it is the one this host last
-// fetched or stored ($3, its digest); an empty $3 replaces it on purpose.
+// fetched or stored ($3, its digest); an empty $3 replaces it on purpose. The
+// digest kept beside the stored drawing decides, so that the server reads
+// neither drawing twice.
 const char* const kUpdateUnchangedDrawing =
     "update positions_files set content = $2::bytea where position_id=$1::integer "
-    "and ($3::text = '' or encode(sha256(content), 'hex') = $3::text) returning file_id";
+    "and ($3::text = '' or content_digest = $3::text) returning file_id";
 // The first store; a row another host inserted meanwhile is left alone (the
 // unique position refuses the second of two simultaneous inserts).
 const char* const kInsertFirstDrawing =

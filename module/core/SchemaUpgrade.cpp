@@ -2,6 +2,7 @@
 
 #include "core/SchemaUpgradeAudit.h"
 #include "core/SchemaUpgradeAuditDigest.h"
+#include "core/SchemaUpgradeAuditStatements.h"
 #include "core/SchemaUpgradeDrawingDigest.h"
 #include "core/SchemaUpgradeHolds.h"
 #include "core/SchemaUpgradeOwner.h"
@@ -9,6 +10,8 @@
 #include "core/SchemaUpgradeRights.h"
 #include "core/SchemaUpgradeSequences.h"
 #include "core/Sql.h"
+
+#include <algorithm>
 
 namespace schemaupgrade {
 
@@ -113,6 +116,7 @@ const QVector<Step>& steps()
         auditDigestStep(),
         drawingHoldsStep(),
         storedDrawingDigestStep(),
+        auditStatementsStep(),
     };
     return all;
 }
@@ -141,6 +145,7 @@ Outcome upgrade(PGconn* conn)
     bool ok = begin.commandOk();
     if (!ok)
         outcome.error = begin.error();
+    QVector<Step> added = missing;
     for (const Step& step : missing) {
         if (!ok)
             break;
@@ -150,6 +155,32 @@ Outcome upgrade(PGconn* conn)
             outcome.error = r.error();
         }
     }
+    // A step may leave behind what a later one changes, which that one found
+    // absent before (a table added with the audit of older versions): the
+    // steps found present are asked again, each under a savepoint, as a
+    // question that fails would end the transaction.
+    for (const Step& step : steps()) {
+        if (!ok)
+            break;
+        const bool addedNow = std::any_of(added.cbegin(), added.cend(),
+                                          [&](const Step& s) { return s.description == step.description; });
+        if (addedNow)
+            continue;
+        sql::exec(conn, QStringLiteral("SAVEPOINT velka_upgrade_check"));
+        const sql::Result present = sql::exec(conn, step.presentQuery);
+        const bool has = present.tuplesOk() && present.rows() > 0 && present.text(0, 0) == QLatin1String("t");
+        sql::exec(conn, has ? QStringLiteral("RELEASE SAVEPOINT velka_upgrade_check")
+                            : QStringLiteral("ROLLBACK TO SAVEPOINT velka_upgrade_check; "
+                                             "RELEASE SAVEPOINT velka_upgrade_check"));
+        if (has)
+            continue;
+        const sql::Result r = sql::exec(conn, step.statements);
+        if (!r.ok()) {
+            ok = false;
+            outcome.error = r.error();
+        }
+        added.append(step);
+    }
     if (ok) {
         const sql::Result commit = sql::exec(conn, QStringLiteral("COMMIT"));
         ok = commit.commandOk();
@@ -158,7 +189,7 @@ Outcome upgrade(PGconn* conn)
     } else {
         sql::exec(conn, QStringLiteral("ROLLBACK"));
     }
-    for (const Step& step : missing)
+    for (const Step& step : ok ? added : missing)
         (ok ? outcome.applied : outcome.missing).append(step.description);
     outcome.upToDate = ok;
     return outcome;

@@ -8,17 +8,24 @@
 #include "elements/ElementStatements.h"
 #include "elements/SqlTransaction.h"
 #include "exchange/ElementImportRun.h"
+#include "exchange/ElementRowsBatch.h"
 #include "exchange/PositionNames.h"
 
 #include <QMap>
 #include <QSet>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 
 const QColor kTaken(0, 255, 0);
 const QColor kRefused(255, 0, 0);
 const QString kAngle = QStringLiteral("Угол1");
+// Rows written by one statement: each statement is a savepoint of the run's
+// transaction, and the server slows down past 64 of them, so a file of 100,000
+// lines takes about 20.
+constexpr int kRowsAStatement = 5000;
 
 QString fixed(double v, int decimals)
 {
@@ -289,15 +296,16 @@ bool runAttributeUpdate(PGconn* conn, const QVector<ImportRow>& rows, QVector<El
             return false;
         }
     }
-    // An element is said to be updated only once its row is committed.
-    QStringList updated;
+    // The records as the rows change them, written many to a statement per
+    // element table. A statement holds an element and a name once: a line that
+    // repeats one goes into the next statement, so that it meets what the
+    // line before wrote (the server refuses a stale row version, or a name
+    // another element of the position holds, exactly as row by row).
+    std::vector<std::unique_ptr<ElementWrite>> writes(size_t(qMin(rows.size(), records.size())));
+    QMap<QString, QVector<QVector<ElementWrite*>>> statementsByTable;
+    QHash<QString, QSet<int>> idsInLast;
+    QHash<QString, QSet<QString>> namesInLast;
     for (int i = 0; i < rows.size() && i < records.size(); ++i) {
-        // Once the server is gone every further row would fail for that one
-        // reason: the run says so once and stops.
-        if (PQstatus(conn) != CONNECTION_OK) {
-            hostPrint(importLostConnectionText(sql::connectionError(conn)));
-            return false;
-        }
         const ImportRow& row = rows[i];
         if (!row.valid)
             continue;
@@ -314,13 +322,55 @@ bool runAttributeUpdate(PGconn* conn, const QVector<ImportRow>& rows, QVector<El
         if (!std::isinf(row.rotation)) {
             turnLabelOffsets(record, setMarkerAngle(record, row.rotation - record.blockRotation), -1);
         }
-        QString error;
+        auto write = std::make_unique<ElementWrite>(record);
+        int id = -1;
+        // Without an id the write goes alone, to say so.
+        write->alone = !record.elementId(&id);
+        write->elementId = write->alone ? 0 : id;
+        const QString table = elementsql::elementTable(record.kind);
         const QString name = record.attributes.value(QStringLiteral("name"));
-        if (!record.updateInDbWithPosition(&error)) {
-            hostPrint(QStringLiteral("\n Элемент %1 не записан в базу данных: %2\n").arg(name, error));
+        QVector<QVector<ElementWrite*>>& statements = statementsByTable[table];
+        QSet<int>& ids = idsInLast[table];
+        QSet<QString>& names = namesInLast[table];
+        if (statements.isEmpty() || statements.last().size() >= kRowsAStatement || ids.contains(id) ||
+            names.contains(name)) {
+            statements.append(QVector<ElementWrite*>());
+            ids.clear();
+            names.clear();
+        }
+        statements.last() << write.get();
+        ids.insert(id);
+        names.insert(name);
+        writes[size_t(i)] = std::move(write);
+    }
+    for (auto t = statementsByTable.constBegin(); t != statementsByTable.constEnd(); ++t) {
+        for (const QVector<ElementWrite*>& statement : t.value()) {
+            // Once the server is gone every further row would fail for that
+            // one reason: the run says so once and stops.
+            if (PQstatus(conn) != CONNECTION_OK) {
+                hostPrint(importLostConnectionText(sql::connectionError(conn)));
+                return false;
+            }
+            ElementRowsBatch(conn, statement.first()->record.kind).write(statement);
+        }
+    }
+    if (PQstatus(conn) != CONNECTION_OK) {
+        hostPrint(importLostConnectionText(sql::connectionError(conn)));
+        return false;
+    }
+    // An element is said to be updated only once its row is committed.
+    QStringList updated;
+    for (size_t i = 0; i < writes.size(); ++i) {
+        ElementWrite* w = writes[i].get();
+        if (!w)
+            continue;
+        const QString name = w->record.attributes.value(QStringLiteral("name"));
+        if (!w->written) {
+            hostPrint(QStringLiteral("\n Элемент %1 не записан в базу данных: %2\n").arg(name, w->error));
             continue;
         }
-        updated << QStringLiteral("Обновлен элемент %1  (ID %2)").arg(name, record.attributes.value(QStringLiteral("element_id")));
+        records[int(i)].rowVersion = w->record.rowVersion;
+        updated << QStringLiteral("Обновлен элемент %1  (ID %2)").arg(name, w->record.attributes.value(QStringLiteral("element_id")));
     }
     if (!transaction.commit()) {
         hostPrint(PQstatus(conn) != CONNECTION_OK

@@ -97,6 +97,9 @@ TEST(AuditSecurity, AFullRightsUserCannotRunCodeAsTheOwnerNorEscapeTheLog)
         {"CREATE TRIGGER own_trigger AFTER INSERT ON public.devices FOR EACH ROW EXECUTE FUNCTION "
          "public.audit_row_change()",
          "devices"},
+        {"CREATE TRIGGER own_trigger AFTER INSERT ON public.devices REFERENCING NEW TABLE AS new_rows "
+         "FOR EACH STATEMENT EXECUTE FUNCTION public.audit_rows_change()",
+         "devices"},
     };
     for (const auto& r : refused)
         EXPECT_TRUE(refusal(conn, QString::fromUtf8(r.statement))

@@ -179,7 +179,7 @@ TEST(Backup, DumpRestoresIntoAFreshDatabaseWithTheSameRows)
     const char* triggers = "select c.relname, t.tgname, pg_get_triggerdef(t.oid) from pg_trigger t join pg_class c on "
                            "c.oid = t.tgrelid where not t.tgisinternal order by 1, 2";
     EXPECT_EQ(rowsOf(restored, triggers), db.rows(triggers));
-    EXPECT_TRUE(db.rows(triggers).join('\n').contains("spatial_ref_sys|spatial_ref_sys_audit|"));
+    EXPECT_TRUE(db.rows(triggers).join('\n').contains("spatial_ref_sys|spatial_ref_sys_audit_update|"));
     const char* counts = "select c.relname, (xpath('/row/n/text()', query_to_xml(format('select count(*) as n from "
                          "public.%I', c.relname), false, true, '')))[1]::text from pg_class c where c.relnamespace = "
                          "'public'::regnamespace and c.relkind = 'r' order by 1";

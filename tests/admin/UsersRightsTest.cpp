@@ -5,6 +5,7 @@
 #include "core/SchemaUpgradeRights.h"
 #include "core/ServerAdmin.h"
 #include "core/Sql.h"
+#include "support/RowByRowAudit.h"
 
 // The rights the administration dialog gives hold against each kind of user
 // it makes (full rights, owner, no rights) and a user allowed only to read,
@@ -275,6 +276,7 @@ TEST(UsersRights, AnOlderProjectDatabaseIsMendedOnLoad)
     full.grantAll(db);
     const QString role = TestRole::quote(full.name);
     // The rights and the audit as earlier versions left them.
+    auditRowByRow(db);
     db.exec(QStringLiteral(
                 "GRANT ALL ON DATABASE %1 TO %2; GRANT TRUNCATE ON ALL TABLES IN SCHEMA public TO %2;"
                 "ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT TRUNCATE ON TABLES TO %2;"

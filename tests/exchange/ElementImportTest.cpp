@@ -606,6 +606,52 @@ TEST_F(ExchangeDbTest, AttributeUpdateWaitsForRowsHeldElsewhereHoldingNone)
               (QStringList{"11|300|400", "12|100|200"}));
 }
 
+// The lines of one element table are written many to a statement: the
+// statements sent do not grow with the lines. A line naming an element that
+// an earlier line of the file updated meets that line's write, as row by row:
+// it is refused as changed since read, and the others are written.
+TEST_F(ExchangeDbTest, AttributeUpdateWritesManyLinesAStatementAndALineRepeatedAfterTheFirst)
+{
+    db().exec("insert into dm_elements (element_id, type_id, element_name, state_id, position_id, x, y, z, h) "
+              "overriding system value select 40 + i, 'dm', 'М.' || i, 'exist', 1, 0, 0, 0, 0 from generate_series(1, 40) i");
+    const auto statementsOf = [&](const QByteArray& text, QString* printed) {
+        ImportElementsDialog d;
+        openAttributeUpdate(d, writeBytes(text, "many.csv"));
+        HostTranscript out;
+        const long long before = sql::statementsSent();
+        d.findChild<QPushButton*>("ImportBtn")->click();
+        *printed = out.text();
+        return sql::statementsSent() - before;
+    };
+    QByteArray few, many;
+    for (int i = 1; i <= 40; ++i)
+        (i <= 4 ? few : many) += QStringLiteral("М.%1;%2;%3;P2;0\n").arg(i).arg(6000000 + i).arg(500000 + i).toUtf8();
+    QString printed;
+    const long long fewStatements = statementsOf(few, &printed);
+    EXPECT_TRUE(printed.startsWith(QStringLiteral("Обновлен элемент М.1  (ID 41)"))) << printed.toStdString();
+    EXPECT_EQ(statementsOf(many, &printed), fewStatements);
+    EXPECT_EQ(printed.count(QStringLiteral("Обновлен элемент")), 36);
+    EXPECT_EQ(db().rows("select count(*), count(*) filter (where position_id = 2 and x = 500000 + element_id - 40 "
+                        "and y = 6000000 + element_id - 40) from dm_elements where element_id > 40"),
+              QStringList{"40|40"});
+
+    ImportElementsDialog d;
+    openAttributeUpdate(d, writeBytes("ДМ.1;6000001;500001;P1;0\nТС.1;6000003;500003;P1;0\nДМ.2;6000002;500002;P2;0\n"
+                                      "ДМ.1;6000004;500004;P2;0\n",
+                                      "again.csv"));
+    ASSERT_EQ(d.rows().size(), 4);
+    HostTranscript out;
+    d.findChild<QPushButton*>("ImportBtn")->click();
+    EXPECT_TRUE(out.text().startsWith(QStringLiteral("\n Элемент ДМ.1 не записан в базу данных: ")))
+        << out.text().toStdString();
+    EXPECT_TRUE(out.text().endsWith(QStringLiteral("Обновлен элемент ДМ.1  (ID 11)Обновлен элемент ТС.1  (ID 21)"
+                                                   "Обновлен элемент ДМ.2  (ID 12)")))
+        << out.text().toStdString();
+    EXPECT_EQ(db().rows("select element_id, position_id, x, y from dm_elements where element_id in (11, 12) order by 1"),
+              (QStringList{"11|1|500001|6000001", "12|2|500002|6000002"}));
+    EXPECT_EQ(db().scalar("select x from ts_elements where element_id = 21"), "500003");
+}
+
 TEST_F(ExchangeDbTest, AttributeUpdatePreviewReadsTheStoredRecordsTogether)
 {
     AttributePreviewSettings settings;

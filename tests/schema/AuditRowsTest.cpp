@@ -1,5 +1,7 @@
 #include "StatementRunner.h"
 
+#include "core/Sql.h"
+
 // The exact rows the audit writes for each kind of statement, in the order of
 // audit_id: bulk writes must log what row-by-row writes log.
 namespace {
@@ -233,4 +235,69 @@ TEST(AuditRows, EveryTableLogsEveryKindOfChange)
                   "from pg_trigger t join pg_proc p on p.oid = t.tgfoid where t.tgrelid = c.oid "
                   "and p.proname like 'audit\\_%'), 0) <> 28 order by 1")),
               "audit_log");
+}
+
+// A bulk write logs every row it wrote, as it wrote it, in the order it wrote
+// them; each logged update pairs a row's values before and after, and leaves
+// out the rows it did not change.
+TEST(AuditRows, ABulkCopyLogsEveryRowAndAnUpdatePairsEachRowsValues)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    StatementRunner run(db);
+    constexpr int kRows = 5000;
+    run.run("insert into positions (position_id, position) overriding system value values (1, 'П1')");
+    run.run("insert into cycles (cycle_id) overriding system value values (1)");
+    run.run("insert into dm_elements (element_id, type_id, element_name, position_id) overriding system value "
+            "select i, 'dm', 'ДМ.' || i, 1 from generate_series(1, 100) i");
+    run.run("DELETE FROM audit_log");
+
+    QByteArray rows;
+    for (int i = 0; i < kRows; ++i)
+        rows += QStringLiteral("%1,1,2024-05-%2,%3\n").arg(i % 100 + 1).arg(i % 28 + 1).arg(i * 0.5 - 1000.25).toUtf8();
+    sql::Result copy(PQexec(db.conn(), "COPY dm_meas (element_id, cycle_id, date, meas) FROM STDIN WITH (FORMAT csv)"));
+    ASSERT_EQ(copy.status(), PGRES_COPY_IN);
+    ASSERT_EQ(PQputCopyData(db.conn(), rows.constData(), rows.size()), 1);
+    ASSERT_EQ(PQputCopyEnd(db.conn(), nullptr), 1);
+    sql::Result copied(PQgetResult(db.conn()));
+    ASSERT_TRUE(copied.commandOk()) << copied.error().toStdString();
+    while (PGresult* rest = PQgetResult(db.conn()))
+        PQclear(rest);
+
+    // Every row, whole, and in the order of its id.
+    const QString all = QString::number(kRows);
+    EXPECT_EQ(run.run("select count(*), count(*) filter (where a.new_data = to_jsonb(m) and a.old_data is null "
+                      "and a.operation = 'INSERT'), bool_and(a.changed_by = session_user) "
+                      "from dm_meas m join audit_log a on (a.new_data->>'meas_dm_id')::integer = m.meas_dm_id"),
+              QStringList{all + "|" + all + "|t"});
+    EXPECT_EQ(run.run("select count(*) from (select audit_id, rank() over (order by audit_id) a, "
+                      "rank() over (order by (new_data->>'meas_dm_id')::integer) m from audit_log) r where a <> m"),
+              QStringList{"0"});
+
+    // Two thirds of the rows change; a third keep their values.
+    run.run("DELETE FROM audit_log");
+    run.run("update dm_meas set meas = case when meas_dm_id % 3 = 0 then meas else meas + 1 end, "
+            "date = case when meas_dm_id % 3 = 1 then date + 1 else date end");
+    const QString changed = QString::number(kRows - kRows / 3);
+    EXPECT_EQ(run.run("select count(*), count(*) filter (where (old_data->>'meas_dm_id') = (new_data->>'meas_dm_id') "
+                      "and (new_data->>'meas')::float8 = (old_data->>'meas')::float8 + 1 "
+                      "and new_data - 'meas' - 'date' = old_data - 'meas' - 'date' "
+                      "and new_data = (select to_jsonb(m) from dm_meas m "
+                      "where m.meas_dm_id = (audit_log.new_data->>'meas_dm_id')::integer)), "
+                      "count(*) filter (where (old_data->>'meas_dm_id')::integer % 3 = 0) "
+                      "from audit_log where operation = 'UPDATE' and table_name = 'dm_meas'"),
+              QStringList{changed + "|" + changed + "|0"});
+
+    // A deletion logs every row as it was; with the audit off, nothing.
+    run.run("DELETE FROM audit_log");
+    run.run("create temp table kept as select * from dm_meas");
+    run.run("delete from dm_meas where meas_dm_id % 2 = 0");
+    EXPECT_EQ(run.run("select count(*), count(*) filter (where a.operation = 'DELETE' and a.new_data is null) "
+                      "from kept k join audit_log a on a.old_data = to_jsonb(k)"),
+              QStringList{QString::number(kRows / 2) + "|" + QString::number(kRows / 2)});
+    run.run("update audit_settings set enabled = false");
+    run.run("delete from dm_meas");
+    run.run("update audit_settings set enabled = true");
+    EXPECT_EQ(run.run("select count(*) from audit_log where table_name = 'dm_meas'"),
+              QStringList{QString::number(kRows / 2)});
 }

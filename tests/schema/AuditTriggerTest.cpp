@@ -68,9 +68,11 @@ TEST(AuditTrigger, RecordsTheRowAndSkipsBinaryContent)
     EXPECT_EQ(run.run("select operation, old_data->>'content', new_data->>'content' from audit_log"),
               QStringList({"UPDATE|" + shown('x') + "|" + shown('y')}));
 
-    // Every table the module writes is logged; the log itself is not.
+    // Every table the module writes is logged, its inserts, updates and
+    // deletes each by a statement trigger; the log itself is not.
     EXPECT_EQ(run.run("select c.relname from pg_class c join pg_namespace n on n.oid = c.relnamespace where "
-                      "n.nspname = 'public' and c.relkind = 'r' and not exists (select 1 from pg_trigger t where "
-                      "t.tgrelid = c.oid and t.tgname = c.relname || '_audit')"),
+                      "n.nspname = 'public' and c.relkind = 'r' and (select count(*) from pg_trigger t where "
+                      "t.tgrelid = c.oid and t.tgname like c.relname || '\\_audit\\_%' and t.tgname <> c.relname || "
+                      "'_audit_truncate' and (t.tgtype & 1) = 0 and t.tgfoid = 'public.audit_rows_change()'::regprocedure) <> 3"),
               QStringList({"audit_log"}));
 }

@@ -1,4 +1,5 @@
 #include "core/SchemaUpgrade.h"
+#include "core/SchemaUpgradeAuditStatements.h"
 #include "core/SchemaUpgradePublic.h"
 #include "support/TestDatabase.h"
 
@@ -34,7 +35,10 @@ TEST(DrawingPerPositionUpgrade, NewestStaysTheOthersAreSetAside)
 
     const schemaupgrade::Outcome outcome = schemaupgrade::upgrade(db.conn());
     ASSERT_TRUE(outcome.upToDate) << outcome.error.toStdString();
-    EXPECT_EQ(outcome.applied.size(), 1);
+    // The table of set-aside drawings is made with the audit of its time, and
+    // then logs by statement as every other table does.
+    EXPECT_EQ(outcome.applied.size(), 2);
+    EXPECT_EQ(outcome.applied.value(1), schemaupgrade::auditStatementsStep().description);
     EXPECT_EQ(db.rows("SELECT file_id, position_id, convert_from(content, 'UTF8') FROM positions_files ORDER BY file_id"),
               (QStringList{"2|2|only B", "4|1|third A", "6|3|C"}));
     EXPECT_EQ(db.rows("SELECT file_id, position_id, coalesce(convert_from(content, 'UTF8'), 'null') "

@@ -1,11 +1,13 @@
 #include "core/SchemaUpgrade.h"
 #include "core/SchemaUpgradeAudit.h"
 #include "core/SchemaUpgradeAuditDigest.h"
+#include "core/SchemaUpgradeAuditStatements.h"
 #include "core/SchemaUpgradeDrawingDigest.h"
 #include "core/SchemaUpgradeHolds.h"
 #include "core/SchemaUpgradePublic.h"
 #include "core/SchemaUpgradeRights.h"
 #include "core/Sql.h"
+#include "support/RowByRowAudit.h"
 #include "support/TestDatabase.h"
 
 #include <QCryptographicHash>
@@ -199,4 +201,56 @@ TEST(SchemaUpgrade, AnOlderDatabaseGetsTheDigestOfItsStoredDrawings)
         sql::exec(db.conn(), QStringLiteral("UPDATE positions_files SET content_digest = 'x'"));
     EXPECT_FALSE(refused.commandOk());
     EXPECT_EQ(db.rows("SELECT DISTINCT content_digest FROM positions_files"), QStringList{sha256("\x03")});
+}
+
+// A database whose audit logged rows one by one (a row trigger on each table,
+// its binary columns as arguments): loading it logs them by statement, the
+// log's rows as before, and the tables an older step adds in the same load
+// are logged by statement too.
+TEST(SchemaUpgrade, AnOlderAuditOfOneRowAtATimeLogsByStatement)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    likeANewProject(db);
+    auditRowByRow(db);
+    db.exec("DROP TABLE position_drawing_holds;"
+            "INSERT INTO positions (position) VALUES ('П1');"
+            "INSERT INTO positions_files (position_id, content) SELECT position_id, '\\x01'::bytea FROM positions");
+    const auto logged = [&] {
+        return db.rows("SELECT table_name, operation, old_data::text, new_data::text FROM audit_log ORDER BY audit_id");
+    };
+    const QStringList before = logged();
+    ASSERT_EQ(before.size(), 2);
+    const QVector<schemaupgrade::Step> missing = schemaupgrade::missingSteps(db.conn());
+    ASSERT_EQ(missing.size(), 2);
+    EXPECT_EQ(missing[0].description, schemaupgrade::drawingHoldsStep().description);
+    EXPECT_EQ(missing[1].description, schemaupgrade::auditStatementsStep().description);
+
+    const schemaupgrade::Outcome outcome = schemaupgrade::upgrade(db.conn());
+    ASSERT_TRUE(outcome.upToDate) << outcome.error.toStdString();
+    EXPECT_TRUE(schemaupgrade::missingSteps(db.conn()).isEmpty());
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM pg_trigger WHERE (tgtype & 1) = 1 "
+                        "AND tgfoid = 'public.audit_row_change()'::regprocedure"),
+              "0");
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid "
+                        "WHERE c.relname = 'position_drawing_holds' AND g.tgfoid = 'public.audit_rows_change()'::regprocedure"),
+              "3");
+    EXPECT_EQ(db.scalar("SELECT has_function_privilege('public', 'public.audit_rows_change()', 'EXECUTE')"), "f");
+    EXPECT_EQ(logged(), before);
+
+    // What the load logs now is what the row triggers logged.
+    db.exec("DELETE FROM audit_log;"
+            "UPDATE positions_files SET content = '\\x0102'::bytea;"
+            "INSERT INTO devices (name) VALUES ('Нивелир'), ('Тахеометр');"
+            "UPDATE devices SET serial = 'S' WHERE name = 'Тахеометр';"
+            "DELETE FROM devices;"
+            "INSERT INTO position_drawing_holds (position_id) SELECT position_id FROM positions");
+    EXPECT_EQ(db.rows("SELECT table_name, operation, old_data->>'content', new_data->>'content', "
+                      "coalesce(new_data, old_data)->>'name', coalesce(new_data, old_data)->>'serial' "
+                      "FROM audit_log ORDER BY audit_id"),
+              (QStringList{"positions_files|UPDATE|<1 байт, SHA-256 " + sha256("\x01") + ">|<2 байт, SHA-256 "
+                               + sha256("\x01\x02") + ">||",
+                           "devices|INSERT|||Нивелир|", "devices|INSERT|||Тахеометр|", "devices|UPDATE|||Тахеометр|S",
+                           "devices|DELETE|||Нивелир|", "devices|DELETE|||Тахеометр|S",
+                           "position_drawing_holds|INSERT||||"}));
 }

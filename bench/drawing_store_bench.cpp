@@ -1,0 +1,160 @@
+// Cost of storing a position's drawing of 100,000 marks (about 90 MB of DXF)
+// as VELKA_SYNC_DWG_DB stores it (the hold, the update while the stored
+// drawing is the one fetched, its audit), beside a bare UPDATE of the same
+// bytes into a table of one bytea column with no trigger and no digest (what
+// sending and writing the bytes once costs), and beside the same store with
+// the audit off (the audit's own cost), and beside the store's UPDATE sent
+// alone (the server's share). Each call stores the other of two drawings
+// that differ in their first line, so that every store changes the stored
+// drawing and is logged; the calls of a round take turns, each after a
+// checkpoint. Least, median and most seconds of each; goal: the
+// store at most 1.5 times the bare UPDATE.
+// Run on a throw-away cluster, which scripts/bench starts:
+//   scripts/bench drawing_store_bench [--benchmark_filter=...]
+#include "common/BenchRequireDb.h"
+#include "common/ImportTiming.h"
+#include "common/MarkDrawing.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "core/WorkingDrawingFiles.h"
+#include "nrxhostgate/hostoutput.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace importtiming;
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+void BM_StoreDrawing(benchmark::State& state)
+{
+    VELKA_BENCH_REQUIRE_DB(state);
+    const int marks = int(state.range(0));
+    const int rounds = int(state.range(1));
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        // Two drawings of the same marks; the second opens with a comment.
+        const QString drawn = dir.filePath(QStringLiteral("drawn.dxf"));
+        markdrawing::buildDrawing(marks)->saveAs(drawn.toStdWString().c_str());
+        const QByteArray first = readAll(drawn);
+        const QString paths[2] = {dir.filePath(QStringLiteral("a.dxf")), dir.filePath(QStringLiteral("b.dxf"))};
+        if (first.isEmpty() || !writeAll(paths[0], first) ||
+            !writeAll(paths[1], QByteArrayLiteral("999\nanother copy\n") + first)) {
+            state.SkipWithError("cannot write the drawings");
+            return;
+        }
+        BenchProject bench(
+            QStringLiteral(
+                "insert into projects (project_id, name) overriding system value values (1, 'bench');"
+                "insert into objects (object_id, project_id, object, appearence) overriding system value values (1, 1, 'o', 1);"
+                "insert into subobjects (subobject_id, object_id, subobject, appearence) overriding system value values (1, 1, 's', 1);"
+                "insert into positions (position_id, subobject_id, position, appearence) overriding system value values (1, 1, 'p', 1);"
+                "create table bench_bare (id integer primary key, content bytea);"
+                "insert into bench_bare values (1, '');"),
+            1);
+        if (!bench.ok) {
+            state.SkipWithError("cannot connect");
+            return;
+        }
+        PGconn* conn = bench.conn();
+        PGconn* admin = bench.db.conn();
+        ProjectContext& ctx = projectContext();
+        const sql::Result firstRow = sql::execParams(
+            conn, QStringLiteral("insert into positions_files (position_id, content) values (1, $1) returning file_id"),
+            {first});
+        ctx.FileID = firstRow.toInt(0, 0, -1);
+        ctx.FileDigest = drawingDigest(first);
+        run(admin, QStringLiteral("update bench_bare set content = (select content from positions_files)"));
+
+        std::vector<double> stored, storedBare, statement, bare;
+        int next = 1;
+        bool ok = ctx.FileID != -1;
+        const auto logged = [&] {
+            return bench.db.scalar("select count(*) from audit_log where table_name = 'positions_files' "
+                                   "and operation = 'UPDATE'").toInt();
+        };
+        const auto store = [&](bool audited) {
+            ok = ok && run(admin, auditSwitch(QStringLiteral("positions_files"), audited));
+            ctx.PositionDrawingPath = paths[next];
+            const int before = logged();
+            ok = ok && run(admin, QStringLiteral("CHECKPOINT"));
+            HostOutput::instance().clearTranscript();
+            bool done = false;
+            const double s = secondsOf([&] { done = ctx.storeCurrentPositionDrawing(); });
+            // Every store with the audit on is logged, none with it off.
+            ok = ok && done && logged() == before + (audited ? 1 : 0) &&
+                 bench.db.scalar("select content_digest from positions_files") == drawingDigest(readAll(paths[next]));
+            ok = run(admin, auditSwitch(QStringLiteral("positions_files"), true)) && ok;
+            next = 1 - next;
+            return s;
+        };
+        // The store's UPDATE alone, sent as the store sends it (audit on):
+        // what the server spends, without the hold, the file's reading and
+        // the digest the host records for its working file.
+        const auto storeStatement = [&] {
+            const QByteArray bytes = readAll(paths[next]);
+            const QString base = bench.db.scalar("select content_digest from positions_files");
+            ok = ok && run(admin, QStringLiteral("CHECKPOINT"));
+            const double s = secondsOf([&] {
+                ok = ok && sql::execParams(conn, QStringLiteral("update positions_files set content = $2::bytea "
+                                                                "where position_id=$1::integer and ($3::text = '' or "
+                                                                "content_digest = $3::text) returning file_id"),
+                                           {1, bytes, base}).rows() == 1;
+            });
+            ctx.FileDigest = drawingDigest(bytes);
+            next = 1 - next;
+            return s;
+        };
+        const auto storeBare = [&] {
+            ok = ok && run(admin, QStringLiteral("CHECKPOINT"));
+            return secondsOf([&] {
+                const QByteArray bytes = readAll(paths[next]);
+                ok = ok && sql::execParams(conn, QStringLiteral("update bench_bare set content = $1::bytea where id = 1"),
+                                           {bytes}).commandOk();
+            });
+        };
+        for (int round = 0; round < rounds && ok; ++round) {
+            for (int k = 0; k < 4 && ok; ++k) {
+                switch ((round + k) % 4) {
+                case 0: stored.push_back(store(true)); break;
+                case 1: storedBare.push_back(store(false)); break;
+                case 2: statement.push_back(storeStatement()); break;
+                default: bare.push_back(storeBare()); break;
+                }
+            }
+        }
+        HostOutput::instance().clearTranscript();
+        if (!ok) {
+            state.SkipWithError("a store failed, was not logged or left another digest");
+            return;
+        }
+        const Spread audited = spreadOf(stored), noAudit = spreadOf(storedBare), plain = spreadOf(bare);
+        state.SetIterationTime(audited.median);
+        state.counters["drawing_mb"] = first.size() / 1e6;
+        reportSpread(state, "store", audited);
+        reportSpread(state, "store_no_audit", noAudit);
+        reportSpread(state, "store_statement", spreadOf(statement));
+        reportSpread(state, "bare_update", plain);
+        state.counters["audit_s"] = audited.median - noAudit.median;
+        state.counters["store_to_bare"] = plain.median > 0 ? audited.median / plain.median : 0;
+        state.counters["store_to_bare_best"] = plain.min > 0 ? audited.min / plain.min : 0;
+        state.counters["store_to_bare_goal"] = 1.5;
+        state.counters["rounds"] = rounds;
+    }
+}
+BENCHMARK(BM_StoreDrawing)->Args({100000, 5})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
