@@ -125,7 +125,7 @@ QStringList openPipe(const WaitingPipe& pipe)
     return {"OPEN", "@file " + pipe.path};
 }
 
-// "пользователь velka_test (user, компьютер host) с ": the holder as another host names it.
+// "пользователь velka_test (по словам его программы: user, компьютер host) с ": the holder as another host names it.
 QString heldByText(TestDatabase& db)
 {
     return QStringLiteral("его редактирует пользователь %1 с ").arg(personText(db.srv().user, sql::applicationName()));
@@ -138,9 +138,8 @@ QString idleHolder(TestDatabase& db)
     for (int i = 0; i < 300; ++i) {
         db.exec("select pg_stat_clear_snapshot()");
         const QString pid = db.scalar(QStringLiteral(
-            "select h.backend_pid from position_drawing_holds h join pg_locks l on l.pid = h.backend_pid "
-            "and l.locktype = 'advisory' and l.granted and l.objid::bigint = h.position_id "
-            "join pg_stat_activity a on a.pid = h.backend_pid where h.position_id = %1 and a.state = 'idle'")
+            "select h.backend_pid from position_drawing_holds h join pg_stat_activity a on a.pid = h.backend_pid "
+            "and a.backend_start = h.backend_start where h.position_id = %1 and a.state = 'idle'")
                                           .arg(kPosition));
         if (!pid.isEmpty())
             return pid;
@@ -440,7 +439,8 @@ TEST_F(SharedDrawings, AKilledHolderFreesTheDrawingAtOnce)
     QString held = "1";
     for (int i = 0; i < 100 && held != "0"; ++i) {
         db.exec("select pg_stat_clear_snapshot()");
-        held = db.scalar(QStringLiteral("select count(*) from pg_locks where locktype = 'advisory' and pid = %1").arg(pid));
+        held = db.scalar(QStringLiteral("select count(*) from position_drawing_holds h where "
+                                        "drawing_hold_alive(h.backend_pid, h.held_by, h.backend_start)"));
         if (held != "0")
             QThread::msleep(50);
     }
@@ -495,4 +495,47 @@ TEST_F(SharedDrawings, AReplaceNamesWhatVanishesAndTellsTheReplacedHost)
     // Told once: the next load has nothing to tell.
     r = b.run(b.load());
     EXPECT_FALSE(r.out.contains(QStringLiteral("который был у вас"))) << r.out.toStdString();
+}
+
+// A holder whose host stays open (its user gone home): the administrator's
+// host takes the drawing over and stores it; the holder is told at its next
+// command who took it and what to do, and from then on its drawing writes
+// nothing but new marks to the database.
+TEST_F(SharedDrawings, ATakenOverHolderIsToldAtItsNextCommand)
+{
+    storeEmptyDrawing();
+    Host a, b;
+    ASSERT_TRUE(a.make(db));
+    ASSERT_TRUE(b.make(db));
+    WaitingPipe pipe(a.dir.path());
+    std::unique_ptr<QProcess> holder = startHostScript(
+        a.dir.path(), a.load() + insertMark("1,2") + QStringList{"QSAVE"} + openPipe(pipe)
+                          + QStringList{"VELKA_SYNC_DB_DWG", "VELKA_SYNC_DWG_DB", "Drawing"} + kStoreDrawing);
+    ASSERT_TRUE(holder);
+    ASSERT_FALSE(idleHolder(db).isEmpty());
+
+    const HostRun rb = b.run(b.load() + QStringList{"VELKA_TAKE_DRAWING", QStringLiteral("Да")} + insertMark("30,40")
+                             + QStringList{"QSAVE"} + kStoreDrawing);
+    EXPECT_TRUE(pipe.release());
+    const HostRun ra = finishHostRun(*holder);
+    ASSERT_EQ(rb.exitCode, 0) << rb.out.toStdString();
+    ASSERT_EQ(ra.exitCode, 0) << ra.out.toStdString();
+
+    EXPECT_TRUE(rb.out.contains(QStringLiteral("Чертеж позиции редактирует пользователь %1")
+                                    .arg(personText(db.srv().user, sql::applicationName()))))
+        << rb.out.toStdString();
+    EXPECT_TRUE(rb.out.contains(QStringLiteral("Чертеж позиции забран у пользователя %1").arg(db.srv().user)))
+        << rb.out.toStdString();
+    EXPECT_TRUE(rb.out.contains(QStringLiteral("записан в БД"))) << rb.out.toStdString();
+
+    EXPECT_TRUE(ra.out.contains(QStringLiteral("Чертеж позиции больше не удерживается этой программой: его забрал ")
+                                + QStringLiteral("пользователь %1").arg(personText(db.srv().user, sql::applicationName()))))
+        << ra.out.toStdString();
+    EXPECT_TRUE(ra.out.contains(QStringLiteral("Свои изменения чертежа сохраните под другим именем (SAVEAS)")));
+    EXPECT_TRUE(ra.out.contains(QStringLiteral("эта команда в БД ничего не записывает"))) << ra.out.toStdString();
+    EXPECT_TRUE(ra.out.contains(QStringLiteral("Чертеж позиции в БД не обновлен"))) << ra.out.toStdString();
+    EXPECT_FALSE(ra.out.contains(QStringLiteral("Записано в базу данных блоков"))) << ra.out.toStdString();
+    // The stored drawing is the one the administrator stored: his mark alone.
+    EXPECT_EQ(referencesIn(storedDrawingFile(db, scratch.path())), 1);
+    EXPECT_EQ(db.scalar("select count(*) from dm_elements"), "2");
 }
