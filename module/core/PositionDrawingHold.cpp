@@ -163,11 +163,9 @@ DrawingHold keepPositionDrawingHold(PGconn* conn, int positionId, HoldingSession
         if (!readHold(conn, positionId, &row))
             return DrawingHold::Unavailable;
     }
-    if (!row.alive)
-        return DrawingHold::Free;
-    if (holder)
+    if (holder && row.found)
         *holder = row.holder;
-    return DrawingHold::HeldElsewhere;
+    return row.alive ? DrawingHold::HeldElsewhere : DrawingHold::Free;
 }
 
 void releasePositionDrawingHold(PGconn* conn, int positionId)

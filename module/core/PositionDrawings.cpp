@@ -170,15 +170,20 @@ bool ProjectContext::confirmDrawingHold()
     if (lost != PositionID)
         return false;
     PositionDrawingReadOnly = true;
-    if (kept == DrawingHold::HeldElsewhere)
+    if (kept == DrawingHold::HeldElsewhere) {
         hostPrint(QStringLiteral("\nЧертеж позиции больше не удерживается этой программой: его забрал %1.\n%2")
                       .arg(holder.describe(), readOnlyDrawingText(holder.describe())));
-    else
-        hostPrint(QStringLiteral("\nЧертеж позиции больше не удерживается этой программой: соединение с БД "
-                                 "прерывалось, и за это время чертеж позиции брал другой пользователь. Чертеж открыт "
-                                 "теперь только для чтения: в БД из него записываются только новые элементы. Свои "
-                                 "изменения чертежа сохраните под другим именем (SAVEAS); чтобы снова редактировать "
-                                 "чертеж, сделайте позицию текущей заново.\n"));
+        return false;
+    }
+    // Nobody's session holds it now: who took it meanwhile, when known.
+    hostPrint(QStringLiteral("\nЧертеж позиции больше не удерживается этой программой: %1. Чертеж открыт теперь только "
+                             "для чтения: в БД из него записываются только новые элементы. Свои изменения чертежа "
+                             "сохраните под другим именем (SAVEAS); чтобы снова редактировать чертеж, сделайте позицию "
+                             "текущей заново.\n")
+                  .arg(holder.role.isEmpty()
+                           ? QStringLiteral("удержание было снято, пока соединение с БД прерывалось")
+                           : QStringLiteral("его забрал %1; сейчас чертеж позиции никто не редактирует")
+                                 .arg(holder.describe())));
     return false;
 }
 

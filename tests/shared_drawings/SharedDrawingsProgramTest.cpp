@@ -13,6 +13,7 @@
 
 #include "nrxdbgate/NrxDbGate.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -503,6 +504,8 @@ TEST_F(SharedDrawings, AReplaceNamesWhatVanishesAndTellsTheReplacedHost)
 // nothing but new marks to the database.
 TEST_F(SharedDrawings, ATakenOverHolderIsToldAtItsNextCommand)
 {
+    // Whether the drawing's document is asked about first depends on how it was opened.
+    const QStringList kStoreAskedOrNot{"VELKA_SYNC_DWG_DB", "@dialog? click Yes", "Dwg"};
     storeEmptyDrawing();
     Host a, b;
     ASSERT_TRUE(a.make(db));
@@ -510,12 +513,13 @@ TEST_F(SharedDrawings, ATakenOverHolderIsToldAtItsNextCommand)
     WaitingPipe pipe(a.dir.path());
     std::unique_ptr<QProcess> holder = startHostScript(
         a.dir.path(), a.load() + insertMark("1,2") + QStringList{"QSAVE"} + openPipe(pipe)
-                          + QStringList{"VELKA_SYNC_DB_DWG", "VELKA_SYNC_DWG_DB", "Drawing"} + kStoreDrawing);
+                          + QStringList{"VELKA_SYNC_DB_DWG", "VELKA_SYNC_DWG_DB", "@dialog? click Yes", "Drawing"}
+                          + kStoreAskedOrNot);
     ASSERT_TRUE(holder);
     ASSERT_FALSE(idleHolder(db).isEmpty());
 
     const HostRun rb = b.run(b.load() + QStringList{"VELKA_TAKE_DRAWING", QStringLiteral("Да")} + insertMark("30,40")
-                             + QStringList{"QSAVE"} + kStoreDrawing);
+                             + QStringList{"QSAVE"} + kStoreAskedOrNot);
     EXPECT_TRUE(pipe.release());
     const HostRun ra = finishHostRun(*holder);
     ASSERT_EQ(rb.exitCode, 0) << rb.out.toStdString();
@@ -538,4 +542,34 @@ TEST_F(SharedDrawings, ATakenOverHolderIsToldAtItsNextCommand)
     // The stored drawing is the one the administrator stored: his mark alone.
     EXPECT_EQ(referencesIn(storedDrawingFile(db, scratch.path())), 1);
     EXPECT_EQ(db.scalar("select count(*) from dm_elements"), "2");
+}
+
+// A user who may only read keeps the advisory lock the holds once used from
+// psql: the administrator's host loads the project, inserts a mark and stores
+// the drawing all the same.
+TEST_F(SharedDrawings, AReadersAdvisoryLockBlocksNoStore)
+{
+    storeEmptyDrawing();
+    const QString reader = QStringLiteral("velka_lock_reader_%1").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(TestDatabase::execMaintenance(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'secret'").arg(reader)));
+    db.exec(QStringLiteral("GRANT CONNECT ON DATABASE \"%1\" TO %2; GRANT SELECT ON ALL TABLES IN SCHEMA public TO %2")
+                .arg(db.name(), reader));
+    const QByteArray info = QStringLiteral("hostaddr=%1 port=%2 dbname='%3' user='%4' password='secret'")
+                                .arg(db.srv().host, db.srv().port, db.name(), reader)
+                                .toUtf8();
+    PGconn* psql = PQconnectdb(info.constData());
+    ASSERT_EQ(PQstatus(psql), CONNECTION_OK);
+    EXPECT_TRUE(sql::exec(psql, QStringLiteral("SELECT pg_advisory_lock(hashtext('position_drawings'), %1)").arg(kPosition))
+                    .tuplesOk());
+
+    Host a;
+    ASSERT_TRUE(a.make(db));
+    const HostRun ra = a.run(a.load() + insertMark("5,6") + QStringList{"QSAVE"} + kStoreDrawing);
+    PQfinish(psql);
+    db.exec(QStringLiteral("DROP OWNED BY %1").arg(reader));
+    TestDatabase::execMaintenance(QStringLiteral("DROP ROLE %1").arg(reader));
+    ASSERT_EQ(ra.exitCode, 0) << ra.out.toStdString();
+    EXPECT_FALSE(ra.out.contains(QStringLiteral("только для чтения"))) << ra.out.toStdString();
+    EXPECT_FALSE(ra.out.contains(QStringLiteral("не обновлен"))) << ra.out.toStdString();
+    EXPECT_EQ(referencesIn(storedDrawingFile(db, scratch.path())), 1);
 }
