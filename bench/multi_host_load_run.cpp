@@ -1072,7 +1072,9 @@ int main(int argc, char** argv)
                     wrong << QStringLiteral("id %1 renamed %2 → %3 by no rename of the list").arg(id).arg(f[1], f[2]);
                 seen.insert(change);
             }
-            if (f[3].toDouble() != f[4].toDouble() || f[5].toDouble() != f[6].toDouble())
+            // The one move the hosts make on purpose (MOVE by 3,4 of a mark of their own) may be written.
+            const bool ownMove = f[4].toDouble() - f[3].toDouble() == 3 && f[6].toDouble() - f[5].toDouble() == 4;
+            if ((f[3].toDouble() != f[4].toDouble() || f[5].toDouble() != f[6].toDouble()) && !ownMove)
                 wrong << QStringLiteral("id %1 (%2) moved from %3,%4 to %5,%6").arg(id).arg(f[2], f[3], f[5], f[4], f[6]);
         }
         for (const auto& r : claims.renamed)
