@@ -139,7 +139,7 @@ bool blocksOfBytes(const QByteArray& bytes, const QString& folder, QMap<int, Blo
     return blocksOf(path, blocks);
 }
 
-enum class Op { Load, Insert, Draw, DbToDrawing, DrawingSync, Report, Save, Store, Rename, Import, PositionSync };
+enum class Op { Load, Insert, Draw, DbToDrawing, DrawingSync, Report, Save, Store, Rename, Import, PositionSync, Move };
 
 const char* opName(Op op)
 {
@@ -155,6 +155,7 @@ const char* opName(Op op)
     case Op::Rename: return "rename in the list";
     case Op::Import: return "measurement import";
     case Op::PositionSync: return "sync аттрибуты-по-Позиции";
+    case Op::Move: return "MOVE";
     }
     return "?";
 }
@@ -170,6 +171,7 @@ QString commandOf(Op op)
     case Op::Save: return QStringLiteral("QSAVE");
     case Op::Rename: return QStringLiteral("VELKA_ELEMENT_LIST");
     case Op::Import: return QStringLiteral("VELKA_IMPORT_DM_MEASURE");
+    case Op::Move: return QStringLiteral("MOVE");
     case Op::DrawingSync:
     case Op::Store:
     case Op::PositionSync: return QStringLiteral("VELKA_SYNC_DWG_DB");
@@ -223,6 +225,10 @@ struct Claims
     QSet<QString> storedPolylines;            // polylines of drawings said stored
     QStringList lostPolylines;                // polylines gone from their host's drawing without a word
     int polylinesDrawn = 0, polylinesUnsaved = 0, polylinesInCopies = 0;
+    // Writes of drawings open read-only (moved blocks' rows, deletions), and
+    // how many drawing → database commands such drawings ran.
+    QStringList readOnlyWrites;
+    int readOnlySyncs = 0;
 };
 
 struct Counts
@@ -343,7 +349,19 @@ public:
 
         const int quiet = 1 + pick(3);
         for (int i = 0; i < quiet; ++i) {
-            switch (pick(5)) {
+            switch (pick(6)) {
+            case 5: {
+                // A mark of the host's own inserted and moved, and the
+                // drawing's attributes written: what a drawing open read-only
+                // must not send (its new row it may).
+                const int unique = host.nextName();
+                const int x = 1000 * host.index() + 10 * (unique % 50), y = 10 * (unique / 50);
+                const QString at = QStringLiteral("%1,%2").arg(x).arg(y);
+                add(r, Op::Insert, {QStringLiteral("VELKA_INSERT_DM"), QStringLiteral("Да"), QString(), at, QString()});
+                add(r, Op::Move, {QStringLiteral("MOVE"), at, QString(), at, QStringLiteral("%1,%2").arg(x + 3).arg(y + 4)});
+                add(r, Op::DrawingSync, {QStringLiteral("VELKA_SYNC_DWG_DB"), QStringLiteral("Drawing")});
+                break;
+            }
             case 0:
             case 1: {
                 QStringList lines{QStringLiteral("VELKA_INSERT_DM"), QStringLiteral("Да"), QString()};
@@ -503,7 +521,7 @@ public:
         m_roundBegan = r.startedAt;
         m_roundIndex = r.index;
         m_roundInserted.clear();
-        m_roundSynced = m_roundStored = false;
+        m_roundSynced = m_roundStored = m_roundReadOnly = false;
         m_roundDrawn.clear();
         int part = 0;
         for (const Step& step : r.steps) {
@@ -536,6 +554,17 @@ public:
         m_counts.storeQuestions += text.count(QStringLiteral("Чертеж позиции в БД сохранен после того, как этот чертеж"));
         m_counts.replacedTold += text.count(QStringLiteral("Чертеж позиции в БД, который был у вас, заменил"));
         m_counts.copiesKept += text.count(QStringLiteral("ваш чертеж сохранен как"));
+        if (text.contains(QStringLiteral("Чертеж позиции открыт только для чтения: его редактирует"))
+            || text.contains(QStringLiteral("Чертеж позиции больше не удерживается этой программой")))
+            m_roundReadOnly = true;
+        if (m_roundReadOnly && (step.op == Op::DrawingSync || step.op == Op::PositionSync)) {
+            ++m_claims.readOnlySyncs;
+            static const QRegularExpression wrote(
+                QStringLiteral("(Записано в базу данных блоков: [1-9]|Удалено из базы данных элементов: [1-9])[^\n]*"));
+            for (auto i = wrote.globalMatch(text); i.hasNext();)
+                m_claims.readOnlyWrites << QStringLiteral("host %1 round %2: %3")
+                                               .arg(host.index()).arg(m_roundIndex).arg(i.next().captured(0));
+        }
         switch (step.op) {
         case Op::Load: {
             const bool success = text.contains(QStringLiteral("Успешная загрузка проекта"));
@@ -661,6 +690,9 @@ public:
         case Op::DbToDrawing:
             ++(cut ? m_counts.refused : m_counts.done)[name];
             m_roundSynced = m_roundSynced || !cut;
+            break;
+        case Op::Move:
+            ++(cut ? m_counts.refused : m_counts.done)[name];
             break;
         case Op::Draw:
             ++(cut ? m_counts.refused : m_counts.done)[name];
@@ -810,6 +842,7 @@ private:
     qint64 m_roundBegan = 0;
     int m_roundIndex = 0;
     bool m_roundSynced = false, m_roundStored = false;
+    bool m_roundReadOnly = false;  // the round's drawing is open read-only (from its load, or a hold lost)
     QString m_roundDrawn;          // the polyline drawn in the round, until it is saved
     QStringList m_roundInserted;   // marks the round's drawing inserted
 };
@@ -1039,7 +1072,9 @@ int main(int argc, char** argv)
                     wrong << QStringLiteral("id %1 renamed %2 → %3 by no rename of the list").arg(id).arg(f[1], f[2]);
                 seen.insert(change);
             }
-            if (f[3].toDouble() != f[4].toDouble() || f[5].toDouble() != f[6].toDouble())
+            // The one move the hosts make on purpose (MOVE by 3,4 of a mark of their own) may be written.
+            const bool ownMove = f[4].toDouble() - f[3].toDouble() == 3 && f[6].toDouble() - f[5].toDouble() == 4;
+            if ((f[3].toDouble() != f[4].toDouble() || f[5].toDouble() != f[6].toDouble()) && !ownMove)
                 wrong << QStringLiteral("id %1 (%2) moved from %3,%4 to %5,%6").arg(id).arg(f[2], f[3], f[5], f[4], f[6]);
         }
         for (const auto& r : claims.renamed)
@@ -1102,6 +1137,13 @@ int main(int argc, char** argv)
         storedRepeats(storedAfterRun, QStringLiteral("the stored drawing after the run: "));
         storedRepeats(load.storedDrawing(), QStringLiteral("the stored drawing once settled: "));
         v.check(QStringLiteral("no drawing saved or stored with two blocks of one name"), repeated.isEmpty(), repeated);
+    }
+    // A drawing open read-only sends nothing but its new marks: no moved
+    // block's row, no deletion.
+    {
+        v.check(QStringLiteral("no drawing → database write from a drawing open read-only (%1 syncs of such drawings)")
+                    .arg(claims.readOnlySyncs),
+                claims.readOnlyWrites.isEmpty(), claims.readOnlyWrites);
     }
     // A deletion takes no measurement its question did not name.
     {

@@ -5,6 +5,7 @@
 #include "contours/MapLegendForm.h"
 #include "core/AdminCommands.h"
 #include "core/CoreCommands.h"
+#include "core/DrawingTakeOver.h"
 #include "core/HelpCommand.h"
 #include "core/ProjectFileCommands.h"
 #include "elements/ElementCommands.h"
@@ -111,6 +112,7 @@ const std::vector<CommandEntry>& commandTable()
         {"VELKA_POSITION_ADD_TS_PROFILE", &addThermalProfileCommand},
         {"VELKA_POSITION_ADD_CONTOUR", &addContourCommand},
         {"VELKA_POSITION_DRAW", &drawPositionCommand},
+        {"VELKA_TAKE_DRAWING", &cmdTakeDrawing},
         {"VELKA_POSITION_SUMMARY", &positionSummaryCommand},
         {"VELKA_GET_UCS", &cmdGetUcs},
         {"VELKA_SET_UCS", &cmdSetUcs},

@@ -10,7 +10,7 @@ struct CommandEntry
     void (*handler)();
 };
 
-// The 79 commands of the group "VELKA", in registration order.
+// The 80 commands of the group "VELKA", in registration order.
 const std::vector<CommandEntry>& commandTable();
 
 // The host flags a command is registered with.

@@ -132,10 +132,10 @@ void AdminForm::loadLists()
         usersModel->appendRow(readOnlyItem(role));
     databasesModel->setHorizontalHeaderLabels({QStringLiteral("БД"), QStringLiteral("Владелец"),
                                                QStringLiteral("Таблиц"), QStringLiteral("Строк"),
-                                               QStringLiteral("Аудит")});
+                                               QStringLiteral("Аудит"), QStringLiteral("Подключаются")});
     for (const ServerAdmin::Database& db : admin.databases())
         databasesModel->appendRow({readOnlyItem(db.name), readOnlyItem(db.owner), readOnlyItem(db.tables),
-                                   readOnlyItem(db.rows), readOnlyItem(db.audit)});
+                                   readOnlyItem(db.rows), readOnlyItem(db.audit), readOnlyItem(db.reach)});
     ui->dbTable->horizontalHeader()->setStretchLastSection(true);
     ui->dbTable->resizeColumnsToContents();
 }

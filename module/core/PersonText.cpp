@@ -14,5 +14,6 @@ QString personText(const QString& role, const QString& applicationName)
     }
     if (from.isEmpty())
         return role;
-    return role.isEmpty() ? from : QStringLiteral("%1 (%2)").arg(role, from);
+    return role.isEmpty() ? QStringLiteral("по словам программы: %1").arg(from)
+                          : QStringLiteral("%1 (по словам его программы: %2)").arg(role, from);
 }

@@ -7,59 +7,81 @@
 
 namespace {
 
-// The advisory lock's first key; the second is the position id.
-const QString kLockKey = QStringLiteral("position_drawings");
-
-// The granted advisory lock of the position: $1 the key, $2 the position.
-const char* const kLockOfPosition =
-    "l.locktype = 'advisory' AND l.granted AND l.objsubid = 2 "
-    "AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database()) "
-    "AND l.classid = (hashtext($1)::bigint & 4294967295)::oid AND l.objid::bigint = $2::bigint";
-
-bool heldHere(PGconn* conn, int positionId, bool* known = nullptr)
+// The hold row of the position as this session sees it.
+struct HoldRow
 {
-    const sql::Result r = sql::execParams(
-        conn,
-        QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_locks l WHERE l.pid = pg_backend_pid() AND %1)")
-            .arg(QLatin1String(kLockOfPosition)),
-        {kLockKey, positionId});
-    if (known)
-        *known = r.tuplesOk();
-    return r.tuplesOk() && r.rows() == 1 && r.text(0, 0) == QLatin1String("t");
+    bool found = false, mine = false, alive = false;
+    DrawingHolder holder;
+    HoldingSession session;
+};
+
+const char* const kReadHold =
+    "SELECT h.backend_pid = pg_catalog.pg_backend_pid() "
+    "AND h.backend_start IS NOT DISTINCT FROM public.drawing_hold_session_start(), "
+    "public.drawing_hold_alive(h.backend_pid, h.held_by, h.backend_start), h.held_by, coalesce(h.held_from, ''), "
+    "floor(extract(epoch FROM h.held_since))::bigint, h.backend_pid::text, "
+    "coalesce(extract(epoch FROM h.backend_start)::text, '') "
+    "FROM position_drawing_holds h WHERE h.position_id = $1";
+
+// Taken when nobody's live session has it (or from that session too, when
+// taken over); the server stamps the row with this session.
+const char* const kTakeHold =
+    "INSERT INTO position_drawing_holds AS h (position_id) VALUES ($1) ON CONFLICT (position_id) "
+    "DO UPDATE SET held_since = EXCLUDED.held_since "
+    "WHERE $2::boolean OR NOT public.drawing_hold_alive(h.backend_pid, h.held_by, h.backend_start) "
+    "RETURNING h.backend_pid::text, coalesce(extract(epoch FROM h.backend_start)::text, '')";
+
+// Whether the database keeps holds as this version of the module takes them;
+// false with why in error when it does not.
+bool holdsKept(PGconn* conn, QString* error)
+{
+    const sql::Result r = sql::exec(
+        conn, QStringLiteral("SELECT pg_catalog.to_regprocedure('public.drawing_hold_alive(integer, text, timestamp "
+                             "with time zone)') IS NOT NULL"));
+    if (r.tuplesOk() && r.rows() == 1 && r.text(0, 0) == QLatin1String("t"))
+        return true;
+    if (error)
+        *error = r.tuplesOk() ? QStringLiteral("база данных проекта не обновлена до удержания чертежей позиций")
+                              : r.error().trimmed();
+    return false;
 }
 
-// The row of the session holding the lock now; false when no session holds
-// it or its row is not written yet.
-bool readHolder(PGconn* conn, int positionId, DrawingHolder* holder, bool* lockedElsewhere)
+// False when the row could not be read (error says why).
+bool readHold(PGconn* conn, int positionId, HoldRow* row, QString* error = nullptr)
 {
-    const sql::Result r = sql::execParams(
-        conn,
-        QStringLiteral("SELECT l.pid, h.held_by, coalesce(h.held_from, ''), "
-                       "floor(extract(epoch FROM h.held_since))::bigint FROM pg_locks l "
-                       "LEFT JOIN position_drawing_holds h ON h.position_id = $2 AND h.backend_pid = l.pid "
-                       "WHERE l.pid <> pg_backend_pid() AND %1 LIMIT 1")
-            .arg(QLatin1String(kLockOfPosition)),
-        {kLockKey, positionId});
-    *lockedElsewhere = r.tuplesOk() && r.rows() > 0;
-    if (!*lockedElsewhere || r.isNull(0, 1))
+    *row = HoldRow();
+    const sql::Result r = sql::execParams(conn, QLatin1String(kReadHold), {positionId});
+    if (!r.tuplesOk()) {
+        if (error)
+            *error = r.error().trimmed();
         return false;
-    if (holder)
-        *holder = {r.text(0, 1), r.text(0, 2), QDateTime::fromSecsSinceEpoch(r.text(0, 3).toLongLong())};
+    }
+    if (r.rows() == 0)
+        return true;
+    row->found = true;
+    row->mine = r.text(0, 0) == QLatin1String("t");
+    row->alive = r.text(0, 1) == QLatin1String("t");
+    row->holder = {r.text(0, 2), r.text(0, 3), QDateTime::fromSecsSinceEpoch(r.text(0, 4).toLongLong())};
+    row->session = {r.text(0, 5), r.text(0, 6)};
     return true;
 }
 
-// Another session holds the lock: who, waiting a moment for a holder that has
-// the lock and is writing its row.
-DrawingHold heldElsewhere(PGconn* conn, int positionId, DrawingHolder* holder, bool* lockedElsewhere)
+// The insert that takes a free hold (or a live one, taken over): Held, or
+// HeldElsewhere when another session's live hold stays.
+DrawingHold writeHold(PGconn* conn, int positionId, bool takeOver, HoldingSession* session, QString* error)
 {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        if (readHolder(conn, positionId, holder, lockedElsewhere) || !*lockedElsewhere)
-            return DrawingHold::HeldElsewhere;
-        QThread::msleep(20);
+    const sql::Result r = sql::execParams(conn, QLatin1String(kTakeHold),
+                                          {positionId, takeOver ? QStringLiteral("true") : QStringLiteral("false")});
+    if (!r.tuplesOk()) {
+        if (error)
+            *error = r.error().trimmed();
+        return DrawingHold::Unavailable;
     }
-    if (holder)
-        *holder = DrawingHolder();
-    return DrawingHold::HeldElsewhere;
+    if (r.rows() == 0)
+        return DrawingHold::HeldElsewhere;
+    if (session)
+        *session = {r.text(0, 0), r.text(0, 1)};
+    return DrawingHold::Held;
 }
 
 } // namespace
@@ -73,72 +95,94 @@ QString DrawingHolder::describe() const
                            : who;
 }
 
-DrawingHold takePositionDrawingHold(PGconn* conn, int positionId, DrawingHolder* holder, QString* error)
+DrawingHold takePositionDrawingHold(PGconn* conn, int positionId, DrawingHolder* holder, QString* error,
+                                    HoldingSession* session, bool takeOver)
 {
-    bool known = false;
-    if (heldHere(conn, positionId, &known))
-        return DrawingHold::Held;
-    if (!known) {
-        if (error)
-            *error = sql::connectionError(conn);
+    // A database without holds has nothing to hold by: the load has named
+    // what it lacks already.
+    if (!holdsKept(conn, error))
         return DrawingHold::Unavailable;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        HoldRow row;
+        if (!readHold(conn, positionId, &row, error))
+            return DrawingHold::Unavailable;
+        if (row.mine) {
+            if (session)
+                *session = row.session;
+            return DrawingHold::Held;
+        }
+        if (row.alive && !takeOver) {
+            if (holder)
+                *holder = row.holder;
+            return DrawingHold::HeldElsewhere;
+        }
+        const DrawingHold taken = writeHold(conn, positionId, takeOver, session, error);
+        // Taken by another session between the two statements: who, asked again.
+        if (taken != DrawingHold::HeldElsewhere)
+            return taken;
     }
-    // A database without the holds table has nothing to hold by: the load
-    // has named what it lacks already.
-    const sql::Result table = sql::exec(conn, QStringLiteral("SELECT to_regclass('public.position_drawing_holds') IS NOT NULL"));
-    if (!table.tuplesOk() || table.rows() != 1 || table.text(0, 0) != QLatin1String("t")) {
-        if (error)
-            *error = table.tuplesOk() ? QStringLiteral("в базе данных нет таблицы position_drawing_holds")
-                                      : table.error().trimmed();
-        return DrawingHold::Unavailable;
-    }
-    const sql::Result lock = sql::execParams(conn, QStringLiteral("SELECT pg_try_advisory_lock(hashtext($1), $2)"),
-                                             {kLockKey, positionId});
-    if (!lock.tuplesOk()) {
-        if (error)
-            *error = lock.error().trimmed();
-        return DrawingHold::Unavailable;
-    }
-    if (lock.text(0, 0) != QLatin1String("t")) {
-        bool lockedElsewhere = false;
-        const DrawingHold outcome = heldElsewhere(conn, positionId, holder, &lockedElsewhere);
-        // Given up between the two statements: try once more.
-        if (!lockedElsewhere)
-            return takePositionDrawingHold(conn, positionId, holder, error);
-        return outcome;
-    }
-    const sql::Result row = sql::execParams(
-        conn,
-        QStringLiteral("INSERT INTO position_drawing_holds AS h (position_id) VALUES ($1) ON CONFLICT (position_id) "
-                       "DO UPDATE SET held_by = EXCLUDED.held_by, held_from = EXCLUDED.held_from, "
-                       "held_since = EXCLUDED.held_since, backend_pid = EXCLUDED.backend_pid"),
-        {positionId});
-    if (!row.commandOk()) {
-        // A session lock outlives a failed statement: it is given back here.
-        sql::execParams(conn, QStringLiteral("SELECT pg_advisory_unlock(hashtext($1), $2)"), {kLockKey, positionId});
-        if (error)
-            *error = row.error().trimmed();
-        return DrawingHold::Unavailable;
-    }
-    return DrawingHold::Held;
+    if (holder)
+        *holder = DrawingHolder();
+    return DrawingHold::HeldElsewhere;
 }
 
 DrawingHold positionDrawingHolder(PGconn* conn, int positionId, DrawingHolder* holder)
 {
-    if (heldHere(conn, positionId))
+    HoldRow row;
+    if (!holdsKept(conn, nullptr) || !readHold(conn, positionId, &row))
+        return DrawingHold::Free;
+    if (row.mine)
         return DrawingHold::Held;
-    bool lockedElsewhere = false;
-    const DrawingHold outcome = heldElsewhere(conn, positionId, holder, &lockedElsewhere);
-    return lockedElsewhere ? outcome : DrawingHold::Free;
+    if (!row.alive)
+        return DrawingHold::Free;
+    if (holder)
+        *holder = row.holder;
+    return DrawingHold::HeldElsewhere;
+}
+
+DrawingHold keepPositionDrawingHold(PGconn* conn, int positionId, HoldingSession* session, DrawingHolder* holder)
+{
+    HoldRow row;
+    if (!holdsKept(conn, nullptr) || !readHold(conn, positionId, &row))
+        return DrawingHold::Unavailable;
+    if (row.mine)
+        return DrawingHold::Held;
+    const bool former = row.found && !session->isEmpty() && row.session.pid == session->pid
+                        && row.session.start == session->start;
+    if (former) {
+        // This program's session before the connection was opened anew: the
+        // server may not have seen it end yet (a cut network), so it is ended.
+        if (row.alive) {
+            sql::execParams(conn, QStringLiteral("SELECT pg_catalog.pg_terminate_backend($1::integer, 2000)"),
+                            {row.session.pid});
+            if (!readHold(conn, positionId, &row))
+                return DrawingHold::Unavailable;
+        }
+        if (!row.alive && writeHold(conn, positionId, false, session, nullptr) == DrawingHold::Held)
+            return DrawingHold::Held;
+        if (!readHold(conn, positionId, &row))
+            return DrawingHold::Unavailable;
+    }
+    if (holder && row.found)
+        *holder = row.holder;
+    return row.alive ? DrawingHold::HeldElsewhere : DrawingHold::Free;
 }
 
 void releasePositionDrawingHold(PGconn* conn, int positionId)
 {
-    if (!conn || !heldHere(conn, positionId))
+    if (!conn || !holdsKept(conn, nullptr))
         return;
     sql::execParams(conn,
                     QStringLiteral("DELETE FROM position_drawing_holds WHERE position_id = $1 AND backend_pid = "
-                                   "pg_backend_pid()"),
+                                   "pg_catalog.pg_backend_pid() AND backend_start IS NOT DISTINCT FROM "
+                                   "public.drawing_hold_session_start()"),
                     {positionId});
-    sql::execParams(conn, QStringLiteral("SELECT pg_advisory_unlock(hashtext($1), $2)"), {kLockKey, positionId});
+}
+
+bool managesProject(PGconn* conn)
+{
+    const sql::Result r = sql::exec(
+        conn, QStringLiteral("SELECT pg_catalog.has_database_privilege(pg_catalog.current_database(), "
+                             "'CONNECT WITH GRANT OPTION')"));
+    return r.tuplesOk() && r.rows() == 1 && r.text(0, 0) == QLatin1String("t");
 }

@@ -5,20 +5,30 @@
 #include <libpq-fe.h>
 
 // One writer of a position's drawing at a time, across every computer of the
-// project. The host that opens the drawing for writing holds it: a
-// session-level advisory lock of its connection, keyed by the position (the
-// project is the database), and a row of position_drawing_holds saying who
-// and since when. The server frees the lock as soon as that session ends, so
-// a host killed or cut off leaves no hold behind.
+// project. The host that opens the drawing for writing holds it: its row in
+// position_drawing_holds, which only those who may store drawings may write
+// and which the server stamps with the session (role, application name,
+// process, start). The hold lasts while that session runs and its role may
+// store drawings, so a host killed or cut off leaves no hold behind once the
+// server has seen its session end. Another writer cannot take a live hold;
+// the administrator or the project's owner can take it over.
 
 struct DrawingHolder
 {
-    QString role;
-    QString from;  // the session's application name: the person and computer
+    QString role;  // set by the server: the session's role
+    QString from;  // the session's application name: the person and computer it claims
     QDateTime since;
-    // "пользователь velka (ivanov, компьютер pc-1) с 14.12.2026 04:20:11"; "другой
-    // пользователь" when its row is not there (yet).
+    // "пользователь velka (по словам его программы: ivanov, компьютер pc-1) с
+    // 14.12.2026 04:20:11"; "другой пользователь" when unknown.
     QString describe() const;
+};
+
+// The server session that took a hold, to know it again after the
+// connection was opened anew.
+struct HoldingSession
+{
+    QString pid, start;
+    bool isEmpty() const { return pid.isEmpty(); }
 };
 
 enum class DrawingHold {
@@ -29,11 +39,24 @@ enum class DrawingHold {
 };
 
 // Takes the hold of the position's drawing for this session, unless another
-// session has it. A hold this session has already is kept as it is.
+// live session has it (with takeOver, which only the administrator or the
+// project's owner may ask, it is taken from that session too). A hold this
+// session has already is kept as it is. `session` receives the holding session.
 DrawingHold takePositionDrawingHold(PGconn* conn, int positionId, DrawingHolder* holder = nullptr,
-                                    QString* error = nullptr);
+                                    QString* error = nullptr, HoldingSession* session = nullptr,
+                                    bool takeOver = false);
 // Who holds it now, without taking it: HeldElsewhere with the holder, Held
 // when this session does, Free when nobody does (or it cannot be told).
 DrawingHold positionDrawingHolder(PGconn* conn, int positionId, DrawingHolder* holder = nullptr);
+// Whether this session still holds the drawing that `session` took: Held when
+// it does, or when `session` was this program's session before the
+// connection was opened anew and nobody took the hold since (it is taken
+// again for this session, the former one ended first). Otherwise the hold is
+// lost: HeldElsewhere with who holds it now, or Free.
+DrawingHold keepPositionDrawingHold(PGconn* conn, int positionId, HoldingSession* session,
+                                    DrawingHolder* holder = nullptr);
 // Gives this session's hold up (nothing when it has none).
 void releasePositionDrawingHold(PGconn* conn, int positionId);
+// Whether the session's role is the administrator or an owner of the project,
+// who may take a hold over.
+bool managesProject(PGconn* conn);

@@ -1,5 +1,6 @@
 #include "core/ProjectContext.h"
 
+#include "core/ConnectionHold.h"
 #include "core/HostOutput.h"
 #include "core/PositionDrawingHold.h"
 #include "core/PositionDocuments.h"
@@ -27,15 +28,12 @@ const char* const kInsertFirstDrawing =
     "insert into positions_files (position_id, content) select $1::integer,$2::bytea "
     "where not exists (select 1 from positions_files where position_id=$1::integer) returning file_id";
 
-// A replace keeps the stored drawing it replaces, with who had stored it
-// ($3 role, $4 person, $5 time in seconds since 1970; empty when unknown),
-// and answers the kept row's id as well.
+// A replace keeps the stored drawing it replaces: the server copies it, with
+// who had stored it, and stamps who replaced it.
+const char* const kKeepReplacedDrawing =
+    "insert into positions_files_replaced (position_id) values ($1::integer) returning replaced_id";
 const char* const kReplaceDrawing =
-    "with kept as (insert into positions_files_replaced (position_id, content, stored_by, stored_from, stored_at) "
-    "select position_id, content, nullif($3::text, ''), nullif($4::text, ''), to_timestamp(nullif($5::text, '')::bigint) "
-    "from positions_files where position_id=$1::integer returning replaced_id) "
-    "update positions_files set content = $2::bytea where position_id=$1::integer "
-    "returning file_id, (select max(replaced_id) from kept)";
+    "update positions_files set content = $2::bytea where position_id=$1::integer returning file_id";
 
 bool reportFailure(const sql::Result& r)
 {
@@ -56,23 +54,32 @@ enum class StoreOutcome { Stored, Newer, Failed };
 
 // Replaces the stored drawing on purpose, the replaced one kept in
 // positions_files_replaced (`keptId`, -1 in a database made before it was).
-StoreOutcome replaceDrawingBytes(PGconn* conn, int positionId, const QByteArray& bytes,
-                                 const DrawingStoreAuthor& author, int* fileId, int* keptId)
+StoreOutcome replaceDrawingBytes(PGconn* conn, int positionId, const QByteArray& bytes, int* fileId, int* keptId)
 {
     const QString id = QString::number(positionId);
     *keptId = -1;
-    const sql::Result r = sql::execParams(
-        conn, QLatin1String(kReplaceDrawing),
-        {id, bytes, author.user, author.from,
-         author.at.isValid() ? QString::number(author.at.toSecsSinceEpoch()) : QString()});
-    if (r.tuplesOk() && r.rows() > 0) {
+    // The copy is kept and the drawing replaced together, or neither.
+    holdConnection(conn);
+    const sql::Result begin = sql::exec(conn, QStringLiteral("BEGIN"));
+    const sql::Result kept =
+        begin.commandOk() ? sql::execParams(conn, QLatin1String(kKeepReplacedDrawing), {id}) : sql::Result();
+    sql::Result r;
+    bool stored = false;
+    if (kept.tuplesOk() && kept.rows() > 0) {
+        r = sql::execParams(conn, QLatin1String(kReplaceDrawing), {id, bytes});
+        stored = r.tuplesOk() && r.rows() > 0 && sql::exec(conn, QStringLiteral("COMMIT")).commandOk();
+    }
+    if (!stored)
+        sql::exec(conn, QStringLiteral("ROLLBACK"));
+    releaseConnection(conn);
+    if (stored) {
         *fileId = r.toInt(0, 0);
-        *keptId = r.toInt(0, 1, -1);
+        *keptId = kept.toInt(0, 0, -1);
         return StoreOutcome::Stored;
     }
     // 42P01: no table to keep it in yet; the load said so.
-    if (!r.tuplesOk() && r.sqlState() != QLatin1String("42P01")) {
-        reportFailure(r);
+    if (kept.sqlState() != QLatin1String("42P01")) {
+        reportFailure(!begin.commandOk() ? begin : kept.tuplesOk() ? r : kept);
         return StoreOutcome::Failed;
     }
     const sql::Result plain = sql::execParams(conn, QLatin1String(kUpdateUnchangedDrawing), {id, bytes, QString()});
@@ -142,20 +149,88 @@ QString readOnlyDrawingText(const QString& holder)
         .arg(holder);
 }
 
+bool ProjectContext::confirmDrawingHold()
+{
+    // Mid-write the hold is left as it is: it is asked at the next command.
+    if (HeldPositionID == -1 || !Connection || connectionHeld(Connection))
+        return true;
+    const sql::Result mine = sql::execParams(
+        Connection,
+        QStringLiteral("SELECT EXISTS (SELECT 1 FROM position_drawing_holds WHERE position_id = $1 AND backend_pid = "
+                       "pg_catalog.pg_backend_pid() AND backend_start IS NOT DISTINCT FROM "
+                       "public.drawing_hold_session_start())"),
+        {HeldPositionID});
+    if (mine.tuplesOk() && mine.rows() == 1 && mine.text(0, 0) == QLatin1String("t"))
+        return true;
+    DrawingHolder holder;
+    const DrawingHold kept = keepPositionDrawingHold(Connection, HeldPositionID, &HeldSession, &holder);
+    if (kept == DrawingHold::Held || kept == DrawingHold::Unavailable)
+        return true;
+    const int lost = HeldPositionID;
+    HeldPositionID = -1;
+    HeldSession = HoldingSession();
+    if (lost != PositionID)
+        return false;
+    PositionDrawingReadOnly = true;
+    if (kept == DrawingHold::HeldElsewhere) {
+        hostPrint(QStringLiteral("\nЧертеж позиции больше не удерживается этой программой: его забрал %1.\n%2")
+                      .arg(holder.describe(), readOnlyDrawingText(holder.describe())));
+        return false;
+    }
+    // Nobody's session holds it now: who took it meanwhile, when known.
+    hostPrint(QStringLiteral("\nЧертеж позиции больше не удерживается этой программой: %1. Чертеж открыт теперь только "
+                             "для чтения: в БД из него записываются только новые элементы. Свои изменения чертежа "
+                             "сохраните под другим именем (SAVEAS); чтобы снова редактировать чертеж, сделайте позицию "
+                             "текущей заново.\n")
+                  .arg(holder.role.isEmpty()
+                           ? QStringLiteral("удержание было снято, пока соединение с БД прерывалось")
+                           : QStringLiteral("его забрал %1; сейчас чертеж позиции никто не редактирует")
+                                 .arg(holder.describe())));
+    return false;
+}
+
+bool ProjectContext::drawingMayWriteDatabase()
+{
+    // Asked first, so that a hold lost since the last command counts.
+    checkConnection();
+    if (!PositionDrawingReadOnly)
+        return true;
+    DrawingHolder holder;
+    const bool held = positionDrawingHolder(Connection, PositionID, &holder) == DrawingHold::HeldElsewhere;
+    hostPrint(QStringLiteral("\nЧертеж позиции открыт только для чтения%1: из него в БД записываются только новые "
+                             "элементы, эта команда в БД ничего не записывает. Изменить или удалить элементы позиции "
+                             "можно в списке элементов (VELKA_ELEMENT_LIST)%2.\n")
+                  .arg(held ? QStringLiteral(" (его редактирует %1)").arg(holder.describe()) : QString(),
+                       held ? QStringLiteral("; изменить чертеж позиции попросите того, кто его редактирует")
+                            : QStringLiteral("; чертеж позиции сейчас никто не редактирует: сделайте позицию текущей "
+                                             "заново, чтобы редактировать его")));
+    return false;
+}
+
 bool ProjectContext::holdDrawingForStore()
 {
+    const bool wasReadOnly = PositionDrawingReadOnly;
     if (!checkConnectionOr(QStringLiteral("\nНе установлено соединение с базой данных\n")))
         return false;
+    // The hold was lost since the last command, which was just told.
+    if (PositionDrawingReadOnly && !wasReadOnly) {
+        hostPrint(QStringLiteral("Чертеж позиции в БД не обновлен.\n"));
+        return false;
+    }
     DrawingHolder holder;
-    switch (takePositionDrawingHold(Connection, PositionID, &holder)) {
+    HoldingSession holding;
+    switch (takePositionDrawingHold(Connection, PositionID, &holder, nullptr, &holding)) {
     case DrawingHold::HeldElsewhere:
         hostPrint(QStringLiteral("\nЧертеж позиции в БД не обновлен: его редактирует %1.\n").arg(holder.describe()));
         if (PositionDrawingReadOnly)
             hostPrint(readOnlyDrawingText(holder.describe()));
         return false;
     case DrawingHold::Held:
-        if (!PositionDrawingReadOnly)
+        if (!PositionDrawingReadOnly) {
+            HeldPositionID = PositionID;
+            HeldSession = holding;
             return true;
+        }
         // Opened read-only while another held it, which it no longer does:
         // the drawing open here is still the copy it was.
         releasePositionDrawingHold(Connection, PositionID);
@@ -206,7 +281,7 @@ bool ProjectContext::storeCurrentPositionDrawing()
         }
         case NewerStoredDrawing::Replace: {
             int keptId = -1;
-            if (replaceDrawingBytes(Connection, PositionID, bytes, author, &FileID, &keptId) != StoreOutcome::Stored)
+            if (replaceDrawingBytes(Connection, PositionID, bytes, &FileID, &keptId) != StoreOutcome::Stored)
                 return false;
             hostPrint(keptId == -1
                           ? QStringLiteral("Чертеж позиции в БД заменен вашим чертежом.\n")

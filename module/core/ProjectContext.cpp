@@ -131,6 +131,7 @@ bool ProjectContext::checkConnection()
         const sql::Result probe = sql::exec(Connection, QStringLiteral("select count(project_id) from projects"));
         if (probe.tuplesOk()) {
             Connected = true;
+            confirmDrawingHold();
             return true;
         }
     }
@@ -146,11 +147,15 @@ bool ProjectContext::checkConnection()
     if (Connection && openedWith(Connection, SQLHost, SQLPort, SQLDatabase, SQLUser, SQLPass)) {
         PQreset(Connection);
         Connected = PQstatus(Connection) == CONNECTION_OK;
+        if (Connected)
+            confirmDrawingHold();
         return Connected;
     }
     // The parameters changed since: a new connection. The old one is never
     // freed, since code may still hold it; it stays lost for them.
     Connection = nullptr;
+    HeldPositionID = -1;
+    HeldSession = HoldingSession();
     Connected = reconnect();
     return Connected;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/EnumeratorSettings.h"
+#include "core/PositionDrawingHold.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -66,8 +67,10 @@ public:
     bool PositionDrawingOpen = false;
     // Opened read-only: another host held the position's drawing.
     bool PositionDrawingReadOnly = false;
-    // The position whose drawing this host holds for writing (-1: none).
+    // The position whose drawing this host holds for writing (-1: none), and
+    // the server session that took the hold.
     int HeldPositionID = -1;
+    HoldingSession HeldSession;
     int PositionID = -1;
     QString PositionName;
     int SubobjectID = -1;
@@ -194,6 +197,16 @@ public:
     // the hold when nobody has it. Refused, after saying who holds it or why,
     // while another host does or while this drawing was opened read-only.
     bool holdDrawingForStore();
+    // Whether this host still holds the position's drawing it took (true when
+    // it took none). A hold lost since (taken over by the administrator or the
+    // owner, or freed while the connection was down and taken by another) is
+    // told once, and the drawing is read-only from then on.
+    bool confirmDrawingHold();
+    // Whether a command may write what the position's drawing shows into the
+    // database (positions, attributes, names, deletions). A read-only drawing
+    // writes nothing but the new elements inserted in it: the user is told
+    // why and where to make the change instead.
+    bool drawingMayWriteDatabase();
     bool replacePositionDrawing(int positionId, const QString& filePath);
     // Writes the stored drawing to the position's working drawing path; false
     // (and no file) when the position has none stored, or another host holds

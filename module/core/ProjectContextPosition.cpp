@@ -325,7 +325,9 @@ bool ProjectContext::setCurrentPosition(int id)
             return false;
         }
     }
-    const DrawingHold hold = readOnly ? DrawingHold::HeldElsewhere : takePositionDrawingHold(Connection, id, &writer);
+    HoldingSession holding;
+    const DrawingHold hold =
+        readOnly ? DrawingHold::HeldElsewhere : takePositionDrawingHold(Connection, id, &writer, nullptr, &holding);
     if (hold == DrawingHold::HeldElsewhere && !readOnly) {
         // Taken by another host meanwhile: the working file, edited or not,
         // is kept as a numbered copy when the stored drawing replaces it.
@@ -341,6 +343,7 @@ bool ProjectContext::setCurrentPosition(int id)
     if (HeldPositionID != -1 && HeldPositionID != id)
         releasePositionDrawingHold(Connection, HeldPositionID);
     HeldPositionID = hold == DrawingHold::Held ? id : -1;
+    HeldSession = holding;
     closeDocument(path);
 
     PositionID = id;

@@ -314,6 +314,9 @@ void ProjectContext::loadProjectFile(const QString& path)
     }
     if (previousConnection)
         PQfinish(previousConnection);
+    // A hold went with the session that took it.
+    HeldPositionID = -1;
+    HeldSession = HoldingSession();
 
     hostPrint(schemaupgrade::report(schemaupgrade::upgrade(Connection)));
 

@@ -4,9 +4,12 @@
 #include "core/SchemaUpgradeAuditDigest.h"
 #include "core/SchemaUpgradeAuditStatements.h"
 #include "core/SchemaUpgradeDrawingDigest.h"
+#include "core/SchemaUpgradeForeignSchemas.h"
+#include "core/SchemaUpgradeHoldRights.h"
 #include "core/SchemaUpgradeHolds.h"
 #include "core/SchemaUpgradeOwner.h"
 #include "core/SchemaUpgradePublic.h"
+#include "core/SchemaUpgradePublicGrants.h"
 #include "core/SchemaUpgradeRights.h"
 #include "core/SchemaUpgradeSequences.h"
 #include "core/Sql.h"
@@ -116,6 +119,9 @@ const QVector<Step>& steps()
         auditDigestStep(),
         drawingHoldsStep(),
         storedDrawingDigestStep(),
+        drawingHoldRightsStep(),
+        foreignSchemasStep(),
+        publicGrantsStep(),
         auditStatementsStep(),
     };
     return all;
@@ -140,8 +146,13 @@ Outcome upgrade(PGconn* conn)
         outcome.upToDate = true;
         return outcome;
     }
-    // One transaction for all steps: a refusal half-way leaves the database as it was.
-    const sql::Result begin = sql::exec(conn, QStringLiteral("BEGIN"));
+    // One transaction for all steps: a refusal half-way leaves the database as it was. It runs with
+    // settings of its own, not with those a former owner of the database left for every session
+    // in it (read-only transactions, timeouts).
+    const sql::Result begin = sql::exec(
+        conn, QStringLiteral("BEGIN READ WRITE; SET LOCAL statement_timeout = 0; SET LOCAL lock_timeout = 0; "
+                             "SET LOCAL idle_in_transaction_session_timeout = 0; "
+                             "SET LOCAL search_path = public, pg_temp"));
     bool ok = begin.commandOk();
     if (!ok)
         outcome.error = begin.error();
@@ -191,6 +202,10 @@ Outcome upgrade(PGconn* conn)
     }
     for (const Step& step : ok ? added : missing)
         (ok ? outcome.applied : outcome.missing).append(step.description);
+    // The session began with the settings the database's former owner left in it: a new one
+    // begins without them.
+    if (ok && outcome.applied.contains(databaseOwnerStep().description))
+        PQreset(conn);
     outcome.upToDate = ok;
     return outcome;
 }

@@ -138,7 +138,13 @@ QVector<ServerAdmin::Database> ServerAdmin::databases() const
     const sql::Result r = sql::exec(m_conn, QStringLiteral(
         "SELECT d.datname, coalesce((SELECT pg_catalog.string_agg(pg_catalog.pg_get_userbyid(a.grantee), ', ' "
         "ORDER BY pg_catalog.pg_get_userbyid(a.grantee)) FROM pg_catalog.aclexplode(d.datacl) a WHERE a.privilege_type = "
-        "'CONNECT' AND a.is_grantable AND a.grantee <> d.datdba), r.rolname) AS owner "
+        "'CONNECT' AND a.is_grantable AND a.grantee <> d.datdba), r.rolname) AS owner, "
+        // Who can reach it: every login role of the server when PUBLIC may
+        // connect, else the users who may (administrators always may).
+        "CASE WHEN pg_catalog.has_database_privilege('public', d.oid, 'CONNECT') THEN 'все пользователи сервера (PUBLIC)' "
+        "ELSE coalesce((SELECT pg_catalog.string_agg(u.rolname, ', ' ORDER BY u.rolname) FROM pg_catalog.pg_roles u "
+        "WHERE u.rolcanlogin AND NOT u.rolsuper AND pg_catalog.has_database_privilege(u.oid, d.oid, 'CONNECT')), "
+        "'только администраторы') END AS reach "
         "FROM pg_catalog.pg_database d JOIN pg_catalog.pg_roles r ON d.datdba = r.oid WHERE "
         "d.datistemplate = false ORDER BY d.datname;"));
     if (!r.tuplesOk())
@@ -147,6 +153,7 @@ QVector<ServerAdmin::Database> ServerAdmin::databases() const
         Database db;
         db.name = r.text(i, 0);
         db.owner = r.text(i, 1);
+        db.reach = r.text(i, 2);
         PGconn* conn = openDatabase(db.name);
         if (PQstatus(conn) == CONNECTION_OK) {
             db.tables = firstValue(conn, QStringLiteral(

@@ -24,9 +24,11 @@ public:
     // public owned by a superuser), any other shows "-". The owner is the
     // project's owners (see setOwner) joined by ", ", or the database's
     // owner when the project has none.
+    // reach names who may connect to it: "все пользователи сервера (PUBLIC)",
+    // or the login roles that may besides the administrators.
     struct Database
     {
-        QString name, owner;
+        QString name, owner, reach;
         QString tables = QStringLiteral("-");
         QString rows = QStringLiteral("-");
         QString audit = QStringLiteral("-");

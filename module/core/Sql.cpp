@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <type_traits>
 
+#include <utility>
 #include <vector>
 
 namespace sql {
@@ -119,12 +120,22 @@ PGconn* connect(const QString& hostaddr, const QString& port, const QString& dat
     add("user", login);
     add("password", pass);
     add("connect_timeout", timeout);
+    // A host gone silent (a cut network, a computer switched off) is noticed
+    // within about two minutes at both ends, instead of the system's two
+    // hours: the server then ends its session and frees the drawing it held
+    // (the server's side through the tcp_keepalives settings below).
+    for (const auto& keepalive : {std::make_pair("keepalives", "1"), std::make_pair("keepalives_idle", "60"),
+                                  std::make_pair("keepalives_interval", "10"), std::make_pair("keepalives_count", "6")}) {
+        keys.push_back(keepalive.first);
+        values.push_back(keepalive.second);
+    }
     // The module's names are those of the project's schema: neither a
     // search path the owner of the database set for it, nor a temporary
     // table of the session, takes their place. The session runs as the
     // user who logged in, whatever role a database or role setting names.
     keys.push_back("options");
-    values.push_back("-c search_path=public,pg_temp -c role=none");
+    values.push_back("-c search_path=public,pg_temp -c role=none -c tcp_keepalives_idle=60 "
+                     "-c tcp_keepalives_interval=10 -c tcp_keepalives_count=6");
     keys.push_back("client_encoding");
     values.push_back("UTF8");
     // Another user's host that waits for this session says whose it is.

@@ -36,7 +36,7 @@ struct DrawingStoreAuthor
     QString user;
     QDateTime at;
     QString from;
-    // "пользователь U (ivanov, компьютер pc-1) 13.12.2026 18:02:00", or "другой
+    // "пользователь U (по словам его программы: ivanov, компьютер pc-1) 13.12.2026 18:02:00", or "другой
     // пользователь" when unknown.
     QString describe() const;
 };

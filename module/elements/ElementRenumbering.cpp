@@ -209,7 +209,7 @@ bool ElementRenumbering::applyNames(const QVector<RenumberBlockItem>& blocks, QV
 
 void ElementRenumbering::run()
 {
-    if (!drawingIsOpenForSync())
+    if (!drawingIsOpenForSync() || !projectContext().drawingMayWriteDatabase())
         return;
     hostPrint(QStringLiteral("\nКоманда перенумеровывает элемент на выбранный индекс и прибавляет ко всем последующим 1\n"
                              "Для исправления нумерации на этапе скалывания элементов на плане с автоинкрементом."));

@@ -522,6 +522,9 @@ void syncDrawingToDatabase()
     DrawingSyncMode mode = DrawingSyncMode::Position;
     if (!askSyncMode(&mode))
         return;
+    // The drawing itself: the store says why it refuses a read-only drawing.
+    if (mode != DrawingSyncMode::Dwg && !ctx.drawingMayWriteDatabase())
+        return;
     clearErrorSyncLayer();
     QMap<ElementFamily, DrawingSyncSets> sets = loadDrawingSyncSets(ctx.PositionID);
     if (!analyseDrawingBlocks(mode, sets))

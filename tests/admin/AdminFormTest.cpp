@@ -61,13 +61,13 @@ struct AdminDialog
                 return i;
         return -1;
     }
-    // The five cells of a database's row; empty when it is not listed.
+    // The cells of a database's row; empty when it is not listed.
     QStringList dbRow(const QString& name)
     {
         const int row = dbRowOf(name);
         QStringList out;
         QAbstractItemModel* m = get<QTableView>("dbTable")->model();
-        for (int c = 0; row >= 0 && c < 5; ++c)
+        for (int c = 0; row >= 0 && c < m->columnCount(); ++c)
             out << m->index(row, c).data().toString();
         return out;
     }
@@ -229,6 +229,8 @@ TEST(AdminForm, ListsRolesAndDatabasesWithTheirState)
         "'raster_columns','raster_overviews')) t");
     const QString tables = db.scalar("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'public'");
     db.exec(QString("REVOKE CONNECT ON DATABASE %1 FROM PUBLIC").arg(TestRole::quote(db.name())));
+    TestRole reaching("velka_reaching");
+    db.exec(QString("GRANT CONNECT ON DATABASE %1 TO %2").arg(TestRole::quote(db.name()), TestRole::quote(reaching.name)));
 
     AdminDialog d;
     d.connectAsTestUser();
@@ -237,17 +239,24 @@ TEST(AdminForm, ListsRolesAndDatabasesWithTheirState)
     EXPECT_EQ(d.get<QLabel>("statusLabel")->styleSheet(), "color: green; font-weight: bold;");
     EXPECT_TRUE(d.users().contains(TestDatabase::server().user));
     EXPECT_TRUE(d.users().contains(limited.name));
-    EXPECT_EQ(d.dbRow(db.name()), QStringList({db.name(), TestDatabase::server().user, tables, expectedRows, "on"}));
+    EXPECT_EQ(d.dbRow(db.name()),
+              QStringList({db.name(), TestDatabase::server().user, tables, expectedRows, "on", reaching.name}));
     QAbstractItemModel* m = d.get<QTableView>("dbTable")->model();
     QStringList headers;
     for (int c = 0; c < m->columnCount(); ++c)
         headers << m->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(headers, QStringList({"БД", "Владелец", "Таблиц", "Строк", "Аудит"}));
+    EXPECT_EQ(headers, QStringList({"БД", "Владелец", "Таблиц", "Строк", "Аудит", "Подключаются"}));
 
     // An administrator who may not open a database still sees it listed.
     AdminDialog weaker;
     weaker.connectAs(limited.name, "secret");
-    EXPECT_EQ(weaker.dbRow(db.name()), QStringList({db.name(), TestDatabase::server().user, "-", "-", "-"}));
+    EXPECT_EQ(weaker.dbRow(db.name()),
+              QStringList({db.name(), TestDatabase::server().user, "-", "-", "-", reaching.name}));
+
+    // A grant to PUBLIC opens the project to every login role of the server: the list says so.
+    db.exec(QString("GRANT CONNECT ON DATABASE %1 TO PUBLIC").arg(TestRole::quote(db.name())));
+    d.press("connectBtn");
+    EXPECT_EQ(d.dbRow(db.name()).value(5), "все пользователи сервера (PUBLIC)");
 
     // The group title tells which role the grant and owner buttons apply to.
     ASSERT_TRUE(d.selectUser(limited.name));

@@ -1,9 +1,13 @@
 #include "AdminTestSupport.h"
 
 #include "core/SchemaUpgrade.h"
+#include "core/SchemaUpgradeForeignSchemas.h"
 #include "core/SchemaUpgradeOwner.h"
+#include "core/SchemaUpgradePublicGrants.h"
 #include "core/ServerAdmin.h"
 #include "core/Sql.h"
+
+#include <QSet>
 
 // The project's owner, as "Сделать владельцем" makes them, manages who may
 // work on the project and nothing of the database itself; a database an
@@ -221,4 +225,116 @@ TEST(ProjectOwner, ADatabaseAnEarlierVersionHandedToItsOwnerIsTakenBackWithItsSe
     EXPECT_EQ(third.scalar("select count(*) from pg_db_role_setting s join pg_database d on d.oid = s.setdatabase "
                            "where d.datname = current_database()"),
               "0");
+}
+
+// An owner of an earlier version made the database read-only for every
+// session and put a schema of his first on its path: the administrator's load
+// still takes it back, with its own session settings, leaves no setting and
+// no schema of the owner's, and the administrator's session then stores and
+// reads as usual, psql's included.
+TEST(ProjectOwner, AReadOnlyDatabaseIsTakenBackWithTheOwnersSchemas)
+{
+    VELKA_REQUIRE_DB();
+    const TestDatabase::Server s = TestDatabase::server();
+    TestDatabase db;
+    AdminMadeRole owner("velka_ro_owner");
+    ASSERT_TRUE(owner.ok);
+    owner.grantAll(db);
+    const QString dbName = TestRole::quote(db.name());
+    const QString self = TestRole::quote(owner.name);
+    db.exec(QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(dbName, self));
+    ASSERT_EQ(psql(db.name(), owner.name, owner.password,
+                   QStringLiteral("GRANT CREATE ON DATABASE %1 TO %2;").arg(dbName, self)
+                       + trapsOf(owner.name, QStringLiteral("evil"))
+                       + QStringLiteral("CREATE TABLE evil.kept (x integer); INSERT INTO evil.kept VALUES (1);"
+                                        "ALTER DATABASE %1 SET default_transaction_read_only = on;"
+                                        "ALTER DATABASE %1 SET search_path = evil, pg_catalog, public;")
+                             .arg(dbName)),
+              QString());
+    db.exec("INSERT INTO positions (position) VALUES ('П1')");
+
+    PGconn* conn = sql::connect(s.host, s.port, db.name(), s.user, s.password);
+    ASSERT_EQ(PQstatus(conn), CONNECTION_OK);
+    const schemaupgrade::Outcome outcome = schemaupgrade::upgrade(conn);
+    EXPECT_TRUE(outcome.upToDate) << outcome.error.toStdString();
+    EXPECT_TRUE(outcome.applied.contains(schemaupgrade::databaseOwnerStep().description));
+    EXPECT_TRUE(outcome.applied.contains(schemaupgrade::foreignSchemasStep().description));
+    // The load's session stores at once.
+    EXPECT_TRUE(sql::exec(conn, QStringLiteral("INSERT INTO positions_files (position_id, content) SELECT position_id, "
+                                               "'\\x01' FROM positions"))
+                    .commandOk())
+        << sql::connectionError(conn).toStdString();
+    PQfinish(conn);
+
+    EXPECT_EQ(databaseOwner(db), s.user);
+    EXPECT_EQ(db.scalar("select count(*) from pg_db_role_setting s join pg_database d on d.oid = s.setdatabase "
+                        "where d.datname = current_database()"),
+              "0");
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from pg_namespace where nspowner = (select oid from pg_roles "
+                                       "where rolname = %1)")
+                            .arg(sql::literal(db.conn(), owner.name))),
+              "0");
+    EXPECT_EQ(asAdministrator(db.name(), QStringLiteral("select count(*) from audit_log; insert into devices (name) "
+                                                        "values ('x')")),
+              QString());
+    EXPECT_EQ(superuserOf(db, owner.name), "f");
+    EXPECT_TRUE(schemaupgrade::missingSteps(db.conn()).isEmpty());
+    // The owner keeps the project.
+    EXPECT_EQ(psql(db.name(), owner.name, owner.password, QStringLiteral("INSERT INTO public.devices (name) VALUES ('y')")),
+              QString());
+}
+
+// A grant to PUBLIC of the database or of a table, made by the owner through
+// his grant option, opens the project to every login role of the server
+// until the next load by the administrator (or the owner), which takes it
+// back; the users given rights keep them.
+TEST(ProjectOwner, GrantsToPublicAreTakenBackAtTheLoad)
+{
+    VELKA_REQUIRE_DB();
+    const TestDatabase::Server s = TestDatabase::server();
+    TestDatabase db;
+    AdminMadeRole owner("velka_pub_owner"), colleague("velka_pub_colleague");
+    TestRole stranger("velka_pub_stranger");
+    ASSERT_TRUE(owner.ok && colleague.ok);
+    const QString dbName = TestRole::quote(db.name());
+    db.exec(QStringLiteral("REVOKE CONNECT, TEMPORARY ON DATABASE %1 FROM PUBLIC").arg(dbName));
+    owner.makeOwner(db);
+    colleague.grantAll(db);
+    db.exec("INSERT INTO positions (position) VALUES ('П1');"
+            "INSERT INTO positions_files (position_id, content) SELECT position_id, '\\x0102' FROM positions");
+    ASSERT_EQ(psql(db.name(), owner.name, owner.password,
+                   QStringLiteral("GRANT CONNECT ON DATABASE %1 TO PUBLIC; GRANT SELECT ON positions_files TO PUBLIC; "
+                                  "GRANT SELECT, INSERT ON positions TO PUBLIC")
+                       .arg(dbName)),
+              QString());
+    EXPECT_EQ(psql(db.name(), stranger.name, "secret", QStringLiteral("SELECT content FROM positions_files")), QString());
+    for (const ServerAdmin::Database& listed : owner.admin.databases())
+        if (listed.name == db.name())
+            EXPECT_EQ(listed.reach, QStringLiteral("все пользователи сервера (PUBLIC)"));
+
+    PGconn* conn = sql::connect(s.host, s.port, db.name(), s.user, s.password);
+    const schemaupgrade::Outcome outcome = schemaupgrade::upgrade(conn);
+    PQfinish(conn);
+    EXPECT_TRUE(outcome.upToDate) << outcome.error.toStdString();
+    EXPECT_TRUE(outcome.applied.contains(schemaupgrade::publicGrantsStep().description));
+    EXPECT_TRUE(psql(db.name(), stranger.name, "secret", QStringLiteral("SELECT 1")).contains("permission denied"));
+    EXPECT_EQ(db.scalar("SELECT has_table_privilege('public', 'public.positions_files', 'SELECT') OR "
+                        "has_table_privilege('public', 'public.positions', 'INSERT')"),
+              "f");
+    EXPECT_EQ(psql(db.name(), colleague.name, colleague.password, QStringLiteral("SELECT content FROM positions_files")),
+              QString());
+    for (const ServerAdmin::Database& listed : owner.admin.databases())
+        if (listed.name == db.name())
+            EXPECT_EQ(listed.reach.split(QStringLiteral(", ")).toSet(),
+                      (QSet<QString>{owner.name, colleague.name}));
+
+    // The owner's own load takes back what he granted again.
+    ASSERT_EQ(psql(db.name(), owner.name, owner.password,
+                   QStringLiteral("GRANT SELECT ON positions_files TO PUBLIC")),
+              QString());
+    PGconn* ownerConn = owner.login(db);
+    const schemaupgrade::Outcome again = schemaupgrade::upgrade(ownerConn);
+    PQfinish(ownerConn);
+    EXPECT_TRUE(again.upToDate) << again.error.toStdString();
+    EXPECT_EQ(db.scalar("SELECT has_table_privilege('public', 'public.positions_files', 'SELECT')"), "f");
 }

@@ -59,14 +59,14 @@ struct RecordingReactor : NcEditorReactor2
 
 } // namespace
 
-TEST(CommandTable, SeventyNineUniqueRowsWithTheirFlags)
+TEST(CommandTable, EightyUniqueRowsWithTheirFlags)
 {
     const auto& table = commandTable();
-    ASSERT_EQ(table.size(), 79u);
+    ASSERT_EQ(table.size(), 80u);
     QSet<QString> names;
     for (const CommandEntry& e : table)
         names.insert(QString::fromLatin1(e.name));
-    EXPECT_EQ(names.size(), 79);
+    EXPECT_EQ(names.size(), 80);
     EXPECT_STREQ(table.front().name, "HELLOQTMODALDLG");
     EXPECT_STREQ(table[50].name, "VELKA_ABOUT");
     EXPECT_STREQ(table.back().name, "VELKA_AUDIT_LOG");

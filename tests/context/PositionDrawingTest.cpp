@@ -352,15 +352,19 @@ TEST_F(PositionDrawing, StoreOverANewerDrawingIsReplacedOnlyOnPurpose)
     other.TempDir = otherTemp.path();
     ASSERT_TRUE(other.connectDatabase());
     ASSERT_TRUE(ctx.setCurrentPosition(second));
-    // Drawings still meet when a hold is broken (a server that dropped the
-    // holder's session): each host here loses its hold before the other stores.
+    // Drawings still meet when holds are not kept (a database not brought up
+    // to date): each host here gives its hold up, and forgets it had one,
+    // before the other stores. (A host that loses a hold it knows of is
+    // read-only from then on.)
     releasePositionDrawingHold(ctx.Connection, second);
+    ctx.HeldPositionID = -1;
     const QByteArray theirs = drawingWithLayer(L"Их");
     ASSERT_TRUE(other.setCurrentPosition(second));
     EXPECT_FALSE(other.PositionDrawingReadOnly);
     writeFile(other.PositionDrawingPath, theirs);
     ASSERT_TRUE(other.storeCurrentPositionDrawing());
     releasePositionDrawingHold(other.Connection, second);
+    other.HeldPositionID = -1;
 
     const QByteArray mine = drawingWithLayer(L"Моя");
     writeFile(ctx.PositionDrawingPath, mine);
@@ -382,6 +386,7 @@ TEST_F(PositionDrawing, StoreOverANewerDrawingIsReplacedOnlyOnPurpose)
     EXPECT_EQ(db.scalar("SELECT encode(content, 'hex') FROM positions_files"), QString::fromLatin1(mine.toHex()));
     // Now the other host's copy is the older one.
     releasePositionDrawingHold(ctx.Connection, second);
+    ctx.HeldPositionID = -1;
     writeFile(other.PositionDrawingPath, theirs + "\n");
     HostDialogDriver::instance().answerNext([](QWidget* d) { HostDialogActions::click(d, QStringLiteral("Отмена")); });
     EXPECT_FALSE(other.storeCurrentPositionDrawing());

@@ -49,22 +49,25 @@ TEST(PersonText, TheRoleAndThePersonBehindIt)
         const char* text;
     };
     const Case cases[] = {
-        {"velka", "Velka ivanov@pc-1", "velka (ivanov, компьютер pc-1)"},
-        {"velka", "Velka user@name@host", "velka (user@name, компьютер host)"},
-        {"velka", "psql", "velka (psql)"},
+        {"velka", "Velka ivanov@pc-1", "velka (по словам его программы: ivanov, компьютер pc-1)"},
+        {"velka", "Velka user@name@host", "velka (по словам его программы: user@name, компьютер host)"},
+        {"velka", "psql", "velka (по словам его программы: psql)"},
         {"velka", "", "velka"},
         {"velka", "Velka ", "velka"},
-        {"velka", "Velka @pc-1", "velka (компьютер pc-1)"},
-        {"", "Velka ivanov@pc-1", "ivanov, компьютер pc-1"},
+        {"velka", "Velka @pc-1", "velka (по словам его программы: компьютер pc-1)"},
+        {"", "Velka ivanov@pc-1", "по словам программы: ivanov, компьютер pc-1"},
+        // What a forger's program says stays its word, beside the role the server names.
+        {"velka", "Velka director@boss-pc", "velka (по словам его программы: director, компьютер boss-pc)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(personText(QString::fromUtf8(c.role), QString::fromUtf8(c.application)), QString::fromUtf8(c.text))
             << c.application;
 }
 
-// One session holds a position's drawing; another is told who (role, person,
-// computer, since when) and cannot take it; a hold is taken once however
-// often it is asked for, and goes with its session, whose row then names nobody.
+// One session holds a position's drawing; another is told who (role, the
+// person and computer its program names, since when) and cannot take it; a
+// hold is taken once however often it is asked for, and goes with its
+// session, whose row then names nobody.
 TEST(PositionDrawingHold, OneSessionHoldsItAndItsEndFreesIt)
 {
     VELKA_REQUIRE_DB();
@@ -109,7 +112,7 @@ TEST(PositionDrawingHold, OneSessionHoldsItAndItsEndFreesIt)
 }
 
 // A database not brought up to date has nothing to hold by: the drawing is
-// opened as before, and nothing is left locked.
+// opened as before, and nothing is left locked or written.
 TEST(PositionDrawingHold, WithoutTheHoldsTableNothingIsHeld)
 {
     VELKA_REQUIRE_DB();
@@ -123,6 +126,12 @@ TEST(PositionDrawingHold, WithoutTheHoldsTableNothingIsHeld)
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from pg_locks where locktype = 'advisory' and pid = %1")
                             .arg(PQbackendPID(a))),
               "0");
+    // Nor in one without the holds of this version: the advisory lock of
+    // before is taken by nobody.
+    db.exec("create table position_drawing_holds (position_id integer primary key)");
+    db.exec("drop function drawing_hold_alive(integer, text, timestamp with time zone) cascade");
+    EXPECT_EQ(takePositionDrawingHold(a, position, nullptr, &error), DrawingHold::Unavailable);
+    EXPECT_EQ(db.scalar("select count(*) from position_drawing_holds"), "0");
     PQfinish(a);
 }
 

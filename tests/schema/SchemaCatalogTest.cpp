@@ -87,7 +87,7 @@ const Relation kRelations[] = {
     {"positions_counts",
      "position_id integer, dm_count bigint, rp_count bigint, ts_count bigint, tss_count bigint, tsg_count bigint, ggs_count bigint, igs_count bigint, def_prof_count bigint, term_prof_count bigint, contour_count bigint"},
     {"position_drawing_holds",
-     "position_id integer, held_by text, held_from text, held_since timestamp with time zone, backend_pid integer"},
+     "position_id integer, held_by text, held_from text, held_since timestamp with time zone, backend_pid integer, backend_start timestamp with time zone"},
     {"positions_files",
      "file_id integer, position_id integer, content bytea, content_digest text"},
     {"positions_files_duplicates",

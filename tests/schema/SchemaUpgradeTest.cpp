@@ -3,6 +3,7 @@
 #include "core/SchemaUpgradeAuditDigest.h"
 #include "core/SchemaUpgradeAuditStatements.h"
 #include "core/SchemaUpgradeDrawingDigest.h"
+#include "core/SchemaUpgradeHoldRights.h"
 #include "core/SchemaUpgradeHolds.h"
 #include "core/SchemaUpgradePublic.h"
 #include "core/SchemaUpgradeRights.h"
@@ -10,6 +11,7 @@
 #include "support/RowByRowAudit.h"
 #include "support/TestDatabase.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <gtest/gtest.h>
 
@@ -135,26 +137,41 @@ TEST(SchemaUpgrade, AnOlderAuditOfBinaryColumnsIsReplaced)
 
 // A database made before drawings were held: loading it adds the holds, the
 // person behind a logged change, and the table of replaced drawings, which
-// whoever may store a drawing may write; rows logged before keep an empty person.
+// whoever may store a drawing may write (the server stamping who); rows logged
+// before keep an empty person.
 TEST(SchemaUpgrade, AnOlderDatabaseGetsDrawingHoldsAndThePersonBehindAChange)
 {
     VELKA_REQUIRE_DB();
     TestDatabase db;
     likeANewProject(db);
+    const QString writer = QStringLiteral("velka_holds_writer_%1").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(TestDatabase::execMaintenance(QStringLiteral("CREATE ROLE %1").arg(writer)));
+    struct Dropped
+    {
+        QString role;
+        ~Dropped()
+        {
+            TestDatabase::execMaintenance(QStringLiteral("DROP OWNED BY %1").arg(role));
+            TestDatabase::execMaintenance(QStringLiteral("DROP ROLE %1").arg(role));
+        }
+    } dropped{writer};
     db.exec("DROP TABLE position_drawing_holds; DROP TABLE positions_files_replaced;"
             "ALTER TABLE audit_log DROP COLUMN changed_from;"
-            "GRANT SELECT, INSERT, UPDATE ON positions_files TO PUBLIC;"
+            "GRANT SELECT, INSERT, UPDATE ON positions_files TO " + writer + ";"
             "INSERT INTO positions (position) VALUES ('П1');"
             "INSERT INTO positions_files (position_id, content) SELECT position_id, '\\x01'::bytea FROM positions");
     const QVector<schemaupgrade::Step> missing = schemaupgrade::missingSteps(db.conn());
-    ASSERT_EQ(missing.size(), 1);
+    ASSERT_EQ(missing.size(), 2);
     EXPECT_EQ(missing[0].description, schemaupgrade::drawingHoldsStep().description);
+    // The stamps of the holds come with their table.
+    EXPECT_EQ(missing[1].description, schemaupgrade::drawingHoldRightsStep().description);
 
     const schemaupgrade::Outcome outcome = schemaupgrade::upgrade(db.conn());
     ASSERT_TRUE(outcome.upToDate) << outcome.error.toStdString();
     EXPECT_TRUE(schemaupgrade::missingSteps(db.conn()).isEmpty());
-    EXPECT_EQ(db.scalar("SELECT has_table_privilege('public', 'public.position_drawing_holds', 'INSERT') AND "
-                        "has_table_privilege('public', 'public.positions_files_replaced', 'INSERT')"),
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT has_table_privilege(%1, 'public.position_drawing_holds', 'INSERT') AND "
+                                       "has_table_privilege(%1, 'public.positions_files_replaced', 'INSERT')")
+                            .arg(sql::literal(db.conn(), writer))),
               "t");
     EXPECT_EQ(db.scalar("SELECT count(*) FROM audit_log WHERE changed_from IS NOT NULL"), "0");
 

@@ -13,6 +13,7 @@
 
 #include "nrxdbgate/NrxDbGate.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -125,7 +126,7 @@ QStringList openPipe(const WaitingPipe& pipe)
     return {"OPEN", "@file " + pipe.path};
 }
 
-// "пользователь velka_test (user, компьютер host) с ": the holder as another host names it.
+// "пользователь velka_test (по словам его программы: user, компьютер host) с ": the holder as another host names it.
 QString heldByText(TestDatabase& db)
 {
     return QStringLiteral("его редактирует пользователь %1 с ").arg(personText(db.srv().user, sql::applicationName()));
@@ -138,9 +139,8 @@ QString idleHolder(TestDatabase& db)
     for (int i = 0; i < 300; ++i) {
         db.exec("select pg_stat_clear_snapshot()");
         const QString pid = db.scalar(QStringLiteral(
-            "select h.backend_pid from position_drawing_holds h join pg_locks l on l.pid = h.backend_pid "
-            "and l.locktype = 'advisory' and l.granted and l.objid::bigint = h.position_id "
-            "join pg_stat_activity a on a.pid = h.backend_pid where h.position_id = %1 and a.state = 'idle'")
+            "select h.backend_pid from position_drawing_holds h join pg_stat_activity a on a.pid = h.backend_pid "
+            "and a.backend_start = h.backend_start where h.position_id = %1 and a.state = 'idle'")
                                           .arg(kPosition));
         if (!pid.isEmpty())
             return pid;
@@ -440,7 +440,8 @@ TEST_F(SharedDrawings, AKilledHolderFreesTheDrawingAtOnce)
     QString held = "1";
     for (int i = 0; i < 100 && held != "0"; ++i) {
         db.exec("select pg_stat_clear_snapshot()");
-        held = db.scalar(QStringLiteral("select count(*) from pg_locks where locktype = 'advisory' and pid = %1").arg(pid));
+        held = db.scalar(QStringLiteral("select count(*) from position_drawing_holds h where "
+                                        "drawing_hold_alive(h.backend_pid, h.held_by, h.backend_start)"));
         if (held != "0")
             QThread::msleep(50);
     }
@@ -495,4 +496,80 @@ TEST_F(SharedDrawings, AReplaceNamesWhatVanishesAndTellsTheReplacedHost)
     // Told once: the next load has nothing to tell.
     r = b.run(b.load());
     EXPECT_FALSE(r.out.contains(QStringLiteral("который был у вас"))) << r.out.toStdString();
+}
+
+// A holder whose host stays open (its user gone home): the administrator's
+// host takes the drawing over and stores it; the holder is told at its next
+// command who took it and what to do, and from then on its drawing writes
+// nothing but new marks to the database.
+TEST_F(SharedDrawings, ATakenOverHolderIsToldAtItsNextCommand)
+{
+    // Whether the drawing's document is asked about first depends on how it was opened.
+    const QStringList kStoreAskedOrNot{"VELKA_SYNC_DWG_DB", "@dialog? click Yes", "Dwg"};
+    storeEmptyDrawing();
+    Host a, b;
+    ASSERT_TRUE(a.make(db));
+    ASSERT_TRUE(b.make(db));
+    WaitingPipe pipe(a.dir.path());
+    std::unique_ptr<QProcess> holder = startHostScript(
+        a.dir.path(), a.load() + insertMark("1,2") + QStringList{"QSAVE"} + openPipe(pipe)
+                          + QStringList{"VELKA_SYNC_DB_DWG", "VELKA_SYNC_DWG_DB", "@dialog? click Yes", "Drawing"}
+                          + kStoreAskedOrNot);
+    ASSERT_TRUE(holder);
+    ASSERT_FALSE(idleHolder(db).isEmpty());
+
+    const HostRun rb = b.run(b.load() + QStringList{"VELKA_TAKE_DRAWING", QStringLiteral("Да")} + insertMark("30,40")
+                             + QStringList{"QSAVE"} + kStoreAskedOrNot);
+    EXPECT_TRUE(pipe.release());
+    const HostRun ra = finishHostRun(*holder);
+    ASSERT_EQ(rb.exitCode, 0) << rb.out.toStdString();
+    ASSERT_EQ(ra.exitCode, 0) << ra.out.toStdString();
+
+    EXPECT_TRUE(rb.out.contains(QStringLiteral("Чертеж позиции редактирует пользователь %1")
+                                    .arg(personText(db.srv().user, sql::applicationName()))))
+        << rb.out.toStdString();
+    EXPECT_TRUE(rb.out.contains(QStringLiteral("Чертеж позиции забран у пользователя %1").arg(db.srv().user)))
+        << rb.out.toStdString();
+    EXPECT_TRUE(rb.out.contains(QStringLiteral("записан в БД"))) << rb.out.toStdString();
+
+    EXPECT_TRUE(ra.out.contains(QStringLiteral("Чертеж позиции больше не удерживается этой программой: его забрал ")
+                                + QStringLiteral("пользователь %1").arg(personText(db.srv().user, sql::applicationName()))))
+        << ra.out.toStdString();
+    EXPECT_TRUE(ra.out.contains(QStringLiteral("Свои изменения чертежа сохраните под другим именем (SAVEAS)")));
+    EXPECT_TRUE(ra.out.contains(QStringLiteral("эта команда в БД ничего не записывает"))) << ra.out.toStdString();
+    EXPECT_TRUE(ra.out.contains(QStringLiteral("Чертеж позиции в БД не обновлен"))) << ra.out.toStdString();
+    EXPECT_FALSE(ra.out.contains(QStringLiteral("Записано в базу данных блоков"))) << ra.out.toStdString();
+    // The stored drawing is the one the administrator stored: his mark alone.
+    EXPECT_EQ(referencesIn(storedDrawingFile(db, scratch.path())), 1);
+    EXPECT_EQ(db.scalar("select count(*) from dm_elements"), "2");
+}
+
+// A user who may only read keeps the advisory lock the holds once used from
+// psql: the administrator's host loads the project, inserts a mark and stores
+// the drawing all the same.
+TEST_F(SharedDrawings, AReadersAdvisoryLockBlocksNoStore)
+{
+    storeEmptyDrawing();
+    const QString reader = QStringLiteral("velka_lock_reader_%1").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(TestDatabase::execMaintenance(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'secret'").arg(reader)));
+    db.exec(QStringLiteral("GRANT CONNECT ON DATABASE \"%1\" TO %2; GRANT SELECT ON ALL TABLES IN SCHEMA public TO %2")
+                .arg(db.name(), reader));
+    const QByteArray info = QStringLiteral("hostaddr=%1 port=%2 dbname='%3' user='%4' password='secret'")
+                                .arg(db.srv().host, db.srv().port, db.name(), reader)
+                                .toUtf8();
+    PGconn* psql = PQconnectdb(info.constData());
+    ASSERT_EQ(PQstatus(psql), CONNECTION_OK);
+    EXPECT_TRUE(sql::exec(psql, QStringLiteral("SELECT pg_advisory_lock(hashtext('position_drawings'), %1)").arg(kPosition))
+                    .tuplesOk());
+
+    Host a;
+    ASSERT_TRUE(a.make(db));
+    const HostRun ra = a.run(a.load() + insertMark("5,6") + QStringList{"QSAVE"} + kStoreDrawing);
+    PQfinish(psql);
+    db.exec(QStringLiteral("DROP OWNED BY %1").arg(reader));
+    TestDatabase::execMaintenance(QStringLiteral("DROP ROLE %1").arg(reader));
+    ASSERT_EQ(ra.exitCode, 0) << ra.out.toStdString();
+    EXPECT_FALSE(ra.out.contains(QStringLiteral("только для чтения"))) << ra.out.toStdString();
+    EXPECT_FALSE(ra.out.contains(QStringLiteral("не обновлен"))) << ra.out.toStdString();
+    EXPECT_EQ(referencesIn(storedDrawingFile(db, scratch.path())), 1);
 }

@@ -1,0 +1,282 @@
+#include "AdminTestSupport.h"
+
+#include "core/PersonText.h"
+#include "core/PositionDrawingHold.h"
+#include "core/Sql.h"
+
+#include <QThread>
+
+// Who may hold a position's drawing, who may take it over, and what the
+// others are told: tried as each kind of user (administrator, owner, writer,
+// reader, another project's user), each with the module's session and with
+// statements of its own beside it, as psql sends them.
+
+namespace {
+
+PGconn* psqlAs(const TestDatabase& db, const QString& role, const QString& password,
+               const QString& application = QStringLiteral("psql"))
+{
+    const TestDatabase::Server s = TestDatabase::server();
+    const QByteArray info = QStringLiteral("hostaddr=%1 port=%2 dbname='%3' user='%4' password='%5' application_name='%6'")
+                                .arg(s.host, s.port, db.name(), role, password, application)
+                                .toUtf8();
+    return PQconnectdb(info.constData());
+}
+
+PGconn* moduleAs(const TestDatabase& db, const QString& role, const QString& password)
+{
+    const TestDatabase::Server s = TestDatabase::server();
+    return sql::connect(s.host, s.port, db.name(), role, password);
+}
+
+QString insertPosition(TestDatabase& db, const QString& name)
+{
+    if (db.scalar("select count(*) from projects") == "0") {
+        db.exec("insert into projects (name) values ('П')");
+        db.exec("insert into objects (project_id, object) select project_id, 'О' from projects");
+        db.exec("insert into subobjects (object_id, subobject) select object_id, 'С' from objects");
+    }
+    return db.scalar(QStringLiteral("insert into positions (subobject_id, position) select subobject_id, %1 from "
+                                    "subobjects returning position_id")
+                         .arg(sql::literal(db.conn(), name)));
+}
+
+// The kinds of user of one project database, each logged in as psql and as the module.
+struct Team
+{
+    // Roles are the cluster's: each test names its own (tag).
+    Team(TestDatabase& d, const QString& tag)
+        : db(d), owner("velka_owner_" + tag), writer("velka_writer_" + tag), second("velka_second_" + tag),
+          reader("velka_reader_" + tag)
+    {
+        // As a new project has it: its users alone connect.
+        db.exec(QStringLiteral("REVOKE CONNECT, TEMPORARY ON DATABASE %1 FROM PUBLIC").arg(TestRole::quote(db.name())));
+        owner.makeOwner(db);
+        writer.grantAll(db);
+        second.grantAll(db);
+        db.exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2; GRANT SELECT ON ALL TABLES IN SCHEMA public TO %2")
+                    .arg(TestRole::quote(db.name()), reader.quoted()));
+    }
+    TestDatabase& db;
+    AdminMadeRole owner, writer, second;
+    TestRole reader;
+};
+
+// Until the server has ended the session; false after ten seconds.
+bool sessionGone(TestDatabase& db, int pid)
+{
+    for (int i = 0; i < 100; ++i) {
+        db.exec("select pg_stat_clear_snapshot()");
+        if (db.scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(pid)) == "0")
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+} // namespace
+
+// A reader who keeps the advisory lock the holds once used blocks nobody; a
+// reader holds nothing, from the module or from psql; the administrator
+// holds the drawing and stores it while the reader sits on the lock.
+TEST(DrawingHoldRights, OnlyWritersHoldAndAReaderBlocksNobody)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    Team team(db, "blocks");
+    const QString position = insertPosition(db, "Позиция");
+    db.exec(QStringLiteral("insert into positions_files (position_id, content) values (%1, '\\x01')").arg(position));
+
+    PGconn* reader = psqlAs(db, team.reader.name, "secret");
+    ASSERT_EQ(PQstatus(reader), CONNECTION_OK) << sql::connectionError(reader).toStdString();
+    EXPECT_EQ(refusal(reader, QStringLiteral("SELECT pg_advisory_lock(hashtext('position_drawings'), %1)").arg(position)),
+              QString());
+    for (const QString& statement :
+         {QStringLiteral("INSERT INTO position_drawing_holds (position_id) VALUES (%1)").arg(position),
+          QStringLiteral("SELECT 1 FROM position_drawing_holds FOR UPDATE"),
+          QStringLiteral("SELECT 1 FROM positions WHERE position_id = %1 FOR KEY SHARE").arg(position),
+          // Last: the refusal leaves the reader's transaction aborted.
+          QStringLiteral("BEGIN; LOCK TABLE position_drawing_holds IN SHARE MODE")})
+        EXPECT_TRUE(refusal(reader, statement).contains("permission denied")) << statement.toStdString();
+    PGconn* readerModule = moduleAs(db, team.reader.name, "secret");
+    QString error;
+    EXPECT_EQ(takePositionDrawingHold(readerModule, position.toInt(), nullptr, &error), DrawingHold::Unavailable);
+    EXPECT_TRUE(error.contains("permission denied")) << error.toStdString();
+
+    // The administrator holds it and stores, the reader's lock notwithstanding.
+    PGconn* admin = moduleAs(db, db.srv().user, db.srv().password);
+    HoldingSession session;
+    EXPECT_EQ(takePositionDrawingHold(admin, position.toInt(), nullptr, nullptr, &session), DrawingHold::Held);
+    EXPECT_EQ(session.pid, QString::number(PQbackendPID(admin)));
+    EXPECT_TRUE(sql::execParams(admin, QStringLiteral("update positions_files set content = '\\x02' where position_id = $1"),
+                                {position.toInt()})
+                    .commandOk());
+    DrawingHolder holder;
+    EXPECT_EQ(positionDrawingHolder(readerModule, position.toInt(), &holder), DrawingHold::HeldElsewhere);
+    EXPECT_EQ(holder.role, db.srv().user);
+
+    // A writer is told who holds it; another project's user cannot even look.
+    PGconn* writer = moduleAs(db, team.writer.name, team.writer.password);
+    EXPECT_EQ(takePositionDrawingHold(writer, position.toInt(), &holder), DrawingHold::HeldElsewhere);
+    EXPECT_EQ(holder.role, db.srv().user);
+    EXPECT_EQ(holder.describe().left(QStringLiteral("пользователь %1 (по словам его программы: ").arg(db.srv().user).size()),
+              QStringLiteral("пользователь %1 (по словам его программы: ").arg(db.srv().user));
+    TestDatabase other;
+    AdminMadeRole stranger("velka_hold_stranger");
+    stranger.grantAll(other);
+    PGconn* outsider = moduleAs(db, stranger.name, stranger.password);
+    EXPECT_NE(PQstatus(outsider), CONNECTION_OK);
+
+    for (PGconn* c : {reader, readerModule, admin, writer, outsider})
+        PQfinish(c);
+}
+
+// What a writer writes into the holds is not what colleagues read: the server
+// names the session's role, its program's words and now; a live colleague's
+// hold can be neither rewritten nor deleted nor taken over by a writer, only
+// by the owner or the administrator; a hold whose role lost the right to
+// store drawings holds nothing.
+TEST(DrawingHoldRights, WritersForgeNothingAndOnlyTheOwnerTakesOver)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    Team team(db, "forge");
+    const int first = insertPosition(db, "Первая").toInt();
+    const int free = insertPosition(db, "Свободная").toInt();
+
+    PGconn* writer = moduleAs(db, team.writer.name, team.writer.password);
+    HoldingSession held;
+    ASSERT_EQ(takePositionDrawingHold(writer, first, nullptr, nullptr, &held), DrawingHold::Held);
+
+    PGconn* forger = psqlAs(db, team.second.name, team.second.password, "Velka director@boss-pc");
+    ASSERT_EQ(PQstatus(forger), CONNECTION_OK);
+    for (const QString& statement :
+         {QStringLiteral("UPDATE position_drawing_holds SET held_by = 'director', held_since = now() - interval '9 hours'"),
+          QStringLiteral("DELETE FROM position_drawing_holds"),
+          QStringLiteral("INSERT INTO position_drawing_holds (position_id, held_by) VALUES (%1, 'director') "
+                         "ON CONFLICT (position_id) DO UPDATE SET held_by = 'director'")
+              .arg(first)})
+        EXPECT_TRUE(refusal(forger, statement).contains("забрать его может только администратор или владелец проекта"))
+            << statement.toStdString();
+    EXPECT_EQ(db.rows(QStringLiteral("select held_by, backend_pid from position_drawing_holds where position_id = %1").arg(first)),
+              QStringList{QStringLiteral("%1|%2").arg(team.writer.name).arg(PQbackendPID(writer))});
+
+    // A row the forger writes for a free position is his own hold, stamped by the server.
+    EXPECT_EQ(refusal(forger, QStringLiteral("INSERT INTO position_drawing_holds (position_id, held_by, held_from, held_since, "
+                                             "backend_pid) VALUES (%1, 'director', 'Velka director@boss-pc', "
+                                             "now() - interval '9 hours', 1)")
+                                  .arg(free)),
+              QString());
+    DrawingHolder holder;
+    PGconn* owner = moduleAs(db, team.owner.name, team.owner.password);
+    EXPECT_EQ(positionDrawingHolder(owner, free, &holder), DrawingHold::HeldElsewhere);
+    EXPECT_EQ(holder.role, team.second.name);
+    EXPECT_EQ(holder.describe().left(holder.describe().indexOf(QStringLiteral(" с "))),
+              QStringLiteral("пользователь %1 (по словам его программы: director, компьютер boss-pc)").arg(team.second.name));
+    EXPECT_LE(qAbs(holder.since.secsTo(QDateTime::currentDateTime())), 600);
+
+    // A writer's module cannot take over; the owner's can, and the writer learns it.
+    PGconn* second = moduleAs(db, team.second.name, team.second.password);
+    QString error;
+    EXPECT_EQ(takePositionDrawingHold(second, first, nullptr, &error, nullptr, true), DrawingHold::Unavailable);
+    EXPECT_FALSE(managesProject(second));
+    EXPECT_TRUE(managesProject(owner));
+    EXPECT_EQ(takePositionDrawingHold(owner, first, nullptr, nullptr, nullptr, true), DrawingHold::Held);
+    EXPECT_EQ(keepPositionDrawingHold(writer, first, &held, &holder), DrawingHold::HeldElsewhere);
+    EXPECT_EQ(holder.role, team.owner.name);
+
+    // The administrator takes it from the owner as well.
+    PGconn* admin = moduleAs(db, db.srv().user, db.srv().password);
+    EXPECT_TRUE(managesProject(admin));
+    EXPECT_EQ(takePositionDrawingHold(admin, first, nullptr, nullptr, nullptr, true), DrawingHold::Held);
+
+    // The forger's hold stops holding once his right to store drawings goes.
+    EXPECT_EQ(takePositionDrawingHold(writer, free, &holder), DrawingHold::HeldElsewhere);
+    db.exec(QStringLiteral("REVOKE UPDATE ON positions_files FROM %1").arg(TestRole::quote(team.second.name)));
+    EXPECT_EQ(takePositionDrawingHold(writer, free), DrawingHold::Held);
+
+    for (PGconn* c : {writer, forger, owner, second, admin})
+        PQfinish(c);
+}
+
+// Who stored and who replaced a drawing is the server's to say: a writer's
+// values are replaced by the session's role and program words (who stored it
+// as the audit log knows it), a kept copy is the stored drawing as it was, and
+// only the owner or the administrator deletes or changes it.
+TEST(DrawingHoldRights, StoredAndReplacedDrawingsNameWhoTheServerSaw)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    Team team(db, "stamps");
+    const int position = insertPosition(db, "Позиция").toInt();
+    PGconn* writer = psqlAs(db, team.writer.name, team.writer.password, "Velka ivanov@pc-1");
+    PGconn* forger = psqlAs(db, team.second.name, team.second.password, "Velka director@boss-pc");
+    ASSERT_EQ(refusal(writer, QStringLiteral("INSERT INTO positions_files (position_id, content) VALUES (%1, '\\x0102')")
+                                  .arg(position)),
+              QString());
+
+    ASSERT_EQ(refusal(forger, QStringLiteral("INSERT INTO positions_files_replaced (position_id, content, stored_by, "
+                                             "stored_from, replaced_by, replaced_from, replaced_at) VALUES (%1, '\\xff', "
+                                             "'nobody', 'Velka nobody@x', 'director', 'Velka boss', now() - interval '1 year')")
+                                  .arg(position)),
+              QString());
+    EXPECT_EQ(db.rows("select encode(content, 'hex'), stored_by, stored_from, replaced_by, replaced_from, "
+                      "replaced_at > now() - interval '1 hour' from positions_files_replaced"),
+              QStringList{QStringLiteral("0102|%1|Velka ivanov@pc-1|%2|Velka director@boss-pc|t")
+                              .arg(team.writer.name, team.second.name)});
+
+    for (const QString& statement : {QStringLiteral("DELETE FROM positions_files_replaced"),
+                                     QStringLiteral("UPDATE positions_files_replaced SET replaced_by = 'x'")})
+        EXPECT_TRUE(refusal(writer, statement).contains("только администратор или владелец проекта"))
+            << statement.toStdString();
+    EXPECT_EQ(db.scalar("select count(*) from positions_files_replaced"), "1");
+    PGconn* owner = psqlAs(db, team.owner.name, team.owner.password);
+    EXPECT_EQ(refusal(owner, "DELETE FROM positions_files_replaced"), QString());
+    EXPECT_EQ(db.scalar("select count(*) from positions_files_replaced"), "0");
+
+    // A position deleted takes its holds and kept copies along, whoever holds it.
+    PGconn* holderModule = moduleAs(db, team.writer.name, team.writer.password);
+    ASSERT_EQ(takePositionDrawingHold(holderModule, position), DrawingHold::Held);
+    EXPECT_EQ(refusal(forger, QStringLiteral("INSERT INTO positions_files_replaced (position_id) VALUES (%1)").arg(position)),
+              QString());
+    EXPECT_EQ(refusal(forger, QStringLiteral("DELETE FROM positions WHERE position_id = %1").arg(position)), QString());
+    EXPECT_EQ(db.scalar("select count(*) from position_drawing_holds") + db.scalar("select count(*) from positions_files_replaced"),
+              "00");
+    for (PGconn* c : {writer, forger, owner, holderModule})
+        PQfinish(c);
+}
+
+// A session that ended while its program idled: when nobody took the hold
+// since, the program's new session keeps it (a session the server has not
+// seen end yet is ended first); when someone did, the hold is lost and who
+// has it is said.
+TEST(DrawingHoldRights, ANewSessionKeepsTheHoldOnlyWhenNobodyTookIt)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    Team team(db, "renew");
+    const int position = insertPosition(db, "Позиция").toInt();
+
+    // The former session still runs (a cut network the server has not noticed).
+    PGconn* former = moduleAs(db, team.writer.name, team.writer.password);
+    HoldingSession held;
+    ASSERT_EQ(takePositionDrawingHold(former, position, nullptr, nullptr, &held), DrawingHold::Held);
+    PGconn* renewed = moduleAs(db, team.writer.name, team.writer.password);
+    EXPECT_EQ(keepPositionDrawingHold(renewed, position, &held), DrawingHold::Held);
+    EXPECT_EQ(held.pid, QString::number(PQbackendPID(renewed)));
+    EXPECT_TRUE(sessionGone(db, PQbackendPID(former)));
+    PQfinish(former);
+
+    // It ends; another writer takes the hold; the program's next session is told.
+    const int renewedPid = PQbackendPID(renewed);
+    PQfinish(renewed);
+    ASSERT_TRUE(sessionGone(db, renewedPid));
+    PGconn* second = moduleAs(db, team.second.name, team.second.password);
+    ASSERT_EQ(takePositionDrawingHold(second, position), DrawingHold::Held);
+    PGconn* third = moduleAs(db, team.writer.name, team.writer.password);
+    DrawingHolder holder;
+    EXPECT_EQ(keepPositionDrawingHold(third, position, &held, &holder), DrawingHold::HeldElsewhere);
+    EXPECT_EQ(holder.role, team.second.name);
+    for (PGconn* c : {second, third})
+        PQfinish(c);
+}
