@@ -29,6 +29,8 @@
 #include "nrxhostgate/hostoutput.h"
 
 #include <QAbstractItemView>
+#include <QFontMetricsF>
+#include <QTextLayout>
 #include <QImage>
 #include <QCompleter>
 #include <QDir>
@@ -174,6 +176,34 @@ TEST_F(CommandLineWindow, EnterTakesTheDefaultTheKeywordPromptShows)
     addKeywordCommand(L"KWNODEFAULT", L"Да Нет _ Yes No", L"Продолжить [Да/Нет]: ");
     runTyped(QStringLiteral("KWNODEFAULT"), {[this] { QTest::keyClick(input(), Qt::Key_Return); }});
     EXPECT_EQ(g_status, RTNONE);
+}
+
+// A narrow command line wraps a keyword prompt between whole option lists, never inside one
+// ("[Да/" | "Нет] ‹Да›").
+TEST(CommandLinePrompt, AnOptionListWrapsOnlyAsAWhole)
+{
+    const QString prompt = QStringLiteral("Сохранить изменения в позиции перед закрытием чертежа "
+                                          "[Да/Нет/Не сохранять] ‹Да›: ");
+    QString shown = promptWithWholeOptionGroups(prompt);
+    EXPECT_EQ(prompt, shown.remove(QChar(0x2060)).replace(QChar(QChar::Nbsp), QLatin1Char(' ')));
+    const QFont font;
+    const QFontMetricsF metrics(font);
+    // Widths that end a line at each character of the option list and around it.
+    const qreal whole = metrics.horizontalAdvance(prompt);
+    for (qreal width = metrics.horizontalAdvance(QStringLiteral("[Да/Нет/Не сохранять] ")); width < whole;
+         width += metrics.averageCharWidth()) {
+        QTextLayout layout(promptWithWholeOptionGroups(prompt), font);
+        layout.beginLayout();
+        QStringList lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines << layout.text().mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+        for (const QString& line : lines)
+            EXPECT_EQ(line.count(QLatin1Char('[')), line.count(QLatin1Char(']')))
+                << width << ": " << lines.join(QLatin1Char('|')).toStdString();
+    }
 }
 
 TEST_F(CommandLineWindow, KeywordsAreMatchedAsACadUserTypesThem)
