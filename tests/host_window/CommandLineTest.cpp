@@ -40,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QVariantMap>
 
 #include <gtest/gtest.h>
 
@@ -453,14 +454,19 @@ TEST_F(CommandLineWindow, TheTitleNamesProjectPositionAndDrawing)
     ctx.ProjectFilePath = settingsDir.filePath(QStringLiteral("doroga.velka"));
     ctx.PositionID = 12;
     ctx.PositionName = QStringLiteral("ПК 10");
+    ctx.PositionDrawingPath = settingsDir.filePath(QStringLiteral("temp/positionID12.dwg"));
     ctx.showInHostWindow();
     EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Проект «Дорога», позиция «ПК 10» — ")))
         << window->windowTitle().toStdString();
+    // The closing question names the position, not its working file.
+    EXPECT_EQ(window->property("drawingSubjects").toMap(),
+              (QVariantMap{{ctx.PositionDrawingPath, QStringLiteral("чертеже позиции «ПК 10»")}}));
     EXPECT_TRUE(window->windowTitle().contains(drawing));
     screenshot(window.get(), QStringLiteral("title-project-position-drawing"));
     ctx.PositionID = -1;
     ctx.PositionName.clear();
     ctx.showInHostWindow();
     EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Проект «Дорога», позиция не выбрана — ")));
+    EXPECT_TRUE(window->property("drawingSubjects").toMap().isEmpty());
     window->setProperty("moduleContext", QString());
 }
