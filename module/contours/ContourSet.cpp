@@ -495,7 +495,7 @@ bool ContourSet::closeContours()
     const bool islands = islandContoursFromClosedLines();
     const int m = boundary.length();
     if (m < 3)
-        throw std::runtime_error("no boundary to close the lines against");
+        throw std::runtime_error("у границы меньше трёх вершин");
     const OutlineIndex outline(boundary);
 
     // The parameters run round the boundary against the order of its vertices: vertex k has
@@ -512,7 +512,7 @@ bool ContourSet::closeContours()
     auto parameterOf = [&](const NcGePoint3d& p) {
         const OutlineIndex::Nearest onto = outline.nearest(p.x, p.y);
         if (onto.edge < 0)
-            throw std::runtime_error("a line end off the boundary");
+            throw std::runtime_error("конец изолинии лежит вне границы");
         if (onto.edge == m - 1)
             return onto.t == 0 ? 0.0 : m - onto.t;
         return (m - 1 - onto.edge) - onto.t;
@@ -563,7 +563,7 @@ bool ContourSet::closeContours()
         int h = start;
         for (int steps = 0;; ++steps) {
             if (steps > count)
-                throw std::runtime_error("a walk round the boundary does not close");
+                throw std::runtime_error("обход границы не замыкается (граница пересекает саму себя?)");
             path.push_back(h);
             const ContourEvent& u = events[std::size_t(h)];
             if (u.line < 0) {

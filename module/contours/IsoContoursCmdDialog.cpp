@@ -18,6 +18,8 @@
 
 #include <cmath>
 #include <limits>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -205,7 +207,8 @@ void IsoContoursCmdDialog::PreviewBTN_Clicked()
         triangulateSurface();
     }
     if (overflow) {
-        hostPrint(QStringLiteral("Что-то пошло не так!"));
+        hostPrint(QStringLiteral("Карта не построена: точки не удалось триангулировать "
+                                 "(точки в одном месте плана или с нечисловыми координатами)."));
         return;
     }
     surface.useTrimmedTriangles();
@@ -254,8 +257,11 @@ void IsoContoursCmdDialog::PreviewBTN_Clicked()
     progress.stage(QStringLiteral("замыкание контуров"));
     try {
         set.closeContours();
-    } catch (...) {
-        hostPrint(QStringLiteral("Что-то пошло не так!"));
+    } catch (const std::bad_alloc&) {
+        hostPrint(QStringLiteral("Карта не построена: для замыкания контуров не хватило памяти."));
+        return;
+    } catch (const std::exception& e) {
+        hostPrint(QStringLiteral("Карта не построена: контуры не замкнуты — %1.").arg(QString::fromUtf8(e.what())));
         return;
     }
     progress.stage(QStringLiteral("вывод в чертеж"));

@@ -22,8 +22,8 @@ int databaseExists(const QString& host, const QString& port, const QString& data
 }
 
 // The cause in the system's words, from libpq's or the server's text (these
-// are in English unless the server was set up otherwise; then the general
-// text stands).
+// are in English unless the server was set up otherwise); empty when the text
+// is not one of the known failures.
 QString causeOf(const QString& message, const QString& host, const QString& port, const QString& database,
                 const QString& user)
 {
@@ -53,7 +53,7 @@ QString causeOf(const QString& message, const QString& host, const QString& port
         || has("invalid integer value"))
         return QStringLiteral("Сервер %1 (порт %2) недоступен. Проверьте адрес и порт сервера и подключение к сети.")
             .arg(host, port);
-    return QStringLiteral("Не удалось подключиться к серверу %1:%2.").arg(host, port);
+    return QString();
 }
 
 } // namespace
@@ -75,5 +75,9 @@ QString connectionFailureText(PGconn* failed, const QString& host, const QString
         if (!known.isEmpty() && databaseExists(host, port, database, user, known) == 0)
             cause = QStringLiteral("База данных \"%1\" не существует на сервере %2:%3.").arg(database, host, port);
     }
-    return message.isEmpty() ? cause : cause + QStringLiteral("\nСообщение сервера: ") + message;
+    if (!cause.isEmpty())
+        return cause;
+    // Only a failure not known here carries the server's or libpq's own words, for the administrator.
+    const QString general = QStringLiteral("Не удалось подключиться к серверу %1:%2.").arg(host, port);
+    return message.isEmpty() ? general : general + QStringLiteral("\nПодробности (сообщение сервера): ") + message;
 }

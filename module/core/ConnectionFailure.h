@@ -9,8 +9,8 @@
 // database, so for a database that is gone libpq finds none and says only that
 // no password was supplied; then the server is asked (with the password stored
 // for the same user on another of its databases) whether the database still
-// exists. libpq's or the server's own text follows for the administrator; the
-// connection string never shows.
+// exists. Only a failure not recognised carries libpq's or the server's own
+// text, as details for the administrator; the connection string never shows.
 QString connectionFailureText(PGconn* failed, const QString& host, const QString& port, const QString& database,
                               const QString& user, const QString& password);
 

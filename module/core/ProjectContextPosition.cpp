@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <algorithm>
@@ -468,4 +469,9 @@ void ProjectContext::showInHostWindow() const
                                                           : QStringLiteral(", позиция не выбрана");
     }
     window->setProperty("moduleContext", text);
+    // The host's question on closing names the position, not its working file in the temporary folder.
+    QVariantMap subjects;
+    if (PositionID > 0 && !PositionName.isEmpty() && !PositionDrawingPath.isEmpty())
+        subjects.insert(PositionDrawingPath, QStringLiteral("чертеже позиции «%1»").arg(PositionName));
+    window->setProperty("drawingSubjects", subjects);
 }

@@ -197,9 +197,9 @@ TEST_F(ProjectLoad, FullLoadWithAConnectionRetry)
                                                "Шаблоны проекта :   Ок\n"
                                                "Соединение с БД: Ошибка соединения \n")))
         << text.toStdString();
-    // libpq's reason follows on a line of its own.
+    // The reason in Russian on a line of its own, without libpq's English.
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Ошибка соединения \nСервер требует пароль пользователя "
-                                                                "[^\n]*\nСообщение сервера: [^\n]*no password supplied\n"
+                                                                "[^\n]*\n"
                                                                 "Повторная попытка соединения...\nУспешно \n"))))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\nУстановлена текущая позиция проекта ID: %1 'Позиция 1'\n").arg(ids[3])));
@@ -296,8 +296,7 @@ TEST_F(ProjectLoad, CancelledRetryKeepsThePreviousProjectAndConnection)
     EXPECT_EQ(box, QStringLiteral("Внимание: Проект '%1' не открыт: соединение с базой данных не установлено.\n"
                                   "Подробности — в командной строке.").arg(other));
     EXPECT_TRUE(out.text().contains(QRegularExpression(QStringLiteral(
-        "Соединение с БД: Ошибка соединения \nБаза данных \"no_such_database\" не существует на сервере [^\n]*\n"
-        "Сообщение сервера: [^\n]*\n\n"
+        "Соединение с БД: Ошибка соединения \nБаза данных \"no_such_database\" не существует на сервере [^\n]*\n\n"
         "Проект не открыт: соединение с базой данных не установлено.\n$"))))
         << out.text().toStdString();
     EXPECT_EQ(ctx.ProjectFilePath, file);
@@ -309,8 +308,8 @@ TEST_F(ProjectLoad, CancelledRetryKeepsThePreviousProjectAndConnection)
     EXPECT_EQ(ctx.Connection, connection);
 }
 
-// Each failed attempt says why in the server's or libpq's words; the
-// password never shows.
+// Each failed attempt says why in the system's words, without the server's or
+// libpq's English; the password never shows.
 TEST_F(ProjectLoad, FailedConnectionsSayWhy)
 {
     VELKA_REQUIRE_DB();
@@ -335,12 +334,11 @@ TEST_F(ProjectLoad, FailedConnectionsSayWhy)
         const QString text = out.text();
         const int line = text.indexOf(QStringLiteral("Соединение с БД: Ошибка соединения \n"));
         ASSERT_NE(line, -1) << c.what << "\n" << text.toStdString();
-        // The cause in Russian, then the server's or libpq's own words.
+        // The cause in Russian; the server's or libpq's own words stay out.
         const QString cause = text.mid(line).section('\n', 1, 1);
-        const QString reason = text.mid(line).section('\n', 2, 2);
         EXPECT_TRUE(cause.contains(c.cause)) << c.what << ": " << cause.toStdString();
-        EXPECT_TRUE(reason.startsWith(QStringLiteral("Сообщение сервера: "))) << c.what << ": " << reason.toStdString();
-        EXPECT_TRUE(reason.contains(c.reason)) << c.what << ": " << reason.toStdString();
+        EXPECT_FALSE(text.contains(c.reason)) << c.what << ": " << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Подробности"))) << c.what << ": " << text.toStdString();
         EXPECT_FALSE(text.contains(c.password)) << c.what;
         EXPECT_FALSE(ctx.Connected) << c.what;
     }

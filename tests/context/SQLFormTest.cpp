@@ -103,7 +103,7 @@ TEST(SQLForm, TestOfAnotherDatabaseKeepsTheProjectConnection)
     EXPECT_EQ(database(), other.name());
 }
 
-TEST(SQLForm, FailedTestShowsTheServersMessage)
+TEST(SQLForm, FailedTestSaysWhyInTheSystemsWords)
 {
     VELKA_REQUIRE_DB();
     ModuleContextGuard keep;
@@ -118,7 +118,7 @@ TEST(SQLForm, FailedTestShowsTheServersMessage)
     const QString output = child<QPlainTextEdit>(&form, "ConnOutput")->toPlainText();
     EXPECT_TRUE(output.contains(QStringLiteral("Неверный пароль пользователя \"%1\"").arg(db.srv().user)))
         << output.toStdString();
-    EXPECT_TRUE(output.contains("password authentication failed")) << output.toStdString();
+    EXPECT_FALSE(output.contains("password authentication failed")) << output.toStdString();
     EXPECT_FALSE(output.contains("hostaddr=")) << output.toStdString();
     EXPECT_FALSE(child<QPushButton>(&form, "ConnectBTN")->isEnabled());
     EXPECT_FALSE(projectContext().Connected);

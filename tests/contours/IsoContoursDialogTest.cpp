@@ -316,4 +316,23 @@ TEST_F(IsoDialog, MissingPointsOrBoundsAreReported)
     EXPECT_GT(hatchCount(), 0);
 }
 
+// A boundary the contours cannot be closed against is named on the command line, and nothing is drawn.
+TEST_F(IsoDialog, AFailedClosingNamesItsReason)
+{
+    IsoContoursCmdDialog dialog;
+    dialog.SetPoints(samples());
+    AcGePoint3dArray segment;
+    segment.append(AcGePoint3d(0, 0, 0));
+    segment.append(AcGePoint3d(100, 80, 0));
+    dialog.SetBounds(segment, true);
+    child<QComboBox>(&dialog, "HatchOutLayer")->setCurrentText(QStringLiteral("MAP"));
+    HostTranscript transcript;
+    dialog.PreviewBTN_Clicked();
+    EXPECT_TRUE(transcript.text().contains(
+        QStringLiteral("Карта не построена: контуры не замкнуты — у границы меньше трёх вершин.")))
+        << transcript.text().toStdString();
+    EXPECT_FALSE(transcript.text().contains(QStringLiteral("пошло не так")));
+    EXPECT_EQ(0, hatchCount());
+}
+
 } // namespace

@@ -2,9 +2,11 @@
 #include "nrxdbgate/NrxDbGate.h"
 #include "nrxhostgate/hostdialogdriver.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QVariantMap>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -66,6 +68,25 @@ TEST(MainWindowClose, AsksAboutAChangedDrawing)
         EXPECT_EQ(asked, QStringLiteral("Сохранить изменения в %1?").arg(path)) << c.button;
         EXPECT_EQ(window.isVisible(), !c.closes) << c.button;
         EXPECT_EQ(linesIn(path), c.linesSaved) << c.button;
+        ncDocManagerPtr()->closeAllDocuments();
+    }
+    // A drawing the module named (a position's working copy) is asked about by that name.
+    {
+        ncDocManagerPtr()->closeAllDocuments();
+        QTemporaryDir named;
+        const QString path = named.filePath("temp/positionID1.dxf");
+        QDir().mkpath(named.filePath("temp"));
+        changedDocument(path);
+        HostMainWindow window;
+        window.show();
+        window.setProperty("drawingSubjects", QVariantMap{{path, QStringLiteral("чертеже позиции «ПК 10»")}});
+        QString asked;
+        HostDialogDriver::instance().answerNext([&](QWidget* box) {
+            asked = qobject_cast<QMessageBox*>(box) ? qobject_cast<QMessageBox*>(box)->text() : QString();
+            HostDialogActions::click(box, QStringLiteral("Отмена"));
+        });
+        EXPECT_FALSE(window.close());
+        EXPECT_EQ(asked, QStringLiteral("Сохранить изменения в чертеже позиции «ПК 10»?"));
         ncDocManagerPtr()->closeAllDocuments();
     }
     // Nothing changed: no question.

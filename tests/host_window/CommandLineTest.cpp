@@ -29,6 +29,8 @@
 #include "nrxhostgate/hostoutput.h"
 
 #include <QAbstractItemView>
+#include <QFontMetricsF>
+#include <QTextLayout>
 #include <QImage>
 #include <QCompleter>
 #include <QDir>
@@ -38,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QVariantMap>
 
 #include <gtest/gtest.h>
 
@@ -174,6 +177,34 @@ TEST_F(CommandLineWindow, EnterTakesTheDefaultTheKeywordPromptShows)
     addKeywordCommand(L"KWNODEFAULT", L"Да Нет _ Yes No", L"Продолжить [Да/Нет]: ");
     runTyped(QStringLiteral("KWNODEFAULT"), {[this] { QTest::keyClick(input(), Qt::Key_Return); }});
     EXPECT_EQ(g_status, RTNONE);
+}
+
+// A narrow command line wraps a keyword prompt between whole option lists, never inside one
+// ("[Да/" | "Нет] ‹Да›").
+TEST(CommandLinePrompt, AnOptionListWrapsOnlyAsAWhole)
+{
+    const QString prompt = QStringLiteral("Сохранить изменения в позиции перед закрытием чертежа "
+                                          "[Да/Нет/Не сохранять] ‹Да›: ");
+    QString shown = promptWithWholeOptionGroups(prompt);
+    EXPECT_EQ(prompt, shown.remove(QChar(0x2060)).replace(QChar(QChar::Nbsp), QLatin1Char(' ')));
+    const QFont font;
+    const QFontMetricsF metrics(font);
+    // Widths that end a line at each character of the option list and around it.
+    const qreal whole = metrics.horizontalAdvance(prompt);
+    for (qreal width = metrics.horizontalAdvance(QStringLiteral("[Да/Нет/Не сохранять] ")); width < whole;
+         width += metrics.averageCharWidth()) {
+        QTextLayout layout(promptWithWholeOptionGroups(prompt), font);
+        layout.beginLayout();
+        QStringList lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines << layout.text().mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+        for (const QString& line : lines)
+            EXPECT_EQ(line.count(QLatin1Char('[')), line.count(QLatin1Char(']')))
+                << width << ": " << lines.join(QLatin1Char('|')).toStdString();
+    }
 }
 
 TEST_F(CommandLineWindow, KeywordsAreMatchedAsACadUserTypesThem)
@@ -423,14 +454,19 @@ TEST_F(CommandLineWindow, TheTitleNamesProjectPositionAndDrawing)
     ctx.ProjectFilePath = settingsDir.filePath(QStringLiteral("doroga.velka"));
     ctx.PositionID = 12;
     ctx.PositionName = QStringLiteral("ПК 10");
+    ctx.PositionDrawingPath = settingsDir.filePath(QStringLiteral("temp/positionID12.dwg"));
     ctx.showInHostWindow();
     EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Проект «Дорога», позиция «ПК 10» — ")))
         << window->windowTitle().toStdString();
+    // The closing question names the position, not its working file.
+    EXPECT_EQ(window->property("drawingSubjects").toMap(),
+              (QVariantMap{{ctx.PositionDrawingPath, QStringLiteral("чертеже позиции «ПК 10»")}}));
     EXPECT_TRUE(window->windowTitle().contains(drawing));
     screenshot(window.get(), QStringLiteral("title-project-position-drawing"));
     ctx.PositionID = -1;
     ctx.PositionName.clear();
     ctx.showInHostWindow();
     EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Проект «Дорога», позиция не выбрана — ")));
+    EXPECT_TRUE(window->property("drawingSubjects").toMap().isEmpty());
     window->setProperty("moduleContext", QString());
 }

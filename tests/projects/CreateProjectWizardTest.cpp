@@ -530,8 +530,9 @@ TEST(CreateProjectWizard, AFailedConnectionTestIsSaidInRussianInTheWindow)
             EXPECT_FALSE(outputs[i].contains(QLatin1String(raw))) << raw;
         EXPECT_FALSE(outputs[i].contains(wrongPassword));
         EXPECT_FALSE(!s.password.isEmpty() && outputs[i].contains(s.password));
-        // Every line is the system's Russian up to the server's own message, which comes last.
-        const QString ours = outputs[i].left(outputs[i].indexOf(QStringLiteral("Сообщение сервера: ")));
+        // Every line is the system's Russian: a known failure carries no server's message.
+        EXPECT_FALSE(outputs[i].contains(QStringLiteral("Подробности"))) << i;
+        const QString ours = outputs[i];
         for (const QString& line : ours.split('\n', Qt::SkipEmptyParts))
             if (!line.trimmed().isEmpty())
                 EXPECT_TRUE(line.contains(cyrillic)) << line.toStdString();

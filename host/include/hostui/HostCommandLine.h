@@ -74,6 +74,9 @@ private:
     std::function<QString(const QString&)> m_complete;
 };
 
+// PROMPT as the command line shows it: a bracketed option list ("[Да/Нет]") wraps as a whole.
+QString promptWithWholeOptionGroups(const QString& prompt);
+
 // The input source that reads the window's command line.
 class HostCommandLineInput : public HostInputSource {
 public:

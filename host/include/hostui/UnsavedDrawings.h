@@ -4,7 +4,10 @@
 // closes, and before OPEN or NEW replace a changed drawing, the host asks as CAD
 // programs do: "Сохранить изменения в <file>?" with "Да" (the drawing is saved
 // under its name, a new one under the name the user chooses), "Нет" (the edits
-// are given up) and "Отмена" (nothing happens).
+// are given up) and "Отмена" (nothing happens). A module may name a drawing in
+// these questions by its meaning instead of its file: the main window's
+// property "drawingSubjects" maps a file path to the words read after "в"
+// ("чертеже позиции «ПК 10»"); the file itself keeps its name.
 
 #include <QString>
 

@@ -115,9 +115,32 @@ void HostCommandLine::flushLog() const
     m_log->verticalScrollBar()->setValue(m_log->verticalScrollBar()->maximum());
 }
 
+QString promptWithWholeOptionGroups(const QString& prompt)
+{
+    // Inside a bracketed option list a space becomes a no-break space and "/" is held to its
+    // neighbours by word joiners: the list wraps before or after its brackets, never within.
+    const QChar joiner(0x2060);
+    QString shown;
+    shown.reserve(prompt.size() * 2);
+    int depth = 0;
+    for (const QChar c : prompt) {
+        if (c == QLatin1Char('['))
+            ++depth;
+        else if (c == QLatin1Char(']') && depth > 0)
+            --depth;
+        if (depth > 0 && c == QLatin1Char(' '))
+            shown += QChar(QChar::Nbsp);
+        else if (depth > 0 && c == QLatin1Char('/'))
+            shown += QString(joiner) + c + joiner;
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 void HostCommandLine::setPromptText(const QString& text)
 {
-    m_prompt->setText(text.trimmed().isEmpty() ? kIdlePrompt : text.trimmed());
+    m_prompt->setText(text.trimmed().isEmpty() ? kIdlePrompt : promptWithWholeOptionGroups(text.trimmed()));
 }
 
 void HostCommandLine::setCompletion(std::function<QString(const QString&)> complete)

@@ -7,8 +7,11 @@
 #include "nrxhostgate/mainwnd.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QVariantMap>
+#include <QWidget>
 
 #include <memory>
 #include <vector>
@@ -43,6 +46,20 @@ bool save(NcApDocument* doc)
     }
     ncDocManagerPtr()->notifyChanged();
     return true;
+}
+
+// What the question names a document by: the words a module gave for its file in the main window's
+// "drawingSubjects" (file path -> words read after "в", as "чертеже позиции «ПК 10»"), else the file.
+QString shownName(NcApDocument* doc)
+{
+    const QString file = QString::fromStdWString(doc->fileName());
+    if (const QWidget* window = hostMainWindow()) {
+        const QVariantMap subjects = window->property("drawingSubjects").toMap();
+        for (auto it = subjects.cbegin(); it != subjects.cend(); ++it)
+            if (QDir::cleanPath(it.key()) == QDir::cleanPath(file) && !it.value().toString().isEmpty())
+                return it.value().toString();
+    }
+    return file;
 }
 
 void noteNotSaved(NcApDocument* doc)
@@ -81,7 +98,7 @@ bool settle(NcApDocument* doc, const Asker& ask, bool* discarded)
         *discarded = false;
     if (!hasUnsavedEdits(doc))
         return true;
-    switch (ask(QString::fromStdWString(doc->fileName()))) {
+    switch (ask(shownName(doc))) {
     case Answer::Save:
         return save(doc);
     case Answer::Discard:
