@@ -38,3 +38,12 @@ QString candidatesInBox(const QString& statement, const ProfileLine::Box& box, b
         inBox += QStringLiteral(" and position_id =%1").arg(positionId);
     return inBox;
 }
+
+QString profileMarksShortageText(int onLine, int measured, double corridor)
+{
+    return QStringLiteral("Профиль не построен: на линии профиля (ближе %1 м к ней) марок %2, из них с осадками %3; "
+                          "профиль строится между марками, нужны хотя бы две марки с осадками в разных местах линии")
+        .arg(QString::number(corridor, 'g', 6))
+        .arg(onLine)
+        .arg(measured);
+}

@@ -3,8 +3,10 @@
 #include "core/Sql.h"
 #include "projects/ProfileLine.h"
 
+#include <QString>
 #include <QVector>
 #include <functional>
+#include <set>
 
 class QDoubleSpinBox;
 class QObject;
@@ -48,6 +50,30 @@ void collectProfileCandidates(const sql::Result& r, const ProfileLine& line, dou
         back.param = points.last().param + 1;
         points.append(back);
     }
+}
+
+// Why a profile along the line is not drawn: the line took onLine marks (closer than the corridor,
+// in metres), measured of them with settlements, and a profile runs between marks measured at two
+// places at least.
+QString profileMarksShortageText(int onLine, int measured, double corridor);
+
+// Empty when the marks with a value stand at two places of the line at least, else the text that
+// tells the user why no profile can be drawn. The closing copy of a closed line's first mark
+// counts once.
+template <class Point>
+QString profileMarksShortage(const QVector<Point>& points, double corridor)
+{
+    std::set<int> marks, measured;
+    std::set<double> places;
+    for (const Point& p : points) {
+        if (!marks.insert(p.element_id).second)
+            continue;
+        if (p.hasValue) {
+            measured.insert(p.element_id);
+            places.insert(p.dist);
+        }
+    }
+    return places.size() >= 2 ? QString() : profileMarksShortageText(int(marks.size()), int(measured.size()), corridor);
 }
 
 // The statement with its next four placeholders taken by the box (x from, x to,

@@ -11,8 +11,11 @@ class NcDbPolyline;
 class ProfileLine
 {
 public:
-    // The single-precision 1e-6 of the profile geometry.
-    static constexpr double exactCorridor = double(1e-6f);
+    // "Точно": a point is on the line when it lies closer than 0.15 mm to it. Coordinates are stored
+    // to 0.1 mm, so a point's stored place, and each vertex of a line drawn through points, may lie
+    // 0.05 mm off the true place along each axis: on a turned line a point may sit up to
+    // 0.1 mm × √2 off the drawn line.
+    static constexpr double exactCorridor = 1.5e-4;
 
     ProfileLine();
     ~ProfileLine();

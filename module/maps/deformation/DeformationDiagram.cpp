@@ -161,6 +161,12 @@ void defLinesProfileCommand()
         return;
     form.setOrigin(origin);
     wrapper.showCentered();
-    if (form.exec() == QDialog::Accepted)
-        rotateEntitiesToUcs(form.drawDiagram(), form.origin);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    const QString shortage = form.marksShortage();
+    if (!shortage.isEmpty()) {
+        hostPrint(shortage);
+        return;
+    }
+    rotateEntitiesToUcs(form.drawDiagram(), form.origin);
 }

@@ -162,6 +162,27 @@ DeformationProfileClass* DeformationLinesForm::collectAlongLine(int baseCycle, i
     return profile;
 }
 
+QString DeformationLinesForm::marksShortage() const
+{
+    if (!m_linePicked || m_listedCycles.isEmpty())
+        return QString();
+    // A mark counts as measured when any listed cycle has its settlement.
+    QVector<DeformationProfilePoint> marks;
+    QMap<int, int> index;
+    for (int cycle : m_listedCycles)
+        if (const DeformationProfileClass* profile = m_profiles.value(cycle))
+            for (const DeformationProfilePoint& p : profile->points) {
+                const auto at = index.constFind(p.element_id);
+                if (at == index.constEnd()) {
+                    index.insert(p.element_id, marks.size());
+                    marks.append(p);
+                } else {
+                    marks[*at].hasValue = marks[*at].hasValue || p.hasValue;
+                }
+            }
+    return profileMarksShortage(marks, m_tolerance);
+}
+
 void DeformationLinesForm::collectProfiles()
 {
     clearProfiles();

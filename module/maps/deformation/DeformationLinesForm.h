@@ -39,6 +39,10 @@ public:
     void fillValueTable();
     void acceptSelection();
 
+    // Empty unless a picked line took fewer than two marks with settlements in the listed cycles;
+    // then the text that tells the user why no diagram can be drawn.
+    QString marksShortage() const;
+
     // The entities drawn, in order (empty when nothing was drawn).
     NcDbObjectIdArray drawDiagram();
     NcGePoint3d diagramPoint(double station, double value, double yOffset, double factor) const;

@@ -68,7 +68,13 @@ SettlementsMapForm::SettlementsMapForm(QWidget* parent)
     connect(ClipExpBtn, &QPushButton::clicked, this, &SettlementsMapForm::copyToClipboard);
     connect(WriteDBbtn, &QPushButton::clicked, this, &SettlementsMapForm::saveProfile);
     connect(OkBtn, &QPushButton::clicked, this, [this] {
-        drawProfile();
+        // A line that took fewer than two marks with settlements gives a profile of no length: the
+        // user is told why nothing is drawn.
+        const QString shortage = profileMarksShortage(m_profile->points, m_corridor);
+        if (shortage.isEmpty())
+            drawProfile();
+        else
+            hostPrint(shortage);
         accept();
     });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);

@@ -115,7 +115,7 @@ void TemperatureProfileFormBase::finishConstruction(const QVector<QPair<QComboBo
     else
         hostPrint(QStringLiteral("Ошибка соединения с базой данных"));
     loadPositionProfiles();
-    tolerance = exactTolerance;
+    tolerance = ProfileLine::exactCorridor;
     m_measModel = new SeriesTableModel(this);
     m_pointModel = new QStandardItemModel(this);
     MeasData->setModel(m_measModel);
@@ -389,7 +389,7 @@ void TemperatureProfileFormBase::onSelectByDatabase()
 void TemperatureProfileFormBase::onMatchExact()
 {
     Tolerance->setEnabled(false);
-    tolerance = exactTolerance;
+    tolerance = ProfileLine::exactCorridor;
     reloadWells();
 }
 

@@ -81,12 +81,7 @@ public:
     QVector<NcGePoint3d> sectionOutline;
     double keyMinimum = std::numeric_limits<double>::infinity();
     double keyMaximum = -std::numeric_limits<double>::infinity();
-    // "Точно": a well is on the line when it lies closer than 0.15 mm to it. Coordinates are stored
-    // to 0.1 mm, so a well's stored place, and each vertex of a line drawn through wells, may lie
-    // 0.05 mm off the true place along each axis: on a turned line a well may sit up to
-    // 0.1 mm × √2 off the drawn line.
-    static constexpr double exactTolerance = 1.5e-4;
-    double tolerance = exactTolerance;
+    double tolerance = ProfileLine::exactCorridor;
     // The current position's wells only, unless the user asks for the whole database: wells of
     // other positions at the same places would mix into one section.
     bool wholeDatabase = false;

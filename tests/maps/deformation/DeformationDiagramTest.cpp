@@ -213,3 +213,32 @@ TEST_F(Diagram, StoredClosedProfileRunsOnPastItsLastMark)
 }
 
 } // namespace
+
+// A picked line that takes fewer than two marks with settlements says how many it took: the
+// command prints that instead of drawing.
+TEST(DiagramShortage, ALineWithTooFewMarksSaysHowManyItTook)
+{
+    VELKA_REQUIRE_DB();
+    DeformationFixture fixture;
+    fixture.ctx.BaseCycleID = 1;
+    fixture.ctx.CurrentCycleID = 2;
+    const struct {
+        double y, x1;
+        QString shortage;
+    } cases[] = {
+        {50, 30, "Профиль не построен: на линии профиля (ближе 0.00015 м к ней) марок 0, из них с осадками 0; профиль "
+                 "строится между марками, нужны хотя бы две марки с осадками в разных местах линии"},
+        {0, 5, "Профиль не построен: на линии профиля (ближе 0.00015 м к ней) марок 1, из них с осадками 1; профиль "
+               "строится между марками, нужны хотя бы две марки с осадками в разных местах линии"},
+        {0, 30, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "y " << c.y << ", to x " << c.x1);
+        NcDbPolyline picked;
+        picked.addVertexAt(0, NcGePoint2d(0, c.y));
+        picked.addVertexAt(1, NcGePoint2d(c.x1, c.y));
+        DeformationLinesForm form;
+        ASSERT_TRUE(form.setProfileLine(&picked));
+        EXPECT_EQ(form.marksShortage(), c.shortage);
+    }
+}

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -199,3 +200,90 @@ TEST_F(Settlements, SaveStoresTheProfileAndOkDrawsIt)
 }
 
 } // namespace
+
+namespace {
+
+// A coordinate as the database holds one surveyed to 0.1 mm.
+double toTenthOfMillimetre(double v)
+{
+    return std::round(v * 1e4) / 1e4;
+}
+
+} // namespace
+
+// Nine marks 25 m apart on a line turned every way, far from the origin, each coordinate stored to
+// 0.1 mm; the line drawn through the first and the last mark's stored places, or through the true
+// ends: with "Точно" all nine are taken and the profile is drawn.
+TEST_F(Settlements, MarksStoredToATenthOfAMillimetreOnATurnedLineAreAllTaken)
+{
+    const double start[2] = {412345.6789, 6512345.6789};
+    for (const double degrees : {0.0, 7.0, 23.0, 38.0, 71.0, 113.0, 200.0})
+        for (const bool throughMarks : {true, false}) {
+            SCOPED_TRACE(testing::Message() << degrees << " degrees, the line through "
+                                            << (throughMarks ? "the marks' stored places" : "the true ends"));
+            fixture->db.exec("delete from dm_meas where element_id >= 100; delete from dm_elements where element_id >= 100");
+            const double c = std::cos(degrees * M_PI / 180), s = std::sin(degrees * M_PI / 180);
+            QStringList expected;
+            for (int i = 0; i < 9; ++i) {
+                fixture->db.exec(QStringLiteral("insert into dm_elements (element_id, element_name, position_id, x, y) "
+                                                "overriding system value values (%1, 'Н.%2', 1000, %3, %4);"
+                                                "insert into dm_meas (element_id, cycle_id, meas) values (%1, 1, 100), (%1, 2, 99.99)")
+                                     .arg(100 + i)
+                                     .arg(i + 1)
+                                     .arg(toTenthOfMillimetre(start[0] + 25 * i * c), 0, 'f', 4)
+                                     .arg(toTenthOfMillimetre(start[1] + 25 * i * s), 0, 'f', 4));
+                expected << QStringLiteral("Н.%1").arg(i + 1);
+            }
+            auto end = [&](int i) {
+                const double x = start[0] + 25 * i * c, y = start[1] + 25 * i * s;
+                return throughMarks ? NcGePoint2d(toTenthOfMillimetre(x), toTenthOfMillimetre(y)) : NcGePoint2d(x, y);
+            };
+            SettlementsMapForm form;
+            const auto line = polyline({end(0), end(8)});
+            form.setLine(line.get());
+            form.loadMarks();
+            EXPECT_EQ(names(*form.profile()), expected);
+            HostTranscript transcript;
+            form.OkBtn->click();
+            EXPECT_EQ(transcript.text(), "");
+            EXPECT_TRUE(dump().contains("GROUP VELKA_DEF_"));
+        }
+}
+
+// A line that takes too few marks with settlements draws nothing and says how many marks it took,
+// how many of them have settlements, and why that is too few.
+TEST_F(Settlements, ALineWithTooFewMarksSaysSoAndDrawsNothing)
+{
+    const struct {
+        const char* name;
+        const char* marks;   // dm_elements rows beside the fixture's, which lie off the line
+        int onLine, measured;
+    } cases[] = {
+        {"marks a metre beside the line but the first",
+         "(100, 'Н.1', 1000, 6000, 4000), (101, 'Н.2', 1000, 6050, 4001), (102, 'Н.3', 1000, 6100, 4001)", 1, 1},
+        {"no mark near the line", "(100, 'Н.1', 1000, 6000, 4010)", 0, 0},
+        {"two marks on the line, one without readings", "(100, 'Н.1', 1000, 6000, 4000), (103, 'Н.4', 1000, 6100, 4000.0001)", 2, 1},
+        {"a mark 0.2 mm off the line beside one on it", "(100, 'Н.1', 1000, 6000, 4000), (101, 'Н.2', 1000, 6100, 4000.0002)", 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture->db.exec("delete from dm_meas where element_id >= 100; delete from dm_elements where element_id >= 100");
+        fixture->db.exec(QStringLiteral("insert into dm_elements (element_id, element_name, position_id, x, y) "
+                                        "overriding system value values %1").arg(QLatin1String(c.marks)));
+        fixture->db.exec("insert into dm_meas (element_id, cycle_id, meas) select element_id, cycle_id, 100 "
+                         "from dm_elements, (values (1), (2)) as c(cycle_id) where element_id in (100, 101, 102)");
+        SettlementsMapForm form;
+        const auto line = polyline({{6000, 4000}, {6200, 4000}});
+        form.setLine(line.get());
+        form.loadMarks();
+        const QString before = dump();
+        HostTranscript transcript;
+        form.OkBtn->click();
+        EXPECT_EQ(transcript.text(), QStringLiteral("Профиль не построен: на линии профиля (ближе 0.00015 м к ней) марок %1, из "
+                                                    "них с осадками %2; профиль строится между марками, нужны хотя бы две "
+                                                    "марки с осадками в разных местах линии")
+                                         .arg(c.onLine)
+                                         .arg(c.measured));
+        EXPECT_EQ(dump(), before);
+    }
+}
