@@ -66,11 +66,11 @@ private:
     // Reads and parses a part of the package being opened (at path); false
     // after fail when it cannot be read or parsed.
     bool openPackagePart(const QString& part, const QString& path, QDomDocument& document);
-    // Reads and parses a part of the package; false (named in the debug
-    // output) when it cannot be read or parsed.
     // False, with the reason in m_error, when a relationship of any part of
     // the package points to a file outside it (hyperlinks aside).
     bool linksStayInside(const QStringList& entries);
+    // Reads and parses a part of the package; false (named in the debug
+    // output) when it cannot be read or parsed.
     bool readXmlPart(const QString& part, const QString& name, QDomDocument& document);
     static void addDefaultContentType(QDomElement& root, const QString& extension,
                                       const QString& contentType);
