@@ -147,7 +147,7 @@ bool DocxTemplate::openPackagePart(const QString& part, const QString& path, QDo
     QByteArray bytes;
     QString error;
     if (!DocxZip::readEntry(*m_zip, part, bytes, &error)) {
-        m_error = error;
+        m_error = error.isEmpty() ? QStringLiteral("в нем нет читаемой части %1").arg(part) : error;
         return fail(QStringLiteral("Package has no readable %1: %2").arg(part, path));
     }
     if (!DocxXml::parse(bytes, document, &error)) {
@@ -162,8 +162,10 @@ bool DocxTemplate::open(const QString& path)
     close();
     m_error.clear();
     m_zip = std::make_unique<QuaZip>(path);
-    if (!m_zip->open(QuaZip::mdUnzip))
+    if (path.isEmpty() || !m_zip->open(QuaZip::mdUnzip)) {
+        m_error = QStringLiteral("файл не открывается как документ DOCX");
         return fail(QStringLiteral("Failed to open DOCX package: %1").arg(path));
+    }
     const QStringList entries = m_zip->getFileNameList();
     m_part_names = QSet<QString>(entries.begin(), entries.end());
 
@@ -199,6 +201,8 @@ bool DocxTemplate::open(const QString& path)
     QDomDocument rels;
     if (!openPackagePart(RelationshipsPart, path, rels))
         return false;
+    if (!linksStayInside(entries))
+        return fail(QStringLiteral("Template links to a file outside it: %1").arg(path));
     for (const QDomElement& r : DocxXml::descendants(rels.documentElement(), QStringLiteral("Relationship"))) {
         const QString id = r.attribute(QStringLiteral("Id"));
         m_relationship_ids.insert(id);
@@ -212,12 +216,43 @@ bool DocxTemplate::open(const QString& path)
 
     QByteArray bytes;
     for (auto it = m_rels_targets.cbegin(); it != m_rels_targets.cend(); ++it) {
-        if (!DocxZip::readEntry(*m_zip, it.value(), bytes, &m_error))
+        if (!DocxZip::readEntry(*m_zip, it.value(), bytes, &m_error)) {
+            if (m_error.isEmpty())
+                m_error = QStringLiteral("картинки %1 нет в файле шаблона").arg(it.value());
             return fail(QStringLiteral("Failed to open image file: %1").arg(it.value()));
+        }
         m_rels_image[it.key()] = QImage::fromData(bytes, "PNG");
     }
     qDebug() << "m_rels_image: " << m_rels_image.keys();
     m_opened = true;
+    return true;
+}
+
+bool DocxTemplate::linksStayInside(const QStringList& entries)
+{
+    for (const QString& name : entries) {
+        if (!name.endsWith(QLatin1String(".rels")))
+            continue;
+        QByteArray bytes;
+        QDomDocument rels;
+        if (!DocxZip::readEntry(*m_zip, name, bytes, &m_error) || !DocxXml::parse(bytes, rels, &m_error)) {
+            if (m_error.isEmpty())
+                m_error = QStringLiteral("часть %1 не читается").arg(name);
+            return false;
+        }
+        for (const QDomElement& r : DocxXml::descendants(rels.documentElement(), QStringLiteral("Relationship"))) {
+            // A hyperlink only shows its address; any other link to an outside
+            // file (a picture, a sub-document, an attached template) is read
+            // by the program that opens the report, from the reader's computer.
+            if (r.attribute(QStringLiteral("TargetMode")) != QLatin1String("External")
+                || r.attribute(QStringLiteral("Type")).endsWith(QLatin1String("/hyperlink")))
+                continue;
+            m_error = QStringLiteral("часть %1 ссылается на внешний файл %2 — шаблон должен содержать свои картинки и "
+                                     "документы в себе, внешние ссылки не допускаются")
+                          .arg(name, r.attribute(QStringLiteral("Target")));
+            return false;
+        }
+    }
     return true;
 }
 

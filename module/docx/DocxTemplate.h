@@ -43,9 +43,9 @@ public:
     void close();
 
     bool isOpen() const { return m_opened; }
-    // Why the last open or save failed, in the user's words, when a part of
-    // the package could not be read whole (too large, nested too deep) or
-    // parsed; empty otherwise.
+    // Why the last open or save failed, in the user's words: not a package,
+    // a part missing, too large, nested too deep or unparsed, a link to a
+    // file outside the package; empty otherwise.
     QString error() const { return m_error; }
     ContentControlKind kind(const QString& tag) const;
     QString alias(const QString& tag) const { return m_tag_aliases.value(tag); }
@@ -66,6 +66,9 @@ private:
     // Reads and parses a part of the package being opened (at path); false
     // after fail when it cannot be read or parsed.
     bool openPackagePart(const QString& part, const QString& path, QDomDocument& document);
+    // False, with the reason in m_error, when a relationship of any part of
+    // the package points to a file outside it (hyperlinks aside).
+    bool linksStayInside(const QStringList& entries);
     // Reads and parses a part of the package; false (named in the debug
     // output) when it cannot be read or parsed.
     bool readXmlPart(const QString& part, const QString& name, QDomDocument& document);

@@ -121,7 +121,8 @@ bool ExportTemplateClass::selectTemplate(int index)
         return true;
     m_current_index = keptIndex;
     m_description_path = keptPath;
-    loadDescription();
+    if (!keptPath.isEmpty())
+        loadDescription();
     return false;
 }
 

@@ -52,7 +52,7 @@ bool ExportTemplateClass::loadDescription()
 
     DocxTemplate document;
     if (!document.open(docx)) {
-        ReportEnvironment::print(QStringLiteral("Ошибка файла шаблона %1").arg(docx));
+        ReportEnvironment::print(QStringLiteral("Ошибка файла шаблона %1: %2").arg(docx, document.error()));
         return false;
     }
     document.tags();

@@ -497,7 +497,10 @@ void ReportGeneratorForm::generateReport()
     ExportTemplateClass* object = templateOf(kind);
     if (!object)
         return;
-    object->selectTemplate(chosen.data(Qt::UserRole).toInt());
+    // A template that cannot be read has been named with its reason; no
+    // document is made from another one.
+    if (!object->selectTemplate(chosen.data(Qt::UserRole).toInt()))
+        return;
     if (isBatchReportKind(object->m_type))
         generateBatch(object);
     else

@@ -176,8 +176,8 @@ TEST_F(ExportTemplateClassTest, FailedLoadsKeepTheTemplateAndReportOnTheCommandL
     const QList<Case> cases = {
         {"broken XML", "<template><meta>", QStringLiteral("Ошибка разбора файла %1").arg(inFolder("z.xml"))},
         {"missing docx", description("common", "n", "nowhere.docx", good),
-         QStringLiteral("Ошибка файла шаблона nowhere.docx")},
-        {"empty docx path", description("common", "n", "", good), QStringLiteral("Ошибка файла шаблона %1").arg(folder)},
+         QStringLiteral("Ошибка файла шаблона nowhere.docx: файл не открывается как документ DOCX")},
+        {"empty docx path", description("common", "n", "", good), QStringLiteral("Ошибка файла шаблона %1: файл не открывается как документ DOCX").arg(folder)},
         {"other kind", description("other", "n", "r.docx", good), QString()},
         {"substitution without tag", description("common", "n", "r.docx", good + "<substitution var=\"x\"/>"), QString()},
         {"missing meta", "<template><meta><template_type value=\"common\"/><template_docx_path value=\"r.docx\"/></meta></template>",

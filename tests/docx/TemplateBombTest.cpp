@@ -83,3 +83,46 @@ TEST(TemplateBombs, APartInflatingBeyondTheLimitIsRefusedAndNoReportIsWritten)
     EXPECT_TRUE(why.contains(QStringLiteral("word/media/big.bin распаковывается более чем в 256 МБ"))) << why.toStdString();
     EXPECT_FALSE(QFileInfo::exists(out));
 }
+
+// A template linking to a file outside itself is refused: the program that
+// opens the report would read that file from the reader's computer. A
+// hyperlink only shows its address and stays.
+TEST(TemplateBombs, ALinkToAnOutsideFileIsRefusedAndAHyperlinkKept)
+{
+    QTemporaryDir dir;
+    const QString body = fixture::paragraph(QStringLiteral("<w:r><w:t>x</w:t></w:r>"));
+    const QString relationships = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
+    const struct
+    {
+        const char* type;
+        bool opens;
+    } cases[] = {{"hyperlink", true}, {"image", false}, {"subDocument", false}, {"attachedTemplate", false}};
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("%1.docx").arg(c.type));
+        const QString link = QStringLiteral("<Relationship Id=\"rId9\" Type=\"%1%2\" Target=\"file:///home/a/b\" "
+                                            "TargetMode=\"External\"/>")
+                                 .arg(relationships, QLatin1String(c.type));
+        ASSERT_TRUE(fixture::writePackage(path, fixture::minimalPackage(body, link)));
+        DocxTemplate document;
+        EXPECT_EQ(document.open(path), c.opens) << c.type;
+        if (!c.opens)
+            EXPECT_TRUE(document.error().contains(QStringLiteral("ссылается на внешний файл file:///home/a/b")))
+                << document.error().toStdString();
+    }
+    // A header's own links are checked as well.
+    fixture::Parts parts = fixture::minimalPackage(body);
+    parts.append({QStringLiteral("word/_rels/header1.xml.rels"),
+                  QStringLiteral("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                 "<Relationship Id=\"rId1\" Type=\"%1image\" Target=\"/etc/passwd\" TargetMode=\"External\"/>"
+                                 "</Relationships>")
+                      .arg(relationships)
+                      .toUtf8()});
+    const QString header = dir.filePath(QStringLiteral("header.docx"));
+    ASSERT_TRUE(fixture::writePackage(header, parts));
+    DocxTemplate document;
+    EXPECT_FALSE(document.open(header));
+    EXPECT_TRUE(document.error().contains(QStringLiteral("часть word/_rels/header1.xml.rels ссылается на внешний файл /etc/passwd")))
+        << document.error().toStdString();
+    EXPECT_FALSE(document.open(QString()));
+    EXPECT_EQ(document.error(), QStringLiteral("файл не открывается как документ DOCX"));
+}

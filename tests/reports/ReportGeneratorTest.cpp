@@ -1,5 +1,8 @@
 #include "ReportsFixture.h"
 
+#include "DocxFixture.h"
+#include "docx/DocxXml.h"
+#include "docx/DocxZip.h"
 #include "docx/ExportTemplateClass.h"
 #include "docx/TemplateEditorDialog.h"
 #include <QLabel>
@@ -262,11 +265,73 @@ TEST_F(ReportGeneratorTest, UnwrittenDocumentIsReportedAndNotOpened)
     HostFileAnswers::instance().push(out("broken.docx"));
     form.generateReport();
     EXPECT_FALSE(QFile::exists(out("broken.docx")));
-    // Selecting the template prints the engine's own message first.
-    EXPECT_TRUE(transcript.text().startsWith(QStringLiteral("Ошибка файла шаблона broken.docx"))) << transcript.text().toStdString();
-    EXPECT_TRUE(transcript.text().endsWith(QStringLiteral("Начата генерация документа '%1'Документ '%1' не создан")
-                                               .arg(out("broken.docx"))));
+    // The template is named with the reason, and no generation is tried.
+    EXPECT_EQ(transcript.text(), QStringLiteral("Ошибка файла шаблона broken.docx: файл не открывается как документ DOCX"));
+    EXPECT_EQ(HostFileAnswers::instance().requests().size(), 0u);
     EXPECT_EQ(hostOpenedUrls(), QStringList());
+}
+
+// Templates from outside that cannot be used: each is named with what is
+// wrong with it, no document is asked for or written, and no generation is
+// tried with another template.
+TEST_F(ReportGeneratorTest, ARefusedTemplateIsNamedWithItsReasonAndNothingIsGenerated)
+{
+    const QString body = fixture::paragraph(QStringLiteral("<w:r><w:t>x</w:t></w:r>"));
+    const QByteArray filler(int(DocxZip::EntryLimit) + 1, ' ');
+    fixture::Parts inflating = fixture::minimalPackage(body);
+    for (auto& part : inflating)
+        if (part.first == QLatin1String("word/document.xml"))
+            part.second += filler;
+    const QString imageType = QString::fromLatin1(DocxXml::ImageRelationshipType);
+    const QString subDocumentType =
+        QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/subDocument");
+    const struct
+    {
+        const char* name;
+        fixture::Parts parts;
+        QString reason;
+    } cases[] = {
+        {"deep", fixture::minimalPackage(QStringLiteral("<w:sdt>").repeated(20000) + "<w:p/>" + QStringLiteral("</w:sdt>").repeated(20000)),
+         QStringLiteral("word/document.xml: вложенность элементов XML больше 1000 уровней")},
+        {"inflating", inflating, QStringLiteral("часть word/document.xml распаковывается более чем в 256 МБ")},
+        {"image", fixture::minimalPackage(body, QStringLiteral("<Relationship Id=\"rId9\" Type=\"%1\" Target=\"file:///etc/passwd\" "
+                                                               "TargetMode=\"External\"/>").arg(imageType)),
+         QStringLiteral("часть word/_rels/document.xml.rels ссылается на внешний файл file:///etc/passwd")},
+        {"subdocument", fixture::minimalPackage(body, QStringLiteral("<Relationship Id=\"rId9\" Type=\"%1\" Target=\"/home/a/b.docx\" "
+                                                                     "TargetMode=\"External\"/>").arg(subDocumentType)),
+         QStringLiteral("часть word/_rels/document.xml.rels ссылается на внешний файл /home/a/b.docx")},
+        {"missing-image", fixture::minimalPackage(body, fixture::imageRelationship("rId9", "media/none.png")),
+         QStringLiteral("картинки word/media/none.png нет в файле шаблона")},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir folder;
+        ctx().TemplateDir = folder.path();
+        const QString name = QString::fromLatin1(c.name);
+        const QString docx = folder.filePath(name + ".docx");
+        ASSERT_TRUE(fixture::writePackage(docx, c.parts)) << c.name;
+        QFile description(folder.filePath(name + ".docx.xml"));
+        ASSERT_TRUE(description.open(QIODevice::WriteOnly));
+        description.write(QStringLiteral("<template><meta><template_type value=\"lists\"/><template_name value=\"Чужой\"/>"
+                                         "<template_docx_path value=\"%1.docx\"/></meta><substitutions/></template>")
+                              .arg(name)
+                              .toUtf8());
+        description.close();
+        HostFileAnswers::instance().clearRequests();
+        ReportGeneratorForm form;
+        chooseKind(form, "Ведомость элементов КВЗ");
+        HostTranscript transcript;
+        HostFileAnswers::instance().push(out(name + "-report.docx"));
+        form.generateReport();
+        const QString text = transcript.text();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Ошибка файла шаблона %1: ").arg(docx))) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.reason)) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Ошибка загрузки файла"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("генерац"))) << text.toStdString();
+        EXPECT_EQ(HostFileAnswers::instance().requests().size(), 0u) << c.name;
+        EXPECT_EQ(QDir(outFolder()).entryList(QDir::Files | QDir::Hidden), QStringList()) << c.name;
+        EXPECT_EQ(hostOpenedUrls(), QStringList());
+        HostFileAnswers::instance().clear();
+    }
 }
 
 // The server ends the module's connection (as when it stops) after the

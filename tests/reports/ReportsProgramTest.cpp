@@ -178,3 +178,32 @@ TEST_F(ReportsProgram, ANameWithoutSuffixWritesADocx)
     EXPECT_FALSE(QFile::exists(chosen));
     EXPECT_TRUE(QString::fromUtf8(readFile(urls)).contains(QUrl::fromLocalFile(written).toString()));
 }
+
+// Templates from outside: one linking to a file outside it is named with
+// that reason and no generation follows, with no message of the zip reader
+// about a template without a name; the next report is made as usual.
+TEST_F(ReportsProgram, ARefusedTemplateIsNamedAndNothingIsGeneratedFromIt)
+{
+    const QString body = fixture::paragraph(QStringLiteral("<w:r><w:t>x</w:t></w:r>"));
+    ASSERT_TRUE(fixture::writePackage(
+        dir.filePath("templates/deformations.docx"),
+        fixture::minimalPackage(body, QStringLiteral("<Relationship Id=\"rId9\" Type=\"%1\" Target=\"file:///etc/passwd\" "
+                                                     "TargetMode=\"External\"/>")
+                                          .arg(QLatin1String(DocxXml::ImageRelationshipType)))));
+    fixture::Parts parts = fixture::minimalPackage(body, fixture::imageRelationship("rId9", "media/cut.png"));
+    parts.append({QStringLiteral("word/media/cut.png"), fixture::pngBytes(64, 64).left(60)});
+    ASSERT_TRUE(fixture::writePackage(dir.filePath("templates/title_page.docx"), parts));
+
+    const HostRun r = runHostScript(dir.path(),
+        {"VELKA_LOADPROJECT", "@file " + projectFile, "VELKA_REPORTS",
+         QStringLiteral("@dialog choose DocumentList Табл.верт.перемещений"), "@dialog click GenerateBTN",
+         QStringLiteral("@dialog choose DocumentList Основной шаблон"), "@dialog click GenerateBTN",
+         "@file " + dir.filePath("out/title.docx"), QStringLiteral("@dialog click Отмена")});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("deformations.docx: часть word/_rels/document.xml.rels ссылается на внешний "
+                                              "файл file:///etc/passwd")))
+        << r.out.toStdString();
+    for (const char* foreign : {"Ошибка загрузки файла", "генерация документа", "QuaZip", "QFSFileEngine"})
+        EXPECT_FALSE(r.out.contains(QString::fromUtf8(foreign))) << foreign << "\n" << r.out.toStdString();
+    EXPECT_EQ(QDir(dir.filePath("out")).entryList(QDir::Files), QStringList({"title.docx"}));
+}
