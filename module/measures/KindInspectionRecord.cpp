@@ -2,6 +2,7 @@
 
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "measures/KindMeasure.h"
 
 InspectionTableSpec inspectionTableSpec(const QString& code, const QString& loadColumns, const QString& insertColumns,
                                         const QString& updateColumns, const QString& values, bool idsAsParameters)
@@ -45,11 +46,8 @@ QString KindInspectionRecord::textLiteral(const QString& text)
 
 QString KindInspectionRecord::numberLiteral(double value)
 {
-    // Four decimals as the statements give them; a stored value with more
-    // digits (kept as loaded, never rounded by the sheet) goes in full.
-    const QString fixed = QString::number(value, 'f', 4);
-    const QString text = fixed.toDouble() == value ? fixed : QString::number(value, 'g', 17);
-    return QLatin1Char('\'') + text + QLatin1Char('\'');
+    // The text every measurement statement writes: the value's own decimals, never rounded.
+    return QLatin1Char('\'') + measureValueText(value) + QLatin1Char('\'');
 }
 
 QString KindInspectionRecord::idMark(int n) const

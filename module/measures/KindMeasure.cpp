@@ -29,51 +29,22 @@ QString measureValueText(double value)
 {
     if (!std::isfinite(value) || value == 0)
         return QString::number(value, 'f', 4);
-    // The value's own decimals (the shortest text that reads back as it), so that a file's
-    // "98,70925" is rounded as written, half away from zero, not as its nearest double
-    // 98.70924999... lies below the half.
+    // The value's own decimals: the shortest text that reads back as it, which is the text the
+    // file or the user gave. A reading is never rounded coarser than it was measured, or a
+    // difference of two readings would depend on where each was rounded.
     char shortest[400];
     const std::to_chars_result r =
-        std::to_chars(shortest, shortest + sizeof shortest, std::fabs(value), std::chars_format::fixed);
+        std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::fixed);
     if (r.ec != std::errc())
-        return QString::number(value, 'f', 4);
+        return QString::number(value, 'g', 17);
     const char* const end = r.ptr;
     const char* point = std::find(static_cast<const char*>(shortest), end, '.');
     const long decimals = point == end ? 0 : long(end - point - 1);
-    // With 4 decimals or less the text is the value's own, padded with zeros: below 1e9 the
-    // value lies within far less than half a fourth decimal of its shortest text, so
-    // QString::number(value, 'f', 4) writes the same digits. Beyond, that one is asked.
-    if (decimals <= 4 && std::fabs(value) >= 1e9)
+    // With 4 decimals or less the text keeps its usual form, padded to 4 decimals (below 1e9 these
+    // are the shortest text's digits; above, Qt's fixed digits, which read back as the same value).
+    if (decimals <= 4)
         return QString::number(value, 'f', 4);
-    // Sign, whole digits, the point, 4 decimals; one more digit when rounding carries.
-    char text[sizeof shortest + 8];
-    char* out = text;
-    const long whole = long(point - shortest);
-    *out++ = '0';  // room for a carry into a new leading digit
-    std::copy(shortest, shortest + whole, out);
-    out += whole;
-    const char* firstDecimal = out;
-    for (int i = 0; i < 4; ++i)
-        *out++ = i < decimals ? point[1 + i] : '0';
-    if (decimals > 4 && point[5] >= '5') {
-        char* k = out - 1;
-        for (; *k == '9'; --k)
-            *k = '0';
-        ++*k;
-    }
-    // Digits from the carry's place on, without the place when nothing carried.
-    const char* digits = text;
-    if (*digits == '0')
-        ++digits;
-    const bool zero = std::all_of(digits, static_cast<const char*>(out), [](char c) { return c == '0'; });
-    QString result;
-    result.reserve(int(out - digits) + 2);
-    if (value < 0 && !zero)
-        result += QLatin1Char('-');
-    result += QLatin1String(digits, int(firstDecimal - digits));
-    result += QLatin1Char('.');
-    result += QLatin1String(firstDecimal, 4);
-    return result;
+    return QString::fromLatin1(shortest, int(end - shortest));
 }
 
 double storedMeasureValue(double value)

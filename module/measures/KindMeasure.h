@@ -70,8 +70,9 @@ private:
     const MeasureTableSpec* m_spec;
 };
 
-// A value as the statements write it: 4 decimals, a point, no grouping; rounded half away from
-// zero on the value's own decimals, as a surveyor rounds.
+// A value as the statements write it: a point, no grouping, the value's own decimals (its
+// shortest text, as it was read), never fewer than 4 (padded with zeros). Nothing is rounded off:
+// a reading levelled to 0.01 mm keeps its fifth decimal in metres.
 QString measureValueText(double value);
 // The value as it is stored: read back from measureValueText (a value that is not finite as it is).
 double storedMeasureValue(double value);

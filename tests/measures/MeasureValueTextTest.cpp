@@ -12,25 +12,26 @@
 
 namespace {
 
-// The rule written plainly: the value's shortest decimals rounded half away
-// from zero at the fourth, as every report rounds; with four decimals or
-// less, Qt's fixed text.
+// The rule written plainly: the value's shortest decimals, every one of them
+// (nothing measured is rounded off); with four decimals or less, Qt's fixed
+// text.
 QString plainValueText(double value)
 {
     if (!std::isfinite(value))
         return QString::number(value, 'f', 4);
-    const QString shortest = QString::number(std::fabs(value), 'f', QLocale::FloatingPointShortest);
+    const QString shortest = QString::number(value, 'f', QLocale::FloatingPointShortest);
     const int point = shortest.indexOf(QLatin1Char('.'));
     if (point < 0 || shortest.size() - point - 1 <= 4)
         return QString::number(value, 'f', 4);
-    return decimal::fixed(value, 4);
+    return shortest;
 }
 
 } // namespace
 
 // Field values (few decimals, either sign), values on a rounding half, carries
 // into a new digit, values too small to show, zeros of both signs, large and
-// huge values and what is not finite: the text is the rule's for each.
+// huge values and what is not finite: the text is the rule's for each, and
+// reads back as the very value.
 TEST(MeasureValueText, FollowsTheRuleForEveryKindOfValue)
 {
     const double cases[] = {
@@ -41,8 +42,11 @@ TEST(MeasureValueText, FollowsTheRuleForEveryKindOfValue)
         std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
         std::numeric_limits<double>::quiet_NaN(),
     };
-    for (double value : cases)
+    for (double value : cases) {
         EXPECT_EQ(measureValueText(value), plainValueText(value)) << value;
+        if (std::isfinite(value))
+            EXPECT_EQ(measureValueText(value).toDouble(), value) << value;  // stored as read
+    }
 
     std::mt19937_64 random(20231214);
     std::uniform_int_distribution<int> decimals(0, 8);
@@ -56,7 +60,10 @@ TEST(MeasureValueText, FollowsTheRuleForEveryKindOfValue)
         quint64 raw = bits(random);
         double any;
         std::memcpy(&any, &raw, sizeof any);
-        for (double value : {written, any})
+        for (double value : {written, any}) {
             ASSERT_EQ(measureValueText(value), plainValueText(value)) << value;
+            if (std::isfinite(value))
+                ASSERT_EQ(measureValueText(value).toDouble(), value) << value;
+        }
     }
 }

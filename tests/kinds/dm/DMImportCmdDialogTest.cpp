@@ -7,6 +7,8 @@
 #include "support/HostTranscript.h"
 #include "support/StatementCounter.h"
 #include "core/ProjectContext.h"
+#include "analytics/MeasuredValues.h"
+#include "analytics/NormBands.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -126,10 +128,11 @@ TEST_F(DmDbTest, AMarkNotFoundIsNamedSoInItsCell)
 
 TEST_F(DmDbTest, PreviewShowsTheElevationAsItWillBeStored)
 {
-    // Five decimals rounded half away from zero at the fourth, as written in the file (the doubles
-    // nearest 98.70925 and 98.70425 lie just below the half).
+    // Every decimal the file gives is kept (the doubles nearest 98.70925 and 98.70425 lie just
+    // below the half, which no longer matters); four decimals or less are padded to four.
     const std::pair<const char*, const char*> cases[] = {
-        {"98,70925", "98.7093"}, {"98,70425", "98.7043"}, {"100,021", "100.0210"}, {"99,99995", "100.0000"},
+        {"98,70925", "98.70925"}, {"98,70425", "98.70425"}, {"100,021", "100.0210"}, {"99,99995", "99.99995"},
+        {"-100,02005", "-100.02005"},
         // No number: no data, never "inf".
         {"abc", "-"}};
     for (const auto& [written, shown] : cases) {
@@ -143,6 +146,41 @@ TEST_F(DmDbTest, PreviewShowsTheElevationAsItWillBeStored)
         else
             EXPECT_TRUE(std::isinf(dialog.records().front()->meas));
     }
+}
+
+// An elevation levelled to 0.01 mm is stored with its fifth decimal, whatever its sign, so a mark
+// moving 20.05 mm from +100 m and one moving as much from -100 m get the same movement and verdict.
+TEST_F(DmDbTest, AnImportStoresEachElevationAsWritten)
+{
+    db().exec("update positions_attributes set averagediff = 100000 where position_id = 1");  // no question asked
+    const struct
+    {
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"100", "99.97995"}, {"-100", "-100.02005"}, {"0", "0.00005"}, {"0", "-0.00005"}, {"100", "100.12345"},
+    };
+    QStringList changes;
+    QList<int> states;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.after);
+        db().exec(QStringLiteral("update dm_meas set meas = %1 where element_id = 11 and cycle_id = 1").arg(c.before));
+        db().exec("delete from dm_meas where cycle_id = 2");
+        DMImportCmdDialog dialog;
+        dialog.openFile(writeFile(kHeader + QStringLiteral("ДМ.001;15.03.2024;%1;1234")
+                                                .arg(QString::fromLatin1(c.after).replace(QLatin1Char('.'), QLatin1Char(',')))));
+        givePerformerToAll(dialog);
+        HostTranscript transcript;
+        dialog.ImportBtn_clicked();
+        const QString stored = db().scalar("select meas::text from dm_meas where element_id = 11 and cycle_id = 2");
+        EXPECT_EQ(stored.toDouble(), QString::fromLatin1(c.after).toDouble());  // the same float8, shortest text
+        const DecimalValue change = measured::elevationChange(QString::fromLatin1(c.before).toDouble(), stored.toDouble());
+        changes << change.signedText(0);
+        states << normbands::settlementState(change, 2.005);
+    }
+    EXPECT_EQ(changes, (QStringList{"-0.02005", "-0.02005", "+0.00005", "-0.00005", "+0.12345"}));
+    EXPECT_EQ(states[0], states[1]);
+    EXPECT_EQ(states[0], normbands::settlementState(DecimalValue::of(-0.02005), 2.005));
 }
 
 TEST_F(DmDbTest, SummaryBeforeAndAfterThePerformer)

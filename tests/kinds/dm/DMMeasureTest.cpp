@@ -25,12 +25,13 @@ TEST(DMMeasure, StartsWithoutValueOrState)
     EXPECT_EQ(m.devices, kDevices);
 }
 
-TEST(DMMeasure, ElevationsAreRoundedHalfAwayFromZeroAtTheFourthDecimal)
+TEST(DMMeasure, ElevationsKeepTheirOwnDecimalsAndFourAtLeast)
 {
     const std::pair<double, const char*> cases[] = {
-        {98.70925, "98.7093"}, {98.70425, "98.7043"}, {101.23456, "101.2346"}, {-1.00005, "-1.0001"},
-        {-0.00005, "-0.0001"}, {0.00004, "0.0000"},   {-0.00004, "0.0000"},     {99.99995, "100.0000"},
-        {2.5, "2.5000"},        {-7.0, "-7.0000"},     {123456.78905, "123456.7891"},
+        {98.70925, "98.70925"}, {98.70425, "98.70425"}, {101.23456, "101.23456"}, {-1.00005, "-1.00005"},
+        {-0.00005, "-0.00005"}, {0.00004, "0.00004"},   {-0.00004, "-0.00004"},   {99.99995, "99.99995"},
+        {2.5, "2.5000"},        {-7.0, "-7.0000"},      {123456.78905, "123456.78905"}, {-100.02005, "-100.02005"},
+        {12.3456, "12.3456"},   {-0.1, "-0.1000"},
     };
     for (const auto& [value, text] : cases) {
         EXPECT_EQ(measureValueText(value), QString::fromLatin1(text)) << value;
@@ -45,7 +46,7 @@ TEST(DMMeasure, Statements)
 {
     struct Case { QDateTime date; double meas; bool performer; QString insertTail; };
     const Case cases[] = {
-        {QDateTime(QDate(2023, 6, 1), QTime(0, 0)), 101.23456, true, "VALUES (12,3,5,'2023-06-01',101.2346,2) RETURNING meas_dm_id"},
+        {QDateTime(QDate(2023, 6, 1), QTime(0, 0)), 101.23456, true, "VALUES (12,3,5,'2023-06-01',101.23456,2) RETURNING meas_dm_id"},
         {QDateTime(QDate(2023, 6, 1), QTime(23, 59)), 100, true, "VALUES (12,3,5,'2023-06-01',100.0000,2) RETURNING meas_dm_id"},
         {QDateTime(QDate(2023, 6, 1), QTime(0, 0)), 1, false, ""},
     };

@@ -6,7 +6,7 @@
 #include <limits>
 #include <memory>
 
-TEST_F(GgsDbTest, StatementsWriteFourDecimalsAndTheDateOnly)
+TEST_F(GgsDbTest, StatementsWriteTheValuesOwnDecimalsAndTheDateOnly)
 {
     struct Case
     {
@@ -17,7 +17,7 @@ TEST_F(GgsDbTest, StatementsWriteFourDecimalsAndTheDateOnly)
     const Case cases[] = {
         {1.25, QDateTime(QDate(2023, 5, 17), QTime(0, 0)), "(21,1,1,'2023-05-17',1.2500,2)"},
         {1, QDateTime(QDate(2023, 5, 17), QTime(23, 59)), "(21,1,1,'2023-05-17',1.0000,2)"},
-        {1.23456, QDateTime(QDate(2024, 1, 2), QTime(0, 0)), "(21,1,1,'2024-01-02',1.2346,2)"},
+        {1.23456, QDateTime(QDate(2024, 1, 2), QTime(0, 0)), "(21,1,1,'2024-01-02',1.23456,2)"},
         {-0.5, QDateTime(QDate(2024, 1, 2), QTime(12, 0)), "(21,1,1,'2024-01-02',-0.5000,2)"},
     };
     GGSMeasure m;
@@ -77,7 +77,7 @@ TEST_F(GgsDbTest, LoadGivesBackWhatTheInsertWrote)
     EXPECT_EQ(read.deviceId, 1);
     EXPECT_EQ(read.performerId, 1);
     EXPECT_EQ(read.date, QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
-    EXPECT_DOUBLE_EQ(read.meas, -1.2346);
+    EXPECT_DOUBLE_EQ(read.meas, -1.23456);
 }
 
 TEST_F(GgsDbTest, AMissingIdLeavesTheRecordAndNullColumnsReadAsTheBaseSays)

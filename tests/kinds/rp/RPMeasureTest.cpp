@@ -50,7 +50,7 @@ TEST(RPMeasure, Statements)
     const Case cases[] = {
         {12.3, 0.002, "5,7,3,'2024-05-17',12.3000,0.002000,2"},
         {-0.5, 0.002, "5,7,3,'2024-05-17',-0.5000,0.002000,2"},
-        {1234.56789, 0.0000004, "5,7,3,'2024-05-17',1234.5679,0.000000,2"},
+        {1234.56789, 0.0000004, "5,7,3,'2024-05-17',1234.56789,0.000000,2"},
     };
     for (const Case& c : cases) {
         RPMeasure m = complete();
@@ -137,5 +137,5 @@ TEST_F(RpDbTest, InsertAndUpdateRunOnTheServer)
     const sql::Result upd = sql::exec(projectContext().connection(), m.updateSql(id));
     ASSERT_TRUE(upd.commandOk()) << upd.error().toStdString();
     EXPECT_EQ(db().rows("select element_id, cycle_id, date, meas, precis from rp_meas"),
-              QStringList{QStringLiteral("21|1|2024-05-17|152.3457|0.002")});
+              QStringList{QStringLiteral("21|1|2024-05-17|152.34567|0.002")});
 }
