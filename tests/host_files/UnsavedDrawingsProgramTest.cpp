@@ -32,7 +32,8 @@ TEST(UnsavedDrawingsProgram, ChangedDrawingIsAskedAboutBeforeItIsLeft)
         ASSERT_TRUE(p.make());
         const HostRun r = runHostScript(p.dir.path(), p.loadAndInsertTwoMarks() + c.tail);
         ASSERT_EQ(r.exitCode, 0) << c.name << "\n" << r.out.toStdString();
-        const QString question = QStringLiteral("\n[cadhost]\nСохранить изменения в %1?").arg(p.drawingPath());
+        // The question names the position whose drawing it is, not its working file.
+        const QString question = QStringLiteral("\n[cadhost]\nСохранить изменения в чертеже позиции «П-1»?");
         EXPECT_EQ(r.out.count(question), c.questions) << c.name << "\n" << r.out.toStdString();
         EXPECT_EQ(r.out.contains(QStringLiteral("Изменения в %1 не сохранены").arg(p.drawingPath())), c.notSavedNote)
             << c.name << "\n" << r.out.toStdString();

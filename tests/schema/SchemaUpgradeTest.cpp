@@ -239,9 +239,10 @@ TEST(SchemaUpgrade, AnOlderAuditOfOneRowAtATimeLogsByStatement)
     const QStringList before = logged();
     ASSERT_EQ(before.size(), 2);
     const QVector<schemaupgrade::Step> missing = schemaupgrade::missingSteps(db.conn());
-    ASSERT_EQ(missing.size(), 2);
+    ASSERT_EQ(missing.size(), 3);
     EXPECT_EQ(missing[0].description, schemaupgrade::drawingHoldsStep().description);
-    EXPECT_EQ(missing[1].description, schemaupgrade::auditStatementsStep().description);
+    EXPECT_EQ(missing[1].description, schemaupgrade::drawingHoldRightsStep().description);
+    EXPECT_EQ(missing[2].description, schemaupgrade::auditStatementsStep().description);
 
     const schemaupgrade::Outcome outcome = schemaupgrade::upgrade(db.conn());
     ASSERT_TRUE(outcome.upToDate) << outcome.error.toStdString();

@@ -94,9 +94,9 @@ TEST_F(GgsDbTest, ReadingFindsWellsCyclesAndDevices)
                          "G1;05.03.2024;1\n"));                // too few cells
     EXPECT_EQ(previewRows(d.previewModel()),
               (QStringList{
-                  "Не определен исполнитель. |G1|01.03.24 - 31.03.24 - весна|SN1 - |Не установлено|-1.2500|off",
-                  "Не определен исполнитель. |ГГC.2|01.03.24 - 31.03.24 - весна|SN1 - |Не установлено|1.2340|off",
-                  "Имя G3 не найдено./Не определен исполнитель. |G3|01.03.24 - 31.03.24 - весна|SN1 - |Не установлено|2.0000|off",
+                  "Не определен исполнитель. |G1|01.03.24 - 31.03.24 - весна|SN1|Не установлено|-1.2500|off",
+                  "Не определен исполнитель. /Неверное число «1.234,5» — не одно число (строка 5).|ГГC.2|01.03.24 - 31.03.24 - весна|SN1|Не установлено|-|off",
+                  "Имя G3 не найдено./Не определен исполнитель. |G3|01.03.24 - 31.03.24 - весна|SN1|Не установлено|2.0000|off",
                   "Устройство SN SN2 не найдено./Не определен исполнитель. |G1|01.03.24 - 31.03.24 - весна|Не установлено|Не установлено|-|off",
               }));
     EXPECT_EQ(d.records()[1]->elementId, 22);
@@ -104,21 +104,21 @@ TEST_F(GgsDbTest, ReadingFindsWellsCyclesAndDevices)
     EXPECT_EQ(d.rawModel()->rowCount(), 10);
     // The lines after the header that give no row are counted by reason and say why in the raw view.
     const QString noRow = QStringLiteral(" | Строк без измерения: 2 (В строке нет имени элемента — 1 строка; В строке нет всех столбцов шаблона — 1 строка)");
-    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 4 | Без данных: 1 | Верифицированных: 0") + noRow);
+    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 4 | Без данных: 2 | Верифицированных: 0") + noRow);
     EXPECT_EQ(d.rawModel()->index(8, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("В строке нет имени элемента"));
     EXPECT_EQ(d.rawModel()->index(9, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("В строке нет всех столбцов шаблона"));
     EXPECT_TRUE(d.rawModel()->index(3, 0).data(Qt::ToolTipRole).toString().isEmpty());
     EXPECT_EQ(d.previewModel()->item(0, 0)->data(Qt::UserRole).value<GGSMeasure*>(), d.records()[0]);
 
     givePerformerToAll(d);
-    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 4 | Без данных: 1 | Верифицированных: 2") + noRow);
-    EXPECT_EQ(previewRows(d.previewModel())[0], QStringLiteral("OK|G1|01.03.24 - 31.03.24 - весна|SN1 - |Иванов Иван - Иванов И.|-1.2500|on"));
+    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 4 | Без данных: 2 | Верифицированных: 1") + noRow);
+    EXPECT_EQ(previewRows(d.previewModel())[0], QStringLiteral("OK|G1|01.03.24 - 31.03.24 - весна|SN1|Иванов Иван - Иванов И.|-1.2500|on"));
 
     // The whole table finds G3.
     childNamed<QCheckBox>(d, "AllDatabase")->click();
     EXPECT_FALSE(childNamed<QComboBox>(d, "PositionCombo")->isEnabled());
     EXPECT_EQ(d.records()[2]->elementId, 23);
-    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 4 | Без данных: 1 | Верифицированных: 0") + noRow);
+    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 4 | Без данных: 2 | Верифицированных: 0") + noRow);
 }
 
 TEST_F(GgsDbTest, LineEndsByteOrderMarkEncodingAndSeparators)
@@ -136,10 +136,10 @@ TEST_F(GgsDbTest, LineEndsByteOrderMarkEncodingAndSeparators)
     QString tabbed = text;
     tabbed.replace(QLatin1Char(';'), QLatin1Char('\t'));
     const Case cases[] = {
-        {"CR LF", text.toUtf8(), nullptr, nullptr, "ГГС.2", "SN1 - "},
-        {"byte-order mark", "\xEF\xBB\xBF" + text.toUtf8(), nullptr, nullptr, "ГГС.2", "SN1 - "},
-        {"Windows-1251", QTextCodec::codecForName("Windows-1251")->fromUnicode(text), "EncodingCP1251", nullptr, "ГГС.2", "SN1 - "},
-        {"tab", tabbed.toUtf8(), nullptr, "SeparatorTab", "ГГС.2", "SN1 - "},
+        {"CR LF", text.toUtf8(), nullptr, nullptr, "ГГС.2", "SN1"},
+        {"byte-order mark", "\xEF\xBB\xBF" + text.toUtf8(), nullptr, nullptr, "ГГС.2", "SN1"},
+        {"Windows-1251", QTextCodec::codecForName("Windows-1251")->fromUnicode(text), "EncodingCP1251", nullptr, "ГГС.2", "SN1"},
+        {"tab", tabbed.toUtf8(), nullptr, "SeparatorTab", "ГГС.2", "SN1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -124,7 +124,8 @@ TEST_F(RpDbTest, ImportDialogWritesAndAsksBeforeOverwriting)
     EXPECT_EQ(transcript.text(), joined(QStringList{"\nИмпорт измерений для репера RP1 завершен",
                                                "\nИмпорт измерений для репера RP2 завершен",
                                                "\nОшибка импорта измерений для репера RP1",
-                                               "Импорт измерений завершен. В базе данных создано (обновлено) измерений - 2 "}));
+                                               "Импорт измерений завершен. В базе данных создано (обновлено) измерений - 2 ",
+                                               "\nНе импортировано строк файла: 1 (Имя не найдено — 1 строка)"}));
     EXPECT_EQ(db().rows("select element_id, cycle_id, device_id, performer_id, date, meas, precis from rp_meas order by element_id"),
               (QStringList{"21|1|1|1|2024-05-17|12.345|0.002", "22|1|1|1|2024-05-18|13.1|0.003"}));
 
@@ -137,9 +138,10 @@ TEST_F(RpDbTest, ImportDialogWritesAndAsksBeforeOverwriting)
     answerBox(QStringLiteral("Нет для всех"), &asked);
     transcript.clear();
     clickImport(dialog);
-    EXPECT_EQ(asked, QStringList{"Внимание|Репер RP1 уже содержит измерения для заданного цикла.\n Перезаписать данные измерений? "});
+    EXPECT_EQ(asked, QStringList{"Внимание|Репер RP1, RP2 уже содержат измерения для заданного цикла (2 строки файла).\n"
+                                 " Перезаписать данные измерений? "});
     EXPECT_EQ(transcript.text(), joined(QStringList{"\nОшибка импорта измерений для репера RP1",
-                                               "Импорт измерений завершен. Ничего не изменилось"}));
+                                               "Импорт измерений завершен. Ничего не изменилось", "\nНе импортировано строк файла: 1 (Имя не найдено — 1 строка)"}));
     answerBox(QStringLiteral("Да для всех"), nullptr);
     clickImport(dialog);
     EXPECT_EQ(db().rows("select element_id, meas from rp_meas order by element_id"), (QStringList{"21|12.35", "22|13.1"}));
@@ -212,7 +214,7 @@ TEST_F(RpDbTest, ImportDialogFileVariants)
     RPImportCmdDialog missing;
     missing.openFile(QStringLiteral("/nonexistent/rp.csv"));
     EXPECT_EQ(missing.rawModel()->rowCount(), 0);
-    EXPECT_EQ(counters(missing), QStringLiteral("Всего: 0 | Без данных: 0 | Верифицированных: 0"));
+    EXPECT_EQ(counters(missing), QStringLiteral("Всего: 0 | Без данных: 0 | Верифицированных: 0 | Файл не прочитан: файла нет"));
 }
 
 TEST_F(RpDbTest, ImportDialogWholeDatabaseAndMiddleOfCycle)

@@ -92,7 +92,7 @@ TEST(RpImportProgram, ThreeImportsOfTheSameMeasurements)
     const QString nothing = QStringLiteral("\nОшибка импорта измерений для репера RP1"
                                            "\nИмпорт измерений завершен. Ничего не изменилось");
     EXPECT_GT(r.out.indexOf(nothing, second + written.size()), second) << r.out.toStdString();
-    EXPECT_EQ(r.out.count(QStringLiteral("Репер RP1 уже содержит измерения для заданного цикла.")), 2)
+    EXPECT_EQ(r.out.count(QStringLiteral("Репер RP1, RP2 уже содержат измерения для заданного цикла (2 строки файла).")), 2)
         << r.out.toStdString();
 }
 
@@ -128,7 +128,7 @@ TEST(RpImportProgram, AnImportAsksFirstAndSaysWhoseImportItWaitsFor)
     r = finishHostRun(*host);
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     ASSERT_EQ(waiting, "1") << r.out.toStdString();
-    const int asked = r.out.indexOf(QStringLiteral("Репер RP1 уже содержит измерения для заданного цикла."));
+    const int asked = r.out.indexOf(QStringLiteral("Репер RP1, RP2 уже содержат измерения для заданного цикла (2 строки файла)."));
     const int told = r.out.indexOf(QStringLiteral("\nИзмерения этого вида в цикле (id=1) сейчас записывает другой "
                                                   "пользователь (velka_test, Velka engineer@field): импорт ждет, пока "
                                                   "тот закончит."));

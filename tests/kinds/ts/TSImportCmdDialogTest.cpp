@@ -286,7 +286,10 @@ TEST_F(TsDbTest, RowsWithoutDataStatisticsAndErrors)
     EXPECT_EQ(d.previewModel()->item(2, 6)->data(Qt::UserRole).value<TSMeasure*>(), d.records()[2]);
     EXPECT_TRUE(cell(d, 2, 0).contains(QStringLiteral("TS-9")));
     EXPECT_EQ(cell(d, 3, 5), QStringLiteral("0"));
-    EXPECT_EQ(statistics(d), QStringLiteral("Всего: 4 | Без данных: 2 | Верифицированных: 0"));
+    // The lines after the header that give no row are counted by reason.
+    const QString noRow = QStringLiteral(" | Строк без измерения: 2 (В строке нет имени элемента — 1 строка; "
+                                         "В строке нет всех столбцов шаблона — 1 строка)");
+    EXPECT_EQ(statistics(d), QStringLiteral("Всего: 4 | Без данных: 2 | Верифицированных: 0") + noRow);
 
     givePerformerToAll(d);
     EXPECT_EQ(cell(d, 0, 0), QStringLiteral("Нет данных"));
@@ -294,7 +297,7 @@ TEST_F(TsDbTest, RowsWithoutDataStatisticsAndErrors)
     EXPECT_FALSE(checked(d, 2));
     EXPECT_FALSE(d.previewModel()->item(2, 0)->isEnabled());
     EXPECT_EQ(statistics(d), QStringLiteral("Всего: 4 | Без данных: 2 | Верифицированных: 1 (валидных 0, с вопросом "
-                                            "при импорте 1: %1 1)").arg(cell(d, 3, 7)));
+                                            "при импорте 1: %1 1)").arg(cell(d, 3, 7)) + noRow);
     EXPECT_EQ(cell(d, 3, 0), QStringLiteral("OK"));
 
     const QStringList lines = d.errorsText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -57,7 +57,7 @@ TEST_F(TsgImportTest, HeadersValuesAndVerifiedRows)
     }
     d.openFile(writeFile(QStringLiteral(" Имя ; Дата;Температура воздуха ;Температура конденсатора; SN прибора\n") +
                          "ТСГ.100;05.03.24;-3,5;+12.5;SN1\n"
-                         "ТСГ.101;06.03.2024;t=12,5;1e3;SN1\n"
+                         "ТСГ.101;06.03.2024;12,5 °C;1e3;SN1\n"
                          "ТСГ.100;07.03.24;-1;нет;SN1\n"
                          "ТСГ.101;07.03.24;-1;-2\n"));  // four fields: no row
     ASSERT_EQ(d.records().size(), 3);
@@ -67,7 +67,7 @@ TEST_F(TsgImportTest, HeadersValuesAndVerifiedRows)
     EXPECT_EQ(r0->env_temp, -3.5);
     EXPECT_EQ(r0->exchanger_temp, 12.5);
     EXPECT_EQ(r1->env_temp, 12.5);
-    EXPECT_EQ(r1->exchanger_temp, 1.0);
+    EXPECT_EQ(r1->exchanger_temp, 1000.0);
     EXPECT_EQ(r1->elementId, 8);
     EXPECT_EQ(r2->exchanger_temp, kNoData);
     EXPECT_EQ(d.previewModel()->item(0, 6)->text(), "12.5000");

@@ -111,7 +111,7 @@ TEST_F(TemperatureDiffMapFormTest, DifferencesPreviewAndLabels)
 
 TEST_F(TemperatureDiffMapFormTest, ElevationModeAndTwiceMeasuredWells)
 {
-    // The second measurement of W1 in the current cycle is not the one taken.
+    // Of two measurements of W1 in the current cycle the later one is taken.
     fixture->db.exec("insert into ts_meas (element_id, cycle_id, meas) values (21, 2, '2.0:9|3.0:9')");
     TemperatureDiffMapForm form;
     TemperatureFormWidgets ui(form);
@@ -122,9 +122,9 @@ TEST_F(TemperatureDiffMapFormTest, ElevationModeAndTwiceMeasuredWells)
     EXPECT_EQ(form.seriesModel()->headerData(0, Qt::Horizontal).toString(), "Абс. отметка");
     EXPECT_EQ(form.seriesModel()->cellText(0, 0), "20.00");
     ui.DeepSpin->setValue(6.5);  // W1: 10 − 1 − 2.5
-    EXPECT_EQ(rowOf(form, "W1"), "-1.50 0.50");
+    EXPECT_EQ(rowOf(form, "W1"), "-1.50 10.50");
     ui.EndPoint->click();  // the lowest elevation of both series
-    EXPECT_EQ(rowOf(form, "W1"), "-2.00 0.50");
+    EXPECT_EQ(rowOf(form, "W1"), "-2.00 11.00");
 }
 
 TEST_F(TemperatureDiffMapFormTest, SortingTheViewKeepsPointsAndExports)
