@@ -37,9 +37,11 @@ QByteArray likelyCodec(std::string_view sample)
     // Windows-1251: Russian words are mostly small letters, where a run of accented Latin letters
     // in Windows-1252 is rare and mostly capitals.
     std::size_t inRuns = 0, small = 0;
+    bool beyondAscii = false;
     for (const unsigned char* q = p; q != end; ++q) {
         if (*q < 0x80)
             continue;
+        beyondAscii = true;
         if (utf8) {
             if (const std::size_t n = utf8Sequence(q, end)) {
                 q += n - 1;
@@ -53,6 +55,8 @@ QByteArray likelyCodec(std::string_view sample)
             small += *q >= 0xE0 ? 1 : 0;
         }
     }
+    if (!beyondAscii)   // plain ASCII: the format's default, in which a text escapes what it lacks
+        return "Windows-1252";
     if (utf8)
         return "UTF-8";
     return inRuns > 0 && small * 2 > inRuns ? "Windows-1251" : "Windows-1252";

@@ -12,9 +12,9 @@ namespace dxfcodepage {
 // no ANSI code page.
 QByteArray codecOf(std::string_view codePage);
 
-// The likely codec of texts in a file that does not say: "UTF-8" when every byte beyond ASCII
-// stands in a UTF-8 sequence, else "Windows-1251" when they stand in words of Cyrillic small
-// letters, else "Windows-1252", the format's default.
+// The likely codec of texts in a file that does not say: "UTF-8" when there are bytes beyond
+// ASCII and each stands in a UTF-8 sequence, else "Windows-1251" when they stand in words of
+// Cyrillic small letters, else "Windows-1252", the format's default.
 QByteArray likelyCodec(std::string_view sample);
 
 } // namespace dxfcodepage

@@ -83,10 +83,10 @@ DXF_ROLES(hatch, entityRoles({10, 20, 30, 210, 220, 230, 2, 70, 71, 91}))
 DXF_ROLES(hatchTail, recordRoles({75, 76}, {{52, "0.0"}, {41, "1.0"}, {77, "0"}, {78, "0"}, {98, "0"}}))
 DXF_ROLES(block, entityRoles({2, 3, 4, 10, 20, 30}, {{70, "0"}, {70, "1"}, {70, "2"}, {70, "3"}, {1, ""}}))
 DXF_ROLES(layer, recordRoles({2, 62, 420, 6}, {{70, "0"}, {70, "1"}, {70, "4"}, {70, "5"}}))
-DXF_ROLES(linetype, recordRoles({2, 70, 3}))
-DXF_ROLES(viewportRecord, recordRoles({2, 70, 12, 22, 40, 41, 16, 26, 36, 17, 27, 37, 110, 120, 130, 111, 121, 131, 112, 122,
-                                       132, 345}))
-DXF_ROLES(ucs, recordRoles({2, 70, 10, 20, 30, 11, 21, 31, 12, 22, 32}))
+DXF_ROLES(linetype, recordRoles({2, 3}, {{70, "0"}}))
+DXF_ROLES(viewportRecord, recordRoles({2, 12, 22, 40, 41, 16, 26, 36, 17, 27, 37, 110, 120, 130, 111, 121, 131, 112, 122,
+                                       132, 345}, {{70, "0"}}))
+DXF_ROLES(ucs, recordRoles({2, 10, 20, 30, 11, 21, 31, 12, 22, 32}, {{70, "0"}}))
 DXF_ROLES(blockRecord, recordRoles({2}, {{70, "0"}}))
 
 #undef DXF_ROLES

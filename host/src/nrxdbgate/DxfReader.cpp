@@ -1005,6 +1005,7 @@ private:
                                                                 {"LAYER", m_db.layerTableId()}, {"UCS", m_db.UCSTableId()},
                                                                 {"BLOCK_RECORD", m_db.blockTableId()}};
             const auto* table = std::find_if(std::begin(own), std::end(own), [&](const auto& t) { return name == t.first; });
+            m_tableHandle = r.find(5) ? toHandle(*r.find(5)) : 0;
             if (table != std::end(own)) {
                 rememberHandle(r, ncdbregistry::find(table->second.handle()));
                 keepGroups(r, table->second);   // its extension dictionary (the layers' states)
@@ -1049,6 +1050,9 @@ private:
                 keepColorIndex(r, layer, L"AcDbLayerTableRecord");
             if (const Pair* lt = r.find(6))   // the name of its line type as written
                 keepAside(layer, L"AcDbLayerTableRecord", {lt});
+            if (const Pair* c = r.find(62); c && !r.find(420) && (std::llabs(toInt(*c)) < 1 || std::llabs(toInt(*c)) > 255))
+                keepAside(layer, L"AcDbLayerTableRecord", {c});   // a colour of no palette entry
+            keepOwner(r, layer);
             // Its printing, line weight, plot style, material and the rest, as read.
             keepGroups(r, id);
             keepOthers(r, layer, dxfgroups::layer());
@@ -1058,6 +1062,7 @@ private:
             takeOwnXData(r, lt);
             const NcDbObjectId id = addRecord(m_db.linetypeTableId(), lt, name, r.line);
             rememberHandle(r, lt);
+            keepOwner(r, lt);
             // Its pattern (dashes, and the shapes or texts in them), as read.
             keepGroups(r, id);
             keepOthers(r, lt, dxfgroups::linetype());
@@ -1086,6 +1091,7 @@ private:
             if (const Pair* ucs = r.find(345))
                 m_viewportUcs.emplace_back(vp, toHandle(*ucs));
             rememberHandle(r, vp);
+            keepOwner(r, vp);
             keepGroups(r, id);
             keepOthers(r, vp, dxfgroups::viewportRecord());
         } else if (r.type == "BLOCK_RECORD") {
@@ -1490,6 +1496,8 @@ private:
             const long long index = toInt(*c);
             if (index >= 0 && index <= 256)
                 ent->setColorIndex(int(index), false);
+            if (index == 256 && !r.find(420))   // "by layer" written out
+                keepAside(ent, L"AcDbEntity", {c});
         }
         if (const Pair* tc = r.find(420)) {
             const long long rgb = toInt(*tc);
@@ -1530,6 +1538,23 @@ private:
         kept.push_back(std::move(m));
         for (const Pair* p : pairs)
             kept.push_back(keptPair(*p));
+        m_othersKept.push_back(o->objectId().handle());
+    }
+
+    // A table record's owner as read, when that is not its table (some programs name another).
+    void keepOwner(const Record& r, const NcDbObject* o)
+    {
+        bool inGroup = false;
+        for (std::size_t i = 0; i < r.xdataStart; ++i) {
+            const Pair& p = r.pairs[i];
+            if (p.code == 102)
+                inGroup = !trimmed(p.value).empty() && trimmed(p.value).front() == '{';
+            else if (p.code == 330 && !inGroup) {
+                if (toHandle(p) != m_tableHandle)
+                    keepAside(o, L"AcDbSymbolTableRecord", {&p});
+                return;
+            }
+        }
     }
 
     // Names are checked against this drawing, so the entity joins it first.
@@ -2482,6 +2507,7 @@ private:
     std::vector<NcDbObject::XDataItem> m_otherXItems;
     std::vector<std::int64_t> m_pairsKept;   // handles of records with keepPairs()
     std::vector<std::int64_t> m_othersKept;   // handles of records with keepOthers()
+    std::int64_t m_tableHandle = 0;   // of the table being read
     std::pair<std::size_t, std::size_t> m_hatchPaths;   // the boundary paths' pairs of the hatch read last
 };
 

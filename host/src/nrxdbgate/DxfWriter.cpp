@@ -361,7 +361,7 @@ public:
         if (db.foreignData().rootHandle)
             m_root = m_files.literal(db.foreignData().rootHandle);
         else if (foreign)
-            m_root = synthetic();
+            m_root = madeAsRead("ROOT");
     }
 
     // The whole text without a sink; the rest after the header with one.
@@ -397,9 +397,11 @@ private:
     // The handle a record the host writes anew was read with (see recordHandles), else a new one.
     std::int64_t madeAsRead(const std::string& key)
     {
-        const auto& all = m_db.foreignData().recordHandles;
-        const auto it = all.find(key);
-        return it != all.end() ? m_files.literal(it->second) : synthetic();
+        // One the file lacked is given once, and kept for later saves.
+        std::int64_t& handle = const_cast<NcDbDatabase&>(m_db).foreignData().recordHandles[key];
+        if (handle == 0)
+            handle = m_files.fresh();
+        return m_files.literal(handle);
     }
     std::int64_t madeAsRead(const char* what, NcDbObjectId id) { return madeAsRead(what + (' ' + std::to_string(id.handle()))); }
     // The handle a record kept as read had in the file (its first group 5: a later one points
@@ -640,15 +642,20 @@ private:
         return nullptr;
     }
     bool keeps(int code) const { return keptOther(code) != nullptr; }
-    // A group the host writes with a value of its own unless the record was read with it.
+    // A group the host writes with a value of its own unless the record was read with it: then as
+    // read, in its place.
     void realUnlessKept(int code, double value)
     {
-        if (!keeps(code))
+        if (const NcDbForeignPair* read = takeOther(code))
+            keptPairs({*read});
+        else
             e.real(code, value);
     }
     void integerUnlessKept(int code, long long value)
     {
-        if (!keeps(code))
+        if (const NcDbForeignPair* read = takeOther(code))
+            keptPairs({*read});
+        else
             e.integer(code, value);
     }
     // The kept group of a code, which the caller writes (merged with the host's own value).
@@ -770,7 +777,9 @@ private:
         } else {
             endOthers();
         }
-        e.handle(330, owner);
+        // The owner as read while it is in the drawing (some programs name another than the table).
+        const NcDbForeignPair* readOwner = handle > 0 ? takeOther(330, {L"AcDbSymbolTableRecord"}) : nullptr;
+        e.handle(330, readOwner && readOwner->kind == NcDbForeignPair::Handle && kept(readOwner->handle) ? readOwner->handle : owner);
         e.str(100, "AcDbSymbolTableRecord");
         e.str(100, subclass);
         e.str(2, name);
@@ -866,7 +875,11 @@ private:
             const NcCmColor c = layer->color();
             const int trueIndex = trueColorIndex(c, L"AcDbLayerTableRecord");
             const int index = c.isByACI() ? c.colorIndex() : c.isByColor() ? trueIndex : 7;
-            e.integer(62, layer->isOff() ? -index : index);
+            const NcDbForeignPair* noEntry = takeOther(62, {L"AcDbLayerTableRecord"});
+            if (noEntry && index == 7)   // a colour of no palette entry, as read
+                keptPairs({*noEntry});
+            else
+                e.integer(62, layer->isOff() ? -index : index);
             if (c.isByColor())
                 e.integer(420, c.rgb());
             auto* lt = object<NcDbLinetypeTableRecord>(layer->linetypeObjectId());
@@ -894,7 +907,7 @@ private:
         for (const NcDbForeignObject* f : styles)
             foreignRecord(f->record(), f->objectId().handle(), styleTable, nullptr);
         if (!standardStyle) {
-            recordStart("STYLE", synthetic(), styleTable, "AcDbTextStyleTableRecord", L"Standard");
+            recordStart("STYLE", madeAsRead("STYLE Standard"), styleTable, "AcDbTextStyleTableRecord", L"Standard");
             e.real(40, 0);
             e.real(41, 1);
             e.real(50, 0);
@@ -942,7 +955,7 @@ private:
         for (const NcDbForeignRecord& app : readApps)
             foreignRecord(app, ownAsRead(app), appTable, nullptr);
         for (const std::wstring& app : apps)
-            recordStart("APPID", synthetic(), appTable, "AcDbRegAppTableRecord", app);
+            recordStart("APPID", madeAsRead("APPID " + QString::fromStdWString(app).toStdString()), appTable, "AcDbRegAppTableRecord", app);
         e.str(0, "ENDTAB");
 
         // Dimension styles: those read, or the standard one.
@@ -962,7 +975,7 @@ private:
             foreignRecord(f->record(), f->objectId().handle(), dimTable, nullptr, -1, 105);
         if (!standardDimStyle) {
             e.str(0, "DIMSTYLE");
-            e.handle(105, synthetic());
+            e.handle(105, madeAsRead("DIMSTYLE Standard"));
             e.handle(330, dimTable);
             e.str(100, "AcDbSymbolTableRecord");
             e.str(100, "AcDbDimStyleTableRecord");
@@ -1109,7 +1122,7 @@ private:
         e.str(2, "OBJECTS");
         auto* groups = object<NcDbDictionary>(const_cast<NcDbDatabase&>(m_db).groupDictionaryId());
         if (!m_root)
-            m_root = synthetic();
+            m_root = madeAsRead("ROOT");
         const std::int64_t root = m_root, groupsHandle = groups ? groups->objectId().handle() : madeAsRead("GROUPS");
         const NcDbForeignDrawingData& data = m_db.foreignData();
         static const std::vector<NcDbForeignPair> none;
@@ -1408,11 +1421,14 @@ private:
             e.str(6, ent->linetype());
         const NcCmColor c = ent->color();
         const int trueIndex = trueColorIndex(c, L"AcDbEntity");
+        const NcDbForeignPair* byLayer = handle ? nullptr : takeOther(62, {L"AcDbEntity"});
         if (c.isByColor()) {
             e.integer(62, trueIndex);
             e.integer(420, c.rgb());
         } else if (c.colorIndex() != 256) {
             e.integer(62, c.colorIndex());
+        } else if (byLayer) {   // written out as read
+            keptPairs({*byLayer});
         }
         if (!ent->visibility())
             e.integer(60, 1);
@@ -1425,8 +1441,8 @@ private:
     // colour now.
     int trueColorIndex(const NcCmColor& c, const wchar_t* marker)
     {
-        const NcDbForeignPair* index = takeOther(62, {marker});
         const NcDbForeignPair* read = takeOther(420, {marker});
+        const NcDbForeignPair* index = read ? takeOther(62, {marker}) : nullptr;
         if (!c.isByColor())
             return 0;
         if (index && read && QByteArray::fromStdString(read->value).trimmed().toLongLong() == c.rgb()) {
