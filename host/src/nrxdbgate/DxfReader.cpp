@@ -2182,6 +2182,8 @@ private:
         std::int64_t block = 0;
         bool afterSubclass = false;
         std::vector<std::pair<std::int64_t, NcDbObjectId>> sorted;
+        std::vector<NcDbForeignPair> entries;   // as read, null ones too, for a save of the same order
+        bool nullEntry = false;
         for (std::size_t i = 0; i < r.xdataStart; ++i) {
             const Pair& p = r.pairs[i];
             if (p.code == 100 && p.value == "AcDbSortentsTable")
@@ -2189,9 +2191,17 @@ private:
             else if (afterSubclass && p.code == 330 && block == 0)
                 block = toHandle(p);
             else if (afterSubclass && p.code == 331) {
+                for (std::size_t k = i; k <= i + 1 && k < r.xdataStart && (k == i || r.pairs[k].code == 5); ++k) {
+                    NcDbForeignPair kept;
+                    kept.code = short(r.pairs[k].code);
+                    kept.value = std::string(r.pairs[k].value);
+                    entries.push_back(std::move(kept));
+                }
                 const std::int64_t handle = toHandle(p);
-                if (handle == 0)
+                if (handle == 0) {
+                    nullEntry = true;
                     continue;   // an entry of no entity (other programs write them): nothing to order
+                }
                 const NcDbObjectId id = mapped(handle);
                 if (id.isNull())
                     fail(p.line, QStringLiteral("порядок прорисовки отсутствующего объекта"));
@@ -2219,6 +2229,8 @@ private:
         adopted(table);
         rememberHandle(r, table);
         btr->setSortentsTableIdInternal(id);
+        if (nullEntry)
+            m_db.foreignData().otherPairs[id.handle()] = std::move(entries);
     }
 
     // ------------------------------------------------------------ after the last section

@@ -631,6 +631,9 @@ private:
         bool under = markers.size() == 0;
         for (std::size_t i = 0; i < m_others->size(); ++i) {
             const NcDbForeignPair& p = (*m_others)[i];
+            // The groups of an embedded object (a text's columns) are its own, not the record's.
+            if (p.code == 101)
+                break;
             if (p.code == 100 && p.kind == NcDbForeignPair::Text) {
                 under = markers.size() == 0
                      || std::any_of(markers.begin(), markers.end(), [&](const wchar_t* m) { return p.text == m; });
@@ -1388,6 +1391,10 @@ private:
         e.handle(330, dict);
         e.str(100, "AcDbSortentsTable");
         e.handle(330, btr->objectId().handle());
+        if (const auto* read = entriesAsRead(table, order)) {
+            keptPairs(*read);
+            return;
+        }
         std::vector<std::int64_t> sortHandles;
         for (const NcDbObjectId& id : appended)
             sortHandles.push_back(m_files.of(id.handle()));
@@ -1396,6 +1403,45 @@ private:
             e.handle(331, order[i].handle());
             e.handle(5, m_files.literal(sortHandles[i]));
         }
+    }
+
+    // The entries of a draw order read with entries of no entity ("331 0", which other programs
+    // write), when the entities are still drawn in the order read: written back as read.
+    const std::vector<NcDbForeignPair>* entriesAsRead(const NcDbSortentsTable* table, const std::vector<NcDbObjectId>& order)
+    {
+        const auto& all = m_db.foreignData().otherPairs;
+        const auto it = all.find(table->objectId().handle());
+        if (it == all.end())
+            return nullptr;
+        const auto number = [](const NcDbForeignPair& p) {
+            std::uint64_t n = 0;
+            const std::string v = QByteArray::fromStdString(p.value).trimmed().toStdString();
+            const auto parsed = std::from_chars(v.data(), v.data() + v.size(), n, 16);
+            return parsed.ec == std::errc() && parsed.ptr == v.data() + v.size() && !v.empty() ? std::optional<std::uint64_t>(n)
+                                                                                                : std::nullopt;
+        };
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> sorted;   // (sort handle, entity)
+        const std::vector<NcDbForeignPair>& pairs = it->second;
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            if (pairs[i].code != 331)
+                continue;
+            const auto entity = number(pairs[i]);
+            if (!entity)
+                return nullptr;
+            if (*entity == 0)
+                continue;
+            const auto sort = i + 1 < pairs.size() && pairs[i + 1].code == 5 ? number(pairs[i + 1]) : entity;
+            if (!sort)
+                return nullptr;
+            sorted.emplace_back(*sort, *entity);
+        }
+        std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (sorted.size() != order.size())
+            return nullptr;
+        for (std::size_t i = 0; i < order.size(); ++i)
+            if (sorted[i].second != std::uint64_t(m_files.of(order[i].handle())))
+                return nullptr;
+        return &pairs;
     }
 
     void common(const NcDbEntity* ent, const char* type, NcDbObjectId owner, bool paper, std::int64_t handle = 0)
