@@ -116,6 +116,45 @@ TEST_F(DxfAsRead, VerticesAndSequenceEndsKeepTheirHandles)
     EXPECT_EQ(readAll(path("again.dxf")), *saved);
 }
 
+// A curve- or spline-fit polyline is kept as read, frame and all, and the view draws it through its
+// vertices but the frame's control points; closed when its flags say so.
+TEST_F(DxfAsRead, FitPolylinesAreKeptAndDrawnThroughTheirVertices)
+{
+    for (const QByteArray flags : {QByteArray("4"), QByteArray("3")}) {
+        const QByteArray text =
+            section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n")
+            + section("ENTITIES", "  0\nPOLYLINE\n  5\n50\n  8\n0\n 66\n1\n 10\n0.0\n 20\n0.0\n 30\n2.0\n 70\n" + flags + "\n"
+                                  "  0\nVERTEX\n  5\n51\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n16\n"
+                                  "  0\nVERTEX\n  5\n52\n  8\n0\n 10\n1.0\n 20\n2.0\n 30\n0.0\n 70\n8\n"
+                                  "  0\nVERTEX\n  5\n53\n  8\n0\n 10\n3.0\n 20\n-4.5\n 30\n0.0\n 42\n0.5\n 70\n8\n"
+                                  "  0\nSEQEND\n  5\n54\n  8\n0\n")
+            + "  0\nEOF\n";
+        NcDbDatabase db(false, true);
+        const auto saved = openAndSave(text, db, "fit" + flags);
+        ASSERT_TRUE(saved);
+        // The frame's control point and the flags, as read.
+        for (const QByteArray& read : {QByteArray("\n  5\n51\n"), QByteArray("\n 70\n16\n"), "\n 70\n" + flags + "\n"})
+            EXPECT_TRUE(saved->contains(read)) << read.constData();
+        const NcDbForeignEntity* kept = nullptr;
+        for (std::size_t i = 0; i < db.objectCount(); ++i)
+            if (auto* f = NcDbForeignEntity::cast(db.objectAt(i)))
+                kept = f;
+        ASSERT_NE(kept, nullptr) << flags.constData();
+        NcDb2dPolyline shape;
+        ASSERT_TRUE(foreignPolylineShape(*kept, shape)) << flags.constData();
+        ASSERT_EQ(shape.numVerts(), 2u) << flags.constData();
+        NcGePoint3d first, second;
+        double bulge = 0;
+        shape.getPointAt(0, first);
+        shape.getPointAt(1, second);
+        shape.getBulgeAt(1, bulge);
+        EXPECT_TRUE(first.isEqualTo(NcGePoint3d(1, 2, 2)));
+        EXPECT_TRUE(second.isEqualTo(NcGePoint3d(3, -4.5, 2)));
+        EXPECT_EQ(bulge, 0.5);
+        EXPECT_EQ(shape.isClosed(), flags == "3");
+    }
+}
+
 // Files other readers read: a draw order with an entry of no entity, bytes after the end, and an R12
 // chain of blocks each inserting one defined after it. A block inserted and defined nowhere is
 // still damage.
