@@ -320,8 +320,8 @@ QString runPython(const char* script, const QString& path, QString* error)
 // A drawing made by another program, opened and saved under another name: by
 // ezdxf's reading the same version, table records, header variables, entities
 // (with the line's extension dictionary) and objects, and nothing for its audit
-// to repair. The host adds only the application of its own extended data and
-// the current viewport it keeps.
+// to repair. The host adds nothing of its own: no application for extended data
+// it does not write, no current viewport the drawing did not name.
 TEST(ForeignRecordsProgram, OpenThenSaveAsKeepsTablesHeaderAndVersion)
 {
     if (!ezdxfAvailable())
@@ -339,8 +339,6 @@ TEST(ForeignRecordsProgram, OpenThenSaveAsKeepsTablesHeaderAndVersion)
     const QString after = runPython(kDrawingSummary, saved, &error);
     ASSERT_FALSE(after.isEmpty()) << error.toStdString();
     QStringList expected = before.split('\n');
-    expected << QStringLiteral("appids CADHOST_DYN [('flags', 0), ('name', 'CADHOST_DYN')] False None")
-             << QStringLiteral("header $CVPORT 2");
     QStringList got = after.split('\n');
     expected.sort();
     got.sort();

@@ -193,9 +193,166 @@ def text_with_nul(path):
     text_replace(path, b"before NUL after", b"before\\U+0000after")
 
 
+def handles_of_the_highest_bit(path):
+    """Handles with the highest bit set, one of them equal to another but for that bit."""
+    doc = ezdxf.new("R2018")
+    msp = doc.modelspace()
+    first = msp.add_line((0, 0), (10, 0))
+    second = msp.add_line((0, 1), (10, 1))
+    third = msp.add_line((0, 2), (10, 2))
+    doc.saveas(path)
+    data = path.read_bytes()
+    for line, handle in ((first, b"D9B071D01A0ACD22"), (second, b"8000000000000030"), (third, b"30")):
+        data = data.replace(b"\n  5\n%s\n" % line.dxf.handle.encode(), b"\n  5\n%s\n" % handle, 1)
+    path.write_bytes(data)
+
+
+def polyline_vertices_and_attributes(path):
+    """A 2D polyline's vertices and an insert's attributes with their ends (SEQEND), an attribute's
+    version and the lock of its position."""
+    doc = ezdxf.new("R2018")
+    block = doc.blocks.new("TAGGED")
+    block.add_attdef("NAME", (0, 0)).dxf.lock_position = 1
+    msp = doc.modelspace()
+    msp.add_polyline2d([(0, 0), (10, 0), (10, 10)])
+    ref = msp.add_blockref("TAGGED", (5, 5))
+    ref.add_attrib("NAME", "first", (5, 5)).dxf.lock_position = 1
+    doc.saveas(path)
+
+
+def null_draw_order_entry(path):
+    """A draw order with an entry of no entity ("331 0"), as drawings of hatches around texts hold."""
+    doc = ezdxf.new("R2018")
+    msp = doc.modelspace()
+    first = msp.add_line((0, 0), (10, 0))
+    second = msp.add_line((0, 1), (10, 1))
+    msp.set_redraw_order([(first.dxf.handle, "20"), (second.dxf.handle, "10")])
+    doc.saveas(path)
+    text_replace(path, b"331\n%s\n" % first.dxf.handle.encode(), b"331\n0\n  5\n30\n331\n%s\n" % first.dxf.handle.encode())
+
+
+def after_the_end(path):
+    """Bytes after "0 EOF" (a file padded by its transfer)."""
+    doc = ezdxf.new("R2018")
+    doc.modelspace().add_line((0, 0), (10, 0))
+    doc.saveas(path)
+    path.write_bytes(path.read_bytes() + b"\x1a\x00\x00padding")
+
+
+def r12_later_blocks(path):
+    """An R12 chain of blocks, each inserting one defined after it; line types BYBLOCK and an
+    explicit CONTINUOUS the table lacks; a spline-fit polyline with its frame."""
+    doc = ezdxf.new("R12")
+    c2 = doc.blocks.new("C2")
+    c2.add_line((0, 0), (1, 1), dxfattribs={"linetype": "BYBLOCK"})
+    c1 = doc.blocks.new("C1")
+    c1.add_blockref("C2", (1, 0))
+    c0 = doc.blocks.new("C0")
+    c0.add_blockref("C1", (2, 0))
+    msp = doc.modelspace()
+    msp.add_blockref("C0", (0, 0))
+    msp.add_line((0, 5), (10, 5), dxfattribs={"linetype": "CONTINUOUS"})
+    fit = msp.add_polyline2d([(0, 0), (5, 5), (10, 0)], dxfattribs={"flags": 4})
+    for v in fit.vertices:
+        v.dxf.flags = 16
+    fit.append_vertex((2.5, 3.0), dxfattribs={"flags": 8})
+    doc.saveas(path)
+    data = path.read_bytes()
+    # ezdxf writes the blocks in their order of making: C2, C1, C0; put each after its user.
+    blocks = {}
+    for name in (b"C2", b"C1", b"C0"):
+        start = data.index(b"\n  0\nBLOCK\n", data.index(b"\n  2\nBLOCKS\n"))
+        end = data.index(b"\n  0\nENDBLK\n", start)
+        end = data.index(b"\n  0\n", end + 1)
+        blocks[name] = data[start:end]
+        data = data[:start] + data[end:]
+    at = data.index(b"\n  0\nENDSEC\n", data.index(b"\n  2\nBLOCKS\n"))
+    data = data[:at] + blocks[b"C0"] + blocks[b"C1"] + blocks[b"C2"] + data[at:]
+    data = re.sub(rb"\n  0\nLTYPE\n(  5\n[0-9A-F]+\n)?  2\nCONTINUOUS\n.*?(?=\n  0\n)", b"", data, flags=re.S)
+    path.write_bytes(data)
+
+
+def cyrillic_without_code_page(path):
+    """An R2000 drawing in Windows-1251 that does not name its code page."""
+    doc = ezdxf.new("R2000")
+    doc.layers.new("SLOI")
+    doc.modelspace().add_text("TEKST", dxfattribs={"layer": "SLOI"})
+    doc.saveas(path)
+    data = path.read_bytes().replace(b"SLOI", "Слой".encode("cp1251")).replace(b"TEKST", "Текст".encode("cp1251"))
+    data = re.sub(rb"  9\r?\n\$DWGCODEPAGE\r?\n  3\r?\n[^\r\n]*\r?\n", b"", data)
+    path.write_bytes(data)
+
+
+def latin_and_escapes_without_code_page(path):
+    """An R2004 drawing that names no code page: Windows-1252 letters and Greek ones as escapes."""
+    doc = ezdxf.new("R2004")
+    doc.layers.new("LAYERNAME")
+    doc.header["$CLAYER"] = "LAYERNAME"
+    doc.modelspace().add_text("LAYERNAME", dxfattribs={"layer": "LAYERNAME"})
+    doc.saveas(path)
+    name = "\\U+039B\\U+0391\\U+0393\\U+0395\\U+03A1".encode() + "ÄÜÖ".encode("cp1252")
+    data = path.read_bytes().replace(b"LAYERNAME", name)
+    data = re.sub(rb"  9\r?\n\$DWGCODEPAGE\r?\n  3\r?\n[^\r\n]*\r?\n", b"", data)
+    path.write_bytes(data)
+
+
+def cyrillic_code_page(path):
+    """An R2000 drawing in ANSI_1251, as it says."""
+    doc = ezdxf.new("R2000")
+    doc.layers.new("SLOI")
+    doc.modelspace().add_text("TEKST", dxfattribs={"layer": "SLOI"})
+    doc.saveas(path)
+    data = path.read_bytes().replace(b"SLOI", "Слой".encode("cp1251")).replace(b"TEKST", "Текст".encode("cp1251"))
+    data = re.sub(rb"(\$DWGCODEPAGE\r?\n  3\r?\n)[^\r\n]*", rb"\1ANSI_1251", data)
+    path.write_bytes(data)
+
+
+def flags_colours_and_frames(path):
+    """Line type generation of a polyline, palette indices beside true colours, a text frame, an
+    insert of z scale 0, an escape split between the chunks of a long multi-line text."""
+    doc = ezdxf.new("R2018")
+    doc.layers.new("TRUE", dxfattribs={"color": 7}).rgb = (10, 20, 30)
+    doc.blocks.new("FLAT").add_line((0, 0), (1, 1))
+    msp = doc.modelspace()
+    msp.add_lwpolyline([(0, 0), (10, 0), (10, 10)], dxfattribs={"flags": 128})
+    line = msp.add_line((0, 0), (5, 5), dxfattribs={"color": 250})
+    line.rgb = (200, 100, 50)
+    framed = msp.add_mtext("framed", dxfattribs={"insert": (0, 20)})
+    framed.dxf.bg_fill = 16 | 1
+    framed.dxf.bg_fill_color = 1
+    framed.dxf.box_fill_scale = 1.5
+    msp.add_blockref("FLAT", (0, 0), dxfattribs={"zscale": 0.0})
+    doc.saveas(path)
+
+
+def escape_split_between_chunks(path):
+    """An R2000 multi-line text whose escape of a letter goes on from one chunk to the next."""
+    doc = ezdxf.new("R2000")
+    doc.modelspace().add_mtext("MTEXTBODY", dxfattribs={"insert": (0, 40)})
+    doc.saveas(path)
+    text_replace(path, b"  1\nMTEXTBODY", b"  3\n" + b"x" * 245 + b"\\U+04\n  1\n40\\U+0430\\U+0437")
+
+
+def kept_handles_and_dictionaries(path):
+    """A layer's plot style naming an object the file lacks, a root dictionary entry of a missing
+    object, dictionaries that own their entries (hard owner), block records without a layout."""
+    doc = ezdxf.new("R2018")
+    doc.layers.new("PLOTTED")
+    doc.modelspace().add_line((0, 0), (1, 1), dxfattribs={"layer": "PLOTTED"})
+    doc.rootdict.dxf.hard_owned = 1
+    doc.saveas(path)
+    data = path.read_bytes()
+    data = re.sub(rb"(\n  2\nPLOTTED\n(?:.*?\n)*?390\n)[0-9A-F]+\n", rb"\g<1>FFFF0\n", data, count=1)
+    data = data.replace(b"\n  3\nACAD_GROUP\n", b"\n  3\nMISSING_THING\n350\nFFFF1\n  3\nACAD_GROUP\n", 1)
+    path.write_bytes(data)
+
+
 CASES = [comment_first, r12_dimension_style, reference_layers_and_point_circle, hatch_patterns, multiline_texts,
          entity_properties, insert_array, solid_bodies, table_record_data, handles_in_extended_data,
-         paper_viewports, external_reference, no_standard_dimension_style, text_with_nul]
+         paper_viewports, external_reference, no_standard_dimension_style, text_with_nul,
+         handles_of_the_highest_bit, polyline_vertices_and_attributes, null_draw_order_entry, after_the_end,
+         r12_later_blocks, cyrillic_without_code_page, latin_and_escapes_without_code_page, cyrillic_code_page,
+         flags_colours_and_frames, escape_split_between_chunks, kept_handles_and_dictionaries]
 
 
 # ----------------------------------------------------------------- what ezdxf reads
@@ -270,7 +427,10 @@ def describe(path):
         return {k: plain(v) for k, v in e.dxfattribs().items() if k not in made_up}
 
     records = {}
+    text = Path(path).read_bytes()
     for name in doc.header.varnames():
+        if name.encode() not in text:   # made up by ezdxf as it reads
+            continue
         if name in ("$ACADVER", "$EXTMIN", "$EXTMAX", "$HANDSEED", "$TDCREATE", "$TDUPDATE", "$TDINDWG", "$TDUCREATE",
                     "$TDUUPDATE", "$DWGCODEPAGE") or (r12 and name in ("$FINGERPRINTGUID", "$VERSIONGUID")):
             continue

@@ -4,7 +4,8 @@
 // images, their definitions, layouts and the like): kept as read, the record type and its group
 // codes with their values, and written back unchanged. A handle value names the object it named
 // in the file, so that the handles written stay unique and still point where they pointed. The
-// drawing view does not draw these entities.
+// drawing view does not draw these entities, but for curve- and spline-fit 2D polylines (see
+// foreignPolylineShape()).
 
 #include "NcDbObject.h"
 
@@ -44,6 +45,13 @@ private:
     NcDbForeignEntity(const NcDbForeignEntity&) = default;
     std::vector<NcDbForeignRecord> m_records;
 };
+
+class NcDb2dPolyline;
+
+// What the view draws of a kept curve- or spline-fit 2D polyline: the polyline through its vertices
+// but the frame's control points, as it drew such a polyline read as one of its own. False for any
+// other kept entity.
+bool foreignPolylineShape(const NcDbForeignEntity& entity, NcDb2dPolyline& shape);
 
 // A non-graphical object kept as read (of the OBJECTS section).
 class NcDbForeignObject : public NcDbObject {

@@ -61,7 +61,7 @@ NcDbObjectId NcDbDatabase::addObject(NcDbObject* object, NcDbObjectId owner)
 
 NcDbObjectId NcDbDatabase::objectIdOfFileHandle(std::int64_t handle) const
 {
-    if (handle > 0)
+    if (handle != 0)
         for (const auto& o : m_objects)
             if (NcDbObject::Internal::fileHandle(o.get()) == handle && !o->isErased())
                 return o->objectId();

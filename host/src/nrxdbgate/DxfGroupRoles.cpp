@@ -69,26 +69,25 @@ DXF_ROLES(line, entityRoles({10, 20, 30, 11, 21, 31, 39, 210, 220, 230}))
 DXF_ROLES(circle, entityRoles({10, 20, 30, 40, 210, 220, 230}))
 DXF_ROLES(arc, entityRoles({10, 20, 30, 40, 50, 51, 210, 220, 230}))
 DXF_ROLES(point, entityRoles({10, 20, 30}))
-DXF_ROLES(lwPolyline, entityRoles({90, 70, 43, 38, 39, 10, 20, 40, 41, 42, 210, 220, 230}))
+DXF_ROLES(lwPolyline, entityRoles({90, 43, 38, 39, 10, 20, 40, 41, 42, 210, 220, 230}, {{70, "0"}, {70, "1"}}))
 DXF_ROLES(polyline, entityRoles({66, 10, 20, 30, 70, 210, 220, 230}))
 DXF_ROLES(text, entityRoles({10, 20, 30, 11, 21, 31, 40, 1, 50, 41, 51, 7, 72, 73, 210, 220, 230}))
-DXF_ROLES(mtext, entityRoles({10, 20, 30, 40, 41, 71, 3, 1, 7, 210, 220, 230, 50, 90, 45},
-                             {{72, "1"}, {63, "256"}, {441, "0"}}))
-DXF_ROLES(attributeDefinition, entityRoles({10, 20, 30, 11, 21, 31, 40, 1, 50, 41, 51, 7, 72, 210, 220, 230, 2, 3, 70, 73, 74},
-                                           {{280, "0"}}))
-DXF_ROLES(attribute, entityRoles({10, 20, 30, 11, 21, 31, 40, 1, 50, 41, 51, 7, 72, 210, 220, 230, 2, 70, 73, 74}, {{280, "0"}}))
-DXF_ROLES(insert, entityRoles({66, 2, 10, 20, 30, 41, 42, 43, 50, 210, 220, 230}))
+DXF_ROLES(mtext, entityRoles({10, 20, 30, 40, 41, 71, 3, 1, 7, 210, 220, 230, 50, 45},
+                             {{72, "1"}, {63, "256"}, {441, "0"}, {90, "0"}, {90, "1"}, {90, "3"}}))
+DXF_ROLES(attributeDefinition, entityRoles({10, 20, 30, 11, 21, 31, 40, 1, 50, 41, 51, 7, 72, 210, 220, 230, 2, 3, 70, 73, 74}))
+DXF_ROLES(attribute, entityRoles({10, 20, 30, 11, 21, 31, 40, 1, 50, 41, 51, 7, 72, 210, 220, 230, 2, 70, 73, 74}))
+DXF_ROLES(insert, entityRoles({66, 2, 10, 20, 30, 50, 210, 220, 230}, {{41, "1.0"}, {42, "1.0"}, {43, "1.0"}}))
 DXF_ROLES(viewport, entityRoles({10, 20, 30, 40, 41, 12, 22, 16, 26, 36, 17, 27, 37, 45, 51, 340, 110, 120, 130, 111, 121,
                                  131, 112, 122, 132}))
 DXF_ROLES(hatch, entityRoles({10, 20, 30, 210, 220, 230, 2, 70, 71, 91}))
 DXF_ROLES(hatchTail, recordRoles({75, 76}, {{52, "0.0"}, {41, "1.0"}, {77, "0"}, {78, "0"}, {98, "0"}}))
 DXF_ROLES(block, entityRoles({2, 3, 4, 10, 20, 30}, {{70, "0"}, {70, "1"}, {70, "2"}, {70, "3"}, {1, ""}}))
-DXF_ROLES(layer, recordRoles({2, 62, 420, 6}, {{70, "0"}, {70, "1"}, {70, "4"}, {70, "5"}, {370, "-3"}}))
-DXF_ROLES(linetype, recordRoles({2, 70, 3}))
-DXF_ROLES(viewportRecord, recordRoles({2, 70, 12, 22, 40, 41, 16, 26, 36, 17, 27, 37, 110, 120, 130, 111, 121, 131, 112, 122,
-                                       132, 345}))
-DXF_ROLES(ucs, recordRoles({2, 70, 10, 20, 30, 11, 21, 31, 12, 22, 32}))
-DXF_ROLES(blockRecord, recordRoles({2}, {{70, "0"}, {280, "1"}, {281, "0"}, {340, "0"}}))
+DXF_ROLES(layer, recordRoles({2, 62, 420, 6}, {{70, "0"}, {70, "1"}, {70, "4"}, {70, "5"}}))
+DXF_ROLES(linetype, recordRoles({2, 3}, {{70, "0"}}))
+DXF_ROLES(viewportRecord, recordRoles({2, 12, 22, 40, 41, 16, 26, 36, 17, 27, 37, 110, 120, 130, 111, 121, 131, 112, 122,
+                                       132, 345}, {{70, "0"}}))
+DXF_ROLES(ucs, recordRoles({2, 10, 20, 30, 11, 21, 31, 12, 22, 32}, {{70, "0"}}))
+DXF_ROLES(blockRecord, recordRoles({2}, {{70, "0"}}))
 
 #undef DXF_ROLES
 

@@ -1,4 +1,6 @@
 #include "DxfReader.h"
+#include "DxfCodePage.h"
+#include "DxfFileKeys.h"
 #include "DxfGroupRoles.h"
 #include "NcDbBlockReference.h"
 #include "NcDbCurves.h"
@@ -176,6 +178,11 @@ public:
     }
 
     bool atEnd() const { return !m_hasNext; }
+    // Up to `most` bytes of the text not yet read, as far as it is at hand.
+    std::string_view ahead(std::size_t most) const
+    {
+        return std::string_view(m_data + m_pos, std::min(most, m_size - m_pos));
+    }
     const Pair& peek() const
     {
         if (!m_hasNext)
@@ -305,6 +312,10 @@ private:
     // are passed over wherever they stand.
     void advance()
     {
+        if (m_atEof) {   // what follows the end of the drawing is not read
+            m_hasNext = false;
+            return;
+        }
         int code = 0;
         if (!quickCode(code)) {
             std::string_view codeLine;
@@ -327,6 +338,7 @@ private:
             fail(line, QStringLiteral("неожиданный конец файла: после кода группы %1 ожидалось значение").arg(code));
         m_next = Pair{code, valueLine, line};
         m_hasNext = true;
+        m_atEof = code == 0 && trimmed(valueLine) == "EOF";
         if (__builtin_expect(code == 999, 0))
             advance();
     }
@@ -341,6 +353,7 @@ private:
     int m_line = 0;
     Pair m_next;
     bool m_hasNext = false;
+    bool m_atEof = false;   // the pair ahead is "0 EOF"
     std::unique_ptr<BackgroundDigest> m_background;   // last: finishes before the pieces go
 };
 
@@ -412,7 +425,7 @@ std::int64_t toHandle(const Pair& p)
     auto res = std::from_chars(s.data(), s.data() + s.size(), v, 16);
     if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size())
         fail(p.line, QStringLiteral("ожидался шестнадцатеричный дескриптор для кода группы %1, прочитано «%2»").arg(p.code).arg(shown(p.value)));
-    return std::int64_t(v & 0x7FFFFFFFFFFFFFFFULL);
+    return std::int64_t(v);   // all 64 bits: a handle with the highest bit set is as good as any
 }
 
 bool is(const Pair& p, int code, const char* value) { return p.code == code && p.value == value; }
@@ -503,14 +516,16 @@ public:
             const Pair name = m_in.take();
             if (name.code != 2)
                 fail(name.line, QStringLiteral("ожидалось имя раздела (код группы 2)"));
+            if (name.value != "HEADER" && !m_codecSettled)
+                settleCodec({}, {});
             if (name.value == "HEADER")
                 header();
             else if (name.value == "TABLES")
                 tables();
-            else if (name.value == "BLOCKS")
-                blocks();
-            else if (name.value == "ENTITIES")
-                entities();
+            else if (name.value == "BLOCKS" || name.value == "ENTITIES") {
+                ensureStandardLinetypes();
+                name.value == "BLOCKS" ? blocks() : entities();
+            }
             else if (name.value == "OBJECTS")
                 objects();
             else if (name.value == "CLASSES")
@@ -762,7 +777,8 @@ private:
         const auto parsed = std::from_chars(h.data(), h.data() + h.size(), handle, 16);
         if (handleCode && isHandleCode(p.code) && !h.empty() && parsed.ec == std::errc() && parsed.ptr == h.data() + h.size()) {
             fp.kind = NcDbForeignPair::Handle;
-            fp.handle = std::int64_t(handle & 0x7FFFFFFFFFFFFFFFULL);
+            fp.handle = std::int64_t(handle);
+            fp.value = std::string(p.value);   // as written, for a handle that names nothing read
             if (p.code == 5 || p.code == 105)   // a record's own, which a new object must not take
                 m_highestHandle = std::max(m_highestHandle, fp.handle);
         } else if (isTextCode(p.code)) {
@@ -989,6 +1005,7 @@ private:
                                                                 {"LAYER", m_db.layerTableId()}, {"UCS", m_db.UCSTableId()},
                                                                 {"BLOCK_RECORD", m_db.blockTableId()}};
             const auto* table = std::find_if(std::begin(own), std::end(own), [&](const auto& t) { return name == t.first; });
+            m_tableHandle = r.find(5) ? toHandle(*r.find(5)) : 0;
             if (table != std::end(own)) {
                 rememberHandle(r, ncdbregistry::find(table->second.handle()));
                 keepGroups(r, table->second);   // its extension dictionary (the layers' states)
@@ -1029,6 +1046,13 @@ private:
             m_layerLinetypes.emplace_back(layer, str(r, 6, L"Continuous"));
             const NcDbObjectId id = addRecord(m_db.layerTableId(), layer, name, r.line);
             rememberHandle(r, layer);
+            if (r.find(420))
+                keepColorIndex(r, layer, L"AcDbLayerTableRecord");
+            if (const Pair* lt = r.find(6))   // the name of its line type as written
+                keepAside(layer, L"AcDbLayerTableRecord", {lt});
+            if (const Pair* c = r.find(62); c && !r.find(420) && (std::llabs(toInt(*c)) < 1 || std::llabs(toInt(*c)) > 255))
+                keepAside(layer, L"AcDbLayerTableRecord", {c});   // a colour of no palette entry
+            keepOwner(r, layer);
             // Its printing, line weight, plot style, material and the rest, as read.
             keepGroups(r, id);
             keepOthers(r, layer, dxfgroups::layer());
@@ -1038,6 +1062,7 @@ private:
             takeOwnXData(r, lt);
             const NcDbObjectId id = addRecord(m_db.linetypeTableId(), lt, name, r.line);
             rememberHandle(r, lt);
+            keepOwner(r, lt);
             // Its pattern (dashes, and the shapes or texts in them), as read.
             keepGroups(r, id);
             keepOthers(r, lt, dxfgroups::linetype());
@@ -1066,6 +1091,7 @@ private:
             if (const Pair* ucs = r.find(345))
                 m_viewportUcs.emplace_back(vp, toHandle(*ucs));
             rememberHandle(r, vp);
+            keepOwner(r, vp);
             keepGroups(r, id);
             keepOthers(r, vp, dxfgroups::viewportRecord());
         } else if (r.type == "BLOCK_RECORD") {
@@ -1144,57 +1170,65 @@ private:
 
     void header()
     {
-        std::wstring pendingTag;
+        // The variables first: their texts are decoded once the version and the code page are known.
+        std::vector<std::pair<std::string_view, std::vector<Pair>>> variables;
         while (true) {
             const Pair p = m_in.take();
             // Some libraries (dxflib) write more variables after the header's end, then end it again.
             if (is(p, 0, "ENDSEC") && !(!m_in.atEnd() && m_in.peek().code == 9))
-                return;
+                break;
             if (is(p, 0, "ENDSEC"))
                 continue;
             if (p.code != 9)
                 fail(p.line, QStringLiteral("ожидалась переменная заголовка (код группы 9)"));
-            const std::string_view name = trimmed(p.value);
-            std::vector<Pair> values;
+            variables.emplace_back(trimmed(p.value), std::vector<Pair>());
             while (m_in.peek().code != 9 && m_in.peek().code != 0)
-                values.push_back(m_in.take());
-            auto first = [&](int code) -> const Pair* {
-                for (const Pair& v : values)
-                    if (v.code == code)
-                        return &v;
-                return nullptr;
-            };
+                variables.back().second.push_back(m_in.take());
+        }
+        auto firstOf = [](const std::vector<Pair>& values, int code) -> const Pair* {
+            for (const Pair& v : values)
+                if (v.code == code)
+                    return &v;
+            return nullptr;
+        };
+        std::string_view codePage;
+        std::string texts;   // the header's own texts, which tell the code page too
+        for (const auto& [name, values] : variables) {
+            if (name == "$ACADVER" && firstOf(values, 1))
+                m_version = std::string(trimmed(firstOf(values, 1)->value));
+            else if (name == "$DWGCODEPAGE" && firstOf(values, 3))
+                codePage = trimmed(firstOf(values, 3)->value);
+            for (const Pair& v : values)
+                if (isTextCode(v.code))
+                    texts.append(v.value).append("\n");
+        }
+        if (!m_codecSettled)
+            settleCodec(codePage, texts);
+
+        std::wstring pendingTag;
+        for (const auto& [name, values] : variables) {
+            auto first = [&, &values = values](int code) { return firstOf(values, code); };
             auto pointOf = [&]() {
                 const Pair *x = first(10), *y = first(20), *z = first(30);
                 return NcGePoint3d(x ? toReal(*x) : 0, y ? toReal(*y) : 0, z ? toReal(*z) : 0);
             };
             static const std::set<std::string_view> interpreted = {
-                "$ACADVER", "$DWGCODEPAGE", "$CLAYER", "$TILEMODE", "$CVPORT", "$UCSORG", "$UCSXDIR", "$UCSYDIR",
+                "$ACADVER", "$CLAYER", "$TILEMODE", "$CVPORT", "$UCSORG", "$UCSXDIR", "$UCSYDIR",
                 "$CADHOST_CURRENTVIEWPORT", "$CUSTOMPROPERTYTAG", "$CUSTOMPROPERTY", "$CADHOST_TITLE",
                 "$CADHOST_SUBJECT", "$CADHOST_AUTHOR", "$CADHOST_KEYWORDS", "$CADHOST_COMMENTS",
                 // worked out anew on save
                 "$EXTMIN", "$EXTMAX", "$HANDSEED"};
+            NcDbForeignRecord kept;
+            kept.type = QString::fromUtf8(name.data(), int(name.size())).toStdWString();
             if (!interpreted.count(name)) {
-                NcDbForeignRecord kept;
-                kept.type = QString::fromUtf8(name.data(), int(name.size())).toStdWString();
                 for (const Pair& v : values)
                     kept.pairs.push_back(keptPair(v));
                 m_db.foreignData().headerVariables.push_back(std::move(kept));
                 continue;
             }
-            if (name == "$ACADVER" && first(1)) {
-                m_version = std::string(trimmed(first(1)->value));
-                if (m_version >= "AC1021")
-                    setCodec(nullptr);
-            } else if (name == "$DWGCODEPAGE" && first(3)) {
-                const std::string page(trimmed(first(3)->value));
-                if (m_version < "AC1021") {
-                    QByteArray codecName = "Windows-1252";
-                    if (page.rfind("ANSI_", 0) == 0)
-                        codecName = QByteArray("Windows-") + QByteArray::fromStdString(page.substr(5));
-                    setCodec(QTextCodec::codecForName(codecName));
-                }
-            } else if (name == "$CLAYER" && first(8)) {
+            // Its place, where the writer puts the drawing's value (see headerVariables).
+            m_db.foreignData().headerVariables.push_back(std::move(kept));
+            if (name == "$CLAYER" && first(8)) {
                 m_clayer = text(*first(8));
             } else if (name == "$TILEMODE" && first(70)) {
                 m_db.setTilemode(toInt(*first(70)) == 0 ? 0 : 1);
@@ -1216,7 +1250,7 @@ private:
                 if (!pendingTag.empty())
                     m_db.summaryInfo().addCustomSummaryInfo(pendingTag.c_str(), text(*first(1)).c_str());
                 pendingTag.clear();
-            } else if (first(1)) {
+            } else if (first(1) && name != "$ACADVER") {
                 auto& info = m_db.summaryInfo();
                 const std::wstring v = text(*first(1));
                 if (name == "$CADHOST_TITLE") info.setTitle(v.c_str());
@@ -1227,6 +1261,31 @@ private:
             }
         }
     }
+
+    // The code page of the texts: UTF-8 from DXF 2007 on; before, the one the header names, else
+    // the likely one of the texts of the header and of what follows it (as much as is at hand).
+    void settleCodec(std::string_view codePage, const std::string& headerTexts)
+    {
+        m_codecSettled = true;
+        if (m_version >= "AC1021") {
+            setCodec(nullptr);
+            return;
+        }
+        QByteArray name;
+        if (!codePage.empty()) {
+            name = dxfcodepage::codecOf(codePage);
+        } else {
+            const std::string_view ahead = m_in.ahead(kCodePageSample);
+            std::string sample = headerTexts;
+            sample.append(ahead.data(), ahead.size());
+            name = dxfcodepage::likelyCodec(sample);
+        }
+        QTextCodec* codec = name == "UTF-8" ? nullptr : QTextCodec::codecForName(name);
+        setCodec(codec);
+        if (codec)
+            m_db.foreignData().recordHandles[dxfkeys::textCodecPrefix() + name.toStdString()] = 0;
+    }
+    static constexpr std::size_t kCodePageSample = 4u << 20;
 
     // Names already decoded are decoded anew after a change of code page.
     void setCodec(QTextCodec* codec)
@@ -1437,19 +1496,65 @@ private:
             const long long index = toInt(*c);
             if (index >= 0 && index <= 256)
                 ent->setColorIndex(int(index), false);
+            if (index == 256 && !r.find(420))   // "by layer" written out
+                keepAside(ent, L"AcDbEntity", {c});
         }
         if (const Pair* tc = r.find(420)) {
             const long long rgb = toInt(*tc);
             NcCmColor c;
             c.setRGB(std::uint8_t((rgb >> 16) & 0xFF), std::uint8_t((rgb >> 8) & 0xFF), std::uint8_t(rgb & 0xFF));
             ent->setColor(c, false);
+            keepColorIndex(r, ent, L"AcDbEntity");
         }
-        if (const Pair* lt = r.find(6))
-            ent->setLinetype(text(*lt).c_str(), false);
+        // A name the tables lack, one written in another case or an explicit "BYLAYER" is kept
+        // as written.
+        if (const Pair* lt = r.find(6)) {
+            const std::wstring name = text(*lt);
+            if (ent->setLinetype(name.c_str(), false) != Nc::eOk || ent->linetype() != name || ent->linetype() == L"ByLayer")
+                keepAside(ent, L"AcDbEntity", {lt});
+        }
         if (integer(r, 60) == 1)
             ent->setVisibility(false);
         if (!ent->hasColor())
             ent->setColorIndex(256, false);
+    }
+
+    // The palette index read with a true colour, which programs that read only the index draw, and
+    // that colour: the writer gives the index back while the colour is the one read.
+    void keepColorIndex(const Record& r, const NcDbObject* o, const wchar_t* marker)
+    {
+        if (const Pair* index = r.find(62))
+            keepAside(o, marker, {index, r.find(420)});
+    }
+
+    // Groups of an interpreted record kept with its other groups (see keepOthers), under the marker.
+    void keepAside(const NcDbObject* o, const wchar_t* marker, std::initializer_list<const Pair*> pairs)
+    {
+        NcDbForeignPair m;
+        m.code = 100;
+        m.kind = NcDbForeignPair::Text;
+        m.text = marker;
+        auto& kept = m_db.foreignData().otherPairs[o->objectId().handle()];
+        kept.push_back(std::move(m));
+        for (const Pair* p : pairs)
+            kept.push_back(keptPair(*p));
+        m_othersKept.push_back(o->objectId().handle());
+    }
+
+    // A table record's owner as read, when that is not its table (some programs name another).
+    void keepOwner(const Record& r, const NcDbObject* o)
+    {
+        bool inGroup = false;
+        for (std::size_t i = 0; i < r.xdataStart; ++i) {
+            const Pair& p = r.pairs[i];
+            if (p.code == 102)
+                inGroup = !trimmed(p.value).empty() && trimmed(p.value).front() == '{';
+            else if (p.code == 330 && !inGroup) {
+                if (toHandle(p) != m_tableHandle)
+                    keepAside(o, L"AcDbSymbolTableRecord", {&p});
+                return;
+            }
+        }
     }
 
     // Names are checked against this drawing, so the entity joins it first.
@@ -1512,8 +1617,10 @@ private:
     // A heavy polyline and its vertices up to SEQEND; 3D polylines and meshes are kept as read.
     void polyline2d(Record& r, NcDbBlockTableRecord* owner)
     {
+        // Curve- and spline-fit polylines (their frame and fit vertices), 3D polylines and meshes
+        // are kept as read.
         const long long flags = integer(r, 70);
-        const bool kept = (flags & (8 | 16 | 64)) == 0;
+        const bool kept = (flags & (2 | 4 | 8 | 16 | 64)) == 0;
         NcDb2dPolyline* pl = nullptr;
         NcDbForeignEntity* foreign = nullptr;
         if (kept) {
@@ -1529,10 +1636,12 @@ private:
             foreign = static_cast<NcDbForeignEntity*>(m_foreign.back());
         }
         readRecord(r);
+        std::vector<std::int64_t> handles;
         while (r.type == "VERTEX") {
             if (pl && (integer(r, 70) & 16) == 0) {
                 const NcGePoint3d local(real(r, 10), real(r, 20), pl->elevation());
                 pl->appendVertex(ocsToWorld(pl->normal(), local), real(r, 42));
+                handles.push_back(ownHandle(r));
             }
             if (foreign)
                 foreign->mutableRecords().push_back(foreignRecord(r));
@@ -1542,7 +1651,29 @@ private:
             fail(r.line, QStringLiteral("после вершин ожидалось «0 SEQEND»"));
         if (foreign)
             foreign->mutableRecords().push_back(foreignRecord(r));
+        if (pl)
+            keepSequenceHandles(pl, handles, r);
         readRecord(r);
+    }
+
+    // A record's own handle, 0 for none; no new object may take it.
+    std::int64_t ownHandle(const Record& r)
+    {
+        const Pair* h = r.find(5);
+        const std::int64_t handle = h ? toHandle(*h) : 0;
+        m_highestHandle = std::max(m_highestHandle, handle);
+        return handle;
+    }
+    // The handles of the records after an entity (its vertices), with that of their end (r).
+    void keepSequenceHandles(const NcDbEntity* ent, const std::vector<std::int64_t>& vertices, const Record& end)
+    {
+        auto& kept = m_db.foreignData().recordHandles;
+        const std::int64_t id = ent->objectId().handle();
+        for (std::size_t k = 0; k < vertices.size(); ++k)
+            if (vertices[k])
+                kept[dxfkeys::vertex(id, k)] = vertices[k];
+        if (const std::int64_t handle = ownHandle(end))
+            kept[dxfkeys::sequenceEnd(id)] = handle;
     }
 
     void textBody(const Record& r, NcDbText* t)
@@ -1569,12 +1700,14 @@ private:
         m->setTextHeight(h > 0 ? h : 2.5);
         m->setWidth(real(r, 41));
         m->setAttachment(NcDbMText::AttachmentPoint(std::clamp<long long>(integer(r, 71, 1), 1, 9)));
-        std::wstring contents;
+        // The chunks are one text: an escape may go on from one chunk to the next.
+        std::string bytes;
         for (std::size_t i = 0; i < r.xdataStart; ++i)
             if (r.pairs[i].code == 3)
-                contents += text(r.pairs[i]);
-        contents += str(r, 1);
-        QString q = QString::fromStdWString(contents);
+                bytes.append(r.pairs[i].value);
+        if (const Pair* last = r.find(1))
+            bytes.append(last->value);
+        QString q = QString::fromStdWString(text(Pair{1, bytes, r.line}));
         q.replace(QLatin1String("\\P"), QLatin1String("\n"));
         m->setContents(q.toStdWString().c_str());
         m->setTextStyleName(scratch(r, 7, L"Standard"));
@@ -1656,8 +1789,15 @@ private:
         if (!m_lastInserted || nameBytes != m_lastInsertedBytes) {
             const std::wstring name = namePair ? text(*namePair) : std::wstring();
             m_lastInserted = blockNamed(name);
-            if (!m_lastInserted)
-                fail(r.line, QStringLiteral("вставка отсутствующего блока «%1»").arg(QString::fromStdWString(name)));
+            if (!m_lastInserted) {
+                // The format sets no order of definition: a block may insert one defined after it.
+                // The drawing's end finds whether it came.
+                if (name.empty())
+                    fail(r.line, QStringLiteral("вставка отсутствующего блока «»"));
+                m_lastInserted = make<NcDbBlockTableRecord>();
+                addRecord(m_db.blockTableId(), m_lastInserted, name, r.line);
+                m_awaitedBlocks.emplace_back(m_lastInserted, r.line);
+            }
             m_lastInsertedBytes.assign(nameBytes.data(), nameBytes.size());
         }
         NcDbBlockTableRecord* btr = m_lastInserted;
@@ -1711,6 +1851,7 @@ private:
         }
         if (r.type != "SEQEND")
             fail(r.line, QStringLiteral("после атрибутов ожидалось «0 SEQEND»"));
+        keepSequenceHandles(ref, {}, r);
         readRecord(r);
     }
 
@@ -1967,10 +2108,14 @@ private:
         if (root != dictionaries.end()) {
             m_rootHandle = root->handle;
             m_db.foreignData().rootHandle = root->handle;
+            m_db.foreignData().recordPairs[dxfkeys::kRootDictionary] = root->record.pairs;
             m_highestHandle = std::max(m_highestHandle, root->handle);
         }
         if (groupDictionary)
             m_db.foreignData().recordHandles["GROUPS"] = groupDictionary;
+        for (const DictionaryRecord& d : dictionaries)
+            if (groupDictionary && d.handle == groupDictionary && (root == dictionaries.end() || &d != &*root))
+                m_db.foreignData().recordPairs[dxfkeys::kGroupDictionary] = d.record.pairs;
         for (auto d = dictionaries.begin(); d != dictionaries.end(); ++d) {
             const bool sortents = std::any_of(d->entries.begin(), d->entries.end(),
                                               [](const auto& entry) { return entry.first == L"ACAD_SORTENTS"; });
@@ -1982,6 +2127,8 @@ private:
                 m_db.foreignData().recordHandles["SORTENTS " + block] = d->handle;
                 if (more)
                     m_db.foreignData().recordHandles["SORTENTS KEPT " + block] = d->handle;
+                else
+                    m_db.foreignData().recordPairs[dxfkeys::sortentsDictionary(mapped(d->owner).handle())] = d->record.pairs;
                 m_highestHandle = std::max(m_highestHandle, d->handle);
             }
             if (d != root && (d->handle != groupDictionary || groupDictionary == 0) && (!sortents || more))
@@ -2035,6 +2182,8 @@ private:
         std::int64_t block = 0;
         bool afterSubclass = false;
         std::vector<std::pair<std::int64_t, NcDbObjectId>> sorted;
+        std::vector<NcDbForeignPair> entries;   // as read, null ones too, for a save of the same order
+        bool nullEntry = false;
         for (std::size_t i = 0; i < r.xdataStart; ++i) {
             const Pair& p = r.pairs[i];
             if (p.code == 100 && p.value == "AcDbSortentsTable")
@@ -2042,7 +2191,17 @@ private:
             else if (afterSubclass && p.code == 330 && block == 0)
                 block = toHandle(p);
             else if (afterSubclass && p.code == 331) {
+                for (std::size_t k = i; k <= i + 1 && k < r.xdataStart && (k == i || r.pairs[k].code == 5); ++k) {
+                    NcDbForeignPair kept;
+                    kept.code = short(r.pairs[k].code);
+                    kept.value = std::string(r.pairs[k].value);
+                    entries.push_back(std::move(kept));
+                }
                 const std::int64_t handle = toHandle(p);
+                if (handle == 0) {
+                    nullEntry = true;
+                    continue;   // an entry of no entity (other programs write them): nothing to order
+                }
                 const NcDbObjectId id = mapped(handle);
                 if (id.isNull())
                     fail(p.line, QStringLiteral("порядок прорисовки отсутствующего объекта"));
@@ -2050,7 +2209,8 @@ private:
                 sorted.emplace_back(sortHandle ? toHandle(r.pairs[i + 1]) : handle, id);
             }
         }
-        std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const auto& a, const auto& b) { return std::uint64_t(a.first) < std::uint64_t(b.first); });
         std::vector<NcDbObjectId> order;
         for (const auto& entry : sorted)
             order.push_back(entry.second);
@@ -2069,6 +2229,8 @@ private:
         adopted(table);
         rememberHandle(r, table);
         btr->setSortentsTableIdInternal(id);
+        if (nullEntry)
+            m_db.foreignData().otherPairs[id.handle()] = std::move(entries);
     }
 
     // ------------------------------------------------------------ after the last section
@@ -2212,13 +2374,23 @@ private:
         }
     }
 
-    void finish()
+    // The line types every drawing has, which entities name without the file's table defining them.
+    void ensureStandardLinetypes()
     {
-        // The standard contents, when the file lacked them.
         auto* lts = table<NcDbLinetypeTable>(m_db.linetypeTableId());
         for (const wchar_t* name : {L"ByBlock", L"ByLayer", L"Continuous"})
             if (!lts->has(name))
                 addRecord(m_db.linetypeTableId(), make<NcDbLinetypeTableRecord>(), name, 0);
+    }
+
+    void finish()
+    {
+        for (const auto& [btr, line] : m_awaitedBlocks)
+            if (!m_blocksSeen.count(btr))
+                fail(line, QStringLiteral("вставка отсутствующего блока «%1»").arg(QString::fromStdWString(btr->getName())));
+        // The standard contents, when the file lacked them.
+        ensureStandardLinetypes();
+        auto* lts = table<NcDbLinetypeTable>(m_db.linetypeTableId());
         ensureLayer(L"0");
         if (!blockNamed(NCDB_MODEL_SPACE))
             ensureBlock(NCDB_MODEL_SPACE);
@@ -2268,7 +2440,17 @@ private:
                 if (p.kind != NcDbForeignPair::Handle || p.handle == 0)
                     continue;
                 p.root = p.handle == m_rootHandle;
-                p.handle = p.root ? 0 : mapped(p.handle).handle();
+                const std::int64_t read = p.handle;
+                p.handle = p.root ? 0 : mapped(read).handle();
+                // A handle that names no record of the file (another program's placeholder, a
+                // dictionary entry of an object it left out) stays as written, and no new object
+                // takes it; an owner of none is the root dictionary's (see the writer).
+                if (!p.root && p.handle == 0 && p.code != 330) {
+                    p.kind = NcDbForeignPair::Value;
+                    m_highestHandle = std::max(m_highestHandle, read);
+                } else {
+                    p.value.clear();
+                }
             }
         };
         auto resolve = [&](NcDbForeignRecord& record) { resolvePairs(record.pairs, true); };
@@ -2277,6 +2459,9 @@ private:
             resolvePairs(variable.pairs, false);
         for (NcDbForeignRecord& application : kept.applications)
             resolve(application);
+        for (auto& [key, pairs] : kept.recordPairs)
+            if (key < 0)   // the dictionaries the writer writes anew (see dxfkeys)
+                resolvePairs(pairs, true);
         for (std::int64_t handle : m_pairsKept)
             resolvePairs(kept.recordPairs[handle], false);
         std::sort(m_othersKept.begin(), m_othersKept.end());
@@ -2310,7 +2495,8 @@ private:
     NcDbBlockTableRecord* m_lastInserted = nullptr;
     std::string m_lastInsertedBytes;
     std::wstring m_scratch;
-    std::string m_version = "AC1021";
+    std::string m_version;   // $ACADVER as read
+    bool m_codecSettled = false;
     std::wstring m_clayer = L"0";
     NcGePoint3d m_ucsOrigin;
     NcGeVector3d m_ucsX = NcGeVector3d::kXAxis, m_ucsY = NcGeVector3d::kYAxis;
@@ -2324,6 +2510,7 @@ private:
     std::vector<std::pair<NcDbViewport*, std::int64_t>> m_viewportClips;
     std::vector<std::pair<NcDbViewportTableRecord*, std::int64_t>> m_viewportUcs;
     std::unordered_map<const NcDbBlockTableRecord*, bool> m_blocksSeen;
+    std::vector<std::pair<NcDbBlockTableRecord*, int>> m_awaitedBlocks;   // inserted before their definition, at that line
     std::vector<NcDbObject*> m_loose;   // made, not yet taken by the drawing
     std::vector<NcDbObject*> m_foreign;   // kept as read, in reading order
     std::vector<NcDbForeignRecord> m_classes;
@@ -2332,6 +2519,7 @@ private:
     std::vector<NcDbObject::XDataItem> m_otherXItems;
     std::vector<std::int64_t> m_pairsKept;   // handles of records with keepPairs()
     std::vector<std::int64_t> m_othersKept;   // handles of records with keepOthers()
+    std::int64_t m_tableHandle = 0;   // of the table being read
     std::pair<std::size_t, std::size_t> m_hatchPaths;   // the boundary paths' pairs of the hatch read last
 };
 

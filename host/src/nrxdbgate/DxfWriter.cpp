@@ -1,4 +1,5 @@
 #include "DxfWriter.h"
+#include "DxfFileKeys.h"
 #include "NcDbBlockReference.h"
 #include "NcDbCurves.h"
 #include "NcDbDatabase.h"
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryFile>
+#include <QTextCodec>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,6 +26,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 
 #ifdef Q_OS_UNIX
@@ -53,8 +56,8 @@ bool writeAll(QIODevice& out, const QByteArray& bytes)
 // The handles a drawing has in its file: an object keeps the one it was read with, and one that has
 // none (made since, or read without one) gets a new one above every handle the file held, which it
 // then keeps for later saves. The writer names objects by their ids; the records it makes up itself
-// (tables, block ends, the root dictionary) take new handles as negative numbers, which are handles
-// of the file already.
+// (tables, block ends, the root dictionary) take handles of the file, given as negative numbers
+// (see literal()).
 class FileHandles {
 public:
     explicit FileHandles(const NcDbDatabase& db)
@@ -65,13 +68,24 @@ public:
     FileHandles(const FileHandles&) = delete;
     FileHandles& operator=(const FileHandles&) = delete;
 
-    std::int64_t made() { return -m_next++; }
+    std::int64_t fresh() { return m_next++; }
+    std::int64_t made() { return literal(fresh()); }
     std::int64_t seed() const { return m_next; }
+    // A handle of the file as the writer passes it on: its negative, or, for a handle of the highest
+    // bits (other programs give them, and their negatives are no negative numbers), a token past
+    // every such negative.
+    std::int64_t literal(std::int64_t handle)
+    {
+        if (handle >= 0 && handle < kTokens)
+            return -handle;
+        m_literals.push_back(handle);
+        return -(kTokens + std::int64_t(m_literals.size()) - 1);
+    }
 
     std::int64_t of(std::int64_t id)
     {
         if (id <= 0)
-            return -id;
+            return -id >= kTokens ? m_literals[std::size_t(-id - kTokens)] : -id;
         const NcDbObject* o = ncdbregistry::find(id);
         if (!o)
             return 0;
@@ -84,13 +98,17 @@ public:
     }
 
 private:
+    static constexpr std::int64_t kTokens = std::int64_t(1) << 62;
     NcDbForeignDrawingData& m_data;
     std::int64_t m_next;
+    std::vector<std::int64_t> m_literals;
 };
 
 class Emitter {
 public:
     FileHandles* files = nullptr;   // when set, handle() writes the file's handle of an id
+    // The code page of the texts before DXF 2007; null for UTF-8.
+    QTextCodec* codec = nullptr;
     QByteArray out;
     // When set, the text goes on to this device whenever a chunk has gathered, so that a large
     // drawing never holds its whole text in memory.
@@ -154,7 +172,7 @@ public:
                 }
             } else if (ch == L'\n') {
                 t += "\\U+000A";
-            } else if (!appendUtf8(t, ch)) {
+            } else if (codec ? !appendEncoded(t, ch) : !appendUtf8(t, ch)) {
                 strThroughQString(s);
                 return;
             }
@@ -210,9 +228,9 @@ public:
         if (files)
             h = files->of(h);
         code(c);
-        // As a signed number in upper-case hexadecimal.
+        // In upper-case hexadecimal, all 64 bits.
         char buf[32];
-        char* end = std::to_chars(buf, buf + sizeof buf - 1, h, 16).ptr;
+        char* end = std::to_chars(buf, buf + sizeof buf - 1, std::uint64_t(h), 16).ptr;
         for (char* p = buf; p != end; ++p)
             if (*p >= 'a' && *p <= 'f')
                 *p = char(*p - 'a' + 'A');
@@ -259,6 +277,26 @@ private:
         return true;
     }
 
+    // A character in the code page, as "\U+XXXX" where the page lacks it; false for what is no
+    // character of the page's reach.
+    bool appendEncoded(std::string& t, wchar_t wide)
+    {
+        const auto ch = std::uint32_t(wide);
+        if (ch > 0xFFFF || (ch >= 0xD800 && ch <= 0xDFFF))
+            return false;
+        const QChar c{ushort(ch)};
+        if (codec->canEncode(c)) {
+            const QByteArray bytes = codec->fromUnicode(&c, 1);
+            t.append(bytes.constData(), std::size_t(bytes.size()));
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "%04X", unsigned(ch));
+            t += "\\U+";
+            t += buf;
+        }
+        return true;
+    }
+
     // What is no character is left to Qt's conversion (its replacement characters).
     void strThroughQString(const std::wstring& s)
     {
@@ -272,6 +310,9 @@ private:
 
     std::string m_scratch;
 };
+
+// Handles in the order of their 64 bits, as the format orders them.
+bool unsignedLess(std::int64_t a, std::int64_t b) { return std::uint64_t(a) < std::uint64_t(b); }
 
 NcGePoint3d toOcs(const NcGeVector3d& normal, const NcGePoint3d& p)
 {
@@ -288,6 +329,11 @@ public:
     {
         e.out.reserve(sink ? Emitter::kChunk + 65536 : int(std::min<std::size_t>(db.objectCount() * 300 + 65536, 1u << 30)));
         e.files = &m_files;
+        m_newDrawing = db.foreignData().headerVariables.empty();
+        if (version() < "AC1021")
+            for (const auto& [key, handle] : db.foreignData().recordHandles)
+                if (key.compare(0, dxfkeys::textCodecPrefix().size(), dxfkeys::textCodecPrefix()) == 0)
+                    e.codec = QTextCodec::codecForName(QByteArray::fromStdString(key.substr(dxfkeys::textCodecPrefix().size())));
         for (std::size_t i = 0; i < db.objectCount(); ++i)
             for (const auto& item : db.objectAt(i)->xDataItems())
                 if (item.code == 1001)
@@ -313,9 +359,9 @@ public:
         // Records kept as read may name the root dictionary before it is written: it keeps the
         // handle it was read with.
         if (db.foreignData().rootHandle)
-            m_root = -db.foreignData().rootHandle;
+            m_root = m_files.literal(db.foreignData().rootHandle);
         else if (foreign)
-            m_root = synthetic();
+            m_root = madeAsRead("ROOT");
     }
 
     // The whole text without a sink; the rest after the header with one.
@@ -351,9 +397,11 @@ private:
     // The handle a record the host writes anew was read with (see recordHandles), else a new one.
     std::int64_t madeAsRead(const std::string& key)
     {
-        const auto& all = m_db.foreignData().recordHandles;
-        const auto it = all.find(key);
-        return it != all.end() ? -it->second : synthetic();
+        // One the file lacked is given once, and kept for later saves.
+        std::int64_t& handle = const_cast<NcDbDatabase&>(m_db).foreignData().recordHandles[key];
+        if (handle == 0)
+            handle = m_files.fresh();
+        return m_files.literal(handle);
     }
     std::int64_t madeAsRead(const char* what, NcDbObjectId id) { return madeAsRead(what + (' ' + std::to_string(id.handle()))); }
     // The handle a record kept as read had in the file (its first group 5: a later one points
@@ -363,7 +411,7 @@ private:
         const auto own = std::find_if(record.pairs.begin(), record.pairs.end(), [](const NcDbForeignPair& p) {
             return p.code == 5 && p.kind == NcDbForeignPair::Handle;
         });
-        return own != record.pairs.end() && own->handle > 0 ? -own->handle : synthetic();
+        return own != record.pairs.end() && own->handle != 0 ? m_files.literal(own->handle) : synthetic();
     }
 
     template <class T>
@@ -387,15 +435,117 @@ private:
     {
         e.str(0, "SECTION");
         e.str(2, "HEADER");
-        e.str(9, "$ACADVER");
-        e.str(1, version().c_str());
-        e.str(9, "$DWGCODEPAGE");
-        e.str(3, "ANSI_1252");
+        // The variables in the file's order, the host's own where they stood; a new drawing's, and
+        // those the file lacked where the drawing now needs them, after $ACADVER.
         const auto& variables = m_db.foreignData().headerVariables;
-        if (std::none_of(variables.begin(), variables.end(), [](const NcDbForeignRecord& v) { return v.type == L"$INSBASE"; })) {
+        const bool asRead = !variables.empty();
+        std::set<std::wstring> written;
+        if (std::none_of(variables.begin(), variables.end(), [](const NcDbForeignRecord& v) { return v.type == L"$ACADVER"; }))
+            own(L"$ACADVER", written);
+        for (const NcDbForeignRecord& v : variables) {
+            if (v.pairs.empty()) {
+                own(v.type, written);
+            } else {
+                e.str(9, v.type);
+                keptPairs(v.pairs);
+            }
+        }
+        NcGePoint3d o;
+        NcGeVector3d x, y;
+        m_db.getUcs(o, x, y);
+        const bool needed[] = {
+            !asRead, !asRead, true, true, !asRead || m_db.clayerName() != L"0", !asRead || m_db.tilemode() != 1,
+            !asRead || m_db.cvport() != 2,
+            !asRead || !o.isEqualTo(NcGePoint3d::kOrigin) || !x.isEqualTo(NcGeVector3d::kXAxis) || !y.isEqualTo(NcGeVector3d::kYAxis),
+            true, true};
+        const wchar_t* const names[] = {L"$DWGCODEPAGE", L"$INSBASE", L"$EXTMIN", L"$EXTMAX", L"$CLAYER", L"$TILEMODE",
+                                        L"$CVPORT", L"$UCSORG", L"$CADHOST_CURRENTVIEWPORT", L"$CUSTOMPROPERTYTAG"};
+        for (std::size_t i = 0; i < std::size(names); ++i)
+            if (needed[i])
+                own(names[i], written);
+        for (const wchar_t* name : {L"$CADHOST_TITLE", L"$CADHOST_SUBJECT", L"$CADHOST_AUTHOR", L"$CADHOST_KEYWORDS", L"$CADHOST_COMMENTS"})
+            own(name, written);
+        if (!written.count(L"$HANDSEED"))
+            m_handseedPos = e.out.size();
+        e.str(0, "ENDSEC");
+    }
+
+    // One of the header variables the host writes from the drawing, once.
+    void own(const std::wstring& name, std::set<std::wstring>& written)
+    {
+        if (!written.insert(name).second)
+            return;
+        auto& info = const_cast<NcDbDatabase&>(m_db).summaryInfo();
+        NcGePoint3d o;
+        NcGeVector3d x, y;
+        m_db.getUcs(o, x, y);
+        if (name == L"$ACADVER") {
+            e.str(9, "$ACADVER");
+            e.str(1, version().c_str());
+        } else if (name == L"$DWGCODEPAGE") {
+            e.str(9, "$DWGCODEPAGE");
+            e.str(3, "ANSI_1252");
+        } else if (name == L"$INSBASE") {
             e.str(9, "$INSBASE");
             e.point(10, NcGePoint3d::kOrigin);
+        } else if (name == L"$EXTMIN" || name == L"$EXTMAX") {
+            if (!m_extents)
+                m_extents = extents();
+            const NcDbExtents& ext = *m_extents;
+            e.str(9, name == L"$EXTMIN" ? "$EXTMIN" : "$EXTMAX");
+            e.point(10, name == L"$EXTMIN" ? ext.minPoint() : ext.maxPoint());
+        } else if (name == L"$CLAYER") {
+            e.str(9, "$CLAYER");
+            e.str(8, m_db.clayerName());
+        } else if (name == L"$TILEMODE") {
+            e.str(9, "$TILEMODE");
+            e.integer(70, m_db.tilemode());
+        } else if (name == L"$CVPORT") {
+            e.str(9, "$CVPORT");
+            e.integer(70, m_db.cvport());
+        } else if (name == L"$UCSORG" || name == L"$UCSXDIR" || name == L"$UCSYDIR") {
+            // The three go together.
+            for (const wchar_t* part : {L"$UCSORG", L"$UCSXDIR", L"$UCSYDIR"})
+                written.insert(part);
+            e.str(9, "$UCSORG");
+            e.point(10, o);
+            e.str(9, "$UCSXDIR");
+            e.vector(10, x);
+            e.str(9, "$UCSYDIR");
+            e.vector(10, y);
+        } else if (name == L"$CADHOST_CURRENTVIEWPORT") {
+            if (!m_db.currentViewportId().isNull() && m_db.currentViewportId().isValid()) {
+                e.str(9, "$CADHOST_CURRENTVIEWPORT");
+                e.handle(5, m_db.currentViewportId().handle());
+            }
+        } else if (name == L"$CUSTOMPROPERTYTAG" || name == L"$CUSTOMPROPERTY") {
+            written.insert(L"$CUSTOMPROPERTYTAG");
+            written.insert(L"$CUSTOMPROPERTY");
+            for (const auto& [key, value] : info.customInfo()) {
+                e.str(9, "$CUSTOMPROPERTYTAG");
+                e.str(1, key);
+                e.str(9, "$CUSTOMPROPERTY");
+                e.str(1, value);
+            }
+        } else if (name == L"$HANDSEED") {
+            m_handseedPos = e.out.size();   // known only at the end (see objects())
+        } else {
+            const std::pair<const wchar_t*, std::wstring> fields[] = {{L"$CADHOST_TITLE", info.title()},
+                                                                      {L"$CADHOST_SUBJECT", info.subject()},
+                                                                      {L"$CADHOST_AUTHOR", info.author()},
+                                                                      {L"$CADHOST_KEYWORDS", info.keywords()},
+                                                                      {L"$CADHOST_COMMENTS", info.comments()}};
+            for (const auto& [field, value] : fields)
+                if (name == field && !value.empty()) {
+                    e.str(9, field);
+                    e.str(1, value);
+                }
         }
+    }
+
+    // The model space's extents, 100 by 100 at the origin for an empty one.
+    NcDbExtents extents() const
+    {
         NcDbExtents ext;
         if (auto* ms = object<NcDbBlockTableRecord>(m_db.modelSpaceId()))
             for (const NcDbObjectId& id : ms->entityIds()) {
@@ -406,61 +556,16 @@ private:
             }
         if (!ext.isValid())
             ext = NcDbExtents(NcGePoint3d::kOrigin, NcGePoint3d(100, 100, 0));
-        e.str(9, "$EXTMIN");
-        e.point(10, ext.minPoint());
-        e.str(9, "$EXTMAX");
-        e.point(10, ext.maxPoint());
-        e.str(9, "$CLAYER");
-        e.str(8, m_db.clayerName());
-        e.str(9, "$TILEMODE");
-        e.integer(70, m_db.tilemode());
-        e.str(9, "$CVPORT");
-        e.integer(70, m_db.cvport());
-        NcGePoint3d o;
-        NcGeVector3d x, y;
-        m_db.getUcs(o, x, y);
-        e.str(9, "$UCSORG");
-        e.point(10, o);
-        e.str(9, "$UCSXDIR");
-        e.vector(10, x);
-        e.str(9, "$UCSYDIR");
-        e.vector(10, y);
-        if (!m_db.currentViewportId().isNull() && m_db.currentViewportId().isValid()) {
-            e.str(9, "$CADHOST_CURRENTVIEWPORT");
-            e.handle(5, m_db.currentViewportId().handle());
-        }
-        auto& info = const_cast<NcDbDatabase&>(m_db).summaryInfo();
-        const std::pair<const char*, std::wstring> fields[] = {{"$CADHOST_TITLE", info.title()},
-                                                               {"$CADHOST_SUBJECT", info.subject()},
-                                                               {"$CADHOST_AUTHOR", info.author()},
-                                                               {"$CADHOST_KEYWORDS", info.keywords()},
-                                                               {"$CADHOST_COMMENTS", info.comments()}};
-        for (const auto& [name, value] : fields)
-            if (!value.empty()) {
-                e.str(9, name);
-                e.str(1, value);
-            }
-        for (const auto& [key, value] : info.customInfo()) {
-            e.str(9, "$CUSTOMPROPERTYTAG");
-            e.str(1, key);
-            e.str(9, "$CUSTOMPROPERTY");
-            e.str(1, value);
-        }
-        // The variables read and not interpreted, as they were.
-        for (const NcDbForeignRecord& v : variables) {
-            e.str(9, v.type);
-            keptPairs(v.pairs);
-        }
-        m_handseedPos = e.out.size();
-        e.str(0, "ENDSEC");
+        return ext;
     }
 
     // The version read when the writer's dialect holds all of it (these versions differ from the
-    // dialect written only in what is kept as read), else the dialect's own.
+    // dialect written only in what is kept as read and in the code page of their texts), else the
+    // dialect's own.
     std::string version() const
     {
         const std::string& read = m_db.foreignData().version;
-        for (const char* v : {"AC1021", "AC1024", "AC1027", "AC1032"})
+        for (const char* v : {"AC1012", "AC1014", "AC1015", "AC1018", "AC1021", "AC1024", "AC1027", "AC1032"})
             if (read == v)
                 return read;
         return "AC1021";
@@ -518,42 +623,69 @@ private:
 
     // The kept group of a code (under one of these subclasses, when given), null when none: the
     // host then writes its own value.
-    const NcDbForeignPair* keptOther(int code, std::initializer_list<const wchar_t*> markers = {}) const
+    // With unwrittenOnly, the first of them not written yet.
+    const NcDbForeignPair* keptOther(int code, std::initializer_list<const wchar_t*> markers = {}, bool unwrittenOnly = false) const
     {
         if (!m_others)
             return nullptr;
         bool under = markers.size() == 0;
-        for (const NcDbForeignPair& p : *m_others) {
+        for (std::size_t i = 0; i < m_others->size(); ++i) {
+            const NcDbForeignPair& p = (*m_others)[i];
+            // The groups of an embedded object (a text's columns) are its own, not the record's.
+            if (p.code == 101)
+                break;
             if (p.code == 100 && p.kind == NcDbForeignPair::Text) {
                 under = markers.size() == 0
                      || std::any_of(markers.begin(), markers.end(), [&](const wchar_t* m) { return p.text == m; });
                 continue;
             }
-            if (under && p.code == code)
+            if (under && p.code == code && !(unwrittenOnly && m_othersWritten[i]))
                 return &p;
         }
         return nullptr;
     }
     bool keeps(int code) const { return keptOther(code) != nullptr; }
-    // A group the host writes with a value of its own unless the record was read with it.
+    // A group the host writes with a value of its own unless the record was read with it: then as
+    // read, in its place.
     void realUnlessKept(int code, double value)
     {
-        if (!keeps(code))
+        if (const NcDbForeignPair* read = takeOther(code))
+            keptPairs({*read});
+        else
             e.real(code, value);
     }
     void integerUnlessKept(int code, long long value)
     {
-        if (!keeps(code))
+        if (const NcDbForeignPair* read = takeOther(code))
+            keptPairs({*read});
+        else
             e.integer(code, value);
     }
     // The kept group of a code, which the caller writes (merged with the host's own value).
     const NcDbForeignPair* takeOther(int code, std::initializer_list<const wchar_t*> markers = {})
     {
-        const NcDbForeignPair* p = keptOther(code, markers);
+        const NcDbForeignPair* p = keptOther(code, markers, true);
         if (p)
             m_othersWritten[std::size_t(p - m_others->data())] = true;
         return p;
     }
+    // Flags of a group the host gives the bits of hostBits of, the record as read the others.
+    int keptFlags(int code, int flags, int hostBits)
+    {
+        if (const NcDbForeignPair* read = takeOther(code))
+            flags = (flags & hostBits) | (int(QByteArray::fromStdString(read->value).trimmed().toLongLong()) & ~hostBits);
+        return flags;
+    }
+    // An attribute's version (of DXF 2010 on): as read, none when read without one, 0 for a new
+    // drawing's. Its second 280, the lock of its position, stays for after its modes.
+    void attributeVersion(const wchar_t* marker)
+    {
+        if (const NcDbForeignPair* read = takeOther(280, {marker}))
+            keptPairs({*read});
+        else if (m_newDrawing)
+            e.integer(280, 0);
+    }
+
     bool keepsMarker(const wchar_t* marker) const
     {
         if (m_others)
@@ -605,6 +737,10 @@ private:
                 found.push_back(f);
         return found;
     }
+    static bool sameName(const std::wstring& a, const std::wstring& b)
+    {
+        return QString::fromStdWString(a).compare(QString::fromStdWString(b), Qt::CaseInsensitive) == 0;
+    }
     static bool named(const NcDbForeignRecord& record, const std::wstring& name)
     {
         for (const NcDbForeignPair& p : record.pairs)
@@ -644,7 +780,9 @@ private:
         } else {
             endOthers();
         }
-        e.handle(330, owner);
+        // The owner as read while it is in the drawing (some programs name another than the table).
+        const NcDbForeignPair* readOwner = handle > 0 ? takeOther(330, {L"AcDbSymbolTableRecord"}) : nullptr;
+        e.handle(330, readOwner && readOwner->kind == NcDbForeignPair::Handle && kept(readOwner->handle) ? readOwner->handle : owner);
         e.str(100, "AcDbSymbolTableRecord");
         e.str(100, subclass);
         e.str(2, name);
@@ -738,15 +876,23 @@ private:
             recordStart("LAYER", layer->objectId().handle(), m_db.layerTableId().handle(), "AcDbLayerTableRecord",
                         layer->getName(), flags, 1 | 4);
             const NcCmColor c = layer->color();
-            const int index = c.isByACI() ? c.colorIndex() : c.isByColor() ? NcCmColor::nearestIndex(c.rgb()) : 7;
-            e.integer(62, layer->isOff() ? -index : index);
+            const int trueIndex = trueColorIndex(c, L"AcDbLayerTableRecord");
+            const int index = c.isByACI() ? c.colorIndex() : c.isByColor() ? trueIndex : 7;
+            const NcDbForeignPair* noEntry = takeOther(62, {L"AcDbLayerTableRecord"});
+            if (noEntry && index == 7)   // a colour of no palette entry, as read
+                keptPairs({*noEntry});
+            else
+                e.integer(62, layer->isOff() ? -index : index);
             if (c.isByColor())
                 e.integer(420, c.rgb());
             auto* lt = object<NcDbLinetypeTableRecord>(layer->linetypeObjectId());
-            e.str(6, lt ? lt->getName() : std::wstring(L"Continuous"));
-            // Its printing, plot style, material and the rest as read; the default line weight for
-            // a layer that has none.
-            integerUnlessKept(370, -3);
+            const std::wstring linetype = lt ? lt->getName() : std::wstring(L"Continuous");
+            const NcDbForeignPair* read = takeOther(6, {L"AcDbLayerTableRecord"});
+            e.str(6, read && sameName(read->text, linetype) ? read->text : linetype);
+            // Its printing, line weight, plot style, material and the rest as read; the default line
+            // weight for a layer of a new drawing.
+            if (m_newDrawing)
+                integerUnlessKept(370, -3);
             recordEnd(layer);
             if (layer->isHidden()) {
                 e.str(1001, "CADHOST_DYN");
@@ -764,7 +910,7 @@ private:
         for (const NcDbForeignObject* f : styles)
             foreignRecord(f->record(), f->objectId().handle(), styleTable, nullptr);
         if (!standardStyle) {
-            recordStart("STYLE", synthetic(), styleTable, "AcDbTextStyleTableRecord", L"Standard");
+            recordStart("STYLE", madeAsRead("STYLE Standard"), styleTable, "AcDbTextStyleTableRecord", L"Standard");
             e.real(40, 0);
             e.real(41, 1);
             e.real(50, 0);
@@ -799,8 +945,10 @@ private:
         // Applications: those read, and those the extended data names besides.
         const auto& readApps = m_db.foreignData().applications;
         std::set<std::wstring> apps = m_apps;
-        apps.insert(L"ACAD");
-        apps.insert(NcDbDxfWriter::appName());
+        if (m_newDrawing)
+            apps.insert(L"ACAD");
+        if (writesOwnData())
+            apps.insert(NcDbDxfWriter::appName());
         for (auto it = apps.begin(); it != apps.end();)
             it = std::any_of(readApps.begin(), readApps.end(), [&](const NcDbForeignRecord& r) { return named(r, *it); })
                      ? apps.erase(it)
@@ -810,7 +958,7 @@ private:
         for (const NcDbForeignRecord& app : readApps)
             foreignRecord(app, ownAsRead(app), appTable, nullptr);
         for (const std::wstring& app : apps)
-            recordStart("APPID", synthetic(), appTable, "AcDbRegAppTableRecord", app);
+            recordStart("APPID", madeAsRead("APPID " + QString::fromStdWString(app).toStdString()), appTable, "AcDbRegAppTableRecord", app);
         e.str(0, "ENDTAB");
 
         // Dimension styles: those read, or the standard one.
@@ -830,7 +978,7 @@ private:
             foreignRecord(f->record(), f->objectId().handle(), dimTable, nullptr, -1, 105);
         if (!standardDimStyle) {
             e.str(0, "DIMSTYLE");
-            e.handle(105, synthetic());
+            e.handle(105, madeAsRead("DIMSTYLE Standard"));
             e.handle(330, dimTable);
             e.str(100, "AcDbSymbolTableRecord");
             e.str(100, "AcDbDimStyleTableRecord");
@@ -855,17 +1003,9 @@ private:
             }
             recordStart("BLOCK_RECORD", btr->objectId().handle(), m_db.blockTableId().handle(), "AcDbBlockTableRecord",
                         btr->getName(), 0, 0, dictionary);
-            // Its layout, units, preview and the rest as read, else the host's own values.
-            others({L"AcDbBlockTableRecord"}, {340, 280, 281});
-            if (const NcDbForeignPair* layout = takeOther(340, {L"AcDbBlockTableRecord"}))
-                keptPairs({*layout});
-            else
-                e.handle(340, 0);
-            for (const auto& [code, value] : {std::pair{280, 1}, {281, 0}})
-                if (const NcDbForeignPair* read = takeOther(code, {L"AcDbBlockTableRecord"}))
-                    keptPairs({*read});
-                else
-                    e.integer(code, value);
+            // Its layout, units, preview and the rest as read; a block of none (one the host made)
+            // is explodable and scaled alike, as the format's defaults say.
+            others({L"AcDbBlockTableRecord"});
             endOthers();   // the rest are its start's (see blocks())
             xdata(btr);
             dynamicDefinitionXData(btr);
@@ -985,33 +1125,51 @@ private:
         e.str(2, "OBJECTS");
         auto* groups = object<NcDbDictionary>(const_cast<NcDbDatabase&>(m_db).groupDictionaryId());
         if (!m_root)
-            m_root = synthetic();
+            m_root = madeAsRead("ROOT");
         const std::int64_t root = m_root, groupsHandle = groups ? groups->objectId().handle() : madeAsRead("GROUPS");
-        e.str(0, "DICTIONARY");
-        e.handle(5, root);
-        e.handle(330, 0);
-        e.str(100, "AcDbDictionary");
-        e.integer(281, 1);
-        e.str(3, "ACAD_GROUP");
-        e.handle(350, groupsHandle);
-        for (const auto& [name, id] : m_db.foreignData().namedObjects)
-            if (kept(id.handle())) {
-                e.str(3, name);
-                e.handle(350, id.handle());
-            }
-        e.str(0, "DICTIONARY");
-        e.handle(5, groupsHandle);
-        e.handle(330, root);
-        e.str(100, "AcDbDictionary");
-        e.integer(281, 1);
-        std::vector<const NcDbGroup*> written;
-        if (groups)
-            for (const auto& [name, id] : groups->entries())
-                if (auto* g = object<NcDbGroup>(id)) {
-                    e.str(3, name);
-                    e.handle(350, id.handle());
-                    written.push_back(g);
+        const NcDbForeignDrawingData& data = m_db.foreignData();
+        static const std::vector<NcDbForeignPair> none;
+        const auto rootRead = data.recordPairs.find(dxfkeys::kRootDictionary);
+        const auto groupsRead = data.recordPairs.find(dxfkeys::kGroupDictionary);
+        const auto& rootPairs = rootRead != data.recordPairs.end() ? rootRead->second : none;
+        dictionary(rootPairs, root, 0, [&] {
+            // The entries as read, the group dictionary's as the drawing has it; those of objects
+            // gone left out, those that named nothing in the file as they were.
+            bool groupEntry = false;
+            const auto& pairs = rootPairs;
+            for (std::size_t i = 0; i + 1 < pairs.size(); ++i) {
+                if (!isEntry(pairs, i) || pairs[i].code != 3)
+                    continue;
+                const NcDbForeignPair& target = pairs[i + 1];
+                if (pairs[i].text == L"ACAD_GROUP") {
+                    e.str(3, "ACAD_GROUP");
+                    e.handle(target.code, groupsHandle);
+                    groupEntry = true;
+                } else if (target.kind != NcDbForeignPair::Handle || target.root || kept(target.handle)) {
+                    keptPairs({pairs[i], target});
                 }
+            }
+            if (!groupEntry) {
+                e.str(3, "ACAD_GROUP");
+                e.handle(350, groupsHandle);
+            }
+            if (pairs.empty())   // a drawing of no root read
+                for (const auto& [name, id] : data.namedObjects)
+                    if (kept(id.handle())) {
+                        e.str(3, name);
+                        e.handle(350, id.handle());
+                    }
+        });
+        std::vector<const NcDbGroup*> written;
+        dictionary(groupsRead != data.recordPairs.end() ? groupsRead->second : none, groupsHandle, root, [&] {
+            if (groups)
+                for (const auto& [name, id] : groups->entries())
+                    if (auto* g = object<NcDbGroup>(id)) {
+                        e.str(3, name);
+                        e.handle(350, id.handle());
+                        written.push_back(g);
+                    }
+        });
         for (const NcDbGroup* g : written)
             group(g, groupsHandle);
         for (auto* btr : records<NcDbBlockTableRecord>(m_db.blockTableId()))
@@ -1028,6 +1186,51 @@ private:
         seed.str(9, "$HANDSEED");
         seed.handle(5, m_files.seed());
         m_head.insert(m_handseedPos, seed.out);
+    }
+
+    // Whether the pair at i is of an entry of a dictionary: its name (3) or the object after it.
+    static bool isEntry(const std::vector<NcDbForeignPair>& pairs, std::size_t i)
+    {
+        return pairs[i].code == 3 || ((pairs[i].code == 350 || pairs[i].code == 360) && i > 0 && pairs[i - 1].code == 3);
+    }
+
+    // A dictionary the host writes anew: as read (its flags, reactors and extended data in their
+    // order), the entries where the first one stood, written by `entries`; the host's own form for
+    // one not read.
+    template <class Entries>
+    void dictionary(const std::vector<NcDbForeignPair>& read, std::int64_t handle, std::int64_t owner, Entries entries)
+    {
+        e.str(0, "DICTIONARY");
+        e.handle(5, handle);
+        if (read.empty()) {
+            e.handle(330, owner);
+            e.str(100, "AcDbDictionary");
+            e.integer(281, 1);
+            entries();
+            return;
+        }
+        bool own = false, ownerWritten = false, entriesWritten = false, inGroup = false;
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            const NcDbForeignPair& p = read[i];
+            if (p.code == 102)
+                inGroup = p.kind == NcDbForeignPair::Text && !p.text.empty() && p.text.front() == L'{';
+            if (p.code == 5 && !own) {
+                own = true;
+            } else if (isEntry(read, i) || (p.code == 1001 && !entriesWritten)) {
+                if (!entriesWritten)
+                    entries();
+                entriesWritten = true;
+                if (p.code == 1001)
+                    keptPairs({p});
+            } else if (p.code == 330 && !inGroup && !ownerWritten) {
+                e.handle(330, owner);
+                ownerWritten = true;
+            } else {
+                keptPairs({p});
+            }
+        }
+        if (!entriesWritten)
+            entries();
     }
 
     // The sections read that the host does not know, as read.
@@ -1112,8 +1315,10 @@ private:
                     e.handle(ownCode, own);
                     ownWritten = true;
                 } else if (p.code == 330 && !inGroup && !ownerWritten) {
-                    // An object whose owner is gone is the root dictionary's.
-                    e.handle(330, owner ? owner : p.root || !kept(p.handle) ? m_root : p.handle);
+                    // An object whose owner is gone is the root dictionary's; a table record keeps
+                    // the owner it was read with while that is in the drawing.
+                    const bool asRead = space < 0 && !p.root && kept(p.handle);
+                    e.handle(330, asRead ? p.handle : owner ? owner : p.root || !kept(p.handle) ? m_root : p.handle);
                     ownerWritten = true;
                 } else {
                     e.handle(p.code, p.root ? m_root : kept(p.handle) ? p.handle : 0);
@@ -1173,27 +1378,70 @@ private:
                 order.push_back(id);
         const std::int64_t dict = m_sortentsDictionaries.at(btr->objectId());
         if (!m_keptSortentsDictionaries.count(btr->objectId())) {
-            e.str(0, "DICTIONARY");
-            e.handle(5, dict);
-            e.handle(330, btr->objectId().handle());
-            e.str(100, "AcDbDictionary");
-            e.integer(281, 1);
-            e.str(3, "ACAD_SORTENTS");
-            e.handle(360, table->objectId().handle());
+            static const std::vector<NcDbForeignPair> none;
+            const auto& all = m_db.foreignData().recordPairs;
+            const auto read = all.find(dxfkeys::sortentsDictionary(btr->objectId().handle()));
+            dictionary(read != all.end() ? read->second : none, dict, btr->objectId().handle(), [&] {
+                e.str(3, "ACAD_SORTENTS");
+                e.handle(360, table->objectId().handle());
+            });
         }
         e.str(0, "SORTENTSTABLE");
         e.handle(5, table->objectId().handle());
         e.handle(330, dict);
         e.str(100, "AcDbSortentsTable");
         e.handle(330, btr->objectId().handle());
+        if (const auto* read = entriesAsRead(table, order)) {
+            keptPairs(*read);
+            return;
+        }
         std::vector<std::int64_t> sortHandles;
         for (const NcDbObjectId& id : appended)
             sortHandles.push_back(m_files.of(id.handle()));
-        std::sort(sortHandles.begin(), sortHandles.end());
+        std::sort(sortHandles.begin(), sortHandles.end(), unsignedLess);
         for (std::size_t i = 0; i < order.size() && i < sortHandles.size(); ++i) {
             e.handle(331, order[i].handle());
-            e.handle(5, -sortHandles[i]);
+            e.handle(5, m_files.literal(sortHandles[i]));
         }
+    }
+
+    // The entries of a draw order read with entries of no entity ("331 0", which other programs
+    // write), when the entities are still drawn in the order read: written back as read.
+    const std::vector<NcDbForeignPair>* entriesAsRead(const NcDbSortentsTable* table, const std::vector<NcDbObjectId>& order)
+    {
+        const auto& all = m_db.foreignData().otherPairs;
+        const auto it = all.find(table->objectId().handle());
+        if (it == all.end())
+            return nullptr;
+        const auto number = [](const NcDbForeignPair& p) {
+            std::uint64_t n = 0;
+            const std::string v = QByteArray::fromStdString(p.value).trimmed().toStdString();
+            const auto parsed = std::from_chars(v.data(), v.data() + v.size(), n, 16);
+            return parsed.ec == std::errc() && parsed.ptr == v.data() + v.size() && !v.empty() ? std::optional<std::uint64_t>(n)
+                                                                                                : std::nullopt;
+        };
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> sorted;   // (sort handle, entity)
+        const std::vector<NcDbForeignPair>& pairs = it->second;
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            if (pairs[i].code != 331)
+                continue;
+            const auto entity = number(pairs[i]);
+            if (!entity)
+                return nullptr;
+            if (*entity == 0)
+                continue;
+            const auto sort = i + 1 < pairs.size() && pairs[i + 1].code == 5 ? number(pairs[i + 1]) : entity;
+            if (!sort)
+                return nullptr;
+            sorted.emplace_back(*sort, *entity);
+        }
+        std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (sorted.size() != order.size())
+            return nullptr;
+        for (std::size_t i = 0; i < order.size(); ++i)
+            if (sorted[i].second != std::uint64_t(m_files.of(order[i].handle())))
+                return nullptr;
+        return &pairs;
     }
 
     void common(const NcDbEntity* ent, const char* type, NcDbObjectId owner, bool paper, std::int64_t handle = 0)
@@ -1203,27 +1451,52 @@ private:
         if (!handle)
             keptGroups(ent->objectId());
         e.handle(330, owner.handle());
+        if (!handle)
+            startOthers(ent->objectId());
+        else
+            endOthers();
         e.str(100, "AcDbEntity");
         if (paper)
             e.integer(67, 1);
         e.str(8, ent->layer().empty() ? std::wstring(L"0") : ent->layer());
-        if (ent->linetype() != L"ByLayer")
+        // The line type as written while it names the one the entity has (or one the tables lack).
+        const NcDbForeignPair* linetype = handle ? nullptr : takeOther(6, {L"AcDbEntity"});
+        if (linetype && (sameName(linetype->text, ent->linetype()) || ent->linetype() == L"ByLayer"))
+            keptPairs({*linetype});
+        else if (ent->linetype() != L"ByLayer")
             e.str(6, ent->linetype());
         const NcCmColor c = ent->color();
+        const int trueIndex = trueColorIndex(c, L"AcDbEntity");
+        const NcDbForeignPair* byLayer = handle ? nullptr : takeOther(62, {L"AcDbEntity"});
         if (c.isByColor()) {
-            e.integer(62, NcCmColor::nearestIndex(c.rgb()));
+            e.integer(62, trueIndex);
             e.integer(420, c.rgb());
         } else if (c.colorIndex() != 256) {
             e.integer(62, c.colorIndex());
+        } else if (byLayer) {   // written out as read
+            keptPairs({*byLayer});
         }
         if (!ent->visibility())
             e.integer(60, 1);
-        if (!handle) {
-            startOthers(ent->objectId());
+        if (!handle)
             others({L"AcDbEntity"});
-        } else {
-            endOthers();
+    }
+
+    // The palette index of a true colour: the one read with it (kept aside with the colour read)
+    // while it is the colour read, else the nearest. What was kept aside is taken whatever the
+    // colour now.
+    int trueColorIndex(const NcCmColor& c, const wchar_t* marker)
+    {
+        const NcDbForeignPair* read = takeOther(420, {marker});
+        const NcDbForeignPair* index = read ? takeOther(62, {marker}) : nullptr;
+        if (!c.isByColor())
+            return 0;
+        if (index && read && QByteArray::fromStdString(read->value).trimmed().toLongLong() == c.rgb()) {
+            const long long i = std::llabs(QByteArray::fromStdString(index->value).trimmed().toLongLong());
+            if (i >= 1 && i <= 255)
+                return int(i);
         }
+        return NcCmColor::nearestIndex(c.rgb());
     }
 
     // The object's extended data, after its kept groups not yet written.
@@ -1288,12 +1561,42 @@ private:
             e.vector(210, m->normal());
         if (!keeps(11))   // a direction read gives the rotation
             e.real(50, m->rotation());
-        if (m->backgroundFillOn()) {
-            e.integer(90, m->useBackgroundColorOn() ? 3 : 1);
+        // The fill's flags; the others (a text frame) as read.
+        const bool framed = keeps(90);
+        const int fill = keptFlags(90, m->backgroundFillOn() ? (m->useBackgroundColorOn() ? 3 : 1) : 0, 3);
+        if (fill || framed) {
+            e.integer(90, fill);
             e.real(45, m->backgroundScaleFactor());
+        }
+        if (m->backgroundFillOn()) {
             integerUnlessKept(63, 256);
             integerUnlessKept(441, 0);
         }
+    }
+
+    // An attachment the format's group 71 holds (others, beyond 9, travel in the host's own data).
+    static bool standardAttachment(const NcDbMText* m) { return m->attachment() >= 1 && m->attachment() <= 9; }
+
+    // Whether the drawing holds what the host writes as its own extended data (see mtextExtras(),
+    // dynamicDefinitionXData(), insert(), the hidden layers).
+    bool writesOwnData() const
+    {
+        for (std::size_t i = 0; i < m_db.objectCount(); ++i) {
+            const NcDbObject* o = m_db.objectAt(i);
+            if (o->isErased())
+                continue;
+            if (auto* layer = NcDbLayerTableRecord::cast(o); layer && layer->isHidden())
+                return true;
+            if (auto* btr = NcDbBlockTableRecord::cast(o); btr && (btr->isDynamicBlock() || !btr->dynamicBlockDefinitionId().isNull()))
+                return true;
+            if (auto* ref = NcDbBlockReference::cast(o); ref && !ref->dynamicValues().empty())
+                return true;
+            if (auto* m = NcDbMText::cast(o); m && !standardAttachment(m))
+                return true;
+            if (auto* att = NcDbAttribute::cast(o); att && att->isMTextAttribute())
+                return true;
+        }
+        return false;
     }
 
     // Attachment values beyond 9 and the background settings of multi-line attributes, kept for ourselves.
@@ -1355,7 +1658,7 @@ private:
             common(ent, "LWPOLYLINE", owner, paper);
             e.str(100, "AcDbPolyline");
             e.integer(90, pline->numVerts());
-            e.integer(70, pline->isClosed() ? 1 : 0);
+            e.integer(70, keptFlags(70, pline->isClosed() ? 1 : 0, 1));
             double cw = 0;
             const bool constant = pline->getConstantWidth(cw) == Nc::eOk;
             e.real(43, constant ? cw : 0.0);
@@ -1382,7 +1685,7 @@ private:
             common(ent, "ATTDEF", owner, paper);
             textBody(attdef);
             e.str(100, "AcDbAttributeDefinition");
-            integerUnlessKept(280, 0);
+            attributeVersion(L"AcDbAttributeDefinition");
             e.str(3, attdef->prompt());
             e.str(2, attdef->tag());
             int flags = 0;
@@ -1394,6 +1697,8 @@ private:
             e.integer(73, attdef->fieldLength());
             if (attdef->verticalMode() != NcDb::kTextBase)
                 e.integer(74, attdef->verticalMode());
+            if (const NcDbForeignPair* lock = takeOther(280, {L"AcDbAttributeDefinition"}))   // the lock of its position
+                keptPairs({*lock});
         } else if (auto* text = NcDbText::cast(ent); text && !NcDbAttribute::cast(ent)) {
             common(ent, "TEXT", owner, paper);
             textBody(text);
@@ -1404,7 +1709,8 @@ private:
             common(ent, "MTEXT", owner, paper);
             mtextBody(mtext);
             xdata(ent);
-            mtextExtras(mtext, false);
+            if (!standardAttachment(mtext))
+                mtextExtras(mtext, false);
             return;
         } else if (auto* ref = NcDbBlockReference::cast(ent)) {
             insert(ref, owner, paper);
@@ -1438,9 +1744,16 @@ private:
         e.str(2, btr->getName());
         e.point(10, toOcs(ref->normal(), ref->position()));
         const NcGeScale3d s = ref->scaleFactors();
-        if (s.sx != 1) e.real(41, s.sx);
-        if (s.sy != 1) e.real(42, s.sy);
-        if (s.sz != 1) e.real(43, s.sz);
+        for (const auto& [code, value] : {std::pair{41, s.sx}, {42, s.sy}, {43, s.sz}}) {
+            // As read while the drawing's value is the one read; a scale of 0, which the drawing
+            // takes as 1, stays 0.
+            const NcDbForeignPair* read = takeOther(code);
+            const double was = read ? QByteArray::fromStdString(read->value).trimmed().toDouble() : 1;
+            if (read && (was == value || (was == 0 && value == 1)))
+                keptPairs({*read});
+            else if (value != 1 || read)
+                e.real(code, value);
+        }
         if (ref->rotation() != 0)
             e.real(50, ref->rotation() * kRadToDeg);
         if (!ref->normal().isEqualTo(NcGeVector3d::kZAxis))
@@ -1458,7 +1771,7 @@ private:
             common(att, "ATTRIB", ref->objectId(), paper);
             textBody(att);
             e.str(100, "AcDbAttribute");
-            integerUnlessKept(280, 0);
+            attributeVersion(L"AcDbAttribute");
             e.str(2, att->tag());
             int flags = 0;
             if (att->isInvisible()) flags |= 1;
@@ -1467,6 +1780,8 @@ private:
             e.integer(73, att->fieldLength());
             if (att->verticalMode() != NcDb::kTextBase)
                 e.integer(74, att->verticalMode());
+            if (const NcDbForeignPair* lock = takeOther(280, {L"AcDbAttribute"}))   // the lock of its position
+                keptPairs({*lock});
             xdata(att);
             if (att->isMTextAttribute()) {
                 std::unique_ptr<NcDbMText> m(att->getMTextAttribute());
@@ -1485,11 +1800,21 @@ private:
             realUnlessKept(code, value);
     }
 
+    // The handle of a record after an entity (a vertex by its place, its end): as read or given by
+    // an earlier save, else a new one, kept for later saves.
+    std::int64_t sequenceHandle(const std::string& key)
+    {
+        std::int64_t& handle = const_cast<NcDbDatabase&>(m_db).foreignData().recordHandles[key];
+        if (handle == 0)
+            handle = m_files.fresh();
+        return m_files.literal(handle);
+    }
+
     // Ends the attributes of an insert or the vertices of a polyline.
     void seqend(const NcDbEntity* owner, bool paper)
     {
         e.str(0, "SEQEND");
-        e.handle(5, synthetic());
+        e.handle(5, sequenceHandle(dxfkeys::sequenceEnd(owner->objectId().handle())));
         e.handle(330, owner->objectId().handle());
         e.str(100, "AcDbEntity");
         if (paper)
@@ -1507,8 +1832,10 @@ private:
         if (!pl->normal().isEqualTo(NcGeVector3d::kZAxis))
             e.vector(210, pl->normal());
         xdata(pl);
-        for (const auto& v : pl->shape().vertices()) {
-            common(pl, "VERTEX", pl->objectId(), paper, synthetic());
+        const auto& vertices = pl->shape().vertices();
+        for (std::size_t k = 0; k < vertices.size(); ++k) {
+            const auto& v = vertices[k];
+            common(pl, "VERTEX", pl->objectId(), paper, sequenceHandle(dxfkeys::vertex(pl->objectId().handle(), k)));
             e.str(100, "AcDbVertex");
             e.str(100, "AcDb2dVertex");
             e.point(10, NcGePoint3d(v.point.x, v.point.y, pl->elevation()));
@@ -1694,6 +2021,8 @@ private:
     QByteArray m_head;
     std::set<std::wstring> m_apps;
     std::int64_t m_root = 0;   // the root dictionary's handle
+    std::optional<NcDbExtents> m_extents;
+    bool m_newDrawing = true;   // made by the host, not read from a file
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "NcDbBlockReference.h"
 #include "NcDbCurves.h"
 #include "NcDbDatabase.h"
+#include "NcDbForeign.h"
 #include "NcDbHatch.h"
 #include "NcDbSortentsTable.h"
 #include "NcDbTable.h"
@@ -727,6 +728,10 @@ private:
             polyline(ctx, pl);
         } else if (auto* heavy = NcDb2dPolyline::cast(e)) {
             polyline(ctx, &heavy->shape());
+        } else if (auto* kept = NcDbForeignEntity::cast(e)) {
+            NcDb2dPolyline fit;
+            if (foreignPolylineShape(*kept, fit))
+                polyline(ctx, &fit.shape());
         } else if (auto* pt = NcDbPoint::cast(e)) {
             const QPointF c = map(ctx, pt->position());
             m_p.drawLine(c - QPointF(3, 0), c + QPointF(3, 0));

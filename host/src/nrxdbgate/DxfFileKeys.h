@@ -1,0 +1,33 @@
+#pragma once
+
+// Where the reader leaves, in what a drawing keeps of its file (NcDbForeignDrawingData), what the
+// writer gives back of records it writes anew.
+
+#include <cstdint>
+#include <string>
+
+namespace dxfkeys {
+
+// recordPairs: the groups of the root dictionary and of the group dictionary as read.
+constexpr std::int64_t kRootDictionary = -1;
+constexpr std::int64_t kGroupDictionary = -2;
+// ... and of the dictionary of a block's draw order, by the block's id.
+inline std::int64_t sortentsDictionary(std::int64_t block) { return -3 - block; }
+
+// recordHandles: the handles of a 2D polyline's vertices and of the end of an entity's vertices or
+// attributes (SEQEND), by the entity's id.
+inline std::string vertex(std::int64_t entity, std::size_t place)
+{
+    return "VERTEX " + std::to_string(entity) + ' ' + std::to_string(place);
+}
+inline std::string sequenceEnd(std::int64_t entity) { return "SEQEND " + std::to_string(entity); }
+
+// recordHandles: the codec the texts of a file before DXF 2007 were read in (the key, handle 0),
+// none for UTF-8.
+inline const std::string& textCodecPrefix()
+{
+    static const std::string prefix = "TEXT CODEC ";
+    return prefix;
+}
+
+} // namespace dxfkeys

@@ -1,0 +1,275 @@
+// Drawings of other programs saved without edits: what the host does not change comes back as the
+// file held it (handles, the version and the code page of its texts, the groups of its records),
+// files other readers read open here too, and a drawing saved, opened and saved again gives the
+// same bytes.
+
+#include "NrxDbGate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextCodec>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+class DxfAsRead : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+
+    static bool write(const QString& file, const QByteArray& text)
+    {
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+    }
+    static QByteArray readAll(const QString& file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // Opens the text as a file and saves it: the saved text, none when a step failed.
+    std::optional<QByteArray> openAndSave(const QByteArray& text, NcDbDatabase& db, const QString& name = "drawing")
+    {
+        const QString in = path(name + ".dxf"), out = path(name + ".saved.dxf");
+        if (!write(in, text)) {
+            ADD_FAILURE() << "the file was not written";
+            return std::nullopt;
+        }
+        if (db.readDwgFile(in.toStdWString().c_str()) != Nc::eOk) {
+            ADD_FAILURE() << "not read: " << QString::fromStdWString(db.lastFileError()).toStdString();
+            return std::nullopt;
+        }
+        if (db.saveAs(out.toStdWString().c_str()) != Nc::eOk) {
+            ADD_FAILURE() << "not saved: " << QString::fromStdWString(db.lastFileError()).toStdString();
+            return std::nullopt;
+        }
+        return readAll(out);
+    }
+
+    QTemporaryDir dir;
+};
+
+QByteArray section(const char* name, const QByteArray& body)
+{
+    return QByteArray("  0\nSECTION\n  2\n") + name + "\n" + body + "  0\nENDSEC\n";
+}
+
+QByteArray line(const QByteArray& handle, const QByteArray& more = {})
+{
+    return "  0\nLINE\n  5\n" + handle + "\n100\nAcDbEntity\n  8\n0\n" + more
+         + "100\nAcDbLine\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n1.0\n 31\n0.0\n";
+}
+
+// The value of a header variable's first group in a written text, empty when the variable is not there.
+QByteArray variable(const QByteArray& text, const QByteArray& name)
+{
+    const int at = text.indexOf("\n" + name + "\n");
+    if (at < 0)
+        return {};
+    const QList<QByteArray> lines = text.mid(at + name.size() + 2, 200).split('\n');
+    return lines.size() > 1 ? lines[1].trimmed() : QByteArray();
+}
+
+} // namespace
+
+// A handle keeps all of its 64 bits, and one equal to another but for the highest bit is another.
+TEST_F(DxfAsRead, HandlesKeepTheirHighestBit)
+{
+    const QByteArray text = section("HEADER", "  9\n$ACADVER\n  1\nAC1024\n")
+                          + section("ENTITIES", line("D9B071D01A0ACD22") + line("8000000000000030") + line("30"))
+                          + "  0\nEOF\n";
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(text, db);
+    ASSERT_TRUE(saved);
+    for (const char* handle : {"\nLINE\n  5\nD9B071D01A0ACD22\n", "\nLINE\n  5\n8000000000000030\n", "\nLINE\n  5\n30\n"})
+        EXPECT_TRUE(saved->contains(handle)) << handle;
+}
+
+// The vertices of a 2D polyline and the end of its vertices, and the end of an insert's attributes,
+// keep their handles, at every save.
+TEST_F(DxfAsRead, VerticesAndSequenceEndsKeepTheirHandles)
+{
+    const QByteArray text =
+        section("HEADER", "  9\n$ACADVER\n  1\nAC1024\n")
+        + section("BLOCKS", "  0\nBLOCK\n  5\n40\n  8\n0\n  2\nTAGGED\n 70\n2\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                            "  0\nATTDEF\n  5\n41\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n1.0\n  1\n\n  3\nName\n  2\nNAME\n 70\n0\n"
+                            "  0\nENDBLK\n  5\n42\n  8\n0\n")
+        + section("ENTITIES", "  0\nPOLYLINE\n  5\n50\n  8\n0\n 66\n1\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n0\n"
+                              "  0\nVERTEX\n  5\n51\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n0\n"
+                              "  0\nVERTEX\n  5\n52\n  8\n0\n 10\n5.0\n 20\n0.0\n 30\n0.0\n 70\n0\n"
+                              "  0\nSEQEND\n  5\n53\n  8\n0\n"
+                              "  0\nINSERT\n  5\n60\n  8\n0\n 66\n1\n  2\nTAGGED\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                              "  0\nATTRIB\n  5\n61\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n1.0\n  1\nfirst\n  2\nNAME\n 70\n0\n"
+                              "  0\nSEQEND\n  5\n62\n  8\n0\n")
+        + "  0\nEOF\n";
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(text, db);
+    ASSERT_TRUE(saved);
+    for (const char* record : {"\nVERTEX\n  5\n51\n", "\nVERTEX\n  5\n52\n", "\nSEQEND\n  5\n53\n", "\nSEQEND\n  5\n62\n"})
+        EXPECT_TRUE(saved->contains(record)) << record;
+    // Saved once more, the drawing as it is.
+    ASSERT_EQ(db.saveAs(path("again.dxf").toStdWString().c_str()), Nc::eOk);
+    EXPECT_EQ(readAll(path("again.dxf")), *saved);
+}
+
+// A curve- or spline-fit polyline is kept as read, frame and all, and the view draws it through its
+// vertices but the frame's control points; closed when its flags say so.
+TEST_F(DxfAsRead, FitPolylinesAreKeptAndDrawnThroughTheirVertices)
+{
+    for (const QByteArray flags : {QByteArray("4"), QByteArray("3")}) {
+        const QByteArray text =
+            section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n")
+            + section("ENTITIES", "  0\nPOLYLINE\n  5\n50\n  8\n0\n 66\n1\n 10\n0.0\n 20\n0.0\n 30\n2.0\n 70\n" + flags + "\n"
+                                  "  0\nVERTEX\n  5\n51\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n16\n"
+                                  "  0\nVERTEX\n  5\n52\n  8\n0\n 10\n1.0\n 20\n2.0\n 30\n0.0\n 70\n8\n"
+                                  "  0\nVERTEX\n  5\n53\n  8\n0\n 10\n3.0\n 20\n-4.5\n 30\n0.0\n 42\n0.5\n 70\n8\n"
+                                  "  0\nSEQEND\n  5\n54\n  8\n0\n")
+            + "  0\nEOF\n";
+        NcDbDatabase db(false, true);
+        const auto saved = openAndSave(text, db, "fit" + flags);
+        ASSERT_TRUE(saved);
+        // The frame's control point and the flags, as read.
+        for (const QByteArray& read : {QByteArray("\n  5\n51\n"), QByteArray("\n 70\n16\n"), "\n 70\n" + flags + "\n"})
+            EXPECT_TRUE(saved->contains(read)) << read.constData();
+        const NcDbForeignEntity* kept = nullptr;
+        for (std::size_t i = 0; i < db.objectCount(); ++i)
+            if (auto* f = NcDbForeignEntity::cast(db.objectAt(i)))
+                kept = f;
+        ASSERT_NE(kept, nullptr) << flags.constData();
+        NcDb2dPolyline shape;
+        ASSERT_TRUE(foreignPolylineShape(*kept, shape)) << flags.constData();
+        ASSERT_EQ(shape.numVerts(), 2u) << flags.constData();
+        NcGePoint3d first, second;
+        double bulge = 0;
+        shape.getPointAt(0, first);
+        shape.getPointAt(1, second);
+        shape.getBulgeAt(1, bulge);
+        EXPECT_TRUE(first.isEqualTo(NcGePoint3d(1, 2, 2)));
+        EXPECT_TRUE(second.isEqualTo(NcGePoint3d(3, -4.5, 2)));
+        EXPECT_EQ(bulge, 0.5);
+        EXPECT_EQ(shape.isClosed(), flags == "3");
+    }
+}
+
+// Files other readers read: a draw order with an entry of no entity, bytes after the end, and an R12
+// chain of blocks each inserting one defined after it. A block inserted and defined nowhere is
+// still damage.
+TEST_F(DxfAsRead, ReadableFilesOpen)
+{
+    const QByteArray objects = section(
+        "OBJECTS", "  0\nDICTIONARY\n  5\nC\n330\n0\n100\nAcDbDictionary\n  3\nACAD_GROUP\n350\nD\n"
+                   "  0\nDICTIONARY\n  5\nD\n330\nC\n100\nAcDbDictionary\n"
+                   "  0\nDICTIONARY\n  5\nE0\n330\n1F\n100\nAcDbDictionary\n  3\nACAD_SORTENTS\n360\nE1\n"
+                   "  0\nSORTENTSTABLE\n  5\nE1\n330\nE0\n100\nAcDbSortentsTable\n330\n1F\n331\n0\n  5\n31\n331\n30\n  5\n32\n");
+    const QByteArray records = section(
+        "TABLES", "  0\nTABLE\n  2\nBLOCK_RECORD\n  5\n1\n 70\n1\n"
+                  "  0\nBLOCK_RECORD\n  5\n1F\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  2\n*Model_Space\n"
+                  "  0\nENDTAB\n");
+    auto block = [](const char* name, const char* inserted) {
+        QByteArray b = QByteArray("  0\nBLOCK\n  8\n0\n  2\n") + name + "\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n";
+        if (*inserted)
+            b += QByteArray("  0\nINSERT\n  8\n0\n  2\n") + inserted + "\n 10\n1.0\n 20\n0.0\n 30\n0.0\n";
+        else
+            b += "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n1.0\n 31\n0.0\n";
+        return b + "  0\nENDBLK\n  8\n0\n";
+    };
+    const QByteArray r12 = section("HEADER", "  9\n$ACADVER\n  1\nAC1009\n");
+    const QByteArray chain = section("BLOCKS", block("C0", "C1") + block("C1", "C2") + block("C2", ""));
+    const QByteArray use = section("ENTITIES", "  0\nINSERT\n  8\n0\n  2\nC0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n");
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"a draw order entry of no entity", records + section("ENTITIES", line("30")) + objects + "  0\nEOF\n"},
+        {"bytes after the end", section("ENTITIES", line("30")) + "  0\nEOF\n\x1a\x00\x00 padding 7\nnot a group\n"},
+        {"a block inserting one defined after it", r12 + chain + use + "  0\nEOF\n"},
+    };
+    for (const auto& [what, text] : cases) {
+        SCOPED_TRACE(what);
+        NcDbDatabase db(false, true);
+        openAndSave(text, db);
+    }
+
+    const QByteArray missing = r12 + section("BLOCKS", block("C0", "C1") + block("C2", "")) + use + "  0\nEOF\n";
+    ASSERT_TRUE(write(path("missing.dxf"), missing));
+    NcDbDatabase db(false, true);
+    EXPECT_NE(db.readDwgFile(path("missing.dxf").toStdWString().c_str()), Nc::eOk);
+    EXPECT_TRUE(QString::fromStdWString(db.lastFileError()).endsWith(QStringLiteral("строка 29: вставка отсутствующего блока «C1»")))
+        << QString::fromStdWString(db.lastFileError()).toStdString();
+}
+
+// Texts of a file before DXF 2007 are read in its code page: the one it names, else the likely one
+// of its bytes (Windows-1251 for Russian words, the format's Windows-1252 for accented letters
+// among escaped Greek ones, UTF-8 when every byte beyond ASCII is of UTF-8). The file keeps its
+// version, its code page (none when it named none) and the bytes of its texts.
+TEST_F(DxfAsRead, TextsAreReadAndWrittenInTheFilesCodePage)
+{
+    QTextCodec* cp1251 = QTextCodec::codecForName("Windows-1251");
+    QTextCodec* cp1252 = QTextCodec::codecForName("Windows-1252");
+    ASSERT_TRUE(cp1251 && cp1252);
+    struct Case {
+        const char* what;
+        QByteArray version, codePage, layer;
+        std::wstring name;
+    };
+    const Case cases[] = {
+        {"Windows-1251 unnamed", "AC1015", {}, cp1251->fromUnicode(QStringLiteral("Слой")), L"Слой"},
+        {"Windows-1251 named", "AC1018", "ANSI_1251", cp1251->fromUnicode(QStringLiteral("Слой")), L"Слой"},
+        {"Windows-1252 among escapes", "AC1018", {}, "\\U+039B\\U+0391" + cp1252->fromUnicode(QStringLiteral("ÄÜÖ")), L"ΛΑÄÜÖ"},
+        {"UTF-8 in R12", "AC1009", {}, QStringLiteral("Слой").toUtf8(), L"Слой"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray header = "  9\n$ACADVER\n  1\n" + c.version + "\n";
+        if (!c.codePage.isEmpty())
+            header += "  9\n$DWGCODEPAGE\n  3\n" + c.codePage + "\n";
+        header += "  9\n$CLAYER\n  8\n" + c.layer + "\n";
+        const QByteArray text = section("HEADER", header)
+                              + section("TABLES", "  0\nTABLE\n  2\nLAYER\n 70\n1\n  0\nLAYER\n  2\n" + c.layer
+                                                      + "\n 70\n0\n 62\n7\n  6\nCONTINUOUS\n  0\nENDTAB\n")
+                              + section("ENTITIES", "  0\nTEXT\n  8\n" + c.layer + "\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n1.0\n  1\n"
+                                                        + c.layer + "\n")
+                              + "  0\nEOF\n";
+        NcDbDatabase db(false, true);
+        const auto saved = openAndSave(text, db);
+        if (!saved)
+            continue;
+        EXPECT_EQ(db.clayerName(), c.name);
+        if (c.version == "AC1009") {   // written in the dialect of DXF 2007, in UTF-8
+            EXPECT_EQ(variable(*saved, "$ACADVER"), "AC1021");
+            EXPECT_TRUE(saved->contains("\n" + c.layer + "\n"));
+            continue;
+        }
+        EXPECT_EQ(variable(*saved, "$ACADVER"), c.version);
+        EXPECT_EQ(variable(*saved, "$DWGCODEPAGE"), c.codePage);
+        EXPECT_EQ(variable(*saved, "$CLAYER"), c.layer);
+        EXPECT_TRUE(saved->contains("\nTEXT\n")) << saved->toStdString();
+        EXPECT_EQ(saved->count("\n" + c.layer + "\n"), 4);   // $CLAYER, the layer, the text's layer and text
+    }
+}
+
+// OPEN, SAVEAS, OPEN, SAVEAS: the second save gives the bytes of the first.
+TEST_F(DxfAsRead, ASavedDrawingSavedAgainGivesTheSameBytes)
+{
+    const QByteArray polyline = "  0\nPOLYLINE\n  8\n0\n 66\n1\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n1\n"
+                                "  0\nVERTEX\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                                "  0\nVERTEX\n  8\n0\n 10\n5.0\n 20\n5.0\n 30\n0.0\n"
+                                "  0\nSEQEND\n  8\n0\n";
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"R12 without handles", section("HEADER", "  9\n$ACADVER\n  1\nAC1009\n") + section("ENTITIES", polyline) + "  0\nEOF\n"},
+        {"DXF 2000 in a code page", section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n  9\n$DWGCODEPAGE\n  3\nANSI_1251\n")
+                                        + section("ENTITIES", line("30") + polyline) + "  0\nEOF\n"},
+        {"no header", section("ENTITIES", line("30", " 62\n250\n420\n13158450\n") + polyline) + "  0\nEOF\n"},
+    };
+    for (const auto& [what, text] : cases) {
+        SCOPED_TRACE(what);
+        NcDbDatabase first(false, true), second(false, true);
+        const auto saved = openAndSave(text, first, "first");
+        if (!saved)
+            continue;
+        const auto again = openAndSave(*saved, second, "second");
+        if (again)
+            EXPECT_EQ(again->toStdString(), saved->toStdString());
+    }
+}
