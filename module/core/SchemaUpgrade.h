@@ -1,33 +1,27 @@
 #pragma once
 
+#include "core/SchemaUpgradeStep.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <libpq-fe.h>
 
 // Project databases made by an older module lack what later versions rely on
-// (a constraint, a row version, a table). Each such change is one step: a
-// query that tells whether the database already has it and the statements
-// that add it without losing a stored row. resources/database.sql creates new
-// projects with every step already in place.
+// (a constraint, a row version, a table). Each such change is one step
+// (core/SchemaUpgradeStep.h) in a file of its own, which writes only its
+// description, its check and its statements; what runs them, in one
+// transaction, and reports the outcome is here. resources/database.sql
+// creates new projects with every step already in place.
 namespace schemaupgrade {
-
-struct Step
-{
-    // What the step brings, as the user reads it ("одна сохраненная
-    // копия чертежа на позицию").
-    QString description;
-    // A query answering one row with true when the database has the step.
-    QString presentQuery;
-    // The statements that add it; they run in one transaction with the
-    // other missing steps.
-    QString statements;
-};
 
 // Every step, oldest first.
 const QVector<Step>& steps();
 
-// The steps this database lacks; a query that fails counts its step as missing.
+// Whether the database has the step; a query that fails answers no.
+bool isPresent(PGconn* conn, const Step& step);
+
+// The steps this database lacks.
 QVector<Step> missingSteps(PGconn* conn);
 
 struct Outcome

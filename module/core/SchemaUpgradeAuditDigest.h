@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SchemaUpgrade.h"
+#include "core/SchemaUpgradeStep.h"
 
 namespace schemaupgrade {
 

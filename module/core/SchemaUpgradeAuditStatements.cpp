@@ -2,19 +2,20 @@
 
 namespace schemaupgrade {
 
-namespace {
-
-const char* const kPresent = R"SQL(
+Step auditStatementsStep()
+{
+    return textStep("журнал аудита записывает строки каждой команды разом, а не по одной: массовая запись "
+                    "данных с журналом почти не медленнее, чем без него",
+                    R"SQL(
 SELECT pg_catalog.to_regprocedure('public.audit_rows_change()') IS NOT NULL
    AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_trigger g JOIN pg_catalog.pg_class c ON c.oid = g.tgrelid
                     WHERE c.relnamespace = 'public'::pg_catalog.regnamespace AND (g.tgtype & 1) = 1
                       AND g.tgfoid = pg_catalog.to_regprocedure('public.audit_row_change()'))
-)SQL";
-
-// The function as resources/database.sql creates it, owned like the log it
-// writes; then every table that logs its rows one by one (those an older step
-// added included) logs them by statement, with the same binary columns.
-const char* const kStatements = R"SQL(
+)SQL",
+                    // The function as resources/database.sql creates it, owned like the log it
+                    // writes; then every table that logs its rows one by one (those an older step
+                    // added included) logs them by statement, with the same binary columns.
+                    R"SQL(
 CREATE OR REPLACE FUNCTION public.audit_rows_change() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
@@ -133,15 +134,7 @@ BEGIN
     END LOOP;
 END;
 $$;
-)SQL";
-
-} // namespace
-
-Step auditStatementsStep()
-{
-    return {QStringLiteral("журнал аудита записывает строки каждой команды разом, а не по одной: массовая запись "
-                           "данных с журналом почти не медленнее, чем без него"),
-            QString::fromUtf8(kPresent), QString::fromUtf8(kStatements)};
+)SQL");
 }
 
 } // namespace schemaupgrade

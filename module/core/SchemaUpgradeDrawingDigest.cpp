@@ -2,28 +2,21 @@
 
 namespace schemaupgrade {
 
-namespace {
-
-const char* const kPresent = R"SQL(
+Step storedDrawingDigestStep()
+{
+    return textStep("рядом с чертежом позиции в БД хранится его контрольная сумма: неизмененный чертеж "
+                    "рабочей папки открывается без получения чертежа из БД",
+                    R"SQL(
 SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_attribute
                 WHERE attrelid = 'public.positions_files'::pg_catalog.regclass AND attname = 'content_digest'
                   AND NOT attisdropped)
-)SQL";
-
-// The column as resources/database.sql creates it; the drawings stored so far
-// are hashed once, as the table is rewritten.
-const char* const kStatements = R"SQL(
+)SQL",
+                    // The column as resources/database.sql creates it; the drawings stored so far
+                    // are hashed once, as the table is rewritten.
+                    R"SQL(
 ALTER TABLE public.positions_files ADD COLUMN IF NOT EXISTS content_digest text
     GENERATED ALWAYS AS (pg_catalog.encode(pg_catalog.sha256(content), 'hex')) STORED;
-)SQL";
-
-} // namespace
-
-Step storedDrawingDigestStep()
-{
-    return {QStringLiteral("рядом с чертежом позиции в БД хранится его контрольная сумма: неизмененный чертеж "
-                           "рабочей папки открывается без получения чертежа из БД"),
-            QString::fromUtf8(kPresent), QString::fromUtf8(kStatements)};
+)SQL");
 }
 
 } // namespace schemaupgrade

@@ -2,17 +2,19 @@
 
 namespace schemaupgrade {
 
-namespace {
-
-const char* const kPresent = R"SQL(
+Step drawingHoldRightsStep()
+{
+    return textStep("чертеж позиции удерживает только пользователь, которому разрешено его записывать, и "
+                    "забрать его может только администратор или владелец проекта; кто удерживает, сохранил "
+                    "и заменил чертеж, записывает сервер",
+                    R"SQL(
 SELECT pg_catalog.count(*) = 2 FROM pg_catalog.pg_trigger
  WHERE (tgname, tgrelid) IN (('position_drawing_holds_stamp', 'public.position_drawing_holds'::pg_catalog.regclass),
                              ('positions_files_replaced_stamp', 'public.positions_files_replaced'::pg_catalog.regclass))
-)SQL";
-
-// As resources/database.sql creates them. Every name with its schema: the
-// statements run on the loading user's connection among other steps.
-const char* const kStatements = R"SQL(
+)SQL",
+                    // As resources/database.sql creates them. Every name with its schema: the
+                    // statements run on the loading user's connection among other steps.
+                    R"SQL(
 ALTER TABLE public.position_drawing_holds ADD COLUMN IF NOT EXISTS backend_start timestamp with time zone;
 CREATE OR REPLACE FUNCTION public.drawing_hold_alive(holder_pid integer, holder text, holder_start timestamp with time zone)
 RETURNS boolean LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
@@ -113,16 +115,7 @@ CREATE TRIGGER position_drawing_holds_stamp BEFORE INSERT OR UPDATE OR DELETE ON
 DROP TRIGGER IF EXISTS positions_files_replaced_stamp ON public.positions_files_replaced;
 CREATE TRIGGER positions_files_replaced_stamp BEFORE INSERT OR UPDATE OR DELETE ON public.positions_files_replaced
     FOR EACH ROW EXECUTE FUNCTION public.positions_files_replaced_stamp();
-)SQL";
-
-} // namespace
-
-Step drawingHoldRightsStep()
-{
-    return {QStringLiteral("чертеж позиции удерживает только пользователь, которому разрешено его записывать, и "
-                           "забрать его может только администратор или владелец проекта; кто удерживает, сохранил "
-                           "и заменил чертеж, записывает сервер"),
-            QString::fromUtf8(kPresent), QString::fromUtf8(kStatements)};
+)SQL");
 }
 
 } // namespace schemaupgrade

@@ -2,20 +2,21 @@
 
 namespace schemaupgrade {
 
-namespace {
-
-const char* const kPresent = R"SQL(
+Step drawingHoldsStep()
+{
+    return textStep("чертеж позиции редактирует один пользователь за раз; журнал аудита записывает "
+                    "пользователя и компьютер; замененный чертеж позиции сохраняется",
+                    R"SQL(
 SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_attribute
                 WHERE attrelid = 'public.audit_log'::pg_catalog.regclass AND attname = 'changed_from'
                   AND NOT attisdropped)
    AND pg_catalog.to_regclass('public.position_drawing_holds') IS NOT NULL
    AND pg_catalog.to_regclass('public.positions_files_replaced') IS NOT NULL
-)SQL";
-
-// The tables as resources/database.sql creates them. Rows logged before keep
-// an empty person. Whoever may store a position's drawing may hold it and
-// keep a replaced one.
-const char* const kStatements = R"SQL(
+)SQL",
+                    // The tables as resources/database.sql creates them. Rows logged before keep
+                    // an empty person. Whoever may store a position's drawing may hold it and
+                    // keep a replaced one.
+                    R"SQL(
 ALTER TABLE public.audit_log ADD COLUMN IF NOT EXISTS changed_from text;
 ALTER TABLE public.audit_log ALTER COLUMN changed_from SET DEFAULT pg_catalog.current_setting('application_name');
 CREATE TABLE IF NOT EXISTS public.position_drawing_holds (
@@ -65,15 +66,7 @@ BEGIN
     END LOOP;
 END;
 $holds$;
-)SQL";
-
-} // namespace
-
-Step drawingHoldsStep()
-{
-    return {QStringLiteral("чертеж позиции редактирует один пользователь за раз; журнал аудита записывает "
-                           "пользователя и компьютер; замененный чертеж позиции сохраняется"),
-            QString::fromUtf8(kPresent), QString::fromUtf8(kStatements)};
+)SQL");
 }
 
 } // namespace schemaupgrade

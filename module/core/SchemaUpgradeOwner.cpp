@@ -2,15 +2,16 @@
 
 namespace schemaupgrade {
 
-namespace {
-
-const char* const kPresent = R"SQL(
+Step databaseOwnerStep()
+{
+    return textStep("база данных принадлежит администратору сервера, настройки, оставленные в ней прежним "
+                    "владельцем, сброшены; прежний владелец остается владельцем проекта, его схемы с именами пользователей переименованы",
+                    R"SQL(
 SELECT r.rolsuper FROM pg_catalog.pg_database d JOIN pg_catalog.pg_roles r ON r.oid = d.datdba
  WHERE d.datname = pg_catalog.current_database()
-)SQL";
-
-// Names reach the statements only through format()'s %I.
-const char* const kStatements = R"SQL(
+)SQL",
+                    // Names reach the statements only through format()'s %I.
+                    R"SQL(
 DO $owner$
 DECLARE
     former name;
@@ -50,15 +51,7 @@ BEGIN
     END LOOP;
 END;
 $owner$;
-)SQL";
-
-} // namespace
-
-Step databaseOwnerStep()
-{
-    return {QStringLiteral("база данных принадлежит администратору сервера, настройки, оставленные в ней прежним "
-                           "владельцем, сброшены; прежний владелец остается владельцем проекта, его схемы с именами пользователей переименованы"),
-            QString::fromUtf8(kPresent), QString::fromUtf8(kStatements)};
+)SQL");
 }
 
 } // namespace schemaupgrade

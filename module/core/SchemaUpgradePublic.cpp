@@ -2,18 +2,19 @@
 
 namespace schemaupgrade {
 
-namespace {
-
-const char* const kPresent = R"SQL(
+Step publicRightsStep()
+{
+    return textStep("к базе данных проекта подключаются только пользователи проекта, временные таблицы "
+                    "не создает никто",
+                    R"SQL(
 SELECT NOT pg_catalog.has_database_privilege('public', pg_catalog.current_database(), 'CONNECT')
    AND NOT pg_catalog.has_database_privilege('public', pg_catalog.current_database(), 'TEMPORARY')
    AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_database d, pg_catalog.aclexplode(d.datacl) a
                     WHERE d.datname = pg_catalog.current_database() AND a.privilege_type = 'TEMPORARY'
                       AND a.grantee <> d.datdba)
-)SQL";
-
-// Names reach the statements only through format()'s %I.
-const char* const kStatements = R"SQL(
+)SQL",
+                    // Names reach the statements only through format()'s %I.
+                    R"SQL(
 DO $public$
 DECLARE
     r record;
@@ -34,15 +35,7 @@ BEGIN
     END LOOP;
 END;
 $public$;
-)SQL";
-
-} // namespace
-
-Step publicRightsStep()
-{
-    return {QStringLiteral("к базе данных проекта подключаются только пользователи проекта, временные таблицы "
-                           "не создает никто"),
-            QString::fromUtf8(kPresent), QString::fromUtf8(kStatements)};
+)SQL");
 }
 
 QString largeObjectsRevoke()

@@ -1,12 +1,16 @@
 #include "core/SchemaUpgradeRights.h"
 
+#include "core/SchemaUpgradeAuditFunction.h"
+
 namespace schemaupgrade {
 
-namespace {
-
-// Every name with its schema: the statements run on the loading user's
-// connection with its own search path, among other steps.
-const char* const kPresent = R"SQL(
+Step usersRightsStep()
+{
+    return textStep("права пользователей без создания схем, TRUNCATE и больших объектов; журнал аудита "
+                    "со схемой таблицы и без записей о чужих таблицах",
+                    // Every name with its schema: the statements run on the loading user's
+                    // connection with its own search path, among other steps.
+                    R"SQL(
 SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_attribute
                 WHERE attrelid = 'public.audit_log'::pg_catalog.regclass AND attname = 'table_schema'
                   AND NOT attisdropped)
@@ -27,34 +31,12 @@ SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_attribute
    AND NOT pg_catalog.has_function_privilege('public', 'pg_catalog.lo_creat(integer)', 'EXECUTE')
    AND NOT pg_catalog.has_function_privilege('public', 'pg_catalog.lo_create(oid)', 'EXECUTE')
    AND NOT pg_catalog.has_function_privilege('public', 'pg_catalog.lo_from_bytea(oid, bytea)', 'EXECUTE')
-)SQL";
-
-const char* const kStatements = R"SQL(
-ALTER TABLE public.audit_log ADD COLUMN IF NOT EXISTS table_schema text;
-CREATE OR REPLACE FUNCTION public.audit_row_change() RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
-DECLARE
-    enabled boolean;
-    old_row jsonb;
-    new_row jsonb;
-    col text;
-BEGIN
-    IF TG_TABLE_SCHEMA <> 'public' THEN
-        RETURN NULL;
-    END IF;
-    -- The switch itself and the emptying of the log are always logged.
-    IF TG_TABLE_NAME NOT IN ('audit_settings', 'audit_log') THEN
-        SELECT s.enabled INTO enabled FROM public.audit_settings s;
-        IF enabled IS NOT NULL AND NOT enabled THEN
-            RETURN NULL;
-        END IF;
-    END IF;
-    IF TG_OP = 'TRUNCATE' THEN
-        INSERT INTO public.audit_log (table_schema, table_name, operation, changed_by, changed_at, old_data, new_data)
-        VALUES (TG_TABLE_SCHEMA, TG_TABLE_NAME, TG_OP, session_user, pg_catalog.now(), NULL, NULL);
-        RETURN NULL;
-    END IF;
-    IF TG_OP <> 'INSERT' THEN
+)SQL",
+                    QStringLiteral(R"SQL(
+ALTER TABLE public.audit_log ADD COLUMN IF NOT EXISTS table_schema text;)SQL")
+                        + auditRowChange(R"SQL(    col text;
+)SQL",
+                                         QStringLiteral(R"SQL(    IF TG_OP <> 'INSERT' THEN
         old_row := pg_catalog.to_jsonb(OLD);
     END IF;
     IF TG_OP <> 'DELETE' THEN
@@ -75,12 +57,8 @@ BEGIN
                     (pg_catalog.length(new_row ->> col) - 2) / 2)));
         END IF;
     END LOOP;
-    INSERT INTO public.audit_log (table_schema, table_name, operation, changed_by, changed_at, old_data, new_data)
-    VALUES (TG_TABLE_SCHEMA, TG_TABLE_NAME, TG_OP, session_user, pg_catalog.now(), old_row, new_row);
-    RETURN NULL;
-END;
-$$;
-DO $rights$
+)SQL"))
+                        + QStringLiteral(R"SQL(DO $rights$
 DECLARE
     r record;
 BEGIN
@@ -120,15 +98,7 @@ $rights$;
 REVOKE EXECUTE ON FUNCTION pg_catalog.lo_creat(integer), pg_catalog.lo_create(oid),
     pg_catalog.lo_from_bytea(oid, bytea), pg_catalog.lo_import(text), pg_catalog.lo_import(text, oid)
     FROM PUBLIC;
-)SQL";
-
-} // namespace
-
-Step usersRightsStep()
-{
-    return {QStringLiteral("права пользователей без создания схем, TRUNCATE и больших объектов; журнал аудита "
-                           "со схемой таблицы и без записей о чужих таблицах"),
-            QString::fromUtf8(kPresent), QString::fromUtf8(kStatements)};
+)SQL"));
 }
 
 } // namespace schemaupgrade

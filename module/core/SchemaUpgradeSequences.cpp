@@ -2,19 +2,19 @@
 
 namespace schemaupgrade {
 
-namespace {
-
-const char* const kPresent = R"SQL(
+Step sequenceRightsStep()
+{
+    return textStep("последовательности пользователи не изменяют (setval), только берут из них значения",
+                    R"SQL(
 SELECT NOT EXISTS (SELECT 1 FROM pg_catalog.pg_class c, pg_catalog.aclexplode(c.relacl) a
                     WHERE c.relnamespace = 'public'::pg_catalog.regnamespace AND c.relkind = 'S'
                       AND a.privilege_type = 'UPDATE' AND a.grantee <> c.relowner)
    AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_default_acl d, pg_catalog.aclexplode(d.defaclacl) a
                     WHERE d.defaclnamespace = 'public'::pg_catalog.regnamespace AND d.defaclobjtype = 'S'
                       AND a.privilege_type = 'UPDATE')
-)SQL";
-
-// Whoever could change a sequence keeps what taking its values needs.
-const char* const kStatements = R"SQL(
+)SQL",
+                    // Whoever could change a sequence keeps what taking its values needs.
+                    R"SQL(
 DO $sequences$
 DECLARE
     r record;
@@ -41,14 +41,7 @@ BEGIN
     END LOOP;
 END;
 $sequences$;
-)SQL";
-
-} // namespace
-
-Step sequenceRightsStep()
-{
-    return {QStringLiteral("последовательности пользователи не изменяют (setval), только берут из них значения"),
-            QString::fromUtf8(kPresent), QString::fromUtf8(kStatements)};
+)SQL");
 }
 
 } // namespace schemaupgrade

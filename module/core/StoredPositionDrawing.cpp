@@ -1,5 +1,6 @@
 #include "core/StoredPositionDrawing.h"
 
+#include "core/SchemaUpgrade.h"
 #include "core/SchemaUpgradeDrawingDigest.h"
 #include "core/Sql.h"
 
@@ -34,8 +35,7 @@ bool readStoredPositionDrawing(PGconn* conn, int positionId, QByteArray* bytes, 
 bool readStoredPositionDrawingDigest(PGconn* conn, int positionId, StoredDrawingDigest* stored)
 {
     // Asked first, so that a database without the column logs no refused statement.
-    const sql::Result kept = sql::exec(conn, schemaupgrade::storedDrawingDigestStep().presentQuery);
-    if (!kept.tuplesOk() || kept.rows() == 0 || kept.text(0, 0) != QLatin1String("t"))
+    if (!schemaupgrade::isPresent(conn, schemaupgrade::storedDrawingDigestStep()))
         return false;
     const sql::Result r = sql::execParams(conn,
         QStringLiteral("select octet_length(content), content_digest from positions_files where position_id=$1::integer "
