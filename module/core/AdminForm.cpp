@@ -223,27 +223,25 @@ void AdminForm::onDeleteDbClicked()
     loadLists();
 }
 
-bool AdminForm::selectedUserAndDatabase(QString* user, QString* database)
+bool AdminForm::runForSelection(bool (ServerAdmin::*call)(const QString&, const QString&, QStringList*, QString*) const,
+                                QStringList* notes)
 {
     if (!admin.connected())
         return false;
-    *user = selectedUser();
-    *database = selectedDbCell(0);
-    if (user->isNull() || database->isNull()) {
+    const QString user = selectedUser();
+    const QString database = selectedDbCell(0);
+    if (user.isNull() || database.isNull()) {
         QMessageBox::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Выберите пользователя и БД"));
         return false;
     }
-    return true;
+    QString error;
+    return succeeded((admin.*call)(database, user, notes, &error), error);
 }
 
 void AdminForm::onGrantDbClicked()
 {
-    QString user, database;
-    if (!selectedUserAndDatabase(&user, &database))
-        return;
     QStringList errors;
-    QString error;
-    if (!succeeded(admin.grantAll(database, user, &errors, &error), error))
+    if (!runForSelection(&ServerAdmin::grantAll, &errors))
         return;
     if (errors.isEmpty())
         QMessageBox::information(this, QStringLiteral("Успех"), QStringLiteral("Права назначены"));
@@ -253,12 +251,8 @@ void AdminForm::onGrantDbClicked()
 
 void AdminForm::onOwnerDbClicked()
 {
-    QString user, database;
-    if (!selectedUserAndDatabase(&user, &database))
-        return;
     QStringList notes;
-    QString error;
-    if (!succeeded(admin.setOwner(database, user, &notes, &error), error))
+    if (!runForSelection(&ServerAdmin::setOwner, &notes))
         return;
     QStringList lines = {QStringLiteral("Владелец изменен"),
                          QStringLiteral("Владелец проекта может давать другим пользователям права на эту БД, "

@@ -37,9 +37,13 @@ private:
     QString selectedUser() const;
     // The text of a column of dbTable's current row; null without a current row.
     QString selectedDbCell(int column) const;
-    // The selected role and database for grant and owner; false (after a
-    // warning when something is not selected) when there are none.
-    bool selectedUserAndDatabase(QString* user, QString* database);
+    // Runs a grant or owner call of the server administration for the
+    // selected database and role, its notes into `notes`; false (after a
+    // warning when something is not selected, or the server's refusal) when
+    // it was not done.
+    bool runForSelection(bool (ServerAdmin::*call)(const QString& database, const QString& role, QStringList* notes,
+                                                   QString* error) const,
+                         QStringList* notes);
 
     std::unique_ptr<Ui::AdminForm> ui;
     ServerAdmin admin;

@@ -1,22 +1,19 @@
 #include "core/PaletteRefreshHook.h"
 
+#include "core/InstalledHook.h"
+
 namespace {
 
-PaletteRefresh& installedRefresh()
-{
-    static PaletteRefresh refresh = nullptr;
-    return refresh;
-}
+InstalledHook<> paletteRefresh;
 
 } // namespace
 
 void setPaletteRefresh(PaletteRefresh refresh)
 {
-    installedRefresh() = refresh;
+    paletteRefresh.install(refresh);
 }
 
 void refreshPalettes()
 {
-    if (PaletteRefresh refresh = installedRefresh())
-        refresh();
+    paletteRefresh();
 }

@@ -52,6 +52,20 @@ bool readDrawingToStore(ProjectContext& ctx, const QString& path, QByteArray* by
 
 enum class StoreOutcome { Stored, Newer, Failed };
 
+// What a statement answering the stored row's file_id did: Stored with the id,
+// `none` when it answered no row, Failed after saying why when it failed.
+StoreOutcome storedRow(const sql::Result& r, StoreOutcome none, int* fileId)
+{
+    if (!r.tuplesOk()) {
+        reportFailure(r);
+        return StoreOutcome::Failed;
+    }
+    if (r.rows() == 0)
+        return none;
+    *fileId = r.toInt(0, 0);
+    return StoreOutcome::Stored;
+}
+
 // Replaces the stored drawing on purpose, the replaced one kept in
 // positions_files_replaced (`keptId`, -1 in a database made before it was).
 StoreOutcome replaceDrawingBytes(PGconn* conn, int positionId, const QByteArray& bytes, int* fileId, int* keptId)
@@ -83,14 +97,7 @@ StoreOutcome replaceDrawingBytes(PGconn* conn, int positionId, const QByteArray&
         return StoreOutcome::Failed;
     }
     const sql::Result plain = sql::execParams(conn, QLatin1String(kUpdateUnchangedDrawing), {id, bytes, QString()});
-    if (!plain.tuplesOk()) {
-        reportFailure(plain);
-        return StoreOutcome::Failed;
-    }
-    if (plain.rows() == 0)
-        return StoreOutcome::Failed;
-    *fileId = plain.toInt(0, 0);
-    return StoreOutcome::Stored;
+    return storedRow(plain, StoreOutcome::Failed, fileId);
 }
 
 // After the stored drawing was taken instead of the user's: what the user's
@@ -116,26 +123,13 @@ StoreOutcome storeDrawingBytes(PGconn* conn, int positionId, const QByteArray& b
     if (*fileId != -1 || replace) {
         const sql::Result r = sql::execParams(conn, QLatin1String(kUpdateUnchangedDrawing),
                                               {id, bytes, replace ? QString() : base});
-        if (!r.tuplesOk()) {
-            reportFailure(r);
-            return StoreOutcome::Failed;
-        }
-        if (r.rows() > 0) {
-            *fileId = r.toInt(0, 0);
-            return StoreOutcome::Stored;
-        }
+        if (!r.tuplesOk() || r.rows() > 0)
+            return storedRow(r, StoreOutcome::Failed, fileId);
     }
     const sql::Result r = sql::execParams(conn, QLatin1String(kInsertFirstDrawing), {id, bytes});
     if (r.sqlState() == QLatin1String("23505"))
         return StoreOutcome::Newer;
-    if (!r.tuplesOk()) {
-        reportFailure(r);
-        return StoreOutcome::Failed;
-    }
-    if (r.rows() == 0)
-        return StoreOutcome::Newer;
-    *fileId = r.toInt(0, 0);
-    return StoreOutcome::Stored;
+    return storedRow(r, StoreOutcome::Newer, fileId);
 }
 
 } // namespace

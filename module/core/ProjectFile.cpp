@@ -27,6 +27,22 @@ constexpr EnumeratorTag kEnumeratorTags[] = {
     {"IgsEnumerator", ProjectContext::IGS},
 };
 
+// The sections whose leaves are texts taken as they stand, in the order written.
+struct TextLeaf { const char* name; QString ProjectFileData::*field; };
+struct TextSection { const char* name; TextLeaf leaves[4]; };
+const TextSection kTextSections[] = {
+    {"Meta",
+     {{"ProjectName", &ProjectFileData::projectName},
+      {"ProjectCode", &ProjectFileData::projectCode},
+      {"ProjectOwner", &ProjectFileData::projectOwner},
+      {"ProjectLocation", &ProjectFileData::projectLocation}}},
+    {"Path",
+     {{"Filename", &ProjectFileData::fileName},
+      {"WorkDir", &ProjectFileData::workDir},
+      {"TempDir", &ProjectFileData::tempDir},
+      {"TemplateDir", &ProjectFileData::templateDir}}},
+};
+
 void leaf(QXmlStreamWriter& w, const char* name, const QString& value)
 {
     w.writeEmptyElement(QLatin1String(name));
@@ -104,19 +120,12 @@ QByteArray write(const ProjectFileData& d)
     w.setAutoFormattingIndent(1);
     w.writeStartElement(QStringLiteral("VelkaProject"));
 
-    w.writeStartElement(QStringLiteral("Meta"));
-    leaf(w, "ProjectName", d.projectName);
-    leaf(w, "ProjectCode", d.projectCode);
-    leaf(w, "ProjectOwner", d.projectOwner);
-    leaf(w, "ProjectLocation", d.projectLocation);
-    w.writeEndElement();
-
-    w.writeStartElement(QStringLiteral("Path"));
-    leaf(w, "Filename", d.fileName);
-    leaf(w, "WorkDir", d.workDir);
-    leaf(w, "TempDir", d.tempDir);
-    leaf(w, "TemplateDir", d.templateDir);
-    w.writeEndElement();
+    for (const TextSection& section : kTextSections) {
+        w.writeStartElement(QLatin1String(section.name));
+        for (const TextLeaf& text : section.leaves)
+            leaf(w, text.name, d.*text.field);
+        w.writeEndElement();
+    }
 
     w.writeStartElement(QStringLiteral("Database"));
     leaf(w, "SQLType", d.sqlType);
@@ -178,17 +187,11 @@ bool read(const QByteArray& text, const ProjectContext& defaults, ProjectFileDat
         return e;
     };
 
-    const QDomElement meta = section("Meta");
-    d.projectName = valueOf(meta, "ProjectName");
-    d.projectCode = valueOf(meta, "ProjectCode");
-    d.projectOwner = valueOf(meta, "ProjectOwner");
-    d.projectLocation = valueOf(meta, "ProjectLocation");
-
-    const QDomElement path = section("Path");
-    d.fileName = valueOf(path, "Filename");
-    d.workDir = valueOf(path, "WorkDir");
-    d.tempDir = valueOf(path, "TempDir");
-    d.templateDir = valueOf(path, "TemplateDir");
+    for (const TextSection& texts : kTextSections) {
+        const QDomElement e = section(texts.name);
+        for (const TextLeaf& text : texts.leaves)
+            d.*text.field = valueOf(e, text.name);
+    }
 
     const QDomElement db = section("Database");
     d.sqlType = intOr(valueOf(db, "SQLType"), 0);

@@ -264,28 +264,33 @@ bool plainNumber(const char* bytes, int length, T& out)
     return true;
 }
 
+// A number cell: read from its bytes when plain, else from its text; the fallback when neither reads.
+template <typename T>
+T cellNumber(const Result& r, int row, int col, T fallback)
+{
+    T quick = 0;
+    if (r.get() && row < r.rows() && col < r.columns()
+        && plainNumber(PQgetvalue(r.get(), row, col), PQgetlength(r.get(), row, col), quick))
+        return quick;
+    bool ok = false;
+    T v;
+    if constexpr (std::is_floating_point_v<T>)
+        v = r.text(row, col).toDouble(&ok);
+    else
+        v = r.text(row, col).toInt(&ok);
+    return ok ? v : fallback;
+}
+
 } // namespace
 
 int Result::toInt(int row, int col, int fallback) const
 {
-    int quick = 0;
-    if (m_res && row < rows() && col < columns()
-        && plainNumber(PQgetvalue(m_res, row, col), PQgetlength(m_res, row, col), quick))
-        return quick;
-    bool ok = false;
-    const int v = text(row, col).toInt(&ok);
-    return ok ? v : fallback;
+    return cellNumber(*this, row, col, fallback);
 }
 
 double Result::toDouble(int row, int col, double fallback) const
 {
-    double quick = 0;
-    if (m_res && row < rows() && col < columns()
-        && plainNumber(PQgetvalue(m_res, row, col), PQgetlength(m_res, row, col), quick))
-        return quick;
-    bool ok = false;
-    const double v = text(row, col).toDouble(&ok);
-    return ok ? v : fallback;
+    return cellNumber(*this, row, col, fallback);
 }
 
 std::optional<double> Result::finiteDouble(int row, int col) const

@@ -1,22 +1,19 @@
 #include "measures/CataloguePages.h"
 
+#include "core/InstalledHook.h"
+
 namespace {
 
-CataloguePageReload& installedReload()
-{
-    static CataloguePageReload reload = nullptr;
-    return reload;
-}
+InstalledHook<CataloguePage> cataloguePageReload;
 
 } // namespace
 
 void setCataloguePageReload(CataloguePageReload reload)
 {
-    installedReload() = reload;
+    cataloguePageReload.install(reload);
 }
 
 void reloadCataloguePage(CataloguePage page)
 {
-    if (CataloguePageReload reload = installedReload())
-        reload(page);
+    cataloguePageReload(page);
 }
