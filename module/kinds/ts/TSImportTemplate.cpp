@@ -1,6 +1,7 @@
 #include "kinds/ts/TSImportTemplate.h"
 
 #include "kinds/ts/TSMeasure.h"
+#include "kinds/ts/TSSeriesCells.h"
 #include "measures/MeasureNumber.h"
 
 namespace {
@@ -124,8 +125,8 @@ void TSImportTemplate::takeTime(const QString& text)
 int TSImportTemplate::readSeries(TSMeasure& measure, const QString& headerLine, const QString& dataLine,
                                  const QString& separator) const
 {
-    return measure.parseSeries(headerLine.trimmed(), dataLine.trimmed(), seriesSeparator(separator), firstDepthColumn,
-                               trailingColumns);
+    return tsseries::read(headerLine.trimmed(), dataLine.trimmed(), seriesSeparator(separator), firstDepthColumn,
+                          trailingColumns, &measure.points);
 }
 
 void TSImportTemplate::takeLine(const QString& line, const QString& separator)
@@ -140,8 +141,8 @@ bool TSImportTemplate::isHeader(const QStringList&) const
         return false;
     m_headerLine = m_line;
     m_depths.clear();
-    m_depthCode = TSMeasure::readDepths(m_headerLine.trimmed(), seriesSeparator(m_separator), firstDepthColumn,
-                                       trailingColumns, &m_depths);
+    m_depthCode = tsseries::readDepths(m_headerLine.trimmed(), seriesSeparator(m_separator), firstDepthColumn,
+                                      trailingColumns, &m_depths);
     return true;
 }
 
@@ -152,7 +153,7 @@ void TSImportTemplate::fillValues(KindMeasure& record) const
     // The header's depths are read once, with the header.
     auto& measure = static_cast<TSMeasure&>(record);
     measure.points.reserve(m_depths.size());
-    if (measure.parseSeries(m_depths, m_depthCode, QStringRef(&m_line).trimmed(), seriesSeparator(m_separator),
-                            firstDepthColumn, trailingColumns) != 0)
+    if (tsseries::read(m_depths, m_depthCode, QStringRef(&m_line).trimmed(), seriesSeparator(m_separator),
+                       firstDepthColumn, trailingColumns, &measure.points) != 0)
         measure.points.clear();
 }

@@ -37,7 +37,7 @@ public:
     // too few cells. A date or time matching no pattern keeps the previous one.
     bool parseRow(const QStringList& cells);
     // Reads the series of a data row into the record: both lines trimmed and
-    // split at the separator's first character (TSMeasure::parseSeries codes).
+    // split at the separator's first character (tsseries::read codes).
     int readSeries(TSMeasure& measure, const QString& headerLine, const QString& dataLine,
                    const QString& separator) const;
 

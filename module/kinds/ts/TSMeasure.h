@@ -50,25 +50,6 @@ public:
     QString valueText(int index) const override;
     void setValueText(int index, const QString& text) override;
 
-    // Reads the depths from the header line and the temperatures from the
-    // data line, both split at `separator`, over the cells from `first` up to
-    // the last `trailing` ones. 0 read, 3 malformed, 4 more temperatures than
-    // depths; pairs without a temperature are dropped whatever the code.
-    int parseSeries(const QString& header, const QString& data, QChar separator, int first, int trailing);
-    // The depths of a header line's series cells, for parseSeries below: 0
-    // read, 3 at a cell without a number (the depths before it kept), -1
-    // when first lies beyond the line's cells.
-    static int readDepths(const QString& header, QChar separator, int first, int trailing, QVector<double>* depths);
-    // parseSeries with the header's depths read once by readDepths.
-    int parseSeries(const QVector<double>& depths, int depthCode, const QStringRef& data, QChar separator, int first,
-                    int trailing);
-    // Appends (depth, +inf) per header cell; 0, or 3 at a non-empty cell without a number.
-    int parseDepths(QStringList cells);
-    // Fills the temperatures of the pairs in order; 0, 3 or 4 (see parseSeries).
-    int parseTemperatures(QStringList cells);
-    void dropNonFiniteTemperatures();
-    int readTemperatures(QVector<QStringRef> cells);
-
     // Replaces the series by the pairs of a stored text, in their order; pairs
     // with fewer than two pieces are skipped, a piece that does not read is 0.
     void setSeriesText(const QString& text);

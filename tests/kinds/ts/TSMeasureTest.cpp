@@ -1,6 +1,7 @@
 #include "TsDbFixture.h"
 
 #include "kinds/ts/TSMeasure.h"
+#include "kinds/ts/TSSeriesCells.h"
 
 #include <cmath>
 #include <limits>
@@ -110,16 +111,18 @@ TEST(TSMeasure, ParseSeriesCodes)
     };
     for (const Case& c : cases) {
         TSMeasure m = record();
-        EXPECT_EQ(m.parseSeries(QString::fromUtf8(c.header), QString::fromUtf8(c.data), QLatin1Char(';'), c.first, c.trailing), c.code)
+        EXPECT_EQ(tsseries::read(QString::fromUtf8(c.header), QString::fromUtf8(c.data), QLatin1Char(';'), c.first,
+                                 c.trailing, &m.points),
+                  c.code)
             << c.header << " / " << c.data;
         EXPECT_EQ(m.points, c.points) << c.header << " / " << c.data;
     }
 
     // a failed depth cell keeps the depths read so far, without temperatures
     TSMeasure m = record();
-    EXPECT_EQ(m.parseDepths({QStringLiteral("0.5"), QStringLiteral("1"), QStringLiteral("x")}), 3);
+    EXPECT_EQ(tsseries::appendDepths({QStringLiteral("0.5"), QStringLiteral("1"), QStringLiteral("x")}, &m.points), 3);
     EXPECT_EQ(m.points, pts({{0.5, kInf}, {1, kInf}}));
-    EXPECT_EQ(m.parseTemperatures({}), 3);
+    EXPECT_EQ(tsseries::readTemperatures({}, &m.points), 3);
 }
 
 TEST(TSMeasure, SeriesTextMapAndValidityTexts)
