@@ -8,24 +8,16 @@ Step binaryAuditStep()
 {
     return textStep("журнал аудита записывает размер двоичных данных, не переводя их в текст (чертеж "
                     "позиции более 128 МБ сохраняется)",
-                    R"SQL(
-SELECT pg_catalog.strpos(pg_catalog.pg_get_functiondef('public.audit_row_change()'::pg_catalog.regprocedure),
-                         'pg_catalog.jsonb_populate_record(OLD, binary_nulls)') > 0
-)SQL",
+                    auditRowChangeHolds("pg_catalog.jsonb_populate_record(OLD, binary_nulls)"),
                     // The function as resources/database.sql creates it; replacing it keeps its
                     // owner and rights.
-                    auditRowChange(R"SQL(    binary_nulls jsonb;
-    col text;
-    old_size bigint;
-    new_size bigint;
-    differs boolean := false;
-)SQL",
-                                   binaryColumnsBody(R"SQL(    -- The binary columns are left out of the conversion, which would spell
+                    binaryColumnsAuditRowChange("",
+                                                R"SQL(    -- The binary columns are left out of the conversion, which would spell
     -- out every byte in hex (seconds for a drawing of 100 MB, and a refused
     -- write for one over 128 MB: a jsonb string holds at most 256 MB); the
     -- log holds their sizes.
 )SQL",
-                                                     R"SQL(    FOREACH col IN ARRAY coalesce(TG_ARGV, '{}'::text[]) LOOP
+                                                R"SQL(    FOREACH col IN ARRAY coalesce(TG_ARGV, '{}'::text[]) LOOP
         -- The binary columns of this schema are read in place, where a size
         -- costs nothing; a column of another name is read whole.
         old_size := NULL;
@@ -53,7 +45,7 @@ SELECT pg_catalog.strpos(pg_catalog.pg_get_functiondef('public.audit_row_change(
                                             pg_catalog.to_jsonb(pg_catalog.format('<%s байт>', new_size)));
         END IF;
     END LOOP;
-)SQL")));
+)SQL"));
 }
 
 } // namespace schemaupgrade

@@ -8,26 +8,18 @@ Step auditDigestStep()
 {
     return textStep("журнал аудита записывает рядом с размером двоичных данных (чертежей, фотографий) их "
                     "контрольную сумму SHA-256",
-                    R"SQL(
-SELECT pg_catalog.strpos(pg_catalog.pg_get_functiondef('public.audit_row_change()'::pg_catalog.regprocedure),
-                         'SHA-256') > 0
-)SQL",
+                    auditRowChangeHolds("SHA-256"),
                     // The function as resources/database.sql creates it; replacing it keeps its
                     // owner and rights.
-                    auditRowChange(R"SQL(    binary_nulls jsonb;
-    col text;
-    old_size bigint;
-    new_size bigint;
-    old_digest text;
+                    binaryColumnsAuditRowChange(R"SQL(    old_digest text;
     new_digest text;
-    differs boolean := false;
 )SQL",
-                                   binaryColumnsBody(R"SQL(    -- The binary columns are left out of the conversion, which would spell
+                                                R"SQL(    -- The binary columns are left out of the conversion, which would spell
     -- out every byte in hex (seconds for a drawing of 100 MB, and a refused
     -- write for one over 128 MB: a jsonb string holds at most 256 MB); the
     -- log holds their sizes and digests.
 )SQL",
-                                                     R"SQL(    FOREACH col IN ARRAY coalesce(TG_ARGV, '{}'::text[]) LOOP
+                                                R"SQL(    FOREACH col IN ARRAY coalesce(TG_ARGV, '{}'::text[]) LOOP
         -- The binary columns of this schema are read in place, where a size
         -- costs nothing; a column of another name is read whole.
         -- Beside its size, the digest of the value: a drawing replaced by
@@ -75,7 +67,7 @@ SELECT pg_catalog.strpos(pg_catalog.pg_get_functiondef('public.audit_row_change(
                 pg_catalog.to_jsonb(pg_catalog.format('<%s байт, SHA-256 %s>', new_size, new_digest)));
         END IF;
     END LOOP;
-)SQL")));
+)SQL"));
 }
 
 } // namespace schemaupgrade

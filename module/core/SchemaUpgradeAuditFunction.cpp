@@ -2,7 +2,7 @@
 
 namespace schemaupgrade {
 
-QString auditRowChange(const char* variables, const QString& body)
+QString auditRowChange(const QString& variables, const QString& body)
 {
     return QStringLiteral(R"SQL(
 CREATE OR REPLACE FUNCTION public.audit_row_change() RETURNS trigger
@@ -11,7 +11,7 @@ DECLARE
     enabled boolean;
     old_row jsonb;
     new_row jsonb;
-)SQL") + QString::fromUtf8(variables)
+)SQL") + variables
         + QStringLiteral(R"SQL(BEGIN
     IF TG_TABLE_SCHEMA <> 'public' THEN
         RETURN NULL;
@@ -37,9 +37,12 @@ $$;
 )SQL");
 }
 
-QString binaryColumnsBody(const char* comment, const char* columns)
+QString binaryColumnsAuditRowChange(const char* variables, const char* comment, const char* columns)
 {
-    return QString::fromUtf8(comment) + QStringLiteral(R"SQL(    binary_nulls := (SELECT pg_catalog.jsonb_object_agg(c, NULL::text) FROM pg_catalog.unnest(TG_ARGV) c);
+    const QString allVariables = QStringLiteral("    binary_nulls jsonb;\n    col text;\n    old_size bigint;\n"
+                                                "    new_size bigint;\n")
+        + QString::fromUtf8(variables) + QStringLiteral("    differs boolean := false;\n");
+    return auditRowChange(allVariables, QString::fromUtf8(comment) + QStringLiteral(R"SQL(    binary_nulls := (SELECT pg_catalog.jsonb_object_agg(c, NULL::text) FROM pg_catalog.unnest(TG_ARGV) c);
     IF TG_OP <> 'INSERT' THEN
         old_row := pg_catalog.to_jsonb(CASE WHEN binary_nulls IS NULL THEN OLD
                                             ELSE pg_catalog.jsonb_populate_record(OLD, binary_nulls) END);
@@ -66,7 +69,15 @@ QString binaryColumnsBody(const char* comment, const char* columns)
             RETURN NULL;
         END IF;
     END IF;
-)SQL");
+)SQL"));
+}
+
+QString auditRowChangeHolds(const char* text)
+{
+    return QStringLiteral("\nSELECT pg_catalog.strpos(pg_catalog.pg_get_functiondef("
+                          "'public.audit_row_change()'::pg_catalog.regprocedure),\n"
+                          "                         '%1') > 0\n")
+        .arg(QString::fromUtf8(text));
 }
 
 } // namespace schemaupgrade

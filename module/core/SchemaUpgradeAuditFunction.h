@@ -9,13 +9,18 @@ namespace schemaupgrade {
 // version has, then `variables`; rows of other schemas left out, and every
 // row but the switch's while the log is switched off; an emptied table
 // logged; then `body`, which leaves in old_row and new_row what is logged.
-QString auditRowChange(const char* variables, const QString& body);
+QString auditRowChange(const QString& variables, const QString& body);
 
-// The body of a version that logs binary columns (the function's arguments)
-// by what it says of them in place of their bytes: `comment`, the rows
-// converted without those columns, `columns` (a loop that writes into the
-// converted rows what is said of each), and an update whose rows then read
-// the same logged only when the bytes differ.
-QString binaryColumnsBody(const char* comment, const char* columns);
+// A version that logs binary columns (the function's arguments) by what it
+// says of them in place of their bytes: the variables such versions have and
+// `variables`; then `comment`, the rows converted without those columns,
+// `columns` (a loop that writes into the converted rows what is said of
+// each), and an update whose rows then read the same logged only when the
+// bytes differ.
+QString binaryColumnsAuditRowChange(const char* variables, const char* comment, const char* columns);
+
+// The check whether the function's definition holds `text`, by which its
+// version is known.
+QString auditRowChangeHolds(const char* text);
 
 } // namespace schemaupgrade

@@ -6,11 +6,7 @@ Step storedDrawingDigestStep()
 {
     return textStep("рядом с чертежом позиции в БД хранится его контрольная сумма: неизмененный чертеж "
                     "рабочей папки открывается без получения чертежа из БД",
-                    R"SQL(
-SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_attribute
-                WHERE attrelid = 'public.positions_files'::pg_catalog.regclass AND attname = 'content_digest'
-                  AND NOT attisdropped)
-)SQL",
+                    columnPresent("public.positions_files", "content_digest") + QLatin1Char('\n'),
                     // The column as resources/database.sql creates it; the drawings stored so far
                     // are hashed once, as the table is rewritten.
                     R"SQL(

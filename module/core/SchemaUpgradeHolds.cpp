@@ -6,13 +6,10 @@ Step drawingHoldsStep()
 {
     return textStep("чертеж позиции редактирует один пользователь за раз; журнал аудита записывает "
                     "пользователя и компьютер; замененный чертеж позиции сохраняется",
-                    R"SQL(
-SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_attribute
-                WHERE attrelid = 'public.audit_log'::pg_catalog.regclass AND attname = 'changed_from'
-                  AND NOT attisdropped)
+                    columnPresent("public.audit_log", "changed_from") + QStringLiteral(R"SQL(
    AND pg_catalog.to_regclass('public.position_drawing_holds') IS NOT NULL
    AND pg_catalog.to_regclass('public.positions_files_replaced') IS NOT NULL
-)SQL",
+)SQL"),
                     // The tables as resources/database.sql creates them. Rows logged before keep
                     // an empty person. Whoever may store a position's drawing may hold it and
                     // keep a replaced one.

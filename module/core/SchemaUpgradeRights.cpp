@@ -10,10 +10,7 @@ Step usersRightsStep()
                     "со схемой таблицы и без записей о чужих таблицах",
                     // Every name with its schema: the statements run on the loading user's
                     // connection with its own search path, among other steps.
-                    R"SQL(
-SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_attribute
-                WHERE attrelid = 'public.audit_log'::pg_catalog.regclass AND attname = 'table_schema'
-                  AND NOT attisdropped)
+                    columnPresent("public.audit_log", "table_schema") + QStringLiteral(R"SQL(
    AND pg_catalog.strpos(pg_catalog.pg_get_functiondef('public.audit_row_change()'::pg_catalog.regprocedure),
                          'IF TG_TABLE_SCHEMA <> ''public'' THEN') > 0
    AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_proc p,
@@ -31,7 +28,7 @@ SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_attribute
    AND NOT pg_catalog.has_function_privilege('public', 'pg_catalog.lo_creat(integer)', 'EXECUTE')
    AND NOT pg_catalog.has_function_privilege('public', 'pg_catalog.lo_create(oid)', 'EXECUTE')
    AND NOT pg_catalog.has_function_privilege('public', 'pg_catalog.lo_from_bytea(oid, bytea)', 'EXECUTE')
-)SQL",
+)SQL"),
                     QStringLiteral(R"SQL(
 ALTER TABLE public.audit_log ADD COLUMN IF NOT EXISTS table_schema text;)SQL")
                         + auditRowChange(R"SQL(    col text;

@@ -20,17 +20,20 @@ struct Step
     QString statements;
 };
 
-// A step from the texts its file writes, in UTF-8: the description, the query
-// and the statements as they stand.
-inline Step textStep(const char* description, const char* presentQuery, const char* statements)
+// A step from the texts its file writes: its description (UTF-8), its check
+// and its statements.
+inline Step textStep(const char* description, const QString& presentQuery, const QString& statements)
 {
-    return {QString::fromUtf8(description), QString::fromUtf8(presentQuery), QString::fromUtf8(statements)};
+    return {QString::fromUtf8(description), presentQuery, statements};
 }
 
-// The same with statements put together from pieces other steps share.
-inline Step textStep(const char* description, const char* presentQuery, const QString& statements)
+// The opening of a check that asks first whether a table has a column.
+inline QString columnPresent(const char* table, const char* column)
 {
-    return {QString::fromUtf8(description), QString::fromUtf8(presentQuery), statements};
+    return QStringLiteral("\nSELECT EXISTS (SELECT 1 FROM pg_catalog.pg_attribute\n"
+                          "                WHERE attrelid = '%1'::pg_catalog.regclass AND attname = '%2'\n"
+                          "                  AND NOT attisdropped)")
+        .arg(QLatin1String(table), QLatin1String(column));
 }
 
 } // namespace schemaupgrade
