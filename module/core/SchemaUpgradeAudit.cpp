@@ -12,12 +12,13 @@ Step binaryAuditStep()
                     // The function as resources/database.sql creates it; replacing it keeps its
                     // owner and rights.
                     binaryColumnsAuditRowChange("",
-                                                R"SQL(    -- The binary columns are left out of the conversion, which would spell
+                                                R"SQL(
+    -- The binary columns are left out of the conversion, which would spell
     -- out every byte in hex (seconds for a drawing of 100 MB, and a refused
     -- write for one over 128 MB: a jsonb string holds at most 256 MB); the
-    -- log holds their sizes.
-)SQL",
-                                                R"SQL(    FOREACH col IN ARRAY coalesce(TG_ARGV, '{}'::text[]) LOOP
+    -- log holds their sizes.)SQL",
+                                                R"SQL(
+    FOREACH col IN ARRAY coalesce(TG_ARGV, '{}'::text[]) LOOP
         -- The binary columns of this schema are read in place, where a size
         -- costs nothing; a column of another name is read whole.
         old_size := NULL;
@@ -44,8 +45,7 @@ Step binaryAuditStep()
             new_row := pg_catalog.jsonb_set(new_row, ARRAY[col],
                                             pg_catalog.to_jsonb(pg_catalog.format('<%s байт>', new_size)));
         END IF;
-    END LOOP;
-)SQL"));
+    END LOOP;)SQL"));
 }
 
 } // namespace schemaupgrade

@@ -11,15 +11,16 @@ Step auditDigestStep()
                     auditRowChangeHolds("SHA-256"),
                     // The function as resources/database.sql creates it; replacing it keeps its
                     // owner and rights.
-                    binaryColumnsAuditRowChange(R"SQL(    old_digest text;
-    new_digest text;
-)SQL",
-                                                R"SQL(    -- The binary columns are left out of the conversion, which would spell
+                    binaryColumnsAuditRowChange(R"SQL(
+    old_digest text;
+    new_digest text;)SQL",
+                                                R"SQL(
+    -- The binary columns are left out of the conversion, which would spell
     -- out every byte in hex (seconds for a drawing of 100 MB, and a refused
     -- write for one over 128 MB: a jsonb string holds at most 256 MB); the
-    -- log holds their sizes and digests.
-)SQL",
-                                                R"SQL(    FOREACH col IN ARRAY coalesce(TG_ARGV, '{}'::text[]) LOOP
+    -- log holds their sizes and digests.)SQL",
+                                                R"SQL(
+    FOREACH col IN ARRAY coalesce(TG_ARGV, '{}'::text[]) LOOP
         -- The binary columns of this schema are read in place, where a size
         -- costs nothing; a column of another name is read whole.
         -- Beside its size, the digest of the value: a drawing replaced by
@@ -66,8 +67,7 @@ Step auditDigestStep()
             new_row := pg_catalog.jsonb_set(new_row, ARRAY[col],
                 pg_catalog.to_jsonb(pg_catalog.format('<%s байт, SHA-256 %s>', new_size, new_digest)));
         END IF;
-    END LOOP;
-)SQL"));
+    END LOOP;)SQL"));
 }
 
 } // namespace schemaupgrade

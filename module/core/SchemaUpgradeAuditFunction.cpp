@@ -10,9 +10,9 @@ LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
     enabled boolean;
     old_row jsonb;
-    new_row jsonb;
-)SQL") + variables
-        + QStringLiteral(R"SQL(BEGIN
+    new_row jsonb;)SQL") + variables
+        + QStringLiteral(R"SQL(
+BEGIN
     IF TG_TABLE_SCHEMA <> 'public' THEN
         RETURN NULL;
     END IF;
@@ -27,9 +27,9 @@ DECLARE
         INSERT INTO public.audit_log (table_schema, table_name, operation, changed_by, changed_at, old_data, new_data)
         VALUES (TG_TABLE_SCHEMA, TG_TABLE_NAME, TG_OP, session_user, pg_catalog.now(), NULL, NULL);
         RETURN NULL;
-    END IF;
-)SQL") + body
-        + QStringLiteral(R"SQL(    INSERT INTO public.audit_log (table_schema, table_name, operation, changed_by, changed_at, old_data, new_data)
+    END IF;)SQL") + body
+        + QStringLiteral(R"SQL(
+    INSERT INTO public.audit_log (table_schema, table_name, operation, changed_by, changed_at, old_data, new_data)
     VALUES (TG_TABLE_SCHEMA, TG_TABLE_NAME, TG_OP, session_user, pg_catalog.now(), old_row, new_row);
     RETURN NULL;
 END;
@@ -39,10 +39,11 @@ $$;
 
 QString binaryColumnsAuditRowChange(const char* variables, const char* comment, const char* columns)
 {
-    const QString allVariables = QStringLiteral("    binary_nulls jsonb;\n    col text;\n    old_size bigint;\n"
-                                                "    new_size bigint;\n")
-        + QString::fromUtf8(variables) + QStringLiteral("    differs boolean := false;\n");
-    return auditRowChange(allVariables, QString::fromUtf8(comment) + QStringLiteral(R"SQL(    binary_nulls := (SELECT pg_catalog.jsonb_object_agg(c, NULL::text) FROM pg_catalog.unnest(TG_ARGV) c);
+    const QString allVariables = QStringLiteral("\n    binary_nulls jsonb;\n    col text;\n    old_size bigint;\n"
+                                                "    new_size bigint;")
+        + QString::fromUtf8(variables) + QStringLiteral("\n    differs boolean := false;");
+    return auditRowChange(allVariables, QString::fromUtf8(comment) + QStringLiteral(R"SQL(
+    binary_nulls := (SELECT pg_catalog.jsonb_object_agg(c, NULL::text) FROM pg_catalog.unnest(TG_ARGV) c);
     IF TG_OP <> 'INSERT' THEN
         old_row := pg_catalog.to_jsonb(CASE WHEN binary_nulls IS NULL THEN OLD
                                             ELSE pg_catalog.jsonb_populate_record(OLD, binary_nulls) END);
@@ -50,9 +51,9 @@ QString binaryColumnsAuditRowChange(const char* variables, const char* comment, 
     IF TG_OP <> 'DELETE' THEN
         new_row := pg_catalog.to_jsonb(CASE WHEN binary_nulls IS NULL THEN NEW
                                             ELSE pg_catalog.jsonb_populate_record(NEW, binary_nulls) END);
-    END IF;
-)SQL")
-        + QString::fromUtf8(columns) + QStringLiteral(R"SQL(    IF TG_OP = 'UPDATE' AND old_row = new_row THEN
+    END IF;)SQL")
+                                            + QString::fromUtf8(columns) + QStringLiteral(R"SQL(
+    IF TG_OP = 'UPDATE' AND old_row = new_row THEN
         -- The rows differ at most in bytes of the same size: the bytes decide.
         FOREACH col IN ARRAY coalesce(TG_ARGV, '{}'::text[]) LOOP
             IF col = 'content' THEN
@@ -68,8 +69,7 @@ QString binaryColumnsAuditRowChange(const char* variables, const char* comment, 
         IF NOT differs THEN
             RETURN NULL;
         END IF;
-    END IF;
-)SQL"));
+    END IF;)SQL"));
 }
 
 QString auditRowChangeHolds(const char* text)

@@ -19,19 +19,19 @@ SELECT n.oid, n.nspname FROM pg_catalog.pg_namespace n
 
 Step foreignSchemasStep()
 {
-    return {QStringLiteral("схемы, которые создал в базе данных проекта не администратор (прежний владелец базы "
-                           "данных или другой пользователь), удалены вместе с их содержимым"),
-            QStringLiteral("SELECT NOT EXISTS (%1)").arg(QString::fromUtf8(kForeign).trimmed()),
-            QStringLiteral("DO $schemas$\n"
-                           "DECLARE\n"
-                           "    s record;\n"
-                           "BEGIN\n"
-                           "    FOR s IN %1 LOOP\n"
-                           "        EXECUTE pg_catalog.format('DROP SCHEMA %I CASCADE', s.nspname);\n"
-                           "    END LOOP;\n"
-                           "END;\n"
-                           "$schemas$;")
-                .arg(QString::fromUtf8(kForeign).trimmed())};
+    return textStep("схемы, которые создал в базе данных проекта не администратор (прежний владелец базы "
+                    "данных или другой пользователь), удалены вместе с их содержимым",
+                    QStringLiteral("SELECT NOT EXISTS (%1)").arg(QString::fromUtf8(kForeign).trimmed()),
+                    QStringLiteral("DO $schemas$\n"
+                                   "DECLARE\n"
+                                   "    s record;\n"
+                                   "BEGIN\n"
+                                   "    FOR s IN %1 LOOP\n"
+                                   "        EXECUTE pg_catalog.format('DROP SCHEMA %I CASCADE', s.nspname);\n"
+                                   "    END LOOP;\n"
+                                   "END;\n"
+                                   "$schemas$;")
+                        .arg(QString::fromUtf8(kForeign).trimmed()));
 }
 
 } // namespace schemaupgrade

@@ -35,33 +35,34 @@ SELECT 'DEFAULT ' || pg_catalog.quote_ident(pg_catalog.pg_get_userbyid(d.defaclr
 Step publicGrantsStep()
 {
     const QString grants = QString::fromUtf8(kGrants).trimmed();
-    return {QStringLiteral("права, выданные всем пользователям сервера (PUBLIC), отозваны: к проекту подключаются и его "
-                           "таблицы читают только пользователи, которым это разрешено"),
-            QStringLiteral("SELECT NOT EXISTS (%1)").arg(grants),
-            // Each grant is taken back as its grantor (a superuser's REVOKE
-            // takes back only the grants of an object's owner); a loading
-            // owner takes back those he may act for, the rest wait for the
-            // administrator's load.
-            QStringLiteral("DO $public_grants$\n"
-                           "DECLARE\n"
-                           "    g record;\n"
-                           "BEGIN\n"
-                           "    FOR g IN %1 LOOP\n"
-                           "        CONTINUE WHEN NOT pg_catalog.pg_has_role(g.grantor, 'MEMBER');\n"
-                           "        IF g.what LIKE 'DEFAULT %' THEN\n"
-                           "            EXECUTE pg_catalog.format('ALTER DEFAULT PRIVILEGES FOR ROLE %s IN SCHEMA public "
-                           "REVOKE ALL ON %s FROM PUBLIC', pg_catalog.split_part(g.what, ' ', 2), "
-                           "pg_catalog.split_part(g.what, ' ', 3));\n"
-                           "        ELSE\n"
-                           "            EXECUTE pg_catalog.format('SET LOCAL ROLE %I', pg_catalog.pg_get_userbyid(g.grantor));\n"
-                           "            EXECUTE pg_catalog.format('REVOKE %s ON %s FROM PUBLIC CASCADE', g.privilege_type, "
-                           "g.what);\n"
-                           "            RESET ROLE;\n"
-                           "        END IF;\n"
-                           "    END LOOP;\n"
-                           "END;\n"
-                           "$public_grants$;")
-                .arg(grants)};
+    return textStep("права, выданные всем пользователям сервера (PUBLIC), отозваны: к проекту подключаются и его "
+                    "таблицы читают только пользователи, которым это разрешено",
+                    QStringLiteral("SELECT NOT EXISTS (%1)").arg(grants),
+                    // Each grant is taken back as its grantor (a superuser's REVOKE
+                    // takes back only the grants of an object's owner); a loading
+                    // owner takes back those he may act for, the rest wait for the
+                    // administrator's load.
+                    QStringLiteral("DO $public_grants$\n"
+                                   "DECLARE\n"
+                                   "    g record;\n"
+                                   "BEGIN\n"
+                                   "    FOR g IN %1 LOOP\n"
+                                   "        CONTINUE WHEN NOT pg_catalog.pg_has_role(g.grantor, 'MEMBER');\n"
+                                   "        IF g.what LIKE 'DEFAULT %' THEN\n"
+                                   "            EXECUTE pg_catalog.format('ALTER DEFAULT PRIVILEGES FOR ROLE "
+                                   "%s IN SCHEMA public REVOKE ALL ON %s FROM PUBLIC', "
+                                   "pg_catalog.split_part(g.what, ' ', 2), pg_catalog.split_part(g.what, ' ', 3));\n"
+                                   "        ELSE\n"
+                                   "            EXECUTE pg_catalog.format('SET LOCAL ROLE %I', "
+                                   "pg_catalog.pg_get_userbyid(g.grantor));\n"
+                                   "            EXECUTE pg_catalog.format('REVOKE %s ON %s FROM PUBLIC CASCADE', "
+                                   "g.privilege_type, g.what);\n"
+                                   "            RESET ROLE;\n"
+                                   "        END IF;\n"
+                                   "    END LOOP;\n"
+                                   "END;\n"
+                                   "$public_grants$;")
+                        .arg(grants));
 }
 
 } // namespace schemaupgrade

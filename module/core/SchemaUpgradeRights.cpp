@@ -31,9 +31,10 @@ Step usersRightsStep()
 )SQL"),
                     QStringLiteral(R"SQL(
 ALTER TABLE public.audit_log ADD COLUMN IF NOT EXISTS table_schema text;)SQL")
-                        + auditRowChange(R"SQL(    col text;
-)SQL",
-                                         QStringLiteral(R"SQL(    IF TG_OP <> 'INSERT' THEN
+                        + auditRowChange(R"SQL(
+    col text;)SQL",
+                                         QStringLiteral(R"SQL(
+    IF TG_OP <> 'INSERT' THEN
         old_row := pg_catalog.to_jsonb(OLD);
     END IF;
     IF TG_OP <> 'DELETE' THEN
@@ -53,8 +54,7 @@ ALTER TABLE public.audit_log ADD COLUMN IF NOT EXISTS table_schema text;)SQL")
                 pg_catalog.to_jsonb(pg_catalog.format('<%s байт>',
                     (pg_catalog.length(new_row ->> col) - 2) / 2)));
         END IF;
-    END LOOP;
-)SQL"))
+    END LOOP;)SQL"))
                         + QStringLiteral(R"SQL(DO $rights$
 DECLARE
     r record;
