@@ -1,6 +1,6 @@
 #include "contours/LabelLayout.h"
 
-#include "contours/PlanExtent.h"
+#include "contours/PlanRegion.h"
 
 #include "NrxDbGate.h"
 
@@ -78,8 +78,8 @@ double pointsExtent(const NcGePoint3dArray& points)
 {
     if (points.length() < 2)
         return 0;
-    const PlanExtent box = planExtent(points);
-    return std::max(box.width(), box.height());
+    const PlanBox box = planBox(points);
+    return std::max(box.xmax - box.xmin, box.ymax - box.ymin);
 }
 
 double mapHatchExtent(NcDbDatabase* db)

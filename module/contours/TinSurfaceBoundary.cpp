@@ -1,7 +1,7 @@
 #include "contours/TinSurface.h"
 
-#include "contours/PlanExtent.h"
 #include "contours/PlanKdTree.h"
+#include "contours/PlanRegion.h"
 #include "core/OutlineIndex.h"
 
 #include "NcGeLinear2d.h"
@@ -77,9 +77,9 @@ bool TinSurface::addBoundarySamples()
     const int m = boundary.length();
     if (m < 3 || points.isEmpty())
         return false;
-    const PlanExtent box = planExtent(boundary);
+    const PlanBox box = planBox(boundary);
     const double xmin = box.xmin, ymin = box.ymin;
-    const double shorter = std::min(box.width(), box.height());
+    const double shorter = std::min(box.xmax - box.xmin, box.ymax - box.ymin);
     if (!(shorter > 0))
         return false;
     const double step = std::min(shorter / 50, 0.2 * shorter / std::sqrt(double(points.length())));
