@@ -21,8 +21,8 @@
 #include <limits>
 
 // The surface itself: its points, the triangulation, the values between the points, the trimming
-// to the boundary and the level crossings. The vertices' preparation and the boundary stand apart
-// (TinSurfaceVertices.cpp, TinSurfaceBoundary.cpp).
+// to the boundary and the level crossings. The vertices' preparation, the boundary and the chaining
+// of level lines stand apart (TinSurfaceVertices.cpp, TinSurfaceBoundary.cpp, SegmentChains.cpp).
 
 namespace {
 
@@ -89,7 +89,7 @@ std::vector<NcDbObjectId> entitiesOnLayer(const QString& layer)
 
 } // namespace
 
-// ---------------------------------------------------------------- points and vertices
+// ---------------------------------------------------------------- points and triangulation
 
 void TinSurface::clearAll()
 {
@@ -195,7 +195,9 @@ bool TinSurface::pointBounds(NcGePoint3d& minimum, NcGePoint3d& maximum) const
 double TinSurface::maxEdgeLength() const
 {
     double longest = -std::numeric_limits<double>::infinity();
-    forEachTriangleSide([&](const TinVertex& a, const TinVertex& b) { longest = std::max(longest, std::hypot(a.x - b.x, a.y - b.y)); });
+    forEachTriangleSide([&](const TinVertex& a, const TinVertex& b) {
+        longest = std::max(longest, std::hypot(a.x - b.x, a.y - b.y));
+    });
     return longest;
 }
 
@@ -572,4 +574,3 @@ std::vector<double> TinSurface::valuesAt(const std::vector<NcGePoint2d>& positio
     }
     return values;
 }
-
