@@ -5,6 +5,7 @@
 
 #include "contours/ContourSet.h"
 #include "contours/LevelMap.h"
+#include "contours/SegmentChains.h"
 #include "contours/TinSurface.h"
 
 #include <benchmark/benchmark.h>

@@ -6,6 +6,7 @@
 // steps per side, each a nearest search) and the de-duplication of the grid's points.
 
 #include "common/BenchTimes.h"
+#include "contours/PlanKdTree.h"
 #include "contours/TinSurface.h"
 
 #include <benchmark/benchmark.h>
@@ -43,25 +44,13 @@ NcGePoint3dArray squareBoundary()
 
 // The plain grid: nodes of the square's box with the surface's step, neighbours from a tree over
 // packed x, y, the weighting of the surface written out.
-struct Packed {
-    std::vector<double> xy;
-    std::size_t kdtree_get_point_count() const { return xy.size() / 2; }
-    double kdtree_get_pt(std::size_t i, std::size_t dim) const { return xy[2 * i + dim]; }
-    template <class Box>
-    bool kdtree_get_bbox(Box&) const { return false; }
-};
-
 std::vector<double> plainGrid(const NcGePoint3dArray& points, double power, std::size_t k)
 {
-    Packed cloud;
+    const PackedPlan cloud = packedPlan(points);
     std::vector<double> z;
-    for (const NcGePoint3d& p : points) {
-        cloud.xy.push_back(p.x);
-        cloud.xy.push_back(p.y);
+    for (const NcGePoint3d& p : points)
         z.push_back(p.z);
-    }
-    nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L1_Adaptor<double, Packed>, Packed, 2> tree(
-        2, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+    PackedManhattanTree tree(2, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
     tree.buildIndex();
     const double m = 1000, step = std::min(m / 50, 0.2 * m / std::sqrt(double(points.length())));
     std::vector<unsigned> index(k);

@@ -6,7 +6,6 @@
 #include "NcDbGroupNames.h"
 #include "NcDbHatch.h"
 #include "NcDbHostApplicationServices.h"
-#include "NcDbSortentsTable.h"
 #include "NcDbSymbolTable.h"
 #include "core/MapDrawing.h"
 
@@ -31,16 +30,25 @@ NcCmColor bandColor(double g, const LevelMap& map, const QList<LevelEntry>& risi
     return white;
 }
 
+// Model space open for writing when the drawing has the layer (which is then unlocked), else null.
+NcDbBlockTableRecord* modelSpaceForLayer(const QString& layer)
+{
+    NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
+    if (!unlockExistingLayer(layer))
+        return nullptr;
+    NcDbBlockTableRecord* space = nullptr;
+    if (ncdbOpenNcDbObject(space, db->modelSpaceId(), NcDb::kForWrite) != Nc::eOk)
+        return nullptr;
+    return space;
+}
+
 } // namespace
 
 NcDbObjectIdArray drawContourPolylines(const QString& layer, const std::vector<NcGePoint3dArray>& lines)
 {
     NcDbObjectIdArray ids;
-    NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
-    if (!unlockExistingLayer(layer))
-        return ids;
-    NcDbBlockTableRecord* space = nullptr;
-    if (ncdbOpenNcDbObject(space, db->modelSpaceId(), NcDb::kForWrite) != Nc::eOk)
+    NcDbBlockTableRecord* space = modelSpaceForLayer(layer);
+    if (!space)
         return ids;
     const std::wstring layerName = layer.toStdWString();
     for (const NcGePoint3dArray& line : lines) {
@@ -49,13 +57,7 @@ NcDbObjectIdArray drawContourPolylines(const QString& layer, const std::vector<N
         for (const NcGePoint3d& p : line)
             pl->addVertexAt(0, NcGePoint2d(p.x, p.y));
         pl->setLayer(layerName.c_str());
-        NcDbObjectId id;
-        if (space->appendNcDbEntity(id, pl) != Nc::eOk) {
-            delete pl;
-            continue;
-        }
-        ids.append(id);
-        pl->close();
+        appendToSpace(space, pl, ids);
     }
     space->close();
     return ids;
@@ -65,11 +67,8 @@ NcDbObjectIdArray drawBandHatches(const ContourSet& set, const std::vector<std::
                                   const QString& layer, const LevelMap& levelMap)
 {
     NcDbObjectIdArray ids;
-    NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
-    if (!unlockExistingLayer(layer))
-        return ids;
-    NcDbBlockTableRecord* space = nullptr;
-    if (ncdbOpenNcDbObject(space, db->modelSpaceId(), NcDb::kForWrite) != Nc::eOk)
+    NcDbBlockTableRecord* space = modelSpaceForLayer(layer);
+    if (!space)
         return ids;
     const std::wstring layerName = layer.toStdWString();
     const QList<LevelEntry> rising = levelMap.risingEntries();
@@ -106,25 +105,11 @@ NcDbObjectIdArray drawBandHatches(const ContourSet& set, const std::vector<std::
         const bool topValue = !set.paletteLevels.empty() && set.levels.size() == set.paletteLevels.size() + 1
                               && i + 2 == set.levels.size() && !rising.isEmpty();
         h->setColor(topValue ? rising.last().color : bandColor(set.levels[i], levelMap, rising));
-        NcDbObjectId id;
-        if (space->appendNcDbEntity(id, h) != Nc::eOk) {
-            delete h;
-            continue;
-        }
-        ids.append(id);
-        h->close();
+        appendToSpace(space, h, ids);
     }
     space->close();
     groupHatches(ids);
-    NcDbBlockTableRecord* model = nullptr;
-    if (ncdbOpenNcDbObject(model, db->modelSpaceId(), NcDb::kForWrite) == Nc::eOk) {
-        NcDbSortentsTable* order = nullptr;
-        if (model->getSortentsTable(order, NcDb::kForWrite, true) == Nc::eOk) {
-            order->moveToBottom(ids);
-            order->close();
-        }
-        model->close();
-    }
+    moveToBottomOfDrawOrder(ids);
     if (NcApDocManager* docs = ncDocManagerPtr())
         docs->sendStringToExecute(docs->curDocument(), L"_regen\n", false, false, true);
     return ids;

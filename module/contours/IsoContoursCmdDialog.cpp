@@ -5,6 +5,7 @@
 #include "contours/ContourSet.h"
 #include "contours/MapBuildProgress.h"
 #include "core/HostOutput.h"
+#include "core/MapDrawing.h"
 #include "core/ProjectContext.h"
 #include "core/TextNumbers.h"
 #include "ui_IsoContoursCmdDialog.h"
@@ -26,26 +27,6 @@ namespace {
 const QString kWarning = QStringLiteral("Внимание");
 
 QString twoDecimals(double v) { return QString::number(v, 'f', 2); }
-
-QStringList drawingLayerNames()
-{
-    QStringList names;
-    NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
-    if (!db)
-        return names;
-    NcDbLayerTable* layers = nullptr;
-    if (db->getLayerTable(layers, NcDb::kForRead) != Nc::eOk)
-        return names;
-    for (const NcDbObjectId& id : layers->recordIds()) {
-        NcDbLayerTableRecord* layer = nullptr;
-        if (ncdbOpenNcDbObject(layer, id, NcDb::kForRead) == Nc::eOk) {
-            names << QString::fromStdWString(layer->getName());
-            layer->close();
-        }
-    }
-    layers->close();
-    return names;
-}
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "contours/LabelLayout.h"
 
+#include "contours/PlanRegion.h"
+
 #include "NrxDbGate.h"
 
 #include <algorithm>
@@ -76,14 +78,8 @@ double pointsExtent(const NcGePoint3dArray& points)
 {
     if (points.length() < 2)
         return 0;
-    double xmin = points.first().x, xmax = xmin, ymin = points.first().y, ymax = ymin;
-    for (const NcGePoint3d& p : points) {
-        xmin = std::min(xmin, p.x);
-        xmax = std::max(xmax, p.x);
-        ymin = std::min(ymin, p.y);
-        ymax = std::max(ymax, p.y);
-    }
-    return std::max(xmax - xmin, ymax - ymin);
+    const PlanBox box = planBox(points);
+    return std::max(box.xmax - box.xmin, box.ymax - box.ymin);
 }
 
 double mapHatchExtent(NcDbDatabase* db)

@@ -3,6 +3,7 @@
 #include "contours/ColorMapWidget.h"
 #include "contours/LabelLayout.h"
 #include "core/HostOutput.h"
+#include "core/MapDrawing.h"
 #include "core/ProjectContext.h"
 #include "ui_MapLegendForm.h"
 
@@ -146,14 +147,7 @@ void cmdMapLegend()
     NcGePoint3d at(picked[0], picked[1], picked[2]);
     if (ncdbUcs2Wcs(picked, world, 0) == RTNORM)
         at = NcGePoint3d(world[0], world[1], world[2]);
-    double angle = 0;
-    NcGeMatrix3d ucs;
-    if (ncedGetCurrentUCS(ucs) == Nc::eOk) {
-        NcGePoint3d origin;
-        NcGeVector3d x, y, z;
-        ucs.getCoordSystem(origin, x, y, z);
-        angle = std::atan2(x.y, x.x);
-    }
+    const double angle = currentUcsAngle();
     QWinWidget wrapper(ndsw_ncadMainWnd());
     auto* form = new MapLegendForm(&wrapper);
     form->insertionPoint = at;

@@ -1,13 +1,14 @@
 #include "contours/TinSurface.h"
 
-#include "contours/NearPointMerge.h"
+#include "contours/PlanKdTree.h"
+#include "contours/PointHash.h"
+#include "contours/SegmentChains.h"
 #include "core/OutlineIndex.h"
 
 #include "NcDbCurves.h"
 #include "NcDbDatabase.h"
 #include "NcDbHostApplicationServices.h"
 #include "NcDbSymbolTable.h"
-#include "NcGeLinear2d.h"
 #include "adsdefs.h"
 #include "ncedDrawing.h"
 
@@ -16,11 +17,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <cwchar>
 #include <limits>
-#include <unordered_map>
 
-#include <nanoflann.hpp>
+// The surface itself: its points, the triangulation, the values between the points, the trimming
+// to the boundary and the level crossings. The vertices' preparation, the boundary and the chaining
+// of level lines stand apart (TinSurfaceVertices.cpp, TinSurfaceBoundary.cpp, SegmentChains.cpp).
 
 namespace {
 
@@ -28,56 +30,6 @@ constexpr double kTol = TinSurface::kTolerance;
 constexpr double kFar = 10000000.0;
 
 double planDistance(const NcGePoint3d& a, const NcGePoint3d& b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
-// Points by cells of a plan grid a little larger than the tolerance: a point within the tolerance of
-// another lies in one of the nine cells around it.
-class PointHash {
-public:
-    explicit PointHash(double cell = 1e-5) : m_cell(cell) {}
-    void add(const NcGePoint3d& p, int index) { m_cells[key(cellOf(p.x), cellOf(p.y))].push_back(index); }
-    template <class F>
-    bool anyNear(const NcGePoint3d& p, F&& matches) const
-    {
-        const long long cx = cellOf(p.x), cy = cellOf(p.y);
-        for (long long dx = -1; dx <= 1; ++dx)
-            for (long long dy = -1; dy <= 1; ++dy) {
-                auto it = m_cells.find(key(cx + dx, cy + dy));
-                if (it == m_cells.end())
-                    continue;
-                for (int index : it->second)
-                    if (matches(index))
-                        return true;
-            }
-        return false;
-    }
-
-private:
-    long long cellOf(double v) const { return (long long)std::floor(v / m_cell); }
-    static unsigned long long key(long long x, long long y) { return (unsigned long long)(x * 73856093LL) ^ (unsigned long long)(y * 19349663LL) ^ ((unsigned long long)x << 32); }
-    double m_cell;
-    std::unordered_map<unsigned long long, std::vector<int>> m_cells;
-};
-
-// The points' plan positions for the k-d tree of the neighbour search.
-struct PlanCloud {
-    const NcGePoint3dArray* points;
-    std::size_t kdtree_get_point_count() const { return std::size_t(points->length()); }
-    double kdtree_get_pt(std::size_t i, std::size_t dim) const { return dim == 0 ? (*points)[int(i)].x : (*points)[int(i)].y; }
-    template <class Box>
-    bool kdtree_get_bbox(Box&) const { return false; }
-};
-// Manhattan distance, as the neighbours are chosen.
-using ManhattanTree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L1_Adaptor<double, PlanCloud>, PlanCloud, 2>;
-
-// The points' x, y side by side and their values apart, for the grid's many searches.
-struct PackedPlan {
-    std::vector<double> xy;
-    std::size_t kdtree_get_point_count() const { return xy.size() / 2; }
-    double kdtree_get_pt(std::size_t i, std::size_t dim) const { return xy[2 * i + dim]; }
-    template <class Box>
-    bool kdtree_get_bbox(Box&) const { return false; }
-};
-using PackedManhattanTree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L1_Adaptor<double, PackedPlan>, PackedPlan, 2>;
 
 // The inverse-distance value at (x, y) from count neighbours, nearest first: manhattan(k) is the
 // Manhattan distance of the k-th, point(k) its x, y and value.
@@ -100,51 +52,6 @@ double inverseDistance(double x, double y, double power, std::size_t count, Manh
     if (sum < kTol)
         return point(0).z;
     return weighted / sum;
-}
-
-// The bits of x in an order that sorts as x does (-0 as +0): the sign flipped for a positive number,
-// every bit for a negative one.
-std::uint64_t orderedBits(double x)
-{
-    if (x == 0)
-        x = 0;
-    std::uint64_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return (u >> 63) ? ~u : u | (std::uint64_t(1) << 63);
-}
-
-// Sorts pairs of x and an index, given in the indices' order, as std::sort would (by x, then by
-// index), none of x not a number: a radix sort of x's bits in passes of 11 that keep the order of
-// equal keys, skipping a pass whose digit all share.
-void sortByX(std::vector<std::pair<double, int>>& v)
-{
-    if (v.size() < 4096) {
-        std::sort(v.begin(), v.end());
-        return;
-    }
-    constexpr int kBits = 11, kPasses = 6;
-    constexpr std::size_t kDigits = std::size_t(1) << kBits;
-    std::vector<std::uint32_t> counts(kPasses * kDigits);
-    for (const auto& e : v) {
-        const std::uint64_t key = orderedBits(e.first);
-        for (int p = 0; p < kPasses; ++p)
-            ++counts[std::size_t(p) * kDigits + ((key >> (p * kBits)) & (kDigits - 1))];
-    }
-    std::vector<std::pair<double, int>> other(v.size());
-    for (int p = 0; p < kPasses; ++p) {
-        std::uint32_t* c = counts.data() + std::size_t(p) * kDigits;
-        if (std::find(c, c + kDigits, std::uint32_t(v.size())) != c + kDigits)
-            continue;
-        std::uint32_t total = 0;
-        for (std::size_t d = 0; d < kDigits; ++d) {
-            const std::uint32_t here = c[d];
-            c[d] = total;
-            total += here;
-        }
-        for (const auto& e : v)
-            other[c[(orderedBits(e.first) >> (p * kBits)) & (kDigits - 1)]++] = e;
-        v.swap(other);
-    }
 }
 
 std::vector<NcDbObjectId> entitiesOnLayer(const QString& layer)
@@ -182,7 +89,7 @@ std::vector<NcDbObjectId> entitiesOnLayer(const QString& layer)
 
 } // namespace
 
-// ---------------------------------------------------------------- points and vertices
+// ---------------------------------------------------------------- points and triangulation
 
 void TinSurface::clearAll()
 {
@@ -221,13 +128,7 @@ bool TinSurface::loadPointsFromLayer(const QString& layer)
     if (found.length() <= 2)
         return false;
     // A second layer replaces the first one's points.
-    loadedPoints.removeAll();
-    for (const NcGePoint3d& p : found) {
-        points.append(p);
-        loadedPoints.append(p);
-    }
-    prepareVertices();
-    triangulated = false;
+    setPoints(found);
     return true;
 }
 
@@ -253,139 +154,6 @@ bool TinSurface::loadBoundaryFromLayer(const QString& layer)
         return true;
     }
     return false;
-}
-
-bool TinSurface::prepareVertices()
-{
-    // A point goes when an earlier kept point lies within the tolerance (three-dimensional); of the
-    // kept points at one x, y (within the tolerance in plan) the first becomes a vertex and keeps its
-    // value. The vertices are sorted by x, those of equal x in the points' order (as the merge sort
-    // behind qsort leaves them). Points within the tolerance of each other lie in one run of the
-    // points sorted by x whose neighbours are closer than the tolerance in x, and in one such run by y
-    // within it: only the points of such runs are compared, through cells of a grid, so that a dense
-    // cloud costs n log n as a sparse one does.
-    const int n = points.length();
-    // Values that are not numbers do not sort: such input takes the hash of cells.
-    for (int i = 0; i < n; ++i)
-        if (std::isnan(points[i].x) || std::isnan(points[i].y) || std::isnan(points[i].z))
-            return prepareVerticesByHash();
-    std::vector<std::pair<double, int>> byX(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
-        byX[std::size_t(i)] = {points[i].x, i};
-    sortByX(byX);
-    // The end of the run from first on of sorted keys each closer than the tolerance to the one before.
-    auto runEnd = [](const std::vector<std::pair<double, int>>& sorted, std::size_t first) {
-        std::size_t last = first + 1;
-        while (last < sorted.size() && sorted[last].first - sorted[last - 1].first < kTol)
-            ++last;
-        return last;
-    };
-    // The groups of points that may lie within the tolerance of each other: runs by x, split into
-    // runs by y unless a run is as dense in plan as a grid of the merge's cells (then the split would
-    // cost a sort for nothing).
-    std::vector<int> groupOf;
-    std::vector<std::size_t> groupEnds;
-    auto addGroup = [&](std::size_t size) {
-        if (groupOf.empty())
-            groupOf.assign(static_cast<std::size_t>(n), -1);
-        groupEnds.push_back((groupEnds.empty() ? 0 : groupEnds.back()) + size);
-        return int(groupEnds.size()) - 1;
-    };
-    std::vector<std::pair<double, int>> byY;
-    for (std::size_t first = 0; first < byX.size();) {
-        const std::size_t last = runEnd(byX, first);
-        const std::size_t size = last - first;
-        if (size > 1) {
-            double low = points[byX[first].second].y, high = low;
-            for (std::size_t k = first + 1; k < last; ++k) {
-                low = std::min(low, points[byX[k].second].y);
-                high = std::max(high, points[byX[k].second].y);
-            }
-            const double cells = ((byX[last - 1].first - byX[first].first) / (2 * kTol) + 2) * ((high - low) / (2 * kTol) + 2);
-            if (cells <= 4.0 * double(size)) {
-                const int g = addGroup(size);
-                for (std::size_t k = first; k < last; ++k)
-                    groupOf[std::size_t(byX[k].second)] = g;
-                first = last;
-                continue;
-            }
-            byY.clear();
-            for (std::size_t k = first; k < last; ++k)
-                byY.emplace_back(points[byX[k].second].y, byX[k].second);
-            std::sort(byY.begin(), byY.end());
-            for (std::size_t f = 0; f < byY.size();) {
-                const std::size_t l = runEnd(byY, f);
-                if (l - f > 1) {
-                    const int g = addGroup(l - f);
-                    for (std::size_t k = f; k < l; ++k)
-                        groupOf[std::size_t(byY[k].second)] = g;
-                }
-                f = l;
-            }
-        }
-        first = last;
-    }
-    std::vector<char> kept(static_cast<std::size_t>(n), 1), vertex(static_cast<std::size_t>(n), 1);
-    if (!groupEnds.empty()) {
-        // Each group in the points' order.
-        std::vector<int> candidates(groupEnds.back());
-        std::vector<std::size_t> fill(groupEnds.size());
-        for (std::size_t g = 1; g < groupEnds.size(); ++g)
-            fill[g] = groupEnds[g - 1];
-        for (int i = 0; i < n; ++i)
-            if (groupOf[std::size_t(i)] >= 0)
-                candidates[fill[std::size_t(groupOf[std::size_t(i)])]++] = i;
-        mergeNearPoints(points, candidates, groupEnds, kTol, kept, vertex);
-    }
-    vertices.clear();
-    vertices.reserve(std::size_t(n) + 3);
-    for (const auto& [x, i] : byX)
-        if (vertex[std::size_t(i)])
-            vertices.push_back({x, points[i].y, points[i].z});
-    if (std::find(kept.begin(), kept.end(), 0) != kept.end()) {
-        NcGePoint3dArray remaining(n);
-        for (int i = 0; i < n; ++i)
-            if (kept[std::size_t(i)])
-                remaining.append(points[i]);
-        points = std::move(remaining);
-    }
-    vertexCount = int(vertices.size());
-    vertices.resize(std::size_t(vertexCount) + 3);
-    triangles.assign(std::size_t(3) * std::size_t(vertexCount), TinTriangle());
-    triangleCount = 0;
-    return true;
-}
-
-bool TinSurface::prepareVerticesByHash()
-{
-    PointHash hash;
-    NcGePoint3dArray kept;
-    for (const NcGePoint3d& p : points) {
-        const bool near = hash.anyNear(p, [&](int k) { return kept[k].distanceTo(p) < kTol; });
-        if (near)
-            continue;
-        hash.add(p, kept.length());
-        kept.append(p);
-    }
-    points = kept;
-    PointHash planHash;
-    vertices.clear();
-    vertices.reserve(std::size_t(points.length()) + 3);
-    for (const NcGePoint3d& p : points) {
-        const bool near = planHash.anyNear(p, [&](int k) {
-            return std::hypot(vertices[std::size_t(k)].x - p.x, vertices[std::size_t(k)].y - p.y) < kTol;
-        });
-        if (near)
-            continue;
-        planHash.add(p, int(vertices.size()));
-        vertices.push_back({p.x, p.y, p.z});
-    }
-    vertexCount = int(vertices.size());
-    vertices.resize(std::size_t(vertexCount) + 3);
-    triangles.assign(std::size_t(3) * std::size_t(vertexCount), TinTriangle());
-    triangleCount = 0;
-    std::qsort(vertices.data(), std::size_t(vertexCount), sizeof(TinVertex), compareVertexX);
-    return true;
 }
 
 bool TinSurface::triangulateVertices()
@@ -422,215 +190,14 @@ bool TinSurface::pointBounds(NcGePoint3d& minimum, NcGePoint3d& maximum) const
     return true;
 }
 
-// ---------------------------------------------------------------- boundary
-
-bool TinSurface::boundaryFromOuterEdges()
-{
-    if (!triangulated || boundary.length() > 3)
-        return false;
-    std::vector<TinEdge> edges;
-    std::unordered_map<unsigned long long, int> seen;
-    auto key = [](int a, int b) { return (unsigned long long)(unsigned(std::min(a, b))) << 32 | unsigned(std::max(a, b)); };
-    for (int i = 0; i < triangleCount; ++i) {
-        const TinTriangle& t = triangles[std::size_t(i)];
-        for (const TinEdge& e : {TinEdge{t.p1, t.p2}, TinEdge{t.p2, t.p3}, TinEdge{t.p3, t.p1}}) {
-            edges.push_back(e);
-            ++seen[key(e.p1, e.p2)];
-        }
-    }
-    std::vector<TinEdge> outer;
-    for (const TinEdge& e : edges)
-        if (seen[key(e.p1, e.p2)] == 1)
-            outer.push_back(e);
-    if (outer.empty())
-        return true;
-    std::vector<int> chain{outer.front().p1, outer.front().p2};
-    outer.erase(outer.begin());
-    while (!outer.empty()) {
-        bool attached = false;
-        for (int k = int(outer.size()) - 1; k >= 0; --k) {
-            const int g = outer[std::size_t(k)].p1, f = outer[std::size_t(k)].p2;
-            if (f == chain.front() || g == chain.front()) {
-                chain.insert(chain.begin(), f == chain.front() ? g : f);
-            } else if (f == chain.back() || g == chain.back()) {
-                chain.push_back(f == chain.back() ? g : f);
-            } else {
-                continue;
-            }
-            outer.erase(outer.begin() + k);
-            attached = true;
-            break;
-        }
-        // Edges that touch neither end of the chain (another outline) are dropped.
-        if (!attached)
-            break;
-    }
-    if (chain.size() > 1 && chain.front() == chain.back())
-        chain.pop_back();
-    for (int index : chain)
-        boundary.append(NcGePoint3d(vertices[std::size_t(index)].x, vertices[std::size_t(index)].y, 0));
-    return true;
-}
-
-bool TinSurface::addBoundarySamples()
-{
-    // The surface reaches the boundary through samples on it, each with a value from the points
-    // nearest to it: at the boundary's corners and where it crosses the lines of a plan grid laid
-    // from the corner of its box. Both depend on the area only, not on the way the boundary was
-    // drawn: its direction, its first vertex and vertices added along a straight edge change
-    // nothing (a vertex where the edge does not turn is no corner).
-    const int m = boundary.length();
-    if (m < 3 || points.isEmpty())
-        return false;
-    double xmin = boundary.first().x, xmax = xmin, ymin = boundary.first().y, ymax = ymin;
-    for (const NcGePoint3d& p : boundary) {
-        xmin = std::min(xmin, p.x);
-        xmax = std::max(xmax, p.x);
-        ymin = std::min(ymin, p.y);
-        ymax = std::max(ymax, p.y);
-    }
-    const double w = xmax - xmin, h = ymax - ymin, shorter = std::min(w, h);
-    if (!(shorter > 0))
-        return false;
-    const double step = std::min(shorter / 50, 0.2 * shorter / std::sqrt(double(points.length())));
-
-    // The nearest point by a k-d tree over the points (plan distance).
-    const int n = points.length();
-    PackedPlan cloud;
-    cloud.xy.resize(std::size_t(n) * 2);
-    for (int i = 0; i < n; ++i) {
-        cloud.xy[std::size_t(i) * 2] = points[i].x;
-        cloud.xy[std::size_t(i) * 2 + 1] = points[i].y;
-    }
-    using PlanTree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, PackedPlan>, PackedPlan, 2>;
-    PlanTree tree(2, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
-    tree.buildIndex();
-    // The value of a sample: inverse-distance weighted over the nearest points (the square of the
-    // distance), so that it runs smoothly along the boundary; the value of the nearest point alone
-    // would step where the nearest point changes and draw every band between the two values in a
-    // strip from there across the map.
-    const std::size_t wanted = std::size_t(std::min(n, 8));
-    std::vector<unsigned> index(wanted);
-    std::vector<double> square(wanted);
-    auto valueAt = [&](double x, double y) {
-        const double query[2] = {x, y};
-        const std::size_t found = tree.knnSearch(query, wanted, index.data(), square.data());
-        double sum = 0, weighted = 0;
-        for (std::size_t k = 0; k < found; ++k) {
-            const double z = points[int(index[k])].z;
-            if (square[k] < kTol * kTol)
-                return z;
-            sum += 1 / square[k];
-            weighted += z / square[k];
-        }
-        return sum > 0 ? weighted / sum : points[int(index[0])].z;
-    };
-
-    // The vertices without repeats, then the corners among them.
-    std::vector<NcGePoint3d> ring;
-    for (const NcGePoint3d& p : boundary)
-        if (ring.empty() || std::hypot(p.x - ring.back().x, p.y - ring.back().y) >= kTol)
-            ring.emplace_back(p.x, p.y, 0);
-    while (ring.size() > 1 && std::hypot(ring.front().x - ring.back().x, ring.front().y - ring.back().y) < kTol)
-        ring.pop_back();
-    const std::size_t r = ring.size();
-    NcGePoint3dArray samples;
-    for (int k : outlineCorners(boundary, kTol))
-        samples.append(NcGePoint3d(boundary[k].x, boundary[k].y, valueAt(boundary[k].x, boundary[k].y)));
-    // The grid lines' crossings: a line at an edge's lower end counts, at its upper end not, so that
-    // an edge split by a vertex gives each crossing once. Each edge is taken from its lower end
-    // (by x, then y), so that both directions compute the same point.
-    for (std::size_t k = 0; k < r; ++k) {
-        NcGePoint3d a = ring[k], b = ring[(k + 1) % r];
-        if (b.x < a.x || (b.x == a.x && b.y < a.y))
-            std::swap(a, b);
-        for (int axis = 0; axis < 2; ++axis) {
-            const double from = axis == 0 ? a.x : std::min(a.y, b.y), to = axis == 0 ? b.x : std::max(a.y, b.y);
-            const double origin = axis == 0 ? xmin : ymin;
-            if (!(to > from))
-                continue;
-            for (double g = std::ceil((from - origin) / step); origin + g * step < to; ++g) {
-                const double c = origin + g * step;
-                if (c < from)
-                    continue;
-                double x, y;
-                if (axis == 0) {
-                    x = c;
-                    y = a.y + (b.y - a.y) * (c - a.x) / (b.x - a.x);
-                } else {
-                    y = c;
-                    x = a.x + (b.x - a.x) * (c - a.y) / (b.y - a.y);
-                }
-                samples.append(NcGePoint3d(x, y, valueAt(x, y)));
-            }
-        }
-    }
-    for (const NcGePoint3d& p : samples)
-        points.append(p);
-    return true;
-}
-
-void TinSurface::setBoundary(const NcGePoint3dArray& given, bool nearestValueSamples)
-{
-    boundary = given;
-    // Samples of an earlier boundary are dropped: the new ones start from the loaded points.
-    points = loadedPoints;
-    if (!nearestValueSamples) {
-        addBoundarySamples();
-        triangulated = false;
-        return;
-    }
-    for (const NcGePoint3d& v : boundary) {
-        int index = -1;
-        const NcGePoint3d nearest = nearestPoint(v, index);
-        if (index >= 0)
-            points.append(NcGePoint3d(v.x, v.y, nearest.z));
-    }
-    prepareVertices();
-    std::vector<std::pair<NcGePoint3d, NcGePoint3d>> edges3d;
-    if (vertexCount > 2 && triangulateVertices())
-        for (int i = 0; i < triangleCount; ++i) {
-            const TinTriangle& t = triangles[std::size_t(i)];
-            const int idx[4] = {t.p1, t.p2, t.p3, t.p1};
-            for (int k = 0; k < 3; ++k) {
-                const TinVertex& a = vertices[std::size_t(idx[k])];
-                const TinVertex& b = vertices[std::size_t(idx[k + 1])];
-                edges3d.emplace_back(NcGePoint3d(a.x, a.y, a.z), NcGePoint3d(b.x, b.y, b.z));
-            }
-        }
-    for (int k = 0; k + 1 < boundary.length(); ++k) {
-        const NcGePoint2d a(boundary[k].x, boundary[k].y), b(boundary[k + 1].x, boundary[k + 1].y);
-        if (a.distanceTo(b) < kTol)
-            continue;
-        const NcGeLineSeg2d side(a, b);
-        for (const auto& [S, E] : edges3d) {
-            NcGePoint2d crossing;
-            if (!side.intersectWith(NcGeLineSeg2d(NcGePoint2d(S.x, S.y), NcGePoint2d(E.x, E.y)), crossing))
-                continue;
-            double t = (crossing.x - S.x) / (E.x - S.x);
-            if (!std::isfinite(t))
-                t = (crossing.y - S.y) / (E.y - S.y);
-            if (t > 0 && t < 1)
-                points.append(NcGePoint3d(crossing.x, crossing.y, S.z + (E.z - S.z) * t));
-        }
-    }
-    triangulated = false;
-}
-
 // ---------------------------------------------------------------- nearest values
 
 double TinSurface::maxEdgeLength() const
 {
     double longest = -std::numeric_limits<double>::infinity();
-    for (int i = 0; i < triangleCount; ++i) {
-        const TinTriangle& t = triangles[std::size_t(i)];
-        const int idx[4] = {t.p1, t.p2, t.p3, t.p1};
-        for (int k = 0; k < 3; ++k) {
-            const TinVertex& a = vertices[std::size_t(idx[k])];
-            const TinVertex& b = vertices[std::size_t(idx[k + 1])];
-            longest = std::max(longest, std::hypot(a.x - b.x, a.y - b.y));
-        }
-    }
+    forEachTriangleSide([&](const TinVertex& a, const TinVertex& b) {
+        longest = std::max(longest, std::hypot(a.x - b.x, a.y - b.y));
+    });
     return longest;
 }
 
@@ -713,18 +280,13 @@ NcGePoint3dArray TinSurface::interpolationGrid(double power, int k)
     // The neighbours come from a k-d tree with the Manhattan metric: the same points, nearest first,
     // as the scan over all points chooses (only the order among equal distances is open).
     const int n = points.length();
-    PackedPlan cloud;
-    cloud.xy.resize(std::size_t(n) * 2);
+    const PackedPlan cloud = packedPlan(points);
     struct Value {
         double x, y, z;
     };
     std::vector<Value> values(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const NcGePoint3d& p = points[i];
-        cloud.xy[std::size_t(i) * 2] = p.x;
-        cloud.xy[std::size_t(i) * 2 + 1] = p.y;
-        values[std::size_t(i)] = {p.x, p.y, p.z};
-    }
+    for (int i = 0; i < n; ++i)
+        values[std::size_t(i)] = {points[i].x, points[i].y, points[i].z};
     PackedManhattanTree tree(2, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
     tree.buildIndex();
     const std::size_t wanted = std::size_t(k > 0 && k < n ? k : n);
@@ -1011,143 +573,4 @@ std::vector<double> TinSurface::valuesAt(const std::vector<NcGePoint2d>& positio
         }
     }
     return values;
-}
-
-// ---------------------------------------------------------------- chaining
-
-std::vector<NcGePoint3dArray> chainSegmentsPlain(std::vector<std::pair<NcGePoint3d, NcGePoint3d>> segments)
-{
-    std::vector<NcGePoint3dArray> lines;
-    while (!segments.empty()) {
-        NcGePoint3dArray line;
-        line.append(segments.front().first);
-        line.append(segments.front().second);
-        segments.erase(segments.begin());
-        bool closed = line.first().distanceTo(line.last()) < kTol;
-        for (int k = int(segments.size()) - 1; k >= 0 && !closed; --k) {
-            const NcGePoint3d S = segments[std::size_t(k)].first, E = segments[std::size_t(k)].second;
-            if (line.first().distanceTo(S) < kTol)
-                line.insertAt(0, E);
-            else if (line.first().distanceTo(E) < kTol)
-                line.insertAt(0, S);
-            else if (line.last().distanceTo(E) < kTol)
-                line.append(S);
-            else if (line.last().distanceTo(S) < kTol)
-                line.append(E);
-            else
-                continue;
-            segments.erase(segments.begin() + k);
-            closed = line.first().distanceTo(line.last()) < kTol;
-            k = int(segments.size());
-        }
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-// The plain chaining's choice without its rescans: of the remaining segments that attach to either
-// end of the line, the one with the highest index, found through a hash of the segments' ends.
-std::vector<NcGePoint3dArray> chainSegments(std::vector<std::pair<NcGePoint3d, NcGePoint3d>> segments)
-{
-    std::vector<NcGePoint3dArray> lines;
-    const int n = int(segments.size());
-    std::vector<char> used(std::size_t(n), 0);
-    // The segment ends in one sorted array by cell: each end is listed in every cell its tolerance
-    // square reaches, so that the cell of a point holds every end near it (and maybe others).
-    constexpr double cellSize = 1e-5;
-    auto cellOf = [](double c) { return (long long)std::floor(c / cellSize); };
-    auto cellKey = [](long long x, long long y) {
-        return (unsigned long long)(x * 73856093LL) ^ (unsigned long long)(y * 19349663LL) ^ ((unsigned long long)x << 32);
-    };
-    std::vector<std::pair<unsigned long long, int>> ends;
-    ends.reserve(std::size_t(n) * 2);
-    auto list = [&](const NcGePoint3d& p, int index) {
-        const long long x0 = cellOf(p.x - kTol), x1 = cellOf(p.x + kTol), y0 = cellOf(p.y - kTol), y1 = cellOf(p.y + kTol);
-        for (long long x = x0; x <= x1; ++x)
-            for (long long y = y0; y <= y1; ++y)
-                ends.emplace_back(cellKey(x, y), index);
-    };
-    for (int i = 0; i < n; ++i) {
-        list(segments[std::size_t(i)].first, i);
-        list(segments[std::size_t(i)].second, i);
-    }
-    std::sort(ends.begin(), ends.end());
-    auto touches = [&](int k, const NcGePoint3d& p) {
-        return segments[std::size_t(k)].first.distanceTo(p) < kTol || segments[std::size_t(k)].second.distanceTo(p) < kTol;
-    };
-    auto highestAt = [&](const NcGePoint3d& p) {
-        int best = -1;
-        const unsigned long long key = cellKey(cellOf(p.x), cellOf(p.y));
-        auto it = std::lower_bound(ends.begin(), ends.end(), std::make_pair(key, std::numeric_limits<int>::min()));
-        for (; it != ends.end() && it->first == key; ++it) {
-            const int k = it->second;
-            if (!used[std::size_t(k)] && k > best && touches(k, p))
-                best = k;
-        }
-        return best;
-    };
-    std::deque<NcGePoint3d> line;
-    for (int first = 0; first < n; ++first) {
-        if (used[std::size_t(first)])
-            continue;
-        used[std::size_t(first)] = 1;
-        line.clear();
-        line.push_back(segments[std::size_t(first)].first);
-        line.push_back(segments[std::size_t(first)].second);
-        while (line.front().distanceTo(line.back()) >= kTol) {
-            const int k = std::max(highestAt(line.front()), highestAt(line.back()));
-            if (k < 0)
-                break;
-            used[std::size_t(k)] = 1;
-            const NcGePoint3d S = segments[std::size_t(k)].first, E = segments[std::size_t(k)].second;
-            if (line.front().distanceTo(S) < kTol)
-                line.push_front(E);
-            else if (line.front().distanceTo(E) < kTol)
-                line.push_front(S);
-            else if (line.back().distanceTo(E) < kTol)
-                line.push_back(S);
-            else
-                line.push_back(E);
-        }
-        NcGePoint3dArray out;
-        for (const NcGePoint3d& p : line)
-            out.append(p);
-        lines.push_back(std::move(out));
-    }
-    return lines;
-}
-
-// ---------------------------------------------------------------- point in polygon
-
-bool isInsideBoundary(const NcGePoint3d& location, const NcGePoint3dArray& polygon)
-{
-    // A position at a vertex or on an edge is inside. Otherwise the edges a ray from the position
-    // crosses are counted, a vertex on the ray by the edges that leave it upwards only: a ray through
-    // a vertex counted both edges that meet there and turned the answer over.
-    const int n = polygon.length();
-    if (n == 0)
-        return false;
-    const double x = location.x, y = location.y;
-    const double onEdge = McGeContext::gTol.equalPoint();
-    bool odd = false;
-    for (int i = 0; i < n; ++i) {
-        const NcGePoint3d &a = polygon[i], &b = polygon[(i + 1) % n];
-        const double dx = b.x - a.x, dy = b.y - a.y;
-        if (dx == 0 && dy == 0)
-            continue;
-        // Only a position within the tolerance of the edge's box can lie at its ends or on it.
-        if (x >= std::min(a.x, b.x) - kTol && x <= std::max(a.x, b.x) + kTol && y >= std::min(a.y, b.y) - kTol
-            && y <= std::max(a.y, b.y) + kTol) {
-            const double ax = x - a.x, ay = y - a.y, bx = x - b.x, by = y - b.y;
-            if (ax * ax + ay * ay < kTol * kTol || bx * bx + by * by < kTol * kTol)
-                return true;
-            const double t = std::clamp((ax * dx + ay * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-            const double ex = ax - t * dx, ey = ay - t * dy;
-            if (ex * ex + ey * ey <= onEdge * onEdge)
-                return true;
-        }
-        if ((a.y > y) != (b.y > y) && x < dx * (y - a.y) / dy + a.x)
-            odd = !odd;
-    }
-    return odd;
 }

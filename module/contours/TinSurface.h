@@ -4,6 +4,7 @@
 // mapped area, the Delaunay triangulation of the points, the inverse-distance grid, the trimming to
 // the boundary and the level crossings from which iso-lines are traced.
 
+#include "contours/SurfaceTolerance.h"
 #include "contours/Triangulation.h"
 
 #include "NcArray.h"
@@ -17,8 +18,7 @@
 class TinSurface
 {
 public:
-    // The surface's tolerance: 1e-6 held in single precision.
-    static constexpr double kTolerance = double(1e-6f);
+    static constexpr double kTolerance = kSurfaceTolerance;
 
     TinSurface() = default;
     TinSurface(const TinSurface&) = delete;
@@ -60,6 +60,17 @@ public:
     void useTrimmedTriangles();
     // Forgets points, boundary, vertices and triangles.
     void clearAll();
+    // Calls visit(a, b) for the vertices of each side of each triangle, in the triangles' order.
+    template <class Visit>
+    void forEachTriangleSide(Visit&& visit) const
+    {
+        for (int i = 0; i < triangleCount; ++i) {
+            const TinTriangle& t = triangles[std::size_t(i)];
+            const int idx[4] = {t.p1, t.p2, t.p3, t.p1};
+            for (int k = 0; k < 3; ++k)
+                visit(vertices[std::size_t(idx[k])], vertices[std::size_t(idx[k + 1])]);
+        }
+    }
 
     NcGePoint3dArray points;
     NcGePoint3dArray loadedPoints;
@@ -75,6 +86,3 @@ public:
 };
 
 bool isInsideBoundary(const NcGePoint3d& location, const NcGePoint3dArray& polygon);
-// Chains level segments into polylines as the surface's tracing does (exposed for the benchmark).
-std::vector<NcGePoint3dArray> chainSegments(std::vector<std::pair<NcGePoint3d, NcGePoint3d>> segments);
-std::vector<NcGePoint3dArray> chainSegmentsPlain(std::vector<std::pair<NcGePoint3d, NcGePoint3d>> segments);

@@ -13,6 +13,8 @@
 
 #include <quazip/quazip.h>
 
+#include <utility>
+
 namespace {
 
 const QString DocumentPart = QStringLiteral("word/document.xml");
@@ -129,26 +131,22 @@ QString DocxMerger::newPartName(State& state, const QString& folder, const QStri
 
 QString DocxMerger::contentTypeForPart(const QString& type, const QString& path)
 {
-    if (type.endsWith(QLatin1String("/header")))
-        return QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml");
-    if (type.endsWith(QLatin1String("/footer")))
-        return QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml");
-    if (type.endsWith(QLatin1String("/drawing")))
-        return QStringLiteral("application/vnd.openxmlformats-officedocument.drawing+xml");
-    if (type.endsWith(QLatin1String("/chart")))
-        return QStringLiteral("application/vnd.openxmlformats-officedocument.drawingml.chart+xml");
-    if (type.endsWith(QLatin1String("/theme")))
-        return QStringLiteral("application/vnd.openxmlformats-officedocument.theme+xml");
-    if (path.endsWith(QLatin1String(".png")))
-        return QStringLiteral("image/png");
-    if (path.endsWith(QLatin1String(".jpeg")) || path.endsWith(QLatin1String(".jpg")))
-        return QStringLiteral("image/jpeg");
-    if (path.endsWith(QLatin1String(".emf")))
-        return QStringLiteral("image/x-emf");
-    if (path.endsWith(QLatin1String(".wmf")))
-        return QStringLiteral("image/x-wmf");
-    if (path.endsWith(QLatin1String(".xml")))
-        return QStringLiteral("application/xml");
+    // By the relationship's type first, then by the part's extension.
+    static const std::pair<const char*, const char*> byType[] = {
+        {"/header", "application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml"},
+        {"/footer", "application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml"},
+        {"/drawing", "application/vnd.openxmlformats-officedocument.drawing+xml"},
+        {"/chart", "application/vnd.openxmlformats-officedocument.drawingml.chart+xml"},
+        {"/theme", "application/vnd.openxmlformats-officedocument.theme+xml"}};
+    static const std::pair<const char*, const char*> byExtension[] = {
+        {".png", "image/png"}, {".jpeg", "image/jpeg"}, {".jpg", "image/jpeg"},
+        {".emf", "image/x-emf"}, {".wmf", "image/x-wmf"}, {".xml", "application/xml"}};
+    for (const auto& [suffix, contentType] : byType)
+        if (type.endsWith(QLatin1String(suffix)))
+            return QLatin1String(contentType);
+    for (const auto& [suffix, contentType] : byExtension)
+        if (path.endsWith(QLatin1String(suffix)))
+            return QLatin1String(contentType);
     return QString();
 }
 

@@ -1,6 +1,7 @@
 #include "elements/ElementBlocks.h"
 
 #include "core/HostOutput.h"
+#include "core/MapDrawing.h"
 #include "core/ProjectContext.h"
 #include "core/RowVersion.h"
 #include "core/TextNumbers.h"
@@ -505,14 +506,7 @@ bool importBlockDefsFromDwg(const QString& path)
 
 void maskAttributes()
 {
-    double a = 0;
-    NcGeMatrix3d ucs;
-    if (ncedGetCurrentUCS(ucs) == Nc::eOk) {
-        NcGePoint3d origin;
-        NcGeVector3d xAxis, yAxis, zAxis;
-        ucs.getCoordSystem(origin, xAxis, yAxis, zAxis);
-        a = std::atan2(xAxis.y, xAxis.x);
-    }
+    const double a = currentUcsAngle();
     NcDbObjectPointer<NcDbBlockTableRecord> space(modelSpaceId(), NcDb::kForRead);
     if (!space)
         return;

@@ -79,18 +79,18 @@ QString changedSinceAskedText(const AskedElement& asked, const AskedElement* now
         why << QStringLiteral("перенесен в другую позицию");
     if (now->name != asked.name)
         why << QStringLiteral("переименован в %1").arg(now->name);
+    // Rows added when there are more of them now, else changed.
+    auto rowsChanged = [](const QString& rows, int inQuestion, int current) {
+        return (current > inQuestion ? QStringLiteral("добавлены %1 (в вопросе %2, сейчас %3)")
+                                     : QStringLiteral("изменены %1 (в вопросе %2, сейчас %3)"))
+            .arg(rows)
+            .arg(inQuestion)
+            .arg(current);
+    };
     if (now->measurementsDigest != asked.measurementsDigest)
-        why << (now->measurements > asked.measurements
-                    ? QStringLiteral("добавлены измерения (в вопросе %1, сейчас %2)")
-                    : QStringLiteral("изменены измерения (в вопросе %1, сейчас %2)"))
-                   .arg(asked.measurements)
-                   .arg(now->measurements);
+        why << rowsChanged(QStringLiteral("измерения"), asked.measurements, now->measurements);
     if (now->inspectionsDigest != asked.inspectionsDigest)
-        why << (now->inspections > asked.inspections
-                    ? QStringLiteral("добавлены листы обследования (в вопросе %1, сейчас %2)")
-                    : QStringLiteral("изменены листы обследования (в вопросе %1, сейчас %2)"))
-                   .arg(asked.inspections)
-                   .arg(now->inspections);
+        why << rowsChanged(QStringLiteral("листы обследования"), asked.inspections, now->inspections);
     if (why.isEmpty())
         return QString();
     return QStringLiteral("%1: %2").arg(asked.name, why.join(QStringLiteral(", ")));

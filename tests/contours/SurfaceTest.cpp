@@ -1,6 +1,7 @@
 // The triangulated surface: de-duplication, vertices unique in plan, inverse-distance values, the
 // grid, trimming, outer edges, level moves and tracing.
 
+#include "contours/SegmentChains.h"
 #include "contours/TinSurface.h"
 
 #include <gtest/gtest.h>

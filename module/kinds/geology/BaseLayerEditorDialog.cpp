@@ -217,10 +217,7 @@ void BaseLayerEditorDialog::onAddLayer()
     }
     l.depth_from = m_layers.isEmpty() ? 0.0 : m_layers.last().depth_to;
     l.depth_to = l.depth_from + 1.0;
-    m_layers.append(l);
-    restackLayers(m_layers.size() - 1);
-    refreshTable();
-    selectRow(m_layers.size() - 1);
+    appendLayerAtBottom(l);
 }
 
 void BaseLayerEditorDialog::onDuplicateLayer()
@@ -233,7 +230,12 @@ void BaseLayerEditorDialog::onDuplicateLayer()
     copy.layer_id = -1;
     copy.depth_from = m_layers.last().depth_to;
     copy.depth_to = copy.depth_from + t;
-    m_layers.append(copy);
+    appendLayerAtBottom(copy);
+}
+
+void BaseLayerEditorDialog::appendLayerAtBottom(const GeologyLayer& layer)
+{
+    m_layers.append(layer);
     restackLayers(m_layers.size() - 1);
     refreshTable();
     selectRow(m_layers.size() - 1);

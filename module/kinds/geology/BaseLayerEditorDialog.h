@@ -65,6 +65,8 @@ protected:
 private:
     int selectedRow() const;
     void selectRow(int row);
+    // Adds the layer below the others, restacks it and selects its row.
+    void appendLayerAtBottom(const GeologyLayer& layer);
     void connectCellHandler();
     void disconnectCellHandler();
     QPixmap hatchIcon(const GeologyLayer& layer) const;

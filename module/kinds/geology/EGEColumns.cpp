@@ -26,9 +26,17 @@ bool parseEgeColumnComment(const QString& comment, EGEColumnInfo* info)
     return true;
 }
 
-QList<EGEColumnInfo> loadEgeColumns(PGconn* conn)
+namespace {
+
+struct CommentedColumn {
+    QString name, dataType, comment;
+    bool notNull = false;
+};
+
+// The catalogue's columns that carry a comment, in table order, but for ege_id and project_id.
+QList<CommentedColumn> commentedColumns(PGconn* conn)
 {
-    QList<EGEColumnInfo> columns;
+    QList<CommentedColumn> columns;
     if (!conn || PQstatus(conn) != CONNECTION_OK)
         return columns;
     const sql::Result r = sql::exec(
@@ -39,12 +47,24 @@ QList<EGEColumnInfo> loadEgeColumns(PGconn* conn)
     if (!r.tuplesOk())
         return columns;
     for (int row = 0; row < r.rows(); ++row) {
-        EGEColumnInfo info;
-        info.name = r.text(row, 0);
-        if (info.name == QLatin1String("ege_id") || info.name == QLatin1String("project_id"))
+        const QString name = r.text(row, 0);
+        if (name == QLatin1String("ege_id") || name == QLatin1String("project_id"))
             continue;
-        info.dataType = r.text(row, 1);
-        parseEgeColumnComment(r.text(row, 2), &info);
+        columns.append({name, r.text(row, 1), r.text(row, 2), r.text(row, 3) == QLatin1String("t")});
+    }
+    return columns;
+}
+
+} // namespace
+
+QList<EGEColumnInfo> loadEgeColumns(PGconn* conn)
+{
+    QList<EGEColumnInfo> columns;
+    for (const CommentedColumn& column : commentedColumns(conn)) {
+        EGEColumnInfo info;
+        info.name = column.name;
+        info.dataType = column.dataType;
+        parseEgeColumnComment(column.comment, &info);
         columns.append(info);
     }
     return columns;
@@ -53,26 +73,15 @@ QList<EGEColumnInfo> loadEgeColumns(PGconn* conn)
 QList<EGEColumnInfo> loadEgeFormColumns(PGconn* conn)
 {
     QList<EGEColumnInfo> columns;
-    if (!conn || PQstatus(conn) != CONNECTION_OK)
-        return columns;
-    const sql::Result r = sql::exec(
-        conn, QStringLiteral("SELECT     a.attname AS column_name,     pg_catalog.format_type(a.atttypid, a.atttypmod) AS "
-                             "data_type,     pg_catalog.col_description(a.attrelid, a.attnum) AS comment,     "
-                             "a.attnotnull AS is_not_null FROM pg_catalog.pg_attribute a WHERE a.attrelid = "
-                             "'geology_ege_catalog'::regclass   AND a.attnum > 0   AND NOT a.attisdropped   AND "
-                             "pg_catalog.col_description(a.attrelid, a.attnum) IS NOT NULL ORDER BY a.attnum"));
-    if (!r.tuplesOk())
-        return columns;
-    for (int row = 0; row < r.rows(); ++row) {
+    for (const CommentedColumn& column : commentedColumns(conn)) {
+        if (column.comment.isEmpty())
+            continue;
         EGEColumnInfo info;
-        info.name = r.text(row, 0);
-        const QString comment = r.text(row, 2);
-        if (info.name == QLatin1String("ege_id") || info.name == QLatin1String("project_id") || comment.isEmpty())
+        info.name = column.name;
+        info.dataType = column.dataType;
+        if (!parseEgeColumnComment(column.comment, &info) || info.group.isEmpty() || info.caption.isEmpty())
             continue;
-        info.dataType = r.text(row, 1);
-        if (!parseEgeColumnComment(comment, &info) || info.group.isEmpty() || info.caption.isEmpty())
-            continue;
-        if (r.text(row, 3) == QLatin1String("t"))
+        if (column.notNull)
             info.required = true;
         columns.append(info);
     }

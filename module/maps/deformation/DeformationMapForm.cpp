@@ -213,29 +213,22 @@ void DeformationMapForm::loadSamples()
     m_leftOutNames.clear();
     const QString condition = stateCondition();
     const sql::Result r = sql::exec(ctx.connection(), statement + condition);
-    if (r.tuplesOk()) {
-        m_samples.clear();
-        const PolygonSelection inside(m_boundary.points);
-        for (int i = 0; i < r.rows(); ++i) {
-            DMSample s;
-            s.element_id = r.toInt(i, 0, -1);
-            s.name = r.text(i, 1);
-            s.x = r.toDouble(i, 2);
-            s.y = r.toDouble(i, 3);
-            if (m_boundary.loaded && !inside.contains(s.x, s.y))
-                continue;
-            m_samples.append(s);
-        }
-    }
+    if (r.tuplesOk())
+        m_samples = marksInside(r);
 
-    QVector<int> ids;
-    for (const DMSample& s : m_samples)
-        ids << s.element_id;
+    // The elevations of the base cycle and of the current cycle or the prediction.
+    auto baseAndCurrent = [this](const QList<DMSample>& marks) {
+        QVector<int> ids;
+        for (const DMSample& s : marks)
+            ids << s.element_id;
+        QMap<int, double> base = elevations(QStringLiteral("dm_meas"), QStringLiteral("cycle_id"), m_baseCycleId, ids);
+        QMap<int, double> current =
+            m_usePrediction ? elevations(QStringLiteral("dm_predictions_data"), QStringLiteral("prediction_id"), m_predictionId, ids)
+                            : elevations(QStringLiteral("dm_meas"), QStringLiteral("cycle_id"), m_currentCycleId, ids);
+        return std::make_pair(std::move(base), std::move(current));
+    };
     const QList<DMSample> leftOut = condition.isEmpty() ? QList<DMSample>() : marksOutsideFilter(statement, condition);
-    const QMap<int, double> base = elevations(QStringLiteral("dm_meas"), QStringLiteral("cycle_id"), m_baseCycleId, ids);
-    const QMap<int, double> current =
-        m_usePrediction ? elevations(QStringLiteral("dm_predictions_data"), QStringLiteral("prediction_id"), m_predictionId, ids)
-                        : elevations(QStringLiteral("dm_meas"), QStringLiteral("cycle_id"), m_currentCycleId, ids);
+    const auto [base, current] = baseAndCurrent(m_samples);
     m_usedIds.clear();
     for (DMSample& s : m_samples) {
         s.meas_base = base.value(s.element_id, inf);
@@ -248,15 +241,7 @@ void DeformationMapForm::loadSamples()
 
     // Only marks that would have shown a displacement are worth a word: the others stay off the map anyway.
     if (!leftOut.isEmpty()) {
-        QVector<int> outIds;
-        for (const DMSample& s : leftOut)
-            outIds << s.element_id;
-        const QMap<int, double> outBase =
-            elevations(QStringLiteral("dm_meas"), QStringLiteral("cycle_id"), m_baseCycleId, outIds);
-        const QMap<int, double> outCurrent =
-            m_usePrediction
-                ? elevations(QStringLiteral("dm_predictions_data"), QStringLiteral("prediction_id"), m_predictionId, outIds)
-                : elevations(QStringLiteral("dm_meas"), QStringLiteral("cycle_id"), m_currentCycleId, outIds);
+        const auto [outBase, outCurrent] = baseAndCurrent(leftOut);
         for (const DMSample& s : leftOut)
             if (!std::isinf(outBase.value(s.element_id, inf)) && !std::isinf(outCurrent.value(s.element_id, inf)))
                 m_leftOutNames << s.name;
@@ -275,12 +260,15 @@ void DeformationMapForm::loadSamples()
 QList<DMSample> DeformationMapForm::marksOutsideFilter(const QString& statement, const QString& condition) const
 {
     // The condition is " and (…) "; a mark whose state is NULL fails it as it fails the marks query.
-    QList<DMSample> marks;
     const sql::Result r = sql::exec(projectContext().connection(),
                                     statement + QStringLiteral(" and not coalesce(true") + condition +
                                         QStringLiteral(", false) order by element_name, element_id"));
-    if (!r.tuplesOk())
-        return marks;
+    return r.tuplesOk() ? marksInside(r) : QList<DMSample>();
+}
+
+QList<DMSample> DeformationMapForm::marksInside(const sql::Result& r) const
+{
+    QList<DMSample> marks;
     const PolygonSelection inside(m_boundary.points);
     for (int i = 0; i < r.rows(); ++i) {
         DMSample s;

@@ -13,6 +13,9 @@
 #include <QVector>
 
 class ContourClass;
+namespace sql {
+class Result;
+}
 class ElementListProxyFilterModel;
 class MarkTableModel;
 class NcDbPolyline;
@@ -72,6 +75,8 @@ private:
     void fillPointData();
     // The marks of the area (the statement) that the state condition turns away.
     QList<DMSample> marksOutsideFilter(const QString& statement, const QString& condition) const;
+    // The marks of the rows (element_id, element_name, x, y) inside the boundary, when one is loaded.
+    QList<DMSample> marksInside(const sql::Result& rows) const;
     QMap<int, double> elevations(const QString& table, const QString& key, int keyId, const QVector<int>& ids) const;
     void refreshUsedMarks();
 
