@@ -4,6 +4,7 @@
 #include "core/SchemaUpgradeAuditDigest.h"
 #include "core/SchemaUpgradeAuditStatements.h"
 #include "core/SchemaUpgradeDrawingDigest.h"
+#include "core/SchemaUpgradeDrawingStore.h"
 #include "core/SchemaUpgradeForeignSchemas.h"
 #include "core/SchemaUpgradeHoldRights.h"
 #include "core/SchemaUpgradeHolds.h"
@@ -123,6 +124,7 @@ const QVector<Step>& steps()
         foreignSchemasStep(),
         publicGrantsStep(),
         auditStatementsStep(),
+        drawingStoreStep(),
     };
     return all;
 }
