@@ -103,18 +103,20 @@ void BM_StoreDrawing(benchmark::State& state)
         };
         // The store's UPDATE alone, sent as the store sends it (audit on):
         // what the server spends, without the hold, the file's reading and
-        // the digest the host records for its working file.
+        // the digest the host computes.
         const auto storeStatement = [&] {
             const QByteArray bytes = readAll(paths[next]);
             const QString base = bench.db.scalar("select content_digest from positions_files");
+            const QString digest = drawingDigest(bytes);
             ok = ok && run(admin, QStringLiteral("CHECKPOINT"));
             const double s = secondsOf([&] {
-                ok = ok && sql::execParams(conn, QStringLiteral("update positions_files set content = $2::bytea "
-                                                                "where position_id=$1::integer and ($3::text = '' or "
-                                                                "content_digest = $3::text) returning file_id"),
-                                           {1, bytes, base}).rows() == 1;
+                ok = ok && sql::execParams(conn, QStringLiteral("update positions_files set content = $2::bytea, "
+                                                                "content_digest = $4::text where position_id=$1::integer "
+                                                                "and ($3::text = '' or content_digest = $3::text) "
+                                                                "returning file_id"),
+                                           {1, bytes, base, digest}).rows() == 1;
             });
-            ctx.FileDigest = drawingDigest(bytes);
+            ctx.FileDigest = digest;
             next = 1 - next;
             return s;
         };

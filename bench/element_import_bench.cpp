@@ -6,8 +6,10 @@
 // common/ImportTiming.h); then the run again over the same file (every row
 // matching, "Да (все)"), and the preview of the attribute update over the N
 // stored elements, their names looked up and their records read together,
-// then its write (as many times as the import), each timed apart and per
-// line (a preview's time per line stays flat from 10,000 to 100,000 lines).
+// then its write (as many times as the import; the file's values are those
+// stored, so that each call meets the same rows), and its write with every
+// mark moved (each row written), each timed apart and per line (a preview's
+// time per line stays flat from 10,000 to 100,000 lines).
 // Goals: the import at 0.8 of COPY or more; the update's write at most the
 // import's time, flat per line from 10,000 to 100,000 lines.
 // Run by hand on a throw-away cluster, which scripts/bench starts:
@@ -178,14 +180,33 @@ void BM_ImportElements(benchmark::State& state)
             updateWrites.push_back(
                 secondsOf([&] { updated = runAttributeUpdate(conn, updateRows, records, false, -1); }));
         }
+        // The same write with every line moving its mark (a tenth of a
+        // millimetre more each call), so that every row is written.
+        std::vector<double> movedWrites;
+        // The records take the row versions each call writes.
+        QVector<ElementRecord> records = updateRecords;
+        for (int call = 0; call < calls && updated; ++call) {
+            QVector<ImportRow> moved = updateRows;
+            for (ImportRow& row : moved)
+                row.x += 0.0001 * (call + 1);
+            run(db.conn(), QStringLiteral("CHECKPOINT"));
+            HostOutput::instance().clearTranscript();
+            movedWrites.push_back(secondsOf([&] { updated = runAttributeUpdate(conn, moved, records, false, -1); }));
+        }
         HostOutput::instance().clearTranscript();
         const Spread updateWrite = spreadOf(updateWrites);
+        const Spread movedWrite = spreadOf(movedWrites);
         const double updateWriteSeconds = updateWrite.median;
 
-        if (!medians.ok || !ok1 || !updated || rows.size() != lines || written != lines || props != lines || found != lines ||
+        // Every row moved by the last call.
+        const long moved = db.scalar(QStringLiteral("select count(*) from dm_elements where "
+                                                    "abs(x - round(x::numeric, 2)::double precision - %1) < 1e-7")
+                                         .arg(0.0001 * calls, 0, 'f', 4))
+                               .toLong();
+        if (!medians.ok || !ok1 || !updated || moved != lines || rows.size() != lines || written != lines || props != lines || found != lines ||
             db.scalar("select count(*) from dm_elements").toLong() != lines)
-            state.SkipWithError(qPrintable(QStringLiteral("run failed: %1 rows, %2 written, %3 props, %4 found")
-                                               .arg(rows.size()).arg(written).arg(props).arg(found)));
+            state.SkipWithError(qPrintable(QStringLiteral("run failed: %1 rows, %2 written, %3 props, %4 found, %5 moved")
+                                               .arg(rows.size()).arg(written).arg(props).arg(found).arg(moved)));
         state.SetIterationTime(medians.import);
         reportShareOfCopy(state, lines, medians);
         state.counters["preview_s"] = previewSeconds;
@@ -204,6 +225,9 @@ void BM_ImportElements(benchmark::State& state)
         state.counters["update_write_us_per_line"] = updateWriteSeconds * 1e6 / lines;
         // Goal: a line of the update costs at most what a line of the import does.
         state.counters["update_write_to_import"] = medians.import > 0 ? updateWriteSeconds / medians.import : 0;
+        reportSpread(state, "update_moved_write", movedWrite);
+        state.counters["update_moved_write_us_per_line"] = movedWrite.median * 1e6 / lines;
+        state.counters["update_moved_write_to_import"] = medians.import > 0 ? movedWrite.median / medians.import : 0;
     }
 }
 BENCHMARK(BM_ImportElements)

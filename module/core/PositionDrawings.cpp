@@ -14,18 +14,21 @@
 
 namespace {
 
-const char* const kUpdateDrawing = "update positions_files set content = $2::bytea  where position_id=$1::integer";
+// Each statement that writes a drawing names its digest where the database
+// takes it from the writer (%1 the column, %2 its value, the statement's last
+// parameter): the host hashes the bytes once, the server only checks them.
+const char* const kUpdateDrawing = "update positions_files set content = $2::bytea%1 where position_id=$1::integer";
 // A store replaces the stored drawing only while it is the one this host last
 // fetched or stored ($3, its digest); an empty $3 replaces it on purpose. The
 // digest kept beside the stored drawing decides, so that the server reads
 // neither drawing twice.
 const char* const kUpdateUnchangedDrawing =
-    "update positions_files set content = $2::bytea where position_id=$1::integer "
+    "update positions_files set content = $2::bytea%1 where position_id=$1::integer "
     "and ($3::text = '' or content_digest = $3::text) returning file_id";
 // The first store; a row another host inserted meanwhile is left alone (the
 // unique position refuses the second of two simultaneous inserts).
 const char* const kInsertFirstDrawing =
-    "insert into positions_files (position_id, content) select $1::integer,$2::bytea "
+    "insert into positions_files (position_id, content%1) select $1::integer,$2::bytea%2 "
     "where not exists (select 1 from positions_files where position_id=$1::integer) returning file_id";
 
 // A replace keeps the stored drawing it replaces: the server copies it, with
@@ -33,7 +36,41 @@ const char* const kInsertFirstDrawing =
 const char* const kKeepReplacedDrawing =
     "insert into positions_files_replaced (position_id) values ($1::integer) returning replaced_id";
 const char* const kReplaceDrawing =
-    "update positions_files set content = $2::bytea where position_id=$1::integer returning file_id";
+    "update positions_files set content = $2::bytea%1 where position_id=$1::integer returning file_id";
+
+// The bytes of a drawing to write with their digest, and whether the database
+// takes the digest from the writer (a database its owner has not upgraded yet
+// computes it itself, and refuses a writer's).
+struct DrawingBytes
+{
+    const QByteArray& bytes;
+    QString digest;
+    bool named;
+};
+
+DrawingBytes drawingBytes(PGconn* conn, const QByteArray& bytes)
+{
+    const sql::Result r = sql::exec(
+        conn, QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_attribute WHERE attrelid = "
+                             "'public.positions_files'::pg_catalog.regclass AND attname = 'content_digest' "
+                             "AND attgenerated = '' AND NOT attisdropped)"));
+    return {bytes, drawingDigest(bytes), r.tuplesOk() && r.rows() == 1 && r.text(0, 0) == QLatin1String("t")};
+}
+
+// `statement` with its digest named (or not), and its parameters.
+sql::Result writeDrawing(PGconn* conn, const char* statement, QVector<QVariant> params, const DrawingBytes& drawing)
+{
+    QString text = QLatin1String(statement);
+    if (drawing.named) {
+        params.append(drawing.digest);
+        const QString value = QStringLiteral("$%1::text").arg(params.size());
+        text = text.contains(QLatin1String("%2")) ? text.arg(QStringLiteral(", content_digest"), QStringLiteral(",") + value)
+                                                  : text.arg(QStringLiteral(", content_digest = ") + value);
+    } else {
+        text = text.contains(QLatin1String("%2")) ? text.arg(QString(), QString()) : text.arg(QString());
+    }
+    return sql::execParams(conn, text, params);
+}
 
 bool reportFailure(const sql::Result& r)
 {
@@ -68,7 +105,7 @@ StoreOutcome storedRow(const sql::Result& r, StoreOutcome none, int* fileId)
 
 // Replaces the stored drawing on purpose, the replaced one kept in
 // positions_files_replaced (`keptId`, -1 in a database made before it was).
-StoreOutcome replaceDrawingBytes(PGconn* conn, int positionId, const QByteArray& bytes, int* fileId, int* keptId)
+StoreOutcome replaceDrawingBytes(PGconn* conn, int positionId, const DrawingBytes& bytes, int* fileId, int* keptId)
 {
     const QString id = QString::number(positionId);
     *keptId = -1;
@@ -80,7 +117,7 @@ StoreOutcome replaceDrawingBytes(PGconn* conn, int positionId, const QByteArray&
     sql::Result r;
     bool stored = false;
     if (kept.tuplesOk() && kept.rows() > 0) {
-        r = sql::execParams(conn, QLatin1String(kReplaceDrawing), {id, bytes});
+        r = writeDrawing(conn, kReplaceDrawing, {id, bytes.bytes}, bytes);
         stored = r.tuplesOk() && r.rows() > 0 && sql::exec(conn, QStringLiteral("COMMIT")).commandOk();
     }
     if (!stored)
@@ -96,7 +133,7 @@ StoreOutcome replaceDrawingBytes(PGconn* conn, int positionId, const QByteArray&
         reportFailure(!begin.commandOk() ? begin : kept.tuplesOk() ? r : kept);
         return StoreOutcome::Failed;
     }
-    const sql::Result plain = sql::execParams(conn, QLatin1String(kUpdateUnchangedDrawing), {id, bytes, QString()});
+    const sql::Result plain = writeDrawing(conn, kUpdateUnchangedDrawing, {id, bytes.bytes, QString()}, bytes);
     return storedRow(plain, StoreOutcome::Failed, fileId);
 }
 
@@ -116,17 +153,17 @@ void tellWhatTheTakenDrawingLacks(const MissingDrawingContents& lacking, const Q
 // Inserts the position's first drawing or updates it while it is as `base`
 // says (whatever it is when `replace`); Newer when another host's drawing is
 // there instead.
-StoreOutcome storeDrawingBytes(PGconn* conn, int positionId, const QByteArray& bytes, const QString& base,
+StoreOutcome storeDrawingBytes(PGconn* conn, int positionId, const DrawingBytes& bytes, const QString& base,
                                int* fileId, bool replace = false)
 {
     const QString id = QString::number(positionId);
     if (*fileId != -1 || replace) {
-        const sql::Result r = sql::execParams(conn, QLatin1String(kUpdateUnchangedDrawing),
-                                              {id, bytes, replace ? QString() : base});
+        const sql::Result r =
+            writeDrawing(conn, kUpdateUnchangedDrawing, {id, bytes.bytes, replace ? QString() : base}, bytes);
         if (!r.tuplesOk() || r.rows() > 0)
             return storedRow(r, StoreOutcome::Failed, fileId);
     }
-    const sql::Result r = sql::execParams(conn, QLatin1String(kInsertFirstDrawing), {id, bytes});
+    const sql::Result r = writeDrawing(conn, kInsertFirstDrawing, {id, bytes.bytes}, bytes);
     if (r.sqlState() == QLatin1String("23505"))
         return StoreOutcome::Newer;
     return storedRow(r, StoreOutcome::Newer, fileId);
@@ -247,7 +284,8 @@ bool ProjectContext::storeCurrentPositionDrawing()
     QByteArray bytes;
     if (!readDrawingToStore(*this, PositionDrawingPath, &bytes))
         return false;
-    switch (storeDrawingBytes(Connection, PositionID, bytes, FileDigest, &FileID)) {
+    const DrawingBytes drawing = drawingBytes(Connection, bytes);
+    switch (storeDrawingBytes(Connection, PositionID, drawing, FileDigest, &FileID)) {
     case StoreOutcome::Failed:
         return false;
     case StoreOutcome::Stored:
@@ -275,7 +313,7 @@ bool ProjectContext::storeCurrentPositionDrawing()
         }
         case NewerStoredDrawing::Replace: {
             int keptId = -1;
-            if (replaceDrawingBytes(Connection, PositionID, bytes, &FileID, &keptId) != StoreOutcome::Stored)
+            if (replaceDrawingBytes(Connection, PositionID, drawing, &FileID, &keptId) != StoreOutcome::Stored)
                 return false;
             hostPrint(keptId == -1
                           ? QStringLiteral("Чертеж позиции в БД заменен вашим чертежом.\n")
@@ -289,7 +327,7 @@ bool ProjectContext::storeCurrentPositionDrawing()
         break;
     }
     }
-    FileDigest = drawingDigest(bytes);
+    FileDigest = drawing.digest;
     recordDrawingDigest(PositionDrawingPath, FileDigest);
     return true;
 }
@@ -330,8 +368,8 @@ bool ProjectContext::replacePositionDrawing(int positionId, const QString& fileP
     QByteArray bytes;
     if (!readDrawingToStore(*this, filePath, &bytes))
         return false;
-    const sql::Result r = sql::execParams(Connection, QLatin1String(kUpdateDrawing),
-                                          {QString::number(positionId), bytes});
+    const sql::Result r =
+        writeDrawing(Connection, kUpdateDrawing, {QString::number(positionId), bytes}, drawingBytes(Connection, bytes));
     return r.commandOk() ? true : reportFailure(r);
 }
 

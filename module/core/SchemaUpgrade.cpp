@@ -5,6 +5,7 @@
 #include "core/SchemaUpgradeAuditStatements.h"
 #include "core/SchemaUpgradeDrawingDigest.h"
 #include "core/SchemaUpgradeDrawingPerPosition.h"
+#include "core/SchemaUpgradeDrawingStore.h"
 #include "core/SchemaUpgradeElementNames.h"
 #include "core/SchemaUpgradeForeignSchemas.h"
 #include "core/SchemaUpgradeHoldRights.h"
@@ -41,6 +42,7 @@ const QVector<Step>& steps()
         foreignSchemasStep(),
         publicGrantsStep(),
         auditStatementsStep(),
+        drawingStoreStep(),
     };
     return all;
 }

@@ -241,24 +241,36 @@ ElementRowsBatch::Statement ElementRowsBatch::updateStatement(const QVector<Elem
         props << r.dynPropsText();
     }
     const QString tsgColumns = m_tsg ? QStringLiteral(", e, catalog_id") : QString();
-    const QString tsgValues = m_tsg ? QStringLiteral(", v.e, v.catalog_id") : QString();
+    const QString columns = QStringLiteral("type_id, element_name, position_id, x, y, z, h%1, block_rotation, "
+                                           "marker_rotation, scale")
+                                .arg(tsgColumns);
+    const QString stored = QStringLiteral("t.") + columns.split(QStringLiteral(", ")).join(QStringLiteral(", t."));
+    const QString written = QStringLiteral("v.") + columns.split(QStringLiteral(", ")).join(QStringLiteral(", v."));
     // Only while the row is as the record read it: a row another user
-    // changed since stays theirs, and its write is tried alone for the reason.
+    // changed since stays theirs, and its write is tried alone for the reason
+    // (the version is asked again of the row as it is when written or held).
+    // A row or a props text that would stay as stored is not written again
+    // (a file's unchanged lines cost no new row version and no audit entry);
+    // such a row is held as a written one would be, and counts as written.
     const QString statement =
         QStringLiteral(
-            "WITH v AS (SELECT * FROM unnest($1::integer[], $2::bigint[], $3::text[], $4::text[], $5::integer[], "
-            "$6::double precision[], $7::double precision[], $8::double precision[], $9::double precision[], "
-            "$10::double precision[], $11::integer[], $12::double precision[], $13::double precision[], "
-            "$14::double precision[], $15::text[]) AS v(element_id, version, type_id, element_name, position_id, x, y, "
-            "z, h, e, catalog_id, block_rotation, marker_rotation, scale, props)), "
-            "u AS (UPDATE %1 t SET (type_id, element_name, position_id, x, y, z, h%3, block_rotation, "
-            "marker_rotation, scale) = (v.type_id, v.element_name, v.position_id, v.x, v.y, v.z, v.h%4, "
-            "v.block_rotation, v.marker_rotation, v.scale) FROM v WHERE t.element_id = v.element_id "
-            "AND (v.version < 0 OR t.row_version = v.version) RETURNING t.element_id, t.row_version), "
-            "p AS (UPDATE %2 d SET props = v.props FROM v JOIN u ON u.element_id = v.element_id "
-            "WHERE d.element_id = v.element_id) "
-            "SELECT element_id, row_version FROM u")
-            .arg(sql::identifier(m_conn, m_table), sql::identifier(m_conn, m_props), tsgColumns, tsgValues);
+            "WITH v AS MATERIALIZED (SELECT * FROM unnest($1::integer[], $2::bigint[], $3::text[], $4::text[], "
+            "$5::integer[], $6::double precision[], $7::double precision[], $8::double precision[], "
+            "$9::double precision[], $10::double precision[], $11::integer[], $12::double precision[], "
+            "$13::double precision[], $14::double precision[], $15::text[]) AS v(element_id, version, type_id, "
+            "element_name, position_id, x, y, z, h, e, catalog_id, block_rotation, marker_rotation, scale, props)), "
+            "s AS MATERIALIZED (SELECT v.element_id, v.version, (%3) IS NOT DISTINCT FROM (%4) AS same "
+            "FROM v JOIN %1 t ON t.element_id = v.element_id), "
+            "u AS (UPDATE %1 t SET (%5) = (%4) FROM v JOIN s ON s.element_id = v.element_id "
+            "WHERE t.element_id = v.element_id AND NOT s.same AND (v.version < 0 OR t.row_version = v.version) "
+            "RETURNING t.element_id, t.row_version), "
+            "k AS (SELECT t.element_id, t.row_version FROM %1 t JOIN s ON s.element_id = t.element_id "
+            "WHERE s.same AND (s.version < 0 OR t.row_version = s.version) FOR UPDATE OF t), "
+            "w AS (SELECT element_id, row_version FROM u UNION ALL SELECT element_id, row_version FROM k), "
+            "p AS (UPDATE %2 d SET props = v.props FROM v JOIN w ON w.element_id = v.element_id "
+            "WHERE d.element_id = v.element_id AND d.props IS DISTINCT FROM v.props) "
+            "SELECT element_id, row_version FROM w")
+            .arg(sql::identifier(m_conn, m_table), sql::identifier(m_conn, m_props), stored, written, columns);
     return {statement,
             {sql::integerArray(ids), sql::integerArray(versions), sql::textArray(types), sql::textArray(names),
              sql::integerArray(positions), xs.text(), ys.text(), zs.text(), hs.text(), es.text(),

@@ -109,6 +109,35 @@ TEST_F(PositionDrawing, NewPositionGetsItsDrawingFromTheTemplate)
     EXPECT_EQ(db.scalar("SELECT count(*) FROM positions_files"), "1");
 }
 
+// A store names the digest of the drawing it sends where the database takes
+// it from the writer; in a database its owner has not upgraded yet the server
+// computes it (and would refuse the writer's).
+TEST_F(PositionDrawing, AStoreKeepsTheDigestOfWhatItStored)
+{
+    VELKA_REQUIRE_DB();
+    for (const bool upgraded : {true, false}) {
+        SCOPED_TRACE(upgraded);
+        if (!upgraded)
+            db.exec("ALTER TABLE positions_files DROP COLUMN content_digest CASCADE; "
+                    "ALTER TABLE positions_files ADD COLUMN content_digest text "
+                    "GENERATED ALWAYS AS (encode(sha256(content), 'hex')) STORED");
+        const int position = upgraded ? first : second;
+        ASSERT_TRUE(ctx.setCurrentPosition(position));
+        ASSERT_TRUE(saveDocumentAs(ctx.PositionDrawingPath));
+        StatementCounter counter(ctx.Connection);
+        ASSERT_TRUE(ctx.storeCurrentPositionDrawing());
+        ASSERT_TRUE(ctx.storeCurrentPositionDrawing());
+        int named = 0;
+        for (const std::string& statement : counter.statements())
+            named += statement.find("content_digest = $4") != std::string::npos ||
+                     statement.find("content_digest) select") != std::string::npos;
+        EXPECT_EQ(named, upgraded ? 2 : 0);
+        const QString where = QStringLiteral(" FROM positions_files WHERE position_id = %1").arg(position);
+        EXPECT_EQ(db.scalar("SELECT content_digest = encode(sha256(content), 'hex')" + where), "t");
+        EXPECT_EQ(ctx.FileDigest, db.scalar("SELECT content_digest" + where));
+    }
+}
+
 TEST_F(PositionDrawing, StoredDrawingIsFetchedAndOpened)
 {
     VELKA_REQUIRE_DB();
@@ -225,7 +254,7 @@ TEST_F(PositionDrawing, AWorkingFileAsStoredOpensWithoutFetchingTheDrawing)
     EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
 
     writeFile(path, theirs);
-    db.exec("ALTER TABLE positions_files DROP COLUMN content_digest");
+    db.exec("ALTER TABLE positions_files DROP COLUMN content_digest CASCADE");
     out.clear();
     EXPECT_EQ(fetches(), 1);
     EXPECT_EQ(out.text(), "");

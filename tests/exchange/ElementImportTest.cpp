@@ -652,6 +652,45 @@ TEST_F(ExchangeDbTest, AttributeUpdateWritesManyLinesAStatementAndALineRepeatedA
     EXPECT_EQ(db().scalar("select x from ts_elements where element_id = 21"), "500003");
 }
 
+// A line that leaves its element as stored writes nothing for it: no new row
+// version, nothing in the audit log, yet the element is said to be updated;
+// one whose element another user changed since the preview read it is
+// refused alone all the same.
+TEST_F(ExchangeDbTest, AttributeUpdateWritesNothingForAnElementLeftAsStored)
+{
+    const QByteArray settled = "ДМ.1;400;300;P1;0\nДМ.2;200;100;P1;0\nДМ.3;600;500;P1;0\n";
+    const auto update = [&](const QByteArray& text, const std::function<void()>& meanwhile) {
+        ImportElementsDialog d;
+        openAttributeUpdate(d, writeBytes(text, "same.csv"));
+        meanwhile();
+        db().exec("delete from audit_log");
+        HostTranscript out;
+        d.findChild<QPushButton*>("ImportBtn")->click();
+        return out.text();
+    };
+    update(settled, [] {});
+    const QString versions = "select string_agg(element_id || ':' || row_version, ' ' order by element_id) from dm_elements";
+    const QString before = db().scalar(versions);
+
+    const QString printed = update("ДМ.1;400;300;P1;0\nДМ.2;200;101;P1;0\nДМ.3;600;500;P1;0\n", [&] {
+        db().exec("insert into states (state_id, note) values ('gone', 'Утрачен');"
+                  "update dm_elements set state_id = 'gone' where element_id = 13");
+    });
+    EXPECT_TRUE(printed.startsWith(QStringLiteral("\n Элемент ДМ.3 не записан в базу данных: "))) << printed.toStdString();
+    EXPECT_TRUE(printed.endsWith(QStringLiteral("Обновлен элемент ДМ.1  (ID 11)Обновлен элемент ДМ.2  (ID 12)")))
+        << printed.toStdString();
+    const QStringList was = before.split(' ');
+    const QStringList now = db().scalar(versions).split(' ');
+    ASSERT_EQ(now.size(), 3);
+    EXPECT_EQ(now[0], was[0]);
+    EXPECT_NE(now[1], was[1]);
+    EXPECT_EQ(db().rows("select table_name, operation, new_data->>'element_id', new_data->>'x' from audit_log "
+                        "order by audit_id"),
+              QStringList{"dm_elements|UPDATE|12|101"});
+    EXPECT_EQ(db().rows("select element_id, x, y, state_id from dm_elements order by 1"),
+              (QStringList{"11|300|400|exist", "12|101|200|exist", "13|500|600|gone"}));
+}
+
 TEST_F(ExchangeDbTest, AttributeUpdatePreviewReadsTheStoredRecordsTogether)
 {
     AttributePreviewSettings settings;

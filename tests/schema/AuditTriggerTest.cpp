@@ -69,10 +69,15 @@ TEST(AuditTrigger, RecordsTheRowAndSkipsBinaryContent)
               QStringList({"UPDATE|" + shown('x') + "|" + shown('y')}));
 
     // Every table the module writes is logged, its inserts, updates and
-    // deletes each by a statement trigger; the log itself is not.
+    // deletes each by a statement trigger, but the drawings' rows, each by a
+    // row trigger; the log itself is not.
     EXPECT_EQ(run.run("select c.relname from pg_class c join pg_namespace n on n.oid = c.relnamespace where "
                       "n.nspname = 'public' and c.relkind = 'r' and (select count(*) from pg_trigger t where "
                       "t.tgrelid = c.oid and t.tgname like c.relname || '\\_audit\\_%' and t.tgname <> c.relname || "
-                      "'_audit_truncate' and (t.tgtype & 1) = 0 and t.tgfoid = 'public.audit_rows_change()'::regprocedure) <> 3"),
-              QStringList({"audit_log"}));
+                      "'_audit_truncate' and (t.tgtype & 1) = 0 and t.tgfoid = 'public.audit_rows_change()'::regprocedure) <> 3 "
+                      "order by 1"),
+              QStringList({"audit_log", "positions_files"}));
+    EXPECT_EQ(run.run("select count(*) from pg_trigger where tgrelid = 'positions_files'::regclass and (tgtype & 1) = 1 "
+                      "and tgfoid = 'public.audit_drawing_change()'::regprocedure"),
+              QStringList({"3"}));
 }

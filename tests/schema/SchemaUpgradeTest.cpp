@@ -3,6 +3,7 @@
 #include "core/SchemaUpgradeAuditDigest.h"
 #include "core/SchemaUpgradeAuditStatements.h"
 #include "core/SchemaUpgradeDrawingDigest.h"
+#include "core/SchemaUpgradeDrawingStore.h"
 #include "core/SchemaUpgradeHoldRights.h"
 #include "core/SchemaUpgradeHolds.h"
 #include "core/SchemaUpgradePublic.h"
@@ -195,13 +196,17 @@ TEST(SchemaUpgrade, AnOlderDatabaseGetsTheDigestOfItsStoredDrawings)
     VELKA_REQUIRE_DB();
     TestDatabase db;
     likeANewProject(db);
-    db.exec("ALTER TABLE positions_files DROP COLUMN content_digest;"
+    // Such a database logged its rows one by one.
+    auditRowByRow(db);
+    db.exec("ALTER TABLE positions_files DROP COLUMN content_digest CASCADE;"
             "INSERT INTO positions (position) VALUES ('П1'), ('П2');"
             "INSERT INTO positions_files (position_id, content) SELECT position_id, "
             "CASE WHEN position = 'П1' THEN '\\x0102'::bytea END FROM positions");
     const QVector<schemaupgrade::Step> missing = schemaupgrade::missingSteps(db.conn());
-    ASSERT_EQ(missing.size(), 1);
+    ASSERT_EQ(missing.size(), 3);
     EXPECT_EQ(missing[0].description, schemaupgrade::storedDrawingDigestStep().description);
+    EXPECT_EQ(missing[1].description, schemaupgrade::auditStatementsStep().description);
+    EXPECT_EQ(missing[2].description, schemaupgrade::drawingStoreStep().description);
 
     const schemaupgrade::Outcome outcome = schemaupgrade::upgrade(db.conn());
     ASSERT_TRUE(outcome.upToDate) << outcome.error.toStdString();
@@ -239,10 +244,11 @@ TEST(SchemaUpgrade, AnOlderAuditOfOneRowAtATimeLogsByStatement)
     const QStringList before = logged();
     ASSERT_EQ(before.size(), 2);
     const QVector<schemaupgrade::Step> missing = schemaupgrade::missingSteps(db.conn());
-    ASSERT_EQ(missing.size(), 3);
+    ASSERT_EQ(missing.size(), 4);
     EXPECT_EQ(missing[0].description, schemaupgrade::drawingHoldsStep().description);
     EXPECT_EQ(missing[1].description, schemaupgrade::drawingHoldRightsStep().description);
     EXPECT_EQ(missing[2].description, schemaupgrade::auditStatementsStep().description);
+    EXPECT_EQ(missing[3].description, schemaupgrade::drawingStoreStep().description);
 
     const schemaupgrade::Outcome outcome = schemaupgrade::upgrade(db.conn());
     ASSERT_TRUE(outcome.upToDate) << outcome.error.toStdString();
