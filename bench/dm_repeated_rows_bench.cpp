@@ -10,7 +10,7 @@
 // question; the import writes one measurement.
 // Run by hand on a throw-away cluster, which scripts/bench starts:
 //   scripts/bench dm_repeated_rows_bench [LINES] [ROUNDS]
-// With VELKA_BENCH_PERF set to a file, the host runs with the import are
+// With VELKA_BENCH_PERF set to a file, the first host run with the import is
 // recorded there by perf (call graphs), for a look at where the time goes.
 #include "support/HostProgramRun.h"
 #include "support/HostProject.h"
