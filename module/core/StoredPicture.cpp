@@ -1,5 +1,7 @@
 #include "core/StoredPicture.h"
 
+#include "core/PictureData.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -28,6 +30,11 @@ QString sizeText(const QSize& size)
     return QStringLiteral("%1×%2").arg(size.width()).arg(size.height());
 }
 
+QString damagedText(const QString& fault)
+{
+    return QStringLiteral("изображение повреждено (%1)").arg(fault);
+}
+
 Header headerOf(QIODevice* device)
 {
     Header header;
@@ -46,6 +53,17 @@ Header headerOf(QIODevice* device)
                                         "JPEG, PNG и BMP")
                              .arg(QString::fromLatin1(header.format));
         return header;
+    }
+    // A cut picture is named before its reader looks at the header: the
+    // reader would print its own complaint on the program's output.
+    if (isPictureFormat(header.format)) {
+        const qint64 at = device->pos();
+        const QString fault = pictureDataFault(device, header.format, PictureCheck::Structure);
+        if (!fault.isEmpty()) {
+            header.problem = damagedText(fault);
+            return header;
+        }
+        device->seek(at);
     }
     header.size = reader.size();
     if (header.format.isEmpty() || !header.size.isValid() || header.size.isEmpty()) {
@@ -71,6 +89,15 @@ QImage decode(QIODevice* device, const QSize& bound, QString* problem)
             *problem = header.problem;
         return QImage();
     }
+    // A picture whose data is not what its header promises is named here: its
+    // decoder would print its own complaint on the program's output.
+    device->seek(0);
+    const QString fault = pictureDataFault(device, header.format, PictureCheck::Data);
+    if (!fault.isEmpty()) {
+        if (problem)
+            *problem = damagedText(fault);
+        return QImage();
+    }
     device->seek(0);
     QImageReader reader(device, header.format);
     // Pictures from cameras carry their turn in the header.
@@ -81,7 +108,7 @@ QImage decode(QIODevice* device, const QSize& bound, QString* problem)
     QImage image = reader.read();
     if (image.isNull()) {
         if (problem)
-            *problem = QStringLiteral("изображение повреждено (%1)").arg(reader.errorString());
+            *problem = damagedText(reader.errorString());
         return QImage();
     }
     // A reader that turned the picture by its header scales it before the turn.

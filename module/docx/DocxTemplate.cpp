@@ -221,7 +221,9 @@ bool DocxTemplate::open(const QString& path)
                 m_error = QStringLiteral("картинки %1 нет в файле шаблона").arg(it.value());
             return fail(QStringLiteral("Failed to open image file: %1").arg(it.value()));
         }
-        m_rels_image[it.key()] = QImage::fromData(bytes, "PNG");
+        // Read as any picture from outside: a cut one gives a null image
+        // without its decoder's complaint on the output.
+        m_rels_image[it.key()] = StoredPicture::read(bytes, QSize());
     }
     qDebug() << "m_rels_image: " << m_rels_image.keys();
     m_opened = true;

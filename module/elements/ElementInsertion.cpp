@@ -2,6 +2,7 @@
 
 #include "core/HostOutput.h"
 #include "core/KeywordPrompt.h"
+#include "core/NameLimits.h"
 #include "core/PositionDocuments.h"
 #include "core/Sql.h"
 #include "elements/ElementBlockIndex.h"
@@ -33,6 +34,22 @@ bool askInsertionHeight(const QString& prompt, double& h)
     if (status == RTNORM)
         h = value;
     return status == RTNORM || status == RTNONE;
+}
+
+bool askInsertionName(const QString& prompt, QString* name)
+{
+    // A name longer than a block label, a report cell or a file name carries is asked again.
+    for (;;) {
+        wchar_t typed[NCED_MAX_INPUT] = {0};
+        if (ncedGetString(0, wide(prompt).c_str(), typed) != RTNORM)
+            return false;
+        *name = QString::fromWCharArray(typed);
+        if (name->size() <= kNameLimit)
+            return true;
+        hostPrint(QStringLiteral("\n Имя не принято: %1 (в нем %2), введите другое\n")
+                      .arg(tooLongText(QStringLiteral("имя элемента")))
+                      .arg(name->size()));
+    }
 }
 
 namespace {
@@ -183,11 +200,9 @@ void singleMode(const InsertionFamily& family, int kind, double h)
     if (!askInsertionPoint(point))
         return;
     EnumeratorSettings& enumerator = projectContext().enumerator(family.enumerator);
-    wchar_t typed[NCED_MAX_INPUT] = {0};
-    const QString prompt = family.namePrompt + formatElementName(enumerator) + QLatin1Char('>');
-    if (ncedGetString(0, wide(prompt).c_str(), typed) != RTNORM)
+    QString name;
+    if (!askInsertionName(family.namePrompt + formatElementName(enumerator) + QLatin1Char('>'), &name))
         return;
-    QString name = QString::fromWCharArray(typed);
     if (name.isEmpty())
         name = takeElementName(enumerator);
     if (family.asksHeight && !askInsertionHeight(family.singleHeightPrompt, h))

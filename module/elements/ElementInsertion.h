@@ -51,6 +51,10 @@ QString askInsertionMode();
 // A height asked with the prompt text up to "<" and the default in general
 // notation; false when cancelled or failed, an empty answer keeps h.
 bool askInsertionHeight(const QString& prompt, double& h);
+// A typed name asked with the whole prompt; one longer than the name limit
+// is refused with the limit named and asked again. "" when nothing was typed;
+// false when cancelled.
+bool askInsertionName(const QString& prompt, QString* name);
 // "Точка вставки:" in world coordinates, echoed; false unless a point was picked.
 bool askInsertionPoint(NcGePoint3d& point);
 // A new element record at the point with its name and the placeholder id.

@@ -2,6 +2,7 @@
 
 #include "core/HostOutput.h"
 #include "core/ImportLostConnection.h"
+#include "core/NameLimits.h"
 #include "core/PositionDocuments.h"
 #include "core/ProjectContext.h"
 #include "core/RowVersion.h"
@@ -400,6 +401,16 @@ bool analyseDrawingBlocks(DrawingSyncMode mode, QMap<ElementFamily, DrawingSyncS
             hostPrint((mode == DrawingSyncMode::Drawing ? family->repeatedIdDrawingText : family->repeatedIdPositionText)
                           .arg(elementId));
             markDuplicateId(point);
+            return;
+        }
+        // A name longer than a label, a report cell or a file name carries
+        // is not written; the row stays as it is, and is not taken for erased.
+        if (name.size() > kNameLimit) {
+            hostPrint(QStringLiteral("Блок element_id=%1 не записан в базу данных: %2 (в нем %3)\n")
+                          .arg(elementId)
+                          .arg(tooLongText(QStringLiteral("имя элемента")))
+                          .arg(name.size()));
+            s.seenIds.insert(elementId);
             return;
         }
         if (s.seenNames.count(name)) {

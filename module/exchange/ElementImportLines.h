@@ -28,6 +28,7 @@ struct ImportRow {
     double rotation = kNoImportNumber;  // radians; infinity: none given
     bool valid = false;
     int catalogId = -1;
+    QString fault;  // why the line is refused, when the preview and the run name it
 };
 
 // The text's one whole number by the measurement files' rule

@@ -1,6 +1,7 @@
 #include "exchange/ElementImportPreview.h"
 
 #include "exchange/PositionNames.h"
+#include "core/NameLimits.h"
 
 #include <cmath>
 
@@ -47,6 +48,12 @@ ImportPreviewLine parseImportLine(const ImportLine& line, const ImportPreviewSet
     row.name = cell(RoleName);
     if (row.name.isEmpty())
         row.valid = false;
+    // A name longer than a block label, a report cell or a file name carries
+    // refuses its line; the table shows its start.
+    if (row.name.size() > kNameLimit) {
+        row.valid = false;
+        row.fault = tooLongText(QStringLiteral("Имя элемента")) + QStringLiteral(" (в нем %1)").arg(row.name.size());
+    }
     row.x = parseImportNumber(cells[col[RoleX]]);
     row.y = parseImportNumber(cells[col[RoleY]]);
     if (std::isinf(row.x) || std::isinf(row.y))
@@ -92,11 +99,11 @@ ImportPreviewLine parseImportLine(const ImportLine& line, const ImportPreviewSet
             row.rotation = degrees * M_PI / 180;
     }
 
-    out.texts << row.name << fixed(row.x, 3) << fixed(row.y, 3) << fixed(row.z, 3) << fixed(row.ground, 3) << fixed(row.height, 3);
+    out.texts << (row.fault.isEmpty() ? row.name : row.name.left(40) + QStringLiteral("…")) << fixed(row.x, 3) << fixed(row.y, 3) << fixed(row.z, 3) << fixed(row.ground, 3) << fixed(row.height, 3);
     if (s.tsgMode)
         out.texts << fixed(row.e, 3);
     out.texts << QStringLiteral("%1 (ID:%2)").arg(row.positionName, QString::number(row.positionId))
               << (std::isinf(row.rotation) ? QStringLiteral("inf") : fixed(row.rotation * 180 / M_PI, 6))
-              << (row.valid ? QStringLiteral("OK") : QStringLiteral("Ошибка"));
+              << (row.valid ? QStringLiteral("OK") : row.fault.isEmpty() ? QStringLiteral("Ошибка") : row.fault);
     return out;
 }

@@ -308,8 +308,11 @@ bool ElementImportRun::run(QVector<ImportRow>& rows)
             hostPrint(importLostConnectionText(sql::connectionError(m_conn)));
             return false;
         }
-        if (!row.valid)
+        if (!row.valid) {
+            if (!row.fault.isEmpty())
+                say(QStringLiteral("Пропускаем строку %1…: %2").arg(row.name.left(40), row.fault));
             continue;
+        }
         if (!resolvePosition(row)) {
             say(QStringLiteral("Пропускаем элемент %1  ID %2").arg(row.name, QStringLiteral("-1")));
             continue;

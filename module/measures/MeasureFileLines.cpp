@@ -35,15 +35,23 @@ MeasureFileText readMeasureFile(const QString& path, bool windows1251)
                               .arg(encoding);
         return text;
     }
+    // Decoded whole and cut at the line ends: one pass over the file, not a
+    // read and a decoding per line.
     QTextCodec* codec = QTextCodec::codecForName(windows1251 ? "Windows-1251" : "UTF-8");
-    while (!file.atEnd()) {
-        QString line = codec->toUnicode(file.readLine());
-        while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (text.lines.isEmpty() && line.startsWith(QChar(0xFEFF)))
-            line.remove(0, 1);
-        text.lines << line;
+    const QString whole = codec->toUnicode(file.readAll());
+    text.lines.reserve(whole.count(QLatin1Char('\n')) + 1);
+    for (int from = 0; from < whole.size();) {
+        int end = whole.indexOf(QLatin1Char('\n'), from);
+        const int next = end < 0 ? whole.size() : end + 1;
+        if (end < 0)
+            end = whole.size();
+        while (end > from && whole.at(end - 1) == QLatin1Char('\r'))
+            --end;
+        text.lines << whole.mid(from, end - from);
+        from = next;
     }
+    if (!text.lines.isEmpty() && text.lines.first().startsWith(QChar(0xFEFF)))
+        text.lines.first().remove(0, 1);
     return text;
 }
 

@@ -40,7 +40,9 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 MeasureImportKind validatingImportKind()
 {
@@ -641,15 +643,22 @@ void MeasureImportDialog::giveToAll(int column, QComboBox* combo)
 
 void MeasureImportDialog::giveToAllRows(const std::function<void(int, KindMeasure*)>& give)
 {
-    // Sorted once after the bulk change instead of once per written cell.
+    // Sorted once after the bulk change instead of once per written cell;
+    // the cells say they changed once, all together, not each to the proxy.
     m_proxy->setDynamicSortFilter(false);
     givingToAll();
     {
         const QScopedValueRollback<bool> quiet(m_quiet, true);
-        for (int row = 0; row < m_records.size(); ++row) {
-            give(row, m_records[row]);
-            refreshMeasureRow(row);
+        {
+            const QSignalBlocker block(m_preview);
+            for (int row = 0; row < m_records.size(); ++row) {
+                give(row, m_records[row]);
+                refreshMeasureRow(row);
+            }
         }
+        if (m_preview->rowCount() > 0)
+            emit m_preview->dataChanged(m_preview->index(0, 0),
+                                        m_preview->index(m_preview->rowCount() - 1, m_preview->columnCount() - 1));
     }
     m_proxy->setDynamicSortFilter(true);
     m_proxy->invalidate();
@@ -734,11 +743,14 @@ QString MeasureImportDialog::leftOutText(const QList<KindMeasure*>& toWrite,
     if (!m_unreadable.isEmpty())
         return QStringLiteral(": файл не прочитан: ") + m_unreadable;
     QStringList reasons = m_readFaults;
-    QSet<const BaseMeasure*> written(toWrite.cbegin(), toWrite.cend());
-    for (const BaseMeasure* record : passedOver)
-        written.remove(record);
+    // Sorted arrays rather than hashes: one allocation each for a file of 300,000 lines.
+    std::vector<const BaseMeasure*> written(toWrite.cbegin(), toWrite.cend());
+    std::vector<const BaseMeasure*> passed(passedOver.cbegin(), passedOver.cend());
+    std::sort(written.begin(), written.end());
+    std::sort(passed.begin(), passed.end());
     for (KindMeasure* record : m_records)
-        if (!written.contains(record))
+        if (!std::binary_search(written.cbegin(), written.cend(), record)
+            || std::binary_search(passed.cbegin(), passed.cend(), record))
             reasons << leftOutReason(record);
     if (reasons.isEmpty())
         return QString();

@@ -56,6 +56,37 @@ void MeasureImportRun::setPrinter(std::function<void(const QString&)> print)
     m_print = std::move(print);
 }
 
+namespace {
+
+// Records by their address in one sorted array: a file of 300,000 lines makes
+// one allocation, not one node per record.
+class RecordSet
+{
+public:
+    template <class It>
+    void insert(It first, It last)
+    {
+        m_records.insert(m_records.end(), first, last);
+        std::sort(m_records.begin(), m_records.end());
+        m_records.erase(std::unique(m_records.begin(), m_records.end()), m_records.end());
+    }
+    // Added one by one, then sorted once by finish() before the first count().
+    void append(const BaseMeasure* record) { m_records.push_back(record); }
+    void finish() { insert(m_records.end(), m_records.end()); }
+    bool count(const BaseMeasure* record) const
+    {
+        return std::binary_search(m_records.begin(), m_records.end(), record);
+    }
+    bool empty() const { return m_records.empty(); }
+    int size() const { return int(m_records.size()); }
+    void clear() { m_records.clear(); }
+
+private:
+    std::vector<const BaseMeasure*> m_records;
+};
+
+} // namespace
+
 bool MeasureImportRun::decide(Asking& asking, const QStringList& names)
 {
     if (asking.yesToAll)
@@ -130,17 +161,18 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
         return m_lines;
     }
     QList<BaseMeasure*> chosen;
-    std::unordered_set<const BaseMeasure*> overwriting;
+    RecordSet overwriting;
     {
         // The rows the kind calls invalid: one question for all of them.
-        std::unordered_set<const BaseMeasure*> invalid;
+        RecordSet invalid;
         QStringList invalidNames;
         if (m_isInvalid) {
             for (const BaseMeasure* record : records)
                 if (record->hasWritableValues() && m_isInvalid(*record)) {
-                    invalid.insert(record);
+                    invalid.append(record);
                     invalidNames << record->elementName;
                 }
+            invalid.finish();
         }
         const bool takeInvalid = invalid.empty() || decide(m_invalid, invalidNames);
         // The rows that would overwrite a stored measurement, or one an
@@ -161,7 +193,7 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
                 continue;
             const Pair pair = pairOf(record->elementId, record->cycleId);
             if (m_existing.count(pair) || planned.count(pair)) {
-                overwriting.insert(record);
+                overwriting.append(record);
                 overwriteNames << record->elementName;
             } else if (!record->isValid()) {
                 m_passedOver << record;
@@ -173,9 +205,10 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
                 planned.insert(pair);
             chosen << record;
         }
+        overwriting.finish();
         if (!overwriting.empty() && !decide(m_overwrite, overwriteNames)) {
             QList<BaseMeasure*> kept;
-            kept.reserve(chosen.size() - int(overwriting.size()));
+            kept.reserve(chosen.size() - overwriting.size());
             for (BaseMeasure* record : qAsConst(chosen))
                 if (!overwriting.count(record))
                     kept << record;

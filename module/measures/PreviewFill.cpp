@@ -65,7 +65,8 @@ QVector<int> PreviewFill::rowHeights() const
     if (m_view->wordWrap())
         option.features |= QStyleOptionViewItem::WrapText;
     const int defaultHeight = qMax(1, m_view->verticalHeader()->defaultSectionSize());
-    QVector<QHash<QString, int>> known(columns);
+    // By column, the heights of the texts of cells without and with a check box.
+    QVector<QHash<QString, int>> known(2 * columns);
     QVector<int> heights(rows, 0);
     for (int r = 0; r < rows; ++r) {
         int hint = 0;
@@ -73,16 +74,16 @@ QVector<int> PreviewFill::rowHeights() const
             if (m_columnWidths[c] <= 0)
                 continue;
             const QStandardItem* item = m_model->item(r, c);
-            const QString key = item ? item->text() + (item->isCheckable() ? QStringLiteral("\x01") : QString())
-                                     : QString();
-            auto cell = known[c].constFind(key);
-            if (cell == known[c].constEnd()) {
+            QHash<QString, int>& texts = known[2 * c + (item && item->isCheckable() ? 1 : 0)];
+            const QString key = item ? item->text() : QString();
+            auto cell = texts.constFind(key);
+            if (cell == texts.constEnd()) {
                 QAbstractItemDelegate* delegate = m_view->itemDelegateForColumn(c);
                 if (!delegate)
                     delegate = m_view->itemDelegate();
                 QStyleOptionViewItem cellOption = option;
                 cellOption.rect = QRect(0, 0, m_columnWidths[c], defaultHeight);
-                cell = known[c].insert(key, delegate->sizeHint(cellOption, m_model->index(r, c)).height());
+                cell = texts.insert(key, delegate->sizeHint(cellOption, m_model->index(r, c)).height());
             }
             hint = qMax(hint, cell.value());
         }

@@ -5,6 +5,11 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <unistd.h>
+#include <zlib.h>
 
 // Each format Qt reads is decoded at the size asked for with its proportions
 // kept; a picture whose header claims more pixels than the limit is refused
@@ -75,4 +80,107 @@ TEST(StoredPicture, FittedKeepsTheShapeInsideTheBox)
     EXPECT_EQ(StoredPicture::fitted({40, 20}, {150, 150}, false), QSize(40, 20));
     EXPECT_EQ(StoredPicture::fitted({4000, 3000}, {150, 150}, false), QSize(150, 112));
     EXPECT_EQ(StoredPicture::fitted({1, 5000}, {150, 150}), QSize(1, 150));
+}
+
+namespace {
+
+// A chunk of a PNG: length, type, data and the checksum of type and data.
+QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    QByteArray chunk;
+    const auto put = [&chunk](quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            chunk += char((value >> (24 - 8 * i)) & 0xff);
+    };
+    put(quint32(data.size()));
+    const QByteArray body = QByteArray(type, 4) + data;
+    chunk += body;
+    put(quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
+    return chunk;
+}
+
+// A grey PNG of 8 bits a pixel whose header says width × height and whose
+// image data inflates to `rows` bytes (filter bytes and pixels, all zero).
+QByteArray greyPng(quint32 width, quint32 height, bool interlaced, int rows)
+{
+    QByteArray header(13, '\0');
+    for (int i = 0; i < 4; ++i) {
+        header[i] = char((width >> (24 - 8 * i)) & 0xff);
+        header[4 + i] = char((height >> (24 - 8 * i)) & 0xff);
+    }
+    header[8] = 8;
+    header[12] = interlaced ? 1 : 0;
+    const QByteArray data = qCompress(QByteArray(rows, '\0')).mid(4);  // without Qt's length
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", data) +
+           pngChunk("IEND", {});
+}
+
+// What the code run by `f` writes on the process's standard error, which the
+// decoders' own complaints would reach.
+template <class F>
+QByteArray standardErrorOf(F f)
+{
+    QTemporaryFile capture;
+    if (!capture.open())
+        return "cannot capture";
+    std::fflush(stderr);
+    const int saved = dup(2);
+    dup2(capture.handle(), 2);
+    f();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    capture.seek(0);
+    return capture.readAll();
+}
+
+} // namespace
+
+// Pictures whose data is not what their header promises are named before a
+// decoder is asked, so that nothing of its own reaches the output; whole
+// ones, interlaced ones among them, are read.
+TEST(StoredPicture, ACutOrFalsePictureIsNamedWithoutADecodersComplaint)
+{
+    const QByteArray png = pictureBytes(64, 64, "PNG");
+    const QByteArray jpeg = pictureBytes(64, 64, "JPG");
+    const int sos = jpeg.indexOf(QByteArray::fromHex("ffda"));
+    ASSERT_GT(sos, 0);
+    QByteArray badChecksum = png;
+    badChecksum[png.indexOf("IDAT") + 6] = char(badChecksum[png.indexOf("IDAT") + 6] ^ 0x55);
+    // Interlaced 5 × 3, the seven passes of 1×1, 1×1, none (no row falls in
+    // it), 1×1, 3×1, 2×2 and 5×1 pixels: each row a filter byte and its pixels.
+    const int interlacedRows = 2 + 2 + 0 + 2 + 4 + 6 + 6;
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* problem;  // "" when it is read
+    } cases[] = {
+        {"whole png", png, ""},
+        {"whole jpeg", jpeg, ""},
+        {"grey 5x3", greyPng(5, 3, false, 3 * 6), ""},
+        {"interlaced 5x3", greyPng(5, 3, true, interlacedRows), ""},
+        {"a row short", greyPng(5, 3, false, 2 * 6), "данных изображения меньше, чем у изображения 5×3 его заголовка"},
+        {"interlaced a byte short", greyPng(5, 3, true, interlacedRows - 1), "данных изображения меньше"},
+        {"a byte over", greyPng(5, 3, false, 3 * 6 + 1), "данных изображения больше, чем у изображения 5×3"},
+        {"false size", pngClaiming(640, 480), "данных изображения меньше, чем у изображения 640×480"},
+        {"cut png", png.left(png.size() - 20), "файл PNG обрывается"},
+        {"checksum", badChecksum, "блок IDAT поврежден (не сходится контрольная сумма)"},
+        {"jpeg without a scan", jpeg.left(sos) + QByteArray::fromHex("ffd9"), "нет данных изображения (маркера SOS)"},
+        {"cut jpeg", jpeg.left(sos + 40), "файл JPEG обрывается до маркера конца изображения"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString problem;
+        QImage image;
+        EXPECT_EQ(standardErrorOf([&] { image = StoredPicture::read(c.bytes, QSize(), &problem); }), QByteArray());
+        if (*c.problem == '\0') {
+            EXPECT_FALSE(image.isNull()) << problem.toStdString();
+            EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+        } else {
+            EXPECT_TRUE(image.isNull());
+            EXPECT_TRUE(problem.startsWith(QStringLiteral("изображение повреждено ("))) << problem.toStdString();
+            EXPECT_TRUE(problem.contains(QString::fromUtf8(c.problem))) << problem.toStdString();
+        }
+    }
 }

@@ -152,6 +152,25 @@ TEST_F(ElementInsertion, SingleMode)
     EXPECT_EQ(projectContext().enumerator(ProjectContext::TS).counter, 9);
 }
 
+// A typed name over the limit is refused with the limit named and asked
+// again; one of exactly the limit is taken.
+TEST_F(ElementInsertion, ANameOverTheLimitIsAskedAgain)
+{
+    projectContext().enumerator(ProjectContext::TS) = EnumeratorSettings(QStringLiteral("ТС."), 7, 2);
+    const QString atLimit(100, QChar(0x0416));
+    input.keyword(QStringLiteral("Нет")).point(10, 20).string(QString(101, QLatin1Char('a'))).string(QString(10000, QLatin1Char('b')))
+        .string(atLimit).real(2.5);
+    HostTranscript out;
+    cmdInsertTs();
+    EXPECT_EQ(out.text().count(QStringLiteral("\n Имя не принято: имя элемента длиннее 100 символов (в нем ")), 2)
+        << out.text().toStdString();
+    EXPECT_TRUE(out.text().contains(QStringLiteral("(в нем 101), введите другое\n")));
+    const QString namePrompt = QStringLiteral("Имя термометрической скважины <ТС.07>");
+    EXPECT_EQ(input.prompts().mid(2, 3), (QStringList{namePrompt, namePrompt, namePrompt}));
+    EXPECT_EQ(db().rows("select element_name from ts_elements"), QStringList{atLimit});
+    EXPECT_EQ(blocks().size(), 1u);
+}
+
 // Another host (another connection) wrote marks into the position after this
 // one read its counter: the names come from what the database holds at
 // insertion time, and the command line says which name was taken instead.

@@ -186,6 +186,27 @@ TEST_F(SyncDrawingToDbTest, PositionModeWritesAcceptedBlocksMarksTheRestAndOffer
     EXPECT_EQ(out.text(), neverHeld);
 }
 
+// A block whose name is longer than the limit is not written, named with the
+// limit; its row stays as it was and is not offered for deletion either.
+TEST_F(SyncDrawingToDbTest, ABlockWithANameOverTheLimitIsRefusedAndItsRowKept)
+{
+    placeBlock(0, o1, QString(101, QChar(0x0416)), 20, 20);
+    const QString stored = QStringLiteral("select concat_ws('|', x, y, element_name) from dm_elements where element_id = %1");
+    const QString before = db().scalar(stored.arg(o1));
+    HostTranscript out;
+    auto sets = loadDrawingSyncSets(position());
+    ASSERT_TRUE(analyseDrawingBlocks(DrawingSyncMode::Position, sets));
+    EXPECT_TRUE(out.text().contains(
+        QStringLiteral("Блок element_id=%1 не записан в базу данных: имя элемента длиннее 100 символов (в нем 101)\n").arg(o1)))
+        << out.text().toStdString();
+    EXPECT_EQ(db().scalar(stored.arg(o1)), before);
+    EXPECT_EQ(db().scalar(stored.arg(a)), QStringLiteral("5|6|ДМ.001"));
+    out.clear();
+    offerRowsWithoutBlocks(sets);
+    EXPECT_FALSE(out.text().contains(QStringLiteral("Удалено"))) << out.text().toStdString();
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from dm_elements where element_id = %1").arg(o1)), "1");
+}
+
 TEST_F(SyncDrawingToDbTest, DrawingModeTakesOtherPositionsAndDwgModeOnlyLooksForRows)
 {
     HostTranscript out;
@@ -281,7 +302,8 @@ TEST_F(SyncDrawingToDbTest, AttributeTextsNeverReachAStatementRaw)
     drawing.reset();
     drawing = std::make_unique<WorkingDrawing>();
     addAllKindBlockDefs(drawing->db());
-    const QString hostile = QStringLiteral("O'Brien \\ %1 %% \"; drop table dm_elements; --") + QString(300, QChar(0x0416));
+    // Exactly as long as a name may be: 100 characters.
+    const QString hostile = QStringLiteral("O'Brien \\ %1 %% \"; drop table dm_elements; --") + QString(55, QChar(0x0416));
     placeBlock(0, o1, hostile, 1, 1);
     placeBlock(0, o2, QString(), 2, 2);
     struct Bad

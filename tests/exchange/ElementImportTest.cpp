@@ -412,6 +412,46 @@ TEST_F(ExchangeDbTest, RunAsksPerStateAndRemembersTheAnswers)
               (QStringList{"11|ДМ.1", "12|ДМ.2", "13|Y", "101|Новый"}));
 }
 
+// Names at the length limit and past it, Latin and Cyrillic: a line whose
+// name is longer than 100 characters is refused in the preview and by the run
+// with the limit named, the other lines of the file go in.
+TEST_F(ExchangeDbTest, ALineWithANameOverTheLimitIsRefusedWithTheLimitNamed)
+{
+    ImportPreviewSettings s;
+    s.columns = columnsOf({{RoleName, 0}, {RoleY, 1}, {RoleX, 2}});
+    s.separator = QStringLiteral(";");
+    s.listPositionId = 1;
+    PositionNames positions(nullptr);
+    const struct
+    {
+        QString name;
+        const char* status;
+    } cases[] = {
+        {QString(100, QLatin1Char('a')), "OK"},
+        {QString(100, QChar(0x0416)), "OK"},
+        {QString(101, QLatin1Char('b')), "Имя элемента длиннее 100 символов (в нем 101)"},
+        {QString(10000, QChar(0x0416)), "Имя элемента длиннее 100 символов (в нем 10000)"},
+    };
+    QVector<ImportRow> rows;
+    int y = 0;
+    for (const auto& c : cases) {
+        const ImportPreviewLine line = parseImportLine({c.name + QStringLiteral(";%1;7").arg(++y), true}, s, positions);
+        EXPECT_EQ(line.texts.last(), QString::fromUtf8(c.status)) << c.name.size();
+        EXPECT_LE(line.texts.first().size(), 100);
+        rows << line.row;
+    }
+    ElementImportRun run(conn(), {"dm", "dm_elements", false, 0, 1}, [](MatchState, const QString&) { return ElementImportRun::YesToAll; });
+    HostTranscript out;
+    ASSERT_TRUE(run.run(rows));
+    EXPECT_TRUE(out.text().contains(QStringLiteral("Пропускаем строку %1…: Имя элемента длиннее 100 символов (в нем 101)")
+                                        .arg(QString(40, QLatin1Char('b')))))
+        << out.text().toStdString();
+    EXPECT_TRUE(out.text().contains(QStringLiteral("(в нем 10000)")));
+    EXPECT_LT(out.text().size(), 1000);
+    EXPECT_EQ(db().rows("select length(element_name) from dm_elements where position_id = 1 and y in (1, 2, 3, 4) order by y"),
+              (QStringList{"100", "100"}));
+}
+
 // A server gone before the run commits: one line says so, not a failure per row.
 TEST_F(ExchangeDbTest, RunOnALostServerSaysSoOnce)
 {

@@ -181,7 +181,8 @@ TEST_F(ReportsProgram, ANameWithoutSuffixWritesADocx)
 
 // Templates from outside: one linking to a file outside it is named with
 // that reason and no generation follows, with no message of the zip reader
-// about a template without a name; the next report is made as usual.
+// about a template without a name; the next report, from a template whose
+// picture is cut, is made as usual without the picture decoder's complaint.
 TEST_F(ReportsProgram, ARefusedTemplateIsNamedAndNothingIsGeneratedFromIt)
 {
     const QString body = fixture::paragraph(QStringLiteral("<w:r><w:t>x</w:t></w:r>"));
@@ -203,7 +204,7 @@ TEST_F(ReportsProgram, ARefusedTemplateIsNamedAndNothingIsGeneratedFromIt)
     EXPECT_TRUE(r.out.contains(QStringLiteral("deformations.docx: часть word/_rels/document.xml.rels ссылается на внешний "
                                               "файл file:///etc/passwd")))
         << r.out.toStdString();
-    for (const char* foreign : {"Ошибка загрузки файла", "генерация документа", "QuaZip", "QFSFileEngine"})
+    for (const char* foreign : {"Ошибка загрузки файла", "генерация документа", "QuaZip", "QFSFileEngine", "libpng"})
         EXPECT_FALSE(r.out.contains(QString::fromUtf8(foreign))) << foreign << "\n" << r.out.toStdString();
     EXPECT_EQ(QDir(dir.filePath("out")).entryList(QDir::Files), QStringList({"title.docx"}));
 }

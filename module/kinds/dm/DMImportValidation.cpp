@@ -1,5 +1,6 @@
 #include "kinds/dm/DMImportValidation.h"
 
+#include "core/DecimalValue.h"
 #include "core/Sql.h"
 #include "kinds/dm/DMMeasure.h"
 #include "measures/ImportSummary.h"
@@ -105,7 +106,7 @@ int DMImportValidator::validate(const DMMeasure* record)
     if (cached == m_limitOf.cend()) {
         const PositionAttributes attributes(position);
         const double limit = attributes.loaded && !std::isinf(attributes.averagediff)
-                                 ? attributes.averagediff / 100
+                                 ? attributes.averagediff
                                  : std::numeric_limits<double>::quiet_NaN();
         cached = m_limitOf.insert(position, limit);
     }
@@ -139,7 +140,13 @@ int DMImportValidator::validate(const DMMeasure* record)
         return DMValidationNoComparison;
     if (std::isinf(before) || std::isinf(record->meas))
         return DMValidationError;
-    return std::fabs(before - record->meas) > limit ? DMValidationExceeded : DMValidationCorrect;
+    // The change and the bound as decimals, as every report takes them: a
+    // change exactly on the bound is within it whatever the readings' doubles.
+    const DecimalValue change = DecimalValue::of(record->meas).minus(DecimalValue::of(before));
+    const DecimalValue bound = DecimalValue::of(limit).movedPoint(-2);  // centimetres to metres
+    if (!change.valid || !bound.valid)
+        return DMValidationError;
+    return change.abs().compare(bound) > 0 ? DMValidationExceeded : DMValidationCorrect;
 }
 
 QString dmImportSummary(const QList<DMMeasure*>& records)

@@ -50,7 +50,7 @@ private:
     const QMap<int, QList<int>>* m_elementsByPosition;
     QHash<int, int> m_positionOf;
     bool m_indexed = false;
-    QHash<int, double> m_limitOf;  // position -> metres; NaN: no criterion
+    QHash<int, double> m_limitOf;  // position -> its bound in centimetres as entered; NaN: no criterion
     // (element, cycle) -> the previous measurement's text; a null text: none.
     QHash<QPair<int, int>, QString> m_previous;
 };

@@ -7,7 +7,6 @@
 #include "elements/ElementRecord.h"
 #include "kinds/tsg/TSGCatalogSelector.h"
 #include "nrxdbgate/NrxDbGate.h"
-#include "nrxhostgate/edprompts.h"
 
 namespace {
 
@@ -53,11 +52,9 @@ void singleTsgMode(TsgRun& run)
     if (run.catalogId == -1)
         return;
     EnumeratorSettings& enumerator = projectContext().tsgEnumerator();
-    wchar_t typed[NCED_MAX_INPUT] = {0};
-    const QString prompt = QStringLiteral("Имя ТСГ <") + formatElementName(enumerator) + QLatin1Char('>');
-    if (ncedGetString(0, prompt.toStdWString().c_str(), typed) != RTNORM)
+    QString name;
+    if (!askInsertionName(QStringLiteral("Имя ТСГ <") + formatElementName(enumerator) + QLatin1Char('>'), &name))
         return;
-    QString name = QString::fromWCharArray(typed);
     if (name.isEmpty())
         name = takeElementName(enumerator);
     if (!askInsertionHeight(QStringLiteral("Высота ТСГ <"), run.h)

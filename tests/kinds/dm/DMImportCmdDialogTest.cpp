@@ -116,6 +116,39 @@ TEST_F(DmDbTest, PreviewRowsBeforeAndAfterThePerformer)
     }
 }
 
+// A change exactly on the position's bound (2 cm) up or down, from a positive
+// and a negative elevation, is within it; a tenth of a millimetre more is
+// not. The doubles of 100.1 and 100.12 lie 0.02000000000001 apart, those of
+// -0.3 and -0.32 0.020000000000000018: the change is taken on the decimals.
+TEST_F(DmDbTest, AChangeExactlyOnTheBoundIsCorrectWithEitherSign)
+{
+    db().exec("update dm_meas set meas = 100.1 where element_id = 11;"
+              "insert into dm_meas (element_id, cycle_id, device_id, date, meas, performer_id) values"
+              " (12, 1, 1, '2024-01-15', -0.3, 1)");
+    const struct
+    {
+        const char* line;
+        const char* validity;
+    } cases[] = {
+        {"ДМ.001;15.03.2024;100,12;1234", "Корректно"},
+        {"ДМ.001;15.03.2024;100,08;1234", "Корректно"},
+        {"ДМ.001;15.03.2024;100,1201;1234", "Превышение значения"},
+        {"ДМ.001;15.03.2024;100,0799;1234", "Превышение значения"},
+        {"ДМ.002;15.03.2024;-0,32;1234", "Корректно"},
+        {"ДМ.002;15.03.2024;-0,28;1234", "Корректно"},
+        {"ДМ.002;15.03.2024;-0,3201;1234", "Превышение значения"},
+        {"ДМ.002;15.03.2024;-0,2799;1234", "Превышение значения"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        DMImportCmdDialog dialog;
+        dialog.openFile(writeFile(kHeader + QString::fromUtf8(c.line)));
+        ASSERT_EQ(dialog.records().size(), 1);
+        givePerformerToAll(dialog);
+        EXPECT_EQ(rowOf(dialog.previewModel(), 0).validity, QString::fromUtf8(c.validity));
+    }
+}
+
 // A name found nowhere is said as such in its cell, never as the id -1.
 TEST_F(DmDbTest, AMarkNotFoundIsNamedSoInItsCell)
 {
