@@ -286,6 +286,7 @@ private:
 
     MeasureImportKind m_kind;
     MeasureImportWidgets w{};
+    QLabel* m_summary = nullptr;  // the counters, under the form
     int m_templateIndex = 0;
     QString m_fileName;
     QString m_fileFault;       // why the file could not be read, "" when it was
@@ -294,7 +295,6 @@ private:
     QString m_separator;
     RawLinesModel* m_raw = nullptr;
     ImportEncodingChoice* m_encoding = nullptr;
-    QLabel* m_summary = nullptr;
     QStandardItemModel* m_preview = nullptr;
     ElementListProxyFilterModel* m_proxy = nullptr;
     QList<KindMeasure*> m_records;

@@ -15,6 +15,7 @@ MeasureImportKind rpImportKind()
                                                   QStringLiteral("Репер"), QStringLiteral("репера")},
                                              {QStringLiteral("Измерение"), QStringLiteral("Точность")});
     kind.validationSeparator = QStringLiteral(" ");
+    // The closing lines of the RP import run (RPMeasureImport), whose database error reads otherwise.
     const MeasureImportRun::Texts texts = rpImportTexts();
     kind.rowDoneLine = texts.rowDone;
     kind.rowFailedLine = texts.rowFailed;
