@@ -45,6 +45,10 @@ protected:
 template <class Form, class Measure>
 class KindImportForm : public KindForm<MeasureImportDialog, Form>
 {
+public:
+    // What tests and the benchmark read.
+    QList<Measure*> records() const { return this->template recordsAs<Measure>(); }
+
 protected:
     KindImportForm(MeasureImportKind kind, QWidget* parent)
         : KindForm<MeasureImportDialog, Form>(withRecords(std::move(kind)), parent)

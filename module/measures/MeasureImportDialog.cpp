@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -43,6 +44,18 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+MeasureImportKind namedImportKind(MeasureImportKind kind, const ImportElementNames& names,
+                                  const QStringList& valueCaptions)
+{
+    kind.windowTitle = names.windowTitle;
+    kind.elementTable = names.elementTable;
+    kind.valueCaptions = valueCaptions;
+    kind.overwriteQuestionStart = names.noun + QLatin1Char(' ');
+    kind.rowDoneLine = QStringLiteral("\nИмпорт измерений для ") + names.nounOf + QStringLiteral(" %1 завершен");
+    kind.rowFailedLine = QStringLiteral("\nОшибка импорта измерений для ") + names.nounOf + QStringLiteral(" %1");
+    return kind;
+}
 
 MeasureImportKind validatingImportKind()
 {
@@ -76,6 +89,7 @@ void MeasureImportDialog::setupImport(const MeasureImportWidgets& widgets)
     m_separator = showDefaultSeparator(
         {w.SeparatorSemi, w.SeparatorComma, w.SeparatorTab, w.SeparatorSpace, w.SeparatorCustom, w.CustomSepValue});
     w.ReadProgress->setAlignment(Qt::AlignCenter);
+    setupSummary();
 
     showPositionPath(w.ProjectPosition);
     fillImportCyclesCombo(w.CyclesCombo);
@@ -114,6 +128,18 @@ void MeasureImportDialog::setupImport(const MeasureImportWidgets& widgets)
     connect(m_preview, &QStandardItemModel::dataChanged, this, &MeasureImportDialog::HandleMeasureDataChanged);
     connect(w.ImportBtn, &QPushButton::clicked, this, &MeasureImportDialog::importMeasures);
     connect(w.CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void MeasureImportDialog::setupSummary()
+{
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("ImportSummary"));
+    m_summary->setWordWrap(true);
+    m_summary->setTextFormat(Qt::PlainText);
+    m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Every kind's form is a grid: the counters take a row of their own across it.
+    auto* grid = qobject_cast<QGridLayout*>(layout());
+    grid->addWidget(m_summary, grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 void MeasureImportDialog::setupCopyErrors(QPushButton* button)
@@ -292,6 +318,7 @@ void MeasureImportDialog::readFile()
     updateCounters();
     w.ReadProgress->setMaximum(lines.size());
     w.ReadProgress->setFormat(QStringLiteral("%p% (%v / %m)"));
+    w.ReadProgress->setTextVisible(true);
     readingStarts();
     // The rows are added with the view's proxy detached, then shown, sorted
     // and sized once.
@@ -530,6 +557,9 @@ void MeasureImportDialog::refreshMeasureRow(int row)
 void MeasureImportDialog::updateCounters()
 {
     w.ReadProgress->setFormat(counters() + unreadText(QStringLiteral(" | ")));
+    // The bar shows one line cut at its width: the counters are read under the form.
+    w.ReadProgress->setTextVisible(false);
+    m_summary->setText(w.ReadProgress->format());
 }
 
 QString MeasureImportDialog::unreadText(const QString& start) const

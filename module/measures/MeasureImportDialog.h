@@ -75,7 +75,7 @@ struct MeasureImportKind
 {
     QString windowTitle;
     QString elementTable;
-    QStringList templateNames;           // also the file dialog's filters
+    QStringList templateNames{QStringLiteral("По умолчанию(*.csv)")};  // also the file dialog's filters
     int defaultTemplate = 0;
     QStringList valueCaptions;           // the preview's value columns (5 on)
     QString validationSeparator;         // of the first column's text
@@ -127,6 +127,21 @@ struct MeasureImportKind
     // "Импорт" without rows says that nothing changed.
     bool emptyImportSaysSo = true;
 };
+
+// How a kind's import names its elements: the window's title, the elements'
+// table, the noun that opens the overwrite question ("Репер") and the one the
+// closing lines name an element with ("Импорт измерений для репера %1 завершен").
+struct ImportElementNames
+{
+    QString windowTitle;
+    QString elementTable;
+    QString noun;
+    QString nounOf;
+};
+
+// `kind` named as `names` say, with its value columns' captions.
+MeasureImportKind namedImportKind(MeasureImportKind kind, const ImportElementNames& names,
+                                  const QStringList& valueCaptions);
 
 // An import whose rows are validated against earlier measurements: "Статус"
 // first and "Валидность" last, the cells with the form's list texts and the
@@ -256,6 +271,8 @@ private:
     // chosen, and those the run passed over): the reason the file was not
     // read, or the lines by reason; "" when every line was offered and taken.
     QString leftOutText(const QList<KindMeasure*>& toWrite, const QList<const BaseMeasure*>& passedOver) const;
+    // The counters' label, on a row of its own under the form: whole, wrapped where needed.
+    void setupSummary();
     QStringList splitLine(const QString& line) const;
     QList<QStandardItem*> rowItems(KindMeasure* record);
     QString captionOf(int column, int id) const;
@@ -269,6 +286,7 @@ private:
 
     MeasureImportKind m_kind;
     MeasureImportWidgets w{};
+    QLabel* m_summary = nullptr;  // the counters, under the form
     int m_templateIndex = 0;
     QString m_fileName;
     QString m_fileFault;       // why the file could not be read, "" when it was

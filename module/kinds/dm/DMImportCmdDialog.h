@@ -1,11 +1,9 @@
 #pragma once
 
 #include "kinds/dm/DMImportValidation.h"
-#include "measures/MeasureImportDialog.h"
+#include "kinds/dm/DMMeasure.h"
+#include "measures/KindForms.h"
 
-#include <memory>
-
-class DMMeasure;
 namespace Ui { class DMImportCmdDialogClass; }
 
 // The import of DM measurements from a measurement file: the file as read, one
@@ -13,18 +11,14 @@ namespace Ui { class DMImportCmdDialogClass; }
 // performer (and anything not found) given for all rows or per cell, each
 // complete row validated against the mark's previous measurement, and the
 // checked rows written on "Импорт".
-class DMImportCmdDialog : public MeasureImportDialog
+class DMImportCmdDialog : public KindImportForm<Ui::DMImportCmdDialogClass, DMMeasure>
 {
     Q_OBJECT
 public:
     explicit DMImportCmdDialog(QWidget* parent = nullptr);
-    ~DMImportCmdDialog() override;
 
     // Preview columns.
     enum Column { StatusColumn = 0, ValueColumn = FirstValueColumn, ValidityColumn };
-
-    // What tests and the benchmark read.
-    QList<DMMeasure*> records() const;
 
 public slots:
     void ImportBtn_clicked() { importMeasures(); }
@@ -38,6 +32,5 @@ protected:
     bool writesRow(KindMeasure* record) const override;
 
 private:
-    std::unique_ptr<Ui::DMImportCmdDialogClass> ui;
     DMImportValidator m_validator;
 };

@@ -16,7 +16,7 @@ QString dmValidationText(int state)
     switch (state) {
     case DMValidationCorrect: return QStringLiteral("Корректно");
     case DMValidationExceeded: return QStringLiteral("Превышение значения");
-    case DMValidationNoComparison: return QStringLiteral("Нет данных сревнения");
+    case DMValidationNoComparison: return QStringLiteral("Нет данных сравнения");
     case DMValidationNoCriterion: return QStringLiteral("Не задан критерий");
     case DMValidationError: return QStringLiteral("Не проверено");
     default: return QStringLiteral("Неизвестно");

@@ -15,7 +15,7 @@ enum DMValidationState : int {
     DMValidationUnknown = 0,       // "Неизвестно": not validated
     DMValidationCorrect = 1,       // "Корректно"
     DMValidationExceeded = 2,      // "Превышение значения"
-    DMValidationNoComparison = 3,  // "Нет данных сревнения"
+    DMValidationNoComparison = 3,  // "Нет данных сравнения"
     DMValidationNoCriterion = 4,   // "Не задан критерий"
     DMValidationError = 5,         // not checked: see dmVerdictText
 };

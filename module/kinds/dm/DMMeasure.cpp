@@ -32,8 +32,3 @@ void DMMeasure::setValueText(int, const QString& text)
     const double value = text.toDouble(&ok);
     meas = ok && std::isfinite(value) ? storedMeasureValue(value) : kNoValue;
 }
-
-void registerDMMeasureMetaType()
-{
-    qRegisterMetaType<DMMeasure*>("DMMeasure*");
-}

@@ -32,6 +32,3 @@ public:
 };
 
 Q_DECLARE_METATYPE(DMMeasure*)
-
-// Registers "DMMeasure*" (the import's status cells carry record pointers).
-void registerDMMeasureMetaType();

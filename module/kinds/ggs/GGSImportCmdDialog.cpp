@@ -7,16 +7,11 @@ namespace {
 
 MeasureImportKind ggsImportKind()
 {
-    MeasureImportKind kind;
-    kind.windowTitle = QStringLiteral("Импорт измерений гидрогеологических скважин");
-    kind.elementTable = QStringLiteral("ggs_elements");
-    kind.templateNames = QStringList{QStringLiteral("По умолчанию(*.csv)")};
-    kind.valueCaptions = QStringList{QStringLiteral("Уровень воды")};
+    MeasureImportKind kind = namedImportKind(
+        {}, {QStringLiteral("Импорт измерений гидрогеологических скважин"), QStringLiteral("ggs_elements"),
+             QStringLiteral("Гидрогеологическая скважина"), QStringLiteral("гидрогеологической скважины")},
+        {QStringLiteral("Уровень воды")});
     kind.validationSeparator = QStringLiteral("\n");
-    kind.columnWidth = 160;
-    kind.overwriteQuestionStart = QStringLiteral("Гидрогеологическая скважина ");
-    kind.rowDoneLine = QStringLiteral("\nИмпорт измерений для гидрогеологической скважины %1 завершен");
-    kind.rowFailedLine = QStringLiteral("\nОшибка импорта измерений для гидрогеологической скважины %1");
     kind.makeReader = [](int index) { return std::make_unique<GGSImportTemplate>(index); };
     return kind;
 }

@@ -11,20 +11,16 @@ namespace {
 
 MeasureImportKind rpImportKind()
 {
-    MeasureImportKind kind;
-    kind.windowTitle = QStringLiteral("Импорт измерений реперов");
-    kind.elementTable = QStringLiteral("rp_elements");
-    kind.templateNames = QStringList{QStringLiteral("По умолчанию(*.csv)")};
-    kind.valueCaptions = QStringList{QStringLiteral("Измерение"), QStringLiteral("Точность")};
+    MeasureImportKind kind = namedImportKind({}, {QStringLiteral("Импорт измерений реперов"), QStringLiteral("rp_elements"),
+                                                  QStringLiteral("Репер"), QStringLiteral("репера")},
+                                             {QStringLiteral("Измерение"), QStringLiteral("Точность")});
     kind.validationSeparator = QStringLiteral(" ");
-    kind.columnWidth = 160;
+    // The closing lines of the RP import run (RPMeasureImport), whose database error reads otherwise.
     const MeasureImportRun::Texts texts = rpImportTexts();
-    kind.overwriteQuestionStart = QStringLiteral("Репер ");
     kind.rowDoneLine = texts.rowDone;
     kind.rowFailedLine = texts.rowFailed;
     kind.commitFailedLine = texts.commitFailed;
     kind.makeReader = [](int index) { return std::make_unique<CsvColumnLineReader>(RPImportTemplate(index)); };
-    setImportRecord<RPMeasure>(kind);
     // A row without an elevation is one without data; the precision does not count.
     kind.hasData = [](const KindMeasure* record) { return std::isfinite(record->value(0)); };
     kind.emptySeparatorKeepsLast = false;
@@ -33,17 +29,6 @@ MeasureImportKind rpImportKind()
 
 } // namespace
 
-RPImportCmdDialog::RPImportCmdDialog(QWidget* parent)
-    : MeasureImportDialog(rpImportKind(), parent), ui(new Ui::RPImportCmdDialogClass)
+RPImportCmdDialog::RPImportCmdDialog(QWidget* parent) : KindImportForm(rpImportKind(), parent)
 {
-    registerRPMeasureMetaType();
-    ui->setupUi(this);
-    setupImport(measureImportWidgetsOf(*ui));
-}
-
-RPImportCmdDialog::~RPImportCmdDialog() = default;
-
-QList<RPMeasure*> RPImportCmdDialog::records() const
-{
-    return recordsAs<RPMeasure>();
 }

@@ -40,8 +40,3 @@ bool RPMeasure::hasWritableValues() const
 {
     return std::isfinite(meas) && std::isfinite(precis) && date.date().isValid();
 }
-
-void registerRPMeasureMetaType()
-{
-    qRegisterMetaType<RPMeasure*>("RPMeasure*");
-}

@@ -36,6 +36,3 @@ public:
 };
 
 Q_DECLARE_METATYPE(RPMeasure*)
-
-// Registers "RPMeasure*" (the import's cells carry record pointers).
-void registerRPMeasureMetaType();

@@ -25,18 +25,16 @@ bool hasData(const TSMeasure* m)
 
 MeasureImportKind tsImportKind()
 {
-    MeasureImportKind kind = validatingImportKind();
-    kind.windowTitle = QStringLiteral("Импорт измерений термоскважин");
-    kind.elementTable = QStringLiteral("ts_elements");
+    MeasureImportKind kind = namedImportKind(validatingImportKind(),
+                                             {QStringLiteral("Импорт измерений термоскважин"), QStringLiteral("ts_elements"),
+                                              QStringLiteral("Термоскважина"), QStringLiteral("термоскважины")},
+                                             {QStringLiteral("Температура\n воздуха")});
     kind.templateNames = TSImportTemplate::templateNames();
     kind.defaultTemplate = TSImportTemplate::kDefaultFormat;
-    kind.valueCaptions = QStringList{QStringLiteral("Температура\n воздуха")};
     kind.kindCaptions.prepend(QStringLiteral("Данные"));
     kind.refreshSeparator = QStringLiteral("\n");
-    kind.overwriteQuestionStart = QStringLiteral("Термоскважина ");
     kind.criterionHint = QStringLiteral("Критерий - \"Глубина замера температуры (min)\" и \"Глубина замера "
                                         "температуры (max)\" позиции скважины; они задаются в паспорте позиции (команда VELKA_POSITION_PROPS).");
-    kind.rowDoneLine = QStringLiteral("\nИмпорт измерений для термоскважины %1 завершен");
     kind.rowFailedLine = QStringLiteral("\nОшибка импорта измерений термоскважины  %1");
     kind.commitFailedLine = QStringLiteral("\n%1");
     kind.makeReader = [](int index) { return std::make_unique<TSImportTemplate>(index); };

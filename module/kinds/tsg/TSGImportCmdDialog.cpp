@@ -7,16 +7,12 @@ namespace {
 
 MeasureImportKind tsgImportKind()
 {
-    MeasureImportKind kind;
-    kind.windowTitle = QStringLiteral("Импорт измерений термостабилизационных элементов.");
-    kind.elementTable = QStringLiteral("tsg_elements");
-    kind.templateNames = QStringList{QStringLiteral("По умолчанию(*.csv)")};
-    kind.valueCaptions = QStringList{QStringLiteral("Температура\n воздуха"), QStringLiteral("Температура\n теплообменника")};
+    MeasureImportKind kind = namedImportKind(
+        {}, {QStringLiteral("Импорт измерений термостабилизационных элементов."), QStringLiteral("tsg_elements"),
+             QStringLiteral("Термостабилизационный элемент"), QStringLiteral("термостабилизационного элемента")},
+        {QStringLiteral("Температура\n воздуха"), QStringLiteral("Температура\n теплообменника")});
     kind.validationSeparator = QStringLiteral("\n");
     kind.columnWidth = 120;
-    kind.overwriteQuestionStart = QStringLiteral("Термостабилизационный элемент ");
-    kind.rowDoneLine = QStringLiteral("\nИмпорт измерений для термостабилизационного элемента %1 завершен");
-    kind.rowFailedLine = QStringLiteral("\nОшибка импорта измерений для термостабилизационного элемента %1");
     kind.makeReader = [](int index) { return std::make_unique<CsvColumnLineReader>(TSGImportTemplate(index)); };
     return kind;
 }

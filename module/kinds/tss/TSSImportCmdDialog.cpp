@@ -7,17 +7,13 @@ namespace {
 
 MeasureImportKind tssImportKind()
 {
-    MeasureImportKind kind;
-    kind.windowTitle = QStringLiteral("Импорт измерений точек снегомерной съемки");
-    kind.elementTable = QStringLiteral("tss_elements");
-    kind.templateNames = QStringList{QStringLiteral("По умолчанию(*.csv)")};
-    kind.valueCaptions = QStringList{QStringLiteral("Плотность снега"), QStringLiteral("Высота снега")};
+    MeasureImportKind kind = namedImportKind(
+        {}, {QStringLiteral("Импорт измерений точек снегомерной съемки"), QStringLiteral("tss_elements"),
+             QStringLiteral("Точка снегомерной съемки"), QStringLiteral("точки снегомерной съемки")},
+        {QStringLiteral("Плотность снега"), QStringLiteral("Высота снега")});
     // The reasons of an incomplete row stand on one line.
     kind.validationSeparator = QStringLiteral(" ");
     kind.columnWidth = 120;
-    kind.overwriteQuestionStart = QStringLiteral("Точка снегомерной съемки ");
-    kind.rowDoneLine = QStringLiteral("\nИмпорт измерений для точки снегомерной съемки %1 завершен");
-    kind.rowFailedLine = QStringLiteral("\nОшибка импорта измерений для точки снегомерной съемки %1");
     kind.makeReader = [](int index) { return std::make_unique<CsvColumnLineReader>(TSSImportTemplate(index)); };
     return kind;
 }

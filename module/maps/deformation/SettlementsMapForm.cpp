@@ -89,7 +89,9 @@ SettlementsMapForm::~SettlementsMapForm()
 void SettlementsMapForm::buildForm()
 {
     setObjectName(QStringLiteral("SettlementsMapFormClass"));
-    resize(775, 501);
+    // On a screen of 1280 × 800: the seven column titles whole, and a profile
+    // of ten marks with its two summary rows in sight without scrolling.
+    resize(1000, 680);
     auto* outer = formGrid("gridLayout_2", this);
     auto* column = formGrid("gridLayout_4");
     outer->addLayout(column, 0, 0);

@@ -5,6 +5,7 @@
 #include "hostui/HostApplicationSetup.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "support/HostTranscript.h"
+#include "support/CutTexts.h"
 #include "support/StatementCounter.h"
 #include "core/ProjectContext.h"
 #include "analytics/MeasuredValues.h"
@@ -18,6 +19,7 @@
 #include <QTest>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QToolButton>
@@ -79,7 +81,7 @@ TEST_F(DmDbTest, PreviewRowsBeforeAndAfterThePerformer)
     const Case cases[] = {
         {"DM-001;15.03.24;100,021;1234", {noPerformer, false, false, "Неизвестно"}, {"OK", true, true, "Превышение значения"}},
         {"DM-001;15.03.24;100,020;1234", {noPerformer, false, false, "Неизвестно"}, {"OK", true, true, "Корректно"}},
-        {"ДМ.002;15.03.2024;10;1234", {noPerformer, false, false, "Неизвестно"}, {"OK", true, true, "Нет данных сревнения"}},
+        {"ДМ.002;15.03.2024;10;1234", {noPerformer, false, false, "Неизвестно"}, {"OK", true, true, "Нет данных сравнения"}},
         {"ДМ.001;15.03.2024;;1234", {noPerformer, false, false, "Неизвестно"}, {"Нет данных", false, false, "Не проверено: нет значения"}},
         {"XX-9;15.03.2024;10;1234", {"Имя XX-9 не найдено.\n" + noPerformer, false, false, "Неизвестно"},
          {"Имя XX-9 не найдено.", false, false, "Не проверено: марка не найдена"}},
@@ -87,15 +89,15 @@ TEST_F(DmDbTest, PreviewRowsBeforeAndAfterThePerformer)
          {"Устройство SN 999 не найдено.", false, false, "Корректно"}},
         // No cycle for a date outside the cycles; a text that is no date is named with its place.
         {"ДМ.001;15.03.2020;10;1234", {"Не определен цикл. \n" + noPerformer, false, false, "Неизвестно"},
-         {"Не определен цикл. ", false, false, "Нет данных сревнения"}},
+         {"Не определен цикл. ", false, false, "Нет данных сравнения"}},
         {"ДМ.001;2024-03-15;10;1234",
          {"Неверная дата «2024-03-15» (строка 2, столбец 2).\nНе определен цикл. \n" + noPerformer, false, false,
           "Неизвестно"},
-         {"Неверная дата «2024-03-15» (строка 2, столбец 2). Не определен цикл. ", false, false, "Нет данных сревнения"}},
+         {"Неверная дата «2024-03-15» (строка 2, столбец 2). Не определен цикл. ", false, false, "Нет данных сравнения"}},
         {"ДМ.001;31.02.2024;10;1234",
          {"Неверная дата «31.02.2024» (строка 2, столбец 2).\nНе определен цикл. \n" + noPerformer, false, false,
           "Неизвестно"},
-         {"Неверная дата «31.02.2024» (строка 2, столбец 2). Не определен цикл. ", false, false, "Нет данных сревнения"}},
+         {"Неверная дата «31.02.2024» (строка 2, столбец 2). Не определен цикл. ", false, false, "Нет данных сравнения"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -247,7 +249,7 @@ TEST_F(DmDbTest, SummaryCountsTheRowsAskedAboutUnderTheirVerdicts)
     EXPECT_EQ(statuses, (QStringList{"OK", "OK", "OK", "OK", "OK"}));
     EXPECT_EQ(summaryOf(dialog),
               QStringLiteral("Всего: 7 | Без данных: 1 | Верифицированных: 5 (валидных 1, с вопросом при импорте 4: "
-                             "Превышение значения 1; Нет данных сревнения 1; Не задан критерий 2)"));
+                             "Превышение значения 1; Нет данных сравнения 1; Не задан критерий 2)"));
 }
 
 TEST_F(DmDbTest, APositionWithoutCriterionAndAnUnreadableFile)
@@ -400,7 +402,7 @@ TEST_F(DmDbTest, OverwriteForAllAnswersAndACellEditedThroughItsDelegate)
     delegate->setModelData(combo, m, cell);
     EXPECT_EQ(dialog.records()[1]->elementId, 12);
     EXPECT_EQ(m->item(1, 0)->checkState(), Qt::Checked);
-    EXPECT_EQ(m->item(1, 6)->text(), QStringLiteral("Нет данных сревнения"));
+    EXPECT_EQ(m->item(1, 6)->text(), QStringLiteral("Нет данных сравнения"));
 
     QStringList asked;
     answerBox(QStringLiteral("Да для всех"), &asked);   // row 2's invalid data: import them
@@ -440,6 +442,50 @@ TEST_F(DmDbTest, AVeryLongPositionNameKeepsTheDialogOnTheScreen)
     EXPECT_TRUE(dialog.findChild<QWidget*>(QStringLiteral("CloseBtn"))->isVisibleTo(&dialog));
 }
 
+// At 1280 × 800 the counters of a file of 20 rows, with the verdicts asked
+// about and the lines without a measurement, are read whole under the form,
+// before and after the import.
+TEST_F(DmDbTest, TheSummaryOfTwentyRowsIsReadWholeAt1280x800)
+{
+    db().exec("insert into dm_elements (element_id, type_id, element_name, state_id, position_id) overriding system value"
+              " select 100 + i, 'dm', 'ДМ.1' || lpad(i::text, 2, '0'), 'exist', 1 from generate_series(1, 17) i;"
+              "insert into dm_meas (element_id, cycle_id, device_id, date, meas, performer_id)"
+              " select 100 + i, 1, 1, '2024-01-15', 100.000, 1 from generate_series(1, 16) i;");
+    QString file = kHeader;
+    for (int i = 1; i <= 17; ++i)  // every third one settles past the limit, the last has nothing to compare with
+        file += QStringLiteral("ДМ.1%1;15.03.2024;%2;1234\n").arg(i, 2, 10, QChar('0')).arg(i % 3 ? "100,01" : "99,95");
+    file += QStringLiteral("XX-9;15.03.2024;10;1234\nДМ.001;15.03.2024;1.234.5;1234\nДМ.002;15.03.2024;;1234\n");
+    const QSize screen(1280, 800);
+    const auto expectWhole = [&](DMImportCmdDialog& dialog, const QString& place) {
+        // The form's own texts are whole (the cells of the file's lines and of the preview are not its).
+        const QStringList cut = cutTextsShown(&dialog, place, screen)
+                                    .filter(QRegularExpression(QStringLiteral("^[^:]*: (?!measuresView |RawInput )")));
+        EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+        auto* summary = dialog.findChild<QLabel*>(QStringLiteral("ImportSummary"));
+        ASSERT_TRUE(summary);
+        EXPECT_EQ(summary->text(), summaryOf(dialog));
+        EXPECT_TRUE(summary->isVisible());
+        EXPECT_GE(summary->height(), summary->heightForWidth(summary->width())) << place.toStdString();
+        EXPECT_TRUE(dialog.rect().contains(summary->geometry())) << place.toStdString();
+        EXPECT_FALSE(dialog.findChild<QProgressBar*>(QStringLiteral("ReadProgress"))->isTextVisible());
+    };
+
+    DMImportCmdDialog dialog;
+    dialog.openFile(writeFile(file));
+    ASSERT_EQ(dialog.records().size(), 20);
+    givePerformerToAll(dialog);
+    const QString summary = summaryOf(dialog);
+    EXPECT_TRUE(summary.contains(QStringLiteral("с вопросом при импорте"))) << summary.toStdString();
+    EXPECT_GT(QFontMetrics(dialog.font()).horizontalAdvance(summary), dialog.width() / 2);
+    expectWhole(dialog, QStringLiteral("DMImportCmdDialog-20-rows"));
+
+    answerBox(QStringLiteral("Да для всех"), nullptr);
+    dialog.ImportBtn_clicked();
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+    EXPECT_EQ(db().scalar("select count(*) from dm_meas where cycle_id = 2"), QStringLiteral("17"));
+    expectWhole(dialog, QStringLiteral("DMImportCmdDialog-20-rows-imported"));
+}
+
 // "Все" validates every row against the previous measurements read in one
 // statement, with the states each row's own check gives.
 TEST_F(DmDbTest, ThePerformerForAllReadsThePreviousMeasurementsOnce)
@@ -457,7 +503,7 @@ TEST_F(DmDbTest, ThePerformerForAllReadsThePreviousMeasurementsOnce)
     QStringList validity;
     for (int r = 0; r < 4; ++r)
         validity << dialog.previewModel()->item(r, 6)->text();
-    EXPECT_EQ(validity, (QStringList{"Превышение значения", "Корректно", "Нет данных сревнения", "Нет данных сревнения"}));
+    EXPECT_EQ(validity, (QStringList{"Превышение значения", "Корректно", "Нет данных сравнения", "Нет данных сравнения"}));
     EXPECT_LE(sent, 2);
 }
 

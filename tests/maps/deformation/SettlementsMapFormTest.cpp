@@ -5,6 +5,7 @@
 #include "maps/deformation/SettlementsMapForm.h"
 #include "projects/DeformationProfile.h"
 #include "nrxdbgate/NrxDbGate.h"
+#include "support/CutTexts.h"
 #include "support/HostDocument.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "support/HostTranscript.h"
@@ -286,4 +287,27 @@ TEST_F(Settlements, ALineWithTooFewMarksSaysSoAndDrawsNothing)
                                          .arg(c.measured));
         EXPECT_EQ(dump(), before);
     }
+}
+
+// Ten marks along a line, settled and risen both ways past the limit: at
+// 1280 × 800 every row of the table, the summary rows and the note on the
+// colours are read whole.
+TEST_F(Settlements, TenMarksAreReadWholeAt1280x800)
+{
+    fixture->db.exec(
+        "insert into dm_elements (element_id, element_name, type_id, state_id, position_id, x, y) overriding system value"
+        " select 20 + i, 'М.' || (4 + i), 'dm', 'exist', 1000, 30 + 10 * i, 0 from generate_series(1, 6) i;"
+        "insert into dm_meas (element_id, cycle_id, meas) select 20 + i, 1, 100.0 from generate_series(1, 6) i;"
+        "insert into dm_meas (element_id, cycle_id, meas) values"
+        " (21, 2, 99.992), (22, 2, 99.998), (23, 2, 99.985), (24, 2, 99.975), (25, 2, 100.004), (26, 2, 99.9995)");
+    SettlementsMapForm form;
+    const auto line = polyline({{0, 0}, {90, 0}});
+    ASSERT_TRUE(form.setLine(line.get()));
+    form.loadMarks();
+    ASSERT_EQ(form.profile()->points.size(), 10);
+    auto* note = form.ColoursNote;
+    const QString cut = cutTextsShown(&form, QStringLiteral("SettlementsMapForm-10-marks"), QSize(1280, 800)).join('\n');
+    EXPECT_TRUE(cut.isEmpty()) << cut.toStdString();
+    EXPECT_FALSE(note->text().isEmpty());
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
 }
