@@ -132,10 +132,7 @@ void ElementInspectorPage::warn(const QString& text)
 
 bool ElementInspectorPage::readNumber(QLineEdit* field, const QString& shown, double stored, FieldNumber& value)
 {
-    if (readFieldNumber(field->text(), shown, stored, &value))
-        return true;
-    warn(QStringLiteral("Неверное числовое значение: %1").arg(field->text()));
-    return false;
+    return readFieldNumberOrWarn(this, field, shown, stored, &value);
 }
 
 bool ElementInspectorPage::applyChanges()
@@ -258,11 +255,7 @@ void ElementInspectorPage::openPassport()
 
 int ElementInspectorPage::currentMeasureId() const
 {
-    const QModelIndex current = w.MeasTable->currentIndex();
-    if (!current.isValid())
-        return -1;
-    QStandardItem* cell = m_model->item(current.row(), 0);
-    return cell ? cell->data(Qt::UserRole).toInt() : -1;
+    return currentRowMeasureId(w.MeasTable, m_model);
 }
 
 void ElementInspectorPage::editMeasure()
@@ -277,17 +270,8 @@ void ElementInspectorPage::editMeasure()
 void ElementInspectorPage::deleteMeasure()
 {
     const int id = currentMeasureId();
-    if (id == -1)
-        return;
-    if (!confirmMeasureDeletion(this))
-        return;
-    const sql::Result r = sql::exec(projectContext().connection(),
-                                    QStringLiteral("delete from %1 where %2=%3").arg(m_kind.measTable, m_kind.measKey).arg(id));
-    if (!r.commandOk()) {
-        warn(QStringLiteral("Измерение не удалено:\n") + r.error());
-        return;
-    }
-    loadMeasures();
+    if (id != -1 && deleteMeasureAfterQuestion(this, m_kind.measTable, m_kind.measKey, id))
+        loadMeasures();
 }
 
 void ElementInspectorPage::showMeasuresMenu(const QPoint& pos)

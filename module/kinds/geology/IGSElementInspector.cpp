@@ -3,14 +3,9 @@
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "elements/InspectedElement.h"
-#include "elements/ElementBlocks.h"
-#include "elements/ElementKinds.h"
-#include "elements/ElementFieldsWrite.h"
-#include "elements/SqlTransaction.h"
 #include "hostqt/qwinwidget.h"
 #include "kinds/geology/IGSElementPassport.h"
 #include "kinds/geology/StoredComboValue.h"
-#include "measures/InspectedBlock.h"
 #include "measures/ElementViewHelpers.h"
 #include "measures/FieldNumber.h"
 #include "measures/SaveFailure.h"
@@ -98,11 +93,7 @@ bool IGSElementInspector::updateGeology()
 
 bool IGSElementInspector::readNumber(const QLineEdit* edit, double loaded, FieldNumber* value)
 {
-    if (readFieldNumber(edit->text(), shown(loaded), loaded, value))
-        return true;
-    QMessageBox::warning(this, QStringLiteral("Внимание"),
-                         QStringLiteral("Неверное числовое значение: %1").arg(edit->text()));
-    return false;
+    return readFieldNumberOrWarn(this, edit, shown(loaded), loaded, value);
 }
 
 bool IGSElementInspector::applyChanges()
@@ -130,58 +121,26 @@ bool IGSElementInspector::applyChanges()
         return false;
     }
 
-    PGconn* conn = projectContext().connection();
-    ElementRecord changed = record;
-    if (name != record.attributes.value(QStringLiteral("name"))) {
-        // The stored name (a passport may have renamed the well) is the well's own, not a taken one.
-        QString error;
-        if (name != m_read.name
-            && !nameFreeFor(this, QStringLiteral("select element_name from igs_elements "), name, &error))
-            return error.isEmpty() ? false : refuseSave(this, error);
-        changed.setAttribute(QStringLiteral("name"), name);
-    }
-    const QString kindCode =
-        changed.kind >= 0 && changed.kind < ElementKindCount ? QString::fromStdWString(kindCodes[changed.kind]) : QString();
-    changed.x = x.value;
-    changed.y = y.value;
-    changed.z = z.value;
-    changed.setState(stateId);
-
-    // The rows first, then the block; the rows are committed only when the block was written.
-    SqlTransaction transaction(conn);
-    ElementFieldChanges changes;
+    const auto refused = [this](const QString& error) { refuseSave(this, error); };
+    const Reports reports{refused, refused, [this] {
+                              QMessageBox::critical(this, QStringLiteral("Ошибка базы данных"),
+                                                    QStringLiteral("Не удалось изменить блок элемента в чертеже"));
+                          }};
+    // The geology row goes with the element's row.
+    const auto writeGeology = [this, &geology, elementId](PGconn* conn) {
+        m_error.clear();
+        const bool found = geology.findId(conn, elementId);
+        return (found ? geology.update(conn, elementId, &m_error) : geology.insert(conn, elementId, &m_error))
+               || refuseSave(this, m_error);
+    };
     // The page shows no height: it stays as stored.
-    addShownFieldChanges(&changes, m_read, {typeId, name, stateId, positionId}, x, y, z, FieldNumber{m_h, false});
-    const ElementFieldsWrite write =
-        writeElementFields(conn, QStringLiteral("igs_elements"), elementId, m_version, m_read.name, changes.fields());
-    if (!write.written()) {
-        transaction.rollback();
-        if (write.outcome != ElementFieldsWrite::ChangedMeanwhile)
-            return refuseSave(this, write.outcome == ElementFieldsWrite::NameTaken ? write.message : write.row.error());
-        // The page shows what is stored now, for the user to make the change again over it.
-        QMessageBox::warning(this, QStringLiteral("Внимание"), write.message);
-        loadElement(elementId);
+    const FieldNumber h{m_h, false};
+    const Outcome outcome = writeRow(QStringLiteral("igs_elements"), elementId,
+                                     {{typeId, name, stateId, positionId}, x, y, z, h}, reports, writeGeology);
+    if (outcome == Outcome::ChangedMeanwhile)
+        loadElement(elementId);  // the stored row, for the user to make the change again over it
+    if (outcome != Outcome::Written)
         return false;
-    }
-    changed.rowVersion = write.version;
-    m_error.clear();
-    const bool found = geology.findId(conn, elementId);
-    const bool written = found ? geology.update(conn, elementId, &m_error) : geology.insert(conn, elementId, &m_error);
-    if (!written)
-        return refuseSave(this, m_error);
-    NcDbObjectId newBlock;
-    if (!redrawInspectedElement(blockId, changed, typeId, kindCode, elementId, &newBlock)) {
-        transaction.rollback();
-        QMessageBox::critical(this, QStringLiteral("Ошибка базы данных"),
-                              QStringLiteral("Не удалось изменить блок элемента в чертеже"));
-        return false;
-    }
-    if (!transaction.commit())
-        return refuseSave(this, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
-    record = changed;
-    blockId = newBlock;
-    m_read = {typeId, name, stateId, positionId};
-    m_version = write.version;
     m_x = x.value;
     m_y = y.value;
     m_z = z.value;
