@@ -87,7 +87,6 @@ protected:
     }
     int currentMeasureId() const { return currentRowMeasureId(m_table, m_model); }
 
-    int m_elementId = -1;
     QStandardItemModel* m_model = nullptr;
 
 private:

@@ -1,12 +1,56 @@
 #include "measures/InspectedRowPage.h"
 
 #include "core/ProjectContext.h"
+#include "core/Sql.h"
 #include "elements/ElementKinds.h"
 #include "elements/SqlTransaction.h"
 #include "measures/FieldNumber.h"
 #include "measures/InspectedBlock.h"
 
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+
+static QString inspectedRowNumberText(double value)
+{
+    return QString::number(value, 'f', 3);
+}
+
+bool InspectedRowPage::loadRow(const QString& elementTable, int elementId, const RowFields& fields,
+                               void (*select)(QComboBox*, const QVariant&))
+{
+    const sql::Result r = sql::execParams(projectContext().connection(),
+                                          QStringLiteral("select type_id, element_name, state_id, position_id, x,y,z,h, "
+                                                         "row_version from ") + elementTable +
+                                              QStringLiteral(" where element_id=$1"),
+                                          {elementId});
+    if (!r.tuplesOk() || r.rows() < 1)
+        return false;
+    m_elementId = elementId;
+    fields.id->setText(QString::number(elementId));
+    select(fields.type, r.text(0, 0));
+    select(fields.state, r.text(0, 2));
+    select(fields.position, r.toInt(0, 3));
+    m_read = {r.text(0, 0), r.text(0, 1), r.text(0, 2), r.toInt(0, 3)};
+    m_version = r.text(0, 8).toLongLong();
+    fields.name->setText(m_read.name);
+    m_x = r.toDouble(0, 4);
+    m_y = r.toDouble(0, 5);
+    m_z = r.toDouble(0, 6);
+    m_h = r.toDouble(0, 7);
+    fields.x->setText(inspectedRowNumberText(m_x));
+    fields.y->setText(inspectedRowNumberText(m_y));
+    fields.z->setText(inspectedRowNumberText(m_z));
+    if (fields.h)
+        fields.h->setText(inspectedRowNumberText(m_h));
+    return true;
+}
+
+bool InspectedRowPage::readShownNumber(const QLineEdit* field, double stored, FieldNumber* value)
+{
+    return readFieldNumberOrWarn(this, field, inspectedRowNumberText(stored), stored, value);
+}
 
 InspectedRowPage::Outcome InspectedRowPage::writeRow(const QString& elementTable, int elementId, const Change& change,
                                                      const Reports& reports,
@@ -67,5 +111,9 @@ InspectedRowPage::Outcome InspectedRowPage::writeRow(const QString& elementTable
     blockId = newBlock;
     m_read = now;
     m_version = write.version;
+    m_x = change.x.value;
+    m_y = change.y.value;
+    m_z = change.z.value;
+    m_h = change.h.value;
     return Outcome::Written;
 }

@@ -11,6 +11,9 @@
 #include <functional>
 
 struct FieldNumber;
+class QComboBox;
+class QLabel;
+class QLineEdit;
 typedef struct pg_conn PGconn;
 
 // An object inspector's page that writes its element's row and block as one
@@ -49,13 +52,33 @@ protected:
     // A new name is checked against every name of the kind (the stored name
     // is the element's own), then the row's changed fields, `alongside`
     // (false refuses, after its own message) and the block go in one
-    // transaction. Written: `record`, `blockId`, `m_read` and `m_version`
-    // hold what was written. ChangedMeanwhile: another user's change was
+    // transaction. Written: `record`, `blockId`, `m_read`, `m_version` and
+    // the numbers hold what was written. ChangedMeanwhile: another user's change was
     // shown, for the page to load the element again. Refused: nothing
     // written, the reason reported.
     Outcome writeRow(const QString& elementTable, int elementId, const Change& change, const Reports& reports,
                      const std::function<bool(PGconn*)>& alongside = {});
 
+    // The fields a page shows its row in; a page without a height field has no `h`.
+    struct RowFields
+    {
+        QLabel* id;
+        QLineEdit* name;
+        QComboBox *type, *state, *position;
+        QLineEdit *x, *y, *z, *h;
+    };
+    // Reads type_id, element_name, state_id, position_id, x, y, z, h and
+    // row_version of the element's row and shows them, the numbers with
+    // three decimals; `select` shows a combo's stored value. False (nothing
+    // changed) when the query failed or the id has no row.
+    bool loadRow(const QString& elementTable, int elementId, const RowFields& fields,
+                 void (*select)(QComboBox*, const QVariant&));
+    // A number field of loadRow: the stored value while the text is as shown,
+    // else the typed number; false (with the warning) for a text without one.
+    bool readShownNumber(const QLineEdit* field, double stored, FieldNumber* value);
+
+    int m_elementId = -1;
     ShownElementFields m_read;  // as loaded or as last written
     qint64 m_version = -1;      // of the row as loaded or as last written
+    double m_x = 0, m_y = 0, m_z = 0, m_h = 0;  // as loaded or as last written
 };

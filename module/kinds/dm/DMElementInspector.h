@@ -28,11 +28,5 @@ public:
     void deleteMeasure() override;
 
 private:
-    // The field's number: the loaded value while the text is as shown, else
-    // the typed text read like a file value; false (with a warning) when the
-    // text holds no number.
-    bool readNumber(const class QLineEdit* edit, double loaded, FieldNumber* value);
-
     std::unique_ptr<Ui::DMElementInspectorClass> ui;
-    double m_x = 0, m_y = 0, m_z = 0, m_h = 0;  // as loaded
 };

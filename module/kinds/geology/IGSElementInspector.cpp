@@ -16,15 +16,6 @@
 #include <QMessageBox>
 #include <cmath>
 
-namespace {
-
-QString shown(double value)
-{
-    return QString::number(value, 'f', 3);
-}
-
-} // namespace
-
 IGSElementInspector::IGSElementInspector() : ui(new Ui::IGSElementInspectorClass)
 {
     ui->setupUi(this);
@@ -37,29 +28,12 @@ IGSElementInspector::~IGSElementInspector() = default;
 
 bool IGSElementInspector::loadElement(int elementId)
 {
-    const sql::Result r = sql::execParams(
-        projectContext().connection(),
-        QStringLiteral("select type_id, element_name, state_id, position_id, x,y,z,h, row_version from igs_elements "
-                       "where element_id=$1"),
-        {elementId});
-    // A well gone from the database leaves the page empty.
-    if (!r.tuplesOk() || r.rows() < 1)
+    // A well gone from the database leaves the page empty. The page shows no height.
+    if (!loadRow(QStringLiteral("igs_elements"), elementId,
+                 {ui->element_id, ui->Name, ui->TypeCombo, ui->StateCombo, ui->PositionCombo, ui->CoordX, ui->CoordY,
+                  ui->CoordZ, nullptr},
+                 selectStoredValue))
         return false;
-    m_elementId = elementId;
-    ui->element_id->setText(QString::number(elementId));
-    selectStoredValue(ui->TypeCombo, r.text(0, 0));
-    selectStoredValue(ui->StateCombo, r.text(0, 2));
-    selectStoredValue(ui->PositionCombo, r.toInt(0, 3));
-    m_read = {r.text(0, 0), r.text(0, 1), r.text(0, 2), r.toInt(0, 3)};
-    m_version = r.text(0, 8).toLongLong();
-    ui->Name->setText(m_read.name);
-    m_x = r.toDouble(0, 4);
-    m_y = r.toDouble(0, 5);
-    m_z = r.toDouble(0, 6);
-    m_h = r.toDouble(0, 7);
-    ui->CoordX->setText(shown(m_x));
-    ui->CoordY->setText(shown(m_y));
-    ui->CoordZ->setText(shown(m_z));
     if (loadGeology()) {
         // Every field shows the stored value (empty when not set), also when the page is loaded again.
         ui->Description->setPlainText(m_geology.description);
@@ -91,11 +65,6 @@ bool IGSElementInspector::updateGeology()
     return m_geology.update(projectContext().connection(), m_elementId, &m_error);
 }
 
-bool IGSElementInspector::readNumber(const QLineEdit* edit, double loaded, FieldNumber* value)
-{
-    return readFieldNumberOrWarn(this, edit, shown(loaded), loaded, value);
-}
-
 bool IGSElementInspector::applyChanges()
 {
     if (m_elementId < 1)
@@ -108,7 +77,8 @@ bool IGSElementInspector::applyChanges()
     const QString stateId = ui->StateCombo->currentData().toString();
     const int positionId = ui->PositionCombo->currentData().toInt();
     FieldNumber x, y, z;
-    if (!readNumber(ui->CoordX, m_x, &x) || !readNumber(ui->CoordY, m_y, &y) || !readNumber(ui->CoordZ, m_z, &z))
+    if (!readShownNumber(ui->CoordX, m_x, &x) || !readShownNumber(ui->CoordY, m_y, &y) ||
+        !readShownNumber(ui->CoordZ, m_z, &z))
         return false;
     IGSGeology geology = m_geology;
     if (!ui->Description->toPlainText().isEmpty())
@@ -141,9 +111,6 @@ bool IGSElementInspector::applyChanges()
         loadElement(elementId);  // the stored row, for the user to make the change again over it
     if (outcome != Outcome::Written)
         return false;
-    m_x = x.value;
-    m_y = y.value;
-    m_z = z.value;
     m_geology = geology;
     return true;
 }

@@ -33,11 +33,7 @@ public:
     const IGSGeology& geology() const { return m_geology; }
 
 private:
-    bool readNumber(const QLineEdit* edit, double loaded, FieldNumber* value);
-
     std::unique_ptr<Ui::IGSElementInspectorClass> ui;
-    int m_elementId = -1;
     IGSGeology m_geology;
-    double m_x = 0, m_y = 0, m_z = 0, m_h = 0;  // as loaded
     QString m_error;
 };
