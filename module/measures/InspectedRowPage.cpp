@@ -7,6 +7,7 @@
 #include "measures/FieldNumber.h"
 #include "measures/InspectedBlock.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,9 +18,29 @@ static QString inspectedRowNumberText(double value)
     return QString::number(value, 'f', 3);
 }
 
-bool InspectedRowPage::loadRow(const QString& elementTable, int elementId, const RowFields& fields,
-                               void (*select)(QComboBox*, const QVariant&))
+void InspectedRowPage::setupRow(const RowFields& fields, const QString& typesTable, QAbstractButton* apply)
 {
+    m_fields = fields;
+    fillInspectorCombos(fields.state, fields.type, fields.position, typesTable);
+    connect(apply, &QAbstractButton::clicked, this, [this] { applyChanges(); });
+}
+
+ShownElementFields InspectedRowPage::rowAsLeft() const
+{
+    return {m_fields.type->currentData().toString(), m_fields.name->text().trimmed(),
+            m_fields.state->currentData().toString(), m_fields.position->currentData().toInt()};
+}
+
+static void selectInspectedRowItem(QComboBox* combo, const QVariant& data)
+{
+    combo->setCurrentIndex(combo->findData(data));
+}
+
+bool InspectedRowPage::loadRow(const QString& elementTable, int elementId, void (*select)(QComboBox*, const QVariant&))
+{
+    if (!select)
+        select = selectInspectedRowItem;
+    const RowFields& fields = m_fields;
     const sql::Result r = sql::execParams(projectContext().connection(),
                                           QStringLiteral("select type_id, element_name, state_id, position_id, x,y,z,h, "
                                                          "row_version from ") + elementTable +

@@ -11,6 +11,7 @@
 #include <functional>
 
 struct FieldNumber;
+class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -24,6 +25,9 @@ class InspectedRowPage : public QWidget
 public:
     ElementRecord record;
     NcDbObjectId blockId;
+
+    // Writes the page; false (with a message) when it wrote nothing.
+    virtual bool applyChanges() = 0;
 
 protected:
     // How the page tells why nothing was written.
@@ -67,12 +71,16 @@ protected:
         QComboBox *type, *state, *position;
         QLineEdit *x, *y, *z, *h;
     };
+    // Fills the combos (the kind's types from `typesTable`) and lets `apply` run applyChanges.
+    void setupRow(const RowFields& fields, const QString& typesTable, QAbstractButton* apply);
     // Reads type_id, element_name, state_id, position_id, x, y, z, h and
     // row_version of the element's row and shows them, the numbers with
-    // three decimals; `select` shows a combo's stored value. False (nothing
-    // changed) when the query failed or the id has no row.
-    bool loadRow(const QString& elementTable, int elementId, const RowFields& fields,
-                 void (*select)(QComboBox*, const QVariant&));
+    // three decimals; `select` shows a combo's stored value (by default the
+    // item holding it, else none). False (nothing changed) when the query
+    // failed or the id has no row.
+    bool loadRow(const QString& elementTable, int elementId, void (*select)(QComboBox*, const QVariant&) = nullptr);
+    // The name (trimmed), type, state and position as the user left them.
+    ShownElementFields rowAsLeft() const;
     // A number field of loadRow: the stored value while the text is as shown,
     // else the typed number; false (with the warning) for a text without one.
     bool readShownNumber(const QLineEdit* field, double stored, FieldNumber* value);
@@ -81,4 +89,7 @@ protected:
     ShownElementFields m_read;  // as loaded or as last written
     qint64 m_version = -1;      // of the row as loaded or as last written
     double m_x = 0, m_y = 0, m_z = 0, m_h = 0;  // as loaded or as last written
+
+private:
+    RowFields m_fields{};
 };

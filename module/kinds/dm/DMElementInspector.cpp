@@ -8,33 +8,22 @@
 
 #include <QMessageBox>
 
-namespace {
-
-void selectData(QComboBox* combo, const QVariant& data)
-{
-    combo->setCurrentIndex(combo->findData(data));
-}
-
-} // namespace
-
 DMElementInspector::DMElementInspector() : ui(new Ui::DMElementInspectorClass)
 {
     ui->setupUi(this);
-    fillInspectorCombos(ui->StateCombo, ui->TypeCombo, ui->PositionCombo, QStringLiteral("dm_types"));
+    setupRow({ui->element_id, ui->Name, ui->TypeCombo, ui->StateCombo, ui->PositionCombo, ui->CoordX, ui->CoordY,
+              ui->CoordZ, ui->HeightGround},
+             QStringLiteral("dm_types"), ui->ApplyBtn);
     setupMeasures(ui->MeasTable, ui->MeasDetailBTN,
                   QStringLiteral("select meas_dm_id from dm_meas where element_id=$1 order by date"),
                   QStringLiteral("dm_elements"));
-    connect(ui->ApplyBtn, &QPushButton::clicked, this, [this] { applyChanges(); });
 }
 
 DMElementInspector::~DMElementInspector() = default;
 
 bool DMElementInspector::loadElement(int elementId)
 {
-    if (!loadRow(QStringLiteral("dm_elements"), elementId,
-                 {ui->element_id, ui->Name, ui->TypeCombo, ui->StateCombo, ui->PositionCombo, ui->CoordX, ui->CoordY,
-                  ui->CoordZ, ui->HeightGround},
-                 selectData))
+    if (!loadRow(QStringLiteral("dm_elements"), elementId))
         return false;
     loadMeasures();
     return true;
@@ -45,10 +34,6 @@ bool DMElementInspector::applyChanges()
     const int elementId = ui->element_id->text().toInt();
     if (!inspectedElementWritable(this, blockId, elementId))
         return false;
-    const QString name = ui->Name->text().trimmed();
-    const QString typeId = ui->TypeCombo->currentData().toString();
-    const QString stateId = ui->StateCombo->currentData().toString();
-    const int positionId = ui->PositionCombo->currentData().toInt();
     FieldNumber x, y, z, h;
     if (!readShownNumber(ui->CoordX, m_x, &x) || !readShownNumber(ui->CoordY, m_y, &y) ||
         !readShownNumber(ui->CoordZ, m_z, &z) || !readShownNumber(ui->HeightGround, m_h, &h))
@@ -63,7 +48,7 @@ bool DMElementInspector::applyChanges()
                           },
                           refused, [refused] { refused(QStringLiteral("блок элемента не записан в чертеж")); }};
     const Outcome outcome =
-        writeRow(QStringLiteral("dm_elements"), elementId, {{typeId, name, stateId, positionId}, x, y, z, h}, reports);
+        writeRow(QStringLiteral("dm_elements"), elementId, {rowAsLeft(), x, y, z, h}, reports);
     if (outcome == Outcome::ChangedMeanwhile)
         loadElement(elementId);  // the stored row, for the user to make the change again over it
     return outcome == Outcome::Written;

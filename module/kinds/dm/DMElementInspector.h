@@ -23,8 +23,7 @@ public:
     ~DMElementInspector() override;
 
     bool loadElement(int elementId);
-    // Writes the page; false (with a message) when it wrote nothing.
-    bool applyChanges();
+    bool applyChanges() override;
     void deleteMeasure() override;
 
 private:

@@ -19,8 +19,10 @@
 IGSElementInspector::IGSElementInspector() : ui(new Ui::IGSElementInspectorClass)
 {
     ui->setupUi(this);
-    fillInspectorCombos(ui->StateCombo, ui->TypeCombo, ui->PositionCombo, QStringLiteral("igs_types"));
-    connect(ui->ApplyBtn, &QPushButton::clicked, this, [this] { applyChanges(); });
+    // The page shows no height.
+    setupRow({ui->element_id, ui->Name, ui->TypeCombo, ui->StateCombo, ui->PositionCombo, ui->CoordX, ui->CoordY,
+              ui->CoordZ, nullptr},
+             QStringLiteral("igs_types"), ui->ApplyBtn);
     connect(ui->ColumnBTN, &QPushButton::clicked, this, &IGSElementInspector::openPassport);
 }
 
@@ -28,11 +30,8 @@ IGSElementInspector::~IGSElementInspector() = default;
 
 bool IGSElementInspector::loadElement(int elementId)
 {
-    // A well gone from the database leaves the page empty. The page shows no height.
-    if (!loadRow(QStringLiteral("igs_elements"), elementId,
-                 {ui->element_id, ui->Name, ui->TypeCombo, ui->StateCombo, ui->PositionCombo, ui->CoordX, ui->CoordY,
-                  ui->CoordZ, nullptr},
-                 selectStoredValue))
+    // A well gone from the database leaves the page empty.
+    if (!loadRow(QStringLiteral("igs_elements"), elementId, selectStoredValue))
         return false;
     if (loadGeology()) {
         // Every field shows the stored value (empty when not set), also when the page is loaded again.
@@ -72,10 +71,6 @@ bool IGSElementInspector::applyChanges()
     const int elementId = m_elementId;
     if (!inspectedElementWritable(this, blockId, elementId))
         return false;
-    const QString name = ui->Name->text().trimmed();
-    const QString typeId = ui->TypeCombo->currentData().toString();
-    const QString stateId = ui->StateCombo->currentData().toString();
-    const int positionId = ui->PositionCombo->currentData().toInt();
     FieldNumber x, y, z;
     if (!readShownNumber(ui->CoordX, m_x, &x) || !readShownNumber(ui->CoordY, m_y, &y) ||
         !readShownNumber(ui->CoordZ, m_z, &z))
@@ -106,7 +101,7 @@ bool IGSElementInspector::applyChanges()
     // The page shows no height: it stays as stored.
     const FieldNumber h{m_h, false};
     const Outcome outcome = writeRow(QStringLiteral("igs_elements"), elementId,
-                                     {{typeId, name, stateId, positionId}, x, y, z, h}, reports, writeGeology);
+                                     {rowAsLeft(), x, y, z, h}, reports, writeGeology);
     if (outcome == Outcome::ChangedMeanwhile)
         loadElement(elementId);  // the stored row, for the user to make the change again over it
     if (outcome != Outcome::Written)

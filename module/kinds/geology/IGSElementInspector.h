@@ -26,7 +26,7 @@ public:
     bool insertGeology();
     bool updateGeology();
     // Writes the page; false (after a message) when nothing was written.
-    bool applyChanges();
+    bool applyChanges() override;
     void openPassport();
 
     int elementId() const { return m_elementId; }

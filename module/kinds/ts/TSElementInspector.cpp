@@ -20,11 +20,12 @@ void selectData(QComboBox* combo, const QVariant& data)
 TSElementInspector::TSElementInspector() : ui(new Ui::TSElementInspectorClass)
 {
     ui->setupUi(this);
-    fillInspectorCombos(ui->StateCombo, ui->TypeCombo, ui->PositionCombo, QStringLiteral("ts_types"));
+    setupRow({ui->element_id, ui->Name, ui->TypeCombo, ui->StateCombo, ui->PositionCombo, ui->CoordX, ui->CoordY,
+              ui->CoordZ, ui->HeightGround},
+             QStringLiteral("ts_types"), ui->ApplyBtn);
     setupMeasures(ui->MeasTable, ui->MeasDetailBTN,
                   QStringLiteral("select meas_ts_id from ts_meas where element_id=$1 order by date"),
                   QStringLiteral("ts_elements"));
-    connect(ui->ApplyBtn, &QPushButton::clicked, this, [this] { applyChanges(); });
 }
 
 TSElementInspector::~TSElementInspector() = default;
@@ -72,10 +73,6 @@ bool TSElementInspector::applyChanges()
     const int elementId = ui->element_id->text().toInt();
     if (!inspectedElementWritable(this, blockId, elementId))
         return false;
-    const QString name = ui->Name->text().trimmed();
-    const QString typeId = ui->TypeCombo->currentData().toString();
-    const QString stateId = ui->StateCombo->currentData().toString();
-    const int positionId = ui->PositionCombo->currentData().toInt();
     // Fields left as shown keep the stored values unrounded.
     FieldNumber x, y, z, h;
     if (!readField(ui->CoordX, 0, 3, &x) ||
@@ -99,7 +96,7 @@ bool TSElementInspector::applyChanges()
     const Reports reports{refused, refused,
                           [refused] { refused(QStringLiteral("Не удалось изменить блок элемента в чертеже")); }};
     const Outcome outcome = writeRow(QStringLiteral("ts_elements"), elementId,
-                                     {{typeId, name, stateId, positionId}, x, y, z, h, depths}, reports);
+                                     {rowAsLeft(), x, y, z, h, depths}, reports);
     if (outcome == Outcome::ChangedMeanwhile)
         loadElement(elementId);  // the stored row, for the user to make the change again over it
     if (outcome != Outcome::Written)

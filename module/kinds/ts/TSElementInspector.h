@@ -25,8 +25,7 @@ public:
     ~TSElementInspector() override;
 
     bool loadElement(int elementId);
-    // Writes the page; false (with a message) when it wrote nothing.
-    bool applyChanges();
+    bool applyChanges() override;
     void deleteMeasure() override;
 
 private:
