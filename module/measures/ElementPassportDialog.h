@@ -132,6 +132,11 @@ public slots:
     void editSheet();
     void copySheet();
     void deleteSheet();
+    // The same by the names the DM and RP passports have always had.
+    void createInspection() { createSheet(); }
+    void editInspection() { editSheet(); }
+    void copyInspection() { copySheet(); }
+    void deleteInspection() { deleteSheet(); }
     void editMeasure();
     void deleteMeasure();
 

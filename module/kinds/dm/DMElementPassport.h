@@ -27,10 +27,6 @@ public:
     DMDeformationChartJK* chart() const { return m_chart; }
 
 public slots:
-    void createInspection() { createSheet(); }
-    void editInspection() { editSheet(); }
-    void copyInspection() { copySheet(); }
-    void deleteInspection() { deleteSheet(); }
     bool saveImage(const QPixmap& picture, const QString& fileType) { return saveFile(picture, fileType); }
     QPixmap loadImage(const QString& fileType) const { return loadFile(fileType); }
 
