@@ -12,6 +12,7 @@
 #include "measures/MeasureListActions.h"
 #include "measures/KindMeasure.h"
 #include "measures/MeasureEditDialog.h"
+#include "measures/MeasureRows.h"
 #include "measures/FieldNumber.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "nrxhostgate/mainwnd.h"
@@ -107,21 +108,8 @@ bool ElementInspectorPage::loadMeasures()
     const sql::Result r = sql::exec(projectContext().connection(), m_kind.measuresQuery.arg(m_elementId));
     if (!r.tuplesOk())
         return false;
-    qDeleteAll(m_records);
-    m_records.clear();
-    m_model->setRowCount(0);
-    // One read of the lookup lists for all rows instead of one per measurement.
-    MeasureLookupSet lookups;
-    lookups.load(m_kind.elementTable, projectContext().currentPositionId());
-    for (int row = 0; row < r.rows(); ++row) {
-        KindMeasure* record = makeMeasure(lookups);
-        if (record->load(r.toInt(row, 0)) != 0) {
-            delete record;
-            continue;
-        }
-        m_model->appendRow(makeMeasureRowItems(record));
-        m_records.append(record);
-    }
+    relistMeasures(r, m_kind.elementTable, false, [this](const MeasureLookupSet& lookups) { return makeMeasure(lookups); },
+                   m_model, &m_records);
     return true;
 }
 

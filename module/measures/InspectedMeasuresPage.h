@@ -4,7 +4,7 @@
 #include "core/Sql.h"
 #include "measures/InspectedRowPage.h"
 #include "measures/MeasureListActions.h"
-#include "measures/MeasureLookups.h"
+#include "measures/MeasureRows.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -34,21 +34,8 @@ public:
         const sql::Result r = sql::execParams(projectContext().connection(), m_measuresQuery, {m_elementId});
         if (!r.tuplesOk())
             return false;
-        qDeleteAll(m_measures);
-        m_measures.clear();
-        m_model->setRowCount(0);
-        // One read of the lookup lists for all rows instead of one per measurement.
-        MeasureLookupSet lookups;
-        lookups.load(m_elementTable, projectContext().currentPositionId(), true);
-        for (int i = 0; i < r.rows(); ++i) {
-            auto* m = new Measure(lookups);
-            if (m->load(r.toInt(i, 0)) != 0) {
-                delete m;
-                continue;
-            }
-            m_model->appendRow(makeMeasureRowItems(m));
-            m_measures.append(m);
-        }
+        relistMeasures(r, m_elementTable, true, [](const MeasureLookupSet& lookups) { return new Measure(lookups); },
+                       m_model, &m_measures);
         return true;
     }
     void openPassport()
