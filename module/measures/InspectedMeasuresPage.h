@@ -6,7 +6,6 @@
 #include "measures/MeasureListActions.h"
 #include "measures/MeasureRows.h"
 
-#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QStandardItemModel>
