@@ -12,6 +12,7 @@
 #include "measures/MeasureListActions.h"
 #include "measures/KindMeasure.h"
 #include "measures/MeasureEditDialog.h"
+#include "measures/MeasureRows.h"
 #include "measures/FieldNumber.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "nrxhostgate/mainwnd.h"
@@ -107,21 +108,8 @@ bool ElementInspectorPage::loadMeasures()
     const sql::Result r = sql::exec(projectContext().connection(), m_kind.measuresQuery.arg(m_elementId));
     if (!r.tuplesOk())
         return false;
-    qDeleteAll(m_records);
-    m_records.clear();
-    m_model->setRowCount(0);
-    // One read of the lookup lists for all rows instead of one per measurement.
-    MeasureLookupSet lookups;
-    lookups.load(m_kind.elementTable, projectContext().currentPositionId());
-    for (int row = 0; row < r.rows(); ++row) {
-        KindMeasure* record = makeMeasure(lookups);
-        if (record->load(r.toInt(row, 0)) != 0) {
-            delete record;
-            continue;
-        }
-        m_model->appendRow(makeMeasureRowItems(record));
-        m_records.append(record);
-    }
+    relistMeasures(r, m_kind.elementTable, false, [this](const MeasureLookupSet& lookups) { return makeMeasure(lookups); },
+                   m_model, &m_records);
     return true;
 }
 
@@ -132,10 +120,7 @@ void ElementInspectorPage::warn(const QString& text)
 
 bool ElementInspectorPage::readNumber(QLineEdit* field, const QString& shown, double stored, FieldNumber& value)
 {
-    if (readFieldNumber(field->text(), shown, stored, &value))
-        return true;
-    warn(QStringLiteral("Неверное числовое значение: %1").arg(field->text()));
-    return false;
+    return readFieldNumberOrWarn(this, field, shown, stored, &value);
 }
 
 bool ElementInspectorPage::applyChanges()
@@ -258,11 +243,7 @@ void ElementInspectorPage::openPassport()
 
 int ElementInspectorPage::currentMeasureId() const
 {
-    const QModelIndex current = w.MeasTable->currentIndex();
-    if (!current.isValid())
-        return -1;
-    QStandardItem* cell = m_model->item(current.row(), 0);
-    return cell ? cell->data(Qt::UserRole).toInt() : -1;
+    return currentRowMeasureId(w.MeasTable, m_model);
 }
 
 void ElementInspectorPage::editMeasure()
@@ -277,17 +258,8 @@ void ElementInspectorPage::editMeasure()
 void ElementInspectorPage::deleteMeasure()
 {
     const int id = currentMeasureId();
-    if (id == -1)
-        return;
-    if (!confirmMeasureDeletion(this))
-        return;
-    const sql::Result r = sql::exec(projectContext().connection(),
-                                    QStringLiteral("delete from %1 where %2=%3").arg(m_kind.measTable, m_kind.measKey).arg(id));
-    if (!r.commandOk()) {
-        warn(QStringLiteral("Измерение не удалено:\n") + r.error());
-        return;
-    }
-    loadMeasures();
+    if (id != -1 && deleteMeasureAfterQuestion(this, m_kind.measTable, m_kind.measKey, id))
+        loadMeasures();
 }
 
 void ElementInspectorPage::showMeasuresMenu(const QPoint& pos)

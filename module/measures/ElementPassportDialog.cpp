@@ -183,7 +183,7 @@ bool ElementPassportDialog::loadMeasures()
     clearMeasures();
     // One read of the lookup lists for all rows instead of one per measurement.
     MeasureLookupSet lookups;
-    lookups.load(m_kind.elementTable, projectContext().currentPositionId());
+    lookups.load(m_kind.elementTable, projectContext().currentPositionId(), m_kind.lookupsWholeTable);
     for (int row = 0; row < r.rows(); ++row) {
         KindMeasure* record = makeMeasure(lookups);
         if (record->load(r.toInt(row, 0)) == 0)
@@ -292,10 +292,7 @@ void ElementPassportDialog::uploadFile(QLabelClickable* label, const QString& fi
 
 bool ElementPassportDialog::readNumber(QLineEdit* field, const QString& shown, double stored, FieldNumber& value)
 {
-    if (readFieldNumber(field->text(), shown, stored, &value))
-        return true;
-    warn(this, QStringLiteral("Неверное числовое значение: %1").arg(field->text()));
-    return false;
+    return readFieldNumberOrWarn(this, field, shown, stored, &value);
 }
 
 bool ElementPassportDialog::applyChanges()
@@ -330,7 +327,7 @@ bool ElementPassportDialog::applyChanges()
             return false;
         }
         warn(this, write.outcome == ElementFieldsWrite::NameTaken
-                       ? QStringLiteral("Имя \"%1\" уже есть в базе данных").arg(name)
+                       ? sql::fillPlaceholders(m_kind.nameTakenOnWrite, {name})
                        : sql::fillPlaceholders(m_kind.updateFailed, {name, write.row.refusal()}));
         return false;
     }
@@ -448,11 +445,7 @@ void ElementPassportDialog::refreshPage(QWidget* widget, int elementId)
 
 int ElementPassportDialog::currentMeasureId() const
 {
-    const QModelIndex current = w.MeasuresView->currentIndex();
-    if (!current.isValid())
-        return -1;
-    QStandardItem* cell = m_measures->item(current.row(), 0);
-    return cell ? cell->data(Qt::UserRole).toInt() : -1;
+    return currentRowMeasureId(w.MeasuresView, m_measures);
 }
 
 void ElementPassportDialog::editMeasure()
@@ -467,16 +460,6 @@ void ElementPassportDialog::editMeasure()
 void ElementPassportDialog::deleteMeasure()
 {
     const int id = currentMeasureId();
-    if (id == -1)
-        return;
-    if (!confirmMeasureDeletion(this))
-        return;
-    const sql::Result r = sql::exec(projectContext().connection(),
-                                    QStringLiteral("delete from %1 where %2=%3")
-                                        .arg(m_kind.measTable, m_kind.measKey, QString::number(id)));
-    if (!r.commandOk()) {
-        warn(this, QStringLiteral("Измерение не удалено:\n") + r.error());
-        return;
-    }
-    loadMeasures();
+    if (id != -1 && deleteMeasureAfterQuestion(this, m_kind.measTable, m_kind.measKey, id))
+        loadMeasures();
 }

@@ -66,6 +66,15 @@ struct PassportKind
     QString recomputeTemplate;
     // Command-line lines, %1 the element name.
     QString sheetCreated, sheetUpdated, sheetCopied, sheetDeleted;
+    // The four lines in the common wording, `about` naming the element ("Для репера %1").
+    void setSheetLines(const QString& about)
+    {
+        const QString sheet = QStringLiteral(" ведомость обследования");
+        sheetCreated = about + QStringLiteral(" успешно создана") + sheet;
+        sheetUpdated = about + QStringLiteral(" обновлена") + sheet;
+        sheetCopied = about + QStringLiteral(" создана") + sheet;
+        sheetDeleted = about + QStringLiteral(" удалена") + sheet;
+    }
 
     // What a kind older than the shared passport says its own way.
     QString measKey = QStringLiteral("meas_id");  // the measurement table's key
@@ -73,6 +82,9 @@ struct PassportKind
     // The recompute takes the element id as $1 and the default state as $2.
     bool recomputeWithParameters = false;
     QString updateFailed = QStringLiteral("Элемент не обновлен:\n%2");  // %1 the name, %2 the server's message
+    QString nameTakenOnWrite = QStringLiteral("Имя \"%1\" уже есть в базе данных");  // %1 the name
+    // The measurements' element list holds the kind's elements of every position.
+    bool lookupsWholeTable = false;
     QString pictureFailed = QStringLiteral("Изображение не сохранено:\n%1");
     // A sheet run from the passport starts with the element's state chosen.
     bool sheetsTakeElementState = false;
@@ -120,6 +132,11 @@ public slots:
     void editSheet();
     void copySheet();
     void deleteSheet();
+    // The same by the names the DM and RP passports have always had.
+    void createInspection() { createSheet(); }
+    void editInspection() { editSheet(); }
+    void copyInspection() { copySheet(); }
+    void deleteInspection() { deleteSheet(); }
     void editMeasure();
     void deleteMeasure();
 

@@ -2,6 +2,9 @@
 
 #include "measures/MeasureNumber.h"
 
+#include <QLineEdit>
+#include <QMessageBox>
+
 bool readFieldNumber(const QString& text, const QString& shown, double stored, FieldNumber* out)
 {
     if (text == shown) {
@@ -10,4 +13,14 @@ bool readFieldNumber(const QString& text, const QString& shown, double stored, F
     }
     out->typed = true;
     return measurenumber::read(text, out->value);
+}
+
+bool readFieldNumberOrWarn(QWidget* parent, const QLineEdit* field, const QString& shown, double stored,
+                           FieldNumber* out)
+{
+    if (readFieldNumber(field->text(), shown, stored, out))
+        return true;
+    QMessageBox::warning(parent, QStringLiteral("Внимание"),
+                         QStringLiteral("Неверное числовое значение: %1").arg(field->text()));
+    return false;
 }

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+class QLineEdit;
+class QWidget;
+
 // A number field of an inspector page or passport. A field left as shown
 // writes the stored value unrounded (it was only shown rounded); a typed
 // field is read like a file value (a decimal comma accepted) and written
@@ -22,3 +25,7 @@ struct FieldNumber
 // typed text holds no number (the caller refuses it with
 // "Неверное числовое значение: %1").
 bool readFieldNumber(const QString& text, const QString& shown, double stored, FieldNumber* out);
+// The same on a field; a text without a number is refused with the warning
+// "Неверное числовое значение: <text>" (title "Внимание") over `parent`.
+bool readFieldNumberOrWarn(QWidget* parent, const QLineEdit* field, const QString& shown, double stored,
+                           FieldNumber* out);

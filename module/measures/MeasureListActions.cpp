@@ -48,6 +48,19 @@ bool confirmMeasureDeletion(QWidget* parent)
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+bool deleteMeasureAfterQuestion(QWidget* parent, const QString& table, const QString& key, int measId)
+{
+    if (!confirmMeasureDeletion(parent))
+        return false;
+    const sql::Result r = sql::exec(projectContext().connection(),
+                                    QStringLiteral("delete from %1 where %2=%3").arg(table, key, QString::number(measId)));
+    if (r.commandOk())
+        return true;
+    QMessageBox::warning(parent, QStringLiteral("Внимание"), QStringLiteral("Измерение не удалено:\n") + r.error(),
+                         QMessageBox::Ok);
+    return false;
+}
+
 bool deleteCurrentMeasure(QWidget* parent, const QAbstractItemView* view, const QAbstractItemModel* model,
                           const QString& statement)
 {

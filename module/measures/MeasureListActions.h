@@ -35,6 +35,11 @@ int currentRowMeasureId(const QAbstractItemView* view, const QAbstractItemModel*
 // "Измерение будет удалено" (title "Внимание", Да / Нет); true for "Да".
 bool confirmMeasureDeletion(QWidget* parent);
 
+// Once "Измерение будет удалено" is answered "Да", deletes the measurement
+// `measId` of the table (`key` its key column); false without "Да", or after
+// the warning "Измерение не удалено:" with the server's message.
+bool deleteMeasureAfterQuestion(QWidget* parent, const QString& table, const QString& key, int measId);
+
 // The view's current measurement, once "Измерение будет удалено" is answered
 // "Да", deleted by the statement (%1 the measurement id); true when it was
 // run, whatever the server answered.

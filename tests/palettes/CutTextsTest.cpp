@@ -423,6 +423,7 @@ namespace {
 const std::map<QString, const char*> kNotListed = {
     {"BaseLayerEditorDialog", "a base: its kinds' editors are listed"},
     {"CatalogEntryDialog", "a base: the cycle, device and performer forms are listed"},
+    {"DMElementInspector", "a page of the object inspector palette (its bases name the passport it opens)"},
     {"ElementPassportDialog", "a base: every kind's passport is listed"},
     {"GGSElementInspector", "a page of the object inspector palette (its bases name the passport it opens)"},
     {"InspectionSheetForm", "a base: every kind's sheet is listed"},
@@ -440,6 +441,7 @@ const std::map<QString, const char*> kNotListed = {
     {"ReportFolderSelectionWidget", "a row of the report generator, checked with each kind there"},
     {"TSGElementInspector", "a page of the object inspector palette (its bases name the passport it opens)"},
     {"TSSElementInspector", "a page of the object inspector palette (its bases name the passport it opens)"},
+    {"TSElementInspector", "a page of the object inspector palette (its bases name the passport it opens)"},
     {"TemperatureMapFormBase", "a base: the temperature maps are listed"},
     {"TemperatureProfileFormBase", "a base: the temperature profiles are listed"},
 };

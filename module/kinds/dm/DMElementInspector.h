@@ -1,19 +1,13 @@
 #pragma once
 
-#include "elements/ElementRecord.h"
-#include "measures/ElementViewHelpers.h"
+#include "kinds/dm/DMElementPassport.h"
+#include "kinds/dm/DMMeasure.h"
+#include "kinds/dm/DMMeasureEditDialog.h"
 #include "measures/FieldNumber.h"
-#include "nrxdbgate/NcDbObjectId.h"
+#include "measures/InspectedMeasuresPage.h"
 
-#include <QString>
-#include <QVector>
-#include <QWidget>
 #include <memory>
 
-class DMMeasure;
-class QAction;
-class QMenu;
-class QStandardItemModel;
 namespace Ui { class DMElementInspectorClass; }
 
 // The object inspector's page of a deformation mark: its row (name, position,
@@ -22,43 +16,16 @@ namespace Ui { class DMElementInspectorClass; }
 // dialog and the deletion of a measurement are reached from here. The palette
 // builds the page without a parent, calls loadElement with the block's
 // "element_id", then sets `record` and `blockId`.
-class DMElementInspector : public QWidget
+class DMElementInspector : public InspectedMeasuresPage<DMMeasure, DMMeasureEditDialog, DMElementPassport>
 {
 public:
     DMElementInspector();
     ~DMElementInspector() override;
 
     bool loadElement(int elementId);
-    bool loadMeasures();
-    // Writes the page; false (with a message) when it wrote nothing.
-    bool applyChanges();
-    void openPassport();
-    void editMeasure();
-    void deleteMeasure();
-    void showMeasureMenu(const QPoint& point);
-
-    int elementId() const { return m_elementId; }
-    const QVector<DMMeasure*>& measures() const { return m_measures; }
-    QStandardItemModel* measuresModel() const { return m_model; }
-    QMenu* measureMenu() const { return m_menu; }
-
-    ElementRecord record;
-    NcDbObjectId blockId;
+    bool applyChanges() override;
+    void deleteMeasure() override;
 
 private:
-    void createMeasureMenu();
-    // The field's number: the loaded value while the text is as shown, else
-    // the typed text read like a file value; false (with a warning) when the
-    // text holds no number.
-    bool readNumber(const class QLineEdit* edit, double loaded, FieldNumber* value);
-    int currentMeasureId() const;
-
     std::unique_ptr<Ui::DMElementInspectorClass> ui;
-    int m_elementId = -1;
-    QStandardItemModel* m_model = nullptr;
-    QVector<DMMeasure*> m_measures;
-    QMenu* m_menu = nullptr;
-    double m_x = 0, m_y = 0, m_z = 0, m_h = 0;  // as loaded
-    ShownElementFields m_read;  // as loaded
-    qint64 m_version = -1;      // of the row as loaded
 };

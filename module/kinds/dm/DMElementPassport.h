@@ -1,19 +1,14 @@
 #pragma once
 
-#include "measures/FieldNumber.h"
+#include "kinds/dm/DMInspectionForm.h"
+#include "kinds/dm/DMInspectionRecord.h"
+#include "kinds/dm/DMMeasure.h"
+#include "kinds/dm/DMMeasureEditDialog.h"
+#include "measures/KindPassport.h"
 
-#include <QDialog>
-#include <QMap>
-#include <QPixmap>
-#include <QStringList>
-#include <QVector>
 #include <memory>
 
 class DMDeformationChartJK;
-class DMMeasure;
-class QMenu;
-class QRegularExpressionValidator;
-class QStandardItemModel;
 namespace Ui { class DMElementPassportClass; }
 
 // Everything about one deformation mark: its row, its measurements with the
@@ -21,62 +16,31 @@ namespace Ui { class DMElementPassportClass; }
 // project's cycle order) and three pictures. Changes are written to the
 // database only (never to the block); each inspection change recomputes the
 // mark's state from its latest sheet.
-class DMElementPassport : public QDialog
+class DMElementPassport
+    : public KindPassport<DMMeasure, DMMeasureEditDialog, DMInspectionForm, DMInspectionRecord>
 {
+    Q_OBJECT
 public:
     explicit DMElementPassport(QWidget* parent = nullptr);
     ~DMElementPassport() override;
 
-    bool loadElement(int elementId);
-    bool setStateId(const QString& stateId);
-    bool loadMeasures();
-    void loadInspections();
-    bool loadImages();
-    QString recomputeState();
-    // Reloads the DM pages of the object inspector, each with its own mark.
-    void refreshInspectorPages();
-
-    // Writes the row; false (dialog open, with a message) when nothing was written.
-    bool applyChanges();
-    void editMeasure();
-    void deleteMeasure();
-    void createInspection();
-    void editInspection();
-    void copyInspection();
-    void deleteInspection();
-    void uploadElementImage(const QString& fileType);
-    void saveImage(const QPixmap& picture, const QString& fileType);
-    QPixmap loadImage(const QString& fileType);
-
-    int elementId() const { return m_elementId; }
-    QStandardItemModel* measuresModel() const { return m_measuresModel; }
-    QStandardItemModel* inspectionsModel() const { return m_inspectionsModel; }
     DMDeformationChartJK* chart() const { return m_chart; }
-    const QVector<DMMeasure*>& measures() const { return m_measures; }
+
+public slots:
+    bool saveImage(const QPixmap& picture, const QString& fileType) { return saveFile(picture, fileType); }
+    QPixmap loadImage(const QString& fileType) const { return loadFile(fileType); }
+
+protected:
+    QStringList inspectionCells(const KindInspectionRecord& record) const override;
+    // The settlement from the first elevation, with a trend from three points on.
+    QPixmap chartImage(const QList<KindMeasure*>& measures, const QSize& size) override;
+    QString valueText(int index, double value) const override;
+    // The labels scale their pictures themselves.
+    QPixmap scaledPicture(const QPixmap& picture, const QSize& size) const override;
+    // Each DM page of the object inspector is reloaded with its own mark, never with this passport's.
+    void refreshPage(QWidget* page, int elementId) override;
 
 private:
-    void createMeasureMenu();
-    void createInspectionMenu();
-    int currentInspectionId() const;
-    // Edits the current sheet, or stores it as a new one (copy).
-    void runInspectionForm(bool copy);
-    void afterInspectionChange(const QString& message);
-    class QLabel* imageLabel(const QString& fileType) const;
-    bool readNumber(const class QLineEdit* edit, double loaded, int decimals, FieldNumber* value);
-
     std::unique_ptr<Ui::DMElementPassportClass> ui;
-    int m_positionId = -1;
-    QString m_typeId, m_stateId;
-    int m_elementId = -1;
-    QString m_name;
-    qint64 m_version = -1;  // of the row as loaded or last written
-    double m_x = 0, m_y = 0, m_z = 0, m_h = 0;
-    QMap<int, QStringList> m_cycles, m_performers, m_devices;
-    QStandardItemModel* m_measuresModel = nullptr;
-    QStandardItemModel* m_inspectionsModel = nullptr;
-    QVector<DMMeasure*> m_measures;
-    QMenu* m_inspectionMenu = nullptr;
-    QMenu* m_measureMenu = nullptr;
-    QRegularExpressionValidator* m_validators[4] = {};
     DMDeformationChartJK* m_chart = nullptr;
 };

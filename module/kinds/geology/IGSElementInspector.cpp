@@ -3,14 +3,9 @@
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "elements/InspectedElement.h"
-#include "elements/ElementBlocks.h"
-#include "elements/ElementKinds.h"
-#include "elements/ElementFieldsWrite.h"
-#include "elements/SqlTransaction.h"
 #include "hostqt/qwinwidget.h"
 #include "kinds/geology/IGSElementPassport.h"
 #include "kinds/geology/StoredComboValue.h"
-#include "measures/InspectedBlock.h"
 #include "measures/ElementViewHelpers.h"
 #include "measures/FieldNumber.h"
 #include "measures/SaveFailure.h"
@@ -21,20 +16,13 @@
 #include <QMessageBox>
 #include <cmath>
 
-namespace {
-
-QString shown(double value)
-{
-    return QString::number(value, 'f', 3);
-}
-
-} // namespace
-
 IGSElementInspector::IGSElementInspector() : ui(new Ui::IGSElementInspectorClass)
 {
     ui->setupUi(this);
-    fillInspectorCombos(ui->StateCombo, ui->TypeCombo, ui->PositionCombo, QStringLiteral("igs_types"));
-    connect(ui->ApplyBtn, &QPushButton::clicked, this, [this] { applyChanges(); });
+    // The page shows no height.
+    setupRow({ui->element_id, ui->Name, ui->TypeCombo, ui->StateCombo, ui->PositionCombo, ui->CoordX, ui->CoordY,
+              ui->CoordZ, nullptr},
+             QStringLiteral("igs_types"), ui->ApplyBtn);
     connect(ui->ColumnBTN, &QPushButton::clicked, this, &IGSElementInspector::openPassport);
 }
 
@@ -42,29 +30,9 @@ IGSElementInspector::~IGSElementInspector() = default;
 
 bool IGSElementInspector::loadElement(int elementId)
 {
-    const sql::Result r = sql::execParams(
-        projectContext().connection(),
-        QStringLiteral("select type_id, element_name, state_id, position_id, x,y,z,h, row_version from igs_elements "
-                       "where element_id=$1"),
-        {elementId});
     // A well gone from the database leaves the page empty.
-    if (!r.tuplesOk() || r.rows() < 1)
+    if (!loadRow(QStringLiteral("igs_elements"), elementId, selectStoredValue))
         return false;
-    m_elementId = elementId;
-    ui->element_id->setText(QString::number(elementId));
-    selectStoredValue(ui->TypeCombo, r.text(0, 0));
-    selectStoredValue(ui->StateCombo, r.text(0, 2));
-    selectStoredValue(ui->PositionCombo, r.toInt(0, 3));
-    m_read = {r.text(0, 0), r.text(0, 1), r.text(0, 2), r.toInt(0, 3)};
-    m_version = r.text(0, 8).toLongLong();
-    ui->Name->setText(m_read.name);
-    m_x = r.toDouble(0, 4);
-    m_y = r.toDouble(0, 5);
-    m_z = r.toDouble(0, 6);
-    m_h = r.toDouble(0, 7);
-    ui->CoordX->setText(shown(m_x));
-    ui->CoordY->setText(shown(m_y));
-    ui->CoordZ->setText(shown(m_z));
     if (loadGeology()) {
         // Every field shows the stored value (empty when not set), also when the page is loaded again.
         ui->Description->setPlainText(m_geology.description);
@@ -96,15 +64,6 @@ bool IGSElementInspector::updateGeology()
     return m_geology.update(projectContext().connection(), m_elementId, &m_error);
 }
 
-bool IGSElementInspector::readNumber(const QLineEdit* edit, double loaded, FieldNumber* value)
-{
-    if (readFieldNumber(edit->text(), shown(loaded), loaded, value))
-        return true;
-    QMessageBox::warning(this, QStringLiteral("Внимание"),
-                         QStringLiteral("Неверное числовое значение: %1").arg(edit->text()));
-    return false;
-}
-
 bool IGSElementInspector::applyChanges()
 {
     if (m_elementId < 1)
@@ -112,12 +71,9 @@ bool IGSElementInspector::applyChanges()
     const int elementId = m_elementId;
     if (!inspectedElementWritable(this, blockId, elementId))
         return false;
-    const QString name = ui->Name->text().trimmed();
-    const QString typeId = ui->TypeCombo->currentData().toString();
-    const QString stateId = ui->StateCombo->currentData().toString();
-    const int positionId = ui->PositionCombo->currentData().toInt();
     FieldNumber x, y, z;
-    if (!readNumber(ui->CoordX, m_x, &x) || !readNumber(ui->CoordY, m_y, &y) || !readNumber(ui->CoordZ, m_z, &z))
+    if (!readShownNumber(ui->CoordX, m_x, &x) || !readShownNumber(ui->CoordY, m_y, &y) ||
+        !readShownNumber(ui->CoordZ, m_z, &z))
         return false;
     IGSGeology geology = m_geology;
     if (!ui->Description->toPlainText().isEmpty())
@@ -130,61 +86,26 @@ bool IGSElementInspector::applyChanges()
         return false;
     }
 
-    PGconn* conn = projectContext().connection();
-    ElementRecord changed = record;
-    if (name != record.attributes.value(QStringLiteral("name"))) {
-        // The stored name (a passport may have renamed the well) is the well's own, not a taken one.
-        QString error;
-        if (name != m_read.name
-            && !nameFreeFor(this, QStringLiteral("select element_name from igs_elements "), name, &error))
-            return error.isEmpty() ? false : refuseSave(this, error);
-        changed.setAttribute(QStringLiteral("name"), name);
-    }
-    const QString kindCode =
-        changed.kind >= 0 && changed.kind < ElementKindCount ? QString::fromStdWString(kindCodes[changed.kind]) : QString();
-    changed.x = x.value;
-    changed.y = y.value;
-    changed.z = z.value;
-    changed.setState(stateId);
-
-    // The rows first, then the block; the rows are committed only when the block was written.
-    SqlTransaction transaction(conn);
-    ElementFieldChanges changes;
+    const auto refused = [this](const QString& error) { refuseSave(this, error); };
+    const Reports reports{refused, refused, [this] {
+                              QMessageBox::critical(this, QStringLiteral("Ошибка базы данных"),
+                                                    QStringLiteral("Не удалось изменить блок элемента в чертеже"));
+                          }};
+    // The geology row goes with the element's row.
+    const auto writeGeology = [this, &geology, elementId](PGconn* conn) {
+        m_error.clear();
+        const bool found = geology.findId(conn, elementId);
+        return (found ? geology.update(conn, elementId, &m_error) : geology.insert(conn, elementId, &m_error))
+               || refuseSave(this, m_error);
+    };
     // The page shows no height: it stays as stored.
-    addShownFieldChanges(&changes, m_read, {typeId, name, stateId, positionId}, x, y, z, FieldNumber{m_h, false});
-    const ElementFieldsWrite write =
-        writeElementFields(conn, QStringLiteral("igs_elements"), elementId, m_version, m_read.name, changes.fields());
-    if (!write.written()) {
-        transaction.rollback();
-        if (write.outcome != ElementFieldsWrite::ChangedMeanwhile)
-            return refuseSave(this, write.outcome == ElementFieldsWrite::NameTaken ? write.message : write.row.error());
-        // The page shows what is stored now, for the user to make the change again over it.
-        QMessageBox::warning(this, QStringLiteral("Внимание"), write.message);
-        loadElement(elementId);
+    const FieldNumber h{m_h, false};
+    const Outcome outcome = writeRow(QStringLiteral("igs_elements"), elementId,
+                                     {rowAsLeft(), x, y, z, h}, reports, writeGeology);
+    if (outcome == Outcome::ChangedMeanwhile)
+        loadElement(elementId);  // the stored row, for the user to make the change again over it
+    if (outcome != Outcome::Written)
         return false;
-    }
-    changed.rowVersion = write.version;
-    m_error.clear();
-    const bool found = geology.findId(conn, elementId);
-    const bool written = found ? geology.update(conn, elementId, &m_error) : geology.insert(conn, elementId, &m_error);
-    if (!written)
-        return refuseSave(this, m_error);
-    NcDbObjectId newBlock;
-    if (!redrawInspectedElement(blockId, changed, typeId, kindCode, elementId, &newBlock)) {
-        transaction.rollback();
-        QMessageBox::critical(this, QStringLiteral("Ошибка базы данных"),
-                              QStringLiteral("Не удалось изменить блок элемента в чертеже"));
-        return false;
-    }
-    if (!transaction.commit())
-        return refuseSave(this, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
-    record = changed;
-    blockId = newBlock;
-    m_read = {typeId, name, stateId, positionId};
-    m_version = write.version;
-    m_x = x.value;
-    m_y = y.value;
-    m_z = z.value;
     m_geology = geology;
     return true;
 }

@@ -1,11 +1,8 @@
 #pragma once
 
-#include "elements/ElementRecord.h"
-#include "measures/ElementViewHelpers.h"
 #include "kinds/geology/IGSGeology.h"
-#include "nrxdbgate/NcDbObjectId.h"
+#include "measures/InspectedRowPage.h"
 
-#include <QWidget>
 #include <memory>
 
 class QLineEdit;
@@ -16,7 +13,7 @@ namespace Ui { class IGSElementInspectorClass; }
 // its geology row. "Применить" writes both and the well's block as one unit.
 // The palette builds the page without a parent, calls loadElement with the
 // block's "element_id", then sets `record` and `blockId`.
-class IGSElementInspector : public QWidget
+class IGSElementInspector : public InspectedRowPage
 {
     Q_OBJECT
 public:
@@ -29,23 +26,14 @@ public:
     bool insertGeology();
     bool updateGeology();
     // Writes the page; false (after a message) when nothing was written.
-    bool applyChanges();
+    bool applyChanges() override;
     void openPassport();
 
     int elementId() const { return m_elementId; }
     const IGSGeology& geology() const { return m_geology; }
 
-    ElementRecord record;
-    NcDbObjectId blockId;
-
 private:
-    bool readNumber(const QLineEdit* edit, double loaded, FieldNumber* value);
-
     std::unique_ptr<Ui::IGSElementInspectorClass> ui;
-    int m_elementId = -1;
     IGSGeology m_geology;
-    ShownElementFields m_read;                   // as loaded
-    qint64 m_version = -1;                       // of the row as loaded
-    double m_x = 0, m_y = 0, m_z = 0, m_h = 0;  // as loaded
     QString m_error;
 };

@@ -234,11 +234,7 @@ bool IGSElementPassport::isNameFree(const QString& name, int positionId) const
 
 bool IGSElementPassport::readNumber(const QLineEdit* edit, const QString& shown, double loaded, FieldNumber* value)
 {
-    if (readFieldNumber(edit->text(), shown, loaded, value))
-        return true;
-    QMessageBox::warning(this, QStringLiteral("Внимание"),
-                         QStringLiteral("Неверное числовое значение: %1").arg(edit->text()));
-    return false;
+    return readFieldNumberOrWarn(this, edit, shown, loaded, value);
 }
 
 bool IGSElementPassport::applyChanges()

@@ -32,10 +32,7 @@ PassportKind rpPassportKind()
         "update rp_elements set state_id = coalesce((select state_id from(select state_id, cycle_id from "
         "rp_inspection where element_id = $1::integer) as elleft join cycles using (cycle_id)order by "
         "date_start DESC limit 1), $2)where element_id = $1::integer returning state_id, row_version;");
-    kind.sheetCreated = QStringLiteral("Для репера %1 успешно создана ведомость обследования");
-    kind.sheetUpdated = QStringLiteral("Для репера %1 обновлена ведомость обследования");
-    kind.sheetCopied = QStringLiteral("Для репера %1 создана ведомость обследования");
-    kind.sheetDeleted = QStringLiteral("Для репера %1 удалена ведомость обследования");
+    kind.setSheetLines(QStringLiteral("Для репера %1"));
     kind.missingCell = QStringLiteral("--");
     kind.recomputeWithParameters = true;
     kind.updateFailed = QStringLiteral("Элемент %1 не обновлен:\n%2");

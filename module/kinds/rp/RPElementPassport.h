@@ -30,10 +30,6 @@ public:
 
 public slots:
     bool apply() { return applyChanges(); }
-    void createInspection() { createSheet(); }
-    void editInspection() { editSheet(); }
-    void copyInspection() { copySheet(); }
-    void deleteInspection() { deleteSheet(); }
 
 protected:
     QStringList inspectionCells(const KindInspectionRecord& record) const override;

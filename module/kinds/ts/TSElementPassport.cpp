@@ -170,11 +170,7 @@ void TSElementPassport::loadElement(int id)
 
 bool TSElementPassport::readNumber(const QLineEdit* edit, double loaded, int decimals, FieldNumber* value)
 {
-    if (readFieldNumber(edit->text(), QString::number(loaded, 'f', decimals), loaded, value))
-        return true;
-    QMessageBox::warning(this, QStringLiteral("Внимание"),
-                         QStringLiteral("Неверное числовое значение: %1").arg(edit->text()));
-    return false;
+    return readFieldNumberOrWarn(this, edit, QString::number(loaded, 'f', decimals), loaded, value);
 }
 
 void TSElementPassport::applyChanges()

@@ -19,10 +19,7 @@ PassportKind tsgPassportKind()
     kind.inspectionRowLabels = QStringList{QStringLiteral("Целостность конструкции ТСГ"),
                                            QStringLiteral("Удовлетворительное состояние ТСГ"),
                                            QStringLiteral("Примечание"), QStringLiteral("Состояние")};
-    kind.sheetCreated = QStringLiteral("Для ТСГ %1 успешно создана ведомость обследования");
-    kind.sheetUpdated = QStringLiteral("Для ТСГ %1 обновлена ведомость обследования");
-    kind.sheetCopied = QStringLiteral("Для ТСГ %1 создана ведомость обследования");
-    kind.sheetDeleted = QStringLiteral("Для ТСГ %1 удалена ведомость обследования");
+    kind.setSheetLines(QStringLiteral("Для ТСГ %1"));
     return kind;
 }
 

@@ -13,10 +13,7 @@ PassportKind tssPassportKind()
     // The last letter of the first label is a Latin C, as the sheets have always shown it.
     kind.inspectionRowLabels = QStringList{QStringLiteral("Удовлетворительное состояние ТСC"),
                                            QStringLiteral("Примечание"), QStringLiteral("Состояние")};
-    kind.sheetCreated = QStringLiteral("Для точки снегомерной съемки %1 успешно создана ведомость обследования");
-    kind.sheetUpdated = QStringLiteral("Для точки снегомерной съемки %1 обновлена ведомость обследования");
-    kind.sheetCopied = QStringLiteral("Для точки снегомерной съемки %1 создана ведомость обследования");
-    kind.sheetDeleted = QStringLiteral("Для точки снегомерной съемки %1 удалена ведомость обследования");
+    kind.setSheetLines(QStringLiteral("Для точки снегомерной съемки %1"));
     return kind;
 }
 

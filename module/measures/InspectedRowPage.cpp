@@ -1,0 +1,140 @@
+#include "measures/InspectedRowPage.h"
+
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "elements/ElementKinds.h"
+#include "elements/SqlTransaction.h"
+#include "measures/FieldNumber.h"
+#include "measures/InspectedBlock.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+
+static QString inspectedRowNumberText(double value)
+{
+    return QString::number(value, 'f', 3);
+}
+
+void InspectedRowPage::setupRow(const RowFields& fields, const QString& typesTable, QAbstractButton* apply)
+{
+    m_fields = fields;
+    fillInspectorCombos(fields.state, fields.type, fields.position, typesTable);
+    connect(apply, &QAbstractButton::clicked, this, [this] { applyChanges(); });
+}
+
+ShownElementFields InspectedRowPage::rowAsLeft() const
+{
+    return {m_fields.type->currentData().toString(), m_fields.name->text().trimmed(),
+            m_fields.state->currentData().toString(), m_fields.position->currentData().toInt()};
+}
+
+static void selectInspectedRowItem(QComboBox* combo, const QVariant& data)
+{
+    combo->setCurrentIndex(combo->findData(data));
+}
+
+bool InspectedRowPage::loadRow(const QString& elementTable, int elementId, void (*select)(QComboBox*, const QVariant&))
+{
+    if (!select)
+        select = selectInspectedRowItem;
+    const RowFields& fields = m_fields;
+    const sql::Result r = sql::execParams(projectContext().connection(),
+                                          QStringLiteral("select type_id, element_name, state_id, position_id, x,y,z,h, "
+                                                         "row_version from ") + elementTable +
+                                              QStringLiteral(" where element_id=$1"),
+                                          {elementId});
+    if (!r.tuplesOk() || r.rows() < 1)
+        return false;
+    m_elementId = elementId;
+    fields.id->setText(QString::number(elementId));
+    select(fields.type, r.text(0, 0));
+    select(fields.state, r.text(0, 2));
+    select(fields.position, r.toInt(0, 3));
+    m_read = {r.text(0, 0), r.text(0, 1), r.text(0, 2), r.toInt(0, 3)};
+    m_version = r.text(0, 8).toLongLong();
+    fields.name->setText(m_read.name);
+    m_x = r.toDouble(0, 4);
+    m_y = r.toDouble(0, 5);
+    m_z = r.toDouble(0, 6);
+    m_h = r.toDouble(0, 7);
+    fields.x->setText(inspectedRowNumberText(m_x));
+    fields.y->setText(inspectedRowNumberText(m_y));
+    fields.z->setText(inspectedRowNumberText(m_z));
+    if (fields.h)
+        fields.h->setText(inspectedRowNumberText(m_h));
+    return true;
+}
+
+bool InspectedRowPage::readShownNumber(const QLineEdit* field, double stored, FieldNumber* value)
+{
+    return readFieldNumberOrWarn(this, field, inspectedRowNumberText(stored), stored, value);
+}
+
+InspectedRowPage::Outcome InspectedRowPage::writeRow(const QString& elementTable, int elementId, const Change& change,
+                                                     const Reports& reports,
+                                                     const std::function<bool(PGconn*)>& alongside)
+{
+    const ShownElementFields& now = change.now;
+    PGconn* conn = projectContext().connection();
+    ElementRecord changed = record;
+    if (now.name != record.attributes.value(QStringLiteral("name"))) {
+        // The stored name (a passport may have renamed the element) is the element's own, not a taken one.
+        QString error;
+        if (now.name != m_read.name
+            && !nameFreeFor(this, QStringLiteral("select element_name from ") + elementTable + QStringLiteral(" "),
+                            now.name, &error)) {
+            if (!error.isEmpty())
+                reports.nameUnchecked(error);
+            return Outcome::Refused;
+        }
+        changed.setAttribute(QStringLiteral("name"), now.name);
+    }
+    changed.x = change.x.value;
+    changed.y = change.y.value;
+    changed.z = change.z.value;
+    changed.setState(now.stateId);
+
+    SqlTransaction transaction(conn);
+    ElementFieldChanges changes;
+    addShownFieldChanges(&changes, m_read, now, change.x, change.y, change.z, change.h);
+    for (const ElementField& field : change.extra)
+        changes.set(field.column, field.value);
+    const ElementFieldsWrite write =
+        writeElementFields(conn, elementTable, elementId, m_version, m_read.name, changes.fields());
+    if (!write.written()) {
+        transaction.rollback();
+        if (write.outcome != ElementFieldsWrite::ChangedMeanwhile) {
+            reports.refused(write.outcome == ElementFieldsWrite::NameTaken ? write.message : write.row.error());
+            return Outcome::Refused;
+        }
+        QMessageBox::warning(this, QStringLiteral("Внимание"), write.message);
+        return Outcome::ChangedMeanwhile;
+    }
+    changed.rowVersion = write.version;
+    if (alongside && !alongside(conn))
+        return Outcome::Refused;
+    const QString ownCode =
+        changed.kind >= 0 && changed.kind < ElementKindCount ? QString::fromWCharArray(kindCodes[changed.kind]) : QString();
+    NcDbObjectId newBlock;
+    if (!redrawInspectedElement(blockId, changed, now.typeId, ownCode, elementId, &newBlock)) {
+        transaction.rollback();
+        reports.blockRefused();
+        return Outcome::Refused;
+    }
+    if (!transaction.commit()) {
+        reports.refused(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+        return Outcome::Refused;
+    }
+    record = changed;
+    blockId = newBlock;
+    m_read = now;
+    m_version = write.version;
+    m_x = change.x.value;
+    m_y = change.y.value;
+    m_z = change.z.value;
+    m_h = change.h.value;
+    return Outcome::Written;
+}
