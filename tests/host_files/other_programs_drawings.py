@@ -347,12 +347,27 @@ def kept_handles_and_dictionaries(path):
     path.write_bytes(data)
 
 
+def r12_saved_as_r12(path):
+    """An R12 drawing of a layer, a text, a closed polyline and an insert with an attribute: saved as R12 again."""
+    doc = ezdxf.new("R12")
+    doc.layers.new("WALLS", dxfattribs={"color": 3})
+    msp = doc.modelspace()
+    msp.add_line((0, 0), (10, 5), dxfattribs={"layer": "WALLS"})
+    msp.add_text("R12", dxfattribs={"height": 1.0, "insert": (1, 1)})
+    msp.add_polyline2d([(0, 0), (3, 0), (3, 3)], close=True)
+    block = doc.blocks.new("MARK")
+    block.add_circle((0, 0), 0.5)
+    block.add_attdef("NAME", (0.6, 0), dxfattribs={"height": 0.3})
+    msp.add_blockref("MARK", (8, 8)).add_attrib("NAME", "M1", (8.6, 8))
+    doc.saveas(path)
+
+
 CASES = [comment_first, r12_dimension_style, reference_layers_and_point_circle, hatch_patterns, multiline_texts,
          entity_properties, insert_array, solid_bodies, table_record_data, handles_in_extended_data,
          paper_viewports, external_reference, no_standard_dimension_style, text_with_nul,
          handles_of_the_highest_bit, polyline_vertices_and_attributes, null_draw_order_entry, after_the_end,
          r12_later_blocks, cyrillic_without_code_page, latin_and_escapes_without_code_page, cyrillic_code_page,
-         flags_colours_and_frames, escape_split_between_chunks, kept_handles_and_dictionaries]
+         flags_colours_and_frames, escape_split_between_chunks, kept_handles_and_dictionaries, r12_saved_as_r12]
 
 
 # ----------------------------------------------------------------- what ezdxf reads

@@ -101,8 +101,19 @@ public:
     // drawing never holds its whole text in memory.
     QIODevice* sink = nullptr;
     bool sinkFailed = false;
+    // Writing DXF R12: the groups the version lacks are left out (see laterThanR12()).
+    bool r12 = false;
 
     static constexpr int kChunk = 1 << 20;
+
+    // Subclass markers, owners and other pointers, 32-bit, 8-bit and boolean values, a viewport's
+    // coordinate system, line weights, true colours and the rest the format gained with R13.
+    static bool laterThanR12(int c)
+    {
+        return c == 100 || c == 102 || (c >= 90 && c <= 99) || (c >= 110 && c <= 139) || (c >= 160 && c <= 169)
+            || (c >= 280 && c <= 481);
+    }
+    bool dropped(int c) const { return r12 && laterThanR12(c); }
 
     void spillIfFull()
     {
@@ -133,6 +144,8 @@ public:
     }
     void str(int c, const std::wstring& s)
     {
+        if (dropped(c))
+            return;
         code(c);
         // Line breaks cannot live inside a value: they are written as the escape "\U+000A", which the
         // reader turns back into a line break ("\P" means one only in multi-line texts); a lone
@@ -171,6 +184,8 @@ public:
     // lone carriage return in it, which str() drops, could make it a name of the file's structure.
     void name(int c, const std::wstring& s)
     {
+        if (dropped(c))
+            return;
         code(c);
         out.append(QString::fromStdWString(s).toUtf8());
         out.append('\n');
@@ -178,18 +193,24 @@ public:
     // A value kept as read.
     void raw(int c, const std::string& value)
     {
+        if (dropped(c))
+            return;
         code(c);
         out.append(value.data(), int(value.size()));
         out.append('\n');
     }
     void str(int c, const char* s)
     {
+        if (dropped(c))
+            return;
         code(c);
         out.append(s);
         out.append('\n');
     }
     void real(int c, double v)
     {
+        if (dropped(c))
+            return;
         code(c);
         if (!std::isfinite(v))
             v = 0;
@@ -204,6 +225,8 @@ public:
     }
     void integer(int c, long long v)
     {
+        if (dropped(c))
+            return;
         code(c);
         char buf[32];
         char* end = std::to_chars(buf, buf + sizeof buf - 1, v).ptr;
@@ -212,6 +235,8 @@ public:
     }
     void handle(int c, std::int64_t h)
     {
+        if (dropped(c))
+            return;
         if (files)
             h = files->of(h);
         code(c);

@@ -18,6 +18,8 @@ Writer::Writer(const NcDbDatabase& db, QIODevice* sink) : m_db(db), m_sink(sink)
 {
     e.out.reserve(sink ? Emitter::kChunk + 65536 : int(std::min<std::size_t>(db.objectCount() * 300 + 65536, 1u << 30)));
     e.files = &m_files;
+    m_r12 = staysR12();
+    e.r12 = m_r12;
     m_newDrawing = db.foreignData().headerVariables.empty();
     if (version() < "AC1021")
         for (const auto& [key, handle] : db.foreignData().recordHandles)
@@ -49,7 +51,7 @@ Writer::Writer(const NcDbDatabase& db, QIODevice* sink) : m_db(db), m_sink(sink)
     // handle it was read with.
     if (db.foreignData().rootHandle)
         m_root = m_files.literal(db.foreignData().rootHandle);
-    else if (foreign)
+    else if (foreign && !m_r12)
         m_root = madeAsRead("ROOT");
 }
 
@@ -59,14 +61,18 @@ QByteArray Writer::run()
     m_head = QByteArray(e.out.constData(), e.out.size());
     e.out.resize(0);
     e.sink = m_sink;
-    e.str(0, "SECTION");
-    e.str(2, "CLASSES");
-    classes();
-    e.str(0, "ENDSEC");
+    if (!m_r12) {
+        e.str(0, "SECTION");
+        e.str(2, "CLASSES");
+        classes();
+        e.str(0, "ENDSEC");
+    }
     tables();
     blocks();
     entities();
-    objects();
+    if (!m_r12)
+        objects();
+    handSeed();
     otherSections();
     e.str(0, "EOF");
     if (e.sink) {

@@ -60,7 +60,8 @@ void Writer::blocks()
             e.integer(67, 1);
         e.str(8, "0");
         e.str(100, "AcDbBlockBegin");
-        e.str(2, btr->getName());
+        const std::wstring name = blockName(btr);
+        e.str(2, name);
         // An external reference's flags and path as read.
         startOthers(btr->objectId());
         int flags = 0;
@@ -72,7 +73,7 @@ void Writer::blocks()
             flags |= 2;
         e.integer(70, flags);
         e.point(10, btr->origin());
-        e.str(3, btr->getName());
+        e.str(3, name);
         if (const NcDbForeignPair* path = takeOther(1, {L"AcDbBlockBegin", L""}))
             keptPairs({*path});
         else

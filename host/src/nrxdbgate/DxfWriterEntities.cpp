@@ -139,6 +139,9 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
         common(ent, "POINT", owner, paper);
         e.str(100, "AcDbPoint");
         e.point(10, point->position());
+    } else if (auto* pline = NcDbPolyline::cast(ent); pline && m_r12) {
+        polylineOfR12(pline, owner, paper);
+        return;
     } else if (auto* pline = NcDbPolyline::cast(ent)) {
         common(ent, "LWPOLYLINE", owner, paper);
         e.str(100, "AcDbPolyline");
@@ -226,7 +229,7 @@ void Writer::insert(const NcDbBlockReference* ref, NcDbObjectId owner, bool pape
     e.str(100, keepsMarker(L"AcDbMInsertBlock") ? "AcDbMInsertBlock" : "AcDbBlockReference");
     if (!atts.empty())
         e.integer(66, 1);
-    e.str(2, btr->getName());
+    e.str(2, blockName(btr));
     e.point(10, toOcs(ref->normal(), ref->position()));
     const NcGeScale3d s = ref->scaleFactors();
     for (const auto& [code, value] : {std::pair{41, s.sx}, {42, s.sy}, {43, s.sz}}) {

@@ -36,6 +36,9 @@ void Writer::header()
     for (std::size_t i = 0; i < std::size(names); ++i)
         if (needed[i])
             own(names[i], written);
+    // Entities written with handles, as R12 writes them when this is on.
+    if (m_r12 && std::none_of(variables.begin(), variables.end(), [](const NcDbForeignRecord& v) { return v.type == L"$HANDLING"; }))
+        own(L"$HANDLING", written);
     for (const wchar_t* name : {L"$CADHOST_TITLE", L"$CADHOST_SUBJECT", L"$CADHOST_AUTHOR", L"$CADHOST_KEYWORDS", L"$CADHOST_COMMENTS"})
         own(name, written);
     if (!written.count(L"$HANDSEED"))
@@ -99,6 +102,9 @@ void Writer::own(const std::wstring& name, std::set<std::wstring>& written)
             e.str(9, "$CUSTOMPROPERTY");
             e.str(1, value);
         }
+    } else if (name == L"$HANDLING") {
+        e.str(9, "$HANDLING");
+        e.integer(70, 1);
     } else if (name == L"$HANDSEED") {
         m_handseedPos = e.out.size();   // known only at the end (see objects())
     } else {
@@ -132,6 +138,8 @@ NcDbExtents Writer::extents() const
 
 std::string Writer::version() const
 {
+    if (m_r12)
+        return "AC1009";
     const std::string& read = m_db.foreignData().version;
     for (const char* v : {"AC1012", "AC1014", "AC1015", "AC1018", "AC1021", "AC1024", "AC1027", "AC1032"})
         if (read == v)

@@ -66,7 +66,11 @@ void Writer::objects()
         if (auto* f = NcDbForeignObject::cast(m_db.objectAt(i)); f && !f->isErased() && !inTables.count(f->objectId()))
             foreignRecord(f->record(), f->objectId().handle(), 0, nullptr);
     e.str(0, "ENDSEC");
-    // The handle seed is known only now.
+}
+
+// The handle seed is known only once every record is written.
+void Writer::handSeed()
+{
     Emitter seed;
     seed.str(9, "$HANDSEED");
     seed.handle(5, m_files.seed());

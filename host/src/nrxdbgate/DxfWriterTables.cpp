@@ -17,7 +17,8 @@ void Writer::tableStart(const char* name, std::int64_t handle, int count)
 {
     e.str(0, "TABLE");
     e.str(2, name);
-    e.handle(5, handle);
+    if (!m_r12)   // an R12 table has no handle
+        e.handle(5, handle);
     if (handle > 0)
         keptGroups(NcDbObjectId(handle));
     e.handle(330, 0);
@@ -95,8 +96,10 @@ void Writer::tables()
         e.point(110, o);
         e.vector(111, x);
         e.vector(112, y);
-        integerUnlessKept(79, 0);
-        realUnlessKept(146, 0);
+        if (!m_r12) {   // R12 gives a viewport no coordinate system of its own
+            integerUnlessKept(79, 0);
+            realUnlessKept(146, 0);
+        }
         if (!vp->ucsName().isNull() && vp->ucsName().isValid() && !vp->ucsName().isErased())
             e.handle(345, vp->ucsName().handle());
         recordEnd(vp);
@@ -159,7 +162,7 @@ void Writer::tables()
     const auto styles = keptRecords(L"STYLE");
     const bool standardStyle = std::any_of(styles.begin(), styles.end(),
                                            [](const NcDbForeignObject* f) { return named(f->record(), L"Standard"); });
-    const std::int64_t styleTable = madeAsRead("TABLE STYLE");
+    const std::int64_t styleTable = tableHandle("TABLE STYLE");
     tableStart("STYLE", styleTable, int(styles.size()) + (standardStyle ? 0 : 1));
     for (const NcDbForeignObject* f : styles)
         foreignRecord(f->record(), f->objectId().handle(), styleTable, nullptr);
@@ -176,7 +179,7 @@ void Writer::tables()
     e.str(0, "ENDTAB");
 
     const auto views = keptRecords(L"VIEW");
-    const std::int64_t viewTable = madeAsRead("TABLE VIEW");
+    const std::int64_t viewTable = tableHandle("TABLE VIEW");
     tableStart("VIEW", viewTable, int(views.size()));
     for (const NcDbForeignObject* f : views)
         foreignRecord(f->record(), f->objectId().handle(), viewTable, nullptr);
@@ -190,8 +193,10 @@ void Writer::tables()
         e.point(10, ucs->origin());
         e.vector(11, ucs->xAxis());
         e.vector(12, ucs->yAxis());
-        integerUnlessKept(79, 0);
-        realUnlessKept(146, 0);
+        if (!m_r12) {
+            integerUnlessKept(79, 0);
+            realUnlessKept(146, 0);
+        }
         recordEnd(ucs);
     }
     e.str(0, "ENDTAB");
@@ -207,7 +212,7 @@ void Writer::tables()
         it = std::any_of(readApps.begin(), readApps.end(), [&](const NcDbForeignRecord& r) { return named(r, *it); })
                  ? apps.erase(it)
                  : std::next(it);
-    const std::int64_t appTable = madeAsRead("TABLE APPID");
+    const std::int64_t appTable = tableHandle("TABLE APPID");
     tableStart("APPID", appTable, int(readApps.size() + apps.size()));
     for (const NcDbForeignRecord& app : readApps)
         foreignRecord(app, ownAsRead(app), appTable, nullptr);
@@ -219,15 +224,18 @@ void Writer::tables()
     const auto dimStyles = keptRecords(L"DIMSTYLE");
     const bool standardDimStyle = std::any_of(dimStyles.begin(), dimStyles.end(),
                                               [](const NcDbForeignObject* f) { return named(f->record(), L"Standard"); });
-    const std::int64_t dimTable = madeAsRead("TABLE DIMSTYLE");
+    const std::int64_t dimTable = tableHandle("TABLE DIMSTYLE");
     e.str(0, "TABLE");
     e.str(2, "DIMSTYLE");
-    e.handle(5, dimTable);
+    if (!m_r12)
+        e.handle(5, dimTable);
     e.handle(330, 0);
     e.str(100, "AcDbSymbolTable");
     e.integer(70, int(dimStyles.size()) + (standardDimStyle ? 0 : 1));
-    e.str(100, "AcDbDimStyleTable");
-    e.integer(71, 0);
+    if (!m_r12) {
+        e.str(100, "AcDbDimStyleTable");
+        e.integer(71, 0);
+    }
     for (const NcDbForeignObject* f : dimStyles)
         foreignRecord(f->record(), f->objectId().handle(), dimTable, nullptr, -1, 105);
     if (!standardDimStyle) {
@@ -240,6 +248,10 @@ void Writer::tables()
         e.integer(70, 0);
     }
     e.str(0, "ENDTAB");
+    if (m_r12) {   // R12 has no block records
+        e.str(0, "ENDSEC");
+        return;
+    }
 
     // Block records, with the dynamic-block declarations.
     const auto blocks = records<NcDbBlockTableRecord>(m_db.blockTableId());

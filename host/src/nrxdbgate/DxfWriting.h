@@ -50,6 +50,8 @@ private:
     std::int64_t synthetic() { return m_files.made(); }
     // The handle a record the host writes anew was read with (see recordHandles), else a new one.
     std::int64_t madeAsRead(const std::string& key);
+    // The handle of a table the host writes anew: none in R12, whose tables have none.
+    std::int64_t tableHandle(const char* key) { return m_r12 ? 0 : madeAsRead(key); }
     std::int64_t madeAsRead(const char* what, NcDbObjectId id) { return madeAsRead(what + (' ' + std::to_string(id.handle()))); }
     // The handle a record kept as read had in the file (its first group 5: a later one points
     // elsewhere), else a new one.
@@ -198,6 +200,7 @@ private:
     void entities();
 
     void objects();
+    void handSeed();
 
     // Whether the pair at i is of an entry of a dictionary: its name (3) or the object after it.
     static bool isEntry(const std::vector<NcDbForeignPair>& pairs, std::size_t i)
@@ -332,6 +335,15 @@ private:
 
     void polyline2d(const NcDb2dPolyline* pl, NcDbObjectId owner, bool paper);
 
+    // ------------------------------------------------------------ DXF R12 (DxfWriterR12.cpp)
+    // Whether a drawing read from an R12 file is written as R12 again: when everything it holds
+    // has an R12 form; else it is written as the later versions are.
+    bool staysR12() const;
+    // A block's name as the version names it (R12's "$MODEL_SPACE" for the model space).
+    std::wstring blockName(const NcDbBlockTableRecord* btr) const;
+    // A light polyline as R12 has it: a polyline with its vertices.
+    void polylineOfR12(const NcDbPolyline* pl, NcDbObjectId owner, bool paper);
+
     void viewport(const NcDbViewport* vp, NcDbObjectId owner, bool paper);
 
     // The classes of the tables and draw orders the drawing holds, as other programs expect them.
@@ -358,6 +370,7 @@ private:
     std::int64_t m_root = 0;   // the root dictionary's handle
     std::optional<NcDbExtents> m_extents;
     bool m_newDrawing = true;   // made by the host, not read from a file
+    bool m_r12 = false;   // written as DXF R12 (see staysR12())
 };
 
 } // namespace dxfwrite
