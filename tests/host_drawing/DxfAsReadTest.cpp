@@ -4,6 +4,7 @@
 // same bytes.
 
 #include "NrxDbGate.h"
+#include "cadhost/DrawingRenderer.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,7 +118,7 @@ TEST_F(DxfAsRead, VerticesAndSequenceEndsKeepTheirHandles)
 }
 
 // A curve- or spline-fit polyline is kept as read, frame and all, and the view draws it through its
-// vertices but the frame's control points; closed when its flags say so.
+// vertices but the frame's control points; closed when its flags say so; ZOOM E takes it in.
 TEST_F(DxfAsRead, FitPolylinesAreKeptAndDrawnThroughTheirVertices)
 {
     for (const QByteArray flags : {QByteArray("4"), QByteArray("3")}) {
@@ -152,6 +153,14 @@ TEST_F(DxfAsRead, FitPolylinesAreKeptAndDrawnThroughTheirVertices)
         EXPECT_TRUE(second.isEqualTo(NcGePoint3d(3, -4.5, 2)));
         EXPECT_EQ(bulge, 0.5);
         EXPECT_EQ(shape.isClosed(), flags == "3");
+        // Its extents are those of what is drawn, and ZOOM E takes them in.
+        NcDbExtents drawn, box;
+        ASSERT_EQ(shape.getGeomExtents(drawn), Nc::eOk);
+        ASSERT_EQ(kept->getGeomExtents(box), Nc::eOk) << flags.constData();
+        EXPECT_TRUE(box.minPoint().isEqualTo(drawn.minPoint()) && box.maxPoint().isEqualTo(drawn.maxPoint()));
+        const NcDbExtents all = DrawingRenderer(&db).extents();
+        ASSERT_TRUE(all.isValid()) << flags.constData();
+        EXPECT_TRUE(all.minPoint().isEqualTo(drawn.minPoint()) && all.maxPoint().isEqualTo(drawn.maxPoint()));
     }
 }
 
