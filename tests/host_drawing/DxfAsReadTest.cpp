@@ -308,6 +308,22 @@ TEST_F(DxfAsRead, AnR12DrawingIsSavedAsR12)
     EXPECT_TRUE(later.contains("\nMTEXT\n"));
 }
 
+// A light polyline of one width keeps it as the polyline's (group 43), not as its vertices' widths.
+TEST_F(DxfAsRead, ALightPolylineOfOneWidthKeepsItAsThePolylines)
+{
+    const QByteArray text = section("ENTITIES", "  0\nLWPOLYLINE\n  5\n60\n100\nAcDbEntity\n  8\n0\n100\nAcDbPolyline\n 90\n3\n"
+                                                " 70\n0\n 43\n0.18\n 10\n0.0\n 20\n0.0\n 10\n1.0\n 20\n0.0\n 10\n1.0\n 20\n1.0\n")
+                          + "  0\nEOF\n";
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(text, db);
+    ASSERT_TRUE(saved);
+    QByteArray entity = saved->mid(saved->indexOf("\nLWPOLYLINE\n"));
+    entity.truncate(entity.indexOf("\n  0\n"));
+    EXPECT_TRUE(entity.contains("\n 43\n0.18\n")) << entity.toStdString();
+    EXPECT_FALSE(entity.contains("\n 40\n")) << entity.toStdString();
+    EXPECT_FALSE(entity.contains("\n 41\n")) << entity.toStdString();
+}
+
 // OPEN, SAVEAS, OPEN, SAVEAS: the second save gives the bytes of the first.
 TEST_F(DxfAsRead, ASavedDrawingSavedAgainGivesTheSameBytes)
 {

@@ -416,17 +416,24 @@ def entity_details(e):
     return None
 
 
-def has_record(path, record_type, name):
-    """Whether the file holds a record of the type with the name (group 2), read as the text it is."""
+TABLE_RECORDS = {"layers": "LAYER", "linetypes": "LTYPE", "styles": "STYLE", "dimstyles": "DIMSTYLE", "appids": "APPID",
+                 "ucs": "UCS", "views": "VIEW", "viewports": "VPORT", "block_records": "BLOCK_RECORD"}
+
+
+def written_records(path):
+    """The (record type, name) pairs and the handles (group 5) the file holds, as texts."""
     lines = Path(path).read_text(encoding="utf-8", errors="replace").splitlines()
+    named, handles = set(), set()
     current = None
     for code, value in zip(lines[::2], lines[1::2]):
         code = code.strip()
         if code == "0":
             current = value.strip()
-        elif code == "2" and current == record_type and value.strip() == name:
-            return True
-    return False
+        elif code == "2":
+            named.add((current, value.strip()))
+        elif code == "5" and current != "SECTION":   # not the header's $HANDSEED
+            handles.add(value.strip().upper())
+    return named, handles
 
 
 def describe(path):
@@ -453,11 +460,12 @@ def describe(path):
     tables = ["layers", "linetypes", "styles", "dimstyles", "appids", "ucs", "views", "viewports"]
     if not r12:
         tables.append("block_records")
-    # ezdxf adds the "Standard" dimension style a drawing lacks as it reads.
-    lacks_standard = not has_record(path, "DIMSTYLE", "Standard")
+    # ezdxf adds the table records and objects a drawing lacks as it reads (the "Standard" dimension
+    # style, the "Defpoints" layer, dictionaries), with handles above the file's seed: not the file's.
+    named, handles = written_records(path)
     for table in tables:
         for entry in getattr(doc, table):
-            if table == "dimstyles" and entry.dxf.name == "Standard" and lacks_standard:
+            if (TABLE_RECORDS[table], entry.dxf.name) not in named:
                 continue
             found = {"attributes": attributes(entry), "xdata": xdata(entry), "extension": extension(entry)}
             if r12 and table == "dimstyles":   # an R12 dimension style has no handle
@@ -474,6 +482,8 @@ def describe(path):
                                                 "details": entity_details(e)}
     if not r12:
         for e in doc.objects:
+            if e.dxf.handle not in handles:
+                continue
             records[("object", e.dxf.handle)] = {"type": e.dxftype(), "attributes": attributes(e), "xdata": xdata(e)}
         for layout in doc.layouts:
             order = [handle for handle, _ in sorted(layout.get_redraw_order(), key=lambda entry: int(entry[1], 16))]

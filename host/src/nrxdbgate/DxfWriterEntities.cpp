@@ -157,7 +157,7 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
         for (const auto& v : pline->vertices()) {
             e.real(10, v.point.x);
             e.real(20, v.point.y);
-            if (!constant || v.startWidth != 0 || v.endWidth != 0) {
+            if (!constant) {   // one width for all is the polyline's (43)
                 e.real(40, v.startWidth);
                 e.real(41, v.endWidth);
             }
