@@ -324,6 +324,30 @@ TEST_F(DxfAsRead, ALightPolylineOfOneWidthKeepsItAsThePolylines)
     EXPECT_FALSE(entity.contains("\n 41\n")) << entity.toStdString();
 }
 
+// Values a file writes out though they are the defaults stay: a multi-line text's extrusion, a block
+// reference's rotation.
+TEST_F(DxfAsRead, DefaultsWrittenOutStay)
+{
+    const QByteArray block = section("BLOCKS", "  0\nBLOCK\n  8\n0\n  2\nB\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                                               "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n1.0\n 31\n0.0\n"
+                                               "  0\nENDBLK\n  8\n0\n");
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {section("ENTITIES", "  0\nMTEXT\n  5\n55\n100\nAcDbEntity\n  8\n0\n100\nAcDbMText\n 10\n1.0\n 20\n2.0\n 30\n0.0\n"
+                             " 40\n2.0\n 41\n3.0\n 71\n1\n  1\nNC\n  7\nStandard\n210\n0\n220\n0\n230\n1\n 50\n0\n"),
+         "\n210\n0\n220\n0\n230\n1\n"},
+        {block + section("ENTITIES", "  0\nINSERT\n  5\n58\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockReference\n  2\nB\n"
+                                     " 10\n7.0\n 20\n6.5\n 30\n0.0\n 50\n0\n"),
+         "\n 50\n0\n"},
+    };
+    for (const auto& [entities, kept] : cases) {
+        SCOPED_TRACE(kept.constData());
+        NcDbDatabase db(false, true);
+        const auto saved = openAndSave(entities + "  0\nEOF\n", db);
+        ASSERT_TRUE(saved);
+        EXPECT_TRUE(saved->contains(kept)) << saved->toStdString();
+    }
+}
+
 // OPEN, SAVEAS, OPEN, SAVEAS: the second save gives the bytes of the first.
 TEST_F(DxfAsRead, ASavedDrawingSavedAgainGivesTheSameBytes)
 {

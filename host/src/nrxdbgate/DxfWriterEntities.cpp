@@ -242,7 +242,10 @@ void Writer::insert(const NcDbBlockReference* ref, NcDbObjectId owner, bool pape
         else if (value != 1 || read)
             e.real(code, value);
     }
-    if (ref->rotation() != 0)
+    const NcDbForeignPair* turn = takeOther(50);
+    if (turn && QByteArray::fromStdString(turn->value).trimmed().toDouble() * (M_PI / 180.0) == ref->rotation())
+        keptPairs({*turn});
+    else if (ref->rotation() != 0)
         e.real(50, ref->rotation() * kRadToDeg);
     if (!ref->normal().isEqualTo(NcGeVector3d::kZAxis))
         e.vector(210, ref->normal());

@@ -43,7 +43,12 @@ void Writer::mtextBody(const NcDbMText* m)
     }
     e.str(1, text);
     e.str(7, m->textStyleName());
-    if (!m->normal().isEqualTo(NcGeVector3d::kZAxis))
+    // The extrusion as read while the text's is the one read (some programs write the default out).
+    const NcDbForeignPair* read[] = {takeOther(210), takeOther(220), takeOther(230)};
+    auto value = [](const NcDbForeignPair* p) { return QByteArray::fromStdString(p->value).trimmed().toDouble(); };
+    if (read[0] && read[1] && read[2] && NcGeVector3d(value(read[0]), value(read[1]), value(read[2])).isEqualTo(m->normal()))
+        keptPairs({*read[0], *read[1], *read[2]});
+    else if (!m->normal().isEqualTo(NcGeVector3d::kZAxis))
         e.vector(210, m->normal());
     if (!keeps(11))   // a direction read gives the rotation
         e.real(50, m->rotation());
