@@ -4,6 +4,7 @@
 // same bytes.
 
 #include "NrxDbGate.h"
+#include "cadhost/DrawingRenderer.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,7 +118,7 @@ TEST_F(DxfAsRead, VerticesAndSequenceEndsKeepTheirHandles)
 }
 
 // A curve- or spline-fit polyline is kept as read, frame and all, and the view draws it through its
-// vertices but the frame's control points; closed when its flags say so.
+// vertices but the frame's control points; closed when its flags say so; ZOOM E takes it in.
 TEST_F(DxfAsRead, FitPolylinesAreKeptAndDrawnThroughTheirVertices)
 {
     for (const QByteArray flags : {QByteArray("4"), QByteArray("3")}) {
@@ -152,6 +153,14 @@ TEST_F(DxfAsRead, FitPolylinesAreKeptAndDrawnThroughTheirVertices)
         EXPECT_TRUE(second.isEqualTo(NcGePoint3d(3, -4.5, 2)));
         EXPECT_EQ(bulge, 0.5);
         EXPECT_EQ(shape.isClosed(), flags == "3");
+        // Its extents are those of what is drawn, and ZOOM E takes them in.
+        NcDbExtents drawn, box;
+        ASSERT_EQ(shape.getGeomExtents(drawn), Nc::eOk);
+        ASSERT_EQ(kept->getGeomExtents(box), Nc::eOk) << flags.constData();
+        EXPECT_TRUE(box.minPoint().isEqualTo(drawn.minPoint()) && box.maxPoint().isEqualTo(drawn.maxPoint()));
+        const NcDbExtents all = DrawingRenderer(&db).extents();
+        ASSERT_TRUE(all.isValid()) << flags.constData();
+        EXPECT_TRUE(all.minPoint().isEqualTo(drawn.minPoint()) && all.maxPoint().isEqualTo(drawn.maxPoint()));
     }
 }
 
@@ -236,16 +245,106 @@ TEST_F(DxfAsRead, TextsAreReadAndWrittenInTheFilesCodePage)
         if (!saved)
             continue;
         EXPECT_EQ(db.clayerName(), c.name);
-        if (c.version == "AC1009") {   // written in the dialect of DXF 2007, in UTF-8
-            EXPECT_EQ(variable(*saved, "$ACADVER"), "AC1021");
-            EXPECT_TRUE(saved->contains("\n" + c.layer + "\n"));
-            continue;
-        }
         EXPECT_EQ(variable(*saved, "$ACADVER"), c.version);
         EXPECT_EQ(variable(*saved, "$DWGCODEPAGE"), c.codePage);
         EXPECT_EQ(variable(*saved, "$CLAYER"), c.layer);
         EXPECT_TRUE(saved->contains("\nTEXT\n")) << saved->toStdString();
         EXPECT_EQ(saved->count("\n" + c.layer + "\n"), 4);   // $CLAYER, the layer, the text's layer and text
+    }
+}
+
+// A drawing read from an R12 file is saved as R12: without what the version lacks (subclass
+// markers, owners, block records, classes, objects), the polyline the user drew written as R12's
+// polyline with its vertices, and the same bytes at the next save. One that now holds what R12
+// has no form for (a multi-line text) is saved as the later version, losing nothing.
+TEST_F(DxfAsRead, AnR12DrawingIsSavedAsR12)
+{
+    const QByteArray r12 = section("HEADER", "  9\n$ACADVER\n  1\nAC1009\n")
+                         + section("ENTITIES", "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n1.0\n 31\n0.0\n")
+                         + "  0\nEOF\n";
+    ASSERT_TRUE(write(path("r12.dxf"), r12));
+    auto append = [](NcDbDatabase& db, NcDbEntity* entity) {
+        NcDbBlockTableRecord* ms = nullptr;
+        ASSERT_EQ(ncdbOpenNcDbObject(ms, db.modelSpaceId(), NcDb::kForWrite), Nc::eOk);
+        NcDbObjectId id;
+        EXPECT_EQ(ms->appendNcDbEntity(id, entity), Nc::eOk);
+        entity->close();
+        ms->close();
+    };
+    auto saved = [&](NcDbDatabase& db, const QString& name) {
+        EXPECT_EQ(db.saveAs(path(name).toStdWString().c_str()), Nc::eOk) << QString::fromStdWString(db.lastFileError()).toStdString();
+        return readAll(path(name));
+    };
+    NcDbDatabase db(false, true);
+    ASSERT_EQ(db.readDwgFile(path("r12.dxf").toStdWString().c_str()), Nc::eOk);
+    auto* pl = new NcDbPolyline;
+    pl->addVertexAt(0, NcGePoint2d(0, 0), 0.5);
+    pl->addVertexAt(1, NcGePoint2d(10, 0));
+    pl->addVertexAt(2, NcGePoint2d(10, 10));
+    pl->setClosed(true);
+    append(db, pl);
+    const QByteArray first = saved(db, "first.dxf");
+    EXPECT_EQ(variable(first, "$ACADVER"), "AC1009");
+    EXPECT_EQ(variable(first, "$HANDLING"), "1");
+    for (const char* lacking : {"\nCLASSES\n", "\nOBJECTS\n", "\nBLOCK_RECORD\n", "\nLWPOLYLINE\n", "*Model_Space"})
+        EXPECT_FALSE(first.contains(lacking)) << lacking;
+    const QList<QByteArray> lines = first.split('\n');
+    for (int i = 0; i + 1 < lines.size(); i += 2)   // no subclass marker, no owner
+        EXPECT_TRUE(lines[i].trimmed() != "100" && lines[i].trimmed() != "330") << "line " << i + 1;
+    EXPECT_TRUE(first.contains("\n$MODEL_SPACE\n"));
+    EXPECT_TRUE(first.contains("\nPOLYLINE\n"));
+    EXPECT_EQ(first.count("\nVERTEX\n"), 3);
+    EXPECT_TRUE(first.contains(" 42\n0.5\n"));   // the first vertex's bulge
+
+    NcDbDatabase again(false, true);
+    ASSERT_EQ(again.readDwgFile(path("first.dxf").toStdWString().c_str()), Nc::eOk);
+    EXPECT_EQ(saved(again, "second.dxf").toStdString(), first.toStdString());
+
+    auto* mtext = new NcDbMText;
+    mtext->setContents(L"строка");
+    append(again, mtext);
+    const QByteArray later = saved(again, "later.dxf");
+    EXPECT_EQ(variable(later, "$ACADVER"), "AC1021");
+    EXPECT_TRUE(later.contains("\nMTEXT\n"));
+}
+
+// A light polyline of one width keeps it as the polyline's (group 43), not as its vertices' widths.
+TEST_F(DxfAsRead, ALightPolylineOfOneWidthKeepsItAsThePolylines)
+{
+    const QByteArray text = section("ENTITIES", "  0\nLWPOLYLINE\n  5\n60\n100\nAcDbEntity\n  8\n0\n100\nAcDbPolyline\n 90\n3\n"
+                                                " 70\n0\n 43\n0.18\n 10\n0.0\n 20\n0.0\n 10\n1.0\n 20\n0.0\n 10\n1.0\n 20\n1.0\n")
+                          + "  0\nEOF\n";
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(text, db);
+    ASSERT_TRUE(saved);
+    QByteArray entity = saved->mid(saved->indexOf("\nLWPOLYLINE\n"));
+    entity.truncate(entity.indexOf("\n  0\n"));
+    EXPECT_TRUE(entity.contains("\n 43\n0.18\n")) << entity.toStdString();
+    EXPECT_FALSE(entity.contains("\n 40\n")) << entity.toStdString();
+    EXPECT_FALSE(entity.contains("\n 41\n")) << entity.toStdString();
+}
+
+// Values a file writes out though they are the defaults stay: a multi-line text's extrusion, a block
+// reference's rotation.
+TEST_F(DxfAsRead, DefaultsWrittenOutStay)
+{
+    const QByteArray block = section("BLOCKS", "  0\nBLOCK\n  8\n0\n  2\nB\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                                               "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n1.0\n 31\n0.0\n"
+                                               "  0\nENDBLK\n  8\n0\n");
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {section("ENTITIES", "  0\nMTEXT\n  5\n55\n100\nAcDbEntity\n  8\n0\n100\nAcDbMText\n 10\n1.0\n 20\n2.0\n 30\n0.0\n"
+                             " 40\n2.0\n 41\n3.0\n 71\n1\n  1\nNC\n  7\nStandard\n210\n0\n220\n0\n230\n1\n 50\n0\n"),
+         "\n210\n0\n220\n0\n230\n1\n"},
+        {block + section("ENTITIES", "  0\nINSERT\n  5\n58\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockReference\n  2\nB\n"
+                                     " 10\n7.0\n 20\n6.5\n 30\n0.0\n 50\n0\n"),
+         "\n 50\n0\n"},
+    };
+    for (const auto& [entities, kept] : cases) {
+        SCOPED_TRACE(kept.constData());
+        NcDbDatabase db(false, true);
+        const auto saved = openAndSave(entities + "  0\nEOF\n", db);
+        ASSERT_TRUE(saved);
+        EXPECT_TRUE(saved->contains(kept)) << saved->toStdString();
     }
 }
 

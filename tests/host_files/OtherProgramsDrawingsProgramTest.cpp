@@ -116,6 +116,12 @@ TEST_F(OtherProgramsDrawings, WhatTheHostAddsAndEscapesAreWrittenAsTheFormatSays
         EXPECT_TRUE(tables.contains(owner)) << owner.toStdString();
 
     EXPECT_EQ(valuesIn(readAll(saved("text_with_nul.dxf")), "TEXT", 1), QStringList{"before\\U+0000after"});
+
+    // R12 stays R12, which ezdxf reads (see the comparison above) with nothing the version lacks.
+    const QString r12 = readAll(saved("r12_saved_as_r12.dxf"));
+    EXPECT_TRUE(r12.contains("$ACADVER\n  1\nAC1009\n")) << r12.left(200).toStdString();
+    for (const char* lacking : {"\n100\n", "\nOBJECTS\n", "\nBLOCK_RECORD\n"})
+        EXPECT_FALSE(r12.contains(lacking)) << lacking;
 }
 
 // A refusal names the line and what was expected there, in the host's words.

@@ -347,12 +347,27 @@ def kept_handles_and_dictionaries(path):
     path.write_bytes(data)
 
 
+def r12_saved_as_r12(path):
+    """An R12 drawing of a layer, a text, a closed polyline and an insert with an attribute: saved as R12 again."""
+    doc = ezdxf.new("R12")
+    doc.layers.new("WALLS", dxfattribs={"color": 3})
+    msp = doc.modelspace()
+    msp.add_line((0, 0), (10, 5), dxfattribs={"layer": "WALLS"})
+    msp.add_text("R12", dxfattribs={"height": 1.0, "insert": (1, 1)})
+    msp.add_polyline2d([(0, 0), (3, 0), (3, 3)], close=True)
+    block = doc.blocks.new("MARK")
+    block.add_circle((0, 0), 0.5)
+    block.add_attdef("NAME", (0.6, 0), dxfattribs={"height": 0.3})
+    msp.add_blockref("MARK", (8, 8)).add_attrib("NAME", "M1", (8.6, 8))
+    doc.saveas(path)
+
+
 CASES = [comment_first, r12_dimension_style, reference_layers_and_point_circle, hatch_patterns, multiline_texts,
          entity_properties, insert_array, solid_bodies, table_record_data, handles_in_extended_data,
          paper_viewports, external_reference, no_standard_dimension_style, text_with_nul,
          handles_of_the_highest_bit, polyline_vertices_and_attributes, null_draw_order_entry, after_the_end,
          r12_later_blocks, cyrillic_without_code_page, latin_and_escapes_without_code_page, cyrillic_code_page,
-         flags_colours_and_frames, escape_split_between_chunks, kept_handles_and_dictionaries]
+         flags_colours_and_frames, escape_split_between_chunks, kept_handles_and_dictionaries, r12_saved_as_r12]
 
 
 # ----------------------------------------------------------------- what ezdxf reads
@@ -401,17 +416,24 @@ def entity_details(e):
     return None
 
 
-def has_record(path, record_type, name):
-    """Whether the file holds a record of the type with the name (group 2), read as the text it is."""
+TABLE_RECORDS = {"layers": "LAYER", "linetypes": "LTYPE", "styles": "STYLE", "dimstyles": "DIMSTYLE", "appids": "APPID",
+                 "ucs": "UCS", "views": "VIEW", "viewports": "VPORT", "block_records": "BLOCK_RECORD"}
+
+
+def written_records(path):
+    """The (record type, name) pairs and the handles (group 5) the file holds, as texts."""
     lines = Path(path).read_text(encoding="utf-8", errors="replace").splitlines()
+    named, handles = set(), set()
     current = None
     for code, value in zip(lines[::2], lines[1::2]):
         code = code.strip()
         if code == "0":
             current = value.strip()
-        elif code == "2" and current == record_type and value.strip() == name:
-            return True
-    return False
+        elif code == "2":
+            named.add((current, value.strip()))
+        elif code == "5" and current != "SECTION":   # not the header's $HANDSEED
+            handles.add(value.strip().upper())
+    return named, handles
 
 
 def describe(path):
@@ -438,11 +460,12 @@ def describe(path):
     tables = ["layers", "linetypes", "styles", "dimstyles", "appids", "ucs", "views", "viewports"]
     if not r12:
         tables.append("block_records")
-    # ezdxf adds the "Standard" dimension style a drawing lacks as it reads.
-    lacks_standard = not has_record(path, "DIMSTYLE", "Standard")
+    # ezdxf adds the table records and objects a drawing lacks as it reads (the "Standard" dimension
+    # style, the "Defpoints" layer, dictionaries), with handles above the file's seed: not the file's.
+    named, handles = written_records(path)
     for table in tables:
         for entry in getattr(doc, table):
-            if table == "dimstyles" and entry.dxf.name == "Standard" and lacks_standard:
+            if (TABLE_RECORDS[table], entry.dxf.name) not in named:
                 continue
             found = {"attributes": attributes(entry), "xdata": xdata(entry), "extension": extension(entry)}
             if r12 and table == "dimstyles":   # an R12 dimension style has no handle
@@ -459,6 +482,8 @@ def describe(path):
                                                 "details": entity_details(e)}
     if not r12:
         for e in doc.objects:
+            if e.dxf.handle not in handles:
+                continue
             records[("object", e.dxf.handle)] = {"type": e.dxftype(), "attributes": attributes(e), "xdata": xdata(e)}
         for layout in doc.layouts:
             order = [handle for handle, _ in sorted(layout.get_redraw_order(), key=lambda entry: int(entry[1], 16))]

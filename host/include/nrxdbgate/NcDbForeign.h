@@ -40,6 +40,8 @@ public:
     explicit NcDbForeignEntity(std::vector<NcDbForeignRecord> records) : m_records(std::move(records)) {}
     const std::vector<NcDbForeignRecord>& records() const { return m_records; }
     std::vector<NcDbForeignRecord>& mutableRecords() { return m_records; }
+    // The extents of what the view draws of it: a fit polyline's (see foreignPolylineShape()).
+    Nc::ErrorStatus getGeomExtents(NcDbExtents& extents) const override;
 
 private:
     NcDbForeignEntity(const NcDbForeignEntity&) = default;

@@ -43,3 +43,11 @@ bool foreignPolylineShape(const NcDbForeignEntity& entity, NcDb2dPolyline& shape
     }
     return shape.numVerts() > 0;
 }
+
+Nc::ErrorStatus NcDbForeignEntity::getGeomExtents(NcDbExtents& extents) const
+{
+    NcDb2dPolyline shape;
+    if (!foreignPolylineShape(*this, shape))
+        return NcDbEntity::getGeomExtents(extents);
+    return shape.getGeomExtents(extents);
+}

@@ -1,0 +1,336 @@
+#pragma once
+
+// What the DXF writer writes with: the handles of the file and the group code / value pairs.
+
+#include "NcDbDatabase.h"
+#include "NcDbForeign.h"
+#include "NcGeMatrix3d.h"
+#include "NcGePoint.h"
+#include "ObjectRegistry.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QRegularExpression>
+#include <QString>
+#include <QTextCodec>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace dxfwrite {
+
+constexpr double kRadToDeg = 180.0 / M_PI;
+
+// Writes all of the bytes, going on after a write the system took only in part (a disk filling
+// up): such a write sets no error, the next one fails with the system's reason.
+inline bool writeAll(QIODevice& out, const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    qint64 size = bytes.size();
+    while (size > 0) {
+        const qint64 written = out.write(data, size);
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// The handles a drawing has in its file: an object keeps the one it was read with, and one that has
+// none (made since, or read without one) gets a new one above every handle the file held, which it
+// then keeps for later saves. The writer names objects by their ids; the records it makes up itself
+// (tables, block ends, the root dictionary) take handles of the file, given as negative numbers
+// (see literal()).
+class FileHandles {
+public:
+    explicit FileHandles(const NcDbDatabase& db)
+        : m_data(const_cast<NcDbDatabase&>(db).foreignData()), m_next(std::max<std::int64_t>(m_data.handleSeed, 1))
+    {
+    }
+    ~FileHandles() { m_data.handleSeed = m_next; }
+    FileHandles(const FileHandles&) = delete;
+    FileHandles& operator=(const FileHandles&) = delete;
+
+    std::int64_t fresh() { return m_next++; }
+    std::int64_t made() { return literal(fresh()); }
+    std::int64_t seed() const { return m_next; }
+    // A handle of the file as the writer passes it on: its negative, or, for a handle of the highest
+    // bits (other programs give them, and their negatives are no negative numbers), a token past
+    // every such negative.
+    std::int64_t literal(std::int64_t handle)
+    {
+        if (handle >= 0 && handle < kTokens)
+            return -handle;
+        m_literals.push_back(handle);
+        return -(kTokens + std::int64_t(m_literals.size()) - 1);
+    }
+
+    std::int64_t of(std::int64_t id)
+    {
+        if (id <= 0)
+            return -id >= kTokens ? m_literals[std::size_t(-id - kTokens)] : -id;
+        const NcDbObject* o = ncdbregistry::find(id);
+        if (!o)
+            return 0;
+        std::int64_t h = NcDbObject::Internal::fileHandle(o);
+        if (h == 0) {
+            h = m_next++;
+            NcDbObject::Internal::setFileHandle(o, h);
+        }
+        return h;
+    }
+
+private:
+    static constexpr std::int64_t kTokens = std::int64_t(1) << 62;
+    NcDbForeignDrawingData& m_data;
+    std::int64_t m_next;
+    std::vector<std::int64_t> m_literals;
+};
+
+class Emitter {
+public:
+    FileHandles* files = nullptr;   // when set, handle() writes the file's handle of an id
+    // The code page of the texts before DXF 2007; null for UTF-8.
+    QTextCodec* codec = nullptr;
+    QByteArray out;
+    // When set, the text goes on to this device whenever a chunk has gathered, so that a large
+    // drawing never holds its whole text in memory.
+    QIODevice* sink = nullptr;
+    bool sinkFailed = false;
+    // Writing DXF R12: the groups the version lacks are left out (see laterThanR12()).
+    bool r12 = false;
+
+    static constexpr int kChunk = 1 << 20;
+
+    // Subclass markers, owners and other pointers, 32-bit, 8-bit and boolean values, a viewport's
+    // coordinate system, line weights, true colours and the rest the format gained with R13.
+    static bool laterThanR12(int c)
+    {
+        return c == 100 || c == 102 || (c >= 90 && c <= 99) || (c >= 110 && c <= 139) || (c >= 160 && c <= 169)
+            || (c >= 280 && c <= 481);
+    }
+    bool dropped(int c) const { return r12 && laterThanR12(c); }
+
+    void spillIfFull()
+    {
+        if (sink && out.size() >= kChunk)
+            spill();
+    }
+    void spill()
+    {
+        if (!sinkFailed && !out.isEmpty() && !writeAll(*sink, out))
+            sinkFailed = true;
+        out.resize(0);
+    }
+
+    void code(int c)
+    {
+        spillIfFull();
+        // Group codes as the format writes them: right-aligned in three places.
+        static const std::vector<QByteArray> texts = [] {
+            std::vector<QByteArray> t;
+            for (int i = 0; i <= 1071; ++i)
+                t.push_back(QByteArray::number(i).rightJustified(3, ' ') + '\n');
+            return t;
+        }();
+        if (c >= 0 && c <= 1071)
+            out.append(texts[std::size_t(c)]);
+        else
+            out.append(QByteArray::number(c).rightJustified(3, ' ') + '\n');
+    }
+    void str(int c, const std::wstring& s)
+    {
+        if (dropped(c))
+            return;
+        code(c);
+        // Line breaks cannot live inside a value: they are written as the escape "\U+000A", which the
+        // reader turns back into a line break ("\P" means one only in multi-line texts); a lone
+        // carriage return is dropped. A "\U+" that is part of the text has its backslash escaped,
+        // so that it is not read as an escape ("\U+0000" excepted, which the reader keeps as written).
+        std::string& t = m_scratch;
+        t.clear();
+        const std::size_t n = s.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const wchar_t ch = s[i];
+            if (ch >= 0x20 && ch < 0x80 && ch != L'\\') {
+                t += char(ch);
+            } else if (ch == L'\\') {
+                if (i + 2 < n && s[i + 1] == L'U' && s[i + 2] == L'+' && s.compare(i + 3, 4, L"0000") != 0) {
+                    t += "\\U+005CU+";
+                    i += 2;
+                } else {
+                    t += '\\';
+                }
+            } else if (ch == L'\r') {
+                if (i + 1 < n && s[i + 1] == L'\n') {
+                    t += "\\U+000A";
+                    ++i;
+                }
+            } else if (ch == L'\n') {
+                t += "\\U+000A";
+            } else if (codec ? !appendEncoded(t, ch) : !appendUtf8(t, ch)) {
+                strThroughQString(s);
+                return;
+            }
+        }
+        t += '\n';
+        out.append(t.data(), int(t.size()));
+    }
+    // A name the reader takes as its bytes, not as a text (a record's type, a section's), as read: a
+    // lone carriage return in it, which str() drops, could make it a name of the file's structure.
+    void name(int c, const std::wstring& s)
+    {
+        if (dropped(c))
+            return;
+        code(c);
+        out.append(QString::fromStdWString(s).toUtf8());
+        out.append('\n');
+    }
+    // A value kept as read.
+    void raw(int c, const std::string& value)
+    {
+        if (dropped(c))
+            return;
+        code(c);
+        out.append(value.data(), int(value.size()));
+        out.append('\n');
+    }
+    void str(int c, const char* s)
+    {
+        if (dropped(c))
+            return;
+        code(c);
+        out.append(s);
+        out.append('\n');
+    }
+    void real(int c, double v)
+    {
+        if (dropped(c))
+            return;
+        code(c);
+        if (!std::isfinite(v))
+            v = 0;
+        char buf[64];
+        char* end = std::to_chars(buf, buf + sizeof buf - 3, v).ptr;
+        if (std::find_if(buf, end, [](char ch) { return ch == '.' || ch == 'e' || ch == 'E'; }) == end) {
+            *end++ = '.';
+            *end++ = '0';
+        }
+        *end++ = '\n';
+        out.append(buf, int(end - buf));
+    }
+    void integer(int c, long long v)
+    {
+        if (dropped(c))
+            return;
+        code(c);
+        char buf[32];
+        char* end = std::to_chars(buf, buf + sizeof buf - 1, v).ptr;
+        *end++ = '\n';
+        out.append(buf, int(end - buf));
+    }
+    void handle(int c, std::int64_t h)
+    {
+        if (dropped(c))
+            return;
+        if (files)
+            h = files->of(h);
+        code(c);
+        // In upper-case hexadecimal, all 64 bits.
+        char buf[32];
+        char* end = std::to_chars(buf, buf + sizeof buf - 1, std::uint64_t(h), 16).ptr;
+        for (char* p = buf; p != end; ++p)
+            if (*p >= 'a' && *p <= 'f')
+                *p = char(*p - 'a' + 'A');
+        *end++ = '\n';
+        out.append(buf, int(end - buf));
+    }
+    void point(int c, const NcGePoint3d& p)
+    {
+        real(c, p.x);
+        real(c + 10, p.y);
+        real(c + 20, p.z);
+    }
+    void vector(int c, const NcGeVector3d& v)
+    {
+        real(c, v.x);
+        real(c + 10, v.y);
+        real(c + 20, v.z);
+    }
+
+private:
+    // False for what is no character (a surrogate half, a value beyond Unicode).
+    static bool appendUtf8(std::string& t, wchar_t wide)
+    {
+        const auto ch = std::uint32_t(wide);
+        if (ch < 0x80) {
+            t += char(ch);
+        } else if (ch < 0x800) {
+            t += char(0xC0 | (ch >> 6));
+            t += char(0x80 | (ch & 0x3F));
+        } else if (ch >= 0xD800 && ch <= 0xDFFF) {
+            return false;
+        } else if (ch < 0x10000) {
+            t += char(0xE0 | (ch >> 12));
+            t += char(0x80 | ((ch >> 6) & 0x3F));
+            t += char(0x80 | (ch & 0x3F));
+        } else if (ch <= 0x10FFFF) {
+            t += char(0xF0 | (ch >> 18));
+            t += char(0x80 | ((ch >> 12) & 0x3F));
+            t += char(0x80 | ((ch >> 6) & 0x3F));
+            t += char(0x80 | (ch & 0x3F));
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // A character in the code page, as "\U+XXXX" where the page lacks it; false for what is no
+    // character of the page's reach.
+    bool appendEncoded(std::string& t, wchar_t wide)
+    {
+        const auto ch = std::uint32_t(wide);
+        if (ch > 0xFFFF || (ch >= 0xD800 && ch <= 0xDFFF))
+            return false;
+        const QChar c{ushort(ch)};
+        if (codec->canEncode(c)) {
+            const QByteArray bytes = codec->fromUnicode(&c, 1);
+            t.append(bytes.constData(), std::size_t(bytes.size()));
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "%04X", unsigned(ch));
+            t += "\\U+";
+            t += buf;
+        }
+        return true;
+    }
+
+    // What is no character is left to Qt's conversion (its replacement characters).
+    void strThroughQString(const std::wstring& s)
+    {
+        QString q = QString::fromStdWString(s);
+        q.replace(QRegularExpression(QStringLiteral("\\\\U\\+(?!0000)")), QStringLiteral("\\U+005CU+"));
+        q.replace(QLatin1String("\r\n"), QLatin1String("\\U+000A")).replace(QLatin1Char('\n'), QLatin1String("\\U+000A"));
+        q.remove(QLatin1Char('\r'));
+        out.append(q.toUtf8());
+        out.append('\n');
+    }
+
+    std::string m_scratch;
+};
+
+// Handles in the order of their 64 bits, as the format orders them.
+inline bool unsignedLess(std::int64_t a, std::int64_t b) { return std::uint64_t(a) < std::uint64_t(b); }
+
+inline NcGePoint3d toOcs(const NcGeVector3d& normal, const NcGePoint3d& p)
+{
+    if (normal.isEqualTo(NcGeVector3d::kZAxis))
+        return p;
+    return NcGeMatrix3d::worldToPlane(normal) * p;
+}
+
+} // namespace dxfwrite

@@ -1,0 +1,154 @@
+#include "DxfPairStream.h"
+
+#include <QCryptographicHash>
+#include <QIODevice>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace dxfread {
+
+// Hashes the pieces of a file on a thread of its own, in the order given, while the reader parses
+// them: the digest costs the reader no time of its own. The pieces are shared, never written again
+// while queued (PairStream only reuses a piece nobody else holds).
+class BackgroundDigest {
+public:
+    explicit BackgroundDigest(QCryptographicHash& digest) : m_digest(digest), m_thread([this] { run(); }) {}
+    ~BackgroundDigest() { finish(); }
+    BackgroundDigest(const BackgroundDigest&) = delete;
+    BackgroundDigest& operator=(const BackgroundDigest&) = delete;
+
+    void add(const QByteArray& piece, int from)
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_queue.emplace_back(piece, from);
+        }
+        m_wake.notify_one();
+    }
+
+    // Returns once every piece given is in the digest.
+    void finish()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_closed = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        while (true) {
+            m_wake.wait(lock, [this] { return m_closed || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;
+            const auto [piece, from] = std::move(m_queue.front());
+            m_queue.pop_front();
+            lock.unlock();
+            m_digest.addData(piece.constData() + from, piece.size() - from);
+            lock.lock();
+        }
+    }
+
+    QCryptographicHash& m_digest;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<std::pair<QByteArray, int>> m_queue;
+    bool m_closed = false;
+    std::thread m_thread;   // last: it starts once the members it uses are made
+};
+
+PairStream::PairStream(const QByteArray& bytes) : m_data(bytes.constData()), m_size(std::size_t(bytes.size()))
+{
+    start();
+}
+
+PairStream::PairStream(QIODevice& device, QCryptographicHash* digest) : m_device(&device), m_digest(digest)
+{
+    refill();
+    start();
+}
+
+PairStream::~PairStream() = default;
+
+void PairStream::release()
+{
+    for (QByteArray& piece : m_retiredEarlier)
+        if (m_spare.size() < 2)
+            m_spare.push_back(std::move(piece));
+    m_retiredEarlier.clear();
+    m_retiredEarlier.swap(m_retired);
+}
+
+void PairStream::finishDigest()
+{
+    if (m_background)
+        m_background->finish();
+}
+
+void PairStream::start()
+{
+    // A byte-order mark before the first group code is allowed.
+    if (m_size >= 3 && std::memcmp(m_data, "\xEF\xBB\xBF", 3) == 0)
+        m_pos = 3;
+    advance();
+}
+
+QByteArray PairStream::freshPiece(int size)
+{
+    while (!m_spare.empty()) {
+        QByteArray piece = std::move(m_spare.back());
+        m_spare.pop_back();
+        if (piece.isDetached() && piece.capacity() >= size) {
+            piece.resize(size);
+            return piece;
+        }
+    }
+    QByteArray piece;
+    piece.reserve(std::max(size, kPiece + 4096));
+    piece.resize(size);
+    return piece;
+}
+
+bool PairStream::refill()
+{
+    if (!m_device)
+        return false;
+    const std::size_t rest = m_size - m_pos;
+    QByteArray next = freshPiece(int(rest + kPiece));
+    if (rest)
+        std::memcpy(next.data(), m_data + m_pos, rest);
+    const qint64 got = m_device->read(next.data() + rest, kPiece);
+    if (got <= 0) {
+        if (got < 0 || !m_device->atEnd())
+            fail(m_line, QStringLiteral("не удалось прочитать файл: %1").arg(m_device->errorString()));
+        return false;
+    }
+    next.resize(int(rest + std::size_t(got)));
+    if (m_digest) {
+        if (m_piece.isEmpty())
+            m_digest->addData(next.constData() + rest, int(got));
+        else {
+            if (!m_background)
+                m_background = std::make_unique<BackgroundDigest>(*m_digest);
+            m_background->add(next, int(rest));
+        }
+    }
+    if (!m_piece.isEmpty())
+        m_retired.push_back(std::move(m_piece));
+    m_piece = std::move(next);
+    m_data = m_piece.constData();
+    m_size = std::size_t(m_piece.size());
+    m_pos = 0;
+    return true;
+}
+
+} // namespace dxfread

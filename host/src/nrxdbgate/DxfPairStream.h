@@ -1,0 +1,291 @@
+#pragma once
+
+// The group code / value pairs of a DXF text and the numbers in their values, as the reader takes them.
+
+#include <QByteArray>
+#include <QString>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+class QCryptographicHash;
+class QIODevice;
+
+namespace dxfread {
+
+struct DxfError {
+    std::wstring message;
+};
+
+struct Pair {
+    int code = 0;
+    std::string_view value;
+    int line = 0;
+};
+
+inline std::string_view trimmed(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// The first line end in [p, end), or null. Most lines are a few bytes long: they are looked through
+// sixteen bytes at a time here, where a call of memchr would cost more than the looking.
+inline const char* findNewline(const char* p, const char* end)
+{
+#ifdef __SSE2__
+    const __m128i newline = _mm_set1_epi8('\n');
+    for (int k = 0; k < 4 && end - p >= 16; ++k, p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, newline))))
+            return p + __builtin_ctz(mask);
+    }
+#endif
+    return static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+}
+
+[[noreturn]] inline void fail(int line, const QString& what)
+{
+    throw DxfError{(QStringLiteral("строка %1: ").arg(line) + what).toStdWString()};
+}
+
+// A value as the message shows it: the start of a long one.
+inline QString shown(std::string_view value)
+{
+    return QString::fromUtf8(value.data(), int(std::min<std::size_t>(value.size(), 40)));
+}
+
+class BackgroundDigest;
+
+// Pulls group code / value pairs out of the text, one ahead: out of a text in memory, or out of a
+// device piece by piece, so that a large file is never held whole. The values point into the
+// pieces; a piece read past stays until the second release() after it (see Reader::readRecord),
+// and is then read into again. The bytes read from a device go into the digest as they come: the
+// first piece here, the rest on a thread of their own once the file proves larger than a piece.
+class PairStream {
+public:
+    explicit PairStream(const QByteArray& bytes);
+    PairStream(QIODevice& device, QCryptographicHash* digest);
+    ~PairStream();
+
+    void release();
+
+    // Every byte read is in the digest.
+    void finishDigest();
+
+    bool atEnd() const { return !m_hasNext; }
+    // Up to `most` bytes of the text not yet read, as far as it is at hand.
+    std::string_view ahead(std::size_t most) const
+    {
+        return std::string_view(m_data + m_pos, std::min(most, m_size - m_pos));
+    }
+    const Pair& peek() const
+    {
+        if (!m_hasNext)
+            fail(m_line, QStringLiteral("неожиданный конец файла"));
+        return m_next;
+    }
+    Pair take()
+    {
+        Pair p = peek();
+        advance();
+        return p;
+    }
+
+private:
+    static constexpr int kPiece = 1 << 20;
+
+    void start();
+
+    // A piece to read into, holding `size` bytes: one retired earlier when nobody holds it still
+    // (its pages are the process's already, where a new one costs a page fault per page).
+    QByteArray freshPiece(int size);
+
+    // The next piece of the device, read straight after the unread rest of the current one (the
+    // start of a line, copied); false at the end.
+    bool refill();
+
+    bool exhausted() { return m_pos >= m_size && !refill(); }
+
+    bool readLine(std::string_view& out)
+    {
+        const void* nl = nullptr;
+        while (true) {
+            if (exhausted())
+                return false;
+            nl = findNewline(m_data + m_pos, m_data + m_size);
+            if (nl || !refill())   // a line that goes on in the next piece is read whole
+                break;
+        }
+        const char* start = m_data + m_pos;
+        std::size_t len = nl ? std::size_t(static_cast<const char*>(nl) - start) : m_size - m_pos;
+        m_pos += len + (nl ? 1 : 0);
+        // CR LF ends a line, and so does CR CR LF: a value never keeps a carriage return at its end,
+        // which the writer could not give back.
+        while (len > 0 && start[len - 1] == '\r')
+            --len;
+        out = std::string_view(start, len);
+        ++m_line;
+        return true;
+    }
+
+    // A group code line as writers write it (blanks, digits, the line's end) read in place; false,
+    // having read nothing, for anything else, which the general path reads.
+    bool quickCode(int& code)
+    {
+        const char* p = m_data + m_pos;
+        const char* end = m_data + m_size;
+        while (p != end && *p == ' ')
+            ++p;
+        int value = 0, digits = 0;
+        while (p != end && unsigned(*p - '0') < 10 && digits < 5) {
+            value = value * 10 + (*p - '0');
+            ++p;
+            ++digits;
+        }
+        while (p != end && *p == '\r')
+            ++p;
+        if (digits == 0 || digits == 5 || p == end || *p != '\n' || value > 1071)
+            return false;
+        m_pos = std::size_t(p + 1 - m_data);
+        ++m_line;
+        code = value;
+        return true;
+    }
+
+    // The next pair; comments (group 999, which several libraries put before the first section)
+    // are passed over wherever they stand.
+    void advance()
+    {
+        if (m_atEof) {   // what follows the end of the drawing is not read
+            m_hasNext = false;
+            return;
+        }
+        int code = 0;
+        if (!quickCode(code)) {
+            std::string_view codeLine;
+            if (!readLine(codeLine)) {
+                m_hasNext = false;
+                return;
+            }
+            const std::string_view c = trimmed(codeLine);
+            if (c.empty() && exhausted()) {   // a final empty line
+                m_hasNext = false;
+                return;
+            }
+            auto res = std::from_chars(c.data(), c.data() + c.size(), code);
+            if (c.empty() || res.ec != std::errc() || res.ptr != c.data() + c.size() || code < -5 || code > 1071)
+                fail(m_line, QStringLiteral("ожидался код группы (целое число), прочитано «%1»").arg(shown(c)));
+        }
+        const int line = m_line;
+        std::string_view valueLine;
+        if (!readLine(valueLine))
+            fail(line, QStringLiteral("неожиданный конец файла: после кода группы %1 ожидалось значение").arg(code));
+        m_next = Pair{code, valueLine, line};
+        m_hasNext = true;
+        m_atEof = code == 0 && trimmed(valueLine) == "EOF";
+        if (__builtin_expect(code == 999, 0))
+            advance();
+    }
+
+    const char* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_pos = 0;
+    QIODevice* m_device = nullptr;
+    QCryptographicHash* m_digest = nullptr;
+    QByteArray m_piece;
+    std::vector<QByteArray> m_retired, m_retiredEarlier, m_spare;
+    int m_line = 0;
+    Pair m_next;
+    bool m_hasNext = false;
+    bool m_atEof = false;   // the pair ahead is "0 EOF"
+    std::unique_ptr<BackgroundDigest> m_background;   // last: finishes before the pieces go
+};
+
+// A plain decimal ("1165.0", "-0.75") of at most 15 digits, as writers write coordinates: its
+// digits and the power of ten are exact doubles, so one division gives the correctly rounded
+// value, the one from_chars gives. False for anything else.
+inline bool quickReal(std::string_view s, double& out)
+{
+    static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = s.data();
+    const char* end = p + s.size();
+    const bool negative = p != end && *p == '-';
+    if (negative)
+        ++p;
+    std::uint64_t digits = 0;
+    int count = 0, fraction = 0;
+    const char* first = p;
+    while (p != end && unsigned(*p - '0') < 10) {
+        digits = digits * 10 + unsigned(*p - '0');
+        ++p;
+        ++count;
+    }
+    if (p == first || count > 15)
+        return false;
+    if (p != end && *p == '.') {
+        ++p;
+        while (p != end && unsigned(*p - '0') < 10 && count < 15) {
+            digits = digits * 10 + unsigned(*p - '0');
+            ++p;
+            ++count;
+            ++fraction;
+        }
+    }
+    if (p != end)
+        return false;
+    const double v = double(digits) / kTens[fraction];
+    out = negative ? -v : v;
+    return true;
+}
+
+inline double toReal(const Pair& p)
+{
+    const std::string_view s = trimmed(p.value);
+    double v = 0;
+    if (quickReal(s, v))
+        return v;
+    auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(v))
+        fail(p.line, QStringLiteral("ожидалось число для кода группы %1, прочитано «%2»").arg(p.code).arg(shown(p.value)));
+    return v;
+}
+
+inline long long toInt(const Pair& p)
+{
+    std::string_view s = trimmed(p.value);
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    long long v = 0;
+    auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size())
+        fail(p.line, QStringLiteral("ожидалось целое число для кода группы %1, прочитано «%2»").arg(p.code).arg(shown(p.value)));
+    return v;
+}
+
+inline std::int64_t toHandle(const Pair& p)
+{
+    const std::string_view s = trimmed(p.value);
+    std::uint64_t v = 0;
+    auto res = std::from_chars(s.data(), s.data() + s.size(), v, 16);
+    if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size())
+        fail(p.line, QStringLiteral("ожидался шестнадцатеричный дескриптор для кода группы %1, прочитано «%2»").arg(p.code).arg(shown(p.value)));
+    return std::int64_t(v);   // all 64 bits: a handle with the highest bit set is as good as any
+}
+
+inline bool is(const Pair& p, int code, const char* value) { return p.code == code && p.value == value; }
+
+} // namespace dxfread

@@ -1,0 +1,93 @@
+// The BLOCKS section.
+
+#include "DxfReading.h"
+
+namespace dxfread {
+
+NcDbEvalVariant Reader::dynValue(const XItems& items, std::size_t& i, int line) const
+{
+    if (i >= items.size())
+        fail(line, QStringLiteral("данные динамического блока оборваны"));
+    const XItem& x = items[i++];
+    switch (x.code) {
+    case 1000: return NcDbEvalVariant(x.text.c_str());
+    case 1040: return NcDbEvalVariant(x.values[0]);
+    case 1070: return NcDbEvalVariant(short(x.integer));
+    case 1071: return NcDbEvalVariant(std::int32_t(x.integer));
+    default: fail(line, QStringLiteral("неверное значение свойства динамического блока"));
+    }
+}
+
+void Reader::dynamicDefinition(const XItems& items, NcDbBlockTableRecord* btr, int line)
+{
+    std::size_t i = 0;
+    while (i < items.size()) {
+        const std::wstring key = item(items, i, 1000, line).text;
+        if (key == L"INSTANCE") {
+            m_instances.emplace_back(btr, item(items, i, 1000, line).text);
+        } else if (key == L"DEFINITION") {
+            while (i < items.size() && items[i].code == 1002 && items[i].text == L"{") {
+                ++i;
+                NcDbDynBlockPropertyDefinition def;
+                def.name = item(items, i, 1000, line).text;
+                def.type = short(item(items, i, 1070, line).integer);
+                def.readOnly = item(items, i, 1070, line).integer != 0;
+                def.description = item(items, i, 1000, line).text;
+                def.defaultValue = dynValue(items, i, line);
+                const long long count = item(items, i, 1071, line).integer;
+                if (count < 0 || count > (long long)(items.size() - i))
+                    fail(line, QStringLiteral("неверные данные динамического блока"));
+                for (long long k = 0; k < count; ++k)
+                    def.allowedValues.push_back(dynValue(items, i, line));
+                const XItem& close = item(items, i, 1002, line);
+                if (close.text != L"}")
+                    fail(line, QStringLiteral("неверные данные динамического блока"));
+                if (btr->addDynamicProperty(def) != Nc::eOk)
+                    fail(line, QStringLiteral("недопустимое свойство динамического блока «%1»").arg(QString::fromStdWString(def.name)));
+            }
+        } else {
+            fail(line, QStringLiteral("неверные данные динамического блока"));
+        }
+    }
+}
+
+void Reader::blocks()
+{
+    Record r;
+    readRecord(r);
+    while (true) {
+        if (r.type == "ENDSEC")
+            return;
+        if (r.type != "BLOCK")
+            fail(r.line, QStringLiteral("ожидалось «0 BLOCK» (начало блока)"));
+        std::wstring name = str(r, 2);
+        // R12 names the spaces' blocks "$MODEL_SPACE" and "$PAPER_SPACE".
+        for (const auto& [r12, space] : {std::pair{L"$MODEL_SPACE", NCDB_MODEL_SPACE}, {L"$PAPER_SPACE", NCDB_PAPER_SPACE}})
+            if (QString::fromStdWString(name).compare(QString::fromWCharArray(r12), Qt::CaseInsensitive) == 0)
+                name = space;
+        NcDbBlockTableRecord* btr = blockNamed(name);
+        if (!btr) {
+            btr = make<NcDbBlockTableRecord>();
+            addRecord(m_db.blockTableId(), btr, name, r.line);
+        }
+        if (m_blocksSeen.count(btr))
+            fail(r.line, QStringLiteral("блок «%1» определен дважды").arg(QString::fromStdWString(name)));
+        m_blocksSeen[btr] = true;
+        const std::string key = std::to_string(btr->objectId().handle());
+        keepRecordHandle(r, "BLOCK " + key);
+        btr->setOrigin(point(r, 10));
+        btr->setComments(str(r, 4).c_str());
+        // An external reference's flags and path, as read.
+        keepOthers(r, btr, dxfgroups::block());
+        readRecord(r);
+        while (r.type != "ENDBLK") {
+            if (r.type == "ENDSEC" || r.type == "BLOCK")
+                fail(r.line, QStringLiteral("ожидалось «0 ENDBLK» (конец блока)"));
+            entity(r, btr);
+        }
+        keepRecordHandle(r, "ENDBLK " + key);
+        readRecord(r);
+    }
+}
+
+} // namespace dxfread

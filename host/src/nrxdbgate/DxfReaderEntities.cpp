@@ -1,0 +1,329 @@
+// The ENTITIES section and the entities of blocks: lines, curves, polylines, block references, viewports.
+
+#include "DxfReading.h"
+
+namespace dxfread {
+
+void Reader::entities()
+{
+    Record r;
+    readRecord(r);
+    NcDbBlockTableRecord* model = blockNamed(NCDB_MODEL_SPACE);
+    NcDbBlockTableRecord* paper = blockNamed(NCDB_PAPER_SPACE);
+    if (!model)
+        model = ensureBlock(NCDB_MODEL_SPACE);
+    if (!paper)
+        paper = ensureBlock(NCDB_PAPER_SPACE);
+    while (r.type != "ENDSEC")
+        entity(r, integer(r, 67) == 1 ? paper : model);
+}
+
+void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
+{
+    NcDbEntity* ent = nullptr;
+    const dxfgroups::Roles* roles = nullptr;
+    const std::string_view type = r.type;
+    if (type == "LINE") {
+        auto* line = make<NcDbLine>(point(r, 10), point(r, 11));
+        line->setThickness(real(r, 39));
+        line->setNormal(vector(r, 210, NcGeVector3d::kZAxis));
+        ent = line;
+        roles = &dxfgroups::line();
+    } else if (type == "CIRCLE" || type == "ARC") {
+        const NcGeVector3d n = vector(r, 210, NcGeVector3d::kZAxis);
+        const NcGePoint3d c = ocsToWorld(n, point(r, 10));
+        const double radius = real(r, 40);
+        // One of no radius (other programs write them) is kept as read.
+        if (radius > 0 && type == "CIRCLE") {
+            ent = make<NcDbCircle>(c, n, radius);
+            roles = &dxfgroups::circle();
+        } else if (radius > 0) {
+            auto* arc = make<NcDbArc>(c, radius, real(r, 50) * kDegToRad, real(r, 51) * kDegToRad);
+            arc->setNormal(n);
+            ent = arc;
+            roles = &dxfgroups::arc();
+        }
+    } else if (type == "POINT") {
+        ent = make<NcDbPoint>(point(r, 10));
+        roles = &dxfgroups::point();
+    } else if (type == "LWPOLYLINE") {
+        ent = polyline(r);
+        roles = &dxfgroups::lwPolyline();
+    } else if (type == "TEXT") {
+        auto* t = make<NcDbText>();
+        textBody(r, t);
+        t->setVerticalMode(NcDb::TextVertMode(std::clamp<long long>(integer(r, 73), 0, 3)));
+        ent = t;
+        roles = &dxfgroups::text();
+    } else if (type == "MTEXT") {
+        auto* m = make<NcDbMText>();
+        mtextBody(r, m);
+        mtextExtras(takeOwnXData(r, m), m, nullptr, r.line);
+        ent = m;
+        roles = &dxfgroups::mtext();
+    } else if (type == "ATTDEF") {
+        // The tag as it was saved: the constructor takes tags that setTag would refuse.
+        auto* d = make<NcDbAttributeDefinition>(NcGePoint3d::kOrigin, L"", str(r, 2).c_str(), str(r, 3).c_str());
+        textBody(r, d);
+        d->setVerticalMode(NcDb::TextVertMode(std::clamp<long long>(integer(r, 74), 0, 3)));
+        const long long flags = integer(r, 70);
+        d->setInvisible(flags & 1);
+        d->setConstant(flags & 2);
+        d->setVerifiable(flags & 4);
+        d->setPreset(flags & 8);
+        d->setFieldLength(int(integer(r, 73)));
+        ent = d;
+        roles = &dxfgroups::attributeDefinition();
+    } else if (type == "INSERT") {
+        insert(r, owner);
+        return;
+    } else if (type == "POLYLINE") {
+        polyline2d(r, owner);
+        return;
+    } else if (type == "VIEWPORT") {
+        ent = viewport(r);
+        roles = &dxfgroups::viewport();
+    } else if (type == "HATCH") {
+        ent = hatch(r);
+    } else if (type == "ACAD_TABLE") {
+        ent = table(r);
+    }
+    if (!ent) {
+        if (!isStructural(type))
+            foreignEntity(r, owner);   // kept as read
+    } else {
+        append(r, ent, owner);
+        if (roles)
+            keepOthers(r, ent, *roles);
+        else if (NcDbHatch::cast(ent))
+            keepOthers(r, ent, dxfgroups::hatch(), m_hatchPaths.first, m_hatchPaths.second, &dxfgroups::hatchTail());
+    }
+    readRecord(r);
+}
+
+void Reader::commonProperties(const Record& r, NcDbEntity* ent)
+{
+    // A drawing's entities use a few layers (a block on its own, its attributes on "0"): each
+    // name, as written, is decoded and looked up once.
+    const Pair* layerPair = r.find(8);
+    const std::string_view layerBytes = layerPair ? layerPair->value : std::string_view("0");
+    auto known = m_layerIds.find(layerBytes);
+    if (known == m_layerIds.end()) {
+        std::wstring layer = layerPair ? text(*layerPair) : std::wstring(L"0");
+        if (layer.empty())
+            layer = L"0";
+        ensureLayer(layer);
+        NcDbObjectId id;
+        table<NcDbLayerTable>(m_db.layerTableId())->getAt(layer.c_str(), id);
+        known = m_layerIds.emplace(std::string(layerBytes), id).first;
+    }
+    ent->setLayer(known->second, false, true);
+    if (const Pair* c = r.find(62)) {
+        const long long index = toInt(*c);
+        if (index >= 0 && index <= 256)
+            ent->setColorIndex(int(index), false);
+        if (index == 256 && !r.find(420))   // "by layer" written out
+            keepAside(ent, L"AcDbEntity", {c});
+    }
+    if (const Pair* tc = r.find(420)) {
+        const long long rgb = toInt(*tc);
+        NcCmColor c;
+        c.setRGB(std::uint8_t((rgb >> 16) & 0xFF), std::uint8_t((rgb >> 8) & 0xFF), std::uint8_t(rgb & 0xFF));
+        ent->setColor(c, false);
+        keepColorIndex(r, ent, L"AcDbEntity");
+    }
+    // A name the tables lack, one written in another case or an explicit "BYLAYER" is kept
+    // as written.
+    if (const Pair* lt = r.find(6)) {
+        const std::wstring name = text(*lt);
+        if (ent->setLinetype(name.c_str(), false) != Nc::eOk || ent->linetype() != name || ent->linetype() == L"ByLayer")
+            keepAside(ent, L"AcDbEntity", {lt});
+    }
+    if (integer(r, 60) == 1)
+        ent->setVisibility(false);
+    if (!ent->hasColor())
+        ent->setColorIndex(256, false);
+}
+
+void Reader::append(const Record& r, NcDbEntity* ent, NcDbBlockTableRecord* owner)
+{
+    const NcDbObjectId id = m_db.addObject(ent, owner->objectId());
+    adopted(ent);
+    owner->mutableEntityIds().push_back(id);
+    rememberHandle(r, ent);
+    commonProperties(r, ent);
+    if (!NcDbMText::cast(ent) && !NcDbAttribute::cast(ent) && !NcDbForeignEntity::cast(ent))
+        takeOwnXData(r, ent);
+    if (!NcDbForeignEntity::cast(ent))
+        keepGroups(r, id);
+}
+
+NcDbPolyline* Reader::polyline(const Record& r)
+{
+    auto* pl = make<NcDbPolyline>();
+    pl->setClosed(integer(r, 70) & 1);
+    pl->setElevation(real(r, 38));
+    pl->setThickness(real(r, 39));
+    pl->setNormal(vector(r, 210, NcGeVector3d::kZAxis));
+    const double constantWidth = real(r, 43);
+    if (constantWidth > 0)
+        pl->setConstantWidth(constantWidth);
+    int index = -1;
+    double x = 0;
+    bool haveX = false;
+    for (std::size_t i = 0; i < r.xdataStart; ++i) {
+        const Pair& p = r.pairs[i];
+        if (p.code == 10) {
+            x = toReal(p);
+            haveX = true;
+        } else if (p.code == 20 && haveX) {
+            pl->addVertexAt(pl->numVerts(), NcGePoint2d(x, toReal(p)));
+            index = int(pl->numVerts()) - 1;
+            haveX = false;
+        } else if (index >= 0 && (p.code == 40 || p.code == 41)) {
+            double s = 0, e = 0;
+            pl->getWidthsAt(unsigned(index), s, e);
+            const double w = std::fabs(toReal(p));
+            pl->setWidthsAt(unsigned(index), p.code == 40 ? w : s, p.code == 41 ? w : e);
+        } else if (index >= 0 && p.code == 42) {
+            pl->setBulgeAt(unsigned(index), toReal(p));
+        }
+    }
+    return pl;
+}
+
+void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
+{
+    // Curve- and spline-fit polylines (their frame and fit vertices), 3D polylines and meshes
+    // are kept as read.
+    const long long flags = integer(r, 70);
+    const bool kept = (flags & (2 | 4 | 8 | 16 | 64)) == 0;
+    NcDb2dPolyline* pl = nullptr;
+    NcDbForeignEntity* foreign = nullptr;
+    if (kept) {
+        pl = make<NcDb2dPolyline>();
+        pl->setNormal(vector(r, 210, NcGeVector3d::kZAxis));
+        pl->setElevation(real(r, 30));
+        if (flags & 1)
+            pl->makeClosed();
+        append(r, pl, owner);
+        keepOthers(r, pl, dxfgroups::polyline());
+    } else {
+        foreignEntity(r, owner);
+        foreign = static_cast<NcDbForeignEntity*>(m_foreign.back());
+    }
+    readRecord(r);
+    std::vector<std::int64_t> handles;
+    while (r.type == "VERTEX") {
+        if (pl && (integer(r, 70) & 16) == 0) {
+            const NcGePoint3d local(real(r, 10), real(r, 20), pl->elevation());
+            pl->appendVertex(ocsToWorld(pl->normal(), local), real(r, 42));
+            handles.push_back(ownHandle(r));
+        }
+        if (foreign)
+            foreign->mutableRecords().push_back(foreignRecord(r));
+        readRecord(r);
+    }
+    if (r.type != "SEQEND")
+        fail(r.line, QStringLiteral("после вершин ожидалось «0 SEQEND»"));
+    if (foreign)
+        foreign->mutableRecords().push_back(foreignRecord(r));
+    if (pl)
+        keepSequenceHandles(pl, handles, r);
+    readRecord(r);
+}
+
+NcDbViewport* Reader::viewport(const Record& r)
+{
+    auto* vp = make<NcDbViewport>();
+    vp->setCenterPoint(point(r, 10));
+    vp->setWidth(real(r, 40));
+    vp->setHeight(real(r, 41));
+    vp->setViewCenter(NcGePoint2d(real(r, 12), real(r, 22)));
+    vp->setViewDirection(vector(r, 16, NcGeVector3d::kZAxis));
+    vp->setViewTarget(point(r, 17));
+    vp->setViewHeight(real(r, 45));
+    vp->setTwistAngle(real(r, 51) * kDegToRad);
+    if (integer(r, 90) & 0x10000)
+        vp->setNonRectClipOn();
+    if (const Pair* clip = r.find(340))
+        m_viewportClips.emplace_back(vp, toHandle(*clip));
+    vp->setUcs(point(r, 110), vector(r, 111, NcGeVector3d::kXAxis), vector(r, 112, NcGeVector3d::kYAxis));
+    return vp;
+}
+
+void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
+{
+    // Inserts come in runs of one block: its name is decoded and looked up once a run.
+    const Pair* namePair = r.find(2);
+    const std::string_view nameBytes = namePair ? namePair->value : std::string_view();
+    if (!m_lastInserted || nameBytes != m_lastInsertedBytes) {
+        const std::wstring name = namePair ? text(*namePair) : std::wstring();
+        m_lastInserted = blockNamed(name);
+        if (!m_lastInserted) {
+            // The format sets no order of definition: a block may insert one defined after it.
+            // The drawing's end finds whether it came.
+            if (name.empty())
+                fail(r.line, QStringLiteral("вставка отсутствующего блока «»"));
+            m_lastInserted = make<NcDbBlockTableRecord>();
+            addRecord(m_db.blockTableId(), m_lastInserted, name, r.line);
+            m_awaitedBlocks.emplace_back(m_lastInserted, r.line);
+        }
+        m_lastInsertedBytes.assign(nameBytes.data(), nameBytes.size());
+    }
+    NcDbBlockTableRecord* btr = m_lastInserted;
+    const NcGeVector3d n = vector(r, 210, NcGeVector3d::kZAxis);
+    auto* ref = make<NcDbBlockReference>(ocsToWorld(n, point(r, 10)), btr->objectId());
+    ref->setNormal(n);
+    const double sx = real(r, 41, 1), sy = real(r, 42, 1), sz = real(r, 43, 1);
+    ref->setScaleFactors(NcGeScale3d(sx != 0 ? sx : 1, sy != 0 ? sy : 1, sz != 0 ? sz : 1));
+    ref->setRotation(real(r, 50) * kDegToRad);
+    const bool hasAttributes = integer(r, 66) == 1;
+    const XItems own = takeOwnXData(r, ref);
+    // Values of dynamic properties.
+    std::size_t i = 0;
+    ref->mutableDynamicValues().reserve(own.size() / 2);
+    while (i < own.size()) {
+        if (item(own, i, 1000, r.line).text != L"VALUES")
+            fail(r.line, QStringLiteral("неверные значения свойств динамического блока"));
+        while (i < own.size()) {
+            const std::wstring& prop = item(own, i, 1000, r.line).text;
+            ref->mutableDynamicValues().push_back({prop, dynValue(own, i, r.line)});
+        }
+    }
+    const NcDbObjectId refId = m_db.addObject(ref, owner->objectId());
+    adopted(ref);
+    owner->mutableEntityIds().push_back(refId);
+    rememberHandle(r, ref);
+    commonProperties(r, ref);
+    keepGroups(r, refId);
+    keepOthers(r, ref, dxfgroups::insert());
+    readRecord(r);
+    if (!hasAttributes)
+        return;
+    while (r.type == "ATTRIB") {
+        auto* att = make<NcDbAttribute>(NcGePoint3d::kOrigin, L"", scratch(r, 2));
+        textBody(r, att);
+        att->setVerticalMode(NcDb::TextVertMode(std::clamp<long long>(integer(r, 74), 0, 3)));
+        att->setInvisible(integer(r, 70) & 1);
+        att->setFieldLength(int(integer(r, 73)));
+        NcDbObject::Internal::setWriteOpen(ref, true);
+        NcDbObjectId attId;
+        ref->appendAttribute(attId, att);
+        adopted(att);
+        NcDbObject::Internal::resetOpens(att);
+        NcDbObject::Internal::resetOpens(ref);
+        commonProperties(r, att);
+        mtextExtras(takeOwnXData(r, att), nullptr, att, r.line);
+        rememberHandle(r, att);
+        keepGroups(r, attId);
+        keepOthers(r, att, dxfgroups::attribute());
+        readRecord(r);
+    }
+    if (r.type != "SEQEND")
+        fail(r.line, QStringLiteral("после атрибутов ожидалось «0 SEQEND»"));
+    keepSequenceHandles(ref, {}, r);
+    readRecord(r);
+}
+
+} // namespace dxfread

@@ -1,0 +1,154 @@
+// The HEADER and CLASSES sections, the code page, and sections the host does not read.
+
+#include "DxfReading.h"
+
+namespace dxfread {
+
+void Reader::classes()
+{
+    Record r;
+    readRecord(r);
+    while (r.type != "ENDSEC") {
+        if (r.type == "EOF" || r.type == "SECTION")
+            fail(r.line, QStringLiteral("ожидалось «0 ENDSEC» (конец раздела)"));
+        if (r.type == "CLASS")
+            m_classes.push_back(foreignRecord(r));
+        readRecord(r);
+    }
+}
+
+void Reader::header()
+{
+    // The variables first: their texts are decoded once the version and the code page are known.
+    std::vector<std::pair<std::string_view, std::vector<Pair>>> variables;
+    while (true) {
+        const Pair p = m_in.take();
+        // Some libraries (dxflib) write more variables after the header's end, then end it again.
+        if (is(p, 0, "ENDSEC") && !(!m_in.atEnd() && m_in.peek().code == 9))
+            break;
+        if (is(p, 0, "ENDSEC"))
+            continue;
+        if (p.code != 9)
+            fail(p.line, QStringLiteral("ожидалась переменная заголовка (код группы 9)"));
+        variables.emplace_back(trimmed(p.value), std::vector<Pair>());
+        while (m_in.peek().code != 9 && m_in.peek().code != 0)
+            variables.back().second.push_back(m_in.take());
+    }
+    auto firstOf = [](const std::vector<Pair>& values, int code) -> const Pair* {
+        for (const Pair& v : values)
+            if (v.code == code)
+                return &v;
+        return nullptr;
+    };
+    std::string_view codePage;
+    std::string texts;   // the header's own texts, which tell the code page too
+    for (const auto& [name, values] : variables) {
+        if (name == "$ACADVER" && firstOf(values, 1))
+            m_version = std::string(trimmed(firstOf(values, 1)->value));
+        else if (name == "$DWGCODEPAGE" && firstOf(values, 3))
+            codePage = trimmed(firstOf(values, 3)->value);
+        for (const Pair& v : values)
+            if (isTextCode(v.code))
+                texts.append(v.value).append("\n");
+    }
+    if (!m_codecSettled)
+        settleCodec(codePage, texts);
+
+    std::wstring pendingTag;
+    for (const auto& [name, values] : variables) {
+        auto first = [&, &values = values](int code) { return firstOf(values, code); };
+        auto pointOf = [&]() {
+            const Pair *x = first(10), *y = first(20), *z = first(30);
+            return NcGePoint3d(x ? toReal(*x) : 0, y ? toReal(*y) : 0, z ? toReal(*z) : 0);
+        };
+        static const std::set<std::string_view> interpreted = {
+            "$ACADVER", "$CLAYER", "$TILEMODE", "$CVPORT", "$UCSORG", "$UCSXDIR", "$UCSYDIR",
+            "$CADHOST_CURRENTVIEWPORT", "$CUSTOMPROPERTYTAG", "$CUSTOMPROPERTY", "$CADHOST_TITLE",
+            "$CADHOST_SUBJECT", "$CADHOST_AUTHOR", "$CADHOST_KEYWORDS", "$CADHOST_COMMENTS",
+            // worked out anew on save
+            "$EXTMIN", "$EXTMAX", "$HANDSEED"};
+        NcDbForeignRecord kept;
+        kept.type = QString::fromUtf8(name.data(), int(name.size())).toStdWString();
+        if (!interpreted.count(name)) {
+            for (const Pair& v : values)
+                kept.pairs.push_back(keptPair(v));
+            m_db.foreignData().headerVariables.push_back(std::move(kept));
+            continue;
+        }
+        // Its place, where the writer puts the drawing's value (see headerVariables).
+        m_db.foreignData().headerVariables.push_back(std::move(kept));
+        if (name == "$CLAYER" && first(8)) {
+            m_clayer = text(*first(8));
+        } else if (name == "$TILEMODE" && first(70)) {
+            m_db.setTilemode(toInt(*first(70)) == 0 ? 0 : 1);
+        } else if (name == "$CVPORT" && first(70)) {
+            m_db.setCvport(int(toInt(*first(70))));
+        } else if (name == "$UCSORG") {
+            m_ucsOrigin = pointOf();
+        } else if (name == "$UCSXDIR") {
+            m_ucsX = pointOf().asVector();
+        } else if (name == "$UCSYDIR") {
+            m_ucsY = pointOf().asVector();
+        } else if (name == "$HANDSEED" && first(5)) {
+            m_handleSeed = toHandle(*first(5));
+        } else if (name == "$CADHOST_CURRENTVIEWPORT" && first(5)) {
+            m_currentViewport = toHandle(*first(5));
+        } else if (name == "$CUSTOMPROPERTYTAG" && first(1)) {
+            pendingTag = text(*first(1));
+        } else if (name == "$CUSTOMPROPERTY" && first(1)) {
+            if (!pendingTag.empty())
+                m_db.summaryInfo().addCustomSummaryInfo(pendingTag.c_str(), text(*first(1)).c_str());
+            pendingTag.clear();
+        } else if (first(1) && name != "$ACADVER") {
+            auto& info = m_db.summaryInfo();
+            const std::wstring v = text(*first(1));
+            if (name == "$CADHOST_TITLE") info.setTitle(v.c_str());
+            else if (name == "$CADHOST_SUBJECT") info.setSubject(v.c_str());
+            else if (name == "$CADHOST_AUTHOR") info.setAuthor(v.c_str());
+            else if (name == "$CADHOST_KEYWORDS") info.setKeywords(v.c_str());
+            else if (name == "$CADHOST_COMMENTS") info.setComments(v.c_str());
+        }
+    }
+}
+
+void Reader::settleCodec(std::string_view codePage, const std::string& headerTexts)
+{
+    m_codecSettled = true;
+    if (m_version >= "AC1021") {
+        setCodec(nullptr);
+        return;
+    }
+    QByteArray name;
+    if (!codePage.empty()) {
+        name = dxfcodepage::codecOf(codePage);
+    } else {
+        const std::string_view ahead = m_in.ahead(kCodePageSample);
+        std::string sample = headerTexts;
+        sample.append(ahead.data(), ahead.size());
+        name = dxfcodepage::likelyCodec(sample);
+    }
+    QTextCodec* codec = name == "UTF-8" ? nullptr : QTextCodec::codecForName(name);
+    setCodec(codec);
+    if (codec)
+        m_db.foreignData().recordHandles[dxfkeys::textCodecPrefix() + name.toStdString()] = 0;
+}
+
+void Reader::otherSection(std::string_view name)
+{
+    NcDbForeignRecord section;
+    section.type = QString::fromUtf8(name.data(), int(name.size())).toStdWString();
+    while (true) {
+        const Pair p = m_in.take();
+        if (is(p, 0, "ENDSEC"))
+            break;
+        if (is(p, 0, "SECTION") || is(p, 0, "EOF"))
+            fail(p.line, QStringLiteral("ожидалось «0 ENDSEC» (конец раздела)"));
+        NcDbForeignPair kept;
+        kept.code = short(p.code);
+        kept.value = std::string(p.value);
+        section.pairs.push_back(std::move(kept));
+    }
+    m_db.foreignData().sections.push_back(std::move(section));
+}
+
+} // namespace dxfread

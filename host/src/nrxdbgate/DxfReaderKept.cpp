@@ -1,0 +1,250 @@
+// Records kept as read, their groups and their handles.
+
+#include "DxfReading.h"
+
+namespace dxfread {
+
+NcDbForeignRecord Reader::foreignRecord(const Record& r, bool tableRecord) const
+{
+    NcDbForeignRecord f;
+    f.type = QString::fromUtf8(r.type.data(), int(r.type.size())).toStdWString();
+    f.pairs.reserve(r.pairs.size());
+    const bool dimensionStyle = tableRecord && r.type == "DIMSTYLE";
+    for (const Pair& p : r.pairs)
+        f.pairs.push_back(keptPair(p, !(dimensionStyle && p.code == 5)));
+    return f;
+}
+
+void Reader::keepGroups(const Record& r, NcDbObjectId id)
+{
+    if (!r.find(102))   // no group opens
+        return;
+    std::vector<NcDbForeignPair> kept, group;
+    for (std::size_t i = 0; i < r.xdataStart; ++i) {
+        const Pair& p = r.pairs[i];
+        const std::string_view v = trimmed(p.value);
+        if (p.code == 102 && !v.empty() && v.front() == '{') {
+            group.assign(1, keptPair(p));
+        } else if (!group.empty()) {
+            group.push_back(keptPair(p));
+            if (p.code == 102) {   // "}": a group is kept whole or not at all
+                kept.insert(kept.end(), group.begin(), group.end());
+                group.clear();
+            }
+        }
+    }
+    keepPairs(id, std::move(kept));
+}
+
+void Reader::keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::Roles& roles, std::size_t skipFrom,
+                std::size_t skipTo, const dxfgroups::Roles* tail)
+{
+    // Most records hold only groups the host interprets: those are looked through first.
+    const std::size_t end = std::min(r.xdataStart, skipFrom);
+    std::size_t first = 0;
+    for (; first < end; ++first) {
+        const Pair& p = r.pairs[first];
+        const dxfgroups::Role role = roles.of(p.code);
+        if (role != dxfgroups::Interpreted && role != dxfgroups::Marker
+            && !(role == dxfgroups::Fixed && roles.isHostValue(p.code, p.value)))
+            break;
+    }
+    if (first == r.xdataStart)
+        return;
+    std::vector<NcDbForeignPair> entityPart, rest;
+    std::string_view marker, restMarker;
+    bool inGroup = false, embedded = false, anyRest = false;
+    const dxfgroups::Roles* now = &roles;
+    for (std::size_t i = 0; i < r.xdataStart; ++i) {
+        if (i == skipFrom) {
+            i = skipTo - 1;
+            now = tail ? tail : &roles;
+            continue;
+        }
+        const Pair& p = r.pairs[i];
+        dxfgroups::Role role = now->of(p.code);
+        if (role == dxfgroups::Interpreted && !embedded)
+            continue;
+        if (role == dxfgroups::Marker) {
+            marker = p.value;
+            continue;
+        }
+        if (role == dxfgroups::Group || inGroup) {
+            if (p.code == 102)
+                inGroup = !trimmed(p.value).empty() && trimmed(p.value).front() == '{';
+            continue;
+        }
+        if (role == dxfgroups::Embedded)
+            embedded = true;
+        if (embedded)
+            role = dxfgroups::Kept;
+        if (role == dxfgroups::Fixed && now->isHostValue(p.code, p.value))
+            continue;
+        if (role == dxfgroups::EntityKept) {
+            entityPart.push_back(keptPair(p));
+            continue;
+        }
+        if (!anyRest || marker != restMarker) {
+            NcDbForeignPair m;
+            m.code = 100;
+            m.kind = NcDbForeignPair::Text;
+            m.text = QString::fromUtf8(marker.data(), int(marker.size())).toStdWString();
+            rest.push_back(std::move(m));
+            restMarker = marker;
+            anyRest = true;
+        }
+        rest.push_back(keptPair(p));
+    }
+    if (entityPart.empty() && rest.empty())
+        return;
+    std::vector<NcDbForeignPair> kept;
+    if (!entityPart.empty()) {
+        NcDbForeignPair m;
+        m.code = 100;
+        m.kind = NcDbForeignPair::Text;
+        m.text = L"AcDbEntity";
+        kept.push_back(std::move(m));
+        kept.insert(kept.end(), entityPart.begin(), entityPart.end());
+    }
+    kept.insert(kept.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+    auto& all = m_db.foreignData().otherPairs[o->objectId().handle()];
+    all.insert(all.end(), std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+    m_othersKept.push_back(o->objectId().handle());
+}
+
+void Reader::keepRecordHandle(const Record& r, std::string key)
+{
+    if (const Pair* h = r.find(5)) {
+        const std::int64_t handle = toHandle(*h);
+        m_highestHandle = std::max(m_highestHandle, handle);
+        m_db.foreignData().recordHandles[std::move(key)] = handle;
+    }
+}
+
+void Reader::noteHandle(std::int64_t handle, NcDbObject* o)
+{
+    if (handle == 0)
+        return;
+    m_handles.emplace_back(handle, o);
+    m_handlesSorted = false;
+    NcDbObject::Internal::setFileHandle(o, handle);
+    m_highestHandle = std::max(m_highestHandle, handle);
+}
+
+void Reader::keepAside(const NcDbObject* o, const wchar_t* marker, std::initializer_list<const Pair*> pairs)
+{
+    NcDbForeignPair m;
+    m.code = 100;
+    m.kind = NcDbForeignPair::Text;
+    m.text = marker;
+    auto& kept = m_db.foreignData().otherPairs[o->objectId().handle()];
+    kept.push_back(std::move(m));
+    for (const Pair* p : pairs)
+        kept.push_back(keptPair(*p));
+    m_othersKept.push_back(o->objectId().handle());
+}
+
+void Reader::keepOwner(const Record& r, const NcDbObject* o)
+{
+    bool inGroup = false;
+    for (std::size_t i = 0; i < r.xdataStart; ++i) {
+        const Pair& p = r.pairs[i];
+        if (p.code == 102)
+            inGroup = !trimmed(p.value).empty() && trimmed(p.value).front() == '{';
+        else if (p.code == 330 && !inGroup) {
+            if (toHandle(p) != m_tableHandle)
+                keepAside(o, L"AcDbSymbolTableRecord", {&p});
+            return;
+        }
+    }
+}
+
+void Reader::keepSequenceHandles(const NcDbEntity* ent, const std::vector<std::int64_t>& vertices, const Record& end)
+{
+    auto& kept = m_db.foreignData().recordHandles;
+    const std::int64_t id = ent->objectId().handle();
+    for (std::size_t k = 0; k < vertices.size(); ++k)
+        if (vertices[k])
+            kept[dxfkeys::vertex(id, k)] = vertices[k];
+    if (const std::int64_t handle = ownHandle(end))
+        kept[dxfkeys::sequenceEnd(id)] = handle;
+}
+
+NcDbObjectId Reader::keepObject(NcDbForeignRecord record, std::int64_t handle)
+{
+    auto* o = make<NcDbForeignObject>(std::move(record));
+    const NcDbObjectId id = m_db.addObject(o, NcDbObjectId());
+    adopted(o);
+    noteHandle(handle, o);
+    m_foreign.push_back(o);
+    return id;
+}
+
+void Reader::settleHandles()
+{
+    sortHandles();
+    // An object read again under another handle (a table repeated) carries the later one.
+    auto carries = [](const std::pair<std::int64_t, NcDbObject*>& entry) {
+        return NcDbObject::Internal::fileHandle(entry.second) == entry.first;
+    };
+    for (std::size_t i = 0, end = 0; i < m_handles.size(); i = end) {
+        end = i + 1;
+        while (end < m_handles.size() && m_handles[end].first == m_handles[i].first)
+            ++end;
+        const NcDbObject* keeper = nullptr;
+        for (std::size_t k = end; k-- > i;) {
+            if (!carries(m_handles[k]))
+                continue;
+            if (!keeper && m_handles[k].first != m_rootHandle)
+                keeper = m_handles[k].second;
+            else if (m_handles[k].second != keeper)
+                NcDbObject::Internal::setFileHandle(m_handles[k].second, 0);
+        }
+    }
+    std::unordered_set<std::int64_t> records;   // taken by records that are no objects
+    std::int64_t highest = 0;
+    auto take = [&](std::int64_t handle) {
+        if (handle == 0)
+            return true;
+        auto it = std::lower_bound(m_handles.begin(), m_handles.end(), std::make_pair(handle, nullptr), byHandle);
+        for (; it != m_handles.end() && it->first == handle; ++it)
+            if (carries(*it))
+                return false;
+        if (handle == m_rootHandle || !records.insert(handle).second)
+            return false;
+        highest = std::max(highest, handle);
+        return true;
+    };
+    NcDbForeignDrawingData& data = m_db.foreignData();
+    // A block's draw order dictionary kept as read is an object, which took its handle.
+    auto keptObject = [&](const std::string& key) {
+        const std::string sortents = "SORTENTS ", kept = "SORTENTS KEPT ";
+        return key.compare(0, kept.size(), kept) == 0
+            || (key.compare(0, sortents.size(), sortents) == 0 && data.recordHandles.count(kept + key.substr(sortents.size())));
+    };
+    std::vector<std::string> keys;
+    for (const auto& entry : data.recordHandles)
+        if (!keptObject(entry.first))
+            keys.push_back(entry.first);
+    std::sort(keys.begin(), keys.end());
+    for (const std::string& key : keys)
+        if (!take(data.recordHandles[key]))
+            data.recordHandles.erase(key);   // the writer gives it a new one
+    auto takeOwn = [&](NcDbForeignRecord& record) {
+        for (NcDbForeignPair& p : record.pairs)
+            if (p.kind == NcDbForeignPair::Handle && p.code == 5) {
+                if (!take(p.handle))
+                    p.handle = 0;   // the writer gives it a new one
+                return;
+            }
+    };
+    for (NcDbForeignRecord& application : data.applications)
+        takeOwn(application);
+    for (NcDbObject* o : m_foreign)
+        if (auto* f = NcDbForeignEntity::cast(o))
+            for (std::size_t i = 1; i < f->mutableRecords().size(); ++i)
+                takeOwn(f->mutableRecords()[i]);
+    data.handleSeed = std::max({m_handleSeed, m_highestHandle + 1, highest + 1});
+}
+
+} // namespace dxfread

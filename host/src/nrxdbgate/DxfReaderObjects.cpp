@@ -1,0 +1,194 @@
+// The OBJECTS section: dictionaries, groups, draw orders.
+
+#include "DxfReading.h"
+
+namespace dxfread {
+
+void Reader::objects()
+{
+    std::vector<DictionaryRecord> dictionaries;
+    std::unordered_map<std::int64_t, GroupRecord> groups;
+    Record r;
+    readRecord(r);
+    while (r.type != "ENDSEC") {
+        if (r.type == "EOF" || r.type == "SECTION")
+            fail(r.line, QStringLiteral("ожидалось «0 ENDSEC» (конец раздела)"));
+        const Pair* own = r.find(5);
+        const std::int64_t handle = own ? toHandle(*own) : 0;
+        if (r.type == "DICTIONARY") {
+            DictionaryRecord d;
+            d.handle = handle;
+            d.line = r.line;
+            if (const Pair* o = r.find(330))
+                d.owner = toHandle(*o);
+            std::wstring key;
+            bool haveKey = false;
+            for (std::size_t i = 0; i < r.xdataStart; ++i) {
+                const Pair& p = r.pairs[i];
+                if (p.code == 3) {
+                    key = text(p);
+                    haveKey = true;
+                } else if ((p.code == 350 || p.code == 360) && haveKey) {
+                    d.entries.emplace_back(key, toHandle(p));
+                    haveKey = false;
+                }
+            }
+            d.record = foreignRecord(r);
+            dictionaries.push_back(std::move(d));
+        } else if (r.type == "GROUP") {
+            GroupRecord g;
+            g.line = r.line;
+            g.description = str(r, 300);
+            g.selectable = integer(r, 71, 1) != 0;
+            for (std::size_t i = 0; i < r.xdataStart; ++i)
+                if (r.pairs[i].code == 340)
+                    g.members.push_back(toHandle(r.pairs[i]));
+            groups[handle] = std::move(g);
+        } else if (r.type == "SORTENTSTABLE") {
+            sortentsTable(r);
+        } else if (!isStructural(r.type)) {
+            keepObject(foreignRecord(r), handle);   // kept as read
+        }
+        readRecord(r);
+    }
+    // The group dictionary: the "ACAD_GROUP" entry of the root dictionary.
+    // The root dictionary is the first one that has no owner.
+    const auto root = std::find_if(dictionaries.begin(), dictionaries.end(),
+                                   [](const DictionaryRecord& d) { return d.owner == 0; });
+    std::int64_t groupDictionary = 0;
+    if (root != dictionaries.end())
+        for (const auto& [key, h] : root->entries)
+            if (key == L"ACAD_GROUP")
+                groupDictionary = h;
+    // The root dictionary, the group dictionary and the draw orders' dictionaries are the
+    // drawing's own; every other dictionary is kept as read, and the root's entries that
+    // name kept objects stay in the root.
+    if (root != dictionaries.end()) {
+        m_rootHandle = root->handle;
+        m_db.foreignData().rootHandle = root->handle;
+        m_db.foreignData().recordPairs[dxfkeys::kRootDictionary] = root->record.pairs;
+        m_highestHandle = std::max(m_highestHandle, root->handle);
+    }
+    if (groupDictionary)
+        m_db.foreignData().recordHandles["GROUPS"] = groupDictionary;
+    for (const DictionaryRecord& d : dictionaries)
+        if (groupDictionary && d.handle == groupDictionary && (root == dictionaries.end() || &d != &*root))
+            m_db.foreignData().recordPairs[dxfkeys::kGroupDictionary] = d.record.pairs;
+    for (auto d = dictionaries.begin(); d != dictionaries.end(); ++d) {
+        const bool sortents = std::any_of(d->entries.begin(), d->entries.end(),
+                                          [](const auto& entry) { return entry.first == L"ACAD_SORTENTS"; });
+        // A block's extension dictionary holding its draw order and more (its geolocation) is
+        // kept as read: the draw order is then written into it.
+        const bool more = sortents && d->entries.size() > 1;
+        if (sortents && d->handle && !mapped(d->owner).isNull()) {
+            const std::string block = std::to_string(mapped(d->owner).handle());
+            m_db.foreignData().recordHandles["SORTENTS " + block] = d->handle;
+            if (more)
+                m_db.foreignData().recordHandles["SORTENTS KEPT " + block] = d->handle;
+            else
+                m_db.foreignData().recordPairs[dxfkeys::sortentsDictionary(mapped(d->owner).handle())] = d->record.pairs;
+            m_highestHandle = std::max(m_highestHandle, d->handle);
+        }
+        if (d != root && (d->handle != groupDictionary || groupDictionary == 0) && (!sortents || more))
+            keepObject(std::move(d->record), d->handle);
+    }
+    if (root != dictionaries.end())
+        for (const auto& [key, h] : root->entries) {
+            const NcDbObjectId id = key == L"ACAD_GROUP" ? NcDbObjectId() : mapped(h);
+            if (NcDbForeignObject::cast(ncdbregistry::find(id.handle())))
+                m_db.foreignData().namedObjects.emplace_back(key, id);
+        }
+    for (const DictionaryRecord& d : dictionaries) {
+        if (d.handle != groupDictionary || groupDictionary == 0 || d.entries.empty())
+            continue;
+        if (!m_db.groupDictionaryId().isNull())
+            fail(d.line, QStringLiteral("второй словарь групп"));
+        auto* dict = make<NcDbDictionary>();
+        NcDbObjectId dictId;
+        m_db.addNcDbObject(dictId, dict);
+        adopted(dict);
+        noteHandle(d.handle, dict);
+        m_db.setGroupDictionaryIdInternal(dictId);
+        for (const auto& [entry, h] : d.entries) {
+            const std::wstring key(entry.c_str());   // a name ends at its first NUL, as the dictionary takes it
+            auto it = groups.find(h);
+            if (it == groups.end())
+                fail(d.line, QStringLiteral("группа «%1» без объекта группы").arg(QString::fromStdWString(key)));
+            if (key.empty() || dict->has(key.c_str()))
+                fail(it->second.line, QStringLiteral("повторяющееся или пустое имя группы «%1»").arg(QString::fromStdWString(key)));
+            auto* group = make<NcDbGroup>(it->second.description.c_str(), it->second.selectable);
+            NcDbObjectId groupId;
+            dict->setAt(key.c_str(), group, groupId);
+            adopted(group);
+            noteHandle(h, group);
+            for (std::int64_t member : it->second.members) {
+                const NcDbObjectId id = mapped(member);
+                if (id.isNull() || !NcDbEntity::cast(ncdbregistry::find(id.handle())))
+                    fail(it->second.line, QStringLiteral("группа «%1» ссылается на отсутствующий объект").arg(QString::fromStdWString(key)));
+                if (group->append(id) != Nc::eOk)
+                    fail(it->second.line, QStringLiteral("группа «%1» содержит объект дважды").arg(QString::fromStdWString(key)));
+            }
+        }
+        break;
+    }
+}
+
+void Reader::sortentsTable(const Record& r)
+{
+    // Each entity (331) with its sort handle (5): entities are drawn by their sort handles, an
+    // entity without one by its own handle.
+    std::int64_t block = 0;
+    bool afterSubclass = false;
+    std::vector<std::pair<std::int64_t, NcDbObjectId>> sorted;
+    std::vector<NcDbForeignPair> entries;   // as read, null ones too, for a save of the same order
+    bool nullEntry = false;
+    for (std::size_t i = 0; i < r.xdataStart; ++i) {
+        const Pair& p = r.pairs[i];
+        if (p.code == 100 && p.value == "AcDbSortentsTable")
+            afterSubclass = true;
+        else if (afterSubclass && p.code == 330 && block == 0)
+            block = toHandle(p);
+        else if (afterSubclass && p.code == 331) {
+            for (std::size_t k = i; k <= i + 1 && k < r.xdataStart && (k == i || r.pairs[k].code == 5); ++k) {
+                NcDbForeignPair kept;
+                kept.code = short(r.pairs[k].code);
+                kept.value = std::string(r.pairs[k].value);
+                entries.push_back(std::move(kept));
+            }
+            const std::int64_t handle = toHandle(p);
+            if (handle == 0) {
+                nullEntry = true;
+                continue;   // an entry of no entity (other programs write them): nothing to order
+            }
+            const NcDbObjectId id = mapped(handle);
+            if (id.isNull())
+                fail(p.line, QStringLiteral("порядок прорисовки отсутствующего объекта"));
+            const bool sortHandle = i + 1 < r.xdataStart && r.pairs[i + 1].code == 5;
+            sorted.emplace_back(sortHandle ? toHandle(r.pairs[i + 1]) : handle, id);
+        }
+    }
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return std::uint64_t(a.first) < std::uint64_t(b.first); });
+    std::vector<NcDbObjectId> order;
+    for (const auto& entry : sorted)
+        order.push_back(entry.second);
+    auto* btr = NcDbBlockTableRecord::cast(ncdbregistry::find(mapped(block).handle()));
+    if (!btr)
+        fail(r.line, QStringLiteral("порядок прорисовки отсутствующего блока"));
+    for (const NcDbObjectId& id : order)
+        if (std::find(btr->entityIds().begin(), btr->entityIds().end(), id) == btr->entityIds().end())
+            fail(r.line, QStringLiteral("порядок прорисовки объекта другого блока"));
+    if (!btr->sortentsTableId().isNull())
+        fail(r.line, QStringLiteral("второй порядок прорисовки одного блока"));
+    auto* table = make<NcDbSortentsTable>();
+    table->setBlockIdInternal(btr->objectId());
+    table->setOrderInternal(std::move(order));
+    const NcDbObjectId id = m_db.addObject(table, btr->objectId());
+    adopted(table);
+    rememberHandle(r, table);
+    btr->setSortentsTableIdInternal(id);
+    if (nullEntry)
+        m_db.foreignData().otherPairs[id.handle()] = std::move(entries);
+}
+
+} // namespace dxfread

@@ -1,0 +1,530 @@
+#pragma once
+
+// The reader of DXF text: its state and its steps, the definitions in one source per part of the
+// file (DxfReader*.cpp).
+
+#include "DxfPairStream.h"
+#include "DxfCodePage.h"
+#include "DxfFileKeys.h"
+#include "DxfGroupRoles.h"
+#include "NcDbBlockReference.h"
+#include "NcDbCurves.h"
+#include "NcDbDatabase.h"
+#include "NcDbForeign.h"
+#include "NcDbGroup.h"
+#include "NcDbHatch.h"
+#include "NcDbSortentsTable.h"
+#include "NcDbTable.h"
+#include "NcDbSummaryInfo.h"
+#include "NcDbSymbolTable.h"
+#include "NcDbTexts.h"
+#include "ObjectRegistry.h"
+
+#include <QCryptographicHash>
+#include <QIODevice>
+#include <QString>
+#include <QTextCodec>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <map>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace dxfread {
+
+constexpr double kDegToRad = M_PI / 180.0;
+
+// One record: the type (the value of group 0) and its pairs up to the next group 0. Its texts point
+// into the file's text and stay valid until the second readRecord after it.
+struct Record {
+    std::string_view type;
+    int line = 0;
+    std::vector<Pair> pairs;
+    std::size_t xdataStart = 0;   // index of the first 1001 pair, pairs.size() when none
+
+    // The first pair of a code before the extended data, found in constant time: an entity asks
+    // for some twenty codes.
+    const Pair* find(int code) const
+    {
+        if (code < kLowestCode || code > kHighestCode)
+            return nullptr;
+        const std::size_t k = std::size_t(code - kLowestCode);
+        return m_stamp[k] == m_generation ? &pairs[m_first[k]] : nullptr;
+    }
+
+    // Takes the pairs read since the type.
+    void index()
+    {
+        ++m_generation;
+        xdataStart = pairs.size();
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            const int code = pairs[i].code;
+            if (code == 1001) {
+                xdataStart = i;
+                break;
+            }
+            const std::size_t k = std::size_t(code - kLowestCode);
+            if (m_stamp[k] != m_generation) {
+                m_stamp[k] = m_generation;
+                m_first[k] = std::uint32_t(i);
+            }
+        }
+    }
+
+    static constexpr int kLowestCode = -5, kHighestCode = 1071;   // as PairStream accepts them
+
+private:
+    std::uint32_t m_generation = 0;
+    std::array<std::uint32_t, kHighestCode - kLowestCode + 1> m_stamp{}, m_first{};
+};
+
+struct XItem {
+    int code = 0;
+    std::wstring text;
+    double values[3] = {0, 0, 0};
+    long long integer = 0;
+};
+
+// Items of one record's extended data, held in a buffer of the reader's until its next record.
+struct XItems {
+    const XItem* first = nullptr;
+    std::size_t count = 0;
+
+    std::size_t size() const { return count; }
+    const XItem& operator[](std::size_t i) const { return first[i]; }
+    const XItem* begin() const { return first; }
+    const XItem* end() const { return first + count; }
+};
+
+class Reader {
+public:
+    Reader(const QByteArray& bytes, NcDbDatabase& db) : m_in(bytes), m_db(db) {}
+    Reader(QIODevice& device, NcDbDatabase& db, QCryptographicHash* digest) : m_in(device, digest), m_db(db) {}
+    ~Reader()
+    {
+        for (NcDbObject* o : m_loose)
+            delete o;
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    void run();
+
+private:
+    // ------------------------------------------------------------ objects not yet in the drawing
+
+    // Objects made here belong to the reader until the drawing takes them, so that damage found
+    // half-way through an entity loses nothing.
+    template <class T, class... Args>
+    T* make(Args&&... args)
+    {
+        T* o = new T(std::forward<Args>(args)...);
+        m_loose.push_back(o);
+        return o;
+    }
+    // Most objects are taken right after they are made: looked for from the newest.
+    void adopted(NcDbObject* o)
+    {
+        const auto it = std::find(m_loose.rbegin(), m_loose.rend(), o);
+        if (it != m_loose.rend())
+            m_loose.erase(std::next(it).base());
+    }
+    void discard(NcDbObject* o)
+    {
+        adopted(o);
+        delete o;
+    }
+
+    // ------------------------------------------------------------ text
+
+    // Plain UTF-8 without escapes, as most values are: decoded here. False for anything else
+    // (escapes, a byte-order mark, bytes that are no plain character), which Qt decodes.
+    static bool plainUtf8(std::string_view bytes, std::wstring& out);
+
+    std::wstring text(const Pair& p) const
+    {
+        std::wstring out;
+        decode(p, out);
+        return out;
+    }
+
+    void decode(const Pair& p, std::wstring& out) const;
+
+    // The text of a code (or the fallback) in a buffer of the reader's, good until the next call:
+    // for texts the object copies, so that the reading itself allocates nothing.
+    const wchar_t* scratch(const Record& r, int code, const wchar_t* fallback = L"");
+
+    // ------------------------------------------------------------ records
+
+    bool readRecord(Record& r);
+
+    // The extended-data item starting at pair i (with the pairs of its other coordinates); false for
+    // kinds not kept (binary chunks and the like). The item's text keeps its room from earlier use.
+    bool readXItem(const Record& r, std::size_t& i, XItem& item) const;
+
+    // Splits extended data into ours (returned, good until the next call) and the rest (kept on the
+    // object). Every block reference has some: its items are read into slots used again and again.
+    XItems takeOwnXData(const Record& r, NcDbObject* object);
+
+    double real(const Record& r, int code, double fallback = 0) const
+    {
+        const Pair* p = r.find(code);
+        return p ? toReal(*p) : fallback;
+    }
+    long long integer(const Record& r, int code, long long fallback = 0) const
+    {
+        const Pair* p = r.find(code);
+        return p ? toInt(*p) : fallback;
+    }
+    std::wstring str(const Record& r, int code, const std::wstring& fallback = {}) const
+    {
+        const Pair* p = r.find(code);
+        return p ? text(*p) : fallback;
+    }
+    NcGePoint3d point(const Record& r, int code, const NcGePoint3d& fallback = NcGePoint3d::kOrigin) const
+    {
+        if (!r.find(code))
+            return fallback;
+        return {real(r, code), real(r, code + 10), real(r, code + 20)};
+    }
+    NcGeVector3d vector(const Record& r, int code, const NcGeVector3d& fallback) const
+    {
+        if (!r.find(code))
+            return fallback;
+        NcGeVector3d v(real(r, code), real(r, code + 10), real(r, code + 20));
+        return v.isZeroLength() ? fallback : v;
+    }
+
+    // ------------------------------------------------------------ records kept as read
+
+    static bool isHandleCode(int code)
+    {
+        return code == 5 || code == 105 || (code >= 320 && code <= 369) || (code >= 390 && code <= 399)
+            || code == 480 || code == 481 || code == 1005;
+    }
+    static bool isTextCode(int code)
+    {
+        return (code >= 0 && code <= 9) || code == 100 || code == 102 || (code >= 300 && code <= 309)
+            || (code >= 410 && code <= 419) || (code >= 430 && code <= 439) || (code >= 470 && code <= 479)
+            || code == 999 || (code >= 1000 && code <= 1003);
+    }
+
+    // The record with its group codes and values; handle values are the file's until finish()
+    // points them at the objects they name. A table record that is a dimension style has its handle
+    // in group 105: its group 5 is, in R12 files, the name of its arrow block.
+    NcDbForeignRecord foreignRecord(const Record& r, bool tableRecord = false) const;
+
+    NcDbForeignPair keptPair(const Pair& p, bool handleCode = true) const
+    {
+        NcDbForeignPair fp;
+        fp.code = short(p.code);
+        const std::string_view h = trimmed(p.value);
+        std::uint64_t handle = 0;
+        const auto parsed = std::from_chars(h.data(), h.data() + h.size(), handle, 16);
+        if (handleCode && isHandleCode(p.code) && !h.empty() && parsed.ec == std::errc() && parsed.ptr == h.data() + h.size()) {
+            fp.kind = NcDbForeignPair::Handle;
+            fp.handle = std::int64_t(handle);
+            fp.value = std::string(p.value);   // as written, for a handle that names nothing read
+            if (p.code == 5 || p.code == 105)   // a record's own, which a new object must not take
+                m_highestHandle = std::max(m_highestHandle, fp.handle);
+        } else if (isTextCode(p.code)) {
+            fp.kind = NcDbForeignPair::Text;
+            fp.text = text(p);
+        } else {
+            fp.value = std::string(p.value);
+        }
+        return fp;
+    }
+
+    // The "{...}" groups of a record the host interprets (an entity's extension dictionary and
+    // reactors): they point at objects kept as read, and are written back with the record.
+    void keepGroups(const Record& r, NcDbObjectId id);
+    // The groups of an interpreted record the host does not interpret, kept with its object in
+    // order, each run after the marker of the subclass it stood under; the entity subclass's own
+    // under "AcDbEntity" wherever they stood (an R12 file has no markers). The pairs from skipFrom
+    // up to skipTo are the host's (a hatch's boundary paths), and from skipTo on `tail` says which
+    // groups are the host's.
+    void keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::Roles& roles, std::size_t skipFrom = SIZE_MAX,
+                    std::size_t skipTo = SIZE_MAX, const dxfgroups::Roles* tail = nullptr);
+
+    void keepPairs(NcDbObjectId id, std::vector<NcDbForeignPair> pairs)
+    {
+        if (pairs.empty())
+            return;
+        m_db.foreignData().recordPairs[id.handle()] = std::move(pairs);
+        m_pairsKept.push_back(id.handle());
+    }
+
+    // Record types that only make sense where the file's structure puts them: out of place, they
+    // are passed over.
+    static bool isStructural(std::string_view type)
+    {
+        static const char* const names[] = {"", "EOF", "SECTION", "ENDSEC", "TABLE", "ENDTAB", "BLOCK", "ENDBLK",
+                                            "VERTEX", "SEQEND", "ATTRIB", "CLASS"};
+        return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return type == n; });
+    }
+
+    // An entity the drawing does not interpret joins its block as read.
+    void foreignEntity(Record& r, NcDbBlockTableRecord* owner)
+    {
+        auto* f = make<NcDbForeignEntity>(std::vector<NcDbForeignRecord>{foreignRecord(r)});
+        append(r, f, owner);
+        m_foreign.push_back(f);
+    }
+
+    void classes();
+
+    // ------------------------------------------------------------ tables
+
+    void createTables()
+    {
+        m_db.createEmptyTables();
+    }
+
+    template <class T>
+    T* table(NcDbObjectId id) const
+    {
+        return T::cast(ncdbregistry::find(id.handle()));
+    }
+
+    // Adds a record to a table; a duplicate name is damage.
+    NcDbObjectId addRecord(NcDbObjectId tableId, NcDbSymbolTableRecord* record, const std::wstring& name, int line);
+
+    // The object keeps the handle it has in the file, and others' references to that handle lead to it.
+    void rememberHandle(const Record& r, NcDbObject* o)
+    {
+        if (const Pair* h = r.find(5))
+            noteHandle(toHandle(*h), o);
+    }
+    // The handle of a record the host writes anew, under its key (see recordHandles).
+    void keepRecordHandle(const Record& r, std::string key);
+    void noteHandle(std::int64_t handle, NcDbObject* o);
+
+    void tables();
+
+    void tableRecord(const Record& r);
+
+    NcDbEvalVariant dynValue(const XItems& items, std::size_t& i, int line) const;
+
+    const XItem& item(const XItems& items, std::size_t& i, int code, int line) const
+    {
+        if (i >= items.size() || items[i].code != code)
+            fail(line, QStringLiteral("неверные данные динамического блока"));
+        return items[i++];
+    }
+
+    void dynamicDefinition(const XItems& items, NcDbBlockTableRecord* btr, int line);
+
+    // ------------------------------------------------------------ header
+
+    void header();
+
+    // The code page of the texts: UTF-8 from DXF 2007 on; before, the one the header names, else
+    // the likely one of the texts of the header and of what follows it (as much as is at hand).
+    void settleCodec(std::string_view codePage, const std::string& headerTexts);
+    static constexpr std::size_t kCodePageSample = 4u << 20;
+
+    // Names already decoded are decoded anew after a change of code page.
+    void setCodec(QTextCodec* codec)
+    {
+        m_codec = codec;
+        m_layerIds.clear();
+        m_lastInserted = nullptr;
+    }
+
+    // A section the host does not know (the bodies of 3D solids, "ACDSDATA"; a preview image): kept
+    // as read, its handles those of the file as the objects keep theirs.
+    void otherSection(std::string_view name);
+
+    // ------------------------------------------------------------ blocks and entities
+
+    NcDbBlockTableRecord* blockNamed(const std::wstring& name)
+    {
+        NcDbObjectId id;
+        if (table<NcDbBlockTable>(m_db.blockTableId())->getAt(name.c_str(), id) != Nc::eOk)
+            return nullptr;
+        return NcDbBlockTableRecord::cast(ncdbregistry::find(id.handle()));
+    }
+
+    void blocks();
+
+    void entities();
+
+    NcDbBlockTableRecord* ensureBlock(const wchar_t* name)
+    {
+        auto* btr = make<NcDbBlockTableRecord>();
+        addRecord(m_db.blockTableId(), btr, name, 0);
+        return btr;
+    }
+
+    // Reads one entity (and, for an insert, its attributes); leaves the next record in r.
+    void entity(Record& r, NcDbBlockTableRecord* owner);
+
+    static NcGePoint3d ocsToWorld(const NcGeVector3d& n, const NcGePoint3d& p)
+    {
+        return n.isEqualTo(NcGeVector3d::kZAxis) ? p : NcGeMatrix3d::planeToWorld(n) * p;
+    }
+
+    // Layer, colour, line type and visibility; then the entity joins its block.
+    void commonProperties(const Record& r, NcDbEntity* ent);
+
+    // The palette index read with a true colour, which programs that read only the index draw, and
+    // that colour: the writer gives the index back while the colour is the one read.
+    void keepColorIndex(const Record& r, const NcDbObject* o, const wchar_t* marker)
+    {
+        if (const Pair* index = r.find(62))
+            keepAside(o, marker, {index, r.find(420)});
+    }
+
+    // Groups of an interpreted record kept with its other groups (see keepOthers), under the marker.
+    void keepAside(const NcDbObject* o, const wchar_t* marker, std::initializer_list<const Pair*> pairs);
+
+    // A table record's owner as read, when that is not its table (some programs name another).
+    void keepOwner(const Record& r, const NcDbObject* o);
+
+    // Names are checked against this drawing, so the entity joins it first.
+    void append(const Record& r, NcDbEntity* ent, NcDbBlockTableRecord* owner);
+
+    void ensureLayer(const std::wstring& name);
+
+    NcDbPolyline* polyline(const Record& r);
+
+    // A heavy polyline and its vertices up to SEQEND; 3D polylines and meshes are kept as read.
+    void polyline2d(Record& r, NcDbBlockTableRecord* owner);
+
+    // A record's own handle, 0 for none; no new object may take it.
+    std::int64_t ownHandle(const Record& r)
+    {
+        const Pair* h = r.find(5);
+        const std::int64_t handle = h ? toHandle(*h) : 0;
+        m_highestHandle = std::max(m_highestHandle, handle);
+        return handle;
+    }
+    // The handles of the records after an entity (its vertices), with that of their end (r).
+    void keepSequenceHandles(const NcDbEntity* ent, const std::vector<std::int64_t>& vertices, const Record& end);
+
+    void textBody(const Record& r, NcDbText* t);
+
+    void mtextBody(const Record& r, NcDbMText* m);
+
+    void mtextExtras(const XItems& own, NcDbMText* m, NcDbAttribute* attribute, int line);
+
+    NcDbViewport* viewport(const Record& r);
+
+    void insert(Record& r, NcDbBlockTableRecord* owner);
+
+    // ------------------------------------------------------------ hatches and tables
+
+    // Polyline boundary paths, and edge paths of lines and arcs; other edges leave the hatch out.
+    NcDbHatch* hatch(const Record& r);
+
+    NcDbTable* table(const Record& r);
+
+    // ------------------------------------------------------------ groups and draw orders
+
+    struct DictionaryRecord {
+        std::int64_t handle = 0, owner = 0;
+        std::vector<std::pair<std::wstring, std::int64_t>> entries;
+        int line = 0;
+        NcDbForeignRecord record;
+    };
+
+    NcDbObjectId keepObject(NcDbForeignRecord record, std::int64_t handle);
+    struct GroupRecord {
+        std::wstring description;
+        bool selectable = true;
+        std::vector<std::int64_t> members;
+        int line = 0;
+    };
+
+    void objects();
+
+    void sortentsTable(const Record& r);
+
+    // ------------------------------------------------------------ after the last section
+
+    static bool byHandle(const std::pair<std::int64_t, NcDbObject*>& a, const std::pair<std::int64_t, NcDbObject*>& b)
+    {
+        return a.first < b.first;
+    }
+    void sortHandles()
+    {
+        if (!m_handlesSorted) {
+            std::stable_sort(m_handles.begin(), m_handles.end(), byHandle);
+            m_handlesSorted = true;
+        }
+    }
+
+    // The object read with this handle (the last one, should the file repeat a handle).
+    NcDbObjectId mapped(std::int64_t handle)
+    {
+        sortHandles();
+        auto it = std::upper_bound(m_handles.begin(), m_handles.end(), std::make_pair(handle, nullptr), byHandle);
+        return it == m_handles.begin() || std::prev(it)->first != handle ? NcDbObjectId() : std::prev(it)->second->objectId();
+    }
+
+    // Every record written has a handle of its own. A handle the file gives more than one record
+    // stays with the one references to it lead to: the root dictionary, else the object read last
+    // with it (see mapped()). The others get new ones on save: other objects, and the records that
+    // are no objects but are written with the handle read (a table, a block's start or end, the
+    // group or a draw order dictionary the writer makes anew, an application, a vertex or the like
+    // kept with an entity). New handles start above every handle kept and the file's own seed.
+    void settleHandles();
+
+    // The text and dimension style "Standard" that every drawing has, when the file lacked them,
+    // so that the drawing written holds the same records as the one read.
+    void ensureStandardStyles();
+
+    // The line types every drawing has, which entities name without the file's table defining them.
+    void ensureStandardLinetypes()
+    {
+        auto* lts = table<NcDbLinetypeTable>(m_db.linetypeTableId());
+        for (const wchar_t* name : {L"ByBlock", L"ByLayer", L"Continuous"})
+            if (!lts->has(name))
+                addRecord(m_db.linetypeTableId(), make<NcDbLinetypeTableRecord>(), name, 0);
+    }
+
+    void finish();
+
+    PairStream m_in;
+    NcDbDatabase& m_db;
+    QTextCodec* m_codec = nullptr;
+    // The layer and the block of the entity read last, by the bytes of their names.
+    std::map<std::string, NcDbObjectId, std::less<>> m_layerIds;   // by the name's bytes as written
+    NcDbBlockTableRecord* m_lastInserted = nullptr;
+    std::string m_lastInsertedBytes;
+    std::wstring m_scratch;
+    std::string m_version;   // $ACADVER as read
+    bool m_codecSettled = false;
+    std::wstring m_clayer = L"0";
+    NcGePoint3d m_ucsOrigin;
+    NcGeVector3d m_ucsX = NcGeVector3d::kXAxis, m_ucsY = NcGeVector3d::kYAxis;
+    std::int64_t m_currentViewport = 0;
+    std::vector<std::pair<std::int64_t, NcDbObject*>> m_handles;   // in reading order until mapped() sorts
+    mutable std::int64_t m_highestHandle = 0;   // of every record read
+    std::int64_t m_handleSeed = 0;
+    bool m_handlesSorted = true;
+    std::vector<std::pair<NcDbLayerTableRecord*, std::wstring>> m_layerLinetypes;
+    std::vector<std::pair<NcDbBlockTableRecord*, std::wstring>> m_instances;
+    std::vector<std::pair<NcDbViewport*, std::int64_t>> m_viewportClips;
+    std::vector<std::pair<NcDbViewportTableRecord*, std::int64_t>> m_viewportUcs;
+    std::unordered_map<const NcDbBlockTableRecord*, bool> m_blocksSeen;
+    std::vector<std::pair<NcDbBlockTableRecord*, int>> m_awaitedBlocks;   // inserted before their definition, at that line
+    std::vector<NcDbObject*> m_loose;   // made, not yet taken by the drawing
+    std::vector<NcDbObject*> m_foreign;   // kept as read, in reading order
+    std::vector<NcDbForeignRecord> m_classes;
+    std::int64_t m_rootHandle = 0;
+    std::vector<XItem> m_ownXItems;   // slots of takeOwnXData
+    std::vector<NcDbObject::XDataItem> m_otherXItems;
+    std::vector<std::int64_t> m_pairsKept;   // handles of records with keepPairs()
+    std::vector<std::int64_t> m_othersKept;   // handles of records with keepOthers()
+    std::int64_t m_tableHandle = 0;   // of the table being read
+    std::pair<std::size_t, std::size_t> m_hatchPaths;   // the boundary paths' pairs of the hatch read last
+};
+
+} // namespace dxfread

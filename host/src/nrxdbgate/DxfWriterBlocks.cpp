@@ -1,0 +1,102 @@
+// The BLOCKS section, with the dynamic-block data of the definitions.
+
+#include "DxfWriting.h"
+
+namespace dxfwrite {
+
+void Writer::dynValue(const NcDbEvalVariant& v)
+{
+    if (v.isText())
+        e.str(1000, v.text());
+    else if (v.isReal())
+        e.real(1040, v.realValue());
+    else if (v.isInt16())
+        e.integer(1070, v.intValue());
+    else if (v.isInt32())
+        e.integer(1071, v.intValue());
+    else
+        e.str(1000, "");
+}
+
+void Writer::dynamicDefinitionXData(const NcDbBlockTableRecord* btr)
+{
+    const bool dynamic = btr->isDynamicBlock();
+    auto* def = object<NcDbBlockTableRecord>(btr->dynamicBlockDefinitionId());
+    if (!dynamic && !def)
+        return;
+    e.str(1001, "CADHOST_DYN");
+    if (def) {
+        e.str(1000, "INSTANCE");
+        e.str(1000, def->getName());
+    }
+    if (dynamic) {
+        e.str(1000, "DEFINITION");
+        for (const auto& p : btr->dynamicProperties()) {
+            e.str(1002, "{");
+            e.str(1000, p.name);
+            e.integer(1070, p.type);
+            e.integer(1070, p.readOnly ? 1 : 0);
+            e.str(1000, p.description);
+            dynValue(p.defaultValue);
+            e.integer(1071, long(p.allowedValues.size()));
+            for (const auto& v : p.allowedValues)
+                dynValue(v);
+            e.str(1002, "}");
+        }
+    }
+}
+
+void Writer::blocks()
+{
+    e.str(0, "SECTION");
+    e.str(2, "BLOCKS");
+    for (auto* btr : records<NcDbBlockTableRecord>(m_db.blockTableId())) {
+        const bool paper = btr->objectId() == m_db.paperSpaceId();
+        e.str(0, "BLOCK");
+        e.handle(5, madeAsRead("BLOCK", btr->objectId()));
+        e.handle(330, btr->objectId().handle());
+        e.str(100, "AcDbEntity");
+        if (paper)
+            e.integer(67, 1);
+        e.str(8, "0");
+        e.str(100, "AcDbBlockBegin");
+        const std::wstring name = blockName(btr);
+        e.str(2, name);
+        // An external reference's flags and path as read.
+        startOthers(btr->objectId());
+        int flags = 0;
+        if (const NcDbForeignPair* read = takeOther(70, {L"AcDbBlockBegin", L""}))
+            flags = int(QByteArray::fromStdString(read->value).trimmed().toLongLong()) & ~3;
+        if (btr->isAnonymous())
+            flags |= 1;
+        if (btr->hasAttributeDefinitions())
+            flags |= 2;
+        e.integer(70, flags);
+        e.point(10, btr->origin());
+        e.str(3, name);
+        if (const NcDbForeignPair* path = takeOther(1, {L"AcDbBlockBegin", L""}))
+            keptPairs({*path});
+        else
+            e.str(1, "");
+        if (!btr->comments().empty())
+            e.str(4, btr->comments());
+        others({L"AcDbBlockBegin", L""});
+        endOthers();
+        // Model space and the active paper space keep their entities in the ENTITIES
+        // section; every other block, further layouts included, keeps them here.
+        if (btr->objectId() != m_db.modelSpaceId() && !paper)
+            for (const NcDbObjectId& id : btr->entityIds())
+                entity(object<NcDbEntity>(id), btr->objectId(), false);
+        e.str(0, "ENDBLK");
+        e.handle(5, madeAsRead("ENDBLK", btr->objectId()));
+        e.handle(330, btr->objectId().handle());
+        e.str(100, "AcDbEntity");
+        if (paper)
+            e.integer(67, 1);
+        e.str(8, "0");
+        e.str(100, "AcDbBlockEnd");
+    }
+    e.str(0, "ENDSEC");
+}
+
+} // namespace dxfwrite

@@ -1,0 +1,363 @@
+// The ENTITIES section and the entities of blocks: their common groups, lines, curves, polylines, block references, viewports.
+
+#include "DxfWriting.h"
+
+namespace dxfwrite {
+
+void Writer::entities()
+{
+    e.str(0, "SECTION");
+    e.str(2, "ENTITIES");
+    for (NcDbObjectId spaceId : {m_db.modelSpaceId(), m_db.paperSpaceId()})
+        if (auto* space = object<NcDbBlockTableRecord>(spaceId))
+            for (const NcDbObjectId& id : space->entityIds())
+                entity(object<NcDbEntity>(id), spaceId, spaceId == m_db.paperSpaceId());
+    e.str(0, "ENDSEC");
+}
+
+void Writer::foreignEntity(const NcDbForeignEntity* f, NcDbObjectId owner, bool paper)
+{
+    const std::wstring layer = f->layer().empty() ? std::wstring(L"0") : f->layer();
+    const auto& records = f->records();
+    for (std::size_t i = 0; i < records.size(); ++i)
+        foreignRecord(records[i], i == 0 ? f->objectId().handle() : ownAsRead(records[i]),
+                      i == 0 ? owner.handle() : f->objectId().handle(), &layer, i == 0 ? int(paper) : -1);
+}
+
+bool Writer::written(NcDbObjectId id) const
+{
+    auto* ent = object<NcDbEntity>(id);
+    return ent && !ent->isErased() && (NcDbHatch::cast(ent) || NcDbForeignEntity::cast(ent) || NcDbTable::cast(ent) || NcDbLine::cast(ent) || NcDbCircle::cast(ent)
+                                       || NcDbArc::cast(ent) || NcDbPoint::cast(ent) || NcDbPolyline::cast(ent)
+                                       || NcDb2dPolyline::cast(ent) || NcDbText::cast(ent) || NcDbMText::cast(ent)
+                                       || NcDbBlockReference::cast(ent) || NcDbViewport::cast(ent));
+}
+
+void Writer::common(const NcDbEntity* ent, const char* type, NcDbObjectId owner, bool paper, std::int64_t handle)
+{
+    e.str(0, type);
+    e.handle(5, handle ? handle : ent->objectId().handle());
+    if (!handle)
+        keptGroups(ent->objectId());
+    e.handle(330, owner.handle());
+    if (!handle)
+        startOthers(ent->objectId());
+    else
+        endOthers();
+    e.str(100, "AcDbEntity");
+    if (paper)
+        e.integer(67, 1);
+    e.str(8, ent->layer().empty() ? std::wstring(L"0") : ent->layer());
+    // The line type as written while it names the one the entity has (or one the tables lack).
+    const NcDbForeignPair* linetype = handle ? nullptr : takeOther(6, {L"AcDbEntity"});
+    if (linetype && (sameName(linetype->text, ent->linetype()) || ent->linetype() == L"ByLayer"))
+        keptPairs({*linetype});
+    else if (ent->linetype() != L"ByLayer")
+        e.str(6, ent->linetype());
+    const NcCmColor c = ent->color();
+    const int trueIndex = trueColorIndex(c, L"AcDbEntity");
+    const NcDbForeignPair* byLayer = handle ? nullptr : takeOther(62, {L"AcDbEntity"});
+    if (c.isByColor()) {
+        e.integer(62, trueIndex);
+        e.integer(420, c.rgb());
+    } else if (c.colorIndex() != 256) {
+        e.integer(62, c.colorIndex());
+    } else if (byLayer) {   // written out as read
+        keptPairs({*byLayer});
+    }
+    if (!ent->visibility())
+        e.integer(60, 1);
+    if (!handle)
+        others({L"AcDbEntity"});
+}
+
+int Writer::trueColorIndex(const NcCmColor& c, const wchar_t* marker)
+{
+    const NcDbForeignPair* read = takeOther(420, {marker});
+    const NcDbForeignPair* index = read ? takeOther(62, {marker}) : nullptr;
+    if (!c.isByColor())
+        return 0;
+    if (index && read && QByteArray::fromStdString(read->value).trimmed().toLongLong() == c.rgb()) {
+        const long long i = std::llabs(QByteArray::fromStdString(index->value).trimmed().toLongLong());
+        if (i >= 1 && i <= 255)
+            return int(i);
+    }
+    return NcCmColor::nearestIndex(c.rgb());
+}
+
+void Writer::xdata(const NcDbObject* o)
+{
+    if (m_others && m_othersOf == o->objectId())
+        restOfOthers();
+    for (const auto& item : o->xDataItems()) {
+        if (item.code == 1001 || item.code == 1000 || item.code == 1002 || item.code == 1003 || item.code == 1005)
+            e.str(item.code, item.text);
+        else if (item.code >= 1010 && item.code <= 1013) {
+            e.real(item.code, item.values[0]);
+            e.real(item.code + 10, item.values[1]);
+            e.real(item.code + 20, item.values[2]);
+        } else if (item.code >= 1040 && item.code <= 1042)
+            e.real(item.code, item.values[0]);
+        else if (item.code == 1070 || item.code == 1071)
+            e.integer(item.code, item.integer);
+    }
+}
+
+void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
+{
+    if (!ent || ent->isErased())
+        return;
+    if (auto* foreign = NcDbForeignEntity::cast(ent)) {
+        foreignEntity(foreign, owner, paper);
+    } else if (auto* line = NcDbLine::cast(ent)) {
+        common(ent, "LINE", owner, paper);
+        e.str(100, "AcDbLine");
+        if (line->thickness() != 0)
+            e.real(39, line->thickness());
+        e.point(10, line->startPoint());
+        e.point(11, line->endPoint());
+        if (!line->normal().isEqualTo(NcGeVector3d::kZAxis))
+            e.vector(210, line->normal());
+    } else if (auto* circle = NcDbCircle::cast(ent)) {
+        common(ent, "CIRCLE", owner, paper);
+        e.str(100, "AcDbCircle");
+        e.point(10, toOcs(circle->normal(), circle->center()));
+        e.real(40, circle->radius());
+        if (!circle->normal().isEqualTo(NcGeVector3d::kZAxis))
+            e.vector(210, circle->normal());
+    } else if (auto* arc = NcDbArc::cast(ent)) {
+        common(ent, "ARC", owner, paper);
+        e.str(100, "AcDbCircle");
+        e.point(10, toOcs(arc->normal(), arc->center()));
+        e.real(40, arc->radius());
+        if (!arc->normal().isEqualTo(NcGeVector3d::kZAxis))
+            e.vector(210, arc->normal());
+        e.str(100, "AcDbArc");
+        e.real(50, arc->startAngle() * kRadToDeg);
+        e.real(51, arc->endAngle() * kRadToDeg);
+    } else if (auto* point = NcDbPoint::cast(ent)) {
+        common(ent, "POINT", owner, paper);
+        e.str(100, "AcDbPoint");
+        e.point(10, point->position());
+    } else if (auto* pline = NcDbPolyline::cast(ent); pline && m_r12) {
+        polylineOfR12(pline, owner, paper);
+        return;
+    } else if (auto* pline = NcDbPolyline::cast(ent)) {
+        common(ent, "LWPOLYLINE", owner, paper);
+        e.str(100, "AcDbPolyline");
+        e.integer(90, pline->numVerts());
+        e.integer(70, keptFlags(70, pline->isClosed() ? 1 : 0, 1));
+        double cw = 0;
+        const bool constant = pline->getConstantWidth(cw) == Nc::eOk;
+        e.real(43, constant ? cw : 0.0);
+        if (pline->elevation() != 0)
+            e.real(38, pline->elevation());
+        if (pline->thickness() != 0)
+            e.real(39, pline->thickness());
+        for (const auto& v : pline->vertices()) {
+            e.real(10, v.point.x);
+            e.real(20, v.point.y);
+            if (!constant) {   // one width for all is the polyline's (43)
+                e.real(40, v.startWidth);
+                e.real(41, v.endWidth);
+            }
+            if (v.bulge != 0)
+                e.real(42, v.bulge);
+        }
+        if (!pline->normal().isEqualTo(NcGeVector3d::kZAxis))
+            e.vector(210, pline->normal());
+    } else if (auto* heavy = NcDb2dPolyline::cast(ent)) {
+        polyline2d(heavy, owner, paper);
+        return;
+    } else if (auto* attdef = NcDbAttributeDefinition::cast(ent)) {
+        common(ent, "ATTDEF", owner, paper);
+        textBody(attdef);
+        e.str(100, "AcDbAttributeDefinition");
+        attributeVersion(L"AcDbAttributeDefinition");
+        e.str(3, attdef->prompt());
+        e.str(2, attdef->tag());
+        int flags = 0;
+        if (attdef->isInvisible()) flags |= 1;
+        if (attdef->isConstant()) flags |= 2;
+        if (attdef->isVerifiable()) flags |= 4;
+        if (attdef->isPreset()) flags |= 8;
+        e.integer(70, flags);
+        e.integer(73, attdef->fieldLength());
+        if (attdef->verticalMode() != NcDb::kTextBase)
+            e.integer(74, attdef->verticalMode());
+        if (const NcDbForeignPair* lock = takeOther(280, {L"AcDbAttributeDefinition"}))   // the lock of its position
+            keptPairs({*lock});
+    } else if (auto* text = NcDbText::cast(ent); text && !NcDbAttribute::cast(ent)) {
+        common(ent, "TEXT", owner, paper);
+        textBody(text);
+        e.str(100, "AcDbText");
+        if (text->verticalMode() != NcDb::kTextBase)
+            e.integer(73, text->verticalMode());
+    } else if (auto* mtext = NcDbMText::cast(ent)) {
+        common(ent, "MTEXT", owner, paper);
+        mtextBody(mtext);
+        xdata(ent);
+        if (!standardAttachment(mtext))
+            mtextExtras(mtext, false);
+        return;
+    } else if (auto* ref = NcDbBlockReference::cast(ent)) {
+        insert(ref, owner, paper);
+        return;
+    } else if (auto* vp = NcDbViewport::cast(ent)) {
+        viewport(vp, owner, paper);
+    } else if (auto* h = NcDbHatch::cast(ent)) {
+        hatch(h, owner, paper);
+    } else if (auto* t = NcDbTable::cast(ent)) {
+        table(t, owner, paper);
+    } else {
+        return;
+    }
+    xdata(ent);
+}
+
+void Writer::insert(const NcDbBlockReference* ref, NcDbObjectId owner, bool paper)
+{
+    auto* btr = object<NcDbBlockTableRecord>(ref->blockTableRecord());
+    if (!btr || btr->isErased())
+        return;
+    std::vector<const NcDbAttribute*> atts;
+    for (const NcDbObjectId& id : ref->attributeIds())
+        if (auto* att = object<NcDbAttribute>(id); att && !att->isErased())
+            atts.push_back(att);
+    common(ref, "INSERT", owner, paper);
+    // An array of inserts keeps its rows and columns (kept groups) and its subclass.
+    e.str(100, keepsMarker(L"AcDbMInsertBlock") ? "AcDbMInsertBlock" : "AcDbBlockReference");
+    if (!atts.empty())
+        e.integer(66, 1);
+    e.str(2, blockName(btr));
+    e.point(10, toOcs(ref->normal(), ref->position()));
+    const NcGeScale3d s = ref->scaleFactors();
+    for (const auto& [code, value] : {std::pair{41, s.sx}, {42, s.sy}, {43, s.sz}}) {
+        // As read while the drawing's value is the one read; a scale of 0, which the drawing
+        // takes as 1, stays 0.
+        const NcDbForeignPair* read = takeOther(code);
+        const double was = read ? QByteArray::fromStdString(read->value).trimmed().toDouble() : 1;
+        if (read && (was == value || (was == 0 && value == 1)))
+            keptPairs({*read});
+        else if (value != 1 || read)
+            e.real(code, value);
+    }
+    const NcDbForeignPair* turn = takeOther(50);
+    if (turn && QByteArray::fromStdString(turn->value).trimmed().toDouble() * (M_PI / 180.0) == ref->rotation())
+        keptPairs({*turn});
+    else if (ref->rotation() != 0)
+        e.real(50, ref->rotation() * kRadToDeg);
+    if (!ref->normal().isEqualTo(NcGeVector3d::kZAxis))
+        e.vector(210, ref->normal());
+    xdata(ref);
+    if (!ref->dynamicValues().empty()) {
+        e.str(1001, "CADHOST_DYN");
+        e.str(1000, "VALUES");
+        for (const auto& v : ref->dynamicValues()) {
+            e.str(1000, v.name);
+            dynValue(v.value);
+        }
+    }
+    for (const NcDbAttribute* att : atts) {
+        common(att, "ATTRIB", ref->objectId(), paper);
+        textBody(att);
+        e.str(100, "AcDbAttribute");
+        attributeVersion(L"AcDbAttribute");
+        e.str(2, att->tag());
+        int flags = 0;
+        if (att->isInvisible()) flags |= 1;
+        if (att->isConstant()) flags |= 2;
+        e.integer(70, flags);
+        e.integer(73, att->fieldLength());
+        if (att->verticalMode() != NcDb::kTextBase)
+            e.integer(74, att->verticalMode());
+        if (const NcDbForeignPair* lock = takeOther(280, {L"AcDbAttribute"}))   // the lock of its position
+            keptPairs({*lock});
+        xdata(att);
+        if (att->isMTextAttribute()) {
+            std::unique_ptr<NcDbMText> m(att->getMTextAttribute());
+            mtextExtras(m.get(), true);
+        }
+    }
+    if (!atts.empty())
+        seqend(ref, paper);
+}
+
+void Writer::seqend(const NcDbEntity* owner, bool paper)
+{
+    e.str(0, "SEQEND");
+    e.handle(5, sequenceHandle(dxfkeys::sequenceEnd(owner->objectId().handle())));
+    e.handle(330, owner->objectId().handle());
+    e.str(100, "AcDbEntity");
+    if (paper)
+        e.integer(67, 1);
+    e.str(8, owner->layer());
+}
+
+void Writer::polyline2d(const NcDb2dPolyline* pl, NcDbObjectId owner, bool paper)
+{
+    common(pl, "POLYLINE", owner, paper);
+    e.str(100, "AcDb2dPolyline");
+    e.integer(66, 1);
+    e.point(10, NcGePoint3d(0, 0, pl->elevation()));
+    e.integer(70, pl->isClosed() ? 1 : 0);
+    if (!pl->normal().isEqualTo(NcGeVector3d::kZAxis))
+        e.vector(210, pl->normal());
+    xdata(pl);
+    const auto& vertices = pl->shape().vertices();
+    for (std::size_t k = 0; k < vertices.size(); ++k) {
+        const auto& v = vertices[k];
+        common(pl, "VERTEX", pl->objectId(), paper, sequenceHandle(dxfkeys::vertex(pl->objectId().handle(), k)));
+        e.str(100, "AcDbVertex");
+        e.str(100, "AcDb2dVertex");
+        e.point(10, NcGePoint3d(v.point.x, v.point.y, pl->elevation()));
+        if (v.bulge != 0)
+            e.real(42, v.bulge);
+        e.integer(70, 0);
+    }
+    seqend(pl, paper);
+}
+
+void Writer::viewport(const NcDbViewport* vp, NcDbObjectId owner, bool paper)
+{
+    common(vp, "VIEWPORT", owner, paper);
+    e.str(100, "AcDbViewport");
+    // The groups the host does not interpret: as read (zoom lock, frozen layers, grid and snap...),
+    // else the host's values.
+    e.point(10, vp->centerPoint());
+    e.real(40, vp->width());
+    e.real(41, vp->height());
+    integerUnlessKept(68, 1);
+    integerUnlessKept(69, 2);
+    e.real(12, vp->viewCenter().x);
+    e.real(22, vp->viewCenter().y);
+    snapAndGrid();
+    e.vector(16, vp->viewDirection());
+    e.point(17, vp->viewTarget());
+    realUnlessKept(42, 50);
+    realUnlessKept(43, 0);
+    realUnlessKept(44, 0);
+    e.real(45, vp->viewHeight());
+    realUnlessKept(50, 0);
+    e.real(51, vp->twistAngle() * kRadToDeg);
+    integerUnlessKept(72, 1000);
+    long long status = 0;
+    if (const NcDbForeignPair* read = takeOther(90))
+        status = QByteArray::fromStdString(read->value).trimmed().toLongLong() & ~0x10000LL;
+    e.integer(90, status | (vp->isNonRectClipOn() ? 0x10000 : 0));
+    if (!vp->nonRectClipEntityId().isNull())
+        e.handle(340, vp->nonRectClipEntityId().handle());
+    integerUnlessKept(281, 0);
+    integerUnlessKept(71, 1);
+    integerUnlessKept(74, 0);
+    NcGePoint3d o;
+    NcGeVector3d x, y;
+    vp->getUcs(o, x, y);
+    e.point(110, o);
+    e.vector(111, x);
+    e.vector(112, y);
+    integerUnlessKept(79, 0);
+    realUnlessKept(146, 0);
+}
+
+} // namespace dxfwrite

@@ -1,0 +1,184 @@
+// The HEADER and CLASSES sections.
+
+#include "DxfWriting.h"
+
+namespace dxfwrite {
+
+void Writer::header()
+{
+    e.str(0, "SECTION");
+    e.str(2, "HEADER");
+    // The variables in the file's order, the host's own where they stood; a new drawing's, and
+    // those the file lacked where the drawing now needs them, after $ACADVER.
+    const auto& variables = m_db.foreignData().headerVariables;
+    const bool asRead = !variables.empty();
+    std::set<std::wstring> written;
+    if (std::none_of(variables.begin(), variables.end(), [](const NcDbForeignRecord& v) { return v.type == L"$ACADVER"; }))
+        own(L"$ACADVER", written);
+    for (const NcDbForeignRecord& v : variables) {
+        if (v.pairs.empty()) {
+            own(v.type, written);
+        } else {
+            e.str(9, v.type);
+            keptPairs(v.pairs);
+        }
+    }
+    NcGePoint3d o;
+    NcGeVector3d x, y;
+    m_db.getUcs(o, x, y);
+    const bool needed[] = {
+        !asRead, !asRead, true, true, !asRead || m_db.clayerName() != L"0", !asRead || m_db.tilemode() != 1,
+        !asRead || m_db.cvport() != 2,
+        !asRead || !o.isEqualTo(NcGePoint3d::kOrigin) || !x.isEqualTo(NcGeVector3d::kXAxis) || !y.isEqualTo(NcGeVector3d::kYAxis),
+        true, true};
+    const wchar_t* const names[] = {L"$DWGCODEPAGE", L"$INSBASE", L"$EXTMIN", L"$EXTMAX", L"$CLAYER", L"$TILEMODE",
+                                    L"$CVPORT", L"$UCSORG", L"$CADHOST_CURRENTVIEWPORT", L"$CUSTOMPROPERTYTAG"};
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        if (needed[i])
+            own(names[i], written);
+    // Entities written with handles, as R12 writes them when this is on.
+    if (m_r12 && std::none_of(variables.begin(), variables.end(), [](const NcDbForeignRecord& v) { return v.type == L"$HANDLING"; }))
+        own(L"$HANDLING", written);
+    for (const wchar_t* name : {L"$CADHOST_TITLE", L"$CADHOST_SUBJECT", L"$CADHOST_AUTHOR", L"$CADHOST_KEYWORDS", L"$CADHOST_COMMENTS"})
+        own(name, written);
+    if (!written.count(L"$HANDSEED"))
+        m_handseedPos = e.out.size();
+    e.str(0, "ENDSEC");
+}
+
+void Writer::own(const std::wstring& name, std::set<std::wstring>& written)
+{
+    if (!written.insert(name).second)
+        return;
+    auto& info = const_cast<NcDbDatabase&>(m_db).summaryInfo();
+    NcGePoint3d o;
+    NcGeVector3d x, y;
+    m_db.getUcs(o, x, y);
+    if (name == L"$ACADVER") {
+        e.str(9, "$ACADVER");
+        e.str(1, version().c_str());
+    } else if (name == L"$DWGCODEPAGE") {
+        e.str(9, "$DWGCODEPAGE");
+        e.str(3, "ANSI_1252");
+    } else if (name == L"$INSBASE") {
+        e.str(9, "$INSBASE");
+        e.point(10, NcGePoint3d::kOrigin);
+    } else if (name == L"$EXTMIN" || name == L"$EXTMAX") {
+        if (!m_extents)
+            m_extents = extents();
+        const NcDbExtents& ext = *m_extents;
+        e.str(9, name == L"$EXTMIN" ? "$EXTMIN" : "$EXTMAX");
+        e.point(10, name == L"$EXTMIN" ? ext.minPoint() : ext.maxPoint());
+    } else if (name == L"$CLAYER") {
+        e.str(9, "$CLAYER");
+        e.str(8, m_db.clayerName());
+    } else if (name == L"$TILEMODE") {
+        e.str(9, "$TILEMODE");
+        e.integer(70, m_db.tilemode());
+    } else if (name == L"$CVPORT") {
+        e.str(9, "$CVPORT");
+        e.integer(70, m_db.cvport());
+    } else if (name == L"$UCSORG" || name == L"$UCSXDIR" || name == L"$UCSYDIR") {
+        // The three go together.
+        for (const wchar_t* part : {L"$UCSORG", L"$UCSXDIR", L"$UCSYDIR"})
+            written.insert(part);
+        e.str(9, "$UCSORG");
+        e.point(10, o);
+        e.str(9, "$UCSXDIR");
+        e.vector(10, x);
+        e.str(9, "$UCSYDIR");
+        e.vector(10, y);
+    } else if (name == L"$CADHOST_CURRENTVIEWPORT") {
+        if (!m_db.currentViewportId().isNull() && m_db.currentViewportId().isValid()) {
+            e.str(9, "$CADHOST_CURRENTVIEWPORT");
+            e.handle(5, m_db.currentViewportId().handle());
+        }
+    } else if (name == L"$CUSTOMPROPERTYTAG" || name == L"$CUSTOMPROPERTY") {
+        written.insert(L"$CUSTOMPROPERTYTAG");
+        written.insert(L"$CUSTOMPROPERTY");
+        for (const auto& [key, value] : info.customInfo()) {
+            e.str(9, "$CUSTOMPROPERTYTAG");
+            e.str(1, key);
+            e.str(9, "$CUSTOMPROPERTY");
+            e.str(1, value);
+        }
+    } else if (name == L"$HANDLING") {
+        e.str(9, "$HANDLING");
+        e.integer(70, 1);
+    } else if (name == L"$HANDSEED") {
+        m_handseedPos = e.out.size();   // known only at the end (see objects())
+    } else {
+        const std::pair<const wchar_t*, std::wstring> fields[] = {{L"$CADHOST_TITLE", info.title()},
+                                                                  {L"$CADHOST_SUBJECT", info.subject()},
+                                                                  {L"$CADHOST_AUTHOR", info.author()},
+                                                                  {L"$CADHOST_KEYWORDS", info.keywords()},
+                                                                  {L"$CADHOST_COMMENTS", info.comments()}};
+        for (const auto& [field, value] : fields)
+            if (name == field && !value.empty()) {
+                e.str(9, field);
+                e.str(1, value);
+            }
+    }
+}
+
+NcDbExtents Writer::extents() const
+{
+    NcDbExtents ext;
+    if (auto* ms = object<NcDbBlockTableRecord>(m_db.modelSpaceId()))
+        for (const NcDbObjectId& id : ms->entityIds()) {
+            NcDbExtents part;
+            auto* ent = object<NcDbEntity>(id);
+            if (ent && !ent->isErased() && ent->getGeomExtents(part) == Nc::eOk)
+                ext.addExt(part);
+        }
+    if (!ext.isValid())
+        ext = NcDbExtents(NcGePoint3d::kOrigin, NcGePoint3d(100, 100, 0));
+    return ext;
+}
+
+std::string Writer::version() const
+{
+    if (m_r12)
+        return "AC1009";
+    const std::string& read = m_db.foreignData().version;
+    for (const char* v : {"AC1012", "AC1014", "AC1015", "AC1018", "AC1021", "AC1024", "AC1027", "AC1032"})
+        if (read == v)
+            return read;
+    return "AC1021";
+}
+
+void Writer::classes()
+{
+    int tables = 0, orders = 0;
+    for (std::size_t i = 0; i < m_db.objectCount(); ++i) {
+        const NcDbObject* o = m_db.objectAt(i);
+        if (o->isErased())
+            continue;
+        tables += NcDbTable::cast(o) ? 1 : 0;
+        orders += NcDbSortentsTable::cast(o) ? 1 : 0;
+    }
+    auto declare = [this](const char* dxfName, const char* cppName, int flags, int count, bool entity) {
+        e.str(0, "CLASS");
+        e.str(1, dxfName);
+        e.str(2, cppName);
+        e.str(3, "ObjectDBX Classes");
+        e.integer(90, flags);
+        e.integer(91, count);
+        e.integer(280, 0);
+        e.integer(281, entity ? 1 : 0);
+    };
+    if (tables)
+        declare("ACAD_TABLE", "AcDbTable", 1025, tables, true);
+    if (orders)
+        declare("SORTENTSTABLE", "AcDbSortentsTable", 0, orders, false);
+    // The declarations read with the records kept as read.
+    for (const NcDbForeignRecord& c : m_db.foreignData().classes) {
+        const bool declared = std::any_of(c.pairs.begin(), c.pairs.end(), [&](const NcDbForeignPair& p) {
+            return p.code == 1 && ((tables && p.text == L"ACAD_TABLE") || (orders && p.text == L"SORTENTSTABLE"));
+        });
+        if (!declared)
+            foreignRecord(c, 0, 0, nullptr);
+    }
+}
+
+} // namespace dxfwrite

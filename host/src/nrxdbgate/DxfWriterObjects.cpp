@@ -1,0 +1,251 @@
+// The OBJECTS section and records kept as read.
+
+#include "DxfWriting.h"
+
+namespace dxfwrite {
+
+void Writer::objects()
+{
+    e.str(0, "SECTION");
+    e.str(2, "OBJECTS");
+    auto* groups = object<NcDbDictionary>(const_cast<NcDbDatabase&>(m_db).groupDictionaryId());
+    if (!m_root)
+        m_root = madeAsRead("ROOT");
+    const std::int64_t root = m_root, groupsHandle = groups ? groups->objectId().handle() : madeAsRead("GROUPS");
+    const NcDbForeignDrawingData& data = m_db.foreignData();
+    static const std::vector<NcDbForeignPair> none;
+    const auto rootRead = data.recordPairs.find(dxfkeys::kRootDictionary);
+    const auto groupsRead = data.recordPairs.find(dxfkeys::kGroupDictionary);
+    const auto& rootPairs = rootRead != data.recordPairs.end() ? rootRead->second : none;
+    dictionary(rootPairs, root, 0, [&] {
+        // The entries as read, the group dictionary's as the drawing has it; those of objects
+        // gone left out, those that named nothing in the file as they were.
+        bool groupEntry = false;
+        const auto& pairs = rootPairs;
+        for (std::size_t i = 0; i + 1 < pairs.size(); ++i) {
+            if (!isEntry(pairs, i) || pairs[i].code != 3)
+                continue;
+            const NcDbForeignPair& target = pairs[i + 1];
+            if (pairs[i].text == L"ACAD_GROUP") {
+                e.str(3, "ACAD_GROUP");
+                e.handle(target.code, groupsHandle);
+                groupEntry = true;
+            } else if (target.kind != NcDbForeignPair::Handle || target.root || kept(target.handle)) {
+                keptPairs({pairs[i], target});
+            }
+        }
+        if (!groupEntry) {
+            e.str(3, "ACAD_GROUP");
+            e.handle(350, groupsHandle);
+        }
+        if (pairs.empty())   // a drawing of no root read
+            for (const auto& [name, id] : data.namedObjects)
+                if (kept(id.handle())) {
+                    e.str(3, name);
+                    e.handle(350, id.handle());
+                }
+    });
+    std::vector<const NcDbGroup*> written;
+    dictionary(groupsRead != data.recordPairs.end() ? groupsRead->second : none, groupsHandle, root, [&] {
+        if (groups)
+            for (const auto& [name, id] : groups->entries())
+                if (auto* g = object<NcDbGroup>(id)) {
+                    e.str(3, name);
+                    e.handle(350, id.handle());
+                    written.push_back(g);
+                }
+    });
+    for (const NcDbGroup* g : written)
+        group(g, groupsHandle);
+    for (auto* btr : records<NcDbBlockTableRecord>(m_db.blockTableId()))
+        if (auto* table = object<NcDbSortentsTable>(btr->sortentsTableId()); table && m_sortentsDictionaries.count(btr->objectId()))
+            sortents(btr, table);
+    const auto& tableRecords = m_db.foreignData().tableRecords;
+    const std::set<NcDbObjectId> inTables(tableRecords.begin(), tableRecords.end());
+    for (std::size_t i = 0; i < m_db.objectCount(); ++i)
+        if (auto* f = NcDbForeignObject::cast(m_db.objectAt(i)); f && !f->isErased() && !inTables.count(f->objectId()))
+            foreignRecord(f->record(), f->objectId().handle(), 0, nullptr);
+    e.str(0, "ENDSEC");
+}
+
+// The handle seed is known only once every record is written.
+void Writer::handSeed()
+{
+    Emitter seed;
+    seed.str(9, "$HANDSEED");
+    seed.handle(5, m_files.seed());
+    m_head.insert(m_handseedPos, seed.out);
+}
+
+void Writer::otherSections()
+{
+    for (const NcDbForeignRecord& section : m_db.foreignData().sections) {
+        e.str(0, "SECTION");
+        e.name(2, section.type);
+        for (const NcDbForeignPair& p : section.pairs)
+            e.raw(p.code, p.value);
+        e.str(0, "ENDSEC");
+    }
+}
+
+void Writer::foreignRecord(const NcDbForeignRecord& record, std::int64_t own, std::int64_t owner, const std::wstring* layer,
+                   int space, short ownCode)
+{
+    e.name(0, record.type);
+    // A record read without a handle gets its own, so that others may point at it, and the owner
+    // given.
+    const bool hasHandle = std::any_of(record.pairs.begin(), record.pairs.end(), [&](const NcDbForeignPair& p) {
+        return p.kind == NcDbForeignPair::Handle && p.code == ownCode;
+    });
+    const bool hasOwner = std::any_of(record.pairs.begin(), record.pairs.end(), [](const NcDbForeignPair& p) {
+        return p.kind == NcDbForeignPair::Handle && p.code == 330;
+    });
+    if (own && !hasHandle)
+        e.handle(ownCode, own);
+    if (owner && !hasOwner)
+        e.handle(330, owner);
+    // The flag is read before the extended data only; it goes after the entity subclass marker,
+    // or where the extended data starts when there is none.
+    const auto xdataStart = std::find_if(record.pairs.begin(), record.pairs.end(),
+                                         [](const NcDbForeignPair& p) { return p.code == 1001; });
+    const bool marker = std::any_of(record.pairs.begin(), xdataStart, [](const NcDbForeignPair& p) {
+        return p.code == 100 && p.kind == NcDbForeignPair::Text && p.text == L"AcDbEntity";
+    });
+    bool spaceWritten = space != 1;
+    auto writeSpace = [&] {
+        if (!spaceWritten)
+            e.integer(67, 1);
+        spaceWritten = true;
+    };
+    bool inGroup = false, ownerWritten = false, ownWritten = false;
+    for (auto it = record.pairs.begin(); it != record.pairs.end(); ++it) {
+        const NcDbForeignPair& p = *it;
+        if (space >= 0 && it == xdataStart)
+            writeSpace();
+        if (space >= 0 && p.code == 67 && it < xdataStart)
+            continue;
+        switch (p.kind) {
+        case NcDbForeignPair::Text:
+            if (p.code == 102)
+                inGroup = !p.text.empty() && p.text.front() == L'{';
+            if (p.code == 8 && layer)
+                e.str(8, *layer);
+            else
+                e.str(p.code, p.text);
+            if (space >= 0 && marker && p.code == 100 && p.text == L"AcDbEntity")
+                writeSpace();
+            break;
+        case NcDbForeignPair::Value:
+            e.raw(p.code, p.value);
+            break;
+        case NcDbForeignPair::Handle:
+            if (p.code == ownCode && !ownWritten) {
+                e.handle(ownCode, own);
+                ownWritten = true;
+            } else if (p.code == 330 && !inGroup && !ownerWritten) {
+                // An object whose owner is gone is the root dictionary's; a table record keeps
+                // the owner it was read with while that is in the drawing.
+                const bool asRead = space < 0 && !p.root && kept(p.handle);
+                e.handle(330, asRead ? p.handle : owner ? owner : p.root || !kept(p.handle) ? m_root : p.handle);
+                ownerWritten = true;
+            } else {
+                e.handle(p.code, p.root ? m_root : kept(p.handle) ? p.handle : 0);
+            }
+            break;
+        }
+    }
+    if (space >= 0)
+        writeSpace();
+}
+
+void Writer::group(const NcDbGroup* g, std::int64_t owner)
+{
+    e.str(0, "GROUP");
+    e.handle(5, g->objectId().handle());
+    e.handle(330, owner);
+    e.str(100, "AcDbGroup");
+    e.str(300, g->description());
+    e.integer(70, 0);
+    e.integer(71, g->isSelectable() ? 1 : 0);
+    for (const NcDbObjectId& id : g->ids())
+        if (written(id))
+            e.handle(340, id.handle());
+}
+
+void Writer::sortents(const NcDbBlockTableRecord* btr, const NcDbSortentsTable* table)
+{
+    std::vector<NcDbObjectId> appended;
+    for (const NcDbObjectId& id : btr->entityIds())
+        if (written(id))
+            appended.push_back(id);
+    std::vector<NcDbObjectId> order;
+    for (const NcDbObjectId& id : ncdbDrawOrder(btr->objectId()))
+        if (written(id))
+            order.push_back(id);
+    const std::int64_t dict = m_sortentsDictionaries.at(btr->objectId());
+    if (!m_keptSortentsDictionaries.count(btr->objectId())) {
+        static const std::vector<NcDbForeignPair> none;
+        const auto& all = m_db.foreignData().recordPairs;
+        const auto read = all.find(dxfkeys::sortentsDictionary(btr->objectId().handle()));
+        dictionary(read != all.end() ? read->second : none, dict, btr->objectId().handle(), [&] {
+            e.str(3, "ACAD_SORTENTS");
+            e.handle(360, table->objectId().handle());
+        });
+    }
+    e.str(0, "SORTENTSTABLE");
+    e.handle(5, table->objectId().handle());
+    e.handle(330, dict);
+    e.str(100, "AcDbSortentsTable");
+    e.handle(330, btr->objectId().handle());
+    if (const auto* read = entriesAsRead(table, order)) {
+        keptPairs(*read);
+        return;
+    }
+    std::vector<std::int64_t> sortHandles;
+    for (const NcDbObjectId& id : appended)
+        sortHandles.push_back(m_files.of(id.handle()));
+    std::sort(sortHandles.begin(), sortHandles.end(), unsignedLess);
+    for (std::size_t i = 0; i < order.size() && i < sortHandles.size(); ++i) {
+        e.handle(331, order[i].handle());
+        e.handle(5, m_files.literal(sortHandles[i]));
+    }
+}
+
+const std::vector<NcDbForeignPair>* Writer::entriesAsRead(const NcDbSortentsTable* table, const std::vector<NcDbObjectId>& order)
+{
+    const auto& all = m_db.foreignData().otherPairs;
+    const auto it = all.find(table->objectId().handle());
+    if (it == all.end())
+        return nullptr;
+    const auto number = [](const NcDbForeignPair& p) {
+        std::uint64_t n = 0;
+        const std::string v = QByteArray::fromStdString(p.value).trimmed().toStdString();
+        const auto parsed = std::from_chars(v.data(), v.data() + v.size(), n, 16);
+        return parsed.ec == std::errc() && parsed.ptr == v.data() + v.size() && !v.empty() ? std::optional<std::uint64_t>(n)
+                                                                                            : std::nullopt;
+    };
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> sorted;   // (sort handle, entity)
+    const std::vector<NcDbForeignPair>& pairs = it->second;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (pairs[i].code != 331)
+            continue;
+        const auto entity = number(pairs[i]);
+        if (!entity)
+            return nullptr;
+        if (*entity == 0)
+            continue;
+        const auto sort = i + 1 < pairs.size() && pairs[i + 1].code == 5 ? number(pairs[i + 1]) : entity;
+        if (!sort)
+            return nullptr;
+        sorted.emplace_back(*sort, *entity);
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (sorted.size() != order.size())
+        return nullptr;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if (sorted[i].second != std::uint64_t(m_files.of(order[i].handle())))
+            return nullptr;
+    return &pairs;
+}
+
+} // namespace dxfwrite

@@ -1,0 +1,283 @@
+// The TABLES section.
+
+#include "DxfWriting.h"
+
+namespace dxfwrite {
+
+std::vector<const NcDbForeignObject*> Writer::keptRecords(const wchar_t* type) const
+{
+    std::vector<const NcDbForeignObject*> found;
+    for (const NcDbObjectId& id : m_db.foreignData().tableRecords)
+        if (auto* f = object<NcDbForeignObject>(id); f && !f->isErased() && f->record().type == type)
+            found.push_back(f);
+    return found;
+}
+
+void Writer::tableStart(const char* name, std::int64_t handle, int count)
+{
+    e.str(0, "TABLE");
+    e.str(2, name);
+    if (!m_r12)   // an R12 table has no handle
+        e.handle(5, handle);
+    if (handle > 0)
+        keptGroups(NcDbObjectId(handle));
+    e.handle(330, 0);
+    e.str(100, "AcDbSymbolTable");
+    e.integer(70, count);
+}
+
+void Writer::recordStart(const char* type, std::int64_t handle, std::int64_t owner, const char* subclass, const std::wstring& name,
+                 int flags, int hostBits, std::int64_t extensionDictionary)
+{
+    e.str(0, type);
+    e.handle(5, handle);
+    if (extensionDictionary) {
+        e.str(102, "{ACAD_XDICTIONARY");
+        e.handle(360, extensionDictionary);
+        e.str(102, "}");
+    }
+    if (handle > 0) {
+        keptGroups(NcDbObjectId(handle));
+        startOthers(NcDbObjectId(handle));
+    } else {
+        endOthers();
+    }
+    // The owner as read while it is in the drawing (some programs name another than the table).
+    const NcDbForeignPair* readOwner = handle > 0 ? takeOther(330, {L"AcDbSymbolTableRecord"}) : nullptr;
+    e.handle(330, readOwner && readOwner->kind == NcDbForeignPair::Handle && kept(readOwner->handle) ? readOwner->handle : owner);
+    e.str(100, "AcDbSymbolTableRecord");
+    e.str(100, subclass);
+    e.str(2, name);
+    // A block's record and its start keep their groups with one object: a block record's are
+    // those of its subclasses.
+    const std::wstring own = QString::fromLatin1(subclass).toStdWString();
+    const bool block = std::strcmp(type, "BLOCK_RECORD") == 0;
+    const NcDbForeignPair* read = block ? takeOther(70, {L"AcDbSymbolTableRecord", own.c_str()})
+                                        : takeOther(70, {L"AcDbSymbolTableRecord", own.c_str(), L""});
+    if (read)
+        flags = (flags & hostBits) | (int(QByteArray::fromStdString(read->value).trimmed().toLongLong()) & ~hostBits);
+    e.integer(70, flags);
+    others({L"AcDbSymbolTableRecord"});
+}
+
+void Writer::tables()
+{
+    e.str(0, "SECTION");
+    e.str(2, "TABLES");
+
+    // Viewports.
+    const auto vports = records<NcDbViewportTableRecord>(m_db.viewportTableId());
+    tableStart("VPORT", m_db.viewportTableId().handle(), int(vports.size()));
+    for (auto* vp : vports) {
+        recordStart("VPORT", vp->objectId().handle(), m_db.viewportTableId().handle(), "AcDbViewportTableRecord",
+                    vp->getName());
+        // The groups the host does not interpret: as read, else the host's values.
+        realUnlessKept(10, 0);
+        realUnlessKept(20, 0);
+        realUnlessKept(11, 1);
+        realUnlessKept(21, 1);
+        e.real(12, vp->centerPoint().x);
+        e.real(22, vp->centerPoint().y);
+        snapAndGrid();
+        e.vector(16, vp->viewDirection());
+        e.point(17, vp->target());
+        e.real(40, vp->height());
+        e.real(41, vp->height() > 0 ? vp->width() / vp->height() : 1.0);
+        realUnlessKept(42, 50);
+        realUnlessKept(43, 0);
+        realUnlessKept(44, 0);
+        realUnlessKept(50, 0);
+        realUnlessKept(51, 0);
+        for (const auto& [code, value] : {std::pair{71, 0}, {72, 100}, {73, 1}, {74, 3}, {75, 0}, {76, 0}, {77, 0}, {78, 0}})
+            integerUnlessKept(code, value);
+        NcGePoint3d o;
+        NcGeVector3d x, y;
+        vp->getUcs(o, x, y);
+        e.point(110, o);
+        e.vector(111, x);
+        e.vector(112, y);
+        if (!m_r12) {   // R12 gives a viewport no coordinate system of its own
+            integerUnlessKept(79, 0);
+            realUnlessKept(146, 0);
+        }
+        if (!vp->ucsName().isNull() && vp->ucsName().isValid() && !vp->ucsName().isErased())
+            e.handle(345, vp->ucsName().handle());
+        recordEnd(vp);
+    }
+    e.str(0, "ENDTAB");
+
+    // Line types.
+    const auto ltypes = records<NcDbLinetypeTableRecord>(m_db.linetypeTableId());
+    tableStart("LTYPE", m_db.linetypeTableId().handle(), int(ltypes.size()));
+    for (auto* lt : ltypes) {
+        recordStart("LTYPE", lt->objectId().handle(), m_db.linetypeTableId().handle(), "AcDbLinetypeTableRecord",
+                    lt->getName());
+        e.str(3, lt->comments());
+        // The pattern as read; a plain line for one the host made.
+        integerUnlessKept(72, 65);
+        integerUnlessKept(73, 0);
+        realUnlessKept(40, 0);
+        recordEnd(lt);
+    }
+    e.str(0, "ENDTAB");
+
+    // Layers.
+    const auto layers = records<NcDbLayerTableRecord>(m_db.layerTableId());
+    tableStart("LAYER", m_db.layerTableId().handle(), int(layers.size()));
+    for (auto* layer : layers) {
+        int flags = 0;
+        if (layer->isFrozen())
+            flags |= 1;
+        if (layer->isLocked())
+            flags |= 4;
+        recordStart("LAYER", layer->objectId().handle(), m_db.layerTableId().handle(), "AcDbLayerTableRecord",
+                    layer->getName(), flags, 1 | 4);
+        const NcCmColor c = layer->color();
+        const int trueIndex = trueColorIndex(c, L"AcDbLayerTableRecord");
+        const int index = c.isByACI() ? c.colorIndex() : c.isByColor() ? trueIndex : 7;
+        const NcDbForeignPair* noEntry = takeOther(62, {L"AcDbLayerTableRecord"});
+        if (noEntry && index == 7)   // a colour of no palette entry, as read
+            keptPairs({*noEntry});
+        else
+            e.integer(62, layer->isOff() ? -index : index);
+        if (c.isByColor())
+            e.integer(420, c.rgb());
+        auto* lt = object<NcDbLinetypeTableRecord>(layer->linetypeObjectId());
+        const std::wstring linetype = lt ? lt->getName() : std::wstring(L"Continuous");
+        const NcDbForeignPair* read = takeOther(6, {L"AcDbLayerTableRecord"});
+        e.str(6, read && sameName(read->text, linetype) ? read->text : linetype);
+        // Its printing, line weight, plot style, material and the rest as read; the default line
+        // weight for a layer of a new drawing.
+        if (m_newDrawing)
+            integerUnlessKept(370, -3);
+        recordEnd(layer);
+        if (layer->isHidden()) {
+            e.str(1001, "CADHOST_DYN");
+            e.str(1000, "HIDDEN");
+        }
+    }
+    e.str(0, "ENDTAB");
+
+    // Text styles: those read, or the standard one.
+    const auto styles = keptRecords(L"STYLE");
+    const bool standardStyle = std::any_of(styles.begin(), styles.end(),
+                                           [](const NcDbForeignObject* f) { return named(f->record(), L"Standard"); });
+    const std::int64_t styleTable = tableHandle("TABLE STYLE");
+    tableStart("STYLE", styleTable, int(styles.size()) + (standardStyle ? 0 : 1));
+    for (const NcDbForeignObject* f : styles)
+        foreignRecord(f->record(), f->objectId().handle(), styleTable, nullptr);
+    if (!standardStyle) {
+        recordStart("STYLE", madeAsRead("STYLE Standard"), styleTable, "AcDbTextStyleTableRecord", L"Standard");
+        e.real(40, 0);
+        e.real(41, 1);
+        e.real(50, 0);
+        e.integer(71, 0);
+        e.real(42, 2.5);
+        e.str(3, "txt");
+        e.str(4, "");
+    }
+    e.str(0, "ENDTAB");
+
+    const auto views = keptRecords(L"VIEW");
+    const std::int64_t viewTable = tableHandle("TABLE VIEW");
+    tableStart("VIEW", viewTable, int(views.size()));
+    for (const NcDbForeignObject* f : views)
+        foreignRecord(f->record(), f->objectId().handle(), viewTable, nullptr);
+    e.str(0, "ENDTAB");
+
+    // Named coordinate systems.
+    const auto ucss = records<NcDbUCSTableRecord>(m_db.UCSTableId());
+    tableStart("UCS", m_db.UCSTableId().handle(), int(ucss.size()));
+    for (auto* ucs : ucss) {
+        recordStart("UCS", ucs->objectId().handle(), m_db.UCSTableId().handle(), "AcDbUCSTableRecord", ucs->getName());
+        e.point(10, ucs->origin());
+        e.vector(11, ucs->xAxis());
+        e.vector(12, ucs->yAxis());
+        if (!m_r12) {
+            integerUnlessKept(79, 0);
+            realUnlessKept(146, 0);
+        }
+        recordEnd(ucs);
+    }
+    e.str(0, "ENDTAB");
+
+    // Applications: those read, and those the extended data names besides.
+    const auto& readApps = m_db.foreignData().applications;
+    std::set<std::wstring> apps = m_apps;
+    if (m_newDrawing)
+        apps.insert(L"ACAD");
+    if (writesOwnData())
+        apps.insert(NcDbDxfWriter::appName());
+    for (auto it = apps.begin(); it != apps.end();)
+        it = std::any_of(readApps.begin(), readApps.end(), [&](const NcDbForeignRecord& r) { return named(r, *it); })
+                 ? apps.erase(it)
+                 : std::next(it);
+    const std::int64_t appTable = tableHandle("TABLE APPID");
+    tableStart("APPID", appTable, int(readApps.size() + apps.size()));
+    for (const NcDbForeignRecord& app : readApps)
+        foreignRecord(app, ownAsRead(app), appTable, nullptr);
+    for (const std::wstring& app : apps)
+        recordStart("APPID", madeAsRead("APPID " + QString::fromStdWString(app).toStdString()), appTable, "AcDbRegAppTableRecord", app);
+    e.str(0, "ENDTAB");
+
+    // Dimension styles: those read, or the standard one.
+    const auto dimStyles = keptRecords(L"DIMSTYLE");
+    const bool standardDimStyle = std::any_of(dimStyles.begin(), dimStyles.end(),
+                                              [](const NcDbForeignObject* f) { return named(f->record(), L"Standard"); });
+    const std::int64_t dimTable = tableHandle("TABLE DIMSTYLE");
+    e.str(0, "TABLE");
+    e.str(2, "DIMSTYLE");
+    if (!m_r12)
+        e.handle(5, dimTable);
+    e.handle(330, 0);
+    e.str(100, "AcDbSymbolTable");
+    e.integer(70, int(dimStyles.size()) + (standardDimStyle ? 0 : 1));
+    if (!m_r12) {
+        e.str(100, "AcDbDimStyleTable");
+        e.integer(71, 0);
+    }
+    for (const NcDbForeignObject* f : dimStyles)
+        foreignRecord(f->record(), f->objectId().handle(), dimTable, nullptr, -1, 105);
+    if (!standardDimStyle) {
+        e.str(0, "DIMSTYLE");
+        e.handle(105, madeAsRead("DIMSTYLE Standard"));
+        e.handle(330, dimTable);
+        e.str(100, "AcDbSymbolTableRecord");
+        e.str(100, "AcDbDimStyleTableRecord");
+        e.str(2, "Standard");
+        e.integer(70, 0);
+    }
+    e.str(0, "ENDTAB");
+    if (m_r12) {   // R12 has no block records
+        e.str(0, "ENDSEC");
+        return;
+    }
+
+    // Block records, with the dynamic-block declarations.
+    const auto blocks = records<NcDbBlockTableRecord>(m_db.blockTableId());
+    tableStart("BLOCK_RECORD", m_db.blockTableId().handle(), int(blocks.size()));
+    for (auto* btr : blocks) {
+        // The draw order lives in the block's extension dictionary, written with the objects.
+        // (a dictionary kept as read, with more in it, is the block's already: see its kept groups).
+        std::int64_t dictionary = 0;
+        if (auto* table = object<NcDbSortentsTable>(btr->sortentsTableId()); table && !table->isErased()) {
+            dictionary = m_sortentsDictionaries[btr->objectId()] = madeAsRead("SORTENTS", btr->objectId());
+            if (m_db.foreignData().recordHandles.count("SORTENTS KEPT " + std::to_string(btr->objectId().handle()))) {
+                m_keptSortentsDictionaries.insert(btr->objectId());
+                dictionary = 0;
+            }
+        }
+        recordStart("BLOCK_RECORD", btr->objectId().handle(), m_db.blockTableId().handle(), "AcDbBlockTableRecord",
+                    btr->getName(), 0, 0, dictionary);
+        // Its layout, units, preview and the rest as read; a block of none (one the host made)
+        // is explodable and scaled alike, as the format's defaults say.
+        others({L"AcDbBlockTableRecord"});
+        endOthers();   // the rest are its start's (see blocks())
+        xdata(btr);
+        dynamicDefinitionXData(btr);
+    }
+    e.str(0, "ENDTAB");
+    e.str(0, "ENDSEC");
+}
+
+} // namespace dxfwrite

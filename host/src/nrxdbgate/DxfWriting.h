@@ -1,0 +1,376 @@
+#pragma once
+
+// The writer of DXF text: its state and its steps, the definitions in one source per part of the
+// file (DxfWriter*.cpp).
+
+#include "DxfEmitter.h"
+#include "DxfWriter.h"
+#include "DxfFileKeys.h"
+#include "NcDbBlockReference.h"
+#include "NcDbCurves.h"
+#include "NcDbDatabase.h"
+#include "NcDbForeign.h"
+#include "NcDbGroup.h"
+#include "NcDbHatch.h"
+#include "NcDbSortentsTable.h"
+#include "NcDbTable.h"
+#include "NcDbSummaryInfo.h"
+#include "NcDbSymbolTable.h"
+#include "NcDbTexts.h"
+#include "ObjectRegistry.h"
+
+#include <QRegularExpression>
+#include <QTextCodec>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <set>
+#include <unistd.h>
+
+namespace dxfwrite {
+
+class Writer {
+public:
+    // With a sink, everything after the header goes there as it is written; the header stays in
+    // memory until the handle seed is known (see head()).
+    Writer(const NcDbDatabase& db, QIODevice* sink);
+
+    // The whole text without a sink; the rest after the header with one.
+    QByteArray run();
+
+    // The header section, with the handle seed: complete once run() has ended.
+    const QByteArray& head() const { return m_head; }
+    bool sinkFailed() const { return e.sinkFailed; }
+
+private:
+    std::int64_t synthetic() { return m_files.made(); }
+    // The handle a record the host writes anew was read with (see recordHandles), else a new one.
+    std::int64_t madeAsRead(const std::string& key);
+    // The handle of a table the host writes anew: none in R12, whose tables have none.
+    std::int64_t tableHandle(const char* key) { return m_r12 ? 0 : madeAsRead(key); }
+    std::int64_t madeAsRead(const char* what, NcDbObjectId id) { return madeAsRead(what + (' ' + std::to_string(id.handle()))); }
+    // The handle a record kept as read had in the file (its first group 5: a later one points
+    // elsewhere), else a new one.
+    std::int64_t ownAsRead(const NcDbForeignRecord& record)
+    {
+        const auto own = std::find_if(record.pairs.begin(), record.pairs.end(), [](const NcDbForeignPair& p) {
+            return p.code == 5 && p.kind == NcDbForeignPair::Handle;
+        });
+        return own != record.pairs.end() && own->handle != 0 ? m_files.literal(own->handle) : synthetic();
+    }
+
+    template <class T>
+    T* object(NcDbObjectId id) const
+    {
+        return T::cast(ncdbregistry::find(id.handle()));
+    }
+
+    template <class Record>
+    std::vector<Record*> records(NcDbObjectId tableId) const
+    {
+        std::vector<Record*> r;
+        if (auto* table = object<NcDbSymbolTable>(tableId))
+            for (const NcDbObjectId& id : table->recordIds())
+                if (auto* rec = object<Record>(id); rec && !rec->isErased())
+                    r.push_back(rec);
+        return r;
+    }
+
+    void header();
+
+    // One of the header variables the host writes from the drawing, once.
+    void own(const std::wstring& name, std::set<std::wstring>& written);
+
+    // The model space's extents, 100 by 100 at the origin for an empty one.
+    NcDbExtents extents() const;
+
+    // The version read when the writer's dialect holds all of it (these versions differ from the
+    // dialect written only in what is kept as read and in the code page of their texts), else the
+    // dialect's own.
+    std::string version() const;
+
+    // Pairs kept as read, their handles pointing where they pointed (0 for what is gone).
+    void keptPairs(const std::vector<NcDbForeignPair>& pairs);
+
+    // The "{...}" groups kept with an interpreted record; a group none of whose objects is still
+    // in the drawing is left out.
+    void keptGroups(NcDbObjectId id);
+
+    // ---------------------------------------------------------------- groups kept with a record
+
+    // The record being written: its groups the host does not interpret (see otherPairs), none
+    // written yet.
+    void startOthers(NcDbObjectId id);
+    void endOthers() { m_others = nullptr; }
+
+    // The kept group of a code (under one of these subclasses, when given), null when none: the
+    // host then writes its own value.
+    // With unwrittenOnly, the first of them not written yet.
+    const NcDbForeignPair* keptOther(int code, std::initializer_list<const wchar_t*> markers = {}, bool unwrittenOnly = false) const;
+    bool keeps(int code) const { return keptOther(code) != nullptr; }
+    // A group the host writes with a value of its own unless the record was read with it: then as
+    // read, in its place.
+    void realUnlessKept(int code, double value)
+    {
+        if (const NcDbForeignPair* read = takeOther(code))
+            keptPairs({*read});
+        else
+            e.real(code, value);
+    }
+    void integerUnlessKept(int code, long long value)
+    {
+        if (const NcDbForeignPair* read = takeOther(code))
+            keptPairs({*read});
+        else
+            e.integer(code, value);
+    }
+    // The kept group of a code, which the caller writes (merged with the host's own value).
+    const NcDbForeignPair* takeOther(int code, std::initializer_list<const wchar_t*> markers = {})
+    {
+        const NcDbForeignPair* p = keptOther(code, markers, true);
+        if (p)
+            m_othersWritten[std::size_t(p - m_others->data())] = true;
+        return p;
+    }
+    // Flags of a group the host gives the bits of hostBits of, the record as read the others.
+    int keptFlags(int code, int flags, int hostBits)
+    {
+        if (const NcDbForeignPair* read = takeOther(code))
+            flags = (flags & hostBits) | (int(QByteArray::fromStdString(read->value).trimmed().toLongLong()) & ~hostBits);
+        return flags;
+    }
+    // An attribute's version (of DXF 2010 on): as read, none when read without one, 0 for a new
+    // drawing's. Its second 280, the lock of its position, stays for after its modes.
+    void attributeVersion(const wchar_t* marker)
+    {
+        if (const NcDbForeignPair* read = takeOther(280, {marker}))
+            keptPairs({*read});
+        else if (m_newDrawing)
+            e.integer(280, 0);
+    }
+
+    bool keepsMarker(const wchar_t* marker) const;
+
+    // The kept groups that stood under one of these subclasses ("" for none), not yet written.
+    void others(std::initializer_list<const wchar_t*> markers, std::initializer_list<int> except = {});
+    // Every kept group not yet written: the record's end, before its extended data.
+    void restOfOthers();
+
+    // The table records kept as read of one type.
+    std::vector<const NcDbForeignObject*> keptRecords(const wchar_t* type) const;
+    static bool sameName(const std::wstring& a, const std::wstring& b)
+    {
+        return QString::fromStdWString(a).compare(QString::fromStdWString(b), Qt::CaseInsensitive) == 0;
+    }
+    static bool named(const NcDbForeignRecord& record, const std::wstring& name)
+    {
+        for (const NcDbForeignPair& p : record.pairs)
+            if (p.code == 2 && p.kind == NcDbForeignPair::Text)
+                return QString::fromStdWString(p.text).compare(QString::fromStdWString(name), Qt::CaseInsensitive) == 0;
+        return false;
+    }
+
+    void tableStart(const char* name, std::int64_t handle, int count);
+
+    // The start of a table record the host interprets: its kept "{...}" groups after its handle, and
+    // its other kept groups ready for recordEnd().
+    // Of its flags, the host gives the bits of hostBits, the file the others.
+    void recordStart(const char* type, std::int64_t handle, std::int64_t owner, const char* subclass, const std::wstring& name,
+                     int flags = 0, int hostBits = 0, std::int64_t extensionDictionary = 0);
+
+    // The end of a table record the host interprets: its other kept groups and its extended data.
+    void recordEnd(const NcDbObject* record)
+    {
+        restOfOthers();
+        xdata(record);
+    }
+
+    void tables();
+
+    void dynValue(const NcDbEvalVariant& v);
+
+    void dynamicDefinitionXData(const NcDbBlockTableRecord* btr);
+
+    void blocks();
+
+    void entities();
+
+    void objects();
+    void handSeed();
+
+    // Whether the pair at i is of an entry of a dictionary: its name (3) or the object after it.
+    static bool isEntry(const std::vector<NcDbForeignPair>& pairs, std::size_t i)
+    {
+        return pairs[i].code == 3 || ((pairs[i].code == 350 || pairs[i].code == 360) && i > 0 && pairs[i - 1].code == 3);
+    }
+
+    // A dictionary the host writes anew: as read (its flags, reactors and extended data in their
+    // order), the entries where the first one stood, written by `entries`; the host's own form for
+    // one not read.
+    template <class Entries>
+    void dictionary(const std::vector<NcDbForeignPair>& read, std::int64_t handle, std::int64_t owner, Entries entries)
+    {
+        e.str(0, "DICTIONARY");
+        e.handle(5, handle);
+        if (read.empty()) {
+            e.handle(330, owner);
+            e.str(100, "AcDbDictionary");
+            e.integer(281, 1);
+            entries();
+            return;
+        }
+        bool own = false, ownerWritten = false, entriesWritten = false, inGroup = false;
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            const NcDbForeignPair& p = read[i];
+            if (p.code == 102)
+                inGroup = p.kind == NcDbForeignPair::Text && !p.text.empty() && p.text.front() == L'{';
+            if (p.code == 5 && !own) {
+                own = true;
+            } else if (isEntry(read, i) || (p.code == 1001 && !entriesWritten)) {
+                if (!entriesWritten)
+                    entries();
+                entriesWritten = true;
+                if (p.code == 1001)
+                    keptPairs({p});
+            } else if (p.code == 330 && !inGroup && !ownerWritten) {
+                e.handle(330, owner);
+                ownerWritten = true;
+            } else {
+                keptPairs({p});
+            }
+        }
+        if (!entriesWritten)
+            entries();
+    }
+
+    // The sections read that the host does not know, as read.
+    void otherSections();
+
+    // An object of this drawing that is written.
+    bool kept(std::int64_t handle) const
+    {
+        const NcDbObject* o = ncdbregistry::find(handle);
+        return o && !o->isErased() && o->database() == &m_db;
+    }
+
+    // A record kept as read: its own handle (5, first when it had none) as given, the owner (the first 330 outside the
+    // "{...}" groups) as given when not 0 (else as read), the layer (8) as given when not null, and
+    // every other handle pointing where it pointed, or 0 when that object is no longer in the drawing.
+    // With a space (0 model or a block, 1 paper), the record is an entity's own and its space flag (67)
+    // says the space it is written in, whatever the record held: in the BLOCKS section nothing reads
+    // the flag, so an entity of the model space block may carry "67 1", or no number at all, and the
+    // ENTITIES section would then put it into paper space or refuse it. The own handle is in group
+    // ownCode: a dimension style of the table has it in group 105 (its group 5, in R12, names a block).
+    void foreignRecord(const NcDbForeignRecord& record, std::int64_t own, std::int64_t owner, const std::wstring* layer,
+                       int space = -1, short ownCode = 5);
+
+    // An entity kept as read, with the records that belong to it (vertices, their end).
+    void foreignEntity(const NcDbForeignEntity* f, NcDbObjectId owner, bool paper);
+
+    bool written(NcDbObjectId id) const;
+
+    void group(const NcDbGroup* g, std::int64_t owner);
+
+    // The draw order lives in the block's extension dictionary under "ACAD_SORTENTS". Each entity is
+    // listed with its sort handle: the handles of the block's entities, in their order, given to the
+    // entities in the order they are drawn.
+    void sortents(const NcDbBlockTableRecord* btr, const NcDbSortentsTable* table);
+
+    // The entries of a draw order read with entries of no entity ("331 0", which other programs
+    // write), when the entities are still drawn in the order read: written back as read.
+    const std::vector<NcDbForeignPair>* entriesAsRead(const NcDbSortentsTable* table, const std::vector<NcDbObjectId>& order);
+
+    void common(const NcDbEntity* ent, const char* type, NcDbObjectId owner, bool paper, std::int64_t handle = 0);
+
+    // The palette index of a true colour: the one read with it (kept aside with the colour read)
+    // while it is the colour read, else the nearest. What was kept aside is taken whatever the
+    // colour now.
+    int trueColorIndex(const NcCmColor& c, const wchar_t* marker);
+
+    // The object's extended data, after its kept groups not yet written.
+    void xdata(const NcDbObject* o);
+
+    void textBody(const NcDbText* t);
+
+    void mtextBody(const NcDbMText* m);
+
+    // An attachment the format's group 71 holds (others, beyond 9, travel in the host's own data).
+    static bool standardAttachment(const NcDbMText* m) { return m->attachment() >= 1 && m->attachment() <= 9; }
+
+    // Whether the drawing holds what the host writes as its own extended data (see mtextExtras(),
+    // dynamicDefinitionXData(), insert(), the hidden layers).
+    bool writesOwnData() const;
+
+    // Attachment values beyond 9 and the background settings of multi-line attributes, kept for ourselves.
+    void mtextExtras(const NcDbMText* m, bool asAttribute);
+
+    void entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper);
+
+    void insert(const NcDbBlockReference* ref, NcDbObjectId owner, bool paper);
+
+    // Snap base, snap spacing and grid spacing: the same defaults for table
+    // viewports and paper-space viewports.
+    void snapAndGrid()
+    {
+        for (const auto& [code, value] : {std::pair{13, 0.0}, {23, 0.0}, {14, 10.0}, {24, 10.0}, {15, 10.0}, {25, 10.0}})
+            realUnlessKept(code, value);
+    }
+
+    // The handle of a record after an entity (a vertex by its place, its end): as read or given by
+    // an earlier save, else a new one, kept for later saves.
+    std::int64_t sequenceHandle(const std::string& key)
+    {
+        std::int64_t& handle = const_cast<NcDbDatabase&>(m_db).foreignData().recordHandles[key];
+        if (handle == 0)
+            handle = m_files.fresh();
+        return m_files.literal(handle);
+    }
+
+    // Ends the attributes of an insert or the vertices of a polyline.
+    void seqend(const NcDbEntity* owner, bool paper);
+
+    void polyline2d(const NcDb2dPolyline* pl, NcDbObjectId owner, bool paper);
+
+    // ------------------------------------------------------------ DXF R12 (DxfWriterR12.cpp)
+    // Whether a drawing read from an R12 file is written as R12 again: when everything it holds
+    // has an R12 form; else it is written as the later versions are.
+    bool staysR12() const;
+    // A block's name as the version names it (R12's "$MODEL_SPACE" for the model space).
+    std::wstring blockName(const NcDbBlockTableRecord* btr) const;
+    // A light polyline as R12 has it: a polyline with its vertices.
+    void polylineOfR12(const NcDbPolyline* pl, NcDbObjectId owner, bool paper);
+
+    void viewport(const NcDbViewport* vp, NcDbObjectId owner, bool paper);
+
+    // The classes of the tables and draw orders the drawing holds, as other programs expect them.
+    void classes();
+
+    // Polyline boundary paths; the fill as a solid with the true colour of the entity (group 420).
+    void hatch(const NcDbHatch* h, NcDbObjectId owner, bool paper);
+
+    // Rows, columns, sizes and cells in the groups of the table entity; other programs may leave it out.
+    void table(const NcDbTable* t, NcDbObjectId owner, bool paper);
+
+    const NcDbDatabase& m_db;
+    Emitter e;
+    int m_handseedPos = 0;
+    QIODevice* m_sink = nullptr;
+    FileHandles m_files;
+    const std::vector<NcDbForeignPair>* m_others = nullptr;   // see startOthers()
+    NcDbObjectId m_othersOf;
+    std::vector<bool> m_othersWritten;
+    std::map<NcDbObjectId, std::int64_t> m_sortentsDictionaries;   // by block
+    std::set<NcDbObjectId> m_keptSortentsDictionaries;   // blocks whose one is kept as read
+    QByteArray m_head;
+    std::set<std::wstring> m_apps;
+    std::int64_t m_root = 0;   // the root dictionary's handle
+    std::optional<NcDbExtents> m_extents;
+    bool m_newDrawing = true;   // made by the host, not read from a file
+    bool m_r12 = false;   // written as DXF R12 (see staysR12())
+};
+
+} // namespace dxfwrite
