@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegExp>
 #include <QTemporaryDir>
 #include <QTextCodec>
 
@@ -88,6 +89,31 @@ TEST_F(DxfAsRead, HandlesKeepTheirHighestBit)
     ASSERT_TRUE(saved);
     for (const char* handle : {"\nLINE\n  5\nD9B071D01A0ACD22\n", "\nLINE\n  5\n8000000000000030\n", "\nLINE\n  5\n30\n"})
         EXPECT_TRUE(saved->contains(handle)) << handle;
+}
+
+// Names in the root dictionary that name no object stay names alone: the group dictionary's entry
+// is written with its object, the others as read, and the saved drawing reads back the same.
+TEST_F(DxfAsRead, RootEntriesWithoutTheirObjectsStayAsRead)
+{
+    const QByteArray text = section("OBJECTS", "  0\nDICTIONARY\n  3\nACAD_GROUP\n  3\nNAMED\n  3\nALONE\n"
+                                               "  3\nKEPT\n350\n70\n"
+                                               "  0\nXRECORD\n  5\n70\n100\nAcDbXrecord\n  1\nkept\n")
+                          + "  0\nEOF\n";
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(text, db);
+    ASSERT_TRUE(saved);
+    const int root = saved->indexOf("\nDICTIONARY\n");
+    ASSERT_GE(root, 0);
+    const QByteArray rootRecord = saved->mid(root, saved->indexOf("\n  0\n", root + 1) - root);
+    EXPECT_TRUE(QRegExp("\n  3\nACAD_GROUP\n350\n[0-9A-F]+\n").indexIn(QString::fromLatin1(rootRecord)) >= 0)
+        << rootRecord.toStdString();
+    EXPECT_TRUE(rootRecord.contains("\n  3\nNAMED\n  3\nALONE\n  3\nKEPT\n350\n70")) << rootRecord.toStdString();
+
+    NcDbDatabase again(false, true);
+    const auto savedAgain = openAndSave(*saved, again, "again");
+    ASSERT_TRUE(savedAgain);
+    EXPECT_EQ(again.objectCount(), db.objectCount());
+    EXPECT_EQ(*savedAgain, *saved);
 }
 
 // The vertices of a 2D polyline and the end of its vertices, and the end of an insert's attributes,

@@ -55,6 +55,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <memory>
 
 namespace {
@@ -521,7 +523,9 @@ TEST_F(HostWindow, APaletteDockedUnderAnotherOpensAtAUsableHeight)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     explorer = paletteOf(window.get(), L"Обозреватель для проверки");
     list = paletteOf(window.get(), L"Список для проверки");
-    QTest::qWait(20);
+    // The placement is laid out in the window's next passes: a loaded machine takes longer.
+    for (int i = 0; i < 100 && std::abs(list->dockWidget()->height() - height) > 40; ++i)
+        QTest::qWait(20);
     EXPECT_FALSE(window->tabifiedDockWidgets(explorer->dockWidget()).contains(list->dockWidget()));
     EXPECT_EQ(window->dockWidgetArea(list->dockWidget()), Qt::LeftDockWidgetArea);
     EXPECT_GE(list->dockWidget()->height(), 240);

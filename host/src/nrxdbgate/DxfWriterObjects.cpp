@@ -27,9 +27,13 @@ void Writer::objects()
                 continue;
             const NcDbForeignPair& target = pairs[i + 1];
             if (pairs[i].text == L"ACAD_GROUP") {
+                // A hard owner (360) as read; an entry that named no object (its name
+                // followed by another name) gets the group dictionary as a soft owner.
                 e.str(3, "ACAD_GROUP");
-                e.handle(target.code, groupsHandle);
+                e.handle(target.code == 360 ? 360 : 350, groupsHandle);
                 groupEntry = true;
+            } else if (target.code != 350 && target.code != 360) {
+                keptPairs({pairs[i]});   // a name without its object, as read
             } else if (target.kind != NcDbForeignPair::Handle || target.root || kept(target.handle)) {
                 keptPairs({pairs[i], target});
             }
