@@ -351,7 +351,7 @@ TEST_F(DxfAsRead, ALightPolylineOfOneWidthKeepsItAsThePolylines)
 }
 
 // Values a file writes out though they are the defaults stay: a multi-line text's extrusion, a block
-// reference's rotation.
+// reference's rotation, a text's rotation, width factor, oblique angle and extrusion.
 TEST_F(DxfAsRead, DefaultsWrittenOutStay)
 {
     const QByteArray block = section("BLOCKS", "  0\nBLOCK\n  8\n0\n  2\nB\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
@@ -364,6 +364,9 @@ TEST_F(DxfAsRead, DefaultsWrittenOutStay)
         {block + section("ENTITIES", "  0\nINSERT\n  5\n58\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockReference\n  2\nB\n"
                                      " 10\n7.0\n 20\n6.5\n 30\n0.0\n 50\n0\n"),
          "\n 50\n0\n"},
+        {section("ENTITIES", "  0\nTEXT\n  5\n59\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0\n 20\n18200\n 30\n0\n 40\n50\n"
+                             "  1\nV-BEDTABLE\n 50\n0\n 41\n1\n 51\n0\n  7\nStandard\n210\n0\n220\n0\n230\n1\n100\nAcDbText\n"),
+         "\n  1\nV-BEDTABLE\n 50\n0\n 41\n1\n 51\n0\n  7\nStandard\n210\n0\n220\n0\n230\n1\n100\nAcDbText\n"},
     };
     for (const auto& [entities, kept] : cases) {
         SCOPED_TRACE(kept.constData());
@@ -396,5 +399,43 @@ TEST_F(DxfAsRead, ASavedDrawingSavedAgainGivesTheSameBytes)
         const auto again = openAndSave(*saved, second, "second");
         if (again)
             EXPECT_EQ(again->toStdString(), saved->toStdString());
+    }
+}
+
+// A text is written back with its escapes as the file wrote them ("\U+041c", not "\U+041C"), a
+// multi-line text's split between its chunks too; once edited, it is written as the host writes it.
+TEST_F(DxfAsRead, EscapesInTextsStayAsWritten)
+{
+    const QByteArray header = section("HEADER", "  9\n$ACADVER\n  1\nAC1018\n  9\n$DWGCODEPAGE\n  3\nANSI_1252\n");
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {"  0\nTEXT\n  5\n50\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n1.0\n"
+         "  1\n\\U+041c\\U+0438\\U+0440 \\U+00e4\n100\nAcDbText\n",
+         "\n  1\n\\U+041c\\U+0438\\U+0440 \\U+00e4\n"},
+        {"  0\nMTEXT\n  5\n51\n100\nAcDbEntity\n  8\n0\n100\nAcDbMText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n1.0\n 41\n0.0\n"
+         " 71\n1\n  3\n\\U+0440\\U+0430\\U+0437\\U\n  1\n+043c\\U+0435\\P\\U+0440\n",
+         "\n  3\n\\U+0440\\U+0430\\U+0437\\U\n  1\n+043c\\U+0435\\P\\U+0440\n"},
+    };
+    for (const auto& [entity, kept] : cases) {
+        SCOPED_TRACE(kept.constData());
+        NcDbDatabase db(false, true);
+        const auto saved = openAndSave(header + section("ENTITIES", entity) + "  0\nEOF\n", db);
+        ASSERT_TRUE(saved);
+        EXPECT_TRUE(saved->contains(kept)) << saved->toStdString();
+
+        NcDbEntity* edited = nullptr;
+        for (std::size_t i = 0; i < db.objectCount() && !edited; ++i)
+            if (NcDbText::cast(db.objectAt(i)) || NcDbMText::cast(db.objectAt(i))) {
+                ASSERT_EQ(ncdbOpenNcDbObject(edited, db.objectAt(i)->objectId(), NcDb::kForWrite), Nc::eOk);
+            }
+        ASSERT_NE(edited, nullptr);
+        if (auto* t = NcDbText::cast(edited))
+            t->setTextString(L"Мир");
+        else
+            NcDbMText::cast(edited)->setContents(L"Мир");
+        edited->close();
+        ASSERT_EQ(db.saveAs(path("edited.dxf").toStdWString().c_str()), Nc::eOk);
+        const QByteArray again = readAll(path("edited.dxf"));
+        EXPECT_TRUE(again.contains("\n  1\n\\U+041C\\U+0438\\U+0440\n")) << again.toStdString();
+        EXPECT_FALSE(again.contains("\\U+041c")) << again.toStdString();
     }
 }

@@ -1,5 +1,7 @@
 #include "DxfCodePage.h"
 
+#include <QTextCodec>
+
 namespace dxfcodepage {
 
 QByteArray codecOf(std::string_view codePage)
@@ -60,6 +62,23 @@ QByteArray likelyCodec(std::string_view sample)
     if (utf8)
         return "UTF-8";
     return inRuns > 0 && small * 2 > inRuns ? "Windows-1251" : "Windows-1252";
+}
+
+QString decoded(QTextCodec* codec, std::string_view bytes)
+{
+    QString s = codec ? codec->toUnicode(bytes.data(), int(bytes.size())) : QString::fromUtf8(bytes.data(), int(bytes.size()));
+    int at = s.indexOf(QLatin1String("\\U+"));
+    while (at >= 0) {
+        bool ok = false;
+        const uint cp = s.mid(at + 3, 4).toUInt(&ok, 16);
+        if (ok && cp != 0 && s.size() >= at + 7) {
+            s.replace(at, 7, QChar(cp));
+            at = s.indexOf(QLatin1String("\\U+"), at + 1);
+        } else {
+            at = s.indexOf(QLatin1String("\\U+"), at + 3);
+        }
+    }
+    return s;
 }
 
 } // namespace dxfcodepage

@@ -4,7 +4,10 @@
 // that does not is read by its likely code page, told by its bytes.
 
 #include <QByteArray>
+#include <QString>
 #include <string_view>
+
+class QTextCodec;
 
 namespace dxfcodepage {
 
@@ -16,5 +19,9 @@ QByteArray codecOf(std::string_view codePage);
 // ASCII and each stands in a UTF-8 sequence, else "Windows-1251" when they stand in words of
 // Cyrillic small letters, else "Windows-1252", the format's default.
 QByteArray likelyCodec(std::string_view sample);
+
+// The text of a value written in a code page (null: UTF-8), its "\U+XXXX" escapes of characters
+// outside the page decoded; "\U+0000" stays as written, as a text ends at its first NUL.
+QString decoded(QTextCodec* codec, std::string_view bytes);
 
 } // namespace dxfcodepage

@@ -23,6 +23,7 @@
 namespace dxfwrite {
 
 constexpr double kRadToDeg = 180.0 / M_PI;
+constexpr double kDegToRad = M_PI / 180.0;   // as the reader turns degrees read
 
 // Writes all of the bytes, going on after a write the system took only in part (a disk filling
 // up): such a write sets no error, the next one fails with the system's reason.

@@ -71,13 +71,15 @@ DXF_ROLES(arc, entityRoles({10, 20, 30, 40, 50, 51, 210, 220, 230}))
 DXF_ROLES(point, entityRoles({10, 20, 30}))
 DXF_ROLES(lwPolyline, entityRoles({90, 43, 38, 39, 10, 20, 40, 41, 42, 210, 220, 230}, {{70, "0"}, {70, "1"}}))
 DXF_ROLES(polyline, entityRoles({66, 10, 20, 30, 70, 210, 220, 230}))
-DXF_ROLES(text, entityRoles({10, 20, 30, 11, 21, 31, 40, 1, 50, 41, 51, 7, 72, 73, 210, 220, 230}))
+// A text's rotation, width factor, oblique angle and extrusion are kept as read, written back while
+// the text has the values read: programs write the defaults out.
+DXF_ROLES(text, entityRoles({10, 20, 30, 11, 21, 31, 40, 1, 7, 72, 73}))
 // The extrusion is kept as read, written back while the text has the one read: programs write the
 // default out.
 DXF_ROLES(mtext, entityRoles({10, 20, 30, 40, 41, 71, 3, 1, 7, 50, 45},
                              {{72, "1"}, {63, "256"}, {441, "0"}, {90, "0"}, {90, "1"}, {90, "3"}}))
-DXF_ROLES(attributeDefinition, entityRoles({10, 20, 30, 11, 21, 31, 40, 1, 50, 41, 51, 7, 72, 210, 220, 230, 2, 3, 70, 73, 74}))
-DXF_ROLES(attribute, entityRoles({10, 20, 30, 11, 21, 31, 40, 1, 50, 41, 51, 7, 72, 210, 220, 230, 2, 70, 73, 74}))
+DXF_ROLES(attributeDefinition, entityRoles({10, 20, 30, 11, 21, 31, 40, 1, 7, 72, 2, 3, 70, 73, 74}))
+DXF_ROLES(attribute, entityRoles({10, 20, 30, 11, 21, 31, 40, 1, 7, 72, 2, 70, 73, 74}))
 // The rotation is kept as read, written back while the reference has the one read (0 written out).
 DXF_ROLES(insert, entityRoles({66, 2, 10, 20, 30, 210, 220, 230}, {{41, "1.0"}, {42, "1.0"}, {43, "1.0"}}))
 DXF_ROLES(viewport, entityRoles({10, 20, 30, 40, 41, 12, 22, 16, 26, 36, 17, 27, 37, 45, 51, 340, 110, 120, 130, 111, 121,

@@ -69,22 +69,7 @@ void Reader::decode(const Pair& p, std::wstring& out) const
 {
     if (!m_codec && plainUtf8(p.value, out))
         return;
-    QString s = m_codec ? m_codec->toUnicode(p.value.data(), int(p.value.size()))
-                        : QString::fromUtf8(p.value.data(), int(p.value.size()));
-    // "\U+XXXX" escapes of characters outside the code page; "\U+0000" stays as written, as a
-    // text ends at its first NUL.
-    int at = s.indexOf(QLatin1String("\\U+"));
-    while (at >= 0) {
-        bool ok = false;
-        const uint cp = s.mid(at + 3, 4).toUInt(&ok, 16);
-        if (ok && cp != 0 && s.size() >= at + 7) {
-            s.replace(at, 7, QChar(cp));
-            at = s.indexOf(QLatin1String("\\U+"), at + 1);
-        } else {
-            at = s.indexOf(QLatin1String("\\U+"), at + 3);
-        }
-    }
-    out = s.toStdWString();
+    out = dxfcodepage::decoded(m_codec, p.value).toStdWString();
 }
 
 const wchar_t* Reader::scratch(const Record& r, int code, const wchar_t* fallback)

@@ -93,6 +93,10 @@ void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
             foreignEntity(r, owner);   // kept as read
     } else {
         append(r, ent, owner);
+        if (NcDbText::cast(ent))
+            keepTextAsWritten(r, ent, L"AcDbText");
+        else if (NcDbMText::cast(ent))
+            keepTextAsWritten(r, ent, L"AcDbMText", true);
         if (roles)
             keepOthers(r, ent, *roles);
         else if (NcDbHatch::cast(ent))
@@ -317,6 +321,7 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
         mtextExtras(takeOwnXData(r, att), nullptr, att, r.line);
         rememberHandle(r, att);
         keepGroups(r, attId);
+        keepTextAsWritten(r, att, L"AcDbText");
         keepOthers(r, att, dxfgroups::attribute());
         readRecord(r);
     }

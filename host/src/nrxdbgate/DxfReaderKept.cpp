@@ -144,6 +144,37 @@ void Reader::keepAside(const NcDbObject* o, const wchar_t* marker, std::initiali
     m_othersKept.push_back(o->objectId().handle());
 }
 
+void Reader::keepTextAsWritten(const Record& r, const NcDbObject* o, const wchar_t* marker, bool multiLine)
+{
+    std::vector<const Pair*> chunks;
+    std::string bytes;   // an escape may go on from one chunk to the next
+    for (std::size_t i = 0; multiLine && i < r.xdataStart; ++i)
+        if (r.pairs[i].code == 3) {
+            chunks.push_back(&r.pairs[i]);
+            bytes.append(r.pairs[i].value);
+        }
+    const Pair* last = r.find(1);
+    if (!last)
+        return;
+    chunks.push_back(last);
+    bytes.append(last->value);
+    if (bytes.find("\\U+") == std::string::npos)
+        return;
+    NcDbForeignPair m;
+    m.code = 100;
+    m.kind = NcDbForeignPair::Text;
+    m.text = marker;
+    auto& kept = m_db.foreignData().otherPairs[o->objectId().handle()];
+    kept.push_back(std::move(m));
+    for (const Pair* p : chunks) {
+        NcDbForeignPair raw;
+        raw.code = short(p->code);
+        raw.value = std::string(p->value);
+        kept.push_back(std::move(raw));
+    }
+    m_othersKept.push_back(o->objectId().handle());
+}
+
 void Reader::keepOwner(const Record& r, const NcDbObject* o)
 {
     bool inGroup = false;

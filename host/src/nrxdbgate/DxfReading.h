@@ -381,6 +381,11 @@ private:
             keepAside(o, marker, {index, r.find(420)});
     }
 
+    // A text's value (a multi-line text's chunks and its last part) as written when it holds escapes
+    // ("\U+041c"), which the writer would write otherwise: written back as read while the text is
+    // the one read.
+    void keepTextAsWritten(const Record& r, const NcDbObject* o, const wchar_t* marker, bool multiLine = false);
+
     // Groups of an interpreted record kept with its other groups (see keepOthers), under the marker.
     void keepAside(const NcDbObject* o, const wchar_t* marker, std::initializer_list<const Pair*> pairs);
 

@@ -9,21 +9,65 @@ void Writer::textBody(const NcDbText* t)
     e.str(100, "AcDbText");
     e.point(10, toOcs(t->normal(), t->position()));
     e.real(40, t->height());
-    e.str(1, t->NcDbText::textString());
-    if (t->rotation() != 0)
-        e.real(50, t->rotation() * kRadToDeg);
-    if (t->widthFactor() != 1)
-        e.real(41, t->widthFactor());
-    if (t->oblique() != 0)
-        e.real(51, t->oblique() * kRadToDeg);
+    textAsWritten(t->NcDbText::textString(), false);
+    const double rotation = t->rotation(), width = t->widthFactor(), oblique = t->oblique();
+    realAsRead(50, rotation, 0, [&](double read) { return read * kDegToRad == rotation; }, rotation * kRadToDeg);
+    realAsRead(41, width, 1, [&](double read) { return (read > 0 ? read : 1) == width; }, width);
+    realAsRead(51, oblique, 0, [&](double read) { return read * kDegToRad == oblique; }, oblique * kRadToDeg);
     e.str(7, t->textStyleName());
     if (t->horizontalMode() != NcDb::kTextLeft)
         e.integer(72, t->horizontalMode());
     if (!t->isDefaultAlignment())
         e.point(11, toOcs(t->normal(), t->alignmentPoint()));
-    if (!t->normal().isEqualTo(NcGeVector3d::kZAxis))
-        e.vector(210, t->normal());
+    extrusion(t->normal());
     others({L"AcDbText", L""});
+}
+
+void Writer::textAsWritten(const std::wstring& text, bool multiLine)
+{
+    std::vector<const NcDbForeignPair*> read;
+    std::string bytes;
+    if (multiLine)
+        while (const NcDbForeignPair* chunk = takeOther(3, {L"AcDbMText"})) {
+            read.push_back(chunk);
+            bytes += chunk->value;
+        }
+    if (const NcDbForeignPair* last = takeOther(1, {multiLine ? L"AcDbMText" : L"AcDbText"})) {
+        read.push_back(last);
+        bytes += last->value;
+    }
+    if (!read.empty() && read.back()->code == 1) {
+        QString readText = dxfcodepage::decoded(e.codec, bytes);
+        if (multiLine)
+            readText.replace(QLatin1String("\\P"), QLatin1String("\n"));
+        if (readText.toStdWString() == text) {
+            for (const NcDbForeignPair* p : read)
+                keptPairs({*p});
+            return;
+        }
+    }
+    if (!multiLine) {
+        e.str(1, text);
+        return;
+    }
+    QString contents = QString::fromStdWString(text);
+    contents.replace(QLatin1String("\r\n"), QLatin1String("\\P")).replace(QLatin1Char('\n'), QLatin1String("\\P"));
+    std::wstring own = contents.toStdWString();
+    while (own.size() > 250) {
+        e.str(3, own.substr(0, 250));
+        own.erase(0, 250);
+    }
+    e.str(1, own);
+}
+
+void Writer::extrusion(const NcGeVector3d& normal)
+{
+    const NcDbForeignPair* read[] = {takeOther(210), takeOther(220), takeOther(230)};
+    auto value = [](const NcDbForeignPair* p) { return QByteArray::fromStdString(p->value).trimmed().toDouble(); };
+    if (read[0] && read[1] && read[2] && NcGeVector3d(value(read[0]), value(read[1]), value(read[2])).isEqualTo(normal))
+        keptPairs({*read[0], *read[1], *read[2]});
+    else if (!normal.isEqualTo(NcGeVector3d::kZAxis))
+        e.vector(210, normal);
 }
 
 void Writer::mtextBody(const NcDbMText* m)
@@ -34,22 +78,9 @@ void Writer::mtextBody(const NcDbMText* m)
     e.real(41, m->width());
     e.integer(71, m->attachment() >= 1 && m->attachment() <= 9 ? m->attachment() : 1);
     integerUnlessKept(72, 1);
-    QString contents = QString::fromStdWString(m->contents());
-    contents.replace(QLatin1String("\r\n"), QLatin1String("\\P")).replace(QLatin1Char('\n'), QLatin1String("\\P"));
-    std::wstring text = contents.toStdWString();
-    while (text.size() > 250) {
-        e.str(3, text.substr(0, 250));
-        text.erase(0, 250);
-    }
-    e.str(1, text);
+    textAsWritten(m->contents(), true);
     e.str(7, m->textStyleName());
-    // The extrusion as read while the text's is the one read (some programs write the default out).
-    const NcDbForeignPair* read[] = {takeOther(210), takeOther(220), takeOther(230)};
-    auto value = [](const NcDbForeignPair* p) { return QByteArray::fromStdString(p->value).trimmed().toDouble(); };
-    if (read[0] && read[1] && read[2] && NcGeVector3d(value(read[0]), value(read[1]), value(read[2])).isEqualTo(m->normal()))
-        keptPairs({*read[0], *read[1], *read[2]});
-    else if (!m->normal().isEqualTo(NcGeVector3d::kZAxis))
-        e.vector(210, m->normal());
+    extrusion(m->normal());
     if (!keeps(11))   // a direction read gives the rotation
         e.real(50, m->rotation());
     // The fill's flags; the others (a text frame) as read.

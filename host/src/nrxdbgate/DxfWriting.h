@@ -3,6 +3,7 @@
 // The writer of DXF text: its state and its steps, the definitions in one source per part of the
 // file (DxfWriter*.cpp).
 
+#include "DxfCodePage.h"
 #include "DxfEmitter.h"
 #include "DxfWriter.h"
 #include "DxfFileKeys.h"
@@ -295,6 +296,26 @@ private:
     void xdata(const NcDbObject* o);
 
     void textBody(const NcDbText* t);
+
+    // A text's value (a multi-line text's in chunks): as read while the text is the one read, its
+    // escapes as the file wrote them ("\U+041c"), else the host's.
+    void textAsWritten(const std::wstring& text, bool multiLine);
+
+    // A value the host writes when it is not the default: as read while the object has the value
+    // the reader made of it (`same`), programs write the defaults out.
+    template <class Same>
+    void realAsRead(int code, double value, double byDefault, Same same, double written)
+    {
+        const NcDbForeignPair* read = takeOther(code);
+        if (read && same(QByteArray::fromStdString(read->value).trimmed().toDouble()))
+            keptPairs({*read});
+        else if (value != byDefault)
+            e.real(code, written);
+    }
+
+    // An extrusion: as read while the object has the one read (programs write the default out),
+    // else the host's when not the default.
+    void extrusion(const NcGeVector3d& normal);
 
     void mtextBody(const NcDbMText* m);
 
