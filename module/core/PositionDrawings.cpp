@@ -256,7 +256,7 @@ bool ProjectContext::holdDrawingForStore()
         if (PositionDrawingReadOnly)
             hostPrint(readOnlyDrawingText(holder.describe()));
         return false;
-    case DrawingHold::Held:
+    case DrawingHold::Held: {
         if (!PositionDrawingReadOnly) {
             HeldPositionID = PositionID;
             HeldSession = holding;
@@ -264,11 +264,14 @@ bool ProjectContext::holdDrawingForStore()
         }
         // Opened read-only while another held it, which it no longer does:
         // the drawing open here is still the copy it was.
-        releasePositionDrawingHold(Connection, PositionID);
+        QString unreleased;
+        if (!releasePositionDrawingHold(Connection, PositionID, &unreleased))
+            hostPrint(unreleasedHoldText(PositionID, unreleased));
         hostPrint(QStringLiteral("\nЧертеж позиции в БД не обновлен: этот чертеж открыт только для чтения. Чертеж "
                                  "позиции больше никто не редактирует: сделайте позицию текущей заново, чтобы "
                                  "редактировать его; свои изменения сохраните под другим именем (SAVEAS).\n"));
         return false;
+    }
     case DrawingHold::Free:
     case DrawingHold::Unavailable:
         break;
