@@ -3,8 +3,6 @@
 #include "core/PersonText.h"
 #include "core/Sql.h"
 
-#include <QThread>
-
 namespace {
 
 // The hold row of the position as this session sees it.
@@ -31,9 +29,14 @@ const char* const kTakeHold =
     "WHERE $2::boolean OR NOT public.drawing_hold_alive(h.backend_pid, h.held_by, h.backend_start) "
     "RETURNING h.backend_pid::text, coalesce(extract(epoch FROM h.backend_start)::text, '')";
 
+const char* const kReleaseHold =
+    "DELETE FROM position_drawing_holds WHERE position_id = $1 AND backend_pid = pg_catalog.pg_backend_pid() "
+    "AND backend_start IS NOT DISTINCT FROM public.drawing_hold_session_start() RETURNING position_id";
+
 // Whether the database keeps holds as this version of the module takes them;
-// false with why in error when it does not.
-bool holdsKept(PGconn* conn, QString* error)
+// false with why in error when it does not, or when the question was refused
+// (then `refused` is set).
+bool holdsKept(PGconn* conn, QString* error, bool* refused = nullptr)
 {
     const sql::Result r = sql::exec(
         conn, QStringLiteral("SELECT pg_catalog.to_regprocedure('public.drawing_hold_alive(integer, text, timestamp "
@@ -43,6 +46,8 @@ bool holdsKept(PGconn* conn, QString* error)
     if (error)
         *error = r.tuplesOk() ? QStringLiteral("база данных проекта не обновлена до удержания чертежей позиций")
                               : r.error().trimmed();
+    if (refused)
+        *refused = !r.tuplesOk();
     return false;
 }
 
@@ -168,15 +173,52 @@ DrawingHold keepPositionDrawingHold(PGconn* conn, int positionId, HoldingSession
     return row.alive ? DrawingHold::HeldElsewhere : DrawingHold::Free;
 }
 
-void releasePositionDrawingHold(PGconn* conn, int positionId)
+bool releasePositionDrawingHold(PGconn* conn, int positionId, QString* error)
 {
-    if (!conn || !holdsKept(conn, nullptr))
-        return;
-    sql::execParams(conn,
-                    QStringLiteral("DELETE FROM position_drawing_holds WHERE position_id = $1 AND backend_pid = "
-                                   "pg_catalog.pg_backend_pid() AND backend_start IS NOT DISTINCT FROM "
-                                   "public.drawing_hold_session_start()"),
-                    {positionId});
+    // A session that is gone has taken its hold along.
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
+        return true;
+    // A delete inside another piece of work's transaction would be given up
+    // only with it, and come back at its rollback.
+    const PGTransactionStatusType state = PQtransactionStatus(conn);
+    if (state != PQTRANS_IDLE) {
+        if (error)
+            *error = state == PQTRANS_ACTIVE ? QStringLiteral("соединение с БД занято другим запросом")
+                                             : QStringLiteral("соединение с БД занято незавершенной транзакцией");
+        return false;
+    }
+    QString why;
+    bool refused = false;
+    if (!holdsKept(conn, &why, &refused)) {
+        if (refused && error)
+            *error = why;
+        return !refused;
+    }
+    const sql::Result r = sql::execParams(conn, QLatin1String(kReleaseHold), {positionId});
+    if (!r.tuplesOk()) {
+        if (error)
+            *error = r.error().trimmed();
+        return false;
+    }
+    if (r.rows() > 0)
+        return true;
+    // Nothing deleted: this session has no row of the position, or the row
+    // is still there for a reason the server did not tell.
+    HoldRow row;
+    if (!readHold(conn, positionId, &row, error))
+        return false;
+    if (row.mine && error)
+        *error = QStringLiteral("строка удержания осталась в БД");
+    return !row.mine;
+}
+
+QString unreleasedHoldText(int positionId, const QString& why)
+{
+    return QStringLiteral("\nУдержание чертежа позиции ID=%1 этой программой не снято: %2. Другие пользователи "
+                          "смогут редактировать чертеж после закрытия этой программы, или когда его заберет "
+                          "администратор или владелец проекта.\n")
+        .arg(positionId)
+        .arg(why);
 }
 
 bool managesProject(PGconn* conn)

@@ -55,8 +55,15 @@ DrawingHold positionDrawingHolder(PGconn* conn, int positionId, DrawingHolder* h
 // lost: HeldElsewhere with who holds it now, or Free.
 DrawingHold keepPositionDrawingHold(PGconn* conn, int positionId, HoldingSession* session,
                                     DrawingHolder* holder = nullptr);
-// Gives this session's hold up (nothing when it has none).
-void releasePositionDrawingHold(PGconn* conn, int positionId);
+// Gives this session's hold up. True when the session holds the drawing no
+// more (it had no hold, or its row is gone, or the database keeps no holds);
+// false, with why in `error`, when the row stays: the statement was refused,
+// or the connection is inside a transaction the release does not own, whose
+// rollback would bring the row back.
+bool releasePositionDrawingHold(PGconn* conn, int positionId, QString* error = nullptr);
+// What the user reads when a release left the hold: why, and that it goes
+// with this program's session or when the drawing is taken over.
+QString unreleasedHoldText(int positionId, const QString& why);
 // Whether the session's role is the administrator or an owner of the project,
 // who may take a hold over.
 bool managesProject(PGconn* conn);

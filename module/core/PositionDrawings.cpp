@@ -214,7 +214,8 @@ bool ProjectContext::confirmDrawingHold()
                              "сохраните под другим именем (SAVEAS); чтобы снова редактировать чертеж, сделайте позицию "
                              "текущей заново.\n")
                   .arg(holder.role.isEmpty()
-                           ? QStringLiteral("удержание было снято, пока соединение с БД прерывалось")
+                           ? QStringLiteral("удержание было снято в БД (администратором или владельцем проекта, или "
+                                            "пока соединение с БД прерывалось)")
                            : QStringLiteral("его забрал %1; сейчас чертеж позиции никто не редактирует")
                                  .arg(holder.describe())));
     return false;
@@ -256,7 +257,7 @@ bool ProjectContext::holdDrawingForStore()
         if (PositionDrawingReadOnly)
             hostPrint(readOnlyDrawingText(holder.describe()));
         return false;
-    case DrawingHold::Held:
+    case DrawingHold::Held: {
         if (!PositionDrawingReadOnly) {
             HeldPositionID = PositionID;
             HeldSession = holding;
@@ -264,11 +265,14 @@ bool ProjectContext::holdDrawingForStore()
         }
         // Opened read-only while another held it, which it no longer does:
         // the drawing open here is still the copy it was.
-        releasePositionDrawingHold(Connection, PositionID);
+        QString unreleased;
+        if (!releasePositionDrawingHold(Connection, PositionID, &unreleased))
+            hostPrint(unreleasedHoldText(PositionID, unreleased));
         hostPrint(QStringLiteral("\nЧертеж позиции в БД не обновлен: этот чертеж открыт только для чтения. Чертеж "
                                  "позиции больше никто не редактирует: сделайте позицию текущей заново, чтобы "
                                  "редактировать его; свои изменения сохраните под другим именем (SAVEAS).\n"));
         return false;
+    }
     case DrawingHold::Free:
     case DrawingHold::Unavailable:
         break;

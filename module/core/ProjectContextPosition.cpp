@@ -341,8 +341,10 @@ bool ProjectContext::setCurrentPosition(int id)
     // synchronisation's business. Its hold goes with it.
     if (PositionID != -1)
         closeDocument(PositionDrawingPath);
-    if (HeldPositionID != -1 && HeldPositionID != id)
-        releasePositionDrawingHold(Connection, HeldPositionID);
+    QString unreleased;
+    if (HeldPositionID != -1 && HeldPositionID != id
+        && !releasePositionDrawingHold(Connection, HeldPositionID, &unreleased))
+        hostPrint(unreleasedHoldText(HeldPositionID, unreleased));
     HeldPositionID = hold == DrawingHold::Held ? id : -1;
     HeldSession = holding;
     closeDocument(path);

@@ -423,3 +423,59 @@ TEST_F(PositionDrawing, StoreOverANewerDrawingIsReplacedOnlyOnPurpose)
     EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
     closeDocument(other.PositionDrawingPath);
 }
+
+// A hold lost while the drawing is open, its row removed by the administrator
+// or the drawing taken over by another host: the store is refused and said so,
+// the stored drawing stays as it was, the working file keeps the user's
+// drawing, and the drawing is read-only from then on.
+TEST_F(PositionDrawing, AStoreAfterTheHoldWasLostWritesNothing)
+{
+    VELKA_REQUIRE_DB();
+    const QByteArray stored = drawingWithLayer(L"Сохраненный");
+    storeDrawing(second, stored);
+    struct Case
+    {
+        const char* loss;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"removed", "Чертеж позиции больше не удерживается этой программой: удержание было снято в БД "
+                    "(администратором или владельцем проекта, или пока соединение с БД прерывалось)."},
+        {"taken over", "Чертеж позиции больше не удерживается этой программой: его забрал пользователь "},
+    };
+    for (const Case& c : cases) {
+        ProjectContext other;
+        pointAt(other, db);
+        ASSERT_TRUE(other.connectDatabase());
+        ASSERT_TRUE(ctx.setCurrentPosition(second)) << c.loss;
+        ASSERT_EQ(ctx.HeldPositionID, second) << c.loss;
+        ASSERT_FALSE(ctx.PositionDrawingReadOnly) << c.loss;
+        if (QLatin1String(c.loss) == QLatin1String("removed"))
+            db.exec("DELETE FROM position_drawing_holds");
+        else
+            ASSERT_EQ(takePositionDrawingHold(other.Connection, second, nullptr, nullptr, nullptr, true),
+                      DrawingHold::Held);
+        const QByteArray mine = drawingWithLayer(L"Мой");
+        writeFile(ctx.PositionDrawingPath, mine);
+
+        HostTranscript out;
+        EXPECT_FALSE(ctx.storeCurrentPositionDrawing()) << c.loss;
+        EXPECT_TRUE(out.text().contains(QString::fromUtf8(c.told))) << out.text().toStdString();
+        EXPECT_TRUE(out.text().endsWith(QStringLiteral("Чертеж позиции в БД не обновлен.\n"))) << out.text().toStdString();
+        EXPECT_FALSE(out.text().contains(QStringLiteral("записан в БД"))) << out.text().toStdString();
+        EXPECT_EQ(db.scalar("SELECT encode(content, 'hex') FROM positions_files"), QString::fromLatin1(stored.toHex()))
+            << c.loss;
+        EXPECT_EQ(readFile(ctx.PositionDrawingPath), mine) << c.loss;
+        EXPECT_TRUE(ctx.PositionDrawingReadOnly) << c.loss;
+        EXPECT_EQ(ctx.HeldPositionID, -1) << c.loss;
+        // Asked again, it is refused again without writing.
+        EXPECT_FALSE(ctx.storeCurrentPositionDrawing()) << c.loss;
+        EXPECT_EQ(db.scalar("SELECT encode(content, 'hex') FROM positions_files"), QString::fromLatin1(stored.toHex()))
+            << c.loss;
+        // The next round opens the stored drawing again, as it stands.
+        closeDocument(ctx.PositionDrawingPath);
+        writeFile(ctx.PositionDrawingPath, stored);
+        ctx.PositionID = -1;
+        db.exec("DELETE FROM position_drawing_holds");
+    }
+}

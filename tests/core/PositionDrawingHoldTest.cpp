@@ -8,6 +8,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // A session of the module's own kind (its application name names the person).
@@ -111,6 +113,63 @@ TEST(PositionDrawingHold, OneSessionHoldsItAndItsEndFreesIt)
     PQfinish(a);
 }
 
+// A release gives the hold up or says why it did not. A connection inside a
+// transaction it does not own, whose rollback would bring the row back, or
+// busy with another query, keeps the row and is told so; once the connection
+// is free the release goes through. Nothing held is nothing to give up.
+TEST(PositionDrawingHold, AReleaseRemovesTheRowOrSaysWhy)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    const int position = insertPosition(db).toInt();
+    PGconn* a = moduleSession(db);
+    ASSERT_EQ(PQstatus(a), CONNECTION_OK);
+    const auto holds = [&] { return db.scalar("select count(*) from position_drawing_holds"); };
+    struct Case
+    {
+        const char* state;
+        std::function<void()> before, after;
+        const char* error;
+    };
+    const auto drain = [&] {
+        while (PGresult* r = PQgetResult(a))
+            PQclear(r);
+    };
+    const Case cases[] = {
+        {"idle", [] {}, [] {}, ""},
+        {"in a transaction", [&] { sql::exec(a, QStringLiteral("BEGIN")); },
+         [&] { sql::exec(a, QStringLiteral("ROLLBACK")); }, "соединение с БД занято незавершенной транзакцией"},
+        {"in a failed transaction", [&] { sql::exec(a, QStringLiteral("BEGIN; SELECT 1/0")); },
+         [&] { sql::exec(a, QStringLiteral("ROLLBACK")); }, "соединение с БД занято незавершенной транзакцией"},
+        {"busy with a query", [&] { PQsendQuery(a, "SELECT pg_sleep(0.2)"); }, drain,
+         "соединение с БД занято другим запросом"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(takePositionDrawingHold(a, position), DrawingHold::Held) << c.state;
+        c.before();
+        QString error;
+        const bool released = releasePositionDrawingHold(a, position, &error);
+        c.after();
+        EXPECT_EQ(released, *c.error == 0) << c.state;
+        EXPECT_EQ(error, QString::fromUtf8(c.error)) << c.state;
+        EXPECT_EQ(holds(), released ? "0" : "1") << c.state;
+        EXPECT_EQ(PQtransactionStatus(a), PQTRANS_IDLE) << c.state;
+        EXPECT_TRUE(releasePositionDrawingHold(a, position, &error)) << c.state << error.toStdString();
+        EXPECT_EQ(holds(), "0") << c.state;
+    }
+    QString error;
+    EXPECT_TRUE(releasePositionDrawingHold(a, position, &error));
+    EXPECT_TRUE(error.isEmpty());
+    // Another session's hold is not this one's to give up: it stays, and nothing is said.
+    PGconn* b = moduleSession(db);
+    ASSERT_EQ(takePositionDrawingHold(b, position), DrawingHold::Held);
+    EXPECT_TRUE(releasePositionDrawingHold(a, position, &error));
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ(holds(), "1");
+    PQfinish(b);
+    PQfinish(a);
+}
+
 // A database not brought up to date has nothing to hold by: the drawing is
 // opened as before, and nothing is left locked or written.
 TEST(PositionDrawingHold, WithoutTheHoldsTableNothingIsHeld)
@@ -132,6 +191,10 @@ TEST(PositionDrawingHold, WithoutTheHoldsTableNothingIsHeld)
     db.exec("drop function drawing_hold_alive(integer, text, timestamp with time zone) cascade");
     EXPECT_EQ(takePositionDrawingHold(a, position, nullptr, &error), DrawingHold::Unavailable);
     EXPECT_EQ(db.scalar("select count(*) from position_drawing_holds"), "0");
+    // Nor is anything given up.
+    error.clear();
+    EXPECT_TRUE(releasePositionDrawingHold(a, position, &error));
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     PQfinish(a);
 }
 

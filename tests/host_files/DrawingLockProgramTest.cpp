@@ -108,9 +108,10 @@ TEST(DrawingLockProgram, SecondHostOnAPositionWorksOnACopyOfItsOwn)
     ASSERT_TRUE(findOpenDocument(p.drawingPath()));
     // The database's hold of the position's drawing is given up here: this
     // test is about the working file, which stays open in this process.
-    releasePositionDrawingHold(first.Connection, first.PositionID);
-    // Under a loaded server the release was seen to leave the row now and then; the administrator
-    // takes it away for certain, as this test is not about the hold.
+    QString unreleased;
+    EXPECT_TRUE(releasePositionDrawingHold(first.Connection, first.PositionID, &unreleased)) << unreleased.toStdString();
+    // Under a loaded server the row was seen to stay now and then, before the release said why; the
+    // administrator takes it away for certain, as this test is not about the hold.
     p.db.exec("DELETE FROM position_drawing_holds");
     const QByteArray before = bytesOf(p.drawingPath());
     const QString other = p.dir.filePath("mine.dxf");
