@@ -116,6 +116,33 @@ TEST_F(DxfAsRead, RootEntriesWithoutTheirObjectsStayAsRead)
     EXPECT_EQ(*savedAgain, *saved);
 }
 
+// A hatch bounded by a whole circle (an arc edge from 0 to 360°) opens, filled as two half
+// circles, and is saved with that boundary.
+TEST_F(DxfAsRead, AHatchOfAWholeCircleIsFilled)
+{
+    const QByteArray loop = " 91\n1\n 92\n0\n 93\n1\n 72\n2\n 10\n0.0\n 20\n32.316666667\n 40\n1.5\n 50\n0.0\n 51\n360.0\n"
+                            " 73\n1\n 97\n0\n";
+    const QByteArray text = section("ENTITIES", "  0\nHATCH\n  5\n46\n100\nAcDbEntity\n  8\n0\n100\nAcDbHatch\n"
+                                                " 10\n0.0\n 20\n0.0\n 30\n0.0\n210\n0.0\n220\n0.0\n230\n1.0\n"
+                                                "  2\nSOLID\n 70\n1\n 71\n0\n" + loop + " 75\n0\n 76\n1\n 98\n0\n")
+                          + "  0\nEOF\n";
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(text, db);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->contains(" 93\n2\n 10\n1.5\n 20\n32.316666667\n 42\n1.0\n 10\n-1.5\n 20\n32.316666667\n 42\n1.0\n"))
+        << saved->toStdString();
+    NcDbObjectPointer<NcDbBlockTableRecord> space(db.modelSpaceId(), NcDb::kForRead);
+    ASSERT_EQ(space.openStatus(), Nc::eOk);
+    const auto ids = space->entityIds();
+    ASSERT_EQ(ids.size(), 1u);
+    NcDbObjectPointer<NcDbHatch> hatch(ids.front(), NcDb::kForRead);
+    ASSERT_EQ(hatch.openStatus(), Nc::eOk);
+    ASSERT_EQ(hatch->numLoops(), 1);
+    const NcDbExtents box = DrawingRenderer(&db).extents();
+    EXPECT_NEAR(box.minPoint().x, -1.5, 1e-6);
+    EXPECT_NEAR(box.maxPoint().x, 1.5, 1e-6);
+}
+
 // The vertices of a 2D polyline and the end of its vertices, and the end of an insert's attributes,
 // keep their handles, at every save.
 TEST_F(DxfAsRead, VerticesAndSequenceEndsKeepTheirHandles)
@@ -219,11 +246,19 @@ TEST_F(DxfAsRead, ReadableFilesOpen)
         {"a draw order entry of no entity", records + section("ENTITIES", line("30")) + objects + "  0\nEOF\n"},
         {"bytes after the end", section("ENTITIES", line("30")) + "  0\nEOF\n\x1a\x00\x00 padding 7\nnot a group\n"},
         {"a block inserting one defined after it", r12 + chain + use + "  0\nEOF\n"},
+        {"a hatch loop of one vertex",
+         section("ENTITIES", "  0\nHATCH\n  5\n40\n100\nAcDbEntity\n  8\n0\n100\nAcDbHatch\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                             "210\n0.0\n220\n0.0\n230\n1.0\n  2\nSOLID\n 70\n1\n 71\n0\n 91\n1\n 92\n3\n 72\n0\n 73\n1\n"
+                             " 93\n1\n 10\n5.0\n 20\n5.0\n 97\n0\n 75\n0\n 76\n1\n 98\n0\n")
+             + "  0\nEOF\n"},
     };
     for (const auto& [what, text] : cases) {
         SCOPED_TRACE(what);
         NcDbDatabase db(false, true);
-        openAndSave(text, db);
+        const auto saved = openAndSave(text, db);
+        if (saved && text.contains("\nHATCH\n")) {   // kept as read
+            EXPECT_TRUE(saved->contains("\n  5\n40\n100\nAcDbEntity\n") && saved->contains("\n 93\n1\n 10\n5.0\n 20\n5.0\n"));
+        }
     }
 
     const QByteArray missing = r12 + section("BLOCKS", block("C0", "C1") + block("C2", "")) + use + "  0\nEOF\n";

@@ -75,8 +75,17 @@ NcDbHatch* Reader::hatch(const Record& r)
                     const double a0 = toReal(expect(50)) * kDegToRad, a1 = toReal(expect(51)) * kDegToRad;
                     const bool ccw = toInt(expect(73)) != 0;
                     double sweep = ccw ? a1 - a0 : -(a1 - a0);
-                    vertices.append(NcGePoint2d(cx + radius * std::cos(ccw ? a0 : -a0), cy + radius * std::sin(ccw ? a0 : -a0)));
-                    bulges.append(std::tan(sweep / 4));
+                    const double start = ccw ? a0 : -a0;
+                    vertices.append(NcGePoint2d(cx + radius * std::cos(start), cy + radius * std::sin(start)));
+                    if (std::abs(sweep) >= 2 * M_PI - 1e-12) {
+                        // A whole circle (0 to 360°): two half circles, a bulge of one each.
+                        const double half = sweep > 0 ? 1.0 : -1.0;
+                        bulges.append(half);
+                        vertices.append(NcGePoint2d(cx - radius * std::cos(start), cy - radius * std::sin(start)));
+                        bulges.append(half);
+                    } else {
+                        bulges.append(std::tan(sweep / 4));
+                    }
                 } else {
                     kept = false;   // ellipses and splines: not kept
                     while (i < end && r.pairs[i].code != 97 && r.pairs[i].code != 92)
@@ -88,8 +97,10 @@ NcDbHatch* Reader::hatch(const Record& r)
         const int sources = count(97, 10000000);
         for (int k = 0; k < sources; ++k)
             expect(330);
+        // A loop of fewer than two vertices (some programs write them) makes no outline the
+        // host can fill: the hatch is then kept as read, as one of curves it does not keep.
         if (kept && h->appendLoop(flags & ~NcDbHatch::kPolyline, vertices, bulges) != Nc::eOk)
-            fail(r.line, QStringLiteral("контур штриховки менее чем из двух вершин"));
+            kept = false;
     }
     if (!kept || h->numLoops() == 0) {
         discard(h);
