@@ -88,7 +88,7 @@ TEST_F(TemperatureDiffMapFormTest, DifferencesPreviewAndLabels)
     EXPECT_EQ(preview->cellText(depth05, wellColumn(form, "W1")), "~/~");
     EXPECT_EQ(preview->cellText(depth05, wellColumn(form, "W5")), "2.00/1.00");
 
-    // The weighted mean of the Part's example.
+    // The weighted mean over 0.5 to 2 m.
     ui.AverageSampling->click();
     ui.IntervalBegin->setValue(0.5);
     ui.IntervalEnd->setValue(2);
