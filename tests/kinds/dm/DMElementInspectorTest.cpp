@@ -151,6 +151,17 @@ TEST_F(InspectorTest, ApplyAfterARenameByThePassport)
     EXPECT_EQ(m_warnings, QStringList{QStringLiteral("Изменяемое имя 'ДМ.003' уже есть в базе")});
 }
 
+// A name over the limit is refused with the limit named, not as a lost connection.
+TEST_F(InspectorTest, ANameOverTheLimitIsRefusedWithTheLimitNamed)
+{
+    edit("Name")->setText(QString(101, QChar(0x0416)));
+    HostTranscript transcript;
+    EXPECT_FALSE(page->applyChanges());
+    EXPECT_TRUE(transcript.text().contains(QStringLiteral("имя элемента длиннее 100 символов (в нем 101)")))
+        << transcript.text().toStdString();
+    EXPECT_TRUE(row().contains(QStringLiteral("|ДМ.001|")));
+}
+
 TEST_F(InspectorTest, ANonNumericCoordinateIsRefused)
 {
     edit("CoordX")->setText(QStringLiteral("abc"));
